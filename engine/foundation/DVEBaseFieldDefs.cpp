@@ -65,7 +65,19 @@ void TDVEFieldDef::SetFieldDefDataType(TDVEBaseFieldType baseFieldType, int32_t 
   RecalcDataSizes();
 }
 
+namespace {
+// The types whose width comes from their declared size.
+bool IsSizedBaseFieldType(TDVEBaseFieldType t) {
+  return t == bftChar || t == bftVarchar || t == bftWideChar || t == bftWideVarchar || t == bftBytes ||
+         t == bftVarBytes;
+}
+}  // namespace
+
 void TDVEFieldDef::RecalcDataSizes() {
+  // The size may come from a damaged stream: record buffers are laid out
+  // from the width it gives, which must be neither negative nor past 32 bits.
+  if (IsSizedBaseFieldType(BaseFieldType) && (FieldSize < 0 || FieldSize > kDVEMaxFieldSize))
+    throw EDVEException(10190, u"Invalid size %d of field '%s'", {FieldSize, Name()});
   MemoryDataSize = DVEGetDataSize(BaseFieldType, FieldSize);
   DiskDataSize = IsBLOBBaseFieldType(BaseFieldType) || IsVarcharBaseFieldType(BaseFieldType)
                      ? kDVEDiskItemReferenceSize

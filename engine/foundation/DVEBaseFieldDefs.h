@@ -23,6 +23,9 @@ inline constexpr double kDVECurrentEngineVersion = 13.0;
 // From this version on, variable-length text fields store their BLOB
 // compression settings as BLOB fields do.
 inline constexpr double kDVEVarcharCompressionVersion = 2.099;
+// The largest declared size of a text or byte field: a wide text's width,
+// two bytes per character and its terminator, still fits in 32 bits.
+inline constexpr int32_t kDVEMaxFieldSize = 2147483647 / 2 - 1;
 // The bytes of a varchar or BLOB value's reference in a stored row.
 inline constexpr int32_t kDVEDiskItemReferenceSize = 6;
 
@@ -53,7 +56,8 @@ class TDVEFieldDef : public TDVEMetaObjectDef {
   void SetFieldDefDataType(TDVEAdvancedFieldType advancedFieldType, int32_t fieldSize);
   void SetFieldDefDataType(TDVEBaseFieldType baseFieldType, int32_t fieldSize);
   // MemoryDataSize from the type and size; DiskDataSize the same, or 6 for
-  // BLOB and varchar types.
+  // BLOB and varchar types. A text or byte field's size outside 0 to
+  // kDVEMaxFieldSize raises 10190 "Invalid size %d of field '%s'".
   void RecalcDataSizes();
 
   TDVEBaseFieldType BaseFieldType = bftUnknown;

@@ -181,6 +181,9 @@ int32_t TDVECompressedBLOBStream::Read(void* buffer, int32_t count) {
     int64_t n = FHeaders.Items[FCurrentHeader].UncompressedSize - offset;
     n = std::min<int64_t>(n, want - done);
     n = std::min<int64_t>(n, FUncompressedSize - FPosition);
+    // A damaged header may claim a block shorter or longer than the block
+    // size; the position then lies outside the block that was read.
+    if (offset < 0) n = 0;
     if (n <= 0) throw EDVEException(10090, u"Cannot read from stream. ReadSize = %d", {n});
     std::memcpy(out + done, plain.data() + offset, static_cast<size_t>(n));
     FPosition += n;

@@ -223,7 +223,9 @@ auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lock
   const std::u16string name = platform::AnsiToWide(FDatabaseName);
   // A closed file has no list to lock.
   if (!FTableListFile || !InternalLockTableList(exclusive)) throw EDVEException(lockCode, kLockTablesError, {name});
+  bool locked = true;
   auto unlock = [&] {
+    locked = false;
     if (!InternalUnlockTableList()) throw EDVEException(unlockCode, kUnlockTablesError, {name});
   };
   try {
@@ -240,7 +242,7 @@ auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lock
     }
   } catch (...) {
     if (markNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
-    unlock();  // an unlock failure replaces the first error
+    if (locked) unlock();  // an unlock failure replaces the first error
     throw;
   }
 }

@@ -331,6 +331,9 @@ void TDVEMemoryRecordManager::LoadFromStream(TDVEStream& stream) {
     CheckBytesLeft(stream, flagBytes, 10453);
     TDVEMemoryBlock flags(flagBytes);
     DVEReadBufferFromStream(flags.data(), flagBytes, stream, 10453);
+    // The bits past the last slot count as deleted whatever the image
+    // says, so that no count and no later row takes them for rows.
+    if (allocated % 8 != 0) flags.data()[flagBytes - 1] |= static_cast<uint8_t>(0xFF << (allocated % 8));
     // Zeroed, so that a slot no loaded row reaches holds defined bytes.
     TDVEMemoryBlock rows(static_cast<int64_t>(allocated) * FRecordBufferSize, true);
     FDeleteFlagBuffer = std::move(flags);

@@ -29,6 +29,8 @@ using diskformat::PutU32;
 
 // The view list failed to read; the list is not written over with it.
 constexpr int32_t kViewsLoadError = 11959;
+// The names or comments do not match the table count.
+constexpr int32_t kCountsError = 11960;
 
 bool SameName(const std::u16string& a, const std::u16string& b) {
   return platform::UpperCaseWide(a) == platform::UpperCaseWide(b);
@@ -100,6 +102,10 @@ void TDVETableListFile::ReadContent() {
   if (FHeader.TableCount > 0) {
     FNames->LoadFromStream(s);
     FComments->LoadFromStream(s);
+    // Items, names and comments are looked up by one position.
+    if (FNames->Count() != int64_t{FHeader.TableCount} || FComments->Count() != int64_t{FHeader.TableCount})
+      throw EDVEException(kCountsError, u"Error - the tables list holds %d names and %d comments for %d tables",
+                          {FNames->Count(), FComments->Count(), int64_t{FHeader.TableCount}});
     // The count comes from the file header: it must fit in what is stored
     // before anything is made for it.
     const int64_t itemBytes = int64_t{FHeader.TableCount} * tablelistitem::kSize;

@@ -72,8 +72,9 @@ class TDVETableListFile {
   int32_t CreateFile();
   void OpenFile(int32_t aStartPageNo);
   // Brings the list up to date when it was never read or the header's
-  // state moved on. A view list that does not read raises 11959 and the
-  // list stays marked not loaded.
+  // state moved on. A view list that does not read raises 11959, names or
+  // comments that do not match the table count 11960; the list then stays
+  // marked not loaded.
   void Load();
   // Writes the whole list and moves the header's state on.
   void Save();

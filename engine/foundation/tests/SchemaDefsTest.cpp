@@ -133,6 +133,17 @@ TEST(FieldDefs, TypesWithoutCounterpartAreRefused) {
   EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftBFile, 0), 30008);
 }
 
+TEST(FieldDefs, TextAndByteSizesOutsideTheirRangeAreRefused) {
+  TDVEFieldDef f;
+  f.SetName(u"Title");
+  EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftChar, -1), 10190, "Invalid size -1 of field 'Title' - Native error: 10190");
+  EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftBytes, kDVEMaxFieldSize + 1), 10190);
+  f.SetFieldDefDataType(bftWideChar, kDVEMaxFieldSize);
+  EXPECT_GT(f.MemoryDataSize, 0);  // the widest wide text still fits
+  f.SetFieldDefDataType(bftSignedInt32, -1);  // a fixed width ignores the size
+  EXPECT_EQ(f.MemoryDataSize, 4);
+}
+
 TEST(FieldDefs, DefaultValuesFillTheirFieldsAndClearTheirBits) {
   TDVEFieldDefs defs;
   AddField(defs, u"A", aftInteger);

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
@@ -332,6 +333,34 @@ TEST(TableList, ADamagedViewListIsReportedNotDropped) {
     EXPECT_TRUE(l.list->NotLoaded());
   }
   EXPECT_EQ(testing::ReadWholeFile(file), before);
+}
+
+TEST(TableList, NamesThatDoNotMatchTheTableCountAreRefused) {
+  TempFolder dir;
+  const std::string file = dir.File("c.adb");
+  Create(file);
+  {
+    OpenList l(file);
+    l.AddTable(u"One");
+    l.AddTable(u"Two");
+    l.list->Save();
+    // The stored names give way to a list of one name.
+    TDVEMemoryStream& s = *l.list->File().DataStream();
+    std::vector<uint8_t> stored(s.Buffer(), s.Buffer() + s.Size());
+    const uint32_t namesSize = stored[0] | stored[1] << 8 | stored[2] << 16 | uint32_t{stored[3]} << 24;
+    TDVEObjectNameArray one;
+    one.Add(u"One");
+    TDVEMemoryStream replaced;
+    one.SaveToStream(replaced, false);
+    replaced.Write(stored.data() + namesSize, static_cast<int32_t>(stored.size() - namesSize));
+    s.SetSize(0);
+    s.Write(replaced.Buffer(), static_cast<int32_t>(replaced.Size()));
+    l.list->File().WriteFile(-1, dbstNone, 0);
+  }
+  OpenList l(file, false);
+  EXPECT_DVE_ERROR(l.list->Load(), 11960,
+                   "Error - the tables list holds 1 names and 2 comments for 2 tables - Native error: 11960");
+  EXPECT_TRUE(l.list->NotLoaded());
 }
 
 }  // namespace

@@ -270,6 +270,22 @@ TEST(MemoryRecordManager, RowTableBringsEveryRowBackToItsSlot) {
   int32_t pos = -1;
   EXPECT_DVE_ERROR(loaded.AddLoadedRecord(extra.data(), pos), 10454,
                    "Invalid record No = 9 - Native error: 10454");
+
+  // With the pad bits clear the same image loads alike, and the slots past
+  // the last are no rows when the array grows over them.
+  std::vector<uint8_t> padless(s.Buffer(), s.Buffer() + s.Size());
+  padless[14] = 0x03;
+  TDVEMemoryStream p;
+  p.Write(padless.data(), static_cast<int32_t>(padless.size()));
+  p.SetPosition(0);
+  TDVEMemoryRecordManager other(nullptr, kRecordSize, 4);
+  LoadImage(other, p, 9);
+  other.CheckLoadedRecords();
+  EXPECT_EQ(Add(other, 13), 12);
+  ASSERT_GT(other.AllocatedRecordCount(), 14);
+  TDVERecordID pad{13, 0};
+  EXPECT_FALSE(other.IsRecordExists(pad, 0));
+  EXPECT_EQ(WalkForward(other), (std::vector<int32_t>{0, 2, 3, 4, 5, 6, 7, 10, 11, 12}));
 }
 
 TEST(MemoryRecordManager, RowTableWithoutDeletionsFillsSlotsInOrder) {
