@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVEBTreeIndex.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVEMemImageFormat.h"
 #include "engine/storage/DVEStorageStreamItems.h"
@@ -439,6 +441,69 @@ TEST(MemoryTableImage, DamagedBodiesLeaveNothingBehind) {
     EXPECT_DVE_ERROR(r.Load(s), 10849);
     EXPECT_EQ(r.target.table->TableName(), u"Loading");
   }
+}
+
+// Images damaged at random (bytes changed, the end cut off) either load or
+// fail with an engine error; what loads can be walked, in slot order and
+// in index order, and checked.
+TEST(MemoryTableImage, SeededDamageFailsWithErrorsOnly) {
+  MemoryTable t;
+  TDVEFieldDefs fields;
+  MemoryTable::Add(fields, u"Id", aftInteger);
+  MemoryTable::Add(fields, u"Name", aftString, 20);
+  TDVEFieldDef* photo = MemoryTable::Add(fields, u"Photo", aftBlob);
+  photo->BLOBBlockSize = 512;
+  photo->BLOBCompressionAlgorithm = acaNone;
+  TDVEIndexDefs indexes;
+  TDVEIndexDef* byName = indexes.AddCreated();
+  byName->SetName(u"ByName");
+  byName->SetColumnCount(1);
+  byName->GetIndexColumn(0).SetFieldName(u"Name");
+  t.table->CreateTable(t.cursor, &fields, &indexes, nullptr);
+  t.table->IndexManager()->CreateAllIndexes(kSession);
+  for (int32_t id = 0; id < 40; ++id) {
+    const std::vector<uint8_t> bytes = Bytes(static_cast<size_t>(id * 37 % 900), static_cast<uint32_t>(id));
+    std::vector<uint8_t> r = t.Row(id, ("n" + std::to_string(id * 7 % 40)).c_str(), id % 3 ? &bytes : nullptr);
+    ASSERT_TRUE(t.table->RecordManager()->AddRecord(r.data(), t.cursor.CurrentRecordID, kSession));
+    t.cursor.CurrentRecordBuffer = r.data();
+    t.table->IndexManager()->InsertRecord(t.cursor);
+  }
+  t.cursor.CurrentRecordBuffer = nullptr;
+  TDVERecordID gone{5, 0};
+  ASSERT_TRUE(t.table->RecordManager()->DeleteRecord(gone, kSession));
+  t.table->Cache()->ApplyChanges(t.table->TableState().TableState, dbstNone, 0);
+  TDVEMemoryStream plain;
+  t.table->SaveTableToStream(plain, acaNone, 0, 0, false);
+  const std::vector<uint8_t> image(plain.Buffer(), plain.Buffer() + plain.Size());
+
+  std::mt19937 rng(424242);
+  int loaded = 0, refused = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> bad = image;
+    if (round % 5 == 4) {
+      bad.resize(rng() % bad.size());
+    } else {
+      for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+    }
+    TDVEMemoryStream s;
+    s.Write(bad.data(), static_cast<int32_t>(bad.size()));
+    s.SetPosition(0);
+    Reloaded r;
+    try {
+      r.Load(s);
+      TDVEMemoryTableData& table = *r.target.table;
+      if (table.IndexManager()->IndexDefs().GetCount() > 0) {
+        for (const TDVEIndexCheckResult& check : DVECheckTableIndexes(table, kSession)) (void)check;
+        IndexOrder(table);
+      }
+      Rows(table);
+      ++loaded;
+    } catch (const EDVEException&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(MemoryTableImage, TableNameOfAnImage) {
