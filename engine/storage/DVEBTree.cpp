@@ -53,10 +53,6 @@ TDVEBTree::~TDVEBTree() = default;
 
 namespace {
 
-[[noreturn]] void RaiseInvalidPage(int32_t pageNo) {
-  throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {pageNo});
-}
-
 void RequireStore(TDVEBTreePageStore* store) {
   if (store == nullptr) throw EDVEException(20042, u"Pointer is nil");
 }
@@ -79,10 +75,10 @@ TDVEBTree::PagePtr TDVEBTree::NewBTreePage(int32_t sessionID) {
 
 TDVEBTree::PagePtr TDVEBTree::GetUncheckedPage(int32_t sessionID, int32_t pageNo) {
   RequireStore(FStore);
-  if (pageNo < 0) RaiseInvalidPage(pageNo);
+  if (pageNo < 0) DVERaiseInvalidIndexPage(pageNo);
   TDVEPage* raw = FStore->GetIndexPage(sessionID, pageNo);
   PagePtr page(new TDVEBTreePage(*this, raw));
-  if (raw->PageBuffer() == nullptr) RaiseInvalidPage(pageNo);
+  if (raw->PageBuffer() == nullptr) DVERaiseInvalidIndexPage(pageNo);
   return page;
 }
 
@@ -245,6 +241,19 @@ bool TDVEBTree::FindEntry(int32_t sessionID, const uint8_t* key, const TDVERecor
   return root->FindEntry(sessionID, key, reference, position);
 }
 
+TDVEMemoryBlock TDVEBTree::MakeKey(const uint8_t* recordBuffer) const {
+  TDVEMemoryBlock key = FKeyRef.AllocKeyBuffer();
+  FKeyRef.MakeKeyFromRecordBuffer(recordBuffer, key.data());
+  return key;
+}
+
+bool TDVEBTree::FindRecordEntry(int32_t sessionID, const uint8_t* recordBuffer, const TDVERecordID& recordID,
+                                TDVEKeyPath& position) {
+  if (recordBuffer == nullptr) return FindEntry(sessionID, nullptr, recordID, position);
+  TDVEMemoryBlock key = MakeKey(recordBuffer);
+  return FindEntry(sessionID, key.data(), recordID, position);
+}
+
 bool TDVEBTree::GetFirstPosition(int32_t sessionID, TDVEKeyPath& position) {
   position.Clear();
   if (FRootPageNo == -1) return false;
@@ -320,8 +329,7 @@ bool TDVEBTree::FindByConditionBuffer(int32_t sessionID, bool first, const TDVES
     if (condition.Condition != scNone) throw EDVEException(20077, u"Pointer is nil");
     return FindByCondition(sessionID, first, nullptr, scNone, keyFieldCount, position);
   }
-  TDVEMemoryBlock key = FKeyRef.AllocKeyBuffer();
-  FKeyRef.MakeKeyFromRecordBuffer(condition.KeyRecordBuffer, key.data());
+  TDVEMemoryBlock key = MakeKey(condition.KeyRecordBuffer);
   return FindByCondition(sessionID, first, key.data(), condition.Condition, keyFieldCount, position);
 }
 
@@ -329,17 +337,11 @@ bool TDVEBTree::PositionScanStart(int32_t sessionID, bool restart, bool goForwar
                                   const TDVEScanSearchCondition* start, const uint8_t* recordBuffer,
                                   const TDVERecordID& recordID, TDVEBTreeSearchInfo& info) {
   TDVEKeyPath& current = *info.CurrentPosition;
-  auto recordPosition = [&](TDVEKeyPath& position) {
-    if (recordBuffer == nullptr) return FindEntry(sessionID, nullptr, recordID, position);
-    TDVEMemoryBlock key = FKeyRef.AllocKeyBuffer();
-    FKeyRef.MakeKeyFromRecordBuffer(recordBuffer, key.data());
-    return FindEntry(sessionID, key.data(), recordID, position);
-  };
   if (start != nullptr) {
     if (!FindByConditionBuffer(sessionID, goForward, *start, start->KeyFieldCount, current)) return false;
     if (restart) return true;
     TDVEKeyPath record;
-    if (!recordPosition(record)) return false;
+    if (!FindRecordEntry(sessionID, recordBuffer, recordID, record)) return false;
     const int c = record.Compare(current);
     if (goForward ? c < 0 : c > 0) {
       // The next step lands on the first match.
@@ -349,7 +351,7 @@ bool TDVEBTree::PositionScanStart(int32_t sessionID, bool restart, bool goForwar
     return true;
   }
   if (restart) return goForward ? GetFirstPosition(sessionID, current) : GetLastPosition(sessionID, current);
-  return recordPosition(current);
+  return FindRecordEntry(sessionID, recordBuffer, recordID, current);
 }
 
 bool TDVEBTree::PositionScanEnd(int32_t sessionID, bool goForward, const TDVEScanSearchCondition* start,
@@ -422,7 +424,7 @@ int64_t TDVEBTree::GetRecNo(int32_t sessionID, const uint8_t* key, const TDVERec
   while (pageNo != -1) {
     guard.Visit(pageNo);
     PagePtr page = GetBTreePage(sessionID, pageNo);
-    if (!page->IsLeaf()) RaiseInvalidPage(pageNo);
+    if (!page->IsLeaf()) DVERaiseInvalidIndexPage(pageNo);
     const int32_t upTo = lastEntry >= 0 ? std::min<int32_t>(lastEntry, page->EntryCount() - 1) : page->EntryCount() - 1;
     if (visible) {
       for (int32_t i = 0; i <= upTo; ++i)
@@ -446,7 +448,7 @@ TDVERecordID TDVEBTree::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo, con
   while (pageNo != -1 && recNo >= 1) {
     guard.Visit(pageNo);
     PagePtr page = GetBTreePage(sessionID, pageNo);
-    if (!page->IsLeaf()) RaiseInvalidPage(pageNo);
+    if (!page->IsLeaf()) DVERaiseInvalidIndexPage(pageNo);
     const int32_t count = page->EntryCount();
     if (visible) {
       for (int32_t i = 0; i < count; ++i) {

@@ -145,9 +145,15 @@ class TDVEBTree {
   // empty leaf; otherwise every page is freed and the tree has no root.
   void Drop(int32_t sessionID, bool emptyIndex);
 
+  // The key of a record buffer, in a new key buffer.
+  TDVEMemoryBlock MakeKey(const uint8_t* recordBuffer) const;
+
   // ---- Positions ----
   // key null: the entry is found by its record id alone.
   bool FindEntry(int32_t sessionID, const uint8_t* key, const TDVERecordID& recordID, TDVEKeyPath& position);
+  // The same with the key of a record buffer (null: by the record id alone).
+  bool FindRecordEntry(int32_t sessionID, const uint8_t* recordBuffer, const TDVERecordID& recordID,
+                       TDVEKeyPath& position);
   bool GetFirstPosition(int32_t sessionID, TDVEKeyPath& position);
   bool GetLastPosition(int32_t sessionID, TDVEKeyPath& position);
   // The first or last entry satisfying op against the leading

@@ -20,10 +20,6 @@ void StoreNodeReference(int32_t pageNo, uint8_t* reference) {
   for (int i = 0; i < 4; ++i) reference[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-[[noreturn]] void RaiseInvalidPage(int32_t pageNo) {
-  throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {pageNo});
-}
-
 void CheckDepth(int32_t depth, int32_t pageNo) {
   if (depth >= kMaxLevels)
     throw EDVEException(20035, u"Index integrity violated. Invalid tree depth. PageNo=%d EntryNo=%d", {pageNo, -1});
@@ -296,40 +292,44 @@ bool TDVEBTreePageController::MergeWithSibling(int32_t sessionID, int32_t siblin
 }
 
 void TDVEBTreePageController::MergeIntoLeft(int32_t sessionID, TDVEBTreePage& left, TDVEKeyPath& keyPath) {
-  TDVEBTree& tree = FPage.Tree();
-  if (FPage.RightPageNo() != -1) {
-    TDVEBTree::PagePtr right = tree.GetBTreePage(sessionID, FPage.RightPageNo());
-    right->SetLeftPageNo(FPage.LeftPageNo());
-  }
-  if (!FPage.IsLeaf() && FPage.EntryCount() > 0) {
-    TDVEMemoryBlock firstKey = FPage.KeyRef().AllocKeyBuffer();
-    if (FPage.GetFirstKey(sessionID, firstKey.data(), 0)) FPage.UpdateKey(0, firstKey.data());
-  }
-  left.AppendFrom(FPage, 0, FPage.EntryCount());
-  left.SetRightPageNo(FPage.RightPageNo());
-
-  keyPath.DecLevel();
-  TDVEBTree::PagePtr parent = tree.GetBTreePage(sessionID, keyPath.CurrentPageNo());
-  parent->DeleteNodeEntry(sessionID, keyPath, true);
-  keyPath.IncLevel();
+  MergeInto(sessionID, left, true, keyPath);
 }
 
 void TDVEBTreePageController::MergeIntoRight(int32_t sessionID, TDVEBTreePage& right, TDVEKeyPath& keyPath) {
+  MergeInto(sessionID, right, false, keyPath);
+}
+
+void TDVEBTreePageController::MergeInto(int32_t sessionID, TDVEBTreePage& sibling, bool intoLeft,
+                                        TDVEKeyPath& keyPath) {
   TDVEBTree& tree = FPage.Tree();
-  if (FPage.LeftPageNo() != -1) {
-    TDVEBTree::PagePtr left = tree.GetBTreePage(sessionID, FPage.LeftPageNo());
-    left->SetRightPageNo(FPage.RightPageNo());
+  // The neighbour on the far side links past this page.
+  const int32_t farPageNo = intoLeft ? FPage.RightPageNo() : FPage.LeftPageNo();
+  if (farPageNo != -1) {
+    TDVEBTree::PagePtr far = tree.GetBTreePage(sessionID, farPageNo);
+    if (intoLeft) {
+      far->SetLeftPageNo(FPage.LeftPageNo());
+    } else {
+      far->SetRightPageNo(FPage.RightPageNo());
+    }
   }
-  if (!right.IsLeaf() && right.EntryCount() > 0) {
-    TDVEMemoryBlock firstKey = right.KeyRef().AllocKeyBuffer();
-    if (right.GetFirstKey(sessionID, firstKey.data(), 0)) right.UpdateKey(0, firstKey.data());
+  // On nodes, the entry 0 that stops being the first of its page gets the
+  // smallest key of its subtree.
+  TDVEBTreePage& upper = intoLeft ? FPage : sibling;
+  if (!upper.IsLeaf() && upper.EntryCount() > 0) {
+    TDVEMemoryBlock firstKey = upper.KeyRef().AllocKeyBuffer();
+    if (upper.GetFirstKey(sessionID, firstKey.data(), 0)) upper.UpdateKey(0, firstKey.data());
   }
-  right.InsertFrom(FPage, 0, FPage.EntryCount());
-  right.SetLeftPageNo(FPage.LeftPageNo());
+  if (intoLeft) {
+    sibling.AppendFrom(FPage, 0, FPage.EntryCount());
+    sibling.SetRightPageNo(FPage.RightPageNo());
+  } else {
+    sibling.InsertFrom(FPage, 0, FPage.EntryCount());
+    sibling.SetLeftPageNo(FPage.LeftPageNo());
+  }
 
   keyPath.DecLevel();
   TDVEBTree::PagePtr parent = tree.GetBTreePage(sessionID, keyPath.CurrentPageNo());
-  parent->DeleteNodeEntry(sessionID, keyPath, false);
+  parent->DeleteNodeEntry(sessionID, keyPath, intoLeft);
   keyPath.IncLevel();
 }
 
@@ -445,7 +445,7 @@ void TDVEBTreeNodeController::GetChildRange(const uint8_t* key, TDVESearchCondit
 
 void TDVEBTreeNodeController::InsertLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,
                                               TDVEKeyPath& keyPath) {
-  if (FPage.EntryCount() == 0) RaiseInvalidPage(FPage.PageNo());
+  if (FPage.EntryCount() == 0) DVERaiseInvalidIndexPage(FPage.PageNo());
   int32_t position;
   if (!FindKeyPosition(key, 1, TDVEKeySearchMode::AnyEqual, position)) --position;
   keyPath.AddItem(FPage.PageNo(), position, FPage.EntryCount());
@@ -484,7 +484,7 @@ void TDVEBTreeNodeController::ReplaceAncestorKey(int32_t sessionID, const TDVEKe
   const int32_t pageNo = keyPath.Items[static_cast<size_t>(level)].PageNo;
   std::vector<uint8_t> key(newKey, newKey + FPage.KeyPrefixSize());
   TDVEBTree::PagePtr ancestor = FPage.Tree().GetBTreePage(sessionID, pageNo);
-  if (ancestor->IsLeaf() || entryNo < 0 || entryNo >= ancestor->EntryCount()) RaiseInvalidPage(pageNo);
+  if (ancestor->IsLeaf() || entryNo < 0 || entryNo >= ancestor->EntryCount()) DVERaiseInvalidIndexPage(pageNo);
   ancestor->UpdateKey(entryNo, key.data());
 }
 
@@ -493,7 +493,7 @@ void TDVEBTreeNodeController::DeleteNodeEntry(int32_t sessionID, TDVEKeyPath& ke
   const int32_t level = keyPath.ItemNo;
   const int32_t count = FPage.EntryCount();
   const int32_t e = keyPath.Current().EntryNo;
-  if (e < 0 || e >= count) RaiseInvalidPage(FPage.PageNo());
+  if (e < 0 || e >= count) DVERaiseInvalidIndexPage(FPage.PageNo());
 
   // The keys of the page that went now lie in its neighbour's subtree; the
   // separator above that neighbour must still divide the subtrees. Where

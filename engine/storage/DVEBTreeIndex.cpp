@@ -91,11 +91,7 @@ TDVEBTreeIndex::TDVEBTreeIndex(TDVEBaseIndexManager* aIndexManager)
 
 TDVEBTreeIndex::~TDVEBTreeIndex() = default;
 
-TDVEMemoryBlock TDVEBTreeIndex::MakeKey(const uint8_t* recordBuffer) {
-  TDVEMemoryBlock key = KeyRef().AllocKeyBuffer();
-  KeyRef().MakeKeyFromRecordBuffer(recordBuffer, key.data());
-  return key;
-}
+TDVEMemoryBlock TDVEBTreeIndex::MakeKey(const uint8_t* recordBuffer) { return FTree.MakeKey(recordBuffer); }
 
 void TDVEBTreeIndex::SyncRootPageNo() {
   if (FIndexDef) FIndexDef->RootPageNo = FTree.RootPageNo();
@@ -224,9 +220,7 @@ bool TDVEBTreeIndex::GetIndexPosition(int32_t sessionID, const TDVERecordID& rec
   TDVEKeyPath* path = AsKeyPath(indexPosition);
   path->Clear();
   if (FTree.RootPageNo() == -1) return false;
-  if (recordBuffer == nullptr) return FTree.FindEntry(sessionID, nullptr, recordID, *path);
-  TDVEMemoryBlock key = MakeKey(recordBuffer);
-  return FTree.FindEntry(sessionID, key.data(), recordID, *path);
+  return FTree.FindRecordEntry(sessionID, recordBuffer, recordID, *path);
 }
 
 int TDVEBTreeIndex::CompareRecordPositionsInIndex(const TDVEObject* recordPosition1,

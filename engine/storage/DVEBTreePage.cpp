@@ -179,11 +179,15 @@ int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const {
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
+void DVERaiseInvalidIndexPage(int32_t pageNo) {
+  throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {pageNo});
+}
+
 void TDVEBTreePage::CheckHeader() const {
   const bool sound = PageBuffer() != nullptr && PageSize() >= kHeaderSize &&
                      KeyPrefixSize() == KeyRef().KeySize() &&
                      EntriesOffset() + static_cast<int64_t>(EntryCount()) * EntrySize() <= PageSize();
-  if (!sound) throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {PageNo()});
+  if (!sound) DVERaiseInvalidIndexPage(PageNo());
 }
 
 void TDVEBTreePage::InsertNodeEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,

@@ -23,6 +23,10 @@ class TDVEBTreeKeyRef;
 class TDVEBTreePage;
 struct TDVEBTreeIntegrityState;
 
+// 20026: an index page that is not one of the tree's, or a link to a page
+// that cannot be one.
+[[noreturn]] void DVERaiseInvalidIndexPage(int32_t pageNo);
+
 struct TDVEKeyPathItem {
   int32_t PageNo = -1;
   int32_t EntryNo = 0;
@@ -131,6 +135,10 @@ class TDVEBTreePageController {
   void MergeIntoRight(int32_t sessionID, TDVEBTreePage& right, TDVEKeyPath& keyPath);
 
  protected:
+  // Both merges: every entry goes to the neighbour, the links on that level
+  // close over this page and the parent lets go of its entry.
+  void MergeInto(int32_t sessionID, TDVEBTreePage& sibling, bool intoLeft, TDVEKeyPath& keyPath);
+
   TDVEBTreePage& FPage;
 };
 

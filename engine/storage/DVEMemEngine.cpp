@@ -21,7 +21,6 @@ namespace {
 // The session id of the table's own work that no connected session has.
 constexpr int32_t kInternalSessionID = 0;
 
-
 bool SameName(const std::u16string& a, const std::u16string& b) {
   return platform::UpperCaseWide(a) == platform::UpperCaseWide(b);
 }
@@ -149,16 +148,11 @@ void TDVEMemoryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
     throw EDVEException(
         11494, u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
         {FTableName});
-  try {
+  CommittedChange([&] {
     TDVETableData::EmptyTable(cursor, skipFKCheck);
-    const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : kInternalSessionID;
-    EmptyRecords(sessionID);
+    EmptyRecords(cursor.Session ? cursor.Session->SessionID : kInternalSessionID);
     IncrementTableState(ltoEmpty);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  });
 }
 
 void TDVEMemoryTableData::RenameTable(TDVECursor& cursor, const std::u16string& newTableName) {
@@ -174,13 +168,7 @@ void TDVEMemoryTableData::RenameTable(TDVECursor& cursor, const std::u16string& 
 void TDVEMemoryTableData::DeleteConstraint(TDVECursor& cursor, const std::u16string& name, bool cascade,
                                            bool fkPartialDelete) {
   TDVELockGuard guard(*FThreadSync, true);
-  try {
-    TDVETableData::DeleteConstraint(cursor, name, cascade, fkPartialDelete);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::DeleteConstraint(cursor, name, cascade, fkPartialDelete); });
 }
 
 void TDVEMemoryTableData::OpenTable(TDVECursor& cursor) {
@@ -229,58 +217,28 @@ void TDVEMemoryTableData::CloseTable(TDVECursor& cursor) {
 void TDVEMemoryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor) {
   TDVELockGuard tableGuard(*FThreadSync, true);
   TDVELockGuard listGuard(*FCursorListThreadSync, true);
-  try {
-    TDVETableData::AddIndex(indexDef, cursor);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::AddIndex(indexDef, cursor); });
 }
 
 void TDVEMemoryTableData::DeleteIndex(int32_t indexID, TDVECursor& cursor) {
   TDVELockGuard tableGuard(*FThreadSync, true);
   TDVELockGuard listGuard(*FCursorListThreadSync, true);
-  try {
-    TDVETableData::DeleteIndex(indexID, cursor);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::DeleteIndex(indexID, cursor); });
 }
 
 void TDVEMemoryTableData::EmptyIndex(int32_t indexID, int32_t sessionID) {
   TDVELockGuard guard(*FThreadSync, true);
-  try {
-    TDVETableData::EmptyIndex(indexID, sessionID);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::EmptyIndex(indexID, sessionID); });
 }
 
 void TDVEMemoryTableData::DeleteAllIndexes(TDVECursor& cursor) {
   TDVELockGuard guard(*FThreadSync, true);
-  try {
-    TDVETableData::DeleteAllIndexes(cursor);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::DeleteAllIndexes(cursor); });
 }
 
 void TDVEMemoryTableData::EmptyAllIndexes(int32_t sessionID) {
   TDVELockGuard guard(*FThreadSync, true);
-  try {
-    TDVETableData::EmptyAllIndexes(sessionID);
-    ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
-  }
+  CommittedChange([&] { TDVETableData::EmptyAllIndexes(sessionID); });
 }
 
 TDVERecordID TDVEMemoryTableData::GetRecordIDByBitmapRecNo(int64_t recordNo) {
@@ -435,17 +393,7 @@ void TDVEMemoryDatabaseData::CreateView(TDVEBaseSession& session, const std::u16
 
 void TDVEMemoryDatabaseData::DropView(TDVEBaseSession& session, const std::u16string& viewName, bool bCascade) {
   if (!TableExists(session, viewName)) throw EDVEException(12624, u"Table '%s' does not exist", {viewName});
-  TDVELockGuard guard(*FThreadSync, true);
-  if (bCascade) {
-    FViewDefs->DeleteChildren(viewName);
-  } else if (FViewDefs->FindChildren(viewName)) {
-    throw EDVEException(12625,
-                        u"Error - cannot delete view '%s' as it is referenced by some views. Use CASCADE option to "
-                        u"delete all of them.",
-                        {viewName});
-  }
-  const int32_t index = FViewDefs->GetDefNumberByName(viewName);
-  if (index >= 0) FViewDefs->Delete(index);
+  DeleteViewAndUsers(viewName, bCascade, 12625);
 }
 
 std::unique_ptr<TDVEViewDef> TDVEMemoryDatabaseData::FindView(TDVEBaseSession& /*session*/,
@@ -459,11 +407,15 @@ std::unique_ptr<TDVEViewDef> TDVEMemoryDatabaseData::FindView(TDVEBaseSession& /
 }
 
 bool TDVEMemoryDatabaseData::CheckDeleteTableOrView(const std::u16string& name, bool cascade) {
+  return DeleteViewAndUsers(name, cascade, 12626);
+}
+
+bool TDVEMemoryDatabaseData::DeleteViewAndUsers(const std::u16string& name, bool cascade, int32_t code) {
   TDVELockGuard guard(*FThreadSync, true);
   if (cascade) {
     FViewDefs->DeleteChildren(name);
   } else if (FViewDefs->FindChildren(name)) {
-    throw EDVEException(12626,
+    throw EDVEException(code,
                         u"Error - cannot delete view '%s' as it is referenced by some views. Use CASCADE option to "
                         u"delete all of them.",
                         {name});

@@ -90,6 +90,18 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   // The table cache's commit and rollback of index page changes.
   void ApplyCacheChanges();
   void CancelCacheChanges() noexcept;
+  // Runs a change of the table and commits the cache's changes; a failure
+  // cancels them and goes on.
+  template <class F>
+  void CommittedChange(F&& change) {
+    try {
+      change();
+      ApplyCacheChanges();
+    } catch (...) {
+      CancelCacheChanges();
+      throw;
+    }
+  }
   // Rows, BLOB values and index pages go; for destruction and failed loads.
   void ReleaseStorage() noexcept;
   // The image parts.
@@ -137,6 +149,10 @@ class TDVEMemoryDatabaseData : public TDVEDatabaseData {
  private:
   // A loaded table of that name (by checksum and case-insensitive text).
   TDVETableData* FindLoadedTable(const std::u16string& tableName);
+  // Under the database lock: with cascade the views that use name go,
+  // without it such a view raises code; then the view called name goes.
+  // True when there was one.
+  bool DeleteViewAndUsers(const std::u16string& name, bool cascade, int32_t code);
 
   int32_t FLastSessionID = -1;
   const std::unique_ptr<TDVEViewDefs> FViewDefs;

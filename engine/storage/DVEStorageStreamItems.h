@@ -1,11 +1,13 @@
 // The items of the storage back ends' stream forms (record-manager images,
 // table and database images): little-endian integers and doubles moved
-// exactly under the caller's native error code, and their byte forms.
+// exactly under the caller's native error code, their byte forms, and byte
+// runs copied between streams.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -86,6 +88,20 @@ inline void ReadBytes(platform::TStream& s, uint8_t* p, int64_t size, int32_t co
     DVEReadBufferFromStream(p, n, s, code);
     p += n;
     size -= n;
+  }
+}
+
+// count bytes from the position of one stream to the position of another,
+// in pieces of 64 KB; short reads and writes raise under the given codes.
+inline void CopyBytes(platform::TStream& from, platform::TStream& to, int64_t count, int32_t readCode,
+                      int32_t writeCode) {
+  constexpr int64_t kPiece = 65536;
+  std::vector<uint8_t> piece(static_cast<size_t>(count < 1 ? 1 : (count < kPiece ? count : kPiece)));
+  while (count > 0) {
+    const auto n = static_cast<int32_t>(count < kPiece ? count : kPiece);
+    DVEReadBufferFromStream(piece.data(), n, from, readCode);
+    DVEWriteBufferToStream(piece.data(), n, to, writeCode);
+    count -= n;
   }
 }
 

@@ -30,20 +30,6 @@ constexpr int32_t kReadValueBytesCode = 10139;
 constexpr int32_t kWriteBLOBFileCode = 11190;
 constexpr int32_t kReadBLOBFileCode = 11192;
 constexpr int32_t kInvalidBLOBHeadCode = 11229;
-constexpr int32_t kCopyPiece = 65536;
-
-
-// count bytes from the position of one stream to the position of another.
-void CopyStreamBytes(platform::TStream& from, platform::TStream& to, int64_t count, int32_t readCode,
-                     int32_t writeCode) {
-  std::vector<uint8_t> piece(static_cast<size_t>(std::clamp<int64_t>(count, 1, kCopyPiece)));
-  while (count > 0) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(count, kCopyPiece));
-    DVEReadBufferFromStream(piece.data(), n, from, readCode);
-    DVEWriteBufferToStream(piece.data(), n, to, writeCode);
-    count -= n;
-  }
-}
 
 bool HasForeignKeys(const TDVEConstraintDefs* defs) {
   if (!defs) return false;
@@ -244,7 +230,7 @@ void TDVETemporaryTableData::WriteBLOBFieldToRecordBuffer(TDVECursor& cursor, in
   DVESetStreamPosition(*FBLOBFile, 10422, end);
   DVEWriteBufferToStream(head, kBLOBHeadSize, *FBLOBFile, 10145);
   bytes.SetPosition(0);
-  CopyStreamBytes(bytes, *FBLOBFile, stored, kReadValueBytesCode, 10145);
+  CopyBytes(bytes, *FBLOBFile, stored, kReadValueBytesCode, 10145);
   StoreU64(row + f.MemoryOffset, static_cast<uint64_t>(end));
   DVESetFieldNull(row, fieldNo, false);
 }
@@ -309,7 +295,7 @@ void TDVETemporaryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressi
   WriteI64(stream, blobSize, 11194);
   if (blobSize > 0) {
     FBLOBFile->SetPosition(0);
-    CopyStreamBytes(*FBLOBFile, stream, blobSize, kReadBLOBFileCode, kWriteBLOBFileCode);
+    CopyBytes(*FBLOBFile, stream, blobSize, kReadBLOBFileCode, kWriteBLOBFileCode);
   }
 }
 
@@ -351,7 +337,7 @@ void TDVETemporaryTableData::LoadTableFromStream(TDVECursor& /*cursor*/, TDVEStr
   if (FBLOBFieldsPresent || blobSize > 0) FBLOBFile = std::make_unique<TDVETemporaryStream>();
   if (blobSize > 0) {
     CheckBytesLeft(stream, blobSize, kReadBLOBFileCode);
-    CopyStreamBytes(stream, *FBLOBFile, blobSize, kReadBLOBFileCode, kWriteBLOBFileCode);
+    CopyBytes(stream, *FBLOBFile, blobSize, kReadBLOBFileCode, kWriteBLOBFileCode);
   }
 }
 

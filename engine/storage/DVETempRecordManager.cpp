@@ -20,18 +20,6 @@ namespace {
 // Codes of the record file's bytes inside the image.
 constexpr int32_t kWriteRecordFileCode = 11212;
 constexpr int32_t kReadRecordFileCode = 11223;
-// The record file's bytes are copied in pieces of this size.
-constexpr int32_t kCopyChunk = 65536;
-
-void CopyBytes(platform::TStream& from, platform::TStream& to, int64_t count, int32_t readCode, int32_t writeCode) {
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), kCopyChunk)));
-  while (count > 0) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(count, kCopyChunk));
-    DVEReadBufferFromStream(chunk.data(), n, from, readCode);
-    DVEWriteBufferToStream(chunk.data(), n, to, writeCode);
-    count -= n;
-  }
-}
 
 }  // namespace
 
