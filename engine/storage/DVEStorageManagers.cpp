@@ -323,8 +323,10 @@ int64_t TDVEBaseSequenceManager::GetLastVal(TDVEBaseSession& session, int32_t se
 
 std::u16string TDVEBaseSequenceManager::GenerateSequenceName(bool isAutoinc, const std::u16string& columnName,
                                                              const std::u16string& tableName) const {
-  const std::u16string base =
-      u"$" + std::u16string(isAutoinc ? u"S_Autoinc" : u"S_Linked") + u"$" + tableName + u"$" + columnName;
+  // Appended piece by piece: GCC 12 sees a false overlap in a literal
+  // prepended to a temporary string (-Wrestrict).
+  std::u16string base = u"$";
+  base.append(isAutoinc ? u"S_Autoinc" : u"S_Linked").append(u"$").append(tableName).append(u"$").append(columnName);
   std::u16string name = base;
   while (FSequenceDefs->GetDefNumberByName(name) >= 0)
     name = base + platform::Format(u"%d", {platform::Random(65535)});

@@ -31,8 +31,13 @@ class ToolSession final : public dve::TDVEBaseSession {
   explicit ToolSession(const std::string& path) {
     const auto wide = platform::Utf8ToUtf16Strict(path);
     if (!wide) throw UsageError("FILE is not UTF-8");
-    DatabaseFileNameUnicode = *wide;
-    DatabaseFileName = platform::WideToAnsi(*wide);
+    // One name only: the engine's messages show both names one after the
+    // other. The ANSI name when the path has one, else the wide name.
+    if (const auto ansi = platform::WideToAnsiStrict(*wide)) {
+      DatabaseFileName = *ansi;
+    } else {
+      DatabaseFileNameUnicode = *wide;
+    }
     // The database component's defaults.
     Options = {2, 4096, 8, 10};
     LockParams = {1000, 1};
