@@ -688,7 +688,7 @@ bool TDIRManager::RemoveDir(const std::string& dir) {
   WriteItem(item, e);
   if (IsInside(item, CurrentDir) || CurrentDir == item) {
     CurrentDir = -1;
-    CurrentPath = "\\";
+    CurrentPath.assign(1, '\\');  // not from a literal: GCC 12 sees a false overlap (-Wrestrict)
   }
   return true;
 }

@@ -136,13 +136,11 @@ namespace {
 // as "FAT32", ISO 9660 as "CDFS", UDF as "FS_UDF", NTFS as "NTFS"; other
 // file systems by a name of their own.
 std::string FileSystemName(const std::string& ansiPath) {
-  std::string probe = ansiPath;
-  if (!DiskFileExists(probe) && !DiskDirectoryExists(probe)) {
-    probe = ExtractFilePath(ansiPath);
-    if (probe.empty()) probe = ".";
-  }
+  // A file not made yet is probed by its folder.
+  const std::string probe =
+      DiskFileExists(ansiPath) || DiskDirectoryExists(ansiPath) ? ansiPath : ExtractFilePath(ansiPath);
   struct statfs fs;
-  if (::statfs(OsPath(probe).c_str(), &fs) != 0) return {};
+  if (::statfs(probe.empty() ? "." : OsPath(probe).c_str(), &fs) != 0) return {};
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x4d44UL:
       return "FAT32";

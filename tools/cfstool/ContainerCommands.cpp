@@ -55,7 +55,13 @@ std::unique_ptr<TContainerFileSystem> Open(Context& c, bool readOnly) {
   return cfs;
 }
 
-std::string Quoted(const std::string& ansiPath) { return "\"" + Utf8(ansiPath) + "\""; }
+std::string Quoted(const std::string& ansiPath) {
+  // Built by appending: GCC 12 sees a false overlap in a literal prepended
+  // to a temporary string (-Wrestrict).
+  std::string quoted(1, '"');
+  quoted.append(Utf8(ansiPath)).push_back('"');
+  return quoted;
+}
 
 // The size get would write: a file in the block format is longer than it
 // is stored. A file that cannot be opened here (its own password, damage)
