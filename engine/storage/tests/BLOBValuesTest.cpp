@@ -135,6 +135,18 @@ TEST(BLOBValuesTest, ClearingTwiceFreesOnce) {
   EXPECT_TRUE(DVEIsFieldNull(r.data(), 1));
 }
 
+// A value the field's compression cannot pack is an error when written,
+// and the field does not silently end up NULL or empty in a stored row.
+TEST(BLOBValuesTest, AValueThatCannotBeCompressedIsAnError) {
+  for (TDVECompressionAlgorithm algorithm : {acaBZIP, acaPPM}) {
+    BLOBTable t(algorithm, 0);
+    std::vector<uint8_t> r = t.NewRecord();
+    EXPECT_DVE_ERROR(t.WriteValue(r, Bytes(1000, 3)), 10085) << int(algorithm);
+    EXPECT_TRUE(DVEIsFieldNull(r.data(), 1));
+    EXPECT_EQ(t.blobs.Count(), 0) << int(algorithm);
+  }
+}
+
 // The values the done-when asks for: one byte and several megabytes, with
 // and without compression, through a disk row and back after reopening.
 TEST(BLOBValuesTest, OneByteAndSeveralMegabytesComeBackFromTheDisk) {

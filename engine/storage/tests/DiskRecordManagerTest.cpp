@@ -124,6 +124,49 @@ TEST(DiskRecordManagerTest, RowsWithoutARowAreNeitherUpdatedNorDeleted) {
   EXPECT_DVE_ERROR(t.rm->UpdateRecord(r.data(), beyond, S), 10515);
 }
 
+// Ids that name no row, for small and for large rows: neither an update
+// nor a delete may touch a page, and the table stays sound.
+TEST(DiskRecordManagerTest, IdsWithoutARowAreRefusedForSmallAndLargeRows) {
+  for (const int32_t rowSize : {100, 5000}) {
+    BytesTable t(rowSize);
+    std::vector<uint8_t> r = t.NewRecord();
+    std::vector<uint8_t> bytes(static_cast<size_t>(rowSize - 1), 0x33);
+    SetRecordBufferFieldData(0, t.defs, bytes.data(), r.data());
+    // No row at all yet.
+    TDVERecordID none{0, 0};
+    EXPECT_DVE_ERROR(t.rm->UpdateRecord(r.data(), none, S), 10548) << rowSize;
+    EXPECT_DVE_ERROR(t.rm->DeleteRecord(none, S), 10530) << rowSize;
+
+    const TDVERecordID a = t.Insert(r);
+    TDVERecordID gone = t.Insert(r);
+    t.rm->DeleteRecord(gone, S);
+    std::vector<TDVERecordID> ghosts = {gone};
+    if (rowSize == 100) {
+      ghosts.push_back({a.PageNo, 5});    // a free slot of a used page
+      ghosts.push_back({a.PageNo, 200});  // past the page's slots
+    } else {
+      TDVEPage* first = t.table.GetPage(S, a.PageNo, dbstRow, 1, true, false, false);
+      const int32_t continuation = first->NextPageNo();
+      t.table.PutPage(first);
+      ASSERT_NE(continuation, -1);
+      ghosts.push_back({continuation, 0});  // the second page of a row
+    }
+    bytes.assign(bytes.size(), 0x44);
+    std::vector<uint8_t> changed = t.NewRecord();
+    SetRecordBufferFieldData(0, t.defs, bytes.data(), changed.data());
+    for (TDVERecordID ghost : ghosts) {
+      EXPECT_DVE_ERROR(t.rm->UpdateRecord(changed.data(), ghost, S), 10548)
+          << rowSize << " " << ghost.PageNo << ":" << ghost.PageItemNo;
+      EXPECT_DVE_ERROR(t.rm->DeleteRecord(ghost, S), 10530) << rowSize << " " << ghost.PageNo;
+    }
+    EXPECT_EQ(t.rm->GetRecordCount(), 1);
+    EXPECT_EQ(t.Walk(), std::vector<TDVERecordID>{a});
+    EXPECT_EQ(t.Read(a), r);
+    const TDVEDiskTableCheckResult check = t.rm->CheckTable(S);
+    EXPECT_TRUE(check.Problems.empty()) << (check.Problems.empty() ? "" : platform::Utf16ToUtf8(check.Problems[0]));
+  }
+}
+
 TEST(DiskRecordManagerTest, NavigationAtTheEnds) {
   DiskRowsFixture t;
   t.Add(u"I", bftSignedInt32);
@@ -351,6 +394,38 @@ TEST(DiskItemsTest, DamagedItemPagesGiveErrorsNotWildReads) {
   EXPECT_EQ(t.ReadBack(a).size(), 30u);
 }
 
+// A chain whose link leads back into itself is not walked for ever, and a
+// link to a page of another kind frees nothing of it: both stop the delete
+// with an error, and the session's pages are given up.
+TEST(DiskItemsTest, DeletingADamagedChainEnds) {
+  struct Case {
+    const char* what;
+    int link;      // 0: the first page, 1: the second page itself, 2: a row page
+    int32_t code;  // a page freed twice is refused by the table's cache
+  };
+  for (const Case c : {Case{"back to the first page", 0, 11807}, Case{"to itself", 1, 11807},
+                       Case{"to a page of rows", 2, 10544}}) {
+    ItemsTable t;
+    std::vector<uint8_t> r = t.NewRecord();
+    t.SetText(r, 0, "row");
+    const TDVERecordID row = t.Insert(r);
+    const TDVERecordID chain = t.Write(6000, 4);  // two pages
+    t.table.Commit();
+    TDVEPage* first = t.table.GetPage(S, chain.PageNo, dbstVarchar, 1, true, false, false);
+    const int32_t second = first->NextPageNo();
+    t.table.PutPage(first);
+    ASSERT_NE(second, -1);
+    const int32_t target = c.link == 0 ? chain.PageNo : c.link == 1 ? second : row.PageNo;
+    diskformat::PutI32(t.store.Stored(second).data() + diskformat::kPageNextPageNoOffset, target);
+    t.table.Cache().ClearAllSharedPages();
+    EXPECT_DVE_ERROR(t.rm->DeleteItemByReference(S, chain, t.V()), c.code) << c.what;
+    t.table.Rollback();
+    // The row and its page are untouched in every case.
+    EXPECT_TRUE(t.store.allocated.count(row.PageNo)) << c.what;
+    EXPECT_EQ(t.Text(t.Read(row), 0), "row") << c.what;
+  }
+}
+
 // ---- Varchar and BLOB fields in rows ----
 
 struct MixedTable : DiskRowsFixture {
@@ -466,6 +541,47 @@ TEST(DiskRowItemsTest, CompressedVarcharsRoundTripAndFailuresAreErrors) {
                    "Error compressing field data. TableName = 'T', FieldName = 'TXT', CompressionAlgorithm = 2, "
                    "CompressionMode = 0 - Native error: 10550");
   EXPECT_EQ(bzip.rm->GetRecordCount(), 0);
+}
+
+// An update whose new text cannot be compressed fails before the row is
+// written; the session's pages are discarded and the old value is intact.
+// A stored value that does not decompress is an error on reading.
+TEST(DiskRowItemsTest, TextsThatDoNotCompressOrDecompressAreErrorsNotLostValues) {
+  MixedTable t(acaZLIB, 6);
+  std::vector<uint8_t> r = t.NewRecord();
+  t.Set(r, 0, int32_t{1});
+  t.SetText(r, 1, std::string(3000, 'k'));
+  const TDVERecordID id = t.Insert(r);
+  t.table.Commit();
+
+  std::vector<uint8_t> changed = t.Read(id);
+  t.SetText(changed, 1, "new value");
+  TDVEFieldDef& text = *t.defs.GetDef(1);
+  text.BLOBCompressionAlgorithm = acaPPM;
+  text.BLOBCompressionMode = 0;
+  EXPECT_DVE_ERROR(t.rm->UpdateRecord(changed.data(), id, S), 10550);
+  t.table.Rollback();
+  text.BLOBCompressionAlgorithm = acaZLIB;
+  text.BLOBCompressionMode = 6;
+  EXPECT_EQ(t.Text(t.Read(id), 1), std::string(3000, 'k'));
+
+  // Damage the stored bytes: the first data byte after the item header.
+  const TDVERecordID item = DVELoadRecordID(t.rm->DiskRecordBuffer() + text.DiskOffset);
+  std::vector<uint8_t>& page = t.store.Stored(item.PageNo);
+  ASSERT_FALSE(page.empty());
+  page[21 + 20] ^= 0xFF;
+  page[21 + 21] ^= 0xFF;
+  t.table.Cache().ClearAllSharedPages();
+  TDVENavigationInfo nav;
+  nav.SessionID = S;
+  nav.RecordID = id;
+  std::vector<uint8_t> back = t.NewRecord();
+  nav.RecordBuffer = back.data();
+  EXPECT_DVE_ERROR(t.rm->GetRecordBuffer(nav), 10519);
+  const TDVEDiskTableCheckResult check = t.rm->CheckTable(S);
+  ASSERT_EQ(check.Problems.size(), 1u);
+  EXPECT_NE(platform::Utf16ToUtf8(check.Problems[0]).find("Native error: 10551"), std::string::npos)
+      << platform::Utf16ToUtf8(check.Problems[0]);
 }
 
 TEST(DiskRowItemsTest, FieldsThatCannotCompressAreRefusedWhenDefined) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEDiskDatabase.h"
+#include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -361,6 +363,30 @@ TEST(DiskTableDataTest, RowsUpTo2037BytesShareAPageLongerOnesTakePages) {
     EXPECT_EQ(table.DiskRecordManager()->DiskRecordBufferSize(), size);
     EXPECT_EQ(table.DiskRecordManager()->LargeRows(), size == 2038);
     EXPECT_EQ(table.DiskRecordManager()->RecordsPerPage(), size == 2038 ? 1 : 2);
+    // Three rows: two share the first page of 2037-byte rows; each larger
+    // row has a page of its own.
+    const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
+    std::vector<TDVERecordID> ids;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
+      std::vector<uint8_t> bytes(static_cast<size_t>(size - 1), static_cast<uint8_t>(i + 1));
+      SetRecordBufferFieldData(0, laid, bytes.data(), b.data());
+      TDVERecordID id;
+      table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
+      ids.push_back(id);
+    }
+    if (size == 2037) {
+      EXPECT_EQ(ids[0].PageNo, ids[1].PageNo);
+      EXPECT_EQ(ids[1].PageItemNo, 1);
+      EXPECT_NE(ids[2].PageNo, ids[0].PageNo);
+    } else {
+      EXPECT_NE(ids[0].PageNo, ids[1].PageNo);
+      EXPECT_NE(ids[1].PageNo, ids[2].PageNo);
+      for (const TDVERecordID& id : ids) EXPECT_EQ(id.PageItemNo, 0);
+    }
+    const TDVEDiskTableCheckResult check = table.DiskRecordManager()->CheckTable(f.SessionID());
+    EXPECT_TRUE(check.Problems.empty());
+    EXPECT_EQ(check.RowCount, 3);
     table.CloseTable(*cursor);
   }
 }
@@ -381,7 +407,9 @@ TEST(DiskTableDataTest, RecordNumbersCountRowsNotSlots) {
     table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
     ids.push_back(id);
   }
+  for (int s = 0; s < 8; ++s) ASSERT_EQ(ids[s], (TDVERecordID{ids[0].PageNo, static_cast<uint16_t>(s)}));
   for (int s : {0, 1, 2, 4, 5, 6}) table.RecordManager()->DeleteRecord(ids[s], f.SessionID());
+  // Rows in slots 3 and 7 of the first page: slot 7 is record number 2.
   cursor->CurrentRecordID = ids[7];
   EXPECT_EQ(table.InternalGetRecNo(*cursor), 2);
   table.InternalSetRecNo(*cursor, 1);
@@ -490,17 +518,89 @@ TEST(DiskTableDataTest, TheTableKeepsItsFilesInTheList) {
   EXPECT_DVE_ERROR(table.LoadTableFromStream(*cursor, stream), 11668);
 }
 
+// A most-updated file whose page map is damaged is refused when the table
+// opens, with the map's error; the table stays closed and can be asked
+// again with the same answer.
+TEST(DiskTableDataTest, ADamagedPageMapIsRefusedOnOpening) {
+  struct Case {
+    const char* what;
+    int32_t contentOffset;  // in the most-updated file: sequences count, page count, map page count, items
+    std::vector<uint8_t> bytes;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"map page count past the file", 8, {0xFF, 0xFF, 0xFF, 0x7F}, 11774},
+      {"negative map page count", 8, {0xFF, 0xFF, 0xFF, 0xFF}, 11774},
+      {"negative rows of a map page", 16, {0xFF, 0xFF, 0xFF, 0xFF}, 11775},
+  };
+  for (const Case& c : cases) {
+    DatabaseFile f;
+    TDVEFieldDefs defs;
+    OneBytesField(defs, 50);
+    int32_t mudPage = -1;
+    {
+      TDVEDiskTableData& table = f.Table(u"M");
+      auto cursor = f.Cursor(u"M");
+      table.CreateTable(*cursor, &defs, nullptr, nullptr);
+      table.OpenTable(*cursor);
+      const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
+      for (int i = 0; i < 20; ++i) {
+        std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
+        TDVERecordID id;
+        table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
+      }
+      table.SaveMostUpdatedData(f.SessionID());
+      table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
+      mudPage = table.TableItem().MostUpdatedDataFilePageNo;
+      table.CloseTable(*cursor);
+    }
+    f.Close();
+    {
+      // Pages follow the file's headers; the internal file's own header is
+      // the first 10 bytes of its first page's data.
+      std::fstream file(f.file, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(333L + static_cast<long>(mudPage) * 4096 + diskformat::kPageHeaderSize + 10 + c.contentOffset);
+      file.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    f.Open();
+    TDVEDiskTableData& table = f.Table(u"M");
+    auto cursor = f.Cursor(u"M");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_DVE_ERROR(table.OpenTable(*cursor), c.code) << c.what;
+      EXPECT_FALSE(table.IsTableOpened()) << c.what;
+    }
+  }
+}
+
 TEST(DiskTableDataTest, FieldsThatCannotCompressAreRefusedAtCreation) {
   DatabaseFile f;
-  TDVEFieldDefs defs;
+  const struct {
+    TDVEBaseFieldType type;
+    TDVECompressionAlgorithm algorithm;
+    const char* message;
+  } cases[] = {
+      {bftBlob, acaPPM,
+       "Cannot create table 'P'. Invalid compression mode 0 of field 'PIC' for compression algorithm PPM - "
+       "Native error: 10533"},
+      {bftBlob, acaBZIP,
+       "Cannot create table 'P'. Invalid compression mode 0 of field 'PIC' for compression algorithm BZIP - "
+       "Native error: 10533"},
+      {bftVarchar, acaBZIP,
+       "Cannot create table 'P'. Invalid compression mode 0 of field 'PIC' for compression algorithm BZIP - "
+       "Native error: 10533"},
+      {bftWideClob, acaPPM,
+       "Cannot create table 'P'. Invalid compression mode 0 of field 'PIC' for compression algorithm PPM - "
+       "Native error: 10533"},
+  };
+  for (const auto& c : cases) {
+    TDVEFieldDefs defs;
     OneBytesField(defs, 10);
-  TDVEFieldDef* b = AddField(defs, u"PIC", bftBlob);
-  b->BLOBCompressionAlgorithm = acaPPM;
-  b->BLOBCompressionMode = 0;
-  auto cursor = f.Cursor(u"P");
-  EXPECT_DVE_ERROR(f.Table(u"P").CreateTable(*cursor, &defs, nullptr, nullptr), 10533,
-                   "Cannot create table 'P'. Invalid compression mode 0 of field 'PIC' for compression algorithm PPM - "
-                   "Native error: 10533");
+    TDVEFieldDef* b = AddField(defs, u"PIC", c.type, c.type == bftVarchar ? 50 : 0);
+    b->BLOBCompressionAlgorithm = c.algorithm;
+    b->BLOBCompressionMode = 0;
+    auto cursor = f.Cursor(u"P");
+    EXPECT_DVE_ERROR(f.Table(u"P").CreateTable(*cursor, &defs, nullptr, nullptr), 10533, c.message);
+  }
   TDVEWideStringList list;
   f.db->GetTablesList(f.session, list);
   EXPECT_EQ(list.Count(), 0);

@@ -47,6 +47,9 @@ struct TablesFile {
   int32_t mapPage = -1;
   int32_t firstRowNote = -1;  // page data offset of the first row's text reference
   int32_t indexRoot = -1;     // root page of Orders' unique index ByID, when asked for
+  int32_t chainPage = -1;     // first page of the first row's BLOB, a chain
+  int32_t blobPage = -1;      // item page of the second row's BLOB
+  int32_t mudPage = -1;       // first page of Orders' most-updated data
 
   explicit TablesFile(int count, bool indexed = false) : indexed(indexed) {
     Session session(file);
@@ -95,12 +98,18 @@ struct TablesFile {
       SetRecordBufferFieldData(1, laid, ("note " + std::to_string(i)).c_str(), b.data());
       cursor.CurrentRecordBuffer = b.data();
       std::unique_ptr<TDVEStream> blob = table.InternalCreateBlobStream(cursor, true, 2, bomWrite);
-      const std::string bytes(100 + i, static_cast<char>('A' + i % 26));
+      // The first row's BLOB is longer than a page.
+      std::string bytes(i == 0 ? 9000 : 100 + i, static_cast<char>('A' + i % 26));
+      for (size_t k = 0; i == 0 && k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 131 % 251);
       blob->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
       table.WriteBLOBFieldToRecordBuffer(cursor, 2, *blob);
       TDVERecordID id;
       table.RecordManager()->AddRecord(b.data(), id, session.SessionID);
       if (i == 0) rowPage = id.PageNo;
+      if (name == u"Orders" && i < 2) {
+        const int32_t page = DVELoadRecordID(b.data() + laid.GetDef(2)->MemoryOffset).PageNo;
+        (i == 0 ? chainPage : blobPage) = page;
+      }
       cursor.CurrentRecordID = id;
       table.IndexManager()->InsertRecord(cursor);
     }
@@ -110,6 +119,7 @@ struct TablesFile {
       mapPage = table.DiskRecordManager()->PageMaps().Items()[0].PageNo;
       firstRowNote = disktable::SlotMapSize(table.DiskRecordManager()->RecordsPerPage()) + laid.GetDef(1)->DiskOffset;
     }
+    if (name == u"Orders") mudPage = table.TableItem().MostUpdatedDataFilePageNo;
     table.SaveMostUpdatedData(session.SessionID);
     table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
     table.CloseTable(cursor);
@@ -173,6 +183,66 @@ TEST(DvetoolTables, CheckReportsARowWhoseTextIsGone) {
       << r.out;
   // Everything else of the table is sound.
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
+// Damage to a table's map, rows, items or chains is reported as problems of
+// that table, one line each, with the engine's error; the tool never falls
+// over and the other table stays sound.
+TEST(DvetoolTables, CheckReportsDamagedMapsRowsItemsAndChains) {
+  using diskformat::kPageNextPageNoOffset;
+  using diskformat::kPageTypeOffset;
+  struct Case {
+    const char* what;
+    int32_t TablesFile::*page;
+    int32_t offset;                // in the page, from its first byte
+    std::vector<uint8_t> bytes;
+    std::string expected;          // a piece of the report
+  };
+  const int32_t data = diskformat::kPageHeaderSize;
+  // Content byte 8 of the most-updated file is the map's page count; the
+  // file's first page starts with the 10-byte internal file header.
+  const Case cases[] = {
+      {"map page of another kind", &TablesFile::mapPage, kPageTypeOffset, {10, 0}, ": page type 10, object id "},
+      {"map that does not load", &TablesFile::mudPage, data + 10 + 8, {0xFF, 0xFF, 0xFF, 0x7F},
+       "Native error: 11774"},
+      {"row page of another kind", &TablesFile::rowPage, kPageTypeOffset, {10, 0}, "row page of type 10"},
+      {"item page without items", &TablesFile::blobPage, data + 4075 - 2, {0, 0}, "Native error: 10537"},
+      {"chain cut short", &TablesFile::chainPage, kPageNextPageNoOffset, {0xFF, 0xFF, 0xFF, 0xFF},
+       "field 'DATA': Error reading row data - invalid DataSize"},
+      {"chain into the row page", &TablesFile::chainPage, kPageNextPageNoOffset, {}, "Native error: 10538"},
+  };
+  for (const Case& c : cases) {
+    TablesFile db(40);
+    const int32_t page = db.*c.page;
+    ASSERT_GE(page, 0) << c.what;
+    std::vector<uint8_t> bytes = c.bytes;
+    if (bytes.empty()) {  // a link to the first row page
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(db.rowPage >> (8 * i)));
+    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+      db.Poke(TablesFile::PageOffset(page) + c.offset + static_cast<long>(i), bytes[i]);
+    auto r = Dvetool({"check", db.file});
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("problem: table Orders: "), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find("table Empty"), std::string::npos) << c.what << "\n" << r.out;
+    // Every line is a problem.
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find('\n', at)) != std::string::npos; ++at) ++lines;
+    size_t problems = 0;
+    for (size_t at = 0; (at = r.out.find("problem: ", at)) != std::string::npos; ++at) ++problems;
+    EXPECT_EQ(lines, problems) << c.what << "\n" << r.out;
+    // info reads the record counts from the maps: it fails only on the map
+    // that does not load, and then with that one error line.
+    auto info = Dvetool({"info", db.file});
+    if (c.page == &TablesFile::mudPage) {
+      EXPECT_EQ(info.code, 1) << c.what;
+      EXPECT_TRUE(info.out.empty()) << info.out;
+      EXPECT_NE(info.err.find("Native error: 11774"), std::string::npos) << info.err;
+    } else {
+      EXPECT_EQ(info.code, 0) << c.what << info.err;
+    }
+  }
 }
 
 TEST(DvetoolTables, CheckWalksEveryIndex) {
