@@ -10,6 +10,7 @@
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVECollation.h"
+#include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/rtl/Extended.h"
 
@@ -114,32 +115,11 @@ int CompareValues(const TDVEKeyPart& part, const uint8_t* v1, const uint8_t* v2)
   }
 }
 
-// The smallest value size each type's comparison reads.
+// The smallest value size each type's comparison reads: the whole width of
+// a fixed-width type; texts and bytes are read up to what they hold.
 int32_t MinValueSize(TDVEBaseFieldType type) {
-  switch (type) {
-    case bftSignedInt8:
-    case bftUnsignedInt8:
-      return 1;
-    case bftSignedInt16:
-    case bftUnsignedInt16:
-    case bftLogical:
-      return 2;
-    case bftSignedInt32:
-    case bftUnsignedInt32:
-    case bftSingle:
-    case bftDate:
-    case bftTime:
-      return 4;
-    case bftSignedInt64:
-    case bftDouble:
-    case bftCurrency:
-    case bftDateTime:
-      return 8;
-    case bftExtended:
-      return platform::kExtendedSize;
-    default:
-      return 0;
-  }
+  const bool fixedWidth = IsNumericBaseFieldType(type) || IsDateTimeBaseFieldType(type) || type == bftLogical;
+  return fixedWidth ? DVEGetDataSize(type, 0) : 0;
 }
 
 }  // namespace
