@@ -49,6 +49,18 @@ TDVEPackResult CompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_
 bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
                                 uint8_t compressionMode, int32_t& size, TDVEMemoryBlock& buffer);
 
+// The same two under the names the internal files of the database file use.
+inline TDVEPackResult DVECompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
+                                                  uint8_t compressionMode, int32_t& outSize,
+                                                  TDVEMemoryBlock& outBuffer, int32_t inSize, const void* inBuffer) {
+  return CompressAndEncryptBuffer(cryptoInfo, compressionAlgorithm, compressionMode, outSize, outBuffer, inSize,
+                                  inBuffer);
+}
+inline bool DVEDecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
+                                          uint8_t compressionMode, int32_t& size, TDVEMemoryBlock& buffer) {
+  return DecryptAndDecompressBuffer(cryptoInfo, compressionAlgorithm, compressionMode, size, buffer);
+}
+
 // Copies stream (from its position) into backupStream in blocks of
 // blockSize, one block in memory at a time; onProgress gets the source as
 // sender. A block the compressor cannot pack raises 11363 rather than

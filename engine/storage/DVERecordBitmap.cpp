@@ -19,7 +19,7 @@ TDVERecordBitmap::~TDVERecordBitmap() = default;
 
 void TDVERecordBitmap::SetActive(bool value) {
   FActive = value;
-  Distinct = false;
+  FDistinct = false;
   if (!value) {
     FVisibleRecords->SetSize(0);
     FVisibleRecords->SetSorted(true);
@@ -39,7 +39,7 @@ TDVERecordID TDVERecordBitmap::GetRecordIDByRecNo(int64_t recNo) const {
 }
 
 bool TDVERecordBitmap::IsRecordVisible(const TDVERecordID& recordID) {
-  if (Distinct) {
+  if (FDistinct) {
     ShowRecord(recordID);
     return true;
   }

@@ -47,9 +47,11 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   TDVETableData* TableData() const { return FTableData; }
 
   // Every record is visible; the set fills as records are visited.
-  bool Distinct = false;
+  bool Distinct() const { return FDistinct; }
+  void SetDistinct(bool value) { FDistinct = value; }
 
  private:
+  bool FDistinct = false;
   const std::unique_ptr<TDVERecordIDArray> FVisibleRecords;
   TDVETableData* FTableData;  // not owned
   bool FActive = false;

@@ -363,6 +363,10 @@ bool TDVETableData::FindRecord(TDVECursor&, TDVEBaseExpression*, const TDVEScanS
   DVERaiseNotAvailableYet(u"TDVETableData.FindRecord");
 }
 bool TDVETableData::IsRecordExists(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.IsRecordExists"); }
+void TDVETableData::ShowInsertedRecord(TDVECursor&, const void*) {
+  DVERaiseNotAvailableYet(u"TDVETableData.ShowInsertedRecord");
+}
+void TDVETableData::ShowUpdatedRecord(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.ShowUpdatedRecord"); }
 TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor&, TDVEGetRecordMode) {
   DVERaiseNotAvailableYet(u"TDVETableData.GetRecordBuffer");
 }

@@ -209,6 +209,19 @@ class TDVETableData {
   int32_t GetRecordBufferSize() const;
   int32_t GetMemoryRecordSize() const { return GetRecordBufferSize(); }
   void PrepareCursor(TDVECursor& cursor) { InitCursorRecordSizes(cursor); }
+  // The back ends' names for the counter and metadata steps; overriding
+  // happens on the operations they call.
+  void ChangeTableState(TDVELastTableOperation operation) { IncrementTableState(operation); }
+  void ChangeTableMetaDataState(TDVELastTableOperation operation) { IncrementTableMetaDataState(operation); }
+  void SaveMetaData(int32_t sessionID) { SaveTableMetaData(sessionID); }
+  static uint32_t NewTableState() { return RandomTableState(); }
+  static uint8_t NewMetaDataState() { return RandomTableMetaDataState(); }
+  void CreateAutoIncSequences() { CreateAutoincSequences(); }
+  // Later (navigation layer): keep an active record bitmap of the cursor in
+  // step after an insert (savedPosition: the cursor's position before it,
+  // from TDVECursor::SavePosition) or an update.
+  void ShowInsertedRecord(TDVECursor& cursor, const void* savedPosition);
+  void ShowUpdatedRecord(TDVECursor& cursor);
   void LockCursorList(bool writeMode);
   void UnlockCursorList();
   // True when the cursor asks for exclusive use while a cursor of another

@@ -135,6 +135,27 @@ TEST(ViewDefs, CopiesKeepCommentAndDateWhileLoadedViewsHaveNoDate) {
   EXPECT_EQ(ToBytes(again), ToBytes(s));
 }
 
+TEST(ViewDefs, StreamFormIsTheBasePartTextsCheckByteAndTwoNameArrays) {
+  TDVEWideStringList children;
+  Fill(children, {u"T"});
+  TDVEViewDef v(u"V1", u"S", children, nullptr, true, u"");
+  TDVEMemoryStream s;
+  v.SaveToStream(s);
+  const Bytes expected = {4, 0, 0, 0, 'V', 0, '1', 0,  // name
+                          0, 0, 0, 0,                  // object id
+                          2, 0, 0, 0, 'S', 0,          // SELECT text
+                          0, 0, 0, 0,                  // empty comment
+                          0xFF,                        // with check option
+                          14, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'T', 0,  // children: T
+                          8, 0, 0, 0, 0, 0, 0, 0};     // no column names
+  EXPECT_EQ(ToBytes(s), expected);
+
+  v.WithCheckOption = false;
+  TDVEMemoryStream off;
+  v.SaveToStream(off);
+  EXPECT_EQ(ToBytes(off)[22], 0);
+}
+
 TEST(ViewDefs, DeletingChildrenRemovesOnlyDirectUsers) {
   TDVEWideStringList children;
   TDVEViewDefs views;

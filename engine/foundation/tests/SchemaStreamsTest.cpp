@@ -208,6 +208,57 @@ TEST(SchemaStreams, ConstraintListWritesTypeBytesAndRejectsUnknownOnes) {
   EXPECT_DVE_ERROR(LoadFrom(bad, rejected), 30316, "Unknown Constraint Type: '9' - Native error: 30316");
 }
 
+// The three kinds the list above leaves out: a check range with its two
+// typed values, a unique key and a foreign-key action.
+TEST(SchemaStreams, CheckUniqueAndActionDefinitions) {
+  TDVEConstraintDefs defs;
+  TDVEConstraintDefCheck* check = defs.AddCheck();
+  check->SetName(u"S1");
+  check->ColumnName = u"C";
+  check->ColumnObjectID = 7;
+  check->MinValue->SetAsInteger(1);  // MaxValue stays NULL
+  TDVEConstraintDefUnique* unique = defs.AddUnique();
+  unique->SetName(u"S1");
+  unique->IndexName = u"U";
+  unique->IndexObjectID = 8;
+  unique->Columns.push_back({u"C", 7});
+  TDVEConstraintDefForeignKeyAction* action = defs.AddFKAction();
+  action->SetName(u"S1");
+  action->ReferencedTableName = u"R";
+  action->ReferencedTableObjectID = 2;
+  action->ReferencedFKName = u"F";
+  action->ReferencedFKObjectID = 3;
+  action->DeleteAction = cfkaSetNull;
+  action->UpdateAction = cfkaCascade;
+  action->MatchType = cfkmtPartial;
+  action->Columns.push_back({u"C", 7});
+  const Bytes text_C = {2, 0, 0, 0, 'C', 0};
+  const Bytes none = {0xFF, 0xFF, 0xFF, 0xFF};
+  const Bytes expected = Concat({{3, 0, 0, 0},
+                                 {4}, kNameS1, {0, 0, 0, 0}, {7, 0, 0, 0}, text_C,
+                                 {7, 0, 4, 0, 0, 0, 1, 0, 0, 0},  // MinValue: a 32-bit integer
+                                 {0, 0xFF},                       // MaxValue: NULL
+                                 {2}, kNameS1, none, {8, 0, 0, 0}, {2, 0, 0, 0, 'U', 0},
+                                 {1, 0, 0, 0}, {7, 0, 0, 0}, text_C,
+                                 {5}, kNameS1, none, {2, 0, 0, 0, 'R', 0}, {2, 0, 0, 0}, {2, 0, 0, 0, 'F', 0},
+                                 {3, 0, 0, 0}, {2, 1, 2}, {1, 0, 0, 0}, {7, 0, 0, 0}, text_C});
+  EXPECT_EQ(SavedList(defs), expected);
+
+  TDVEConstraintDefs back;
+  LoadFrom(expected, back);
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_FALSE(back.ForeignKeysExists);
+  EXPECT_TRUE(back.ForeignKeysActionsExists);
+  EXPECT_TRUE(back.ForeignKeysActionsDeleteExists());
+  const auto* checkBack = static_cast<TDVEConstraintDefCheck*>(back.GetDef(0));
+  EXPECT_EQ(checkBack->MinValue->AsInteger(), 1);
+  EXPECT_TRUE(checkBack->MaxValue->IsNull());
+  const auto* actionBack = static_cast<TDVEConstraintDefForeignKeyAction*>(back.GetDef(2));
+  EXPECT_EQ(actionBack->ReferencedFKObjectID, 3);
+  EXPECT_EQ(actionBack->MatchType, cfkmtPartial);
+  EXPECT_EQ(SavedList(back), expected);
+}
+
 TEST(SchemaStreams, SequenceListStreamsItsCountOnly) {
   TDVESequenceDefs defs;
   defs.AddCreated()->SetName(u"S1");

@@ -212,6 +212,8 @@ TEST(TableData, StreamGuardsAndLaterOperations) {
   EXPECT_DVE_ERROR(f.table->SaveTableToStream(s, acaNone, 0, 0, false), 10153);
   f.table->SaveTableToStream(s, acaNone, 0, 0, true);
   EXPECT_DVE_ERROR(f.table->EmptyTable(f.cursor, false), kDVENotAvailableYetError);
+  EXPECT_DVE_ERROR(f.table->ShowInsertedRecord(f.cursor, nullptr), kDVENotAvailableYetError,
+                   "Error - operation 'TDVETableData.ShowInsertedRecord' is not available yet - Native error: 39999");
   EXPECT_DVE_ERROR(f.table->ApplyChanges(0, dbstNone, 0), 39998);  // no page store here
   f.table->CloseTable(f.cursor);
 }
