@@ -240,6 +240,10 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   while (next != -1 && read < size) {
     if (FRepair && (next < 0 || next >= pageCount)) throw EDVEException(10247, u"Invalid PageNo = %d", {next});
     TDVEHeldPage part(*LTableData, LTableData->GetPage(sessionID, next, stateType, State(), true, false, false));
+    // A damaged link into another kind of page must not pass its bytes off
+    // as the value's.
+    if (part->PageType() != kPageTypeItemChain)
+      throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(part->PageType()), TableName(), next});
     const int64_t n = std::min<int64_t>(size - read, FPageDataSize);
     std::memcpy(out + read, part->PageData(), static_cast<size_t>(n));
     read += n;

@@ -209,7 +209,7 @@ TEST(DvetoolTables, CheckReportsDamagedMapsRowsItemsAndChains) {
       {"item page without items", &TablesFile::blobPage, data + 4075 - 2, {0, 0}, "Native error: 10537"},
       {"chain cut short", &TablesFile::chainPage, kPageNextPageNoOffset, {0xFF, 0xFF, 0xFF, 0xFF},
        "field 'DATA': Error reading row data - invalid DataSize"},
-      {"chain into the row page", &TablesFile::chainPage, kPageNextPageNoOffset, {}, "Native error: 10538"},
+      {"chain into the row page", &TablesFile::chainPage, kPageNextPageNoOffset, {}, "Native error: 10536"},
   };
   for (const Case& c : cases) {
     TablesFile db(40);
