@@ -195,18 +195,7 @@ void Check(Context& c) {
   }
 }
 
-void Help(Context& c) {
-  c.Print("cfstool: the Dovra picture container's workbench");
-  c.Print("");
-  for (const auto& cmd : Commands()) {
-    std::string line = "  cfstool ";
-    line += cmd.usage;
-    while (line.size() < 48) line += ' ';
-    line += "  ";
-    line += cmd.summary;
-    c.Print(line);
-  }
-}
+void Help(Context& c) { toolframe::PrintHelp(c, "cfstool", "cfstool: the Dovra picture container's workbench", 48); }
 
 void Version(Context& c) { c.Print("cfstool " DOVRA_VERSION); }
 

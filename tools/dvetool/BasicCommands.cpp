@@ -8,18 +8,7 @@
 namespace dvetool {
 namespace {
 
-void Help(Context& c) {
-  c.Print("dvetool: the Dovra database engine's workbench");
-  c.Print("");
-  for (const auto& cmd : Commands()) {
-    std::string line = "  dvetool ";
-    line += cmd.usage;
-    while (line.size() < 56) line += ' ';
-    line += "  ";
-    line += cmd.summary;
-    c.Print(line);
-  }
-}
+void Help(Context& c) { toolframe::PrintHelp(c, "dvetool", "dvetool: the Dovra database engine's workbench", 56); }
 
 void Version(Context& c) { c.Print("dvetool " DOVRA_VERSION); }
 

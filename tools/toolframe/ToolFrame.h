@@ -1,0 +1,103 @@
+// The frame a workbench tool's subcommands run in: argument rules, buffered
+// output and exit codes (0 success, 1 operation failure, 2 usage).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace toolframe {
+
+// A usage error: exit 2 with a short usage line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An operation failure outside the engine or container: exit 1 with this
+// message.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failure whose report is the subcommand's own output: exit 1 with the
+// output written and nothing on standard error.
+class ReportedFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Context {
+ public:
+  Context(std::vector<std::string> positional, std::map<std::string, std::string> options,
+          std::map<std::string, std::vector<std::string>> multiOptions = {})
+      : positional_(std::move(positional)), options_(std::move(options)), multiOptions_(std::move(multiOptions)) {}
+
+  // Positional arguments after the subcommand name.
+  const std::vector<std::string>& Args() const { return positional_; }
+  const std::string& Arg(size_t i) const;
+  // The value of --name, or nullptr.
+  const std::string* Option(const std::string& name) const;
+  // The values of an option that takes several, or nullptr.
+  const std::vector<std::string>* OptionValues(const std::string& name) const;
+
+  // All of standard input (at most 2^31 - 1 bytes).
+  const std::string& Input();
+  // Written to standard output only when the subcommand ends normally.
+  std::string& Out() { return out_; }
+  void Print(const std::string& line) { out_ += line + "\n"; }
+  // A report that ends in failure: the output is still written, and the
+  // tool exits with this code.
+  void SetExitCode(int code) { exitCode_ = code; }
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  std::vector<std::string> positional_;
+  std::map<std::string, std::string> options_;
+  std::map<std::string, std::vector<std::string>> multiOptions_;
+  std::string input_;
+  bool inputRead_ = false;
+  std::string out_;
+  int exitCode_ = 0;
+};
+
+struct Command {
+  const char* name;
+  const char* usage;    // e.g. "crc TEXT"
+  const char* summary;  // one line for help
+  size_t minArgs;
+  size_t maxArgs;
+  // Option names allowed, without "--"; "name:N" takes N values.
+  std::vector<std::string> options;
+  void (*run)(Context&);
+};
+
+// Each command file registers its commands with a static Registration.
+class Registration {
+ public:
+  explicit Registration(Command command);
+};
+
+// The registered commands, in registration order.
+const std::vector<Command>& Commands();
+
+// What a tool adds to the frame.
+struct Tool {
+  const char* name;  // in usage lines: "usage: NAME ..."
+  // Runs one command inside the tool's own set-up (the engine's units, for
+  // instance); its exceptions end the tool as the frame's own do. Null runs
+  // the command as it is.
+  void (*run)(const Command& command, Context& context);
+};
+
+// The whole tool: dispatch, argument rules, output and the exit code.
+int Main(const Tool& tool, int argc, char** argv);
+
+// The help listing: TITLE, a blank line, then "  TOOL USAGE" padded to
+// COLUMN characters, two spaces and the summary, a line a command.
+void PrintHelp(Context& context, const char* tool, const char* title, size_t column);
+
+}  // namespace toolframe
