@@ -411,7 +411,6 @@ const TCipherClass& TCipher_Blowfish::ClassRef() {
   static const TCipherClass cls{"TCipher_Blowfish", 8, 56, 4168, kBlowfishAnswer, &MakeAny<TCipher_Blowfish>};
   return cls;
 }
-TCipher_Blowfish::~TCipher_Blowfish() { crypto::SecureZero(&key_, sizeof(key_)); }
 // The key bytes are used cyclically over their own length, as the standard does.
 void TCipher_Blowfish::SetupKey(const uint8_t* key, int32_t size) {
   crypto::BlowfishSetupKey(key_, key, static_cast<size_t>(size));
@@ -423,7 +422,6 @@ const TCipherClass& TCipher_Twofish::ClassRef() {
   static const TCipherClass cls{"TCipher_Twofish", 16, 32, 4256, kTwofishAnswer, &MakeAny<TCipher_Twofish>};
   return cls;
 }
-TCipher_Twofish::~TCipher_Twofish() { crypto::SecureZero(&key_, sizeof(key_)); }
 void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
   crypto::TwofishSetupKey(key_, key, static_cast<size_t>(size));
 }
@@ -434,7 +432,6 @@ const TCipherClass& TCipher_Square::ClassRef() {
   static const TCipherClass cls{"TCipher_Square", 16, 16, 288, kSquareAnswer, &MakeAny<TCipher_Square>};
   return cls;
 }
-TCipher_Square::~TCipher_Square() { crypto::SecureZero(&key_, sizeof(key_)); }
 void TCipher_Square::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t filled[16] = {};
   if (size > 0) std::memcpy(filled, key, static_cast<size_t>(size));
@@ -450,8 +447,6 @@ const TCipherClass& TCipher_Rijndael::ClassRef() {
   static const TCipherClass cls{"TCipher_Rijndael", 16, 32, 480, kRijndaelAnswer, &MakeAny<TCipher_Rijndael>};
   return cls;
 }
-
-TCipher_Rijndael::~TCipher_Rijndael() { crypto::SecureZero(&key_, sizeof(key_)); }
 
 void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t filled[32] = {};

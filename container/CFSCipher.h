@@ -27,6 +27,7 @@
 #include "engine/foundation/crypto/Blowfish.h"
 #include "engine/foundation/crypto/Des.h"
 #include "engine/foundation/crypto/Rijndael.h"
+#include "engine/foundation/crypto/SecureMemory.h"
 #include "engine/foundation/crypto/Square.h"
 #include "engine/foundation/crypto/Twofish.h"
 
@@ -161,84 +162,74 @@ class TCipher : public TProtection {
   std::array<uint8_t, 24> buffer_{};
 };
 
-class TCipher_Blowfish final : public TCipher {
+// What the four single-schedule classes share: Create, and a key schedule of
+// type Key that Protect and the destructor wipe.
+template <class Self, class Key>
+class TKeyedCipher : public TCipher {
  public:
-  static std::shared_ptr<TCipher_Blowfish> Create(std::string_view password = {},
-                                                  std::shared_ptr<TProtection> protection = nullptr) {
-    return Make<TCipher_Blowfish>(password, std::move(protection));
+  static std::shared_ptr<Self> Create(std::string_view password = {},
+                                      std::shared_ptr<TProtection> protection = nullptr) {
+    return Make<Self>(password, std::move(protection));
   }
-  static const TCipherClass& ClassRef();
-  ~TCipher_Blowfish() override;
-  void EncryptBlock(uint8_t* block) override;
-  void DecryptBlock(uint8_t* block) override;
+  ~TKeyedCipher() override { crypto::SecureZero(&key_, sizeof(key_)); }
 
  protected:
-  void SetupKey(const uint8_t* key, int32_t size) override;
+  explicit TKeyedCipher(std::shared_ptr<TProtection> p) : TCipher(Self::ClassRef(), std::move(p)) {}
   void* UserArea() override { return &key_; }
   size_t UserAreaSize() const override { return sizeof(key_); }
 
- private:
-  friend class TCipher;
-  explicit TCipher_Blowfish(std::shared_ptr<TProtection> p) : TCipher(ClassRef(), std::move(p)) {}
-  crypto::BlowfishKey key_;
+  Key key_;
 };
 
-class TCipher_Twofish final : public TCipher {
+class TCipher_Blowfish final : public TKeyedCipher<TCipher_Blowfish, crypto::BlowfishKey> {
  public:
-  static std::shared_ptr<TCipher_Twofish> Create(std::string_view password = {},
-                                                 std::shared_ptr<TProtection> protection = nullptr) {
-    return Make<TCipher_Twofish>(password, std::move(protection));
-  }
   static const TCipherClass& ClassRef();
-  ~TCipher_Twofish() override;
   void EncryptBlock(uint8_t* block) override;
   void DecryptBlock(uint8_t* block) override;
 
  protected:
   void SetupKey(const uint8_t* key, int32_t size) override;
-  void* UserArea() override { return &key_; }
-  size_t UserAreaSize() const override { return sizeof(key_); }
 
  private:
   friend class TCipher;
-  explicit TCipher_Twofish(std::shared_ptr<TProtection> p) : TCipher(ClassRef(), std::move(p)) {}
-  crypto::TwofishKey key_;
+  explicit TCipher_Blowfish(std::shared_ptr<TProtection> p) : TKeyedCipher(std::move(p)) {}
 };
 
-class TCipher_Square final : public TCipher {
+class TCipher_Twofish final : public TKeyedCipher<TCipher_Twofish, crypto::TwofishKey> {
  public:
-  static std::shared_ptr<TCipher_Square> Create(std::string_view password = {},
-                                                std::shared_ptr<TProtection> protection = nullptr) {
-    return Make<TCipher_Square>(password, std::move(protection));
-  }
   static const TCipherClass& ClassRef();
-  ~TCipher_Square() override;
   void EncryptBlock(uint8_t* block) override;
   void DecryptBlock(uint8_t* block) override;
 
  protected:
   void SetupKey(const uint8_t* key, int32_t size) override;
-  void* UserArea() override { return &key_; }
-  size_t UserAreaSize() const override { return sizeof(key_); }
 
  private:
   friend class TCipher;
-  explicit TCipher_Square(std::shared_ptr<TProtection> p) : TCipher(ClassRef(), std::move(p)) {}
-  crypto::SquareKey key_;
+  explicit TCipher_Twofish(std::shared_ptr<TProtection> p) : TKeyedCipher(std::move(p)) {}
+};
+
+class TCipher_Square final : public TKeyedCipher<TCipher_Square, crypto::SquareKey> {
+ public:
+  static const TCipherClass& ClassRef();
+  void EncryptBlock(uint8_t* block) override;
+  void DecryptBlock(uint8_t* block) override;
+
+ protected:
+  void SetupKey(const uint8_t* key, int32_t size) override;
+
+ private:
+  friend class TCipher;
+  explicit TCipher_Square(std::shared_ptr<TProtection> p) : TKeyedCipher(std::move(p)) {}
 };
 
 // Keys of up to 16 bytes: AES-128; up to 24: AES-192 (both FIPS 197). A
 // longer key is filled to 32 bytes and expanded by the container's own rule
 // for 14 rounds, which differs from AES-256 from round key 3 on. It is part
 // of the container's file format: every enciphered page depends on it.
-class TCipher_Rijndael final : public TCipher {
+class TCipher_Rijndael final : public TKeyedCipher<TCipher_Rijndael, crypto::RijndaelKey> {
  public:
-  static std::shared_ptr<TCipher_Rijndael> Create(std::string_view password = {},
-                                                  std::shared_ptr<TProtection> protection = nullptr) {
-    return Make<TCipher_Rijndael>(password, std::move(protection));
-  }
   static const TCipherClass& ClassRef();
-  ~TCipher_Rijndael() override;
   void EncryptBlock(uint8_t* block) override;
   void DecryptBlock(uint8_t* block) override;
   int32_t Rounds() const { return rounds_; }
@@ -247,13 +238,10 @@ class TCipher_Rijndael final : public TCipher {
 
  protected:
   void SetupKey(const uint8_t* key, int32_t size) override;
-  void* UserArea() override { return &key_; }
-  size_t UserAreaSize() const override { return sizeof(key_); }
 
  private:
   friend class TCipher;
-  explicit TCipher_Rijndael(std::shared_ptr<TProtection> p) : TCipher(ClassRef(), std::move(p)) {}
-  crypto::RijndaelKey key_;
+  explicit TCipher_Rijndael(std::shared_ptr<TProtection> p) : TKeyedCipher(std::move(p)) {}
   int32_t rounds_ = 0;
 };
 
