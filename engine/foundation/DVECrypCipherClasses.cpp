@@ -102,6 +102,15 @@ void TCipher_1DES::CryptParts(int n, const uint8_t* source, uint8_t* dest, int32
   for (int32_t at = 0; at + 8 <= size; at += 8) crypto::DesCryptBlock(FKeys[n], source + at, dest + at);
 }
 
+void TCipher_1DES::CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest,
+                              int32_t size) const {
+  CryptParts(a, source, dest, size);
+  if (wide) SwapParts(dest, size);
+  CryptParts(b, dest, dest, size);
+  if (wide) SwapParts(dest, size);
+  CryptParts(c, dest, dest, size);
+}
+
 void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {
   const PaddedKey<8> k(key, size);
   crypto::DesSetupKey(FKeys[0], k.bytes, false);
@@ -120,28 +129,16 @@ void TCipher_2DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[3], k.bytes + 8, false);
 }
 void TCipher_2DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(0, source, dest, size);
-  CryptParts(1, dest, dest, size);
-  CryptParts(0, dest, dest, size);
+  CryptSteps(0, 1, 0, false, source, dest, size);
 }
 void TCipher_2DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(2, source, dest, size);
-  CryptParts(3, dest, dest, size);
-  CryptParts(2, dest, dest, size);
+  CryptSteps(2, 3, 2, false, source, dest, size);
 }
 void TCipher_2DES::EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
-  CryptParts(0, source, dest, size);
-  SwapParts(dest, size);
-  CryptParts(1, dest, dest, size);
-  SwapParts(dest, size);
-  CryptParts(0, dest, dest, size);
+  CryptSteps(0, 1, 0, true, source, dest, size);
 }
 void TCipher_2DES::DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
-  CryptParts(2, source, dest, size);
-  SwapParts(dest, size);
-  CryptParts(3, dest, dest, size);
-  SwapParts(dest, size);
-  CryptParts(2, dest, dest, size);
+  CryptSteps(2, 3, 2, true, source, dest, size);
 }
 
 TCipher_3DES::TCipher_3DES() : TCipher_3DES(ClassContext()) {}
@@ -156,28 +153,16 @@ void TCipher_3DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[5], k.bytes, true);
 }
 void TCipher_3DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(0, source, dest, size);
-  CryptParts(1, dest, dest, size);
-  CryptParts(2, dest, dest, size);
+  CryptSteps(0, 1, 2, false, source, dest, size);
 }
 void TCipher_3DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(3, source, dest, size);
-  CryptParts(4, dest, dest, size);
-  CryptParts(5, dest, dest, size);
+  CryptSteps(3, 4, 5, false, source, dest, size);
 }
 void TCipher_3DES::EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
-  CryptParts(0, source, dest, size);
-  SwapParts(dest, size);
-  CryptParts(1, dest, dest, size);
-  SwapParts(dest, size);
-  CryptParts(2, dest, dest, size);
+  CryptSteps(0, 1, 2, true, source, dest, size);
 }
 void TCipher_3DES::DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
-  CryptParts(3, source, dest, size);
-  SwapParts(dest, size);
-  CryptParts(4, dest, dest, size);
-  SwapParts(dest, size);
-  CryptParts(5, dest, dest, size);
+  CryptSteps(3, 4, 5, true, source, dest, size);
 }
 
 TCipher_2DDES::TCipher_2DDES() : TCipher_2DES(ClassContext()) {}

@@ -106,6 +106,10 @@ class TCipher_1DES : public TCrypCipher {
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   // Runs each 8-byte part of the block through schedule n.
   void CryptParts(int n, const uint8_t* source, uint8_t* dest, int32_t size) const;
+  // The triple constructions: the block through schedules a, b and c; a
+  // wide block exchanges its parts between the steps.
+  void CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest,
+                  int32_t size) const;
 
   crypto::DesKey* FKeys;  // UserSize / 128 schedules in the user area
 };
