@@ -62,63 +62,87 @@ void* BZAlloc(void*, int items, int size) {
 }
 void BZFree(void*, void* p) { std::free(p); }
 
+// The output block of the stream coders starts near what the result may
+// need: for compression the input and a tenth more, grown 256 bytes at a
+// time; for decompression the expected size when there is one, grown by
+// about the input's size.
+int64_t CompressCapacity(int32_t inSize) { return RoundDown256(static_cast<int64_t>(inSize) + inSize / 10 + 12 + 255); }
+int64_t DecompressStep(int32_t inSize) { return RoundDown256(static_cast<int64_t>(inSize) + 255); }
+
 void Grow(TDVEMemoryBlock& buf, int64_t& capacity, int64_t by) {
   if (capacity + by > kMaxBuffer) throw platform::EOutOfMemory(u"Buffer too large");
   capacity += by;
   buf.Resize(capacity);
 }
 
-// Leaves exactly size bytes in buf (size > 0).
-void ShrinkTo(TDVEMemoryBlock& buf, int64_t capacity, int64_t size) {
+// Hands exactly size bytes of buf over to out (size > 0) and returns size.
+int32_t Deliver(TDVEMemoryBlock& buf, int64_t capacity, int64_t size, TDVEMemoryBlock& out) {
   if (size > 0 && size != capacity) buf.Resize(size);
+  out = std::move(buf);
+  return static_cast<int32_t>(size);
+}
+
+// Ends a library stream however the routine that began it is left.
+template <class Stream, int (*End)(Stream*)>
+struct EndStream {
+  Stream& stream;
+  ~EndStream() { End(&stream); }
+};
+
+// A stream's input, and its room after the first done bytes of the output block.
+void SetInput(z_stream& zs, const uint8_t* in, int32_t inSize) {
+  zs.next_in = const_cast<Bytef*>(in);
+  zs.avail_in = static_cast<uInt>(inSize);
+}
+void SetOutput(z_stream& zs, TDVEMemoryBlock& buf, int64_t capacity, int64_t done) {
+  zs.next_out = buf.data() + done;
+  zs.avail_out = static_cast<uInt>(capacity - done);
+}
+int64_t TotalOut(const z_stream& zs) { return static_cast<int64_t>(zs.total_out); }
+
+void SetInput(bz_stream& bs, const uint8_t* in, int32_t inSize) {
+  bs.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
+  bs.avail_in = static_cast<unsigned>(inSize);
+}
+void SetOutput(bz_stream& bs, TDVEMemoryBlock& buf, int64_t capacity, int64_t done) {
+  bs.next_out = reinterpret_cast<char*>(buf.data() + done);
+  bs.avail_out = static_cast<unsigned>(capacity - done);
+}
+int64_t TotalOut(const bz_stream& bs) {
+  return static_cast<int64_t>((static_cast<uint64_t>(bs.total_out_hi32) << 32) | bs.total_out_lo32);
 }
 
 int32_t ZlibCompress(int level, const uint8_t* in, int32_t inSize, TDVEMemoryBlock& out) {
-  int64_t capacity = RoundDown256(static_cast<int64_t>(inSize) + inSize / 10 + 12 + 255);
+  int64_t capacity = CompressCapacity(inSize);
   TDVEMemoryBlock buf(capacity);
   z_stream zs{};
   zs.zalloc = &ZAlloc;
   zs.zfree = &ZFree;
   if (deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-  struct End {
-    z_stream& zs;
-    ~End() { deflateEnd(&zs); }
-  } end{zs};
-  zs.next_in = const_cast<Bytef*>(in);
-  zs.avail_in = static_cast<uInt>(inSize);
-  zs.next_out = buf.data();
-  zs.avail_out = static_cast<uInt>(capacity);
+  const EndStream<z_stream, deflateEnd> end{zs};
+  SetInput(zs, in, inSize);
+  SetOutput(zs, buf, capacity, 0);
   for (;;) {
     const int r = deflate(&zs, Z_FINISH);
     if (r == Z_STREAM_END) break;
     if (r != Z_OK) throw ECompressionError(r);
-    const int64_t done = static_cast<int64_t>(zs.total_out);
     Grow(buf, capacity, kGrowth);
-    zs.next_out = buf.data() + done;
-    zs.avail_out = static_cast<uInt>(capacity - done);
+    SetOutput(zs, buf, capacity, TotalOut(zs));
   }
-  const int64_t size = static_cast<int64_t>(zs.total_out);
-  ShrinkTo(buf, capacity, size);
-  out = std::move(buf);
-  return static_cast<int32_t>(size);
+  return Deliver(buf, capacity, TotalOut(zs), out);
 }
 
 int32_t ZlibDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEMemoryBlock& out) {
-  const int64_t increment = RoundDown256(static_cast<int64_t>(inSize) + 255);
+  const int64_t increment = DecompressStep(inSize);
   int64_t capacity = expected > 0 ? expected : increment;
   TDVEMemoryBlock buf(capacity);
   z_stream zs{};
   zs.zalloc = &ZAlloc;
   zs.zfree = &ZFree;
   if (inflateInit(&zs) != Z_OK) return 0;
-  struct End {
-    z_stream& zs;
-    ~End() { inflateEnd(&zs); }
-  } end{zs};
-  zs.next_in = const_cast<Bytef*>(in);
-  zs.avail_in = static_cast<uInt>(inSize);
-  zs.next_out = buf.data();
-  zs.avail_out = static_cast<uInt>(capacity);
+  const EndStream<z_stream, inflateEnd> end{zs};
+  SetInput(zs, in, inSize);
+  SetOutput(zs, buf, capacity, 0);
   for (;;) {
     const int r = inflate(&zs, Z_NO_FLUSH);
     if (r == Z_STREAM_END) break;
@@ -126,85 +150,59 @@ int32_t ZlibDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVE
     // progress is possible) and a preset dictionary, which the engine
     // never writes, fail.
     if (r != Z_OK) return 0;
-    const int64_t done = static_cast<int64_t>(zs.total_out);
     Grow(buf, capacity, increment);
-    zs.next_out = buf.data() + done;
-    zs.avail_out = static_cast<uInt>(capacity - done);
+    SetOutput(zs, buf, capacity, TotalOut(zs));
   }
-  const int64_t size = static_cast<int64_t>(zs.total_out);
+  const int64_t size = TotalOut(zs);
   if (size <= 0) return 0;
-  ShrinkTo(buf, capacity, size);
-  out = std::move(buf);
-  return static_cast<int32_t>(size);
-}
-
-int64_t BZTotalOut(const bz_stream& bs) {
-  return static_cast<int64_t>((static_cast<uint64_t>(bs.total_out_hi32) << 32) | bs.total_out_lo32);
+  return Deliver(buf, capacity, size, out);
 }
 
 int32_t BZipCompress(int blockSize, const uint8_t* in, int32_t inSize, TDVEMemoryBlock& out) {
-  int64_t capacity = RoundDown256(static_cast<int64_t>(inSize) + inSize / 10 + 12 + 255);
+  int64_t capacity = CompressCapacity(inSize);
   TDVEMemoryBlock buf(capacity);
   bz_stream bs{};
   bs.bzalloc = &BZAlloc;
   bs.bzfree = &BZFree;
   if (BZ2_bzCompressInit(&bs, blockSize, 0, 0) != BZ_OK) return 0;
-  struct End {
-    bz_stream& bs;
-    ~End() { BZ2_bzCompressEnd(&bs); }
-  } end{bs};
-  bs.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
-  bs.avail_in = static_cast<unsigned>(inSize);
-  bs.next_out = reinterpret_cast<char*>(buf.data());
-  bs.avail_out = static_cast<unsigned>(capacity);
+  const EndStream<bz_stream, BZ2_bzCompressEnd> end{bs};
+  SetInput(bs, in, inSize);
+  SetOutput(bs, buf, capacity, 0);
   for (;;) {
     const int r = BZ2_bzCompress(&bs, BZ_FINISH);
     if (r == BZ_STREAM_END) break;
     if (r != BZ_FINISH_OK) throw EBZip2Error("error " + std::to_string(r));
-    const int64_t done = BZTotalOut(bs);
     Grow(buf, capacity, kGrowth);
-    bs.next_out = reinterpret_cast<char*>(buf.data() + done);
-    bs.avail_out = static_cast<unsigned>(capacity - done);
+    SetOutput(bs, buf, capacity, TotalOut(bs));
   }
-  const int64_t size = BZTotalOut(bs);
-  ShrinkTo(buf, capacity, size);
-  out = std::move(buf);
-  return static_cast<int32_t>(size);
+  return Deliver(buf, capacity, TotalOut(bs), out);
 }
 
 int32_t BZipDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEMemoryBlock& out) {
-  const int64_t increment = RoundDown256(static_cast<int64_t>(inSize) + 255);
+  const int64_t increment = DecompressStep(inSize);
   int64_t capacity = expected > 0 ? expected : increment;
   TDVEMemoryBlock buf(capacity);
   bz_stream bs{};
   bs.bzalloc = &BZAlloc;
   bs.bzfree = &BZFree;
   if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) return 0;
-  struct End {
-    bz_stream& bs;
-    ~End() { BZ2_bzDecompressEnd(&bs); }
-  } end{bs};
-  bs.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
-  bs.avail_in = static_cast<unsigned>(inSize);
-  bs.next_out = reinterpret_cast<char*>(buf.data());
-  bs.avail_out = static_cast<unsigned>(capacity);
+  const EndStream<bz_stream, BZ2_bzDecompressEnd> end{bs};
+  SetInput(bs, in, inSize);
+  SetOutput(bs, buf, capacity, 0);
   for (;;) {
     const int r = BZ2_bzDecompress(&bs);
     if (r < 0) throw EBZDecompressionError(r);
     if (r == BZ_STREAM_END) break;
-    const int64_t done = BZTotalOut(bs);
+    const int64_t done = TotalOut(bs);
     if (done == 0) return 0;
     // Input used up before the end-of-stream mark: the data is cut short.
     if (bs.avail_out > 0) return 0;
     Grow(buf, capacity, increment);
-    bs.next_out = reinterpret_cast<char*>(buf.data() + done);
-    bs.avail_out = static_cast<unsigned>(capacity - done);
+    SetOutput(bs, buf, capacity, done);
   }
-  const int64_t size = BZTotalOut(bs);
+  const int64_t size = TotalOut(bs);
   if (size <= 0) return 0;
-  ShrinkTo(buf, capacity, size);
-  out = std::move(buf);
-  return static_cast<int32_t>(size);
+  return Deliver(buf, capacity, size, out);
 }
 
 int32_t PPMCompress(uint8_t mode, const uint8_t* in, int32_t inSize, TDVEMemoryBlock& out) {
@@ -216,9 +214,7 @@ int32_t PPMCompress(uint8_t mode, const uint8_t* in, int32_t inSize, TDVEMemoryB
                                       kDVEPPMOrderByMode[mode], kDVEPPMMemoryByMode[mode]);
   if (size <= 0) return 0;
   // The block is all the coder may use; the caller gets exactly the result.
-  ShrinkTo(buf, capacity, size);
-  out = std::move(buf);
-  return size;
+  return Deliver(buf, capacity, size, out);
 }
 
 int32_t PPMDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEMemoryBlock& out) {
@@ -228,9 +224,7 @@ int32_t PPMDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEM
   TDVEMemoryBlock buf(expected);
   const int32_t size = DVEPPMDecompress(in, inSize, buf.data(), expected);
   if (size <= 0) return 0;
-  ShrinkTo(buf, expected, size);
-  out = std::move(buf);
-  return size;
+  return Deliver(buf, expected, size, out);
 }
 
 constexpr std::array<const char*, kDVECompressionAlgorithmNameCount> kAlgorithmNames = {"NONE", "ZLIB", "BZIP",
