@@ -41,6 +41,35 @@ void CopyChunks(platform::TStream& from, platform::TStream& to, int64_t size, in
                [&](int64_t done) { report(static_cast<double>(done) / static_cast<double>(size) * 100.0); });
 }
 
+// The frame of the streams' SaveToStream and LoadFromStream: both positions
+// are kept (after a load, self's is cut to its new size) and copy() runs
+// between progress 0 and 100.
+template <class Report, class Copy>
+void SaveFrame(platform::TStream& self, platform::TStream& stream, Report report, Copy copy) {
+  const int64_t keep = self.Position();
+  const int64_t streamKeep = stream.Position();
+  self.SetPosition(0);
+  report(0);
+  copy();
+  self.SetPosition(keep);
+  stream.SetPosition(streamKeep);
+  report(100);
+}
+
+template <class Report, class Copy>
+void LoadFrame(platform::TStream& self, platform::TStream& stream, Report report, Copy copy) {
+  const int64_t keep = self.Position();
+  const int64_t streamKeep = stream.Position();
+  stream.SetPosition(0);
+  self.SetSize(0);
+  self.SetPosition(0);
+  report(0);
+  copy();
+  self.SetPosition(std::min(keep, self.Size()));
+  stream.SetPosition(streamKeep);
+  report(100);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- headers
@@ -108,27 +137,13 @@ void TCFSUserFileStream::SetSize(int64_t newSize) {
 int64_t TCFSUserFileStream::GetSize() { return FCFSHandle->FileGetSize(FHandle); }
 
 void TCFSUserFileStream::SaveToStream(platform::TStream& stream) {
-  const int64_t keep = Position();
-  const int64_t streamKeep = stream.Position();
-  SetPosition(0);
-  Report(0);
-  CopyChunks(*this, stream, Size(), kUserCopyChunk, [&](double p) { Report(p); });
-  SetPosition(keep);
-  stream.SetPosition(streamKeep);
-  Report(100);
+  const auto report = [&](double p) { Report(p); };
+  SaveFrame(*this, stream, report, [&] { CopyChunks(*this, stream, Size(), kUserCopyChunk, report); });
 }
 
 void TCFSUserFileStream::LoadFromStream(platform::TStream& stream) {
-  const int64_t keep = Position();
-  const int64_t streamKeep = stream.Position();
-  stream.SetPosition(0);
-  SetSize(0);
-  SetPosition(0);
-  Report(0);
-  CopyChunks(stream, *this, stream.Size(), kUserCopyChunk, [&](double p) { Report(p); });
-  SetPosition(std::min(keep, Size()));
-  stream.SetPosition(streamKeep);
-  Report(100);
+  const auto report = [&](double p) { Report(p); };
+  LoadFrame(*this, stream, report, [&] { CopyChunks(stream, *this, stream.Size(), kUserCopyChunk, report); });
 }
 
 void TCFSUserFileStream::SaveToFile(const std::string& fileName) { SaveToStream(*DiskCreateStream(fileName)); }
@@ -476,41 +491,32 @@ void TCFSAdvancedFileStream::SetSize(int64_t newSize) {
   RecalcSizes();
 }
 
+// Once the copy has reported, the stream's own reads and writes stay quiet.
 void TCFSAdvancedFileStream::SaveToStream(platform::TStream& stream) {
-  const int64_t keep = Position();
-  const int64_t streamKeep = stream.Position();
-  SetPosition(0);
-  Report(0);
-  const bool quiet = FNoProgress;
-  CopyChunks(*this, stream, Size(), FBlockSize, [&](double p) {
+  const auto report = [&](double p) { Report(p); };
+  SaveFrame(*this, stream, report, [&] {
+    const bool quiet = FNoProgress;
+    CopyChunks(*this, stream, Size(), FBlockSize, [&](double p) {
+      FNoProgress = quiet;
+      Report(p);
+      FNoProgress = true;
+    });
     FNoProgress = quiet;
-    Report(p);
-    FNoProgress = true;
   });
-  FNoProgress = quiet;
-  SetPosition(keep);
-  stream.SetPosition(streamKeep);
-  Report(100);
 }
 
 void TCFSAdvancedFileStream::LoadFromStream(platform::TStream& stream) {
-  const int64_t keep = Position();
-  const int64_t streamKeep = stream.Position();
-  stream.SetPosition(0);
-  SetSize(0);
-  SetPosition(0);
-  Report(0);
-  const bool quiet = FNoProgress;
-  FNoProgress = true;
-  CopyChunks(stream, *this, stream.Size(), FBlockSize, [&](double p) {
-    FNoProgress = quiet;
-    Report(p);
+  const auto report = [&](double p) { Report(p); };
+  LoadFrame(*this, stream, report, [&] {
+    const bool quiet = FNoProgress;
     FNoProgress = true;
+    CopyChunks(stream, *this, stream.Size(), FBlockSize, [&](double p) {
+      FNoProgress = quiet;
+      Report(p);
+      FNoProgress = true;
+    });
+    FNoProgress = quiet;
   });
-  FNoProgress = quiet;
-  SetPosition(std::min(keep, Size()));
-  stream.SetPosition(streamKeep);
-  Report(100);
 }
 
 void TCFSAdvancedFileStream::SaveToFile(const std::string& fileName) { SaveToStream(*DiskCreateStream(fileName)); }

@@ -601,6 +601,57 @@ TEST_F(FileSystemTest, ChangingTheLevelKeepsHeaderAttributesAndContent) {
   EXPECT_TRUE(SameBytes(std::string(out.Bytes().begin(), out.Bytes().end()), data));
 }
 
+// Save and load keep both streams' positions (a load cuts this stream's to
+// its new size), write at the other stream's position, and report progress
+// from 0 to 100.
+TEST_F(FileSystemTest, StreamCopiesKeepPositionsAndReportProgress) {
+  auto c = Create(C());
+  const std::string data = Bytes(2500000, 31);
+  const std::string small = Bytes(1000, 32);
+  auto check = [&](auto& s) {
+    std::vector<double> seen;
+    s.OnProgress = [&](void*, double p) { seen.push_back(p); };
+    s.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+    s.SetPosition(2000000);
+    platform::TMemoryStream out;
+    out.WriteBuffer("ab", 2);
+    s.SaveToStream(out);
+    EXPECT_EQ(s.Position(), 2000000);
+    EXPECT_EQ(out.Position(), 2);
+    EXPECT_TRUE(SameBytes(std::string(out.Bytes().begin(), out.Bytes().end()), "ab" + data));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+
+    seen.clear();
+    platform::TMemoryStream in;
+    in.WriteBuffer(small.data(), static_cast<int32_t>(small.size()));
+    in.SetPosition(500);
+    s.LoadFromStream(in);
+    EXPECT_EQ(s.Size(), 1000);
+    EXPECT_EQ(s.Position(), 1000);
+    EXPECT_EQ(in.Position(), 500);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    s.OnProgress = nullptr;
+    std::string back(small.size(), '\0');
+    s.SetPosition(0);
+    s.ReadBuffer(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_TRUE(SameBytes(back, small));
+  };
+  {
+    SCOPED_TRACE("user stream");
+    TCFSUserFileStream s(c.get(), "u", kModeCreate, "", "", "");
+    check(s);
+  }
+  {
+    SCOPED_TRACE("advanced stream");
+    TCFSAdvancedFileStream s(c.get(), "a", kModeCreate, "", "", "", zlibFastest);
+    check(s);
+  }
+}
+
 TEST_F(FileSystemTest, WholeContainerImages) {
   auto c = Create(C());
   Put(*c, "f", Bytes(12345, 13));
