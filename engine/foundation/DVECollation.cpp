@@ -4,11 +4,11 @@
 #include <unicode/locid.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/LocaleSettings.h"
 
 namespace dve {
 namespace {
@@ -19,19 +19,7 @@ bool gLocaleSet = false;
 // Bumped on every locale change so that each thread rebuilds its collators.
 std::atomic<unsigned> gGeneration{1};
 
-std::string LocaleFromEnvironment() {
-  for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) {
-      std::string name(v);
-      const auto cut = name.find_first_of(".@");
-      if (cut != std::string::npos) name.resize(cut);
-      if (name == "C" || name == "POSIX") return "";
-      return name;
-    }
-  }
-  return "";
-}
+std::string LocaleFromEnvironment() { return platform::LocaleNameFromEnvironment({"LC_ALL", "LC_COLLATE", "LANG"}); }
 
 std::string CurrentLocaleName() {
   std::lock_guard lock(gLocaleMutex);

@@ -105,8 +105,8 @@ char16_t SeparatorOf(const std::u16string& format, char16_t fallback) {
 
 }  // namespace
 
-std::string UserLocaleName() {
-  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}) {
+std::string LocaleNameFromEnvironment(std::initializer_list<const char*> variables) {
+  for (const char* var : variables) {
     const char* v = std::getenv(var);
     if (v && *v) {
       std::string name(v);
@@ -118,6 +118,8 @@ std::string UserLocaleName() {
   }
   return "";
 }
+
+std::string UserLocaleName() { return LocaleNameFromEnvironment({"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}); }
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   TFormatSettings fs;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/LocaleSettings.h"
 
 namespace platform {
 namespace {
@@ -109,3 +111,26 @@ TEST(FloatToText, DecimalDigits) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(LocaleNameFromEnvironment, FirstSetVariableWithoutCodeSet) {
+  const struct {
+    const char* first;  // nullptr: unset
+    const char* second;
+    const char* want;
+  } cases[] = {
+      {nullptr, nullptr, ""},           {nullptr, "de_DE.UTF-8", "de_DE"}, {"", "fr_FR", "fr_FR"},
+      {"sr_RS@latin", "de_DE", "sr_RS"}, {"C", "de_DE", ""},              {"POSIX.UTF-8", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    for (auto [name, value] : {std::pair{"DOVRA_TEST_LOCALE_1", c.first}, std::pair{"DOVRA_TEST_LOCALE_2", c.second}}) {
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+    EXPECT_EQ(platform::LocaleNameFromEnvironment({"DOVRA_TEST_LOCALE_1", "DOVRA_TEST_LOCALE_2"}), c.want)
+        << (c.first ? c.first : "(unset)") << " / " << (c.second ? c.second : "(unset)");
+  }
+  unsetenv("DOVRA_TEST_LOCALE_1");
+  unsetenv("DOVRA_TEST_LOCALE_2");
+}
