@@ -9,14 +9,14 @@ function(dovra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# dovra_add_test(NAME [OPTIMIZED] SOURCES ... [DEPS ...])
+# dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] SOURCES ... [DEPS ...])
 # One test program per topic; tests are discovered when they run, so that
-# discovery cannot time out at build time.
+# discovery cannot time out at build time. TIMEOUT ends a test that hangs.
 function(dovra_add_test name)
   if(NOT DOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OPTIMIZED" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   # Test bodies are mostly assertion macros: optimising them costs half of
@@ -26,7 +26,11 @@ function(dovra_add_test name)
   if(NOT ARG_OPTIMIZED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout})
 endfunction()

@@ -42,6 +42,19 @@ bool IsVarcharField(const TDVEFieldDef& f) { return IsVarcharBaseFieldType(f.Bas
 TDVETablePageType ItemKind(bool isVarchar) { return isVarchar ? tptVarchar : tptBLOB; }
 TDVEDBStateType ItemStateType(bool isVarchar) { return isVarchar ? dbstVarchar : dbstBLOB; }
 
+// A BLOB item's block count and plain size are never negative (a varchar
+// item marks itself with its block count): a damaged header must not give
+// the value a negative size.
+void CheckBLOBItemHeader(const TDVEDiskItemHeader& header, bool isVarchar, const std::u16string& tableName,
+                         const TDVERecordID& reference) {
+  if (isVarchar || (header.NumBlocks >= 0 && header.UncompressedSize >= 0)) return;
+  throw EDVEException(10516,
+                      u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
+                      u"NumBlocks = %d, UncompressedSize = %d",
+                      {tableName, reference.PageNo, static_cast<int32_t>(reference.PageItemNo), header.NumBlocks,
+                       header.UncompressedSize});
+}
+
 // A block of at least size bytes (a given one that is large enough stays).
 uint8_t* EnsureBuffer(TDVEMemoryBlock& buffer, int64_t size) {
   if (size <= 0) return buffer.data();
@@ -210,6 +223,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
                           {TableName(), sessionID, reference.PageNo, static_cast<int32_t>(reference.PageItemNo)});
     const uint8_t* at = page->PageData() + offset;
     header = TDVEDiskItemHeader::Decode(at);
+    CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
     const int32_t size = found->DataSize - kItemHeaderSize;
     if (header.CompressedSize != size)
       throw EDVEException(10516,
@@ -222,6 +236,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   }
 
   header = TDVEDiskItemHeader::Decode(page->PageData());
+  CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
   // A chain never holds more than the file's pages can: a damaged header
   // must not make the read allocate without bound.
   const int64_t limit = std::min<int64_t>(INT32_MAX, static_cast<int64_t>(pageCount) * FPageDataSize);

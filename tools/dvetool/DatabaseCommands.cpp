@@ -194,7 +194,10 @@ class Checker {
   int Problems() const { return problems_; }
 
  private:
-  void Problem(const std::string& text) {
+  // One line a problem: an engine message may quote damaged bytes.
+  void Problem(std::string text) {
+    for (char& ch : text)
+      if (ch == '\n' || ch == '\r') ch = ' ';
     c_.Print("problem: " + text);
     ++problems_;
   }
