@@ -116,9 +116,7 @@ class RowsFile {
   void Open() {
     FDatabase = std::make_unique<TDVEDiskDatabaseData>(FPath, u"");
     FDatabase->ConnectSession(FSession);
-    auto owned = std::make_unique<testing::LockFreeDiskTable>(FDatabase.get());
-    owned->SetTableName(u"Rows");
-    FTable = static_cast<TDVEDiskTableData*>(FDatabase->RegisterTableData(std::move(owned)));
+    FTable = &testing::RegisterLockFreeTable(*FDatabase, u"Rows");
   }
   void Close() {
     if (!FDatabase) return;

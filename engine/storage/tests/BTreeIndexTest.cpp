@@ -429,9 +429,7 @@ struct PeopleFile {
   void Open() {
     db = std::make_unique<TDVEDiskDatabaseData>(file, u"");
     db->ConnectSession(session);
-    auto owned = std::make_unique<testing::LockFreeDiskTable>(db.get());
-    owned->SetTableName(u"People");
-    table = static_cast<TDVEDiskTableData*>(db->RegisterTableData(std::move(owned)));
+    table = &testing::RegisterLockFreeTable(*db, u"People");
   }
   void OpenTable() {
     table->OpenTable(cursor);

@@ -65,9 +65,7 @@ struct DatabaseFile {
     db.reset();
   }
   LockFreeDiskTable& Table(const std::u16string& name) {
-    auto table = std::make_unique<LockFreeDiskTable>(db.get());
-    table->SetTableName(name);
-    return static_cast<LockFreeDiskTable&>(*db->RegisterTableData(std::move(table)));
+    return testing::RegisterLockFreeTable(*db, name);
   }
   std::unique_ptr<FakeCursor> Cursor(const std::u16string& name) {
     auto cursor = std::make_unique<FakeCursor>();

@@ -23,7 +23,7 @@ namespace dve {
 namespace {
 
 using testing::FakeCursor;
-using testing::LockFreeDiskTable;
+using testing::RegisterLockFreeTable;
 using testing::TablesFile;
 using testing::TablesSession;
 
@@ -75,9 +75,7 @@ Outcome Check(const std::string& file) {
 // Every row of a table with every text and BLOB value, then every index
 // walked from its first entry.
 void ReadTable(TDVEDiskDatabaseData& db, TablesSession& session, const std::u16string& name) {
-  auto owned = std::make_unique<LockFreeDiskTable>(&db);
-  owned->SetTableName(name);
-  TDVEDiskTableData& table = static_cast<TDVEDiskTableData&>(*db.RegisterTableData(std::move(owned)));
+  TDVEDiskTableData& table = RegisterLockFreeTable(db, name);
   FakeCursor cursor;
   cursor.TableName = name;
   cursor.Session = &session;

@@ -100,9 +100,7 @@ struct TablesFile {
       Field(defs, u"STAMP", bftDateTime, 0);
       Field(defs, u"FLAG", bftLogical, 0);
     }
-    auto owned = std::make_unique<LockFreeDiskTable>(&db);
-    owned->SetTableName(name);
-    TDVEDiskTableData& table = static_cast<TDVEDiskTableData&>(*db.RegisterTableData(std::move(owned)));
+    TDVEDiskTableData& table = RegisterLockFreeTable(db, name);
     FakeCursor cursor;
     cursor.TableName = name;
     cursor.Session = &session;

@@ -3,6 +3,10 @@
 // table cache commits them.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskTableData.h"
 
 namespace dve::testing {
@@ -20,5 +24,12 @@ class LockFreeDiskTable final : public TDVEDiskTableData {
   bool LockTableForCursor(int32_t, bool) override { return true; }
   bool UnlockTableForCursor(int32_t, bool) override { return true; }
 };
+
+// A lock-free table of that name, registered with the database that owns it.
+inline LockFreeDiskTable& RegisterLockFreeTable(TDVEDiskDatabaseData& db, const std::u16string& name) {
+  auto owned = std::make_unique<LockFreeDiskTable>(&db);
+  owned->SetTableName(name);
+  return static_cast<LockFreeDiskTable&>(*db.RegisterTableData(std::move(owned)));
+}
 
 }  // namespace dve::testing
