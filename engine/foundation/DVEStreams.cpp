@@ -310,7 +310,8 @@ int64_t TDVEFileStream::Seek(int64_t offset, platform::TSeekOrigin origin) {
       return platform::FileGetPosition(FHandle);
   }
   if (base < 0) return -1;
-  return platform::FileSeek(FHandle, base + offset);
+  // base + offset, saturated: a far offset must not wrap to a near position.
+  return platform::FileSeek(FHandle, DVESeekPosition(base, base, offset, platform::soCurrent));
 }
 
 void TDVEFileStream::SetSize(int64_t newSize) {

@@ -281,6 +281,22 @@ TEST_F(EngineFileStream, CreatesWritesResizesAndZeroFills) {
   EXPECT_EQ(again.Write("x", 1), 0);
 }
 
+// A far offset from the position or the end saturates; the system then
+// refuses it or goes to the largest position, never to a wrapped one.
+TEST_F(EngineFileStream, FarRelativeSeeksDoNotWrap) {
+  TDVEFileStream f(name_, platform::fmCreate);
+  ASSERT_EQ(f.Write("abc", 3), 3);
+  for (const platform::TSeekOrigin origin : {platform::soCurrent, platform::soEnd}) {
+    f.SetPosition(2);
+    const int64_t forward = f.Seek(INT64_MAX, origin);
+    EXPECT_TRUE(forward == INT64_MAX || forward == -1) << forward;
+    f.SetPosition(2);
+    EXPECT_EQ(f.Seek(INT64_MIN, origin), -1);
+    EXPECT_EQ(f.Position(), 2);
+  }
+  EXPECT_EQ(f.Size(), 3);
+}
+
 TEST_F(EngineFileStream, MissingFileRaisesWithNameAndMode) {
   const std::u16string missing = name_ + u".missing";
   EXPECT_DVE_ERROR(TDVEFileStream(missing, platform::fmOpenRead | platform::fmShareDenyWrite), 10105,
