@@ -64,13 +64,8 @@ void TDVECursor::SetIndexName(std::u16string_view name) {
 }
 
 void TDVECursor::ReceiveFieldNoReferences(TDVEStream& stream) {
-  for (int32_t i = 0; i < CountOf(VisibleFieldDefs); ++i) {
-    uint8_t b[4];
-    DVEReadBufferFromStream(b, 4, stream, 11186);
-    VisibleFieldDefs->GetDef(i)->FieldNoReference =
-        static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-  }
+  for (int32_t i = 0; i < CountOf(VisibleFieldDefs); ++i)
+    VisibleFieldDefs->GetDef(i)->FieldNoReference = DVEReadInt32FromStream(stream, 11186);
 }
 
 const TDVEFieldDef& TDVECursor::CheckedTableField(int32_t fieldNo, int32_t code) const {

@@ -13,14 +13,8 @@
 namespace dve::defitems {
 
 inline void WriteU8(TDVEStream& s, uint8_t v, int32_t code) { DVEWriteBufferToStream(&v, 1, s, code); }
-inline void WriteFlag(TDVEStream& s, bool v, int32_t code) {
-  WriteU8(s, v ? defstream::kFlagTrue : defstream::kFlagFalse, code);
-}
-inline void WriteI32(TDVEStream& s, int32_t v, int32_t code) {
-  uint8_t b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-  DVEWriteBufferToStream(b, 4, s, code);
-}
+inline void WriteFlag(TDVEStream& s, bool v, int32_t code) { DVESaveBooleanToStream(v, s, code); }
+inline void WriteI32(TDVEStream& s, int32_t v, int32_t code) { DVEWriteInt32ToStream(v, s, code); }
 inline void WriteI64(TDVEStream& s, int64_t v, int32_t code) {
   uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
@@ -33,14 +27,11 @@ inline uint8_t ReadU8(TDVEStream& s, int32_t code) {
   DVEReadBufferFromStream(&v, 1, s, code);
   return v;
 }
-inline bool ReadFlag(TDVEStream& s, int32_t code) { return ReadU8(s, code) != 0; }
-inline int32_t ReadI32(TDVEStream& s, int32_t code) {
-  uint8_t b[4];
-  DVEReadBufferFromStream(b, 4, s, code);
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];
-  return static_cast<int32_t>(v);
+inline bool ReadFlag(TDVEStream& s, int32_t code) {
+  bool v = false;
+  return DVELoadBooleanFromStream(v, s, code);
 }
+inline int32_t ReadI32(TDVEStream& s, int32_t code) { return DVEReadInt32FromStream(s, code); }
 inline int64_t ReadI64(TDVEStream& s, int32_t code) {
   uint8_t b[8];
   DVEReadBufferFromStream(b, 8, s, code);

@@ -174,7 +174,7 @@ void TDVESequenceDef::SaveToStream(TDVEStream& stream) const {
   WriteI64(stream, MaxValue, 10208);
   WriteI64(stream, LastValue, 10209);
   WriteI64(stream, Increment, 10210);
-  WriteU8(stream, Cycled ? defstream::kCycledTrue : defstream::kFlagFalse, 10211);
+  WriteU8(stream, Cycled ? defstream::kCycledTrue : defstream::kCycledFalse, 10211);
 }
 
 void TDVESequenceDef::LoadFromStream(TDVEStream& stream) {

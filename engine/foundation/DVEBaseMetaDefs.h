@@ -22,10 +22,10 @@ class TDVEStream;
 
 namespace defstream {
 // Flags of index columns, index definitions, auto-increment fields and the
-// view check option are written as 255; the sequence's Cycled flag as 1.
-inline constexpr uint8_t kFlagTrue = 255;
-inline constexpr uint8_t kFlagFalse = 0;
+// view check option are the stream routines' Booleans (255 or 0); the
+// sequence's Cycled flag alone is written as 1 or 0.
 inline constexpr uint8_t kCycledTrue = 1;
+inline constexpr uint8_t kCycledFalse = 0;
 }  // namespace defstream
 
 // The base of every schema definition. Definitions are not copied by value:

@@ -101,17 +101,12 @@ TDVESQLParam* TDVESQLParams::GetParamByName(const std::u16string& name) const {
 
 void TDVESQLParams::SaveToStream(platform::TStream& stream) const {
   const int32_t n = Count();
-  const uint8_t count[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                            static_cast<uint8_t>(n >> 24)};
-  DVEWriteBufferToStream(count, 4, stream, 11189);
+  DVEWriteInt32ToStream(n, stream, 11189);
   for (int32_t i = 0; i < n; ++i) GetValue(i)->SaveToStream(stream);
 }
 
 void TDVESQLParams::LoadFromStream(platform::TStream& stream) {
-  uint8_t count[4];
-  DVEReadBufferFromStream(count, 4, stream, 11188);
-  const auto n = static_cast<int32_t>(static_cast<uint32_t>(count[0]) | (static_cast<uint32_t>(count[1]) << 8) |
-                                      (static_cast<uint32_t>(count[2]) << 16) | (static_cast<uint32_t>(count[3]) << 24));
+  const int32_t n = DVEReadInt32FromStream(stream, 11188);
   Clear();
   // A damaged count ends with the stream: each parameter needs its bytes.
   for (int32_t i = 0; i < n; ++i) AddCreated()->LoadFromStream(stream);

@@ -56,6 +56,19 @@ void DVEReadBufferFromStream(void* buffer, int32_t size, platform::TStream& stre
   }
 }
 
+void DVEWriteInt32ToStream(int32_t value, platform::TStream& stream, int32_t nativeErrorCode) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  DVEWriteBufferToStream(b, 4, stream, nativeErrorCode);
+}
+
+int32_t DVEReadInt32FromStream(platform::TStream& stream, int32_t nativeErrorCode) {
+  uint8_t b[4];
+  DVEReadBufferFromStream(b, 4, stream, nativeErrorCode);
+  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+}
+
 void DVECheckStreamHolds(platform::TStream& stream, int64_t bytes, int32_t nativeErrorCode) {
   const int64_t position = stream.Position();
   const int64_t size = stream.Size();
@@ -67,9 +80,7 @@ void DVECheckStreamHolds(platform::TStream& stream, int64_t bytes, int32_t nativ
 void DVESaveWideStringToStream(std::u16string_view s, platform::TStream& stream, int32_t nativeErrorCode) {
   if (s.size() > static_cast<size_t>(INT32_MAX / 2)) throw platform::ERangeError();
   const auto count = static_cast<int32_t>(2 * s.size());
-  const uint8_t head[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                           static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-  DVEWriteBufferToStream(head, 4, stream, nativeErrorCode);
+  DVEWriteInt32ToStream(count, stream, nativeErrorCode);
   if (count > 0) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     for (size_t i = 0; i < s.size(); ++i) {
@@ -81,11 +92,7 @@ void DVESaveWideStringToStream(std::u16string_view s, platform::TStream& stream,
 }
 
 void DVELoadWideStringFromStream(std::u16string& s, platform::TStream& stream, int32_t nativeErrorCode) {
-  uint8_t head[4];
-  DVEReadBufferFromStream(head, 4, stream, nativeErrorCode);
-  const auto count = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | (static_cast<uint32_t>(head[1]) << 8) |
-                                          (static_cast<uint32_t>(head[2]) << 16) |
-                                          (static_cast<uint32_t>(head[3]) << 24));
+  const int32_t count = DVEReadInt32FromStream(stream, nativeErrorCode);
   if (count == 0) {
     s.clear();
     return;

@@ -34,6 +34,11 @@ inline constexpr char16_t kDVEStreamPositionErrorText[] =
 void DVEWriteBufferToStream(const void* buffer, int32_t size, platform::TStream& stream, int32_t nativeErrorCode);
 void DVEReadBufferFromStream(void* buffer, int32_t size, platform::TStream& stream, int32_t nativeErrorCode);
 
+// A 32-bit signed integer in its 4-byte little-endian form, moved exactly
+// as above.
+void DVEWriteInt32ToStream(int32_t value, platform::TStream& stream, int32_t nativeErrorCode);
+int32_t DVEReadInt32FromStream(platform::TStream& stream, int32_t nativeErrorCode);
+
 // A size read from a stream must fit in what is left of it before anything
 // is allocated for it: a negative or larger one raises the read error
 // (position, stream size, bytes, 0 read) under nativeErrorCode.

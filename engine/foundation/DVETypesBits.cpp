@@ -4,25 +4,12 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace dve {
 namespace {
 
 constexpr char16_t kInvalidBit[] = u"Invalid bit no = %d, number of bits = %d";
-
-int32_t ReadInt32(platform::TStream& stream, int32_t code) {
-  uint8_t b[4];
-  DVEReadBufferFromStream(b, 4, stream, code);
-  return static_cast<int32_t>(crypto::LoadLE32(b));
-}
-
-void WriteInt32(int32_t v, platform::TStream& stream, int32_t code) {
-  uint8_t b[4];
-  crypto::StoreLE32(b, static_cast<uint32_t>(v));
-  DVEWriteBufferToStream(b, 4, stream, code);
-}
 
 }  // namespace
 
@@ -130,8 +117,8 @@ int32_t TDVEBitsArray::GetBitPositionByBitNo(int32_t bitNo) const {
 }
 
 void TDVEBitsArray::SaveToStream(platform::TStream& stream) const {
-  WriteInt32(FBitCount, stream, 10398);
-  WriteInt32(FNonZeroBitCount, stream, 10427);
+  DVEWriteInt32ToStream(FBitCount, stream, 10398);
+  DVEWriteInt32ToStream(FNonZeroBitCount, stream, 10427);
   if (FBitCount > 0) {
     if (!FBits) throw EDVEException(10399, u"Nil pointer occured");
     DVEWriteBufferToStream(FBits.data(), StorageBytes(), stream, 10400);
@@ -139,8 +126,8 @@ void TDVEBitsArray::SaveToStream(platform::TStream& stream) const {
 }
 
 void TDVEBitsArray::LoadFromStream(platform::TStream& stream) {
-  const int32_t bitCount = ReadInt32(stream, 10401);
-  const int32_t setCount = ReadInt32(stream, 10426);
+  const int32_t bitCount = DVEReadInt32FromStream(stream, 10401);
+  const int32_t setCount = DVEReadInt32FromStream(stream, 10426);
   const int64_t bytes = bitCount < 0 ? bitCount : (static_cast<int64_t>(bitCount) + 7) / 8;
   DVECheckStreamHolds(stream, bytes, 10402);
   SetSize(0);
