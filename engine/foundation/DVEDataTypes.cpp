@@ -276,10 +276,7 @@ uint8_t* DecodedTextToNewBuffer(const TCrypFormat& format, std::u16string_view t
   if (decoded.empty()) return nullptr;
   const std::u16string wide = platform::AnsiToWide(decoded);
   TDVEMemoryBlock block(static_cast<int64_t>(wide.size()) * 2);
-  for (size_t i = 0; i < wide.size(); ++i) {
-    block.data()[2 * i] = static_cast<uint8_t>(wide[i]);
-    block.data()[2 * i + 1] = static_cast<uint8_t>(wide[i] >> 8);
-  }
+  platform::StoreUtf16LE(wide, block.data());
   return static_cast<uint8_t*>(block.release());
 }
 

@@ -83,10 +83,7 @@ void DVESaveWideStringToStream(std::u16string_view s, platform::TStream& stream,
   DVEWriteInt32ToStream(count, stream, nativeErrorCode);
   if (count > 0) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    for (size_t i = 0; i < s.size(); ++i) {
-      bytes[2 * i] = static_cast<uint8_t>(s[i]);
-      bytes[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
-    }
+    platform::StoreUtf16LE(s, bytes.data());
     DVEWriteBufferToStream(bytes.data(), count, stream, nativeErrorCode);
   }
 }
@@ -100,10 +97,7 @@ void DVELoadWideStringFromStream(std::u16string& s, platform::TStream& stream, i
   DVECheckStreamHolds(stream, count, nativeErrorCode);
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   DVEReadBufferFromStream(bytes.data(), count, stream, nativeErrorCode);
-  s.resize(static_cast<size_t>(count / 2));
-  for (size_t i = 0; i < s.size(); ++i) {
-    s[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
+  s = platform::LoadUtf16LE(bytes.data(), static_cast<size_t>(count / 2));
 }
 
 void DVESaveBooleanToStream(bool value, platform::TStream& stream, int32_t nativeErrorCode) {

@@ -7,6 +7,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/crypto/ByteOrder.h"
 #include "platform/rtl/Checked.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -69,11 +70,7 @@ int32_t TDVEObjectNameArray::Add(std::u16string_view name) {
   SetUsedSize(platform::CheckedAdd<int32_t>(offset, platform::CheckedAdd<int32_t>(kLengthSize, length)));
   FItemOffsets.Append(offset);
   WriteInt(offset, length);
-  uint8_t* p = FBuffer.data() + offset + kLengthSize;
-  for (size_t i = 0; i < name.size(); ++i) {
-    p[2 * i] = static_cast<uint8_t>(name[i]);
-    p[2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
-  }
+  platform::StoreUtf16LE(name, FBuffer.data() + offset + kLengthSize);
   WriteInt(kCountOffset, FItemOffsets.ItemCount);
   return FItemOffsets.ItemCount - 1;
 }
@@ -82,10 +79,7 @@ std::u16string TDVEObjectNameArray::GetString(int32_t itemIndex) const {
   if (itemIndex < 0 || itemIndex >= Count()) return {};
   const int32_t offset = FItemOffsets.Items[itemIndex];
   const int32_t length = ReadInt(offset);
-  std::u16string s(static_cast<size_t>(length / 2), u'\0');
-  const uint8_t* p = FBuffer.data() + offset + kLengthSize;
-  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-  return s;
+  return platform::LoadUtf16LE(FBuffer.data() + offset + kLengthSize, static_cast<size_t>(length / 2));
 }
 
 void TDVEObjectNameArray::SetString(int32_t itemIndex, std::u16string_view name) {
@@ -106,11 +100,7 @@ void TDVEObjectNameArray::SetString(int32_t itemIndex, std::u16string_view name)
     for (int32_t i = itemIndex + 1; i < Count(); ++i) FItemOffsets.Items[i] -= d;
     SetUsedSize(used - d);
   }
-  uint8_t* p = FBuffer.data() + offset + kLengthSize;
-  for (size_t i = 0; i < name.size(); ++i) {
-    p[2 * i] = static_cast<uint8_t>(name[i]);
-    p[2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
-  }
+  platform::StoreUtf16LE(name, FBuffer.data() + offset + kLengthSize);
   if (newLength != oldLength) WriteInt(offset, newLength);
 }
 

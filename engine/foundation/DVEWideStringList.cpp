@@ -246,8 +246,7 @@ void TDVEWideStringList::LoadFromStream(platform::TStream& stream) {
     const uint8_t* p = block.data();
     std::u16string text;
     if (size >= 2 && size % 2 == 0 && p[0] == 0xFF && p[1] == 0xFE) {
-      text.resize(static_cast<size_t>(size / 2 - 1));
-      for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(p[2 + 2 * i] | (p[3 + 2 * i] << 8));
+      text = platform::LoadUtf16LE(p + 2, static_cast<size_t>(size / 2 - 1));
     } else {
       std::string ansi(reinterpret_cast<const char*>(p), static_cast<size_t>(size));
       text = platform::AnsiToWide(ansi);
@@ -267,10 +266,7 @@ void TDVEWideStringList::SaveToStream(platform::TStream& stream) {
       if (!text.empty()) {
         const size_t units = text.size() - 2;
         std::vector<uint8_t> bytes(units * 2);
-        for (size_t i = 0; i < units; ++i) {
-          bytes[2 * i] = static_cast<uint8_t>(text[i]);
-          bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-        }
+        platform::StoreUtf16LE(std::u16string_view(text).substr(0, units), bytes.data());
         DVEWriteBufferToStream(bytes.data(), static_cast<int32_t>(bytes.size()), stream, 11951);
         if (DVEIsEncryptionInUse()) std::memset(bytes.data(), 0, bytes.size());
       }

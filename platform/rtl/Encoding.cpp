@@ -198,4 +198,17 @@ std::string UpperCaseAnsi(std::string_view text) {
   return out;
 }
 
+void StoreUtf16LE(std::u16string_view text, uint8_t* out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    out[2 * i] = static_cast<uint8_t>(text[i]);
+    out[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+}
+
+std::u16string LoadUtf16LE(const uint8_t* bytes, size_t units) {
+  std::u16string out(units, u'\0');
+  for (size_t i = 0; i < units; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return out;
+}
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 // engine, Windows-1252 where texts are stored as ANSI, UTF-8 at the edges.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +37,11 @@ char16_t UpperCaseWideChar(char16_t c);
 // has no byte in the code page is kept.
 std::string UpperCaseAnsi(std::string_view text);
 std::u16string LowerCaseWide(std::u16string_view text);
+
+// UTF-16 code units in their stored form, two little-endian bytes each:
+// StoreUtf16LE writes 2 * text.size() bytes at out; LoadUtf16LE reads units
+// code units from bytes.
+void StoreUtf16LE(std::u16string_view text, uint8_t* out);
+std::u16string LoadUtf16LE(const uint8_t* bytes, size_t units);
 
 }  // namespace platform
