@@ -427,8 +427,8 @@ namespace {
 
 constexpr int64_t kYearCount = 65536;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+using platform::FloorDiv;
+using platform::FloorMod;
 
 // Days of the years 0 .. y - 1.
 int64_t DaysBeforeYear(int64_t y) {

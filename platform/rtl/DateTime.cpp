@@ -13,8 +13,6 @@ namespace {
 // Day number of 1970-01-01.
 constexpr int64_t kUnixEpochDay = 719163;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-
 }  // namespace
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
