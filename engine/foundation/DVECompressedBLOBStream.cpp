@@ -100,9 +100,7 @@ void TDVECompressedBLOBStream::LoadHeaders() {
     FUncompressedSize += header.UncompressedSize;
     FCompressedSize += header.CompressedSize;
     FHeaders.AppendItem(header, position);
-    base.Seek(next, platform::soBeginning);
-    const int64_t now = base.Position();
-    if (now != next) throw EDVEException(10083, kDVEStreamPositionErrorText, {next, now, base.Size()});
+    SeekBase(next, 10083);
   }
 }
 
