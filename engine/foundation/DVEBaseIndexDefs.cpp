@@ -11,6 +11,10 @@ namespace dve {
 
 using namespace defitems;
 
+namespace {
+constexpr char16_t kDifferentLengths[] = u"Error - different lists length. L1 = %d, L2 = %d";
+}  // namespace
+
 // ---- TDVEIndexColumn ----
 
 void TDVEIndexColumn::SetFieldName(std::u16string_view name) {
@@ -57,7 +61,6 @@ TDVEIndexColumn& TDVEIndexDef::GetIndexColumn(int32_t index) const {
 
 void TDVEIndexDef::AssignByNames(TDVEWideStringList& fieldNames, TDVEWideStringList& sortDirections,
                                  TDVEWideStringList& caseSensitivities) {
-  const char16_t* kDifferentLengths = u"Error - different lists length. L1 = %d, L2 = %d";
   if (sortDirections.Count() != fieldNames.Count())
     throw EDVEException(10278, kDifferentLengths, {fieldNames.Count(), sortDirections.Count()});
   if (caseSensitivities.Count() != fieldNames.Count())
@@ -97,7 +100,6 @@ int32_t TDVEIndexDefs::FindIndex(TDVEWideStringList* fieldNames, TDVEWideStringL
   if (!fieldNames) throw EDVEException(10389, kNil);
   if (!ascDescList) throw EDVEException(10390, kNil);
   if (!caseSensitivityList) throw EDVEException(10391, kNil);
-  const char16_t* kDifferentLengths = u"Error - different lists length. L1 = %d, L2 = %d";
   const int32_t n = fieldNames->Count();
   if (ascDescList->Count() != n) throw EDVEException(10276, kDifferentLengths, {n, ascDescList->Count()});
   if (caseSensitivityList->Count() != n)
