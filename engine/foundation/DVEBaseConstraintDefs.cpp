@@ -154,22 +154,22 @@ void TDVEConstraintDefs::Delete(int32_t index) {
   RecalcFlags();
 }
 
-bool TDVEConstraintDefs::ForeignKeysActionsUpdateExists() const {
+bool TDVEConstraintDefs::AnyActionOtherThanNoAction(
+    TDVEConstraintForeignKeyAction TDVEConstraintDefForeignKeyAction::*action) const {
   if (!ForeignKeysActionsExists) return false;
   for (int32_t i = 0; i < GetCount(); ++i)
     if (const auto* a = dynamic_cast<const TDVEConstraintDefForeignKeyAction*>(GetDef(i));
-        a && a->ConstraintType() == ctFKAction && a->UpdateAction != cfkaNoAction)
+        a && a->ConstraintType() == ctFKAction && a->*action != cfkaNoAction)
       return true;
   return false;
 }
 
+bool TDVEConstraintDefs::ForeignKeysActionsUpdateExists() const {
+  return AnyActionOtherThanNoAction(&TDVEConstraintDefForeignKeyAction::UpdateAction);
+}
+
 bool TDVEConstraintDefs::ForeignKeysActionsDeleteExists() const {
-  if (!ForeignKeysActionsExists) return false;
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (const auto* a = dynamic_cast<const TDVEConstraintDefForeignKeyAction*>(GetDef(i));
-        a && a->ConstraintType() == ctFKAction && a->DeleteAction != cfkaNoAction)
-      return true;
-  return false;
+  return AnyActionOtherThanNoAction(&TDVEConstraintDefForeignKeyAction::DeleteAction);
 }
 
 void TDVEConstraintDefs::ExtractForeignKeys(TDVEConstraintDefs* destination) {

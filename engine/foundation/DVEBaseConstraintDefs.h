@@ -161,6 +161,8 @@ class TDVEConstraintDefs : public TDVETypedDefs<TDVEConstraintDef> {
 
  private:
   void RecalcFlags();
+  // Some action definition whose action (update or delete) is not NoAction.
+  bool AnyActionOtherThanNoAction(TDVEConstraintForeignKeyAction TDVEConstraintDefForeignKeyAction::*action) const;
   TDVEConstraintDef* AppendKind(TDVEConstraintType type, int32_t unknownTypeCode);
 };
 
