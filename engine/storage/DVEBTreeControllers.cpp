@@ -15,11 +15,6 @@ using namespace btreepage;
 
 namespace {
 
-void StoreNodeReference(int32_t pageNo, uint8_t* reference) {
-  const auto v = static_cast<uint32_t>(pageNo);
-  for (int i = 0; i < 4; ++i) reference[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void CheckDepth(int32_t depth, int32_t pageNo) {
   if (depth >= kMaxLevels)
     throw EDVEException(20035, u"Index integrity violated. Invalid tree depth. PageNo=%d EntryNo=%d", {pageNo, -1});
@@ -238,9 +233,9 @@ void TDVEBTreePageController::SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath)
   FPage.SetEntryCount(0);
   std::vector<uint8_t> zeroKey(static_cast<size_t>(FPage.KeyPrefixSize()), 0);
   uint8_t reference[kNodeReferenceSize];
-  StoreNodeReference(left->PageNo(), reference);
+  diskformat::PutI32(reference, left->PageNo());
   FPage.InsertNodeEntry(sessionID, zeroKey.data(), reference, keyPath);
-  StoreNodeReference(right->PageNo(), reference);
+  diskformat::PutI32(reference, right->PageNo());
   FPage.InsertNodeEntry(sessionID, right->GetPKey(0), reference, keyPath);
 }
 
@@ -263,7 +258,7 @@ void TDVEBTreePageController::SplitPage(int32_t sessionID, TDVEKeyPath& keyPath)
   keyPath.DecLevel();
   TDVEBTree::PagePtr parent = tree.GetBTreePage(sessionID, keyPath.CurrentPageNo());
   uint8_t reference[kNodeReferenceSize];
-  StoreNodeReference(page->PageNo(), reference);
+  diskformat::PutI32(reference, page->PageNo());
   parent->InsertNodeEntry(sessionID, page->GetPKey(0), reference, keyPath);
   keyPath.IncLevel();
 }

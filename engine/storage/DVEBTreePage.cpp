@@ -84,18 +84,6 @@ void TDVEBTreePage::Changing() {
   }
 }
 
-void TDVEBTreePage::WriteInt32(int32_t offset, int32_t value) {
-  uint8_t* p = MutableBuffer() + offset;
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void TDVEBTreePage::WriteUInt16(int32_t offset, uint16_t value) {
-  uint8_t* p = MutableBuffer() + offset;
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
-
 void TDVEBTreePage::SetIsRoot(bool value) { MutableBuffer()[kIsRootOffset] = value ? 1 : 0; }
 void TDVEBTreePage::SetIsLeaf(bool value) { MutableBuffer()[kIsLeafOffset] = value ? 1 : 0; }
 void TDVEBTreePage::SetLeftPageNo(int32_t pageNo) { WriteInt32(kLeftPageNoOffset, pageNo); }
@@ -173,11 +161,7 @@ void TDVEBTreePage::UpdateKey(int32_t position, const uint8_t* key) {
   std::memmove(MutableEntry(position), key, KeyPrefixSize());
 }
 
-int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const {
-  const uint8_t* p = GetPReference(position);
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const { return diskformat::GetI32(GetPReference(position)); }
 
 void DVERaiseInvalidIndexPage(int32_t pageNo) {
   throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {pageNo});

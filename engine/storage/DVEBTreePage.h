@@ -14,6 +14,7 @@
 #include "engine/foundation/DVETypesRecordID.h"
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "engine/storage/DVEBTreeFormat.h"
+#include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEPages.h"
 
 namespace dve {
@@ -309,17 +310,10 @@ class TDVEBTreePage final : public TDVEPageController {
     return PageBuffer();
   }
   uint8_t* MutableEntry(int32_t position) { return MutableBuffer() + EntriesOffset() + position * EntrySize(); }
-  int32_t ReadInt32(int32_t offset) const {
-    const uint8_t* p = PageBuffer() + offset;
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-  }
-  uint16_t ReadUInt16(int32_t offset) const {
-    const uint8_t* p = PageBuffer() + offset;
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-  }
-  void WriteInt32(int32_t offset, int32_t value);
-  void WriteUInt16(int32_t offset, uint16_t value);
+  int32_t ReadInt32(int32_t offset) const { return diskformat::GetI32(PageBuffer() + offset); }
+  uint16_t ReadUInt16(int32_t offset) const { return diskformat::GetU16(PageBuffer() + offset); }
+  void WriteInt32(int32_t offset, int32_t value) { diskformat::PutI32(MutableBuffer() + offset, value); }
+  void WriteUInt16(int32_t offset, uint16_t value) { diskformat::PutU16(MutableBuffer() + offset, value); }
 
   TDVEBTree& FTree;
   TDVEBTreeLeafController FLeafController;

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVEDiskFormat.h"
 
 namespace dve {
 
@@ -116,26 +117,20 @@ void SetRecordBufferFieldData(int32_t fieldNo, const TDVEFieldDefs& fieldDefs, c
 }
 
 bool IsBLOBModified(const uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  const uint8_t* m = recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset;
-  return static_cast<uint16_t>(m[0] | m[1] << 8) == blobslot::kModified;
+  return diskformat::GetU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset) == blobslot::kModified;
 }
 
 void SetBLOBModified(bool modified, uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  uint8_t* m = recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset;
-  const uint16_t marker = modified ? blobslot::kModified : blobslot::kNotModified;
-  m[0] = static_cast<uint8_t>(marker);
-  m[1] = static_cast<uint8_t>(marker >> 8);
+  diskformat::PutU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset,
+                     modified ? blobslot::kModified : blobslot::kNotModified);
 }
 
 uint32_t DVEGetBLOBHandle(const uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  const uint8_t* p = recordBuffer + fieldDef.MemoryOffset;
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+  return diskformat::GetU32(recordBuffer + fieldDef.MemoryOffset);
 }
 
 void DVESetBLOBHandle(uint8_t* recordBuffer, const TDVEFieldDef& fieldDef, uint32_t handle) {
-  uint8_t* p = recordBuffer + fieldDef.MemoryOffset;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(handle >> (8 * i));
+  diskformat::PutU32(recordBuffer + fieldDef.MemoryOffset, handle);
 }
 
 // ---- TDVEBLOBValueTable ----

@@ -10,6 +10,7 @@
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "platform/os/Clock.h"
@@ -226,7 +227,7 @@ void TDVETableData::SaveSequencesToStream(TDVEStream& stream) {
       sequenceIds.push_back(f.SequenceDefObjectId);
   }
   uint8_t count[4];
-  for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(static_cast<uint32_t>(autoIncFields) >> (8 * i));
+  diskformat::PutI32(count, autoIncFields);
   DVEWriteBufferToStream(count, 4, stream, 10205);
   for (int32_t id : sequenceIds) FSequenceManager->GetSequenceDef(id)->SaveToStream(stream);
 }
@@ -236,8 +237,7 @@ void TDVETableData::LoadSequencesFromStream(TDVEStream& stream) {
   defs.Clear();
   uint8_t b[4];
   DVEReadBufferFromStream(b, 4, stream, 10218);
-  const auto count = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  const int32_t count = diskformat::GetI32(b);
   // Definitions are made as they are read: a count larger than the stream
   // ends in the short-read error of the first missing item.
   for (int32_t i = 0; i < count; ++i) defs.AddCreated()->LoadFromStream(stream);
