@@ -229,7 +229,6 @@ class TDVEBTree {
 
  private:
   friend class TDVEBTreePage;
-  class Change;
   struct Snapshot {
     TDVEPage* Page;
     int32_t PageNo;
