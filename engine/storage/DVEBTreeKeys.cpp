@@ -12,6 +12,7 @@
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVERecordBuffer.h"
 #include "platform/rtl/Extended.h"
 
 namespace dve {
@@ -24,17 +25,10 @@ T Load(const uint8_t* p) {
   return v;
 }
 
+// Unordered values (NaN) count as equal.
 template <class T>
 int Order(T a, T b) {
   return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// Unordered values (NaN) count as equal.
-template <class T>
-int FloatOrder(T a, T b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  return 0;
 }
 
 int CheckTextResult(int result, int32_t code) {
@@ -98,12 +92,12 @@ int CompareValues(const TDVEKeyPart& part, const uint8_t* v1, const uint8_t* v2)
     case bftUnsignedInt32:
       return Order(Load<uint32_t>(v1), Load<uint32_t>(v2));
     case bftSingle:
-      return FloatOrder(Load<float>(v1), Load<float>(v2));
+      return Order(Load<float>(v1), Load<float>(v2));
     case bftDouble:
     case bftCurrency:
-      return FloatOrder(Load<double>(v1), Load<double>(v2));
+      return Order(Load<double>(v1), Load<double>(v2));
     case bftExtended:
-      return FloatOrder(platform::ExtendedFromBytes(v1), platform::ExtendedFromBytes(v2));
+      return Order(platform::ExtendedFromBytes(v1), platform::ExtendedFromBytes(v2));
     case bftDateTime: {
       const int r = Order(Load<int32_t>(v1), Load<int32_t>(v2));
       return r != 0 ? r : Order(Load<int32_t>(v1 + 4), Load<int32_t>(v2 + 4));
@@ -204,8 +198,7 @@ TDVEMemoryBlock TDVEBTreeKeyRef::AllocKeyBuffer() const { return TDVEMemoryBlock
 void TDVEBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, uint8_t* keyBuffer) const {
   for (const TDVEKeyPart& part : Parts) {
     uint8_t* dest = keyBuffer + part.OffsetInKeyBuffer;
-    const bool isNull = (recordBuffer[part.FieldNo / 8] >> (part.FieldNo % 8) & 1) != 0;
-    if (isNull) {
+    if (DVEIsFieldNull(recordBuffer, part.FieldNo)) {
       dest[0] = 1;
     } else {
       dest[0] = 0;
