@@ -1,6 +1,7 @@
 #include "engine/storage/DVEDatabaseData.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEEngine.h"
@@ -316,44 +317,41 @@ void TDVEDatabaseDataList::LockList() { FLock.Enter(); }
 void TDVEDatabaseDataList::UnlockList() { FLock.Leave(); }
 
 TDVEDatabaseData* TDVEDatabaseDataList::Add(std::unique_ptr<TDVEDatabaseData> databaseData) {
-  FLock.Enter();
+  std::lock_guard lock(FLock);
   FItems.push_back(std::move(databaseData));
-  TDVEDatabaseData* added = FItems.back().get();
-  FLock.Leave();
-  return added;
+  return FItems.back().get();
 }
 
 std::unique_ptr<TDVEDatabaseData> TDVEDatabaseDataList::Remove(TDVEDatabaseData* databaseData) {
-  FLock.Enter();
+  std::lock_guard lock(FLock);
   std::unique_ptr<TDVEDatabaseData> taken;
   auto it = std::find_if(FItems.begin(), FItems.end(), [databaseData](const auto& d) { return d.get() == databaseData; });
   if (it != FItems.end()) {
     taken = std::move(*it);
     FItems.erase(it);
   }
-  FLock.Leave();
   return taken;
 }
 
 void TDVEDatabaseDataList::Free(TDVEDatabaseData* databaseData) {
-  FLock.Enter();
-  const bool listed = std::any_of(FItems.begin(), FItems.end(), [databaseData](const auto& d) { return d.get() == databaseData; });
-  FLock.Leave();
-  if (!listed) return;
+  {
+    std::lock_guard lock(FLock);
+    if (std::none_of(FItems.begin(), FItems.end(), [databaseData](const auto& d) { return d.get() == databaseData; }))
+      return;
+  }
   databaseData->BeforeDestroy();
   Remove(databaseData).reset();
 }
 
 void TDVEDatabaseDataList::FreeAll() {
   for (;;) {
-    FLock.Enter();
-    if (FItems.empty()) {
-      FLock.Leave();
-      return;
+    std::unique_ptr<TDVEDatabaseData> last;
+    {
+      std::lock_guard lock(FLock);
+      if (FItems.empty()) return;
+      last = std::move(FItems.back());
+      FItems.pop_back();
     }
-    std::unique_ptr<TDVEDatabaseData> last = std::move(FItems.back());
-    FItems.pop_back();
-    FLock.Leave();
     try {
       last.reset();
     } catch (...) {
@@ -363,18 +361,14 @@ void TDVEDatabaseDataList::FreeAll() {
 }
 
 int32_t TDVEDatabaseDataList::Count() {
-  FLock.Enter();
-  const auto n = static_cast<int32_t>(FItems.size());
-  FLock.Leave();
-  return n;
+  std::lock_guard lock(FLock);
+  return static_cast<int32_t>(FItems.size());
 }
 
 TDVEDatabaseData* TDVEDatabaseDataList::Get(int32_t index) {
-  FLock.Enter();
-  TDVEDatabaseData* d =
-      index >= 0 && index < static_cast<int32_t>(FItems.size()) ? FItems[static_cast<size_t>(index)].get() : nullptr;
-  FLock.Leave();
-  return d;
+  std::lock_guard lock(FLock);
+  return index >= 0 && index < static_cast<int32_t>(FItems.size()) ? FItems[static_cast<size_t>(index)].get()
+                                                                    : nullptr;
 }
 
 namespace {
@@ -393,7 +387,7 @@ TDVEDatabaseData* FindDatabaseData(bool inMemory, bool temporary, const std::str
   const uint32_t key = DVECalcWideStringCRC(
       disk && !databaseFileNameUnicode.empty() ? databaseFileNameUnicode : Widen(databaseName), true);
   TDVEDatabaseDataList& list = DVEDatabaseDataList();
-  list.LockList();
+  std::lock_guard lock(list);
   TDVEDatabaseData* found = nullptr;
   for (int32_t i = 0; i < list.Count() && !found; ++i) {
     TDVEDatabaseData* d = list.Get(i);
@@ -406,7 +400,6 @@ TDVEDatabaseData* FindDatabaseData(bool inMemory, bool temporary, const std::str
       found = d;
     }
   }
-  list.UnlockList();
   return found;
 }
 

@@ -191,6 +191,9 @@ class TDVEDatabaseDataList {
   // Re-entrant within a thread: a session holds it around find-or-create.
   void LockList();
   void UnlockList();
+  // For std::lock_guard.
+  void lock() { LockList(); }
+  void unlock() { UnlockList(); }
   // Takes a database over.
   TDVEDatabaseData* Add(std::unique_ptr<TDVEDatabaseData> databaseData);
   // Takes a database out and destroys it (nothing for one not in the list);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEMemory.h"
@@ -39,20 +40,16 @@ TDVESession* gDefaultSession = nullptr;
 void StartMain() {
   DVEAcquireMemoryManager();
   gDataSetList = std::make_unique<TDVEDataSetList>();
-  TDVEDatabaseDataList& databases = DVEDatabaseDataList();
-  databases.LockList();
-  try {
+  {
+    TDVEDatabaseDataList& databases = DVEDatabaseDataList();
+    std::lock_guard lock(databases);
     auto memory = std::make_unique<TDVEMemoryDatabaseData>("MEMORY");
     gMemoryDatabase = memory.get();
     databases.Add(std::move(memory));
     auto temporary = std::make_unique<TDVETemporaryDatabaseData>();
     gTemporaryDatabase = temporary.get();
     databases.Add(std::move(temporary));
-  } catch (...) {
-    databases.UnlockList();
-    throw;
   }
-  databases.UnlockList();
   gSessions = std::make_unique<TDVESessionList>();
   gDefaultSession = new TDVESession(*gSessions);  // the list owns it
   gDefaultSession->SetSessionName("Default");
@@ -61,11 +58,12 @@ void StartMain() {
 void StopMain() {
   gDefaultSession = nullptr;
   gSessions.reset();
-  TDVEDatabaseDataList& databases = DVEDatabaseDataList();
-  databases.LockList();
-  // The first database goes until none is left.
-  while (databases.Count() > 0) databases.Free(databases.Get(0));
-  databases.UnlockList();
+  {
+    TDVEDatabaseDataList& databases = DVEDatabaseDataList();
+    std::lock_guard lock(databases);
+    // The first database goes until none is left.
+    while (databases.Count() > 0) databases.Free(databases.Get(0));
+  }
   gMemoryDatabase = nullptr;
   gTemporaryDatabase = nullptr;
   gDataSetList.reset();
