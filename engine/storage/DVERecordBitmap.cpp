@@ -20,10 +20,7 @@ TDVERecordBitmap::~TDVERecordBitmap() = default;
 void TDVERecordBitmap::SetActive(bool value) {
   FActive = value;
   FDistinct = false;
-  if (!value) {
-    FVisibleRecords->SetSize(0);
-    FVisibleRecords->SetSorted(true);
-  }
+  if (!value) ClearVisibleRecords();
 }
 
 int64_t TDVERecordBitmap::GetRecNoByRecordID(const TDVERecordID& recordID) const {
