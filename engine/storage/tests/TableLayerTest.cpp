@@ -13,6 +13,8 @@
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/tests/support/FakeTableLayer.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Random.h"
 
 namespace dve {
 
@@ -409,6 +411,10 @@ TEST(DatabaseData, TablesListsAndStatesOfOpenTables) {
   EXPECT_TRUE(db.TableExists(s, u"a"));
   EXPECT_FALSE(db.TableExists(s, u""));
   EXPECT_EQ(db.GetTableState(u"missing"), TDVETableState{});
+  EXPECT_FALSE(db.TableExists(s, u"missing"));
+  db.TableDataAt(1)->IncrementTableState(ltoInsert);
+  EXPECT_EQ(db.GetTableState(u"a"), db.TableDataAt(1)->TableState());
+  EXPECT_NE(db.GetTableState(u"a"), db.GetTableState(u"B"));
   TDVEWideStringList list;
   db.GetTablesList(s, list);
   EXPECT_EQ(list.Count(), 2);
@@ -455,6 +461,24 @@ TEST(DatabaseDataList, FindsDatabasesByKindAndName) {
 
 TEST(RandomObjectID, IsNeverMinusOne) {
   for (int i = 0; i < 100; ++i) EXPECT_NE(DVEGetRandomObjectID(), -1);
+
+  // A tick that makes the first draw all ones forces a second draw.
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  const uint32_t seed = 12345;
+  platform::SetRandSeed(seed);
+  const auto r1 = static_cast<uint32_t>(platform::Random(2147483647));
+  const auto r2 = static_cast<uint32_t>(platform::Random(2147483647));
+  platform::Random(2147483647);
+  platform::Random(2147483647);
+  const uint32_t seedAfterTwoAttempts = platform::RandSeed();
+  clock.SetTick(r1 ^ r2 ^ 0xFFFFFFFFu);
+  platform::SetRandSeed(seed);
+  EXPECT_NE(DVEGetRandomObjectID(), -1);
+  EXPECT_EQ(platform::RandSeed(), seedAfterTwoAttempts);
+  platform::SetRandSeed(seed);
+  EXPECT_NE(TDVETableData::RandomTableState(), 0xFFFFFFFFu);
+  EXPECT_EQ(platform::RandSeed(), seedAfterTwoAttempts);
 }
 
 }  // namespace
