@@ -120,7 +120,8 @@ class TDVEBTreeIndex final : public TDVEIndex {
   TDVEKeyPathCache& KeyPathCache() { return FKeyPathCache; }
   // The integrity check of the tree (TDVEBTree::CheckIntegrity).
   TDVEBTreeIntegrityInfo CheckIntegrity(int32_t sessionID) { return FTree.CheckIntegrity(sessionID); }
-  // Adds the entry of one record (the filling of a new index uses it).
+  // Adds the entry of one record and keeps the definition's root page
+  // number with the tree's.
   void InsertKey(int32_t sessionID, const uint8_t* recordBuffer, const TDVERecordID& recordID);
 
  private:
