@@ -7,13 +7,13 @@
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
-#include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEPages.h"
+#include "engine/storage/DVEStorageStreamItems.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace dve {
 
-using namespace diskformat;
+using namespace streamitems;
 
 namespace {
 
@@ -24,27 +24,6 @@ void Report(int32_t code, const char16_t* text) noexcept {
     if (TDVEStoreReport report = gStoreReport.load()) report(code, EDVEException(code, text).Message());
   } catch (...) {
   }
-}
-
-void WriteI32(platform::TStream& s, int32_t v, int32_t code) {
-  uint8_t b[4];
-  PutI32(b, v);
-  DVEWriteBufferToStream(b, 4, s, code);
-}
-void WriteU16(platform::TStream& s, uint16_t v, int32_t code) {
-  uint8_t b[2];
-  PutU16(b, v);
-  DVEWriteBufferToStream(b, 2, s, code);
-}
-int32_t ReadI32(platform::TStream& s, int32_t code) {
-  uint8_t b[4];
-  DVEReadBufferFromStream(b, 4, s, code);
-  return GetI32(b);
-}
-uint16_t ReadU16(platform::TStream& s, int32_t code) {
-  uint8_t b[2];
-  DVEReadBufferFromStream(b, 2, s, code);
-  return GetU16(b);
 }
 
 // A stored size the store cannot have is damage, refused before anything is
@@ -319,9 +298,7 @@ void TDVETemporaryPageManager::SaveToStream(TDVEStream& stream) {
   WriteU16(stream, FPageHeaderSize, 11199);
   WriteI32(stream, FPageCount, 11200);
   const int64_t size = FTempPageFile ? FTempPageFile->Size() : 0;
-  uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
-  DVEWriteBufferToStream(b, 8, stream, 11201);
+  WriteI64(stream, size, 11201);
   if (size > 0) {
     FTempPageFile->SetPosition(0);
     std::vector<uint8_t> chunk(65536);
@@ -344,10 +321,7 @@ void TDVETemporaryPageManager::LoadFromStream(TDVEStream& stream) {
   const uint16_t pageSize = ReadU16(stream, 11204);
   const uint16_t headerSize = ReadU16(stream, 11205);
   const int32_t pageCount = ReadI32(stream, 11206);
-  uint8_t b[8];
-  DVEReadBufferFromStream(b, 8, stream, 11207);
-  int64_t size = 0;
-  for (int i = 7; i >= 0; --i) size = (size << 8) | b[i];
+  const int64_t size = ReadI64(stream, 11207);
   CheckStoredValue(pageSize == DVETemporaryPageSize, 11204, u"page size", pageSize);
   CheckStoredValue(headerSize == 0, 11205, u"page header size", headerSize);
   CheckStoredValue(allocated >= 0 && map.Size() >= allocated, 11202, u"allocated page count", allocated);

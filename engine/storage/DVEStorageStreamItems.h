@@ -1,7 +1,7 @@
-// The items of the storage back ends' stream forms (record-manager images,
-// table and database images): little-endian integers and doubles moved
-// exactly under the caller's native error code, their byte forms, and byte
-// runs copied between streams.
+// The items of the storage back ends' stream forms (page stores,
+// record-manager images, table and database images): little-endian
+// integers and doubles moved exactly under the caller's native error code,
+// their byte forms, and byte runs copied between streams.
 #pragma once
 
 #include <bit>
@@ -14,12 +14,17 @@
 
 namespace dve::streamitems {
 
+inline void StoreU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
 inline void StoreU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void StoreU64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t LoadU32(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
@@ -34,6 +39,11 @@ inline void StoreF64(uint8_t* p, double v) { StoreU64(p, std::bit_cast<uint64_t>
 inline double LoadF64(const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); }
 
 inline void WriteU8(platform::TStream& s, uint8_t v, int32_t code) { DVEWriteBufferToStream(&v, 1, s, code); }
+inline void WriteU16(platform::TStream& s, uint16_t v, int32_t code) {
+  uint8_t b[2];
+  StoreU16(b, v);
+  DVEWriteBufferToStream(b, 2, s, code);
+}
 inline void WriteI32(platform::TStream& s, int32_t v, int32_t code) {
   uint8_t b[4];
   StoreU32(b, static_cast<uint32_t>(v));
@@ -54,6 +64,11 @@ inline uint8_t ReadU8(platform::TStream& s, int32_t code) {
   uint8_t v = 0;
   DVEReadBufferFromStream(&v, 1, s, code);
   return v;
+}
+inline uint16_t ReadU16(platform::TStream& s, int32_t code) {
+  uint8_t b[2];
+  DVEReadBufferFromStream(b, 2, s, code);
+  return LoadU16(b);
 }
 inline int32_t ReadI32(platform::TStream& s, int32_t code) {
   uint8_t b[4];
