@@ -101,8 +101,6 @@ void TDVEMemoryTableData::CreateRecordManager() {
   FRecordManager = std::make_unique<TDVEMemoryRecordManager>(this, GetRecordBufferSize(), FAllocRecordsBy);
 }
 
-void TDVEMemoryTableData::CreateIndexManager(TDVEIndexDefs& indexDefs) { TDVETableData::CreateIndexManager(indexDefs); }
-
 void TDVEMemoryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
                                       TDVEConstraintDefs* constraintDefs) {
   if (!fieldDefs) throw EDVEException(12401, u"Nil pointer occured");
@@ -323,7 +321,6 @@ void TDVEMemoryDatabaseData::ConnectSession(TDVEBaseSession& session) {
   TDVEDatabaseData::ConnectSession(session);
   session.SessionID = -1;
   session.SessionID = GetNewSessionID();
-  FLastSessionID = session.SessionID;
 }
 
 TDVETableInfoArray TDVEMemoryDatabaseData::GetTablesInfo(bool sortByTableName) {

@@ -34,7 +34,6 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
 
   TDVEPageManager* GetPageManager() override { return FPageManager.get(); }
   void CreateRecordManager() override;
-  void CreateIndexManager(TDVEIndexDefs& indexDefs) override;
   // 12401 "Nil pointer occured" without field definitions, 11989 "Error
   // creating table - no fields were specified" without fields.
   void CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
@@ -154,7 +153,6 @@ class TDVEMemoryDatabaseData : public TDVEDatabaseData {
   // True when there was one.
   bool DeleteViewAndUsers(const std::u16string& name, bool cascade, int32_t code);
 
-  int32_t FLastSessionID = -1;
   const std::unique_ptr<TDVEViewDefs> FViewDefs;
 };
 
