@@ -1,6 +1,7 @@
 #include "engine/storage/DVEMemRecordManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,6 +21,9 @@ namespace {
 constexpr const char16_t* kInvalidRecordNo = u"Invalid record No = %d";
 constexpr int32_t kInvalidRowTableCode = 10458;
 
+// The live rows of one flag byte: its zero bits.
+int32_t LiveSlots(uint8_t flags) { return 8 - std::popcount(static_cast<unsigned>(flags)); }
+
 // A row table whose numbers contradict each other would make the navigation
 // read slots that hold no row.
 [[noreturn]] void RaiseInvalidRowTable(int32_t code, int32_t allocated, int32_t first, int32_t last) {
@@ -34,7 +38,6 @@ TDVEMemoryRecordManager::TDVEMemoryRecordManager(TDVEMemoryTableAccess* aTableDa
     : LTableData(aTableData), FAllocRecordsBy(allocRecordsBy) {
   if (recordBufferSize <= 0) throw EDVEException(10011, u"Invalid record size = %d", {recordBufferSize});
   FRecordBufferSize = recordBufferSize;
-  for (int b = 0; b < 256; ++b) FBitsTable[b] = static_cast<uint8_t>(8 - std::popcount(static_cast<unsigned>(b)));
 }
 
 TDVEMemoryRecordManager::~TDVEMemoryRecordManager() { ReleaseBuffers(); }
@@ -269,7 +272,7 @@ int64_t TDVEMemoryRecordManager::GetRecNoBySlot(int32_t slot) const {
   const uint8_t* flags = FDeleteFlagBuffer.data();
   int64_t live = 0;
   const int32_t wholeBytes = slot / 8;
-  for (int32_t b = 0; b < wholeBytes; ++b) live += FBitsTable[flags[b]];
+  for (int32_t b = 0; b < wholeBytes; ++b) live += LiveSlots(flags[b]);
   for (int32_t s = wholeBytes * 8; s <= slot; ++s)
     if (!IsSlotDeleted(s)) ++live;
   return live;
@@ -287,8 +290,8 @@ bool TDVEMemoryRecordManager::GetSlotByRecNo(int64_t recNo, int32_t& slot) const
   const int32_t flagBytes = FlagByteCount(FAllocatedRecordCount);
   int64_t running = 0;
   int32_t byteNo = 0;
-  while (byteNo < flagBytes && running + FBitsTable[flags[byteNo]] <= k) {
-    running += FBitsTable[flags[byteNo]];
+  while (byteNo < flagBytes && running + LiveSlots(flags[byteNo]) <= k) {
+    running += LiveSlots(flags[byteNo]);
     ++byteNo;
   }
   if (byteNo >= flagBytes)
@@ -379,7 +382,7 @@ void TDVEMemoryRecordManager::AddLoadedRecord(uint8_t* recordBuffer, int32_t& re
 void TDVEMemoryRecordManager::CheckLoadedRecords() const {
   int64_t live = 0;
   const int32_t flagBytes = FlagByteCount(FAllocatedRecordCount);
-  for (int32_t b = 0; b < flagBytes; ++b) live += FBitsTable[FDeleteFlagBuffer.data()[b]];
+  for (int32_t b = 0; b < flagBytes; ++b) live += LiveSlots(FDeleteFlagBuffer.data()[b]);
   const bool endsLive = FRecordCount == 0 || (!IsSlotDeleted(FFirstRecordID) && !IsSlotDeleted(FLastRecordID));
   if (live != FRecordCount || !endsLive)
     RaiseInvalidRowTable(kInvalidRowTableCode, FAllocatedRecordCount, FFirstRecordID, FLastRecordID);

@@ -11,7 +11,6 @@
 //   allocated is above 0
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/foundation/DVEMemory.h"
@@ -106,8 +105,6 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   int32_t FAllocRecordsBy;
   int32_t FFirstRecordID = 0;
   int32_t FLastRecordID = 0;
-  // Entry b: the zero bits of the byte value b (live rows of one flag byte).
-  std::array<uint8_t, 256> FBitsTable{};
   bool FNoRecordsDeleted = true;
   TDVELoadingRecordsInfo FLoadingRecordInfo;
 };
