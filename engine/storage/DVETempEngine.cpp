@@ -10,6 +10,7 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVETypesText.h"
+#include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -23,7 +24,10 @@ using namespace streamitems;
 
 namespace {
 
-constexpr int kBLOBHeadSize = 20;
+// A value's head in the BLOB file: the value block's head, then the stored
+// size (8).
+constexpr int kBLOBHeadStoredSizeOffset = blobvalue::kHeaderSize;
+constexpr int kBLOBHeadSize = kBLOBHeadStoredSizeOffset + 8;
 // Codes of this engine's own checks (the others are the layout's).
 constexpr int32_t kForeignBLOBStreamCode = 10143;
 constexpr int32_t kReadValueBytesCode = 10139;
@@ -194,13 +198,13 @@ std::unique_ptr<TDVEStream> TDVETemporaryTableData::InternalCreateBlobStream(TDV
   DVESetStreamPosition(*FBLOBFile, 10141, position);
   uint8_t head[kBLOBHeadSize];
   DVEReadBufferFromStream(head, kBLOBHeadSize, *FBLOBFile, 10142);
-  const auto stored = static_cast<int64_t>(LoadU64(head + 12));
+  const auto stored = static_cast<int64_t>(LoadU64(head + kBLOBHeadStoredSizeOffset));
   if (stored < 0) throw EDVEException(kInvalidBLOBHeadCode, u"Error - invalid BLOB value at position %d", {position});
   CheckBytesLeft(*FBLOBFile, stored, 10142);
   TDVEMemoryBlock bytes(std::max<int64_t>(stored, 1));
   ReadBytes(*FBLOBFile, bytes.data(), stored, 10142);
-  descriptor.NumBlocks = static_cast<int32_t>(LoadU32(head));
-  descriptor.UncompressedSize = static_cast<int64_t>(LoadU64(head + 4));
+  descriptor.NumBlocks = static_cast<int32_t>(LoadU32(head + blobvalue::kNumBlocksOffset));
+  descriptor.UncompressedSize = static_cast<int64_t>(LoadU64(head + blobvalue::kUncompressedSizeOffset));
   descriptor.StartPosition = 0;
   return std::make_unique<TDVEBLOBValueStream>(descriptor, bytes.data(), stored, false, fieldNo, openMode);
 }
@@ -223,9 +227,9 @@ void TDVETemporaryTableData::WriteBLOBFieldToRecordBuffer(TDVECursor& cursor, in
   TDVEStream& bytes = value->BaseStream();
   const int64_t stored = bytes.Size();
   uint8_t head[kBLOBHeadSize];
-  StoreU32(head, static_cast<uint32_t>(static_cast<int32_t>(d.NumBlocks)));
-  StoreU64(head + 4, static_cast<uint64_t>(value->Size()));
-  StoreU64(head + 12, static_cast<uint64_t>(stored));
+  StoreU32(head + blobvalue::kNumBlocksOffset, static_cast<uint32_t>(static_cast<int32_t>(d.NumBlocks)));
+  StoreU64(head + blobvalue::kUncompressedSizeOffset, static_cast<uint64_t>(value->Size()));
+  StoreU64(head + kBLOBHeadStoredSizeOffset, static_cast<uint64_t>(stored));
   const int64_t end = FBLOBFile->Size();
   DVESetStreamPosition(*FBLOBFile, 10422, end);
   DVEWriteBufferToStream(head, kBLOBHeadSize, *FBLOBFile, 10145);
