@@ -9,6 +9,7 @@
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEMemoryPageManagers.h"
 #include "engine/storage/DVEPages.h"
+#include "engine/storage/DVEStorageStreamItems.h"
 
 namespace dve {
 namespace {
@@ -77,14 +78,21 @@ TEST(MemoryPageManager, PagesGoThroughItsCacheAndItsStreamForm) {
   loaded.InternalRemovePage(0);
   loaded.InternalRemovePage(1);
 
-  // A damaged stream is refused before anything is allocated for it.
+  // A page count the stream cannot hold is refused before anything is
+  // allocated for it.
   TDVEMemoryStream bad;
-  uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0x7F};
-  bad.WriteBuffer(bytes, 4);
+  streamitems::WriteI32(bad, 0x7FFFFFFF, 1);  // allocated pages
+  streamitems::WriteI32(bad, 0, 1);           // last allocated page
+  streamitems::WriteI32(bad, 50, 1);          // allocation step
+  streamitems::WriteU16(bad, 4096, 1);        // page size
+  streamitems::WriteU16(bad, 0, 1);           // header size
+  streamitems::WriteI32(bad, 0, 1);           // page count
   bad.WriteBuffer(std::vector<uint8_t>(30, 0).data(), 30);
   bad.SetPosition(0);
   TDVEMemoryPageManager victim;
-  EXPECT_THROW(victim.LoadFromStream(bad), EDVEException);
+  EXPECT_DVE_ERROR(victim.LoadFromStream(bad), 10369,
+                   "Error - invalid allocated page count = 2147483647 - Native error: 10369");
+  EXPECT_EQ(victim.AllocatedPageCount(), 0);
   DVESetStoreReport(nullptr);
 }
 
