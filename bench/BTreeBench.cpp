@@ -121,10 +121,14 @@ void BM_Insert(benchmark::State& state) {
   const int n = static_cast<int>(state.range(2));
   Keys(kind, n);
   for (auto _ : state) {
-    BenchTree t(store, kind);
-    Build(t, kind, n);
+    // Only the build is timed: not the making of the store, nor its release.
     state.PauseTiming();
-    benchmark::DoNotOptimize(t.Tree().RootPageNo());
+    auto t = std::make_unique<BenchTree>(store, kind);
+    state.ResumeTiming();
+    Build(*t, kind, n);
+    state.PauseTiming();
+    benchmark::DoNotOptimize(t->Tree().RootPageNo());
+    t.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
