@@ -957,19 +957,10 @@ int64_t DVEReadDiskTableRecordCount(TDVEDiskPageManager& pageManager, const TDVE
   const int32_t sequences = diskformat::GetI32(head);
   TDVESequenceDefs defs;
   for (int32_t i = 0; i < sequences; ++i) defs.AddCreated()->LoadFromStream(stream);
-  // The page map: the counts, then per map page its rows.
-  DVEReadBufferFromStream(head, 4, stream, 11773);
-  DVEReadBufferFromStream(head, 4, stream, 11774);
-  const int32_t mapPages = diskformat::GetI32(head);
-  if (mapPages < 0 || static_cast<int64_t>(mapPages) * disktable::kPFSMapItemSize > stream.Size() - stream.Position())
-    throw EDVEException(11774, u"Error reading table page map - invalid map. PageCount = %d, PFSPageCount = %d",
-                        {0, mapPages});
   int64_t rows = 0;
-  uint8_t item[disktable::kPFSMapItemSize];
-  for (int32_t i = 0; i < mapPages; ++i) {
-    DVEReadBufferFromStream(item, disktable::kPFSMapItemSize, stream, 11775);
-    rows += diskformat::GetI32(item + 4);
-  }
+  const TDVETablePFSMapFile map =
+      DVEReadTablePFSMapFromStream(stream, disktable::PFSItemsPerPage(pageManager.PageDataSize()));
+  for (const TDVETablePFSPageMapItem& item : map.Items) rows += item.PageRecordCount;
   return rows;
 }
 

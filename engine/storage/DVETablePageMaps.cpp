@@ -373,7 +373,7 @@ void TDVETablePageMapsManager::Empty(int32_t sessionID) {
   FPageCount = 0;
 }
 
-void TDVETablePageMapsManager::LoadFileFromStream(platform::TStream& stream) {
+TDVETablePFSMapFile DVEReadTablePFSMapFromStream(platform::TStream& stream, int32_t itemsPerPage) {
   uint8_t head[4];
   DVEReadBufferFromStream(head, 4, stream, 11773);
   const int32_t pageCount = GetI32(head);
@@ -381,25 +381,33 @@ void TDVETablePageMapsManager::LoadFileFromStream(platform::TStream& stream) {
   const int32_t pfsCount = GetI32(head);
   const int64_t bytes = static_cast<int64_t>(pfsCount) * kPFSMapItemSize;
   const int64_t left = stream.Size() - stream.Position();
-  if (pageCount < 0 || pfsCount < 0 || static_cast<int64_t>(pfsCount) * FPFSItemsPerPage < pageCount ||
-      bytes > left || bytes > INT32_MAX)
+  if (pageCount < 0 || pfsCount < 0 || static_cast<int64_t>(pfsCount) * itemsPerPage < pageCount || bytes > left ||
+      bytes > INT32_MAX)
     throw EDVEException(11774, u"Error reading table page map - invalid map. PageCount = %d, PFSPageCount = %d",
                         {pageCount, pfsCount});
   std::vector<uint8_t> raw(static_cast<size_t>(bytes));
   DVEReadBufferFromStream(raw.data(), static_cast<int32_t>(bytes), stream, 11775);
-  std::vector<TDVETablePFSPageMapItem> items(static_cast<size_t>(pfsCount));
+  TDVETablePFSMapFile map;
+  map.PageCount = pageCount;
+  map.Items.resize(static_cast<size_t>(pfsCount));
   std::unordered_set<int32_t> seen;
   for (int32_t i = 0; i < pfsCount; ++i) {
-    items[i].PageNo = GetI32(raw.data() + kPFSMapItemSize * i);
-    items[i].PageRecordCount = GetI32(raw.data() + kPFSMapItemSize * i + 4);
-    if (items[i].PageNo < 0 || items[i].PageRecordCount < 0 || !seen.insert(items[i].PageNo).second)
+    TDVETablePFSPageMapItem& item = map.Items[i];
+    item.PageNo = GetI32(raw.data() + kPFSMapItemSize * i);
+    item.PageRecordCount = GetI32(raw.data() + kPFSMapItemSize * i + 4);
+    if (item.PageNo < 0 || item.PageRecordCount < 0 || !seen.insert(item.PageNo).second)
       throw EDVEException(11775,
                           u"Error reading table page map - invalid item. No = %d, PageNo = %d, PageRecordCount = %d",
-                          {i, items[i].PageNo, items[i].PageRecordCount});
+                          {i, item.PageNo, item.PageRecordCount});
   }
-  FPageCount = pageCount;
-  FTablePFSPageCount = pfsCount;
-  FTablePFSPageMapItems = std::move(items);
+  return map;
+}
+
+void TDVETablePageMapsManager::LoadFileFromStream(platform::TStream& stream) {
+  TDVETablePFSMapFile map = DVEReadTablePFSMapFromStream(stream, FPFSItemsPerPage);
+  FPageCount = map.PageCount;
+  FTablePFSPageCount = static_cast<int32_t>(map.Items.size());
+  FTablePFSPageMapItems = std::move(map.Items);
 }
 
 void TDVETablePageMapsManager::SaveFileToStream(platform::TStream& stream) const {

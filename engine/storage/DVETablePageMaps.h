@@ -32,6 +32,14 @@ struct TDVETablePFSPageMapItem {
   int32_t PageRecordCount = 0;   // rows beginning in the pages it describes
 };
 
+// A page map's stored form, read without its table (itemsPerPage slots to a
+// map page): 11773 to 11775; a map that cannot hold together raises 11774.
+struct TDVETablePFSMapFile {
+  int32_t PageCount = 0;
+  std::vector<TDVETablePFSPageMapItem> Items;
+};
+TDVETablePFSMapFile DVEReadTablePFSMapFromStream(platform::TStream& stream, int32_t itemsPerPage);
+
 class TDVETablePageMapsManager {
  public:
   // aTableData is the owning table (not owned): 10500 without it, 10501

@@ -518,7 +518,7 @@ TEST(DiskTableDataTest, TheTableKeepsItsFilesInTheList) {
 
 // A most-updated file whose page map is damaged is refused when the table
 // opens, with the map's error; the table stays closed and can be asked
-// again with the same answer.
+// again with the same answer. Its record count is refused alike.
 TEST(DiskTableDataTest, ADamagedPageMapIsRefusedOnOpening) {
   struct Case {
     const char* what;
@@ -567,6 +567,8 @@ TEST(DiskTableDataTest, ADamagedPageMapIsRefusedOnOpening) {
       EXPECT_DVE_ERROR(table.OpenTable(*cursor), c.code) << c.what;
       EXPECT_FALSE(table.IsTableOpened()) << c.what;
     }
+    // The record count, read without opening the table, reads the same map.
+    EXPECT_DVE_ERROR(f.db->GetTableRecordCount(u"M"), c.code) << c.what;
   }
 }
 
