@@ -13,21 +13,13 @@
 namespace dve {
 
 using diskformat::GetI32;
-using diskformat::GetU32;
+using diskformat::GetI64;
 using diskformat::PutI32;
-using diskformat::PutU32;
+using diskformat::PutI64;
 
 namespace {
 
 constexpr int32_t kChunk = 1 << 20;
-
-int64_t GetI64(const uint8_t* p) {
-  return static_cast<int64_t>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
-}
-void PutI64(uint8_t* p, int64_t v) {
-  PutU32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-  PutU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-}
 
 }  // namespace
 

@@ -105,6 +105,9 @@ inline uint32_t GetU32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+inline int64_t GetI64(const uint8_t* p) {
+  return static_cast<int64_t>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
+}
 inline double GetDouble(const uint8_t* p) {
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
@@ -120,6 +123,10 @@ inline void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+inline void PutI64(uint8_t* p, int64_t v) {
+  PutU32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
+  PutU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+}
 inline void PutDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);

@@ -19,23 +19,15 @@ namespace dve {
 
 using namespace disktable;
 using diskformat::GetI32;
+using diskformat::GetI64;
 using diskformat::GetU16;
-using diskformat::GetU32;
 using diskformat::PutI32;
+using diskformat::PutI64;
 using diskformat::PutU16;
-using diskformat::PutU32;
 
 namespace {
 
 constexpr char16_t kInvalidPageType[] = u"Error - invalid page type = %d, table name = '%s', pageNo = %d";
-
-int64_t GetI64(const uint8_t* p) {
-  return static_cast<int64_t>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
-}
-void PutI64(uint8_t* p, int64_t v) {
-  PutU32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-  PutU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-}
 
 bool IsVarcharField(const TDVEFieldDef& f) { return IsVarcharBaseFieldType(f.BaseFieldType); }
 

@@ -72,10 +72,8 @@ struct DiskRowsFixture {
   void SetBLOB(std::vector<uint8_t>& r, int32_t field, const std::vector<uint8_t>& bytes, int32_t numBlocks = 1) {
     const TDVEFieldDef& f = *defs.GetDef(field);
     TDVEMemoryBlock block(blobvalue::kHeaderSize + static_cast<int64_t>(bytes.size()));
-    diskformat::PutI32(block.data(), numBlocks);
-    const auto size = static_cast<uint64_t>(bytes.size());
-    diskformat::PutU32(block.data() + 4, static_cast<uint32_t>(size));
-    diskformat::PutU32(block.data() + 8, static_cast<uint32_t>(size >> 32));
+    diskformat::PutI32(block.data() + blobvalue::kNumBlocksOffset, numBlocks);
+    diskformat::PutI64(block.data() + blobvalue::kUncompressedSizeOffset, static_cast<int64_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(block.data() + blobvalue::kHeaderSize, bytes.data(), bytes.size());
     DVESetBLOBHandle(r.data(), f, blobs.Add(std::move(block)));
     SetBLOBModified(true, r.data(), f);
