@@ -211,18 +211,19 @@ bool TDVETableLockFile::LockIS(const TDVESessionLockInfo& /*info*/, uint32_t s) 
   return true;
 }
 
+void TDVETableLockFile::SettleWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level) {
+  const uint8_t settled = granted ? 0 : std::max(maxWaitLevel, level);
+  if (settled == maxWaitLevel) return;
+  maxWaitLevel = settled;
+  WriteHeader();
+}
+
 bool TDVETableLockFile::LockS(const TDVESessionLockInfo& info, uint32_t s) {
   ReadHeader();
   const uint8_t level = DVEGetWaitLevel(info.WaitTime, FMaxWaitTime);
   const bool granted =
       !IsBlockedByWaiters(info, s, level) && !FHandle->IsByteLocked(kRWByte) && FHandle->LockByte(SByte(s));
-  if (granted && FHeader.SMaxWaitLevel != 0) {
-    FHeader.SMaxWaitLevel = 0;
-    WriteHeader();
-  } else if (!granted && FHeader.SMaxWaitLevel < level) {
-    FHeader.SMaxWaitLevel = level;
-    WriteHeader();
-  }
+  SettleWaitLevel(FHeader.SMaxWaitLevel, granted, level);
   return granted;
 }
 
@@ -232,13 +233,7 @@ bool TDVETableLockFile::LockIRW(const TDVESessionLockInfo& info) {
   bool granted = !IsBlockedByWaiters(info, 0, level) && !FHandle->IsByteLocked(kRWByte) &&
                  !FHandle->IsByteLocked(kIRWByte);
   if (granted && info.NumLocksIRW == 0) granted = FHandle->LockByte(kIRWByte);
-  if (granted && FHeader.IRWMaxWaitLevel != 0) {
-    FHeader.IRWMaxWaitLevel = 0;
-    WriteHeader();
-  } else if (!granted && FHeader.IRWMaxWaitLevel < level) {
-    FHeader.IRWMaxWaitLevel = level;
-    WriteHeader();
-  }
+  SettleWaitLevel(FHeader.IRWMaxWaitLevel, granted, level);
   return granted;
 }
 
@@ -258,13 +253,7 @@ bool TDVETableLockFile::LockRW(const TDVESessionLockInfo& info, uint32_t s) {
     }
   }
   if (granted) granted = FHandle->LockByte(kRWByte);
-  if (granted && FHeader.RWMaxWaitLevel != 0) {
-    FHeader.RWMaxWaitLevel = 0;
-    WriteHeader();
-  } else if (!granted && FHeader.RWMaxWaitLevel < level) {
-    FHeader.RWMaxWaitLevel = level;
-    WriteHeader();
-  }
+  SettleWaitLevel(FHeader.RWMaxWaitLevel, granted, level);
   return granted;
 }
 

@@ -87,6 +87,9 @@ class TDVETableLockFile {
   bool ReadOnly() const;
   void ReadHeader();
   void WriteHeader();
+  // A grant clears the mode's wait level, a refusal raises it to level;
+  // the header is written only when the level changed.
+  void SettleWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
   void ResetUArea();
   uint8_t ReadUWaitLevel(uint32_t s);
   void WriteUWaitLevel(uint32_t s, uint8_t level);

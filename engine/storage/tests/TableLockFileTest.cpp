@@ -10,6 +10,7 @@
 #include "engine/storage/DVETableLockFile.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/os/Clock.h"
 
 namespace dve {
 namespace {
@@ -119,6 +120,33 @@ TEST(TableLockFileTest, ReadWriteNeedsTheSingleRegisteredSession) {
   EXPECT_TRUE(f->LockTable(&rw0));
   TDVESessionLockInfo rw1 = Request(1, ltRW);
   EXPECT_FALSE(f->LockTable(&rw1));
+}
+
+// The header keeps the longest wait of a refused read-write request (its
+// byte 9, content offset 12); a grant clears it.
+TEST(TableLockFileTest, ARefusedReadWriteRaisesItsWaitLevelAndAGrantClearsIt) {
+  platform::TestClock clock(100000);
+  platform::ScopedClock scope(clock);
+  LockFileDatabase db;
+  db.Create();
+  auto f = db.OpenDirect();
+  TDVESessionLockInfo is0 = Request(0, ltIS);
+  ASSERT_TRUE(f->LockTable(&is0));
+  // Waited 20480 of 40960 ms: level 20480 / (40960 / 255 + 1) = 127.
+  TDVESessionLockInfo rw1 = Request(1, ltRW);
+  rw1.WaitTime = 100000 - 20480;
+  EXPECT_FALSE(f->LockTable(&rw1));
+  EXPECT_EQ(Content(*f)[12], 127);
+  // A shorter wait does not lower it.
+  rw1.WaitTime = 100000 - 1610;
+  EXPECT_FALSE(f->LockTable(&rw1));
+  EXPECT_EQ(Content(*f)[12], 127);
+  // A longer waiter is granted and clears it.
+  TDVESessionLockInfo rw0 = Request(0, ltRW);
+  rw0.NumLocksIS = 1;
+  rw0.WaitTime = 100000 - 40960;
+  EXPECT_TRUE(f->LockTable(&rw0));
+  EXPECT_EQ(Content(*f)[12], 0);
 }
 
 TEST(TableLockFileTest, UpdateLocksRecordTheWantedRecord) {
