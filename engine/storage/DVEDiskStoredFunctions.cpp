@@ -29,12 +29,7 @@ TDVEDiskStoredFunctionManager::TDVEDiskStoredFunctionManager(TDVEDatabaseData* d
   }
 }
 
-TDVEDiskStoredFunctionManager::~TDVEDiskStoredFunctionManager() {
-  try {
-    FHandle.reset();
-  } catch (...) {
-  }
-}
+TDVEDiskStoredFunctionManager::~TDVEDiskStoredFunctionManager() = default;
 
 void TDVEDiskStoredFunctionManager::LoadFunctions(bool doLock, bool doThreadLock) {
   if (doThreadLock) Lock(true);
