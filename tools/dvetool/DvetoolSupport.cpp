@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tools/dvetool/Dvetool.h"
 
 namespace dvetool {
@@ -47,7 +49,10 @@ long long ParseDecimal(const std::string& text, const char* what, long long min,
   long long v = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') throw UsageError(std::string(what) + ": not a decimal number");
-    v = v * 10 + (text[i] - '0');
+    // Nineteen digits may exceed the widest value.
+    const int digit = text[i] - '0';
+    if (v > (std::numeric_limits<long long>::max() - digit) / 10) throw UsageError(std::string(what) + ": out of range");
+    v = v * 10 + digit;
   }
   if (negative) v = -v;
   if (v < min || v > max) throw UsageError(std::string(what) + ": out of range");

@@ -50,7 +50,9 @@ TEST(DvetoolCompression, FailuresAndUsage) {
                                                                 {"pack", "zlib", "10"},
                                                                 {"pack", "zlib"},
                                                                 {"unpack", "zlib", "0"},
-                                                                {"unpack", "zlib", "-5"}}) {
+                                                                {"unpack", "zlib", "-5"},
+                                                                {"unpack", "zlib", "9999999999999999999"},
+                                                                {"unpack", "zlib", "-9999999999999999999"}}) {
     EXPECT_EQ(Dvetool(args, "abc").code, 2) << args[1] << " " << (args.size() > 2 ? args[2] : "");
   }
 }
