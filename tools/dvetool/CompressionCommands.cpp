@@ -18,8 +18,6 @@ dve::TDVECompressionAlgorithm Algorithm(const std::string& name) {
   throw UsageError("ALGORITHM must be zlib, bzip or ppm");
 }
 
-int32_t InputSize(const std::string& input) { return static_cast<int32_t>(input.size()); }
-
 void Pack(Context& c) {
   const auto algorithm = Algorithm(c.Arg(0));
   const auto mode = static_cast<uint8_t>(ParseDecimal(c.Arg(1), "MODE", 0, 9));

@@ -25,8 +25,6 @@ Value Lookup(const Named<Value> (&table)[N], const std::string& name, const char
   throw UsageError(std::string("unknown ") + what + " " + name);
 }
 
-int32_t InputSize(const std::string& input) { return static_cast<int32_t>(input.size()); }
-
 void Digest(Context& c) {
   const std::string& algorithm = c.Arg(0);
   if (algorithm != "ripemd128" && algorithm != "ripemd256") throw UsageError("unknown digest " + algorithm);

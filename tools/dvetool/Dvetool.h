@@ -32,4 +32,8 @@ long long ParseDecimal(const std::string& text, const char* what, long long min,
 std::string ToHexLower(const std::string& bytes);
 std::string ToHexUpper(const std::string& bytes);
 
+// The length of Context::Input() as the engine's routines take it (the frame
+// reads at most 2^31 - 1 bytes).
+inline int32_t InputSize(const std::string& input) { return static_cast<int32_t>(input.size()); }
+
 }  // namespace dvetool
