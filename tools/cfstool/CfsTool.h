@@ -12,6 +12,7 @@ using toolframe::Commands;
 using toolframe::Context;
 using toolframe::Failure;
 using toolframe::Registration;
+using toolframe::ReportedFailure;
 using toolframe::UsageError;
 
 }  // namespace cfstool

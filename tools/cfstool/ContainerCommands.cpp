@@ -188,11 +188,8 @@ void Check(Context& c) {
     }
   }
   for (const std::string& p : problems) c.Print("problem: " + p);
-  if (problems.empty()) {
-    c.Print("ok");
-  } else {
-    c.SetExitCode(1);
-  }
+  if (!problems.empty()) throw ReportedFailure("problems found");
+  c.Print("ok");
 }
 
 void Help(Context& c) { toolframe::PrintHelp(c, "cfstool", "cfstool: the Dovra picture container's workbench", 48); }

@@ -99,6 +99,7 @@ int Main(const Tool& tool, int argc, char** argv) {
   if (positional.size() > command->maxArgs) return Usage(tool, "too many arguments", command);
 
   Context context(std::move(positional), std::move(options), std::move(multiOptions));
+  bool reportedFailure = false;
   try {
     if (tool.run) {
       tool.run(*command, context);
@@ -106,10 +107,7 @@ int Main(const Tool& tool, int argc, char** argv) {
       command->run(context);
     }
   } catch (const ReportedFailure&) {
-    const std::string& report = context.Out();
-    if (!report.empty()) std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
-    return 1;
+    reportedFailure = true;
   } catch (const UsageError& e) {
     return Usage(tool, e.what(), command);
   } catch (const std::exception& e) {
@@ -123,7 +121,7 @@ int Main(const Tool& tool, int argc, char** argv) {
   const std::string& out = context.Out();
   if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
   if (std::fflush(stdout) != 0) return 1;
-  return context.ExitCode();
+  return reportedFailure ? 1 : 0;
 }
 
 void PrintHelp(Context& context, const char* tool, const char* title, size_t column) {

@@ -49,10 +49,6 @@ class Context {
   // Written to standard output only when the subcommand ends normally.
   std::string& Out() { return out_; }
   void Print(const std::string& line) { out_ += line + "\n"; }
-  // A report that ends in failure: the output is still written, and the
-  // tool exits with this code.
-  void SetExitCode(int code) { exitCode_ = code; }
-  int ExitCode() const { return exitCode_; }
 
  private:
   std::vector<std::string> positional_;
@@ -61,7 +57,6 @@ class Context {
   std::string input_;
   bool inputRead_ = false;
   std::string out_;
-  int exitCode_ = 0;
 };
 
 struct Command {
