@@ -275,11 +275,12 @@ double TCFSAdvancedFileStream::GetCompressionRate() {
 
 int64_t TCFSAdvancedFileStream::GetSize() { return Compressed() ? FTrueSize : FFile->Size(); }
 
-void TCFSAdvancedFileStream::LoadBlock(int32_t i, std::vector<uint8_t>& out) {
-  if (i == cachedBlock_) {
-    out = cachedData_;
-    return;
-  }
+const std::vector<uint8_t>& TCFSAdvancedFileStream::LoadBlock(int32_t i) {
+  if (i == cachedBlock_) return cachedData_;
+  // Nothing is cached while the block is read: a failure leaves no stale
+  // block behind.
+  cachedBlock_ = -1;
+  std::vector<uint8_t>& out = cachedData_;
   const TCFSHeader& h = headers.Items[static_cast<size_t>(i)];
   std::vector<uint8_t> packed(h.packedSize);
   FFile->SetPosition(headers.Positions[static_cast<size_t>(i)] + L::kBlockHeaderSize);
@@ -295,7 +296,7 @@ void TCFSAdvancedFileStream::LoadBlock(int32_t i, std::vector<uint8_t>& out) {
   if (CalcCRC(out.data(), h.trueSize, kCrcTypeCRC16) != h.Crc32)
     CFSRaise("TCFSAdvancedFileStream.LoadBlock - decompression crc error.");
   cachedBlock_ = i;
-  cachedData_ = out;
+  return out;
 }
 
 void TCFSAdvancedFileStream::PrepareBufferForWriting(const uint8_t* data, int32_t trueSize, TCFSHeader& header,
@@ -314,9 +315,8 @@ int32_t TCFSAdvancedFileStream::Read(void* buffer, int32_t count) {
   const int32_t blocksLeft = std::max(1, headers.ItemCount() - block);
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
-  std::vector<uint8_t> data;
   while (FCurrentPos < FTrueSize && done < count) {
-    LoadBlock(block, data);
+    const std::vector<uint8_t>& data = LoadBlock(block);
     const int64_t offset = FCurrentPos % FBlockSize;
     const int64_t n = std::min({static_cast<int64_t>(data.size()) - offset, count - done, FTrueSize - FCurrentPos});
     if (n <= 0) break;
@@ -365,7 +365,7 @@ int32_t TCFSAdvancedFileStream::Write(const void* buffer, int32_t count) {
   std::vector<uint8_t> data;
   for (int32_t b = first; b <= last || (relayout && b < blocks); ++b) {
     if (b < oldCount) {
-      LoadBlock(b, data);
+      data = LoadBlock(b);
       data.resize(static_cast<size_t>(FBlockSize), 0);
     } else {
       data.assign(static_cast<size_t>(FBlockSize), 0);
@@ -465,9 +465,7 @@ void TCFSAdvancedFileStream::SetSize(int64_t newSize) {
   std::vector<uint8_t> packed;
   TCFSHeader header;
   if (r > 0) {
-    std::vector<uint8_t> data;
-    LoadBlock(k, data);
-    PrepareBufferForWriting(data.data(), r, header, packed);
+    PrepareBufferForWriting(LoadBlock(k).data(), r, header, packed);
     cachedBlock_ = -1;
   }
   const int32_t kept = r > 0 ? k + 1 : k;

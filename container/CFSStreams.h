@@ -119,7 +119,8 @@ class TCFSAdvancedFileStream : public platform::TStream {
  private:
   bool Compressed() const { return FCompressionLevel != cfsNone; }
   void Open(bool create);
-  void LoadBlock(int32_t i, std::vector<uint8_t>& out);
+  // The block decompressed, valid until the next LoadBlock or change.
+  const std::vector<uint8_t>& LoadBlock(int32_t i);
   void PrepareBufferForWriting(const uint8_t* data, int32_t trueSize, TCFSHeader& header,
                                std::vector<uint8_t>& packed);
   void WriteStreamHeader();
