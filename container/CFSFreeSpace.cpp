@@ -9,6 +9,18 @@ namespace cfs {
 
 namespace L = layout;
 
+namespace {
+
+// A map page read into place: it must be a plain page of its type.
+bool ReadMapPage(TPageFileManager& pfm, int32_t pageNo, uint8_t type, uint8_t* into, int32_t size) {
+  TFFPage page;
+  page.pData = into;
+  return pfm.ReadPage(page, pageNo, size, "", true) && page.PageHeader.EncType == L::kEncNone &&
+         page.PageHeader.PageType == type;
+}
+
+}  // namespace
+
 struct TFreeSpaceManager::Snapshot {
   std::vector<uint8_t> pfs, gam, sgam;
   TIntegerArray pfsPageMap, gamPageMap;
@@ -46,13 +58,11 @@ void TFreeSpaceManager::LoadPFS() {
     CFSRaise("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " +
              std::to_string(1 + (h.PFSPageCount - 1) * step));
   PFS.assign(static_cast<size_t>(h.PFSPageCount) * static_cast<size_t>(FPFSPageSize), 0xFF);
-  TFFPage page;
   for (int32_t k = 0; k < h.PFSPageCount; ++k) {
     const auto pageNo = static_cast<int32_t>(1 + k * step);
     FPFSPageMap.Append(pageNo);
-    page.pData = PFS.data() + static_cast<size_t>(k) * static_cast<size_t>(FPFSPageSize);
-    if (!PFMHandle.ReadPage(page, pageNo, FPFSPageSize, "", true) || page.PageHeader.EncType != L::kEncNone ||
-        page.PageHeader.PageType != L::ptPFS)
+    uint8_t* into = PFS.data() + static_cast<size_t>(k) * static_cast<size_t>(FPFSPageSize);
+    if (!ReadMapPage(PFMHandle, pageNo, L::ptPFS, into, FPFSPageSize))
       CFSRaise("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo));
   }
 }
@@ -65,18 +75,13 @@ void TFreeSpaceManager::LoadGAM() {
              std::to_string(2 + (h.GAMPageCount - 1) * step));
   GAM.assign(static_cast<size_t>(h.GAMPageCount) * static_cast<size_t>(FGAMPageSize), 0);
   SGAM.assign(GAM.size(), 0);
-  TFFPage page;
   for (int32_t k = 0; k < h.GAMPageCount; ++k) {
     const auto pageNo = static_cast<int32_t>(2 + k * step);
     FGAMPageMap.Append(pageNo);
     const size_t at = static_cast<size_t>(k) * static_cast<size_t>(FGAMPageSize);
-    page.pData = GAM.data() + at;
-    if (!PFMHandle.ReadPage(page, pageNo, FGAMPageSize, "", true) || page.PageHeader.EncType != L::kEncNone ||
-        page.PageHeader.PageType != L::ptGAM)
+    if (!ReadMapPage(PFMHandle, pageNo, L::ptGAM, GAM.data() + at, FGAMPageSize))
       CFSRaise("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo));
-    page.pData = SGAM.data() + at;
-    if (!PFMHandle.ReadPage(page, pageNo + 1, FGAMPageSize, "", true) || page.PageHeader.EncType != L::kEncNone ||
-        page.PageHeader.PageType != L::ptSGAM)
+    if (!ReadMapPage(PFMHandle, pageNo + 1, L::ptSGAM, SGAM.data() + at, FGAMPageSize))
       CFSRaise("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo));
   }
   // The allocation pages are in use whatever a damaged map says, so that
