@@ -53,7 +53,6 @@ void TContainerFileSystem::Construct(const std::string& fileName, uint16_t mode,
   PFMHandle = std::make_unique<TPageFileManager>(fileName, mode, password, question, answer, inMemory, pageSize,
                                                  extentPageCount, partFileSize);
   FPassword = password;
-  FIsCFSRelativeOffsets = static_cast<double>(PFMHandle->FHeader.Version) > 2.601;
   if (mode == kModeCreate) {
     PFMHandle->FHeader.CompressionLevel = level;
     PFMHandle->SaveSFHeader();
@@ -69,6 +68,7 @@ bool TContainerFileSystem::PasswordOpens(const std::string& fileName, const std:
 }
 
 void TContainerFileSystem::MakeManagers() {
+  FIsCFSRelativeOffsets = static_cast<double>(PFMHandle->FHeader.Version) > L::kLastAbsoluteOffsetsVersion;
   FSMHandle = std::make_unique<TFreeSpaceManager>(*PFMHandle);
   DMHandle = std::make_unique<TDIRManager>(*PFMHandle, *FSMHandle);
   UFMHandle = std::make_unique<TUserFilePageMapManager>(*PFMHandle, *FSMHandle, &DMHandle->DIRPageMap());
@@ -92,10 +92,7 @@ TContainerFileSystem::~TContainerFileSystem() {
     if (PFMHandle) PFMHandle->FlushFileBuffers();
   } catch (...) {
   }
-  UFMHandle.reset();
-  DMHandle.reset();
-  FSMHandle.reset();
-  PFMHandle.reset();
+  FreeManagers();
 }
 
 void TContainerFileSystem::SetInMemory(bool value) {
@@ -131,7 +128,6 @@ void TContainerFileSystem::LoadFromStream(platform::TStream& stream) {
   FreeManagers();
   PFMHandle = std::make_unique<TPageFileManager>(name, mode, password, "", "", FInMemory, 4096, 8, -1);
   PFMHandle->LoadFromStream(stream);
-  FIsCFSRelativeOffsets = static_cast<double>(PFMHandle->FHeader.Version) > 2.601;
   MakeManagers();
 }
 

@@ -38,8 +38,9 @@ inline constexpr int32_t kHdrPasswordHeader = 52;
 inline constexpr int32_t kHdrEncMethod = 224;
 inline constexpr int32_t kHdrCompressionLevel = 225;
 inline constexpr float kNewContainerVersion = 9.0f;
-// Containers of this version or older store absolute block positions.
-inline constexpr float kLastAbsoluteOffsetsVersion = 2.601f;
+// Containers whose stored version, taken exactly, is not above this store
+// absolute block positions; a stored 2.601f (2.6010000705718994) is above.
+inline constexpr double kLastAbsoluteOffsetsVersion = 2.601;
 
 inline constexpr int32_t kPasswordHeaderSize = 172;
 

@@ -389,7 +389,6 @@ bool TContainerFileSystem::InternalRepair(std::string& log, bool deleteCorrupted
   FreeManagers();
   if (changeEncryption) FPassword = newPassword;
   PFMHandle = std::make_unique<TPageFileManager>(FFileName, 2, FPassword, "", "", false, 4096, 8, -1);
-  FIsCFSRelativeOffsets = static_cast<double>(PFMHandle->FHeader.Version) > 2.601;
   MakeManagers();
   Progress(100);
   SetCurrentDir(keepDir);

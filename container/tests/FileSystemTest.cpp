@@ -331,6 +331,31 @@ TEST_F(FileSystemTest, CompressedBlocksInAbsoluteMode) {
   EXPECT_TRUE(SameBytes(std::string(out.Bytes().begin(), out.Bytes().end()), data));
 }
 
+// The stored float is compared exactly: 2.601f lies just above 2.601. An
+// image loaded over a container takes the mode of the image's header.
+TEST_F(FileSystemTest, BlockPositionModeFollowsTheStoredVersion) {
+  const struct {
+    float version;
+    bool relative;
+  } cases[] = {{2.5f, false}, {2.6f, false}, {2.601f, true}, {9.0f, true}};
+  auto newest = Create(dir / "newest.cfs");
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.version);
+    {
+      auto c = Create(C());
+      c->PageFile().FHeader.Version = t.version;
+      c->PageFile().SaveSFHeader();
+    }
+    auto c = Open(C());
+    EXPECT_EQ(c->IsCFSRelativeOffsets(), t.relative);
+    platform::TMemoryStream image;
+    c->SaveToStream(image);
+    image.SetPosition(0);
+    newest->LoadFromStream(image);
+    EXPECT_EQ(newest->IsCFSRelativeOffsets(), t.relative);
+  }
+}
+
 // ---------------------------------------------------------------- damage
 
 TEST_F(FileSystemTest, FlippedDataByteIsAChecksumError) {
