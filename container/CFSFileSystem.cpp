@@ -230,6 +230,15 @@ bool TContainerFileSystem::ReadDataPage(int32_t pageNo, TFFPage& page, uint8_t e
   return true;
 }
 
+bool TContainerFileSystem::WriteDataPage(int32_t pageNo, TFFPage& page, uint8_t encType, const std::string& key) {
+  page.PageHeader = TPageHeader{};
+  page.PageHeader.PageType = L::ptUserData;
+  page.PageHeader.EncType = encType;
+  if (PFMHandle->WritePage(page, pageNo, PFMHandle->PageDataSize(), key)) return true;
+  FLastError = PFMHandle->FLastError;
+  return false;
+}
+
 int32_t TContainerFileSystem::FileRead(int32_t handle, void* buffer, int32_t count) {
   FLastError = 0;
   TUserFileHandle* h = Handle(handle);
@@ -299,13 +308,7 @@ int32_t TContainerFileSystem::FileWrite(int32_t handle, const void* buffer, int3
       }
     }
     std::memcpy(page.pData + offset, in + done, static_cast<size_t>(part));
-    page.PageHeader = TPageHeader{};
-    page.PageHeader.PageType = L::ptUserData;
-    page.PageHeader.EncType = encType;
-    if (!PFMHandle->WritePage(page, pages[i], d, key)) {
-      FLastError = PFMHandle->FLastError;
-      break;
-    }
+    if (!WriteDataPage(pages[i], page, encType, key)) break;
     done += part;
     offset = 0;
   }
@@ -354,13 +357,7 @@ int64_t TContainerFileSystem::FileSetSize(int32_t handle, int64_t size) {
       const std::string& key = DataKey(entry, *h);
       if (!ReadDataPage(pages[0], page, DataEncType(entry), &key)) return FLastError;
       std::fill(page.Buffer.begin() + size % d, page.Buffer.end(), 0);
-      page.PageHeader = TPageHeader{};
-      page.PageHeader.PageType = L::ptUserData;
-      page.PageHeader.EncType = DataEncType(entry);
-      if (!PFMHandle->WritePage(page, pages[0], d, key)) {
-        FLastError = PFMHandle->FLastError;
-        return FLastError;
-      }
+      if (!WriteDataPage(pages[0], page, DataEncType(entry), key)) return FLastError;
     }
   }
   if (!UFMHandle->SetSize(entry, size, true)) {

@@ -218,6 +218,9 @@ class TContainerFileSystem {
   // A data page as stored, checked: false with LastError set on failure.
   // With a key it is deciphered (pages stored plain stay as they are).
   bool ReadDataPage(int32_t pageNo, TFFPage& page, uint8_t expectedEnc, const std::string* key);
+  // Writes the whole data area as a data page enciphered by encType under
+  // key, with a fresh page header: false with LastError set on failure.
+  bool WriteDataPage(int32_t pageNo, TFFPage& page, uint8_t encType, const std::string& key);
   uint8_t DataEncType(const TDirectoryElement& entry) const;
   const std::string& DataKey(const TDirectoryElement& entry, const TUserFileHandle& h) const;
   // The repair's page copy: page pageIndex of entry itemNo as stored

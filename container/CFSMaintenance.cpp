@@ -172,22 +172,10 @@ bool TContainerFileSystem::WriteStoredPage(TDirectoryElement& entry, int32_t pag
     return false;
   }
   entry.FileSize = std::max(entry.FileSize, offset + count);
-  page.PageHeader = TPageHeader{};
-  page.PageHeader.PageType = L::ptUserData;
-  if (encipher) {
-    page.PageHeader.EncType = encType;
-    if (!PFMHandle->WritePage(page, pages[0], d, key)) {
-      FLastError = PFMHandle->FLastError;
-      return false;
-    }
-    return true;
-  }
+  if (encipher) return WriteDataPage(pages[0], page, encType, key);
   // As stored: the data go out unchanged, then the header takes the
   // enciphering method they were stored with.
-  if (!PFMHandle->WritePage(page, pages[0], d, "")) {
-    FLastError = PFMHandle->FLastError;
-    return false;
-  }
+  if (!WriteDataPage(pages[0], page, L::kEncNone, "")) return false;
   page.PageHeader.EncType = encType;
   if (!PFMHandle->WritePage(page, pages[0], 0, "")) {
     FLastError = PFMHandle->FLastError;
