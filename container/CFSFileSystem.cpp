@@ -600,8 +600,8 @@ void TContainerFileSystem::CheckFile(int32_t itemNo, std::vector<std::string>& p
 std::string TContainerFileSystem::ControlQuestion() {
   const TPasswordHeaderBytes& header = PFMHandle->FHeader.PasswordHeader;
   if (Encrypted()) return CFSReadQuestion(header);
-  const char* q = reinterpret_cast<const char*>(header.data() + 72);
-  return std::string(q, static_cast<size_t>(std::find(q, q + 100, '\0') - q));
+  const char* q = reinterpret_cast<const char*>(header.data() + password_header::kQuestionOffset);
+  return std::string(q, static_cast<size_t>(std::find(q, q + password_header::kQuestionSize, '\0') - q));
 }
 
 bool TContainerFileSystem::IsPasswordValid(const std::string& fileName, const std::string& password) {

@@ -18,6 +18,7 @@
 namespace cfs {
 
 namespace L = layout;
+namespace PH = password_header;
 
 namespace {
 
@@ -94,14 +95,14 @@ bool TContainerFileSystem::ChangeEncryption(const std::string& newPassword, cons
   TPasswordHeaderBytes header{};
   if (FPassword.empty()) {
     // Without a password the question is kept as it is written.
-    if (newQuestion.size() > 100) CFSRaise("Question length should be shorter then 100");
-    std::memcpy(header.data() + 72, newQuestion.data(), newQuestion.size());
+    if (newQuestion.size() > PH::kMaxQuestion) CFSRaise("Question length should be shorter then 100");
+    std::memcpy(header.data() + PH::kQuestionOffset, newQuestion.data(), newQuestion.size());
   } else {
     // A new block would draw a new key, and the pages are enciphered with
     // the old one: the old key stays, the question and answer are new.
     CFSMakePasswordHeader(header, FPassword, newQuestion, newAnswer);
-    std::memcpy(header.data(), h.PasswordHeader.data(), 32);
-    std::memcpy(header.data() + 64, h.PasswordHeader.data() + 64, 4);
+    std::memcpy(header.data() + PH::kKeyOffset, h.PasswordHeader.data() + PH::kKeyOffset, PH::kKeySize);
+    std::memcpy(header.data() + PH::kKeyCRCOffset, h.PasswordHeader.data() + PH::kKeyCRCOffset, 4);
   }
   h.PasswordHeader = header;
   PFMHandle->SaveSFHeader();

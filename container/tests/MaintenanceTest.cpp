@@ -240,6 +240,14 @@ TEST_F(MaintenanceTest, ChangingTheContainerPassword) {
   auto c = Reopen("");
   EXPECT_EQ(Get(*c, "\\one.jpg"), Bytes(10000, 1));
   EXPECT_NE(ReadFileBytes(C()).find(Bytes(10000, 1).substr(0, 100)), std::string::npos);
+  // Without a password the question is stored as it is written.
+  ASSERT_TRUE(c->ChangeEncryption("", "Where?", ""));
+  EXPECT_EQ(c->ControlQuestion(), "Where?");
+  EXPECT_CFS_ERROR(c->ChangeEncryption("", std::string(101, 'q'), ""), "Question length should be shorter then 100");
+  c.reset();
+  c = Reopen("");
+  EXPECT_EQ(c->ControlQuestion(), "Where?");
+  EXPECT_FALSE(c->Encrypted());
 }
 
 TEST_F(MaintenanceTest, ChangingFilePasswords) {
