@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kNoComparison = 20000000;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 int32_t NameCompare(const std::string& a, const std::string& b) { return CFSStrIComp(a.c_str(), b.c_str()); }
 
 std::string CutName(const std::string& name) {
@@ -27,7 +25,7 @@ std::string CutName(const std::string& name) {
 // Names that a path cannot reach as an entry of their own.
 bool IsReservedName(const std::string& name) {
   return name.empty() || name == "." || name == ".." ||
-         std::any_of(name.begin(), name.end(), [](char c) { return IsSeparator(c); });
+         std::any_of(name.begin(), name.end(), [](char c) { return IsPathSeparator(c); });
 }
 
 bool CharsEqual(unsigned char a, unsigned char b, bool ignoreCase) {
@@ -116,14 +114,14 @@ bool SplitPath(const std::string& text, std::string& folder, std::string& name) 
   if (text.size() < 2) return false;
   size_t sep = std::string::npos;
   for (size_t i = text.size() - 1; i-- > 0;)
-    if (IsSeparator(text[i])) {
+    if (IsPathSeparator(text[i])) {
       sep = i;
       break;
     }
   if (sep == std::string::npos) return false;
   folder = sep == 0 ? std::string("\\") : text.substr(0, sep);
   name = text.substr(sep + 1);
-  if (!name.empty() && IsSeparator(name.back())) name.pop_back();
+  if (!name.empty() && IsPathSeparator(name.back())) name.pop_back();
   return true;
 }
 
@@ -306,14 +304,14 @@ int32_t TDIRArray::FindFileByName(const std::string& fileName, int32_t startDir)
   std::vector<std::string> parts;
   std::string current;
   for (char c : fileName) {
-    if (IsSeparator(c)) {
+    if (IsPathSeparator(c)) {
       parts.push_back(current);
       current.clear();
     } else {
       current += c;
     }
   }
-  const bool trailing = IsSeparator(fileName.back());
+  const bool trailing = IsPathSeparator(fileName.back());
   if (!trailing) parts.push_back(current);
   int32_t d = startDir;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -658,7 +656,7 @@ bool TDIRManager::ForceDirectories(const std::string& dir) {
     if (!DirectoryExists(folder) && !ForceDirectories(folder))
       CFSRaise("TDIRManager.ForceDirectories - ForceDirectories error!");
     // The root's folder part already ends with its separator.
-    const std::string full = IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
+    const std::string full = IsPathSeparator(folder.back()) ? folder + name : folder + "\\" + name;
     if (!DirectoryExists(full)) CreateDir(full);
   } else if (!DirectoryExists(dir)) {
     CreateDir(dir);
@@ -678,7 +676,7 @@ bool TDIRManager::RemoveDir(const std::string& dir) {
   const int32_t item = FindByName(dir);
   if (item < 0 || !FDIR.Items[static_cast<size_t>(item)].IsFolder) return false;
   TSearchRec f;
-  const std::string mask = !dir.empty() && IsSeparator(dir.back()) ? dir + "*.*" : dir + "\\*.*";
+  const std::string mask = !dir.empty() && IsPathSeparator(dir.back()) ? dir + "*.*" : dir + "\\*.*";
   const bool empty = FindFirst(mask, faAnyFile, f) != 0;
   FindClose(f);
   if (!empty) return false;
@@ -702,7 +700,7 @@ bool TDIRManager::SetCurrentDir(const std::string& dir) {
 }
 
 int32_t TDIRManager::FindFirst(const std::string& path, int32_t attr, TSearchRec& f) {
-  const int32_t start = !path.empty() && IsSeparator(path[0]) ? -1 : CurrentDir;
+  const int32_t start = !path.empty() && IsPathSeparator(path[0]) ? -1 : CurrentDir;
   return FDIR.FindFirst(path, attr, f, start);
 }
 

@@ -66,6 +66,9 @@ struct TSearchRec {
   TWin32FindData FindData;
 };
 
+// "\" and "/" both separate the folders of a container path.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // The container's wildcard match ("?" one character, "*" any run); with
 // ignoreCase two codes are equal when they differ by 32 and both have a bit
 // above 64 set, as the directory has always compared them.

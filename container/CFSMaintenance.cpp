@@ -29,8 +29,6 @@ constexpr int32_t kFilesOnly = 495;
 
 const char* const kCrLf = "\r\n";
 
-bool IsContainerSeparator(char c) { return c == '\\' || c == '/'; }
-
 // A name that may become one disk or container entry of its own.
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.size() <= static_cast<size_t>(L::kMaxNameLength) &&
@@ -46,7 +44,7 @@ bool PassesFilter(int32_t entryAttr, int32_t attr) { return (entryAttr & 0x1E & 
 void SplitContainerMask(const std::string& path, std::string& folder, std::string& mask) {
   size_t sep = std::string::npos;
   for (size_t i = path.size(); i-- > 0;)
-    if (IsContainerSeparator(path[i])) {
+    if (IsPathSeparator(path[i])) {
       sep = i;
       break;
     }
@@ -600,7 +598,7 @@ int32_t TContainerFileSystem::ExportFolder(const std::string& sourcePath, const 
     base = IncludeTrailingPathDelimiter(destPath);
   }
   std::string trimmed = sourcePath;
-  while (!trimmed.empty() && IsContainerSeparator(trimmed.back())) trimmed.pop_back();
+  while (!trimmed.empty() && IsPathSeparator(trimmed.back())) trimmed.pop_back();
   std::string folder, name;
   SplitContainerMask(trimmed, folder, name);
   if (trimmed.empty()) name.clear();
@@ -650,7 +648,7 @@ int32_t TContainerFileSystem::DeleteFolder(const std::string& dir) {
     RemoveDir(dir);
     return 0;
   }
-  const bool sep = !dir.empty() && IsContainerSeparator(dir.back());
+  const bool sep = !dir.empty() && IsPathSeparator(dir.back());
   const int32_t count = DeleteFiles((sep ? dir : dir + "\\") + "*.*", faAnyFile, true);
   RemoveDir(dir);
   SetCurrentDir(keep);
