@@ -7,7 +7,6 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
-#include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEDiskFormat.h"
@@ -15,20 +14,12 @@
 #include "engine/storage/DVERecordBuffer.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/rtl/Random.h"
 
 namespace dve {
 
 // The guard for page traffic of a table whose database has no page store
 // (its back end brings its own cache).
 inline constexpr int32_t kDVENoTableCacheError = 39998;
-
-namespace {
-uint32_t RandomValue() {
-  return static_cast<uint32_t>(platform::Random(2147483647)) ^ DVEGetTickCount() ^
-         static_cast<uint32_t>(platform::Random(2147483647));
-}
-}  // namespace
 
 // ---- Construction ----
 
@@ -75,13 +66,8 @@ void TDVETableData::IncrementTableMetaDataState(TDVELastTableOperation operation
   FTableState.LastTableOperation = operation;
 }
 
-uint32_t TDVETableData::RandomTableState() {
-  uint32_t state;
-  do {
-    state = RandomValue();
-  } while (state == 0xFFFFFFFFu);
-  return state;
-}
+// The same draw as a random object id, which never gives 0xFFFFFFFF either.
+uint32_t TDVETableData::RandomTableState() { return static_cast<uint32_t>(DVEGetRandomObjectID()); }
 
 uint8_t TDVETableData::RandomTableMetaDataState() {
   const uint32_t x = RandomTableState();
