@@ -159,31 +159,29 @@ TDVETableInfoArray TDVEDatabaseData::GetTablesInfo(bool sortByTableName) {
   return infos;
 }
 
+TDVETableData* TDVEDatabaseData::FindTableDataByName(const std::u16string& tableName) const {
+  const uint32_t crc = DVECalcWideStringCRC(tableName, true);
+  for (const auto& t : FTableDataList)
+    if (t->TableNameCRC() == crc) return t.get();
+  return nullptr;
+}
+
 TDVETableState TDVEDatabaseData::GetTableState(const std::u16string& tableName) {
   if (tableName.empty()) return {};
-  const uint32_t crc = DVECalcWideStringCRC(tableName, true);
   TDVELockGuard guard(*FThreadSync, false);
-  for (const auto& t : FTableDataList)
-    if (t->TableNameCRC() == crc) return t->TableState();
-  TDVETableState none;
-  none.LastModificationDate = 0;
-  return none;
+  const TDVETableData* t = FindTableDataByName(tableName);
+  return t ? t->TableState() : TDVETableState{};
 }
 
 bool TDVEDatabaseData::TableExists(TDVEBaseSession& /*session*/, const std::u16string& tableName) {
   if (tableName.empty()) return false;
-  const uint32_t crc = DVECalcWideStringCRC(tableName, true);
   TDVELockGuard guard(*FThreadSync, false);
-  return std::any_of(FTableDataList.begin(), FTableDataList.end(),
-                     [crc](const auto& t) { return t->TableNameCRC() == crc; });
+  return FindTableDataByName(tableName) != nullptr;
 }
 
 TDVETableData* TDVEDatabaseData::FindTableData(TDVECursor& cursor) {
-  const uint32_t crc = DVECalcWideStringCRC(cursor.TableName, true);
   TDVELockGuard guard(*FThreadSync, false);
-  for (const auto& t : FTableDataList)
-    if (t->TableNameCRC() == crc) return t.get();
-  return nullptr;
+  return FindTableDataByName(cursor.TableName);
 }
 
 TDVETableData* TDVEDatabaseData::FindOrCreateTableData(TDVECursor& cursor) {

@@ -160,6 +160,9 @@ class TDVEDatabaseData {
  protected:
   // The manager or the forwarding error under code.
   TDVEStoredFunctionManager& CheckedStoredFunctionsManager(int32_t code);
+  // The open table data of that name (by case-insensitive checksum), or
+  // nil; the caller holds the lock.
+  TDVETableData* FindTableDataByName(const std::u16string& tableName) const;
   const std::vector<TDVEBaseSession*>& SessionList() const { return FSessionList; }
 
   const std::unique_ptr<TDVEReadWriteThreadSync> FThreadSync;
