@@ -5,13 +5,13 @@
 // table grants its locks to the one session (no transactional layer).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/foundation/DVEBaseFieldDefs.h"

@@ -19,36 +19,36 @@ constexpr int32_t kFlagHasHashKey = 0;
 constexpr int32_t kFlagInitialized = 1;
 
 // The outputs of the self-test procedure, one row per class.
-constexpr uint8_t kBlowfishAnswer[32] = {
-    0x19, 0x71, 0xCA, 0xCD, 0x2B, 0x9C, 0x85, 0x29, 0xDA, 0x81, 0x47, 0xB7, 0xEB, 0xCE, 0x16, 0xC6,
-    0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12, 0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8};
-constexpr uint8_t kTwofishAnswer[32] = {
-    0xE8, 0x16, 0x74, 0xF9, 0xBC, 0x69, 0x44, 0x21, 0x88, 0xC9, 0x49, 0xBB, 0x52, 0xE1, 0xE4, 0x78,
-    0x74, 0x17, 0x11, 0x77, 0xE9, 0x9D, 0xBB, 0xE9, 0x88, 0x08, 0x75, 0x09, 0x4F, 0x8D, 0xFE, 0x21};
-constexpr uint8_t kSquareAnswer[32] = {
-    0x43, 0x9C, 0xA6, 0xC4, 0x67, 0xE8, 0x2E, 0x47, 0x22, 0x95, 0x66, 0x85, 0x06, 0x39, 0x6A, 0xC9,
-    0x18, 0x21, 0x20, 0xF7, 0x44, 0x36, 0xF1, 0x61, 0x7D, 0x14, 0x90, 0xB1, 0xA9, 0x68, 0x56, 0xC7};
-constexpr uint8_t kRijndaelAnswer[32] = {
-    0x94, 0x6D, 0x2B, 0x5E, 0xE0, 0xAD, 0x1B, 0x5C, 0xA5, 0x23, 0xA5, 0x13, 0x95, 0x8B, 0x3D, 0x2D,
-    0x93, 0x87, 0xF3, 0x37, 0x45, 0x51, 0xF6, 0x58, 0x9B, 0xE7, 0x90, 0x1B, 0x36, 0x87, 0xF9, 0xA9};
-constexpr uint8_t k1DESAnswer[32] = {
-    0xAD, 0x69, 0x42, 0xBB, 0xF6, 0x68, 0x20, 0x4D, 0x53, 0xCD, 0xC7, 0x62, 0x13, 0x93, 0x98, 0xC0,
-    0x30, 0x0D, 0x85, 0x0B, 0xE2, 0xAA, 0x72, 0x09, 0x6F, 0xDB, 0x5F, 0x8E, 0xD3, 0xE4, 0xCF, 0x8A};
-constexpr uint8_t k2DESAnswer[32] = {
-    0x66, 0x5C, 0x79, 0x27, 0xE9, 0x1C, 0x8B, 0xA0, 0xA9, 0xE4, 0x99, 0x5A, 0x15, 0x8C, 0xBD, 0x46,
-    0x5C, 0x9C, 0x75, 0x91, 0x3C, 0x38, 0x06, 0x9D, 0x75, 0xB4, 0x7E, 0x68, 0xE9, 0x47, 0xFD, 0xAB};
-constexpr uint8_t k3DESAnswer[32] = {
-    0x07, 0x4C, 0x14, 0xF3, 0xE2, 0x2E, 0x08, 0xD9, 0x64, 0xBF, 0x6F, 0x82, 0xB5, 0xDF, 0xF0, 0xA2,
-    0x2F, 0x2D, 0x3B, 0xDB, 0x17, 0xDB, 0x25, 0xB6, 0xB5, 0x1E, 0xFA, 0x71, 0x37, 0x2F, 0xD1, 0x72};
-constexpr uint8_t k2DDESAnswer[32] = {
-    0x93, 0x6C, 0xF6, 0x43, 0xC6, 0xA7, 0x7F, 0xED, 0x4D, 0xB4, 0x70, 0x4A, 0xE2, 0xA6, 0x06, 0x8B,
-    0x75, 0x13, 0x19, 0xAF, 0xE1, 0x82, 0xED, 0x35, 0x4E, 0x13, 0xF6, 0x88, 0xA4, 0x6B, 0x33, 0x26};
-constexpr uint8_t k3DDESAnswer[32] = {
-    0x2F, 0x5A, 0x5E, 0xD4, 0x5E, 0x8A, 0xAA, 0x4E, 0xD2, 0x66, 0x59, 0x48, 0x1D, 0xE1, 0x95, 0x94,
-    0x2A, 0x9F, 0xCC, 0x1F, 0x4D, 0xE6, 0x14, 0xF0, 0x50, 0x04, 0x03, 0x64, 0x66, 0x9A, 0x77, 0x8E};
-constexpr uint8_t k3TDESAnswer[32] = {
-    0x0B, 0x12, 0xE4, 0x8B, 0xD9, 0xCD, 0x08, 0xBF, 0xCA, 0xAE, 0x3E, 0x5F, 0xF6, 0xFE, 0x13, 0xCD,
-    0x3F, 0x70, 0x6E, 0xCD, 0x53, 0x56, 0x3F, 0x5A, 0x80, 0x0F, 0x1B, 0x1E, 0xFB, 0x9A, 0x57, 0x96};
+constexpr uint8_t kBlowfishAnswer[32] = {0x19, 0x71, 0xCA, 0xCD, 0x2B, 0x9C, 0x85, 0x29, 0xDA, 0x81, 0x47,
+                                         0xB7, 0xEB, 0xCE, 0x16, 0xC6, 0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12,
+                                         0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8};
+constexpr uint8_t kTwofishAnswer[32] = {0xE8, 0x16, 0x74, 0xF9, 0xBC, 0x69, 0x44, 0x21, 0x88, 0xC9, 0x49,
+                                        0xBB, 0x52, 0xE1, 0xE4, 0x78, 0x74, 0x17, 0x11, 0x77, 0xE9, 0x9D,
+                                        0xBB, 0xE9, 0x88, 0x08, 0x75, 0x09, 0x4F, 0x8D, 0xFE, 0x21};
+constexpr uint8_t kSquareAnswer[32] = {0x43, 0x9C, 0xA6, 0xC4, 0x67, 0xE8, 0x2E, 0x47, 0x22, 0x95, 0x66,
+                                       0x85, 0x06, 0x39, 0x6A, 0xC9, 0x18, 0x21, 0x20, 0xF7, 0x44, 0x36,
+                                       0xF1, 0x61, 0x7D, 0x14, 0x90, 0xB1, 0xA9, 0x68, 0x56, 0xC7};
+constexpr uint8_t kRijndaelAnswer[32] = {0x94, 0x6D, 0x2B, 0x5E, 0xE0, 0xAD, 0x1B, 0x5C, 0xA5, 0x23, 0xA5,
+                                         0x13, 0x95, 0x8B, 0x3D, 0x2D, 0x93, 0x87, 0xF3, 0x37, 0x45, 0x51,
+                                         0xF6, 0x58, 0x9B, 0xE7, 0x90, 0x1B, 0x36, 0x87, 0xF9, 0xA9};
+constexpr uint8_t k1DESAnswer[32] = {0xAD, 0x69, 0x42, 0xBB, 0xF6, 0x68, 0x20, 0x4D, 0x53, 0xCD, 0xC7,
+                                     0x62, 0x13, 0x93, 0x98, 0xC0, 0x30, 0x0D, 0x85, 0x0B, 0xE2, 0xAA,
+                                     0x72, 0x09, 0x6F, 0xDB, 0x5F, 0x8E, 0xD3, 0xE4, 0xCF, 0x8A};
+constexpr uint8_t k2DESAnswer[32] = {0x66, 0x5C, 0x79, 0x27, 0xE9, 0x1C, 0x8B, 0xA0, 0xA9, 0xE4, 0x99,
+                                     0x5A, 0x15, 0x8C, 0xBD, 0x46, 0x5C, 0x9C, 0x75, 0x91, 0x3C, 0x38,
+                                     0x06, 0x9D, 0x75, 0xB4, 0x7E, 0x68, 0xE9, 0x47, 0xFD, 0xAB};
+constexpr uint8_t k3DESAnswer[32] = {0x07, 0x4C, 0x14, 0xF3, 0xE2, 0x2E, 0x08, 0xD9, 0x64, 0xBF, 0x6F,
+                                     0x82, 0xB5, 0xDF, 0xF0, 0xA2, 0x2F, 0x2D, 0x3B, 0xDB, 0x17, 0xDB,
+                                     0x25, 0xB6, 0xB5, 0x1E, 0xFA, 0x71, 0x37, 0x2F, 0xD1, 0x72};
+constexpr uint8_t k2DDESAnswer[32] = {0x93, 0x6C, 0xF6, 0x43, 0xC6, 0xA7, 0x7F, 0xED, 0x4D, 0xB4, 0x70,
+                                      0x4A, 0xE2, 0xA6, 0x06, 0x8B, 0x75, 0x13, 0x19, 0xAF, 0xE1, 0x82,
+                                      0xED, 0x35, 0x4E, 0x13, 0xF6, 0x88, 0xA4, 0x6B, 0x33, 0x26};
+constexpr uint8_t k3DDESAnswer[32] = {0x2F, 0x5A, 0x5E, 0xD4, 0x5E, 0x8A, 0xAA, 0x4E, 0xD2, 0x66, 0x59,
+                                      0x48, 0x1D, 0xE1, 0x95, 0x94, 0x2A, 0x9F, 0xCC, 0x1F, 0x4D, 0xE6,
+                                      0x14, 0xF0, 0x50, 0x04, 0x03, 0x64, 0x66, 0x9A, 0x77, 0x8E};
+constexpr uint8_t k3TDESAnswer[32] = {0x0B, 0x12, 0xE4, 0x8B, 0xD9, 0xCD, 0x08, 0xBF, 0xCA, 0xAE, 0x3E,
+                                      0x5F, 0xF6, 0xFE, 0x13, 0xCD, 0x3F, 0x70, 0x6E, 0xCD, 0x53, 0x56,
+                                      0x3F, 0x5A, 0x80, 0x0F, 0x1B, 0x1E, 0xFB, 0x9A, 0x57, 0x96};
 
 template <class C>
 std::shared_ptr<TCipher> MakeAny(std::string_view password, std::shared_ptr<TProtection> protection) {
@@ -59,11 +59,11 @@ std::vector<TCipherRegistryEntry>& Registry() {
   static std::vector<TCipherRegistryEntry> registry = [] {
     std::vector<TCipherRegistryEntry> r;
     const std::pair<const TCipherClass*, const char*> initial[] = {
-        {&TCipher_Blowfish::ClassRef(), "Blowfish"},        {&TCipher_Square::ClassRef(), "Square"},
-        {&TCipher_Twofish::ClassRef(), "Twofish"},          {&TCipher_1DES::ClassRef(), "DES Single 8byte"},
-        {&TCipher_2DES::ClassRef(), "DES Double 8byte"},    {&TCipher_2DDES::ClassRef(), "DES Double 16byte"},
-        {&TCipher_3DES::ClassRef(), "DES Triple 8byte"},    {&TCipher_3DDES::ClassRef(), "DES Triple 16byte"},
-        {&TCipher_3TDES::ClassRef(), "DES Triple 24byte"},  {&TCipher_Rijndael::ClassRef(), "Rijndael"}};
+        {&TCipher_Blowfish::ClassRef(), "Blowfish"},       {&TCipher_Square::ClassRef(), "Square"},
+        {&TCipher_Twofish::ClassRef(), "Twofish"},         {&TCipher_1DES::ClassRef(), "DES Single 8byte"},
+        {&TCipher_2DES::ClassRef(), "DES Double 8byte"},   {&TCipher_2DDES::ClassRef(), "DES Double 16byte"},
+        {&TCipher_3DES::ClassRef(), "DES Triple 8byte"},   {&TCipher_3DDES::ClassRef(), "DES Triple 16byte"},
+        {&TCipher_3TDES::ClassRef(), "DES Triple 24byte"}, {&TCipher_Rijndael::ClassRef(), "Rijndael"}};
     for (auto [cls, name] : initial) r.push_back({std::string(name) + "=", cls});
     return r;
   }();
@@ -335,8 +335,12 @@ void TCipher::CodeCipherFile(const std::string& source, const std::string& dest,
   }
 }
 
-void TCipher::EncodeFile(const std::string& source, const std::string& dest) { CodeCipherFile(source, dest, true); }
-void TCipher::DecodeFile(const std::string& source, const std::string& dest) { CodeCipherFile(source, dest, false); }
+void TCipher::EncodeFile(const std::string& source, const std::string& dest) {
+  CodeCipherFile(source, dest, true);
+}
+void TCipher::DecodeFile(const std::string& source, const std::string& dest) {
+  CodeCipherFile(source, dest, false);
+}
 
 std::string TCipher::CalcMAC(int32_t format) {
   if (mode_ == cmOFB || mode_ == cmECB)
@@ -415,8 +419,12 @@ const TCipherClass& TCipher_Blowfish::ClassRef() {
 void TCipher_Blowfish::SetupKey(const uint8_t* key, int32_t size) {
   crypto::BlowfishSetupKey(key_, key, static_cast<size_t>(size));
 }
-void TCipher_Blowfish::EncryptBlock(uint8_t* block) { crypto::BlowfishEncryptBlock(key_, block, block); }
-void TCipher_Blowfish::DecryptBlock(uint8_t* block) { crypto::BlowfishDecryptBlock(key_, block, block); }
+void TCipher_Blowfish::EncryptBlock(uint8_t* block) {
+  crypto::BlowfishEncryptBlock(key_, block, block);
+}
+void TCipher_Blowfish::DecryptBlock(uint8_t* block) {
+  crypto::BlowfishDecryptBlock(key_, block, block);
+}
 
 const TCipherClass& TCipher_Twofish::ClassRef() {
   static const TCipherClass cls{"TCipher_Twofish", 16, 32, 4256, kTwofishAnswer, &MakeAny<TCipher_Twofish>};
@@ -425,8 +433,12 @@ const TCipherClass& TCipher_Twofish::ClassRef() {
 void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
   crypto::TwofishSetupKey(key_, key, static_cast<size_t>(size));
 }
-void TCipher_Twofish::EncryptBlock(uint8_t* block) { crypto::TwofishEncryptBlock(key_, block, block); }
-void TCipher_Twofish::DecryptBlock(uint8_t* block) { crypto::TwofishDecryptBlock(key_, block, block); }
+void TCipher_Twofish::EncryptBlock(uint8_t* block) {
+  crypto::TwofishEncryptBlock(key_, block, block);
+}
+void TCipher_Twofish::DecryptBlock(uint8_t* block) {
+  crypto::TwofishDecryptBlock(key_, block, block);
+}
 
 const TCipherClass& TCipher_Square::ClassRef() {
   static const TCipherClass cls{"TCipher_Square", 16, 16, 288, kSquareAnswer, &MakeAny<TCipher_Square>};
@@ -438,8 +450,12 @@ void TCipher_Square::SetupKey(const uint8_t* key, int32_t size) {
   crypto::SquareSetupKey(key_, filled);
   crypto::SecureZero(filled, sizeof(filled));
 }
-void TCipher_Square::EncryptBlock(uint8_t* block) { crypto::SquareEncryptBlock(key_, block, block); }
-void TCipher_Square::DecryptBlock(uint8_t* block) { crypto::SquareDecryptBlock(key_, block, block); }
+void TCipher_Square::EncryptBlock(uint8_t* block) {
+  crypto::SquareEncryptBlock(key_, block, block);
+}
+void TCipher_Square::DecryptBlock(uint8_t* block) {
+  crypto::SquareDecryptBlock(key_, block, block);
+}
 
 // ---- Rijndael
 
@@ -480,8 +496,12 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
   crypto::SecureZero(filled, sizeof(filled));
 }
 
-void TCipher_Rijndael::EncryptBlock(uint8_t* block) { crypto::RijndaelEncryptBlock(key_, rounds_, block, block); }
-void TCipher_Rijndael::DecryptBlock(uint8_t* block) { crypto::RijndaelDecryptBlock(key_, rounds_, block, block); }
+void TCipher_Rijndael::EncryptBlock(uint8_t* block) {
+  crypto::RijndaelEncryptBlock(key_, rounds_, block, block);
+}
+void TCipher_Rijndael::DecryptBlock(uint8_t* block) {
+  crypto::RijndaelDecryptBlock(key_, rounds_, block, block);
+}
 
 std::array<uint8_t, 16> TCipher_Rijndael::RoundKey(int32_t r) const {
   std::array<uint8_t, 16> out{};
@@ -492,7 +512,9 @@ std::array<uint8_t, 16> TCipher_Rijndael::RoundKey(int32_t r) const {
 
 // ---- DES family
 
-TCipher_DESFamily::~TCipher_DESFamily() { crypto::SecureZero(schedules_, sizeof(schedules_)); }
+TCipher_DESFamily::~TCipher_DESFamily() {
+  crypto::SecureZero(schedules_, sizeof(schedules_));
+}
 
 void TCipher_DESFamily::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t filled[24] = {};
@@ -540,13 +562,17 @@ void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* block) {
   }
 }
 
-void TCipher_DESFamily::EncryptBlock(uint8_t* block) { Passes(schedules_, block); }
-void TCipher_DESFamily::DecryptBlock(uint8_t* block) { Passes(schedules_ + 3, block); }
+void TCipher_DESFamily::EncryptBlock(uint8_t* block) {
+  Passes(schedules_, block);
+}
+void TCipher_DESFamily::DecryptBlock(uint8_t* block) {
+  Passes(schedules_ + 3, block);
+}
 
-#define CFS_DEFINE_DES_CIPHER(Name, Block, Key, User, Answer)                                  \
-  const TCipherClass& Name::ClassRef() {                                                       \
-    static const TCipherClass cls{#Name, Block, Key, User, Answer, &MakeAny<Name>};            \
-    return cls;                                                                                \
+#define CFS_DEFINE_DES_CIPHER(Name, Block, Key, User, Answer)                       \
+  const TCipherClass& Name::ClassRef() {                                            \
+    static const TCipherClass cls{#Name, Block, Key, User, Answer, &MakeAny<Name>}; \
+    return cls;                                                                     \
   }
 
 CFS_DEFINE_DES_CIPHER(TCipher_1DES, 8, 8, 256, k1DESAnswer)
@@ -573,6 +599,8 @@ void RegisterCipherClass(const TCipherClass& cls, std::string_view displayName, 
   EnterInRegistry(Registry(), cls, displayName, kind);
 }
 
-const std::vector<TCipherRegistryEntry>& CipherRegistry() { return Registry(); }
+const std::vector<TCipherRegistryEntry>& CipherRegistry() {
+  return Registry();
+}
 
 }  // namespace cfs

@@ -268,17 +268,17 @@ class TCipher_DESFamily : public TCipher {
   crypto::DesKey schedules_[6];
 };
 
-#define CFS_DECLARE_DES_CIPHER(Name)                                                                  \
-  class Name final : public TCipher_DESFamily {                                                       \
-   public:                                                                                            \
-    static std::shared_ptr<Name> Create(std::string_view password = {},                               \
-                                        std::shared_ptr<TProtection> protection = nullptr) {          \
-      return Make<Name>(password, std::move(protection));                                             \
-    }                                                                                                 \
-    static const TCipherClass& ClassRef();                                                            \
-                                                                                                      \
-   private:                                                                                           \
-    friend class TCipher;                                                                             \
+#define CFS_DECLARE_DES_CIPHER(Name)                                                               \
+  class Name final : public TCipher_DESFamily {                                                    \
+   public:                                                                                         \
+    static std::shared_ptr<Name> Create(std::string_view password = {},                            \
+                                        std::shared_ptr<TProtection> protection = nullptr) {       \
+      return Make<Name>(password, std::move(protection));                                          \
+    }                                                                                              \
+    static const TCipherClass& ClassRef();                                                         \
+                                                                                                   \
+   private:                                                                                        \
+    friend class TCipher;                                                                          \
     explicit Name(std::shared_ptr<TProtection> p) : TCipher_DESFamily(ClassRef(), std::move(p)) {} \
   };
 

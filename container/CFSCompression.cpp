@@ -20,12 +20,22 @@ constexpr size_t kPackStep = 256;
 constexpr int32_t kLevel10Order = 6;
 constexpr int32_t kLevel10MemoryMiB = 16;
 
-int ZlibLevel(uint8_t level) { return level == zlibFastest ? 1 : level == zlibNormal ? 5 : 9; }
-int BzipBlockSize(uint8_t level) { return level == bzipFastest ? 2 : level == bzipNormal ? 6 : 9; }
+int ZlibLevel(uint8_t level) {
+  return level == zlibFastest ? 1 : level == zlibNormal ? 5 : 9;
+}
+int BzipBlockSize(uint8_t level) {
+  return level == bzipFastest ? 2 : level == bzipNormal ? 6 : 9;
+}
 
-bool IsZlib(uint8_t level) { return level == zlibFastest || level == zlibNormal || level == zlibMax; }
-bool IsBzip(uint8_t level) { return level == bzipFastest || level == bzipNormal || level == bzipMax; }
-bool IsPPMd(uint8_t level) { return level >= kLevelPPMd && level <= kLevelPPMdMode9; }
+bool IsZlib(uint8_t level) {
+  return level == zlibFastest || level == zlibNormal || level == zlibMax;
+}
+bool IsBzip(uint8_t level) {
+  return level == bzipFastest || level == bzipNormal || level == bzipMax;
+}
+bool IsPPMd(uint8_t level) {
+  return level >= kLevelPPMd && level <= kLevelPPMdMode9;
+}
 
 // The packed output starts near the input size and grows by 256 bytes.
 size_t FirstPackSize(int32_t size) {
@@ -160,8 +170,7 @@ int32_t BlockSizeForLevel(uint8_t level) {
   }
 }
 
-bool CompressBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, uint8_t level,
-                    TCFSHeader& header) {
+bool CompressBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, uint8_t level, TCFSHeader& header) {
   dest.clear();
   if (!source || size <= 0) return false;
   header.packedSize = 0;

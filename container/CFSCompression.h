@@ -40,8 +40,7 @@ inline constexpr int32_t kMaxUnpackedBlockSize = 64 * 1024 * 1024;
 // Packs size bytes into dest (resized to exactly the packed length) and sets
 // header.packedSize. True when at least one packed byte was made; on false
 // dest may hold bytes but they mean nothing.
-bool CompressBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, uint8_t level,
-                    TCFSHeader& header);
+bool CompressBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, uint8_t level, TCFSHeader& header);
 // Unpacks packedSize bytes into dest. trueSize enters as the expected length
 // (at least 1) and leaves as the length produced, which the caller compares
 // with its expectation. True when at least one byte was produced.

@@ -16,7 +16,9 @@ namespace {
 
 constexpr int32_t kNoComparison = 20000000;
 
-int32_t NameCompare(const std::string& a, const std::string& b) { return CFSStrIComp(a.c_str(), b.c_str()); }
+int32_t NameCompare(const std::string& a, const std::string& b) {
+  return CFSStrIComp(a.c_str(), b.c_str());
+}
 
 std::string CutName(const std::string& name) {
   return name.size() > static_cast<size_t>(L::kMaxNameLength) ? name.substr(0, L::kMaxNameLength) : name;
@@ -32,7 +34,6 @@ bool CharsEqual(unsigned char a, unsigned char b, bool ignoreCase) {
   if (a == b) return true;
   return ignoreCase && (a > b ? a - b : b - a) == 32 && (a & b) > 64;
 }
-
 
 }  // namespace
 
@@ -98,8 +99,8 @@ bool MaskMatch(const std::string& name, const std::string& mask, bool ignoreCase
       }
     } else if (ni == n) {
       result = false;
-    } else if (mask[mi] == '?' || CharsEqual(static_cast<unsigned char>(mask[mi]), static_cast<unsigned char>(name[ni]),
-                                             ignoreCase)) {
+    } else if (mask[mi] == '?' ||
+               CharsEqual(static_cast<unsigned char>(mask[mi]), static_cast<unsigned char>(name[ni]), ignoreCase)) {
       result = self(self, ni + 1, mi + 1);
     } else {
       result = false;
@@ -224,10 +225,11 @@ int32_t TDIRArray::FindIndexPosition(const TIntegerArray& index, const TDirector
   int32_t lo = 0, hi = n;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const TDirectoryElement& e =
-        index[mid] == position ? old : Items[static_cast<size_t>(index[mid])];
+    const TDirectoryElement& e = index[mid] == position ? old : Items[static_cast<size_t>(index[mid])];
     const int32_t c = byName ? NameCompare(e.FileName, old.FileName)
-                             : (e.ParentID < old.ParentID ? -1 : e.ParentID > old.ParentID ? 1 : 0);
+                             : (e.ParentID < old.ParentID   ? -1
+                                : e.ParentID > old.ParentID ? 1
+                                                            : 0);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -550,8 +552,8 @@ bool TDIRManager::ResolveNew(const std::string& path, int32_t& parent, std::stri
   return parent >= -1 && !IsReservedName(name);
 }
 
-int32_t TDIRManager::FileCreate(const std::string& fileName, const std::string& password,
-                                const std::string& question, const std::string& answer) {
+int32_t TDIRManager::FileCreate(const std::string& fileName, const std::string& password, const std::string& question,
+                                const std::string& answer) {
   if (fileName.empty() || fileName == "\\" || fileName == "/") return -1;
   TDirectoryElement e;
   if (!ResolveNew(fileName, e.ParentID, e.FileName)) return -1;

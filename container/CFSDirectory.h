@@ -67,7 +67,9 @@ struct TSearchRec {
 };
 
 // "\" and "/" both separate the folders of a container path.
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The container's wildcard match ("?" one character, "*" any run); with
 // ignoreCase two codes are equal when they differ by 32 and both have a bit

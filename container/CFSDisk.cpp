@@ -24,7 +24,9 @@ bool Stat(const std::string& ansiPath, struct stat& st) {
 
 }  // namespace
 
-std::string OsPath(const std::string& ansiPath) { return platform::Utf16ToUtf8(platform::AnsiToWide(ansiPath)); }
+std::string OsPath(const std::string& ansiPath) {
+  return platform::Utf16ToUtf8(platform::AnsiToWide(ansiPath));
+}
 
 bool AnsiFromOs(const std::string& utf8, std::string& ansi) {
   const auto wide = platform::Utf8ToUtf16Strict(utf8);
@@ -74,7 +76,9 @@ bool DiskForceDirectories(const std::string& ansiPath) {
   return ::mkdir(OsPath(path).c_str(), 0777) == 0 || DiskDirectoryExists(path);
 }
 
-bool DiskDeleteFile(const std::string& ansiPath) { return !ansiPath.empty() && platform::DeleteFile(OsPath(ansiPath)); }
+bool DiskDeleteFile(const std::string& ansiPath) {
+  return !ansiPath.empty() && platform::DeleteFile(OsPath(ansiPath));
+}
 
 bool DiskRenameFile(const std::string& oldPath, const std::string& newPath) {
   struct stat st;
@@ -123,7 +127,9 @@ namespace {
 std::atomic<TDiskFreeHook> gDiskFreeHook{nullptr};
 }  // namespace
 
-void SetDiskFreeHook(TDiskFreeHook hook) { gDiskFreeHook.store(hook); }
+void SetDiskFreeHook(TDiskFreeHook hook) {
+  gDiskFreeHook.store(hook);
+}
 
 int64_t DiskFreeSpace(const std::string& ansiPath) {
   if (TDiskFreeHook hook = gDiskFreeHook.load()) return hook(ansiPath);
@@ -232,7 +238,8 @@ bool DiskListFolder(const std::string& ansiFolder, std::vector<TDiskDirEntry>& e
   }
   ::closedir(dir);
   // A stable order, whatever order the system lists them in.
-  std::sort(entries.begin(), entries.end(), [](const TDiskDirEntry& a, const TDiskDirEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const TDiskDirEntry& a, const TDiskDirEntry& b) { return a.name < b.name; });
   return true;
 }
 

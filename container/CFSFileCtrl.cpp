@@ -15,7 +15,9 @@ namespace cfs {
 
 namespace L = layout;
 
-void CFSRaise(const std::string& ansiMessage) { throw platform::Exception(platform::AnsiToWide(ansiMessage)); }
+void CFSRaise(const std::string& ansiMessage) {
+  throw platform::Exception(platform::AnsiToWide(ansiMessage));
+}
 
 std::string CFSQuoted(const std::string& text) {
   std::string out = "\"";
@@ -49,8 +51,7 @@ struct PartHeader {
 
 // A next-part name must be a plain file name in the chain's folder.
 bool ValidNextName(const std::string& name) {
-  return name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
+  return name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
 PartHeader DecodePartHeader(const uint8_t* h, int32_t got) {
@@ -124,10 +125,18 @@ std::string ReplaceIgnoringCase(const std::string& text, const std::string& what
 TCFSAbstractFile::TCFSAbstractFile(std::string fileName, bool readOnly, bool exclusive)
     : exclusive_(exclusive), readOnly_(readOnly), fileName_(std::move(fileName)) {}
 
-void TCFSAbstractFile::SetExclusive(bool value) { exclusive_ = value; }
-void TCFSAbstractFile::SetPosition(int64_t value) { Seek(value, kFromBeginning); }
-int64_t TCFSAbstractFile::GetPosition() { return Seek(0, kFromCurrent); }
-void TCFSAbstractFile::SetReadOnly(bool value) { readOnly_ = value; }
+void TCFSAbstractFile::SetExclusive(bool value) {
+  exclusive_ = value;
+}
+void TCFSAbstractFile::SetPosition(int64_t value) {
+  Seek(value, kFromBeginning);
+}
+int64_t TCFSAbstractFile::GetPosition() {
+  return Seek(0, kFromCurrent);
+}
+void TCFSAbstractFile::SetReadOnly(bool value) {
+  readOnly_ = value;
+}
 
 int64_t TCFSAbstractFile::GetSize() {
   const int64_t pos = Seek(0, kFromCurrent);
@@ -165,7 +174,9 @@ void TCFSAbstractFile::Reopen() {
 TCFSDiskFile::TCFSDiskFile(std::string fileName, bool readOnly, bool exclusive)
     : TCFSAbstractFile(std::move(fileName), readOnly, exclusive) {}
 
-TCFSDiskFile::~TCFSDiskFile() { Close(); }
+TCFSDiskFile::~TCFSDiskFile() {
+  Close();
+}
 
 void TCFSDiskFile::SetExclusive(bool value) {
   if (value == exclusive_) return;
@@ -230,8 +241,7 @@ int32_t TCFSDiskFile::Write(const void* buffer, int32_t count) {
 }
 
 void TCFSDiskFile::SetSize(int64_t value) {
-  if (handle_ < 0 || platform::FileSeek(handle_, value) != value || !platform::FileSetEnd(handle_))
-    RaiseLastOSError();
+  if (handle_ < 0 || platform::FileSeek(handle_, value) != value || !platform::FileSetEnd(handle_)) RaiseLastOSError();
 }
 
 // ---------------------------------------------------------------- memory file
@@ -245,9 +255,13 @@ bool TCFSMemoryFile::Open(bool create) {
   return true;
 }
 
-void TCFSMemoryFile::Close() { stream_.reset(); }
+void TCFSMemoryFile::Close() {
+  stream_.reset();
+}
 
-int32_t TCFSMemoryFile::Read(void* buffer, int32_t count) { return stream_ ? stream_->Read(buffer, count) : 0; }
+int32_t TCFSMemoryFile::Read(void* buffer, int32_t count) {
+  return stream_ ? stream_->Read(buffer, count) : 0;
+}
 
 int32_t TCFSMemoryFile::Write(const void* buffer, int32_t count) {
   return stream_ ? stream_->Write(buffer, count) : 0;
@@ -266,8 +280,7 @@ void TCFSMemoryFile::SetSize(int64_t value) {
 
 // ---------------------------------------------------------------- huge file
 
-TCFSHugeFile::TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory,
-                           int64_t partitionSize)
+TCFSHugeFile::TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory, int64_t partitionSize)
     : fileName_(std::move(fileName)), exclusive_(exclusive), readOnly_(readOnly), inMemory_(inMemory) {
   int64_t size = partitionSize == -1 ? GetDriveMaxFileSize(fileName_) : partitionSize;
   if (size <= 0) size = 2147483647;
@@ -301,7 +314,9 @@ std::unique_ptr<TCFSAbstractFile> TCFSHugeFile::MakePart(const std::string& name
   return std::make_unique<TCFSDiskFile>(name, readOnly_, exclusive_);
 }
 
-bool TCFSHugeFile::Open(bool create, bool ignoreErrors) { return InternalOpen(fileName_, create, ignoreErrors); }
+bool TCFSHugeFile::Open(bool create, bool ignoreErrors) {
+  return InternalOpen(fileName_, create, ignoreErrors);
+}
 
 bool TCFSHugeFile::InternalOpen(const std::string& name, bool create, bool ignoreErrors) {
   if (isFileOpen_) CFSRaise("TCFSHugeFile.InternalOpen - File is already open.");

@@ -38,8 +38,8 @@ TContainerFileSystem::TContainerFileSystem(const std::string& fileName, uint16_t
   FInMemory = inMemoryMode;
   FOpenMode = mode;
   if (FInMemory && mode == kModeCreate && DiskFileExists(fileName)) mode = 2;
-  Construct(fileName, mode, FInMemory, password, question, answer, defaultCompressionLevel, pageSize,
-            extentPageCount, partFileSize);
+  Construct(fileName, mode, FInMemory, password, question, answer, defaultCompressionLevel, pageSize, extentPageCount,
+            partFileSize);
 }
 
 void TContainerFileSystem::Construct(const std::string& fileName, uint16_t mode, bool inMemory,
@@ -115,9 +115,13 @@ void TContainerFileSystem::Progress(double percent) {
 
 // ---------------------------------------------------------------- images
 
-void TContainerFileSystem::SaveToStream(platform::TStream& stream) { PFMHandle->SaveToStream(stream); }
+void TContainerFileSystem::SaveToStream(platform::TStream& stream) {
+  PFMHandle->SaveToStream(stream);
+}
 
-void TContainerFileSystem::SaveToFile(const std::string& fileName) { SaveToStream(*DiskCreateStream(fileName)); }
+void TContainerFileSystem::SaveToFile(const std::string& fileName) {
+  SaveToStream(*DiskCreateStream(fileName));
+}
 
 void TContainerFileSystem::LoadFromStream(platform::TStream& stream) {
   if (FReadOnly) CFSRaise("TContainerFileSystem.LoadFromStream - file is in read only mode!");
@@ -131,7 +135,9 @@ void TContainerFileSystem::LoadFromStream(platform::TStream& stream) {
   MakeManagers();
 }
 
-void TContainerFileSystem::LoadFromFile(const std::string& fileName) { LoadFromStream(*DiskReadStream(fileName)); }
+void TContainerFileSystem::LoadFromFile(const std::string& fileName) {
+  LoadFromStream(*DiskReadStream(fileName));
+}
 
 // ---------------------------------------------------------------- files by handle
 
@@ -333,7 +339,9 @@ int64_t TContainerFileSystem::FileSeek(int32_t handle, int64_t offset, int32_t o
   return target;
 }
 
-void TContainerFileSystem::FlushFileBuffers(int32_t) { PFMHandle->FlushFileBuffers(); }
+void TContainerFileSystem::FlushFileBuffers(int32_t) {
+  PFMHandle->FlushFileBuffers();
+}
 
 int64_t TContainerFileSystem::FileSetSize(int32_t handle, int64_t size) {
   FLastError = 0;
@@ -463,7 +471,8 @@ bool TContainerFileSystem::CopyFile(const std::string& oldName, const std::strin
       break;
     }
     done += n;
-    if (OnFileProgress) OnFileProgress(this, static_cast<double>(done) / static_cast<double>(size) * 100.0, FCurrentFileName);
+    if (OnFileProgress)
+      OnFileProgress(this, static_cast<double>(done) / static_cast<double>(size) * 100.0, FCurrentFileName);
   }
   FileClose(src);
   FileClose(dst);
@@ -497,8 +506,12 @@ int32_t TContainerFileSystem::FileAge(const std::string& fileName) {
 
 // ---------------------------------------------------------------- folders
 
-std::string TContainerFileSystem::GetCurrentDir() { return DMHandle->GetCurrentDir(); }
-bool TContainerFileSystem::SetCurrentDir(const std::string& dir) { return DMHandle->SetCurrentDir(dir); }
+std::string TContainerFileSystem::GetCurrentDir() {
+  return DMHandle->GetCurrentDir();
+}
+bool TContainerFileSystem::SetCurrentDir(const std::string& dir) {
+  return DMHandle->SetCurrentDir(dir);
+}
 
 bool TContainerFileSystem::CreateDir(const std::string& dir) {
   if (FReadOnly) return false;
@@ -520,13 +533,21 @@ bool TContainerFileSystem::ForceDirectories(const std::string& dir) {
   return TakeDirectoryError(DMHandle->ForceDirectories(dir));
 }
 
-bool TContainerFileSystem::RemoveDir(const std::string& dir) { return !FReadOnly && DMHandle->RemoveDir(dir); }
-bool TContainerFileSystem::DirectoryExists(const std::string& name) { return DMHandle->DirectoryExists(name); }
+bool TContainerFileSystem::RemoveDir(const std::string& dir) {
+  return !FReadOnly && DMHandle->RemoveDir(dir);
+}
+bool TContainerFileSystem::DirectoryExists(const std::string& name) {
+  return DMHandle->DirectoryExists(name);
+}
 int32_t TContainerFileSystem::FindFirst(const std::string& path, int32_t attr, TSearchRec& f) {
   return DMHandle->FindFirst(path, attr, f);
 }
-int32_t TContainerFileSystem::FindNext(TSearchRec& f) { return DMHandle->FindNext(f); }
-void TContainerFileSystem::FindClose(TSearchRec& f) { DMHandle->FindClose(f); }
+int32_t TContainerFileSystem::FindNext(TSearchRec& f) {
+  return DMHandle->FindNext(f);
+}
+void TContainerFileSystem::FindClose(TSearchRec& f) {
+  DMHandle->FindClose(f);
+}
 
 bool TContainerFileSystem::IsFolderEmpty(const std::string& dir) {
   const std::string keep = GetCurrentDir();
@@ -538,8 +559,12 @@ bool TContainerFileSystem::IsFolderEmpty(const std::string& dir) {
   return empty;
 }
 
-int64_t TContainerFileSystem::DiskSize() { return PFMHandle->CFSFile().Size(); }
-int64_t TContainerFileSystem::DiskFree() { return FSMHandle->GetFreePageCount(); }
+int64_t TContainerFileSystem::DiskSize() {
+  return PFMHandle->CFSFile().Size();
+}
+int64_t TContainerFileSystem::DiskFree() {
+  return FSMHandle->GetFreePageCount();
+}
 
 // ---------------------------------------------------------------- checking
 
@@ -617,7 +642,9 @@ bool TContainerFileSystem::RestorePasswordByControlAnswer(const std::string& fil
   return DMHandle->RestorePasswordByControlAnswer(fileName, answer, password);
 }
 
-bool TContainerFileSystem::IsFileEncrypted(const std::string& fileName) { return DMHandle->IsFileEncrypted(fileName); }
+bool TContainerFileSystem::IsFileEncrypted(const std::string& fileName) {
+  return DMHandle->IsFileEncrypted(fileName);
+}
 
 bool TContainerFileSystem::GetPasswordHeader(const std::string& fileName, TPasswordHeaderBytes& header) {
   return DMHandle->GetPasswordHeader(fileName, header);

@@ -89,8 +89,8 @@ class TContainerFileSystem {
   // Files by handle.
   int32_t FileCreate(const std::string& fileName, const std::string& password, const std::string& question,
                      const std::string& answer);
-  int32_t FileOpen(const std::string& fileName, uint32_t mode, const std::string& password,
-                   const std::string& question, const std::string& answer);
+  int32_t FileOpen(const std::string& fileName, uint32_t mode, const std::string& password, const std::string& question,
+                   const std::string& answer);
   void FileClose(int32_t handle);
   int32_t FileRead(int32_t handle, void* buffer, int32_t count);
   int32_t FileWrite(int32_t handle, const void* buffer, int32_t count);
@@ -137,8 +137,7 @@ class TContainerFileSystem {
   bool SetPasswordHeader(const std::string& fileName, const TPasswordHeaderBytes& header);
 
   // Maintenance.
-  bool ChangeEncryption(const std::string& newPassword, const std::string& newQuestion,
-                        const std::string& newAnswer);
+  bool ChangeEncryption(const std::string& newPassword, const std::string& newQuestion, const std::string& newAnswer);
   bool ChangeFilesEncryption(const std::string& fileMask, const std::string& oldPassword,
                              const std::string& newPassword, const std::string& newQuestion,
                              const std::string& newAnswer);
@@ -197,8 +196,8 @@ class TContainerFileSystem {
 
  private:
   void Construct(const std::string& fileName, uint16_t mode, bool inMemory, const std::string& password,
-                 const std::string& question, const std::string& answer, TCFSCompressionLevel level,
-                 int32_t pageSize, int32_t extentPageCount, int64_t partFileSize);
+                 const std::string& question, const std::string& answer, TCFSCompressionLevel level, int32_t pageSize,
+                 int32_t extentPageCount, int64_t partFileSize);
   void MakeManagers();
   void FreeManagers();
   TUserFileHandle* Handle(int32_t handle) const { return FFileHandles.Find(handle); }

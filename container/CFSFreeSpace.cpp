@@ -108,8 +108,7 @@ bool TFreeSpaceManager::IsPageFree(int32_t pageNo) const {
 }
 
 bool TFreeSpaceManager::IsPageInUse(int32_t pageNo) const {
-  return pageNo >= 1 && pageNo < PFMHandle.FHeader.TOTALPageCount && !IsAllocationPage(pageNo) &&
-         !IsPageFree(pageNo);
+  return pageNo >= 1 && pageNo < PFMHandle.FHeader.TOTALPageCount && !IsAllocationPage(pageNo) && !IsPageFree(pageNo);
 }
 
 void TFreeSpaceManager::SetMixed(int32_t j, bool value) {
@@ -159,9 +158,7 @@ int32_t TFreeSpaceManager::AddExtents(int32_t missing, bool uniform, std::vector
       ++s;
       continue;
     }
-    const int32_t pfsPageNo = FPFSPageMap.ItemCount() == 0
-                                  ? 1
-                                  : FPFSPageMap.Last() + FPFSExtentsPerPage * E;
+    const int32_t pfsPageNo = FPFSPageMap.ItemCount() == 0 ? 1 : FPFSPageMap.Last() + FPFSExtentsPerPage * E;
     ++h.PFSPageCount;
     PFS.resize(PFS.size() + static_cast<size_t>(FPFSPageSize), 0xFF);
     FPFSPageMap.Append(pfsPageNo);
@@ -201,8 +198,16 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
   TContainerFileHeader& h = PFMHandle.FHeader;
   // A failed growth puts everything back, so that memory never counts pages
   // that the maps on disk do not.
-  const Snapshot before{PFS,           GAM,           SGAM,        FPFSPageMap,    FGAMPageMap,
-                        FFreeExtentCount, FMixedExtentCount, FExtentCount, h.PFSPageCount, h.GAMPageCount};
+  const Snapshot before{PFS,
+                        GAM,
+                        SGAM,
+                        FPFSPageMap,
+                        FGAMPageMap,
+                        FFreeExtentCount,
+                        FMixedExtentCount,
+                        FExtentCount,
+                        h.PFSPageCount,
+                        h.GAMPageCount};
   auto restore = [&] {
     PFS = before.pfs;
     GAM = before.gam;
@@ -228,7 +233,8 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
   }
   auto scan = [&] {
     for (; j < FExtentCount && pages.ItemCount() < pageCount; ++j)
-      if (Bit(GAM, j) || (Bit(SGAM, j) && !uniform)) AllocFromExtent(j, pageCount, uniform, pages, pfsChanged, gamChanged);
+      if (Bit(GAM, j) || (Bit(SGAM, j) && !uniform))
+        AllocFromExtent(j, pageCount, uniform, pages, pfsChanged, gamChanged);
   };
   if ((uniform && FFreeExtentCount > 0) || (!uniform && (FMixedExtentCount > 0 || FFreeExtentCount > 0))) {
     j = 0;
@@ -328,8 +334,8 @@ void TFreeSpaceManager::WriteMapPage(int32_t pageNo, uint8_t type, std::vector<u
   page.PageHeader.PageType = type;
   page.pData = map.data() + offset;
   if (!PFMHandle.WritePage(page, pageNo, size, ""))
-    CFSRaise(std::string("TFreeSpaceManager.") + what + " - can not save " + subject + "page, pageNo = " +
-             std::to_string(type == L::ptSGAM ? pageNo - 1 : pageNo));
+    CFSRaise(std::string("TFreeSpaceManager.") + what + " - can not save " + subject +
+             "page, pageNo = " + std::to_string(type == L::ptSGAM ? pageNo - 1 : pageNo));
 }
 
 void TFreeSpaceManager::SaveGAM(const std::vector<bool>& changed) {
@@ -348,8 +354,7 @@ void TFreeSpaceManager::SavePFS(const std::vector<bool>& changed) {
     CFSRaise("TFreeSpaceManager.SavePFS - pages.ItemCount <> PFSPageMap.ItemCount!");
   for (int32_t k = 0; k < FPFSPageMap.ItemCount(); ++k)
     if (changed[static_cast<size_t>(k)])
-      WriteMapPage(FPFSPageMap[k], L::ptPFS, PFS, static_cast<int64_t>(k) * FPFSPageSize, FPFSPageSize, "SavePFS",
-                   "");
+      WriteMapPage(FPFSPageMap[k], L::ptPFS, PFS, static_cast<int64_t>(k) * FPFSPageSize, FPFSPageSize, "SavePFS", "");
 }
 
 }  // namespace cfs

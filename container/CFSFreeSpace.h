@@ -54,8 +54,8 @@ class TFreeSpaceManager {
   }
   void LoadPFS();
   void LoadGAM();
-  void AllocFromExtent(int32_t j, int32_t pageCount, bool uniform, TIntegerArray& pages,
-                       std::vector<bool>& pfsChanged, std::vector<bool>& gamChanged);
+  void AllocFromExtent(int32_t j, int32_t pageCount, bool uniform, TIntegerArray& pages, std::vector<bool>& pfsChanged,
+                       std::vector<bool>& gamChanged);
   int32_t AddExtents(int32_t missing, bool uniform, std::vector<bool>& pfsChanged, std::vector<bool>& gamChanged);
   bool CheckExtentFree(int32_t j) const;
   void SaveGAM(const std::vector<bool>& changed);

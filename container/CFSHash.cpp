@@ -72,7 +72,9 @@ std::shared_ptr<THash> Make(std::shared_ptr<TProtection> protection) {
   return std::make_shared<H>(std::move(protection));
 }
 
-std::string DigestOf(THash& h, int32_t format) { return BinaryToText(h.DigestKey(), h.DigestKeySize(), format); }
+std::string DigestOf(THash& h, int32_t format) {
+  return BinaryToText(h.DigestKey(), h.DigestKeySize(), format);
+}
 
 std::vector<THashRegistryEntry>& Registry() {
   static std::vector<THashRegistryEntry> registry = [] {
@@ -93,7 +95,9 @@ THash::~THash() = default;
 
 void THash::Calc(const void*, int32_t) {}
 
-std::string THash::DigestStr(int32_t format) { return DigestOf(*this, format); }
+std::string THash::DigestStr(int32_t format) {
+  return DigestOf(*this, format);
+}
 
 void THash::BeginCoding(TPAction action) {
   Init();
@@ -153,8 +157,8 @@ std::string THash::CalcBuffer(const THashClass& cls, const void* buffer, int32_t
   return DigestOf(*h, format);
 }
 
-std::string THash::CalcAnsiString(const THashClass& cls, std::string_view data,
-                                  std::shared_ptr<TProtection> protection, int32_t format) {
+std::string THash::CalcAnsiString(const THashClass& cls, std::string_view data, std::shared_ptr<TProtection> protection,
+                                  int32_t format) {
   return CalcBuffer(cls, data.data(), static_cast<int32_t>(data.size()), std::move(protection), format);
 }
 
@@ -178,11 +182,11 @@ std::string THash::CalcStream(const THashClass& cls, platform::TStream& stream, 
   return DigestOf(*h, format);
 }
 
-std::string THash::CalcFile(const THashClass& cls, const std::string& fileName,
-                            std::shared_ptr<TProtection> protection, int32_t format) {
+std::string THash::CalcFile(const THashClass& cls, const std::string& fileName, std::shared_ptr<TProtection> protection,
+                            int32_t format) {
   platform::TFileStream file(fileName, platform::fmOpenRead | platform::fmShareDenyNone);
-  return CalcStream(cls, file, static_cast<int32_t>(std::min<int64_t>(file.Size(), INT32_MAX)),
-                    std::move(protection), format);
+  return CalcStream(cls, file, static_cast<int32_t>(std::min<int64_t>(file.Size(), INT32_MAX)), std::move(protection),
+                    format);
 }
 
 bool THash::SelfTest(const THashClass& cls) {
@@ -242,14 +246,18 @@ void THash_MD4::ScrambleDigest() {
   for (int i = 0; i < DigestKeySize() / 4; ++i) digest_[i] = crypto::LoadLE32(digestBytes_ + 4 * i);
 }
 
-void THash_MD4::ProcessBlock(const uint8_t* block) { Md4Compress(digest_, block); }
+void THash_MD4::ProcessBlock(const uint8_t* block) {
+  Md4Compress(digest_, block);
+}
 
 const THashClass& THash_MD4::ClassRef() {
   static const THashClass cls{"THash_MD4", 16, kMD4Answer, &Make<THash_MD4>};
   return cls;
 }
 
-void THash_RipeMD128::ProcessBlock(const uint8_t* block) { crypto::RipeMD128Compress(digest_, block); }
+void THash_RipeMD128::ProcessBlock(const uint8_t* block) {
+  crypto::RipeMD128Compress(digest_, block);
+}
 
 const THashClass& THash_RipeMD128::ClassRef() {
   static const THashClass cls{"THash_RipeMD128", 16, kRipeMD128Answer, &Make<THash_RipeMD128>};
@@ -261,19 +269,25 @@ void THash_RipeMD256::Init() {
   std::memcpy(digest_ + 4, crypto::kRipeMD256Init + 4, 4 * sizeof(uint32_t));
 }
 
-void THash_RipeMD256::ProcessBlock(const uint8_t* block) { crypto::RipeMD256Compress(digest_, block); }
+void THash_RipeMD256::ProcessBlock(const uint8_t* block) {
+  crypto::RipeMD256Compress(digest_, block);
+}
 
 const THashClass& THash_RipeMD256::ClassRef() {
   static const THashClass cls{"THash_RipeMD256", 32, kRipeMD256Answer, &Make<THash_RipeMD256>};
   return cls;
 }
 
-const THashClass& StandardHashClass() { return THash_RipeMD256::ClassRef(); }
+const THashClass& StandardHashClass() {
+  return THash_RipeMD256::ClassRef();
+}
 
 void RegisterHashClass(const THashClass& cls, std::string_view displayName, std::string_view kind) {
   EnterInRegistry(Registry(), cls, displayName, kind);
 }
 
-const std::vector<THashRegistryEntry>& HashRegistry() { return Registry(); }
+const std::vector<THashRegistryEntry>& HashRegistry() {
+  return Registry();
+}
 
 }  // namespace cfs

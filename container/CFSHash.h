@@ -57,13 +57,11 @@ class THash : public TProtection {
   static std::string CalcBuffer(const THashClass& cls, const void* buffer, int32_t bufferSize,
                                 std::shared_ptr<TProtection> protection = nullptr, int32_t format = fmtDEFAULT);
   static std::string CalcAnsiString(const THashClass& cls, std::string_view data,
-                                    std::shared_ptr<TProtection> protection = nullptr,
-                                    int32_t format = fmtDEFAULT);
+                                    std::shared_ptr<TProtection> protection = nullptr, int32_t format = fmtDEFAULT);
   // streamSize below 0: the whole stream from position 0; otherwise that
   // many bytes from the stream's position, or up to its end.
   static std::string CalcStream(const THashClass& cls, platform::TStream& stream, int32_t streamSize,
-                                std::shared_ptr<TProtection> protection = nullptr,
-                                int32_t format = fmtDEFAULT);
+                                std::shared_ptr<TProtection> protection = nullptr, int32_t format = fmtDEFAULT);
   static std::string CalcFile(const THashClass& cls, const std::string& fileName,
                               std::shared_ptr<TProtection> protection = nullptr, int32_t format = fmtDEFAULT);
   static bool SelfTest(const THashClass& cls);

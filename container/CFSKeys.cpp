@@ -40,6 +40,8 @@ bool CFSRecoverPassword(const TPasswordHeaderBytes& header, const std::string& a
   return ok;
 }
 
-std::string CFSReadQuestion(const TPasswordHeaderBytes& header) { return ReadQuestion(header); }
+std::string CFSReadQuestion(const TPasswordHeaderBytes& header) {
+  return ReadQuestion(header);
+}
 
 }  // namespace cfs

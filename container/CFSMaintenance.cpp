@@ -37,7 +37,9 @@ bool IsPlainName(const std::string& name) {
 
 // Attribute filter: taken when none of the entry's hidden, system, volume
 // and folder bits is missing from attr.
-bool PassesFilter(int32_t entryAttr, int32_t attr) { return (entryAttr & 0x1E & ~attr) == 0; }
+bool PassesFilter(int32_t entryAttr, int32_t attr) {
+  return (entryAttr & 0x1E & ~attr) == 0;
+}
 
 // The container path split into its folder (with a trailing "\", or empty
 // for the current folder) and its mask ("*.*" when empty).
@@ -74,7 +76,9 @@ bool LinkOrFileExists(const std::string& ansiPath) {
   return ::lstat(OsPath(ansiPath).c_str(), &st) == 0;
 }
 
-std::string MessageOf(const std::exception& e) { return platform::WideToAnsi(platform::ExceptionMessage(e)); }
+std::string MessageOf(const std::exception& e) {
+  return platform::WideToAnsi(platform::ExceptionMessage(e));
+}
 
 }  // namespace
 
@@ -146,8 +150,7 @@ bool TContainerFileSystem::ReadStoredPage(int32_t itemNo, int32_t pageIndex, TFF
   TDirectoryElement entry = FDirEntry(itemNo);
   TIntegerArray pages;
   try {
-    UFMHandle->GetPages(entry, int64_t{pageIndex} * PFMHandle->PageDataSize(), 1,
-                        false, pages);
+    UFMHandle->GetPages(entry, int64_t{pageIndex} * PFMHandle->PageDataSize(), 1, false, pages);
   } catch (const platform::Exception&) {
     if (!catchErrors) throw;
     FLastError = kErrPagesUnreadable;
@@ -384,8 +387,8 @@ bool TContainerFileSystem::InternalRepair(std::string& log, bool deleteCorrupted
 
 // ---------------------------------------------------------------- import
 
-void TContainerFileSystem::ImportEntry(const TransferEntry& e, const std::string& diskFolder,
-                                       TCFSOverwriteMode mode, bool encrypt) {
+void TContainerFileSystem::ImportEntry(const TransferEntry& e, const std::string& diskFolder, TCFSOverwriteMode mode,
+                                       bool encrypt) {
   if (!e.sub.empty()) ForceDirectories(e.sub.substr(0, e.sub.size() - 1));
   if (e.name.empty()) return;
   const std::string target = e.sub + e.name;
@@ -626,7 +629,8 @@ int32_t TContainerFileSystem::DeleteFilesIn(const std::string& path, int32_t att
   int32_t count = 0;
   for (const TSearchRec& hit : hits) {
     if (hit.Attr & faDirectory) {
-      if (recursive && depth < kMaxFolderDepth) count += DeleteFilesIn(folder + hit.Name + "\\*.*", attr, true, depth + 1);
+      if (recursive && depth < kMaxFolderDepth)
+        count += DeleteFilesIn(folder + hit.Name + "\\*.*", attr, true, depth + 1);
       if (!RemoveDir(folder + hit.Name))
         CFSRaise("TContainerFileSystem.DeleteFiles - could not delete directory '" + folder + hit.Name + "'");
     } else if (PassesFilter(hit.Attr, attr) && MaskMatch(hit.Name, mask, true)) {

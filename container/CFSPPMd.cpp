@@ -422,8 +422,8 @@ uint16_t PPMdParameterWord(int32_t order, int32_t memoryMiB, int32_t method) {
   return static_cast<uint16_t>((order - 1) + 16 * (memoryMiB - 1) + 4096 * method);
 }
 
-bool PPMdEncodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, int32_t order,
-                      int32_t memoryMiB, int32_t method) {
+bool PPMdEncodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, int32_t order, int32_t memoryMiB,
+                      int32_t method) {
   dest.clear();
   if (!source || size < 1) return false;
   if (order < kPPMdMinOrder || order > kPPMdMaxOrder || memoryMiB < kPPMdMinMemoryMiB ||

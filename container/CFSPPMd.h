@@ -35,8 +35,8 @@ uint16_t PPMdParameterWord(int32_t order, int32_t memoryMiB, int32_t method);
 
 // Codes size bytes into dest. False for an order or memory outside the word,
 // when the model memory cannot be had, or for size below 1.
-bool PPMdEncodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, int32_t order,
-                      int32_t memoryMiB, int32_t method = kPPMdRestart);
+bool PPMdEncodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& dest, int32_t order, int32_t memoryMiB,
+                      int32_t method = kPPMdRestart);
 // Decodes size bytes into dest, at most maxOutput bytes. False for a refused
 // parameter word (order 1, method 3 or more), too short an input, memory
 // that cannot be had, damaged data, or more output than maxOutput.

@@ -19,8 +19,12 @@ std::atomic<int32_t> gMinPageSize{544};
 
 }  // namespace
 
-int32_t MinPageSize() { return gMinPageSize.load(std::memory_order_relaxed); }
-void SetMinPageSize(int32_t value) { gMinPageSize.store(value, std::memory_order_relaxed); }
+int32_t MinPageSize() {
+  return gMinPageSize.load(std::memory_order_relaxed);
+}
+void SetMinPageSize(int32_t value) {
+  gMinPageSize.store(value, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- headers
 
@@ -116,8 +120,7 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint16_t mode, c
     if (!cfsFile_->Open(true, false)) CFSRaise("File '" + fileName + "' can not be created");
     SaveSFHeader();
   } else {
-    if (!DiskFileExists(fileName))
-      CFSRaise("File '" + fileName + "' not found");
+    if (!DiskFileExists(fileName)) CFSRaise("File '" + fileName + "' not found");
     cfsFile_ = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, -1);
     if (!cfsFile_->Open(false, true)) {
       cfsFile_.reset();
@@ -314,9 +317,13 @@ bool TPageFileManager::RenameFile(const std::string& newName) {
   return true;
 }
 
-bool TPageFileManager::DeleteFile() { return cfsFile_->DeleteFile(); }
+bool TPageFileManager::DeleteFile() {
+  return cfsFile_->DeleteFile();
+}
 
-void TPageFileManager::FlushFileBuffers() { cfsFile_->FlushBuffers(); }
+void TPageFileManager::FlushFileBuffers() {
+  cfsFile_->FlushBuffers();
+}
 
 void TPageFileManager::SetInMemory(bool value) {
   cfsFile_->SetInMemory(value);
@@ -330,15 +337,21 @@ void TPageFileManager::LoadFromStream(platform::TStream& stream) {
   if (FHeader.EncMethod != 0) CFSCheckPassword(FHeader.PasswordHeader, FPassword, FKey);
 }
 
-void TPageFileManager::SaveToStream(platform::TStream& stream) { cfsFile_->SaveToStream(stream); }
+void TPageFileManager::SaveToStream(platform::TStream& stream) {
+  cfsFile_->SaveToStream(stream);
+}
 
 int64_t TPageFileManager::DiskFree() const {
   if (FInMemory) return platform::AvailablePhysicalMemory();
   return DiskFreeSpace(FFileName.find('/') == std::string::npos ? std::string(".") : FFileName);
 }
 
-void TPageFileManager::CloseHostFile() { cfsFile_->Close(); }
+void TPageFileManager::CloseHostFile() {
+  cfsFile_->Close();
+}
 
-bool TPageFileManager::ReopenHostFile() { return cfsFile_->IsFileOpen() || cfsFile_->Open(false, true); }
+bool TPageFileManager::ReopenHostFile() {
+  return cfsFile_->IsFileOpen() || cfsFile_->Open(false, true);
+}
 
 }  // namespace cfs

@@ -83,9 +83,9 @@ inline constexpr int32_t kMaxPageSize = 64 * 1024 * 1024;
 
 class TPageFileManager {
  public:
-  TPageFileManager(const std::string& fileName, uint16_t mode, const std::string& password,
-                   const std::string& question, const std::string& answer, bool isInMemory, int32_t pageSize,
-                   int32_t extentPageCount, int64_t partFileSize);
+  TPageFileManager(const std::string& fileName, uint16_t mode, const std::string& password, const std::string& question,
+                   const std::string& answer, bool isInMemory, int32_t pageSize, int32_t extentPageCount,
+                   int64_t partFileSize);
   ~TPageFileManager();
   TPageFileManager(const TPageFileManager&) = delete;
   TPageFileManager& operator=(const TPageFileManager&) = delete;

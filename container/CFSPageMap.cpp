@@ -14,7 +14,9 @@ namespace {
 
 constexpr int32_t kMaxCachedFiles = 100;
 
-int32_t CeilDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b - 1) / b); }
+int32_t CeilDiv(int64_t a, int64_t b) {
+  return static_cast<int32_t>((a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -140,8 +142,8 @@ bool TUserFilePageMapManager::AppendPages(TDirectoryElement& fileRec, int32_t pa
     writeCount = need;
   } else {
     GetMaps(fileRec, maps, data);
-    const int32_t extra = CeilDiv(static_cast<int64_t>(data->ItemCount()) + pageCount, FPagesPerMapPage) -
-                          maps->ItemCount();
+    const int32_t extra =
+        CeilDiv(static_cast<int64_t>(data->ItemCount()) + pageCount, FPagesPerMapPage) - maps->ItemCount();
     if (extra <= 0) {
       writeFirst = maps->ItemCount() - 1;
       writeCount = 1;
@@ -190,8 +192,7 @@ bool TUserFilePageMapManager::AppendPages(TDirectoryElement& fileRec, int32_t pa
 }
 
 void TUserFilePageMapManager::DeletePagesFromEOF(TDirectoryElement& fileRec, int32_t count) {
-  if (fileRec.FirstMapPageNo == -1)
-    CFSRaise("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
+  if (fileRec.FirstMapPageNo == -1) CFSRaise("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
   TIntegerArray* maps = nullptr;
   TIntegerArray* data = nullptr;
   GetMaps(fileRec, maps, data);
@@ -235,8 +236,8 @@ bool TUserFilePageMapManager::SetSize(TDirectoryElement& fileRec, int64_t newSiz
   return true;
 }
 
-bool TUserFilePageMapManager::GetPages(TDirectoryElement& fileRec, int64_t offset, int64_t size,
-                                       bool isAllocateAllowed, TIntegerArray& pages) {
+bool TUserFilePageMapManager::GetPages(TDirectoryElement& fileRec, int64_t offset, int64_t size, bool isAllocateAllowed,
+                                       TIntegerArray& pages) {
   if (offset < 0 || size < 0) CFSRaise("TUserFilePageMapManager.GetPages - invalid range.");
   const int64_t end = offset + size;
   TIntegerArray* maps = nullptr;

@@ -23,8 +23,7 @@ class TUserFilePageMapManager {
 
   // The data pages holding bytes offset .. offset + size - 1, in file
   // order; with isAllocateAllowed the file first grows to offset + size.
-  bool GetPages(TDirectoryElement& fileRec, int64_t offset, int64_t size, bool isAllocateAllowed,
-                TIntegerArray& pages);
+  bool GetPages(TDirectoryElement& fileRec, int64_t offset, int64_t size, bool isAllocateAllowed, TIntegerArray& pages);
   // Gives the file exactly CountPages(newSize) data pages; the caller
   // stores the size in the entry.
   bool SetSize(TDirectoryElement& fileRec, int64_t newSize, bool writeAppendedPages);

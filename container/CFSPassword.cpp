@@ -26,7 +26,9 @@ void Decipher(std::string_view keyString, uint8_t* data, size_t size) {
   TCipher_Rijndael::Create(keyString)->DecodeBuffer(data, data, static_cast<int32_t>(size));
 }
 
-uint32_t Crc16Of(const uint8_t* data, size_t size) { return CalcCRC(data, static_cast<uint32_t>(size), kCrcTypeCRC16); }
+uint32_t Crc16Of(const uint8_t* data, size_t size) {
+  return CalcCRC(data, static_cast<uint32_t>(size), kCrcTypeCRC16);
+}
 
 size_t UpToZero(const uint8_t* p, size_t max) {
   const void* z = std::memchr(p, 0, max);

@@ -66,8 +66,7 @@ int32_t TProtection::CodeBuffer(void* buffer, int32_t size, TPAction action) {
   return size;
 }
 
-void TProtection::CodeStream(platform::TStream* source, platform::TStream* dest, int32_t dataSize,
-                             TPAction action) {
+void TProtection::CodeStream(platform::TStream* source, platform::TStream* dest, int32_t dataSize, TPAction action) {
   if (!source) return;
   if (!dest) dest = source;
   if (dataSize < 0) {

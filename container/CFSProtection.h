@@ -19,7 +19,9 @@ namespace cfs {
 enum TPAction : uint8_t { paEncode = 0, paDecode = 1, paScramble = 2, paCalc = 3, paWipe = 4 };
 // A set of actions: bit n stands for action n.
 using TPActions = uint8_t;
-inline constexpr TPActions ActionBit(TPAction a) { return static_cast<TPActions>(1u << a); }
+inline constexpr TPActions ActionBit(TPAction a) {
+  return static_cast<TPActions>(1u << a);
+}
 inline constexpr TPActions kAllActions = 31;
 
 // Protections are shared: an attached protection is held by a counted

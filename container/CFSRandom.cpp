@@ -16,12 +16,12 @@
 
 namespace cfs {
 
-const TLFSRSize kLFSRSizes[34] = {
-    {32, 0xF5},   {40, 0x9C},   {48, 0xED},   {56, 0xA9},   {64, 0xD8},   {72, 0xFA},   {80, 0xF5},
-    {96, 0xBB},   {120, 0xE7},  {128, 0xE1},  {144, 0xA9},  {152, 0xB2},  {160, 0xB4},  {176, 0xBD},
-    {200, 0xB4},  {216, 0xD1},  {304, 0xFC},  {320, 0xD8},  {336, 0xC9},  {352, 0xBD},  {400, 0xB4},
-    {408, 0xFA},  {440, 0xD8},  {480, 0xBB},  {488, 0xD8},  {504, 0xFA},  {536, 0x95},  {672, 0xF6},
-    {712, 0x9C},  {728, 0xB8},  {824, 0xFC},  {1128, 0xD1}, {1232, 0xF3}, {2032, 0xA3}};
+const TLFSRSize kLFSRSizes[34] = {{32, 0xF5},  {40, 0x9C},   {48, 0xED},   {56, 0xA9},  {64, 0xD8},  {72, 0xFA},
+                                  {80, 0xF5},  {96, 0xBB},   {120, 0xE7},  {128, 0xE1}, {144, 0xA9}, {152, 0xB2},
+                                  {160, 0xB4}, {176, 0xBD},  {200, 0xB4},  {216, 0xD1}, {304, 0xFC}, {320, 0xD8},
+                                  {336, 0xC9}, {352, 0xBD},  {400, 0xB4},  {408, 0xFA}, {440, 0xD8}, {480, 0xBB},
+                                  {488, 0xD8}, {504, 0xFA},  {536, 0x95},  {672, 0xF6}, {712, 0x9C}, {728, 0xB8},
+                                  {824, 0xFC}, {1128, 0xD1}, {1232, 0xF3}, {2032, 0xA3}};
 
 namespace {
 
@@ -44,7 +44,9 @@ void PutLE16(std::string& s, uint16_t v) {
 int32_t GetLE32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
-uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t GetLE16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint8_t ReverseBits(uint8_t b) {
   uint8_t r = 0;
@@ -113,9 +115,13 @@ void TRandom::Initialize(std::string_view password, int32_t size, bool randomize
   }
 }
 
-void TRandom::ReseedFromText() { Seed(password_.data(), static_cast<int32_t>(password_.size())); }
+void TRandom::ReseedFromText() {
+  Seed(password_.data(), static_cast<int32_t>(password_.size()));
+}
 
-void TRandom::SetSize(int32_t) { size_ = kBaseRegisterBits; }
+void TRandom::SetSize(int32_t) {
+  size_ = kBaseRegisterBits;
+}
 
 void TRandom::Seed(const void* buffer, int32_t size) {
   if (buffer && size > 0) {
@@ -161,7 +167,9 @@ std::string TRandom::StateFields() const {
   return s;
 }
 
-bool TRandom::StateFieldsValid(const uint8_t*, int32_t storedSize) const { return storedSize == kBaseRegisterBits; }
+bool TRandom::StateFieldsValid(const uint8_t*, int32_t storedSize) const {
+  return storedSize == kBaseRegisterBits;
+}
 
 void TRandom::RestoreStateFields(const uint8_t* p) {
   basicSeed_ = GetLE32(p);
@@ -398,8 +406,7 @@ void TRandom_LFSR::RestoreStateFields(const uint8_t* p) {
 
 std::string MakeRandomString(int32_t count) {
   std::u16string wide;
-  for (int32_t i = 0; i < count; ++i)
-    wide.push_back(static_cast<char16_t>(platform::Random(2147483647) % 255 + 1));
+  for (int32_t i = 0; i < count; ++i) wide.push_back(static_cast<char16_t>(platform::Random(2147483647) % 255 + 1));
   return platform::WideToAnsi(wide);
 }
 
@@ -422,7 +429,9 @@ IRandomSource& RandomSource() {
   return s ? *s : system;
 }
 
-void SetRandomSource(IRandomSource* source) { gRandomSource.store(source, std::memory_order_release); }
+void SetRandomSource(IRandomSource* source) {
+  gRandomSource.store(source, std::memory_order_release);
+}
 
 void FillRandom(void* buffer, int32_t size) {
   if (!buffer || size <= 0) return;

@@ -32,7 +32,9 @@ TCFSHeader DecodeBlockHeader(const uint8_t* in) {
   return h;
 }
 
-[[noreturn]] void BlocksDamaged() { CFSRaise("TCFSAdvancedFileStream.Create - block headers are damaged."); }
+[[noreturn]] void BlocksDamaged() {
+  CFSRaise("TCFSAdvancedFileStream.Create - block headers are damaged.");
+}
 
 // Copies a whole stream in chunks, reporting progress in percent after each.
 template <class Report>
@@ -116,9 +118,13 @@ TCFSUserFileStream::TCFSUserFileStream(TContainerFileSystem* cfs, const std::str
   if (FHandle < 0) CFSRaise("TCFSUserFileStream.Create - unable to open file " + CFSQuoted(fileName));
 }
 
-TCFSUserFileStream::~TCFSUserFileStream() { FCFSHandle->FileClose(FHandle); }
+TCFSUserFileStream::~TCFSUserFileStream() {
+  FCFSHandle->FileClose(FHandle);
+}
 
-int32_t TCFSUserFileStream::Read(void* buffer, int32_t count) { return FCFSHandle->FileRead(FHandle, buffer, count); }
+int32_t TCFSUserFileStream::Read(void* buffer, int32_t count) {
+  return FCFSHandle->FileRead(FHandle, buffer, count);
+}
 
 int32_t TCFSUserFileStream::Write(const void* buffer, int32_t count) {
   return FCFSHandle->FileWrite(FHandle, buffer, count);
@@ -134,7 +140,9 @@ void TCFSUserFileStream::SetSize(int64_t newSize) {
   if (r != newSize) CFSRaise("TCFSUserFileStream.SetSize - can not set size, error = " + std::to_string(r));
 }
 
-int64_t TCFSUserFileStream::GetSize() { return FCFSHandle->FileGetSize(FHandle); }
+int64_t TCFSUserFileStream::GetSize() {
+  return FCFSHandle->FileGetSize(FHandle);
+}
 
 void TCFSUserFileStream::SaveToStream(platform::TStream& stream) {
   const auto report = [&](double p) { Report(p); };
@@ -146,24 +154,26 @@ void TCFSUserFileStream::LoadFromStream(platform::TStream& stream) {
   LoadFrame(*this, stream, report, [&] { CopyChunks(stream, *this, stream.Size(), kUserCopyChunk, report); });
 }
 
-void TCFSUserFileStream::SaveToFile(const std::string& fileName) { SaveToStream(*DiskCreateStream(fileName)); }
+void TCFSUserFileStream::SaveToFile(const std::string& fileName) {
+  SaveToStream(*DiskCreateStream(fileName));
+}
 
-void TCFSUserFileStream::LoadFromFile(const std::string& fileName) { LoadFromStream(*DiskReadStream(fileName)); }
+void TCFSUserFileStream::LoadFromFile(const std::string& fileName) {
+  LoadFromStream(*DiskReadStream(fileName));
+}
 
 // ---------------------------------------------------------------- advanced stream
 
-TCFSAdvancedFileStream::TCFSAdvancedFileStream(TContainerFileSystem* cfs, const std::string& fileName,
-                                               uint16_t mode, const std::string& password,
-                                               const std::string& question, const std::string& answer,
-                                               TCFSCompressionLevel compressLevel)
+TCFSAdvancedFileStream::TCFSAdvancedFileStream(TContainerFileSystem* cfs, const std::string& fileName, uint16_t mode,
+                                               const std::string& password, const std::string& question,
+                                               const std::string& answer, TCFSCompressionLevel compressLevel)
     : TCFSAdvancedFileStream(cfs, fileName, mode, password, question, answer, compressLevel, mode == kModeCreate,
                              false) {}
 
-TCFSAdvancedFileStream::TCFSAdvancedFileStream(TContainerFileSystem* cfs, const std::string& fileName,
-                                               uint16_t mode, const std::string& password,
-                                               const std::string& question, const std::string& answer,
-                                               TCFSCompressionLevel compressLevel, bool createLayout,
-                                               bool exactLevel)
+TCFSAdvancedFileStream::TCFSAdvancedFileStream(TContainerFileSystem* cfs, const std::string& fileName, uint16_t mode,
+                                               const std::string& password, const std::string& question,
+                                               const std::string& answer, TCFSCompressionLevel compressLevel,
+                                               bool createLayout, bool exactLevel)
     : FFileName(fileName), FCFSHandle(cfs) {
   if (!cfs) CFSRaise("TCFSAdvancedFileStream.Create - ContainerFileSystem = nil.");
   FIsCFSRelativeOffsets = cfs->IsCFSRelativeOffsets();
@@ -273,7 +283,9 @@ double TCFSAdvancedFileStream::GetCompressionRate() {
   return FCompressionRate;
 }
 
-int64_t TCFSAdvancedFileStream::GetSize() { return Compressed() ? FTrueSize : FFile->Size(); }
+int64_t TCFSAdvancedFileStream::GetSize() {
+  return Compressed() ? FTrueSize : FFile->Size();
+}
 
 const std::vector<uint8_t>& TCFSAdvancedFileStream::LoadBlock(int32_t i) {
   if (i == cachedBlock_) return cachedData_;
@@ -475,8 +487,8 @@ void TCFSAdvancedFileStream::SetSize(int64_t newSize) {
   if (r > 0) {
     const int64_t at = headers.Positions[static_cast<size_t>(k)];
     FFile->SetSize(at);
-    header.nextHeaderNo = static_cast<uint32_t>((FIsCFSRelativeOffsets ? 0 : at) + header.packedSize +
-                                                L::kBlockHeaderSize);
+    header.nextHeaderNo =
+        static_cast<uint32_t>((FIsCFSRelativeOffsets ? 0 : at) + header.packedSize + L::kBlockHeaderSize);
     headers.Items[static_cast<size_t>(k)] = header;
     uint8_t bh[L::kBlockHeaderSize];
     EncodeBlockHeader(header, bh);
@@ -517,9 +529,13 @@ void TCFSAdvancedFileStream::LoadFromStream(platform::TStream& stream) {
   });
 }
 
-void TCFSAdvancedFileStream::SaveToFile(const std::string& fileName) { SaveToStream(*DiskCreateStream(fileName)); }
+void TCFSAdvancedFileStream::SaveToFile(const std::string& fileName) {
+  SaveToStream(*DiskCreateStream(fileName));
+}
 
-void TCFSAdvancedFileStream::LoadFromFile(const std::string& fileName) { LoadFromStream(*DiskReadStream(fileName)); }
+void TCFSAdvancedFileStream::LoadFromFile(const std::string& fileName) {
+  LoadFromStream(*DiskReadStream(fileName));
+}
 
 // ---------------------------------------------------------------- file stream
 
@@ -544,14 +560,18 @@ int32_t TCFSFileStream::Write(const void* buffer, int32_t count) {
   return cStream->Write(buffer, count);
 }
 
-int64_t TCFSFileStream::Seek(int64_t offset, platform::TSeekOrigin origin) { return cStream->Seek(offset, origin); }
+int64_t TCFSFileStream::Seek(int64_t offset, platform::TSeekOrigin origin) {
+  return cStream->Seek(offset, origin);
+}
 
 void TCFSFileStream::SetSize(int64_t newSize) {
   if (bReadOnly) CFSRaise("TCFSFileStream.SetSize - file is in read only mode.");
   cStream->SetSize(newSize);
 }
 
-int64_t TCFSFileStream::GetSize() { return cStream->Size(); }
+int64_t TCFSFileStream::GetSize() {
+  return cStream->Size();
+}
 
 void TCFSFileStream::SaveToStream(platform::TStream& stream) {
   PassProgress();
@@ -574,16 +594,17 @@ void TCFSFileStream::LoadFromFile(const std::string& fileName) {
   cStream->LoadFromFile(fileName);
 }
 
-void TCFSFileStream::Rewrite(TCFSCompressionLevel level, const std::string& newPassword,
-                             const std::string& question, const std::string& answer, bool keepPasswordHeader) {
+void TCFSFileStream::Rewrite(TCFSCompressionLevel level, const std::string& newPassword, const std::string& question,
+                             const std::string& answer, bool keepPasswordHeader) {
   TContainerFileSystem* cfs = cStream->CFSHandle();
   cStream.reset();
   const int32_t attr = cfs->FileGetAttr(FFileName);
   TPasswordHeaderBytes header{};
   if (!cfs->GetPasswordHeader(FFileName, header))
-    CFSRaise("TCFSFileStream.SetCompressionLevel - can not retreive password header. Probably file does not "
-             "exists.File name = " +
-             CFSQuoted(FFileName));
+    CFSRaise(
+        "TCFSFileStream.SetCompressionLevel - can not retreive password header. Probably file does not "
+        "exists.File name = " +
+        CFSQuoted(FFileName));
   const std::string bak = FFileName + ".bak";
   if (cfs->FileExists(bak) || !cfs->RenameFile(FFileName, bak))
     CFSRaise("TCFSFileStream - can not rename file " + CFSQuoted(FFileName) + " to " + CFSQuoted(bak));
@@ -599,8 +620,8 @@ void TCFSFileStream::Rewrite(TCFSCompressionLevel level, const std::string& newP
     fresh.LoadFromStream(copy);
   }
   FPassword = newPassword;
-  cStream = std::make_unique<TCFSAdvancedFileStream>(cfs, FFileName, FMode == kModeCreate ? 2 : FMode, FPassword,
-                                                     "", "", level);
+  cStream = std::make_unique<TCFSAdvancedFileStream>(cfs, FFileName, FMode == kModeCreate ? 2 : FMode, FPassword, "",
+                                                     "", level);
   cfs->DeleteFile(bak);
 }
 

@@ -52,8 +52,8 @@ struct TCFSHeadersArray {
 class TCFSUserFileStream : public platform::TStream {
  public:
   // cfs must outlive the stream.
-  TCFSUserFileStream(TContainerFileSystem* cfs, const std::string& fileName, uint16_t mode,
-                     const std::string& password, const std::string& question, const std::string& answer);
+  TCFSUserFileStream(TContainerFileSystem* cfs, const std::string& fileName, uint16_t mode, const std::string& password,
+                     const std::string& question, const std::string& answer);
   ~TCFSUserFileStream() override;
 
   int32_t Read(void* buffer, int32_t count) override;
@@ -121,8 +121,7 @@ class TCFSAdvancedFileStream : public platform::TStream {
   void Open(bool create);
   // The block decompressed, valid until the next LoadBlock or change.
   const std::vector<uint8_t>& LoadBlock(int32_t i);
-  void PrepareBufferForWriting(const uint8_t* data, int32_t trueSize, TCFSHeader& header,
-                               std::vector<uint8_t>& packed);
+  void PrepareBufferForWriting(const uint8_t* data, int32_t trueSize, TCFSHeader& header, std::vector<uint8_t>& packed);
   void WriteStreamHeader();
   void RecalcSizes();
   void Report(double percent) {
@@ -170,8 +169,7 @@ class TCFSFileStream : public platform::TStream {
 
   TCFSCompressionLevel CompressionLevel() const { return cStream->CompressionLevel(); }
   void SetCompressionLevel(TCFSCompressionLevel level);
-  void ChangeEncryption(const std::string& newPassword, const std::string& newQuestion,
-                        const std::string& newAnswer);
+  void ChangeEncryption(const std::string& newPassword, const std::string& newQuestion, const std::string& newAnswer);
   int32_t PackedSize() const { return cStream->PackedSize(); }
   double CompressionRate() { return cStream->GetCompressionRate(); }
   bool Encrypted() const { return cStream->Encrypted(); }

@@ -10,14 +10,11 @@ namespace {
 using namespace std::string_view_literals;
 
 // Tab, line feed and carriage return end every alphabet.
-constexpr std::string_view kHexTable =
-    "0123456789ABCDEFX$ abcdefhHx()[]{},;:-_/\\*+\"'\t\n\r"sv;
-constexpr std::string_view kHexLTable =
-    "0123456789abcdefX$ ABCDEFhHx()[]{},;:-_/\\*+\"'\t\n\r"sv;
+constexpr std::string_view kHexTable = "0123456789ABCDEFX$ abcdefhHx()[]{},;:-_/\\*+\"'\t\n\r"sv;
+constexpr std::string_view kHexLTable = "0123456789abcdefX$ ABCDEFhHx()[]{},;:-_/\\*+\"'\t\n\r"sv;
 constexpr std::string_view kMimeTable =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= $()[]{},;:-_\\*\"'\t\n\r"sv;
-constexpr std::string_view kUUTable =
-    "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_ \t\n\r"sv;
+constexpr std::string_view kUUTable = "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_ \t\n\r"sv;
 constexpr std::string_view kXXTable =
     "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz \"()[]'\t\n\r"sv;
 
@@ -40,8 +37,12 @@ bool AllIn(std::string_view table, std::string_view text) {
 constexpr int kUUBlank = 64;
 constexpr int kUUMaxLine = 45;
 
-int UUValue(int pos) { return pos == kUUBlank ? 0 : pos; }
-bool UUIsData(int pos) { return pos >= 0 && pos <= kUUBlank; }
+int UUValue(int pos) {
+  return pos == kUUBlank ? 0 : pos;
+}
+bool UUIsData(int pos) {
+  return pos >= 0 && pos <= kUUBlank;
+}
 
 std::vector<const TStringFormat*>& Registry() {
   static std::vector<const TStringFormat*> registry = {
@@ -65,9 +66,15 @@ std::string_view ViewOf(const void* value, int32_t len) {
 
 // ---- copy
 
-std::string TStringFormat::ToStr(std::string_view value) const { return std::string(value); }
-std::string TStringFormat::StrTo(std::string_view value) const { return std::string(value); }
-bool TStringFormat::IsValid(std::string_view, bool) const { return true; }
+std::string TStringFormat::ToStr(std::string_view value) const {
+  return std::string(value);
+}
+std::string TStringFormat::StrTo(std::string_view value) const {
+  return std::string(value);
+}
+bool TStringFormat::IsValid(std::string_view, bool) const {
+  return true;
+}
 const TStringFormat& TStringFormat::Instance() {
   static const TStringFormat f;
   return f;
@@ -75,8 +82,12 @@ const TStringFormat& TStringFormat::Instance() {
 
 // ---- hexadecimal
 
-std::string_view TStringFormat_HEX::CharTable() const { return kHexTable; }
-std::string_view TStringFormat_HEXL::CharTable() const { return kHexLTable; }
+std::string_view TStringFormat_HEX::CharTable() const {
+  return kHexTable;
+}
+std::string_view TStringFormat_HEXL::CharTable() const {
+  return kHexLTable;
+}
 
 std::string TStringFormat_HEX::StrTo(std::string_view value) const {
   const std::string_view digits = CharTable().substr(0, 16);
@@ -133,7 +144,9 @@ const TStringFormat_HEXL& TStringFormat_HEXL::Instance() {
 
 // ---- MIME Base 64
 
-std::string_view TStringFormat_MIME64::CharTable() const { return kMimeTable; }
+std::string_view TStringFormat_MIME64::CharTable() const {
+  return kMimeTable;
+}
 
 std::string TStringFormat_MIME64::StrTo(std::string_view value) const {
   std::string out;
@@ -192,8 +205,12 @@ const TStringFormat_MIME64& TStringFormat_MIME64::Instance() {
 
 // ---- UU and XX
 
-std::string_view TStringFormat_UU::CharTable() const { return kUUTable; }
-std::string_view TStringFormat_XX::CharTable() const { return kXXTable; }
+std::string_view TStringFormat_UU::CharTable() const {
+  return kUUTable;
+}
+std::string_view TStringFormat_XX::CharTable() const {
+  return kXXTable;
+}
 
 std::string TStringFormat_UU::StrTo(std::string_view value) const {
   const std::string_view table = CharTable();
@@ -314,8 +331,7 @@ std::string TextToBinary(const void* value, int32_t len, int32_t format) {
   const std::string_view v = ViewOf(value, len);
   if (v.empty()) return {};
   const TStringFormat& f = FormatOrRaise(format);
-  if (!f.IsValid(v, true))
-    throw EStringFormat(platform::FormatUtf8("Input is not an valid %s Format.", {f.Name()}));
+  if (!f.IsValid(v, true)) throw EStringFormat(platform::FormatUtf8("Input is not an valid %s Format.", {f.Name()}));
   return f.ToStr(v);
 }
 

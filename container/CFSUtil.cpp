@@ -38,9 +38,8 @@ struct NameOrder {
     std::iota(chars.begin(), chars.end(), 0);
     std::array<std::string, 256> text;
     for (int c = 0; c < 256; ++c) text[c] = std::string(1, static_cast<char>(c));
-    std::stable_sort(chars.begin(), chars.end(), [&](int a, int b) {
-      return dve::DVECompareAnsiText(text[a], text[b], false) < 0;
-    });
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](int a, int b) { return dve::DVECompareAnsiText(text[a], text[b], false) < 0; });
     for (int r = 0; r < 256; ++r) rank[chars[r]] = static_cast<uint8_t>(r);
     for (int c = 0; c < 256; ++c) {
       const std::string up = platform::UpperCaseAnsi(text[c]);
@@ -69,11 +68,13 @@ constexpr char kCheckText[] = "picture container protection library";
 
 }  // namespace
 
-const uint8_t kSelfTestInput[32] = {
-    0x30, 0x44, 0xED, 0x6E, 0x45, 0xA4, 0x96, 0xF5, 0xF6, 0x35, 0xA2, 0xEB, 0x3D, 0x1A, 0x5D, 0xD6,
-    0xCB, 0x1D, 0x09, 0x82, 0x2D, 0xBD, 0xF5, 0x60, 0xC2, 0xB8, 0x58, 0xA1, 0x91, 0xF9, 0x81, 0xB1};
+const uint8_t kSelfTestInput[32] = {0x30, 0x44, 0xED, 0x6E, 0x45, 0xA4, 0x96, 0xF5, 0xF6, 0x35, 0xA2,
+                                    0xEB, 0x3D, 0x1A, 0x5D, 0xD6, 0xCB, 0x1D, 0x09, 0x82, 0x2D, 0xBD,
+                                    0xF5, 0x60, 0xC2, 0xB8, 0x58, 0xA1, 0x91, 0xF9, 0x81, 0xB1};
 
-int32_t CFSStrLen(const char* p) { return p ? static_cast<int32_t>(std::strlen(p)) : 0; }
+int32_t CFSStrLen(const char* p) {
+  return p ? static_cast<int32_t>(std::strlen(p)) : 0;
+}
 
 int32_t CFSStrIComp(const char* s1, const char* s2) {
   if (!s1) s1 = "";
@@ -101,7 +102,9 @@ uint16_t CRC16Update(uint16_t crc, const void* data, uint32_t size) {
   return crc;
 }
 
-uint32_t CRC32Update(uint32_t crc, const void* data, int32_t size) { return dve::DVECalcCRC32(crc, data, size); }
+uint32_t CRC32Update(uint32_t crc, const void* data, int32_t size) {
+  return dve::DVECalcCRC32(crc, data, size);
+}
 
 uint32_t CalcCRC(const void* buffer, uint32_t size, uint8_t crcType) {
   switch (crcType) {

@@ -6,6 +6,8 @@ dovra_ccache_env() {
     export DOVRA_NO_CCACHE=1
     return
   fi
+  # Paths relative to the checkout, so that several work trees share hits.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
   local dir="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
   if mkdir -p "$dir" 2>/dev/null && [[ -w "$dir" ]]; then
     export CCACHE_DIR="$dir"

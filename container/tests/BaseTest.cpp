@@ -113,15 +113,11 @@ TEST(StringFormats, HexDecoding) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"$1F", fmtHEX, "\x1F"},
-      {"0x1F", fmtHEX, "\x1F"},  // x is upper-cased to the prefix X
-      {"$1F 2A", fmtHEX, "\x1F\x2A"},
-      {"1F 2A", fmtHEX, "\x2A"},  // the first blank discards what came before it
-      {"1F2", fmtHEX, "\x1F"},    // a final lone nibble is dropped
-      {"ab", fmtHEX, "\xAB"},
-      {"(ab)", fmtHEX, "\xAB"},
-      {"ab", fmtHEXL, "\xAB"},
-      {"1AB2", fmtHEXL, "\x12"},  // upper-case letters are separators here
+      {"$1F", fmtHEX, "\x1F"},        {"0x1F", fmtHEX, "\x1F"},   // x is upper-cased to the prefix X
+      {"$1F 2A", fmtHEX, "\x1F\x2A"}, {"1F 2A", fmtHEX, "\x2A"},  // the first blank discards what came before it
+      {"1F2", fmtHEX, "\x1F"},                                    // a final lone nibble is dropped
+      {"ab", fmtHEX, "\xAB"},         {"(ab)", fmtHEX, "\xAB"},
+      {"ab", fmtHEXL, "\xAB"},        {"1AB2", fmtHEXL, "\x12"},  // upper-case letters are separators here
   };
   for (const Case& c : cases) EXPECT_EQ(TextToBinary(c.text, c.format), c.bytes) << c.text;
   try {
@@ -156,7 +152,7 @@ TEST(StringFormats, UULinesAndErrors) {
   // lines is accepted.
   const std::string data(46, 'x');
   const std::string text = BinaryToText(data, fmtUU);
-  EXPECT_EQ(text[0], 'M');  // 45
+  EXPECT_EQ(text[0], 'M');   // 45
   EXPECT_EQ(text[61], '!');  // 1
   const std::string broken = text.substr(0, 61) + "\r\n" + text.substr(61);
   EXPECT_EQ(TextToBinary(broken, fmtUU), data);
@@ -166,7 +162,7 @@ TEST(StringFormats, UULinesAndErrors) {
   } catch (const EStringFormat& e) {
     EXPECT_STREQ(e.what(), "Input is not an valid UU Coding Format.");
   }
-  EXPECT_THROW(TextToBinary("#86", fmtUU), EStringFormat);  // ends inside a line
+  EXPECT_THROW(TextToBinary("#86", fmtUU), EStringFormat);    // ends inside a line
   EXPECT_THROW(TextToBinary("#86)~", fmtXX), EStringFormat);  // outside the alphabet
 }
 

@@ -16,9 +16,15 @@
 namespace cfs {
 namespace {
 
-std::string Bytes(std::string_view hex) { return TextToBinary(hex, fmtHEX); }
-std::string Hex(const void* p, size_t n) { return BinaryToText(p, static_cast<int32_t>(n), fmtHEX); }
-std::string Hex(const std::string& s) { return Hex(s.data(), s.size()); }
+std::string Bytes(std::string_view hex) {
+  return TextToBinary(hex, fmtHEX);
+}
+std::string Hex(const void* p, size_t n) {
+  return BinaryToText(p, static_cast<int32_t>(n), fmtHEX);
+}
+std::string Hex(const std::string& s) {
+  return Hex(s.data(), s.size());
+}
 
 std::string Encrypted(TCipher& c, std::string block) {
   c.EncryptBlock(reinterpret_cast<uint8_t*>(block.data()));
@@ -40,8 +46,7 @@ TEST(Rijndael, KnownAnswers) {
   };
   const Case cases[] = {
       {"000102030405060708090A0B0C0D0E0F", "69C4E0D86A7B0430D8CDB78070B4C55A", 10, "FIPS-197 C.1"},
-      {"000102030405060708090A0B0C0D0E0F1011121314151617", "DDA97CA4864CDFE06EAF70A0EC0D7191", 12,
-       "FIPS-197 C.2"},
+      {"000102030405060708090A0B0C0D0E0F1011121314151617", "DDA97CA4864CDFE06EAF70A0EC0D7191", 12, "FIPS-197 C.2"},
       // The container's own expansion for 32-byte keys (AES-256 gives
       // 8EA2B7CA516745BFEAFC49904B496089).
       {"000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F", "7DB8CA4EBC1555CD9B4E8C321B572299", 14,
@@ -114,8 +119,7 @@ TEST(Ciphers, PrimitivesThroughTheClasses) {
       {TCipher_Twofish::Create(), "00000000000000000000000000000000", "00000000000000000000000000000000",
        "9F589F5CF6122C32B6BFEC2F2AE8C35A", "Twofish paper, 128-bit key"},
       // Two- and three-key triple DES with equal keys are single DES.
-      {TCipher_2DES::Create(), "133457799BBCDFF1133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405",
-       "K1 = K2"},
+      {TCipher_2DES::Create(), "133457799BBCDFF1133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405", "K1 = K2"},
       {TCipher_3DES::Create(), "133457799BBCDFF1133457799BBCDFF1133457799BBCDFF1", "0123456789ABCDEF",
        "85E813540F0AB405", "K1 = K2 = K3"},
   };
@@ -360,9 +364,9 @@ TEST(Ciphers, AsProtection) {
 
 TEST(Ciphers, SelfTestAndRegistry) {
   for (const TCipherClass* cls : CipherClasses()) EXPECT_TRUE(TCipher::SelfTest(*cls)) << cls->className;
-  const char* lines[] = {"Blowfish=",          "Square=",           "Twofish=",          "DES Single 8byte=",
-                         "DES Double 8byte=",  "DES Double 16byte=", "DES Triple 8byte=", "DES Triple 16byte=",
-                         "DES Triple 24byte=", "Rijndael="};
+  const char* lines[] = {
+      "Blowfish=",          "Square=",           "Twofish=",           "DES Single 8byte=",  "DES Double 8byte=",
+      "DES Double 16byte=", "DES Triple 8byte=", "DES Triple 16byte=", "DES Triple 24byte=", "Rijndael="};
   const auto& r = CipherRegistry();
   ASSERT_GE(r.size(), 10u);
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(r[i].line, lines[i]);

@@ -1,6 +1,6 @@
 // The buffer coder by level: copy, system zlib and bzip2, and the PPM coder.
-#include <gtest/gtest.h>
 #include <bzlib.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <string>
@@ -215,8 +215,11 @@ TEST(PPMd, RoundTripsAcrossOrdersAndMethods) {
   for (size_t i = 0; i < runs.size(); i += 977) runs[i] = 'b';
   std::vector<uint8_t> all;
   for (int i = 0; i < 2048; ++i) all.push_back(static_cast<uint8_t>(i * 7));
-  const Case cases[] = {{{0x42}, "one byte"}, {Text(80000), "text"}, {Noise(30000), "noise"},
-                        {runs, "long runs"},  {all, "every byte value"}};
+  const Case cases[] = {{{0x42}, "one byte"},
+                        {Text(80000), "text"},
+                        {Noise(30000), "noise"},
+                        {runs, "long runs"},
+                        {all, "every byte value"}};
   for (const Case& c : cases)
     for (int32_t order : {2, 5, 16})
       for (int32_t method : {kPPMdRestart, kPPMdFreeze}) {

@@ -45,8 +45,7 @@ class HugeFileTest : public ::testing::Test {
 };
 
 TEST_F(HugeFileTest, PartSizeLimit) {
-  EXPECT_CFS_ERROR(TCFSHugeFile(F(), false, true, false, 379),
-                   "File part size is too small. Minimal part size is 380");
+  EXPECT_CFS_ERROR(TCFSHugeFile(F(), false, true, false, 379), "File part size is too small. Minimal part size is 380");
   TCFSHugeFile ok(F(), false, true, false, 380);
   EXPECT_EQ(ok.PartitionDataSize(), 100);
 }
@@ -258,7 +257,7 @@ TEST_F(HugeFileTest, DamagedNextNamesAreNotFollowed) {
     WriteFileBytes(path, bytes);
   };
   WriteFileBytes(F() + "1", ReadFileBytes(F() + "1") + std::string(50, 'q'));  // make F1 full
-  setNext(F() + "1", "F");                                                    // F -> F1 -> F
+  setNext(F() + "1", "F");                                                     // F -> F1 -> F
   TCFSHugeFile cyc(F(), true, false, false, -1);
   EXPECT_FALSE(cyc.Open(false, false));
   TCFSHugeFile lenient(F(), true, false, false, -1);

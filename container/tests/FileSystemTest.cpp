@@ -83,8 +83,8 @@ TEST_F(FileSystemTest, RandomOperationsAgainstAModel) {
   std::map<std::string, std::string> model;
   auto cfs = Create(C());
   // Root files and files in folders (made when first needed).
-  const std::vector<std::string> names{"a.jpg", "B.JPG", "c", "photo 1.jpg", "long name with spaces.png",
-                                       "\\sub\\z",  "\\sub\\deep\\y.jpg"};
+  const std::vector<std::string> names{
+      "a.jpg", "B.JPG", "c", "photo 1.jpg", "long name with spaces.png", "\\sub\\z", "\\sub\\deep\\y.jpg"};
   ASSERT_TRUE(cfs->ForceDirectories("\\sub\\deep"));
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   auto size = [&]() -> size_t {

@@ -166,8 +166,9 @@ TEST_F(MaintenanceTest, DamagedMapWithoutDeletingIsACriticalError) {
   auto c = Reopen();
   std::string log;
   EXPECT_FALSE(c->Repair(log, false));
-  EXPECT_EQ(log, "Critical error occured. Original file restored.\r\n"
-                 "TUserFilePageMapManager.GetMaps - Error on reading map page.");
+  EXPECT_EQ(log,
+            "Critical error occured. Original file restored.\r\n"
+            "TUserFilePageMapManager.GetMaps - Error on reading map page.");
   EXPECT_FALSE(Exists(C() + "_new"));
   EXPECT_EQ(Get(*c, "\\two.jpg"), Bytes(5, 2));  // the old container is still open and whole
 }
@@ -220,7 +221,8 @@ TEST_F(MaintenanceTest, ChangingTheContainerPassword) {
     EXPECT_TRUE(c->Encrypted());
     EXPECT_EQ(Get(*c, "\\one.jpg"), Bytes(10000, 1));
   }
-  EXPECT_CFS_ERROR(Reopen("", 2), "TContainerFileSystem.Create - invalid password specified, file name = \"" + C() + "\"");
+  EXPECT_CFS_ERROR(Reopen("", 2),
+                   "TContainerFileSystem.Create - invalid password specified, file name = \"" + C() + "\"");
   {
     auto c = Reopen("newpw");
     EXPECT_EQ(c->ControlQuestion(), "Pet?");

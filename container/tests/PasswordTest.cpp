@@ -24,7 +24,9 @@ class FixedSource : public IRandomSource {
   }
 };
 
-std::string View(const crypto::SecretBytes& b) { return std::string(b.view()); }
+std::string View(const crypto::SecretBytes& b) {
+  return std::string(b.view());
+}
 
 std::string Field(const TPasswordHeader& h, size_t offset, size_t size) {
   return std::string(reinterpret_cast<const char*>(h.data()) + offset, size);

@@ -40,7 +40,9 @@ struct Engine {
 };
 
 // Byte offset of a page in the first part file (after its part header).
-int64_t PageAt(int32_t page, int32_t pageSize = 4096) { return L::kPartHeaderSize + int64_t{page} * pageSize; }
+int64_t PageAt(int32_t page, int32_t pageSize = 4096) {
+  return L::kPartHeaderSize + int64_t{page} * pageSize;
+}
 
 void Patch(const std::string& path, int64_t at, const std::string& bytes) {
   std::string all = ReadFileBytes(path);
@@ -76,8 +78,8 @@ TEST_F(StorageTest, NewContainerIsAHeaderAlone) {
   EXPECT_EQ(L::GetI32(h + L::kHdrExtentPageCount), 8);
   EXPECT_EQ(L::GetI32(h + L::kHdrHDRPageCount), 1);
   EXPECT_EQ(L::GetI32(h + L::kHdrTOTALPageCount), 1);
-  for (int32_t at : {L::kHdrGAMPageCount, L::kHdrPFSPageCount, L::kHdrDIRPageCount, L::kHdrDIRFirstPageNo,
-                     L::kHdrDIRElementsCount})
+  for (int32_t at :
+       {L::kHdrGAMPageCount, L::kHdrPFSPageCount, L::kHdrDIRPageCount, L::kHdrDIRFirstPageNo, L::kHdrDIRElementsCount})
     EXPECT_EQ(L::GetI32(h + at), 0) << at;
   EXPECT_EQ(L::GetU32(h + L::kHdrCRC), CalcCRC(h + 12, 244, 0));
 
@@ -114,9 +116,9 @@ TEST_F(StorageTest, ImpossibleGeometryIsACorruptedHeader) {
   { TPageFileManager pfm(C(), kModeCreate, "", "", "", false, 4096, 8, -1); }
   struct Case {
     int32_t offset, value;
-  } cases[] = {{L::kHdrPageSize, 0},          {L::kHdrPageSize, -4096},     {L::kHdrExtentPageCount, 0},
-               {L::kHdrHDRPageCount, 0},      {L::kHdrDIRElementsCount, 1}, {L::kHdrTOTALPageCount, 0},
-               {L::kHdrPageSize, 1 << 30},    {L::kHdrDIRPageCount, 5}};
+  } cases[] = {{L::kHdrPageSize, 0},       {L::kHdrPageSize, -4096},     {L::kHdrExtentPageCount, 0},
+               {L::kHdrHDRPageCount, 0},   {L::kHdrDIRElementsCount, 1}, {L::kHdrTOTALPageCount, 0},
+               {L::kHdrPageSize, 1 << 30}, {L::kHdrDIRPageCount, 5}};
   const std::string good = ReadFileBytes(C());
   for (const Case& c : cases) {
     std::string bad = good;
@@ -164,9 +166,9 @@ TEST_F(StorageTest, PagesCarryTheirChecksumAndRangeCheckedHeader) {
   TFFPage page;
   pfm.AllocPageBuffer(page);
   ASSERT_TRUE(pfm.WritePage(page, 6, -1, ""));
-  for (auto [at, value, error] : {std::tuple{L::kPgCrcType, 2, kErrPageChecksum},
-                                  std::tuple{L::kPgCrcType, 255, kErrPageChecksum},
-                                  std::tuple{L::kPgEncType, 2, kErrPageDecipher}}) {
+  for (auto [at, value, error] :
+       {std::tuple{L::kPgCrcType, 2, kErrPageChecksum}, std::tuple{L::kPgCrcType, 255, kErrPageChecksum},
+        std::tuple{L::kPgEncType, 2, kErrPageDecipher}}) {
     TFFPage damaged;
     pfm.AllocPageBuffer(damaged);
     ASSERT_TRUE(pfm.WritePage(damaged, 6, -1, ""));
@@ -254,8 +256,8 @@ TEST_F(StorageTest, UniformRequestsTakeWholeExtents) {
     TIntegerArray pages;
     ASSERT_TRUE(e.fsm->GetPages(1, 0, false, pages));
     ASSERT_TRUE(e.fsm->GetPages(8, start, true, pages));
-    const std::vector<int32_t> want =
-        start == 100 ? std::vector<int32_t>{9, 10, 11, 12, 13, 14, 15, 16} : std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<int32_t> want = start == 100 ? std::vector<int32_t>{9, 10, 11, 12, 13, 14, 15, 16}
+                                                   : std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12};
     EXPECT_EQ(pages.Items, want) << start;
     EXPECT_FALSE(e.fsm->GAMBit(1));
     EXPECT_FALSE(e.fsm->SGAMBit(1));
@@ -267,9 +269,9 @@ TEST_F(StorageTest, UniformRequestsTakeWholeExtents) {
 TEST_F(StorageTest, FreeingGivesExtentsBackAndCutsTheTail) {
   Engine e(C(), kModeCreate);
   TIntegerArray first, second, third;
-  ASSERT_TRUE(e.fsm->GetPages(1, 0, false, first));      // page 4
-  ASSERT_TRUE(e.fsm->GetPages(8, 100, true, second));    // pages 9..16
-  ASSERT_TRUE(e.fsm->GetPages(8, 100, true, third));     // pages 17..24
+  ASSERT_TRUE(e.fsm->GetPages(1, 0, false, first));    // page 4
+  ASSERT_TRUE(e.fsm->GetPages(8, 100, true, second));  // pages 9..16
+  ASSERT_TRUE(e.fsm->GetPages(8, 100, true, third));   // pages 17..24
   EXPECT_EQ(e.pfm->FHeader.TOTALPageCount, 25);
   const int32_t freeBefore = e.fsm->FreeExtentCount();
   e.fsm->FreePages(second);
@@ -297,7 +299,8 @@ TEST_F(StorageTest, AllocationPagesAreNeverGivenBack) {
   for (int32_t bad : {0, 1, 2, 3, 5, 9, -4}) {
     TIntegerArray one;
     one.Append(bad);
-    EXPECT_CFS_ERROR(e.fsm->FreePages(one), "TFreeSpaceManager.FreePages - invalid page, pageNo = " + std::to_string(bad));
+    EXPECT_CFS_ERROR(e.fsm->FreePages(one),
+                     "TFreeSpaceManager.FreePages - invalid page, pageNo = " + std::to_string(bad));
   }
   TIntegerArray twice;
   twice.Append(4);
@@ -387,9 +390,8 @@ TEST_F(StorageTest, FindFileByNameResults) {
     const char* path;
     int32_t want;
   } cases[] = {
-      {"..", -1},          {"\\", -1},       {"/", -1},          {"", -2},
-      {"\\a\\\\x.jpg", -2}, {"\\b\\x.jpg", -3}, {"\\nothing", -2}, {"\\a\\x.jpg", 2},
-      {"/A/X.JPG", 2},     {"\\a\\", a},     {"\\a\\..\\b", 1},  {"a\\x.jpg", 2},
+      {"..", -1},        {"\\", -1},        {"/", -1},       {"", -2},     {"\\a\\\\x.jpg", -2}, {"\\b\\x.jpg", -3},
+      {"\\nothing", -2}, {"\\a\\x.jpg", 2}, {"/A/X.JPG", 2}, {"\\a\\", a}, {"\\a\\..\\b", 1},    {"a\\x.jpg", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(e.dir->FindByName(c.path), c.want) << c.path;
   ASSERT_TRUE(e.dir->SetCurrentDir("\\a"));
@@ -405,10 +407,22 @@ TEST_F(StorageTest, WildcardTable) {
     const char* mask;
     bool match;
   } cases[] = {
-      {"a", "a*", true},          {"abc", "a*", true},        {"a", "a**", false},      {"ab", "a**", true},
-      {"{x}.JPG", "[x].jpg", true}, {"x.jpg", "*.*", true},   {"noext", "*.*", true},   {"abc", "a?c", true},
-      {"ac", "a?c", false},       {"abc", "ab", false},       {"ab", "abc", false},     {"Photo.JPG", "*.jpg", true},
-      {"photo.jpeg", "*.jpg", false}, {"a|b", "a\\b", true},  {"x", "*", true},         {"", "*", true},
+      {"a", "a*", true},
+      {"abc", "a*", true},
+      {"a", "a**", false},
+      {"ab", "a**", true},
+      {"{x}.JPG", "[x].jpg", true},
+      {"x.jpg", "*.*", true},
+      {"noext", "*.*", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {"Photo.JPG", "*.jpg", true},
+      {"photo.jpeg", "*.jpg", false},
+      {"a|b", "a\\b", true},
+      {"x", "*", true},
+      {"", "*", true},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskMatch(c.name, c.mask, true), c.match) << c.name << " ~ " << c.mask;

@@ -43,6 +43,8 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   f << bytes;
 }
 
-inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+inline bool Exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 }  // namespace cfstest

@@ -1,5 +1,5 @@
-#include "engine/foundation/DVEBaseDefItems.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEBaseDefItems.h"
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
@@ -10,7 +10,9 @@ using namespace defitems;
 
 // ---- Definitions ----
 
-TDVEConstraintDefNotNull::TDVEConstraintDefNotNull() : TDVEConstraintDef(ctNotNull) { ObjectID = 0; }
+TDVEConstraintDefNotNull::TDVEConstraintDefNotNull() : TDVEConstraintDef(ctNotNull) {
+  ObjectID = 0;
+}
 
 void TDVEConstraintDefNotNull::Assign(const TDVEMetaObjectDef& source) {
   TDVEMetaObjectDef::Assign(source);

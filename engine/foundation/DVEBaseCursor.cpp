@@ -13,7 +13,9 @@ namespace dve {
 namespace {
 constexpr const char16_t* kInvalidFieldNumber = u"Invalid field number - FieldNo = %d, FieldCount = %d";
 
-int32_t CountOf(const std::unique_ptr<TDVEFieldDefs>& defs) { return defs ? defs->GetCount() : 0; }
+int32_t CountOf(const std::unique_ptr<TDVEFieldDefs>& defs) {
+  return defs ? defs->GetCount() : 0;
+}
 
 bool IsNullBitSet(const uint8_t* recordBuffer, int32_t fieldNo) {
   return (recordBuffer[fieldNo / 8] & (1u << (fieldNo % 8))) != 0;
@@ -52,8 +54,8 @@ void TDVECursor::InternalRefresh() {
     DeactivateFilters();
     if (Dataset) Dataset->ActivateFilters();
   }
-  if (!CurrentRecordBuffer || (GetRecordBuffer(grmCurrent) != grrOK && GetRecordBuffer(grmNext) != grrOK &&
-                               GetRecordBuffer(grmPrior) != grrOK))
+  if (!CurrentRecordBuffer ||
+      (GetRecordBuffer(grmCurrent) != grrOK && GetRecordBuffer(grmNext) != grrOK && GetRecordBuffer(grmPrior) != grrOK))
     InternalFirst();
 }
 

@@ -12,15 +12,23 @@
 
 namespace dve::defitems {
 
-inline void WriteU8(TDVEStream& s, uint8_t v, int32_t code) { DVEWriteBufferToStream(&v, 1, s, code); }
-inline void WriteFlag(TDVEStream& s, bool v, int32_t code) { DVESaveBooleanToStream(v, s, code); }
-inline void WriteI32(TDVEStream& s, int32_t v, int32_t code) { DVEWriteInt32ToStream(v, s, code); }
+inline void WriteU8(TDVEStream& s, uint8_t v, int32_t code) {
+  DVEWriteBufferToStream(&v, 1, s, code);
+}
+inline void WriteFlag(TDVEStream& s, bool v, int32_t code) {
+  DVESaveBooleanToStream(v, s, code);
+}
+inline void WriteI32(TDVEStream& s, int32_t v, int32_t code) {
+  DVEWriteInt32ToStream(v, s, code);
+}
 inline void WriteI64(TDVEStream& s, int64_t v, int32_t code) {
   uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
   DVEWriteBufferToStream(b, 8, s, code);
 }
-inline void WriteText(TDVEStream& s, const std::u16string& v, int32_t code) { DVESaveWideStringToStream(v, s, code); }
+inline void WriteText(TDVEStream& s, const std::u16string& v, int32_t code) {
+  DVESaveWideStringToStream(v, s, code);
+}
 
 inline uint8_t ReadU8(TDVEStream& s, int32_t code) {
   uint8_t v = 0;
@@ -31,7 +39,9 @@ inline bool ReadFlag(TDVEStream& s, int32_t code) {
   bool v = false;
   return DVELoadBooleanFromStream(v, s, code);
 }
-inline int32_t ReadI32(TDVEStream& s, int32_t code) { return DVEReadInt32FromStream(s, code); }
+inline int32_t ReadI32(TDVEStream& s, int32_t code) {
+  return DVEReadInt32FromStream(s, code);
+}
 inline int64_t ReadI64(TDVEStream& s, int32_t code) {
   uint8_t b[8];
   DVEReadBufferFromStream(b, 8, s, code);
@@ -46,6 +56,8 @@ inline std::u16string ReadText(TDVEStream& s, int32_t code) {
 }
 
 // A negative count reads as no items, as the loops that use it run none.
-inline int32_t ReadCount(TDVEStream& s, int32_t code) { return ReadI32(s, code); }
+inline int32_t ReadCount(TDVEStream& s, int32_t code) {
+  return ReadI32(s, code);
+}
 
 }  // namespace dve::defitems

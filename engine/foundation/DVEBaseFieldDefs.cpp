@@ -1,5 +1,5 @@
-#include "engine/foundation/DVEBaseDefItems.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
+#include "engine/foundation/DVEBaseDefItems.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,9 +79,8 @@ void TDVEFieldDef::RecalcDataSizes() {
   if (IsSizedBaseFieldType(BaseFieldType) && (FieldSize < 0 || FieldSize > kDVEMaxFieldSize))
     throw EDVEException(10190, u"Invalid size %d of field '%s'", {FieldSize, Name()});
   MemoryDataSize = DVEGetDataSize(BaseFieldType, FieldSize);
-  DiskDataSize = IsBLOBBaseFieldType(BaseFieldType) || IsVarcharBaseFieldType(BaseFieldType)
-                     ? kDVEDiskItemReferenceSize
-                     : MemoryDataSize;
+  DiskDataSize = IsBLOBBaseFieldType(BaseFieldType) || IsVarcharBaseFieldType(BaseFieldType) ? kDVEDiskItemReferenceSize
+                                                                                             : MemoryDataSize;
 }
 
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer) {
@@ -99,7 +98,9 @@ void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value
 
 // ---- TDVEFieldDefs ----
 
-TDVEMetaObjectDef* TDVEFieldDefs::InternalAddCreated() { return AppendOwned(std::make_unique<TDVEFieldDef>()); }
+TDVEMetaObjectDef* TDVEFieldDefs::InternalAddCreated() {
+  return AppendOwned(std::make_unique<TDVEFieldDef>());
+}
 
 void TDVEFieldDefs::RecalcFieldOffsets() {
   const int32_t bitmap = NullBitmapSize();

@@ -1,5 +1,5 @@
-#include "engine/foundation/DVEBaseDefItems.h"
 #include "engine/foundation/DVEBaseIndexDefs.h"
+#include "engine/foundation/DVEBaseDefItems.h"
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
@@ -31,7 +31,9 @@ void TDVEIndexColumn::Assign(const TDVEIndexColumn& source) {
 
 // ---- TDVEIndexDef ----
 
-TDVEIndexDef::TDVEIndexDef() { ObjectID = 0; }
+TDVEIndexDef::TDVEIndexDef() {
+  ObjectID = 0;
+}
 
 TDVEIndexDef::~TDVEIndexDef() = default;
 
@@ -84,9 +86,13 @@ int32_t TDVEIndexDef::FindField(std::u16string_view fieldName) const {
 
 // ---- TDVEIndexDefs ----
 
-TDVEMetaObjectDef* TDVEIndexDefs::InternalAddCreated() { return AppendOwned(std::make_unique<TDVEIndexDef>()); }
+TDVEMetaObjectDef* TDVEIndexDefs::InternalAddCreated() {
+  return AppendOwned(std::make_unique<TDVEIndexDef>());
+}
 
-void TDVEIndexDefs::SetIndexDef(int32_t index, std::unique_ptr<TDVEIndexDef> def) { SetDef(index, std::move(def)); }
+void TDVEIndexDefs::SetIndexDef(int32_t index, std::unique_ptr<TDVEIndexDef> def) {
+  SetDef(index, std::move(def));
+}
 
 TDVEIndexDef* TDVEIndexDefs::FindPrimaryIndex() const {
   for (int32_t i = 0; i < GetCount(); ++i)

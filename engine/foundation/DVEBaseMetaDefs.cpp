@@ -1,5 +1,5 @@
-#include "engine/foundation/DVEBaseDefItems.h"
 #include "engine/foundation/DVEBaseMetaDefs.h"
+#include "engine/foundation/DVEBaseDefItems.h"
 
 #include <string>
 
@@ -58,8 +58,7 @@ void TDVEMetaObjectDefs::CheckIndex(int32_t index) const {
 }
 
 TDVEMetaObjectDef* TDVEMetaObjectDefs::InternalAddCreated() {
-  throw EDVEException(30339, u"The method '%s' not overrided in class '%s'",
-                      {u"InternalAddCreated", ClassName()});
+  throw EDVEException(30339, u"The method '%s' not overrided in class '%s'", {u"InternalAddCreated", ClassName()});
 }
 
 void TDVEMetaObjectDefs::Assign(const TDVEMetaObjectDefs& source) {
@@ -67,8 +66,7 @@ void TDVEMetaObjectDefs::Assign(const TDVEMetaObjectDefs& source) {
   Clear();
   for (int32_t i = 0; i < source.GetCount(); ++i) {
     const TDVEMetaObjectDef* item = source.GetDef(i);
-    if (GetDefNumberByCRC(item->NameCRC()) >= 0)
-      throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
+    if (GetDefNumberByCRC(item->NameCRC()) >= 0) throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
     InternalAddCreated()->Assign(*item);
   }
 }
@@ -149,7 +147,9 @@ TDVEMetaObjectDef* TDVEMetaObjectDefs::GetDefByObjectId(int32_t objectID) const 
 
 // ---- TDVESequenceDefs ----
 
-TDVEMetaObjectDef* TDVESequenceDefs::InternalAddCreated() { return AppendOwned(std::make_unique<TDVESequenceDef>()); }
+TDVEMetaObjectDef* TDVESequenceDefs::InternalAddCreated() {
+  return AppendOwned(std::make_unique<TDVESequenceDef>());
+}
 
 // ---- Stream forms ----
 
@@ -189,7 +189,9 @@ void TDVESequenceDef::LoadFromStream(TDVEStream& stream) {
 
 // ---- Lists ----
 
-void TDVEMetaObjectDefs::SaveToStream(TDVEStream& stream) { WriteI32(stream, GetCount(), 10158); }
+void TDVEMetaObjectDefs::SaveToStream(TDVEStream& stream) {
+  WriteI32(stream, GetCount(), 10158);
+}
 
 void TDVEMetaObjectDefs::LoadFromStream(TDVEStream& stream) {
   Clear();

@@ -11,7 +11,9 @@ namespace dve {
 
 TDVEBaseSession::TDVEBaseSession() = default;
 
-TDVEBaseSession::~TDVEBaseSession() { WipeCryptoSettings(); }
+TDVEBaseSession::~TDVEBaseSession() {
+  WipeCryptoSettings();
+}
 
 void TDVEBaseSession::WipeCryptoSettings() noexcept {
   // The records wipe what they give back: the old password bytes and keys
@@ -20,7 +22,9 @@ void TDVEBaseSession::WipeCryptoSettings() noexcept {
   ConnectParams.CryptoParams = TDVECryptoInfo();
 }
 
-void TDVEBaseSession::CreateDatabase() { throw EDVEException(10888, u"Error - operation is not supported"); }
+void TDVEBaseSession::CreateDatabase() {
+  throw EDVEException(10888, u"Error - operation is not supported");
+}
 
 TDVESessionNamedObject* TDVEBaseSession::GetNamedObject(std::u16string_view objectName) const {
   for (const auto& o : FSessionNamedObjectList)
@@ -51,7 +55,9 @@ void TDVEBaseSession::SetDatabaseParams(TDVESQLDatabaseParams& dbParams) {
 
 TDVESQLProcessor::TDVESQLProcessor() : SQLParams(std::make_unique<TDVESQLParams>()) {}
 
-TDVESQLProcessor::TDVESQLProcessor(TDVECursorDataset* query) : TDVESQLProcessor() { DVEQuery = query; }
+TDVESQLProcessor::TDVESQLProcessor(TDVECursorDataset* query) : TDVESQLProcessor() {
+  DVEQuery = query;
+}
 
 TDVESQLProcessor::~TDVESQLProcessor() = default;
 
@@ -66,6 +72,8 @@ std::unique_ptr<TDVECursor> TDVESQLProcessor::OpenQuery(TDVEWideStringList* /*ta
   return nullptr;
 }
 
-void TDVESQLProcessor::ExecuteQuery() { OpenQuery(nullptr); }
+void TDVESQLProcessor::ExecuteQuery() {
+  OpenQuery(nullptr);
+}
 
 }  // namespace dve

@@ -21,7 +21,7 @@
 namespace platform {
 class TParams;
 class TStrings;
-}
+}  // namespace platform
 
 namespace dve {
 
@@ -169,8 +169,7 @@ class TDVEBaseSession {
                                    std::u16string& sqlScript) = 0;
   virtual void DropStoredFunction(const std::u16string& functionName) = 0;
   virtual void AlterStoredFunction(const std::u16string& functionName, const std::u16string& newSQLScript) = 0;
-  virtual void AlterStoredFunctionRename(const std::u16string& functionName,
-                                         const std::u16string& newFunctionName) = 0;
+  virtual void AlterStoredFunctionRename(const std::u16string& functionName, const std::u16string& newFunctionName) = 0;
   virtual bool ExecuteStoredFunction(const std::u16string& functionName, TDVEVariant& resultValue,
                                      TDVESQLParams& params) = 0;
   virtual std::u16string FindStoredFunction(const std::u16string& functionName) = 0;

@@ -1,9 +1,9 @@
-#include "engine/foundation/DVEBaseDefItems.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
+#include "engine/foundation/DVEBaseDefItems.h"
 
 #include "engine/foundation/DVEChecksums.h"
-#include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVETypesArrays.h"
+#include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/os/Clock.h"
 
@@ -19,8 +19,8 @@ TDVEViewDef::TDVEViewDef()
 }
 
 TDVEViewDef::TDVEViewDef(const std::u16string& name, const std::u16string& selectStatement,
-                         TDVEWideStringList& childrenNames, TDVEWideStringList* columnNames,
-                         bool withCheckOption, const std::u16string& comment)
+                         TDVEWideStringList& childrenNames, TDVEWideStringList* columnNames, bool withCheckOption,
+                         const std::u16string& comment)
     : TDVEViewDef() {
   SetName(name);
   SelectStatement = selectStatement;
@@ -60,7 +60,9 @@ bool TDVEViewDef::FindChild(uint32_t nameCRC) const {
 
 // ---- TDVEViewDefs ----
 
-TDVEMetaObjectDef* TDVEViewDefs::InternalAddCreated() { return AppendOwned(std::make_unique<TDVEViewDef>()); }
+TDVEMetaObjectDef* TDVEViewDefs::InternalAddCreated() {
+  return AppendOwned(std::make_unique<TDVEViewDef>());
+}
 
 bool TDVEViewDefs::FindChildren(std::u16string_view name) const {
   const uint32_t crc = DVECalcWideStringCRC(name, true);

@@ -21,9 +21,8 @@ class TDVEViewDef : public TDVEMetaObjectDef {
   // Name, SELECT text, the names of the tables and views it reads, its
   // column names (may be nil), check option and comment; the children's
   // checksums are computed and CreationDate is now (local time).
-  TDVEViewDef(const std::u16string& name, const std::u16string& selectStatement,
-              TDVEWideStringList& childrenNames, TDVEWideStringList* columnNames, bool withCheckOption,
-              const std::u16string& comment);
+  TDVEViewDef(const std::u16string& name, const std::u16string& selectStatement, TDVEWideStringList& childrenNames,
+              TDVEWideStringList* columnNames, bool withCheckOption, const std::u16string& comment);
   ~TDVEViewDef() override;
 
   // The view fields are copied only from a view definition (CreationDate

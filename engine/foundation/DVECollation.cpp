@@ -19,7 +19,9 @@ bool gLocaleSet = false;
 // Bumped on every locale change so that each thread rebuilds its collators.
 std::atomic<unsigned> gGeneration{1};
 
-std::string LocaleFromEnvironment() { return platform::LocaleNameFromEnvironment({"LC_ALL", "LC_COLLATE", "LANG"}); }
+std::string LocaleFromEnvironment() {
+  return platform::LocaleNameFromEnvironment({"LC_ALL", "LC_COLLATE", "LANG"});
+}
 
 std::string CurrentLocaleName() {
   std::lock_guard lock(gLocaleMutex);
@@ -65,7 +67,9 @@ icu::Collator* CollatorFor(bool caseInsensitive) {
   return caseInsensitive ? t.insensitive.get() : t.sensitive.get();
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+  return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -92,6 +96,8 @@ void DVESetCollationLocale(const std::string& icuLocaleName) {
   gGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::string DVEGetCollationLocale() { return CurrentLocaleName(); }
+std::string DVEGetCollationLocale() {
+  return CurrentLocaleName();
+}
 
 }  // namespace dve

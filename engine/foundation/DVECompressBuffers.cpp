@@ -37,7 +37,9 @@ class EBZDecompressionError : public EBZip2Error {
 constexpr int64_t kMaxBuffer = std::numeric_limits<int32_t>::max();
 constexpr int64_t kGrowth = 256;
 
-int64_t RoundDown256(int64_t v) { return v & ~int64_t{255}; }
+int64_t RoundDown256(int64_t v) {
+  return v & ~int64_t{255};
+}
 
 // Items times size, refused when the product overflows.
 bool BlockBytes(size_t items, size_t size, size_t& bytes) {
@@ -51,7 +53,9 @@ voidpf ZAlloc(voidpf, uInt items, uInt size) {
   if (!BlockBytes(items, size, bytes)) return Z_NULL;
   return std::calloc(bytes == 0 ? 1 : bytes, 1);
 }
-void ZFree(voidpf, voidpf p) { std::free(p); }
+void ZFree(voidpf, voidpf p) {
+  std::free(p);
+}
 
 void* BZAlloc(void*, int items, int size) {
   size_t bytes;
@@ -60,14 +64,20 @@ void* BZAlloc(void*, int items, int size) {
   }
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
-void BZFree(void*, void* p) { std::free(p); }
+void BZFree(void*, void* p) {
+  std::free(p);
+}
 
 // The output block of the stream coders starts near what the result may
 // need: for compression the input and a tenth more, grown 256 bytes at a
 // time; for decompression the expected size when there is one, grown by
 // about the input's size.
-int64_t CompressCapacity(int32_t inSize) { return RoundDown256(static_cast<int64_t>(inSize) + inSize / 10 + 12 + 255); }
-int64_t DecompressStep(int32_t inSize) { return RoundDown256(static_cast<int64_t>(inSize) + 255); }
+int64_t CompressCapacity(int32_t inSize) {
+  return RoundDown256(static_cast<int64_t>(inSize) + inSize / 10 + 12 + 255);
+}
+int64_t DecompressStep(int32_t inSize) {
+  return RoundDown256(static_cast<int64_t>(inSize) + 255);
+}
 
 void Grow(TDVEMemoryBlock& buf, int64_t& capacity, int64_t by) {
   if (capacity + by > kMaxBuffer) throw platform::EOutOfMemory(u"Buffer too large");
@@ -98,7 +108,9 @@ void SetOutput(z_stream& zs, TDVEMemoryBlock& buf, int64_t capacity, int64_t don
   zs.next_out = buf.data() + done;
   zs.avail_out = static_cast<uInt>(capacity - done);
 }
-int64_t TotalOut(const z_stream& zs) { return static_cast<int64_t>(zs.total_out); }
+int64_t TotalOut(const z_stream& zs) {
+  return static_cast<int64_t>(zs.total_out);
+}
 
 void SetInput(bz_stream& bs, const uint8_t* in, int32_t inSize) {
   bs.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
@@ -210,8 +222,8 @@ int32_t PPMCompress(uint8_t mode, const uint8_t* in, int32_t inSize, TDVEMemoryB
   const int64_t capacity = static_cast<int64_t>(inSize) + inSize / 20 + 50;
   if (capacity > kMaxBuffer) return 0;
   TDVEMemoryBlock buf(capacity, true);
-  const int32_t size = DVEPPMCompress(in, inSize, buf.data(), static_cast<int32_t>(capacity),
-                                      kDVEPPMOrderByMode[mode], kDVEPPMMemoryByMode[mode]);
+  const int32_t size = DVEPPMCompress(in, inSize, buf.data(), static_cast<int32_t>(capacity), kDVEPPMOrderByMode[mode],
+                                      kDVEPPMMemoryByMode[mode]);
   if (size <= 0) return 0;
   // The block is all the coder may use; the caller gets exactly the result.
   return Deliver(buf, capacity, size, out);
@@ -227,8 +239,8 @@ int32_t PPMDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEM
   return Deliver(buf, expected, size, out);
 }
 
-constexpr std::array<const char*, kDVECompressionAlgorithmNameCount> kAlgorithmNames = {"NONE", "ZLIB", "BZIP",
-                                                                                       "PPM", "PPMI"};
+constexpr std::array<const char*, kDVECompressionAlgorithmNameCount> kAlgorithmNames = {"NONE", "ZLIB", "BZIP", "PPM",
+                                                                                        "PPMI"};
 
 }  // namespace
 
@@ -263,25 +275,33 @@ bool DVECompressBuffer(TDVECompressionAlgorithm algorithm, uint8_t mode, const v
     if (inSize <= 0 || inBuf == nullptr) return 0;
     const auto* in = static_cast<const uint8_t*>(inBuf);
     switch (algorithm) {
-      case acaZLIB: return ZlibCompress(mode, in, inSize, result);
-      case acaBZIP: return BZipCompress(mode, in, inSize, result);
-      case acaPPM: return PPMCompress(mode, in, inSize, result);
-      default: return 0;  // acaNone and unknown algorithms
+      case acaZLIB:
+        return ZlibCompress(mode, in, inSize, result);
+      case acaBZIP:
+        return BZipCompress(mode, in, inSize, result);
+      case acaPPM:
+        return PPMCompress(mode, in, inSize, result);
+      default:
+        return 0;  // acaNone and unknown algorithms
     }
   });
 }
 
-bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, int32_t inSize,
-                         TDVEMemoryBlock& outBuf, int32_t& outSize) noexcept {
+bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, int32_t inSize, TDVEMemoryBlock& outBuf,
+                         int32_t& outSize) noexcept {
   const int32_t expected = outSize;
   return HandOver(outBuf, outSize, [&](TDVEMemoryBlock& result) -> int32_t {
     if (inSize <= 0 || inBuf == nullptr) return 0;
     const auto* in = static_cast<const uint8_t*>(inBuf);
     switch (algorithm) {
-      case acaZLIB: return ZlibDecompress(in, inSize, expected, result);
-      case acaBZIP: return BZipDecompress(in, inSize, expected, result);
-      case acaPPM: return PPMDecompress(in, inSize, expected, result);
-      default: return 0;
+      case acaZLIB:
+        return ZlibDecompress(in, inSize, expected, result);
+      case acaBZIP:
+        return BZipDecompress(in, inSize, expected, result);
+      case acaPPM:
+        return PPMDecompress(in, inSize, expected, result);
+      default:
+        return 0;
     }
   });
 }

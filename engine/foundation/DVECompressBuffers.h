@@ -39,8 +39,8 @@ bool DVECompressBuffer(TDVECompressionAlgorithm algorithm, uint8_t mode, const v
 // callers compare it with the size they recorded. True when that is above
 // 0. Corrupt or truncated input gives false and never reads or writes
 // outside the buffers.
-bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, int32_t inSize,
-                         TDVEMemoryBlock& outBuf, int32_t& outSize) noexcept;
+bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, int32_t inSize, TDVEMemoryBlock& outBuf,
+                         int32_t& outSize) noexcept;
 
 // The names SQL uses: "NONE", "ZLIB", "BZIP", "PPM", "PPMI" (index 4 has no
 // algorithm value and fails like any unknown one).

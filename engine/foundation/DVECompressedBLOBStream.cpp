@@ -41,7 +41,8 @@ TDVECompressedBLOBStream::TDVECompressedBLOBStream(platform::TStream& stream, co
     FPosition = 0;
   } else {
     const int64_t at = stream.Position();
-    if (at != FStartPosition) throw EDVEException(10079, kDVEStreamPositionErrorText, {FStartPosition, at, stream.Size()});
+    if (at != FStartPosition)
+      throw EDVEException(10079, kDVEStreamPositionErrorText, {FStartPosition, at, stream.Size()});
     if (toCreate) {
       FUncompressedSize = 0;
     } else {
@@ -138,9 +139,9 @@ TDVEMemoryBlock TDVECompressedBLOBStream::CompressBlock(const uint8_t* plain, in
   TDVEMemoryBlock packed;
   int32_t outSize = 0;
   if (!DVECompressBuffer(FCompressionAlgorithm, FCompressionMode, plain, size, packed, outSize)) {
-    throw EDVEException(10085, u"Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
-                        {static_cast<int32_t>(FCompressionAlgorithm), static_cast<int32_t>(FCompressionMode), size,
-                         outSize});
+    throw EDVEException(
+        10085, u"Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
+        {static_cast<int32_t>(FCompressionAlgorithm), static_cast<int32_t>(FCompressionMode), size, outSize});
   }
   header.CompressedSize = outSize;
   header.OffsetToNextHeader = kHeaderSize + outSize;
@@ -173,7 +174,8 @@ int32_t TDVECompressedBLOBStream::Read(void* buffer, int32_t count) {
   FCurrentHeader = static_cast<int32_t>(FPosition / FBlockSize);
   int32_t done = 0;
   while (FPosition < FUncompressedSize && done < want) {
-    if (FCurrentHeader >= FHeaders.ItemCount) throw EDVEException(10090, u"Cannot read from stream. ReadSize = %d", {0});
+    if (FCurrentHeader >= FHeaders.ItemCount)
+      throw EDVEException(10090, u"Cannot read from stream. ReadSize = %d", {0});
     const TDVEMemoryBlock plain = ReadBlock(FCurrentHeader);
     const int64_t offset = FPosition - static_cast<int64_t>(FCurrentHeader) * FBlockSize;
     int64_t n = FHeaders.Items[FCurrentHeader].UncompressedSize - offset;
@@ -233,7 +235,8 @@ int32_t TDVECompressedBLOBStream::Write(const void* buffer, int32_t count) {
   }
   if (done < count) {
     const int64_t last = FHeaders.ItemCount - 1;
-    const int64_t next = last >= 0 ? FHeaders.Positions[last] + FHeaders.Items[last].OffsetToNextHeader : FStartPosition;
+    const int64_t next =
+        last >= 0 ? FHeaders.Positions[last] + FHeaders.Items[last].OffsetToNextHeader : FStartPosition;
     SeekBase(next, 10102);
     while (done < count) {
       const auto n = static_cast<int32_t>(std::min<int64_t>(FBlockSize, count - done));
@@ -351,6 +354,8 @@ double TDVECompressedBLOBStream::CompressionRate() {
   return FCompressionRate;
 }
 
-int64_t TDVECompressedBLOBStream::CompressedSize() { return FCompressedStream->Size(); }
+int64_t TDVECompressedBLOBStream::CompressedSize() {
+  return FCompressedStream->Size();
+}
 
 }  // namespace dve

@@ -17,13 +17,15 @@ void CheckSettings(const TDVECryptoInfo& cryptoInfo, uint8_t algorithm, uint8_t 
   if (algorithm > acaPPM) {
     throw EDVEException(firstCode, u"Error - invalid compression algorithm = %d", {static_cast<int32_t>(algorithm)});
   }
-  if (mode > 9) throw EDVEException(firstCode + 1, u"Error - invalid compression mode = %d", {static_cast<int32_t>(mode)});
+  if (mode > 9)
+    throw EDVEException(firstCode + 1, u"Error - invalid compression mode = %d", {static_cast<int32_t>(mode)});
   if (cryptoInfo.CryptoAlgorithm > kDVEMaxCryptoAlgorithm) {
     throw EDVEException(firstCode + 2, u"Error - invalid crypto algorithm = %d",
                         {static_cast<int32_t>(cryptoInfo.CryptoAlgorithm)});
   }
   if (cryptoInfo.CryptoMode > kDVEMaxCryptoMode) {
-    throw EDVEException(firstCode + 3, u"Error - invalid crypto mode = %d", {static_cast<int32_t>(cryptoInfo.CryptoMode)});
+    throw EDVEException(firstCode + 3, u"Error - invalid crypto mode = %d",
+                        {static_cast<int32_t>(cryptoInfo.CryptoMode)});
   }
 }
 
@@ -86,8 +88,8 @@ TDVEPackResult CompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_
   return TDVEPackResult::Packed;
 }
 
-bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                                uint8_t compressionMode, int32_t& size, TDVEMemoryBlock& buffer) {
+bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
+                                int32_t& size, TDVEMemoryBlock& buffer) {
   CheckSettings(cryptoInfo, compressionAlgorithm, compressionMode, 12250);
   if (size <= 0 || !buffer) {
     buffer = TDVEMemoryBlock();
@@ -116,7 +118,8 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
     if (DVECalcBufferCRC32(0, copy.data(), rest) != stored) return false;
     const auto expected = static_cast<int32_t>(crypto::LoadLE32(copy.data()));
     int32_t produced = 0;
-    TDVEMemoryBlock plain = Unpack(compressionAlgorithm, copy.data() + kFieldSize, rest - kFieldSize, expected, produced);
+    TDVEMemoryBlock plain =
+        Unpack(compressionAlgorithm, copy.data() + kFieldSize, rest - kFieldSize, expected, produced);
     if (!plain || produced <= 0) return false;
     buffer = std::move(plain);
     size = produced;
@@ -151,9 +154,9 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
   return true;
 }
 
-void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                              uint8_t compressionMode, int32_t blockSize, TDVEStream& stream,
-                              platform::TStream& backupStream, const TDVEProgressEvent& onProgress) {
+void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
+                              int32_t blockSize, TDVEStream& stream, platform::TStream& backupStream,
+                              const TDVEProgressEvent& onProgress) {
   stream.SetBlockSize(blockSize);
   stream.SetOnProgress(onProgress);
   const bool compress = compressionAlgorithm != acaNone;
@@ -173,12 +176,11 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
     if (compress) {
       TDVEMemoryBlock packed;
       int32_t packedSize = 0;
-      if (!DVECompressBuffer(static_cast<TDVECompressionAlgorithm>(compressionAlgorithm), compressionMode,
-                             work.data(), n, packed, packedSize)) {
-        throw EDVEException(11363,
-                            u"Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
-                            {static_cast<int32_t>(compressionAlgorithm), static_cast<int32_t>(compressionMode), n,
-                             packedSize});
+      if (!DVECompressBuffer(static_cast<TDVECompressionAlgorithm>(compressionAlgorithm), compressionMode, work.data(),
+                             n, packed, packedSize)) {
+        throw EDVEException(
+            11363, u"Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
+            {static_cast<int32_t>(compressionAlgorithm), static_cast<int32_t>(compressionMode), n, packedSize});
       }
       if (encrypt) DVEEncryptBuffer(cryptoInfo, packed.data(), packedSize);
       uint8_t header[kBackupHeaderSize];
@@ -200,8 +202,9 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
 }
 
 void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                                uint8_t /*compressionMode: the stream records all a decoder needs*/, int32_t blockSize, platform::TStream& backupStream,
-                                TDVEStream& stream, const TDVEProgressEvent& onProgress) {
+                                uint8_t /*compressionMode: the stream records all a decoder needs*/, int32_t blockSize,
+                                platform::TStream& backupStream, TDVEStream& stream,
+                                const TDVEProgressEvent& onProgress) {
   stream.SetBlockSize(blockSize);
   stream.SetOnProgress(onProgress);
   const bool compress = compressionAlgorithm != acaNone;

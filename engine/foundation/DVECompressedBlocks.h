@@ -46,13 +46,13 @@ TDVEPackResult CompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_
 // Unpacks buffer in place. A failed check (CRC, size, decompression) is an
 // answer, false, never an exception: a wrong key and damaged data look the
 // same. Settings out of range raise 12250 to 12253.
-bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                                uint8_t compressionMode, int32_t& size, TDVEMemoryBlock& buffer);
+bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
+                                int32_t& size, TDVEMemoryBlock& buffer);
 
 // The same two under the names the internal files of the database file use.
 inline TDVEPackResult DVECompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                                                  uint8_t compressionMode, int32_t& outSize,
-                                                  TDVEMemoryBlock& outBuffer, int32_t inSize, const void* inBuffer) {
+                                                  uint8_t compressionMode, int32_t& outSize, TDVEMemoryBlock& outBuffer,
+                                                  int32_t inSize, const void* inBuffer) {
   return CompressAndEncryptBuffer(cryptoInfo, compressionAlgorithm, compressionMode, outSize, outBuffer, inSize,
                                   inBuffer);
 }
@@ -65,14 +65,14 @@ inline bool DVEDecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint
 // blockSize, one block in memory at a time; onProgress gets the source as
 // sender. A block the compressor cannot pack raises 11363 rather than
 // writing a block that could not be restored.
-void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                              uint8_t compressionMode, int32_t blockSize, TDVEStream& stream,
-                              platform::TStream& backupStream, const TDVEProgressEvent& onProgress);
+void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
+                              int32_t blockSize, TDVEStream& stream, platform::TStream& backupStream,
+                              const TDVEProgressEvent& onProgress);
 // The reverse, from backupStream's position to its end into stream;
 // onProgress gets the backup stream as sender. Damaged block headers raise
 // 11367 and blocks that do not decompress to their recorded size 11368.
-void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
-                                uint8_t compressionMode, int32_t blockSize, platform::TStream& backupStream,
-                                TDVEStream& stream, const TDVEProgressEvent& onProgress);
+void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
+                                int32_t blockSize, platform::TStream& backupStream, TDVEStream& stream,
+                                const TDVEProgressEvent& onProgress);
 
 }  // namespace dve

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/foundation/DVECompressBuffers.h"
+#include "engine/foundation/DVECompressedBLOBStream.h"
+#include "engine/foundation/DVECompressedBlocks.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVETempStreams.h"
-#include "engine/foundation/DVECompressedBLOBStream.h"
-#include "engine/foundation/DVECompressedBlocks.h"

@@ -9,8 +9,7 @@
 
 namespace dve {
 
-TDVEReadWriteThreadSync::TDVEReadWriteThreadSync(const void* owner, std::string_view ownerDesc)
-    : FOwner(owner) {
+TDVEReadWriteThreadSync::TDVEReadWriteThreadSync(const void* owner, std::string_view ownerDesc) : FOwner(owner) {
   FOwnerName = owner ? "Object" : "NULL Pointer";
   if (!ownerDesc.empty()) {
     FOwnerName += " - ";
@@ -43,7 +42,9 @@ class TPollPause {
   int yields_ = 0;
 };
 
-int32_t CallerThreadId() { return static_cast<int32_t>(platform::CurrentThreadId()); }
+int32_t CallerThreadId() {
+  return static_cast<int32_t>(platform::CurrentThreadId());
+}
 
 }  // namespace
 
@@ -151,8 +152,8 @@ void TDVEReadWriteThreadSyncByCriticalSections::NestedWait(bool forWrite) {
         ++wanting;
         firstPass = false;
       }
-      const bool refused = forWrite ? FActive != 0 && !(holder >= 0 && FActiveThreads.size() == 1)
-                                    : FActive < 0 && holder < 0;
+      const bool refused =
+          forWrite ? FActive != 0 && !(holder >= 0 && FActiveThreads.size() == 1) : FActive < 0 && holder < 0;
       if (!refused) {
         --wanting;
         if (holder >= 0) {

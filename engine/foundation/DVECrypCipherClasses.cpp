@@ -116,8 +116,12 @@ void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[0], k.bytes, false);
   crypto::DesSetupKey(FKeys[1], k.bytes, true);
 }
-void TCipher_1DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { CryptParts(0, source, dest, size); }
-void TCipher_1DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { CryptParts(1, source, dest, size); }
+void TCipher_1DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  CryptParts(0, source, dest, size);
+}
+void TCipher_1DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  CryptParts(1, source, dest, size);
+}
 
 TCipher_2DES::TCipher_2DES() : TCipher_2DES(ClassContext()) {}
 
@@ -166,15 +170,27 @@ void TCipher_3DES::DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size
 }
 
 TCipher_2DDES::TCipher_2DDES() : TCipher_2DES(ClassContext()) {}
-void TCipher_2DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { EncodeWide(source, dest, size); }
-void TCipher_2DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { DecodeWide(source, dest, size); }
+void TCipher_2DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  EncodeWide(source, dest, size);
+}
+void TCipher_2DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  DecodeWide(source, dest, size);
+}
 
 TCipher_3DDES::TCipher_3DDES() : TCipher_3DES(ClassContext()) {}
-void TCipher_3DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { EncodeWide(source, dest, size); }
-void TCipher_3DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { DecodeWide(source, dest, size); }
+void TCipher_3DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  EncodeWide(source, dest, size);
+}
+void TCipher_3DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  DecodeWide(source, dest, size);
+}
 
 TCipher_3TDES::TCipher_3TDES() : TCipher_3DES(ClassContext()) {}
-void TCipher_3TDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { EncodeWide(source, dest, size); }
-void TCipher_3TDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) { DecodeWide(source, dest, size); }
+void TCipher_3TDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  EncodeWide(source, dest, size);
+}
+void TCipher_3TDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
+  DecodeWide(source, dest, size);
+}
 
 }  // namespace dve

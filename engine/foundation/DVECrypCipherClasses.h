@@ -108,8 +108,7 @@ class TCipher_1DES : public TCrypCipher {
   void CryptParts(int n, const uint8_t* source, uint8_t* dest, int32_t size) const;
   // The triple constructions: the block through schedules a, b and c; a
   // wide block exchanges its parts between the steps.
-  void CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest,
-                  int32_t size) const;
+  void CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest, int32_t size) const;
 
   crypto::DesKey* FKeys;  // UserSize / 128 schedules in the user area
 };

@@ -91,7 +91,9 @@ void TCrypCipher::Decode(const void* source, void* dest, int32_t dataSize) {
           source && dest && dataSize > 0 ? static_cast<size_t>(dataSize) : 0);
 }
 
-void TCrypCipher::EncryptFeedback(const uint8_t* in, uint8_t* out) { EncodeBlock(in, out, FBufferSize); }
+void TCrypCipher::EncryptFeedback(const uint8_t* in, uint8_t* out) {
+  EncodeBlock(in, out, FBufferSize);
+}
 
 void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* dest, size_t size) {
   const bool encoding = direction == Direction::Encode;
@@ -107,24 +109,33 @@ void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* d
     case cmCTSx: {
       const size_t blocks = size / B, whole = blocks * B;
       const bool cts = FMode == cmCTSx;
-      if (encoding && cts) modes::CtsEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
-      else if (encoding) modes::CbcEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
-      else if (cts) modes::CtsDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
-      else modes::CbcDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
+      if (encoding && cts)
+        modes::CtsEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
+      else if (encoding)
+        modes::CbcEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
+      else if (cts)
+        modes::CtsDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
+      else
+        modes::CbcDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
       if (whole < size) {
         // The tail goes byte by byte in 8-bit feedback, and nothing may
         // follow it until the message is done.
         const size_t rest = size - whole;
-        if (cts) Cfs8(direction, source + whole, dest + whole, rest);
-        else if (encoding) modes::Cfb8Encrypt(encrypt, B, FFeedback, FBuffer, source + whole, dest + whole, rest);
-        else modes::Cfb8Decrypt(encrypt, B, FFeedback, FBuffer, source + whole, dest + whole, rest);
+        if (cts)
+          Cfs8(direction, source + whole, dest + whole, rest);
+        else if (encoding)
+          modes::Cfb8Encrypt(encrypt, B, FFeedback, FBuffer, source + whole, dest + whole, rest);
+        else
+          modes::Cfb8Decrypt(encrypt, B, FFeedback, FBuffer, source + whole, dest + whole, rest);
         FState = csPadded;
       }
       return;
     }
     case cmCFB8:
-      if (encoding) modes::Cfb8Encrypt(encrypt, B, FFeedback, FBuffer, source, dest, size);
-      else modes::Cfb8Decrypt(encrypt, B, FFeedback, FBuffer, source, dest, size);
+      if (encoding)
+        modes::Cfb8Encrypt(encrypt, B, FFeedback, FBuffer, source, dest, size);
+      else
+        modes::Cfb8Decrypt(encrypt, B, FFeedback, FBuffer, source, dest, size);
       return;
     case cmOFB8:
       modes::Ofb8Crypt(encrypt, B, FFeedback, FBuffer, source, dest, size);
@@ -148,14 +159,20 @@ void TCrypCipher::Ecb(Direction direction, const uint8_t* source, uint8_t* dest,
   const bool encoding = direction == Direction::Encode;
   if (FBlockSize == 1) {
     if (size == 0) return;
-    if (encoding) EncodeBlock(source, dest, static_cast<int32_t>(size));
-    else DecodeBlock(source, dest, static_cast<int32_t>(size));
+    if (encoding)
+      EncodeBlock(source, dest, static_cast<int32_t>(size));
+    else
+      DecodeBlock(source, dest, static_cast<int32_t>(size));
     return;
   }
   const size_t B = static_cast<size_t>(FBufferSize);
   const size_t blocks = size / B;
-  if (encoding) modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { EncodeBlock(in, out, FBufferSize); }, B, source, dest, blocks);
-  else modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { DecodeBlock(in, out, FBufferSize); }, B, source, dest, blocks);
+  if (encoding)
+    modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { EncodeBlock(in, out, FBufferSize); }, B, source, dest,
+                     blocks);
+  else
+    modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { DecodeBlock(in, out, FBufferSize); }, B, source, dest,
+                     blocks);
   if (size % static_cast<size_t>(FBlockSize) != 0) {
     FState = csPadded;
     throw ECrypException(platform::Format(u"Message length for %s must be a multiple of %d bytes",
@@ -258,8 +275,8 @@ std::string TCrypCipher::DecodeBinary(std::string_view source, const TCrypFormat
   return data;
 }
 
-void TCrypCipher::RunStream(Direction direction, platform::TStream& source, platform::TStream& dest,
-                            int64_t dataSize, ICrypProgress* progress) {
+void TCrypCipher::RunStream(Direction direction, platform::TStream& source, platform::TStream& dest, int64_t dataSize,
+                            ICrypProgress* progress) {
   const int64_t start = source.Position();
   if (dataSize < 0) dataSize = std::max<int64_t>(source.Size() - start, 0);
   const int64_t end = start + dataSize;
@@ -269,8 +286,10 @@ void TCrypCipher::RunStream(Direction direction, platform::TStream& source, plat
     buffer.Report(start + done);
     const auto piece = static_cast<int32_t>(std::min<int64_t>(buffer.size(), dataSize - done));
     source.ReadBuffer(buffer.data(), piece);
-    if (direction == Direction::Encode) Encode(buffer.data(), buffer.data(), piece);
-    else Decode(buffer.data(), buffer.data(), piece);
+    if (direction == Direction::Encode)
+      Encode(buffer.data(), buffer.data(), piece);
+    else
+      Decode(buffer.data(), buffer.data(), piece);
     dest.WriteBuffer(buffer.data(), piece);
     done += piece;
   }

@@ -10,8 +10,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/foundation/DVECrypFmt.h"
 #include "engine/foundation/DVECrypUtil.h"
@@ -106,13 +106,11 @@ class TCrypCipher : public TCrypObject {
   void Ecb(Direction direction, const uint8_t* source, uint8_t* dest, size_t size);
   void Cfs8(Direction direction, const uint8_t* source, uint8_t* dest, size_t size);
   // CFBx, and CFSx with xorIntoFeedback.
-  void CipherFeedbackx(Direction direction, bool xorIntoFeedback, const uint8_t* source, uint8_t* dest,
-                       size_t size);
+  void CipherFeedbackx(Direction direction, bool xorIntoFeedback, const uint8_t* source, uint8_t* dest, size_t size);
   void Ofbx(const uint8_t* source, uint8_t* dest, size_t size);
-  void RunStream(Direction direction, platform::TStream& source, platform::TStream& dest,
-                 int64_t dataSize, ICrypProgress* progress);
-  void RunFile(Direction direction, const std::string& source, const std::string& dest,
-               ICrypProgress* progress);
+  void RunStream(Direction direction, platform::TStream& source, platform::TStream& dest, int64_t dataSize,
+                 ICrypProgress* progress);
+  void RunFile(Direction direction, const std::string& source, const std::string& dest, ICrypProgress* progress);
   void EncryptFeedback(const uint8_t* in, uint8_t* out);
 
   TCipherState FState = csNew;

@@ -5,14 +5,17 @@
 namespace dve {
 namespace {
 
-constexpr std::string_view kHexTable =
-    "0123456789ABCDEFX$ abcdefhHx()[]{},;:-_/\\*+\"'\t\n\r";
+constexpr std::string_view kHexTable = "0123456789ABCDEFX$ abcdefhHx()[]{},;:-_/\\*+\"'\t\n\r";
 constexpr std::string_view kMime64Table =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= $()[]{},;:-_\\*\"'\t\n\r";
 
-const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
+const uint8_t* Bytes(const void* p) {
+  return static_cast<const uint8_t*>(p);
+}
 
-size_t SizeOf(int32_t size) { return size > 0 ? static_cast<size_t>(size) : 0; }
+size_t SizeOf(int32_t size) {
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
 
 // Position of c among the first `count` characters of table, or -1.
 int FindIn(std::string_view table, size_t count, char c) {
@@ -47,9 +50,15 @@ bool TCrypFormat::IsValid(const void* data, int32_t size) const {
   return FormatIsValid(Bytes(data), data ? SizeOf(size) : 0);
 }
 
-std::string TCrypFormat::FormatEncode(const uint8_t*, size_t) const { return {}; }
-std::string TCrypFormat::FormatDecode(const uint8_t*, size_t) const { return {}; }
-bool TCrypFormat::FormatIsValid(const uint8_t*, size_t) const { return false; }
+std::string TCrypFormat::FormatEncode(const uint8_t*, size_t) const {
+  return {};
+}
+std::string TCrypFormat::FormatDecode(const uint8_t*, size_t) const {
+  return {};
+}
+bool TCrypFormat::FormatIsValid(const uint8_t*, size_t) const {
+  return false;
+}
 
 const TCrypFormat& CrypFormatOrCopy(const TCrypFormat* format) {
   return format ? *format : TFormat_Copy::Instance();
@@ -65,14 +74,18 @@ std::string TFormat_Copy::FormatEncode(const uint8_t* data, size_t size) const {
 std::string TFormat_Copy::FormatDecode(const uint8_t* data, size_t size) const {
   return FormatEncode(data, size);
 }
-bool TFormat_Copy::FormatIsValid(const uint8_t*, size_t) const { return true; }
+bool TFormat_Copy::FormatIsValid(const uint8_t*, size_t) const {
+  return true;
+}
 
 const TFormat_HEX& TFormat_HEX::Instance() {
   static const TFormat_HEX instance;
   return instance;
 }
 
-std::string_view TFormat_HEX::CharTable() const { return kHexTable; }
+std::string_view TFormat_HEX::CharTable() const {
+  return kHexTable;
+}
 
 std::string TFormat_HEX::FormatEncode(const uint8_t* data, size_t size) const {
   const std::string_view digits = CharTable();
@@ -96,8 +109,7 @@ std::string TFormat_HEX::FormatDecode(const uint8_t* data, size_t size) const {
     int v = FindIn(table, 18, c);
     if (v < 0 && c >= 'a' && c <= 'z') v = FindIn(table, 16, static_cast<char>(c - 'a' + 'A'));
     if (v < 0) {
-      throw ECrypException(
-          platform::Format(u"Input is not an valid %s format.", {ShortClassName(ClassName())}));
+      throw ECrypException(platform::Format(u"Input is not an valid %s format.", {ShortClassName(ClassName())}));
     }
     if (v >= 16) {
       if (!prefixSeen) {
@@ -127,7 +139,9 @@ const TFormat_MIME64& TFormat_MIME64::Instance() {
   return instance;
 }
 
-std::string_view TFormat_MIME64::CharTable() const { return kMime64Table; }
+std::string_view TFormat_MIME64::CharTable() const {
+  return kMime64Table;
+}
 
 std::string TFormat_MIME64::FormatEncode(const uint8_t* data, size_t size) const {
   const std::string_view alphabet = kMime64Table;

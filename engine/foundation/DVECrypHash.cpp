@@ -24,7 +24,9 @@ void CheckMaskSize(int32_t maskSize) {
 
 }  // namespace
 
-TCrypHash::~TCrypHash() { WipeBuffer(FCount, sizeof FCount); }
+TCrypHash::~TCrypHash() {
+  WipeBuffer(FCount, sizeof FCount);
+}
 
 void TCrypHash::Init() {
   FBufferIndex = 0;
@@ -86,8 +88,8 @@ std::string TCrypHash::CalcBufferWith(TCrypHash& h, const void* buffer, int32_t 
   return h.DigestStr(format);
 }
 
-std::string TCrypHash::CalcStreamWith(TCrypHash& h, platform::TStream& stream, int64_t size,
-                                      const TCrypFormat* format, ICrypProgress* progress) {
+std::string TCrypHash::CalcStreamWith(TCrypHash& h, platform::TStream& stream, int64_t size, const TCrypFormat* format,
+                                      ICrypProgress* progress) {
   if (size < 0) {
     stream.SetPosition(0);
     size = stream.Size();
@@ -160,7 +162,9 @@ std::string TCrypHash::KDFxWith(TCrypHash& h, std::string_view data, std::string
   return text;
 }
 
-THashBaseMD4::~THashBaseMD4() { WipeBuffer(FDigest, sizeof FDigest); }
+THashBaseMD4::~THashBaseMD4() {
+  WipeBuffer(FDigest, sizeof FDigest);
+}
 
 void THashBaseMD4::StartDigest() {
   static constexpr uint32_t kInit[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0,
@@ -178,13 +182,17 @@ void THashBaseMD4::FinishDigest() {
   WipeBuffer(last, sizeof last);
 }
 
-void THash_RipeMD128::TransformBlock(const uint8_t* block) { crypto::RipeMD128Compress(FDigest, block); }
+void THash_RipeMD128::TransformBlock(const uint8_t* block) {
+  crypto::RipeMD128Compress(FDigest, block);
+}
 
 void THash_RipeMD256::StartDigest() {
   std::memcpy(FDigest, crypto::kRipeMD256Init, sizeof crypto::kRipeMD256Init);
   FDigest[8] = FDigest[9] = 0;
 }
 
-void THash_RipeMD256::TransformBlock(const uint8_t* block) { crypto::RipeMD256Compress(FDigest, block); }
+void THash_RipeMD256::TransformBlock(const uint8_t* block) {
+  crypto::RipeMD256Compress(FDigest, block);
+}
 
 }  // namespace dve

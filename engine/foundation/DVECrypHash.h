@@ -38,8 +38,8 @@ class TCrypHash : public TCrypObject {
   // The conveniences over a hash object `h` that the class operations of
   // each hash class create.
   static std::string CalcBufferWith(TCrypHash& h, const void* buffer, int32_t size, const TCrypFormat* format);
-  static std::string CalcStreamWith(TCrypHash& h, platform::TStream& stream, int64_t size,
-                                    const TCrypFormat* format, ICrypProgress* progress);
+  static std::string CalcStreamWith(TCrypHash& h, platform::TStream& stream, int64_t size, const TCrypFormat* format,
+                                    ICrypProgress* progress);
   static std::string CalcFileWith(TCrypHash& h, const std::string& fileName, const TCrypFormat* format,
                                   ICrypProgress* progress);
   static std::string KDF2With(TCrypHash& h, std::string_view data, std::string_view seed, int32_t maskSize,

@@ -50,7 +50,9 @@ std::string ShortClassName(const char* className) {
   return std::string(underscore == std::string_view::npos ? name : name.substr(underscore + 1));
 }
 
-int32_t CrypStreamBufferSize() noexcept { return gStreamBufferSize.load(std::memory_order_relaxed); }
+int32_t CrypStreamBufferSize() noexcept {
+  return gStreamBufferSize.load(std::memory_order_relaxed);
+}
 
 TCrypStreamBuffer::TCrypStreamBuffer(int64_t blockSize, int64_t start, int64_t end, ICrypProgress* progress)
     : progress_(progress), start_(start), end_(end) {

@@ -21,34 +21,55 @@ namespace {
 std::unique_ptr<TCrypCipher> CreateCipher(uint8_t algorithm) {
   switch (algorithm) {
     case craRijndael_128:
-    case craRijndael_256: return std::make_unique<TCipher_Rijndael>();
-    case craBlowfish: return std::make_unique<TCipher_Blowfish>();
+    case craRijndael_256:
+      return std::make_unique<TCipher_Rijndael>();
+    case craBlowfish:
+      return std::make_unique<TCipher_Blowfish>();
     case craTwofish_128:
-    case craTwofish_256: return std::make_unique<TCipher_Twofish>();
-    case craSquare: return std::make_unique<TCipher_Square>();
-    case craDES_Single_8: return std::make_unique<TCipher_1DES>();
-    case craDES_Double_8: return std::make_unique<TCipher_2DES>();
-    case craDES_Double_16: return std::make_unique<TCipher_2DDES>();
-    case craDES_Triple_8: return std::make_unique<TCipher_3DES>();
-    case craDES_Triple_16: return std::make_unique<TCipher_3DDES>();
-    case craDES_Triple_24: return std::make_unique<TCipher_3TDES>();
-    default: throw EDVEException(10027, u"Error - unknown crypto algorithm = %d", {algorithm});
+    case craTwofish_256:
+      return std::make_unique<TCipher_Twofish>();
+    case craSquare:
+      return std::make_unique<TCipher_Square>();
+    case craDES_Single_8:
+      return std::make_unique<TCipher_1DES>();
+    case craDES_Double_8:
+      return std::make_unique<TCipher_2DES>();
+    case craDES_Double_16:
+      return std::make_unique<TCipher_2DDES>();
+    case craDES_Triple_8:
+      return std::make_unique<TCipher_3DES>();
+    case craDES_Triple_16:
+      return std::make_unique<TCipher_3DDES>();
+    case craDES_Triple_24:
+      return std::make_unique<TCipher_3TDES>();
+    default:
+      throw EDVEException(10027, u"Error - unknown crypto algorithm = %d", {algorithm});
   }
 }
 
 TCipherMode CipherMode(uint8_t mode) {
   switch (mode) {
-    case acmCTS: return cmCTSx;
-    case acmCBC: return cmCBCx;
-    case acmCFB: return cmCFBx;
-    case acmOFB: return cmOFBx;
-    case acmCFS: return cmCFSx;
-    case acmECB: return cmECBx;
-    case acmCFB8: return cmCFB8;
-    case acmOFB8: return cmOFB8;
+    case acmCTS:
+      return cmCTSx;
+    case acmCBC:
+      return cmCBCx;
+    case acmCFB:
+      return cmCFBx;
+    case acmOFB:
+      return cmOFBx;
+    case acmCFS:
+      return cmCFSx;
+    case acmECB:
+      return cmECBx;
+    case acmCFB8:
+      return cmCFB8;
+    case acmOFB8:
+      return cmOFB8;
     // Stored files were written in 8-bit output feedback under this value.
-    case acmCFS8: return cmOFB8;
-    default: throw EDVEException(10028, u"Error - unknown crypto mode = %d", {mode});
+    case acmCFS8:
+      return cmOFB8;
+    default:
+      throw EDVEException(10028, u"Error - unknown crypto mode = %d", {mode});
   }
 }
 

@@ -56,13 +56,13 @@ struct TDVECryptoKey {
 // components, sessions and storage objects; every copy wipes its key,
 // vector and password when it goes.
 struct TDVECryptoInfo {
-  TDVECryptoKey KeyInfo;                         // used when Password is empty
+  TDVECryptoKey KeyInfo;  // used when Password is empty
   uint8_t InitVector[kDVEMaxInitVectorSize] = {};
   uint16_t InitVectorSize = 0;
-  crypto::SecretBytes Password;                  // ANSI; when not empty it replaces the raw key
-  uint8_t CryptoAlgorithm = craNone;             // a TDVECryptoAlgorithm
-  uint8_t CryptoMode = acmCTS;                   // a TDVECryptoMode
-  bool UseInitVector = false;                    // use InitVector when InitVectorSize is not 0
+  crypto::SecretBytes Password;       // ANSI; when not empty it replaces the raw key
+  uint8_t CryptoAlgorithm = craNone;  // a TDVECryptoAlgorithm
+  uint8_t CryptoMode = acmCTS;        // a TDVECryptoMode
+  bool UseInitVector = false;         // use InitVector when InitVectorSize is not 0
 
   TDVECryptoInfo() = default;
   TDVECryptoInfo(const TDVECryptoInfo&) = default;

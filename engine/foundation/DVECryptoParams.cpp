@@ -10,12 +10,9 @@
 namespace dve {
 namespace {
 
-constexpr const char16_t* kKeySizeText =
-    u"Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d";
-constexpr const char16_t* kKeyIndexText =
-    u"Error setting Key, invalid index = %d. Index should be >= 0 and < %d";
-constexpr const char16_t* kVectorText =
-    u"Error setting InitVector, invalid index = %d. Index should be >= 0 and < %d";
+constexpr const char16_t* kKeySizeText = u"Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d";
+constexpr const char16_t* kKeyIndexText = u"Error setting Key, invalid index = %d. Index should be >= 0 and < %d";
+constexpr const char16_t* kVectorText = u"Error setting InitVector, invalid index = %d. Index should be >= 0 and < %d";
 
 struct DefaultPassword {
   std::mutex mutex;
@@ -72,12 +69,14 @@ void TDVECryptoParamsEditor::SetKeySize(int32_t value) {
 }
 
 uint8_t TDVECryptoParamsEditor::GetKeyValue(int32_t index) const {
-  if (index < 0 || index >= FKeyInfo.KeySize) throw EDVEException(10721, kKeyIndexText, {index, int32_t{FKeyInfo.KeySize}});
+  if (index < 0 || index >= FKeyInfo.KeySize)
+    throw EDVEException(10721, kKeyIndexText, {index, int32_t{FKeyInfo.KeySize}});
   return FKeyInfo.Key[index];
 }
 
 void TDVECryptoParamsEditor::SetKeyValue(int32_t index, uint8_t value) {
-  if (index < 0 || index >= FKeyInfo.KeySize) throw EDVEException(10722, kKeyIndexText, {index, int32_t{FKeyInfo.KeySize}});
+  if (index < 0 || index >= FKeyInfo.KeySize)
+    throw EDVEException(10722, kKeyIndexText, {index, int32_t{FKeyInfo.KeySize}});
   FKeyInfo.Key[index] = value;
   WipePassword();
 }
@@ -100,19 +99,22 @@ void TDVECryptoParamsEditor::MakeRandomKey(int32_t keySize) {
 }
 
 uint8_t TDVECryptoParamsEditor::GetInitVectorValue(int32_t index) const {
-  if (index < 0 || index >= kDVEMaxInitVectorSize) throw EDVEException(10717, kVectorText, {index, kDVEMaxInitVectorSize});
+  if (index < 0 || index >= kDVEMaxInitVectorSize)
+    throw EDVEException(10717, kVectorText, {index, kDVEMaxInitVectorSize});
   return FInitVector[index];
 }
 
 void TDVECryptoParamsEditor::SetInitVectorValue(int32_t index, uint8_t value) {
-  if (index < 0 || index >= kDVEMaxInitVectorSize) throw EDVEException(10718, kVectorText, {index, kDVEMaxInitVectorSize});
+  if (index < 0 || index >= kDVEMaxInitVectorSize)
+    throw EDVEException(10718, kVectorText, {index, kDVEMaxInitVectorSize});
   FInitVector[index] = value;
   if (index >= FInitVectorSize) FInitVectorSize = static_cast<uint16_t>(index + 1);
   FUseInitVector = true;
 }
 
 void TDVECryptoParamsEditor::SetInitVector(const void* vector, uint16_t vectorSize) {
-  if (vectorSize > kDVEMaxInitVectorSize) throw EDVEException(11985, kVectorText, {int32_t{vectorSize}, kDVEMaxInitVectorSize});
+  if (vectorSize > kDVEMaxInitVectorSize)
+    throw EDVEException(11985, kVectorText, {int32_t{vectorSize}, kDVEMaxInitVectorSize});
   if (vectorSize > 0) {
     if (!vector) throw platform::ERangeError();
     std::memcpy(FInitVector, vector, vectorSize);
@@ -121,10 +123,13 @@ void TDVECryptoParamsEditor::SetInitVector(const void* vector, uint16_t vectorSi
   FUseInitVector = true;
 }
 
-void TDVECryptoParamsEditor::MakeRandomInitVector() { MakeRandomInitVector(kDVEMaxInitVectorSize); }
+void TDVECryptoParamsEditor::MakeRandomInitVector() {
+  MakeRandomInitVector(kDVEMaxInitVectorSize);
+}
 
 void TDVECryptoParamsEditor::MakeRandomInitVector(uint16_t vectorSize) {
-  if (vectorSize > kDVEMaxInitVectorSize) throw EDVEException(11984, kVectorText, {int32_t{vectorSize}, kDVEMaxInitVectorSize});
+  if (vectorSize > kDVEMaxInitVectorSize)
+    throw EDVEException(11984, kVectorText, {int32_t{vectorSize}, kDVEMaxInitVectorSize});
   DVEFillRandomBuffer(FInitVector, vectorSize);
   FInitVectorSize = vectorSize;
   FUseInitVector = true;

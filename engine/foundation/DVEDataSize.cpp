@@ -13,8 +13,12 @@ namespace dve {
 
 namespace {
 
-void StartDataSize() { DVEAcquireMemoryManager(); }
-void StopDataSize() { DVEReleaseMemoryManager(); }
+void StartDataSize() {
+  DVEAcquireMemoryManager();
+}
+void StopDataSize() {
+  DVEReleaseMemoryManager();
+}
 
 const TDVEUnitRegistration kUnit(uoDataSize, "DVEDataSize", &StartDataSize, &StopDataSize);
 
@@ -55,8 +59,7 @@ int32_t DVEGetDataSize(TDVEBaseFieldType dataType, int32_t length) {
     case bftVarBytes:
       return length;
     default:
-      throw EDVEException(30050, u"Unknown DataType: '%s'",
-                          {platform::AnsiToWide(BaseFieldTypeToSqlName(dataType))});
+      throw EDVEException(30050, u"Unknown DataType: '%s'", {platform::AnsiToWide(BaseFieldTypeToSqlName(dataType))});
   }
 }
 

@@ -95,7 +95,9 @@ void StartDataTypes() {
   ComputeSQLNameCRCs();
 }
 
-void StopDataTypes() { DVEReleaseMemoryManager(); }
+void StopDataTypes() {
+  DVEReleaseMemoryManager();
+}
 
 const TDVEUnitRegistration kUnit(uoDataTypes, "DVEDataTypes", &StartDataTypes, &StopDataTypes);
 
@@ -185,14 +187,17 @@ double DVEDateTimeToTDateTime(const TDVEDateTime& value) {
   return date < 0 ? date - time : date + time;
 }
 
-TDVEDateTime TDateTimeToDVEDateTime(double value) { return {TDateToDVEDate(value), TTimeToDVETime(value)}; }
+TDVEDateTime TDateTimeToDVEDateTime(double value) {
+  return {TDateToDVEDate(value), TTimeToDVETime(value)};
+}
 
 // ---- Text routines ---------------------------------------------------------
 
 int32_t DVEGetNullTerminatedSize(const void* buffer, TDVEAdvancedFieldType type, int64_t maxSize) {
   if (buffer == nullptr) return 0;
   const auto* p = static_cast<const uint8_t*>(buffer);
-  const int64_t limit = maxSize < 0 ? std::numeric_limits<int32_t>::max() : std::min<int64_t>(maxSize, std::numeric_limits<int32_t>::max());
+  const int64_t limit = maxSize < 0 ? std::numeric_limits<int32_t>::max()
+                                    : std::min<int64_t>(maxSize, std::numeric_limits<int32_t>::max());
   int64_t n = 0;
   if (IsWideStringAdvancedFieldType(type)) {
     while (n + 1 < limit && (p[n] != 0 || p[n + 1] != 0)) n += 2;

@@ -117,28 +117,42 @@ constexpr bool IsBLOBBaseFieldType(TDVEBaseFieldType t) {
 constexpr bool IsBLOBAdvancedFieldType(TDVEAdvancedFieldType t) {
   return t == aftBlob || t == aftGraphic || t == aftMemo || t == aftFormattedMemo || t == aftWideMemo;
 }
-constexpr bool IsVarcharBaseFieldType(TDVEBaseFieldType t) { return t == bftVarchar || t == bftWideVarchar; }
-constexpr bool IsVarcharAdvancedFieldType(TDVEAdvancedFieldType t) { return t == aftString || t == aftWideString; }
+constexpr bool IsVarcharBaseFieldType(TDVEBaseFieldType t) {
+  return t == bftVarchar || t == bftWideVarchar;
+}
+constexpr bool IsVarcharAdvancedFieldType(TDVEAdvancedFieldType t) {
+  return t == aftString || t == aftWideString;
+}
 constexpr bool IsStringBaseFieldType(TDVEBaseFieldType t) {
   return (t >= bftChar && t <= bftWideVarchar) || t == bftClob || t == bftWideClob;
 }
-constexpr bool IsStringAdvancedFieldType(TDVEAdvancedFieldType t) { return t >= aftChar && t <= aftWideString; }
+constexpr bool IsStringAdvancedFieldType(TDVEAdvancedFieldType t) {
+  return t >= aftChar && t <= aftWideString;
+}
 constexpr bool IsWideStringBaseFieldType(TDVEBaseFieldType t) {
   return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
 }
 constexpr bool IsWideStringAdvancedFieldType(TDVEAdvancedFieldType t) {
   return t == aftWideChar || t == aftWideString || t == aftWideMemo;
 }
-constexpr bool IsBytesAdvancedFieldType(TDVEAdvancedFieldType t) { return t == aftBytes || t == aftVarBytes; }
+constexpr bool IsBytesAdvancedFieldType(TDVEAdvancedFieldType t) {
+  return t == aftBytes || t == aftVarBytes;
+}
 constexpr bool IsAutoIncAdvancedFieldType(TDVEAdvancedFieldType t) {
   return t >= aftAutoInc && t <= aftAutoIncCardinal;
 }
 constexpr bool IsNumericBaseFieldType(TDVEBaseFieldType t) {
   return (t >= bftSignedInt8 && t <= bftExtended) || t == bftCurrency;
 }
-constexpr bool IsIntegerBaseFieldType(TDVEBaseFieldType t) { return t >= bftSignedInt8 && t <= bftUnsignedInt32; }
-constexpr bool IsDateTimeBaseFieldType(TDVEBaseFieldType t) { return t >= bftDate && t <= bftDateTime; }
-constexpr bool IsScalarAdvancedFieldType(TDVEAdvancedFieldType t) { return t >= aftChar && t <= aftTimeStamp; }
+constexpr bool IsIntegerBaseFieldType(TDVEBaseFieldType t) {
+  return t >= bftSignedInt8 && t <= bftUnsignedInt32;
+}
+constexpr bool IsDateTimeBaseFieldType(TDVEBaseFieldType t) {
+  return t >= bftDate && t <= bftDateTime;
+}
+constexpr bool IsScalarAdvancedFieldType(TDVEAdvancedFieldType t) {
+  return t >= aftChar && t <= aftTimeStamp;
+}
 
 // ---- The engine's date and time ----------------------------------------
 

@@ -13,7 +13,11 @@ namespace dve {
 // is enough, no other data is published through it.
 inline std::atomic<bool> DVEEncryptionInUse{false};
 
-inline bool DVEIsEncryptionInUse() { return DVEEncryptionInUse.load(std::memory_order_relaxed); }
-inline void DVESetEncryptionInUse(bool value) { DVEEncryptionInUse.store(value, std::memory_order_relaxed); }
+inline bool DVEIsEncryptionInUse() {
+  return DVEEncryptionInUse.load(std::memory_order_relaxed);
+}
+inline void DVESetEncryptionInUse(bool value) {
+  DVEEncryptionInUse.store(value, std::memory_order_relaxed);
+}
 
 }  // namespace dve

@@ -39,8 +39,7 @@ void StopUnits(std::vector<Unit>& started) {
 
 }  // namespace
 
-TDVEUnitRegistration::TDVEUnitRegistration(int order, const char* name, TDVEUnitProc start,
-                                           TDVEUnitProc stop) {
+TDVEUnitRegistration::TDVEUnitRegistration(int order, const char* name, TDVEUnitProc start, TDVEUnitProc stop) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   r.units.push_back({order, static_cast<int>(r.units.size()), name, start, stop});
@@ -51,9 +50,8 @@ void DVEEngineStart() {
   std::lock_guard lock(r.mutex);
   if (r.running) return;
   std::vector<Unit> units = r.units;
-  std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
-    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-  });
+  std::stable_sort(units.begin(), units.end(),
+                   [](const Unit& a, const Unit& b) { return a.order != b.order ? a.order < b.order : a.seq < b.seq; });
   r.started.clear();
   r.startedNames.clear();
   try {

@@ -24,8 +24,7 @@ std::u16string FormatOrFallBack(std::u16string_view errorMsg, std::span<const Fo
 }
 }  // namespace
 
-EDVEException::EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg,
-                             std::span<const FormatArg> args)
+EDVEException::EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg, std::span<const FormatArg> args)
     : platform::Exception(FormatOrFallBack(errorMsg, args) + DVENativeErrorSuffix(nativeErrorCode)),
       NativeError(nativeErrorCode) {}
 

@@ -21,10 +21,8 @@ class EDVEException : public platform::Exception {
   EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg);
   // Formats errorMsg with args; when formatting fails for any reason the text
   // is errorMsg followed by " Arguments are invalid!". Never fails itself.
-  EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg,
-                std::initializer_list<FormatArg> args);
-  EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg,
-                std::span<const FormatArg> args);
+  EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg, std::initializer_list<FormatArg> args);
+  EDVEException(int32_t nativeErrorCode, std::u16string_view errorMsg, std::span<const FormatArg> args);
 
   const int32_t NativeError;
 };

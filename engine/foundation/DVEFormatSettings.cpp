@@ -36,7 +36,9 @@ const TDVEUnitRegistration kUnit(uoDataTypes, "DVEFormatSettings", &StartFormatS
 
 }  // namespace
 
-const platform::TFormatSettings& DVEFormatSettings() { return *gCurrent.load(std::memory_order_acquire); }
+const platform::TFormatSettings& DVEFormatSettings() {
+  return *gCurrent.load(std::memory_order_acquire);
+}
 
 void DVESetFormatSettings(const platform::TFormatSettings& settings) {
   gCurrent.store(Keep(settings), std::memory_order_release);
@@ -47,6 +49,8 @@ TDVEFormatSettingsScope::TDVEFormatSettingsScope(const platform::TFormatSettings
   DVESetFormatSettings(settings);
 }
 
-TDVEFormatSettingsScope::~TDVEFormatSettingsScope() { gCurrent.store(FPrevious, std::memory_order_release); }
+TDVEFormatSettingsScope::~TDVEFormatSettingsScope() {
+  gCurrent.store(FPrevious, std::memory_order_release);
+}
 
 }  // namespace dve

@@ -48,7 +48,9 @@ uint8_t* BlockBase(const void* buffer) {
   return const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)) - kHeaderSize;
 }
 
-[[noreturn]] void RaiseOutOfMemory() { throw platform::EOutOfMemory(u"Out of memory"); }
+[[noreturn]] void RaiseOutOfMemory() {
+  throw platform::EOutOfMemory(u"Out of memory");
+}
 
 uint8_t* AllocateByMethod(int64_t total, int method) {
   void* base = nullptr;
@@ -121,7 +123,8 @@ void* TDVEMemoryManager::InternalGetMem(int64_t bufferSize, int method) {
       TDVELockGuard lock(*FThreadSync, true);
       const int64_t now = FTotalMemAllocated.load(std::memory_order_relaxed) + bufferSize;
       FTotalMemAllocated.store(now, std::memory_order_relaxed);
-      if (now > FMaxMemAllocated.load(std::memory_order_relaxed)) FMaxMemAllocated.store(now, std::memory_order_relaxed);
+      if (now > FMaxMemAllocated.load(std::memory_order_relaxed))
+        FMaxMemAllocated.store(now, std::memory_order_relaxed);
     }
     return base + kHeaderSize;
   });
@@ -242,7 +245,9 @@ void DVEReleaseMemoryManager() {
   delete manager;
 }
 
-int64_t DVEMemoryHeldAtLastRelease() { return gHeldAtLastRelease.load(std::memory_order_relaxed); }
+int64_t DVEMemoryHeldAtLastRelease() {
+  return gHeldAtLastRelease.load(std::memory_order_relaxed);
+}
 
 TDVEMemoryManager& DVEMemoryManager() {
   TDVEMemoryManager* manager = gSharedManager.load(std::memory_order_acquire);
@@ -282,8 +287,7 @@ void DVEProcessMessagesIfDue() {
     if (interval == 0 || !platform::IsMainThread()) return;
     // Measured as a difference, so that the wrap of the tick does not stop
     // the pump for 49 days.
-    if (DVEGetTickDiff(DVEGetTickCount(), DVELastMessagePumpTick.load(std::memory_order_relaxed)) < interval)
-      return;
+    if (DVEGetTickDiff(DVEGetTickCount(), DVELastMessagePumpTick.load(std::memory_order_relaxed)) < interval) return;
     platform::Sleep(250);
     platform::ProcessPendingMessages();
     DVELastMessagePumpTick.store(DVEGetTickCount(), std::memory_order_relaxed);
@@ -299,7 +303,9 @@ TDVEMemoryBlock::TDVEMemoryBlock(int64_t size, bool zeroed) : TDVEMemoryBlock(DV
 TDVEMemoryBlock::TDVEMemoryBlock(TDVEMemoryManager& manager, int64_t size, bool zeroed)
     : manager_(&manager), block_(zeroed ? manager.AllocMem(size) : manager.GetMem(size)) {}
 
-TDVEMemoryBlock TDVEMemoryBlock::Adopt(TDVEMemoryManager& manager, void* block) { return {&manager, block}; }
+TDVEMemoryBlock TDVEMemoryBlock::Adopt(TDVEMemoryManager& manager, void* block) {
+  return {&manager, block};
+}
 
 TDVEMemoryBlock::~TDVEMemoryBlock() {
   if (block_) {
@@ -320,7 +326,9 @@ TDVEMemoryBlock& TDVEMemoryBlock::operator=(TDVEMemoryBlock&& other) noexcept {
   return *this;
 }
 
-int64_t TDVEMemoryBlock::size() const { return block_ ? manager_->GetMemoryBufferSize(block_) : 0; }
+int64_t TDVEMemoryBlock::size() const {
+  return block_ ? manager_->GetMemoryBufferSize(block_) : 0;
+}
 
 void TDVEMemoryBlock::Resize(int64_t newSize, bool clearTail) {
   if (!manager_) manager_ = &DVEMemoryManager();
@@ -343,7 +351,9 @@ void StartMemoryUnit() {
   DVELastMessagePumpTick.store(DVEGetTickCount());
 }
 
-void StopMemoryUnit() { DVEReleaseMemoryManager(); }
+void StopMemoryUnit() {
+  DVEReleaseMemoryManager();
+}
 
 const TDVEUnitRegistration kUnit(uoMemory, "DVEMemory", &StartMemoryUnit, &StopMemoryUnit);
 

@@ -71,8 +71,7 @@ class TDVEMemoryManager {
 
   // Typed forms of the pointer-variable operations.
   template <class T>
-    requires(!std::is_void_v<T>)
-  void FreeAndNilMem(T*& buffer) {
+  requires(!std::is_void_v<T>) void FreeAndNilMem(T*& buffer) {
     void* p = const_cast<std::remove_const_t<T>*>(buffer);
     struct Back {
       void*& p;
@@ -82,8 +81,7 @@ class TDVEMemoryManager {
     FreeAndNilMem(p);
   }
   template <class T>
-    requires(!std::is_void_v<T>)
-  void ReallocMem(T*& buffer, int64_t bufferSize, bool clearTail) {
+  requires(!std::is_void_v<T>) void ReallocMem(T*& buffer, int64_t bufferSize, bool clearTail) {
     void* p = const_cast<std::remove_const_t<T>*>(buffer);
     struct Back {
       void*& p;
@@ -93,8 +91,7 @@ class TDVEMemoryManager {
     ReallocMem(p, bufferSize, clearTail);
   }
   template <class T>
-    requires(!std::is_void_v<T>)
-  void ReallocMemAndClearTail(T*& buffer, int64_t bufferSize) {
+  requires(!std::is_void_v<T>) void ReallocMemAndClearTail(T*& buffer, int64_t bufferSize) {
     ReallocMem(buffer, bufferSize, true);
   }
 

@@ -205,9 +205,7 @@ class TPPMModel {
   void SetU8(uint32_t off, uint32_t v) {
     if (InPool(off, 1)) pool_[off] = static_cast<uint8_t>(v);
   }
-  uint16_t U16(uint32_t off) {
-    return InPool(off, 2) ? static_cast<uint16_t>(pool_[off] | (pool_[off + 1] << 8)) : 0;
-  }
+  uint16_t U16(uint32_t off) { return InPool(off, 2) ? static_cast<uint16_t>(pool_[off] | (pool_[off + 1] << 8)) : 0; }
   void SetU16(uint32_t off, uint32_t v) {
     if (!InPool(off, 2)) return;
     pool_[off] = static_cast<uint8_t>(v);
@@ -859,8 +857,8 @@ uint32_t TPPMModel::EscapeFrequency(uint32_t c, TSee*& see) {
   }
   const int diff = ns - maskedCount_;
   const int suffixCount = Suffix(c) != 0 ? NumStats(Suffix(c)) : 0;
-  const int column = (diff < suffixCount - ns ? 1 : 0) + (SummFreq(c) < 11 * ns ? 2 : 0) +
-                     (maskedCount_ > diff ? 4 : 0);
+  const int column =
+      (diff < suffixCount - ns ? 1 : 0) + (SummFreq(c) < 11 * ns ? 2 : 0) + (maskedCount_ > diff ? 4 : 0);
   see = &see_[kTables.SeeRowByStateCount[static_cast<size_t>(diff - 1)]][column];
   const uint32_t r = static_cast<uint32_t>(see->Sum >> see->Shift);
   see->Sum = static_cast<uint16_t>(see->Sum - r);
@@ -1084,8 +1082,7 @@ int64_t PoolBytesFor(int memoryMiB, int64_t poolBytes) {
 }
 
 bool PoolBytesValid(int64_t poolBytes) {
-  return poolBytes >= kMinPoolBytes &&
-         poolBytes <= static_cast<int64_t>(ppm::kMaxMemoryMiB) * 1048576;
+  return poolBytes >= kMinPoolBytes && poolBytes <= static_cast<int64_t>(ppm::kMaxMemoryMiB) * 1048576;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ namespace {
 
 // A name may have been typed with a secret in it: it is overwritten every
 // time, not only while encryption is in use.
-void WipeText(std::u16string& s) { DVEWipeWideString(s, false); }
+void WipeText(std::u16string& s) {
+  DVEWipeWideString(s, false);
+}
 
 }  // namespace
 
@@ -20,7 +22,9 @@ void WipeText(std::u16string& s) { DVEWipeWideString(s, false); }
 
 TDVESQLParam::TDVESQLParam() : TDVEVariant(bftUnknown) {}
 
-TDVESQLParam::~TDVESQLParam() { WipeText(FName); }
+TDVESQLParam::~TDVESQLParam() {
+  WipeText(FName);
+}
 
 void TDVESQLParam::SetName(const std::u16string& name) {
   WipeText(FName);
@@ -51,9 +55,13 @@ void TDVESQLParam::LoadFromStream(platform::TStream& stream) {
 
 TDVESQLParams::TDVESQLParams() : FParamList(0, 10, 100) {}
 
-TDVESQLParams::~TDVESQLParams() { Clear(); }
+TDVESQLParams::~TDVESQLParams() {
+  Clear();
+}
 
-TDVESQLParam* TDVESQLParams::GetValue(int32_t index) const { return FParamList.Get<TDVESQLParam>(index); }
+TDVESQLParam* TDVESQLParams::GetValue(int32_t index) const {
+  return FParamList.Get<TDVESQLParam>(index);
+}
 
 void TDVESQLParams::SetValue(int32_t index, std::unique_ptr<TDVESQLParam> value) {
   std::unique_ptr<TDVESQLParam> old(FParamList.Get<TDVESQLParam>(index));
@@ -115,7 +123,8 @@ void TDVESQLParams::LoadFromStream(platform::TStream& stream) {
 uint32_t TDVESQLParams::GetHashValue() const {
   uint32_t h = DVEParamsHashSeed;
   // The position is the seed as a byte; past 256 parameters it wraps.
-  for (int32_t i = 0; i < Count(); ++i) h = DVECombineHashValues(h, GetValue(i)->GetBinaryHash(), static_cast<uint8_t>(i));
+  for (int32_t i = 0; i < Count(); ++i)
+    h = DVECombineHashValues(h, GetValue(i)->GetBinaryHash(), static_cast<uint8_t>(i));
   return h;
 }
 

@@ -34,7 +34,9 @@ void StartCompression() {
   gTemporaryFolder = ReadTemporaryFolder();
 }
 
-void StopCompression() { DVEReleaseMemoryManager(); }
+void StopCompression() {
+  DVEReleaseMemoryManager();
+}
 
 const TDVEUnitRegistration kUnit(uoCompression, "DVECompression", &StartCompression, &StopCompression);
 
@@ -158,17 +160,25 @@ int DVECreateTemporaryFile(std::u16string& fileName) {
   return fd;
 }
 
-void DVEGetTemporaryFileName(std::u16string& fileName) { close(DVECreateTemporaryFile(fileName)); }
+void DVEGetTemporaryFileName(std::u16string& fileName) {
+  close(DVECreateTemporaryFile(fileName));
+}
 
 std::string DVEAnsiFileNameToSystem(std::string_view name) {
   return platform::Utf16ToUtf8(platform::AnsiToWide(name));
 }
 
-std::string DVEWideFileNameToSystem(std::u16string_view name) { return platform::Utf16ToUtf8(name); }
+std::string DVEWideFileNameToSystem(std::u16string_view name) {
+  return platform::Utf16ToUtf8(name);
+}
 
-bool DVEFileExistsAnsi(std::string_view name) { return platform::FileExists(DVEAnsiFileNameToSystem(name)); }
+bool DVEFileExistsAnsi(std::string_view name) {
+  return platform::FileExists(DVEAnsiFileNameToSystem(name));
+}
 
-bool DVEFileExistsUnicode(std::u16string_view name) { return platform::FileExists(DVEWideFileNameToSystem(name)); }
+bool DVEFileExistsUnicode(std::u16string_view name) {
+  return platform::FileExists(DVEWideFileNameToSystem(name));
+}
 
 bool DVEFileExistsAnsiOrUnicode(std::string_view ansiName, std::u16string_view wideName) {
   if (!wideName.empty()) return DVEFileExistsUnicode(wideName);

@@ -25,8 +25,7 @@ inline constexpr char16_t kDVEStreamReadErrorText[] =
     u"Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
 inline constexpr char16_t kDVEStreamWriteErrorText[] =
     u"Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d";
-inline constexpr char16_t kDVEStreamPositionErrorText[] =
-    u"Cannot set stream position to %d. Position = %d, Size = %d";
+inline constexpr char16_t kDVEStreamPositionErrorText[] = u"Cannot set stream position to %d. Position = %d, Size = %d";
 
 // Write or read exactly size bytes at the stream's position; fewer raise
 // EDVEException(nativeErrorCode) with the position before the transfer, the

@@ -42,9 +42,13 @@ TDVEStream::TDVEStream() : FThreadSync(std::make_unique<TDVEReadWriteThreadSyncB
 
 TDVEStream::~TDVEStream() = default;
 
-void TDVEStream::Lock() { FThreadSync->Lock(true); }
+void TDVEStream::Lock() {
+  FThreadSync->Lock(true);
+}
 
-void TDVEStream::Unlock() { FThreadSync->Unlock(); }
+void TDVEStream::Unlock() {
+  FThreadSync->Unlock();
+}
 
 void TDVEStream::DoProgress(double percentDone) {
   if (FOnProgress) FOnProgress(this, percentDone, FAbort);
@@ -76,7 +80,9 @@ void TDVEStream::SaveToStream(platform::TStream& stream) {
   if (!FAbort) DoProgress(100);
 }
 
-void TDVEStream::LoadFromStream(platform::TStream& stream) { LoadFromStreamWithPosition(stream, 0, stream.Size()); }
+void TDVEStream::LoadFromStream(platform::TStream& stream) {
+  LoadFromStreamWithPosition(stream, 0, stream.Size());
+}
 
 void TDVEStream::LoadFromStreamWithPosition(platform::TStream& stream, int64_t fromPosition, int64_t streamSize) {
   if (FBlockSize <= 0) throw EDVEException(10419, u"Stream block size = 0 is not allowed");
@@ -237,7 +243,9 @@ TDVEMemoryBlock TDVEMemoryStream::SetBuffer(TDVEMemoryBlock buffer, int64_t buff
   return previous;
 }
 
-TDVEMemoryBlock TDVEMemoryStream::ReleaseBuffer() { return SetBuffer(TDVEMemoryBlock(), 0); }
+TDVEMemoryBlock TDVEMemoryStream::ReleaseBuffer() {
+  return SetBuffer(TDVEMemoryBlock(), 0);
+}
 
 void TDVEMemoryStream::SetApproximateSize(int64_t newSize) {
   if (newSize > FSize && newSize > FBufferSize) {
@@ -264,8 +272,8 @@ void TDVEFileStream::Open(const std::string& systemName, uint16_t mode, bool wid
   const std::u16string shownName = wide ? FUnicodeFileName : platform::AnsiToWide(FFileName);
   // Sharing between processes is an advisory lock: exclusive for "share
   // none", shared otherwise (deny-write readers still see each other).
-  platform::TFileShare share = (mode & 0xF0) == platform::fmShareExclusive ? platform::TFileShare::None
-                                                                             : platform::TFileShare::ReadWrite;
+  platform::TFileShare share =
+      (mode & 0xF0) == platform::fmShareExclusive ? platform::TFileShare::None : platform::TFileShare::ReadWrite;
   if (mode == platform::fmCreate) {
     if (!wide) share = platform::TFileShare::None;
     FHandle = platform::FileCreateAlways(systemName, share);

@@ -229,9 +229,13 @@ TDVEStream& TDVETemporaryStream::Inner() const {
   return *FFileStream;
 }
 
-int32_t TDVETemporaryStream::Read(void* buffer, int32_t count) { return Inner().Read(buffer, count); }
+int32_t TDVETemporaryStream::Read(void* buffer, int32_t count) {
+  return Inner().Read(buffer, count);
+}
 
-int32_t TDVETemporaryStream::Write(const void* buffer, int32_t count) { return Inner().Write(buffer, count); }
+int32_t TDVETemporaryStream::Write(const void* buffer, int32_t count) {
+  return Inner().Write(buffer, count);
+}
 
 int64_t TDVETemporaryStream::Seek(int64_t offset, platform::TSeekOrigin origin) {
   return Inner().Seek(offset, origin);

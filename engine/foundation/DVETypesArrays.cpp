@@ -75,7 +75,9 @@ void TDVEList::SetCapacity(int32_t value) {
     FItems.shrink_to_fit();
     return;
   }
-  auto doubled = [this](int32_t step) { return static_cast<int32_t>(std::min<int64_t>(int64_t{2} * step, FMaxAllocBy)); };
+  auto doubled = [this](int32_t step) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{2} * step, FMaxAllocBy));
+  };
   if (value > FCapacity) {
     FAllocBy = doubled(FAllocBy);
     FCapacity = static_cast<int32_t>(std::clamp<int64_t>(int64_t{FCapacity} + FAllocBy, value, INT32_MAX));
@@ -101,7 +103,9 @@ void TDVEList::SetCount(int32_t value) {
   FCount = value;
 }
 
-void TDVEList::Clear() { SetCapacity(0); }
+void TDVEList::Clear() {
+  SetCapacity(0);
+}
 
 int32_t TDVEList::IndexOf(const void* item) const {
   for (int32_t i = 0; i < FCount; ++i)

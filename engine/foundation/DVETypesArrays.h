@@ -81,7 +81,7 @@ CountT DVEGrowthRule(CountT newSize, CountT itemCount, CountT allocItemCount, St
     if (grown <= newSize) return newSize;
     return static_cast<CountT>(std::min<int64_t>(grown, std::numeric_limits<CountT>::max()));
   }
-  if (newSize < itemCount && static_cast<int64_t>(allocItemCount) - newSize > deAllocBy) {
+  if (newSize<itemCount&& static_cast<int64_t>(allocItemCount) - newSize> deAllocBy) {
     deAllocBy = doubled(deAllocBy);
     return newSize;
   }
@@ -161,8 +161,7 @@ class TDVEGrowableArray {
   // The storage becomes newAllocItemCount long, both steps the smaller of
   // MaxAllocBy and that length, and ItemCount newItemCount.
   void Realloc(int32_t newItemCount, int32_t newAllocItemCount) {
-    if (newAllocItemCount < 0 || newItemCount < 0 || newItemCount > newAllocItemCount)
-      throw platform::ERangeError();
+    if (newAllocItemCount < 0 || newItemCount < 0 || newItemCount > newAllocItemCount) throw platform::ERangeError();
     Items.Resize(newAllocItemCount);
     AllocItemCount = newAllocItemCount;
     AllocBy = deAllocBy = static_cast<StepT>(std::min<int64_t>(MaxAllocBy, newAllocItemCount));
@@ -180,8 +179,8 @@ class TDVENumberArray : public TDVEGrowableArray<T, CountT, StepT> {
 
  public:
   using Base::Base;
-  using Base::Items;
   using Base::ItemCount;
+  using Base::Items;
 
   // Position of the first item equal to value, -1 when none.
   CountT IndexOf(T value) const {
@@ -205,8 +204,7 @@ class TDVENumberArray : public TDVEGrowableArray<T, CountT, StepT> {
   // move up puts it before the item that was at newItemNo (newItemNo may be
   // ItemCount: to the end).
   void MoveTo(CountT itemNo, CountT newItemNo) {
-    if (itemNo < 0 || itemNo >= ItemCount || newItemNo < 0 || newItemNo > ItemCount)
-      throw platform::ERangeError();
+    if (itemNo < 0 || itemNo >= ItemCount || newItemNo < 0 || newItemNo > ItemCount) throw platform::ERangeError();
     if (itemNo == newItemNo) return;
     if (newItemNo == itemNo + 1 || newItemNo == itemNo - 1) {
       if (newItemNo == ItemCount) throw platform::ERangeError();  // no neighbour there

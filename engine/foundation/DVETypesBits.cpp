@@ -96,7 +96,8 @@ int32_t TDVEBitsArray::GetBitNoByBitPosition(int32_t bitPosition) const {
   int32_t byte = 0;
   while (byte < bytes && sum + FBitsTable[bits[byte]] <= bitPosition) sum += FBitsTable[bits[byte++]];
   // A stored set-bit count may promise more bits than there are.
-  if (byte >= bytes || int64_t{byte} * 8 >= FBitCount) throw EDVEException(10456, kInvalidBit, {bitPosition, FBitCount});
+  if (byte >= bytes || int64_t{byte} * 8 >= FBitCount)
+    throw EDVEException(10456, kInvalidBit, {bitPosition, FBitCount});
   const int32_t last = byte == bytes - 1 && FBitCount % 8 != 0 ? FBitCount % 8 : 8;
   for (int32_t k = 0; k < last; ++k) {
     if ((bits[byte] >> k) & 1) {

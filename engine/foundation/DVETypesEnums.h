@@ -9,12 +9,7 @@ namespace dve {
 enum TDVEGetRecordMode : uint8_t { grmCurrent, grmNext, grmPrior };
 enum TDVEGetRecordResult : uint8_t { grrOK, grrBOF, grrEOF, grrError, grrReloadCache };
 enum TDVEBLOBOpenMode : uint8_t { bomWrite, bomRead, bomReadWrite };
-enum TDVEDBFileType : uint8_t {
-  dbftUnknown,
-  dbftTablesList,
-  dbftActiveSessionsList,
-  dbftStoredFunctionManager
-};
+enum TDVEDBFileType : uint8_t { dbftUnknown, dbftTablesList, dbftActiveSessionsList, dbftStoredFunctionManager };
 enum TDVELockType : uint8_t { ltIS, ltS, ltIRW, ltRW, ltU, ltX };
 enum TDVETablePageType : uint8_t { tptRowStart, tptRowContinue, tptVarchar, tptBLOB };
 enum TDVEDBStateType : uint8_t {
@@ -52,14 +47,7 @@ enum TDVELastTableOperation : uint8_t {
   ltoCreateView
 };
 inline constexpr int kDVELastTableOperationCount = 16;
-enum TDVECompareResult : uint8_t {
-  cmprEqual,
-  cmprLower,
-  cmprGreater,
-  cmprLeftNull,
-  cmprRightNull,
-  cmprBothNull
-};
+enum TDVECompareResult : uint8_t { cmprEqual, cmprLower, cmprGreater, cmprLeftNull, cmprRightNull, cmprBothNull };
 enum TDVEDatePart : uint8_t {
   dpYEAR,
   dpQUARTER,

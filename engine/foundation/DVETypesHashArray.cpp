@@ -15,7 +15,9 @@ uint32_t LoadWord(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void StoreWord(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 }  // namespace
 

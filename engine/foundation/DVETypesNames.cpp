@@ -30,7 +30,9 @@ int32_t ByteLength(std::u16string_view name) {
 
 }  // namespace
 
-TDVEObjectNameArray::TDVEObjectNameArray() { MakeEmpty(); }
+TDVEObjectNameArray::TDVEObjectNameArray() {
+  MakeEmpty();
+}
 
 int32_t TDVEObjectNameArray::ReadInt(int32_t offset) const {
   return static_cast<int32_t>(crypto::LoadLE32(FBuffer.data() + offset));
@@ -47,7 +49,9 @@ void TDVEObjectNameArray::MakeEmpty() {
   FItemOffsets.SetSize(0);
 }
 
-void TDVEObjectNameArray::Clear() { MakeEmpty(); }
+void TDVEObjectNameArray::Clear() {
+  MakeEmpty();
+}
 
 void TDVEObjectNameArray::SetUsedSize(int32_t size) {
   const int32_t used = UsedSize();
@@ -109,8 +113,7 @@ void TDVEObjectNameArray::Delete(int32_t itemIndex) {
   const int32_t offset = FItemOffsets.Items[itemIndex];
   const int32_t entry = kLengthSize + ReadInt(offset);
   const int32_t used = UsedSize();
-  std::memmove(FBuffer.data() + offset, FBuffer.data() + offset + entry,
-               static_cast<size_t>(used - offset - entry));
+  std::memmove(FBuffer.data() + offset, FBuffer.data() + offset + entry, static_cast<size_t>(used - offset - entry));
   FItemOffsets.Delete(itemIndex);
   for (int32_t i = itemIndex; i < Count(); ++i) FItemOffsets.Items[i] -= entry;
   SetUsedSize(used - entry);
@@ -146,9 +149,7 @@ void TDVEObjectNameArray::LoadFromStream(platform::TStream& stream) {
   }
   const int64_t position = stream.Position();
   const int64_t size = stream.Size();
-  auto damaged = [&] {
-    return EDVEException(11956, kDVEStreamReadErrorText, {position, size, used - 4, 0});
-  };
+  auto damaged = [&] { return EDVEException(11956, kDVEStreamReadErrorText, {position, size, used - 4, 0}); };
   if (used < kHeaderSize || used - 4 > size - position) throw damaged();
   TDVEMemoryBlock buffer(used);
   std::memcpy(buffer.data(), head, 4);

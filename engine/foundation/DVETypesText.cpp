@@ -65,8 +65,7 @@ void DVESortTableInfoArray(std::vector<TDVETableInfo>& info, int32_t lo, int32_t
   DVEQuickSortPositions(
       lo, hi,
       [&info](int32_t a, int32_t b) {
-        return DVECompareWideText(info[static_cast<size_t>(a)].TableName, info[static_cast<size_t>(b)].TableName,
-                                  true);
+        return DVECompareWideText(info[static_cast<size_t>(a)].TableName, info[static_cast<size_t>(b)].TableName, true);
       },
       [&info](int32_t a, int32_t b) { std::swap(info[static_cast<size_t>(a)], info[static_cast<size_t>(b)]); },
       [count](int32_t i, int32_t j, int32_t min, int32_t max) {

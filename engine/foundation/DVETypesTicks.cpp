@@ -4,7 +4,9 @@
 
 namespace dve {
 
-uint32_t DVEGetTickCount() { return platform::GetTickCount(); }
+uint32_t DVEGetTickCount() {
+  return platform::GetTickCount();
+}
 
 uint32_t DVEGetTickDiff(uint32_t a, uint32_t b) {
   // Unsigned subtraction is exactly the difference across one wrap.

@@ -55,7 +55,9 @@ TDVECompareResult Order(T a, T b) {
   return cmprEqual;
 }
 
-TDVECompareResult FromSign(int s) { return s < 0 ? cmprLower : (s > 0 ? cmprGreater : cmprEqual); }
+TDVECompareResult FromSign(int s) {
+  return s < 0 ? cmprLower : (s > 0 ? cmprGreater : cmprEqual);
+}
 
 // partialLength < 0: whole texts.
 TDVECompareResult CompareTexts(bool wide, const uint8_t* l, int32_t lSize, const uint8_t* r, int32_t rSize,
@@ -144,18 +146,27 @@ TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, bool trueFalseN
       }
       return CompareTexts(wide, l, left.size(), r, right.size(), caseInsensitive, n);
     }
-    case bftSignedInt8: return Order(Scalar<int8_t>(l, left.size()), Scalar<int8_t>(r, right.size()));
-    case bftSignedInt16: return Order(Scalar<int16_t>(l, left.size()), Scalar<int16_t>(r, right.size()));
+    case bftSignedInt8:
+      return Order(Scalar<int8_t>(l, left.size()), Scalar<int8_t>(r, right.size()));
+    case bftSignedInt16:
+      return Order(Scalar<int16_t>(l, left.size()), Scalar<int16_t>(r, right.size()));
     case bftSignedInt32:
     case bftDate:
-    case bftTime: return Order(Scalar<int32_t>(l, left.size()), Scalar<int32_t>(r, right.size()));
-    case bftSignedInt64: return Order(Scalar<int64_t>(l, left.size()), Scalar<int64_t>(r, right.size()));
-    case bftUnsignedInt8: return Order(Scalar<uint8_t>(l, left.size()), Scalar<uint8_t>(r, right.size()));
-    case bftUnsignedInt16: return Order(Scalar<uint16_t>(l, left.size()), Scalar<uint16_t>(r, right.size()));
-    case bftUnsignedInt32: return Order(Scalar<uint32_t>(l, left.size()), Scalar<uint32_t>(r, right.size()));
-    case bftSingle: return Order(Scalar<float>(l, left.size()), Scalar<float>(r, right.size()));
+    case bftTime:
+      return Order(Scalar<int32_t>(l, left.size()), Scalar<int32_t>(r, right.size()));
+    case bftSignedInt64:
+      return Order(Scalar<int64_t>(l, left.size()), Scalar<int64_t>(r, right.size()));
+    case bftUnsignedInt8:
+      return Order(Scalar<uint8_t>(l, left.size()), Scalar<uint8_t>(r, right.size()));
+    case bftUnsignedInt16:
+      return Order(Scalar<uint16_t>(l, left.size()), Scalar<uint16_t>(r, right.size()));
+    case bftUnsignedInt32:
+      return Order(Scalar<uint32_t>(l, left.size()), Scalar<uint32_t>(r, right.size()));
+    case bftSingle:
+      return Order(Scalar<float>(l, left.size()), Scalar<float>(r, right.size()));
     case bftDouble:
-    case bftCurrency: return Order(Scalar<double>(l, left.size()), Scalar<double>(r, right.size()));
+    case bftCurrency:
+      return Order(Scalar<double>(l, left.size()), Scalar<double>(r, right.size()));
     case bftExtended: {
       uint8_t a[platform::kExtendedSize] = {}, b[platform::kExtendedSize] = {};
       std::memcpy(a, l, std::min<size_t>(sizeof a, static_cast<size_t>(std::max(left.size(), 0))));
@@ -179,9 +190,9 @@ TDVECompareResult TDVEVariant::CompareMemoAndAnsiString(bool reverseResult, cons
                                                         bool /*trueFalseNullLogic*/, bool caseInsensitive,
                                                         bool partialKey) const {
   if (!IsStringBaseFieldType(str.DataType()))
-    throw EDVEException(30044, u"Cannot compare Incompatible DataTypes: '%s' and '%s'",
-                        {SqlName(reverseResult ? str.DataType() : FDataType),
-                         SqlName(reverseResult ? FDataType : str.DataType())});
+    throw EDVEException(
+        30044, u"Cannot compare Incompatible DataTypes: '%s' and '%s'",
+        {SqlName(reverseResult ? str.DataType() : FDataType), SqlName(reverseResult ? FDataType : str.DataType())});
   const bool leftNull = reverseResult ? str.IsNull() : IsNull();
   const bool rightNull = reverseResult ? IsNull() : str.IsNull();
   if (leftNull || rightNull) return NullAnswer(leftNull, rightNull);
@@ -204,31 +215,46 @@ enum class ArithOp { Add, Sub, Mul, Div };
 
 const char16_t* OpName(ArithOp op) {
   switch (op) {
-    case ArithOp::Add: return u"+";
-    case ArithOp::Sub: return u"-";
-    case ArithOp::Mul: return u"*";
-    default: return u"/";
+    case ArithOp::Add:
+      return u"+";
+    case ArithOp::Sub:
+      return u"-";
+    case ArithOp::Mul:
+      return u"*";
+    default:
+      return u"/";
   }
 }
 
 int32_t OpCode(ArithOp op) {
   switch (op) {
-    case ArithOp::Add: return 30124;
-    case ArithOp::Sub: return 30125;
-    case ArithOp::Mul: return 30126;
-    default: return 30127;
+    case ArithOp::Add:
+      return 30124;
+    case ArithOp::Sub:
+      return 30125;
+    case ArithOp::Mul:
+      return 30126;
+    default:
+      return 30127;
   }
 }
 
 int64_t ReadInt(const TDVEVariant& v, TDVEBaseFieldType t) {
   switch (t) {
-    case bftSignedInt8: return v.AsShortint();
-    case bftSignedInt16: return v.AsSmallint();
-    case bftSignedInt32: return v.AsInteger();
-    case bftSignedInt64: return v.AsInt64();
-    case bftUnsignedInt8: return v.AsByte();
-    case bftUnsignedInt16: return v.AsWord();
-    default: return v.AsCardinal();
+    case bftSignedInt8:
+      return v.AsShortint();
+    case bftSignedInt16:
+      return v.AsSmallint();
+    case bftSignedInt32:
+      return v.AsInteger();
+    case bftSignedInt64:
+      return v.AsInt64();
+    case bftUnsignedInt8:
+      return v.AsByte();
+    case bftUnsignedInt16:
+      return v.AsWord();
+    default:
+      return v.AsCardinal();
   }
 }
 
@@ -236,26 +262,44 @@ int64_t ReadInt(const TDVEVariant& v, TDVEBaseFieldType t) {
 // wrap (x holds the exact result of a 64-bit wrapping operation).
 void WriteInt(TDVEVariant& v, TDVEBaseFieldType t, int64_t x) {
   switch (t) {
-    case bftSignedInt8: return v.SetAsShortint(platform::RangeChecked<int8_t>(x));
-    case bftSignedInt16: return v.SetAsSmallint(platform::RangeChecked<int16_t>(x));
-    case bftUnsignedInt8: return v.SetAsByte(platform::RangeChecked<uint8_t>(x));
-    case bftUnsignedInt16: return v.SetAsWord(platform::RangeChecked<uint16_t>(x));
-    case bftSignedInt32: return v.SetAsInteger(static_cast<int32_t>(static_cast<uint32_t>(x)));
-    case bftUnsignedInt32: return v.SetAsCardinal(static_cast<uint32_t>(x));
-    default: return v.SetAsInt64(x);
+    case bftSignedInt8:
+      return v.SetAsShortint(platform::RangeChecked<int8_t>(x));
+    case bftSignedInt16:
+      return v.SetAsSmallint(platform::RangeChecked<int16_t>(x));
+    case bftUnsignedInt8:
+      return v.SetAsByte(platform::RangeChecked<uint8_t>(x));
+    case bftUnsignedInt16:
+      return v.SetAsWord(platform::RangeChecked<uint16_t>(x));
+    case bftSignedInt32:
+      return v.SetAsInteger(static_cast<int32_t>(static_cast<uint32_t>(x)));
+    case bftUnsignedInt32:
+      return v.SetAsCardinal(static_cast<uint32_t>(x));
+    default:
+      return v.SetAsInt64(x);
   }
 }
 
-int64_t WrapAdd(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-int64_t WrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-int64_t WrapMul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
-int32_t Wrap32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); }
+int64_t WrapAdd(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t WrapSub(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t WrapMul(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+int32_t Wrap32(int64_t x) {
+  return static_cast<int32_t>(static_cast<uint32_t>(x));
+}
 
 int64_t IntOp(ArithOp op, TDVEBaseFieldType t, int64_t a, int64_t b) {
   switch (op) {
-    case ArithOp::Add: return WrapAdd(a, b);
-    case ArithOp::Sub: return WrapSub(a, b);
-    case ArithOp::Mul: return WrapMul(a, b);
+    case ArithOp::Add:
+      return WrapAdd(a, b);
+    case ArithOp::Sub:
+      return WrapSub(a, b);
+    case ArithOp::Mul:
+      return WrapMul(a, b);
     default:
       // Truncating division in the operands' own width.
       if (t == bftSignedInt32) return platform::CheckedDiv(static_cast<int32_t>(a), static_cast<int32_t>(b));
@@ -265,9 +309,12 @@ int64_t IntOp(ArithOp op, TDVEBaseFieldType t, int64_t a, int64_t b) {
 
 long double FloatOp(ArithOp op, long double a, long double b) {
   switch (op) {
-    case ArithOp::Add: return a + b;
-    case ArithOp::Sub: return a - b;
-    case ArithOp::Mul: return a * b;
+    case ArithOp::Add:
+      return a + b;
+    case ArithOp::Sub:
+      return a - b;
+    case ArithOp::Mul:
+      return a * b;
     default:
       if (b == 0) {
         if (a == 0 || std::isnan(a)) throw platform::EInvalidOp();
@@ -323,8 +370,10 @@ void Arith(TDVEVariant& left, const TDVEVariant& right, ArithOp op) {
       const long double a = left.AsExtended(), b = right.AsExtended();
       return left.SetAsExtended(CheckFloat(FloatOp(op, a, b), a, b, LDBL_MAX));
     }
-    case bftDate: return left.SetAsDVEDate(DayOp(op, left.AsDVEDate(), right.AsDVEDate()));
-    case bftTime: return left.SetAsDVETime(DayOp(op, left.AsDVETime(), right.AsDVETime()));
+    case bftDate:
+      return left.SetAsDVEDate(DayOp(op, left.AsDVEDate(), right.AsDVEDate()));
+    case bftTime:
+      return left.SetAsDVETime(DayOp(op, left.AsDVETime(), right.AsDVETime()));
     case bftDateTime: {
       const TDVEDateTime a = left.AsDVEDateTime(), b = right.AsDVEDateTime();
       TDVEDateTime r{DayOp(op, a.Date, b.Date), DayOp(op, a.Time, b.Time)};
@@ -335,8 +384,10 @@ void Arith(TDVEVariant& left, const TDVEVariant& right, ArithOp op) {
       }
       return left.SetAsDVEDateTime(r);
     }
-    case bftLogical: return left.SetAsBoolean(left.AsBoolean() || right.AsBoolean());
-    default: NotNumeric(OpCode(op), OpName(op));
+    case bftLogical:
+      return left.SetAsBoolean(left.AsBoolean() || right.AsBoolean());
+    default:
+      NotNumeric(OpCode(op), OpName(op));
   }
 }
 
@@ -384,26 +435,40 @@ void TDVEVariant::Division(const TDVEVariant& value) {
 void TDVEVariant::InvertValue() {
   if (IsNull()) return;
   switch (FDataType) {
-    case bftSignedInt8: return SetAsShortint(platform::RangeChecked<int8_t>(-static_cast<int32_t>(AsShortint())));
-    case bftSignedInt16: return SetAsSmallint(platform::RangeChecked<int16_t>(-static_cast<int32_t>(AsSmallint())));
-    case bftSignedInt32: return SetAsInteger(platform::CheckedSub<int32_t>(0, AsInteger()));
-    case bftSignedInt64: return SetAsInt64(platform::CheckedSub<int64_t>(0, AsInt64()));
+    case bftSignedInt8:
+      return SetAsShortint(platform::RangeChecked<int8_t>(-static_cast<int32_t>(AsShortint())));
+    case bftSignedInt16:
+      return SetAsSmallint(platform::RangeChecked<int16_t>(-static_cast<int32_t>(AsSmallint())));
+    case bftSignedInt32:
+      return SetAsInteger(platform::CheckedSub<int32_t>(0, AsInteger()));
+    case bftSignedInt64:
+      return SetAsInt64(platform::CheckedSub<int64_t>(0, AsInt64()));
     // Negated in the signed type of the same width, then converted back by
     // the typed-slot rule: 5 becomes 251.
-    case bftUnsignedInt8: return SetAsShortint(platform::RangeChecked<int8_t>(-static_cast<int32_t>(AsByte())));
-    case bftUnsignedInt16: return SetAsSmallint(platform::RangeChecked<int16_t>(-static_cast<int32_t>(AsWord())));
-    case bftUnsignedInt32: return SetAsInteger(platform::RangeChecked<int32_t>(-static_cast<int64_t>(AsCardinal())));
-    case bftSingle: return SetAsSingle(-AsSingle());
-    case bftDouble: return SetAsDouble(-AsDouble());
-    case bftExtended: return SetAsExtended(-AsExtended());
-    case bftCurrency: return SetAsCurrency(-AsCurrency());
-    case bftDate: return SetAsDVEDate(platform::CheckedSub<int32_t>(0, AsDVEDate()));
-    case bftTime: return SetAsDVETime(platform::CheckedSub<int32_t>(kDVEMSecsPerDay, AsDVETime()));
+    case bftUnsignedInt8:
+      return SetAsShortint(platform::RangeChecked<int8_t>(-static_cast<int32_t>(AsByte())));
+    case bftUnsignedInt16:
+      return SetAsSmallint(platform::RangeChecked<int16_t>(-static_cast<int32_t>(AsWord())));
+    case bftUnsignedInt32:
+      return SetAsInteger(platform::RangeChecked<int32_t>(-static_cast<int64_t>(AsCardinal())));
+    case bftSingle:
+      return SetAsSingle(-AsSingle());
+    case bftDouble:
+      return SetAsDouble(-AsDouble());
+    case bftExtended:
+      return SetAsExtended(-AsExtended());
+    case bftCurrency:
+      return SetAsCurrency(-AsCurrency());
+    case bftDate:
+      return SetAsDVEDate(platform::CheckedSub<int32_t>(0, AsDVEDate()));
+    case bftTime:
+      return SetAsDVETime(platform::CheckedSub<int32_t>(kDVEMSecsPerDay, AsDVETime()));
     case bftDateTime: {
       const TDVEDateTime v = AsDVEDateTime();
       return SetAsDVEDateTime({platform::CheckedSub<int32_t>(0, v.Date), platform::CheckedSub<int32_t>(0, v.Time)});
     }
-    case bftLogical: return SetAsBoolean(!AsBoolean());
+    case bftLogical:
+      return SetAsBoolean(!AsBoolean());
     default:
       throw EDVEException(30123, u"Cannot invert value with not numeric type '%s'", {SqlName(FDataType)});
   }
@@ -417,11 +482,16 @@ enum class BitOp { And, Or, Xor, Shl, Shr };
 
 int32_t BitCode(BitOp op) {
   switch (op) {
-    case BitOp::And: return 11645;
-    case BitOp::Or: return 11646;
-    case BitOp::Xor: return 11650;
-    case BitOp::Shl: return 11648;
-    default: return 11649;
+    case BitOp::And:
+      return 11645;
+    case BitOp::Or:
+      return 11646;
+    case BitOp::Xor:
+      return 11650;
+    case BitOp::Shl:
+      return 11648;
+    default:
+      return 11649;
   }
 }
 
@@ -458,35 +528,62 @@ void BitBinary(TDVEVariant& left, const TDVEVariant& right, BitOp op) {
   const int64_t a = ReadInt(left, common), b = ReadInt(right, common);
   int64_t r;
   switch (op) {
-    case BitOp::And: r = a & b; break;
-    case BitOp::Or: r = a | b; break;
-    case BitOp::Xor: r = a ^ b; break;
-    case BitOp::Shl: r = Shift(common, a, b, true); break;
-    default: r = Shift(common, a, b, false); break;
+    case BitOp::And:
+      r = a & b;
+      break;
+    case BitOp::Or:
+      r = a | b;
+      break;
+    case BitOp::Xor:
+      r = a ^ b;
+      break;
+    case BitOp::Shl:
+      r = Shift(common, a, b, true);
+      break;
+    default:
+      r = Shift(common, a, b, false);
+      break;
   }
   WriteInt(left, common, r);
 }
 
 }  // namespace
 
-void TDVEVariant::AndData(const TDVEVariant& value) { BitBinary(*this, value, BitOp::And); }
-void TDVEVariant::OrData(const TDVEVariant& value) { BitBinary(*this, value, BitOp::Or); }
-void TDVEVariant::XorData(const TDVEVariant& value) { BitBinary(*this, value, BitOp::Xor); }
-void TDVEVariant::ShlData(const TDVEVariant& value) { BitBinary(*this, value, BitOp::Shl); }
-void TDVEVariant::ShrData(const TDVEVariant& value) { BitBinary(*this, value, BitOp::Shr); }
+void TDVEVariant::AndData(const TDVEVariant& value) {
+  BitBinary(*this, value, BitOp::And);
+}
+void TDVEVariant::OrData(const TDVEVariant& value) {
+  BitBinary(*this, value, BitOp::Or);
+}
+void TDVEVariant::XorData(const TDVEVariant& value) {
+  BitBinary(*this, value, BitOp::Xor);
+}
+void TDVEVariant::ShlData(const TDVEVariant& value) {
+  BitBinary(*this, value, BitOp::Shl);
+}
+void TDVEVariant::ShrData(const TDVEVariant& value) {
+  BitBinary(*this, value, BitOp::Shr);
+}
 
 void TDVEVariant::NotData() {
   if (IsNull()) return;
   if (FDataType == bftLogical) return SetAsBoolean(!AsBoolean());
   if (!IsIntegerBaseFieldType(FDataType)) NotNumeric(11647, u"*");
   switch (FDataType) {
-    case bftSignedInt8: return SetAsShortint(static_cast<int8_t>(~AsShortint()));
-    case bftSignedInt16: return SetAsSmallint(static_cast<int16_t>(~AsSmallint()));
-    case bftSignedInt32: return SetAsInteger(~AsInteger());
-    case bftSignedInt64: return SetAsInt64(~AsInt64());
-    case bftUnsignedInt8: return SetAsByte(static_cast<uint8_t>(~AsByte()));
-    case bftUnsignedInt16: return SetAsWord(static_cast<uint16_t>(~AsWord()));
-    default: return SetAsCardinal(~AsCardinal());
+    case bftSignedInt8:
+      return SetAsShortint(static_cast<int8_t>(~AsShortint()));
+    case bftSignedInt16:
+      return SetAsSmallint(static_cast<int16_t>(~AsSmallint()));
+    case bftSignedInt32:
+      return SetAsInteger(~AsInteger());
+    case bftSignedInt64:
+      return SetAsInt64(~AsInt64());
+    case bftUnsignedInt8:
+      return SetAsByte(static_cast<uint8_t>(~AsByte()));
+    case bftUnsignedInt16:
+      return SetAsWord(static_cast<uint16_t>(~AsWord()));
+    default:
+      return SetAsCardinal(~AsCardinal());
   }
 }
 

@@ -12,10 +12,14 @@ namespace dve {
 // Left NULL is lower, right NULL greater, both NULL equal.
 constexpr TDVECompareResult DVEFoldNullCompareResult(TDVECompareResult r) {
   switch (r) {
-    case cmprLeftNull: return cmprLower;
-    case cmprRightNull: return cmprGreater;
-    case cmprBothNull: return cmprEqual;
-    default: return r;
+    case cmprLeftNull:
+      return cmprLower;
+    case cmprRightNull:
+      return cmprGreater;
+    case cmprBothNull:
+      return cmprEqual;
+    default:
+      return r;
   }
 }
 

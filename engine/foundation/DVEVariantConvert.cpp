@@ -29,11 +29,21 @@ using variant_detail::SqlName;
   throw EDVEException(30052, u"Cannot cast from '%s' to '%s'", {SqlName(from), SqlName(to)});
 }
 
-bool IsAnsiSource(TDVEBaseFieldType t) { return t == bftChar || t == bftVarchar || t == bftBlob || t == bftClob; }
-bool IsWideSource(TDVEBaseFieldType t) { return t == bftWideChar || t == bftWideVarchar || t == bftWideClob; }
-bool IsFloat(TDVEBaseFieldType t) { return t == bftSingle || t == bftDouble || t == bftExtended; }
-bool IsFloatOrCurrency(TDVEBaseFieldType t) { return IsFloat(t) || t == bftCurrency; }
-bool IsTextTarget(TDVEBaseFieldType t) { return IsAnsiSource(t) || IsWideSource(t); }
+bool IsAnsiSource(TDVEBaseFieldType t) {
+  return t == bftChar || t == bftVarchar || t == bftBlob || t == bftClob;
+}
+bool IsWideSource(TDVEBaseFieldType t) {
+  return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
+}
+bool IsFloat(TDVEBaseFieldType t) {
+  return t == bftSingle || t == bftDouble || t == bftExtended;
+}
+bool IsFloatOrCurrency(TDVEBaseFieldType t) {
+  return IsFloat(t) || t == bftCurrency;
+}
+bool IsTextTarget(TDVEBaseFieldType t) {
+  return IsAnsiSource(t) || IsWideSource(t);
+}
 
 constexpr long double kCurrencyLimit = 922337203685477.5807L;
 
@@ -126,14 +136,22 @@ class Result {
   // unchecked ones are cut to the target's width (two's complement).
   void Integer(int64_t v, bool checked) {
     switch (to_) {
-      case bftSignedInt8: return Put(checked ? platform::RangeChecked<int8_t>(v) : static_cast<int8_t>(v));
-      case bftSignedInt16: return Put(checked ? platform::RangeChecked<int16_t>(v) : static_cast<int16_t>(v));
-      case bftSignedInt32: return Put(checked ? platform::RangeChecked<int32_t>(v) : static_cast<int32_t>(v));
-      case bftSignedInt64: return Put(v);
-      case bftUnsignedInt8: return Put(checked ? platform::RangeChecked<uint8_t>(v) : static_cast<uint8_t>(v));
-      case bftUnsignedInt16: return Put(checked ? platform::RangeChecked<uint16_t>(v) : static_cast<uint16_t>(v));
-      case bftUnsignedInt32: return Put(checked ? platform::RangeChecked<uint32_t>(v) : static_cast<uint32_t>(v));
-      default: NoResult(from_, to_);
+      case bftSignedInt8:
+        return Put(checked ? platform::RangeChecked<int8_t>(v) : static_cast<int8_t>(v));
+      case bftSignedInt16:
+        return Put(checked ? platform::RangeChecked<int16_t>(v) : static_cast<int16_t>(v));
+      case bftSignedInt32:
+        return Put(checked ? platform::RangeChecked<int32_t>(v) : static_cast<int32_t>(v));
+      case bftSignedInt64:
+        return Put(v);
+      case bftUnsignedInt8:
+        return Put(checked ? platform::RangeChecked<uint8_t>(v) : static_cast<uint8_t>(v));
+      case bftUnsignedInt16:
+        return Put(checked ? platform::RangeChecked<uint16_t>(v) : static_cast<uint16_t>(v));
+      case bftUnsignedInt32:
+        return Put(checked ? platform::RangeChecked<uint32_t>(v) : static_cast<uint32_t>(v));
+      default:
+        NoResult(from_, to_);
     }
   }
   // Floating targets and currency; a finite value beyond a narrower
@@ -155,7 +173,8 @@ class Result {
       case bftCurrency:
         if (!finite || std::fabs(x) > kCurrencyLimit) throw platform::EOverflow();
         return Put(static_cast<double>(x));
-      default: NoResult(from_, to_);
+      default:
+        NoResult(from_, to_);
     }
   }
   void Date(int32_t d) { Put(d); }
@@ -243,11 +262,16 @@ void FromInteger(int64_t v, bool isUnsigned, TDVEBaseFieldType from, TDVEBaseFie
   // signed ones are cut to 32 bits.
   auto day = [&] { return from == bftUnsignedInt32 ? platform::RangeChecked<int32_t>(v) : static_cast<int32_t>(v); };
   switch (to) {
-    case bftDate: return out.Date(day());
-    case bftTime: return out.Time(day());
-    case bftDateTime: return out.DateTime(day(), kDVENoTime);
-    case bftLogical: return out.Logical(v != 0);
-    default: NoResult(from, to);
+    case bftDate:
+      return out.Date(day());
+    case bftTime:
+      return out.Time(day());
+    case bftDateTime:
+      return out.DateTime(day(), kDVENoTime);
+    case bftLogical:
+      return out.Logical(v != 0);
+    default:
+      NoResult(from, to);
   }
 }
 
@@ -257,7 +281,8 @@ void FromFloat(long double x, TDVEBaseFieldType from, TDVEBaseFieldType to, Resu
   if (IsFloatOrCurrency(to)) return out.Float(x);
   const bool rounds = from == bftDouble;
   switch (to) {
-    case bftDate: return out.Date(TruncToInt32(x));
+    case bftDate:
+      return out.Date(TruncToInt32(x));
     case bftTime: {
       const int64_t whole = rounds ? RoundToInt64(x) : TruncToInt64(x);
       return out.Time(static_cast<int32_t>(whole % kDVEMSecsPerDay));
@@ -267,8 +292,10 @@ void FromFloat(long double x, TDVEBaseFieldType from, TDVEBaseFieldType to, Resu
       const long double ms = (x - std::trunc(x)) * kDVEMSecsPerDay;
       return out.DateTime(date, static_cast<int32_t>(rounds ? std::nearbyint(ms) : std::trunc(ms)));
     }
-    case bftLogical: return out.Logical(x != 0);
-    default: NoResult(from, to);
+    case bftLogical:
+      return out.Logical(x != 0);
+    default:
+      NoResult(from, to);
   }
 }
 
@@ -298,8 +325,10 @@ void FromDateOrTime(TDVEBaseFieldType from, TDVEDateTime v, TDVEBaseFieldType to
     return out.Float(x);
   }
   switch (to) {
-    case bftDate: return out.Date(from == bftTime ? v.Time : v.Date);
-    case bftTime: return out.Time(from == bftDate ? v.Date % kDVEMSecsPerDay : v.Time);
+    case bftDate:
+      return out.Date(from == bftTime ? v.Time : v.Date);
+    case bftTime:
+      return out.Time(from == bftDate ? v.Date % kDVEMSecsPerDay : v.Time);
     case bftDateTime:
       if (from == bftDate) return out.DateTime(v.Date, kDVENoTime);
       if (from == bftTime) return out.DateTime(kDVEEmptyDate, v.Time);
@@ -308,7 +337,8 @@ void FromDateOrTime(TDVEBaseFieldType from, TDVEDateTime v, TDVEBaseFieldType to
       if (from == bftDate) return out.Logical(!noDate);
       if (from == bftTime) return out.Logical(!noTime);
       return out.Logical(!noDate || !noTime);
-    default: NoResult(from, to);
+    default:
+      NoResult(from, to);
   }
 }
 
@@ -322,19 +352,32 @@ void Convert(const Source& src, TDVEBaseFieldType from, TDVEBaseFieldType to, Re
   }
   if (IsWideSource(from)) return FromText(src.Wide(), to, out);
   switch (from) {
-    case bftSignedInt8: return FromInteger(src.Scalar<int8_t>(), false, from, to, out);
-    case bftSignedInt16: return FromInteger(src.Scalar<int16_t>(), false, from, to, out);
-    case bftSignedInt32: return FromInteger(src.Scalar<int32_t>(), false, from, to, out);
-    case bftSignedInt64: return FromInteger(src.Scalar<int64_t>(), false, from, to, out);
-    case bftUnsignedInt8: return FromInteger(src.Scalar<uint8_t>(), true, from, to, out);
-    case bftUnsignedInt16: return FromInteger(src.Scalar<uint16_t>(), true, from, to, out);
-    case bftUnsignedInt32: return FromInteger(src.Scalar<uint32_t>(), true, from, to, out);
-    case bftSingle: return FromFloat(src.Scalar<float>(), from, to, out);
-    case bftDouble: return FromFloat(src.Scalar<double>(), from, to, out);
-    case bftExtended: return FromFloat(src.Extended(), from, to, out);
-    case bftDate: return FromDateOrTime(from, {src.Scalar<int32_t>(), kDVENoTime}, to, out);
-    case bftTime: return FromDateOrTime(from, {kDVEEmptyDate, src.Scalar<int32_t>()}, to, out);
-    case bftDateTime: return FromDateOrTime(from, src.Scalar<TDVEDateTime>(), to, out);
+    case bftSignedInt8:
+      return FromInteger(src.Scalar<int8_t>(), false, from, to, out);
+    case bftSignedInt16:
+      return FromInteger(src.Scalar<int16_t>(), false, from, to, out);
+    case bftSignedInt32:
+      return FromInteger(src.Scalar<int32_t>(), false, from, to, out);
+    case bftSignedInt64:
+      return FromInteger(src.Scalar<int64_t>(), false, from, to, out);
+    case bftUnsignedInt8:
+      return FromInteger(src.Scalar<uint8_t>(), true, from, to, out);
+    case bftUnsignedInt16:
+      return FromInteger(src.Scalar<uint16_t>(), true, from, to, out);
+    case bftUnsignedInt32:
+      return FromInteger(src.Scalar<uint32_t>(), true, from, to, out);
+    case bftSingle:
+      return FromFloat(src.Scalar<float>(), from, to, out);
+    case bftDouble:
+      return FromFloat(src.Scalar<double>(), from, to, out);
+    case bftExtended:
+      return FromFloat(src.Extended(), from, to, out);
+    case bftDate:
+      return FromDateOrTime(from, {src.Scalar<int32_t>(), kDVENoTime}, to, out);
+    case bftTime:
+      return FromDateOrTime(from, {kDVEEmptyDate, src.Scalar<int32_t>()}, to, out);
+    case bftDateTime:
+      return FromDateOrTime(from, src.Scalar<TDVEDateTime>(), to, out);
     case bftLogical: {
       const bool b = src.Scalar<uint16_t>() != 0;
       if (IsTextTarget(to)) return out.Text(std::u16string(b ? u"True" : u"False"));
@@ -351,40 +394,41 @@ void Convert(const Source& src, TDVEBaseFieldType from, TDVEBaseFieldType to, Re
       if (to == bftLogical) return out.Logical(a != 0);
       NoResult(from, to);
     }
-    default: NoResult(from, to);
+    default:
+      NoResult(from, to);
   }
 }
 
 constexpr uint8_t kCommonTypes[22][22] = {
-    { 1,  2,  3,  4,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 15, 16, 17,  0,  1,  2,  1,  1},  // 1
-    { 2,  2,  2,  4,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2, 15, 16, 17,  0,  1,  2,  2,  2},  // 2
-    { 3,  2,  3,  4,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3, 15, 16, 17,  0,  1,  2,  3,  3},  // 3
-    { 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4, 15, 16, 17,  0,  1,  2,  4,  4},  // 4
-    { 1,  2,  3,  4,  5,  6,  7,  8,  6, 10, 11, 12, 13, 14, 15, 16, 17,  0,  0,  0,  5, 22},  // 5
-    { 1,  2,  3,  4,  6,  6,  7,  8,  6, 10, 11, 12, 13, 14, 15, 16, 17,  0,  0,  0,  6, 22},  // 6
-    { 1,  2,  3,  4,  7,  7,  7,  8,  7,  7,  8, 12, 13, 14, 15, 16, 17,  0,  0,  0,  7, 22},  // 7
-    { 1,  2,  3,  4,  8,  8,  8,  8,  8,  8,  8, 12, 13, 14, 15, 16, 17,  0,  0,  0,  8, 22},  // 8
-    { 1,  2,  3,  4,  6,  6,  7,  8,  9, 10, 11, 12, 13, 14, 15, 16, 17,  0,  0,  0,  9, 22},  // 9
-    { 1,  2,  3,  4,  7,  7,  7,  8, 10, 10, 11, 12, 13, 14, 15, 16, 17,  0,  0,  0, 10, 22},  // 10
-    { 1,  2,  3,  4,  8,  8,  8,  8, 11, 11, 11, 12, 13, 14, 15, 16, 17,  0,  0,  0, 11, 22},  // 11
-    { 1,  2,  3,  4, 12, 12, 12, 12, 12, 12, 12, 12, 13, 14, 15, 16, 17,  0,  0,  0, 12, 22},  // 12
-    { 1,  2,  3,  4, 13, 13, 13, 13, 13, 13, 13, 13, 13, 14, 15, 16, 17,  0,  0,  0, 13, 22},  // 13
-    { 1,  2,  3,  4, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 16, 17,  0,  0,  0, 14, 22},  // 14
-    {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 17, 15,  0,  0,  0,  0,  0},  // 15
-    {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 16, 16,  0,  0,  0,  0,  0},  // 16
-    {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 15, 16, 17,  0,  0,  0,  0,  0},  // 17
-    { 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0},  // 18
-    { 1,  2,  3,  4,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 19, 20,  0,  0},  // 19
-    { 2,  2,  4,  4,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 20, 20,  0,  0},  // 20
-    { 1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14,  0,  0,  0,  0,  0,  0, 21,  0},  // 21
-    { 1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14,  0,  0,  0,  0,  0,  0,  0, 22},  // 22
+    {1, 2, 3, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 15, 16, 17, 0, 1, 2, 1, 1},                // 1
+    {2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 15, 16, 17, 0, 1, 2, 2, 2},                // 2
+    {3, 2, 3, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 15, 16, 17, 0, 1, 2, 3, 3},                // 3
+    {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 15, 16, 17, 0, 1, 2, 4, 4},                // 4
+    {1, 2, 3, 4, 5, 6, 7, 8, 6, 10, 11, 12, 13, 14, 15, 16, 17, 0, 0, 0, 5, 22},          // 5
+    {1, 2, 3, 4, 6, 6, 7, 8, 6, 10, 11, 12, 13, 14, 15, 16, 17, 0, 0, 0, 6, 22},          // 6
+    {1, 2, 3, 4, 7, 7, 7, 8, 7, 7, 8, 12, 13, 14, 15, 16, 17, 0, 0, 0, 7, 22},            // 7
+    {1, 2, 3, 4, 8, 8, 8, 8, 8, 8, 8, 12, 13, 14, 15, 16, 17, 0, 0, 0, 8, 22},            // 8
+    {1, 2, 3, 4, 6, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0, 0, 0, 9, 22},          // 9
+    {1, 2, 3, 4, 7, 7, 7, 8, 10, 10, 11, 12, 13, 14, 15, 16, 17, 0, 0, 0, 10, 22},        // 10
+    {1, 2, 3, 4, 8, 8, 8, 8, 11, 11, 11, 12, 13, 14, 15, 16, 17, 0, 0, 0, 11, 22},        // 11
+    {1, 2, 3, 4, 12, 12, 12, 12, 12, 12, 12, 12, 13, 14, 15, 16, 17, 0, 0, 0, 12, 22},    // 12
+    {1, 2, 3, 4, 13, 13, 13, 13, 13, 13, 13, 13, 13, 14, 15, 16, 17, 0, 0, 0, 13, 22},    // 13
+    {1, 2, 3, 4, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 16, 17, 0, 0, 0, 14, 22},    // 14
+    {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 17, 15, 0, 0, 0, 0, 0},  // 15
+    {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 16, 16, 0, 0, 0, 0, 0},  // 16
+    {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 15, 16, 17, 0, 0, 0, 0, 0},  // 17
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                   // 18
+    {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 20, 0, 0},                 // 19
+    {2, 2, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 0, 0},                 // 20
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0, 0, 0, 0, 21, 0},             // 21
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0, 0, 0, 0, 0, 22},             // 22
 
 };
 
 }  // namespace
 
-uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType,
-                         TDVEBaseFieldType toType, int32_t& size) {
+uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
+                         int32_t& size) {
   size = 0;
   if (source == nullptr) NoResult(fromType, toType);
   Result out(fromType, toType);
@@ -450,24 +494,40 @@ void TDVEVariant::SetAsVariant(const platform::Variant& v) {
   using namespace platform;
   const uint16_t type = v.VarType();
   switch (type) {
-    case varNull: return SetNull(FDataType);
-    case varSmallint: return SetAsSmallint(static_cast<int16_t>(v.IntValue()));
-    case varInteger: return SetAsInteger(static_cast<int32_t>(v.IntValue()));
-    case varSingle: return SetAsSingle(static_cast<float>(v.FloatValue()));
-    case varDouble: return SetAsDouble(v.FloatValue());
-    case varCurrency: return SetAsCurrency(v.CurrencyValue());
-    case varDate: return SetAsTDateTime(v.FloatValue());
+    case varNull:
+      return SetNull(FDataType);
+    case varSmallint:
+      return SetAsSmallint(static_cast<int16_t>(v.IntValue()));
+    case varInteger:
+      return SetAsInteger(static_cast<int32_t>(v.IntValue()));
+    case varSingle:
+      return SetAsSingle(static_cast<float>(v.FloatValue()));
+    case varDouble:
+      return SetAsDouble(v.FloatValue());
+    case varCurrency:
+      return SetAsCurrency(v.CurrencyValue());
+    case varDate:
+      return SetAsTDateTime(v.FloatValue());
     case varOleStr:
-    case varUString: return SetAsWideString(v.WideValue());
-    case varBoolean: return SetAsBoolean(v.BoolValue());
-    case varShortInt: return SetAsShortint(static_cast<int8_t>(v.IntValue()));
-    case varByte: return SetAsByte(static_cast<uint8_t>(v.IntValue()));
-    case varWord: return SetAsWord(static_cast<uint16_t>(v.IntValue()));
-    case varLongWord: return SetAsCardinal(static_cast<uint32_t>(v.IntValue()));
-    case varInt64: return SetAsInt64(v.IntValue());
-    case varString: return SetAsString(v.AnsiValue());
+    case varUString:
+      return SetAsWideString(v.WideValue());
+    case varBoolean:
+      return SetAsBoolean(v.BoolValue());
+    case varShortInt:
+      return SetAsShortint(static_cast<int8_t>(v.IntValue()));
+    case varByte:
+      return SetAsByte(static_cast<uint8_t>(v.IntValue()));
+    case varWord:
+      return SetAsWord(static_cast<uint16_t>(v.IntValue()));
+    case varLongWord:
+      return SetAsCardinal(static_cast<uint32_t>(v.IntValue()));
+    case varInt64:
+      return SetAsInt64(v.IntValue());
+    case varString:
+      return SetAsString(v.AnsiValue());
     case varStrArg:
-    case varAny: return SetAsString(WideToAnsi(v.Text()));
+    case varAny:
+      return SetAsString(WideToAnsi(v.Text()));
     case varArray | varByte: {
       const auto& bytes = v.Bytes();
       if (bytes.empty()) return Clear(bftBytes);
@@ -487,24 +547,35 @@ platform::Variant TDVEVariant::AsVariant() const {
   switch (FDataType) {
     case bftChar:
     case bftVarchar:
-    case bftBlob: return Variant::AnsiString(AsString());
+    case bftBlob:
+      return Variant::AnsiString(AsString());
     case bftWideChar:
-    case bftWideVarchar: return Variant::OleStr(AsWideString());
+    case bftWideVarchar:
+      return Variant::OleStr(AsWideString());
     case bftSignedInt8:
     case bftSignedInt16:
     case bftSignedInt32:
     case bftUnsignedInt8:
-    case bftUnsignedInt16: return Variant(AsInteger());
-    case bftUnsignedInt32: return Variant(AsCardinal());
-    case bftSignedInt64: return Variant(AsInt64());
+    case bftUnsignedInt16:
+      return Variant(AsInteger());
+    case bftUnsignedInt32:
+      return Variant(AsCardinal());
+    case bftSignedInt64:
+      return Variant(AsInt64());
     case bftSingle:
     case bftDouble:
-    case bftExtended: return Variant(static_cast<double>(AsExtended()));
-    case bftCurrency: return Variant(AsCurrency());
-    case bftDate: return Variant(AsTDate());
-    case bftTime: return Variant(AsTTime());
-    case bftDateTime: return Variant::Date(AsTDateTime());
-    case bftLogical: return Variant(AsBoolean());
+    case bftExtended:
+      return Variant(static_cast<double>(AsExtended()));
+    case bftCurrency:
+      return Variant(AsCurrency());
+    case bftDate:
+      return Variant(AsTDate());
+    case bftTime:
+      return Variant(AsTTime());
+    case bftDateTime:
+      return Variant::Date(AsTDateTime());
+    case bftLogical:
+      return Variant(AsBoolean());
     case bftBytes:
       if (IsNull()) return Variant();
       return Variant::ByteArray(std::vector<uint8_t>(FPData, FPData + std::max(FDataSize, 0)));

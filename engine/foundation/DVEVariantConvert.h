@@ -17,8 +17,8 @@ namespace dve {
 // Raises 30051 when the conversion fails (a text that does not parse, a
 // value outside the target's range) and 30052 when it has no result (a pair
 // without conversion, an empty text result). Size receives the length.
-uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType,
-                         TDVEBaseFieldType toType, int32_t& size);
+uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
+                         int32_t& size);
 inline uint8_t* DVEConvertValue(const void* source, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
                                 int32_t& size) {
   return DVEConvertValue(source, -1, fromType, toType, size);

@@ -20,8 +20,12 @@ static_assert(sizeof(TDVEDateTime) == 8);
 
 namespace {
 
-void StartVariant() { DVEAcquireMemoryManager(); }
-void StopVariant() { DVEReleaseMemoryManager(); }
+void StartVariant() {
+  DVEAcquireMemoryManager();
+}
+void StopVariant() {
+  DVEReleaseMemoryManager();
+}
 
 const TDVEUnitRegistration kUnit(uoVariant, "DVEVariant", &StartVariant, &StopVariant);
 
@@ -30,13 +34,17 @@ constexpr uint8_t kTrueByte = 255;
 bool IsAnsiTextOrLarge(TDVEBaseFieldType t) {
   return t == bftChar || t == bftVarchar || t == bftBlob || t == bftClob;
 }
-bool IsWideTextOrLarge(TDVEBaseFieldType t) { return t == bftWideChar || t == bftWideVarchar || t == bftWideClob; }
+bool IsWideTextOrLarge(TDVEBaseFieldType t) {
+  return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
+}
 
 }  // namespace
 
 TDVEVariant::TDVEVariant(TDVEBaseFieldType dataType) : FDataType(dataType), FIsBLOB(IsBLOBBaseFieldType(dataType)) {}
 
-TDVEVariant::~TDVEVariant() { Clear(bftUnknown); }
+TDVEVariant::~TDVEVariant() {
+  Clear(bftUnknown);
+}
 
 void TDVEVariant::FreeOwnBuffer() {
   if (FPData != nullptr && FIsDataLinked == 0) {
@@ -60,7 +68,9 @@ void TDVEVariant::Clear(TDVEBaseFieldType dataType) {
   FIsNull = kTrueByte;
 }
 
-void TDVEVariant::SetNull(TDVEBaseFieldType /*dataType*/) { FIsNull = kTrueByte; }
+void TDVEVariant::SetNull(TDVEBaseFieldType /*dataType*/) {
+  FIsNull = kTrueByte;
+}
 
 void TDVEVariant::SetDataSize(int32_t size) {
   if (size <= 0) {
@@ -220,7 +230,8 @@ void TDVEVariant::GetDataAs(TDVEBaseFieldType dataType, void* data) const {
   TDVEMemoryBlock converted = TDVEMemoryBlock::Adopt(DVEConvertValue(FPData, FDataSize, FDataType, dataType, size));
   const auto* bytes = converted.data();
   if (dataType == bftChar || dataType == bftVarchar) {
-    static_cast<std::string*>(data)->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(std::max(size - 1, 0)));
+    static_cast<std::string*>(data)->assign(reinterpret_cast<const char*>(bytes),
+                                            static_cast<size_t>(std::max(size - 1, 0)));
   } else if (dataType == bftWideChar || dataType == bftWideVarchar) {
     auto& out = *static_cast<std::u16string*>(data);
     out.resize(static_cast<size_t>(std::max(size / 2 - 1, 0)));
@@ -242,32 +253,84 @@ void TDVEVariant::SetScalar(T value, TDVEBaseFieldType dataType) {
   SetTypedValue(&value, dataType);
 }
 
-int8_t TDVEVariant::AsShortint() const { return GetScalar<int8_t>(bftSignedInt8); }
-void TDVEVariant::SetAsShortint(int8_t v) { SetScalar(v, bftSignedInt8); }
-int16_t TDVEVariant::AsSmallint() const { return GetScalar<int16_t>(bftSignedInt16); }
-void TDVEVariant::SetAsSmallint(int16_t v) { SetScalar(v, bftSignedInt16); }
-int32_t TDVEVariant::AsInteger() const { return GetScalar<int32_t>(bftSignedInt32); }
-void TDVEVariant::SetAsInteger(int32_t v) { SetScalar(v, bftSignedInt32); }
-int64_t TDVEVariant::AsInt64() const { return GetScalar<int64_t>(bftSignedInt64); }
-void TDVEVariant::SetAsInt64(int64_t v) { SetScalar(v, bftSignedInt64); }
-uint8_t TDVEVariant::AsByte() const { return GetScalar<uint8_t>(bftUnsignedInt8); }
-void TDVEVariant::SetAsByte(uint8_t v) { SetScalar(v, bftUnsignedInt8); }
-uint16_t TDVEVariant::AsWord() const { return GetScalar<uint16_t>(bftUnsignedInt16); }
-void TDVEVariant::SetAsWord(uint16_t v) { SetScalar(v, bftUnsignedInt16); }
-uint32_t TDVEVariant::AsCardinal() const { return GetScalar<uint32_t>(bftUnsignedInt32); }
-void TDVEVariant::SetAsCardinal(uint32_t v) { SetScalar(v, bftUnsignedInt32); }
-float TDVEVariant::AsSingle() const { return GetScalar<float>(bftSingle); }
-void TDVEVariant::SetAsSingle(float v) { SetScalar(v, bftSingle); }
-double TDVEVariant::AsDouble() const { return GetScalar<double>(bftDouble); }
-void TDVEVariant::SetAsDouble(double v) { SetScalar(v, bftDouble); }
-int32_t TDVEVariant::AsDVEDate() const { return GetScalar<int32_t>(bftDate); }
-void TDVEVariant::SetAsDVEDate(int32_t v) { SetScalar(v, bftDate); }
-int32_t TDVEVariant::AsDVETime() const { return GetScalar<int32_t>(bftTime); }
-void TDVEVariant::SetAsDVETime(int32_t v) { SetScalar(v, bftTime); }
-TDVEDateTime TDVEVariant::AsDVEDateTime() const { return GetScalar<TDVEDateTime>(bftDateTime); }
-void TDVEVariant::SetAsDVEDateTime(const TDVEDateTime& v) { SetScalar(v, bftDateTime); }
-double TDVEVariant::AsCurrency() const { return GetScalar<double>(bftCurrency); }
-void TDVEVariant::SetAsCurrency(double v) { SetScalar(v, bftCurrency); }
+int8_t TDVEVariant::AsShortint() const {
+  return GetScalar<int8_t>(bftSignedInt8);
+}
+void TDVEVariant::SetAsShortint(int8_t v) {
+  SetScalar(v, bftSignedInt8);
+}
+int16_t TDVEVariant::AsSmallint() const {
+  return GetScalar<int16_t>(bftSignedInt16);
+}
+void TDVEVariant::SetAsSmallint(int16_t v) {
+  SetScalar(v, bftSignedInt16);
+}
+int32_t TDVEVariant::AsInteger() const {
+  return GetScalar<int32_t>(bftSignedInt32);
+}
+void TDVEVariant::SetAsInteger(int32_t v) {
+  SetScalar(v, bftSignedInt32);
+}
+int64_t TDVEVariant::AsInt64() const {
+  return GetScalar<int64_t>(bftSignedInt64);
+}
+void TDVEVariant::SetAsInt64(int64_t v) {
+  SetScalar(v, bftSignedInt64);
+}
+uint8_t TDVEVariant::AsByte() const {
+  return GetScalar<uint8_t>(bftUnsignedInt8);
+}
+void TDVEVariant::SetAsByte(uint8_t v) {
+  SetScalar(v, bftUnsignedInt8);
+}
+uint16_t TDVEVariant::AsWord() const {
+  return GetScalar<uint16_t>(bftUnsignedInt16);
+}
+void TDVEVariant::SetAsWord(uint16_t v) {
+  SetScalar(v, bftUnsignedInt16);
+}
+uint32_t TDVEVariant::AsCardinal() const {
+  return GetScalar<uint32_t>(bftUnsignedInt32);
+}
+void TDVEVariant::SetAsCardinal(uint32_t v) {
+  SetScalar(v, bftUnsignedInt32);
+}
+float TDVEVariant::AsSingle() const {
+  return GetScalar<float>(bftSingle);
+}
+void TDVEVariant::SetAsSingle(float v) {
+  SetScalar(v, bftSingle);
+}
+double TDVEVariant::AsDouble() const {
+  return GetScalar<double>(bftDouble);
+}
+void TDVEVariant::SetAsDouble(double v) {
+  SetScalar(v, bftDouble);
+}
+int32_t TDVEVariant::AsDVEDate() const {
+  return GetScalar<int32_t>(bftDate);
+}
+void TDVEVariant::SetAsDVEDate(int32_t v) {
+  SetScalar(v, bftDate);
+}
+int32_t TDVEVariant::AsDVETime() const {
+  return GetScalar<int32_t>(bftTime);
+}
+void TDVEVariant::SetAsDVETime(int32_t v) {
+  SetScalar(v, bftTime);
+}
+TDVEDateTime TDVEVariant::AsDVEDateTime() const {
+  return GetScalar<TDVEDateTime>(bftDateTime);
+}
+void TDVEVariant::SetAsDVEDateTime(const TDVEDateTime& v) {
+  SetScalar(v, bftDateTime);
+}
+double TDVEVariant::AsCurrency() const {
+  return GetScalar<double>(bftCurrency);
+}
+void TDVEVariant::SetAsCurrency(double v) {
+  SetScalar(v, bftCurrency);
+}
 
 long double TDVEVariant::AsExtended() const {
   uint8_t bytes[platform::kExtendedSize] = {};
@@ -281,8 +344,12 @@ void TDVEVariant::SetAsExtended(long double v) {
   SetTypedValue(bytes, bftExtended);
 }
 
-bool TDVEVariant::AsBoolean() const { return GetScalar<uint16_t>(bftLogical) != 0; }
-void TDVEVariant::SetAsBoolean(bool v) { SetScalar<uint16_t>(v ? 0xFFFF : 0, bftLogical); }
+bool TDVEVariant::AsBoolean() const {
+  return GetScalar<uint16_t>(bftLogical) != 0;
+}
+void TDVEVariant::SetAsBoolean(bool v) {
+  SetScalar<uint16_t>(v ? 0xFFFF : 0, bftLogical);
+}
 
 std::string TDVEVariant::AsString() const {
   if (FIsNull != 0) return {};
@@ -290,7 +357,9 @@ std::string TDVEVariant::AsString() const {
   GetTypedValue(&s, bftVarchar);
   return s;
 }
-void TDVEVariant::SetAsString(const std::string& v) { SetTypedValue(&v, bftVarchar); }
+void TDVEVariant::SetAsString(const std::string& v) {
+  SetTypedValue(&v, bftVarchar);
+}
 
 std::u16string TDVEVariant::AsWideString() const {
   if (FIsNull != 0) return {};
@@ -298,14 +367,28 @@ std::u16string TDVEVariant::AsWideString() const {
   GetTypedValue(&s, bftWideVarchar);
   return s;
 }
-void TDVEVariant::SetAsWideString(const std::u16string& v) { SetTypedValue(&v, bftWideVarchar); }
+void TDVEVariant::SetAsWideString(const std::u16string& v) {
+  SetTypedValue(&v, bftWideVarchar);
+}
 
-double TDVEVariant::AsTDate() const { return DVEDateToTDate(AsDVEDate()); }
-void TDVEVariant::SetAsTDate(double v) { SetAsDVEDate(TDateToDVEDate(v)); }
-double TDVEVariant::AsTTime() const { return DVETimeToTTime(AsDVETime()); }
-void TDVEVariant::SetAsTTime(double v) { SetAsDVETime(TTimeToDVETime(v)); }
-double TDVEVariant::AsTDateTime() const { return DVEDateTimeToTDateTime(AsDVEDateTime()); }
-void TDVEVariant::SetAsTDateTime(double v) { SetAsDVEDateTime(TDateTimeToDVEDateTime(v)); }
+double TDVEVariant::AsTDate() const {
+  return DVEDateToTDate(AsDVEDate());
+}
+void TDVEVariant::SetAsTDate(double v) {
+  SetAsDVEDate(TDateToDVEDate(v));
+}
+double TDVEVariant::AsTTime() const {
+  return DVETimeToTTime(AsDVETime());
+}
+void TDVEVariant::SetAsTTime(double v) {
+  SetAsDVETime(TTimeToDVETime(v));
+}
+double TDVEVariant::AsTDateTime() const {
+  return DVEDateTimeToTDateTime(AsDVEDateTime());
+}
+void TDVEVariant::SetAsTDateTime(double v) {
+  SetAsDVEDateTime(TDateTimeToDVEDateTime(v));
+}
 
 // ---- Type, copy, hash ---------------------------------------------------------
 

@@ -53,28 +53,39 @@ int64_t TruncToInt64(long double y) {
 // nearest (ties to even) and must hold it.
 void StoreFloat(TDVEVariant& v, long double y, int32_t code, const char16_t* name) {
   switch (v.DataType()) {
-    case bftSignedInt8: return v.SetAsShortint(platform::RangeChecked<int8_t>(RoundToInt64(y)));
-    case bftSignedInt16: return v.SetAsSmallint(platform::RangeChecked<int16_t>(RoundToInt64(y)));
-    case bftSignedInt32: return v.SetAsInteger(platform::RangeChecked<int32_t>(RoundToInt64(y)));
-    case bftSignedInt64: return v.SetAsInt64(RoundToInt64(y));
-    case bftUnsignedInt8: return v.SetAsByte(platform::RangeChecked<uint8_t>(RoundToInt64(y)));
-    case bftUnsignedInt16: return v.SetAsWord(platform::RangeChecked<uint16_t>(RoundToInt64(y)));
-    case bftUnsignedInt32: return v.SetAsCardinal(platform::RangeChecked<uint32_t>(RoundToInt64(y)));
+    case bftSignedInt8:
+      return v.SetAsShortint(platform::RangeChecked<int8_t>(RoundToInt64(y)));
+    case bftSignedInt16:
+      return v.SetAsSmallint(platform::RangeChecked<int16_t>(RoundToInt64(y)));
+    case bftSignedInt32:
+      return v.SetAsInteger(platform::RangeChecked<int32_t>(RoundToInt64(y)));
+    case bftSignedInt64:
+      return v.SetAsInt64(RoundToInt64(y));
+    case bftUnsignedInt8:
+      return v.SetAsByte(platform::RangeChecked<uint8_t>(RoundToInt64(y)));
+    case bftUnsignedInt16:
+      return v.SetAsWord(platform::RangeChecked<uint16_t>(RoundToInt64(y)));
+    case bftUnsignedInt32:
+      return v.SetAsCardinal(platform::RangeChecked<uint32_t>(RoundToInt64(y)));
     case bftSingle:
       if (std::isfinite(y) && std::fabs(y) > FLT_MAX) throw platform::EOverflow();
       return v.SetAsSingle(static_cast<float>(y));
     case bftDouble:
       if (std::isfinite(y) && std::fabs(y) > DBL_MAX) throw platform::EOverflow();
       return v.SetAsDouble(static_cast<double>(y));
-    case bftExtended: return v.SetAsExtended(y);
+    case bftExtended:
+      return v.SetAsExtended(y);
     case bftCurrency:
       if (std::isfinite(y) && std::fabs(y) > DBL_MAX) throw platform::EOverflow();
       return v.SetAsCurrency(static_cast<double>(y));
-    default: NotNumeric(code, name);
+    default:
+      NotNumeric(code, name);
   }
 }
 
-bool IsFloatType(TDVEBaseFieldType t) { return t == bftSingle || t == bftDouble || t == bftExtended || t == bftCurrency; }
+bool IsFloatType(TDVEBaseFieldType t) {
+  return t == bftSingle || t == bftDouble || t == bftExtended || t == bftCurrency;
+}
 
 }  // namespace
 
@@ -151,7 +162,9 @@ void TDVEVariant::RadiansData() {
   FloatFunction(12514, u"RADIANS", [](long double x) { return x / 180.0L * DVEPi(); });
 }
 
-void TDVEVariant::PiData() { SetAsExtended(DVEPi()); }
+void TDVEVariant::PiData() {
+  SetAsExtended(DVEPi());
+}
 
 void TDVEVariant::SqrData() {
   if (IsNull()) return;
@@ -192,14 +205,16 @@ void TDVEVariant::SqrData() {
       const long double x = AsExtended();
       return SetAsExtended(CheckDomain(x, x * x, false));
     }
-    default: NotNumeric(12511, u"SQR");
+    default:
+      NotNumeric(12511, u"SQR");
   }
 }
 
 void TDVEVariant::AbsData() {
   if (IsNull()) return;
   switch (FDataType) {
-    case bftSignedInt8: return SetAsShortint(platform::RangeChecked<int8_t>(std::abs(static_cast<int32_t>(AsShortint()))));
+    case bftSignedInt8:
+      return SetAsShortint(platform::RangeChecked<int8_t>(std::abs(static_cast<int32_t>(AsShortint()))));
     case bftSignedInt16:
       return SetAsSmallint(platform::RangeChecked<int16_t>(std::abs(static_cast<int32_t>(AsSmallint()))));
     case bftSignedInt32: {
@@ -212,12 +227,18 @@ void TDVEVariant::AbsData() {
     }
     case bftUnsignedInt8:
     case bftUnsignedInt16:
-    case bftUnsignedInt32: return;
-    case bftSingle: return SetAsSingle(std::fabs(AsSingle()));
-    case bftDouble: return SetAsDouble(std::fabs(AsDouble()));
-    case bftExtended: return SetAsExtended(std::fabs(AsExtended()));
-    case bftCurrency: return SetAsCurrency(std::fabs(AsCurrency()));
-    default: NotNumeric(11651, u"*");
+    case bftUnsignedInt32:
+      return;
+    case bftSingle:
+      return SetAsSingle(std::fabs(AsSingle()));
+    case bftDouble:
+      return SetAsDouble(std::fabs(AsDouble()));
+    case bftExtended:
+      return SetAsExtended(std::fabs(AsExtended()));
+    case bftCurrency:
+      return SetAsCurrency(std::fabs(AsCurrency()));
+    default:
+      NotNumeric(11651, u"*");
   }
 }
 
@@ -319,7 +340,9 @@ std::u16string FixedText(long double x, int32_t digits) {
   return platform::FloatToText(x, platform::TFloatFormat::ffFixed, 18, digits, DVEFormatSettings());
 }
 
-int32_t DigitsOf(const TDVEVariant& value) { return platform::RangeChecked<int32_t>(value.AsInt64()); }
+int32_t DigitsOf(const TDVEVariant& value) {
+  return platform::RangeChecked<int32_t>(value.AsInt64());
+}
 
 // 10 to the power d as a 32-bit integer; d of 10 or more overflows.
 int32_t PowerOfTen(int32_t digits) {
@@ -328,7 +351,9 @@ int32_t PowerOfTen(int32_t digits) {
   return m;
 }
 
-bool HasFraction(long double x) { return std::isfinite(x) && std::trunc(x) != x; }
+bool HasFraction(long double x) {
+  return std::isfinite(x) && std::trunc(x) != x;
+}
 
 }  // namespace
 
@@ -395,10 +420,18 @@ void TDVEVariant::HexData(TDVEHexStringFormat format) {
         width = v < 0 ? 8 : (FDataType == bftSignedInt8 ? 2 : FDataType == bftSignedInt16 ? 4 : 8);
         break;
       }
-      case bftUnsignedInt8: bits = AsByte(), width = 2; break;
-      case bftUnsignedInt16: bits = AsWord(), width = 4; break;
-      case bftUnsignedInt32: bits = AsCardinal(), width = 8; break;
-      default: bits = static_cast<uint64_t>(AsInt64()), width = 16; break;
+      case bftUnsignedInt8:
+        bits = AsByte(), width = 2;
+        break;
+      case bftUnsignedInt16:
+        bits = AsWord(), width = 4;
+        break;
+      case bftUnsignedInt32:
+        bits = AsCardinal(), width = 8;
+        break;
+      default:
+        bits = static_cast<uint64_t>(AsInt64()), width = 16;
+        break;
     }
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string digits;
@@ -446,14 +479,16 @@ struct Fields {
 };
 
 void StepDays(Fields& f, int64_t days) {
-  int64_t ordinal = DaysBeforeYear(f.year) + platform::DaysFromCivil(f.year, f.month, f.day) -
-                    platform::DaysFromCivil(f.year, 1, 1);
+  int64_t ordinal =
+      DaysBeforeYear(f.year) + platform::DaysFromCivil(f.year, f.month, f.day) - platform::DaysFromCivil(f.year, 1, 1);
   ordinal = FloorMod(ordinal + days, kCycleDays);
   int64_t lo = 0, hi = kYearCount - 1;
   while (lo < hi) {
     const int64_t mid = (lo + hi + 1) / 2;
-    if (DaysBeforeYear(mid) <= ordinal) lo = mid;
-    else hi = mid - 1;
+    if (DaysBeforeYear(mid) <= ordinal)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   int64_t y;
   platform::CivilFromDays(platform::DaysFromCivil(lo, 1, 1) + ordinal - DaysBeforeYear(lo), y, f.month, f.day);
@@ -488,10 +523,14 @@ Fields FieldsOf(const TDVEVariant& v) {
 
 int64_t UnitMilliseconds(TDVEDatePart part) {
   switch (part) {
-    case dpHOUR: return 3600000;
-    case dpMINUTE: return 60000;
-    case dpSECOND: return 1000;
-    default: return 1;
+    case dpHOUR:
+      return 3600000;
+    case dpMINUTE:
+      return 60000;
+    case dpSECOND:
+      return 1000;
+    default:
+      return 1;
   }
 }
 
@@ -503,18 +542,30 @@ void TDVEVariant::DateAdd(TDVEDatePart datePart, int32_t number) {
     if (!IsDateTimeBaseFieldType(FDataType)) Cast(bftDateTime);
     Fields f = FieldsOf(*this);
     switch (datePart) {
-      case dpYEAR: f.year = FloorMod(f.year + number, kYearCount); break;
-      case dpQUARTER: StepMonths(f, 3 * static_cast<int64_t>(number)); break;
-      case dpMONTH: StepMonths(f, number); break;
-      case dpDAY: StepDays(f, number); break;
-      case dpWEEK: StepDays(f, 7 * static_cast<int64_t>(number)); break;
-      default: StepTime(f, UnitMilliseconds(datePart) * number); break;
+      case dpYEAR:
+        f.year = FloorMod(f.year + number, kYearCount);
+        break;
+      case dpQUARTER:
+        StepMonths(f, 3 * static_cast<int64_t>(number));
+        break;
+      case dpMONTH:
+        StepMonths(f, number);
+        break;
+      case dpDAY:
+        StepDays(f, number);
+        break;
+      case dpWEEK:
+        StepDays(f, 7 * static_cast<int64_t>(number));
+        break;
+      default:
+        StepTime(f, UnitMilliseconds(datePart) * number);
+        break;
     }
     if (datePart <= dpMONTH && f.day > 28) f.day = std::min(f.day, platform::DaysInAMonth(f.year, f.month));
     if (f.year < 1 || f.year > 9999) throw platform::EConvertError(u"Invalid argument to date encode");
     // A date keeps the date, a time the time (the typed-slot rule).
-    SetAsDVEDateTime({static_cast<int32_t>(platform::DaysFromCivil(f.year, f.month, f.day)),
-                      static_cast<int32_t>(f.ms)});
+    SetAsDVEDateTime(
+        {static_cast<int32_t>(platform::DaysFromCivil(f.year, f.month, f.day)), static_cast<int32_t>(f.ms)});
   } catch (const std::exception&) {
     Clear(bftUnknown);
   }
@@ -532,12 +583,22 @@ void TDVEVariant::DateDiff(TDVEDatePart datePart, TDVEVariant& startDate, TDVEVa
     const int64_t dayB = platform::DaysFromCivil(b.year, b.month, b.day);
     int64_t count;
     switch (datePart) {
-      case dpYEAR: count = b.year - a.year; break;
-      case dpQUARTER: count = (b.year * 4 + (b.month - 1) / 3) - (a.year * 4 + (a.month - 1) / 3); break;
-      case dpMONTH: count = (b.year * 12 + b.month) - (a.year * 12 + a.month); break;
-      case dpDAY: count = dayB - dayA; break;
+      case dpYEAR:
+        count = b.year - a.year;
+        break;
+      case dpQUARTER:
+        count = (b.year * 4 + (b.month - 1) / 3) - (a.year * 4 + (a.month - 1) / 3);
+        break;
+      case dpMONTH:
+        count = (b.year * 12 + b.month) - (a.year * 12 + a.month);
+        break;
+      case dpDAY:
+        count = dayB - dayA;
+        break;
       // One for every step from a Saturday to the following Sunday.
-      case dpWEEK: count = FloorDiv(dayB, 7) - FloorDiv(dayA, 7); break;
+      case dpWEEK:
+        count = FloorDiv(dayB, 7) - FloorDiv(dayA, 7);
+        break;
       default: {
         const int64_t unit = UnitMilliseconds(datePart);
         count = FloorDiv(dayB * kDVEMSecsPerDay + b.ms, unit) - FloorDiv(dayA * kDVEMSecsPerDay + a.ms, unit);

@@ -16,7 +16,9 @@ namespace dve::variant_detail {
 inline constexpr long double kTwoTo63 = 9223372036854775808.0L;
 
 // The SQL name of a type, as the messages show it.
-inline std::u16string SqlName(TDVEBaseFieldType t) { return platform::AnsiToWide(BaseFieldTypeToSqlName(t)); }
+inline std::u16string SqlName(TDVEBaseFieldType t) {
+  return platform::AnsiToWide(BaseFieldTypeToSqlName(t));
+}
 
 [[noreturn]] inline void NotNumeric(int32_t code, const char16_t* op) {
   throw EDVEException(code, u"Not numeric argument in numeric operator '%s'", {std::u16string(op)});

@@ -45,7 +45,9 @@ TDVEBLOBValueStream::~TDVEBLOBValueStream() {
   FCompressed.reset();
 }
 
-int32_t TDVEBLOBValueStream::Read(void* buffer, int32_t count) { return FCompressed->Read(buffer, count); }
+int32_t TDVEBLOBValueStream::Read(void* buffer, int32_t count) {
+  return FCompressed->Read(buffer, count);
+}
 
 int32_t TDVEBLOBValueStream::Write(const void* buffer, int32_t count) {
   const int32_t written = FCompressed->Write(buffer, count);
@@ -62,7 +64,9 @@ void TDVEBLOBValueStream::SetSize(int64_t newSize) {
   FModified = true;
 }
 
-int64_t TDVEBLOBValueStream::GetSize() { return FCompressed->Size(); }
+int64_t TDVEBLOBValueStream::GetSize() {
+  return FCompressed->Size();
+}
 
 // ---- Record buffer operations ----
 
@@ -132,8 +136,8 @@ void DVEWriteBLOBStreamToRecordBuffer(const TDVEFieldDef& fieldDef, int32_t fiel
   DVESetFieldNull(recordBuffer, fieldNo, false);
 }
 
-void DVEClearBLOBValue(const TDVEFieldDef& fieldDef, int32_t fieldNo, uint8_t* recordBuffer,
-                       TDVEBLOBValueTable& values, bool storedValuesToo) {
+void DVEClearBLOBValue(const TDVEFieldDef& fieldDef, int32_t fieldNo, uint8_t* recordBuffer, TDVEBLOBValueTable& values,
+                       bool storedValuesToo) {
   if (DVEIsFieldNull(recordBuffer, fieldNo)) return;
   if (storedValuesToo || IsBLOBModified(recordBuffer, fieldDef)) {
     TDVEMemoryBlock block = values.Take(DVEGetBLOBHandle(recordBuffer, fieldDef));

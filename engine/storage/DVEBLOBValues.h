@@ -73,7 +73,7 @@ void DVEWriteBLOBStreamToRecordBuffer(const TDVEFieldDef& fieldDef, int32_t fiel
 // value is a block (memory and temporary tables; a slot without one raises
 // 10118); otherwise only a modified slot holds one (disk tables, 10118 for a
 // modified slot without one).
-void DVEClearBLOBValue(const TDVEFieldDef& fieldDef, int32_t fieldNo, uint8_t* recordBuffer,
-                       TDVEBLOBValueTable& values, bool storedValuesToo);
+void DVEClearBLOBValue(const TDVEFieldDef& fieldDef, int32_t fieldNo, uint8_t* recordBuffer, TDVEBLOBValueTable& values,
+                       bool storedValuesToo);
 
 }  // namespace dve

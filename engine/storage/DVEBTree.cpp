@@ -25,7 +25,9 @@ TDVEPage* TDVECacheBTreePageStore::GetIndexPage(int32_t sessionID, int32_t pageN
   return FCache.GetPage(sessionID, pageNo, dbstIndex, FState(), true, false, false);
 }
 
-void TDVECacheBTreePageStore::PutIndexPage(TDVEPage* page) { FCache.PutPage(page); }
+void TDVECacheBTreePageStore::PutIndexPage(TDVEPage* page) {
+  FCache.PutPage(page);
+}
 
 void TDVECacheBTreePageStore::RemoveIndexPage(int32_t sessionID, int32_t pageNo) {
   FCache.RemovePage(sessionID, pageNo, dbstIndex, FState());
@@ -47,7 +49,9 @@ void TDVEBTree::PagePut::operator()(TDVEBTreePage* page) const noexcept {
   delete page;
 }
 
-TDVEBTree::TDVEBTree(TDVEBTreePageStore* store) : FStore(store) { FKeyRef.SetReferenceSize(kLeafReferenceSize); }
+TDVEBTree::TDVEBTree(TDVEBTreePageStore* store) : FStore(store) {
+  FKeyRef.SetReferenceSize(kLeafReferenceSize);
+}
 
 TDVEBTree::~TDVEBTree() = default;
 
@@ -231,8 +235,7 @@ void TDVEBTree::Drop(int32_t sessionID, bool emptyIndex) {
 
 // ---- Positions ----------------------------------------------------------------
 
-bool TDVEBTree::FindEntry(int32_t sessionID, const uint8_t* key, const TDVERecordID& recordID,
-                          TDVEKeyPath& position) {
+bool TDVEBTree::FindEntry(int32_t sessionID, const uint8_t* key, const TDVERecordID& recordID, TDVEKeyPath& position) {
   position.Clear();
   if (FRootPageNo == -1) return false;
   uint8_t reference[kLeafReferenceSize];
@@ -306,7 +309,9 @@ bool TDVEBTree::StepPath(int32_t sessionID, TDVEKeyPath& path, bool forward) {
   return true;
 }
 
-bool TDVEBTree::MoveToNextPosition(int32_t sessionID, TDVEKeyPath& path) { return StepPath(sessionID, path, true); }
+bool TDVEBTree::MoveToNextPosition(int32_t sessionID, TDVEKeyPath& path) {
+  return StepPath(sessionID, path, true);
+}
 
 bool TDVEBTree::MoveToPriorPosition(int32_t sessionID, TDVEKeyPath& path) {
   return StepPath(sessionID, path, false);
@@ -333,9 +338,9 @@ bool TDVEBTree::FindByConditionBuffer(int32_t sessionID, bool first, const TDVES
   return FindByCondition(sessionID, first, key.data(), condition.Condition, keyFieldCount, position);
 }
 
-bool TDVEBTree::PositionScanStart(int32_t sessionID, bool restart, bool goForward,
-                                  const TDVEScanSearchCondition* start, const uint8_t* recordBuffer,
-                                  const TDVERecordID& recordID, TDVEBTreeSearchInfo& info) {
+bool TDVEBTree::PositionScanStart(int32_t sessionID, bool restart, bool goForward, const TDVEScanSearchCondition* start,
+                                  const uint8_t* recordBuffer, const TDVERecordID& recordID,
+                                  TDVEBTreeSearchInfo& info) {
   TDVEKeyPath& current = *info.CurrentPosition;
   if (start != nullptr) {
     if (!FindByConditionBuffer(sessionID, goForward, *start, start->KeyFieldCount, current)) return false;
@@ -440,8 +445,7 @@ int64_t TDVEBTree::GetRecNo(int32_t sessionID, const uint8_t* key, const TDVERec
 
 TDVERecordID TDVEBTree::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo, const TDVERecordVisibility& visible) {
   TDVEKeyPath position;
-  if (!GetFirstPosition(sessionID, position))
-    throw EDVEException(20074, u"Cannot retreive record from empty index");
+  if (!GetFirstPosition(sessionID, position)) throw EDVEException(20074, u"Cannot retreive record from empty index");
   int64_t before = 0;
   LinkWalkGuard guard;
   int32_t pageNo = position.Items[static_cast<size_t>(position.Count - 1)].PageNo;
@@ -486,8 +490,8 @@ int64_t TDVEBTree::GetApproxRangeRecordCount(int32_t sessionID, int64_t tableRec
   const TDVEScanSearchCondition* lower = firstIsLower ? rangeCondition1 : rangeCondition2;
   const TDVEScanSearchCondition* upper = firstIsLower ? rangeCondition2 : rangeCondition1;
   // A missing bound leaves that side of the range open.
-  const int32_t keyFieldCount = lower != nullptr ? lower->KeyFieldCount
-                                                 : (upper != nullptr ? upper->KeyFieldCount : FKeyRef.PartCount());
+  const int32_t keyFieldCount =
+      lower != nullptr ? lower->KeyFieldCount : (upper != nullptr ? upper->KeyFieldCount : FKeyRef.PartCount());
   TDVEKeyPath position;
   double p1 = 0;
   if (lower != nullptr) {

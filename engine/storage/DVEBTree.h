@@ -158,8 +158,8 @@ class TDVEBTree {
   bool GetLastPosition(int32_t sessionID, TDVEKeyPath& position);
   // The first or last entry satisfying op against the leading
   // keyFieldCount parts of key.
-  bool FindByCondition(int32_t sessionID, bool first, const uint8_t* key, TDVESearchCondition op,
-                       int32_t keyFieldCount, TDVEKeyPath& position);
+  bool FindByCondition(int32_t sessionID, bool first, const uint8_t* key, TDVESearchCondition op, int32_t keyFieldCount,
+                       TDVEKeyPath& position);
   // False at the end; an empty path raises 20069, a missing neighbour
   // 20070 / 20071.
   bool MoveToNextPosition(int32_t sessionID, TDVEKeyPath& path);

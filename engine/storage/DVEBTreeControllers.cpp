@@ -44,7 +44,9 @@ bool TDVEBTreePageController::CanMergeWith(const TDVEBTreePage& page) const {
   return (FPage.EntryCount() + page.EntryCount()) * FPage.EntrySize() + FPage.EntriesOffset() < page.PageSize();
 }
 
-void TDVEBTreePageController::EnlargeForEntry() { FPage.EnlargePageBuffer(FPage.PageSize() + FPage.EntrySize()); }
+void TDVEBTreePageController::EnlargeForEntry() {
+  FPage.EnlargePageBuffer(FPage.PageSize() + FPage.EntrySize());
+}
 
 int TDVEBTreePageController::CompareKeyAt(const uint8_t* key, int32_t keyPosition) const {
   return FPage.KeyRef().CompareKeys(key, FPage.GetPKey(keyPosition));
@@ -102,16 +104,14 @@ void TDVEBTreePageController::InsertEntryAt(const uint8_t* key, const uint8_t* r
 
 void TDVEBTreePageController::DeleteEntryAt(int32_t keyPosition) {
   const int32_t count = FPage.EntryCount();
-  if (count == 0 || keyPosition < 0 || keyPosition >= count)
-    throw EDVEException(20025, u"Index error: page is empty");
+  if (count == 0 || keyPosition < 0 || keyPosition >= count) throw EDVEException(20025, u"Index error: page is empty");
   const auto entrySize = static_cast<size_t>(FPage.EntrySize());
   uint8_t* entry = FPage.MutableEntry(keyPosition);
   std::memmove(entry, entry + entrySize, static_cast<size_t>(count - keyPosition - 1) * entrySize);
   FPage.SetEntryCount(count - 1);
 }
 
-bool TDVEBTreePageController::FindEntryPosition(const uint8_t* key, const uint8_t* reference,
-                                                int32_t& position) const {
+bool TDVEBTreePageController::FindEntryPosition(const uint8_t* key, const uint8_t* reference, int32_t& position) const {
   const int32_t count = FPage.EntryCount();
   if (key != nullptr) {
     int32_t p;
@@ -361,8 +361,7 @@ void TDVEBTreeLeafController::CheckIntegrity(int32_t, TDVEKeyPath&, TDVEBTreeInt
   state.Info.EntryCount += count;
 }
 
-bool TDVEBTreeLeafController::FindEntry(int32_t, const uint8_t* key, const uint8_t* reference,
-                                        TDVEKeyPath& position) {
+bool TDVEBTreeLeafController::FindEntry(int32_t, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& position) {
   int32_t p;
   if (!FindEntryPosition(key, reference, p)) return false;
   position.AddItem(FPage.PageNo(), p, FPage.EntryCount());
@@ -519,8 +518,8 @@ void TDVEBTreeNodeController::DeleteNodeEntry(int32_t sessionID, TDVEKeyPath& ke
       FPage.UpdateKey(e + 1, key.data());
     } else {
       int32_t l = level - 1;
-      while (l >= 0 && keyPath.Items[static_cast<size_t>(l)].EntryNo >=
-                           keyPath.Items[static_cast<size_t>(l)].EntryCount - 1)
+      while (l >= 0 &&
+             keyPath.Items[static_cast<size_t>(l)].EntryNo >= keyPath.Items[static_cast<size_t>(l)].EntryCount - 1)
         --l;
       if (l >= 0) {
         const int32_t p = keyPath.Items[static_cast<size_t>(l)].EntryNo;
@@ -597,8 +596,8 @@ bool TDVEBTreeNodeController::GetLastPosition(int32_t sessionID, TDVEKeyPath& po
   return child->GetLastPosition(sessionID, position);
 }
 
-bool TDVEBTreeNodeController::FindByCondition(int32_t sessionID, bool first, const uint8_t* key,
-                                              TDVESearchCondition op, TDVEKeyPath& position) {
+bool TDVEBTreeNodeController::FindByCondition(int32_t sessionID, bool first, const uint8_t* key, TDVESearchCondition op,
+                                              TDVEKeyPath& position) {
   const int32_t count = FPage.EntryCount();
   if (count == 0) return false;
   int32_t lo, hi;
@@ -627,8 +626,7 @@ bool TDVEBTreeNodeController::GetLastKey(int32_t sessionID, uint8_t* key, int32_
   return child->GetLastKey(sessionID, key, depth + 1);
 }
 
-void TDVEBTreeNodeController::CheckIntegrity(int32_t sessionID, TDVEKeyPath& keyPath,
-                                             TDVEBTreeIntegrityState& state) {
+void TDVEBTreeNodeController::CheckIntegrity(int32_t sessionID, TDVEKeyPath& keyPath, TDVEBTreeIntegrityState& state) {
   TDVEBTree& tree = FPage.Tree();
   const TDVEBTreeKeyRef& keyRef = FPage.KeyRef();
   const int32_t pageNo = FPage.PageNo();

@@ -22,8 +22,7 @@ void TDVEKeyPathCache::Clear(int32_t sessionID) {
                FItems.end());
 }
 
-std::unique_ptr<TDVEKeyPath> TDVEKeyPathCache::GetKeyPath(int32_t sessionID, const TDVERecordID& recordID,
-                                                          bool clear) {
+std::unique_ptr<TDVEKeyPath> TDVEKeyPathCache::GetKeyPath(int32_t sessionID, const TDVERecordID& recordID, bool clear) {
   auto path = std::make_unique<TDVEKeyPath>();
   for (Item& item : FItems) {
     if (item.SessionID != sessionID) continue;
@@ -49,7 +48,9 @@ void TDVEKeyPathCache::SetKeyPath(int32_t sessionID, const TDVERecordID& recordI
 
 // ---- Index pages of the table -----------------------------------------------------
 
-uint32_t TDVETableBTreePageStore::State() const { return FTableData.TableState().TableState; }
+uint32_t TDVETableBTreePageStore::State() const {
+  return FTableData.TableState().TableState;
+}
 
 TDVEPage* TDVETableBTreePageStore::AddIndexPage(int32_t sessionID) {
   return FTableData.AddPage(sessionID, dbstIndex, State(), false);
@@ -59,7 +60,9 @@ TDVEPage* TDVETableBTreePageStore::GetIndexPage(int32_t sessionID, int32_t pageN
   return FTableData.GetPage(sessionID, pageNo, dbstIndex, State(), true, false, false);
 }
 
-void TDVETableBTreePageStore::PutIndexPage(TDVEPage* page) { FTableData.PutPage(page); }
+void TDVETableBTreePageStore::PutIndexPage(TDVEPage* page) {
+  FTableData.PutPage(page);
+}
 
 void TDVETableBTreePageStore::RemoveIndexPage(int32_t sessionID, int32_t pageNo) {
   FTableData.RemovePage(sessionID, pageNo, dbstIndex, State());
@@ -91,13 +94,17 @@ TDVEBTreeIndex::TDVEBTreeIndex(TDVEBaseIndexManager* aIndexManager)
 
 TDVEBTreeIndex::~TDVEBTreeIndex() = default;
 
-TDVEMemoryBlock TDVEBTreeIndex::MakeKey(const uint8_t* recordBuffer) { return FTree.MakeKey(recordBuffer); }
+TDVEMemoryBlock TDVEBTreeIndex::MakeKey(const uint8_t* recordBuffer) {
+  return FTree.MakeKey(recordBuffer);
+}
 
 void TDVEBTreeIndex::SyncRootPageNo() {
   if (FIndexDef) FIndexDef->RootPageNo = FTree.RootPageNo();
 }
 
-void TDVEBTreeIndex::ClearIndexCache(int32_t sessionID) { FKeyPathCache.Clear(sessionID); }
+void TDVEBTreeIndex::ClearIndexCache(int32_t sessionID) {
+  FKeyPathCache.Clear(sessionID);
+}
 
 void TDVEBTreeIndex::OpenIndex(const TDVEIndexDef& aIndexDef) {
   TDVEIndex::OpenIndex(aIndexDef);
@@ -173,8 +180,8 @@ void TDVEBTreeIndex::GetRecordBuffer(int32_t sessionID, TDVENavigationInfo& navi
   } else if (navigationInfo.LastPosition) {
     positioned = moved = FTree.GetLastPosition(sessionID, *path);
   } else {
-    positioned = path->Count > 0 || GetIndexPosition(sessionID, navigationInfo.RecordID,
-                                                     navigationInfo.RecordBuffer, path.get());
+    positioned = path->Count > 0 ||
+                 GetIndexPosition(sessionID, navigationInfo.RecordID, navigationInfo.RecordBuffer, path.get());
     if (positioned) {
       moved = navigationInfo.GetRecordMode == grmNext ? FTree.MoveToNextPosition(sessionID, *path)
                                                       : FTree.MoveToPriorPosition(sessionID, *path);
@@ -211,9 +218,13 @@ void TDVEBTreeIndex::GetRecordBuffer(int32_t sessionID, TDVENavigationInfo& navi
   FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, *path);
 }
 
-std::unique_ptr<TDVEObject> TDVEBTreeIndex::CreateIndexPosition() { return std::make_unique<TDVEKeyPath>(); }
+std::unique_ptr<TDVEObject> TDVEBTreeIndex::CreateIndexPosition() {
+  return std::make_unique<TDVEKeyPath>();
+}
 
-void TDVEBTreeIndex::FreeIndexPosition(std::unique_ptr<TDVEObject>& indexPosition) { indexPosition.reset(); }
+void TDVEBTreeIndex::FreeIndexPosition(std::unique_ptr<TDVEObject>& indexPosition) {
+  indexPosition.reset();
+}
 
 bool TDVEBTreeIndex::GetIndexPosition(int32_t sessionID, const TDVERecordID& recordID, const uint8_t* recordBuffer,
                                       TDVEObject* indexPosition) {
@@ -241,8 +252,8 @@ TDVERecordVisibility VisibilityOf(TDVERecordBitmap* bitmap) {
 
 }  // namespace
 
-int64_t TDVEBTreeIndex::GetRecNoByRecordID(int32_t sessionID, const TDVERecordID& recordID,
-                                           const uint8_t* recordBuffer, TDVERecordBitmap* bitmap) {
+int64_t TDVEBTreeIndex::GetRecNoByRecordID(int32_t sessionID, const TDVERecordID& recordID, const uint8_t* recordBuffer,
+                                           TDVERecordBitmap* bitmap) {
   if (recordBuffer == nullptr) return FTree.GetRecNo(sessionID, nullptr, recordID, VisibilityOf(bitmap));
   TDVEMemoryBlock key = MakeKey(recordBuffer);
   return FTree.GetRecNo(sessionID, key.data(), recordID, VisibilityOf(bitmap));
@@ -252,9 +263,13 @@ TDVERecordID TDVEBTreeIndex::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo
   return FTree.GetRecordIDByRecNo(sessionID, recNo, VisibilityOf(bitmap));
 }
 
-std::unique_ptr<TDVEObject> TDVEBTreeIndex::CreateSearchInfo() { return std::make_unique<TDVEBTreeSearchInfo>(); }
+std::unique_ptr<TDVEObject> TDVEBTreeIndex::CreateSearchInfo() {
+  return std::make_unique<TDVEBTreeSearchInfo>();
+}
 
-void TDVEBTreeIndex::FreeSearchInfo(std::unique_ptr<TDVEObject>& searchInfo) { searchInfo.reset(); }
+void TDVEBTreeIndex::FreeSearchInfo(std::unique_ptr<TDVEObject>& searchInfo) {
+  searchInfo.reset();
+}
 
 bool TDVEBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
                                 const TDVEScanSearchCondition* startScanCondition,

@@ -98,8 +98,7 @@ class TDVEBTreeIndex final : public TDVEIndex {
                   TDVEObject* searchInfo) override;
   // Over the first indexFieldCount columns (every column when 0 or less).
   int CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2, int32_t indexFieldCount) override;
-  int CompareConditions(const TDVEScanSearchCondition& condition1,
-                        const TDVEScanSearchCondition& condition2) override;
+  int CompareConditions(const TDVEScanSearchCondition& condition1, const TDVEScanSearchCondition& condition2) override;
   int64_t GetApproxRangeRecordCount(int32_t sessionID, int64_t tableRecordCount,
                                     const TDVEScanSearchCondition* rangeCondition1,
                                     const TDVEScanSearchCondition* rangeCondition2) override;

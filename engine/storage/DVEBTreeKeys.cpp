@@ -128,11 +128,11 @@ void DVECheckKeyPartSize(const TDVEKeyPart& part) {
 
 const char16_t* DVEBaseFieldTypeName(TDVEBaseFieldType type) {
   static constexpr std::array<const char16_t*, kDVEBaseFieldTypeCount> kNames = {
-      u"bftUnknown",      u"bftChar",          u"bftWideChar",      u"bftVarchar",  u"bftWideVarchar",
-      u"bftSignedInt8",   u"bftSignedInt16",   u"bftSignedInt32",   u"bftSignedInt64", u"bftUnsignedInt8",
-      u"bftUnsignedInt16", u"bftUnsignedInt32", u"bftSingle",        u"bftDouble",   u"bftExtended",
-      u"bftDate",         u"bftTime",          u"bftDateTime",      u"bftBlob",     u"bftClob",
-      u"bftWideClob",     u"bftLogical",       u"bftCurrency",      u"bftBytes",    u"bftVarBytes",
+      u"bftUnknown",       u"bftChar",          u"bftWideChar",    u"bftVarchar",     u"bftWideVarchar",
+      u"bftSignedInt8",    u"bftSignedInt16",   u"bftSignedInt32", u"bftSignedInt64", u"bftUnsignedInt8",
+      u"bftUnsignedInt16", u"bftUnsignedInt32", u"bftSingle",      u"bftDouble",      u"bftExtended",
+      u"bftDate",          u"bftTime",          u"bftDateTime",    u"bftBlob",        u"bftClob",
+      u"bftWideClob",      u"bftLogical",       u"bftCurrency",    u"bftBytes",       u"bftVarBytes",
       u"bftBFile"};
   return type < kNames.size() ? kNames[type] : u"";
 }
@@ -193,7 +193,9 @@ void TDVEBTreeKeyRef::SetPartCount(int32_t count) {
   FCompareFieldCount = std::min(FCompareFieldCount, PartCount());
 }
 
-TDVEMemoryBlock TDVEBTreeKeyRef::AllocKeyBuffer() const { return TDVEMemoryBlock(FKeySize, true); }
+TDVEMemoryBlock TDVEBTreeKeyRef::AllocKeyBuffer() const {
+  return TDVEMemoryBlock(FKeySize, true);
+}
 
 void TDVEBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, uint8_t* keyBuffer) const {
   for (const TDVEKeyPart& part : Parts) {

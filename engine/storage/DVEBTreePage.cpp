@@ -40,7 +40,9 @@ TDVEKeyPathItem& TDVEKeyPath::Current() {
   return Items[static_cast<size_t>(ItemNo)];
 }
 
-const TDVEKeyPathItem& TDVEKeyPath::Current() const { return const_cast<TDVEKeyPath*>(this)->Current(); }
+const TDVEKeyPathItem& TDVEKeyPath::Current() const {
+  return const_cast<TDVEKeyPath*>(this)->Current();
+}
 
 bool TDVEKeyPath::PageExists(int32_t pageNo) const {
   for (int32_t i = 0; i < Count; ++i)
@@ -75,7 +77,9 @@ double TDVEKeyPath::GetApproxRecNoInPercents() const {
 TDVEBTreePage::TDVEBTreePage(TDVEBTree& tree, TDVEPage* page)
     : TDVEPageController(page), FTree(tree), FLeafController(*this), FNodeController(*this) {}
 
-const TDVEBTreeKeyRef& TDVEBTreePage::KeyRef() const { return FTree.KeyRef(); }
+const TDVEBTreeKeyRef& TDVEBTreePage::KeyRef() const {
+  return FTree.KeyRef();
+}
 
 void TDVEBTreePage::Changing() {
   if (FRegisteredInChange != FTree.FChangeSerial || FRegisteredInChange == 0) {
@@ -84,11 +88,21 @@ void TDVEBTreePage::Changing() {
   }
 }
 
-void TDVEBTreePage::SetIsRoot(bool value) { MutableBuffer()[kIsRootOffset] = value ? 1 : 0; }
-void TDVEBTreePage::SetIsLeaf(bool value) { MutableBuffer()[kIsLeafOffset] = value ? 1 : 0; }
-void TDVEBTreePage::SetLeftPageNo(int32_t pageNo) { WriteInt32(kLeftPageNoOffset, pageNo); }
-void TDVEBTreePage::SetRightPageNo(int32_t pageNo) { WriteInt32(kRightPageNoOffset, pageNo); }
-void TDVEBTreePage::SetEntryCount(int32_t count) { WriteUInt16(kEntryCountOffset, static_cast<uint16_t>(count)); }
+void TDVEBTreePage::SetIsRoot(bool value) {
+  MutableBuffer()[kIsRootOffset] = value ? 1 : 0;
+}
+void TDVEBTreePage::SetIsLeaf(bool value) {
+  MutableBuffer()[kIsLeafOffset] = value ? 1 : 0;
+}
+void TDVEBTreePage::SetLeftPageNo(int32_t pageNo) {
+  WriteInt32(kLeftPageNoOffset, pageNo);
+}
+void TDVEBTreePage::SetRightPageNo(int32_t pageNo) {
+  WriteInt32(kRightPageNoOffset, pageNo);
+}
+void TDVEBTreePage::SetEntryCount(int32_t count) {
+  WriteUInt16(kEntryCountOffset, static_cast<uint16_t>(count));
+}
 
 int32_t TDVEBTreePage::ReferenceSize() const {
   return IsLeaf() ? KeyRef().ReferenceSize() : kNodeReferenceSize;
@@ -119,8 +133,7 @@ namespace {
 void EnsureRoomForEntries(TDVEBTreePage& page, int32_t entryCount) {
   const int64_t required = page.EntriesOffset() + static_cast<int64_t>(entryCount) * page.EntrySize();
   if (required > page.PageSize()) {
-    if (required > page.PageSize() + page.EntrySize())
-      throw EDVEException(20041, u"Internal index error");
+    if (required > page.PageSize() + page.EntrySize()) throw EDVEException(20041, u"Internal index error");
     page.EnlargePageBuffer(static_cast<int32_t>(required));
   }
 }
@@ -161,15 +174,16 @@ void TDVEBTreePage::UpdateKey(int32_t position, const uint8_t* key) {
   std::memmove(MutableEntry(position), key, KeyPrefixSize());
 }
 
-int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const { return diskformat::GetI32(GetPReference(position)); }
+int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const {
+  return diskformat::GetI32(GetPReference(position));
+}
 
 void DVERaiseInvalidIndexPage(int32_t pageNo) {
   throw EDVEException(20026, u"Index integrity violated. Invalid page header. PageNo=%d", {pageNo});
 }
 
 void TDVEBTreePage::CheckHeader() const {
-  const bool sound = PageBuffer() != nullptr && PageSize() >= kHeaderSize &&
-                     KeyPrefixSize() == KeyRef().KeySize() &&
+  const bool sound = PageBuffer() != nullptr && PageSize() >= kHeaderSize && KeyPrefixSize() == KeyRef().KeySize() &&
                      EntriesOffset() + static_cast<int64_t>(EntryCount()) * EntrySize() <= PageSize();
   if (!sound) DVERaiseInvalidIndexPage(PageNo());
 }

@@ -147,10 +147,8 @@ class TDVEBTreeLeafController final : public TDVEBTreePageController {
  public:
   using TDVEBTreePageController::TDVEBTreePageController;
 
-  void InsertLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,
-                       TDVEKeyPath& keyPath) override;
-  bool DeleteLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,
-                       TDVEKeyPath& keyPath) override;
+  void InsertLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& keyPath) override;
+  bool DeleteLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& keyPath) override;
   void FreeAllPages(int32_t sessionID, int32_t rootPageNo, int32_t depth) override;
   void CheckIntegrity(int32_t sessionID, TDVEKeyPath& keyPath, TDVEBTreeIntegrityState& state) override;
   bool FindEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& position) override;
@@ -166,10 +164,8 @@ class TDVEBTreeNodeController final : public TDVEBTreePageController {
  public:
   using TDVEBTreePageController::TDVEBTreePageController;
 
-  void InsertLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,
-                       TDVEKeyPath& keyPath) override;
-  bool DeleteLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference,
-                       TDVEKeyPath& keyPath) override;
+  void InsertLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& keyPath) override;
+  bool DeleteLeafEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& keyPath) override;
   void FreeAllPages(int32_t sessionID, int32_t rootPageNo, int32_t depth) override;
   void CheckIntegrity(int32_t sessionID, TDVEKeyPath& keyPath, TDVEBTreeIntegrityState& state) override;
   bool FindEntry(int32_t sessionID, const uint8_t* key, const uint8_t* reference, TDVEKeyPath& position) override;

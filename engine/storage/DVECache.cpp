@@ -81,7 +81,9 @@ TDVECache::TDVECache(TDVEPageManager* pageManager)
   if (!LPageManager) throw EDVEException(11867, u"Nil pointer occured");
 }
 
-void TDVECache::Register() { FRegistered = RegisterCache(this); }
+void TDVECache::Register() {
+  FRegistered = RegisterCache(this);
+}
 
 TDVECache::~TDVECache() {
   if (FRegistered) UnregisterCache(this);
@@ -126,7 +128,8 @@ void TDVECache::ReleaseDetached(TDVEPage* page) {
 
 void TDVECache::CopyPage(TDVEPage& source, TDVEPage& target) {
   source.Lock();
-  std::memcpy(target.PageBuffer(), source.PageBuffer(), static_cast<size_t>(std::min(source.PageSize(), target.PageSize())));
+  std::memcpy(target.PageBuffer(), source.PageBuffer(),
+              static_cast<size_t>(std::min(source.PageSize(), target.PageSize())));
   target.SetState(source.State());
   target.SetStateType(source.StateType());
   source.Unlock();
@@ -142,12 +145,11 @@ bool TDVECache::CanFreePage(const TDVEPage& page) {
 void TDVECache::BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state) {
   int32_t expected = -1;
   if (!FActiveSessionID.compare_exchange_strong(expected, sessionID) && expected != sessionID) {
-    throw EDVEException(11828,
-                        u"Error in TDVECache - data modification already started. SessionID = %d, FActiveSessionID = "
-                        u"%d, StateType = %d, State = %d, ClassName = %s, Self = %s",
-                        {sessionID, expected, static_cast<int>(stateType), state,
-                         ClassName(),
-                         DVEObjectIdentity(this)});
+    throw EDVEException(
+        11828,
+        u"Error in TDVECache - data modification already started. SessionID = %d, FActiveSessionID = "
+        u"%d, StateType = %d, State = %d, ClassName = %s, Self = %s",
+        {sessionID, expected, static_cast<int>(stateType), state, ClassName(), DVEObjectIdentity(this)});
   }
   if (stateType == dbstTableMetaData) {
     FState2 = state;
@@ -691,8 +693,7 @@ int32_t TDVEDatabaseCache::ChildCount() {
 
 // ------------------------------------------------------------- TDVETableCache
 
-TDVETableCache::TDVETableCache(TDVEPageManager* pageManager, TDVEDatabaseCache* parentCache)
-    : TDVECache(pageManager) {
+TDVETableCache::TDVETableCache(TDVEPageManager* pageManager, TDVEDatabaseCache* parentCache) : TDVECache(pageManager) {
   LParentCache = parentCache;
   Register();
 }
@@ -708,7 +709,9 @@ TDVETableCache::~TDVETableCache() {
   }
 }
 
-TDVEDatabaseCache* TDVETableCache::ParentDatabaseCache() const { return static_cast<TDVEDatabaseCache*>(LParentCache); }
+TDVEDatabaseCache* TDVETableCache::ParentDatabaseCache() const {
+  return static_cast<TDVEDatabaseCache*>(LParentCache);
+}
 
 TDVEPage* TDVETableCache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
                                      uint32_t state) {
@@ -771,7 +774,9 @@ void TDVETableCache::ExportPagesToParent() {
 TDVECacheManagerThread::TDVECacheManagerThread()
     : FDatabaseThreadSync(NewCacheSync(this, "DatabaseSync")), FTableThreadSync(NewCacheSync(this, "TableSync")) {}
 
-TDVECacheManagerThread::~TDVECacheManagerThread() { Terminate(); }
+TDVECacheManagerThread::~TDVECacheManagerThread() {
+  Terminate();
+}
 
 void TDVECacheManagerThread::Start() {
   if (!FThread.joinable() && !FTerminated.load()) FThread = std::thread([this] { Execute(); });
@@ -800,7 +805,7 @@ void TDVECacheManagerThread::RemoveCache(TDVECache* cache) {
   // Looked up in both lists: a cache being destroyed is no longer of its
   // derived class.
   for (const auto& pair : {std::pair{FDatabaseThreadSync.get(), &FDatabaseCacheList},
-                     std::pair{FTableThreadSync.get(), &FTableCacheList}}) {
+                           std::pair{FTableThreadSync.get(), &FTableCacheList}}) {
     TDVELockGuard lock(*pair.first, true);
     auto& list = *pair.second;
     list.erase(std::remove(list.begin(), list.end(), cache), list.end());

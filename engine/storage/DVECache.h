@@ -53,8 +53,7 @@ class TDVECache {
 
   virtual const char16_t* ClassName() const = 0;
   // A new page object of this cache for the store, with its buffer.
-  virtual TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
-                               uint32_t state);
+  virtual TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state);
 
   // Gives page pageNo to a session for reading, or for changing when
   // updatePage (the session becomes the modifying one; another modifying
@@ -129,8 +128,7 @@ class TDVECache {
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
   bool RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TDVEDBStateType stateType2);
   // Gives a new private page object for a page number (use count set).
-  TDVEPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
-                           bool doNotUse);
+  TDVEPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse);
   void RemoveLocked(int32_t pageNo);
   TDVEPage* GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage);
 
@@ -171,8 +169,7 @@ class TDVETableCache : public TDVECache {
   ~TDVETableCache() override;
   const char16_t* ClassName() const override { return u"TDVETableCache"; }
 
-  TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
-                       uint32_t state) override;
+  TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state) override;
 
   // Table id -1 raises 11865.
   void ImportPagesFromParent();

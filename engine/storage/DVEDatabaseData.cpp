@@ -8,20 +8,22 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesText.h"
-#include "platform/rtl/Classes.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEStoredFunctions.h"
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/Checked.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Random.h"
 
 namespace dve {
 
 namespace {
-std::u16string Widen(const std::string& ansi) { return platform::AnsiToWide(ansi); }
+std::u16string Widen(const std::string& ansi) {
+  return platform::AnsiToWide(ansi);
+}
 }  // namespace
 
 // ---- Life cycle ----
@@ -41,8 +43,12 @@ TDVEDatabaseData::~TDVEDatabaseData() {
 
 // ---- Locks and lists ----
 
-void TDVEDatabaseData::LockDatabaseData(bool exclusive) { FThreadSync->Lock(exclusive); }
-void TDVEDatabaseData::UnlockDatabaseData() { FThreadSync->Unlock(); }
+void TDVEDatabaseData::LockDatabaseData(bool exclusive) {
+  FThreadSync->Lock(exclusive);
+}
+void TDVEDatabaseData::UnlockDatabaseData() {
+  FThreadSync->Unlock();
+}
 
 TDVETableData* TDVEDatabaseData::RegisterTableData(std::unique_ptr<TDVETableData> tableData) {
   TDVELockGuard guard(*FThreadSync, true);
@@ -64,7 +70,9 @@ std::unique_ptr<TDVETableData> TDVEDatabaseData::UnregisterTableData(TDVETableDa
   return taken;
 }
 
-void TDVEDatabaseData::FreeTableData(TDVETableData* tableData) { UnregisterTableData(tableData).reset(); }
+void TDVEDatabaseData::FreeTableData(TDVETableData* tableData) {
+  UnregisterTableData(tableData).reset();
+}
 
 void TDVEDatabaseData::FreeAllTableData() {
   TDVELockGuard guard(*FThreadSync, true);
@@ -207,12 +215,12 @@ std::unique_ptr<TDVEViewDef> TDVEDatabaseData::FindView(TDVEBaseSession& /*sessi
 
 TDVEStoredFunctionManager& TDVEDatabaseData::CheckedStoredFunctionsManager(int32_t code) {
   if (!FStoredFunctionsManager)
-    throw EDVEException(code,
-                        u"Error - Stored Function Manager is not created. Probably you are using old database "
-                        u"format (before v.5.10). Try to repair the database file. ClassName = %s, DatabaseName = "
-                        u"'%s', DatabaseNameUnicode = '%s', InMemory = %s",
-                        {ClassName(), Widen(FDatabaseName), FDatabaseNameUnicode,
-                         std::u16string(FInMemory ? u"True" : u"False")});
+    throw EDVEException(
+        code,
+        u"Error - Stored Function Manager is not created. Probably you are using old database "
+        u"format (before v.5.10). Try to repair the database file. ClassName = %s, DatabaseName = "
+        u"'%s', DatabaseNameUnicode = '%s', InMemory = %s",
+        {ClassName(), Widen(FDatabaseName), FDatabaseNameUnicode, std::u16string(FInMemory ? u"True" : u"False")});
   return *FStoredFunctionsManager;
 }
 
@@ -309,10 +317,16 @@ int32_t DVEGetRandomObjectID() {
 // ---- The list of open databases ----
 
 TDVEDatabaseDataList::TDVEDatabaseDataList() = default;
-TDVEDatabaseDataList::~TDVEDatabaseDataList() { FreeAll(); }
+TDVEDatabaseDataList::~TDVEDatabaseDataList() {
+  FreeAll();
+}
 
-void TDVEDatabaseDataList::LockList() { FLock.Enter(); }
-void TDVEDatabaseDataList::UnlockList() { FLock.Leave(); }
+void TDVEDatabaseDataList::LockList() {
+  FLock.Enter();
+}
+void TDVEDatabaseDataList::UnlockList() {
+  FLock.Leave();
+}
 
 TDVEDatabaseData* TDVEDatabaseDataList::Add(std::unique_ptr<TDVEDatabaseData> databaseData) {
   std::lock_guard lock(FLock);
@@ -323,7 +337,8 @@ TDVEDatabaseData* TDVEDatabaseDataList::Add(std::unique_ptr<TDVEDatabaseData> da
 std::unique_ptr<TDVEDatabaseData> TDVEDatabaseDataList::Remove(TDVEDatabaseData* databaseData) {
   std::lock_guard lock(FLock);
   std::unique_ptr<TDVEDatabaseData> taken;
-  auto it = std::find_if(FItems.begin(), FItems.end(), [databaseData](const auto& d) { return d.get() == databaseData; });
+  auto it =
+      std::find_if(FItems.begin(), FItems.end(), [databaseData](const auto& d) { return d.get() == databaseData; });
   if (it != FItems.end()) {
     taken = std::move(*it);
     FItems.erase(it);
@@ -365,12 +380,13 @@ int32_t TDVEDatabaseDataList::Count() {
 
 TDVEDatabaseData* TDVEDatabaseDataList::Get(int32_t index) {
   std::lock_guard lock(FLock);
-  return index >= 0 && index < static_cast<int32_t>(FItems.size()) ? FItems[static_cast<size_t>(index)].get()
-                                                                    : nullptr;
+  return index >= 0 && index < static_cast<int32_t>(FItems.size()) ? FItems[static_cast<size_t>(index)].get() : nullptr;
 }
 
 namespace {
-void StopDatabaseDataList() { DVEDatabaseDataList().FreeAll(); }
+void StopDatabaseDataList() {
+  DVEDatabaseDataList().FreeAll();
+}
 const TDVEUnitRegistration kListUnit(uoBaseEngine, "DVEDatabaseDataList", nullptr, &StopDatabaseDataList);
 }  // namespace
 

@@ -122,8 +122,7 @@ class TDVEDatabaseData {
   void CreateStoredFunction(TDVEBaseSession& session, const std::u16string& sqlScript);
   // The manager takes storedFunction when the call succeeds; when it raises
   // the caller keeps it.
-  void CreateStoredFunction(std::unique_ptr<TDVEStoredFunctionObject>& storedFunction,
-                            const std::u16string& sqlScript);
+  void CreateStoredFunction(std::unique_ptr<TDVEStoredFunctionObject>& storedFunction, const std::u16string& sqlScript);
   void ParseStoredFunction(TDVEBaseSession& session, TDVELexer& lexer, TToken& token,
                            std::unique_ptr<TDVEStoredFunctionObject>& storedFunction, std::u16string& sqlScript);
   void DropStoredFunction(TDVEBaseSession& session, const std::u16string& functionName);
@@ -181,7 +180,9 @@ class TDVEDatabaseData {
 // A random id for new tables: Random(2147483647) xor the tick count xor
 // Random(2147483647), drawn again while it is -1.
 int32_t DVEGetRandomObjectID();
-inline int32_t GenerateRandomID() { return DVEGetRandomObjectID(); }
+inline int32_t GenerateRandomID() {
+  return DVEGetRandomObjectID();
+}
 
 // The process-wide list of open databases; it owns them. Thread-safe.
 class TDVEDatabaseDataList {

@@ -15,16 +15,25 @@ namespace {
 
 constexpr int64_t kScanBlockSize = 4096;
 
-void StartUnit() { DVEAcquireMemoryManager(); }
-void StopUnit() { DVEReleaseMemoryManager(); }
+void StartUnit() {
+  DVEAcquireMemoryManager();
+}
+void StopUnit() {
+  DVEReleaseMemoryManager();
+}
 const TDVEUnitRegistration kDatabaseFileUnit(uoDatabaseFile, "DVEDatabaseFile", &StartUnit, &StopUnit);
 
-int32_t LastErrorCode() { return static_cast<int32_t>(platform::FileLastError()); }
-std::u16string LastErrorText() { return platform::SystemErrorMessage(platform::FileLastError()); }
+int32_t LastErrorCode() {
+  return static_cast<int32_t>(platform::FileLastError());
+}
+std::u16string LastErrorText() {
+  return platform::SystemErrorMessage(platform::FileLastError());
+}
 
 }  // namespace
 
-TDVEDatabaseFile::TDVEDatabaseFile() : FThreadSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
+TDVEDatabaseFile::TDVEDatabaseFile()
+    : FThreadSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
 
 TDVEDatabaseFile::~TDVEDatabaseFile() {
   if (FIsOpened) {
@@ -41,9 +50,13 @@ std::string TDVEDatabaseFile::SystemPath(bool wide) const {
   return platform::Utf16ToUtf8(platform::AnsiToWide(FFileName));
 }
 
-std::u16string TDVEDatabaseFile::AnsiName() const { return platform::AnsiToWide(FFileName); }
+std::u16string TDVEDatabaseFile::AnsiName() const {
+  return platform::AnsiToWide(FFileName);
+}
 
-std::u16string TDVEDatabaseFile::FileNames() const { return AnsiName() + FFileNameUnicode; }
+std::u16string TDVEDatabaseFile::FileNames() const {
+  return AnsiName() + FFileNameUnicode;
+}
 
 void TDVEDatabaseFile::CheckOpened(const char16_t* operation) const {
   if (!FIsOpened) throw EDVEException(30376, u"Cannot perform this operation (%s) on a closed file", {operation});
@@ -193,7 +206,8 @@ void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
   CheckOpened(u"ReadBuffer");
   const int64_t size = GetSize();
   if (count < 0 || pos < 0 || pos > size || count > size - pos)
-    throw EDVEException(11673, u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
+    throw EDVEException(11673,
+                        u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
                         {pos, count, size});
   if (doLock) Lock();
   Seek(pos, errorCode);

@@ -58,8 +58,7 @@ std::string TDVEDiskDatabaseData::FileNameAnsi(const TDVEBaseSession& session) c
 }
 
 std::u16string TDVEDiskDatabaseData::FileNameUnicode(const TDVEBaseSession& session) const {
-  return FDatabaseName.empty() && FDatabaseNameUnicode.empty() ? session.DatabaseFileNameUnicode
-                                                               : FDatabaseNameUnicode;
+  return FDatabaseName.empty() && FDatabaseNameUnicode.empty() ? session.DatabaseFileNameUnicode : FDatabaseNameUnicode;
 }
 
 // ---- Opening and closing ----
@@ -215,7 +214,9 @@ bool TDVEDiskDatabaseData::InternalLockTableList(bool exclusive) {
   return FPageManager && DiskPageManager()->LockTableList(exclusive);
 }
 
-bool TDVEDiskDatabaseData::InternalUnlockTableList() { return FPageManager && DiskPageManager()->UnlockTableList(); }
+bool TDVEDiskDatabaseData::InternalUnlockTableList() {
+  return FPageManager && DiskPageManager()->UnlockTableList();
+}
 
 template <class Work>
 auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lockCode, int32_t unlockCode,
@@ -270,8 +271,7 @@ bool TDVEDiskDatabaseData::TableExists(TDVEBaseSession& /*session*/, const std::
 }
 
 std::u16string TDVEDiskDatabaseData::GetTableComment(const std::u16string& tableName) {
-  return WithTableList(false, false, 11965, 11966, false,
-                       [&] { return FTableListFile->GetTableComment(tableName); });
+  return WithTableList(false, false, 11965, 11966, false, [&] { return FTableListFile->GetTableComment(tableName); });
 }
 
 void TDVEDiskDatabaseData::SetTableComment(const std::u16string& tableName, const std::u16string& comment) {
@@ -340,7 +340,9 @@ TDVETableData* TDVEDiskDatabaseData::CreateTableData(TDVECursor& cursor) {
   return RegisterTableData(std::move(table));
 }
 
-void TDVEDiskDatabaseData::LoadDatabaseFromStream(TDVEBaseSession&, TDVEStream&) { throw platform::EAbstractError(); }
+void TDVEDiskDatabaseData::LoadDatabaseFromStream(TDVEBaseSession&, TDVEStream&) {
+  throw platform::EAbstractError();
+}
 
 void TDVEDiskDatabaseData::SaveDatabaseToStream(TDVEBaseSession&, TDVEStream&, TDVECompressionAlgorithm, uint8_t,
                                                 int32_t) {
@@ -483,7 +485,8 @@ void TDVEDiskDatabaseData::MakeExeDatabase(TDVEBaseSession& session, const std::
   const std::string ansi = session.DatabaseFileName;
   std::unique_ptr<TDVEFileStream> database =
       !ansi.empty()
-          ? std::make_unique<TDVEFileStream>(ansi, static_cast<uint16_t>(platform::fmOpenRead | platform::fmShareDenyWrite))
+          ? std::make_unique<TDVEFileStream>(ansi,
+                                             static_cast<uint16_t>(platform::fmOpenRead | platform::fmShareDenyWrite))
           : std::make_unique<TDVEFileStream>(session.DatabaseFileNameUnicode,
                                              static_cast<uint16_t>(platform::fmOpenRead | platform::fmShareDenyWrite));
   target.CopyFrom(*database, 0);

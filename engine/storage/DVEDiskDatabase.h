@@ -51,9 +51,8 @@ class TDVEDiskDatabaseData : public TDVEDatabaseData {
   bool TableExists(TDVEBaseSession& session, const std::u16string& tableName) override;
   // The platform's abstract-call error: a disk database is not a stream.
   void LoadDatabaseFromStream(TDVEBaseSession& session, TDVEStream& stream) override;
-  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream,
-                            TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
-                            int32_t blockSize) override;
+  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
+                            uint8_t compressionMode, int32_t blockSize) override;
   // Writes a new database file and leaves it closed.
   void CreateDatabase(TDVEBaseSession& session) override;
   TDVETableData* CreateTableData(TDVECursor& cursor) override;

@@ -99,12 +99,16 @@ inline constexpr int32_t kSystemDirectoryPage = 3;
 inline constexpr int kSystemDirectoryItemSize = 5;
 
 // Little-endian field access on byte buffers.
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+inline int32_t GetI32(const uint8_t* p) {
+  return static_cast<int32_t>(GetU32(p));
+}
 inline int64_t GetI64(const uint8_t* p) {
   return static_cast<int64_t>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
 }
@@ -122,7 +126,9 @@ inline void PutU16(uint8_t* p, uint16_t v) {
 inline void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+inline void PutI32(uint8_t* p, int32_t v) {
+  PutU32(p, static_cast<uint32_t>(v));
+}
 inline void PutI64(uint8_t* p, int64_t v) {
   PutU32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
   PutU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
@@ -153,9 +159,7 @@ struct TDVEDBHeader {
   void Encode(uint8_t* out) const;  // kDBHeaderSize bytes
   static TDVEDBHeader Decode(const uint8_t* in);
   bool HasSignature() const { return std::memcmp(Signature.data(), DVEDatabaseSignature, 4) == 0; }
-  bool IsVersionValid() const {
-    return Version >= diskformat::kMinVersion && Version <= diskformat::kMaxVersion;
-  }
+  bool IsVersionValid() const { return Version >= diskformat::kMinVersion && Version <= diskformat::kMaxVersion; }
 };
 
 // Free-space header: pages that exist, pages among them not in use, and a

@@ -29,10 +29,16 @@ namespace {
 
 constexpr char16_t kInvalidPageType[] = u"Error - invalid page type = %d, table name = '%s', pageNo = %d";
 
-bool IsVarcharField(const TDVEFieldDef& f) { return IsVarcharBaseFieldType(f.BaseFieldType); }
+bool IsVarcharField(const TDVEFieldDef& f) {
+  return IsVarcharBaseFieldType(f.BaseFieldType);
+}
 
-TDVETablePageType ItemKind(bool isVarchar) { return isVarchar ? tptVarchar : tptBLOB; }
-TDVEDBStateType ItemStateType(bool isVarchar) { return isVarchar ? dbstVarchar : dbstBLOB; }
+TDVETablePageType ItemKind(bool isVarchar) {
+  return isVarchar ? tptVarchar : tptBLOB;
+}
+TDVEDBStateType ItemStateType(bool isVarchar) {
+  return isVarchar ? dbstVarchar : dbstBLOB;
+}
 
 // A BLOB item's block count and plain size are never negative (a varchar
 // item marks itself with its block count): a damaged header must not give
@@ -132,8 +138,8 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
       }
       while (used[id]) ++id;
       // The map's free value promised the room; the page itself must agree.
-      const int64_t free = FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(items.size()) +
-                                            kItemCountSize);
+      const int64_t free =
+          FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(items.size()) + kItemCountSize);
       if (free < total + kDataItemSize)
         throw EDVEException(10534, u"Invalid item map - ItemCount = %d, DataSize = %d, PageNo = %d",
                             {static_cast<int32_t>(items.size()), static_cast<int32_t>(total), page->PageNo()});
@@ -145,11 +151,10 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
     items.push_back({id, static_cast<uint16_t>(total)});
     uint8_t* at = page->PageData() + offset;
     header.Encode(at);
-    if (header.CompressedSize > 0)
-      std::memcpy(at + kItemHeaderSize, data, static_cast<size_t>(header.CompressedSize));
+    if (header.CompressedSize > 0) std::memcpy(at + kItemHeaderSize, data, static_cast<size_t>(header.CompressedSize));
     WriteItemsMap(*page.get(), items);
-    const int64_t free = FPageDataSize - (offset + total + kDataItemSize * static_cast<int64_t>(items.size()) +
-                                          kItemCountSize);
+    const int64_t free =
+        FPageDataSize - (offset + total + kDataItemSize * static_cast<int64_t>(items.size()) + kItemCountSize);
     FTablePageMapsManager->SetPageRecordCount(sessionID, reference.PageNo, kind, static_cast<uint16_t>(free));
     reference.PageItemNo = id;
     return reference;
@@ -193,8 +198,8 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
   if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pageCount))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false,
-                                                     false));
+  TDVEHeldPage page(*LTableData,
+                    LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false, false));
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
@@ -218,11 +223,11 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
     CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
     const int32_t size = found->DataSize - kItemHeaderSize;
     if (header.CompressedSize != size)
-      throw EDVEException(10516,
-                          u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
-                          u"CompressedSize = %d, DataSize = %d",
-                          {TableName(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo),
-                           header.CompressedSize, size});
+      throw EDVEException(
+          10516,
+          u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
+          u"CompressedSize = %d, DataSize = %d",
+          {TableName(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo), header.CompressedSize, size});
     if (size > 0) std::memcpy(EnsureBuffer(buffer, size), at + kItemHeaderSize, static_cast<size_t>(size));
     return size;
   }
@@ -269,12 +274,12 @@ void TDVEDiskRecordManager::DeleteItem(int32_t sessionID, const TDVEFieldDef& fi
 }
 
 void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVERecordID& reference,
-                                         const TDVEFieldDef& fieldDef) {
+                                                  const TDVEFieldDef& fieldDef) {
   const bool isVarchar = IsVarcharField(fieldDef);
   const TDVETablePageType kind = ItemKind(isVarchar);
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false,
-                                                     false));
+  TDVEHeldPage page(*LTableData,
+                    LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false, false));
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
@@ -288,8 +293,8 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
       throw EDVEException(10546,
                           u"Error deleting record - cannot delete blob item. TableName = '%s', FieldName = '%s', "
                           u"PageNo = %d, PageItemNo = %d, ItemCount = %d",
-                          {TableName(), fieldDef.Name(), reference.PageNo,
-                           static_cast<int32_t>(reference.PageItemNo), static_cast<int32_t>(items.size())});
+                          {TableName(), fieldDef.Name(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo),
+                           static_cast<int32_t>(items.size())});
     if (items.size() == 1) {
       FTablePageMapsManager->RemovePage(sessionID, reference.PageNo, kind);
       page.Reset();
@@ -321,8 +326,7 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
     page = TDVEHeldPage(*LTableData, LTableData->GetPage(sessionID, pageNo, stateType, State(), true, false, false));
     // Only chain pages of the value itself are freed.
     if (page->PageType() != kPageTypeItemChain)
-      throw EDVEException(10544, kInvalidPageType,
-                          {static_cast<int32_t>(page->PageType()), TableName(), pageNo});
+      throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(page->PageType()), TableName(), pageNo});
   }
 }
 
@@ -353,8 +357,8 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
     if (fieldDef.BLOBCompressionAlgorithm != acaNone) {
       int32_t packedSize = 0;
       // A value that cannot be packed must not turn into an empty item.
-      if (!DVECompressBuffer(fieldDef.BLOBCompressionAlgorithm, fieldDef.BLOBCompressionMode, memoryField, size,
-                             packed, packedSize))
+      if (!DVECompressBuffer(fieldDef.BLOBCompressionAlgorithm, fieldDef.BLOBCompressionMode, memoryField, size, packed,
+                             packedSize))
         throw EDVEException(10550,
                             u"Error compressing field data. TableName = '%s', FieldName = '%s', "
                             u"CompressionAlgorithm = %d, CompressionMode = %d",

@@ -41,7 +41,9 @@ void StartUnit() {
   DVEAcquireMemoryManager();
   DVEInternalFileCompressionThreshold.store(1433);
 }
-void StopUnit() { DVEReleaseMemoryManager(); }
+void StopUnit() {
+  DVEReleaseMemoryManager();
+}
 const TDVEUnitRegistration kDiskEngineUnit(uoDiskEngine, "DVEDiskEngine", &StartUnit, &StopUnit);
 
 }  // namespace
@@ -100,7 +102,8 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
                                                 uint32_t maxSessionCount, uint16_t pageSize, uint16_t extentPageCount,
                                                 bool unicodeNames) {
   if (FDatabaseFile->IsOpened())
-    throw EDVEException(10461, u"Error - database file %s is in use.", {platform::AnsiToWide(FDatabaseFile->FileName())});
+    throw EDVEException(10461, u"Error - database file %s is in use.",
+                        {platform::AnsiToWide(FDatabaseFile->FileName())});
   FDatabaseFile->CreateAndOpenFile(fileName, fileNameUnicode);
   try {
     InitDBHeader();
@@ -142,7 +145,8 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   FExclusive = aExclusive;
   FReadOnly = aReadOnly;
   if (FDatabaseFile->IsOpened())
-    throw EDVEException(10462, u"Error - database file %s is in use.", {platform::AnsiToWide(FDatabaseFile->FileName())});
+    throw EDVEException(10462, u"Error - database file %s is in use.",
+                        {platform::AnsiToWide(FDatabaseFile->FileName())});
   TDVEAccessMode access = aReadOnly ? amReadOnly : amReadWrite;
   TDVEShareMode share = aExclusive ? smExclusive : smShared;
   FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, false);
@@ -189,7 +193,8 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
   if (FExclusive) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
 
-  if (!LockFSM(true)) throw EDVEException(12297, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
+  if (!LockFSM(true))
+    throw EDVEException(12297, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
   try {
     // A file shorter than its pages is damaged; it is not padded.
     const TDVEFSMHeader& h = FDatabaseFreeSpaceManager->Header();
@@ -241,9 +246,9 @@ int64_t TDVEDiskPageManager::GetOffsetToDBHeader() {
 bool TDVEDiskPageManager::IsVivadozudDatabaseFile(const std::string& fileName, const std::u16string& fileNameUnicode) {
   if (FDatabaseFile->IsOpened()) {
     if (fileName != FDatabaseFile->FileName() && fileNameUnicode != FDatabaseFile->FileNameUnicode())
-      throw EDVEException(11296, u"Invalid parameter DatabaseFileName = %s, FDatabaseFile.FileName = %s",
-                          {platform::AnsiToWide(fileName) + fileNameUnicode,
-                           platform::AnsiToWide(FDatabaseFile->FileName())});
+      throw EDVEException(
+          11296, u"Invalid parameter DatabaseFileName = %s, FDatabaseFile.FileName = %s",
+          {platform::AnsiToWide(fileName) + fileNameUnicode, platform::AnsiToWide(FDatabaseFile->FileName())});
     return true;
   }
   if (!DVEFileExistsAnsiOrUnicode(fileName, fileNameUnicode)) return false;
@@ -492,7 +497,8 @@ int64_t TDVEDiskPageManager::GetPageOffset(int32_t pageNo) const {
 void TDVEDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, bool doNotEncrypt, int32_t count,
                                              int32_t offset) {
   if (offset < 0 || count < 0 || static_cast<int64_t>(offset) + count > FPageSize)
-    throw EDVEException(10476, u"Error - invalid page offset = %d, page size = %d", {offset, static_cast<int32_t>(FPageSize)});
+    throw EDVEException(10476, u"Error - invalid page offset = %d, page size = %d",
+                        {offset, static_cast<int32_t>(FPageSize)});
   const int64_t pos = GetPageOffset(pageNo) + offset;
   TFileLockScope lock(*this);
   if (!IsEncrypted() || doNotEncrypt) {
@@ -506,7 +512,8 @@ void TDVEDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, bool 
 void TDVEDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo, bool doNotEncrypt, int32_t count,
                                               int32_t offset) {
   if (offset < 0 || count < 0 || static_cast<int64_t>(offset) + count > FPageSize)
-    throw EDVEException(10477, u"Error - invalid page offset = %d, page size = %d", {offset, static_cast<int32_t>(FPageSize)});
+    throw EDVEException(10477, u"Error - invalid page offset = %d, page size = %d",
+                        {offset, static_cast<int32_t>(FPageSize)});
   const int64_t pos = GetPageOffset(pageNo) + offset;
   TFileLockScope lock(*this);
   if (!IsEncrypted() || doNotEncrypt) {

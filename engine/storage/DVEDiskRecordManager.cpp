@@ -63,8 +63,7 @@ TDVEDiskRecordManager::TDVEDiskRecordManager(int32_t recordBufferSize, int32_t d
                         {diskRecordBufferSize, recordBufferSize, defs.GetCount()});
 
   FDiskRecordBuffer = TDVEMemoryBlock(diskRecordBufferSize, true);
-  FTablePageMapsManager = std::make_unique<TDVETablePageMapsManager>(LTableData,
-                                                                     LTableData->RandomSearchRetryCount());
+  FTablePageMapsManager = std::make_unique<TDVETablePageMapsManager>(LTableData, LTableData->RandomSearchRetryCount());
   FLargeRows = FDiskRecordBufferSize > (FPageDataSize - 1) / 2;
   if (FLargeRows) {
     FRecordsPerPage = 1;
@@ -82,9 +81,13 @@ TDVEDiskRecordManager::TDVEDiskRecordManager(int32_t recordBufferSize, int32_t d
 
 TDVEDiskRecordManager::~TDVEDiskRecordManager() = default;
 
-int64_t TDVEDiskRecordManager::GetRecordCount() { return FTablePageMapsManager->GetRecordCount(); }
+int64_t TDVEDiskRecordManager::GetRecordCount() {
+  return FTablePageMapsManager->GetRecordCount();
+}
 
-void TDVEDiskRecordManager::Empty(int32_t sessionID) { FTablePageMapsManager->Empty(sessionID); }
+void TDVEDiskRecordManager::Empty(int32_t sessionID) {
+  FTablePageMapsManager->Empty(sessionID);
+}
 
 void TDVEDiskRecordManager::LoadTablePFSMapFromStream(platform::TStream& stream) {
   FTablePageMapsManager->LoadFileFromStream(stream);
@@ -178,8 +181,8 @@ void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t*
     } else {
       if (f.MemoryDataSize != f.DiskDataSize)
         throw EDVEException(10520, kInvalidFieldDataSize,
-                            {f.Name(), static_cast<int32_t>(f.BaseFieldType),
-                             static_cast<int32_t>(f.AdvancedFieldType), f.MemoryDataSize, f.DiskDataSize});
+                            {f.Name(), static_cast<int32_t>(f.BaseFieldType), static_cast<int32_t>(f.AdvancedFieldType),
+                             f.MemoryDataSize, f.DiskDataSize});
       std::memcpy(recordBuffer + f.MemoryOffset, disk + f.DiskOffset, static_cast<size_t>(f.DiskDataSize));
     }
   }
@@ -213,8 +216,7 @@ void TDVEDiskRecordManager::ReadDiskRecord(int32_t sessionID, const TDVERecordID
 }
 
 void TDVEDiskRecordManager::ReadSmallDiskRecord(int32_t sessionID, const TDVERecordID& recordID, uint8_t* target) {
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false,
-                                                     false));
+  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
   const int32_t slot = recordID.PageItemNo;
   const int32_t offset = SlotOffset(slot);
   if (slot >= FRecordsPerPage || offset + FDiskRecordBufferSize > FPageDataSize)
@@ -273,8 +275,7 @@ void TDVEDiskRecordManager::AddSmallRecord(int32_t sessionID, uint8_t* recordBuf
     throw EDVEException(10527, u"Error adding record to page. TableName = '%s', PageNo = %d",
                         {TableName(), page->PageNo()});
   if (count != kEmptySlot && count >= FRecordsPerPage)
-    throw EDVEException(10529, kInvalidPageRecordCount,
-                        {TableName(), static_cast<int32_t>(count), FRecordsPerPage});
+    throw EDVEException(10529, kInvalidPageRecordCount, {TableName(), static_cast<int32_t>(count), FRecordsPerPage});
   const int32_t offset = SlotOffset(slot);
   if (offset + FDiskRecordBufferSize > FPageDataSize)
     throw EDVEException(10528, kLoadFromDiskError,
@@ -399,8 +400,7 @@ void TDVEDiskRecordManager::DeleteSmallRecord(int32_t sessionID, const TDVERecor
     LTableData->RemovePage(sessionID, recordID.PageNo, dbstRow, State());
     return;
   }
-  FTablePageMapsManager->SetPageRecordCount(sessionID, recordID.PageNo, tptRowStart,
-                                            static_cast<uint16_t>(count - 1));
+  FTablePageMapsManager->SetPageRecordCount(sessionID, recordID.PageNo, tptRowStart, static_cast<uint16_t>(count - 1));
   TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, true, false));
   SetSlotFree(*page.get(), recordID.PageItemNo, true);
 }
@@ -460,10 +460,8 @@ bool TDVEDiskRecordManager::IsSmallRecordExists(const TDVERecordID& recordID, in
   TDVETablePageType kind;
   uint16_t count = 0;
   FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, recordID.PageNo, kind, count);
-  if (kind != tptRowStart || count == kEmptySlot || count == 0 || recordID.PageItemNo >= FRecordsPerPage)
-    return false;
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false,
-                                                     false));
+  if (kind != tptRowStart || count == kEmptySlot || count == 0 || recordID.PageItemNo >= FRecordsPerPage) return false;
+  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
   return !IsSlotFree(*page.get(), recordID.PageItemNo);
 }
 
@@ -506,9 +504,9 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info) {
       ReadDiskRecord(info.SessionID, info.RecordID, info.RecordBuffer);
     }
   } catch (const std::exception&) {
-    throw EDVEException(withItems ? 10519 : 10518, kRecordLoadError,
-                        {TableName(), info.SessionID, info.RecordID.PageNo,
-                         static_cast<int32_t>(info.RecordID.PageItemNo)});
+    throw EDVEException(
+        withItems ? 10519 : 10518, kRecordLoadError,
+        {TableName(), info.SessionID, info.RecordID.PageNo, static_cast<int32_t>(info.RecordID.PageItemNo)});
   }
 }
 
@@ -596,8 +594,8 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
     // The current row's page may be gone (its last row deleted): then only
     // the map knows where to go on.
     if (!FLargeRows && IsOwnRowPage(session, current.PageNo)) {
-      TDVEHeldPage page(*LTableData, LTableData->GetPage(session, current.PageNo, dbstRow, State(), true, false,
-                                                         false));
+      TDVEHeldPage page(*LTableData,
+                        LTableData->GetPage(session, current.PageNo, dbstRow, State(), true, false, false));
       const uint16_t slot = forward ? FindNextRecordInPage(*page.get(), current.PageItemNo)
                                     : FindPriorRecordInPage(*page.get(), current.PageItemNo);
       if (slot != kEmptySlot) {
@@ -622,8 +620,7 @@ int64_t TDVEDiskRecordManager::GetRecNoByRecordID(const TDVERecordID& recordID, 
   const int64_t before = FTablePageMapsManager->GetRecNoByRecordID(sessionID, recordID);
   if (before < 0) return before;
   if (FLargeRows || !IsOwnRowPage(sessionID, recordID.PageNo)) return before + 1;
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false,
-                                                     false));
+  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
   const int32_t slot = std::min<int32_t>(recordID.PageItemNo, FRecordsPerPage - 1);
   int64_t used = 0;
   for (int32_t s = 0; s <= slot; ++s)
@@ -677,9 +674,9 @@ void TDVEDiskRecordManager::CheckRowItems(int32_t sessionID, TDVEDiskTableCheckR
       }
       ++result.ItemCount;
     } catch (const std::exception& e) {
-      result.Problems.push_back(platform::Format(u"Row %d:%d, field '%s': %s",
-                                                 {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo),
-                                                  f.Name(), platform::ExceptionMessage(e)}));
+      result.Problems.push_back(platform::Format(
+          u"Row %d:%d, field '%s': %s",
+          {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo), f.Name(), platform::ExceptionMessage(e)}));
     }
   }
 }
@@ -697,8 +694,8 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
     result.OwnedPages.push_back(item.PageNo);
     std::vector<uint8_t> pfs;
     try {
-      TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, item.PageNo, dbstTablePFS, State(), true, false,
-                                                         false));
+      TDVEHeldPage page(*LTableData,
+                        LTableData->GetPage(sessionID, item.PageNo, dbstTablePFS, State(), true, false, false));
       ++result.PageCount;
       if (page->PageType() != kPageTypePFS || page->ObjectID() != tableID)
         problem(platform::Format(u"Map page %d: page type %d, object id %d",
@@ -716,8 +713,9 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
       const int32_t pageNo = i * n + j;
       result.OwnedPages.push_back(pageNo);
       try {
-        TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, pageNo, TDVETablePageMapsManager::StateTypeOf(kind),
-                                                           State(), true, false, false));
+        TDVEHeldPage page(*LTableData,
+                          LTableData->GetPage(sessionID, pageNo, TDVETablePageMapsManager::StateTypeOf(kind), State(),
+                                              true, false, false));
         ++result.PageCount;
         const uint16_t type = page->PageType();
         if (page->ObjectID() != tableID)

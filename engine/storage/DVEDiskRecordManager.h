@@ -33,9 +33,9 @@ class TDVEFieldDef;
 
 // The 20 bytes before an item's data.
 struct TDVEDiskItemHeader {
-  int32_t NumBlocks = -1;         // -1 for a varchar; the BLOB stream's blocks
-  int64_t UncompressedSize = 0;   // a varchar's bytes include its terminator
-  int64_t CompressedSize = 0;     // data bytes after the header
+  int32_t NumBlocks = -1;        // -1 for a varchar; the BLOB stream's blocks
+  int64_t UncompressedSize = 0;  // a varchar's bytes include its terminator
+  int64_t CompressedSize = 0;    // data bytes after the header
 
   void Encode(uint8_t* out) const;
   static TDVEDiskItemHeader Decode(const uint8_t* in);
@@ -121,8 +121,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // unmodified BLOB references stay shared.
   void RecordBufferToDiskRecord(int32_t sessionID, uint8_t* recordBuffer, const uint8_t* storedRow);
   void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer);
-  void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
-                               uint8_t* recordBuffer, const uint8_t* storedRow);
+  void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
+                               const uint8_t* storedRow);
   void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer);
   // A copy of an item as a new item of the same kind.
   TDVERecordID CopyItem(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);

@@ -38,8 +38,8 @@ class TDVEDiskTableAccess {
   virtual TDVEBLOBValueTable& BLOBValues() = 0;
 
   // The table cache's page operations, forwarded unchanged.
-  virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
-                            bool readPage, bool updatePage, bool makeCopy) = 0;
+  virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
+                            bool updatePage, bool makeCopy) = 0;
   virtual void PutPage(TDVEPage* page) = 0;
   virtual TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) = 0;
   virtual void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
@@ -56,8 +56,7 @@ class TDVEHeldPage {
  public:
   TDVEHeldPage(TDVEDiskTableAccess& table, TDVEPage* page) : LTable(&table), LPage(page) {}
   ~TDVEHeldPage() { Reset(); }
-  TDVEHeldPage(TDVEHeldPage&& other) noexcept
-      : LTable(other.LTable), LPage(std::exchange(other.LPage, nullptr)) {}
+  TDVEHeldPage(TDVEHeldPage&& other) noexcept : LTable(other.LTable), LPage(std::exchange(other.LPage, nullptr)) {}
   // Gives the held page back, then holds other's.
   TDVEHeldPage& operator=(TDVEHeldPage&& other) noexcept {
     if (this != &other) {

@@ -8,11 +8,11 @@
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
-#include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEBTreeIndex.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskPageManager.h"
+#include "engine/storage/DVEDiskTableFormat.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
@@ -103,8 +103,8 @@ void TDVEDiskTableData::CreateInternalFiles() {
   const int32_t tableID = GetTableID();
   FTableMetaDataFile = std::make_unique<TDVEInternalDBFile>(LPageManager, diskformat::kPageTypeTableMetaData, tableID,
                                                             false, false, FCache.get());
-  FTableMostUpdatedFile = std::make_unique<TDVEInternalDBFile>(
-      LPageManager, diskformat::kPageTypeTableMostUpdatedData, tableID, false, false, FCache.get());
+  FTableMostUpdatedFile = std::make_unique<TDVEInternalDBFile>(LPageManager, diskformat::kPageTypeTableMostUpdatedData,
+                                                               tableID, false, false, FCache.get());
   FTableLockFile = std::make_unique<TDVETableLockFile>(LPageManager, FCache.get(), tableID,
                                                        FLockManager ? FLockManager->MaxWaitLockTime() : 0);
 }
@@ -117,7 +117,9 @@ void TDVEDiskTableData::FreeInternalFiles() {
 
 // ---- Simple overrides ----
 
-TDVEPageManager* TDVEDiskTableData::GetPageManager() { return LPageManager; }
+TDVEPageManager* TDVEDiskTableData::GetPageManager() {
+  return LPageManager;
+}
 
 TDVETableListFile& TDVEDiskTableData::TableList() {
   TDVETableListFile* list = LDiskDatabaseData ? LDiskDatabaseData->TableListFile() : nullptr;
@@ -131,9 +133,13 @@ std::u16string TDVEDiskTableData::DatabaseFileName() const {
   return LDiskDatabaseData->DatabaseNameUnicode();
 }
 
-TDVETableState TDVEDiskTableData::LoadTableState() { return TableList().LoadTableState(FTableItem); }
+TDVETableState TDVEDiskTableData::LoadTableState() {
+  return TableList().LoadTableState(FTableItem);
+}
 
-void TDVEDiskTableData::SaveTableState() { TableList().SaveTableState(FTableItem, FTableState); }
+void TDVEDiskTableData::SaveTableState() {
+  TableList().SaveTableState(FTableItem, FTableState);
+}
 
 TDVEFieldDefs& TDVEDiskTableData::TableFieldDefs() {
   if (!FFieldManager) throw EDVEException(10788, kNilPointer);
@@ -212,7 +218,9 @@ void TDVEDiskTableData::SaveTableToStream(TDVEStream& /*stream*/, TDVECompressio
   throw EDVEException(11669, kNotSupported);
 }
 
-void TDVEDiskTableData::EmptyRecords(int32_t /*sessionID*/) { throw platform::EAbstractError(); }
+void TDVEDiskTableData::EmptyRecords(int32_t /*sessionID*/) {
+  throw platform::EAbstractError();
+}
 
 int32_t TDVEDiskTableData::SessionIDOf(const TDVECursor& cursor, int32_t errorCode) const {
   if (!cursor.Session) throw EDVEException(errorCode, kNilPointer);
@@ -225,19 +233,21 @@ TDVEPage* TDVEDiskTableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBSt
                                      bool readPage, bool updatePage, bool makeCopy) {
   return TDVETableData::GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
 }
-void TDVEDiskTableData::PutPage(TDVEPage* page) { TDVETableData::PutPage(page); }
+void TDVEDiskTableData::PutPage(TDVEPage* page) {
+  TDVETableData::PutPage(page);
+}
 TDVEPage* TDVEDiskTableData::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   return TDVETableData::AddPage(sessionID, stateType, state, doNotUse);
 }
-void TDVEDiskTableData::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder,
-                                 int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
+void TDVEDiskTableData::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
+                                 TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   TDVETableData::AddPages(pages, numPagesToAdd, consecutiveOrder, sessionID, stateType, state, doNotUse);
 }
 void TDVEDiskTableData::RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) {
   TDVETableData::RemovePage(sessionID, pageNo, stateType, state);
 }
-void TDVEDiskTableData::RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType,
-                                    uint32_t state, uint32_t numPagesFromEnd) {
+void TDVEDiskTableData::RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
+                                    uint32_t numPagesFromEnd) {
   TDVETableData::RemovePages(pages, sessionID, stateType, state, numPagesFromEnd);
 }
 void TDVEDiskTableData::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state,
@@ -519,8 +529,8 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
   CheckedCache().ExportPagesToParent();
 }
 
-void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDefs,
-                                      TDVEConstraintDefs* constraintDefs, TDVEIndexDefs* indexDefs) {
+void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDefs, TDVEConstraintDefs* constraintDefs,
+                                      TDVEIndexDefs* indexDefs) {
   FExclusive = true;
   const int32_t sessionID = SessionIDOf(cursor, 10779);
   InternalOpenTable(sessionID);
@@ -758,8 +768,7 @@ void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdate
 
 void TDVEDiskTableData::AddForeignKey(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef) {
   TableDataLock lock(*this);
-  ChangeDefinitions(SessionIDOf(cursor, 11874), false,
-                    [&] { TDVETableData::AddForeignKey(cursor, constraintDef); });
+  ChangeDefinitions(SessionIDOf(cursor, 11874), false, [&] { TDVETableData::AddForeignKey(cursor, constraintDef); });
 }
 
 void TDVEDiskTableData::DeleteConstraint(TDVECursor& cursor, const std::u16string& name, bool cascade,
@@ -823,9 +832,9 @@ void TDVEDiskTableData::DeleteAllIndexes(TDVECursor& cursor) {
 }
 
 TDVEConstraintDefForeignKeyAction* TDVEDiskTableData::AddForeignKeyAction(TDVECursor& cursor,
-                                                                         TDVEConstraintDefForeignKey& constraintDef,
-                                                                         const std::u16string& referencedTableName,
-                                                                         int32_t referencedTableObjectID) {
+                                                                          TDVEConstraintDefForeignKey& constraintDef,
+                                                                          const std::u16string& referencedTableName,
+                                                                          int32_t referencedTableObjectID) {
   if (!FIsTableOpened || !FExclusive) throw EDVEException(11874, kNotExclusive, {FTableName});
   TDVEConstraintDefForeignKeyAction* action = nullptr;
   ChangeDefinitions(SessionIDOf(cursor, 11874), false, [&] {
@@ -843,8 +852,7 @@ std::unique_ptr<TDVEStream> TDVEDiskTableData::InternalCreateBlobStream(TDVECurs
     throw EDVEException(10632, u"Invalid field number - FieldNo = %d, FieldCount = %d", {fieldNo, defs.GetCount()});
   const TDVEFieldDef& f = *defs.GetDef(fieldNo);
   const uint8_t* recordBuffer = cursor.CurrentRecordBuffer;
-  if (openMode == bomWrite || !recordBuffer || DVEIsFieldNull(recordBuffer, fieldNo) ||
-      IsBLOBModified(recordBuffer, f))
+  if (openMode == bomWrite || !recordBuffer || DVEIsFieldNull(recordBuffer, fieldNo) || IsBLOBModified(recordBuffer, f))
     return DVECreateBLOBValueStream(f, fieldNo, recordBuffer, openMode, FBLOBValues);
 
   if (f.BLOBBlockSize == 0) throw EDVEException(10628, u"Stream block size = 0 is not allowed");

@@ -107,8 +107,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   void RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) override;
   void RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
                    uint32_t numPagesFromEnd) override;
-  void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state,
-                  bool makeCopy) override;
+  void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state, bool makeCopy) override;
 
   // ---- Other operations ----
   // Walks the table's files, page map, rows, items and B-tree indexes

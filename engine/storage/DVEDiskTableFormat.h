@@ -34,7 +34,9 @@ inline constexpr int kPFSBitsPerSlot = 18;
 inline constexpr int kPFSValueSize = 2;
 inline constexpr int kPFSMapItemSize = 8;  // PageNo, PageRecordCount
 
-inline constexpr int32_t PFSItemsPerPage(int32_t pageDataSize) { return pageDataSize * 8 / kPFSBitsPerSlot; }
+inline constexpr int32_t PFSItemsPerPage(int32_t pageDataSize) {
+  return pageDataSize * 8 / kPFSBitsPerSlot;
+}
 
 // Item header.
 inline constexpr int kItemHeaderSize = 20;
@@ -50,6 +52,8 @@ inline constexpr int kItemCountSize = 2;
 inline constexpr int kItemPageOverhead = kItemCountSize + kDataItemSize;
 
 // Row pages.
-inline constexpr int32_t SlotMapSize(int32_t recordsPerPage) { return (recordsPerPage + 7) / 8; }
+inline constexpr int32_t SlotMapSize(int32_t recordsPerPage) {
+  return (recordsPerPage + 7) / 8;
+}
 
 }  // namespace dve::disktable

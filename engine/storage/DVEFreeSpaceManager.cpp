@@ -12,9 +12,15 @@
 namespace dve {
 namespace {
 
-bool GetBit(const uint8_t* map, int32_t bit) { return (map[bit >> 3] >> (bit & 7)) & 1; }
-void SetBit(uint8_t* map, int32_t bit) { map[bit >> 3] = static_cast<uint8_t>(map[bit >> 3] | (1 << (bit & 7))); }
-void ClearBit(uint8_t* map, int32_t bit) { map[bit >> 3] = static_cast<uint8_t>(map[bit >> 3] & ~(1 << (bit & 7))); }
+bool GetBit(const uint8_t* map, int32_t bit) {
+  return (map[bit >> 3] >> (bit & 7)) & 1;
+}
+void SetBit(uint8_t* map, int32_t bit) {
+  map[bit >> 3] = static_cast<uint8_t>(map[bit >> 3] | (1 << (bit & 7)));
+}
+void ClearBit(uint8_t* map, int32_t bit) {
+  map[bit >> 3] = static_cast<uint8_t>(map[bit >> 3] & ~(1 << (bit & 7)));
+}
 
 const char16_t* const kKindNames[3] = {u"PFS", u"GAM", u"SGAM"};
 
@@ -31,8 +37,7 @@ TDVEFSMGeometry TDVEFSMGeometry::Make(uint16_t pageSize, uint16_t extentPageCoun
   // An extent must not straddle two PFS pages, and an interval must be
   // numbered in 32 bits.
   if (g.PagePerPFSPage % extentPageCount != 0 || perInterval > INT32_MAX)
-    throw EDVEException(50030, u"Error - invalid ExtentPageCount = %d for PageSize = %d",
-                        {extentPageCount, pageSize});
+    throw EDVEException(50030, u"Error - invalid ExtentPageCount = %d for PageSize = %d", {extentPageCount, pageSize});
   g.PagePerExt = static_cast<int32_t>(perInterval);
   return g;
 }
@@ -43,7 +48,9 @@ TDVEDatabaseFreeSpaceManager::TDVEDatabaseFreeSpaceManager(TDVEDiskPageManager* 
   FGeometry = TDVEFSMGeometry::Make(pageManager->DBHeader().PageSize, pageManager->DBHeader().ExtentPageCount);
 }
 
-TDVEDatabaseFreeSpaceManager::~TDVEDatabaseFreeSpaceManager() { ReleaseFSMPages(); }
+TDVEDatabaseFreeSpaceManager::~TDVEDatabaseFreeSpaceManager() {
+  ReleaseFSMPages();
+}
 
 void TDVEDatabaseFreeSpaceManager::BitError(int32_t code, int32_t bitNo) const {
   throw EDVEException(code, u"Error - invalid BitNo = %d, PageDataSize = %d", {bitNo, LPageManager->PageDataSize()});

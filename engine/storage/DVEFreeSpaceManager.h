@@ -33,8 +33,8 @@ inline constexpr int32_t DVEFreeSpaceManagerSessionID = -3;
 
 // The map arithmetic of one page size and extent page count.
 struct TDVEFSMGeometry {
-  int32_t PagePerPFSPage = 0;  // P
-  int32_t PagePerExt = 0;      // G
+  int32_t PagePerPFSPage = 0;    // P
+  int32_t PagePerExt = 0;        // G
   uint16_t ExtentPageCount = 0;  // E
 
   // Refuses what the maps cannot represent: E below 4 (50028), a page too

@@ -199,8 +199,9 @@ void TDVEInternalDBFile::ReadFile(int32_t sessionID, TDVEDBStateType stateType, 
       const uint8_t* data = page->PageData();
       if (isFirst) {
         if (std::memcmp(data + kInternalFileSignatureOffset, DVEInternalFileSignature, 4) != 0)
-          throw EDVEException(11847, u"Invalid signature = %s. Should be %s",
-                              {std::string(reinterpret_cast<const char*>(data), 4), std::string(DVEInternalFileSignature, 4)});
+          throw EDVEException(
+              11847, u"Invalid signature = %s. Should be %s",
+              {std::string(reinterpret_cast<const char*>(data), 4), std::string(DVEInternalFileSignature, 4)});
         FSize = GetU32(data + kInternalFileSizeOffset);
         FTotalSize = static_cast<int64_t>(FSize) + kHeader;
         FCompressionAlgorithm = static_cast<TDVECompressionAlgorithm>(data[kInternalFileCompressionAlgorithmOffset]);
@@ -274,8 +275,8 @@ void TDVEInternalDBFile::UnpackContent() {
   const int64_t recorded = inSize >= 4 ? GetU32(FDataStream->Buffer()) : -1;
   int32_t plainSize = inSize > INT32_MAX ? 0 : static_cast<int32_t>(inSize);
   TDVEMemoryBlock buffer = FDataStream->ReleaseBuffer();
-  const bool ok = plainSize > 0 && DecryptAndDecompressBuffer(NoCipher(), FCompressionAlgorithm, FCompressionMode,
-                                                              plainSize, buffer);
+  const bool ok = plainSize > 0 &&
+                  DecryptAndDecompressBuffer(NoCipher(), FCompressionAlgorithm, FCompressionMode, plainSize, buffer);
   if (!ok || plainSize <= 0 || plainSize != recorded)
     throw EDVEException(11873, u"Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d",
                         {static_cast<int32_t>(FCompressionAlgorithm), inSize, ok ? plainSize : 0});
@@ -417,7 +418,8 @@ bool TDVEInternalDBFile::UnlockFile(bool exclusive) {
 }
 
 namespace {
-constexpr char16_t kByteMessage[] = u"Cannot access byte in the file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+constexpr char16_t kByteMessage[] =
+    u"Cannot access byte in the file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
 }
 
 TDVEInternalDBFile::TBytePlace TDVEInternalDBFile::PlaceOfByte(uint32_t byteNo, int32_t code, bool withinSize) const {

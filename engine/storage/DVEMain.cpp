@@ -74,10 +74,20 @@ const TDVEUnitRegistration kUnit(uoMain, "DVEMain", &StartMain, &StopMain);
 
 }  // namespace
 
-TDVEDataSetList* DVEDataSetList() { return gDataSetList.get(); }
-TDVEMemoryDatabaseData* DVEMemoryDatabase() { return gMemoryDatabase; }
-TDVETemporaryDatabaseData* DVETemporaryDatabase() { return gTemporaryDatabase; }
-TDVESessionList* DVESessions() { return gSessions.get(); }
-TDVESession* DVEDefaultSession() { return gDefaultSession; }
+TDVEDataSetList* DVEDataSetList() {
+  return gDataSetList.get();
+}
+TDVEMemoryDatabaseData* DVEMemoryDatabase() {
+  return gMemoryDatabase;
+}
+TDVETemporaryDatabaseData* DVETemporaryDatabase() {
+  return gTemporaryDatabase;
+}
+TDVESessionList* DVESessions() {
+  return gSessions.get();
+}
+TDVESession* DVEDefaultSession() {
+  return gDefaultSession;
+}
 
 }  // namespace dve

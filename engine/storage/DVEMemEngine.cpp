@@ -143,9 +143,9 @@ void TDVEMemoryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bo
 
 void TDVEMemoryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
   if (!skipFKCheck && FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
-    throw EDVEException(
-        11494, u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
-        {FTableName});
+    throw EDVEException(11494,
+                        u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
+                        {FTableName});
   CommittedChange([&] {
     TDVETableData::EmptyTable(cursor, skipFKCheck);
     EmptyRecords(cursor.Session ? cursor.Session->SessionID : kInternalSessionID);

@@ -125,9 +125,8 @@ class TDVEMemoryDatabaseData : public TDVEDatabaseData {
   TDVETableInfoArray GetTablesInfo(bool sortByTableName) override;
   bool TableExists(TDVEBaseSession& session, const std::u16string& tableName) override;
   void LoadDatabaseFromStream(TDVEBaseSession& session, TDVEStream& stream) override;
-  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream,
-                            TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
-                            int32_t blockSize) override;
+  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
+                            uint8_t compressionMode, int32_t blockSize) override;
   TDVETableData* CreateTableData(TDVECursor& cursor) override;
   std::u16string GetTableComment(const std::u16string& tableName) override;
   void SetTableComment(const std::u16string& tableName, const std::u16string& comment) override;

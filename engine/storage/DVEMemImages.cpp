@@ -33,7 +33,9 @@ constexpr int32_t kReadCompressedBodyCode = 11988;
 
 constexpr const char16_t* kInvalidVersion = u"Invalid version number = %f. Should be %f";
 
-bool IsBLOBField(const TDVEFieldDef& f) { return IsBLOBBaseFieldType(f.BaseFieldType); }
+bool IsBLOBField(const TDVEFieldDef& f) {
+  return IsBLOBBaseFieldType(f.BaseFieldType);
+}
 
 // A BLOB slot of a memory row: the handle in bytes 0-3, the marker after
 // the disk width; in an image all 8 bytes hold a position.
@@ -114,11 +116,9 @@ void TDVEMemoryTableData::WriteImageBody(TDVEStream& body) {
 }
 
 void TDVEMemoryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
-                                            uint8_t compressionMode, int32_t blockSize,
-                                            bool skipCheckIsTableOpened) {
+                                            uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened) {
   TDVELockGuard guard(*FThreadSync, true);
-  TDVETableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize,
-                                   skipCheckIsTableOpened);
+  TDVETableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
   memimage::THeader header;
   header.RecordCount = FRecordManager ? FRecordManager->GetRecordCount() : 0;
   header.CompressionAlgorithm = compressionAlgorithm;
@@ -145,10 +145,9 @@ void TDVEMemoryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionA
       if (size > std::numeric_limits<int32_t>::max() ||
           !DVECompressBuffer(compressionAlgorithm, header.CompressionMode, body.Buffer(), static_cast<int32_t>(size),
                              packed, packedSize))
-        throw EDVEException(kCompressCode,
-                            u"Error - cannot compress table '%s', compression algorithm = %d, compression mode = %d",
-                            {FTableName, static_cast<int32_t>(compressionAlgorithm),
-                             static_cast<int32_t>(header.CompressionMode)});
+        throw EDVEException(
+            kCompressCode, u"Error - cannot compress table '%s', compression algorithm = %d, compression mode = %d",
+            {FTableName, static_cast<int32_t>(compressionAlgorithm), static_cast<int32_t>(header.CompressionMode)});
       header.StoredSize = packedSize;
       header.UncompressedSize = size;
       WriteBytes(stream, packed.data(), packedSize, kWriteCompressedBodyCode);

@@ -22,7 +22,9 @@ constexpr const char16_t* kInvalidRecordNo = u"Invalid record No = %d";
 constexpr int32_t kInvalidRowTableCode = 10458;
 
 // The live rows of one flag byte: its zero bits.
-int32_t LiveSlots(uint8_t flags) { return 8 - std::popcount(static_cast<unsigned>(flags)); }
+int32_t LiveSlots(uint8_t flags) {
+  return 8 - std::popcount(static_cast<unsigned>(flags));
+}
 
 // A row table whose numbers contradict each other would make the navigation
 // read slots that hold no row.
@@ -40,7 +42,9 @@ TDVEMemoryRecordManager::TDVEMemoryRecordManager(TDVEMemoryTableAccess* aTableDa
   FRecordBufferSize = recordBufferSize;
 }
 
-TDVEMemoryRecordManager::~TDVEMemoryRecordManager() { ReleaseBuffers(); }
+TDVEMemoryRecordManager::~TDVEMemoryRecordManager() {
+  ReleaseBuffers();
+}
 
 void TDVEMemoryRecordManager::ReleaseBuffers() {
   FRecordBuffer = TDVEMemoryBlock();
@@ -116,8 +120,7 @@ bool TDVEMemoryRecordManager::AddRecord(uint8_t* recordBuffer, TDVERecordID& rec
   return true;
 }
 
-bool TDVEMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecordID& recordID,
-                                           int32_t /*sessionID*/) {
+bool TDVEMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecordID& recordID, int32_t /*sessionID*/) {
   const int32_t slot = recordID.PageNo;
   // A flagged slot holds no row: updating it would bring a deleted row's
   // bytes (and its released BLOB values) back to life.
@@ -352,8 +355,7 @@ void TDVEMemoryRecordManager::LoadFromStream(TDVEStream& stream) {
 void TDVEMemoryRecordManager::AddLoadedRecord(uint8_t* recordBuffer, int32_t& recordPos) {
   int32_t slot;
   if (FNoRecordsDeleted) {
-    if (FRecordCount >= FAllocatedRecordCount)
-      throw EDVEException(10847, kInvalidRecordNo, {FRecordCount});
+    if (FRecordCount >= FAllocatedRecordCount) throw EDVEException(10847, kInvalidRecordNo, {FRecordCount});
     slot = static_cast<int32_t>(FRecordCount);
   } else {
     const int32_t flagBytes = FlagByteCount(FAllocatedRecordCount);

@@ -32,14 +32,20 @@ void CheckStoredValue(bool ok, int32_t code, const char16_t* what, int64_t value
   if (!ok) throw EDVEException(code, u"Error - invalid %s = %d", {what, value});
 }
 
-void StartUnit() { DVEAcquireMemoryManager(); }
-void StopUnit() { DVEReleaseMemoryManager(); }
+void StartUnit() {
+  DVEAcquireMemoryManager();
+}
+void StopUnit() {
+  DVEReleaseMemoryManager();
+}
 const TDVEUnitRegistration kMemEngineUnit(uoMemEngine, "DVEMemEngine", &StartUnit, &StopUnit);
 const TDVEUnitRegistration kTempEngineUnit(uoTempEngine, "DVETempEngine", &StartUnit, &StopUnit);
 
 }  // namespace
 
-void DVESetStoreReport(TDVEStoreReport report) { gStoreReport.store(report); }
+void DVESetStoreReport(TDVEStoreReport report) {
+  gStoreReport.store(report);
+}
 
 // ------------------------------------------------------ TDVEMemoryPageManager
 
@@ -136,8 +142,8 @@ void TDVEMemoryPageManager::SaveToStream(TDVEStream& stream) {
   FAllocatedPageMap.SaveToStream(stream);
   const std::vector<uint8_t> zeros(FPageSize, 0);
   for (int32_t i = 0; i < FAllocatedPageCount; ++i) {
-    const uint8_t* block = static_cast<size_t>(i) < FDataPtrs.size() ? FDataPtrs[static_cast<size_t>(i)].data()
-                                                                       : zeros.data();
+    const uint8_t* block =
+        static_cast<size_t>(i) < FDataPtrs.size() ? FDataPtrs[static_cast<size_t>(i)].data() : zeros.data();
     DVEWriteBufferToStream(block, FPageSize, stream, 10368);
   }
 }

@@ -14,9 +14,13 @@ std::u16string DVEObjectIdentity(const void* object) {
 
 TDVEPageManager::TDVEPageManager() : FCache(std::make_unique<TDVEDatabaseCache>(this)) {}
 
-TDVEPageManager::~TDVEPageManager() { DestroyCache(); }
+TDVEPageManager::~TDVEPageManager() {
+  DestroyCache();
+}
 
-void TDVEPageManager::DestroyCache() noexcept { FCache.reset(); }
+void TDVEPageManager::DestroyCache() noexcept {
+  FCache.reset();
+}
 
 void TDVEPageManager::LoadFromStream(TDVEStream&) {}
 void TDVEPageManager::SaveToStream(TDVEStream&) {}
@@ -57,7 +61,9 @@ TDVEPage* TDVEPageManager::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStat
   return FCache->GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
 }
 
-void TDVEPageManager::PutPage(TDVEPage* page) { FCache->PutPage(page); }
+void TDVEPageManager::PutPage(TDVEPage* page) {
+  FCache->PutPage(page);
+}
 
 void TDVEPageManager::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state,
                                  bool makeCopy) {
@@ -68,8 +74,12 @@ void TDVEPageManager::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, 
   FCache->ApplyChanges(state1, stateType2, state2);
 }
 
-void TDVEPageManager::CancelChanges() { FCache->CancelChanges(); }
+void TDVEPageManager::CancelChanges() {
+  FCache->CancelChanges();
+}
 
-void TDVEPageManager::ClearCache() { FCache->ClearAllSharedPages(); }
+void TDVEPageManager::ClearCache() {
+  FCache->ClearAllSharedPages();
+}
 
 }  // namespace dve

@@ -34,9 +34,13 @@ TDVEPage::TDVEPage(TDVEPageManager* aPageManager, TDVECache* aCache)
       FThreadSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()),
       FLastAccessTime(DVEGetTickCount()) {}
 
-TDVEPage::~TDVEPage() { FreeAndNilPageBuffer(); }
+TDVEPage::~TDVEPage() {
+  FreeAndNilPageBuffer();
+}
 
-void TDVEPage::Touch() { FLastAccessTime.store(DVEGetTickCount(), std::memory_order_relaxed); }
+void TDVEPage::Touch() {
+  FLastAccessTime.store(DVEGetTickCount(), std::memory_order_relaxed);
+}
 
 void TDVEPage::AllocPageBuffer() {
   if (FPageSize <= 0) throw platform::ERangeError();
@@ -50,7 +54,8 @@ void TDVEPage::FreeAndNilPageBuffer() {
   if (!FPageBuffer) return;
   if (FOwnBuffer) {
     void* block = FPageBuffer;
-    if (DVEIsEncryptionInUse()) std::memset(block, 0, static_cast<size_t>(DVEMemoryManager().GetMemoryBufferSize(block)));
+    if (DVEIsEncryptionInUse())
+      std::memset(block, 0, static_cast<size_t>(DVEMemoryManager().GetMemoryBufferSize(block)));
     FPageBuffer = nullptr;
     DVEMemoryManager().FreeAndNilMem(block);
   } else {
@@ -107,13 +112,27 @@ bool TDVEPage::HasPageSignature() const {
          std::memcmp(FPageBuffer + kPageSignatureOffset, DVEPageSignature, 4) == 0;
 }
 
-void TDVEPage::SetPageSignature() { std::memcpy(FPageBuffer + kPageSignatureOffset, DVEPageSignature, 4); }
-int32_t TDVEPage::NextPageNo() const { return GetI32(FPageBuffer + kPageNextPageNoOffset); }
-void TDVEPage::SetNextPageNo(int32_t pageNo) { PutI32(FPageBuffer + kPageNextPageNoOffset, pageNo); }
-int32_t TDVEPage::ObjectID() const { return GetI32(FPageBuffer + kPageObjectIDOffset); }
-void TDVEPage::SetObjectID(int32_t id) { PutI32(FPageBuffer + kPageObjectIDOffset, id); }
-uint16_t TDVEPage::PageType() const { return GetU16(FPageBuffer + kPageTypeOffset); }
-void TDVEPage::SetPageType(uint16_t type) { PutU16(FPageBuffer + kPageTypeOffset, type); }
+void TDVEPage::SetPageSignature() {
+  std::memcpy(FPageBuffer + kPageSignatureOffset, DVEPageSignature, 4);
+}
+int32_t TDVEPage::NextPageNo() const {
+  return GetI32(FPageBuffer + kPageNextPageNoOffset);
+}
+void TDVEPage::SetNextPageNo(int32_t pageNo) {
+  PutI32(FPageBuffer + kPageNextPageNoOffset, pageNo);
+}
+int32_t TDVEPage::ObjectID() const {
+  return GetI32(FPageBuffer + kPageObjectIDOffset);
+}
+void TDVEPage::SetObjectID(int32_t id) {
+  PutI32(FPageBuffer + kPageObjectIDOffset, id);
+}
+uint16_t TDVEPage::PageType() const {
+  return GetU16(FPageBuffer + kPageTypeOffset);
+}
+void TDVEPage::SetPageType(uint16_t type) {
+  PutU16(FPageBuffer + kPageTypeOffset, type);
+}
 
 // ------------------------------------------------------- growth of arrays
 
@@ -197,8 +216,7 @@ int32_t TDVESortedPageArray::Find(int32_t key, TDVEPage*& value) const {
 void TDVESortedPageArray::Insert(int32_t key, TDVEPage* value) {
   const int32_t pos = FindPosition(key);
   if (pos < FItemCount && FKeyItems[static_cast<size_t>(pos)] == key) {
-    if (FItemCount == 1)
-      throw EDVEException(11802, u"Error - page already exists. PageNo = %d, index = %d", {key, 0});
+    if (FItemCount == 1) throw EDVEException(11802, u"Error - page already exists. PageNo = %d, index = %d", {key, 0});
     throw EDVEException(11803, u"Error - page already exists. PageNo = %d, index = %d", {key, pos});
   }
   InsertAt(pos, key, value);

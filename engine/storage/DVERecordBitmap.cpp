@@ -47,15 +47,21 @@ void TDVERecordBitmap::InsertVisibleRecord(TDVERecordID&, const TDVERecordID&, b
   DVERaiseNotAvailableYet(u"TDVERecordBitmap.InsertVisibleRecord");
 }
 
-void TDVERecordBitmap::ShowRecord(const TDVERecordID&) { DVERaiseNotAvailableYet(u"TDVERecordBitmap.ShowRecord"); }
-void TDVERecordBitmap::HideRecord(const TDVERecordID&) { DVERaiseNotAvailableYet(u"TDVERecordBitmap.HideRecord"); }
+void TDVERecordBitmap::ShowRecord(const TDVERecordID&) {
+  DVERaiseNotAvailableYet(u"TDVERecordBitmap.ShowRecord");
+}
+void TDVERecordBitmap::HideRecord(const TDVERecordID&) {
+  DVERaiseNotAvailableYet(u"TDVERecordBitmap.HideRecord");
+}
 
 void TDVERecordBitmap::ClearVisibleRecords() {
   FVisibleRecords->SetSize(0);
   FVisibleRecords->SetSorted(true);
 }
 
-void TDVERecordBitmap::GetRecord(TDVENavigationInfo&) { DVERaiseNotAvailableYet(u"TDVERecordBitmap.GetRecord"); }
+void TDVERecordBitmap::GetRecord(TDVENavigationInfo&) {
+  DVERaiseNotAvailableYet(u"TDVERecordBitmap.GetRecord");
+}
 
 void TDVERecordBitmap::PrepareBitmapForActivation() {
   DVERaiseNotAvailableYet(u"TDVERecordBitmap.PrepareBitmapForActivation");
@@ -96,8 +102,8 @@ void TDVEFindRecordCache::Clear(bool bClearAll) {
   std::erase_if(FItems, [bClearAll](const auto& item) { return bClearAll || item->UseCount == 0; });
 }
 
-TDVEFindRecordCacheItem* TDVEFindRecordCache::GetCacheItem(TDVECursor&, const std::u16string&,
-                                                           const platform::Variant&, bool, bool) {
+TDVEFindRecordCacheItem* TDVEFindRecordCache::GetCacheItem(TDVECursor&, const std::u16string&, const platform::Variant&,
+                                                           bool, bool) {
   DVERaiseNotAvailableYet(u"TDVEFindRecordCache.GetCacheItem");
 }
 

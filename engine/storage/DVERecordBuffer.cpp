@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char16_t* kInvalidFieldNumber = u"Invalid field number - FieldNo = %d, FieldCount = %d";
 
-bool IsWideString(TDVEAdvancedFieldType t) { return t == aftWideChar || t == aftWideString; }
+bool IsWideString(TDVEAdvancedFieldType t) {
+  return t == aftWideChar || t == aftWideString;
+}
 
 // The bytes of a string before its terminator, looked for only within
 // limit bytes (a wide terminator counts at even positions only).
@@ -41,14 +43,20 @@ class TableLayerAccess final : public TDVERecordBufferFieldAccess {
 
 const TableLayerAccess kAccess;
 
-void StartBaseEngine() { DVESetRecordBufferFieldAccess(&kAccess); }
-void StopBaseEngine() { DVESetRecordBufferFieldAccess(nullptr); }
+void StartBaseEngine() {
+  DVESetRecordBufferFieldAccess(&kAccess);
+}
+void StopBaseEngine() {
+  DVESetRecordBufferFieldAccess(nullptr);
+}
 
 const TDVEUnitRegistration kUnit(uoBaseEngine, "DVEBaseEngine", &StartBaseEngine, &StopBaseEngine);
 
 }  // namespace
 
-const TDVERecordBufferFieldAccess& DVETableLayerRecordBufferFieldAccess() { return kAccess; }
+const TDVERecordBufferFieldAccess& DVETableLayerRecordBufferFieldAccess() {
+  return kAccess;
+}
 
 bool DVEIsFieldNull(const uint8_t* recordBuffer, int32_t fieldNo) {
   return (recordBuffer[fieldNo / 8] & (1u << (fieldNo % 8))) != 0;
@@ -159,7 +167,9 @@ TDVEMemoryBlock TDVEBLOBValueTable::Take(uint32_t handle) {
   return block;
 }
 
-void TDVEBLOBValueTable::Free(uint32_t handle) { TDVEMemoryBlock released = Take(handle); }
+void TDVEBLOBValueTable::Free(uint32_t handle) {
+  TDVEMemoryBlock released = Take(handle);
+}
 
 int32_t TDVEBLOBValueTable::Count() {
   std::lock_guard<std::mutex> guard(FLock);

@@ -40,8 +40,7 @@ inline constexpr uint16_t kNotModified = 0xF0F0;
 // memory width. A nil dest only asks whether the field holds a value.
 // Raises 10003 "Nil pointer occured" for a nil record buffer and 10000
 // "Invalid field number - FieldNo = %d, FieldCount = %d".
-bool GetRecordBufferFieldData(int32_t fieldNo, const TDVEFieldDefs& fieldDefs, void* dest,
-                              const uint8_t* recordBuffer);
+bool GetRecordBufferFieldData(int32_t fieldNo, const TDVEFieldDefs& fieldDefs, void* dest, const uint8_t* recordBuffer);
 // A nil source, or an empty string, makes the field NULL; otherwise the NULL
 // bit is cleared and the value copied (a string cut to the field's width
 // with its terminator; any other type, BLOB slots included, exactly the

@@ -56,7 +56,9 @@ TDVESession* TDVESessionList::FindSession(const std::string& sessionName) {
   return nullptr;
 }
 
-TDVESession::TDVESession(TDVESessionList& list) : LList(&list) { list.AddSessionToList(this); }
+TDVESession::TDVESession(TDVESessionList& list) : LList(&list) {
+  list.AddSessionToList(this);
+}
 
 TDVESession::~TDVESession() {
   if (LList) LList->RemoveSessionFromList(this);

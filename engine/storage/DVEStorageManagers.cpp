@@ -33,11 +33,15 @@ void TDVEIndex::StoreIndexDef(const TDVEIndexDef& aIndexDef) {
   FIndexDef = std::move(copy);
 }
 
-void TDVEIndex::CreateIndex(TDVECursor& /*cursor*/, TDVEIndexDef& aIndexDef) { StoreIndexDef(aIndexDef); }
+void TDVEIndex::CreateIndex(TDVECursor& /*cursor*/, TDVEIndexDef& aIndexDef) {
+  StoreIndexDef(aIndexDef);
+}
 void TDVEIndex::CreateIndex(int32_t /*sessionID*/, int32_t /*pageNo*/, TDVEIndexDef& aIndexDef) {
   StoreIndexDef(aIndexDef);
 }
-void TDVEIndex::OpenIndex(const TDVEIndexDef& aIndexDef) { StoreIndexDef(aIndexDef); }
+void TDVEIndex::OpenIndex(const TDVEIndexDef& aIndexDef) {
+  StoreIndexDef(aIndexDef);
+}
 
 // ---- TDVEBaseFieldManager ----
 
@@ -87,7 +91,9 @@ void TDVEBaseFieldManager::ApplyAutoIncValuesToRecordBuffer(TDVEBaseSession& ses
 TDVEBaseIndexManager::TDVEBaseIndexManager(TDVETableData* aTableData)
     : LTableData(aTableData), FIndexDefs(std::make_unique<TDVEIndexDefs>()) {}
 
-TDVEBaseIndexManager::~TDVEBaseIndexManager() { FOpenIndexList.clear(); }
+TDVEBaseIndexManager::~TDVEBaseIndexManager() {
+  FOpenIndexList.clear();
+}
 
 void TDVEBaseIndexManager::LoadFromStream(TDVEStream& stream) {
   FIndexDefs->LoadFromStream(stream);
@@ -99,7 +105,9 @@ void TDVEBaseIndexManager::SaveToStream(TDVEStream& stream) {
   if (TDVEPageManager* pm = LTableData ? LTableData->PageManager() : nullptr) pm->SaveToStream(stream);
 }
 
-void TDVEBaseIndexManager::CreateIndexDefs(const TDVEIndexDefs& aIndexDefs) { FIndexDefs->Assign(aIndexDefs); }
+void TDVEBaseIndexManager::CreateIndexDefs(const TDVEIndexDefs& aIndexDefs) {
+  FIndexDefs->Assign(aIndexDefs);
+}
 
 bool TDVEBaseIndexManager::IsIndexExists(TDVEWideStringList* fieldNames, TDVEWideStringList* ascDescList,
                                          TDVEWideStringList* caseSensitivityList) const {
@@ -328,8 +336,7 @@ std::u16string TDVEBaseSequenceManager::GenerateSequenceName(bool isAutoinc, con
   std::u16string base = u"$";
   base.append(isAutoinc ? u"S_Autoinc" : u"S_Linked").append(u"$").append(tableName).append(u"$").append(columnName);
   std::u16string name = base;
-  while (FSequenceDefs->GetDefNumberByName(name) >= 0)
-    name = base + platform::Format(u"%d", {platform::Random(65535)});
+  while (FSequenceDefs->GetDefNumberByName(name) >= 0) name = base + platform::Format(u"%d", {platform::Random(65535)});
   return name;
 }
 
@@ -340,8 +347,12 @@ TDVEBaseConstraintManager::TDVEBaseConstraintManager(TDVETableData* aTableData)
 
 TDVEBaseConstraintManager::~TDVEBaseConstraintManager() = default;
 
-void TDVEBaseConstraintManager::LoadFromStream(TDVEStream& stream) { FConstraintDefs->LoadFromStream(stream); }
-void TDVEBaseConstraintManager::SaveToStream(TDVEStream& stream) { FConstraintDefs->SaveToStream(stream); }
+void TDVEBaseConstraintManager::LoadFromStream(TDVEStream& stream) {
+  FConstraintDefs->LoadFromStream(stream);
+}
+void TDVEBaseConstraintManager::SaveToStream(TDVEStream& stream) {
+  FConstraintDefs->SaveToStream(stream);
+}
 
 void TDVEBaseConstraintManager::CheckConstraints(TDVECursor&, int32_t, uint8_t*, uint8_t*, bool, const TDVERecordID&,
                                                  bool) {

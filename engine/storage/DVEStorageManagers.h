@@ -168,7 +168,7 @@ class TDVEBaseFieldManager {
 
  protected:
   const std::unique_ptr<TDVEFieldDefs> FFieldDefs;
-  TDVETableData* FTableData;                        // not owned
+  TDVETableData* FTableData;                  // not owned
   TDVEBaseSequenceManager* FSequenceManager;  // not owned
   double FEngineVersion = kDVECurrentEngineVersion;
 };

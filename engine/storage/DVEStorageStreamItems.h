@@ -24,7 +24,9 @@ inline void StoreU32(uint8_t* p, uint32_t v) {
 inline void StoreU64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadU32(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
@@ -35,10 +37,16 @@ inline uint64_t LoadU64(const uint8_t* p) {
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
-inline void StoreF64(uint8_t* p, double v) { StoreU64(p, std::bit_cast<uint64_t>(v)); }
-inline double LoadF64(const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); }
+inline void StoreF64(uint8_t* p, double v) {
+  StoreU64(p, std::bit_cast<uint64_t>(v));
+}
+inline double LoadF64(const uint8_t* p) {
+  return std::bit_cast<double>(LoadU64(p));
+}
 
-inline void WriteU8(platform::TStream& s, uint8_t v, int32_t code) { DVEWriteBufferToStream(&v, 1, s, code); }
+inline void WriteU8(platform::TStream& s, uint8_t v, int32_t code) {
+  DVEWriteBufferToStream(&v, 1, s, code);
+}
 inline void WriteU16(platform::TStream& s, uint16_t v, int32_t code) {
   uint8_t b[2];
   StoreU16(b, v);

@@ -21,15 +21,21 @@ namespace {
 
 std::atomic<TDVEStoredFunctionParser> gParser{nullptr};
 
-void StartUnit() { DVEAcquireMemoryManager(); }
-void StopUnit() { DVEReleaseMemoryManager(); }
+void StartUnit() {
+  DVEAcquireMemoryManager();
+}
+void StopUnit() {
+  DVEReleaseMemoryManager();
+}
 const TDVEUnitRegistration kStoredFunctionsUnit(uoStoredFunctions, "DVEStoredFunctions", &StartUnit, &StopUnit);
 
 constexpr char16_t kCountMessage[] = u"Error - invalid function count. FHeader.Count = %d, Count = %d";
 constexpr char16_t kParseMessage[] = u"Error parsing stored function: \r\n%s\r\nSQLScript: \r\n%s";
 constexpr char16_t kLoadMessage[] = u"Error loading stored functions: \r\n%s";
 
-uint32_t NameCRC(std::u16string_view name) { return DVECalcWideStringCRC(name, true); }
+uint32_t NameCRC(std::u16string_view name) {
+  return DVECalcWideStringCRC(name, true);
+}
 
 void EncodeFunctionHeader(const TDVEStoredFunctionHeader& h, uint8_t* out) {
   PutDouble(out + kCreationDateOffset, h.CreationDate);
@@ -61,7 +67,9 @@ class TManagerLock {
 
 }  // namespace
 
-void DVESetStoredFunctionParser(TDVEStoredFunctionParser parser) { gParser.store(parser); }
+void DVESetStoredFunctionParser(TDVEStoredFunctionParser parser) {
+  gParser.store(parser);
+}
 
 TDVEStoredFunctionManager::TDVEStoredFunctionManager(TDVEDatabaseData* databaseData)
     : LDatabaseData(databaseData),
@@ -74,8 +82,12 @@ TDVEStoredFunctionManager::~TDVEStoredFunctionManager() {
   FHeader = TDVESFMHeader();
 }
 
-void TDVEStoredFunctionManager::Lock(bool exclusive) { FThreadSync->Lock(exclusive); }
-void TDVEStoredFunctionManager::Unlock() { FThreadSync->Unlock(); }
+void TDVEStoredFunctionManager::Lock(bool exclusive) {
+  FThreadSync->Lock(exclusive);
+}
+void TDVEStoredFunctionManager::Unlock() {
+  FThreadSync->Unlock();
+}
 
 std::unique_ptr<TDVEStoredFunctionObject> TDVEStoredFunctionManager::ParseFunctionScript(TDVEBaseSession* session,
                                                                                          std::u16string_view script) {
@@ -105,8 +117,7 @@ void TDVEStoredFunctionManager::InternalCreateStoredFunction(TDVEStoredFunctionO
   if (!storedFunction) throw EDVEException(12077, u"Nil pointer occured");
   CheckCounts({12077, 12078, 12079, 12080});
   const std::u16string name = storedFunction->FunctionName();
-  if (FindFunctionIndex(name) >= 0)
-    throw EDVEException(12175, u"Error - stored function '%s' already exists", {name});
+  if (FindFunctionIndex(name) >= 0) throw EDVEException(12175, u"Error - stored function '%s' already exists", {name});
   const double now = platform::Now();
   const TDVEStoredFunctionHeader header{now, now, NameCRC(name), DVECalcWideStringCRC(sqlScript, false)};
   // Each container grows by one entry or, on failure, none does.
@@ -356,7 +367,8 @@ void TDVEStoredFunctionManager::WriteList(platform::TStream& stream, bool withSF
   if (FHeader.Count > 0 && count > 0) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count) * kFunctionHeaderSize);
     for (int32_t i = 0; i < count; ++i)
-      EncodeFunctionHeader(FFunctionHeaders[static_cast<size_t>(i)], bytes.data() + static_cast<size_t>(i) * kFunctionHeaderSize);
+      EncodeFunctionHeader(FFunctionHeaders[static_cast<size_t>(i)],
+                           bytes.data() + static_cast<size_t>(i) * kFunctionHeaderSize);
     DVEWriteBufferToStream(bytes.data(), static_cast<int32_t>(bytes.size()), stream, codes[1]);
   }
   try {
@@ -379,6 +391,8 @@ void TDVEStoredFunctionManager::Save(TDVEMemoryStream& stream, bool bSkipSFMHead
   WriteList(stream, !bSkipSFMHeader, {11991, 11992, 11994, 11995});
 }
 
-void TDVEStoredFunctionManager::Save(platform::TStream& stream) { WriteList(stream, true, {12017, 12018, 12019, 12020}); }
+void TDVEStoredFunctionManager::Save(platform::TStream& stream) {
+  WriteList(stream, true, {12017, 12018, 12019, 12020});
+}
 
 }  // namespace dve

@@ -130,7 +130,7 @@ class TDVEStoredFunctionManager {
   void WriteList(platform::TStream& stream, bool withSFMHeader, const int32_t (&codes)[4]);
   TDVEStoredFunctionObject* GetFunctionObject(const std::u16string& functionName, TDVEBaseSession* session);
   static std::unique_ptr<TDVEStoredFunctionObject> ParseFunctionScript(TDVEBaseSession* session,
-                                                                      std::u16string_view sqlScript);
+                                                                       std::u16string_view sqlScript);
 
   TDVEDatabaseData* LDatabaseData;
   std::unique_ptr<TDVEReadWriteThreadSyncByCriticalSections> FThreadSync;

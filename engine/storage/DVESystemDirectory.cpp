@@ -70,7 +70,9 @@ int32_t TDVESystemDirectory::GetFileFirstPageNo(TDVEDBFileType fileType) const {
 TDVEActiveSessionFile::TDVEActiveSessionFile(TDVEDiskPageManager* pageManager, const TDVELockParams& lockParams)
     : LPageManager(pageManager), FLockParams(lockParams) {}
 
-TDVEActiveSessionFile::~TDVEActiveSessionFile() { CloseFile(); }
+TDVEActiveSessionFile::~TDVEActiveSessionFile() {
+  CloseFile();
+}
 
 void TDVEActiveSessionFile::NewHandle() {
   FHandle = std::make_unique<TDVEInternalDBFile>(LPageManager, kPageTypeActiveSessions, -1, true, false, nullptr);
@@ -92,7 +94,9 @@ void TDVEActiveSessionFile::OpenFile(int32_t startPageNo) {
   FHandle->ReadFile(-1, dbstNone, 0);
 }
 
-void TDVEActiveSessionFile::CloseFile() { FHandle.reset(); }
+void TDVEActiveSessionFile::CloseFile() {
+  FHandle.reset();
+}
 
 int32_t TDVEActiveSessionFile::Connect() {
   const uint32_t maxSessions = LPageManager->DBHeader().MaxSessionCount;
@@ -100,8 +104,7 @@ int32_t TDVEActiveSessionFile::Connect() {
     for (uint32_t n = 0; n < maxSessions && n < FHandle->Size(); ++n)
       if (FHandle->LockByte(n)) return static_cast<int32_t>(n);
   }
-  throw EDVEException(10842,
-                      u"Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d",
+  throw EDVEException(10842, u"Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d",
                       {maxSessions});
 }
 

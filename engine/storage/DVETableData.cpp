@@ -67,7 +67,9 @@ void TDVETableData::IncrementTableMetaDataState(TDVELastTableOperation operation
 }
 
 // The same draw as a random object id, which never gives 0xFFFFFFFF either.
-uint32_t TDVETableData::RandomTableState() { return static_cast<uint32_t>(DVEGetRandomObjectID()); }
+uint32_t TDVETableData::RandomTableState() {
+  return static_cast<uint32_t>(DVEGetRandomObjectID());
+}
 
 uint8_t TDVETableData::RandomTableMetaDataState() {
   const uint32_t x = RandomTableState();
@@ -128,7 +130,8 @@ void TDVETableData::CreateConstraintManager(TDVEConstraintDefs& constraintDefs) 
 }
 
 void TDVETableData::CreateAutoincSequences() {
-  if (!FFieldManager || !FSequenceManager) throw EDVEException(10131, u"Error creating table - no fields were specified");
+  if (!FFieldManager || !FSequenceManager)
+    throw EDVEException(10131, u"Error creating table - no fields were specified");
   TDVEFieldDefs& defs = FFieldManager->FieldDefs();
   for (int32_t i = 0; i < defs.GetCount(); ++i) {
     TDVEFieldDef& f = *defs.GetDef(i);
@@ -146,7 +149,9 @@ void TDVETableData::CreateAutoincSequences() {
   }
 }
 
-void TDVETableData::LinkForeignKeys(TDVECursor& /*cursor*/) { DVERaiseNotAvailableYet(u"TDVETableData.LinkForeignKeys"); }
+void TDVETableData::LinkForeignKeys(TDVECursor& /*cursor*/) {
+  DVERaiseNotAvailableYet(u"TDVETableData.LinkForeignKeys");
+}
 
 namespace {
 // Whether another definition of the list before or after position i has the
@@ -245,10 +250,18 @@ void TDVETableData::InitCursorRecordSizes(TDVECursor& cursor) {
 
 // ---- Locks ----
 
-void TDVETableData::LockTableData(bool writeMode) { FThreadSync->Lock(writeMode); }
-void TDVETableData::UnlockTableData() { FThreadSync->Unlock(); }
-void TDVETableData::LockCursorList(bool writeMode) { FCursorListThreadSync->Lock(writeMode); }
-void TDVETableData::UnlockCursorList() { FCursorListThreadSync->Unlock(); }
+void TDVETableData::LockTableData(bool writeMode) {
+  FThreadSync->Lock(writeMode);
+}
+void TDVETableData::UnlockTableData() {
+  FThreadSync->Unlock();
+}
+void TDVETableData::LockCursorList(bool writeMode) {
+  FCursorListThreadSync->Lock(writeMode);
+}
+void TDVETableData::UnlockCursorList() {
+  FCursorListThreadSync->Unlock();
+}
 
 bool TDVETableData::CheckCannotOpenExclusive(TDVECursor& cursor) {
   if (!cursor.Exclusive) return false;
@@ -300,16 +313,19 @@ void TDVETableData::LoadTableFromStream(TDVECursor& /*cursor*/, TDVEStream& /*st
 }
 
 void TDVETableData::SaveTableToStream(TDVEStream& /*stream*/, TDVECompressionAlgorithm /*compressionAlgorithm*/,
-                                      uint8_t /*compressionMode*/, int32_t /*blockSize*/,
-                                      bool skipCheckIsTableOpened) {
+                                      uint8_t /*compressionMode*/, int32_t /*blockSize*/, bool skipCheckIsTableOpened) {
   if (!skipCheckIsTableOpened && !FCursorList.empty())
     throw EDVEException(10153, u"Cannot save table '%s'. Table is open by another dataset", {FTableName});
 }
 
 // ---- Operations of the later layers ----
 
-void TDVETableData::DeleteTable(TDVEBaseSession*, bool, bool) { DVERaiseNotAvailableYet(u"TDVETableData.DeleteTable"); }
-void TDVETableData::EmptyTable(TDVECursor&, bool) { DVERaiseNotAvailableYet(u"TDVETableData.EmptyTable"); }
+void TDVETableData::DeleteTable(TDVEBaseSession*, bool, bool) {
+  DVERaiseNotAvailableYet(u"TDVETableData.DeleteTable");
+}
+void TDVETableData::EmptyTable(TDVECursor&, bool) {
+  DVERaiseNotAvailableYet(u"TDVETableData.EmptyTable");
+}
 void TDVETableData::RenameTable(TDVECursor&, const std::u16string&) {
   DVERaiseNotAvailableYet(u"TDVETableData.RenameTable");
 }
@@ -325,20 +341,30 @@ void TDVETableData::RenameReferenceTableName(TDVECursor&, const std::u16string&,
 void TDVETableData::RenameField(TDVECursor&, const std::u16string&, const std::u16string&) {
   DVERaiseNotAvailableYet(u"TDVETableData.RenameField");
 }
-void TDVETableData::AddIndex(TDVEIndexDef&, TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.AddIndex"); }
-void TDVETableData::DeleteIndex(int32_t, TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.DeleteIndex"); }
-void TDVETableData::EmptyIndex(int32_t, int32_t) { DVERaiseNotAvailableYet(u"TDVETableData.EmptyIndex"); }
-void TDVETableData::DeleteAllIndexes(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.DeleteAllIndexes"); }
-void TDVETableData::EmptyAllIndexes(int32_t) { DVERaiseNotAvailableYet(u"TDVETableData.EmptyAllIndexes"); }
+void TDVETableData::AddIndex(TDVEIndexDef&, TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.AddIndex");
+}
+void TDVETableData::DeleteIndex(int32_t, TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.DeleteIndex");
+}
+void TDVETableData::EmptyIndex(int32_t, int32_t) {
+  DVERaiseNotAvailableYet(u"TDVETableData.EmptyIndex");
+}
+void TDVETableData::DeleteAllIndexes(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.DeleteAllIndexes");
+}
+void TDVETableData::EmptyAllIndexes(int32_t) {
+  DVERaiseNotAvailableYet(u"TDVETableData.EmptyAllIndexes");
+}
 
 TDVEConstraintDefForeignKeyAction* TDVETableData::AddForeignKeyAction(TDVECursor& cursor,
                                                                       TDVEConstraintDefForeignKey& constraintDef,
                                                                       const std::u16string& referencedTableName,
                                                                       int32_t referencedTableObjectID) {
   TDVEConstraintDefForeignKeyAction* action =
-      FConstraintManager ? FConstraintManager->AddForeignKeyAction(cursor, constraintDef, referencedTableName,
-                                                                   referencedTableObjectID)
-                         : nullptr;
+      FConstraintManager
+          ? FConstraintManager->AddForeignKeyAction(cursor, constraintDef, referencedTableName, referencedTableObjectID)
+          : nullptr;
   if (!action) throw EDVEException(11875, u"Nil pointer occured");
   IncrementTableMetaDataState(ltoAddForeignKey);
   return action;
@@ -348,11 +374,15 @@ bool TDVETableData::FindRecord(TDVECursor&, TDVEBaseExpression*, const TDVEScanS
                                TDVERecordID*, TDVERecordBitmap*, bool, bool) {
   DVERaiseNotAvailableYet(u"TDVETableData.FindRecord");
 }
-bool TDVETableData::IsRecordExists(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.IsRecordExists"); }
+bool TDVETableData::IsRecordExists(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.IsRecordExists");
+}
 void TDVETableData::ShowInsertedRecord(TDVECursor&, const void*) {
   DVERaiseNotAvailableYet(u"TDVETableData.ShowInsertedRecord");
 }
-void TDVETableData::ShowUpdatedRecord(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.ShowUpdatedRecord"); }
+void TDVETableData::ShowUpdatedRecord(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.ShowUpdatedRecord");
+}
 TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor&, TDVEGetRecordMode) {
   DVERaiseNotAvailableYet(u"TDVETableData.GetRecordBuffer");
 }
@@ -420,20 +450,29 @@ void TDVETableData::CheckConstraints(TDVECursor& cursor, int32_t sessionID, uint
                                      uint8_t* oldRecordBuffer, bool toInsert, const TDVERecordID& currentRecordID,
                                      bool skipFKCheck) {
   if (FConstraintManager && !FConstraintManager->Empty())
-    FConstraintManager->CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert,
-                                         currentRecordID, skipFKCheck);
+    FConstraintManager->CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert, currentRecordID,
+                                         skipFKCheck);
 }
 
-void TDVETableData::CancelRecord(TDVECursor& cursor, bool /*toInsert*/) { ClearTemporaryBLOBValues(cursor); }
+void TDVETableData::CancelRecord(TDVECursor& cursor, bool /*toInsert*/) {
+  ClearTemporaryBLOBValues(cursor);
+}
 
-void TDVETableData::DeleteVisibleRecords(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.DeleteVisibleRecords"); }
-void TDVETableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&, std::span<TDVEVariant* const>,
-                                         bool) {
+void TDVETableData::DeleteVisibleRecords(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.DeleteVisibleRecords");
+}
+void TDVETableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&, std::span<TDVEVariant* const>, bool) {
   DVERaiseNotAvailableYet(u"TDVETableData.UpdateVisibleRecords");
 }
-int64_t TDVETableData::GetRecordCount(TDVECursor&, bool) { DVERaiseNotAvailableYet(u"TDVETableData.GetRecordCount"); }
-void TDVETableData::SetRecNo(TDVECursor&, int64_t) { DVERaiseNotAvailableYet(u"TDVETableData.SetRecNo"); }
-int64_t TDVETableData::GetRecNo(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVETableData.GetRecNo"); }
+int64_t TDVETableData::GetRecordCount(TDVECursor&, bool) {
+  DVERaiseNotAvailableYet(u"TDVETableData.GetRecordCount");
+}
+void TDVETableData::SetRecNo(TDVECursor&, int64_t) {
+  DVERaiseNotAvailableYet(u"TDVETableData.SetRecNo");
+}
+int64_t TDVETableData::GetRecNo(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.GetRecNo");
+}
 
 void TDVETableData::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   CheckedCache().ApplyChanges(state1, stateType2, state2);
@@ -450,7 +489,9 @@ TDVEPage* TDVETableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateT
                                  bool readPage, bool updatePage, bool makeCopy) {
   return CheckedCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
 }
-void TDVETableData::PutPage(TDVEPage* page) { CheckedCache().PutPage(page); }
+void TDVETableData::PutPage(TDVEPage* page) {
+  CheckedCache().PutPage(page);
+}
 TDVEPage* TDVETableData::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   return CheckedCache().AddPage(sessionID, stateType, state, doNotUse);
 }
@@ -469,7 +510,9 @@ void TDVETableData::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateTyp
                                bool makeCopy) {
   CheckedCache().UpdatePage(sessionID, page, stateType, state, makeCopy);
 }
-void TDVETableData::CancelChanges() { CheckedCache().CancelChanges(); }
+void TDVETableData::CancelChanges() {
+  CheckedCache().CancelChanges();
+}
 
 bool TDVETableData::IsBLOBModified(const uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
   return dve::IsBLOBModified(recordBuffer, fieldDef);
@@ -486,7 +529,9 @@ TDVEAdvancedTableData::TDVEAdvancedTableData(TDVEDatabaseData* aDatabaseData)
       FSessionsSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()),
       FTransactionSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
 
-TDVEAdvancedTableData::~TDVEAdvancedTableData() { FLockManager.reset(); }
+TDVEAdvancedTableData::~TDVEAdvancedTableData() {
+  FLockManager.reset();
+}
 
 void TDVEAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
   FMUDState = FTableState.TableState;
@@ -518,22 +563,28 @@ bool TDVEAdvancedTableData::DeleteRecord(TDVECursor&) {
 bool TDVEAdvancedTableData::UpdateRecord(TDVECursor&) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.UpdateRecord");
 }
-void TDVEAdvancedTableData::EditRecord(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.EditRecord"); }
+void TDVEAdvancedTableData::EditRecord(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.EditRecord");
+}
 void TDVEAdvancedTableData::CancelRecord(TDVECursor&, bool) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.CancelRecord");
 }
 void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor&) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.DeleteVisibleRecords");
 }
-void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&,
-                                                 std::span<TDVEVariant* const>, bool) {
+void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&, std::span<TDVEVariant* const>,
+                                                 bool) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.UpdateVisibleRecords");
 }
 int64_t TDVEAdvancedTableData::GetRecordCount(TDVECursor&, bool) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecordCount");
 }
-void TDVEAdvancedTableData::SetRecNo(TDVECursor&, int64_t) { DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.SetRecNo"); }
-int64_t TDVEAdvancedTableData::GetRecNo(TDVECursor&) { DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecNo"); }
+void TDVEAdvancedTableData::SetRecNo(TDVECursor&, int64_t) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.SetRecNo");
+}
+int64_t TDVEAdvancedTableData::GetRecNo(TDVECursor&) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecNo");
+}
 int64_t TDVEAdvancedTableData::LastAutoincValue(int32_t, TDVEBaseSession*) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.LastAutoincValue");
 }
@@ -574,7 +625,11 @@ bool TDVEAdvancedTableData::TryToUnlockRecordU(int32_t, const TDVERecordID&) {
 void TDVEAdvancedTableData::RemoveAllSessionLocks(int32_t) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.RemoveAllSessionLocks");
 }
-void TDVEAdvancedTableData::Commit(int32_t) { DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Commit"); }
-void TDVEAdvancedTableData::Rollback(int32_t) { DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Rollback"); }
+void TDVEAdvancedTableData::Commit(int32_t) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Commit");
+}
+void TDVEAdvancedTableData::Rollback(int32_t) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Rollback");
+}
 
 }  // namespace dve

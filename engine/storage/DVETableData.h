@@ -304,10 +304,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   // Later (transaction layer).
   void LockTable(bool bWriteMode, TDVEBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
   void UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) override;
-  bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
-                  const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
-                  TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool internalCall,
-                  bool stopAtFirstFoundRecord) override;
+  bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
+                  bool restart, bool goForward, TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap,
+                  bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TDVECursor& cursor) override;
   TDVEGetRecordResult GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) override;
   bool InsertRecord(TDVECursor*& cursor) override;
@@ -316,8 +315,8 @@ class TDVEAdvancedTableData : public TDVETableData {
   void EditRecord(TDVECursor& cursor) override;
   void CancelRecord(TDVECursor& cursor, bool toInsert) override;
   void DeleteVisibleRecords(TDVECursor& cursor) override;
-  void UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames,
-                            std::span<TDVEVariant* const> values, bool skipFKCheck) override;
+  void UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values,
+                            bool skipFKCheck) override;
   int64_t GetRecordCount(TDVECursor& cursor, bool internalCall) override;
   void SetRecNo(TDVECursor& cursor, int64_t recNo) override;
   int64_t GetRecNo(TDVECursor& cursor) override;

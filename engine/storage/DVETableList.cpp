@@ -73,8 +73,8 @@ TDVETableListFile::TDVETableListFile(TDVEDiskPageManager* pageManager)
       FComments(std::make_unique<TDVEObjectNameArray>()),
       FViews(std::make_unique<TDVEViewDefs>()) {
   if (!pageManager) throw EDVEException(11857, u"Nil pointer occured");
-  FHandle = std::make_unique<TDVEInternalDBFile>(pageManager, diskformat::kPageTypeTablesList, -1, false, false,
-                                                 nullptr);
+  FHandle =
+      std::make_unique<TDVEInternalDBFile>(pageManager, diskformat::kPageTypeTablesList, -1, false, false, nullptr);
   FStatesPerPage = static_cast<uint16_t>(pageManager->PageSize() / tablestate::kSize);
   FStateMapBytesPerPage = static_cast<uint16_t>((FStatesPerPage + 7) / 8);
 }
@@ -87,7 +87,9 @@ int32_t TDVETableListFile::CreateFile() {
   return FHandle->StartPageNo();
 }
 
-void TDVETableListFile::OpenFile(int32_t aStartPageNo) { FHandle->OpenFile(aStartPageNo); }
+void TDVETableListFile::OpenFile(int32_t aStartPageNo) {
+  FHandle->OpenFile(aStartPageNo);
+}
 
 // ---- Load and save ----
 
@@ -110,8 +112,9 @@ void TDVETableListFile::ReadContent() {
     // before anything is made for it.
     const int64_t itemBytes = int64_t{FHeader.TableCount} * tablelistitem::kSize;
     if (itemBytes > s.Size() - s.Position())
-      throw EDVEException(11957, u"Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
-                                 u"Read = %d",
+      throw EDVEException(11957,
+                          u"Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
+                          u"Read = %d",
                           {s.Position(), s.Size(), itemBytes, int64_t{0}});
     std::vector<uint8_t> bytes(static_cast<size_t>(itemBytes));
     DVEReadBufferFromStream(bytes.data(), static_cast<int32_t>(itemBytes), s, 11957);
@@ -340,7 +343,9 @@ std::unique_ptr<TDVEViewDef> TDVETableListFile::FindView(const std::u16string& v
   return copy;
 }
 
-bool TDVETableListFile::ViewExists(const std::u16string& viewName) { return FViews->GetDefByName(viewName); }
+bool TDVETableListFile::ViewExists(const std::u16string& viewName) {
+  return FViews->GetDefByName(viewName);
+}
 
 void TDVETableListFile::DropView(const std::u16string& viewName, bool cascade) {
   if (cascade) {
@@ -420,7 +425,8 @@ void TDVETableListFile::FreeStateSlot(const TDVETableListItem& tableItem) {
     throw EDVEException(11863, u"Invalid bit no = %d, number of bits = %d",
                         {static_cast<int64_t>(first + FStateMapBytesPerPage) * 8, bits});
   if (std::all_of(FStateMap.begin() + static_cast<long>(first),
-                  FStateMap.begin() + static_cast<long>(first + FStateMapBytesPerPage), [](uint8_t b) { return b == 0; })) {
+                  FStateMap.begin() + static_cast<long>(first + FStateMapBytesPerPage),
+                  [](uint8_t b) { return b == 0; })) {
     LPageManager->DirectRemovePage(tableItem.TableStateAddress.PageNo);
     FStateMap.erase(FStateMap.begin() + static_cast<long>(first),
                     FStateMap.begin() + static_cast<long>(first + FStateMapBytesPerPage));

@@ -89,7 +89,9 @@ void TDVETableLockFile::DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint
   FHandle->DeleteFile(sessionID, dbstTableLockFile, state);
 }
 
-bool TDVETableLockFile::ReadOnly() const { return LPageManager->ReadOnly(); }
+bool TDVETableLockFile::ReadOnly() const {
+  return LPageManager->ReadOnly();
+}
 
 uint32_t TDVETableLockFile::CheckedSession(const TDVESessionLockInfo* info) const {
   if (!info) throw EDVEException(10484, u"Nil pointer occured");
@@ -149,7 +151,9 @@ TDVERecordID TDVETableLockFile::ReadLockedRecordID(uint32_t s) {
   return DVELoadRecordID(bytes);
 }
 
-uint32_t TDVETableLockFile::RangeLast() const { return std::min(FHeader.MaxSessionID, FLastSessionNo); }
+uint32_t TDVETableLockFile::RangeLast() const {
+  return std::min(FHeader.MaxSessionID, FLastSessionNo);
+}
 
 bool TDVETableLockFile::IsBlockedByWaiters(const TDVESessionLockInfo& info, uint32_t s, uint8_t level) {
   if (level < FHeader.RWMaxWaitLevel) return true;
@@ -230,8 +234,8 @@ bool TDVETableLockFile::LockS(const TDVESessionLockInfo& info, uint32_t s) {
 bool TDVETableLockFile::LockIRW(const TDVESessionLockInfo& info) {
   ReadHeader();
   const uint8_t level = DVEGetWaitLevel(info.WaitTime, FMaxWaitTime);
-  bool granted = !IsBlockedByWaiters(info, 0, level) && !FHandle->IsByteLocked(kRWByte) &&
-                 !FHandle->IsByteLocked(kIRWByte);
+  bool granted =
+      !IsBlockedByWaiters(info, 0, level) && !FHandle->IsByteLocked(kRWByte) && !FHandle->IsByteLocked(kIRWByte);
   if (granted && info.NumLocksIRW == 0) granted = FHandle->LockByte(kIRWByte);
   SettleWaitLevel(FHeader.IRWMaxWaitLevel, granted, level);
   return granted;
@@ -277,8 +281,7 @@ bool TDVETableLockFile::LockU(const TDVESessionLockInfo& info, uint32_t s) {
   bool granted = !IsBlockedByWaiters(info, s, level);
   if (granted && FHeader.MinSessionID != kNoSession) {
     for (uint32_t i = FHeader.MinSessionID; granted && i <= RangeLast(); ++i) {
-      if (i != s && FHandle->IsByteLocked(UByte(i)) && ReadLockedRecordID(i) == info.LockedRecordID)
-        granted = false;
+      if (i != s && FHandle->IsByteLocked(UByte(i)) && ReadLockedRecordID(i) == info.LockedRecordID) granted = false;
     }
   }
   if (granted) granted = FHandle->LockByte(UByte(s));

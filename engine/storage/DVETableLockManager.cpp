@@ -2,8 +2,8 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
-#include "engine/storage/DVEDatabaseData.h"
 #include "engine/foundation/DVETypesText.h"
+#include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVETableData.h"
 
 namespace dve {

@@ -179,8 +179,7 @@ uint16_t TDVETablePageMapsManager::GetPageRecordCount(int32_t sessionID, int32_t
 }
 
 void TDVETablePageMapsManager::GetPageTypeAndRecordCount(int32_t sessionID, int32_t pageNo,
-                                                         TDVETablePageType& tablePageType,
-                                                         uint16_t& pageRecordCount) {
+                                                         TDVETablePageType& tablePageType, uint16_t& pageRecordCount) {
   const int32_t index = CheckedIndex(pageNo, 10515);
   const int32_t slot = pageNo % FPFSItemsPerPage;
   TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
@@ -270,8 +269,7 @@ int32_t TDVETablePageMapsManager::GetNextRowBeginPageNo(int32_t sessionID, int32
     TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
     const uint8_t* data = pfs->PageData();
     for (int32_t j = slot, last = LastSlot(index); j <= last; ++j) {
-      if (SlotValue(data, j) != kEmptySlot && ReadPageType(data, j) == tptRowStart)
-        return index * FPFSItemsPerPage + j;
+      if (SlotValue(data, j) != kEmptySlot && ReadPageType(data, j) == tptRowStart) return index * FPFSItemsPerPage + j;
     }
   }
   return -1;
@@ -291,8 +289,7 @@ int32_t TDVETablePageMapsManager::FindRowBeginDownFrom(int32_t sessionID, int32_
     TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
     const uint8_t* data = pfs->PageData();
     for (int32_t j = std::min(slot, LastSlot(index)); j >= 0; --j) {
-      if (SlotValue(data, j) != kEmptySlot && ReadPageType(data, j) == tptRowStart)
-        return index * FPFSItemsPerPage + j;
+      if (SlotValue(data, j) != kEmptySlot && ReadPageType(data, j) == tptRowStart) return index * FPFSItemsPerPage + j;
     }
   }
   return -1;

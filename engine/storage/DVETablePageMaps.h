@@ -28,8 +28,8 @@ class TStream;
 namespace dve {
 
 struct TDVETablePFSPageMapItem {
-  int32_t PageNo = -1;           // the map page
-  int32_t PageRecordCount = 0;   // rows beginning in the pages it describes
+  int32_t PageNo = -1;          // the map page
+  int32_t PageRecordCount = 0;  // rows beginning in the pages it describes
 };
 
 // A page map's stored form, read without its table (itemsPerPage slots to a

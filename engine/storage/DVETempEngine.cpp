@@ -88,7 +88,9 @@ TDVETemporaryRecordManager* TDVETemporaryTableData::TemporaryRecordManager() con
   return static_cast<TDVETemporaryRecordManager*>(FRecordManager.get());
 }
 
-void TDVETemporaryTableData::ApplyTableChanges() { TDVETableData::ApplyChanges(FTableState.TableState, dbstNone, 0); }
+void TDVETemporaryTableData::ApplyTableChanges() {
+  TDVETableData::ApplyChanges(FTableState.TableState, dbstNone, 0);
+}
 
 void TDVETemporaryTableData::CancelTableChanges() noexcept {
   try {
@@ -108,8 +110,7 @@ void TDVETemporaryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fiel
   if (!fieldDefs || fieldDefs->GetCount() == 0)
     throw EDVEException(10132, u"Error creating table - no fields were specified");
   SetTableName(cursor.TableName);
-  if (HasForeignKeys(constraintDefs))
-    throw EDVEException(11426, u"Foreign keys are not supported in temporary tables");
+  if (HasForeignKeys(constraintDefs)) throw EDVEException(11426, u"Foreign keys are not supported in temporary tables");
   TDVEIndexDefs noIndexes;
   TDVEConstraintDefs noConstraints;
   CreateFieldManager(*fieldDefs);
@@ -209,8 +210,7 @@ std::unique_ptr<TDVEStream> TDVETemporaryTableData::InternalCreateBlobStream(TDV
   return std::make_unique<TDVEBLOBValueStream>(descriptor, bytes.data(), stored, false, fieldNo, openMode);
 }
 
-void TDVETemporaryTableData::WriteBLOBFieldToRecordBuffer(TDVECursor& cursor, int32_t fieldNo,
-                                                          TDVEStream& blobStream) {
+void TDVETemporaryTableData::WriteBLOBFieldToRecordBuffer(TDVECursor& cursor, int32_t fieldNo, TDVEStream& blobStream) {
   if (!FBLOBFile) throw EDVEException(10144, u"Nil pointer occured");
   if (!blobStream.Modified()) return;
   auto* value = dynamic_cast<TDVEBLOBValueStream*>(&blobStream);
@@ -353,7 +353,9 @@ TDVETemporaryDatabaseData::TDVETemporaryDatabaseData() {
   FDatabaseName = "TEMP";
 }
 
-TDVETemporaryDatabaseData::~TDVETemporaryDatabaseData() { FreeAllTableData(); }
+TDVETemporaryDatabaseData::~TDVETemporaryDatabaseData() {
+  FreeAllTableData();
+}
 
 void TDVETemporaryDatabaseData::ConnectSession(TDVEBaseSession& session) {
   TDVEDatabaseData::ConnectSession(session);

@@ -112,9 +112,8 @@ class TDVETemporaryDatabaseData : public TDVEDatabaseData {
   TDVETableData* CreateTableData(TDVECursor& cursor) override;
   // Temporary tables are not saved as a database.
   void LoadDatabaseFromStream(TDVEBaseSession& session, TDVEStream& stream) override;
-  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream,
-                            TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
-                            int32_t blockSize) override;
+  void SaveDatabaseToStream(TDVEBaseSession& session, TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
+                            uint8_t compressionMode, int32_t blockSize) override;
   const char16_t* ClassName() const override { return u"TDVETemporaryDatabaseData"; }
 
   // A name no table of the database has, made under the write lock.

@@ -33,7 +33,7 @@ TDVETemporaryRecordManager::TDVETemporaryRecordManager(int32_t recordBufferSize,
   FRecordBufferSize = recordBufferSize;
   const int64_t pageSize = static_cast<int64_t>(FRecordsPerPage) * recordBufferSize;
   FPageSize = pageSize > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                               : static_cast<int32_t>(pageSize);
+                                                             : static_cast<int32_t>(pageSize);
 }
 
 TDVETemporaryRecordManager::~TDVETemporaryRecordManager() {
@@ -44,8 +44,7 @@ TDVETemporaryRecordManager::~TDVETemporaryRecordManager() {
 }
 
 int64_t TDVETemporaryRecordManager::RecordNoOf(const TDVERecordID& recordID) {
-  return static_cast<int64_t>(static_cast<uint32_t>(recordID.PageNo)) |
-         static_cast<int64_t>(recordID.PageItemNo) << 32;
+  return static_cast<int64_t>(static_cast<uint32_t>(recordID.PageNo)) | static_cast<int64_t>(recordID.PageItemNo) << 32;
 }
 
 TDVERecordID TDVETemporaryRecordManager::RecordIDOf(int64_t recordNo) {

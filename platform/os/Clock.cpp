@@ -53,6 +53,8 @@ IClock& Clock() {
   return c ? *c : gSystemClock;
 }
 
-void SetClock(IClock* clock) { gClock.store(clock, std::memory_order_release); }
+void SetClock(IClock* clock) {
+  gClock.store(clock, std::memory_order_release);
+}
 
 }  // namespace platform

@@ -61,8 +61,14 @@ class ScopedClock {
   ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
-inline uint32_t GetTickCount() { return Clock().TickCount(); }
-inline void Sleep(uint32_t ms) { Clock().Sleep(ms); }
-inline double Now() { return Clock().Now(); }
+inline uint32_t GetTickCount() {
+  return Clock().TickCount();
+}
+inline void Sleep(uint32_t ms) {
+  Clock().Sleep(ms);
+}
+inline double Now() {
+  return Clock().Now();
+}
 
 }  // namespace platform

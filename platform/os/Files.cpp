@@ -19,7 +19,9 @@ namespace {
 thread_local uint32_t tLastError = 0;
 std::atomic<FileOpenHook> gOpenHook{nullptr};
 
-void SaveError() { tLastError = static_cast<uint32_t>(errno); }
+void SaveError() {
+  tLastError = static_cast<uint32_t>(errno);
+}
 
 bool HookRefuses(const std::string& path, bool write) {
   if (FileOpenHook hook = gOpenHook.load()) {
@@ -70,7 +72,7 @@ TFileHandle FileOpenExisting(const std::string& path, bool write, TFileShare sha
     SaveError();
     return kInvalidFileHandle;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     tLastError = EISDIR;
@@ -108,7 +110,7 @@ int64_t FileGetPosition(TFileHandle handle) {
 }
 
 int64_t FileGetSize(TFileHandle handle) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(handle, &st) != 0) {
     SaveError();
     return -1;
@@ -166,7 +168,7 @@ bool FileFlush(TFileHandle handle) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -187,7 +189,7 @@ bool FileRename(const std::string& oldPath, const std::string& newPath) {
 }
 
 int64_t DiskFree(const std::string& path) {
-  struct statvfs vfs{};
+  struct statvfs vfs {};
   if (statvfs(path.c_str(), &vfs) != 0) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -199,7 +201,9 @@ int64_t DiskFree(const std::string& path) {
   return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
-uint32_t FileLastError() { return tLastError; }
+uint32_t FileLastError() {
+  return tLastError;
+}
 
 std::u16string SystemErrorMessage(uint32_t code) {
   char buf[256];
@@ -208,6 +212,8 @@ std::u16string SystemErrorMessage(uint32_t code) {
   return Utf8ToUtf16(text ? text : "");
 }
 
-void SetFileOpenHook(FileOpenHook hook) { gOpenHook.store(hook); }
+void SetFileOpenHook(FileOpenHook hook) {
+  gOpenHook.store(hook);
+}
 
 }  // namespace platform

@@ -9,7 +9,9 @@ std::atomic<ProcessMessagesHook> gProcessMessagesHook{nullptr};
 
 }  // namespace
 
-void SetProcessMessagesHook(ProcessMessagesHook hook) { gProcessMessagesHook.store(hook); }
+void SetProcessMessagesHook(ProcessMessagesHook hook) {
+  gProcessMessagesHook.store(hook);
+}
 
 void ProcessPendingMessages() {
   if (ProcessMessagesHook hook = gProcessMessagesHook.load()) hook();

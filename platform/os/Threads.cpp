@@ -20,9 +20,13 @@ uint32_t CurrentThreadId() {
   return id;
 }
 
-bool IsMainThread() { return std::this_thread::get_id() == gMainThread; }
+bool IsMainThread() {
+  return std::this_thread::get_id() == gMainThread;
+}
 
-void SetMemoryStatusHook(MemoryStatusHook hook) { gMemoryHook.store(hook); }
+void SetMemoryStatusHook(MemoryStatusHook hook) {
+  gMemoryHook.store(hook);
+}
 
 int64_t AvailablePhysicalMemory() {
   if (MemoryStatusHook hook = gMemoryHook.load()) return hook();

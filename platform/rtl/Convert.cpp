@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
 
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -63,8 +65,12 @@ bool ParseInteger(std::u16string_view s, T& value) {
 
 }  // namespace
 
-bool TryStrToInt(std::u16string_view s, int32_t& value) { return ParseInteger(s, value); }
-bool TryStrToInt64(std::u16string_view s, int64_t& value) { return ParseInteger(s, value); }
+bool TryStrToInt(std::u16string_view s, int32_t& value) {
+  return ParseInteger(s, value);
+}
+bool TryStrToInt64(std::u16string_view s, int64_t& value) {
+  return ParseInteger(s, value);
+}
 
 int32_t StrToInt(std::u16string_view s) {
   int32_t v;

@@ -15,7 +15,9 @@ constexpr int64_t kUnixEpochDay = 719163;
 
 }  // namespace
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInAMonth(int64_t year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -53,8 +55,7 @@ int DayOfWeekFromDays(int64_t days) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
-    return false;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) return false;
   value = static_cast<double>(DaysFromCivil(year, month, day) - kDateDelta);
   return true;
 }
@@ -126,7 +127,9 @@ int DayOfWeek(TDateTime value) {
 
 namespace {
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t Upper(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool StartsWithNoCase(std::u16string_view s, size_t i, std::u16string_view what) {
   if (s.size() - i < what.size()) return false;
@@ -213,20 +216,29 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
       case u'D': {
         const size_t n = count(u'D');
         i += n;
-        if (n <= 2) out += Number(p.day, static_cast<int>(n));
-        else if (n == 3) out += fs.ShortDayNames[static_cast<size_t>(p.dow - 1)];
-        else if (n == 4) out += fs.LongDayNames[static_cast<size_t>(p.dow - 1)];
-        else if (n == 5) AppendFormat(out, fs.ShortDateFormat, p, fs, depth + 1);
-        else AppendFormat(out, fs.LongDateFormat, p, fs, depth + 1);
+        if (n <= 2)
+          out += Number(p.day, static_cast<int>(n));
+        else if (n == 3)
+          out += fs.ShortDayNames[static_cast<size_t>(p.dow - 1)];
+        else if (n == 4)
+          out += fs.LongDayNames[static_cast<size_t>(p.dow - 1)];
+        else if (n == 5)
+          AppendFormat(out, fs.ShortDateFormat, p, fs, depth + 1);
+        else
+          AppendFormat(out, fs.LongDateFormat, p, fs, depth + 1);
         break;
       }
       case u'M': {
         const size_t n = count(u'M');
         i += n;
-        if (last == u'H' && n <= 2) out += Number(p.minute, static_cast<int>(n));
-        else if (n <= 2) out += Number(p.month, static_cast<int>(n));
-        else if (n == 3) out += fs.ShortMonthNames[static_cast<size_t>(p.month - 1)];
-        else out += fs.LongMonthNames[static_cast<size_t>(p.month - 1)];
+        if (last == u'H' && n <= 2)
+          out += Number(p.minute, static_cast<int>(n));
+        else if (n <= 2)
+          out += Number(p.month, static_cast<int>(n));
+        else if (n == 3)
+          out += fs.ShortMonthNames[static_cast<size_t>(p.month - 1)];
+        else
+          out += fs.LongMonthNames[static_cast<size_t>(p.month - 1)];
         break;
       }
       case u'Y': {

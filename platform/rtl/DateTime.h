@@ -25,8 +25,12 @@ int DaysInAMonth(int64_t year, int month);
 
 // Division rounded toward minus infinity, and its remainder (of the sign of
 // b), as calendar steps before day 1 need them.
-constexpr int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-constexpr int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+constexpr int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+constexpr int64_t FloorMod(int64_t a, int64_t b) {
+  return a - FloorDiv(a, b) * b;
+}
 
 // The proleptic Gregorian calendar for any year: day 1 is 0001-01-01.
 int64_t DaysFromCivil(int64_t year, int month, int day);

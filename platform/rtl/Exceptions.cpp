@@ -6,9 +6,13 @@
 
 namespace platform {
 
-Exception::Exception(std::u16string message) { SetMessage(std::move(message)); }
+Exception::Exception(std::u16string message) {
+  SetMessage(std::move(message));
+}
 
-Exception::Exception(std::string_view utf8Message) { SetMessage(Utf8ToUtf16(utf8Message)); }
+Exception::Exception(std::string_view utf8Message) {
+  SetMessage(Utf8ToUtf16(utf8Message));
+}
 
 void Exception::SetMessage(std::u16string message) {
   message_ = std::move(message);

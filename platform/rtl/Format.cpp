@@ -23,7 +23,9 @@ namespace {
 constexpr int kMaxPrecision = 18;
 constexpr int kNoDecimalLimit = 9999;
 
-std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 std::u16string ExponentText(int exponent, int minDigits, bool plusSign) {
   std::u16string out;
@@ -45,8 +47,8 @@ std::u16string SpecialText(const TFloatRec& rec) {
 }
 
 // Scientific form shared by the general and exponent formats.
-std::u16string Scientific(const TFloatRec& rec, int fractionDigits, bool padFraction, int minExpDigits,
-                          bool plusSign, const TFormatSettings& fs) {
+std::u16string Scientific(const TFloatRec& rec, int fractionDigits, bool padFraction, int minExpDigits, bool plusSign,
+                          const TFormatSettings& fs) {
   std::u16string out;
   if (rec.Negative) out.push_back(u'-');
   const bool zero = rec.Digits.empty();
@@ -66,8 +68,7 @@ std::u16string Scientific(const TFloatRec& rec, int fractionDigits, bool padFrac
 }
 
 // Integer part and fraction of a fixed form; thousands grouping on request.
-std::u16string Fixed(const TFloatRec& rec, int decimals, bool group, const TFormatSettings& fs,
-                     bool withSign) {
+std::u16string Fixed(const TFloatRec& rec, int decimals, bool group, const TFormatSettings& fs, bool withSign) {
   std::u16string intPart;
   if (rec.Exponent <= 0 || rec.Digits.empty()) {
     intPart = u"0";
@@ -101,8 +102,7 @@ std::u16string GeneralText(long double value, int precision, int digits, const T
   const TFloatRec rec = FloatToDecimal(value, precision, kNoDecimalLimit);
   if (rec.IsNan || rec.IsInf) return SpecialText(rec);
   if (rec.Digits.empty()) return u"0";
-  if (rec.Exponent > precision || rec.Exponent < -3)
-    return Scientific(rec, kMaxPrecision, false, digits, false, fs);
+  if (rec.Exponent > precision || rec.Exponent < -3) return Scientific(rec, kMaxPrecision, false, digits, false, fs);
   std::u16string out;
   if (rec.Negative) out.push_back(u'-');
   const int n = static_cast<int>(rec.Digits.size());
@@ -126,29 +126,49 @@ std::u16string CurrencyText(const TFloatRec& rec, int decimals, const TFormatSet
   const std::u16string& c = fs.CurrencyString;
   if (!rec.Negative || rec.Digits.empty()) {
     switch (fs.CurrencyFormat) {
-      case 1: return amount + c;
-      case 2: return c + u" " + amount;
-      case 3: return amount + u" " + c;
-      default: return c + amount;
+      case 1:
+        return amount + c;
+      case 2:
+        return c + u" " + amount;
+      case 3:
+        return amount + u" " + c;
+      default:
+        return c + amount;
     }
   }
   switch (fs.NegCurrFormat) {
-    case 1: return u"-" + c + amount;
-    case 2: return c + u"-" + amount;
-    case 3: return c + amount + u"-";
-    case 4: return u"(" + amount + c + u")";
-    case 5: return u"-" + amount + c;
-    case 6: return amount + u"-" + c;
-    case 7: return amount + c + u"-";
-    case 8: return u"-" + amount + u" " + c;
-    case 9: return u"-" + c + u" " + amount;
-    case 10: return amount + u" " + c + u"-";
-    case 11: return c + u" " + amount + u"-";
-    case 12: return c + u" -" + amount;
-    case 13: return amount + u"- " + c;
-    case 14: return u"(" + c + u" " + amount + u")";
-    case 15: return u"(" + amount + u" " + c + u")";
-    default: return u"(" + c + amount + u")";
+    case 1:
+      return u"-" + c + amount;
+    case 2:
+      return c + u"-" + amount;
+    case 3:
+      return c + amount + u"-";
+    case 4:
+      return u"(" + amount + c + u")";
+    case 5:
+      return u"-" + amount + c;
+    case 6:
+      return amount + u"-" + c;
+    case 7:
+      return amount + c + u"-";
+    case 8:
+      return u"-" + amount + u" " + c;
+    case 9:
+      return u"-" + c + u" " + amount;
+    case 10:
+      return amount + u" " + c + u"-";
+    case 11:
+      return c + u" " + amount + u"-";
+    case 12:
+      return c + u" -" + amount;
+    case 13:
+      return amount + u"- " + c;
+    case 14:
+      return u"(" + c + u" " + amount + u")";
+    case 15:
+      return u"(" + amount + u" " + c + u")";
+    default:
+      return u"(" + c + amount + u")";
   }
 }
 

@@ -20,8 +20,8 @@ class FormatArg {
   enum class Kind { Integer, Int64, UInt64, Extended, String, Pointer, Boolean };
 
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
-  FormatArg(T v) {  // NOLINT: implicit on purpose, as in an open array
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
+      FormatArg(T v) {  // NOLINT: implicit on purpose, as in an open array
     if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
       kind_ = Kind::Integer, int_ = v;
     } else if constexpr (std::is_signed_v<T>) {
@@ -90,10 +90,10 @@ struct TFormatSettings {
   std::u16string TimeAMString = u"AM";
   std::u16string TimePMString = u"PM";
   std::array<std::u16string, 12> ShortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                                     u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  std::array<std::u16string, 12> LongMonthNames = {u"January", u"February", u"March",     u"April",
-                                                    u"May",     u"June",     u"July",      u"August",
-                                                    u"September", u"October", u"November", u"December"};
+                                                    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+  std::array<std::u16string, 12> LongMonthNames = {u"January",   u"February", u"March",    u"April",
+                                                   u"May",       u"June",     u"July",     u"August",
+                                                   u"September", u"October",  u"November", u"December"};
   // Sunday first.
   std::array<std::u16string, 7> ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   std::array<std::u16string, 7> LongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",

@@ -48,19 +48,37 @@ std::u16string PatternToFormat(const std::u16string& p) {
     while (i + n < p.size() && p[i + n] == c) ++n;
     auto rep = [&](std::u16string_view s) { out.append(s); };
     switch (c) {
-      case u'y': rep(n == 2 ? u"yy" : u"yyyy"); break;
+      case u'y':
+        rep(n == 2 ? u"yy" : u"yyyy");
+        break;
       case u'M':
-      case u'L': rep(n == 1 ? u"m" : n == 2 ? u"mm" : n == 3 ? u"mmm" : u"mmmm"); break;
-      case u'd': rep(n == 1 ? u"d" : u"dd"); break;
-      case u'E': rep(n <= 3 ? u"ddd" : u"dddd"); break;
+      case u'L':
+        rep(n == 1 ? u"m" : n == 2 ? u"mm" : n == 3 ? u"mmm" : u"mmmm");
+        break;
+      case u'd':
+        rep(n == 1 ? u"d" : u"dd");
+        break;
+      case u'E':
+        rep(n <= 3 ? u"ddd" : u"dddd");
+        break;
       case u'H':
       case u'h':
       case u'k':
-      case u'K': rep(n == 1 ? u"h" : u"hh"); break;
-      case u'm': rep(n == 1 ? u"n" : u"nn"); break;
-      case u's': rep(n == 1 ? u"s" : u"ss"); break;
-      case u'S': rep(u"zzz"); break;
-      case u'a': rep(u"AMPM"); break;
+      case u'K':
+        rep(n == 1 ? u"h" : u"hh");
+        break;
+      case u'm':
+        rep(n == 1 ? u"n" : u"nn");
+        break;
+      case u's':
+        rep(n == 1 ? u"s" : u"ss");
+        break;
+      case u'S':
+        rep(u"zzz");
+        break;
+      case u'a':
+        rep(u"AMPM");
+        break;
       case u'G':
       case u'z':
       case u'Z':
@@ -68,9 +86,12 @@ std::u16string PatternToFormat(const std::u16string& p) {
       case u'V':
       case u'O':
       case u'X':
-      case u'x': break;  // eras and zones have no specifier
+      case u'x':
+        break;  // eras and zones have no specifier
       case u'\u00A0':
-      case u'\u202F': out.append(n, u' '); break;  // no-break spaces read as blanks
+      case u'\u202F':
+        out.append(n, u' ');
+        break;  // no-break spaces read as blanks
       default:
         if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) break;
         out.append(n, c);
@@ -119,7 +140,9 @@ std::string LocaleNameFromEnvironment(std::initializer_list<const char*> variabl
   return "";
 }
 
-std::string UserLocaleName() { return LocaleNameFromEnvironment({"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}); }
+std::string UserLocaleName() {
+  return LocaleNameFromEnvironment({"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"});
+}
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   TFormatSettings fs;
@@ -173,14 +196,16 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
       fs.TimeAMString = ToU16(am[0]);
       fs.TimePMString = ToU16(am[1]);
     }
-    const icu::UnicodeString* months = dfs.getMonths(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    const icu::UnicodeString* months =
+        dfs.getMonths(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
     if (count >= 12)
       for (size_t k = 0; k < 12; ++k) fs.LongMonthNames[k] = ToU16(months[k]);
     months = dfs.getMonths(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
     if (count >= 12)
       for (size_t k = 0; k < 12; ++k) fs.ShortMonthNames[k] = ToU16(months[k]);
     // ICU's weekday arrays start at index 1 (Sunday).
-    const icu::UnicodeString* days = dfs.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    const icu::UnicodeString* days =
+        dfs.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
     if (count >= 8)
       for (size_t k = 0; k < 7; ++k) fs.LongDayNames[k] = ToU16(days[k + 1]);
     days = dfs.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);

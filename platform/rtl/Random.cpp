@@ -21,7 +21,9 @@ uint32_t NextSeed() {
 
 }  // namespace
 
-double Random() { return static_cast<double>(NextSeed()) / 4294967296.0; }
+double Random() {
+  return static_cast<double>(NextSeed()) / 4294967296.0;
+}
 
 int32_t Random(int32_t range) {
   if (range <= 0) return 0;
@@ -32,7 +34,11 @@ void Randomize() {
   SetRandSeed(static_cast<uint32_t>(Now() * 86400000.0) ^ GetTickCount());
 }
 
-void SetRandSeed(uint32_t seed) { gSeed.store(seed, std::memory_order_relaxed); }
-uint32_t RandSeed() { return gSeed.load(std::memory_order_relaxed); }
+void SetRandSeed(uint32_t seed) {
+  gSeed.store(seed, std::memory_order_relaxed);
+}
+uint32_t RandSeed() {
+  return gSeed.load(std::memory_order_relaxed);
+}
 
 }  // namespace platform

@@ -11,7 +11,9 @@
 namespace platform {
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
 
 }  // namespace
 
@@ -121,8 +123,7 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
   if (mode == fmCreate) {
     fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-      throw EFCreateError(std::string("Cannot create file \"") + fileName + "\". " + ErrnoText(errno));
+    if (fd_ < 0) throw EFCreateError(std::string("Cannot create file \"") + fileName + "\". " + ErrnoText(errno));
     return;
   }
   const int access = (mode & 3) == fmOpenRead ? O_RDONLY : (mode & 3) == fmOpenWrite ? O_WRONLY : O_RDWR;

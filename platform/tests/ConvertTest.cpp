@@ -25,11 +25,21 @@ TEST(Convert, Integers) {
     int32_t value;
   };
   const Case cases[] = {
-      {u"12", true, 12},           {u"-12", true, -12},          {u"+7", true, 7},
-      {u"  42", true, 42},         {u"2147483647", true, INT32_MAX}, {u"-2147483648", true, INT32_MIN},
-      {u"2147483648", false, 0},   {u"$FF", true, 255},          {u"0x10", true, 16},
-      {u"$FFFFFFFF", true, -1},    {u"", false, 0},              {u"-", false, 0},
-      {u"12a", false, 0},          {u"1 2", false, 0},           {u"42 ", false, 0},
+      {u"12", true, 12},
+      {u"-12", true, -12},
+      {u"+7", true, 7},
+      {u"  42", true, 42},
+      {u"2147483647", true, INT32_MAX},
+      {u"-2147483648", true, INT32_MIN},
+      {u"2147483648", false, 0},
+      {u"$FF", true, 255},
+      {u"0x10", true, 16},
+      {u"$FFFFFFFF", true, -1},
+      {u"", false, 0},
+      {u"-", false, 0},
+      {u"12a", false, 0},
+      {u"1 2", false, 0},
+      {u"42 ", false, 0},
       {u"1.5", false, 0},
   };
   for (const Case& c : cases) {

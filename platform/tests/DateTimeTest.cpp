@@ -57,11 +57,15 @@ TEST(DateTimeText, Formats) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {u"yyyy-mm-dd", u"2024-03-05"},    {u"d/m/yy", u"5/3/24"},
-      {u"hh:nn:ss.zzz", u"14:07:09.045"}, {u"h:mm", u"14:07"},
-      {u"h:mm AMPM", u"2:07 PM"},         {u"hh am/pm", u"02 pm"},
+      {u"yyyy-mm-dd", u"2024-03-05"},
+      {u"d/m/yy", u"5/3/24"},
+      {u"hh:nn:ss.zzz", u"14:07:09.045"},
+      {u"h:mm", u"14:07"},
+      {u"h:mm AMPM", u"2:07 PM"},
+      {u"hh am/pm", u"02 pm"},
       {u"ddd dddd mmm mmmm", u"Tue Tuesday Mar March"},
-      {u"'d' \"m\" d", u"d m 5"},         {u"c", u"3/5/2024 2:07:09 PM"},
+      {u"'d' \"m\" d", u"d m 5"},
+      {u"c", u"3/5/2024 2:07:09 PM"},
       {u"t", u"2:07 PM"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, v, fs), c.text);

@@ -13,9 +13,12 @@ TEST(Encoding, Utf8RoundTrip) {
 }
 
 TEST(Encoding, MalformedUtf8) {
-  EXPECT_EQ(Utf8ToUtf16("a\xff" "b"), u"a\ufffd" "b");
+  EXPECT_EQ(Utf8ToUtf16("a\xff"
+                        "b"),
+            u"a\ufffd"
+            "b");
   EXPECT_EQ(Utf8ToUtf16("\xc3"), u"\ufffd");
-  EXPECT_FALSE(Utf8ToUtf16Strict("\xc0\x80").has_value());  // overlong
+  EXPECT_FALSE(Utf8ToUtf16Strict("\xc0\x80").has_value());      // overlong
   EXPECT_FALSE(Utf8ToUtf16Strict("\xed\xa0\x80").has_value());  // surrogate
   EXPECT_TRUE(Utf8ToUtf16Strict("ok").has_value());
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xd800')), "\xef\xbf\xbd");
@@ -37,7 +40,7 @@ TEST(Encoding, Windows1252) {
 TEST(Encoding, SimpleUpperCase) {
   EXPECT_EQ(UpperCaseWide(u"caf\u00e9 stra\u00dfe"), u"CAF\u00c9 STRA\u00dfE");
   EXPECT_EQ(UpperCaseAnsi("caf\xe9 \xff"), "CAF\xc9 \x9f");  // ÿ becomes Ÿ, which the code page has
-  EXPECT_EQ(UpperCaseAnsi("\xb5"), "\xb5");  // µ upper-cases outside the code page: kept
+  EXPECT_EQ(UpperCaseAnsi("\xb5"), "\xb5");                  // µ upper-cases outside the code page: kept
   EXPECT_EQ(LowerCaseWide(u"ABC\u00c9"), u"abc\u00e9");
 }
 

@@ -118,8 +118,9 @@ TEST(LocaleNameFromEnvironment, FirstSetVariableWithoutCodeSet) {
     const char* second;
     const char* want;
   } cases[] = {
-      {nullptr, nullptr, ""},           {nullptr, "de_DE.UTF-8", "de_DE"}, {"", "fr_FR", "fr_FR"},
-      {"sr_RS@latin", "de_DE", "sr_RS"}, {"C", "de_DE", ""},              {"POSIX.UTF-8", nullptr, ""},
+      {nullptr, nullptr, ""}, {nullptr, "de_DE.UTF-8", "de_DE"},
+      {"", "fr_FR", "fr_FR"}, {"sr_RS@latin", "de_DE", "sr_RS"},
+      {"C", "de_DE", ""},     {"POSIX.UTF-8", nullptr, ""},
   };
   for (const auto& c : cases) {
     for (auto [name, value] : {std::pair{"DOVRA_TEST_LOCALE_1", c.first}, std::pair{"DOVRA_TEST_LOCALE_2", c.second}}) {

@@ -29,7 +29,9 @@ std::string Ansi(const std::string& utf8, const char* what) {
   return *ansi;
 }
 
-std::string Utf8(const std::string& ansi) { return platform::Utf16ToUtf8(platform::AnsiToWide(ansi)); }
+std::string Utf8(const std::string& ansi) {
+  return platform::Utf16ToUtf8(platform::AnsiToWide(ansi));
+}
 
 std::string Password(const Context& c) {
   const std::string* p = c.Option("password");
@@ -122,9 +124,8 @@ void Ls(Context& c) {
     if (!(f.Attr & cfs::faDirectory)) files.emplace_back(f.Name, f.Size);
   cfs->FindClose(f);
   for (auto& [name, size] : files) size = ContentSize(*cfs, "\\" + name, size);
-  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    return cfs::CFSStrIComp(a.first.c_str(), b.first.c_str()) < 0;
-  });
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto& a, const auto& b) { return cfs::CFSStrIComp(a.first.c_str(), b.first.c_str()) < 0; });
   for (const auto& [name, size] : files) c.Print(Utf8(name) + "\t" + std::to_string(size));
 }
 
@@ -192,23 +193,32 @@ void Check(Context& c) {
   c.Print("ok");
 }
 
-void Help(Context& c) { toolframe::PrintHelp(c, "cfstool", "cfstool: the Dovra picture container's workbench", 48); }
+void Help(Context& c) {
+  toolframe::PrintHelp(c, "cfstool", "cfstool: the Dovra picture container's workbench", 48);
+}
 
-void Version(Context& c) { c.Print("cfstool " DOVRA_VERSION); }
+void Version(Context& c) {
+  c.Print("cfstool " DOVRA_VERSION);
+}
 
 const Registration kHelp({"help", "help", "lists the subcommands", 0, 0, {}, &Help});
 const Registration kVersion({"version", "version", "prints the version", 0, 0, {}, &Version});
-const Registration kCreate({"create", "create FILE [--password P]", "makes a new, empty container", 1, 1,
-                            {"password"}, &Create});
-const Registration kPut({"put", "put FILE NAME [--password P]", "stores standard input as NAME in the root", 2, 2,
-                         {"password"}, &Put});
-const Registration kGet({"get", "get FILE NAME [--password P]", "writes the file NAME to standard output", 2, 2,
-                         {"password"}, &Get});
-const Registration kLs({"ls", "ls FILE [--password P]", "lists the root's files with their sizes", 1, 1,
-                        {"password"}, &Ls});
+const Registration kCreate(
+    {"create", "create FILE [--password P]", "makes a new, empty container", 1, 1, {"password"}, &Create});
+const Registration kPut(
+    {"put", "put FILE NAME [--password P]", "stores standard input as NAME in the root", 2, 2, {"password"}, &Put});
+const Registration kGet(
+    {"get", "get FILE NAME [--password P]", "writes the file NAME to standard output", 2, 2, {"password"}, &Get});
+const Registration kLs(
+    {"ls", "ls FILE [--password P]", "lists the root's files with their sizes", 1, 1, {"password"}, &Ls});
 const Registration kRm({"rm", "rm FILE NAME [--password P]", "deletes the file NAME", 2, 2, {"password"}, &Rm});
-const Registration kCheck({"check", "check FILE [--password P]", "reads every page of every file, repairs nothing",
-                           1, 1, {"password"}, &Check});
+const Registration kCheck({"check",
+                           "check FILE [--password P]",
+                           "reads every page of every file, repairs nothing",
+                           1,
+                           1,
+                           {"password"},
+                           &Check});
 
 }  // namespace
 }  // namespace cfstool

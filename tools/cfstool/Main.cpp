@@ -2,4 +2,6 @@
 // as any other exception does (exit 1, the message on standard error).
 #include "tools/cfstool/CfsTool.h"
 
-int main(int argc, char** argv) { return toolframe::Main({"cfstool", nullptr}, argc, argv); }
+int main(int argc, char** argv) {
+  return toolframe::Main({"cfstool", nullptr}, argc, argv);
+}

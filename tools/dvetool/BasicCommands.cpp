@@ -8,9 +8,13 @@
 namespace dvetool {
 namespace {
 
-void Help(Context& c) { toolframe::PrintHelp(c, "dvetool", "dvetool: the Dovra database engine's workbench", 56); }
+void Help(Context& c) {
+  toolframe::PrintHelp(c, "dvetool", "dvetool: the Dovra database engine's workbench", 56);
+}
 
-void Version(Context& c) { c.Print("dvetool " DOVRA_VERSION); }
+void Version(Context& c) {
+  c.Print("dvetool " DOVRA_VERSION);
+}
 
 void Crc(Context& c) {
   const auto wide = platform::Utf8ToUtf16Strict(c.Arg(0));

@@ -74,8 +74,10 @@ void Cipher(Context& c) {
   cipher->SetMode(mode);
   cipher->Init(key.data(), static_cast<int32_t>(key.size()), iv.data(), static_cast<int32_t>(iv.size()), 0xFF);
   std::string data = c.Input();
-  if (encode) cipher->Encode(data.data(), data.data(), InputSize(data));
-  else cipher->Decode(data.data(), data.data(), InputSize(data));
+  if (encode)
+    cipher->Encode(data.data(), data.data(), InputSize(data));
+  else
+    cipher->Decode(data.data(), data.data(), InputSize(data));
   c.Out() = std::move(data);
 }
 
@@ -96,12 +98,14 @@ const Named<dve::TDVECryptoAlgorithm> kAlgorithms[] = {
 };
 
 const Named<dve::TDVECryptoMode> kModes[] = {
-    {"acmCTS", dve::acmCTS}, {"acmCBC", dve::acmCBC},   {"acmCFB", dve::acmCFB},
-    {"acmOFB", dve::acmOFB}, {"acmCFS", dve::acmCFS},   {"acmECB", dve::acmECB},
+    {"acmCTS", dve::acmCTS},   {"acmCBC", dve::acmCBC},   {"acmCFB", dve::acmCFB},
+    {"acmOFB", dve::acmOFB},   {"acmCFS", dve::acmCFS},   {"acmECB", dve::acmECB},
     {"acmCFB8", dve::acmCFB8}, {"acmOFB8", dve::acmOFB8}, {"acmCFS8", dve::acmCFS8},
 };
 
-dve::TDVECryptoInfo InfoFromArgs(Context& c) { return CryptoInfoFromNames(c.Arg(0), c.Arg(1), c.Arg(2)); }
+dve::TDVECryptoInfo InfoFromArgs(Context& c) {
+  return CryptoInfoFromNames(c.Arg(0), c.Arg(1), c.Arg(2));
+}
 
 void Encrypt(Context& c) {
   const dve::TDVECryptoInfo info = InfoFromArgs(c);
@@ -117,14 +121,19 @@ void Decrypt(Context& c) {
   c.Out() = std::move(data);
 }
 
-const Registration kDigest({"digest", "digest ripemd128|ripemd256",
-                            "digest of standard input in lower-case hexadecimal", 1, 1, {}, &Digest});
-const Registration kCipher({"cipher", "cipher NAME MODE enc|dec KEYHEX [IVHEX]",
-                            "a cipher of the framework over standard input", 4, 5, {}, &Cipher});
-const Registration kEncrypt({"encrypt", "encrypt ALGORITHM MODE PASSWORD",
-                             "database encryption of standard input", 3, 3, {}, &Encrypt});
-const Registration kDecrypt({"decrypt", "decrypt ALGORITHM MODE PASSWORD",
-                             "database decryption of standard input", 3, 3, {}, &Decrypt});
+const Registration kDigest(
+    {"digest", "digest ripemd128|ripemd256", "digest of standard input in lower-case hexadecimal", 1, 1, {}, &Digest});
+const Registration kCipher({"cipher",
+                            "cipher NAME MODE enc|dec KEYHEX [IVHEX]",
+                            "a cipher of the framework over standard input",
+                            4,
+                            5,
+                            {},
+                            &Cipher});
+const Registration kEncrypt(
+    {"encrypt", "encrypt ALGORITHM MODE PASSWORD", "database encryption of standard input", 3, 3, {}, &Encrypt});
+const Registration kDecrypt(
+    {"decrypt", "decrypt ALGORITHM MODE PASSWORD", "database decryption of standard input", 3, 3, {}, &Decrypt});
 
 }  // namespace
 

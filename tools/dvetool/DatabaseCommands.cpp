@@ -100,7 +100,9 @@ class ToolSession final : public dve::TDVEBaseSession {
   [[noreturn]] static void Unused() { throw std::logic_error("dvetool does not use this session operation"); }
 };
 
-std::string Utf8(const std::u16string& s) { return platform::Utf16ToUtf8(s); }
+std::string Utf8(const std::u16string& s) {
+  return platform::Utf16ToUtf8(s);
+}
 
 // A format version with at least one decimal: 13.0, 5.1.
 std::string VersionText(double version) {
@@ -209,7 +211,8 @@ class Checker {
     }
     auto [it, fresh] = owners_.emplace(pageNo, owner);
     if (!fresh) {
-      if (it->second != owner) Problem("page " + std::to_string(pageNo) + " belongs to " + it->second + " and to " + owner);
+      if (it->second != owner)
+        Problem("page " + std::to_string(pageNo) + " belongs to " + it->second + " and to " + owner);
       return;
     }
     if (!pm_.FreeSpaceManager()->IsPageInUse(pageNo))
@@ -241,11 +244,11 @@ class Checker {
         all = all && used;
       }
       if (fsm.IsExtentUsed(e) != any)
-        Problem("the extent at page " + std::to_string(e) + (any ? " holds pages in use but is marked empty"
-                                                                 : " holds no page in use but is marked used"));
+        Problem("the extent at page " + std::to_string(e) +
+                (any ? " holds pages in use but is marked empty" : " holds no page in use but is marked used"));
       if (end - e == g.ExtentPageCount && fsm.IsExtentFull(e) != all)
-        Problem("the extent at page " + std::to_string(e) + (all ? " is full but not marked full"
-                                                                 : " is marked full but has free pages"));
+        Problem("the extent at page " + std::to_string(e) +
+                (all ? " is full but not marked full" : " is marked full but has free pages"));
     }
   }
 
@@ -272,8 +275,8 @@ class Checker {
           break;
         }
         default:
-          Problem("the system directory lists a file of unknown type " + std::to_string(item.FileID) +
-                  " at page " + std::to_string(item.FirstPageNo));
+          Problem("the system directory lists a file of unknown type " + std::to_string(item.FileID) + " at page " +
+                  std::to_string(item.FirstPageNo));
       }
     } catch (const std::exception& e) {
       Problem(std::string("file of type ") + std::to_string(item.FileID) + " at page " +
@@ -313,15 +316,23 @@ void Check(Context& c) {
   c.Print("ok");
 }
 
-const Registration kCreate({"create", "create FILE [--page-size N] [--extent-pages N] [--encrypt ALGORITHM MODE PASSWORD]",
-                            "creates an empty database file", 1, 1, {"page-size", "extent-pages", "encrypt:3"},
+const Registration kCreate({"create",
+                            "create FILE [--page-size N] [--extent-pages N] [--encrypt ALGORITHM MODE PASSWORD]",
+                            "creates an empty database file",
+                            1,
+                            1,
+                            {"page-size", "extent-pages", "encrypt:3"},
                             &Create});
-const Registration kInfo({"info", "info FILE [--password PASSWORD]", "the header and tables of a database file", 1, 1,
-                          {"password"}, &Info});
-const Registration kCheck({"check", "check FILE [--password PASSWORD]",
+const Registration kInfo(
+    {"info", "info FILE [--password PASSWORD]", "the header and tables of a database file", 1, 1, {"password"}, &Info});
+const Registration kCheck({"check",
+                           "check FILE [--password PASSWORD]",
                            "walks the free-space maps, the internal files and every table's page map, rows, items "
                            "and indexes",
-                           1, 1, {"password"}, &Check});
+                           1,
+                           1,
+                           {"password"},
+                           &Check});
 
 }  // namespace
 }  // namespace dvetool

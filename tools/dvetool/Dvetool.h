@@ -34,6 +34,8 @@ std::string ToHexUpper(const std::string& bytes);
 
 // The length of Context::Input() as the engine's routines take it (the frame
 // reads at most 2^31 - 1 bytes).
-inline int32_t InputSize(const std::string& input) { return static_cast<int32_t>(input.size()); }
+inline int32_t InputSize(const std::string& input) {
+  return static_cast<int32_t>(input.size());
+}
 
 }  // namespace dvetool

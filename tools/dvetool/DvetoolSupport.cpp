@@ -51,7 +51,8 @@ long long ParseDecimal(const std::string& text, const char* what, long long min,
     if (text[i] < '0' || text[i] > '9') throw UsageError(std::string(what) + ": not a decimal number");
     // Nineteen digits may exceed the widest value.
     const int digit = text[i] - '0';
-    if (v > (std::numeric_limits<long long>::max() - digit) / 10) throw UsageError(std::string(what) + ": out of range");
+    if (v > (std::numeric_limits<long long>::max() - digit) / 10)
+      throw UsageError(std::string(what) + ": out of range");
     v = v * 10 + digit;
   }
   if (negative) v = -v;
@@ -59,7 +60,11 @@ long long ParseDecimal(const std::string& text, const char* what, long long min,
   return v;
 }
 
-std::string ToHexLower(const std::string& bytes) { return ToHex(bytes, "0123456789abcdef"); }
-std::string ToHexUpper(const std::string& bytes) { return ToHex(bytes, "0123456789ABCDEF"); }
+std::string ToHexLower(const std::string& bytes) {
+  return ToHex(bytes, "0123456789abcdef");
+}
+std::string ToHexUpper(const std::string& bytes) {
+  return ToHex(bytes, "0123456789ABCDEF");
+}
 
 }  // namespace dvetool

@@ -12,4 +12,6 @@ void RunInEngine(const dvetool::Command& command, dvetool::Context& context) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return toolframe::Main({"dvetool", &RunInEngine}, argc, argv); }
+int main(int argc, char** argv) {
+  return toolframe::Main({"dvetool", &RunInEngine}, argc, argv);
+}

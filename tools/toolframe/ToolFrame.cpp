@@ -28,9 +28,13 @@ int Usage(const Tool& tool, const char* detail, const Command* command) {
 
 }  // namespace
 
-Registration::Registration(Command command) { MutableCommands().push_back(std::move(command)); }
+Registration::Registration(Command command) {
+  MutableCommands().push_back(std::move(command));
+}
 
-const std::vector<Command>& Commands() { return MutableCommands(); }
+const std::vector<Command>& Commands() {
+  return MutableCommands();
+}
 
 const std::string& Context::Arg(size_t i) const {
   if (i >= positional_.size()) throw UsageError("missing argument");

@@ -39,8 +39,7 @@ void EcbBlocks(Cipher&& cipher, size_t B, const uint8_t* in, uint8_t* out, size_
 
 // CBC: C = E(P xor F), F = C.
 template <class Encrypt>
-void CbcEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in, uint8_t* out,
-                      size_t blocks) {
+void CbcEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in, uint8_t* out, size_t blocks) {
   for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
     XorInto(out, in, F, B);
     encrypt(out, out);
@@ -50,8 +49,8 @@ void CbcEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in
 
 // CBC: P = D(C) xor F, F = C.
 template <class Decrypt>
-void CbcDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in,
-                      uint8_t* out, size_t blocks) {
+void CbcDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out,
+                      size_t blocks) {
   for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
     std::memcpy(X, in, B);
     decrypt(X, out);
@@ -62,8 +61,7 @@ void CbcDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const
 
 // The double chaining of CTS: C = E(P xor F), F = F xor C.
 template <class Encrypt>
-void CtsEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in, uint8_t* out,
-                      size_t blocks) {
+void CtsEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in, uint8_t* out, size_t blocks) {
   for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
     XorInto(out, in, F, B);
     encrypt(out, out);
@@ -73,8 +71,8 @@ void CtsEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in
 
 // CTS: P = D(C) xor F, F = F xor C.
 template <class Decrypt>
-void CtsDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in,
-                      uint8_t* out, size_t blocks) {
+void CtsDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out,
+                      size_t blocks) {
   for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
     std::memcpy(X, in, B);
     decrypt(X, out);
@@ -85,8 +83,7 @@ void CtsDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const
 
 // 8-bit CFB, per byte: X = E(F); c = p xor X[0]; shift c into F.
 template <class Encrypt>
-void Cfb8Encrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in,
-                 uint8_t* out, size_t size) {
+void Cfb8Encrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     encrypt(F, X);
     const uint8_t c = in[i] ^ X[0];
@@ -96,8 +93,7 @@ void Cfb8Encrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint
 }
 
 template <class Encrypt>
-void Cfb8Decrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in,
-                 uint8_t* out, size_t size) {
+void Cfb8Decrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     encrypt(F, X);
     const uint8_t c = in[i];
@@ -109,8 +105,7 @@ void Cfb8Decrypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint
 // 8-bit OFB, per byte and the same both ways: X = E(F); shift X[0] into F;
 // out = in xor X[0].
 template <class Encrypt>
-void Ofb8Crypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in,
-               uint8_t* out, size_t size) {
+void Ofb8Crypt(Encrypt&& encrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     encrypt(F, X);
     ShiftIn(F, B, X[0]);

@@ -8,8 +8,7 @@ namespace crypto {
 namespace {
 
 inline uint32_t F(const BlowfishKey& k, uint32_t x) {
-  return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) +
-         k.S[3][x & 0xFF];
+  return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
 }
 
 void Encrypt(const BlowfishKey& k, uint32_t& left, uint32_t& right) {

@@ -25,8 +25,12 @@ inline void StoreLE32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
-constexpr uint32_t Rotl32(uint32_t v, int n) { return std::rotl(v, n); }
-constexpr uint32_t Rotr32(uint32_t v, int n) { return std::rotr(v, n); }
+constexpr uint32_t Rotl32(uint32_t v, int n) {
+  return std::rotl(v, n);
+}
+constexpr uint32_t Rotr32(uint32_t v, int n) {
+  return std::rotr(v, n);
+}
 
 // Multiplication in GF(2^8) modulo the polynomial `modulus` (with its x^8 bit).
 constexpr uint8_t GFMul(uint8_t a, uint8_t b, unsigned modulus) {

@@ -22,8 +22,7 @@ void RipeMD256Compress(uint32_t state[8], const uint8_t* block);
 // (0 to 63) bytes not yet compressed, the padding byte (0x80 by standard),
 // zeros, and the message length in bits as a little-endian 64-bit number at
 // the end. Writes 64 or 128 bytes into out and returns that count.
-size_t MD4FamilyFinalBlocks(const uint8_t* tail, size_t tailSize, uint64_t bitCount,
-                            uint8_t paddingByte, uint8_t* out);
+size_t MD4FamilyFinalBlocks(const uint8_t* tail, size_t tailSize, uint64_t bitCount, uint8_t paddingByte, uint8_t* out);
 
 // Whole-message digests (16 and 32 bytes), for callers without streaming.
 void RipeMD128(const void* data, size_t size, uint8_t* digest16);

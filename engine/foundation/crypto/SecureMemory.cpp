@@ -1,7 +1,7 @@
 #include "engine/foundation/crypto/SecureMemory.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace crypto {
 

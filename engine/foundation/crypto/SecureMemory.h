@@ -56,9 +56,7 @@ class SecretBytes {
   bool empty() const noexcept { return bytes_.empty(); }
   uint8_t& operator[](size_t i) { return bytes_[i]; }
   uint8_t operator[](size_t i) const { return bytes_[i]; }
-  std::string_view view() const noexcept {
-    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
-  }
+  std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
 
   void assign(const void* data, size_t size);
   void resize(size_t size, uint8_t fill = 0) { bytes_.resize(size, fill); }
@@ -67,9 +65,7 @@ class SecretBytes {
   // Releases the storage (zeroed on release) and leaves the string empty.
   void clear() noexcept;
 
-  friend bool operator==(const SecretBytes& a, const SecretBytes& b) noexcept {
-    return a.view() == b.view();
-  }
+  friend bool operator==(const SecretBytes& a, const SecretBytes& b) noexcept { return a.view() == b.view(); }
 
  private:
   std::vector<uint8_t, WipingAllocator<uint8_t>> bytes_;

@@ -95,7 +95,9 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kT = MakeTables();
 
-inline uint8_t Byte(uint32_t w, int n) { return static_cast<uint8_t>(w >> (8 * n)); }
+inline uint8_t Byte(uint32_t w, int n) {
+  return static_cast<uint8_t>(w >> (8 * n));
+}
 
 void Theta(const uint32_t in[4], uint32_t out[4]) {
   for (int i = 0; i < 4; ++i) {
@@ -118,13 +120,14 @@ inline void Round(const uint32_t (&tab)[4][256], uint32_t s[4], const uint32_t k
 inline void LastRound(const uint8_t (&box)[256], uint32_t s[4], const uint32_t k[4]) {
   uint32_t r[4];
   for (int i = 0; i < 4; ++i)
-    r[i] = (uint32_t{box[Byte(s[0], i)]} | uint32_t{box[Byte(s[1], i)]} << 8 |
-            uint32_t{box[Byte(s[2], i)]} << 16 | uint32_t{box[Byte(s[3], i)]} << 24) ^ k[i];
+    r[i] = (uint32_t{box[Byte(s[0], i)]} | uint32_t{box[Byte(s[1], i)]} << 8 | uint32_t{box[Byte(s[2], i)]} << 16 |
+            uint32_t{box[Byte(s[3], i)]} << 24) ^
+           k[i];
   for (int i = 0; i < 4; ++i) s[i] = r[i];
 }
 
-void Crypt(const uint32_t (&keys)[9][4], const uint32_t (&tab)[4][256], const uint8_t (&box)[256],
-           const uint8_t* in, uint8_t* out) {
+void Crypt(const uint32_t (&keys)[9][4], const uint32_t (&tab)[4][256], const uint8_t (&box)[256], const uint8_t* in,
+           uint8_t* out) {
   uint32_t s[4];
   for (int i = 0; i < 4; ++i) s[i] = LoadLE32(in + 4 * i) ^ keys[0][i];
   for (int r = 1; r < 8; ++r) Round(tab, s, keys[r]);

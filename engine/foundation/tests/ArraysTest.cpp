@@ -93,9 +93,8 @@ TEST(GrowableArray, MoveTo) {
     std::vector<int32_t> after;
   };
   const Case cases[] = {
-      {{1, 2, 3}, 0, 1, {2, 1, 3}},       {{1, 2, 3}, 0, 2, {2, 1, 3}},
-      {{1, 2, 3, 4}, 0, 3, {2, 3, 1, 4}}, {{1, 2, 3}, 2, 0, {3, 1, 2}},
-      {{1, 2, 3}, 1, 0, {2, 1, 3}},       {{1, 2, 3}, 1, 1, {1, 2, 3}},
+      {{1, 2, 3}, 0, 1, {2, 1, 3}},       {{1, 2, 3}, 0, 2, {2, 1, 3}}, {{1, 2, 3, 4}, 0, 3, {2, 3, 1, 4}},
+      {{1, 2, 3}, 2, 0, {3, 1, 2}},       {{1, 2, 3}, 1, 0, {2, 1, 3}}, {{1, 2, 3}, 1, 1, {1, 2, 3}},
       {{1, 2, 3, 4}, 0, 4, {2, 3, 4, 1}},  // before the end: to the end
   };
   for (const Case& c : cases) {
@@ -160,8 +159,8 @@ TEST(BlockHeaders, FindPosition) {
   a.AppendItem({10, 500, 0, 30}, 2000);
   EXPECT_EQ(a.AllocItemCount, 20);
   EXPECT_EQ(a.Positions.size(), 20);
-  const std::pair<int64_t, int32_t> cases[] = {{-1, 0},    {0, 0},    {999, 0},  {1000, 1},
-                                               {1999, 1},  {2000, 2}, {2500, 2}, {99999, 2}};
+  const std::pair<int64_t, int32_t> cases[] = {{-1, 0},   {0, 0},    {999, 0},  {1000, 1},
+                                               {1999, 1}, {2000, 2}, {2500, 2}, {99999, 2}};
   for (auto [pos, block] : cases) EXPECT_EQ(a.FindPosition(pos), block) << pos;
   EXPECT_EQ(a.Items[2].UncompressedSize, 500);
   a.SetSize(0);

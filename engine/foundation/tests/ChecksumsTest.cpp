@@ -36,7 +36,12 @@ TEST(Checksums, UpperCasingIsOneToOne) {
   EXPECT_NE(DVECalcWideStringCRC(u"stra\u00dfe", true), DVECalcWideStringCRC(u"STRASSE", false));
   // The same for ANSI texts through Windows-1252.
   EXPECT_EQ(DVECalcAnsiStringCRC("caf\xe9", true), DVECalcAnsiStringCRC("CAF\xc9", false));
-  EXPECT_EQ(DVECalcAnsiStringCRC("stra\xdf" "e", true), DVECalcAnsiStringCRC("STRA\xdf" "E", false));
+  EXPECT_EQ(DVECalcAnsiStringCRC("stra\xdf"
+                                 "e",
+                                 true),
+            DVECalcAnsiStringCRC("STRA\xdf"
+                                 "E",
+                                 false));
   EXPECT_EQ(DVECalcAnsiStringCRC("abc", false), 0xCA6598D0u);
   EXPECT_EQ(DVECalcAnsiStringCRC("", true), 0u);
 }

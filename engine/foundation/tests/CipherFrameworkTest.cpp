@@ -15,8 +15,12 @@
 namespace dve {
 namespace {
 
-std::string Hex(std::string_view bytes) { return TFormat_HEX::Instance().Encode(bytes); }
-std::string Unhex(std::string_view text) { return TFormat_HEX::Instance().Decode(text); }
+std::string Hex(std::string_view bytes) {
+  return TFormat_HEX::Instance().Encode(bytes);
+}
+std::string Unhex(std::string_view text) {
+  return TFormat_HEX::Instance().Decode(text);
+}
 
 std::string RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 gen(seed);
@@ -47,7 +51,7 @@ TEST(CrypFormats, HexEncodeDecodeAndQuirks) {
   } cases[] = {
       {"00ab", std::string("\x00\xAB", 2)},
       {"00AB", std::string("\x00\xAB", 2)},
-      {"0X1F", "\x1F"},          // the first mark drops what came before
+      {"0X1F", "\x1F"},  // the first mark drops what came before
       {"$1F", "\x1F"},
       {"ABX12$34", "\x12\x34"},  // later marks are ignored
       {"ABC", "\xAB"},           // an odd last digit is dropped
@@ -66,10 +70,10 @@ TEST(CrypFormats, Mime64) {
   EXPECT_EQ(mime.Encode("ab"), "YWI=");
   EXPECT_EQ(mime.Encode("a"), "YQ==");
   EXPECT_EQ(mime.Decode("YWJj"), "abc");
-  EXPECT_EQ(mime.Decode("YW\r\nJj"), "abc");          // separators are skipped
-  EXPECT_EQ(mime.Decode("YWI=YWJj"), "ab");          // the first "=" ends the input
-  EXPECT_EQ(mime.Decode("YWJjY"), "abc");            // a lone last character is dropped
-  EXPECT_EQ(mime.Decode("!YW*Jj"), "abc");           // characters outside the table too
+  EXPECT_EQ(mime.Decode("YW\r\nJj"), "abc");  // separators are skipped
+  EXPECT_EQ(mime.Decode("YWI=YWJj"), "ab");   // the first "=" ends the input
+  EXPECT_EQ(mime.Decode("YWJjY"), "abc");     // a lone last character is dropped
+  EXPECT_EQ(mime.Decode("!YW*Jj"), "abc");    // characters outside the table too
   const std::string all = RandomBytes(300, 7);
   EXPECT_EQ(mime.Decode(mime.Encode(all)), all);
   EXPECT_TRUE(mime.IsValid("YWJj\r\n=="));
@@ -107,8 +111,10 @@ const TCipherMode kAllModes[] = {cmCTSx, cmCBCx, cmCFB8, cmCFBx, cmOFB8, cmOFBx,
 
 std::string Crypt(TCrypCipher& c, bool encode, const std::string& in) {
   std::string out(in.size(), '\0');
-  if (encode) c.Encode(in.data(), out.data(), static_cast<int32_t>(in.size()));
-  else c.Decode(in.data(), out.data(), static_cast<int32_t>(in.size()));
+  if (encode)
+    c.Encode(in.data(), out.data(), static_cast<int32_t>(in.size()));
+  else
+    c.Decode(in.data(), out.data(), static_cast<int32_t>(in.size()));
   return out;
 }
 
@@ -118,8 +124,10 @@ std::string CryptInPieces(TCrypCipher& c, bool encode, std::string data, const s
   size_t at = 0;
   for (size_t i = 0; at < data.size(); ++i) {
     const size_t n = i < pieces.size() ? std::min(pieces[i], data.size() - at) : data.size() - at;
-    if (encode) c.Encode(data.data() + at, data.data() + at, static_cast<int32_t>(n));
-    else c.Decode(data.data() + at, data.data() + at, static_cast<int32_t>(n));
+    if (encode)
+      c.Encode(data.data() + at, data.data() + at, static_cast<int32_t>(n));
+    else
+      c.Decode(data.data() + at, data.data() + at, static_cast<int32_t>(n));
     at += n;
   }
   return data;
@@ -166,7 +174,8 @@ TEST(CipherModes, RoundTripEveryCipherAndMode) {
 
         // Several calls: whole blocks first where a tail would pad.
         const bool padsTail = mode == cmCBCx || mode == cmCTSx;
-        const std::vector<size_t> pieces = padsTail ? std::vector<size_t>{B, 2 * B} : std::vector<size_t>{1, B - 1, 3, B + 2};
+        const std::vector<size_t> pieces =
+            padsTail ? std::vector<size_t>{B, 2 * B} : std::vector<size_t>{1, B - 1, 3, B + 2};
         enc->Init(key, {}, 0xFF);
         EXPECT_EQ(CryptInPieces(*enc, true, plain, pieces), cipher);
         dec->Init(key, {}, 0xFF);

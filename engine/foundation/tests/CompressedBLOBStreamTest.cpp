@@ -60,7 +60,8 @@ TEST(CompressedBLOBStream, BlockSizeByMode) {
   const struct {
     uint8_t mode;
     int32_t size;
-  } kCases[] = {{0, 102400}, {1, 524288}, {3, 524288}, {4, 1048576}, {5, 1048576}, {6, 1048576}, {7, 1572864}, {9, 1572864}};
+  } kCases[] = {{0, 102400},  {1, 524288},  {3, 524288},  {4, 1048576},
+                {5, 1048576}, {6, 1048576}, {7, 1572864}, {9, 1572864}};
   for (const auto& c : kCases) EXPECT_EQ(DVEBLOBBlockSizeByMode(c.mode), c.size) << int(c.mode);
   TDVEMemoryStream base;
   TDVECompressedBLOBStream s(base, Descriptor(0, acaZLIB, 5), true, false);
@@ -217,8 +218,8 @@ TEST(CompressedBLOBStream, UncompressedValuesAreTheBaseBytes) {
   EXPECT_EQ(s.Write("plain value", 11), 11);
   EXPECT_EQ(s.Size(), 11);
   EXPECT_EQ(s.CompressionRate(), 0);
-  EXPECT_EQ(BaseBytes(base), (Bytes{'h', 'e', 'a', 'd', 'e', 'r', '.', '.', 'p', 'l', 'a', 'i', 'n', ' ', 'v', 'a',
-                                    'l', 'u', 'e'}));
+  EXPECT_EQ(BaseBytes(base),
+            (Bytes{'h', 'e', 'a', 'd', 'e', 'r', '.', '.', 'p', 'l', 'a', 'i', 'n', ' ', 'v', 'a', 'l', 'u', 'e'}));
   s.Seek(6, platform::soBeginning);
   uint8_t buf[16];
   EXPECT_EQ(s.Read(buf, 16), 5);

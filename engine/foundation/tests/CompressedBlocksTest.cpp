@@ -31,14 +31,18 @@ TDVECryptoInfo Key(uint8_t first) {
   return info;
 }
 
-Bytes BlockBytes(const TDVEMemoryBlock& b, int32_t size) { return Bytes(b.data(), b.data() + size); }
+Bytes BlockBytes(const TDVEMemoryBlock& b, int32_t size) {
+  return Bytes(b.data(), b.data() + size);
+}
 
 uint32_t Int32At(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-Bytes StreamBytes(TDVEMemoryStream& s) { return Bytes(s.Buffer(), s.Buffer() + s.StreamSize()); }
+Bytes StreamBytes(TDVEMemoryStream& s) {
+  return Bytes(s.Buffer(), s.Buffer() + s.StreamSize());
+}
 
 class EncryptionFlagKeeper {
  public:

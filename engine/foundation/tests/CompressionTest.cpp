@@ -121,10 +121,10 @@ TEST(CompressBuffer, BzipWritesAStandardStreamAndReadsAnyStandardStream) {
   EXPECT_EQ(std::string(packed.begin(), packed.begin() + 4), "BZh9");
   Bytes check(in.size());
   unsigned checkSize = static_cast<unsigned>(check.size());
-  ASSERT_EQ(BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(check.data()), &checkSize,
-                                       reinterpret_cast<char*>(packed.data()), static_cast<unsigned>(packed.size()),
-                                       0, 0),
-            BZ_OK);
+  ASSERT_EQ(
+      BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(check.data()), &checkSize,
+                                 reinterpret_cast<char*>(packed.data()), static_cast<unsigned>(packed.size()), 0, 0),
+      BZ_OK);
   EXPECT_EQ(check, in);
 
   Bytes foreign(in.size() + in.size() / 100 + 600);
@@ -234,10 +234,10 @@ TEST(StreamRoutines, ExactTransfersRaiseTheCallersCode) {
   DVEWriteBufferToStream(data, 5, s, 11111);
   s.SetPosition(2);
   uint8_t back[5] = {};
-  EXPECT_DVE_ERROR(DVEReadBufferFromStream(back, 5, s, 12345),
-                   12345,
-                   "Cannot read from stream. Position = 2, Stream size = 5, Block size = 5, Bytes Read = 3 - Native error: "
-                   "12345");
+  EXPECT_DVE_ERROR(
+      DVEReadBufferFromStream(back, 5, s, 12345), 12345,
+      "Cannot read from stream. Position = 2, Stream size = 5, Block size = 5, Bytes Read = 3 - Native error: "
+      "12345");
   EXPECT_DVE_ERROR(DVESetStreamPosition(s, 777, -4), 777,
                    "Cannot set stream position to -4. Position = 5, Size = 5 - Native error: 00777");
 

@@ -115,7 +115,10 @@ TEST(CrypHash, PaddingByteAndDerivations) {
     for (char c : d) x ^= c;
     return x;
   };
-  const std::string tail = std::string("\0\0\0\x05\0\0\0\x02sd\0\0\0\x01" "D", 15);
+  const std::string tail = std::string(
+      "\0\0\0\x05\0\0\0\x02sd\0\0\0\x01"
+      "D",
+      15);
   const char b0 = xorOf(THash_RipeMD256::CalcBinary(std::string("\0\0\0\0", 4) + tail));
   const char b1 = xorOf(THash_RipeMD256::CalcBinary(std::string("\0\0\0\x01", 4) + b0 + tail));
   EXPECT_EQ(THash_RipeMD256::KDFx("D", "sd", 2, nullptr, 5), std::string({b0, b1}));
@@ -157,11 +160,11 @@ TEST(DVECrypto, AlgorithmAndModeTables) {
       {craDES_Triple_24, [] { return std::make_unique<TCipher_3TDES>(); }, 256},
   };
   const TCipherMode modes[] = {cmCTSx, cmCBCx, cmCFBx, cmOFBx, cmCFSx, cmECBx, cmCFB8, cmOFB8, cmOFB8};
-  const std::string password = "p\xE4ssword";  // ANSI bytes, taken whole
+  const std::string password = "p\xE4ssword";     // ANSI bytes, taken whole
   const std::string plain = RandomBytes(240, 1);  // a multiple of 8, 16 and 24
   for (const auto& a : algorithms) {
-    const std::string key = a.digestBits == 128 ? THash_RipeMD128::CalcBinary(password)
-                                                : THash_RipeMD256::CalcBinary(password);
+    const std::string key =
+        a.digestBits == 128 ? THash_RipeMD128::CalcBinary(password) : THash_RipeMD256::CalcBinary(password);
     for (uint8_t m = 0; m <= 8; ++m) {
       SCOPED_TRACE("algorithm " + std::to_string(a.value) + " mode " + std::to_string(m));
       const TDVECryptoInfo info = WithPassword(a.value, m, password);
@@ -186,7 +189,8 @@ TEST(DVECrypto, PropertiesOfTheTables) {
   EXPECT_EQ(Encrypt(WithPassword(craBlowfish, acmOFB8, "pw"), plain),
             Encrypt(WithPassword(craBlowfish, acmCFS8, "pw"), plain));
   // Each buffer on its own: equal contents, equal ciphertext.
-  EXPECT_EQ(Encrypt(WithPassword(craSquare, acmCTS, "pw"), plain), Encrypt(WithPassword(craSquare, acmCTS, "pw"), plain));
+  EXPECT_EQ(Encrypt(WithPassword(craSquare, acmCTS, "pw"), plain),
+            Encrypt(WithPassword(craSquare, acmCTS, "pw"), plain));
   // A partial final block in CBC: 12 blocks of 8 and 4 bytes of 8-bit feedback.
   const TDVECryptoInfo cbc = WithPassword(craDES_Single_8, acmCBC, "pw");
   EXPECT_EQ(Decrypt(cbc, Encrypt(cbc, plain)), plain);

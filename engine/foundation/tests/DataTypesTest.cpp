@@ -93,7 +93,9 @@ TEST(DataTypes, PredicatesAcceptExactlyTheirTypes) {
       {"string",
        [](TDVEBaseFieldType t) { return IsStringBaseFieldType(t); },
        {bftChar, bftWideChar, bftVarchar, bftWideVarchar, bftClob, bftWideClob}},
-      {"wide", [](TDVEBaseFieldType t) { return IsWideStringBaseFieldType(t); }, {bftWideChar, bftWideVarchar, bftWideClob}},
+      {"wide",
+       [](TDVEBaseFieldType t) { return IsWideStringBaseFieldType(t); },
+       {bftWideChar, bftWideVarchar, bftWideClob}},
       {"numeric",
        [](TDVEBaseFieldType t) { return IsNumericBaseFieldType(t); },
        {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, bftCurrency}},
@@ -206,8 +208,7 @@ TEST(DataTypes, HexAndBase64Texts) {
     ASSERT_NE(buffer, nullptr);
     const int64_t size = DVEMemoryManager().GetMemoryBufferSize(buffer);
     ASSERT_EQ(size, static_cast<int64_t>(2 * c.decoded.size()));
-    for (size_t i = 0; i < c.decoded.size(); ++i)
-      EXPECT_EQ(buffer[2 * i] | (buffer[2 * i + 1] << 8), c.decoded[i]);
+    for (size_t i = 0; i < c.decoded.size(); ++i) EXPECT_EQ(buffer[2 * i] | (buffer[2 * i + 1] << 8), c.decoded[i]);
     DVEMemoryManager().FreeAndNilMem(buffer);
   }
   EXPECT_ANY_THROW(DVEDecodeHexToNewBuffer(u"4G"));
@@ -226,15 +227,30 @@ TEST_F(Like, Patterns) {
     bool match;
   };
   const Case cases[] = {
-      {"abc", "a%", false, true},     {"abc", "%c", false, true},    {"abc", "_b_", false, true},
-      {"abc", "%", false, true},      {"", "%", false, true},        {"", "", false, true},
-      {"", "_", false, false},        {"abc", "ab", false, false},   {"ab", "abc", false, false},
-      {"ABC", "a%c", true, true},     {"ABC", "a%c", false, false},  {"abc", "a%b%c", false, true},
-      {"abc", "%b", false, false},    {"abc", "___", false, true},   {"abc", "____", false, false},
-      {"a%c", "a%c", false, true},    {"abcabd", "%abd", false, true}, {"mississippi", "%iss%ppi", false, true},
-      {"mississippi", "m%iss%iss%ppi", false, true}, {"mississippi", "m%x%", false, false},
+      {"abc", "a%", false, true},
+      {"abc", "%c", false, true},
+      {"abc", "_b_", false, true},
+      {"abc", "%", false, true},
+      {"", "%", false, true},
+      {"", "", false, true},
+      {"", "_", false, false},
+      {"abc", "ab", false, false},
+      {"ab", "abc", false, false},
+      {"ABC", "a%c", true, true},
+      {"ABC", "a%c", false, false},
+      {"abc", "a%b%c", false, true},
+      {"abc", "%b", false, false},
+      {"abc", "___", false, true},
+      {"abc", "____", false, false},
+      {"a%c", "a%c", false, true},
+      {"abcabd", "%abd", false, true},
+      {"mississippi", "%iss%ppi", false, true},
+      {"mississippi", "m%iss%iss%ppi", false, true},
+      {"mississippi", "m%x%", false, false},
       // A trailing run of '%' matches the end of the text, as one '%' does.
-      {"", "%%", false, true},        {"abc", "abc%%", false, true}, {"abc", "%%%", false, true},
+      {"", "%%", false, true},
+      {"abc", "abc%%", false, true},
+      {"abc", "%%%", false, true},
       {"abc", "abc%%_", false, false},
   };
   for (const Case& c : cases) {

@@ -11,10 +11,10 @@ namespace {
 std::vector<std::string> gEvents;
 
 // Registered out of order on purpose: the start order comes from the numbers.
-const TDVEUnitRegistration kLate(uoMain + 5, "TestLate", [] { gEvents.push_back("start late"); },
-                                 [] { gEvents.push_back("stop late"); });
-const TDVEUnitRegistration kEarly(uoMemory - 5, "TestEarly", [] { gEvents.push_back("start early"); },
-                                  [] { gEvents.push_back("stop early"); });
+const TDVEUnitRegistration kLate(
+    uoMain + 5, "TestLate", [] { gEvents.push_back("start late"); }, [] { gEvents.push_back("stop late"); });
+const TDVEUnitRegistration kEarly(
+    uoMemory - 5, "TestEarly", [] { gEvents.push_back("start early"); }, [] { gEvents.push_back("stop early"); });
 
 TEST(EngineStart, UnitsStartInOrder) {
   // The test main started the engine.

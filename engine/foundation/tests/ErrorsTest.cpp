@@ -14,11 +14,8 @@ TEST(EngineErrors, SuffixPadsCodeToFiveDigits) {
     int32_t code;
     const char* message;
   } cases[] = {
-      {7, "x - Native error: 00007"},
-      {12, "x - Native error: 00012"},
-      {30289, "x - Native error: 30289"},
-      {123456, "x - Native error: 123456"},
-      {-7, "x - Native error: -00007"},
+      {7, "x - Native error: 00007"},       {12, "x - Native error: 00012"},  {30289, "x - Native error: 30289"},
+      {123456, "x - Native error: 123456"}, {-7, "x - Native error: -00007"},
   };
   for (const Case& c : cases) {
     EDVEException e(c.code, u"x");
@@ -63,8 +60,8 @@ TEST(EngineErrors, GuardWrapsForeignExceptionsOnly) {
 }
 
 TEST(EngineErrors, WrapAllReplacesEngineErrorsToo) {
-  EXPECT_DVE_ERROR(DVEGuardedWrapAll(30015, u"GetMem error: %s", [] { throw EDVEException(30340, u"inner"); }),
-                   30015, "GetMem error: inner - Native error: 30340 - Native error: 30015");
+  EXPECT_DVE_ERROR(DVEGuardedWrapAll(30015, u"GetMem error: %s", [] { throw EDVEException(30340, u"inner"); }), 30015,
+                   "GetMem error: inner - Native error: 30340 - Native error: 30015");
 }
 
 }  // namespace

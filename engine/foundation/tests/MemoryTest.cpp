@@ -21,8 +21,12 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 namespace dve {
 namespace {
 
-const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
-uint8_t MethodOf(const void* p) { return Bytes(p)[-5]; }
+const uint8_t* Bytes(const void* p) {
+  return static_cast<const uint8_t*>(p);
+}
+uint8_t MethodOf(const void* p) {
+  return Bytes(p)[-5];
+}
 
 TEST(MemoryBlock, HeaderAndTailBytesOfAOneByteBlock) {
   TDVEMemoryManager mm;
@@ -46,9 +50,8 @@ TEST(MemoryBlock, AllocatorChosenByTotalSize) {
     int64_t callerBytes;
     uint8_t method;
   };
-  const Case cases[] = {{1, amHeap},           {713, amHeap},     {714, amGlobal},
-                        {64487, amGlobal},     {64488, amHeap},   {1048563, amHeap},
-                        {1048564, amGlobal}};
+  const Case cases[] = {{1, amHeap},     {713, amHeap},     {714, amGlobal},    {64487, amGlobal},
+                        {64488, amHeap}, {1048563, amHeap}, {1048564, amGlobal}};
   TDVEMemoryManager mm;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.callerBytes);
@@ -118,8 +121,7 @@ TEST(MemoryBlock, DamagedMethodByteIsAnErrorNotARelease) {
   void* p = mm.GetMem(8);
   auto* header = static_cast<uint8_t*>(p) - 9;
   header[4] = 7;
-  EXPECT_DVE_ERROR(mm.FreeAndNilMem(p), 30138,
-                   "FreeAndNillMem error: Invalid pointer operation - Native error: 30138");
+  EXPECT_DVE_ERROR(mm.FreeAndNilMem(p), 30138, "FreeAndNillMem error: Invalid pointer operation - Native error: 30138");
   ASSERT_NE(p, nullptr);
   header[4] = amHeap;
   mm.FreeAndNilMem(p);
@@ -228,13 +230,20 @@ TEST(MemoryConcurrency, TotalsStayExactUnderConcurrentUse) {
 
 TEST(MemoryRoutines, ChooseBlockSize) {
   const std::pair<int64_t, int64_t> cases[] = {
-      {-5, 1024},           {0, 1024},
-      {10240, 1024},        {10241, 10240},
-      {102400, 10240},      {102401, 102400},
-      {1048576, 102400},    {1048577, 1048576},
-      {10485760, 1048576},  {10485761, 2097152},
-      {104857600, 2097152}, {104857601, 10485760},
-      {1073741824, 10485760}, {1073741825, 104857600},
+      {-5, 1024},
+      {0, 1024},
+      {10240, 1024},
+      {10241, 10240},
+      {102400, 10240},
+      {102401, 102400},
+      {1048576, 102400},
+      {1048577, 1048576},
+      {10485760, 1048576},
+      {10485761, 2097152},
+      {104857600, 2097152},
+      {104857601, 10485760},
+      {1073741824, 10485760},
+      {1073741825, 104857600},
   };
   for (auto [size, step] : cases) EXPECT_EQ(DVEChooseBlockSize(size), step) << size;
 }

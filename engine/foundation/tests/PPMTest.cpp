@@ -31,9 +31,9 @@ Bytes Decompress(const Bytes& in, size_t expected, int64_t pool = 0, TDVEPPMRunI
 }
 
 Bytes Text(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the",    "engine", "stores", "every", "page", "of",   "a",
-                                       "table",  "in",     "one",    "file",  "and",  "keeps", "its",
-                                       "blobs",  "as",     "blocks", "\r\n",  ",",    "."};
+  static const char* const kWords[] = {"the",   "engine", "stores", "every", "page", "of",    "a",
+                                       "table", "in",     "one",    "file",  "and",  "keeps", "its",
+                                       "blobs", "as",     "blocks", "\r\n",  ",",    "."};
   std::mt19937 rng(seed);
   Bytes b;
   while (b.size() < size) {
@@ -176,8 +176,8 @@ TEST(PPMCoder, DamagedStreamsNeverReadOrWriteOutsideTheirBlocks) {
     }
     // Exactly sized blocks let the sanitizer see any stray access.
     Bytes out(in.size());
-    const int32_t got = DVEPPMDecompress(bad.data(), static_cast<int32_t>(bad.size()), out.data(),
-                                         static_cast<int32_t>(out.size()));
+    const int32_t got =
+        DVEPPMDecompress(bad.data(), static_cast<int32_t>(bad.size()), out.data(), static_cast<int32_t>(out.size()));
     EXPECT_GE(got, 0);
     EXPECT_LE(got, static_cast<int32_t>(in.size()));
   }

@@ -50,8 +50,8 @@ TEST(RecordID, CompareByTableKind) {
     a.SetInMemory(c.inMemory);
     a.SetTemporary(c.temporary);
     EXPECT_EQ(a.CompareRecordID(c.a, c.b), c.expected)
-        << c.inMemory << c.temporary << " (" << c.a.PageNo << "," << c.a.PageItemNo << ") vs (" << c.b.PageNo
-        << "," << c.b.PageItemNo << ")";
+        << c.inMemory << c.temporary << " (" << c.a.PageNo << "," << c.a.PageItemNo << ") vs (" << c.b.PageNo << ","
+        << c.b.PageItemNo << ")";
     EXPECT_EQ(a.CompareRecordID(c.b, c.a), -c.expected);
   }
 }
@@ -63,8 +63,7 @@ TEST(RecordIDArray, SortsInEachOrder) {
       TDVERecordIDArray a(0, 10, 100);
       a.SetInMemory(mode == 1);
       a.SetTemporary(mode == 2);
-      for (int i = 0; i < n; ++i)
-        a.Append({static_cast<int32_t>(rng() % 40) - 20, static_cast<uint16_t>(rng() % 5)});
+      for (int i = 0; i < n; ++i) a.Append({static_cast<int32_t>(rng() % 40) - 20, static_cast<uint16_t>(rng() % 5)});
       a.SetSorted(false);
       a.Sort();
       EXPECT_TRUE(a.Sorted());

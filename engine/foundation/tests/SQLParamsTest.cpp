@@ -103,11 +103,11 @@ TEST(SQLParams, DamagedStreams) {
     int32_t countAfter;
   };
   const Case cases[] = {
-      {{0x01, 0x00}, 11188, 1},                                   // the list is kept when the count fails
-      {{0x02, 0x00, 0x00, 0x00, 0x02, 0x00}, 11191, 1},           // a cut name
+      {{0x01, 0x00}, 11188, 1},                                      // the list is kept when the count fails
+      {{0x02, 0x00, 0x00, 0x00, 0x02, 0x00}, 11191, 1},              // a cut name
       {{0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F}, 11191, 1},  // a name longer than the stream
       {{0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}, 11191, 2},  // the second one is missing
-      {{0xFF, 0xFF, 0xFF, 0x7F}, 11191, 1},  // a huge count ends with the stream
+      {{0xFF, 0xFF, 0xFF, 0x7F}, 11191, 1},                                      // a huge count ends with the stream
   };
   for (const Case& c : cases) {
     TDVESQLParams params;

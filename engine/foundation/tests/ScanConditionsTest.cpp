@@ -11,7 +11,9 @@ namespace dve {
 namespace {
 
 // The SQL layer defines the nodes; the scan list only passes them along.
-TDVEExpressionNode* AsNode(int* id) { return reinterpret_cast<TDVEExpressionNode*>(id); }
+TDVEExpressionNode* AsNode(int* id) {
+  return reinterpret_cast<TDVEExpressionNode*>(id);
+}
 
 // An expression that gives up a fixed number of comparisons and takes
 // them back.
@@ -107,7 +109,8 @@ TEST(ScanConditions, IncompleteEntriesAreRefused) {
     bool expression, node, buffer;
     int32_t code;
   };
-  for (const Case& c : {Case{false, true, true, 20060}, Case{true, false, true, 20061}, Case{true, true, false, 20062}}) {
+  for (const Case& c :
+       {Case{false, true, true, 20060}, Case{true, false, true, 20061}, Case{true, true, false, 20062}}) {
     TDVEExtractedConditionsInfo info;
     auto entry = std::make_unique<TDVEExtractedConditionInfo>();
     entry->Expression = c.expression ? &expression : nullptr;

@@ -126,8 +126,7 @@ TEST(FieldDefs, ANewFieldDefinitionHasTheDocumentedDefaults) {
 
 TEST(FieldDefs, TypesWithoutCounterpartAreRefused) {
   TDVEFieldDef f;
-  EXPECT_DVE_ERROR(f.SetFieldDefDataType(aftUnknown, 0), 30007,
-                   "Unsuported data type 'Unknown' - Native error: 30007");
+  EXPECT_DVE_ERROR(f.SetFieldDefDataType(aftUnknown, 0), 30007, "Unsuported data type 'Unknown' - Native error: 30007");
   EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftUnknown, 0), 30008);
   // A type with a counterpart but no size.
   EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftBFile, 0), 30008);
@@ -139,7 +138,7 @@ TEST(FieldDefs, TextAndByteSizesOutsideTheirRangeAreRefused) {
   EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftChar, -1), 10190, "Invalid size -1 of field 'Title' - Native error: 10190");
   EXPECT_DVE_ERROR(f.SetFieldDefDataType(bftBytes, kDVEMaxFieldSize + 1), 10190);
   f.SetFieldDefDataType(bftWideChar, kDVEMaxFieldSize);
-  EXPECT_GT(f.MemoryDataSize, 0);  // the widest wide text still fits
+  EXPECT_GT(f.MemoryDataSize, 0);             // the widest wide text still fits
   f.SetFieldDefDataType(bftSignedInt32, -1);  // a fixed width ignores the size
   EXPECT_EQ(f.MemoryDataSize, 4);
 }

@@ -89,12 +89,12 @@ TEST(IndexDefs, TemporaryIndexesAreNotWritten) {
   TDVEMemoryStream s;
   defs.SaveToStream(s);
   const Bytes bytes = ToBytes(s);
-  const Bytes head = {2, 0, 0, 0,                // two permanent definitions
-                      2, 0, 0, 0, 'P', 0,        // name
-                      1, 0, 0, 0,                // object id
-                      0, 0xFF, 0xFF,             // B-tree, unique, primary
-                      1, 0, 0, 0, 9, 0, 0, 0,    // one column, root page 9
-                      2, 0, 0, 0, 'A', 0, 0, 0}; // the column: name, ascending, case-sensitive
+  const Bytes head = {2, 0,    0,    0,                 // two permanent definitions
+                      2, 0,    0,    0, 'P', 0,         // name
+                      1, 0,    0,    0,                 // object id
+                      0, 0xFF, 0xFF,                    // B-tree, unique, primary
+                      1, 0,    0,    0, 9,   0, 0, 0,   // one column, root page 9
+                      2, 0,    0,    0, 'A', 0, 0, 0};  // the column: name, ascending, case-sensitive
   ASSERT_GE(bytes.size(), head.size());
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
 
@@ -141,13 +141,13 @@ TEST(ViewDefs, StreamFormIsTheBasePartTextsCheckByteAndTwoNameArrays) {
   TDVEViewDef v(u"V1", u"S", children, nullptr, true, u"");
   TDVEMemoryStream s;
   v.SaveToStream(s);
-  const Bytes expected = {4, 0, 0, 0, 'V', 0, '1', 0,  // name
-                          0, 0, 0, 0,                  // object id
-                          2, 0, 0, 0, 'S', 0,          // SELECT text
-                          0, 0, 0, 0,                  // empty comment
-                          0xFF,                        // with check option
-                          14, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'T', 0,  // children: T
-                          8, 0, 0, 0, 0, 0, 0, 0};     // no column names
+  const Bytes expected = {4,    0, 0, 0, 'V', 0, '1', 0,                      // name
+                          0,    0, 0, 0,                                      // object id
+                          2,    0, 0, 0, 'S', 0,                              // SELECT text
+                          0,    0, 0, 0,                                      // empty comment
+                          0xFF,                                               // with check option
+                          14,   0, 0, 0, 1,   0, 0,   0, 2, 0, 0, 0, 'T', 0,  // children: T
+                          8,    0, 0, 0, 0,   0, 0,   0};                     // no column names
   EXPECT_EQ(ToBytes(s), expected);
 
   v.WithCheckOption = false;

@@ -57,12 +57,12 @@ TEST(SchemaStreams, SequenceDefinition) {
   s.LastValue = 0x0102030405060708;
   const Bytes expected = Concat({kNameS1,
                                  {5, 0, 0, 0},
-                                 {11},                               // bftUnsignedInt32
-                                 {0, 0, 0, 0, 0, 0, 0, 0},           // MinValue
+                                 {11},                                  // bftUnsignedInt32
+                                 {0, 0, 0, 0, 0, 0, 0, 0},              // MinValue
                                  {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},  // MaxValue
-                                 {8, 7, 6, 5, 4, 3, 2, 1},           // LastValue
-                                 {1, 0, 0, 0, 0, 0, 0, 0},           // Increment
-                                 {1}});                              // Cycled is written as 1
+                                 {8, 7, 6, 5, 4, 3, 2, 1},              // LastValue
+                                 {1, 0, 0, 0, 0, 0, 0, 0},              // Increment
+                                 {1}});                                 // Cycled is written as 1
   EXPECT_EQ(Saved(s), expected);
   TDVESequenceDef back;
   LoadFrom(expected, back);
@@ -97,8 +97,8 @@ TEST(SchemaStreams, BLOBFieldAlwaysHasItsCompressionSettings) {
   f.BLOBCompressionMode = 6;
   f.BLOBBlockSize = 4096;
   f.EngineVersion = 1.0;
-  const Bytes expected = Concat({kNameS1, {0xFF, 0xFF, 0xFF, 0xFF}, {18, 31}, {0, 0, 0, 0}, {1, 6, 0, 0x10, 0, 0},
-                                 {0, 0xFF}});
+  const Bytes expected =
+      Concat({kNameS1, {0xFF, 0xFF, 0xFF, 0xFF}, {18, 31}, {0, 0, 0, 0}, {1, 6, 0, 0x10, 0, 0}, {0, 0xFF}});
   EXPECT_EQ(Saved(f), expected);
   TDVEFieldDef back;
   back.EngineVersion = 1.0;
@@ -117,10 +117,16 @@ TEST(SchemaStreams, AutoIncrementFieldStoresItsRuleAndNoDefault) {
   f.SequenceDefObjectId = 9;
   f.AutoincCycled = true;
   f.DefaultValue->SetAsInteger(3);  // never written
-  const Bytes expected =
-      Concat({kNameS1, {5, 0, 0, 0}, {7, 12}, {0, 0, 0, 0}, {9, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0},
-              {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
-              {0xFF}});
+  const Bytes expected = Concat({kNameS1,
+                                 {5, 0, 0, 0},
+                                 {7, 12},
+                                 {0, 0, 0, 0},
+                                 {9, 0, 0, 0},
+                                 {1, 0, 0, 0, 0, 0, 0, 0},
+                                 {0, 0, 0, 0, 0, 0, 0, 0},
+                                 {0, 0, 0, 0, 0, 0, 0, 0},
+                                 {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+                                 {0xFF}});
   EXPECT_EQ(Saved(f), expected);
   TDVEFieldDef back;
   back.DefaultValue->SetAsInteger(4);
@@ -188,11 +194,28 @@ TEST(SchemaStreams, ConstraintListWritesTypeBytesAndRejectsUnknownOnes) {
   fk->MatchType = cfkmtFull;
   const Bytes text_C = {2, 0, 0, 0, 'C', 0};
   const Bytes expected = Concat({{3, 0, 0, 0},
-                                 {3}, kNameS1, {0, 0, 0, 0}, {3, 0, 0, 0}, text_C,
-                                 {0}, kNameS1, {0xFF, 0xFF, 0xFF, 0xFF}, {4, 0, 0, 0}, {2, 0, 0, 0, 'I', 0},
-                                 {1, 0, 0, 0}, {3, 0, 0, 0}, text_C,
-                                 {1}, kNameS1, {0xFF, 0xFF, 0xFF, 0xFF}, {2, 0, 0, 0, 'T', 0}, {0, 0, 0, 0},
-                                 {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 1}, {0, 0, 0, 0}});
+                                 {3},
+                                 kNameS1,
+                                 {0, 0, 0, 0},
+                                 {3, 0, 0, 0},
+                                 text_C,
+                                 {0},
+                                 kNameS1,
+                                 {0xFF, 0xFF, 0xFF, 0xFF},
+                                 {4, 0, 0, 0},
+                                 {2, 0, 0, 0, 'I', 0},
+                                 {1, 0, 0, 0},
+                                 {3, 0, 0, 0},
+                                 text_C,
+                                 {1},
+                                 kNameS1,
+                                 {0xFF, 0xFF, 0xFF, 0xFF},
+                                 {2, 0, 0, 0, 'T', 0},
+                                 {0, 0, 0, 0},
+                                 {0, 0, 0, 0},
+                                 {0, 0, 0, 0},
+                                 {1, 0, 1},
+                                 {0, 0, 0, 0}});
   EXPECT_EQ(SavedList(defs), expected);
 
   TDVEConstraintDefs back;
@@ -235,13 +258,32 @@ TEST(SchemaStreams, CheckUniqueAndActionDefinitions) {
   const Bytes text_C = {2, 0, 0, 0, 'C', 0};
   const Bytes none = {0xFF, 0xFF, 0xFF, 0xFF};
   const Bytes expected = Concat({{3, 0, 0, 0},
-                                 {4}, kNameS1, {0, 0, 0, 0}, {7, 0, 0, 0}, text_C,
+                                 {4},
+                                 kNameS1,
+                                 {0, 0, 0, 0},
+                                 {7, 0, 0, 0},
+                                 text_C,
                                  {7, 0, 4, 0, 0, 0, 1, 0, 0, 0},  // MinValue: a 32-bit integer
                                  {0, 0xFF},                       // MaxValue: NULL
-                                 {2}, kNameS1, none, {8, 0, 0, 0}, {2, 0, 0, 0, 'U', 0},
-                                 {1, 0, 0, 0}, {7, 0, 0, 0}, text_C,
-                                 {5}, kNameS1, none, {2, 0, 0, 0, 'R', 0}, {2, 0, 0, 0}, {2, 0, 0, 0, 'F', 0},
-                                 {3, 0, 0, 0}, {2, 1, 2}, {1, 0, 0, 0}, {7, 0, 0, 0}, text_C});
+                                 {2},
+                                 kNameS1,
+                                 none,
+                                 {8, 0, 0, 0},
+                                 {2, 0, 0, 0, 'U', 0},
+                                 {1, 0, 0, 0},
+                                 {7, 0, 0, 0},
+                                 text_C,
+                                 {5},
+                                 kNameS1,
+                                 none,
+                                 {2, 0, 0, 0, 'R', 0},
+                                 {2, 0, 0, 0},
+                                 {2, 0, 0, 0, 'F', 0},
+                                 {3, 0, 0, 0},
+                                 {2, 1, 2},
+                                 {1, 0, 0, 0},
+                                 {7, 0, 0, 0},
+                                 text_C});
   EXPECT_EQ(SavedList(defs), expected);
 
   TDVEConstraintDefs back;

@@ -299,9 +299,9 @@ TEST_F(EngineFileStream, FarRelativeSeeksDoNotWrap) {
 
 TEST_F(EngineFileStream, MissingFileRaisesWithNameAndMode) {
   const std::u16string missing = name_ + u".missing";
-  EXPECT_DVE_ERROR(TDVEFileStream(missing, platform::fmOpenRead | platform::fmShareDenyWrite), 10105,
-                   "Cannot open file. FileName = " + platform::Utf16ToUtf8(missing) +
-                       ", Mode = 32 - Native error: 10105");
+  EXPECT_DVE_ERROR(
+      TDVEFileStream(missing, platform::fmOpenRead | platform::fmShareDenyWrite), 10105,
+      "Cannot open file. FileName = " + platform::Utf16ToUtf8(missing) + ", Mode = 32 - Native error: 10105");
   EXPECT_DVE_ERROR(TDVEFileStream(std::string("/no/such/folder/x.dat"), platform::fmCreate), 10104,
                    "Cannot create file. FileName = /no/such/folder/x.dat - Native error: 10104");
 }

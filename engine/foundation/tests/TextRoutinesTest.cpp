@@ -22,7 +22,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes StreamBytes(TDVEMemoryStream& s) { return Bytes(s.Buffer(), s.Buffer() + s.StreamSize()); }
+Bytes StreamBytes(TDVEMemoryStream& s) {
+  return Bytes(s.Buffer(), s.Buffer() + s.StreamSize());
+}
 
 TEST(TextRoutines, TemporaryNamesDifferAcrossThreads) {
   std::string a, b;

@@ -14,7 +14,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes StreamBytes(TDVEMemoryStream& s) { return Bytes(s.Buffer(), s.Buffer() + s.StreamSize()); }
+Bytes StreamBytes(TDVEMemoryStream& s) {
+  return Bytes(s.Buffer(), s.Buffer() + s.StreamSize());
+}
 
 void Fill(TDVEMemoryStream& s, const Bytes& b) {
   if (!b.empty()) s.Write(b.data(), static_cast<int32_t>(b.size()));
@@ -56,7 +58,8 @@ TEST(BitsArray, SetGetRankSelectAndStreamForm) {
 
   EXPECT_DVE_ERROR(bits.GetBit(10), 10394, "Invalid bit no = 10, number of bits = 10 - Native error: 10394");
   EXPECT_DVE_ERROR(bits.SetBit(-1, true), 10395);
-  EXPECT_DVE_ERROR(bits.GetBitNoByBitPosition(2), 10428, "Invalid bit no = 2, number of bits = 2 - Native error: 10428");
+  EXPECT_DVE_ERROR(bits.GetBitNoByBitPosition(2), 10428,
+                   "Invalid bit no = 2, number of bits = 2 - Native error: 10428");
   EXPECT_DVE_ERROR(bits.GetBitPositionByBitNo(10), 10429);
 }
 
@@ -101,12 +104,12 @@ TEST(BitsArray, DamagedStreamsAreRefusedBeforeUse) {
     EXPECT_DVE_ERROR(bits.LoadFromStream(s), 10402);
   }
   TDVEMemoryStream shortHead;
-    Fill(shortHead, {1, 0});
+  Fill(shortHead, {1, 0});
   TDVEBitsArray bits;
   EXPECT_DVE_ERROR(bits.LoadFromStream(shortHead), 10401);
   // A stored set-bit count that promises more bits than there are.
   TDVEMemoryStream liar;
-    Fill(liar, {16, 0, 0, 0, 9, 0, 0, 0, 0x01, 0x00});
+  Fill(liar, {16, 0, 0, 0, 9, 0, 0, 0, 0x01, 0x00});
   bits.LoadFromStream(liar);
   EXPECT_EQ(bits.NonZeroBitCount(), 9);
   EXPECT_EQ(bits.GetBitNoByBitPosition(0), 0);
@@ -132,7 +135,7 @@ TEST(ObjectNameArray, PackedBufferIsTheStreamForm) {
 
   TDVEObjectNameArray loaded;
   TDVEMemoryStream in;
-    Fill(in, twenty);
+  Fill(in, twenty);
   loaded.LoadFromStream(in);
   EXPECT_EQ(loaded.Count(), 2);
   EXPECT_EQ(loaded.GetString(0), u"AB");
@@ -164,10 +167,10 @@ TEST(ObjectNameArray, DamagedStreamsAreRefused) {
     Bytes bytes;
     int32_t code;
   } kCases[] = {
-      {{0x05, 0, 0, 0, 1}, 11956},                                       // shorter than its header
-      {{0xFF, 0xFF, 0, 0, 1, 0, 0, 0}, 11956},                           // more than the stream holds
+      {{0x05, 0, 0, 0, 1}, 11956},                                          // shorter than its header
+      {{0xFF, 0xFF, 0, 0, 1, 0, 0, 0}, 11956},                              // more than the stream holds
       {{0x10, 0, 0, 0, 1, 0, 0, 0, 0x40, 0, 0, 0, 'a', 0, 'b', 0}, 11956},  // name runs past the size
-      {{0x0C, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}, 11956},               // too many names
+      {{0x0C, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}, 11956},                  // too many names
       {{0x0C, 0}, 11955},
   };
   for (const auto& c : kCases) {
@@ -177,7 +180,7 @@ TEST(ObjectNameArray, DamagedStreamsAreRefused) {
     EXPECT_DVE_ERROR(names.LoadFromStream(s), c.code);
   }
   TDVEMemoryStream zero;
-    Fill(zero, {0, 0, 0, 0});
+  Fill(zero, {0, 0, 0, 0});
   TDVEObjectNameArray names;
   names.Add(u"x");
   names.LoadFromStream(zero);

@@ -16,12 +16,24 @@ namespace {
 using testing::Make;
 using testing::Setter;
 
-Setter Int(int32_t x) { return [x](TDVEVariant& v) { v.SetAsInteger(x); }; }
-Setter Dbl(double x) { return [x](TDVEVariant& v) { v.SetAsDouble(x); }; }
-Setter Str(std::string s) { return [s](TDVEVariant& v) { v.SetAsString(s); }; }
-Setter Wide(std::u16string s) { return [s](TDVEVariant& v) { v.SetAsWideString(s); }; }
-Setter Bool(bool b) { return [b](TDVEVariant& v) { v.SetAsBoolean(b); }; }
-Setter DT(int32_t d, int32_t t) { return [d, t](TDVEVariant& v) { v.SetAsDVEDateTime({d, t}); }; }
+Setter Int(int32_t x) {
+  return [x](TDVEVariant& v) { v.SetAsInteger(x); };
+}
+Setter Dbl(double x) {
+  return [x](TDVEVariant& v) { v.SetAsDouble(x); };
+}
+Setter Str(std::string s) {
+  return [s](TDVEVariant& v) { v.SetAsString(s); };
+}
+Setter Wide(std::u16string s) {
+  return [s](TDVEVariant& v) { v.SetAsWideString(s); };
+}
+Setter Bool(bool b) {
+  return [b](TDVEVariant& v) { v.SetAsBoolean(b); };
+}
+Setter DT(int32_t d, int32_t t) {
+  return [d, t](TDVEVariant& v) { v.SetAsDVEDateTime({d, t}); };
+}
 Setter Clob(std::string s) {
   return [s](TDVEVariant& v) { v.SetData(s.data(), static_cast<int32_t>(s.size()), bftClob, true, false); };
 }
@@ -60,8 +72,8 @@ TEST_F(Compare, Table) {
       {"locale order", bftWideVarchar, Wide(u"apple"), bftWideVarchar, Wide(u"Zebra"), false, false, false, cmprLower},
       {"wide with ansi", bftWideVarchar, Wide(u"b"), bftVarchar, Str("a"), false, false, false, cmprGreater},
       {"datetime by date then time", bftDateTime, DT(10, 5), bftDateTime, DT(10, 6), false, false, false, cmprLower},
-      {"date with datetime", bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(11); }, bftDateTime, DT(10, 99), false,
-       false, false, cmprGreater},
+      {"date with datetime", bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(11); }, bftDateTime, DT(10, 99), false, false,
+       false, cmprGreater},
       {"logical", bftLogical, Bool(false), bftLogical, Bool(true), false, false, false, cmprLower},
       {"negative int8", bftSignedInt8, Int(-1), bftSignedInt8, Int(1), false, false, false, cmprLower},
       {"int8 with uint8", bftSignedInt8, Int(-1), bftUnsignedInt8, Int(200), false, false, false, cmprLower},
@@ -122,15 +134,24 @@ enum class Op { Add, Sub, Mul, Div, And, Or, Xor, Shl, Shr };
 
 void Apply(Op op, TDVEVariant& l, const TDVEVariant& r) {
   switch (op) {
-    case Op::Add: return l.Add(r);
-    case Op::Sub: return l.Sub(r);
-    case Op::Mul: return l.Mul(r);
-    case Op::Div: return l.Division(r);
-    case Op::And: return l.AndData(r);
-    case Op::Or: return l.OrData(r);
-    case Op::Xor: return l.XorData(r);
-    case Op::Shl: return l.ShlData(r);
-    case Op::Shr: return l.ShrData(r);
+    case Op::Add:
+      return l.Add(r);
+    case Op::Sub:
+      return l.Sub(r);
+    case Op::Mul:
+      return l.Mul(r);
+    case Op::Div:
+      return l.Division(r);
+    case Op::And:
+      return l.AndData(r);
+    case Op::Or:
+      return l.OrData(r);
+    case Op::Xor:
+      return l.XorData(r);
+    case Op::Shl:
+      return l.ShlData(r);
+    case Op::Shr:
+      return l.ShrData(r);
   }
 }
 
@@ -147,31 +168,59 @@ TEST_F(Arithmetic, Results) {
   };
   const int32_t d = 730120;
   const Case cases[] = {
-      {"text + null text", Op::Add, bftVarchar, Str("ab"), bftVarchar, {}, bftVarchar,
+      {"text + null text",
+       Op::Add,
+       bftVarchar,
+       Str("ab"),
+       bftVarchar,
+       {},
+       bftVarchar,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsString(), "ab"); }},
-      {"null text + text", Op::Add, bftVarchar, {}, bftVarchar, Str("cd"), bftVarchar,
+      {"null text + text",
+       Op::Add,
+       bftVarchar,
+       {},
+       bftVarchar,
+       Str("cd"),
+       bftVarchar,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsString(), "cd"); }},
       {"wide joins, kept in a wide slot", Op::Add, bftWideVarchar, Wide(u"a"), bftVarchar, Str("b"), bftWideVarchar,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsWideString(), u"ab"); }},
       {"wide joins, the typed slot keeps ANSI", Op::Add, bftVarchar, Str("a"), bftWideVarchar, Wide(u"\u0100"),
        bftVarchar, [](const TDVEVariant& v) { EXPECT_EQ(v.AsString(), "a?"); }},
-      {"number + text converts into the number", Op::Add, bftSignedInt32, Int(1), bftVarchar, Str("2"),
-       bftSignedInt32, [](const TDVEVariant& v) { EXPECT_EQ(v.AsInteger(), 12); }},
-      {"2 + null is null", Op::Add, bftSignedInt32, Int(2), bftSignedInt32, {}, bftSignedInt32,
+      {"number + text converts into the number", Op::Add, bftSignedInt32, Int(1), bftVarchar, Str("2"), bftSignedInt32,
+       [](const TDVEVariant& v) { EXPECT_EQ(v.AsInteger(), 12); }},
+      {"2 + null is null",
+       Op::Add,
+       bftSignedInt32,
+       Int(2),
+       bftSignedInt32,
+       {},
+       bftSignedInt32,
        [](const TDVEVariant& v) {
          EXPECT_TRUE(v.IsNull());
          EXPECT_EQ(v.DataSize(), 4);  // the buffer stays under the flag
        }},
-      {"null + 2 is 2", Op::Add, bftSignedInt32, {}, bftSignedInt32, Int(2), bftSignedInt32,
+      {"null + 2 is 2",
+       Op::Add,
+       bftSignedInt32,
+       {},
+       bftSignedInt32,
+       Int(2),
+       bftSignedInt32,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsInteger(), 2); }},
       {"int32 wraps", Op::Add, bftSignedInt32, Int(2147483647), bftSignedInt32, Int(1), bftSignedInt32,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsInteger(), -2147483647 - 1); }},
       {"int + double", Op::Add, bftSignedInt32, Int(1), bftDouble, Dbl(0.5), bftDouble,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDouble(), 1.5); }},
       {"datetime carry", Op::Add, bftDateTime, DT(d, 80000000), bftDateTime, DT(0, 10000000), bftDateTime,
-       [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d + 1, 3600000})); }},
+       [=](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d + 1, 3600000}));
+       }},
       {"datetime negative time stays", Op::Sub, bftDateTime, DT(d, 1000), bftDateTime, DT(0, 2000), bftDateTime,
-       [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d, -1000})); }},
+       [=](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d, -1000}));
+       }},
       {"time sum does not wrap", Op::Add, bftTime, [](TDVEVariant& v) { v.SetAsDVETime(86000000); }, bftTime,
        [](TDVEVariant& v) { v.SetAsDVETime(1000000); }, bftTime,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVETime(), 87000000); }},
@@ -183,8 +232,8 @@ TEST_F(Arithmetic, Results) {
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDouble(), 0.25); }},
       {"int16 product", Op::Mul, bftSignedInt16, Int(100), bftSignedInt16, Int(300), bftSignedInt16,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsSmallint(), 30000); }},
-      {"int64 product wraps", Op::Mul, bftSignedInt64, [](TDVEVariant& v) { v.SetAsInt64(INT64_MAX); },
-       bftSignedInt64, [](TDVEVariant& v) { v.SetAsInt64(2); }, bftSignedInt64,
+      {"int64 product wraps", Op::Mul, bftSignedInt64, [](TDVEVariant& v) { v.SetAsInt64(INT64_MAX); }, bftSignedInt64,
+       [](TDVEVariant& v) { v.SetAsInt64(2); }, bftSignedInt64,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsInt64(), -2); }},
       {"logical + is or", Op::Add, bftLogical, Bool(false), bftLogical, Bool(true), bftLogical,
        [](const TDVEVariant& v) { EXPECT_TRUE(v.AsBoolean()); }},
@@ -196,9 +245,21 @@ TEST_F(Arithmetic, Results) {
        [](const TDVEVariant& v) { EXPECT_TRUE(v.AsBoolean()); }},
       {"uint8 + int8 by the table", Op::Add, bftUnsignedInt8, Int(200), bftSignedInt8, Int(-1), bftSignedInt16,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsSmallint(), 199); }},
-      {"sub null right", Op::Sub, bftDouble, Dbl(3), bftDouble, {}, bftDouble,
+      {"sub null right",
+       Op::Sub,
+       bftDouble,
+       Dbl(3),
+       bftDouble,
+       {},
+       bftDouble,
        [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
-      {"sub null left stays", Op::Sub, bftDouble, {}, bftDouble, Dbl(3), bftDouble,
+      {"sub null left stays",
+       Op::Sub,
+       bftDouble,
+       {},
+       bftDouble,
+       Dbl(3),
+       bftDouble,
        [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
       {"and", Op::And, bftSignedInt32, Int(12), bftSignedInt32, Int(10), bftSignedInt32,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsInteger(), 8); }},
@@ -206,7 +267,13 @@ TEST_F(Arithmetic, Results) {
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsByte(), 15); }},
       {"xor logical", Op::Xor, bftLogical, Bool(true), bftLogical, Bool(true), bftLogical,
        [](const TDVEVariant& v) { EXPECT_FALSE(v.AsBoolean()); }},
-      {"and with null right clears", Op::And, bftSignedInt32, Int(3), bftSignedInt32, {}, bftSignedInt32,
+      {"and with null right clears",
+       Op::And,
+       bftSignedInt32,
+       Int(3),
+       bftSignedInt32,
+       {},
+       bftSignedInt32,
        [](const TDVEVariant& v) {
          EXPECT_TRUE(v.IsNull());
          EXPECT_EQ(v.DataSize(), 0);
@@ -323,7 +390,10 @@ TEST_F(Arithmetic, Invert) {
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVETime(), 86399000); }},
       {"date", bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(7); },
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDate(), -7); }},
-      {"datetime", bftDateTime, DT(3, 4), [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{-3, -4})); }},
+      {"datetime", bftDateTime, DT(3, 4),
+       [](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{-3, -4}));
+       }},
       {"logical", bftLogical, Bool(true), [](const TDVEVariant& v) { EXPECT_FALSE(v.AsBoolean()); }},
       {"null stays", bftSignedInt32, {}, [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
   };

@@ -72,16 +72,29 @@ TEST_F(Convert, CastSucceeds) {
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsString(), "True"); }},
       {"logical to double", bftLogical, [](TDVEVariant& v) { v.SetAsBoolean(true); }, bftDouble,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDouble(), 1.0); }},
-      {"datetime noon to double", bftDateTime, [=](TDVEVariant& v) { v.SetAsDVEDateTime({d2000, 43200000}); },
+      {"datetime noon to double", bftDateTime,
+       [=](TDVEVariant& v) {
+         v.SetAsDVEDateTime({d2000, 43200000});
+       },
        bftDouble, [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDouble(), d2000 + 0.5); }},
-      {"datetime noon to extended", bftDateTime, [=](TDVEVariant& v) { v.SetAsDVEDateTime({d2000, 43200000}); },
+      {"datetime noon to extended", bftDateTime,
+       [=](TDVEVariant& v) {
+         v.SetAsDVEDateTime({d2000, 43200000});
+       },
        bftExtended, [=](const TDVEVariant& v) { EXPECT_EQ(v.AsExtended(), d2000 + 0.5L); }},
-      {"datetime to date", bftDateTime, [=](TDVEVariant& v) { v.SetAsDVEDateTime({d2000, 1}); }, bftDate,
-       [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDate(), d2000); }},
+      {"datetime to date", bftDateTime,
+       [=](TDVEVariant& v) {
+         v.SetAsDVEDateTime({d2000, 1});
+       },
+       bftDate, [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDate(), d2000); }},
       {"date to datetime", bftDate, [=](TDVEVariant& v) { v.SetAsDVEDate(d2000); }, bftDateTime,
-       [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d2000, -1})); }},
+       [=](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d2000, -1}));
+       }},
       {"time to datetime", bftTime, [](TDVEVariant& v) { v.SetAsDVETime(5); }, bftDateTime,
-       [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{kDVEEmptyDate, 5})); }},
+       [](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{kDVEEmptyDate, 5}));
+       }},
       {"date to text", bftDate, [=](TDVEVariant& v) { v.SetAsDVEDate(d2000); }, bftVarchar,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsString(), "1/1/2000"); }},
       {"time to text", bftTime, [](TDVEVariant& v) { v.SetAsDVETime(50400000); }, bftVarchar,
@@ -89,13 +102,17 @@ TEST_F(Convert, CastSucceeds) {
       {"text to date", bftVarchar, [](TDVEVariant& v) { v.SetAsString("1/1/2000"); }, bftDate,
        [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDate(), d2000); }},
       {"text to datetime", bftVarchar, [](TDVEVariant& v) { v.SetAsString("1/1/2000 12:00"); }, bftDateTime,
-       [=](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d2000, 43200000})); }},
+       [=](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{d2000, 43200000}));
+       }},
       {"double to time rounds", bftDouble, [](TDVEVariant& v) { v.SetAsDouble(86400001.6); }, bftTime,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVETime(), 2); }},
       {"single to time truncates", bftSingle, [](TDVEVariant& v) { v.SetAsSingle(1.75f); }, bftTime,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVETime(), 1); }},
       {"double to datetime", bftDouble, [](TDVEVariant& v) { v.SetAsDouble(10.25); }, bftDateTime,
-       [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{10, 21600000})); }},
+       [](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{10, 21600000}));
+       }},
       {"date to time", bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(86400005); }, bftTime,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVETime(), 5); }},
       {"currency to text", bftCurrency, [](TDVEVariant& v) { v.SetAsCurrency(12.34567); }, bftVarchar,
@@ -166,7 +183,10 @@ TEST_F(Convert, CastFailures) {
       {"empty date to text", bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(kDVEEmptyDate); }, bftVarchar, 30052,
        "Cannot cast from 'DATE' to 'STRING' - Native error: 30052"},
       {"no time to text", bftTime, [](TDVEVariant& v) { v.SetAsDVETime(-1); }, bftWideVarchar, 30052, nullptr},
-      {"empty datetime to text", bftDateTime, [](TDVEVariant& v) { v.SetAsDVEDateTime({kDVEEmptyDate, -1}); },
+      {"empty datetime to text", bftDateTime,
+       [](TDVEVariant& v) {
+         v.SetAsDVEDateTime({kDVEEmptyDate, -1});
+       },
        bftVarchar, 30052, nullptr},
       {"int to bytes", bftSignedInt32, [](TDVEVariant& v) { v.SetAsInteger(1); }, bftBytes, 30052,
        "Cannot cast from 'INTEGER' to 'BYTES' - Native error: 30052"},
@@ -242,17 +262,28 @@ TEST(CommonType, TableCases) {
     TDVEBaseFieldType left, right, common;
   };
   const Case cases[] = {
-      {bftSignedInt8, bftUnsignedInt8, bftSignedInt16},  {bftUnsignedInt8, bftSignedInt8, bftSignedInt16},
-      {bftSignedInt8, bftUnsignedInt16, bftUnsignedInt16}, {bftUnsignedInt16, bftSignedInt8, bftSignedInt32},
-      {bftVarchar, bftWideChar, bftWideChar},            {bftDate, bftTime, bftDateTime},
-      {bftDate, bftDateTime, bftDate},                   {bftTime, bftDateTime, bftTime},
-      {bftLogical, bftDate, bftUnknown},                 {bftSignedInt32, bftCurrency, bftCurrency},
-      {bftCurrency, bftSignedInt32, bftSignedInt32},     {bftSignedInt32, bftDouble, bftDouble},
-      {bftSingle, bftExtended, bftExtended},             {bftLogical, bftSignedInt8, bftSignedInt8},
-      {bftLogical, bftLogical, bftLogical},              {bftClob, bftWideClob, bftWideClob},
-      {bftChar, bftDate, bftDate},                       {bftBlob, bftBlob, bftUnknown},
-      {bftBytes, bftBytes, bftUnknown},                  {bftUnknown, bftChar, bftUnknown},
-      {bftBFile, bftChar, bftUnknown},                   {bftWideClob, bftVarchar, bftWideVarchar},
+      {bftSignedInt8, bftUnsignedInt8, bftSignedInt16},
+      {bftUnsignedInt8, bftSignedInt8, bftSignedInt16},
+      {bftSignedInt8, bftUnsignedInt16, bftUnsignedInt16},
+      {bftUnsignedInt16, bftSignedInt8, bftSignedInt32},
+      {bftVarchar, bftWideChar, bftWideChar},
+      {bftDate, bftTime, bftDateTime},
+      {bftDate, bftDateTime, bftDate},
+      {bftTime, bftDateTime, bftTime},
+      {bftLogical, bftDate, bftUnknown},
+      {bftSignedInt32, bftCurrency, bftCurrency},
+      {bftCurrency, bftSignedInt32, bftSignedInt32},
+      {bftSignedInt32, bftDouble, bftDouble},
+      {bftSingle, bftExtended, bftExtended},
+      {bftLogical, bftSignedInt8, bftSignedInt8},
+      {bftLogical, bftLogical, bftLogical},
+      {bftClob, bftWideClob, bftWideClob},
+      {bftChar, bftDate, bftDate},
+      {bftBlob, bftBlob, bftUnknown},
+      {bftBytes, bftBytes, bftUnknown},
+      {bftUnknown, bftChar, bftUnknown},
+      {bftBFile, bftChar, bftUnknown},
+      {bftWideClob, bftVarchar, bftWideVarchar},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetCommonBaseFieldType(c.left, c.right), c.common) << int(c.left) << " " << int(c.right);
@@ -282,7 +313,9 @@ TEST_F(Convert, VariantWrite) {
       {"currency", Variant::Currency(1.25), bftUnknown, bftCurrency,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsCurrency(), 1.25); }},
       {"date", Variant::Date(36526.5), bftUnknown, bftDateTime,
-       [](const TDVEVariant& v) { EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{730120, 43200000})); }},
+       [](const TDVEVariant& v) {
+         EXPECT_EQ(v.AsDVEDateTime(), (TDVEDateTime{730120, 43200000}));
+       }},
       {"unicode", Variant(u"\u0100"), bftUnknown, bftWideVarchar,
        [](const TDVEVariant& v) { EXPECT_EQ(v.AsWideString(), u"\u0100"); }},
       {"ansi", Variant::AnsiString("abc"), bftUnknown, bftVarchar,
@@ -296,8 +329,7 @@ TEST_F(Convert, VariantWrite) {
        [](const TDVEVariant& v) { EXPECT_EQ(v.DataSize(), 3); }},
       {"empty bytes", Variant::ByteArray({}), bftSignedInt32, bftBytes,
        [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
-      {"null keeps type", Variant::Null(), bftDouble, bftDouble,
-       [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
+      {"null keeps type", Variant::Null(), bftDouble, bftDouble, [](const TDVEVariant& v) { EXPECT_TRUE(v.IsNull()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

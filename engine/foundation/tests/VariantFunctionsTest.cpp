@@ -29,7 +29,9 @@ std::unique_ptr<TDVEVariant> Dbl(double x) {
 std::unique_ptr<TDVEVariant> Text(const std::string& s) {
   return Make(bftVarchar, [s](TDVEVariant& v) { v.SetAsString(s); });
 }
-int32_t Day(int y, int m, int d) { return static_cast<int32_t>(platform::DaysFromCivil(y, m, d)); }
+int32_t Day(int y, int m, int d) {
+  return static_cast<int32_t>(platform::DaysFromCivil(y, m, d));
+}
 std::unique_ptr<TDVEVariant> Date(int y, int m, int d) {
   return Make(bftDate, [=](TDVEVariant& v) { v.SetAsDVEDate(Day(y, m, d)); });
 }
@@ -91,7 +93,8 @@ TEST_F(Functions, FloatingPointFamily) {
 TEST_F(Functions, FloatingPointFamilyErrors) {
   EXPECT_DVE_ERROR(Text("x")->ExpData(), 30051);
   EXPECT_DVE_ERROR(Text("1")->ExpData(), 12488, "Not numeric argument in numeric operator 'EXP' - Native error: 12488");
-  EXPECT_DVE_ERROR(Date(2024, 1, 1)->SqrtData(), 12512, "Not numeric argument in numeric operator 'SQRT' - Native error: 12512");
+  EXPECT_DVE_ERROR(Date(2024, 1, 1)->SqrtData(), 12512,
+                   "Not numeric argument in numeric operator 'SQRT' - Native error: 12512");
   EXPECT_DVE_ERROR(Text("1")->RadiansData(), 12514);
   EXPECT_THROW(Dbl(0)->LogData(nullptr), platform::EZeroDivide);
   EXPECT_THROW(Dbl(-1)->SqrtData(), platform::EInvalidOp);
@@ -127,7 +130,10 @@ TEST_F(Functions, SqrAbsSignPi) {
     std::unique_ptr<TDVEVariant> v;
     double sign;
   };
-  SignCase signs[] = {{I32(-7), -1}, {I32(0), 0}, {Dbl(2.5), 1}, {Dbl(-0.1), -1},
+  SignCase signs[] = {{I32(-7), -1},
+                      {I32(0), 0},
+                      {Dbl(2.5), 1},
+                      {Dbl(-0.1), -1},
                       {Make(bftUnsignedInt16, [](TDVEVariant& v) { v.SetAsWord(9); }), 1}};
   for (auto& c : signs) {
     const TDVEBaseFieldType type = c.v->DataType();
@@ -343,14 +349,30 @@ TEST_F(Functions, DateAdd) {
       {"quarter back", [] { return Date(2024, 5, 31); }, dpQUARTER, -1, bftDate, {Day(2024, 2, 29), 0}},
       {"week", [] { return Date(2024, 12, 28); }, dpWEEK, 1, bftDate, {Day(2025, 1, 4), 0}},
       {"months back over years", [] { return Date(2024, 1, 15); }, dpMONTH, -25, bftDate, {Day(2021, 12, 15), 0}},
-      {"minutes carry into the day", [] { return DateTime(2024, 12, 31, 86340000); }, dpMINUTE, 2, bftDateTime,
+      {"minutes carry into the day",
+       [] { return DateTime(2024, 12, 31, 86340000); },
+       dpMINUTE,
+       2,
+       bftDateTime,
        {Day(2025, 1, 1), 60000}},
-      {"milliseconds back", [] { return DateTime(2024, 3, 1, 0); }, dpMILLISECOND, -1, bftDateTime,
+      {"milliseconds back",
+       [] { return DateTime(2024, 3, 1, 0); },
+       dpMILLISECOND,
+       -1,
+       bftDateTime,
        {Day(2024, 2, 29), 86399999}},
-      {"seconds over many days", [] { return DateTime(2000, 1, 1, 0); }, dpSECOND, 86400 * 366, bftDateTime,
+      {"seconds over many days",
+       [] { return DateTime(2000, 1, 1, 0); },
+       dpSECOND,
+       86400 * 366,
+       bftDateTime,
        {Day(2001, 1, 1), 0}},
-      {"a time keeps its time", [] { return Make(bftTime, [](TDVEVariant& v) { v.SetAsDVETime(79200000); }); },
-       dpHOUR, 5, bftTime, {0, 10800000}},
+      {"a time keeps its time",
+       [] { return Make(bftTime, [](TDVEVariant& v) { v.SetAsDVETime(79200000); }); },
+       dpHOUR,
+       5,
+       bftTime,
+       {0, 10800000}},
       {"text is cast first", [] { return Text("1/31/2024"); }, dpDAY, 1, bftDateTime, {Day(2024, 2, 1), 0}},
       {"large day count", [] { return Date(1, 1, 1); }, dpDAY, 3652058, bftDate, {Day(9999, 12, 31), 0}},
   };

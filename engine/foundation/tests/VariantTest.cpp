@@ -55,7 +55,11 @@ TEST_F(Variant, TypedSlotRule) {
       {"wide into ansi", bftChar, [](TDVEVariant& v) { v.SetAsWideString(u"ab"); }, bftChar, 3},
       {"extended", bftUnknown, [](TDVEVariant& v) { v.SetAsExtended(1.5L); }, bftExtended, 10},
       {"logical", bftUnknown, [](TDVEVariant& v) { v.SetAsBoolean(true); }, bftLogical, 2},
-      {"datetime", bftUnknown, [](TDVEVariant& v) { v.SetAsDVEDateTime({730120, 5}); }, bftDateTime, 8},
+      {"datetime", bftUnknown,
+       [](TDVEVariant& v) {
+         v.SetAsDVEDateTime({730120, 5});
+       },
+       bftDateTime, 8},
       {"empty text is NULL text", bftDouble, [](TDVEVariant& v) { v.SetAsString(""); }, bftVarchar, 0},
       {"empty wide is NULL wide", bftSignedInt32, [](TDVEVariant& v) { v.SetAsWideString(u""); }, bftWideVarchar, 0},
       {"large value takes the type", bftClob, [](TDVEVariant& v) { v.SetAsInteger(3); }, bftSignedInt32, 4},
@@ -358,10 +362,10 @@ TEST(DataSize, BySizeTable) {
     int32_t size;
   };
   const Case cases[] = {
-      {bftChar, 3, 4},       {bftVarchar, 0, 1},      {bftWideVarchar, 3, 8},  {bftWideChar, 0, 2},
+      {bftChar, 3, 4},       {bftVarchar, 0, 1},       {bftWideVarchar, 3, 8}, {bftWideChar, 0, 2},
       {bftSignedInt8, 0, 1}, {bftUnsignedInt16, 0, 2}, {bftLogical, 9, 2},     {bftDate, 0, 4},
-      {bftTime, 0, 4},       {bftSingle, 0, 4},       {bftDateTime, 0, 8},     {bftClob, 100, 8},
-      {bftCurrency, 0, 8},   {bftExtended, 0, 10},    {bftBytes, 7, 7},        {bftVarBytes, 0, 0},
+      {bftTime, 0, 4},       {bftSingle, 0, 4},        {bftDateTime, 0, 8},    {bftClob, 100, 8},
+      {bftCurrency, 0, 8},   {bftExtended, 0, 10},     {bftBytes, 7, 7},       {bftVarBytes, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DVEGetDataSize(c.type, c.length), c.size) << int(c.type);
   EXPECT_DVE_ERROR(DVEGetDataSize(bftBFile, 0), 30050, "Unknown DataType: 'Unknown' - Native error: 30050");

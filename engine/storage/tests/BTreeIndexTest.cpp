@@ -522,7 +522,9 @@ struct PeopleFile {
   }
 };
 
-std::string NameOf(int32_t n) { return (n % 3 == 0 ? "name " : "NAME ") + std::to_string(n % 37); }
+std::string NameOf(int32_t n) {
+  return (n % 3 == 0 ? "name " : "NAME ") + std::to_string(n % 37);
+}
 
 bool SameRecord(const TDVERecordID& a, const TDVERecordID& b) {
   return a.PageNo == b.PageNo && a.PageItemNo == b.PageItemNo;

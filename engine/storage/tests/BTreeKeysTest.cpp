@@ -65,8 +65,8 @@ TEST(BTreeKeys, ComparisonByTypeNullAndDirection) {
       {"NULL < 0", bftSignedInt32, 4, nullInt, ValueKey<int32_t>(0), false, false, -1},
       {"NULL last when descending", bftSignedInt32, 4, nullInt, ValueKey<int32_t>(0), true, false, 1},
       {"-1 < 0 signed", bftSignedInt32, 4, ValueKey<int32_t>(-1), ValueKey<int32_t>(0), false, false, -1},
-      {"4294967295 > 0 unsigned", bftUnsignedInt32, 4, ValueKey<uint32_t>(4294967295u), ValueKey<uint32_t>(0),
-       false, false, 1},
+      {"4294967295 > 0 unsigned", bftUnsignedInt32, 4, ValueKey<uint32_t>(4294967295u), ValueKey<uint32_t>(0), false,
+       false, 1},
       {"int8", bftSignedInt8, 1, ValueKey<int8_t>(-5), ValueKey<int8_t>(3), false, false, -1},
       {"uint8", bftUnsignedInt8, 1, ValueKey<uint8_t>(200), ValueKey<uint8_t>(3), false, false, 1},
       {"int16", bftSignedInt16, 2, ValueKey<int16_t>(-300), ValueKey<int16_t>(-299), false, false, -1},
@@ -164,7 +164,6 @@ TEST(BTreeKeys, FromIndexAndFieldDefinitions) {
   EXPECT_DVE_ERROR(ref.Assign(index, &fields), 20043, "Cannot find index field 'Missing' - Native error: 20043");
   EXPECT_EQ(ref.PartCount(), 2);  // unchanged by the failure
   EXPECT_DVE_ERROR(ref.Assign(index, nullptr), 20045, "Pointer is nil - Native error: 20045");
-
 }
 
 }  // namespace

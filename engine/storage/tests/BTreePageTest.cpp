@@ -14,7 +14,9 @@ namespace {
 using testing::IntTree;
 using testing::kSession;
 
-TDVERecordID Rid(int32_t n) { return {n, static_cast<uint16_t>(n % 7)}; }
+TDVERecordID Rid(int32_t n) {
+  return {n, static_cast<uint16_t>(n % 7)};
+}
 
 TEST(BTreePage, FreshRootLayout) {
   IntTree t(4096);
@@ -63,11 +65,11 @@ TEST(BTreePage, SearchesInsideALeaf) {
     int entry;  // -1: fails
   };
   const CondCase conds[] = {
-      {true, scGreater, 3, 4},       {false, scLower, 3, 0},        {false, scGreater, 5, -1},
-      {true, scEqual, 3, 1},         {false, scEqual, 3, 3},        {true, scEqual, 4, -1},
-      {true, scLower, 1, -1},        {true, scLower, 2, 0},         {true, scLowerEqual, 1, 0},
-      {true, scLowerEqual, 0, -1},   {true, scGreaterEqual, 3, 1},  {true, scGreaterEqual, 6, -1},
-      {false, scLowerEqual, 4, 3},   {false, scLowerEqual, 3, 3},   {false, scGreaterEqual, 5, 4},
+      {true, scGreater, 3, 4},        {false, scLower, 3, 0},       {false, scGreater, 5, -1},
+      {true, scEqual, 3, 1},          {false, scEqual, 3, 3},       {true, scEqual, 4, -1},
+      {true, scLower, 1, -1},         {true, scLower, 2, 0},        {true, scLowerEqual, 1, 0},
+      {true, scLowerEqual, 0, -1},    {true, scGreaterEqual, 3, 1}, {true, scGreaterEqual, 6, -1},
+      {false, scLowerEqual, 4, 3},    {false, scLowerEqual, 3, 3},  {false, scGreaterEqual, 5, 4},
       {false, scGreaterEqual, 6, -1}, {true, scNone, 0, 0},         {false, scNone, 0, 4},
   };
   for (const CondCase& k : conds) {
@@ -108,7 +110,7 @@ TEST_F(TenByteEntries, CapacityOverflowAndTheSplitOfAFullRoot) {
     EXPECT_FALSE(c.HasRoomForEntry());  // 4088 bytes used
     EXPECT_FALSE(c.IsOverflowed());
     c.InsertEntryAt(Key(407).data(), ref, 407);  // the buffer grows for it
-    EXPECT_TRUE(c.IsOverflowed());                // 4098 bytes
+    EXPECT_TRUE(c.IsOverflowed());               // 4098 bytes
     EXPECT_EQ(root->EntryCount(), 408);
     c.DeleteEntryAt(407);
   });

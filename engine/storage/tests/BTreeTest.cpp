@@ -24,7 +24,9 @@ using testing::kSession;
 
 using Entry = std::pair<int32_t, TDVERecordID>;
 
-TDVERecordID Rid(int32_t n) { return {n, static_cast<uint16_t>(n & 0xFFFF)}; }
+TDVERecordID Rid(int32_t n) {
+  return {n, static_cast<uint16_t>(n & 0xFFFF)};
+}
 
 // The key of one int32 column.
 std::vector<uint8_t> KeyOf(int32_t v) {
@@ -181,8 +183,8 @@ void ExpectSameAsModel(IntTree& t, const std::multimap<int32_t, TDVERecordID>& m
   expected = normalise(expected);
   const std::vector<Entry> forward = t.Entries(true);
   std::vector<Entry> backward = t.Entries(false);
-  ASSERT_TRUE(std::is_sorted(forward.begin(), forward.end(),
-                             [](const Entry& a, const Entry& b) { return a.first < b.first; }));
+  ASSERT_TRUE(
+      std::is_sorted(forward.begin(), forward.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; }));
   std::reverse(backward.begin(), backward.end());
   ASSERT_EQ(normalise(forward), expected);
   ASSERT_EQ(normalise(backward), expected);
@@ -383,8 +385,8 @@ TEST(BTree, IntegrityCheckFindsDamage) {
     page.UpdateKey(entry, t.Key(value).data());
   };
   const Damage damages[] = {
-      {"leaf out of order", 20028, [&](IntTree& t, TDVEBTreePage&, TDVEBTreePage& c0,
-                                         TDVEBTreePage&) { writeKey(t, c0, 0, 1000); }},
+      {"leaf out of order", 20028,
+       [&](IntTree& t, TDVEBTreePage&, TDVEBTreePage& c0, TDVEBTreePage&) { writeKey(t, c0, 0, 1000); }},
       {"separator above the left child", 20030,
        [&](IntTree& t, TDVEBTreePage& root, TDVEBTreePage&, TDVEBTreePage&) { writeKey(t, root, 1, -5); }},
       {"separator below the right child", 20031,
@@ -397,12 +399,9 @@ TEST(BTree, IntegrityCheckFindsDamage) {
          std::memcpy(&v, k.data() + 1, 4);
          writeKey(t, c1, 0, v - 1);
        }},
-      {"left link", 20033,
-       [](IntTree&, TDVEBTreePage&, TDVEBTreePage&, TDVEBTreePage& c1) { c1.SetLeftPageNo(-1); }},
-      {"right link", 20034,
-       [](IntTree&, TDVEBTreePage&, TDVEBTreePage& c0, TDVEBTreePage&) { c0.SetRightPageNo(-1); }},
-      {"empty page", 20076,
-       [](IntTree&, TDVEBTreePage&, TDVEBTreePage& c0, TDVEBTreePage&) { c0.SetEntryCount(0); }},
+      {"left link", 20033, [](IntTree&, TDVEBTreePage&, TDVEBTreePage&, TDVEBTreePage& c1) { c1.SetLeftPageNo(-1); }},
+      {"right link", 20034, [](IntTree&, TDVEBTreePage&, TDVEBTreePage& c0, TDVEBTreePage&) { c0.SetRightPageNo(-1); }},
+      {"empty page", 20076, [](IntTree&, TDVEBTreePage&, TDVEBTreePage& c0, TDVEBTreePage&) { c0.SetEntryCount(0); }},
       {"page twice", 20032,
        [](IntTree&, TDVEBTreePage& root, TDVEBTreePage&, TDVEBTreePage&) {
          // Entry 1 of the root names child 0 again.

@@ -34,13 +34,14 @@ std::vector<uint8_t> HeaderBytes(double version, size_t tail) {
   return bytes;
 }
 
-std::string SystemText(int err) { return platform::Utf16ToUtf8(platform::SystemErrorMessage(err)); }
+std::string SystemText(int err) {
+  return platform::Utf16ToUtf8(platform::SystemErrorMessage(err));
+}
 
 TEST(DatabaseFile, CreateNeedsANameAndEmptiesAnExistingFile) {
   TempFolder dir;
   TDVEDatabaseFile f;
-  EXPECT_DVE_ERROR(f.CreateAndOpenFile("", u""), 30374,
-                   "Cannot create file with blank FileName - Native error: 30374");
+  EXPECT_DVE_ERROR(f.CreateAndOpenFile("", u""), 30374, "Cannot create file with blank FileName - Native error: 30374");
 
   const std::string path = dir.File("a.adb");
   WriteWholeFile(path, std::vector<uint8_t>(100, 7));
@@ -65,9 +66,9 @@ TEST(DatabaseFile, MissingFileAndTheWideNameWins) {
   TDVEAccessMode access = amReadWrite;
   TDVEShareMode share = smShared;
   const std::u16string wide = platform::Utf8ToUtf16(dir.File("w\u00e9.adb"));
-  EXPECT_DVE_ERROR(f.OpenFile(missing, wide, access, share, false), 11351,
-                   "Error - database file '" + missing + platform::Utf16ToUtf8(wide) +
-                       "' does not exists - Native error: 11351");
+  EXPECT_DVE_ERROR(
+      f.OpenFile(missing, wide, access, share, false), 11351,
+      "Error - database file '" + missing + platform::Utf16ToUtf8(wide) + "' does not exists - Native error: 11351");
   EXPECT_DVE_ERROR(f.OpenFile(missing, u"", access, share, true), 30364,
                    "Cannot open file:'" + missing + "' Error code: 2. ErrorMessage: " + SystemText(ENOENT) +
                        " - Native error: 30364");
@@ -79,7 +80,9 @@ TEST(DatabaseFile, MissingFileAndTheWideNameWins) {
   EXPECT_TRUE(platform::FileExists(platform::Utf16ToUtf8(wide)));
 }
 
-int RefuseWrites(const std::string&, bool write) { return write ? EACCES : 0; }
+int RefuseWrites(const std::string&, bool write) {
+  return write ? EACCES : 0;
+}
 
 TEST(DatabaseFile, ReadWriteOpenOfAReadOnlyFileFallsBackToReadOnly) {
   TempFolder dir;
@@ -128,8 +131,8 @@ TEST(DatabaseFile, HeaderValidityNeedsPagesAfterTheHeaderAndAVersionInRange) {
     double version;
     size_t tail;
     bool valid;
-  } cases[] = {{13.0, 0, false}, {13.0, 1, true}, {5.0, 1, true}, {99.999999, 1, true},
-               {4.99, 1, false}, {100.0, 1, false}};
+  } cases[] = {{13.0, 0, false},     {13.0, 1, true},  {5.0, 1, true},
+               {99.999999, 1, true}, {4.99, 1, false}, {100.0, 1, false}};
   for (const Case& c : cases) {
     WriteWholeFile(path, HeaderBytes(c.version, c.tail));
     TDVEDatabaseFile f;
@@ -257,8 +260,8 @@ TEST(DatabaseFile, RenameAndDeleteReportTheSystemsText) {
   const std::string from = dir.File("from.adb");
   const std::string to = dir.File("to.adb");
   EXPECT_DVE_ERROR(f.RenameFile(from, to), 30378,
-                   "Cannot rename file '" + from + "' to '" + to + "' ErrorCode:2. ErrorMessage: " +
-                       SystemText(ENOENT) + " - Native error: 30378");
+                   "Cannot rename file '" + from + "' to '" + to +
+                       "' ErrorCode:2. ErrorMessage: " + SystemText(ENOENT) + " - Native error: 30378");
   WriteWholeFile(from, {1, 2, 3});
   f.RenameFile(from, to);
   EXPECT_TRUE(platform::FileExists(to));

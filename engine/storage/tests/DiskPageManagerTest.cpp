@@ -26,8 +26,12 @@ using testing::TempFolder;
 using testing::WriteWholeFile;
 using namespace diskformat;
 
-uint32_t U32At(const std::vector<uint8_t>& b, size_t at) { return GetU32(b.data() + at); }
-uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return GetU16(b.data() + at); }
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+  return GetU32(b.data() + at);
+}
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) {
+  return GetU16(b.data() + at);
+}
 
 TDVECryptoInfo PasswordCrypto(const char* password) {
   TDVECryptoInfo info;
@@ -181,7 +185,8 @@ TEST(DiskPageManager, DamagedFilesAreRefused) {
     WriteWholeFile(bad, bytes);
     OpenDiskStore(bad);
   };
-  const std::string notFound = "Invalid database file " + bad + " - Vivadozud signature not found - Native error: 11289";
+  const std::string notFound =
+      "Invalid database file " + bad + " - Vivadozud signature not found - Native error: 11289";
 
   std::vector<uint8_t> v = good;
   PutDouble(v.data() + kVersionOffset, 4.0);
@@ -272,7 +277,9 @@ TEST(DiskPageManager, EncryptedDatabaseRefusesAWrongPasswordBeforeReadingPages) 
   pm->PutPage(p);
 }
 
-int RefuseWrites(const std::string&, bool write) { return write ? EACCES : 0; }
+int RefuseWrites(const std::string&, bool write) {
+  return write ? EACCES : 0;
+}
 
 TEST(DiskPageManager, ReadOnlyFallBackAndExclusiveUse) {
   TempFolder dir;

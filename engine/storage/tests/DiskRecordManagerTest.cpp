@@ -7,9 +7,9 @@
 #include <random>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
-#include "platform/rtl/Encoding.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/tests/support/DiskRowsFixture.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -403,8 +403,8 @@ TEST(DiskItemsTest, DeletingADamagedChainEnds) {
     int link;      // 0: the first page, 1: the second page itself, 2: a row page
     int32_t code;  // a page freed twice is refused by the table's cache
   };
-  for (const Case c : {Case{"back to the first page", 0, 11807}, Case{"to itself", 1, 11807},
-                       Case{"to a page of rows", 2, 10544}}) {
+  for (const Case c :
+       {Case{"back to the first page", 0, 11807}, Case{"to itself", 1, 11807}, Case{"to a page of rows", 2, 10544}}) {
     ItemsTable t;
     std::vector<uint8_t> r = t.NewRecord();
     t.SetText(r, 0, "row");
@@ -528,8 +528,7 @@ TEST(DiskRowItemsTest, CompressedVarcharsRoundTripAndFailuresAreErrors) {
   const TDVERecordID id = zlib.Insert(r);
   TDVEMemoryBlock data;
   TDVEDiskItemHeader h;
-  zlib.rm->ReadItem(S, DVELoadRecordID(zlib.rm->DiskRecordBuffer() + zlib.defs.GetDef(1)->DiskOffset), data, h,
-                    true);
+  zlib.rm->ReadItem(S, DVELoadRecordID(zlib.rm->DiskRecordBuffer() + zlib.defs.GetDef(1)->DiskOffset), data, h, true);
   EXPECT_EQ(h.UncompressedSize, 3001);
   EXPECT_LT(h.CompressedSize, 100);
   EXPECT_EQ(zlib.Text(zlib.Read(id), 1), std::string(3000, 'z'));
@@ -590,7 +589,7 @@ TEST(DiskRowItemsTest, FieldsThatCannotCompressAreRefusedWhenDefined) {
     uint8_t mode;
     bool ok;
   };
-  const Case cases[] = {{acaZLIB, 0, true}, {acaNone, 0, true}, {acaBZIP, 9, true}, {acaPPM, 1, true},
+  const Case cases[] = {{acaZLIB, 0, true},  {acaNone, 0, true}, {acaBZIP, 9, true},  {acaPPM, 1, true},
                         {acaBZIP, 0, false}, {acaPPM, 0, false}, {acaZLIB, 10, false}};
   for (const Case& c : cases) {
     TDVEFieldDefs defs;

@@ -64,9 +64,7 @@ struct DatabaseFile {
     db->DisconnectSession(session);
     db.reset();
   }
-  LockFreeDiskTable& Table(const std::u16string& name) {
-    return testing::RegisterLockFreeTable(*db, name);
-  }
+  LockFreeDiskTable& Table(const std::u16string& name) { return testing::RegisterLockFreeTable(*db, name); }
   std::unique_ptr<FakeCursor> Cursor(const std::u16string& name) {
     auto cursor = std::make_unique<FakeCursor>();
     cursor->TableName = name;
@@ -86,8 +84,31 @@ TDVEFieldDef* AddField(TDVEFieldDefs& defs, const std::u16string& name, TDVEBase
 // ---- The round trip ----
 
 enum Field {
-  fI8, fI16, fI32, fI64, fU8, fU16, fU32, fSGL, fDBL, fEXT, fDATE, fTIME, fDT, fBOOL, fCUR,
-  fCHAR, fWCHAR, fSHORT, fLONG, fWIDE, fBYTES, fBLOB, fCLOB, fWCLOB, kFieldCount
+  fI8,
+  fI16,
+  fI32,
+  fI64,
+  fU8,
+  fU16,
+  fU32,
+  fSGL,
+  fDBL,
+  fEXT,
+  fDATE,
+  fTIME,
+  fDT,
+  fBOOL,
+  fCUR,
+  fCHAR,
+  fWCHAR,
+  fSHORT,
+  fLONG,
+  fWIDE,
+  fBYTES,
+  fBLOB,
+  fCLOB,
+  fWCLOB,
+  kFieldCount
 };
 
 void EveryKind(TDVEFieldDefs& defs) {
@@ -96,14 +117,30 @@ void EveryKind(TDVEFieldDefs& defs) {
     TDVEBaseFieldType type;
     int32_t size;
   } fields[] = {
-      {u"I8", bftSignedInt8, 0},     {u"I16", bftSignedInt16, 0},   {u"I32", bftSignedInt32, 0},
-      {u"I64", bftSignedInt64, 0},   {u"U8", bftUnsignedInt8, 0},   {u"U16", bftUnsignedInt16, 0},
-      {u"U32", bftUnsignedInt32, 0}, {u"SGL", bftSingle, 0},        {u"DBL", bftDouble, 0},
-      {u"EXT", bftExtended, 0},      {u"D", bftDate, 0},            {u"T", bftTime, 0},
-      {u"DT", bftDateTime, 0},       {u"L", bftLogical, 0},         {u"CUR", bftCurrency, 0},
-      {u"CH", bftChar, 8},           {u"WCH", bftWideChar, 8},      {u"SHORTTEXT", bftVarchar, 30},
-      {u"LONGTEXT", bftVarchar, 6000}, {u"WIDETEXT", bftWideVarchar, 300}, {u"BY", bftBytes, 5},
-      {u"B", bftBlob, 0},            {u"C", bftClob, 0},            {u"WC", bftWideClob, 0},
+      {u"I8", bftSignedInt8, 0},
+      {u"I16", bftSignedInt16, 0},
+      {u"I32", bftSignedInt32, 0},
+      {u"I64", bftSignedInt64, 0},
+      {u"U8", bftUnsignedInt8, 0},
+      {u"U16", bftUnsignedInt16, 0},
+      {u"U32", bftUnsignedInt32, 0},
+      {u"SGL", bftSingle, 0},
+      {u"DBL", bftDouble, 0},
+      {u"EXT", bftExtended, 0},
+      {u"D", bftDate, 0},
+      {u"T", bftTime, 0},
+      {u"DT", bftDateTime, 0},
+      {u"L", bftLogical, 0},
+      {u"CUR", bftCurrency, 0},
+      {u"CH", bftChar, 8},
+      {u"WCH", bftWideChar, 8},
+      {u"SHORTTEXT", bftVarchar, 30},
+      {u"LONGTEXT", bftVarchar, 6000},
+      {u"WIDETEXT", bftWideVarchar, 300},
+      {u"BY", bftBytes, 5},
+      {u"B", bftBlob, 0},
+      {u"C", bftClob, 0},
+      {u"WC", bftWideClob, 0},
   };
   for (const auto& f : fields) AddField(defs, f.name, f.type, f.size);
   defs.GetDef(fLONG)->BLOBCompressionAlgorithm = acaZLIB;
@@ -392,7 +429,7 @@ TEST(DiskTableDataTest, RowsUpTo2037BytesShareAPageLongerOnesTakePages) {
 TEST(DiskTableDataTest, RecordNumbersCountRowsNotSlots) {
   DatabaseFile f;
   TDVEFieldDefs defs;
-    OneBytesField(defs, 100);
+  OneBytesField(defs, 100);
   TDVEDiskTableData& table = f.Table(u"N");
   auto cursor = f.Cursor(u"N");
   table.CreateTable(*cursor, &defs, nullptr, nullptr);
@@ -425,7 +462,7 @@ TEST(DiskTableDataTest, RecordNumbersCountRowsNotSlots) {
 TEST(DiskTableDataTest, RenameToAnExistingNameInAnotherCaseIsRefused) {
   DatabaseFile f;
   TDVEFieldDefs defs;
-    OneBytesField(defs, 10);
+  OneBytesField(defs, 10);
   for (const char16_t* name : {u"Orders", u"Items"}) {
     auto cursor = f.Cursor(name);
     f.Table(name).CreateTable(*cursor, &defs, nullptr, nullptr);
@@ -445,7 +482,7 @@ TEST(DiskTableDataTest, RenameToAnExistingNameInAnotherCaseIsRefused) {
 TEST(DiskTableDataTest, AnOpenTableIsInUse) {
   DatabaseFile f;
   TDVEFieldDefs defs;
-    OneBytesField(defs, 10);
+  OneBytesField(defs, 10);
   TDVEDiskTableData& table = f.Table(u"T");
   auto cursor = f.Cursor(u"T");
   table.CreateTable(*cursor, &defs, nullptr, nullptr);
@@ -464,7 +501,7 @@ TEST(DiskTableDataTest, AnOpenTableIsInUse) {
 TEST(DiskTableDataTest, EmptyingFreesTheRowsAndKeepsTheTable) {
   DatabaseFile f;
   TDVEFieldDefs defs;
-    OneBytesField(defs, 50);
+  OneBytesField(defs, 50);
   AddField(defs, u"TXT", bftVarchar, 100);
   TDVEDiskTableData& table = f.Table(u"E");
   auto cursor = f.Cursor(u"E");
@@ -480,7 +517,8 @@ TEST(DiskTableDataTest, EmptyingFreesTheRowsAndKeepsTheTable) {
   table.SaveMostUpdatedData(f.SessionID());
   table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
   table.CloseTable(*cursor);
-  const int32_t usedWithRows = f.db->DiskPageManager()->GetTotalPageCount() - f.db->DiskPageManager()->GetFreePageCount();
+  const int32_t usedWithRows =
+      f.db->DiskPageManager()->GetTotalPageCount() - f.db->DiskPageManager()->GetFreePageCount();
 
   table.EmptyTable(*cursor, false);
   EXPECT_FALSE(table.IsTableOpened());
@@ -496,7 +534,7 @@ TEST(DiskTableDataTest, EmptyingFreesTheRowsAndKeepsTheTable) {
 TEST(DiskTableDataTest, TheTableKeepsItsFilesInTheList) {
   DatabaseFile f;
   TDVEFieldDefs defs;
-    OneBytesField(defs, 10);
+  OneBytesField(defs, 10);
   TDVEDiskTableData& table = f.Table(u"Files");
   auto cursor = f.Cursor(u"Files");
   table.CreateTable(*cursor, &defs, nullptr, nullptr);

@@ -134,7 +134,8 @@ TEST(InternalDBFile, OpeningAndReadingAreChecked) {
   TempFolder dir;
   auto pm = CreateDiskStore(dir.File("c.adb"));
   TDVEInternalDBFile f(pm.get(), kTableListType, -1, false, false, nullptr);
-  EXPECT_DVE_ERROR(f.OpenFile(2), 10698, "Error - cannot open internal file, type = 7, pageNo = 2 - Native error: 10698");
+  EXPECT_DVE_ERROR(f.OpenFile(2), 10698,
+                   "Error - cannot open internal file, type = 7, pageNo = 2 - Native error: 10698");
   EXPECT_DVE_ERROR(f.ReadFile(-1, dbstNone, 0), 11849,
                    "Error - internal file is not opened, type = 7 - Native error: 11849");
   EXPECT_DVE_ERROR(f.WriteFile(-1, dbstNone, 0), 11850);
@@ -149,7 +150,8 @@ TEST(InternalDBFile, OpeningAndReadingAreChecked) {
   std::memcpy(page.PageData(), "XXXX", 4);
   pm->DirectWritePage(&page);
   f.OpenFile(plainPage);
-  EXPECT_DVE_ERROR(f.ReadFile(-1, dbstNone, 0), 11847, "Invalid signature = XXXX. Should be DVSF - Native error: 11847");
+  EXPECT_DVE_ERROR(f.ReadFile(-1, dbstNone, 0), 11847,
+                   "Invalid signature = XXXX. Should be DVSF - Native error: 11847");
 }
 
 TEST(InternalDBFile, ShrinkingKeepsTheFirstPageAndGrowingAppends) {
@@ -258,9 +260,9 @@ TEST(InternalDBFile, DamagedChainsAndContentsAreRefused) {
   WriteWholeFile(path, b);
 
   auto pm = OpenDiskStore(path);
-  EXPECT_DVE_ERROR(ReadBack(*pm, kTableListType, looped), 11812,
-                   "Error - page already exists. PageNo = " + std::to_string(looped) +
-                       ", index = 0 - Native error: 11812");
+  EXPECT_DVE_ERROR(
+      ReadBack(*pm, kTableListType, looped), 11812,
+      "Error - page already exists. PageNo = " + std::to_string(looped) + ", index = 0 - Native error: 11812");
   EXPECT_DVE_ERROR(ReadBack(*pm, kPageTypeSystemDirectory, packed), 11873);
   EXPECT_DVE_ERROR(ReadBack(*pm, kTableListType, shortChain), 11872);
 }

@@ -41,8 +41,7 @@ std::vector<uint8_t> Bytes(size_t n, uint32_t seed) {
 // A memory table "People" (Id integer, Name string[20], Photo BLOB) in a
 // memory database of its own, and the cursor and session that made it.
 struct MemoryTable {
-  explicit MemoryTable(const char* databaseName = "MEM1", const char16_t* tableName = u"People")
-      : db(databaseName) {
+  explicit MemoryTable(const char* databaseName = "MEM1", const char16_t* tableName = u"People") : db(databaseName) {
     session.SessionID = kSession;
     cursor.Session = &session;
     cursor.InMemory = true;
@@ -293,10 +292,9 @@ TEST(MemoryTableImage, EmptyTableHasNoRowTable) {
   t.Insert(1, "A", &photo);
   TDVEMemoryStream one;
   t.table->SaveTableToStream(one, acaNone, 0, 65536, false);
-  const int64_t stored = t.table->BLOBValues().Find(DVEGetBLOBHandle(t.table->MemoryRecordManager()->SlotBuffer(0),
-                                                                     t.Photo()))
-                             ->size() -
-                         12;
+  const int64_t stored =
+      t.table->BLOBValues().Find(DVEGetBLOBHandle(t.table->MemoryRecordManager()->SlotBuffer(0), t.Photo()))->size() -
+      12;
   const int64_t flagBytes = (t.table->MemoryRecordManager()->AllocatedRecordCount() + 7) / 8;
   EXPECT_EQ(one.Size() - emptySize, 13 + flagBytes + t.table->GetRecordBufferSize() + 20 + stored);
   Reloaded r;
@@ -416,10 +414,9 @@ TEST(MemoryTableImage, DamagedBodiesLeaveNothingBehind) {
   {
     std::vector<uint8_t> bad = image;
     // The last item's stored size sits 8 bytes before its bytes.
-    const int64_t stored = t.table->BLOBValues()
-                               .Find(DVEGetBLOBHandle(t.table->MemoryRecordManager()->SlotBuffer(1), t.Photo()))
-                               ->size() -
-                           12;
+    const int64_t stored =
+        t.table->BLOBValues().Find(DVEGetBLOBHandle(t.table->MemoryRecordManager()->SlotBuffer(1), t.Photo()))->size() -
+        12;
     const size_t sizeAt = bad.size() - static_cast<size_t>(stored) - 8;
     streamitems::StoreU64(bad.data() + sizeAt, uint64_t{1} << 40);
     TDVEMemoryStream s;
@@ -483,7 +480,8 @@ TEST(MemoryTableImage, SeededDamageFailsWithErrorsOnly) {
     if (round % 5 == 4) {
       bad.resize(rng() % bad.size());
     } else {
-      for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+      for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n)
+        bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
     }
     TDVEMemoryStream s;
     s.Write(bad.data(), static_cast<int32_t>(bad.size()));
@@ -650,8 +648,7 @@ TEST(MemoryDatabase, ViewsLiveBesideTheTables) {
   EXPECT_EQ(info[1].TableState.TableState, 0u);
   EXPECT_EQ(info[1].TableState.LastModificationDate, info[1].CreationDate);
 
-  EXPECT_DVE_ERROR(db.DropView(t.session, u"Nope", false), 12624,
-                   "Table 'Nope' does not exist - Native error: 12624");
+  EXPECT_DVE_ERROR(db.DropView(t.session, u"Nope", false), 12624, "Table 'Nope' does not exist - Native error: 12624");
   EXPECT_DVE_ERROR(db.DropView(t.session, u"V1", false), 12625,
                    "Error - cannot delete view 'V1' as it is referenced by some views. Use CASCADE option to delete "
                    "all of them. - Native error: 12625");

@@ -13,7 +13,9 @@ namespace {
 constexpr int32_t kRecordSize = 8;
 
 // A row whose bytes all hold the value v.
-std::vector<uint8_t> Row(uint8_t v) { return std::vector<uint8_t>(kRecordSize, v); }
+std::vector<uint8_t> Row(uint8_t v) {
+  return std::vector<uint8_t>(kRecordSize, v);
+}
 
 int32_t Add(TDVEMemoryRecordManager& m, uint8_t v) {
   std::vector<uint8_t> row = Row(v);
@@ -54,8 +56,7 @@ void Fill(TDVEMemoryRecordManager& m, int32_t n) {
 }
 
 TEST(MemoryRecordManager, RecordSizeMustBePositive) {
-  EXPECT_DVE_ERROR(TDVEMemoryRecordManager(nullptr, 0, 10), 10011,
-                   "Invalid record size = 0 - Native error: 10011");
+  EXPECT_DVE_ERROR(TDVEMemoryRecordManager(nullptr, 0, 10), 10011, "Invalid record size = 0 - Native error: 10011");
 }
 
 TEST(MemoryRecordManager, SlotsAreNeverReusedWhileRowsRemain) {
@@ -188,13 +189,13 @@ TEST(MemoryRecordManager, Navigation) {
     int32_t slot;
   };
   const Case cases[] = {
-      {true, false, 0, grmNext, grrOK, 1},      {true, false, 0, grmPrior, grrBOF, -1},
+      {true, false, 0, grmNext, grrOK, 1},        {true, false, 0, grmPrior, grrBOF, -1},
       {true, false, 0, grmCurrent, grrError, -1}, {false, true, 0, grmNext, grrEOF, -1},
-      {false, true, 0, grmPrior, grrOK, 3},     {false, true, 0, grmCurrent, grrError, -1},
-      {false, false, 1, grmNext, grrOK, 3},     {false, false, 3, grmNext, grrEOF, -1},
-      {false, false, 3, grmPrior, grrOK, 1},    {false, false, 1, grmPrior, grrBOF, -1},
-      {false, false, 0, grmPrior, grrBOF, -1},  {false, false, 2, grmCurrent, grrError, -1},
-      {false, false, 3, grmCurrent, grrOK, 3},  {false, false, 0, grmNext, grrOK, 1},
+      {false, true, 0, grmPrior, grrOK, 3},       {false, true, 0, grmCurrent, grrError, -1},
+      {false, false, 1, grmNext, grrOK, 3},       {false, false, 3, grmNext, grrEOF, -1},
+      {false, false, 3, grmPrior, grrOK, 1},      {false, false, 1, grmPrior, grrBOF, -1},
+      {false, false, 0, grmPrior, grrBOF, -1},    {false, false, 2, grmCurrent, grrError, -1},
+      {false, false, 3, grmCurrent, grrOK, 3},    {false, false, 0, grmNext, grrOK, 1},
   };
   for (const Case& c : cases) {
     nav.FirstPosition = c.first;
@@ -203,7 +204,7 @@ TEST(MemoryRecordManager, Navigation) {
     nav.GetRecordMode = c.mode;
     m.GetRecordBuffer(nav);
     SCOPED_TRACE(::testing::Message() << "first " << c.first << " last " << c.last << " from " << c.from << " mode "
-                                    << int(c.mode));
+                                      << int(c.mode));
     EXPECT_EQ(nav.GetRecordResult, c.result);
     if (c.result == grrOK) {
       EXPECT_EQ(nav.RecordID.PageNo, c.slot);
@@ -268,8 +269,7 @@ TEST(MemoryRecordManager, RowTableBringsEveryRowBackToItsSlot) {
   // A row more than the flags have room for.
   std::vector<uint8_t> extra = Row(1);
   int32_t pos = -1;
-  EXPECT_DVE_ERROR(loaded.AddLoadedRecord(extra.data(), pos), 10454,
-                   "Invalid record No = 9 - Native error: 10454");
+  EXPECT_DVE_ERROR(loaded.AddLoadedRecord(extra.data(), pos), 10454, "Invalid record No = 9 - Native error: 10454");
 
   // With the pad bits clear the same image loads alike, and the slots past
   // the last are no rows when the array grows over them.
@@ -302,8 +302,7 @@ TEST(MemoryRecordManager, RowTableWithoutDeletionsFillsSlotsInOrder) {
   int32_t pos = -1;
   loaded.AddLoadedRecord(row.data(), pos);
   EXPECT_EQ(pos, 3);
-  EXPECT_DVE_ERROR(loaded.AddLoadedRecord(row.data(), pos), 10847,
-                   "Invalid record No = 4 - Native error: 10847");
+  EXPECT_DVE_ERROR(loaded.AddLoadedRecord(row.data(), pos), 10847, "Invalid record No = 4 - Native error: 10847");
 }
 
 TEST(MemoryRecordManager, LoadedRowsMustFillTheLiveSlots) {

@@ -15,7 +15,9 @@ namespace dve {
 namespace {
 
 std::vector<std::pair<int32_t, std::u16string>> gReports;
-void CollectReport(int32_t code, const std::u16string& message) { gReports.emplace_back(code, message); }
+void CollectReport(int32_t code, const std::u16string& message) {
+  gReports.emplace_back(code, message);
+}
 
 TEST(MemoryPageManager, HandsOutTheLowestFreeNumberAndKeepsBlocks) {
   TDVEMemoryPageManager pm;

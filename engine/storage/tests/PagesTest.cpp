@@ -74,7 +74,8 @@ TEST(PageArray, InsertFindMoveAndAppend) {
   EXPECT_EQ(a.Insert(4, false), 0);
   EXPECT_EQ(a.Insert(4, true), -1);
   EXPECT_EQ(a.ItemCount(), 1);
-  EXPECT_DVE_ERROR(a.Insert(4, false), 11812, "Error - page already exists. PageNo = 4, index = 0 - Native error: 11812");
+  EXPECT_DVE_ERROR(a.Insert(4, false), 11812,
+                   "Error - page already exists. PageNo = 4, index = 0 - Native error: 11812");
 
   TDVEPageArray v;
   for (int32_t n : {10, 11, 12}) v.Insert(n, false);

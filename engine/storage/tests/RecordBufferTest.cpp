@@ -104,7 +104,8 @@ TEST(RecordBuffer, FieldNumbersAndBuffersAreChecked) {
   // Also without a destination: the bitmap is never read past its end.
   EXPECT_DVE_ERROR(GetRecordBufferFieldData(-1, t.defs, nullptr, t.rec.data()), 10000);
   EXPECT_DVE_ERROR(SetRecordBufferFieldData(1, t.defs, &v, t.rec.data()), 10004);
-  EXPECT_DVE_ERROR(GetRecordBufferFieldData(0, t.defs, &v, nullptr), 10003, "Nil pointer occured - Native error: 10003");
+  EXPECT_DVE_ERROR(GetRecordBufferFieldData(0, t.defs, &v, nullptr), 10003,
+                   "Nil pointer occured - Native error: 10003");
 }
 
 TEST(RecordBuffer, FixedFieldsCopyTheirWholeWidth) {

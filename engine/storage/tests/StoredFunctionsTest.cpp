@@ -55,9 +55,13 @@ class StoredFunctions : public ::testing::Test {
 
 TDVEBaseSession* const kNoSession = nullptr;
 
-std::u16string Script(const std::u16string& name) { return u"CREATE FUNCTION " + name + u" BEGIN END;"; }
+std::u16string Script(const std::u16string& name) {
+  return u"CREATE FUNCTION " + name + u" BEGIN END;";
+}
 
-std::vector<uint8_t> Bytes(TDVEMemoryStream& s) { return std::vector<uint8_t>(s.Buffer(), s.Buffer() + s.Size()); }
+std::vector<uint8_t> Bytes(TDVEMemoryStream& s) {
+  return std::vector<uint8_t>(s.Buffer(), s.Buffer() + s.Size());
+}
 
 TEST_F(StoredFunctions, StoredListFormat) {
   TDVEStoredFunctionManager m(nullptr);
@@ -134,7 +138,8 @@ TEST_F(StoredFunctions, CreateDropAlterRename) {
   m.DropStoredFunction(nullptr, u"F");
   m.CreateStoredFunction(kNoSession, Script(u"F"));
   EXPECT_EQ(m.Header().State, state + 2);
-  EXPECT_DVE_ERROR(m.DropStoredFunction(nullptr, u"G"), 12085, "Error - cannot find function 'G' - Native error: 12085");
+  EXPECT_DVE_ERROR(m.DropStoredFunction(nullptr, u"G"), 12085,
+                   "Error - cannot find function 'G' - Native error: 12085");
 
   const double created = m.FunctionHeader(0).CreationDate;
   clock.Advance(1000);

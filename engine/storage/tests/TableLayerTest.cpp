@@ -448,8 +448,8 @@ TEST(DatabaseDataList, FindsDatabasesByKindAndName) {
   TDVEDatabaseDataList& list = DVEDatabaseDataList();
   TDVEDatabaseData* memory = list.Add(std::make_unique<FakeDatabaseData>("MEM1", true, false));
   TDVEDatabaseData* temp = list.Add(std::make_unique<FakeDatabaseData>("TEMP1", false, true));
-  TDVEDatabaseData* disk = list.Add(std::make_unique<FakeDatabaseData>("c:\\data\\one.adb", false, false,
-                                                                       u"C:\\Data\\One.adb"));
+  TDVEDatabaseData* disk =
+      list.Add(std::make_unique<FakeDatabaseData>("c:\\data\\one.adb", false, false, u"C:\\Data\\One.adb"));
   EXPECT_EQ(FindDatabaseData(true, false, "mem1", u""), memory);
   EXPECT_EQ(FindDatabaseData(false, true, "TEMP1", u""), temp);
   EXPECT_EQ(FindDatabaseData(true, false, "TEMP1", u""), nullptr);

@@ -81,7 +81,9 @@ struct TemporaryTable {
   std::vector<uint8_t> row;
 };
 
-std::string Narrow(const std::u16string& s) { return platform::Utf16ToUtf8(s); }
+std::string Narrow(const std::u16string& s) {
+  return platform::Utf16ToUtf8(s);
+}
 
 TEST(TemporaryDatabase, TablesGetFreshNamesAndSessionsShareIdZero) {
   TemporaryTable t;
@@ -169,8 +171,7 @@ TEST(TemporaryTable, ABLOBFieldWrittenTwicePointsToTheSecondValue) {
   EXPECT_EQ(streamitems::LoadU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), 0u);
   t.WriteNote("the second value");
   EXPECT_GT(t.table->BLOBFile()->Size(), afterFirst) << "values are only appended";
-  EXPECT_EQ(streamitems::LoadU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset),
-            static_cast<uint64_t>(afterFirst));
+  EXPECT_EQ(streamitems::LoadU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), static_cast<uint64_t>(afterFirst));
   EXPECT_EQ(t.ReadNote(*t.table, t.cursor), "the second value");
   // An empty value makes the field NULL; a NULL field reads as empty.
   t.WriteNote("");

@@ -161,11 +161,11 @@ TEST(TemporaryRecordManager, Navigation) {
     int64_t row;
   };
   const Case cases[] = {
-      {true, false, 0, grmNext, grrOK, 0},      {true, false, 0, grmPrior, grrBOF, -1},
-      {true, false, 0, grmCurrent, grrError, -1}, {false, true, 0, grmNext, grrEOF, -1},
-      {false, true, 0, grmPrior, grrOK, 5},     {false, true, 0, grmCurrent, grrError, -1},
-      {false, false, 3, grmNext, grrOK, 4},     {false, false, 5, grmNext, grrEOF, -1},
-      {false, false, 3, grmPrior, grrOK, 2},    {false, false, 0, grmPrior, grrBOF, -1},
+      {true, false, 0, grmNext, grrOK, 0},         {true, false, 0, grmPrior, grrBOF, -1},
+      {true, false, 0, grmCurrent, grrError, -1},  {false, true, 0, grmNext, grrEOF, -1},
+      {false, true, 0, grmPrior, grrOK, 5},        {false, true, 0, grmCurrent, grrError, -1},
+      {false, false, 3, grmNext, grrOK, 4},        {false, false, 5, grmNext, grrEOF, -1},
+      {false, false, 3, grmPrior, grrOK, 2},       {false, false, 0, grmPrior, grrBOF, -1},
       {false, false, 6, grmCurrent, grrError, -1}, {false, false, 4, grmCurrent, grrOK, 4},
   };
   for (const Case& c : cases) {
@@ -175,7 +175,7 @@ TEST(TemporaryRecordManager, Navigation) {
     nav.GetRecordMode = c.mode;
     m.GetRecordBuffer(nav);
     SCOPED_TRACE(::testing::Message() << "first " << c.first << " last " << c.last << " from " << c.from << " mode "
-                                    << int(c.mode));
+                                      << int(c.mode));
     EXPECT_EQ(nav.GetRecordResult, c.result);
     if (c.result == grrOK) {
       EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), c.row);

@@ -40,13 +40,15 @@ TEST(DvetoolCrypto, CipherKnownAnswersAndRoundTrips) {
                    Bytes("00112233445566778899aabbccddeeff"));
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, Bytes("69c4e0d86a7b0430d8cdb78070b4c55a"));
-  r = Dvetool({"cipher", "Rijndael", "CBCx", "enc", "2b7e151628aed2a6abf7158809cf4f3c", "000102030405060708090a0b0c0d0e0f"},
-              Bytes("6bc1bee22e409f96e93d7e117393172a"));
+  r = Dvetool(
+      {"cipher", "Rijndael", "CBCx", "enc", "2b7e151628aed2a6abf7158809cf4f3c", "000102030405060708090a0b0c0d0e0f"},
+      Bytes("6bc1bee22e409f96e93d7e117393172a"));
   EXPECT_EQ(r.out, Bytes("7649abac8119b246cee98e9b12e9197d"));
 
   // Every name and every mode once: the combinations are the unit tests'.
   const std::string plain = "a message of fifty-one bytes, not a block multiple";
-  const char* names[] = {"Rijndael", "Blowfish", "Twofish", "Square", "1DES", "2DES", "3DES", "2DDES", "3DDES", "3TDES"};
+  const char* names[] = {"Rijndael", "Blowfish", "Twofish", "Square", "1DES",
+                         "2DES",     "3DES",     "2DDES",   "3DDES",  "3TDES"};
   const char* modes[] = {"CTSx", "CBCx", "CFB8", "CFBx", "OFB8", "OFBx", "CFS8", "CFSx"};
   for (size_t i = 0; i < std::size(names); ++i) {
     const char* mode = modes[i % std::size(modes)];

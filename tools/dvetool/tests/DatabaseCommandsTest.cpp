@@ -11,7 +11,9 @@
 
 namespace {
 
-tooltest::Result Dvetool(const std::vector<std::string>& args) { return tooltest::Run(DVETOOL_PATH, args); }
+tooltest::Result Dvetool(const std::vector<std::string>& args) {
+  return tooltest::Run(DVETOOL_PATH, args);
+}
 
 class Folder {
  public:

@@ -18,7 +18,9 @@
 namespace dve {
 namespace {
 
-tooltest::Result Dvetool(const std::vector<std::string>& args) { return tooltest::Run(DVETOOL_PATH, args); }
+tooltest::Result Dvetool(const std::vector<std::string>& args) {
+  return tooltest::Run(DVETOOL_PATH, args);
+}
 
 struct Session : testing::FakeSession {
   explicit Session(const std::string& file) {
@@ -55,7 +57,9 @@ TEST(DvetoolViews, InfoListsViewsInListOrderAndNeitherCommandWrites) {
   auto r = Dvetool({"info", file});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find("table: "), std::string::npos) << r.out;
-  const std::string views = "view: Sales\nview: \xC3\x9C" "berblick\n";
+  const std::string views =
+      "view: Sales\nview: \xC3\x9C"
+      "berblick\n";
   ASSERT_GE(r.out.size(), views.size()) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - views.size()), views) << r.out;
   r = Dvetool({"check", file});

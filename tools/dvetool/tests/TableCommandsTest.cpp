@@ -19,7 +19,9 @@ namespace {
 
 using testing::TablesFile;
 
-tooltest::Result Dvetool(const std::vector<std::string>& args) { return tooltest::Run(DVETOOL_PATH, args); }
+tooltest::Result Dvetool(const std::vector<std::string>& args) {
+  return tooltest::Run(DVETOOL_PATH, args);
+}
 
 TEST(DvetoolTables, InfoListsTablesWithTheirRecordCounts) {
   TablesFile db(300);
@@ -57,7 +59,8 @@ TEST(DvetoolTables, CheckReportsARowWhoseTextIsGone) {
   for (int i = 0; i < 4; ++i) db.Poke(TablesFile::DataOffset(db.rowPage, db.firstRowNote + i), page3[i]);
   auto r = Dvetool({"check", db.file});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("problem: table Orders: Row " + std::to_string(db.rowPage) + ":0, field 'NOTE': Error - invalid "
+  EXPECT_NE(r.out.find("problem: table Orders: Row " + std::to_string(db.rowPage) +
+                       ":0, field 'NOTE': Error - invalid "
                        "page type = 5, table name = 'Orders', pageNo = 3 - Native error: 10536"),
             std::string::npos)
       << r.out;
@@ -74,9 +77,9 @@ TEST(DvetoolTables, CheckReportsDamagedMapsRowsItemsAndChains) {
   struct Case {
     const char* what;
     int32_t TablesFile::*page;
-    int32_t offset;                // in the page, from its first byte
+    int32_t offset;  // in the page, from its first byte
     std::vector<uint8_t> bytes;
-    std::string expected;          // a piece of the report
+    std::string expected;             // a piece of the report
     const char* infoError = nullptr;  // info fails with this piece of a message
   };
   const int32_t data = diskformat::kPageHeaderSize;
@@ -84,18 +87,32 @@ TEST(DvetoolTables, CheckReportsDamagedMapsRowsItemsAndChains) {
   // file's first page starts with the 10-byte internal file header.
   const Case cases[] = {
       {"map page of another kind", &TablesFile::mapPage, kPageTypeOffset, {10, 0}, ": page type 10, object id "},
-      {"map that does not load", &TablesFile::mudPage, data + 10 + 8, {0xFF, 0xFF, 0xFF, 0x7F},
-       "Native error: 11774", "Native error: 11774"},
+      {"map that does not load",
+       &TablesFile::mudPage,
+       data + 10 + 8,
+       {0xFF, 0xFF, 0xFF, 0x7F},
+       "Native error: 11774",
+       "Native error: 11774"},
       // The message quotes the damaged signature, line break and all.
-      {"file signature with a line break", &TablesFile::mudPage, data + 1, {'\n'},
-       "Should be DVSF - Native error: 11847", "Native error: 11847"},
+      {"file signature with a line break",
+       &TablesFile::mudPage,
+       data + 1,
+       {'\n'},
+       "Should be DVSF - Native error: 11847",
+       "Native error: 11847"},
       {"row page of another kind", &TablesFile::rowPage, kPageTypeOffset, {10, 0}, "row page of type 10"},
       {"item page without items", &TablesFile::blobPage, data + 4075 - 2, {0, 0}, "Native error: 10537"},
       // The page's first item is the second row's BLOB; the top byte of its
       // plain size makes the size negative.
-      {"BLOB of negative size", &TablesFile::blobPage, data + disktable::kItemUncompressedSizeOffset + 7, {0x80},
+      {"BLOB of negative size",
+       &TablesFile::blobPage,
+       data + disktable::kItemUncompressedSizeOffset + 7,
+       {0x80},
        "field 'DATA': Error reading item - invalid item header. TableName = 'Orders', PageNo = "},
-      {"chain cut short", &TablesFile::chainPage, kPageNextPageNoOffset, {0xFF, 0xFF, 0xFF, 0xFF},
+      {"chain cut short",
+       &TablesFile::chainPage,
+       kPageNextPageNoOffset,
+       {0xFF, 0xFF, 0xFF, 0xFF},
        "field 'DATA': Error reading row data - invalid DataSize"},
       {"chain into the row page", &TablesFile::chainPage, kPageNextPageNoOffset, {}, "Native error: 10536"},
   };

@@ -52,12 +52,11 @@ const CipherCase kCipherCases[] = {
      "69c4e0d86a7b0430d8cdb78070b4c55a", "FIPS 197 appendix C.1 (AES-128)"},
     {Algo::AES, "000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
      "dda97ca4864cdfe06eaf70a0ec0d7191", "FIPS 197 appendix C.2 (AES-192)"},
-    {Algo::AES, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 appendix C.3 (AES-256)"},
+    {Algo::AES, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
+     "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 appendix C.3 (AES-256)"},
     {Algo::DES, "133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405",
      "Grabbe, The DES Algorithm Illustrated (worked example)"},
-    {Algo::DES, "0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815",
-     "FIPS 81 appendix B, ECB of \"Now is t\""},
+    {Algo::DES, "0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815", "FIPS 81 appendix B, ECB of \"Now is t\""},
     {Algo::Blowfish, "0000000000000000", "0000000000000000", "4EF997456198DD78",
      "Schneier's Blowfish test vectors (E. Young), row 1"},
     {Algo::Blowfish, "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A",
@@ -163,12 +162,10 @@ TEST(KnownAnswers, RipeMD) {
       // 56 bytes: the padding takes a second block.
       {128, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "a1aa0689d0fafa2ddc22e88b49133a06",
        "RIPEMD home page, RIPEMD-128"},
-      {128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d1e959eb179c911faea4624c60c5c702", "RIPEMD home page, RIPEMD-128"},
-      {256, "abc", "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65",
-       "RIPEMD home page, RIPEMD-256"},
-      {256, "", "02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d",
-       "RIPEMD home page, RIPEMD-256"},
+      {128, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d1e959eb179c911faea4624c60c5c702",
+       "RIPEMD home page, RIPEMD-128"},
+      {256, "abc", "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65", "RIPEMD home page, RIPEMD-256"},
+      {256, "", "02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d", "RIPEMD home page, RIPEMD-256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source + std::string(": \"") + c.message + "\"");

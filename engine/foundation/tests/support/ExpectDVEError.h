@@ -31,6 +31,6 @@ template <class F>
 }  // namespace dve::testing
 
 #define EXPECT_DVE_ERROR(stmt, code, ...) \
-  EXPECT_TRUE(::dve::testing::RaisesDVE([&] { stmt; }, code __VA_OPT__(,) __VA_ARGS__))
+  EXPECT_TRUE(::dve::testing::RaisesDVE([&] { stmt; }, code __VA_OPT__(, ) __VA_ARGS__))
 #define ASSERT_DVE_ERROR(stmt, code, ...) \
-  ASSERT_TRUE(::dve::testing::RaisesDVE([&] { stmt; }, code __VA_OPT__(,) __VA_ARGS__))
+  ASSERT_TRUE(::dve::testing::RaisesDVE([&] { stmt; }, code __VA_OPT__(, ) __VA_ARGS__))

@@ -152,9 +152,7 @@ class FakeSession : public TDVEBaseSession {
     Unexpected("ParseStoredFunction");
   }
   void DropStoredFunction(const std::u16string&) override { Unexpected("DropStoredFunction"); }
-  void AlterStoredFunction(const std::u16string&, const std::u16string&) override {
-    Unexpected("AlterStoredFunction");
-  }
+  void AlterStoredFunction(const std::u16string&, const std::u16string&) override { Unexpected("AlterStoredFunction"); }
   void AlterStoredFunctionRename(const std::u16string&, const std::u16string&) override {
     Unexpected("AlterStoredFunctionRename");
   }
@@ -166,12 +164,8 @@ class FakeSession : public TDVEBaseSession {
   TDVEObject* ParseStoredFunctionParams(TDVELexer&, TDVEObject*, TToken&, std::unique_ptr<TDVEObject>&) override {
     Unexpected("ParseStoredFunctionParams");
   }
-  void GetStoredFunctions(platform::TStrings&, platform::TStrings*, bool) override {
-    Unexpected("GetStoredFunctions");
-  }
-  void GetStoredFunctions(TDVEWideStringList&, TDVEWideStringList*, bool) override {
-    Unexpected("GetStoredFunctions");
-  }
+  void GetStoredFunctions(platform::TStrings&, platform::TStrings*, bool) override { Unexpected("GetStoredFunctions"); }
+  void GetStoredFunctions(TDVEWideStringList&, TDVEWideStringList*, bool) override { Unexpected("GetStoredFunctions"); }
   void ExportStoredFunctionsToSQL(std::u16string&) override { Unexpected("ExportStoredFunctionsToSQL"); }
   void CreateView(const std::u16string&, const std::u16string&, TDVEWideStringList*, bool,
                   const std::u16string&) override {

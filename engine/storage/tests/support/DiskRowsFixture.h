@@ -90,8 +90,8 @@ struct DiskRowsFixture {
     if (DVEIsFieldNull(r.data(), field)) return {};
     TDVEMemoryBlock data;
     TDVEDiskItemHeader header;
-    const int32_t n = rm->ReadItem(kRowsSession, DVELoadRecordID(r.data() + defs.GetDef(field)->MemoryOffset), data,
-                                   header, false);
+    const int32_t n =
+        rm->ReadItem(kRowsSession, DVELoadRecordID(r.data() + defs.GetDef(field)->MemoryOffset), data, header, false);
     return std::vector<uint8_t>(data.data(), data.data() + n);
   }
 

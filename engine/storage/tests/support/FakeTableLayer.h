@@ -84,9 +84,7 @@ class FakeTableData : public TDVETableData {
     InitCursorRecordSizes(cursor);
   }
   int64_t GetBitmapRecNoByRecordID(const TDVERecordID& recordID) override { return recordID.PageNo; }
-  TDVERecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override {
-    return {static_cast<int32_t>(recordNo), 0};
-  }
+  TDVERecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override { return {static_cast<int32_t>(recordNo), 0}; }
   int CompareRecordID(const TDVERecordID& a, const TDVERecordID& b) override {
     return a.PageNo < b.PageNo ? -1 : a.PageNo > b.PageNo ? 1 : 0;
   }
