@@ -6,8 +6,9 @@
 #include "container/CFSStringFormats.h"
 #include "container/CFSUtil.h"
 #include "engine/foundation/crypto/BlockModes.h"
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -478,7 +479,7 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
     // AES-256 runs the second step only to i = 3. Words hold their first
     // byte in the low bits, as the shared round function reads them.
     uint32_t k[8];
-    for (int i = 0; i < 8; ++i) k[i] = crypto::LoadLE32(filled + 4 * i);
+    for (int i = 0; i < 8; ++i) k[i] = platform::GetU32(filled + 4 * i);
     uint8_t rcon = 1;
     for (int w = 0; w < 60;) {
       for (int i = 0; i < 8 && w < 60; ++i) key_.E[w++] = k[i];
@@ -506,7 +507,7 @@ void TCipher_Rijndael::DecryptBlock(uint8_t* block) {
 std::array<uint8_t, 16> TCipher_Rijndael::RoundKey(int32_t r) const {
   std::array<uint8_t, 16> out{};
   if (r < 0 || r > rounds_) return out;
-  for (int c = 0; c < 4; ++c) crypto::StoreLE32(out.data() + 4 * c, key_.E[4 * r + c]);
+  for (int c = 0; c < 4; ++c) platform::PutU32(out.data() + 4 * c, key_.E[4 * r + c]);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "container/CFSLayout.h"
 #include "container/CFSTime.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 
@@ -41,14 +42,14 @@ bool CharsEqual(unsigned char a, unsigned char b, bool ignoreCase) {
 
 void TDirectoryElement::Encode(uint8_t* out) const {
   std::memset(out, 0, L::kDirEntrySize);
-  L::PutI32(out + L::kDeFirstMapPageNo, FirstMapPageNo);
-  L::PutI64(out + L::kDeFileSize, FileSize);
-  L::PutU64(out + L::kDeCreationTime, CreationTime);
-  L::PutU64(out + L::kDeLastModifiedTime, LastModifiedTime);
-  L::PutU64(out + L::kDeLastAccessTime, LastAccessTime);
-  L::PutU32(out + L::kDeAttributes, Attributes);
-  L::PutI32(out + L::kDeParentID, ParentID);
-  L::PutU32(out + L::kDeFileCRC, FileCRC);
+  platform::PutI32(out + L::kDeFirstMapPageNo, FirstMapPageNo);
+  platform::PutI64(out + L::kDeFileSize, FileSize);
+  platform::PutU64(out + L::kDeCreationTime, CreationTime);
+  platform::PutU64(out + L::kDeLastModifiedTime, LastModifiedTime);
+  platform::PutU64(out + L::kDeLastAccessTime, LastAccessTime);
+  platform::PutU32(out + L::kDeAttributes, Attributes);
+  platform::PutI32(out + L::kDeParentID, ParentID);
+  platform::PutU32(out + L::kDeFileCRC, FileCRC);
   std::memcpy(out + L::kDePasswordHeader, PasswordHeader.data(), PasswordHeader.size());
   out[L::kDeIsFolder] = IsFolder;
   out[L::kDeIsDeleted] = IsDeleted;
@@ -59,14 +60,14 @@ void TDirectoryElement::Encode(uint8_t* out) const {
 }
 
 void TDirectoryElement::Decode(const uint8_t* in) {
-  FirstMapPageNo = L::GetI32(in + L::kDeFirstMapPageNo);
-  FileSize = L::GetI64(in + L::kDeFileSize);
-  CreationTime = L::GetU64(in + L::kDeCreationTime);
-  LastModifiedTime = L::GetU64(in + L::kDeLastModifiedTime);
-  LastAccessTime = L::GetU64(in + L::kDeLastAccessTime);
-  Attributes = L::GetU32(in + L::kDeAttributes);
-  ParentID = L::GetI32(in + L::kDeParentID);
-  FileCRC = L::GetU32(in + L::kDeFileCRC);
+  FirstMapPageNo = platform::GetI32(in + L::kDeFirstMapPageNo);
+  FileSize = platform::GetI64(in + L::kDeFileSize);
+  CreationTime = platform::GetU64(in + L::kDeCreationTime);
+  LastModifiedTime = platform::GetU64(in + L::kDeLastModifiedTime);
+  LastAccessTime = platform::GetU64(in + L::kDeLastAccessTime);
+  Attributes = platform::GetU32(in + L::kDeAttributes);
+  ParentID = platform::GetI32(in + L::kDeParentID);
+  FileCRC = platform::GetU32(in + L::kDeFileCRC);
   std::memcpy(PasswordHeader.data(), in + L::kDePasswordHeader, PasswordHeader.size());
   IsFolder = in[L::kDeIsFolder];
   IsDeleted = in[L::kDeIsDeleted];

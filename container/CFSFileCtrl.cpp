@@ -9,6 +9,7 @@
 #include "container/CFSDisk.h"
 #include "container/CFSLayout.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace cfs {
@@ -57,7 +58,7 @@ bool ValidNextName(const std::string& name) {
 PartHeader DecodePartHeader(const uint8_t* h, int32_t got) {
   PartHeader r;
   if (got < L::kPartHeaderSize || std::memcmp(h, L::kPartSignature, 8) != 0) return r;
-  r.partSize = L::GetI64(h + L::kPartSizeOffset);
+  r.partSize = platform::GetI64(h + L::kPartSizeOffset);
   const char* name = reinterpret_cast<const char*>(h + L::kPartNextNameOffset);
   const auto len = static_cast<size_t>(std::find(name, name + L::kPartNextNameSize, '\0') - name);
   if (len >= static_cast<size_t>(L::kPartNextNameSize)) return r;
@@ -78,7 +79,7 @@ PartHeader ReadPartHeaderAt(TCFSAbstractFile& f, int64_t at) {
 void EncodePartHeader(uint8_t* h, int64_t partSize, const std::string& nextName) {
   std::memset(h, 0, L::kPartHeaderSize);
   std::memcpy(h, L::kPartSignature, 8);
-  L::PutI64(h + L::kPartSizeOffset, partSize);
+  platform::PutI64(h + L::kPartSizeOffset, partSize);
   if (nextName.size() > static_cast<size_t>(L::kPartNameMaxLength))
     CFSRaise("TCFSHugeFile - part file name is too long: " + nextName);
   std::memcpy(h + L::kPartNextNameOffset, nextName.data(), nextName.size());

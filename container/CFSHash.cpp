@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "container/CFSUtil.h"
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/RipeMD.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -21,7 +22,7 @@ constexpr uint32_t kInitWords[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325
 // MD4 compression (RFC 1320, section 3.4).
 void Md4Compress(uint32_t s[4], const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = crypto::LoadLE32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = platform::GetU32(block + 4 * i);
   uint32_t a = s[0], b = s[1], c = s[2], d = s[3];
   auto f = [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); };
   auto g = [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); };
@@ -236,14 +237,14 @@ void THash_MD4::Done() {
 }
 
 const uint8_t* THash_MD4::DigestKey() {
-  for (int i = 0; i < 11; ++i) crypto::StoreLE32(digestBytes_ + 4 * i, digest_[i]);
+  for (int i = 0; i < 11; ++i) platform::PutU32(digestBytes_ + 4 * i, digest_[i]);
   return digestBytes_;
 }
 
 void THash_MD4::ScrambleDigest() {
   DigestKey();
   ScrambleBytes(TimeSeed(), digestBytes_, DigestKeySize());
-  for (int i = 0; i < DigestKeySize() / 4; ++i) digest_[i] = crypto::LoadLE32(digestBytes_ + 4 * i);
+  for (int i = 0; i < DigestKeySize() / 4; ++i) digest_[i] = platform::GetU32(digestBytes_ + 4 * i);
 }
 
 void THash_MD4::ProcessBlock(const uint8_t* block) {

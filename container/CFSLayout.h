@@ -95,46 +95,4 @@ inline constexpr int32_t kShEncMethod = 22;
 inline constexpr int32_t kShCustomHeaderSize = 23;
 inline constexpr int32_t kBlockHeaderSize = 16;
 
-// Little-endian field access.
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(GetU32(p));
-}
-inline uint64_t GetU64(const uint8_t* p) {
-  return static_cast<uint64_t>(GetU32(p)) | static_cast<uint64_t>(GetU32(p + 4)) << 32;
-}
-inline int64_t GetI64(const uint8_t* p) {
-  return static_cast<int64_t>(GetU64(p));
-}
-inline float GetF32(const uint8_t* p) {
-  const uint32_t bits = GetU32(p);
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-inline void PutI32(uint8_t* p, int32_t v) {
-  PutU32(p, static_cast<uint32_t>(v));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  PutU32(p, static_cast<uint32_t>(v));
-  PutU32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-inline void PutI64(uint8_t* p, int64_t v) {
-  PutU64(p, static_cast<uint64_t>(v));
-}
-inline void PutF32(uint8_t* p, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  PutU32(p, bits);
-}
-
 }  // namespace cfs::layout

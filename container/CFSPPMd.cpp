@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -434,8 +435,8 @@ bool PPMdEncodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& de
   if (!pool) return false;
   dest.reserve(kOutputStep);
   const uint16_t word = PPMdParameterWord(order, memoryMiB, method);
-  dest.push_back(static_cast<uint8_t>(word & 0xFF));
-  dest.push_back(static_cast<uint8_t>(word >> 8));
+  dest.resize(2);
+  platform::PutU16(dest.data(), word);
   Model model(order, method, pool.get(), units);
   RangeEncoder rc(dest);
   const auto* p = static_cast<const uint8_t*>(source);
@@ -450,7 +451,7 @@ bool PPMdDecodeBuffer(const void* source, int32_t size, std::vector<uint8_t>& de
   dest.clear();
   if (!source || size < 2 + 4) return false;
   const auto* p = static_cast<const uint8_t*>(source);
-  const uint16_t word = static_cast<uint16_t>(p[0] | p[1] << 8);
+  const uint16_t word = platform::GetU16(p);
   const int32_t order = (word & 15) + 1;
   const int32_t memoryMiB = ((word >> 4) & 255) + 1;
   const int32_t method = word >> 12;

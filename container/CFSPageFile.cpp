@@ -8,6 +8,7 @@
 #include "container/CFSLayout.h"
 #include "container/CFSUtil.h"
 #include "platform/os/Threads.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 
@@ -31,17 +32,17 @@ void SetMinPageSize(int32_t value) {
 void TContainerFileHeader::Encode(uint8_t* out) const {
   std::memset(out, 0, L::kContainerHeaderSize);
   std::memcpy(out, L::kContainerSignature, 8);
-  L::PutU32(out + L::kHdrCRC, CRC);
-  L::PutF32(out + L::kHdrVersion, Version);
-  L::PutI32(out + L::kHdrPageSize, PageSize);
-  L::PutI32(out + L::kHdrExtentPageCount, ExtentPageCount);
-  L::PutI32(out + L::kHdrHDRPageCount, HDRPageCount);
-  L::PutI32(out + L::kHdrGAMPageCount, GAMPageCount);
-  L::PutI32(out + L::kHdrPFSPageCount, PFSPageCount);
-  L::PutI32(out + L::kHdrDIRPageCount, DIRPageCount);
-  L::PutI32(out + L::kHdrDIRFirstPageNo, DIRFirstPageNo);
-  L::PutI32(out + L::kHdrDIRElementsCount, DIRElementsCount);
-  L::PutI32(out + L::kHdrTOTALPageCount, TOTALPageCount);
+  platform::PutU32(out + L::kHdrCRC, CRC);
+  platform::PutF32(out + L::kHdrVersion, Version);
+  platform::PutI32(out + L::kHdrPageSize, PageSize);
+  platform::PutI32(out + L::kHdrExtentPageCount, ExtentPageCount);
+  platform::PutI32(out + L::kHdrHDRPageCount, HDRPageCount);
+  platform::PutI32(out + L::kHdrGAMPageCount, GAMPageCount);
+  platform::PutI32(out + L::kHdrPFSPageCount, PFSPageCount);
+  platform::PutI32(out + L::kHdrDIRPageCount, DIRPageCount);
+  platform::PutI32(out + L::kHdrDIRFirstPageNo, DIRFirstPageNo);
+  platform::PutI32(out + L::kHdrDIRElementsCount, DIRElementsCount);
+  platform::PutI32(out + L::kHdrTOTALPageCount, TOTALPageCount);
   std::memcpy(out + L::kHdrPasswordHeader, PasswordHeader.data(), PasswordHeader.size());
   out[L::kHdrEncMethod] = EncMethod;
   out[L::kHdrCompressionLevel] = CompressionLevel;
@@ -49,17 +50,17 @@ void TContainerFileHeader::Encode(uint8_t* out) const {
 
 bool TContainerFileHeader::Decode(const uint8_t* in) {
   if (std::memcmp(in, L::kContainerSignature, 8) != 0) return false;
-  CRC = L::GetU32(in + L::kHdrCRC);
-  Version = L::GetF32(in + L::kHdrVersion);
-  PageSize = L::GetI32(in + L::kHdrPageSize);
-  ExtentPageCount = L::GetI32(in + L::kHdrExtentPageCount);
-  HDRPageCount = L::GetI32(in + L::kHdrHDRPageCount);
-  GAMPageCount = L::GetI32(in + L::kHdrGAMPageCount);
-  PFSPageCount = L::GetI32(in + L::kHdrPFSPageCount);
-  DIRPageCount = L::GetI32(in + L::kHdrDIRPageCount);
-  DIRFirstPageNo = L::GetI32(in + L::kHdrDIRFirstPageNo);
-  DIRElementsCount = L::GetI32(in + L::kHdrDIRElementsCount);
-  TOTALPageCount = L::GetI32(in + L::kHdrTOTALPageCount);
+  CRC = platform::GetU32(in + L::kHdrCRC);
+  Version = platform::GetF32(in + L::kHdrVersion);
+  PageSize = platform::GetI32(in + L::kHdrPageSize);
+  ExtentPageCount = platform::GetI32(in + L::kHdrExtentPageCount);
+  HDRPageCount = platform::GetI32(in + L::kHdrHDRPageCount);
+  GAMPageCount = platform::GetI32(in + L::kHdrGAMPageCount);
+  PFSPageCount = platform::GetI32(in + L::kHdrPFSPageCount);
+  DIRPageCount = platform::GetI32(in + L::kHdrDIRPageCount);
+  DIRFirstPageNo = platform::GetI32(in + L::kHdrDIRFirstPageNo);
+  DIRElementsCount = platform::GetI32(in + L::kHdrDIRElementsCount);
+  TOTALPageCount = platform::GetI32(in + L::kHdrTOTALPageCount);
   std::memcpy(PasswordHeader.data(), in + L::kHdrPasswordHeader, PasswordHeader.size());
   EncMethod = in[L::kHdrEncMethod];
   CompressionLevel = in[L::kHdrCompressionLevel];
@@ -67,8 +68,8 @@ bool TContainerFileHeader::Decode(const uint8_t* in) {
 }
 
 void TPageHeader::Encode(uint8_t* out) const {
-  L::PutI32(out + L::kPgNextPageNo, NextPageNo);
-  L::PutU32(out + L::kPgCRC, CRC);
+  platform::PutI32(out + L::kPgNextPageNo, NextPageNo);
+  platform::PutU32(out + L::kPgCRC, CRC);
   out[L::kPgPageType] = PageType;
   out[L::kPgEncType] = EncType;
   out[L::kPgCrcType] = CrcType;
@@ -77,8 +78,8 @@ void TPageHeader::Encode(uint8_t* out) const {
 }
 
 void TPageHeader::Decode(const uint8_t* in) {
-  NextPageNo = L::GetI32(in + L::kPgNextPageNo);
-  CRC = L::GetU32(in + L::kPgCRC);
+  NextPageNo = platform::GetI32(in + L::kPgNextPageNo);
+  CRC = platform::GetU32(in + L::kPgCRC);
   PageType = in[L::kPgPageType];
   EncType = in[L::kPgEncType];
   CrcType = in[L::kPgCrcType];
@@ -175,7 +176,7 @@ void TPageFileManager::SaveSFHeader() {
   FHeader.CRC = 0;
   FHeader.Encode(h);
   FHeader.CRC = CalcCRC(h + L::kHdrCRCStart, L::kContainerHeaderSize - L::kHdrCRCStart, kCrcTypeWordXor);
-  L::PutU32(h + L::kHdrCRC, FHeader.CRC);
+  platform::PutU32(h + L::kHdrCRC, FHeader.CRC);
   cfsFile_->SetPosition(0);
   cfsFile_->WriteBuffer(h, L::kContainerHeaderSize);
 }

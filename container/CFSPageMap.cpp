@@ -5,6 +5,7 @@
 #include <set>
 
 #include "container/CFSLayout.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 
@@ -83,7 +84,7 @@ void TUserFilePageMapManager::GetMaps(const TDirectoryElement& fileRec, TInteger
         if (page.PageHeader.PageType != L::ptPageMap) MapDamaged();
         maps->Append(pageNo);
         for (int32_t k = 0; k < FPagesPerMapPage && data->ItemCount() < n; ++k) {
-          const int32_t dataPage = L::GetI32(page.pData + 4 * k);
+          const int32_t dataPage = platform::GetI32(page.pData + 4 * k);
           check(dataPage);
           data->Append(dataPage);
         }
@@ -111,7 +112,7 @@ void TUserFilePageMapManager::WriteMapPages(int32_t first, int32_t count, const 
     std::fill(page.Buffer.begin(), page.Buffer.end(), 0);
     const int64_t from = static_cast<int64_t>(i) * FPagesPerMapPage;
     for (int32_t k = 0; k < FPagesPerMapPage && from + k < dataPages.ItemCount(); ++k)
-      L::PutI32(page.pData + 4 * k, dataPages[static_cast<int32_t>(from + k)]);
+      platform::PutI32(page.pData + 4 * k, dataPages[static_cast<int32_t>(from + k)]);
     // A lost map page loses the file: the failure is reported.
     if (!PFMHandle.WritePage(page, mapPages[i], -1, ""))
       CFSRaise("TUserFilePageMapManager.WriteMapPages - can not save page, pageNo = " + std::to_string(mapPages[i]));

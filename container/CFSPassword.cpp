@@ -8,7 +8,7 @@
 #include "container/CFSExcept.h"
 #include "container/CFSRandom.h"
 #include "container/CFSUtil.h"
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -64,14 +64,14 @@ void MakePasswordHeader(TPasswordHeader& header, std::string_view password, std:
 
   WipedHeader work;
   uint8_t* h = work.bytes.data();
-  crypto::StoreLE32(h + ph::kKeyCRCOffset, Crc16Of(key.data(), ph::kKeySize));
+  platform::PutU32(h + ph::kKeyCRCOffset, Crc16Of(key.data(), ph::kKeySize));
   std::memcpy(h + ph::kKeyOffset, key.data(), ph::kKeySize);
   Encipher(password, h + ph::kKeyOffset, ph::kKeySize);
   if (!question.empty() && !answer.empty()) {
     std::memcpy(h + ph::kQuestionOffset, question.data(), question.size());
     std::memcpy(h + ph::kPassOffset, password.data(), password.size());
     Encipher(QuestionKey(), h + ph::kQuestionOffset, ph::kQuestionSize);
-    crypto::StoreLE32(h + ph::kPassCRCOffset, Crc16Of(h + ph::kPassOffset, ph::kPassSize));
+    platform::PutU32(h + ph::kPassCRCOffset, Crc16Of(h + ph::kPassOffset, ph::kPassSize));
     Encipher(answer, h + ph::kPassOffset, ph::kPassSize);
   }
   header = work.bytes;
@@ -81,7 +81,7 @@ bool CheckPassword(const TPasswordHeader& header, std::string_view password, cry
   if (password.empty()) return false;
   crypto::SecretBytes plain(header.data() + ph::kKeyOffset, ph::kKeySize);
   Decipher(password, plain.data(), ph::kKeySize);
-  const bool ok = Crc16Of(plain.data(), ph::kKeySize) == crypto::LoadLE32(header.data() + ph::kKeyCRCOffset);
+  const bool ok = Crc16Of(plain.data(), ph::kKeySize) == platform::GetU32(header.data() + ph::kKeyCRCOffset);
   plain.resize(ph::kContainerKeySize, 0);
   key = std::move(plain);
   return ok;
@@ -91,7 +91,7 @@ bool RecoverPassword(const TPasswordHeader& header, std::string_view answer, cry
   if (answer.empty()) return false;
   crypto::SecretBytes plain(header.data() + ph::kPassOffset, ph::kPassSize);
   Decipher(answer, plain.data(), ph::kPassSize);
-  const bool ok = Crc16Of(plain.data(), ph::kPassSize) == crypto::LoadLE32(header.data() + ph::kPassCRCOffset);
+  const bool ok = Crc16Of(plain.data(), ph::kPassSize) == platform::GetU32(header.data() + ph::kPassCRCOffset);
   plain.resize(UpToZero(plain.data(), ph::kPassSize));
   password = std::move(plain);
   return ok;

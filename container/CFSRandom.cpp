@@ -11,6 +11,7 @@
 
 #include "container/CFSStringFormats.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Random.h"
 
@@ -33,19 +34,15 @@ constexpr int32_t kDefaultLFSRBits = 128;
 
 const char kInvalidState[] = "Invalid Random Data detected.";
 
-void PutLE32(std::string& s, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+void AppendI32(std::string& s, int32_t v) {
+  uint8_t b[4];
+  platform::PutI32(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
 }
-void PutLE16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-int32_t GetLE32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-uint16_t GetLE16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
+void AppendU16(std::string& s, uint16_t v) {
+  uint8_t b[2];
+  platform::PutU16(b, v);
+  s.append(reinterpret_cast<const char*>(b), 2);
 }
 
 uint8_t ReverseBits(uint8_t b) {
@@ -128,7 +125,7 @@ void TRandom::Seed(const void* buffer, int32_t size) {
     uint8_t r[4] = {0, 0, 0, 0};
     const auto* p = static_cast<const uint8_t*>(buffer);
     for (int32_t k = 0; k < size; ++k) r[k % 4] = static_cast<uint8_t>(r[k % 4] + p[k]);
-    register_ = GetLE32(r);
+    register_ = platform::GetI32(r);
   } else if (size < 0) {
     register_ = static_cast<int32_t>(static_cast<uint32_t>(TimeSeed()) + static_cast<uint32_t>(count_) + 1u);
   } else {
@@ -148,7 +145,7 @@ void TRandom::Buffer(void* buffer, int32_t size) {
 int32_t TRandom::Int(int32_t range) {
   uint8_t b[4];
   Buffer(b, 4);
-  const int32_t raw = GetLE32(b);
+  const int32_t raw = platform::GetI32(b);
   if (range == 0 || raw == 0) return raw;
   // In 64 bits, so that the most negative values have a magnitude.
   int64_t v = raw;
@@ -161,9 +158,9 @@ int32_t TRandom::Int(int32_t range) {
 
 std::string TRandom::StateFields() const {
   std::string s;
-  PutLE32(s, basicSeed_);
-  PutLE32(s, count_);
-  PutLE32(s, register_);
+  AppendI32(s, basicSeed_);
+  AppendI32(s, count_);
+  AppendI32(s, register_);
   return s;
 }
 
@@ -172,27 +169,27 @@ bool TRandom::StateFieldsValid(const uint8_t*, int32_t storedSize) const {
 }
 
 void TRandom::RestoreStateFields(const uint8_t* p) {
-  basicSeed_ = GetLE32(p);
-  count_ = GetLE32(p + 4);
-  register_ = GetLE32(p + 8);
+  basicSeed_ = platform::GetI32(p);
+  count_ = platform::GetI32(p + 4);
+  register_ = platform::GetI32(p + 8);
 }
 
 std::string TRandom::State() {
   std::string bytes(2, '\0');
   ScrambleBytes(TimeSeed(), bytes.data(), 2);
-  PutLE32(bytes, size_);
+  AppendI32(bytes, size_);
   {
     std::string fields = StateFields();
     bytes += fields;
     crypto::SecureZero(fields.data(), fields.size());
   }
-  PutLE16(bytes, static_cast<uint16_t>(~CRC16Update(0xFFFF, bytes.data(), static_cast<uint32_t>(bytes.size()))));
+  AppendU16(bytes, static_cast<uint16_t>(~CRC16Update(0xFFFF, bytes.data(), static_cast<uint32_t>(bytes.size()))));
   uint16_t flags = kStateFlags;
   if (Protection()) {
     CodeThroughStream(*Protection(), bytes, paEncode);
     flags |= kStateProtected;
   }
-  PutLE16(bytes, flags);
+  AppendU16(bytes, flags);
   std::string text = BinaryToText(bytes, fmtMIME64);
   crypto::SecureZero(bytes.data(), bytes.size());
   return text;
@@ -206,7 +203,7 @@ void TRandom::SetState(std::string_view text) {
   } wipe{bytes};
   // random(2) size(4) fields check(2) flags(2)
   if (bytes.size() < 2) throw ERandom(kInvalidState);
-  const uint16_t flags = GetLE16(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 2);
+  const uint16_t flags = platform::GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 2);
   if (flags < 256 || flags > 511) throw ERandom(kInvalidState);
   std::string body = bytes.substr(0, bytes.size() - 2);
   struct WipeBody {
@@ -220,9 +217,9 @@ void TRandom::SetState(std::string_view text) {
   if (body.size() != 2 + 4 + StateFieldsSize() + 2) throw ERandom(kInvalidState);
   const auto* p = reinterpret_cast<const uint8_t*>(body.data());
   const size_t checked = body.size() - 2;
-  if (GetLE16(p + checked) != static_cast<uint16_t>(~CRC16Update(0xFFFF, p, static_cast<uint32_t>(checked))))
+  if (platform::GetU16(p + checked) != static_cast<uint16_t>(~CRC16Update(0xFFFF, p, static_cast<uint32_t>(checked))))
     throw ERandom(kInvalidState);
-  const int32_t storedSize = GetLE32(p + 2);
+  const int32_t storedSize = platform::GetI32(p + 2);
   // The check value is no seal: fields that would put the generator outside
   // its register are refused as well.
   if (!StateFieldsValid(p + 6, storedSize)) throw ERandom(kInvalidState);
@@ -380,26 +377,26 @@ void TRandom_LFSR::Buffer(void* buffer, int32_t size) {
 
 std::string TRandom_LFSR::StateFields() const {
   std::string s(reinterpret_cast<const char*>(register_), sizeof(register_));
-  PutLE32(s, BasicSeed());
-  PutLE32(s, Count());
-  PutLE32(s, ptr_);
-  PutLE32(s, last_);
+  AppendI32(s, BasicSeed());
+  AppendI32(s, Count());
+  AppendI32(s, ptr_);
+  AppendI32(s, last_);
   return s;
 }
 
 bool TRandom_LFSR::StateFieldsValid(const uint8_t* p, int32_t storedSize) const {
   if (!FindLFSRSize(storedSize)) return false;
-  const int32_t ptr = GetLE32(p + 256 + 8);
-  const int32_t last = GetLE32(p + 256 + 12);
+  const int32_t ptr = platform::GetI32(p + 256 + 8);
+  const int32_t last = platform::GetI32(p + 256 + 12);
   return last == storedSize / 8 - 1 && ptr >= 0 && ptr <= last;
 }
 
 void TRandom_LFSR::RestoreStateFields(const uint8_t* p) {
   std::memcpy(register_, p, sizeof(register_));
-  SetBasicSeed(GetLE32(p + 256));
-  SetCount(GetLE32(p + 260));
-  ptr_ = GetLE32(p + 264);
-  last_ = GetLE32(p + 268);
+  SetBasicSeed(platform::GetI32(p + 256));
+  SetCount(platform::GetI32(p + 260));
+  ptr_ = platform::GetI32(p + 264);
+  last_ = platform::GetI32(p + 268);
 }
 
 // ---- sources of random bytes

@@ -6,6 +6,7 @@
 #include "container/CFSDisk.h"
 #include "container/CFSLayout.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 
@@ -17,18 +18,18 @@ constexpr int32_t kUserCopyChunk = 1048576;
 constexpr int32_t kDefaultBlockSize = 1048576;
 
 void EncodeBlockHeader(const TCFSHeader& h, uint8_t* out) {
-  L::PutU32(out, h.packedSize);
-  L::PutU32(out + 4, h.trueSize);
-  L::PutU32(out + 8, h.Crc32);
-  L::PutU32(out + 12, h.nextHeaderNo);
+  platform::PutU32(out, h.packedSize);
+  platform::PutU32(out + 4, h.trueSize);
+  platform::PutU32(out + 8, h.Crc32);
+  platform::PutU32(out + 12, h.nextHeaderNo);
 }
 
 TCFSHeader DecodeBlockHeader(const uint8_t* in) {
   TCFSHeader h;
-  h.packedSize = L::GetU32(in);
-  h.trueSize = L::GetU32(in + 4);
-  h.Crc32 = L::GetU32(in + 8);
-  h.nextHeaderNo = L::GetU32(in + 12);
+  h.packedSize = platform::GetU32(in);
+  h.trueSize = platform::GetU32(in + 4);
+  h.Crc32 = platform::GetU32(in + 8);
+  h.nextHeaderNo = platform::GetU32(in + 12);
   return h;
 }
 
@@ -79,26 +80,26 @@ void LoadFrame(platform::TStream& self, platform::TStream& stream, Report report
 void TCFSFileStreamHeader::Encode(uint8_t* out) const {
   std::memset(out, 0, L::kStreamHeaderSize);
   std::memcpy(out, L::kStreamSignature, 4);
-  L::PutI32(out + L::kShBlockSize, BlockSize);
-  L::PutU32(out + L::kShCrc32, Crc32);
-  L::PutI32(out + L::kShNumBlocks, NumBlocks);
-  L::PutF32(out + L::kShVersion, version);
+  platform::PutI32(out + L::kShBlockSize, BlockSize);
+  platform::PutU32(out + L::kShCrc32, Crc32);
+  platform::PutI32(out + L::kShNumBlocks, NumBlocks);
+  platform::PutF32(out + L::kShVersion, version);
   out[L::kShCompressionLevel] = compressionLevel;
   out[L::kShCrcMode] = CrcMode;
   out[L::kShEncMethod] = EncMethod;
-  L::PutI32(out + L::kShCustomHeaderSize, CustomHeaderSize);
+  platform::PutI32(out + L::kShCustomHeaderSize, CustomHeaderSize);
 }
 
 bool TCFSFileStreamHeader::Decode(const uint8_t* in) {
   if (std::memcmp(in, L::kStreamSignature, 4) != 0) return false;
-  BlockSize = L::GetI32(in + L::kShBlockSize);
-  Crc32 = L::GetU32(in + L::kShCrc32);
-  NumBlocks = L::GetI32(in + L::kShNumBlocks);
-  version = L::GetF32(in + L::kShVersion);
+  BlockSize = platform::GetI32(in + L::kShBlockSize);
+  Crc32 = platform::GetU32(in + L::kShCrc32);
+  NumBlocks = platform::GetI32(in + L::kShNumBlocks);
+  version = platform::GetF32(in + L::kShVersion);
   compressionLevel = in[L::kShCompressionLevel];
   CrcMode = in[L::kShCrcMode];
   EncMethod = in[L::kShEncMethod];
-  CustomHeaderSize = L::GetI32(in + L::kShCustomHeaderSize);
+  CustomHeaderSize = platform::GetI32(in + L::kShCustomHeaderSize);
   return true;
 }
 

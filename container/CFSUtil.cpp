@@ -8,6 +8,7 @@
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVECollation.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace cfs {
@@ -111,8 +112,7 @@ uint32_t CalcCRC(const void* buffer, uint32_t size, uint8_t crcType) {
     case kCrcTypeWordXor: {
       const auto* p = static_cast<const uint8_t*>(buffer);
       uint32_t x = 0;
-      for (uint32_t i = 0; p && i + 4 <= size; i += 4)
-        x ^= uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 24;
+      for (uint32_t i = 0; p && i + 4 <= size; i += 4) x ^= platform::GetU32(p + i);
       return x;
     }
     case kCrcTypeCRC16:

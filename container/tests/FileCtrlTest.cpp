@@ -9,6 +9,7 @@
 #include "container/CFSDisk.h"
 #include "container/CFSFileCtrl.h"
 #include "container/CFSLayout.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(HugeFileTest, ChainOfThreePartsAndItsHeaders) {
   EXPECT_EQ(NextName(p0), "F1");
   EXPECT_EQ(NextName(p1), "F2");
   EXPECT_EQ(NextName(p2), "");
-  EXPECT_EQ(layout::GetI64(reinterpret_cast<const uint8_t*>(p2.data()) + 8), 380);
+  EXPECT_EQ(platform::GetI64(reinterpret_cast<const uint8_t*>(p2.data()) + 8), 380);
   EXPECT_EQ(p1.substr(280), data.substr(100, 100));
   f.Close();
 

@@ -17,6 +17,7 @@
 #include "container/CFSLayout.h"
 #include "container/CFSUtil.h"
 #include "container/ContainerFileSystem.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -389,8 +390,8 @@ TEST_F(FileSystemTest, DamagedMapCannotOverwriteAnotherFile) {
   }
   std::string bytes = ReadFileBytes(C());
   auto* d = reinterpret_cast<uint8_t*>(bytes.data()) + L::kPartHeaderSize + int64_t{mapPage} * 4096 + 32;
-  L::PutI32(d + 4, victimMap);
-  L::PutU32(d - 32 + L::kPgCRC, CalcCRC(d, 4064, 0));
+  platform::PutI32(d + 4, victimMap);
+  platform::PutU32(d - 32 + L::kPgCRC, CalcCRC(d, 4064, 0));
   WriteFileBytes(C(), bytes);
   auto c = Open(C());
   const int32_t h = c->FileOpen("a", kOpenReadWrite, "", "", "");
@@ -436,8 +437,8 @@ TEST_F(FileSystemTest, DamagedContainersFailCleanly) {
         break;
       default: {  // a number in the data, checksum fixed
         static const int32_t values[] = {0, 1, 2, 3, 4, 5, 6, -1, -2, 1 << 30, INT32_MIN, INT32_MAX};
-        L::PutI32(head + 32 + 4 * (rng() % 140), values[rng() % std::size(values)]);
-        L::PutU32(head + L::kPgCRC, CalcCRC(head + 32, 4064, 0));
+        platform::PutI32(head + 32 + 4 * (rng() % 140), values[rng() % std::size(values)]);
+        platform::PutU32(head + L::kPgCRC, CalcCRC(head + 32, 4064, 0));
       }
     }
     WriteFileBytes(C(), bytes);

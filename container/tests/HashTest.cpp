@@ -9,8 +9,8 @@
 
 #include "container/CFSHash.h"
 #include "container/CFSUtil.h"
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/RipeMD.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -112,7 +112,7 @@ TEST(Hash, CalcAfterDoneContinuesFromTheDigest) {
   h.Calc("abc", 3);
   h.Done();
   uint32_t state[4];
-  for (int i = 0; i < 4; ++i) state[i] = crypto::LoadLE32(h.DigestKey() + 4 * i);
+  for (int i = 0; i < 4; ++i) state[i] = platform::GetU32(h.DigestKey() + 4 * i);
   h.Calc("d", 1);
   h.Done();
   // The old count stays (3, now 4): 'd' lands at position 3 of an empty
@@ -122,7 +122,7 @@ TEST(Hash, CalcAfterDoneContinuesFromTheDigest) {
   block[4] = 0x80;
   block[56] = 32;
   crypto::RipeMD128Compress(state, block);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(crypto::LoadLE32(h.DigestKey() + 4 * i), state[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(platform::GetU32(h.DigestKey() + 4 * i), state[i]);
 }
 
 TEST(Hash, StreamsFilesAndSelfTest) {

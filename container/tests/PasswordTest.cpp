@@ -8,7 +8,7 @@
 #include "container/CFSPassword.h"
 #include "container/CFSRandom.h"
 #include "container/CFSUtil.h"
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -45,10 +45,10 @@ TEST(PasswordHeader, LayoutFieldByField) {
   std::string key(32, '\0');
   for (int i = 0; i < 32; ++i) key[i] = static_cast<char>(i);
   EXPECT_EQ(Field(h, ph::kKeyOffset, 32), Enciphered("secret", key));
-  EXPECT_EQ(crypto::LoadLE32(h.data() + ph::kKeyCRCOffset), CalcCRC(key.data(), 32, kCrcTypeCRC16));
+  EXPECT_EQ(platform::GetU32(h.data() + ph::kKeyCRCOffset), CalcCRC(key.data(), 32, kCrcTypeCRC16));
   const std::string pass = std::string("secret") + std::string(26, '\0');
   EXPECT_EQ(Field(h, ph::kPassOffset, 32), Enciphered("Rex", pass));
-  EXPECT_EQ(crypto::LoadLE32(h.data() + ph::kPassCRCOffset), CalcCRC(pass.data(), 32, kCrcTypeCRC16));
+  EXPECT_EQ(platform::GetU32(h.data() + ph::kPassCRCOffset), CalcCRC(pass.data(), 32, kCrcTypeCRC16));
   const std::string question = std::string("Pet's name?") + std::string(89, '\0');
   EXPECT_EQ(Field(h, ph::kQuestionOffset, 100), Enciphered("Vw7%Lk!eR3;pZ+u8y", question));
   EXPECT_EQ(kDefaultQuestionKey, "Vw7%Lk!eR3;pZ+u8y");
@@ -61,7 +61,7 @@ TEST(PasswordHeader, MakeCheckRecover) {
   EXPECT_TRUE(CheckPassword(h, "secret", key));
   ASSERT_EQ(key.size(), 33u);
   EXPECT_EQ(key[32], 0);
-  EXPECT_EQ(CalcCRC(key.data(), 32, kCrcTypeCRC16), crypto::LoadLE32(h.data() + ph::kKeyCRCOffset));
+  EXPECT_EQ(CalcCRC(key.data(), 32, kCrcTypeCRC16), platform::GetU32(h.data() + ph::kKeyCRCOffset));
   crypto::SecretBytes password;
   EXPECT_TRUE(RecoverPassword(h, "Rex", password));
   EXPECT_EQ(View(password), "secret");
@@ -132,7 +132,7 @@ TEST(PasswordHeader, QuestionNeedsAnAnswer) {
   TPasswordHeader h;
   MakePasswordHeader(h, "secret", "Pet's name?", "");
   EXPECT_EQ(Field(h, ph::kPassOffset, 32), std::string(32, '\0'));
-  EXPECT_EQ(crypto::LoadLE32(h.data() + ph::kPassCRCOffset), 0u);
+  EXPECT_EQ(platform::GetU32(h.data() + ph::kPassCRCOffset), 0u);
   EXPECT_EQ(Field(h, ph::kQuestionOffset, 100), std::string(100, '\0'));
   crypto::SecretBytes key;
   EXPECT_TRUE(CheckPassword(h, "secret", key));

@@ -8,6 +8,7 @@
 #include "container/CFSRandom.h"
 #include "container/CFSStringFormats.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -194,7 +195,7 @@ TEST(LFSR, IntRanges) {
   // Int(0) is the raw little-endian value of the next four bytes.
   auto c = Clone(*r);
   const std::vector<uint8_t> b = Take(*c, 4);
-  const uint32_t raw = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  const uint32_t raw = platform::GetU32(b.data());
   EXPECT_EQ(static_cast<uint32_t>(r->Int(0)), raw);
 }
 

@@ -15,6 +15,7 @@
 #include "container/CFSPageFile.h"
 #include "container/CFSPageMap.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -52,7 +53,7 @@ void Patch(const std::string& path, int64_t at, const std::string& bytes) {
 
 std::string I32(int32_t v) {
   std::string s(4, '\0');
-  L::PutI32(reinterpret_cast<uint8_t*>(s.data()), v);
+  platform::PutI32(reinterpret_cast<uint8_t*>(s.data()), v);
   return s;
 }
 
@@ -73,15 +74,15 @@ TEST_F(StorageTest, NewContainerIsAHeaderAlone) {
   ASSERT_EQ(file.size(), 536u);
   const auto* h = reinterpret_cast<const uint8_t*>(file.data()) + L::kPartHeaderSize;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(h), 8), "DVCFSSGN");
-  EXPECT_EQ(L::GetF32(h + L::kHdrVersion), 9.0f);
-  EXPECT_EQ(L::GetI32(h + L::kHdrPageSize), 4096);
-  EXPECT_EQ(L::GetI32(h + L::kHdrExtentPageCount), 8);
-  EXPECT_EQ(L::GetI32(h + L::kHdrHDRPageCount), 1);
-  EXPECT_EQ(L::GetI32(h + L::kHdrTOTALPageCount), 1);
+  EXPECT_EQ(platform::GetF32(h + L::kHdrVersion), 9.0f);
+  EXPECT_EQ(platform::GetI32(h + L::kHdrPageSize), 4096);
+  EXPECT_EQ(platform::GetI32(h + L::kHdrExtentPageCount), 8);
+  EXPECT_EQ(platform::GetI32(h + L::kHdrHDRPageCount), 1);
+  EXPECT_EQ(platform::GetI32(h + L::kHdrTOTALPageCount), 1);
   for (int32_t at :
        {L::kHdrGAMPageCount, L::kHdrPFSPageCount, L::kHdrDIRPageCount, L::kHdrDIRFirstPageNo, L::kHdrDIRElementsCount})
-    EXPECT_EQ(L::GetI32(h + at), 0) << at;
-  EXPECT_EQ(L::GetU32(h + L::kHdrCRC), CalcCRC(h + 12, 244, 0));
+    EXPECT_EQ(platform::GetI32(h + at), 0) << at;
+  EXPECT_EQ(platform::GetU32(h + L::kHdrCRC), CalcCRC(h + 12, 244, 0));
 
   TPageFileManager again(C(), 0, "", "", "", false, 4096, 8, -1);
   EXPECT_TRUE(again.FReadOnly);
@@ -123,8 +124,8 @@ TEST_F(StorageTest, ImpossibleGeometryIsACorruptedHeader) {
   for (const Case& c : cases) {
     std::string bad = good;
     auto* h = reinterpret_cast<uint8_t*>(bad.data()) + L::kPartHeaderSize;
-    L::PutI32(h + c.offset, c.value);
-    L::PutU32(h + L::kHdrCRC, CalcCRC(h + 12, 244, 0));
+    platform::PutI32(h + c.offset, c.value);
+    platform::PutU32(h + L::kHdrCRC, CalcCRC(h + 12, 244, 0));
     WriteFileBytes(C(), bad);
     SCOPED_TRACE(::testing::Message() << c.offset << "=" << c.value);
     EXPECT_CFS_ERROR(TPageFileManager(C(), 2, "", "", "", false, 4096, 8, -1),
@@ -554,9 +555,9 @@ TEST_F(StorageTest, DirectoryLargerThanTheFileIsRefused) {
   }
   std::string bytes = ReadFileBytes(C());
   auto* h = reinterpret_cast<uint8_t*>(bytes.data()) + L::kPartHeaderSize;
-  L::PutI32(h + L::kHdrDIRPageCount, 5000000);
-  L::PutI32(h + L::kHdrTOTALPageCount, 5000001);
-  L::PutU32(h + L::kHdrCRC, CalcCRC(h + 12, 244, 0));
+  platform::PutI32(h + L::kHdrDIRPageCount, 5000000);
+  platform::PutI32(h + L::kHdrTOTALPageCount, 5000001);
+  platform::PutU32(h + L::kHdrCRC, CalcCRC(h + 12, 244, 0));
   WriteFileBytes(C(), bytes);
   EXPECT_CFS_ERROR(Engine(C(), 0), "TDIRManager.Load - can not load page, pageNo = " + std::to_string(firstDirPage));
 }
@@ -675,9 +676,9 @@ TEST_F(StorageTest, DamagedMapsAreRefusedBeforeUse) {
     WriteFileBytes(C(), good);
     std::string bytes = ReadFileBytes(C());
     auto* d = reinterpret_cast<uint8_t*>(bytes.data()) + PageAt(mapPage) + 32;
-    L::PutI32(d + 4, bad);  // the second data page
+    platform::PutI32(d + 4, bad);  // the second data page
     auto* h = reinterpret_cast<uint8_t*>(bytes.data()) + PageAt(mapPage);
-    L::PutU32(h + L::kPgCRC, CalcCRC(d, 4064, 0));
+    platform::PutU32(h + L::kPgCRC, CalcCRC(d, 4064, 0));
     WriteFileBytes(C(), bytes);
     Engine e(C(), 0);
     TDirectoryElement a;

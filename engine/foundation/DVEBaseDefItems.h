@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEBaseMetaDefs.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve::defitems {
 
@@ -23,7 +24,7 @@ inline void WriteI32(TDVEStream& s, int32_t v, int32_t code) {
 }
 inline void WriteI64(TDVEStream& s, int64_t v, int32_t code) {
   uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+  platform::PutI64(b, v);
   DVEWriteBufferToStream(b, 8, s, code);
 }
 inline void WriteText(TDVEStream& s, const std::u16string& v, int32_t code) {
@@ -45,9 +46,7 @@ inline int32_t ReadI32(TDVEStream& s, int32_t code) {
 inline int64_t ReadI64(TDVEStream& s, int32_t code) {
   uint8_t b[8];
   DVEReadBufferFromStream(b, 8, s, code);
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
-  return static_cast<int64_t>(v);
+  return platform::GetI64(b);
 }
 inline std::u16string ReadText(TDVEStream& s, int32_t code) {
   std::u16string v;

@@ -1,6 +1,7 @@
 #include "engine/foundation/DVEChecksums.h"
 
 #include "engine/foundation/crypto/Crc32.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -20,13 +21,10 @@ uint32_t DVECalcAnsiStringCRC(std::string_view s, bool caseInsensitive) {
 uint32_t DVECalcWideStringCRC(std::u16string_view s, bool caseInsensitive) {
   if (s.empty()) return 0;
   // Checksums are over the UTF-16LE bytes, whatever the host's byte order.
-  std::string bytes;
-  bytes.reserve(s.size() * 2);
-  for (char16_t c : s) {
-    const char16_t u = caseInsensitive ? platform::UpperCaseWideChar(c) : c;
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
+  std::string bytes(s.size() * 2, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  for (size_t i = 0; i < s.size(); ++i)
+    platform::PutU16(out + 2 * i, caseInsensitive ? platform::UpperCaseWideChar(s[i]) : s[i]);
   return DVECalcCRC32(0, bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 

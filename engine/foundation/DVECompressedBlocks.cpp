@@ -5,7 +5,7 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -66,12 +66,12 @@ TDVEPackResult CompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_
     uint8_t* p = block.data();
     const int32_t total = packedSize + head;
     if (encrypt) {
-      crypto::StoreLE32(p + kFieldSize, static_cast<uint32_t>(inSize));
+      platform::PutU32(p + kFieldSize, static_cast<uint32_t>(inSize));
       std::memcpy(p + 2 * kFieldSize, packed.data(), static_cast<size_t>(packedSize));
-      crypto::StoreLE32(p, DVECalcBufferCRC32(0, p + kFieldSize, total - kFieldSize));
+      platform::PutU32(p, DVECalcBufferCRC32(0, p + kFieldSize, total - kFieldSize));
       DVEEncryptBuffer(cryptoInfo, p + kFieldSize, total - kFieldSize);
     } else {
-      crypto::StoreLE32(p, static_cast<uint32_t>(inSize));
+      platform::PutU32(p, static_cast<uint32_t>(inSize));
       std::memcpy(p + kFieldSize, packed.data(), static_cast<size_t>(packedSize));
     }
     outBuffer = std::move(block);
@@ -80,7 +80,7 @@ TDVEPackResult CompressAndEncryptBuffer(const TDVECryptoInfo& cryptoInfo, uint8_
   }
   TDVEMemoryBlock block(static_cast<int64_t>(inSize) + kFieldSize);
   uint8_t* p = block.data();
-  crypto::StoreLE32(p, DVECalcBufferCRC32(0, in, inSize));
+  platform::PutU32(p, DVECalcBufferCRC32(0, in, inSize));
   std::memcpy(p + kFieldSize, in, static_cast<size_t>(inSize));
   DVEEncryptBuffer(cryptoInfo, p + kFieldSize, inSize);
   outBuffer = std::move(block);
@@ -104,7 +104,7 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
   const uint8_t* p = buffer.data();
   if (compress && encrypt) {
     if (size < 2 * kFieldSize + 1) return false;
-    const uint32_t stored = crypto::LoadLE32(p);
+    const uint32_t stored = platform::GetU32(p);
     const int32_t rest = size - kFieldSize;
     TDVEMemoryBlock copy(rest);
     std::memcpy(copy.data(), p + kFieldSize, static_cast<size_t>(rest));
@@ -116,7 +116,7 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
       return false;
     }
     if (DVECalcBufferCRC32(0, copy.data(), rest) != stored) return false;
-    const auto expected = static_cast<int32_t>(crypto::LoadLE32(copy.data()));
+    const auto expected = static_cast<int32_t>(platform::GetU32(copy.data()));
     int32_t produced = 0;
     TDVEMemoryBlock plain =
         Unpack(compressionAlgorithm, copy.data() + kFieldSize, rest - kFieldSize, expected, produced);
@@ -128,7 +128,7 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
   if (compress) {
     // A buffer too short for its size field cannot be unpacked.
     if (size <= kFieldSize) return false;
-    const auto expected = static_cast<int32_t>(crypto::LoadLE32(p));
+    const auto expected = static_cast<int32_t>(platform::GetU32(p));
     int32_t produced = 0;
     TDVEMemoryBlock plain = Unpack(compressionAlgorithm, p + kFieldSize, size - kFieldSize, expected, produced);
     buffer = TDVEMemoryBlock();
@@ -139,7 +139,7 @@ bool DecryptAndDecompressBuffer(const TDVECryptoInfo& cryptoInfo, uint8_t compre
     return true;
   }
   if (size <= kFieldSize) return false;
-  const uint32_t stored = crypto::LoadLE32(p);
+  const uint32_t stored = platform::GetU32(p);
   const int32_t rest = size - kFieldSize;
   TDVEMemoryBlock copy(rest);
   std::memcpy(copy.data(), p + kFieldSize, static_cast<size_t>(rest));
@@ -184,8 +184,8 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
       }
       if (encrypt) DVEEncryptBuffer(cryptoInfo, packed.data(), packedSize);
       uint8_t header[kBackupHeaderSize];
-      crypto::StoreLE32(header, static_cast<uint32_t>(packedSize));
-      crypto::StoreLE32(header + kFieldSize, static_cast<uint32_t>(n));
+      platform::PutU32(header, static_cast<uint32_t>(packedSize));
+      platform::PutU32(header + kFieldSize, static_cast<uint32_t>(n));
       DVEWriteBufferToStream(header, kBackupHeaderSize, backupStream, 11362);
       DVEWriteBufferToStream(packed.data(), packedSize, backupStream, 11363);
     } else {
@@ -229,8 +229,8 @@ void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compre
     while (!abort && backupStream.Position() < size) {
       uint8_t header[kBackupHeaderSize];
       DVEReadBufferFromStream(header, kBackupHeaderSize, backupStream, 11366);
-      const auto packedSize = static_cast<int32_t>(crypto::LoadLE32(header));
-      const auto plainSize = static_cast<int32_t>(crypto::LoadLE32(header + kFieldSize));
+      const auto packedSize = static_cast<int32_t>(platform::GetU32(header));
+      const auto plainSize = static_cast<int32_t>(platform::GetU32(header + kFieldSize));
       const int64_t at = backupStream.Position();
       // Sizes that the stream or the block size cannot hold are damage.
       if (packedSize <= 0 || packedSize > size - at || plainSize <= 0 || plainSize > blockSize) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/crypto/RipeMD.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -12,10 +13,9 @@ const char* const kNotInitialized = "Hash must be initialized";
 const char* const kTooManyBits = "Hash function have to many bits processed";
 
 void AppendBE32(std::string& s, uint32_t v) {
-  s.push_back(static_cast<char>(v >> 24));
-  s.push_back(static_cast<char>(v >> 16));
-  s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v));
+  uint8_t b[4];
+  platform::PutU32BE(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
 }
 
 void CheckMaskSize(int32_t maskSize) {

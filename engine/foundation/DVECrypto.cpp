@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Random.h"
 
 namespace dve {
@@ -166,8 +167,7 @@ void DVEFillRandomBuffer(void* buffer, int32_t size) {
 
 void TDVECryptoHeader::ToBytes(uint8_t* out) const {
   std::memcpy(out + crypto_header::kControlBlockOffset, ControlBlock.Data, crypto_header::kControlBlockSize);
-  for (int i = 0; i < 4; ++i)
-    out[crypto_header::kControlBlockCRCOffset + i] = static_cast<uint8_t>(ControlBlockCRC >> (8 * i));
+  platform::PutU32(out + crypto_header::kControlBlockCRCOffset, ControlBlockCRC);
   out[crypto_header::kCryptoAlgorithmOffset] = CryptoAlgorithm;
   out[crypto_header::kCryptoModeOffset] = CryptoMode;
   out[crypto_header::kCryptoAskPasswordOffset] = CryptoAskPassword;
@@ -177,9 +177,7 @@ void TDVECryptoHeader::ToBytes(uint8_t* out) const {
 TDVECryptoHeader TDVECryptoHeader::FromBytes(const uint8_t* bytes) {
   TDVECryptoHeader h;
   std::memcpy(h.ControlBlock.Data, bytes + crypto_header::kControlBlockOffset, crypto_header::kControlBlockSize);
-  h.ControlBlockCRC = 0;
-  for (int i = 0; i < 4; ++i)
-    h.ControlBlockCRC |= uint32_t{bytes[crypto_header::kControlBlockCRCOffset + i]} << (8 * i);
+  h.ControlBlockCRC = platform::GetU32(bytes + crypto_header::kControlBlockCRCOffset);
   h.CryptoAlgorithm = bytes[crypto_header::kCryptoAlgorithmOffset];
   h.CryptoMode = bytes[crypto_header::kCryptoModeOffset];
   h.CryptoAskPassword = bytes[crypto_header::kCryptoAskPasswordOffset];

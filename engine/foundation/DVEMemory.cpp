@@ -15,6 +15,11 @@
 #include "platform/os/Clock.h"
 #include "platform/os/MessagePump.h"
 #include "platform/os/Threads.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
+
+using platform::GetU32, platform::PutU32;
 
 namespace dve {
 
@@ -22,21 +27,10 @@ using namespace memblock;
 
 namespace {
 
-void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The head guard sits before the caller's pointer; for a pointer that did
 // not come from us those bytes are someone else's, which is the very case
-// this read must survive to report.
+// this read must survive to report. Byte by byte through volatile: the
+// shared loads copy with memcpy, which the sanitizer checks all the same.
 __attribute__((no_sanitize("address"))) bool HasHeadGuard(const void* buffer) {
   const volatile uint8_t* q = static_cast<const uint8_t*>(buffer) - kTailGuardSize;
   const uint32_t v = static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 |
@@ -115,10 +109,10 @@ void* TDVEMemoryManager::InternalGetMem(int64_t bufferSize, int method) {
     const int64_t total = bufferSize + kOverhead;
     const int chosen = method < 0 ? DVEChooseAllocMethod(total) : method;
     uint8_t* base = AllocateByMethod(total, chosen);
-    StoreLE32(base + kSizeOffset, static_cast<uint32_t>(bufferSize));
+    PutU32(base + kSizeOffset, static_cast<uint32_t>(bufferSize));
     base[kMethodOffset] = static_cast<uint8_t>(chosen);
-    StoreLE32(base + kHeadGuardOffset, kHeadGuard);
-    StoreLE32(base + kHeaderSize + bufferSize, kTailGuard);
+    PutU32(base + kHeadGuardOffset, kHeadGuard);
+    PutU32(base + kHeaderSize + bufferSize, kTailGuard);
     {
       TDVELockGuard lock(*FThreadSync, true);
       const int64_t now = FTotalMemAllocated.load(std::memory_order_relaxed) + bufferSize;
@@ -134,12 +128,12 @@ void TDVEMemoryManager::InternalFreeMem(void*& buffer) {
   DVEGuarded(30138, u"FreeAndNillMem error: %s", [&] {
     if (!buffer || !HasHeadGuard(buffer)) throw EDVEException(30001, u"Invalid pointer");
     uint8_t* base = BlockBase(buffer);
-    const int64_t size = LoadLE32(base + kSizeOffset);
+    const int64_t size = GetU32(base + kSizeOffset);
     const uint8_t method = base[kMethodOffset];
     // A method byte we never write: the header is damaged and the block
     // cannot be given back to its allocator.
     if (method > amGlobal) throw platform::Exception(u"Invalid pointer operation");
-    const bool tailIntact = LoadLE32(base + kHeaderSize + size) == kTailGuard;
+    const bool tailIntact = GetU32(base + kHeaderSize + size) == kTailGuard;
     {
       TDVELockGuard lock(*FThreadSync, true);
       const int64_t total = FTotalMemAllocated.load(std::memory_order_relaxed);
@@ -177,7 +171,7 @@ void TDVEMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
   FReallocMemCallCount.fetch_add(1, std::memory_order_relaxed);
   DVEGuardedWrapAll(30014, u"ReallocMem error: %s", [&] {
     if (!buffer || !HasHeadGuard(buffer)) throw EDVEException(30002, u"Invalid pointer");
-    const int64_t oldSize = LoadLE32(BlockBase(buffer) + kSizeOffset);
+    const int64_t oldSize = GetU32(BlockBase(buffer) + kSizeOffset);
     void* fresh = InternalGetMem(bufferSize, -1);
     std::memcpy(fresh, buffer, static_cast<size_t>(std::min(oldSize, bufferSize)));
     if (clearTail && oldSize < bufferSize)
@@ -199,7 +193,7 @@ void TDVEMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
 int64_t TDVEMemoryManager::GetMemoryBufferSize(const void* buffer) const {
   if (!buffer) return 0;
   if (!HasHeadGuard(buffer)) throw EDVEException(30005, u"Invalid pointer");
-  return LoadLE32(BlockBase(buffer) + kSizeOffset);
+  return GetU32(BlockBase(buffer) + kSizeOffset);
 }
 
 int64_t TDVEMemoryManager::GetFreeMemorySize() {

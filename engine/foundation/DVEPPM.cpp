@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -205,23 +206,13 @@ class TPPMModel {
   void SetU8(uint32_t off, uint32_t v) {
     if (InPool(off, 1)) pool_[off] = static_cast<uint8_t>(v);
   }
-  uint16_t U16(uint32_t off) { return InPool(off, 2) ? static_cast<uint16_t>(pool_[off] | (pool_[off + 1] << 8)) : 0; }
+  uint16_t U16(uint32_t off) { return InPool(off, 2) ? platform::GetU16(pool_.get() + off) : 0; }
   void SetU16(uint32_t off, uint32_t v) {
-    if (!InPool(off, 2)) return;
-    pool_[off] = static_cast<uint8_t>(v);
-    pool_[off + 1] = static_cast<uint8_t>(v >> 8);
+    if (InPool(off, 2)) platform::PutU16(pool_.get() + off, static_cast<uint16_t>(v));
   }
-  uint32_t U32(uint32_t off) {
-    if (!InPool(off, 4)) return 0;
-    return static_cast<uint32_t>(pool_[off]) | (static_cast<uint32_t>(pool_[off + 1]) << 8) |
-           (static_cast<uint32_t>(pool_[off + 2]) << 16) | (static_cast<uint32_t>(pool_[off + 3]) << 24);
-  }
+  uint32_t U32(uint32_t off) { return InPool(off, 4) ? platform::GetU32(pool_.get() + off) : 0; }
   void SetU32(uint32_t off, uint32_t v) {
-    if (!InPool(off, 4)) return;
-    pool_[off] = static_cast<uint8_t>(v);
-    pool_[off + 1] = static_cast<uint8_t>(v >> 8);
-    pool_[off + 2] = static_cast<uint8_t>(v >> 16);
-    pool_[off + 3] = static_cast<uint8_t>(v >> 24);
+    if (InPool(off, 4)) platform::PutU32(pool_.get() + off, v);
   }
   void Move(uint32_t to, uint32_t from, uint32_t bytes) {
     if (InPool(to, bytes) && InPool(from, bytes)) std::memmove(pool_.get() + to, pool_.get() + from, bytes);
@@ -1098,7 +1089,7 @@ int32_t DVEPPMCompressEx(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, 
   auto model = std::make_unique<TPPMModel>(maxOrder, bytes);
   if (!model->AllocatePool()) return 0;
   const uint32_t header = ppm::MakeHeader(maxOrder, memoryMiB);
-  for (int i = 0; i < 4; ++i) outBuf[i] = static_cast<uint8_t>(header >> (8 * i));
+  platform::PutU32(outBuf, header);
   TRangeCoder& rc = model->Coder;
   rc.Out = outBuf + ppm::kHeaderSize;
   rc.OutCapacity = outCapacity - ppm::kHeaderSize;
@@ -1122,8 +1113,7 @@ int32_t DVEPPMCompressEx(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, 
 int32_t DVEPPMDecompressEx(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32_t outCapacity,
                            int64_t poolBytes, TDVEPPMRunInfo* info) {
   if (inBuf == nullptr || inSize < ppm::kHeaderSize || outBuf == nullptr || outCapacity <= 0) return 0;
-  const uint32_t header = static_cast<uint32_t>(inBuf[0]) | (static_cast<uint32_t>(inBuf[1]) << 8) |
-                          (static_cast<uint32_t>(inBuf[2]) << 16) | (static_cast<uint32_t>(inBuf[3]) << 24);
+  const uint32_t header = platform::GetU32(inBuf);
   if (((header >> 12) & 15) != ppm::kVariant) return 0;
   const int maxOrder = static_cast<int>(header & 15) + 1;
   const int memoryMiB = static_cast<int>((header >> 4) & 0xFF) + 1;

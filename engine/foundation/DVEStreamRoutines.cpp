@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -59,16 +60,15 @@ void DVEReadBufferFromStream(void* buffer, int32_t size, platform::TStream& stre
 }
 
 void DVEWriteInt32ToStream(int32_t value, platform::TStream& stream, int32_t nativeErrorCode) {
-  const auto v = static_cast<uint32_t>(value);
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  platform::PutI32(b, value);
   DVEWriteBufferToStream(b, 4, stream, nativeErrorCode);
 }
 
 int32_t DVEReadInt32FromStream(platform::TStream& stream, int32_t nativeErrorCode) {
   uint8_t b[4];
   DVEReadBufferFromStream(b, 4, stream, nativeErrorCode);
-  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  return platform::GetI32(b);
 }
 
 void DVECheckStreamHolds(platform::TStream& stream, int64_t bytes, int32_t nativeErrorCode) {

@@ -3,32 +3,25 @@
 #include <algorithm>
 
 #include "engine/foundation/DVEExcept.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
 // Block headers.
 
 void DVEStoreBlockHeader(const TDVECompressedStreamBlockHeader& header, uint8_t (&bytes)[blockheader::kSize]) {
-  auto put = [&bytes](int offset, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put(blockheader::kCompressedSizeOffset, static_cast<uint32_t>(header.CompressedSize), 4);
-  put(blockheader::kUncompressedSizeOffset, static_cast<uint32_t>(header.UncompressedSize), 4);
-  put(blockheader::kCrc32Offset, header.Crc32, 4);
-  put(blockheader::kOffsetToNextHeaderOffset, static_cast<uint64_t>(header.OffsetToNextHeader), 8);
+  platform::PutI32(bytes + blockheader::kCompressedSizeOffset, header.CompressedSize);
+  platform::PutI32(bytes + blockheader::kUncompressedSizeOffset, header.UncompressedSize);
+  platform::PutU32(bytes + blockheader::kCrc32Offset, header.Crc32);
+  platform::PutI64(bytes + blockheader::kOffsetToNextHeaderOffset, header.OffsetToNextHeader);
 }
 
 TDVECompressedStreamBlockHeader DVELoadBlockHeader(const uint8_t (&bytes)[blockheader::kSize]) {
-  auto get = [&bytes](int offset, int n) {
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes[offset + i];
-    return v;
-  };
   TDVECompressedStreamBlockHeader h;
-  h.CompressedSize = static_cast<int32_t>(static_cast<uint32_t>(get(blockheader::kCompressedSizeOffset, 4)));
-  h.UncompressedSize = static_cast<int32_t>(static_cast<uint32_t>(get(blockheader::kUncompressedSizeOffset, 4)));
-  h.Crc32 = static_cast<uint32_t>(get(blockheader::kCrc32Offset, 4));
-  h.OffsetToNextHeader = static_cast<int64_t>(get(blockheader::kOffsetToNextHeaderOffset, 8));
+  h.CompressedSize = platform::GetI32(bytes + blockheader::kCompressedSizeOffset);
+  h.UncompressedSize = platform::GetI32(bytes + blockheader::kUncompressedSizeOffset);
+  h.Crc32 = platform::GetU32(bytes + blockheader::kCrc32Offset);
+  h.OffsetToNextHeader = platform::GetI64(bytes + blockheader::kOffsetToNextHeaderOffset);
   return h;
 }
 

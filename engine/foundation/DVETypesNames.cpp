@@ -5,7 +5,7 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Encoding.h"
 
@@ -35,11 +35,11 @@ TDVEObjectNameArray::TDVEObjectNameArray() {
 }
 
 int32_t TDVEObjectNameArray::ReadInt(int32_t offset) const {
-  return static_cast<int32_t>(crypto::LoadLE32(FBuffer.data() + offset));
+  return static_cast<int32_t>(platform::GetU32(FBuffer.data() + offset));
 }
 
 void TDVEObjectNameArray::WriteInt(int32_t offset, int32_t value) {
-  crypto::StoreLE32(FBuffer.data() + offset, static_cast<uint32_t>(value));
+  platform::PutU32(FBuffer.data() + offset, static_cast<uint32_t>(value));
 }
 
 void TDVEObjectNameArray::MakeEmpty() {
@@ -142,7 +142,7 @@ int32_t TDVEObjectNameArray::SaveToStream(platform::TStream& stream, bool countS
 void TDVEObjectNameArray::LoadFromStream(platform::TStream& stream) {
   uint8_t head[4];
   DVEReadBufferFromStream(head, 4, stream, 11955);
-  const auto used = static_cast<int32_t>(crypto::LoadLE32(head));
+  const auto used = static_cast<int32_t>(platform::GetU32(head));
   if (used <= 0) {
     MakeEmpty();
     return;
@@ -156,7 +156,7 @@ void TDVEObjectNameArray::LoadFromStream(platform::TStream& stream) {
   DVEReadBufferFromStream(buffer.data() + 4, used - 4, stream, 11956);
   // Rebuild the offsets, checking every entry against the used size.
   const uint8_t* p = buffer.data();
-  auto at = [p](int32_t offset) { return static_cast<int32_t>(crypto::LoadLE32(p + offset)); };
+  auto at = [p](int32_t offset) { return static_cast<int32_t>(platform::GetU32(p + offset)); };
   const int32_t count = at(kCountOffset);
   if (count < 0 || count > (used - kHeaderSize) / kLengthSize) throw damaged();
   TDVEIntegerArray offsets(0, 10, 100);

@@ -3,20 +3,17 @@
 #include <utility>
 
 #include "engine/foundation/DVEExcept.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
 void DVEStoreRecordID(const TDVERecordID& id, uint8_t* bytes) {
-  const auto page = static_cast<uint32_t>(id.PageNo);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(page >> (8 * i));
-  bytes[4] = static_cast<uint8_t>(id.PageItemNo);
-  bytes[5] = static_cast<uint8_t>(id.PageItemNo >> 8);
+  platform::PutI32(bytes, id.PageNo);
+  platform::PutU16(bytes + 4, id.PageItemNo);
 }
 
 TDVERecordID DVELoadRecordID(const uint8_t* bytes) {
-  uint32_t page = 0;
-  for (int i = 3; i >= 0; --i) page = page << 8 | bytes[i];
-  return {static_cast<int32_t>(page), static_cast<uint16_t>(bytes[4] | bytes[5] << 8)};
+  return {platform::GetI32(bytes), platform::GetU16(bytes + 4)};
 }
 
 namespace {

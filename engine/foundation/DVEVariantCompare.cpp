@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariantConvert.h"
 #include "engine/foundation/DVEVariantHelpers.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Extended.h"
@@ -34,7 +35,7 @@ std::u16string WideText(const uint8_t* p, int32_t size) {
   std::u16string out;
   if (p == nullptr) return out;
   for (int32_t i = 0; i + 1 < size; i += 2) {
-    const char16_t u = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
+    const auto u = static_cast<char16_t>(platform::GetU16(p + i));
     if (u == 0) break;
     out.push_back(u);
   }

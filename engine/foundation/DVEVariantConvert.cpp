@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariantHelpers.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -76,7 +77,7 @@ class Source {
   std::u16string Wide() const {
     std::u16string out;
     for (int64_t i = 0; size_ < 0 || i + 1 < size_; i += 2) {
-      const char16_t u = static_cast<char16_t>(p_[i] | (p_[i + 1] << 8));
+      const auto u = static_cast<char16_t>(platform::GetU16(p_ + i));
       if (u == 0) break;
       out.push_back(u);
     }

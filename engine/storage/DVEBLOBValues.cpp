@@ -9,13 +9,11 @@
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetI32, platform::GetI64, platform::PutI32, platform::PutI64;
 
 namespace dve {
-
-using diskformat::GetI32;
-using diskformat::GetI64;
-using diskformat::PutI32;
-using diskformat::PutI64;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEBTree.h"
 #include "engine/storage/DVEBTreePage.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
@@ -233,9 +234,9 @@ void TDVEBTreePageController::SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath)
   FPage.SetEntryCount(0);
   std::vector<uint8_t> zeroKey(static_cast<size_t>(FPage.KeyPrefixSize()), 0);
   uint8_t reference[kNodeReferenceSize];
-  diskformat::PutI32(reference, left->PageNo());
+  platform::PutI32(reference, left->PageNo());
   FPage.InsertNodeEntry(sessionID, zeroKey.data(), reference, keyPath);
-  diskformat::PutI32(reference, right->PageNo());
+  platform::PutI32(reference, right->PageNo());
   FPage.InsertNodeEntry(sessionID, right->GetPKey(0), reference, keyPath);
 }
 
@@ -258,7 +259,7 @@ void TDVEBTreePageController::SplitPage(int32_t sessionID, TDVEKeyPath& keyPath)
   keyPath.DecLevel();
   TDVEBTree::PagePtr parent = tree.GetBTreePage(sessionID, keyPath.CurrentPageNo());
   uint8_t reference[kNodeReferenceSize];
-  diskformat::PutI32(reference, page->PageNo());
+  platform::PutI32(reference, page->PageNo());
   parent->InsertNodeEntry(sessionID, page->GetPKey(0), reference, keyPath);
   keyPath.IncLevel();
 }

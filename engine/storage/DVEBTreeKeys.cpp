@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Extended.h"
 
 namespace dve {
@@ -49,7 +50,7 @@ void WideText(const uint8_t* p, int32_t size, std::u16string& out) {
   out.clear();
   const int32_t chars = size / 2;
   for (int32_t i = 0; i < chars; ++i) {
-    const auto c = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    const auto c = static_cast<char16_t>(platform::GetU16(p + 2 * i));
     if (c == 0) break;
     out.push_back(c);
   }

@@ -6,6 +6,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEBTree.h"
 #include "engine/storage/DVEBTreeKeys.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
@@ -175,7 +176,7 @@ void TDVEBTreePage::UpdateKey(int32_t position, const uint8_t* key) {
 }
 
 int32_t TDVEBTreePage::ChildPageNoAt(int32_t position) const {
-  return diskformat::GetI32(GetPReference(position));
+  return platform::GetI32(GetPReference(position));
 }
 
 void DVERaiseInvalidIndexPage(int32_t pageNo) {

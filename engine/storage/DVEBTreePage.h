@@ -16,6 +16,7 @@
 #include "engine/storage/DVEBTreeFormat.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEPages.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
@@ -306,10 +307,10 @@ class TDVEBTreePage final : public TDVEPageController {
     return PageBuffer();
   }
   uint8_t* MutableEntry(int32_t position) { return MutableBuffer() + EntriesOffset() + position * EntrySize(); }
-  int32_t ReadInt32(int32_t offset) const { return diskformat::GetI32(PageBuffer() + offset); }
-  uint16_t ReadUInt16(int32_t offset) const { return diskformat::GetU16(PageBuffer() + offset); }
-  void WriteInt32(int32_t offset, int32_t value) { diskformat::PutI32(MutableBuffer() + offset, value); }
-  void WriteUInt16(int32_t offset, uint16_t value) { diskformat::PutU16(MutableBuffer() + offset, value); }
+  int32_t ReadInt32(int32_t offset) const { return platform::GetI32(PageBuffer() + offset); }
+  uint16_t ReadUInt16(int32_t offset) const { return platform::GetU16(PageBuffer() + offset); }
+  void WriteInt32(int32_t offset, int32_t value) { platform::PutI32(MutableBuffer() + offset, value); }
+  void WriteUInt16(int32_t offset, uint16_t value) { platform::PutU16(MutableBuffer() + offset, value); }
 
   TDVEBTree& FTree;
   TDVEBTreeLeafController FLeafController;

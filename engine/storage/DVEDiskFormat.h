@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rtl/ByteOrder.h"
+
 namespace dve {
 
 // The signature that starts a database header.
@@ -98,45 +100,15 @@ inline constexpr int32_t kSystemDirectoryPage = 3;
 // One system directory item: first page (signed 32-bit), file type (byte).
 inline constexpr int kSystemDirectoryItemSize = 5;
 
-// Little-endian field access on byte buffers.
-inline uint16_t GetU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+// Where page pageNo starts in a plain database file of the current format
+// with reservedSize bytes reserved before the pages (333 + R + pageNo *
+// pageSize), and where its data follows the page header.
+inline constexpr int64_t PageFileOffset(int32_t pageNo, int32_t pageSize, int64_t reservedSize = 0) {
+  return kDBHeaderSize + kFSMHeaderSize + kTLHeaderSize + kSFMHeaderSize + kLockedBytesCount + reservedSize +
+         static_cast<int64_t>(pageNo) * pageSize;
 }
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(GetU32(p));
-}
-inline int64_t GetI64(const uint8_t* p) {
-  return static_cast<int64_t>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
-}
-inline double GetDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutI32(uint8_t* p, int32_t v) {
-  PutU32(p, static_cast<uint32_t>(v));
-}
-inline void PutI64(uint8_t* p, int64_t v) {
-  PutU32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-  PutU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-}
-inline void PutDouble(uint8_t* p, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+inline constexpr int64_t PageDataFileOffset(int32_t pageNo, int32_t pageSize, int64_t reservedSize = 0) {
+  return PageFileOffset(pageNo, pageSize, reservedSize) + kPageHeaderSize;
 }
 
 }  // namespace diskformat
@@ -187,12 +159,12 @@ inline void TDVEDBHeader::Encode(uint8_t* out) const {
   using namespace diskformat;
   std::memset(out, 0, kDBHeaderSize);
   std::memcpy(out + kSignatureOffset, Signature.data(), 4);
-  PutDouble(out + kVersionOffset, Version);
-  PutU16(out + kPageSizeOffset, PageSize);
-  PutU16(out + kHeaderSizeOffset, HeaderSize);
-  PutU16(out + kExtentPageCountOffset, ExtentPageCount);
-  PutU32(out + kMaxSessionCountOffset, MaxSessionCount);
-  PutU32(out + kReservedSizeOffset, ReservedSize);
+  platform::PutF64(out + kVersionOffset, Version);
+  platform::PutU16(out + kPageSizeOffset, PageSize);
+  platform::PutU16(out + kHeaderSizeOffset, HeaderSize);
+  platform::PutU16(out + kExtentPageCountOffset, ExtentPageCount);
+  platform::PutU32(out + kMaxSessionCountOffset, MaxSessionCount);
+  platform::PutU32(out + kReservedSizeOffset, ReservedSize);
   std::memcpy(out + kCryptoHeaderOffset, CryptoHeader.data(), kCryptoHeaderSize);
   out[kFSMHeaderSizeOffset] = FSMHeaderSize;
   out[kTLHeaderSizeOffset] = TLHeaderSize;
@@ -204,12 +176,12 @@ inline TDVEDBHeader TDVEDBHeader::Decode(const uint8_t* in) {
   using namespace diskformat;
   TDVEDBHeader h;
   std::memcpy(h.Signature.data(), in + kSignatureOffset, 4);
-  h.Version = GetDouble(in + kVersionOffset);
-  h.PageSize = GetU16(in + kPageSizeOffset);
-  h.HeaderSize = GetU16(in + kHeaderSizeOffset);
-  h.ExtentPageCount = GetU16(in + kExtentPageCountOffset);
-  h.MaxSessionCount = GetU32(in + kMaxSessionCountOffset);
-  h.ReservedSize = GetU32(in + kReservedSizeOffset);
+  h.Version = platform::GetF64(in + kVersionOffset);
+  h.PageSize = platform::GetU16(in + kPageSizeOffset);
+  h.HeaderSize = platform::GetU16(in + kHeaderSizeOffset);
+  h.ExtentPageCount = platform::GetU16(in + kExtentPageCountOffset);
+  h.MaxSessionCount = platform::GetU32(in + kMaxSessionCountOffset);
+  h.ReservedSize = platform::GetU32(in + kReservedSizeOffset);
   std::memcpy(h.CryptoHeader.data(), in + kCryptoHeaderOffset, kCryptoHeaderSize);
   h.FSMHeaderSize = in[kFSMHeaderSizeOffset];
   h.TLHeaderSize = in[kTLHeaderSizeOffset];

@@ -14,16 +14,13 @@
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetI32, platform::GetI64, platform::GetU16, platform::PutI32, platform::PutI64, platform::PutU16;
 
 namespace dve {
 
 using namespace disktable;
-using diskformat::GetI32;
-using diskformat::GetI64;
-using diskformat::GetU16;
-using diskformat::PutI32;
-using diskformat::PutI64;
-using diskformat::PutU16;
 
 namespace {
 

@@ -15,7 +15,10 @@
 #include "engine/storage/DVEFreeSpaceManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
 #include "engine/storage/DVEPages.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+
+using platform::GetI32, platform::GetU32, platform::PutI32, platform::PutU32;
 
 namespace dve {
 

@@ -14,6 +14,7 @@
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -962,7 +963,7 @@ int64_t DVEReadDiskTableRecordCount(TDVEDiskPageManager& pageManager, const TDVE
   // The sequences part comes first; only its length matters here.
   uint8_t head[4];
   DVEReadBufferFromStream(head, 4, stream, 10218);
-  const int32_t sequences = diskformat::GetI32(head);
+  const int32_t sequences = platform::GetI32(head);
   TDVESequenceDefs defs;
   for (int32_t i = 0; i < sequences; ++i) defs.AddCreated()->LoadFromStream(stream);
   int64_t rows = 0;

@@ -11,6 +11,9 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace dve {
 

@@ -29,6 +29,7 @@
 
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEStorageStreamItems.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve::memimage {
 
@@ -72,26 +73,24 @@ struct THeader {
 
 // kHeaderSize bytes.
 inline void EncodeHeader(const THeader& h, uint8_t* out) {
-  using namespace streamitems;
   std::memcpy(out + kSignatureOffset, h.Signature, 4);
-  StoreF64(out + kVersionOffset, h.Version);
-  StoreU64(out + kRecordCountOffset, static_cast<uint64_t>(h.RecordCount));
-  StoreU64(out + kUncompressedSizeOffset, static_cast<uint64_t>(h.UncompressedSize));
-  StoreU64(out + kNumBlocksOffset, static_cast<uint64_t>(h.NumBlocks));
-  StoreU32(out + kStoredSizeOffset, static_cast<uint32_t>(h.StoredSize));
+  platform::PutF64(out + kVersionOffset, h.Version);
+  platform::PutU64(out + kRecordCountOffset, static_cast<uint64_t>(h.RecordCount));
+  platform::PutU64(out + kUncompressedSizeOffset, static_cast<uint64_t>(h.UncompressedSize));
+  platform::PutU64(out + kNumBlocksOffset, static_cast<uint64_t>(h.NumBlocks));
+  platform::PutU32(out + kStoredSizeOffset, static_cast<uint32_t>(h.StoredSize));
   out[kCompressionAlgorithmOffset] = h.CompressionAlgorithm;
   out[kCompressionModeOffset] = h.CompressionMode;
 }
 
 inline THeader DecodeHeader(const uint8_t* in) {
-  using namespace streamitems;
   THeader h;
   std::memcpy(h.Signature, in + kSignatureOffset, 4);
-  h.Version = LoadF64(in + kVersionOffset);
-  h.RecordCount = static_cast<int64_t>(LoadU64(in + kRecordCountOffset));
-  h.UncompressedSize = static_cast<int64_t>(LoadU64(in + kUncompressedSizeOffset));
-  h.NumBlocks = static_cast<int64_t>(LoadU64(in + kNumBlocksOffset));
-  h.StoredSize = static_cast<int32_t>(LoadU32(in + kStoredSizeOffset));
+  h.Version = platform::GetF64(in + kVersionOffset);
+  h.RecordCount = static_cast<int64_t>(platform::GetU64(in + kRecordCountOffset));
+  h.UncompressedSize = static_cast<int64_t>(platform::GetU64(in + kUncompressedSizeOffset));
+  h.NumBlocks = static_cast<int64_t>(platform::GetU64(in + kNumBlocksOffset));
+  h.StoredSize = static_cast<int32_t>(platform::GetU32(in + kStoredSizeOffset));
   h.CompressionAlgorithm = in[kCompressionAlgorithmOffset];
   h.CompressionMode = in[kCompressionModeOffset];
   return h;

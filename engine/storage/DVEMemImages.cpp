@@ -15,6 +15,9 @@
 #include "engine/storage/DVEMemImageFormat.h"
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "engine/storage/DVEStoredFunctions.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU64, platform::PutU64;
 
 namespace dve {
 
@@ -40,10 +43,10 @@ bool IsBLOBField(const TDVEFieldDef& f) {
 // A BLOB slot of a memory row: the handle in bytes 0-3, the marker after
 // the disk width; in an image all 8 bytes hold a position.
 int64_t LoadSlotPosition(const uint8_t* row, const TDVEFieldDef& f) {
-  return static_cast<int64_t>(LoadU64(row + f.MemoryOffset));
+  return static_cast<int64_t>(GetU64(row + f.MemoryOffset));
 }
 void StoreSlotPosition(uint8_t* row, const TDVEFieldDef& f, int64_t position) {
-  StoreU64(row + f.MemoryOffset, static_cast<uint64_t>(position));
+  PutU64(row + f.MemoryOffset, static_cast<uint64_t>(position));
 }
 
 }  // namespace
@@ -107,7 +110,7 @@ void TDVEMemoryTableData::WriteImageBody(TDVEStream& body) {
       const int64_t stored = block->size() - memimage::kBLOBBlockHeadSize;
       uint8_t head[memimage::kBLOBItemHeadSize];
       std::memcpy(head, block->data(), memimage::kBLOBBlockHeadSize);
-      StoreU64(head + memimage::kBLOBBlockHeadSize, static_cast<uint64_t>(stored));
+      PutU64(head + memimage::kBLOBBlockHeadSize, static_cast<uint64_t>(stored));
       DVEWriteBufferToStream(head, memimage::kBLOBItemHeadSize, body, 10198);
       WriteBytes(body, block->data() + memimage::kBLOBBlockHeadSize, stored, 10199);
     }
@@ -191,7 +194,7 @@ void TDVEMemoryTableData::ReadImageBody(TDVEStream& body) {
       DVESetStreamPosition(body, 10202, LoadSlotPosition(row.data(), f));
       uint8_t head[memimage::kBLOBItemHeadSize];
       DVEReadBufferFromStream(head, memimage::kBLOBItemHeadSize, body, 10203);
-      const auto stored = static_cast<int64_t>(LoadU64(head + memimage::kBLOBBlockHeadSize));
+      const auto stored = static_cast<int64_t>(GetU64(head + memimage::kBLOBBlockHeadSize));
       if (stored < 0 || stored > std::numeric_limits<int32_t>::max() - memimage::kBLOBBlockHeadSize)
         throw EDVEException(kInvalidBLOBItemCode, u"Error - invalid BLOB item, position = %d, size = %d",
                             {LoadSlotPosition(row.data(), f), stored});

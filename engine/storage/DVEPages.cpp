@@ -9,7 +9,10 @@
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEPageManager.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
+
+using platform::GetI32, platform::GetU16, platform::PutI32, platform::PutU16, platform::PutU32;
 
 namespace dve {
 

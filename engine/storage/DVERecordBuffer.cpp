@@ -6,6 +6,7 @@
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskFormat.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 
@@ -125,20 +126,20 @@ void SetRecordBufferFieldData(int32_t fieldNo, const TDVEFieldDefs& fieldDefs, c
 }
 
 bool IsBLOBModified(const uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  return diskformat::GetU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset) == blobslot::kModified;
+  return platform::GetU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset) == blobslot::kModified;
 }
 
 void SetBLOBModified(bool modified, uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  diskformat::PutU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset,
-                     modified ? blobslot::kModified : blobslot::kNotModified);
+  platform::PutU16(recordBuffer + fieldDef.MemoryOffset + blobslot::kMarkerOffset,
+                   modified ? blobslot::kModified : blobslot::kNotModified);
 }
 
 uint32_t DVEGetBLOBHandle(const uint8_t* recordBuffer, const TDVEFieldDef& fieldDef) {
-  return diskformat::GetU32(recordBuffer + fieldDef.MemoryOffset);
+  return platform::GetU32(recordBuffer + fieldDef.MemoryOffset);
 }
 
 void DVESetBLOBHandle(uint8_t* recordBuffer, const TDVEFieldDef& fieldDef, uint32_t handle) {
-  diskformat::PutU32(recordBuffer + fieldDef.MemoryOffset, handle);
+  platform::PutU32(recordBuffer + fieldDef.MemoryOffset, handle);
 }
 
 // ---- TDVEBLOBValueTable ----

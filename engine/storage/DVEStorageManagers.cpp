@@ -12,6 +12,7 @@
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
 
@@ -73,15 +74,10 @@ void TDVEBaseFieldManager::ApplyAutoIncValuesToRecordBuffer(TDVEBaseSession& ses
     if (DVEIsFieldNull(recordBuffer, i)) {
       v = FSequenceManager->GetNextVal(session, f.SequenceDefObjectId);
     } else {
-      uint8_t bytes[8] = {};
-      std::memcpy(bytes, field, width);
-      uint64_t u = 0;
-      for (int b = 7; b >= 0; --b) u = (u << 8) | bytes[b];
-      v = static_cast<int64_t>(u);
+      v = static_cast<int64_t>(platform::GetUN(field, static_cast<int>(width)));
       FSequenceManager->GetNextVal(session, f.SequenceDefObjectId, v);
     }
-    const auto u = static_cast<uint64_t>(v);
-    for (size_t b = 0; b < width; ++b) field[b] = static_cast<uint8_t>(u >> (8 * b));
+    platform::PutUN(field, static_cast<int>(width), static_cast<uint64_t>(v));
     DVESetFieldNull(recordBuffer, i, false);
   }
 }

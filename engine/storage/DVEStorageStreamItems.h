@@ -11,60 +11,31 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve::streamitems {
-
-inline void StoreU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void StoreU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t LoadU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t LoadU32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-inline uint64_t LoadU64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-inline void StoreF64(uint8_t* p, double v) {
-  StoreU64(p, std::bit_cast<uint64_t>(v));
-}
-inline double LoadF64(const uint8_t* p) {
-  return std::bit_cast<double>(LoadU64(p));
-}
 
 inline void WriteU8(platform::TStream& s, uint8_t v, int32_t code) {
   DVEWriteBufferToStream(&v, 1, s, code);
 }
 inline void WriteU16(platform::TStream& s, uint16_t v, int32_t code) {
   uint8_t b[2];
-  StoreU16(b, v);
+  platform::PutU16(b, v);
   DVEWriteBufferToStream(b, 2, s, code);
 }
 inline void WriteI32(platform::TStream& s, int32_t v, int32_t code) {
   uint8_t b[4];
-  StoreU32(b, static_cast<uint32_t>(v));
+  platform::PutU32(b, static_cast<uint32_t>(v));
   DVEWriteBufferToStream(b, 4, s, code);
 }
 inline void WriteI64(platform::TStream& s, int64_t v, int32_t code) {
   uint8_t b[8];
-  StoreU64(b, static_cast<uint64_t>(v));
+  platform::PutU64(b, static_cast<uint64_t>(v));
   DVEWriteBufferToStream(b, 8, s, code);
 }
 inline void WriteF64(platform::TStream& s, double v, int32_t code) {
   uint8_t b[8];
-  StoreF64(b, v);
+  platform::PutF64(b, v);
   DVEWriteBufferToStream(b, 8, s, code);
 }
 
@@ -76,22 +47,22 @@ inline uint8_t ReadU8(platform::TStream& s, int32_t code) {
 inline uint16_t ReadU16(platform::TStream& s, int32_t code) {
   uint8_t b[2];
   DVEReadBufferFromStream(b, 2, s, code);
-  return LoadU16(b);
+  return platform::GetU16(b);
 }
 inline int32_t ReadI32(platform::TStream& s, int32_t code) {
   uint8_t b[4];
   DVEReadBufferFromStream(b, 4, s, code);
-  return static_cast<int32_t>(LoadU32(b));
+  return static_cast<int32_t>(platform::GetU32(b));
 }
 inline int64_t ReadI64(platform::TStream& s, int32_t code) {
   uint8_t b[8];
   DVEReadBufferFromStream(b, 8, s, code);
-  return static_cast<int64_t>(LoadU64(b));
+  return static_cast<int64_t>(platform::GetU64(b));
 }
 inline double ReadF64(platform::TStream& s, int32_t code) {
   uint8_t b[8];
   DVEReadBufferFromStream(b, 8, s, code);
-  return LoadF64(b);
+  return platform::GetF64(b);
 }
 
 // Byte runs of any length, moved in pieces a single transfer can carry.

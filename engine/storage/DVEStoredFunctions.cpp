@@ -10,7 +10,10 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+
+using platform::GetF64, platform::GetI32, platform::GetU32, platform::PutF64, platform::PutI32, platform::PutU32;
 
 namespace dve {
 
@@ -38,14 +41,14 @@ uint32_t NameCRC(std::u16string_view name) {
 }
 
 void EncodeFunctionHeader(const TDVEStoredFunctionHeader& h, uint8_t* out) {
-  PutDouble(out + kCreationDateOffset, h.CreationDate);
-  PutDouble(out + kLastModificationDateOffset, h.LastModificationDate);
+  PutF64(out + kCreationDateOffset, h.CreationDate);
+  PutF64(out + kLastModificationDateOffset, h.LastModificationDate);
   PutU32(out + kNameCRCOffset, h.NameCRC);
   PutU32(out + kSQLCRCOffset, h.SQLCRC);
 }
 
 TDVEStoredFunctionHeader DecodeFunctionHeader(const uint8_t* in) {
-  return TDVEStoredFunctionHeader{GetDouble(in + kCreationDateOffset), GetDouble(in + kLastModificationDateOffset),
+  return TDVEStoredFunctionHeader{GetF64(in + kCreationDateOffset), GetF64(in + kLastModificationDateOffset),
                                   GetU32(in + kNameCRCOffset), GetU32(in + kSQLCRCOffset)};
 }
 

@@ -5,6 +5,9 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetI32, platform::PutI32;
 
 namespace dve {
 

@@ -13,6 +13,7 @@
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -218,7 +219,7 @@ void TDVETableData::SaveSequencesToStream(TDVEStream& stream) {
       sequenceIds.push_back(f.SequenceDefObjectId);
   }
   uint8_t count[4];
-  diskformat::PutI32(count, autoIncFields);
+  platform::PutI32(count, autoIncFields);
   DVEWriteBufferToStream(count, 4, stream, 10205);
   for (int32_t id : sequenceIds) FSequenceManager->GetSequenceDef(id)->SaveToStream(stream);
 }
@@ -228,7 +229,7 @@ void TDVETableData::LoadSequencesFromStream(TDVEStream& stream) {
   defs.Clear();
   uint8_t b[4];
   DVEReadBufferFromStream(b, 4, stream, 10218);
-  const int32_t count = diskformat::GetI32(b);
+  const int32_t count = platform::GetI32(b);
   // Definitions are made as they are read: a count larger than the stream
   // ends in the short-read error of the first missing item.
   for (int32_t i = 0; i < count; ++i) defs.AddCreated()->LoadFromStream(stream);

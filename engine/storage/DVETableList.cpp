@@ -12,20 +12,14 @@
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+
+using platform::GetF64, platform::GetI32, platform::GetU32, platform::PutF64, platform::PutI32, platform::PutU32;
 
 namespace dve {
 
 namespace {
-
-using diskformat::GetDouble;
-using diskformat::GetI32;
-using diskformat::GetU16;
-using diskformat::GetU32;
-using diskformat::PutDouble;
-using diskformat::PutI32;
-using diskformat::PutU16;
-using diskformat::PutU32;
 
 // The view list failed to read; the list is not written over with it.
 constexpr int32_t kViewsLoadError = 11959;
@@ -45,7 +39,7 @@ void TDVETableListItem::Encode(uint8_t* out) const {
   PutU32(out + kTableNameCRCOffset, TableNameCRC);
   PutI32(out + kTableIDOffset, TableID);
   DVEStoreRecordID(TableStateAddress, out + kTableStateAddressOffset);
-  PutDouble(out + kCreationDateOffset, CreationDate);
+  PutF64(out + kCreationDateOffset, CreationDate);
   PutI32(out + kMetaDataFilePageNoOffset, MetaDataFilePageNo);
   PutI32(out + kMostUpdatedDataFilePageNoOffset, MostUpdatedDataFilePageNo);
   PutI32(out + kLockFilePageNoOffset, LockFilePageNo);
@@ -57,7 +51,7 @@ TDVETableListItem TDVETableListItem::Decode(const uint8_t* in) {
   item.TableNameCRC = GetU32(in + kTableNameCRCOffset);
   item.TableID = GetI32(in + kTableIDOffset);
   item.TableStateAddress = DVELoadRecordID(in + kTableStateAddressOffset);
-  item.CreationDate = GetDouble(in + kCreationDateOffset);
+  item.CreationDate = GetF64(in + kCreationDateOffset);
   item.MetaDataFilePageNo = GetI32(in + kMetaDataFilePageNoOffset);
   item.MostUpdatedDataFilePageNo = GetI32(in + kMostUpdatedDataFilePageNoOffset);
   item.LockFilePageNo = GetI32(in + kLockFilePageNoOffset);

@@ -7,12 +7,13 @@
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace dve {
 
 using namespace lockfile;
-using diskformat::GetU32;
-using diskformat::PutU32;
 
 namespace {
 

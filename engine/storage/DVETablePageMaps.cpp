@@ -9,16 +9,15 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEPageManager.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/Streams.h"
+
+using platform::GetI32, platform::GetU16, platform::PutI32, platform::PutU16;
 
 namespace dve {
 
 using namespace disktable;
-using diskformat::GetI32;
-using diskformat::GetU16;
-using diskformat::PutI32;
-using diskformat::PutU16;
 
 namespace {
 

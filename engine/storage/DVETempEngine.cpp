@@ -16,7 +16,10 @@
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+
+using platform::GetU32, platform::GetU64, platform::PutU32, platform::PutU64;
 
 namespace dve {
 
@@ -195,17 +198,17 @@ std::unique_ptr<TDVEStream> TDVETemporaryTableData::InternalCreateBlobStream(TDV
   const uint8_t* row = cursor.CurrentRecordBuffer;
   if (toInsert || openMode == bomWrite || !row || DVEIsFieldNull(row, fieldNo))
     return std::make_unique<TDVEBLOBValueStream>(descriptor, nullptr, 0, true, fieldNo, openMode);
-  const auto position = static_cast<int64_t>(LoadU64(row + f.MemoryOffset));
+  const auto position = static_cast<int64_t>(GetU64(row + f.MemoryOffset));
   DVESetStreamPosition(*FBLOBFile, 10141, position);
   uint8_t head[kBLOBHeadSize];
   DVEReadBufferFromStream(head, kBLOBHeadSize, *FBLOBFile, 10142);
-  const auto stored = static_cast<int64_t>(LoadU64(head + kBLOBHeadStoredSizeOffset));
+  const auto stored = static_cast<int64_t>(GetU64(head + kBLOBHeadStoredSizeOffset));
   if (stored < 0) throw EDVEException(kInvalidBLOBHeadCode, u"Error - invalid BLOB value at position %d", {position});
   CheckBytesLeft(*FBLOBFile, stored, 10142);
   TDVEMemoryBlock bytes(std::max<int64_t>(stored, 1));
   ReadBytes(*FBLOBFile, bytes.data(), stored, 10142);
-  descriptor.NumBlocks = static_cast<int32_t>(LoadU32(head + blobvalue::kNumBlocksOffset));
-  descriptor.UncompressedSize = static_cast<int64_t>(LoadU64(head + blobvalue::kUncompressedSizeOffset));
+  descriptor.NumBlocks = static_cast<int32_t>(GetU32(head + blobvalue::kNumBlocksOffset));
+  descriptor.UncompressedSize = static_cast<int64_t>(GetU64(head + blobvalue::kUncompressedSizeOffset));
   descriptor.StartPosition = 0;
   return std::make_unique<TDVEBLOBValueStream>(descriptor, bytes.data(), stored, false, fieldNo, openMode);
 }
@@ -227,15 +230,15 @@ void TDVETemporaryTableData::WriteBLOBFieldToRecordBuffer(TDVECursor& cursor, in
   TDVEStream& bytes = value->BaseStream();
   const int64_t stored = bytes.Size();
   uint8_t head[kBLOBHeadSize];
-  StoreU32(head + blobvalue::kNumBlocksOffset, static_cast<uint32_t>(static_cast<int32_t>(d.NumBlocks)));
-  StoreU64(head + blobvalue::kUncompressedSizeOffset, static_cast<uint64_t>(value->Size()));
-  StoreU64(head + kBLOBHeadStoredSizeOffset, static_cast<uint64_t>(stored));
+  PutU32(head + blobvalue::kNumBlocksOffset, static_cast<uint32_t>(static_cast<int32_t>(d.NumBlocks)));
+  PutU64(head + blobvalue::kUncompressedSizeOffset, static_cast<uint64_t>(value->Size()));
+  PutU64(head + kBLOBHeadStoredSizeOffset, static_cast<uint64_t>(stored));
   const int64_t end = FBLOBFile->Size();
   DVESetStreamPosition(*FBLOBFile, 10422, end);
   DVEWriteBufferToStream(head, kBLOBHeadSize, *FBLOBFile, 10145);
   bytes.SetPosition(0);
   CopyBytes(bytes, *FBLOBFile, stored, kReadValueBytesCode, 10145);
-  StoreU64(row + f.MemoryOffset, static_cast<uint64_t>(end));
+  PutU64(row + f.MemoryOffset, static_cast<uint64_t>(end));
   DVESetFieldNull(row, fieldNo, false);
 }
 

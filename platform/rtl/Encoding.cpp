@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include "platform/rtl/ByteOrder.h"
 
 namespace platform {
 namespace {
@@ -197,15 +198,12 @@ std::string UpperCaseAnsi(std::string_view text) {
 }
 
 void StoreUtf16LE(std::u16string_view text, uint8_t* out) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    out[2 * i] = static_cast<uint8_t>(text[i]);
-    out[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-  }
+  for (size_t i = 0; i < text.size(); ++i) PutU16(out + 2 * i, text[i]);
 }
 
 std::u16string LoadUtf16LE(const uint8_t* bytes, size_t units) {
   std::u16string out(units, u'\0');
-  for (size_t i = 0; i < units; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < units; ++i) out[i] = static_cast<char16_t>(GetU16(bytes + 2 * i));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include "platform/rtl/ByteOrder.h"
 
 namespace platform {
 
@@ -34,16 +35,13 @@ void ExtendedToBytes(long double value, uint8_t out[kExtendedSize]) {
       exponent = 0;
     }
   }
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(significand >> (8 * i));
-  const unsigned top = static_cast<unsigned>(exponent) | (negative ? 0x8000u : 0u);
-  out[8] = static_cast<uint8_t>(top);
-  out[9] = static_cast<uint8_t>(top >> 8);
+  PutU64(out, significand);
+  PutU16(out + 8, static_cast<uint16_t>(static_cast<unsigned>(exponent) | (negative ? 0x8000u : 0u)));
 }
 
 long double ExtendedFromBytes(const uint8_t in[kExtendedSize]) {
-  uint64_t significand = 0;
-  for (int i = 0; i < 8; ++i) significand |= static_cast<uint64_t>(in[i]) << (8 * i);
-  const unsigned top = static_cast<unsigned>(in[8]) | (static_cast<unsigned>(in[9]) << 8);
+  uint64_t significand = GetU64(in);
+  const unsigned top = GetU16(in + 8);
   const bool negative = (top & 0x8000u) != 0;
   const int exponent = static_cast<int>(top & 0x7FFFu);
   long double v;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32BE, platform::PutU32BE;
 
 namespace crypto {
 namespace {
@@ -67,17 +69,17 @@ void BlowfishSetupKey(BlowfishKey& key, const uint8_t* keyBytes, size_t size) {
 }
 
 void BlowfishEncryptBlock(const BlowfishKey& key, const uint8_t* in, uint8_t* out) {
-  uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
+  uint32_t l = GetU32BE(in), r = GetU32BE(in + 4);
   Encrypt(key, l, r);
-  StoreBE32(out, l);
-  StoreBE32(out + 4, r);
+  PutU32BE(out, l);
+  PutU32BE(out + 4, r);
 }
 
 void BlowfishDecryptBlock(const BlowfishKey& key, const uint8_t* in, uint8_t* out) {
-  uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
+  uint32_t l = GetU32BE(in), r = GetU32BE(in + 4);
   Decrypt(key, l, r);
-  StoreBE32(out, l);
-  StoreBE32(out + 4, r);
+  PutU32BE(out, l);
+  PutU32BE(out + 4, r);
 }
 
 }  // namespace crypto

@@ -2,8 +2,11 @@
 
 #include <array>
 
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32BE, platform::PutU32BE;
 
 namespace crypto {
 namespace {
@@ -101,7 +104,7 @@ inline uint32_t F(uint32_t r, const uint8_t* groups) {
 }  // namespace
 
 void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt) {
-  uint64_t k = uint64_t{LoadBE32(keyBytes8)} << 32 | LoadBE32(keyBytes8 + 4);
+  uint64_t k = uint64_t{GetU32BE(keyBytes8)} << 32 | GetU32BE(keyBytes8 + 4);
   const uint64_t cd = Permute(k, 64, kPC1);
   uint32_t c = static_cast<uint32_t>(cd >> 28) & 0xFFFFFFF, d = static_cast<uint32_t>(cd) & 0xFFFFFFF;
   auto* groups = reinterpret_cast<uint8_t*>(key.K);
@@ -118,7 +121,7 @@ void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt) {
 }
 
 void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out) {
-  const uint64_t block = uint64_t{LoadBE32(in)} << 32 | LoadBE32(in + 4);
+  const uint64_t block = uint64_t{GetU32BE(in)} << 32 | GetU32BE(in + 4);
   const uint64_t ip = ApplyByteTables(kIPTable, block);
   uint32_t l = static_cast<uint32_t>(ip >> 32), r = static_cast<uint32_t>(ip);
   const auto* groups = reinterpret_cast<const uint8_t*>(key.K);
@@ -128,8 +131,8 @@ void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out) {
     r = t;
   }
   const uint64_t fp = ApplyByteTables(kFPTable, uint64_t{r} << 32 | l);
-  StoreBE32(out, static_cast<uint32_t>(fp >> 32));
-  StoreBE32(out + 4, static_cast<uint32_t>(fp));
+  PutU32BE(out, static_cast<uint32_t>(fp >> 32));
+  PutU32BE(out + 4, static_cast<uint32_t>(fp));
 }
 
 }  // namespace crypto

@@ -2,7 +2,10 @@
 
 #include <array>
 
-#include "engine/foundation/crypto/ByteOrder.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace crypto {
 namespace {
@@ -72,7 +75,7 @@ int RijndaelSetupKey(RijndaelKey& key, const uint8_t* keyBytes, size_t size) {
   const int nk = static_cast<int>(size / 4);
   const int rounds = nk + 6;
   const int total = 4 * (rounds + 1);
-  for (int i = 0; i < nk; ++i) key.E[i] = LoadLE32(keyBytes + 4 * i);
+  for (int i = 0; i < nk; ++i) key.E[i] = GetU32(keyBytes + 4 * i);
   uint8_t rcon = 1;
   for (int i = nk; i < total; ++i) {
     uint32_t temp = key.E[i - 1];
@@ -106,8 +109,8 @@ void RijndaelSetupDecryptKey(RijndaelKey& key, int rounds) {
 
 void RijndaelEncryptBlock(const RijndaelKey& key, int rounds, const uint8_t* in, uint8_t* out) {
   const uint32_t* k = key.E;
-  uint32_t s0 = LoadLE32(in) ^ k[0], s1 = LoadLE32(in + 4) ^ k[1];
-  uint32_t s2 = LoadLE32(in + 8) ^ k[2], s3 = LoadLE32(in + 12) ^ k[3];
+  uint32_t s0 = GetU32(in) ^ k[0], s1 = GetU32(in + 4) ^ k[1];
+  uint32_t s2 = GetU32(in + 8) ^ k[2], s3 = GetU32(in + 12) ^ k[3];
   for (int r = 1; r < rounds; ++r) {
     k += 4;
     const uint32_t t0 =
@@ -128,16 +131,16 @@ void RijndaelEncryptBlock(const RijndaelKey& key, int rounds, const uint8_t* in,
   };
   const uint32_t o0 = last(s0, s1, s2, s3, k[0]), o1 = last(s1, s2, s3, s0, k[1]);
   const uint32_t o2 = last(s2, s3, s0, s1, k[2]), o3 = last(s3, s0, s1, s2, k[3]);
-  StoreLE32(out, o0);
-  StoreLE32(out + 4, o1);
-  StoreLE32(out + 8, o2);
-  StoreLE32(out + 12, o3);
+  PutU32(out, o0);
+  PutU32(out + 4, o1);
+  PutU32(out + 8, o2);
+  PutU32(out + 12, o3);
 }
 
 void RijndaelDecryptBlock(const RijndaelKey& key, int rounds, const uint8_t* in, uint8_t* out) {
   const uint32_t* k = key.D;
-  uint32_t s0 = LoadLE32(in) ^ k[0], s1 = LoadLE32(in + 4) ^ k[1];
-  uint32_t s2 = LoadLE32(in + 8) ^ k[2], s3 = LoadLE32(in + 12) ^ k[3];
+  uint32_t s0 = GetU32(in) ^ k[0], s1 = GetU32(in + 4) ^ k[1];
+  uint32_t s2 = GetU32(in + 8) ^ k[2], s3 = GetU32(in + 12) ^ k[3];
   for (int r = 1; r < rounds; ++r) {
     k += 4;
     const uint32_t t0 =
@@ -158,10 +161,10 @@ void RijndaelDecryptBlock(const RijndaelKey& key, int rounds, const uint8_t* in,
   };
   const uint32_t o0 = last(s0, s3, s2, s1, k[0]), o1 = last(s1, s0, s3, s2, k[1]);
   const uint32_t o2 = last(s2, s1, s0, s3, k[2]), o3 = last(s3, s2, s1, s0, k[3]);
-  StoreLE32(out, o0);
-  StoreLE32(out + 4, o1);
-  StoreLE32(out + 8, o2);
-  StoreLE32(out + 12, o3);
+  PutU32(out, o0);
+  PutU32(out + 4, o1);
+  PutU32(out + 8, o2);
+  PutU32(out + 12, o3);
 }
 
 }  // namespace crypto

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace crypto {
 namespace {
@@ -57,7 +60,7 @@ inline void Round(int round, const uint32_t* x, uint32_t (&l)[4], uint32_t (&r)[
 }
 
 void LoadBlock(const uint8_t* block, uint32_t (&x)[16]) {
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = GetU32(block + 4 * i);
 }
 
 }  // namespace
@@ -103,8 +106,8 @@ size_t MD4FamilyFinalBlocks(const uint8_t* tail, size_t tailSize, uint64_t bitCo
   out[tailSize] = paddingByte;
   const size_t blocks = tailSize + 1 + 8 > kMD4FamilyBlockSize ? 2 : 1;
   uint8_t* length = out + blocks * kMD4FamilyBlockSize - 8;
-  StoreLE32(length, static_cast<uint32_t>(bitCount));
-  StoreLE32(length + 4, static_cast<uint32_t>(bitCount >> 32));
+  PutU32(length, static_cast<uint32_t>(bitCount));
+  PutU32(length + 4, static_cast<uint32_t>(bitCount >> 32));
   return blocks * kMD4FamilyBlockSize;
 }
 
@@ -120,7 +123,7 @@ void WholeDigest(const uint32_t (&init)[N], const void* data, size_t size, uint8
   uint8_t last[2 * kMD4FamilyBlockSize];
   const size_t lastSize = MD4FamilyFinalBlocks(p, n, uint64_t{size} * 8, 0x80, last);
   for (size_t off = 0; off < lastSize; off += kMD4FamilyBlockSize) Compress(state, last + off);
-  for (size_t i = 0; i < N; ++i) StoreLE32(digest + 4 * i, state[i]);
+  for (size_t i = 0; i < N; ++i) PutU32(digest + 4 * i, state[i]);
   SecureZero(last, sizeof last);
   SecureZero(state, sizeof state);
 }

@@ -9,8 +9,11 @@
 
 #include <array>
 
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace crypto {
 namespace {
@@ -129,17 +132,17 @@ inline void LastRound(const uint8_t (&box)[256], uint32_t s[4], const uint32_t k
 void Crypt(const uint32_t (&keys)[9][4], const uint32_t (&tab)[4][256], const uint8_t (&box)[256], const uint8_t* in,
            uint8_t* out) {
   uint32_t s[4];
-  for (int i = 0; i < 4; ++i) s[i] = LoadLE32(in + 4 * i) ^ keys[0][i];
+  for (int i = 0; i < 4; ++i) s[i] = GetU32(in + 4 * i) ^ keys[0][i];
   for (int r = 1; r < 8; ++r) Round(tab, s, keys[r]);
   LastRound(box, s, keys[8]);
-  for (int i = 0; i < 4; ++i) StoreLE32(out + 4 * i, s[i]);
+  for (int i = 0; i < 4; ++i) PutU32(out + 4 * i, s[i]);
 }
 
 }  // namespace
 
 void SquareSetupKey(SquareKey& key, const uint8_t* keyBytes16) {
   uint32_t k[9][4];  // k^0 .. k^8, rows as little-endian words
-  for (int i = 0; i < 4; ++i) k[0][i] = LoadLE32(keyBytes16 + 4 * i);
+  for (int i = 0; i < 4; ++i) k[0][i] = GetU32(keyBytes16 + 4 * i);
   uint8_t constant = 1;
   for (int t = 1; t <= 8; ++t) {
     // Row 0 takes row 3 rotated one byte to the left and the round

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "engine/foundation/crypto/ByteOrder.h"
 #include "engine/foundation/crypto/SecureMemory.h"
+#include "engine/foundation/crypto/WordOps.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU32, platform::PutU32;
 
 namespace crypto {
 namespace {
@@ -95,8 +98,8 @@ void TwofishSetupKey(TwofishKey& key, const uint8_t* keyBytes, size_t size) {
 
   uint32_t even[4], odd[4], sbox[4];
   for (int i = 0; i < k; ++i) {
-    even[i] = LoadLE32(m + 8 * i);
-    odd[i] = LoadLE32(m + 8 * i + 4);
+    even[i] = GetU32(m + 8 * i);
+    odd[i] = GetU32(m + 8 * i + 4);
     uint32_t s = 0;
     for (int row = 0; row < 4; ++row) {
       uint8_t v = 0;
@@ -123,8 +126,8 @@ void TwofishSetupKey(TwofishKey& key, const uint8_t* keyBytes, size_t size) {
 }
 
 void TwofishEncryptBlock(const TwofishKey& key, const uint8_t* in, uint8_t* out) {
-  uint32_t r0 = LoadLE32(in) ^ key.K[0], r1 = LoadLE32(in + 4) ^ key.K[1];
-  uint32_t r2 = LoadLE32(in + 8) ^ key.K[2], r3 = LoadLE32(in + 12) ^ key.K[3];
+  uint32_t r0 = GetU32(in) ^ key.K[0], r1 = GetU32(in + 4) ^ key.K[1];
+  uint32_t r2 = GetU32(in + 8) ^ key.K[2], r3 = GetU32(in + 12) ^ key.K[3];
   for (int r = 0; r < 16; r += 2) {
     uint32_t t0 = G(key, r0), t1 = G(key, Rotl32(r1, 8));
     r2 = Rotr32(r2 ^ (t0 + t1 + key.K[2 * r + 8]), 1);
@@ -134,15 +137,15 @@ void TwofishEncryptBlock(const TwofishKey& key, const uint8_t* in, uint8_t* out)
     r0 = Rotr32(r0 ^ (t0 + t1 + key.K[2 * r + 10]), 1);
     r1 = Rotl32(r1, 1) ^ (t0 + 2 * t1 + key.K[2 * r + 11]);
   }
-  StoreLE32(out, r2 ^ key.K[4]);
-  StoreLE32(out + 4, r3 ^ key.K[5]);
-  StoreLE32(out + 8, r0 ^ key.K[6]);
-  StoreLE32(out + 12, r1 ^ key.K[7]);
+  PutU32(out, r2 ^ key.K[4]);
+  PutU32(out + 4, r3 ^ key.K[5]);
+  PutU32(out + 8, r0 ^ key.K[6]);
+  PutU32(out + 12, r1 ^ key.K[7]);
 }
 
 void TwofishDecryptBlock(const TwofishKey& key, const uint8_t* in, uint8_t* out) {
-  uint32_t r2 = LoadLE32(in) ^ key.K[4], r3 = LoadLE32(in + 4) ^ key.K[5];
-  uint32_t r0 = LoadLE32(in + 8) ^ key.K[6], r1 = LoadLE32(in + 12) ^ key.K[7];
+  uint32_t r2 = GetU32(in) ^ key.K[4], r3 = GetU32(in + 4) ^ key.K[5];
+  uint32_t r0 = GetU32(in + 8) ^ key.K[6], r1 = GetU32(in + 12) ^ key.K[7];
   for (int r = 14; r >= 0; r -= 2) {
     uint32_t t0 = G(key, r2), t1 = G(key, Rotl32(r3, 8));
     r0 = Rotl32(r0, 1) ^ (t0 + t1 + key.K[2 * r + 10]);
@@ -152,10 +155,10 @@ void TwofishDecryptBlock(const TwofishKey& key, const uint8_t* in, uint8_t* out)
     r2 = Rotl32(r2, 1) ^ (t0 + t1 + key.K[2 * r + 8]);
     r3 = Rotr32(r3 ^ (t0 + 2 * t1 + key.K[2 * r + 9]), 1);
   }
-  StoreLE32(out, r0 ^ key.K[0]);
-  StoreLE32(out + 4, r1 ^ key.K[1]);
-  StoreLE32(out + 8, r2 ^ key.K[2]);
-  StoreLE32(out + 12, r3 ^ key.K[3]);
+  PutU32(out, r0 ^ key.K[0]);
+  PutU32(out + 4, r1 ^ key.K[1]);
+  PutU32(out + 8, r2 ^ key.K[2]);
+  PutU32(out + 12, r3 ^ key.K[3]);
 }
 
 }  // namespace crypto

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVECompressedBlocks.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -33,11 +34,6 @@ TDVECryptoInfo Key(uint8_t first) {
 
 Bytes BlockBytes(const TDVEMemoryBlock& b, int32_t size) {
   return Bytes(b.data(), b.data() + size);
-}
-
-uint32_t Int32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 Bytes StreamBytes(TDVEMemoryStream& s) {
@@ -74,7 +70,7 @@ TEST(PackedBuffer, EveryCombinationRoundTripsWithItsLayout) {
   // wrong key leaves the packed buffer as it was.
   ASSERT_EQ(CompressAndEncryptBuffer(key, acaNone, 0, outSize, out, 5000, data.data()), TDVEPackResult::Packed);
   EXPECT_EQ(outSize, 5004);
-  EXPECT_EQ(Int32At(out.data()), DVECalcBufferCRC32(0, data.data(), 5000));
+  EXPECT_EQ(platform::GetU32(out.data()), DVECalcBufferCRC32(0, data.data(), 5000));
   EXPECT_NE(Bytes(out.data() + 4, out.data() + 5004), data);
   const Bytes sealed = BlockBytes(out, outSize);
   size = outSize;
@@ -98,8 +94,8 @@ TEST(PackedBuffer, EveryCombinationRoundTripsWithItsLayout) {
     TDVEMemoryBlock copy(outSize - 4);
     std::memcpy(copy.data(), out.data() + 4, static_cast<size_t>(outSize - 4));
     DVEDecryptBuffer(key, copy.data(), outSize - 4);
-    EXPECT_EQ(Int32At(out.data()), DVECalcBufferCRC32(0, copy.data(), outSize - 4));
-    EXPECT_EQ(Int32At(copy.data()), 5000u);
+    EXPECT_EQ(platform::GetU32(out.data()), DVECalcBufferCRC32(0, copy.data(), outSize - 4));
+    EXPECT_EQ(platform::GetU32(copy.data()), 5000u);
     size = outSize;
     ASSERT_TRUE(DecryptAndDecompressBuffer(key, alg, 3, size, out)) << int(alg);
     EXPECT_EQ(BlockBytes(out, size), data);
@@ -202,8 +198,8 @@ TEST(BackupBlockStream, EverySettingRoundTripsInBlocks) {
       int64_t at = 0;
       for (uint32_t expected : {1000u, 1000u, 500u}) {
         ASSERT_LE(at + 8, static_cast<int64_t>(stored.size()));
-        EXPECT_EQ(Int32At(stored.data() + at + 4), expected);
-        at += 8 + Int32At(stored.data() + at);
+        EXPECT_EQ(platform::GetU32(stored.data() + at + 4), expected);
+        at += 8 + platform::GetU32(stored.data() + at);
       }
       EXPECT_EQ(at, static_cast<int64_t>(stored.size()));
     } else {

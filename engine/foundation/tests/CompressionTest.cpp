@@ -15,6 +15,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -147,7 +148,7 @@ TEST(CompressBuffer, PPMRoundTripsAtEveryModeWithItsHeaderWord) {
   for (uint8_t mode = 1; mode <= 9; ++mode) {
     Bytes packed;
     ASSERT_TRUE(Pack(acaPPM, mode, in, packed)) << int(mode);
-    const uint32_t header = packed[0] | (packed[1] << 8) | (packed[2] << 16) | (static_cast<uint32_t>(packed[3]) << 24);
+    const uint32_t header = platform::GetU32(packed.data());
     EXPECT_EQ(header, ppm::MakeHeader(kDVEPPMOrderByMode[mode], kDVEPPMMemoryByMode[mode])) << int(mode);
     EXPECT_LT(packed.size(), in.size() / 4);
     Bytes back;

@@ -18,6 +18,7 @@
 #include "engine/storage/DVESystemDirectory.h"
 #include "engine/storage/DVETableList.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace dve {
@@ -347,7 +348,7 @@ TEST(TableList, NamesThatDoNotMatchTheTableCountAreRefused) {
     // The stored names give way to a list of one name.
     TDVEMemoryStream& s = *l.list->File().DataStream();
     std::vector<uint8_t> stored(s.Buffer(), s.Buffer() + s.Size());
-    const uint32_t namesSize = stored[0] | stored[1] << 8 | stored[2] << 16 | uint32_t{stored[3]} << 24;
+    const uint32_t namesSize = platform::GetU32(stored.data());
     TDVEObjectNameArray one;
     one.Add(u"One");
     TDVEMemoryStream replaced;

@@ -15,6 +15,9 @@
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU16, platform::GetU32, platform::PutF64, platform::PutI32, platform::PutU16;
 
 namespace dve {
 namespace {
@@ -93,12 +96,14 @@ TEST(DiskPageManager, ANewFileHasTheHeaderAreasAndBytesOfTheFormat) {
   EXPECT_EQ(U32At(b, 302), 0u);
   EXPECT_EQ(U32At(b, 306), 0u);
   // Page 0 (PFS): a fresh page header, bits 0 to 2 set; page 1 (GAM): bit 0.
-  EXPECT_EQ(std::string(b.begin() + 333, b.begin() + 337), "DVSP");
-  EXPECT_EQ(static_cast<int32_t>(U32At(b, 333 + 4)), -1);
-  EXPECT_EQ(U16At(b, 333 + 16), 1);
-  EXPECT_EQ(b[333 + 21], 0x07);
-  EXPECT_EQ(b[333 + 4096 + 21], 0x01);
-  EXPECT_EQ(b[333 + 2 * 4096 + 21], 0x00);
+  const auto page0 = static_cast<size_t>(PageFileOffset(0, 4096));
+  EXPECT_EQ(page0, 333u);
+  EXPECT_EQ(std::string(b.begin() + page0, b.begin() + page0 + 4), "DVSP");
+  EXPECT_EQ(static_cast<int32_t>(U32At(b, page0 + kPageNextPageNoOffset)), -1);
+  EXPECT_EQ(U16At(b, page0 + kPageTypeOffset), 1);
+  EXPECT_EQ(b[PageDataFileOffset(0, 4096)], 0x07);
+  EXPECT_EQ(b[PageDataFileOffset(1, 4096)], 0x01);
+  EXPECT_EQ(b[PageDataFileOffset(2, 4096)], 0x00);
 
   // It reopens with the same header.
   auto again = OpenDiskStore(path);
@@ -138,7 +143,7 @@ TEST(DiskPageManager, OlderFormatAndAppendedDatabasesAreFound) {
 
   // Format 5.0: no stored-function header, six system pages.
   std::vector<uint8_t> old = db;
-  PutDouble(old.data() + kVersionOffset, 5.0);
+  PutF64(old.data() + kVersionOffset, 5.0);
   const std::string oldPath = dir.File("old.adb");
   WriteWholeFile(oldPath, old);
   {
@@ -189,7 +194,7 @@ TEST(DiskPageManager, DamagedFilesAreRefused) {
       "Invalid database file " + bad + " - Vivadozud signature not found - Native error: 11289";
 
   std::vector<uint8_t> v = good;
-  PutDouble(v.data() + kVersionOffset, 4.0);
+  PutF64(v.data() + kVersionOffset, 4.0);
   EXPECT_DVE_ERROR(openBad(v), 11289, notFound);
   v = good;
   v[3] = '4';
@@ -198,7 +203,7 @@ TEST(DiskPageManager, DamagedFilesAreRefused) {
   // Header whole, the free-space header cut: refused when it is read.
   EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + 305)), 11673);
   // Pages missing at the end.
-  EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + 333 + 2 * 4096)), 11673,
+  EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + PageFileOffset(2, 4096))), 11673,
                    "Disk file read error - cannot read beyond EOF. Position = 8525, Count = 4096, File size = 8525"
                    " - Native error: 11673");
   // Counts the maps cannot hold.
@@ -250,8 +255,8 @@ TEST(DiskPageManager, EncryptedDatabaseRefusesAWrongPasswordBeforeReadingPages) 
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "DVE5");
   EXPECT_EQ(b[26 + 260], craRijndael_128);
   // Map pages are stored plain, data pages encrypted, header included.
-  EXPECT_EQ(std::string(b.begin() + 333, b.begin() + 337), "DVSP");
-  const size_t data = 333 + static_cast<size_t>(pageNo) * 4096;
+  EXPECT_EQ(std::string(b.begin() + PageFileOffset(0, 4096), b.begin() + PageFileOffset(0, 4096) + 4), "DVSP");
+  const auto data = static_cast<size_t>(PageFileOffset(pageNo, 4096));
   EXPECT_NE(std::string(b.begin() + data, b.begin() + data + 4), "DVSP");
   EXPECT_EQ(std::search(b.begin(), b.end(), "plain text marker", "plain text marker" + 17) - b.begin(),
             static_cast<ptrdiff_t>(b.size()));

@@ -9,6 +9,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/tests/support/DiskRowsFixture.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -357,7 +358,7 @@ TEST(DiskItemsTest, AChainThatEndsEarlyIsAnError) {
   const TDVERecordID chain = t.Write(6000, 4);  // two pages
   t.table.Commit();
   std::vector<uint8_t>& first = t.store.Stored(chain.PageNo);
-  diskformat::PutI32(first.data() + diskformat::kPageNextPageNoOffset, -1);
+  platform::PutI32(first.data() + diskformat::kPageNextPageNoOffset, -1);
   t.table.Cache().ClearAllSharedPages();
   EXPECT_DVE_ERROR(t.ReadBack(chain), 10538,
                    "Error reading row data - invalid DataSize. DataSize = 4055, CompressedSize = 6000, TableName = "
@@ -385,7 +386,7 @@ TEST(DiskItemsTest, DamagedItemPagesGiveErrorsNotWildReads) {
   for (const Case& c : cases) {
     std::vector<uint8_t> saved = t.store.Stored(a.PageNo);
     std::vector<uint8_t>& page = t.store.Stored(a.PageNo);
-    diskformat::PutU16(page.data() + 21 + c.offset, c.value);
+    platform::PutU16(page.data() + 21 + c.offset, c.value);
     t.table.Cache().ClearAllSharedPages();
     EXPECT_DVE_ERROR(t.ReadBack(a), c.code) << c.what;
     t.store.Stored(a.PageNo) = saved;
@@ -416,7 +417,7 @@ TEST(DiskItemsTest, DeletingADamagedChainEnds) {
     t.table.PutPage(first);
     ASSERT_NE(second, -1);
     const int32_t target = c.link == 0 ? chain.PageNo : c.link == 1 ? second : row.PageNo;
-    diskformat::PutI32(t.store.Stored(second).data() + diskformat::kPageNextPageNoOffset, target);
+    platform::PutI32(t.store.Stored(second).data() + diskformat::kPageNextPageNoOffset, target);
     t.table.Cache().ClearAllSharedPages();
     EXPECT_DVE_ERROR(t.rm->DeleteItemByReference(S, chain, t.V()), c.code) << c.what;
     t.table.Rollback();

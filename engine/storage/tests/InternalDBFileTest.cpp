@@ -13,6 +13,9 @@
 #include "engine/storage/DVESystemDirectory.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetI32, platform::GetU16, platform::GetU32, platform::PutI32;
 
 namespace dve {
 namespace {
@@ -87,16 +90,16 @@ TEST(InternalDBFile, PagesFollowTheContentSize) {
   const int32_t second = f.Pages().Items(1);
   pm.reset();
   const std::vector<uint8_t> b = ReadWholeFile(path);
-  const size_t p1 = 333 + static_cast<size_t>(first) * 4096;
-  const size_t p2 = 333 + static_cast<size_t>(second) * 4096;
+  const auto p1 = static_cast<size_t>(PageFileOffset(first, 4096));
+  const auto p2 = static_cast<size_t>(PageFileOffset(second, 4096));
   EXPECT_EQ(GetI32(b.data() + p1 + kPageNextPageNoOffset), second);
   EXPECT_EQ(GetI32(b.data() + p2 + kPageNextPageNoOffset), -1);
   EXPECT_EQ(GetI32(b.data() + p1 + kPageObjectIDOffset), 77);
   EXPECT_EQ(GetU16(b.data() + p2 + kPageTypeOffset), kTableListType);
-  EXPECT_EQ(std::string(b.begin() + p1 + 21, b.begin() + p1 + 25), "DVSF");
-  EXPECT_EQ(GetU32(b.data() + p1 + 25), 4066u);
-  EXPECT_EQ(b[p2 + 21], content[4065]);
-  EXPECT_EQ(b[p1 + 21 + 10 + 4064], content[4064]);
+  EXPECT_EQ(std::string(b.begin() + p1 + kPageHeaderSize, b.begin() + p1 + kPageHeaderSize + 4), "DVSF");
+  EXPECT_EQ(GetU32(b.data() + p1 + kPageHeaderSize + kInternalFileSizeOffset), 4066u);
+  EXPECT_EQ(b[p2 + kPageHeaderSize], content[4065]);
+  EXPECT_EQ(b[p1 + kPageHeaderSize + kInternalFileHeaderSize + 4064], content[4064]);
 }
 
 TEST(InternalDBFile, CompressibleFilesArePackedAboveTheThreshold) {
@@ -124,10 +127,10 @@ TEST(InternalDBFile, CompressibleFilesArePackedAboveTheThreshold) {
   EXPECT_EQ(ReadBack(*pm, kPageTypeSystemDirectory, 3), packed);
   pm.reset();
   const std::vector<uint8_t> b = ReadWholeFile(path);
-  const size_t page3 = 333 + 3 * 4096 + 21;
-  EXPECT_EQ(b[page3 + 8], 1);
-  EXPECT_EQ(b[page3 + 9], 1);
-  EXPECT_EQ(GetU32(b.data() + page3 + 10), 1434u);  // the packed form starts with the plain length
+  const auto page3 = static_cast<size_t>(PageDataFileOffset(3, 4096));
+  EXPECT_EQ(b[page3 + kInternalFileCompressionAlgorithmOffset], 1);
+  EXPECT_EQ(b[page3 + kInternalFileCompressionModeOffset], 1);
+  EXPECT_EQ(GetU32(b.data() + page3 + kInternalFileHeaderSize), 1434u);  // the packed form starts with the plain length
 }
 
 TEST(InternalDBFile, OpeningAndReadingAreChecked) {
@@ -248,13 +251,13 @@ TEST(InternalDBFile, DamagedChainsAndContentsAreRefused) {
     shortChain = WriteFileWith(*pm, kTableListType, false, Pattern(5000, 8));
   }
   std::vector<uint8_t> b = ReadWholeFile(path);
-  auto pageAt = [](int32_t page) { return 333 + static_cast<size_t>(page) * 4096; };
+  auto pageAt = [](int32_t page) { return static_cast<size_t>(PageFileOffset(page, 4096)); };
   // The third page of the first file points back to the first.
   const int32_t second = GetI32(b.data() + pageAt(looped) + kPageNextPageNoOffset);
   const int32_t third = GetI32(b.data() + pageAt(second) + kPageNextPageNoOffset);
   PutI32(b.data() + pageAt(third) + kPageNextPageNoOffset, looped);
   // The packed bytes of the second file are garbled after their length.
-  for (int i = 0; i < 20; ++i) b[pageAt(packed) + 21 + 10 + 4 + i] ^= 0x5A;
+  for (int i = 0; i < 20; ++i) b[pageAt(packed) + kPageHeaderSize + kInternalFileHeaderSize + 4 + i] ^= 0x5A;
   // The third file's chain ends after its first page.
   PutI32(b.data() + pageAt(shortChain) + kPageNextPageNoOffset, -1);
   WriteWholeFile(path, b);

@@ -19,6 +19,7 @@
 #include "engine/storage/DVEMemImageFormat.h"
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "engine/storage/DVEStoredFunctions.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -347,7 +348,7 @@ std::vector<uint8_t> PatchedImage(MemoryTable& t, int offset, const std::vector<
 
 std::vector<uint8_t> VersionBytes(double v) {
   std::vector<uint8_t> b(8);
-  streamitems::StoreF64(b.data(), v);
+  platform::PutF64(b.data(), v);
   return b;
 }
 
@@ -418,7 +419,7 @@ TEST(MemoryTableImage, DamagedBodiesLeaveNothingBehind) {
         t.table->BLOBValues().Find(DVEGetBLOBHandle(t.table->MemoryRecordManager()->SlotBuffer(1), t.Photo()))->size() -
         12;
     const size_t sizeAt = bad.size() - static_cast<size_t>(stored) - 8;
-    streamitems::StoreU64(bad.data() + sizeAt, uint64_t{1} << 40);
+    platform::PutU64(bad.data() + sizeAt, uint64_t{1} << 40);
     TDVEMemoryStream s;
     s.Write(bad.data(), static_cast<int32_t>(bad.size()));
     s.SetPosition(0);
@@ -765,7 +766,7 @@ TEST(MemoryDatabaseImage, TablesAndStoredFunctionsRoundTrip) {
   ImageSession session(people.db);
   TDVEMemoryStream s;
   people.db.SaveDatabaseToStream(session, s, acaZLIB, 1, 0);
-  EXPECT_EQ(streamitems::LoadU32(s.Buffer()), 2u);
+  EXPECT_EQ(platform::GetU32(s.Buffer()), 2u);
   const int64_t withFunctions = s.Size();
 
   TDVEMemoryDatabaseData other("MEM2");

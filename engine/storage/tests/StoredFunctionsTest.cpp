@@ -15,6 +15,9 @@
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetF64, platform::GetI32, platform::GetU16, platform::GetU32, platform::PutI32, platform::PutU32;
 
 namespace dve {
 namespace {
@@ -72,7 +75,7 @@ TEST_F(StoredFunctions, StoredListFormat) {
   ASSERT_EQ(b.size(), 68u);
   EXPECT_EQ(GetI32(b.data()), 1);
   EXPECT_EQ(GetU32(b.data() + 4), 1u);
-  EXPECT_EQ(GetDouble(b.data() + 8), GetDouble(b.data() + 16));
+  EXPECT_EQ(GetF64(b.data() + 8), GetF64(b.data() + 16));
   EXPECT_EQ(GetU32(b.data() + 24), DVECalcWideStringCRC(u"f", true));
   EXPECT_EQ(GetU32(b.data() + 28), DVECalcWideStringCRC(u"ABCDE", false));
   EXPECT_EQ(GetI32(b.data() + 32), 14);

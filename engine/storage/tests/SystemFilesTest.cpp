@@ -12,6 +12,9 @@
 #include "engine/storage/DVESystemDirectory.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/ByteOrder.h"
+
+using platform::GetU16;
 
 namespace dve {
 namespace {
@@ -89,7 +92,7 @@ TEST(SystemDirectory, InAnEncryptedDatabaseOnlyTheActiveSessionFileIsPlain) {
   }
   // Pages 3 (directory), 4 (active sessions), 5 (table list), 6 (functions).
   const std::vector<uint8_t> b = ReadWholeFile(path);
-  const auto page = [&](int32_t no) { return b.data() + 333 + static_cast<size_t>(no) * 4096; };
+  const auto page = [&](int32_t no) { return b.data() + PageFileOffset(no, 4096); };
   EXPECT_EQ(std::memcmp(page(4), "DVSP", 4), 0);
   EXPECT_EQ(GetU16(page(4) + kPageTypeOffset), kPageTypeActiveSessions);
   for (int32_t no : {3, 5, 6}) EXPECT_NE(std::memcmp(page(no), "DVSP", 4), 0) << no;

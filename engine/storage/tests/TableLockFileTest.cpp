@@ -11,6 +11,7 @@
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -84,12 +85,12 @@ TEST(TableLockFileTest, SessionRangeGrowsAndIsResetByTheLastISUnlock) {
   TDVESessionLockInfo s1 = Request(1, ltIS);
   EXPECT_TRUE(f->LockTable(&s1));
   std::vector<uint8_t> c = Content(*f);
-  EXPECT_EQ(diskformat::GetU32(&c[3]), 0u);
-  EXPECT_EQ(diskformat::GetU32(&c[7]), 1u);
+  EXPECT_EQ(platform::GetU32(&c[3]), 0u);
+  EXPECT_EQ(platform::GetU32(&c[7]), 1u);
 
   // Only a range of one is reset by its session's unlock.
   EXPECT_TRUE(f->UnlockTable(&s1));
-  EXPECT_EQ(diskformat::GetU32(&Content(*f)[7]), 1u);
+  EXPECT_EQ(platform::GetU32(&Content(*f)[7]), 1u);
 
   LockFileDatabase single;
   single.Create();
@@ -97,13 +98,13 @@ TEST(TableLockFileTest, SessionRangeGrowsAndIsResetByTheLastISUnlock) {
   EXPECT_TRUE(g->LockTable(&s0));
   EXPECT_TRUE(g->UnlockTable(&s0));
   c = Content(*g);
-  EXPECT_EQ(diskformat::GetU32(&c[3]), 0xFFFFFFFFu);
-  EXPECT_EQ(diskformat::GetU32(&c[7]), 0xFFFFFFFFu);
+  EXPECT_EQ(platform::GetU32(&c[3]), 0xFFFFFFFFu);
+  EXPECT_EQ(platform::GetU32(&c[7]), 0xFFFFFFFFu);
   // The next IS registers its session anew, with the U area reset.
   EXPECT_TRUE(g->LockTable(&s1));
   c = Content(*g);
-  EXPECT_EQ(diskformat::GetU32(&c[3]), 1u);
-  EXPECT_EQ(diskformat::GetU32(&c[7]), 1u);
+  EXPECT_EQ(platform::GetU32(&c[3]), 1u);
+  EXPECT_EQ(platform::GetU32(&c[7]), 1u);
   EXPECT_EQ(c[20], 0);
   EXPECT_EQ(c[21], 0);
   for (int i = 22; i < 34; ++i) EXPECT_EQ(c[i], 0xFF) << i;
@@ -164,7 +165,7 @@ TEST(TableLockFileTest, UpdateLocksRecordTheWantedRecord) {
   // An exclusive lock resets the header and the U area.
   TDVESessionLockInfo x = Request(0, ltX);
   EXPECT_TRUE(f->LockTable(&x));
-  EXPECT_EQ(diskformat::GetU32(&Content(*f)[3]), 0xFFFFFFFFu);
+  EXPECT_EQ(platform::GetU32(&Content(*f)[3]), 0xFFFFFFFFu);
   EXPECT_EQ(Content(*f)[28], 0xFF);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/storage/DVETablePageMaps.h"
 #include "engine/storage/tests/support/ScriptedPageStore.h"
 #include "engine/storage/tests/support/TestDiskTable.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -293,10 +294,10 @@ TEST(TablePageMapsTest, StoredFormIsCountsThenItems) {
   uint8_t bytes[16];
   stream.SetPosition(0);
   stream.ReadBuffer(bytes, 16);
-  EXPECT_EQ(diskformat::GetI32(bytes), 1);       // PageCount
-  EXPECT_EQ(diskformat::GetI32(bytes + 4), 1);   // map pages
-  EXPECT_EQ(diskformat::GetI32(bytes + 8), 1);   // its PageNo
-  EXPECT_EQ(diskformat::GetI32(bytes + 12), 7);  // its rows
+  EXPECT_EQ(platform::GetI32(bytes), 1);       // PageCount
+  EXPECT_EQ(platform::GetI32(bytes + 4), 1);   // map pages
+  EXPECT_EQ(platform::GetI32(bytes + 8), 1);   // its PageNo
+  EXPECT_EQ(platform::GetI32(bytes + 12), 7);  // its rows
 }
 
 TEST(TablePageMapsTest, MalformedStoredMapsAreRefused) {
@@ -319,7 +320,7 @@ TEST(TablePageMapsTest, MalformedStoredMapsAreRefused) {
     TDVEMemoryStream stream;
     for (int32_t w : c.words) {
       uint8_t b[4];
-      diskformat::PutI32(b, w);
+      platform::PutI32(b, w);
       stream.WriteBuffer(b, 4);
     }
     stream.SetPosition(0);

@@ -15,6 +15,7 @@
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "engine/storage/DVETempEngine.h"
 #include "platform/os/Threads.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -168,10 +169,10 @@ TEST(TemporaryTable, ABLOBFieldWrittenTwicePointsToTheSecondValue) {
   t.SetRow(1);
   t.WriteNote("first value");
   const int64_t afterFirst = t.table->BLOBFile()->Size();
-  EXPECT_EQ(streamitems::LoadU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), 0u);
+  EXPECT_EQ(platform::GetU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), 0u);
   t.WriteNote("the second value");
   EXPECT_GT(t.table->BLOBFile()->Size(), afterFirst) << "values are only appended";
-  EXPECT_EQ(streamitems::LoadU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), static_cast<uint64_t>(afterFirst));
+  EXPECT_EQ(platform::GetU64(t.row.data() + t.Defs().GetDef(1)->MemoryOffset), static_cast<uint64_t>(afterFirst));
   EXPECT_EQ(t.ReadNote(*t.table, t.cursor), "the second value");
   // An empty value makes the field NULL; a NULL field reads as empty.
   t.WriteNote("");

@@ -10,6 +10,7 @@
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVETempRecordManager.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -20,7 +21,7 @@ constexpr int32_t kRowsPerBuffer = 1000;
 // Row n: the little-endian number n, then a fixed pattern.
 std::vector<uint8_t> Row(int64_t n) {
   std::vector<uint8_t> row(kRecordSize, 0x5A);
-  for (int i = 0; i < 8; ++i) row[i] = static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i));
+  platform::PutI64(row.data(), n);
   return row;
 }
 
@@ -230,10 +231,9 @@ TEST(TemporaryRecordManager, MalformedImagesAreRefused) {
   auto image = [](int32_t recordSize, int64_t rows, int32_t rowsPerBuffer, int32_t rowBytes) {
     TDVEMemoryStream s;
     auto put = [&](uint64_t v, int n) {
-      for (int i = 0; i < n; ++i) {
-        const auto byte = static_cast<uint8_t>(v >> (8 * i));
-        s.Write(&byte, 1);
-      }
+      uint8_t bytes[8];
+      platform::PutUN(bytes, n, v);
+      s.Write(bytes, n);
     };
     put(static_cast<uint32_t>(recordSize), 4);
     put(static_cast<uint64_t>(rows), 8);

@@ -10,6 +10,7 @@
 #include "container/CFSLayout.h"
 #include "container/CFSUtil.h"
 #include "container/ContainerFileSystem.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(CfsToolTest, ContentThatLooksLikeTheBlockFormat) {
   ASSERT_EQ(Cfstool({"create", C()}).code, 0);
   std::string header(cfs::layout::kStreamHeaderSize, '\0');
   std::memcpy(header.data(), cfs::layout::kStreamSignature, 4);
-  cfs::layout::PutI32(reinterpret_cast<uint8_t*>(header.data()) + cfs::layout::kShBlockSize, 1 << 20);
+  platform::PutI32(reinterpret_cast<uint8_t*>(header.data()) + cfs::layout::kShBlockSize, 1 << 20);
   for (const std::string& data : {header, header + Binary(), std::string("DVCS") + std::string(200, 'x')}) {
     ASSERT_EQ(Cfstool({"put", C(), "f"}, data).code, 0);
     auto r = Cfstool({"get", C(), "f"});
@@ -201,8 +202,8 @@ TEST_F(CfsToolTest, CheckFindsPagesWithTwoOwners) {
   }
   std::string bytes = ReadFileBytes(C());
   auto* d = reinterpret_cast<uint8_t*>(bytes.data()) + cfs::layout::kPartHeaderSize + int64_t{mapPage} * 4096 + 32;
-  cfs::layout::PutI32(d, stolen);
-  cfs::layout::PutU32(d - 32 + cfs::layout::kPgCRC, cfs::CalcCRC(d, 4064, 0));
+  platform::PutI32(d, stolen);
+  platform::PutU32(d - 32 + cfs::layout::kPgCRC, cfs::CalcCRC(d, 4064, 0));
   WriteFileBytes(C(), bytes);
   auto r = Cfstool({"check", C()});
   EXPECT_EQ(r.code, 1);

@@ -172,10 +172,10 @@ struct TablesFile {
 
   // Page data byte offset in the file (no reserved area after the headers).
   static long DataOffset(int32_t pageNo, int32_t offset) {
-    return PageOffset(pageNo) + diskformat::kPageHeaderSize + offset;
+    return static_cast<long>(diskformat::PageDataFileOffset(pageNo, kPageSize)) + offset;
   }
   // Index pages carry no store header: their own header starts the page.
-  static long PageOffset(int32_t pageNo) { return kFirstPageOffset + static_cast<long>(pageNo) * kPageSize; }
+  static long PageOffset(int32_t pageNo) { return static_cast<long>(diskformat::PageFileOffset(pageNo, kPageSize)); }
   void Poke(long at, uint8_t value) const {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(at);
@@ -184,7 +184,7 @@ struct TablesFile {
   }
 
   // The file's headers before page 0, and the page size of TablesSession.
-  static constexpr long kFirstPageOffset = 333;
+  static constexpr long kFirstPageOffset = diskformat::PageFileOffset(0, 4096);
   static constexpr long kPageSize = 4096;
 
   bool indexed;

@@ -15,6 +15,7 @@
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/tests/support/ScriptedPageStore.h"
 #include "engine/storage/tests/support/TestDiskTable.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve::testing {
 
@@ -72,8 +73,8 @@ struct DiskRowsFixture {
   void SetBLOB(std::vector<uint8_t>& r, int32_t field, const std::vector<uint8_t>& bytes, int32_t numBlocks = 1) {
     const TDVEFieldDef& f = *defs.GetDef(field);
     TDVEMemoryBlock block(blobvalue::kHeaderSize + static_cast<int64_t>(bytes.size()));
-    diskformat::PutI32(block.data() + blobvalue::kNumBlocksOffset, numBlocks);
-    diskformat::PutI64(block.data() + blobvalue::kUncompressedSizeOffset, static_cast<int64_t>(bytes.size()));
+    platform::PutI32(block.data() + blobvalue::kNumBlocksOffset, numBlocks);
+    platform::PutI64(block.data() + blobvalue::kUncompressedSizeOffset, static_cast<int64_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(block.data() + blobvalue::kHeaderSize, bytes.data(), bytes.size());
     DVESetBLOBHandle(r.data(), f, blobs.Add(std::move(block)));
     SetBLOBModified(true, r.data(), f);

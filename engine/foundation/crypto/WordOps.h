@@ -1,5 +1,5 @@
-// Loads and stores of 32-bit words in a fixed byte order, and rotations,
-// for the block ciphers and hashes.
+// Rotations of 32-bit words and arithmetic in GF(2^8), for the block
+// ciphers and hashes.
 #pragma once
 
 #include <bit>
@@ -7,24 +7,6 @@
 
 namespace crypto {
 
-inline uint32_t LoadBE32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-inline void StoreBE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 constexpr uint32_t Rotl32(uint32_t v, int n) {
   return std::rotl(v, n);
 }
