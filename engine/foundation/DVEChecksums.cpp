@@ -28,4 +28,11 @@ uint32_t DVECalcWideStringCRC(std::u16string_view s, bool caseInsensitive) {
   return DVECalcCRC32(0, bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
+bool DVESameNameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (platform::UpperCaseWideChar(a[i]) != platform::UpperCaseWideChar(b[i])) return false;
+  return true;
+}
+
 }  // namespace dve

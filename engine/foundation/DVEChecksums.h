@@ -19,4 +19,23 @@ uint32_t DVECalcCRC32(uint32_t crc, const void* data, int32_t size);
 uint32_t DVECalcAnsiStringCRC(std::string_view s, bool caseInsensitive);
 uint32_t DVECalcWideStringCRC(std::u16string_view s, bool caseInsensitive);
 
+// Whether two names are one name: equal once upper-cased (the same folding
+// as the checksums). Confirms a checksum match.
+bool DVESameNameText(std::u16string_view a, std::u16string_view b);
+
+// DVECalcWideStringCRC(s, false) at compile time, for the checksums of the
+// fixed vocabularies; bitwise, as it runs only in constant evaluation.
+constexpr uint32_t DVEConstNameCRC(std::u16string_view s) {
+  uint32_t crc = 0;
+  auto add = [&crc](uint8_t byte) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  };
+  for (char16_t c : s) {
+    add(static_cast<uint8_t>(c & 0xFF));
+    add(static_cast<uint8_t>(c >> 8));
+  }
+  return crc;
+}
+
 }  // namespace dve

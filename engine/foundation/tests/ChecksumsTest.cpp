@@ -46,7 +46,7 @@ TEST(Checksums, UpperCasingIsOneToOne) {
   EXPECT_EQ(DVECalcAnsiStringCRC("", true), 0u);
 }
 
-TEST(Keywords, TablesAfterStart) {
+TEST(Keywords, OneListGivesNumbersTextsAndChecksums) {
   EXPECT_EQ(DVEReservedWords[0], u"ABSOLUTE");
   EXPECT_EQ(DVEReservedWords[kDVEReservedWordCount - 1], u"DIV");
   EXPECT_EQ(DVEGetReservedWordText(rwEND_EXEC), u"END-EXEC");
@@ -54,8 +54,12 @@ TEST(Keywords, TablesAfterStart) {
   EXPECT_EQ(DVEGetReservedWordText(rwLAST_AUTOINC), u"LASTAUTOINC");
   EXPECT_EQ(static_cast<int>(rwNone), 379);
   EXPECT_THROW(DVEGetReservedWordText(rwNone), platform::ERangeError);
-  for (int i = 0; i < kDVEReservedWordCount; ++i)
+  // The checksums are made at compile time; they must be the run-time
+  // checksum of the text, which is stored upper case.
+  for (int i = 0; i < kDVEReservedWordCount; ++i) {
     EXPECT_EQ(DVEReservedWordCRCs[i], DVECalcWideStringCRC(DVEReservedWords[i], false)) << i;
+    EXPECT_EQ(DVEReservedWordCRCs[i], DVECalcWideStringCRC(DVEReservedWords[i], true)) << i;
+  }
 }
 
 TEST(Keywords, RecognitionByChecksum) {
@@ -64,6 +68,13 @@ TEST(Keywords, RecognitionByChecksum) {
   EXPECT_EQ(DVEFindReservedWord(u"SELECTX"), -1);
   EXPECT_EQ(DVEFindReservedWord(u"end-exec"), rwEND_EXEC);
   EXPECT_EQ(DVEFindReservedWord(u"div"), rwDIV);
+}
+
+TEST(Keywords, ChecksumAloneDoesNotMakeAWord) {
+  // A name that shares DEFERRED's checksum is still a name.
+  ASSERT_EQ(DVECalcWideStringCRC(u"ctutku", true), DVEReservedWordCRCs[rwDEFERRED]);
+  EXPECT_EQ(DVEFindReservedWord(u"ctutku"), -1);
+  EXPECT_EQ(DVEFindReservedWord(u"deferred"), rwDEFERRED);
 }
 
 TEST(Keywords, LastTableOperationNames) {
