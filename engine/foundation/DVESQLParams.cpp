@@ -99,7 +99,12 @@ int32_t TDVESQLParams::FindByNameCRC(uint32_t nameCRC) const {
 }
 
 int32_t TDVESQLParams::GetParamIndexByName(const std::u16string& name) const {
-  return FindByNameCRC(DVECalcWideStringCRC(name, true));
+  const uint32_t crc = DVECalcWideStringCRC(name, true);
+  for (int32_t i = 0; i < FParamList.Count(); ++i) {
+    const TDVESQLParam* p = FParamList.Get<TDVESQLParam>(i);
+    if (p->NameCRC() == crc && DVESameNameText(p->Name(), name)) return i;
+  }
+  return -1;
 }
 
 TDVESQLParam* TDVESQLParams::GetParamByName(const std::u16string& name) const {

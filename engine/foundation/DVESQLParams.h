@@ -62,8 +62,9 @@ class TDVESQLParams {
   // Deep copies with names; raises 12092 for null.
   void Assign(const TDVESQLParams* source);
 
-  // By checksum alone: names match without regard to case, and of two names
-  // with one checksum the earlier parameter is found.
+  // Names match without regard to case: the checksum finds candidates and
+  // the upper-cased text confirms them (two names can share a checksum).
+  // FindByNameCRC goes by the checksum alone.
   TDVESQLParam* GetParamByName(const std::u16string& name) const;
   int32_t GetParamIndexByName(const std::u16string& name) const;
   int32_t FindByNameCRC(uint32_t nameCRC) const;

@@ -57,6 +57,16 @@ TEST(SQLParams, LookUpByName) {
   EXPECT_DVE_ERROR(params.GetValue(2), 11611);
 }
 
+TEST(SQLParams, ASharedChecksumIsNotTheSameName) {
+  // CTUTKU and DEFERRED share a name checksum.
+  TDVESQLParams params;
+  params.AddCreated()->SetName(u"CTUTKU");
+  params.AddCreated()->SetName(u"DEFERRED");
+  ASSERT_EQ(params.GetValue(0)->NameCRC(), params.GetValue(1)->NameCRC());
+  EXPECT_EQ(params.GetParamByName(u"deferred"), params.GetValue(1));
+  EXPECT_EQ(params.GetParamIndexByName(u"Ctutku"), 0);
+}
+
 TEST(SQLParams, SetValueReplaces) {
   TDVESQLParams params;
   params.AddCreated()->SetAsInteger(1);
