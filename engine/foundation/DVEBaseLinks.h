@@ -24,8 +24,31 @@ class TDVEObject {
 };
 
 // A parsed expression of the SQL layer (its TDVEExpression derives from
-// this). The cursor holds its filters as such objects and owns them.
-class TDVEBaseExpression : public TDVEObject {};
+// this). The cursor holds its filters as such objects and owns them; the
+// table layer evaluates constraints, filters and searches through these
+// calls alone, so that it never sees the SQL layer.
+class TDVEBaseExpression : public TDVEObject {
+ public:
+  // Binds the field references to the cursor's fields and current record
+  // buffer (the cursor is not owned and must outlive the binding); text
+  // comparisons take the cursor's case-insensitivity.
+  virtual void AssignCursor(TDVECursor* cursor) = 0;
+  // Field references bound to a cursor read this record buffer from now
+  // on (not owned), as a scan does with its scratch buffer.
+  virtual void AssignCursorBuffer(uint8_t* buffer) = 0;
+  // The condition for the bound record; NULL counts as false. An empty
+  // expression raises 30110 "Value is Null".
+  virtual bool GetResult() = 0;
+  // No condition at all: every record satisfies it.
+  virtual bool IsEmpty() const = 0;
+  // True when some conjunct can never hold (an equality with a text too
+  // long for its column): a search then finds nothing without reading.
+  virtual bool IsIncompatible() = 0;
+};
+
+// A node of an SQL expression tree (the SQL layer's TDVEExprNode derives
+// from this), as the extracted-conditions list of a scan carries it.
+class TDVEExpressionNode : public TDVEObject {};
 
 // The set of records visible through one cursor (the table layer's
 // TDVERecordBitmap derives from this). Each cursor owns its own.
