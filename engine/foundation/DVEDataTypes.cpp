@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVECollation.h"
@@ -225,50 +227,85 @@ bool SameCharIgnoringCase(char16_t a, char16_t b) {
   return DVECompareWideText(std::u16string_view(&a, 1), std::u16string_view(&b, 1), true) == 0;
 }
 
+// One pattern position: a literal character, '_' or '%'.
+template <class Char>
+struct LikeItem {
+  enum Kind : uint8_t { kLiteral, kOne, kAny } kind;
+  Char c;
+};
+
+// The escape character makes the next '%', '_' or escape character literal;
+// before any other character, or at the end, it stands for itself.
+template <class Char>
+std::vector<LikeItem<Char>> CompileLike(std::basic_string_view<Char> pattern, std::optional<Char> escape) {
+  std::vector<LikeItem<Char>> items;
+  items.reserve(pattern.size());
+  for (size_t j = 0; j < pattern.size(); ++j) {
+    const Char c = pattern[j];
+    if (escape && c == *escape && j + 1 < pattern.size() &&
+        (pattern[j + 1] == Char('%') || pattern[j + 1] == Char('_') || pattern[j + 1] == *escape)) {
+      items.push_back({LikeItem<Char>::kLiteral, pattern[++j]});
+    } else if (c == Char('%')) {
+      items.push_back({LikeItem<Char>::kAny, c});
+    } else if (c == Char('_')) {
+      items.push_back({LikeItem<Char>::kOne, c});
+    } else {
+      items.push_back({LikeItem<Char>::kLiteral, c});
+    }
+  }
+  return items;
+}
+
 // Iterative wildcard matching with one back-up point (the last '%'): the
 // same answers as the recursive definition, in O(text x pattern) at worst,
 // so that no pattern can make a match take exponential time. A trailing run
 // of '%' matches the end of the text whatever its length.
 template <class Char, class Eq>
-bool MatchLike(std::basic_string_view<Char> text, std::basic_string_view<Char> pattern, Eq eq) {
+bool MatchLike(std::basic_string_view<Char> text, std::basic_string_view<Char> patternText, std::optional<Char> escape,
+               Eq eq) {
+  const std::vector<LikeItem<Char>> pattern = CompileLike(patternText, escape);
+  using Item = LikeItem<Char>;
   const size_t n = text.size(), m = pattern.size();
+  constexpr size_t kNone = static_cast<size_t>(-1);
   size_t i = 0, j = 0;
-  size_t star = std::basic_string_view<Char>::npos, mark = 0;
+  size_t star = kNone, mark = 0;
   while (i < n) {
-    if (j < m && pattern[j] == Char('%')) {
+    if (j < m && pattern[j].kind == Item::kAny) {
       star = j++;
       mark = i;
-    } else if (j < m && (pattern[j] == Char('_') || eq(text[i], pattern[j]))) {
+    } else if (j < m && (pattern[j].kind == Item::kOne || eq(text[i], pattern[j].c))) {
       ++i;
       ++j;
-    } else if (star != std::basic_string_view<Char>::npos) {
+    } else if (star != kNone) {
       j = star + 1;
       i = ++mark;
     } else {
       return false;
     }
   }
-  while (j < m && pattern[j] == Char('%')) ++j;
+  while (j < m && pattern[j].kind == Item::kAny) ++j;
   return j == m;
 }
 
 }  // namespace
 
-bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive) {
+bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive,
+                             std::optional<char> escape) {
   text = UpToZero(text);
   pattern = UpToZero(pattern);
-  if (!caseInsensitive) return MatchLike(text, pattern, [](char a, char b) { return a == b; });
-  return MatchLike(text, pattern, [](char a, char b) {
+  if (!caseInsensitive) return MatchLike(text, pattern, escape, [](char a, char b) { return a == b; });
+  return MatchLike(text, pattern, escape, [](char a, char b) {
     return a == b || SameCharIgnoringCase(platform::AnsiByteToWideChar(static_cast<unsigned char>(a)),
                                           platform::AnsiByteToWideChar(static_cast<unsigned char>(b)));
   });
 }
 
-bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive) {
+bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive,
+                             std::optional<char16_t> escape) {
   text = UpToZero(text);
   pattern = UpToZero(pattern);
-  if (!caseInsensitive) return MatchLike(text, pattern, [](char16_t a, char16_t b) { return a == b; });
-  return MatchLike(text, pattern, SameCharIgnoringCase);
+  if (!caseInsensitive) return MatchLike(text, pattern, escape, [](char16_t a, char16_t b) { return a == b; });
+  return MatchLike(text, pattern, escape, SameCharIgnoringCase);
 }
 
 // ---- Hexadecimal and Base64 ---------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -189,11 +190,15 @@ TDVEDateTime TDateTimeToDVEDateTime(double value);
 // looks at more than maxSize bytes (-1: no limit, the text must end).
 int32_t DVEGetNullTerminatedSize(const void* buffer, TDVEAdvancedFieldType type, int64_t maxSize = -1);
 
-// LIKE: '%' any run of characters, '_' any one character, no escape. Texts
-// end at their first zero character. Case-insensitive character equality
-// is the locale collation's.
-bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive);
-bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive);
+// LIKE: '%' any run of characters, '_' any one character. Without an escape
+// character both are always wildcards; an escape character makes the next
+// '%', '_' or escape character literal (before anything else, or at the
+// end, it stands for itself). Texts end at their first zero character.
+// Case-insensitive character equality is the locale collation's.
+bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive,
+                             std::optional<char> escape = std::nullopt);
+bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive,
+                             std::optional<char16_t> escape = std::nullopt);
 
 // Base64 text of the bytes (the cipher framework's MIME Base64 format).
 std::u16string DVEEncodeMIME64(const void* buffer, int32_t size);

@@ -262,6 +262,31 @@ TEST_F(Like, Patterns) {
   }
 }
 
+TEST_F(Like, EscapeMakesWildcardsLiteral) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"a%c", "a\\%c", true},       {"abc", "a\\%c", false},  {"a_c", "a\\_c", true},
+      {"abc", "a\\_c", false},      {"a\\c", "a\\\\c", true},  // the escape escapes itself
+      {"a\\bc", "a\\bc", true},                                // before another character it stands for itself
+      {"ab\\", "ab\\", true},                                  // and at the end
+      {"x%y%z", "%\\%%\\%%", true}, {"xyz", "%\\%%", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
+    EXPECT_EQ(DVEMatchLikePatternAnsi(c.text, c.pattern, false, '\\'), c.match);
+    const std::u16string t(c.text, c.text + std::strlen(c.text));
+    const std::u16string p(c.pattern, c.pattern + std::strlen(c.pattern));
+    EXPECT_EQ(DVEMatchLikePatternWide(t, p, false, u'\\'), c.match);
+  }
+  // Without an escape character the backslash is an ordinary one.
+  EXPECT_FALSE(DVEMatchLikePatternAnsi("a%c", "a\\%c", false));
+  EXPECT_TRUE(DVEMatchLikePatternAnsi("a\\xc", "a\\%c", false));
+}
+
 TEST_F(Like, TextsEndAtTheirZero) {
   EXPECT_TRUE(DVEMatchLikePatternAnsi(std::string_view("ab\0cd", 5), "ab", false));
   EXPECT_TRUE(DVEMatchLikePatternWide(u"x", std::u16string_view(u"x\0yz", 4), false));
