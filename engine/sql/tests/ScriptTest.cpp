@@ -1,0 +1,257 @@
+// The driver of the SQL behaviour scripts under scripts/. A script is a
+// sequence of records separated by blank lines; "#" starts a comment line.
+// A record is a header line, its input lines, a line "----" and the
+// expected output lines:
+//
+//   tokens [param:NAME=INT ...] [emptyparams] [crlf]   each command's tokens:
+//                            type 'text' line:column [word] [= value], ";" between
+//   scan                     how each command of the text ends, and its token count
+//   save [crlf]              the saved text of the first command (\r, \n spelt out)
+//   rewrite [tokens]         the positional-parameter rewrite in «», or its tokens
+//
+// Any header may end in "error CODE"; the expected line is then the message
+// without its suffix.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DVECollation.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVELexer.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Record {
+  int Line = 0;
+  std::vector<std::string> Header;
+  std::vector<std::string> Input;
+  std::vector<std::string> Expected;
+
+  bool Has(const std::string& option) const {
+    for (const std::string& h : Header)
+      if (h == option) return true;
+    return false;
+  }
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<Record> ReadRecords(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<Record> records;
+  std::string line;
+  int number = 0;
+  enum { kBetween, kInput, kExpected } state = kBetween;
+  while (std::getline(in, line)) {
+    ++number;
+    if (state == kBetween) {
+      if (line.empty() || line[0] == '#') continue;
+      records.push_back({number, Words(line), {}, {}});
+      state = kInput;
+    } else if (state == kInput) {
+      if (line == "----")
+        state = kExpected;
+      else
+        records.back().Input.push_back(line);
+    } else if (line.empty()) {
+      state = kBetween;
+    } else {
+      records.back().Expected.push_back(line);
+    }
+  }
+  return records;
+}
+
+std::string Utf8(std::u16string_view s) {
+  return platform::Utf16ToUtf8(s);
+}
+
+std::string ValueText(const TDVEVariant& v) {
+  if (v.IsNull()) return "NULL";
+  const TDVEBaseFieldType t = v.DataType();
+  if (t == bftLogical) return v.AsBoolean() ? "true" : "false";
+  if (IsIntegerBaseFieldType(t)) return std::to_string(v.AsInt64());
+  if (v.IsNumericDataType()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15Lg", v.AsExtended());
+    return text;
+  }
+  if (v.IsStringDataType()) return "'" + Utf8(v.AsWideString()) + "'";
+  return Utf8(v.AsWideString());
+}
+
+std::string Quoted(const std::u16string& text) {
+  std::string out = "'";
+  for (char c : Utf8(text)) {
+    out += c;
+    if (c == '\'') out += c;
+  }
+  return out + "'";
+}
+
+void PrintTokens(TDVELexer& lexer, std::vector<std::string>& out) {
+  bool first = true;
+  while (lexer.GetNextCommand()) {
+    if (!first) out.push_back(";");
+    first = false;
+    for (const TToken& t : lexer.CurrentCommand().Tokens) {
+      std::string line = Utf8(DVETokenTypeNames[t.TokenType]) + " " + Quoted(t.Text) + " " + std::to_string(t.LineNum) +
+                         ":" + std::to_string(t.ColumnNum);
+      if (t.TokenType == tktReservedWord) line += " " + Utf8(DVEGetReservedWordText(t.ReservedWord));
+      if (t.ParamValue) line += " = " + ValueText(*t.ParamValue);
+      out.push_back(line);
+    }
+  }
+}
+
+// ---- Records ------------------------------------------------------------
+
+std::string JoinedInput(const Record& r, bool crlf) {
+  std::string text;
+  for (size_t i = 0; i < r.Input.size(); ++i) {
+    if (i > 0) text += crlf ? "\r\n" : "\n";
+    text += r.Input[i];
+  }
+  return text;
+}
+
+std::string Escaped(const std::u16string& text) {
+  std::string out;
+  for (char c : Utf8(text)) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+constexpr const char* kCommandEndNames[] = {"ceSemicolon", "ceEndOfText",     "ceInString",        "ceInName",
+                                            "ceInComment", "ceInParenthesis", "ceExtraParenthesis"};
+
+std::vector<std::string> RunRecord(const Record& r) {
+  std::vector<std::string> out;
+  const std::string& kind = r.Header[0];
+  const std::u16string text = platform::Utf8ToUtf16(JoinedInput(r, r.Has("crlf")));
+  if (kind == "tokens") {
+    std::unique_ptr<TDVESQLParams> params;
+    for (const std::string& h : r.Header) {
+      if (h == "emptyparams" && !params) params = std::make_unique<TDVESQLParams>();
+      if (h.rfind("param:", 0) != 0) continue;
+      if (!params) params = std::make_unique<TDVESQLParams>();
+      const size_t eq = h.find('=');
+      TDVESQLParam* p = params->AddCreated();
+      p->SetName(platform::Utf8ToUtf16(h.substr(6, eq - 6)));
+      p->SetAsInteger(std::stoi(h.substr(eq + 1)));
+    }
+    TDVELexer lexer(text, params.get());
+    PrintTokens(lexer, out);
+  } else if (kind == "scan") {
+    TDVELexer lexer(text, nullptr);
+    TDVECommandEnd how;
+    do {
+      const bool has = lexer.ScanNextCommand(how);
+      out.push_back(std::string(kCommandEndNames[how]) + " " +
+                    std::to_string(has ? lexer.CurrentCommand().NumTokens : 0));
+    } while (how == ceSemicolon);
+  } else if (kind == "save") {
+    TDVELexer lexer(text, nullptr);
+    lexer.StartSaveScript();
+    lexer.GetNextCommand();
+    out.push_back(Escaped(lexer.StopSaveScript(true)));
+  } else if (kind == "rewrite") {
+    std::u16string result;
+    ConvertPositionalParamsToNamed(text, result);
+    if (r.Has("tokens")) {
+      TDVELexer lexer(result, nullptr);
+      PrintTokens(lexer, out);
+    } else {
+      out.push_back("\xC2\xAB" + Utf8(result) + "\xC2\xBB");
+    }
+  } else {
+    throw std::runtime_error("unknown record " + kind);
+  }
+  return out;
+}
+
+std::optional<int32_t> ExpectedError(const Record& r) {
+  for (size_t i = 0; i + 1 < r.Header.size(); ++i)
+    if (r.Header[i] == "error") return std::stoi(r.Header[i + 1]);
+  return std::nullopt;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += "  " + l + "\n";
+  return all;
+}
+
+class SqlScript : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { DVESetCollationLocale("en_US"); }
+};
+
+TEST_P(SqlScript, Runs) {
+  const fs::path path = fs::path(DOVRA_SQL_SCRIPTS_DIR) / GetParam();
+  const std::vector<Record> records = ReadRecords(path);
+  ASSERT_FALSE(records.empty()) << path;
+  for (const Record& r : records) {
+    SCOPED_TRACE(GetParam() + ":" + std::to_string(r.Line));
+    std::vector<std::string> actual;
+    const std::optional<int32_t> code = ExpectedError(r);
+    try {
+      actual = RunRecord(r);
+      if (code) ADD_FAILURE() << "expected error " << *code << ", got:\n" << Lines(actual);
+    } catch (const EDVEException& e) {
+      std::string message = e.what();
+      const std::string suffix = platform::Utf16ToUtf8(DVENativeErrorSuffix(e.NativeError));
+      if (message.size() >= suffix.size() &&
+          message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
+        message.resize(message.size() - suffix.size());
+      if (!code || *code != e.NativeError)
+        ADD_FAILURE() << "error " << e.NativeError << ": " << e.what();
+      else
+        actual = {message};
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "bad record or unexpected failure: " << e.what();
+      continue;
+    }
+    EXPECT_EQ(actual, r.Expected) << "got:\n" << Lines(actual) << "expected:\n" << Lines(r.Expected);
+  }
+}
+
+std::vector<std::string> ScriptNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(DOVRA_SQL_SCRIPTS_DIR))
+    if (entry.path().extension() == ".test") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SqlScript, ::testing::ValuesIn(ScriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = fs::path(info.param).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace dve
