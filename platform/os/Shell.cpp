@@ -1,0 +1,117 @@
+#include "platform/os/Shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Folders.h"
+#include "platform/os/NotAvailable.h"
+#include "platform/os/Processes.h"
+#include "platform/os/Settings.h"
+#include "platform/rtl/Encoding.h"
+
+namespace platform {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool IsWebOrMailAddress(std::string_view t) {
+  return (StartsWithNoCase(t, "http://") && t.size() > 7) || (StartsWithNoCase(t, "https://") && t.size() > 8) ||
+         (StartsWithNoCase(t, "mailto:") && t.size() > 7);
+}
+
+std::string FileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+                 c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitParameters(std::string_view parameters) {
+  std::vector<std::string> out;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : parameters) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) out.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(current);
+  return out;
+}
+
+bool ShellOpenFrom(const std::string& ownFolder, std::u16string_view target, std::u16string_view parameters) {
+  std::string t = Utf16ToUtf8(target);
+  if (t.empty() || t[0] == '-' || HasControlCharacter(t)) return false;
+  struct stat st {};
+  bool existingFile = t[0] == '/' && ::stat(t.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string folder = ownFolder.ends_with('/') ? ownFolder : ownFolder + "/";
+  if (existingFile && FolderOf(t) + "/" == folder && ::access(t.c_str(), X_OK) == 0) {
+    std::vector<std::string> argv{t};
+    for (auto& p : SplitParameters(Utf16ToUtf8(parameters))) argv.push_back(std::move(p));
+    return Processes().SpawnDetached(argv);
+  }
+  if (!existingFile && !IsWebOrMailAddress(t)) return false;
+  std::string opener = FindProgramOnPath("xdg-open");
+  if (opener.empty()) return false;
+  return Processes().SpawnDetached({opener, t});
+}
+
+bool ShellOpen(std::u16string_view target, std::u16string_view parameters) {
+  return ShellOpenFrom(OwnFolder(), target, parameters);
+}
+
+void ApplyStoredWallpaper() {
+  TRegistry registry;
+  std::u16string wallpaper;
+  if (registry.OpenKeyReadOnly(kDesktopKey)) wallpaper = registry.ReadString(u"Wallpaper");
+  std::string gsettings = FindProgramOnPath("gsettings");
+  const std::string schema = "org.gnome.desktop.background";
+  constexpr uint32_t kLimitMs = 10000;
+  IProcesses& p = Processes();
+  if (gsettings.empty() || wallpaper.empty() || wallpaper[0] != u'/' ||
+      p.StartAndWait({gsettings, "writable", schema, "picture-uri"}, kLimitMs) != 0)
+    throw ENotAvailable(u"The desktop wallpaper");
+  std::string uri = FileUri(Utf16ToUtf8(wallpaper));
+  if (p.StartAndWait({gsettings, "set", schema, "picture-uri", uri}, kLimitMs) != 0)
+    throw ENotAvailable(u"The desktop wallpaper");
+  // Older desktops have no dark variant; the light one is what counts.
+  (void)p.StartAndWait({gsettings, "set", schema, "picture-uri-dark", uri}, kLimitMs);
+}
+
+}  // namespace platform

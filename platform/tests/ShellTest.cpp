@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/os/Drives.h"
+#include "platform/os/Folders.h"
+#include "platform/os/NotAvailable.h"
+#include "platform/os/Processes.h"
+#include "platform/os/Settings.h"
+#include "platform/os/Shell.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/tests/TempFolder.h"
+
+namespace platform {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteTextFile;
+
+class ScopedProcesses {
+ public:
+  explicit ScopedProcesses(IProcesses& p) { SetProcesses(&p); }
+  ~ScopedProcesses() { SetProcesses(nullptr); }
+};
+
+// Sets environment variables for one test and restores them after.
+class ScopedEnv {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(ShellOpen, DocumentsAndAddressesGoToXdgOpenAsOneArgument) {
+  const std::string opener = FindProgramOnPath("xdg-open");
+  ASSERT_FALSE(opener.empty()) << "xdg-utils is one of the packages the build needs";
+  TempFolder dir;
+  const std::string document = dir / "a letter; rm -rf x.txt";
+  WriteTextFile(document, "x");
+  struct Case {
+    std::string target;
+    bool opens;
+  } cases[] = {
+      {"https://example.org/a b?c=1&d=2", true},
+      {"HTTP://example.org/", true},
+      {"mailto:someone@example.org?subject=Hi there", true},
+      {document, true},
+      {"-x", false},
+      {"--help", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"relative/letter.txt", false},
+      {dir / "missing.txt", false},
+      {dir.Path(), false},  // a folder is not a document
+      {"http://", false},
+      {"https://example.org/\nsecond", false},
+  };
+  for (const auto& c : cases) {
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
+    EXPECT_EQ(ShellOpenFrom(dir.Path(), Utf8ToUtf16(c.target), u"ignored"), c.opens) << c.target;
+    if (c.opens) {
+      ASSERT_EQ(fake.spawns.size(), 1u) << c.target;
+      EXPECT_EQ(fake.spawns[0], (std::vector<std::string>{opener, c.target}));
+    } else {
+      EXPECT_TRUE(fake.spawns.empty()) << c.target;
+    }
+  }
+}
+
+TEST(ShellOpen, OurOwnProgramStartsDirectlyWithItsParameters) {
+  TempFolder ours;
+  const std::string program = ours / "Dovra";
+  WriteTextFile(program, "#!/bin/sh\n");
+  ::chmod(program.c_str(), 0755);
+  RecordingProcesses fake;
+  ScopedProcesses use(fake);
+  ASSERT_TRUE(ShellOpenFrom(ours.Path() + "/", Utf8ToUtf16(program), u"BACKGROUND_TO_MESSAGES  \"two words\" a;b"));
+  ASSERT_EQ(fake.spawns.size(), 1u);
+  EXPECT_EQ(fake.spawns[0], (std::vector<std::string>{program, "BACKGROUND_TO_MESSAGES", "two words", "a;b"}));
+  EXPECT_EQ(SplitParameters(" \"\" x\"y z\"w "), (std::vector<std::string>{"", "xy zw"}));
+}
+
+TEST(Folders, ShellFoldersFollowTheXdgRules) {
+  TempFolder home;
+  ScopedEnv env;
+  env.Set("HOME", home.Path());
+  env.Set("XDG_DATA_HOME", home / "data home");
+  env.Set("XDG_CONFIG_HOME", home / "config");
+
+  // Home alone, then ~/Documents, then the user-dirs entry.
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_PERSONAL), Utf8ToUtf16(home.Path()));
+  std::filesystem::create_directories(home / "Documents");
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_DOCUMENTS), Utf8ToUtf16(home / "Documents"));
+  std::filesystem::create_directories(home / "Mes Documents");
+  WriteTextFile(home / "config/user-dirs.dirs",
+                "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                "XDG_DOCUMENTS_DIR=\"$HOME/Mes Documents\"\n");
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_PERSONAL), Utf8ToUtf16(home / "Mes Documents"));
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_DOCUMENTS), Utf8ToUtf16(home / "Mes Documents"));
+
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_APPDATA), Utf8ToUtf16(home / "data home"));
+  struct stat st {};
+  ASSERT_EQ(::stat((home / "data home/Dovra").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::chmod((home / "data home/Dovra").c_str(), 0755);  // an old, too open folder is tightened
+  GetSpecialFolderPath(CSIDL_COMMON_APPDATA);
+  ASSERT_EQ(::stat((home / "data home/Dovra").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  env.Set("XDG_DATA_HOME", "relative/ignored");
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_APPDATA), Utf8ToUtf16(home / ".local/share"));
+  EXPECT_EQ(GetSpecialFolderPath(26), u"");
+}
+
+TEST(Folders, OsTextNamesTheSystemAndTheKernel) {
+  EXPECT_EQ(PrettyNameOf("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
+            "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(PrettyNameOf("NAME=x\n"), "Linux");
+  EXPECT_EQ(OsVersionText("Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64"),
+            u"Debian GNU/Linux 12 (bookworm) - version 6.1 (Build 0) ");
+  EXPECT_EQ(OsVersionText("Fedora Linux 40", "6.8.5-301.fc40.x86_64"), u"Fedora Linux 40 - version 6.8 (Build 5) ");
+  std::u16string actual = OsVersionText();
+  EXPECT_EQ(actual.find(u"Windows XP"), std::u16string::npos);
+  EXPECT_NE(actual.find(u" - version "), std::u16string::npos);
+  EXPECT_FALSE(ComputerName().empty());
+}
+
+int64_t gFakeType = -1;
+int64_t FakeType(const std::string&) {
+  return gFakeType;
+}
+
+TEST(Drives, FilesCountOnlyOnLocalFileSystems) {
+  TempFolder dir;
+  WriteTextFile(dir / "five.txt", "12345");
+  std::filesystem::create_symlink(dir / "five.txt", dir / "link");
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  struct Case {
+    std::string path;
+    bool present;
+    int64_t size;
+  } cases[] = {
+      {dir / "five.txt", true, 5}, {dir / "link", true, 5},      {dir / "dangling", false, -1},
+      {dir.Path(), false, 0},      {dir / "missing", false, -1}, {"", false, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileOnFixedDrive(c.path), c.present) << c.path;
+    EXPECT_EQ(GetFileSize(c.path), c.size) << c.path;
+  }
+  SetFileSystemTypeHook(FakeType);
+  for (int64_t type : {int64_t{0x6969}, int64_t{0xFF534D42}, int64_t{0x65735546}, int64_t{0x01021997}}) {
+    gFakeType = type;
+    EXPECT_FALSE(FileOnFixedDrive(dir / "five.txt")) << std::hex << type;
+  }
+  gFakeType = 0xEF53;  // ext4
+  EXPECT_TRUE(FileOnFixedDrive(dir / "five.txt"));
+  gFakeType = 0x9660;  // a CD counts as local
+  EXPECT_TRUE(FileOnFixedDrive(dir / "five.txt"));
+  SetFileSystemTypeHook(nullptr);
+
+  EXPECT_EQ(DriveList(), std::vector<std::string>{"/"});
+  EXPECT_TRUE(CheckDriveDir("/home/x"));
+  EXPECT_FALSE(CheckDriveDir("C:\\x"));
+  EXPECT_FALSE(CheckDriveDir(""));
+}
+
+TEST(Drives, FindFilesMatchesTheMaskIgnoringCase) {
+  TempFolder dir;
+  for (const char* name : {"b_2024.TXT", "a_2023.txt", "c.doc", ".hidden.txt"}) WriteTextFile(dir / name, "x");
+  std::filesystem::create_directories(dir / "d.txt");
+  auto found = FindFiles(dir.Path(), "*.txt");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "a_2023.txt");
+  EXPECT_EQ(found[1].name, "b_2024.TXT");
+  EXPECT_GT(found[0].lastWrite, 40000.0);  // a date-time of this century
+  EXPECT_TRUE(FindFiles(dir / "missing", "*").empty());
+}
+
+TEST(Wallpaper, TheStoredWallpaperGoesToGsettings) {
+  MemoryRegistry registry;
+  SetRegistry(&registry);
+  ASSERT_TRUE(registry.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(u"/pics/a b.jpg")));
+  RecordingProcesses fake;
+  ScopedProcesses use(fake);
+  const std::string gsettings = FindProgramOnPath("gsettings");
+  if (gsettings.empty()) {
+    EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
+  } else {
+    ApplyStoredWallpaper();
+    ASSERT_EQ(fake.waits.size(), 3u);
+    EXPECT_EQ(fake.waits[1], (std::vector<std::string>{gsettings, "set", "org.gnome.desktop.background", "picture-uri",
+                                                       "file:///pics/a%20b.jpg"}));
+    fake.waitResult = 1;  // no such schema: not a GNOME desktop
+    EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
+  }
+  SetRegistry(nullptr);
+}
+
+}  // namespace
+}  // namespace platform
