@@ -8,11 +8,19 @@
 //   scan                     how each command of the text ends, and its token count
 //   save [crlf]              the saved text of the first command (\r, \n spelt out)
 //   rewrite [tokens]         the positional-parameter rewrite in «», or its tokens
+//   expr [ci] [2vl] [partial] [filter]   the value (or the filter answer) of a tree
+//   type                     the declared type and size of a tree
 //
-// Any header may end in "error CODE"; the expected line is then the message
-// without its suffix.
+// Trees are written as (OPERATOR operand ...) with the operator's name
+// without "do" (EQ, AND, LIKE, CUMSUM ...) or an SQL type name to make a
+// constant of that type; atoms are NULL, TRUE, FALSE, numbers, 'ANSI text',
+// N'wide text' and $, a constant that an "each v1 v2 ..." input line sets
+// before each evaluation (one output line each). Any header may end in
+// "error CODE"; the expected line is then the message without its suffix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +31,7 @@
 
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVELexer.h"
 #include "platform/rtl/Encoding.h"
 
@@ -119,6 +128,163 @@ void PrintTokens(TDVELexer& lexer, std::vector<std::string>& out) {
   }
 }
 
+// ---- Trees ------------------------------------------------------------
+
+struct SExpr {
+  std::string Atom;  // empty for a list
+  bool Quoted = false;
+  bool Wide = false;
+  std::vector<SExpr> Items;
+};
+
+class SExprReader {
+ public:
+  explicit SExprReader(const std::string& text) : FText(text) {}
+
+  std::vector<SExpr> ReadAll() {
+    std::vector<SExpr> all;
+    while (SkipBlanks()) all.push_back(Read());
+    return all;
+  }
+
+ private:
+  bool SkipBlanks() {
+    while (FPos < FText.size() && FText[FPos] == ' ') ++FPos;
+    return FPos < FText.size();
+  }
+
+  SExpr Read() {
+    if (!SkipBlanks()) throw std::runtime_error("unexpected end of tree");
+    SExpr e;
+    const char c = FText[FPos];
+    if (c == '(') {
+      ++FPos;
+      while (SkipBlanks() && FText[FPos] != ')') e.Items.push_back(Read());
+      if (FPos >= FText.size()) throw std::runtime_error("missing )");
+      ++FPos;
+      return e;
+    }
+    if (c == ')') throw std::runtime_error("unexpected )");
+    if (c == '\'' || (c == 'N' && FPos + 1 < FText.size() && FText[FPos + 1] == '\'')) {
+      e.Wide = c == 'N';
+      FPos += e.Wide ? 2 : 1;
+      e.Quoted = true;
+      while (true) {
+        if (FPos >= FText.size()) throw std::runtime_error("unterminated text");
+        if (FText[FPos] == '\'') {
+          if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+            e.Atom += '\'';
+            FPos += 2;
+            continue;
+          }
+          ++FPos;
+          break;
+        }
+        e.Atom += FText[FPos++];
+      }
+      return e;
+    }
+    while (FPos < FText.size() && FText[FPos] != ' ' && FText[FPos] != '(' && FText[FPos] != ')')
+      e.Atom += FText[FPos++];
+    return e;
+  }
+
+  const std::string& FText;
+  size_t FPos = 0;
+};
+
+struct TreeFlags {
+  bool CaseInsensitive = false;
+  bool ThreeValued = true;
+  bool PartialKey = false;
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::optional<TDVEDataOperator> OperatorNamed(const std::string& name) {
+  const std::string wanted = "DO" + Upper(name);
+  for (int i = 0; i < kDVEDataOperatorCount; ++i)
+    if (Upper(Utf8(DVEDataOperatorIds[i])) == wanted) return static_cast<TDVEDataOperator>(i);
+  return std::nullopt;
+}
+
+std::unique_ptr<TDVEExprNode> MakeConstant(const SExpr& e) {
+  auto node = std::make_unique<TDVEExprNodeConst>(nullptr);
+  TDVEVariant& v = *node->Value;
+  if (e.Quoted) {
+    if (e.Wide)
+      v.SetAsWideString(platform::Utf8ToUtf16(e.Atom));
+    else
+      v.SetAsString(platform::WideToAnsi(platform::Utf8ToUtf16(e.Atom)));
+  } else if (e.Atom == "NULL") {
+  } else if (e.Atom == "TRUE" || e.Atom == "FALSE") {
+    v.SetAsBoolean(e.Atom == "TRUE");
+  } else if (e.Atom.find_first_of(".eE") != std::string::npos) {
+    v.SetAsDouble(std::stod(e.Atom));
+  } else {
+    const long long n = std::stoll(e.Atom);
+    if (n >= INT32_MIN && n <= INT32_MAX)
+      v.SetAsInteger(static_cast<int32_t>(n));
+    else
+      v.SetAsInt64(n);
+  }
+  return node;
+}
+
+std::unique_ptr<TDVEExprNode> Build(const SExpr& e, const TreeFlags& f, TDVEExprNode*& slot) {
+  if (e.Items.empty()) {
+    if (e.Atom.empty() && !e.Quoted) throw std::runtime_error("empty list");
+    SExpr null;
+    null.Atom = "NULL";
+    auto node = MakeConstant(e.Atom == "$" && !e.Quoted ? null : e);
+    if (e.Atom == "$" && !e.Quoted) slot = node.get();
+    return node;
+  }
+  const std::string& head = e.Items[0].Atom;
+  std::vector<std::unique_ptr<TDVEExprNode>> operands;
+  for (size_t i = 1; i < e.Items.size(); ++i) operands.push_back(Build(e.Items[i], f, slot));
+  if (const std::optional<TDVEDataOperator> op = OperatorNamed(head)) {
+    switch (*op) {
+      case doEQ:
+      case doNE:
+      case doGT:
+      case doLT:
+      case doGE:
+      case doLE:
+      case doISNULL:
+      case doISNOTNULL:
+        operands.resize(2);
+        return std::make_unique<TDVEExprNodeComparison>(nullptr, *op, std::move(operands[0]), std::move(operands[1]),
+                                                        f.ThreeValued, f.CaseInsensitive, f.PartialKey);
+      case doNOT:
+      case doAND:
+      case doOR:
+      case doIN:
+      case doNOTIN:
+      case doBETWEEN:
+      case doNOTBETWEEN:
+      case doLIKE:
+      case doNOTLIKE: {
+        auto node = std::make_unique<TDVEExprNodeBoolean>(nullptr, *op, f.CaseInsensitive, f.PartialKey);
+        for (auto& o : operands) node->AddChild(std::move(o));
+        return node;
+      }
+      default: {
+        auto node = std::make_unique<TDVEExprNodeArithmetic>(nullptr, *op, f.CaseInsensitive, f.PartialKey);
+        for (auto& o : operands) node->AddChild(std::move(o));
+        return node;
+      }
+    }
+  }
+  const TDVEBaseFieldType type = SqlNameToBaseFieldType(head);
+  if (type == bftUnknown || operands.size() != 1) throw std::runtime_error("unknown operator or type " + head);
+  operands[0]->Value->Cast(type);
+  return std::move(operands[0]);
+}
+
 // ---- Records ------------------------------------------------------------
 
 std::string JoinedInput(const Record& r, bool crlf) {
@@ -184,6 +350,28 @@ std::vector<std::string> RunRecord(const Record& r) {
       PrintTokens(lexer, out);
     } else {
       out.push_back("\xC2\xAB" + Utf8(result) + "\xC2\xBB");
+    }
+  } else if (kind == "expr" || kind == "type") {
+    if (r.Input.empty()) throw std::runtime_error("no tree");
+    TreeFlags f{.CaseInsensitive = r.Has("ci"), .ThreeValued = !r.Has("2vl"), .PartialKey = r.Has("partial")};
+    TDVEExprNode* slot = nullptr;
+    std::unique_ptr<TDVEExprNode> root = Build(SExprReader(r.Input[0]).ReadAll().at(0), f, slot);
+    auto answer = [&] {
+      if (kind == "type")
+        return AdvancedFieldTypeToSqlName(root->GetDataType()) + " " + std::to_string(root->GetDataSize());
+      if (r.Has("filter")) return std::string(root->GetBooleanValue() ? "pass" : "fail");
+      return ValueText(root->GetDataValue());
+    };
+    if (r.Input.size() > 1 && r.Input[1].rfind("each ", 0) == 0) {
+      if (!slot) throw std::runtime_error("each without $");
+      for (const SExpr& v : SExprReader(r.Input[1].substr(5)).ReadAll()) {
+        TDVEExprNode* unused = nullptr;
+        const std::unique_ptr<TDVEExprNode> value = Build(v, f, unused);
+        slot->Value->Assign(value->Value.get(), true, false);
+        out.push_back(answer());
+      }
+    } else {
+      out.push_back(answer());
     }
   } else {
     throw std::runtime_error("unknown record " + kind);

@@ -1,0 +1,146 @@
+// Boolean nodes: NOT, AND, OR and the predicates IN, BETWEEN, LIKE and
+// IS [NOT] NULL.
+#include <algorithm>
+#include <optional>
+
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEVariantConvert.h"
+#include "engine/sql/DVEExprNodes.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+namespace {
+
+[[noreturn]] void UnknownOperator(TDVEDataOperator op) {
+  throw EDVEException(30116, u"Unknown operator: '%s'", {GetOperatorName(op)});
+}
+
+}  // namespace
+
+bool TDVEExprNodeBoolean::InTest() {
+  FTempVal.Assign(&Child(0)->GetDataValue(), true, false);
+  if (FTempVal.IsNull()) return false;
+  // Case-sensitive whatever the node's flag.
+  for (int32_t i = 1; i < ChildrenCount(); ++i)
+    if (FTempVal.Compare(Child(i)->GetDataValue(), false, false, false) == cmprEqual) return true;
+  return false;
+}
+
+bool TDVEExprNodeBoolean::BetweenTest() {
+  if (ChildrenCount() < 3) throw EDVEException(30116, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  FTempVal.Assign(&Child(0)->GetDataValue(), true, false);
+  const TDVEVariant& low = Child(1)->GetDataValue();
+  const TDVEVariant& high = Child(2)->GetDataValue();
+  if (FTempVal.IsNull() || low.IsNull() || high.IsNull()) return false;
+  const TDVECompareResult c1 = FTempVal.Compare(low, false, FCaseInsensitive, false);
+  if (c1 != cmprEqual && c1 != cmprGreater) return false;
+  const TDVECompareResult c2 = FTempVal.Compare(high, false, FCaseInsensitive, false);
+  return c2 == cmprEqual || c2 == cmprLower;
+}
+
+bool TDVEExprNodeBoolean::LikeTest() {
+  if (ChildrenCount() < 2) throw EDVEException(30116, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  FTempVal.Assign(&Child(0)->GetDataValue(), true, false);
+  const TDVEVariant& pattern = Child(1)->GetDataValue();
+  if (FTempVal.IsNull() || pattern.IsNull()) return false;
+  const TDVEBaseFieldType t = GetCommonBaseFieldType(FTempVal.DataType(), pattern.DataType());
+  if (!IsStringBaseFieldType(t)) throw EDVEException(30120, u"Not string argument in function '%s'", {u"LIKE"});
+  std::optional<char16_t> escape;
+  if (ChildrenCount() > 2) {
+    const TDVEVariant& e = Child(2)->GetDataValue();
+    if (e.IsNull()) return false;
+    const std::u16string text = e.AsWideString();
+    if (text.size() != 1)
+      throw EDVEException(kDVELikeEscapeError, u"Invalid escape character '%s' in function '%s'", {text, u"LIKE"});
+    escape = text[0];
+  }
+  if (IsWideStringBaseFieldType(t))
+    return DVEMatchLikePatternWide(FTempVal.AsWideString(), pattern.AsWideString(), FCaseInsensitive, escape);
+  std::optional<char> ansiEscape;
+  if (escape) ansiEscape = platform::WideToAnsi(std::u16string(1, *escape))[0];
+  return DVEMatchLikePatternAnsi(FTempVal.AsString(), pattern.AsString(), FCaseInsensitive, ansiEscape);
+}
+
+bool TDVEExprNodeBoolean::Predicate() {
+  if (Children.empty()) UnknownOperator(Operator);
+  switch (Operator) {
+    case doIN:
+      return InTest();
+    case doNOTIN:
+      return !InTest();
+    case doBETWEEN:
+      return BetweenTest();
+    case doNOTBETWEEN:
+      return !BetweenTest();
+    case doLIKE:
+      return LikeTest();
+    case doNOTLIKE:
+      return !LikeTest();
+    case doISNULL:
+      return Child(0)->GetDataValue().IsNull();
+    case doISNOTNULL:
+      return !Child(0)->GetDataValue().IsNull();
+    default:
+      UnknownOperator(Operator);
+  }
+}
+
+TDVEVariant& TDVEExprNodeBoolean::GetDataValue() {
+  Value->SetNull();
+  switch (Operator) {
+    case doNOT: {
+      if (Children.empty()) UnknownOperator(Operator);
+      const TDVEVariant& v = Child(0)->GetDataValue();
+      if (!v.IsNull()) Value->SetAsBoolean(!v.AsBoolean());
+      return *Value;
+    }
+    case doAND:
+    case doOR: {
+      // The deciding value (false for AND, true for OR) ends the scan; a
+      // NULL makes the result NULL unless the deciding value follows.
+      const bool deciding = Operator == doOR;
+      bool sawNull = false;
+      for (auto& c : Children) {
+        const TDVEVariant& v = c->GetDataValue();
+        if (v.IsNull()) {
+          sawNull = true;
+        } else if (v.AsBoolean() == deciding) {
+          Value->SetAsBoolean(deciding);
+          return *Value;
+        }
+      }
+      if (!sawNull) Value->SetAsBoolean(!deciding);
+      return *Value;
+    }
+    default:
+      Value->SetAsBoolean(Predicate());
+      return *Value;
+  }
+}
+
+bool TDVEExprNodeBoolean::GetBooleanValue() {
+  switch (Operator) {
+    case doNOT:
+      if (Children.empty()) UnknownOperator(Operator);
+      return !Child(0)->GetBooleanValue();
+    case doAND:
+      for (auto& c : Children) {
+        if (std::find(IgnoreNodes.begin(), IgnoreNodes.end(), c.get()) != IgnoreNodes.end()) continue;
+        if (!c->GetBooleanValue()) return false;
+      }
+      return true;
+    case doOR:
+      for (auto& c : Children)
+        if (c->GetBooleanValue()) return true;
+      return false;
+    default:
+      return Predicate();
+  }
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExprNodeBoolean::CreateEmptyCopy(TDVEExpression* parentExpr) const {
+  return std::make_unique<TDVEExprNodeBoolean>(parentExpr, true, false);
+}
+
+}  // namespace dve

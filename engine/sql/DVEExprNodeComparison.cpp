@@ -1,0 +1,237 @@
+// Comparison nodes: the comparison with the engine's type, collation and
+// NULL rules, and the services the optimiser asks of a comparison.
+#include <cstring>
+
+#include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEMemory.h"
+#include "engine/foundation/DVEVariantCompare.h"
+#include "engine/sql/DVEExprNodes.h"
+
+namespace dve {
+
+TDVEExprNodeComparison::TDVEExprNodeComparison(TDVEExpression* parentExpr, TDVEDataOperator op,
+                                               std::unique_ptr<TDVEExprNode> node1, std::unique_ptr<TDVEExprNode> node2,
+                                               bool trueFalseNullLogic, bool caseInsensitive, bool partialKey)
+    : TDVEExprNode(parentExpr, op, std::move(node1), std::move(node2), nullptr, caseInsensitive, partialKey),
+      F3ValueLogic(trueFalseNullLogic) {
+  OrderOperands();
+  Value->SetAsBoolean(false);
+}
+
+void TDVEExprNodeComparison::OrderOperands() {
+  TDVEExprNode* first = ChildrenCount() > 0 ? Child(0) : nullptr;
+  TDVEExprNode* second = ChildrenCount() > 1 ? Child(1) : nullptr;
+  // An equality keeps a field operand in FNode1 when it has one.
+  if (Operator == doEQ && !dynamic_cast<TDVEExprNodeField*>(first)) std::swap(first, second);
+  if (!first) std::swap(first, second);
+  FNode1 = first;
+  FNode2 = second;
+}
+
+bool TDVEExprNodeComparison::Compare() {
+  if (!FNode1) throw EDVEException(12384, u"Nil pointer occured");
+  if (Operator == doISNULL) return FNode1->GetDataValue().IsNull();
+  if (Operator == doISNOTNULL) return !FNode1->GetDataValue().IsNull();
+  if (!FNode2) throw EDVEException(12384, u"Nil pointer occured");
+  const TDVEVariant& l = FNode1->GetDataValue();
+  const TDVEVariant& r = FNode2->GetDataValue();
+  const TDVECompareResult state = l.Compare(r, F3ValueLogic, FCaseInsensitive, FPartialKey);
+  // Two-valued logic: NULL is below every value and equals NULL.
+  const TDVECompareResult s = F3ValueLogic ? state : DVEFoldNullCompareResult(state);
+  switch (Operator) {
+    case doEQ:
+      return s == cmprEqual;
+    case doNE:
+      return s != cmprEqual;
+    case doGT:
+      return s == cmprGreater;
+    case doLT:
+      return s == cmprLower;
+    case doGE:
+      return s == cmprEqual || s == cmprGreater;
+    case doLE:
+      return s == cmprEqual || s == cmprLower;
+    default:
+      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  }
+}
+
+TDVEVariant& TDVEExprNodeComparison::GetDataValue() {
+  Value->SetAsBoolean(Compare());
+  return *Value;
+}
+
+bool TDVEExprNodeComparison::GetBooleanValue() {
+  return Compare();
+}
+
+void TDVEExprNodeComparison::AdjustConstTypes() {
+  TDVEExprNodeField* field = nullptr;
+  TDVEExprNodeConst* constant = nullptr;
+  for (auto& c : Children) {
+    if (auto* f = dynamic_cast<TDVEExprNodeField*>(c.get())) field = f;
+    if (auto* k = dynamic_cast<TDVEExprNodeConst*>(c.get())) constant = k;
+  }
+  if (!field || !constant) return;
+  const TDVEAdvancedFieldType ft = field->GetDataType();
+  const TDVEAdvancedFieldType ct = constant->GetDataType();
+  if ((ft == aftChar || ft == aftString) && (ct == aftWideChar || ct == aftWideString || ct == aftWideMemo))
+    constant->Value->Cast(bftVarchar);
+}
+
+TDVEExprNodeField* TDVEExprNodeComparison::FieldOperand() const {
+  TDVEExprNodeField* field = nullptr;
+  for (auto& c : Children)
+    if (auto* f = dynamic_cast<TDVEExprNodeField*>(c.get())) field = f;
+  return field;
+}
+
+TDVEExprNode* TDVEExprNodeComparison::ConstOperand() const {
+  TDVEExprNode* constant = nullptr;
+  for (auto& c : Children)
+    if (dynamic_cast<TDVEExprNodeConst*>(c.get())) constant = c.get();
+  return constant;
+}
+
+bool TDVEExprNodeComparison::CanUseIndex(const TDVEIndexDef& indexDef) const {
+  const TDVEExprNodeField* field = FieldOperand();
+  if (!field || !ConstOperand()) return false;
+  if (FPartialKey) return false;
+  if (Operator != doEQ && Operator != doGT && Operator != doLT && Operator != doGE && Operator != doLE) return false;
+  if (indexDef.ColumnCount() == 0) return false;
+  const TDVEIndexColumn& column = indexDef.GetIndexColumn(0);
+  if (IsStringBaseFieldType(field->BaseFieldType()) && column.CaseInsensitive != FCaseInsensitive) return false;
+  return field->NamesField(DVECalcWideStringCRC(column.FieldName(), true), column.FieldName());
+}
+
+void TDVEExprNodeComparison::AddAsIndexScanCondition(TDVEScanSearchConditionArray& scanConditions,
+                                                     const TDVEIndexDef& indexDef,
+                                                     TDVEExtractedConditionsInfo& extractedConditionsInfo,
+                                                     TDVEIndexScanExpression* expression) {
+  TDVEExprNodeField* field = FieldOperand();
+  TDVEExprNode* constant = ConstOperand();
+  if (!field || !constant) throw EDVEException(20055, u"Pointer is nil");
+  TDVECursor* cursor = field->Cursor();
+  if (!cursor) throw EDVEException(20054, u"Pointer is nil");
+  if (indexDef.ColumnCount() == 0) throw EDVEException(20057, u"Invalid index for search");
+
+  // Read with the field on the left.
+  TDVEDataOperator op = Operator;
+  if (ChildrenCount() > 1 && Child(1) == field) {
+    if (op == doGT)
+      op = doLT;
+    else if (op == doLT)
+      op = doGT;
+    else if (op == doGE)
+      op = doLE;
+    else if (op == doLE)
+      op = doGE;
+  }
+  const bool descending = indexDef.GetIndexColumn(0).Descending;
+  TDVEScanSearchCondition condition;
+  switch (op) {
+    case doEQ:
+      condition.Condition = scEqual;
+      break;
+    case doGT:
+      condition.Condition = descending ? scLower : scGreater;
+      break;
+    case doLT:
+      condition.Condition = descending ? scGreater : scLower;
+      break;
+    case doGE:
+      condition.Condition = descending ? scLowerEqual : scGreaterEqual;
+      break;
+    case doLE:
+      condition.Condition = descending ? scGreaterEqual : scLowerEqual;
+      break;
+    default:
+      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  }
+
+  uint8_t* key = cursor->AllocateRecordBuffer();
+  try {
+    std::memset(key, 0xFF, static_cast<size_t>(cursor->FieldDefs->NullBitmapSize()));
+    // The cursor casts what it stores: the constant keeps its own value.
+    TDVEVariant keyValue;
+    keyValue.Assign(&constant->GetDataValue(), true, false);
+    cursor->SetFieldValue(keyValue, field->FieldNo(), true, key);
+    condition.KeyRecordBuffer = key;
+    condition.KeyFieldCount = 1;
+    condition.IndexID = indexDef.ObjectID;
+    condition.Expression = nullptr;
+    scanConditions.AddCondition(condition);
+    auto info = std::make_unique<TDVEExtractedConditionInfo>();
+    info->KeyRecordBuffer = key;
+    info->Node = this;
+    info->Expression = expression;
+    extractedConditionsInfo.push_back(std::move(info));
+  } catch (...) {
+    // The key buffer has no owner yet; the error passes on.
+    if (!scanConditions.Items.empty() && scanConditions.Items.back()->KeyRecordBuffer == key)
+      scanConditions.Items.pop_back();
+    cursor->FreeRecordBuffer(key);
+    throw;
+  }
+}
+
+bool TDVEExprNodeComparison::IsIncompatible() {
+  if (Operator != doEQ || ChildrenCount() != 2) return false;
+  TDVEExprNodeField* field = dynamic_cast<TDVEExprNodeField*>(Child(0));
+  TDVEExprNode* constant = Child(1);
+  if (!field) {
+    field = dynamic_cast<TDVEExprNodeField*>(Child(1));
+    constant = Child(0);
+  }
+  if (!field || !dynamic_cast<TDVEExprNodeConst*>(constant)) return false;
+  // Large texts have no length limit.
+  const TDVEBaseFieldType t = field->BaseFieldType();
+  if (!IsStringBaseFieldType(t) || IsBLOBBaseFieldType(t)) return false;
+  const TDVEVariant& v = constant->GetDataValue();
+  if (v.IsNull()) return false;
+  return field->ColumnSize() < v.StrLen();
+}
+
+bool TDVEExprNodeComparison::IsJoinCondition(TDVEAO* ao1, TDVEAO* ao2) {
+  if (Operator != doEQ || ChildrenCount() != 2) return false;
+  auto* f1 = dynamic_cast<TDVEExprNodeField*>(Child(0));
+  auto* f2 = dynamic_cast<TDVEExprNodeField*>(Child(1));
+  if (!f1 || !f2) return false;
+  auto matches = [&](TDVEExprNodeField* f) {
+    TDVEIntegerArray found(0, 10, 100);
+    if (ao1) ao1->FieldExists(f->FieldName(), f->TableName(), true, found, false);
+    if (ao2) ao2->FieldExists(f->FieldName(), f->TableName(), true, found, false);
+    return found.ItemCount > 0;
+  };
+  return matches(f1) && matches(f2);
+}
+
+bool TDVEExprNodeComparison::ExtractAllExternalFieldNodes(TDVEExternalFieldNodes& nodes, TDVEAO* ao) {
+  const bool found = TDVEExprNode::ExtractAllExternalFieldNodes(nodes, ao);
+  if (found) OrderOperands();
+  return found;
+}
+
+TDVEExprNode* TDVEExprNodeComparison::FindComaprisonEQWithField(uint32_t fieldNameCRC, TDVEExprNode*& node1,
+                                                                TDVEExprNode*& node2) {
+  auto* field = dynamic_cast<TDVEExprNodeField*>(FNode1);
+  if (!field || field->FieldNameCRC() != fieldNameCRC) return nullptr;
+  node1 = FNode1;
+  node2 = FNode2;
+  return this;
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExprNodeComparison::CreateEmptyCopy(TDVEExpression* parentExpr) const {
+  return std::make_unique<TDVEExprNodeComparison>(parentExpr, Operator, nullptr, nullptr, true, true, false);
+}
+
+void TDVEExprNodeComparison::Assign(const TDVEExprNode* source) {
+  TDVEExprNode::Assign(source);
+  const auto& s = static_cast<const TDVEExprNodeComparison&>(*source);
+  F3ValueLogic = s.F3ValueLogic;
+  FCaseInsensitive = s.FCaseInsensitive;
+  OrderOperands();
+}
+
+}  // namespace dve
