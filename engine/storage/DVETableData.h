@@ -8,7 +8,11 @@
 //
 // Operations marked "later" belong to the constraint, search, structure and
 // transaction layers; until those are built they raise the engine's "not
-// available yet" error.
+// available yet" error. The operations are implemented one topic per file:
+// DVETableData.cpp (construction, state, locks, opening and closing) and
+// DVETableData<Topic>.cpp for definitions, records, navigation, search,
+// visible records, structure, constraints, foreign keys, pages and
+// transactions; a new topic gets a new file.
 #pragma once
 
 #include <cstdint>
