@@ -1,0 +1,110 @@
+# Fails when a source file includes a layer above its own. Run as
+#   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
+#
+# The layers, lowest first: platform < engine/foundation < engine/storage
+# < engine/sql = engine/components < the program (app, background,
+# utilities). engine/sql and engine/components are one layer in two folders
+# and may include each other. The container uses only platform and
+# engine/foundation, and nothing outside tools/ includes it. Within
+# platform, rtl, os and db never include the Qt layer vcl. tools/ and bench/
+# sit on top and may include anything. A folder's tests belong to its layer.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "layering: SOURCE_DIR is not set")
+endif()
+
+# The layer of a path relative to the tree: sets <out> to a name and
+# <out>_RANK to its rank (empty for files outside every layer).
+function(dovra_layer_of path out)
+  set(layer "")
+  set(rank "")
+  if(path MATCHES "^platform/vcl/")
+    set(layer "platform/vcl")
+    set(rank 0)
+  elseif(path MATCHES "^platform/(rtl|os|db)/")
+    set(layer "platform/${CMAKE_MATCH_1}")
+    set(rank 0)
+  elseif(path MATCHES "^platform/")
+    set(layer "platform")
+    set(rank 0)
+  elseif(path MATCHES "^engine/foundation/")
+    set(layer "engine/foundation")
+    set(rank 1)
+  elseif(path MATCHES "^engine/storage/")
+    set(layer "engine/storage")
+    set(rank 2)
+  elseif(path MATCHES "^engine/(sql|components)/")
+    set(layer "engine/${CMAKE_MATCH_1}")
+    set(rank 3)
+  elseif(path MATCHES "^(app|background|utilities)/")
+    set(layer "${CMAKE_MATCH_1}")
+    set(rank 4)
+  elseif(path MATCHES "^container/")
+    set(layer "container")
+    set(rank 1)
+  elseif(path MATCHES "^(tools|bench)/")
+    set(layer "${CMAKE_MATCH_1}")
+    set(rank 5)
+  endif()
+  set(${out} "${layer}" PARENT_SCOPE)
+  set(${out}_RANK "${rank}" PARENT_SCOPE)
+endfunction()
+
+set(roots platform engine container app background utilities tools bench)
+set(sources)
+foreach(root IN LISTS roots)
+  if(IS_DIRECTORY "${SOURCE_DIR}/${root}")
+    file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${root}/*.h" "${SOURCE_DIR}/${root}/*.hpp"
+         "${SOURCE_DIR}/${root}/*.c" "${SOURCE_DIR}/${root}/*.cc" "${SOURCE_DIR}/${root}/*.cpp")
+    list(APPEND sources ${found})
+  endif()
+endforeach()
+
+set(faults 0)
+foreach(source IN LISTS sources)
+  dovra_layer_of("${source}" from)
+  if(from STREQUAL "")
+    continue()
+  endif()
+  get_filename_component(source_dir "${source}" DIRECTORY)
+  file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(included "${CMAKE_MATCH_1}")
+    # A name beside the including file wins, as the compiler sees it.
+    if(EXISTS "${SOURCE_DIR}/${source_dir}/${included}")
+      file(RELATIVE_PATH target "${SOURCE_DIR}" "${SOURCE_DIR}/${source_dir}/${included}")
+    else()
+      set(target "${included}")
+    endif()
+    dovra_layer_of("${target}" to)
+    if(to STREQUAL "")
+      continue()
+    endif()
+
+    set(reason "")
+    if(to STREQUAL "container" AND NOT from STREQUAL "container" AND NOT from STREQUAL "tools")
+      set(reason "only tools/ may include the container")
+    elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
+           AND NOT to STREQUAL "engine/foundation")
+      set(reason "the container uses only platform and engine/foundation")
+    elseif(from MATCHES "^platform/(rtl|os|db)$" AND to STREQUAL "platform/vcl")
+      set(reason "${from} must not include the Qt layer")
+    elseif(NOT from STREQUAL "container" AND NOT to STREQUAL "container" AND to_RANK GREATER from_RANK)
+      set(reason "a layer above its own (${to} over ${from})")
+    endif()
+    if(reason)
+      message(NOTICE "layering: ${source} includes \"${included}\": ${reason}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources checked)
+if(faults GREATER 0)
+  message(FATAL_ERROR "layering: ${faults} upward include(s) in ${checked} files")
+endif()
+message(STATUS "layering: ${checked} files include only their own layer or below")

@@ -1,0 +1,61 @@
+# The layering check's rules as a table of cases: each case is a tree of one
+# file with one include, and whether the check must refuse it. Run as
+#   cmake -DCHECKER=<CheckLayers.cmake> -DWORK_DIR=<scratch folder> -P CheckLayersTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# file | included name | ok or refused
+set(cases
+    "platform/rtl/Format.cpp|platform/os/Clock.h|ok"
+    "platform/rtl/Format.cpp|engine/foundation/DVEBase.h|refused"
+    "platform/os/Files.cpp|platform/vcl/Widgets.h|refused"
+    "platform/db/FieldType.h|platform/vcl/Widgets.h|refused"
+    "platform/vcl/Widgets.cpp|platform/rtl/Format.h|ok"
+    "engine/foundation/DVEBase.h|platform/rtl/Format.h|ok"
+    "engine/foundation/DVEBase.h|engine/storage/DVECache.h|refused"
+    "engine/foundation/tests/BaseTest.cpp|engine/storage/DVECache.h|refused"
+    "engine/storage/DVECache.h|engine/foundation/DVEBase.h|ok"
+    "engine/storage/DVETableData.h|engine/sql/DVESQLExpression.h|refused"
+    "engine/storage/DVETableData.h|engine/components/DVETable.h|refused"
+    "engine/sql/DVESQLExpression.h|engine/components/DVETable.h|ok"
+    "engine/components/DVETable.h|engine/sql/DVESQLExpression.h|ok"
+    "engine/sql/DVESQLExpression.h|app/shell/MainWindow.h|refused"
+    "app/shell/MainWindow.h|engine/components/DVETable.h|ok"
+    "background/Reminders.cpp|app/shell/MainWindow.h|ok"
+    "engine/storage/DVECache.h|container/CFSUtil.h|refused"
+    "app/pictures/Pictures.cpp|container/CFSUtil.h|refused"
+    "tools/cfstool/Main.cpp|container/CFSUtil.h|ok"
+    "container/CFSUtil.h|engine/foundation/DVEChecksums.h|ok"
+    "container/CFSUtil.h|platform/rtl/Format.h|ok"
+    "container/CFSUtil.h|engine/storage/DVECache.h|refused"
+    "container/CFSUtil.h|engine/sql/DVESQLExpression.h|refused"
+    "container/tests/UtilTest.cpp|container/CFSUtil.h|ok"
+    "tools/dvetool/Main.cpp|engine/storage/DVECache.h|ok"
+    "engine/foundation/tests/BaseTest.cpp|support/ExpectDVEError.h|ok")
+
+set(failures 0)
+set(n 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 source)
+  list(GET fields 1 included)
+  list(GET fields 2 expected)
+  set(tree "${WORK_DIR}/case${n}")
+  math(EXPR n "${n} + 1")
+  file(REMOVE_RECURSE "${tree}")
+  file(WRITE "${tree}/${source}" "#include \"${included}\"\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${tree}" -P "${CHECKER}" RESULT_VARIABLE rc
+                  OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE_RECURSE "${tree}")
+  if(rc EQUAL 0)
+    set(got ok)
+  else()
+    set(got refused)
+  endif()
+  if(NOT got STREQUAL expected)
+    message(NOTICE "layering rules: ${source} including ${included}: expected ${expected}, got ${got}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "layering rules: ${failures} of ${n} cases wrong")
+endif()
