@@ -91,6 +91,7 @@ TContainerFileSystem::~TContainerFileSystem() {
   try {
     if (PFMHandle) PFMHandle->FlushFileBuffers();
   } catch (...) {
+    // A destructor cannot report it; the file is closed all the same.
   }
   FreeManagers();
 }

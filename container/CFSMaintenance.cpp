@@ -299,10 +299,7 @@ bool TContainerFileSystem::InternalRepair(std::string& log, bool deleteCorrupted
   const int64_t free = PFMHandle->DiskFree();
   if (free > 0 && free < DiskSize()) {
     log = "Not enough space.";
-    try {
-      DiskFull();
-    } catch (...) {
-    }
+    DiskFull();
     return false;
   }
   FLastError = 0;

@@ -22,6 +22,7 @@ void RunThenEnd(Body&& body, End&& end) {
     try {
       end();
     } catch (...) {
+      // The body's error is the first one and the one that passes on.
     }
     throw;
   }

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesTicks.h"
@@ -180,10 +181,7 @@ void TDVEMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
       InternalFreeMem(buffer);
     } catch (...) {
       // The old block was bad; the new one must not leak with it.
-      try {
-        InternalFreeMem(fresh);
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { InternalFreeMem(fresh); });
       throw;
     }
     buffer = fresh;

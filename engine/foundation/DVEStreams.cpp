@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -17,10 +18,7 @@ class TPositionKeeper {
  public:
   explicit TPositionKeeper(platform::TStream& stream) : stream_(stream), position_(stream.Position()) {}
   ~TPositionKeeper() {
-    try {
-      stream_.Seek(position_, platform::soBeginning);
-    } catch (...) {
-    }
+    DVECleanUpInDestructor([&] { stream_.Seek(position_, platform::soBeginning); });
   }
   TPositionKeeper(const TPositionKeeper&) = delete;
   TPositionKeeper& operator=(const TPositionKeeper&) = delete;
@@ -137,10 +135,7 @@ TDVEMemoryStream::TDVEMemoryStream(TDVEMemoryBlock buffer, int64_t bufferSize) :
 }
 
 TDVEMemoryStream::~TDVEMemoryStream() {
-  try {
-    ReleaseBlock();
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { ReleaseBlock(); });
 }
 
 int64_t TDVEMemoryStream::CurrentStep() const {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
@@ -25,10 +26,7 @@ TDVEWideStringList::TDVEWideStringList(int32_t size, int32_t defaultAllocBy, int
 
 TDVEWideStringList::~TDVEWideStringList() {
   FOnChange = nullptr;
-  try {
-    SetSize(0);
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { SetSize(0); });
 }
 
 void TDVEWideStringList::Changed() {

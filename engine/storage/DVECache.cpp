@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
@@ -91,14 +92,8 @@ TDVECache::~TDVECache() {
 }
 
 void TDVECache::DiscardAll() noexcept {
-  try {
-    CancelChanges();
-  } catch (...) {
-  }
-  try {
-    ClearAllSharedPages();
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { CancelChanges(); });
+  DVECleanUpInDestructor([&] { ClearAllSharedPages(); });
 }
 
 TDVEPage* TDVECache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
@@ -412,20 +407,17 @@ void TDVECache::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool cons
 }
 
 void TDVECache::RemoveLocked(int32_t pageNo) {
-  try {
-    TDVEPage* page = nullptr;
-    const int32_t index = FUpdatedPages->Find(pageNo, page);
-    if (page) {
-      page->Lock();
-      const bool unused = page->UseCount() <= 0;
-      if (!unused) page->SetDeleted(true);
-      page->Unlock();
-      if (unused) {
-        FUpdatedPages->DeleteAt(index);
-        delete page;
-      }
+  TDVEPage* page = nullptr;
+  const int32_t index = FUpdatedPages->Find(pageNo, page);
+  if (page) {
+    page->Lock();
+    const bool unused = page->UseCount() <= 0;
+    if (!unused) page->SetDeleted(true);
+    page->Unlock();
+    if (unused) {
+      FUpdatedPages->DeleteAt(index);
+      delete page;
     }
-  } catch (...) {
   }
   // A number added in this modification stays listed as added, so that a
   // rollback still gives it back to the store.
@@ -546,10 +538,9 @@ void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32
   FUpdatedPages->SetSize(0);
 
   if (FDeletedPages->ItemCount() > 0) {
-    try {
-      LPageManager->InternalRemovePages(*FDeletedPages, 0);
-    } catch (...) {
-    }
+    // The new pages are published already: pages the store could not free
+    // stay allocated, and the store is suspect until a check shows them.
+    DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(*FDeletedPages, 0); });
     for (int32_t i = 0; i < FDeletedPages->ItemCount(); ++i) {
       TDVEPage* old = nullptr;
       const int32_t index = FSharedPages->Find(FDeletedPages->Items(i), old);
@@ -578,20 +569,13 @@ void TDVECache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
   TDVELockGuard active(*FActiveSync, true);
   TDVELockGuard shared(*FSharedSync, true);
-  if (FAddedPages->ItemCount() > 0) {
-    try {
-      LPageManager->InternalRemovePages(*FAddedPages, 0);
-    } catch (...) {
-    }
-  }
+  // The rollback goes through: pages the store could not free stay
+  // allocated, and the store is suspect.
+  if (FAddedPages->ItemCount() > 0)
+    DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(*FAddedPages, 0); });
   FAddedPages->SetSize(0);
   FDeletedPages->SetSize(0);
-  for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
-    try {
-      ReleaseDetached(FUpdatedPages->GetValue(i));
-    } catch (...) {
-    }
-  }
+  for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) ReleaseDetached(FUpdatedPages->GetValue(i));
   FUpdatedPages->SetSize(0);
   // Shared pages taken for update without a copy were marked; they are
   // committed content again.
@@ -603,34 +587,26 @@ void TDVECache::CancelChanges() {
 void TDVECache::ClearSharedCache() {
   TDVELockGuard shared(*FSharedSync, true);
   for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
-    try {
-      TDVEPage* page = FSharedPages->GetValue(i);
-      if (!page) {
-        FSharedPages->DeleteAt(i);
-        continue;
-      }
-      // Uses only grow under the shared lock, which this pass holds; the
-      // page's own lock waits for a PutPage still leaving it.
-      page->Lock();
-      const bool canFree = CanFreePage(*page);
-      page->Unlock();
-      if (canFree) {
-        FSharedPages->DeleteAt(i);
-        delete page;
-      }
-    } catch (...) {
+    TDVEPage* page = FSharedPages->GetValue(i);
+    if (!page) {
+      FSharedPages->DeleteAt(i);
+      continue;
+    }
+    // Uses only grow under the shared lock, which this pass holds; the
+    // page's own lock waits for a PutPage still leaving it.
+    page->Lock();
+    const bool canFree = CanFreePage(*page);
+    page->Unlock();
+    if (canFree) {
+      FSharedPages->DeleteAt(i);
+      delete page;
     }
   }
 }
 
 void TDVECache::ClearAllSharedPages() {
   TDVELockGuard shared(*FSharedSync, true);
-  for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) {
-    try {
-      ReleaseDetached(FSharedPages->GetValue(i));
-    } catch (...) {
-    }
-  }
+  for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) ReleaseDetached(FSharedPages->GetValue(i));
   FSharedPages->SetSize(0);
 }
 
@@ -671,19 +647,13 @@ TDVEDatabaseCache::TDVEDatabaseCache(TDVEPageManager* pageManager)
 TDVEDatabaseCache::~TDVEDatabaseCache() = default;
 
 void TDVEDatabaseCache::AddChildren(TDVETableCache* cache) {
-  try {
-    TDVELockGuard lock(*FChildrenSync, true);
-    if (std::find(FChildren.begin(), FChildren.end(), cache) == FChildren.end()) FChildren.push_back(cache);
-  } catch (...) {
-  }
+  TDVELockGuard lock(*FChildrenSync, true);
+  if (std::find(FChildren.begin(), FChildren.end(), cache) == FChildren.end()) FChildren.push_back(cache);
 }
 
 void TDVEDatabaseCache::DeleteChildren(TDVETableCache* cache) {
-  try {
-    TDVELockGuard lock(*FChildrenSync, true);
-    FChildren.erase(std::remove(FChildren.begin(), FChildren.end(), cache), FChildren.end());
-  } catch (...) {
-  }
+  TDVELockGuard lock(*FChildrenSync, true);
+  FChildren.erase(std::remove(FChildren.begin(), FChildren.end(), cache), FChildren.end());
 }
 
 int32_t TDVEDatabaseCache::ChildCount() {
@@ -699,14 +669,8 @@ TDVETableCache::TDVETableCache(TDVEPageManager* pageManager, TDVEDatabaseCache* 
 }
 
 TDVETableCache::~TDVETableCache() {
-  try {
-    CancelChanges();
-  } catch (...) {
-  }
-  try {
-    ExportPagesToParent();
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { CancelChanges(); });
+  DVECleanUpInDestructor([&] { ExportPagesToParent(); });
 }
 
 TDVEDatabaseCache* TDVETableCache::ParentDatabaseCache() const {
@@ -832,7 +796,8 @@ void TDVECacheManagerThread::Execute() {
     if (DVEGetTickDiff(DVEGetTickCount(), last) > DVECacheClearInterval) {
       try {
         ClearCaches();
-      } catch (...) {
+      } catch (const EDVEException&) {
+        // A cache whose lock did not come in time is cleared on the next pass.
       }
       last = DVEGetTickCount();
     }

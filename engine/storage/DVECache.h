@@ -148,7 +148,7 @@ class TDVEDatabaseCache : public TDVECache {
   ~TDVEDatabaseCache() override;
   const char16_t* ClassName() const override { return u"TDVEDatabaseCache"; }
 
-  // The table caches that borrowed pages; errors are ignored.
+  // The table caches that borrowed pages.
   void AddChildren(TDVETableCache* cache);
   void DeleteChildren(TDVETableCache* cache);
   int32_t ChildCount();

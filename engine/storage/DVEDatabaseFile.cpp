@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
@@ -37,10 +38,7 @@ TDVEDatabaseFile::TDVEDatabaseFile()
 
 TDVEDatabaseFile::~TDVEDatabaseFile() {
   if (FIsOpened) {
-    try {
-      CloseFile();
-    } catch (...) {
-    }
+    DVECleanUpInDestructor([&] { CloseFile(); });
     // A failed close leaves the handle to the system.
   }
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
@@ -35,13 +36,8 @@ TDVEDiskDatabaseData::TDVEDiskDatabaseData(const std::string& fileName, const st
 }
 
 TDVEDiskDatabaseData::~TDVEDiskDatabaseData() {
-  if (FPageManager) {
-    try {
-      InternalCloseDatabase();
-    } catch (...) {
-      // The object goes anyway; the list refuses to free an open one.
-    }
-  }
+  // The object goes anyway; the list refuses to free an open one.
+  if (FPageManager) DVECleanUpInDestructor([&] { InternalCloseDatabase(); });
   FCryptoParams = TDVECryptoInfo();  // the password's bytes are wiped as it goes
 }
 
@@ -98,10 +94,7 @@ void TDVEDiskDatabaseData::InternalOpenDatabase(TDVEBaseSession& session) {
     FActiveSessionsFile.reset();
     FTableListFile.reset();
     if (FPageManager) {
-      try {
-        DiskPageManager()->CloseDatabase();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { DiskPageManager()->CloseDatabase(); });
       FPageManager.reset();
     }
     throw;
@@ -157,10 +150,7 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
     tables.reset();
     sessions.reset();
     dir.reset();
-    try {
-      pm->CloseDatabase();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { pm->CloseDatabase(); });
     throw;
   }
   functions.reset();
@@ -189,10 +179,7 @@ void TDVEDiskDatabaseData::ConnectSession(TDVEBaseSession& session) {
     TDVEDatabaseData::ConnectSession(session);
   } catch (...) {
     if (openedHere) {
-      try {
-        InternalCloseDatabase();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { InternalCloseDatabase(); });
     }
     throw;
   }
@@ -363,10 +350,7 @@ auto TDVEDiskDatabaseData::WithFile(TDVEBaseSession& session, Work&& work) {
     pm.CloseDatabase();
     return result;
   } catch (...) {
-    try {
-      pm.CloseDatabase();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { pm.CloseDatabase(); });
     throw;
   }
 }
@@ -435,10 +419,7 @@ bool TDVEDiskDatabaseData::IsCryptoParamsValid(TDVEBaseSession& session) {
   try {
     pm.OpenDatabase(FileNameAnsi(session), FileNameUnicode(session), readOnly, false, true);
   } catch (const std::exception&) {
-    try {
-      pm.CloseDatabase();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { pm.CloseDatabase(); });
     return true;  // nothing to test against
   }
   try {
@@ -446,10 +427,7 @@ bool TDVEDiskDatabaseData::IsCryptoParamsValid(TDVEBaseSession& session) {
     pm.CloseDatabase();
     return valid;
   } catch (...) {
-    try {
-      pm.CloseDatabase();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { pm.CloseDatabase(); });
     throw;
   }
 }

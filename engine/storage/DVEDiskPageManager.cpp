@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
@@ -63,14 +64,8 @@ TDVEDiskPageManager::TDVEDiskPageManager(const TDVELockParams& lockParams)
 TDVEDiskPageManager::~TDVEDiskPageManager() {
   // A modification still open is given up while the store can take its
   // pages back; then the file is closed and only then the cache goes.
-  try {
-    CancelChanges();
-  } catch (...) {
-  }
-  try {
-    CloseDatabase();
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { CancelChanges(); });
+  DVECleanUpInDestructor([&] { CloseDatabase(); });
   FDatabaseFreeSpaceManager.reset();
   DestroyCache();
   FCryptoInfo = TDVECryptoInfo();
@@ -128,16 +123,14 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     if (IsEncrypted()) DVESetEncryptionInUse(true);
   } catch (...) {
     FDatabaseFreeSpaceManager.reset();
-    try {
+    DVECleanUpAfterError([&] {
       Cache().CancelChanges();
       ClearCache();
-    } catch (...) {
-    }
-    try {
+    });
+    DVECleanUpAfterError([&] {
       FDatabaseFile->CloseFile();
       FDatabaseFile->DeleteFile();
-    } catch (...) {
-    }
+    });
     FOffsetToDBHeader = -1;
     throw;
   }
@@ -264,10 +257,7 @@ bool TDVEDiskPageManager::IsVivadozudDatabaseFile(const std::string& fileName, c
     return found;
   } catch (...) {
     if (FDatabaseFile->IsOpened()) {
-      try {
-        FDatabaseFile->CloseFile();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { FDatabaseFile->CloseFile(); });
     }
     return false;
   }
@@ -288,10 +278,7 @@ void TDVEDiskPageManager::RemoveDatabaseFromExe(const std::string& fileName, con
   } catch (...) {
     FOffsetToDBHeader = -1;
     if (FDatabaseFile->IsOpened()) {
-      try {
-        FDatabaseFile->CloseFile();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { FDatabaseFile->CloseFile(); });
     }
     throw;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVETypesEnums.h"
 #include "engine/storage/DVEPages.h"
 
@@ -72,14 +73,12 @@ class TDVEHeldPage {
   TDVEPage* get() const { return LPage; }
   TDVEPage* operator->() const { return LPage; }
   explicit operator bool() const { return LPage != nullptr; }
-  // Gives the page back now.
+  // Gives the page back now. Destructors and moves call it, which cannot
+  // raise; giving a page back only counts its users down.
   void Reset() noexcept {
     if (!LPage) return;
     TDVEPage* page = std::exchange(LPage, nullptr);
-    try {
-      LTable->PutPage(page);
-    } catch (...) {
-    }
+    DVECleanUpInDestructor([&] { LTable->PutPage(page); });
   }
   // Hands the page to the caller, who gives it back.
   TDVEPage* Release() { return std::exchange(LPage, nullptr); }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -54,11 +55,7 @@ class TableListLock {
     FLocked = true;
   }
   ~TableListLock() {
-    if (!FLocked) return;
-    try {
-      FTable.DiskDatabaseData()->InternalUnlockTableList();
-    } catch (...) {
-    }
+    if (FLocked) DVECleanUpInDestructor([&] { (void)FTable.DiskDatabaseData()->InternalUnlockTableList(); });
   }
   void Unlock(int32_t errorCode) {
     FLocked = false;
@@ -342,12 +339,7 @@ void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
   } catch (...) {
     // A table that did not open holds nothing.
     FreeManagers();
-    if (FTransactionSessionID == -1) {
-      try {
-        cache.ExportPagesToParent();
-      } catch (...) {
-      }
-    }
+    if (FTransactionSessionID == -1) DVECleanUpAfterError([&] { cache.ExportPagesToParent(); });
     throw;
   }
   FMUDLoaded = true;
@@ -399,10 +391,7 @@ void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
     TDVETableData::OpenTable(cursor);
   } catch (...) {
     UnlockCursorList();
-    try {
-      UnlockTableForCursor(sessionID, cursor.Exclusive);
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { (void)UnlockTableForCursor(sessionID, cursor.Exclusive); });
     throw;
   }
   UnlockCursorList();
@@ -562,14 +551,8 @@ void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDe
 // ---- Deleting, emptying, renaming ----
 
 void TDVEDiskTableData::UndoChanges() {
-  try {
-    CancelChanges();
-  } catch (...) {
-  }
-  try {
-    FTableState = LoadTableState();
-  } catch (...) {
-  }
+  DVECleanUpAfterError([&] { CancelChanges(); });
+  DVECleanUpAfterError([&] { FTableState = LoadTableState(); });
 }
 
 void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool /*designMode*/) {
@@ -596,10 +579,7 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
       TableList().Save();
     } catch (...) {
       TableList().SetNotLoaded();
-      try {
-        UnlockTableForCursor(sessionID, true);
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { (void)UnlockTableForCursor(sessionID, true); });
       throw;
     }
     UnlockTableForCursor(sessionID, true);
@@ -610,8 +590,9 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
     try {
       TDVETableData::DeleteTable(session, cascade, false);
     } catch (...) {
-      // The table stays: its entry goes back into the list.
-      try {
+      // The table stays: its entry goes back into the list. Without it the
+      // table's pages belong to nothing, and the store is suspect.
+      DVEBestEffort(LPageManager->Suspect(), [&] {
         TableListLock back(*this, true, 10781);
         TableList().Load();
         TDVETableListItem again = item;
@@ -620,20 +601,17 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
         TableList().SaveTableState(again, state);
         FTableItem = again;
         back.Unlock(12171);
-      } catch (...) {
-      }
+      });
       UndoChanges();
       InternalCloseTable(sessionID);
       throw;
     }
-    try {
+    // The table has left the list: what its indexes and rows cannot give
+    // back stays allocated, and the store is suspect.
+    DVEBestEffort(LPageManager->Suspect(), [&] {
       if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(sessionID);
-    } catch (...) {
-    }
-    try {
-      DiskRecordManager()->Empty(sessionID);
-    } catch (...) {
-    }
+    });
+    DVEBestEffort(LPageManager->Suspect(), [&] { DiskRecordManager()->Empty(sessionID); });
     InternalCloseTable(sessionID);
     try {
       CreateInternalFiles();
@@ -649,10 +627,7 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
       CheckedCache().ClearAllSharedPages();
     } catch (...) {
       FreeInternalFiles();
-      try {
-        CancelChanges();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { CancelChanges(); });
       throw;
     }
     return;
@@ -694,10 +669,7 @@ void TDVEDiskTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
       throw;
     }
   } catch (...) {
-    try {
-      CloseTable(cursor);
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { CloseTable(cursor); });
     throw;
   }
   CloseTable(cursor);
@@ -881,10 +853,7 @@ std::unique_ptr<TDVEStream> TDVEDiskTableData::InternalCreateBlobStream(TDVECurs
     descriptor.StartPosition = 0;
     stream = std::make_unique<TDVEBLOBValueStream>(descriptor, data.data(), read, false, fieldNo, openMode);
   } catch (...) {
-    try {
-      UnlockTable(false, cursor.Session, false);
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { UnlockTable(false, cursor.Session, false); });
     throw;
   }
   UnlockTable(false, cursor.Session, false);

@@ -154,6 +154,8 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // the state read back.
   template <class Change>
   void ChangeDefinitions(int32_t sessionID, bool saveMostUpdatedData, Change&& change);
+  // On a path that raises a first error: drops the session's changes and
+  // reads the state back, as far as that still works.
   void UndoChanges();
   uint32_t BitmapBits() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEPages.h"
@@ -102,10 +103,7 @@ void TDVEDatabaseFreeSpaceManager::ReleaseFSMPages() noexcept {
     if (TDVEPage* page = FPages[k]) {
       FPages[k] = nullptr;
       FMaps[k] = nullptr;
-      try {
-        LPageManager->PutPage(page);
-      } catch (...) {
-      }
+      DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->PutPage(page); });
     }
   }
 }
@@ -126,21 +124,12 @@ void TDVEDatabaseFreeSpaceManager::RunOperation(int32_t lockCode, const int32_t 
       LPageManager->WriteFSMHeader(FHeader);
     } catch (...) {
       ReleaseFSMPages();
-      try {
-        LPageManager->CancelChanges();
-      } catch (...) {
-      }
-      try {
-        LPageManager->ReadFSMHeader(FHeader);
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
+      DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
       throw;
     }
   } catch (...) {
-    try {
-      LPageManager->UnlockFSM();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { LPageManager->UnlockFSM(); });
     throw;
   }
   if (!LPageManager->UnlockFSM())
@@ -164,10 +153,7 @@ void TDVEDatabaseFreeSpaceManager::CreateFreeSpaceManager() {
     LPageManager->WriteFSMHeader(FHeader);
   } catch (...) {
     ReleaseFSMPages();
-    try {
-      LPageManager->CancelChanges();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
     throw;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEEngine.h"
@@ -43,10 +44,7 @@ TDVEMemoryTableData::~TDVEMemoryTableData() {
   // Cursors still on the table let go of it first.
   const std::vector<TDVECursor*> cursors = FCursorList;
   for (TDVECursor* cursor : cursors) {
-    try {
-      cursor->CloseTable();
-    } catch (...) {
-    }
+    DVECleanUpInDestructor([&] { cursor->CloseTable(); });
   }
   ReleaseStorage();
   // Everything that refers to the page manager goes before it.
@@ -58,19 +56,19 @@ TDVEMemoryTableData::~TDVEMemoryTableData() {
 }
 
 void TDVEMemoryTableData::ReleaseStorage() noexcept {
-  try {
+  // What cannot be released stays allocated in the table's store, which is
+  // then suspect.
+  TDVESuspectMark& suspect = FPageManager->Suspect();
+  DVEBestEffort(suspect, [&] {
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(kInternalSessionID);
-  } catch (...) {
-  }
-  try {
+  });
+  DVEBestEffort(suspect, [&] {
     if (FRecordManager) EmptyRecords(kInternalSessionID);
-  } catch (...) {
-  }
-  try {
-    if (FCache && FCache->IsModifying()) FCache->ApplyChanges(FTableState.TableState, dbstNone, 0);
-  } catch (...) {
+  });
+  if (!DVEBestEffort(suspect, [&] {
+        if (FCache && FCache->IsModifying()) FCache->ApplyChanges(FTableState.TableState, dbstNone, 0);
+      }))
     CancelCacheChanges();
-  }
 }
 
 TDVEMemoryDatabaseData* TDVEMemoryTableData::MemoryDatabase() const {
@@ -86,10 +84,10 @@ void TDVEMemoryTableData::ApplyCacheChanges() {
 }
 
 void TDVEMemoryTableData::CancelCacheChanges() noexcept {
-  try {
+  // Only after a failure, which is raised or recorded already.
+  DVECleanUpAfterError([&] {
     if (FCache) FCache->CancelChanges();
-  } catch (...) {
-  }
+  });
 }
 
 const TDVEFieldDefs* TDVEMemoryTableData::BLOBFieldDefs() {
@@ -132,10 +130,7 @@ void TDVEMemoryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bo
     ApplyCacheChanges();
   } catch (...) {
     CancelCacheChanges();
-    try {
-      TryToUnlockTableX(session->SessionID);
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { (void)TryToUnlockTableX(session->SessionID); });
     throw;
   }
   TryToUnlockTableX(session->SessionID);
@@ -182,10 +177,7 @@ void TDVEMemoryTableData::OpenTable(TDVECursor& cursor) {
     TDVELockGuard guard(*FCursorListThreadSync, true);
     TDVETableData::OpenTable(cursor);
   } catch (...) {
-    try {
-      exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { (void)(exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID)); });
     throw;
   }
   if (exclusive) FExclusive = true;

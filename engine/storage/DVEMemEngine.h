@@ -101,7 +101,8 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
       throw;
     }
   }
-  // Rows, BLOB values and index pages go; for destruction and failed loads.
+  // Rows, BLOB values and index pages go; for destruction and loads. What
+  // cannot go marks the table's store suspect.
   void ReleaseStorage() noexcept;
   // The image parts.
   void WriteImageHead(TDVEStream& stream, const void* header);

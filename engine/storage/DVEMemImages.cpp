@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/foundation/DVEBaseTableState.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVECompressBuffers.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
@@ -158,10 +159,7 @@ void TDVEMemoryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionA
       WriteImageBody(stream);
     }
   } catch (...) {
-    try {
-      rewriteHead();
-    } catch (...) {
-    }
+    DVECleanUpAfterError([&] { rewriteHead(); });
     throw;
   }
   rewriteHead();
@@ -311,10 +309,7 @@ std::u16string TDVEMemoryTableData::ReadTableNameFromStream(TDVEStream& stream) 
   } catch (...) {
     name.clear();
   }
-  try {
-    stream.SetPosition(position);
-  } catch (...) {
-  }
+  stream.SetPosition(position);
   return name;
 }
 
@@ -360,18 +355,12 @@ void TDVEMemoryDatabaseData::SaveDatabaseToStream(TDVEBaseSession& session, TDVE
         cursor.InternalInitFieldDefs();
         cursor.SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, true, true);
       } catch (...) {
-        try {
-          cursor.UnlockTable(false);
-        } catch (...) {
-        }
+        DVECleanUpAfterError([&] { cursor.UnlockTable(false); });
         throw;
       }
       cursor.UnlockTable(false);
     } catch (...) {
-      try {
-        cursor.CloseTable();
-      } catch (...) {
-      }
+      DVECleanUpAfterError([&] { cursor.CloseTable(); });
       throw;
     }
     cursor.CloseTable();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -19,11 +20,11 @@ namespace {
 
 std::atomic<TDVEStoreReport> gStoreReport{nullptr};
 
+// Called from destructors: a report that fails itself is lost.
 void Report(int32_t code, const char16_t* text) noexcept {
-  try {
+  DVECleanUpInDestructor([&] {
     if (TDVEStoreReport report = gStoreReport.load()) report(code, EDVEException(code, text).Message());
-  } catch (...) {
-  }
+  });
 }
 
 // A stored size the store cannot have is damage, refused before anything is

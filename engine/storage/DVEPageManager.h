@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVETypesEnums.h"
 
 namespace dve {
@@ -72,6 +73,9 @@ class TDVEPageManager {
   int32_t PageCount() { return GetPageCount(); }
   bool Exclusive() const { return FExclusive; }
   bool ReadOnly() const { return FReadOnly; }
+  // The store's first secondary failure: pages a commit or a rollback could
+  // not give back stay allocated, and a check reports the mark.
+  TDVESuspectMark& Suspect() { return FSuspect; }
 
  protected:
   // Frees the cache while the derived store still exists, so that a
@@ -88,6 +92,7 @@ class TDVEPageManager {
   bool FReadOnly = false;
 
  private:
+  TDVESuspectMark FSuspect;
   std::unique_ptr<TDVEDatabaseCache> FCache;
 };
 

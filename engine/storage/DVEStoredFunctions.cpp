@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
@@ -81,7 +82,7 @@ TDVEStoredFunctionManager::TDVEStoredFunctionManager(TDVEDatabaseData* databaseD
       FFunctionSQL(std::make_unique<TDVEObjectNameArray>()) {}
 
 TDVEStoredFunctionManager::~TDVEStoredFunctionManager() {
-  ClearFunctions();
+  DVECleanUpInDestructor([&] { ClearFunctions(); });
   FHeader = TDVESFMHeader();
 }
 
@@ -278,11 +279,15 @@ void TDVEStoredFunctionManager::AlterStoredFunctionRename(TDVEBaseSession* sessi
 }
 
 void TDVEStoredFunctionManager::ClearFunctions() {
+  // One function that fails to clear does not keep the others; the first
+  // failure is raised once the list is empty.
+  std::exception_ptr firstError;
   for (TDVEStoredFunctionObject* f : FFunctions) {
     if (!f) continue;
     try {
       if (!f->IsInUse()) f->ClearFunction();
     } catch (...) {
+      if (!firstError) firstError = std::current_exception();
     }
     Release(f);
   }
@@ -290,6 +295,7 @@ void TDVEStoredFunctionManager::ClearFunctions() {
   FFunctionNames->Clear();
   FFunctionSQL->Clear();
   FFunctionHeaders.clear();
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 void TDVEStoredFunctionManager::Load(platform::TStream& stream, bool skipSFMHeader) {
@@ -354,7 +360,7 @@ void TDVEStoredFunctionManager::Load(platform::TStream& stream, bool skipSFMHead
     releaseAside();
   } catch (...) {
     releaseAside();
-    ClearFunctions();
+    DVECleanUpAfterError([&] { ClearFunctions(); });
     throw;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDiskFormat.h"
@@ -24,10 +25,7 @@ class FileLock {
  public:
   explicit FileLock(TDVEInternalDBFile& file) : FFile(file) { FFile.LockFile(true); }
   ~FileLock() {
-    try {
-      FFile.UnlockFile(true);
-    } catch (...) {
-    }
+    DVECleanUpInDestructor([&] { FFile.UnlockFile(true); });
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEEngine.h"
@@ -71,10 +72,9 @@ TDVETemporaryTableData::~TDVETemporaryTableData() {
   } catch (...) {
     CancelTableChanges();
   }
-  try {
+  DVECleanUpInDestructor([&] {
     if (FCache) FCache->ClearAllSharedPages();
-  } catch (...) {
-  }
+  });
   // Everything that refers to the page manager goes before it.
   FIndexManager.reset();
   FRecordManager.reset();
@@ -96,10 +96,10 @@ void TDVETemporaryTableData::ApplyTableChanges() {
 }
 
 void TDVETemporaryTableData::CancelTableChanges() noexcept {
-  try {
+  // Only after a failure, which is raised or recorded already.
+  DVECleanUpAfterError([&] {
     if (FCache) FCache->CancelChanges();
-  } catch (...) {
-  }
+  });
 }
 
 void TDVETemporaryTableData::CreateRecordManager() {
@@ -251,10 +251,7 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
     TDVECursor& c;
     void*& p;
     ~Release() {
-      try {
-        c.FreePosition(p);
-      } catch (...) {
-      }
+      DVECleanUpInDestructor([&] { c.FreePosition(p); });
     }
   } release{cursor, saved};
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : 0;
@@ -311,14 +308,12 @@ void TDVETemporaryTableData::LoadTableFromStream(TDVECursor& /*cursor*/, TDVEStr
     SetTableName(db->MakeTableName());
   }
   // What an earlier table left behind goes first.
-  if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) {
-    try {
-      FIndexManager->DropAllIndexes(0);
-      ApplyTableChanges();
-    } catch (...) {
-      CancelTableChanges();
-    }
-  }
+  // What an earlier table's indexes cannot give back marks the store suspect.
+  if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0 && !DVEBestEffort(FPageManager->Suspect(), [&] {
+        FIndexManager->DropAllIndexes(0);
+        ApplyTableChanges();
+      }))
+    CancelTableChanges();
   FFieldManager.reset();
   FFieldManager = std::make_unique<TDVEBaseFieldManager>(this, FSequenceManager.get());
   FFieldManager->LoadFromStream(stream);

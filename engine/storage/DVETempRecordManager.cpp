@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreams.h"
@@ -37,10 +38,7 @@ TDVETemporaryRecordManager::TDVETemporaryRecordManager(int32_t recordBufferSize,
 }
 
 TDVETemporaryRecordManager::~TDVETemporaryRecordManager() {
-  try {
-    Empty(0);
-  } catch (...) {
-  }
+  DVECleanUpInDestructor([&] { Empty(0); });
 }
 
 int64_t TDVETemporaryRecordManager::RecordNoOf(const TDVERecordID& recordID) {
@@ -61,10 +59,10 @@ bool TDVETemporaryRecordManager::RecordFileEncrypted() const {
 void TDVETemporaryRecordManager::CloseRecordFile() noexcept {
   FTempPageFile.reset();
   if (FTempPageFileOwnsName && !FTempPageFileName.empty()) {
-    try {
-      platform::DeleteFile(DVEWideFileNameToSystem(FTempPageFileName));
-    } catch (...) {
-    }
+    DVEBestEffort(FSuspect, [&] {
+      if (!platform::DeleteFile(DVEWideFileNameToSystem(FTempPageFileName)))
+        throw platform::EInOutError(u"Cannot delete the record file " + FTempPageFileName);
+    });
   }
   FTempPageFileName.clear();
   FTempPageFileOwnsName = false;

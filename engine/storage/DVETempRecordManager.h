@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/storage/DVEStorageManagers.h"
 
@@ -60,6 +61,8 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
   // The record file's name; empty while there is none.
   const std::u16string& RecordFileName() const { return FTempPageFileName; }
   bool RecordFileEncrypted() const;
+  // Set when a record file could not be deleted and stays on the disk.
+  TDVESuspectMark& Suspect() { return FSuspect; }
 
  private:
   // A new buffer of FAllocRecordsBy rows; false when the manager refuses.
@@ -77,6 +80,7 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
   std::unique_ptr<TDVEStream> FTempPageFile;
   std::u16string FTempPageFileName;
   bool FTempPageFileOwnsName = false;  // a plain file stream we delete ourselves
+  TDVESuspectMark FSuspect;
   int32_t FAllocRecordsBy;
   std::vector<TDVEMemoryBlock> FBufferList;
 };

@@ -151,6 +151,7 @@ void Check(Context& c) {
     try {
       refused = refused || !TContainerFileSystem::PasswordOpens(file, Password(c));
     } catch (const std::exception&) {
+      // Unreadable even for the password test: the check's own error says why.
     }
     if (refused) throw;
     problems.push_back(Utf8(platform::WideToAnsi(platform::ExceptionMessage(e))));

@@ -134,6 +134,7 @@ class OpenDatabase {
     try {
       db.DisconnectSession(session);
     } catch (...) {
+      // A destructor cannot report it; the process ends with the file closed.
     }
   }
   ToolSession session;
@@ -192,6 +193,13 @@ class Checker {
     Claim(dir.File().Pages(), "the system directory");
     for (const dve::TDVESystemDirectoryListItem& item : dir.Items()) CheckFile(item);
     for (int32_t p : fsmPages_) Claim(p, "the free-space map");
+    // Pages a failed clean-up could not free are in use by nothing. A damaged
+    // structure cannot claim its pages: then its own problem is the one told.
+    if (problems_ == 0)
+      for (int32_t p = 0; p < total_; ++p)
+        if (!owners_.count(p) && pm_.FreeSpaceManager()->IsPageInUse(p))
+          Problem("page " + std::to_string(p) + " is in use but belongs to nothing");
+    if (pm_.Suspect().IsSuspect()) Problem("the store is suspect: " + Utf8(pm_.Suspect().FirstErrorMessage()));
   }
   int Problems() const { return problems_; }
 

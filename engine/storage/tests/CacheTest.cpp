@@ -110,6 +110,34 @@ TEST(Cache, AFailedWriteLeavesTheModificationOpenAndNothingPublished) {
   store.PutPage(r);
 }
 
+// Freeing pages in the store is the last step of a commit (removed pages) and
+// of a rollback (added pages): it cannot stop the operation, but a store that
+// fails it is marked suspect with its first failure instead of staying quiet.
+TEST(Cache, AStoreThatCannotFreePagesIsMarkedSuspect) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    FakePageStore store;
+    store.Preallocate(2);
+    int32_t pageNo = 1;
+    if (commit) {
+      store.Cache().RemovePage(1, pageNo, kData, 1);
+    } else {
+      pageNo = store.Cache().AddPage(1, kData, 1, true)->PageNo();
+    }
+    store.failRemovals = true;
+    if (commit) {
+      store.ApplyChanges(2, dbstNone, 0);
+    } else {
+      store.CancelChanges();
+    }
+    EXPECT_FALSE(store.Cache().IsModifying());
+    EXPECT_TRUE(store.IsAllocated(pageNo));
+    EXPECT_TRUE(store.Suspect().IsSuspect());
+    EXPECT_EQ(store.Suspect().FirstErrorCode(), 99004);
+    EXPECT_EQ(store.Suspect().FirstErrorMessage(), u"removal failed - Native error: 99004");
+  }
+}
+
 TEST(Cache, PagesRemovedWhileInUseGoWithTheirLastUser) {
   FakePageStore store;
   store.Preallocate(2);

@@ -20,6 +20,7 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableData.h"
+#include "engine/storage/DVEFreeSpaceManager.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -529,6 +530,44 @@ TEST(DiskTableDataTest, EmptyingFreesTheRowsAndKeepsTheTable) {
   table.OpenTable(*cursor);
   EXPECT_EQ(table.RecordManager()->GetRecordCount(), 0);
   table.CloseTable(*cursor);
+}
+
+// Emptying a table frees its row pages in the commit, after the rows have
+// gone. A store that fails that step keeps the pages and is marked suspect
+// with its error; the table is empty all the same. (Deleting a table frees
+// its pages through the same commit.)
+TEST(DiskTableDataTest, PagesATableCannotFreeMarkTheStoreSuspect) {
+  DatabaseFile f;
+  TDVEFieldDefs defs;
+  OneBytesField(defs, 500);
+  TDVEDiskTableData& table = f.Table(u"E");
+  auto cursor = f.Cursor(u"E");
+  table.CreateTable(*cursor, &defs, nullptr, nullptr);
+  TDVEDiskPageManager& pm = *f.db->DiskPageManager();
+  const int32_t usedBefore = pm.GetTotalPageCount();
+  table.OpenTable(*cursor);
+  const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
+  for (int i = 0; i < 100; ++i) {
+    std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
+    TDVERecordID id;
+    table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
+  }
+  table.SaveMostUpdatedData(f.SessionID());
+  table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
+  table.CloseTable(*cursor);
+  // The store has lost track of a row page (not the last: freeing that one
+  // would shorten the file).
+  const int32_t rowPage = pm.GetTotalPageCount() - 2;
+  ASSERT_GE(rowPage, usedBefore);
+  pm.FreeSpaceManager()->FreePage(rowPage);
+  ASSERT_FALSE(pm.Suspect().IsSuspect());
+  const int32_t freeBefore = pm.GetFreePageCount();
+
+  table.EmptyTable(*cursor, false);
+  EXPECT_EQ(f.db->GetTableRecordCount(u"E"), 0);
+  EXPECT_EQ(pm.GetFreePageCount(), freeBefore);
+  EXPECT_TRUE(pm.Suspect().IsSuspect());
+  EXPECT_EQ(pm.Suspect().FirstErrorCode(), 11817);
 }
 
 TEST(DiskTableDataTest, TheTableKeepsItsFilesInTheList) {

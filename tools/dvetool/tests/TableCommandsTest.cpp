@@ -13,6 +13,7 @@
 #include "engine/storage/DVEBTreeFormat.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
+#include "engine/storage/tests/support/DiskStore.h"
 
 namespace dve {
 namespace {
@@ -149,6 +150,21 @@ TEST(DvetoolTables, CheckReportsDamagedMapsRowsItemsAndChains) {
       EXPECT_EQ(info.code, 0) << c.what << info.err;
     }
   }
+}
+
+// A page in use that belongs to no structure, as a clean-up that could not
+// free its pages leaves one, is reported.
+TEST(DvetoolTables, CheckReportsAPageInUseThatBelongsToNothing) {
+  TablesFile db(10);
+  int32_t leaked = -1;
+  {
+    auto pm = testing::OpenDiskStore(db.file);
+    leaked = pm->FreeSpaceManager()->GetPage();
+    pm->CloseDatabase();
+  }
+  auto r = Dvetool({"check", db.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "problem: page " + std::to_string(leaked) + " is in use but belongs to nothing\n");
 }
 
 TEST(DvetoolTables, CheckWalksEveryIndex) {

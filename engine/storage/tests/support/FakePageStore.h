@@ -42,6 +42,7 @@ class FakePageStore final : public TDVEPageManager {
     InitPage(page);
   }
   void InternalRemovePage(int32_t pageNo) override {
+    if (failRemovals.load()) throw EDVEException(99004, u"removal failed");
     std::lock_guard<std::mutex> lock(mutex_);
     if (!allocated_.erase(pageNo)) throw EDVEException(99001, u"page %d is not allocated", {pageNo});
     ++removals;
@@ -86,7 +87,7 @@ class FakePageStore final : public TDVEPageManager {
   }
 
   std::atomic<int> reads{0}, writes{0}, allocations{0}, removals{0};
-  std::atomic<bool> failReads{false}, failWrites{false};
+  std::atomic<bool> failReads{false}, failWrites{false}, failRemovals{false};
 
  private:
   std::mutex mutex_;
