@@ -16,6 +16,7 @@
 #include "container/CFSTime.h"
 #include "container/CFSUtil.h"
 #include "container/ContainerFileSystem.h"
+#include "platform/os/Clock.h"
 
 namespace cfs {
 namespace {
@@ -174,6 +175,10 @@ TEST_F(MaintenanceTest, DamagedMapWithoutDeletingIsACriticalError) {
 }
 
 TEST_F(MaintenanceTest, CancelAtTheFirstReport) {
+  // Opening a file for reading stores its access time (2-second steps):
+  // the clock stands still, so that only the repair could change bytes.
+  platform::TestClock clock;
+  platform::ScopedClock useClock(clock);
   auto c = Make();
   Fill(*c);
   const std::string before = ReadFileBytes(C());
@@ -182,6 +187,7 @@ TEST_F(MaintenanceTest, CancelAtTheFirstReport) {
   EXPECT_FALSE(c->Repair(log, true));
   EXPECT_EQ(log, "RepairFile cancelled. Original file restored.\r\n");
   EXPECT_FALSE(Exists(C() + "_new"));
+  EXPECT_EQ(ReadFileBytes(C()), before);
   c->OnProgress = nullptr;
   EXPECT_EQ(Get(*c, "\\one.jpg"), Bytes(10000, 1));
   c.reset();
