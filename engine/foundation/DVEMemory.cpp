@@ -168,6 +168,34 @@ void TDVEMemoryManager::FreeAndNilMem(void*& buffer) {
   InternalFreeMem(buffer);
 }
 
+void TDVEMemoryManager::ReleaseMem(void*& buffer) noexcept {
+  if (!buffer) return;
+  std::u16string message;
+  try {
+    FreeAndNilMem(buffer);
+    return;
+  } catch (const platform::Exception& e) {
+    message = e.Message();
+  } catch (...) {
+    message = u"unknown error";
+  }
+  // A damaged block was given back where nobody can be told: the damage is
+  // recorded for whoever looks, and the block is not touched again.
+  buffer = nullptr;
+  FDamagedReleaseCount.fetch_add(1, std::memory_order_relaxed);
+  try {
+    TDVELockGuard lock(*FThreadSync, true);
+    FLastDamagedRelease = std::move(message);
+  } catch (...) {
+    // The count above is the record; the text is a courtesy.
+  }
+}
+
+std::u16string TDVEMemoryManager::LastDamagedRelease() const {
+  TDVELockGuard lock(*FThreadSync, true);
+  return FLastDamagedRelease;
+}
+
 void TDVEMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clearTail) {
   FReallocMemCallCount.fetch_add(1, std::memory_order_relaxed);
   DVEGuardedWrapAll(30014, u"ReallocMem error: %s", [&] {
@@ -300,13 +328,9 @@ TDVEMemoryBlock TDVEMemoryBlock::Adopt(TDVEMemoryManager& manager, void* block) 
 }
 
 TDVEMemoryBlock::~TDVEMemoryBlock() {
-  if (block_) {
-    try {
-      manager_->FreeAndNilMem(block_);
-    } catch (...) {
-      // A destructor cannot report the overrun; Free() can.
-    }
-  }
+  // A destructor cannot raise: an overrun is recorded by the manager; Free()
+  // reports it.
+  if (block_) manager_->ReleaseMem(block_);
 }
 
 TDVEMemoryBlock& TDVEMemoryBlock::operator=(TDVEMemoryBlock&& other) noexcept {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -64,6 +65,12 @@ class TDVEMemoryManager {
   // Checks and releases the block; buffer is null afterwards, also when the
   // check found an overrun.
   void FreeAndNilMem(void*& buffer);
+  // FreeAndNilMem for the paths that must not raise (destructors and the
+  // clean-up after a first error): a block whose check fails is counted in
+  // DamagedReleaseCount() and its error kept in LastDamagedRelease().
+  void ReleaseMem(void*& buffer) noexcept;
+  int64_t DamagedReleaseCount() const { return FDamagedReleaseCount.load(std::memory_order_relaxed); }
+  std::u16string LastDamagedRelease() const;
   // The size of a block; 0 for null.
   int64_t GetMemoryBufferSize(const void* buffer) const;
   // Available physical memory, or the limit when that is smaller.
@@ -122,6 +129,8 @@ class TDVEMemoryManager {
   std::atomic<int64_t> FGetMemCallCount{0};
   std::atomic<int64_t> FFreeMemCallCount{0};
   std::atomic<int64_t> FReallocMemCallCount{0};
+  std::atomic<int64_t> FDamagedReleaseCount{0};
+  std::u16string FLastDamagedRelease;  // under FThreadSync
   // Guards the updates of the total and its maximum.
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FThreadSync;
 };

@@ -47,12 +47,15 @@ TDVEHashArray::TDVEHashArray(int32_t dataSize, int32_t allocBy, int32_t keyStart
 }
 
 TDVEHashArray::~TDVEHashArray() {
+  // A destructor does not raise: damaged blocks are recorded by the manager.
   TDVEMemoryManager& mm = DVEMemoryManager();
   for (uint32_t i = 0; i <= FMaxKeyCount; ++i) {
-    uint8_t* page = PageOf(i);
-    if (page != nullptr) mm.FreeAndNilMem(page);
+    void* page = PageOf(i);
+    mm.ReleaseMem(page);
   }
-  mm.FreeAndNilMem(FKeyData);
+  void* keys = FKeyData;
+  FKeyData = nullptr;
+  mm.ReleaseMem(keys);
 }
 
 uint8_t* TDVEHashArray::KeyEntry(uint32_t bucket) const {

@@ -94,7 +94,9 @@ class Result {
  public:
   Result(TDVEBaseFieldType from, TDVEBaseFieldType to) : from_(from), to_(to) {}
   ~Result() {
-    if (buffer_) DVEMemoryManager().FreeAndNilMem(buffer_);
+    if (!buffer_) return;
+    void* block = buffer_;
+    DVEMemoryManager().ReleaseMem(block);
   }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;

@@ -43,18 +43,29 @@ bool IsWideTextOrLarge(TDVEBaseFieldType t) {
 TDVEVariant::TDVEVariant(TDVEBaseFieldType dataType) : FDataType(dataType), FIsBLOB(IsBLOBBaseFieldType(dataType)) {}
 
 TDVEVariant::~TDVEVariant() {
-  Clear(bftUnknown);
+  FreeOwnBuffer(false);
 }
 
-void TDVEVariant::FreeOwnBuffer() {
+void TDVEVariant::FreeOwnBuffer(bool raise) {
   if (FPData != nullptr && FIsDataLinked == 0) {
     TDVEMemoryManager& mm = DVEMemoryManager();
     if (DVEIsEncryptionInUse()) {
-      const int64_t allocated = mm.GetMemoryBufferSize(FPData);
+      int64_t allocated = std::max(FDataSize, 0);
+      try {
+        allocated = mm.GetMemoryBufferSize(FPData);
+      } catch (...) {
+        // A damaged block: reported by the release below, or recorded by it.
+        if (raise) throw;
+      }
       const int64_t wipe = FIsBLOB ? allocated : std::min<int64_t>(std::max(FDataSize, 0), allocated);
       std::memset(FPData, 0, static_cast<size_t>(wipe));
     }
-    mm.FreeAndNilMem(FPData);
+    if (raise) {
+      mm.FreeAndNilMem(FPData);
+    } else {
+      void* block = FPData;
+      mm.ReleaseMem(block);
+    }
   }
   FPData = nullptr;
 }

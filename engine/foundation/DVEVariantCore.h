@@ -212,7 +212,9 @@ class TDVEVariant {
   void GetDataAs(TDVEBaseFieldType dataType, void* data) const;
   void SetDataFrom(const void* data, TDVEBaseFieldType dataType);
   void CheckNotNull() const;
-  void FreeOwnBuffer();
+  // A failed check of the block raises, or with raise false (the
+  // destructor) is recorded by the memory manager.
+  void FreeOwnBuffer(bool raise = true);
   template <class T>
   T GetScalar(TDVEBaseFieldType dataType) const;
   template <class T>

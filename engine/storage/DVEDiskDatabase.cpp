@@ -150,7 +150,9 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
     tables.reset();
     sessions.reset();
     dir.reset();
-    DVECleanUpAfterError([&] { pm->CloseDatabase(); });
+    // A half-made database is no database: the file goes (a page size the
+    // store refuses never made one).
+    if (pm->IsOpened()) DVECleanUpAfterError([&] { pm->DiscardCreatedDatabase(); });
     throw;
   }
   functions.reset();

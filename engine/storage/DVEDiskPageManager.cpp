@@ -72,7 +72,7 @@ TDVEDiskPageManager::~TDVEDiskPageManager() {
 }
 
 void TDVEDiskPageManager::SetPageSizes(uint16_t pageSize) {
-  if (pageSize <= kPageHeaderSize) throw EDVEException(50031, u"Error - invalid PageSize = %d", {pageSize});
+  if (pageSize < DVEMinDiskPageSize) throw EDVEException(50031, u"Error - invalid PageSize = %d", {pageSize});
   FPageSize = pageSize;
   FPageHeaderSize = kPageHeaderSize;
   FPageDataSize = static_cast<uint16_t>(pageSize - kPageHeaderSize);
@@ -102,6 +102,9 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
   if (FDatabaseFile->IsOpened())
     throw EDVEException(10461, u"Error - database file %s is in use.",
                         {platform::AnsiToWide(FDatabaseFile->FileName())});
+  // The page size and the maps' arithmetic are checked before the file is
+  // made, so that a refused size leaves no file behind.
+  TDVEFSMGeometry::Make(pageSize, extentPageCount);
   FDatabaseFile->CreateAndOpenFile(fileName, fileNameUnicode);
   try {
     InitDBHeader();
@@ -109,8 +112,6 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
     FDBHeader.PageSize = pageSize;
     FDBHeader.ExtentPageCount = extentPageCount;
-    // The maps' arithmetic is checked before anything is written.
-    TDVEFSMGeometry::Make(pageSize, extentPageCount);
     TDVECryptoHeader crypto{};
     DVEMakeCryptoHeader(FCryptoInfo, crypto);
     crypto.ToBytes(FDBHeader.CryptoHeader.data());
@@ -225,6 +226,18 @@ void TDVEDiskPageManager::CloseDatabase() {
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFreeSpaceManager.reset();
   FOffsetToDBHeader = -1;
+}
+
+void TDVEDiskPageManager::DiscardCreatedDatabase() {
+  // The file goes in any case: what the cache still holds is for it only.
+  DVECleanUpAfterError([&] {
+    Cache().CancelChanges();
+    ClearCache();
+  });
+  FDatabaseFreeSpaceManager.reset();
+  FOffsetToDBHeader = -1;
+  if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
+  FDatabaseFile->DeleteFile();
 }
 
 void TDVEDiskPageManager::FlushFileBuffers() {

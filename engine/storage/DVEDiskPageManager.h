@@ -18,11 +18,18 @@
 #include "engine/foundation/DVECrypto.h"
 #include "engine/storage/DVEDatabaseFile.h"
 #include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEPageManager.h"
 
 namespace dve {
 
 class TDVEDatabaseFreeSpaceManager;
+
+// The smallest page the store accepts: a page must hold the largest fixed
+// structure written into one page, the page header and the item header that
+// open an item chain (an internal file's first page, page header and file
+// header, is smaller). Smaller sizes are refused at create and open (50031).
+inline constexpr uint16_t DVEMinDiskPageSize = diskformat::kPageHeaderSize + disktable::kItemHeaderSize;
 
 class TDVEDiskPageManager : public TDVEPageManager {
  public:
@@ -49,6 +56,9 @@ class TDVEDiskPageManager : public TDVEPageManager {
   void OpenDatabase(const std::string& fileName, const std::u16string& fileNameUnicode, bool& aReadOnly,
                     bool aExclusive, bool doNotCheckPassword);
   void CloseDatabase();
+  // After a creation that failed past CreateAndOpenDatabase: the changes are
+  // dropped, the file is closed and deleted.
+  void DiscardCreatedDatabase();
   bool IsOpened() const { return FDatabaseFile->IsOpened(); }
 
   void FlushFileBuffers() override;

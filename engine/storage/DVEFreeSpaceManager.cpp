@@ -29,8 +29,7 @@ const char16_t* const kKindNames[3] = {u"PFS", u"GAM", u"SGAM"};
 
 TDVEFSMGeometry TDVEFSMGeometry::Make(uint16_t pageSize, uint16_t extentPageCount) {
   if (extentPageCount < 4) throw EDVEException(50028, u"Error - Too small ExtentPageCount: < 4");
-  // A map page needs its header and at least one extent's bits.
-  if (pageSize <= diskformat::kPageHeaderSize) throw EDVEException(50031, u"Error - invalid PageSize = %d", {pageSize});
+  if (pageSize < DVEMinDiskPageSize) throw EDVEException(50031, u"Error - invalid PageSize = %d", {pageSize});
   TDVEFSMGeometry g;
   g.ExtentPageCount = extentPageCount;
   g.PagePerPFSPage = (static_cast<int32_t>(pageSize) - diskformat::kPageHeaderSize) * 8;

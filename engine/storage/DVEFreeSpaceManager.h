@@ -37,9 +37,9 @@ struct TDVEFSMGeometry {
   int32_t PagePerExt = 0;        // G
   uint16_t ExtentPageCount = 0;  // E
 
-  // Refuses what the maps cannot represent: E below 4 (50028), a page too
-  // small for a map (50031), P not a multiple of E or G beyond 32 bits
-  // (50030).
+  // Refuses what the maps cannot represent: E below 4 (50028), a page below
+  // the store's smallest page (50031), P not a multiple of E or G beyond 32
+  // bits (50030).
   static TDVEFSMGeometry Make(uint16_t pageSize, uint16_t extentPageCount);
 
   bool IsFSMPage(int32_t pageNo) const {

@@ -38,7 +38,7 @@ TDVEPage::TDVEPage(TDVEPageManager* aPageManager, TDVECache* aCache)
       FLastAccessTime(DVEGetTickCount()) {}
 
 TDVEPage::~TDVEPage() {
-  FreeAndNilPageBuffer();
+  ReleasePageBuffer(false);
 }
 
 void TDVEPage::Touch() {
@@ -54,13 +54,35 @@ void TDVEPage::AllocPageBuffer() {
 }
 
 void TDVEPage::FreeAndNilPageBuffer() {
+  ReleasePageBuffer(true);
+}
+
+void TDVEPage::ReleasePageBuffer(bool raise) {
   if (!FPageBuffer) return;
   if (FOwnBuffer) {
     void* block = FPageBuffer;
-    if (DVEIsEncryptionInUse())
-      std::memset(block, 0, static_cast<size_t>(DVEMemoryManager().GetMemoryBufferSize(block)));
     FPageBuffer = nullptr;
-    DVEMemoryManager().FreeAndNilMem(block);
+    TDVEMemoryManager& mm = DVEMemoryManager();
+    if (DVEIsEncryptionInUse()) {
+      // An enlarged buffer is wiped whole; a block too damaged to tell its
+      // size at least loses the page's own bytes.
+      int64_t size = FPageSize;
+      if (raise) {
+        size = mm.GetMemoryBufferSize(block);
+      } else {
+        try {
+          size = mm.GetMemoryBufferSize(block);
+        } catch (...) {
+          // The page size is the least the block holds.
+        }
+      }
+      std::memset(block, 0, static_cast<size_t>(size));
+    }
+    if (raise) {
+      mm.FreeAndNilMem(block);
+    } else {
+      mm.ReleaseMem(block);
+    }
   } else {
     FPageBuffer = nullptr;
   }

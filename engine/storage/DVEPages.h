@@ -91,6 +91,10 @@ class TDVEPage {
  private:
   friend class TDVECache;
 
+  // FreeAndNilPageBuffer; without raise a damaged block is recorded by the
+  // memory manager instead (the destructor's path).
+  void ReleasePageBuffer(bool raise);
+
   TDVEPageManager* LPageManager;
   TDVECache* LCache;
   TDVESortedPageArray* LParent = nullptr;

@@ -96,6 +96,31 @@ TEST(MemoryBlock, WriteOnePastTheEndIsReportedAndTheBlockReleased) {
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
 
+// Destructors release through ReleaseMem: an overrun must not escape from
+// them (it would end the program), so it is counted and its text kept.
+TEST(MemoryBlock, AReleaseThatMustNotRaiseRecordsTheOverrun) {
+  TDVEMemoryManager mm;
+  auto* p = static_cast<uint8_t*>(mm.GetMem(20));
+  p[20] = 0;
+  void* block = p;
+  mm.ReleaseMem(block);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(mm.DamagedReleaseCount(), 1);
+  EXPECT_EQ(mm.LastDamagedRelease(), u"Memory overrun detected - Native error: 30137");
+  EXPECT_EQ(mm.TotalMemAllocated(), 0);
+  {
+    TDVEMemoryBlock owner(mm, 8);
+    owner.data()[8] = 0;
+  }
+  EXPECT_EQ(mm.DamagedReleaseCount(), 2);
+  void* none = nullptr;
+  mm.ReleaseMem(none);
+  void* sound = mm.GetMem(8);
+  mm.ReleaseMem(sound);
+  EXPECT_EQ(mm.DamagedReleaseCount(), 2);
+  EXPECT_EQ(mm.TotalMemAllocated(), 0);
+}
+
 TEST(MemoryBlock, ForeignPointersAreRefused) {
   TDVEMemoryManager mm;
   std::vector<uint8_t> zeroed(64, 0);

@@ -229,7 +229,12 @@ TEST(DiskPageManager, CreationRefusesMapsItCannotRepresentAndLeavesNoFile) {
     uint16_t pageSize;
     uint16_t extent;
     int32_t code;
-  } cases[] = {{4096, 3, 50028}, {4096, 16, 50030}, {4096, 32, 50030}, {21, 8, 50031}, {65535, 65535, 50030}};
+  } cases[] = {{4096, 3, 50028},
+               {4096, 16, 50030},
+               {4096, 32, 50030},
+               {21, 8, 50031},
+               {static_cast<uint16_t>(DVEMinDiskPageSize - 1), 4, 50031},
+               {65535, 65535, 50030}};
   for (const Case& c : cases) {
     TDVEDiskPageManager pm(TDVELockParams{});
     EXPECT_DVE_ERROR(pm.CreateAndOpenDatabase(path, u"", 1, c.pageSize, c.extent, true), c.code)

@@ -18,9 +18,9 @@ using testing::CreateDiskStore;
 using testing::OpenDiskStore;
 using testing::TempFolder;
 
-// The smallest page: one data byte, so one PFS page describes 8 pages and,
-// with 4-page extents, one GAM interval holds 32 pages.
-constexpr uint16_t kTinyPage = 22;
+// The smallest page: 20 data bytes, so one PFS page describes 160 pages
+// and, with 4-page extents, one GAM interval holds 640 pages.
+constexpr uint16_t kTinyPage = DVEMinDiskPageSize;
 
 std::vector<int32_t> Items(const TDVEPageArray& a) {
   std::vector<int32_t> v;
@@ -127,22 +127,22 @@ TEST(FreeSpaceManager, GAMIntervalsAtTheirBoundaries) {
   TempFolder dir;
   auto pm = CreateDiskStore(dir.File("d.adb"), kTinyPage, 4);
   TDVEDatabaseFreeSpaceManager& fsm = *pm->FreeSpaceManager();
-  ASSERT_EQ(fsm.Geometry().PagePerPFSPage, 8);
-  ASSERT_EQ(fsm.Geometry().PagePerExt, 32);
-  AppendUntil(fsm, 32);
+  ASSERT_EQ(fsm.Geometry().PagePerPFSPage, 160);
+  ASSERT_EQ(fsm.Geometry().PagePerExt, 640);
+  AppendUntil(fsm, 640);
   // An interval filled to its end with a free page inside: that page.
   fsm.FreePage(5);
   EXPECT_EQ(pm->DirectAddPage(), 5);
-  // Full with none free: pages 32 to 34 become the next interval's maps.
-  EXPECT_EQ(pm->DirectAddPage(), 35);
-  EXPECT_EQ(pm->GetTotalPageCount(), 36);
-  EXPECT_TRUE(fsm.IsExtentFull(32));  // 4-page extent of three maps and one page
-  for (int32_t p : {32, 33, 34}) EXPECT_DVE_ERROR(fsm.FreePage(p), 11818) << p;
-  EXPECT_EQ(pm->DirectAddPage(), 36);
-  // PFS page 40 inside the interval.
-  AppendUntil(fsm, 40);
-  EXPECT_EQ(pm->DirectAddPage(), 41);
-  EXPECT_TRUE(fsm.IsPageInUse(40));
+  // Full with none free: pages 640 to 642 become the next interval's maps.
+  EXPECT_EQ(pm->DirectAddPage(), 643);
+  EXPECT_EQ(pm->GetTotalPageCount(), 644);
+  EXPECT_TRUE(fsm.IsExtentFull(640));  // 4-page extent of three maps and one page
+  for (int32_t p : {640, 641, 642}) EXPECT_DVE_ERROR(fsm.FreePage(p), 11818) << p;
+  EXPECT_EQ(pm->DirectAddPage(), 644);
+  // PFS page 800 inside the interval.
+  AppendUntil(fsm, 800);
+  EXPECT_EQ(pm->DirectAddPage(), 801);
+  EXPECT_TRUE(fsm.IsPageInUse(800));
 }
 
 TEST(FreeSpaceManager, AppendingRightAfterOpeningRespectsMapBoundaries) {
@@ -150,14 +150,14 @@ TEST(FreeSpaceManager, AppendingRightAfterOpeningRespectsMapBoundaries) {
   const std::string path = dir.File("e.adb");
   {
     auto pm = CreateDiskStore(path, kTinyPage, 4);
-    AppendUntil(*pm->FreeSpaceManager(), 8);
+    AppendUntil(*pm->FreeSpaceManager(), 160);
   }
   auto pm = OpenDiskStore(path);
   TDVEPageArray pages;
   pm->FreeSpaceManager()->GetPages(pages, 2, true);
-  // Page 8 is the second PFS page, never a data page.
-  EXPECT_EQ(Items(pages), (std::vector<int32_t>{9, 10}));
-  EXPECT_TRUE(pm->FreeSpaceManager()->IsPageInUse(8));
+  // Page 160 is the second PFS page, never a data page.
+  EXPECT_EQ(Items(pages), (std::vector<int32_t>{161, 162}));
+  EXPECT_TRUE(pm->FreeSpaceManager()->IsPageInUse(160));
 }
 
 TEST(FreeSpaceManager, AFailedOperationLeavesMapAndHeaderAsTheyWere) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEPages.h"
 #include "engine/storage/tests/support/FakePageStore.h"
@@ -134,6 +135,24 @@ TEST(Page, NeedsAStoreAndManagesItsBuffer) {
   EXPECT_NE(borrowed.PageBuffer(), block.data());
   EXPECT_EQ(borrowed.PageBuffer()[63], 0xAB);
   EXPECT_EQ(borrowed.PageSize(), 64);
+}
+
+// A write past the page's buffer is found when the buffer goes back; in the
+// destructor that finding is recorded, not raised through it.
+TEST(Page, ADestructorRecordsAnOverrunOfItsBuffer) {
+  testing::FakePageStore store(64, 21);
+  const int64_t before = DVEMemoryManager().DamagedReleaseCount();
+  {
+    TDVEPage page(&store, nullptr);
+    page.AllocPageBuffer();
+    page.PageBuffer()[64] = 0;
+  }
+  EXPECT_EQ(DVEMemoryManager().DamagedReleaseCount(), before + 1);
+  TDVEPage page(&store, nullptr);
+  page.AllocPageBuffer();
+  page.PageBuffer()[64] = 0;
+  EXPECT_DVE_ERROR(page.FreeAndNilPageBuffer(), 30137, "Memory overrun detected - Native error: 30137");
+  EXPECT_EQ(page.PageBuffer(), nullptr);
 }
 
 }  // namespace

@@ -80,6 +80,41 @@ TEST(DvetoolDatabase, SettingsAndTheEnginesRefusals) {
   EXPECT_EQ(Dvetool({"create", dir.File("x.adb"), "--encrypt", "Rijndael", "acmCBC", "pw"}).code, 2);
 }
 
+// The smallest page holds the page header (21 bytes) and an item chain's
+// header (20): below it a page cannot take what is written into it.
+TEST(DvetoolDatabase, PagesTooSmallForTheirStructures) {
+  Folder dir;
+  for (int size = 22; size < 41; ++size) {
+    const std::string file = dir.File("small.adb");
+    auto r = Dvetool({"create", file, "--page-size", std::to_string(size)});
+    EXPECT_EQ(r.code, 1) << size;
+    EXPECT_NE(r.err.find("invalid PageSize = " + std::to_string(size) + " - Native error: 50031"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file)) << size;
+  }
+  const std::string smallest = dir.File("smallest.adb");
+  ASSERT_EQ(Dvetool({"create", smallest, "--page-size", "41", "--extent-pages", "4"}).code, 0);
+  EXPECT_NE(Dvetool({"info", smallest}).out.find("page-size: 41\n"), std::string::npos);
+  EXPECT_EQ(Dvetool({"check", smallest}).out, "ok\n");
+
+  // A header that names such a size is refused before any page is read.
+  const std::string file = dir.File("named.adb");
+  ASSERT_EQ(Dvetool({"create", file}).code, 0);
+  for (const int size : {22, 25, 26, 30, 40}) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(12);  // the header's page size, 16 bits
+    const char bytes[2] = {static_cast<char>(size), 0};
+    f.write(bytes, 2);
+    f.close();
+    for (const char* command : {"info", "check"}) {
+      auto r = Dvetool({command, file});
+      EXPECT_EQ(r.code, 1) << command << " " << size;
+      EXPECT_EQ(r.out, "") << command;
+      EXPECT_NE(r.err.find("Native error: 50031"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(DvetoolDatabase, EncryptedDatabasesNeedTheirPassword) {
   Folder dir;
   const std::string file = dir.File("secret.adb");
