@@ -55,10 +55,29 @@ bool ValidNextName(const std::string& name) {
   return name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
+// Whether next is the name the part-naming rule gives the part at index
+// (1 for the second): the first part's file name followed by a decimal
+// number, never below the index and above the number of the part before
+// (number holds it, 0 for the first part). Any other name is damage: it
+// could name another container or any file beside the chain.
+bool IsRuleName(const std::string& firstName, const std::string& next, size_t index, int64_t& number) {
+  if (next.size() <= firstName.size() || next.compare(0, firstName.size(), firstName) != 0) return false;
+  const std::string digits = next.substr(firstName.size());
+  if (digits.size() > 18 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int64_t n = std::stoll(digits);
+  if (n < static_cast<int64_t>(index) || n <= number) return false;
+  number = n;
+  return true;
+}
+
 PartHeader DecodePartHeader(const uint8_t* h, int32_t got) {
   PartHeader r;
   if (got < L::kPartHeaderSize || std::memcmp(h, L::kPartSignature, 8) != 0) return r;
   r.partSize = platform::GetI64(h + L::kPartSizeOffset);
+  // Checked before any arithmetic: a part below the smallest size maps no
+  // position, and the most negative sizes would overflow.
+  if (r.partSize < L::kPartHeaderSize + L::kMinPartDataSize) return r;
   const char* name = reinterpret_cast<const char*>(h + L::kPartNextNameOffset);
   const auto len = static_cast<size_t>(std::find(name, name + L::kPartNextNameSize, '\0') - name);
   if (len >= static_cast<size_t>(L::kPartNextNameSize)) return r;
@@ -286,6 +305,7 @@ TCFSHugeFile::TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, 
   int64_t size = partitionSize == -1 ? GetDriveMaxFileSize(fileName_) : partitionSize;
   if (size <= 0) size = 2147483647;
   partitionSize_ = size;
+  ruleSize_ = size;
   partitionDataSize_ = size - L::kPartHeaderSize;
   if (partitionDataSize_ < L::kMinPartDataSize)
     CFSRaise("File part size is too small. Minimal part size is " +
@@ -329,10 +349,16 @@ bool TCFSHugeFile::InternalOpen(const std::string& name, bool create, bool ignor
     if (create) {
       DeleteFile();
       stubSize_ = 0;
+      partitionSize_ = ruleSize_;
+      partitionDataSize_ = ruleSize_ - L::kPartHeaderSize;
+      created_ = true;
+      chainDamaged_ = false;
       result = AddPartFile();
       size_ = 0;
     } else {
+      created_ = false;
       const bool chain = OpenPartFiles(name);
+      chainDamaged_ = !chain;
       result = (chain || ignoreErrors) && !parts_.empty();
       size_ = 0;
       if (result) {
@@ -349,8 +375,10 @@ bool TCFSHugeFile::InternalOpen(const std::string& name, bool create, bool ignor
 
 bool TCFSHugeFile::OpenPartFiles(const std::string& name) {
   const std::string folder = ExtractFilePath(name);
-  std::string current = ExtractFileName(name);
+  const std::string firstName = ExtractFileName(name);
+  std::string current = firstName;
   std::set<std::string> seen;
+  int64_t number = 0;
   for (;;) {
     // A chain that names a part again would be walked for ever.
     if (!seen.insert(current).second) return false;
@@ -393,6 +421,7 @@ bool TCFSHugeFile::OpenPartFiles(const std::string& name) {
     if (fileSize > partitionSize_) return false;
     if (fileSize < partitionSize_ && !header.nextName.empty()) return false;
     if (header.nextName.empty()) return true;
+    if (!IsRuleName(firstName, header.nextName, parts_.size(), number)) return false;
     current = header.nextName;
   }
 }
@@ -469,6 +498,11 @@ void TCFSHugeFile::DeleteLastPartFile() {
   WritePartHeader(*parts_.back(), parts_.size() - 1, "");
 }
 
+void TCFSHugeFile::RefuseWriteIfDamaged(const char* operation) const {
+  if (chainDamaged_)
+    CFSRaise(std::string("TCFSHugeFile.") + operation + " - the part chain is damaged; it is not written.");
+}
+
 void TCFSHugeFile::Close() {
   if (!inMemory_) {
     parts_.clear();
@@ -516,6 +550,9 @@ int32_t TCFSHugeFile::Read(void* buffer, int32_t count) {
 
 int32_t TCFSHugeFile::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
+  RefuseWriteIfDamaged("Write");
+  // A write that would need a part the chain may not add is refused whole.
+  if (!MayAddParts() && Locate(position_ + count - 1).part >= parts_.size()) return 0;
   if (position_ > size_) {
     const int64_t target = position_;
     position_ = 0;
@@ -555,7 +592,11 @@ void TCFSHugeFile::WriteBuffer(const void* buffer, int32_t count) {
 void TCFSHugeFile::SetSize(int64_t newSize) {
   if (newSize < 0) CFSRaise("TCFSHugeFile.SetSize - Size < 0.");
   if (parts_.empty()) CFSRaise("TCFSHugeFile.SetSize - File is not open.");
+  RefuseWriteIfDamaged("SetSize");
   const Location at = Locate(newSize);
+  // Refused before the last part is filled up.
+  if (at.part >= parts_.size() && !MayAddParts())
+    CFSRaise("TCFSHugeFile.SetSize - the part size is not the one of this volume; no part file is added.");
   while (parts_.size() - 1 < at.part) {
     parts_.back()->SetSize(partitionSize_);
     if (!AddPartFile()) CFSRaise("TCFSHugeFile.SetSize - can not add part file.");
@@ -650,6 +691,7 @@ bool TCFSHugeFile::CopyFile(const std::string& newName) {
   if (!DiskCopyFile(fileName_, newName)) return false;
   std::string copied = newName;
   std::set<std::string> seen{oldBase};
+  int64_t number = 0;
   for (size_t index = 0;; ++index) {
     TCFSDiskFile part(copied, false, false);
     if (!part.Open(false)) return false;
@@ -657,6 +699,8 @@ bool TCFSHugeFile::CopyFile(const std::string& newName) {
     const PartHeader header = ReadPartHeaderAt(part, at);
     if (!header.ok) return false;
     if (header.nextName.empty()) return true;
+    // Only the chain's own parts are copied, never a file a damaged header names.
+    if (!IsRuleName(oldBase, header.nextName, index + 1, number)) return false;
     const std::string newNext = ReplaceIgnoringCase(header.nextName, oldBase, newBase);
     if (!seen.insert(header.nextName).second || newNext.size() > static_cast<size_t>(L::kPartNameMaxLength) ||
         oldFolder + header.nextName == newFolder + newNext)
@@ -675,10 +719,12 @@ bool TCFSHugeFile::RenameFile(const std::string& newName) {
     if (parts_.empty()) CFSRaise("TCFSHugeFile.RenameFile - No memory files exist.");
     parts_[0]->SetFileName(folder + newBase);
     fileName_ = folder + newBase;
+    int64_t number = 0;
     for (size_t i = 0; i + 1 < parts_.size(); ++i) {
       const int64_t at = i == 0 ? stubSize_ : 0;
       const PartHeader header = ReadPartHeaderAt(*parts_[i], at);
       if (!header.ok || header.nextName.empty()) return header.ok;
+      if (!IsRuleName(oldBase, header.nextName, i + 1, number)) return false;
       const std::string newNext = ReplaceIgnoringCase(header.nextName, oldBase, newBase);
       const std::string oldPartName = parts_[i + 1]->FileName();
       parts_[i + 1]->SetFileName(folder + newNext);
@@ -694,6 +740,7 @@ bool TCFSHugeFile::RenameFile(const std::string& newName) {
   if (!parts_.empty()) parts_[0]->SetFileName(fileName_);
   std::string current = fileName_;
   std::set<std::string> seen{newBase};
+  int64_t number = 0;
   for (size_t index = 0;; ++index) {
     // An open chain is changed through its own parts: a second handle would
     // be refused by the exclusive lock.
@@ -708,6 +755,8 @@ bool TCFSHugeFile::RenameFile(const std::string& newName) {
     const PartHeader header = ReadPartHeaderAt(*part, at);
     if (!header.ok) return false;
     if (header.nextName.empty()) return true;
+    // A damaged header that names another file does not make it renamed.
+    if (!IsRuleName(oldBase, header.nextName, index + 1, number)) return false;
     const std::string newNext = ReplaceIgnoringCase(header.nextName, oldBase, newBase);
     if (!seen.insert(newNext).second) return false;
     if (newNext != header.nextName) {
@@ -732,7 +781,9 @@ bool TCFSHugeFile::DeleteFile() {
   if (!parts_.empty()) Close();
   const std::string folder = ExtractFilePath(fileName_);
   std::string current = fileName_;
-  std::set<std::string> seen{ExtractFileName(fileName_)};
+  const std::string firstName = ExtractFileName(fileName_);
+  std::set<std::string> seen{firstName};
+  int64_t number = 0;
   for (size_t index = 0;; ++index) {
     TCFSDiskFile part(current, true, false);
     if (!part.Open(false)) return false;
@@ -741,6 +792,8 @@ bool TCFSHugeFile::DeleteFile() {
     part.Close();
     if (!DiskDeleteFile(current)) return false;
     if (!header.ok || header.nextName.empty()) return true;
+    // Only the chain's own parts go: a damaged header may name any file.
+    if (!IsRuleName(firstName, header.nextName, index + 1, number)) return true;
     if (!seen.insert(header.nextName).second) return true;
     current = folder + header.nextName;
   }

@@ -156,6 +156,15 @@ class TCFSHugeFile {
   int64_t PartitionDataSize() const { return partitionDataSize_; }
   int64_t StubSize() const { return stubSize_; }
   size_t PartCount() const { return parts_.size(); }
+  // The chain found at open did not hold together (a missing part, a next
+  // name the naming rule does not give, a part longer than the part size):
+  // what could be opened is read, nothing is written.
+  bool ChainDamaged() const { return chainDamaged_; }
+  // New parts are made only for a chain this object created, or one whose
+  // part size is the one the volume's rule gives: a chain made for another
+  // file system, or a header changed by damage, never spreads into new
+  // files beside it.
+  bool MayAddParts() const { return !chainDamaged_ && (created_ || partitionSize_ == ruleSize_); }
   const std::string& PartFileName(size_t i) const { return parts_.at(i)->FileName(); }
 
   int64_t CopyFrom(TCFSHugeFile& source, int64_t count);
@@ -182,6 +191,7 @@ class TCFSHugeFile {
   std::unique_ptr<TCFSAbstractFile> MakePart(const std::string& name) const;
   void WritePartHeader(TCFSAbstractFile& part, size_t index, const std::string& nextName);
   std::string NewPartName() const;
+  void RefuseWriteIfDamaged(const char* operation) const;
 
   std::string fileName_;
   bool exclusive_;
@@ -194,6 +204,9 @@ class TCFSHugeFile {
   std::vector<std::unique_ptr<TCFSAbstractFile>> parts_;
   bool isFileOpen_ = false;
   int64_t stubSize_ = 0;
+  int64_t ruleSize_ = 0;  // the part size the constructor's rule gave
+  bool created_ = false;
+  bool chainDamaged_ = false;
 };
 
 }  // namespace cfs

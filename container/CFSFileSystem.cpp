@@ -159,6 +159,7 @@ bool TContainerFileSystem::AskOverwrite(const std::string& existing, const std::
 int32_t TContainerFileSystem::FileCreate(const std::string& fileName, const std::string& password,
                                          const std::string& question, const std::string& answer) {
   if (FReadOnly) return -1;
+  ClaimPages();
   if (FileExists(fileName) && !DeleteFile(fileName)) {
     FLastError = kErrCannotDelete;
     return kErrCannotDelete;
@@ -175,7 +176,10 @@ int32_t TContainerFileSystem::FileOpen(const std::string& fileName, uint32_t mod
                                        const std::string& question, const std::string& answer) {
   std::string pw = password;
   if (mode == kOpenCreate) {
-    FileCreate(fileName, pw, question, answer);
+    // A file that could not be made is not opened: the old one of that name
+    // would take the writes meant for a new, empty file.
+    const int32_t created = FileCreate(fileName, pw, question, answer);
+    if (created < 0) return created;
   } else if (FileExists(fileName) && !DMHandle->IsPasswordValid(fileName, pw)) {
     bool skip = false;
     for (int tries = 0; tries < kMaxPasswordPrompts && !skip && !DMHandle->IsPasswordValid(fileName, pw); ++tries)
@@ -280,6 +284,7 @@ int32_t TContainerFileSystem::FileWrite(int32_t handle, const void* buffer, int3
   FLastError = 0;
   TUserFileHandle* h = Handle(handle);
   if (count < 1 || !h || FReadOnly) return 0;
+  if (!OwnsItsPages(h->FileID)) return 0;
   TDirectoryElement entry;
   DMHandle->ReadItem(h->FileID, entry);
   TIntegerArray pages;
@@ -352,6 +357,7 @@ int64_t TContainerFileSystem::FileSetSize(int32_t handle, int64_t size) {
     FLastError = -1;
     return -1;
   }
+  if (!OwnsItsPages(h->FileID)) return FLastError;
   TDirectoryElement entry;
   DMHandle->ReadItem(h->FileID, entry);
   const int32_t d = PFMHandle->PageDataSize();
@@ -418,6 +424,9 @@ bool TContainerFileSystem::DeleteFile(const std::string& fileName) {
   // be left without a parent.
   if (entry.IsFolder || DMHandle->GetOpenFiles(item) > 0) return false;
   try {
+    // A page the file shares with another owner is not given back: the
+    // other one would lose it to the next file.
+    if (!OwnsItsPages(item)) return false;
     UFMHandle->SetSize(entry, 0, false);
   } catch (const platform::Exception&) {
     // A damaged map keeps its pages (the repair finds them); the file goes.
@@ -432,7 +441,9 @@ bool TContainerFileSystem::DeleteFile(const std::string& fileName) {
 }
 
 bool TContainerFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
-  return !FReadOnly && DMHandle->RenameFile(oldName, newName);
+  if (FReadOnly) return false;
+  ClaimPages();  // a rename may add folders
+  return DMHandle->RenameFile(oldName, newName);
 }
 
 bool TContainerFileSystem::CopyFile(const std::string& oldName, const std::string& newName,
@@ -516,6 +527,7 @@ bool TContainerFileSystem::SetCurrentDir(const std::string& dir) {
 
 bool TContainerFileSystem::CreateDir(const std::string& dir) {
   if (FReadOnly) return false;
+  ClaimPages();
   DMHandle->FLastError = 0;
   return TakeDirectoryError(DMHandle->CreateDir(dir));
 }
@@ -530,6 +542,7 @@ bool TContainerFileSystem::TakeDirectoryError(bool ok) {
 
 bool TContainerFileSystem::ForceDirectories(const std::string& dir) {
   if (FReadOnly) return DMHandle->DirectoryExists(dir);
+  ClaimPages();
   DMHandle->FLastError = 0;
   return TakeDirectoryError(DMHandle->ForceDirectories(dir));
 }

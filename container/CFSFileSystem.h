@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,16 @@ class TContainerFileSystem {
   // pages the file owns (map and data) to pages.
   void CheckFile(int32_t itemNo, std::vector<std::string>& problems, std::vector<int32_t>& pages);
 
+  // Claims every page the directory and each live file's map name (one pass
+  // over the map pages, not the data); from then on the free-space manager
+  // keeps the claims. Done by the first write of an open container, and by
+  // the check.
+  void ClaimPages();
+  // Whether every page the map of entry itemNo names is claimed by it alone,
+  // so that a write may change, free or reuse it; else LastError() is
+  // kErrPageOwner. A damaged map raises as reading it does.
+  bool OwnsItsPages(int32_t itemNo);
+
   // The managers, for the check tool and the tests.
   TPageFileManager& PageFile() { return *PFMHandle; }
   TFreeSpaceManager& FreeSpace() { return *FSMHandle; }
@@ -260,6 +271,9 @@ class TContainerFileSystem {
   bool FInMemory = false;
   std::string FCurrentFileName;
   int32_t FLastError = 0;
+  // Entries found to own their pages since the claims were made: their
+  // claims stay theirs, as every page handed out later is unclaimed.
+  std::set<int32_t> FOwnersChecked;
 };
 
 }  // namespace cfs

@@ -1,5 +1,7 @@
 #include "container/CFSFreeSpace.h"
 
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -19,6 +21,15 @@ bool ReadMapPage(TPageFileManager& pfm, int32_t pageNo, uint8_t type, uint8_t* i
          page.PageHeader.PageType == type;
 }
 
+// The page number of the next map page of a kind; the container's page
+// numbers end at the 32-bit range.
+int32_t NextMapPageNo(const TIntegerArray& pages, int32_t first, int64_t step) {
+  const int64_t pageNo = pages.ItemCount() == 0 ? first : pages.Last() + step;
+  if (pageNo > std::numeric_limits<int32_t>::max())
+    CFSRaise("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
+  return static_cast<int32_t>(pageNo);
+}
+
 }  // namespace
 
 struct TFreeSpaceManager::Snapshot {
@@ -31,11 +42,14 @@ TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pfm) : PFMHandle(pfm) {
   const TContainerFileHeader& h = pfm.FHeader;
   FPageSize = pfm.PageDataSize();
   FExtentPageCount = h.ExtentPageCount;
-  const int32_t bits = 8 * FPageSize;
-  FPFSPageSize = (bits - bits % FExtentPageCount) / 8;
-  FPFSExtentsPerPage = 8 * FPFSPageSize / FExtentPageCount;
-  FGAMPageSize = (bits - bits % FPFSExtentsPerPage) / 8;
-  FGAMExtentsPerPage = 8 * FGAMPageSize;
+  const TAllocationGeometry g = TAllocationGeometry::Make(FPageSize, FExtentPageCount);
+  // The header check refuses such a header at open; a header changed in
+  // memory since is refused here before anything divides by a zero count.
+  if (!g.Sound()) CFSRaise("TContainerFileSystem.LoadHeader - Invalid CFS file, header is corrupted.");
+  FPFSPageSize = static_cast<int32_t>(g.PFSPageSize);
+  FPFSExtentsPerPage = static_cast<int32_t>(g.PFSExtentsPerPage);
+  FGAMPageSize = static_cast<int32_t>(g.GAMPageSize);
+  FGAMExtentsPerPage = static_cast<int32_t>(g.GAMExtentsPerPage);
   FExtentCount = (h.TOTALPageCount - h.HDRPageCount) / FExtentPageCount;
   FPageCount = h.TOTALPageCount - h.HDRPageCount;
   if (static_cast<int64_t>(h.PFSPageCount) * FPFSExtentsPerPage < FExtentCount)
@@ -158,14 +172,14 @@ int32_t TFreeSpaceManager::AddExtents(int32_t missing, bool uniform, std::vector
       ++s;
       continue;
     }
-    const int32_t pfsPageNo = FPFSPageMap.ItemCount() == 0 ? 1 : FPFSPageMap.Last() + FPFSExtentsPerPage * E;
+    const int32_t pfsPageNo = NextMapPageNo(FPFSPageMap, 1, static_cast<int64_t>(FPFSExtentsPerPage) * E);
     ++h.PFSPageCount;
     PFS.resize(PFS.size() + static_cast<size_t>(FPFSPageSize), 0xFF);
     FPFSPageMap.Append(pfsPageNo);
     pfsChanged.push_back(true);
     SetBit(PFS, (q + s) * E, false);
     if (needGAM) {
-      const int32_t gamPageNo = FGAMPageMap.ItemCount() == 0 ? 2 : FGAMPageMap.Last() + FGAMExtentsPerPage * E;
+      const int32_t gamPageNo = NextMapPageNo(FGAMPageMap, 2, static_cast<int64_t>(FGAMExtentsPerPage) * E);
       ++h.GAMPageCount;
       GAM.resize(GAM.size() + static_cast<size_t>(FGAMPageSize), 0xFF);
       SGAM.resize(SGAM.size() + static_cast<size_t>(FGAMPageSize), 0);
@@ -240,8 +254,24 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
     j = 0;
     scan();
   }
+  // A page the maps call free but somebody's map names: damage, found before
+  // anything was written or grown.
+  auto refuseClaimed = [&] {
+    const auto claimed = std::find_if(pages.Items.begin(), pages.Items.end(), [&](int32_t p) { return Claims(p) > 0; });
+    if (claimed == pages.Items.end()) return;
+    const int32_t p = *claimed;
+    restore();
+    CFSRaise("TFreeSpaceManager.GetPages - free page " + std::to_string(p) + " belongs to another owner.");
+  };
+  refuseClaimed();
   if (pages.ItemCount() < pageCount) {
-    const int32_t added = AddExtents(pageCount - pages.ItemCount(), uniform, pfsChanged, gamChanged);
+    int32_t added = 0;
+    try {
+      added = AddExtents(pageCount - pages.ItemCount(), uniform, pfsChanged, gamChanged);
+    } catch (...) {
+      restore();
+      throw;
+    }
     if (added == 0) {
       restore();
       CFSRaise("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
@@ -253,6 +283,7 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
     FPageCount = h.TOTALPageCount - h.HDRPageCount;
     scan();
     if (pages.ItemCount() < pageCount) CFSRaise("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
+    refuseClaimed();
   }
   int32_t highest = 0;
   for (int32_t p : pages.Items) highest = std::max(highest, p);
@@ -264,6 +295,7 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
       return false;
     }
   }
+  for (int32_t p : pages.Items) Claim(p);
   SaveGAM(gamChanged);
   SavePFS(pfsChanged);
   return result;
@@ -300,6 +332,7 @@ void TFreeSpaceManager::FreePages(TIntegerArray& pages) {
   std::set<int32_t> touched;
   int64_t b = last;
   for (int32_t p : pages.Items) {
+    if (FClaimsTracked && Claims(p) > 0 && Claims(p) < 255) --FClaims[static_cast<size_t>(p)];
     if (p >= b) b = p - 1;
     const int64_t r = p - 1;
     SetBit(PFS, r, true);
@@ -322,6 +355,23 @@ void TFreeSpaceManager::FreePages(TIntegerArray& pages) {
     const int64_t size = (b + 1) * h.PageSize;
     if (size < PFMHandle.CFSFile().Size()) PFMHandle.CFSFile().SetSize(size);
   }
+}
+
+void TFreeSpaceManager::TrackClaims() {
+  FClaimsTracked = true;
+  FClaims.assign(static_cast<size_t>(std::max(PFMHandle.FHeader.TOTALPageCount, 1)), 0);
+}
+
+void TFreeSpaceManager::Claim(int32_t pageNo) {
+  if (!FClaimsTracked || pageNo < 1) return;
+  if (static_cast<size_t>(pageNo) >= FClaims.size()) FClaims.resize(static_cast<size_t>(pageNo) + 1, 0);
+  uint8_t& c = FClaims[static_cast<size_t>(pageNo)];
+  if (c < 255) ++c;
+}
+
+int32_t TFreeSpaceManager::Claims(int32_t pageNo) const {
+  if (pageNo < 1 || static_cast<size_t>(pageNo) >= FClaims.size()) return 0;
+  return FClaims[static_cast<size_t>(pageNo)];
 }
 
 int64_t TFreeSpaceManager::GetFreePageCount() const {

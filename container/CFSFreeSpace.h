@@ -34,6 +34,17 @@ class TFreeSpaceManager {
   bool IsAllocationPage(int32_t pageNo) const;
   bool IsPageFree(int32_t pageNo) const;
 
+  // Claims on pages, kept from the first write of an open container on: the
+  // writer claims the directory's pages and every page each file's map
+  // names, and from then on every page handed out is claimed and every page
+  // given back released. A page named twice belongs to nobody a write may
+  // trust; a page handed out must have no claim, else GetPages raises
+  // before anything changes.
+  void TrackClaims();
+  bool ClaimsTracked() const { return FClaimsTracked; }
+  void Claim(int32_t pageNo);
+  int32_t Claims(int32_t pageNo) const;
+
   int32_t FreeExtentCount() const { return FFreeExtentCount; }
   int32_t MixedExtentCount() const { return FMixedExtentCount; }
   int32_t ExtentCount() const { return FExtentCount; }
@@ -70,6 +81,8 @@ class TFreeSpaceManager {
   int32_t FPageSize;  // page data size
   int32_t FGAMPageSize, FGAMExtentsPerPage, FPFSExtentsPerPage, FPFSPageSize, FExtentPageCount;
   int32_t FFreeExtentCount = 0, FMixedExtentCount = 0, FExtentCount = 0, FPageCount = 0;
+  bool FClaimsTracked = false;
+  std::vector<uint8_t> FClaims;  // per page number, saturating at 255
 };
 
 }  // namespace cfs

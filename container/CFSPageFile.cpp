@@ -87,6 +87,29 @@ void TPageHeader::Decode(const uint8_t* in) {
   std::memcpy(reserved2, in + 12, sizeof reserved2);
 }
 
+// ---------------------------------------------------------------- geometry
+
+TAllocationGeometry TAllocationGeometry::Make(int64_t pageDataSize, int64_t extentPageCount) {
+  TAllocationGeometry g;
+  if (pageDataSize < 1 || extentPageCount < 1) return g;
+  const int64_t bits = 8 * pageDataSize;
+  g.PFSPageSize = (bits - bits % extentPageCount) / 8;
+  g.PFSExtentsPerPage = 8 * g.PFSPageSize / extentPageCount;
+  // An extent count that is neither small nor a multiple of 8 leaves no
+  // whole extent in a PFS page: every count below would divide by zero.
+  if (g.PFSExtentsPerPage < 1) return g;
+  g.GAMPageSize = (bits - bits % g.PFSExtentsPerPage) / 8;
+  g.GAMExtentsPerPage = 8 * g.GAMPageSize;
+  g.PFSStep = g.PFSExtentsPerPage * extentPageCount;
+  g.GAMStep = g.GAMExtentsPerPage * extentPageCount;
+  return g;
+}
+
+bool TAllocationGeometry::Sound() const {
+  return PFSPageSize >= 1 && PFSExtentsPerPage >= 1 && GAMPageSize >= 1 && GAMExtentsPerPage >= 1 &&
+         PFSStep <= std::numeric_limits<int32_t>::max();
+}
+
 // ---------------------------------------------------------------- manager
 
 TPageFileManager::TPageFileManager(const std::string& fileName, uint16_t mode, const std::string& password,
@@ -156,6 +179,7 @@ bool TPageFileManager::HeaderIsSound() const {
   if (h.PageSize < L::kPageHeaderSize + L::kDirEntrySize || h.PageSize > kMaxPageSize) return false;
   const int64_t d = h.PageSize - L::kPageHeaderSize;
   if (h.ExtentPageCount < 1 || h.ExtentPageCount > 8 * d) return false;
+  if (!TAllocationGeometry::Make(d, h.ExtentPageCount).Sound()) return false;
   if (h.HDRPageCount != 1 || h.TOTALPageCount < 1) return false;
   if (h.GAMPageCount < 0 || h.PFSPageCount < 0 || h.DIRPageCount < 0 || h.DIRElementsCount < 0) return false;
   if (h.DIRPageCount >= h.TOTALPageCount) return false;
@@ -243,6 +267,10 @@ bool TPageFileManager::ReadPage(TFFPage& buffer, int32_t pageNo, int32_t size, c
 
 bool TPageFileManager::WritePage(TFFPage& buffer, int32_t pageNo, int32_t size, const std::string& password) {
   if (!BeginPageIO(pageNo, size, "WritePage")) return false;
+  if (cfsFile_->ChainDamaged()) {
+    FLastError = kErrPartChain;
+    return false;
+  }
   const std::string& key = password.empty() ? FKey : password;
   if (buffer.pData && size > 0) {
     if (!EncodeBuffer(buffer.pData, size, buffer.PageHeader.EncType, key)) {

@@ -68,6 +68,10 @@ inline constexpr int32_t kErrPageDecipher = -12;
 inline constexpr int32_t kErrPageEncipher = -13;
 // A page number outside the pages of the container.
 inline constexpr int32_t kErrPageNumber = -20;
+// A page a write would change belongs to another owner as well.
+inline constexpr int32_t kErrPageOwner = -21;
+// The host file's part chain is damaged: nothing is written.
+inline constexpr int32_t kErrPartChain = -22;
 
 // Open modes.
 inline constexpr uint16_t kModeCreate = 0xFF00;
@@ -80,6 +84,21 @@ void SetMinPageSize(int32_t value);
 // The largest page size accepted, so that a damaged header cannot ask for
 // huge buffers.
 inline constexpr int32_t kMaxPageSize = 64 * 1024 * 1024;
+
+// Where the allocation maps keep their bits, derived from the page data size
+// and the pages per extent. A header whose geometry is not sound (a count
+// of zero, a step beyond the page numbers) is damage.
+struct TAllocationGeometry {
+  int64_t PFSPageSize = 0;        // bitmap bytes in one PFS page
+  int64_t PFSExtentsPerPage = 0;  // extents one PFS page covers
+  int64_t GAMPageSize = 0;        // bitmap bytes in one GAM or SGAM page
+  int64_t GAMExtentsPerPage = 0;  // extents one GAM page covers
+  int64_t PFSStep = 0;            // pages between two PFS pages
+  int64_t GAMStep = 0;            // pages between two GAM pages
+
+  static TAllocationGeometry Make(int64_t pageDataSize, int64_t extentPageCount);
+  bool Sound() const;
+};
 
 class TPageFileManager {
  public:

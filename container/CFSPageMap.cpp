@@ -161,18 +161,28 @@ bool TUserFilePageMapManager::AppendPages(TDirectoryElement& fileRec, int32_t pa
   TIntegerArray got;
   const int32_t start = data->ItemCount() == 0 ? 1 : data->Last() + 1;
   const bool uniform = PFMHandle.FHeader.ExtentPageCount < static_cast<int64_t>(data->ItemCount()) + pageCount;
-  if (!FSMHandle.GetPages(pageCount, start, uniform, got)) {
-    // The map pages taken for this growth go back, so that nothing leaks.
-    if (taken.ItemCount() > 0) {
-      if (newMap) {
-        UFPMMaps.Delete(fileRec.FirstMapPageNo);
-        UFMaps.Delete(fileRec.FirstMapPageNo);
-        fileRec.FirstMapPageNo = -1;
-      } else {
-        maps->Items.resize(maps->Items.size() - taken.Items.size());
-      }
-      FSMHandle.FreePages(taken);
+  // The map pages taken for this growth go back when the data pages cannot
+  // be had, so that nothing leaks.
+  auto giveBackMapPages = [&] {
+    if (taken.ItemCount() == 0) return;
+    if (newMap) {
+      UFPMMaps.Delete(fileRec.FirstMapPageNo);
+      UFMaps.Delete(fileRec.FirstMapPageNo);
+      fileRec.FirstMapPageNo = -1;
+    } else {
+      maps->Items.resize(maps->Items.size() - taken.Items.size());
     }
+    FSMHandle.FreePages(taken);
+  };
+  bool gotPages = false;
+  try {
+    gotPages = FSMHandle.GetPages(pageCount, start, uniform, got);
+  } catch (...) {
+    giveBackMapPages();
+    throw;
+  }
+  if (!gotPages) {
+    giveBackMapPages();
     FLastError = -17;
     return false;
   }

@@ -274,6 +274,72 @@ TEST_F(HugeFileTest, DamagedNextNamesAreNotFollowed) {
   EXPECT_TRUE(Exists(dir.Path() + "/outside"));
 }
 
+// A next name is the naming rule's (the first part's name and a growing
+// number) or damage: another file a header names is neither read, written
+// nor deleted.
+TEST_F(HugeFileTest, OnlyTheNamingRulesPartsBelongToAChain) {
+  {
+    TCFSHugeFile f(F(), false, true, false, 380);
+    ASSERT_TRUE(f.Open(true, false));
+    WriteAll(f, Pattern(150));
+  }
+  WriteFileBytes(dir / "G", "another file");
+  std::string first = ReadFileBytes(F());
+  std::memset(first.data() + layout::kPartNextNameOffset, 0, layout::kPartNextNameSize);
+  std::memcpy(first.data() + layout::kPartNextNameOffset, "G", 1);
+  WriteFileBytes(F(), first);
+
+  TCFSHugeFile strict(F(), true, false, false, 380);
+  EXPECT_FALSE(strict.Open(false, false));
+  TCFSHugeFile g(F(), false, false, false, 380);
+  ASSERT_TRUE(g.Open(false, true));
+  EXPECT_TRUE(g.ChainDamaged());
+  EXPECT_EQ(g.Size(), 100);
+  EXPECT_EQ(ReadAll(g), Pattern(150).substr(0, 100));
+  EXPECT_CFS_ERROR(g.SetSize(10), "TCFSHugeFile.SetSize - the part chain is damaged; it is not written.");
+  g.SetPosition(0);
+  EXPECT_CFS_ERROR(g.Write("x", 1), "TCFSHugeFile.Write - the part chain is damaged; it is not written.");
+  g.Close();
+  EXPECT_EQ(ReadFileBytes(F()), first);
+
+  TCFSHugeFile del(F(), false, false, false, -1);
+  EXPECT_TRUE(del.DeleteFile());
+  EXPECT_FALSE(Exists(F()));
+  EXPECT_EQ(ReadFileBytes(dir / "G"), "another file");
+}
+
+// New parts are made under the part size the volume's rule gives (or the
+// one the creator asked for), never under a size a header brings along.
+TEST_F(HugeFileTest, AChainGrowsIntoNewPartsOnlyUnderItsOwnRule) {
+  {
+    TCFSHugeFile f(F(), false, true, false, 380);
+    ASSERT_TRUE(f.Open(true, false));
+    WriteAll(f, Pattern(100));  // one full part
+  }
+  {
+    TCFSHugeFile other(F(), false, true, false, -1);
+    ASSERT_TRUE(other.Open(false, false));
+    EXPECT_FALSE(other.ChainDamaged());
+    EXPECT_FALSE(other.MayAddParts());
+    other.SetPosition(100);
+    EXPECT_EQ(other.Write("x", 1), 0);
+    EXPECT_CFS_ERROR(other.SetSize(101),
+                     "TCFSHugeFile.SetSize - the part size is not the one of this volume; no part file is added.");
+    EXPECT_EQ(ReadFileBytes(F()).size(), 380u);
+    EXPECT_FALSE(Exists(F() + "1"));
+    other.SetSize(50);  // within the part
+    other.SetPosition(10);
+    WriteAll(other, "y");
+  }
+  TCFSHugeFile own(F(), false, true, false, 380);
+  ASSERT_TRUE(own.Open(false, false));
+  EXPECT_TRUE(own.MayAddParts());
+  own.SetPosition(50);
+  WriteAll(own, Pattern(100));
+  EXPECT_TRUE(Exists(F() + "1"));
+  EXPECT_EQ(own.Size(), 150);
+}
+
 TEST_F(HugeFileTest, DefaultPartSizeKeepsOnePart) {
   // No file system of this system limits a container to 2 GiB parts.
   EXPECT_GT(GetDriveMaxFileSize(F()), int64_t{1} << 40);

@@ -398,7 +398,8 @@ TEST_F(FileSystemTest, DamagedMapCannotOverwriteAnotherFile) {
   const std::string page(D, 'x');
   c->FileSeek(h, D, 0);
   EXPECT_EQ(c->FileWrite(h, page.data(), D), 0);
-  EXPECT_EQ(c->LastError(), kErrPageNumber);
+  // Refused before any page is read: the victim's map page has two claims.
+  EXPECT_EQ(c->LastError(), kErrPageOwner);
   c->FileClose(h);
   EXPECT_TRUE(SameBytes(Get(*c, "victim"), Bytes(5000, 6)));
 }

@@ -57,6 +57,14 @@ std::unique_ptr<TContainerFileSystem> Open(Context& c, bool readOnly) {
   return cfs;
 }
 
+// Writes go only to a container whose part chain holds together, and never
+// change a file that shares a page with another owner.
+void RefuseDamagedChain(Context& c, TContainerFileSystem& cfs) {
+  if (cfs.PageFile().CFSFile().ChainDamaged())
+    throw Failure(c.Arg(0) + ": the container's part files do not form one chain; nothing is written (error " +
+                  std::to_string(cfs::kErrPartChain) + ")");
+}
+
 std::string Quoted(const std::string& ansiPath) {
   // Built by appending: GCC 12 sees a false overlap in a literal prepended
   // to a temporary string (-Wrestrict).
@@ -85,10 +93,20 @@ void Create(Context& c) {
   TContainerFileSystem cfs(file, cfs::kModeCreate, Password(c), "", "", cfs::cfsNone);
 }
 
+void RefuseSharedPages(TContainerFileSystem& cfs, const std::string& name, const char* action) {
+  const int32_t item = cfs.Directory().FindByName(name);
+  if (item >= 0 && !cfs.OwnsItsPages(item))
+    throw Failure("cannot " + std::string(action) + " " + Quoted(name) +
+                  ": it shares pages with another owner; nothing is written (error " + std::to_string(cfs.LastError()) +
+                  ")");
+}
+
 void Put(Context& c) {
   auto cfs = Open(c, false);
+  RefuseDamagedChain(c, *cfs);
   const std::string name = RootName(c);
   if (cfs->DirectoryExists(name)) throw Failure(Quoted(name) + " is a folder");
+  RefuseSharedPages(*cfs, name, "replace");
   const std::string& input = c.Input();
   // Stored raw, content that begins like a block-format header would be
   // read back as one: such content is stored in the block format instead.
@@ -131,8 +149,10 @@ void Ls(Context& c) {
 
 void Rm(Context& c) {
   auto cfs = Open(c, false);
+  RefuseDamagedChain(c, *cfs);
   const std::string name = RootName(c);
   if (!cfs->FileExists(name)) throw Failure(Quoted(name) + " not found");
+  RefuseSharedPages(*cfs, name, "delete");
   if (!cfs->DeleteFile(name)) throw Failure(Quoted(name) + " cannot be deleted");
 }
 
@@ -157,6 +177,9 @@ void Check(Context& c) {
     problems.push_back(Utf8(platform::WideToAnsi(platform::ExceptionMessage(e))));
   }
   if (cfs) {
+    if (cfs->PageFile().CFSFile().ChainDamaged())
+      problems.push_back("the part files do not form one chain: only the first " +
+                         std::to_string(cfs->PageFile().CFSFile().PartCount()) + " can be read");
     cfs::TDIRManager& dir = cfs->Directory();
     std::map<int32_t, std::string> owner;
     for (int32_t p : dir.DIRPageMap().Items) owner[p] = "the directory";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -211,6 +212,237 @@ TEST_F(CfsToolTest, CheckFindsPagesWithTwoOwners) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("ok"), std::string::npos);
+}
+
+// A container header field set to value, its checksum made right again, so
+// that the damage reaches the code behind the checksum test.
+void SetHeaderField(std::string& bytes, int32_t offset, int32_t value) {
+  auto* h = reinterpret_cast<uint8_t*>(bytes.data()) + cfs::layout::kPartHeaderSize;
+  platform::PutI32(h + offset, value);
+  platform::PutU32(
+      h + cfs::layout::kHdrCRC,
+      cfs::CalcCRC(h + cfs::layout::kHdrCRCStart, cfs::layout::kContainerHeaderSize - cfs::layout::kHdrCRCStart, 0));
+}
+
+// Header values that pass the field checks but leave a derived count at
+// zero, and part sizes whose arithmetic would overflow: every command ends
+// with the header's error, none with a crash.
+TEST_F(CfsToolTest, HeadersWhoseGeometryCannotWork) {
+  ASSERT_EQ(Cfstool({"create", C()}).code, 0);
+  ASSERT_EQ(Cfstool({"put", C(), "f"}, "content").code, 0);
+  const std::string sound = ReadFileBytes(C());
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+    const char* error;
+  };
+  const Case cases[] = {
+      // No whole extent fits a PFS page for extent counts in (8D/2, 8D]
+      // that are not multiples of 8 (D = 4064).
+      {"extents of 20001 pages", [](std::string& b) { SetHeaderField(b, cfs::layout::kHdrExtentPageCount, 20001); },
+       "header is corrupted"},
+      {"extents of 16257 pages", [](std::string& b) { SetHeaderField(b, cfs::layout::kHdrExtentPageCount, 16257); },
+       "header is corrupted"},
+      {"extents of 32511 pages", [](std::string& b) { SetHeaderField(b, cfs::layout::kHdrExtentPageCount, 32511); },
+       "header is corrupted"},
+      {"part size INT64_MIN",
+       [](std::string& b) {
+         platform::PutI64(reinterpret_cast<uint8_t*>(b.data()) + cfs::layout::kPartSizeOffset, INT64_MIN);
+       },
+       "has corrupted header"},
+      {"part size 379",
+       [](std::string& b) {
+         platform::PutI64(reinterpret_cast<uint8_t*>(b.data()) + cfs::layout::kPartSizeOffset, 379);
+       },
+       "has corrupted header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = sound;
+    c.damage(bytes);
+    WriteFileBytes(C(), bytes);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"ls", C()}, {"get", C(), "f"}, {"put", C(), "f"}, {"put", C(), "g"}, {"rm", C(), "f"}}) {
+      auto r = Cfstool(args, "new");
+      EXPECT_EQ(r.code, 1) << args[0];
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << args[0] << ": " << r.err;
+    }
+    auto r = Cfstool({"check", C()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileBytes(C()), bytes);
+  }
+}
+
+// ---------------------------------------------------------------- damage that writes must not spread
+
+// The fixture of the damage tests: a.jpg ("A") with its map at page 5 and
+// its data at 6, b.jpg ("B") with its map at 7 and its data at 8; the
+// directory is page 4, the maps PFS 1, GAM 2, SGAM 3.
+class DamagedContainerTest : public CfsToolTest {
+ protected:
+  static constexpr int64_t kPage = 4096;
+  void SetUp() override {
+    ASSERT_EQ(Cfstool({"create", C()}).code, 0);
+    ASSERT_EQ(Cfstool({"put", C(), "a.jpg"}, "A").code, 0);
+    ASSERT_EQ(Cfstool({"put", C(), "b.jpg"}, "B").code, 0);
+    cfs::TContainerFileSystem c(C(), 0, "", "", "", cfs::cfsNone);
+    cfs::TDirectoryElement a, b;
+    c.Directory().ReadItem(c.Directory().FindByName("a.jpg"), a);
+    c.Directory().ReadItem(c.Directory().FindByName("b.jpg"), b);
+    ASSERT_EQ(c.Directory().DIRPageMap().Items, std::vector<int32_t>{4});
+    ASSERT_EQ(c.Directory().FindByName("a.jpg"), 0);
+    ASSERT_EQ(a.FirstMapPageNo, 5);
+    ASSERT_EQ(b.FirstMapPageNo, 7);
+  }
+  // The data area of a page in the container's bytes.
+  static uint8_t* Data(std::string& bytes, int32_t pageNo) {
+    return reinterpret_cast<uint8_t*>(bytes.data()) + cfs::layout::kPartHeaderSize + pageNo * kPage +
+           cfs::layout::kPageHeaderSize;
+  }
+  // The page checksum made right again over the whole data area.
+  static void FixChecksum(std::string& bytes, int32_t pageNo) {
+    uint8_t* d = Data(bytes, pageNo);
+    platform::PutU32(d - cfs::layout::kPageHeaderSize + cfs::layout::kPgCRC,
+                     cfs::CalcCRC(d, kPage - cfs::layout::kPageHeaderSize, 0));
+  }
+  static void SetWord(std::string& bytes, int32_t pageNo, int32_t offset, int32_t value) {
+    platform::PutI32(Data(bytes, pageNo) + offset, value);
+    FixChecksum(bytes, pageNo);
+  }
+  static void SetByte(std::string& bytes, int32_t pageNo, int32_t offset, uint8_t value) {
+    Data(bytes, pageNo)[offset] = value;
+    FixChecksum(bytes, pageNo);
+  }
+  static void FlipBit(std::string& bytes, int32_t pageNo, int64_t bit) {
+    Data(bytes, pageNo)[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+    FixChecksum(bytes, pageNo);
+  }
+  std::string Get(const std::string& name) { return Cfstool({"get", C(), name}).out; }
+};
+
+// A page that two maps name is no file's alone: every write that would
+// free, reuse or rewrite it is refused before anything changes.
+TEST_F(DamagedContainerTest, AWriteNeverReachesAnotherFilesPages) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+  };
+  const Case cases[] = {
+      {"a's map names b's data page", [](std::string& b) { SetWord(b, 5, 0, 8); }},
+      {"a's map names b's map page", [](std::string& b) { SetWord(b, 5, 0, 7); }},
+      {"a's entry starts at b's map",
+       [](std::string& b) { SetWord(b, 4, 0 * cfs::layout::kDirEntrySize + cfs::layout::kDeFirstMapPageNo, 7); }},
+  };
+  const std::string sound = ReadFileBytes(C());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = sound;
+    c.damage(bytes);
+    WriteFileBytes(C(), bytes);
+    EXPECT_EQ(Get("b.jpg"), "B");
+    auto r = Cfstool({"check", C()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("belongs to \"\\a.jpg\" and to \"\\b.jpg\""), std::string::npos) << r.out;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"put", C(), "a.jpg"}, {"rm", C(), "a.jpg"}, {"put", C(), "b.jpg"}, {"rm", C(), "b.jpg"}}) {
+      r = Cfstool(args, "Z");
+      EXPECT_EQ(r.code, 1) << args[0] << " " << args[2];
+      EXPECT_NE(r.err.find("shares pages with another owner"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFileBytes(C()), bytes) << args[0] << " " << args[2];
+    }
+    // Writes that touch neither go on.
+    EXPECT_EQ(Cfstool({"put", C(), "c.jpg"}, "C").code, 0);
+    EXPECT_EQ(Get("c.jpg"), "C");
+    EXPECT_EQ(Get("b.jpg"), "B");
+  }
+}
+
+// The library refuses too, for a caller that does not ask first; a page
+// the maps call free but a file owns is not handed out.
+TEST_F(DamagedContainerTest, TheFileAPIRefusesSharedAndClaimedPages) {
+  std::string bytes = ReadFileBytes(C());
+  SetWord(bytes, 5, 0, 8);
+  WriteFileBytes(C(), bytes);
+  {
+    cfs::TContainerFileSystem c(C(), 2, "", "", "", cfs::cfsNone);
+    EXPECT_FALSE(c.DeleteFile("a.jpg"));
+    EXPECT_EQ(c.LastError(), cfs::kErrPageOwner);
+    EXPECT_LT(c.FileOpen("a.jpg", cfs::kOpenCreate, "", "", ""), 0);
+    const int32_t h = c.FileOpen("b.jpg", cfs::kOpenReadWrite, "", "", "");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(c.FileWrite(h, "Y", 1), 0);
+    EXPECT_EQ(c.LastError(), cfs::kErrPageOwner);
+    EXPECT_EQ(c.FileSetSize(h, 0), cfs::kErrPageOwner);
+    c.FileClose(h);
+  }
+  EXPECT_EQ(Get("b.jpg"), "B");
+
+  // b's data page marked free in the PFS: a new file must not get it.
+  bytes = ReadFileBytes(C());
+  SetWord(bytes, 5, 0, 6);  // a's map is sound again
+  FlipBit(bytes, 1, 8 - 1);
+  WriteFileBytes(C(), bytes);
+  auto r = Cfstool({"put", C(), "c.jpg"}, "C");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("free page 8 belongs to another owner"), std::string::npos) << r.err;
+  // b reads as damaged (its page is marked free), but its page is untouched.
+  const size_t page8 = cfs::layout::kPartHeaderSize + 8 * kPage;
+  EXPECT_EQ(ReadFileBytes(C()).substr(page8, kPage), bytes.substr(page8, kPage));
+  EXPECT_EQ(Get("a.jpg"), "A");
+}
+
+// A part header decides which files make up the container: one that names
+// another file, or asks for parts the volume's rule would never make, must
+// not make a write spread into the files beside the container.
+TEST_F(CfsToolTest, PartHeadersThatNameOtherFilesOrNewParts) {
+  const std::string a = dir / "a.cfs", b = dir / "b.cfs";
+  ASSERT_EQ(Cfstool({"create", a}).code, 0);
+  ASSERT_EQ(Cfstool({"put", a, "f"}, "A").code, 0);
+  ASSERT_EQ(Cfstool({"create", b}).code, 0);
+  ASSERT_EQ(Cfstool({"put", b, "g"}, Binary()).code, 0);
+  const std::string soundA = ReadFileBytes(a), soundB = ReadFileBytes(b);
+  const auto length = static_cast<int64_t>(soundA.size());
+  struct Case {
+    const char* what;
+    int64_t partSize;
+    const char* next;
+    bool damaged;  // else only no new part may be made
+  };
+  const Case cases[] = {
+      {"the next part is another container", length, "b.cfs", true},
+      {"the next part is not the rule's name", length, "a.cfs01", true},
+      {"the next part is missing", length, "a.cfs1", true},
+      {"the part is longer than its part size", length - 1, "", true},
+      {"a full part, no next one", length, "", false},
+      {"room for one byte", length + 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = soundA;
+    auto* h = reinterpret_cast<uint8_t*>(bytes.data());
+    platform::PutI64(h + cfs::layout::kPartSizeOffset, c.partSize);
+    std::memset(h + cfs::layout::kPartNextNameOffset, 0, cfs::layout::kPartNextNameSize);
+    std::memcpy(h + cfs::layout::kPartNextNameOffset, c.next, std::strlen(c.next));
+    WriteFileBytes(a, bytes);
+    // A new file needs pages the container does not have.
+    auto r = Cfstool({"put", a, "h"}, Binary());
+    EXPECT_EQ(r.code, 1) << r.out;
+    if (c.damaged) {
+      EXPECT_NE(r.err.find("do not form one chain"), std::string::npos) << r.err;
+      EXPECT_EQ(Cfstool({"rm", a, "f"}).code, 1);
+      EXPECT_EQ(ReadFileBytes(a), bytes);
+      r = Cfstool({"check", a});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.out.find("problem: the part files do not form one chain"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ReadFileBytes(b), soundB);
+    EXPECT_FALSE(cfstest::Exists(a + "1"));
+    EXPECT_FALSE(cfstest::Exists(a + "2"));
+    // Reading still reads what it can.
+    EXPECT_EQ(Cfstool({"get", a, "f"}).out, "A");
+    EXPECT_EQ(Cfstool({"get", b, "g"}).out, Binary());
+  }
 }
 
 TEST_F(CfsToolTest, MissingOrForeignFiles) {
