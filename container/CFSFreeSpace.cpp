@@ -374,6 +374,37 @@ int32_t TFreeSpaceManager::Claims(int32_t pageNo) const {
   return FClaims[static_cast<size_t>(pageNo)];
 }
 
+void TFreeSpaceManager::CheckMaps(std::vector<std::string>& problems) const {
+  const TContainerFileHeader& h = PFMHandle.FHeader;
+  const int64_t pages = h.TOTALPageCount - h.HDRPageCount;
+  const int64_t E = FExtentPageCount;
+  for (int32_t j = 0; j < FExtentCount; ++j) {
+    if (static_cast<int64_t>(j) * E + E > pages) break;
+    const int64_t first = static_cast<int64_t>(j) * E;
+    int64_t used = -1, free = 0;
+    for (int64_t r = first; r < first + E; ++r) {
+      if (Bit(PFS, r)) {
+        ++free;
+      } else if (used < 0) {
+        used = r;
+      }
+    }
+    const std::string extent = "extent " + std::to_string(j) + " (pages " + std::to_string(first + 1) + " to " +
+                               std::to_string(first + E) + ")";
+    if (Bit(GAM, j) && used >= 0)
+      problems.push_back(extent + " is marked wholly free, but page " + std::to_string(used + 1) + " is in use");
+    if (Bit(GAM, j) && Bit(SGAM, j)) problems.push_back(extent + " is marked both wholly free and mixed");
+    if (!Bit(GAM, j) && free == E) problems.push_back(extent + " is wholly free, but not marked so");
+    if (Bit(SGAM, j) && free == 0) problems.push_back(extent + " is marked mixed, but has no free page");
+  }
+  for (int64_t r = pages; r < static_cast<int64_t>(PFS.size()) * 8; ++r)
+    if (!Bit(PFS, r)) {
+      problems.push_back("page " + std::to_string(r + 1) + " lies past the last page " +
+                         std::to_string(h.TOTALPageCount - 1) + " but is marked in use");
+      break;
+    }
+}
+
 int64_t TFreeSpaceManager::GetFreePageCount() const {
   return static_cast<int64_t>(FFreeExtentCount) * FExtentPageCount * FPageSize;
 }

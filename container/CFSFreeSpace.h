@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "container/CFSArrays.h"
@@ -44,6 +45,12 @@ class TFreeSpaceManager {
   bool ClaimsTracked() const { return FClaimsTracked; }
   void Claim(int32_t pageNo);
   int32_t Claims(int32_t pageNo) const;
+
+  // Compares the maps with each other, read-only: an extent the GAM calls
+  // wholly free must have every page free and no SGAM bit, a wholly free
+  // extent its GAM bit, a mixed one a free page; PFS bits past the last page
+  // must be free. One text per disagreement goes to problems.
+  void CheckMaps(std::vector<std::string>& problems) const;
 
   int32_t FreeExtentCount() const { return FFreeExtentCount; }
   int32_t MixedExtentCount() const { return FMixedExtentCount; }

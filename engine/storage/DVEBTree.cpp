@@ -518,6 +518,12 @@ void TDVEBTree::CheckPageInTree(const TDVEBTreePage& page, int32_t level, int32_
     throw EDVEException(20032, u"Index integrity violated. Circular links. PageNo=%d EntryNo=%d",
                         {parentPageNo, entryNo});
   ++state.Info.PageCount;
+  // The flags are bytes of 0 or 1, and suffixes and a page prefix are never
+  // written: any other value changes where the entries are read.
+  const uint8_t* header = page.PageBuffer();
+  if (header[btreepage::kIsRootOffset] > 1 || header[btreepage::kIsLeafOffset] > 1 || page.HasSuffixes() ||
+      page.PagePrefixSize() != 0)
+    DVERaiseInvalidIndexPage(pageNo);
   if (page.IsRoot() != (level == 0))
     throw EDVEException(20035, u"Index integrity violated. Invalid tree depth. PageNo=%d EntryNo=%d",
                         {pageNo, entryNo});

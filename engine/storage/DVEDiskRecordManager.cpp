@@ -662,8 +662,28 @@ void TDVEDiskRecordManager::CheckRowItems(int32_t sessionID, TDVEDiskTableCheckR
       TDVEMemoryBlock data;
       TDVEDiskItemHeader header;
       const TDVERecordID reference = DVELoadRecordID(disk + f.DiskOffset);
-      const int32_t size = ReadItem(sessionID, reference, data, header, IsVarcharBaseFieldType(f.BaseFieldType));
-      if (IsVarcharBaseFieldType(f.BaseFieldType) && f.BLOBCompressionAlgorithm != acaNone) {
+      const bool isVarchar = IsVarcharBaseFieldType(f.BaseFieldType);
+      const int32_t size = ReadItem(sessionID, reference, data, header, isVarchar);
+      // The header against the field and the bytes stored: a read trusts
+      // its kind and sizes, a delete follows the whole chain.
+      auto wrong = [&](const char16_t* what) {
+        result.Problems.push_back(platform::Format(u"Row %d:%d, field '%s': item at page %d: %s",
+                                                   {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo),
+                                                    f.Name(), reference.PageNo, std::u16string(what)}));
+      };
+      if (isVarchar) {
+        if (header.NumBlocks != kVarcharNumBlocks) wrong(u"a text item with a BLOB header");
+        if (header.UncompressedSize < 1 || header.UncompressedSize > std::max(f.MemoryDataSize, 1))
+          wrong(u"a text size beyond the field");
+        else if (f.BLOBCompressionAlgorithm == acaNone && header.UncompressedSize != size)
+          wrong(u"the text sizes of its header disagree");
+      }
+      const int32_t chain = ItemChainLength(sessionID, reference, isVarchar);
+      if (chain > 0) {
+        const int64_t expected = (int64_t{size} + kItemHeaderSize + FPageDataSize - 1) / FPageDataSize;
+        if (chain != expected) wrong(u"its chain has more pages than its bytes need");
+      }
+      if (isVarchar && f.BLOBCompressionAlgorithm != acaNone) {
         TDVEMemoryBlock plain;
         int32_t plainSize = static_cast<int32_t>(std::clamp<int64_t>(header.UncompressedSize, 0, INT32_MAX));
         const int32_t expected = plainSize;

@@ -162,6 +162,9 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   int32_t SlotOffset(int32_t slot) const;
 
   void CheckRowItems(int32_t sessionID, TDVEDiskTableCheckResult& result, const TDVERecordID& recordID);
+  // The pages of the chain an item starts (0 for an item on an item page),
+  // counted along the links up to one more than the file has.
+  int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);
 
   uint32_t State() const { return LTableData->CurrentTableState(); }
   std::u16string TableName() const { return LTableData->TableNameForMessages(); }

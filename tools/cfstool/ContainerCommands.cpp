@@ -211,6 +211,14 @@ void Check(Context& c) {
                              Quoted(path));
       }
     }
+    cfs::TFreeSpaceManager& fsm = cfs->FreeSpace();
+    fsm.CheckMaps(problems);
+    // Claims are counted in memory only: the container stays as it is.
+    cfs->ClaimPages();
+    const int32_t total = cfs->PageFile().FHeader.TOTALPageCount;
+    for (int32_t p = 1; p < total; ++p)
+      if (fsm.IsPageInUse(p) && fsm.Claims(p) == 0)
+        problems.push_back("page " + std::to_string(p) + " is marked in use, but no file, folder or map owns it");
   }
   for (const std::string& p : problems) c.Print("problem: " + p);
   if (!problems.empty()) throw ReportedFailure("problems found");

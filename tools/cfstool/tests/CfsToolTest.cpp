@@ -81,6 +81,11 @@ TEST_F(CfsToolTest, PutGetLsRm) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(Cfstool({"ls", C()}).out, "apricot\t2\nBanana\t20000\ncaf\xc3\xa9.jpg\t1\nempty\t0\n");
+  // Files written, replaced and deleted leave maps that agree.
+  EXPECT_EQ(Cfstool({"rm", C(), "Banana"}).code, 0);
+  r = Cfstool({"check", C()});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\n");
 }
 
 // Content that begins like a block-format header still comes back as it
@@ -390,6 +395,41 @@ TEST_F(DamagedContainerTest, TheFileAPIRefusesSharedAndClaimedPages) {
   const size_t page8 = cfs::layout::kPartHeaderSize + 8 * kPage;
   EXPECT_EQ(ReadFileBytes(C()).substr(page8, kPage), bytes.substr(page8, kPage));
   EXPECT_EQ(Get("a.jpg"), "A");
+}
+
+// What the checksums cannot tell, the check finds by comparing the
+// structures with each other.
+TEST_F(DamagedContainerTest, CheckComparesTheMapsAndFindsLeakedPages) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"GAM: extent 0 wholly free", [](std::string& b) { FlipBit(b, 2, 0); },
+       "problem: extent 0 (pages 1 to 8) is marked wholly free, but page 1 is in use\n"},
+      {"SGAM: extent 0 mixed", [](std::string& b) { FlipBit(b, 3, 0); },
+       "problem: extent 0 (pages 1 to 8) is marked mixed, but has no free page\n"},
+      {"PFS: a page past the end in use", [](std::string& b) { FlipBit(b, 1, 100); },
+       "problem: page 101 lies past the last page"},
+      {"a.jpg marked deleted", [](std::string& b) { SetByte(b, 4, cfs::layout::kDeIsDeleted, 1); },
+       "problem: page 5 is marked in use, but no file, folder or map owns it\n"
+       "problem: page 6 is marked in use, but no file, folder or map owns it\n"},
+      {"a.jpg marked a folder", [](std::string& b) { SetByte(b, 4, cfs::layout::kDeIsFolder, 1); },
+       "problem: page 5 is marked in use, but no file, folder or map owns it\n"
+       "problem: page 6 is marked in use, but no file, folder or map owns it\n"},
+  };
+  const std::string sound = ReadFileBytes(C());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = sound;
+    c.damage(bytes);
+    WriteFileBytes(C(), bytes);
+    auto r = Cfstool({"check", C()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileBytes(C()), bytes);
+  }
 }
 
 // A part header decides which files make up the container: one that names

@@ -14,6 +14,7 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/tests/support/DiskStore.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -181,6 +182,76 @@ TEST(DvetoolTables, CheckWalksEveryIndex) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "problem: table Orders: Index 'ByID': Index integrity violated. PageNo=" +
                        std::to_string(db.indexRoot) + " EntryNo=0 - Native error: 20028\n");
+}
+
+// A 32-bit value of the file at a byte offset.
+int32_t Peek32(const std::string& file, long at) {
+  std::ifstream f(file, std::ios::binary);
+  f.seekg(at);
+  uint8_t b[4] = {};
+  f.read(reinterpret_cast<char*>(b), 4);
+  return platform::GetI32(b);
+}
+
+// Fields that a read or a write relies on but no checksum covers: the check
+// compares each with what the tree or the item around it says.
+TEST(DvetoolTables, CheckComparesIndexFlagsAndItemHeaders) {
+  struct Case {
+    const char* what;
+    // The byte offset to change in the file, and the new byte there.
+    long (*where)(const TablesFile& db);
+    uint8_t value;
+    std::string expected;
+  };
+  using btreepage::kHasSuffixesOffset;
+  using btreepage::kIsLeafOffset;
+  using btreepage::kIsRootOffset;
+  using btreepage::kPagePrefixSizeOffset;
+  const Case cases[] = {
+      {"IsRoot of 2", [](const TablesFile& db) { return TablesFile::PageOffset(db.indexRoot) + kIsRootOffset; }, 2,
+       "Index 'ByID': Index integrity violated. Invalid page header. PageNo="},
+      {"IsLeaf of 2", [](const TablesFile& db) { return TablesFile::PageOffset(db.indexRoot) + kIsLeafOffset; }, 2,
+       "Index 'ByID': Index integrity violated. Invalid page header. PageNo="},
+      {"suffixes", [](const TablesFile& db) { return TablesFile::PageOffset(db.indexRoot) + kHasSuffixesOffset; }, 1,
+       "Index 'ByID': Index integrity violated. Invalid page header. PageNo="},
+      {"a page prefix",
+       [](const TablesFile& db) { return TablesFile::PageOffset(db.indexRoot) + kPagePrefixSizeOffset; }, 4,
+       "Index 'ByID': Index integrity violated. Invalid page header. PageNo="},
+      // The first row's text is the first item of its item page.
+      {"a text item with a block count",
+       [](const TablesFile& db) {
+         const int32_t page = Peek32(db.file, TablesFile::DataOffset(db.rowPage, db.firstRowNote));
+         return TablesFile::DataOffset(page, disktable::kItemNumBlocksOffset + 3);
+       },
+       0, "field 'NOTE': item at page "},
+      {"a text longer than its field",
+       [](const TablesFile& db) {
+         const int32_t page = Peek32(db.file, TablesFile::DataOffset(db.rowPage, db.firstRowNote));
+         return TablesFile::DataOffset(page, disktable::kItemUncompressedSizeOffset + 1);
+       },
+       0x10, "a text size beyond the field"},
+      // The first row's BLOB takes three chain pages; the last one links on
+      // past the end of the file, where a delete would follow it.
+      {"a chain longer than its item",
+       [](const TablesFile& db) {
+         const int32_t second =
+             Peek32(db.file, TablesFile::PageOffset(db.chainPage) + diskformat::kPageNextPageNoOffset);
+         const int32_t third = Peek32(db.file, TablesFile::PageOffset(second) + diskformat::kPageNextPageNoOffset);
+         return TablesFile::PageOffset(third) + diskformat::kPageNextPageNoOffset + 3;
+       },
+       0, "its chain has more pages than its bytes need"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TablesFile db(300, true);
+    ASSERT_GE(db.indexRoot, 0);
+    const long at = c.where(db);
+    db.Poke(at, c.value);
+    auto r = Dvetool({"check", db.file});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("problem: table Orders: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace
