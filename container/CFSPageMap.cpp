@@ -46,12 +46,21 @@ bool TUserFilePageMapManager::Reserved(int32_t pageNo) const {
   return reserved_ && std::find(reserved_->Items.begin(), reserved_->Items.end(), pageNo) != reserved_->Items.end();
 }
 
-void TUserFilePageMapManager::GetMaps(const TDirectoryElement& fileRec, TIntegerArray*& mapPages,
-                                      TIntegerArray*& dataPages) {
-  if (fileRec.FirstMapPageNo == -1)
-    CFSRaise("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
+void TUserFilePageMapManager::TrimCaches() {
   // Both caches hold the same files, so they are dropped together.
   if (UFPMMaps.ItemCount() > kMaxCachedFiles || UFMaps.ItemCount() > kMaxCachedFiles) ClearCaches();
+}
+
+void TUserFilePageMapManager::GetMaps(const TDirectoryElement& fileRec, TIntegerArray*& mapPages,
+                                      TIntegerArray*& dataPages) {
+  TrimCaches();
+  LoadMaps(fileRec, mapPages, dataPages);
+}
+
+void TUserFilePageMapManager::LoadMaps(const TDirectoryElement& fileRec, TIntegerArray*& mapPages,
+                                       TIntegerArray*& dataPages) {
+  if (fileRec.FirstMapPageNo == -1)
+    CFSRaise("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
   mapPages = UFPMMaps.Find(fileRec.FirstMapPageNo);
   dataPages = UFMaps.Find(fileRec.FirstMapPageNo);
   if (!mapPages || !dataPages) {
@@ -142,7 +151,7 @@ bool TUserFilePageMapManager::AppendPages(TDirectoryElement& fileRec, int32_t pa
     writeFirst = 0;
     writeCount = need;
   } else {
-    GetMaps(fileRec, maps, data);
+    LoadMaps(fileRec, maps, data);
     const int32_t extra =
         CeilDiv(static_cast<int64_t>(data->ItemCount()) + pageCount, FPagesPerMapPage) - maps->ItemCount();
     if (extra <= 0) {
@@ -206,7 +215,7 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDirectoryElement& fileRec, int
   if (fileRec.FirstMapPageNo == -1) CFSRaise("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
   TIntegerArray* maps = nullptr;
   TIntegerArray* data = nullptr;
-  GetMaps(fileRec, maps, data);
+  LoadMaps(fileRec, maps, data);
   count = std::min(count, data->ItemCount());
   const int32_t remaining = data->ItemCount() - count;
   const int32_t k = CeilDiv(remaining, FPagesPerMapPage);
@@ -228,6 +237,11 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDirectoryElement& fileRec, int
 }
 
 bool TUserFilePageMapManager::SetSize(TDirectoryElement& fileRec, int64_t newSize, bool writeAppendedPages) {
+  TrimCaches();
+  return InternalSetSize(fileRec, newSize, writeAppendedPages);
+}
+
+bool TUserFilePageMapManager::InternalSetSize(TDirectoryElement& fileRec, int64_t newSize, bool writeAppendedPages) {
   if (newSize < 0) CFSRaise("TUserFilePageMapManager.SetSize - NewSize < 0.");
   FLastError = 0;
   if (fileRec.FirstMapPageNo == -1) {
@@ -236,7 +250,7 @@ bool TUserFilePageMapManager::SetSize(TDirectoryElement& fileRec, int64_t newSiz
   }
   TIntegerArray* maps = nullptr;
   TIntegerArray* data = nullptr;
-  GetMaps(fileRec, maps, data);
+  LoadMaps(fileRec, maps, data);
   if (newSize == fileRec.FileSize) return true;
   const int32_t want = CountPages(newSize);
   if (newSize < fileRec.FileSize) {
@@ -250,14 +264,17 @@ bool TUserFilePageMapManager::SetSize(TDirectoryElement& fileRec, int64_t newSiz
 bool TUserFilePageMapManager::GetPages(TDirectoryElement& fileRec, int64_t offset, int64_t size, bool isAllocateAllowed,
                                        TIntegerArray& pages) {
   if (offset < 0 || size < 0) CFSRaise("TUserFilePageMapManager.GetPages - invalid range.");
+  // Dropped before the work, never inside it: a map just grown is ahead of
+  // the entry's size, and a reload from the entry would lose its new pages.
+  TrimCaches();
   const int64_t end = offset + size;
   TIntegerArray* maps = nullptr;
   TIntegerArray* data = nullptr;
-  if (fileRec.FirstMapPageNo == -1 && isAllocateAllowed && !SetSize(fileRec, end, true)) return false;
-  if (fileRec.FirstMapPageNo != -1) GetMaps(fileRec, maps, data);
+  if (fileRec.FirstMapPageNo == -1 && isAllocateAllowed && !InternalSetSize(fileRec, end, true)) return false;
+  if (fileRec.FirstMapPageNo != -1) LoadMaps(fileRec, maps, data);
   if (end > fileRec.FileSize && isAllocateAllowed) {
-    if (!SetSize(fileRec, end, true)) return false;
-    if (fileRec.FirstMapPageNo != -1) GetMaps(fileRec, maps, data);
+    if (!InternalSetSize(fileRec, end, true)) return false;
+    if (fileRec.FirstMapPageNo != -1) LoadMaps(fileRec, maps, data);
   }
   pages.Clear();
   if (fileRec.FirstMapPageNo == -1 || size == 0) return true;

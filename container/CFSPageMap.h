@@ -39,6 +39,12 @@ class TUserFilePageMapManager {
   int32_t FLastError = 0;
 
  private:
+  // A cache of more than 100 files is dropped, at the start of a public
+  // operation only.
+  void TrimCaches();
+  // GetMaps and SetSize without dropping the caches.
+  void LoadMaps(const TDirectoryElement& fileRec, TIntegerArray*& mapPages, TIntegerArray*& dataPages);
+  bool InternalSetSize(TDirectoryElement& fileRec, int64_t newSize, bool writeAppendedPages);
   bool AppendPages(TDirectoryElement& fileRec, int32_t pageCount, bool writeAppendedPages);
   void DeletePagesFromEOF(TDirectoryElement& fileRec, int32_t count);
   void WriteMapPages(int32_t first, int32_t count, const TIntegerArray& dataPages, const TIntegerArray& mapPages);

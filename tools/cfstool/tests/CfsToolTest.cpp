@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ContainerFiles.h"
 #include "RunTool.h"
 #include "TempDir.h"
 #include "container/CFSLayout.h"
@@ -84,6 +85,18 @@ TEST_F(CfsToolTest, PutGetLsRm) {
   // Files written, replaced and deleted leave maps that agree.
   EXPECT_EQ(Cfstool({"rm", C(), "Banana"}).code, 0);
   r = Cfstool({"check", C()});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\n");
+}
+
+// One container object writing more files than its map caches hold: the
+// cache drop must not lose the pages a file was just given.
+TEST_F(CfsToolTest, ManyFilesThroughOneObjectLeaveNoPageBehind) {
+  {
+    cfs::TContainerFileSystem c(C(), cfs::kModeCreate, "", "", "", cfs::cfsNone);
+    for (int i = 0; i < 150; ++i) cfstest::Put(c, "\\f" + std::to_string(i), std::string(3000, 'x'));
+  }
+  auto r = Cfstool({"check", C()});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "ok\n");
 }
