@@ -10,6 +10,10 @@
 //   rewrite [tokens]         the positional-parameter rewrite in «», or its tokens
 //   expr [ci] [2vl] [partial] [filter]   the value (or the filter answer) of a tree
 //   type                     the declared type and size of a tree
+//   dates [names:es|names:fr]   a date format (first input line, verbatim)
+//                            and one answer per further line: write DATE,
+//                            read TEXT, size, tokens, calendar DATE; a
+//                            failing line answers "error [CODE] message"
 //
 // Trees are written as (OPERATOR operand ...) with the operator's name
 // without "do" (EQ, AND, LIKE, CUMSUM ...) or an SQL type name to make a
@@ -31,8 +35,11 @@
 
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEFormatSettings.h"
+#include "engine/sql/DVEDateFormat.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVELexer.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -285,6 +292,84 @@ std::unique_ptr<TDVEExprNode> Build(const SExpr& e, const TreeFlags& f, TDVEExpr
   return std::move(operands[0]);
 }
 
+// ---- Dates ------------------------------------------------------------
+
+platform::TFormatSettings NamesOf(const Record& r) {
+  platform::TFormatSettings s;
+  if (r.Has("names:es")) {
+    s.LongMonthNames = {u"enero", u"febrero", u"marzo",      u"abril",   u"mayo",      u"junio",
+                        u"julio", u"agosto",  u"septiembre", u"octubre", u"noviembre", u"diciembre"};
+    s.ShortMonthNames = {u"ene.", u"feb.", u"mar.",  u"abr.", u"may.", u"jun.",
+                         u"jul.", u"ago.", u"sept.", u"oct.", u"nov.", u"dic."};
+    s.LongDayNames = {u"domingo", u"lunes", u"martes", u"mi\u00e9rcoles", u"jueves", u"viernes", u"s\u00e1bado"};
+    s.ShortDayNames = {u"dom.", u"lun.", u"mar.", u"mi\u00e9.", u"jue.", u"vie.", u"s\u00e1b."};
+  } else if (r.Has("names:fr")) {
+    s.LongMonthNames = {u"janvier", u"f\u00e9vrier", u"mars",      u"avril",   u"mai",      u"juin",
+                        u"juillet", u"ao\u00fbt",    u"septembre", u"octobre", u"novembre", u"d\u00e9cembre"};
+    s.ShortMonthNames = {u"janv.", u"f\u00e9vr.", u"mars",  u"avr.", u"mai",  u"juin",
+                         u"juil.", u"ao\u00fbt",  u"sept.", u"oct.", u"nov.", u"d\u00e9c."};
+    s.LongDayNames = {u"dimanche", u"lundi", u"mardi", u"mercredi", u"jeudi", u"vendredi", u"samedi"};
+    s.ShortDayNames = {u"dim.", u"lun.", u"mar.", u"mer.", u"jeu.", u"ven.", u"sam."};
+  }
+  return s;
+}
+
+// YYYY-MM-DD, optionally followed by HH:NN, :SS and .ZZZ.
+platform::TDateTime ParseDate(const std::string& text) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, z = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &m, &d, &h, &n, &s, &z) < 3)
+    throw std::runtime_error("bad date " + text);
+  return platform::ComposeDateTime(platform::EncodeDate(y, m, d), platform::EncodeTime(h, n, s, z));
+}
+
+std::string DateText(platform::TDateTime value) {
+  return Utf8(platform::FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", value, platform::TFormatSettings::Invariant()));
+}
+
+void RunDateLine(const TDateFormater& formater, const std::string& line, std::vector<std::string>& out) {
+  const size_t blank = line.find(' ');
+  const std::string op = line.substr(0, blank);
+  const std::string arg = blank == std::string::npos ? "" : line.substr(blank + 1);
+  if (op == "write") {
+    out.push_back("\xC2\xAB" + Utf8(formater.TOString(ParseDate(arg))) + "\xC2\xBB");
+  } else if (op == "read") {
+    out.push_back(DateText(formater.ToDate(platform::Utf8ToUtf16(arg))));
+  } else if (op == "size") {
+    out.push_back(std::to_string(formater.GetStringMaxSize()));
+  } else if (op == "tokens") {
+    std::istringstream list(Utf8(formater.DebugGetTokenList()));
+    for (std::string l; std::getline(list, l);) out.push_back(l.substr(0, l.size() - (l.ends_with('\r') ? 1 : 0)));
+  } else if (op == "calendar") {
+    const platform::TDateTime x = ParseDate(arg);
+    uint16_t y, w, d;
+    DVEDecodeDateWeek(x, y, w, d);
+    out.push_back("doy " + std::to_string(DVEDayOfTheYear(x)) + " dow " + std::to_string(DVEDayOfTheWeek(x)) + "/" +
+                  std::to_string(DVEDayOfWeek(x)) + " iso " + std::to_string(y) + "-" + std::to_string(w) + "-" +
+                  std::to_string(d) + " week " + std::to_string(DVEWeekFromFirstDay(x)));
+  } else {
+    throw std::runtime_error("unknown date line " + line);
+  }
+}
+
+std::vector<std::string> RunDates(const Record& r) {
+  if (r.Input.empty()) throw std::runtime_error("no format");
+  const TDVEFormatSettingsScope names(NamesOf(r));
+  const TDateFormater formater(platform::Utf8ToUtf16(r.Input[0]));
+  std::vector<std::string> out;
+  for (size_t i = 1; i < r.Input.size(); ++i) {
+    try {
+      RunDateLine(formater, r.Input[i], out);
+    } catch (const EDVEException& e) {
+      std::string message = e.what();
+      message.resize(message.size() - Utf8(DVENativeErrorSuffix(e.NativeError)).size());
+      out.push_back("error " + std::to_string(e.NativeError) + " " + message);
+    } catch (const platform::Exception& e) {
+      out.push_back("error " + std::string(e.what()));
+    }
+  }
+  return out;
+}
+
 // ---- Records ------------------------------------------------------------
 
 std::string JoinedInput(const Record& r, bool crlf) {
@@ -373,6 +458,8 @@ std::vector<std::string> RunRecord(const Record& r) {
     } else {
       out.push_back(answer());
     }
+  } else if (kind == "dates") {
+    out = RunDates(r);
   } else {
     throw std::runtime_error("unknown record " + kind);
   }
