@@ -104,6 +104,14 @@ int64_t DayNumber(platform::TDateTime x) {
   return day;
 }
 
+// 1 January of the year of a day number, the year unclipped.
+int64_t FirstDayOfYear(int64_t day) {
+  int64_t year;
+  int month, dayOfMonth;
+  platform::CivilFromDays(day, year, month, dayOfMonth);
+  return platform::DaysFromCivil(year, 1, 1);
+}
+
 // Mondays among day numbers 1..n (day 1 was a Monday), for any n.
 int64_t MondaysUpTo(int64_t n) {
   return platform::FloorDiv(n + 6, 7);
@@ -388,7 +396,8 @@ platform::TDateTime DVEStartOfTheYear(platform::TDateTime x) {
 }
 
 uint16_t DVEDayOfTheYear(platform::TDateTime x) {
-  return static_cast<uint16_t>(DayNumber(x) - platform::DaysFromCivil(DVEYearOf(x), 1, 1) + 1);
+  const int64_t day = DayNumber(x);
+  return static_cast<uint16_t>(day - FirstDayOfYear(day) + 1);
 }
 
 uint16_t DVEMonthOf(platform::TDateTime x) {
@@ -426,8 +435,7 @@ uint16_t DVEWeekOfTheYear(platform::TDateTime x) {
 
 uint16_t DVEWeekFromFirstDay(platform::TDateTime x) {
   const int64_t day = DayNumber(x);
-  const int64_t first = platform::DaysFromCivil(DVEYearOf(x), 1, 1);
-  return static_cast<uint16_t>(1 + MondaysUpTo(day) - MondaysUpTo(first));
+  return static_cast<uint16_t>(1 + MondaysUpTo(day) - MondaysUpTo(FirstDayOfYear(day)));
 }
 
 uint16_t DVEHourOf(platform::TDateTime x) {
