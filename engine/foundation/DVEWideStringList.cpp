@@ -142,7 +142,7 @@ void TDVEWideStringList::InternalDelete(int32_t index) {
 
 void TDVEWideStringList::ExportToTstrings(platform::TStrings* destination) const {
   if (destination == nullptr) throw EDVEException(12110, u"Nil pointer occured");
-  for (int32_t i = 0; i < FItemCount; ++i) destination->Add(platform::WideToAnsi(FItems[static_cast<size_t>(i)]));
+  for (int32_t i = 0; i < FItemCount; ++i) destination->Add(FItems[static_cast<size_t>(i)]);
 }
 
 void TDVEWideStringList::QuickSort(int32_t lo, int32_t hi) {
@@ -215,7 +215,7 @@ void TDVEWideStringList::Assign(const platform::TPersistent* source) {
     } else if (auto* strings = dynamic_cast<const platform::TStrings*>(source)) {
       SetSize(0);
       SetSize(strings->Count());
-      for (int32_t i = 0; i < FItemCount; ++i) FItems[static_cast<size_t>(i)] = platform::AnsiToWide(strings->Get(i));
+      for (int32_t i = 0; i < FItemCount; ++i) FItems[static_cast<size_t>(i)] = strings->Get(i);
     } else {
       char address[17];
       std::snprintf(address, sizeof address, "%08X",

@@ -1,22 +1,535 @@
 #include "platform/rtl/Classes.h"
 
+#include <unicode/coll.h>
+
+#include <algorithm>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Streams.h"
+
 namespace platform {
+namespace {
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperCaseWideChar(a[i]) != UpperCaseWideChar(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsValidIdent(std::u16string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0xC0;
+  };
+  if (!letter(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(), [&](char16_t c) { return letter(c) || (c >= u'0' && c <= u'9'); });
+}
+
+void EraseOne(std::vector<TComponent*>& list, const TComponent* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+void AddOnce(std::vector<TComponent*>& list, TComponent* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// One collator per thread and strength: ICU collators are cheap to use but
+// not to make, and sharing one across threads is not promised safe.
+int Collate(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
+  thread_local std::unique_ptr<icu::Collator> collators[2];
+  auto& collator = collators[caseSensitive ? 1 : 0];
+  if (!collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+      collator.reset();
+    } else {
+      collator->setStrength(caseSensitive ? icu::Collator::TERTIARY : icu::Collator::SECONDARY);
+    }
+  }
+  if (collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        collator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
+    if (U_SUCCESS(status)) return r;
+  }
+  const std::u16string x = caseSensitive ? std::u16string(a) : UpperCaseWide(a);
+  const std::u16string y = caseSensitive ? std::u16string(b) : UpperCaseWide(b);
+  return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+}
+
+constexpr int64_t kMaxTextFileSize = int64_t{256} * 1024 * 1024;
+
+}  // namespace
 
 void TPersistent::Assign(const TPersistent* source) {
   const std::string from = source != nullptr ? source->ClassName() : "nil";
   throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
 }
 
-std::string TStringList::Get(int32_t index) const {
-  if (index < 0 || index >= Count()) {
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+// ---- TComponent ----------------------------------------------------------
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner != nullptr) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Handlers run inside a destructor here: an exception cannot leave it.
+  try {
+    while (!freeNotifies_.empty()) {
+      TComponent* other = freeNotifies_.back();
+      freeNotifies_.pop_back();
+      EraseOne(other->freeNotifies_, this);
+      other->Notification(this, opRemove);
+    }
+  } catch (...) {
   }
+  DestroyComponents();
+  if (owner_ != nullptr) {
+    try {
+      owner_->RemoveComponent(this);
+    } catch (...) {
+      owner_->Remove(this);  // a handler raised: leave the list anyway
+    }
+  }
+}
+
+void TComponent::SetName(const std::u16string& newName) {
+  if (newName == name_) return;
+  if (!newName.empty() && !IsValidIdent(newName)) {
+    throw EComponentError(u"'" + newName + u"' is not a valid component name");
+  }
+  if (owner_ != nullptr && !SameName(name_, newName)) owner_->ValidateRename(this, newName);
+  ChangeName(newName);
+}
+
+void TComponent::ValidateRename(const TComponent* component, std::u16string_view newName) const {
+  const TComponent* found = FindComponent(newName);
+  if (found != nullptr && found != component) {
+    throw EComponentError(u"A component named " + std::u16string(newName) + u" already exists");
+  }
+}
+
+TComponent* TComponent::Components(int32_t index) const {
+  if (index < 0 || index >= ComponentCount()) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return components_[static_cast<size_t>(index)].get();
+}
+
+int32_t TComponent::ComponentIndex() const {
+  if (owner_ == nullptr) return -1;
+  for (size_t i = 0; i < owner_->components_.size(); ++i) {
+    if (owner_->components_[i].get() == this) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+TComponent* TComponent::FindComponent(std::u16string_view name) const {
+  if (name.empty()) return nullptr;
+  for (const auto& c : components_) {
+    if (SameName(c->name_, name)) return c.get();
+  }
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+  if (component == nullptr || component->owner_ == this) return;
+  if (!component->name_.empty()) ValidateRename(component, component->name_);
+  if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
+  Insert(component);
+  if (HasState(csDesigning)) component->SetDesigning(true);
+  if (HasState(csLoading)) component->state_ |= csLoading;
+  Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+  if (component == nullptr || component->owner_ != this) return;
+  Notification(component, opRemove);
+  Remove(component);
+}
+
+void TComponent::Insert(TComponent* component) {
+  components_.emplace_back(component);
+  component->owner_ = this;
+}
+
+void TComponent::Remove(TComponent* component) {
+  for (auto it = components_.begin(); it != components_.end(); ++it) {
+    if (it->get() == component) {
+      (void)it->release();  // the caller keeps the component
+      components_.erase(it);
+      break;
+    }
+  }
+  component->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    std::unique_ptr<TComponent> last = std::move(components_.back());
+    components_.pop_back();
+    last->owner_ = nullptr;
+    last.reset();
+  }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (component == nullptr || component == this) return;
+  // Components of one owner already hear of each other through the owner.
+  if (owner_ == nullptr || component->owner_ != owner_) {
+    AddOnce(freeNotifies_, component);
+    AddOnce(component->freeNotifies_, this);
+  }
+  state_ |= csFreeNotification;
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  if (component == nullptr) return;
+  EraseOne(freeNotifies_, component);
+  EraseOne(component->freeNotifies_, this);
+}
+
+void TComponent::NotifyAll(TComponent* component, TOperation operation) {
+  // A handler may free components of this list: the index is checked anew.
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->Notification(component, operation);
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
+  NotifyAll(component, operation);
+}
+
+void TComponent::Loaded() {
+  state_ &= static_cast<TComponentState>(~csLoading);
+}
+
+void TComponent::BeginLoading() {
+  state_ |= csLoading;
+  for (const auto& c : components_) c->BeginLoading();
+}
+
+void TComponent::CollectLoading(std::vector<TComponent*>& out) {
+  if (HasState(csLoading)) out.push_back(this);
+  for (const auto& c : components_) c->CollectLoading(out);
+}
+
+void TComponent::EndLoading() {
+  std::vector<TComponent*> loading;
+  CollectLoading(loading);
+  for (TComponent* c : loading) c->Loaded();
+}
+
+void TComponent::SetDesigning(bool value) {
+  if (value) {
+    state_ |= csDesigning;
+  } else {
+    state_ &= static_cast<TComponentState>(~csDesigning);
+  }
+  for (const auto& c : components_) c->SetDesigning(value);
+}
+
+void TComponent::Destroying() {
+  if (HasState(csDestroying)) return;
+  state_ |= csDestroying;
+  for (const auto& c : components_) c->Destroying();
+}
+
+TDataModule::~TDataModule() {
+  Destroying();
+  // A handler that raises cannot stop the module from going.
+  try {
+    if (OnDestroy) OnDestroy(this);
+  } catch (...) {
+  }
+  DestroyComponents();
+}
+
+void TDataModule::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+// ---- TStrings ------------------------------------------------------------
+
+void TStrings::IndexError(int32_t index) {
+  throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+void TStrings::Put(int32_t index, const std::u16string& s) {
+  TStringsUpdate update(*this);
+  Delete(index);
+  Insert(index, s);
+}
+
+int32_t TStrings::Add(const std::u16string& s) {
+  const int32_t index = Count();
+  Insert(index, s);
+  return index;
+}
+
+int32_t TStrings::IndexOf(std::u16string_view s) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Collate(Get(i), s, false) == 0) return i;
+  }
+  return -1;
+}
+
+void TStrings::AddStrings(const TStrings& strings) {
+  TStringsUpdate update(*this);
+  for (int32_t i = 0; i < strings.Count(); ++i) Add(strings.Get(i));
+}
+
+void TStrings::Assign(const TPersistent* source) {
+  if (source == this) return;
+  if (auto* strings = dynamic_cast<const TStrings*>(source)) {
+    TStringsUpdate update(*this);
+    Clear();
+    AddStrings(*strings);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+std::u16string TStrings::Text() const {
+  std::u16string text;
+  for (int32_t i = 0; i < Count(); ++i) {
+    text += Get(i);
+    text += u"\r\n";
+  }
+  return text;
+}
+
+void TStrings::SetText(std::u16string_view text) {
+  TStringsUpdate update(*this);
+  Clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t stop = start;
+    while (stop < text.size() && text[stop] != u'\r' && text[stop] != u'\n') ++stop;
+    Add(std::u16string(text.substr(start, stop - start)));
+    if (stop < text.size() && text[stop] == u'\r') {
+      ++stop;
+      if (stop < text.size() && text[stop] == u'\n') ++stop;
+    } else if (stop < text.size()) {
+      ++stop;  // LF
+    }
+    start = stop;
+  }
+}
+
+void TStrings::BeginUpdate() {
+  if (updateCount_ == 0) SetUpdateState(true);
+  ++updateCount_;
+}
+
+void TStrings::EndUpdate() {
+  if (updateCount_ == 0) return;
+  --updateCount_;
+  if (updateCount_ == 0) SetUpdateState(false);
+}
+
+void TStrings::LoadFromStream(TStream& stream) {
+  const int64_t size = stream.Size() - stream.Position();
+  if (size > kMaxTextFileSize) throw EStreamError(u"Text file too large to load");
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  std::u16string text;
+  const size_t n = bytes.size();
+  if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    text = LoadUtf16LE(bytes.data() + 2, (n - 2) / 2);
+    if ((n - 2) % 2 != 0) text += u'\uFFFD';
+  } else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    for (size_t i = 2; i + 1 < n; i += 2) text += static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
+    if ((n - 2) % 2 != 0) text += u'\uFFFD';
+  } else if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 3, n - 3));
+  } else {
+    text = AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+  }
+  SetText(text);
+}
+
+void TStrings::LoadFromFile(const std::string& utf8Path) {
+  TFileStream file(utf8Path, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TStrings::SaveToStream(TStream& stream, bool ansi) const {
+  const std::u16string text = Text();
+  if (ansi) {
+    const std::string bytes = WideToAnsi(text);
+    if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return;
+  }
+  std::vector<uint8_t> bytes(2 + 2 * text.size());
+  bytes[0] = 0xFF;
+  bytes[1] = 0xFE;
+  StoreUtf16LE(text, bytes.data() + 2);
+  stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TStrings::SaveToFile(const std::string& utf8Path, bool ansi) const {
+  TFileStream file(utf8Path, fmCreate);
+  SaveToStream(file, ansi);
+}
+
+TStringsUpdate::~TStringsUpdate() {
+  // An OnChange handler that raises here would end the program.
+  try {
+    strings_.EndUpdate();
+  } catch (...) {
+  }
+}
+
+// ---- TStringList ---------------------------------------------------------
+
+void TStringList::Changing() {
+  if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+}
+
+void TStringList::Changed() {
+  if (UpdateCount() == 0 && OnChange) OnChange(this);
+}
+
+void TStringList::SetUpdateState(bool updating) {
+  if (updating) {
+    Changing();
+  } else {
+    Changed();
+  }
+}
+
+int TStringList::CompareStrings(std::u16string_view a, std::u16string_view b) const {
+  return Collate(a, b, caseSensitive_);
+}
+
+std::u16string TStringList::Get(int32_t index) const {
+  if (index < 0 || index >= Count()) IndexError(index);
   return lines_[static_cast<size_t>(index)];
 }
 
-int32_t TStringList::Add(const std::string& s) {
-  lines_.push_back(s);
-  return Count() - 1;
+void TStringList::Put(int32_t index, const std::u16string& s) {
+  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+  if (index < 0 || index >= Count()) IndexError(index);
+  Changing();
+  lines_[static_cast<size_t>(index)] = s;
+  Changed();
+}
+
+void TStringList::Insert(int32_t index, const std::u16string& s) {
+  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+  if (index < 0 || index > Count()) IndexError(index);
+  Changing();
+  lines_.insert(lines_.begin() + index, s);
+  Changed();
+}
+
+int32_t TStringList::Add(const std::u16string& s) {
+  int32_t index = Count();
+  if (sorted_) {
+    if (Find(s, index)) {
+      if (duplicates_ == dupIgnore) return index;
+      if (duplicates_ == dupError) throw EStringListError(u"String list does not allow duplicates");
+    }
+  }
+  Changing();
+  lines_.insert(lines_.begin() + index, s);
+  Changed();
+  return index;
+}
+
+void TStringList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) IndexError(index);
+  Changing();
+  lines_.erase(lines_.begin() + index);
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (lines_.empty()) return;
+  Changing();
+  lines_.clear();
+  Changed();
+}
+
+int32_t TStringList::IndexOf(std::u16string_view s) const {
+  if (sorted_) {
+    int32_t index = 0;
+    return Find(s, index) ? index : -1;
+  }
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (CompareStrings(lines_[i], s) == 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool TStringList::Find(std::u16string_view s, int32_t& index) const {
+  int32_t lo = 0;
+  int32_t hi = Count() - 1;
+  bool found = false;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int c = CompareStrings(lines_[static_cast<size_t>(mid)], s);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (duplicates_ != dupAccept) lo = mid;
+      }
+    }
+  }
+  index = lo;
+  return found;
+}
+
+void TStringList::Sort() {
+  Changing();
+  std::stable_sort(lines_.begin(), lines_.end(),
+                   [this](const std::u16string& a, const std::u16string& b) { return CompareStrings(a, b) < 0; });
+  Changed();
+}
+
+void TStringList::SetSorted(bool value) {
+  if (value == sorted_) return;
+  if (value) Sort();
+  sorted_ = value;
+}
+
+void TStringList::SetCaseSensitive(bool value) {
+  if (value == caseSensitive_) return;
+  caseSensitive_ = value;
+  if (sorted_) Sort();
+}
+
+// ---- TBits -----------------------------------------------------------------
+
+void TBits::SetSize(int32_t size) {
+  if (size < 0) throw EBitsError(u"Bits index out of range");
+  bits_.resize(static_cast<size_t>(size), false);
+}
+
+bool TBits::Bits(int32_t index) const {
+  if (index < 0 || index >= Size()) throw EBitsError(u"Bits index out of range");
+  return bits_[static_cast<size_t>(index)];
+}
+
+void TBits::SetBits(int32_t index, bool value) {
+  if (index < 0 || index == INT32_MAX) throw EBitsError(u"Bits index out of range");
+  if (index >= Size()) SetSize(index + 1);
+  bits_[static_cast<size_t>(index)] = value;
+}
+
+int32_t TBits::OpenBit() const {
+  for (size_t i = 0; i < bits_.size(); ++i) {
+    if (!bits_[i]) return static_cast<int32_t>(i);
+  }
+  return Size();
 }
 
 }  // namespace platform

@@ -196,10 +196,10 @@ TEST(WideStringList, AssignExportSortAndSplit) {
   TDVEWideStringList list;
   EXPECT_DVE_ERROR(list.Assign(nullptr), 11947, "Nil pointer occured - Native error: 11947");
   platform::TStringList strings;
-  strings.Add("one");
-  strings.Add("caf\xE9");
+  strings.Add(u"one");
+  strings.Add(u"caf\u00e9 \u65e5\u672c");  // beyond Windows-1252: copied unconverted
   list.Assign(&strings);
-  EXPECT_EQ(list.GetText(), u"one\r\ncaf\u00e9\r\n");
+  EXPECT_EQ(list.GetText(), u"one\r\ncaf\u00e9 \u65e5\u672c\r\n");
   TDVEWideStringList copy;
   copy.Assign(&list);
   EXPECT_EQ(copy.GetText(), list.GetText());
@@ -210,7 +210,7 @@ TEST(WideStringList, AssignExportSortAndSplit) {
 
   platform::TStringList out;
   copy.ExportToTstrings(&out);
-  EXPECT_EQ(out.Lines(), (std::vector<std::string>{"one", "caf\xE9"}));
+  EXPECT_EQ(out.Lines(), (std::vector<std::u16string>{u"one", u"caf\u00e9 \u65e5\u672c"}));
   EXPECT_DVE_ERROR(copy.ExportToTstrings(nullptr), 12110);
 
   TDVEWideStringList sorted;
