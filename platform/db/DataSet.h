@@ -1,0 +1,519 @@
+// The dataset contract: a component that shows the records of a cursor
+// through a window of record buffers, with its states, navigation, editing,
+// bookmarks, filters, fields and events, and the data sources and links
+// that keep controls in step with it.
+//
+// A descendant supplies the cursor through the protected virtual steps
+// (open and close the cursor, allocate and free record buffers, get a
+// record, go to first, last, a bookmark or a buffer's record, insert, edit,
+// post, cancel, delete, read and write field data and bookmark data). The
+// dataset calls them in this order:
+//   Open:   BeforeOpen, OpenCursor (InternalOpen), buffers allocated,
+//           InternalFirst and GetRecord(gmNext) to fill the window, browse
+//           state, AfterOpen, AfterScroll (when not empty).
+//   First:  BeforeScroll, InternalFirst, GetRecord(gmNext)..., AfterScroll.
+//   Insert: BeforeInsert, BeforeScroll, InternalInsert, InitRecord,
+//           OnNewRecord, AfterInsert, AfterScroll. Append: InternalLast and
+//           GetRecord(gmPrior) to fill the window before the new buffer.
+//   Post:   BeforePost, InternalPost, browse state, Resync (the cursor's
+//           current record becomes the active one), AfterPost, AfterScroll.
+//   Delete: BeforeDelete, BeforeScroll, InternalDelete, Resync (the record
+//           after the deleted one, else the one before), AfterDelete,
+//           AfterScroll.
+// The window holds BufferCount records, one unless a data link asks for
+// more; the buffer after them is the temporary buffer, and one more is the
+// calculation buffer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/Defs.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Format.h"
+
+namespace platform {
+
+class TDataSource;
+class TDataLink;
+
+enum TDataSetState : uint8_t {
+  dsInactive,
+  dsBrowse,
+  dsEdit,
+  dsInsert,
+  dsSetKey,
+  dsCalcFields,
+  dsFilter,
+  dsNewValue,
+  dsOldValue,
+  dsCurValue,
+  dsBlockRead,
+  dsInternalCalc,
+  dsOpening
+};
+
+enum TDataEvent : uint8_t {
+  deFieldChange,
+  deRecordChange,
+  deDataSetChange,
+  deDataSetScroll,
+  deLayoutChange,
+  deUpdateRecord,
+  deUpdateState,
+  deCheckBrowseMode,
+  dePropertyChange,
+  deFieldListChange,
+  deFocusControl,
+  deParentScroll,
+  deConnectChange,
+  deReconcileError,
+  deDisabledStateChange
+};
+
+enum TGetMode : uint8_t { gmCurrent, gmNext, gmPrior };
+enum TGetResult : uint8_t { grOK, grBOF, grEOF, grError };
+enum TBookmarkFlag : uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
+enum TDataAction : uint8_t { daFail, daAbort, daRetry };
+
+enum TResyncModeFlag : uint8_t { rmExact = 0x01, rmCenter = 0x02 };
+using TResyncMode = uint8_t;
+enum TLocateOption : uint8_t { loCaseInsensitive = 0x01, loPartialKey = 0x02 };
+using TLocateOptions = uint8_t;
+enum TFilterOption : uint8_t { foCaseInsensitive = 0x01, foNoPartialCompare = 0x02 };
+using TFilterOptions = uint8_t;
+
+using TRecordBuffer = uint8_t*;
+// Opaque bytes, BookmarkSize long; empty is no bookmark.
+using TBookmark = std::vector<uint8_t>;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
+using TDataSetErrorEvent = std::function<void(TDataSet* dataSet, const Exception& error, TDataAction& action)>;
+using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
+
+class TDataSet : public TComponent {
+ public:
+  explicit TDataSet(TComponent* owner);
+  // A descendant's destructor closes the dataset first (Close runs its
+  // steps); this one only frees what is left.
+  ~TDataSet() override;
+  const char* ClassName() const override { return "TDataSet"; }
+
+  // ---- Opening and state ----
+  bool Active() const { return state_ != dsInactive; }
+  // While loading only remembered, applied by Loaded.
+  virtual void SetActive(bool value);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  TDataSetState State() const { return state_; }
+  bool Modified() const { return modified_; }
+  // Raises "Cannot perform this operation on a closed dataset".
+  void CheckActive() const;
+  // An open dataset raises "Cannot perform this operation on an open
+  // dataset"; in the design state it is closed instead.
+  void CheckInactive();
+  // Posts a pending edit when its record was modified, else cancels it;
+  // ends key entry. Raises when closed.
+  virtual void CheckBrowseMode();
+
+  // ---- Navigation ----
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  // Returns the distance moved; stops at either end with Bof or Eof. A move
+  // that cannot leave the record keeps the flag of the other end, so over
+  // one record or none a move past the end leaves both set.
+  int32_t MoveBy(int32_t distance);
+  bool Bof() const { return bof_; }
+  bool Eof() const { return eof_; }
+  bool IsEmpty() const { return recordCount_ == 0; }
+  virtual int32_t RecordCount();
+  virtual int32_t RecNo();
+  virtual void SetRecNo(int32_t value);
+  void Refresh();
+  // Re-reads the window around the cursor's current record: rmExact raises
+  // when the record is gone; rmCenter puts it in the middle of the window.
+  virtual void Resync(TResyncMode mode);
+  // Puts the cursor on the active record when it is elsewhere.
+  void UpdateCursorPos();
+  // Tells that the cursor was moved behind the window's back.
+  void CursorPosChanged() { currentRecord_ = -1; }
+
+  // ---- Editing ----
+  void Insert();
+  void Append();
+  void Edit();
+  // Virtual so that key entry can end here too.
+  virtual void Post();
+  virtual void Cancel();
+  void Delete();
+  // Lets data links write their pending values into the record.
+  void UpdateRecord();
+  virtual bool CanModify() { return true; }
+
+  // ---- Controls ----
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ != 0; }
+  int32_t DisableCount() const { return disableCount_; }
+
+  // ---- Bookmarks ----
+  int32_t BookmarkSize() const { return bookmarkSize_; }
+  // Empty when there is no current record.
+  TBookmark GetBookmark();
+  void GotoBookmark(const TBookmark& bookmark);
+  void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
+  virtual bool BookmarkValid(const TBookmark& bookmark);
+  // 0 equal, -1 / 1 in order; an empty bookmark comes after any other.
+  virtual int32_t CompareBookmarks(const TBookmark& a, const TBookmark& b);
+  TBookmark Bookmark() { return GetBookmark(); }
+  void SetBookmark(const TBookmark& b) { GotoBookmark(b); }
+
+  // ---- Searching ----
+  // The descendant's search; the base finds nothing.
+  virtual bool Locate(std::u16string_view keyFields, const Variant& keyValues, TLocateOptions options);
+  virtual Variant Lookup(std::u16string_view keyFields, const Variant& keyValues, std::u16string_view resultFields);
+  virtual bool FindRecord(bool restart, bool goForward);
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+
+  // ---- Filters ----
+  const std::u16string& Filter() const { return filterText_; }
+  virtual void SetFilter(const std::u16string& text) { filterText_ = text; }
+  bool Filtered() const { return filtered_; }
+  virtual void SetFiltered(bool value) { filtered_ = value; }
+  TFilterOptions FilterOptions() const { return filterOptions_; }
+  virtual void SetFilterOptions(TFilterOptions value) { filterOptions_ = value; }
+  const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
+  virtual void SetOnFilterRecord(TFilterRecordEvent handler) { onFilterRecord_ = std::move(handler); }
+
+  // ---- Fields and definitions ----
+  TFields& Fields() { return fields_; }
+  TField* Fields(int32_t index) const { return fields_.Fields(index); }
+  int32_t FieldCount() const { return fields_.Count(); }
+  TField* FindField(std::u16string_view name) const { return fields_.FindField(name); }
+  // Raises "Field '%s' not found".
+  TField* FieldByName(std::u16string_view name) const { return fields_.FieldByName(name); }
+  // The fields of a list separated by ";"; raises for a missing one.
+  std::vector<TField*> GetFieldList(std::u16string_view fieldNames) const;
+  TFieldDefs& FieldDefs() { return fieldDefs_; }
+  TIndexDefs& IndexDefs() { return indexDefs_; }
+  // Reads the field definitions: from the open cursor, else by opening it
+  // for information only.
+  void InitFieldDefs();
+  // Index definitions from the cursor; the base has none to read.
+  virtual void UpdateIndexDefs() {}
+  bool DefaultFields() const { return defaultFields_; }
+  bool AutoCalcFields() const { return autoCalcFields_; }
+  void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
+  int32_t CalcFieldsSize() const { return calcFieldsSize_; }
+  const TFormatSettings& FormatSettings() const { return formatSettings_; }
+  void SetFormatSettings(const TFormatSettings& settings) { formatSettings_ = settings; }
+
+  // ---- Field data (the field's access to its value) ----
+  // False for null; a nullptr buffer only asks. nativeFormat false runs the
+  // data-conversion step after reading.
+  virtual bool GetFieldData(TField* field, void* buffer) = 0;
+  virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
+  // nullptr writes null.
+  virtual void SetFieldData(TField* field, const void* buffer) = 0;
+  virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
+  virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+  // Whether the field belongs to the current index (key entry).
+  virtual bool IsIndexField(TField*) { return false; }
+
+  // ---- Links ----
+  // The dataset's own master source (a detail dataset's), or nullptr.
+  virtual TDataSource* DataSource() { return nullptr; }
+
+  // ---- Events ----
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeRefresh, AfterRefresh;
+  TDataSetNotifyEvent BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent OnCalcFields, OnNewRecord;
+  TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
+
+ protected:
+  // ---- The virtual steps of a descendant ----
+  virtual void OpenCursor(bool infoQuery);
+  virtual void CloseCursor();
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  virtual bool IsCursorOpen() const = 0;
+  virtual void InternalInitFieldDefs() = 0;
+  virtual TRecordBuffer AllocRecordBuffer() = 0;
+  virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
+  virtual int32_t GetRecordSize() { return 0; }
+  virtual TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) = 0;
+  virtual void InternalFirst() = 0;
+  virtual void InternalLast() = 0;
+  virtual void InternalSetToRecord(TRecordBuffer buffer) = 0;
+  virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer) { return bfCurrent; }
+  virtual void SetBookmarkFlag(TRecordBuffer, TBookmarkFlag) {}
+  virtual void GetBookmarkData(TRecordBuffer, void*) {}
+  virtual void SetBookmarkData(TRecordBuffer, const void*) {}
+  virtual void InternalGotoBookmark(const void* bookmark) = 0;
+  virtual void InitRecord(TRecordBuffer buffer);
+  virtual void InternalInitRecord(TRecordBuffer) {}
+  virtual void ClearCalcFields(TRecordBuffer) {}
+  virtual void InternalInsert() {}
+  virtual void InternalEdit() {}
+  virtual void InternalPost();
+  virtual void InternalCancel() {}
+  virtual void InternalDelete() = 0;
+  virtual void InternalAddRecord(const void* buffer, bool append) = 0;
+  virtual void InternalRefresh() {}
+  virtual void InternalHandleException();
+  virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
+  virtual void Loaded() override;
+
+  // ---- Helpers for descendants ----
+  void SetState(TDataSetState value);
+  // A state for an inner step (filter, calculated fields, key editing):
+  // no event is sent until RestoreState gives back the state it returned.
+  TDataSetState SetTempState(TDataSetState value);
+  void RestoreState(TDataSetState value);
+  void SetModified(bool value) { modified_ = value; }
+  void SetBookmarkSize(int32_t size) { bookmarkSize_ = size; }
+  void SetCalcFieldsSize(int32_t size) { calcFieldsSize_ = size; }
+  // Tells the sources and links; a field change also runs the field's
+  // OnChange and, with AutoCalcFields, the calculated-field pass.
+  virtual void DataEvent(TDataEvent event, intptr_t info);
+  // The calculated-field pass over a buffer: calculated-fields state, the
+  // buffer cleared and OnCalcFields run.
+  void GetCalcFields(TRecordBuffer buffer);
+  virtual void CalculateFields(TRecordBuffer buffer);
+  // Fields from the definitions (owned by the dataset), used when there are
+  // no persistent ones; binding numbers the data fields from the definitions
+  // and lays out the calculated ones.
+  void CreateFields();
+  void DestroyFields();
+  void BindFields(bool binding);
+  // Raises "Field '%s' must have a value" for a required data field that is
+  // null.
+  void CheckRequiredFields();
+  void CheckCanModify();
+  void DoBeforeScroll();
+  void DoAfterScroll();
+
+  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer TempBuffer() const;
+  TRecordBuffer CalcBuffer() const { return calcBuffer_; }
+  TRecordBuffer Buffer(int32_t index) const { return buffers_[static_cast<size_t>(index)]; }
+  int32_t BufferCount() const { return bufferCount_; }
+  // Records held in the window, the active one among them, and the one the
+  // cursor stands on (-1 unknown).
+  int32_t BufferedRecords() const { return recordCount_; }
+  int32_t ActiveRecord() const { return activeRecord_; }
+  int32_t CurrentRecord() const { return currentRecord_; }
+  void SetCurrentRecord(int32_t index);
+  void ClearBuffers();
+  // Fill the window after or before the records it holds.
+  int32_t GetNextRecords();
+  int32_t GetPriorRecords();
+
+ private:
+  friend class TDataLink;
+  friend class TDataSource;
+
+  // -1 nothing fetched; 0 added to the window; 1 the window moved by one.
+  int GetNextRecord();
+  int GetPriorRecord();
+  void AllocateBuffers();
+  void FreeBuffers();
+  void SetBufferCount(int32_t count);
+  void UpdateBufferCount();
+  void SetActiveRecordIndex(int32_t index);
+  void DoInternalOpen();
+  void BeginInsertAppend();
+  void EndInsertAppend();
+  void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& onError);
+  void Fire(const TDataSetNotifyEvent& event) {
+    if (event) event(this);
+  }
+  void AddDataSource(TDataSource* source);
+  void RemoveDataSource(TDataSource* source);
+
+  TDataSetState state_ = dsInactive;
+  bool bof_ = true;
+  bool eof_ = true;
+  bool modified_ = false;
+  bool streamedActive_ = false;
+  bool defaultFields_ = false;
+  bool autoCalcFields_ = true;
+  bool filtered_ = false;
+  std::u16string filterText_;
+  TFilterOptions filterOptions_ = 0;
+  TFilterRecordEvent onFilterRecord_;
+  int32_t bookmarkSize_ = 0;
+  int32_t calcFieldsSize_ = 0;
+  int32_t disableCount_ = 0;
+  TDataSetState disableState_ = dsInactive;
+  TDataEvent enableEvent_ = deDataSetChange;
+
+  // buffers_[0 .. bufferCount_-1] the window, buffers_[bufferCount_] the
+  // temporary buffer; allocated while open.
+  std::vector<TRecordBuffer> buffers_;
+  TRecordBuffer calcBuffer_ = nullptr;  // the buffer of the running calculated-field pass
+  int32_t bufferCount_ = 1;
+  int32_t recordCount_ = 0;
+  int32_t activeRecord_ = 0;
+  int32_t currentRecord_ = -1;
+
+  TFields fields_;
+  TFieldDefs fieldDefs_;
+  TIndexDefs indexDefs_;
+  TFormatSettings formatSettings_;
+  std::vector<TDataSource*> dataSources_;  // not owned; each source removes itself
+};
+
+// ---- Data sources and links ------------------------------------------------
+
+using TDataChangeEvent = std::function<void(TObject* sender, TField* field)>;
+
+// Connects data links to one dataset and passes its events on; Enabled
+// false makes the links see an inactive dataset.
+class TDataSource : public TComponent {
+ public:
+  explicit TDataSource(TComponent* owner);
+  ~TDataSource() override;
+  const char* ClassName() const override { return "TDataSource"; }
+
+  TDataSet* DataSet() const { return dataSet_; }
+  void SetDataSet(TDataSet* dataSet);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  bool AutoEdit() const { return autoEdit_; }
+  void SetAutoEdit(bool value) { autoEdit_ = value; }
+  TDataSetState State() const { return state_; }
+  // Whether the dataset, or the master of its master and so on, is dataSet.
+  bool IsLinkedTo(const TDataSet* dataSet) const;
+  void Edit();
+  int32_t DataLinkCount() const { return static_cast<int32_t>(links_.size()); }
+
+  // A move, a record change or a field change (with that field).
+  TDataChangeEvent OnDataChange;
+  TNotifyEvent OnStateChange;
+  TNotifyEvent OnUpdateData;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  friend class TDataSet;
+  friend class TDataLink;
+  void DataEvent(TDataEvent event, intptr_t info);
+  void NotifyLinks(TDataEvent event, intptr_t info);
+  void UpdateState();
+  void AddDataLink(TDataLink* link);
+  void RemoveDataLink(TDataLink* link);
+
+  TDataSet* dataSet_ = nullptr;  // not owned
+  bool enabled_ = true;
+  bool autoEdit_ = true;
+  TDataSetState state_ = dsInactive;
+  std::vector<TDataLink*> links_;  // not owned; each link removes itself
+};
+
+// A link of a control (or a detail dataset) to a data source. By default a
+// scroll is passed on as a data-set change, a data-set change and a layout
+// change as a record change without a field.
+class TDataLink : public TPersistent {
+ public:
+  TDataLink() = default;
+  ~TDataLink() override;
+  const char* ClassName() const override { return "TDataLink"; }
+
+  TDataSource* DataSource() const { return dataSource_; }
+  void SetDataSource(TDataSource* source);
+  TDataSet* DataSet() const;
+  bool Active() const { return active_; }
+  bool Editing() const { return editing_; }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  // The records the link shows (a grid asks for more than one).
+  int32_t BufferCount() const { return bufferCount_; }
+  void SetBufferCount(int32_t count);
+  // The active record's place in the link's window; writing makes another
+  // record of the window the dataset's active one, to read its fields.
+  int32_t ActiveRecord() const;
+  void SetActiveRecord(int32_t index);
+  // Records of the window the link sees.
+  int32_t RecordCount() const;
+  bool Edit();
+  void UpdateRecord();
+
+ protected:
+  virtual void ActiveChanged() {}
+  virtual void CheckBrowseMode() {}
+  virtual void DataSetChanged() { RecordChanged(nullptr); }
+  virtual void DataSetScrolled(int32_t /*distance*/) { DataSetChanged(); }
+  virtual void EditingChanged() {}
+  virtual void FocusControl(TField*) {}
+  virtual void LayoutChanged() { DataSetChanged(); }
+  virtual void RecordChanged(TField*) {}
+  virtual void UpdateData() {}
+
+ private:
+  friend class TDataSource;
+  friend class TDataSet;
+  void DataEvent(TDataEvent event, intptr_t info);
+  void UpdateState();
+  void SetActive(bool value);
+  void SetEditing(bool value);
+  void UpdateRange(int32_t shifted);
+
+  TDataSource* dataSource_ = nullptr;  // not owned
+  int32_t firstRecord_ = 0;
+  int32_t bufferCount_ = 1;
+  bool active_ = false;
+  bool editing_ = false;
+  bool readOnly_ = false;
+  bool updating_ = false;
+};
+
+// The link a detail dataset holds to its master.
+class TDetailDataLink : public TDataLink {
+ public:
+  const char* ClassName() const override { return "TDetailDataLink"; }
+  virtual TDataSet* DetailDataSet() const { return nullptr; }
+};
+
+// A detail dataset's link to its master's fields (MasterFields, names
+// separated by ";"): OnMasterChange when the master moves or one of these
+// fields changes, OnMasterDisable when the master closes or has none of
+// them.
+class TMasterDataLink : public TDetailDataLink {
+ public:
+  explicit TMasterDataLink(TDataSet* dataSet) : dataSet_(dataSet) {}
+  const char* ClassName() const override { return "TMasterDataLink"; }
+  TDataSet* DetailDataSet() const override { return dataSet_; }
+  const std::u16string& FieldNames() const { return fieldNames_; }
+  void SetFieldNames(const std::u16string& names);
+  const std::vector<TField*>& Fields() const { return fields_; }
+
+  TNotifyEvent OnMasterChange;
+  TNotifyEvent OnMasterDisable;
+
+ protected:
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  void LayoutChanged() override { ActiveChanged(); }
+  void RecordChanged(TField* field) override;
+
+ private:
+  TDataSet* dataSet_;  // not owned: the detail dataset that owns the link
+  std::u16string fieldNames_;
+  std::vector<TField*> fields_;
+};
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+#include "platform/db/Defs.h"
+
+#include "platform/db/DBError.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/Encoding.h"
+
+namespace platform {
+namespace {
+
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool SameNameList(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b, size_t count) {
+  if (a.size() < count || b.size() < count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!SameFieldName(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitFieldNames(std::u16string_view names) {
+  std::vector<std::u16string> out;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t stop = names.find(u';', start);
+    if (stop == std::u16string_view::npos) stop = names.size();
+    size_t b = start, e = stop;
+    while (b < e && IsBlank(names[b])) ++b;
+    while (e > b && IsBlank(names[e - 1])) --e;
+    if (e > b) out.emplace_back(names.substr(b, e - b));
+    start = stop + 1;
+  }
+  return out;
+}
+
+bool SameFieldName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperCaseWideChar(a[i]) != UpperCaseWideChar(b[i])) return false;
+  }
+  return true;
+}
+
+// ---- Field definitions -----------------------------------------------------
+
+TFieldDef::TFieldDef(TFieldDefs* owner, std::u16string name, TFieldType dataType, int32_t size, bool required,
+                     int32_t fieldNo)
+    : owner_(owner), name_(std::move(name)), dataType_(dataType), size_(size), required_(required), fieldNo_(fieldNo) {}
+
+int32_t TFieldDef::Index() const {
+  if (owner_ == nullptr) return -1;
+  for (int32_t i = 0; i < owner_->Count(); ++i) {
+    if (owner_->Items(i) == this) return i;
+  }
+  return -1;
+}
+
+TFieldDef* TFieldDefs::Items(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[static_cast<size_t>(index)].get();
+}
+
+TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
+  if (!name.empty() && IndexOf(name) >= 0) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, dataSet_);
+  items_.push_back(std::make_unique<TFieldDef>(this, name, dataType, size, required, Count() + 1));
+  return items_.back().get();
+}
+
+void TFieldDefs::Delete(int32_t index) {
+  (void)Items(index);
+  items_.erase(items_.begin() + index);
+  for (int32_t i = index; i < Count(); ++i) items_[static_cast<size_t>(i)]->SetFieldNo(i + 1);
+}
+
+void TFieldDefs::Clear() {
+  items_.clear();
+}
+
+int32_t TFieldDefs::IndexOf(std::u16string_view name) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+TFieldDef* TFieldDefs::FindDef(std::u16string_view name) const {
+  const int32_t i = IndexOf(name);
+  return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+}
+
+TFieldDef* TFieldDefs::Find(std::u16string_view name) const {
+  TFieldDef* def = FindDef(name);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kFieldDefNotFound, {name}, dataSet_);
+  return def;
+}
+
+void TFieldDefs::Assign(const TPersistent* source) {
+  auto* from = dynamic_cast<const TFieldDefs*>(source);
+  if (from == nullptr) return TPersistent::Assign(source);
+  if (from == this) return;
+  Clear();
+  for (const auto& d : from->items_) {
+    TFieldDef* copy = Add(d->Name(), d->DataType(), d->Size(), d->Required());
+    copy->SetPrecision(d->Precision());
+  }
+}
+
+void TFieldDefs::Update() {
+  if (!updated_ && dataSet_ != nullptr) dataSet_->InitFieldDefs();
+  updated_ = true;
+}
+
+// ---- Index definitions -----------------------------------------------------
+
+void TIndexDef::Assign(const TIndexDef& source) {
+  name_ = source.name_;
+  fields_ = source.fields_;
+  options_ = source.options_;
+  descFields_ = source.descFields_;
+  caseInsFields_ = source.caseInsFields_;
+  expression_ = source.expression_;
+}
+
+TIndexDef* TIndexDefs::Items(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[static_cast<size_t>(index)].get();
+}
+
+TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fields, TIndexOptions options) {
+  items_.push_back(std::make_unique<TIndexDef>(this, name, fields, options));
+  return items_.back().get();
+}
+
+void TIndexDefs::Delete(int32_t index) {
+  (void)Items(index);
+  items_.erase(items_.begin() + index);
+}
+
+void TIndexDefs::Clear() {
+  items_.clear();
+}
+
+int32_t TIndexDefs::IndexOf(std::u16string_view name) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+TIndexDef* TIndexDefs::FindIndexDef(std::u16string_view name) const {
+  const int32_t i = IndexOf(name);
+  return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+}
+
+TIndexDef* TIndexDefs::Find(std::u16string_view name) const {
+  TIndexDef* def = FindIndexDef(name);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kIndexNotFound, {name}, dataSet_);
+  return def;
+}
+
+void TIndexDefs::Assign(const TPersistent* source) {
+  auto* from = dynamic_cast<const TIndexDefs*>(source);
+  if (from == nullptr) return TPersistent::Assign(source);
+  if (from == this) return;
+  Clear();
+  for (const auto& d : from->items_) Add(u"", u"", 0)->Assign(*d);
+}
+
+TIndexDef* TIndexDefs::GetIndexForFields(std::u16string_view fields, bool caseInsensitive) const {
+  const std::vector<std::u16string> wanted = SplitFieldNames(fields);
+  if (wanted.empty()) return nullptr;
+  for (const bool exact : {true, false}) {
+    for (const auto& d : items_) {
+      if (d->HasOption(ixDescending) || d->HasOption(ixExpression)) continue;
+      if (caseInsensitive && !d->HasOption(ixCaseInsensitive)) continue;
+      const std::vector<std::u16string> has = SplitFieldNames(d->Fields());
+      if (exact ? (has.size() == wanted.size() && SameNameList(has, wanted, wanted.size()))
+                : SameNameList(has, wanted, wanted.size())) {
+        return d.get();
+      }
+    }
+  }
+  return nullptr;
+}
+
+TIndexDef* TIndexDefs::FindIndexForFields(std::u16string_view fields) const {
+  TIndexDef* def = GetIndexForFields(fields, false);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kNoIndexForFields, {fields}, dataSet_);
+  return def;
+}
+
+void TIndexDefs::Update() {
+  if (!updated_ && dataSet_ != nullptr) dataSet_->UpdateIndexDefs();
+  updated_ = true;
+}
+
+}  // namespace platform
