@@ -358,6 +358,14 @@ void TStrings::LoadFromFile(const std::string& utf8Path) {
   LoadFromStream(file);
 }
 
+void TStrings::LoadFromFile(std::u16string_view path) {
+  LoadFromFile(Utf16ToUtf8(path));
+}
+
+void TStrings::SaveToFile(std::u16string_view path, bool ansi) const {
+  SaveToFile(Utf16ToUtf8(path), ansi);
+}
+
 void TStrings::SaveToStream(TStream& stream, bool ansi) const {
   const std::u16string text = Text();
   if (ansi) {

@@ -64,7 +64,10 @@ using TComponentState = uint16_t;
 class TComponent : public TPersistent {
  public:
   // A component made with an owner is inserted into its list; an owner that
-  // is loading or designing passes that state on.
+  // is loading or designing passes that state on. The owner's components
+  // hear of the insertion while only this base part exists: a component
+  // that must be seen whole is made without owner and given to one with
+  // InsertComponent.
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
   const char* ClassName() const override { return "TComponent"; }
@@ -190,10 +193,12 @@ class TStrings : public TPersistent {
   // EStreamError.
   void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::string& utf8Path);
+  void LoadFromFile(std::u16string_view path);
   // UTF-16LE with its mark, or Windows-1252 when ansi is set; lines end in
   // CR LF.
   void SaveToStream(TStream& stream, bool ansi = false) const;
   void SaveToFile(const std::string& utf8Path, bool ansi = false) const;
+  void SaveToFile(std::u16string_view path, bool ansi = false) const;
 
  protected:
   virtual void SetUpdateState(bool /*updating*/) {}

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -275,6 +279,24 @@ TEST(StringList, LoadsEveryEncodingToTheSameLinesAndSavesUtf16) {
   platform::TMemoryStream ansi;
   out.SaveToStream(ansi, true);
   EXPECT_EQ(ansi.Bytes(), (std::vector<uint8_t>{0xE9, '\r', '\n', 'b', '\r', '\n'}));
+}
+
+TEST(StringList, FilesRoundTripUnderAWidePath) {
+  char dir[] = "/tmp/classestestXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::u16string path = platform::Utf8ToUtf16(dir) + u"/caf\u00e9.txt";
+  TStringList out;
+  out.SetText(u"\u65e5\u672c\r\nb");
+  out.SaveToFile(path);
+  TStringList in;
+  in.LoadFromFile(path);
+  EXPECT_EQ(in.Lines(), out.Lines());
+  out.SaveToFile(path, true);  // ANSI: the Japanese line cannot be kept
+  in.LoadFromFile(path);
+  EXPECT_EQ(in.Lines(), (std::vector<std::u16string>{u"??", u"b"}));
+  std::remove(platform::Utf16ToUtf8(path).c_str());
+  rmdir(dir);
+  EXPECT_THROW(in.LoadFromFile(path), platform::EStreamError);
 }
 
 TEST(StringList, AssignCopiesLinesAndRefusesOtherObjects) {

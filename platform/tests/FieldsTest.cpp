@@ -164,6 +164,51 @@ TEST(Fields, TimeStampsGoThroughTheirRecord) {
   EXPECT_THROW(SQLTimeStampToDateTime(TSQLTimeStamp{2023, 13, 1, 0, 0, 0, 0}), EConvertError);
 }
 
+TEST(Fields, BlobKindsReadAndWriteThroughTheBlobStream) {
+  TRowsDataSet ds(nullptr, {{u"id", ftInteger}, {u"memo", ftMemo}, {u"wide", ftWideMemo}, {u"pic", ftBlob}});
+  ds.AddRow({Variant(1)});
+  ds.Open();
+  auto* memo = static_cast<TBlobField*>(ds.FieldByName(u"memo"));
+  auto* wide = static_cast<TBlobField*>(ds.FieldByName(u"wide"));
+  auto* pic = static_cast<TBlobField*>(ds.FieldByName(u"pic"));
+  EXPECT_STREQ(memo->ClassName(), "TMemoField");
+  EXPECT_STREQ(wide->ClassName(), "TWideMemoField");
+  EXPECT_THROW(memo->SetAsString(u"x"), EDatabaseError) << "writing needs edit or insert";
+
+  ds.Edit();
+  memo->SetAsString(u"caf\u00e9\r\nline 2");
+  wide->SetAsString(u"\u65e5\u672c");
+  TMemoryStream png;
+  const uint8_t bytes[] = {0x89, 'P', 'N', 'G', 0, 1};
+  png.WriteBuffer(bytes, sizeof bytes);
+  png.SetPosition(0);
+  pic->LoadFromStream(png);
+  ds.Post();
+
+  EXPECT_EQ(memo->AsString(), u"caf\u00e9\r\nline 2");
+  EXPECT_EQ(memo->Value(), Variant(u"caf\u00e9\r\nline 2"));
+  TStringList lines;
+  memo->GetLines(lines);
+  EXPECT_EQ(lines.Lines(), (std::vector<std::u16string>{u"caf\u00e9", u"line 2"}));
+  EXPECT_EQ(wide->AsString(), u"\u65e5\u672c");
+  EXPECT_EQ(pic->AsBytes(), std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
+  TMemoryStream out;
+  pic->SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), pic->AsBytes());
+  EXPECT_EQ(pic->Value(), Variant::ByteArray(pic->AsBytes()));
+
+  ds.Edit();
+  {
+    auto s = ds.CreateBlobStream(pic, bmWrite);
+    EXPECT_EQ(s->Size(), 0) << "a stream for writing starts empty";
+  }
+  EXPECT_EQ(pic->AsBytes().size(), sizeof bytes) << "no bytes written leaves the value";
+  memo->Clear();
+  ds.Post();
+  EXPECT_TRUE(memo->IsNull());
+  EXPECT_FALSE(pic->IsNull());
+}
+
 // ---- Definitions -------------------------------------------------------------
 
 TEST(IndexDefs, TheIndexForAFieldList) {

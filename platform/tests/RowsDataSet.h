@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/VariantConvert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Streams.h"
 
 namespace dovra_test {
 
@@ -53,7 +56,7 @@ class TRowsDataSet : public TDataSet {
     }
     std::memcpy(data.data(), scratch.ActiveBuffer(), static_cast<size_t>(recordSize_));
     scratch.Cancel();
-    rows_.push_back({nextId_++, std::move(data)});
+    rows_.push_back({nextId_++, std::move(data), {}});
   }
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   int32_t Cursor() const { return cursor_; }
@@ -142,6 +145,7 @@ class TRowsDataSet : public TDataSet {
   }
   TRecordBuffer AllocRecordBuffer() override { return new uint8_t[static_cast<size_t>(recordSize_) + 5]{}; }
   void FreeRecordBuffer(TRecordBuffer& buffer) override {
+    bufferBlobs_.erase(buffer);
     delete[] buffer;
     buffer = nullptr;
   }
@@ -175,6 +179,7 @@ class TRowsDataSet : public TDataSet {
   }
   void InternalGotoBookmark(const void* bookmark) override { cursor_ = IndexOfId(IdOf(bookmark)); }
   void InternalInitRecord(TRecordBuffer buffer) override {
+    bufferBlobs_.erase(buffer);
     std::memset(buffer, 0, static_cast<size_t>(recordSize_) + 5);
   }
   void InternalPost() override {
@@ -183,24 +188,79 @@ class TRowsDataSet : public TDataSet {
     std::vector<uint8_t> data(record, record + recordSize_);
     if (State() == dsInsert) {
       const int32_t at = GetBookmarkFlag(record) == bfEOF ? RowCount() : std::clamp(cursor_, 0, RowCount());
-      rows_.insert(rows_.begin() + at, {nextId_++, std::move(data)});
+      rows_.insert(rows_.begin() + at, {nextId_++, std::move(data), bufferBlobs_[record]});
       cursor_ = at;
     } else {
       rows_[static_cast<size_t>(cursor_)].data = std::move(data);
+      rows_[static_cast<size_t>(cursor_)].blobs = bufferBlobs_[record];
     }
   }
+
+ public:
+  // A BLOB value as a memory stream over the active buffer's copy; written
+  // bytes replace that copy when the stream goes, and the record keeps them
+  // when it is posted.
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override {
+    TRecordBuffer record = ActiveRecordBuffer();
+    if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
+    auto stream = std::make_unique<TBlobStream>(*this, record, field, mode != bmRead);
+    if (record != nullptr && mode != bmWrite) {
+      const auto& blobs = bufferBlobs_[record];
+      auto it = blobs.find(field->FieldNo());
+      if (it != blobs.end() && !it->second.empty()) {
+        stream->WriteBuffer(it->second.data(), static_cast<int32_t>(it->second.size()));
+      }
+      stream->SetPosition(0);
+    }
+    stream->Arm();
+    return stream;
+  }
+
+ protected:
   void InternalDelete() override { rows_.erase(rows_.begin() + cursor_); }
   void InternalAddRecord(const void* buffer, bool append) override {
     const auto* record = static_cast<const uint8_t*>(buffer);
     const int32_t at = append ? RowCount() : std::clamp(cursor_, 0, RowCount());
-    rows_.insert(rows_.begin() + at, {nextId_++, std::vector<uint8_t>(record, record + recordSize_)});
+    rows_.insert(rows_.begin() + at, {nextId_++, std::vector<uint8_t>(record, record + recordSize_), {}});
     cursor_ = at;
   }
 
  private:
+  using TBlobs = std::map<int32_t, std::vector<uint8_t>>;  // by field number
   struct TRow {
     int32_t id;
     std::vector<uint8_t> data;
+    TBlobs blobs;
+  };
+
+  class TBlobStream : public TMemoryStream {
+   public:
+    TBlobStream(TRowsDataSet& d, TRecordBuffer record, TField* field, bool writable)
+        : d_(d), record_(record), field_(field), writable_(writable) {}
+    void Arm() { armed_ = true; }
+    int32_t Write(const void* buffer, int32_t count) override {
+      if (armed_ && !writable_) return 0;
+      modified_ = modified_ || (armed_ && count > 0);
+      return TMemoryStream::Write(buffer, count);
+    }
+    ~TBlobStream() override {
+      if (!modified_ || record_ == nullptr) return;
+      d_.bufferBlobs_[record_][field_->FieldNo()] = Bytes();
+      record_[d_.offsets_[static_cast<size_t>(field_->FieldNo() - 1)]] = Bytes().empty() ? 0 : 1;
+      // A handler of the change cannot raise out of a destructor.
+      try {
+        d_.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field_));
+      } catch (...) {
+      }
+    }
+
+   private:
+    TRowsDataSet& d_;
+    TRecordBuffer record_;
+    TField* field_;
+    bool writable_;
+    bool armed_ = false;
+    bool modified_ = false;
   };
 
   static int32_t IdOf(const void* p) {
@@ -214,8 +274,9 @@ class TRowsDataSet : public TDataSet {
     }
     return -1;
   }
-  void CopyRow(int32_t index, TRecordBuffer buffer) const {
+  void CopyRow(int32_t index, TRecordBuffer buffer) {
     const TRow& row = rows_[static_cast<size_t>(index)];
+    bufferBlobs_[buffer] = row.blobs;
     std::memcpy(buffer, row.data.data(), static_cast<size_t>(recordSize_));
     std::memcpy(buffer + recordSize_, &row.id, 4);
     buffer[recordSize_ + 4] = bfCurrent;
@@ -295,6 +356,7 @@ class TRowsDataSet : public TDataSet {
   int32_t cursor_ = -1;
   bool open_ = false;
   TRecordBuffer filterBuffer_ = nullptr;
+  std::map<TRecordBuffer, TBlobs> bufferBlobs_;
 };
 
 }  // namespace dovra_test
