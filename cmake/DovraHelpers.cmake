@@ -12,6 +12,8 @@ endfunction()
 # dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] SOURCES ... [DEPS ...])
 # One test program per topic; tests are discovered when they run, so that
 # discovery cannot time out at build time. TIMEOUT ends a test that hangs.
+# Every test runs with the HTTP client in its loopback-only mode, so that no
+# test can reach beyond 127.0.0.1.
 function(dovra_add_test name)
   if(NOT DOVRA_BUILD_TESTS)
     return()
@@ -32,5 +34,6 @@ function(dovra_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DOVRA_NET_LOOPBACK_ONLY=set:1"
+               ${timeout})
 endfunction()
