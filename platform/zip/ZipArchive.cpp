@@ -1,0 +1,240 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <cerrno>
+
+namespace platform::zip {
+
+namespace {
+
+constexpr uint8_t kOpsysUnix = 3;  // ZIP_OPSYS_UNIX
+
+std::string ZipMessage(const std::string& what, ::zip* archive) {
+  return what + (archive ? std::string(": ") + zip_strerror(archive) : std::string());
+}
+
+// A folder descriptor that closes itself.
+class Folder {
+ public:
+  explicit Folder(int fd = -1) : fd_(fd) {}
+  ~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Enters (making when needed) each step below base without following a
+// link, so that a link planted in the target cannot lead outside it.
+int OpenFolderBelow(int base, const std::vector<std::string>& steps) {
+  Folder at(::dup(base));
+  for (const auto& step : steps) {
+    if (::mkdirat(at.Get(), step.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    int next = ::openat(at.Get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return -1;
+    at.Reset(next);
+  }
+  int fd = ::dup(at.Get());
+  return fd;
+}
+
+std::vector<std::string> Steps(const std::string& name) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    out.push_back(name.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool MatchesMask(const std::string& mask, const std::string& fileName) {
+  if (mask == "*" || mask == "*.*") return true;
+  return ::fnmatch(mask.c_str(), fileName.c_str(), FNM_CASEFOLD) == 0;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // "C:" and the like
+  std::string trimmed = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+  for (const auto& step : Steps(trimmed)) {
+    if (step.empty() || step == "." || step == "..") return false;
+    for (unsigned char c : step)
+      if (c < 0x20) return false;
+  }
+  return true;
+}
+
+TZipArchive::~TZipArchive() {
+  // An archive never closed is dropped unwritten, as an error would leave it.
+  if (archive_) zip_discard(archive_);
+}
+
+void TZipArchive::OpenArchive(TZipOpenMode mode) {
+  if (archive_) throw EZipError("The archive is already open");
+  int error = 0;
+  int flags = mode == TZipOpenMode::fmCreate ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_RDONLY | ZIP_CHECKCONS;
+  archive_ = zip_open(fileName_.c_str(), flags, &error);
+  if (!archive_) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    std::string message = "Cannot open the archive " + fileName_ + ": " + zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw EZipError(message);
+  }
+  writing_ = mode == TZipOpenMode::fmCreate;
+}
+
+int TZipArchive::AddFiles(const std::string& path) {
+  if (!archive_ || !writing_) throw EZipError("The archive is not open for writing");
+  std::string full = !path.empty() && path.front() == '/' ? path : baseDir_ + "/" + path;
+  auto slash = full.rfind('/');
+  std::string folder = full.substr(0, slash == 0 ? 1 : slash);
+  std::string mask = full.substr(slash + 1);
+  std::vector<std::string> names;
+  if (mask.find_first_of("*?[") == std::string::npos) {
+    names.push_back(mask);
+  } else if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(dir)) {
+      std::string n = e->d_name;
+      if (n != "." && n != ".." && ::fnmatch(mask.c_str(), n.c_str(), FNM_CASEFOLD) == 0) names.push_back(n);
+    }
+    ::closedir(dir);
+  }
+  int added = 0;
+  for (const auto& name : names) {
+    std::string file = folder + "/" + name;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (names.size() == 1 && mask == name) throw EZipError("Cannot add " + file + ": no such file");
+      continue;
+    }
+    zip_source_t* source = zip_source_file(archive_, file.c_str(), 0, -1);
+    if (!source) throw EZipError(ZipMessage("Cannot add " + file, archive_));
+    if (zip_file_add(archive_, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      throw EZipError(ZipMessage("Cannot add " + file, archive_));
+    }
+    ++added;
+  }
+  return added;
+}
+
+int TZipArchive::ExtractFiles(const std::string& mask) {
+  if (!archive_) throw EZipError("The archive is not open");
+  Folder base(::open(baseDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base.Get() < 0) throw EZipError("Cannot extract into " + baseDir_);
+  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  uint64_t total = 0;
+  int extracted = 0;
+  std::vector<char> buffer(65536);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+      throw EZipError(ZipMessage("A damaged entry", archive_));
+    std::string name = st.name;
+    if (name.empty() || name.back() == '/') continue;  // folders come with their files
+    std::string fileName = name.substr(name.rfind('/') + 1);
+    if (!MatchesMask(mask, fileName)) continue;
+    if (!IsSafeEntryName(name)) throw EZipError("Refused entry " + name + ": it leaves the target folder");
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+        opsys == kOpsysUnix) {
+      mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+      if (type != 0 && type != S_IFREG) throw EZipError("Refused entry " + name + ": not a plain file");
+    }
+    uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+
+    std::vector<std::string> steps = Steps(name);
+    steps.pop_back();
+    Folder folder(OpenFolderBelow(base.Get(), steps));
+    if (folder.Get() < 0) throw EZipError("Cannot make the folders of " + name);
+    std::string temp = "." + fileName + ".part";
+    ::unlinkat(folder.Get(), temp.c_str(), 0);
+    int out = ::openat(folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) throw EZipError("Cannot write " + name);
+    zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(i), 0);
+    std::string failure = in ? std::string() : ZipMessage("Cannot read " + name, archive_);
+    uint64_t written = 0;
+    while (failure.empty()) {
+      zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+      if (n < 0) {
+        failure = "Cannot read " + name + ": " + zip_file_strerror(in);
+        break;
+      }
+      if (n == 0) break;
+      written += static_cast<uint64_t>(n);
+      total += static_cast<uint64_t>(n);
+      if (written > declared)
+        failure = "Refused entry " + name + ": larger than it says";
+      else if (written > kRatioFloorBytes && written > kMaxRatio * packed)
+        failure = "Refused entry " + name + ": inflates too far";
+      else if (maxTotalBytes_ != 0 && total > maxTotalBytes_)
+        failure = "Refused entry " + name + ": the extracted files pass their limit";
+      else if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        failure = "Cannot write " + name;
+    }
+    if (in) zip_fclose(in);
+    if (failure.empty() && written != declared) failure = "Cannot read " + name + ": shorter than it says";
+    if (failure.empty() && ::fsync(out) != 0) failure = "Cannot write " + name;
+    if (::close(out) != 0 && failure.empty()) failure = "Cannot write " + name;
+    if (failure.empty() && ::renameat(folder.Get(), temp.c_str(), folder.Get(), fileName.c_str()) != 0)
+      failure = "Cannot write " + name;
+    if (!failure.empty()) {
+      ::unlinkat(folder.Get(), temp.c_str(), 0);
+      throw EZipError(failure);
+    }
+    ++extracted;
+  }
+  return extracted;
+}
+
+void TZipArchive::CloseArchive() {
+  if (!archive_) return;
+  ::zip* archive = archive_;
+  archive_ = nullptr;
+  if (!writing_) {
+    zip_discard(archive);
+    return;
+  }
+  if (zip_close(archive) != 0) {
+    std::string message = ZipMessage("Cannot write the archive " + fileName_, archive);
+    zip_discard(archive);
+    throw EZipError(message);
+  }
+}
+
+}  // namespace platform::zip
