@@ -6,8 +6,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "platform/os/Threads.h"
 
 namespace dve {
@@ -123,5 +125,43 @@ class TDVELockGuard {
  private:
   TDVEReadWriteThreadSync* sync_;
 };
+
+// The same for a lock taken through a call that answers whether it was given
+// (the database file's lock bytes, the table layer's session locks): a
+// refused lock raises what refuse() returns, at the guard; every exit calls
+// unlock(). Unlock() releases before the end of the scope and answers the
+// unlock's result, for callers that report a failed unlock with their own
+// error; the destructor, which cannot, drops it.
+template <class UnlockFn>
+class TDVEAnsweredLockGuard {
+ public:
+  template <class LockFn, class RefuseFn>
+  TDVEAnsweredLockGuard(LockFn&& lock, UnlockFn unlock, RefuseFn&& refuse) : FUnlock(std::move(unlock)) {
+    if (!std::forward<LockFn>(lock)()) throw std::forward<RefuseFn>(refuse)();
+    FHeld = true;
+  }
+  ~TDVEAnsweredLockGuard() {
+    if (FHeld) DVECleanUpInDestructor([&] { (void)FUnlock(); });
+  }
+  TDVEAnsweredLockGuard(const TDVEAnsweredLockGuard&) = delete;
+  TDVEAnsweredLockGuard& operator=(const TDVEAnsweredLockGuard&) = delete;
+
+  // Later calls answer true.
+  [[nodiscard]] bool Unlock() {
+    if (!FHeld) return true;
+    FHeld = false;
+    return FUnlock();
+  }
+  // Leaves the lock taken when the scope ends: its release is another
+  // owner's now.
+  void Keep() { FHeld = false; }
+
+ private:
+  UnlockFn FUnlock;
+  bool FHeld = false;
+};
+
+template <class LockFn, class UnlockFn, class RefuseFn>
+TDVEAnsweredLockGuard(LockFn&&, UnlockFn, RefuseFn&&) -> TDVEAnsweredLockGuard<UnlockFn>;
 
 }  // namespace dve

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPages.h"
@@ -120,6 +121,8 @@ void TDVEBTree::RegisterChange(TDVEBTreePage& page) {
 
 void TDVEBTree::BeginChange(int32_t sessionID) {
   RequireStore(FStore);
+  // Changes of one tree do not nest: the snapshots belong to one change.
+  DVE_ASSERT(!FInChange);
   FInChange = true;
   ++FChangeSerial;
   FChangeSessionID = sessionID;

@@ -344,7 +344,8 @@ bool TDVEBTreeLeafController::DeleteLeafEntry(int32_t sessionID, const uint8_t* 
   int32_t position;
   if (!FindEntryPosition(key, reference, position)) return false;
   DeleteEntryAt(position);
-  if (IsUnderflowed()) TryMerge(sessionID, keyPath);
+  // A page that cannot merge stays underflowed; the tree is sound either way.
+  if (IsUnderflowed()) (void)TryMerge(sessionID, keyPath);
   return true;
 }
 
@@ -538,7 +539,8 @@ void TDVEBTreeNodeController::DeleteNodeEntry(int32_t sessionID, TDVEKeyPath& ke
     if (FPage.EntryCount() == 1) CollapseRoot(sessionID);
     return;
   }
-  if (IsUnderflowed()) TryMerge(sessionID, keyPath);
+  // A page that cannot merge stays underflowed; the tree is sound either way.
+  if (IsUnderflowed()) (void)TryMerge(sessionID, keyPath);
 }
 
 void TDVEBTreeNodeController::CollapseRoot(int32_t sessionID) {

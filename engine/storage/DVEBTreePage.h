@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseLinks.h"
 #include "engine/foundation/DVETypesRecordID.h"
 #include "engine/foundation/DVETypesScanConditions.h"
@@ -47,8 +48,15 @@ class TDVEKeyPath : public TDVEObject {
   // the 32 levels raises 11660.
   void AddItem(int32_t pageNo, int32_t entryNo, int32_t entryCount);
   void DeleteLastItem();
-  void IncLevel() { ++ItemNo; }
-  void DecLevel() { --ItemNo; }
+  // The level stays within the recorded ones (up to one past the last).
+  void IncLevel() {
+    DVE_ASSERT(ItemNo < Count);
+    ++ItemNo;
+  }
+  void DecLevel() {
+    DVE_ASSERT(ItemNo > 0);
+    --ItemNo;
+  }
   // Level ItemNo; outside the recorded levels 20069.
   TDVEKeyPathItem& Current();
   const TDVEKeyPathItem& Current() const;
@@ -131,7 +139,7 @@ class TDVEBTreePageController {
   void SplitPage(int32_t sessionID, TDVEKeyPath& keyPath);
   // Merges an underflowed page into its left, else its right neighbour;
   // true when the page was merged away.
-  bool TryMerge(int32_t sessionID, TDVEKeyPath& keyPath);
+  [[nodiscard]] bool TryMerge(int32_t sessionID, TDVEKeyPath& keyPath);
   bool MergeWithSibling(int32_t sessionID, int32_t siblingPageNo, TDVEKeyPath& keyPath);
   void MergeIntoLeft(int32_t sessionID, TDVEBTreePage& left, TDVEKeyPath& keyPath);
   void MergeIntoRight(int32_t sessionID, TDVEBTreePage& right, TDVEKeyPath& keyPath);

@@ -1,9 +1,11 @@
 #include "engine/storage/DVECache.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
@@ -62,6 +64,60 @@ const TDVEUnitRegistration kPageUnit(uoPage, "DVEPage", &StartPageUnit, &StopPag
 
 }  // namespace
 
+// A cache lock taken in the order DVECache.h states: while the thread holds
+// a lock of some rank it takes none of a lower one. Checked where asserts
+// are on.
+class TDVECache::TOrderedLock {
+ public:
+  TOrderedLock(TDVEReadWriteThreadSync& sync, bool exclusive, int32_t rank)
+      : FRank(CheckedRank(rank)), FGuard(sync, exclusive) {
+#if DOVRA_ASSERTS
+    ++tHeldRanks[static_cast<size_t>(FRank)];
+#endif
+  }
+  ~TOrderedLock() {
+    Unlock();
+  }
+  TOrderedLock(const TOrderedLock&) = delete;
+  TOrderedLock& operator=(const TOrderedLock&) = delete;
+
+  void Unlock() {
+    if (!FHeld) return;
+    FHeld = false;
+    FGuard.Unlock();
+#if DOVRA_ASSERTS
+    --tHeldRanks[static_cast<size_t>(FRank)];
+#endif
+  }
+
+ private:
+  static int32_t CheckedRank(int32_t rank) {
+#if DOVRA_ASSERTS
+    for (int32_t higher = rank + 1; higher < kRankCount; ++higher)
+      DVE_ASSERT(tHeldRanks[static_cast<size_t>(higher)] == 0);
+#endif
+    return rank;
+  }
+
+  const int32_t FRank;
+  TDVELockGuard FGuard;
+  bool FHeld = true;
+#if DOVRA_ASSERTS
+  // Cache locks the thread holds, by rank.
+  static thread_local std::array<int32_t, kRankCount> tHeldRanks;
+#endif
+};
+
+#if DOVRA_ASSERTS
+thread_local std::array<int32_t, TDVECache::kRankCount> TDVECache::TOrderedLock::tHeldRanks{};
+#endif
+
+int32_t TDVECache::Rank(TLockKind kind) const {
+  // A table cache's locks come before its database cache's.
+  const int32_t base = LParentCache ? 0 : 2;
+  return base + (kind == kShared ? 1 : 0);
+}
+
 TDVECacheManagerThread* DVECacheManager() {
   std::lock_guard<std::mutex> lock(gCacheManagerSync);
   return gCacheManager.get();
@@ -111,23 +167,26 @@ TDVEPage* TDVECache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVES
 
 void TDVECache::ReleaseDetached(TDVEPage* page) {
   if (!page) return;
-  page->Lock();
-  const bool inUse = page->UseCount() > 0;
-  if (inUse) {
-    page->FOrphan = true;
-    page->LParent = nullptr;
+  bool inUse;
+  {
+    TOrderedLock lock(page->BufferSync(), true, kPageRank);
+    inUse = page->UseCount() > 0;
+    if (inUse) {
+      page->FOrphan = true;
+      page->LParent = nullptr;
+    }
   }
-  page->Unlock();
   if (!inUse) delete page;
 }
 
 void TDVECache::CopyPage(TDVEPage& source, TDVEPage& target) {
-  source.Lock();
-  std::memcpy(target.PageBuffer(), source.PageBuffer(),
-              static_cast<size_t>(std::min(source.PageSize(), target.PageSize())));
-  target.SetState(source.State());
-  target.SetStateType(source.StateType());
-  source.Unlock();
+  {
+    TOrderedLock lock(source.BufferSync(), true, kPageRank);
+    std::memcpy(target.PageBuffer(), source.PageBuffer(),
+                static_cast<size_t>(std::min(source.PageSize(), target.PageSize())));
+    target.SetState(source.State());
+    target.SetStateType(source.StateType());
+  }
   target.Touch();
 }
 
@@ -146,6 +205,9 @@ void TDVECache::BeginModification(int32_t sessionID, TDVEDBStateType stateType, 
         u"%d, StateType = %d, State = %d, ClassName = %s, Self = %s",
         {sessionID, expected, static_cast<int>(stateType), state, ClassName(), DVEObjectIdentity(this)});
   }
+  // A modification that starts finds the lists its predecessor emptied.
+  DVE_ASSERT(expected != -1 ||
+             (FUpdatedPages->ItemCount() == 0 && FAddedPages->ItemCount() == 0 && FDeletedPages->ItemCount() == 0));
   if (stateType == dbstTableMetaData) {
     FState2 = state;
   } else {
@@ -156,35 +218,35 @@ void TDVECache::BeginModification(int32_t sessionID, TDVEDBStateType stateType, 
 TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage) {
   TDVEPage* page = nullptr;
   {
-    TDVELockGuard shared(*FSharedSync, false);
+    TOrderedLock shared(*FSharedSync, false, Rank(kShared));
     FSharedPages->Find(pageNo, page);
     if (!page) return nullptr;
     page->FUseCount.fetch_add(1);
     page->Touch();
     if (!readPage || (page->State() == state && page->StateType() == stateType)) return page;
-    page->Lock();
     try {
+      TOrderedLock buffer(page->BufferSync(), true, kPageRank);
       LPageManager->DirectReadPage(page);
     } catch (...) {
-      page->Unlock();
       shared.Unlock();
       // The content is unknown now: the page must not stay reachable.
-      TDVELockGuard exclusive(*FSharedSync, true);
+      TOrderedLock exclusive(*FSharedSync, true, Rank(kShared));
       TDVEPage* still = nullptr;
       const int32_t index = FSharedPages->Find(pageNo, still);
-      page->Lock();
-      if (still == page) {
-        FSharedPages->DeleteAt(index);
-        page->FOrphan = true;
-        page->LParent = nullptr;
+      bool free;
+      {
+        TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+        if (still == page) {
+          FSharedPages->DeleteAt(index);
+          page->FOrphan = true;
+          page->LParent = nullptr;
+        }
+        page->FUseCount.fetch_sub(1);
+        free = page->FOrphan && page->UseCount() == 0;
       }
-      page->FUseCount.fetch_sub(1);
-      const bool free = page->FOrphan && page->UseCount() == 0;
-      page->Unlock();
       if (free) delete page;
       throw;
     }
-    page->Unlock();
   }
   return page;
 }
@@ -197,7 +259,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
 
   if (!updatePage) {
     if (FActiveSessionID.load() == sessionID) {
-      TDVELockGuard active(*FActiveSync, false);
+      TOrderedLock active(*FActiveSync, false, Rank(kActive));
       TDVEPage* page = nullptr;
       FUpdatedPages->Find(pageNo, page);
       if (page) {
@@ -212,7 +274,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     // session did so meanwhile.
     std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FSharedPages.get(), state));
     if (readPage) LPageManager->DirectReadPage(fresh.get());
-    TDVELockGuard shared(*FSharedSync, true);
+    TOrderedLock shared(*FSharedSync, true, Rank(kShared));
     TDVEPage* present = nullptr;
     FSharedPages->Find(pageNo, present);
     TDVEPage* page = present;
@@ -226,7 +288,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
   }
 
   BeginModification(sessionID, stateType, state);
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TDVEPage* page = nullptr;
   FUpdatedPages->Find(pageNo, page);
   if (page) {
@@ -235,21 +297,19 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     return page;
   }
 
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   TDVEPage* sharedPage = nullptr;
   const int32_t sharedIndex = FSharedPages->Find(pageNo, sharedPage);
   if (sharedPage) {
     if (readPage && (sharedPage->State() != state || sharedPage->StateType() != stateType)) {
-      sharedPage->Lock();
       try {
+        TOrderedLock buffer(sharedPage->BufferSync(), true, kPageRank);
         LPageManager->DirectReadPage(sharedPage);
       } catch (...) {
-        sharedPage->Unlock();
         FSharedPages->DeleteAt(sharedIndex);
         ReleaseDetached(sharedPage);
         throw;
       }
-      sharedPage->Unlock();
     }
     sharedPage->SetUpdated(true);
     if (makeCopy) {
@@ -289,14 +349,18 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
 void TDVECache::PutPage(TDVEPage* page) {
   if (!page) return;
   page->Touch();
-  page->Lock();
-  const bool deleted = page->Deleted();
-  page->Unlock();
+  bool deleted;
+  {
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    deleted = page->Deleted();
+  }
   bool free = false;
   if (deleted) {
     // A page removed while in use leaves the private list with its last user.
-    TDVELockGuard active(*FActiveSync, true);
-    page->Lock();
+    TOrderedLock active(*FActiveSync, true, Rank(kActive));
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    // A page given back is held: every PutPage pairs with a GetPage or AddPage.
+    DVE_ASSERT(page->UseCount() > 0);
     if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
     if (page->UseCount() == 0) {
       if (page->FOrphan) {
@@ -310,12 +374,12 @@ void TDVECache::PutPage(TDVEPage* page) {
         }
       }
     }
-    page->Unlock();
   } else {
-    page->Lock();
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    // A page given back is held: every PutPage pairs with a GetPage or AddPage.
+    DVE_ASSERT(page->UseCount() > 0);
     if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
     free = page->FOrphan && page->UseCount() == 0;
-    page->Unlock();
   }
   if (free) delete page;
 }
@@ -333,7 +397,7 @@ TDVEPage* TDVECache::NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBSta
 
 TDVEPage* TDVECache::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   BeginModification(sessionID, stateType, state);
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   for (int32_t i = FDeletedPages->ItemCount() - 1; i >= 0; --i) {
     const int32_t pageNo = FDeletedPages->Items(i);
     if (FUpdatedPages->IndexOfKey(pageNo) >= 0) continue;
@@ -349,7 +413,7 @@ TDVEPage* TDVECache::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint3
 void TDVECache::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                          TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   BeginModification(sessionID, stateType, state);
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   if (numPagesToAdd == 0) return;
   TDVEPageArray reused;
   uint32_t reusedCount = 0;
@@ -410,10 +474,12 @@ void TDVECache::RemoveLocked(int32_t pageNo) {
   TDVEPage* page = nullptr;
   const int32_t index = FUpdatedPages->Find(pageNo, page);
   if (page) {
-    page->Lock();
-    const bool unused = page->UseCount() <= 0;
-    if (!unused) page->SetDeleted(true);
-    page->Unlock();
+    bool unused;
+    {
+      TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+      unused = page->UseCount() <= 0;
+      if (!unused) page->SetDeleted(true);
+    }
     if (unused) {
       FUpdatedPages->DeleteAt(index);
       delete page;
@@ -426,7 +492,7 @@ void TDVECache::RemoveLocked(int32_t pageNo) {
 
 void TDVECache::RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) {
   BeginModification(sessionID, stateType, state);
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   const int32_t present = FDeletedPages->Find(pageNo);
   if (present >= 0)
     throw EDVEException(11807, u"Error - page already exists. PageNo = %d, index = %d", {pageNo, present});
@@ -436,7 +502,7 @@ void TDVECache::RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType st
 void TDVECache::RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
                             uint32_t numPagesFromEnd) {
   BeginModification(sessionID, stateType, state);
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   const int32_t count = pages.ItemCount();
   if (count == 0) return;
   const int32_t first = (numPagesFromEnd == 0 || numPagesFromEnd >= static_cast<uint32_t>(count))
@@ -454,12 +520,12 @@ void TDVECache::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType st
                            bool makeCopy) {
   BeginModification(sessionID, stateType, state);
   if (!page) throw EDVEException(11804, u"Nil pointer occured");
-  TDVELockGuard active(*FActiveSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
   if (page->Parent() == FUpdatedPages.get()) return;
   // Another private object with this number: Insert refuses it before
   // anything changes.
   if (FUpdatedPages->IndexOfKey(page->PageNo()) >= 0) FUpdatedPages->Insert(page->PageNo(), page);
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   TDVEPage* listed = nullptr;
   const int32_t sharedIndex = FSharedPages->Find(page->PageNo(), listed);
   if (makeCopy) {
@@ -481,9 +547,10 @@ void TDVECache::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType st
   // A held page that had left the shared list (stale at a commit, or all
   // shared pages let go) belongs to a list again: its last PutPage must not
   // free it.
-  page->Lock();
-  page->FOrphan = false;
-  page->Unlock();
+  {
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    page->FOrphan = false;
+  }
   page->SetSessionID(sessionID);
   page->SetUpdated(true);
   page->SetParent(FUpdatedPages.get());
@@ -505,8 +572,8 @@ bool TDVECache::RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TD
 
 void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   if (FActiveSessionID.load() == -1) return;
-  TDVELockGuard active(*FActiveSync, true);
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
 
   // Everything is written before anything is published, so that a failed
   // write leaves the shared pages as they were.
@@ -567,8 +634,8 @@ void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32
 
 void TDVECache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
-  TDVELockGuard active(*FActiveSync, true);
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   // The rollback goes through: pages the store could not free stay
   // allocated, and the store is suspect.
   if (FAddedPages->ItemCount() > 0)
@@ -585,7 +652,7 @@ void TDVECache::CancelChanges() {
 }
 
 void TDVECache::ClearSharedCache() {
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
     TDVEPage* page = FSharedPages->GetValue(i);
     if (!page) {
@@ -594,9 +661,11 @@ void TDVECache::ClearSharedCache() {
     }
     // Uses only grow under the shared lock, which this pass holds; the
     // page's own lock waits for a PutPage still leaving it.
-    page->Lock();
-    const bool canFree = CanFreePage(*page);
-    page->Unlock();
+    bool canFree;
+    {
+      TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+      canFree = CanFreePage(*page);
+    }
     if (canFree) {
       FSharedPages->DeleteAt(i);
       delete page;
@@ -605,35 +674,35 @@ void TDVECache::ClearSharedCache() {
 }
 
 void TDVECache::ClearAllSharedPages() {
-  TDVELockGuard shared(*FSharedSync, true);
+  TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) ReleaseDetached(FSharedPages->GetValue(i));
   FSharedPages->SetSize(0);
 }
 
 int32_t TDVECache::SharedPageCount() {
-  TDVELockGuard shared(*FSharedSync, false);
+  TOrderedLock shared(*FSharedSync, false, Rank(kShared));
   return FSharedPages->ItemCount();
 }
 
 TDVEPage* TDVECache::FindSharedPage(int32_t pageNo) {
-  TDVELockGuard shared(*FSharedSync, false);
+  TOrderedLock shared(*FSharedSync, false, Rank(kShared));
   TDVEPage* page = nullptr;
   FSharedPages->Find(pageNo, page);
   return page;
 }
 
 int32_t TDVECache::UpdatedPageCount() {
-  TDVELockGuard active(*FActiveSync, false);
+  TOrderedLock active(*FActiveSync, false, Rank(kActive));
   return FUpdatedPages->ItemCount();
 }
 
 int32_t TDVECache::AddedPageCount() {
-  TDVELockGuard active(*FActiveSync, false);
+  TOrderedLock active(*FActiveSync, false, Rank(kActive));
   return FAddedPages->ItemCount();
 }
 
 int32_t TDVECache::DeletedPageCount() {
-  TDVELockGuard active(*FActiveSync, false);
+  TOrderedLock active(*FActiveSync, false, Rank(kActive));
   return FDeletedPages->ItemCount();
 }
 
@@ -688,10 +757,10 @@ void TDVETableCache::ImportPagesFromParent() {
   TDVEDatabaseCache* parent = ParentDatabaseCache();
   if (!parent) return;
   if (FTableID == -1) throw EDVEException(11865, u"Error - invalid TableID = %d", {FTableID});
-  TDVELockGuard own(*FSharedSync, true);
+  TOrderedLock own(*FSharedSync, true, Rank(kShared));
   parent->AddChildren(this);
   FAddedToParentCache = true;
-  TDVELockGuard theirs(*parent->FSharedSync, true);
+  TOrderedLock theirs(*parent->FSharedSync, true, parent->Rank(kShared));
   for (int32_t i = parent->FSharedPages->ItemCount() - 1; i >= 0; --i) {
     TDVEPage* page = parent->FSharedPages->GetValue(i);
     if (!page || page->TableID() != FTableID) continue;
@@ -715,8 +784,8 @@ void TDVETableCache::ExportPagesToParent() {
     parent->DeleteChildren(this);
     FAddedToParentCache = false;
   }
-  TDVELockGuard own(*FSharedSync, true);
-  TDVELockGuard theirs(*parent->FSharedSync, true);
+  TOrderedLock own(*FSharedSync, true, Rank(kShared));
+  TOrderedLock theirs(*parent->FSharedSync, true, parent->Rank(kShared));
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) {
     TDVEPage* page = FSharedPages->GetValue(i);
     if (!page) continue;

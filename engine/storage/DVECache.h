@@ -124,6 +124,14 @@ class TDVECache {
   // Cancels an open modification and frees every page; for destructors.
   void DiscardAll() noexcept;
 
+  // Lock ranks in the order above: table cache active 0 and shared 1,
+  // database cache active 2 and shared 3, a page's own lock 4.
+  enum TLockKind { kActive, kShared };
+  static constexpr int32_t kPageRank = 4;
+  static constexpr int32_t kRankCount = 5;
+  class TOrderedLock;
+  int32_t Rank(TLockKind kind) const;
+
  private:
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
   bool RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TDVEDBStateType stateType2);

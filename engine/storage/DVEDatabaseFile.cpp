@@ -254,16 +254,13 @@ bool TDVEDatabaseFile::UnlockByte(int64_t, uint32_t, bool) {
 
 bool TDVEDatabaseFile::IsByteLocked(int64_t offset) {
   CheckOpened(u"IsByteLocked");
-  const bool locked = LockByte(offset, 1, true);
-  if (locked) UnlockByte(offset, 1, true);
-  return !locked;
+  // A probe whose byte cannot be given back leaves it locked.
+  return !LockByte(offset, 1, true) || !UnlockByte(offset, 1, true);
 }
 
 bool TDVEDatabaseFile::IsRegionLocked(int64_t offset, uint32_t count) {
   CheckOpened(u"IsRegionLocked");
-  const bool locked = LockByte(offset, count, true);
-  if (locked) UnlockByte(offset, count, true);
-  return !locked;
+  return !LockByte(offset, count, true) || !UnlockByte(offset, count, true);
 }
 
 bool TDVEDatabaseFile::IsDBHeaderValid(int64_t offset) {

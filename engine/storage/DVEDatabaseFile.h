@@ -61,8 +61,8 @@ class TDVEDatabaseFile {
   void Lock() {}
   void Unlock() {}
   // Byte-range locks: need an open file and always succeed.
-  bool LockByte(int64_t offset, uint32_t count, bool exclusive);
-  bool UnlockByte(int64_t offset, uint32_t count, bool exclusive);
+  [[nodiscard]] bool LockByte(int64_t offset, uint32_t count, bool exclusive);
+  [[nodiscard]] bool UnlockByte(int64_t offset, uint32_t count, bool exclusive);
   bool IsByteLocked(int64_t offset);
   bool IsRegionLocked(int64_t offset, uint32_t count);
 

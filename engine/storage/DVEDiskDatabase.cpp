@@ -212,11 +212,11 @@ auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lock
                                          bool markNotLoadedOnFailure, Work&& work) {
   const std::u16string name = platform::AnsiToWide(FDatabaseName);
   // A closed file has no list to lock.
-  if (!FTableListFile || !InternalLockTableList(exclusive)) throw EDVEException(lockCode, kLockTablesError, {name});
-  bool locked = true;
+  TDVEAnsweredLockGuard list([&] { return FTableListFile && InternalLockTableList(exclusive); },
+                             [this] { return InternalUnlockTableList(); },
+                             [&] { return EDVEException(lockCode, kLockTablesError, {name}); });
   auto unlock = [&] {
-    locked = false;
-    if (!InternalUnlockTableList()) throw EDVEException(unlockCode, kUnlockTablesError, {name});
+    if (!list.Unlock()) throw EDVEException(unlockCode, kUnlockTablesError, {name});
   };
   try {
     FTableListFile->Load();
@@ -232,7 +232,7 @@ auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lock
     }
   } catch (...) {
     if (markNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
-    if (locked) unlock();  // an unlock failure replaces the first error
+    unlock();  // an unlock failure replaces the first error
     throw;
   }
 }

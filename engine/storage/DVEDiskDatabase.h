@@ -76,8 +76,8 @@ class TDVEDiskDatabaseData : public TDVEDatabaseData {
   const char16_t* ClassName() const override { return u"TDVEDiskDatabaseData"; }
 
   // ---- Direct access for the table objects (the caller locks the list) ----
-  bool InternalLockTableList(bool exclusive);
-  bool InternalUnlockTableList();
+  [[nodiscard]] bool InternalLockTableList(bool exclusive);
+  [[nodiscard]] bool InternalUnlockTableList();
   bool GetTableItemIfExists(uint32_t tableNameCRC, const std::u16string& tableName, TDVETableListItem& tableItem);
   bool GetTableItemIfExists(uint32_t tableNameCRC, const std::u16string& tableName, TDVETableListItem& tableItem,
                             std::u16string& comment);

@@ -40,6 +40,7 @@ class TFileLockScope {
 };
 
 constexpr uint32_t kMinLockWaitTime = 10000;
+constexpr char16_t kFSMLockName[] = u"The free-space lock";
 
 void StartUnit() {
   DVEAcquireMemoryManager();
@@ -190,9 +191,8 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
   if (FExclusive) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
 
-  if (!LockFSM(true))
-    throw EDVEException(12297, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
-  try {
+  {
+    auto fsm = HoldFSM(true, 12297);
     // A file shorter than its pages is damaged; it is not padded.
     const TDVEFSMHeader& h = FDatabaseFreeSpaceManager->Header();
     const int64_t needed = FOffsetToFirstPage + static_cast<int64_t>(h.TotalPageCount) * FPageSize;
@@ -204,24 +204,15 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
                           {lastPage, static_cast<int32_t>(FPageSize), size});
     }
     AdjustFileSize();
-  } catch (...) {
-    UnlockFSM();
-    throw;
+    NoteRelease(fsm.Unlock(), kFSMLockName);
   }
-  UnlockFSM();
 }
 
 void TDVEDiskPageManager::CloseDatabase() {
   if (FDatabaseFile->IsOpened() && FOffsetToDBHeader >= 0 && FDatabaseFreeSpaceManager) {
-    if (!LockFSM(true))
-      throw EDVEException(12298, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
-    try {
-      AdjustFileSize();
-    } catch (...) {
-      UnlockFSM();
-      throw;
-    }
-    UnlockFSM();
+    auto fsm = HoldFSM(true, 12298);
+    AdjustFileSize();
+    NoteRelease(fsm.Unlock(), kFSMLockName);
   }
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFreeSpaceManager.reset();
@@ -299,19 +290,17 @@ void TDVEDiskPageManager::RemoveDatabaseFromExe(const std::string& fileName, con
 
 int32_t TDVEDiskPageManager::GetTotalPageCount() {
   if (!FDatabaseFile->IsOpened() || !FDatabaseFreeSpaceManager) throw EDVEException(11778, u"Database is not opened");
-  if (!LockFSM(false))
-    throw EDVEException(12299, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
+  auto fsm = HoldFSM(false, 12299);
   const int32_t count = FDatabaseFreeSpaceManager->Header().TotalPageCount;
-  UnlockFSM();
+  NoteRelease(fsm.Unlock(), kFSMLockName);
   return count;
 }
 
 int32_t TDVEDiskPageManager::GetFreePageCount() {
   if (!FDatabaseFile->IsOpened() || !FDatabaseFreeSpaceManager) throw EDVEException(11779, u"Database is not opened");
-  if (!LockFSM(false))
-    throw EDVEException(12300, u"Error locking FreeSpaceManager in database '%s'", {GetDatabaseFileNames()});
+  auto fsm = HoldFSM(false, 12300);
   const int32_t count = FDatabaseFreeSpaceManager->Header().FreePageCount;
-  UnlockFSM();
+  NoteRelease(fsm.Unlock(), kFSMLockName);
   return count;
 }
 
@@ -565,7 +554,8 @@ bool TDVEDiskPageManager::LockFSM(bool exclusive) {
     if (FDatabaseFreeSpaceManager) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
   } catch (...) {
     FFSMThreadSync->Unlock();
-    FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true);
+    // The header's error is the one to raise.
+    DVECleanUpAfterError([&] { (void)FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true); });
     throw;
   }
   return true;

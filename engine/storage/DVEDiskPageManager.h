@@ -16,6 +16,7 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVECriticalSection.h"
 #include "engine/foundation/DVECrypto.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDatabaseFile.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
@@ -102,14 +103,31 @@ class TDVEDiskPageManager : public TDVEPageManager {
   std::u16string GetDatabaseFileNames() const { return FDatabaseFile->FileNames(); }
 
   // Locks. With an exclusive store no lock byte is requested.
-  bool LockFSM(bool exclusive);
-  bool UnlockFSM();
-  bool LockTableList(bool exclusive);
-  bool UnlockTableList();
-  bool LockStoredFunctionManager(bool exclusive);
-  bool UnlockStoredFunctionManager();
-  bool LockPageByte(int32_t pageNo, uint16_t byteNo, bool exclusive);
-  bool UnlockPageByte(int32_t pageNo, uint16_t byteNo, bool exclusive);
+  [[nodiscard]] bool LockFSM(bool exclusive);
+  [[nodiscard]] bool UnlockFSM();
+  [[nodiscard]] bool LockTableList(bool exclusive);
+  [[nodiscard]] bool UnlockTableList();
+  [[nodiscard]] bool LockStoredFunctionManager(bool exclusive);
+  [[nodiscard]] bool UnlockStoredFunctionManager();
+  [[nodiscard]] bool LockPageByte(int32_t pageNo, uint16_t byteNo, bool exclusive);
+  [[nodiscard]] bool UnlockPageByte(int32_t pageNo, uint16_t byteNo, bool exclusive);
+  // The free-space lock for a scope; refused, it raises refusedCode. Its
+  // Unlock() answers whether the lock byte was given back.
+  auto HoldFSM(bool exclusive, int32_t refusedCode) {
+    return TDVEAnsweredLockGuard([this, exclusive] { return LockFSM(exclusive); }, [this] { return UnlockFSM(); },
+                                 [this, refusedCode] {
+                                   return EDVEException(refusedCode, u"Error locking FreeSpaceManager in database '%s'",
+                                                        {GetDatabaseFileNames()});
+                                 });
+  }
+  // The same for the stored-function list's lock byte.
+  auto HoldStoredFunctionManager(int32_t refusedCode, std::u16string_view refusedMessage) {
+    return TDVEAnsweredLockGuard([this] { return LockStoredFunctionManager(true); },
+                                 [this] { return UnlockStoredFunctionManager(); },
+                                 [this, refusedCode, refusedMessage] {
+                                   return EDVEException(refusedCode, refusedMessage, {GetDatabaseFileNames()});
+                                 });
+  }
   bool IsPageByteLocked(int32_t pageNo, uint16_t byteNo);
   void LockDatabaseFile() { FDatabaseFileThreadSync->WaitAndLockForWrite(); }
   void UnlockDatabaseFile() { FDatabaseFileThreadSync->Unlock(); }
@@ -134,7 +152,7 @@ class TDVEDiskPageManager : public TDVEPageManager {
  private:
   void InitDBHeader();
   void SetPageSizes(uint16_t pageSize);
-  bool WaitForLockByte(int byteNo, bool exclusive);
+  [[nodiscard]] bool WaitForLockByte(int byteNo, bool exclusive);
   bool HasStoredFunctionHeader() const { return FOffsetToSFMHeader > 0; }
 
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FDatabaseFileThreadSync;

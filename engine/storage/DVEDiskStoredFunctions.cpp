@@ -1,5 +1,7 @@
 #include "engine/storage/DVEDiskStoredFunctions.h"
 
+#include <optional>
+
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
@@ -9,7 +11,8 @@ namespace dve {
 
 namespace {
 constexpr char16_t kLockMessage[] = u"Error - cannot lock Stored Function Manager, database file name = %s";
-}
+constexpr char16_t kLockName[] = u"The stored-function lock";
+}  // namespace
 
 TDVEDiskStoredFunctionManager::TDVEDiskStoredFunctionManager(TDVEDatabaseData* databaseData,
                                                              TDVEDiskPageManager* pageManager, bool bCreate,
@@ -32,35 +35,29 @@ TDVEDiskStoredFunctionManager::TDVEDiskStoredFunctionManager(TDVEDatabaseData* d
 TDVEDiskStoredFunctionManager::~TDVEDiskStoredFunctionManager() = default;
 
 void TDVEDiskStoredFunctionManager::LoadFunctions(bool doLock, bool doThreadLock) {
-  if (doThreadLock) Lock(true);
-  bool byteLocked = false;
-  try {
-    if (doLock) {
-      if (!LPageManager->LockStoredFunctionManager(true))
-        throw EDVEException(12300, kLockMessage, {LPageManager->GetDatabaseFileNames()});
-      byteLocked = true;
-    }
-    LPageManager->ReadSFMHeader(FHeader);
-    const bool stale = FNotLoaded || FState != FHeader.State;
-    if (stale && FHeader.Count > 0) {
-      FHandle->ReadFile(-1, dbstNone, 0);
-      Load(*FHandle->DataStream(), true);
-    } else if (!FHandle->FileRead()) {
-      // The chain is read once, so that a later write knows all its pages.
-      FHandle->ReadFile(-1, dbstNone, 0);
-      if (stale) ClearFunctions();
-    } else if (stale) {
-      ClearFunctions();
-    }
-    FState = FHeader.State;
-    FNotLoaded = false;
-  } catch (...) {
-    if (byteLocked) LPageManager->UnlockStoredFunctionManager();
-    if (doThreadLock) Unlock();
-    throw;
+  std::optional<TDVELockGuard> threadLock;
+  if (doThreadLock) threadLock.emplace(*FThreadSync, true);
+  if (!doLock) return LoadUnderLocks();
+  auto byteLock = LPageManager->HoldStoredFunctionManager(12300, kLockMessage);
+  LoadUnderLocks();
+  LPageManager->NoteRelease(byteLock.Unlock(), kLockName);
+}
+
+void TDVEDiskStoredFunctionManager::LoadUnderLocks() {
+  LPageManager->ReadSFMHeader(FHeader);
+  const bool stale = FNotLoaded || FState != FHeader.State;
+  if (stale && FHeader.Count > 0) {
+    FHandle->ReadFile(-1, dbstNone, 0);
+    Load(*FHandle->DataStream(), true);
+  } else if (!FHandle->FileRead()) {
+    // The chain is read once, so that a later write knows all its pages.
+    FHandle->ReadFile(-1, dbstNone, 0);
+    if (stale) ClearFunctions();
+  } else if (stale) {
+    ClearFunctions();
   }
-  if (byteLocked) LPageManager->UnlockStoredFunctionManager();
-  if (doThreadLock) Unlock();
+  FState = FHeader.State;
+  FNotLoaded = false;
 }
 
 void TDVEDiskStoredFunctionManager::SaveFunctions() {
@@ -77,8 +74,7 @@ void TDVEDiskStoredFunctionManager::SaveFunctions() {
 
 template <class Change>
 void TDVEDiskStoredFunctionManager::ChangeCycle(int32_t lockCode, Change&& change) {
-  if (!LPageManager->LockStoredFunctionManager(true))
-    throw EDVEException(lockCode, kLockMessage, {LPageManager->GetDatabaseFileNames()});
+  auto byteLock = LPageManager->HoldStoredFunctionManager(lockCode, kLockMessage);
   try {
     LoadFunctions(false, false);
     change();
@@ -86,10 +82,9 @@ void TDVEDiskStoredFunctionManager::ChangeCycle(int32_t lockCode, Change&& chang
   } catch (...) {
     // The next use reads the list again from the file.
     FNotLoaded = true;
-    LPageManager->UnlockStoredFunctionManager();
     throw;
   }
-  LPageManager->UnlockStoredFunctionManager();
+  LPageManager->NoteRelease(byteLock.Unlock(), kLockName);
 }
 
 void TDVEDiskStoredFunctionManager::InternalCreateStoredFunction(TDVEStoredFunctionObject* storedFunction,

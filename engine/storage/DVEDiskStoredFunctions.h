@@ -43,6 +43,8 @@ class TDVEDiskStoredFunctionManager : public TDVEStoredFunctionManager {
   TDVEInternalDBFile& File() const { return *FHandle; }
 
  private:
+  // LoadFunctions with the locks it was asked for taken.
+  void LoadUnderLocks();
   template <class Change>
   void ChangeCycle(int32_t lockCode, Change&& change);
 

@@ -36,13 +36,39 @@ constexpr char16_t kNilPointer[] = u"Nil pointer occured";
 // The table data's own lock for one operation.
 class TableDataLock {
  public:
-  explicit TableDataLock(TDVETableData& table) : FTable(table) { FTable.LockTableData(true); }
+  explicit TableDataLock(TDVETableData& table, bool writeMode = true) : FTable(table) {
+    FTable.LockTableData(writeMode);
+  }
   ~TableDataLock() { FTable.UnlockTableData(); }
   TableDataLock(const TableDataLock&) = delete;
   TableDataLock& operator=(const TableDataLock&) = delete;
 
  private:
   TDVETableData& FTable;
+};
+
+// The table lock of one read; Unlock reports a failed release, the
+// destructor (on error paths) drops it.
+class TableReadLock {
+ public:
+  TableReadLock(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode) : FTable(table), LSession(session) {
+    FTable.LockTable(false, LSession, errorCode, false);
+    FLocked = true;
+  }
+  ~TableReadLock() {
+    if (FLocked) DVECleanUpInDestructor([&] { FTable.UnlockTable(false, LSession, false); });
+  }
+  void Unlock() {
+    FLocked = false;
+    FTable.UnlockTable(false, LSession, false);
+  }
+  TableReadLock(const TableReadLock&) = delete;
+  TableReadLock& operator=(const TableReadLock&) = delete;
+
+ private:
+  TDVETableData& FTable;
+  TDVEBaseSession* LSession;  // not owned
+  bool FLocked = false;
 };
 
 // Holds the database's table-list lock; an explicit Unlock reports its
@@ -310,6 +336,10 @@ bool TDVEDiskTableData::UnlockTableForCursor(int32_t sessionID, bool exclusive) 
   return exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
 }
 
+void TDVEDiskTableData::ReleaseTableLock(int32_t sessionID, bool exclusive) {
+  LPageManager->NoteRelease(UnlockTableForCursor(sessionID, exclusive), u"The table lock");
+}
+
 void TDVEDiskTableData::FreeManagers() {
   FRecordManager.reset();
   FIndexManager.reset();
@@ -375,47 +405,39 @@ void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
   } else if (CheckCannotOpenExclusive(cursor)) {
     throw EDVEException(10810, u"Error - table '%s' is already opened in exclusive mode", {FTableName});
   }
-  if (cursor.Exclusive) {
-    if (!LockTableForCursor(sessionID, true))
-      throw EDVEException(10799, kCannotLockTable, {u"X", FTableName, sessionID});
-    FExclusive = true;
-  } else if (!LockTableForCursor(sessionID, false)) {
-    throw EDVEException(10800, kCannotLockTable, {u"IS", FTableName, sessionID});
-  }
-  LockCursorList(true);
-  try {
+  const bool exclusive = cursor.Exclusive;
+  // Held by the cursor once it is open; given back when the open fails.
+  TDVEAnsweredLockGuard tableLock([&] { return LockTableForCursor(sessionID, exclusive); },
+                                  [&] { return UnlockTableForCursor(sessionID, exclusive); },
+                                  [&] {
+                                    return exclusive
+                                               ? EDVEException(10799, kCannotLockTable, {u"X", FTableName, sessionID})
+                                               : EDVEException(10800, kCannotLockTable, {u"IS", FTableName, sessionID});
+                                  });
+  if (exclusive) FExclusive = true;
+  {
+    TDVELockGuard cursors(*FCursorListThreadSync, true);
     if (!FIsTableOpened) {
-      FExclusive = cursor.Exclusive;
+      FExclusive = exclusive;
       InternalOpenTable(sessionID);
     }
     TDVETableData::OpenTable(cursor);
-  } catch (...) {
-    UnlockCursorList();
-    DVECleanUpAfterError([&] { (void)UnlockTableForCursor(sessionID, cursor.Exclusive); });
-    throw;
   }
-  UnlockCursorList();
+  tableLock.Keep();
 }
 
 void TDVEDiskTableData::CloseTable(TDVECursor& cursor) {
   TableDataLock lock(*this);
   if (!FIsTableOpened) return;
-  LockCursorList(true);
-  try {
-    if (std::find(FCursorList.begin(), FCursorList.end(), &cursor) == FCursorList.end()) {
-      UnlockCursorList();
-      return;
-    }
+  {
+    TDVELockGuard cursors(*FCursorListThreadSync, true);
+    if (std::find(FCursorList.begin(), FCursorList.end(), &cursor) == FCursorList.end()) return;
     TDVETableData::CloseTable(cursor);
     if (FCursorList.empty()) InternalCloseTable(cursor.Session ? cursor.Session->SessionID : -1);
-  } catch (...) {
-    UnlockCursorList();
-    throw;
   }
-  UnlockCursorList();
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : -1;
   if (sessionID < 0) throw EDVEException(10801, kInvalidSession, {sessionID});
-  UnlockTableForCursor(sessionID, cursor.Exclusive);
+  ReleaseTableLock(sessionID, cursor.Exclusive);
 }
 
 // ---- Creating ----
@@ -572,17 +594,19 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
   std::u16string comment;
   if (TableList().GetTableItemIfExists(FTableNameCRC, FTableName, item, comment)) {
     TableList().DeleteViewsByTable(FTableName, cascade);
-    if (!LockTableForCursor(sessionID, true)) throw EDVEException(11891, kNotExclusive, {FTableName});
+    TDVEAnsweredLockGuard tableLock([&] { return LockTableForCursor(sessionID, true); },
+                                    [&] { return UnlockTableForCursor(sessionID, true); },
+                                    [&] { return EDVEException(11891, kNotExclusive, {FTableName}); });
     const TDVETableState state = TableList().LoadTableState(item);
     try {
       TableList().DeleteTable(FTableNameCRC, FTableName);
       TableList().Save();
     } catch (...) {
       TableList().SetNotLoaded();
-      DVECleanUpAfterError([&] { (void)UnlockTableForCursor(sessionID, true); });
       throw;
     }
-    UnlockTableForCursor(sessionID, true);
+    tableLock.Keep();
+    ReleaseTableLock(sessionID, true);
     list.Unlock(12171);
 
     FTableItem = item;
@@ -771,14 +795,8 @@ void TDVEDiskTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor) {
   if (!cursor.Exclusive) throw EDVEException(10609, kNotExclusive, {FTableName});
   if (FTransactionSessionID != -1) throw EDVEException(10834, kInTransaction);
   ChangeDefinitions(SessionIDOf(cursor, 10609), true, [&] {
-    LockCursorList(true);
-    try {
-      TDVETableData::AddIndex(indexDef, cursor);
-    } catch (...) {
-      UnlockCursorList();
-      throw;
-    }
-    UnlockCursorList();
+    TDVELockGuard cursors(*FCursorListThreadSync, true);
+    TDVETableData::AddIndex(indexDef, cursor);
   });
 }
 
@@ -787,14 +805,8 @@ void TDVEDiskTableData::DeleteIndex(int32_t indexID, TDVECursor& cursor) {
   if (!cursor.Exclusive) throw EDVEException(10610, kNotExclusive, {FTableName});
   if (FTransactionSessionID != -1) throw EDVEException(10835, kInTransaction);
   ChangeDefinitions(SessionIDOf(cursor, 10610), true, [&] {
-    LockCursorList(true);
-    try {
-      TDVETableData::DeleteIndex(indexID, cursor);
-    } catch (...) {
-      UnlockCursorList();
-      throw;
-    }
-    UnlockCursorList();
+    TDVELockGuard cursors(*FCursorListThreadSync, true);
+    TDVETableData::DeleteIndex(indexID, cursor);
   });
 }
 
@@ -829,34 +841,27 @@ std::unique_ptr<TDVEStream> TDVEDiskTableData::InternalCreateBlobStream(TDVECurs
     return DVECreateBLOBValueStream(f, fieldNo, recordBuffer, openMode, FBLOBValues);
 
   if (f.BLOBBlockSize == 0) throw EDVEException(10628, u"Stream block size = 0 is not allowed");
-  LockTable(false, cursor.Session, 10629, false);
+  TableReadLock tableLock(*this, cursor.Session, 10629);
   std::unique_ptr<TDVEStream> stream;
-  try {
+  {
     const TDVERecordID reference = DVELoadRecordID(recordBuffer + f.MemoryOffset);
     TDVEMemoryBlock data;
     TDVEDiskItemHeader header;
     int32_t read = 0;
-    LockTableData(false);
-    try {
+    {
+      TableDataLock tableData(*this, false);
       TDVEDiskRecordManager* rm = DiskRecordManager();
       if (!rm) throw EDVEException(10631, kNilPointer);
       read = rm->ReadItem(SessionIDOf(cursor, 10631), reference, data, header, false);
-    } catch (...) {
-      UnlockTableData();
-      throw;
     }
-    UnlockTableData();
     if (read <= 0 || !data) throw EDVEException(10631, kNilPointer);
     TDVEBLOBDescriptor descriptor = DVENewBLOBDescriptor(f);
     descriptor.NumBlocks = header.NumBlocks;
     descriptor.UncompressedSize = header.UncompressedSize;
     descriptor.StartPosition = 0;
     stream = std::make_unique<TDVEBLOBValueStream>(descriptor, data.data(), read, false, fieldNo, openMode);
-  } catch (...) {
-    DVECleanUpAfterError([&] { UnlockTable(false, cursor.Session, false); });
-    throw;
   }
-  UnlockTable(false, cursor.Session, false);
+  tableLock.Unlock();
   return stream;
 }
 

@@ -127,8 +127,11 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // The table lock a cursor holds while it has the table open (X for
   // exclusive use, IS otherwise), taken and released through the
   // transactional layer's lock manager.
-  virtual bool LockTableForCursor(int32_t sessionID, bool exclusive);
-  virtual bool UnlockTableForCursor(int32_t sessionID, bool exclusive);
+  [[nodiscard]] virtual bool LockTableForCursor(int32_t sessionID, bool exclusive);
+  [[nodiscard]] virtual bool UnlockTableForCursor(int32_t sessionID, bool exclusive);
+  // Releases a table lock once the work under it is done: the work stands,
+  // and a refused release marks the store suspect.
+  void ReleaseTableLock(int32_t sessionID, bool exclusive);
   // Open the table for a session of its own (delete, rename, re-creation)
   // or for the first cursor, and close it again.
   void InternalOpenTable(int32_t sessionID);

@@ -110,28 +110,21 @@ void TDVEDatabaseFreeSpaceManager::ReleaseFSMPages() noexcept {
 template <class Work>
 void TDVEDatabaseFreeSpaceManager::RunOperation(int32_t lockCode, const int32_t (&heldCodes)[3], int32_t unlockCode,
                                                 Work&& work) {
-  if (!LPageManager->LockFSM(true))
-    throw EDVEException(lockCode, u"Error locking FreeSpaceManager in database '%s'",
-                        {LPageManager->GetDatabaseFileNames()});
+  auto fsm = LPageManager->HoldFSM(true, lockCode);
+  for (int k = 0; k < 3; ++k)
+    if (FPages[k]) throw EDVEException(heldCodes[k], u"Error in FreeSpaceManager - page is not free");
   try {
-    for (int k = 0; k < 3; ++k)
-      if (FPages[k]) throw EDVEException(heldCodes[k], u"Error in FreeSpaceManager - page is not free");
-    try {
-      work();
-      ++FHeader.State;
-      LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
-      LPageManager->WriteFSMHeader(FHeader);
-    } catch (...) {
-      ReleaseFSMPages();
-      DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
-      DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
-      throw;
-    }
+    work();
+    ++FHeader.State;
+    LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
+    LPageManager->WriteFSMHeader(FHeader);
   } catch (...) {
-    DVECleanUpAfterError([&] { LPageManager->UnlockFSM(); });
+    ReleaseFSMPages();
+    DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
+    DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
     throw;
   }
-  if (!LPageManager->UnlockFSM())
+  if (!fsm.Unlock())
     throw EDVEException(unlockCode, u"Error unlocking FreeSpaceManager in database '%s'",
                         {LPageManager->GetDatabaseFileNames()});
 }
@@ -380,17 +373,18 @@ void TDVEDatabaseFreeSpaceManager::FreePages(TDVEPageArray* pages, uint32_t numP
 }
 
 bool TDVEDatabaseFreeSpaceManager::ReadMapBit(int32_t pageNo, TMapKind kind, int32_t bit) {
-  LPageManager->LockFSM(true);
+  // Refused, it raises: the bit must not be read while another process
+  // changes the map.
+  auto fsm = LPageManager->HoldFSM(true, 50034);
   bool set = false;
   try {
     set = GetBit(LoadFSMPage(pageNo, kind, false, true), bit);
   } catch (...) {
     ReleaseFSMPages();
-    LPageManager->UnlockFSM();
     throw;
   }
   ReleaseFSMPages();
-  LPageManager->UnlockFSM();
+  LPageManager->NoteRelease(fsm.Unlock(), u"The free-space lock");
   return set;
 }
 

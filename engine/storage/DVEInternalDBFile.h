@@ -66,10 +66,10 @@ class TDVEInternalDBFile {
 
   // The file lock (byte 0 of the first page) and the locks of single
   // content bytes, through the store's byte locks.
-  bool LockFile(bool exclusive);
-  bool UnlockFile(bool exclusive);
-  bool LockByte(uint32_t byteNo);
-  bool UnlockByte(uint32_t byteNo);
+  [[nodiscard]] bool LockFile(bool exclusive);
+  [[nodiscard]] bool UnlockFile(bool exclusive);
+  [[nodiscard]] bool LockByte(uint32_t byteNo);
+  [[nodiscard]] bool UnlockByte(uint32_t byteNo);
   bool IsByteLocked(uint32_t byteNo);
   bool IsRegionLocked(int64_t position, int32_t count);
 

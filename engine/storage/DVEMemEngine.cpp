@@ -121,19 +121,20 @@ void TDVEMemoryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDe
 void TDVEMemoryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool designMode) {
   if (TDVEMemoryDatabaseData* db = MemoryDatabase(); db && db->CheckDeleteTableOrView(FTableName, cascade)) return;
   if (!session) throw EDVEException(11885, u"Nil pointer occured");
-  if (!TryToLockTableX(session->SessionID))
-    throw EDVEException(11893, u"Error - table '%s' is not opened in exclusive mode", {FTableName});
+  const int32_t sessionID = session->SessionID;
+  TDVEAnsweredLockGuard tableLock(
+      [&] { return TryToLockTableX(sessionID); }, [&] { return TryToUnlockTableX(sessionID); },
+      [&] { return EDVEException(11893, u"Error - table '%s' is not opened in exclusive mode", {FTableName}); });
   try {
     TDVETableData::DeleteTable(session, cascade, designMode);
-    if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(session->SessionID);
-    EmptyRecords(session->SessionID);
+    if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(sessionID);
+    EmptyRecords(sessionID);
     ApplyCacheChanges();
   } catch (...) {
     CancelCacheChanges();
-    DVECleanUpAfterError([&] { (void)TryToUnlockTableX(session->SessionID); });
     throw;
   }
-  TryToUnlockTableX(session->SessionID);
+  FPageManager->NoteRelease(tableLock.Unlock(), u"The table lock");
 }
 
 void TDVEMemoryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
@@ -168,18 +169,20 @@ void TDVEMemoryTableData::OpenTable(TDVECursor& cursor) {
   SetTableName(cursor.TableName);
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : -1;
   const bool exclusive = cursor.Exclusive;
-  const bool locked = cursor.Session && (exclusive ? TryToLockTableX(sessionID) : TryToLockTableIS(sessionID));
-  if (!locked)
-    throw EDVEException(exclusive ? 11912 : 11913,
-                        u"Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
-                        {exclusive ? u"X" : u"IS", FTableName, sessionID});
-  try {
+  // Held by the cursor once it is open; given back when the open fails.
+  TDVEAnsweredLockGuard tableLock(
+      [&] { return cursor.Session && (exclusive ? TryToLockTableX(sessionID) : TryToLockTableIS(sessionID)); },
+      [&] { return exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID); },
+      [&] {
+        return EDVEException(exclusive ? 11912 : 11913,
+                             u"Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
+                             {exclusive ? u"X" : u"IS", FTableName, sessionID});
+      });
+  {
     TDVELockGuard guard(*FCursorListThreadSync, true);
     TDVETableData::OpenTable(cursor);
-  } catch (...) {
-    DVECleanUpAfterError([&] { (void)(exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID)); });
-    throw;
   }
+  tableLock.Keep();
   if (exclusive) FExclusive = true;
   FIsTableOpened = true;
 }
@@ -187,10 +190,11 @@ void TDVEMemoryTableData::OpenTable(TDVECursor& cursor) {
 void TDVEMemoryTableData::CloseTable(TDVECursor& cursor) {
   // A lock that cannot be released must not keep the cursor registered.
   std::exception_ptr unlockFailure;
+  bool released = true;
   if (cursor.Session) {
     try {
       const int32_t sessionID = cursor.Session->SessionID;
-      cursor.Exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
+      released = cursor.Exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
     } catch (...) {
       unlockFailure = std::current_exception();
     }
@@ -202,6 +206,7 @@ void TDVEMemoryTableData::CloseTable(TDVECursor& cursor) {
   }
   FCache->ClearAllSharedPages();
   if (unlockFailure) std::rethrow_exception(unlockFailure);
+  FPageManager->NoteRelease(released, u"The table lock");
 }
 
 void TDVEMemoryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor) {

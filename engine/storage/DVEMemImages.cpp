@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/foundation/DVEBaseTableState.h"
 #include "engine/foundation/DVEBestEffort.h"
@@ -320,6 +321,27 @@ namespace {
 // The private cursor of a database image: in memory, read-only, shared,
 // without the table-existence check; the session it came from is let go
 // again on every path.
+// Runs end once the scope is done: End() runs it now and lets its error
+// pass; on an error path the destructor runs it and drops its error.
+template <class F>
+class TAtEnd {
+ public:
+  explicit TAtEnd(F end) : FEnd(std::move(end)) {}
+  ~TAtEnd() {
+    if (FPending) DVECleanUpInDestructor(FEnd);
+  }
+  TAtEnd(const TAtEnd&) = delete;
+  TAtEnd& operator=(const TAtEnd&) = delete;
+  void End() {
+    FPending = false;
+    FEnd();
+  }
+
+ private:
+  F FEnd;
+  bool FPending = true;
+};
+
 struct TImageCursor {
   std::unique_ptr<TDVECursor> Cursor;
   explicit TImageCursor(TDVEBaseSession& session) : Cursor(session.CreateCursor(u"", false)) {
@@ -349,21 +371,13 @@ void TDVEMemoryDatabaseData::SaveDatabaseToStream(TDVEBaseSession& session, TDVE
   for (int32_t i = 0; i < names.Count(); ++i) {
     cursor.TableName = names.GetStrings(i);
     cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    try {
-      cursor.LockTable(false);
-      try {
-        cursor.InternalInitFieldDefs();
-        cursor.SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, true, true);
-      } catch (...) {
-        DVECleanUpAfterError([&] { cursor.UnlockTable(false); });
-        throw;
-      }
-      cursor.UnlockTable(false);
-    } catch (...) {
-      DVECleanUpAfterError([&] { cursor.CloseTable(); });
-      throw;
-    }
-    cursor.CloseTable();
+    TAtEnd close([&] { cursor.CloseTable(); });
+    cursor.LockTable(false);
+    TAtEnd unlock([&] { cursor.UnlockTable(false); });
+    cursor.InternalInitFieldDefs();
+    cursor.SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, true, true);
+    unlock.End();
+    close.End();
   }
   if (FStoredFunctionsManager) FStoredFunctionsManager->Save(stream);
 }

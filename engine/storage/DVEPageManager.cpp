@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPages.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 
@@ -20,6 +22,11 @@ TDVEPageManager::~TDVEPageManager() {
 
 void TDVEPageManager::DestroyCache() noexcept {
   FCache.reset();
+}
+
+void TDVEPageManager::NoteRelease(bool released, const char16_t* what) {
+  if (released) return;
+  DVEBestEffort(FSuspect, [&] { throw platform::Exception(std::u16string(what) + u" could not be released"); });
 }
 
 void TDVEPageManager::LoadFromStream(TDVEStream&) {}

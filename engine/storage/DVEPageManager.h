@@ -76,6 +76,9 @@ class TDVEPageManager {
   // The store's first secondary failure: pages a commit or a rollback could
   // not give back stay allocated, and a check reports the mark.
   TDVESuspectMark& Suspect() { return FSuspect; }
+  // A lock given back once the work under it is done: when the release
+  // failed (what names the lock), the work stands and the store is suspect.
+  void NoteRelease(bool released, const char16_t* what);
 
  protected:
   // Frees the cache while the derived store still exists, so that a

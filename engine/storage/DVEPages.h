@@ -37,9 +37,10 @@ class TDVEPage {
   // Gives the page a buffer it does not own (a memory store's block).
   void BorrowPageBuffer(uint8_t* buffer);
 
-  // The buffer lock, taken while the content is copied or re-read.
-  void Lock() { FThreadSync->WaitAndLockForWrite(); }
-  void Unlock() { FThreadSync->Unlock(); }
+  // The buffer lock, taken (through a TDVELockGuard) while the content is
+  // copied or re-read and while the use count and orphan mark change
+  // together.
+  TDVEReadWriteThreadSync& BufferSync() { return *FThreadSync; }
 
   // True without a buffer, or when a page that carries a header lacks the
   // page signature (index pages outside the system pages carry none).

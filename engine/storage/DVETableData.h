@@ -328,24 +328,24 @@ class TDVEAdvancedTableData : public TDVETableData {
   void SetLastAutoincValue(int64_t value, int32_t fieldNo, TDVECursor& cursor) override;
   void ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) override;
 
-  bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
-  bool TryToLockTableIRW(int32_t aSessionID, bool bInTransaction);
-  bool TryToLockTableRW(int32_t aSessionID);
-  bool TryToLockTableX(int32_t aSessionID);
-  bool TryToLockTableIS(int32_t aSessionID);
-  bool TryToLockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID);
-  bool TryToUnlockTableS(int32_t aSessionID);
-  bool TryToUnlockTableIRW(int32_t aSessionID);
-  bool TryToUnlockTableRW(int32_t aSessionID);
-  bool TryToUnlockTableX(int32_t aSessionID);
-  bool TryToUnlockTableIS(int32_t aSessionID);
-  bool TryToUnlockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID);
+  [[nodiscard]] bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
+  [[nodiscard]] bool TryToLockTableIRW(int32_t aSessionID, bool bInTransaction);
+  [[nodiscard]] bool TryToLockTableRW(int32_t aSessionID);
+  [[nodiscard]] bool TryToLockTableX(int32_t aSessionID);
+  [[nodiscard]] bool TryToLockTableIS(int32_t aSessionID);
+  [[nodiscard]] bool TryToLockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID);
+  [[nodiscard]] bool TryToUnlockTableS(int32_t aSessionID);
+  [[nodiscard]] bool TryToUnlockTableIRW(int32_t aSessionID);
+  [[nodiscard]] bool TryToUnlockTableRW(int32_t aSessionID);
+  [[nodiscard]] bool TryToUnlockTableX(int32_t aSessionID);
+  [[nodiscard]] bool TryToUnlockTableIS(int32_t aSessionID);
+  [[nodiscard]] bool TryToUnlockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID);
   void RemoveAllSessionLocks(int32_t aSessionID);
   // End a session's transaction on the table; the table's shared pages go
   // back to the database cache.
   void Commit(int32_t aSessionID);
   void Rollback(int32_t aSessionID);
-  bool TryToLockRWForCommit(int32_t sessionID);
+  [[nodiscard]] bool TryToLockRWForCommit(int32_t sessionID);
 
   TDVETableLockManager* LockManager() const { return FLockManager.get(); }
   bool MUDLoaded() const { return FMUDLoaded; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesTicks.h"
@@ -20,18 +21,24 @@ namespace {
 
 constexpr char16_t kInvalidMaxSessions[] = u"Error - invalid MaxSessionsCount = %d";
 
-// Holds the lock file's own lock for one request.
+// Holds the lock file's own lock for one request. A release that fails
+// marks the store suspect: the request itself is done.
 class FileLock {
  public:
-  explicit FileLock(TDVEInternalDBFile& file) : FFile(file) { FFile.LockFile(true); }
+  FileLock(TDVEInternalDBFile& file, TDVEPageManager& store) : FFile(file), LStore(store) {
+    // LockFile waits until it has the byte; it never refuses.
+    const bool locked = FFile.LockFile(true);
+    DVE_ASSERT(locked);
+  }
   ~FileLock() {
-    DVECleanUpInDestructor([&] { FFile.UnlockFile(true); });
+    DVECleanUpInDestructor([&] { LStore.NoteRelease(FFile.UnlockFile(true), u"The lock file's own lock"); });
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   TDVEInternalDBFile& FFile;
+  TDVEPageManager& LStore;  // not owned
 };
 
 }  // namespace
@@ -73,7 +80,7 @@ int32_t TDVETableLockFile::CreateFile(int32_t sessionID, uint32_t state) {
 
 void TDVETableLockFile::OpenFile(int32_t aStartPageNo) {
   FHandle->OpenFile(aStartPageNo);
-  FileLock lock(*FHandle);
+  FileLock lock(*FHandle, *LPageManager);
   FHandle->ReadFile(-1, dbstNone, 0);
   const uint32_t size = FHandle->Size();
   const int64_t n = size < kSessionAreaOffset ? 0 : (size - kSessionAreaOffset) / kBytesPerSession;
@@ -176,7 +183,7 @@ bool TDVETableLockFile::IsBlockedByWaiters(const TDVESessionLockInfo& info, uint
 
 bool TDVETableLockFile::LockTable(TDVESessionLockInfo* info) {
   const uint32_t s = CheckedSession(info);
-  FileLock lock(*FHandle);
+  FileLock lock(*FHandle, *LPageManager);
   switch (info->WaitLockType) {
     case ltIS:
       return LockIS(*info, s);
@@ -299,7 +306,7 @@ bool TDVETableLockFile::LockU(const TDVESessionLockInfo& info, uint32_t s) {
 
 bool TDVETableLockFile::UnlockTable(TDVESessionLockInfo* info) {
   const uint32_t s = CheckedSession(info);
-  FileLock lock(*FHandle);
+  FileLock lock(*FHandle, *LPageManager);
   switch (info->WaitLockType) {
     case ltIS: {
       const bool released = FHandle->UnlockByte(ISByte(s));
@@ -328,7 +335,7 @@ bool TDVETableLockFile::UnlockTable(TDVESessionLockInfo* info) {
 
 void TDVETableLockFile::ClearWaitLevel(TDVESessionLockInfo* info) {
   const uint32_t s = CheckedSession(info);
-  FileLock lock(*FHandle);
+  FileLock lock(*FHandle, *LPageManager);
   switch (info->WaitLockType) {
     case ltS:
     case ltIRW:

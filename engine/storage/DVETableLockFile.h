@@ -67,8 +67,8 @@ class TDVETableLockFile {
 
   // True when the lock of type WaitLockType is granted; a refusal is an
   // answer, not an error. A session number outside the file raises 10484.
-  bool LockTable(TDVESessionLockInfo* info);
-  bool UnlockTable(TDVESessionLockInfo* info);
+  [[nodiscard]] bool LockTable(TDVESessionLockInfo* info);
+  [[nodiscard]] bool UnlockTable(TDVESessionLockInfo* info);
   void ClearWaitLevel(TDVESessionLockInfo* info);
 
   uint32_t MaxSessionCount() const { return FMaxSessionCount; }
@@ -76,12 +76,12 @@ class TDVETableLockFile {
   TDVEInternalDBFile* File() const { return FHandle.get(); }
 
  private:
-  bool LockIS(const TDVESessionLockInfo& info, uint32_t s);
-  bool LockS(const TDVESessionLockInfo& info, uint32_t s);
-  bool LockIRW(const TDVESessionLockInfo& info);
-  bool LockRW(const TDVESessionLockInfo& info, uint32_t s);
-  bool LockX(const TDVESessionLockInfo& info, uint32_t s);
-  bool LockU(const TDVESessionLockInfo& info, uint32_t s);
+  [[nodiscard]] bool LockIS(const TDVESessionLockInfo& info, uint32_t s);
+  [[nodiscard]] bool LockS(const TDVESessionLockInfo& info, uint32_t s);
+  [[nodiscard]] bool LockIRW(const TDVESessionLockInfo& info);
+  [[nodiscard]] bool LockRW(const TDVESessionLockInfo& info, uint32_t s);
+  [[nodiscard]] bool LockX(const TDVESessionLockInfo& info, uint32_t s);
+  [[nodiscard]] bool LockU(const TDVESessionLockInfo& info, uint32_t s);
   bool IsBlockedByWaiters(const TDVESessionLockInfo& info, uint32_t s, uint8_t level);
   uint32_t CheckedSession(const TDVESessionLockInfo* info) const;
   bool ReadOnly() const;

@@ -51,10 +51,11 @@ class TDVETableLockManager {
   TDVETableLockManager(const TDVETableLockManager&) = delete;
   TDVETableLockManager& operator=(const TDVETableLockManager&) = delete;
 
-  bool LockTable(int32_t sessionID, TDVELockType lockType, const TDVERecordID* pRecordID, bool bInTransaction);
+  [[nodiscard]] bool LockTable(int32_t sessionID, TDVELockType lockType, const TDVERecordID* pRecordID,
+                               bool bInTransaction);
   void UnlockTable(int32_t sessionID, TDVELockType lockType);
   void UnlockSessionAll(int32_t sessionID);
-  bool TryToLockRWForCommit(int32_t sessionID);
+  [[nodiscard]] bool TryToLockRWForCommit(int32_t sessionID);
   void FinishTransaction(int32_t sessionID);
 
   uint32_t MaxWaitLockTime() const { return FMaxWaitLockTime; }

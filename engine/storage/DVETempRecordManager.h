@@ -66,7 +66,7 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
 
  private:
   // A new buffer of FAllocRecordsBy rows; false when the manager refuses.
-  bool TryAddBuffer();
+  [[nodiscard]] bool TryAddBuffer();
   void OpenRecordFile();
   void CloseRecordFile() noexcept;
   uint8_t* MemoryRow(int64_t recordNo) const;

@@ -35,7 +35,7 @@ bool HookRefuses(const std::string& path, bool write) {
 
 // Takes the inter-process lock for the share mode; closes the file when it
 // is refused, keeping the lock's error.
-bool LockForShare(int fd, TFileShare share) {
+[[nodiscard]] bool LockForShare(int fd, TFileShare share) {
   const int op = (share == TFileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
   while (flock(fd, op) != 0) {
     if (errno == EINTR) continue;

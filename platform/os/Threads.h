@@ -17,7 +17,7 @@ bool IsMainThread();
 class TRTLCriticalSection {
  public:
   void Enter() { mutex_.lock(); }
-  bool TryEnter() { return mutex_.try_lock(); }
+  [[nodiscard]] bool TryEnter() { return mutex_.try_lock(); }
   void Leave() { mutex_.unlock(); }
   // For std::lock_guard.
   void lock() { Enter(); }

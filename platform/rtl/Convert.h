@@ -14,8 +14,8 @@ namespace platform {
 // Integers: leading blanks, an optional sign, then decimal digits or a
 // hexadecimal number after "$", "0x" or "x"; nothing may follow. A decimal
 // value must fit the type; a hexadecimal one may use all its bits.
-bool TryStrToInt(std::u16string_view s, int32_t& value);
-bool TryStrToInt64(std::u16string_view s, int64_t& value);
+[[nodiscard]] bool TryStrToInt(std::u16string_view s, int32_t& value);
+[[nodiscard]] bool TryStrToInt64(std::u16string_view s, int64_t& value);
 // Raise EConvertError "'%s' is not a valid integer value".
 int32_t StrToInt(std::u16string_view s);
 int64_t StrToInt64(std::u16string_view s);
@@ -23,13 +23,13 @@ int64_t StrToInt64(std::u16string_view s);
 // Floats: blanks around, an optional sign, digits with the settings'
 // decimal separator, an optional exponent (E, optional sign, digits). No
 // thousands separators. False for anything else and for an overflow.
-bool TryStrToFloat(std::u16string_view s, long double& value, const TFormatSettings& settings);
+[[nodiscard]] bool TryStrToFloat(std::u16string_view s, long double& value, const TFormatSettings& settings);
 // Raises EConvertError "'%s' is not a valid floating point value".
 long double StrToFloat(std::u16string_view s, const TFormatSettings& settings);
 
 // Currency: a float as above, rounded half to even to four decimals and
 // within the currency range (about +-9.2e14).
-bool TryStrToCurr(std::u16string_view s, double& value, const TFormatSettings& settings);
+[[nodiscard]] bool TryStrToCurr(std::u16string_view s, double& value, const TFormatSettings& settings);
 double StrToCurr(std::u16string_view s, const TFormatSettings& settings);
 
 // General format, 15 significant digits.

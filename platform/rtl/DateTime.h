@@ -39,10 +39,10 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
 int DayOfWeekFromDays(int64_t days);
 
 // Year 1..9999; false for an invalid date.
-bool TryEncodeDate(int year, int month, int day, TDateTime& value);
+[[nodiscard]] bool TryEncodeDate(int year, int month, int day, TDateTime& value);
 // Raises EConvertError "Invalid argument to date encode".
 TDateTime EncodeDate(int year, int month, int day);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value);
+[[nodiscard]] bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value);
 // Raises EConvertError "Invalid argument to time encode".
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 // A date and a time of day joined by the sign rule above.
@@ -69,10 +69,10 @@ std::u16string DateTimeToStr(TDateTime value, const TFormatSettings& settings); 
 // of the current year; a year of at most two digits takes the century by
 // TwoDigitYearCenturyWindow. Times: hour, minutes, optional seconds and
 // milliseconds with the time separator, optional AM/PM. Blanks around.
-bool TryStrToDate(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
-bool TryStrToTime(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
+[[nodiscard]] bool TryStrToDate(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
+[[nodiscard]] bool TryStrToTime(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
 // A date, optionally followed by a time; or a time alone.
-bool TryStrToDateTime(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
+[[nodiscard]] bool TryStrToDateTime(std::u16string_view s, TDateTime& value, const TFormatSettings& settings);
 // Raise EConvertError "'%s' is not a valid date" / "time" / "date and time".
 TDateTime StrToDate(std::u16string_view s, const TFormatSettings& settings);
 TDateTime StrToTime(std::u16string_view s, const TFormatSettings& settings);

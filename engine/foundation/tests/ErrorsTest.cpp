@@ -2,12 +2,23 @@
 
 #include <stdexcept>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/rtl/Checked.h"
 #include "support/ExpectDVEError.h"
 
 namespace dve {
 namespace {
+
+// The test build checks the engine's invariants: a failed one stops the
+// program at once with its condition and place.
+TEST(EngineAsserts, AFailedInvariantStopsTheTestBuild) {
+#if defined(DOVRA_ASSERTS) && DOVRA_ASSERTS
+  EXPECT_DEATH(DVE_ASSERT(1 + 1 == 3), "ErrorsTest.cpp:[0-9]+: engine invariant violated: 1 \\+ 1 == 3");
+#else
+  GTEST_SKIP() << "invariant checks are off in this build";
+#endif
+}
 
 TEST(EngineErrors, SuffixPadsCodeToFiveDigits) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/foundation/DVECriticalSection.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypes.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "platform/os/Clock.h"
@@ -29,6 +30,56 @@ void WaitFor(const std::atomic<bool>& done) {
 bool StaysFalse(const std::atomic<bool>& flag) {
   std::this_thread::sleep_for(30ms);
   return !flag.load();
+}
+
+// A lock taken through a call that answers: refused, the guard raises the
+// caller's error and releases nothing; granted, exactly one release follows,
+// at the scope's end, at Unlock() (which answers the release's result) or
+// never after Keep().
+TEST(AnsweredLockGuard, ReleasesOnceOnEveryWayOut) {
+  enum class Exit { kScopeEnd, kError, kUnlock, kKeep };
+  struct Case {
+    const char* what;
+    bool granted;
+    bool unlockAnswers;
+    Exit exit;
+    int expectedReleases;
+  } cases[] = {
+      {"refused", false, true, Exit::kScopeEnd, 0},
+      {"scope end", true, true, Exit::kScopeEnd, 1},
+      {"error in the scope", true, true, Exit::kError, 1},
+      {"early unlock", true, true, Exit::kUnlock, 1},
+      {"early unlock that fails", true, false, Exit::kUnlock, 1},
+      {"kept", true, true, Exit::kKeep, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int releases = 0;
+    bool answered = true;
+    auto run = [&] {
+      TDVEAnsweredLockGuard guard([&] { return c.granted; },
+                                  [&] {
+                                    ++releases;
+                                    return c.unlockAnswers;
+                                  },
+                                  [] { return EDVEException(99100, u"refused"); });
+      if (c.exit == Exit::kError) throw std::runtime_error("work failed");
+      if (c.exit == Exit::kUnlock) {
+        answered = guard.Unlock();
+        EXPECT_TRUE(guard.Unlock());  // nothing is held any more
+      }
+      if (c.exit == Exit::kKeep) guard.Keep();
+    };
+    if (!c.granted) {
+      EXPECT_DVE_ERROR(run(), 99100, "refused - Native error: 99100");
+    } else if (c.exit == Exit::kError) {
+      EXPECT_THROW(run(), std::runtime_error);
+    } else {
+      run();
+    }
+    EXPECT_EQ(releases, c.expectedReleases);
+    EXPECT_EQ(answered, c.unlockAnswers || c.exit != Exit::kUnlock);
+  }
 }
 
 TEST(Ticks, DifferenceAcrossTheWrap) {

@@ -219,7 +219,7 @@ TEST(InternalDBFile, DirectTransfersAndByteLocksAreChecked) {
   g.CreateFile(2 * 4075 - 10, -1, dbstNone, 0);
   g.DirectReadBuffer(back.data(), 10, 2 * 4075 - 20, true);
 
-  EXPECT_DVE_ERROR(f.LockByte(5000), 10655,
+  EXPECT_DVE_ERROR((void)f.LockByte(5000), 10655,
                    "Cannot access byte in the file. Position = 5000, Count = 1, PageCount = 2, FSize = 5000"
                    " - Native error: 10655");
   EXPECT_TRUE(f.UnlockByte(5000));

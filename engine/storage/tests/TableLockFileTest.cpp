@@ -28,7 +28,7 @@ struct LockFileDatabase {
   int32_t start = -1;
 
   explicit LockFileDatabase(uint32_t maxSessions = 2) {
-    pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{10, 100});
+    pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{.RetryCount = 10, .Delay = 100});
     pm->CreateAndOpenDatabase(path, u"", maxSessions, 4096, 8, true);
   }
   // Made through the database cache, as a table makes it in its transaction.
@@ -174,9 +174,9 @@ TEST(TableLockFileTest, SessionsOutsideTheFileAreRefusedWithAnError) {
   db.Create();
   auto f = db.OpenDirect();
   TDVESessionLockInfo s2 = Request(2, ltIS);
-  EXPECT_DVE_ERROR(f->LockTable(&s2), 10484,
+  EXPECT_DVE_ERROR((void)f->LockTable(&s2), 10484,
                    "Error - invalid SessionID = 2, MaxSessionsCount = 2 - Native error: 10484");
-  EXPECT_DVE_ERROR(f->LockTable(nullptr), 10484);
+  EXPECT_DVE_ERROR((void)f->LockTable(nullptr), 10484);
 }
 
 TEST(TableLockFileTest, FilesWithoutASessionSlotAreRefused) {
