@@ -195,8 +195,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
   if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pageCount))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
-  TDVEHeldPage page(*LTableData,
-                    LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
@@ -248,7 +247,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   page.Reset();
   while (next != -1 && read < size) {
     if (FRepair && (next < 0 || next >= pageCount)) throw EDVEException(10247, u"Invalid PageNo = %d", {next});
-    TDVEHeldPage part(*LTableData, LTableData->GetPage(sessionID, next, stateType, State(), true, false, false));
+    TDVEHeldPage part = LTableData->ReadPage(sessionID, next, stateType, State());
     // A damaged link into another kind of page must not pass its bytes off
     // as the value's.
     if (part->PageType() != kPageTypeItemChain)
@@ -275,8 +274,7 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
   const bool isVarchar = IsVarcharField(fieldDef);
   const TDVETablePageType kind = ItemKind(isVarchar);
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
-  TDVEHeldPage page(*LTableData,
-                    LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
@@ -320,7 +318,7 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
     LTableData->RemovePage(sessionID, pageNo, stateType, State());
     if (next == -1) break;
     pageNo = next;
-    page = TDVEHeldPage(*LTableData, LTableData->GetPage(sessionID, pageNo, stateType, State(), true, false, false));
+    page = LTableData->ReadPage(sessionID, pageNo, stateType, State());
     // Only chain pages of the value itself are freed.
     if (page->PageType() != kPageTypeItemChain)
       throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(page->PageType()), TableName(), pageNo});

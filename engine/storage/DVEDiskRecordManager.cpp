@@ -216,7 +216,7 @@ void TDVEDiskRecordManager::ReadDiskRecord(int32_t sessionID, const TDVERecordID
 }
 
 void TDVEDiskRecordManager::ReadSmallDiskRecord(int32_t sessionID, const TDVERecordID& recordID, uint8_t* target) {
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, recordID.PageNo, dbstRow, State());
   const int32_t slot = recordID.PageItemNo;
   const int32_t offset = SlotOffset(slot);
   if (slot >= FRecordsPerPage || offset + FDiskRecordBufferSize > FPageDataSize)
@@ -234,7 +234,7 @@ void TDVEDiskRecordManager::ReadLargeDiskRecord(int32_t sessionID, const TDVERec
   int32_t pageNo = recordID.PageNo;
   int32_t done = 0;
   for (;;) {
-    TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, pageNo, dbstRow, State(), true, false, false));
+    TDVEHeldPage page = LTableData->ReadPage(sessionID, pageNo, dbstRow, State());
     const int32_t next = page->NextPageNo();
     const int32_t part = next == -1 ? FDiskRecordBufferSize - done : FPageDataSize;
     if (page->PageType() != kPageTypeRows || part > FPageDataSize || done + part > FDiskRecordBufferSize)
@@ -341,7 +341,7 @@ bool TDVEDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecord
 }
 
 void TDVEDiskRecordManager::WriteSmallRecord(int32_t sessionID, const TDVERecordID& recordID) {
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, true, false));
+  TDVEHeldPage page = LTableData->PageForUpdate(sessionID, recordID.PageNo, dbstRow, State());
   const int32_t slot = recordID.PageItemNo;
   const int32_t offset = SlotOffset(slot);
   if (slot >= FRecordsPerPage || offset + FDiskRecordBufferSize > FPageDataSize)
@@ -354,7 +354,7 @@ void TDVEDiskRecordManager::WriteLargeRecord(int32_t sessionID, const TDVERecord
   int32_t pageNo = recordID.PageNo;
   int32_t done = 0;
   for (;;) {
-    TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, pageNo, dbstRow, State(), true, true, false));
+    TDVEHeldPage page = LTableData->PageForUpdate(sessionID, pageNo, dbstRow, State());
     const int32_t part = std::min<int32_t>(FPageDataSize, FDiskRecordBufferSize - done);
     std::memcpy(page->PageData(), FDiskRecordBuffer.data() + done, static_cast<size_t>(part));
     done += part;
@@ -401,7 +401,7 @@ void TDVEDiskRecordManager::DeleteSmallRecord(int32_t sessionID, const TDVERecor
     return;
   }
   FTablePageMapsManager->SetPageRecordCount(sessionID, recordID.PageNo, tptRowStart, static_cast<uint16_t>(count - 1));
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, true, false));
+  TDVEHeldPage page = LTableData->PageForUpdate(sessionID, recordID.PageNo, dbstRow, State());
   SetSlotFree(*page.get(), recordID.PageItemNo, true);
 }
 
@@ -421,16 +421,16 @@ void TDVEDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TDVERecor
                           u"Error deleting record - the page chain is longer than the row. TableName = '%s', "
                           u"RecordID.PageNo = %d, PageNo = %d",
                           {TableName(), recordID.PageNo, pageNo});
-    TDVEPage* raw = nullptr;
-    try {
-      raw = LTableData->GetPage(sessionID, pageNo, dbstRow, State(), true, false, false);
-    } catch (const EDVEException&) {
-      throw EDVEException(10543,
-                          u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, "
-                          u"PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d",
-                          {TableName(), recordID.PageNo, pageNo, done, FDiskRecordBufferSize});
-    }
-    TDVEHeldPage page(*LTableData, raw);
+    TDVEHeldPage page = [&] {
+      try {
+        return LTableData->ReadPage(sessionID, pageNo, dbstRow, State());
+      } catch (const EDVEException&) {
+        throw EDVEException(10543,
+                            u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, "
+                            u"PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d",
+                            {TableName(), recordID.PageNo, pageNo, done, FDiskRecordBufferSize});
+      }
+    }();
     FTablePageMapsManager->RemovePage(sessionID, pageNo, first ? tptRowStart : tptRowContinue);
     const int32_t next = page->NextPageNo();
     page.Reset();
@@ -461,7 +461,7 @@ bool TDVEDiskRecordManager::IsSmallRecordExists(const TDVERecordID& recordID, in
   uint16_t count = 0;
   FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, recordID.PageNo, kind, count);
   if (kind != tptRowStart || count == kEmptySlot || count == 0 || recordID.PageItemNo >= FRecordsPerPage) return false;
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, recordID.PageNo, dbstRow, State());
   return !IsSlotFree(*page.get(), recordID.PageItemNo);
 }
 
@@ -517,7 +517,7 @@ bool TDVEDiskRecordManager::FindRowFromPage(int32_t sessionID, int32_t pageNo, b
       return true;
     }
     {
-      TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, pageNo, dbstRow, State(), true, false, false));
+      TDVEHeldPage page = LTableData->ReadPage(sessionID, pageNo, dbstRow, State());
       const uint16_t slot = forward ? FindFirstRecordInPage(*page.get()) : FindLastRecordInPage(*page.get());
       if (slot != kEmptySlot) {
         found = {pageNo, slot};
@@ -547,7 +547,7 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromFirstPosition(TDVENavigat
       info.RecordID.PageItemNo = 0;
       return grrOK;
     }
-    TDVEHeldPage page(*LTableData, LTableData->GetPage(info.SessionID, pageNo, dbstRow, State(), true, false, false));
+    TDVEHeldPage page = LTableData->ReadPage(info.SessionID, pageNo, dbstRow, State());
     const uint16_t slot = FindFirstRecordInPage(*page.get());
     if (slot == kEmptySlot) return grrError;
     info.RecordID.PageItemNo = slot;
@@ -574,7 +574,7 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromLastPosition(TDVENavigati
       info.RecordID.PageItemNo = 0;
       return grrOK;
     }
-    TDVEHeldPage page(*LTableData, LTableData->GetPage(info.SessionID, pageNo, dbstRow, State(), true, false, false));
+    TDVEHeldPage page = LTableData->ReadPage(info.SessionID, pageNo, dbstRow, State());
     const uint16_t slot = FindLastRecordInPage(*page.get());
     if (slot == kEmptySlot) return grrError;
     info.RecordID.PageItemNo = slot;
@@ -594,8 +594,7 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
     // The current row's page may be gone (its last row deleted): then only
     // the map knows where to go on.
     if (!FLargeRows && IsOwnRowPage(session, current.PageNo)) {
-      TDVEHeldPage page(*LTableData,
-                        LTableData->GetPage(session, current.PageNo, dbstRow, State(), true, false, false));
+      TDVEHeldPage page = LTableData->ReadPage(session, current.PageNo, dbstRow, State());
       const uint16_t slot = forward ? FindNextRecordInPage(*page.get(), current.PageItemNo)
                                     : FindPriorRecordInPage(*page.get(), current.PageItemNo);
       if (slot != kEmptySlot) {
@@ -620,7 +619,7 @@ int64_t TDVEDiskRecordManager::GetRecNoByRecordID(const TDVERecordID& recordID, 
   const int64_t before = FTablePageMapsManager->GetRecNoByRecordID(sessionID, recordID);
   if (before < 0) return before;
   if (FLargeRows || !IsOwnRowPage(sessionID, recordID.PageNo)) return before + 1;
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, recordID.PageNo, dbstRow, State());
   const int32_t slot = std::min<int32_t>(recordID.PageItemNo, FRecordsPerPage - 1);
   int64_t used = 0;
   for (int32_t s = 0; s <= slot; ++s)
@@ -635,7 +634,7 @@ TDVERecordID TDVEDiskRecordManager::GetRecordIDByRecNo(int64_t recNo, int32_t se
   if (recNo < 1) return {-1, 0};
   TDVERecordID id = FTablePageMapsManager->GetRecordIDByRecNo(sessionID, recNo - 1);
   if (id.PageNo == -1 || FLargeRows) return id;
-  TDVEHeldPage page(*LTableData, LTableData->GetPage(sessionID, id.PageNo, dbstRow, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, id.PageNo, dbstRow, State());
   int32_t seen = 0;
   for (int32_t s = 0; s < FRecordsPerPage; ++s) {
     if (IsSlotFree(*page.get(), s)) continue;
@@ -714,8 +713,7 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
     result.OwnedPages.push_back(item.PageNo);
     std::vector<uint8_t> pfs;
     try {
-      TDVEHeldPage page(*LTableData,
-                        LTableData->GetPage(sessionID, item.PageNo, dbstTablePFS, State(), true, false, false));
+      TDVEHeldPage page = LTableData->ReadPage(sessionID, item.PageNo, dbstTablePFS, State());
       ++result.PageCount;
       if (page->PageType() != kPageTypePFS || page->ObjectID() != tableID)
         problem(platform::Format(u"Map page %d: page type %d, object id %d",
@@ -733,9 +731,8 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
       const int32_t pageNo = i * n + j;
       result.OwnedPages.push_back(pageNo);
       try {
-        TDVEHeldPage page(*LTableData,
-                          LTableData->GetPage(sessionID, pageNo, TDVETablePageMapsManager::StateTypeOf(kind), State(),
-                                              true, false, false));
+        TDVEHeldPage page =
+            LTableData->ReadPage(sessionID, pageNo, TDVETablePageMapsManager::StateTypeOf(kind), State());
         ++result.PageCount;
         const uint16_t type = page->PageType();
         if (page->ObjectID() != tableID)

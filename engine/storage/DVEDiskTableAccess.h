@@ -17,6 +17,7 @@ namespace dve {
 
 class TDVEBLOBValueTable;
 class TDVEFieldDefs;
+class TDVEHeldPage;
 class TDVEPageManager;
 
 class TDVEDiskTableAccess {
@@ -50,6 +51,12 @@ class TDVEDiskTableAccess {
                            uint32_t numPagesFromEnd) = 0;
   virtual void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state,
                           bool makeCopy) = 0;
+
+  // GetPage by what the caller does with the page, held until the holder
+  // goes: read it; change it (read first); overwrite it whole (not read).
+  TDVEHeldPage ReadPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state);
+  TDVEHeldPage PageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state);
+  TDVEHeldPage PageToOverwrite(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state);
 };
 
 // A page taken from a table, given back when the holder goes.
@@ -87,5 +94,20 @@ class TDVEHeldPage {
   TDVEDiskTableAccess* LTable;  // not owned
   TDVEPage* LPage;
 };
+
+inline TDVEHeldPage TDVEDiskTableAccess::ReadPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
+                                                  uint32_t state) {
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, true, false, false));
+}
+
+inline TDVEHeldPage TDVEDiskTableAccess::PageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
+                                                       uint32_t state) {
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, true, true, false));
+}
+
+inline TDVEHeldPage TDVEDiskTableAccess::PageToOverwrite(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
+                                                         uint32_t state) {
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, false, true, false));
+}
 
 }  // namespace dve

@@ -77,8 +77,9 @@ int32_t TDVETablePageMapsManager::CheckedIndex(int32_t pageNo, int32_t errorCode
 }
 
 TDVEHeldPage TDVETablePageMapsManager::ReadPFSPage(int32_t sessionID, int32_t index, bool forUpdate) {
-  return TDVEHeldPage(*LTableData, LTableData->GetPage(sessionID, FTablePFSPageMapItems[index].PageNo, dbstTablePFS,
-                                                       State(), true, forUpdate, false));
+  const int32_t pageNo = FTablePFSPageMapItems[index].PageNo;
+  return forUpdate ? LTableData->PageForUpdate(sessionID, pageNo, dbstTablePFS, State())
+                   : LTableData->ReadPage(sessionID, pageNo, dbstTablePFS, State());
 }
 
 void TDVETablePageMapsManager::AddPFSPageToMap(int32_t pageNo) {
@@ -120,8 +121,7 @@ void TDVETablePageMapsManager::GrowMapTo(int32_t sessionID, int32_t pageNo) {
   // The items must follow one another: a page that cannot be prepared ends
   // the growth rather than leave a hole that would shift later ranges.
   for (int32_t i = 0; i < pages.ItemCount(); ++i) {
-    TDVEHeldPage page(*LTableData,
-                      LTableData->GetPage(sessionID, pages.Items(i), dbstTablePFS, State(), false, true, false));
+    TDVEHeldPage page = LTableData->PageToOverwrite(sessionID, pages.Items(i), dbstTablePFS, State());
     InitPFSPage(*page.get());
   }
 }
@@ -230,7 +230,7 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     }
     if (found) {
       const int32_t pageNo = index * FPFSItemsPerPage + slot;
-      TDVEPage* page = LTableData->GetPage(sessionID, pageNo, StateTypeOf(tablePageType), State(), true, true, false);
+      TDVEPage* page = LTableData->PageForUpdate(sessionID, pageNo, StateTypeOf(tablePageType), State()).Release();
       pageRecordCount = value;
       return page;
     }

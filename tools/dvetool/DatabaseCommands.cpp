@@ -39,8 +39,8 @@ class ToolSession final : public dve::TDVEBaseSession {
       DatabaseFileNameUnicode = *wide;
     }
     // The database component's defaults.
-    Options = {2, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 
   bool GetConnected() override { return Connected; }

@@ -376,8 +376,8 @@ TEST(BTreeIndex, TableCheckCountsEntriesAgainstRecords) {
 struct DiskSession : FakeSession {
   explicit DiskSession(const std::string& file) {
     DatabaseFileName = file;
-    Options = {4, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 4, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 };
 

@@ -32,8 +32,8 @@ using testing::TempFolder;
 struct Session : FakeSession {
   explicit Session(const std::string& file) {
     DatabaseFileName = file;
-    Options = {2, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 };
 
@@ -56,7 +56,7 @@ TEST(DiskDatabase, ANewDatabaseHasItsSystemFilesOnPagesFourToSix) {
   TempFolder dir;
   const std::string file = dir.File("new.adb");
   Create(file);
-  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{10, 1});
+  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{.RetryCount = 10, .Delay = 1});
   bool readOnly = true;
   pm->OpenDatabase(file, u"", readOnly, false, false);
   TDVESystemDirectory sysdir(pm.get());
@@ -190,7 +190,7 @@ TEST(DiskDatabase, TableListOperationsNeedAnOpenFileAndKeepViews) {
 // The table list over an open store, with a lock around each cycle.
 struct OpenList {
   explicit OpenList(const std::string& file, bool load = true) {
-    pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{10, 1});
+    pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{.RetryCount = 10, .Delay = 1});
     bool readOnly = false;
     pm->OpenDatabase(file, u"", readOnly, true, false);
     sysdir = std::make_unique<TDVESystemDirectory>(pm.get());

@@ -37,8 +37,8 @@ using testing::TempFolder;
 struct Session : FakeSession {
   explicit Session(const std::string& file) {
     DatabaseFileName = file;
-    Options = {4, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 4, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 };
 

@@ -25,8 +25,8 @@ tooltest::Result Dvetool(const std::vector<std::string>& args) {
 struct Session : testing::FakeSession {
   explicit Session(const std::string& file) {
     DatabaseFileName = file;
-    Options = {2, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 };
 

@@ -29,8 +29,8 @@ namespace dve::testing {
 struct TablesSession : FakeSession {
   explicit TablesSession(const std::string& file) {
     DatabaseFileName = file;
-    Options = {2, 4096, 8, 10};
-    LockParams = {1000, 1};
+    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+    LockParams = {.RetryCount = 1000, .Delay = 1};
   }
 };
 

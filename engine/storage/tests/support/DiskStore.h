@@ -13,7 +13,7 @@ namespace dve::testing {
 inline std::unique_ptr<TDVEDiskPageManager> CreateDiskStore(const std::string& path, uint16_t pageSize = 4096,
                                                             uint16_t extentPageCount = 8,
                                                             const TDVECryptoInfo* crypto = nullptr) {
-  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{10, 100});
+  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{.RetryCount = 10, .Delay = 100});
   if (crypto) pm->SetCryptoInfo(*crypto);
   pm->CreateAndOpenDatabase(path, u"", 10, pageSize, extentPageCount, true);
   return pm;
@@ -22,7 +22,7 @@ inline std::unique_ptr<TDVEDiskPageManager> CreateDiskStore(const std::string& p
 inline std::unique_ptr<TDVEDiskPageManager> OpenDiskStore(const std::string& path, bool exclusive = true,
                                                           const TDVECryptoInfo* crypto = nullptr,
                                                           bool readOnly = false) {
-  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{10, 100});
+  auto pm = std::make_unique<TDVEDiskPageManager>(TDVELockParams{.RetryCount = 10, .Delay = 100});
   if (crypto) pm->SetCryptoInfo(*crypto);
   pm->OpenDatabase(path, u"", readOnly, exclusive, false);
   return pm;
