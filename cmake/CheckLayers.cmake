@@ -5,7 +5,8 @@
 # < engine/sql = engine/components < the program (app, background,
 # utilities). engine/sql and engine/components are one layer in two folders
 # and may include each other. The container uses only platform and
-# engine/foundation, and nothing outside tools/ includes it. Within
+# engine/foundation, and nothing outside tools/ (and its speed figures in
+# bench/) includes it. Within
 # platform, rtl, os and db never include the Qt layer vcl. tools/ and bench/
 # sit on top and may include anything. A folder's tests belong to its layer.
 cmake_minimum_required(VERSION 3.25)
@@ -86,8 +87,8 @@ foreach(source IN LISTS sources)
     endif()
 
     set(reason "")
-    if(to STREQUAL "container" AND NOT from STREQUAL "container" AND NOT from STREQUAL "tools")
-      set(reason "only tools/ may include the container")
+    if(to STREQUAL "container" AND NOT from MATCHES "^(container|tools|bench)$")
+      set(reason "only tools/ and bench/ may include the container")
     elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
            AND NOT to STREQUAL "engine/foundation")
       set(reason "the container uses only platform and engine/foundation")

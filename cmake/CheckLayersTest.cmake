@@ -24,6 +24,7 @@ set(cases
     "engine/storage/DVECache.h|container/CFSUtil.h|refused"
     "app/pictures/Pictures.cpp|container/CFSUtil.h|refused"
     "tools/cfstool/Main.cpp|container/CFSUtil.h|ok"
+    "bench/ContainerBench.cpp|container/CFSUtil.h|ok"
     "container/CFSUtil.h|engine/foundation/DVEChecksums.h|ok"
     "container/CFSUtil.h|platform/rtl/Format.h|ok"
     "container/CFSUtil.h|engine/storage/DVECache.h|refused"
