@@ -1,7 +1,5 @@
 #include "container/CFSFileCtrl.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -214,54 +212,57 @@ bool TCFSDiskFile::Open(bool create) {
   Close();
   const auto share = exclusive_ ? platform::TFileShare::None : platform::TFileShare::ReadWrite;
   const std::string path = OsPath(FileName());
-  handle_ = create ? platform::FileCreateAlways(path, share) : platform::FileOpenExisting(path, !readOnly_, share);
-  if (handle_ < 0) {
-    handle_ = -1;
-    return false;
-  }
-  ::posix_fadvise(handle_, 0, 0, POSIX_FADV_RANDOM);
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  file_ = create ? fs.CreateAlways(path, share) : fs.OpenExisting(path, !readOnly_, share);
+  if (!file_) return false;
+  position_ = 0;
+  file_->AdviseRandomAccess();
   return true;
 }
 
 void TCFSDiskFile::Close() {
-  if (handle_ < 0) return;
-  platform::FileFlush(handle_);
-  platform::FileClose(handle_);
-  handle_ = -1;
+  if (!file_) return;
+  file_->Sync();
+  file_->Close();
+  file_.reset();
 }
 
 void TCFSDiskFile::FlushBuffers() {
-  if (handle_ >= 0) platform::FileFlush(handle_);
+  if (file_) file_->Sync();
 }
 
 int32_t TCFSDiskFile::Read(void* buffer, int32_t count) {
-  if (handle_ < 0 || count <= 0) return 0;
-  const int64_t n = platform::FileRead(handle_, buffer, count);
-  return n < 0 ? 0 : static_cast<int32_t>(n);
+  if (!file_ || count <= 0) return 0;
+  const int64_t n = file_->ReadAt(position_, buffer, count);
+  if (n < 0) return 0;
+  position_ += n;
+  return static_cast<int32_t>(n);
 }
 
 int64_t TCFSDiskFile::Seek(int64_t offset, uint16_t origin) {
-  if (handle_ < 0) return -1;
+  if (!file_) return -1;
   int64_t base = 0;
-  if (origin == kFromCurrent) base = platform::FileGetPosition(handle_);
-  if (origin == kFromEnd) base = platform::FileGetSize(handle_);
+  if (origin == kFromCurrent) base = position_;
+  if (origin == kFromEnd) base = file_->Size();
   if (base < 0 || base + offset < 0) return -1;
-  return platform::FileSeek(handle_, base + offset);
+  position_ = base + offset;
+  return position_;
 }
 
 int32_t TCFSDiskFile::Write(const void* buffer, int32_t count) {
-  if (handle_ < 0) return 0;
+  if (!file_) return 0;
   if (count == 0) {
-    platform::FileSetEnd(handle_);
+    file_->Truncate(position_);
     return 0;
   }
-  if (count < 0) return 0;
-  const int64_t n = platform::FileWrite(handle_, buffer, count);
-  return n < 0 ? 0 : static_cast<int32_t>(n);
+  if (count < 0 || !file_->WriteAt(position_, buffer, count)) return 0;
+  position_ += count;
+  return count;
 }
 
 void TCFSDiskFile::SetSize(int64_t value) {
-  if (handle_ < 0 || platform::FileSeek(handle_, value) != value || !platform::FileSetEnd(handle_)) RaiseLastOSError();
+  if (!file_ || !file_->Truncate(value)) RaiseLastOSError();
+  position_ = value;
 }
 
 // ---------------------------------------------------------------- memory file

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/FileSystem.h"
 #include "platform/rtl/Streams.h"
 
 namespace cfs {
@@ -81,8 +82,9 @@ class TCFSAbstractFile {
   std::string fileName_;  // ANSI
 };
 
-// A file of the operating system; the handle is -1 while closed. Sharing is
-// enforced between processes: exclusive files take an exclusive lock.
+// A disk file, opened through the active platform file system (the
+// system's, or a test's); none while closed. Sharing is enforced between
+// processes: exclusive files take an exclusive lock.
 class TCFSDiskFile final : public TCFSAbstractFile {
  public:
   TCFSDiskFile(std::string fileName, bool readOnly, bool exclusive);
@@ -98,10 +100,11 @@ class TCFSDiskFile final : public TCFSAbstractFile {
   int64_t Seek(int64_t offset, uint16_t origin) override;
   int32_t Write(const void* buffer, int32_t count) override;
 
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
 
  private:
-  int handle_ = -1;
+  std::unique_ptr<platform::TFile> file_;
+  int64_t position_ = 0;
 };
 
 // A file held in a memory stream; its content goes with Close.

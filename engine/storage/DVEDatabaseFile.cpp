@@ -33,14 +33,18 @@ std::u16string LastErrorText() {
 
 }  // namespace
 
-TDVEDatabaseFile::TDVEDatabaseFile()
-    : FThreadSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
+TDVEDatabaseFile::TDVEDatabaseFile(platform::TFileSystem* fileSystem)
+    : FFileSystem(fileSystem), FThreadSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
 
 TDVEDatabaseFile::~TDVEDatabaseFile() {
   if (FIsOpened) {
     DVECleanUpInDestructor([&] { CloseFile(); });
     // A failed close leaves the handle to the system.
   }
+}
+
+platform::TFileSystem& TDVEDatabaseFile::FileSystem() const {
+  return FFileSystem ? *FFileSystem : platform::ActiveFileSystem();
 }
 
 std::string TDVEDatabaseFile::SystemPath(bool wide) const {
@@ -96,10 +100,11 @@ void TDVEDatabaseFile::CreateAndOpenFile(const std::string& fileName, const std:
   FFileNameUnicode = fileNameUnicode;
   FAccessMode = amReadWrite;
   FShareMode = smExclusive;
-  FHandle = platform::FileCreateAlways(SystemPath(!FFileNameUnicode.empty()), SystemShare(FShareMode));
-  if (FHandle == platform::kInvalidFileHandle)
+  FFile = FileSystem().CreateAlways(SystemPath(!FFileNameUnicode.empty()), SystemShare(FShareMode));
+  if (!FFile)
     throw EDVEException(30361, u"Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
+  FPosition = 0;
   FIsOpened = true;
 }
 
@@ -115,15 +120,16 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
   if (!skipExistsCheck && !DVEFileExistsAnsiOrUnicode(FFileName, FFileNameUnicode))
     throw EDVEException(11351, u"Error - database file '%s' does not exists", {FileNames()});
   const std::string path = SystemPath(!FFileNameUnicode.empty());
-  FHandle = platform::FileOpenExisting(path, write, share);
-  if (FHandle == platform::kInvalidFileHandle && write) {
+  FFile = FileSystem().OpenExisting(path, write, share);
+  if (!FFile && write) {
     FAccessMode = amReadOnly;
     write = false;
-    FHandle = platform::FileOpenExisting(path, write, share);
+    FFile = FileSystem().OpenExisting(path, write, share);
   }
-  if (FHandle == platform::kInvalidFileHandle)
+  if (!FFile)
     throw EDVEException(30364, u"Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
                         {FileNames(), LastErrorCode(), LastErrorText()});
+  FPosition = 0;
   FIsOpened = true;
   accessMode = FAccessMode;
   shareMode = FShareMode;
@@ -131,10 +137,10 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
 
 void TDVEDatabaseFile::CloseFile() {
   CheckOpened(u"CloseFile");
-  if (!platform::FileClose(FHandle))
+  if (!FFile->Close())
     throw EDVEException(30365, u"Cannot close file:'%s' Error code: %d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
-  FHandle = platform::kInvalidFileHandle;
+  FFile.reset();
   FIsOpened = false;
 }
 
@@ -159,12 +165,10 @@ void TDVEDatabaseFile::RenameFile(const std::string& oldFileName, const std::str
 
 void TDVEDatabaseFile::Seek(int64_t position, int32_t errorCode) {
   CheckOpened(u"Seek");
-  if (platform::FileSeek(FHandle, position) != position || position < 0) {
-    const int64_t now = platform::FileGetPosition(FHandle);
-    const int64_t size = platform::FileGetSize(FHandle);
+  if (position < 0)
     throw EDVEException(errorCode, u"Cannot Set File Position to %d. FileName='%s'. FilePosition = %d, FileSize = %d",
-                        {position, AnsiName(), now, size});
-  }
+                        {position, AnsiName(), FPosition, FFile->Size()});
+  FPosition = position;
 }
 
 void TDVEDatabaseFile::SetPosition(int64_t position) {
@@ -174,18 +178,14 @@ void TDVEDatabaseFile::SetPosition(int64_t position) {
 
 int64_t TDVEDatabaseFile::GetPosition() {
   CheckOpened(u"GetPosition");
-  const int64_t pos = platform::FileGetPosition(FHandle);
-  if (pos < 0)
-    throw EDVEException(30373, u"Cannot Get File Position. FileName='%s' ErrorCode:%d. ErrorMessage: %s",
-                        {AnsiName(), LastErrorCode(), LastErrorText()});
-  return pos;
+  return FPosition;
 }
 
 void TDVEDatabaseFile::SetSize(int64_t size) {
   CheckOpened(u"SetSize");
   Lock();
   Seek(size, 30372);
-  if (!platform::FileSetEnd(FHandle))
+  if (!FFile->Truncate(size))
     throw EDVEException(30370, u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), size, LastErrorCode(), LastErrorText()});
   Unlock();
@@ -193,7 +193,7 @@ void TDVEDatabaseFile::SetSize(int64_t size) {
 
 int64_t TDVEDatabaseFile::GetSize() {
   CheckOpened(u"GetSize");
-  const int64_t size = platform::FileGetSize(FHandle);
+  const int64_t size = FFile->Size();
   if (size < 0)
     throw EDVEException(30371, u"Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
@@ -209,14 +209,16 @@ void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
                         {pos, count, size});
   if (doLock) Lock();
   Seek(pos, errorCode);
-  if (platform::FileRead(FHandle, buffer, count) < 0) {
+  const int64_t read = FFile->ReadAt(pos, buffer, count);
+  if (read < 0) {
     const uint32_t err = platform::FileLastError();
-    throw EDVEException(errorCode,
-                        u"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
-                        u"ErrorCode:%d. ErrorMessage: %s",
-                        {AnsiName(), pos, count, platform::FileGetPosition(FHandle), size, static_cast<int32_t>(err),
-                         platform::SystemErrorMessage(err)});
+    throw EDVEException(
+        errorCode,
+        u"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
+        u"ErrorCode:%d. ErrorMessage: %s",
+        {AnsiName(), pos, count, FPosition, size, static_cast<int32_t>(err), platform::SystemErrorMessage(err)});
   }
+  FPosition = pos + read;
   if (doLock) Unlock();
 }
 
@@ -224,20 +226,21 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
   CheckOpened(u"WriteBuffer");
   if (doLock) Lock();
   Seek(pos, errorCode);
-  if (count < 0 || platform::FileWrite(FHandle, buffer, count) != count) {
+  if (count < 0 || !FFile->WriteAt(pos, buffer, count)) {
     const uint32_t err = platform::FileLastError();
     throw EDVEException(errorCode,
                         u"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
                         u"ErrorCode:%d. ErrorMessage: %s",
-                        {AnsiName(), pos, count, platform::FileGetPosition(FHandle), platform::FileGetSize(FHandle),
-                         static_cast<int32_t>(err), platform::SystemErrorMessage(err)});
+                        {AnsiName(), pos, count, FPosition, FFile->Size(), static_cast<int32_t>(err),
+                         platform::SystemErrorMessage(err)});
   }
+  FPosition = pos + count;
   if (doLock) Unlock();
 }
 
 void TDVEDatabaseFile::FlushFileBuffers() {
   CheckOpened(u"FlushFileBuffers");
-  if (!platform::FileFlush(FHandle))
+  if (!FFile->Sync())
     throw EDVEException(30379, u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
 }

@@ -1,7 +1,9 @@
 // The engine's thin layer over the one operating-system file that holds a
 // disk database (or a program file with a database appended): create, open,
 // close, delete, rename, positioned reads and writes, size, flush, the
-// byte-range lock calls, and the search for a valid database header.
+// byte-range lock calls, and the search for a valid database header. The
+// file is opened through a platform::TFileSystem, the active one unless the
+// object is given its own, so that tests can fail or lose its writes.
 //
 // The object takes no lock of its own: its only user, the disk page manager,
 // serialises every transfer (a seek followed by a read or write on the one
@@ -16,14 +18,15 @@
 
 #include "engine/foundation/DVECriticalSection.h"
 #include "engine/foundation/DVETypesEnums.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 
 namespace dve {
 
 class TDVEDatabaseFile {
  public:
-  // Read-write and shared until told otherwise; closed, no names.
-  TDVEDatabaseFile();
+  // Read-write and shared until told otherwise; closed, no names. fileSystem
+  // (not owned) opens the file; nullptr: the active one at each open.
+  explicit TDVEDatabaseFile(platform::TFileSystem* fileSystem = nullptr);
   // Closes an open file; errors of that close are swallowed.
   ~TDVEDatabaseFile();
   TDVEDatabaseFile(const TDVEDatabaseFile&) = delete;
@@ -86,13 +89,17 @@ class TDVEDatabaseFile {
   void CheckOpened(const char16_t* operation) const;
   void CheckClosed(const char16_t* operation) const;
   void Seek(int64_t position, int32_t errorCode);
+  platform::TFileSystem& FileSystem() const;
 
   std::string FFileName;
   std::u16string FFileNameUnicode;
   TDVEAccessMode FAccessMode = amReadWrite;
   TDVEShareMode FShareMode = smShared;
   uint32_t FAttrFlags = 0x10000080;
-  platform::TFileHandle FHandle = platform::kInvalidFileHandle;
+  platform::TFileSystem* FFileSystem;  // not owned; nullptr: the active one
+  std::unique_ptr<platform::TFile> FFile;
+  // The file pointer of the original object: where the last transfer ended.
+  int64_t FPosition = 0;
   bool FIsOpened = false;
   // Kept for the layout of the original object; no operation takes it.
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FThreadSync;

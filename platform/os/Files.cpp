@@ -205,6 +205,10 @@ uint32_t FileLastError() {
   return tLastError;
 }
 
+void SetFileLastError(uint32_t code) {
+  tLastError = code;
+}
+
 std::u16string SystemErrorMessage(uint32_t code) {
   char buf[256];
   // The GNU strerror_r returns the text, which need not be in buf.

@@ -55,6 +55,9 @@ int64_t DiskFree(const std::string& path);
 // system's text for a code.
 uint32_t FileLastError();
 std::u16string SystemErrorMessage(uint32_t code);
+// Records code as the calling thread's last error, for files that answer
+// without a system call (FileSystem.h).
+void SetFileLastError(uint32_t code);
 
 // Test hook: asked before every open; a non-zero answer makes the open fail
 // with that error code, as a file that the system refuses to open would.

@@ -3,18 +3,25 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
+#include "engine/storage/DVEDiskPageManager.h"
+#include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/FakePageStore.h"
+#include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dve {
 namespace {
 
+using platform::testing::TFaultInjectionFileSystem;
 using testing::FakePageStore;
 
 constexpr TDVEDBStateType kData = dbstData;
@@ -90,24 +97,63 @@ TEST(Cache, CommitWritesAndPublishesRollbackDrops) {
   store.PutPage(now);
 }
 
+// Three data pages of a disk store, committed.
+std::vector<int32_t> AddThreePages(TDVEDiskPageManager& store) {
+  TDVETableCache table(&store, &store.Cache());
+  table.SetTableID(1);
+  std::vector<int32_t> pages;
+  for (int i = 0; i < 3; ++i) {
+    TDVEPage* p = table.AddPage(1, kData, 0, false);
+    pages.push_back(p->PageNo());
+    table.PutPage(p);
+  }
+  table.ApplyChanges(1, dbstNone, 0);
+  return pages;
+}
+
 TEST(Cache, AFailedWriteLeavesTheModificationOpenAndNothingPublished) {
-  FakePageStore store;
-  store.Preallocate(3);
-  CommitByte(store, 0, 1, 1);
-  TDVEPage* a = store.GetPage(1, 0, kData, 1, true, true, false);
-  TDVEPage* b = store.GetPage(1, 2, kData, 1, true, true, false);
-  a->PageBuffer()[0] = 9;
-  store.PutPage(a);
-  store.PutPage(b);
-  store.failWrites = true;
-  EXPECT_DVE_ERROR(store.ApplyChanges(2, dbstNone, 0), 99003);
-  store.failWrites = false;
-  EXPECT_TRUE(store.Cache().IsModifying());
-  EXPECT_EQ(store.Cache().FindSharedPage(2), nullptr);
-  store.CancelChanges();
-  TDVEPage* r = store.GetPage(2, 0, kData, 1, true, false, false);
-  EXPECT_EQ(r->PageBuffer()[0], 1);
-  store.PutPage(r);
+  FakePageStore fake;
+  fake.Preallocate(3);
+  testing::TempFolder dir;
+  TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope scope(fs);
+  std::unique_ptr<TDVEDiskPageManager> disk = testing::CreateDiskStore(dir.File("cache.adb"));
+  const std::vector<int32_t> diskPages = AddThreePages(*disk);
+  // The fake fails inside the store, the disk store at its file.
+  struct Store {
+    const char* name;
+    TDVEPageManager& store;
+    int32_t first, third;
+    std::function<void(bool)> failWrites;
+    int32_t code;
+  };
+  const Store stores[] = {
+      {"fake store", fake, 0, 2, [&](bool on) { fake.failWrites = on; }, 99003},
+      {"disk store", *disk, diskPages[0], diskPages[2], [&](bool on) { on ? fs.FailWrite(1, true) : fs.ClearFaults(); },
+       10469},
+  };
+  for (const Store& s : stores) {
+    // Through PageData: the disk store keeps its page header in front.
+    TDVEPageManager& store = s.store;
+    TDVEPage* first = store.GetPage(1, s.first, kData, 1, true, true, false);
+    first->PageData()[0] = 1;
+    store.PutPage(first);
+    store.ApplyChanges(1, dbstNone, 0);
+    TDVEPage* a = store.GetPage(1, s.first, kData, 1, true, true, false);
+    TDVEPage* b = store.GetPage(1, s.third, kData, 1, true, true, false);
+    a->PageData()[0] = 9;
+    store.PutPage(a);
+    store.PutPage(b);
+    s.failWrites(true);
+    EXPECT_DVE_ERROR(store.ApplyChanges(2, dbstNone, 0), s.code);
+    s.failWrites(false);
+    EXPECT_TRUE(store.Cache().IsModifying()) << s.name;
+    EXPECT_EQ(store.Cache().FindSharedPage(s.third), nullptr) << s.name;
+    store.CancelChanges();
+    TDVEPage* r = store.GetPage(2, s.first, kData, 1, true, false, false);
+    EXPECT_EQ(r->PageData()[0], 1) << s.name;
+    store.PutPage(r);
+  }
 }
 
 // Freeing pages in the store is the last step of a commit (removed pages) and

@@ -1,0 +1,90 @@
+#include "platform/os/FileSystem.h"
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+class TSystemFile final : public TFile {
+ public:
+  explicit TSystemFile(TFileHandle handle) : FHandle(handle) {}
+  ~TSystemFile() override {
+    if (FHandle != kInvalidFileHandle) FileClose(FHandle);  // nothing to report to from here
+  }
+
+  int64_t ReadAt(int64_t pos, void* buffer, int64_t count) override {
+    if (!SeekTo(pos)) return -1;
+    return FileRead(FHandle, buffer, count);
+  }
+  bool WriteAt(int64_t pos, const void* buffer, int64_t count) override {
+    return SeekTo(pos) && FileWrite(FHandle, buffer, count) == count;
+  }
+  bool Sync() override { return Opened() && FileFlush(FHandle); }
+  bool Truncate(int64_t size) override { return SeekTo(size) && FileSetEnd(FHandle); }
+  int64_t Size() override { return Opened() ? FileGetSize(FHandle) : -1; }
+  bool Close() override {
+    if (!Opened()) return false;
+    const TFileHandle handle = FHandle;
+    FHandle = kInvalidFileHandle;
+    return FileClose(handle);
+  }
+  void AdviseRandomAccess() override {
+    if (Opened()) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_RANDOM);
+  }
+
+ private:
+  bool Opened() {
+    if (FHandle != kInvalidFileHandle) return true;
+    SetFileLastError(EBADF);
+    return false;
+  }
+  bool SeekTo(int64_t pos) {
+    if (!Opened()) return false;
+    if (pos < 0) {
+      SetFileLastError(EINVAL);
+      return false;
+    }
+    return FileSeek(FHandle, pos) == pos;
+  }
+
+  TFileHandle FHandle;
+};
+
+class TSystemFileSystem final : public TFileSystem {
+ public:
+  std::unique_ptr<TFile> CreateAlways(const std::string& path, TFileShare share) override {
+    return Wrap(FileCreateAlways(path, share));
+  }
+  std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) override {
+    return Wrap(FileOpenExisting(path, write, share));
+  }
+
+ private:
+  static std::unique_ptr<TFile> Wrap(TFileHandle handle) {
+    if (handle == kInvalidFileHandle) return nullptr;
+    return std::make_unique<TSystemFile>(handle);
+  }
+};
+
+std::atomic<TFileSystem*> gActive{nullptr};
+
+}  // namespace
+
+TFileSystem& SystemFileSystem() {
+  static TSystemFileSystem fs;
+  return fs;
+}
+
+TFileSystem& ActiveFileSystem() {
+  TFileSystem* fs = gActive.load();
+  return fs ? *fs : SystemFileSystem();
+}
+
+void SetActiveFileSystem(TFileSystem* fs) {
+  gActive.store(fs);
+}
+
+}  // namespace platform

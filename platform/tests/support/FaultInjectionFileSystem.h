@@ -1,0 +1,203 @@
+// A file system for tests over the system's: it can fail the n-th write or
+// sync from a chosen moment, and it can "crash", putting every file it
+// opened back to what the disk held at that file's last sync, so that a
+// test sees in process, deterministically, what a power cut would leave.
+//
+// It remembers, per path, the bytes each write or truncation replaced since
+// the last sync and undoes them in reverse order on a crash. A file opened
+// before the crash is dead afterwards: its writes, syncs and truncations
+// reach nothing and answer success, as nothing a dying process does reaches
+// the disk; files opened after the crash work normally.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/os/FileSystem.h"
+
+namespace platform::testing {
+
+class TFaultInjectionFileSystem final : public TFileSystem {
+ public:
+  // base (not owned) does the real work; it must outlive this object.
+  explicit TFaultInjectionFileSystem(TFileSystem& base = SystemFileSystem()) : FBase(base) {}
+
+  // The n-th write (or sync) from now fails, 1 being the next; with sticky
+  // every one after it fails too. A failed write writes nothing.
+  void FailWrite(int n, bool sticky = false) {
+    std::scoped_lock lock(FMutex);
+    FWriteFault = {FWrites + n, sticky};
+  }
+  void FailSync(int n, bool sticky = false) {
+    std::scoped_lock lock(FMutex);
+    FSyncFault = {FSyncs + n, sticky};
+  }
+  void ClearFaults() {
+    std::scoped_lock lock(FMutex);
+    FWriteFault = {};
+    FSyncFault = {};
+  }
+  // Writes and syncs asked for so far, failed ones included.
+  int64_t Writes() const {
+    std::scoped_lock lock(FMutex);
+    return FWrites;
+  }
+  int64_t Syncs() const {
+    std::scoped_lock lock(FMutex);
+    return FSyncs;
+  }
+
+  // Drops every byte not synced, in every file opened through this object;
+  // false when a file could not be put back.
+  [[nodiscard]] bool Crash() {
+    std::scoped_lock lock(FMutex);
+    bool restored = true;
+    for (auto& [path, state] : FStates) restored = Restore(path, *state) && restored;
+    FStates.clear();
+    ++FGeneration;
+    return restored;
+  }
+
+  std::unique_ptr<TFile> CreateAlways(const std::string& path, TFileShare share) override {
+    std::scoped_lock lock(FMutex);
+    std::shared_ptr<TState> state = StateOf(path);
+    // The system empties the file: keep what it held, for a crash.
+    std::vector<uint8_t> old = ReadWhole(path);
+    std::unique_ptr<TFile> file = FBase.CreateAlways(path, share);
+    if (!file) return nullptr;
+    if (!old.empty()) state->Undo.push_back({0, std::move(old), true});
+    return std::make_unique<TFaultFile>(*this, std::move(file), std::move(state), FGeneration);
+  }
+  std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) override {
+    std::scoped_lock lock(FMutex);
+    std::unique_ptr<TFile> file = FBase.OpenExisting(path, write, share);
+    if (!file) return nullptr;
+    return std::make_unique<TFaultFile>(*this, std::move(file), StateOf(path), FGeneration);
+  }
+
+ private:
+  struct TFault {
+    int64_t At = 0;  // 0: none
+    bool Sticky = false;
+    bool Hits(int64_t count) const { return At > 0 && (count == At || (Sticky && count > At)); }
+  };
+  // Bytes at Pos before a change; Extent: they ran to the end of the file.
+  struct TUndo {
+    int64_t Pos;
+    std::vector<uint8_t> Bytes;
+    bool Extent = false;
+  };
+  struct TState {
+    int64_t SyncedSize = 0;
+    std::vector<TUndo> Undo;
+  };
+
+  class TFaultFile final : public TFile {
+   public:
+    TFaultFile(TFaultInjectionFileSystem& fs, std::unique_ptr<TFile> base, std::shared_ptr<TState> state,
+               int64_t generation)
+        : FFs(fs), FFile(std::move(base)), FState(std::move(state)), FGeneration(generation) {}
+
+    int64_t ReadAt(int64_t pos, void* buffer, int64_t count) override { return FFile->ReadAt(pos, buffer, count); }
+    bool WriteAt(int64_t pos, const void* buffer, int64_t count) override {
+      std::scoped_lock lock(FFs.FMutex);
+      if (Dead()) return true;
+      if (FFs.FWriteFault.Hits(++FFs.FWrites)) return Refuse();
+      Remember(pos, count);
+      return FFile->WriteAt(pos, buffer, count);
+    }
+    bool Sync() override {
+      std::scoped_lock lock(FFs.FMutex);
+      if (Dead()) return true;
+      if (FFs.FSyncFault.Hits(++FFs.FSyncs)) return Refuse();
+      if (!FFile->Sync()) return false;
+      FState->Undo.clear();
+      FState->SyncedSize = FFile->Size();
+      return true;
+    }
+    bool Truncate(int64_t size) override {
+      std::scoped_lock lock(FFs.FMutex);
+      if (Dead()) return true;
+      const int64_t now = FFile->Size();
+      if (size < now) Remember(size, now - size);
+      return FFile->Truncate(size);
+    }
+    int64_t Size() override { return FFile->Size(); }
+    bool Close() override { return FFile->Close(); }
+
+   private:
+    bool Dead() const { return FGeneration != FFs.FGeneration; }
+    static bool Refuse() {
+      SetFileLastError(EIO);
+      return false;
+    }
+    // Keeps the bytes of [pos, pos + count) that the file holds now.
+    void Remember(int64_t pos, int64_t count) {
+      const int64_t size = FFile->Size();
+      const int64_t end = std::min(pos + count, size);
+      TUndo undo{pos, {}, false};
+      if (end > pos) {
+        undo.Bytes.resize(static_cast<size_t>(end - pos));
+        FFile->ReadAt(pos, undo.Bytes.data(), end - pos);
+      }
+      FState->Undo.push_back(std::move(undo));
+    }
+
+    TFaultInjectionFileSystem& FFs;
+    std::unique_ptr<TFile> FFile;
+    std::shared_ptr<TState> FState;
+    int64_t FGeneration;
+  };
+
+  std::shared_ptr<TState> StateOf(const std::string& path) {
+    std::shared_ptr<TState>& state = FStates[path];
+    if (!state) {
+      state = std::make_shared<TState>();
+      state->SyncedSize = static_cast<int64_t>(ReadWhole(path).size());
+    }
+    return state;
+  }
+
+  // Plain system calls: the files may be held under locks by the dead.
+  static std::vector<uint8_t> ReadWhole(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    uint8_t piece[65536];
+    for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+    ::close(fd);
+    return bytes;
+  }
+  static bool Restore(const std::string& path, const TState& state) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // deleted since: nothing to put back
+    bool ok = true;
+    for (auto undo = state.Undo.rbegin(); ok && undo != state.Undo.rend(); ++undo) {
+      if (undo->Extent) ok = ::ftruncate(fd, 0) == 0;
+      const auto size = static_cast<ssize_t>(undo->Bytes.size());
+      if (ok && size > 0) ok = ::pwrite(fd, undo->Bytes.data(), undo->Bytes.size(), undo->Pos) == size;
+    }
+    ok = ok && ::ftruncate(fd, state.SyncedSize) == 0;
+    return ::close(fd) == 0 && ok;
+  }
+
+  TFileSystem& FBase;
+  mutable std::mutex FMutex;
+  TFault FWriteFault;
+  TFault FSyncFault;
+  int64_t FWrites = 0;
+  int64_t FSyncs = 0;
+  int64_t FGeneration = 0;
+  std::map<std::string, std::shared_ptr<TState>> FStates;
+};
+
+}  // namespace platform::testing
