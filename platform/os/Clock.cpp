@@ -39,13 +39,29 @@ double SystemClock::Now() {
 
 void TestClock::Sleep(uint32_t ms) {
   sleeps_.fetch_add(1);
-  if (ms > 0) Advance(ms);
+  Move(ms);
   std::this_thread::yield();
 }
 
-void TestClock::Advance(uint32_t ms) {
+void TestClock::Move(uint32_t ms) {
   tick_.fetch_add(ms);
   nowMs_.fetch_add(ms);
+}
+
+void TestClock::Advance(uint32_t ms) {
+  uint32_t remaining = ms;
+  while (IClockListener* listener = listener_.load()) {
+    const std::optional<uint32_t> due = listener->NextDue();
+    if (!due) break;
+    // A timer already overdue (after a Sleep) fires at once.
+    const int32_t wait = static_cast<int32_t>(*due - TickCount());
+    const uint32_t step = wait < 0 ? 0u : static_cast<uint32_t>(wait);
+    if (step > remaining) break;
+    Move(step);
+    remaining -= step;
+    listener->FireDue();
+  }
+  Move(remaining);
 }
 
 IClock& Clock() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -26,8 +27,20 @@ class SystemClock final : public IClock {
   double Now() override;
 };
 
+// Timers that run on a test clock: Advance stops the clock at each due tick
+// and lets them fire there, in time order.
+class IClockListener {
+ public:
+  virtual ~IClockListener() = default;
+  // The tick of the earliest due timer, if any is running.
+  virtual std::optional<uint32_t> NextDue() = 0;
+  // Called with the clock at that tick; must move that timer's next due on.
+  virtual void FireDue() = 0;
+};
+
 // Time moves only when told to or when a caller sleeps: Sleep(ms) advances
-// the tick by ms (at least 1) and yields the processor.
+// the tick by ms (at least 1) and yields the processor. Only Advance fires
+// a listener's timers; after a Sleep they fire when their loop next looks.
 class TestClock final : public IClock {
  public:
   explicit TestClock(uint32_t startTick = 1000, double startNow = 46000.5)
@@ -36,6 +49,8 @@ class TestClock final : public IClock {
   void Sleep(uint32_t ms) override;
   double Now() override { return static_cast<double>(nowMs_.load()) / 86400000.0; }
   void Advance(uint32_t ms);
+  // The listener is not owned; nullptr removes it.
+  void SetListener(IClockListener* listener) { listener_.store(listener); }
   void SetTick(uint32_t tick) { tick_.store(tick); }
   void SetNow(double now) { nowMs_.store(static_cast<int64_t>(now * 86400000.0)); }
   // Number of Sleep calls so far, for tests that check a wait slept.
@@ -45,6 +60,9 @@ class TestClock final : public IClock {
   std::atomic<uint32_t> tick_;
   std::atomic<int64_t> nowMs_;
   std::atomic<uint64_t> sleeps_{0};
+  std::atomic<IClockListener*> listener_{nullptr};
+
+  void Move(uint32_t ms);
 };
 
 // The clock in use (the system clock unless a test installed another).

@@ -1,0 +1,39 @@
+// INI files read as the system's profile calls read them: sections and keys
+// compared without regard to case, blanks around keys and values dropped,
+// one pair of enclosing quotes removed, the first of repeated sections and
+// keys winning. The file is read once, in any encoding the text loader
+// knows (UTF-16 with its mark included); text outside a section is ignored,
+// so a file that is no INI text (a web server's error page) has no keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TIniFile {
+ public:
+  // A file that does not exist reads as empty, as the profile calls do.
+  explicit TIniFile(std::string fileName);
+
+  const std::string& FileName() const { return fileName_; }
+  std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
+  // The section's entries as "key=value" in file order, one per key.
+  std::vector<std::u16string> SectionValues(std::u16string_view section) const;
+
+ private:
+  struct Entry {
+    std::u16string key;
+    std::u16string value;
+  };
+  struct Section {
+    std::u16string name;
+    std::vector<Entry> entries;
+  };
+  const Section* Find(std::u16string_view section) const;
+
+  std::string fileName_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/vcl/QtBridge.h"
+
+namespace platform::vcl {
+namespace {
+
+// "Text files|*.txt|All|*.*" becomes Qt's "Text files (*.txt);;All (*.*)".
+QString QtFilter(const std::u16string& filter) {
+  const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString masks = parts[i + 1];
+    masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+class QtDialogHost final : public IDialogHost {
+ public:
+  void ShowException(const std::u16string& title, const std::u16string& message) override {
+    QMessageBox::critical(QApplication::activeWindow(), ToQString(title), ToQString(message));
+  }
+  void ShowMessage(const std::u16string& title, const std::u16string& message) override {
+    QMessageBox::information(QApplication::activeWindow(), ToQString(title), ToQString(message));
+  }
+  std::optional<std::u16string> OpenFile(const OpenFileRequest& r) override {
+    QString start = ToQString(r.initialDir);
+    if (!r.fileName.empty()) start = start.isEmpty() ? ToQString(r.fileName) : start + u'/' + ToQString(r.fileName);
+    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(r.title), start,
+                                                      QtFilter(r.filter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return std::nullopt;
+    return FromQString(file);
+  }
+  std::optional<std::u16string> BrowseFolder(const std::u16string& caption, const std::u16string& start) override {
+    const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(caption),
+                                                          ToQString(start), QFileDialog::DontUseNativeDialog);
+    if (dir.isEmpty()) return std::nullopt;
+    return FromQString(dir);
+  }
+};
+
+IDialogHost* gHost = nullptr;
+
+}  // namespace
+
+IDialogHost& DialogHost() {
+  static QtDialogHost qt;
+  return gHost != nullptr ? *gHost : qt;
+}
+
+void SetDialogHost(IDialogHost* host) {
+  gHost = host;
+}
+
+std::u16string ExceptionDialogText(const std::u16string& message) {
+  // Messages ending in a full stop or a character below it (')', '!') keep their end.
+  if (message.empty() || message.back() <= u'.') return message;
+  return message + u".";
+}
+
+}  // namespace platform::vcl

@@ -1,0 +1,39 @@
+// The dialogs the layer itself shows (the exception dialog, plain messages,
+// file and folder choosers), behind one host: Qt's dialogs in the program,
+// a recording host in tests.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::vcl {
+
+struct OpenFileRequest {
+  std::u16string title;
+  std::u16string initialDir;
+  std::u16string fileName;
+  // "Text|*.txt|All|*.*" pairs, as the program writes them.
+  std::u16string filter;
+};
+
+class IDialogHost {
+ public:
+  virtual ~IDialogHost() = default;
+  // The default exception dialog: the application's title and the message.
+  virtual void ShowException(const std::u16string& title, const std::u16string& message) = 0;
+  virtual void ShowMessage(const std::u16string& title, const std::u16string& message) = 0;
+  // The chosen file, or nullopt when cancelled.
+  virtual std::optional<std::u16string> OpenFile(const OpenFileRequest& request) = 0;
+  virtual std::optional<std::u16string> BrowseFolder(const std::u16string& caption, const std::u16string& start) = 0;
+};
+
+// The host in use: Qt's dialogs unless a test installed another.
+IDialogHost& DialogHost();
+// Not owned; nullptr restores Qt's.
+void SetDialogHost(IDialogHost* host);
+
+// The exception dialog's text for a message: a full stop is added unless
+// the message ends in one, or in a character that sorts before it.
+std::u16string ExceptionDialogText(const std::u16string& message);
+
+}  // namespace platform::vcl

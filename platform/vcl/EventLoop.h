@@ -1,0 +1,27 @@
+// The event loop as the program's handlers meet it: every handler runs
+// guarded, so that no exception crosses Qt (EAbort ends it silently, any
+// other goes to the exception dialog); messages are processed on request;
+// waits are bounded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::vcl {
+
+// Runs a handler for the event loop; never throws.
+void Guarded(const std::function<void()>& handler) noexcept;
+// Inside a catch block: shows the exception being handled in the exception
+// dialog, unless it is an EAbort.
+void HandleCurrentException() noexcept;
+
+// Lets Qt deliver what is pending and the timers fire what is due.
+void ProcessMessages();
+
+// True once pred holds: tests it first, then alternates ProcessMessages and
+// Sleep(1) until it holds or limitMs have passed on the clock, when it
+// gives up (logged) and returns false.
+bool WaitUntil(const std::function<bool()>& pred, uint32_t limitMs);
+
+}  // namespace platform::vcl

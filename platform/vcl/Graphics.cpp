@@ -1,0 +1,398 @@
+#include "platform/vcl/Graphics.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace platform::vcl {
+namespace {
+
+// The system colour indexes the program uses, as palette roles.
+QPalette::ColorRole SystemRole(int index, QPalette::ColorGroup& group) {
+  group = QPalette::Active;
+  switch (index) {
+    case 5:  // window
+      return QPalette::Base;
+    case 6:   // window frame
+    case 16:  // button shadow
+      return QPalette::Dark;
+    case 7:  // menu text
+    case 8:  // window text
+      return QPalette::Text;
+    case 9:   // caption text
+    case 14:  // highlight text
+      return QPalette::HighlightedText;
+    case 2:   // active caption
+    case 13:  // highlight
+    case 26:  // hot light
+      return QPalette::Highlight;
+    case 17:  // grey text
+      group = QPalette::Disabled;
+      return QPalette::Text;
+    case 18:  // button text
+      return QPalette::ButtonText;
+    case 20:  // button highlight
+      return QPalette::Light;
+    case 23:  // tool-tip text
+      return QPalette::ToolTipText;
+    case 24:  // tool-tip background
+      return QPalette::ToolTipBase;
+    default:  // faces, menus, scroll bars, borders
+      return QPalette::Button;
+  }
+}
+
+QPalette ApplicationPalette() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? QGuiApplication::palette()
+                                                                                 : QPalette(QColor(0xF0, 0xF0, 0xF0));
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor color) {
+  if (color >= 0) return color & 0xFFFFFF;
+  QPalette::ColorGroup group;
+  const QPalette::ColorRole role = SystemRole(color & 0xFF, group);
+  const QColor c = ApplicationPalette().color(group, role);
+  return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+}
+
+QColor ToQColor(TColor color) {
+  if (color == clNone) return QColor(Qt::transparent);
+  const TColor bgr = ColorToRGB(color);
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QFont ToQFont(const TFont& font) {
+  QFont f(ToQString(font.Name()));
+  f.setPixelSize(std::max(1, std::abs(font.Height())));
+  f.setBold((font.Style() & fsBold) != 0);
+  f.setItalic((font.Style() & fsItalic) != 0);
+  f.setUnderline((font.Style() & fsUnderline) != 0);
+  f.setStrikeOut((font.Style() & fsStrikeOut) != 0);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+
+void RegisterDesignFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const QString wine = QStringLiteral("/usr/share/wine/fonts/");
+  bool tahoma = false;
+  for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "wingding.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(wine + QLatin1String(file));
+    tahoma = tahoma || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Tahoma")));
+  }
+  // The condensed face is within 2 % of Tahoma's widths; plain DejaVu Sans
+  // is 13 % wider and breaks the fixed layouts.
+  if (!tahoma) QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+  QFont::insertSubstitution(QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans"));
+}
+
+std::vector<std::u16string> FontFamilies() {
+  std::vector<std::u16string> names;
+  for (const QString& family : QFontDatabase::families()) names.push_back(FromQString(family));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- TFont
+
+void TFont::SetName(std::u16string name) {
+  if (name == name_) return;
+  name_ = std::move(name);
+  Changed();
+}
+
+void TFont::SetHeight(int32_t height) {
+  if (height == height_) return;
+  height_ = height;
+  Changed();
+}
+
+int32_t TFont::Size() const {
+  return static_cast<int32_t>(std::lround(-height_ * 72.0 / 96.0));
+}
+
+void TFont::SetSize(int32_t points) {
+  SetHeight(-static_cast<int32_t>(std::lround(points * 96.0 / 72.0)));
+}
+
+void TFont::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  Changed();
+}
+
+void TFont::SetStyle(TFontStyles style) {
+  if (style == style_) return;
+  style_ = style;
+  Changed();
+}
+
+void TFont::Assign(const TFont& other) {
+  if (*this == other) return;
+  name_ = other.name_, height_ = other.height_, color_ = other.color_, style_ = other.style_;
+  Changed();
+}
+
+// --- TCanvas
+
+void TCanvas::Paint(const std::function<void(QPainter&)>& draw) {
+  if (painter_ != nullptr) {
+    painter_->save();
+    draw(*painter_);
+    painter_->restore();
+    return;
+  }
+  if (image_ == nullptr || image_->isNull()) return;
+  QPainter p(image_);
+  draw(p);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  const QColor c = ToQColor(Brush.Color);
+  Paint([&](QPainter& p) { p.fillRect(ToQRect(r), c); });
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  const QColor c = ToQColor(Brush.Color);
+  Paint([&](QPainter& p) {
+    p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+    p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+    p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+    p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+  });
+}
+
+void TCanvas::Rectangle(const TRect& r) {
+  if (Brush.Style == bsSolid) FillRect(r);
+  if (Pen.Style == psClear || Pen.Width <= 0) return;
+  const QColor c = ToQColor(Pen.Color);
+  const int w = Pen.Width;
+  Paint([&](QPainter& p) {
+    p.fillRect(QRect(r.Left, r.Top, r.Width(), w), c);
+    p.fillRect(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
+    p.fillRect(QRect(r.Left, r.Top, w, r.Height()), c);
+    p.fillRect(QRect(r.Right - w, r.Top, w, r.Height()), c);
+  });
+}
+
+void TCanvas::MoveTo(int32_t x, int32_t y) {
+  pen_ = {x, y};
+}
+
+void TCanvas::LineTo(int32_t x, int32_t y) {
+  const TPoint from = pen_;
+  pen_ = {x, y};
+  if (Pen.Style == psClear) return;
+  QPen pen(ToQColor(Pen.Color));
+  pen.setWidth(Pen.Width);
+  pen.setCosmetic(true);
+  Paint([&](QPainter& p) {
+    p.setPen(pen);
+    p.drawLine(from.X, from.Y, x, y);
+  });
+}
+
+void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text) {
+  const QFont font = ToQFont(Font);
+  const QColor color = ToQColor(Font.Color());
+  const QColor back = ToQColor(Brush.Color);
+  const bool opaque = Brush.Style == bsSolid;
+  Paint([&](QPainter& p) {
+    p.setFont(font);
+    const QFontMetrics m(font);
+    const QString s = ToQString(text);
+    if (opaque) p.fillRect(QRect(x, y, m.horizontalAdvance(s), m.height()), back);
+    p.setPen(color);
+    p.drawText(x, y + m.ascent(), s);
+  });
+}
+
+void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, std::u16string_view text) {
+  const QFont font = ToQFont(Font);
+  const QColor color = ToQColor(Font.Color());
+  const QColor back = ToQColor(Brush.Color);
+  const bool opaque = Brush.Style == bsSolid;
+  Paint([&](QPainter& p) {
+    p.setClipRect(ToQRect(r));
+    if (opaque) p.fillRect(ToQRect(r), back);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(x, y + QFontMetrics(font).ascent(), ToQString(text));
+  });
+}
+
+int32_t TCanvas::TextWidth(std::u16string_view text) const {
+  return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(text));
+}
+
+int32_t TCanvas::TextHeight(std::u16string_view) const {
+  return QFontMetrics(ToQFont(Font)).height();
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  Paint([&](QPainter& p) { p.drawImage(x, y, graphic.Image()); });
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(ToQRect(r), graphic.Image());
+  });
+}
+
+// --- Pictures
+
+TGraphic::TGraphic() : image_(std::make_unique<QImage>()) {}
+TGraphic::~TGraphic() = default;
+
+int32_t TGraphic::Width() const {
+  return image_->width();
+}
+int32_t TGraphic::Height() const {
+  return image_->height();
+}
+bool TGraphic::Empty() const {
+  return image_->isNull();
+}
+
+void TGraphic::Assign(const TGraphic& source) {
+  *image_ = source.Image().copy();
+}
+
+void TGraphic::LoadFromStream(TStream& stream) {
+  const int64_t rest = stream.Size() - stream.Position();
+  QByteArray bytes(static_cast<qsizetype>(std::max<int64_t>(rest, 0)), '\0');
+  if (rest > 0) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(rest));
+  QImage loaded;
+  if (!loaded.loadFromData(bytes, Format())) RaiseInvalid();
+  *image_ = std::move(loaded);
+}
+
+void TGraphic::SaveToStream(TStream& stream) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image_->save(&buffer, Format(), Quality())) throw EInvalidGraphic(u"Cannot save an empty picture");
+  stream.WriteBuffer(bytes.constData(), static_cast<int32_t>(bytes.size()));
+}
+
+void TGraphic::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TGraphic::SaveToFile(const std::string& fileName) const {
+  TFileStream file(fileName, fmCreate);
+  SaveToStream(file);
+}
+
+TBitmap::TBitmap() = default;
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int32_t width, int32_t height) {
+  if (width == Width() && height == Height()) return;
+  QImage sized(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32);
+  sized.fill(Qt::white);
+  if (!image_->isNull()) {
+    QPainter p(&sized);
+    p.drawImage(0, 0, *image_);
+  }
+  *image_ = std::move(sized);
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>();
+  canvas_->SetTarget(image_.get());
+  return *canvas_;
+}
+
+void TBitmap::Assign(const TGraphic& source) {
+  *image_ = source.Image().convertToFormat(QImage::Format_ARGB32);
+}
+
+void TBitmap::RaiseInvalid() const {
+  throw EInvalidGraphic(u"Bitmap image is not valid");
+}
+
+void TJPEGImage::RaiseInvalid() const {
+  // The decoder's "not a JPEG file" error, by its number.
+  throw EJPEG(u"JPEG error #53");
+}
+
+void TPngImage::RaiseInvalid() const {
+  throw EInvalidGraphic(u"The \"Portable Network Graphics\" image is not valid");
+}
+
+// --- TPicture
+
+namespace {
+
+std::unique_ptr<TGraphic> GraphicForExtension(const std::string& fileName) {
+  const size_t dot = fileName.find_last_of('.');
+  const size_t slash = fileName.find_last_of('/');
+  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                            : fileName.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "bmp") return std::make_unique<TBitmap>();
+  if (ext == "jpg" || ext == "jpeg") return std::make_unique<TJPEGImage>();
+  if (ext == "png") return std::make_unique<TPngImage>();
+  throw EInvalidGraphic(u"Unknown picture file extension (." + AnsiToWide(ext) + u")");
+}
+
+std::unique_ptr<TGraphic> SameClass(const TGraphic& g) {
+  if (dynamic_cast<const TJPEGImage*>(&g) != nullptr) return std::make_unique<TJPEGImage>();
+  if (dynamic_cast<const TPngImage*>(&g) != nullptr) return std::make_unique<TPngImage>();
+  return std::make_unique<TBitmap>();
+}
+
+}  // namespace
+
+void TPicture::Assign(const TGraphic* source) {
+  if (source == nullptr) {
+    graphic_.reset();
+  } else {
+    auto copy = SameClass(*source);
+    copy->Assign(*source);
+    graphic_ = std::move(copy);
+  }
+  Changed();
+}
+
+TBitmap& TPicture::Bitmap() {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return *bitmap;
+  auto bitmap = std::make_unique<TBitmap>();
+  if (graphic_) bitmap->Assign(*graphic_);
+  graphic_ = std::move(bitmap);
+  Changed();
+  return static_cast<TBitmap&>(*graphic_);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  auto graphic = GraphicForExtension(fileName);
+  graphic->LoadFromFile(fileName);
+  graphic_ = std::move(graphic);
+  Changed();
+}
+
+void TPicture::SaveToFile(const std::string& fileName) const {
+  if (graphic_) graphic_->SaveToFile(fileName);
+}
+
+}  // namespace platform::vcl

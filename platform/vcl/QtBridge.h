@@ -1,0 +1,32 @@
+// Where the desktop layer's model meets Qt: the one conversion of TColor to
+// QColor, fonts, texts and rectangles. Only the layer's sources include it.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "platform/rtl/Types.h"
+#include "platform/vcl/Graphics.h"
+
+namespace platform::vcl {
+
+QColor ToQColor(TColor color);
+QFont ToQFont(const TFont& font);
+
+inline QString ToQString(std::u16string_view s) {
+  return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+inline std::u16string FromQString(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+inline QRect ToQRect(const TRect& r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Registers the fonts the forms are designed in (once; needs the GUI
+// application object).
+void RegisterDesignFonts();
+
+}  // namespace platform::vcl

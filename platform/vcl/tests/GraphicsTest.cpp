@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <algorithm>
+
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace platform::vcl {
+namespace {
+
+void WriteImage(const QImage& image, const char* format, TMemoryStream& stream) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format));
+  stream.WriteBuffer(bytes.constData(), static_cast<int32_t>(bytes.size()));
+  stream.SetPosition(0);
+}
+
+TEST(Graphics, ColoursAreBgrAndSystemColoursComeFromThePalette) {
+  EXPECT_EQ(ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ToQColor(clBlue), QColor(0, 0, 255));
+  EXPECT_EQ(ToQColor(RGB(0x12, 0x34, 0x56)), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(ToQColor(clWindow), QApplication::palette().color(QPalette::Base));
+  EXPECT_EQ(ColorToRGB(clWindowText) & 0xFF000000, 0);
+}
+
+TEST(Graphics, FontSizeAndHeight) {
+  TFont font;
+  EXPECT_EQ(font.Size(), 8);
+  EXPECT_EQ(font.Height(), -11);
+  font.SetSize(10);
+  EXPECT_EQ(font.Height(), -13);
+  font.SetHeight(-16);
+  EXPECT_EQ(font.Size(), 12);
+  EXPECT_EQ(ToQFont(font).pixelSize(), 16);
+}
+
+TEST(Graphics, DesignFontsAreRegisteredAndSegoeIsNot) {
+  const auto families = FontFamilies();
+  auto has = [&](const std::u16string& name) {
+    return std::find(families.begin(), families.end(), name) != families.end();
+  };
+  EXPECT_TRUE(has(u"Tahoma"));
+  EXPECT_TRUE(has(u"Wingdings"));
+  EXPECT_FALSE(has(u"Segoe UI"));
+  EXPECT_EQ(QFontInfo(ToQFont(TFont())).family(), QStringLiteral("Tahoma"));
+}
+
+TEST(Graphics, CanvasTextWidthEqualsTheWidgetsWidth) {
+  TBitmap bitmap;
+  bitmap.SetSize(10, 10);
+  QLabel label;
+  label.setFont(ToQFont(TFont()));
+  for (const std::u16string text : {u"Dovra", u"Ein längerer Satz ...", u"W"}) {
+    EXPECT_EQ(bitmap.Canvas().TextWidth(text), label.fontMetrics().horizontalAdvance(ToQString(text)));
+  }
+  EXPECT_GT(bitmap.Canvas().TextWidth(u"WWW"), bitmap.Canvas().TextWidth(u"iii"));
+}
+
+TEST(Graphics, CanvasFillsAndFramesInBgr) {
+  TBitmap bitmap;
+  bitmap.SetSize(6, 5);
+  TCanvas& c = bitmap.Canvas();
+  c.Brush.Color = clRed;
+  c.FillRect(Rect(0, 0, 6, 5));
+  c.Brush.Color = clBlue;
+  c.FrameRect(Rect(1, 1, 5, 4));
+  const QImage& img = bitmap.Image();
+  EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(1, 1), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(4, 3), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 0, 0));  // inside the frame
+  EXPECT_EQ(img.pixelColor(5, 4), QColor(255, 0, 0));  // right and bottom edges are exclusive
+}
+
+TEST(Graphics, JpegStretchedOntoAWhiteBitmapSavesAndReloads) {
+  QImage source(400, 200, QImage::Format_RGB32);
+  source.fill(Qt::darkGreen);
+  TMemoryStream in;
+  WriteImage(source, "JPEG", in);
+  TJPEGImage jpeg;
+  jpeg.LoadFromStream(in);
+  EXPECT_EQ(jpeg.Width(), 400);
+
+  TBitmap bitmap;
+  bitmap.SetSize(250, 250);
+  bitmap.Canvas().Brush.Color = clWhite;
+  bitmap.Canvas().FillRect(Rect(0, 0, 250, 250));
+  bitmap.Canvas().StretchDraw(Rect(0, 0, 250, 250), jpeg);
+
+  TJPEGImage out;
+  out.Assign(bitmap);
+  EXPECT_EQ(out.CompressionQuality(), 90);
+  TMemoryStream saved;
+  out.SaveToStream(saved);
+  saved.SetPosition(0);
+  TJPEGImage again;
+  again.LoadFromStream(saved);
+  EXPECT_EQ(again.Width(), 250);
+  EXPECT_EQ(again.Height(), 250);
+  EXPECT_LT(std::abs(again.Image().pixelColor(125, 125).green() - QColor(Qt::darkGreen).green()), 8);
+}
+
+TEST(Graphics, BadBytesRaiseEachFormatsError) {
+  TMemoryStream junk;
+  junk.WriteBuffer("not a picture", 13);
+  junk.SetPosition(0);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(junk);
+    FAIL() << "no error";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), u"JPEG error #53");
+  }
+  junk.SetPosition(0);
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromStream(junk), EInvalidGraphic);
+  junk.SetPosition(0);
+  TPngImage png;
+  EXPECT_THROW(png.LoadFromStream(junk), EInvalidGraphic);
+  EXPECT_TRUE(png.Empty());
+}
+
+TEST(Graphics, PngKeepsAlphaThroughThePicture) {
+  QImage source(3, 2, QImage::Format_ARGB32);
+  source.fill(QColor(10, 20, 30, 0));
+  source.setPixelColor(1, 1, QColor(200, 100, 50, 128));
+  TMemoryStream in;
+  WriteImage(source, "PNG", in);
+  TPngImage png;
+  png.LoadFromStream(in);
+  TPicture picture;
+  picture.Assign(&png);
+  ASSERT_NE(dynamic_cast<TPngImage*>(picture.Graphic()), nullptr);
+  TMemoryStream out;
+  picture.Graphic()->SaveToStream(out);
+  out.SetPosition(0);
+  TPngImage again;
+  again.LoadFromStream(out);
+  EXPECT_EQ(again.Image().pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(again.Image().pixelColor(1, 1), QColor(200, 100, 50, 128));
+  EXPECT_EQ(picture.Bitmap().Width(), 3);
+  EXPECT_EQ(picture.Bitmap().Image().pixelColor(1, 1).alpha(), 128);
+}
+
+}  // namespace
+}  // namespace platform::vcl
