@@ -1,8 +1,8 @@
 #include "platform/rtl/IniFiles.h"
 
 #include "platform/os/Files.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/rtl/TextFile.h"
 
 namespace platform {
 namespace {
@@ -29,7 +29,9 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   // ignored, as the first one wins.
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t current = kNone;
-  for (const std::u16string& raw : LoadTextFileLines(fileName_)) {
+  TStringList lines;
+  lines.LoadFromFile(fileName_);
+  for (const std::u16string& raw : lines.Lines()) {
     const std::u16string_view line = TrimBlanks(raw);
     if (line.empty() || line.front() == u';') continue;
     if (line.front() == u'[') {
@@ -76,12 +78,12 @@ std::u16string TIniFile::ReadString(std::u16string_view section, std::u16string_
   return std::u16string(def);
 }
 
-std::vector<std::u16string> TIniFile::SectionValues(std::u16string_view section) const {
-  std::vector<std::u16string> lines;
+void TIniFile::ReadSectionValues(std::u16string_view section, TStrings& strings) const {
+  TStringsUpdate update(strings);
+  strings.Clear();
   if (const Section* s = Find(section)) {
-    for (const Entry& e : s->entries) lines.push_back(e.key + u"=" + e.value);
+    for (const Entry& e : s->entries) strings.Add(e.key + u"=" + e.value);
   }
-  return lines;
 }
 
 }  // namespace platform

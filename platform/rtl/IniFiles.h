@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class TStrings;
+
 class TIniFile {
  public:
   // A file that does not exist reads as empty, as the profile calls do.
@@ -18,8 +20,9 @@ class TIniFile {
 
   const std::string& FileName() const { return fileName_; }
   std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
-  // The section's entries as "key=value" in file order, one per key.
-  std::vector<std::u16string> SectionValues(std::u16string_view section) const;
+  // Replaces the lines by the section's entries as "key=value", in file
+  // order, one per key.
+  void ReadSectionValues(std::u16string_view section, TStrings& strings) const;
 
  private:
   struct Entry {

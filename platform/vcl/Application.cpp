@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include "platform/os/MessagePump.h"
+#include "platform/rtl/ExceptionHandler.h"
+#include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
-#include "platform/vcl/EventLoopHooks.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace platform::vcl {
@@ -28,14 +30,34 @@ TApplication::TApplication(int& argc, char** argv) {
   RegisterDesignFonts();
   QApplication::setFont(ToQFont(TFont()));
   gApplication = this;
+  InstallKeyHandling();
   SetProcessMessagesHook([] { vcl::ProcessMessages(); });
-  SetExceptionHandler([this](const std::exception_ptr& error) { Dispatch(error); });
+  SetApplicationExceptionHook([this](TObject* sender, std::exception_ptr error) { Dispatch(sender, error); });
 }
 
 TApplication::~TApplication() {
-  SetExceptionHandler(nullptr);
+  FreeForms();
+  SetApplicationExceptionHook(nullptr);
   SetProcessMessagesHook(nullptr);
   gApplication = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<TComponent> made) {
+  TComponent* raw = made.get();
+  forms_.push_back(std::move(made));
+  if (auto* form = dynamic_cast<TForm*>(raw)) {
+    if (mainForm_ == nullptr) mainForm_ = form;
+    form->AfterConstruction();
+  } else if (auto* module = dynamic_cast<TDataModule*>(raw)) {
+    module->DoCreate();
+  }
+}
+
+void TApplication::FreeForms() {
+  while (!forms_.empty()) {
+    if (forms_.back().get() == mainForm_) mainForm_ = nullptr;
+    forms_.pop_back();
+  }
 }
 
 void TApplication::Run() {
@@ -56,25 +78,23 @@ void TApplication::Minimize() {
   }
 }
 
-void TApplication::HandleException() {
-  HandleCurrentException();
+void TApplication::HandleException(TObject* sender) {
+  HandleApplicationException(sender, std::current_exception());
 }
 
-void TApplication::ShowException(const Exception& e) {
-  DialogHost().ShowException(title_, ExceptionDialogText(e.Message()));
+void TApplication::ShowException(const std::exception& e) {
+  DialogHost().ShowException(title_, ExceptionDialogText(ExceptionMessage(e)));
 }
 
-void TApplication::Dispatch(const std::exception_ptr& error) {
+void TApplication::Dispatch(TObject* sender, const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const Exception& e) {
+  } catch (const std::exception& e) {
     if (OnException) {
-      OnException(e);
+      OnException(sender, e);
     } else {
       ShowException(e);
     }
-  } catch (const std::exception& e) {
-    DialogHost().ShowException(title_, ExceptionDialogText(ExceptionMessage(e)));
   } catch (...) {
     DialogHost().ShowException(title_, u"Unknown exception.");
   }

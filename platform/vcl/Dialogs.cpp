@@ -1,8 +1,10 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
 
 #include "platform/vcl/QtBridge.h"
 
@@ -56,6 +58,50 @@ IDialogHost& DialogHost() {
 
 void SetDialogHost(IDialogHost* host) {
   gHost = host;
+}
+
+bool TOpenDialog::Execute() {
+  const std::optional<std::u16string> chosen = DialogHost().OpenFile(
+      OpenFileRequest{.title = Title, .initialDir = InitialDir, .fileName = FileName, .filter = Filter});
+  if (!chosen) return false;
+  FileName = *chosen;
+  return true;
+}
+
+bool SelectDirectory(const std::u16string& caption, const std::u16string& start, std::u16string& directory) {
+  const std::optional<std::u16string> chosen = DialogHost().BrowseFolder(caption, start);
+  if (!chosen) return false;
+  directory = *chosen;
+  return true;
+}
+
+std::u16string TClipboard::AsText() const {
+  return FromQString(QGuiApplication::clipboard()->text());
+}
+
+void TClipboard::SetAsText(const std::u16string& text) {
+  QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+void TClipboard::SetAsRichText(const std::u16string& html, const std::u16string& plain) {
+  auto* data = new QMimeData();  // the clipboard takes it
+  data->setHtml(ToQString(html));
+  data->setText(ToQString(plain));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool TClipboard::HasText() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && data->hasText();
+}
+
+void TClipboard::Clear() {
+  QGuiApplication::clipboard()->clear();
+}
+
+TClipboard& Clipboard() {
+  static TClipboard clipboard;
+  return clipboard;
 }
 
 std::u16string ExceptionDialogText(const std::u16string& message) {

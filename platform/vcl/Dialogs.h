@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/rtl/Classes.h"
+
 namespace platform::vcl {
 
 struct OpenFileRequest {
@@ -35,5 +37,34 @@ void SetDialogHost(IDialogHost* host);
 // The exception dialog's text for a message: a full stop is added unless
 // the message ends in one, or in a character that sorts before it.
 std::u16string ExceptionDialogText(const std::u16string& message);
+
+// The file-open dialog component.
+class TOpenDialog : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::u16string InitialDir;
+  std::u16string FileName;  // in: proposed; out: chosen
+  std::u16string Filter;
+  std::u16string Title;
+  // True when a file was chosen (FileName then holds it).
+  bool Execute();
+  const char* ClassName() const override { return "TOpenDialog"; }
+};
+
+// The folder browser: true when a folder was chosen into directory.
+bool SelectDirectory(const std::u16string& caption, const std::u16string& start, std::u16string& directory);
+
+// The system clipboard's text, plain and rich.
+class TClipboard {
+ public:
+  std::u16string AsText() const;
+  void SetAsText(const std::u16string& text);
+  // Rich text as HTML, with the plain text beside it for other programs.
+  void SetAsRichText(const std::u16string& html, const std::u16string& plain);
+  bool HasText() const;
+  void Clear();
+};
+
+TClipboard& Clipboard();
 
 }  // namespace platform::vcl

@@ -12,8 +12,8 @@ namespace platform::vcl {
 
 // Runs a handler for the event loop; never throws.
 void Guarded(const std::function<void()>& handler) noexcept;
-// Inside a catch block: shows the exception being handled in the exception
-// dialog, unless it is an EAbort.
+// Inside a catch block: passes the exception being handled to the
+// application's handler (the exception dialog), unless it is an EAbort.
 void HandleCurrentException() noexcept;
 
 // Lets Qt deliver what is pending and the timers fire what is due.

@@ -190,6 +190,21 @@ void TCanvas::Rectangle(const TRect& r) {
   });
 }
 
+void TCanvas::Ellipse(const TRect& r) {
+  QPen pen(ToQColor(Pen.Color));
+  pen.setWidth(Pen.Width);
+  pen.setCosmetic(true);
+  const bool fill = Brush.Style == bsSolid;
+  const QColor brush = ToQColor(Brush.Color);
+  const bool line = Pen.Style != psClear && Pen.Width > 0;
+  Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(line ? pen : QPen(Qt::NoPen));
+    p.setBrush(fill ? QBrush(brush) : QBrush(Qt::NoBrush));
+    p.drawEllipse(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1));
+  });
+}
+
 void TCanvas::MoveTo(int32_t x, int32_t y) {
   pen_ = {x, y};
 }

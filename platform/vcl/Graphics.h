@@ -139,6 +139,7 @@ class TCanvas {
   void FrameRect(const TRect& r);
   // The pen's frame filled with the brush (unless the brush is clear).
   void Rectangle(const TRect& r);
+  void Ellipse(const TRect& r);
   void MoveTo(int32_t x, int32_t y);
   void LineTo(int32_t x, int32_t y);
   // Text with its top-left corner at (x, y), over the brush unless clear.

@@ -1,7 +1,18 @@
 #include "platform/vcl/Testing.h"
 
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/QtBridge.h"
+
 namespace platform::vcl::Testing {
 namespace {
+
+ModalDriver* gDriver = nullptr;
 
 std::optional<std::u16string> Next(std::deque<std::optional<std::u16string>>& answers) {
   if (answers.empty()) return std::nullopt;
@@ -27,6 +38,66 @@ std::optional<std::u16string> RecordingDialogs::OpenFile(const OpenFileRequest& 
 
 std::optional<std::u16string> RecordingDialogs::BrowseFolder(const std::u16string&, const std::u16string&) {
   return Next(folderAnswers);
+}
+
+}  // namespace platform::vcl::Testing
+
+namespace platform::vcl::Testing {
+
+ModalDriver::ModalDriver() : previous_(gDriver) {
+  gDriver = this;
+}
+
+ModalDriver::~ModalDriver() {
+  gDriver = previous_;
+}
+
+ModalDriver* ModalDriver::Active() {
+  return gDriver;
+}
+
+void ModalDriver::OnModal(std::u16string formName, Script script) {
+  scripts_.emplace_back(std::move(formName), std::move(script));
+}
+
+void ModalDriver::Fail(std::u16string message) {
+  failures.push_back(message);
+  if (OnFailure) OnFailure(message);
+}
+
+void ModalDriver::Drive(TForm& form, const std::function<bool()>& settled) {
+  const std::u16string name = form.Name();
+  auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const auto& s) { return s.first == name; });
+  if (it == scripts_.end()) {
+    Fail(u"modal form " + name + u" has no script");
+    form.SetModalResult(mrCancel);
+    return;
+  }
+  const Script script = std::move(it->second);
+  scripts_.erase(it);
+  Guarded([&] { script(form); });
+  ProcessMessages();
+  if (settled()) return;
+  Fail(u"modal form " + name + u" was left open by its script");
+  form.SetModalResult(mrCancel);
+}
+
+void Click(TForm& form, std::u16string_view name) {
+  auto* c = dynamic_cast<TControl*>(form.FindComponent(name));
+  if (c == nullptr || !c->Visible() || !c->Enabled()) return;
+  c->Click();
+}
+
+std::string Grab(TForm& form, std::u16string_view state, const std::string& testName) {
+  form.Show();
+  QWidget* w = form.HandleNeeded();
+  w->ensurePolished();
+  ProcessMessages();
+  const QString dir = QStringLiteral("screens/") + QString::fromStdString(testName);
+  QDir().mkpath(dir);
+  const QString file = dir + u'/' + ToQString(form.Name()) + u'-' + ToQString(state) + QStringLiteral(".png");
+  w->grab().toImage().save(file, "PNG");
+  return file.toStdString();
 }
 
 }  // namespace platform::vcl::Testing

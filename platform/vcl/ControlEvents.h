@@ -1,0 +1,35 @@
+// The bridge from Qt's events to the controls' handlers: one event filter
+// for every widget the layer makes, and the key handling of forms (preview,
+// short-cuts, default and cancel buttons) on the application.
+#pragma once
+
+#include <QObject>
+
+namespace platform::vcl {
+
+class TControl;
+
+class ControlEvents final : public QObject {
+ public:
+  static ControlEvents& Instance();
+  // Links a widget to its control and filters its events.
+  void Attach(QWidget* widget, TControl* control);
+  void Detach(QWidget* widget);
+  static TControl* ControlOf(const QObject* object);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool Mouse(TControl& control, QEvent* event);
+};
+
+// Installs the key handling of forms on the application (once).
+void InstallKeyHandling();
+
+// The virtual-key code of a Qt key (F1 = 112, 'A' = 65), or 0.
+uint16_t VirtualKey(int qtKey);
+// The shift state of Qt's modifiers.
+uint16_t ShiftOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace platform::vcl

@@ -1,0 +1,347 @@
+#include "platform/vcl/Controls.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <cassert>
+
+#include "platform/vcl/ControlEvents.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace platform::vcl {
+namespace {
+
+Qt::CursorShape CursorShape(TCursor cursor) {
+  switch (cursor) {
+    case crCross:
+      return Qt::CrossCursor;
+    case crIBeam:
+      return Qt::IBeamCursor;
+    case crSizeNESW:
+      return Qt::SizeBDiagCursor;
+    case crSizeNS:
+      return Qt::SizeVerCursor;
+    case crSizeNWSE:
+      return Qt::SizeFDiagCursor;
+    case crSizeWE:
+      return Qt::SizeHorCursor;
+    case crHourGlass:
+      return Qt::WaitCursor;
+    case crHandPoint:
+      return Qt::PointingHandCursor;
+    case crSizeAll:
+      return Qt::SizeAllCursor;
+    default:
+      return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
+
+Qt::CursorShape QtCursorShape(TCursor cursor) {
+  return CursorShape(cursor);
+}
+
+std::u16string GetShortHint(const std::u16string& hint) {
+  const size_t bar = hint.find(u'|');
+  return bar == std::u16string::npos ? hint : hint.substr(0, bar);
+}
+
+std::u16string GetLongHint(const std::u16string& hint) {
+  const size_t bar = hint.find(u'|');
+  return bar == std::u16string::npos ? hint : hint.substr(bar + 1);
+}
+
+// --- TControl
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+  font_.OnChange = [this] {
+    parentFont_ = false;
+    FontChanged();
+  };
+}
+
+TControl::~TControl() {
+  font_.OnChange = nullptr;
+  TControl::DestroyWidget();
+  if (parent_ != nullptr) std::erase(parent_->children_, this);
+}
+
+void TControl::SetName(const std::u16string& newName) {
+  TComponent::SetName(newName);
+  if (widget_ != nullptr) widget_->setObjectName(ToQString(Name()));
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  assert(parent != this);
+  DestroyWidget();
+  if (parent_ != nullptr) {
+    std::erase(parent_->children_, this);
+    parent_->AlignControls();
+  }
+  parent_ = parent;
+  if (parent_ == nullptr) return;
+  parent_->children_.push_back(this);
+  if (parentFont_) ParentFontChanged(parent_->Font());
+  parent_->AlignControls();
+  if (parent_->HandleAllocated()) HandleNeeded();
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  const TRect r = Bounds(left, top, std::max(width, 0), std::max(height, 0));
+  if (r == bounds_) return;
+  const bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
+  bounds_ = r;
+  BoundsChanged(resized);
+  if (parent_ != nullptr && (align_ != alNone)) parent_->AlignControls();
+}
+
+void TControl::SetBoundsFromAlign(const TRect& r) {
+  if (r == bounds_) return;
+  const bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
+  bounds_ = r;
+  BoundsChanged(resized);
+}
+
+void TControl::BoundsChanged(bool resized) {
+  if (widget_ != nullptr) PlaceWidget();
+  if (resized && OnResize) Guarded([&] { OnResize(this); });
+}
+
+void TControl::PlaceWidget() {
+  widget_->setGeometry(ToQRect(bounds_));
+}
+
+TPoint TControl::ClientToScreen(TPoint p) const {
+  if (widget_ != nullptr) {
+    const QPoint g = widget_->mapToGlobal(QPoint(p.X, p.Y));
+    return {g.x(), g.y()};
+  }
+  TPoint at{p.X + Left(), p.Y + Top()};
+  for (const TWinControl* up = parent_; up != nullptr; up = up->Parent()) {
+    at.X += up->Left() + up->ClientRect().Left;
+    at.Y += up->Top() + up->ClientRect().Top;
+  }
+  return at;
+}
+
+TPoint TControl::ScreenToClient(TPoint p) const {
+  const TPoint origin = ClientToScreen({0, 0});
+  return {p.X - origin.X, p.Y - origin.Y};
+}
+
+void TControl::SetAlign(TAlign align) {
+  if (align == align_) return;
+  align_ = align;
+  if (parent_ != nullptr) parent_->AlignControls();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (widget_ != nullptr) widget_->setVisible(visible);
+  if (parent_ != nullptr && align_ != alNone) parent_->AlignControls();
+}
+
+bool TControl::Showing() const {
+  if (!visible_) return false;
+  if (parent_ != nullptr) return parent_->Showing();
+  return widget_ != nullptr && widget_->isVisible();
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (widget_ != nullptr) widget_->setEnabled(enabled);
+}
+
+void TControl::SetCaption(std::u16string caption) {
+  if (caption == caption_) return;
+  caption_ = std::move(caption);
+  if (widget_ != nullptr) CaptionChanged();
+}
+
+void TControl::SetHint(std::u16string hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+}
+
+void TControl::SetShowHint(bool show) {
+  if (show == showHint_) return;
+  showHint_ = show;
+  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+}
+
+void TControl::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TControl::SetParentFont(bool parentFont) {
+  parentFont_ = parentFont;
+  if (parentFont && parent_ != nullptr) ParentFontChanged(parent_->Font());
+}
+
+void TControl::ParentFontChanged(const TFont& font) {
+  if (!parentFont_) return;
+  auto keep = std::move(font_.OnChange);
+  font_.Assign(font);
+  font_.OnChange = std::move(keep);
+  FontChanged();
+}
+
+void TControl::FontChanged() {
+  if (widget_ == nullptr) return;
+  widget_->setFont(ToQFont(font_));
+  QPalette palette = widget_->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(font_.Color()));
+  palette.setColor(QPalette::Text, ToQColor(font_.Color()));
+  palette.setColor(QPalette::ButtonText, ToQColor(font_.Color()));
+  widget_->setPalette(palette);
+}
+
+void TControl::SetCursor(TCursor cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (widget_ != nullptr) widget_->setCursor(CursorShape(cursor_));
+}
+
+void TControl::BringToFront() {
+  if (parent_ != nullptr) {
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    list.push_back(this);
+  }
+  if (widget_ != nullptr) widget_->raise();
+}
+
+void TControl::SendToBack() {
+  if (parent_ != nullptr) {
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    list.insert(list.begin(), this);
+  }
+  if (widget_ != nullptr) widget_->lower();
+}
+
+void TControl::Repaint() {
+  if (widget_ != nullptr) widget_->repaint();
+}
+
+void TControl::Invalidate() {
+  if (widget_ != nullptr) widget_->update();
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->parent_ != nullptr) c = c->parent_;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::Click() {
+  if (OnClick) Guarded([&] { OnClick(this); });
+}
+
+QWidget* TControl::HandleNeeded() {
+  if (widget_ != nullptr) return widget_;
+  QWidget* parentWidget = parent_ != nullptr ? parent_->HandleNeeded() : nullptr;
+  if (widget_ != nullptr) return widget_;  // the parent made this one with its children
+  widget_ = MakeWidget(parentWidget);
+  widget_->setObjectName(ToQString(Name()));
+  ControlEvents::Instance().Attach(widget_, this);
+  ApplyToWidget();
+  return widget_;
+}
+
+void TControl::ApplyToWidget() {
+  PlaceWidget();
+  widget_->setEnabled(enabled_);
+  widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  if (cursor_ != crDefault) widget_->setCursor(CursorShape(cursor_));
+  FontChanged();
+  CaptionChanged();
+  if (parent_ != nullptr) widget_->setVisible(visible_);
+}
+
+void TControl::DestroyWidget() {
+  if (widget_ == nullptr) return;
+  QWidget* w = widget_;
+  widget_ = nullptr;
+  ControlEvents::Instance().Detach(w);
+  delete w;
+}
+
+void TControl::Realign() {
+  if (parent_ != nullptr) parent_->AlignControls();
+}
+
+// --- TWinControl
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  TWinControl::DestroyWidget();
+  // The children stay with their owner; they only lose this parent.
+  for (TControl* child : children_) child->parent_ = nullptr;
+  children_.clear();
+}
+
+void TWinControl::DestroyWidget() {
+  for (TControl* child : children_) child->DestroyWidget();
+  TControl::DestroyWidget();
+}
+
+void TWinControl::ApplyToWidget() {
+  TControl::ApplyToWidget();
+  MakeChildWidgets();
+}
+
+void TWinControl::MakeChildWidgets() {
+  for (TControl* child : children_) child->HandleNeeded();
+}
+
+void TWinControl::BoundsChanged(bool resized) {
+  if (resized) AlignControls();
+  TControl::BoundsChanged(resized);
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  for (TControl* child : children_) child->ParentFontChanged(Font());
+}
+
+void TWinControl::AlignControls() {
+  std::vector<AlignItem> items;
+  std::vector<TControl*> aligned;
+  for (TControl* child : children_) {
+    if (child->align_ == alNone) continue;
+    items.push_back(AlignItem{child->align_, child->visible_, child->bounds_});
+    aligned.push_back(child);
+  }
+  if (items.empty()) return;
+  AlignItems(ClientRect(), items);
+  for (size_t i = 0; i < items.size(); ++i) aligned[i]->SetBoundsFromAlign(items[i].bounds);
+}
+
+void TWinControl::SetFocus() {
+  bool can = Visible() && Enabled();
+  for (const TWinControl* up = Parent(); can && up != nullptr; up = up->Parent()) {
+    can = up->Visible() && up->Enabled();
+  }
+  if (!can) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (QWidget* w = HandleNeeded()) {
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool TWinControl::Focused() const {
+  return widget_ != nullptr && widget_->hasFocus();
+}
+
+}  // namespace platform::vcl

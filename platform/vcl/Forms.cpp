@@ -1,0 +1,477 @@
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/vcl/ControlEvents.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
+#include "platform/vcl/Timers.h"
+
+namespace platform::vcl {
+
+Qt::CursorShape QtCursorShape(TCursor cursor);
+
+namespace {
+
+// The top-level widget of a form: the window manager's close, activation
+// and dropped files go to the form.
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(TForm& form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // Only the window system closes this widget (the layer hides it), so
+    // this is the close command; the form decides.
+    event->ignore();
+    form_.WindowCloseRequested();
+  }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) form_.Activated();
+    QWidget::changeEvent(event);
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (form_.AcceptFiles() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+      if (!url.isLocalFile()) continue;
+      event->acceptProposedAction();
+      const std::u16string file = FromQString(url.toLocalFile());
+      if (form_.OnDropFile) Guarded([&] { form_.OnDropFile(&form_, file); });
+      return;  // the first file only
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    form_.MoveSizeEnded();
+    QWidget::mouseReleaseEvent(event);
+  }
+
+ private:
+  TForm& form_;
+};
+
+class QtMonitors final : public IMonitorSource {
+ public:
+  std::vector<TMonitor> Monitors() override {
+    std::vector<TMonitor> out;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens()) {
+      const QRect g = s->geometry();
+      const QRect a = s->availableGeometry();
+      TMonitor m{Bounds(g.x(), g.y(), g.width(), g.height()), Bounds(a.x(), a.y(), a.width(), a.height()),
+                 s == primary};
+      if (m.Primary) {
+        out.insert(out.begin(), m);
+      } else {
+        out.push_back(m);
+      }
+    }
+    return out;
+  }
+};
+
+IMonitorSource* gMonitors = nullptr;
+
+IMonitorSource& Monitors() {
+  static QtMonitors qt;
+  return gMonitors != nullptr ? *gMonitors : qt;
+}
+
+TButton* FindButton(const TWinControl& parent, bool (TButton::*flag)() const) {
+  for (int32_t i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (auto* b = dynamic_cast<TButton*>(c); b != nullptr && (b->*flag)() && b->Visible() && b->Enabled()) return b;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible()) {
+      if (TButton* found = FindButton(*w, flag)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SetMonitorSource(IMonitorSource* source) {
+  gMonitors = source;
+}
+
+// --- TForm
+
+TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
+  BeginLoading();  // until AfterConstruction: the derived constructor builds the form
+  if (!name.empty()) SetName(std::u16string(name));
+  SetVisible(false);
+  SetBounds(0, 0, 320, 240);
+  Screen().forms_.push_back(this);
+}
+
+TForm::~TForm() {
+  *alive_ = false;
+  if (created_ && OnDestroy) Guarded([&] { OnDestroy(this); });
+  Destroying();
+  // The controls go while the form is still whole.
+  DestroyWidget();
+  DestroyComponents();
+  TScreen& screen = Screen();
+  std::erase(screen.forms_, this);
+  if (screen.activeForm_ == this) screen.activeForm_ = nullptr;
+  DestroyWidget();
+}
+
+void TForm::AfterConstruction() {
+  if (created_) return;
+  created_ = true;
+  EndLoading();
+  if (OnCreate) Guarded([&] { OnCreate(this); });
+}
+
+QWidget* TForm::MakeWidget(QWidget*) {
+  auto* w = new FormWidget(*this);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  return w;
+}
+
+void TForm::ApplyToWidget() {
+  ApplyWindowFlags();
+  QPalette palette = widget_->palette();
+  palette.setColor(QPalette::Window, ToQColor(Color()));
+  widget_->setPalette(palette);
+  widget_->setAutoFillBackground(true);
+  widget_->setAcceptDrops(acceptFiles_);
+  TWinControl::ApplyToWidget();
+}
+
+void TForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window;
+  if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
+  if (borderStyle_ == bsDialog || borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) flags |= Qt::Tool;
+  if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  const bool shown = widget_->isVisible();
+  widget_->setWindowFlags(flags);
+  widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+  if (shown) widget_->show();
+}
+
+void TForm::CaptionChanged() {
+  widget_->setWindowTitle(ToQString(Caption()));
+}
+
+void TForm::PlaceWidget() {
+  widget_->setGeometry(ToQRect(BoundsRect()));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  borderStyle_ = style;
+  if (widget_ != nullptr) ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  formStyle_ = style;
+  if (widget_ != nullptr) ApplyWindowFlags();
+}
+
+void TForm::SetAlphaBlend(bool on) {
+  alphaBlend_ = on;
+  if (widget_ != nullptr) widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+}
+
+void TForm::SetAlphaBlendValue(uint8_t value) {
+  alphaValue_ = value;
+  if (widget_ != nullptr) widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  windowState_ = state;
+  if (widget_ == nullptr || !Visible()) return;
+  if (state == wsMinimized) widget_->showMinimized();
+  if (state == wsMaximized) widget_->showMaximized();
+  if (state == wsNormal) widget_->showNormal();
+}
+
+void TForm::SetAcceptFiles(bool on) {
+  acceptFiles_ = on;
+  if (widget_ != nullptr) widget_->setAcceptDrops(on);
+}
+
+TWinControl* TForm::ActiveControl() const {
+  if (widget_ != nullptr) {
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == widget_) {
+      for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+        if (auto* c = dynamic_cast<TWinControl*>(ControlEvents::ControlOf(w)); c != nullptr && c != this) return c;
+      }
+    }
+  }
+  return activeControl_;
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+  activeControl_ = control;
+  if (control != nullptr && Visible() && control->Widget() != nullptr) control->Widget()->setFocus();
+}
+
+void TForm::SetVisible(bool visible) {
+  if (visible == Visible()) {
+    if (visible && widget_ != nullptr) widget_->raise();
+    return;
+  }
+  if (visible) {
+    DoShow();
+  } else {
+    DoHide();
+  }
+}
+
+void TForm::DoShow() {
+  HandleNeeded();
+  if (OnShow) Guarded([&] { OnShow(this); });
+  TControl::SetVisible(true);
+  widget_->show();
+  if (activeControl_ != nullptr && activeControl_->Widget() != nullptr) activeControl_->Widget()->setFocus();
+  Screen().SetActiveForm(this);
+}
+
+void TForm::DoHide() {
+  if (OnHide) Guarded([&] { OnHide(this); });
+  TControl::SetVisible(false);
+  if (widget_ != nullptr) widget_->hide();
+  TScreen& screen = Screen();
+  if (screen.activeForm_ == this) {
+    // The most recent other shown form becomes active.
+    TForm* next = nullptr;
+    for (TForm* f : screen.forms_) {
+      if (f != this && f->Visible()) next = f;
+    }
+    screen.SetActiveForm(next);
+  }
+}
+
+void TForm::Show() {
+  SetVisible(true);
+}
+
+void TForm::Hide() {
+  SetVisible(false);
+}
+
+void TForm::SetFocus() {
+  if (!Visible() || !Enabled()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  HandleNeeded()->activateWindow();
+  Screen().SetActiveForm(this);
+}
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) Guarded([&] { OnCloseQuery(this, canClose); });
+  return canClose;
+}
+
+void TForm::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  if (OnClose) Guarded([&] { OnClose(this, action); });
+  if (action == caHide || action == caFree) Hide();
+  if (action == caMinimize) SetWindowState(wsMinimized);
+}
+
+void TForm::WindowCloseRequested() {
+  closeCommand_ = true;
+  Close();
+}
+
+void TForm::Activated() {
+  Screen().SetActiveForm(this);
+}
+
+void TForm::StartSystemMove() {
+  if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
+  moveSizing_ = true;
+  if (OnMoveSizeStart) Guarded([&] { OnMoveSizeStart(this); });
+  if (!widget_->windowHandle()->startSystemMove()) MoveSizeEnded();
+}
+
+void TForm::StartSystemResize(int edges) {
+  if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
+  moveSizing_ = true;
+  if (OnMoveSizeStart) Guarded([&] { OnMoveSizeStart(this); });
+  if (!widget_->windowHandle()->startSystemResize(static_cast<Qt::Edges>(edges))) MoveSizeEnded();
+}
+
+void TForm::MoveSizeEnded() {
+  if (!moveSizing_) return;
+  moveSizing_ = false;
+  if (widget_ != nullptr) {
+    const QRect g = widget_->geometry();
+    SetBounds(g.x(), g.y(), g.width(), g.height());
+  }
+  if (OnMoveSizeEnd) Guarded([&] { OnMoveSizeEnd(this); });
+}
+
+TModalResult TForm::ShowModal() {
+  if (Visible() || modal_) throw EInvalidOperation(u"Cannot make a visible window modal");
+  TForm* previous = Screen().ActiveForm();
+  const std::shared_ptr<bool> alive = alive_;
+  modalResult_ = mrNone;
+  modal_ = true;
+  HandleNeeded()->setWindowModality(Qt::ApplicationModal);
+  DoShow();
+
+  // Ends the loop once a result is set, unless OnCloseQuery vetoes, as a
+  // close does.
+  auto settled = [&] {
+    if (!*alive) return true;
+    if (modalResult_ == mrNone) return false;
+    if (!CloseQuery()) {
+      modalResult_ = mrNone;
+      return false;
+    }
+    TCloseAction action = caHide;
+    if (OnClose) Guarded([&] { OnClose(this, action); });
+    if (action == caNone) modalResult_ = mrNone;
+    return modalResult_ != mrNone;
+  };
+
+  if (Testing::ModalDriver* driver = Testing::ModalDriver::Active()) {
+    driver->Drive(*this, settled);
+  } else {
+    QEventLoop loop;
+    while (!settled()) {
+      loop.processEvents(QEventLoop::WaitForMoreEvents);
+      TimerService().Poll();
+    }
+  }
+  if (!*alive) return mrCancel;  // freed inside its own loop
+  const TModalResult result = modalResult_;
+  modal_ = false;
+  DoHide();
+  widget_->setWindowModality(Qt::NonModal);
+  if (previous != nullptr && previous != this && previous->Visible()) Screen().SetActiveForm(previous);
+  return result;
+}
+
+TButton* TForm::DefaultButton() const {
+  return FindButton(*this, &TButton::Default);
+}
+
+TButton* TForm::CancelButton() const {
+  return FindButton(*this, &TButton::Cancel);
+}
+
+bool TForm::PreviewKey(uint16_t& key, TShiftState shift) {
+  const TShortCut sc = ShortCut(key, shift);
+  for (int32_t i = 0; i < ComponentCount(); ++i) {
+    TComponent* c = Components(i);
+    if (auto* item = dynamic_cast<TMenuItem*>(c); item != nullptr && item->ShortCut() == sc && item->Enabled()) {
+      item->Click();
+      return true;
+    }
+    if (auto* action = dynamic_cast<TAction*>(c); action != nullptr && action->HandlesShortCut(sc)) {
+      if (action->Execute()) return true;
+    }
+  }
+  if (keyPreview_ && OnKeyDown) {
+    Guarded([&] { OnKeyDown(this, key, shift); });
+    if (key == 0) return true;
+  }
+  return false;
+}
+
+bool TForm::PreviewKeyPress(char16_t& key) {
+  if (keyPreview_ && OnKeyPress) {
+    Guarded([&] { OnKeyPress(this, key); });
+    if (key == 0) return true;
+  }
+  return false;
+}
+
+// --- TScreen
+
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
+void TScreen::SetActiveForm(TForm* form) {
+  if (form == activeForm_) return;
+  TForm* old = activeForm_;
+  activeForm_ = form;
+  if (old != nullptr && old->OnDeactivate) Guarded([&] { old->OnDeactivate(old); });
+  if (form != nullptr && form->OnActivate) Guarded([&] { form->OnActivate(form); });
+  if (OnActiveFormChange) Guarded([&] { OnActiveFormChange(nullptr); });
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == cursor_) return;
+  const bool had = cursor_ != crDefault;
+  cursor_ = cursor;
+  if (had) QApplication::restoreOverrideCursor();
+  if (cursor_ != crDefault) QApplication::setOverrideCursor(QCursor(QtCursorShape(cursor_)));
+}
+
+std::vector<std::u16string> TScreen::Fonts() const {
+  return FontFamilies();
+}
+
+int32_t TScreen::MonitorCount() const {
+  return static_cast<int32_t>(vcl::Monitors().Monitors().size());
+}
+
+TMonitor TScreen::Monitors(int32_t i) const {
+  return vcl::Monitors().Monitors().at(static_cast<size_t>(i));
+}
+
+int32_t TScreen::Width() const {
+  const auto all = vcl::Monitors().Monitors();
+  return all.empty() ? 0 : all.front().BoundsRect.Width();
+}
+
+int32_t TScreen::Height() const {
+  const auto all = vcl::Monitors().Monitors();
+  return all.empty() ? 0 : all.front().BoundsRect.Height();
+}
+
+// --- TMouse
+
+TMouse& Mouse() {
+  static TMouse mouse;
+  return mouse;
+}
+
+TPoint TMouse::CursorPos() const {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+TControl* TMouse::ControlAtPos() const {
+  for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w != nullptr; w = w->parentWidget()) {
+    if (TControl* c = ControlEvents::ControlOf(w)) return c;
+  }
+  return nullptr;
+}
+
+void TMouse::Nudge() const {
+  QWidget* w = QApplication::widgetAt(QCursor::pos());
+  if (w == nullptr) return;
+  const QPointF local = w->mapFromGlobal(QCursor::pos());
+  QMouseEvent move(QEvent::MouseMove, local, QCursor::pos(), Qt::NoButton, QApplication::mouseButtons(),
+                   QApplication::keyboardModifiers());
+  QApplication::sendEvent(w, &move);
+}
+
+}  // namespace platform::vcl

@@ -1,0 +1,196 @@
+// Forms and the screen: top-level windows with their show, activate and
+// close sequence, modal loops, key preview and short-cuts; the screen's
+// active form, cursor, fonts and monitors.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+namespace platform::vcl {
+
+class TButton;
+
+using TModalResult = int32_t;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+
+enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TFormStyle : uint8_t { fsNormal, fsStayOnTop };
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+// Files dropped on the form: the handler gets the first one.
+using TDropFileEvent = std::function<void(TObject* sender, const std::u16string& fileName)>;
+
+class TForm : public TWinControl {
+ public:
+  TForm(TComponent* owner, std::u16string_view name);
+  ~TForm() override;
+
+  // Runs OnCreate; the application calls it once the constructor is done.
+  void AfterConstruction();
+
+  void Show();
+  void Hide();
+  // Asks OnCloseQuery, then OnClose; a modal form ends with mrCancel.
+  void Close();
+  // Shows the form application-modal and runs its loop until ModalResult is
+  // set or the form is closed; returns the result.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result) { modalResult_ = result; }
+  bool Modal() const { return modal_; }
+  void SetVisible(bool visible) override;
+  void SetFocus() override;
+
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle style);
+  bool AlphaBlend() const { return alphaBlend_; }
+  void SetAlphaBlend(bool on);
+  uint8_t AlphaBlendValue() const { return alphaValue_; }
+  void SetAlphaBlendValue(uint8_t value);
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState state);
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool on) { keyPreview_ = on; }
+  bool AcceptFiles() const { return acceptFiles_; }
+  void SetAcceptFiles(bool on);
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* control);
+  // The window manager's close (the system menu's close command) arrived.
+  bool CloseCommandReceived() const { return closeCommand_; }
+  void ClearCloseCommand() { closeCommand_ = false; }
+  // Lets the window system move or size the window as the mouse drags;
+  // OnMoveSizeStart and OnMoveSizeEnd bracket it.
+  void StartSystemMove();
+  void StartSystemResize(int edges);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TCloseQueryEvent OnCloseQuery;
+  TCloseEvent OnClose;
+  TDropFileEvent OnDropFile;
+  TNotifyEvent OnMoveSizeStart;
+  TNotifyEvent OnMoveSizeEnd;
+
+  const char* ClassName() const override { return "TForm"; }
+
+  // Used by the layer: the default and cancel buttons, the key path.
+  TButton* DefaultButton() const;
+  TButton* CancelButton() const;
+  // A key pressed in the form: preview, short-cuts, then Enter and Escape
+  // for the default and cancel buttons. True when it is used up.
+  bool PreviewKey(uint16_t& key, TShiftState shift);
+  bool PreviewKeyPress(char16_t& key);
+  // The window manager asked to close: the close command's path.
+  void WindowCloseRequested();
+  void Activated();
+  void MoveSizeEnded();
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  bool ConsumesMouse() const override { return true; }
+  void ApplyToWidget() override;
+  void CaptionChanged() override;
+  void PlaceWidget() override;
+  void ApplyWindowFlags();
+
+ private:
+  void DoShow();
+  void DoHide();
+  bool CloseQuery();
+
+  TModalResult modalResult_ = mrNone;
+  bool modal_ = false;
+  bool keyPreview_ = false;
+  bool acceptFiles_ = false;
+  bool closeCommand_ = false;
+  bool created_ = false;
+  bool moveSizing_ = false;
+  TFormBorderStyle borderStyle_ = bsSizeable;
+  TFormStyle formStyle_ = fsNormal;
+  TWindowState windowState_ = wsNormal;
+  bool alphaBlend_ = false;
+  uint8_t alphaValue_ = 255;
+  TWinControl* activeControl_ = nullptr;  // not owned
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A form's data-only sibling: owns non-visual components.
+class TDataModuleBase;
+
+struct TMonitor {
+  TRect BoundsRect;
+  TRect WorkareaRect;
+  bool Primary = false;
+};
+
+// Where monitors come from: Qt's screens, or fakes in tests (the offscreen
+// platform has one small screen and no work area).
+class IMonitorSource {
+ public:
+  virtual ~IMonitorSource() = default;
+  virtual std::vector<TMonitor> Monitors() = 0;
+};
+// Not owned; nullptr restores Qt's screens.
+void SetMonitorSource(IMonitorSource* source);
+
+class TScreen {
+ public:
+  TForm* ActiveForm() const { return activeForm_; }
+  // Makes form the active one; OnActivate and OnActiveFormChange follow.
+  void SetActiveForm(TForm* form);
+  TCursor Cursor() const { return cursor_; }
+  // Any value but crDefault overrides every control's cursor.
+  void SetCursor(TCursor cursor);
+  std::vector<std::u16string> Fonts() const;
+  int32_t MonitorCount() const;
+  TMonitor Monitors(int32_t i) const;
+  int32_t FormCount() const { return static_cast<int32_t>(forms_.size()); }
+  TForm* Forms(int32_t i) const { return forms_.at(static_cast<size_t>(i)); }
+  int32_t Width() const;
+  int32_t Height() const;
+
+  TNotifyEvent OnActiveFormChange;
+
+ private:
+  friend class TForm;
+  std::vector<TForm*> forms_;  // not owned; every form alive, in creation order
+  TForm* activeForm_ = nullptr;
+  TCursor cursor_ = crDefault;
+};
+
+TScreen& Screen();
+
+class TMouse {
+ public:
+  TPoint CursorPos() const;
+  // The control under the pointer, or nullptr.
+  TControl* ControlAtPos() const;
+  // Tells the control under the pointer that the mouse moved, so that its
+  // hover look is redrawn (the pointer itself cannot be moved everywhere).
+  void Nudge() const;
+};
+
+TMouse& Mouse();
+
+}  // namespace platform::vcl

@@ -1,0 +1,132 @@
+#include "platform/vcl/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace platform::vcl {
+
+TShortCut ShortCut(uint16_t key, TShiftState shift) {
+  TShortCut sc = key & 0xFF;
+  if (shift & ssShift) sc |= scShift;
+  if (shift & ssCtrl) sc |= scCtrl;
+  if (shift & ssAlt) sc |= scAlt;
+  return sc;
+}
+
+TShortCut TextToShortCut(std::u16string_view text) {
+  TShortCut mods = 0;
+  std::u16string rest = UpperCaseWide(text);
+  for (;;) {
+    if (rest.starts_with(u"CTRL+")) {
+      mods |= scCtrl, rest.erase(0, 5);
+    } else if (rest.starts_with(u"SHIFT+")) {
+      mods |= scShift, rest.erase(0, 6);
+    } else if (rest.starts_with(u"ALT+")) {
+      mods |= scAlt, rest.erase(0, 4);
+    } else {
+      break;
+    }
+  }
+  static constexpr struct {
+    const char16_t* name;
+    uint16_t key;
+  } kNames[] = {{u"ENTER", 13}, {u"ESC", 27},  {u"SPACE", 32}, {u"PGUP", 33}, {u"PGDN", 34},
+                {u"END", 35},   {u"HOME", 36}, {u"LEFT", 37},  {u"UP", 38},   {u"RIGHT", 39},
+                {u"DOWN", 40},  {u"INS", 45},  {u"DEL", 46},   {u"BKSP", 8},  {u"TAB", 9}};
+  uint16_t key = 0;
+  if (rest.size() == 1 && ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'0' && rest[0] <= u'9'))) {
+    key = rest[0];
+  } else if (rest.size() >= 2 && rest[0] == u'F' &&
+             std::all_of(rest.begin() + 1, rest.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+    const int n = std::stoi(Utf16ToUtf8(rest.substr(1)));
+    if (n >= 1 && n <= 24) key = static_cast<uint16_t>(111 + n);
+  } else {
+    for (const auto& k : kNames) {
+      if (rest == k.name) key = k.key;
+    }
+  }
+  return key == 0 ? 0 : static_cast<TShortCut>(key | mods);
+}
+
+// --- TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+TMenuItem::~TMenuItem() {
+  if (parent_ != nullptr) std::erase(parent_->items_, this);
+  for (TMenuItem* item : items_) item->parent_ = nullptr;
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+  if (item->parent_ != nullptr) item->parent_->Remove(item);
+  items_.push_back(item);
+  item->parent_ = this;
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  std::erase(items_, item);
+  if (item->parent_ == this) item->parent_ = nullptr;
+}
+
+void TMenuItem::Click() {
+  if (!enabled_) return;
+  if (autoCheck_) checked_ = !checked_;
+  if (OnClick) Guarded([&] { OnClick(this); });
+}
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
+TMenu::~TMenu() = default;
+
+namespace {
+
+void Fill(QMenu& menu, const TMenuItem& parent) {
+  for (int32_t i = 0; i < parent.Count(); ++i) {
+    TMenuItem* item = parent.Items(i);
+    if (!item->Visible()) continue;
+    if (item->Caption() == u"-") {
+      menu.addSeparator();
+      continue;
+    }
+    if (item->Count() > 0) {
+      QMenu* sub = menu.addMenu(ToQString(item->Caption()));
+      Fill(*sub, *item);
+      continue;
+    }
+    QAction* a = menu.addAction(ToQString(item->Caption()));
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked() || item->AutoCheck());
+    a->setChecked(item->Checked());
+    QObject::connect(a, &QAction::triggered, [item] { item->Click(); });
+  }
+}
+
+}  // namespace
+
+void TPopupMenu::Popup(int32_t x, int32_t y) {
+  if (OnPopup) Guarded([&] { OnPopup(this); });
+  QMenu menu;
+  Fill(menu, Items());
+  menu.exec(QPoint(x, y));
+}
+
+// --- TAction
+
+TAction::TAction(TComponent* owner) : TComponent(owner) {}
+
+bool TAction::HandlesShortCut(TShortCut shortCut) const {
+  if (shortCut == 0 || !enabled_) return false;
+  return shortCut_ == shortCut || std::find(secondary_.begin(), secondary_.end(), shortCut) != secondary_.end();
+}
+
+bool TAction::Execute() {
+  if (!enabled_ || !OnExecute) return false;
+  Guarded([&] { OnExecute(this); });
+  return true;
+}
+
+}  // namespace platform::vcl

@@ -1,0 +1,123 @@
+// Menus, actions and short-cuts: menu items and actions are components of
+// their form, found by their short-cut when a key is pressed in it; Qt
+// actions are made only when a menu is shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+namespace platform::vcl {
+
+// A virtual-key code with scShift, scCtrl and scAlt (Ctrl+N is 16462).
+using TShortCut = uint16_t;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+
+TShortCut ShortCut(uint16_t key, TShiftState shift);
+// "Ctrl+N", "Shift+F2", "Enter", "Esc", "Del"; 0 for a text it does not know.
+TShortCut TextToShortCut(std::u16string_view text);
+
+class TMenuItem : public TComponent {
+ public:
+  explicit TMenuItem(TComponent* owner);
+  ~TMenuItem() override;
+
+  const std::u16string& Caption() const { return caption_; }
+  void SetCaption(std::u16string caption) { caption_ = std::move(caption); }
+  const std::u16string& Hint() const { return hint_; }
+  void SetHint(std::u16string hint) { hint_ = std::move(hint); }
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked) { checked_ = checked; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible) { visible_ = visible; }
+  TShortCut ShortCut() const { return shortCut_; }
+  void SetShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
+  bool AutoCheck() const { return autoCheck_; }
+  void SetAutoCheck(bool on) { autoCheck_ = on; }
+
+  // Sub-items, in the order added; not owned (the form owns them).
+  void Add(TMenuItem* item);
+  void Remove(TMenuItem* item);
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  TMenuItem* Items(int32_t i) const { return items_.at(static_cast<size_t>(i)); }
+  TMenuItem* ParentItem() const { return parent_; }
+
+  // Toggles an auto-check item, then runs OnClick guarded.
+  virtual void Click();
+  TNotifyEvent OnClick;
+
+  const char* ClassName() const override { return "TMenuItem"; }
+
+ private:
+  std::u16string caption_;
+  std::u16string hint_;
+  bool checked_ = false;
+  bool enabled_ = true;
+  bool visible_ = true;
+  bool autoCheck_ = false;
+  TShortCut shortCut_ = 0;
+  std::vector<TMenuItem*> items_;  // not owned
+  TMenuItem* parent_ = nullptr;    // not owned
+};
+
+class TMenu : public TComponent {
+ public:
+  explicit TMenu(TComponent* owner);
+  ~TMenu() override;
+  // The top item that holds the menu's items (owned by the menu).
+  TMenuItem& Items() { return *items_; }
+
+ private:
+  std::unique_ptr<TMenuItem> items_;
+};
+
+class TMainMenu : public TMenu {
+ public:
+  using TMenu::TMenu;
+  const char* ClassName() const override { return "TMainMenu"; }
+};
+
+class TPopupMenu : public TMenu {
+ public:
+  using TMenu::TMenu;
+  // Shows the menu at a screen position and runs the chosen item.
+  void Popup(int32_t x, int32_t y);
+  TNotifyEvent OnPopup;
+  const char* ClassName() const override { return "TPopupMenu"; }
+};
+
+class TAction : public TComponent {
+ public:
+  explicit TAction(TComponent* owner);
+  TShortCut ShortCut() const { return shortCut_; }
+  void SetShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
+  // Further keys that run the action (the program adds "Enter").
+  std::vector<TShortCut>& SecondaryShortCuts() { return secondary_; }
+  const std::vector<TShortCut>& SecondaryShortCuts() const { return secondary_; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  bool HandlesShortCut(TShortCut shortCut) const;
+  // Runs OnExecute guarded; false when it has none or is disabled.
+  bool Execute();
+  TNotifyEvent OnExecute;
+  const char* ClassName() const override { return "TAction"; }
+
+ private:
+  TShortCut shortCut_ = 0;
+  std::vector<TShortCut> secondary_;
+  bool enabled_ = true;
+};
+
+class TActionList : public TComponent {
+ public:
+  using TComponent::TComponent;
+  const char* ClassName() const override { return "TActionList"; }
+};
+
+}  // namespace platform::vcl

@@ -1,0 +1,921 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <algorithm>
+
+#include "platform/vcl/ControlEvents.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/QtBridge.h"
+#include "platform/vcl/Timers.h"
+
+namespace platform::vcl {
+
+std::u16string StripAccelChars(std::u16string_view caption) {
+  std::u16string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != u'&') {
+      out += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+      out += u'&';
+      ++i;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Qt shows "&&" as "&" and underlines after a single "&", as the captions
+// are written; a caption without accelerators doubles its marks.
+QString MnemonicText(const std::u16string& caption, bool accel) {
+  QString s = ToQString(caption);
+  if (!accel) s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return s;
+}
+
+void SetBackground(QWidget* w, TColor color) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, ToQColor(color));
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// --- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+  SetBounds(0, 0, 65, 17);
+}
+
+QWidget* TLabel::MakeWidget(QWidget* parent) {
+  return new QLabel(parent);
+}
+
+void TLabel::ApplyToWidget() {
+  auto* l = static_cast<QLabel*>(widget_);
+  l->setWordWrap(wordWrap_);
+  l->setAlignment((alignment_ == taCenter         ? Qt::AlignHCenter
+                   : alignment_ == taRightJustify ? Qt::AlignRight
+                                                  : Qt::AlignLeft) |
+                  Qt::AlignTop);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setIndent(0);
+  l->setMargin(0);
+  if (transparent_) {
+    l->setAutoFillBackground(false);
+  } else {
+    SetBackground(l, Color());
+  }
+  TControl::ApplyToWidget();
+}
+
+void TLabel::CaptionChanged() {
+  if (widget_ != nullptr) {
+    static_cast<QLabel*>(widget_)->setText(
+        ToQString(showAccelChar_ ? StripAccelChars(Caption()) : std::u16string(Caption())));
+  }
+  AdjustSize();
+}
+
+void TLabel::FontChanged() {
+  TControl::FontChanged();
+  AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+  if (!autoSize_ || wordWrap_ || QCoreApplication::instance() == nullptr) return;
+  const QFontMetrics m(ToQFont(Font()));
+  const std::u16string shown = showAccelChar_ ? StripAccelChars(Caption()) : Caption();
+  const int w = m.horizontalAdvance(ToQString(shown));
+  SetBounds(Left(), Top(), w, m.height());
+}
+
+void TLabel::SetAutoSize(bool on) {
+  autoSize_ = on;
+  AdjustSize();
+}
+void TLabel::SetWordWrap(bool on) {
+  wordWrap_ = on;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+void TLabel::SetTransparent(bool on) {
+  transparent_ = on;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+void TLabel::SetShowAccelChar(bool on) {
+  showAccelChar_ = on;
+  CaptionChanged();
+}
+void TLabel::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+// --- TPanel
+
+class PanelWidget final : public QWidget {
+ public:
+  PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r = rect();
+    if (!panel_.parentBackground_) p.fillRect(r, ToQColor(panel_.Color()));
+    if (panel_.bevelOuter_ != bvNone) {
+      const QColor light = palette().color(QPalette::Light);
+      const QColor dark = palette().color(QPalette::Dark);
+      const bool raised = panel_.bevelOuter_ == bvRaised;
+      p.fillRect(QRect(0, 0, r.width(), 1), raised ? light : dark);
+      p.fillRect(QRect(0, 0, 1, r.height()), raised ? light : dark);
+      p.fillRect(QRect(0, r.height() - 1, r.width(), 1), raised ? dark : light);
+      p.fillRect(QRect(r.width() - 1, 0, 1, r.height()), raised ? dark : light);
+    }
+    if (!panel_.Caption().empty()) {
+      p.setPen(ToQColor(panel_.Font().Color()));
+      p.setFont(font());
+      p.drawText(r, Qt::AlignCenter, ToQString(StripAccelChars(panel_.Caption())));
+    }
+  }
+
+ private:
+  TPanel& panel_;
+};
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 185, 41);
+}
+
+QWidget* TPanel::MakeWidget(QWidget* parent) {
+  return new PanelWidget(*this, parent);
+}
+
+void TPanel::ApplyToWidget() {
+  TWinControl::ApplyToWidget();
+  widget_->update();
+}
+
+void TPanel::CaptionChanged() {
+  widget_->update();
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+  bevelOuter_ = bevel;
+  Invalidate();
+}
+
+void TPanel::SetParentBackground(bool on) {
+  parentBackground_ = on;
+  Invalidate();
+}
+
+// --- TEdit
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+}
+
+QWidget* TEdit::MakeWidget(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  QObject::connect(e, &QLineEdit::textChanged, [this](const QString& t) { TextEdited(FromQString(t)); });
+  return e;
+}
+
+void TEdit::ApplyToWidget() {
+  auto* e = static_cast<QLineEdit*>(widget_);
+  pushing_ = true;
+  e->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  e->setEchoMode(passwordChar_ != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  e->setPlaceholderText(ToQString(textHint_));
+  e->setReadOnly(readOnly_);
+  e->setText(ToQString(text_));
+  e->setFrame(true);
+  pushing_ = false;
+  TWinControl::ApplyToWidget();
+}
+
+std::u16string TEdit::Text() const {
+  return text_;
+}
+
+void TEdit::SetText(const std::u16string& text) {
+  const std::u16string cut = maxLength_ > 0 && text.size() > static_cast<size_t>(maxLength_)
+                                 ? text.substr(0, static_cast<size_t>(maxLength_))
+                                 : text;
+  if (cut == text_) return;
+  text_ = cut;
+  if (widget_ != nullptr) {
+    pushing_ = true;
+    static_cast<QLineEdit*>(widget_)->setText(ToQString(text_));
+    pushing_ = false;
+  }
+  if (OnChange) Guarded([&] { OnChange(this); });
+}
+
+void TEdit::TextEdited(std::u16string text) {
+  if (pushing_ || text == text_) return;
+  text_ = std::move(text);
+  if (OnChange) Guarded([&] { OnChange(this); });
+}
+
+void TEdit::SetMaxLength(int32_t n) {
+  maxLength_ = std::max(n, 0);
+  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+}
+
+void TEdit::SetPasswordChar(char16_t c) {
+  passwordChar_ = c;
+  if (widget_ != nullptr) {
+    static_cast<QLineEdit*>(widget_)->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  }
+}
+
+void TEdit::SetTextHint(std::u16string hint) {
+  textHint_ = std::move(hint);
+  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setPlaceholderText(ToQString(textHint_));
+}
+
+void TEdit::SetReadOnly(bool on) {
+  readOnly_ = on;
+  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setReadOnly(on);
+}
+
+void TEdit::SelectAll() {
+  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->selectAll();
+}
+
+// --- TComboBox
+
+class ComboWidget final : public QComboBox {
+ public:
+  ComboWidget(TComboBox& combo, QWidget* parent) : QComboBox(parent), combo_(combo) {}
+
+ protected:
+  void showPopup() override {
+    QComboBox::showPopup();
+    if (!combo_.rightList_) return;
+    // The list opens under the box with its right edge on the box's.
+    if (QWidget* popup = view()->window(); popup != nullptr && popup != window()) {
+      const QPoint rightBottom = mapToGlobal(QPoint(width(), height()));
+      popup->move(rightBottom.x() - popup->width(), popup->y());
+    }
+  }
+
+ private:
+  TComboBox& combo_;
+};
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 145, 21);
+  SetColor(clWindow);
+  items_.OnChange = [this](TObject*) { ItemsChanged(); };
+}
+
+QWidget* TComboBox::MakeWidget(QWidget* parent) {
+  auto* c = new ComboWidget(*this, parent);
+  QObject::connect(c, &QComboBox::activated, [this](int index) { Picked(index); });
+  QObject::connect(c, &QComboBox::editTextChanged, [this](const QString& t) { Edited(FromQString(t)); });
+  return c;
+}
+
+void TComboBox::ApplyToWidget() {
+  auto* c = static_cast<QComboBox*>(widget_);
+  pushing_ = true;
+  c->setEditable(style_ == csDropDown);
+  c->setMaxVisibleItems(std::max(dropDownCount_, 1));
+  c->clear();
+  for (const std::u16string& line : items_.Lines()) c->addItem(ToQString(line));
+  c->setCurrentIndex(itemIndex_);
+  if (style_ == csDropDown) c->setEditText(ToQString(text_));
+  pushing_ = false;
+  TWinControl::ApplyToWidget();
+}
+
+void TComboBox::ItemsChanged() {
+  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+  style_ = style;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TComboBox::SetDropDownCount(int32_t n) {
+  dropDownCount_ = n;
+  if (widget_ != nullptr) static_cast<QComboBox*>(widget_)->setMaxVisibleItems(std::max(n, 1));
+}
+
+void TComboBox::SetItemIndex(int32_t index) {
+  if (index < -1 || index >= items_.Count()) index = -1;
+  itemIndex_ = index;
+  text_ = index >= 0 ? items_.Get(index) : (style_ == csDropDownList ? std::u16string() : text_);
+  if (widget_ != nullptr) {
+    pushing_ = true;
+    auto* c = static_cast<QComboBox*>(widget_);
+    c->setCurrentIndex(index);
+    if (style_ == csDropDown) c->setEditText(ToQString(text_));
+    pushing_ = false;
+  }
+}
+
+std::u16string TComboBox::Text() const {
+  return text_;
+}
+
+void TComboBox::SetText(const std::u16string& text) {
+  const int32_t at = items_.IndexOf(text);
+  if (style_ == csDropDownList) {
+    SetItemIndex(at);
+    return;
+  }
+  text_ = text;
+  itemIndex_ = at;
+  if (widget_ != nullptr) {
+    pushing_ = true;
+    static_cast<QComboBox*>(widget_)->setEditText(ToQString(text_));
+    pushing_ = false;
+  }
+}
+
+void TComboBox::Picked(int index) {
+  if (pushing_) return;
+  itemIndex_ = index;
+  text_ = index >= 0 && index < items_.Count() ? items_.Get(index) : std::u16string();
+  if (OnSelect) Guarded([&] { OnSelect(this); });
+  if (OnChange) Guarded([&] { OnChange(this); });
+}
+
+void TComboBox::Edited(std::u16string text) {
+  if (pushing_ || text == text_) return;
+  text_ = std::move(text);
+  itemIndex_ = items_.IndexOf(text_);
+  if (OnChange) Guarded([&] { OnChange(this); });
+}
+
+// --- TListBox
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 121, 97);
+  SetColor(clWindow);
+  items_.OnChange = [this](TObject*) { ItemsChanged(); };
+}
+
+QWidget* TListBox::MakeWidget(QWidget* parent) {
+  auto* l = new QListWidget(parent);
+  QObject::connect(l, &QListWidget::currentRowChanged, [this](int row) {
+    if (pushing_) return;
+    itemIndex_ = row;
+    Click();
+  });
+  return l;
+}
+
+void TListBox::ApplyToWidget() {
+  auto* l = static_cast<QListWidget*>(widget_);
+  pushing_ = true;
+  l->clear();
+  for (const std::u16string& line : items_.Lines()) l->addItem(ToQString(line));
+  l->setCurrentRow(itemIndex_);
+  pushing_ = false;
+  TWinControl::ApplyToWidget();
+}
+
+void TListBox::ItemsChanged() {
+  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TListBox::SetItemIndex(int32_t index) {
+  itemIndex_ = index < -1 || index >= items_.Count() ? -1 : index;
+  if (widget_ != nullptr) {
+    pushing_ = true;
+    static_cast<QListWidget*>(widget_)->setCurrentRow(itemIndex_);
+    pushing_ = false;
+  }
+}
+
+// --- Check boxes and radio buttons
+
+void TButtonControl::ApplyToWidget() {
+  auto* b = static_cast<QAbstractButton*>(widget_);
+  pushing_ = true;
+  b->setChecked(checked_);
+  pushing_ = false;
+  TWinControl::ApplyToWidget();
+}
+
+void TButtonControl::CaptionChanged() {
+  static_cast<QAbstractButton*>(widget_)->setText(MnemonicText(Caption(), true));
+}
+
+void TButtonControl::SetChecked(bool on) {
+  if (on == checked_) return;
+  checked_ = on;
+  if (widget_ != nullptr) {
+    pushing_ = true;
+    static_cast<QAbstractButton*>(widget_)->setChecked(on);
+    pushing_ = false;
+  }
+  CheckedChanged();
+  // Setting the state runs OnClick, as a click does.
+  Click();
+}
+
+void TButtonControl::Toggled(bool on) {
+  if (pushing_ || on == checked_) return;
+  checked_ = on;
+  CheckedChanged();
+  Click();
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
+  SetBounds(0, 0, 97, 17);
+}
+
+QWidget* TCheckBox::MakeWidget(QWidget* parent) {
+  auto* b = new QCheckBox(parent);
+  QObject::connect(b, &QCheckBox::toggled, [this](bool on) { Toggled(on); });
+  return b;
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+  SetBounds(0, 0, 113, 17);
+}
+
+QWidget* TRadioButton::MakeWidget(QWidget* parent) {
+  auto* b = new QRadioButton(parent);
+  b->setAutoExclusive(false);  // the model keeps one checked per parent
+  QObject::connect(b, &QRadioButton::toggled, [this](bool on) {
+    if (on) Toggled(true);
+  });
+  return b;
+}
+
+void TRadioButton::CheckedChanged() {
+  if (!checked_ || Parent() == nullptr) return;
+  for (int32_t i = 0; i < Parent()->ControlCount(); ++i) {
+    if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other != nullptr && other != this) {
+      other->checked_ = false;
+      if (other->widget_ != nullptr) {
+        other->pushing_ = true;
+        static_cast<QAbstractButton*>(other->widget_)->setChecked(false);
+        other->pushing_ = false;
+      }
+    }
+  }
+}
+
+// --- TGroupBox
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 185, 105);
+}
+
+QWidget* TGroupBox::MakeWidget(QWidget* parent) {
+  return new QGroupBox(parent);
+}
+
+TRect TGroupBox::ClientRect() const {
+  // Below the caption line, inside the frame.
+  return Rect(2, 15, std::max(Width() - 2, 2), std::max(Height() - 2, 15));
+}
+
+void TGroupBox::CaptionChanged() {
+  static_cast<QGroupBox*>(widget_)->setTitle(MnemonicText(Caption(), true));
+}
+
+// --- TMemo
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 185, 89);
+  SetColor(clWindow);
+  lines_.OnChange = [this](TObject*) { LinesChanged(); };
+}
+
+QWidget* TMemo::MakeWidget(QWidget* parent) {
+  auto* e = new QPlainTextEdit(parent);
+  QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
+    if (pushing_) return;
+    pushing_ = true;
+    lines_.SetText(FromQString(e->toPlainText()));
+    pushing_ = false;
+    if (OnChange) Guarded([&] { OnChange(this); });
+  });
+  return e;
+}
+
+void TMemo::ApplyToWidget() {
+  auto* e = static_cast<QPlainTextEdit*>(widget_);
+  pushing_ = true;
+  e->setReadOnly(readOnly_);
+  e->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  std::u16string text = lines_.Text();
+  if (text.size() >= 2) text.resize(text.size() - 2);  // no empty line after the last
+  e->setPlainText(ToQString(text));
+  pushing_ = false;
+  TWinControl::ApplyToWidget();
+}
+
+void TMemo::LinesChanged() {
+  if (pushing_) return;
+  if (widget_ != nullptr) ApplyToWidget();
+  if (OnChange) Guarded([&] { OnChange(this); });
+}
+
+void TMemo::SetReadOnly(bool on) {
+  readOnly_ = on;
+  if (widget_ != nullptr) static_cast<QPlainTextEdit*>(widget_)->setReadOnly(on);
+}
+
+void TMemo::SetWordWrap(bool on) {
+  wordWrap_ = on;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+// --- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 150, 17);
+}
+
+QWidget* TProgressBar::MakeWidget(QWidget* parent) {
+  auto* b = new QProgressBar(parent);
+  b->setTextVisible(false);
+  return b;
+}
+
+void TProgressBar::ApplyToWidget() {
+  auto* b = static_cast<QProgressBar*>(widget_);
+  b->setRange(min_, max_);
+  b->setValue(position_);
+  TWinControl::ApplyToWidget();
+}
+
+void TProgressBar::SetMin(int32_t v) {
+  min_ = v;
+  SetPosition(position_);
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TProgressBar::SetMax(int32_t v) {
+  max_ = v;
+  SetPosition(position_);
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TProgressBar::SetPosition(int32_t v) {
+  position_ = std::clamp(v, min_, std::max(min_, max_));
+  if (widget_ != nullptr) static_cast<QProgressBar*>(widget_)->setValue(position_);
+}
+
+// --- Graphic controls
+
+namespace {
+
+class CanvasWidget final : public QWidget {
+ public:
+  CanvasWidget(TGraphicControl& control, QWidget* parent) : QWidget(parent), control_(control) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    TCanvas canvas;
+    canvas.Font.Assign(control_.Font());
+    canvas.SetPainter(&p);
+    Guarded([&] { control_.Paint(canvas); });
+  }
+
+ private:
+  TGraphicControl& control_;
+};
+
+}  // namespace
+
+QWidget* TGraphicControl::MakeWidget(QWidget* parent) {
+  return new CanvasWidget(*this, parent);
+}
+
+void TShape::SetShape(TShapeType shape) {
+  shape_ = shape;
+  Invalidate();
+}
+
+void TShape::Paint(TCanvas& canvas) {
+  canvas.Brush = brush_;
+  canvas.Pen = pen_;
+  int32_t w = Width();
+  int32_t h = Height();
+  if (shape_ == stSquare || shape_ == stCircle || shape_ == stRoundSquare) w = h = std::min(w, h);
+  const TRect r = Bounds((Width() - w) / 2, (Height() - h) / 2, w, h);
+  if (shape_ == stEllipse || shape_ == stCircle) {
+    canvas.Ellipse(r);
+  } else {
+    canvas.Rectangle(r);
+  }
+}
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 105, 105);
+  picture_.OnChange = [this] { Invalidate(); };
+}
+
+void TImage::SetStretch(bool on) {
+  stretch_ = on;
+  Invalidate();
+}
+void TImage::SetProportional(bool on) {
+  proportional_ = on;
+  Invalidate();
+}
+void TImage::SetCenter(bool on) {
+  center_ = on;
+  Invalidate();
+}
+
+void TImage::Paint(TCanvas& canvas) {
+  const TGraphic* g = picture_.Graphic();
+  if (g == nullptr || g->Empty()) return;
+  int32_t w = g->Width();
+  int32_t h = g->Height();
+  if (stretch_ || (proportional_ && (w > Width() || h > Height()))) {
+    if (proportional_ && w > 0 && h > 0) {
+      const double scale = std::min(static_cast<double>(Width()) / w, static_cast<double>(Height()) / h);
+      w = static_cast<int32_t>(w * scale);
+      h = static_cast<int32_t>(h * scale);
+    } else {
+      w = Width();
+      h = Height();
+    }
+  }
+  const int32_t x = center_ ? (Width() - w) / 2 : 0;
+  const int32_t y = center_ ? (Height() - h) / 2 : 0;
+  canvas.StretchDraw(Bounds(x, y, w, h), *g);
+}
+
+void TSpeedButton::SetDown(bool on) {
+  down_ = on;
+  Invalidate();
+}
+
+void TSpeedButton::Click() {
+  if (groupIndex_ != 0) {
+    SetDown(true);
+    if (Parent() != nullptr) {
+      for (int32_t i = 0; i < Parent()->ControlCount(); ++i) {
+        auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+        if (other != nullptr && other != this && other->groupIndex_ == groupIndex_) other->SetDown(false);
+      }
+    }
+  }
+  TGraphicControl::Click();
+}
+
+void TSpeedButton::Paint(TCanvas& canvas) {
+  canvas.Brush.Color = down_ ? clBtnShadow : Color();
+  if (!flat_ || down_) canvas.FillRect(Rect(0, 0, Width(), Height()));
+  if (!glyph_.Empty()) canvas.Draw((Width() - glyph_.Width()) / 2, (Height() - glyph_.Height()) / 2, glyph_);
+  if (!Caption().empty()) {
+    canvas.Brush.Style = bsClear;
+    const std::u16string text = StripAccelChars(Caption());
+    canvas.TextOut((Width() - canvas.TextWidth(text)) / 2, (Height() - canvas.TextHeight(text)) / 2, text);
+  }
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 75, 25);
+}
+
+QWidget* TButton::MakeWidget(QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setAutoDefault(false);
+  QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
+  return b;
+}
+
+void TButton::CaptionChanged() {
+  static_cast<QPushButton*>(widget_)->setText(MnemonicText(Caption(), true));
+}
+
+void TButton::Click() {
+  TForm* form = ParentForm();
+  TWinControl::Click();
+  if (modalResult_ != mrNone && form != nullptr) form->SetModalResult(modalResult_);
+}
+
+// --- Page controls
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {
+  SetVisible(false);
+}
+
+TTabSheet::~TTabSheet() {
+  if (pageControl_ != nullptr) pageControl_->RemovePage(this);
+}
+
+QWidget* TTabSheet::MakeWidget(QWidget* parent) {
+  return new QWidget(parent);
+}
+
+void TTabSheet::CaptionChanged() {
+  if (pageControl_ != nullptr) pageControl_->TabsChanged();
+}
+
+void TTabSheet::SetParent(TWinControl* parent) {
+  auto* pc = dynamic_cast<TPageControl*>(parent);
+  if (pageControl_ != nullptr && pageControl_ != pc) pageControl_->RemovePage(this);
+  TWinControl::SetParent(parent);
+  if (pc != nullptr && pageControl_ != pc) {
+    pageControl_ = pc;
+    pc->InsertPage(this);
+  }
+  pageControl_ = pc;
+}
+
+void TTabSheet::SetPageControl(TPageControl* pageControl) {
+  SetParent(pageControl);
+}
+
+int32_t TTabSheet::PageIndex() const {
+  if (pageControl_ == nullptr) return -1;
+  const auto& pages = pageControl_->pages_;
+  const auto it = std::find(pages.begin(), pages.end(), this);
+  return it == pages.end() ? -1 : static_cast<int32_t>(it - pages.begin());
+}
+
+void TTabSheet::SetTabVisible(bool on) {
+  tabVisible_ = on;
+  if (pageControl_ != nullptr) pageControl_->TabsChanged();
+}
+
+namespace {
+
+// The tab row over the sheets; the sheets are the control's children.
+class PageWidget final : public QWidget {
+ public:
+  PageWidget(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
+    tabs_->setDrawBase(true);
+    tabs_->setExpanding(false);
+  }
+  QTabBar* Tabs() const { return tabs_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { tabs_->setGeometry(0, 0, width(), TPageControl::kTabHeight); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(QRect(0, TPageControl::kTabHeight - 1, width() - 1, height() - TPageControl::kTabHeight));
+  }
+
+ private:
+  QTabBar* tabs_;  // owned by the widget
+};
+
+}  // namespace
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl() {
+  for (TTabSheet* page : pages_) page->pageControl_ = nullptr;
+}
+
+TRect TPageControl::ClientRect() const {
+  return Rect(4, kTabHeight + 2, std::max(Width() - 4, 4), std::max(Height() - 4, kTabHeight + 2));
+}
+
+QWidget* TPageControl::MakeWidget(QWidget* parent) {
+  auto* w = new PageWidget(parent);
+  QObject::connect(w->Tabs(), &QTabBar::tabBarClicked, [this](int tab) {
+    // Tabs of hidden sheets are not in the row.
+    int shown = -1;
+    for (int32_t i = 0; i < PageCount(); ++i) {
+      if (pages_[static_cast<size_t>(i)]->TabVisible() && ++shown == tab) {
+        SelectPage(i);
+        break;
+      }
+    }
+    TabsChanged();
+  });
+  return w;
+}
+
+void TPageControl::ApplyToWidget() {
+  TWinControl::ApplyToWidget();
+  TabsChanged();
+}
+
+void TPageControl::InsertPage(TTabSheet* page) {
+  pages_.push_back(page);
+  page->SetAlign(alClient);
+  if (active_ == nullptr) {
+    SetActivePage(page);
+  } else {
+    page->SetVisible(false);
+  }
+  TabsChanged();
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+  std::erase(pages_, page);
+  if (active_ == page) {
+    active_ = nullptr;
+    if (!pages_.empty()) SetActivePage(pages_.front());
+  }
+  TabsChanged();
+}
+
+void TPageControl::TabsChanged() {
+  if (widget_ == nullptr) return;
+  QTabBar* tabs = static_cast<PageWidget*>(widget_)->Tabs();
+  const QSignalBlocker block(tabs);
+  while (tabs->count() > 0) tabs->removeTab(0);
+  int current = -1;
+  for (TTabSheet* page : pages_) {
+    if (!page->TabVisible()) continue;
+    const int at = tabs->addTab(MnemonicText(page->Caption(), true));
+    if (page == active_) current = at;
+  }
+  tabs->setCurrentIndex(current);
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page != nullptr && page->pageControl_ != this) return;
+  if (page == active_) return;
+  if (active_ != nullptr) active_->SetVisible(false);
+  active_ = page;
+  if (active_ != nullptr) {
+    active_->SetVisible(true);
+    active_->BringToFront();
+  }
+  TabsChanged();
+}
+
+int32_t TPageControl::ActivePageIndex() const {
+  return active_ != nullptr ? active_->PageIndex() : -1;
+}
+
+void TPageControl::SetActivePageIndex(int32_t index) {
+  SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr);
+}
+
+bool TPageControl::SelectPage(int32_t index) {
+  if (index == ActivePageIndex() || index < 0 || index >= PageCount()) return false;
+  bool allow = true;
+  if (OnChanging) Guarded([&] { OnChanging(this, allow); });
+  if (!allow) return false;
+  SetActivePageIndex(index);
+  if (OnChange) Guarded([&] { OnChange(this); });
+  return true;
+}
+
+// --- TTimer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {
+  Restart();
+}
+
+TTimer::~TTimer() {
+  if (id_ != 0) TimerService().Stop(id_);
+}
+
+void TTimer::Restart() {
+  if (id_ != 0) TimerService().Stop(id_);
+  id_ = 0;
+  if (!enabled_ || interval_ == 0) return;
+  id_ = TimerService().Start(interval_, [this] {
+    if (OnTimer) Guarded([&] { OnTimer(this); });
+  });
+}
+
+void TTimer::SetInterval(uint32_t ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  Restart();
+}
+
+void TTimer::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  Restart();
+}
+
+}  // namespace platform::vcl

@@ -1,0 +1,456 @@
+// The standard controls the forms are built of: labels, panels, edits,
+// combo and list boxes, check and radio buttons, group boxes, memos,
+// progress bars, shapes, images, buttons, page controls, and the timer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+
+namespace platform::vcl {
+
+class TTimer;
+
+// The caption as shown: "&&" is one "&", a single "&" marks the next
+// letter as the accelerator and is dropped.
+std::u16string StripAccelChars(std::u16string_view caption);
+
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool on);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool on);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool on);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a);
+  const char* ClassName() const override { return "TLabel"; }
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+  void CaptionChanged() override;
+  void FontChanged() override;
+
+ private:
+  void AdjustSize();
+  bool autoSize_ = true;
+  bool wordWrap_ = false;
+  bool transparent_ = false;
+  bool showAccelChar_ = true;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* owner);
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TBevelCut bevel);
+  bool ParentBackground() const { return parentBackground_; }
+  void SetParentBackground(bool on);
+  const char* ClassName() const override { return "TPanel"; }
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+  void CaptionChanged() override;
+
+ private:
+  friend class PanelWidget;
+  TBevelCut bevelOuter_ = bvRaised;
+  bool parentBackground_ = false;
+};
+
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TComponent* owner);
+  std::u16string Text() const;
+  void SetText(const std::u16string& text);
+  int32_t MaxLength() const { return maxLength_; }
+  void SetMaxLength(int32_t n);
+  char16_t PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char16_t c);
+  const std::u16string& TextHint() const { return textHint_; }
+  void SetTextHint(std::u16string hint);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on);
+  void SelectAll();
+  TNotifyEvent OnChange;
+  const char* ClassName() const override { return "TEdit"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  void TextEdited(std::u16string text);
+  std::u16string text_;
+  int32_t maxLength_ = 0;
+  char16_t passwordChar_ = 0;
+  std::u16string textHint_;
+  bool readOnly_ = false;
+  bool pushing_ = false;
+};
+
+enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
+
+class TComboBox : public TWinControl {
+ public:
+  explicit TComboBox(TComponent* owner);
+  TStringList& Items() { return items_; }
+  TComboBoxStyle Style() const { return style_; }
+  void SetStyle(TComboBoxStyle style);
+  bool Sorted() const { return items_.Sorted(); }
+  void SetSorted(bool on) { items_.SetSorted(on); }
+  int32_t DropDownCount() const { return dropDownCount_; }
+  void SetDropDownCount(int32_t n);
+  int32_t ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int32_t index);
+  std::u16string Text() const;
+  void SetText(const std::u16string& text);
+  // The drop-down list opens right-aligned under the box.
+  bool RightAlignedList() const { return rightList_; }
+  void SetRightAlignedList(bool on) { rightList_ = on; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  const char* ClassName() const override { return "TComboBox"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  friend class ComboWidget;
+  void ItemsChanged();
+  void Picked(int index);
+  void Edited(std::u16string text);
+  TStringList items_;
+  TComboBoxStyle style_ = csDropDown;
+  int32_t dropDownCount_ = 8;
+  int32_t itemIndex_ = -1;
+  std::u16string text_;
+  bool rightList_ = false;
+  bool pushing_ = false;
+};
+
+class TListBox : public TWinControl {
+ public:
+  explicit TListBox(TComponent* owner);
+  TStringList& Items() { return items_; }
+  bool Sorted() const { return items_.Sorted(); }
+  void SetSorted(bool on) { items_.SetSorted(on); }
+  int32_t ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int32_t index);
+  const char* ClassName() const override { return "TListBox"; }
+
+ protected:
+  bool ClicksOnRelease() const override { return false; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  void ItemsChanged();
+  TStringList items_;
+  int32_t itemIndex_ = -1;
+  bool pushing_ = false;
+};
+
+class TButtonControl : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  bool Checked() const { return checked_; }
+  void SetChecked(bool on);
+  const char* ClassName() const override { return "TButtonControl"; }
+
+ protected:
+  bool ClicksOnRelease() const override { return false; }
+  void ApplyToWidget() override;
+  void CaptionChanged() override;
+  // From the widget: the user toggled it.
+  void Toggled(bool on);
+  virtual void CheckedChanged() {}
+  bool checked_ = false;
+  bool pushing_ = false;
+};
+
+class TCheckBox : public TButtonControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  const char* ClassName() const override { return "TCheckBox"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+};
+
+class TRadioButton : public TButtonControl {
+ public:
+  explicit TRadioButton(TComponent* owner);
+  const char* ClassName() const override { return "TRadioButton"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void CheckedChanged() override;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* owner);
+  TRect ClientRect() const override;
+  const char* ClassName() const override { return "TGroupBox"; }
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void CaptionChanged() override;
+};
+
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* owner);
+  TStringList& Lines() { return lines_; }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool on);
+  TNotifyEvent OnChange;
+  const char* ClassName() const override { return "TMemo"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  void LinesChanged();
+  TStringList lines_;
+  bool readOnly_ = false;
+  bool wordWrap_ = true;
+  bool pushing_ = false;
+};
+
+class TProgressBar : public TWinControl {
+ public:
+  explicit TProgressBar(TComponent* owner);
+  int32_t Min() const { return min_; }
+  int32_t Max() const { return max_; }
+  int32_t Position() const { return position_; }
+  void SetMin(int32_t v);
+  void SetMax(int32_t v);
+  void SetPosition(int32_t v);
+  const char* ClassName() const override { return "TProgressBar"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  int32_t min_ = 0;
+  int32_t max_ = 100;
+  int32_t position_ = 0;
+};
+
+enum TShapeType : uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// Controls that draw themselves through a canvas.
+class TGraphicControl : public TControl {
+ public:
+  using TControl::TControl;
+  const char* ClassName() const override { return "TGraphicControl"; }
+  // Draws the control onto the canvas, in its own coordinates.
+  virtual void Paint(TCanvas& canvas) = 0;
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+};
+
+class TShape : public TGraphicControl {
+ public:
+  explicit TShape(TComponent* owner) : TGraphicControl(owner) {}
+  TBrush& Brush() { return brush_; }
+  TPen& Pen() { return pen_; }
+  TShapeType Shape() const { return shape_; }
+  void SetShape(TShapeType shape);
+  void Paint(TCanvas& canvas) override;
+  const char* ClassName() const override { return "TShape"; }
+
+ private:
+  TBrush brush_;
+  TPen pen_;
+  TShapeType shape_ = stRectangle;
+};
+
+class TImage : public TGraphicControl {
+ public:
+  explicit TImage(TComponent* owner);
+  TPicture& Picture() { return picture_; }
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool on);
+  bool Proportional() const { return proportional_; }
+  void SetProportional(bool on);
+  bool Center() const { return center_; }
+  void SetCenter(bool on);
+  void Paint(TCanvas& canvas) override;
+  const char* ClassName() const override { return "TImage"; }
+
+ private:
+  TPicture picture_;
+  bool stretch_ = false;
+  bool proportional_ = false;
+  bool center_ = false;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* owner);
+  int32_t ModalResult() const { return modalResult_; }
+  void SetModalResult(int32_t result) { modalResult_ = result; }
+  bool Default() const { return default_; }
+  void SetDefault(bool on) { default_ = on; }
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool on) { cancel_ = on; }
+  // OnClick, then the form's ModalResult becomes the button's (when set).
+  void Click() override;
+  const char* ClassName() const override { return "TButton"; }
+
+ protected:
+  bool ClicksOnRelease() const override { return false; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void CaptionChanged() override;
+
+ private:
+  int32_t modalResult_ = 0;
+  bool default_ = false;
+  bool cancel_ = false;
+};
+
+class TBitBtn : public TButton {
+ public:
+  using TButton::TButton;
+  TBitmap& Glyph() { return glyph_; }
+  const char* ClassName() const override { return "TBitBtn"; }
+
+ private:
+  TBitmap glyph_;
+};
+
+class TSpeedButton : public TGraphicControl {
+ public:
+  explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) {}
+  bool Flat() const { return flat_; }
+  void SetFlat(bool on) { flat_ = on; }
+  bool Down() const { return down_; }
+  void SetDown(bool on);
+  int32_t GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int32_t g) { groupIndex_ = g; }
+  TBitmap& Glyph() { return glyph_; }
+  void Click() override;
+  void Paint(TCanvas& canvas) override;
+  const char* ClassName() const override { return "TSpeedButton"; }
+
+ private:
+  TBitmap glyph_;
+  bool flat_ = false;
+  bool down_ = false;
+  int32_t groupIndex_ = 0;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* owner);
+  ~TTabSheet() override;
+  TPageControl* PageControl() const { return pageControl_; }
+  // Also parents the sheet to the page control.
+  void SetPageControl(TPageControl* pageControl);
+  int32_t PageIndex() const;
+  bool TabVisible() const { return tabVisible_; }
+  void SetTabVisible(bool on);
+  void SetParent(TWinControl* parent) override;
+  const char* ClassName() const override { return "TTabSheet"; }
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void CaptionChanged() override;
+
+ private:
+  friend class TPageControl;
+  TPageControl* pageControl_ = nullptr;  // not owned
+  bool tabVisible_ = true;
+};
+
+using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
+
+class TPageControl : public TWinControl {
+ public:
+  // The tab row's height above the sheets.
+  static constexpr int32_t kTabHeight = 24;
+
+  explicit TPageControl(TComponent* owner);
+  ~TPageControl() override;
+  int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
+  TTabSheet* Pages(int32_t i) const { return pages_.at(static_cast<size_t>(i)); }
+  TTabSheet* ActivePage() const { return active_; }
+  void SetActivePage(TTabSheet* page);
+  int32_t ActivePageIndex() const;
+  void SetActivePageIndex(int32_t index);
+  TRect ClientRect() const override;
+  // Selects a page as a click on its tab does: OnChanging may veto, then
+  // OnChange follows.
+  bool SelectPage(int32_t index);
+
+  TTabChangingEvent OnChanging;
+  TNotifyEvent OnChange;
+  const char* ClassName() const override { return "TPageControl"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* page);
+  void RemovePage(TTabSheet* page);
+  void TabsChanged();
+  std::vector<TTabSheet*> pages_;  // not owned
+  TTabSheet* active_ = nullptr;    // not owned
+  bool pushing_ = false;
+};
+
+// A timer component: ticks every Interval ms while Enabled and OnTimer is
+// set; a new Interval starts the count again.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* owner);
+  ~TTimer() override;
+  uint32_t Interval() const { return interval_; }
+  void SetInterval(uint32_t ms);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Read at each tick; an empty handler lets the ticks pass.
+  TNotifyEvent OnTimer;
+  const char* ClassName() const override { return "TTimer"; }
+
+ private:
+  void Restart();
+  uint32_t interval_ = 1000;
+  bool enabled_ = true;
+  int id_ = 0;
+};
+
+}  // namespace platform::vcl

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/os/Clock.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
+#include "platform/vcl/Timers.h"
+
+namespace platform::vcl {
+namespace {
+
+// Every form test runs on the test clock with recorded dialogs and a modal
+// driver whose failures fail the test unless the test expects them.
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver_.OnFailure = [this](const std::u16string& m) {
+      if (!expectDriverFailure_) ADD_FAILURE() << Utf16ToUtf8(m);
+    };
+  }
+  void TearDown() override {
+    Screen().SetActiveForm(nullptr);
+    ProcessMessages();
+  }
+  template <class T = TForm>
+  std::unique_ptr<T> NewForm(std::u16string_view name, int w = 520, int h = 300) {
+    auto form = std::make_unique<T>(nullptr, name);
+    form->SetBounds(0, 0, w, h);
+    return form;
+  }
+  static void Created(TForm& form) { form.AfterConstruction(); }
+  static void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QString text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+  }
+
+  TestClock clock_;
+  ScopedClock useClock_{clock_};
+  ClockTimerService timers_{clock_};
+  ScopedTimerService useTimers_{timers_};
+  Testing::RecordingDialogs dialogs_;
+  Testing::ModalDriver driver_;
+  bool expectDriverFailure_ = false;
+};
+
+// The bar-and-client layout of a typical dialog.
+struct DialogForm {
+  std::unique_ptr<TForm> form;
+  TPanel* bar = nullptr;
+  TPanel* client = nullptr;
+  TEdit* edit = nullptr;
+  TPageControl* pages = nullptr;
+  TButton* ok = nullptr;
+};
+
+DialogForm BuildDialog() {
+  DialogForm d;
+  d.form = std::make_unique<TForm>(nullptr, u"fm1234");
+  TForm* f = d.form.get();
+  f->SetBounds(0, 0, 520, 300);
+  d.client = Make<TPanel>(u"pn_client", f);
+  d.client->SetAlign(alClient);
+  d.bar = Make<TPanel>(u"pn_bar", f);
+  d.bar->SetHeight(80);
+  d.bar->SetAlign(alBottom);
+  auto* label = Make<TLabel>(u"lb_title", f);
+  label->SetParent(d.client);
+  label->SetBounds(12, 10, 300, 17);
+  label->SetCaption(u"&Title");
+  d.edit = Make<TEdit>(u"ed_desc", f);
+  d.edit->SetParent(d.client);
+  d.edit->SetBounds(12, 34, 240, 21);
+  d.edit->SetMaxLength(100);
+  auto* combo = Make<TComboBox>(u"cx_kind", f);
+  combo->SetParent(d.client);
+  combo->SetBounds(270, 34, 150, 21);
+  combo->Items().Add(u"one");
+  combo->Items().Add(u"two");
+  combo->SetItemIndex(1);
+  auto* check = Make<TCheckBox>(u"ck_done", f);
+  check->SetParent(d.client);
+  check->SetBounds(12, 64, 120, 17);
+  check->SetCaption(u"Done");
+  d.pages = Make<TPageControl>(u"pc_main", f);
+  d.pages->SetParent(d.client);
+  d.pages->SetBounds(12, 90, 400, 120);
+  for (const char16_t* name : {u"ts_one", u"ts_two"}) {
+    auto* sheet = Make<TTabSheet>(name, f);
+    sheet->SetPageControl(d.pages);
+    sheet->SetCaption(name);
+  }
+  d.ok = Make<TButton>(u"bt_ok", f);
+  d.ok->SetParent(d.bar);
+  d.ok->SetBounds(420, 25, 80, 30);
+  d.ok->SetCaption(u"OK");
+  d.form->AfterConstruction();
+  return d;
+}
+
+void ExpectWidgetsMatchTheModel(const TWinControl& parent) {
+  for (int32_t i = 0; i < parent.ControlCount(); ++i) {
+    const TControl* c = parent.Controls(i);
+    SCOPED_TRACE(Utf16ToUtf8(c->Name()));
+    ASSERT_NE(c->Widget(), nullptr);
+    EXPECT_EQ(c->Widget()->geometry(), ToQRect(c->BoundsRect()));
+    EXPECT_EQ(c->Widget()->objectName(), ToQString(c->Name()));
+    if (auto* w = dynamic_cast<const TWinControl*>(c)) ExpectWidgetsMatchTheModel(*w);
+  }
+}
+
+TEST_F(FormsTest, AlignedPanelsShareTheFormAndEveryWidgetFollowsItsModel) {
+  DialogForm d = BuildDialog();
+  EXPECT_EQ(d.bar->BoundsRect(), Bounds(0, 220, 520, 80));
+  EXPECT_EQ(d.client->BoundsRect(), Bounds(0, 0, 520, 220));
+  EXPECT_EQ(QApplication::allWidgets().size(), 0);
+
+  d.form->Show();
+  ASSERT_NE(d.form->Widget(), nullptr);
+  EXPECT_EQ(d.form->Widget()->geometry().size(), QSize(520, 300));
+  ExpectWidgetsMatchTheModel(*d.form);
+  EXPECT_EQ(d.pages->ActivePageIndex(), 0);
+  EXPECT_TRUE(d.pages->Pages(0)->Widget()->isVisible());
+  EXPECT_FALSE(d.pages->Pages(1)->Widget()->isVisible());
+
+  // A resize re-aligns, and the widgets follow.
+  d.form->SetBounds(0, 0, 600, 400);
+  EXPECT_EQ(d.bar->BoundsRect(), Bounds(0, 320, 600, 80));
+  EXPECT_EQ(d.client->BoundsRect(), Bounds(0, 0, 600, 320));
+  ExpectWidgetsMatchTheModel(*d.form);
+  d.bar->SetVisible(false);
+  EXPECT_EQ(d.client->BoundsRect(), Bounds(0, 0, 600, 400));
+}
+
+TEST_F(FormsTest, ComponentsAreFoundBlindToCaseAndRenamedAtRunTime) {
+  auto form = NewForm(u"fm2010");
+  auto* first = Make<TPanel>(u"pn_inet", form.get());
+  auto* browser = Make<TPanel>(u"InetWb1", form.get());
+  auto* last = Make<TTimer>(u"tm_wait", form.get());
+  ASSERT_EQ(form->ComponentCount(), 3);
+  EXPECT_EQ(form->Components(0), first);
+  EXPECT_EQ(form->Components(1), browser);
+  EXPECT_EQ(form->Components(2), last);
+  EXPECT_EQ(form->FindComponent(u"INETWB1"), browser);
+  browser->SetName(u"InetWb2");
+  EXPECT_EQ(form->FindComponent(u"InetWb1"), nullptr);
+  EXPECT_EQ(form->FindComponent(u"inetwb2"), browser);
+  try {
+    first->SetName(u"INETWB2");
+    FAIL() << "no error";
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message(), u"A component named INETWB2 already exists");
+  }
+  form->Show();
+  EXPECT_EQ(browser->Widget()->objectName(), QStringLiteral("InetWb2"));
+}
+
+TEST_F(FormsTest, KeyPreviewShortCutsAndTheEnterAction) {
+  auto form = NewForm(u"fm1000");
+  form->SetKeyPreview(true);
+  auto* edit = Make<TEdit>(u"ed_find", form.get());
+  std::vector<std::string> seen;
+  form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState shift) {
+    seen.push_back("form " + std::to_string(key) + ((shift & ssCtrl) ? " ctrl" : ""));
+    if (key == 112) key = 0;
+  };
+  edit->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { seen.push_back("edit " + std::to_string(key)); };
+  auto* item = Make<TMenuItem>(u"mm_new", form.get());
+  item->SetShortCut(TextToShortCut(u"Ctrl+N"));
+  EXPECT_EQ(item->ShortCut(), 16462);
+  int newClicks = 0;
+  item->OnClick = [&](TObject*) { ++newClicks; };
+  auto* enter = Make<TAction>(u"CaptureEnterKey", form.get());
+  enter->SecondaryShortCuts().push_back(TextToShortCut(u"Enter"));
+  int enters = 0;
+  enter->OnExecute = [&](TObject*) { ++enters; };
+  Created(*form);
+  form->Show();
+  QWidget* target = edit->Widget();
+
+  SendKey(target, Qt::Key_F1);
+  SendKey(target, Qt::Key_F2);
+  SendKey(target, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+  SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  const std::vector<std::string> expected = {"form 112", "form 113", "edit 113"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(newClicks, 1);
+  EXPECT_EQ(enters, 1);
+
+  // Without preview the form hears nothing and letters reach the edit.
+  form->SetKeyPreview(false);
+  seen.clear();
+  SendKey(target, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  EXPECT_EQ(seen, std::vector<std::string>{"edit 65"});
+  EXPECT_EQ(edit->Text(), u"a");
+}
+
+TEST_F(FormsTest, ShowModalRunsItsScriptAfterShowAndActivate) {
+  auto form = NewForm(u"fm9910", 300, 120);
+  std::vector<std::string> steps;
+  form->OnShow = [&](TObject*) { steps.push_back("show"); };
+  form->OnActivate = [&](TObject*) { steps.push_back("activate"); };
+  auto* yes = Make<TButton>(u"bt_yes", form.get());
+  yes->SetModalResult(mrYes);
+  yes->OnClick = [&](TObject*) { steps.push_back("click"); };
+  Created(*form);
+  driver_.OnModal(u"fm9910", [&](TForm& f) {
+    steps.push_back("script");
+    EXPECT_TRUE(f.Visible());
+    Testing::Click(f, u"bt_yes");
+  });
+  EXPECT_EQ(form->ShowModal(), mrYes);
+  EXPECT_EQ(steps, (std::vector<std::string>{"show", "activate", "script", "click"}));
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->Modal());
+}
+
+TEST_F(FormsTest, ClosingAModalFormGivesCancelUnlessCloseQueryVetoes) {
+  auto form = NewForm(u"fm5010", 300, 120);
+  bool allow = false;
+  int asked = 0;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) {
+    ++asked;
+    canClose = allow;
+  };
+  std::vector<TCloseAction> closes;
+  form->OnClose = [&](TObject*, TCloseAction& action) { closes.push_back(action); };
+  Created(*form);
+  // Vetoed: the form stays open, so the driver reports the script left it.
+  expectDriverFailure_ = true;
+  driver_.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });  // the window manager's close
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(driver_.failures, std::vector<std::u16string>{u"modal form fm5010 was left open by its script"});
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(form->CloseCommandReceived());
+
+  allow = true;
+  driver_.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(driver_.failures.size(), 1u);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(closes, std::vector<TCloseAction>{caHide});
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(FormsTest, AnUnscriptedModalFormGetsCancelAndFailsTheTest) {
+  expectDriverFailure_ = true;
+  auto form = NewForm(u"fm4711", 200, 100);
+  Created(*form);
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(driver_.failures, std::vector<std::u16string>{u"modal form fm4711 has no script"});
+  driver_.OnModal(u"fm4711", [](TForm&) {});
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(driver_.failures.back(), u"modal form fm4711 was left open by its script");
+}
+
+TEST_F(FormsTest, TimersTickOnTheTestClockInsideModalLoopsAndWaits) {
+  auto form = NewForm(u"fm1000");
+  auto* timer = Make<TTimer>(u"tm_tick", form.get());
+  timer->SetInterval(100);
+  int ticks = 0;
+  timer->OnTimer = [&](TObject* sender) {
+    EXPECT_EQ(sender, timer);
+    ++ticks;
+  };
+  Created(*form);
+  clock_.Advance(300);
+  EXPECT_EQ(ticks, 3);
+
+  auto modal = NewForm(u"fm1100", 200, 100);
+  Created(*modal);
+  driver_.OnModal(u"fm1100", [&](TForm& f) {
+    clock_.Advance(300);
+    f.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(modal->ShowModal(), mrOk);
+  EXPECT_EQ(ticks, 6);
+
+  EXPECT_FALSE(WaitUntil([] { return false; }, 300));
+  EXPECT_EQ(ticks, 9);
+
+  // A new interval starts the count again.
+  clock_.Advance(50);
+  timer->SetInterval(200);
+  clock_.Advance(150);
+  EXPECT_EQ(ticks, 9);
+  clock_.Advance(50);
+  EXPECT_EQ(ticks, 10);
+  timer->SetEnabled(false);
+  clock_.Advance(1000);
+  EXPECT_EQ(ticks, 10);
+}
+
+TEST_F(FormsTest, HandlerExceptionsReachTheDialogAndTheLoopGoesOn) {
+  auto form = NewForm(u"fm1000");
+  auto* button = Make<TButton>(u"bt_go", form.get());
+  button->OnClick = [](TObject*) { throw Exception(u"Click failed"); };
+  auto* quiet = Make<TButton>(u"bt_quiet", form.get());
+  quiet->OnClick = [](TObject*) { throw EAbort(); };
+  auto* timer = Make<TTimer>(u"tm_fail", form.get());
+  timer->SetInterval(100);
+  timer->OnTimer = [](TObject*) { throw Exception(u"Timer failed"); };
+  Created(*form);
+  form->Show();
+  static_cast<QAbstractButton*>(button->Widget())->click();
+  static_cast<QAbstractButton*>(quiet->Widget())->click();
+  clock_.Advance(100);
+  timer->SetEnabled(false);
+
+  auto modal = NewForm(u"fm1200", 200, 100);
+  modal->OnShow = [](TObject*) { throw Exception(u"Show failed"); };
+  Created(*modal);
+  driver_.OnModal(u"fm1200", [](TForm& f) { f.SetModalResult(mrOk); });
+  EXPECT_EQ(modal->ShowModal(), mrOk);
+  EXPECT_EQ(dialogs_.exceptions, (std::vector<std::u16string>{u"Click failed.", u"Timer failed.", u"Show failed."}));
+}
+
+TEST_F(FormsTest, HiddenFormsMakeNoWidgetsAndShowingOneMakesOnlyItsOwn) {
+  std::vector<std::unique_ptr<TForm>> forms;
+  for (int f = 0; f < 140; ++f) {
+    auto form = NewForm(u"fm" + Utf8ToUtf16(std::to_string(1000 + f)));
+    for (int c = 0; c < 50; ++c) {
+      TControl* control = c % 2 == 0
+                              ? static_cast<TControl*>(Make<TLabel>(u"lb" + Utf8ToUtf16(std::to_string(c)), form.get()))
+                              : Make<TPanel>(u"pn" + Utf8ToUtf16(std::to_string(c)), form.get());
+      control->SetCaption(u"caption");
+      control->SetHint(u"short|long");
+      control->SetBounds(c, c, 40, 20);
+    }
+    Created(*form);
+    forms.push_back(std::move(form));
+  }
+  EXPECT_EQ(QApplication::allWidgets().size(), 0);
+  forms[7]->Show();
+  const qsizetype made = QApplication::allWidgets().size();
+  EXPECT_GE(made, 51);
+  for (QWidget* w : QApplication::allWidgets()) EXPECT_EQ(w->window(), forms[7]->Widget());
+}
+
+TEST_F(FormsTest, AGrabHasTheFormsPixelSizeAndLabelsMeasureLikeTheCanvas) {
+  auto form = NewForm(u"fm3000", 333, 222);
+  auto* label = Make<TLabel>(u"lb_text", form.get());
+  label->SetCaption(u"Tahoma at eight points");
+  Created(*form);
+  const std::string file = Testing::Grab(*form, u"shown", "FormsTest");
+  QImage grabbed(QString::fromStdString(file));
+  EXPECT_EQ(grabbed.size(), QSize(333, 222));
+
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  EXPECT_EQ(label->Width(), bitmap.Canvas().TextWidth(label->Caption()));
+  auto* shown = static_cast<QLabel*>(label->Widget());
+  EXPECT_EQ(shown->fontMetrics().horizontalAdvance(shown->text()), bitmap.Canvas().TextWidth(label->Caption()));
+  EXPECT_EQ(shown->font().family(), QStringLiteral("Tahoma"));
+}
+
+TEST_F(FormsTest, FocusOnAHiddenControlRaisesTheLibrarysError) {
+  auto form = NewForm(u"fm1000");
+  auto* edit = Make<TEdit>(u"ed_one", form.get());
+  edit->SetVisible(false);
+  Created(*form);
+  form->Show();
+  try {
+    edit->SetFocus();
+    FAIL() << "no error";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), u"Cannot focus a disabled or invisible window");
+  }
+  edit->SetVisible(true);
+  edit->SetEnabled(false);
+  EXPECT_THROW(edit->SetFocus(), EInvalidOperation);
+}
+
+TEST_F(FormsTest, DroppedFilesGiveTheFirstAndTheClipboardAndFileDialogAnswer) {
+  auto form = NewForm(u"fm1400");
+  form->SetAcceptFiles(true);
+  std::vector<std::u16string> dropped;
+  form->OnDropFile = [&](TObject*, const std::u16string& file) { dropped.push_back(file); };
+  Created(*form);
+  form->Show();
+  QMimeData data;
+  data.setUrls(
+      {QUrl::fromLocalFile(QStringLiteral("/tmp/first.jpg")), QUrl::fromLocalFile(QStringLiteral("/tmp/second.jpg"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->Widget(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->Widget(), &drop);
+  EXPECT_EQ(dropped, std::vector<std::u16string>{u"/tmp/first.jpg"});
+
+  Clipboard().SetAsText(u"Grüße \u20ac");
+  EXPECT_EQ(Clipboard().AsText(), u"Grüße \u20ac");
+
+  TOpenDialog dialog(nullptr);
+  dialog.InitialDir = u"/home";
+  dialog.Filter = u"Pictures|*.jpg;*.png";
+  dialogs_.openAnswers.push_back(u"/home/a.jpg");
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, u"/home/a.jpg");
+  EXPECT_FALSE(dialog.Execute());  // the queue is empty: cancelled
+  EXPECT_EQ(dialogs_.openRequests.at(0).initialDir, u"/home");
+}
+
+}  // namespace
+}  // namespace platform::vcl
