@@ -11,7 +11,6 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
-#include "engine/storage/DVEPageManager.h"
 
 namespace dve {
 namespace {
@@ -125,7 +124,7 @@ TDVECacheManagerThread* DVECacheManager() {
 
 // ------------------------------------------------------------------ TDVECache
 
-TDVECache::TDVECache(TDVEPageManager* pageManager)
+TDVECache::TDVECache(TDVEPageStore* pageManager)
     : FSharedPages(std::make_unique<TDVESortedPageArray>(0, 10, 1000)),
       FSharedSync(NewCacheSync(this, "SharedSync")),
       LPageManager(pageManager),
@@ -708,7 +707,7 @@ int32_t TDVECache::DeletedPageCount() {
 
 // ---------------------------------------------------------- TDVEDatabaseCache
 
-TDVEDatabaseCache::TDVEDatabaseCache(TDVEPageManager* pageManager)
+TDVEDatabaseCache::TDVEDatabaseCache(TDVEPageStore* pageManager)
     : TDVECache(pageManager), FChildrenSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {
   Register();
 }
@@ -732,7 +731,7 @@ int32_t TDVEDatabaseCache::ChildCount() {
 
 // ------------------------------------------------------------- TDVETableCache
 
-TDVETableCache::TDVETableCache(TDVEPageManager* pageManager, TDVEDatabaseCache* parentCache) : TDVECache(pageManager) {
+TDVETableCache::TDVETableCache(TDVEPageStore* pageManager, TDVEDatabaseCache* parentCache) : TDVECache(pageManager) {
   LParentCache = parentCache;
   Register();
 }

@@ -34,7 +34,6 @@
 
 namespace dve {
 
-class TDVEPageManager;
 class TDVETableCache;
 
 inline constexpr uint32_t DVECacheClearInterval = 10000;
@@ -46,7 +45,7 @@ class TDVECache {
  public:
   // pageManager is the store (not owned). Registers with the cache manager
   // thread, starting it when there is none.
-  explicit TDVECache(TDVEPageManager* pageManager);
+  explicit TDVECache(TDVEPageStore* pageManager);
   virtual ~TDVECache();
   TDVECache(const TDVECache&) = delete;
   TDVECache& operator=(const TDVECache&) = delete;
@@ -95,7 +94,7 @@ class TDVECache {
   // Frees every shared page (a held one when its last user gives it back).
   void ClearAllSharedPages();
 
-  TDVEPageManager* PageManager() const { return LPageManager; }
+  TDVEPageStore* PageManager() const { return LPageManager; }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
   bool IsModifying() const { return ActiveSessionID() != -1; }
   // Counts and look-ups for diagnosis and tests.
@@ -118,7 +117,7 @@ class TDVECache {
 
   std::unique_ptr<TDVESortedPageArray> FSharedPages;
   std::unique_ptr<TDVEReadWriteThreadSync> FSharedSync;
-  TDVEPageManager* LPageManager;
+  TDVEPageStore* LPageManager;
   TDVECache* LParentCache = nullptr;
 
   // Cancels an open modification and frees every page; for destructors.
@@ -152,7 +151,7 @@ class TDVECache {
 
 class TDVEDatabaseCache : public TDVECache {
  public:
-  explicit TDVEDatabaseCache(TDVEPageManager* pageManager);
+  explicit TDVEDatabaseCache(TDVEPageStore* pageManager);
   ~TDVEDatabaseCache() override;
   const char16_t* ClassName() const override { return u"TDVEDatabaseCache"; }
 
@@ -172,7 +171,7 @@ class TDVEDatabaseCache : public TDVECache {
 class TDVETableCache : public TDVECache {
  public:
   // parentCache: the database cache of the same store (not owned).
-  TDVETableCache(TDVEPageManager* pageManager, TDVEDatabaseCache* parentCache);
+  TDVETableCache(TDVEPageStore* pageManager, TDVEDatabaseCache* parentCache);
   // Cancels an open modification and returns the pages to the parent.
   ~TDVETableCache() override;
   const char16_t* ClassName() const override { return u"TDVETableCache"; }

@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEBTreeIndex.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableFormat.h"

@@ -11,7 +11,9 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEStoredFunctions.h"
+#include "engine/storage/DVETableLockManager.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
 

@@ -10,18 +10,17 @@
 
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVETypesEnums.h"
+#include "engine/storage/DVEPageStore.h"
 
 namespace dve {
 
 class TDVEStream;
-class TDVEPage;
-class TDVEPageArray;
 class TDVEDatabaseCache;
 
-class TDVEPageManager {
+class TDVEPageManager : public TDVEPageStore {
  public:
   TDVEPageManager();
-  virtual ~TDVEPageManager();
+  ~TDVEPageManager() override;
   TDVEPageManager(const TDVEPageManager&) = delete;
   TDVEPageManager& operator=(const TDVEPageManager&) = delete;
 
@@ -30,26 +29,26 @@ class TDVEPageManager {
   virtual void LoadFromStream(TDVEStream& stream);
   virtual void SaveToStream(TDVEStream& stream);
   // Allocates a page number; -1 in the base.
-  virtual int32_t DirectAddPage() { return -1; }
+  int32_t DirectAddPage() override { return -1; }
   // Gives a new page object its buffer.
-  virtual void InitPage(TDVEPage& page);
+  void InitPage(TDVEPage& page) override;
   // Allocates numPagesToAdd pages and appends their numbers to pages (the
   // base one by one through InternalAddPage; consecutiveOrder ignored).
-  virtual void InternalAddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder);
+  void InternalAddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder) override;
   // Frees the last numPagesFromEnd pages listed (all when 0), from the last
   // backwards; pages itself is not changed.
-  virtual void InternalRemovePages(TDVEPageArray& pages, uint32_t numPagesFromEnd);
+  void InternalRemovePages(TDVEPageArray& pages, uint32_t numPagesFromEnd) override;
   // Allocates a page: sets the page's number and buffer.
   virtual void InternalAddPage(TDVEPage& page) = 0;
   virtual void InternalRemovePage(int32_t pageNo) = 0;
   virtual void InternalReadPage(TDVEPage& page) = 0;
   virtual void InternalWritePage(TDVEPage& page) = 0;
-  virtual bool IsSystemPage(int32_t) { return false; }
+  bool IsSystemPage(int32_t) override { return false; }
   virtual void FlushFileBuffers() {}
   // Check the page (11868/11870 missing, 11869/11871 without buffer), then
   // read or write it through the store.
-  virtual void DirectReadPage(TDVEPage* page);
-  virtual void DirectWritePage(TDVEPage* page);
+  void DirectReadPage(TDVEPage* page) override;
+  void DirectWritePage(TDVEPage* page) override;
   virtual void DirectRemovePage(int32_t pageNo) { InternalRemovePage(pageNo); }
 
   // The class name that messages about the store show.
@@ -67,15 +66,15 @@ class TDVEPageManager {
 
   TDVEDatabaseCache& Cache() const { return *FCache; }
   bool IsDiskPageManager() const { return FDiskPageManager; }
-  uint16_t PageSize() const { return FPageSize; }
-  uint16_t PageHeaderSize() const { return FPageHeaderSize; }
+  uint16_t PageSize() const override { return FPageSize; }
+  uint16_t PageHeaderSize() const override { return FPageHeaderSize; }
   uint16_t PageDataSize() const { return FPageDataSize; }
   int32_t PageCount() { return GetPageCount(); }
   bool Exclusive() const { return FExclusive; }
   bool ReadOnly() const { return FReadOnly; }
   // The store's first secondary failure: pages a commit or a rollback could
   // not give back stay allocated, and a check reports the mark.
-  TDVESuspectMark& Suspect() { return FSuspect; }
+  TDVESuspectMark& Suspect() override { return FSuspect; }
   // A lock given back once the work under it is done: when the release
   // failed (what names the lock), the work stands and the store is suspect.
   void NoteRelease(bool released, const char16_t* what);
@@ -98,8 +97,5 @@ class TDVEPageManager {
   TDVESuspectMark FSuspect;
   std::unique_ptr<TDVEDatabaseCache> FCache;
 };
-
-// The store's identity as messages show it (8 hexadecimal digits).
-std::u16string DVEObjectIdentity(const void* object);
 
 }  // namespace dve

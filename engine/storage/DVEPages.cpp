@@ -8,7 +8,6 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDiskFormat.h"
-#include "engine/storage/DVEPageManager.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -22,14 +21,14 @@ using namespace diskformat;
 
 namespace {
 
-TDVEPageManager* RequirePageManager(TDVEPageManager* pm) {
+TDVEPageStore* RequirePageManager(TDVEPageStore* pm) {
   if (!pm) throw EDVEException(11867, u"Nil pointer occured");
   return pm;
 }
 
 }  // namespace
 
-TDVEPage::TDVEPage(TDVEPageManager* aPageManager, TDVECache* aCache)
+TDVEPage::TDVEPage(TDVEPageStore* aPageManager, TDVECache* aCache)
     : LPageManager(RequirePageManager(aPageManager)),
       LCache(aCache),
       FPageHeaderSize(aPageManager->PageHeaderSize()),

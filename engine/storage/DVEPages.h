@@ -10,17 +10,17 @@
 
 #include "engine/foundation/DVECriticalSection.h"
 #include "engine/foundation/DVETypesEnums.h"
+#include "engine/storage/DVEPageStore.h"
 
 namespace dve {
 
-class TDVEPageManager;
 class TDVECache;
 class TDVESortedPageArray;
 
 class TDVEPage {
  public:
   // aPageManager is required (11867); aCache may be null. Neither is owned.
-  TDVEPage(TDVEPageManager* aPageManager, TDVECache* aCache);
+  TDVEPage(TDVEPageStore* aPageManager, TDVECache* aCache);
   ~TDVEPage();
   TDVEPage(const TDVEPage&) = delete;
   TDVEPage& operator=(const TDVEPage&) = delete;
@@ -57,7 +57,7 @@ class TDVEPage {
   uint16_t PageType() const;
   void SetPageType(uint16_t type);
 
-  TDVEPageManager* PageManager() const { return LPageManager; }
+  TDVEPageStore* PageManager() const { return LPageManager; }
   TDVECache* Cache() const { return LCache; }
   TDVESortedPageArray* Parent() const { return LParent; }
   void SetParent(TDVESortedPageArray* parent) { LParent = parent; }
@@ -96,7 +96,7 @@ class TDVEPage {
   // memory manager instead (the destructor's path).
   void ReleasePageBuffer(bool raise);
 
-  TDVEPageManager* LPageManager;
+  TDVEPageStore* LPageManager;
   TDVECache* LCache;
   TDVESortedPageArray* LParent = nullptr;
   int32_t FPageNo = -1;
@@ -208,7 +208,7 @@ class TDVEPageController {
   void SetOwnBuffer(bool own) { LPage->SetOwnBuffer(own); }
   int32_t UseCount() const { return LPage->UseCount(); }
   void SetUseCount(int32_t count) { LPage->SetUseCount(count); }
-  TDVEPageManager* PageManager() const { return LPage->PageManager(); }
+  TDVEPageStore* PageManager() const { return LPage->PageManager(); }
   void EnlargePageBuffer(int32_t newSize) { LPage->EnlargePageBuffer(newSize); }
 
  protected:

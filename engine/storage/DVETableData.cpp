@@ -5,8 +5,11 @@
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEPageManager.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVEStorageManagers.h"
 #include "platform/os/Clock.h"
 
 namespace dve {

@@ -23,17 +23,27 @@
 
 #include "engine/foundation/DVEBase.h"
 #include "engine/foundation/DVECriticalSection.h"
-#include "engine/storage/DVECache.h"
-#include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
-#include "engine/storage/DVEStorageManagers.h"
-#include "engine/storage/DVETableLockManager.h"
 
 namespace dve {
 
+// The table data owns or borrows these; their headers include this one
+// where they need the table, never the other way round.
+class TDVEBaseConstraintManager;
+class TDVEBaseFieldManager;
+class TDVEBaseIndexManager;
+class TDVEBaseRecordManager;
+class TDVEBaseSequenceManager;
 class TDVEDatabaseData;
+class TDVEFindRecordCache;
+class TDVEPage;
+class TDVEPageArray;
 class TDVEPageManager;
+class TDVERecordBitmap;
+class TDVERecordBufferCache;
 class TDVEStream;
+class TDVETableCache;
+class TDVETableLockManager;
 
 class TDVETableData {
  public:

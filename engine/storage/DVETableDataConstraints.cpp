@@ -1,4 +1,5 @@
 // The table data's constraint checks and constraint removal.
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVENotAvailable.h"

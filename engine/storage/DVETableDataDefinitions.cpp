@@ -1,5 +1,6 @@
 // The table data's managers made from the definitions, the checks of a new table's definitions, the
 // sequence block and the record sizes.
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
 #include <algorithm>

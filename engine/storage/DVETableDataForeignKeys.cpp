@@ -1,4 +1,5 @@
 // The table data's foreign keys, their actions and the links between referencing and referenced tables.
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVEExcept.h"

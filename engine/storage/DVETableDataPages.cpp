@@ -1,4 +1,5 @@
 // The table data's page operations, forwarded to its table cache.
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVEExcept.h"

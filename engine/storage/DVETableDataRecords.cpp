@@ -1,4 +1,5 @@
 // The table data's record changes and the BLOB values of record buffers.
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVEExcept.h"

@@ -3,6 +3,7 @@
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/storage/DVETableLockManager.h"
 
 namespace dve {
 

@@ -13,6 +13,7 @@
 #include "engine/foundation/DVETypesText.h"
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVEStorageStreamItems.h"

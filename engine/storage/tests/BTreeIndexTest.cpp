@@ -14,6 +14,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEBTreeIndex.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVEMemRecordManager.h"

@@ -15,6 +15,7 @@
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEBTreeIndex.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVEMemImageFormat.h"
 #include "engine/storage/DVEStorageStreamItems.h"

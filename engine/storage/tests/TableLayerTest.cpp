@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
+#include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/tests/support/FakeTableLayer.h"
 #include "platform/os/Clock.h"
