@@ -20,6 +20,7 @@
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
 
 namespace {
@@ -28,14 +29,6 @@ using namespace dve;
 
 constexpr int kRows = 100000;
 constexpr int32_t kRowSize = 200;  // the NULL bitmap byte, ID and DATA
-
-struct Session : testing::FakeSession {
-  explicit Session(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {2, 4096, 8, 10};
-    LockParams = {1000, 1};
-  }
-};
 
 // A new database file with the empty table Rows (ID int32, DATA bytes);
 // removed with its file.
@@ -46,10 +39,7 @@ class RowsFile {
                ("dovra_disk_table_bench_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".adb"))
                   .string()),
         FSession(FPath) {
-    {
-      TDVEDiskDatabaseData maker(FPath, u"");
-      maker.CreateDatabase(FSession);
-    }
+    dve::testing::CreateDiskDatabase(FSession, FPath);
     FCursor.TableName = u"Rows";
     FCursor.Session = &FSession;
     Open();
@@ -116,7 +106,7 @@ class RowsFile {
   void Open() {
     FDatabase = std::make_unique<TDVEDiskDatabaseData>(FPath, u"");
     FDatabase->ConnectSession(FSession);
-    FTable = &testing::RegisterLockFreeTable(*FDatabase, u"Rows");
+    FTable = &dve::testing::RegisterLockFreeTable(*FDatabase, u"Rows");
   }
   void Close() {
     if (!FDatabase) return;
@@ -128,8 +118,8 @@ class RowsFile {
 
   static inline int serial = 0;
   std::string FPath;
-  Session FSession;
-  testing::FakeCursor FCursor;
+  dve::testing::DiskSession FSession;
+  dve::testing::FakeCursor FCursor;
   std::unique_ptr<TDVEDiskDatabaseData> FDatabase;
   TDVEDiskTableData* FTable = nullptr;
 };

@@ -20,9 +20,9 @@
 #include "engine/storage/DVEMemRecordManager.h"
 #include "engine/storage/DVEMemoryPageManagers.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/FakeTableLayer.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
-#include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -374,35 +374,19 @@ TEST(BTreeIndex, TableCheckCountsEntriesAgainstRecords) {
 
 // ---- A disk table's indexes in its database file ----
 
-struct DiskSession : FakeSession {
-  explicit DiskSession(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {.MaxSessionCount = 4, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-};
-
 // The table People (ID int32, NAME varchar) with the unique index ByID and
 // the case-insensitive index ByName, in a database file that can be closed
 // and opened again. Rows go through the record manager and the index
 // manager as the table layer sends them.
-struct PeopleFile {
-  testing::TempFolder dir;
-  std::string file = dir.File("people.adb");
-  DiskSession session{file};
-  std::unique_ptr<TDVEDiskDatabaseData> db;
+struct PeopleFile : testing::DiskDatabaseFixture {
   TDVEDiskTableData* table = nullptr;
   FakeCursor cursor;
   std::vector<uint8_t> current, edit;
 
-  PeopleFile() {
-    {
-      TDVEDiskDatabaseData maker(file, u"");
-      maker.CreateDatabase(session);
-    }
+  PeopleFile() : DiskDatabaseFixture("people.adb", 4) {
     cursor.TableName = u"People";
     cursor.Session = &session;
-    Open();
+    table = &testing::RegisterLockFreeTable(*db, u"People");
     TDVEFieldDefs fields;
     TDVEFieldDef* id = fields.AddCreated();
     id->SetName(u"ID");
@@ -428,8 +412,7 @@ struct PeopleFile {
     if (db) Close();
   }
   void Open() {
-    db = std::make_unique<TDVEDiskDatabaseData>(file, u"");
-    db->ConnectSession(session);
+    DiskDatabaseFixture::Open();
     table = &testing::RegisterLockFreeTable(*db, u"People");
   }
   void OpenTable() {
@@ -443,8 +426,7 @@ struct PeopleFile {
   // Disconnecting the last session frees the table and closes the file.
   void Close() {
     table->CloseTable(cursor);
-    db->DisconnectSession(session);
-    db.reset();
+    DiskDatabaseFixture::Close();
     table = nullptr;
   }
   const TDVEFieldDefs& Fields() { return table->FieldManager()->FieldDefs(); }

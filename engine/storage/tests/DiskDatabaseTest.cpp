@@ -17,6 +17,7 @@
 #include "engine/storage/DVEInternalDBFile.h"
 #include "engine/storage/DVESystemDirectory.h"
 #include "engine/storage/DVETableList.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
@@ -25,17 +26,9 @@ namespace dve {
 namespace {
 
 using testing::FakeCursor;
-using testing::FakeSession;
 using testing::TempFolder;
 
-// A session of the components' defaults over one file.
-struct Session : FakeSession {
-  explicit Session(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-};
+using Session = testing::DiskSession;
 
 void Create(const std::string& file, uint32_t pageSize = 4096) {
   Session s(file);

@@ -168,6 +168,9 @@ TEST(DiskRecordManagerTest, IdsWithoutARowAreRefusedForSmallAndLargeRows) {
   }
 }
 
+// The navigation contract shared with the other back ends is in
+// RecordNavigationTest.cpp; these are the disk back end's own answers about
+// the id an end leaves behind.
 TEST(DiskRecordManagerTest, NavigationAtTheEnds) {
   DiskRowsFixture t;
   t.Add(u"I", bftSignedInt32);
@@ -187,39 +190,14 @@ TEST(DiskRecordManagerTest, NavigationAtTheEnds) {
     t.Set(r, 0, v);
     t.Insert(r);
   }
-  const struct {
-    bool first;
-    bool last;
-    TDVEGetRecordMode mode;
-    TDVEGetRecordResult result;
-  } cases[] = {
-      {true, false, grmCurrent, grrError}, {true, false, grmPrior, grrBOF}, {true, false, grmNext, grrOK},
-      {false, true, grmCurrent, grrError}, {false, true, grmNext, grrEOF},  {false, true, grmPrior, grrOK},
-  };
-  for (const auto& c : cases) {
-    nav.FirstPosition = c.first;
-    nav.LastPosition = c.last;
-    nav.GetRecordMode = c.mode;
-    t.rm->GetRecordBuffer(nav);
-    EXPECT_EQ(nav.GetRecordResult, c.result);
-    if (c.result == grrOK) {
-      EXPECT_FALSE(nav.FirstPosition || nav.LastPosition);
-    }
-  }
-  // From the last row onwards, and back from the first.
-  nav.GetRecordMode = grmNext;
-  t.rm->GetRecordBuffer(nav);
-  EXPECT_EQ(nav.GetRecordResult, grrEOF);
   const std::vector<TDVERecordID> ids = t.Walk();
   ASSERT_EQ(ids.size(), 3u);
+  nav.FirstPosition = false;
   nav.RecordID = ids[0];
   nav.GetRecordMode = grmPrior;
   t.rm->GetRecordBuffer(nav);
   EXPECT_EQ(nav.GetRecordResult, grrBOF);
   EXPECT_EQ(nav.RecordID, ids[0]);
-  std::vector<TDVERecordID> back = t.Walk(false);
-  std::reverse(back.begin(), back.end());
-  EXPECT_EQ(back, ids);
 }
 
 TEST(DiskRecordManagerTest, OrdinalsCountUsedSlotsOnly) {

@@ -22,49 +22,19 @@
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVEFreeSpaceManager.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
-#include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
 
 using testing::FakeCursor;
-using testing::FakeSession;
 using testing::LockFreeDiskTable;
-using testing::TempFolder;
 
-struct Session : FakeSession {
-  explicit Session(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {.MaxSessionCount = 4, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-};
-
-struct DatabaseFile {
-  TempFolder dir;
-  std::string file = dir.File("tables.adb");
-  Session session{file};
-  std::unique_ptr<TDVEDiskDatabaseData> db;
-
-  DatabaseFile() {
-    TDVEDiskDatabaseData maker(file, u"");
-    maker.CreateDatabase(session);
-    Open();
-  }
-  ~DatabaseFile() {
-    if (db) Close();
-  }
-  void Open() {
-    db = std::make_unique<TDVEDiskDatabaseData>(file, u"");
-    db->ConnectSession(session);
-  }
-  // Disconnecting the last session frees the tables and closes the file.
-  void Close() {
-    db->DisconnectSession(session);
-    db.reset();
-  }
+// Four sessions may share the file.
+struct DatabaseFile : testing::DiskDatabaseFixture {
+  DatabaseFile() : DiskDatabaseFixture("tables.adb", 4) {}
   LockFreeDiskTable& Table(const std::u16string& name) { return testing::RegisterLockFreeTable(*db, name); }
   std::unique_ptr<FakeCursor> Cursor(const std::u16string& name) {
     auto cursor = std::make_unique<FakeCursor>();

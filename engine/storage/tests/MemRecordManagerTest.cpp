@@ -167,7 +167,9 @@ TEST(MemoryRecordManager, RecordNumberLookupSkipsWholeFlagBytes) {
   EXPECT_EQ(m.GetRecNoBySlot(19), 12);
 }
 
-TEST(MemoryRecordManager, Navigation) {
+// The navigation contract shared with the other back ends is in
+// RecordNavigationTest.cpp; these are the memory back end's own answers.
+TEST(MemoryRecordManager, NavigationWithoutAPositionOrABuffer) {
   TDVEMemoryRecordManager m(nullptr, kRecordSize, 10);
   std::vector<uint8_t> buffer(kRecordSize);
   TDVENavigationInfo nav;
@@ -180,39 +182,6 @@ TEST(MemoryRecordManager, Navigation) {
   ASSERT_TRUE(Delete(m, 0));
   ASSERT_TRUE(Delete(m, 2));
   ASSERT_TRUE(Delete(m, 4));  // live: 1, 3
-
-  struct Case {
-    bool first, last;
-    int32_t from;
-    TDVEGetRecordMode mode;
-    TDVEGetRecordResult result;
-    int32_t slot;
-  };
-  const Case cases[] = {
-      {true, false, 0, grmNext, grrOK, 1},        {true, false, 0, grmPrior, grrBOF, -1},
-      {true, false, 0, grmCurrent, grrError, -1}, {false, true, 0, grmNext, grrEOF, -1},
-      {false, true, 0, grmPrior, grrOK, 3},       {false, true, 0, grmCurrent, grrError, -1},
-      {false, false, 1, grmNext, grrOK, 3},       {false, false, 3, grmNext, grrEOF, -1},
-      {false, false, 3, grmPrior, grrOK, 1},      {false, false, 1, grmPrior, grrBOF, -1},
-      {false, false, 0, grmPrior, grrBOF, -1},    {false, false, 2, grmCurrent, grrError, -1},
-      {false, false, 3, grmCurrent, grrOK, 3},    {false, false, 0, grmNext, grrOK, 1},
-  };
-  for (const Case& c : cases) {
-    nav.FirstPosition = c.first;
-    nav.LastPosition = c.last;
-    nav.RecordID = {c.from, 0};
-    nav.GetRecordMode = c.mode;
-    m.GetRecordBuffer(nav);
-    SCOPED_TRACE(::testing::Message() << "first " << c.first << " last " << c.last << " from " << c.from << " mode "
-                                      << int(c.mode));
-    EXPECT_EQ(nav.GetRecordResult, c.result);
-    if (c.result == grrOK) {
-      EXPECT_EQ(nav.RecordID.PageNo, c.slot);
-      EXPECT_EQ(buffer[0], c.slot + 1);
-      EXPECT_FALSE(nav.FirstPosition);
-      EXPECT_FALSE(nav.LastPosition);
-    }
-  }
   nav.FirstPosition = false;
   nav.LastPosition = false;
   nav.RecordID = {3, 0};

@@ -143,49 +143,6 @@ TEST(TemporaryRecordManager, RecordFileIsEncryptedWhileEncryptionIsInUse) {
   EXPECT_FALSE(DVEFileExistsUnicode(name));
 }
 
-TEST(TemporaryRecordManager, Navigation) {
-  TDVETemporaryRecordManager m(kRecordSize, 10, 4);
-  std::vector<uint8_t> buffer(kRecordSize);
-  TDVENavigationInfo nav;
-  nav.RecordBuffer = buffer.data();
-  nav.GetRecordMode = grmNext;
-  nav.FirstPosition = true;
-  m.GetRecordBuffer(nav);
-  EXPECT_EQ(nav.GetRecordResult, grrEOF) << "no rows";
-  Append(m, 0, 6);
-
-  struct Case {
-    bool first, last;
-    int64_t from;
-    TDVEGetRecordMode mode;
-    TDVEGetRecordResult result;
-    int64_t row;
-  };
-  const Case cases[] = {
-      {true, false, 0, grmNext, grrOK, 0},         {true, false, 0, grmPrior, grrBOF, -1},
-      {true, false, 0, grmCurrent, grrError, -1},  {false, true, 0, grmNext, grrEOF, -1},
-      {false, true, 0, grmPrior, grrOK, 5},        {false, true, 0, grmCurrent, grrError, -1},
-      {false, false, 3, grmNext, grrOK, 4},        {false, false, 5, grmNext, grrEOF, -1},
-      {false, false, 3, grmPrior, grrOK, 2},       {false, false, 0, grmPrior, grrBOF, -1},
-      {false, false, 6, grmCurrent, grrError, -1}, {false, false, 4, grmCurrent, grrOK, 4},
-  };
-  for (const Case& c : cases) {
-    nav.FirstPosition = c.first;
-    nav.LastPosition = c.last;
-    nav.RecordID = TDVETemporaryRecordManager::RecordIDOf(c.from);
-    nav.GetRecordMode = c.mode;
-    m.GetRecordBuffer(nav);
-    SCOPED_TRACE(::testing::Message() << "first " << c.first << " last " << c.last << " from " << c.from << " mode "
-                                      << int(c.mode));
-    EXPECT_EQ(nav.GetRecordResult, c.result);
-    if (c.result == grrOK) {
-      EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), c.row);
-      EXPECT_EQ(buffer, Row(c.row));
-      EXPECT_FALSE(nav.FirstPosition || nav.LastPosition);
-    }
-  }
-}
-
 TEST(TemporaryRecordManager, ImageWithSpilledRowsReloads) {
   TDVEMemoryManager limited(2 * 4 * kRecordSize + 10);
   TDVETemporaryRecordManager m(kRecordSize, 10, 4, &limited);

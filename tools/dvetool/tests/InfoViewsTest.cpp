@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEDiskDatabase.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/TempFolder.h"
 
 namespace dve {
@@ -21,14 +22,6 @@ namespace {
 tooltest::Result Dvetool(const std::vector<std::string>& args) {
   return tooltest::Run(DVETOOL_PATH, args);
 }
-
-struct Session : testing::FakeSession {
-  explicit Session(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-};
 
 std::unique_ptr<TDVEViewDef> View(const std::u16string& name) {
   TDVEWideStringList children;
@@ -39,11 +32,8 @@ std::unique_ptr<TDVEViewDef> View(const std::u16string& name) {
 TEST(DvetoolViews, InfoListsViewsInListOrderAndNeitherCommandWrites) {
   testing::TempFolder dir;
   const std::string file = dir.File("views.adb");
-  Session session(file);
-  {
-    TDVEDiskDatabaseData maker(file, u"");
-    maker.CreateDatabase(session);
-  }
+  testing::DiskSession session(file);
+  testing::CreateDiskDatabase(session, file);
   {
     TDVEDiskDatabaseData db(file, u"");
     db.ConnectSession(session);

@@ -20,19 +20,14 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
 #include "engine/storage/tests/support/TempFolder.h"
 
 namespace dve::testing {
 
 // The database component's defaults.
-struct TablesSession : FakeSession {
-  explicit TablesSession(const std::string& file) {
-    DatabaseFileName = file;
-    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-};
+using TablesSession = DiskSession;
 
 // The table Orders of count rows (a number, a text, a BLOB) and the empty
 // table Empty. Indexed adds Orders' unique index ByID. Varied also gives
@@ -54,10 +49,7 @@ struct TablesFile {
   explicit TablesFile(int count, bool indexed = false, bool varied = false)
       : indexed(indexed || varied), varied(varied) {
     TablesSession session(file);
-    {
-      TDVEDiskDatabaseData maker(file, u"");
-      maker.CreateDatabase(session);
-    }
+    CreateDiskDatabase(session, file);
     TDVEDiskDatabaseData db(file, u"");
     db.ConnectSession(session);
     Make(db, session, u"Orders", count);
