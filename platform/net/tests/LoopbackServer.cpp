@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -122,6 +123,9 @@ std::string Answer(int status, const std::string& reason, const std::string& bod
 }
 
 LoopbackServer::LoopbackServer(Handler handler, SSL_CTX* tls) : handler_(std::move(handler)), tls_(tls) {
+  // OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a client that hangs up in the middle of
+  // a handshake (a refused certificate) must not end the test process with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
