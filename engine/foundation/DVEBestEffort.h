@@ -60,6 +60,7 @@ void DVECleanUpAfterError(F&& cleanUp) noexcept {
   try {
     std::forward<F>(cleanUp)();
   } catch (...) {
+    // The first error is on its way to the caller; a second one would only hide it.
   }
 }
 
@@ -69,6 +70,7 @@ void DVECleanUpInDestructor(F&& cleanUp) noexcept {
   try {
     std::forward<F>(cleanUp)();
   } catch (...) {
+    // A destructor has nobody to tell and must not throw.
   }
 }
 
