@@ -57,6 +57,7 @@ void TDataSet::SetActive(bool value) {
       try {
         CloseCursor();
       } catch (...) {
+        // Clean-up after a first error, which is the one reported.
       }
       state_ = dsInactive;
       throw;
@@ -121,6 +122,7 @@ void TDataSet::InitFieldDefs() {
       try {
         if (d.IsCursorOpen()) d.InternalClose();
       } catch (...) {
+        // A destructor must not throw.
       }
     }
   } closeAfter{*this};

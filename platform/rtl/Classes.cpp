@@ -87,6 +87,7 @@ TComponent::~TComponent() {
       other->Notification(this, opRemove);
     }
   } catch (...) {
+    // A destructor must not throw.
   }
   DestroyComponents();
   if (owner_ != nullptr) {
@@ -245,6 +246,7 @@ TDataModule::~TDataModule() {
   try {
     if (OnDestroy) OnDestroy(this);
   } catch (...) {
+    // A destructor must not throw.
   }
   DestroyComponents();
 }
@@ -390,6 +392,7 @@ TStringsUpdate::~TStringsUpdate() {
   try {
     strings_.EndUpdate();
   } catch (...) {
+    // A destructor must not throw.
   }
 }
 

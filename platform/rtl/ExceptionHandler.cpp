@@ -37,6 +37,7 @@ void HandleApplicationException(TObject* sender, std::exception_ptr error) {
   } catch (const EAbort&) {
     return;
   } catch (...) {
+    // Any other error goes on to the hook below.
   }
   ApplicationExceptionHook hook;
   {

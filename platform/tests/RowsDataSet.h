@@ -251,6 +251,7 @@ class TRowsDataSet : public TDataSet {
       try {
         d_.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field_));
       } catch (...) {
+        // A destructor must not throw.
       }
     }
 
