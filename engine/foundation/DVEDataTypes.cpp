@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -316,9 +317,8 @@ uint8_t* DecodedTextToNewBuffer(const TCrypFormat& format, std::u16string_view t
   const std::string encoded = platform::WideToAnsi(text);
   const std::string decoded = format.Decode(encoded);
   if (decoded.empty()) return nullptr;
-  const std::u16string wide = platform::AnsiToWide(decoded);
-  TDVEMemoryBlock block(static_cast<int64_t>(wide.size()) * 2);
-  platform::StoreUtf16LE(wide, block.data());
+  TDVEMemoryBlock block(static_cast<int64_t>(decoded.size()));
+  std::memcpy(block.data(), decoded.data(), decoded.size());
   return static_cast<uint8_t*>(block.release());
 }
 

@@ -202,10 +202,10 @@ bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view patte
 
 // Base64 text of the bytes (the cipher framework's MIME Base64 format).
 std::u16string DVEEncodeMIME64(const void* buffer, int32_t size);
-// Decode hexadecimal or Base64 text; the decoded bytes are taken as ANSI
-// text and the new buffer (engine memory manager, owned by the caller, its
-// block size its length) receives the UTF-16 code units of that text.
-// Empty decoded data gives null. Decoding errors are the cipher framework's.
+// Decode hexadecimal or Base64 text into a new buffer of the decoded bytes
+// themselves (engine memory manager, owned by the caller, its block size
+// its length). Empty decoded data gives null. Decoding errors are the
+// cipher framework's.
 uint8_t* DVEDecodeHexToNewBuffer(std::u16string_view text);
 uint8_t* DVEDecodeMIME64ToNewBuffer(std::u16string_view text);
 

@@ -194,21 +194,19 @@ TEST(DataTypes, HexAndBase64Texts) {
   struct Case {
     bool base64;
     const char16_t* text;
-    std::u16string decoded;
+    std::string decoded;
   };
+  // The bytes themselves, not widened to text: a BLOB literal keeps its size.
   const Case cases[] = {
-      {false, u"41", u"A"},
-      {false, u"4142", u"AB"},
-      {false, u"E980", u"\u00e9\u20ac"},  // bytes read as Windows-1252 text
-      {true, u"QUI=", u"AB"},
-      {true, u"6YA=", u"\u00e9\u20ac"},
+      {false, u"41", "A"},   {false, u"010203", "\x01\x02\x03"}, {false, u"E980", "\xE9\x80"},
+      {true, u"QUI=", "AB"}, {true, u"AQID", "\x01\x02\x03"},    {true, u"6YA=", "\xE9\x80"},
   };
   for (const Case& c : cases) {
     uint8_t* buffer = c.base64 ? DVEDecodeMIME64ToNewBuffer(c.text) : DVEDecodeHexToNewBuffer(c.text);
     ASSERT_NE(buffer, nullptr);
     const int64_t size = DVEMemoryManager().GetMemoryBufferSize(buffer);
-    ASSERT_EQ(size, static_cast<int64_t>(2 * c.decoded.size()));
-    for (size_t i = 0; i < c.decoded.size(); ++i) EXPECT_EQ(buffer[2 * i] | (buffer[2 * i + 1] << 8), c.decoded[i]);
+    ASSERT_EQ(size, static_cast<int64_t>(c.decoded.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), c.decoded.size()), c.decoded);
     DVEMemoryManager().FreeAndNilMem(buffer);
   }
   EXPECT_ANY_THROW(DVEDecodeHexToNewBuffer(u"4G"));

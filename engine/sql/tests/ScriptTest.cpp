@@ -10,6 +10,8 @@
 //   rewrite [tokens]         the positional-parameter rewrite in «», or its tokens
 //   expr [ci] [2vl] [partial] [filter]   the value (or the filter answer) of a tree
 //   type                     the declared type and size of a tree
+//                            (an input line "rows v1 v2 ..." runs the tree's
+//                            aggregates over one group of those values)
 //   dates [names:es|names:fr]   a date format (first input line, verbatim)
 //                            and one answer per further line: write DATE,
 //                            read TEXT, size, tokens, calendar DATE; a
@@ -18,8 +20,9 @@
 // Trees are written as (OPERATOR operand ...) with the operator's name
 // without "do" (EQ, AND, LIKE, CUMSUM ...) or an SQL type name to make a
 // constant of that type; atoms are NULL, TRUE, FALSE, numbers, 'ANSI text',
-// N'wide text' and $, a constant that an "each v1 v2 ..." input line sets
-// before each evaluation (one output line each). Any header may end in
+// N'wide text', #YYYY-MM-DD dates, #YYYY-MM-DDTHH:NN:SS date-times and $,
+// a constant that an "each v1 v2 ..." input line sets before each
+// evaluation (one output line each). BLOBs print as "blob" and their bytes. Any header may end in
 // "error CODE"; the expected line is then the message without its suffix.
 #include <gtest/gtest.h>
 
@@ -37,8 +40,10 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/sql/DVEDateFormat.h"
+#include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVELexer.h"
+#include "engine/sql/DVESQLTypeNames.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 
@@ -107,8 +112,29 @@ std::string ValueText(const TDVEVariant& v) {
     std::snprintf(text, sizeof text, "%.15Lg", v.AsExtended());
     return text;
   }
+  if (v.IsBlob() && !v.IsStringDataType()) {
+    std::string hex = "blob";
+    for (int32_t i = 0; i < v.DataSize(); ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", v.PData()[i]);
+      hex += byte;
+    }
+    return hex;
+  }
   if (v.IsStringDataType()) return "'" + Utf8(v.AsWideString()) + "'";
+  if (v.IsDateTimeDataType()) {
+    const char16_t* format = t == bftDate ? u"yyyy-mm-dd" : t == bftTime ? u"hh:nn:ss.zzz" : u"yyyy-mm-dd hh:nn:ss.zzz";
+    return "#" + Utf8(platform::FormatDateTime(format, v.AsTDateTime(), platform::TFormatSettings::Invariant()));
+  }
   return Utf8(v.AsWideString());
+}
+
+// YYYY-MM-DD, optionally followed by HH:NN, :SS and .ZZZ.
+platform::TDateTime ParseDate(const std::string& text) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, z = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &m, &d, &h, &n, &s, &z) < 3)
+    throw std::runtime_error("bad date " + text);
+  return platform::ComposeDateTime(platform::EncodeDate(y, m, d), platform::EncodeTime(h, n, s, z));
 }
 
 std::string Quoted(const std::u16string& text) {
@@ -226,6 +252,19 @@ std::unique_ptr<TDVEExprNode> MakeConstant(const SExpr& e) {
       v.SetAsWideString(platform::Utf8ToUtf16(e.Atom));
     else
       v.SetAsString(platform::WideToAnsi(platform::Utf8ToUtf16(e.Atom)));
+  } else if (e.Atom[0] == '#') {
+    // #YYYY-MM-DD is a date, #YYYY-MM-DDTHH:NN[:SS[.ZZZ]] a date-time.
+    std::string text = e.Atom.substr(1);
+    const size_t t = text.find('T');
+    if (t != std::string::npos) text[t] = ' ';
+    const platform::TDateTime x = ParseDate(text);
+    if (t == std::string::npos) {
+      v.Clear(bftDate);
+      v.SetAsTDate(x);
+    } else {
+      v.Clear(bftDateTime);
+      v.SetAsTDateTime(x);
+    }
   } else if (e.Atom == "NULL") {
   } else if (e.Atom == "TRUE" || e.Atom == "FALSE") {
     v.SetAsBoolean(e.Atom == "TRUE");
@@ -241,6 +280,91 @@ std::unique_ptr<TDVEExprNode> MakeConstant(const SExpr& e) {
   return node;
 }
 
+TDVEDatePart DatePartNamed(const std::string& name) {
+  static const char* const kNames[] = {"YEAR", "QUARTER", "MONTH",  "DAY",        "WEEK",
+                                       "HOUR", "MINUTE",  "SECOND", "MILLISECOND"};
+  for (int i = 0; i < 9; ++i)
+    if (name == kNames[i]) return static_cast<TDVEDatePart>(i);
+  return dpUNDEFINED;
+}
+
+// The function nodes: (DATEADD part n date), (DATEDIFF part start end),
+// (CAST type value [size]), (TOBLOB HEX|MIME64 'text'), (TRIM LEADING|
+// TRAILING|BOTH chars text), (TODATE|TOSTRING 'format' value), (CASE cond
+// result ... [else]), (CASEOF operand when result ... [else]), (COALESCE
+// ...), (ISNULLFUNCTION a [b]), (NULLIFFUNCTION a b), the text and date
+// operators, and the aggregates (SUM x), (COUNTALL).
+std::unique_ptr<TDVEExprNode> BuildFunction(const std::string& head, const std::string& word,
+                                            std::vector<std::unique_ptr<TDVEExprNode>>& operands, const TreeFlags& f) {
+  auto take = [&](size_t i) { return i < operands.size() ? std::move(operands[i]) : nullptr; };
+  if (head == "DATEADD")
+    return std::make_unique<TDVEExprNodeDateAddFunction>(nullptr, DatePartNamed(word), take(0), take(1));
+  if (head == "DATEDIFF")
+    return std::make_unique<TDVEExprNodeDateDiffFunction>(nullptr, DatePartNamed(word), take(0), take(1));
+  if (head == "CAST")
+    return std::make_unique<TDVEExprNodeCast>(nullptr, take(0), FindAdvancedTypeBySQLName(platform::Utf8ToUtf16(word)),
+                                              take(1));
+  if (head == "TOBLOB")
+    return std::make_unique<TDVEExprNodeBLOBFunction>(nullptr, doTOBLOB,
+                                                      platform::WideToAnsi(operands.at(0)->Value->AsWideString()),
+                                                      word == "HEX" ? bvfHEX : bvfMIME64);
+  if (head == "TRIM") {
+    const TDVETrimType type = word == "LEADING" ? attLeading : word == "TRAILING" ? attTrailing : attBoth;
+    return std::make_unique<TDVEExprNodeStringFunction>(nullptr, doTRIM, take(0), take(1), type, f.CaseInsensitive,
+                                                        f.PartialKey);
+  }
+  if (head == "TODATE" || head == "TOSTRING")
+    return std::make_unique<TDVEExprNodeDateFunction>(nullptr, head == "TODATE" ? doTODATE : doTOString, take(0),
+                                                      platform::Utf8ToUtf16(word));
+  if (head == "CASE" || head == "CASEOF") {
+    const bool simple = head == "CASEOF";
+    const auto numWhen = static_cast<int32_t>((operands.size() - (simple ? 1 : 0)) / 2);
+    return std::make_unique<TDVEExprNodeCase>(nullptr, simple, numWhen, std::move(operands));
+  }
+  if (head == "COALESCE") return std::make_unique<TDVEExprNodeCoalesceFunction>(nullptr, std::move(operands));
+  const std::optional<TDVEDataOperator> op = OperatorNamed(head);
+  if (!op) return nullptr;
+  switch (*op) {
+    case doISNULLFUNCTION:
+      return std::make_unique<TDVEExprNodeIsNullFunction>(nullptr, *op, take(0), take(1));
+    case doNULLIFFUNCTION: {
+      auto node = std::make_unique<TDVEExprNodeNullIfFunction>(nullptr, *op, take(0), take(1));
+      return node;
+    }
+    case doCONCAT:
+    case doUPPER:
+    case doLOWER:
+    case doLTRIM:
+    case doRTRIM:
+    case doLENGTH:
+    case doPOS:
+    case doSUBString:
+    case doASCII:
+    case doCHR:
+    case doREPEAT:
+    case doREPLACE: {
+      auto node = std::make_unique<TDVEExprNodeStringFunction>(nullptr, *op, take(0), take(1), attBoth,
+                                                               f.CaseInsensitive, f.PartialKey);
+      for (size_t i = 2; i < operands.size(); ++i) node->AddChild(std::move(operands[i]));
+      return node;
+    }
+    case doSUM:
+    case doAVG:
+    case doMIN:
+    case doMAX:
+    case doCOUNT:
+    case doCOUNTALL:
+    case doGROUP_CONCAT:
+    case doSTDDEV:
+      if (operands.size() > 2) throw std::runtime_error("too many operands for " + head);
+      return std::make_unique<TDVEExprNodeAggregated>(nullptr, *op, false, take(0), take(1), false);
+    default:
+      if ((*op >= doSYSDATE && *op <= doMSECOND) || *op == doDAYOFYEAR || *op == doISOWEEK || *op == doWEEK)
+        return std::make_unique<TDVEExprNodeDateFunction>(nullptr, *op, take(0), u"");
+      return nullptr;
+  }
+}
+
 std::unique_ptr<TDVEExprNode> Build(const SExpr& e, const TreeFlags& f, TDVEExprNode*& slot) {
   if (e.Items.empty()) {
     if (e.Atom.empty() && !e.Quoted) throw std::runtime_error("empty list");
@@ -251,8 +375,18 @@ std::unique_ptr<TDVEExprNode> Build(const SExpr& e, const TreeFlags& f, TDVEExpr
     return node;
   }
   const std::string& head = e.Items[0].Atom;
+  // Heads that take a word before their operands.
+  std::string word;
+  size_t first = 1;
+  if (head == "DATEADD" || head == "DATEDIFF" || head == "CAST" || head == "TOBLOB" || head == "TRIM" ||
+      head == "TODATE" || head == "TOSTRING") {
+    if (e.Items.size() < 2) throw std::runtime_error(head + " without its word");
+    word = e.Items[1].Atom;
+    first = 2;
+  }
   std::vector<std::unique_ptr<TDVEExprNode>> operands;
-  for (size_t i = 1; i < e.Items.size(); ++i) operands.push_back(Build(e.Items[i], f, slot));
+  for (size_t i = first; i < e.Items.size(); ++i) operands.push_back(Build(e.Items[i], f, slot));
+  if (std::unique_ptr<TDVEExprNode> node = BuildFunction(head, word, operands, f)) return node;
   if (const std::optional<TDVEDataOperator> op = OperatorNamed(head)) {
     switch (*op) {
       case doEQ:
@@ -312,14 +446,6 @@ platform::TFormatSettings NamesOf(const Record& r) {
     s.ShortDayNames = {u"dim.", u"lun.", u"mar.", u"mer.", u"jeu.", u"ven.", u"sam."};
   }
   return s;
-}
-
-// YYYY-MM-DD, optionally followed by HH:NN, :SS and .ZZZ.
-platform::TDateTime ParseDate(const std::string& text) {
-  int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, z = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &m, &d, &h, &n, &s, &z) < 3)
-    throw std::runtime_error("bad date " + text);
-  return platform::ComposeDateTime(platform::EncodeDate(y, m, d), platform::EncodeTime(h, n, s, z));
 }
 
 std::string DateText(platform::TDateTime value) {
@@ -447,7 +573,21 @@ std::vector<std::string> RunRecord(const Record& r) {
       if (r.Has("filter")) return std::string(root->GetBooleanValue() ? "pass" : "fail");
       return ValueText(root->GetDataValue());
     };
-    if (r.Input.size() > 1 && r.Input[1].rfind("each ", 0) == 0) {
+    const bool rows = r.Input.size() > 1 && r.Input[1].rfind("rows", 0) == 0;
+    if (rows) {
+      // One group per "rows" line: Init, the values as rows (set into $ when
+      // the tree has one), the result.
+      for (size_t line = 1; line < r.Input.size(); ++line) {
+        root->Init();
+        for (const SExpr& v : SExprReader(r.Input[line].substr(4)).ReadAll()) {
+          TDVEExprNode* unused = nullptr;
+          const std::unique_ptr<TDVEExprNode> value = Build(v, f, unused);
+          if (slot) slot->Value->Assign(value->Value.get(), true, false);
+          root->Accumulate(1);
+        }
+        out.push_back(answer());
+      }
+    } else if (r.Input.size() > 1 && r.Input[1].rfind("each ", 0) == 0) {
       if (!slot) throw std::runtime_error("each without $");
       for (const SExpr& v : SExprReader(r.Input[1].substr(5)).ReadAll()) {
         TDVEExprNode* unused = nullptr;

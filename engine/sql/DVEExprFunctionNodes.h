@@ -1,0 +1,316 @@
+// The function nodes of expression trees: text functions, dates and casts,
+// the conditional forms (CASE, COALESCE, ISNULL, NULLIF), BLOB literals and
+// the aggregates. The node base and its contracts are in DVEExprNodes.h.
+//
+// Ownership: as for every node, a node owns its children and its Value;
+// the date-add and date-diff nodes' operand links and the CASE and
+// COALESCE operands are children like any other.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/DVEDateFormat.h"
+#include "engine/sql/DVEExprNodes.h"
+
+namespace dve {
+
+// The byte size past which a text result is refused before it is built;
+// a text of this many bytes or more cannot be held by a typed value.
+inline constexpr int64_t kDVEMaxAnsiTextBytes = INT32_MAX;
+inline constexpr int64_t kDVEMaxWideTextBytes = (INT32_MAX / 2 - 1) * int64_t{2};
+// REPEAT or REPLACE asked for a text too large to hold.
+inline constexpr int32_t kDVETextResultTooLargeError = 12549;
+
+enum TDVETrimType : uint8_t { attLeading, attTrailing, attBoth };
+
+// UPPER, LOWER, TRIM, LTRIM, RTRIM, LENGTH, POS, SUBSTRING, ASCII, CHR,
+// REPEAT, REPLACE and concatenation. A text result keeps the kind (ANSI or
+// wide) of its text operand. NULL integer operands (start, length, count,
+// code) give NULL.
+class TDVEExprNodeStringFunction : public TDVEExprNode {
+ public:
+  // Takes the operands that are not nil; the parser appends further ones.
+  TDVEExprNodeStringFunction(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node1,
+                             std::unique_ptr<TDVEExprNode> node2, TDVETrimType trimType, bool caseInsensitive,
+                             bool partialKey);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeStringFunction"; }
+
+  // 30131 for a foreign operator or missing operands; REPEAT and REPLACE
+  // raise 12549 for a result too large to hold, before building it.
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  // Works out the declared type and size of a concatenation; operands that
+  // are not text get a cast to that type inserted above them.
+  void DetectConcatResultType(bool forceDetect);
+  TDVETrimType TrimType() const { return FTrimType; }
+
+ private:
+  bool LoadText(int32_t index);
+  void Trim(bool leading, bool trailing);
+  void TrimCharacter();
+  void Substring();
+  void Repeat();
+  void Replace();
+  void Position();
+
+  TDVETrimType FTrimType = attBoth;
+  int32_t FConcatDataSize = 0;
+  TDVEAdvancedFieldType FConcatDataType = aftUnknown;
+};
+
+// SYSDATE, CURRENT_DATE, CURRENT_TIME (from the platform clock), TODATE and
+// TOSTRING with a format, and the date parts and names of a date.
+class TDVEExprNodeDateFunction : public TDVEExprNode {
+ public:
+  TDVEExprNodeDateFunction(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node,
+                           const std::u16string& formatStr);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeDateFunction"; }
+
+  // 30130 for a foreign operator, 11606 for a date part without operand;
+  // format errors from the formatter.
+  TDVEVariant& GetDataValue() override;
+  // 30287 for a foreign operator.
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  // The parsed format of TODATE and TOSTRING (empty for the others); owned.
+  std::unique_ptr<TDateFormater> DateFormater;
+};
+
+// DATEADD (part, number, date). Children: the date, then the number.
+class TDVEExprNodeDateAddFunction : public TDVEExprNode {
+ public:
+  TDVEExprNodeDateAddFunction(TDVEExpression* parentExpr, TDVEDatePart datePart, std::unique_ptr<TDVEExprNode> number,
+                              std::unique_ptr<TDVEExprNode> date);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeDateAddFunction"; }
+
+  // 12438 without date; a NULL number gives NULL.
+  TDVEVariant& GetDataValue() override;
+  // 12439 without date.
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override { return 0; }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  TDVEDatePart DatePart() const { return FDatePart; }
+  TDVEExprNode* Number() const { return FNumber; }
+  TDVEExprNode* Date() const { return FDate; }
+
+ private:
+  TDVEDatePart FDatePart = dpUNDEFINED;
+  TDVEExprNode* FNumber = nullptr;  // one of the children
+  TDVEExprNode* FDate = nullptr;    // one of the children
+};
+
+// DATEDIFF (part, start, end): boundaries of the part crossed, negative
+// when start is later. Children: start, then end.
+class TDVEExprNodeDateDiffFunction : public TDVEExprNode {
+ public:
+  TDVEExprNodeDateDiffFunction(TDVEExpression* parentExpr, TDVEDatePart datePart,
+                               std::unique_ptr<TDVEExprNode> startDate, std::unique_ptr<TDVEExprNode> endDate);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeDateDiffFunction"; }
+
+  // 12449 without start, 12450 without end.
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override { return aftInteger; }
+  int32_t GetDataSize() override { return 0; }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  TDVEDatePart DatePart() const { return FDatePart; }
+  TDVEExprNode* StartDate() const { return FStartDate; }
+  TDVEExprNode* EndDate() const { return FEndDate; }
+
+ private:
+  TDVEDatePart FDatePart = dpUNDEFINED;
+  TDVEExprNode* FStartDate = nullptr;  // one of the children
+  TDVEExprNode* FEndDate = nullptr;    // one of the children
+};
+
+// CAST (value AS type [(size)]): the value, cut to the size for texts, in
+// the base type of the target.
+class TDVEExprNodeCast : public TDVEExprNode {
+ public:
+  TDVEExprNodeCast(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> node, TDVEAdvancedFieldType castType,
+                   std::unique_ptr<TDVEExprNode> sizeNode);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeCast"; }
+
+  // Conversion errors (30051, 30052) from the typed value.
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override { return FCastType; }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  TDVEAdvancedFieldType CastType() const { return FCastType; }
+
+ private:
+  TDVEAdvancedFieldType FCastType = aftUnknown;
+};
+
+// The base of CASE and COALESCE: a declared result type and size worked out
+// once from the operands that can be the result.
+class TDVEExprNodeVarcharResultFunction : public TDVEExprNode {
+ public:
+  using TDVEExprNode::TDVEExprNode;
+  void Assign(const TDVEExprNode* source) override;
+  // Whether the child at index does not take part in the result type.
+  virtual bool IsSkippedForResultType(int32_t index);
+
+  void DetectResultType();
+
+ protected:
+  // Takes the operands, in order, as the children.
+  void TakeOperands(std::vector<std::unique_ptr<TDVEExprNode>> nodeList);
+
+  TDVEBaseFieldType FBaseType = bftUnknown;
+  TDVEAdvancedFieldType FType = aftUnknown;
+  int32_t FSize = 0;
+};
+
+// COALESCE / IFNULL: the first operand that is not NULL, in the declared
+// type; a text result is cut to the declared size at every evaluation.
+class TDVEExprNodeCoalesceFunction : public TDVEExprNodeVarcharResultFunction {
+ public:
+  TDVEExprNodeCoalesceFunction(TDVEExpression* parentExpr, std::vector<std::unique_ptr<TDVEExprNode>> nodeList);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeCoalesceFunction"; }
+
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  bool HasNullValues() override { return GetDataValue().IsNull(); }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+};
+
+// CASE in its simple form (operand, then WHEN value and THEN result pairs,
+// then the ELSE result) and its searched form (condition and result pairs,
+// then the ELSE result). The simple form compares two-valued, so WHEN NULL
+// matches a NULL operand.
+class TDVEExprNodeCase : public TDVEExprNodeVarcharResultFunction {
+ public:
+  TDVEExprNodeCase(TDVEExpression* parentExpr, bool simpleForm, int32_t numWhen,
+                   std::vector<std::unique_ptr<TDVEExprNode>> nodeList);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeCase"; }
+
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  bool HasNullValues() override { return GetDataValue().IsNull(); }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+  bool IsSkippedForResultType(int32_t index) override;
+
+  bool SimpleForm() const { return FSimpleForm; }
+  int32_t NumWhen() const { return FNumWhen; }
+
+ private:
+  bool FSimpleForm = false;
+  int32_t FNumWhen = 0;
+};
+
+// ISNULL (v): whether v is NULL. ISNULL (v, r): v, or r in v's type when v
+// is NULL (r as it is when v is an untyped NULL).
+class TDVEExprNodeIsNullFunction : public TDVEExprNode {
+ public:
+  TDVEExprNodeIsNullFunction(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node1,
+                             std::unique_ptr<TDVEExprNode> node2);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeIsNullFunction"; }
+
+  // 11600 when a NULL v meets an r of an unrelated type.
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  bool HasNullValues() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+ private:
+  TDVEAdvancedFieldType FType1 = aftUnknown;
+  TDVEAdvancedFieldType FType2 = aftUnknown;
+};
+
+// NULLIF (a, b): NULL when a equals b (with the node's case rule), else a.
+class TDVEExprNodeNullIfFunction : public TDVEExprNode {
+ public:
+  TDVEExprNodeNullIfFunction(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node1,
+                             std::unique_ptr<TDVEExprNode> node2);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeNullIfFunction"; }
+
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  bool HasNullValues() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+};
+
+enum TDVEBLOBValueFormat : uint8_t { bvfMIME64, bvfHEX };
+
+// A BLOB literal (TOBLOB): the decoded bytes themselves, decoded once when
+// the node is made.
+class TDVEExprNodeBLOBFunction : public TDVEExprNode {
+ public:
+  // 11344 for a text that does not decode in the format.
+  TDVEExprNodeBLOBFunction(TDVEExpression* parentExpr, TDVEDataOperator op, const std::string& blobValue,
+                           TDVEBLOBValueFormat blobValueFormat);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeBLOBFunction"; }
+
+  // 11343 for a foreign operator.
+  TDVEVariant& GetDataValue() override;
+  TDVEAdvancedFieldType GetDataType() override { return aftBlob; }
+  int32_t GetDataSize() override { return 0; }
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+};
+
+// SUM, AVG, MIN, MAX, COUNT, COUNT(*) over the rows of a group: Init per
+// group, Accumulate per row, GetDataValue for the result. Sums run in 64-bit
+// integers or extended floats whatever the operand's type; a SUM result is
+// given in its declared type. DISTINCT aggregates, GROUP_CONCAT and STDDEV
+// need a temporary table and raise the "not available yet" error at Init.
+class TDVEExprNodeAggregated : public TDVEExprNode {
+ public:
+  TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op);
+  TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op, bool distinct,
+                         std::unique_ptr<TDVEExprNode> node, bool desc);
+  TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op, bool distinct,
+                         std::unique_ptr<TDVEExprNode> node1, std::unique_ptr<TDVEExprNode> node2, bool desc);
+  ~TDVEExprNodeAggregated() override;
+  const char16_t* ClassName() const override { return u"TDVEExprNodeAggregated"; }
+
+  TDVEVariant& GetDataValue() override;
+  bool IsAggregated() override { return true; }
+  bool IsCountAll() override { return Operator == doCOUNTALL; }
+  // 11338 for a DISTINCT aggregate, GROUP_CONCAT or STDDEV without operand.
+  void Init() override;
+  // 30132 / 30133 for a non-numeric value in SUM / AVG, 30134 for a foreign
+  // operator.
+  void Accumulate(int32_t increment) override;
+  TDVEAdvancedFieldType GetDataType() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+  bool Distinct() const { return distinct; }
+  bool Desc() const { return desc; }
+
+ private:
+  bool NeedsTemporaryTable() const;
+  void AddToRunningSum(const TDVEVariant& v);
+
+  int32_t count = 0;  // rows counted in the group
+  double xm = 0;      // running sum of STDDEV
+  bool distinct = false;
+  bool desc = false;
+  // The running sum of SUM and AVG; owned.
+  std::unique_ptr<TDVEVariant> AvgSum;
+  std::string FGroupConcatSeparatorAnsi;
+  std::u16string FGroupConcatSeparatorWide;
+};
+
+}  // namespace dve

@@ -1,0 +1,199 @@
+// Aggregate nodes: SUM, AVG, MIN, MAX, COUNT and COUNT(*) over the rows of
+// a group. The forms that keep the group's values (DISTINCT, GROUP_CONCAT,
+// STDDEV) need a temporary table, which this layer does not have yet.
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVENotAvailable.h"
+#include "engine/sql/DVEExprFunctionNodes.h"
+
+namespace dve {
+
+namespace {
+
+bool IsFloatSumType(TDVEAdvancedFieldType t) {
+  return t == aftSingle || t == aftDouble || t == aftExtended || t == aftCurrency;
+}
+
+}  // namespace
+
+TDVEExprNodeAggregated::TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op)
+    : TDVEExprNode(parentExpr, op, true, false), AvgSum(std::make_unique<TDVEVariant>(bftUnknown)) {}
+
+TDVEExprNodeAggregated::TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op, bool distinctValues,
+                                               std::unique_ptr<TDVEExprNode> node, bool descending)
+    : TDVEExprNode(parentExpr, op, std::move(node), nullptr, nullptr, true, false),
+      distinct(distinctValues),
+      desc(descending),
+      AvgSum(std::make_unique<TDVEVariant>(bftUnknown)) {}
+
+TDVEExprNodeAggregated::TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op, bool distinctValues,
+                                               std::unique_ptr<TDVEExprNode> node1, std::unique_ptr<TDVEExprNode> node2,
+                                               bool descending)
+    : TDVEExprNode(parentExpr, op, std::move(node1), std::move(node2), nullptr, true, false),
+      distinct(distinctValues),
+      desc(descending),
+      AvgSum(std::make_unique<TDVEVariant>(bftUnknown)) {}
+
+TDVEExprNodeAggregated::~TDVEExprNodeAggregated() = default;
+
+bool TDVEExprNodeAggregated::NeedsTemporaryTable() const {
+  return distinct || Operator == doGROUP_CONCAT || Operator == doSTDDEV;
+}
+
+void TDVEExprNodeAggregated::Init() {
+  count = 0;
+  Value->Clear(bftUnknown);
+  AvgSum->Clear(bftUnknown);
+  if (Operator == doGROUP_CONCAT && FGroupConcatSeparatorAnsi.empty() && FGroupConcatSeparatorWide.empty()) {
+    FGroupConcatSeparatorAnsi = ",";
+    FGroupConcatSeparatorWide = u",";
+    if (ChildrenCount() >= 2) {
+      const TDVEVariant& separator = Child(1)->GetDataValue();
+      FGroupConcatSeparatorAnsi = separator.IsNull() ? std::string() : separator.AsString();
+      FGroupConcatSeparatorWide = separator.IsNull() ? std::u16string() : separator.AsWideString();
+    }
+  }
+  if (!NeedsTemporaryTable()) return;
+  if (Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
+  xm = 0;
+  DVERaiseNotAvailableYet(Operator == doGROUP_CONCAT ? u"GROUP_CONCAT"
+                          : Operator == doSTDDEV     ? u"STDDEV"
+                                                     : u"DISTINCT aggregate");
+}
+
+// Sums run in 64-bit integers while every value is an integer, and in
+// extended floats from the first value that is not.
+void TDVEExprNodeAggregated::AddToRunningSum(const TDVEVariant& v) {
+  const TDVEBaseFieldType valueType = v.IsIntegerDataType() ? bftSignedInt64 : bftExtended;
+  if (AvgSum->IsNull()) {
+    AvgSum->Assign(&v, true, false);
+    AvgSum->Cast(valueType);
+    return;
+  }
+  const TDVEBaseFieldType target =
+      AvgSum->DataType() == bftSignedInt64 && valueType == bftSignedInt64 ? bftSignedInt64 : bftExtended;
+  AvgSum->Cast(target);
+  TDVEVariant operand;
+  operand.Assign(&v, true, false);
+  operand.Cast(target);
+  AvgSum->Add(operand);
+}
+
+void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
+  TDVEVariant v;
+  const bool hasOperand = !Children.empty() && Child(0);
+  if (hasOperand && !Child(0)->HasNullValues()) v.Assign(&Child(0)->GetDataValue(), false, false);
+  if (v.IsNull()) v.Clear(hasOperand ? AdvancedFieldTypeToBaseFieldType(Child(0)->GetDataType()) : bftUnknown);
+  if (NeedsTemporaryTable()) {
+    if (Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
+    DVERaiseNotAvailableYet(u"DISTINCT aggregate");
+  }
+  const bool isNull = v.IsNull();
+  switch (Operator) {
+    case doSUM:
+      if (!isNull) {
+        if (!v.IsNumericDataType())
+          throw EDVEException(30132, u"Not numeric argument in numeric operator '%s'", {u"SUM"});
+        AddToRunningSum(v);
+      } else if (AvgSum->IsNull()) {
+        if (v.IsIntegerDataType()) {
+          AvgSum->Clear(bftSignedInt64);
+          AvgSum->SetAsInt64(0);
+        } else {
+          AvgSum->Clear(bftExtended);
+          AvgSum->SetAsExtended(0);
+        }
+      }
+      break;
+    case doAVG:
+      if (isNull) break;
+      if (!v.IsNumericDataType())
+        throw EDVEException(30133, u"Not numeric argument in numeric operator '%s'", {u"AVG"});
+      AddToRunningSum(v);
+      count += increment;
+      break;
+    case doMIN:
+    case doMAX:
+      if (Value->IsNull() || (!isNull && v.Compare(*Value, false, FCaseInsensitive, false) ==
+                                             (Operator == doMIN ? cmprLower : cmprGreater)))
+        Value->Assign(&v, true, false);
+      break;
+    case doCOUNT:
+      if (!isNull) count += increment;
+      break;
+    case doCOUNTALL:
+      count += increment;
+      break;
+    default:
+      throw EDVEException(30134, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  }
+}
+
+TDVEVariant& TDVEExprNodeAggregated::GetDataValue() {
+  switch (Operator) {
+    case doAVG:
+      if (count > 0 && !AvgSum->IsNull()) {
+        Value->Assign(AvgSum.get(), true, false);
+        TDVEVariant divisor(bftSignedInt32);
+        divisor.SetAsInteger(count);
+        Value->Division(divisor);
+      } else {
+        Value->Clear(bftExtended);
+      }
+      break;
+    case doCOUNT:
+    case doCOUNTALL:
+      Value->Clear(bftSignedInt32);
+      Value->SetAsInteger(count);
+      break;
+    case doSUM:
+      // The result in the declared type: a 64-bit integer, or the operand's
+      // own floating type.
+      Value->Assign(AvgSum.get(), true, false);
+      Value->Cast(AdvancedFieldTypeToBaseFieldType(GetDataType()));
+      break;
+    default:
+      break;
+  }
+  return *Value;
+}
+
+TDVEAdvancedFieldType TDVEExprNodeAggregated::GetDataType() {
+  const TDVEAdvancedFieldType operand = Children.empty() || !Child(0) ? aftUnknown : Child(0)->GetDataType();
+  switch (Operator) {
+    case doSUM:
+      if (Children.empty()) return aftUnknown;
+      return IsFloatSumType(operand) ? operand : aftLargeint;
+    case doAVG:
+    case doSTDDEV:
+      return aftDouble;
+    case doMIN:
+    case doMAX:
+      return operand;
+    case doCOUNT:
+    case doCOUNTALL:
+      return aftInteger;
+    case doGROUP_CONCAT:
+      if (Children.empty()) return aftUnknown;
+      return IsStringAdvancedFieldType(operand) ? operand : aftWideChar;
+    default:
+      return aftUnknown;
+  }
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExprNodeAggregated::CreateEmptyCopy(TDVEExpression* parentExpr) const {
+  return std::make_unique<TDVEExprNodeAggregated>(parentExpr, doUNDEFINED);
+}
+
+void TDVEExprNodeAggregated::Assign(const TDVEExprNode* source) {
+  TDVEExprNode::Assign(source);
+  const auto* from = static_cast<const TDVEExprNodeAggregated*>(source);
+  count = from->count;
+  xm = from->xm;
+  distinct = from->distinct;
+  desc = from->desc;
+  AvgSum->Assign(from->AvgSum.get(), true, false);
+  FGroupConcatSeparatorAnsi = from->FGroupConcatSeparatorAnsi;
+  FGroupConcatSeparatorWide = from->FGroupConcatSeparatorWide;
+}
+
+}  // namespace dve

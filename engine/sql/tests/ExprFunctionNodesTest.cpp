@@ -1,0 +1,320 @@
+// Function nodes where a script cannot reach: columns of a record buffer,
+// aggregates over rows of a cursor, copies, inserted casts and the clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DVECollation.h"
+#include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/foundation/tests/support/FakeBases.h"
+#include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVESQLTypeNames.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using testing::FakeCursor;
+
+enum Field { kQty, kCode, kWCode, kData, kDay };
+
+class ExprFunctionNodes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DVESetCollationLocale("en_US");
+    TDVEFieldDefs defs;
+    Add(defs, u"Qty", aftInteger, 0);
+    Add(defs, u"Code", aftString, 10);
+    Add(defs, u"WCode", aftWideString, 10);
+    Add(defs, u"Data", aftBlob, 0);
+    Add(defs, u"Day", aftDate, 0);
+    cursor.UseFields(defs);
+    record = cursor.AllocateRecordBuffer();
+    cursor.InternalInitRecord(record, false);
+    cursor.CurrentRecordBuffer = record;
+  }
+  void TearDown() override {
+    cursor.CurrentRecordBuffer = nullptr;
+    cursor.FreeRecordBuffer(record);
+  }
+
+  static void Add(TDVEFieldDefs& defs, const char16_t* name, TDVEAdvancedFieldType type, int32_t size) {
+    TDVEFieldDef* f = defs.AddCreated();
+    f->SetName(name);
+    f->SetFieldDefDataType(type, size);
+  }
+  void Set(int32_t fieldNo, TDVEVariant& v) { cursor.SetFieldValue(v, fieldNo, true, record); }
+  void SetInt(int32_t fieldNo, int32_t v) {
+    TDVEVariant x;
+    x.SetAsInteger(v);
+    Set(fieldNo, x);
+  }
+  void SetText(int32_t fieldNo, const std::string& v) {
+    TDVEVariant x;
+    x.SetAsString(v);
+    Set(fieldNo, x);
+  }
+  void SetNull(int32_t fieldNo) { record[fieldNo / 8] |= static_cast<uint8_t>(1u << (fieldNo % 8)); }
+  std::unique_ptr<TDVEExprNode> FieldNode(const std::u16string& name) {
+    return std::make_unique<TDVEExprNodeField>(nullptr, &cursor, name, u"");
+  }
+  static std::unique_ptr<TDVEExprNode> Int(int32_t v) {
+    auto c = std::make_unique<TDVEExprNodeConst>(nullptr);
+    c->Value->SetAsInteger(v);
+    return c;
+  }
+  static std::unique_ptr<TDVEExprNode> Text(const std::string& v) {
+    auto c = std::make_unique<TDVEExprNodeConst>(nullptr);
+    c->Value->SetAsString(v);
+    return c;
+  }
+  static std::unique_ptr<TDVEExprNodeAggregated> Aggregate(TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node,
+                                                           bool distinct = false) {
+    return std::make_unique<TDVEExprNodeAggregated>(nullptr, op, distinct, std::move(node), false);
+  }
+  // Runs the aggregates over rows of Qty values (nullopt: a NULL Qty).
+  void AccumulateQty(const std::vector<std::optional<int32_t>>& rows,
+                     const std::vector<TDVEExprNodeAggregated*>& nodes) {
+    for (TDVEExprNodeAggregated* n : nodes) n->Init();
+    for (const std::optional<int32_t>& qty : rows) {
+      if (qty)
+        SetInt(kQty, *qty);
+      else
+        SetNull(kQty);
+      for (TDVEExprNodeAggregated* n : nodes) n->Accumulate(1);
+    }
+  }
+
+  FakeCursor cursor;
+  uint8_t* record = nullptr;
+};
+
+TEST_F(ExprFunctionNodes, SumOfAnIntegerColumnIsExactPastTwoToThe31) {
+  auto sum = Aggregate(doSUM, FieldNode(u"Qty"));
+  auto avg = Aggregate(doAVG, FieldNode(u"Qty"));
+  auto count = Aggregate(doCOUNT, FieldNode(u"Qty"));
+  auto countAll = std::make_unique<TDVEExprNodeAggregated>(nullptr, doCOUNTALL);
+  AccumulateQty({2000000000, std::nullopt, 2000000000, 2000000001},
+                {sum.get(), avg.get(), count.get(), countAll.get()});
+  EXPECT_EQ(sum->GetDataValue().AsInt64(), 6000000001);
+  EXPECT_EQ(sum->GetDataValue().DataType(), bftSignedInt64);
+  EXPECT_EQ(sum->GetDataType(), aftLargeint);
+  // The integer average truncates, over the rows that are not NULL.
+  EXPECT_EQ(avg->GetDataValue().AsInt64(), 2000000000);
+  EXPECT_EQ(avg->GetDataType(), aftDouble);
+  EXPECT_EQ(count->GetDataValue().AsInteger(), 3);
+  EXPECT_EQ(countAll->GetDataValue().AsInteger(), 4);
+  EXPECT_TRUE(countAll->IsCountAll());
+  EXPECT_FALSE(count->IsCountAll());
+
+  // A new group starts afresh.
+  AccumulateQty({}, {sum.get(), avg.get(), count.get()});
+  EXPECT_TRUE(sum->GetDataValue().IsNull());
+  EXPECT_TRUE(avg->GetDataValue().IsNull());
+  EXPECT_EQ(count->GetDataValue().AsInteger(), 0);
+  AccumulateQty({std::nullopt, std::nullopt}, {sum.get()});
+  EXPECT_EQ(sum->GetDataValue().AsInt64(), 0);
+}
+
+TEST_F(ExprFunctionNodes, MinAndMaxOfATextColumnSkipNullsAndDeclareItsSize) {
+  auto min = Aggregate(doMIN, FieldNode(u"Code"));
+  auto max = Aggregate(doMAX, FieldNode(u"Code"));
+  min->Init();
+  max->Init();
+  for (const char* code : {"pear", "", "apple", "quince"}) {
+    if (*code)
+      SetText(kCode, code);
+    else
+      SetNull(kCode);
+    min->Accumulate(1);
+    max->Accumulate(1);
+  }
+  // The result is a copy: it outlives the row it came from.
+  SetText(kCode, "zzz");
+  EXPECT_EQ(min->GetDataValue().AsString(), "apple");
+  EXPECT_EQ(max->GetDataValue().AsString(), "quince");
+  EXPECT_EQ(max->GetDataType(), aftString);
+  EXPECT_EQ(max->GetDataSize(), 1024);  // a variable-length text column
+}
+
+TEST_F(ExprFunctionNodes, FormsThatKeepTheGroupsValuesAreNotAvailableYet) {
+  auto countDistinct = Aggregate(doCOUNT, FieldNode(u"Qty"), true);
+  EXPECT_DVE_ERROR(countDistinct->Init(), kDVENotAvailableYetError);
+  EXPECT_DVE_ERROR(countDistinct->Accumulate(1), kDVENotAvailableYetError);
+  auto sumDistinct = Aggregate(doSUM, FieldNode(u"Qty"), true);
+  EXPECT_DVE_ERROR(sumDistinct->Init(), kDVENotAvailableYetError);
+  auto noOperand = Aggregate(doSUM, nullptr, true);
+  EXPECT_DVE_ERROR(noOperand->Init(), 11338);
+  auto groupConcat =
+      std::make_unique<TDVEExprNodeAggregated>(nullptr, doGROUP_CONCAT, false, FieldNode(u"Code"), Text("; "), true);
+  EXPECT_DVE_ERROR(groupConcat->Init(), kDVENotAvailableYetError,
+                   "Error - operation 'GROUP_CONCAT' is not available yet - Native error: 39999");
+  EXPECT_EQ(groupConcat->GetDataType(), aftString);
+  EXPECT_TRUE(groupConcat->Desc());
+}
+
+TEST_F(ExprFunctionNodes, IsNullOfANullTextColumnAndABlobColumnRaises11600) {
+  auto isNull =
+      std::make_unique<TDVEExprNodeIsNullFunction>(nullptr, doISNULLFUNCTION, FieldNode(u"Code"), FieldNode(u"Data"));
+  SetText(kCode, "abc");
+  EXPECT_EQ(isNull->GetDataValue().AsString(), "abc");
+  SetNull(kCode);
+  EXPECT_DVE_ERROR(isNull->GetDataValue(), 11600,
+                   "Types mismatches in SQL function ISNULL: 2, 31 - Native error: 11600");
+
+  // A NULL integer column takes a text replacement in its own type.
+  auto qty = std::make_unique<TDVEExprNodeIsNullFunction>(nullptr, doISNULLFUNCTION, FieldNode(u"Qty"), Text("7"));
+  SetNull(kQty);
+  EXPECT_EQ(qty->GetDataValue().DataType(), bftSignedInt32);
+  EXPECT_EQ(qty->GetDataValue().AsInteger(), 7);
+}
+
+TEST_F(ExprFunctionNodes, ConcatenationOfNullColumnsAndItsInsertedCast) {
+  SetNull(kCode);
+  TDVEExprNodeStringFunction first(nullptr, doCONCAT, FieldNode(u"Code"), Text("ab"), attBoth, true, false);
+  EXPECT_EQ(first.GetDataValue().AsString(), "ab");
+  TDVEExprNodeStringFunction second(nullptr, doCONCAT, Text("ab"), FieldNode(u"Code"), attBoth, true, false);
+  EXPECT_EQ(second.GetDataValue().AsString(), "ab");
+  TDVEExprNodeStringFunction wide(nullptr, doCONCAT, FieldNode(u"WCode"), Text("ab"), attBoth, true, false);
+  SetNull(kWCode);
+  EXPECT_TRUE(wide.GetDataValue().IsWideStringDataType());
+
+  // A date operand gets a cast to the text type above it, once.
+  TDVEVariant day;
+  day.SetAsTDate(platform::EncodeDate(2016, 4, 3));
+  Set(kDay, day);
+  SetText(kCode, "d=");
+  TDVEExprNodeStringFunction withDate(nullptr, doCONCAT, FieldNode(u"Code"), FieldNode(u"Day"), attBoth, true, false);
+  EXPECT_EQ(withDate.GetDataType(), aftString);
+  EXPECT_EQ(withDate.GetDataSize(), 1024);
+  ASSERT_EQ(withDate.ChildrenCount(), 2);
+  auto* cast = dynamic_cast<TDVEExprNodeCast*>(withDate.Child(1));
+  ASSERT_NE(cast, nullptr);
+  EXPECT_EQ(cast->CastType(), aftString);
+  EXPECT_NE(dynamic_cast<TDVEExprNodeField*>(cast->Child(0)), nullptr);
+  withDate.GetDataType();
+  EXPECT_NE(dynamic_cast<TDVEExprNodeCast*>(withDate.Child(1)), nullptr);
+  EXPECT_EQ(dynamic_cast<TDVEExprNodeCast*>(cast->Child(0)), nullptr);
+  EXPECT_EQ(withDate.GetDataValue().AsString(), "d=4/3/2016");
+
+  // A copy works its type out again from its own operands.
+  std::unique_ptr<TDVEExprNode> copy = withDate.MakeCopy(nullptr);
+  EXPECT_EQ(copy->GetDataType(), aftString);
+  EXPECT_EQ(copy->GetDataValue().AsString(), "d=4/3/2016");
+}
+
+TEST_F(ExprFunctionNodes, CopiesEvaluateAsTheirModels) {
+  // CASE Qty WHEN 1 THEN 'one' WHEN NULL THEN 'none' ELSE 'other' END
+  std::vector<std::unique_ptr<TDVEExprNode>> list;
+  list.push_back(FieldNode(u"Qty"));
+  list.push_back(Int(1));
+  list.push_back(Text("one"));
+  list.push_back(std::make_unique<TDVEExprNodeConst>(nullptr));
+  list.push_back(Text("none"));
+  list.push_back(Text("other"));
+  TDVEExprNodeCase model(nullptr, true, 2, std::move(list));
+  std::unique_ptr<TDVEExprNode> copy = model.MakeCopy(nullptr);
+  ASSERT_NE(dynamic_cast<TDVEExprNodeCase*>(copy.get()), nullptr);
+  EXPECT_TRUE(static_cast<TDVEExprNodeCase&>(*copy).SimpleForm());
+  EXPECT_EQ(static_cast<TDVEExprNodeCase&>(*copy).NumWhen(), 2);
+  for (std::optional<int32_t> qty : {std::optional<int32_t>(1), std::optional<int32_t>(), std::optional<int32_t>(5)}) {
+    if (qty)
+      SetInt(kQty, *qty);
+    else
+      SetNull(kQty);
+    EXPECT_EQ(copy->GetDataValue().AsString(), model.GetDataValue().AsString());
+  }
+  EXPECT_EQ(copy->GetDataValue().AsString(), "other");
+
+  // The date-add copy links its own operands, date first.
+  TDVEExprNodeDateAddFunction add(nullptr, dpMONTH, Int(1), FieldNode(u"Day"));
+  std::unique_ptr<TDVEExprNode> addCopy = add.MakeCopy(nullptr);
+  auto& added = static_cast<TDVEExprNodeDateAddFunction&>(*addCopy);
+  EXPECT_EQ(added.Date(), added.Child(0));
+  EXPECT_EQ(added.Number(), added.Child(1));
+  EXPECT_EQ(added.DatePart(), dpMONTH);
+  TDVEVariant day;
+  day.SetAsTDate(platform::EncodeDate(2016, 1, 31));
+  Set(kDay, day);
+  EXPECT_EQ(added.GetDataValue().AsTDate(), platform::EncodeDate(2016, 2, 29));
+
+  TDVEExprNodeDateDiffFunction diff(nullptr, dpDAY, FieldNode(u"Day"),
+                                    std::make_unique<TDVEExprNodeCast>(nullptr, Text("2016-02-01"), aftDate, nullptr));
+  std::unique_ptr<TDVEExprNode> diffCopy = diff.MakeCopy(nullptr);
+  auto& diffed = static_cast<TDVEExprNodeDateDiffFunction&>(*diffCopy);
+  EXPECT_EQ(diffed.StartDate(), diffed.Child(0));
+  EXPECT_EQ(diffed.EndDate(), diffed.Child(1));
+
+  // An aggregate copy carries the group's running sum.
+  auto sum = Aggregate(doSUM, FieldNode(u"Qty"));
+  AccumulateQty({2000000000, 2000000000}, {sum.get()});
+  std::unique_ptr<TDVEExprNode> sumCopy = sum->MakeCopy(nullptr);
+  EXPECT_EQ(sumCopy->GetDataValue().AsInt64(), 4000000000);
+  EXPECT_TRUE(sumCopy->IsAggregated());
+
+  // The BLOB literal keeps its bytes.
+  TDVEExprNodeBLOBFunction blob(nullptr, doTOBLOB, "010203", bvfHEX);
+  std::unique_ptr<TDVEExprNode> blobCopy = blob.MakeCopy(nullptr);
+  ASSERT_EQ(blobCopy->GetDataValue().DataSize(), 3);
+  EXPECT_EQ(blobCopy->GetDataValue().PData()[2], 3);
+
+  TDVEExprNodeStringFunction trim(nullptr, doTRIM, Text("x"), Text("xax"), attLeading, true, false);
+  std::unique_ptr<TDVEExprNode> trimCopy = trim.MakeCopy(nullptr);
+  EXPECT_EQ(static_cast<TDVEExprNodeStringFunction&>(*trimCopy).TrimType(), attLeading);
+  EXPECT_EQ(trimCopy->GetDataValue().AsString(), "ax");
+
+  // A node of another class is refused.
+  EXPECT_DVE_ERROR(copy->Assign(&blob), 12192);
+}
+
+TEST_F(ExprFunctionNodes, ClockFunctionsReadTheInstalledClock) {
+  platform::TestClock clock;
+  const platform::TDateTime now =
+      platform::ComposeDateTime(platform::EncodeDate(2016, 4, 3), platform::EncodeTime(13, 5, 0, 0));
+  clock.SetNow(now);
+  platform::ScopedClock use(clock);
+  TDVEExprNodeDateFunction sysdate(nullptr, doSYSDATE, nullptr, u"");
+  EXPECT_EQ(sysdate.GetDataValue().DataType(), bftDateTime);
+  EXPECT_NEAR(sysdate.GetDataValue().AsTDateTime(), now, 1e-6);
+  TDVEExprNodeDateFunction date(nullptr, doCURRENT_DATE, nullptr, u"");
+  EXPECT_EQ(date.GetDataValue().DataType(), bftDate);
+  EXPECT_EQ(date.GetDataValue().AsTDate(), platform::EncodeDate(2016, 4, 3));
+  TDVEExprNodeDateFunction time(nullptr, doCURRENT_TIME, nullptr, u"");
+  EXPECT_EQ(time.GetDataValue().DataType(), bftTime);
+  EXPECT_NEAR(time.GetDataValue().AsTTime(), platform::EncodeTime(13, 5, 0, 0), 1e-6);
+  EXPECT_EQ(sysdate.GetDataType(), aftDateTime);
+}
+
+}  // namespace
+}  // namespace dve
+
+namespace dve {
+namespace {
+
+TEST(SQLTypeNames, FirstRowOfTheTableWinsBothWays) {
+  struct Case {
+    const char16_t* name;
+    TDVEAdvancedFieldType type;
+  };
+  const Case byName[] = {
+      {u"varchar", aftString},      {u"VARCHAR2", aftString},         {u"Float", aftDouble},
+      {u"GUID", aftChar},           {u"AutoIncWord", aftAutoIncWord}, {u"clob", aftMemo},
+      {u"TIMESTAMP", aftTimeStamp}, {u"NOSUCH", aftUnknown},          {u"", aftUnknown},
+      {u"VAR CHAR", aftUnknown},
+  };
+  for (const Case& c : byName) EXPECT_EQ(FindAdvancedTypeBySQLName(c.name), c.type) << platform::Utf16ToUtf8(c.name);
+  const Case byType[] = {
+      {u"FLOAT", aftDouble}, {u"CHAR", aftChar},       {u"STRING", aftString},
+      {u"BLOB", aftBlob},    {u"LOGICAL", aftBoolean}, {u"", aftUnknown},
+  };
+  for (const Case& c : byType) EXPECT_EQ(GetSQLTypeNameOfFieldType(c.type), c.name);
+}
+
+}  // namespace
+}  // namespace dve
