@@ -58,37 +58,14 @@ int32_t TFieldDef::Index() const {
   return -1;
 }
 
-TFieldDef* TFieldDefs::Items(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)].get();
-}
-
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
   if (!name.empty() && IndexOf(name) >= 0) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, dataSet_);
-  items_.push_back(std::make_unique<TFieldDef>(this, name, dataType, size, required, Count() + 1));
-  return items_.back().get();
+  return Append(std::make_unique<TFieldDef>(this, name, dataType, size, required, Count() + 1));
 }
 
 void TFieldDefs::Delete(int32_t index) {
-  (void)Items(index);
-  items_.erase(items_.begin() + index);
+  Erase(index);
   for (int32_t i = index; i < Count(); ++i) items_[static_cast<size_t>(i)]->SetFieldNo(i + 1);
-}
-
-void TFieldDefs::Clear() {
-  items_.clear();
-}
-
-int32_t TFieldDefs::IndexOf(std::u16string_view name) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
-TFieldDef* TFieldDefs::FindDef(std::u16string_view name) const {
-  const int32_t i = IndexOf(name);
-  return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
 }
 
 TFieldDef* TFieldDefs::Find(std::u16string_view name) const {
@@ -124,35 +101,8 @@ void TIndexDef::Assign(const TIndexDef& source) {
   expression_ = source.expression_;
 }
 
-TIndexDef* TIndexDefs::Items(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)].get();
-}
-
 TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fields, TIndexOptions options) {
-  items_.push_back(std::make_unique<TIndexDef>(this, name, fields, options));
-  return items_.back().get();
-}
-
-void TIndexDefs::Delete(int32_t index) {
-  (void)Items(index);
-  items_.erase(items_.begin() + index);
-}
-
-void TIndexDefs::Clear() {
-  items_.clear();
-}
-
-int32_t TIndexDefs::IndexOf(std::u16string_view name) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
-TIndexDef* TIndexDefs::FindIndexDef(std::u16string_view name) const {
-  const int32_t i = IndexOf(name);
-  return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+  return Append(std::make_unique<TIndexDef>(this, name, fields, options));
 }
 
 TIndexDef* TIndexDefs::Find(std::u16string_view name) const {

@@ -13,8 +13,61 @@
 
 namespace platform {
 
+// The names of a list separated by ";", blanks around each name removed;
+// empty names are left out.
+std::vector<std::u16string> SplitFieldNames(std::u16string_view names);
+bool SameFieldName(std::u16string_view a, std::u16string_view b);
+
 class TDataSet;
 class TFieldDefs;
+
+// What the field and the index definitions share: an owned list in order,
+// looked up by name without regard to case, and the flag that says it was
+// read from the dataset since its structure last changed.
+template <class Def>
+class TDefList : public TPersistent {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // "List index out of bounds (%d)" outside 0..Count()-1.
+  Def* Items(int32_t index) const {
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return items_[static_cast<size_t>(index)].get();
+  }
+  Def* operator[](int32_t index) const { return Items(index); }
+  void Clear() { items_.clear(); }
+  // By name without regard to case; -1 when none.
+  int32_t IndexOf(std::u16string_view name) const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+
+  // Up to date: cleared when the dataset's structure may have changed; Update
+  // asks the dataset to read them again while they are not.
+  bool Updated() const { return updated_; }
+  void SetUpdated(bool value) { updated_ = value; }
+  TDataSet* DataSet() const { return dataSet_; }
+
+ protected:
+  explicit TDefList(TDataSet* dataSet) : dataSet_(dataSet) {}
+  Def* ByName(std::u16string_view name) const {
+    const int32_t i = IndexOf(name);
+    return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+  }
+  Def* Append(std::unique_ptr<Def> def) {
+    items_.push_back(std::move(def));
+    return items_.back().get();
+  }
+  void Erase(int32_t index) {
+    (void)Items(index);
+    items_.erase(items_.begin() + index);
+  }
+
+  TDataSet* dataSet_;  // not owned
+  std::vector<std::unique_ptr<Def>> items_;
+  bool updated_ = false;
+};
 
 class TFieldDef {
  public:
@@ -48,36 +101,21 @@ class TFieldDef {
   int32_t fieldNo_;
 };
 
-class TFieldDefs : public TPersistent {
+class TFieldDefs : public TDefList<TFieldDef> {
  public:
-  explicit TFieldDefs(TDataSet* dataSet = nullptr) : dataSet_(dataSet) {}
+  explicit TFieldDefs(TDataSet* dataSet = nullptr) : TDefList(dataSet) {}
   const char* ClassName() const override { return "TFieldDefs"; }
 
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TFieldDef* Items(int32_t index) const;
-  TFieldDef* operator[](int32_t index) const { return Items(index); }
   // Appended with the next field number.
   TFieldDef* Add(const std::u16string& name, TFieldType dataType, int32_t size = 0, bool required = false);
   TFieldDef* AddFieldDef() { return Add(u"", ftUnknown); }
+  // The definitions after it are numbered again.
   void Delete(int32_t index);
-  void Clear();
-  // By name without regard to case; -1 / nullptr when none; Find raises.
-  int32_t IndexOf(std::u16string_view name) const;
-  TFieldDef* FindDef(std::u16string_view name) const;
+  // nullptr when none; Find raises.
+  TFieldDef* FindDef(std::u16string_view name) const { return ByName(name); }
   TFieldDef* Find(std::u16string_view name) const;
   void Assign(const TPersistent* source) override;
-
-  // Up to date: cleared when the dataset's structure may have changed; Update
-  // asks the dataset to read them again while they are not.
-  bool Updated() const { return updated_; }
-  void SetUpdated(bool value) { updated_ = value; }
   void Update();
-  TDataSet* DataSet() const { return dataSet_; }
-
- private:
-  TDataSet* dataSet_;  // not owned
-  std::vector<std::unique_ptr<TFieldDef>> items_;
-  bool updated_ = false;
 };
 
 enum TIndexOption : uint8_t {
@@ -126,20 +164,16 @@ class TIndexDef {
   std::u16string expression_;
 };
 
-class TIndexDefs : public TPersistent {
+class TIndexDefs : public TDefList<TIndexDef> {
  public:
-  explicit TIndexDefs(TDataSet* dataSet = nullptr) : dataSet_(dataSet) {}
+  explicit TIndexDefs(TDataSet* dataSet = nullptr) : TDefList(dataSet) {}
   const char* ClassName() const override { return "TIndexDefs"; }
 
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TIndexDef* Items(int32_t index) const;
-  TIndexDef* operator[](int32_t index) const { return Items(index); }
   TIndexDef* Add(const std::u16string& name, const std::u16string& fields, TIndexOptions options);
   TIndexDef* AddIndexDef() { return Add(u"", u"", 0); }
-  void Delete(int32_t index);
-  void Clear();
-  int32_t IndexOf(std::u16string_view name) const;
-  TIndexDef* FindIndexDef(std::u16string_view name) const;
+  void Delete(int32_t index) { Erase(index); }
+  // nullptr when none; Find raises.
+  TIndexDef* FindIndexDef(std::u16string_view name) const { return ByName(name); }
   TIndexDef* Find(std::u16string_view name) const;
   void Assign(const TPersistent* source) override;
 
@@ -150,21 +184,7 @@ class TIndexDefs : public TPersistent {
   // FindIndexForFields raises "No index for fields '%s'".
   TIndexDef* GetIndexForFields(std::u16string_view fields, bool caseInsensitive) const;
   TIndexDef* FindIndexForFields(std::u16string_view fields) const;
-
-  bool Updated() const { return updated_; }
-  void SetUpdated(bool value) { updated_ = value; }
   void Update();
-  TDataSet* DataSet() const { return dataSet_; }
-
- private:
-  TDataSet* dataSet_;  // not owned
-  std::vector<std::unique_ptr<TIndexDef>> items_;
-  bool updated_ = false;
 };
-
-// The names of a list separated by ";", blanks around each name removed;
-// empty names are left out.
-std::vector<std::u16string> SplitFieldNames(std::u16string_view names);
-bool SameFieldName(std::u16string_view a, std::u16string_view b);
 
 }  // namespace platform

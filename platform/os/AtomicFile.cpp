@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <random>
+
+#include "platform/os/Files.h"
 
 namespace platform {
 
@@ -18,20 +21,59 @@ void Step(AtomicWriteHook hook, int& step) {
   if (hook) hook(step);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+std::string RandomSuffix(std::mt19937_64& random) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += kLetters[random() % (sizeof kLetters - 1)];
+  return out;
 }
 
 }  // namespace
+
+AtomicFileWriter::AtomicFileWriter(int folder, std::string name, mode_t mode)
+    : folder_(folder), name_(std::move(name)) {
+  std::mt19937_64 random(std::random_device{}());
+  // Another writer, or a stale file of a crashed one, may hold a name.
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = "." + name_ + "." + RandomSuffix(random);
+    fd_ = ::openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty() && !renamed_) ::unlinkat(folder_, temp_.c_str(), 0);
+}
+
+bool AtomicFileWriter::Write(const char* data, size_t size) {
+  return fd_ >= 0 && FileWrite(fd_, data, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
+}
+
+bool AtomicFileWriter::Sync() {
+  if (fd_ < 0) return false;
+  bool ok = ::fsync(fd_) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  return ok;
+}
+
+bool AtomicFileWriter::Rename() {
+  if (fd_ >= 0 || temp_.empty() || renamed_) return false;
+  renamed_ = ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) == 0;
+  return renamed_;
+}
+
+void AtomicFileWriter::SyncFolder() {
+  // The rename is done; a folder that cannot be synced only weakens durability.
+  (void)::fsync(folder_);
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!Sync() || !Rename()) return false;
+  SyncFolder();
+  return true;
+}
 
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -47,38 +89,32 @@ std::string BaseNameOf(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, AtomicWriteHook hook) {
   int step = 0;
-  std::string folder = FolderOf(path);
-  std::string temp = folder + "/." + BaseNameOf(path) + ".XXXXXX";
   Step(hook, step);
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  for (size_t at = 0; ok && at < bytes.size(); at += kChunk) {
-    Step(hook, step);
-    size_t n = bytes.size() - at < kChunk ? bytes.size() - at : kChunk;
-    ok = WriteAll(fd, bytes.data() + at, n);
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  bool ok = false;
+  {
+    AtomicFileWriter writer(folder, BaseNameOf(path), mode);
+    ok = writer.IsOpen();
+    for (size_t at = 0; ok && at < bytes.size(); at += kChunk) {
+      Step(hook, step);
+      ok = writer.Write(bytes.data() + at, std::min(kChunk, bytes.size() - at));
+    }
+    if (ok) {
+      Step(hook, step);
+      ok = writer.Sync();
+    }
+    if (ok) {
+      Step(hook, step);
+      ok = writer.Rename();
+    }
+    if (ok) {
+      Step(hook, step);
+      writer.SyncFolder();
+    }
   }
-  if (ok) {
-    Step(hook, step);
-    ok = ::fsync(fd) == 0;
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    Step(hook, step);
-    ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  Step(hook, step);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    // The rename is done; a folder that cannot be synced only weakens durability.
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  ::close(folder);
+  return ok;
 }
 
 }  // namespace platform

@@ -192,22 +192,51 @@ TEST(Drives, FindFilesMatchesTheMaskIgnoringCase) {
   EXPECT_TRUE(FindFiles(dir / "missing", "*").empty());
 }
 
-TEST(Wallpaper, TheStoredWallpaperGoesToGsettings) {
+TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
   MemoryRegistry registry;
   SetRegistry(&registry);
   ASSERT_TRUE(registry.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(u"/pics/a b.jpg")));
-  RecordingProcesses fake;
-  ScopedProcesses use(fake);
-  const std::string gsettings = FindProgramOnPath("gsettings");
-  if (gsettings.empty()) {
-    EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
-  } else {
+  // A gsettings of our own on PATH; the process seam records instead of running it.
+  TempFolder bin;
+  const std::string gsettings = bin / "gsettings";
+  WriteTextFile(gsettings, "#!/bin/sh\nexit 0\n");
+  ::chmod(gsettings.c_str(), 0755);
+  ScopedEnv env;
+  env.Set("PATH", bin.Path());
+  const std::string schema = "org.gnome.desktop.background";
+  {
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
     ApplyStoredWallpaper();
-    ASSERT_EQ(fake.waits.size(), 3u);
-    EXPECT_EQ(fake.waits[1], (std::vector<std::string>{gsettings, "set", "org.gnome.desktop.background", "picture-uri",
-                                                       "file:///pics/a%20b.jpg"}));
-    fake.waitResult = 1;  // no such schema: not a GNOME desktop
+    EXPECT_EQ(fake.waits, (std::vector<std::vector<std::string>>{
+                              {gsettings, "writable", schema, "picture-uri"},
+                              {gsettings, "set", schema, "picture-uri", "file:///pics/a%20b.jpg"},
+                              {gsettings, "set", schema, "picture-uri-dark", "file:///pics/a%20b.jpg"},
+                          }));
+    EXPECT_TRUE(fake.spawns.empty());
+  }
+  {
+    RecordingProcesses fake;  // no such schema: not a GNOME desktop
+    fake.waitResult = 1;
+    ScopedProcesses use(fake);
     EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
+    EXPECT_EQ(fake.waits.size(), 1u);
+  }
+  struct Case {
+    const char16_t* stored;  // nullptr: no value
+    bool withGsettings;
+  } refused[] = {{u"/pics/a.jpg", false}, {nullptr, true}, {u"relative.jpg", true}};
+  for (const auto& c : refused) {
+    MemoryRegistry other;
+    SetRegistry(&other);
+    if (c.stored) {
+      ASSERT_TRUE(other.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(c.stored)));
+    }
+    env.Set("PATH", c.withGsettings ? bin.Path() : bin / "empty");
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
+    EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
+    EXPECT_TRUE(fake.waits.empty());
   }
   SetRegistry(nullptr);
 }

@@ -8,6 +8,8 @@
 #include <zip.h>
 #include <cerrno>
 
+#include "platform/os/AtomicFile.h"
+
 namespace platform::zip {
 
 namespace {
@@ -61,19 +63,6 @@ std::vector<std::string> Steps(const std::string& name) {
     start = slash + 1;
   }
   return out;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool MatchesMask(const std::string& mask, const std::string& fileName) {
@@ -182,10 +171,8 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
     steps.pop_back();
     Folder folder(OpenFolderBelow(base.Get(), steps));
     if (folder.Get() < 0) throw EZipError("Cannot make the folders of " + name);
-    std::string temp = "." + fileName + ".part";
-    ::unlinkat(folder.Get(), temp.c_str(), 0);
-    int out = ::openat(folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) throw EZipError("Cannot write " + name);
+    AtomicFileWriter out(folder.Get(), fileName, 0644);
+    if (!out.IsOpen()) throw EZipError("Cannot write " + name);
     zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(i), 0);
     std::string failure = in ? std::string() : ZipMessage("Cannot read " + name, archive_);
     uint64_t written = 0;
@@ -204,19 +191,13 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
         failure = "Refused entry " + name + ": inflates too far";
       else if (maxTotalBytes_ != 0 && total > maxTotalBytes_)
         failure = "Refused entry " + name + ": the extracted files pass their limit";
-      else if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+      else if (!out.Write(buffer.data(), static_cast<size_t>(n)))
         failure = "Cannot write " + name;
     }
     if (in) zip_fclose(in);
     if (failure.empty() && written != declared) failure = "Cannot read " + name + ": shorter than it says";
-    if (failure.empty() && ::fsync(out) != 0) failure = "Cannot write " + name;
-    if (::close(out) != 0 && failure.empty()) failure = "Cannot write " + name;
-    if (failure.empty() && ::renameat(folder.Get(), temp.c_str(), folder.Get(), fileName.c_str()) != 0)
-      failure = "Cannot write " + name;
-    if (!failure.empty()) {
-      ::unlinkat(folder.Get(), temp.c_str(), 0);
-      throw EZipError(failure);
-    }
+    if (failure.empty() && !out.Commit()) failure = "Cannot write " + name;
+    if (!failure.empty()) throw EZipError(failure);
     ++extracted;
   }
   return extracted;

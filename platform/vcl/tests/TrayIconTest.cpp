@@ -1,0 +1,237 @@
+// The tray icon without a tray (offscreen): its balloons reach a fake
+// notification service on a private bus started for the test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+#include <mutex>
+
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/TrayIcon.h"
+
+extern char** environ;
+
+namespace platform::vcl {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+// A session bus of our own: dbus-daemon, ended with the test.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
+                    const_cast<char*>("--print-address"), nullptr};
+    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // The address is the first line the daemon prints.
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (pid_ != 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(out[0]);
+  }
+  ~PrivateBus() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  const std::string& Address() const { return address_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string address_;
+};
+
+// org.freedesktop.Notifications as far as the icon uses it: Notify answers
+// a new id, or the replaced one; CloseNotification is recorded.
+class FakeNotificationService final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    std::lock_guard lock(mutex_);
+    if (message.interface() != kInterface) return false;
+    if (message.member() == QLatin1String("Notify") && message.arguments().size() == 8) {
+      notifies_.push_back(message.arguments());
+      const uint replaces = message.arguments()[1].toUInt();
+      connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : nextId_++)));
+      return true;
+    }
+    if (message.member() == QLatin1String("CloseNotification") && message.arguments().size() == 1) {
+      closed_.push_back(message.arguments()[0].toUInt());
+      connection.send(message.createReply());
+      return true;
+    }
+    return false;
+  }
+  std::vector<QVariantList> Notifies() const {
+    std::lock_guard lock(mutex_);
+    return notifies_;
+  }
+  std::vector<uint> Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // the bus may call in on its own thread
+  std::vector<QVariantList> notifies_;
+  std::vector<uint> closed_;
+  uint nextId_ = 41;
+};
+
+class TrayIconTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the tests run offscreen, where there is no tray";
+    ASSERT_FALSE(bus_.Address().empty()) << "dbus-daemon is one of the packages the tests need";
+    server_ = QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("fake-server"));
+    ASSERT_TRUE(server_.isConnected());
+    ASSERT_TRUE(server_.registerService(kService));
+    ASSERT_TRUE(server_.registerVirtualObject(kPath, &service_));
+    SetNotificationBus(bus_.Address());
+  }
+  void TearDown() override {
+    SetNotificationBus({});
+    server_.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
+  }
+
+  void Signal(const char* name, const QVariantList& arguments) {
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QString::fromLatin1(name));
+    signal.setArguments(arguments);
+    ASSERT_TRUE(server_.send(signal));
+  }
+  // Lets every message the fake sent so far reach the icon: a round trip
+  // from the fake, then one from the icon's connection, then the event loop.
+  void Drain() {
+    const auto ping = [] {
+      return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    };
+    ASSERT_EQ(server_.call(ping(), QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QDBusConnection icon =
+        QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("dovra-notifications"));
+    ASSERT_EQ(icon.call(ping(), QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    ProcessMessages();
+  }
+  bool WaitForNotifies(size_t count) {
+    return WaitUntil([&] { return service_.Notifies().size() >= count; }, 5000);
+  }
+
+  PrivateBus bus_;
+  FakeNotificationService service_;
+  QDBusConnection server_{QString()};
+};
+
+TEST_F(TrayIconTest, TheBalloonIsOneNotifyWhoseClickRaisesOnBalloonClickOnce) {
+  TTrayIcon icon(nullptr);
+  int balloonClicks = 0, iconClicks = 0;
+  icon.OnBalloonClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, &icon);
+    ++balloonClicks;
+  };
+  icon.OnClick = icon.OnDblClick = [&](TObject*) { ++iconClicks; };
+  icon.SetBalloonTitle(u"Dovra Reminders: Due\r\nDovra medciations: 1");
+  icon.SetBalloonHint(u"\r\nTo-do & calls <3>.\r\n");
+  icon.SetBalloonTimeout(5000);
+  icon.SetBalloonFlags(bfInfo);
+  icon.SetHint(u"Dovra Reminders: Due\r\n");
+
+  icon.ShowBalloonHint();  // hidden: no balloon
+  icon.SetVisible(true);
+  icon.ShowBalloonHint();
+  ASSERT_TRUE(WaitForNotifies(1));
+  Drain();
+  auto notifies = service_.Notifies();
+  ASSERT_EQ(notifies.size(), 1u);
+  const QVariantList& a = notifies[0];
+  EXPECT_EQ(a[1].toUInt(), 0u);
+  EXPECT_EQ(a[2].toString(), QStringLiteral("dialog-information"));
+  EXPECT_EQ(a[3].toString(), QStringLiteral("Dovra Reminders: Due\nDovra medciations: 1"));
+  EXPECT_EQ(a[4].toString(), QStringLiteral("To-do &amp; calls &lt;3&gt;."));
+  EXPECT_EQ(a[5].toStringList(), (QStringList{QStringLiteral("default"), a[3].toString()}));
+  EXPECT_EQ(a[7].toInt(), 5000);
+  const uint id = 41;
+
+  // Another notification's click, or another action, is not ours.
+  Signal("ActionInvoked", {id + 1, QStringLiteral("default")});
+  Signal("ActionInvoked", {id, QStringLiteral("snooze")});
+  Signal("ActionInvoked", {id, QStringLiteral("default")});
+  Drain();
+  EXPECT_EQ(balloonClicks, 1);
+  // Once closed, a late click on it is dropped.
+  Signal("NotificationClosed", {id, 2u});
+  Signal("ActionInvoked", {id, QStringLiteral("default")});
+  Drain();
+  EXPECT_EQ(balloonClicks, 1);
+  EXPECT_EQ(iconClicks, 0);
+  EXPECT_EQ(service_.Notifies().size(), 1u);
+}
+
+TEST_F(TrayIconTest, ABalloonReplacesTheLastAndHidingTheIconClosesIt) {
+  TTrayIcon icon(nullptr);
+  icon.SetBalloonTitle(u"Dovra");
+  icon.SetBalloonHint(u"One");
+  icon.SetVisible(true);
+  icon.ShowBalloonHint();
+  ASSERT_TRUE(WaitForNotifies(1));
+  Drain();
+  icon.SetBalloonHint(u"Two");
+  icon.ShowBalloonHint();
+  ASSERT_TRUE(WaitForNotifies(2));
+  const auto notifies = service_.Notifies();
+  EXPECT_EQ(notifies[1][1].toUInt(), 41u);
+  EXPECT_EQ(notifies[1][4].toString(), QStringLiteral("Two"));
+  EXPECT_EQ(notifies[1][2].toString(), QString());  // no balloon icon
+
+  Drain();
+  icon.SetVisible(false);
+  ASSERT_TRUE(WaitUntil([&] { return !service_.Closed().empty(); }, 5000));
+  EXPECT_EQ(service_.Closed(), std::vector<uint>{41});
+  icon.ShowBalloonHint();  // hidden again
+  Drain();
+  EXPECT_EQ(service_.Notifies().size(), 2u);
+}
+
+TEST_F(TrayIconTest, WithoutANotificationServiceTheBalloonIsLostQuietly) {
+  ASSERT_TRUE(server_.unregisterService(kService));
+  int clicks = 0;
+  {
+    TTrayIcon icon(nullptr);
+    icon.OnBalloonClick = [&](TObject*) { ++clicks; };
+    icon.SetBalloonHint(u"Nobody listens");
+    icon.SetVisible(true);
+    icon.ShowBalloonHint();
+    Drain();
+    icon.ShowBalloonHint();
+  }  // gone before the error answer arrives
+  Drain();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(service_.Notifies().empty());
+}
+
+}  // namespace
+}  // namespace platform::vcl
