@@ -87,7 +87,16 @@ class RecordingProcesses final : public IProcesses {
 
 // The service in use (SystemProcesses unless a test installed another).
 IProcesses& Processes();
+// Not owned; nullptr restores SystemProcesses.
 void SetProcesses(IProcesses* processes);
+// Installs a service for a scope.
+class ScopedProcesses {
+ public:
+  explicit ScopedProcesses(IProcesses& processes) { SetProcesses(&processes); }
+  ~ScopedProcesses() { SetProcesses(nullptr); }
+  ScopedProcesses(const ScopedProcesses&) = delete;
+  ScopedProcesses& operator=(const ScopedProcesses&) = delete;
+};
 
 // Whether one of our user's processes runs a program of that name (the
 // snapshot's processExists).

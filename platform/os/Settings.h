@@ -129,6 +129,14 @@ IRegistry& Registry();
 // Installs a store; nullptr restores the file store. The caller keeps
 // ownership while it is installed.
 void SetRegistry(IRegistry* registry);
+// Installs a store for a scope.
+class ScopedRegistry {
+ public:
+  explicit ScopedRegistry(IRegistry& registry) { SetRegistry(&registry); }
+  ~ScopedRegistry() { SetRegistry(nullptr); }
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+};
 
 DOVRA_DECLARE_EXCEPTION(ERegistryException, Exception)
 

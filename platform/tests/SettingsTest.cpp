@@ -18,12 +18,6 @@ using testing::ReadTextFile;
 using testing::TempFolder;
 using testing::WriteTextFile;
 
-class ScopedRegistry {
- public:
-  explicit ScopedRegistry(IRegistry& r) { SetRegistry(&r); }
-  ~ScopedRegistry() { SetRegistry(nullptr); }
-};
-
 TEST(Settings, ValuesReadBackAfterReopeningAndTheFileIsPrivate) {
   TempFolder dir;
   {

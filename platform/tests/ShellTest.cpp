@@ -19,12 +19,6 @@ namespace {
 using testing::TempFolder;
 using testing::WriteTextFile;
 
-class ScopedProcesses {
- public:
-  explicit ScopedProcesses(IProcesses& p) { SetProcesses(&p); }
-  ~ScopedProcesses() { SetProcesses(nullptr); }
-};
-
 // Sets environment variables for one test and restores them after.
 class ScopedEnv {
  public:
@@ -194,7 +188,7 @@ TEST(Drives, FindFilesMatchesTheMaskIgnoringCase) {
 
 TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
   MemoryRegistry registry;
-  SetRegistry(&registry);
+  ScopedRegistry useRegistry(registry);
   ASSERT_TRUE(registry.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(u"/pics/a b.jpg")));
   // A gsettings of our own on PATH; the process seam records instead of running it.
   TempFolder bin;
@@ -228,7 +222,7 @@ TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
   } refused[] = {{u"/pics/a.jpg", false}, {nullptr, true}, {u"relative.jpg", true}};
   for (const auto& c : refused) {
     MemoryRegistry other;
-    SetRegistry(&other);
+    ScopedRegistry useOther(other);
     if (c.stored) {
       ASSERT_TRUE(other.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(c.stored)));
     }
@@ -238,7 +232,6 @@ TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
     EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
     EXPECT_TRUE(fake.waits.empty());
   }
-  SetRegistry(nullptr);
 }
 
 }  // namespace

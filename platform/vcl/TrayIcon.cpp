@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
+#include <algorithm>
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
@@ -203,7 +204,46 @@ class NotificationBackend final : public TTrayIcon::Backend {
   TrayNotifications notifications_;
 };
 
+ITrayHost* gHost = nullptr;  // not owned
+
+class HostBackend final : public TTrayIcon::Backend {
+ public:
+  HostBackend(ITrayHost& host, TTrayIcon& icon) : host_(host), icon_(icon) {}
+  ~HostBackend() override { host_.Forget(icon_); }
+  void SetVisible(bool on) override { host_.SetVisible(icon_, on); }
+  void SetHint(const QString&) override {}
+  void ShowBalloon(const TTrayIcon&) override { host_.ShowBalloon(icon_); }
+
+ private:
+  ITrayHost& host_;  // not owned; outlives the icon
+  TTrayIcon& icon_;
+};
+
 }  // namespace
+
+void SetTrayHost(ITrayHost* host) {
+  gHost = host;
+}
+
+void RecordingTrayHost::SetVisible(TTrayIcon& icon, bool on) {
+  std::erase(shown_, &icon);
+  if (on) shown_.push_back(&icon);
+}
+
+void RecordingTrayHost::ShowBalloon(TTrayIcon& icon) {
+  balloons.push_back({&icon, icon.BalloonTitle(), icon.BalloonHint(), icon.BalloonTimeout(), icon.BalloonFlags()});
+}
+
+void RecordingTrayHost::Forget(TTrayIcon& icon) {
+  std::erase(shown_, &icon);
+  for (Balloon& b : balloons) {
+    if (b.icon == &icon) b.icon = nullptr;
+  }
+}
+
+bool RecordingTrayHost::Shows(const TTrayIcon& icon) const {
+  return std::find(shown_.begin(), shown_.end(), &icon) != shown_.end();
+}
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {}
 
@@ -211,7 +251,9 @@ TTrayIcon::~TTrayIcon() = default;
 
 TTrayIcon::Backend& TTrayIcon::Show() {
   if (!backend_) {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (gHost != nullptr)
+      backend_ = std::make_unique<HostBackend>(*gHost, *this);
+    else if (QSystemTrayIcon::isSystemTrayAvailable())
       backend_ = std::make_unique<SystemTrayBackend>(*this);
     else
       backend_ = std::make_unique<NotificationBackend>(*this);

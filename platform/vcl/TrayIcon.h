@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 
@@ -58,6 +59,42 @@ class TTrayIcon : public TComponent {
   std::u16string balloonHint_;
   uint32_t balloonTimeout_ = 10000;
   TBalloonFlags balloonFlags_ = bfNone;
+};
+
+// Where icons show: the desktop (Qt's tray, else notifications) unless a
+// test installed a host of its own. An icon keeps the host it first showed
+// on.
+class ITrayHost {
+ public:
+  virtual ~ITrayHost() = default;
+  virtual void SetVisible(TTrayIcon& icon, bool on) = 0;
+  virtual void ShowBalloon(TTrayIcon& icon) = 0;
+  // The icon goes; no call for it follows.
+  virtual void Forget(TTrayIcon& icon) = 0;
+};
+// Not owned; nullptr restores the desktop.
+void SetTrayHost(ITrayHost* host);
+
+// Records what the icons show, for tests of the programs that use them; a
+// test clicks through the icon's events itself.
+class RecordingTrayHost final : public ITrayHost {
+ public:
+  struct Balloon {
+    TTrayIcon* icon;  // not owned; nullptr once the icon is gone
+    std::u16string title;
+    std::u16string text;
+    uint32_t timeoutMs;
+    TBalloonFlags flags;
+  };
+  void SetVisible(TTrayIcon& icon, bool on) override;
+  void ShowBalloon(TTrayIcon& icon) override;
+  void Forget(TTrayIcon& icon) override;
+  bool Shows(const TTrayIcon& icon) const;
+
+  std::vector<Balloon> balloons;
+
+ private:
+  std::vector<const TTrayIcon*> shown_;  // not owned
 };
 
 // The bus that notifications go to when there is no tray: the session bus,

@@ -233,5 +233,37 @@ TEST_F(TrayIconTest, WithoutANotificationServiceTheBalloonIsLostQuietly) {
   EXPECT_TRUE(service_.Notifies().empty());
 }
 
+TEST(TrayIcon, ABalloonShowsOnlyOnAVisibleIconWithSomethingToSay) {
+  RecordingTrayHost host;
+  SetTrayHost(&host);
+  {
+    TTrayIcon icon(nullptr);
+    icon.SetVisible(true);
+    icon.ShowBalloonHint();  // neither title nor text
+    icon.SetBalloonTitle(u"Dovra Reminders: Due");
+    icon.SetVisible(false);
+    icon.ShowBalloonHint();  // hidden
+    EXPECT_TRUE(host.balloons.empty());
+    EXPECT_FALSE(host.Shows(icon));
+
+    icon.SetBalloonHint(u"\r\nCall the dentist.\r\n");
+    icon.SetBalloonTimeout(5000);
+    icon.SetBalloonFlags(bfInfo);
+    icon.SetVisible(true);
+    icon.ShowBalloonHint();
+    EXPECT_TRUE(host.Shows(icon));
+    ASSERT_EQ(host.balloons.size(), 1u);
+    EXPECT_EQ(host.balloons[0].icon, &icon);
+    EXPECT_EQ(host.balloons[0].title, u"Dovra Reminders: Due");
+    EXPECT_EQ(host.balloons[0].text, u"\r\nCall the dentist.\r\n");
+    EXPECT_EQ(host.balloons[0].timeoutMs, 5000u);
+    EXPECT_EQ(host.balloons[0].flags, bfInfo);
+    icon.SetVisible(true);  // no change, no second balloon
+    EXPECT_EQ(host.balloons.size(), 1u);
+  }
+  EXPECT_EQ(host.balloons[0].icon, nullptr);
+  SetTrayHost(nullptr);
+}
+
 }  // namespace
 }  // namespace platform::vcl
