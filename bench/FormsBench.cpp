@@ -1,6 +1,9 @@
 // Making the forms of the program's start: 140 hidden forms of 50 controls
 // each, with captions and hints, and no widget made (goal: under 100 ms).
+// A run that makes a widget reports an error instead of a time.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -37,6 +40,10 @@ void BM_MakeHiddenForms(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(forms.data());
     state.PauseTiming();
+    if (!QApplication::allWidgets().isEmpty()) {
+      state.SkipWithError("a hidden form made a widget");
+      break;
+    }
     forms.clear();
     state.ResumeTiming();
   }

@@ -1,12 +1,16 @@
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 #include "platform/os/MessagePump.h"
 #include "platform/rtl/ExceptionHandler.h"
 #include "platform/vcl/ControlEvents.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
@@ -17,6 +21,49 @@ namespace {
 
 TApplication* gApplication = nullptr;
 
+// Where Qt puts a tooltip below the pointer; the layer moves the label to
+// the place OnShowHint chose instead.
+constexpr int kTooltipDrop = 16;
+
+// Breaks text at blanks so that no line is wider than maxWidth (a longer
+// word keeps its own line).
+QString WrapText(const QString& text, int maxWidth, const QFontMetrics& metrics) {
+  if (maxWidth <= 0) return text;
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+      const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > maxWidth) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines << line;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+// Fusion, with the application's hint pause as the tooltips' delay.
+class LayerStyle final : public QProxyStyle {
+ public:
+  LayerStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay && gApplication != nullptr) return gApplication->HintPause();
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+QWidget* TooltipLabel() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TApplication* Application() {
@@ -25,12 +72,13 @@ TApplication* Application() {
 
 TApplication::TApplication(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) ownQt_ = std::make_unique<QApplication>(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setStyle(new LayerStyle());  // the application takes it
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterDesignFonts();
   QApplication::setFont(ToQFont(TFont()));
   gApplication = this;
   InstallKeyHandling();
+  InstallMessageHook();
   SetProcessMessagesHook([] { vcl::ProcessMessages(); });
   SetApplicationExceptionHook([this](TObject* sender, std::exception_ptr error) { Dispatch(sender, error); });
 }
@@ -84,6 +132,45 @@ void TApplication::HandleException(TObject* sender) {
 
 void TApplication::ShowException(const std::exception& e) {
   DialogHost().ShowException(title_, ExceptionDialogText(ExceptionMessage(e)));
+}
+
+void TApplication::SetHint(std::u16string hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  if (OnHint) Guarded([&] { OnHint(this); });
+}
+
+bool TApplication::DispatchMessage(TMsg& msg) {
+  if (!OnMessage) return false;
+  bool handled = false;
+  Guarded([&] { OnMessage(msg, handled); });
+  return handled;
+}
+
+bool TApplication::ShowTooltip(TControl& control, TPoint screenPos) {
+  // The hint is the control's, or its nearest parent's.
+  TControl* owner = &control;
+  while (owner != nullptr && owner->Hint().empty()) owner = owner->Parent();
+  std::u16string text = owner != nullptr ? GetShortHint(owner->Hint()) : std::u16string();
+  bool canShow = showHint_ && owner != nullptr && owner->ShowHint() && !text.empty();
+  const TPoint origin = control.ClientToScreen({0, 0});
+  THintInfo info{.HintControl = &control,
+                 .HintPos = {screenPos.X, screenPos.Y + kTooltipDrop},
+                 .HintMaxWidth = 0,
+                 .CursorPos = {screenPos.X - origin.X, screenPos.Y - origin.Y},
+                 .HideTimeout = 0};
+  if (canShow && OnShowHint) Guarded([&] { OnShowHint(text, canShow, info); });
+  if (!canShow || text.empty()) {
+    // Qt hides a tooltip 300 ms later; the hint goes at once.
+    QToolTip::hideText();
+    if (QWidget* label = TooltipLabel()) label->hide();
+    return true;
+  }
+  const QString shown = WrapText(ToQString(text), info.HintMaxWidth, QFontMetrics(QToolTip::font()));
+  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y - kTooltipDrop), shown, control.Widget(), QRect(),
+                     info.HideTimeout > 0 ? info.HideTimeout : hintHidePause_);
+  if (QWidget* label = TooltipLabel()) label->move(info.HintPos.X, info.HintPos.Y);
+  return true;
 }
 
 void TApplication::Dispatch(TObject* sender, const std::exception_ptr& error) {

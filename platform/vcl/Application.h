@@ -1,22 +1,53 @@
 // The application object: Qt's application under the Fusion style with the
 // design fonts, the title the dialogs show, the main loop and the hooks the
-// lower layers call (process messages, handle an exception).
+// lower layers call (process messages, handle an exception); the
+// application-wide message event and the hint of the control under the
+// mouse.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Types.h"
 
 class QApplication;
 
 namespace platform::vcl {
 
 class TForm;
+class TControl;
 
-class TApplication {
+// The messages OnMessage hears, by the numbers the program tests them with.
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t CM_MOUSEENTER = 0xB013;
+
+struct TMsg {
+  uint32_t message = 0;
+  TControl* control = nullptr;  // not owned: the control under the mouse, or nullptr
+  TPoint pt{};                  // the pointer on the screen
+  int32_t wheelDelta = 0;       // 120 a notch; negative when the wheel turns towards the user
+  uint16_t shift = 0;           // TShiftState
+};
+// Runs before the control hears the message; handled drops it.
+using TMessageEvent = std::function<void(TMsg& msg, bool& handled)>;
+
+struct THintInfo {
+  TControl* HintControl = nullptr;  // not owned
+  TPoint HintPos{};                 // the tooltip's top-left on the screen
+  int32_t HintMaxWidth = 0;         // wrap width in pixels; 0 for none
+  TPoint CursorPos{};               // the pointer, in the control's coordinates
+  int32_t HideTimeout = 0;          // ms; 0 for the application's HintHidePause
+};
+// Runs before a tooltip shows: the text (the short hint) and its place may
+// change; canShow false shows none.
+using TShowHintEvent = std::function<void(std::u16string& hintStr, bool& canShow, THintInfo& hintInfo)>;
+
+class TApplication : public TObject {
  public:
   // Makes Qt's application object unless one exists already.
   TApplication(int& argc, char** argv);
@@ -51,6 +82,31 @@ class TApplication {
 
   std::function<void(TObject* sender, const std::exception& e)> OnException;
 
+  // The hint of the control under the mouse ("short|long", or its nearest
+  // parent's when it has none); OnHint follows every change.
+  const std::u16string& Hint() const { return hint_; }
+  void SetHint(std::u16string hint);
+  // Tooltips show at all only while this is on (and the control's ShowHint).
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool on) { showHint_ = on; }
+  // The pointer's rest before a tooltip shows, and how long it stays, in ms.
+  int32_t HintPause() const { return hintPause_; }
+  void SetHintPause(int32_t ms) { hintPause_ = ms; }
+  int32_t HintHidePause() const { return hintHidePause_; }
+  void SetHintHidePause(int32_t ms) { hintHidePause_ = ms; }
+
+  TMessageEvent OnMessage;
+  TNotifyEvent OnHint;
+  TShowHintEvent OnShowHint;
+
+  // Used by the layer's event hook: a message for OnMessage (true when
+  // handled) and a tooltip about to show (true when the layer showed it or
+  // decided none shows).
+  bool DispatchMessage(TMsg& msg);
+  bool ShowTooltip(TControl& control, TPoint screenPos);
+
+  const char* ClassName() const override { return "TApplication"; }
+
  private:
   void Adopt(std::unique_ptr<TComponent> made);
   void Dispatch(TObject* sender, const std::exception_ptr& error);
@@ -59,6 +115,10 @@ class TApplication {
   std::u16string title_;
   std::vector<std::unique_ptr<TComponent>> forms_;  // in creation order
   TForm* mainForm_ = nullptr;                       // the first of forms_ that is a form
+  std::u16string hint_;
+  bool showHint_ = true;
+  int32_t hintPause_ = 500;
+  int32_t hintHidePause_ = 2500;
 };
 
 // The one application object, or nullptr before it is made.

@@ -51,6 +51,8 @@ bool IsAncestor(const QObject* ancestor, const QObject* o) {
 // the widget they were sent to.
 const QEvent* gLastKey = nullptr;
 const QObject* gLastKeyTarget = nullptr;
+// A key-down the program sends itself: no short-cuts, no default button.
+bool gSentKeyDown = false;
 
 bool HandleKey(QObject* watched, QKeyEvent& e) {
   if (&e == gLastKey && IsAncestor(watched, gLastKeyTarget)) return false;
@@ -73,12 +75,13 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
 
   uint16_t key = VirtualKey(e.key());
   if (key != 0) {
-    if (form != nullptr && form->PreviewKey(key, shift)) return true;
+    if (form != nullptr && form->PreviewKey(key, shift, !gSentKeyDown)) return true;
     if (control != nullptr && control != form && control->OnKeyDown) {
       Guarded([&] { control->OnKeyDown(control, key, shift); });
       if (key == 0) return true;
     }
-    if (form != nullptr && (key == 13 || key == 27) && dynamic_cast<TMemo*>(control) == nullptr) {
+    if (form != nullptr && !gSentKeyDown && (key == 13 || key == 27) &&
+        (control == nullptr || !control->WantReturns())) {
       if (TButton* b = key == 13 ? form->DefaultButton() : form->CancelButton()) {
         b->Click();
         return true;
@@ -189,6 +192,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
             g.height() != form->Height()) {
           form->SetBounds(g.x(), g.y(), g.width(), g.height());
         }
+        form->WindowMoved();
       }
       return false;
     }
@@ -227,56 +231,64 @@ bool ControlEvents::Mouse(TControl& control, QEvent* event) {
   return control.ConsumesMouse();
 }
 
+namespace {
+
+// Keys with a code of their own; letters, digits and F keys follow their
+// ranges.
+constexpr struct {
+  int qt;
+  uint16_t vk;
+} kKeys[] = {{Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},    {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+             {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16}, {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+             {Qt::Key_Escape, 27},   {Qt::Key_Space, 32}, {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34},
+             {Qt::Key_End, 35},      {Qt::Key_Home, 36},  {Qt::Key_Left, 37},    {Qt::Key_Up, 38},
+             {Qt::Key_Right, 39},    {Qt::Key_Down, 40},  {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46},
+             {Qt::Key_Plus, 107},    // the keypad's plus
+             {Qt::Key_Minus, 109}};  // the keypad's minus
+
+int QtKey(uint16_t vk) {
+  if (vk >= 112 && vk < 112 + 24) return Qt::Key_F1 + (vk - 112);
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+  for (const auto& k : kKeys) {
+    if (k.vk == vk) return k.qt;
+  }
+  return 0;
+}
+
+Qt::KeyboardModifiers QtModifiers(TShiftState shift) {
+  Qt::KeyboardModifiers m;
+  if (shift & ssShift) m |= Qt::ShiftModifier;
+  if (shift & ssCtrl) m |= Qt::ControlModifier;
+  if (shift & ssAlt) m |= Qt::AltModifier;
+  return m;
+}
+
+}  // namespace
+
 uint16_t VirtualKey(int k) {
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(112 + (k - Qt::Key_F1));
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<uint16_t>('A' + (k - Qt::Key_A));
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>('0' + (k - Qt::Key_0));
-  switch (k) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-      return 18;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Insert:
-      return 45;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Plus:
-      return 107;  // the keypad's plus
-    case Qt::Key_Minus:
-      return 109;  // the keypad's minus
-    default:
-      return 0;
+  for (const auto& key : kKeys) {
+    if (key.qt == k) return key.vk;
   }
+  return 0;
+}
+
+void TWinControl::PerformKeyDown(uint16_t key, TShiftState shift) {
+  if (QWidget* w = Widget()) {
+    // Through the widget, so that the control's own key handling runs too;
+    // with no text, no key press follows.
+    gSentKeyDown = true;
+    QKeyEvent press(QEvent::KeyPress, QtKey(key), QtModifiers(shift));
+    QApplication::sendEvent(w->focusProxy() != nullptr ? w->focusProxy() : w, &press);
+    gSentKeyDown = false;
+    return;
+  }
+  TForm* form = ParentForm();
+  if (form != nullptr && form != this && form->PreviewKey(key, shift, false)) return;
+  if (OnKeyDown) Guarded([&] { OnKeyDown(this, key, shift); });
 }
 
 uint16_t ShiftOf(Qt::KeyboardModifiers m) {

@@ -26,6 +26,8 @@ class ControlEvents final : public QObject {
 
 // Installs the key handling of forms on the application (once).
 void InstallKeyHandling();
+// Installs the hook of Application.OnMessage, its hint and tooltips (once).
+void InstallMessageHook();
 
 // The virtual-key code of a Qt key (F1 = 112, 'A' = 65), or 0.
 uint16_t VirtualKey(int qtKey);

@@ -54,6 +54,13 @@ std::u16string GetLongHint(const std::u16string& hint) {
   return bar == std::u16string::npos ? hint : hint.substr(bar + 1);
 }
 
+std::u16string GetHint(const TControl* control) {
+  for (; control != nullptr; control = control->Parent()) {
+    if (!control->Hint().empty()) return control->Hint();
+  }
+  return {};
+}
+
 // --- TControl
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
@@ -120,10 +127,12 @@ TPoint TControl::ClientToScreen(TPoint p) const {
     const QPoint g = widget_->mapToGlobal(QPoint(p.X, p.Y));
     return {g.x(), g.y()};
   }
+  // Bounds are relative to the parent's top-left corner (a client rectangle
+  // only guides the align pass), and a form's are on the screen.
   TPoint at{p.X + Left(), p.Y + Top()};
   for (const TWinControl* up = parent_; up != nullptr; up = up->Parent()) {
-    at.X += up->Left() + up->ClientRect().Left;
-    at.Y += up->Top() + up->ClientRect().Top;
+    at.X += up->Left();
+    at.Y += up->Top();
   }
   return at;
 }

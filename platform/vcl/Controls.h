@@ -61,6 +61,9 @@ using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, 
 // when it has no bar).
 std::u16string GetShortHint(const std::u16string& hint);
 std::u16string GetLongHint(const std::u16string& hint);
+// The control's hint, or its nearest parent's when it has none.
+class TControl;
+std::u16string GetHint(const TControl* control);
 
 class TControl : public TComponent {
  public:
@@ -202,11 +205,18 @@ class TWinControl : public TControl {
   void SetTabOrder(int32_t order) { tabOrder_ = order; }
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  // Multi-line text controls keep Enter and Escape for themselves (no
+  // default or cancel button).
+  virtual bool WantReturns() const { return false; }
   // Raises EInvalidOperation on a hidden or disabled control.
   virtual void SetFocus();
   bool Focused() const;
   // Re-runs the alignment of the children.
   void AlignControls();
+  // The key-down message alone, as the program sends it: the form's
+  // preview, OnKeyDown, then the control's own handling (a grid moves its
+  // selection). No short-cut runs, and no key press or key up follows.
+  void PerformKeyDown(uint16_t key, TShiftState shift = 0);
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

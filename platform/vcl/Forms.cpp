@@ -120,6 +120,7 @@ TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
 
 TForm::~TForm() {
   *alive_ = false;
+  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
   if (created_ && OnDestroy) Guarded([&] { OnDestroy(this); });
   Destroying();
   // The controls go while the form is still whole.
@@ -301,21 +302,36 @@ void TForm::Activated() {
 
 void TForm::StartSystemMove() {
   if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
-  moveSizing_ = true;
-  if (OnMoveSizeStart) Guarded([&] { OnMoveSizeStart(this); });
+  MoveSizeBegan();
   if (!widget_->windowHandle()->startSystemMove()) MoveSizeEnded();
 }
 
 void TForm::StartSystemResize(int edges) {
   if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
+  MoveSizeBegan();
+  if (!widget_->windowHandle()->startSystemResize(static_cast<Qt::Edges>(edges))) MoveSizeEnded();
+}
+
+void TForm::MoveSizeBegan() {
+  if (moveSizing_) return;
   moveSizing_ = true;
   if (OnMoveSizeStart) Guarded([&] { OnMoveSizeStart(this); });
-  if (!widget_->windowHandle()->startSystemResize(static_cast<Qt::Edges>(edges))) MoveSizeEnded();
+  WindowMoved();
+}
+
+void TForm::WindowMoved() {
+  if (!moveSizing_) return;
+  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
+  moveSizeTimer_ = TimerService().Start(kMoveSizeQuietMs, [this, alive = alive_] {
+    if (*alive) MoveSizeEnded();
+  });
 }
 
 void TForm::MoveSizeEnded() {
   if (!moveSizing_) return;
   moveSizing_ = false;
+  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
+  moveSizeTimer_ = 0;
   if (widget_ != nullptr) {
     const QRect g = widget_->geometry();
     SetBounds(g.x(), g.y(), g.width(), g.height());
@@ -373,9 +389,9 @@ TButton* TForm::CancelButton() const {
   return FindButton(*this, &TButton::Cancel);
 }
 
-bool TForm::PreviewKey(uint16_t& key, TShiftState shift) {
+bool TForm::PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts) {
   const TShortCut sc = ShortCut(key, shift);
-  for (int32_t i = 0; i < ComponentCount(); ++i) {
+  for (int32_t i = 0; shortCuts && i < ComponentCount(); ++i) {
     TComponent* c = Components(i);
     if (auto* item = dynamic_cast<TMenuItem*>(c); item != nullptr && item->ShortCut() == sc && item->Enabled()) {
       item->Click();
@@ -436,14 +452,24 @@ TMonitor TScreen::Monitors(int32_t i) const {
   return vcl::Monitors().Monitors().at(static_cast<size_t>(i));
 }
 
-int32_t TScreen::Width() const {
+namespace {
+
+TMonitor PrimaryMonitor() {
   const auto all = vcl::Monitors().Monitors();
-  return all.empty() ? 0 : all.front().BoundsRect.Width();
+  for (const TMonitor& m : all) {
+    if (m.Primary) return m;
+  }
+  return all.empty() ? TMonitor{} : all.front();
+}
+
+}  // namespace
+
+int32_t TScreen::Width() const {
+  return PrimaryMonitor().BoundsRect.Width();
 }
 
 int32_t TScreen::Height() const {
-  const auto all = vcl::Monitors().Monitors();
-  return all.empty() ? 0 : all.front().BoundsRect.Height();
+  return PrimaryMonitor().BoundsRect.Height();
 }
 
 // --- TMouse

@@ -76,9 +76,13 @@ class TForm : public TWinControl {
   bool CloseCommandReceived() const { return closeCommand_; }
   void ClearCloseCommand() { closeCommand_ = false; }
   // Lets the window system move or size the window as the mouse drags;
-  // OnMoveSizeStart and OnMoveSizeEnd bracket it.
+  // OnMoveSizeStart and OnMoveSizeEnd bracket it. The window system does
+  // not say when the drag ends, so it ends at the mouse release or once the
+  // window has not moved for kMoveSizeQuietMs.
   void StartSystemMove();
   void StartSystemResize(int edges);
+  static constexpr uint32_t kMoveSizeQuietMs = 300;
+  bool MovingOrSizing() const { return moveSizing_; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -99,11 +103,14 @@ class TForm : public TWinControl {
   TButton* CancelButton() const;
   // A key pressed in the form: preview, short-cuts, then Enter and Escape
   // for the default and cancel buttons. True when it is used up.
-  bool PreviewKey(uint16_t& key, TShiftState shift);
+  bool PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts = true);
   bool PreviewKeyPress(char16_t& key);
   // The window manager asked to close: the close command's path.
   void WindowCloseRequested();
   void Activated();
+  // A window-system move or size began; moves restart the quiet time.
+  void MoveSizeBegan();
+  void WindowMoved();
   void MoveSizeEnded();
 
  protected:
@@ -126,6 +133,7 @@ class TForm : public TWinControl {
   bool closeCommand_ = false;
   bool created_ = false;
   bool moveSizing_ = false;
+  int moveSizeTimer_ = 0;  // the quiet-time timer's id while a drag runs
   TFormBorderStyle borderStyle_ = bsSizeable;
   TFormStyle formStyle_ = fsNormal;
   TWindowState windowState_ = wsNormal;

@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -33,6 +34,26 @@ class GridWidget final : public QAbstractScrollArea {
       grid_.Pressed(static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y()));
     }
     QAbstractScrollArea::mousePressEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    switch (e->key()) {
+      case Qt::Key_Up:
+        grid_.Step(0, -1);
+        break;
+      case Qt::Key_Down:
+        grid_.Step(0, 1);
+        break;
+      case Qt::Key_Left:
+        grid_.Step(-1, 0);
+        break;
+      case Qt::Key_Right:
+        grid_.Step(1, 0);
+        break;
+      default:
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    e->accept();
   }
   void wheelEvent(QWheelEvent* e) override {
     const int steps = e->angleDelta().y() / 120;
@@ -195,6 +216,15 @@ bool TStringGrid::SelectCell(int32_t col, int32_t row) {
   row_ = row;
   Changed();
   return true;
+}
+
+void TStringGrid::Step(int32_t dCol, int32_t dRow) {
+  if (!SelectCell(col_ + dCol, row_ + dRow)) return;
+  // The new cell scrolls into view.
+  if (row_ < topRow_) SetTopRow(row_);
+  while (row_ > topRow_ && CellRect(col_, row_).Height() == 0 && RowHeights(row_) > 0) SetTopRow(topRow_ + 1);
+  if (col_ < leftCol_) SetLeftCol(col_);
+  while (col_ > leftCol_ && CellRect(col_, row_).Width() == 0 && ColWidths(col_) > 0) SetLeftCol(leftCol_ + 1);
 }
 
 void TStringGrid::Pressed(int32_t x, int32_t y) {

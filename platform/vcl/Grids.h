@@ -84,6 +84,8 @@ class TStringGrid : public TWinControl {
   friend class GridWidget;
   void Changed();
   void Pressed(int32_t x, int32_t y);
+  // The arrow keys: the next cell that may be selected, scrolled into view.
+  void Step(int32_t dCol, int32_t dRow);
   // Left edge of each visible column (fixed, then from LeftCol), and of
   // each visible row.
   std::vector<std::pair<int32_t, int32_t>> VisibleCols() const;

@@ -226,6 +226,7 @@ class TMemo : public TWinControl {
   void SetReadOnly(bool on);
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool on);
+  bool WantReturns() const override { return true; }
   TNotifyEvent OnChange;
   const char* ClassName() const override { return "TMemo"; }
 
