@@ -1,6 +1,7 @@
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseDefItems.h"
 
+#include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
 
@@ -297,6 +298,25 @@ void TDVEConstraintDefs::LoadFromStream(TDVEStream& stream) {
     if (type > ctFKAction) throw EDVEException(30316, u"Unknown Constraint Type: '%d'", {static_cast<int32_t>(type)});
     AppendKind(static_cast<TDVEConstraintType>(type), 30316)->LoadFromStream(stream);
   }
+}
+
+// ---- Constraints of indexes ----
+
+TDVEConstraintDefUnique* AddIndexConstraintDef(const TDVEIndexDef& indexDef, TDVEConstraintDefs& constraintDefs) {
+  TDVEConstraintDefUnique* def = nullptr;
+  if (indexDef.Primary)
+    def = constraintDefs.AddPK();
+  else if (indexDef.Unique)
+    def = constraintDefs.AddUnique();
+  else
+    return nullptr;
+  def->SetName(indexDef.Name());
+  def->IndexName = indexDef.Name();
+  def->IndexObjectID = indexDef.ObjectID;
+  def->Columns.clear();
+  for (int32_t i = 0; i < indexDef.ColumnCount(); ++i)
+    def->Columns.push_back({.ColumnName = indexDef.GetIndexColumn(i).FieldName(), .ColumnObjectID = 0});
+  return def;
 }
 
 }  // namespace dve

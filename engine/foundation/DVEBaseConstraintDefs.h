@@ -11,6 +11,7 @@
 
 namespace dve {
 
+class TDVEIndexDef;
 class TDVEVariant;
 
 enum TDVEConstraintType : uint8_t { ctPK = 0, ctFK = 1, ctUnique = 2, ctNotNull = 3, ctCheck = 4, ctFKAction = 5 };
@@ -165,5 +166,12 @@ class TDVEConstraintDefs : public TDVETypedDefs<TDVEConstraintDef> {
   bool AnyActionOtherThanNoAction(TDVEConstraintForeignKeyAction TDVEConstraintDefForeignKeyAction::*action) const;
   TDVEConstraintDef* AppendKind(TDVEConstraintType type, int32_t unknownTypeCode);
 };
+
+// The constraint an index stands for, appended to constraintDefs (which owns
+// it): a primary-key constraint for a primary index, a unique one for a
+// unique index, named like the index, with the index's name and object id
+// and its columns by field name (their object ids still to be linked).
+// Nil for any other index.
+TDVEConstraintDefUnique* AddIndexConstraintDef(const TDVEIndexDef& indexDef, TDVEConstraintDefs& constraintDefs);
 
 }  // namespace dve

@@ -80,7 +80,9 @@ void TDVEIndexDef::AssignByNames(TDVEWideStringList& fieldNames, TDVEWideStringL
 int32_t TDVEIndexDef::FindField(std::u16string_view fieldName) const {
   const uint32_t crc = DVECalcWideStringCRC(fieldName, true);
   for (int32_t i = 0; i < ColumnCount(); ++i)
-    if (FColumns[static_cast<size_t>(i)]->NameCRC() == crc) return i;
+    if (FColumns[static_cast<size_t>(i)]->NameCRC() == crc &&
+        DVESameNameText(FColumns[static_cast<size_t>(i)]->FieldName(), fieldName))
+      return i;
   return -1;
 }
 

@@ -66,7 +66,7 @@ void TDVEMetaObjectDefs::Assign(const TDVEMetaObjectDefs& source) {
   Clear();
   for (int32_t i = 0; i < source.GetCount(); ++i) {
     const TDVEMetaObjectDef* item = source.GetDef(i);
-    if (GetDefNumberByCRC(item->NameCRC()) >= 0) throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
+    if (GetDefNumberByName(item->Name()) >= 0) throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
     InternalAddCreated()->Assign(*item);
   }
 }
@@ -125,8 +125,13 @@ int32_t TDVEMetaObjectDefs::GetDefNumberByCRC(uint32_t nameCRC) const {
   return -1;
 }
 
+// The checksum comes first; two names that share one are still told apart
+// by their upper-cased text.
 int32_t TDVEMetaObjectDefs::GetDefNumberByName(std::u16string_view name) const {
-  return GetDefNumberByCRC(DVECalcWideStringCRC(name, true));
+  const uint32_t nameCRC = DVECalcWideStringCRC(name, true);
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->NameCRC() == nameCRC && DVESameNameText(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
+  return -1;
 }
 
 TDVEMetaObjectDef* TDVEMetaObjectDefs::GetDefByName(std::u16string_view name) const {

@@ -85,7 +85,8 @@ class TDVESequenceDef : public TDVEMetaObjectDef {
 };
 
 // An ordered list that owns its definitions. Every look-up scans from the
-// first item; by name it compares the case-insensitive checksum only.
+// first item; by name it compares the case-insensitive checksum, then the
+// upper-cased text, so that two names sharing a checksum stay two names.
 class TDVEMetaObjectDefs {
  public:
   TDVEMetaObjectDefs() = default;

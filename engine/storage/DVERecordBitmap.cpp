@@ -1,7 +1,9 @@
 #include "engine/storage/DVERecordBitmap.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/storage/DVETableData.h"
 
 namespace dve {
@@ -23,8 +25,26 @@ void TDVERecordBitmap::SetActive(bool value) {
   if (!value) ClearVisibleRecords();
 }
 
+int32_t TDVERecordBitmap::FindVisibleRecord(const TDVERecordID& recordID) const {
+  const TDVERecordIDArray& ids = *FVisibleRecords;
+  if (ids.Sorted() || ids.ItemCount <= 10) return ids.FindRecordByID(recordID);
+  if (!FPositionsValid) {
+    FPositions.clear();
+    FPositions.reserve(static_cast<size_t>(ids.ItemCount));
+    for (int32_t i = 0; i < ids.ItemCount; ++i) FPositions.emplace(HashKey(ids.Items[i]), i);
+    FPositionsValid = true;
+  }
+  const auto it = FPositions.find(HashKey(recordID));
+  return it == FPositions.end() ? -1 : it->second;
+}
+
+void TDVERecordBitmap::Append(const TDVERecordID& recordID) {
+  FVisibleRecords->Append(recordID);
+  if (FPositionsValid) FPositions.emplace(HashKey(recordID), FVisibleRecords->ItemCount - 1);
+}
+
 int64_t TDVERecordBitmap::GetRecNoByRecordID(const TDVERecordID& recordID) const {
-  const int32_t at = FVisibleRecords->FindRecordByID(recordID);
+  const int32_t at = FindVisibleRecord(recordID);
   return at < 0 ? -1 : int64_t{at} + 1;
 }
 
@@ -40,31 +60,152 @@ bool TDVERecordBitmap::IsRecordVisible(const TDVERecordID& recordID) {
     ShowRecord(recordID);
     return true;
   }
-  return FVisibleRecords->FindRecordByID(recordID) >= 0;
+  return FindVisibleRecord(recordID) >= 0;
 }
 
-void TDVERecordBitmap::InsertVisibleRecord(TDVERecordID&, const TDVERecordID&, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVERecordBitmap.InsertVisibleRecord");
+void TDVERecordBitmap::InsertVisibleRecord(TDVERecordID& recordID, const TDVERecordID& priorRecordID, bool bFirst,
+                                           bool bLast) {
+  TDVERecordIDArray& ids = *FVisibleRecords;
+  int32_t at = ids.ItemCount;
+  if (!bLast) {
+    if (bFirst) {
+      at = 0;
+    } else {
+      const int32_t prior = FindVisibleRecord(priorRecordID);
+      if (prior < 0)
+        throw EDVEException(11332,
+                            u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the "
+                            u"transaction Rollback.",
+                            {priorRecordID.PageNo, priorRecordID.PageItemNo});
+      at = prior + 1;
+    }
+  }
+  ids.SetSorted(false);
+  if (at == ids.ItemCount) {
+    Append(recordID);
+  } else {
+    ids.Insert(at, recordID);
+    FPositionsValid = false;
+  }
 }
 
-void TDVERecordBitmap::ShowRecord(const TDVERecordID&) {
-  DVERaiseNotAvailableYet(u"TDVERecordBitmap.ShowRecord");
+void TDVERecordBitmap::ShowRecord(const TDVERecordID& recordID) {
+  TDVERecordIDArray& ids = *FVisibleRecords;
+  if (ids.ItemCount == 0) {
+    Append(recordID);
+    ids.SetMaxRecordID(recordID);
+    return;
+  }
+  int c = 0;
+  if (ids.Sorted()) {
+    c = ids.CompareRecordID(recordID, ids.MaxRecordID());
+    if (c == 0)
+      throw EDVEException(11328, u"Error adding record to record map - duplicate record ID = %d %d",
+                          {recordID.PageNo, recordID.PageItemNo});
+  }
+  Append(recordID);
+  if (ids.Sorted()) {
+    if (c < 0) {
+      ids.SetSorted(false);
+    } else {
+      ids.SetMaxRecordID(recordID);
+    }
+  }
 }
-void TDVERecordBitmap::HideRecord(const TDVERecordID&) {
-  DVERaiseNotAvailableYet(u"TDVERecordBitmap.HideRecord");
+
+void TDVERecordBitmap::HideRecord(const TDVERecordID& recordID) {
+  const int32_t at = FindVisibleRecord(recordID);
+  if (at < 0)
+    throw EDVEException(11327,
+                        u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the "
+                        u"transaction Rollback.",
+                        {recordID.PageNo, recordID.PageItemNo});
+  FVisibleRecords->Delete(at);
+  FPositionsValid = false;
 }
 
 void TDVERecordBitmap::ClearVisibleRecords() {
   FVisibleRecords->SetSize(0);
   FVisibleRecords->SetSorted(true);
+  FPositions.clear();
+  FPositionsValid = true;
 }
 
-void TDVERecordBitmap::GetRecord(TDVENavigationInfo&) {
-  DVERaiseNotAvailableYet(u"TDVERecordBitmap.GetRecord");
+void TDVERecordBitmap::GetRecord(TDVENavigationInfo& navigationInfo) {
+  const TDVERecordIDArray& ids = *FVisibleRecords;
+  TDVENavigationInfo& nav = navigationInfo;
+  if (!FActive) {
+    nav.GetRecordResult = grrError;
+    return;
+  }
+  if (ids.ItemCount == 0) {
+    nav.GetRecordResult = grrEOF;
+    return;
+  }
+  int32_t at = -1;
+  if (nav.FirstPosition) {
+    if (nav.GetRecordMode == grmCurrent) {
+      nav.GetRecordResult = grrError;
+      return;
+    }
+    if (nav.GetRecordMode == grmPrior) {
+      nav.GetRecordResult = grrBOF;
+      return;
+    }
+    at = 0;
+  } else if (nav.LastPosition) {
+    if (nav.GetRecordMode == grmCurrent) {
+      nav.GetRecordResult = grrError;
+      return;
+    }
+    if (nav.GetRecordMode == grmNext) {
+      nav.GetRecordResult = grrEOF;
+      return;
+    }
+    at = ids.ItemCount - 1;
+  } else {
+    at = FindVisibleRecord(nav.RecordID);
+    if (at < 0) {
+      nav.GetRecordResult = grrError;
+      return;
+    }
+    if (nav.GetRecordMode == grmNext) {
+      if (++at >= ids.ItemCount) {
+        nav.GetRecordResult = grrEOF;
+        return;
+      }
+    } else if (nav.GetRecordMode == grmPrior) {
+      if (--at < 0) {
+        nav.GetRecordResult = grrBOF;
+        return;
+      }
+    }
+  }
+  nav.RecordID = ids.Items[at];
+  nav.GetRecordResult = grrOK;
 }
 
 void TDVERecordBitmap::PrepareBitmapForActivation() {
-  DVERaiseNotAvailableYet(u"TDVERecordBitmap.PrepareBitmapForActivation");
+  int64_t n = FTableData->InternalGetRecordCount() / 10;
+  if (n <= 0) n = 1000;
+  const int64_t step = n / 100;
+  FVisibleRecords->AllocBy = static_cast<int32_t>(step <= 10 ? 10 : std::min<int64_t>(step, INT32_MAX));
+  FVisibleRecords->MaxAllocBy = static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
+void TDVERecordBitmap::SortVisibleRecords() {
+  TDVERecordIDArray& ids = *FVisibleRecords;
+  ids.Sort();
+  if (ids.ItemCount > 0) ids.SetMaxRecordID(ids.Items[ids.ItemCount - 1]);
+  FPositionsValid = false;
+}
+
+void TDVERecordBitmap::ReorderVisibleRecords(std::span<const TDVERecordID> recordIDs) {
+  TDVERecordIDArray& ids = *FVisibleRecords;
+  ids.SetSize(0);
+  for (const TDVERecordID& id : recordIDs) ids.Append(id);
+  ids.SetSorted(false);
+  FPositionsValid = false;
 }
 
 // ---- TDVERecordBufferCache ----
@@ -89,32 +230,6 @@ void TDVERecordBufferCache::FreeBuffer(uint8_t* buffer) {
   std::lock_guard<std::mutex> guard(FSync);
   for (size_t i = 0; i < FBuffers.size(); ++i)
     if (FBuffers[i].data() == buffer) FUsedBuffers[i] = false;
-}
-
-// ---- TDVEFindRecordCache ----
-
-TDVEFindRecordCache::TDVEFindRecordCache(TDVETableData* aTableData) : LTableData(aTableData) {}
-
-TDVEFindRecordCache::~TDVEFindRecordCache() = default;
-
-void TDVEFindRecordCache::Clear(bool bClearAll) {
-  std::lock_guard<std::mutex> guard(FSync);
-  std::erase_if(FItems, [bClearAll](const auto& item) { return bClearAll || item->UseCount == 0; });
-}
-
-TDVEFindRecordCacheItem* TDVEFindRecordCache::GetCacheItem(TDVECursor&, const std::u16string&, const platform::Variant&,
-                                                           bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVEFindRecordCache.GetCacheItem");
-}
-
-void TDVEFindRecordCache::PutCacheItem(TDVEFindRecordCacheItem* item) {
-  std::lock_guard<std::mutex> guard(FSync);
-  if (item && item->UseCount > 0) --item->UseCount;
-}
-
-int32_t TDVEFindRecordCache::Count() {
-  std::lock_guard<std::mutex> guard(FSync);
-  return static_cast<int32_t>(FItems.size());
 }
 
 }  // namespace dve

@@ -1,13 +1,13 @@
-// Three small objects that serve a table data: the record bitmap (the
-// records visible through one filtered cursor, owned by that cursor), the
-// pool of scratch record buffers and the cache of parsed search
-// expressions. Navigation through a bitmap and its filling come with the
-// search layer; here they exist with their state.
+// Two small objects that serve a table data: the record bitmap (the records
+// visible through one filtered cursor, owned by that cursor) and the pool of
+// scratch record buffers that searches borrow.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/DVEBaseLinks.h"
@@ -19,6 +19,10 @@ namespace dve {
 
 class TDVETableData;
 
+// The ids of the visible records in visible order. A sorted set (ids in
+// the back end's record-id order) is searched by halving; an unsorted one
+// (after inserts at a place, or a fill in index order) through a hash index
+// of the ids kept beside it, rebuilt after a change that moves positions.
 class TDVERecordBitmap : public TDVEBaseRecordBitmap {
  public:
   // 10425 "Nil pointer occured" without table; the id array takes the
@@ -33,17 +37,32 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   void SetIndexed(bool value) { FIndexed = value; }
 
   int64_t GetRecordCount() const { return FVisibleRecords->ItemCount; }
+  // 1-based; -1 when the id is not visible.
   int64_t GetRecNoByRecordID(const TDVERecordID& recordID) const;
+  // 11326 outside 1 .. count.
   TDVERecordID GetRecordIDByRecNo(int64_t recNo) const;
+  // With Distinct every record is visible and is added on first sight.
   bool IsRecordVisible(const TDVERecordID& recordID);
+  // At a given place (after an insert): last, first, or right after
+  // priorRecordID (11332 when that is not visible). The set becomes unsorted.
   void InsertVisibleRecord(TDVERecordID& recordID, const TDVERecordID& priorRecordID, bool bFirst, bool bLast);
+  // Appends a record found by a scan; 11328 for the largest id again while
+  // the set is sorted.
   void ShowRecord(const TDVERecordID& recordID);
+  // 11327 for an id that is not visible.
   void HideRecord(const TDVERecordID& recordID);
   void ClearVisibleRecords();
+  // Moves over the visible ids (grrError when inactive or from an id that
+  // is not visible); the record itself is the caller's to read.
   void GetRecord(TDVENavigationInfo& navigationInfo);
+  // Scales the growth steps to the table before a fill.
   void PrepareBitmapForActivation();
+  // Puts the visible ids into record-id order.
+  void SortVisibleRecords();
+  // Replaces the visible ids by the same ids in another order (unsorted).
+  void ReorderVisibleRecords(std::span<const TDVERecordID> recordIDs);
 
-  TDVERecordIDArray& VisibleRecords() const { return *FVisibleRecords; }
+  const TDVERecordIDArray& VisibleRecords() const { return *FVisibleRecords; }
   TDVETableData* TableData() const { return FTableData; }
 
   // Every record is visible; the set fills as records are visited.
@@ -51,11 +70,21 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   void SetDistinct(bool value) { FDistinct = value; }
 
  private:
+  // The position of a visible id, -1 when absent.
+  int32_t FindVisibleRecord(const TDVERecordID& recordID) const;
+  void Append(const TDVERecordID& recordID);
+  static uint64_t HashKey(const TDVERecordID& id) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(id.PageNo)) << 16) | id.PageItemNo;
+  }
+
   bool FDistinct = false;
   const std::unique_ptr<TDVERecordIDArray> FVisibleRecords;
   TDVETableData* FTableData;  // not owned
   bool FActive = false;
   bool FIndexed = false;
+  // id -> first position; valid while FPositionsValid.
+  mutable std::unordered_map<uint64_t, int32_t> FPositions;
+  mutable bool FPositionsValid = true;
 };
 
 // Lends scratch record buffers of one size.
@@ -76,33 +105,6 @@ class TDVERecordBufferCache {
   std::vector<TDVEMemoryBlock> FBuffers;
   std::vector<bool> FUsedBuffers;
   const int32_t FBufferSize;
-};
-
-// One cached search expression.
-struct TDVEFindRecordCacheItem {
-  uint32_t FieldNamesCRC = 0;
-  std::unique_ptr<TDVEBaseExpression> SearchExpression;
-  uint32_t UseCount = 0;
-};
-
-// Keeps parsed search expressions for repeated look-ups by the same keys.
-class TDVEFindRecordCache {
- public:
-  explicit TDVEFindRecordCache(TDVETableData* aTableData);
-  ~TDVEFindRecordCache();
-  TDVEFindRecordCache(const TDVEFindRecordCache&) = delete;
-  TDVEFindRecordCache& operator=(const TDVEFindRecordCache&) = delete;
-
-  void Clear(bool bClearAll);
-  TDVEFindRecordCacheItem* GetCacheItem(TDVECursor& cursor, const std::u16string& keyFields,
-                                        const platform::Variant& keyValues, bool caseInsensitive, bool partialKey);
-  void PutCacheItem(TDVEFindRecordCacheItem* item);
-  int32_t Count();
-
- private:
-  std::mutex FSync;
-  std::vector<std::unique_ptr<TDVEFindRecordCacheItem>> FItems;
-  TDVETableData* LTableData;  // not owned
 };
 
 }  // namespace dve

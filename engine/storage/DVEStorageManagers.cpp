@@ -269,6 +269,10 @@ int TDVEBaseIndexManager::CompareRecordBuffersByIndex(int32_t indexID, const uin
     if (!def) throw EDVEException(11497, u"Cannot find index by ID = %d", {indexID});
     indexFieldCount = def->ColumnCount();
   }
+  // An index opened for the comparison alone is closed again; one that was
+  // open already stays open for whoever holds it (a scan in progress).
+  if (TDVEIndex* open = FindOpenIndex(indexID))
+    return open->CompareRecordBuffersByIndex(buffer1, buffer2, indexFieldCount);
   TDVEIndex* index = OpenIndex(indexID);
   IndexCloser closer{*this, indexID};
   return index->CompareRecordBuffersByIndex(buffer1, buffer2, indexFieldCount);
@@ -348,20 +352,6 @@ void TDVEBaseConstraintManager::LoadFromStream(TDVEStream& stream) {
 }
 void TDVEBaseConstraintManager::SaveToStream(TDVEStream& stream) {
   FConstraintDefs->SaveToStream(stream);
-}
-
-void TDVEBaseConstraintManager::CheckConstraints(TDVECursor&, int32_t, uint8_t*, uint8_t*, bool, const TDVERecordID&,
-                                                 bool) {
-  DVERaiseNotAvailableYet(u"TDVEBaseConstraintManager.CheckConstraints");
-}
-
-// A list without constraints has nothing to link or name.
-void TDVEBaseConstraintManager::LinkObjectIds() {
-  if (!Empty()) DVERaiseNotAvailableYet(u"TDVEBaseConstraintManager.LinkObjectIds");
-}
-
-void TDVEBaseConstraintManager::FillConstraintAutoNames() {
-  if (!Empty()) DVERaiseNotAvailableYet(u"TDVEBaseConstraintManager.FillConstraintAutoNames");
 }
 
 TDVEConstraintDefForeignKeyAction* TDVEBaseConstraintManager::AddForeignKeyAction(TDVECursor&,

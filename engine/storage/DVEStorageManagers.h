@@ -264,8 +264,9 @@ class TDVEBaseSequenceManager {
   TDVEDatabaseData* FDatabaseData;  // not owned
 };
 
-// The constraint definitions of a table. Linking, naming and checking come
-// with the constraint layer.
+// The constraint definitions of a table: their linking to the table's
+// fields and indexes by object id, the names of unnamed ones, and the check
+// of a new or changed record against all of them (DVEConstraintChecks.cpp).
 class TDVEBaseConstraintManager {
  public:
   explicit TDVEBaseConstraintManager(TDVETableData* aTableData);
@@ -276,11 +277,25 @@ class TDVEBaseConstraintManager {
   virtual void LoadFromStream(TDVEStream& stream);
   virtual void SaveToStream(TDVEStream& stream);
 
+  // No definition: the table data skips every check.
   bool Empty() const { return FConstraintDefs->GetCount() == 0; }
+  // The definitions in list order; the first violation raises (30319 /
+  // 30330 primary key, 11420 foreign key, 30320 unique, 30026 not null,
+  // 30029 / 30030 check bounds, 30044 bound and field without common type).
   void CheckConstraints(TDVECursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer, uint8_t* oldRecordBuffer,
                         bool toInsert, const TDVERecordID& currentRecordID, bool skipFKCheck);
+  // Names to object ids: indexes 30325 / 30326, fields 30331 / 30332 (keys),
+  // 11419 (foreign keys), 30027 (not null, check).
+  void LinkObjectId(TDVEConstraintDef& constraintDef);
   void LinkObjectIds();
+  // "$C_NotNull$column", "$C_Check$column", "FOREIGN_KEY_..." with a random
+  // decimal appended while the name is taken.
   void FillConstraintAutoNames();
+  // The primary-key or unique constraint of an index (nil for another
+  // index), with a new object id and linked; owned by the list.
+  TDVEConstraintDefUnique* AddConstraintFromIndex(const TDVEIndexDef& indexDef);
+  // Deletes the first key constraint of that index.
+  void DeleteConstraintForIndexID(int32_t indexObjectID);
   TDVEConstraintDefForeignKeyAction* AddForeignKeyAction(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef,
                                                          const std::u16string& referencedTableName,
                                                          int32_t referencedTableObjectID);
@@ -289,6 +304,10 @@ class TDVEBaseConstraintManager {
   bool ForeignKeysExists() const { return FConstraintDefs->ForeignKeysExists; }
 
  protected:
+  const TDVEFieldDefs& TableFieldDefs() const;
+  static void CheckBounds(const TDVEConstraintDefCheck& check, const TDVEFieldDefs& fields,
+                          const uint8_t* recordBuffer);
+
   TDVETableData* LTableData;  // not owned
   const std::unique_ptr<TDVEConstraintDefs> FConstraintDefs;
 };

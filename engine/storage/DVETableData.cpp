@@ -29,7 +29,6 @@ TDVETableData::TDVETableData(TDVEDatabaseData* aDatabaseData)
 
 TDVETableData::~TDVETableData() {
   FRecordBufferCache.reset();
-  FFindRecordCache.reset();
   FIndexManager.reset();
   FFieldManager.reset();
   FConstraintManager.reset();
@@ -107,7 +106,6 @@ bool TDVETableData::CheckCannotOpenExclusive(TDVECursor& cursor) {
 void TDVETableData::OpenTable(TDVECursor& cursor) {
   FCursorList.push_back(&cursor);
   if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TDVERecordBufferCache>(GetRecordBufferSize());
-  if (!FFindRecordCache) FFindRecordCache = std::make_unique<TDVEFindRecordCache>(this);
   cursor.IsOpen = true;
   cursor.UpdateTableDefinitions();
   cursor.Comment = FComment;
@@ -132,7 +130,6 @@ void TDVETableData::CloseTable(TDVECursor& cursor) {
   }
   if (FCursorList.empty()) {
     FRecordBufferCache.reset();
-    FFindRecordCache.reset();
   }
 }
 

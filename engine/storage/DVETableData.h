@@ -35,14 +35,16 @@ class TDVEBaseIndexManager;
 class TDVEBaseRecordManager;
 class TDVEBaseSequenceManager;
 class TDVEDatabaseData;
-class TDVEFindRecordCache;
+class TDVEIndex;
 class TDVEPage;
 class TDVEPageArray;
 class TDVEPageManager;
 class TDVERecordBitmap;
 class TDVERecordBufferCache;
+class TDVEScanSearchConditionArray;
 class TDVEStream;
 class TDVETableCache;
+struct TDVENavigationInfo;
 class TDVETableLockManager;
 
 class TDVETableData {
@@ -95,7 +97,7 @@ class TDVETableData {
   // skipCheckIsTableOpened; otherwise nothing.
   virtual void SaveTableToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
                                  uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened);
-  // Registers the cursor, makes the two small caches on first use, marks
+  // Registers the cursor, makes the record-buffer cache on first use, marks
   // the cursor open and gives it the definitions and the comment.
   virtual void OpenTable(TDVECursor& cursor);
   // Unregisters the cursor (11631 "Nil pointer occured" for one without
@@ -189,7 +191,6 @@ class TDVETableData {
   bool Temporary() const { return FTemporary; }
   bool Exclusive() const { return FExclusive; }
   TDVERecordBufferCache* RecordBufferCache() const { return FRecordBufferCache.get(); }
-  TDVEFindRecordCache* FindRecordCache() const { return FFindRecordCache.get(); }
 
   // Start values of a new table's counters: a random state never all ones;
   // the low byte of one shifted right by (another and 31).
@@ -208,6 +209,11 @@ class TDVETableData {
   void CreateAutoincSequences();
   // Later (foreign-key layer).
   void LinkForeignKeys(TDVECursor& cursor);
+  bool IsForeignKeyConstraintFailed(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef);
+  // Whether the record would duplicate a key of the index: never on an
+  // empty table; otherwise the index's CanInsertRecord / CanUpdateRecord.
+  bool IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID, const uint8_t* newRecordBuffer,
+                                const uint8_t* oldRecordBuffer, bool toInsert, const TDVERecordID& currentRecordID);
   // The definitions of a new table: 11429 no field, 11432 an unnamed field,
   // 11430 a duplicate field name; 11433 an unnamed index, 11434 an index
   // without field, 11428 a duplicate index name, 11427 several primary
@@ -231,11 +237,40 @@ class TDVETableData {
   static uint32_t NewTableState() { return RandomTableState(); }
   static uint8_t NewMetaDataState() { return RandomTableMetaDataState(); }
   void CreateAutoIncSequences() { CreateAutoincSequences(); }
-  // Later (navigation layer): keep an active record bitmap of the cursor in
-  // step after an insert (savedPosition: the cursor's position before it,
-  // from TDVECursor::SavePosition) or an update.
+  // ---- Navigation (DVETableDataNavigation.cpp) ----
+  // The cursor's record bitmap, made for a cursor that has none.
+  TDVERecordBitmap& CursorRecordBitmap(TDVECursor& cursor);
+  // The record manager's count; 0 without one.
+  int64_t InternalGetRecordCount();
+  // Reads the record a request describes: in index order through the index
+  // manager when it names an index and moves, otherwise through the record
+  // manager (10015 / 10380 without them, 10016 without record buffer).
+  void NavigateRecord(int32_t sessionID, TDVENavigationInfo& navigationInfo);
+  // Navigation without a restricted view; never raises (grrError).
+  TDVEGetRecordResult ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode);
+  // The first record satisfying the expression (11375 without one) becomes
+  // current and is loaded; otherwise the cursor stays exactly where it was.
+  bool Locate(TDVECursor& cursor, TDVEBaseExpression* searchExpression);
+  // As Locate with the cursor's key buffer in its index; a found record
+  // becomes current without being loaded.
+  bool FindKey(TDVECursor& cursor, TDVESearchCondition searchCondition);
+  // Inserts the current record into the cursor's bitmap right after the
+  // nearest visible record before it in the cursor's index, or first.
+  void ShowRecord(TDVECursor& cursor);
+  // Keep an active record bitmap of the cursor in step after an insert
+  // (savedPosition: the cursor's position before it, from
+  // TDVECursor::SavePosition) or an update.
   void ShowInsertedRecord(TDVECursor& cursor, const void* savedPosition);
   void ShowUpdatedRecord(TDVECursor& cursor);
+
+  // ---- Search (DVETableDataSearch.cpp) ----
+  // Fills the cursor's record bitmap with every record its filters, range
+  // and record filter accept, and switches it on.
+  void BuildRecordBitmap(TDVECursor& cursor);
+  // The cursor's current record buffer against its range, and against its
+  // range, filters and record filter.
+  bool IsRecordInRange(TDVECursor& cursor);
+  bool IsRecordAccepted(TDVECursor& cursor);
   void LockCursorList(bool writeMode);
   void UnlockCursorList();
   // True when the cursor asks for exclusive use while a cursor of another
@@ -277,11 +312,89 @@ class TDVETableData {
  protected:
   TDVETableCache& CheckedCache();
 
+  // ---- The steps of FindRecord (DVETableDataSearch.cpp,
+  // DVETableDataOrderedSearch.cpp) ----
+  // What one scan works with, from the cursor and FindRecord.
+  struct TDVEFindRecordScan {
+    TDVECursor* Cursor = nullptr;  // not owned; the searching cursor
+    int32_t SessionID = -1;
+    TDVEScanSearchConditionArray* Conditions = nullptr;  // not owned
+    bool StopAtFirstFoundRecord = false;
+    bool RandomOrder = false;
+    TDVERecordBitmap* RecordBitmap = nullptr;  // not owned; nil: find one
+    TDVERecordID* ResultRecordID = nullptr;    // not owned; may be nil
+    bool GoForward = true;
+    bool Restart = true;
+    TDVERecordID StartRecordID;
+    TDVECursorDataset* Dataset = nullptr;                 // not owned
+    const TDVERecordFilterEvent* FilterRecord = nullptr;  // not owned; nil or empty: none
+    int32_t OrderIndexID = -1;
+    int32_t SecondConditionNo = -1;
+    int32_t ScanConditionNo = -1;
+    // Fields that must hold a value: the first index column of a comparison
+    // taken out of an expression whose range would also hold NULL keys
+    // (NULL sorts first in an index, but a comparison with NULL is false).
+    std::vector<int32_t> NonNullFieldNos;
+  };
+  class TDVESearchExpressionLink;
+  class TDVEScratchBuffer;
+  // The expression conditions of one search (their conditions name them).
+  using TDVESearchExpressionLinks = std::vector<std::unique_ptr<TDVESearchExpressionLink>>;
+  // KeyCondition, then the expressions, then the cursor's range.
+  void CollectConditions(TDVECursor& cursor, TDVEScanSearchConditionArray& conditions,
+                         TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
+                         TDVESearchExpressionLinks& links);
+  // The expression an expression condition stands for; nil for a key one.
+  static TDVEBaseExpression* ConditionExpression(const TDVEScanSearchCondition& condition);
+  // Points every expression of the list at a record buffer.
+  static void BindConditions(const TDVEScanSearchConditionArray& conditions, uint8_t* recordBuffer);
+  // The record by id into recordBuffer; false when it is not there.
+  bool ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer);
+  // The index a condition names; code ("Pointer is nil") when there is none.
+  TDVEIndex& ConditionIndex(int32_t indexID, int32_t code);
+  // Merges the key conditions of each index; empty: they contradict, or an
+  // expression can never hold.
+  void OptimizeConditions(TDVEScanSearchConditionArray& conditions, bool& empty);
+  // Intersects two key conditions of one index into first.
+  void MergeConditions(TDVEScanSearchCondition& first, const TDVEScanSearchCondition& second, bool& merged,
+                       bool& empty);
+  bool IsSameCondition(const TDVEScanSearchCondition& a, const TDVEScanSearchCondition& b);
+  void RemoveDuplicateConditions(TDVEScanSearchConditionArray& conditions);
+  void ChooseScanConditions(int32_t sessionID, const TDVEScanSearchConditionArray& conditions, int32_t& start,
+                            int32_t& end, bool goForward, const TDVERecordID& currentRecordID, int32_t cursorIndexID);
+  bool ChooseIndexBySelectivity(const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID, int32_t& start);
+  bool IsIndexSelective(int32_t indexID);
+  bool ChooseIndexByEstimate(int32_t sessionID, const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID,
+                             const TDVERecordID& currentRecordID, int32_t& start, int32_t& end);
+  bool ChooseFirstIndexCondition(const TDVEScanSearchConditionArray& conditions, int32_t& start);
+  // The record manager's approximate position of a record; 0 for one that
+  // has none.
+  int64_t ApproximateRecNo(const TDVERecordID& recordID, int32_t sessionID);
+  bool IsKeyConditionMet(const TDVEScanSearchCondition& condition, const uint8_t* recordBuffer);
+  // Every condition but those at start and end, then the record filter.
+  bool IsRecordMatching(const TDVEScanSearchConditionArray& conditions, int32_t start, uint8_t* recordBuffer,
+                        TDVECursorDataset* dataset, const TDVERecordFilterEvent* filterRecord, int32_t end);
+  bool NeedsResidualCheck(const TDVEScanSearchConditionArray& conditions, int32_t start,
+                          const TDVERecordFilterEvent* filterRecord, int32_t end);
+  // IsRecordMatching after the scan's NULL test, and whether either is needed.
+  bool IsScanRecordMatching(const TDVEFindRecordScan& scan, int32_t start, uint8_t* recordBuffer, int32_t end);
+  bool NeedsScanResidualCheck(const TDVEFindRecordScan& scan, int32_t start, int32_t end);
+  // The fields an extracted comparison's range would wrongly admit NULLs of.
+  void CollectNonNullFields(const TDVEScanSearchConditionArray& conditions, int32_t firstExtracted,
+                            std::vector<int32_t>& fieldNos);
+  bool DispatchFindRecord(const TDVEFindRecordScan& scan);
+  bool ScanInCursorOrder(const TDVEFindRecordScan& scan);
+  bool ScanByCursorIndex(const TDVEFindRecordScan& scan);
+  bool ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan);
+  bool FindRecordOrderedByIndex(const TDVEFindRecordScan& scan);
+  // Sorts the ids by their positions in the index (parallel arrays).
+  void SortRecordIDsByIndex(std::vector<TDVERecordID>& recordIDs, std::vector<std::unique_ptr<TDVEObject>>& positions,
+                            int32_t indexID);
+
   const std::unique_ptr<TDVEReadWriteThreadSync> FThreadSync;
   TDVEDatabaseData* FDatabaseData;  // the owner; not owned
   std::unique_ptr<TDVETableCache> FCache;
   std::unique_ptr<TDVERecordBufferCache> FRecordBufferCache;
-  std::unique_ptr<TDVEFindRecordCache> FFindRecordCache;
   std::u16string FTableName;
   std::u16string FComment;
   platform::TDateTime FCreationDate = 0;

@@ -11,6 +11,10 @@ void TDVETableData::LinkForeignKeys(TDVECursor& /*cursor*/) {
   DVERaiseNotAvailableYet(u"TDVETableData.LinkForeignKeys");
 }
 
+bool TDVETableData::IsForeignKeyConstraintFailed(TDVECursor&, TDVEConstraintDefForeignKey&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.IsForeignKeyConstraintFailed");
+}
+
 void TDVETableData::AddForeignKey(TDVECursor&, TDVEConstraintDefForeignKey&) {
   DVERaiseNotAvailableYet(u"TDVETableData.AddForeignKey");
 }

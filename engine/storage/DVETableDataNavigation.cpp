@@ -1,33 +1,302 @@
-// The table data's record navigation: record numbers, counts, the current record's buffer and the
-// active record bitmaps kept in step.
-#include "engine/storage/DVETableData.h"
+// The table data's record navigation: record numbers, counts, the current
+// record's buffer, Locate and FindKey, and the active record bitmaps kept in
+// step after inserts and updates.
+#include <cstring>
+#include <vector>
 
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVETypesScanConditions.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
 
 namespace dve {
 
-bool TDVETableData::IsRecordExists(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVETableData.IsRecordExists");
-}
-void TDVETableData::ShowInsertedRecord(TDVECursor&, const void*) {
-  DVERaiseNotAvailableYet(u"TDVETableData.ShowInsertedRecord");
-}
-void TDVETableData::ShowUpdatedRecord(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVETableData.ShowUpdatedRecord");
-}
-TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor&, TDVEGetRecordMode) {
-  DVERaiseNotAvailableYet(u"TDVETableData.GetRecordBuffer");
+namespace {
+
+int32_t SessionIDOf(const TDVECursor& cursor) {
+  return cursor.Session ? cursor.Session->SessionID : 0;
 }
 
-int64_t TDVETableData::GetRecordCount(TDVECursor&, bool) {
-  DVERaiseNotAvailableYet(u"TDVETableData.GetRecordCount");
+// The cursor's saved position, given back on every path.
+class TSavedPosition {
+ public:
+  explicit TSavedPosition(TDVECursor& cursor) : FCursor(cursor), FPosition(cursor.SavePosition()) {}
+  ~TSavedPosition() { FCursor.FreePosition(FPosition); }
+  TSavedPosition(const TSavedPosition&) = delete;
+  TSavedPosition& operator=(const TSavedPosition&) = delete;
+  void Restore() { FCursor.RestorePosition(FPosition); }
+
+ private:
+  TDVECursor& FCursor;
+  void* FPosition;
+};
+
+}  // namespace
+
+TDVERecordBitmap& TDVETableData::CursorRecordBitmap(TDVECursor& cursor) {
+  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  if (!bitmap) {
+    auto made = std::make_unique<TDVERecordBitmap>(this);
+    bitmap = made.get();
+    cursor.RecordBitmap = std::move(made);
+  }
+  return *bitmap;
 }
-void TDVETableData::SetRecNo(TDVECursor&, int64_t) {
-  DVERaiseNotAvailableYet(u"TDVETableData.SetRecNo");
+
+int64_t TDVETableData::InternalGetRecordCount() {
+  return FRecordManager ? FRecordManager->GetRecordCount() : 0;
 }
-int64_t TDVETableData::GetRecNo(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVETableData.GetRecNo");
+
+void TDVETableData::NavigateRecord(int32_t sessionID, TDVENavigationInfo& navigationInfo) {
+  if (!FRecordManager) throw EDVEException(10015, u"Nil pointer occured");
+  if (!FIndexManager) throw EDVEException(10380, u"Nil pointer occured");
+  if (!navigationInfo.RecordBuffer) throw EDVEException(10016, u"Nil pointer occured");
+  navigationInfo.SessionID = sessionID;
+  if (navigationInfo.IndexID != -1 && navigationInfo.GetRecordMode != grmCurrent) {
+    // The index answers from either end with the record at that end,
+    // whatever the direction; the table answers as its record managers do.
+    if (navigationInfo.LastPosition && navigationInfo.GetRecordMode == grmNext) {
+      navigationInfo.GetRecordResult = grrEOF;
+      return;
+    }
+    if (navigationInfo.FirstPosition && navigationInfo.GetRecordMode == grmPrior) {
+      navigationInfo.GetRecordResult = grrBOF;
+      return;
+    }
+    FIndexManager->GetRecordBuffer(sessionID, navigationInfo);
+  } else {
+    FRecordManager->SetRepair(FRepair);
+    FRecordManager->GetRecordBuffer(navigationInfo);
+  }
 }
+
+TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
+  try {
+    TDVENavigationInfo nav;
+    nav.GetRecordMode = getRecordMode;
+    nav.IndexID = cursor.IndexID;
+    nav.RecordID = cursor.CurrentRecordID;
+    nav.RecordBuffer = cursor.CurrentRecordBuffer;
+    nav.FirstPosition = cursor.FirstPosition;
+    nav.LastPosition = cursor.LastPosition;
+    NavigateRecord(SessionIDOf(cursor), nav);
+    cursor.CurrentRecordID = nav.RecordID;
+    cursor.FirstPosition = nav.FirstPosition;
+    cursor.LastPosition = nav.LastPosition;
+    return nav.GetRecordResult;
+  } catch (...) {
+    // A record read answers its failure instead of raising it.
+    return grrError;
+  }
+}
+
+bool TDVETableData::IsRecordExists(TDVECursor& cursor) {
+  if (!FRecordManager) return false;
+  TDVERecordID id = cursor.CurrentRecordID;
+  return FRecordManager->IsRecordExists(id, SessionIDOf(cursor));
+}
+
+TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
+  try {
+    if (InternalGetRecordCount() == 0) return grrEOF;
+    if (!cursor.IsViewRestricted()) return ReadCursorRecord(cursor, getRecordMode);
+    TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
+    if (!bitmap.Active()) BuildRecordBitmap(cursor);
+    TDVENavigationInfo nav;
+    nav.GetRecordMode = getRecordMode;
+    nav.RecordID = cursor.CurrentRecordID;
+    nav.FirstPosition = cursor.FirstPosition;
+    nav.LastPosition = cursor.LastPosition;
+    bitmap.GetRecord(nav);
+    if (nav.GetRecordResult != grrOK) return nav.GetRecordResult;
+    TDVENavigationInfo read;
+    read.GetRecordMode = grmCurrent;
+    read.RecordID = nav.RecordID;
+    read.RecordBuffer = cursor.CurrentRecordBuffer;
+    NavigateRecord(SessionIDOf(cursor), read);
+    if (read.GetRecordResult == grrOK) {
+      cursor.CurrentRecordID = nav.RecordID;
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+    }
+    return read.GetRecordResult;
+  } catch (...) {
+    // A record read answers its failure instead of raising it.
+    return grrError;
+  }
+}
+
+bool TDVETableData::Locate(TDVECursor& cursor, TDVEBaseExpression* searchExpression) {
+  if (!searchExpression) throw EDVEException(11375, u"Nil pointer occured");
+  TSavedPosition saved(cursor);
+  TDVERecordID found;
+  bool ok = false;
+  try {
+    ok = FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false);
+  } catch (...) {
+    saved.Restore();
+    throw;
+  }
+  if (!ok) {
+    saved.Restore();
+    return false;
+  }
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  cursor.CurrentRecordID = found;
+  GetRecordBuffer(cursor, grmCurrent);
+  return true;
+}
+
+bool TDVETableData::FindKey(TDVECursor& cursor, TDVESearchCondition searchCondition) {
+  TSavedPosition saved(cursor);
+  TDVEScanSearchCondition key;
+  key.Condition = searchCondition;
+  key.KeyRecordBuffer = cursor.KeyBuffer;
+  key.KeyFieldCount = cursor.KeyFieldCount;
+  key.IndexID = cursor.IndexID;
+  TDVERecordID found;
+  bool ok = false;
+  try {
+    ok = FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, false, false);
+  } catch (...) {
+    saved.Restore();
+    throw;
+  }
+  if (!ok) {
+    saved.Restore();
+    return false;
+  }
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  cursor.CurrentRecordID = found;
+  return true;
+}
+
+void TDVETableData::ShowRecord(TDVECursor& cursor) {
+  TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  uint8_t* current = cursor.CurrentRecordBuffer;
+  if (!current) throw EDVEException(10016, u"Nil pointer occured");
+  // The walk reads prior records into the current buffer; its contents come
+  // back on every path.
+  const std::vector<uint8_t> kept(current, current + GetRecordBufferSize());
+  struct RestoreBuffer {
+    uint8_t* buffer;
+    const std::vector<uint8_t>& bytes;
+    ~RestoreBuffer() { std::memcpy(buffer, bytes.data(), bytes.size()); }
+  } restore{current, kept};
+  TDVENavigationInfo nav;
+  nav.GetRecordMode = grmPrior;
+  nav.IndexID = cursor.IndexID;
+  nav.RecordID = cursor.CurrentRecordID;
+  nav.RecordBuffer = current;
+  bool found = false;
+  for (;;) {
+    try {
+      NavigateRecord(SessionIDOf(cursor), nav);
+    } catch (...) {
+      // A failed read ends the walk like a read that finds nothing.
+      break;
+    }
+    if (nav.GetRecordResult != grrOK) break;
+    if (IsRecordAccepted(cursor)) {
+      found = true;
+      break;
+    }
+  }
+  TDVERecordID id = cursor.CurrentRecordID;
+  bitmap.InsertVisibleRecord(id, nav.RecordID, !found, false);
+}
+
+void TDVETableData::ShowInsertedRecord(TDVECursor& cursor, const void* savedPosition) {
+  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  if (!bitmap || !bitmap->Active()) return;
+  if (!IsRecordAccepted(cursor)) {
+    cursor.RestorePosition(savedPosition);
+    if (!cursor.FirstPosition && !cursor.LastPosition) GetRecordBuffer(cursor, grmCurrent);
+    return;
+  }
+  if (cursor.IsIndexApplied()) {
+    ShowRecord(cursor);
+  } else {
+    TDVERecordID id = cursor.CurrentRecordID;
+    bitmap->InsertVisibleRecord(id, {}, false, true);
+  }
+}
+
+void TDVETableData::ShowUpdatedRecord(TDVECursor& cursor) {
+  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  if (!bitmap || !bitmap->Active()) return;
+  if (IsRecordAccepted(cursor)) {
+    if (cursor.IsIndexApplied() && cursor.EditRecordBuffer &&
+        FIndexManager->CompareRecordBuffersByIndex(cursor.IndexID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer,
+                                                   0) != 0) {
+      bitmap->HideRecord(cursor.CurrentRecordID);
+      ShowRecord(cursor);
+    }
+    return;
+  }
+  const TDVERecordID updated = cursor.CurrentRecordID;
+  if (GetRecordBuffer(cursor, grmNext) != grrOK) {
+    cursor.CurrentRecordID = updated;
+    cursor.FirstPosition = false;
+    cursor.LastPosition = false;
+    // With neither a next nor a prior visible record the cursor stands
+    // before the first, not on a record its view no longer shows.
+    if (GetRecordBuffer(cursor, grmPrior) != grrOK) cursor.InternalFirst();
+  }
+  bitmap->HideRecord(updated);
+}
+
+int64_t TDVETableData::GetRecordCount(TDVECursor& cursor, bool /*internalCall*/) {
+  if (!cursor.IsViewRestricted()) return InternalGetRecordCount();
+  TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (!bitmap.Active()) BuildRecordBitmap(cursor);
+  return bitmap.GetRecordCount();
+}
+
+void TDVETableData::SetRecNo(TDVECursor& cursor, int64_t recNo) {
+  const int64_t count = GetRecordCount(cursor, true);
+  if (count <= 0) return;
+  if (recNo >= count) recNo = count;
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  if (cursor.IsViewRestricted()) {
+    cursor.CurrentRecordID = CursorRecordBitmap(cursor).GetRecordIDByRecNo(recNo);
+  } else if (cursor.IsIndexApplied()) {
+    cursor.CurrentRecordID =
+        FIndexManager->OpenIndex(cursor.IndexID)->GetRecordIDByRecNo(SessionIDOf(cursor), recNo, nullptr);
+  } else {
+    InternalSetRecNo(cursor, recNo);
+  }
+}
+
+int64_t TDVETableData::GetRecNo(TDVECursor& cursor) {
+  if (cursor.FirstPosition || cursor.LastPosition) return -1;
+  if (GetRecordCount(cursor, true) == 0) return -1;
+  if (cursor.IsViewRestricted()) return CursorRecordBitmap(cursor).GetRecNoByRecordID(cursor.CurrentRecordID);
+  if (cursor.IsIndexApplied()) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(GetRecordBufferSize()), 0);
+    TDVENavigationInfo nav;
+    nav.GetRecordMode = grmCurrent;
+    nav.RecordID = cursor.CurrentRecordID;
+    nav.RecordBuffer = buffer.data();
+    try {
+      NavigateRecord(SessionIDOf(cursor), nav);
+    } catch (...) {
+      // A record that cannot be read has no number.
+      return -1;
+    }
+    if (nav.GetRecordResult != grrOK) return -1;
+    return FIndexManager->OpenIndex(cursor.IndexID)
+        ->GetRecNoByRecordID(SessionIDOf(cursor), cursor.CurrentRecordID, buffer.data(), nullptr);
+  }
+  return InternalGetRecNo(cursor);
+}
+
+// ---- The transactional table's locked forms come with the transactions ----
 
 bool TDVEAdvancedTableData::IsRecordExists(TDVECursor&) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.IsRecordExists");

@@ -1,13 +1,727 @@
-// The table data's record search.
-#include "engine/storage/DVETableData.h"
+// The table data's record search: the condition list of a search, its
+// simplification, the choice of an index range, the three scans over the
+// cursor's order, the cursor's index and an index in physical order, and
+// the tests that decide whether one record belongs to a cursor.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVETypesScanConditions.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
+#include "engine/storage/DVETableDataScan.h"
 
 namespace dve {
 
-bool TDVETableData::FindRecord(TDVECursor&, TDVEBaseExpression*, const TDVEScanSearchCondition*, bool, bool,
-                               TDVERecordID*, TDVERecordBitmap*, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVETableData.FindRecord");
+namespace {
+
+int32_t SessionIDOf(const TDVECursor& cursor) {
+  return cursor.Session ? cursor.Session->SessionID : 0;
+}
+
+bool IsKeyCondition(const TDVEScanSearchCondition& c) {
+  return c.IndexID != -1;
+}
+
+bool HasFilter(const TDVERecordFilterEvent* filterRecord) {
+  return filterRecord && *filterRecord;
+}
+
+}  // namespace
+
+TDVEBaseExpression* TDVETableData::ConditionExpression(const TDVEScanSearchCondition& condition) {
+  if (!condition.Expression) return nullptr;
+  if (auto* link = dynamic_cast<TDVESearchExpressionLink*>(condition.Expression)) return link->Expression();
+  return dynamic_cast<TDVEBaseExpression*>(condition.Expression);
+}
+
+void TDVETableData::BindConditions(const TDVEScanSearchConditionArray& conditions, uint8_t* recordBuffer) {
+  for (const auto& c : conditions.Items)
+    if (TDVEBaseExpression* e = c ? ConditionExpression(*c) : nullptr) e->AssignCursorBuffer(recordBuffer);
+}
+
+bool TDVETableData::ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer) {
+  TDVENavigationInfo nav;
+  nav.GetRecordMode = grmCurrent;
+  nav.RecordID = recordID;
+  nav.RecordBuffer = recordBuffer;
+  try {
+    NavigateRecord(sessionID, nav);
+  } catch (const EDVEException&) {
+    // The disk back end raises for an id without record; to a scan it is a
+    // record that is not there.
+    return false;
+  }
+  return nav.GetRecordResult == grrOK && nav.RecordID == recordID;
+}
+
+TDVEIndex& TDVETableData::ConditionIndex(int32_t indexID, int32_t code) {
+  if (!FIndexManager || !FIndexManager->IndexDefs().GetDefByObjectId(indexID))
+    throw EDVEException(code, u"Pointer is nil");
+  return *FIndexManager->OpenIndex(indexID);
+}
+
+// ---- FindRecord ----
+
+bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
+                               const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
+                               TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool /*internalCall*/,
+                               bool stopAtFirstFoundRecord) {
+  if (InternalGetRecordCount() <= 0) return false;
+  TDVEScanSearchConditionArray conditions;
+  TDVESearchExpressionLinks links;
+  TDVEExtractedConditionsInfo extracted;
+  // The comparisons go back into their expressions, and the expressions are
+  // bound to the cursor's own record buffer again, on every path.
+  const auto giveBack = [&] {
+    TDVEScanSearchConditionArray::ReturnConditionsToExpressions(extracted);
+    BindConditions(conditions, cursor.CurrentRecordBuffer);
+  };
+  bool found = false;
+  try {
+    CollectConditions(cursor, conditions, searchExpression, keyCondition, links);
+    const int32_t firstExtracted = conditions.Count();
+    if (FIndexManager) conditions.ExtractConditionsFromExpressions(&FIndexManager->IndexDefs(), extracted);
+    std::vector<int32_t> nonNullFieldNos;
+    CollectNonNullFields(conditions, firstExtracted, nonNullFieldNos);
+    bool empty = false;
+    OptimizeConditions(conditions, empty);
+    if (!empty) {
+      int32_t start = -1;
+      int32_t end = -1;
+      ChooseScanConditions(SessionIDOf(cursor), conditions, start, end, goForward, cursor.CurrentRecordID,
+                           cursor.IndexID);
+      found = DispatchFindRecord({.Cursor = &cursor,
+                                  .SessionID = SessionIDOf(cursor),
+                                  .Conditions = &conditions,
+                                  .StopAtFirstFoundRecord = stopAtFirstFoundRecord,
+                                  .RandomOrder = cursor.RandomOrder,
+                                  .RecordBitmap = recordBitmap,
+                                  .ResultRecordID = resultRecordID,
+                                  .GoForward = goForward,
+                                  .Restart = restart,
+                                  .StartRecordID = cursor.CurrentRecordID,
+                                  .Dataset = cursor.Dataset,
+                                  .FilterRecord = &cursor.FilterRecord,
+                                  .OrderIndexID = cursor.IndexID,
+                                  .SecondConditionNo = end,
+                                  .ScanConditionNo = start,
+                                  .NonNullFieldNos = std::move(nonNullFieldNos)});
+    }
+  } catch (...) {
+    DVECleanUpAfterError(giveBack);
+    throw;
+  }
+  giveBack();
+  return found;
+}
+
+void TDVETableData::CollectConditions(TDVECursor& cursor, TDVEScanSearchConditionArray& conditions,
+                                      TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
+                                      TDVESearchExpressionLinks& links) {
+  if (keyCondition) conditions.AddCondition(*keyCondition);
+  for (TDVEBaseExpression* e : {searchExpression, cursor.FilterExpression.get(), cursor.SQLFilterExpression.get()}) {
+    if (!e) continue;
+    links.push_back(std::make_unique<TDVESearchExpressionLink>(e));
+    conditions.AddExpression(links.back().get());
+  }
+  if (cursor.RangeStartBuffer) {
+    TDVEScanSearchCondition c;
+    c.Condition = cursor.RangeStartExclusive ? scGreater : scGreaterEqual;
+    c.KeyRecordBuffer = cursor.RangeStartBuffer;
+    c.KeyFieldCount = cursor.RangeStartKeyFieldCount;
+    c.IndexID = cursor.IndexID;
+    conditions.AddCondition(c);
+  }
+  if (cursor.RangeEndBuffer) {
+    TDVEScanSearchCondition c;
+    c.Condition = cursor.RangeEndExclusive ? scLower : scLowerEqual;
+    c.KeyRecordBuffer = cursor.RangeEndBuffer;
+    c.KeyFieldCount = cursor.RangeEndKeyFieldCount;
+    c.IndexID = cursor.IndexID;
+    conditions.AddCondition(c);
+  }
+}
+
+// ---- Simplifying the conditions ----
+
+void TDVETableData::OptimizeConditions(TDVEScanSearchConditionArray& conditions, bool& empty) {
+  empty = false;
+  for (const auto& c : conditions.Items) {
+    if (IsKeyCondition(*c)) continue;
+    TDVEBaseExpression* e = ConditionExpression(*c);
+    if (e && e->IsIncompatible()) {
+      empty = true;
+      return;
+    }
+  }
+  std::vector<int32_t> indexes;
+  for (const auto& c : conditions.Items)
+    if (IsKeyCondition(*c) && std::find(indexes.begin(), indexes.end(), c->IndexID) == indexes.end())
+      indexes.push_back(c->IndexID);
+  TDVEScanSearchConditionArray merged;
+  for (int32_t indexID : indexes) {
+    for (const auto& s : conditions.Items) {
+      if (!IsKeyCondition(*s) || s->IndexID != indexID) continue;
+      bool mergedAny = false;
+      for (auto& f : merged.Items) {
+        if (f->IndexID != indexID) continue;
+        bool mergedOne = false;
+        MergeConditions(*f, *s, mergedOne, empty);
+        if (empty) return;
+        mergedAny = mergedAny || mergedOne;
+      }
+      if (!mergedAny) merged.AddCondition(*s);
+    }
+  }
+  RemoveDuplicateConditions(merged);
+  for (const auto& c : conditions.Items)
+    if (!IsKeyCondition(*c)) merged.AddCondition(*c);
+  conditions.Items = std::move(merged.Items);
+}
+
+namespace {
+
+// The outcomes of intersecting two key conditions.
+enum class TMerge { KeepFirst, TakeSecond, Shorter, Longer, LongerEqual, Empty, None };
+
+// The merge table: rows by the first condition's relation, columns by the
+// second's, each cell by the comparison of the first key with the second
+// and by which key is longer.
+TMerge MergeOutcome(TDVESearchCondition f, TDVESearchCondition s, int cmp, int32_t fCount, int32_t sCount) {
+  const bool fLonger = fCount >= sCount;
+  const bool fShorter = fCount <= sCount;
+  const bool sLonger = sCount >= fCount;
+  const bool sShorter = sCount <= fCount;
+  const bool equalCounts = fCount == sCount;
+  using enum TMerge;
+  switch (f) {
+    case scEqual:
+      switch (s) {
+        case scEqual:
+          return cmp == 0 ? Longer : Empty;
+        case scLower:
+          return cmp < 0 ? KeepFirst : Empty;
+        case scGreater:
+          return cmp > 0 ? KeepFirst : Empty;
+        case scLowerEqual:
+          return cmp < 0 ? KeepFirst : cmp == 0 ? (fLonger ? KeepFirst : None) : Empty;
+        case scGreaterEqual:
+          return cmp > 0 ? KeepFirst : cmp == 0 ? (fLonger ? KeepFirst : None) : Empty;
+        default:
+          return None;
+      }
+    case scLower:
+      switch (s) {
+        case scEqual:
+          return cmp > 0 ? TakeSecond : Empty;
+        case scLower:
+          return cmp < 0 ? KeepFirst : cmp == 0 ? Shorter : TakeSecond;
+        case scGreater:
+          return cmp <= 0 ? Empty : None;
+        case scLowerEqual:
+          return cmp <= 0 ? KeepFirst : TakeSecond;
+        case scGreaterEqual:
+          return cmp < 0 ? Empty : cmp == 0 ? (fShorter ? Empty : None) : None;
+        default:
+          return None;
+      }
+    case scGreater:
+      switch (s) {
+        case scEqual:
+          return cmp < 0 ? TakeSecond : Empty;
+        case scLower:
+          return cmp >= 0 ? Empty : None;
+        case scGreater:
+          return cmp > 0 ? KeepFirst : cmp == 0 ? Shorter : TakeSecond;
+        case scLowerEqual:
+          return cmp > 0 ? Empty : cmp == 0 ? (fShorter ? Empty : None) : None;
+        case scGreaterEqual:
+          return cmp >= 0 ? KeepFirst : TakeSecond;
+        default:
+          return None;
+      }
+    case scLowerEqual:
+      switch (s) {
+        case scEqual:
+          return cmp < 0 ? Empty : cmp == 0 ? (sLonger ? TakeSecond : None) : TakeSecond;
+        case scLower:
+          return cmp < 0 ? KeepFirst : cmp == 0 ? None : TakeSecond;
+        case scGreater:
+          return cmp < 0 ? Empty : cmp == 0 ? (sShorter ? Empty : None) : None;
+        case scLowerEqual:
+          return cmp < 0 ? KeepFirst : cmp == 0 ? Longer : TakeSecond;
+        case scGreaterEqual:
+          return cmp < 0 ? Empty : (cmp == 0 && equalCounts) ? LongerEqual : None;
+        default:
+          return None;
+      }
+    case scGreaterEqual:
+      switch (s) {
+        case scEqual:
+          return cmp > 0 ? Empty : cmp == 0 ? (sLonger ? TakeSecond : None) : TakeSecond;
+        case scLower:
+          return cmp > 0 ? Empty : cmp == 0 ? (sShorter ? Empty : None) : None;
+        case scGreater:
+          return cmp > 0 ? KeepFirst : TakeSecond;
+        case scLowerEqual:
+          return cmp > 0 ? Empty : (cmp == 0 && equalCounts) ? LongerEqual : None;
+        case scGreaterEqual:
+          return cmp > 0 ? KeepFirst : cmp == 0 ? Longer : TakeSecond;
+        default:
+          return None;
+      }
+    default:
+      return None;
+  }
+}
+
+void TakeKey(TDVEScanSearchCondition& into, const TDVEScanSearchCondition& from) {
+  into.Condition = from.Condition;
+  into.KeyRecordBuffer = from.KeyRecordBuffer;
+  into.KeyFieldCount = from.KeyFieldCount;
+}
+
+}  // namespace
+
+void TDVETableData::MergeConditions(TDVEScanSearchCondition& first, const TDVEScanSearchCondition& second, bool& merged,
+                                    bool& empty) {
+  merged = false;
+  empty = false;
+  if (!first.KeyRecordBuffer || !second.KeyRecordBuffer || first.Condition == scNone || second.Condition == scNone)
+    return;
+  const int32_t count = std::min(first.KeyFieldCount, second.KeyFieldCount);
+  const int cmp =
+      FIndexManager->CompareRecordBuffersByIndex(first.IndexID, first.KeyRecordBuffer, second.KeyRecordBuffer, count);
+  const bool secondLonger = second.KeyFieldCount > first.KeyFieldCount;
+  const bool secondShorter = second.KeyFieldCount < first.KeyFieldCount;
+  switch (MergeOutcome(first.Condition, second.Condition, cmp, first.KeyFieldCount, second.KeyFieldCount)) {
+    case TMerge::KeepFirst:
+      break;
+    case TMerge::TakeSecond:
+      TakeKey(first, second);
+      break;
+    case TMerge::Shorter:
+      if (secondShorter) TakeKey(first, second);
+      break;
+    case TMerge::Longer:
+      if (secondLonger) TakeKey(first, second);
+      break;
+    case TMerge::LongerEqual:
+      if (secondLonger) TakeKey(first, second);
+      first.Condition = scEqual;
+      break;
+    case TMerge::Empty:
+      empty = true;
+      return;
+    case TMerge::None:
+      return;
+  }
+  merged = true;
+  first.Expression = nullptr;
+}
+
+bool TDVETableData::IsSameCondition(const TDVEScanSearchCondition& a, const TDVEScanSearchCondition& b) {
+  if (a.IndexID != b.IndexID || a.Condition != b.Condition || a.Condition == scNone ||
+      a.KeyFieldCount != b.KeyFieldCount || a.IndexID == -1)
+    return false;
+  if (a.KeyRecordBuffer == b.KeyRecordBuffer) return true;
+  if (!a.KeyRecordBuffer || !b.KeyRecordBuffer) return false;
+  return FIndexManager->CompareRecordBuffersByIndex(a.IndexID, a.KeyRecordBuffer, b.KeyRecordBuffer, a.KeyFieldCount) ==
+         0;
+}
+
+void TDVETableData::RemoveDuplicateConditions(TDVEScanSearchConditionArray& conditions) {
+  int32_t at = 0;
+  while (conditions.Count() > 1 && at < conditions.Count()) {
+    bool duplicate = false;
+    for (int32_t j = 0; j < conditions.Count() && !duplicate; ++j)
+      duplicate = j != at && IsSameCondition(*conditions.Items[static_cast<size_t>(at)],
+                                             *conditions.Items[static_cast<size_t>(j)]);
+    if (duplicate) {
+      conditions.Delete(at);
+    } else {
+      ++at;
+    }
+  }
+}
+
+// ---- Choosing the range ----
+
+void TDVETableData::ChooseScanConditions(int32_t sessionID, const TDVEScanSearchConditionArray& conditions,
+                                         int32_t& start, int32_t& end, bool goForward,
+                                         const TDVERecordID& currentRecordID, int32_t cursorIndexID) {
+  start = -1;
+  end = -1;
+  if (!ChooseIndexBySelectivity(conditions, cursorIndexID, start) &&
+      !ChooseIndexByEstimate(sessionID, conditions, cursorIndexID, currentRecordID, start, end))
+    ChooseFirstIndexCondition(conditions, start);
+  if (start < 0 || end < 0) return;
+  const TDVEScanSearchCondition& s = *conditions.Items[static_cast<size_t>(start)];
+  const TDVEScanSearchCondition& e = *conditions.Items[static_cast<size_t>(end)];
+  const int c = ConditionIndex(s.IndexID, 20059).CompareConditions(s, e);
+  if (goForward ? c > 0 : c < 0) std::swap(start, end);
+}
+
+bool TDVETableData::ChooseIndexBySelectivity(const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID,
+                                             int32_t& start) {
+  int32_t equalities = 0;
+  int32_t firstEquality = -1;
+  int32_t keyConditions = 0;
+  int32_t firstKey = -1;
+  for (int32_t i = 0; i < conditions.Count(); ++i) {
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(i)];
+    if (!IsKeyCondition(c)) continue;
+    if (keyConditions++ == 0) firstKey = i;
+    if (c.Condition != scEqual) continue;
+    if (IsIndexSelective(c.IndexID)) {
+      start = i;
+      return true;
+    }
+    if (equalities++ == 0) firstEquality = i;
+  }
+  if (equalities == 1) {
+    start = firstEquality;
+    return true;
+  }
+  if (keyConditions == 1 && conditions.Items[static_cast<size_t>(firstKey)]->IndexID == cursorIndexID) {
+    start = firstKey;
+    return true;
+  }
+  return false;
+}
+
+bool TDVETableData::IsIndexSelective(int32_t indexID) {
+  if (!FIndexManager) return false;
+  const TDVEIndexDef* def = FIndexManager->IndexDefs().GetDefByObjectId(indexID);
+  if (!def) return false;
+  if (def->Unique || def->Primary) return true;
+  if (def->ColumnCount() == 0 || !FFieldManager) return false;
+  const TDVEFieldDef* field = FFieldManager->FieldDefs().GetDefByName(def->GetIndexColumn(0).FieldName());
+  return field && IsAutoIncAdvancedFieldType(field->AdvancedFieldType);
+}
+
+bool TDVETableData::ChooseIndexByEstimate(int32_t sessionID, const TDVEScanSearchConditionArray& conditions,
+                                          int32_t cursorIndexID, const TDVERecordID& currentRecordID, int32_t& start,
+                                          int32_t& end) {
+  const int64_t n = InternalGetRecordCount();
+  int64_t best = n;
+  const int32_t count = conditions.Count();
+  for (int32_t i = 0; i < count;) {
+    const TDVEScanSearchCondition& first = *conditions.Items[static_cast<size_t>(i)];
+    if (!IsKeyCondition(first)) {
+      ++i;
+      continue;
+    }
+    int32_t second = -1;
+    if (i + 1 < count && conditions.Items[static_cast<size_t>(i) + 1]->IndexID == first.IndexID) second = i + 1;
+    const TDVEScanSearchCondition& other = second >= 0 ? *conditions.Items[static_cast<size_t>(second)] : first;
+    const int64_t estimate =
+        ConditionIndex(first.IndexID, 20058).GetApproxRangeRecordCount(sessionID, n, &first, &other);
+    if (estimate < best) {
+      best = estimate;
+      start = i;
+      end = second;
+    }
+    i = second >= 0 ? second + 1 : i + 1;
+  }
+  if (start >= 0) {
+    int64_t limit = n;
+    if (cursorIndexID == -1) limit = (n - ApproximateRecNo(currentRecordID, sessionID)) / 5;
+    if (best * best > limit) {
+      start = -1;
+      end = -1;
+    }
+  }
+  return start >= 0;
+}
+
+int64_t TDVETableData::ApproximateRecNo(const TDVERecordID& recordID, int32_t sessionID) {
+  if (!FRecordManager) return 0;
+  try {
+    return FRecordManager->GetApproximateRecNo(recordID, sessionID);
+  } catch (const EDVEException&) {
+    // A search from before the first record has no current one: every
+    // record lies after it.
+    return 0;
+  }
+}
+
+bool TDVETableData::ChooseFirstIndexCondition(const TDVEScanSearchConditionArray& conditions, int32_t& start) {
+  for (int32_t i = 0; i < conditions.Count(); ++i)
+    if (IsKeyCondition(*conditions.Items[static_cast<size_t>(i)])) {
+      start = i;
+      return true;
+    }
+  return false;
+}
+
+// ---- Residual checks ----
+
+bool TDVETableData::IsKeyConditionMet(const TDVEScanSearchCondition& condition, const uint8_t* recordBuffer) {
+  if (condition.Condition == scNone) return false;
+  const int c = FIndexManager->CompareRecordBuffersByIndex(condition.IndexID, recordBuffer, condition.KeyRecordBuffer,
+                                                           condition.KeyFieldCount);
+  switch (condition.Condition) {
+    case scEqual:
+      return c == 0;
+    case scLower:
+      return c < 0;
+    case scGreater:
+      return c > 0;
+    case scLowerEqual:
+      return c <= 0;
+    case scGreaterEqual:
+      return c >= 0;
+    default:
+      return false;
+  }
+}
+
+bool TDVETableData::IsRecordMatching(const TDVEScanSearchConditionArray& conditions, int32_t start,
+                                     uint8_t* recordBuffer, TDVECursorDataset* dataset,
+                                     const TDVERecordFilterEvent* filterRecord, int32_t end) {
+  for (int32_t i = 0; i < conditions.Count(); ++i) {
+    if (i == start || i == end) continue;
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(i)];
+    if (IsKeyCondition(c)) {
+      if (!IsKeyConditionMet(c, recordBuffer)) return false;
+    } else if (TDVEBaseExpression* e = ConditionExpression(c); e && !e->IsEmpty() && !e->GetResult()) {
+      return false;
+    }
+  }
+  if (!HasFilter(filterRecord)) return true;
+  if (!dataset) throw EDVEException(11635, u"Nil pointer occured");
+  return (*filterRecord)(recordBuffer, dataset);
+}
+
+bool TDVETableData::NeedsResidualCheck(const TDVEScanSearchConditionArray& conditions, int32_t start,
+                                       const TDVERecordFilterEvent* filterRecord, int32_t end) {
+  for (int32_t i = 0; i < conditions.Count(); ++i) {
+    if (i == start || i == end) continue;
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(i)];
+    if (IsKeyCondition(c)) return true;
+    if (TDVEBaseExpression* e = ConditionExpression(c); e && !e->IsEmpty()) return true;
+  }
+  return HasFilter(filterRecord);
+}
+
+void TDVETableData::CollectNonNullFields(const TDVEScanSearchConditionArray& conditions, int32_t firstExtracted,
+                                         std::vector<int32_t>& fieldNos) {
+  if (!FIndexManager || !FFieldManager) return;
+  for (int32_t i = firstExtracted; i < conditions.Count(); ++i) {
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(i)];
+    const TDVEIndexDef* index = FIndexManager->IndexDefs().GetDefByObjectId(c.IndexID);
+    if (!index || index->ColumnCount() == 0 || !c.KeyRecordBuffer) continue;
+    const TDVEIndexColumn& column = index->GetIndexColumn(0);
+    const int32_t fieldNo = FFieldManager->FieldDefs().GetDefNumberByName(column.FieldName());
+    if (fieldNo < 0) continue;
+    const bool towardsLow = column.Descending ? (c.Condition == scGreater || c.Condition == scGreaterEqual)
+                                              : (c.Condition == scLower || c.Condition == scLowerEqual);
+    if ((towardsLow || DVEIsFieldNull(c.KeyRecordBuffer, fieldNo)) &&
+        std::find(fieldNos.begin(), fieldNos.end(), fieldNo) == fieldNos.end())
+      fieldNos.push_back(fieldNo);
+  }
+}
+
+bool TDVETableData::IsScanRecordMatching(const TDVEFindRecordScan& scan, int32_t start, uint8_t* recordBuffer,
+                                         int32_t end) {
+  for (int32_t fieldNo : scan.NonNullFieldNos)
+    if (DVEIsFieldNull(recordBuffer, fieldNo)) return false;
+  return IsRecordMatching(*scan.Conditions, start, recordBuffer, scan.Dataset, scan.FilterRecord, end);
+}
+
+bool TDVETableData::NeedsScanResidualCheck(const TDVEFindRecordScan& scan, int32_t start, int32_t end) {
+  return !scan.NonNullFieldNos.empty() || NeedsResidualCheck(*scan.Conditions, start, scan.FilterRecord, end);
+}
+
+// ---- The scans ----
+
+bool TDVETableData::DispatchFindRecord(const TDVEFindRecordScan& scan) {
+  if (scan.ScanConditionNo == -1) return ScanInCursorOrder(scan);
+  if (scan.ScanConditionNo >= scan.Conditions->Count() || scan.ScanConditionNo < 0)
+    throw EDVEException(10382, u"Invalid condition number = %d, count = %d",
+                        {scan.ScanConditionNo, scan.Conditions->Count()});
+  if (scan.OrderIndexID == -1) return ScanByIndexInPhysicalOrder(scan);
+  if (scan.OrderIndexID == scan.Conditions->Items[static_cast<size_t>(scan.ScanConditionNo)]->IndexID)
+    return ScanByCursorIndex(scan);
+  return FindRecordOrderedByIndex(scan);
+}
+
+namespace {
+
+bool Answer(const TDVERecordID& id, TDVERecordID* resultRecordID) {
+  if (resultRecordID) *resultRecordID = id;
+  return true;
+}
+
+}  // namespace
+
+bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
+  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
+  if (scan.RecordBitmap && conditions.Count() == 0 && !HasFilter(scan.FilterRecord)) {
+    if (!FInMemory && !FTemporary) scan.RecordBitmap->SetDistinct(true);
+    return false;
+  }
+  TDVEScratchBuffer buffer(*this, scan.Cursor ? scan.Cursor->RecordBufferSize : 0);
+  BindConditions(conditions, buffer.Data());
+  TDVENavigationInfo nav;
+  nav.IndexID = scan.OrderIndexID;
+  nav.RecordID = scan.StartRecordID;
+  nav.RecordBuffer = buffer.Data();
+  nav.FirstPosition = scan.Restart ? scan.GoForward : scan.Cursor && scan.Cursor->FirstPosition;
+  nav.LastPosition = scan.Restart ? !scan.GoForward : scan.Cursor && scan.Cursor->LastPosition;
+  for (;;) {
+    nav.GetRecordMode = scan.GoForward ? grmNext : grmPrior;
+    NavigateRecord(scan.SessionID, nav);
+    if (nav.GetRecordResult != grrOK) return false;
+    if (!IsScanRecordMatching(scan, -1, buffer.Data(), -1)) continue;
+    if (!scan.RecordBitmap) return Answer(nav.RecordID, scan.ResultRecordID);
+    scan.RecordBitmap->ShowRecord(nav.RecordID);
+  }
+}
+
+bool TDVETableData::ScanByCursorIndex(const TDVEFindRecordScan& scan) {
+  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
+  const int32_t start = scan.ScanConditionNo;
+  const int32_t end = scan.SecondConditionNo;
+  const TDVEScanSearchCondition& startCondition = *conditions.Items[static_cast<size_t>(start)];
+  const TDVEScanSearchCondition* endCondition = end >= 0 ? conditions.Items[static_cast<size_t>(end)].get() : nullptr;
+  TDVEIndex& index = *FIndexManager->OpenIndex(startCondition.IndexID);
+  std::unique_ptr<TDVEObject> searchInfo = index.CreateSearchInfo();
+  struct FreeSearchInfo {
+    TDVEIndex& index;
+    std::unique_ptr<TDVEObject>& info;
+    ~FreeSearchInfo() { index.FreeSearchInfo(info); }
+  } freeSearchInfo{index, searchInfo};
+  const bool residual = NeedsScanResidualCheck(scan, start, end);
+  TDVEScratchBuffer buffer(*this, scan.Cursor ? scan.Cursor->RecordBufferSize : 0);
+  BindConditions(conditions, buffer.Data());
+  TDVERecordID id = scan.StartRecordID;
+  if (!scan.Restart && !ReadRecordByID(scan.SessionID, id, buffer.Data())) return false;
+  bool restart = scan.Restart;
+  while (index.FindRecord(scan.SessionID, restart, scan.GoForward, &startCondition, endCondition, buffer.Data(), id,
+                          searchInfo.get())) {
+    restart = false;
+    if (residual &&
+        (!ReadRecordByID(scan.SessionID, id, buffer.Data()) || !IsScanRecordMatching(scan, start, buffer.Data(), end)))
+      continue;
+    if (!scan.RecordBitmap) return Answer(id, scan.ResultRecordID);
+    scan.RecordBitmap->ShowRecord(id);
+  }
+  return false;
+}
+
+bool TDVETableData::ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan) {
+  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
+  const int32_t start = scan.ScanConditionNo;
+  const int32_t end = scan.SecondConditionNo;
+  const TDVEScanSearchCondition& startCondition = *conditions.Items[static_cast<size_t>(start)];
+  const TDVEScanSearchCondition* endCondition = end >= 0 ? conditions.Items[static_cast<size_t>(end)].get() : nullptr;
+  TDVEIndex& index = *FIndexManager->OpenIndex(startCondition.IndexID);
+  std::unique_ptr<TDVEObject> searchInfo = index.CreateSearchInfo();
+  struct FreeSearchInfo {
+    TDVEIndex& index;
+    std::unique_ptr<TDVEObject>& info;
+    ~FreeSearchInfo() { index.FreeSearchInfo(info); }
+  } freeSearchInfo{index, searchInfo};
+  const bool residual = NeedsScanResidualCheck(scan, start, end);
+  TDVEScratchBuffer buffer(*this, scan.Cursor ? scan.Cursor->RecordBufferSize : 0);
+  BindConditions(conditions, buffer.Data());
+  TDVERecordID id;
+  TDVERecordID best;
+  bool haveBest = false;
+  bool restart = true;
+  // Nearer to the start in the search direction.
+  const auto before = [&](const TDVERecordID& a, const TDVERecordID& b) {
+    const int c = CompareRecordID(a, b);
+    return scan.GoForward ? c < 0 : c > 0;
+  };
+  while (index.FindRecord(scan.SessionID, restart, scan.GoForward, &startCondition, endCondition, buffer.Data(), id,
+                          searchInfo.get())) {
+    restart = false;
+    if (residual &&
+        (!ReadRecordByID(scan.SessionID, id, buffer.Data()) || !IsScanRecordMatching(scan, start, buffer.Data(), end)))
+      continue;
+    if (scan.StopAtFirstFoundRecord) return Answer(id, scan.ResultRecordID);
+    if (scan.RecordBitmap) {
+      scan.RecordBitmap->ShowRecord(id);
+      continue;
+    }
+    if (!scan.Restart && !before(scan.StartRecordID, id)) continue;
+    if (!haveBest || before(id, best)) {
+      best = id;
+      haveBest = true;
+    }
+  }
+  if (scan.RecordBitmap) {
+    if (!scan.RandomOrder) scan.RecordBitmap->SortVisibleRecords();
+    return false;
+  }
+  return haveBest && Answer(best, scan.ResultRecordID);
+}
+
+// ---- A cursor's own records ----
+
+void TDVETableData::BuildRecordBitmap(TDVECursor& cursor) {
+  TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  bitmap.SetActive(false);
+  bitmap.SetIndexed(cursor.IsIndexApplied());
+  bitmap.PrepareBitmapForActivation();
+  if (InternalGetRecordCount() <= 0) return;
+  uint8_t* savedBuffer = cursor.CurrentRecordBuffer;
+  void* savedPosition = cursor.SavePosition();
+  std::vector<uint8_t> fresh(static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize())), 0);
+  struct Restore {
+    TDVECursor& cursor;
+    uint8_t* buffer;
+    void*& position;
+    ~Restore() {
+      cursor.CurrentRecordBuffer = buffer;
+      cursor.RestorePosition(position);
+      cursor.FreePosition(position);
+    }
+  } restore{cursor, savedBuffer, savedPosition};
+  cursor.CurrentRecordBuffer = fresh.data();
+  cursor.InternalFirst();
+  FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);
+  // Switching on clears Distinct, which the fill may just have set.
+  const bool distinct = bitmap.Distinct();
+  bitmap.SetActive(true);
+  bitmap.SetDistinct(distinct);
+}
+
+bool TDVETableData::IsRecordInRange(TDVECursor& cursor) {
+  if (!cursor.IsRangeApplied()) return true;
+  if (cursor.RangeStartBuffer) {
+    const int c = FIndexManager->CompareRecordBuffersByIndex(cursor.IndexID, cursor.CurrentRecordBuffer,
+                                                             cursor.RangeStartBuffer, cursor.RangeStartKeyFieldCount);
+    if (cursor.RangeStartExclusive ? c <= 0 : c < 0) return false;
+  }
+  if (cursor.RangeEndBuffer) {
+    const int c = FIndexManager->CompareRecordBuffersByIndex(cursor.IndexID, cursor.CurrentRecordBuffer,
+                                                             cursor.RangeEndBuffer, cursor.RangeEndKeyFieldCount);
+    if (cursor.RangeEndExclusive ? c >= 0 : c > 0) return false;
+  }
+  return true;
+}
+
+bool TDVETableData::IsRecordAccepted(TDVECursor& cursor) {
+  if (!IsRecordInRange(cursor)) return false;
+  for (TDVEBaseExpression* e : {cursor.FilterExpression.get(), cursor.SQLFilterExpression.get()}) {
+    if (!e || e->IsEmpty()) continue;
+    e->AssignCursorBuffer(cursor.CurrentRecordBuffer);
+    if (!e->GetResult()) return false;
+  }
+  if (!cursor.FilterRecord) return true;
+  if (!cursor.Dataset) throw EDVEException(11635, u"Nil pointer occured");
+  return cursor.FilterRecord(cursor.CurrentRecordBuffer, cursor.Dataset);
 }
 
 bool TDVEAdvancedTableData::FindRecord(TDVECursor&, TDVEBaseExpression*, const TDVEScanSearchCondition*, bool, bool,

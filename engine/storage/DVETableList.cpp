@@ -175,8 +175,8 @@ void TDVETableListFile::Save() {
 
 // ---- Look-ups ----
 
-int32_t TDVETableListFile::FindViewIndexByCRC(uint32_t nameCRC) const {
-  return FViews->GetDefNumberByCRC(nameCRC);
+int32_t TDVETableListFile::FindViewIndex(const std::u16string& viewName) const {
+  return FViews->GetDefNumberByName(viewName);
 }
 
 int32_t TDVETableListFile::FindTableIndex(uint32_t tableNameCRC, const std::u16string& tableName,
@@ -184,7 +184,7 @@ int32_t TDVETableListFile::FindTableIndex(uint32_t tableNameCRC, const std::u16s
   for (size_t i = 0; i < FTableList.size(); ++i)
     if (FTableList[i].TableNameCRC == tableNameCRC && SameName(FNames->GetString(static_cast<int32_t>(i)), tableName))
       return static_cast<int32_t>(i);
-  return includeViews ? FindViewIndexByCRC(tableNameCRC) : -1;
+  return includeViews ? FindViewIndex(tableName) : -1;
 }
 
 bool TDVETableListFile::GetTableItemIfExists(uint32_t tableNameCRC, const std::u16string& tableName,
@@ -307,7 +307,7 @@ std::u16string TDVETableListFile::GetTableComment(const std::u16string& tableNam
   const uint32_t crc = DVECalcWideStringCRC(tableName, true);
   const int32_t index = FindTableIndex(crc, tableName, false);
   if (index >= 0) return FComments->GetString(index);
-  const int32_t view = FindViewIndexByCRC(crc);
+  const int32_t view = FindViewIndex(tableName);
   return view >= 0 ? FViews->GetDef(view)->Comment : std::u16string();
 }
 
@@ -318,7 +318,7 @@ void TDVETableListFile::SetTableComment(const std::u16string& tableName, const s
     FComments->SetString(index, comment);
     return;
   }
-  const int32_t view = FindViewIndexByCRC(crc);
+  const int32_t view = FindViewIndex(tableName);
   if (view < 0) throw EDVEException(11964, u"Table '%s' does not exist", {tableName});
   FViews->GetDef(view)->Comment = comment;
 }

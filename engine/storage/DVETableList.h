@@ -126,7 +126,8 @@ class TDVETableListFile {
 
  private:
   int32_t FindTableIndex(uint32_t tableNameCRC, const std::u16string& tableName, bool includeViews) const;
-  int32_t FindViewIndexByCRC(uint32_t nameCRC) const;
+  // By checksum, then by upper-cased text.
+  int32_t FindViewIndex(const std::u16string& viewName) const;
   void AllocateStateSlot(TDVETableListItem& tableItem);
   void FreeStateSlot(const TDVETableListItem& tableItem);
   void RebuildStateMap();

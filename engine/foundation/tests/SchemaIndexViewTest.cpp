@@ -63,6 +63,38 @@ TEST(IndexDefs, FindIndexComparesNamesWithoutCaseAndExactDirectionWords) {
   EXPECT_DVE_ERROR(defs.FindIndex(nullptr, &dirs, &cases), 10389, "Nil pointer occured - Native error: 10389");
 }
 
+// Two names whose case-insensitive checksums agree (found once by search
+// and pinned here): the checksum stays the first test, the text decides.
+constexpr const char16_t* kSameChecksumA = u"FD97G4DP5P";
+constexpr const char16_t* kSameChecksumB = u"fjxgdm5me8";
+
+TEST(NameLookUps, TwoNamesWithOneChecksumAreTwoNames) {
+  ASSERT_EQ(DVECalcWideStringCRC(kSameChecksumA, true), DVECalcWideStringCRC(kSameChecksumB, true));
+
+  TDVEIndexDefs defs;
+  TDVEIndexDef* a = defs.AddCreated();
+  a->SetName(kSameChecksumA);
+  a->SetColumnCount(2);
+  a->GetIndexColumn(0).SetFieldName(kSameChecksumA);
+  a->GetIndexColumn(1).SetFieldName(kSameChecksumB);
+  EXPECT_EQ(defs.GetDefNumberByName(kSameChecksumB), -1);
+  EXPECT_EQ(defs.GetDefNumberByName(u"fd97g4dp5p"), 0);
+  EXPECT_EQ(a->FindField(kSameChecksumB), 1);
+  EXPECT_EQ(a->FindField(u"FJXGDM5ME8"), 1);
+  EXPECT_EQ(a->FindField(kSameChecksumA), 0);
+
+  TDVEIndexDef* b = defs.AddCreated();
+  b->SetName(kSameChecksumB);
+  EXPECT_EQ(defs.GetDefByName(u"FJXGDM5ME8"), b);
+  // A copy keeps both: they are no duplicate.
+  TDVEIndexDefs copy;
+  copy.Assign(defs);
+  EXPECT_EQ(copy.GetCount(), 2);
+  // A true duplicate still is one, whatever its case.
+  b->SetName(u"fd97G4dp5p");
+  EXPECT_DVE_ERROR(copy.Assign(defs), 10424);
+}
+
 TEST(IndexDefs, AssignByNamesBuildsTheColumns) {
   TDVEIndexDef d;
   TDVEWideStringList names, dirs, cases;

@@ -148,7 +148,7 @@ TEST(TableData, BLOBFieldsNeedABlockSize) {
   EXPECT_DVE_ERROR(empty.GetRecordBufferSize(), 10131);
 }
 
-TEST(TableData, CursorsRegisterAndTheSmallCachesLiveWhileAnyIsOpen) {
+TEST(TableData, CursorsRegisterAndTheBufferCacheLivesWhileAnyIsOpen) {
   Fixture f;
   TDVEFieldDefs fields;
   AddField(fields, u"A", aftInteger);
@@ -163,10 +163,9 @@ TEST(TableData, CursorsRegisterAndTheSmallCachesLiveWhileAnyIsOpen) {
   ASSERT_NE(f.table->RecordBufferCache(), nullptr);
   EXPECT_EQ(f.table->RecordBufferCache()->BufferSize(), 5);
   f.table->CloseTable(f.cursor);
-  EXPECT_NE(f.table->FindRecordCache(), nullptr);
+  EXPECT_NE(f.table->RecordBufferCache(), nullptr);
   f.table->CloseTable(second);
   EXPECT_EQ(f.table->RecordBufferCache(), nullptr);
-  EXPECT_EQ(f.table->FindRecordCache(), nullptr);
 
   FakeCursor orphan;  // no session
   f.table->OpenTable(orphan);
@@ -215,8 +214,8 @@ TEST(TableData, StreamGuardsAndLaterOperations) {
   EXPECT_DVE_ERROR(f.table->SaveTableToStream(s, acaNone, 0, 0, false), 10153);
   f.table->SaveTableToStream(s, acaNone, 0, 0, true);
   EXPECT_DVE_ERROR(f.table->EmptyTable(f.cursor, false), kDVENotAvailableYetError);
-  EXPECT_DVE_ERROR(f.table->ShowInsertedRecord(f.cursor, nullptr), kDVENotAvailableYetError,
-                   "Error - operation 'TDVETableData.ShowInsertedRecord' is not available yet - Native error: 39999");
+  EXPECT_DVE_ERROR(f.table->DeleteVisibleRecords(f.cursor), kDVENotAvailableYetError,
+                   "Error - operation 'TDVETableData.DeleteVisibleRecords' is not available yet - Native error: 39999");
   EXPECT_DVE_ERROR(f.table->ApplyChanges(0, dbstNone, 0), 39998);  // no page store here
   f.table->CloseTable(f.cursor);
 }
