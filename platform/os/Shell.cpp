@@ -52,6 +52,27 @@ std::string FileUri(const std::string& path) {
   return out;
 }
 
+// The desktop's picture option for the stored layout ("TileWallpaper",
+// "WallpaperStyle"); empty when none is stored. A placed picture has no
+// counterpart and is centred.
+std::string PictureOptions(const std::u16string& tile, const std::u16string& style) {
+  if (tile.empty() && style.empty()) return {};
+  if (tile == u"1") return "wallpaper";
+  if (style == u"2") return "stretched";
+  if (style == u"6") return "scaled";
+  if (style == u"10") return "zoom";
+  if (style == u"22") return "spanned";
+  return "centered";
+}
+
+std::u16string ReadText(TRegistry& registry, const std::u16string& name) {
+  try {
+    return registry.ReadString(name);
+  } catch (const ERegistryException&) {
+    return {};  // a number where text belongs: as if nothing were stored
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitParameters(std::string_view parameters) {
@@ -99,7 +120,11 @@ bool ShellOpen(std::u16string_view target, std::u16string_view parameters) {
 void ApplyStoredWallpaper() {
   TRegistry registry;
   std::u16string wallpaper;
-  if (registry.OpenKeyReadOnly(kDesktopKey)) wallpaper = registry.ReadString(u"Wallpaper");
+  std::string pictureOptions;
+  if (registry.OpenKeyReadOnly(kDesktopKey)) {
+    wallpaper = ReadText(registry, u"Wallpaper");
+    pictureOptions = PictureOptions(ReadText(registry, u"TileWallpaper"), ReadText(registry, u"WallpaperStyle"));
+  }
   std::string gsettings = FindProgramOnPath("gsettings");
   const std::string schema = "org.gnome.desktop.background";
   constexpr uint32_t kLimitMs = 10000;
@@ -107,6 +132,9 @@ void ApplyStoredWallpaper() {
   if (gsettings.empty() || wallpaper.empty() || wallpaper[0] != u'/' ||
       p.StartAndWait({gsettings, "writable", schema, "picture-uri"}, kLimitMs) != 0)
     throw ENotAvailable(u"The desktop wallpaper");
+  // The layout first, so that the desktop draws the new picture once.
+  if (!pictureOptions.empty())
+    (void)p.StartAndWait({gsettings, "set", schema, "picture-options", pictureOptions}, kLimitMs);
   std::string uri = FileUri(Utf16ToUtf8(wallpaper));
   if (p.StartAndWait({gsettings, "set", schema, "picture-uri", uri}, kLimitMs) != 0)
     throw ENotAvailable(u"The desktop wallpaper");

@@ -26,7 +26,8 @@ bool ShellOpen(std::u16string_view target, std::u16string_view parameters = {});
 bool ShellOpenFrom(const std::string& ownFolder, std::u16string_view target, std::u16string_view parameters);
 
 // SystemParametersInfo(SPI_SETDESKWALLPAPER): applies the stored
-// "Wallpaper" value of the desktop key through gsettings; raises
+// "Wallpaper" value of the desktop key, and the layout that
+// "TileWallpaper" and "WallpaperStyle" give, through gsettings; raises
 // ENotAvailable where the desktop has no such setting.
 inline constexpr unsigned SPI_SETDESKWALLPAPER = 20;
 void ApplyStoredWallpaper();

@@ -209,6 +209,23 @@ TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
                           }));
     EXPECT_TRUE(fake.spawns.empty());
   }
+  // The stored layout becomes the desktop's picture option, set first.
+  struct Layout {
+    const char16_t* tile;
+    const char16_t* style;
+    const char* options;
+  } layouts[] = {{u"1", u"0", "wallpaper"}, {u"0", u"0", "centered"}, {u"0", u"2", "stretched"},
+                 {u"0", u"6", "scaled"},    {u"0", u"10", "zoom"},    {u"0", u"22", "spanned"}};
+  for (const auto& l : layouts) {
+    ASSERT_TRUE(registry.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"TileWallpaper", std::u16string(l.tile)));
+    ASSERT_TRUE(registry.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"WallpaperStyle", std::u16string(l.style)));
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
+    ApplyStoredWallpaper();
+    ASSERT_EQ(fake.waits.size(), 4u) << l.options;
+    EXPECT_EQ(fake.waits[1], (std::vector<std::string>{gsettings, "set", schema, "picture-options", l.options}));
+    EXPECT_EQ(fake.waits[2][3], "picture-uri");
+  }
   {
     RecordingProcesses fake;  // no such schema: not a GNOME desktop
     fake.waitResult = 1;

@@ -216,6 +216,17 @@ TEST_F(TrayIconTest, ABalloonReplacesTheLastAndHidingTheIconClosesIt) {
   EXPECT_EQ(service_.Notifies().size(), 2u);
 }
 
+TEST_F(TrayIconTest, AnIconHiddenBeforeTheAnswerStillClosesItsNotification) {
+  TTrayIcon icon(nullptr);
+  icon.SetBalloonHint(u"Soon gone");
+  icon.SetVisible(true);
+  icon.ShowBalloonHint();
+  icon.SetVisible(false);  // the id is not known yet
+  ASSERT_TRUE(WaitUntil([&] { return !service_.Closed().empty(); }, 5000));
+  EXPECT_EQ(service_.Closed(), std::vector<uint>{41});
+  EXPECT_EQ(service_.Notifies().size(), 1u);
+}
+
 TEST_F(TrayIconTest, WithoutANotificationServiceTheBalloonIsLostQuietly) {
   ASSERT_TRUE(server_.unregisterService(kService));
   int clicks = 0;
