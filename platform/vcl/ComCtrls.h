@@ -1,0 +1,291 @@
+// The common controls the forms use beside the standard ones: the up-down
+// buttons of the date editors, the rich edit, the tree view of history and
+// favourites, and the tool bar with its tool buttons. Like every control
+// they keep their state in the model and make a widget only when shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::vcl {
+
+enum TUDBtnType : uint8_t { btNext, btPrev };
+
+// Up and down buttons that step a number between Min and Max. With an
+// associated edit the step starts from the number the edit shows and
+// writes the new one back into it (so the edit's OnChange runs).
+class TUpDown : public TWinControl {
+ public:
+  explicit TUpDown(TComponent* owner);
+  ~TUpDown() override;
+  int32_t Min() const { return min_; }
+  void SetMin(int32_t v);
+  int32_t Max() const { return max_; }
+  void SetMax(int32_t v);
+  // Held within Min and Max; setting it also sets the associate's text.
+  int32_t Position() const { return position_; }
+  void SetPosition(int32_t v);
+  int32_t Increment() const { return increment_; }
+  void SetIncrement(int32_t v) { increment_ = v; }
+  // Past Max goes on at Min (and back), instead of stopping.
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool on) { wrap_ = on; }
+  TEdit* Associate() const { return associate_; }
+  void SetAssociate(TEdit* edit);
+  // A press of one button, as the user makes it; then OnClick.
+  void Step(TUDBtnType button);
+  const char* ClassName() const override { return "TUpDown"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  bool ClicksOnRelease() const override { return false; }
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void Clamp();
+  int32_t min_ = 0;
+  int32_t max_ = 100;
+  int32_t position_ = 0;
+  int32_t increment_ = 1;
+  bool wrap_ = false;
+  TEdit* associate_ = nullptr;  // not owned; cleared when it is freed
+};
+
+// A multi-line edit over plain text: the program keeps lines in it, shows
+// read-only texts and copies selections. Copying offers the text plain and
+// as rich text, as the system's rich edit does.
+class TRichEdit : public TWinControl {
+ public:
+  explicit TRichEdit(TComponent* owner);
+  TStringList& Lines() { return lines_; }
+  std::u16string Text() const;
+  void SetText(const std::u16string& text);
+  void Clear() { lines_.Clear(); }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool on);
+  bool PlainText() const { return plainText_; }
+  void SetPlainText(bool on) { plainText_ = on; }
+  // The selection, in characters of Text (line breaks count as CR LF).
+  int32_t SelStart() const;
+  void SetSelStart(int32_t start);
+  int32_t SelLength() const;
+  void SetSelLength(int32_t length);
+  std::u16string SelText() const;
+  void SelectAll();
+  void CopyToClipboard() const;
+  bool WantReturns() const override { return true; }
+  TNotifyEvent OnChange;
+  const char* ClassName() const override { return "TRichEdit"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+
+ private:
+  void LinesChanged();
+  void PushSelection();
+  TStringList lines_;
+  bool readOnly_ = false;
+  bool wordWrap_ = true;
+  bool plainText_ = false;
+  int32_t selStart_ = 0;
+  int32_t selLength_ = 0;
+  bool pushing_ = false;
+};
+
+class TTreeView;
+class TTreeNodes;
+
+// One node of a tree view; owned by its parent node (or the tree's list).
+class TTreeNode {
+ public:
+  TTreeNode(TTreeNodes& owner, TTreeNode* parent, std::u16string text);
+  ~TTreeNode();
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  const std::u16string& Text() const { return text_; }
+  void SetText(std::u16string text);
+  TTreeNode* Parent() const { return parent_; }
+  // 0 for a top node.
+  int32_t Level() const;
+  int32_t Count() const { return static_cast<int32_t>(children_.size()); }
+  TTreeNode* Item(int32_t i) const { return children_.at(static_cast<size_t>(i)).get(); }
+  bool HasChildren() const { return !children_.empty(); }
+  // The place among its siblings, and in the whole tree from the top.
+  int32_t Index() const;
+  int32_t AbsoluteIndex() const;
+  int32_t ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int32_t i) { imageIndex_ = i; }
+  int32_t SelectedIndex() const { return selectedIndex_; }
+  void SetSelectedIndex(int32_t i) { selectedIndex_ = i; }
+  bool Expanded() const { return expanded_; }
+  void Expand(bool recurse);
+  void Collapse(bool recurse);
+  bool Selected() const;
+  // Frees the node and its children.
+  void Delete();
+
+ private:
+  friend class TTreeNodes;
+  friend class TTreeView;
+  void SetExpanded(bool on, bool recurse);
+  TTreeNodes& owner_;
+  TTreeNode* parent_;  // not owned; nullptr for a top node
+  std::vector<std::unique_ptr<TTreeNode>> children_;
+  std::u16string text_;
+  int32_t imageIndex_ = -1;
+  int32_t selectedIndex_ = -1;
+  bool expanded_ = false;
+};
+
+// The nodes of one tree view, walked in tree order (a node, then its
+// children) by absolute index.
+class TTreeNodes {
+ public:
+  explicit TTreeNodes(TTreeView& view) : view_(view) {}
+  ~TTreeNodes();
+  TTreeNodes(const TTreeNodes&) = delete;
+  TTreeNodes& operator=(const TTreeNodes&) = delete;
+
+  int32_t Count() const;
+  // By absolute index; nullptr outside the tree.
+  TTreeNode* Item(int32_t absoluteIndex) const;
+  TTreeNode* GetFirstNode() const { return top_.empty() ? nullptr : top_.front().get(); }
+  // A new last node beside sibling (a top node when sibling is nullptr).
+  TTreeNode* Add(TTreeNode* sibling, std::u16string text);
+  // A new last child of parent (a top node when parent is nullptr).
+  TTreeNode* AddChild(TTreeNode* parent, std::u16string text);
+  void Delete(TTreeNode* node);
+  void Clear();
+  // Changes between these two reach the widget once.
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeView;
+  void Changed();
+  std::vector<TTreeNode*> All() const;
+  TTreeView& view_;
+  std::vector<std::unique_ptr<TTreeNode>> top_;
+  int updating_ = 0;
+};
+
+using TTVChangedEvent = std::function<void(TObject* sender, TTreeNode* node)>;
+
+class TTreeView : public TWinControl {
+ public:
+  explicit TTreeView(TComponent* owner);
+  ~TTreeView() override;
+  TTreeNodes& Items() { return *items_; }
+  TTreeNode* Selected() const { return selected_; }
+  void SetSelected(TTreeNode* node);
+  void FullExpand();
+  void FullCollapse();
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  // The node drawn at a client point, or nullptr (needs the widget).
+  TTreeNode* GetNodeAt(int32_t x, int32_t y) const;
+  // After the selection moved, by the user or the program.
+  TTVChangedEvent OnChange;
+  const char* ClassName() const override { return "TTreeView"; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+  bool ClicksOnRelease() const override { return false; }
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  void Rebuild();
+  void NodeExpandedChanged(TTreeNode* node);
+  void NodeGone(TTreeNode* node);
+  std::unique_ptr<TTreeNodes> items_;
+  TTreeNode* selected_ = nullptr;  // not owned; one of items_
+  bool readOnly_ = false;
+  bool pushing_ = false;
+};
+
+enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+class TToolBar;
+
+// A button of a tool bar; the bar places and sizes it.
+class TToolButton : public TGraphicControl {
+ public:
+  explicit TToolButton(TComponent* owner);
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle style);
+  bool Down() const { return down_; }
+  void SetDown(bool on);
+  int32_t ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int32_t i) { imageIndex_ = i; }
+  TToolBar* ToolBar() const;
+  void SetParent(TWinControl* parent) override;
+  void SetVisible(bool visible) override;
+  // A check button toggles Down before OnClick.
+  void Click() override;
+  void Paint(TCanvas& canvas) override;
+  const char* ClassName() const override { return "TToolButton"; }
+
+ protected:
+  void CaptionChanged() override;
+  // A separator's width is its own: the bar lays out again.
+  void BoundsChanged(bool resized) override;
+
+ private:
+  TToolButtonStyle style_ = tbsButton;
+  bool down_ = false;
+  int32_t imageIndex_ = -1;
+};
+
+// Lays its visible tool buttons out left to right in creation order, each
+// ButtonWidth × ButtonHeight (separators their own width), starting a new
+// row where one would pass the bar's right edge when Wrapable.
+class TToolBar : public TWinControl {
+ public:
+  explicit TToolBar(TComponent* owner);
+  int32_t ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int32_t w);
+  int32_t ButtonHeight() const { return buttonHeight_; }
+  void SetButtonHeight(int32_t h);
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool on);
+  bool Wrapable() const { return wrapable_; }
+  void SetWrapable(bool on);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool on);
+  int32_t ButtonCount() const;
+  TToolButton* Buttons(int32_t i) const;
+  // The rows the buttons take after the last layout.
+  int32_t RowCount() const { return rows_; }
+  // Places the buttons again.
+  void ArrangeButtons();
+  const char* ClassName() const override { return "TToolBar"; }
+
+ protected:
+  bool ConsumesMouse() const override { return true; }
+  QWidget* MakeWidget(QWidget* parent) override;
+  void BoundsChanged(bool resized) override;
+
+ private:
+  int32_t buttonWidth_ = 23;
+  int32_t buttonHeight_ = 22;
+  bool showCaptions_ = false;
+  bool wrapable_ = true;
+  bool flat_ = true;
+  int32_t rows_ = 0;
+  bool arranging_ = false;
+};
+
+}  // namespace platform::vcl
