@@ -237,7 +237,8 @@ TYPED_TEST(RecordNavigation, AnIdWithoutARowIsNoCurrentRecord) {
   for (const TDVERecordID& gap : this->Gaps()) {
     SCOPED_TRACE(::testing::Message() << "id " << gap.PageNo << "." << gap.PageItemNo);
     // The disk back end raises its engine error where the others answer
-    // grrError; neither may hand out a row.
+    // grrError; neither may hand out a row. The table's reads answer
+    // grrError for all three (TableSearchTest).
     try {
       this->Get(false, false, gap, grmCurrent);
       EXPECT_EQ(this->nav.GetRecordResult, grrError);

@@ -1004,6 +1004,27 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
     EXPECT_EQ(start, k.start);
     EXPECT_EQ(end, -1);
   }
+  // An equality on a unique index is taken without estimating; an equality
+  // alone too, whatever the estimates say.
+  TDVEScanSearchConditionArray withEquality;
+  c.Condition = scGreater;
+  c.IndexID = 11;
+  withEquality.AddCondition(c);
+  c.Condition = scEqual;
+  c.IndexID = 12;
+  withEquality.AddCondition(c);
+  c.IndexID = 13;
+  withEquality.AddCondition(c);
+  estimates.Estimates = {{11, 1}, {12, 9000}, {13, 9000}};
+  table.IndexManager()->IndexDefs().GetDef(2)->Unique = true;
+  int32_t start = -9, end = -9;
+  table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
+  EXPECT_EQ(start, 2) << "the unique index";
+  table.IndexManager()->IndexDefs().GetDef(2)->Unique = false;
+  withEquality.Delete(2);
+  table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
+  EXPECT_EQ(start, 1) << "the one equality";
+
   // Two conditions of one index form a pair, ordered by the index: going
   // forward the lower one starts.
   TDVEScanSearchConditionArray pair;
