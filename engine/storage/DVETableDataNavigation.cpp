@@ -214,7 +214,8 @@ void TDVETableData::ShowInsertedRecord(TDVECursor& cursor, const void* savedPosi
   auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
   if (!bitmap || !bitmap->Active()) return;
   if (!IsRecordAccepted(cursor)) {
-    cursor.RestorePosition(savedPosition);
+    // Without a saved position the cursor stays where the insert left it.
+    if (savedPosition) cursor.RestorePosition(savedPosition);
     if (!cursor.FirstPosition && !cursor.LastPosition) GetRecordBuffer(cursor, grmCurrent);
     return;
   }

@@ -465,7 +465,7 @@ bool TDVETableData::ChooseFirstIndexCondition(const TDVEScanSearchConditionArray
 // ---- Residual checks ----
 
 bool TDVETableData::IsKeyConditionMet(const TDVEScanSearchCondition& condition, const uint8_t* recordBuffer) {
-  if (condition.Condition == scNone) return false;
+  if (condition.Condition == scNone || !condition.KeyRecordBuffer) return false;
   const int c = FIndexManager->CompareRecordBuffersByIndex(condition.IndexID, recordBuffer, condition.KeyRecordBuffer,
                                                            condition.KeyFieldCount);
   switch (condition.Condition) {

@@ -595,7 +595,13 @@ TYPED_TEST(TableSearch, LocateAndFindKeyMoveOnlyOnAMatch) {
   const CursorState atEight = StateOf(cursor, this->current.size());
   EXPECT_FALSE(table.FindKey(cursor, scEqual));
   EXPECT_EQ(StateOf(cursor, this->current.size()), atEight);
+  // Without a key buffer the search fails and the cursor stays.
   cursor.KeyBuffer = nullptr;
+  EXPECT_THROW(table.FindKey(cursor, scEqual), EDVEException);
+  EXPECT_EQ(StateOf(cursor, this->current.size()), atEight);
+  cursor.IndexID = -1;
+  EXPECT_DVE_ERROR(table.FindKey(cursor, scEqual), 10388);
+  EXPECT_EQ(StateOf(cursor, this->current.size()), atEight);
 }
 
 // A filtered view over ByK (K >= 5): the bitmap follows updates and inserts.
