@@ -461,6 +461,13 @@ TYPED_TEST(TableSearch, ARecordFilterAloneIsAskedForEveryRecord) {
   };
   EXPECT_DVE_ERROR(this->Table().FindRecord(cursor, nullptr, nullptr, true, true, nullptr, nullptr, false, false),
                    11635);
+  // A search that fails gives the comparisons it took back all the same.
+  std::unique_ptr<TestExpression> atLeastZero = this->Expression();
+  atLeastZero->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 0));
+  EXPECT_DVE_ERROR(
+      this->Table().FindRecord(cursor, atLeastZero.get(), nullptr, true, true, nullptr, nullptr, false, false), 11635);
+  EXPECT_EQ(atLeastZero->Extractions, 1);
+  EXPECT_EQ(atLeastZero->Count(), 1);
   asked = 0;
   cursor.Dataset = &dataset;
   TDVERecordBitmap bitmap(&this->Table());
@@ -1030,6 +1037,14 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
   withEquality.Delete(2);
   table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
   EXPECT_EQ(start, 1) << "the one equality";
+
+  // A condition on an index the table does not have.
+  TDVEScanSearchConditionArray unknown;
+  c.Condition = scGreater;
+  c.IndexID = 99;
+  unknown.AddCondition(c);
+  EXPECT_DVE_ERROR(table.ChooseScanConditions(1, unknown, start, end, true, {}, -1), 20058,
+                   "Pointer is nil - Native error: 20058");
 
   // Two conditions of one index form a pair, ordered by the index: going
   // forward the lower one starts.
