@@ -12,6 +12,18 @@
 //   type                     the declared type and size of a tree
 //                            (an input line "rows v1 v2 ..." runs the tree's
 //                            aggregates over one group of those values)
+//   parse [param:NAME=VALUE ...] [tokens:N] [rest]   the tree the expression parser
+//                            builds from the input: (OPERATOR operand ...)
+//                            with the operator's name without "do" (a node
+//                            without operator by its class name), fields as
+//                            table.field or field, constants as above
+//                            (wide text N'...', parameters :NAME=value),
+//                            variables @name or ?index; with rest, a second
+//                            line "rest TOKEN" (or "rest none") where the
+//                            parse stopped. VALUE is an integer, 'text',
+//                            true, false or null; tokens:N keeps the first
+//                            N tokens of the command (as a caller that hands
+//                            on part of a command does).
 //   dates [names:es|names:fr]   a date format (first input line, verbatim)
 //                            and one answer per further line: write DATE,
 //                            read TEXT, size, tokens, calendar DATE; a
@@ -42,6 +54,7 @@
 #include "engine/sql/DVEDateFormat.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExprNodes.h"
+#include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESQLTypeNames.h"
 #include "platform/rtl/DateTime.h"
@@ -520,6 +533,52 @@ std::string Escaped(const std::u16string& text) {
   return out;
 }
 
+std::string DumpTree(const TDVEExprNode* node) {
+  if (!node) return "nil";
+  if (const auto* f = dynamic_cast<const TDVEExprNodeField*>(node))
+    return f->TableName().empty() ? Utf8(f->FieldName()) : Utf8(f->TableName()) + "." + Utf8(f->FieldName());
+  if (const auto* v = dynamic_cast<const TDVEExprNodeVariable*>(node))
+    return v->Name().empty() ? "?" + std::to_string(v->ParamIndex()) : Utf8(v->Name());
+  if (dynamic_cast<const TDVEExprNodeConst*>(node)) {
+    std::string text = ValueText(*node->Value);
+    if (node->Value->IsWideStringDataType() && !node->Value->IsNull()) text = "N" + text;
+    return node->IsParameter() ? ":" + Utf8(node->ParamName()) + "=" + text : text;
+  }
+  std::string out = "(";
+  if (node->Operator != doUNDEFINED) {
+    out += Utf8(DVEDataOperatorIds[node->Operator].substr(2));
+  } else {
+    std::string name = Utf8(node->ClassName());
+    if (name.rfind("TDVEExprNode", 0) == 0) name = name.substr(12);
+    out += name;
+  }
+  for (const auto& c : node->Children) out += " " + DumpTree(c.get());
+  return out + ")";
+}
+
+// param:NAME=VALUE options of a header: an integer, 'text', true, false or null.
+std::unique_ptr<TDVESQLParams> HeaderParams(const Record& r) {
+  std::unique_ptr<TDVESQLParams> params;
+  for (const std::string& h : r.Header) {
+    if (h == "emptyparams" && !params) params = std::make_unique<TDVESQLParams>();
+    if (h.rfind("param:", 0) != 0) continue;
+    if (!params) params = std::make_unique<TDVESQLParams>();
+    const size_t eq = h.find('=');
+    TDVESQLParam* p = params->AddCreated();
+    p->SetName(platform::Utf8ToUtf16(h.substr(6, eq - 6)));
+    const std::string value = h.substr(eq + 1);
+    if (value == "true" || value == "false")
+      p->SetAsBoolean(value == "true");
+    else if (value == "null")
+      p->SetNull();
+    else if (!value.empty() && value[0] == '\'')
+      p->SetAsWideString(platform::Utf8ToUtf16(value.substr(1, value.size() - 2)));
+    else
+      p->SetAsInteger(std::stoi(value));
+  }
+  return params;
+}
+
 constexpr const char* kCommandEndNames[] = {"ceSemicolon", "ceEndOfText",     "ceInString",        "ceInName",
                                             "ceInComment", "ceInParenthesis", "ceExtraParenthesis"};
 
@@ -528,18 +587,22 @@ std::vector<std::string> RunRecord(const Record& r) {
   const std::string& kind = r.Header[0];
   const std::u16string text = platform::Utf8ToUtf16(JoinedInput(r, r.Has("crlf")));
   if (kind == "tokens") {
-    std::unique_ptr<TDVESQLParams> params;
-    for (const std::string& h : r.Header) {
-      if (h == "emptyparams" && !params) params = std::make_unique<TDVESQLParams>();
-      if (h.rfind("param:", 0) != 0) continue;
-      if (!params) params = std::make_unique<TDVESQLParams>();
-      const size_t eq = h.find('=');
-      TDVESQLParam* p = params->AddCreated();
-      p->SetName(platform::Utf8ToUtf16(h.substr(6, eq - 6)));
-      p->SetAsInteger(std::stoi(h.substr(eq + 1)));
-    }
+    const std::unique_ptr<TDVESQLParams> params = HeaderParams(r);
     TDVELexer lexer(text, params.get());
     PrintTokens(lexer, out);
+  } else if (kind == "parse") {
+    const std::unique_ptr<TDVESQLParams> params = HeaderParams(r);
+    TDVELexer lexer(text, params.get());
+    lexer.GetNextCommand();
+    for (const std::string& h : r.Header)
+      if (h.rfind("tokens:", 0) == 0) lexer.SetNumTokensInCurrentCommand(std::stoi(h.substr(7)));
+    TDVEExpression expr(nullptr, params.get());
+    expr.ParseForBooleanExpression(lexer);
+    out.push_back(DumpTree(expr.RootExprNode()));
+    if (r.Has("rest")) {
+      TToken t;
+      out.push_back(lexer.GetCurrentToken(t) ? "rest " + Utf8(t.Text) : "rest none");
+    }
   } else if (kind == "scan") {
     TDVELexer lexer(text, nullptr);
     TDVECommandEnd how;
