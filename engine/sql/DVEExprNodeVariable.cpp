@@ -48,7 +48,8 @@ TDVEVariant& TDVEExprNodeVariable::GetDataValue() {
 
 TDVEAdvancedFieldType TDVEExprNodeVariable::GetDataType() {
   if (!LParentExpr) throw EDVEException(12124, u"Nil pointer occured");
-  if (FIsSessionVar) return SessionEntry()->AdvDataType();
+  // The parser asks for types while it builds, before any session is bound.
+  if (FIsSessionVar) return LParentExpr->Session() ? SessionEntry()->AdvDataType() : aftUnknown;
   TDVESQLParams* params = LParentExpr->LocalParams();
   if (!params || FParamIndex < 0 || FParamIndex >= params->Count()) return aftUnknown;
   return params->GetValue(FParamIndex)->AdvDataType();
@@ -56,7 +57,7 @@ TDVEAdvancedFieldType TDVEExprNodeVariable::GetDataType() {
 
 int32_t TDVEExprNodeVariable::GetDataSize() {
   if (!LParentExpr) throw EDVEException(12125, u"Nil pointer occured");
-  if (FIsSessionVar) return SessionEntry()->MaxStrLen();
+  if (FIsSessionVar) return LParentExpr->Session() ? SessionEntry()->MaxStrLen() : 0;
   TDVESQLParams* params = LParentExpr->LocalParams();
   if (!params) throw EDVEException(12128, u"Nil pointer occured");
   if (FParamIndex < 0 || FParamIndex >= params->Count())

@@ -313,13 +313,16 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
               depth};
     }
     case doADD: {
-      if (isText(left.Node.get()) || isText(right.Node.get())) {
+      // A sum already built is no text (a text operand made it a
+      // concatenation), and asking its type would walk every term again.
+      auto* a = dynamic_cast<TDVEExprNodeArithmetic*>(left.Node.get());
+      const bool leftIsSum = a && a->Operator == doADD;
+      if ((!leftIsSum && isText(left.Node.get())) || isText(right.Node.get())) {
         const int32_t concatDepth = depth + 1;
         CheckDepth(concatDepth);
         return {BuildConcatenation(std::move(left.Node), std::move(right.Node)), concatDepth};
       }
-      auto* a = dynamic_cast<TDVEExprNodeArithmetic*>(left.Node.get());
-      if (a && a->Operator == doADD) {
+      if (leftIsSum) {
         a->AddChild(std::move(right.Node));
         return {std::move(left.Node), std::max(left.Depth, right.Depth + 1)};
       }
@@ -516,9 +519,11 @@ TDVEExpression::TParsedNode TDVEExpression::ParseLike(TParsedNode term, TDVEData
 // ---- Terms ----
 
 TDVEExpression::TParsedNode TDVEExpression::ParseTerm() {
-  TNestingGuard guard(*this);
   if (AtEndOfCommand()) return {};
   const bool isNot = IsReservedWord(Token, rwNOT) || IsSymbol(Token, u"!");
+  const bool isPrefix = isNot || IsSymbol(Token, u"~") || IsSymbol(Token, u"+") || IsSymbol(Token, u"-");
+  if (!isPrefix) return ParsePrimary();
+  TNestingGuard guard(*this);
   if (isNot) {
     if (IsReservedWord(Token, rwNOT) && IsReservedWord(PeekToken(), rwEXISTS)) {
       const int32_t start = TokenPosition();

@@ -182,6 +182,8 @@ void TDVEExpression::SetLocateParams(const platform::Variant& keyValues) {
   for (int32_t i = 0; i < valueCount; ++i) {
     TDVESQLParam* param = LParams->GetValue(i);
     const bool wasWide = param->IsWideStringDataType();
+    // The key's own type, not the last key's.
+    param->Clear(bftUnknown);
     param->SetAsVariant(KeyValue(keyValues, i));
     // Narrowed only when no character is lost.
     if (!wasWide) param->ConvertWideStringToAnsiStringIfNotUnicode();

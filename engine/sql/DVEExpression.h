@@ -328,7 +328,8 @@ class TDVEExprNodeVariable : public TDVEExprNode {
   // parent expression, 12123 without SQL parameters, 12121 for an index
   // outside them.
   TDVEVariant& GetDataValue() override;
-  // 12124 without parent expression; aftUnknown for an index outside.
+  // 12124 without parent expression; aftUnknown for an index outside the
+  // parameters, or a session variable of an expression without session.
   TDVEAdvancedFieldType GetDataType() override;
   // The entry's maximum text length. 12125 without parent expression, 12128
   // without SQL parameters, 12129 for an index outside them.

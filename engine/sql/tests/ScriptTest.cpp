@@ -57,6 +57,7 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESQLTypeNames.h"
+#include "engine/sql/tests/support/TreeDump.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 
@@ -533,29 +534,6 @@ std::string Escaped(const std::u16string& text) {
   return out;
 }
 
-std::string DumpTree(const TDVEExprNode* node) {
-  if (!node) return "nil";
-  if (const auto* f = dynamic_cast<const TDVEExprNodeField*>(node))
-    return f->TableName().empty() ? Utf8(f->FieldName()) : Utf8(f->TableName()) + "." + Utf8(f->FieldName());
-  if (const auto* v = dynamic_cast<const TDVEExprNodeVariable*>(node))
-    return v->Name().empty() ? "?" + std::to_string(v->ParamIndex()) : Utf8(v->Name());
-  if (dynamic_cast<const TDVEExprNodeConst*>(node)) {
-    std::string text = ValueText(*node->Value);
-    if (node->Value->IsWideStringDataType() && !node->Value->IsNull()) text = "N" + text;
-    return node->IsParameter() ? ":" + Utf8(node->ParamName()) + "=" + text : text;
-  }
-  std::string out = "(";
-  if (node->Operator != doUNDEFINED) {
-    out += Utf8(DVEDataOperatorIds[node->Operator].substr(2));
-  } else {
-    std::string name = Utf8(node->ClassName());
-    if (name.rfind("TDVEExprNode", 0) == 0) name = name.substr(12);
-    out += name;
-  }
-  for (const auto& c : node->Children) out += " " + DumpTree(c.get());
-  return out + ")";
-}
-
 // param:NAME=VALUE options of a header: an integer, 'text', true, false or null.
 std::unique_ptr<TDVESQLParams> HeaderParams(const Record& r) {
   std::unique_ptr<TDVESQLParams> params;
@@ -598,7 +576,7 @@ std::vector<std::string> RunRecord(const Record& r) {
       if (h.rfind("tokens:", 0) == 0) lexer.SetNumTokensInCurrentCommand(std::stoi(h.substr(7)));
     TDVEExpression expr(nullptr, params.get());
     expr.ParseForBooleanExpression(lexer);
-    out.push_back(DumpTree(expr.RootExprNode()));
+    out.push_back(testing::DumpTree(expr.RootExprNode()));
     if (r.Has("rest")) {
       TToken t;
       out.push_back(lexer.GetCurrentToken(t) ? "rest " + Utf8(t.Text) : "rest none");
