@@ -64,6 +64,7 @@ std::u16string GetHint(const TControl* control) {
 // --- TControl
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
+  AssertMainThread();
   font_.OnChange = [this] {
     parentFont_ = false;
     FontChanged();
@@ -258,6 +259,7 @@ void TControl::Click() {
 
 QWidget* TControl::HandleNeeded() {
   if (widget_ != nullptr) return widget_;
+  AssertMainThread();
   QWidget* parentWidget = parent_ != nullptr ? parent_->HandleNeeded() : nullptr;
   if (widget_ != nullptr) return widget_;  // the parent made this one with its children
   widget_ = MakeWidget(parentWidget);

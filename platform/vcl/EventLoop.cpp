@@ -1,6 +1,8 @@
 #include "platform/vcl/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <cassert>
 #include <cstdio>
 
 #include "platform/os/Clock.h"
@@ -8,6 +10,14 @@
 #include "platform/vcl/Timers.h"
 
 namespace platform::vcl {
+
+void AssertMainThread() {
+#ifndef NDEBUG
+  const QCoreApplication* app = QCoreApplication::instance();
+  assert((app == nullptr || QThread::currentThread() == app->thread()) &&
+         "the desktop layer is used off the main thread");
+#endif
+}
 
 void HandleCurrentException() noexcept {
   HandleApplicationException(nullptr, std::current_exception());

@@ -10,6 +10,10 @@
 
 namespace platform::vcl {
 
+// Debug builds stop when controls are made or shown off the main thread:
+// neither Qt's widgets nor the model may be touched from another.
+void AssertMainThread();
+
 // Runs a handler for the event loop; never throws.
 void Guarded(const std::function<void()>& handler) noexcept;
 // Inside a catch block: passes the exception being handled to the

@@ -898,6 +898,7 @@ TTimer::~TTimer() {
 }
 
 void TTimer::Restart() {
+  AssertMainThread();
   if (id_ != 0) TimerService().Stop(id_);
   id_ = 0;
   if (!enabled_ || interval_ == 0) return;

@@ -36,7 +36,9 @@ std::optional<std::u16string> RecordingDialogs::OpenFile(const OpenFileRequest& 
   return Next(openAnswers);
 }
 
-std::optional<std::u16string> RecordingDialogs::BrowseFolder(const std::u16string&, const std::u16string&) {
+std::optional<std::u16string> RecordingDialogs::BrowseFolder(const std::u16string& caption,
+                                                             const std::u16string& start) {
+  folderRequests.emplace_back(caption, start);
   return Next(folderAnswers);
 }
 

@@ -80,6 +80,8 @@ class RecordingDialogs final : public IDialogHost {
   std::vector<std::u16string> messages;
   std::vector<OpenFileRequest> openRequests;
   std::deque<std::optional<std::u16string>> openAnswers;
+  // Each folder browser's caption and start folder.
+  std::vector<std::pair<std::u16string, std::u16string>> folderRequests;
   std::deque<std::optional<std::u16string>> folderAnswers;
 };
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <thread>
 
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
@@ -412,7 +413,30 @@ TEST_F(FormsTest, DroppedFilesGiveTheFirstAndTheClipboardAndFileDialogAnswer) {
   EXPECT_EQ(dialog.FileName, u"/home/a.jpg");
   EXPECT_FALSE(dialog.Execute());  // the queue is empty: cancelled
   EXPECT_EQ(dialogs_.openRequests.at(0).initialDir, u"/home");
+
+  // The folder browser: the chosen folder, or the old one kept.
+  std::u16string folder = u"/old";
+  dialogs_.folderAnswers.push_back(u"/home/pictures");
+  EXPECT_TRUE(SelectDirectory(u"Choose the picture folder", u"/home", folder));
+  EXPECT_EQ(folder, u"/home/pictures");
+  EXPECT_FALSE(SelectDirectory(u"Again", u"/tmp", folder));
+  EXPECT_EQ(folder, u"/home/pictures");
+  const std::vector<std::pair<std::u16string, std::u16string>> asked = {{u"Choose the picture folder", u"/home"},
+                                                                        {u"Again", u"/tmp"}};
+  EXPECT_EQ(dialogs_.folderRequests, asked);
 }
+
+#ifndef NDEBUG
+TEST(FormsDeathTest, ControlsMadeOffTheMainThreadStopADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::thread worker([] { TLabel label(nullptr); });
+        worker.join();
+      },
+      "off the main thread");
+}
+#endif
 
 }  // namespace
 }  // namespace platform::vcl

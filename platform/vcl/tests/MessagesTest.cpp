@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -195,6 +196,11 @@ TEST_F(MessagesTest, TheHintFollowsTheControlUnderTheMouseAndOnHintHearsEachChan
 }
 
 TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
+  // The start sets the pause before a tooltip; Qt's style waits that long.
+  const int32_t pause = app().HintPause();
+  app().SetHintPause(150);
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 150);
+  app().SetHintPause(pause);
   std::vector<std::u16string> asked;
   app().OnShowHint = [&](std::u16string& hintStr, bool& canShow, THintInfo& info) {
     asked.push_back(hintStr);
