@@ -1,6 +1,7 @@
 // The expression object: construction and copying, the parse entry points,
 // the trees built directly for Locate and foreign keys, binding and
 // evaluation.
+#include <algorithm>
 #include <utility>
 
 #include "engine/foundation/DVEBaseConstraintDefs.h"
@@ -430,14 +431,65 @@ bool TDVEExpression::IsNodeFieldChildrenLinkedToAOExists(TDVEAO* ao) {
   return FRootExprNode && FRootExprNode->IsFieldLinkedToAO(ao);
 }
 
-void TDVEExpression::ExtractIndexScanConditions(const TDVEIndexDefs* /*indexDefs*/,
-                                                TDVEScanSearchConditionArray& /*conditions*/,
-                                                TDVEExtractedConditionsInfo& /*info*/) {
-  DVERaiseNotAvailableYet(u"ExtractIndexScanConditions");
+void TDVEExpression::ExtractIndexScanConditions(const TDVEIndexDefs* indexDefs,
+                                                TDVEScanSearchConditionArray& conditions,
+                                                TDVEExtractedConditionsInfo& info) {
+  if (!FRootExprNode || !indexDefs) return;
+  std::vector<TDVEExprNodeComparison*> candidates;
+  if (IsBooleanOf(FRootExprNode.get(), doAND)) {
+    for (auto& c : FRootExprNode->Children)
+      if (auto* cmp = dynamic_cast<TDVEExprNodeComparison*>(c.get())) candidates.push_back(cmp);
+  } else if (auto* cmp = dynamic_cast<TDVEExprNodeComparison*>(FRootExprNode.get())) {
+    candidates.push_back(cmp);
+  }
+  const size_t first = info.size();
+  try {
+    for (TDVEExprNodeComparison* cmp : candidates) {
+      for (int32_t i = 0; i < indexDefs->Count(); ++i) {
+        const TDVEIndexDef* def = indexDefs->GetIndexDef(i);
+        if (!cmp->CanUseIndex(*def)) continue;
+        cmp->AddAsIndexScanCondition(conditions, *def, info, this);
+        break;
+      }
+    }
+  } catch (...) {
+    // The entries made so far own their nodes already: the tree lets go of them.
+    RemoveExtractedNodes(info, first);
+    throw;
+  }
+  RemoveExtractedNodes(info, first);
 }
 
-void TDVEExpression::AddNode(TDVEExpressionNode* /*node*/) {
-  DVERaiseNotAvailableYet(u"AddNode");
+void TDVEExpression::RemoveExtractedNodes(TDVEExtractedConditionsInfo& info, size_t first) {
+  for (size_t k = first; k < info.size(); ++k) {
+    if (info[k]->Expression != this || !FRootExprNode) continue;
+    auto* node = static_cast<TDVEExprNode*>(info[k]->Node);
+    if (node == FRootExprNode.get()) {
+      (void)FRootExprNode.release();  // owned by the entry from now on
+      continue;
+    }
+    auto& children = FRootExprNode->Children;
+    auto at = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == node; });
+    if (at == children.end()) throw EDVEException(20059, u"Invalid index No (IndexOf)");
+    (void)at->release();  // owned by the entry from now on
+    children.erase(at);
+  }
+  if (FRootExprNode && IsBooleanOf(FRootExprNode.get(), doAND) && FRootExprNode->Children.empty())
+    FRootExprNode.reset();
+}
+
+void TDVEExpression::AddNode(TDVEExpressionNode* node) {
+  // The node comes back from a scan that took it from an expression tree.
+  std::unique_ptr<TDVEExprNode> conjunct(static_cast<TDVEExprNode*>(node));
+  if (!conjunct) return;
+  if (!FRootExprNode) {
+    FRootExprNode = std::move(conjunct);
+  } else if (IsBooleanOf(FRootExprNode.get(), doAND)) {
+    FRootExprNode->AddChild(std::move(conjunct));
+  } else {
+    FRootExprNode = std::make_unique<TDVEExprNodeBoolean>(this, doAND, std::move(FRootExprNode), std::move(conjunct),
+                                                          nullptr, FCaseInsensitive, FPartialKey);
+  }
 }
 
 }  // namespace dve

@@ -139,9 +139,14 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   void UpdateExpressionParams();
   bool IsNodeFieldChildrenLinkedToAOExists(TDVEAO* ao);
 
-  // The scan-condition operations come with the table search.
+  // Takes out the comparison conjuncts that an index serves (the first
+  // index that fits each): a scan condition and an entry each, the entry
+  // owning the node until AddNode gives it back. The expression is empty
+  // when every conjunct went. 20059 when an entry's node is not a conjunct.
   void ExtractIndexScanConditions(const TDVEIndexDefs* indexDefs, TDVEScanSearchConditionArray& conditions,
                                   TDVEExtractedConditionsInfo& info) override;
+  // Adds a conjunct (owned from now on): the root, a child of a root AND, or
+  // with the old root under a new AND.
   void AddNode(TDVEExpressionNode* node) override;
 
   // ---- Properties ----
@@ -174,6 +179,10 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   TDVECursor* Cursor() const { return LCursor; }
 
  private:
+  // Lets go of the nodes of the entries from first on that name this
+  // expression; a root AND left empty is freed.
+  void RemoveExtractedNodes(TDVEExtractedConditionsInfo& info, size_t first);
+
   // ---- The parser (DVEExprParser.cpp) ----
   // A subtree with the depth of its deepest path (a leaf counts 1).
   struct TParsedNode {

@@ -268,6 +268,65 @@ TEST_F(Expression, ReusableLocateReadsTheKeysItIsGiven) {
   EXPECT_DVE_ERROR(outside.GetResult(), 12121);
 }
 
+// ---- Index scans ----
+
+std::unique_ptr<TDVEIndexDefs> IndexesOn(std::initializer_list<const char16_t*> fields) {
+  auto defs = std::make_unique<TDVEIndexDefs>();
+  int32_t id = 40;
+  for (const char16_t* field : fields) {
+    TDVEIndexDef* index = defs->AddCreated();
+    index->ObjectID = ++id;
+    index->SetName(std::u16string(u"By") + field);
+    index->SetColumnCount(1);
+    index->GetIndexColumn(0).SetFieldName(field);
+  }
+  return defs;
+}
+
+TEST_F(Expression, IndexScanTakesTheServableConjunctsAndGetsThemBack) {
+  const auto indexes = IndexesOn({u"Qty", u"A"});
+  auto lone = Filter(u"Qty = 5");
+  TDVEExprNode* comparison = lone->RootExprNode();
+  TDVEScanSearchConditionArray conditions;
+  TDVEExtractedConditionsInfo info;
+  lone->ExtractIndexScanConditions(indexes.get(), conditions, info);
+  EXPECT_TRUE(lone->IsEmpty());
+  ASSERT_EQ(conditions.Count(), 1);
+  EXPECT_EQ(conditions.Items[0]->IndexID, 41);
+  TDVEScanSearchConditionArray::ReturnConditionsToExpressions(info);
+  EXPECT_EQ(lone->RootExprNode(), comparison);
+
+  auto several = Filter(u"Qty = 5 AND Name = 'x' AND A > 1 AND B = 2");
+  several->ExtractIndexScanConditions(indexes.get(), conditions, info);
+  EXPECT_EQ(DumpTree(several->RootExprNode()), "(AND (EQ Name 'x') (EQ B 2))");
+  EXPECT_EQ(info.size(), 2u);
+  TDVEScanSearchConditionArray::ReturnConditionsToExpressions(info);
+  EXPECT_EQ(DumpTree(several->RootExprNode()), "(AND (EQ Name 'x') (EQ B 2) (EQ Qty 5) (GT A 1))");
+
+  // Nothing an index serves: the tree stays as it is.
+  auto other = Filter(u"Qty + 1 = 5 OR A = 1");
+  other->ExtractIndexScanConditions(indexes.get(), conditions, info);
+  EXPECT_TRUE(info.empty());
+  EXPECT_EQ(DumpTree(other->RootExprNode()), "(OR (EQ (ADD Qty 1) 5) (EQ A 1))");
+}
+
+TEST_F(Expression, AddNodeBuildsAConjunction) {
+  TDVEExpression e(nullptr, nullptr);
+  e.AddNode(std::make_unique<TDVEExprNodeConst>(&e).release());
+  EXPECT_EQ(DumpTree(e.RootExprNode()), "NULL");
+  e.AddNode(std::make_unique<TDVEExprNodeField>(&e, &cursor, u"A", u"").release());
+  e.AddNode(std::make_unique<TDVEExprNodeField>(&e, &cursor, u"B", u"").release());
+  EXPECT_EQ(DumpTree(e.RootExprNode()), "(AND NULL A B)");
+}
+
+TEST_F(Expression, TextLongerThanItsColumnIsIncompatible) {
+  EXPECT_TRUE(Filter(u"Qty = 1 AND Name = 'ABCDEFGHIJKLMNOPQRSTU'")->IsIncompatible());
+  EXPECT_TRUE(Filter(u"Name = 'ABCDEFGHIJKLMNOPQRSTU'")->IsIncompatible());
+  EXPECT_FALSE(Filter(u"Name = 'ABCDEFGHIJKLMNOPQRST'")->IsIncompatible());
+  // Only comparison conjuncts are asked.
+  EXPECT_FALSE(Filter(u"NOT Name = 'ABCDEFGHIJKLMNOPQRSTU'")->IsIncompatible());
+}
+
 // ---- Foreign keys ----
 
 class ForeignKey : public Expression {
