@@ -297,6 +297,12 @@ void TForm::WindowCloseRequested() {
 }
 
 void TForm::Activated() {
+  // The window system reports activations late: one for a form shown
+  // before a modal one may arrive while the modal form is up, and one for a
+  // form already hidden after it. Neither moves the active form.
+  if (!Visible()) return;
+  const TForm* active = Screen().ActiveForm();
+  if (active != nullptr && active != this && active->Modal() && active->Visible()) return;
   Screen().SetActiveForm(this);
 }
 

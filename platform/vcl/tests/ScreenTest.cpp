@@ -144,6 +144,34 @@ TEST_F(ScreenTest, ADragEndsOnceTheWindowHasNotMovedForItsQuietTime) {
   form.Hide();
 }
 
+// The active-form hook restyles each form that becomes active: a modal
+// dialog over the main window, then the main window again.
+TEST_F(ScreenTest, AModalFormIsActiveInItsLoopAndThePreviousOneAfterwards) {
+  Testing::ModalDriver driver;
+  driver.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << std::string(m.begin(), m.end()); };
+  TForm main(nullptr, u"fm1000");
+  main.SetBounds(0, 0, 400, 300);
+  main.AfterConstruction();
+  TForm dialog(nullptr, u"fm1220");
+  dialog.SetBounds(50, 50, 200, 100);
+  dialog.AfterConstruction();
+  std::vector<std::u16string> changes;
+  Screen().OnActiveFormChange = [&](TObject*) {
+    changes.push_back(Screen().ActiveForm() != nullptr ? Screen().ActiveForm()->Name() : u"-");
+  };
+  main.Show();
+  driver.OnModal(u"fm1220", [&](TForm& f) {
+    EXPECT_EQ(Screen().ActiveForm(), &f);
+    f.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  EXPECT_EQ(Screen().ActiveForm(), &main);
+  main.Hide();
+  EXPECT_EQ(Screen().ActiveForm(), nullptr);
+  Screen().OnActiveFormChange = nullptr;
+  EXPECT_EQ(changes, (std::vector<std::u16string>{u"fm1000", u"fm1220", u"fm1000", u"-"}));
+}
+
 // The overlay and the main window: no frame, translucent, above the rest;
 // set before or after the widget exists.
 TEST_F(ScreenTest, BorderlessTranslucentStayOnTopFormsReachTheirWindows) {
