@@ -18,6 +18,7 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/tests/support/TreeDump.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 namespace {
@@ -468,6 +469,82 @@ TEST(ExpressionDepth, DeepTreesAreRefusedAndTreesBelowTheLimitWork) {
   EXPECT_TRUE(ors->GetResult());
 }
 
+// Damages texts of a corpus at random: insertions, deletions, copies and
+// replacements of characters, one to four each.
+class TextDamage {
+ public:
+  explicit TextDamage(uint32_t seed) : FRandom(seed) {}
+  std::u16string Damage(const std::vector<std::u16string>& corpus) {
+    static const std::u16string alphabet = u"()+-*/%<>=!~&|^,.'\"[]`@:$ 0123456789abcdxyzANDORNOTINISNULLBETWEENLIKE";
+    std::u16string text = corpus[Pick(corpus.size())];
+    for (size_t edits = 1 + Pick(4); edits > 0 && !text.empty(); --edits) {
+      const size_t at = Pick(text.size());
+      switch (Pick(4)) {
+        case 0:
+          text.erase(at, 1 + Pick(3));
+          break;
+        case 1:
+          text.insert(at, 1, alphabet[Pick(alphabet.size())]);
+          break;
+        case 2:
+          text.insert(at, text.substr(Pick(text.size()), 1 + Pick(8)));
+          break;
+        default:
+          text[at] = alphabet[Pick(alphabet.size())];
+          break;
+      }
+    }
+    return text;
+  }
+
+ private:
+  size_t Pick(size_t n) { return static_cast<size_t>(FRandom() % n); }
+  std::mt19937 FRandom;
+};
+
+// Damaged filters over the cursor parse and copy, or fail with an engine
+// error; what parsed evaluates, or fails with an error of the platform's
+// family (integer MOD by zero raises the platform's EDivByZero).
+TEST_F(Expression, DamagedFiltersParseAndEvaluateOrFailCleanly) {
+  SetText(cursor, kName, "Smith");
+  SetInt(cursor, kQty, 5);
+  SetInt(cursor, kA, 0);
+  SetNull(cursor, kB);
+  const std::vector<std::u16string> corpus = {
+      u"Qty > 3 AND Name = 'Smith' OR City IS NULL",    u"A BETWEEN (Qty - 1) AND 10 AND NOT B IN (1, 2, 3)",
+      u"Qty / A > 1 OR Qty MOD 2 = 1 OR Qty % A = 0",   u"-(Qty * A) + ~B << 2 >= $FF",
+      u"Name LIKE 'S%' ESCAPE '!' AND Qty IS NOT NULL", u"(Qty = 5) = (A = 0) AND B IS UNKNOWN",
+      u"Qty & 3 | A ^ 1 XOR B SHL 1 SHR 1 = 0",
+  };
+  TextDamage damage(4711);
+  int32_t evaluated = 0;
+  for (int32_t round = 0; round < 2000; ++round) {
+    const std::u16string text = damage.Damage(corpus);
+    SCOPED_TRACE(platform::Utf16ToUtf8(text));
+    TDVEExpression copy(nullptr, nullptr);
+    try {
+      TDVEExpression e(nullptr, nullptr);
+      e.ParseForFilter(&cursor, text, false, false);
+      copy.Assign(e, true);
+    } catch (const EDVEException&) {
+      continue;  // the damage made it invalid: an engine error is the right answer
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not an engine error: " << error.what();
+      continue;
+    }
+    try {
+      copy.GetValue(true);
+      copy.GetResult();
+      ++evaluated;
+    } catch (const platform::Exception&) {
+      // A value the operators refuse (a type mismatch, a division by zero).
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not an error of the engine or platform: " << error.what();
+    }
+  }
+  EXPECT_GT(evaluated, 100);
+}
+
 // Every damaged text parses or fails with an engine error.
 TEST(ExpressionMutation, DamagedTextFailsCleanly) {
   const std::vector<std::u16string> corpus = {
@@ -482,30 +559,11 @@ TEST(ExpressionMutation, DamagedTextFailsCleanly) {
       u"((a OR b) AND (c OR d)) || e && f",
       u"NULL = x OR TRUE OR :p IS NULL",
   };
-  const std::u16string alphabet = u"()+-*/%<>=!~&|^,.'\"[]`@:$ 0123456789abcdxyzANDORNOTINISNULLBETWEENLIKE";
-  std::mt19937 random(20261217);
-  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  TextDamage damage(20261217);
   int32_t parsed = 0;
   int32_t failed = 0;
   for (int32_t round = 0; round < 3000; ++round) {
-    std::u16string text = corpus[pick(corpus.size())];
-    for (size_t edits = 1 + pick(4); edits > 0 && !text.empty(); --edits) {
-      const size_t at = pick(text.size());
-      switch (pick(4)) {
-        case 0:
-          text.erase(at, 1 + pick(3));
-          break;
-        case 1:
-          text.insert(at, 1, alphabet[pick(alphabet.size())]);
-          break;
-        case 2:
-          text.insert(at, text.substr(pick(text.size()), 1 + pick(8)));
-          break;
-        default:
-          text[at] = alphabet[pick(alphabet.size())];
-          break;
-      }
-    }
+    const std::u16string text = damage.Damage(corpus);
     SCOPED_TRACE(platform::Utf16ToUtf8(text));
     try {
       TDVELexer lexer(text, nullptr);
