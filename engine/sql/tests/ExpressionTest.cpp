@@ -17,6 +17,7 @@
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/tests/support/TreeDump.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -185,6 +186,54 @@ TEST_F(Expression, SessionVariablesLiveInTheSession) {
   TDVEExpression orphan(nullptr, nullptr);
   orphan.SetRootExprNode(std::make_unique<TDVEExprNodeVariable>(&orphan, u"@n", nullptr, -1));
   EXPECT_DVE_ERROR(orphan.GetValue(true), 12120);
+}
+
+TEST_F(Expression, VariableEntriesAndTheirErrors) {
+  TDVESQLParams params;
+  TDVESQLParam* p = params.AddCreated();
+  p->SetAsWideString(u"abc");
+  p->SetMaxStrLen(12);
+  TDVEExpression e(nullptr, &params);
+  TDVEExprNodeVariable first(&e, u"", nullptr, 0);
+  EXPECT_EQ(&first.GetDataValue(), p);  // the entry itself, not a copy
+  EXPECT_EQ(first.GetDataSize(), 12);
+  EXPECT_EQ(first.GetDataType(), p->AdvDataType());
+  TDVEExprNodeVariable outside(&e, u"v", nullptr, 1);
+  EXPECT_EQ(outside.GetDataType(), aftUnknown);
+  EXPECT_DVE_ERROR(outside.GetDataValue(), 12121,
+                   "Error - invalid parameter 'v' index 1, params.count = 1 - Native error: 12121");
+  EXPECT_DVE_ERROR(outside.GetDataSize(), 12129);
+  TDVEExpression bare(nullptr, nullptr);
+  TDVEExprNodeVariable unbound(&bare, u"v", nullptr, 0);
+  EXPECT_DVE_ERROR(unbound.GetDataValue(), 12123);
+  EXPECT_DVE_ERROR(unbound.GetDataSize(), 12128);
+  TDVEExprNodeVariable orphan(nullptr, u"v", nullptr, 0);
+  EXPECT_DVE_ERROR(orphan.GetDataValue(), 12120);
+  EXPECT_DVE_ERROR(orphan.GetDataType(), 12124);
+  EXPECT_DVE_ERROR(orphan.GetDataSize(), 12125);
+  // A copy keeps name, kind and index.
+  TDVEExpression other(nullptr, &params);
+  auto copy = TDVEExprNodeVariable(&e, u"@s", nullptr, -1).MakeCopy(&other);
+  const auto& v = dynamic_cast<const TDVEExprNodeVariable&>(*copy);
+  EXPECT_EQ(v.Name(), u"@s");
+  EXPECT_TRUE(v.IsSessionVar());
+  EXPECT_EQ(v.ParamIndex(), -1);
+  EXPECT_EQ(v.ParentExpr(), &other);
+}
+
+TEST_F(Expression, AssignCopiesTheQueryParameters) {
+  TDVEExpression source(nullptr, nullptr);
+  auto params = std::make_unique<platform::TParams>();
+  params->CreateParam(platform::ftInteger, u"P", platform::ptInput)->SetValue(platform::Variant(int32_t{3}));
+  source.SetParams(std::move(params));
+  TDVEExpression target(nullptr, nullptr);
+  target.Assign(source, false);
+  ASSERT_NE(target.Params(), nullptr);
+  EXPECT_NE(target.Params(), source.Params());
+  EXPECT_EQ(target.Params()->Items(0)->Value(), platform::Variant(int32_t{3}));
+  TDVEExpression none(nullptr, nullptr);
+  target.Assign(none, true);
+  EXPECT_EQ(target.Params(), nullptr);
 }
 
 TEST_F(Expression, ParseForValueExpressionNeedsAToken) {
@@ -448,6 +497,10 @@ TEST(ExpressionDepth, DeepTreesAreRefusedAndTreesBelowTheLimitWork) {
     SCOPED_TRACE(c.Name);
     EXPECT_DVE_ERROR(ParseText(c.Text), kDVEExpressionTooDeepError);
   }
+  EXPECT_DVE_ERROR(ParseText(u"1" + Repeat(u" - 1", limit)), kDVEExpressionTooDeepError,
+                   // The last operand, where the 513th level was to be built.
+                   "Expression is too deeply nested (more than 512 levels) at line 1, column " +
+                       std::to_string(1 + 4 * limit) + " - Native error: 12547");
 
   // Just below the limit the tree parses, evaluates, copies and frees.
   auto minus = ParseText(u"1" + Repeat(u" - 1", limit - 1));
