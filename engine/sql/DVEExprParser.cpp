@@ -280,7 +280,18 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
                          Token.Text, Token.LineNum, Token.ColumnNum});
   const int32_t depth = std::max(left.Depth, right.Depth) + 1;
   CheckDepth(depth);
-  auto isText = [](TDVEExprNode* n) { return IsStringAdvancedFieldType(n->GetDataType()) || IsStringFunctionNode(n); };
+  // The node's kind first: a long concatenation's type walks all its operands.
+  auto isText = [](TDVEExprNode* n) { return IsStringFunctionNode(n) || IsStringAdvancedFieldType(n->GetDataType()); };
+  // A concatenation may take the right operand into the left one; casts it
+  // puts around operands count one level more.
+  auto concatenation = [&]() -> TParsedNode {
+    const TDVEExprNode* leftNode = left.Node.get();
+    std::unique_ptr<TDVEExprNode> node = BuildConcatenation(std::move(left.Node), std::move(right.Node));
+    const int32_t concatDepth =
+        node.get() == leftNode ? std::max(left.Depth, right.Depth + 2) : std::max(left.Depth, right.Depth) + 2;
+    CheckDepth(concatDepth);
+    return {std::move(node), concatDepth};
+  };
   switch (op) {
     case doISNULL:
     case doISNOTNULL:
@@ -298,11 +309,7 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
       return {std::make_unique<TDVEExprNodeArithmetic>(this, doBitwiseNOT, std::move(left.Node)), depth};
     case doAND:
     case doOR: {
-      if (op == doOR && (isText(left.Node.get()) || isText(right.Node.get()))) {
-        const int32_t concatDepth = depth + 1;
-        CheckDepth(concatDepth);
-        return {BuildConcatenation(std::move(left.Node), std::move(right.Node)), concatDepth};
-      }
+      if (op == doOR && (isText(left.Node.get()) || isText(right.Node.get()))) return concatenation();
       auto* b = dynamic_cast<TDVEExprNodeBoolean*>(left.Node.get());
       if (b && b->Operator == op) {
         b->AddChild(std::move(right.Node));
@@ -317,11 +324,7 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
       // concatenation), and asking its type would walk every term again.
       auto* a = dynamic_cast<TDVEExprNodeArithmetic*>(left.Node.get());
       const bool leftIsSum = a && a->Operator == doADD;
-      if ((!leftIsSum && isText(left.Node.get())) || isText(right.Node.get())) {
-        const int32_t concatDepth = depth + 1;
-        CheckDepth(concatDepth);
-        return {BuildConcatenation(std::move(left.Node), std::move(right.Node)), concatDepth};
-      }
+      if ((!leftIsSum && isText(left.Node.get())) || isText(right.Node.get())) return concatenation();
       if (leftIsSum) {
         a->AddChild(std::move(right.Node));
         return {std::move(left.Node), std::max(left.Depth, right.Depth + 1)};
