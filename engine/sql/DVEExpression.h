@@ -238,6 +238,8 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // An expression (chain) or one term from the current token; with required
   // a missing operand is an error, otherwise nil; concatOnly restricts the
   // chain to "+" and "||". Leaves the lexer on the first token after it.
+  // Function forms read their operands through this alone, so that the
+  // depth of the nodes they build is counted.
   std::unique_ptr<TDVEExprNode> ParseExpression(bool chain, bool required, bool concatOnly);
   // Moves to the next token and refreshes Token; false at the end of the
   // command (Token then has type tktNone).

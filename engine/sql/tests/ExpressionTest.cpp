@@ -103,6 +103,34 @@ TEST_F(Expression, FilterEvaluatesOverTheCursorRecord) {
   EXPECT_EQ(e->Cursor(), &cursor);
 }
 
+TEST_F(Expression, BindingFollowsTheBufferAndTheCursorItIsGiven) {
+  SetInt(cursor, kQty, 5);
+  auto e = Filter(u"Qty > 8");
+  EXPECT_FALSE(e->GetResult());
+  uint8_t* scratch = cursor.AllocateRecordBuffer();
+  cursor.InternalInitRecord(scratch, false);
+  TDVEVariant nine;
+  nine.SetAsInteger(9);
+  cursor.SetFieldValue(nine, kQty, true, scratch);
+  e->AssignCursorBuffer(scratch);
+  EXPECT_TRUE(e->GetResult());
+  e->AssignCursorBuffer(record);
+  EXPECT_FALSE(e->GetResult());
+  cursor.FreeRecordBuffer(scratch);
+
+  // Another cursor of the same layout, case-insensitive.
+  Lay(parent, parentRecord);
+  parent.CaseInsensitive = true;
+  SetInt(parent, kQty, 10);
+  e->AssignCursor(&parent);
+  EXPECT_TRUE(e->CaseInsensitive());
+  EXPECT_TRUE(e->GetResult());
+  TDVEExpression empty(nullptr, nullptr);
+  empty.AssignCursor(&parent);
+  empty.AssignCursorBuffer(record);
+  EXPECT_FALSE(empty.CaseInsensitive());
+}
+
 TEST_F(Expression, FilterUsesTheFirstCommandAndIgnoresWhatFollowsTheExpression) {
   SetInt(cursor, kA, 1);
   SetInt(cursor, kB, 3);
