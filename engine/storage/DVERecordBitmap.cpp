@@ -28,6 +28,10 @@ void TDVERecordBitmap::SetActive(bool value) {
 int32_t TDVERecordBitmap::FindVisibleRecord(const TDVERecordID& recordID) const {
   const TDVERecordIDArray& ids = *FVisibleRecords;
   if (ids.Sorted() || ids.ItemCount <= 10) return ids.FindRecordByID(recordID);
+  // The first look-up after a change searches the ids themselves: a run of
+  // inserts at places, each after a look-up, would otherwise rebuild the
+  // index every time. A second look-up without a change between rebuilds it.
+  if (!FPositionsValid && FLookupsSinceChange++ == 0) return ids.FindRecordByID(recordID);
   if (!FPositionsValid) {
     FPositions.clear();
     FPositions.reserve(static_cast<size_t>(ids.ItemCount));
@@ -85,7 +89,7 @@ void TDVERecordBitmap::InsertVisibleRecord(TDVERecordID& recordID, const TDVERec
     Append(recordID);
   } else {
     ids.Insert(at, recordID);
-    FPositionsValid = false;
+    PositionsChanged();
   }
 }
 
@@ -121,7 +125,7 @@ void TDVERecordBitmap::HideRecord(const TDVERecordID& recordID) {
                         u"transaction Rollback.",
                         {recordID.PageNo, recordID.PageItemNo});
   FVisibleRecords->Delete(at);
-  FPositionsValid = false;
+  PositionsChanged();
 }
 
 void TDVERecordBitmap::ClearVisibleRecords() {
@@ -197,7 +201,7 @@ void TDVERecordBitmap::SortVisibleRecords() {
   TDVERecordIDArray& ids = *FVisibleRecords;
   ids.Sort();
   if (ids.ItemCount > 0) ids.SetMaxRecordID(ids.Items[ids.ItemCount - 1]);
-  FPositionsValid = false;
+  PositionsChanged();
 }
 
 void TDVERecordBitmap::ReorderVisibleRecords(std::span<const TDVERecordID> recordIDs) {
@@ -205,7 +209,7 @@ void TDVERecordBitmap::ReorderVisibleRecords(std::span<const TDVERecordID> recor
   ids.SetSize(0);
   for (const TDVERecordID& id : recordIDs) ids.Append(id);
   ids.SetSorted(false);
-  FPositionsValid = false;
+  PositionsChanged();
 }
 
 // ---- TDVERecordBufferCache ----

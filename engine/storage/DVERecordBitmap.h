@@ -73,6 +73,10 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   // The position of a visible id, -1 when absent.
   int32_t FindVisibleRecord(const TDVERecordID& recordID) const;
   void Append(const TDVERecordID& recordID);
+  void PositionsChanged() {
+    FPositionsValid = false;
+    FLookupsSinceChange = 0;
+  }
   static uint64_t HashKey(const TDVERecordID& id) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(id.PageNo)) << 16) | id.PageItemNo;
   }
@@ -85,6 +89,7 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   // id -> first position; valid while FPositionsValid.
   mutable std::unordered_map<uint64_t, int32_t> FPositions;
   mutable bool FPositionsValid = true;
+  mutable int32_t FLookupsSinceChange = 0;
 };
 
 // Lends scratch record buffers of one size.
