@@ -148,6 +148,9 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // Adds a conjunct (owned from now on): the root, a child of a root AND, or
   // with the old root under a new AND.
   void AddNode(TDVEExpressionNode* node) override;
+  // Moves expression's tree in as a conjunct (12168 without expression),
+  // leaving expression empty (DVEExprJoinConditions.cpp).
+  void AddJoinCondition(TDVEExpression* expression);
 
   // ---- Properties ----
   bool InMemory() const { return FInMemory; }
