@@ -78,7 +78,7 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
     if (form != nullptr && form->PreviewKey(key, shift, !gSentKeyDown)) return true;
     if (control != nullptr && control != form && control->OnKeyDown) {
       Guarded([&] { control->OnKeyDown(control, key, shift); });
-      if (key == 0) return true;
+      if (key == 0 || NearestWinControl(watched) != control) return true;  // used up, or the control freed
     }
     if (form != nullptr && !gSentKeyDown && (key == 13 || key == 27) &&
         (control == nullptr || !control->WantReturns())) {
@@ -175,6 +175,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
       const auto& e = *static_cast<QContextMenuEvent*>(event);
       bool handled = false;
       if (control->OnContextPopup) Guarded([&] { control->OnContextPopup(control, {e.x(), e.y()}, handled); });
+      if (ControlOf(watched) != control) return true;  // the handler freed it
       if (!handled && control->PopupMenu() != nullptr) {
         control->PopupMenu()->Popup(e.globalPos().x(), e.globalPos().y());
         handled = true;
@@ -197,38 +198,41 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     default:
-      return Mouse(*control, event);
+      return Mouse(*control, watched, event);
   }
 }
 
-bool ControlEvents::Mouse(TControl& control, QEvent* event) {
+bool ControlEvents::Mouse(TControl& control, QObject* watched, QEvent* event) {
   const auto& e = *static_cast<QMouseEvent*>(event);
   const int x = static_cast<int>(e.position().x());
   const int y = static_cast<int>(e.position().y());
+  const bool consumes = control.ConsumesMouse();
+  // A handler may free the control; its widget then no longer leads to it
+  // and nothing of it is touched again.
+  auto gone = [&] { return ControlOf(watched) != &control; };
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (control.OnMouseDown)
         Guarded([&] { control.OnMouseDown(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
       break;
-    case QEvent::MouseButtonRelease: {
-      const std::shared_ptr<bool> keep;
+    case QEvent::MouseButtonRelease:
       if (control.OnMouseUp) Guarded([&] { control.OnMouseUp(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
+      if (gone()) return true;
       if (e.button() == Qt::LeftButton && control.ClicksOnRelease() && x >= 0 && y >= 0 && x < control.Width() &&
           y < control.Height()) {
         control.Click();
       }
       break;
-    }
     case QEvent::MouseButtonDblClick:
       if (control.OnDblClick) Guarded([&] { control.OnDblClick(&control); });
       break;
     case QEvent::MouseMove:
       if (control.OnMouseMove) Guarded([&] { control.OnMouseMove(&control, MouseShift(e), x, y); });
-      return false;
+      return gone();
     default:
       return false;
   }
-  return control.ConsumesMouse();
+  return gone() || consumes;
 }
 
 namespace {

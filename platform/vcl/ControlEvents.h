@@ -21,7 +21,7 @@ class ControlEvents final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool Mouse(TControl& control, QEvent* event);
+  bool Mouse(TControl& control, QObject* watched, QEvent* event);
 };
 
 // Installs the key handling of forms on the application (once).

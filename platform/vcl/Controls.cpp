@@ -284,7 +284,14 @@ void TControl::DestroyWidget() {
   QWidget* w = widget_;
   widget_ = nullptr;
   ControlEvents::Instance().Detach(w);
-  delete w;
+  if (InHandler()) {
+    // A control freed in a handler may be freed from inside its own
+    // widget's event: the widget goes once Qt is done with it.
+    w->hide();
+    w->deleteLater();
+  } else {
+    delete w;
+  }
 }
 
 void TControl::Realign() {

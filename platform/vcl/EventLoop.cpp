@@ -23,7 +23,21 @@ void HandleCurrentException() noexcept {
   HandleApplicationException(nullptr, std::current_exception());
 }
 
+namespace {
+
+int gHandlerDepth = 0;
+
+}  // namespace
+
+bool InHandler() {
+  return gHandlerDepth > 0;
+}
+
 void Guarded(const std::function<void()>& handler) noexcept {
+  struct Depth {
+    Depth() { ++gHandlerDepth; }
+    ~Depth() { --gHandlerDepth; }
+  } depth;
   try {
     handler();
   } catch (...) {
@@ -32,7 +46,13 @@ void Guarded(const std::function<void()>& handler) noexcept {
 }
 
 void ProcessMessages() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Widgets of controls freed in handlers wait for a loop turn outside
+    // every handler; Qt's own loop finds them, a loop of processEvents
+    // alone (modal loops, waits, tests) does not.
+    if (!InHandler()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   TimerService().Poll();
 }
 

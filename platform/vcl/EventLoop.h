@@ -16,6 +16,9 @@ void AssertMainThread();
 
 // Runs a handler for the event loop; never throws.
 void Guarded(const std::function<void()>& handler) noexcept;
+// True while a handler runs (Guarded is on the stack): what it frees must
+// not pull a widget from under Qt's own dispatch.
+bool InHandler();
 // Inside a catch block: passes the exception being handled to the
 // application's handler (the exception dialog), unless it is an EAbort.
 void HandleCurrentException() noexcept;

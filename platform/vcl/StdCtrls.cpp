@@ -715,9 +715,10 @@ void TButton::CaptionChanged() {
 }
 
 void TButton::Click() {
-  TForm* form = ParentForm();
+  // The form takes the result first, so that OnClick can take it back
+  // (a check that fails keeps the dialog open).
+  if (TForm* form = ParentForm(); form != nullptr && modalResult_ != mrNone) form->SetModalResult(modalResult_);
   TWinControl::Click();
-  if (modalResult_ != mrNone && form != nullptr) form->SetModalResult(modalResult_);
 }
 
 // --- Page controls

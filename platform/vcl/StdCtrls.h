@@ -323,7 +323,8 @@ class TButton : public TWinControl {
   void SetDefault(bool on) { default_ = on; }
   bool Cancel() const { return cancel_; }
   void SetCancel(bool on) { cancel_ = on; }
-  // OnClick, then the form's ModalResult becomes the button's (when set).
+  // The form's ModalResult becomes the button's (when set), then OnClick,
+  // which may set it back to mrNone.
   void Click() override;
   const char* ClassName() const override { return "TButton"; }
 

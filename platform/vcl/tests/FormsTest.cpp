@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <thread>
@@ -255,6 +257,64 @@ TEST_F(FormsTest, ClosingAModalFormGivesCancelUnlessCloseQueryVetoes) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(closes, std::vector<TCloseAction>{caHide});
   EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(FormsTest, AButtonsOnClickMayTakeBackItsModalResult) {
+  auto form = NewForm(u"fm1220", 300, 120);
+  auto* save = Make<TButton>(u"bt_save", form.get());
+  save->SetModalResult(mrOk);
+  bool valid = false;
+  save->OnClick = [&](TObject*) {
+    if (!valid) form->SetModalResult(mrNone);  // a field is missing: the dialog stays
+  };
+  Created(*form);
+  driver_.OnModal(u"fm1220", [&](TForm& f) {
+    Testing::Click(f, u"bt_save");
+    ProcessMessages();
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    valid = true;
+    Testing::Click(f, u"bt_save");
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+}
+
+TEST_F(FormsTest, AControlFreedInItsOwnHandlerGoesWhenTheHandlerReturns) {
+  auto form = NewForm(u"fm2010");
+  auto* label = Make<TLabel>(u"lb_close", form.get());
+  label->SetCaption(u"close");
+  label->OnClick = [&](TObject* sender) { delete sender; };
+  auto* button = Make<TButton>(u"bt_close", form.get());
+  button->SetTop(40);
+  button->OnClick = [&](TObject* sender) { delete sender; };
+  Created(*form);
+  form->Show();
+  const QPointer<QWidget> labelWidget = label->Widget();
+  const QPointer<QWidget> buttonWidget = button->Widget();
+  for (QWidget* w : {labelWidget.data(), buttonWidget.data()}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+  EXPECT_EQ(form->FindComponent(u"lb_close"), nullptr);
+  EXPECT_EQ(form->FindComponent(u"bt_close"), nullptr);
+  EXPECT_EQ(form->ControlCount(), 0);
+  // The widgets stay, hidden, until Qt is done with their events.
+  ASSERT_FALSE(labelWidget.isNull());
+  EXPECT_FALSE(labelWidget->isVisible());
+  EXPECT_FALSE(buttonWidget.isNull());
+  ProcessMessages();
+  EXPECT_TRUE(labelWidget.isNull());
+  EXPECT_TRUE(buttonWidget.isNull());
+  // Freed outside a handler, a control takes its widget at once.
+  auto* panel = Make<TPanel>(u"pn_info", form.get());
+  const QPointer<QWidget> panelWidget = panel->Widget();
+  ASSERT_FALSE(panelWidget.isNull());
+  delete panel;
+  EXPECT_TRUE(panelWidget.isNull());
 }
 
 TEST_F(FormsTest, AnUnscriptedModalFormGetsCancelAndFailsTheTest) {
