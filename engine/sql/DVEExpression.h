@@ -282,8 +282,36 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // "+" or "||" with a text operand: the concatenation of the two.
   std::unique_ptr<TDVEExprNode> BuildConcatenation(std::unique_ptr<TDVEExprNode> left,
                                                    std::unique_ptr<TDVEExprNode> right);
-  // A text-function node, whose "+" and "||" concatenate whatever its type.
+  // A text-function node that gives text (all but LENGTH, POS and ASCII),
+  // whose "+" and "||" concatenate whatever its declared type.
   static bool IsStringFunctionNode(const TDVEExprNode* node);
+  // The forms themselves, each entered on its first word.
+  std::unique_ptr<TDVEExprNode> ParseIsNull();
+  std::unique_ptr<TDVEExprNode> ParseNullIf();
+  std::unique_ptr<TDVEExprNode> ParseCoalesce();
+  std::unique_ptr<TDVEExprNode> ParseCase();
+  // Nil for a word that is no aggregate.
+  std::unique_ptr<TDVEExprNode> ParseAggregate();
+  // argsKind: how many arguments op takes (one, two, one or two, none or one).
+  std::unique_ptr<TDVEExprNode> ParseArithmeticFunction(TDVEDataOperator op, int32_t argsKind);
+  std::unique_ptr<TDVEExprNode> ParsePosition();
+  std::unique_ptr<TDVEExprNode> ParseLength();
+  std::unique_ptr<TDVEExprNode> ParseLastAutoInc();
+  std::unique_ptr<TDVEExprNode> ParseOneArgumentTextFunction(TDVEDataOperator op);
+  std::unique_ptr<TDVEExprNode> ParseTrim();
+  std::unique_ptr<TDVEExprNode> ParseSubstring();
+  // CONCAT, REPEAT and TOSTRING: ( a ,|FROM b ).
+  std::unique_ptr<TDVEExprNode> ParseTwoArgumentTextFunction(TDVEDataOperator op, std::u16string_view name);
+  std::unique_ptr<TDVEExprNode> ParseReplace();
+  std::unique_ptr<TDVEExprNode> ParseToDate();
+  std::unique_ptr<TDVEExprNode> ParseDateAdd();
+  std::unique_ptr<TDVEExprNode> ParseDateDiff();
+  // EXTRACT ( part FROM|, date ) and part ( date ); nil for no date part.
+  std::unique_ptr<TDVEExprNode> ParseDatePart();
+  std::unique_ptr<TDVEExprNode> ParseToBlob();
+  // Nil, with the lexer put back, for CAST without "(" or a value without
+  // AS or ",".
+  std::unique_ptr<TDVEExprNode> ParseCast();
   // ==== end of built-in function forms ====
 
   // ---- State ----

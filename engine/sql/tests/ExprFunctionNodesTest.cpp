@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLTypeNames.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -273,6 +275,71 @@ TEST_F(ExprFunctionNodes, CopiesEvaluateAsTheirModels) {
   EXPECT_DVE_ERROR(copy->Assign(&blob), 12192);
 }
 
+// The aggregates as the grouping operator drives them: parsed from text
+// against the cursor, Init per group, Accumulate per row.
+TEST_F(ExprFunctionNodes, ParsedAggregatesOverRows) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::optional<int32_t>> rows;
+    std::string result;  // "NULL" or the value as a 64-bit integer
+  };
+  const Case cases[] = {
+      {u"SUM(Qty)", {}, "NULL"},
+      {u"SUM(Qty)", {std::nullopt, std::nullopt}, "0"},
+      {u"SUM(Qty)", {2147483647, 2147483647, 2}, "4294967296"},
+      {u"SUM(Qty) + 1", {-2147483647 - 1, -1}, "-2147483648"},
+      {u"AVG(Qty)", {1, 2}, "1"},
+      {u"AVG(Qty)", {}, "NULL"},
+      {u"MIN(Qty)", {std::nullopt, 5, 3, std::nullopt}, "3"},
+      {u"MAX(Qty)", {std::nullopt, 5, 7, std::nullopt}, "7"},
+      {u"MAX(Qty)", {std::nullopt}, "NULL"},
+      {u"COUNT(Qty)", {1, std::nullopt, 2}, "2"},
+      {u"COUNT(*)", {1, std::nullopt, 2}, "3"},
+      {u"COUNT(Qty + NULL)", {1, 2}, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    TDVEExpression expr(nullptr, nullptr);
+    expr.ParseForFilter(&cursor, c.text, false, false);
+    ASSERT_TRUE(expr.IsAggregated());
+    expr.Init();
+    for (const std::optional<int32_t>& qty : c.rows) {
+      if (qty)
+        SetInt(kQty, *qty);
+      else
+        SetNull(kQty);
+      expr.Accumulate(1);
+    }
+    TDVEVariant* v = expr.GetValue(true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->IsNull() ? "NULL" : std::to_string(v->AsInt64()), c.result);
+  }
+}
+
+TEST_F(ExprFunctionNodes, ParsedFunctionsOverAColumn) {
+  auto value = [&](const char16_t* text) {
+    TDVEExpression expr(nullptr, nullptr);
+    expr.ParseForFilter(&cursor, text, false, false);
+    TDVEVariant* v = expr.GetValue(true);
+    return v->IsNull() ? std::string("NULL") : platform::Utf16ToUtf8(v->AsWideString());
+  };
+  SetNull(kCode);
+  EXPECT_EQ(value(u"CONCAT(Code, 'ab')"), "ab");
+  EXPECT_EQ(value(u"Code + 'ab'"), "ab");
+  EXPECT_EQ(value(u"LENGTH(Code)"), "0");
+  EXPECT_DVE_ERROR(value(u"ISNULL(Code, Data)"), 11600,
+                   "Types mismatches in SQL function ISNULL: 2, 31 - Native error: 11600");
+  SetText(kCode, "a");
+  EXPECT_EQ(value(u"ISNULL(Code, Data)"), "a");
+  // The node made by the parser ignores case until a cursor says otherwise.
+  EXPECT_EQ(value(u"NULLIF(Code, 'A')"), "NULL");
+  TDVEExpression bound(nullptr, nullptr);
+  bound.ParseForFilter(&cursor, u"NULLIF(Code, 'A')", false, false);
+  bound.AssignCursor(&cursor);
+  EXPECT_EQ(bound.GetValue(true)->AsString(), "a");
+  EXPECT_EQ(value(u"UPPER(Code) || TRIM(BOTH 'x' FROM 'xxbxx')"), "Ab");
+}
+
 TEST_F(ExprFunctionNodes, ClockFunctionsReadTheInstalledClock) {
   platform::TestClock clock;
   const platform::TDateTime now =
@@ -314,6 +381,82 @@ TEST(SQLTypeNames, FirstRowOfTheTableWinsBothWays) {
       {u"BLOB", aftBlob},    {u"LOGICAL", aftBoolean}, {u"", aftUnknown},
   };
   for (const Case& c : byType) EXPECT_EQ(GetSQLTypeNameOfFieldType(c.type), c.name);
+}
+
+}  // namespace
+}  // namespace dve
+
+namespace dve {
+namespace {
+
+// Mutated function forms: every text parses (and evaluates) or fails with
+// an error; nothing crashes, hangs or leaks. Fixed seed, bounded.
+TEST(FunctionFormMutations, EveryTextParsesOrFailsWithAnError) {
+  DVESetCollationLocale("en_US");
+  const char16_t* const corpus[] = {
+      u"ISNULL(NULL, 5) + ISNULL(1)",
+      u"NULLIF('a', 'b')",
+      u"COALESCE(NULL, 'x', 'yz')",
+      u"IFNULL(NULL, 2)",
+      u"CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' ELSE 'other' END",
+      u"CASE WHEN 1 = 1 THEN 10 ELSE 20 END",
+      u"COUNT(*) + COUNT(DISTINCT 1) + SUM(1) + AVG(2) + MIN(3) + MAX(4)",
+      u"GROUP_CONCAT(DISTINCT DESC 'a', ';') || STDDEV(1, 2)",
+      u"ABS(-1) + CEIL(1.5) + FLOOR(1.5) + MOD(7, 3) + POWER(2, 3) + ROUND(1.25, 1)",
+      u"RANDOM + RAND(6) + PI + SIGN(-3) + TRUNC(1.5) + HEX(255, 2)",
+      u"EXP(1) + LOG(8, 2) + LN(2) + LOG10(100) + COS(0) + ATAN2(1, 1) + SQRT(4) + DEGREES(1)",
+      u"POS('b', 'abc') + POSITION('c' IN 'abc') + LENGTH('abc')",
+      u"UPPER('a') || LOWER('B') || LTRIM(' a') || RTRIM('a ') || ASCII('A') || CHR(66)",
+      u"TRIM(LEADING 'x' FROM 'xxa') || TRIM('  a  ') || TRIM('x' FROM 'xax')",
+      u"SUBSTRING('abcdef' FROM 2 FOR 3) || SUBSTRING('abc', 2)",
+      u"CONCAT('a', 'b') || REPEAT('ab', 3) || REPLACE('aaa', 'a', 'b')",
+      u"TOSTRING(TODATE('03.04.2016', 'DD.MM.YYYY'), 'DD-MON-YYYY HH24:NN')",
+      u"DATEADD(MONTH, 1, CURRENT_DATE) > DATEDIFF(DAY, SYSDATE, NOW)",
+      u"EXTRACT(YEAR FROM CURRENT_DATE) + YEAR(NOW) + MONTH(NOW) + WEEK(NOW) + ISOWEEK(NOW)",
+      u"DAYNAME(NOW) || MONTHNAME(NOW) || DAYOFYEAR(NOW) || QUARTER(CURRENT_TIMESTAMP)",
+      u"TOBLOB('AQID', MIME64) = TOBLOB('010203', HEX)",
+      u"CAST('12' AS INTEGER) + CAST(1.5, VARCHAR(10)) || CAST(NULL AS DATE)",
+      u"LASTAUTOINC(MEMORY db t, id)",
+  };
+  const char16_t pieces[] = u"(),'* +-|=;AS FROM IN x 1 0 9 NULL WHEN THEN END";
+  std::mt19937 random(20161217);
+  int parsed = 0, failed = 0;
+  for (const char16_t* text : corpus) {
+    for (int round = 0; round < 150; ++round) {
+      std::u16string mutated = text;
+      const int steps = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < steps && !mutated.empty(); ++i) {
+        const size_t at = random() % mutated.size();
+        switch (random() % 4) {
+          case 0:
+            mutated.erase(at, 1 + random() % 4);
+            break;
+          case 1:
+            mutated.insert(at, 1, pieces[random() % (std::size(pieces) - 1)]);
+            break;
+          case 2:
+            mutated.insert(at, mutated.substr(random() % mutated.size(), 1 + random() % 6));
+            break;
+          default:
+            std::swap(mutated[at], mutated[random() % mutated.size()]);
+            break;
+        }
+      }
+      try {
+        TDVEExpression expr(nullptr, nullptr);
+        expr.ParseForFilter(nullptr, mutated, false, false);
+        expr.Init();
+        expr.Accumulate(1);
+        expr.GetValue(true);
+        ++parsed;
+      } catch (const platform::Exception&) {
+        ++failed;  // every refusal is an engine or platform error
+      }
+    }
+  }
+  // The corpus still parses after some mutations and fails after others.
+  EXPECT_GT(parsed, 100);
+  EXPECT_GT(failed, 100);
 }
 
 }  // namespace

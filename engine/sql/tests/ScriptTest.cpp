@@ -24,6 +24,9 @@
 //                            true, false or null; tokens:N keeps the first
 //                            N tokens of the command (as a caller that hands
 //                            on part of a command does).
+//   eval [param:NAME=VALUE ...] [type]   the value (or the declared type and
+//                            size) of each command of the input, parsed as a
+//                            value expression
 //   dates [names:es|names:fr]   a date format (first input line, verbatim)
 //                            and one answer per further line: write DATE,
 //                            read TEXT, size, tokens, calendar DATE; a
@@ -34,8 +37,9 @@
 // constant of that type; atoms are NULL, TRUE, FALSE, numbers, 'ANSI text',
 // N'wide text', #YYYY-MM-DD dates, #YYYY-MM-DDTHH:NN:SS date-times and $,
 // a constant that an "each v1 v2 ..." input line sets before each
-// evaluation (one output line each). BLOBs print as "blob" and their bytes. Any header may end in
-// "error CODE"; the expected line is then the message without its suffix.
+// evaluation (one output line each). BLOBs print as "blob" and their bytes.
+// Any header may end in "error CODE"; the expected lines are then the
+// message without its suffix, one per line of a message that wraps another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -581,6 +585,17 @@ std::vector<std::string> RunRecord(const Record& r) {
       TToken t;
       out.push_back(lexer.GetCurrentToken(t) ? "rest " + Utf8(t.Text) : "rest none");
     }
+  } else if (kind == "eval") {
+    const std::unique_ptr<TDVESQLParams> params = HeaderParams(r);
+    TDVELexer lexer(text, params.get());
+    while (lexer.GetNextCommand()) {
+      TDVEExpression expr(nullptr, params.get());
+      expr.ParseForValueExpression(lexer);
+      if (r.Has("type"))
+        out.push_back(AdvancedFieldTypeToSqlName(expr.GetDataType()) + " " + std::to_string(expr.GetDataSize()));
+      else
+        out.push_back(ValueText(*expr.GetValue(true)));
+    }
   } else if (kind == "scan") {
     TDVELexer lexer(text, nullptr);
     TDVECommandEnd how;
@@ -681,10 +696,18 @@ TEST_P(SqlScript, Runs) {
       if (message.size() >= suffix.size() &&
           message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
         message.resize(message.size() - suffix.size());
-      if (!code || *code != e.NativeError)
+      if (!code || *code != e.NativeError) {
         ADD_FAILURE() << "error " << e.NativeError << ": " << e.what();
-      else
-        actual = {message};
+      } else {
+        // A message that wraps another one is compared line by line.
+        actual.clear();
+        for (size_t from = 0;;) {
+          const size_t at = message.find("\r\n", from);
+          actual.push_back(message.substr(from, at - from));
+          if (at == std::string::npos) break;
+          from = at + 2;
+        }
+      }
     } catch (const std::exception& e) {
       ADD_FAILURE() << "bad record or unexpected failure: " << e.what();
       continue;

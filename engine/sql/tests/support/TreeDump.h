@@ -2,12 +2,16 @@
 // with the operator's name without "do" (a node without operator by its
 // class name), fields as table.field or field, constants as NULL, true,
 // false, numbers, 'text' or N'wide text' (parameters as :NAME=value), and
-// variables as @name or ?index.
+// variables as @name or ?index. A function node shows what it holds beyond
+// its operator after its name: DISTINCT and DESC of an aggregate, the end a
+// TRIM trims, a date format, the date part, the cast type, "simple" for a
+// simple CASE, a BLOB literal's bytes.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "platform/rtl/Encoding.h"
 
@@ -26,6 +30,41 @@ inline std::string ConstText(const TDVEVariant& v) {
   const std::string text = platform::Utf16ToUtf8(v.AsWideString());
   if (!v.IsStringDataType()) return text;
   return (v.IsWideStringDataType() ? "N'" : "'") + text + "'";
+}
+
+inline std::string NodeSettings(const TDVEExprNode* node) {
+  static const char* const kDateParts[] = {"YEAR", "QUARTER", "MONTH",  "DAY",         "WEEK",
+                                           "HOUR", "MINUTE",  "SECOND", "MILLISECOND", "UNDEFINED"};
+  std::string s;
+  if (const auto* a = dynamic_cast<const TDVEExprNodeAggregated*>(node)) {
+    if (a->Distinct()) s += " DISTINCT";
+    if (a->Desc()) s += " DESC";
+  } else if (const auto* t = dynamic_cast<const TDVEExprNodeStringFunction*>(node)) {
+    if (t->Operator == doTRIM && t->ChildrenCount() == 2)
+      s += t->TrimType() == attLeading ? " LEADING" : t->TrimType() == attTrailing ? " TRAILING" : " BOTH";
+  } else if (const auto* d = dynamic_cast<const TDVEExprNodeDateFunction*>(node)) {
+    if (d->Operator == doTODATE || d->Operator == doTOString) {
+      std::u16string format;
+      for (const TDateFormatToken& token : d->DateFormater->Tokens()) format += token.Text;
+      s += " '" + platform::Utf16ToUtf8(format) + "'";
+    }
+  } else if (const auto* add = dynamic_cast<const TDVEExprNodeDateAddFunction*>(node)) {
+    s += std::string(" ") + kDateParts[add->DatePart()];
+  } else if (const auto* diff = dynamic_cast<const TDVEExprNodeDateDiffFunction*>(node)) {
+    s += std::string(" ") + kDateParts[diff->DatePart()];
+  } else if (const auto* cast = dynamic_cast<const TDVEExprNodeCast*>(node)) {
+    s += " " + AdvancedFieldTypeToSqlName(cast->CastType());
+  } else if (const auto* c = dynamic_cast<const TDVEExprNodeCase*>(node)) {
+    if (c->SimpleForm()) s += " simple";
+  } else if (dynamic_cast<const TDVEExprNodeBLOBFunction*>(node)) {
+    s += " blob";
+    for (int32_t i = 0; i < node->Value->DataSize(); ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", node->Value->PData()[i]);
+      s += byte;
+    }
+  }
+  return s;
 }
 
 inline std::string DumpTree(const TDVEExprNode* node) {
@@ -48,6 +87,7 @@ inline std::string DumpTree(const TDVEExprNode* node) {
     if (name.rfind("TDVEExprNode", 0) == 0) name = name.substr(12);
     out += name;
   }
+  out += NodeSettings(node);
   for (const auto& c : node->Children) out += " " + DumpTree(c.get());
   return out + ")";
 }
