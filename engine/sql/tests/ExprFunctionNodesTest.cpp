@@ -15,6 +15,7 @@
 #include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLTypeNames.h"
+#include "engine/sql/tests/support/TreeDump.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
@@ -338,6 +339,32 @@ TEST_F(ExprFunctionNodes, ParsedFunctionsOverAColumn) {
   bound.AssignCursor(&cursor);
   EXPECT_EQ(bound.GetValue(true)->AsString(), "a");
   EXPECT_EQ(value(u"UPPER(Code) || TRIM(BOTH 'x' FROM 'xxbxx')"), "Ab");
+}
+
+// "+" and "||" concatenate when an operand is text, by the columns' types.
+TEST_F(ExprFunctionNodes, ParsedOperatorsFollowTheColumnTypes) {
+  struct Case {
+    const char16_t* text;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {u"Code + ' x'", "(CONCAT Code ' x')"},
+      {u"Qty + 1", "(ADD Qty 1)"},
+      {u"[Day] + 1", "(ADD Day 1)"},
+      {u"Code || WCode", "(CONCAT Code WCode)"},
+      {u"Qty > 1 || Qty < 0", "(OR (GT Qty 1) (LT Qty 0))"},
+      {u"'n=' + Qty", "(CONCAT 'n=' Qty)"},
+      {u"Code + [Day]", "(CONCAT Code (CAST STRING Day))"},
+      {u"Qty + Code", "(CONCAT Qty Code)"},
+      {u"LENGTH(Code) + Qty", "(ADD (LENGTH Code) Qty)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    TDVEExpression expr(nullptr, nullptr);
+    expr.ParseForFilter(&cursor, c.text, false, false);
+    expr.GetDataType();  // a concatenation puts its casts in when first asked
+    EXPECT_EQ(testing::DumpTree(expr.RootExprNode()), c.tree);
+  }
 }
 
 TEST_F(ExprFunctionNodes, ClockFunctionsReadTheInstalledClock) {

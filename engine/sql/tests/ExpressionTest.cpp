@@ -520,6 +520,15 @@ TEST(ExpressionDepth, DeepTreesAreRefusedAndTreesBelowTheLimitWork) {
       {"subtractions", u"1" + Repeat(u" - 1", 100000)},
       {"alternating AND and OR", u"a" + Repeat(u" OR b AND c", limit)},
       {"nested IN lists", Repeat(u"a IN (", limit) + u"1" + Repeat(u")", limit)},
+      {"function arguments", Repeat(u"ABS(", limit) + u"1" + Repeat(u")", limit)},
+      {"text function arguments", Repeat(u"UPPER(", limit) + u"'a'" + Repeat(u")", limit)},
+      // The forms that wrap their arguments' errors pass this one on as it is.
+      {"COALESCE arguments", Repeat(u"COALESCE(", limit) + u"1" + Repeat(u")", limit)},
+      {"CASE results", Repeat(u"CASE WHEN TRUE THEN ", limit) + u"1" + Repeat(u" END", limit)},
+      {"CASE conditions", Repeat(u"CASE WHEN ", limit) + u"TRUE" + Repeat(u" THEN 1 END", limit)},
+      {"casts", Repeat(u"CAST(", limit) + u"1" + Repeat(u" AS INTEGER)", limit)},
+      {"BETWEEN bounds", u"x" + Repeat(u" BETWEEN (x", limit) + Repeat(u") AND 1", limit)},
+      {"LIKE patterns", u"x" + Repeat(u" LIKE (x", limit) + Repeat(u")", limit)},
   };
   for (const Case& c : tooDeep) {
     SCOPED_TRACE(c.Name);
