@@ -162,6 +162,17 @@ TEST_F(ExprFunctionNodes, FormsThatKeepTheGroupsValuesAreNotAvailableYet) {
   EXPECT_TRUE(groupConcat->Desc());
 }
 
+TEST_F(ExprFunctionNodes, NodesGivenAForeignOperatorRefuseIt) {
+  TDVEExprNodeDateFunction date(nullptr, doADD, nullptr, u"");
+  EXPECT_DVE_ERROR(date.GetDataValue(), 30130, "Unknown operator: '+' - Native error: 30130");
+  EXPECT_DVE_ERROR(date.GetDataType(), 30287, "Unknown operator: '+' - Native error: 30287");
+  TDVEExprNodeBLOBFunction blob(nullptr, doSUB, "AQID", bvfMIME64);
+  EXPECT_DVE_ERROR(blob.GetDataValue(), 11343, "Unknown operator: '-' - Native error: 11343");
+  TDVEExprNodeAggregated aggregate(nullptr, doMUL);
+  aggregate.Init();
+  EXPECT_DVE_ERROR(aggregate.Accumulate(1), 30134, "Unknown operator: '*' - Native error: 30134");
+}
+
 TEST_F(ExprFunctionNodes, IsNullOfANullTextColumnAndABlobColumnRaises11600) {
   auto isNull =
       std::make_unique<TDVEExprNodeIsNullFunction>(nullptr, doISNULLFUNCTION, FieldNode(u"Code"), FieldNode(u"Data"));
