@@ -58,6 +58,13 @@ bool TDVEViewDef::FindChild(uint32_t nameCRC) const {
   return ChildrenCRC->IsValueExists(static_cast<int32_t>(nameCRC));
 }
 
+bool TDVEViewDef::FindChild(std::u16string_view name) const {
+  const auto crc = static_cast<int32_t>(DVECalcWideStringCRC(name, true));
+  for (int32_t i = 0; i < ChildrenCRC->ItemCount && i < ChildrenNames->Count(); ++i)
+    if (ChildrenCRC->Items[i] == crc && DVESameNameText(ChildrenNames->GetString(i), name)) return true;
+  return false;
+}
+
 // ---- TDVEViewDefs ----
 
 TDVEMetaObjectDef* TDVEViewDefs::InternalAddCreated() {
@@ -65,16 +72,14 @@ TDVEMetaObjectDef* TDVEViewDefs::InternalAddCreated() {
 }
 
 bool TDVEViewDefs::FindChildren(std::u16string_view name) const {
-  const uint32_t crc = DVECalcWideStringCRC(name, true);
   for (int32_t i = 0; i < GetCount(); ++i)
-    if (GetDef(i)->FindChild(crc)) return true;
+    if (GetDef(i)->FindChild(name)) return true;
   return false;
 }
 
 void TDVEViewDefs::DeleteChildren(std::u16string_view name) {
-  const uint32_t crc = DVECalcWideStringCRC(name, true);
   for (int32_t i = GetCount() - 1; i >= 0; --i)
-    if (GetDef(i)->FindChild(crc)) Delete(i);
+    if (GetDef(i)->FindChild(name)) Delete(i);
 }
 
 // ---- Stream forms ----

@@ -37,6 +37,9 @@ class TDVEViewDef : public TDVEMetaObjectDef {
 
   // Whether the checksum is among ChildrenCRC.
   bool FindChild(uint32_t nameCRC) const;
+  // Whether the name is among the children: the checksum first, then the
+  // upper-cased text, so that two names with one checksum stay two.
+  bool FindChild(std::u16string_view name) const;
 
   std::u16string SelectStatement;
   std::u16string Comment;
@@ -60,7 +63,7 @@ class TDVEViewDefs : public TDVETypedDefs<TDVEViewDef> {
   void SaveToStream(TDVEStream& stream) override;
   const char16_t* ClassName() const override { return u"TDVEViewDefs"; }
 
-  // Some view lists that name's checksum among its children.
+  // Some view lists that name among its children.
   bool FindChildren(std::u16string_view name) const;
   // Removes and destroys every view that lists it (direct users only).
   void DeleteChildren(std::u16string_view name);

@@ -95,6 +95,20 @@ TEST(NameLookUps, TwoNamesWithOneChecksumAreTwoNames) {
   EXPECT_DVE_ERROR(copy.Assign(defs), 10424);
 }
 
+// A view that reads one of the two is no user of the other.
+TEST(NameLookUps, TwoNamesWithOneChecksumAreTwoChildrenOfViews) {
+  TDVEWideStringList children;
+  children.Add(kSameChecksumA);
+  TDVEViewDefs views;
+  views.Add(std::make_unique<TDVEViewDef>(u"V", u"s", children, nullptr, false, u""));
+  EXPECT_FALSE(views.FindChildren(kSameChecksumB));
+  views.DeleteChildren(kSameChecksumB);
+  ASSERT_EQ(views.GetCount(), 1);
+  EXPECT_TRUE(views.FindChildren(u"fd97g4dp5p"));
+  views.DeleteChildren(u"fd97g4dp5p");
+  EXPECT_EQ(views.GetCount(), 0);
+}
+
 TEST(IndexDefs, AssignByNamesBuildsTheColumns) {
   TDVEIndexDef d;
   TDVEWideStringList names, dirs, cases;
