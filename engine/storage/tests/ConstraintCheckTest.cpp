@@ -189,6 +189,10 @@ TEST(ConstraintCheck, TheFirstViolationInListOrderIsRaised) {
       {"a quantity of 2^31", 2, "B", [&](std::vector<uint8_t>& r) { t.Set(r, fQty, uint32_t{0x80000000u}); }, 0, ""},
       {"the largest quantity", 2, "B", [&](std::vector<uint8_t>& r) { t.Set(r, fQty, uint32_t{0xFFFFFFFFu}); }, 0, ""},
       {"a NULL quantity", 2, "B", nullAt(fQty), 0, ""},
+      // The note's check has neither bound.
+      {"a blank note", 2, "B", [&](std::vector<uint8_t>& r) { t.SetText(r, fNote, " "); }, 0, ""},
+      {"the longest note", 2, "B", [&](std::vector<uint8_t>& r) { t.SetText(r, fNote, "~~~~~~~~~~~~~~~~~~~~"); }, 0,
+       ""},
       {"an id equal to its upper bound", 100, "B", {}, 0, ""},
       {"an id above its upper bound",
        101,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEMemRecordManager.h"
 #include "engine/storage/DVETempRecordManager.h"
 #include "engine/storage/tests/support/DiskRowsFixture.h"
@@ -24,6 +25,10 @@ class MemoryBackEnd {
  public:
   static constexpr bool kDeletes = true;
   static constexpr int32_t kSession = 0;
+  // A table without rows answers EOF whatever it is asked.
+  static TDVEGetRecordResult EmptyAnswer(bool, TDVEGetRecordMode) { return grrEOF; }
+  // The current record at an id without row is an error result.
+  static constexpr int32_t kGapError = 0;
 
   std::vector<uint8_t> NewBuffer() const { return std::vector<uint8_t>(kRecordSize); }
   TDVERecordID Insert(uint8_t tag) {
@@ -48,6 +53,8 @@ class TemporaryBackEnd {
  public:
   static constexpr bool kDeletes = false;
   static constexpr int32_t kSession = 0;
+  static TDVEGetRecordResult EmptyAnswer(bool, TDVEGetRecordMode) { return grrEOF; }
+  static constexpr int32_t kGapError = 0;
 
   std::vector<uint8_t> NewBuffer() const { return std::vector<uint8_t>(kRecordSize); }
   TDVERecordID Insert(uint8_t tag) {
@@ -80,6 +87,15 @@ class DiskBackEnd {
  public:
   static constexpr bool kDeletes = true;
   static constexpr int32_t kSession = testing::kRowsSession;
+  // An empty table answers from either end as one with rows does from its
+  // last row or its first: EOF going forward, BOF going back, and no
+  // current record.
+  static TDVEGetRecordResult EmptyAnswer(bool, TDVEGetRecordMode mode) {
+    if (mode == grmCurrent) return grrError;
+    return mode == grmNext ? grrEOF : grrBOF;
+  }
+  // The id's row is looked for and cannot be loaded: the load error.
+  static constexpr int32_t kGapError = 10518;
 
   DiskBackEnd() {
     FRows.Add(u"I", bftSignedInt32);
@@ -192,10 +208,21 @@ class BackEndNames {
 };
 TYPED_TEST_SUITE(RecordNavigation, BackEnds, BackEndNames);
 
-TYPED_TEST(RecordNavigation, AnEmptyTableHasNoRowFromTheFirstPosition) {
+// The back ends differ on an empty table, each as its own record manager
+// is built: prior from the last position is BOF on disk and EOF on the
+// others. The table's reads answer EOF for all three (TableSearchTest).
+TYPED_TEST(RecordNavigation, AnEmptyTableHasNoRowFromEitherEnd) {
   this->Get(true, false, {}, grmNext);
   EXPECT_EQ(this->nav.GetRecordResult, grrEOF);
   EXPECT_TRUE(this->Walk(true).empty());
+  for (bool first : {true, false})
+    for (TDVEGetRecordMode mode : {grmCurrent, grmNext, grmPrior}) {
+      SCOPED_TRACE(::testing::Message() << "first " << first << " mode " << int(mode));
+      this->Get(first, !first, {}, mode);
+      EXPECT_EQ(this->nav.GetRecordResult, TypeParam::EmptyAnswer(first, mode));
+      EXPECT_EQ(this->nav.FirstPosition, first) << "no row read, the position stays";
+      EXPECT_EQ(this->nav.LastPosition, !first);
+    }
 }
 
 TYPED_TEST(RecordNavigation, FromTheEnds) {
@@ -236,14 +263,14 @@ TYPED_TEST(RecordNavigation, AnIdWithoutARowIsNoCurrentRecord) {
   this->Fill();
   for (const TDVERecordID& gap : this->Gaps()) {
     SCOPED_TRACE(::testing::Message() << "id " << gap.PageNo << "." << gap.PageItemNo);
-    // The disk back end raises its engine error where the others answer
-    // grrError; neither may hand out a row. The table's reads answer
-    // grrError for all three (TableSearchTest).
-    try {
+    // The disk back end raises its load error where the others answer
+    // grrError; none hands out a row. The table's reads answer grrError for
+    // all three (TableSearchTest).
+    if constexpr (TypeParam::kGapError != 0) {
+      EXPECT_DVE_ERROR(this->Get(false, false, gap, grmCurrent), TypeParam::kGapError);
+    } else {
       this->Get(false, false, gap, grmCurrent);
       EXPECT_EQ(this->nav.GetRecordResult, grrError);
-    } catch (const EDVEException&) {
-      EXPECT_TRUE((std::is_same_v<TypeParam, DiskBackEnd>));
     }
   }
 }

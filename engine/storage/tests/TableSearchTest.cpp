@@ -332,11 +332,18 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
         EXPECT_EQ(found, forward ? expected.front() : expected.back()) << "restart, forward " << forward;
       }
     }
-    // From a record, either way: the nearest match beyond it.
+    // From a record, either way: the nearest match beyond it. A few records
+    // picked at random, and every record both ways in every tenth trial.
     const std::vector<TDVERecordID>& all = order[cursorIndex];
+    std::vector<std::pair<size_t, bool>> starts;
     for (int32_t step = 0; step < 3 && !all.empty(); ++step) {
-      const size_t at = static_cast<size_t>(pick(static_cast<int32_t>(all.size())));
-      const bool forward = pick(2) == 0;
+      const auto at = static_cast<size_t>(pick(static_cast<int32_t>(all.size())));
+      starts.emplace_back(at, pick(2) == 0);
+    }
+    if (trial % 10 == 0)
+      for (size_t at = 0; at < all.size(); ++at)
+        for (bool forward : {true, false}) starts.emplace_back(at, forward);
+    for (const auto& [at, forward] : starts) {
       cursor.CurrentRecordID = all[at];
       std::optional<TDVERecordID> want;
       if (forward) {
@@ -497,9 +504,21 @@ TYPED_TEST(TableSearch, AnEmptyTableAnswersEOFAndNumbersNothing) {
   TDVECursor& cursor = this->be.cursor;
   std::memset(this->current.data(), 0x5A, this->current.size());
   cursor.CurrentRecordID = {3, 4};
+  // From a record and from either end, whatever the back end's record
+  // manager would answer there.
+  for (const auto& [first, last] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    cursor.FirstPosition = first;
+    cursor.LastPosition = last;
+    const CursorState at = StateOf(cursor, this->current.size());
+    for (TDVEGetRecordMode mode : {grmCurrent, grmNext, grmPrior}) {
+      SCOPED_TRACE(::testing::Message() << "first " << first << " last " << last << " mode " << int(mode));
+      EXPECT_EQ(this->Table().GetRecordBuffer(cursor, mode), grrEOF);
+      EXPECT_EQ(StateOf(cursor, this->current.size()), at);
+    }
+  }
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
   const CursorState before = StateOf(cursor, this->current.size());
-  for (TDVEGetRecordMode mode : {grmCurrent, grmNext, grmPrior})
-    EXPECT_EQ(this->Table().GetRecordBuffer(cursor, mode), grrEOF);
   this->Table().SetRecNo(cursor, 3);
   EXPECT_EQ(StateOf(cursor, this->current.size()), before);
   EXPECT_EQ(this->Table().GetRecNo(cursor), -1);
@@ -852,6 +871,10 @@ TEST(TableSearchMerge, EveryCellOfTheMergeTable) {
       {GE, GE, 0, 2, 1, Longer},
       {GE, GE, 0, 1, 2, Longer},
       {GE, GE, 1, 1, 1, F},
+      // A condition without relation merges with nothing.
+      {scNone, E, 0, 1, 1, None},
+      {E, scNone, 0, 1, 1, None},
+      {scNone, scNone, 0, 1, 1, None},
   };
   for (const Cell& c : cells) {
     SCOPED_TRACE(::testing::Message() << "first " << int(c.first) << " second " << int(c.second) << " cmp " << c.cmp
@@ -879,6 +902,23 @@ TEST(TableSearchMerge, EveryCellOfTheMergeTable) {
     const TDVESearchCondition relation = c.result == LongerEqual ? scEqual : takesSecond ? c.second : c.first;
     EXPECT_EQ(first.Condition, relation);
     EXPECT_EQ(first.IndexID, ab);
+  }
+  // Nor does a condition without key.
+  const std::vector<uint8_t> five = key(5);
+  for (bool firstHasKey : {true, false}) {
+    SCOPED_TRACE(firstHasKey);
+    TDVEScanSearchCondition first, second;
+    first.Condition = scEqual;
+    first.KeyRecordBuffer = firstHasKey ? five.data() : nullptr;
+    first.KeyFieldCount = 1;
+    first.IndexID = ab;
+    second = first;
+    second.KeyRecordBuffer = firstHasKey ? nullptr : five.data();
+    bool merged = true, empty = true;
+    f.be.table->MergeConditions(first, second, merged, empty);
+    EXPECT_FALSE(merged);
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(first.KeyRecordBuffer, firstHasKey ? five.data() : nullptr);
   }
 }
 
