@@ -197,5 +197,24 @@ TEST(RecordBitmap, UnsortedSetsAgreeWithAListThroughChanges) {
   EXPECT_TRUE(f.bitmap.VisibleRecords().Sorted());
 }
 
+// Scratch buffers are lent one caller at a time and reused once given back.
+TEST(RecordBufferCache, AGivenBackBufferIsLentAgain) {
+  TDVERecordBufferCache cache(16);
+  uint8_t* first = cache.GetBuffer();
+  uint8_t* second = cache.GetBuffer();
+  ASSERT_NE(first, second);
+  std::fill(first, first + 16, uint8_t{1});
+  std::fill(second, second + 16, uint8_t{2});
+  cache.FreeBuffer(first);
+  EXPECT_EQ(cache.GetBuffer(), first);
+  EXPECT_EQ(first[0], 1) << "a buffer is not cleared when lent";
+  uint8_t stranger[16] = {};
+  cache.FreeBuffer(stranger);  // not the cache's: ignored
+  uint8_t* third = cache.GetBuffer();
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+  EXPECT_NE(third, stranger);
+}
+
 }  // namespace
 }  // namespace dve

@@ -583,6 +583,44 @@ TYPED_TEST(TableSearch, AReadOfAMissingRecordAnswersError) {
   EXPECT_EQ(this->Table().GetRecordBuffer(cursor, grmCurrent), grrOK);
 }
 
+// A search that goes on from a record that is gone: through the cursor's
+// index it finds nothing; across indexes the start has no position (10387).
+TYPED_TEST(TableSearch, ASearchFromARecordThatIsGone) {
+  this->Create();
+  for (int32_t k : {1, 2, 3}) this->Insert(this->Row(k, "x", 0, 0, 0, k));
+  std::vector<uint8_t> row = this->Row(4, "x", 0, 0, 0, 4);
+  TDVERecordID gone = this->Insert(row);
+  TDVECursor& cursor = this->be.cursor;
+  cursor.CurrentRecordID = gone;
+  cursor.CurrentRecordBuffer = row.data();
+  this->Table().IndexManager()->DeleteRecord(cursor);
+  cursor.CurrentRecordBuffer = this->current.data();
+  TDVERecordID deleting = gone;
+  if (this->Table().RecordManager()->DeleteRecord(deleting, this->be.SessionID())) {
+    this->be.Commit();
+  } else {
+    gone = TDVETemporaryRecordManager::RecordIDOf(99);
+  }
+  cursor.CurrentRecordID = gone;
+  std::unique_ptr<TestExpression> any = this->Expression();
+  any->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 0));
+  TDVERecordID found;
+  cursor.IndexID = this->Index(u"ByK");
+  EXPECT_FALSE(this->Table().FindRecord(cursor, any.get(), nullptr, false, true, &found, nullptr, false, false));
+  const int32_t byO = this->Index(u"ByO");
+  cursor.IndexID = byO;
+  EXPECT_DVE_ERROR(
+      this->Table().FindRecord(cursor, any.get(), nullptr, false, true, &found, nullptr, false, false), 10387,
+      "Cannot find record position in index " + std::to_string(byO) + ", RecordID = " + std::to_string(gone.PageNo) +
+          " " + std::to_string(gone.PageItemNo) + " - Native error: 10387");
+  EXPECT_EQ(any->Count(), 1) << "the comparison went back";
+  // In physical order the whole range is scanned and the start is only
+  // compared with.
+  cursor.IndexID = -1;
+  ASSERT_TRUE(this->Table().FindRecord(cursor, any.get(), nullptr, false, false, &found, nullptr, false, false));
+  EXPECT_EQ(found, this->stored[2].id);
+}
+
 TYPED_TEST(TableSearch, LocateAndFindKeyMoveOnlyOnAMatch) {
   this->Create();
   std::vector<TDVERecordID> ids;
@@ -1017,10 +1055,15 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
   testing::FakeDatabaseData db;
   EstimateTable table(&db);
   table.Records().Count = 10000;
+  TDVEFieldDefs fields;
+  AddField(fields, u"X", aftInteger);
+  AddField(fields, u"Id", aftAutoInc);
+  table.CreateFieldManager(fields);
   auto manager = std::make_unique<EstimatingIndexManager>(&table);
   TDVEIndexDefs defs;
   for (const char16_t* name : {u"First", u"Second", u"Cursor"}) AddIndex(defs, name, {{u"X"}});
-  for (int32_t i = 0; i < 3; ++i) defs.GetDef(i)->ObjectID = 11 + i;
+  AddIndex(defs, u"Auto", {{u"Id"}});
+  for (int32_t i = 0; i < 4; ++i) defs.GetDef(i)->ObjectID = 11 + i;
   manager->CreateIndexDefs(defs);
   EstimatingIndexManager& estimates = *manager;
   table.UseIndexManager(std::move(manager));
@@ -1074,6 +1117,12 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
   table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
   EXPECT_EQ(start, 2) << "the unique index";
   table.IndexManager()->IndexDefs().GetDef(2)->Unique = false;
+  // An index whose first column is an autoincrement field is as selective.
+  withEquality.Items[2]->IndexID = 14;
+  estimates.Estimates[14] = 9000;
+  table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
+  EXPECT_EQ(start, 2) << "the autoincrement index";
+  withEquality.Items[2]->IndexID = 13;
   withEquality.Delete(2);
   table.ChooseScanConditions(1, withEquality, start, end, true, {}, -1);
   EXPECT_EQ(start, 1) << "the one equality";
