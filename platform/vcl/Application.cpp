@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/os/MessagePump.h"
 #include "platform/rtl/ExceptionHandler.h"
@@ -70,8 +72,26 @@ TApplication* Application() {
   return gApplication;
 }
 
+std::string QtPlatformFor(const char* qpaPlatform, const char* display) {
+  if (qpaPlatform != nullptr && *qpaPlatform != '\0') return {};
+  if (display != nullptr && *display != '\0') return "xcb";
+  return {};
+}
+
 TApplication::TApplication(int& argc, char** argv) {
-  if (QApplication::instance() == nullptr) ownQt_ = std::make_unique<QApplication>(argc, argv);
+  if (QApplication::instance() == nullptr) {
+    argv_.assign(argv, argv + argc);
+    platformArg_ = QtPlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+    if (!platformArg_.empty()) {
+      // As "-platform xcb" on the command line: the environment, which the
+      // programs we start inherit, stays as it was.
+      static char platformOption[] = "-platform";
+      argv_.insert(argv_.begin() + std::min<ptrdiff_t>(argc, 1), {platformOption, platformArg_.data()});
+    }
+    argc_ = static_cast<int>(argv_.size());
+    argv_.push_back(nullptr);
+    ownQt_ = std::make_unique<QApplication>(argc_, argv_.data());
+  }
   QApplication::setStyle(new LayerStyle());  // the application takes it
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterDesignFonts();
@@ -109,10 +129,12 @@ void TApplication::FreeForms() {
 }
 
 void TApplication::Run() {
+  if (terminated_) return;  // Qt ignores a quit before its loop runs
   QApplication::exec();
 }
 
 void TApplication::Terminate() {
+  terminated_ = true;
   QApplication::quit();
 }
 

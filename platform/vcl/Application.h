@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
@@ -71,9 +72,10 @@ class TApplication : public TObject {
   // Frees the application's forms and modules, last made first.
   void FreeForms();
 
-  // Qt's main loop, until Terminate.
+  // Qt's main loop, until Terminate (at once when Terminate came first).
   void Run();
   void Terminate();
+  bool Terminated() const { return terminated_; }
   void ProcessMessages();
   void Minimize();
   // Inside a catch block: OnException when set, else the exception dialog.
@@ -111,15 +113,28 @@ class TApplication : public TObject {
   void Adopt(std::unique_ptr<TComponent> made);
   void Dispatch(TObject* sender, const std::exception_ptr& error);
 
+  // The arguments Qt's object keeps for its life: the caller's, and the
+  // platform chosen for it.
+  int argc_ = 0;
+  std::vector<char*> argv_;
+  std::string platformArg_;
   std::unique_ptr<QApplication> ownQt_;  // null when Qt's object was made elsewhere
   std::u16string title_;
   std::vector<std::unique_ptr<TComponent>> forms_;  // in creation order
   TForm* mainForm_ = nullptr;                       // the first of forms_ that is a form
   std::u16string hint_;
+  bool terminated_ = false;
   bool showHint_ = true;
   int32_t hintPause_ = 500;
   int32_t hintHidePause_ = 2500;
 };
+
+// The window-system plug-in the program asks Qt for, given the values of
+// QT_QPA_PLATFORM and DISPLAY (nullptr when unset): X11 (XWayland under a
+// Wayland desktop) whenever an X display exists, since a Wayland client can
+// neither place its windows nor learn where they are; empty leaves Qt's
+// own choice. A plug-in the user chose is kept.
+std::string QtPlatformFor(const char* qpaPlatform, const char* display);
 
 // The one application object, or nullptr before it is made.
 TApplication* Application();

@@ -53,8 +53,15 @@ const QEvent* gLastKey = nullptr;
 const QObject* gLastKeyTarget = nullptr;
 // A key-down the program sends itself: no short-cuts, no default button.
 bool gSentKeyDown = false;
+// The widget whose last press was the second of a double click: its
+// release is no click. Compared, never used.
+const QObject* gDoublePressed = nullptr;
+
+// The key a key-press handler changed, on its way to the widget.
+bool gRetyping = false;
 
 bool HandleKey(QObject* watched, QKeyEvent& e) {
+  if (gRetyping) return false;
   if (&e == gLastKey && IsAncestor(watched, gLastKeyTarget)) return false;
   gLastKey = &e;
   gLastKeyTarget = watched;
@@ -65,7 +72,7 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
   const TShiftState shift = ShiftOf(e.modifiers());
 
   if (e.type() == QEvent::KeyRelease) {
-    uint16_t key = VirtualKey(e.key());
+    uint16_t key = VirtualKey(e.key(), e.modifiers());
     if (key != 0 && control != nullptr && control != form && control->OnKeyUp) {
       Guarded([&] { control->OnKeyUp(control, key, shift); });
       return key == 0;
@@ -73,7 +80,7 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
     return false;
   }
 
-  uint16_t key = VirtualKey(e.key());
+  uint16_t key = VirtualKey(e.key(), e.modifiers());
   if (key != 0) {
     if (form != nullptr && form->PreviewKey(key, shift, !gSentKeyDown)) return true;
     if (control != nullptr && control != form && control->OnKeyDown) {
@@ -89,11 +96,22 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
     }
   }
   if (!e.text().isEmpty()) {
-    char16_t ch = e.text().at(0).unicode();
+    const char16_t typed = e.text().at(0).unicode();
+    char16_t ch = typed;
     if (form != nullptr && form->PreviewKeyPress(ch)) return true;
     if (control != nullptr && control != form && control->OnKeyPress) {
       Guarded([&] { control->OnKeyPress(control, ch); });
-      if (ch == 0) return true;
+      if (ch == 0 || NearestWinControl(watched) != control) return true;  // used up, or the control freed
+    }
+    if (ch != typed) {
+      // A handler typed another character (the keypad's decimal key types
+      // the locale's separator): the widget gets that one instead.
+      QKeyEvent retyped(e.type(), e.key(), e.modifiers(), QString(QChar(ch)), e.isAutoRepeat(),
+                        static_cast<ushort>(e.count()));
+      gRetyping = true;
+      QCoreApplication::sendEvent(watched, &retyped);
+      gRetyping = false;
+      return true;
     }
   }
   return false;
@@ -212,19 +230,30 @@ bool ControlEvents::Mouse(TControl& control, QObject* watched, QEvent* event) {
   auto gone = [&] { return ControlOf(watched) != &control; };
   switch (event->type()) {
     case QEvent::MouseButtonPress:
+      gDoublePressed = nullptr;
       if (control.OnMouseDown)
         Guarded([&] { control.OnMouseDown(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
       break;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+      const bool secondOfDouble = gDoublePressed == watched;
+      gDoublePressed = nullptr;
       if (control.OnMouseUp) Guarded([&] { control.OnMouseUp(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
       if (gone()) return true;
-      if (e.button() == Qt::LeftButton && control.ClicksOnRelease() && x >= 0 && y >= 0 && x < control.Width() &&
-          y < control.Height()) {
+      if (e.button() == Qt::LeftButton && !secondOfDouble && control.ClicksOnRelease() && x >= 0 && y >= 0 &&
+          x < control.Width() && y < control.Height()) {
         control.Click();
       }
       break;
+    }
     case QEvent::MouseButtonDblClick:
-      if (control.OnDblClick) Guarded([&] { control.OnDblClick(&control); });
+      // The second press: OnDblClick (left button only), then the press
+      // itself with ssDouble; its release clicks no more.
+      gDoublePressed = watched;
+      if (e.button() == Qt::LeftButton && control.OnDblClick) Guarded([&] { control.OnDblClick(&control); });
+      if (gone()) return true;
+      if (control.OnMouseDown) {
+        Guarded([&] { control.OnMouseDown(&control, ButtonOf(e.button()), MouseShift(e) | ssDouble, x, y); });
+      }
       break;
     case QEvent::MouseMove:
       if (control.OnMouseMove) Guarded([&] { control.OnMouseMove(&control, MouseShift(e), x, y); });
@@ -270,7 +299,16 @@ Qt::KeyboardModifiers QtModifiers(TShiftState shift) {
 
 }  // namespace
 
-uint16_t VirtualKey(int k) {
+uint16_t VirtualKey(int k, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::KeypadModifier) {
+    // The numeric keypad's own codes; its other keys are the common ones.
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>(96 + (k - Qt::Key_0));
+    if (k == Qt::Key_Asterisk) return 106;
+    if (k == Qt::Key_Period || k == Qt::Key_Comma) return 110;  // the decimal key, whatever it types
+    if (k == Qt::Key_Slash) return 111;
+  }
+  if (k == Qt::Key_Comma) return 188;
+  if (k == Qt::Key_Period) return 190;
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(112 + (k - Qt::Key_F1));
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<uint16_t>('A' + (k - Qt::Key_A));
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>('0' + (k - Qt::Key_0));

@@ -29,8 +29,9 @@ void InstallKeyHandling();
 // Installs the hook of Application.OnMessage, its hint and tooltips (once).
 void InstallMessageHook();
 
-// The virtual-key code of a Qt key (F1 = 112, 'A' = 65), or 0.
-uint16_t VirtualKey(int qtKey);
+// The virtual-key code of a Qt key (F1 = 112, 'A' = 65, the keypad's
+// decimal key 110), or 0.
+uint16_t VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers = {});
 // The shift state of Qt's modifiers.
 uint16_t ShiftOf(Qt::KeyboardModifiers modifiers);
 

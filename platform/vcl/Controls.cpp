@@ -171,6 +171,7 @@ void TControl::SetEnabled(bool enabled) {
 void TControl::SetCaption(std::u16string caption) {
   if (caption == caption_) return;
   caption_ = std::move(caption);
+  CaptionModelChanged();
   if (widget_ != nullptr) CaptionChanged();
 }
 

@@ -165,6 +165,9 @@ class TControl : public TComponent {
   virtual void FontChanged();
   // The caption as shown: accelerator marks ("&Save") removed.
   virtual void CaptionChanged() {}
+  // The caption changed, with or without a widget (an auto-sized label
+  // measures it).
+  virtual void CaptionModelChanged() {}
   virtual void DestroyWidget();
   // Where the widget's geometry comes from: the bounds, except for forms.
   virtual void PlaceWidget();

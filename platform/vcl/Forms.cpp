@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Menus.h"
@@ -287,6 +288,12 @@ void TForm::Close() {
   if (!CloseQuery()) return;
   TCloseAction action = caHide;
   if (OnClose) Guarded([&] { OnClose(this, action); });
+  if (action == caNone) return;
+  // Closing the main form ends the program.
+  if (TApplication* app = Application(); app != nullptr && app->MainForm() == this) {
+    app->Terminate();
+    return;
+  }
   if (action == caHide || action == caFree) Hide();
   if (action == caMinimize) SetWindowState(wsMinimized);
 }

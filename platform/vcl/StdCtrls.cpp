@@ -88,7 +88,6 @@ void TLabel::CaptionChanged() {
     static_cast<QLabel*>(widget_)->setText(
         ToQString(showAccelChar_ ? StripAccelChars(Caption()) : std::u16string(Caption())));
   }
-  AdjustSize();
 }
 
 void TLabel::FontChanged() {
@@ -119,6 +118,7 @@ void TLabel::SetTransparent(bool on) {
 void TLabel::SetShowAccelChar(bool on) {
   showAccelChar_ = on;
   CaptionChanged();
+  AdjustSize();
 }
 void TLabel::SetAlignment(TAlignment a) {
   alignment_ = a;
@@ -324,7 +324,8 @@ void TComboBox::SetDropDownCount(int32_t n) {
 void TComboBox::SetItemIndex(int32_t index) {
   if (index < -1 || index >= items_.Count()) index = -1;
   itemIndex_ = index;
-  text_ = index >= 0 ? items_.Get(index) : (style_ == csDropDownList ? std::u16string() : text_);
+  // No item selected clears the edit part too, in either style.
+  text_ = index >= 0 ? items_.Get(index) : std::u16string();
   if (widget_ != nullptr) {
     pushing_ = true;
     auto* c = static_cast<QComboBox*>(widget_);
@@ -461,8 +462,15 @@ TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
 QWidget* TRadioButton::MakeWidget(QWidget* parent) {
   auto* b = new QRadioButton(parent);
   b->setAutoExclusive(false);  // the model keeps one checked per parent
-  QObject::connect(b, &QRadioButton::toggled, [this](bool on) {
-    if (on) Toggled(true);
+  QObject::connect(b, &QRadioButton::toggled, [this, b](bool on) {
+    if (on) {
+      Toggled(true);
+    } else if (!pushing_ && checked_) {
+      // A click on the checked button leaves it checked.
+      pushing_ = true;
+      b->setChecked(true);
+      pushing_ = false;
+    }
   });
   return b;
 }

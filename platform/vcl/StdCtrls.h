@@ -41,6 +41,7 @@ class TLabel : public TControl {
   QWidget* MakeWidget(QWidget* parent) override;
   void ApplyToWidget() override;
   void CaptionChanged() override;
+  void CaptionModelChanged() override { AdjustSize(); }
   void FontChanged() override;
 
  private:

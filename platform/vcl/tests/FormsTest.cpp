@@ -259,6 +259,51 @@ TEST_F(FormsTest, ClosingAModalFormGivesCancelUnlessCloseQueryVetoes) {
   EXPECT_FALSE(form->Visible());
 }
 
+TEST_F(FormsTest, ClosingAShownFormAsksThenHidesMinimisesOrKeepsItAsOnCloseSays) {
+  auto main = NewForm(u"fm1000");
+  Created(*main);
+  auto form = NewForm(u"fm1800", 300, 200);
+  bool allow = true;
+  TCloseAction answer = caHide;
+  std::vector<std::string> steps;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) {
+    steps.push_back("query");
+    canClose = allow;
+  };
+  form->OnClose = [&](TObject*, TCloseAction& action) {
+    steps.push_back("close " + std::to_string(action));
+    action = answer;
+  };
+  form->OnHide = [&](TObject*) { steps.push_back("hide"); };
+  Created(*form);
+  main->Show();
+  form->Show();
+  EXPECT_EQ(Screen().ActiveForm(), form.get());
+
+  allow = false;
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  allow = true;
+  answer = caNone;
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  answer = caMinimize;
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+  EXPECT_TRUE(form->Widget()->isMinimized());
+  form->SetWindowState(wsNormal);
+  answer = caFree;  // the program's forms live to the end: freeing is hiding
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->Widget()->isVisible());
+  EXPECT_EQ(Screen().ActiveForm(), main.get());  // the form shown before it
+  const std::vector<std::string> expected = {"query",   "query", "close 1", "query",
+                                             "close 1", "query", "close 1", "hide"};
+  EXPECT_EQ(steps, expected);
+  main->Hide();
+}
+
 TEST_F(FormsTest, AButtonsOnClickMayTakeBackItsModalResult) {
   auto form = NewForm(u"fm1220", 300, 120);
   auto* save = Make<TButton>(u"bt_save", form.get());

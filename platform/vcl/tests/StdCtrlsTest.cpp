@@ -1,0 +1,480 @@
+// The standard controls as the forms set them up: what the model holds
+// reaches the widget whether it was set before or after the widget was
+// made, and what the user does there comes back to the model and its events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include "platform/os/Clock.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
+#include "platform/vcl/Timers.h"
+
+namespace platform::vcl {
+namespace {
+
+class StdCtrlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_.SetBounds(0, 0, 520, 300);
+    driver_.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << Utf16ToUtf8(m); };
+  }
+  void TearDown() override {
+    if (form_.Visible()) form_.Hide();
+    Screen().SetActiveForm(nullptr);
+    ProcessMessages();
+  }
+  void Show() {
+    form_.AfterConstruction();
+    form_.Show();
+  }
+  static void SendKey(QWidget* target, int key, QString text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+  }
+  static void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF at(3, 3);
+    QMouseEvent e(type, at, target->mapToGlobal(at), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  }
+
+  TestClock clock_;
+  ScopedClock useClock_{clock_};
+  ClockTimerService timers_{clock_};
+  ScopedTimerService useTimers_{timers_};
+  Testing::RecordingDialogs dialogs_;
+  Testing::ModalDriver driver_;
+  TForm form_{nullptr, u"fm1810"};
+};
+
+TEST_F(StdCtrlsTest, EditsKeepTheirLimitMaskAndPlaceholderBeforeAndAfterTheWidget) {
+  auto* name = Make<TEdit>(u"ed_name", &form_);
+  name->SetMaxLength(50);
+  name->SetTextHint(u"Search");
+  auto* code = Make<TEdit>(u"ed_code", &form_);
+  code->SetPasswordChar(u'*');
+  int changes = 0;
+  name->OnChange = [&](TObject*) { ++changes; };
+  name->SetText(std::u16string(60, u'x'));
+  EXPECT_EQ(name->Text(), std::u16string(50, u'x'));  // as the widget would keep it
+  EXPECT_EQ(changes, 1);
+  name->SetText(std::u16string(50, u'x'));
+  EXPECT_EQ(changes, 1);  // the same text is no change
+
+  Show();
+  auto* nameEdit = static_cast<QLineEdit*>(name->Widget());
+  auto* codeEdit = static_cast<QLineEdit*>(code->Widget());
+  EXPECT_EQ(nameEdit->maxLength(), 50);
+  EXPECT_EQ(nameEdit->placeholderText(), QStringLiteral("Search"));
+  EXPECT_EQ(nameEdit->text().size(), 50);
+  EXPECT_EQ(nameEdit->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(codeEdit->echoMode(), QLineEdit::Password);
+
+  // Typed text reaches the model and OnChange; set later, the widget follows.
+  nameEdit->setText(QStringLiteral("Dupont"));
+  EXPECT_EQ(name->Text(), u"Dupont");
+  EXPECT_EQ(changes, 2);
+  code->SetPasswordChar(0);
+  EXPECT_EQ(codeEdit->echoMode(), QLineEdit::Normal);
+  name->SetMaxLength(0);
+  EXPECT_EQ(nameEdit->maxLength(), 32767);
+}
+
+TEST_F(StdCtrlsTest, LabelsWrapShowMarksAndLetTheParentShowThrough) {
+  auto* plain = Make<TLabel>(u"lb_save", &form_);
+  plain->SetCaption(u"&Save && close");
+  auto* literal = Make<TLabel>(u"lb_mail", &form_);
+  literal->SetShowAccelChar(false);
+  literal->SetCaption(u"Tom & Jerry");
+  auto* wrapped = Make<TLabel>(u"lb_info", &form_);
+  wrapped->SetAutoSize(false);
+  wrapped->SetBounds(0, 40, 80, 60);
+  wrapped->SetWordWrap(true);
+  wrapped->SetTransparent(true);
+  wrapped->SetCaption(u"a long text that cannot fit on one line");
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  EXPECT_EQ(plain->Width(), measure.Canvas().TextWidth(u"Save & close"));  // sized to the shown text
+  EXPECT_EQ(wrapped->Width(), 80);
+
+  Show();
+  auto* shown = static_cast<QLabel*>(plain->Widget());
+  EXPECT_EQ(shown->text(), QStringLiteral("Save & close"));
+  EXPECT_TRUE(shown->autoFillBackground());
+  EXPECT_EQ(static_cast<QLabel*>(literal->Widget())->text(), QStringLiteral("Tom & Jerry"));
+  auto* info = static_cast<QLabel*>(wrapped->Widget());
+  EXPECT_TRUE(info->wordWrap());
+  EXPECT_FALSE(info->autoFillBackground());
+  EXPECT_EQ(info->geometry(), QRect(0, 40, 80, 60));
+  wrapped->SetTransparent(false);
+  EXPECT_TRUE(info->autoFillBackground());
+}
+
+TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
+  auto* kind = Make<TComboBox>(u"cx_kind", &form_);
+  kind->SetStyle(csDropDownList);
+  kind->SetSorted(true);
+  kind->SetDropDownCount(12);
+  for (const char16_t* item : {u"pear", u"apple", u"fig"}) kind->Items().Add(item);
+  EXPECT_EQ(kind->Items().Lines(), (std::vector<std::u16string>{u"apple", u"fig", u"pear"}));
+  kind->SetItemIndex(2);
+  EXPECT_EQ(kind->Text(), u"pear");
+  kind->SetText(u"fig");
+  EXPECT_EQ(kind->ItemIndex(), 1);
+  kind->SetText(u"plum");  // not in the list: nothing selected
+  EXPECT_EQ(kind->ItemIndex(), -1);
+  EXPECT_EQ(kind->Text(), u"");
+
+  auto* owner = Make<TComboBox>(u"cx_owner", &form_);
+  owner->SetTop(30);
+  owner->Items().Add(u"Anne");
+  owner->Items().Add(u"Paul");
+  owner->SetText(u"Someone new");
+  EXPECT_EQ(owner->ItemIndex(), -1);
+  EXPECT_EQ(owner->Text(), u"Someone new");
+  // The program clears a box by selecting nothing: the typed text goes too.
+  owner->SetItemIndex(-1);
+  EXPECT_EQ(owner->Text(), u"");
+  owner->SetItemIndex(5);
+  EXPECT_EQ(owner->ItemIndex(), -1);
+
+  std::vector<std::string> events;
+  kind->OnSelect = [&](TObject*) { events.push_back("select " + Utf16ToUtf8(kind->Text())); };
+  kind->OnChange = [&](TObject*) { events.push_back("change"); };
+  owner->OnChange = [&](TObject*) { events.push_back("owner " + Utf16ToUtf8(owner->Text())); };
+  kind->SetItemIndex(0);  // set by the program: no event
+  Show();
+  auto* kindBox = static_cast<QComboBox*>(kind->Widget());
+  auto* ownerBox = static_cast<QComboBox*>(owner->Widget());
+  EXPECT_FALSE(kindBox->isEditable());
+  EXPECT_TRUE(ownerBox->isEditable());
+  EXPECT_EQ(kindBox->maxVisibleItems(), 12);
+  EXPECT_EQ(kindBox->count(), 3);
+  EXPECT_EQ(kindBox->currentText(), QStringLiteral("apple"));
+
+  // The user picks an item, then types into the editable box.
+  kindBox->setCurrentIndex(2);
+  emit kindBox->activated(2);
+  EXPECT_EQ(kind->ItemIndex(), 2);
+  ownerBox->setEditText(QStringLiteral("Paul"));
+  EXPECT_EQ(owner->ItemIndex(), 1);
+  owner->SetItemIndex(-1);
+  EXPECT_EQ(ownerBox->currentText(), QString());
+  EXPECT_EQ(events, (std::vector<std::string>{"select pear", "change", "owner Paul"}));
+}
+
+TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
+  auto* check = Make<TCheckBox>(u"ck_done", &form_);
+  auto* group = Make<TGroupBox>(u"gb_kind", &form_);
+  group->SetBounds(0, 30, 200, 100);
+  std::vector<std::u16string> clicks;
+  auto click = [&](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
+  check->OnClick = click;
+  std::vector<TRadioButton*> radios;
+  for (const char16_t* name : {u"rb_day", u"rb_week", u"rb_month"}) {
+    auto* radio = Make<TRadioButton>(name, &form_);
+    radio->SetParent(group);
+    radio->SetTop(20 + 20 * static_cast<int32_t>(radios.size()));
+    radio->OnClick = click;
+    radios.push_back(radio);
+  }
+  auto* outside = Make<TRadioButton>(u"rb_other", &form_);  // another parent, another group
+  outside->SetTop(150);
+  outside->SetChecked(true);
+  check->SetChecked(true);  // set by the program, it clicks as the user does
+  check->SetChecked(true);  // no change, no click
+  radios[0]->SetChecked(true);
+  radios[2]->SetChecked(true);
+  EXPECT_FALSE(radios[0]->Checked());
+  EXPECT_TRUE(outside->Checked());
+  EXPECT_EQ(clicks, (std::vector<std::u16string>{u"ck_done", u"rb_day", u"rb_month"}));
+
+  Show();
+  EXPECT_TRUE(static_cast<QCheckBox*>(check->Widget())->isChecked());
+  EXPECT_TRUE(static_cast<QRadioButton*>(radios[2]->Widget())->isChecked());
+  EXPECT_FALSE(static_cast<QRadioButton*>(radios[0]->Widget())->isChecked());
+  // The user's clicks on the widgets.
+  clicks.clear();
+  static_cast<QRadioButton*>(radios[1]->Widget())->click();
+  static_cast<QCheckBox*>(check->Widget())->click();
+  EXPECT_TRUE(radios[1]->Checked());
+  EXPECT_FALSE(radios[2]->Checked());
+  EXPECT_FALSE(static_cast<QRadioButton*>(radios[2]->Widget())->isChecked());
+  EXPECT_FALSE(check->Checked());
+  // A click on the checked radio button keeps it checked and clicks nothing.
+  static_cast<QRadioButton*>(radios[1]->Widget())->click();
+  EXPECT_TRUE(radios[1]->Checked());
+  EXPECT_TRUE(static_cast<QRadioButton*>(radios[1]->Widget())->isChecked());
+  EXPECT_EQ(clicks, (std::vector<std::u16string>{u"rb_week", u"ck_done"}));
+}
+
+TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
+  auto* list = Make<TListBox>(u"lbx_drives", &form_);
+  list->SetSorted(true);
+  list->Items().Add(u"/media");
+  list->Items().Add(u"/");
+  list->SetItemIndex(1);
+  list->SetItemIndex(7);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  list->SetItemIndex(0);
+  auto* bar = Make<TProgressBar>(u"pb_progress", &form_);
+  bar->SetTop(120);
+  bar->SetMax(40);
+  bar->SetPosition(55);
+  EXPECT_EQ(bar->Position(), 40);
+  bar->SetPosition(-3);
+  EXPECT_EQ(bar->Position(), 0);
+  bar->SetPosition(10);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+
+  Show();
+  auto* shownList = static_cast<QListWidget*>(list->Widget());
+  ASSERT_EQ(shownList->count(), 2);
+  EXPECT_EQ(shownList->item(0)->text(), QStringLiteral("/"));
+  EXPECT_EQ(shownList->currentRow(), 0);
+  EXPECT_EQ(clicks, 0);  // showing is no click
+  shownList->setCurrentRow(1);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  list->Items().Delete(1);  // the selected line goes: nothing is selected
+  EXPECT_EQ(list->ItemIndex(), -1);
+  auto* shownBar = static_cast<QProgressBar*>(bar->Widget());
+  EXPECT_EQ(shownBar->maximum(), 40);
+  EXPECT_EQ(shownBar->value(), 10);
+  bar->SetMax(5);
+  EXPECT_EQ(bar->Position(), 5);
+  EXPECT_EQ(shownBar->value(), 5);
+}
+
+TEST_F(StdCtrlsTest, ATabClickAsksOnChangingWhichMayKeepThePage) {
+  auto* pages = Make<TPageControl>(u"pc_main", &form_);
+  pages->SetBounds(0, 0, 400, 200);
+  std::vector<TTabSheet*> sheets;
+  for (const char16_t* name : {u"ts_one", u"ts_hidden", u"ts_three"}) {
+    auto* sheet = Make<TTabSheet>(name, &form_);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(name);
+    sheets.push_back(sheet);
+  }
+  sheets[1]->SetTabVisible(false);
+  bool allow = false;
+  std::vector<std::string> events;
+  pages->OnChanging = [&](TObject*, bool& allowChange) {
+    events.push_back("changing from " + std::to_string(pages->ActivePageIndex()));
+    allowChange = allow;
+  };
+  pages->OnChange = [&](TObject*) { events.push_back("change to " + std::to_string(pages->ActivePageIndex())); };
+  Show();
+  auto* tabs = pages->Widget()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);  // the hidden sheet has no tab
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("ts_three"));
+
+  emit tabs->tabBarClicked(1);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(tabs->currentIndex(), 0);  // the row shows the page kept
+  allow = true;
+  emit tabs->tabBarClicked(1);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_TRUE(sheets[2]->Widget()->isVisible());
+  EXPECT_FALSE(sheets[0]->Widget()->isVisible());
+  // Set by the program, the page changes without either event.
+  pages->SetActivePageIndex(0);
+  EXPECT_EQ(events, (std::vector<std::string>{"changing from 0", "changing from 0", "change to 2"}));
+  EXPECT_EQ(sheets[2]->BoundsRect(), pages->ClientRect());
+}
+
+TEST_F(StdCtrlsTest, EnterAndEscapeClickTheVisibleDefaultAndCancelButtons) {
+  auto* edit = Make<TEdit>(u"ed_desc", &form_);
+  auto* hiddenOk = Make<TButton>(u"bt_savex", &form_);
+  hiddenOk->SetDefault(true);
+  hiddenOk->SetVisible(false);
+  auto* panel = Make<TPanel>(u"pn_bar", &form_);
+  panel->SetAlign(alBottom);
+  auto* ok = Make<TButton>(u"bt_ok", &form_);
+  ok->SetParent(panel);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* cancel = Make<TButton>(u"bt_cancel", &form_);
+  cancel->SetParent(panel);
+  cancel->SetLeft(100);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  std::vector<std::u16string> clicks;
+  for (TButton* b : {hiddenOk, ok, cancel}) {
+    b->OnClick = [&clicks](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
+  }
+  form_.AfterConstruction();
+  EXPECT_EQ(form_.DefaultButton(), ok);
+  EXPECT_EQ(form_.CancelButton(), cancel);
+
+  driver_.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Return, QStringLiteral("\r")); });
+  EXPECT_EQ(form_.ShowModal(), mrOk);
+  driver_.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Escape, QStringLiteral("\x1b")); });
+  EXPECT_EQ(form_.ShowModal(), mrCancel);
+  // A disabled default button takes no Enter; the key goes on to the edit.
+  ok->SetEnabled(false);
+  driver_.OnModal(u"fm1810", [&](TForm& f) {
+    SendKey(edit->Widget(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    f.SetModalResult(mrAbort);
+  });
+  EXPECT_EQ(form_.ShowModal(), mrAbort);
+  EXPECT_EQ(clicks, (std::vector<std::u16string>{u"bt_ok", u"bt_cancel"}));
+}
+
+TEST_F(StdCtrlsTest, MouseEventsComeInTheirOrderAndResizesOnlyWhenTheSizeChanges) {
+  auto* panel = Make<TPanel>(u"pn_tile", &form_);
+  std::vector<std::string> events;
+  panel->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState shift, int x, int y) {
+    events.push_back("down " + std::to_string(b) + ((shift & ssLeft) ? " left" : "") +
+                     ((shift & ssDouble) ? " double" : "") + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  panel->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState, int, int) {
+    events.push_back("up " + std::to_string(b));
+  };
+  panel->OnClick = [&](TObject*) { events.push_back("click"); };
+  panel->OnDblClick = [&](TObject*) { events.push_back("double"); };
+  panel->OnMouseEnter = [&](TObject*) { events.push_back("enter"); };
+  panel->OnMouseLeave = [&](TObject*) { events.push_back("leave"); };
+  panel->OnResize = [&](TObject*) { events.push_back("resize " + std::to_string(panel->Width())); };
+  Show();
+  QWidget* w = panel->Widget();
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(w, &enter);
+  SendMouse(w, QEvent::MouseButtonPress);
+  SendMouse(w, QEvent::MouseButtonRelease);
+  SendMouse(w, QEvent::MouseButtonDblClick);
+  SendMouse(w, QEvent::MouseButtonRelease);
+  SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton);
+  SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton);  // no click for the right button
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+  panel->SetLeft(50);
+  panel->SetWidth(90);
+  panel->SetBounds(50, 0, 90, 41);
+  // The second press of a double click is the double click: a down with
+  // ssDouble after OnDblClick, and its release clicks no more.
+  const std::vector<std::string> expected = {
+      "enter", "down 0 left 3,3", "up 0", "click", "double",   "down 0 left double 3,3",
+      "up 0",  "down 1 3,3",      "up 1", "leave", "resize 90"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(StdCtrlsTest, AContextPopupHandlerMayTakeTheClickAndFocusMovesRaiseEnterAndExit) {
+  auto* first = Make<TEdit>(u"ed_first", &form_);
+  auto* second = Make<TEdit>(u"ed_second", &form_);
+  second->SetTop(30);
+  std::vector<std::string> events;
+  first->OnEnter = [&](TObject*) { events.push_back("enter first"); };
+  first->OnExit = [&](TObject*) { events.push_back("exit first"); };
+  second->OnEnter = [&](TObject*) { events.push_back("enter second"); };
+  auto* menu = Make<TPopupMenu>(u"pm_edit", &form_);
+  menu->OnPopup = [&](TObject*) { events.push_back("menu"); };
+  first->SetPopupMenu(menu);
+  first->OnContextPopup = [&](TObject*, TPoint at, bool& handled) {
+    events.push_back("context " + std::to_string(at.X) + "," + std::to_string(at.Y));
+    handled = true;  // the program shows its own menu
+  };
+  Show();
+  form_.Widget()->activateWindow();
+  ProcessMessages();
+  ASSERT_EQ(QApplication::activeWindow(), form_.Widget());
+  first->SetFocus();
+  EXPECT_TRUE(first->Focused());
+  second->SetFocus();
+  EXPECT_EQ(form_.ActiveControl(), second);
+  QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(4, 5), first->Widget()->mapToGlobal(QPoint(4, 5)));
+  QApplication::sendEvent(first->Widget(), &context);
+  EXPECT_EQ(events, (std::vector<std::string>{"enter first", "exit first", "enter second", "context 4,5"}));
+}
+
+// As the amount fields do: the key-down notes the keypad's decimal key,
+// the key press that follows types the locale's separator instead.
+TEST_F(StdCtrlsTest, AKeyPressHandlerMayTypeAnotherCharacterOrNone) {
+  auto* amount = Make<TEdit>(u"ed_amount", &form_);
+  bool decimalKey = false;
+  std::vector<uint16_t> downs;
+  amount->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+    downs.push_back(key);
+    decimalKey = key == 110;
+  };
+  amount->OnKeyPress = [&](TObject*, char16_t& key) {
+    if (decimalKey) key = u',';
+    if (key == u'x') key = 0;
+  };
+  form_.SetKeyPreview(true);
+  form_.OnKeyPress = [](TObject*, char16_t& key) {
+    if (key == u'\r') key = 0;
+  };
+  Show();
+  QWidget* w = amount->Widget();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+  } typed[] = {{Qt::Key_1, Qt::NoModifier, "1"},          {Qt::Key_2, Qt::KeypadModifier, "2"},
+               {Qt::Key_Period, Qt::KeypadModifier, "."}, {Qt::Key_5, Qt::NoModifier, "5"},
+               {Qt::Key_X, Qt::NoModifier, "x"},          {Qt::Key_Period, Qt::NoModifier, "."},
+               {Qt::Key_Comma, Qt::KeypadModifier, ","},  {Qt::Key_Return, Qt::NoModifier, "\r"}};
+  for (const auto& t : typed) {
+    QKeyEvent press(QEvent::KeyPress, t.key, t.mods, QString::fromLatin1(t.text));
+    QApplication::sendEvent(w, &press);
+  }
+  EXPECT_EQ(amount->Text(), u"12,5.,");
+  EXPECT_EQ(downs, (std::vector<uint16_t>{'1', 98, 110, '5', 'X', 190, 110, 13}));
+}
+
+TEST_F(StdCtrlsTest, MenuItemsCheckThemselvesAndDisabledOnesIgnoreTheirShortCut) {
+  auto* view = Make<TMenuItem>(u"mm_grid", &form_);
+  view->SetAutoCheck(true);
+  view->SetShortCut(TextToShortCut(u"Ctrl+G"));
+  auto* print = Make<TMenuItem>(u"mm_print", &form_);
+  print->SetShortCut(TextToShortCut(u"Ctrl+P"));
+  print->SetEnabled(false);
+  std::vector<std::string> clicks;
+  view->OnClick = [&](TObject*) { clicks.push_back(view->Checked() ? "grid on" : "grid off"); };
+  print->OnClick = [&](TObject*) { clicks.push_back("print"); };
+  auto* edit = Make<TEdit>(u"ed_find", &form_);
+  Show();
+  QKeyEvent ctrlG(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, QStringLiteral("\x07"));
+  QApplication::sendEvent(edit->Widget(), &ctrlG);
+  QApplication::sendEvent(edit->Widget(), &ctrlG);
+  QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier, QStringLiteral("\x10"));
+  QApplication::sendEvent(edit->Widget(), &ctrlP);
+  print->Click();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"grid on", "grid off"}));
+  const struct {
+    const char16_t* text;
+    TShortCut shortCut;
+  } cases[] = {{u"Ctrl+N", 16462},
+               {u"F1", 112},
+               {u"Shift+F2", 0x2000 | 113},
+               {u"Enter", 13},
+               {u"ctrl+shift+del", 0x6000 | 46},
+               {u"Esc", 27},
+               {u"Ctrl+", 0},
+               {u"F25", 0}};
+  for (const auto& c : cases) EXPECT_EQ(TextToShortCut(c.text), c.shortCut) << Utf16ToUtf8(c.text);
+}
+
+}  // namespace
+}  // namespace platform::vcl
