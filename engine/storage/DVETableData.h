@@ -210,6 +210,14 @@ class TDVETableData {
   // Later (foreign-key layer).
   void LinkForeignKeys(TDVECursor& cursor);
   bool IsForeignKeyConstraintFailed(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef);
+  // The referential actions of the record the cursor is on, before it is
+  // deleted (toUpdate false) or updated.
+  void ExecuteForeignKeyActions(TDVECursor& cursor, bool toUpdate);
+  // The name of the index whose columns match the three lists; empty when
+  // none does (11384 "Cannot find index by ID = %d" for a match without
+  // definition).
+  std::u16string FindIndex(TDVECursor& cursor, TDVEWideStringList& fieldNamesList, TDVEWideStringList& ascDescList,
+                           TDVEWideStringList& caseSensitivityList);
   // Whether the record would duplicate a key of the index: never on an
   // empty table; otherwise the index's CanInsertRecord / CanUpdateRecord.
   bool IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID, const uint8_t* newRecordBuffer,
@@ -311,6 +319,13 @@ class TDVETableData {
 
  protected:
   TDVETableCache& CheckedCache();
+
+  // Later (foreign-key layer): the other halves of the table's foreign keys
+  // and actions, renamed with the table or deleted with it.
+  void RenameTableInReferencingTables(TDVECursor& cursor, const std::u16string& oldName, const std::u16string& newName);
+  void DeleteForeignKeyCounterparts(TDVEBaseSession& session);
+  // Every registered cursor gets a copy of the index definitions.
+  void UpdateCursorsIndexDefinitions();
 
   // ---- The steps of FindRecord (DVETableDataSearch.cpp,
   // DVETableDataOrderedSearch.cpp) ----
@@ -428,6 +443,16 @@ class TDVEAdvancedTableData : public TDVETableData {
   virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
   virtual void EmptyRecords(int32_t sessionID) = 0;
 
+ protected:
+  // DeleteVisibleRecords without its lock, saving and commit. No visible
+  // record: false, the cursor untouched. 11311 "Invalid record count = %d.
+  // Limit is %d" when more records are visible than stored. Every record
+  // visible and no delete action to run: the records and the indexes are
+  // emptied at once, no record read; otherwise record by record. Then the
+  // cursor is at BOF and the answer is true.
+  bool RemoveVisibleRecords(TDVECursor& cursor);
+
+ public:
   // Later (transaction layer).
   void LockTable(bool bWriteMode, TDVEBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
   void UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) override;

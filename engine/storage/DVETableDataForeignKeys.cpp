@@ -15,6 +15,18 @@ bool TDVETableData::IsForeignKeyConstraintFailed(TDVECursor&, TDVEConstraintDefF
   DVERaiseNotAvailableYet(u"TDVETableData.IsForeignKeyConstraintFailed");
 }
 
+void TDVETableData::ExecuteForeignKeyActions(TDVECursor&, bool) {
+  DVERaiseNotAvailableYet(u"TDVETableData.ExecuteForeignKeyActions");
+}
+
+void TDVETableData::RenameTableInReferencingTables(TDVECursor&, const std::u16string&, const std::u16string&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.RenameTableInReferencingTables");
+}
+
+void TDVETableData::DeleteForeignKeyCounterparts(TDVEBaseSession&) {
+  DVERaiseNotAvailableYet(u"TDVETableData.DeleteForeignKeyCounterparts");
+}
+
 void TDVETableData::AddForeignKey(TDVECursor&, TDVEConstraintDefForeignKey&) {
   DVERaiseNotAvailableYet(u"TDVETableData.AddForeignKey");
 }

@@ -1,16 +1,165 @@
 // The table data's changes to all the records a cursor sees.
-#include "engine/storage/DVETableData.h"
+#include <cstring>
 
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
 
 namespace dve {
 
-void TDVETableData::DeleteVisibleRecords(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVETableData.DeleteVisibleRecords");
+namespace {
+
+int32_t SessionIDOf(const TDVECursor& cursor) {
+  return cursor.Session ? cursor.Session->SessionID : 0;
 }
-void TDVETableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&, std::span<TDVEVariant* const>, bool) {
-  DVERaiseNotAvailableYet(u"TDVETableData.UpdateVisibleRecords");
+
+const char16_t kCannotLoadRecord[] = u"Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'";
+
+// The records a cursor sees, one after the other, each read into the
+// cursor's current record buffer and made its current record: the ids of
+// an active record bitmap by position, otherwise the table in physical
+// order. The count is taken before the first visit, so a visit may change
+// or remove the record it reads.
+class TVisibleRecordWalk {
+ public:
+  TVisibleRecordWalk(TDVETableData& table, TDVECursor& cursor) : FTable(table), FCursor(cursor) {
+    FCursor.FirstPosition = false;
+    FCursor.LastPosition = false;
+    auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+    if (bitmap && bitmap->Active()) FBitmap = bitmap;
+    FCount = FBitmap ? FBitmap->GetRecordCount() : table.InternalGetRecordCount();
+  }
+
+  // False after the last record; code when a record cannot be read.
+  bool Next(int32_t code) {
+    if (FVisited >= FCount) return false;
+    ++FVisited;
+    TDVENavigationInfo nav;
+    nav.IndexID = -1;
+    nav.RecordBuffer = FCursor.CurrentRecordBuffer;
+    if (FBitmap) {
+      nav.GetRecordMode = grmCurrent;
+      nav.RecordID = FBitmap->GetRecordIDByRecNo(FVisited);
+    } else {
+      nav.GetRecordMode = grmNext;
+      nav.RecordID = FPrior;
+      nav.FirstPosition = FVisited == 1;
+    }
+    FTable.NavigateRecord(SessionIDOf(FCursor), nav);
+    if (nav.GetRecordResult != grrOK)
+      throw EDVEException(code, kCannotLoadRecord,
+                          {nav.RecordID.PageNo, static_cast<int32_t>(nav.RecordID.PageItemNo), FTable.TableName()});
+    FPrior = nav.RecordID;
+    FCursor.CurrentRecordID = nav.RecordID;
+    return true;
+  }
+
+ private:
+  TDVETableData& FTable;
+  TDVECursor& FCursor;
+  TDVERecordBitmap* FBitmap = nullptr;
+  int64_t FCount = 0;
+  int64_t FVisited = 0;
+  TDVERecordID FPrior;
+};
+
+// The cursor's edit record buffer for the length of an update, freed and
+// reset to none on every path.
+class TEditBuffer {
+ public:
+  explicit TEditBuffer(TDVECursor& cursor) : FCursor(cursor), FBuffer(cursor.AllocateRecordBuffer()) {
+    FCursor.EditRecordBuffer = FBuffer;
+  }
+  ~TEditBuffer() {
+    FCursor.EditRecordBuffer = nullptr;
+    FCursor.FreeRecordBuffer(FBuffer);
+  }
+  TEditBuffer(const TEditBuffer&) = delete;
+  TEditBuffer& operator=(const TEditBuffer&) = delete;
+
+ private:
+  TDVECursor& FCursor;
+  uint8_t* FBuffer;
+};
+
+}  // namespace
+
+void TDVETableData::DeleteVisibleRecords(TDVECursor& cursor) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  const bool deleteActions =
+      FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
+  TVisibleRecordWalk walk(*this, cursor);
+  while (walk.Next(11466)) {
+    if (deleteActions) ExecuteForeignKeyActions(cursor, false);
+    if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DeleteRecord(cursor);
+    ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer);
+    TDVERecordID id = cursor.CurrentRecordID;
+    FRecordManager->DeleteRecord(id, sessionID);
+  }
 }
+
+void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames,
+                                         std::span<TDVEVariant* const> values, bool skipFKCheck) {
+  const auto valueCount = static_cast<int32_t>(values.size());
+  if (fieldNames.Count() != valueCount || valueCount < 1)
+    throw EDVEException(11448, u"Invalid item number - ItemNo = %d, ItemCount = %d", {valueCount, fieldNames.Count()});
+  const int32_t sessionID = SessionIDOf(cursor);
+  const TDVEConstraintDefs* constraints = FConstraintManager ? &FConstraintManager->ConstraintDefs() : nullptr;
+  const bool updateActions = constraints && constraints->ForeignKeysActionsUpdateExists();
+  TEditBuffer edit(cursor);
+  TVisibleRecordWalk walk(*this, cursor);
+  while (walk.Next(11449)) {
+    std::memcpy(cursor.EditRecordBuffer, cursor.CurrentRecordBuffer, static_cast<size_t>(cursor.RecordBufferSize));
+    for (int32_t i = 0; i < valueCount; ++i) {
+      const std::u16string name = fieldNames.GetStrings(i);
+      const int32_t fieldNo = cursor.VisibleFieldDefs ? cursor.VisibleFieldDefs->GetDefNumberByName(name) : -1;
+      if (fieldNo < 0) throw EDVEException(11447, u"Cannot find field %s in table %s", {name, FTableName});
+      cursor.SetFieldValue(*values[static_cast<size_t>(i)], fieldNo, false, cursor.CurrentRecordBuffer);
+    }
+    CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false,
+                     cursor.CurrentRecordID, skipFKCheck);
+    if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+      throw EDVEException(12608,
+                          u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with "
+                          u"such field values does not belong to this view.",
+                          {FTableName, cursor.ViewName});
+    if (updateActions) ExecuteForeignKeyActions(cursor, true);
+    if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->UpdateRecord(cursor);
+    FRecordManager->UpdateRecord(cursor.CurrentRecordBuffer, cursor.CurrentRecordID, sessionID);
+  }
+}
+
+bool TDVEAdvancedTableData::RemoveVisibleRecords(TDVECursor& cursor) {
+  const int64_t total = InternalGetRecordCount();
+  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  const bool bitmapActive = bitmap && bitmap->Active();
+  const int64_t visible = bitmapActive ? bitmap->GetRecordCount() : total;
+  if (visible == 0) return false;
+  if (total < visible) throw EDVEException(11311, u"Invalid record count = %d. Limit is %d", {visible, total});
+  const bool deleteActions =
+      FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
+  if (visible < total || deleteActions) {
+    TDVETableData::DeleteVisibleRecords(cursor);
+  } else {
+    const int32_t sessionID = SessionIDOf(cursor);
+    if (FInMemory) {
+      EmptyRecords(sessionID);
+    } else {
+      FRecordManager->Empty(sessionID);
+    }
+    // The index manager's own emptying: a back end's EmptyAllIndexes is a
+    // change of its own, committed on its own.
+    TDVETableData::EmptyAllIndexes(sessionID);
+  }
+  cursor.FirstPosition = true;
+  cursor.LastPosition = false;
+  return true;
+}
+
+// ---- TDVEAdvancedTableData ----
 
 void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor&) {
   DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.DeleteVisibleRecords");

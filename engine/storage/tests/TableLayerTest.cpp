@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -213,9 +212,9 @@ TEST(TableData, StreamGuardsAndLaterOperations) {
                    "Cannot load table 'T'. Table is open by another dataset - Native error: 10152");
   EXPECT_DVE_ERROR(f.table->SaveTableToStream(s, acaNone, 0, 0, false), 10153);
   f.table->SaveTableToStream(s, acaNone, 0, 0, true);
-  EXPECT_DVE_ERROR(f.table->EmptyTable(f.cursor, false), kDVENotAvailableYetError);
-  EXPECT_DVE_ERROR(f.table->DeleteVisibleRecords(f.cursor), kDVENotAvailableYetError,
-                   "Error - operation 'TDVETableData.DeleteVisibleRecords' is not available yet - Native error: 39999");
+  // Emptying refuses with the message of deleting.
+  EXPECT_DVE_ERROR(f.table->EmptyTable(f.cursor, false), 10072,
+                   "Cannot delete table 'T'. Table is open by another dataset - Native error: 10072");
   EXPECT_DVE_ERROR(f.table->ApplyChanges(0, dbstNone, 0), 39998);  // no page store here
   f.table->CloseTable(f.cursor);
 }
