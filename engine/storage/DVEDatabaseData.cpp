@@ -169,8 +169,9 @@ TDVETableInfoArray TDVEDatabaseData::GetTablesInfo(bool sortByTableName) {
 
 TDVETableData* TDVEDatabaseData::FindTableDataByName(const std::u16string& tableName) const {
   const uint32_t crc = DVECalcWideStringCRC(tableName, true);
+  // The checksum first; the text tells apart two names that share one.
   for (const auto& t : FTableDataList)
-    if (t->TableNameCRC() == crc) return t.get();
+    if (t->TableNameCRC() == crc && DVESameNameText(t->TableName(), tableName)) return t.get();
   return nullptr;
 }
 

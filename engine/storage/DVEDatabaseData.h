@@ -159,8 +159,8 @@ class TDVEDatabaseData {
  protected:
   // The manager or the forwarding error under code.
   TDVEStoredFunctionManager& CheckedStoredFunctionsManager(int32_t code);
-  // The open table data of that name (by case-insensitive checksum), or
-  // nil; the caller holds the lock.
+  // The open table data of that name (case-insensitive checksum, then the
+  // upper-cased text), or nil; the caller holds the lock.
   TDVETableData* FindTableDataByName(const std::u16string& tableName) const;
   const std::vector<TDVEBaseSession*>& SessionList() const { return FSessionList; }
 

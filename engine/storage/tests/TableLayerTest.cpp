@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -424,6 +425,24 @@ TEST(DatabaseData, TablesListsAndStatesOfOpenTables) {
   EXPECT_EQ(db.TableDataCount(), 1);
   EXPECT_EQ(db.GetNewObjectId(), 1);
   EXPECT_EQ(db.GetNewObjectId(), 2);
+}
+
+// Two table names whose case-insensitive checksums agree (a pair found once
+// by search) are two open tables.
+TEST(DatabaseData, TwoTableNamesWithOneChecksumAreTwoTables) {
+  ASSERT_EQ(DVECalcWideStringCRC(u"FD97G4DP5P", true), DVECalcWideStringCRC(u"FJXGDM5ME8", true));
+  FakeDatabaseData db;
+  FakeSession s;
+  FakeCursor c;
+  c.TableName = u"FD97G4DP5P";
+  TDVETableData* first = db.FindOrCreateTableData(c);
+  EXPECT_FALSE(db.TableExists(s, u"FJXGDM5ME8"));
+  c.TableName = u"fjxgdm5me8";
+  TDVETableData* second = db.FindOrCreateTableData(c);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(db.TableDataCount(), 2);
+  c.TableName = u"fd97g4dp5p";
+  EXPECT_EQ(db.FindTableData(c), first);
 }
 
 TEST(DatabaseData, BaseViewsAndMissingStoredFunctionManager) {
