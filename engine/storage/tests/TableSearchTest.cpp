@@ -320,6 +320,19 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
       EXPECT_EQ(bitmap.Distinct(), !table.InMemory() && !table.Temporary());
     } else {
       EXPECT_EQ(shown, expected) << "bitmap, cursor index " << cursorIndex;
+      // In random order the same records, in whatever order the scan met them.
+      cursor.RandomOrder = true;
+      TDVERecordBitmap unordered(&table);
+      table.FindRecord(cursor, probe.expression, key, true, true, nullptr, &unordered, true, false);
+      cursor.RandomOrder = false;
+      std::vector<TDVERecordID> met;
+      for (int32_t i = 0; i < unordered.VisibleRecords().ItemCount; ++i)
+        met.push_back(unordered.VisibleRecords().Items[i]);
+      const auto byID = [&](const TDVERecordID& a, const TDVERecordID& b) { return table.CompareRecordID(a, b) < 0; };
+      std::vector<TDVERecordID> want = expected;
+      std::sort(met.begin(), met.end(), byID);
+      std::sort(want.begin(), want.end(), byID);
+      EXPECT_EQ(met, want) << "random-order bitmap, cursor index " << cursorIndex;
     }
     EXPECT_EQ(expression->Count(), conjunctsBefore) << "comparisons given back";
 
