@@ -151,6 +151,16 @@ TEST(ConstraintCheck, TheFirstViolationInListOrderIsRaised) {
   const auto nullAt = [&](int32_t fieldNo) {
     return [fieldNo](std::vector<uint8_t>& r) { DVESetFieldNull(r.data(), fieldNo, true); };
   };
+  // A record with a NULL key stored past the checks: a NULL key is refused
+  // for being NULL, not as its duplicate.
+  std::vector<uint8_t> nullKey = t.Valid(0, "Z");
+  nullAt(fId)(nullKey);
+  t.Insert(nullKey);
+  std::vector<uint8_t> again = t.Valid(0, "C");
+  nullAt(fId)(again);
+  ASSERT_TRUE(t.table->IsUniqueConstraintFailed(kSession, t.table->IndexManager()->IndexDefs().GetDef(0)->ObjectID,
+                                                again.data(), nullptr, true, {}))
+      << "the key index holds a NULL key already";
   const struct Case {
     const char* what;
     int32_t id;
@@ -162,6 +172,8 @@ TEST(ConstraintCheck, TheFirstViolationInListOrderIsRaised) {
       {"a new key", 2, "B", {}, 0, ""},
       // The NULL key column is reported before the duplicate code is looked for.
       {"a NULL key with a duplicate code", 0, "A", nullAt(fId), 30330,
+       "Constraint 'PK_T' violated. Value in field 'Id' cannot be null - Native error: 30330"},
+      {"a NULL key like the stored one", 0, "C", nullAt(fId), 30330,
        "Constraint 'PK_T' violated. Value in field 'Id' cannot be null - Native error: 30330"},
       {"a duplicate key",
        1,
