@@ -426,6 +426,13 @@ TYPED_TEST(TableSearch, AnOrderedSearchAnswersByTheCursorsIndex) {
     EXPECT_EQ(positions, randomOrder ? scanOrder : std::vector<int32_t>({2, 5, 9}));
   }
   cursor.RandomOrder = false;
+  // Stopping at the first record found answers the scan's first match, with
+  // a bitmap too, which then stays empty.
+  TDVERecordBitmap stopped(&table);
+  TDVERecordID first;
+  ASSERT_TRUE(table.FindRecord(cursor, k7.get(), nullptr, true, true, &first, &stopped, true, true));
+  EXPECT_EQ(this->Value(first, fO), scanOrder.front());
+  EXPECT_EQ(stopped.GetRecordCount(), 0);
 }
 
 // ---- Physical order through an index ----
@@ -450,6 +457,13 @@ TYPED_TEST(TableSearch, InPhysicalOrderTheAnswerGoesByRecordID) {
   ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, false, false, &found, nullptr, false, false));
   EXPECT_EQ(found, ids[5]);
   EXPECT_EQ(atLeast3->Extractions, 4);
+  // Stopping at the first record found: the first the index meets, whatever
+  // its id.
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, true, forward, &found, nullptr, false, true));
+    EXPECT_EQ(found, forward ? ids[6] : ids[0]);
+  }
   TDVERecordBitmap bitmap(&table);
   table.FindRecord(cursor, atLeast3.get(), nullptr, true, true, nullptr, &bitmap, true, false);
   EXPECT_TRUE(bitmap.VisibleRecords().Sorted());
