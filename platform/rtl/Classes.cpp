@@ -252,6 +252,7 @@ TDataModule::~TDataModule() {
 }
 
 void TDataModule::DoCreate() {
+  if (HasState(csLoading)) EndLoading();
   if (OnCreate) OnCreate(this);
 }
 

@@ -142,15 +142,19 @@ class TComponent : public TPersistent {
 };
 
 // A non-visual container of components (a data module of the program).
+// Like a form it is being created (loading) from its first line until its
+// maker calls DoCreate.
 class TDataModule : public TComponent {
  public:
-  explicit TDataModule(TComponent* owner) : TComponent(owner) {}
+  explicit TDataModule(TComponent* owner) : TComponent(owner) { BeginLoading(); }
   ~TDataModule() override;
   const char* ClassName() const override { return "TDataModule"; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
-  // Runs OnCreate; the module's maker calls it once the module is built.
+  // Ends the loading (Loaded on the module and its components in the order
+  // they were made), then runs OnCreate; the module's maker calls it once
+  // the module is built.
   void DoCreate();
 };
 

@@ -158,13 +158,21 @@ TEST(Component, LoadingDesignAndDestroyingStates) {
 TEST(DataModule, RunsItsCreateAndDestroyHandlers) {
   std::vector<std::string> log;
   auto* module = new platform::TDataModule(nullptr);
-  new TProbe(module, u"Query1", &log);
-  module->OnCreate = [&](platform::TObject*) { log.push_back("create"); };
+  auto* query = new TProbe(module, u"Query1", &log);
+  new TProbe(module, u"Query2", &log);
+  EXPECT_TRUE(module->HasState(platform::csLoading)) << "being created until its maker is done";
+  EXPECT_TRUE(query->HasState(platform::csLoading));
+  module->OnCreate = [&](platform::TObject*) {
+    EXPECT_FALSE(query->HasState(platform::csLoading));
+    log.push_back("create");
+  };
   module->OnDestroy = [&](platform::TObject*) { log.push_back("destroy"); };
   module->DoCreate();
+  EXPECT_FALSE(module->HasState(platform::csLoading));
   delete module;
-  EXPECT_EQ(log, (std::vector<std::string>{"create", "destroy", "Query1:freed"}))
-      << "OnDestroy runs while the module's components still exist";
+  EXPECT_EQ(log, (std::vector<std::string>{"Query1 hears :insert", "Query1:loaded", "Query2:loaded", "create",
+                                           "destroy", "Query2:freed", "Query1:freed"}))
+      << "loaded in creation order before OnCreate; OnDestroy runs while the module's components still exist";
 }
 
 TEST(StringList, SortedCaseInsensitiveAndDuplicateRules) {

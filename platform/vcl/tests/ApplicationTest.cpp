@@ -71,9 +71,9 @@ TEST_F(ApplicationTest, TheFirstFormMadeIsTheMainFormAndFormsGoLastMadeFirst) {
   EXPECT_FALSE(other->Visible());
   app().FreeForms();
   EXPECT_EQ(app().MainForm(), nullptr);
-  const std::vector<std::string> expected = {"dm1000 made",      "dm1000 OnCreate",      "fm1000 being created",
-                                             "fm1000 OnCreate",  "fm1100 being created", "fm1100 OnCreate",
-                                             "fm1100 OnDestroy", "fm1000 OnDestroy",     "dm1000 OnDestroy"};
+  const std::vector<std::string> expected = {"dm1000 being created", "dm1000 OnCreate",      "fm1000 being created",
+                                             "fm1000 OnCreate",      "fm1100 being created", "fm1100 OnCreate",
+                                             "fm1100 OnDestroy",     "fm1000 OnDestroy",     "dm1000 OnDestroy"};
   EXPECT_EQ(log_, expected);
 }
 
@@ -96,6 +96,22 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsTheProgram) {
   main->Hide();
   Screen().SetActiveForm(nullptr);
   app().FreeForms();
+}
+
+TEST_F(ApplicationTest, MinimizeMinimisesTheShownWindowsOnly) {
+  TfmTest<1000> shown(nullptr);
+  TfmTest<1100> hidden(nullptr);
+  shown.AfterConstruction();
+  hidden.AfterConstruction();
+  shown.Show();
+  hidden.Show();
+  hidden.Hide();
+  app().Minimize();
+  EXPECT_TRUE(shown.Widget()->isMinimized());
+  EXPECT_FALSE(hidden.Widget()->isVisible());
+  EXPECT_FALSE(hidden.Widget()->isMinimized());
+  shown.Hide();
+  Screen().SetActiveForm(nullptr);
 }
 
 TEST_F(ApplicationTest, HandleExceptionShowsTheDialogUnlessOnExceptionTakesIt) {
