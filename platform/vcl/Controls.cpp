@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
@@ -95,7 +96,10 @@ void TControl::SetParent(TWinControl* parent) {
   parent_->children_.push_back(this);
   if (parentFont_) ParentFontChanged(parent_->Font());
   parent_->AlignControls();
-  if (parent_->HandleAllocated()) HandleNeeded();
+  if (parent_->HandleAllocated()) {
+    HandleNeeded();
+    parent_->ApplyTabOrder();
+  }
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -322,6 +326,52 @@ void TWinControl::ApplyToWidget() {
 
 void TWinControl::MakeChildWidgets() {
   for (TControl* child : children_) child->HandleNeeded();
+  // Once, from the window's top, when the whole tree has its widgets.
+  if (parent_ == nullptr || parent_->widget_ == nullptr) ApplyTabOrder();
+}
+
+void TWinControl::SetTabOrder(int32_t order) {
+  if (order == tabOrder_) return;
+  tabOrder_ = order;
+  if (parent_ != nullptr && parent_->widget_ != nullptr) parent_->ApplyTabOrder();
+}
+
+namespace {
+
+// The widgets Tab stops at, in the order of the tree: each parent's
+// windowed controls by TabOrder (numbered first, then as made); a control
+// that takes no focus itself (a panel) stands for its own children.
+void CollectTabStops(const TWinControl& parent, std::vector<QWidget*>& out) {
+  std::vector<const TWinControl*> order;
+  for (int32_t i = 0; i < parent.ControlCount(); ++i) {
+    if (auto* w = dynamic_cast<const TWinControl*>(parent.Controls(i)); w != nullptr && w->Widget() != nullptr) {
+      order.push_back(w);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [](const TWinControl* a, const TWinControl* b) {
+    const auto key = [](const TWinControl* c) {
+      return c->TabOrder() >= 0 ? c->TabOrder() : std::numeric_limits<int32_t>::max();
+    };
+    return key(a) < key(b);
+  });
+  for (const TWinControl* c : order) {
+    if ((c->Widget()->focusPolicy() & Qt::TabFocus) != 0) {
+      out.push_back(c->Widget());
+    } else {
+      CollectTabStops(*c, out);
+    }
+  }
+}
+
+}  // namespace
+
+void TWinControl::ApplyTabOrder() {
+  // Qt keeps one focus chain per window, and orders focusable widgets only.
+  const TWinControl* top = this;
+  while (top->parent_ != nullptr && top->parent_->widget_ != nullptr) top = top->parent_;
+  std::vector<QWidget*> stops;
+  CollectTabStops(*top, stops);
+  for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 void TWinControl::BoundsChanged(bool resized) {

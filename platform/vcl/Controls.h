@@ -204,8 +204,11 @@ class TWinControl : public TControl {
   // Children in the order they were given this parent.
   int32_t ControlCount() const { return static_cast<int32_t>(children_.size()); }
   TControl* Controls(int32_t i) const { return children_.at(static_cast<size_t>(i)); }
+  // The place among the parent's windowed controls when Tab moves the
+  // focus; -1 (the default) comes after the numbered ones, in creation
+  // order.
   int32_t TabOrder() const { return tabOrder_; }
-  void SetTabOrder(int32_t order) { tabOrder_ = order; }
+  void SetTabOrder(int32_t order);
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
   // Multi-line text controls keep Enter and Escape for themselves (no
@@ -236,6 +239,8 @@ class TWinControl : public TControl {
   void DestroyWidget() override;
   // Makes the children's widgets under this one.
   void MakeChildWidgets();
+  // Orders the focus chain of the window this control is in by TabOrder.
+  void ApplyTabOrder();
 
  private:
   friend class TControl;

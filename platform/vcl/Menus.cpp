@@ -7,6 +7,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/QtBridge.h"
+#include "platform/vcl/Testing.h"
 
 namespace platform::vcl {
 
@@ -109,6 +110,11 @@ void Fill(QMenu& menu, const TMenuItem& parent) {
 
 void TPopupMenu::Popup(int32_t x, int32_t y) {
   if (OnPopup) Guarded([&] { OnPopup(this); });
+  if (Testing::ModalDriver* driver = Testing::ModalDriver::Active()) {
+    // A test chooses instead of a person, so no menu loop waits.
+    if (TMenuItem* item = driver->DrivePopup(*this)) item->Click();
+    return;
+  }
   QMenu menu;
   Fill(menu, Items());
   menu.exec(QPoint(x, y));

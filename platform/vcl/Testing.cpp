@@ -84,6 +84,38 @@ void ModalDriver::Drive(TForm& form, const std::function<bool()>& settled) {
   form.SetModalResult(mrCancel);
 }
 
+void ModalDriver::OnPopup(std::u16string menuName, std::u16string itemName) {
+  popups_.emplace_back(std::move(menuName), std::move(itemName));
+}
+
+namespace {
+
+TMenuItem* FindItem(const TMenuItem& parent, std::u16string_view name) {
+  for (int32_t i = 0; i < parent.Count(); ++i) {
+    TMenuItem* item = parent.Items(i);
+    if (item->Name() == name) return item;
+    if (TMenuItem* found = FindItem(*item, name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TMenuItem* ModalDriver::DrivePopup(TPopupMenu& menu) {
+  const std::u16string name = menu.Name();
+  auto it = std::find_if(popups_.begin(), popups_.end(), [&](const auto& p) { return p.first == name; });
+  if (it == popups_.end()) {
+    Fail(u"pop-up menu " + name + u" has no script");
+    return nullptr;
+  }
+  const std::u16string itemName = std::move(it->second);
+  popups_.erase(it);
+  if (itemName.empty()) return nullptr;
+  TMenuItem* item = FindItem(menu.Items(), itemName);
+  if (item == nullptr || !item->Visible()) Fail(u"pop-up menu " + name + u" shows no item " + itemName);
+  return item != nullptr && item->Visible() ? item : nullptr;
+}
+
 void Click(TForm& form, std::u16string_view name) {
   auto* c = dynamic_cast<TControl*>(form.FindComponent(name));
   if (c == nullptr || !c->Visible() || !c->Enabled()) return;

@@ -11,6 +11,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 
 namespace platform::vcl::Testing {
 
@@ -31,6 +32,13 @@ class ModalDriver {
   void OnModal(std::u16string formName, Script script);
   // Called by ShowModal; settled tells whether the loop may end.
   void Drive(TForm& form, const std::function<bool()>& settled);
+  // Queues the item to choose at the next pop-up of the menu of that name
+  // (an empty name closes the menu without a choice). A pop-up menu with
+  // nothing queued chooses none and is reported as a failure.
+  void OnPopup(std::u16string menuName, std::u16string itemName);
+  // Called by TPopupMenu::Popup instead of showing the menu: the item to
+  // click, or nullptr.
+  TMenuItem* DrivePopup(TPopupMenu& menu);
 
   std::vector<std::u16string> failures;
   // Told of every failure as well (a test fixture fails the test).
@@ -39,7 +47,8 @@ class ModalDriver {
  private:
   void Fail(std::u16string message);
   std::vector<std::pair<std::u16string, Script>> scripts_;
-  ModalDriver* previous_ = nullptr;  // not owned; restored at the end
+  std::vector<std::pair<std::u16string, std::u16string>> popups_;  // menu, item
+  ModalDriver* previous_ = nullptr;                                // not owned; restored at the end
 };
 
 // Clicks the form's component of that name as the user would (nothing for

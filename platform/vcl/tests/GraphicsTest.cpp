@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/QtBridge.h"
@@ -146,6 +150,75 @@ TEST(Graphics, PngKeepsAlphaThroughThePicture) {
   EXPECT_EQ(again.Image().pixelColor(1, 1), QColor(200, 100, 50, 128));
   EXPECT_EQ(picture.Bitmap().Width(), 3);
   EXPECT_EQ(picture.Bitmap().Image().pixelColor(1, 1).alpha(), 128);
+}
+
+TEST(Graphics, PicturesReadFilesByTheirExtensionAndKeepTheirPictureOnAFailure) {
+  char dir[] = "/tmp/vclpicturesXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string base = dir;
+  TBitmap red;
+  red.SetSize(7, 5);
+  red.Canvas().Brush.Color = clRed;
+  red.Canvas().FillRect(Rect(0, 0, 7, 5));
+  TJPEGImage jpeg;
+  jpeg.Assign(red);
+  TPngImage png;
+  png.Assign(red);
+  const struct {
+    std::string file;
+    const TGraphic* graphic;
+  } cases[] = {{"/a.bmp", &red}, {"/b.JPG", &jpeg}, {"/c.jpeg", &jpeg}, {"/d.png", &png}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    c.graphic->SaveToFile(base + c.file);
+    TPicture picture;
+    picture.LoadFromFile(base + c.file);
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_STREQ(picture.Graphic()->ClassName(), c.graphic->ClassName());
+    EXPECT_EQ(picture.Width(), 7);
+    EXPECT_EQ(picture.Height(), 5);
+    EXPECT_LT(std::abs(picture.Bitmap().Image().pixelColor(3, 2).red() - 255), 8);
+  }
+  TPicture kept;
+  kept.LoadFromFile(base + "/a.bmp");
+  try {
+    kept.LoadFromFile(base + "/e.gif");
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), u"Unknown picture file extension (.gif)");
+  }
+  std::rename((base + "/d.png").c_str(), (base + "/f.jpg").c_str());  // named for the wrong format
+  EXPECT_THROW(kept.LoadFromFile(base + "/f.jpg"), EJPEG);
+  EXPECT_STREQ(kept.Graphic()->ClassName(), "TBitmap");
+  EXPECT_EQ(kept.Width(), 7);
+  for (const char* f : {"/a.bmp", "/b.JPG", "/c.jpeg", "/f.jpg"}) std::remove((base + f).c_str());
+  rmdir(dir);
+}
+
+TEST(Graphics, CanvasDrawsAtItsOffsetAndMeasuresTheFontsLineHeight) {
+  TBitmap dot;
+  dot.SetSize(2, 2);
+  dot.Canvas().Brush.Color = clBlue;
+  dot.Canvas().FillRect(Rect(0, 0, 2, 2));
+  TBitmap target;
+  target.SetSize(6, 6);
+  target.Canvas().Brush.Color = clWhite;
+  target.Canvas().FillRect(Rect(0, 0, 6, 6));
+  target.Canvas().Draw(3, 1, dot);
+  const QImage& img = target.Image();
+  EXPECT_EQ(img.pixelColor(3, 1), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(4, 2), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(2, 1), QColor(255, 255, 255));
+  EXPECT_EQ(img.pixelColor(5, 3), QColor(255, 255, 255));
+  TFont big;
+  big.SetHeight(-20);
+  target.Canvas().Font.Assign(big);
+  EXPECT_EQ(target.Canvas().TextHeight(u"Ág"), QFontMetrics(ToQFont(big)).height());
+  EXPECT_GT(target.Canvas().TextHeight(u"x"), 20);
+  // "Arial Unicode MS" is drawn with DejaVu Sans.
+  TFont wide;
+  wide.SetName(u"Arial Unicode MS");
+  EXPECT_EQ(QFontInfo(ToQFont(wide)).family(), QStringLiteral("DejaVu Sans"));
 }
 
 }  // namespace

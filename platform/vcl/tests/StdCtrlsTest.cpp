@@ -21,6 +21,7 @@
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
@@ -177,6 +178,40 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   owner->SetItemIndex(-1);
   EXPECT_EQ(ownerBox->currentText(), QString());
   EXPECT_EQ(events, (std::vector<std::string>{"select pear", "change", "owner Paul"}));
+}
+
+// The language chooser's box lists its names to the left of its right edge.
+TEST_F(StdCtrlsTest, ARightAlignedListOpensUnderTheBoxEndingAtItsRightEdge) {
+  auto* right = Make<TComboBox>(u"cx_lang", &form_);
+  right->SetStyle(csDropDownList);
+  right->SetBounds(300, 10, 80, 21);
+  right->SetRightAlignedList(true);
+  auto* left = Make<TComboBox>(u"cx_other", &form_);
+  left->SetStyle(csDropDownList);
+  left->SetBounds(300, 60, 80, 21);
+  for (TComboBox* box : {right, left}) {
+    box->Items().Add(u"Nederlands (Nederland, België en Suriname)");
+    box->Items().Add(u"Deutsch");
+  }
+  Show();
+  for (TComboBox* box : {right, left}) {
+    SCOPED_TRACE(Utf16ToUtf8(box->Name()));
+    auto* combo = static_cast<QComboBox*>(box->Widget());
+    combo->view()->setMinimumWidth(250);  // wider than the box, as long names make it
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    ASSERT_NE(popup, form_.Widget());
+    ASSERT_TRUE(popup->isVisible());
+    const QPoint boxLeft = combo->mapToGlobal(QPoint(0, 0));
+    const QPoint boxRight = combo->mapToGlobal(QPoint(combo->width(), 0));
+    EXPECT_GT(popup->width(), combo->width());
+    if (box == right) {
+      EXPECT_EQ(popup->x() + popup->width(), boxRight.x());
+    } else {
+      EXPECT_EQ(popup->x(), boxLeft.x());
+    }
+    combo->hidePopup();
+  }
 }
 
 TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
@@ -441,6 +476,90 @@ TEST_F(StdCtrlsTest, AKeyPressHandlerMayTypeAnotherCharacterOrNone) {
   }
   EXPECT_EQ(amount->Text(), u"12,5.,");
   EXPECT_EQ(downs, (std::vector<uint16_t>{'1', 98, 110, '5', 'X', 190, 110, 13}));
+}
+
+// Under the test driver a pop-up menu waits for nobody: the queued item is
+// clicked, and a menu nobody scripted is a failure.
+TEST_F(StdCtrlsTest, APopupMenuChoosesTheScriptedItemWithoutAMenuLoop) {
+  auto* grid = Make<TPanel>(u"pn_list", &form_);
+  auto* menu = Make<TPopupMenu>(u"pm_list", &form_);
+  std::vector<std::string> events;
+  menu->OnPopup = [&](TObject*) { events.push_back("popup"); };
+  const struct {
+    const char16_t* name;
+    bool enabled;
+  } items[] = {{u"mi_open", true}, {u"mi_delete", false}, {u"mi_sort", true}};
+  for (const auto& i : items) {
+    auto* item = Make<TMenuItem>(i.name, &form_);
+    item->SetEnabled(i.enabled);
+    item->OnClick = [&events, item](TObject*) { events.push_back(Utf16ToUtf8(item->Name())); };
+    menu->Items().Add(item);
+  }
+  auto* sub = Make<TMenuItem>(u"mi_by_date", &form_);
+  sub->OnClick = [&](TObject*) { events.push_back("mi_by_date"); };
+  static_cast<TMenuItem*>(form_.FindComponent(u"mi_sort"))->Add(sub);
+  grid->SetPopupMenu(menu);
+  Show();
+  auto rightClick = [&] {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 5), grid->Widget()->mapToGlobal(QPoint(4, 5)));
+    QApplication::sendEvent(grid->Widget(), &e);
+  };
+  driver_.OnPopup(u"pm_list", u"mi_open");
+  driver_.OnPopup(u"pm_list", u"mi_delete");  // disabled: nothing runs
+  driver_.OnPopup(u"pm_list", u"mi_by_date");
+  driver_.OnPopup(u"pm_list", u"");  // closed without a choice
+  for (int i = 0; i < 4; ++i) rightClick();
+  EXPECT_EQ(events, (std::vector<std::string>{"popup", "mi_open", "popup", "popup", "mi_by_date", "popup"}));
+
+  std::vector<std::u16string> failures;
+  driver_.OnFailure = [&](const std::u16string& m) { failures.push_back(m); };
+  rightClick();
+  driver_.OnPopup(u"pm_list", u"mi_gone");
+  menu->Popup(10, 10);
+  EXPECT_EQ(failures, (std::vector<std::u16string>{u"pop-up menu pm_list has no script",
+                                                   u"pop-up menu pm_list shows no item mi_gone"}));
+}
+
+// The controls Tab reaches, in the window's focus chain from its first one.
+std::vector<std::u16string> TabChain(TForm& form) {
+  std::vector<std::u16string> names;
+  QWidget* top = form.Widget();
+  for (QWidget* w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == 0 || !w->isVisibleTo(top)) continue;
+    if (!w->objectName().isEmpty()) names.push_back(FromQString(w->objectName()));
+  }
+  return names;
+}
+
+TEST_F(StdCtrlsTest, TabFollowsTheTabOrderOfEachParent) {
+  auto* last = Make<TEdit>(u"ed_info", &form_);
+  auto* panel = Make<TPanel>(u"pn_address", &form_);
+  panel->SetTop(60);
+  auto* city = Make<TEdit>(u"ed_city", &form_);
+  city->SetParent(panel);
+  auto* street = Make<TEdit>(u"ed_street", &form_);
+  street->SetParent(panel);
+  auto* first = Make<TEdit>(u"ed_name", &form_);
+  first->SetTop(30);
+  first->SetTabOrder(0);
+  panel->SetTabOrder(1);
+  street->SetTabOrder(0);
+  city->SetTabOrder(1);
+  auto* unnumbered = Make<TCheckBox>(u"ck_done", &form_);
+  unnumbered->SetTop(120);
+  last->SetTabOrder(2);
+  Show();
+  EXPECT_EQ(TabChain(form_),
+            (std::vector<std::u16string>{u"ed_name", u"ed_street", u"ed_city", u"ed_info", u"ck_done"}));
+  // Changed while shown, and a control added later; equal numbers keep
+  // the order the controls were made in.
+  last->SetTabOrder(0);
+  first->SetTabOrder(3);
+  auto* added = Make<TEdit>(u"ed_added", &form_);
+  added->SetTop(150);
+  added->SetTabOrder(1);
+  EXPECT_EQ(TabChain(form_),
+            (std::vector<std::u16string>{u"ed_info", u"ed_street", u"ed_city", u"ed_added", u"ed_name", u"ck_done"}));
 }
 
 TEST_F(StdCtrlsTest, MenuItemsCheckThemselvesAndDisabledOnesIgnoreTheirShortCut) {
