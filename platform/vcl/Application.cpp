@@ -129,8 +129,9 @@ void TApplication::FreeForms() {
 }
 
 void TApplication::Run() {
-  if (terminated_) return;  // Qt ignores a quit before its loop runs
-  QApplication::exec();
+  // Qt ignores a quit before its loop runs. A later Run starts afresh.
+  if (!terminated_) QApplication::exec();
+  terminated_ = false;
 }
 
 void TApplication::Terminate() {

@@ -72,7 +72,8 @@ class TApplication : public TObject {
   // Frees the application's forms and modules, last made first.
   void FreeForms();
 
-  // Qt's main loop, until Terminate (at once when Terminate came first).
+  // Qt's main loop, until Terminate (at once when Terminate came first);
+  // Terminated is true from Terminate until Run returns.
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }

@@ -27,42 +27,49 @@ Qt::CursorShape QtCursorShape(TCursor cursor);
 namespace {
 
 // The top-level widget of a form: the window manager's close, activation
-// and dropped files go to the form.
+// and dropped files go to the form. A form freed in a handler leaves its
+// widget to go later; the widget then no longer leads to it.
 class FormWidget final : public QWidget {
  public:
-  explicit FormWidget(TForm& form) : form_(form) {}
+  FormWidget() = default;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     // Only the window system closes this widget (the layer hides it), so
     // this is the close command; the form decides.
     event->ignore();
-    form_.WindowCloseRequested();
+    if (TForm* form = Form()) form->WindowCloseRequested();
   }
   void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) form_.Activated();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+      if (TForm* form = Form()) form->Activated();
+    }
     QWidget::changeEvent(event);
   }
   void dragEnterEvent(QDragEnterEvent* event) override {
-    if (form_.AcceptFiles() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (TForm* form = Form(); form != nullptr && form->AcceptFiles() && event->mimeData()->hasUrls()) {
+      event->acceptProposedAction();
+    }
   }
   void dropEvent(QDropEvent* event) override {
+    TForm* form = Form();
+    if (form == nullptr) return;
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
       if (!url.isLocalFile()) continue;
       event->acceptProposedAction();
       const std::u16string file = FromQString(url.toLocalFile());
-      if (form_.OnDropFile) Guarded([&] { form_.OnDropFile(&form_, file); });
+      if (form->OnDropFile) Guarded([&] { form->OnDropFile(form, file); });
       return;  // the first file only
     }
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    form_.MoveSizeEnded();
+    if (TForm* form = Form()) form->MoveSizeEnded();
     QWidget::mouseReleaseEvent(event);
   }
 
  private:
-  TForm& form_;
+  TForm* Form() const { return dynamic_cast<TForm*>(ControlEvents::ControlOf(this)); }
 };
 
 class QtMonitors final : public IMonitorSource {
@@ -141,7 +148,7 @@ void TForm::AfterConstruction() {
 }
 
 QWidget* TForm::MakeWidget(QWidget*) {
-  auto* w = new FormWidget(*this);
+  auto* w = new FormWidget();
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   return w;
 }
@@ -385,7 +392,14 @@ TModalResult TForm::ShowModal() {
       TimerService().Poll();
     }
   }
-  if (!*alive) return mrCancel;  // freed inside its own loop
+  if (!*alive) {
+    // Freed inside its own loop: only the form shown before it is touched,
+    // and only while it still exists.
+    TScreen& screen = Screen();
+    const bool previousAlive = std::find(screen.forms_.begin(), screen.forms_.end(), previous) != screen.forms_.end();
+    if (previousAlive && previous->Visible() && screen.ActiveForm() == nullptr) screen.SetActiveForm(previous);
+    return mrCancel;
+  }
   const TModalResult result = modalResult_;
   modal_ = false;
   DoHide();

@@ -93,6 +93,7 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsTheProgram) {
   EXPECT_TRUE(app().Terminated());
   EXPECT_TRUE(main->CloseCommandReceived());
   app().Run();  // returns at once
+  EXPECT_FALSE(app().Terminated());
   main->Hide();
   Screen().SetActiveForm(nullptr);
   app().FreeForms();

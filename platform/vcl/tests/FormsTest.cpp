@@ -362,6 +362,25 @@ TEST_F(FormsTest, AControlFreedInItsOwnHandlerGoesWhenTheHandlerReturns) {
   EXPECT_TRUE(panelWidget.isNull());
 }
 
+TEST_F(FormsTest, AModalFormFreedInItsOwnLoopEndsItWithCancel) {
+  auto main = NewForm(u"fm1000");
+  Created(*main);
+  main->Show();
+  auto* dialog = new TForm(nullptr, u"fm1250");
+  dialog->SetBounds(40, 40, 300, 120);
+  auto* close = Make<TButton>(u"bt_close", dialog);
+  close->SetModalResult(mrOk);
+  close->OnClick = [dialog](TObject*) { delete dialog; };
+  dialog->AfterConstruction();
+  const int32_t forms = Screen().FormCount();
+  driver_.OnModal(u"fm1250", [](TForm& f) { Testing::Click(f, u"bt_close"); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(Screen().FormCount(), forms - 1);
+  EXPECT_EQ(Screen().ActiveForm(), main.get());
+  ProcessMessages();  // the dialog's widgets go now
+  main->Hide();
+}
+
 TEST_F(FormsTest, AnUnscriptedModalFormGetsCancelAndFailsTheTest) {
   expectDriverFailure_ = true;
   auto form = NewForm(u"fm4711", 200, 100);

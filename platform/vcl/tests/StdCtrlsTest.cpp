@@ -298,6 +298,46 @@ TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
   EXPECT_EQ(shownBar->value(), 5);
 }
 
+TEST_F(StdCtrlsTest, ImagesDrawTheirPictureStretchedInProportionOrCentred) {
+  TBitmap red;
+  red.SetSize(10, 10);
+  red.Canvas().Brush.Color = clRed;
+  red.Canvas().FillRect(Rect(0, 0, 10, 10));
+  const struct {
+    bool stretch, proportional, center;
+    QRect drawn;
+  } cases[] = {
+      {false, false, false, QRect(0, 0, 10, 10)},
+      {false, false, true, QRect(15, 5, 10, 10)},
+      {true, false, false, QRect(0, 0, 40, 20)},
+      {true, true, false, QRect(0, 0, 20, 20)},
+      {true, true, true, QRect(10, 0, 20, 20)},
+      {false, true, true, QRect(15, 5, 10, 10)},  // in proportion alone, only a larger picture shrinks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stretch) + std::to_string(c.proportional) + std::to_string(c.center));
+    TImage image(nullptr);
+    image.SetBounds(0, 0, 40, 20);
+    image.Picture().Assign(&red);
+    image.SetStretch(c.stretch);
+    image.SetProportional(c.proportional);
+    image.SetCenter(c.center);
+    TBitmap target;
+    target.SetSize(40, 20);
+    target.Canvas().Brush.Color = clWhite;
+    target.Canvas().FillRect(Rect(0, 0, 40, 20));
+    image.Paint(target.Canvas());
+    QRect box;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const QColor p = target.Image().pixelColor(x, y);
+        if (p.red() > 200 && p.green() < 60) box |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_EQ(box, c.drawn);
+  }
+}
+
 TEST_F(StdCtrlsTest, ATabClickAsksOnChangingWhichMayKeepThePage) {
   auto* pages = Make<TPageControl>(u"pc_main", &form_);
   pages->SetBounds(0, 0, 400, 200);
