@@ -540,6 +540,39 @@ TEST(DiskTableDataTest, PagesATableCannotFreeMarkTheStoreSuspect) {
   EXPECT_EQ(pm.Suspect().FirstErrorCode(), 11817);
 }
 
+// Deleting a table takes it out of the list first; pages the store can no
+// longer free stay allocated and mark it suspect, and the table is gone all
+// the same.
+TEST(DiskTableDataTest, ATableIsDeletedEvenWhenTheStoreCannotFreeItsPages) {
+  DatabaseFile f;
+  TDVEFieldDefs defs;
+  OneBytesField(defs, 500);
+  TDVEDiskTableData& table = f.Table(u"D");
+  auto cursor = f.Cursor(u"D");
+  table.CreateTable(*cursor, &defs, nullptr, nullptr);
+  TDVEDiskPageManager& pm = *f.db->DiskPageManager();
+  table.OpenTable(*cursor);
+  const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
+  for (int i = 0; i < 100; ++i) {
+    std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
+    TDVERecordID id;
+    table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
+  }
+  table.SaveMostUpdatedData(f.SessionID());
+  table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
+  table.CloseTable(*cursor);
+  pm.FreeSpaceManager()->FreePage(pm.GetTotalPageCount() - 2);
+  ASSERT_FALSE(pm.Suspect().IsSuspect());
+
+  table.DeleteTable(&f.session, false, false);
+  TDVEWideStringList list;
+  f.db->GetTablesList(f.session, list);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(pm.Suspect().IsSuspect());
+  EXPECT_EQ(pm.Suspect().FirstErrorCode(), 11817);
+  EXPECT_DVE_ERROR(table.OpenTable(*cursor), 10797);
+}
+
 TEST(DiskTableDataTest, TheTableKeepsItsFilesInTheList) {
   DatabaseFile f;
   TDVEFieldDefs defs;

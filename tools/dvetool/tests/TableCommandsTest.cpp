@@ -184,6 +184,76 @@ TEST(DvetoolTables, CheckWalksEveryIndex) {
                        std::to_string(db.indexRoot) + " EntryNo=0 - Native error: 20028\n");
 }
 
+// Indexes added and deleted, a field renamed, tables renamed, deleted and
+// made again (under a freed name and over one in use) leave no page behind
+// and nothing half done.
+TEST(DvetoolTables, CheckIsCleanAfterTheStructureChanges) {
+  TablesFile db(300, true);
+  {
+    testing::TablesSession session(db.file);
+    TDVEDiskDatabaseData data(db.file, u"");
+    data.ConnectSession(session);
+    testing::FakeCursor cursor;
+    cursor.Session = &session;
+    cursor.Exclusive = true;
+    cursor.TableName = u"Orders";
+    TDVEDiskTableData& orders = testing::RegisterLockFreeTable(data, u"Orders");
+    orders.OpenTable(cursor);
+    TDVEIndexDef byNote;
+    byNote.SetName(u"ByNote");
+    byNote.SetColumnCount(1);
+    byNote.GetIndexColumn(0).SetFieldName(u"NOTE");
+    orders.AddIndex(byNote, cursor);
+    orders.DeleteIndex(orders.IndexManager()->IndexDefs().GetDefByName(u"ByID")->ObjectID, cursor);
+    orders.RenameField(cursor, u"ID", u"NUM");
+    orders.CloseTable(cursor);
+    orders.RenameTable(cursor, u"Sales");
+
+    TDVEDiskTableData& empty = testing::RegisterLockFreeTable(data, u"Empty");
+    empty.DeleteTable(&session, false, false);
+    TDVEFieldDefs fields;
+    TablesFile::Field(fields, u"CODE", bftVarchar, 20);
+    TDVEIndexDefs indexes;
+    TablesFile::Index(indexes, u"ByCode", u"CODE", true);
+    cursor.Exclusive = false;
+    cursor.TableName = u"Empty";
+    empty.CreateTable(cursor, &fields, &indexes, nullptr);
+    cursor.TableName = u"Lines";
+    TDVEDiskTableData& lines = testing::RegisterLockFreeTable(data, u"Lines");
+    lines.CreateTable(cursor, &fields, nullptr, nullptr);
+    lines.CreateTable(cursor, &fields, &indexes, nullptr);
+    data.DisconnectSession(session);
+  }
+  {
+    // The changed definitions are the ones stored.
+    testing::TablesSession session(db.file);
+    TDVEDiskDatabaseData data(db.file, u"");
+    data.ConnectSession(session);
+    testing::FakeCursor cursor;
+    cursor.Session = &session;
+    cursor.TableName = u"Sales";
+    TDVEDiskTableData& sales = testing::RegisterLockFreeTable(data, u"Sales");
+    sales.OpenTable(cursor);
+    EXPECT_EQ(sales.FieldManager()->FieldDefs().GetDef(0)->Name(), u"NUM");
+    const TDVEIndexDefs& defined = sales.IndexManager()->IndexDefs();
+    ASSERT_EQ(defined.GetCount(), 1);
+    EXPECT_EQ(defined.GetDef(0)->Name(), u"ByNote");
+    sales.CloseTable(cursor);
+    TDVEWideStringList names;
+    data.GetTablesList(session, names);
+    EXPECT_EQ(names.Count(), 3);
+    data.DisconnectSession(session);
+  }
+  auto r = Dvetool({"check", db.file});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "ok\n");
+  r = Dvetool({"info", db.file});
+  EXPECT_NE(r.out.find("table: Sales\t300\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("table: Empty\t0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("table: Lines\t0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Orders"), std::string::npos) << r.out;
+}
+
 // A 32-bit value of the file at a byte offset.
 int32_t Peek32(const std::string& file, long at) {
   std::ifstream f(file, std::ios::binary);
