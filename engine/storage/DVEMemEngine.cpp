@@ -61,6 +61,11 @@ void TDVEMemoryTableData::ReleaseStorage() noexcept {
   // What cannot be released stays allocated in the table's store, which is
   // then suspect.
   TDVESuspectMark& suspect = FPageManager->Suspect();
+  // Nothing is undone any more: held-back values go with the rows.
+  if (TDVEMemoryRecordManager* records = MemoryRecordManager()) {
+    records->SetUndoLogging(false);
+    records->CommitUndo(suspect);
+  }
   DVEBestEffort(suspect, [&] {
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(kInternalSessionID);
   });
@@ -83,13 +88,54 @@ TDVEMemoryRecordManager* TDVEMemoryTableData::MemoryRecordManager() const {
 
 void TDVEMemoryTableData::ApplyCacheChanges() {
   if (FCache->IsModifying()) FCache->ApplyChanges(FTableState.TableState, dbstNone, 0);
+  CommitRowChanges();
 }
 
 void TDVEMemoryTableData::CancelCacheChanges() noexcept {
   // Only after a failure, which is raised or recorded already.
+  DVECleanUpAfterError([&] { UndoRowChanges(0); });
   DVECleanUpAfterError([&] {
     if (FCache) FCache->CancelChanges();
   });
+}
+
+size_t TDVEMemoryTableData::RowUndoMark() {
+  TDVEMemoryRecordManager* records = MemoryRecordManager();
+  if (!records) return 0;
+  records->SetUndoLogging(true);
+  return records->UndoMark();
+}
+
+void TDVEMemoryTableData::UndoRowChanges(size_t mark) {
+  TDVEMemoryRecordManager* records = MemoryRecordManager();
+  if (!records) return;
+  records->UndoTo(mark);
+  if (mark == 0) records->SetUndoLogging(false);
+}
+
+void TDVEMemoryTableData::CommitRowChanges() {
+  TDVEMemoryRecordManager* records = MemoryRecordManager();
+  if (!records) return;
+  records->SetUndoLogging(false);
+  records->CommitUndo(FPageManager->Suspect());
+}
+
+void TDVEMemoryTableData::ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) {
+  TDVEMemoryRecordManager* records = MemoryRecordManager();
+  if (records && records->UndoLogging() && recordBuffer && FBLOBFieldsPresent && FFieldManager) {
+    const TDVEFieldDefs& defs = FFieldManager->FieldDefs();
+    if (fieldNo >= 0 && fieldNo < defs.GetCount()) {
+      const TDVEFieldDef& f = *defs.GetDef(fieldNo);
+      // A stored row's value (no modified marker) may come back with its row.
+      if (IsBLOBBaseFieldType(f.BaseFieldType) && !DVEIsFieldNull(recordBuffer, fieldNo) &&
+          !IsBLOBModified(recordBuffer, f)) {
+        records->DeferBLOBRelease(recordBuffer, fieldNo);
+        DVESetFieldNull(recordBuffer, fieldNo, true);
+        return;
+      }
+    }
+  }
+  TDVETableData::ClearBLOBFieldInRecordBuffer(recordBuffer, fieldNo);
 }
 
 const TDVEFieldDefs* TDVEMemoryTableData::BLOBFieldDefs() {
@@ -270,6 +316,10 @@ int64_t TDVEMemoryTableData::InternalGetRecNo(TDVECursor& cursor) {
 void TDVEMemoryTableData::EmptyRecords(int32_t sessionID) {
   TDVEMemoryRecordManager* records = MemoryRecordManager();
   if (!records) return;
+  if (records->UndoLogging()) {
+    records->EmptyDeferringBLOBs();
+    return;
+  }
   // A row that cannot give its values back must not keep the others, or
   // the rows, alive; the first failure is raised once all are gone.
   std::exception_ptr failure;

@@ -63,14 +63,18 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   TDVERecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override;
   int CompareRecordID(const TDVERecordID& recordID1, const TDVERecordID& recordID2) override;
   // The base's release of a row's value block, for the record manager too.
-  void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) override {
+  // While the rows' undo log runs, a stored row's value is only made NULL
+  // here and released when the change commits.
+  void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) override;
+  void ReleaseBLOBField(uint8_t* recordBuffer, int32_t fieldNo) override {
     TDVETableData::ClearBLOBFieldInRecordBuffer(recordBuffer, fieldNo);
   }
   // 10074 "Nil pointer occured" without record manager.
   void InternalSetRecNo(TDVECursor& cursor, int64_t recNo) override;
   // 10033 "Nil pointer occured" without record manager.
   int64_t InternalGetRecNo(TDVECursor& cursor) override;
-  // Releases every row's BLOB values, then the rows.
+  // Releases every row's BLOB values, then the rows (while the undo log
+  // runs, the values go when the change commits).
   void EmptyRecords(int32_t sessionID) override;
 
   // TDVEMemoryTableAccess
@@ -83,6 +87,12 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   TDVEMemoryRecordManager* MemoryRecordManager() const;
   int32_t LoadedRecordCount() const { return FLoadedRecordCount; }
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
+
+ protected:
+  // The rows' undo log (the record manager's).
+  size_t RowUndoMark() override;
+  void UndoRowChanges(size_t mark) override;
+  void CommitRowChanges() override;
 
  private:
   TDVEMemoryDatabaseData* MemoryDatabase() const;

@@ -53,6 +53,7 @@ void TDVEMemoryRecordManager::ReleaseBuffers() {
 }
 
 void TDVEMemoryRecordManager::Empty(int32_t /*sessionID*/) {
+  if (FUndoLogging) LogEmptied(false);
   FRecordCount = 0;
   FFirstRecordID = 0;
   FLastRecordID = 0;
@@ -110,6 +111,7 @@ bool TDVEMemoryRecordManager::AddRecord(uint8_t* recordBuffer, TDVERecordID& rec
   if (FRecordCount > 0 && FLastRecordID == std::numeric_limits<int32_t>::max()) return false;
   const int32_t slot = FRecordCount > 0 ? FLastRecordID + 1 : 0;
   if (!EnsureSlot(slot)) return false;
+  if (FUndoLogging) LogSlot(slot);
   std::memcpy(SlotBuffer(slot), recordBuffer, static_cast<size_t>(FRecordBufferSize));
   SetSlotDeleted(slot, false);
   if (FRecordCount == 0) FFirstRecordID = slot;
@@ -127,6 +129,7 @@ bool TDVEMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVEReco
   if (!recordBuffer || FRecordCount == 0 || slot < FFirstRecordID || slot > FLastRecordID || IsSlotDeleted(slot))
     return false;
   try {
+    if (FUndoLogging) LogSlot(slot);
     uint8_t* stored = SlotBuffer(slot);
     const TDVEFieldDefs* blobFieldDefs = LTableData ? LTableData->BLOBFieldDefs() : nullptr;
     if (blobFieldDefs) {
@@ -152,6 +155,7 @@ bool TDVEMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVEReco
 bool TDVEMemoryRecordManager::DeleteRecord(TDVERecordID& recordID, int32_t sessionID) {
   const int32_t slot = recordID.PageNo;
   if (FRecordCount == 0 || slot < FFirstRecordID || slot > FLastRecordID || IsSlotDeleted(slot)) return false;
+  if (FUndoLogging) LogSlot(slot);
   --FRecordCount;
   if (FRecordCount > 0) {
     SetSlotDeleted(slot, true);
@@ -172,6 +176,113 @@ bool TDVEMemoryRecordManager::DeleteRecord(TDVERecordID& recordID, int32_t sessi
   }
   FNoRecordsDeleted = false;
   return true;
+}
+
+// ---- The row undo log ----
+
+void TDVEMemoryRecordManager::LogSlot(int32_t slot) {
+  TDVEMemoryRowUndo entry;
+  entry.Kind = TDVEMemoryRowUndo::rukSlot;
+  entry.Slot = slot;
+  entry.SlotWasDeleted = IsSlotDeleted(slot);
+  if (!entry.SlotWasDeleted) {
+    const uint8_t* row = SlotBuffer(slot);
+    entry.Row.assign(row, row + FRecordBufferSize);
+  }
+  entry.RecordCount = FRecordCount;
+  entry.FirstRecordID = FFirstRecordID;
+  entry.LastRecordID = FLastRecordID;
+  entry.NoRecordsDeleted = FNoRecordsDeleted;
+  FUndoLog.push_back(std::move(entry));
+}
+
+void TDVEMemoryRecordManager::LogEmptied(bool releaseBLOBs) {
+  TDVEMemoryRowUndo entry;
+  entry.Kind = TDVEMemoryRowUndo::rukEmptied;
+  entry.RecordCount = FRecordCount;
+  entry.FirstRecordID = FFirstRecordID;
+  entry.LastRecordID = FLastRecordID;
+  entry.NoRecordsDeleted = FNoRecordsDeleted;
+  entry.AllocatedRecordCount = FAllocatedRecordCount;
+  entry.ReleaseBLOBs = releaseBLOBs;
+  FUndoLog.push_back(std::move(entry));
+  // The arrays move only once the entry is in the log: nothing is lost when
+  // the log cannot grow.
+  TDVEMemoryRowUndo& logged = FUndoLog.back();
+  logged.Rows = std::move(FRecordBuffer);
+  logged.Flags = std::move(FDeleteFlagBuffer);
+  FAllocatedRecordCount = 0;
+}
+
+void TDVEMemoryRecordManager::RestoreCounters(const TDVEMemoryRowUndo& entry) {
+  FRecordCount = entry.RecordCount;
+  FFirstRecordID = entry.FirstRecordID;
+  FLastRecordID = entry.LastRecordID;
+  FNoRecordsDeleted = entry.NoRecordsDeleted;
+}
+
+void TDVEMemoryRecordManager::UndoTo(size_t mark) {
+  while (FUndoLog.size() > mark) {
+    TDVEMemoryRowUndo& entry = FUndoLog.back();
+    switch (entry.Kind) {
+      case TDVEMemoryRowUndo::rukSlot:
+        if (entry.Slot < FAllocatedRecordCount) {
+          if (!entry.SlotWasDeleted)
+            std::memcpy(SlotBuffer(entry.Slot), entry.Row.data(), static_cast<size_t>(FRecordBufferSize));
+          SetSlotDeleted(entry.Slot, entry.SlotWasDeleted);
+        }
+        RestoreCounters(entry);
+        break;
+      case TDVEMemoryRowUndo::rukEmptied:
+        FRecordBuffer = std::move(entry.Rows);
+        FDeleteFlagBuffer = std::move(entry.Flags);
+        FAllocatedRecordCount = entry.AllocatedRecordCount;
+        RestoreCounters(entry);
+        break;
+      case TDVEMemoryRowUndo::rukRelease:
+        // The value stays with the row that comes back.
+        break;
+    }
+    FUndoLog.pop_back();
+  }
+}
+
+void TDVEMemoryRecordManager::CommitUndo(TDVESuspectMark& suspect) {
+  std::vector<TDVEMemoryRowUndo> log = std::move(FUndoLog);
+  FUndoLog.clear();
+  if (!LTableData) return;
+  const TDVEFieldDefs* defs = LTableData->BLOBFieldDefs();
+  for (TDVEMemoryRowUndo& entry : log) {
+    if (entry.Kind == TDVEMemoryRowUndo::rukRelease) {
+      DVEBestEffort(suspect, [&] { LTableData->ReleaseBLOBField(entry.Row.data(), entry.FieldNo); });
+    } else if (entry.Kind == TDVEMemoryRowUndo::rukEmptied && entry.ReleaseBLOBs && defs && entry.RecordCount > 0) {
+      for (int32_t slot = entry.FirstRecordID; slot <= entry.LastRecordID; ++slot) {
+        if (slot >= entry.AllocatedRecordCount) break;
+        if ((entry.Flags.data()[slot / 8] & (1u << (slot % 8))) != 0) continue;
+        uint8_t* row = entry.Rows.data() + static_cast<int64_t>(slot) * FRecordBufferSize;
+        for (int32_t i = 0; i < defs->GetCount(); ++i) {
+          if (!IsBLOBBaseFieldType(defs->GetDef(i)->BaseFieldType) || DVEIsFieldNull(row, i)) continue;
+          DVEBestEffort(suspect, [&] { LTableData->ReleaseBLOBField(row, i); });
+        }
+      }
+    }
+  }
+}
+
+void TDVEMemoryRecordManager::DeferBLOBRelease(const uint8_t* recordBuffer, int32_t fieldNo) {
+  TDVEMemoryRowUndo entry;
+  entry.Kind = TDVEMemoryRowUndo::rukRelease;
+  entry.Row.assign(recordBuffer, recordBuffer + FRecordBufferSize);
+  entry.FieldNo = fieldNo;
+  FUndoLog.push_back(std::move(entry));
+}
+
+void TDVEMemoryRecordManager::EmptyDeferringBLOBs() {
+  LogEmptied(true);
+  FRecordCount = 0;
+  FFirstRecordID = 0;
+  FLastRecordID = 0;
+  ReleaseBuffers();
 }
 
 bool TDVEMemoryRecordManager::IsRecordExists(TDVERecordID& recordID, int32_t /*sessionID*/) {

@@ -11,8 +11,11 @@
 //   allocated is above 0
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/storage/DVEStorageManagers.h"
 
@@ -30,6 +33,31 @@ class TDVEMemoryTableAccess {
   virtual const TDVEFieldDefs* BLOBFieldDefs() = 0;
   // Releases the BLOB value of a field of a stored row and makes it NULL.
   virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) = 0;
+  // Releases it now, for a release the undo log held back until commit.
+  virtual void ReleaseBLOBField(uint8_t* recordBuffer, int32_t fieldNo) {
+    ClearBLOBFieldInRecordBuffer(recordBuffer, fieldNo);
+  }
+};
+
+// One step of the row undo log: a slot as it was (and the row counters), the
+// whole row array as an emptying found it, or a BLOB value whose release
+// waits for the commit.
+struct TDVEMemoryRowUndo {
+  enum TKind : uint8_t { rukSlot, rukEmptied, rukRelease };
+  TKind Kind = rukSlot;
+  int32_t Slot = -1;
+  bool SlotWasDeleted = true;
+  std::vector<uint8_t> Row;  // rukSlot: the old row; rukRelease: the row holding the value
+  int32_t FieldNo = -1;      // rukRelease
+  int64_t RecordCount = 0;
+  int32_t FirstRecordID = 0;
+  int32_t LastRecordID = 0;
+  bool NoRecordsDeleted = true;
+  // rukEmptied: the arrays and whether their rows' values go at commit.
+  TDVEMemoryBlock Rows;
+  TDVEMemoryBlock Flags;
+  int32_t AllocatedRecordCount = 0;
+  bool ReleaseBLOBs = false;
 };
 
 // Where the placing of loaded rows stands in the deletion flags.
@@ -84,6 +112,23 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   uint8_t* SlotBuffer(int32_t slot) const;
   bool IsSlotDeleted(int32_t slot) const;
 
+  // ---- The row undo log ----
+  // While logging, every row change is logged so that it can be undone;
+  // BLOB values the changes let go are released only when the log is
+  // committed.
+  void SetUndoLogging(bool on) { FUndoLogging = on; }
+  bool UndoLogging() const { return FUndoLogging; }
+  size_t UndoMark() const { return FUndoLog.size(); }
+  // Puts the rows back as they were at the mark.
+  void UndoTo(size_t mark);
+  // Makes the logged changes final: the held-back BLOB values are released
+  // (each failure is kept in suspect, the others still go).
+  void CommitUndo(TDVESuspectMark& suspect);
+  // Holds the release of a stored row's BLOB value back until commit.
+  void DeferBLOBRelease(const uint8_t* recordBuffer, int32_t fieldNo);
+  // Empties the rows; their BLOB values go when the log is committed.
+  void EmptyDeferringBLOBs();
+
   int32_t AllocatedRecordCount() const { return FAllocatedRecordCount; }
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
   int32_t FirstRecordID() const { return FFirstRecordID; }
@@ -107,6 +152,12 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   int32_t FLastRecordID = 0;
   bool FNoRecordsDeleted = true;
   TDVELoadingRecordsInfo FLoadingRecordInfo;
+  bool FUndoLogging = false;
+  std::vector<TDVEMemoryRowUndo> FUndoLog;
+
+  void LogSlot(int32_t slot);
+  void LogEmptied(bool releaseBLOBs);
+  void RestoreCounters(const TDVEMemoryRowUndo& entry);
 };
 
 }  // namespace dve

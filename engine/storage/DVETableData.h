@@ -15,10 +15,14 @@
 // transactions; a new topic gets a new file.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/DVEBase.h"
@@ -429,9 +433,15 @@ class TDVETableData {
   bool FExclusive = false;
 };
 
-// The table data of the disk and memory back ends: table locks, record
-// locks, transactions and the most-updated data. The locking itself comes
-// with the transaction layer.
+// The table data of the disk and memory back ends: every operation runs
+// under a table lock of the table's lock manager, edits and deletes hold a
+// record lock, a session inside a transaction keeps its table locks until
+// the transaction ends, and a change outside a transaction is committed at
+// once (DVETableDataTransactions.cpp). A failed change leaves no trace:
+// outside a transaction the session's page changes are cancelled; inside
+// one the failing record's own index steps are undone, and what cannot be
+// undone makes the transaction's commit roll back. Back ends that keep rows
+// outside the page cache undo them through the row-change hooks.
 class TDVEAdvancedTableData : public TDVETableData {
  public:
   explicit TDVEAdvancedTableData(TDVEDatabaseData* aDatabaseData);
@@ -453,7 +463,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   bool RemoveVisibleRecords(TDVECursor& cursor);
 
  public:
-  // Later (transaction layer).
+  // A refused lock raises errorCode "Error - cannot lock table in '%s'
+  // mode, table name = '%s', FInMemory = %s, SessionID = %d"; 11943 when
+  // another session's transaction writes the table. Unless doNotLockThread
+  // the thread keeps the table to itself until UnlockTable.
   void LockTable(bool bWriteMode, TDVEBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
   void UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) override;
   bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
@@ -490,16 +503,66 @@ class TDVEAdvancedTableData : public TDVETableData {
   [[nodiscard]] bool TryToUnlockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID);
   void RemoveAllSessionLocks(int32_t aSessionID);
   // End a session's transaction on the table; the table's shared pages go
-  // back to the database cache.
+  // back to the database cache. Commit is CommitWrite then CommitFinish: a
+  // transaction writes every table before any finishes, so that one commit
+  // of the file holds them all. CommitWrite raises 50040 when a failed
+  // change could not be undone.
   void Commit(int32_t aSessionID);
+  void CommitWrite(int32_t aSessionID);
+  void CommitFinish(int32_t aSessionID);
+  // After a CommitWrite whose file commit was then undone, the table state
+  // and most-updated data are read from storage again.
   void Rollback(int32_t aSessionID);
   [[nodiscard]] bool TryToLockRWForCommit(int32_t sessionID);
 
   TDVETableLockManager* LockManager() const { return FLockManager.get(); }
   bool MUDLoaded() const { return FMUDLoaded; }
   uint32_t MUDState() const { return FMUDState; }
+  bool TransactionMUD() const { return FTransactionMUD; }
+  uint32_t TransactionCount() const { return FTransactionCount; }
+  uint32_t LockCount() const { return FLockCount; }
+  // Set when a failed change inside the transaction could not be undone:
+  // the transaction's commit then rolls back and raises 50040.
+  bool TransactionFailed() const { return FTransactionFailed; }
 
  protected:
+  // ---- Internal steps ----
+  // A session other than the table's transaction session loses its page
+  // changes (and row changes) and reads the most-updated data again.
+  void DiscardUncommittedChanges(int32_t sessionID);
+  // Adds the table to the session's transaction (11909 for a session that
+  // has none); true when it was added now.
+  bool AddToSessionTransaction(TDVEBaseSession* session);
+  // The commit of a change outside a transaction.
+  void CommitImmediately(TDVELastTableOperation operation);
+  bool IsTransactionSession(int32_t sessionID) const {
+    return FTransactionSessionID != -1 && FTransactionSessionID == sessionID;
+  }
+  void MarkTransactionFailed();
+
+  // ---- Row changes kept outside the page cache (the memory back end) ----
+  // A mark of the row changes made so far, undoing back to a mark, and
+  // making them final once their pages are committed.
+  virtual size_t RowUndoMark() { return 0; }
+  virtual void UndoRowChanges(size_t /*mark*/) {}
+  virtual void CommitRowChanges() {}
+
+  // ---- One record's index steps ----
+  enum class TDVEIndexStep { Insert, Update, Delete };
+  // Runs the step on every index in order. When one raises, the indexes
+  // done already are put back before the error goes on (a put-back that
+  // fails marks the transaction failed).
+  void StepIndexes(TDVECursor& cursor, TDVEIndexStep step);
+  void RunIndexStep(TDVECursor& cursor, TDVEIndexDef& indexDef, TDVEIndexStep step, bool inverse);
+  // A failed record change of the transaction session: puts the record
+  // back as it was (row changes since mark, and the record manager's step
+  // named by undoRecord).
+  void UndoRecordChange(TDVECursor& cursor, size_t mark, const std::function<void()>& undoRecord);
+  // Whether the calling thread holds the table between LockTable and
+  // UnlockTable: a lock it asks for inside that is already covered.
+  bool HeldByThisThread() const { return FSessionsOwner.load() == std::this_thread::get_id(); }
+  TDVETableLockManager& CheckedLockManager() const;
+
   // Made by the back end.
   std::unique_ptr<TDVETableLockManager> FLockManager;
   const std::unique_ptr<TDVEReadWriteThreadSync> FLockSync;
@@ -512,6 +575,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   const std::unique_ptr<TDVEReadWriteThreadSync> FTransactionSync;
   uint32_t FTransactionCount = 0;
   int32_t FTransactionSessionID = -1;
+  bool FTransactionFailed = false;
+  bool FCommitWritten = false;
+  std::atomic<std::thread::id> FSessionsOwner{};
+  uint32_t FNestedLocks = 0;
 };
 
 }  // namespace dve

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
@@ -295,25 +294,6 @@ int64_t TDVETableData::GetRecNo(TDVECursor& cursor) {
         ->GetRecNoByRecordID(SessionIDOf(cursor), cursor.CurrentRecordID, buffer.data(), nullptr);
   }
   return InternalGetRecNo(cursor);
-}
-
-// ---- The transactional table's locked forms come with the transactions ----
-
-bool TDVEAdvancedTableData::IsRecordExists(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.IsRecordExists");
-}
-TDVEGetRecordResult TDVEAdvancedTableData::GetRecordBuffer(TDVECursor&, TDVEGetRecordMode) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecordBuffer");
-}
-
-int64_t TDVEAdvancedTableData::GetRecordCount(TDVECursor&, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecordCount");
-}
-void TDVEAdvancedTableData::SetRecNo(TDVECursor&, int64_t) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.SetRecNo");
-}
-int64_t TDVEAdvancedTableData::GetRecNo(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.GetRecNo");
 }
 
 }  // namespace dve

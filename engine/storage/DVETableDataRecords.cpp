@@ -2,10 +2,18 @@
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
 
 namespace dve {
@@ -81,27 +89,493 @@ void TDVETableData::SetBLOBModified(bool modified, uint8_t* recordBuffer, const 
   dve::SetBLOBModified(modified, recordBuffer, fieldDef);
 }
 
-bool TDVEAdvancedTableData::InsertRecord(TDVECursor*&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.InsertRecord");
-}
-bool TDVEAdvancedTableData::DeleteRecord(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.DeleteRecord");
-}
-bool TDVEAdvancedTableData::UpdateRecord(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.UpdateRecord");
-}
-void TDVEAdvancedTableData::EditRecord(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.EditRecord");
-}
-void TDVEAdvancedTableData::CancelRecord(TDVECursor&, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.CancelRecord");
+// ---- TDVEAdvancedTableData: record changes under locks ----
+
+namespace {
+
+constexpr char16_t kNil[] = u"Nil pointer occured";
+constexpr char16_t kOnBOF[] = u"Error in table '%s', inMemory = %s - cursor is on BOF position. SessionID = %d";
+constexpr char16_t kOnEOF[] = u"Error in table '%s', inMemory = %s - cursor is on EOF position. SessionID = %d";
+constexpr char16_t kRecordMissing[] =
+    u"Error in table '%s', inMemory = %s - record does not exist. ID = (%d, %d), SessionID = %d";
+constexpr char16_t kCannotLockRecord[] =
+    u"Error editing record - cannot lock record in '%s' mode. TableName = '%s', InMemory = %s, SessionID = %d, "
+    u"PageNo = %d, PageItemNo = %d";
+
+std::u16string BoolText(bool value) {
+  return value ? u"True" : u"False";
 }
 
-int64_t TDVEAdvancedTableData::LastAutoincValue(int32_t, TDVEBaseSession*) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.LastAutoincValue");
+int32_t SessionIDOfSession(const TDVEBaseSession* session) {
+  return session ? session->SessionID : -1;
 }
-void TDVEAdvancedTableData::SetLastAutoincValue(int64_t, int32_t, TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.SetLastAutoincValue");
+
+bool InTransaction(TDVEBaseSession* session) {
+  return session && session->GetInTransaction();
+}
+
+// Runs a change between LockTable and UnlockTable in write mode; the lock is
+// given back on error paths too.
+template <class F>
+decltype(auto) WriteLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& change) {
+  table.LockTable(true, session, errorCode, false);
+  try {
+    if constexpr (std::is_void_v<decltype(change())>) {
+      change();
+      table.UnlockTable(true, session, false);
+    } else {
+      auto result = change();
+      table.UnlockTable(true, session, false);
+      return result;
+    }
+  } catch (...) {
+    DVECleanUpAfterError([&] { table.UnlockTable(true, session, false); });
+    throw;
+  }
+}
+
+// The cursor's position while a change runs; freed at the end.
+class SavedPosition {
+ public:
+  explicit SavedPosition(TDVECursor& cursor) : FCursor(cursor), FPosition(cursor.SavePosition()) {}
+  ~SavedPosition() {
+    DVECleanUpInDestructor([&] { FCursor.FreePosition(FPosition); });
+  }
+  SavedPosition(const SavedPosition&) = delete;
+  SavedPosition& operator=(const SavedPosition&) = delete;
+  const void* Get() const { return FPosition; }
+
+ private:
+  TDVECursor& FCursor;
+  void* FPosition;
+};
+
+}  // namespace
+
+void TDVEAdvancedTableData::RunIndexStep(TDVECursor& cursor, TDVEIndexDef& indexDef, TDVEIndexStep step, bool inverse) {
+  TDVEIndex* index = FIndexManager->OpenIndex(indexDef.ObjectID);
+  switch (step) {
+    case TDVEIndexStep::Insert:
+      if (inverse) {
+        index->DeleteRecord(cursor);
+      } else {
+        index->InsertRecord(cursor);
+      }
+      break;
+    case TDVEIndexStep::Delete:
+      if (inverse) {
+        index->InsertRecord(cursor);
+      } else {
+        index->DeleteRecord(cursor);
+      }
+      break;
+    case TDVEIndexStep::Update:
+      if (inverse) {
+        // The new keys go back to the old ones.
+        std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
+        try {
+          index->UpdateRecord(cursor);
+        } catch (...) {
+          std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
+          throw;
+        }
+        std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
+      } else {
+        index->UpdateRecord(cursor);
+      }
+      break;
+  }
+  index->ClearIndexCache(-1);
+  // A B-tree's root moves when it grows.
+  if (index->IndexDef() && index->IndexDef()->RootPageNo != indexDef.RootPageNo)
+    indexDef.RootPageNo = index->IndexDef()->RootPageNo;
+}
+
+void TDVEAdvancedTableData::StepIndexes(TDVECursor& cursor, TDVEIndexStep step) {
+  if (!FIndexManager) return;
+  TDVEIndexDefs& defs = FIndexManager->IndexDefs();
+  const int32_t count = defs.GetCount();
+  int32_t done = 0;
+  try {
+    for (; done < count; ++done) RunIndexStep(cursor, *defs.GetDef(done), step, false);
+  } catch (...) {
+    // Outside the transaction session the whole change is discarded anyway.
+    if (IsTransactionSession(SessionIDOfSession(cursor.Session))) {
+      for (int32_t i = done - 1; i >= 0; --i) {
+        try {
+          RunIndexStep(cursor, *defs.GetDef(i), step, true);
+        } catch (...) {
+          MarkTransactionFailed();
+        }
+      }
+    }
+    throw;
+  }
+}
+
+void TDVEAdvancedTableData::UndoRecordChange(TDVECursor& cursor, size_t mark, const std::function<void()>& undoRecord) {
+  const int32_t sessionID = SessionIDOfSession(cursor.Session);
+  if (!IsTransactionSession(sessionID)) {
+    DiscardUncommittedChanges(sessionID);
+    return;
+  }
+  try {
+    if (undoRecord) undoRecord();
+    UndoRowChanges(mark);
+  } catch (...) {
+    // The transaction's commit rolls it back instead.
+    MarkTransactionFailed();
+  }
+}
+
+namespace {
+
+// The inverse of every index step of a record, last index first.
+template <class Run>
+void UndoAllIndexes(TDVEBaseIndexManager* indexManager, Run&& run) {
+  if (!indexManager) return;
+  TDVEIndexDefs& defs = indexManager->IndexDefs();
+  for (int32_t i = defs.GetCount() - 1; i >= 0; --i) run(*defs.GetDef(i));
+}
+
+}  // namespace
+
+bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
+  if (!FRecordManager) throw EDVEException(10531, kNil);
+  TDVECursor& cursor = *cursorRef;
+  if (!cursor.CurrentRecordBuffer) throw EDVEException(10532, kNil);
+  TDVEBaseSession* session = cursor.Session;
+  const int32_t sessionID = SessionIDOfSession(session);
+  return WriteLocked(*this, session, 11897, [&] {
+    SavedPosition saved(cursor);
+    const bool inTransaction = InTransaction(session);
+    // The stored record owns the value blocks.
+    if (FInMemory) SetBLOBValuesModified(false, cursor);
+    const size_t mark = RowUndoMark();
+    try {
+      if (!cursor.DirectSetAutoInc && session && FFieldManager)
+        FFieldManager->ApplyAutoIncValuesToRecordBuffer(*session, cursor.CurrentRecordBuffer);
+      CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, true,
+                       cursor.CurrentRecordID, false);
+      if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+        throw EDVEException(12578,
+                            u"Error - cannot insert record in table '%s' from view '%s' with CHECK OPTION. Record with "
+                            u"such field values does not belong to this view.",
+                            {FTableName, cursor.ViewName});
+    } catch (...) {
+      DiscardUncommittedChanges(sessionID);
+      cursor.ErrorCode = -8;
+      throw;
+    }
+    TDVERecordID id;
+    bool added = false;
+    try {
+      added = FRecordManager->AddRecord(cursor.CurrentRecordBuffer, id, sessionID);
+    } catch (...) {
+      // A disk row may be half written: only the transaction's rollback
+      // takes it back.
+      UndoRecordChange(
+          cursor, mark, FInMemory ? std::function<void()>() : [this] { MarkTransactionFailed(); });
+      throw;
+    }
+    if (!added) {
+      UndoRecordChange(cursor, mark, {});
+      return false;
+    }
+    cursor.CurrentRecordID = id;
+    try {
+      StepIndexes(cursor, TDVEIndexStep::Insert);
+    } catch (...) {
+      UndoRecordChange(cursor, mark, [&] {
+        if (FInMemory) return;  // the row goes with the row changes
+        TDVERecordID added = id;
+        if (!FRecordManager->DeleteRecord(added, sessionID)) MarkTransactionFailed();
+      });
+      throw;
+    }
+    try {
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoInsert);
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+      ShowInsertedRecord(cursor, saved.Get());
+    } catch (...) {
+      // Inside the transaction the record and its keys are in step: they
+      // stay until the transaction ends.
+      DiscardUncommittedChanges(sessionID);
+      throw;
+    }
+    return true;
+  });
+}
+
+void TDVEAdvancedTableData::EditRecord(TDVECursor& cursor) {
+  const int32_t sessionID = SessionIDOfSession(cursor.Session);
+  if (cursor.FirstPosition) throw EDVEException(11919, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});
+  if (cursor.LastPosition) throw EDVEException(11920, kOnEOF, {FTableName, BoolText(FInMemory), sessionID});
+  if (FExclusive) return;
+  if (!InTransaction(cursor.Session)) {
+    // Another session's transaction that touched the table holds IRW.
+    if (!TryToLockTableIRW(sessionID, false))
+      throw EDVEException(10552, u"Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
+                          {u"IRW", FTableName, sessionID});
+    (void)TryToUnlockTableIRW(sessionID);
+  }
+  const TDVERecordID id = cursor.CurrentRecordID;
+  if (!TryToLockRecordU(sessionID, id))
+    throw EDVEException(10583, kCannotLockRecord,
+                        {u"U", FTableName, BoolText(FInMemory), sessionID, id.PageNo, int32_t{id.PageItemNo}});
+}
+
+bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
+  TDVEBaseSession* session = cursor.Session;
+  const int32_t sessionID = SessionIDOfSession(session);
+  if (cursor.FirstPosition) throw EDVEException(11917, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});
+  if (cursor.LastPosition) throw EDVEException(11918, kOnEOF, {FTableName, BoolText(FInMemory), sessionID});
+  return WriteLocked(*this, session, 11899, [&] {
+    const bool inTransaction = InTransaction(session);
+    TDVERecordID id = cursor.CurrentRecordID;
+    if (!FRecordManager || !FRecordManager->IsRecordExists(id, sessionID))
+      throw EDVEException(11916, kRecordMissing,
+                          {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
+    if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists())
+      DVERaiseNotAvailableYet(u"TDVETableData.ExecuteForeignKeyActions");
+    try {
+      CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false, id, false);
+      if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+        throw EDVEException(12579,
+                            u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with "
+                            u"such field values does not belong to this view.",
+                            {FTableName, cursor.ViewName});
+    } catch (...) {
+      DiscardUncommittedChanges(sessionID);
+      cursor.ErrorCode = -8;
+      throw;
+    }
+    const size_t mark = RowUndoMark();
+    const auto undoIndexes = [&] {
+      UndoAllIndexes(FIndexManager.get(),
+                     [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, TDVEIndexStep::Update, true); });
+    };
+    try {
+      StepIndexes(cursor, TDVEIndexStep::Update);
+    } catch (...) {
+      UndoRecordChange(cursor, mark, {});
+      throw;
+    }
+    bool stored = false;
+    try {
+      stored = FRecordManager->UpdateRecord(cursor.CurrentRecordBuffer, id, sessionID);
+    } catch (...) {
+      UndoRecordChange(cursor, mark, [&] {
+        undoIndexes();
+        // A disk row may be half written.
+        if (!FInMemory) MarkTransactionFailed();
+      });
+      throw;
+    }
+    if (!stored) {
+      UndoRecordChange(cursor, mark, undoIndexes);
+      return false;
+    }
+    try {
+      if (FInMemory) SetBLOBValuesModified(false, cursor);
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoUpdate);
+      ShowUpdatedRecord(cursor);
+      if (!FExclusive) (void)TryToUnlockRecordU(sessionID, id);
+    } catch (...) {
+      DiscardUncommittedChanges(sessionID);
+      throw;
+    }
+    return true;
+  });
+}
+
+bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
+  TDVEBaseSession* session = cursor.Session;
+  const int32_t sessionID = SessionIDOfSession(session);
+  if (cursor.FirstPosition) throw EDVEException(11921, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});
+  if (cursor.LastPosition) throw EDVEException(11922, kOnEOF, {FTableName, BoolText(FInMemory), sessionID});
+  if (!FRecordManager) throw EDVEException(10560, kNil);
+  const TDVERecordID id = cursor.CurrentRecordID;
+  const bool lockRecord = !FExclusive;
+  if (lockRecord && !TryToLockRecordU(sessionID, id))
+    throw EDVEException(10562, kCannotLockRecord,
+                        {u"U", FTableName, BoolText(FInMemory), sessionID, id.PageNo, int32_t{id.PageItemNo}});
+  // The record lock goes with the write lock, on every path.
+  struct RecordLock {
+    TDVEAdvancedTableData& t;
+    bool held;
+    int32_t sessionID;
+    TDVERecordID id;
+    ~RecordLock() {
+      if (held) DVECleanUpInDestructor([&] { (void)t.TryToUnlockRecordU(sessionID, id); });
+    }
+  } recordLock{*this, lockRecord, sessionID, id};
+  return WriteLocked(*this, session, 11898, [&] {
+    const bool inTransaction = InTransaction(session);
+    TDVERecordID existing = id;
+    if (!FRecordManager->IsRecordExists(existing, sessionID))
+      throw EDVEException(11923, kRecordMissing,
+                          {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
+    if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
+      DVERaiseNotAvailableYet(u"TDVETableData.ExecuteForeignKeyActions");
+    // The keys to remove are the stored record's.
+    TDVENavigationInfo stored;
+    stored.SessionID = sessionID;
+    stored.GetRecordMode = grmCurrent;
+    stored.RecordID = id;
+    stored.RecordBuffer = cursor.CurrentRecordBuffer;
+    FRecordManager->GetRecordBuffer(stored);
+    const bool hasKeys = stored.GetRecordResult == grrOK;
+    const size_t mark = RowUndoMark();
+    ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer);
+
+    // The record to stand on afterwards: the next one, else the prior one.
+    bool standOnFound = false;
+    TDVERecordID standOn;
+    {
+      std::vector<uint8_t> scratch(static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize())), 0);
+      uint8_t* keptBuffer = cursor.CurrentRecordBuffer;
+      SavedPosition position(cursor);
+      cursor.CurrentRecordBuffer = scratch.data();
+      const auto restore = [&] {
+        cursor.RestorePosition(position.Get());
+        cursor.CurrentRecordID = id;
+      };
+      try {
+        if (TDVETableData::GetRecordBuffer(cursor, grmNext) == grrOK) {
+          standOnFound = true;
+          standOn = cursor.CurrentRecordID;
+        } else {
+          restore();
+          if (TDVETableData::GetRecordBuffer(cursor, grmPrior) == grrOK) {
+            standOnFound = true;
+            standOn = cursor.CurrentRecordID;
+          }
+        }
+      } catch (...) {
+        cursor.CurrentRecordBuffer = keptBuffer;
+        restore();
+        throw;
+      }
+      cursor.CurrentRecordBuffer = keptBuffer;
+      restore();
+    }
+
+    const auto undoIndexes = [&] {
+      if (hasKeys)
+        UndoAllIndexes(FIndexManager.get(),
+                       [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, TDVEIndexStep::Delete, true); });
+    };
+    try {
+      if (hasKeys) StepIndexes(cursor, TDVEIndexStep::Delete);
+    } catch (...) {
+      UndoRecordChange(cursor, mark, {});
+      throw;
+    }
+    bool deleted = false;
+    try {
+      TDVERecordID target = id;
+      deleted = FRecordManager->DeleteRecord(target, sessionID);
+    } catch (...) {
+      UndoRecordChange(cursor, mark, [&] {
+        undoIndexes();
+        if (!FInMemory) MarkTransactionFailed();
+      });
+      throw;
+    }
+    if (!deleted) {
+      UndoRecordChange(cursor, mark, undoIndexes);
+      return false;
+    }
+    try {
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoDelete);
+      if (auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get()); bitmap && bitmap->Active())
+        bitmap->HideRecord(id);
+    } catch (...) {
+      DiscardUncommittedChanges(sessionID);
+      throw;
+    }
+    if (InternalGetRecordCount() == 0 || !standOnFound) {
+      cursor.InternalFirst();
+    } else {
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+      cursor.CurrentRecordID = standOn;
+    }
+    return true;
+  });
+}
+
+void TDVEAdvancedTableData::CancelRecord(TDVECursor& cursor, bool toInsert) {
+  TDVETableData::CancelRecord(cursor, toInsert);
+  if (!toInsert && !FExclusive) (void)TryToUnlockRecordU(SessionIDOfSession(cursor.Session), cursor.CurrentRecordID);
+}
+
+// ---- Auto-increment values ----
+
+namespace {
+
+const TDVEFieldDef& AutoincFieldDef(TDVEBaseFieldManager* fieldManager, int32_t fieldNo, int32_t code) {
+  if (!fieldManager) throw EDVEException(code, kNil);
+  const TDVEFieldDefs& defs = fieldManager->FieldDefs();
+  if (fieldNo < 0 || fieldNo >= defs.GetCount())
+    throw EDVEException(code, u"Invalid field number - FieldNo = %d, FieldCount = %d", {fieldNo, defs.GetCount()});
+  return *defs.GetDef(fieldNo);
+}
+
+}  // namespace
+
+int64_t TDVEAdvancedTableData::LastAutoincValue(int32_t fieldNo, TDVEBaseSession* session) {
+  if (!session) throw EDVEException(11905, kNil);
+  LockTable(false, session, 11905, false);
+  try {
+    const TDVEFieldDef& f = AutoincFieldDef(FFieldManager.get(), fieldNo, 11905);
+    if (!FSequenceManager) throw EDVEException(11905, kNil);
+    const int64_t value = FSequenceManager->GetLastVal(*session, f.SequenceDefObjectId);
+    UnlockTable(false, session, false);
+    return value;
+  } catch (...) {
+    DVECleanUpAfterError([&] { UnlockTable(false, session, false); });
+    throw;
+  }
+}
+
+void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, TDVECursor& cursor) {
+  TDVEBaseSession* session = cursor.Session;
+  const int32_t sessionID = SessionIDOfSession(session);
+  WriteLocked(*this, session, 11906, [&] {
+    const bool inTransaction = InTransaction(session);
+    const TDVEFieldDef& f = AutoincFieldDef(FFieldManager.get(), fieldNo, 11906);
+    if (!FSequenceManager) throw EDVEException(11906, kNil);
+    TDVESequenceDef& sequence = *FSequenceManager->GetSequenceDef(f.SequenceDefObjectId);
+    const int64_t oldValue = sequence.LastValue;
+    const TDVETableState oldState = FTableState;
+    try {
+      sequence.LastValue = value;
+      SaveMostUpdatedData(sessionID);
+      IncrementTableState(ltoSetAutoInc);
+      if (!inTransaction) {
+        SetTableFailureFlag(true, false);
+        SaveTableState();
+        ApplyChanges(FTableState.TableState, dbstNone, 0);
+        SetTableFailureFlag(false, false);
+        SaveTableState();
+      }
+    } catch (...) {
+      sequence.LastValue = oldValue;
+      FTableState = oldState;
+      if (!inTransaction) {
+        DVECleanUpAfterError([&] { SaveTableState(); });
+        DVECleanUpAfterError([&] { CancelChanges(); });
+      }
+      DVECleanUpAfterError([&] { LoadMostUpdatedData(sessionID); });
+      throw;
+    }
+  });
 }
 
 }  // namespace dve

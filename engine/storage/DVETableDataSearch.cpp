@@ -9,7 +9,6 @@
 
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -722,11 +721,6 @@ bool TDVETableData::IsRecordAccepted(TDVECursor& cursor) {
   if (!cursor.FilterRecord) return true;
   if (!cursor.Dataset) throw EDVEException(11635, u"Nil pointer occured");
   return cursor.FilterRecord(cursor.CurrentRecordBuffer, cursor.Dataset);
-}
-
-bool TDVEAdvancedTableData::FindRecord(TDVECursor&, TDVEBaseExpression*, const TDVEScanSearchCondition*, bool, bool,
-                                       TDVERecordID*, TDVERecordBitmap*, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.FindRecord");
 }
 
 }  // namespace dve

@@ -1,11 +1,60 @@
-// The table locks, record locks and transactions of the disk and memory back ends
-// (TDVEAdvancedTableData).
+// The table locks, record locks and transactions of the disk and memory back
+// ends (TDVEAdvancedTableData): taking and giving back table locks, the
+// read operations under them, the most-updated data, the immediate commit
+// and the per-table end of a transaction.
 #include "engine/storage/DVETableData.h"
 
+#include <type_traits>
+
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/storage/DVECache.h"
+#include "engine/storage/DVEPageManager.h"
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableLockManager.h"
 
 namespace dve {
+
+namespace {
+
+constexpr char16_t kCannotLockTable[] =
+    u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
+
+std::u16string BoolText(bool value) {
+  return value ? u"True" : u"False";
+}
+
+int32_t SessionIDOfSession(const TDVEBaseSession* session) {
+  return session ? session->SessionID : -1;
+}
+
+bool InTransaction(TDVEBaseSession* session) {
+  return session && session->GetInTransaction();
+}
+
+// Runs a read between LockTable and UnlockTable in read mode; the lock is
+// given back on error paths too.
+template <class F>
+decltype(auto) ReadLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& read) {
+  table.LockTable(false, session, errorCode, false);
+  try {
+    if constexpr (std::is_void_v<decltype(read())>) {
+      read();
+      table.UnlockTable(false, session, false);
+    } else {
+      auto result = read();
+      table.UnlockTable(false, session, false);
+      return result;
+    }
+  } catch (...) {
+    DVECleanUpAfterError([&] { table.UnlockTable(false, session, false); });
+    throw;
+  }
+}
+
+}  // namespace
 
 // ---- TDVEAdvancedTableData ----
 
@@ -19,57 +68,379 @@ TDVEAdvancedTableData::~TDVEAdvancedTableData() {
   FLockManager.reset();
 }
 
+TDVETableLockManager& TDVEAdvancedTableData::CheckedLockManager() const {
+  if (!FLockManager) throw EDVEException(11944, u"Nil pointer occured");
+  return *FLockManager;
+}
+
 void TDVEAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
   FMUDState = FTableState.TableState;
   FMUDLoaded = true;
 }
 
-void TDVEAdvancedTableData::LockTable(bool, TDVEBaseSession*, int32_t, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.LockTable");
-}
-void TDVEAdvancedTableData::UnlockTable(bool, TDVEBaseSession*, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.UnlockTable");
-}
+// ---- Table locks ----
 
-void TDVEAdvancedTableData::ApplyChanges(uint32_t, TDVEDBStateType, uint32_t) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.ApplyChanges");
-}
-
-#define DVE_LATER_BOOL(name)                                  \
-  bool TDVEAdvancedTableData::name(int32_t) {                 \
-    DVERaiseNotAvailableYet(u"TDVEAdvancedTableData." #name); \
+void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session, int32_t errorCode,
+                                      bool doNotLockThread) {
+  // A read inside the thread's own change (a position kept in step) is
+  // covered by the lock the change holds.
+  if (HeldByThisThread()) {
+    ++FNestedLocks;
+    return;
   }
-DVE_LATER_BOOL(TryToLockTableRW)
-DVE_LATER_BOOL(TryToLockTableX)
-DVE_LATER_BOOL(TryToLockTableIS)
-DVE_LATER_BOOL(TryToUnlockTableS)
-DVE_LATER_BOOL(TryToUnlockTableIRW)
-DVE_LATER_BOOL(TryToUnlockTableRW)
-DVE_LATER_BOOL(TryToUnlockTableX)
-DVE_LATER_BOOL(TryToUnlockTableIS)
-DVE_LATER_BOOL(TryToLockRWForCommit)
-#undef DVE_LATER_BOOL
+  const int32_t sessionID = SessionIDOfSession(session);
+  const bool inTransaction = InTransaction(session);
+  if (FExclusive) {
+    // Nobody else has the table: no lock is needed, only the transaction's
+    // record of it.
+    if (!inTransaction) return;
+    TDVELockGuard guard(*FTransactionSync, true);
+    if (FTransactionCount == 0) {
+      FTransactionCount = 1;
+      AddToSessionTransaction(session);
+    }
+    // Every write of the transaction makes it the writer, not only the
+    // first touch: a read first would otherwise leave its writes
+    // uncommitted.
+    if (bWriteMode) FTransactionSessionID = sessionID;
+    return;
+  }
 
-bool TDVEAdvancedTableData::TryToLockTableS(int32_t, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.TryToLockTableS");
+  bool addedNow = false;
+  // What a failure after the lock manager granted the lock gives back.
+  TDVELockType taken = ltIS;
+  bool holdsOwnLock = false;
+  if (IsTransactionSession(sessionID)) {
+    // The transaction holds IRW already.
+  } else if (inTransaction) {
+    addedNow = AddToSessionTransaction(session);
+    const bool granted = !addedNow || TryToLockTableIRW(sessionID, true);
+    if (!granted) {
+      // The transaction counts the table as touched all the same; its end
+      // takes one count off again.
+      {
+        TDVELockGuard guard(*FLockSync, true);
+        ++FLockCount;
+      }
+      throw EDVEException(errorCode, kCannotLockTable, {u"IRW", FTableName, BoolText(FInMemory), sessionID});
+    }
+    TDVELockGuard guard(*FTransactionSync, true);
+    if (FTransactionSessionID == -1) {
+      if (bWriteMode) FTransactionSessionID = sessionID;
+      if (addedNow) ++FTransactionCount;
+    } else if (bWriteMode && FTransactionSessionID != sessionID) {
+      if (addedNow) {
+        TDVELockGuard lockGuard(*FLockSync, true);
+        ++FLockCount;
+      }
+      throw EDVEException(11943,
+                          u"Error in table '%s', inMemory = %s - another transaction already started table writing. "
+                          u"FTransactionID = %d, SessionID = %d",
+                          {FTableName, BoolText(FInMemory), FTransactionSessionID, sessionID});
+    }
+  } else if (bWriteMode) {
+    if (!TryToLockTableRW(sessionID))
+      throw EDVEException(errorCode, kCannotLockTable, {u"RW", FTableName, BoolText(FInMemory), sessionID});
+    taken = ltRW;
+    holdsOwnLock = true;
+  } else {
+    if (!TryToLockTableS(sessionID, false))
+      throw EDVEException(errorCode, kCannotLockTable, {u"S", FTableName, BoolText(FInMemory), sessionID});
+    taken = ltS;
+    holdsOwnLock = true;
+  }
+
+  FSessionsSync->Lock(true);
+  try {
+    TDVELockGuard guard(*FLockSync, true);
+    const bool transactionView = IsTransactionSession(sessionID);
+    if (FLockCount == 0) {
+      TDVEPageManager* pageManager = GetPageManager();
+      if (pageManager && !pageManager->Exclusive()) FTableState = LoadTableState();
+      if (!FMUDLoaded || FTableState.TableState != FMUDState) {
+        LoadMostUpdatedData(sessionID);
+        FMUDState = FTableState.TableState;
+      }
+      FTransactionMUD = transactionView;
+    }
+    if (transactionView != FTransactionMUD) {
+      LoadMostUpdatedData(sessionID);
+      FTransactionMUD = transactionView;
+    }
+    FLockCount += addedNow ? 2 : 1;
+  } catch (...) {
+    FSessionsSync->Unlock();
+    if (holdsOwnLock) DVECleanUpAfterError([&] { CheckedLockManager().UnlockTable(sessionID, taken); });
+    if (addedNow) {
+      TDVELockGuard guard(*FLockSync, true);
+      ++FLockCount;
+    }
+    throw;
+  }
+  if (doNotLockThread) {
+    FSessionsSync->Unlock();
+  } else {
+    FSessionsOwner = std::this_thread::get_id();
+  }
 }
-bool TDVEAdvancedTableData::TryToLockTableIRW(int32_t, bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.TryToLockTableIRW");
+
+void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) {
+  if (FNestedLocks > 0 && HeldByThisThread()) {
+    --FNestedLocks;
+    return;
+  }
+  if (FExclusive) return;
+  const int32_t sessionID = SessionIDOfSession(session);
+  // The thread gives the table back whatever the lock manager answers.
+  struct Release {
+    TDVEAdvancedTableData& t;
+    bool keepThread;
+    ~Release() {
+      {
+        TDVELockGuard guard(*t.FLockSync, true);
+        if (t.FLockCount > 0) --t.FLockCount;
+      }
+      if (!keepThread) {
+        t.FSessionsOwner = std::thread::id();
+        t.FSessionsSync->Unlock();
+      }
+    }
+  } release{*this, doNotLockThread};
+  if (!InTransaction(session)) {
+    if (bWriteMode) {
+      (void)TryToUnlockTableRW(sessionID);
+    } else {
+      (void)TryToUnlockTableS(sessionID);
+    }
+  }
 }
-bool TDVEAdvancedTableData::TryToLockRecordU(int32_t, const TDVERecordID&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.TryToLockRecordU");
+
+// ---- The lock manager's shortcuts ----
+
+bool TDVEAdvancedTableData::TryToLockTableS(int32_t aSessionID, bool bInTransaction) {
+  return CheckedLockManager().LockTable(aSessionID, ltS, nullptr, bInTransaction);
 }
-bool TDVEAdvancedTableData::TryToUnlockRecordU(int32_t, const TDVERecordID&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.TryToUnlockRecordU");
+bool TDVEAdvancedTableData::TryToLockTableIRW(int32_t aSessionID, bool bInTransaction) {
+  return CheckedLockManager().LockTable(aSessionID, ltIRW, nullptr, bInTransaction);
 }
-void TDVEAdvancedTableData::RemoveAllSessionLocks(int32_t) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.RemoveAllSessionLocks");
+bool TDVEAdvancedTableData::TryToLockTableRW(int32_t aSessionID) {
+  return CheckedLockManager().LockTable(aSessionID, ltRW, nullptr, false);
 }
-void TDVEAdvancedTableData::Commit(int32_t) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Commit");
+bool TDVEAdvancedTableData::TryToLockTableX(int32_t aSessionID) {
+  return CheckedLockManager().LockTable(aSessionID, ltX, nullptr, false);
 }
-void TDVEAdvancedTableData::Rollback(int32_t) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.Rollback");
+bool TDVEAdvancedTableData::TryToLockTableIS(int32_t aSessionID) {
+  return CheckedLockManager().LockTable(aSessionID, ltIS, nullptr, false);
+}
+bool TDVEAdvancedTableData::TryToLockRecordU(int32_t aSessionID, const TDVERecordID& aRecordID) {
+  return CheckedLockManager().LockTable(aSessionID, ltU, &aRecordID, false);
+}
+
+#define DVE_UNLOCK_SHORTCUT(name, type)                  \
+  bool TDVEAdvancedTableData::name(int32_t aSessionID) { \
+    CheckedLockManager().UnlockTable(aSessionID, type);  \
+    return true;                                         \
+  }
+DVE_UNLOCK_SHORTCUT(TryToUnlockTableS, ltS)
+DVE_UNLOCK_SHORTCUT(TryToUnlockTableIRW, ltIRW)
+DVE_UNLOCK_SHORTCUT(TryToUnlockTableRW, ltRW)
+DVE_UNLOCK_SHORTCUT(TryToUnlockTableX, ltX)
+DVE_UNLOCK_SHORTCUT(TryToUnlockTableIS, ltIS)
+#undef DVE_UNLOCK_SHORTCUT
+
+bool TDVEAdvancedTableData::TryToUnlockRecordU(int32_t aSessionID, const TDVERecordID& /*aRecordID*/) {
+  CheckedLockManager().UnlockTable(aSessionID, ltU);
+  return true;
+}
+
+void TDVEAdvancedTableData::RemoveAllSessionLocks(int32_t aSessionID) {
+  CheckedLockManager().UnlockSessionAll(aSessionID);
+}
+
+bool TDVEAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
+  return CheckedLockManager().TryToLockRWForCommit(sessionID);
+}
+
+// ---- Transactions ----
+
+bool TDVEAdvancedTableData::AddToSessionTransaction(TDVEBaseSession* /*session*/) {
+  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.AddToSessionTransaction");
+}
+
+void TDVEAdvancedTableData::MarkTransactionFailed() {
+  TDVELockGuard guard(*FTransactionSync, true);
+  FTransactionFailed = true;
+}
+
+void TDVEAdvancedTableData::DiscardUncommittedChanges(int32_t sessionID) {
+  if (IsTransactionSession(sessionID)) return;
+  // Only the session's own changes go: the cache has one modifying session.
+  const bool ownChanges = !FCache || FCache->ActiveSessionID() == -1 || FCache->ActiveSessionID() == sessionID;
+  if (!ownChanges) return;
+  DVECleanUpAfterError([&] { UndoRowChanges(0); });
+  DVECleanUpAfterError([&] {
+    if (FCache) FCache->CancelChanges();
+  });
+  DVECleanUpAfterError([&] { LoadMostUpdatedData(sessionID); });
+}
+
+void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) {
+  const TDVETableState before = FTableState;
+  try {
+    IncrementTableState(operation);
+    SetTableFailureFlag(true, false);
+    SaveTableState();
+    ApplyChanges(FTableState.TableState, dbstNone, 0);
+    SetTableFailureFlag(false, false);
+    SaveTableState();
+  } catch (...) {
+    // The state the failed commit began with stays the table's.
+    FTableState = before;
+    DVECleanUpAfterError([&] { SaveTableState(); });
+    throw;
+  }
+}
+
+void TDVEAdvancedTableData::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
+  TDVETableData::ApplyChanges(state1, stateType2, state2);
+  CommitRowChanges();
+  FMUDState = state1;
+  FMUDLoaded = true;
+  FTransactionMUD = false;
+}
+
+void TDVEAdvancedTableData::Commit(int32_t aSessionID) {
+  CommitWrite(aSessionID);
+  CommitFinish(aSessionID);
+}
+
+void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
+  if (!IsTransactionSession(aSessionID)) return;
+  if (FTransactionFailed)
+    throw EDVEException(
+        50040, u"Error - cannot commit changes of table '%s': a failed change could not be undone. SessionID = %d",
+        {FTableName, aSessionID});
+  const TDVETableState before = FTableState;
+  try {
+    if (!FTransactionMUD && FIsTableOpened) LoadMostUpdatedData(aSessionID);
+    SetTableFailureFlag(true, false);
+    IncrementTableState(ltoCommit);
+    SaveTableState();
+    ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
+    FCommitWritten = true;
+    SetTableFailureFlag(false, false);
+    SaveTableState();
+  } catch (...) {
+    // The transaction rolls back: the table keeps the state it had.
+    FTableState = before;
+    DVECleanUpAfterError([&] { SaveTableState(); });
+    throw;
+  }
+  FMUDState = FTableState.TableState;
+  FMUDLoaded = true;
+  FTransactionMUD = false;
+}
+
+void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
+  const bool transactionSession = IsTransactionSession(aSessionID);
+  FCommitWritten = false;
+  if (!FInMemory && !FIsTableOpened && FCache) {
+    // The pages stay readable from the store when they cannot move.
+    DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });
+  }
+  {
+    TDVELockGuard guard(*FTransactionSync, true);
+    CheckedLockManager().FinishTransaction(aSessionID);
+    if (transactionSession) {
+      FTransactionSessionID = -1;
+      FTransactionFailed = false;
+    }
+    if (FTransactionCount > 0) --FTransactionCount;
+  }
+  {
+    TDVELockGuard guard(*FLockSync, true);
+    if (FLockCount > 0) --FLockCount;
+  }
+  // May free this object: nothing may follow.
+  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+}
+
+void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
+  const bool transactionSession = IsTransactionSession(aSessionID);
+  // A transaction that only read has no changes; another session's stay.
+  if (transactionSession || (FCache && FCache->ActiveSessionID() == aSessionID)) {
+    DVECleanUpAfterError([&] { UndoRowChanges(0); });
+    DVECleanUpAfterError([&] {
+      if (FCache) FCache->CancelChanges();
+    });
+  }
+  if (!FInMemory && !FIsTableOpened && FCache) {
+    // The pages stay readable from the store when they cannot move.
+    DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });
+  }
+  if (FCommitWritten) {
+    // The file's commit was undone after this table wrote its pages: what
+    // the table holds of its state is stale.
+    FCommitWritten = false;
+    DVECleanUpAfterError([&] {
+      FTableState = LoadTableState();
+      if (FIsTableOpened) LoadMostUpdatedData(aSessionID);
+    });
+  }
+  {
+    TDVELockGuard guard(*FTransactionSync, true);
+    if (transactionSession) {
+      TDVELockGuard lockGuard(*FLockSync, true);
+      FTransactionSessionID = -1;
+      FTransactionFailed = false;
+      if (FTransactionMUD && FIsTableOpened) DVECleanUpAfterError([&] { LoadMostUpdatedData(aSessionID); });
+      FTransactionMUD = false;
+    }
+    CheckedLockManager().FinishTransaction(aSessionID);
+    if (FTransactionCount > 0) --FTransactionCount;
+  }
+  {
+    TDVELockGuard guard(*FLockSync, true);
+    if (FLockCount > 0) --FLockCount;
+  }
+  // May free this object: nothing may follow.
+  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+}
+
+// ---- Reads under a read lock ----
+
+bool TDVEAdvancedTableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
+                                       const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
+                                       TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool internalCall,
+                                       bool stopAtFirstFoundRecord) {
+  const auto find = [&] {
+    return TDVETableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
+                                     recordBitmap, internalCall, stopAtFirstFoundRecord);
+  };
+  if (internalCall) return find();
+  return ReadLocked(*this, cursor.Session, 11894, find);
+}
+
+bool TDVEAdvancedTableData::IsRecordExists(TDVECursor& cursor) {
+  return ReadLocked(*this, cursor.Session, 11895, [&] { return TDVETableData::IsRecordExists(cursor); });
+}
+
+TDVEGetRecordResult TDVEAdvancedTableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
+  return ReadLocked(*this, cursor.Session, 11896,
+                    [&] { return TDVETableData::GetRecordBuffer(cursor, getRecordMode); });
+}
+
+int64_t TDVEAdvancedTableData::GetRecordCount(TDVECursor& cursor, bool internalCall) {
+  if (internalCall) return TDVETableData::GetRecordCount(cursor, internalCall);
+  return ReadLocked(*this, cursor.Session, 11902, [&] { return TDVETableData::GetRecordCount(cursor, internalCall); });
+}
+
+void TDVEAdvancedTableData::SetRecNo(TDVECursor& cursor, int64_t recNo) {
+  ReadLocked(*this, cursor.Session, 11903, [&] { TDVETableData::SetRecNo(cursor, recNo); });
+}
+
+int64_t TDVEAdvancedTableData::GetRecNo(TDVECursor& cursor) {
+  return ReadLocked(*this, cursor.Session, 11904, [&] { return TDVETableData::GetRecNo(cursor); });
 }
 
 }  // namespace dve
