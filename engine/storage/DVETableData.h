@@ -561,6 +561,14 @@ class TDVEAdvancedTableData : public TDVETableData {
   // Whether the calling thread holds the table between LockTable and
   // UnlockTable: a lock it asks for inside that is already covered.
   bool HeldByThisThread() const { return FSessionsOwner.load() == std::this_thread::get_id(); }
+  // Puts a record's index entries back in step with its stored row after a
+  // change failed somewhere in its index steps: an entry of the values the
+  // cursor's current buffer tried goes, a missing one of the stored values
+  // comes back. The cursor is left as it was.
+  void RepairRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID);
+  // A failed visible-records change: discarded outside the transaction
+  // session, the failing record's keys repaired inside it.
+  void FailedWalk(TDVECursor& cursor);
   TDVETableLockManager& CheckedLockManager() const;
 
   // Made by the back end.

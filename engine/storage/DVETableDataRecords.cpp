@@ -3,6 +3,8 @@
 #include "engine/storage/DVETableData.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVERecordBitmap.h"
@@ -228,6 +229,56 @@ void TDVEAdvancedTableData::UndoRecordChange(TDVECursor& cursor, size_t mark, co
   }
 }
 
+void TDVEAdvancedTableData::RepairRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID) {
+  if (!FIndexManager || FIndexManager->IndexDefs().GetCount() == 0 || !FRecordManager) return;
+  const int32_t sessionID = SessionIDOfSession(cursor.Session);
+  const size_t size = static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize()));
+  std::vector<uint8_t> tried(size, 0);
+  if (cursor.CurrentRecordBuffer)
+    std::memcpy(tried.data(), cursor.CurrentRecordBuffer, static_cast<size_t>(GetRecordBufferSize()));
+  std::vector<uint8_t> stored(size, 0);
+  TDVENavigationInfo nav;
+  nav.SessionID = sessionID;
+  nav.GetRecordMode = grmCurrent;
+  nav.RecordID = recordID;
+  nav.RecordBuffer = stored.data();
+  FRecordManager->GetRecordBuffer(nav);
+  const bool exists = nav.GetRecordResult == grrOK;
+
+  uint8_t* keptBuffer = cursor.CurrentRecordBuffer;
+  const TDVERecordID keptID = cursor.CurrentRecordID;
+  const auto restore = [&] {
+    cursor.CurrentRecordBuffer = keptBuffer;
+    cursor.CurrentRecordID = keptID;
+  };
+  cursor.CurrentRecordID = recordID;
+  try {
+    TDVEIndexDefs& defs = FIndexManager->IndexDefs();
+    for (int32_t i = 0; i < defs.GetCount(); ++i) {
+      TDVEIndexDef& def = *defs.GetDef(i);
+      TDVEIndex* index = FIndexManager->OpenIndex(def.ObjectID);
+      std::unique_ptr<TDVEObject> position = index->CreateIndexPosition();
+      const bool sameKeys = exists && index->CompareRecordBuffersByIndex(stored.data(), tried.data(), 0) == 0;
+      if (!sameKeys && index->GetIndexPosition(sessionID, recordID, tried.data(), position.get())) {
+        cursor.CurrentRecordBuffer = tried.data();
+        index->DeleteRecord(cursor);
+      }
+      if (exists && !index->GetIndexPosition(sessionID, recordID, stored.data(), position.get())) {
+        cursor.CurrentRecordBuffer = stored.data();
+        index->InsertRecord(cursor);
+      }
+      index->FreeIndexPosition(position);
+      index->ClearIndexCache(-1);
+      if (index->IndexDef() && index->IndexDef()->RootPageNo != def.RootPageNo)
+        def.RootPageNo = index->IndexDef()->RootPageNo;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 namespace {
 
 // The inverse of every index step of a record, last index first.
@@ -338,8 +389,6 @@ bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
     if (!FRecordManager || !FRecordManager->IsRecordExists(id, sessionID))
       throw EDVEException(11916, kRecordMissing,
                           {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
-    if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists())
-      DVERaiseNotAvailableYet(u"TDVETableData.ExecuteForeignKeyActions");
     try {
       CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false, id, false);
       if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
@@ -379,6 +428,8 @@ bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
       return false;
     }
     try {
+      if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists())
+        ExecuteForeignKeyActions(cursor, true);
       if (FInMemory) SetBLOBValuesModified(false, cursor);
       SaveMostUpdatedData(sessionID);
       if (!inTransaction) CommitImmediately(ltoUpdate);
@@ -419,8 +470,6 @@ bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
     if (!FRecordManager->IsRecordExists(existing, sessionID))
       throw EDVEException(11923, kRecordMissing,
                           {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
-    if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
-      DVERaiseNotAvailableYet(u"TDVETableData.ExecuteForeignKeyActions");
     // The keys to remove are the stored record's.
     TDVENavigationInfo stored;
     stored.SessionID = sessionID;
@@ -491,6 +540,8 @@ bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
       return false;
     }
     try {
+      if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
+        ExecuteForeignKeyActions(cursor, false);
       SaveMostUpdatedData(sessionID);
       if (!inTransaction) CommitImmediately(ltoDelete);
       if (auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get()); bitmap && bitmap->Active())

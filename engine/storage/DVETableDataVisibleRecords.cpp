@@ -1,8 +1,9 @@
 // The table data's changes to all the records a cursor sees.
 #include <cstring>
 
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
@@ -161,12 +162,79 @@ bool TDVEAdvancedTableData::RemoveVisibleRecords(TDVECursor& cursor) {
 
 // ---- TDVEAdvancedTableData ----
 
-void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor&) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.DeleteVisibleRecords");
+namespace {
+
+bool InTransaction(const TDVECursor& cursor) {
+  return cursor.Session && cursor.Session->GetInTransaction();
 }
-void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor&, TDVEWideStringList&, std::span<TDVEVariant* const>,
-                                                 bool) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.UpdateVisibleRecords");
+
+// Runs a change between LockTable and UnlockTable in write mode; the lock is
+// given back on error paths too.
+template <class F>
+void WriteLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& change) {
+  table.LockTable(true, session, errorCode, false);
+  try {
+    change();
+  } catch (...) {
+    DVECleanUpAfterError([&] { table.UnlockTable(true, session, false); });
+    throw;
+  }
+  table.UnlockTable(true, session, false);
+}
+
+}  // namespace
+
+void TDVEAdvancedTableData::FailedWalk(TDVECursor& cursor) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  if (!IsTransactionSession(sessionID)) {
+    DiscardUncommittedChanges(sessionID);
+    return;
+  }
+  try {
+    RepairRecordKeys(cursor, cursor.CurrentRecordID);
+  } catch (...) {
+    // The transaction's commit rolls it back instead.
+    MarkTransactionFailed();
+  }
+}
+
+void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  WriteLocked(*this, cursor.Session, 11900, [&] {
+    const bool inTransaction = InTransaction(cursor);
+    RowUndoMark();
+    try {
+      if (!RemoveVisibleRecords(cursor)) {
+        if (!inTransaction) CommitRowChanges();
+        return;
+      }
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoDelete);
+    } catch (...) {
+      FailedWalk(cursor);
+      throw;
+    }
+  });
+}
+
+void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames,
+                                                 std::span<TDVEVariant* const> values, bool skipFKCheck) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  WriteLocked(*this, cursor.Session, 11901, [&] {
+    const bool inTransaction = InTransaction(cursor);
+    RowUndoMark();
+    try {
+      TDVETableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoUpdate);
+    } catch (...) {
+      // Outside a transaction the records updated before the failure go back
+      // too; inside one they keep their new values until it ends, and only
+      // the failing record's keys are put back in step.
+      FailedWalk(cursor);
+      throw;
+    }
+  });
 }
 
 }  // namespace dve
