@@ -1,6 +1,8 @@
 #include "platform/vcl/Controls.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cassert>
@@ -13,6 +15,10 @@
 
 namespace platform::vcl {
 namespace {
+
+// The cursor a widget shows of its own (an edit's text cursor), kept for a
+// return to crDefault.
+constexpr const char* kOwnCursor = "dovraOwnCursor";
 
 Qt::CursorShape CursorShape(TCursor cursor) {
   switch (cursor) {
@@ -223,7 +229,14 @@ void TControl::FontChanged() {
 void TControl::SetCursor(TCursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
-  if (widget_ != nullptr) widget_->setCursor(CursorShape(cursor_));
+  if (widget_ == nullptr) return;
+  if (cursor_ != crDefault) {
+    widget_->setCursor(CursorShape(cursor_));
+  } else if (const QVariant own = widget_->property(kOwnCursor); own.isValid()) {
+    widget_->setCursor(own.value<QCursor>());  // an edit's text cursor
+  } else {
+    widget_->unsetCursor();  // the parent's
+  }
 }
 
 void TControl::BringToFront() {
@@ -269,6 +282,8 @@ QWidget* TControl::HandleNeeded() {
   if (widget_ != nullptr) return widget_;  // the parent made this one with its children
   widget_ = MakeWidget(parentWidget);
   widget_->setObjectName(ToQString(Name()));
+  if (widget_->testAttribute(Qt::WA_SetCursor))
+    widget_->setProperty(kOwnCursor, QVariant::fromValue(widget_->cursor()));
   ControlEvents::Instance().Attach(widget_, this);
   ApplyToWidget();
   return widget_;

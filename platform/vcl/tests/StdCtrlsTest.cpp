@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTabBar>
@@ -257,6 +259,59 @@ TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
   EXPECT_TRUE(radios[1]->Checked());
   EXPECT_TRUE(static_cast<QRadioButton*>(radios[1]->Widget())->isChecked());
   EXPECT_EQ(clicks, (std::vector<std::u16string>{u"rb_week", u"ck_done"}));
+}
+
+TEST_F(StdCtrlsTest, MemosShowTheirLinesAndTypingChangesThem) {
+  auto* memo = Make<TMemo>(u"me_info", &form_);
+  memo->Lines().Add(u"first line");
+  memo->Lines().Add(u"zweite Zeile \u00fc");
+  memo->SetWordWrap(false);
+  memo->SetReadOnly(true);
+  int changes = 0;
+  memo->OnChange = [&](TObject*) { ++changes; };
+  Show();
+  auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  EXPECT_EQ(edit->toPlainText(), QString::fromUtf16(u"first line\nzweite Zeile \u00fc"));  // no empty last line
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(changes, 0);  // showing is no change
+
+  memo->SetReadOnly(false);
+  memo->SetWordWrap(true);
+  EXPECT_FALSE(edit->isReadOnly());
+  EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  edit->setPlainText(QStringLiteral("one\ntwo\nthree"));
+  EXPECT_EQ(memo->Lines().Lines(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  EXPECT_EQ(changes, 1);
+  memo->Lines().Add(u"four");
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
+  EXPECT_EQ(changes, 2);
+  memo->Lines().Clear();
+  EXPECT_EQ(edit->toPlainText(), QString());
+  EXPECT_EQ(memo->Lines().Count(), 0);
+}
+
+TEST_F(StdCtrlsTest, AControlsCursorShowsOverItAndTheDefaultIsItsOwnAgain) {
+  auto* tile = Make<TPanel>(u"pn_tile", &form_);
+  tile->SetCursor(crHandPoint);
+  auto* edit = Make<TEdit>(u"ed_name", &form_);
+  edit->SetTop(50);
+  Show();
+  EXPECT_EQ(tile->Widget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(edit->Widget()->cursor().shape(), Qt::IBeamCursor);
+  const struct {
+    TCursor cursor;
+    Qt::CursorShape panel, edit;
+  } cases[] = {{crSizeWE, Qt::SizeHorCursor, Qt::SizeHorCursor},
+               {crHourGlass, Qt::WaitCursor, Qt::WaitCursor},
+               {crDefault, Qt::ArrowCursor, Qt::IBeamCursor}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    tile->SetCursor(c.cursor);
+    edit->SetCursor(c.cursor);
+    EXPECT_EQ(tile->Widget()->cursor().shape(), c.panel);
+    EXPECT_EQ(edit->Widget()->cursor().shape(), c.edit);
+  }
 }
 
 TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
