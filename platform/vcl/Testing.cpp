@@ -23,11 +23,13 @@ std::optional<std::u16string> Next(std::deque<std::optional<std::u16string>>& an
 
 }  // namespace
 
-void RecordingDialogs::ShowException(const std::u16string&, const std::u16string& message) {
+void RecordingDialogs::ShowException(const std::u16string& title, const std::u16string& message) {
+  titles.push_back(title);
   exceptions.push_back(message);
 }
 
-void RecordingDialogs::ShowMessage(const std::u16string&, const std::u16string& message) {
+void RecordingDialogs::ShowMessage(const std::u16string& title, const std::u16string& message) {
+  titles.push_back(title);
   messages.push_back(message);
 }
 

@@ -86,6 +86,7 @@ class RecordingDialogs final : public IDialogHost {
   std::optional<std::u16string> BrowseFolder(const std::u16string& caption, const std::u16string& start) override;
 
   std::vector<std::u16string> exceptions;  // the messages, as shown
+  std::vector<std::u16string> titles;      // each dialog's caption (the application's title)
   std::vector<std::u16string> messages;
   std::vector<OpenFileRequest> openRequests;
   std::deque<std::optional<std::u16string>> openAnswers;

@@ -128,6 +128,7 @@ TEST_F(ApplicationTest, HandleExceptionShowsTheDialogUnlessOnExceptionTakesIt) {
     app().HandleException(nullptr);
   }
   EXPECT_EQ(dialogs_.exceptions, std::vector<std::u16string>{u"'x' is not a valid integer value."});
+  EXPECT_EQ(dialogs_.titles, std::vector<std::u16string>{u"Dovra"});  // the dialog's caption
 
   std::vector<std::string> heard;
   app().OnException = [&](TObject*, const std::exception& e) { heard.emplace_back(e.what()); };

@@ -550,6 +550,55 @@ TEST_F(FormsTest, DroppedFilesGiveTheFirstAndTheClipboardAndFileDialogAnswer) {
   EXPECT_EQ(dialogs_.folderRequests, asked);
 }
 
+TEST_F(FormsTest, AFormTakesNoDropUnlessItAcceptsFilesAndSkipsAddressesThatAreNoFiles) {
+  auto form = NewForm(u"fm1400");
+  std::vector<std::u16string> dropped;
+  form->OnDropFile = [&](TObject*, const std::u16string& file) { dropped.push_back(file); };
+  Created(*form);
+  form->Show();
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.jpg"))});
+  QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(form->Widget(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  form->SetAcceptFiles(true);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QApplication::sendEvent(form->Widget(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->Widget(), &drop);
+  EXPECT_EQ(dropped, std::vector<std::u16string>{u"/tmp/b.jpg"});
+}
+
+TEST_F(FormsTest, ColoursAndFontsReachTheWidgets) {
+  auto form = NewForm(u"fm1500", 200, 100);
+  auto* panel = Make<TPanel>(u"pn_band", form.get());
+  panel->SetBounds(0, 0, 100, 50);
+  panel->SetBevelOuter(bvNone);
+  panel->SetColor(0x00FF00);  // BGR: green
+  auto* label = Make<TLabel>(u"lb_title", panel);
+  label->SetParent(panel);
+  label->SetCaption(u"Title");
+  panel->Font().SetColor(clBlue);  // the label takes its parent's font
+  panel->Font().SetStyle(fsBold);
+  Created(*form);
+  form->Show();
+  const QImage pixels = panel->Widget()->grab().toImage();
+  EXPECT_EQ(pixels.pixelColor(90, 45), QColor(0, 255, 0));
+  auto* shown = static_cast<QLabel*>(label->Widget());
+  EXPECT_TRUE(shown->font().bold());
+  EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  // Changed while shown.
+  label->Font().SetColor(clRed);
+  EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_FALSE(label->ParentFont());
+  panel->SetColor(clBlue);
+  EXPECT_EQ(panel->Widget()->grab().toImage().pixelColor(90, 45), QColor(0, 0, 255));
+  form->Hide();
+}
+
 #ifndef NDEBUG
 TEST(FormsDeathTest, ControlsMadeOffTheMainThreadStopADebugBuild) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
