@@ -307,6 +307,40 @@ TEST(StringList, FilesRoundTripUnderAWidePath) {
   EXPECT_THROW(in.LoadFromFile(path), platform::EStreamError);
 }
 
+TEST(StringList, ATextFileOver256MiBIsRefusedAndTheLinesStay) {
+  char dir[] = "/tmp/classestestXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/huge.txt";
+  const struct {
+    int64_t size;
+    bool refused;
+  } cases[] = {{int64_t{256} * 1024 * 1024 + 1, true}, {int64_t{3}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (c.size == 3) std::fputs("a\nb", f);
+    std::fclose(f);
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);  // sparse: no disk is used
+    TStringList list;
+    list.Add(u"kept");
+    if (c.refused) {
+      try {
+        list.LoadFromFile(path);
+        FAIL() << "no error";
+      } catch (const platform::EStreamError& e) {
+        EXPECT_EQ(e.Message(), u"Text file too large to load");
+      }
+      EXPECT_EQ(list.Lines(), std::vector<std::u16string>{u"kept"});
+    } else {
+      list.LoadFromFile(path);
+      EXPECT_EQ(list.Lines(), (std::vector<std::u16string>{u"a", u"b"}));
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
 TEST(StringList, AssignCopiesLinesAndRefusesOtherObjects) {
   TStringList from;
   from.SetText(u"x\r\ny");
