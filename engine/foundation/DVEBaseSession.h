@@ -98,6 +98,7 @@ class TDVESessionNamedObjectSequenceValue : public TDVESessionNamedObject {
 };
 
 class TDVEBaseSession;
+class TDVETransaction;  // the storage layer's
 
 // The database context of an SQL processor; copied by value.
 struct TDVESQLDatabaseParams {
@@ -183,6 +184,11 @@ class TDVEBaseSession {
   virtual void GetStoredFunctions(TDVEWideStringList& functionNames, TDVEWideStringList* functionSQLScripts,
                                   bool sortNamesByAlphabet) = 0;
   virtual void ExportStoredFunctionsToSQL(std::u16string& sql) = 0;
+  // The session's running transaction; nil outside one and for sessions
+  // that keep none.
+  virtual TDVETransaction* GetTransaction() { return nullptr; }
+  // The class name messages show.
+  virtual const char16_t* ClassName() const { return u"TDVEBaseSession"; }
   virtual void CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
                           TDVEWideStringList* columns, bool bWithCheckOption, const std::u16string& comment) = 0;
   virtual void DropView(const std::u16string& viewName, bool bCascade) = 0;

@@ -524,6 +524,8 @@ class TDVEAdvancedTableData : public TDVETableData {
   // Set when a failed change inside the transaction could not be undone:
   // the transaction's commit then rolls back and raises 50040.
   bool TransactionFailed() const { return FTransactionFailed; }
+  // The session whose transaction writes the table, -1 when none.
+  int32_t TransactionSessionID() const { return FTransactionSessionID; }
 
  protected:
   // ---- Internal steps ----
