@@ -358,6 +358,8 @@ void TComboBox::Picked(int index) {
   if (pushing_) return;
   itemIndex_ = index;
   text_ = index >= 0 && index < items_.Count() ? items_.Get(index) : std::u16string();
+  // A pick from the list is the box's click (the address box navigates).
+  Click();
   if (OnSelect) Guarded([&] { OnSelect(this); });
   if (OnChange) Guarded([&] { OnChange(this); });
 }

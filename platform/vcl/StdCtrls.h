@@ -126,11 +126,14 @@ class TComboBox : public TWinControl {
   // The drop-down list opens right-aligned under the box.
   bool RightAlignedList() const { return rightList_; }
   void SetRightAlignedList(bool on) { rightList_ = on; }
+  // A pick from the list runs OnClick, OnSelect, then OnChange; typing
+  // runs OnChange; the program's own changes run none.
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
   const char* ClassName() const override { return "TComboBox"; }
 
  protected:
+  bool ClicksOnRelease() const override { return false; }
   QWidget* MakeWidget(QWidget* parent) override;
   void ApplyToWidget() override;
 

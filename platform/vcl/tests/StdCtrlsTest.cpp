@@ -161,6 +161,8 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   kind->OnSelect = [&](TObject*) { events.push_back("select " + Utf16ToUtf8(kind->Text())); };
   kind->OnChange = [&](TObject*) { events.push_back("change"); };
   owner->OnChange = [&](TObject*) { events.push_back("owner " + Utf16ToUtf8(owner->Text())); };
+  kind->OnClick = [&](TObject*) { events.push_back("click"); };
+  owner->OnClick = [&](TObject*) { events.push_back("owner click"); };
   kind->SetItemIndex(0);  // set by the program: no event
   Show();
   auto* kindBox = static_cast<QComboBox*>(kind->Widget());
@@ -171,7 +173,11 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   EXPECT_EQ(kindBox->count(), 3);
   EXPECT_EQ(kindBox->currentText(), QStringLiteral("apple"));
 
-  // The user picks an item, then types into the editable box.
+  // A click into the box opens it and is no click of the control; the
+  // user picks an item, then types into the editable box.
+  SendMouse(kindBox, QEvent::MouseButtonPress);
+  SendMouse(kindBox, QEvent::MouseButtonRelease);
+  kindBox->hidePopup();
   kindBox->setCurrentIndex(2);
   emit kindBox->activated(2);
   EXPECT_EQ(kind->ItemIndex(), 2);
@@ -179,7 +185,7 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   EXPECT_EQ(owner->ItemIndex(), 1);
   owner->SetItemIndex(-1);
   EXPECT_EQ(ownerBox->currentText(), QString());
-  EXPECT_EQ(events, (std::vector<std::string>{"select pear", "change", "owner Paul"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "select pear", "change", "owner Paul"}));
 }
 
 // The language chooser's box lists its names to the left of its right edge.
@@ -390,6 +396,37 @@ TEST_F(StdCtrlsTest, ImagesDrawTheirPictureStretchedInProportionOrCentred) {
       }
     }
     EXPECT_EQ(box, c.drawn);
+  }
+}
+
+TEST_F(StdCtrlsTest, ShapesFillTheirBoundsOrTheSquareCentredInThem) {
+  const struct {
+    TShapeType type;
+    QRect drawn;
+  } cases[] = {{stRectangle, QRect(0, 0, 40, 20)},
+               {stEllipse, QRect(0, 0, 40, 20)},
+               {stSquare, QRect(10, 0, 20, 20)},
+               {stCircle, QRect(10, 0, 20, 20)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    TShape shape(nullptr);
+    shape.SetBounds(0, 0, 40, 20);
+    shape.SetShape(c.type);
+    shape.Brush().Color = clYellow;
+    shape.Pen().Color = clBlue;
+    TBitmap target;
+    target.SetSize(40, 20);
+    target.Canvas().Brush.Color = clWhite;
+    target.Canvas().FillRect(Rect(0, 0, 40, 20));
+    shape.Paint(target.Canvas());
+    QRect box;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (target.Image().pixelColor(x, y) != QColor(255, 255, 255)) box |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_EQ(box, c.drawn);
+    EXPECT_EQ(target.Image().pixelColor(c.drawn.center()), QColor(255, 255, 0));  // the brush inside
   }
 }
 
