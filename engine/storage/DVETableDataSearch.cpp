@@ -576,6 +576,11 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   nav.RecordBuffer = buffer.Data();
   nav.FirstPosition = scan.Restart ? scan.GoForward : scan.Cursor && scan.Cursor->FirstPosition;
   nav.LastPosition = scan.Restart ? !scan.GoForward : scan.Cursor && scan.Cursor->LastPosition;
+  // An index walks on from a record that must still be there; the disk back
+  // end raises where the others answer that it is not, so it is asked first.
+  if (nav.IndexID != -1 && !nav.FirstPosition && !nav.LastPosition &&
+      !ReadRecordByID(scan.SessionID, nav.RecordID, buffer.Data()))
+    return false;
   for (;;) {
     nav.GetRecordMode = scan.GoForward ? grmNext : grmPrior;
     NavigateRecord(scan.SessionID, nav);

@@ -46,6 +46,10 @@ TDVERecordID Id(int32_t n) {
   return {n, 0};
 }
 
+TEST(RecordBitmap, ABitmapBelongsToATable) {
+  EXPECT_DVE_ERROR(TDVERecordBitmap{nullptr}, 10425, "Nil pointer occured - Native error: 10425");
+}
+
 TEST(RecordBitmap, GrowthStepsFollowTheTableSize) {
   const struct {
     int64_t records;

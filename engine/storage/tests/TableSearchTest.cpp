@@ -641,6 +641,17 @@ TYPED_TEST(TableSearch, ASearchFromARecordThatIsGone) {
       "Cannot find record position in index " + std::to_string(byO) + ", RecordID = " + std::to_string(gone.PageNo) +
           " " + std::to_string(gone.PageItemNo) + " - Native error: 10387");
   EXPECT_EQ(any->Count(), 1) << "the comparison went back";
+  // Without a condition an index serves, the walk in the cursor's order
+  // would start at the gone record: nothing either.
+  std::unique_ptr<TestExpression> unserved = this->Expression();
+  unserved->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 0));
+  unserved->Extractable = false;
+  cursor.IndexID = this->Index(u"ByK");
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    EXPECT_FALSE(
+        this->Table().FindRecord(cursor, unserved.get(), nullptr, false, forward, &found, nullptr, false, false));
+  }
   // In physical order the whole range is scanned and the start is only
   // compared with.
   cursor.IndexID = -1;
@@ -1177,6 +1188,34 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
     EXPECT_EQ(start, forward ? 1 : 0);
     EXPECT_EQ(end, forward ? 0 : 1);
   }
+}
+
+// A navigation request needs the table's record and index managers and a
+// buffer to read into.
+TEST(TableSearchReads, ANavigationNeedsItsManagersAndABuffer) {
+  testing::FakeDatabaseData db;
+  testing::FakeTableData table(&db);
+  std::vector<uint8_t> buffer(16, 0);
+  TDVENavigationInfo nav;
+  nav.RecordBuffer = buffer.data();
+  EXPECT_DVE_ERROR(table.NavigateRecord(1, nav), 10015, "Nil pointer occured - Native error: 10015");
+  testing::FakeCursor cursor;
+  cursor.TableName = u"T";
+  TDVEFieldDefs fields;
+  AddField(fields, u"X", aftInteger);
+  table.CreateTable(cursor, &fields, nullptr, nullptr);
+  table.UseIndexManager(nullptr);
+  EXPECT_DVE_ERROR(table.NavigateRecord(1, nav), 10380, "Nil pointer occured - Native error: 10380");
+  table.UseIndexManager(std::make_unique<EstimatingIndexManager>(&table));
+  nav.RecordBuffer = nullptr;
+  EXPECT_DVE_ERROR(table.NavigateRecord(1, nav), 10016, "Nil pointer occured - Native error: 10016");
+  // With all three the record manager answers, for the given session.
+  nav.RecordBuffer = buffer.data();
+  nav.GetRecordMode = grmCurrent;
+  nav.RecordID = {5, 0};
+  table.NavigateRecord(7, nav);
+  EXPECT_EQ(nav.GetRecordResult, grrError);
+  EXPECT_EQ(nav.SessionID, 7);
 }
 
 }  // namespace
