@@ -408,6 +408,45 @@ TModalResult TForm::ShowModal() {
   return result;
 }
 
+namespace {
+
+// The accelerator of a caption, upper-cased: the character after a single
+// "&" ("&&" is a plain "&"), or 0.
+char16_t AcceleratorOf(const std::u16string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') {
+      const char16_t c = caption[i + 1];
+      return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    }
+    ++i;
+  }
+  return 0;
+}
+
+void FindAccelerated(const TWinControl& parent, char16_t key, bool shownOnly, TButton*& found) {
+  for (int32_t i = 0; found == nullptr && i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (shownOnly && !c->Visible()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c); b != nullptr && b->Enabled() && AcceleratorOf(b->Caption()) == key) {
+      found = b;
+    } else if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Enabled()) {
+      FindAccelerated(*w, key, shownOnly, found);
+    }
+  }
+}
+
+}  // namespace
+
+TButton* TForm::AcceleratorButton(uint16_t key) const {
+  const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  if (!letter) return nullptr;
+  TButton* found = nullptr;
+  FindAccelerated(*this, key, true, found);
+  if (found == nullptr) FindAccelerated(*this, key, false, found);
+  return found;
+}
+
 TButton* TForm::DefaultButton() const {
   return FindButton(*this, &TButton::Default);
 }

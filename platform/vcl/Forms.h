@@ -101,6 +101,10 @@ class TForm : public TWinControl {
   // Used by the layer: the default and cancel buttons, the key path.
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
+  // The enabled button whose caption marks key ('A'..'Z', '0'..'9') as its
+  // accelerator ("&Save" for Alt+S): a shown one first, else a hidden one,
+  // as the forms keep hidden buttons for the Alt keys of their tiles.
+  TButton* AcceleratorButton(uint16_t key) const;
   // A key pressed in the form: preview, short-cuts, then Enter and Escape
   // for the default and cancel buttons. True when it is used up.
   bool PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts = true);

@@ -508,6 +508,41 @@ TEST_F(StdCtrlsTest, EnterAndEscapeClickTheVisibleDefaultAndCancelButtons) {
   EXPECT_EQ(clicks, (std::vector<std::u16string>{u"bt_ok", u"bt_cancel"}));
 }
 
+// The tiles of a dialog have hidden buttons "&Save", "&Close" for their
+// Alt keys, sharing the tiles' handlers.
+TEST_F(StdCtrlsTest, AltAndACaptionsMarkedLetterClickTheButtonShownOrHidden) {
+  auto* edit = Make<TEdit>(u"ed_desc", &form_);
+  std::vector<std::u16string> clicks;
+  auto click = [&clicks](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
+  const struct {
+    const char16_t* name;
+    const char16_t* caption;
+    bool visible, enabled;
+  } buttons[] = {{u"bt_savex", u"&Save", false, true},
+                 {u"bt_closex", u"&Close", false, true},
+                 {u"bt_clearx", u"C&lear", false, false},
+                 {u"bt_reload", u"&Reload", true, true},
+                 {u"bt_printx", u"Print && &Close", false, true}};
+  int32_t left = 0;
+  for (const auto& b : buttons) {
+    auto* button = Make<TButton>(b.name, &form_);
+    button->SetBounds(left += 80, 200, 75, 25);
+    button->SetCaption(b.caption);
+    button->SetVisible(b.visible);
+    button->SetEnabled(b.enabled);
+    button->OnClick = click;
+  }
+  Show();
+  for (int key : {Qt::Key_S, Qt::Key_C, Qt::Key_L, Qt::Key_R, Qt::Key_P}) {
+    QKeyEvent alt(QEvent::KeyPress, key, Qt::AltModifier);
+    QApplication::sendEvent(edit->Widget(), &alt);
+  }
+  // No Alt: the letter is typed.
+  SendKey(edit->Widget(), Qt::Key_S, QStringLiteral("s"));
+  EXPECT_EQ(clicks, (std::vector<std::u16string>{u"bt_savex", u"bt_closex", u"bt_reload"}));
+  EXPECT_EQ(edit->Text(), u"s");
+}
+
 TEST_F(StdCtrlsTest, MouseEventsComeInTheirOrderAndResizesOnlyWhenTheSizeChanges) {
   auto* panel = Make<TPanel>(u"pn_tile", &form_);
   std::vector<std::string> events;
