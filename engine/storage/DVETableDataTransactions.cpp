@@ -14,6 +14,7 @@
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableLockManager.h"
+#include "engine/storage/DVETransaction.h"
 
 namespace dve {
 
@@ -263,8 +264,12 @@ bool TDVEAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
 
 // ---- Transactions ----
 
-bool TDVEAdvancedTableData::AddToSessionTransaction(TDVEBaseSession* /*session*/) {
-  DVERaiseNotAvailableYet(u"TDVEAdvancedTableData.AddToSessionTransaction");
+bool TDVEAdvancedTableData::AddToSessionTransaction(TDVEBaseSession* session) {
+  TDVETransaction* transaction = session ? session->GetTransaction() : nullptr;
+  if (!transaction)
+    throw EDVEException(11909, u"Error - not a local session object, classname = %s",
+                        {std::u16string(session ? session->ClassName() : u"nil")});
+  return transaction->AddTableData(this);
 }
 
 void TDVEAdvancedTableData::MarkTransactionFailed() {

@@ -59,13 +59,23 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
     throw EDVEException(
         10826, u"Commit operation failed - rollback called. Some of modified tables are locked by other sessions");
   }
+  // Every table writes before any finishes, so that a failure on the way
+  // rolls back every table, those written already included.
   try {
-    for (TDVEAdvancedTableData* table : FTableDataList) table->Commit(FSessionID);
+    for (TDVEAdvancedTableData* table : FTableDataList) table->CommitWrite(FSessionID);
   } catch (...) {
     DVECleanUpAfterError([&] { Rollback(); });
     throw;
   }
   FIsFinished = true;
+  std::exception_ptr first;
+  for (TDVEAdvancedTableData* table : FTableDataList) {
+    try {
+      table->CommitFinish(FSessionID);  // may free the table
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
   if (flushFileBuffers && FDatabaseData) {
     try {
       FDatabaseData->FlushFileBuffers();
@@ -73,6 +83,9 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
       // The commit is complete; an unflushed file keeps it in the system's buffers.
     }
   }
+  FTableDataList.clear();  // a finished table may have freed itself
+  // The commit stands; a table that could not finish says so.
+  if (first) std::rethrow_exception(first);
 }
 
 void TDVETransaction::Rollback() {
@@ -85,6 +98,7 @@ void TDVETransaction::Rollback() {
       if (!first) first = std::current_exception();
     }
   }
+  FTableDataList.clear();  // a table may have freed itself
   // Every table has rolled back; the first failure says what went wrong.
   if (first) std::rethrow_exception(first);
 }
