@@ -196,10 +196,17 @@ QWidget* TEdit::MakeWidget(QWidget* parent) {
   return e;
 }
 
+// MaxLength limits typing only: a longer text the program sets stays whole
+// (the user may shorten it, not lengthen it), so no stored value is cut.
+int TEdit::WidgetLimit() const {
+  const int limit = maxLength_ > 0 ? maxLength_ : 32767;
+  return std::max(limit, static_cast<int>(text_.size()));
+}
+
 void TEdit::ApplyToWidget() {
   auto* e = static_cast<QLineEdit*>(widget_);
   pushing_ = true;
-  e->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  e->setMaxLength(WidgetLimit());
   e->setEchoMode(passwordChar_ != 0 ? QLineEdit::Password : QLineEdit::Normal);
   e->setPlaceholderText(ToQString(textHint_));
   e->setReadOnly(readOnly_);
@@ -214,14 +221,13 @@ std::u16string TEdit::Text() const {
 }
 
 void TEdit::SetText(const std::u16string& text) {
-  const std::u16string cut = maxLength_ > 0 && text.size() > static_cast<size_t>(maxLength_)
-                                 ? text.substr(0, static_cast<size_t>(maxLength_))
-                                 : text;
-  if (cut == text_) return;
-  text_ = cut;
+  if (text == text_) return;
+  text_ = text;
   if (widget_ != nullptr) {
     pushing_ = true;
-    static_cast<QLineEdit*>(widget_)->setText(ToQString(text_));
+    auto* e = static_cast<QLineEdit*>(widget_);
+    e->setMaxLength(WidgetLimit());
+    e->setText(ToQString(text_));
     pushing_ = false;
   }
   if (OnChange) Guarded([&] { OnChange(this); });
@@ -230,12 +236,13 @@ void TEdit::SetText(const std::u16string& text) {
 void TEdit::TextEdited(std::u16string text) {
   if (pushing_ || text == text_) return;
   text_ = std::move(text);
+  static_cast<QLineEdit*>(widget_)->setMaxLength(WidgetLimit());  // never below the text: nothing is cut
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
 void TEdit::SetMaxLength(int32_t n) {
   maxLength_ = std::max(n, 0);
-  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setMaxLength(WidgetLimit());
 }
 
 void TEdit::SetPasswordChar(char16_t c) {

@@ -99,6 +99,7 @@ class TEdit : public TWinControl {
 
  private:
   void TextEdited(std::u16string text);
+  int WidgetLimit() const;
   std::u16string text_;
   int32_t maxLength_ = 0;
   char16_t passwordChar_ = 0;

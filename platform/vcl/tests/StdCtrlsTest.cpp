@@ -74,25 +74,33 @@ TEST_F(StdCtrlsTest, EditsKeepTheirLimitMaskAndPlaceholderBeforeAndAfterTheWidge
   code->SetPasswordChar(u'*');
   int changes = 0;
   name->OnChange = [&](TObject*) { ++changes; };
+  // The limit is for typing: a longer stored value stays whole.
   name->SetText(std::u16string(60, u'x'));
-  EXPECT_EQ(name->Text(), std::u16string(50, u'x'));  // as the widget would keep it
+  EXPECT_EQ(name->Text(), std::u16string(60, u'x'));
   EXPECT_EQ(changes, 1);
-  name->SetText(std::u16string(50, u'x'));
+  name->SetText(std::u16string(60, u'x'));
   EXPECT_EQ(changes, 1);  // the same text is no change
 
   Show();
   auto* nameEdit = static_cast<QLineEdit*>(name->Widget());
   auto* codeEdit = static_cast<QLineEdit*>(code->Widget());
-  EXPECT_EQ(nameEdit->maxLength(), 50);
+  EXPECT_EQ(nameEdit->text().size(), 60);
   EXPECT_EQ(nameEdit->placeholderText(), QStringLiteral("Search"));
-  EXPECT_EQ(nameEdit->text().size(), 50);
+  // Shortened by the user, it may not grow again past the longer of the
+  // limit and its text.
+  nameEdit->setText(QString(55, u'x'));
+  EXPECT_EQ(name->Text(), std::u16string(55, u'x'));
+  nameEdit->setText(QString(58, u'x'));
+  EXPECT_EQ(name->Text(), std::u16string(55, u'x'));
+  name->SetText(u"short");
+  EXPECT_EQ(nameEdit->maxLength(), 50);
   EXPECT_EQ(nameEdit->echoMode(), QLineEdit::Normal);
   EXPECT_EQ(codeEdit->echoMode(), QLineEdit::Password);
 
   // Typed text reaches the model and OnChange; set later, the widget follows.
   nameEdit->setText(QStringLiteral("Dupont"));
   EXPECT_EQ(name->Text(), u"Dupont");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 4);
   code->SetPasswordChar(0);
   EXPECT_EQ(codeEdit->echoMode(), QLineEdit::Normal);
   name->SetMaxLength(0);
