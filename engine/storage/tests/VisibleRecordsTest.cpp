@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -339,6 +340,37 @@ TYPED_TEST(VisibleRecords, AViewWithCheckOptionKeepsItsRecordsIn) {
                    "Error - cannot update record in table 'T' from view 'Small' with CHECK OPTION. Record with such "
                    "field values does not belong to this view. - Native error: 12608");
   EXPECT_EQ(f.Rows(), (Rows{{5, 1}, {5, 2}, {5, 3}}));
+}
+
+// A view that still shows a record gone from the table: the walk cannot
+// read it, the delete with 11466, the update with 11449, and the records
+// visited before it stay changed.
+TEST(VisibleRecordsMemory, ARecordTheWalkCannotReadIsAnError) {
+  struct Case {
+    bool update;
+    int32_t code;
+  };
+  for (const Case c : {Case{false, 11466}, Case{true, 11449}}) {
+    MemoryFixture f;
+    f.Create();
+    for (int32_t k = 1; k <= 4; ++k) f.Add(k, k);
+    f.View([](int32_t k) { return k <= 2; });
+    const TDVERecordID gone = f.Table().CursorRecordBitmap(f.cursor).GetRecordIDByRecNo(2);
+    f.cursor.CurrentRecordID = gone;
+    f.Table().IndexManager()->DeleteRecord(f.cursor);
+    TDVERecordID id = gone;
+    f.Table().RecordManager()->DeleteRecord(id, f.SessionID());
+    const std::string message = "Error - cannot load record (PageNo = " + std::to_string(gone.PageNo) +
+                                ", PageItemNo = 0) in table 'T' - Native error: " + std::to_string(c.code);
+    if (c.update) {
+      EXPECT_DVE_ERROR(f.Update({u"V"}, {9}), c.code, message);
+      EXPECT_EQ(f.Rows(), (Rows{{1, 9}, {3, 3}, {4, 4}}));
+      EXPECT_EQ(f.cursor.EditRecordBuffer, nullptr);
+    } else {
+      EXPECT_DVE_ERROR(f.RemoveVisibleRecords(), c.code, message);
+      EXPECT_EQ(f.Rows(), (Rows{{3, 3}, {4, 4}}));
+    }
+  }
 }
 
 // Emptying a whole memory table reads none of its records.
