@@ -308,9 +308,23 @@ void TComboBox::ApplyToWidget() {
   c->clear();
   for (const std::u16string& line : items_.Lines()) c->addItem(ToQString(line));
   c->setCurrentIndex(itemIndex_);
+  ApplyLimit();
   if (style_ == csDropDown) c->setEditText(ToQString(text_));
   pushing_ = false;
   TWinControl::ApplyToWidget();
+}
+
+void TComboBox::ApplyLimit() {
+  if (widget_ == nullptr) return;
+  if (QLineEdit* e = static_cast<QComboBox*>(widget_)->lineEdit()) {
+    const int limit = maxLength_ > 0 ? maxLength_ : 32767;
+    e->setMaxLength(std::max(limit, static_cast<int>(text_.size())));
+  }
+}
+
+void TComboBox::SetMaxLength(int32_t n) {
+  maxLength_ = std::max(n, 0);
+  ApplyLimit();
 }
 
 void TComboBox::ItemsChanged() {
@@ -337,6 +351,7 @@ void TComboBox::SetItemIndex(int32_t index) {
     pushing_ = true;
     auto* c = static_cast<QComboBox*>(widget_);
     c->setCurrentIndex(index);
+    ApplyLimit();
     if (style_ == csDropDown) c->setEditText(ToQString(text_));
     pushing_ = false;
   }
@@ -356,6 +371,7 @@ void TComboBox::SetText(const std::u16string& text) {
   itemIndex_ = at;
   if (widget_ != nullptr) {
     pushing_ = true;
+    ApplyLimit();
     static_cast<QComboBox*>(widget_)->setEditText(ToQString(text_));
     pushing_ = false;
   }
@@ -365,6 +381,7 @@ void TComboBox::Picked(int index) {
   if (pushing_) return;
   itemIndex_ = index;
   text_ = index >= 0 && index < items_.Count() ? items_.Get(index) : std::u16string();
+  ApplyLimit();
   // A pick from the list is the box's click (the address box navigates).
   Click();
   if (OnSelect) Guarded([&] { OnSelect(this); });
@@ -374,6 +391,7 @@ void TComboBox::Picked(int index) {
 void TComboBox::Edited(std::u16string text) {
   if (pushing_ || text == text_) return;
   text_ = std::move(text);
+  ApplyLimit();  // never below the text: nothing is cut
   itemIndex_ = items_.IndexOf(text_);
   if (OnChange) Guarded([&] { OnChange(this); });
 }

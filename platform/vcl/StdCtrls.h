@@ -124,6 +124,10 @@ class TComboBox : public TWinControl {
   void SetItemIndex(int32_t index);
   std::u16string Text() const;
   void SetText(const std::u16string& text);
+  // Limits typing in the editable style (0: none); a longer text the
+  // program sets stays whole, as in an edit.
+  int32_t MaxLength() const { return maxLength_; }
+  void SetMaxLength(int32_t n);
   // The drop-down list opens right-aligned under the box.
   bool RightAlignedList() const { return rightList_; }
   void SetRightAlignedList(bool on) { rightList_ = on; }
@@ -143,8 +147,10 @@ class TComboBox : public TWinControl {
   void ItemsChanged();
   void Picked(int index);
   void Edited(std::u16string text);
+  void ApplyLimit();
   TStringList items_;
   TComboBoxStyle style_ = csDropDown;
+  int32_t maxLength_ = 0;
   int32_t dropDownCount_ = 8;
   int32_t itemIndex_ = -1;
   std::u16string text_;

@@ -230,6 +230,23 @@ TEST_F(StdCtrlsTest, ARightAlignedListOpensUnderTheBoxEndingAtItsRightEdge) {
   }
 }
 
+TEST_F(StdCtrlsTest, AnEditableComboBoxLimitsTypingButKeepsALongerStoredText) {
+  auto* doctor = Make<TComboBox>(u"cx_doctor", &form_);
+  doctor->SetMaxLength(5);
+  doctor->Items().Add(u"Dr. Jonathan Longname");
+  doctor->SetText(u"Dr. Stored Value");
+  Show();
+  auto* box = static_cast<QComboBox*>(doctor->Widget());
+  ASSERT_NE(box->lineEdit(), nullptr);
+  EXPECT_EQ(box->currentText(), QStringLiteral("Dr. Stored Value"));
+  doctor->SetText(u"");
+  box->setEditText(QStringLiteral("abcdefgh"));  // typed: the limit holds
+  EXPECT_EQ(doctor->Text(), u"abcde");
+  doctor->SetItemIndex(0);  // a list item longer than the limit stays whole
+  EXPECT_EQ(box->currentText(), QStringLiteral("Dr. Jonathan Longname"));
+  EXPECT_EQ(doctor->Text(), u"Dr. Jonathan Longname");
+}
+
 TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
   auto* check = Make<TCheckBox>(u"ck_done", &form_);
   auto* group = Make<TGroupBox>(u"gb_kind", &form_);
