@@ -237,6 +237,9 @@ TEST_F(ScreenTest, WingdingsDrawsItsLetterLAsAFilledCircle) {
   EXPECT_GE(bullet.box.width(), 8);
   EXPECT_LE(std::abs(bullet.box.width() - bullet.box.height()), 2);
   EXPECT_GT(bullet.fill, 0.65);  // a disc fills about 79 % of its box
+  // The symbol font's private-use code of the letter draws the same disc.
+  const Ink privateUse = InkOf(u"Wingdings", u"\uF06C");
+  EXPECT_EQ(privateUse.box, bullet.box);
   // The same letter in the interface font is a thin stroke.
   const Ink letter = InkOf(u"Tahoma", u"l");
   EXPECT_LT(letter.box.width() * 2, letter.box.height());
