@@ -372,6 +372,10 @@ TModalResult TForm::ShowModal() {
   // close does.
   auto settled = [&] {
     if (!*alive) return true;
+    if (const TApplication* app = Application(); app != nullptr && app->Terminated()) {
+      modalResult_ = mrCancel;  // the program ends: no form is asked
+      return true;
+    }
     if (modalResult_ == mrNone) return false;
     if (!CloseQuery()) {
       modalResult_ = mrNone;

@@ -99,6 +99,24 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsTheProgram) {
   app().FreeForms();
 }
 
+TEST_F(ApplicationTest, TerminatingEndsAModalLoopWithCancelAskingNobody) {
+  Testing::ModalDriver driver;
+  driver.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << Utf16ToUtf8(m); };
+  TfmTest<1220> dialog(nullptr);
+  dialog.AfterConstruction();
+  int asked = 0;
+  dialog.OnCloseQuery = [&](TObject*, bool& canClose) {
+    ++asked;
+    canClose = false;
+  };
+  driver.OnModal(u"fm1220", [](TForm&) { Application()->Terminate(); });
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(dialog.Visible());
+  app().Run();  // returns at once and ends the terminated state
+  Screen().SetActiveForm(nullptr);
+}
+
 TEST_F(ApplicationTest, MinimizeMinimisesTheShownWindowsOnly) {
   TfmTest<1000> shown(nullptr);
   TfmTest<1100> hidden(nullptr);
