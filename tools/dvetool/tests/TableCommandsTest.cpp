@@ -186,8 +186,17 @@ TEST(DvetoolTables, CheckWalksEveryIndex) {
 
 // Indexes added and deleted, a field renamed, tables renamed, deleted and
 // made again (under a freed name and over one in use) leave no page behind
-// and nothing half done.
+// and nothing half done: through tables without locks, and through the
+// database's own tables with their locks and commits.
+void StructureChanges(bool ownTables);
 TEST(DvetoolTables, CheckIsCleanAfterTheStructureChanges) {
+  for (const bool ownTables : {false, true}) {
+    SCOPED_TRACE(ownTables ? "the database's tables" : "tables without locks");
+    StructureChanges(ownTables);
+  }
+}
+
+void StructureChanges(bool ownTables) {
   TablesFile db(300, true);
   {
     testing::TablesSession session(db.file);
@@ -197,7 +206,13 @@ TEST(DvetoolTables, CheckIsCleanAfterTheStructureChanges) {
     cursor.Session = &session;
     cursor.Exclusive = true;
     cursor.TableName = u"Orders";
-    TDVEDiskTableData& orders = testing::RegisterLockFreeTable(data, u"Orders");
+    const auto table = [&](const std::u16string& name) -> TDVEDiskTableData& {
+      if (!ownTables) return testing::RegisterLockFreeTable(data, name);
+      testing::FakeCursor named;
+      named.TableName = name;
+      return static_cast<TDVEDiskTableData&>(*data.CreateTableData(named));
+    };
+    TDVEDiskTableData& orders = table(u"Orders");
     orders.OpenTable(cursor);
     TDVEIndexDef byNote;
     byNote.SetName(u"ByNote");
@@ -209,7 +224,7 @@ TEST(DvetoolTables, CheckIsCleanAfterTheStructureChanges) {
     orders.CloseTable(cursor);
     orders.RenameTable(cursor, u"Sales");
 
-    TDVEDiskTableData& empty = testing::RegisterLockFreeTable(data, u"Empty");
+    TDVEDiskTableData& empty = table(u"Empty");
     empty.DeleteTable(&session, false, false);
     TDVEFieldDefs fields;
     TablesFile::Field(fields, u"CODE", bftVarchar, 20);
@@ -219,7 +234,7 @@ TEST(DvetoolTables, CheckIsCleanAfterTheStructureChanges) {
     cursor.TableName = u"Empty";
     empty.CreateTable(cursor, &fields, &indexes, nullptr);
     cursor.TableName = u"Lines";
-    TDVEDiskTableData& lines = testing::RegisterLockFreeTable(data, u"Lines");
+    TDVEDiskTableData& lines = table(u"Lines");
     lines.CreateTable(cursor, &fields, nullptr, nullptr);
     lines.CreateTable(cursor, &fields, &indexes, nullptr);
     data.DisconnectSession(session);
