@@ -314,5 +314,55 @@ TEST(MemoryRecordManager, MalformedRowTablesAreRefused) {
   }
 }
 
+TEST(MemoryRecordManager, UndoLogPutsRowsBackToAMark) {
+  TDVEMemoryRecordManager m(nullptr, kRecordSize, 2);
+  Fill(m, 3);
+  m.SetUndoLogging(true);
+  const size_t start = m.UndoMark();
+  std::vector<uint8_t> changed = Row(9);
+  ASSERT_TRUE(m.UpdateRecord(changed.data(), {1, 0}, 0));
+  ASSERT_TRUE(Delete(m, 2));
+  EXPECT_EQ(Add(m, 3), 2);
+  const size_t middle = m.UndoMark();
+  // Deleting every row empties the arrays; a new row starts at slot 0 again.
+  for (int32_t slot = 0; slot < 3; ++slot) ASSERT_TRUE(Delete(m, slot));
+  EXPECT_EQ(m.GetRecordCount(), 0);
+  EXPECT_EQ(Add(m, 1), 0);
+
+  m.UndoTo(middle);
+  EXPECT_EQ(m.GetRecordCount(), 3);
+  std::vector<uint8_t> buffer(kRecordSize);
+  TDVENavigationInfo nav;
+  nav.RecordBuffer = buffer.data();
+  nav.GetRecordMode = grmCurrent;
+  nav.RecordID = {1, 0};
+  m.GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(buffer[0], 9);
+
+  m.UndoTo(start);
+  EXPECT_EQ(WalkForward(m), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(m.GetRecordCount(), 3);
+  EXPECT_EQ(m.FirstRecordID(), 0);
+  EXPECT_EQ(m.LastRecordID(), 2);
+  EXPECT_TRUE(m.NoRecordsDeleted());
+  EXPECT_EQ(m.UndoMark(), 0u);
+}
+
+TEST(MemoryRecordManager, ChangesOutsideTheUndoLogAreNotLogged) {
+  TDVEMemoryRecordManager m(nullptr, kRecordSize, 2);
+  Fill(m, 2);
+  EXPECT_EQ(m.UndoMark(), 0u);
+  m.SetUndoLogging(true);
+  ASSERT_TRUE(Delete(m, 0));
+  TDVESuspectMark suspect;
+  m.CommitUndo(suspect);
+  m.SetUndoLogging(false);
+  EXPECT_EQ(m.UndoMark(), 0u);
+  m.UndoTo(0);
+  EXPECT_EQ(WalkForward(m), (std::vector<int32_t>{1}));
+  EXPECT_FALSE(suspect.IsSuspect());
+}
+
 }  // namespace
 }  // namespace dve
