@@ -106,11 +106,49 @@ size_t TDVEMemoryTableData::RowUndoMark() {
   return records->UndoMark();
 }
 
+TDVECursor* TDVEMemoryTableData::KeyCursor() const {
+  // The index steps run for the session whose change is undone.
+  const int32_t active = FCache ? FCache->ActiveSessionID() : -1;
+  TDVECursor* any = nullptr;
+  for (TDVECursor* c : FCursorList) {
+    if (!c->Session) continue;
+    if (c->Session->SessionID == active) return c;
+    if (!any) any = c;
+  }
+  return active == -1 ? any : nullptr;
+}
+
 void TDVEMemoryTableData::UndoRowChanges(size_t mark) {
   TDVEMemoryRecordManager* records = MemoryRecordManager();
   if (!records) return;
-  records->UndoTo(mark);
-  if (mark == 0) records->SetUndoLogging(false);
+  // The rows' index pages live in the store itself: their keys are put back
+  // step by step with the rows.
+  TDVECursor* cursor = FIndexManager && FIndexManager->IndexDefs().GetCount() > 0 ? KeyCursor() : nullptr;
+  const size_t rowSize = static_cast<size_t>(GetRecordBufferSize());
+  while (records->UndoMark() > mark) {
+    const size_t before = records->UndoMark() - 1;
+    const TDVEMemoryRowUndo& entry = records->LastUndo();
+    if (!cursor || entry.Kind == TDVEMemoryRowUndo::rukRelease) {
+      records->UndoTo(before);
+    } else if (entry.Kind == TDVEMemoryRowUndo::rukSlot) {
+      const int32_t slot = entry.Slot;
+      std::vector<uint8_t> current;
+      if (!records->IsSlotDeleted(slot)) current.assign(records->SlotBuffer(slot), records->SlotBuffer(slot) + rowSize);
+      records->UndoTo(before);
+      SyncRecordKeys(*cursor, {slot, 0}, current.empty() ? nullptr : current.data(),
+                     records->IsSlotDeleted(slot) ? nullptr : records->SlotBuffer(slot));
+    } else {
+      records->UndoTo(before);
+      if (records->GetRecordCount() > 0)
+        for (int32_t slot = records->FirstRecordID(); slot <= records->LastRecordID(); ++slot)
+          if (!records->IsSlotDeleted(slot)) SyncRecordKeys(*cursor, {slot, 0}, nullptr, records->SlotBuffer(slot));
+    }
+  }
+  if (mark == 0) {
+    records->SetUndoLogging(false);
+    // What the keys' undo wrote is the table's state again.
+    if (FCache && FCache->IsModifying()) FCache->ApplyChanges(FTableState.TableState, dbstNone, 0);
+  }
 }
 
 void TDVEMemoryTableData::CommitRowChanges() {

@@ -95,6 +95,9 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   void CommitRowChanges() override;
 
  private:
+  // A cursor for index steps of the session whose changes are undone; nil
+  // when none is open.
+  TDVECursor* KeyCursor() const;
   TDVEMemoryDatabaseData* MemoryDatabase() const;
   // The table cache's commit and rollback of index page changes.
   void ApplyCacheChanges();

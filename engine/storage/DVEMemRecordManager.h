@@ -119,6 +119,8 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   void SetUndoLogging(bool on) { FUndoLogging = on; }
   bool UndoLogging() const { return FUndoLogging; }
   size_t UndoMark() const { return FUndoLog.size(); }
+  // The last step logged; the log must not be empty.
+  const TDVEMemoryRowUndo& LastUndo() const { return FUndoLog.back(); }
   // Puts the rows back as they were at the mark.
   void UndoTo(size_t mark);
   // Makes the logged changes final: the held-back BLOB values are released

@@ -568,6 +568,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   // cursor's current buffer tried goes, a missing one of the stored values
   // comes back. The cursor is left as it was.
   void RepairRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID);
+  // The same with both images given: tried (nil: none) loses its entries,
+  // stored (nil: the record is gone) gets its missing ones.
+  void SyncRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID, const uint8_t* tried, const uint8_t* stored);
   // A failed visible-records change: discarded outside the transaction
   // session, the failing record's keys repaired inside it.
   void FailedWalk(TDVECursor& cursor);

@@ -200,13 +200,15 @@ void TDVEAdvancedTableData::StepIndexes(TDVECursor& cursor, TDVEIndexStep step) 
   try {
     for (; done < count; ++done) RunIndexStep(cursor, *defs.GetDef(done), step, false);
   } catch (...) {
-    // Outside the transaction session the whole change is discarded anyway.
-    if (IsTransactionSession(SessionIDOfSession(cursor.Session))) {
+    // Outside the transaction session the whole change is discarded anyway,
+    // but a memory table's index pages live in its store, which no discard
+    // puts back.
+    if (FInMemory || IsTransactionSession(SessionIDOfSession(cursor.Session))) {
       for (int32_t i = done - 1; i >= 0; --i) {
         try {
           RunIndexStep(cursor, *defs.GetDef(i), step, true);
         } catch (...) {
-          MarkTransactionFailed();
+          if (IsTransactionSession(SessionIDOfSession(cursor.Session))) MarkTransactionFailed();
         }
       }
     }
@@ -231,20 +233,32 @@ void TDVEAdvancedTableData::UndoRecordChange(TDVECursor& cursor, size_t mark, co
 
 void TDVEAdvancedTableData::RepairRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID) {
   if (!FIndexManager || FIndexManager->IndexDefs().GetCount() == 0 || !FRecordManager) return;
-  const int32_t sessionID = SessionIDOfSession(cursor.Session);
   const size_t size = static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize()));
   std::vector<uint8_t> tried(size, 0);
   if (cursor.CurrentRecordBuffer)
     std::memcpy(tried.data(), cursor.CurrentRecordBuffer, static_cast<size_t>(GetRecordBufferSize()));
   std::vector<uint8_t> stored(size, 0);
   TDVENavigationInfo nav;
-  nav.SessionID = sessionID;
+  nav.SessionID = SessionIDOfSession(cursor.Session);
   nav.GetRecordMode = grmCurrent;
   nav.RecordID = recordID;
   nav.RecordBuffer = stored.data();
   FRecordManager->GetRecordBuffer(nav);
-  const bool exists = nav.GetRecordResult == grrOK;
+  SyncRecordKeys(cursor, recordID, tried.data(), nav.GetRecordResult == grrOK ? stored.data() : nullptr);
+}
 
+void TDVEAdvancedTableData::SyncRecordKeys(TDVECursor& cursor, const TDVERecordID& recordID, const uint8_t* tried,
+                                           const uint8_t* stored) {
+  if (!FIndexManager || FIndexManager->IndexDefs().GetCount() == 0) return;
+  const int32_t sessionID = SessionIDOfSession(cursor.Session);
+  const size_t size = static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize()));
+  const auto copy = [&](const uint8_t* image) {
+    std::vector<uint8_t> v(size, 0);
+    if (image) std::memcpy(v.data(), image, static_cast<size_t>(GetRecordBufferSize()));
+    return v;
+  };
+  std::vector<uint8_t> triedCopy = copy(tried);
+  std::vector<uint8_t> storedCopy = copy(stored);
   uint8_t* keptBuffer = cursor.CurrentRecordBuffer;
   const TDVERecordID keptID = cursor.CurrentRecordID;
   const auto restore = [&] {
@@ -258,13 +272,14 @@ void TDVEAdvancedTableData::RepairRecordKeys(TDVECursor& cursor, const TDVERecor
       TDVEIndexDef& def = *defs.GetDef(i);
       TDVEIndex* index = FIndexManager->OpenIndex(def.ObjectID);
       std::unique_ptr<TDVEObject> position = index->CreateIndexPosition();
-      const bool sameKeys = exists && index->CompareRecordBuffersByIndex(stored.data(), tried.data(), 0) == 0;
-      if (!sameKeys && index->GetIndexPosition(sessionID, recordID, tried.data(), position.get())) {
-        cursor.CurrentRecordBuffer = tried.data();
+      const bool sameKeys =
+          tried && stored && index->CompareRecordBuffersByIndex(storedCopy.data(), triedCopy.data(), 0) == 0;
+      if (tried && !sameKeys && index->GetIndexPosition(sessionID, recordID, triedCopy.data(), position.get())) {
+        cursor.CurrentRecordBuffer = triedCopy.data();
         index->DeleteRecord(cursor);
       }
-      if (exists && !index->GetIndexPosition(sessionID, recordID, stored.data(), position.get())) {
-        cursor.CurrentRecordBuffer = stored.data();
+      if (stored && !index->GetIndexPosition(sessionID, recordID, storedCopy.data(), position.get())) {
+        cursor.CurrentRecordBuffer = storedCopy.data();
         index->InsertRecord(cursor);
       }
       index->FreeIndexPosition(position);

@@ -9,7 +9,6 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEStorageManagers.h"

@@ -186,16 +186,19 @@ void WriteLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCo
 
 void TDVEAdvancedTableData::FailedWalk(TDVECursor& cursor) {
   const int32_t sessionID = SessionIDOf(cursor);
-  if (!IsTransactionSession(sessionID)) {
-    DiscardUncommittedChanges(sessionID);
-    return;
+  const bool transactionSession = IsTransactionSession(sessionID);
+  // The failing record's keys: a discard puts a memory table's index pages
+  // back no more than a transaction's own.
+  if (transactionSession || FInMemory) {
+    try {
+      RepairRecordKeys(cursor, cursor.CurrentRecordID);
+    } catch (...) {
+      // The transaction's commit rolls it back instead (outside one, the
+      // discard below is all that is left to do).
+      if (transactionSession) MarkTransactionFailed();
+    }
   }
-  try {
-    RepairRecordKeys(cursor, cursor.CurrentRecordID);
-  } catch (...) {
-    // The transaction's commit rolls it back instead.
-    MarkTransactionFailed();
-  }
+  if (!transactionSession) DiscardUncommittedChanges(sessionID);
 }
 
 void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
