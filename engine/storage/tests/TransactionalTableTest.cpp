@@ -228,7 +228,10 @@ TEST_P(TransactionalTable, DeletingEveryRecordEmptiesTheTableAtOnce) {
   auto* counting = dynamic_cast<testing::CountingMemoryTable*>(&T());
   if (counting) counting->Reads() = 0;
   T().DeleteVisibleRecords(rig->c1);
-  if (counting) EXPECT_EQ(counting->Reads(), 0);
+  // The memory table counts its record reads: none.
+  if (counting) {
+    EXPECT_EQ(counting->Reads(), 0);
+  }
   EXPECT_TRUE(rig->c1.FirstPosition);
   EXPECT_FALSE(rig->c1.LastPosition);
   rig->ExpectInStep(rig->s2.SessionID, {});
