@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "platform/os/Clock.h"
+#include "platform/os/MessagePump.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
 
@@ -115,6 +117,19 @@ TEST_F(ApplicationTest, TerminatingEndsAModalLoopWithCancelAskingNobody) {
   EXPECT_FALSE(dialog.Visible());
   app().Run();  // returns at once and ends the terminated state
   Screen().SetActiveForm(nullptr);
+}
+
+// The engine's long operations let the toolkit breathe through the
+// platform's hook: due timers fire there too.
+TEST_F(ApplicationTest, TheEnginesProcessMessagesCallRunsTheLoopAndDueTimers) {
+  TTimer timer(nullptr);
+  timer.SetInterval(100);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  Sleep(100);  // the clock moves; nothing fires yet
+  EXPECT_EQ(ticks, 0);
+  ProcessPendingMessages();
+  EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(ApplicationTest, MinimizeMinimisesTheShownWindowsOnly) {
