@@ -1,18 +1,38 @@
-// Transactions: the tables a transaction touched, and what its commit and
-// rollback do to them.
+// Transactions: the tables a transaction touched, the commit that locks the
+// written ones within the wait limit, and the rollback that puts every
+// table back, on memory and disk tables.
 #include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEMemEngine.h"
+#include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/FakeTableLayer.h"
+#include "engine/storage/tests/support/ParkingClock.h"
+#include "engine/storage/tests/support/TransactionalTables.h"
+#include "platform/os/Clock.h"
 
 namespace dve {
 namespace {
 
+using testing::DiskRig;
 using testing::FakeCursor;
 using testing::FakeSession;
+using testing::IndexFailures;
+using testing::MemoryRig;
+using testing::Row;
+using testing::TableCursor;
+using testing::TransactionalRig;
 
 TEST(Transaction, TakesEachTransactionalTableOnce) {
   TDVEMemoryDatabaseData db("MEM");
@@ -35,6 +55,296 @@ TEST(Transaction, TakesEachTransactionalTableOnce) {
   EXPECT_FALSE(tr.AddTableData(plain));  // not transactional
   EXPECT_EQ(tr.TableDataList().size(), 1u);
   EXPECT_FALSE(tr.IsFinished());
+}
+
+// A second table "U" of the rig's database, with the rig's schema, that the
+// rig's helpers reach through this view of it.
+class SecondTable final : public TransactionalRig {
+ public:
+  SecondTable(TDVEAdvancedTableData& table, IndexFailures& failures) : FTable(table), FFailures(failures) {}
+  TDVEAdvancedTableData& Table() override { return FTable; }
+  IndexFailures& Failures() override { return FFailures; }
+  const char* Name() const override { return "second"; }
+
+ private:
+  TDVEAdvancedTableData& FTable;
+  IndexFailures& FFailures;
+};
+
+template <class Rig>
+TDVEAdvancedTableData& MakeTableU(Rig& rig, TDVEDatabaseData& db, std::unique_ptr<typename Rig::Table_t> owned) {
+  owned->SetTableName(u"U");
+  auto* table = static_cast<typename Rig::Table_t*>(db.RegisterTableData(std::move(owned)));
+  TableCursor maker;
+  maker.Session = &rig.s1;
+  maker.InMemory = db.InMemory();
+  maker.TableName = u"U";
+  TDVEFieldDefs fields;
+  TDVEIndexDefs indexes;
+  TDVEConstraintDefs constraints;
+  TransactionalRig::Schema(fields, indexes, constraints);
+  table->CreateTable(maker, &fields, &indexes, &constraints);
+  if (db.InMemory()) {
+    table->IndexManager()->CreateAllIndexes(rig.s1.SessionID);
+    table->TDVETableData::ApplyChanges(table->TableState().TableState, dbstNone, 0);
+  }
+  return *table;
+}
+
+struct TwoTables {
+  std::unique_ptr<TransactionalRig> rig;
+  std::unique_ptr<SecondTable> u;
+  IndexFailures uFailures;
+};
+
+using TwoTablesFactory = std::function<TwoTables()>;
+
+TwoTables MemoryTables() {
+  auto rig = std::make_unique<MemoryRig>();
+  TDVEAdvancedTableData& u = MakeTableU(*rig, rig->db, std::make_unique<MemoryRig::Table_t>(&rig->db, 16));
+  TwoTables t{std::move(rig), nullptr, {}};
+  t.u = std::make_unique<SecondTable>(u, t.uFailures);
+  return t;
+}
+
+TwoTables DiskTables() {
+  auto rig = std::make_unique<DiskRig>();
+  TDVEAdvancedTableData& u = MakeTableU(*rig, *rig->db, std::make_unique<DiskRig::Table_t>(rig->db.get()));
+  TwoTables t{std::move(rig), nullptr, {}};
+  t.u = std::make_unique<SecondTable>(u, t.uFailures);
+  return t;
+}
+
+class TransactionOnTables : public ::testing::TestWithParam<TwoTablesFactory> {
+ protected:
+  void SetUp() override {
+    tables = GetParam()();
+    rig = tables.rig.get();
+    u = tables.u.get();
+    OpenU(u1, rig->s1);
+    OpenU(u2, rig->s2);
+    ASSERT_TRUE(rig->Insert(rig->c1, 1, "a"));
+    ASSERT_TRUE(u->Insert(u1, 1, "a"));
+  }
+  void TearDown() override {
+    rig->s1.Transaction.reset();
+    rig->s2.Transaction.reset();
+    u->CloseCursor(u1);
+    u->CloseCursor(u2);
+    tables.u.reset();
+    tables.rig.reset();
+  }
+  void OpenU(TableCursor& c, TDVEBaseSession& s) {
+    c.Session = &s;
+    c.TableName = u"U";
+    c.InMemory = U().InMemory();
+    U().OpenTable(c);
+    c.Layout(U());
+  }
+  TDVEAdvancedTableData& T() { return rig->Table(); }
+  TDVEAdvancedTableData& U() { return u->Table(); }
+  int32_t S1() { return rig->s1.SessionID; }
+  int32_t S2() { return rig->s2.SessionID; }
+  // Both tables hold one row, as every session sees them, with nothing left
+  // of a transaction.
+  void ExpectAsBefore() {
+    for (int32_t s : {S1(), S2()}) {
+      rig->ExpectInStep(s, {{1, "a"}});
+      u->ExpectInStep(s, {{1, "a"}});
+    }
+    for (TDVEAdvancedTableData* t : {&T(), &U()}) {
+      EXPECT_EQ(t->TransactionSessionID(), -1);
+      EXPECT_FALSE(t->Cache()->IsModifying());
+      const TDVETableLockInfo locks = t->LockManager()->TableLockInfo();
+      EXPECT_EQ(locks.LockIRWSessionID, -1);
+      EXPECT_EQ(locks.LockRWSessionID, -1);
+      EXPECT_FALSE(t->LockManager()->TransactionLocks(S1()));
+    }
+    EXPECT_FALSE(rig->s1.GetInTransaction());
+  }
+
+  TwoTables tables;
+  TransactionalRig* rig = nullptr;
+  SecondTable* u = nullptr;
+  TableCursor u1;
+  TableCursor u2;
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, TransactionOnTables,
+                         ::testing::Values(TwoTablesFactory(MemoryTables), TwoTablesFactory(DiskTables)),
+                         [](const auto& info) { return info.index == 0 ? "Memory" : "Disk"; });
+
+TEST_P(TransactionOnTables, ATransactionThatOnlyReadCommitsBesideAReader) {
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  ASSERT_TRUE(U().TryToLockTableS(S2(), false));
+  rig->s1.StartTransaction();
+  EXPECT_EQ(T().GetRecordCount(rig->c1, false), 1);
+  EXPECT_EQ(U().GetRecordCount(u1, false), 1);
+  ASSERT_EQ(rig->s1.GetTransaction()->TableDataList().size(), 2u);
+  EXPECT_FALSE(rig->s1.GetTransaction()->AddTableData(&U()));
+  const uint32_t start = clock.TickCount();
+  rig->s1.Commit(false);
+  EXPECT_EQ(clock.TickCount(), start);  // no wait for the reader
+  ASSERT_TRUE(U().TryToUnlockTableS(S2()));
+  ExpectAsBefore();
+}
+
+TEST_P(TransactionOnTables, ACommitBesideAReaderWaitsTheLimitThenRollsEveryTableBack) {
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  ASSERT_TRUE(u->Update(u1, 1, 5, "e"));
+  u->ExpectInStep(S1(), {{5, "e"}});
+  EXPECT_TRUE(U().TransactionMUD());
+  // A read of the other session is under way on the second table.
+  ASSERT_TRUE(U().TryToLockTableS(S2(), false));
+  const uint32_t start = clock.TickCount();
+  EXPECT_DVE_ERROR(rig->s1.Commit(false), 10826,
+                   "Commit operation failed - rollback called. Some of modified tables are locked by other "
+                   "sessions - Native error: 10826");
+  EXPECT_GT(clock.TickCount() - start, 1000u);
+  ASSERT_TRUE(U().TryToUnlockTableS(S2()));
+  ExpectAsBefore();
+  EXPECT_FALSE(U().TransactionMUD());
+  // The tables take changes again, from either session.
+  ASSERT_TRUE(u->Insert(u2, 2, "b"));
+  u->ExpectInStep(S1(), {{1, "a"}, {2, "b"}});
+}
+
+// Time moves only when a wait sleeps; once it has moved far enough the
+// action runs, once.
+class ActionClock final : public platform::IClock {
+ public:
+  ActionClock(uint32_t after, std::function<void()> action) : FAfter(after), FAction(std::move(action)) {}
+  uint32_t TickCount() override { return FTick; }
+  double Now() override { return 46000.5; }
+  void Sleep(uint32_t ms) override {
+    FTick += ms;
+    if (FAction && FTick - kStart >= FAfter) std::exchange(FAction, nullptr)();
+  }
+  uint32_t Elapsed() const { return FTick - kStart; }
+
+ private:
+  static constexpr uint32_t kStart = 9000;
+  uint32_t FTick = kStart;
+  uint32_t FAfter;
+  std::function<void()> FAction;
+};
+
+TEST_P(TransactionOnTables, ACommitSleepsBetweenItsPassesUntilTheReaderIsDone) {
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(u->Insert(u1, 2, "b"));
+  ASSERT_TRUE(U().TryToLockTableS(S2(), false));
+  ActionClock clock(200, [&] { ASSERT_TRUE(U().TryToUnlockTableS(S2())); });
+  platform::ScopedClock scoped(clock);
+  rig->s1.Commit(false);
+  EXPECT_GE(clock.Elapsed(), 200u);
+  EXPECT_LT(clock.Elapsed(), 210u);
+  u->ExpectInStep(S2(), {{1, "a"}, {2, "b"}});
+  EXPECT_EQ(U().LockManager()->TableLockInfo().LockRWSessionID, -1);
+}
+
+TEST_P(TransactionOnTables, DestroyingAnUnfinishedTransactionRollsItBack) {
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  ASSERT_TRUE(u->Delete(u1, 1));
+  rig->s1.Transaction.reset();
+  ExpectAsBefore();
+  // The other session's transaction may write both tables now.
+  rig->s2.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c2, 3, "c"));
+  ASSERT_TRUE(u->Insert(u2, 3, "c"));
+  rig->s2.Commit(false);
+  rig->ExpectInStep(S1(), {{1, "a"}, {3, "c"}});
+  u->ExpectInStep(S1(), {{1, "a"}, {3, "c"}});
+}
+
+TEST_P(TransactionOnTables, ACommitWritesEveryTable) {
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  ASSERT_TRUE(u->Update(u1, 1, 4, "d"));
+  rig->s1.Commit(false);
+  rig->ExpectInStep(S2(), {{1, "a"}, {2, "b"}});
+  u->ExpectInStep(S2(), {{4, "d"}});
+  for (TDVEAdvancedTableData* t : {&T(), &U()}) {
+    EXPECT_EQ(t->TransactionSessionID(), -1);
+    EXPECT_EQ(t->LockManager()->TableLockInfo().LockRWSessionID, -1);
+    EXPECT_EQ(t->LockCount(), 0u);
+  }
+}
+
+// ---- Sessions on threads of their own ----
+
+// Runs f on a thread of its own; Result() waits for it and passes on what
+// it raised.
+class OnThread {
+ public:
+  explicit OnThread(std::function<void()> f)
+      : FThread([this, f = std::move(f)] {
+          try {
+            f();
+          } catch (...) {
+            FError = std::current_exception();
+          }
+        }) {}
+  ~OnThread() {
+    if (FThread.joinable()) FThread.join();
+  }
+  void Result() {
+    FThread.join();
+    if (FError) std::rethrow_exception(FError);
+  }
+
+ private:
+  std::exception_ptr FError;
+  std::thread FThread;
+};
+
+TEST_P(TransactionOnTables, ASecondEditorOnAnotherThreadWaitsTheLimitThenGets10583) {
+  testing::ParkingClock clock;
+  platform::ScopedClock scoped(clock);
+  rig->BeginEdit(rig->c1, 1);
+  rig->Locate(rig->c2, 1);
+  {
+    OnThread second([&] { T().EditRecord(rig->c2); });
+    clock.AwaitParked(1);
+    clock.Advance(600);
+    clock.AwaitParked(1);  // still waiting
+    clock.Advance(500);
+    EXPECT_DVE_ERROR(second.Result(), 10583);
+  }
+  // The editor lets go while the other waits: the waiter gets the record.
+  {
+    OnThread second([&] { T().EditRecord(rig->c2); });
+    clock.AwaitParked(1);
+    T().CancelRecord(rig->c1, false);
+    clock.Advance(1);
+    second.Result();
+  }
+  EXPECT_EQ(T().LockManager()->SessionLockInfo(S2())->LockU, true);
+  T().CancelRecord(rig->c2, false);
+}
+
+TEST_P(TransactionOnTables, ACommitOnAnotherThreadWaitsForTheReaderToFinish) {
+  testing::ParkingClock clock;
+  platform::ScopedClock scoped(clock);
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  ASSERT_TRUE(u->Insert(u1, 2, "b"));
+  ASSERT_TRUE(U().TryToLockTableS(S2(), false));
+  {
+    OnThread commit([&] { rig->s1.Commit(false); });
+    clock.AwaitParked(1);
+    clock.Advance(300);
+    clock.AwaitParked(1);
+    ASSERT_TRUE(U().TryToUnlockTableS(S2()));
+    clock.Advance(1);
+    commit.Result();
+  }
+  rig->ExpectInStep(S2(), {{1, "a"}, {2, "b"}});
+  u->ExpectInStep(S2(), {{1, "a"}, {2, "b"}});
 }
 
 }  // namespace
