@@ -770,6 +770,41 @@ TYPED_TEST(TableSearch, AFilteredViewKeepsItsBitmapInStep) {
   cursor.RecordBitmap.reset();
 }
 
+// A ranged view over ByK, from 5 up to 9 exclusive: inserts inside the
+// range are shown, one at the excluded end and one below it are not.
+TYPED_TEST(TableSearch, ARangedViewShowsOnlyInsertsInItsRange) {
+  this->Create();
+  for (int32_t k : {4, 6, 8}) this->Insert(this->Row(k));
+  TDVETableData& table = this->Table();
+  TDVECursor& cursor = this->be.cursor;
+  cursor.IndexID = this->Index(u"ByK");
+  std::vector<uint8_t> low = this->Row(5);
+  std::vector<uint8_t> high = this->Row(9);
+  cursor.RangeStartBuffer = low.data();
+  cursor.RangeStartKeyFieldCount = 1;
+  cursor.RangeStartExclusive = false;
+  cursor.RangeEndBuffer = high.data();
+  cursor.RangeEndKeyFieldCount = 1;
+  cursor.RangeEndExclusive = true;
+  EXPECT_EQ(table.GetRecordCount(cursor, false), 2);
+  for (int32_t k : {9, 5, 3, 7}) {
+    SCOPED_TRACE(k);
+    std::vector<uint8_t> row = this->Row(k);
+    cursor.CurrentRecordID = this->Insert(row);
+    std::memcpy(cursor.CurrentRecordBuffer, row.data(), row.size());
+    table.ShowInsertedRecord(cursor, nullptr);
+  }
+  std::vector<int32_t> ks;
+  auto& bitmap = static_cast<TDVERecordBitmap&>(*cursor.RecordBitmap);
+  for (int32_t i = 0; i < bitmap.VisibleRecords().ItemCount; ++i)
+    ks.push_back(this->Value(bitmap.VisibleRecords().Items[i], fK));
+  EXPECT_EQ(ks, (std::vector<int32_t>{5, 6, 7, 8}));
+  cursor.RangeStartBuffer = nullptr;
+  cursor.RangeEndBuffer = nullptr;
+  cursor.RecordBitmap.reset();
+  cursor.IndexID = -1;
+}
+
 // ---- Contradictions end the search before a read ----
 
 TEST(TableSearchReads, ContradictoryConditionsReadNothing) {
