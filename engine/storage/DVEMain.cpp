@@ -8,7 +8,6 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEMemEngine.h"
-#include "engine/storage/DVESessionList.h"
 #include "engine/storage/DVETempEngine.h"
 
 namespace dve {
@@ -34,8 +33,6 @@ namespace {
 std::unique_ptr<TDVEDataSetList> gDataSetList;
 TDVEMemoryDatabaseData* gMemoryDatabase = nullptr;
 TDVETemporaryDatabaseData* gTemporaryDatabase = nullptr;
-std::unique_ptr<TDVESessionList> gSessions;
-TDVESession* gDefaultSession = nullptr;
 
 void StartMain() {
   DVEAcquireMemoryManager();
@@ -50,14 +47,9 @@ void StartMain() {
     gTemporaryDatabase = temporary.get();
     databases.Add(std::move(temporary));
   }
-  gSessions = std::make_unique<TDVESessionList>();
-  gDefaultSession = new TDVESession(*gSessions);  // the list owns it
-  gDefaultSession->SetSessionName("Default");
 }
 
 void StopMain() {
-  gDefaultSession = nullptr;
-  gSessions.reset();
   {
     TDVEDatabaseDataList& databases = DVEDatabaseDataList();
     std::lock_guard lock(databases);
@@ -82,12 +74,6 @@ TDVEMemoryDatabaseData* DVEMemoryDatabase() {
 }
 TDVETemporaryDatabaseData* DVETemporaryDatabase() {
   return gTemporaryDatabase;
-}
-TDVESessionList* DVESessions() {
-  return gSessions.get();
-}
-TDVESession* DVEDefaultSession() {
-  return gDefaultSession;
 }
 
 }  // namespace dve

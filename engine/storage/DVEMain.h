@@ -1,8 +1,8 @@
 // The engine's main unit: when the engine starts it makes the dataset list,
 // puts the built-in databases "MEMORY" and then "TEMP" into the list of open
-// databases, and makes the session list with the session "Default"; when
-// the engine stops it frees the sessions, then every database left in the
-// list, then the dataset list. The unit is part of a program that uses any
+// databases; when the engine stops it frees every database left in the
+// list, then the dataset list. The session list starts after this unit and
+// stops before it. The unit is part of a program that uses any
 // of the accessors below.
 #pragma once
 
@@ -14,8 +14,6 @@ namespace dve {
 
 class TDVECursorDataset;
 class TDVEMemoryDatabaseData;
-class TDVESession;
-class TDVESessionList;
 class TDVETemporaryDatabaseData;
 
 // The dataset components of the process; they add and remove themselves.
@@ -38,8 +36,5 @@ TDVEDataSetList* DVEDataSetList();
 // Owned by the list of open databases.
 TDVEMemoryDatabaseData* DVEMemoryDatabase();
 TDVETemporaryDatabaseData* DVETemporaryDatabase();
-TDVESessionList* DVESessions();
-// Owned by the session list.
-TDVESession* DVEDefaultSession();
 
 }  // namespace dve

@@ -1,5 +1,5 @@
 // The engine's start and stop as the main unit completes them: the built-in
-// databases, the session list, and a shutdown that leaves no memory behind.
+// databases and a shutdown that leaves no memory behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "engine/storage/DVEMain.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVERecordBuffer.h"
-#include "engine/storage/DVESessionList.h"
 #include "engine/storage/DVETempEngine.h"
 
 namespace dve {
@@ -21,7 +20,7 @@ namespace {
 using testing::FakeCursor;
 using testing::FakeSession;
 
-TEST(EngineStartup, BuiltInDatabasesAndTheDefaultSessionExist) {
+TEST(EngineStartup, BuiltInDatabasesExist) {
   ASSERT_TRUE(DVEEngineStarted());
   TDVEDatabaseDataList& list = DVEDatabaseDataList();
   ASSERT_EQ(list.Count(), 2);
@@ -36,16 +35,6 @@ TEST(EngineStartup, BuiltInDatabasesAndTheDefaultSessionExist) {
   EXPECT_EQ(FindDatabaseData(true, false, "memory", u""), memory);
   EXPECT_EQ(FindDatabaseData(false, true, "TEMP", u""), temporary);
 
-  TDVESessionList* sessions = DVESessions();
-  ASSERT_NE(sessions, nullptr);
-  ASSERT_EQ(sessions->Count(), 1);
-  TDVESession* session = sessions->GetSession(0);
-  EXPECT_EQ(session, DVEDefaultSession());
-  EXPECT_EQ(session->SessionName(), "Default");
-  EXPECT_TRUE(session->IsDefault());
-  EXPECT_EQ(sessions->FindSession("default"), session);
-  EXPECT_EQ(sessions->FindSession(""), session);
-  EXPECT_EQ(sessions->FindSession("Other"), nullptr);
   EXPECT_NE(DVEDataSetList(), nullptr);
 
   int count = 0;
@@ -118,8 +107,6 @@ TEST(EngineStartup, ShutdownReleasesEveryDatabaseAndAllEngineMemory) {
   EXPECT_EQ(DVEDatabaseDataList().Count(), 0);
   EXPECT_EQ(DVEMemoryDatabase(), nullptr);
   EXPECT_EQ(DVETemporaryDatabase(), nullptr);
-  EXPECT_EQ(DVESessions(), nullptr);
-  EXPECT_EQ(DVEDefaultSession(), nullptr);
   EXPECT_EQ(DVEDataSetList(), nullptr);
 
   // The test main expects a started engine.
