@@ -1,23 +1,20 @@
 // The parameter editors of a database component: how long a session waits
 // for a lock, the creation parameters of a database file, and the settings
 // of backup files. The setters keep values in range; the record exchanges
-// and Assign copy values as they are.
+// (the engine's TDVELockParams and TDVEOptions) and Assign copy values as
+// they are.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVECompressBuffers.h"
 #include "engine/foundation/DVECryptoParams.h"
 #include "platform/rtl/Classes.h"
 
 namespace dve {
-
-struct TDVELockParams {
-  int32_t RetryCount;
-  int32_t Delay;  // milliseconds
-};
 
 class TDVELockParamsEditor : public platform::TPersistent {
  public:
@@ -38,16 +35,6 @@ class TDVELockParamsEditor : public platform::TPersistent {
   int32_t FRetryCount = 1000;
   int32_t FDelay = 1;
 };
-
-#pragma pack(push, 1)
-struct TDVEOptions {
-  uint32_t MaxSessionCount;
-  uint32_t PageSize;
-  uint16_t ExtentPageCount;
-  uint32_t RandomSearchRetryCount;
-};
-#pragma pack(pop)
-static_assert(sizeof(TDVEOptions) == 14);
 
 class TDVEOptionsEditor : public platform::TPersistent {
  public:

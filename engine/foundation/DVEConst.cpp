@@ -1,6 +1,7 @@
 #include "engine/foundation/DVEConst.h"
 
 #include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEEngine.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -8,6 +9,7 @@ namespace dve {
 
 std::array<std::u16string, kDVELastTableOperationCount> DVELastTableOperationNames;
 int DVEMaxLastTableOperationNameLength = 0;
+bool DVEDesignMode = false;
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr const char16_t* kLastTableOperationNames[kDVELastTableOperationCount] 
     u"CREATE VIEW"};
 
 void StartConst() {
+  DVEDesignMode = false;
   DVEMaxLastTableOperationNameLength = 1;
   for (int i = 0; i < kDVELastTableOperationCount; ++i) {
     DVELastTableOperationNames[i] = kLastTableOperationNames[i];
