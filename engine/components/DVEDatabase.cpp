@@ -1,6 +1,8 @@
 #include "engine/components/DVEDatabase.h"
 
+#include <unistd.h>
 #include <atomic>
+
 #include <cstdio>
 
 #include "engine/components/DVESessionList.h"
@@ -32,6 +34,7 @@ std::u16string Hex8(uint32_t value) {
 
 TDVEDatabase::TDVEDatabase(platform::TComponent* owner) : TComponent(owner), FSerialNumber(gNextSerialNumber++) {
   if (owner != nullptr && owner->HasState(platform::csDesigning)) DVEDesignMode = true;
+  FDatabaseName = "VivadozudDB_" + std::to_string(FSerialNumber) + "_" + std::to_string(::gettid());
   auto* session = dynamic_cast<TDVESession*>(owner);
   SetSession(session != nullptr ? session : DVEDefaultSession());
 }
@@ -128,6 +131,98 @@ void TDVEDatabase::CheckClosed() {
 
 void TDVEDatabase::CheckDisconnected() {
   if (Connected()) platform::DatabaseError(std::u16string(kOpenDatabase) + u" 2", this);
+}
+
+void TDVEDatabase::SetCaseInsensitive(bool value) {
+  FCaseInsensitive = value;
+  if (FHandle != nullptr) FHandle->SetCaseInsensitive(value);
+}
+
+void TDVEDatabase::SetDatabaseFileNameAnsi(const std::string& value) {
+  if (!HasState(platform::csLoading) && value != FDatabaseFileNameAnsi) Close();
+  FDatabaseFileNameAnsi = value;
+  FDatabaseFileNameUnicode.clear();
+}
+
+void TDVEDatabase::SetDatabaseFileNameUnicode(const std::u16string& value) {
+  if (!HasState(platform::csLoading) && value != FDatabaseFileNameUnicode) Close();
+  FDatabaseFileNameUnicode = value;
+  FDatabaseFileNameAnsi.clear();
+}
+
+void TDVEDatabase::CheckConnected() const {
+  if (!Connected()) platform::DatabaseError(u"Database is not opened", this);
+}
+
+TDVEBaseSession& TDVEDatabase::Connection() {
+  CheckConnected();
+  return *FHandle;
+}
+
+bool TDVEDatabase::InTransaction() {
+  return Connection().GetInTransaction();
+}
+void TDVEDatabase::StartTransaction() {
+  Connection().StartTransaction();
+}
+void TDVEDatabase::Commit(bool flushFileBuffers) {
+  Connection().Commit(flushFileBuffers);
+}
+void TDVEDatabase::Rollback() {
+  Connection().Rollback();
+}
+void TDVEDatabase::FlushFileBuffers() {
+  Connection().FlushFileBuffers();
+}
+std::u16string TDVEDatabase::GetTableComment(const std::u16string& tableName) {
+  return Connection().GetTableComment(tableName);
+}
+void TDVEDatabase::SetTableComment(const std::u16string& tableName, const std::u16string& comment) {
+  Connection().SetTableComment(tableName, comment);
+}
+void TDVEDatabase::CreateStoredFunction(const std::u16string& sqlScript) {
+  Connection().CreateStoredFunction(sqlScript);
+}
+void TDVEDatabase::DropStoredFunction(const std::u16string& functionName) {
+  Connection().DropStoredFunction(functionName);
+}
+void TDVEDatabase::AlterStoredFunction(const std::u16string& functionName, const std::u16string& newSQLScript) {
+  Connection().AlterStoredFunction(functionName, newSQLScript);
+}
+bool TDVEDatabase::ExecuteStoredFunction(const std::u16string& functionName, TDVEVariant& resultValue,
+                                         TDVESQLParams& params) {
+  return Connection().ExecuteStoredFunction(functionName, resultValue, params);
+}
+std::u16string TDVEDatabase::FindStoredFunction(const std::u16string& functionName) {
+  return Connection().FindStoredFunction(functionName);
+}
+void TDVEDatabase::GetStoredFunctions(platform::TStrings& functionNames, platform::TStrings* functionSQLScripts,
+                                      bool sortNamesByAlphabet) {
+  Connection().GetStoredFunctions(functionNames, functionSQLScripts, sortNamesByAlphabet);
+}
+void TDVEDatabase::GetStoredFunctions(TDVEWideStringList& functionNames, TDVEWideStringList* functionSQLScripts,
+                                      bool sortNamesByAlphabet) {
+  Connection().GetStoredFunctions(functionNames, functionSQLScripts, sortNamesByAlphabet);
+}
+void TDVEDatabase::ExportStoredFunctionsToSQL(std::u16string& sql) {
+  Connection().ExportStoredFunctionsToSQL(sql);
+}
+void TDVEDatabase::CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
+                              TDVEWideStringList* columns, bool bWithCheckOption, const std::u16string& comment) {
+  Connection().CreateView(viewName, selectStatement, columns, bWithCheckOption, comment);
+}
+void TDVEDatabase::DropView(const std::u16string& viewName, bool bCascade) {
+  Connection().DropView(viewName, bCascade);
+}
+void TDVEDatabase::RemoveAllLocks() {
+  if (FHandle != nullptr) FHandle->RemoveAllLocks();
+}
+void TDVEDatabase::ClearCache() {
+  if (FHandle != nullptr) FHandle->ClearCache();
+}
+
+bool TDVEDatabase::IsStoredFunctionManagerExists() const {
+  return FInMemory || FormatVersion() >= 5.099999999;
 }
 
 void TDVEDatabase::Open() {

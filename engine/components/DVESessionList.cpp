@@ -56,7 +56,7 @@ void StopSessions() {
   gSessions.reset();
 }
 
-const TDVEUnitRegistration kUnit(uoSessions, "DVESession", &StartSessions, &StopSessions);
+const TDVEUnitRegistration kUnit(uoMain + 10, "DVESession", &StartSessions, &StopSessions);
 
 // The list a new session joins; sessions need the started engine.
 TDVESessionList& ListForNewSession() {

@@ -33,7 +33,6 @@ enum TDVEUnitOrder : int {
   uoConst = 130,
   uoTypesThread = 140,
   uoMain = 150,
-  uoSessions = 160,
 };
 
 using TDVEUnitProc = void (*)();

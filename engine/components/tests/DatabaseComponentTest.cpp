@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEEngine.h"
+#include "engine/foundation/DVESQLParams.h"
+#include "engine/foundation/DVEVariant.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 
@@ -94,10 +99,72 @@ TEST_F(DatabaseComponentTest, ANameInUseByAnotherComponentIsRefusedNamingBoth) {
   }
 }
 
-TEST_F(DatabaseComponentTest, EveryComponentHasItsOwnSerialNumber) {
+TEST_F(DatabaseComponentTest, EachFileNameFormClearsTheOther) {
+  TDVEDatabase* db = Make("Files");
+  db->SetDatabaseFileNameUnicode(u"/data/wide.adb");
+  db->SetDatabaseFileNameAnsi("/data/narrow.adb");
+  EXPECT_EQ(db->DatabaseFileNameAnsi(), "/data/narrow.adb");
+  EXPECT_TRUE(db->DatabaseFileNameUnicode().empty());
+  EXPECT_TRUE(db->DatabaseFileName().empty());
+  db->SetDatabaseFileName(u"/data/wide.adb");
+  EXPECT_EQ(db->DatabaseFileNameUnicode(), u"/data/wide.adb");
+  EXPECT_EQ(db->DatabaseFileName(), u"/data/wide.adb");
+  EXPECT_TRUE(db->DatabaseFileNameAnsi().empty());
+}
+
+TEST_F(DatabaseComponentTest, DatabaseWideCallsOnADisconnectedComponentRaiseDatabaseIsNotOpened) {
+  TDVEDatabase* db = Make("Closed");
+  TDVEVariant value;
+  TDVESQLParams params;
+  TDVEWideStringList wide;
+  platform::TStringList names;
+  std::u16string sql;
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"InTransaction", [&] { db->InTransaction(); }},
+      {"StartTransaction", [&] { db->StartTransaction(); }},
+      {"Commit", [&] { db->Commit(true); }},
+      {"Rollback", [&] { db->Rollback(); }},
+      {"FlushFileBuffers", [&] { db->FlushFileBuffers(); }},
+      {"GetTableComment", [&] { db->GetTableComment(u"T"); }},
+      {"SetTableComment", [&] { db->SetTableComment(u"T", u"c"); }},
+      {"CreateStoredFunction", [&] { db->CreateStoredFunction(u"CREATE FUNCTION F() RETURNS INTEGER BEGIN END"); }},
+      {"DropStoredFunction", [&] { db->DropStoredFunction(u"F"); }},
+      {"AlterStoredFunction", [&] { db->AlterStoredFunction(u"F", u"x"); }},
+      {"ExecuteStoredFunction", [&] { db->ExecuteStoredFunction(u"F", value, params); }},
+      {"FindStoredFunction", [&] { db->FindStoredFunction(u"F"); }},
+      {"GetStoredFunctions", [&] { db->GetStoredFunctions(names, nullptr, true); }},
+      {"GetStoredFunctions (wide)", [&] { db->GetStoredFunctions(wide, nullptr, false); }},
+      {"ExportStoredFunctionsToSQL", [&] { db->ExportStoredFunctionsToSQL(sql); }},
+      {"CreateView", [&] { db->CreateView(u"V", u"SELECT 1", nullptr, false, u""); }},
+      {"DropView", [&] { db->DropView(u"V", false); }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const platform::EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), u"Database is not opened");
+      EXPECT_EQ(e.Component(), db);
+    }
+  }
+  // These only act on a connection.
+  db->RemoveAllLocks();
+  db->ClearCache();
+}
+
+TEST_F(DatabaseComponentTest, EveryComponentHasItsOwnSerialNumberAndDefaultName) {
   TDVEDatabase* a = Make("A");
   TDVEDatabase* b = Make("B");
   EXPECT_NE(a->SerialNumber(), b->SerialNumber());
+  TDVEDatabase* c = new TDVEDatabase(owner.get());
+  TDVEDatabase* d = new TDVEDatabase(owner.get());
+  EXPECT_EQ(c->DatabaseName().rfind("VivadozudDB_" + std::to_string(c->SerialNumber()) + "_", 0), 0u)
+      << c->DatabaseName();
+  EXPECT_NE(c->DatabaseName(), d->DatabaseName());
+  EXPECT_EQ(c->Session(), DVEDefaultSession()) << "made on no session, it joins the default one";
+  EXPECT_TRUE(c->Exclusive());
+  EXPECT_TRUE(c->KeepConnection());
 }
 
 TEST_F(DatabaseComponentTest, DisconnectedComponentReportsFormatVersion13AndIgnoresAssignment) {
