@@ -571,11 +571,29 @@ bool TDVECache::RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TD
 
 void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   if (FActiveSessionID.load() == -1) return;
+  // The commit comes before the cache's locks, as it comes before every
+  // lock of the store.
+  TDVECommitScope commit(LPageManager);
+  try {
+    ApplyChangesInCommit(state1, stateType2, state2);
+  } catch (...) {
+    commit.Abort();
+    throw;
+  }
+  commit.Commit();
+}
+
+void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
 
   // Everything is written before anything is published, so that a failed
-  // write leaves the shared pages as they were.
+  // write leaves the shared pages as they were. The journal keeps the old
+  // pages first, all together.
+  for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
+    TDVEPage* page = FUpdatedPages->GetValue(i);
+    if (page && !page->Deleted()) LPageManager->JournalPage(page->PageNo());
+  }
   for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
     TDVEPage* page = FUpdatedPages->GetValue(i);
     if (page && !page->Deleted()) LPageManager->DirectWritePage(page);
@@ -722,6 +740,15 @@ void TDVEDatabaseCache::AddChildren(TDVETableCache* cache) {
 void TDVEDatabaseCache::DeleteChildren(TDVETableCache* cache) {
   TDVELockGuard lock(*FChildrenSync, true);
   FChildren.erase(std::remove(FChildren.begin(), FChildren.end(), cache), FChildren.end());
+}
+
+void TDVEDatabaseCache::ClearAllSharedPagesNotModifying() {
+  {
+    TDVELockGuard lock(*FChildrenSync, false);
+    for (TDVETableCache* child : FChildren)
+      if (!child->IsModifying()) child->ClearAllSharedPages();
+  }
+  if (!IsModifying()) ClearAllSharedPages();
 }
 
 int32_t TDVEDatabaseCache::ChildCount() {

@@ -82,9 +82,10 @@ class TDVECache {
   // Turns a page held for reading into one being changed.
   void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state, bool makeCopy);
   // Commit: writes the private pages, frees removed pages in the store,
-  // publishes the pages and drops stale shared ones. state1 stamps the
-  // pages; state2 those of stateType2 (when not dbstNone). A failed write
-  // leaves the modification open and nothing published.
+  // publishes the pages and drops stale shared ones, as one commit of the
+  // store (or within the one open). state1 stamps the pages; state2 those of
+  // stateType2 (when not dbstNone). A failed write leaves the modification
+  // open and nothing published.
   void ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
   // Rollback: drops the private pages and frees the added ones in the store.
   void CancelChanges();
@@ -133,6 +134,7 @@ class TDVECache {
 
  private:
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
+  void ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
   bool RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TDVEDBStateType stateType2);
   // Gives a new private page object for a page number (use count set).
   TDVEPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse);
@@ -154,6 +156,11 @@ class TDVEDatabaseCache : public TDVECache {
   explicit TDVEDatabaseCache(TDVEPageStore* pageManager);
   ~TDVEDatabaseCache() override;
   const char16_t* ClassName() const override { return u"TDVEDatabaseCache"; }
+
+  // After the store was put back under the caches: every shared page of
+  // this cache and of its table caches goes, but in a cache whose
+  // modification is open.
+  void ClearAllSharedPagesNotModifying();
 
   // The table caches that borrowed pages.
   void AddChildren(TDVETableCache* cache);

@@ -1,6 +1,7 @@
 #include "engine/storage/DVEDatabaseFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/foundation/DVEBestEffort.h"
@@ -9,6 +10,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEJournal.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -45,6 +47,15 @@ TDVEDatabaseFile::~TDVEDatabaseFile() {
 
 platform::TFileSystem& TDVEDatabaseFile::FileSystem() const {
   return FFileSystem ? *FFileSystem : platform::ActiveFileSystem();
+}
+
+platform::TFile& TDVEDatabaseFile::Handle() {
+  CheckOpened(u"Handle");
+  return *FFile;
+}
+
+std::string TDVEDatabaseFile::SystemFilePath() const {
+  return SystemPath(!FFileNameUnicode.empty());
 }
 
 std::string TDVEDatabaseFile::SystemPath(bool wide) const {
@@ -120,8 +131,12 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
   if (!skipExistsCheck && !DVEFileExistsAnsiOrUnicode(FFileName, FFileNameUnicode))
     throw EDVEException(11351, u"Error - database file '%s' does not exists", {FileNames()});
   const std::string path = SystemPath(!FFileNameUnicode.empty());
-  FFile = FileSystem().OpenExisting(path, write, share);
-  if (!FFile && write) {
+  // One process writes a database file at a time: a writer's lock is
+  // exclusive whatever the share mode; readers share theirs.
+  FFile = FileSystem().OpenExisting(path, write, write ? platform::TFileShare::None : share);
+  // A file held by another process is refused at once; one that cannot be
+  // written is opened for reading.
+  if (!FFile && write && platform::FileLastError() != EWOULDBLOCK) {
     FAccessMode = amReadOnly;
     write = false;
     FFile = FileSystem().OpenExisting(path, write, share);
@@ -185,6 +200,7 @@ void TDVEDatabaseFile::SetSize(int64_t size) {
   CheckOpened(u"SetSize");
   Lock();
   Seek(size, 30372);
+  if (FJournal) FJournal->BeforeSetSize(size, 30370);
   if (!FFile->Truncate(size))
     throw EDVEException(30370, u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), size, LastErrorCode(), LastErrorText()});
@@ -226,6 +242,7 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
   CheckOpened(u"WriteBuffer");
   if (doLock) Lock();
   Seek(pos, errorCode);
+  if (FJournal && count > 0) FJournal->BeforeWrite(pos, count, errorCode);
   if (count < 0 || !FFile->WriteAt(pos, buffer, count)) {
     const uint32_t err = platform::FileLastError();
     throw EDVEException(errorCode,

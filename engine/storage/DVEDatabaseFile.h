@@ -8,8 +8,10 @@
 // The object takes no lock of its own: its only user, the disk page manager,
 // serialises every transfer (a seek followed by a read or write on the one
 // handle). Between processes the file is guarded by flock(2), taken when it
-// is opened (exclusive open: exclusive lock; shared open: shared lock); the
-// byte-range lock calls grant every request without a system lock.
+// is opened: exclusive for a read-write open whatever the share mode (one
+// process writes a file at a time), else exclusive for an exclusive open and
+// shared for a shared one; the byte-range lock calls grant every request
+// without a system lock.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@
 #include "platform/os/FileSystem.h"
 
 namespace dve {
+
+class TDVEJournal;
 
 class TDVEDatabaseFile {
  public:
@@ -77,6 +81,14 @@ class TDVEDatabaseFile {
 
   const std::string& FileName() const { return FFileName; }
   const std::u16string& FileNameUnicode() const { return FFileNameUnicode; }
+  // The journal told before every write and size change (not owned;
+  // nullptr: none). It acts only while a commit is under way.
+  void SetJournal(TDVEJournal* journal) { FJournal = journal; }
+  // The open file itself, for the journal's own transfers.
+  platform::TFile& Handle();
+  // The path every system call uses (the wide name when there is one).
+  std::string SystemFilePath() const;
+  platform::TFileSystem& FileSystem() const;
   // The ANSI name followed by the wide name, as messages show the pair.
   std::u16string FileNames() const;
   TDVEAccessMode AccessMode() const { return FAccessMode; }
@@ -89,7 +101,6 @@ class TDVEDatabaseFile {
   void CheckOpened(const char16_t* operation) const;
   void CheckClosed(const char16_t* operation) const;
   void Seek(int64_t position, int32_t errorCode);
-  platform::TFileSystem& FileSystem() const;
 
   std::string FFileName;
   std::u16string FFileNameUnicode;
@@ -98,6 +109,7 @@ class TDVEDatabaseFile {
   uint32_t FAttrFlags = 0x10000080;
   platform::TFileSystem* FFileSystem;  // not owned; nullptr: the active one
   std::unique_ptr<platform::TFile> FFile;
+  TDVEJournal* FJournal = nullptr;
   // The file pointer of the original object: where the last transfer ended.
   int64_t FPosition = 0;
   bool FIsOpened = false;

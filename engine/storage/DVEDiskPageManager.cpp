@@ -72,6 +72,128 @@ TDVEDiskPageManager::~TDVEDiskPageManager() {
   FCryptoInfo = TDVECryptoInfo();
 }
 
+// ---------------------------------------------------------------- commits
+
+void TDVEDiskPageManager::BeginCommit() {
+  FCommitMutex.lock();
+  if (FCommitDepth == 0) {
+    FCommitPoisoned = false;
+    FCommitDeferrable = false;
+    FCommitError = nullptr;
+    if (FJournal && FDatabaseFile->IsOpened()) {
+      if (FJournalBroken) {
+        FCommitMutex.unlock();
+        throw EDVEException(50035, u"Error - cannot restore database file '%s' from journal '%s': %s",
+                            {GetDatabaseFileNames(), platform::Utf8ToUtf16(FJournal->Path()),
+                             u"an earlier restore failed; open the database again"});
+      }
+      FJournal->Begin(FDatabaseFile->Handle());
+    }
+  }
+  ++FCommitDepth;
+  FScopeWrites.push_back(FWriteCount);
+}
+
+bool TDVEDiskPageManager::InCommit() {
+  if (!FCommitMutex.try_lock()) return false;
+  const bool in = FCommitDepth > 0;
+  FCommitMutex.unlock();
+  return in;
+}
+
+void TDVEDiskPageManager::RollbackCommit() {
+  if (!FJournal || !FJournal->Active()) return;
+  if (!FJournal->Started()) {
+    FJournal->Rollback();  // nothing of it to undo
+    return;
+  }
+  try {
+    TFileLockScope lock(*this);
+    FJournal->Rollback();
+  } catch (...) {
+    // The journal stays valid on disk: no later commit may overwrite it.
+    FJournalBroken = true;
+    throw;
+  }
+  // What the caches published and the free-space header in memory may
+  // belong to the commit undone.
+  DVECleanUpAfterError([&] { Cache().ClearAllSharedPagesNotModifying(); });
+  if (FDatabaseFreeSpaceManager) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
+}
+
+void TDVEDiskPageManager::EndCommit() {
+  std::unique_lock<std::recursive_mutex> held(FCommitMutex, std::adopt_lock);
+  const int64_t writesAtStart = FScopeWrites.back();
+  FScopeWrites.pop_back();
+  (void)writesAtStart;
+  if (--FCommitDepth > 0) return;
+  if (FCommitPoisoned) {
+    RollbackCommit();
+    if (FCommitError) std::rethrow_exception(FCommitError);
+    throw EDVEException(50037, u"Error - a part of a commit to database file '%s' failed; the commit was undone",
+                        {GetDatabaseFileNames()});
+  }
+  if (!FJournal || !FJournal->Active()) return;
+  try {
+    TFileLockScope lock(*this);
+    if (FCommitDeferrable) {
+      FJournal->Defer();
+    } else {
+      FJournal->Commit();
+    }
+  } catch (...) {
+    DVECleanUpAfterError([&] { RollbackCommit(); });
+    throw;
+  }
+}
+
+void TDVEDiskPageManager::AbortCommit(std::exception_ptr cause) {
+  std::unique_lock<std::recursive_mutex> held(FCommitMutex, std::adopt_lock);
+  const int64_t writesAtStart = FScopeWrites.back();
+  FScopeWrites.pop_back();
+  if (--FCommitDepth > 0) {
+    // The outer commit cannot keep half of this one.
+    if (FWriteCount != writesAtStart) {
+      if (!FCommitPoisoned) FCommitError = cause;
+      FCommitPoisoned = true;
+    }
+    return;
+  }
+  RollbackCommit();
+}
+
+void TDVEDiskPageManager::AllowDeferredEnd() {
+  std::scoped_lock<std::recursive_mutex> held(FCommitMutex);
+  if (FCommitDepth == 1) FCommitDeferrable = true;
+}
+
+void TDVEDiskPageManager::JournalPage(int32_t pageNo) {
+  if (!FJournal || !FJournal->Active()) return;
+  const int64_t offset = GetPageOffset(pageNo);
+  TFileLockScope lock(*this);
+  FJournal->Record(offset, FPageSize, 10469);
+}
+
+template <class F>
+void TDVEDiskPageManager::Write(F&& write) {
+  TDVECommitScope commit(this);
+  ++FWriteCount;
+  write();
+  commit.Commit();
+}
+
+void TDVEDiskPageManager::OpenJournal() {
+  FJournalBroken = false;
+  FJournal = std::make_unique<TDVEJournal>(FDatabaseFile->FileSystem(), FDatabaseFile->SystemFilePath(),
+                                           GetDatabaseFileNames());
+  FDatabaseFile->SetJournal(FJournal.get());
+}
+
+void TDVEDiskPageManager::CloseJournal() noexcept {
+  FDatabaseFile->SetJournal(nullptr);
+  FJournal.reset();
+}
+
 void TDVEDiskPageManager::SetPageSizes(uint16_t pageSize) {
   if (pageSize < DVEMinDiskPageSize) throw EDVEException(50031, u"Error - invalid PageSize = %d", {pageSize});
   FPageSize = pageSize;
@@ -108,6 +230,9 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
   TDVEFSMGeometry::Make(pageSize, extentPageCount);
   FDatabaseFile->CreateAndOpenFile(fileName, fileNameUnicode);
   try {
+    // A journal of an earlier file of that name would restore its bytes.
+    TDVEJournal::RemoveStale(FDatabaseFile->FileSystem(), FDatabaseFile->SystemFilePath());
+    OpenJournal();
     InitDBHeader();
     FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
     FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
@@ -129,10 +254,13 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
       Cache().CancelChanges();
       ClearCache();
     });
+    const std::string journal = FJournal ? FJournal->Path() : std::string();
+    CloseJournal();
     DVECleanUpAfterError([&] {
       FDatabaseFile->CloseFile();
       FDatabaseFile->DeleteFile();
     });
+    if (!journal.empty()) platform::DeleteFile(journal);  // what is left of a file that is gone
     FOffsetToDBHeader = -1;
     throw;
   }
@@ -151,6 +279,22 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   if (access == amReadOnly) {
     aReadOnly = true;
     FReadOnly = true;
+  }
+  // A commit cut short is put back before anything of the file is read; a
+  // reader changes nothing and is refused.
+  const std::string path = FDatabaseFile->SystemFilePath();
+  if (access == amReadOnly) {
+    if (TDVEJournal::Probe(FDatabaseFile->FileSystem(), path) != TDVEJournal::TFound::None) {
+      const std::string journal = TDVEJournal::PathOf(path);
+      FDatabaseFile->CloseFile();
+      throw EDVEException(50036,
+                          u"Error - database file '%s' has an unfinished commit; open it read-write to restore it "
+                          u"from '%s'",
+                          {platform::Utf8ToUtf16(path), platform::Utf8ToUtf16(journal)});
+    }
+  } else {
+    TDVEJournal::Recover(FDatabaseFile->FileSystem(), FDatabaseFile->Handle(), path, GetDatabaseFileNames());
+    OpenJournal();
   }
 
   FOffsetToDBHeader = GetOffsetToDBHeader();
@@ -192,6 +336,7 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   if (FExclusive) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
 
   {
+    TDVECommitScope commit(this);
     auto fsm = HoldFSM(true, 12297);
     // A file shorter than its pages is damaged; it is not padded.
     const TDVEFSMHeader& h = FDatabaseFreeSpaceManager->Header();
@@ -205,15 +350,19 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
     }
     AdjustFileSize();
     NoteRelease(fsm.Unlock(), kFSMLockName);
+    commit.Commit();
   }
 }
 
 void TDVEDiskPageManager::CloseDatabase() {
   if (FDatabaseFile->IsOpened() && FOffsetToDBHeader >= 0 && FDatabaseFreeSpaceManager) {
+    TDVECommitScope commit(this);
     auto fsm = HoldFSM(true, 12298);
     AdjustFileSize();
     NoteRelease(fsm.Unlock(), kFSMLockName);
+    commit.Commit();
   }
+  CloseJournal();
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFreeSpaceManager.reset();
   FOffsetToDBHeader = -1;
@@ -227,13 +376,19 @@ void TDVEDiskPageManager::DiscardCreatedDatabase() {
   });
   FDatabaseFreeSpaceManager.reset();
   FOffsetToDBHeader = -1;
+  const std::string journal = FJournal ? FJournal->Path() : std::string();
+  CloseJournal();
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFile->DeleteFile();
+  if (!journal.empty()) platform::DeleteFile(journal);  // it belonged to the file that went
 }
 
 void TDVEDiskPageManager::FlushFileBuffers() {
   if (!FReadOnly && FDatabaseFile->IsOpened()) {
+    std::scoped_lock<std::recursive_mutex> commit(FCommitMutex);
     TFileLockScope lock(*this);
+    // Commits kept in the journal end here, synced whatever the setting.
+    if (FJournal && FJournal->HasKept()) FJournal->Finish(FDatabaseFile->Handle());
     FDatabaseFile->FlushFileBuffers();
   }
 }
@@ -320,8 +475,10 @@ void TDVEDiskPageManager::WriteDBHeader() {
   if ((FReadOnly && !FExclusive) || !FDatabaseFile->IsOpened()) return;
   uint8_t bytes[kDBHeaderSize];
   FDBHeader.Encode(bytes);
-  TFileLockScope lock(*this);
-  FDatabaseFile->WriteBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10462, true);
+  Write([&] {
+    TFileLockScope lock(*this);
+    FDatabaseFile->WriteBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10462, true);
+  });
 }
 
 void TDVEDiskPageManager::ReadFSMHeader(TDVEFSMHeader& header) {
@@ -343,8 +500,10 @@ void TDVEDiskPageManager::WriteFSMHeader(const TDVEFSMHeader& header) {
   PutI32(bytes, header.TotalPageCount);
   PutI32(bytes + 4, header.FreePageCount);
   PutU32(bytes + 8, header.State);
-  TFileLockScope lock(*this);
-  FDatabaseFile->WriteBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11781, true);
+  Write([&] {
+    TFileLockScope lock(*this);
+    FDatabaseFile->WriteBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11781, true);
+  });
 }
 
 void TDVEDiskPageManager::ReadTLHeader(TDVETLHeader& header) {
@@ -361,8 +520,10 @@ void TDVEDiskPageManager::WriteTLHeader(const TDVETLHeader& header) {
   PutU32(bytes, header.TableCount);
   PutU32(bytes + 4, header.State);
   PutU32(bytes + 8, header.StatePageCount);
-  TFileLockScope lock(*this);
-  FDatabaseFile->WriteBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11783, true);
+  Write([&] {
+    TFileLockScope lock(*this);
+    FDatabaseFile->WriteBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11783, true);
+  });
 }
 
 void TDVEDiskPageManager::ReadSFMHeader(TDVESFMHeader& header) {
@@ -380,8 +541,10 @@ void TDVEDiskPageManager::WriteSFMHeader(const TDVESFMHeader& header) {
   uint8_t bytes[kSFMHeaderSize];
   PutI32(bytes, header.Count);
   PutU32(bytes + 4, header.State);
-  TFileLockScope lock(*this);
-  FDatabaseFile->WriteBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12174, true);
+  Write([&] {
+    TFileLockScope lock(*this);
+    FDatabaseFile->WriteBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12174, true);
+  });
 }
 
 // ----------------------------------------------------------------- pages
@@ -466,15 +629,17 @@ void TDVEDiskPageManager::InternalWritePage(TDVEPage& page) {
                         u"PageManager.ClassName = %s, PageManager = %s",
                         {page.PageNo(), static_cast<int>(page.StateType()), ClassName(), DVEObjectIdentity(this)});
   const int64_t offset = GetPageOffset(page.PageNo());
-  TFileLockScope lock(*this);
-  if (!IsEncrypted() || IsPageNotEncrypted(page)) {
-    FDatabaseFile->WriteBuffer(page.PageBuffer(), FPageSize, offset, 10469, true);
-  } else {
-    TDVEMemoryBlock temp(FPageSize);
-    std::memcpy(temp.get(), page.PageBuffer(), FPageSize);
-    DVEEncryptBuffer(FCryptoInfo, temp.get(), FPageSize);
-    FDatabaseFile->WriteBuffer(temp.get(), FPageSize, offset, 10715, true);
-  }
+  Write([&] {
+    TFileLockScope lock(*this);
+    if (!IsEncrypted() || IsPageNotEncrypted(page)) {
+      FDatabaseFile->WriteBuffer(page.PageBuffer(), FPageSize, offset, 10469, true);
+    } else {
+      TDVEMemoryBlock temp(FPageSize);
+      std::memcpy(temp.get(), page.PageBuffer(), FPageSize);
+      DVEEncryptBuffer(FCryptoInfo, temp.get(), FPageSize);
+      FDatabaseFile->WriteBuffer(temp.get(), FPageSize, offset, 10715, true);
+    }
+  });
 }
 
 bool TDVEDiskPageManager::IsSystemPage(int32_t pageNo) {
@@ -507,14 +672,16 @@ void TDVEDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo
     throw EDVEException(10477, u"Error - invalid page offset = %d, page size = %d",
                         {offset, static_cast<int32_t>(FPageSize)});
   const int64_t pos = GetPageOffset(pageNo) + offset;
-  TFileLockScope lock(*this);
-  if (!IsEncrypted() || doNotEncrypt) {
-    FDatabaseFile->WriteBuffer(buffer, count, pos, 10475, true);
-  } else {
-    std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
-    DVEEncryptBuffer(FCryptoInfo, copy.data(), count);
-    FDatabaseFile->WriteBuffer(copy.data(), count, pos, 10725, true);
-  }
+  Write([&] {
+    TFileLockScope lock(*this);
+    if (!IsEncrypted() || doNotEncrypt) {
+      FDatabaseFile->WriteBuffer(buffer, count, pos, 10475, true);
+    } else {
+      std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
+      DVEEncryptBuffer(FCryptoInfo, copy.data(), count);
+      FDatabaseFile->WriteBuffer(copy.data(), count, pos, 10725, true);
+    }
+  });
 }
 
 void TDVEDiskPageManager::DirectReadFileBuffer(void* buffer, int32_t errorCode, int64_t pos, int32_t count) {
@@ -523,8 +690,10 @@ void TDVEDiskPageManager::DirectReadFileBuffer(void* buffer, int32_t errorCode, 
 }
 
 void TDVEDiskPageManager::DirectWriteFileBuffer(const void* buffer, int32_t errorCode, int64_t pos, int32_t count) {
-  TFileLockScope lock(*this);
-  FDatabaseFile->WriteBuffer(buffer, count, pos, errorCode, true);
+  Write([&] {
+    TFileLockScope lock(*this);
+    FDatabaseFile->WriteBuffer(buffer, count, pos, errorCode, true);
+  });
 }
 
 bool TDVEDiskPageManager::IsFileRegionLocked(int32_t count, int64_t offset) {
@@ -542,9 +711,13 @@ bool TDVEDiskPageManager::WaitForLockByte(int byteNo, bool exclusive) {
   }
 }
 
+// The free-space and table-list locks come after the commit lock: a thread
+// that holds one may begin a commit, and a committing thread may take them.
 bool TDVEDiskPageManager::LockFSM(bool exclusive) {
+  std::unique_lock<std::recursive_mutex> commit(FCommitMutex);
   if (FExclusive) {
     FFSMThreadSync->Lock(exclusive);
+    commit.release();
     return true;
   }
   if (!WaitForLockByte(kFSMLockByte, true)) return false;
@@ -558,10 +731,12 @@ bool TDVEDiskPageManager::LockFSM(bool exclusive) {
     DVECleanUpAfterError([&] { (void)FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true); });
     throw;
   }
+  commit.release();
   return true;
 }
 
 bool TDVEDiskPageManager::UnlockFSM() {
+  std::unique_lock<std::recursive_mutex> commit(FCommitMutex, std::adopt_lock);
   bool result = true;
   if (!FExclusive) result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true);
   FFSMThreadSync->Unlock();
@@ -569,16 +744,20 @@ bool TDVEDiskPageManager::UnlockFSM() {
 }
 
 bool TDVEDiskPageManager::LockTableList(bool exclusive) {
+  std::unique_lock<std::recursive_mutex> commit(FCommitMutex);
   if (FExclusive) {
     FTLThreadSync->Lock(exclusive);
+    commit.release();
     return true;
   }
   if (!WaitForLockByte(kTableListLockByte, exclusive)) return false;
   FTLThreadSync->Lock(true);
+  commit.release();
   return true;
 }
 
 bool TDVEDiskPageManager::UnlockTableList() {
+  std::unique_lock<std::recursive_mutex> commit(FCommitMutex, std::adopt_lock);
   bool result = true;
   if (!FExclusive) result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kTableListLockByte, 1, true);
   FTLThreadSync->Unlock();
@@ -611,10 +790,24 @@ void TDVEDiskPageManager::AdjustFileSize() {
   if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite ||
       !FDatabaseFreeSpaceManager)
     return;
-  TFileLockScope lock(*this);
-  const int64_t wanted =
-      FOffsetToFirstPage + static_cast<int64_t>(FDatabaseFreeSpaceManager->Header().TotalPageCount) * FPageSize;
-  if (FDatabaseFile->GetSize() != wanted) FDatabaseFile->SetSize(wanted);
+  Write([&] {
+    TFileLockScope lock(*this);
+    const int64_t wanted =
+        FOffsetToFirstPage + static_cast<int64_t>(FDatabaseFreeSpaceManager->Header().TotalPageCount) * FPageSize;
+    if (FDatabaseFile->GetSize() != wanted) FDatabaseFile->SetSize(wanted);
+  });
+}
+
+void TDVEDiskPageManager::ExtendFileToPages() {
+  if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite ||
+      !FDatabaseFreeSpaceManager)
+    return;
+  Write([&] {
+    TFileLockScope lock(*this);
+    const int64_t wanted =
+        FOffsetToFirstPage + static_cast<int64_t>(FDatabaseFreeSpaceManager->Header().TotalPageCount) * FPageSize;
+    if (FDatabaseFile->GetSize() < wanted) FDatabaseFile->SetSize(wanted);
+  });
 }
 
 }  // namespace dve

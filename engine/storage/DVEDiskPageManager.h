@@ -5,13 +5,22 @@
 // manager, and offers the locks of the free-space map, the table list and
 // the stored-function list. Layout: DVEDiskFormat.h.
 //
-// Locks: FFSMThreadSync (free-space operations) and FTLThreadSync (table
-// list) are taken before the file lock, which is innermost and short.
+// Commits: every write to the file lies inside a commit (TDVEPageStore's
+// BeginCommit/EndCommit; a write outside one is a commit of its own), whose
+// rollback journal (DVEJournal.h) makes it all or nothing on disk.
+//
+// Locks: the commit lock (recursive, one commit at a time) comes first; then
+// FFSMThreadSync (free-space operations) and FTLThreadSync (table list),
+// which take the commit lock themselves; the file lock is innermost and
+// short.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVECriticalSection.h"
@@ -20,6 +29,7 @@
 #include "engine/storage/DVEDatabaseFile.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
+#include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVEPageManager.h"
 
 namespace dve {
@@ -62,7 +72,28 @@ class TDVEDiskPageManager : public TDVEPageManager {
   void DiscardCreatedDatabase();
   bool IsOpened() const { return FDatabaseFile->IsOpened(); }
 
+  // Always syncs, whatever DVESyncCommits says.
   void FlushFileBuffers() override;
+
+  // Commits (see TDVEPageStore). The end of the outermost scope is the
+  // commit point; a failure there, or an abort, restores the file from the
+  // journal before the error goes on, and the caches drop the pages they
+  // published meanwhile. An inner scope that aborts after writing makes the
+  // outer one fail at its end.
+  void BeginCommit() override;
+  void EndCommit() override;
+  void AbortCommit(std::exception_ptr cause) override;
+  void JournalPage(int32_t pageNo) override;
+  // The commit under way, when it is the outermost, may end without its
+  // commit point: the journal keeps it until the next commit's, or a
+  // flush or close (a process killed before undoes it). For operations a
+  // later commit uses, as free-space operations.
+  void AllowDeferredEnd();
+  bool InCommit();
+  TDVEJournal* Journal() const { return FJournal.get(); }
+  // Extends the file to the pages the free-space header counts (never cuts).
+  void ExtendFileToPages();
+
   int64_t GetOffsetToDBHeader();
   bool IsVivadozudDatabaseFile(const std::string& fileName, const std::u16string& fileNameUnicode);
   void RemoveDatabaseFromExe(const std::string& fileName, const std::u16string& fileNameUnicode);
@@ -152,9 +183,26 @@ class TDVEDiskPageManager : public TDVEPageManager {
  private:
   void InitDBHeader();
   void SetPageSizes(uint16_t pageSize);
+  // A write of the file, inside a commit (of its own when none is open).
+  template <class F>
+  void Write(F&& write);
+  // The journal of the open read-write file; the opens before it.
+  void OpenJournal();
+  void CloseJournal() noexcept;
+  void RollbackCommit();
   [[nodiscard]] bool WaitForLockByte(int byteNo, bool exclusive);
   bool HasStoredFunctionHeader() const { return FOffsetToSFMHeader > 0; }
 
+  std::recursive_mutex FCommitMutex;
+  // Owned by the thread that holds FCommitMutex.
+  int32_t FCommitDepth = 0;
+  int64_t FWriteCount = 0;
+  std::vector<int64_t> FScopeWrites;  // FWriteCount at each open scope's start
+  bool FCommitPoisoned = false;
+  bool FCommitDeferrable = false;
+  std::exception_ptr FCommitError;
+  bool FJournalBroken = false;
+  std::unique_ptr<TDVEJournal> FJournal;
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FDatabaseFileThreadSync;
   std::unique_ptr<TDVEReadWriteThreadSyncByCriticalSections> FFSMThreadSync;
   std::unique_ptr<TDVEReadWriteThreadSyncByCriticalSections> FTLThreadSync;

@@ -61,6 +61,7 @@ void TDVEDiskStoredFunctionManager::LoadUnderLocks() {
 }
 
 void TDVEDiskStoredFunctionManager::SaveFunctions() {
+  TDVECommitScope commit(LPageManager);
   FState = FHeader.State;
   FNotLoaded = false;
   LPageManager->WriteSFMHeader(FHeader);
@@ -70,6 +71,7 @@ void TDVEDiskStoredFunctionManager::SaveFunctions() {
     Save(*FHandle->DataStream(), true);
     FHandle->WriteFile(-1, dbstNone, 0);
   }
+  commit.Commit();
 }
 
 template <class Change>

@@ -508,6 +508,8 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
     FTableItem.TableNameCRC = FTableNameCRC;
     FTableItem.TableID = TableList().GetNewTableID();
     CheckedCache().SetTableID(FTableItem.TableID);
+    // The table's pages and its entry in the list are one commit.
+    TDVECommitScope commit(LPageManager);
     try {
       CreateInternalFiles();
       CreateManagersFromDefinitions(cursor, *fieldDefs, indexDefs, constraintDefs);
@@ -529,6 +531,7 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
       // Nothing of a table that was not made stays in the session's pages.
       FreeManagers();
       FreeInternalFiles();
+      DVECleanUpAfterError([&] { commit.Abort(); });
       UndoChanges();
       throw;
     }
@@ -538,6 +541,7 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
     TableList().Save();
     SaveTableState();
     list.Unlock(12388);
+    commit.Commit();
   }
   CheckedCache().ExportPagesToParent();
 }
@@ -682,6 +686,7 @@ void TDVEDiskTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
                           u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
                           {FTableName});
     const int32_t sessionID = SessionIDOf(cursor, 10785);
+    TDVECommitScope commit(LPageManager);
     try {
       if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->EmptyAllIndexes(sessionID);
       DiskRecordManager()->Empty(sessionID);
@@ -690,9 +695,11 @@ void TDVEDiskTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
       ApplyChanges(FTableState.TableState, dbstNone, 0);
       SaveTableState();
     } catch (...) {
+      DVECleanUpAfterError([&] { commit.Abort(); });
       UndoChanges();
       throw;
     }
+    commit.Commit();
   } catch (...) {
     DVECleanUpAfterError([&] { CloseTable(cursor); });
     throw;
@@ -722,6 +729,7 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
   try {
     list.Unlock(10794);
     TDVETableData::RenameTable(cursor, newTableName);
+    TDVECommitScope commit(LPageManager);
     TableListLock change(*this, true, 12169);
     try {
       TableList().Load();
@@ -737,10 +745,12 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
       TableList().SetNotLoaded();
       SetTableName(oldName);
       FTableItem.TableNameCRC = FTableNameCRC;
+      DVECleanUpAfterError([&] { commit.Abort(); });
       UndoChanges();
       throw;
     }
     change.Unlock(12170);
+    commit.Commit();
   } catch (...) {
     InternalCloseTable(sessionID);
     throw;
@@ -752,6 +762,8 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
 
 template <class Change>
 void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdatedData, Change&& change) {
+  // One commit: the pages, the definitions and the table state together.
+  TDVECommitScope commit(LPageManager);
   try {
     change();
     SaveTableMetaData(sessionID);
@@ -759,9 +771,11 @@ void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdate
     ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
     SaveTableState();
   } catch (...) {
+    DVECleanUpAfterError([&] { commit.Abort(); });
     UndoChanges();
     throw;
   }
+  commit.Commit();
 }
 
 void TDVEDiskTableData::AddForeignKey(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef) {

@@ -110,23 +110,36 @@ void TDVEDatabaseFreeSpaceManager::ReleaseFSMPages() noexcept {
 template <class Work>
 void TDVEDatabaseFreeSpaceManager::RunOperation(int32_t lockCode, const int32_t (&heldCodes)[3], int32_t unlockCode,
                                                 Work&& work) {
-  auto fsm = LPageManager->HoldFSM(true, lockCode);
-  for (int k = 0; k < 3; ++k)
-    if (FPages[k]) throw EDVEException(heldCodes[k], u"Error in FreeSpaceManager - page is not free");
+  // A commit of its own, or a part of the one open; the commit lock comes
+  // before the free-space lock. Pages appended are in the file before the
+  // operation ends, so that the file is never shorter than its header.
+  TDVECommitScope commit(LPageManager);
   try {
-    work();
-    ++FHeader.State;
-    LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
-    LPageManager->WriteFSMHeader(FHeader);
+    auto fsm = LPageManager->HoldFSM(true, lockCode);
+    for (int k = 0; k < 3; ++k)
+      if (FPages[k]) throw EDVEException(heldCodes[k], u"Error in FreeSpaceManager - page is not free");
+    try {
+      work();
+      ++FHeader.State;
+      LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
+      LPageManager->WriteFSMHeader(FHeader);
+      LPageManager->ExtendFileToPages();
+    } catch (...) {
+      ReleaseFSMPages();
+      DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
+      DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
+      throw;
+    }
+    if (!fsm.Unlock())
+      throw EDVEException(unlockCode, u"Error unlocking FreeSpaceManager in database '%s'",
+                          {LPageManager->GetDatabaseFileNames()});
   } catch (...) {
-    ReleaseFSMPages();
-    DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
-    DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
+    commit.Abort();
     throw;
   }
-  if (!fsm.Unlock())
-    throw EDVEException(unlockCode, u"Error unlocking FreeSpaceManager in database '%s'",
-                        {LPageManager->GetDatabaseFileNames()});
+  // The change that asked for the pages commits them with its own.
+  LPageManager->AllowDeferredEnd();
+  commit.Commit();
 }
 
 void TDVEDatabaseFreeSpaceManager::CreateFreeSpaceManager() {

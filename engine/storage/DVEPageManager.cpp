@@ -14,6 +14,10 @@ std::u16string DVEObjectIdentity(const void* object) {
   return platform::Format(u"%.8x", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object))});
 }
 
+TDVECommitScope::~TDVECommitScope() {
+  if (FStore) DVECleanUpAfterError([&] { FStore->AbortCommit(nullptr); });
+}
+
 TDVEPageManager::TDVEPageManager() : FCache(std::make_unique<TDVEDatabaseCache>(this)) {}
 
 TDVEPageManager::~TDVEPageManager() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace dve {
@@ -35,6 +36,46 @@ class TDVEPageStore {
   virtual void InternalRemovePages(TDVEPageArray& pages, uint32_t numPagesFromEnd) = 0;
   // Where a secondary failure under the caches marks the store suspect.
   virtual TDVESuspectMark& Suspect() = 0;
+
+  // Commits: every write between the outermost BeginCommit and its
+  // EndCommit reaches the store all or nothing. Scopes nest on one thread;
+  // an inner one joins the outer. AbortCommit of the outermost puts the
+  // store back; cause is the error that ended the scope (may be null). A
+  // store that keeps no journal only counts the scopes.
+  virtual void BeginCommit() {}
+  virtual void EndCommit() {}
+  virtual void AbortCommit(std::exception_ptr /*cause*/) {}
+  // Keeps what page pageNo holds before the commit writes it; the pages of
+  // one cache commit are kept together before the first is written.
+  virtual void JournalPage(int32_t /*pageNo*/) {}
+};
+
+// One commit for a scope: Commit() ends it; leaving the scope without it
+// (an error on its way) aborts it, putting the store back.
+class TDVECommitScope {
+ public:
+  explicit TDVECommitScope(TDVEPageStore* store) : FStore(store) {
+    if (FStore) FStore->BeginCommit();
+  }
+  ~TDVECommitScope();
+  TDVECommitScope(const TDVECommitScope&) = delete;
+  TDVECommitScope& operator=(const TDVECommitScope&) = delete;
+
+  void Commit() {
+    TDVEPageStore* store = FStore;
+    FStore = nullptr;
+    if (store) store->EndCommit();
+  }
+  // Aborts now, inside a catch block: cause is the error being handled. A
+  // restore that fails raises its own error.
+  void Abort(std::exception_ptr cause = std::current_exception()) {
+    TDVEPageStore* store = FStore;
+    FStore = nullptr;
+    if (store) store->AbortCommit(cause);
+  }
+
+ private:
+  TDVEPageStore* FStore;
 };
 
 // The store's identity as messages show it (8 hexadecimal digits).

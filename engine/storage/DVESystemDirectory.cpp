@@ -31,6 +31,7 @@ void TDVESystemDirectory::CreateFile(TDVEDBFileType fileType, int32_t firstPageN
 }
 
 void TDVESystemDirectory::SaveDirectory() {
+  TDVECommitScope commit(LPageManager);
   TDVEMemoryStream& stream = *FHandle->DataStream();
   stream.SetSize(0);
   stream.SetPosition(0);
@@ -41,6 +42,7 @@ void TDVESystemDirectory::SaveDirectory() {
     DVEWriteBufferToStream(bytes, kSystemDirectoryItemSize, stream, 11834);
   }
   FHandle->WriteFile(-1, dbstNone, 0);
+  commit.Commit();
 }
 
 void TDVESystemDirectory::LoadDirectory() {

@@ -143,6 +143,8 @@ void TDVETableListFile::Load() {
 }
 
 void TDVETableListFile::Save() {
+  // A commit of its own (or a part of the one open), before the list's lock.
+  TDVECommitScope commit(LPageManager);
   TDVELockGuard guard(*FThreadSync, true);
   FHeader.TableCount = static_cast<uint32_t>(FTableList.size());
   if (!FTableList.empty() || FViews->GetCount() > 0) {
@@ -171,6 +173,8 @@ void TDVETableListFile::Save() {
   FHeader.StatePageCount = static_cast<uint32_t>(FStatePages.ItemCount());
   LPageManager->WriteTLHeader(FHeader);
   FState = FHeader.State;
+  guard.Unlock();
+  commit.Commit();
 }
 
 // ---- Look-ups ----

@@ -1,6 +1,8 @@
 #include "platform/os/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -34,6 +36,16 @@ class TSystemFile final : public TFile {
   void AdviseRandomAccess() override {
     if (Opened()) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_RANDOM);
   }
+  bool IsAt(const std::string& path) override {
+    struct stat mine {};
+    struct stat named {};
+    if (!Opened()) return false;
+    if (::fstat(FHandle, &mine) != 0 || ::stat(path.c_str(), &named) != 0) {
+      SetFileLastError(static_cast<uint32_t>(errno));
+      return false;
+    }
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  }
 
  private:
   bool Opened() {
@@ -60,6 +72,25 @@ class TSystemFileSystem final : public TFileSystem {
   }
   std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) override {
     return Wrap(FileOpenExisting(path, write, share));
+  }
+  bool Delete(const std::string& path) override { return DeleteFile(path); }
+  bool SyncFolder(const std::string& path) override {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      SetFileLastError(static_cast<uint32_t>(errno));
+      return false;
+    }
+    bool ok = true;
+    while (::fsync(fd) != 0) {
+      if (errno == EINTR) continue;
+      SetFileLastError(static_cast<uint32_t>(errno));
+      ok = false;
+      break;
+    }
+    ::close(fd);
+    return ok;
   }
 
  private:

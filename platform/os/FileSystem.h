@@ -39,6 +39,8 @@ class TFile {
   virtual bool Close() = 0;
   // Tells the system that the file is read at random places.
   virtual void AdviseRandomAccess() {}
+  // True while path still names this open file (not removed or replaced).
+  virtual bool IsAt(const std::string& path) = 0;
 };
 
 class TFileSystem {
@@ -51,6 +53,10 @@ class TFileSystem {
   // As FileCreateAlways and FileOpenExisting; nullptr on failure.
   virtual std::unique_ptr<TFile> CreateAlways(const std::string& path, TFileShare share) = 0;
   virtual std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) = 0;
+  // As DeleteFile.
+  virtual bool Delete(const std::string& path) = 0;
+  // Makes the folder entry of the file at path durable (after a create).
+  virtual bool SyncFolder(const std::string& path) = 0;
 };
 
 // The operating system's files.

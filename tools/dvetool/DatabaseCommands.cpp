@@ -1,6 +1,7 @@
 // dvetool create, info and check: database files through the disk database.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -317,7 +318,17 @@ class Checker {
 };
 
 void Check(Context& c) {
-  OpenDatabase open(c);
+  std::optional<OpenDatabase> opened;
+  try {
+    opened.emplace(c);
+  } catch (const dve::EDVEException& e) {
+    // A commit cut short is a finding; the file and its journal stay as
+    // they are until a read-write open restores them.
+    if (e.NativeError != 50036) throw;
+    c.Print("problem: " + Utf8(e.Message()));
+    throw ReportedFailure("problems found");
+  }
+  OpenDatabase& open = *opened;
   Checker checker(open.db, open.session.SessionID, c);
   checker.Run();
   if (checker.Problems() > 0) throw ReportedFailure("problems found");

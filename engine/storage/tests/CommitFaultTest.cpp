@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskPageManager.h"
+#include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVEPages.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -21,8 +24,6 @@ using testing::OpenDiskStore;
 using testing::TempFolder;
 
 constexpr int kPages = 4;
-// The page write error of the disk store.
-constexpr int32_t kPageWriteError = 10469;
 
 // Adds kPages data pages holding `mark` in one commit; returns their numbers.
 std::vector<int32_t> CommitNewPages(TDVEDiskPageManager& pm, char mark) {
@@ -39,19 +40,13 @@ std::vector<int32_t> CommitNewPages(TDVEDiskPageManager& pm, char mark) {
   return pages;
 }
 
-// Marks every page with `mark` and commits; the third page write fails.
-void CommitFailingAtTheThirdPage(TDVEDiskPageManager& pm, TFaultInjectionFileSystem& fs,
-                                 const std::vector<int32_t>& pages, char mark) {
+// Marks every page with `mark` in one modification of the store.
+void MarkPages(TDVEDiskPageManager& pm, const std::vector<int32_t>& pages, char mark) {
   for (int32_t no : pages) {
     TDVEPage* p = pm.GetPage(1, no, dbstData, 1, true, true, false);
     p->PageData()[0] = static_cast<uint8_t>(mark);
     pm.PutPage(p);
   }
-  fs.FailWrite(3);
-  const int64_t before = fs.Writes();
-  EXPECT_DVE_ERROR(pm.ApplyChanges(2, dbstNone, 0), kPageWriteError);
-  EXPECT_EQ(fs.Writes() - before, 3);  // the commit stopped at the failure
-  pm.CancelChanges();
 }
 
 // The first data byte of each page of the reopened file.
@@ -66,63 +61,108 @@ std::string Marks(const std::string& path, const std::vector<int32_t>& pages) {
   return marks;
 }
 
-// A commit writes its pages in place, one after the other, with no journal
-// and no sync. What a failure in the middle leaves, by how the process goes
-// on: the last committed state ("AAAA") is what every row should read.
-TEST(CommitFaults, ACommitWhoseThirdPageWriteFails) {
-  enum class After { CloseNormally, CrashAfterSyncedCommit };
-  struct Case {
-    const char* name;
-    After after;
-    std::string marks;
-  };
-  const Case cases[] = {
-      // The two pages written before the failure keep the new content: the
-      // reopened file mixes the failed commit with the last one.
-      {"closed normally", After::CloseNormally, "BBAA"},
-      // The unsynced writes of the failed commit are lost with the crash, and
-      // the last commit survives because it was synced.
-      {"crash after a synced commit", After::CrashAfterSyncedCommit, "AAAA"},
-  };
-  for (const Case& c : cases) {
-    TempFolder dir;
-    const std::string path = dir.File("commit.adb");
-    TFaultInjectionFileSystem fs;
-    std::vector<int32_t> pages;
-    {
-      platform::TActiveFileSystemScope scope(fs);
-      auto pm = CreateDiskStore(path);
-      pages = CommitNewPages(*pm, 'A');
-      pm->FlushFileBuffers();
-      CommitFailingAtTheThirdPage(*pm, fs, pages, 'B');
-      if (c.after == After::CrashAfterSyncedCommit) {
-        ASSERT_TRUE(fs.Crash()) << c.name;
+// Writes and syncs of a commit that marks every page, counted on a copy.
+std::pair<int64_t, int64_t> CountCommit(const std::string& path, const std::vector<int32_t>& pages) {
+  TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope scope(fs);
+  auto pm = OpenDiskStore(path);
+  MarkPages(*pm, pages, 'C');
+  const int64_t writes = fs.Writes();
+  const int64_t syncs = fs.Syncs();
+  pm->ApplyChanges(2, dbstNone, 0);
+  return {fs.Writes() - writes, fs.Syncs() - syncs};
+}
+
+// A commit is all or nothing: whichever of its writes or syncs fails, the
+// file reopens with the last commit ("AAAA"), whether the process goes on
+// and closes the file or the machine loses every byte not synced; the
+// failed commit's pages never mix with it.
+TEST(CommitFaults, ACommitFailingAtAnyWriteOrSyncLeavesTheLastCommit) {
+  enum class Fault { Write, Sync };
+  enum class After { CloseNormally, Crash };
+  TempFolder dir;
+  const std::string path = dir.File("commit.adb");
+  std::vector<int32_t> pages;
+  {
+    auto pm = CreateDiskStore(path);
+    pages = CommitNewPages(*pm, 'A');
+  }
+  const std::vector<uint8_t> committed = testing::ReadWholeFile(path);
+  const std::string copy = dir.File("count.adb");
+  testing::WriteWholeFile(copy, committed);
+  const auto [writes, syncs] = CountCommit(copy, pages);
+  ASSERT_GT(writes, kPages);  // the journal's writes come with the pages'
+  ASSERT_GE(syncs, 2);
+  for (Fault fault : {Fault::Write, Fault::Sync}) {
+    const int64_t points = fault == Fault::Write ? writes : syncs;
+    for (After after : {After::CloseNormally, After::Crash}) {
+      for (int64_t n = 1; n <= points; ++n) {
+        const std::string what = std::string(fault == Fault::Write ? "write " : "sync ") + std::to_string(n) +
+                                 (after == After::Crash ? " then crash" : " then close");
+        testing::WriteWholeFile(path, committed);
+        std::remove((path + "-journal").c_str());
+        TFaultInjectionFileSystem fs;
+        {
+          platform::TActiveFileSystemScope scope(fs);
+          auto pm = OpenDiskStore(path);
+          MarkPages(*pm, pages, 'B');
+          if (fault == Fault::Write) {
+            fs.FailWrite(static_cast<int>(n));
+          } else {
+            fs.FailSync(static_cast<int>(n));
+          }
+          bool failed = false;
+          try {
+            pm->ApplyChanges(2, dbstNone, 0);
+          } catch (const EDVEException&) {
+            failed = true;
+          }
+          EXPECT_TRUE(failed) << what;
+          if (failed) pm->CancelChanges();
+          fs.ClearFaults();
+          if (after == After::Crash) {
+            ASSERT_TRUE(fs.Crash()) << what;
+          }
+        }
+        EXPECT_EQ(Marks(path, pages), "AAAA") << what;
       }
     }
-    EXPECT_EQ(Marks(path, pages), c.marks) << c.name;
   }
 }
 
-// Commits do not sync: a crash after a commit that succeeded loses it. The
-// file reopens as it was at the last sync, without the commit's pages.
-TEST(CommitFaults, ACrashLosesACommitThatWasNotSynced) {
-  TempFolder dir;
-  const std::string path = dir.File("unsynced.adb");
-  TFaultInjectionFileSystem fs;
-  std::vector<int32_t> pages;
-  int32_t pagesAtSync = 0;
-  {
-    platform::TActiveFileSystemScope scope(fs);
-    auto pm = CreateDiskStore(path);
-    pm->FlushFileBuffers();
-    pagesAtSync = pm->GetTotalPageCount();
-    pages = CommitNewPages(*pm, 'A');
-    ASSERT_TRUE(fs.Crash());
+// A commit syncs before it ends, so that a power loss after it keeps it;
+// with syncing off the commit is lost to a crash, and the file still opens
+// as it was at the last sync.
+TEST(CommitFaults, ACrashAfterACommitKeepsItWhenCommitsSync) {
+  struct Case {
+    const char* name;
+    bool sync;
+  };
+  for (const Case& c : {Case{"syncing", true}, Case{"not syncing", false}}) {
+    TempFolder dir;
+    const std::string path = dir.File("crash.adb");
+    TFaultInjectionFileSystem fs;
+    std::vector<int32_t> pages;
+    int32_t pagesAtSync = 0;
+    {
+      platform::TActiveFileSystemScope scope(fs);
+      auto pm = CreateDiskStore(path);
+      pm->FlushFileBuffers();
+      pagesAtSync = pm->GetTotalPageCount();
+      DVESyncCommits.store(c.sync);
+      pages = CommitNewPages(*pm, 'A');
+      DVESyncCommits.store(true);
+      ASSERT_TRUE(fs.Crash()) << c.name;
+    }
+    EXPECT_EQ(pages.front(), pagesAtSync) << c.name;
+    if (c.sync) {
+      EXPECT_EQ(Marks(path, pages), "AAAA") << c.name;
+    } else {
+      auto pm = OpenDiskStore(path);
+      EXPECT_EQ(pm->GetTotalPageCount(), pagesAtSync) << c.name;
+      EXPECT_DVE_ERROR(pm->GetPage(1, pages.front(), dbstData, 0, true, false, false), 11673);
+    }
   }
-  EXPECT_EQ(pages.front(), pagesAtSync);  // the commit's pages came after the synced ones
-  auto pm = OpenDiskStore(path);
-  EXPECT_EQ(pm->GetTotalPageCount(), pagesAtSync);
-  EXPECT_DVE_ERROR(pm->GetPage(1, pages.front(), dbstData, 0, true, false, false), 11673);
 }
 
 }  // namespace

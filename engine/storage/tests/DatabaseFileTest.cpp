@@ -212,15 +212,81 @@ TEST(DatabaseFile, TwoOpensOfOneFileFollowTheShareModes) {
   EXPECT_EQ(ReadWholeFile(path).size(), 64u);
   a.CloseFile();
 
+  // One writer at a time, whatever its share mode; readers share.
   access = amReadWrite;
   shared = smShared;
   a.OpenFile(path, u"", access, shared, false);
   access = amReadOnly;
   TDVEShareMode shared2 = smShared;
+  EXPECT_DVE_ERROR(b.OpenFile(path, u"", access, shared2, false), 30364, busy);
+  EXPECT_FALSE(b.IsOpened());
+  a.CloseFile();
+  access = amReadOnly;
+  shared = smShared;
+  a.OpenFile(path, u"", access, shared, false);
+  access = amReadOnly;
+  shared2 = smShared;
   b.OpenFile(path, u"", access, shared2, false);
   TDVEShareMode exclusive = smExclusive;
   access = amReadWrite;
   EXPECT_DVE_ERROR(c.OpenFile(path, u"", access, exclusive, false), 30364);
+}
+
+// What a second process gets while the first holds the file: a read-write
+// open is exclusive in either share mode, so that two processes never write
+// one file; it is refused at once with the system's text, not turned into a
+// read-only open. Read-only opens share.
+TEST(DatabaseFile, ASecondProcessIsRefusedWhileAWriterHoldsTheFile) {
+  struct Case {
+    const char* name;
+    TDVEAccessMode heldAccess;
+    TDVEShareMode heldShare;
+    TDVEAccessMode access;
+    TDVEShareMode share;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"writer shared, writer shared", amReadWrite, smShared, amReadWrite, smShared, false},
+      {"writer shared, reader", amReadWrite, smShared, amReadOnly, smShared, false},
+      {"writer exclusive, writer shared", amReadWrite, smExclusive, amReadWrite, smShared, false},
+      {"reader, writer shared", amReadOnly, smShared, amReadWrite, smShared, false},
+      {"reader, reader", amReadOnly, smShared, amReadOnly, smShared, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.File("proc.adb");
+    WriteWholeFile(path, std::vector<uint8_t>(64, 5));
+    TDVEDatabaseFile owner;
+    TDVEAccessMode access = c.heldAccess;
+    TDVEShareMode share = c.heldShare;
+    owner.OpenFile(path, u"", access, share, false);
+    ASSERT_EQ(access, c.heldAccess) << c.name;
+    const std::string busy = "Cannot open file:'" + path + "' Error code: " + std::to_string(EWOULDBLOCK) +
+                             ". ErrorMessage: " + SystemText(EWOULDBLOCK) + " - Native error: 30364";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 0: refused with the open failure and its text; 1: opened as asked;
+      // 2: anything else.
+      int result = 2;
+      try {
+        TDVEDatabaseFile other;
+        TDVEAccessMode a = c.access;
+        TDVEShareMode s = c.share;
+        other.OpenFile(path, u"", a, s, false);
+        result = a == c.access ? 1 : 2;
+      } catch (const EDVEException& e) {
+        result = e.NativeError == 30364 && platform::Utf16ToUtf8(e.Message()) == busy ? 0 : 2;
+      } catch (...) {
+        result = 2;  // reported through the exit status
+      }
+      _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.opens ? 1 : 0) << c.name;
+  }
 }
 
 TEST(DatabaseFile, AnotherProcessCannotOpenAFileHeldExclusively) {

@@ -83,6 +83,22 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     if (!file) return nullptr;
     return std::make_unique<TFaultFile>(*this, std::move(file), StateOf(path), FGeneration);
   }
+  // A removal is durable at once; what was not synced of the file goes.
+  bool Delete(const std::string& path) override {
+    std::scoped_lock lock(FMutex);
+    if (!FBase.Delete(path)) return false;
+    FStates.erase(path);
+    return true;
+  }
+  // Counted and failed as a sync.
+  bool SyncFolder(const std::string& path) override {
+    std::scoped_lock lock(FMutex);
+    if (FSyncFault.Hits(++FSyncs)) {
+      SetFileLastError(EIO);
+      return false;
+    }
+    return FBase.SyncFolder(path);
+  }
 
  private:
   struct TFault {
@@ -133,6 +149,7 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     }
     int64_t Size() override { return FFile->Size(); }
     bool Close() override { return FFile->Close(); }
+    bool IsAt(const std::string& path) override { return FFile->IsAt(path); }
 
    private:
     bool Dead() const { return FGeneration != FFs.FGeneration; }

@@ -1,0 +1,130 @@
+// The rollback journal of a disk database file: before a commit overwrites
+// bytes the file held when the commit began, the journal keeps them, so that
+// a commit cut short (a write error, a kill, a power loss) can be put back.
+//
+// The journal is the database file's path followed by "-journal", held
+// under an exclusive flock while the database is open read-write. Layout,
+// little-endian:
+//   header (32 bytes): signature "DVJRNL\0\0", version (u32), salt (u32),
+//     the file's length when the commit began (i64), zero (u32), CRC-32 of
+//     the 28 bytes before it;
+//   records after it: file offset (i64), length (u32), the bytes as the file
+//     held them (encrypted pages stay encrypted), CRC-32 over the salt and
+//     the record.
+// The journal is kept between commits: zeroing its header is the commit
+// point. A record whose CRC fails, and every one after it, belongs to no
+// overwrite (its salt is an older commit's, or it was torn).
+//
+// Sync points, when syncing is on: the journal (and its folder when it was
+// just made) before the first overwrite and before overwrites that follow
+// records added since; the database file before the header is zeroed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/FileSystem.h"
+
+namespace dve {
+
+// Engine setting: commits sync the journal and the database file. Off, a
+// kill still loses nothing; a power loss may.
+inline std::atomic<bool> DVESyncCommits{true};
+
+class TDVEJournal {
+ public:
+  // fs opens the journal (not owned); databasePath is the path of the
+  // database file (for a database appended to a program, the program's);
+  // shownName is how messages show the database file.
+  TDVEJournal(platform::TFileSystem& fs, const std::string& databasePath, std::u16string shownName);
+  ~TDVEJournal();
+  TDVEJournal(const TDVEJournal&) = delete;
+  TDVEJournal& operator=(const TDVEJournal&) = delete;
+
+  static std::string PathOf(const std::string& databasePath);
+  const std::string& Path() const { return FPath; }
+
+  // A commit of the database file db begins; the journal is made or taken
+  // up at its first write.
+  void Begin(platform::TFile& db);
+  bool Active() const { return FDatabase != nullptr; }
+  // True once the commit has written to the database file.
+  bool Started() const { return FStarted; }
+
+  // Keeps what [pos, pos + count) holds inside the commit's first length,
+  // where not kept already; nothing is synced. A failed journal write
+  // raises errorCode, the code of the write it comes before.
+  void Record(int64_t pos, int64_t count, int32_t errorCode);
+  // Before [pos, pos + count) is written: records it and syncs what was
+  // recorded since the last sync.
+  void BeforeWrite(int64_t pos, int64_t count, int32_t errorCode);
+  // Before the file is cut or extended to size bytes.
+  void BeforeSetSize(int64_t size, int32_t errorCode);
+
+  // The commit point: the file is synced, the header zeroed; the commits
+  // kept before it end with it.
+  void Commit();
+  // Ends the commit without a commit point: the journal stays valid and the
+  // next commit goes on in it (its records after this one's). A process
+  // killed before a later Commit leaves the file as it was before all of
+  // them. For commits nothing depends on yet (free-space operations).
+  void Defer();
+  // The commit point of commits kept, outside any commit.
+  void Finish(platform::TFile& db);
+  bool HasKept() const { return FKept; }
+  // Puts the file back as it was when the commit began (the commits kept
+  // before it stay); raises 50035 when it cannot (the journal stays for the
+  // next read-write open).
+  void Rollback();
+  // Leaves the commit without touching either file (a commit that wrote
+  // nothing, or a file given up).
+  void Forget();
+
+  enum class TFound { None, Locked, Unfinished };
+  // What is at the journal path: nothing (or an invalid journal), a journal
+  // another process holds locked, or an unfinished commit.
+  static TFound Probe(platform::TFileSystem& fs, const std::string& databasePath);
+  // At a read-write open, before anything of the file is read: a journal
+  // held by a live process is left alone; an invalid one removed; an
+  // unfinished commit written back, the file cut to its first length and
+  // synced, and the journal removed. Raises 50035 when that fails.
+  static void Recover(platform::TFileSystem& fs, platform::TFile& db, const std::string& databasePath,
+                      const std::u16string& shownName);
+  // Removes a journal left at the path of a database file being made anew.
+  static void RemoveStale(platform::TFileSystem& fs, const std::string& databasePath);
+
+ private:
+  struct TRange {
+    int64_t Begin;
+    int64_t End;
+  };
+  void Start(int32_t errorCode);
+  void WriteHeader(int32_t errorCode);
+  void Append(const void* bytes, int64_t count, int32_t errorCode);
+  void SyncPending();
+  [[noreturn]] void Fail(int32_t code, const std::u16string& what) const;
+  bool Covered(int64_t& pos, int64_t end) const;
+  void MarkCovered(int64_t begin, int64_t end);
+
+  platform::TFileSystem& FFileSystem;
+  std::string FPath;
+  std::u16string FShownName;
+  std::unique_ptr<platform::TFile> FFile;
+  platform::TFile* FDatabase = nullptr;
+  bool FStarted = false;
+  bool FHeaderWritten = false;
+  bool FKept = false;     // commits ended by Defer are in the journal
+  bool FMade = false;     // made by this commit: its folder entry is synced
+  bool FPending = false;  // records since the last sync
+  uint32_t FSalt = 0;
+  int64_t FLength = 0;           // the database file's length when the journal began
+  int64_t FCommitLength = 0;     // and when this commit began
+  int64_t FCommitStart = 0;      // where this commit's records begin
+  int64_t FEnd = 0;              // where the next record goes
+  std::vector<TRange> FCovered;  // sorted, disjoint
+};
+
+}  // namespace dve
