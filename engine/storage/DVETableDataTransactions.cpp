@@ -290,6 +290,8 @@ void TDVEAdvancedTableData::DiscardUncommittedChanges(int32_t sessionID) {
 
 void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) {
   const TDVETableState before = FTableState;
+  // One commit of the file: the states and the pages reach it together.
+  TDVECommitScope commit(FCache ? FCache->PageManager() : nullptr);
   try {
     IncrementTableState(operation);
     SetTableFailureFlag(true, false);
@@ -297,9 +299,11 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
     ApplyChanges(FTableState.TableState, dbstNone, 0);
     SetTableFailureFlag(false, false);
     SaveTableState();
+    commit.Commit();
   } catch (...) {
     // The state the failed commit began with stays the table's.
     FTableState = before;
+    DVECleanUpAfterError([&] { commit.Abort(); });
     DVECleanUpAfterError([&] { SaveTableState(); });
     throw;
   }
