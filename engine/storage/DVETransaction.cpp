@@ -8,6 +8,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "platform/os/Clock.h"
@@ -61,9 +62,14 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
   }
   // Every table writes before any finishes, so that a failure on the way
   // rolls back every table, those written already included.
+  // One commit of the file for every table: a failure puts the file back
+  // before the tables roll back.
+  TDVECommitScope commit(FDatabaseData ? FDatabaseData->PageManager() : nullptr);
   try {
     for (TDVEAdvancedTableData* table : FTableDataList) table->CommitWrite(FSessionID);
+    commit.Commit();
   } catch (...) {
+    DVECleanUpAfterError([&] { commit.Abort(); });
     DVECleanUpAfterError([&] { Rollback(); });
     throw;
   }
