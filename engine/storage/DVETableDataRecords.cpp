@@ -16,10 +16,17 @@
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/DVETableDataLocking.h"
 
 namespace dve {
 
 // ---- BLOB values in record buffers ----
+
+using tablelocking::BoolText;
+using tablelocking::InTransaction;
+using tablelocking::ReadLocked;
+using tablelocking::SessionIDOfSession;
+using tablelocking::WriteLocked;
 
 namespace {
 const TDVEFieldDef& BLOBFieldDef(TDVEBaseFieldManager* fieldManager, int32_t fieldNo) {
@@ -102,38 +109,6 @@ constexpr char16_t kRecordMissing[] =
 constexpr char16_t kCannotLockRecord[] =
     u"Error editing record - cannot lock record in '%s' mode. TableName = '%s', InMemory = %s, SessionID = %d, "
     u"PageNo = %d, PageItemNo = %d";
-
-std::u16string BoolText(bool value) {
-  return value ? u"True" : u"False";
-}
-
-int32_t SessionIDOfSession(const TDVEBaseSession* session) {
-  return session ? session->SessionID : -1;
-}
-
-bool InTransaction(TDVEBaseSession* session) {
-  return session && session->GetInTransaction();
-}
-
-// Runs a change between LockTable and UnlockTable in write mode; the lock is
-// given back on error paths too.
-template <class F>
-decltype(auto) WriteLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& change) {
-  table.LockTable(true, session, errorCode, false);
-  try {
-    if constexpr (std::is_void_v<decltype(change())>) {
-      change();
-      table.UnlockTable(true, session, false);
-    } else {
-      auto result = change();
-      table.UnlockTable(true, session, false);
-      return result;
-    }
-  } catch (...) {
-    DVECleanUpAfterError([&] { table.UnlockTable(true, session, false); });
-    throw;
-  }
-}
 
 // The cursor's position while a change runs; freed at the end.
 class SavedPosition {

@@ -12,47 +12,22 @@
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableDataLocking.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
 
 namespace dve {
 
+using tablelocking::BoolText;
+using tablelocking::InTransaction;
+using tablelocking::ReadLocked;
+using tablelocking::SessionIDOfSession;
+using tablelocking::WriteLocked;
+
 namespace {
 
 constexpr char16_t kCannotLockTable[] =
     u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
-
-std::u16string BoolText(bool value) {
-  return value ? u"True" : u"False";
-}
-
-int32_t SessionIDOfSession(const TDVEBaseSession* session) {
-  return session ? session->SessionID : -1;
-}
-
-bool InTransaction(TDVEBaseSession* session) {
-  return session && session->GetInTransaction();
-}
-
-// Runs a read between LockTable and UnlockTable in read mode; the lock is
-// given back on error paths too.
-template <class F>
-decltype(auto) ReadLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& read) {
-  table.LockTable(false, session, errorCode, false);
-  try {
-    if constexpr (std::is_void_v<decltype(read())>) {
-      read();
-      table.UnlockTable(false, session, false);
-    } else {
-      auto result = read();
-      table.UnlockTable(false, session, false);
-      return result;
-    }
-  } catch (...) {
-    DVECleanUpAfterError([&] { table.UnlockTable(false, session, false); });
-    throw;
-  }
-}
 
 }  // namespace
 
