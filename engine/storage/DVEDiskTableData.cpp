@@ -551,6 +551,8 @@ void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDe
   FExclusive = true;
   const int32_t sessionID = SessionIDOf(cursor, 10779);
   InternalOpenTable(sessionID);
+  // One commit: the old table's pages go and the new definitions arrive together.
+  TDVECommitScope commit(LPageManager);
   try {
     TDVETableData::DeleteTable(cursor.Session, true, false);
     // The old indexes give their pages up; the new definitions get new ones.
@@ -567,7 +569,9 @@ void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDe
     ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
     FTableState.LastModificationDate = platform::Now();
     SaveTableState();
+    commit.Commit();
   } catch (...) {
+    DVECleanUpAfterError([&] { commit.Abort(); });
     UndoChanges();
     InternalCloseTable(sessionID);
     throw;
