@@ -8,6 +8,8 @@ dovra_ccache_env() {
   fi
   # Paths relative to the checkout, so that several work trees share hits.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  # Debug builds record the build folder; without this every work tree misses.
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   local dir="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
   if mkdir -p "$dir" 2>/dev/null && [[ -w "$dir" ]]; then
     export CCACHE_DIR="$dir"
