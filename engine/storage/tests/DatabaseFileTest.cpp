@@ -311,6 +311,7 @@ TEST(DatabaseFile, AnotherProcessCannotOpenAFileHeldExclusively) {
     } catch (const EDVEException& e) {
       result = e.NativeError == 30364 ? 0 : 2;
     } catch (...) {
+      // Any other failure stays 2, which the parent reports.
     }
     _exit(result);
   }
