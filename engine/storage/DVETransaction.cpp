@@ -86,11 +86,12 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
     try {
       FDatabaseData->FlushFileBuffers();
     } catch (...) {
-      // The commit is complete; an unflushed file keeps it in the system's buffers.
+      // The commit stands, but the caller asked for it on disk and must hear that it is not.
+      if (!first) first = std::current_exception();
     }
   }
   FTableDataList.clear();  // a finished table may have freed itself
-  // The commit stands; a table that could not finish says so.
+  // The commit stands; a table that could not finish, or a flush that failed, says so.
   if (first) std::rethrow_exception(first);
 }
 

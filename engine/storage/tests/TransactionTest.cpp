@@ -14,6 +14,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVECache.h"
+#include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
@@ -21,6 +22,8 @@
 #include "engine/storage/tests/support/ParkingClock.h"
 #include "engine/storage/tests/support/TransactionalTables.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dve {
 namespace {
@@ -273,6 +276,23 @@ TEST_P(TransactionOnTables, ACommitWritesEveryTable) {
     EXPECT_EQ(t->LockManager()->TableLockInfo().LockRWSessionID, -1);
     EXPECT_EQ(t->LockCount(), 0u);
   }
+}
+
+// COMMIT FLUSH asks for the commit on disk: a flush that fails is reported,
+// and the commit still stands.
+TEST(TransactionOnDisk, AFailedFlushIsReportedAndTheCommitStands) {
+  platform::testing::TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope files(fs);
+  const bool syncing = DVESyncCommits.exchange(false);  // only the flush syncs
+  {
+    DiskRig rig;
+    rig.s1.StartTransaction();
+    ASSERT_TRUE(rig.Insert(rig.c1, 2, "b"));
+    fs.FailSync(1);
+    EXPECT_DVE_ERROR(rig.s1.Commit(true), 30379);
+    rig.ExpectInStep(rig.s2.SessionID, {{2, "b"}});
+  }
+  DVESyncCommits = syncing;
 }
 
 // ---- Sessions on threads of their own ----
