@@ -560,6 +560,37 @@ bool Answer(const TDVERecordID& id, TDVERecordID* resultRecordID) {
   return true;
 }
 
+// The index of a scan's first condition, walked between the scan's two
+// conditions; its search state goes with it.
+class TIndexRangeWalk {
+ public:
+  TIndexRangeWalk(TDVEBaseIndexManager& indexes, const TDVEScanSearchConditionArray& conditions, int32_t start,
+                  int32_t end, int32_t sessionID, bool goForward)
+      : FSessionID(sessionID),
+        FGoForward(goForward),
+        FStartCondition(*conditions.Items[static_cast<size_t>(start)]),
+        FEndCondition(end >= 0 ? conditions.Items[static_cast<size_t>(end)].get() : nullptr),
+        FIndex(*indexes.OpenIndex(FStartCondition.IndexID)),
+        FSearchInfo(FIndex.CreateSearchInfo()) {}
+  ~TIndexRangeWalk() { FIndex.FreeSearchInfo(FSearchInfo); }
+  TIndexRangeWalk(const TIndexRangeWalk&) = delete;
+  TIndexRangeWalk& operator=(const TIndexRangeWalk&) = delete;
+
+  // The next record in range in the scan's direction, its key in buffer.
+  bool Next(bool restart, uint8_t* buffer, TDVERecordID& id) {
+    return FIndex.FindRecord(FSessionID, restart, FGoForward, &FStartCondition, FEndCondition, buffer, id,
+                             FSearchInfo.get());
+  }
+
+ private:
+  const int32_t FSessionID;
+  const bool FGoForward;
+  const TDVEScanSearchCondition& FStartCondition;
+  const TDVEScanSearchCondition* FEndCondition;
+  TDVEIndex& FIndex;
+  std::unique_ptr<TDVEObject> FSearchInfo;
+};
+
 }  // namespace
 
 bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
@@ -592,26 +623,16 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
 }
 
 bool TDVETableData::ScanByCursorIndex(const TDVEFindRecordScan& scan) {
-  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
   const int32_t start = scan.ScanConditionNo;
   const int32_t end = scan.SecondConditionNo;
-  const TDVEScanSearchCondition& startCondition = *conditions.Items[static_cast<size_t>(start)];
-  const TDVEScanSearchCondition* endCondition = end >= 0 ? conditions.Items[static_cast<size_t>(end)].get() : nullptr;
-  TDVEIndex& index = *FIndexManager->OpenIndex(startCondition.IndexID);
-  std::unique_ptr<TDVEObject> searchInfo = index.CreateSearchInfo();
-  struct FreeSearchInfo {
-    TDVEIndex& index;
-    std::unique_ptr<TDVEObject>& info;
-    ~FreeSearchInfo() { index.FreeSearchInfo(info); }
-  } freeSearchInfo{index, searchInfo};
+  TIndexRangeWalk walk(*FIndexManager, *scan.Conditions, start, end, scan.SessionID, scan.GoForward);
   const bool residual = NeedsScanResidualCheck(scan, start, end);
   TDVEScratchBuffer buffer(*this, scan.Cursor ? scan.Cursor->RecordBufferSize : 0);
-  BindConditions(conditions, buffer.Data());
+  BindConditions(*scan.Conditions, buffer.Data());
   TDVERecordID id = scan.StartRecordID;
   if (!scan.Restart && !ReadRecordByID(scan.SessionID, id, buffer.Data())) return false;
   bool restart = scan.Restart;
-  while (index.FindRecord(scan.SessionID, restart, scan.GoForward, &startCondition, endCondition, buffer.Data(), id,
-                          searchInfo.get())) {
+  while (walk.Next(restart, buffer.Data(), id)) {
     restart = false;
     if (residual &&
         (!ReadRecordByID(scan.SessionID, id, buffer.Data()) || !IsScanRecordMatching(scan, start, buffer.Data(), end)))
@@ -623,21 +644,12 @@ bool TDVETableData::ScanByCursorIndex(const TDVEFindRecordScan& scan) {
 }
 
 bool TDVETableData::ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan) {
-  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
   const int32_t start = scan.ScanConditionNo;
   const int32_t end = scan.SecondConditionNo;
-  const TDVEScanSearchCondition& startCondition = *conditions.Items[static_cast<size_t>(start)];
-  const TDVEScanSearchCondition* endCondition = end >= 0 ? conditions.Items[static_cast<size_t>(end)].get() : nullptr;
-  TDVEIndex& index = *FIndexManager->OpenIndex(startCondition.IndexID);
-  std::unique_ptr<TDVEObject> searchInfo = index.CreateSearchInfo();
-  struct FreeSearchInfo {
-    TDVEIndex& index;
-    std::unique_ptr<TDVEObject>& info;
-    ~FreeSearchInfo() { index.FreeSearchInfo(info); }
-  } freeSearchInfo{index, searchInfo};
+  TIndexRangeWalk walk(*FIndexManager, *scan.Conditions, start, end, scan.SessionID, scan.GoForward);
   const bool residual = NeedsScanResidualCheck(scan, start, end);
   TDVEScratchBuffer buffer(*this, scan.Cursor ? scan.Cursor->RecordBufferSize : 0);
-  BindConditions(conditions, buffer.Data());
+  BindConditions(*scan.Conditions, buffer.Data());
   TDVERecordID id;
   TDVERecordID best;
   bool haveBest = false;
@@ -647,8 +659,7 @@ bool TDVETableData::ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan) {
     const int c = CompareRecordID(a, b);
     return scan.GoForward ? c < 0 : c > 0;
   };
-  while (index.FindRecord(scan.SessionID, restart, scan.GoForward, &startCondition, endCondition, buffer.Data(), id,
-                          searchInfo.get())) {
+  while (walk.Next(restart, buffer.Data(), id)) {
     restart = false;
     if (residual &&
         (!ReadRecordByID(scan.SessionID, id, buffer.Data()) || !IsScanRecordMatching(scan, start, buffer.Data(), end)))
