@@ -125,8 +125,9 @@ class TDVECursor {
   // The buffers stay the caller's.
   virtual void ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount,
                           int32_t endKeyFieldCount, bool startExclusive, bool endExclusive) = 0;
-  // The cursor owns the expression from then on.
-  virtual void SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr) = 0;
+  // The cursor owns the expression from then on; the SQL filter it replaces
+  // goes back to the caller.
+  virtual std::unique_ptr<TDVEBaseExpression> SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr) = 0;
   // The stream stays in BLOBStreams, owned by the cursor.
   virtual TDVEStream* InternalCreateBlobStream(bool toInsert, int32_t fieldNo, TDVEBLOBOpenMode openMode) = 0;
   virtual void InternalCloseBLOB(int32_t fieldNo) = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
@@ -76,8 +77,9 @@ class FakeCursor : public TDVECursor {
   bool FindKey(TDVESearchCondition) override { Unexpected("FindKey"); }
   void ResetRange() override { Unexpected("ResetRange"); }
   void ApplyRange(uint8_t*, uint8_t*, int32_t, int32_t, bool, bool) override { Unexpected("ApplyRange"); }
-  void SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr) override {
-    SQLFilterExpression = std::move(filterExpr);
+  std::unique_ptr<TDVEBaseExpression> SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr) override {
+    std::swap(SQLFilterExpression, filterExpr);
+    return filterExpr;
   }
   TDVEStream* InternalCreateBlobStream(bool, int32_t, TDVEBLOBOpenMode) override {
     Unexpected("InternalCreateBlobStream");
