@@ -511,7 +511,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   void CommitWrite(int32_t aSessionID);
   void CommitFinish(int32_t aSessionID);
   // After a CommitWrite whose file commit was then undone, the table state
-  // and most-updated data are read from storage again.
+  // and most-updated data are read from storage again. Row changes kept
+  // outside the page cache stay undoable from CommitWrite to CommitFinish,
+  // so that they go back too.
   void Rollback(int32_t aSessionID);
   [[nodiscard]] bool TryToLockRWForCommit(int32_t sessionID);
 
@@ -590,6 +592,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   int32_t FTransactionSessionID = -1;
   bool FTransactionFailed = false;
   bool FCommitWritten = false;
+  // Between CommitWrite and CommitFinish: the state the table had before.
+  TDVETableState FStateBeforeCommit;
+  // Set while CommitWrite applies the pages: its row changes stay undoable.
+  bool FKeepRowUndo = false;
   std::atomic<std::thread::id> FSessionsOwner{};
   uint32_t FNestedLocks = 0;
 };

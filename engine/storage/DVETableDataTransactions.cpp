@@ -286,7 +286,7 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
 
 void TDVEAdvancedTableData::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   TDVETableData::ApplyChanges(state1, stateType2, state2);
-  CommitRowChanges();
+  if (!FKeepRowUndo) CommitRowChanges();
   FMUDState = state1;
   FMUDLoaded = true;
   FTransactionMUD = false;
@@ -309,8 +309,16 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
     SetTableFailureFlag(true, false);
     IncrementTableState(ltoCommit);
     SaveTableState();
+    // A later table of the transaction may still fail: the rows stay
+    // undoable until CommitFinish.
+    FKeepRowUndo = true;
+    struct KeepUntilHere {
+      bool& flag;
+      ~KeepUntilHere() { flag = false; }
+    } keep{FKeepRowUndo};
     ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
     FCommitWritten = true;
+    FStateBeforeCommit = before;
     SetTableFailureFlag(false, false);
     SaveTableState();
   } catch (...) {
@@ -327,6 +335,8 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
 void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
   const bool transactionSession = IsTransactionSession(aSessionID);
   FCommitWritten = false;
+  // The commit stands: what the changes let go is released now.
+  if (transactionSession) CommitRowChanges();
   if (!FInMemory && !FIsTableOpened && FCache) {
     // The pages stay readable from the store when they cannot move.
     DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });
@@ -363,10 +373,11 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
   }
   if (FCommitWritten) {
     // The file's commit was undone after this table wrote its pages: what
-    // the table holds of its state is stale.
+    // the table holds of its state is stale. A table without storage of
+    // its state takes back the state it had.
     FCommitWritten = false;
     DVECleanUpAfterError([&] {
-      FTableState = LoadTableState();
+      FTableState = FInMemory ? FStateBeforeCommit : LoadTableState();
       if (FIsTableOpened) LoadMostUpdatedData(aSessionID);
     });
   }

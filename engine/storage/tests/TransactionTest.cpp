@@ -74,10 +74,10 @@ class SecondTable final : public TransactionalRig {
   IndexFailures& FFailures;
 };
 
-template <class Rig>
-TDVEAdvancedTableData& MakeTableU(Rig& rig, TDVEDatabaseData& db, std::unique_ptr<typename Rig::Table_t> owned) {
+template <class Table>
+Table& MakeTableU(TransactionalRig& rig, TDVEDatabaseData& db, std::unique_ptr<Table> owned) {
   owned->SetTableName(u"U");
-  auto* table = static_cast<typename Rig::Table_t*>(db.RegisterTableData(std::move(owned)));
+  auto* table = static_cast<Table*>(db.RegisterTableData(std::move(owned)));
   TableCursor maker;
   maker.Session = &rig.s1;
   maker.InMemory = db.InMemory();
@@ -95,26 +95,38 @@ TDVEAdvancedTableData& MakeTableU(Rig& rig, TDVEDatabaseData& db, std::unique_pt
 }
 
 struct TwoTables {
+  // A memory database of its own for a memory table beside a disk one.
+  std::unique_ptr<TDVEMemoryDatabaseData> memoryDb;
   std::unique_ptr<TransactionalRig> rig;
   std::unique_ptr<SecondTable> u;
-  IndexFailures uFailures;
 };
 
 using TwoTablesFactory = std::function<TwoTables()>;
 
 TwoTables MemoryTables() {
   auto rig = std::make_unique<MemoryRig>();
-  TDVEAdvancedTableData& u = MakeTableU(*rig, rig->db, std::make_unique<MemoryRig::Table_t>(&rig->db, 16));
-  TwoTables t{std::move(rig), nullptr, {}};
-  t.u = std::make_unique<SecondTable>(u, t.uFailures);
+  auto& u = MakeTableU(*rig, rig->db, std::make_unique<MemoryRig::Table_t>(&rig->db, 16));
+  TwoTables t{nullptr, std::move(rig), nullptr};
+  t.u = std::make_unique<SecondTable>(u, u.Failures);
   return t;
 }
 
 TwoTables DiskTables() {
   auto rig = std::make_unique<DiskRig>();
-  TDVEAdvancedTableData& u = MakeTableU(*rig, *rig->db, std::make_unique<DiskRig::Table_t>(rig->db.get()));
-  TwoTables t{std::move(rig), nullptr, {}};
-  t.u = std::make_unique<SecondTable>(u, t.uFailures);
+  auto& u = MakeTableU(*rig, *rig->db, std::make_unique<DiskRig::Table_t>(rig->db.get()));
+  TwoTables t{nullptr, std::move(rig), nullptr};
+  t.u = std::make_unique<SecondTable>(u, u.Failures);
+  return t;
+}
+
+// A session of the disk database with a memory table, as a session's
+// in-memory tables live beside its disk ones: T on disk, U in memory.
+TwoTables DiskAndMemoryTables() {
+  auto memoryDb = std::make_unique<TDVEMemoryDatabaseData>("TXMEM");
+  auto rig = std::make_unique<DiskRig>();
+  auto& u = MakeTableU(*rig, *memoryDb, std::make_unique<MemoryRig::Table_t>(memoryDb.get(), 16));
+  TwoTables t{std::move(memoryDb), std::move(rig), nullptr};
+  t.u = std::make_unique<SecondTable>(u, u.Failures);
   return t;
 }
 
@@ -173,9 +185,15 @@ class TransactionOnTables : public ::testing::TestWithParam<TwoTablesFactory> {
   TableCursor u2;
 };
 
+std::string BackEndName(size_t index) {
+  constexpr const char* kNames[] = {"Memory", "Disk", "DiskAndMemory"};
+  return kNames[index];
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, TransactionOnTables,
-                         ::testing::Values(TwoTablesFactory(MemoryTables), TwoTablesFactory(DiskTables)),
-                         [](const auto& info) { return info.index == 0 ? "Memory" : "Disk"; });
+                         ::testing::Values(TwoTablesFactory(MemoryTables), TwoTablesFactory(DiskTables),
+                                           TwoTablesFactory(DiskAndMemoryTables)),
+                         [](const auto& info) { return BackEndName(info.index); });
 
 TEST_P(TransactionOnTables, ATransactionThatOnlyReadCommitsBesideAReader) {
   platform::TestClock clock;
@@ -214,6 +232,35 @@ TEST_P(TransactionOnTables, ACommitBesideAReaderWaitsTheLimitThenRollsEveryTable
   // The tables take changes again, from either session.
   ASSERT_TRUE(u->Insert(u2, 2, "b"));
   u->ExpectInStep(S1(), {{1, "a"}, {2, "b"}});
+}
+
+// U writes first, then T cannot write: a failed change of T whose undo also
+// failed makes its commit refuse. U's rows, committed a moment before, go
+// back with T's.
+TEST_P(TransactionOnTables, ATableThatCannotCommitRollsBackTheTablesWrittenBeforeIt) {
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(u->Insert(u1, 2, "b"));
+  ASSERT_TRUE(u->Update(u1, 1, 5, "e"));
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  rig->Failures().Insert = true;
+  rig->Failures().Delete = true;
+  rig->Failures().FailAfter = 1;
+  EXPECT_DVE_ERROR(rig->Insert(rig->c1, 3, "c"), testing::kInjectedIndexFailure);
+  rig->Failures() = {};
+  ASSERT_EQ(rig->s1.GetTransaction()->TableDataList().front(), &U());
+  EXPECT_DVE_ERROR(rig->s1.Commit(false), 50040);
+  ExpectAsBefore();
+  EXPECT_EQ(T().LockCount(), 0u);
+  EXPECT_EQ(U().LockCount(), 0u);
+  // Both tables take a transaction again, and commit it.
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(u->Insert(u1, 7, "g"));
+  ASSERT_TRUE(rig->Insert(rig->c1, 7, "g"));
+  rig->s1.Commit(false);
+  for (int32_t s : {S1(), S2()}) {
+    rig->ExpectInStep(s, {{1, "a"}, {7, "g"}});
+    u->ExpectInStep(s, {{1, "a"}, {7, "g"}});
+  }
 }
 
 // Time moves only when a wait sleeps; once it has moved far enough the

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,10 @@ struct Row {
   std::string Name;  // "<NULL>" for a NULL name
   bool operator==(const Row&) const = default;
 };
+
+inline void PrintTo(const Row& r, std::ostream* os) {
+  *os << "{" << r.Id << ", " << r.Name << "}";
+}
 
 class TransactionalRig {
  public:
