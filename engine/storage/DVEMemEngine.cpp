@@ -107,6 +107,8 @@ size_t TDVEMemoryTableData::RowUndoMark() {
 }
 
 TDVECursor* TDVEMemoryTableData::KeyCursor() const {
+  // A table being emptied has no open cursor: the emptying one steps.
+  if (FEmptyingCursor) return FEmptyingCursor;
   // The index steps run for the session whose change is undone.
   const int32_t active = FCache ? FCache->ActiveSessionID() : -1;
   TDVECursor* any = nullptr;
@@ -129,16 +131,16 @@ void TDVEMemoryTableData::UndoRowChanges(size_t mark) {
     const size_t before = records->UndoMark() - 1;
     const TDVEMemoryRowUndo& entry = records->LastUndo();
     if (!cursor || entry.Kind == TDVEMemoryRowUndo::rukRelease) {
-      records->UndoTo(before);
+      records->UndoTo(before, FPageManager->Suspect());
     } else if (entry.Kind == TDVEMemoryRowUndo::rukSlot) {
       const int32_t slot = entry.Slot;
       std::vector<uint8_t> current;
       if (!records->IsSlotDeleted(slot)) current.assign(records->SlotBuffer(slot), records->SlotBuffer(slot) + rowSize);
-      records->UndoTo(before);
+      records->UndoTo(before, FPageManager->Suspect());
       SyncRecordKeys(*cursor, {slot, 0}, current.empty() ? nullptr : current.data(),
                      records->IsSlotDeleted(slot) ? nullptr : records->SlotBuffer(slot));
     } else {
-      records->UndoTo(before);
+      records->UndoTo(before, FPageManager->Suspect());
       if (records->GetRecordCount() > 0)
         for (int32_t slot = records->FirstRecordID(); slot <= records->LastRecordID(); ++slot)
           if (!records->IsSlotDeleted(slot)) SyncRecordKeys(*cursor, {slot, 0}, nullptr, records->SlotBuffer(slot));
@@ -228,9 +230,18 @@ void TDVEMemoryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
     throw EDVEException(11494,
                         u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
                         {FTableName});
+  // One change: the rows go under the undo log before the indexes, so that
+  // an index that cannot be emptied gets the rows back and, through the
+  // emptying cursor, their keys in every index.
+  FEmptyingCursor = &cursor;
+  struct Reset {
+    TDVECursor*& cursor;
+    ~Reset() { cursor = nullptr; }
+  } reset{FEmptyingCursor};
   CommittedChange([&] {
+    RowUndoMark();
+    // The guards, then EmptyAllIndexes, which empties the rows first here.
     TDVETableData::EmptyTable(cursor, skipFKCheck);
-    EmptyRecords(cursor.Session ? cursor.Session->SessionID : kInternalSessionID);
     IncrementTableState(ltoEmpty);
   });
 }
@@ -319,6 +330,12 @@ void TDVEMemoryTableData::DeleteAllIndexes(TDVECursor& cursor) {
 
 void TDVEMemoryTableData::EmptyAllIndexes(int32_t sessionID) {
   TDVELockGuard guard(*FThreadSync, true);
+  if (FEmptyingCursor) {
+    // Inside EmptyTable's change, which commits both.
+    EmptyRecords(sessionID);
+    TDVETableData::EmptyAllIndexes(sessionID);
+    return;
+  }
   CommittedChange([&] { TDVETableData::EmptyAllIndexes(sessionID); });
 }
 

@@ -42,6 +42,7 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   // 11893 "Error - table '%s' is not opened in exclusive mode".
   void DeleteTable(TDVEBaseSession* session, bool cascade, bool designMode) override;
   // 11494 when a foreign key with a delete action references the table.
+  // Rows and indexes go in one change: a failure leaves both as they were.
   void EmptyTable(TDVECursor& cursor, bool skipFKCheck) override;
   // 11491 "Cannot rename table '%s' to '%s' - table with such name already exists".
   void RenameTable(TDVECursor& cursor, const std::u16string& newTableName) override;
@@ -124,6 +125,8 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
 
   int32_t FLoadedRecordCount = 0;
   int32_t FAllocRecordsBy;
+  // The cursor of an EmptyTable under way (nil otherwise).
+  TDVECursor* FEmptyingCursor = nullptr;
   std::unique_ptr<TDVEMemoryPageManager> FPageManager;
 };
 

@@ -221,12 +221,28 @@ void TDVEMemoryRecordManager::RestoreCounters(const TDVEMemoryRowUndo& entry) {
   FNoRecordsDeleted = entry.NoRecordsDeleted;
 }
 
-void TDVEMemoryRecordManager::UndoTo(size_t mark) {
+void TDVEMemoryRecordManager::ReleaseUndoneBLOBs(const TDVEMemoryRowUndo& entry, TDVESuspectMark& suspect) {
+  const TDVEFieldDefs* defs = LTableData ? LTableData->BLOBFieldDefs() : nullptr;
+  if (!defs || IsSlotDeleted(entry.Slot)) return;
+  uint8_t* row = SlotBuffer(entry.Slot);
+  for (int32_t i = 0; i < defs->GetCount(); ++i) {
+    const TDVEFieldDef& f = *defs->GetDef(i);
+    if (!IsBLOBBaseFieldType(f.BaseFieldType) || DVEIsFieldNull(row, i)) continue;
+    // A value the old row holds too comes back with it.
+    if (!entry.SlotWasDeleted && !DVEIsFieldNull(entry.Row.data(), i) &&
+        DVEGetBLOBHandle(entry.Row.data(), f) == DVEGetBLOBHandle(row, f))
+      continue;
+    DVEBestEffort(suspect, [&] { LTableData->ReleaseBLOBField(row, i); });
+  }
+}
+
+void TDVEMemoryRecordManager::UndoTo(size_t mark, TDVESuspectMark& suspect) {
   while (FUndoLog.size() > mark) {
     TDVEMemoryRowUndo& entry = FUndoLog.back();
     switch (entry.Kind) {
       case TDVEMemoryRowUndo::rukSlot:
         if (entry.Slot < FAllocatedRecordCount) {
+          ReleaseUndoneBLOBs(entry, suspect);
           if (!entry.SlotWasDeleted)
             std::memcpy(SlotBuffer(entry.Slot), entry.Row.data(), static_cast<size_t>(FRecordBufferSize));
           SetSlotDeleted(entry.Slot, entry.SlotWasDeleted);

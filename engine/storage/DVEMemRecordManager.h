@@ -121,8 +121,10 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   size_t UndoMark() const { return FUndoLog.size(); }
   // The last step logged; the log must not be empty.
   const TDVEMemoryRowUndo& LastUndo() const { return FUndoLog.back(); }
-  // Puts the rows back as they were at the mark.
-  void UndoTo(size_t mark);
+  // Puts the rows back as they were at the mark. The BLOB values of the
+  // rows that go (an undone insert, an undone update's new values) are
+  // released; each failure is kept in suspect, the others still go.
+  void UndoTo(size_t mark, TDVESuspectMark& suspect);
   // Makes the logged changes final: the held-back BLOB values are released
   // (each failure is kept in suspect, the others still go).
   void CommitUndo(TDVESuspectMark& suspect);
@@ -160,6 +162,9 @@ class TDVEMemoryRecordManager : public TDVEBaseRecordManager {
   void LogSlot(int32_t slot);
   void LogEmptied(bool releaseBLOBs);
   void RestoreCounters(const TDVEMemoryRowUndo& entry);
+  // Releases the values of the slot's row that the logged row does not
+  // hold (all of them when the slot held none).
+  void ReleaseUndoneBLOBs(const TDVEMemoryRowUndo& entry, TDVESuspectMark& suspect);
 };
 
 }  // namespace dve

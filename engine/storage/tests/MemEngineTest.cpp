@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -574,6 +575,90 @@ TEST(MemoryTable, UpdatingAndEmptyingReleaseTheBLOBValues) {
   t.table->EmptyRecords(kSession);
   EXPECT_EQ(t.table->BLOBValues().Count(), 0);
   EXPECT_EQ(t.table->RecordManager()->GetRecordCount(), 0);
+}
+
+// Row changes under the undo log: undone, every value a change brought goes
+// and every value it let go comes back with its row; committed, the values
+// it let go are released.
+TEST(MemoryTable, UndoneChangesReleaseTheirNewBLOBValues) {
+  const std::vector<uint8_t> a = Bytes(100, 7), b = Bytes(200, 8), c = Bytes(300, 9);
+  // A copy of a stored row, its photo replaced by a new value of the buffer.
+  const auto withNewPhoto = [](MemoryTable& t, int32_t slot, const std::vector<uint8_t>& photo) {
+    const uint8_t* stored = t.table->MemoryRecordManager()->SlotBuffer(slot);
+    std::vector<uint8_t> r(stored, stored + t.table->GetRecordBufferSize());
+    auto stream = DVECreateBLOBValueStream(t.Photo(), 2, r.data(), bomWrite, t.table->BLOBValues());
+    stream->WriteBuffer(photo.data(), static_cast<int32_t>(photo.size()));
+    stream->SetModified(true);
+    DVEWriteBLOBStreamToRecordBuffer(t.Photo(), 2, *stream, r.data(), t.table->BLOBValues(), [] {});
+    return r;
+  };
+  const auto update = [](MemoryTable& t, int32_t slot, std::vector<uint8_t> r) {
+    ASSERT_TRUE(t.table->RecordManager()->UpdateRecord(r.data(), {slot, 0}, kSession));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(MemoryTable&)> change;
+    int32_t valuesAfterCommit;
+  };
+  const Case cases[] = {
+      {"insert", [&](MemoryTable& t) { t.Insert(3, "C", &c); }, 3},
+      {"update to a new value", [&](MemoryTable& t) { update(t, 0, withNewPhoto(t, 0, c)); }, 2},
+      {"update keeping the value",
+       [&](MemoryTable& t) {
+         const uint8_t* stored = t.table->MemoryRecordManager()->SlotBuffer(0);
+         std::vector<uint8_t> r(stored, stored + t.table->GetRecordBufferSize());
+         SetRecordBufferFieldData(1, t.Defs(), "Z", r.data());
+         update(t, 0, r);
+       },
+       2},
+      {"update to NULL",
+       [&](MemoryTable& t) {
+         const uint8_t* stored = t.table->MemoryRecordManager()->SlotBuffer(0);
+         std::vector<uint8_t> r(stored, stored + t.table->GetRecordBufferSize());
+         DVESetFieldNull(r.data(), 2, true);
+         update(t, 0, r);
+       },
+       1},
+      {"insert, then a new value for it",
+       [&](MemoryTable& t) {
+         const int32_t slot = t.Insert(3, "C", &c);
+         update(t, slot, withNewPhoto(t, slot, a));
+       },
+       3},
+      {"delete",
+       [&](MemoryTable& t) {
+         uint8_t* stored = t.table->MemoryRecordManager()->SlotBuffer(1);
+         std::vector<uint8_t> r(stored, stored + t.table->GetRecordBufferSize());
+         t.table->ClearBLOBFieldsInRecordBuffer(r.data());
+         TDVERecordID id{1, 0};
+         ASSERT_TRUE(t.table->RecordManager()->DeleteRecord(id, kSession));
+       },
+       1},
+  };
+  for (const Case& k : cases) {
+    for (const bool commit : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (commit ? ", committed" : ", undone"));
+      MemoryTable t;
+      t.Create();
+      t.Insert(1, "A", &a);
+      t.Insert(2, "B", &b);
+      const std::vector<StoredRow> before = Rows(*t.table);
+      TDVEMemoryRecordManager& m = *t.table->MemoryRecordManager();
+      TDVESuspectMark suspect;
+      m.SetUndoLogging(true);
+      k.change(t);
+      if (commit) {
+        m.CommitUndo(suspect);
+        EXPECT_EQ(t.table->BLOBValues().Count(), k.valuesAfterCommit);
+      } else {
+        m.UndoTo(0, suspect);
+        EXPECT_EQ(t.table->BLOBValues().Count(), 2);
+        EXPECT_EQ(Rows(*t.table), before);
+      }
+      m.SetUndoLogging(false);
+      EXPECT_FALSE(suspect.IsSuspect());
+    }
+  }
 }
 
 TEST(MemoryTable, RecordNumbersAndPositions) {

@@ -318,6 +318,7 @@ TEST(MemoryRecordManager, UndoLogPutsRowsBackToAMark) {
   TDVEMemoryRecordManager m(nullptr, kRecordSize, 2);
   Fill(m, 3);
   m.SetUndoLogging(true);
+  TDVESuspectMark suspect;
   const size_t start = m.UndoMark();
   std::vector<uint8_t> changed = Row(9);
   ASSERT_TRUE(m.UpdateRecord(changed.data(), {1, 0}, 0));
@@ -329,7 +330,7 @@ TEST(MemoryRecordManager, UndoLogPutsRowsBackToAMark) {
   EXPECT_EQ(m.GetRecordCount(), 0);
   EXPECT_EQ(Add(m, 1), 0);
 
-  m.UndoTo(middle);
+  m.UndoTo(middle, suspect);
   EXPECT_EQ(m.GetRecordCount(), 3);
   std::vector<uint8_t> buffer(kRecordSize);
   TDVENavigationInfo nav;
@@ -340,13 +341,14 @@ TEST(MemoryRecordManager, UndoLogPutsRowsBackToAMark) {
   ASSERT_EQ(nav.GetRecordResult, grrOK);
   EXPECT_EQ(buffer[0], 9);
 
-  m.UndoTo(start);
+  m.UndoTo(start, suspect);
   EXPECT_EQ(WalkForward(m), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(m.GetRecordCount(), 3);
   EXPECT_EQ(m.FirstRecordID(), 0);
   EXPECT_EQ(m.LastRecordID(), 2);
   EXPECT_TRUE(m.NoRecordsDeleted());
   EXPECT_EQ(m.UndoMark(), 0u);
+  EXPECT_FALSE(suspect.IsSuspect());
 }
 
 TEST(MemoryRecordManager, ChangesOutsideTheUndoLogAreNotLogged) {
@@ -359,7 +361,7 @@ TEST(MemoryRecordManager, ChangesOutsideTheUndoLogAreNotLogged) {
   m.CommitUndo(suspect);
   m.SetUndoLogging(false);
   EXPECT_EQ(m.UndoMark(), 0u);
-  m.UndoTo(0);
+  m.UndoTo(0, suspect);
   EXPECT_EQ(WalkForward(m), (std::vector<int32_t>{1}));
   EXPECT_FALSE(suspect.IsSuspect());
 }

@@ -377,6 +377,33 @@ TEST_P(TransactionalTable, UndoThatFailsMakesTheCommitRollBack) {
   rig->ExpectInStep(rig->s2.SessionID, {{1, "a"}, {2, "b"}});
 }
 
+// A memory table emptied while one of its indexes cannot be emptied keeps
+// its rows and every key: nothing of the change stays.
+TEST(TransactionalTableMemory, EmptyingATableWhoseIndexFailsLeavesRowsAndKeysAsBefore) {
+  for (const int32_t failAfter : {0, 1}) {
+    SCOPED_TRACE("indexes emptied before the failure: " + std::to_string(failAfter));
+    MemoryRig rig;
+    ASSERT_TRUE(rig.Insert(rig.c1, 1, "a"));
+    ASSERT_TRUE(rig.Insert(rig.c1, 2, "b"));
+    rig.CloseCursor(rig.c2);
+    rig.CloseCursor(rig.c1);
+    const uint32_t state = rig.Table().TableState().TableState;
+    rig.Failures().Empty = true;
+    rig.Failures().FailAfter = failAfter;
+    EXPECT_DVE_ERROR(rig.Table().EmptyTable(rig.c1, false), kInjectedIndexFailure);
+    rig.Failures() = {};
+    EXPECT_EQ(rig.Table().TableState().TableState, state);
+    EXPECT_FALSE(rig.Table().Cache()->IsModifying());
+    rig.ExpectInStep(rig.s1.SessionID, {{1, "a"}, {2, "b"}});
+    // The emptying works once the index does.
+    rig.Table().EmptyTable(rig.c1, false);
+    rig.ExpectInStep(rig.s1.SessionID, {});
+    rig.OpenCursor(rig.c1, rig.s1);
+    ASSERT_TRUE(rig.Insert(rig.c1, 3, "c"));
+    rig.ExpectInStep(rig.s1.SessionID, {{3, "c"}});
+  }
+}
+
 TEST(TransactionalTableExclusive, ExclusiveTableTakesNoLockManagerLock) {
   for (int backEnd = 0; backEnd < 2; ++backEnd) {
     std::unique_ptr<TransactionalRig> rig;

@@ -21,6 +21,7 @@ struct IndexFailures {
   bool Insert = false;
   bool Update = false;
   bool Delete = false;
+  bool Empty = false;  // emptying an index
   int32_t FailAfter = 0;
   int32_t Failed = 0;
 
@@ -51,6 +52,7 @@ class FailingIndex final : public TDVEIndex {
     Sync();
   }
   void DropIndex(int32_t sessionID, bool emptyIndex) override {
+    if (emptyIndex) FFailures->Step(FFailures->Empty);
     FInner->DropIndex(sessionID, emptyIndex);
     Sync();
   }
