@@ -7,8 +7,8 @@
 
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDesignMode.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 
@@ -17,6 +17,7 @@ namespace dve {
 namespace {
 
 constexpr char16_t kOpenDatabase[] = u"Cannot perform this operation on an open database";
+constexpr char16_t kNotSupported[] = u"Error - operation is not supported";
 
 std::atomic<uint32_t> gNextSerialNumber{1};
 
@@ -41,21 +42,30 @@ TDVEDatabase::TDVEDatabase(platform::TComponent* owner) : TComponent(owner), FSe
 
 TDVEDatabase::~TDVEDatabase() {
   Destroying();
-  Close();
+  DVECleanUpInDestructor([&] { Close(); });
+  // A close handler that raised leaves the handle: it goes all the same.
+  if (FHandle != nullptr && !FAcquiredHandle) FreeSessionHandle(std::unique_ptr<TDVEBaseSession>(FHandle));
+  FHandle = nullptr;
   SetSession(nullptr);
 }
 
 void TDVEDatabase::SetSession(TDVESession* session) {
+  JoinSession(session);
+  if (session != nullptr) FSessionName = session->SessionName();
+}
+
+void TDVEDatabase::JoinSession(TDVESession* session) {
   if (session == FSession) return;
   if (FSession != nullptr) {
     TDVESession* old = FSession;
     FSession = nullptr;
+    RemoveFreeNotification(old);
     old->UnregisterDatabase(this);
   }
   if (session == nullptr) return;
   session->RegisterDatabase(this);
+  FreeNotification(session);
   FSession = session;
-  FSessionName = session->SessionName();
 }
 
 void TDVEDatabase::SetDatabaseName(const std::string& value) {
@@ -136,6 +146,8 @@ void TDVEDatabase::CheckDisconnected() {
 void TDVEDatabase::SetCaseInsensitive(bool value) {
   FCaseInsensitive = value;
   if (FHandle != nullptr) FHandle->SetCaseInsensitive(value);
+  for (TDVESessionBoundDataSet* dataSet : std::vector<TDVESessionBoundDataSet*>(FDataSets))
+    dataSet->SetCaseInsensitive(value);
 }
 
 void TDVEDatabase::SetDatabaseFileNameAnsi(const std::string& value) {
@@ -214,6 +226,10 @@ void TDVEDatabase::CreateView(const std::u16string& viewName, const std::u16stri
 void TDVEDatabase::DropView(const std::u16string& viewName, bool bCascade) {
   Connection().DropView(viewName, bCascade);
 }
+void TDVEDatabase::AlterStoredFunctionRename(TDVEBaseSession* /*session*/, const std::u16string& functionName,
+                                             const std::u16string& newFunctionName) {
+  Connection().AlterStoredFunctionRename(functionName, newFunctionName);
+}
 void TDVEDatabase::RemoveAllLocks() {
   if (FHandle != nullptr) FHandle->RemoveAllLocks();
 }
@@ -225,13 +241,17 @@ bool TDVEDatabase::IsStoredFunctionManagerExists() const {
   return FInMemory || FormatVersion() >= 5.099999999;
 }
 
-void TDVEDatabase::Open() {
-  // Connecting makes the engine session of the database.
-  DVERaiseNotAvailableYet(u"TDVEDatabase.Open");
+void TDVEDatabase::SendMessage(const std::string& /*text*/) {
+  platform::DatabaseError(kNotSupported);
 }
-
-void TDVEDatabase::Close() {
-  // Nothing is connected until Open connects.
+void TDVEDatabase::SendMessage(const std::u16string& /*text*/) {
+  platform::DatabaseError(kNotSupported);
+}
+void TDVEDatabase::SendMessage(const char* /*buffer*/, int32_t /*size*/) {
+  platform::DatabaseError(kNotSupported);
+}
+void TDVEDatabase::SendMessage(platform::TStream& /*stream*/) {
+  platform::DatabaseError(kNotSupported);
 }
 
 }  // namespace dve

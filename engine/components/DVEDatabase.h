@@ -1,11 +1,23 @@
-// The database component as far as its session needs it: its name, kind and
-// binding to a session, and the reference count of the datasets that use it.
+// The database component: one database of the engine (a disk file, an
+// in-memory database or the temporary database) reached by name through its
+// session. It holds the connection parameters, owns the engine session (the
+// handle) while it is connected, keeps the datasets bound to it, relays
+// record, SQL and progress events, and offers the database-wide operations
+// and the operations on the database as a whole file.
+//
+// Locks, in the order they are taken: the sessions lock (LockSession of the
+// component's session, around making and connecting a handle), the engine's
+// list of open databases, a database's own lock. The reference count has a
+// lock of its own, never held while another is taken.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/components/DVEDatabaseEditors.h"
 #include "engine/foundation/DVEBaseSession.h"
@@ -14,7 +26,61 @@
 namespace dve {
 
 class TDVEBaseSession;
+class TDVEDataSet;
+class TDVEQuery;
 class TDVESession;
+class TDVESessionBoundDataSet;
+class TDVEStream;
+
+enum TDVEDatabaseOperation : uint8_t {
+  dbopCompact,
+  dbopRepair,
+  dbopCopy,
+  dbopChangeDatabaseSettings,
+  dbopBackup,
+  dbopRestore
+};
+
+enum TDVETableOperation : uint8_t {
+  tbopImport,
+  tbopExport,
+  tbopCopy,
+  tbopRestructure,
+  tbopRepair,
+  tbopBatchAppend,
+  tbopBatchUpdate,
+  tbopBatchAppendUpdate,
+  tbopBatchCopy,
+  tbopBatchDelete
+};
+
+// The values of a record's fields, in field order (not owned).
+using TDVEFieldValues = std::span<TDVEVariant* const>;
+
+// Progress in percent; a handler stops the operation by setting abort.
+using TDVEDatabaseProgress =
+    std::function<void(platform::TComponent* sender, double progress, TDVEDatabaseOperation operation, bool& abort)>;
+using TDVETableProgress =
+    std::function<void(platform::TComponent* sender, double progress, TDVETableOperation operation, bool& abort)>;
+using TDVEBeforeInsertRecord =
+    std::function<void(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues, bool& abort)>;
+using TDVEBeforeDeleteRecord = TDVEBeforeInsertRecord;
+using TDVEAfterInsertRecord =
+    std::function<void(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues)>;
+using TDVEAfterDeleteRecord = TDVEAfterInsertRecord;
+using TDVEBeforeUpdateRecord =
+    std::function<void(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues oldFieldValues,
+                       TDVEFieldValues newFieldValues, bool& abort)>;
+using TDVEAfterUpdateRecord = std::function<void(TDVEDataSet* sender, const std::u16string& tableName,
+                                                 TDVEFieldValues oldFieldValues, TDVEFieldValues newFieldValues)>;
+using TDVEBeforeExecuteSQL = std::function<void(TDVEQuery* sender, bool& abort)>;
+using TDVEAfterExecuteSQL = std::function<void(TDVEQuery* sender)>;
+using TDVEOnError = std::function<void(platform::TComponent* sender, int32_t errorCode, int32_t nativeError,
+                                       const std::string& errorMessage)>;
+using TDVEOnClientReceiveTextMessage = std::function<void(const std::string& text)>;
+using TDVEOnClientReceiveUnicodeTextMessage = std::function<void(const std::u16string& text)>;
+using TDVEOnClientReceiveBinaryMessage = std::function<void(const char* buffer, int32_t size)>;
+using TDVEOnClientReceiveStreamMessage = std::function<void(platform::TStream& stream)>;
 
 class TDVEDatabase : public platform::TComponent {
  public:
@@ -23,17 +89,25 @@ class TDVEDatabase : public platform::TComponent {
   // Joining activates the session. Made on a design-time owner, it sets the
   // engine's design mode.
   explicit TDVEDatabase(platform::TComponent* owner);
+  // Closes (a failing close handler is dropped) and leaves the session.
   ~TDVEDatabase() override;
   const char* ClassName() const override { return "TDVEDatabase"; }
 
+  // ---- Names and settings ----
   const std::string& DatabaseName() const { return FDatabaseName; }
-  // Unless SkipDatabaseNameCheck: the component must be closed and the
-  // name free (ValidateName).
+  // Unless SkipDatabaseNameCheck: the component is closed, and outside
+  // loading it must be closed (CheckClosed) and the name free (ValidateName).
   void SetDatabaseName(const std::string& value);
   const std::string& SessionName() const { return FSessionName; }
+  // While loading only stored; otherwise CheckClosed, then a changed name is
+  // stored and the component joins the session of that name when one exists
+  // (without activating it).
+  void SetSessionName(const std::string& value);
+  // Stored without any check or binding.
   void StoreSessionName(const std::string& value) { FSessionName = value; }
   TDVESession* Session() const { return FSession; }
-  // Leaves the old session and joins the new one (nil: none).
+  // Leaves the old session and joins the new one (nil: none), taking its
+  // name.
   void SetSession(TDVESession* session);
 
   bool InMemory() const { return FInMemory; }
@@ -41,16 +115,20 @@ class TDVEDatabase : public platform::TComponent {
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool value) { FTemporary = value; }
   bool KeepConnection() const { return FKeepConnection; }
-  void SetKeepConnection(bool value) { FKeepConnection = value; }
+  // Turned off while no dataset uses the component, it closes at once.
+  void SetKeepConnection(bool value);
   bool HandleShared() const { return FHandleShared; }
   void SetHandleShared(bool value) { FHandleShared = value; }
+  // Take effect at the next connection; while connected ReadOnly is what
+  // the database reports.
   bool Exclusive() const { return FExclusive; }
   void SetExclusive(bool value) { FExclusive = value; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
+  // Passed to the handle and to every bound dataset.
   void SetCaseInsensitive(bool value);
-  // Setting one file name form clears the other.
+  // Setting one file name form clears the other; a changed name disconnects.
   const std::string& DatabaseFileNameAnsi() const { return FDatabaseFileNameAnsi; }
   void SetDatabaseFileNameAnsi(const std::string& value);
   const std::u16string& DatabaseFileNameUnicode() const { return FDatabaseFileNameUnicode; }
@@ -70,6 +148,7 @@ class TDVEDatabase : public platform::TComponent {
   // Has no effect.
   void SetFormatVersion(double /*value*/) {}
 
+  // ---- Checks ----
   // Raises "Cannot perform this operation on an open database 3" naming
   // both components when another component of the session with that name,
   // InMemory and Temporary is in use (unless both share their handle).
@@ -80,6 +159,48 @@ class TDVEDatabase : public platform::TComponent {
   void CheckDisconnected();
   // "Database is not opened" while disconnected.
   void CheckConnected() const;
+
+  // ---- Connection ----
+  // The engine session while connected; nil while disconnected.
+  TDVEBaseSession* Handle() const { return FHandle; }
+  // Closes, then adopts a handle made elsewhere for this component's
+  // session ("Database handle owned by a different session" otherwise); an
+  // adopted handle is never freed here. Nil only closes.
+  void SetHandle(TDVEBaseSession* value);
+  bool Connected() const { return FHandle != nullptr; }
+  // Opens or closes when the value changes; while loading only remembered;
+  // at design time a failure goes to the application's handler.
+  void SetConnected(bool value);
+  // Connects when needed; every call counts one more user.
+  void Open();
+  // Ends the connection whatever the count.
+  void Close();
+
+  // The count of users; read and changed under RefCountLock.
+  std::mutex& RefCountLock() { return FRefCountLock; }
+  int32_t& RefCount() { return FRefCount; }
+  // Read under RefCountLock.
+  int32_t ReadRefCount();
+
+  // ---- Bound datasets (not owned) ----
+  int32_t DataSetCount() const { return static_cast<int32_t>(FDataSets.size()); }
+  // Nil outside the list.
+  TDVESessionBoundDataSet* GetDataSet(int32_t index) const;
+  void AddDataSet(TDVESessionBoundDataSet* dataSet);
+  // Removes the first matching entry.
+  void RemoveDataset(TDVESessionBoundDataSet* dataSet);
+  // The last first; a closing dataset leaves the list itself.
+  void CloseDataSets();
+
+  // ---- Database-wide operations ----
+  // The table names. Disconnected, it connects for the call. A nil list
+  // raises 10877 (11952 for the string list).
+  void GetTablesList(TDVEWideStringList* list);
+  void GetTablesList(platform::TStrings* list);
+  TDVETableInfoArray GetTablesInfo(bool sortByTableName);
+  TDVETableState GetTableState(const std::u16string& tableName);
+  // False for an empty name, and when connecting for the call fails.
+  bool TableExists(const std::u16string& tableName);
 
   // Forwarded to the connection; each raises "Database is not opened"
   // while disconnected.
@@ -93,6 +214,9 @@ class TDVEDatabase : public platform::TComponent {
   void CreateStoredFunction(const std::u16string& sqlScript);
   void DropStoredFunction(const std::u16string& functionName);
   void AlterStoredFunction(const std::u16string& functionName, const std::u16string& newSQLScript);
+  // Renames the function (the session argument is not used).
+  void AlterStoredFunctionRename(TDVEBaseSession* session, const std::u16string& functionName,
+                                 const std::u16string& newFunctionName);
   bool ExecuteStoredFunction(const std::u16string& functionName, TDVEVariant& resultValue, TDVESQLParams& params);
   std::u16string FindStoredFunction(const std::u16string& functionName);
   void GetStoredFunctions(platform::TStrings& functionNames, platform::TStrings* functionSQLScripts,
@@ -108,28 +232,130 @@ class TDVEDatabase : public platform::TComponent {
   void ClearCache();
   // In memory, or a file of format 5.10 or later; needs no connection.
   bool IsStoredFunctionManagerExists() const;
+  // A local database has no server to send to: "Error - operation is not
+  // supported".
+  void SendMessage(const std::string& text);
+  void SendMessage(const std::u16string& text);
+  void SendMessage(const char* buffer, int32_t size);
+  void SendMessage(platform::TStream& stream);
+
+  // ---- Operations on the database as a whole ----
+  // Each starts with the usual checks: a name unless Temporary ("Database
+  // name missing"), the session bound and active, and disconnected (" 2").
+  // Creates the file (or the in-memory database) under Options and
+  // CryptoParams; stays disconnected.
+  void CreateDatabase();
+  // Deletes the file with its journal. 12166 (nothing deleted) while the
+  // engine holds the file open in this process or another process holds
+  // its lock; 11945 for an in-memory database with connected sessions;
+  // 12167 for the temporary database.
+  void DeleteDatabase();
+  // Moves the file and takes the new name; a move that fails, a database in
+  // use or a journal of an unfinished commit change nothing, silently.
+  void RenameDatabase(const std::string& newDatabaseFileName, const std::u16string& newDatabaseFileNameUnicode);
+  bool Exists();
+  // False for a missing file.
+  bool IsVivadozudDatabaseFile();
+  // A missing file raises 10735, 10736, 10737.
+  bool IsDatabaseEncrypted();
+  bool IsDatabaseEncryptedByPassword();
+  bool IsCryptoParamsValid();
+  // 0 while disconnected.
+  int32_t TotalPageCount();
+  int32_t FreePageCount();
+  int32_t UsedPageCount();
+  // Used pages in percent of all pages.
+  double Density();
+  // Connects for the call when disconnected.
+  void SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                            int32_t blockSize);
+
+  // ---- Relays for the datasets, queries and long operations ----
+  // Each Before relay clears abort before it asks the handler.
+  void DoBeforeInsertRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues,
+                            bool& abort);
+  void DoAfterInsertRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues);
+  void DoBeforeUpdateRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues oldFieldValues,
+                            TDVEFieldValues newFieldValues, bool& abort);
+  void DoAfterUpdateRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues oldFieldValues,
+                           TDVEFieldValues newFieldValues);
+  void DoBeforeDeleteRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues,
+                            bool& abort);
+  void DoAfterDeleteRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues);
+  void DoBeforeExecuteSQL(TDVEQuery* sender, bool& abort);
+  void DoAfterExecuteSQL(TDVEQuery* sender);
+  // OnProgress with this component as sender.
+  void DoDatabaseProgress(TDVEDatabaseOperation operation, bool& abort, double progress);
+  void DoBackupProgress(bool& abort, double progress) { DoDatabaseProgress(dbopBackup, abort, progress); }
+  void DoRestoreProgress(bool& abort, double progress) { DoDatabaseProgress(dbopRestore, abort, progress); }
 
   // Given when the component is made; names it in messages.
   uint32_t SerialNumber() const { return FSerialNumber; }
 
-  // The engine session while connected; nil while disconnected.
-  TDVEBaseSession* Handle() const { return FHandle; }
-  bool Connected() const { return FHandle != nullptr; }
-  void Open();
-  void Close();
+  // ---- Events ----
+  TDVEOnError OnError;
+  platform::TNotifyEvent AfterConnect;
+  platform::TNotifyEvent AfterDisconnect;
+  platform::TNotifyEvent BeforeConnect;
+  platform::TNotifyEvent BeforeDisconnect;
+  // Kept for streamed forms; a local database never fires them.
+  platform::TNotifyEvent AfterServerShutdown;
+  platform::TNotifyEvent BeforeServerShutdown;
+  platform::TNotifyEvent AfterConnectionLost;
+  platform::TNotifyEvent BeforeConnectionLost;
+  TDVEBeforeInsertRecord BeforeInsertRecord;
+  TDVEBeforeUpdateRecord BeforeUpdateRecord;
+  TDVEBeforeDeleteRecord BeforeDeleteRecord;
+  TDVEBeforeExecuteSQL BeforeExecuteSQL;
+  TDVEAfterInsertRecord AfterInsertRecord;
+  TDVEAfterUpdateRecord AfterUpdateRecord;
+  TDVEAfterDeleteRecord AfterDeleteRecord;
+  TDVEAfterExecuteSQL AfterExecuteSQL;
+  TDVEDatabaseProgress OnProgress;
+  TDVETableProgress OnTableProgress;
+  TDVEOnClientReceiveTextMessage OnReceiveTextMessage;
+  TDVEOnClientReceiveUnicodeTextMessage OnReceiveUnicodeTextMessage;
+  TDVEOnClientReceiveBinaryMessage OnReceiveBinaryMessage;
+  TDVEOnClientReceiveStreamMessage OnReceiveStreamMessage;
 
-  // The count of users; read and changed under RefCountLock.
-  std::mutex& RefCountLock() { return FRefCountLock; }
-  int32_t& RefCount() { return FRefCount; }
+ protected:
+  void Loaded() override;
+  void Notification(platform::TComponent* component, platform::TOperation operation) override;
 
  private:
+  friend class TDVESession;  // tells a component that its session goes
+
   TDVEBaseSession& Connection();
+  // Finds the session named SessionName (with activate: made when missing,
+  // then activated) and moves the component there.
+  void BindSession(bool activate);
+  void JoinSession(TDVESession* session);
+  // A new engine session from the settings, not connected.
+  std::unique_ptr<TDVEBaseSession> CreateSessionHandle() const;
+  // Disconnects and frees an own handle, dropping failures.
+  static void FreeSessionHandle(std::unique_ptr<TDVEBaseSession> handle) noexcept;
+  // Runs call under the session lock on the own handle, or on a handle made
+  // for the call and freed after it ("Cannot create database" when none).
+  void WithHandle(const std::function<void(TDVEBaseSession& handle)>& call);
+  // The owner is still being built: open failures stay quiet.
+  bool OwnerBeingCreated() const;
+  // The usual checks of the file operations.
+  void CheckFileOperation();
+  // Connects for a call when disconnected; true when it did.
+  bool ConnectForCall();
+  // The database file as the system names it (the wide form when set).
+  std::string SystemFileName() const;
+  std::u16string ShownFileName() const;
+  // The engine, or another process, holds the file open.
+  bool FileInUse() const;
 
   uint32_t FSerialNumber;
   std::string FDatabaseName;
   std::string FSessionName;
-  TDVESession* FSession = nullptr;  // not owned
-  TDVEBaseSession* FHandle = nullptr;
+  TDVESession* FSession = nullptr;     // not owned
+  TDVEBaseSession* FHandle = nullptr;  // owned unless FAcquiredHandle
+  bool FAcquiredHandle = false;
+  bool FStreamedConnected = false;
   bool FInMemory = false;
   bool FTemporary = false;
   bool FKeepConnection = true;
@@ -140,6 +366,7 @@ class TDVEDatabase : public platform::TComponent {
   bool FCaseInsensitive = false;
   std::string FDatabaseFileNameAnsi;
   std::u16string FDatabaseFileNameUnicode;
+  std::vector<TDVESessionBoundDataSet*> FDataSets;  // not owned
   std::unique_ptr<TDVEBackupParamsEditor> FBackupParams = std::make_unique<TDVEBackupParamsEditor>();
   std::unique_ptr<TDVELockParamsEditor> FLockParams = std::make_unique<TDVELockParamsEditor>();
   std::unique_ptr<TDVEOptionsEditor> FOptions = std::make_unique<TDVEOptionsEditor>();

@@ -7,8 +7,8 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEMain.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
@@ -261,7 +261,7 @@ TDVESession::~TDVESession() {
   FList->RemoveSessionFromList(this);
   // The temporary databases it made go with it; the others only leave it.
   DestroyComponents();
-  for (TDVEDatabase* db : std::vector<TDVEDatabase*>(FDatabases)) db->SetSession(nullptr);
+  for (TDVEDatabase* db : std::vector<TDVEDatabase*>(FDatabases)) db->Notification(this, platform::opRemove);
 }
 
 void TDVESession::SetActive(bool value) {
@@ -504,10 +504,31 @@ TDVEDatabase* TDVESession::OpenDatabase(const std::string& databaseName, bool in
   return OpenOrCreateDatabase(databaseName, inMemory, nullptr, temporary);
 }
 
-TDVEDatabase* TDVESession::OpenOrCreateDatabase(const std::string& /*name*/, bool /*inMemory*/,
-                                                platform::TComponent* /*owner*/, bool /*temporary*/) {
-  // Needs the database component's connection and its Exists.
-  DVERaiseNotAvailableYet(u"TDVESession.OpenOrCreateDatabase");
+TDVEDatabase* TDVESession::OpenOrCreateDatabase(const std::string& name, bool inMemory, platform::TComponent* owner,
+                                                bool temporary) {
+  TDVEDatabase* db = LookupDatabase(name, inMemory, owner, temporary);
+  std::unique_ptr<TDVEDatabase> made;
+  if (db == nullptr) {
+    made = std::make_unique<TDVEDatabase>(this);  // joins this session
+    db = made.get();
+    db->SetSkipDatabaseNameCheck(true);
+    db->SetTemporary(temporary);
+    db->SetInMemory(inMemory);
+    db->SetDatabaseName(name);
+    db->SetSkipDatabaseNameCheck(false);
+    if (FindDatabaseData(true, false, name, {}) != nullptr || SameAnsiText(name, "MEMORY")) db->SetInMemory(true);
+    db->SetKeepConnection(false);
+  }
+  // Only an in-memory or temporary database is made by opening it.
+  const bool noFile = db->DatabaseFileNameAnsi().empty() && db->DatabaseFileNameUnicode().empty();
+  try {
+    if (!noFile && !db->Exists()) return nullptr;  // a component made here goes with made
+    db->Open();
+  } catch (const std::exception&) {
+    return nullptr;  // a database that cannot be opened is reported as none
+  }
+  made.release();  // owned by this session as a component
+  return db;
 }
 
 void TDVESession::CloseDatabase(TDVEDatabase* database) {

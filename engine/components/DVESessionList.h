@@ -18,6 +18,7 @@ namespace dve {
 class TDVEBaseSession;
 class TDVEDatabase;
 class TDVESession;
+class TDVEWideStringList;
 
 // TDVESessionComponentManager (engine/foundation/DVEBaseLinks.h) is a
 // session's identity while it is active; it holds no data.
@@ -34,7 +35,8 @@ void FreeSessionHandle(TDVESessionComponentManager* handle);
 
 enum TDVEDatabaseEvent : uint8_t { dbOpen, dbClose, dbAdd, dbRemove };
 
-// What a session needs of a dataset component bound to it by name.
+// What a session and a database component need of a dataset component bound
+// to them by name.
 class TDVESessionBoundDataSet {
  public:
   virtual const std::string& SessionName() const = 0;
@@ -42,6 +44,11 @@ class TDVESessionBoundDataSet {
   virtual void SetSessionName(const std::string& name) = 0;
   // Stored without the property's checks.
   virtual void StoreSessionName(const std::string& name) = 0;
+  // Closes the dataset; one bound to a database leaves the database's list
+  // of datasets as it closes.
+  virtual void CloseDataSet() = 0;
+  // The dataset's own property, as its database passes its setting on.
+  virtual void SetCaseInsensitive(bool value) = 0;
 
  protected:
   ~TDVESessionBoundDataSet() = default;
@@ -129,6 +136,9 @@ class TDVESession : public platform::TComponent {
   void CloseDatabase(TDVEDatabase* database);
   void DropConnections();
   void GetTableNames(const std::string& databaseName, bool inMemory, bool temporary, platform::TStrings& list);
+  // Leaves the list as it is.
+  void GetTableNames(const std::string& /*databaseName*/, bool /*inMemory*/, bool /*temporary*/,
+                     TDVEWideStringList& /*list*/) {}
 
   void NotifyDatabaseEvent(TDVEDatabaseEvent event, const void* param);
   // Raises the database error "Cannot perform this operation on an active

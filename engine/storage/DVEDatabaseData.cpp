@@ -411,7 +411,8 @@ TDVEDatabaseData* FindDatabaseData(bool inMemory, bool temporary, const std::str
       if (d->InMemory() && nameCRC == key) found = d;
     } else if (temporary && !inMemory) {
       if (d->Temporary() && nameCRC == key) found = d;
-    } else if (DVECalcWideStringCRC(d->DatabaseNameUnicode(), true) == key || nameCRC == key) {
+    } else if (!d->InMemory() && !d->Temporary() &&
+               (DVECalcWideStringCRC(d->DatabaseNameUnicode(), true) == key || nameCRC == key)) {
       found = d;
     }
   }

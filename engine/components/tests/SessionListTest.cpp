@@ -46,6 +46,8 @@ class FakeDataSet : public TComponent, public TDVESessionBoundDataSet {
     ++PropertyWrites;
   }
   void StoreSessionName(const std::string& name) override { Name_ = name; }
+  void CloseDataSet() override {}
+  void SetCaseInsensitive(bool /*value*/) override {}
 
   std::string Name_;
   int PropertyWrites = 0;

@@ -34,6 +34,9 @@ TEST(EngineStartup, BuiltInDatabasesExist) {
   EXPECT_TRUE(temporary->Temporary());
   EXPECT_EQ(FindDatabaseData(true, false, "memory", u""), memory);
   EXPECT_EQ(FindDatabaseData(false, true, "TEMP", u""), temporary);
+  // A disk lookup finds only disk databases, also for an empty file name.
+  EXPECT_EQ(FindDatabaseData(false, false, "", u""), nullptr);
+  EXPECT_EQ(FindDatabaseData(false, false, "MEMORY", u""), nullptr);
 
   EXPECT_NE(DVEDataSetList(), nullptr);
 
