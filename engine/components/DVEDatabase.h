@@ -270,6 +270,29 @@ class TDVEDatabase : public platform::TComponent {
   void SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                             int32_t blockSize);
 
+  // The database as SQL text; connects for the call when disconnected.
+  std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                     bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                     bool useBracketsForNames, bool exportForeignKeys, bool exportStoredFunctions,
+                                     bool exportViews);
+
+  // Not built yet: each raises 39999 (the rebuild, the executable files and
+  // the whole-database loads come later).
+  void CompactDatabase();
+  bool RepairDatabase(std::string& log, bool useLowLevelTableAccess);
+  bool RepairDatabase(bool useLowLevelTableAccess);
+  bool CopyDatabase(std::string& log, const std::string& newDatabaseFileName,
+                    const std::u16string& newDatabaseFileNameUnicode);
+  bool CopyDatabase(const std::string& newDatabaseFileName, const std::u16string& newDatabaseFileNameUnicode);
+  // The editors are not owned.
+  bool ChangeDatabaseSettings(TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams);
+  void MakeExeDatabase(const std::string& exeFileName, const std::string& exeDatabaseFileName);
+  void RemoveDatabaseFromExe();
+  void LoadDatabaseFromStream(TDVEStream& stream);
+  void SaveDatabaseToFile(const std::string& fileName, const std::u16string& fileNameUnicode,
+                          TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize);
+  void LoadDatabaseFromFile(const std::string& fileName, const std::u16string& fileNameUnicode);
+
   // ---- Relays for the datasets, queries and long operations ----
   // Each Before relay clears abort before it asks the handler.
   void DoBeforeInsertRecord(TDVEDataSet* sender, const std::u16string& tableName, TDVEFieldValues fieldValues,

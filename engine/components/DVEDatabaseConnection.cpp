@@ -333,6 +333,17 @@ void TDVEDatabase::SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgor
   });
 }
 
+std::u16string TDVEDatabase::ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                                 bool useBracketsForNames, bool exportForeignKeys,
+                                                 bool exportStoredFunctions, bool exportViews) {
+  return ConnectedForCall(*this, [&](TDVEBaseSession& handle) {
+    return handle.ExportDatabaseToSQL(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand,
+                                      exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys,
+                                      exportStoredFunctions, exportViews);
+  });
+}
+
 // ---- relays ----------------------------------------------------------------
 
 void TDVEDatabase::DoBeforeInsertRecord(TDVEDataSet* sender, const std::u16string& tableName,

@@ -11,6 +11,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDatabaseData.h"
@@ -255,6 +256,46 @@ double TDVEDatabase::Density() {
   const int32_t total = FHandle->GetTotalPageCount();
   if (total == 0) return 0;
   return static_cast<double>(total - FHandle->GetFreePageCount()) / total * 100;
+}
+
+void TDVEDatabase::CompactDatabase() {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.CompactDatabase");
+}
+bool TDVEDatabase::RepairDatabase(std::string& /*log*/, bool /*useLowLevelTableAccess*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.RepairDatabase");
+}
+bool TDVEDatabase::RepairDatabase(bool useLowLevelTableAccess) {
+  std::string log;
+  return RepairDatabase(log, useLowLevelTableAccess);
+}
+bool TDVEDatabase::CopyDatabase(std::string& /*log*/, const std::string& /*newDatabaseFileName*/,
+                                const std::u16string& /*newDatabaseFileNameUnicode*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.CopyDatabase");
+}
+bool TDVEDatabase::CopyDatabase(const std::string& newDatabaseFileName,
+                                const std::u16string& newDatabaseFileNameUnicode) {
+  std::string log;
+  return CopyDatabase(log, newDatabaseFileName, newDatabaseFileNameUnicode);
+}
+bool TDVEDatabase::ChangeDatabaseSettings(TDVEOptionsEditor* /*options*/, TDVECryptoParamsEditor* /*cryptoParams*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.ChangeDatabaseSettings");
+}
+void TDVEDatabase::MakeExeDatabase(const std::string& /*exeFileName*/, const std::string& /*exeDatabaseFileName*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.MakeExeDatabase");
+}
+void TDVEDatabase::RemoveDatabaseFromExe() {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.RemoveDatabaseFromExe");
+}
+void TDVEDatabase::LoadDatabaseFromStream(TDVEStream& /*stream*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.LoadDatabaseFromStream");
+}
+void TDVEDatabase::SaveDatabaseToFile(const std::string& /*fileName*/, const std::u16string& /*fileNameUnicode*/,
+                                      TDVECompressionAlgorithm /*compressionAlgorithm*/, uint8_t /*compressionMode*/,
+                                      int32_t /*blockSize*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.SaveDatabaseToFile");
+}
+void TDVEDatabase::LoadDatabaseFromFile(const std::string& /*fileName*/, const std::u16string& /*fileNameUnicode*/) {
+  DVERaiseNotAvailableYet(u"TDVEDatabase.LoadDatabaseFromFile");
 }
 
 }  // namespace dve

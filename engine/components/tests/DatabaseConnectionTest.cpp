@@ -222,6 +222,45 @@ TEST_F(DatabaseConnectionTest, ComponentsOfOneNameShareAHandleOnlyWhenBothAskFor
   EXPECT_EQ(third->DatabaseName(), "Before");
 }
 
+TEST_F(DatabaseConnectionTest, SettersOnAConnectedComponent) {
+  struct Case {
+    const char* what;
+    std::function<void(TDVEDatabase&)> change;
+    bool staysConnected;
+  };
+  const std::vector<Case> cases = {
+      {"the same DatabaseName", [](TDVEDatabase& db) { db.SetDatabaseName(db.DatabaseName()); }, true},
+      {"another DatabaseName", [](TDVEDatabase& db) { db.SetDatabaseName(db.DatabaseName() + "X"); }, false},
+      {"another DatabaseName, check skipped",
+       [](TDVEDatabase& db) {
+         db.SetSkipDatabaseNameCheck(true);
+         db.SetDatabaseName(db.DatabaseName() + "X");
+       },
+       true},
+      {"the same InMemory", [](TDVEDatabase& db) { db.SetInMemory(true); }, true},
+      {"another InMemory", [](TDVEDatabase& db) { db.SetInMemory(false); }, false},
+      {"another file name", [](TDVEDatabase& db) { db.SetDatabaseFileName(u"/elsewhere.adb"); }, false},
+      {"the same file name", [](TDVEDatabase& db) { db.SetDatabaseFileNameAnsi(""); }, true},
+      {"ReadOnly and Exclusive wait for the next connection",
+       [](TDVEDatabase& db) {
+         db.SetReadOnly(true);
+         db.SetExclusive(false);
+       },
+       true},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "SetterLedger" + std::to_string(++serial);
+    TDVEDatabase* db = MakeInMemory(name);
+    db->Open();
+    c.change(*db);
+    EXPECT_EQ(db->Connected(), c.staysConnected);
+    EXPECT_EQ(db->ReadRefCount(), c.staysConnected ? 1 : 0);
+    db->Close();
+  }
+}
+
 TEST_F(DatabaseConnectionTest, SessionNameSetterRules) {
   other = std::make_unique<TDVESession>(nullptr);
   other->SetSessionName("Spare");
