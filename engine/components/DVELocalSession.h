@@ -120,6 +120,7 @@ class TDVELocalSession : public TDVEBaseSession {
   // ---- State ----
   // Nil while detached; owned by the global database list.
   TDVEDatabaseData* DatabaseData() const { return FDatabaseData; }
+  TDVEDatabaseData* GetDatabaseData() override { return FDatabaseData; }
   // The open transaction; nil when none.
   TDVETransaction* Transaction() const { return FTransaction.get(); }
 

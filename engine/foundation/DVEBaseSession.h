@@ -98,7 +98,8 @@ class TDVESessionNamedObjectSequenceValue : public TDVESessionNamedObject {
 };
 
 class TDVEBaseSession;
-class TDVETransaction;  // the storage layer's
+class TDVEDatabaseData;  // the storage layer's
+class TDVETransaction;   // the storage layer's
 
 // The database context of an SQL processor; copied by value.
 struct TDVESQLDatabaseParams {
@@ -187,6 +188,9 @@ class TDVEBaseSession {
   // The session's running transaction; nil outside one and for sessions
   // that keep none.
   virtual TDVETransaction* GetTransaction() { return nullptr; }
+  // The database object the session is attached to (the local session's);
+  // nil when detached and for sessions that keep none. Not owned.
+  virtual TDVEDatabaseData* GetDatabaseData() { return nullptr; }
   // The class name messages show.
   virtual const char16_t* ClassName() const { return u"TDVEBaseSession"; }
   virtual void CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
