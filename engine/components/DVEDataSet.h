@@ -1,0 +1,496 @@
+// The engine dataset: the dataset contract of the platform on an engine
+// cursor. It binds a database component by name through its session, keeps
+// it bound while any database-use flag is set, lays out record buffers and
+// 7-byte bookmarks, carries values between the platform's fields and the
+// cursor's record buffers, turns the editing steps into cursor calls with
+// the database's record events, and maps filters, Locate and Lookup onto
+// the cursor. The table and query components derive from it.
+//
+// A record buffer (the cursor allocates it):
+//   0                        field area: NULL bitmap, then the fields at
+//                            their memory offsets (the cursor's layout)
+//   BookmarkOffset           record identifier: PageNo int32, PageItemNo uint16
+//   BookmarkOffset + 6       bookmark flag: 0 current, 1 before the first,
+//                            2 after the last, 3 inserted and not posted
+//   CalculatedFieldsOffset   calculated-field area (CalcFieldsSize bytes):
+//                            per calculated or lookup field a flag byte (not 0
+//                            = has a value) followed by its data size
+// A bookmark is the 6-byte identifier and one byte that is never written.
+//
+// Everything runs on the caller's thread (the main thread).
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/components/DVEDefinitionLists.h"
+#include "engine/components/DVELocalBLOBStream.h"
+#include "engine/components/DVESessionList.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVETypesRecordID.h"
+#include "platform/db/DataSet.h"
+
+namespace dve {
+
+class TDVEBaseSession;
+class TDVEBlobStream;
+class TDVEDatabase;
+class TDVEVariant;
+class TDVEWideStringList;
+
+// The reasons why a dataset keeps its database bound (SetDatabaseUse).
+namespace dbuse {
+inline constexpr int32_t kCursorOpen = 0;
+inline constexpr int32_t kQueryPrepared = 1;
+inline constexpr int32_t kQueryExecuting = 2;
+inline constexpr int32_t kTableDefinitions = 3;
+inline constexpr int32_t kTableOperation = 5;
+inline constexpr int32_t kProvider = 10;
+}  // namespace dbuse
+
+// The bookmark of an engine dataset.
+inline constexpr int32_t kDVEBookmarkSize = 7;
+// What GetOptimalPageSize allows for a page's own header.
+inline constexpr int32_t kDVEPageHeaderSize = 21;
+inline constexpr int32_t kDVEKeyBufferCount = 6;
+// Key buffers 3 and 4 hold the start and the end of the applied range.
+inline constexpr int32_t kDVERangeStartKeyBuffer = 3;
+inline constexpr int32_t kDVERangeEndKeyBuffer = 4;
+
+// The version text of the engine, whatever the locale.
+inline constexpr std::string_view kDVECurrentVersionText = "13.00 ";
+// The table name of the record events when the dataset has no cursor.
+inline constexpr std::u16string_view kDVEUnknownTableName = u"Unknown table";
+// The provider's quote character: blank, commercial at, blank.
+inline constexpr std::u16string_view kDVEProviderQuoteChar = u" @ ";
+
+// A cursor and whether the dataset owns it. A table's cursor belongs to its
+// dataset; a query's belongs to its statement and is only borrowed.
+class TDVECursorHandle {
+ public:
+  TDVECursorHandle() = default;
+  static TDVECursorHandle Owned(std::unique_ptr<TDVECursor> cursor);
+  static TDVECursorHandle Borrowed(TDVECursor* cursor);
+  TDVECursorHandle(TDVECursorHandle&&) noexcept = default;
+  TDVECursorHandle& operator=(TDVECursorHandle&&) noexcept = default;
+
+  TDVECursor* Get() const { return FOwned ? FOwned.get() : FBorrowed; }
+  bool IsOwned() const { return FOwned != nullptr; }
+  explicit operator bool() const { return Get() != nullptr; }
+  // Frees an owned cursor, forgets a borrowed one.
+  void Free() {
+    FOwned.reset();
+    FBorrowed = nullptr;
+  }
+  // Forgets the cursor without freeing it; an owned one goes to the caller.
+  std::unique_ptr<TDVECursor> Release() {
+    FBorrowed = nullptr;
+    return std::move(FOwned);
+  }
+
+ private:
+  std::unique_ptr<TDVECursor> FOwned;
+  TDVECursor* FBorrowed = nullptr;  // not owned
+};
+
+// The provider's update kinds and actions.
+enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+using TUpdateRecordEvent =
+    std::function<void(platform::TDataSet* dataSet, TUpdateKind updateKind, TUpdateAction& updateAction)>;
+
+class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public TDVESessionBoundDataSet {
+ public:
+  // Joins the dataset registry; on a design-time owner sets the engine's
+  // design mode.
+  explicit TDVEDataSet(platform::TComponent* owner);
+  ~TDVEDataSet() override;
+  const char* ClassName() const override { return "TDVEDataSet"; }
+
+  // ---- Properties ----
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  // While loading only stored. A new name needs an inactive dataset and no
+  // bound database ("Cannot perform this operation on an open database 1").
+  void SetDatabaseName(const std::string& value);
+  // Stores the name without any check.
+  void ChangeCurrentDatabaseName(const std::string& value) { FDatabaseName = value; }
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(const std::string& value) override;
+  void StoreSessionName(const std::string& name) override { FSessionName = name; }
+  bool InMemory() const { return FInMemory; }
+  // Switching on names the database "MEMORY".
+  void SetInMemory(bool value);
+  bool Temporary() const { return FTemporary; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool StoreDefs() const { return FStoreDefs; }
+  void SetStoreDefs(bool value) { FStoreDefs = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  // Passed to an open cursor at once.
+  void SetCaseInsensitive(bool value) override;
+  // Always "13.00 "; a written value is kept but never read.
+  std::string CurrentVersion() const { return std::string(kDVECurrentVersionText); }
+  void SetCurrentVersion(const std::string& value) { FCurrentVersion = value; }
+  TUpdateRecordEvent OnUpdateRecord;
+
+  // The cursor; nil while closed. Not owned by the caller.
+  TDVECursor* Handle() const { return FHandle.Get(); }
+  // The bound database; nil while no database-use flag is set.
+  TDVEDatabase* Database() const { return FDatabase; }
+  // The bound database's session, else the one SessionName names, else the
+  // default session.
+  TDVESession* DBSession() const;
+  TDVEAdvFieldDefs& AdvFieldDefs() { return *FAdvFieldDefs; }
+  TDVEIndexDefs& AdvIndexDefs() { return *FAdvIndexDefs; }
+  TDVEForeignKeyDefs& ForeignKeyDefs() { return *FForeignKeyDefs; }
+  TDVEConstraintDefs& DVEConstraintDefs() { return *FDVEConstraintDefs; }
+  int32_t KeySize() const { return FKeySize; }
+  int32_t IndexFieldCount() const { return FIndexFieldCount; }
+  // 1-based field numbers of the current index's columns.
+  const std::vector<uint16_t>& IndexFieldMap() const { return FIndexFieldMap; }
+  // The Sender of the database's record events: the dataset itself unless
+  // the SQL layer sets another. Not owned.
+  TDVEDataSet* LogComponent() const { return FLogComponent; }
+  void SetLogComponent(TDVEDataSet* value) { FLogComponent = value; }
+  // A field was written after the record's values were collected.
+  bool ValuesChangedByEventHandler() const { return FValuesChangedByEventHandler; }
+  void SetValuesChangedByEventHandler(bool value) { FValuesChangedByEventHandler = value; }
+  bool IsTable() const { return FIsTable; }
+  bool IsProjectionSet() const { return FIsProjectionSet; }
+
+  // ---- The dataset's own virtual operations ----
+  // Closes the dataset (the query also unprepares).
+  void CloseDataSet() override;
+  // Sets or clears one database-use flag; the first binds the database
+  // (11245 "Cannot open database '%s'", silent while the owner is being
+  // created), the last releases it.
+  virtual void SetDatabaseUse(int32_t flag, bool value);
+  bool DatabaseUse(int32_t flag) const { return FDBFlags.test(static_cast<size_t>(flag)); }
+
+  // ---- Database binding ----
+  // The database of DatabaseName from the session of SessionName (20002
+  // "Invalid session name '%s'"), found or made and opened; nil when the
+  // session cannot give one.
+  TDVEDatabase* OpenDatabase();
+  // Hands a database back to its session.
+  void CloseDatabase(TDVEDatabase* database);
+  // The bound database's engine session, or nil.
+  TDVEBaseSession* GetBaseSession() const;
+
+  // ---- Overrides of the dataset contract's public operations ----
+  void SetActive(bool value) override;
+  int32_t RecordCount() override;
+  int32_t RecNo() override;
+  // 11622 "Invalid value = %d for SetRecNo" for 0 or less.
+  void SetRecNo(int32_t value) override;
+  bool BookmarkValid(const platform::TBookmark& bookmark) override;
+  int32_t CompareBookmarks(const platform::TBookmark& bookmark1, const platform::TBookmark& bookmark2) override;
+  bool CanModify() override { return !FReadOnly; }
+  bool IsIndexField(platform::TField* field) override;
+
+  // ---- Records ----
+  // Fills buffer with the current record; false without a cursor, on an
+  // empty dataset or when the active buffer is not a current record.
+  bool GetCurrentRecord(uint8_t* buffer);
+  // 11352 without a cursor.
+  TDVERecordID GetCurrentRecordID();
+  // The buffer the dataset's state works on; nil without one.
+  uint8_t* ActiveRecordBuffer();
+  // Lets the SQL layer make a result buffer the cursor's working record.
+  void ClearAndGetCalcFields(uint8_t* recordBuffer) override;
+  // Runs the internal close and forgets the cursor without freeing it; an
+  // owned cursor goes to the caller.
+  [[nodiscard]] std::unique_ptr<TDVECursor> ResetHandle();
+  // Goes to the record that source, a dataset on the same table, shows.
+  void GotoCurrent(TDVEDataSet& source);
+  // The page size for this table's records: room for as many records as
+  // fit beside the 21-byte page header (11623, 11624, 11626).
+  int32_t GetOptimalPageSize();
+  // 11627, 11628, 11629.
+  int32_t GetDiskRecordSize();
+  void LockTable(bool bWriteMode);
+  void UnlockTable(bool bWriteMode);
+
+  // ---- Indexes and ranges (for the table component) ----
+  // 10325 "Cannot find index %s".
+  void BuildIndexFieldMap();
+  void SwitchIndex(const std::u16string& indexName);
+  // Unless an SQL filter is set: clears range key buffers 3 and 4 (true when
+  // either was set), then resets the cursor's range.
+  bool ResetCursorRange();
+  bool IsIndexActive() const;
+  // The first index of IndexDefs with the option whose fields all exist.
+  platform::TIndexDef* FindIndexWithOption(platform::TIndexOption option);
+  uint8_t* KeyBuffers(int32_t index) const { return FKeyBuffers[static_cast<size_t>(index)]; }
+  // A key buffer counts as set when its byte at the cursor's KeyOffset is
+  // not 0.
+  bool IsKeyBufferSet(int32_t index) const;
+  void InitKeyBuffer(uint8_t* buffer);
+
+  // ---- For the SQL layer ----
+  // Restricts and renames the visible fields; a change re-opens the dataset
+  // on the same cursor.
+  void ApplyProjection(TDVEWideStringList& fieldNamesList, TDVEWideStringList& aliasList);
+  // Hands a compiled filter to the cursor (which owns it) and returns the
+  // one it replaces. 10300 without a cursor.
+  std::unique_ptr<TDVEBaseExpression> SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr);
+
+  // ---- Definitions ----
+  // Nothing for nil. FieldDefs, AdvFieldDefs, IndexDefs and ForeignKeyDefs
+  // from the cursor's definitions.
+  void GetTableDefinitions(TDVECursor* cursor);
+  void UpdateIndexDefinitions(TDVECursor& cursor) override;
+  void ClearDefinitions();
+  void AssignDefinitions(TDVEDataSet& source);
+  // The platform's assignment, then the descending and case-insensitive
+  // lists of every index.
+  static void IndexDefsAssign(const platform::TIndexDefs& source, platform::TIndexDefs& dest);
+  void SetIndexDefs(const platform::TIndexDefs& value) { IndexDefsAssign(value, IndexDefs()); }
+  const TDVEAdvFieldDefs& RestructureFieldDefs() const { return *FRestructureFieldDefs; }
+  const platform::TIndexDefs& RestructureIndexDefs() const { return *FRestructureIndexDefs; }
+  const TDVEForeignKeyDefs& RestructureForeignKeyDefs() const { return *FRestructureForeignKeyDefs; }
+
+  // ---- Field data and engine values ----
+  bool GetFieldData(platform::TField* field, void* buffer) override;
+  using platform::TDataSet::GetFieldData;
+  // 10007 "Dataset not in edit or insert mode" outside the writing states;
+  // 20019 "Field %s is not in the current index" in key entry.
+  void SetFieldData(platform::TField* field, const void* buffer) override;
+  using platform::TDataSet::SetFieldData;
+  // fieldNo from 0. BLOBs whole through a stream: empty is null, otherwise
+  // the bytes and two zero bytes not counted in the size.
+  void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
+  void SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess);
+  // 11234 "Invalid field number - FieldNo = %d, FieldCount = %d".
+  bool IsWideMemoField(platform::TField* field);
+  // "Field %s is not a wide memo field" for another field.
+  std::u16string GetWideMemoField(platform::TField* field);
+  // An empty text makes the field null.
+  void SetWideMemoField(platform::TField* field, const std::u16string& value);
+
+  // ---- Editing for the SQL layer ----
+  // Every record the cursor's filter and range let through; no record
+  // events (11304 to 11306, 11463 to 11465).
+  void DeleteVisibleRecords();
+  void UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values);
+
+  // ---- Filters, locate and lookup ----
+  void SetFilter(const std::u16string& text) override;
+  void SetFiltered(bool value) override;
+  void SetFilterOptions(platform::TFilterOptions value) override;
+  void SetOnFilterRecord(platform::TFilterRecordEvent handler) override;
+  void ActivateFilters() override;
+  void DeactivateFilters();
+  void SetFilterData(const std::u16string& text, platform::TFilterOptions options);
+  // True unless Filtered with OnFilterRecord; then the handler decides.
+  bool InternalFilterRecord(uint8_t* buffer);
+  // The record hook installed as the cursor's FilterRecord.
+  static bool FilterRecord(uint8_t* buffer, TDVECursorDataset* dataset);
+  bool LocateRecord(std::u16string_view keyFields, const platform::Variant& keyValues,
+                    platform::TLocateOptions options);
+  bool Locate(std::u16string_view keyFields, const platform::Variant& keyValues,
+              platform::TLocateOptions options) override;
+  platform::Variant Lookup(std::u16string_view keyFields, const platform::Variant& keyValues,
+                           std::u16string_view resultFields) override;
+  bool FindRecord(bool restart, bool goForward) override;
+
+  // ---- BLOB streams ----
+  // 10107 "Dataset is in read only mode" for writing on a read-only dataset.
+  std::unique_ptr<platform::TStream> CreateBlobStream(platform::TField* field, platform::TBlobStreamMode mode) override;
+  // The cursor's BLOB of the field is closed (10108).
+  void CloseBlob(platform::TField* field);
+
+  // ---- Provider support ----
+  bool PSIsSQLBased() const { return true; }
+  bool PSIsSQLSupported() const { return true; }
+  std::u16string PSGetQuoteChar() const { return std::u16string(kDVEProviderQuoteChar); }
+  bool PSInTransaction();
+  void PSStartTransaction();
+  void PSEndTransaction(bool commit);
+  // Whether OnUpdateRecord applied the change.
+  bool PSUpdateRecord(TUpdateKind updateKind, platform::TDataSet* delta);
+  // A provider statement in the engine's SQL: "@" quoted names in square
+  // brackets, every token followed by one blank, each command ended with
+  // ";" and CR LF.
+  static std::u16string ProviderSQLToEngineSQL(std::u16string_view sql);
+
+ protected:
+  // The cursor to open; nil in the base.
+  virtual TDVECursorHandle CreateCursorHandle();
+  // Frees an owned cursor unless it is marked external, after clearing its
+  // projection-in-progress flag; forgets it.
+  virtual void FreeCursorHandle();
+  virtual void AfterCursorOpened() {}
+  void SetTemporary(bool value) { FTemporary = value; }
+  void SetIsTable(bool value) { FIsTable = value; }
+  void SetRepair(bool value) { FRepair = value; }
+  void SetKeyBuffer(uint8_t* buffer) { FKeyBuffer = buffer; }
+  // The owner is a form or data module still being created from its stream.
+  bool OwnerIsLoading() const;
+
+  // ---- The dataset contract's steps ----
+  void OpenCursor(bool infoQuery) override;
+  void CloseCursor() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return static_cast<bool>(FHandle); }
+  void InternalInitFieldDefs() override;
+  platform::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(platform::TRecordBuffer& buffer) override;
+  int32_t GetRecordSize() override;
+  platform::TGetResult GetRecord(platform::TRecordBuffer buffer, platform::TGetMode mode, bool doCheck) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(platform::TRecordBuffer buffer) override;
+  platform::TBookmarkFlag GetBookmarkFlag(platform::TRecordBuffer buffer) override;
+  void SetBookmarkFlag(platform::TRecordBuffer buffer, platform::TBookmarkFlag flag) override;
+  void GetBookmarkData(platform::TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(platform::TRecordBuffer buffer, const void* data) override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalInitRecord(platform::TRecordBuffer buffer) override;
+  void ClearCalcFields(platform::TRecordBuffer buffer) override;
+  void InternalInsert() override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalAddRecord(const void* buffer, bool append) override;
+  void InternalRefresh() override;
+  void InternalHandleException() override;
+  void DataConvert(platform::TField* field, const void* source, void* dest, bool toNative) override;
+  void UpdateIndexDefs() override;
+
+ private:
+  friend class TDVEBlobStream;
+
+  TDVECursor& CheckedCursor(int32_t code) const;
+  void BindDatabaseSession();
+  void ReleaseDatabase();
+  // Enter and leave the database's list of bound datasets.
+  void JoinDatabase(TDVEDatabase& database);
+  void LeaveDatabase(TDVEDatabase& database);
+  void AllocKeyBuffers();
+  void FreeKeyBuffers();
+  void FreeEditRecordBuffer();
+  void CreateFieldValueArrays();
+  void FreeFieldValueArrays();
+  // Reads every visible field into values (FValuesChangedByEventHandler
+  // becomes false first).
+  void CollectFieldValues(std::vector<std::unique_ptr<TDVEVariant>>& values);
+  static void ClearFieldValues(std::vector<std::unique_ptr<TDVEVariant>>& values);
+  static std::vector<TDVEVariant*> ValuePointers(const std::vector<std::unique_ptr<TDVEVariant>>& values);
+  std::u16string EventTableName() const;
+  // Whether the bound database has a handler for the event.
+  bool IsBeforeInsertRecordAssigned() const;
+  bool IsAfterInsertRecordAssigned() const;
+  bool IsBeforeUpdateRecordAssigned() const;
+  bool IsAfterUpdateRecordAssigned() const;
+  bool IsBeforeDeleteRecordAssigned() const;
+  bool IsAfterDeleteRecordAssigned() const;
+  bool IsInsertEventAssigned() const { return IsBeforeInsertRecordAssigned() || IsAfterInsertRecordAssigned(); }
+  bool IsUpdateEventAssigned() const { return IsBeforeUpdateRecordAssigned() || IsAfterUpdateRecordAssigned(); }
+  bool IsDeleteEventAssigned() const { return IsBeforeDeleteRecordAssigned() || IsAfterDeleteRecordAssigned(); }
+  // The database's record events with the collected values; the Before
+  // ones answer Abort.
+  bool FireBeforeInsertRecord();
+  void FireAfterInsertRecord();
+  bool FireBeforeUpdateRecord();
+  void FireAfterUpdateRecord();
+  bool FireBeforeDeleteRecord();
+  void FireAfterDeleteRecord();
+  void PostRecord(bool insert, int32_t nilCursorCode);
+  // The engine type of a data field (its entry of AdvFieldDefs).
+  TDVEAdvancedFieldType EngineFieldType(const platform::TField* field) const;
+  void ReadBlobValue(TDVEVariant& value, int32_t fieldNo);
+  void WriteBlobValue(TDVEVariant& value, int32_t fieldNo);
+  platform::TField* FieldOfNumber(int32_t fieldNo) const;
+  void CheckWideMemoField(platform::TField* field);
+
+  std::string FCurrentVersion{kDVECurrentVersionText};
+  TDVECursorHandle FHandle;
+  std::string FSessionName;
+  uint8_t* FFilterBuffer = nullptr;  // not owned
+  int32_t FIndexFieldCount = 0;
+  std::vector<uint16_t> FIndexFieldMap;
+  int32_t FKeySize = 0;
+  std::bitset<16> FDBFlags;
+  TDVEDatabase* FDatabase = nullptr;  // not owned; bound while a flag is set
+  std::string FDatabaseName;
+  bool FInMemory = false;
+  bool FTemporary = false;
+  bool FReadOnly = false;
+  bool FStoreDefs = false;
+  uint8_t* FEditRecordBuffer = nullptr;  // owned (the cursor's allocation)
+  std::unique_ptr<TDVEConstraintDefs> FDVEConstraintDefs;
+  // A cursor marked as someone else's: never freed by the dataset.
+  TDVECursor* FExternalHandle = nullptr;
+  bool FInsertOrEditComplete = false;
+  bool FIsTable = false;
+  bool FIsProjectionSet = false;
+  TDVEDataSet* FLogComponent;  // not owned
+  std::vector<std::unique_ptr<TDVEVariant>> FOldFieldValues;
+  std::vector<std::unique_ptr<TDVEVariant>> FNewFieldValues;
+  bool FValuesChangedByEventHandler = false;
+  bool FRepair = false;
+  bool FCaseInsensitive = false;
+  std::unique_ptr<TDVEFieldDefs> FDVEFieldDefs;
+  std::unique_ptr<TDVEIndexDefs> FAdvIndexDefs;
+  std::unique_ptr<TDVEAdvFieldDefs> FAdvFieldDefs;
+  std::unique_ptr<TDVEForeignKeyDefs> FForeignKeyDefs;
+  std::unique_ptr<platform::TIndexDefs> FRestructureIndexDefs;
+  std::unique_ptr<TDVEAdvFieldDefs> FRestructureFieldDefs;
+  std::unique_ptr<TDVEForeignKeyDefs> FRestructureForeignKeyDefs;
+  std::array<uint8_t*, kDVEKeyBufferCount> FKeyBuffers{};  // owned (the cursor's allocations)
+  uint8_t* FKeyBuffer = nullptr;                           // not owned: one of FKeyBuffers
+  bool FDeleteRecordFlag = false;
+  // The calculated-field room this dataset added to the cursor's buffers.
+  int32_t FAddedCalcFieldsSize = 0;
+};
+
+// A BLOB or memo field's value as a stream over the cursor's BLOB stream of
+// the active record. Bytes written become part of the record when it is
+// posted; cancelling discards them. Destroying the stream (or the cursor
+// releasing its BLOB streams) closes the cursor's BLOB and, when it was
+// modified, marks the field modified and announces its change.
+class TDVEBlobStream : public TDVEStream, public TDVELinkedBLOBStream {
+ public:
+  // 10106 "Dataset is in read only mode", 11633 "The dataset object is not
+  // TDVEdataset compatible", 10108 without a cursor, 10111 "Dataset not in
+  // edit or insert mode" for writing outside edit and insert. bmWrite
+  // starts empty.
+  TDVEBlobStream(platform::TBlobField* field, platform::TBlobStreamMode mode);
+  ~TDVEBlobStream() override;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+  int64_t GetSize() override;
+  // The size becomes the current position.
+  void Truncate();
+  bool WideMemo() const { return FWideMemo; }
+
+  void CloseByCursor() override { Finish(); }
+  void LocalStreamGone() override { Unlink(); }
+
+ private:
+  // The end of the stream's use: the cursor's BLOB closed, the field told.
+  void Finish();
+  void Unlink();
+  TDVEStream& Cursor() const;
+
+  TDVEStream* FBlobStream = nullptr;  // the cursor's, owned by the cursor; nil once finished
+  platform::TBlobField* FField;       // not owned
+  TDVEDataSet* FDataSet = nullptr;    // not owned
+  bool FWideMemo = false;
+};
+
+}  // namespace dve

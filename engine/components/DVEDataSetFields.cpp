@@ -1,0 +1,361 @@
+// The engine dataset: field data between the platform's field buffers and
+// the cursor's record buffers, engine values and wide memo fields.
+//
+// Boundary formats (engine record buffer -> platform field buffer):
+//   aftSingle     4-byte float        -> 8-byte double
+//   aftExtended   10-byte extended    -> 8-byte double
+//   aftTimeStamp  TDVEDateTime        -> TSQLTimeStamp (16 bytes)
+//   ftDate        int32 day number    -> date-time number
+//   ftTime        int32 milliseconds  -> date-time number
+//   ftDateTime    TDVEDateTime        -> date-time number
+//   anything else the same bytes
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEDataSetTexts.h"
+#include "engine/foundation/DVEDataTypes.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEFormatSettings.h"
+#include "engine/foundation/DVEVariantCore.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/Extended.h"
+#include "platform/rtl/Format.h"
+
+namespace dve {
+
+using namespace platform;
+
+namespace {
+
+bool IsWritingState(TDataSetState s) {
+  switch (s) {
+    case dsEdit:
+    case dsInsert:
+    case dsSetKey:
+    case dsCalcFields:
+    case dsFilter:
+    case dsNewValue:
+    case dsInternalCalc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCalculated(const TField* field) {
+  return field->FieldNo() < 0 || field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup;
+}
+
+// The byte length of a zero-terminated text of at most maxBytes bytes,
+// without the terminator.
+int32_t TerminatedLength(const uint8_t* text, int32_t maxBytes, int32_t terminatorSize) {
+  int32_t n = 0;
+  while (n + terminatorSize <= maxBytes) {
+    bool zero = true;
+    for (int32_t i = 0; i < terminatorSize; ++i) zero = zero && text[n + i] == 0;
+    if (zero) return n;
+    n += terminatorSize;
+  }
+  return maxBytes;
+}
+
+// A single through its shortest decimal text, so that 0.1 stores the single
+// nearest to 0.1 whatever the double's last bits; one explicit set of
+// formats, never the process locale.
+float DoubleToSingleThroughText(double value) {
+  const TFormatSettings& settings = DVEFormatSettings();
+  const std::u16string text = FloatToText(value, TFloatFormat::ffGeneral, 15, 0, settings);
+  return static_cast<float>(StrToFloat(text, settings));
+}
+
+}  // namespace
+
+TDVEAdvancedFieldType TDVEDataSet::EngineFieldType(const TField* field) const {
+  return FAdvFieldDefs->Defs(field->FieldNo() - 1)->DataType;
+}
+
+TField* TDVEDataSet::FieldOfNumber(int32_t fieldNo) const {
+  for (TField* f : const_cast<TDVEDataSet*>(this)->Fields()) {
+    if (f->FieldNo() == fieldNo) return f;
+  }
+  return nullptr;
+}
+
+// ---- Field data ----------------------------------------------------------
+
+bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
+  if (!Active()) return false;
+  TDVECursor& c = CheckedCursor(10050);
+  uint8_t* record = ActiveRecordBuffer();
+  if (record == nullptr) return false;
+
+  if (IsCalculated(field)) {
+    const uint8_t* at = record + c.CalculatedFieldsOffset + field->Offset();
+    const bool has = at[0] != 0;
+    if (has && buffer != nullptr) {
+      const uint8_t* value = at + 1;
+      const int32_t size = field->DataSize();
+      const TDVEAdvancedFieldType type = FieldTypeToAdvancedFieldType(field->DataType());
+      if (IsStringAdvancedFieldType(type)) {
+        const int32_t terminator = IsWideStringAdvancedFieldType(type) ? 2 : 1;
+        int32_t length = 0;
+        try {
+          length = std::min(TerminatedLength(value, size, terminator) + terminator, size);
+          std::memcpy(buffer, value, static_cast<size_t>(length));
+        } catch (const std::exception&) {
+          throw EDVEException(60733, dstext::kErrorGettingFieldData, {field->FieldNo(), field->Offset(), length});
+        }
+      } else {
+        std::memcpy(buffer, value, static_cast<size_t>(size));
+      }
+    }
+    return has;
+  }
+
+  const int32_t fieldNo = field->FieldNo() - 1;
+  const TDVEAdvancedFieldType type = EngineFieldType(field);
+  const int32_t memorySize = c.VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize;
+  std::vector<uint8_t> engine(static_cast<size_t>(std::max({memorySize, field->DataSize(), 16})), 0);
+  if (!c.GetFieldData(fieldNo, engine.data(), record)) return false;
+  if (buffer == nullptr) return true;
+
+  const TFieldType platformType = field->DataType();
+  if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime) {
+    double dt = 0;
+    if (platformType == ftDate) {
+      int32_t day;
+      std::memcpy(&day, engine.data(), sizeof day);
+      dt = DVEDateToTDate(day);
+    } else if (platformType == ftTime) {
+      int32_t ms;
+      std::memcpy(&ms, engine.data(), sizeof ms);
+      dt = DVETimeToTTime(ms);
+    } else {
+      TDVEDateTime v;
+      std::memcpy(&v, engine.data(), sizeof v);
+      dt = DVEDateTimeToTDateTime(v);
+    }
+    std::memcpy(buffer, &dt, sizeof dt);
+    return true;
+  }
+  switch (type) {
+    case aftSingle: {
+      float f;
+      std::memcpy(&f, engine.data(), sizeof f);
+      const double d = f;
+      std::memcpy(buffer, &d, sizeof d);
+      break;
+    }
+    case aftExtended: {
+      const auto d = static_cast<double>(ExtendedFromBytes(engine.data()));
+      std::memcpy(buffer, &d, sizeof d);
+      break;
+    }
+    case aftTimeStamp: {
+      TDVEDateTime v;
+      std::memcpy(&v, engine.data(), sizeof v);
+      const TSQLTimeStamp ts = DateTimeToSQLTimeStamp(DVEDateTimeToTDateTime(v));
+      std::memcpy(buffer, &ts, sizeof ts);
+      break;
+    }
+    default:
+      std::memcpy(buffer, engine.data(), static_cast<size_t>(field->DataSize()));
+      break;
+  }
+  return true;
+}
+
+void TDVEDataSet::SetFieldData(TField* field, const void* buffer) {
+  const TDataSetState state = State();
+  if (!IsWritingState(state)) throw EDVEException(10007, dstext::kNotInEditMode);
+  if (state == dsSetKey) {
+    const bool inIndex = field->FieldKind() == fkData && (FIndexFieldCount == 0 || IsIndexField(field));
+    if (!inIndex) throw EDVEException(20019, dstext::kNotInIndex, {field->DisplayName()});
+  }
+  FValuesChangedByEventHandler = true;
+  TDVECursor& c = CheckedCursor(10051);
+  uint8_t* record = ActiveRecordBuffer();
+  if (record == nullptr) throw EDVEException(10051, dstext::kNilPointer);
+
+  if (IsCalculated(field)) {
+    uint8_t* at = record + c.CalculatedFieldsOffset + field->Offset();
+    const int32_t size = field->DataSize();
+    at[0] = buffer != nullptr ? 1 : 0;
+    if (buffer != nullptr) {
+      const auto* value = static_cast<const uint8_t*>(buffer);
+      const TDVEAdvancedFieldType type = FieldTypeToAdvancedFieldType(field->DataType());
+      if (IsStringAdvancedFieldType(type)) {
+        const int32_t terminator = IsWideStringAdvancedFieldType(type) ? 2 : 1;
+        const int32_t room = std::max(size - terminator, 0);
+        const int32_t length = std::min(TerminatedLength(value, room, terminator), room);
+        std::memcpy(at + 1, value, static_cast<size_t>(length));
+        std::memset(at + 1 + length, 0, static_cast<size_t>(terminator));
+      } else {
+        std::memcpy(at + 1, value, static_cast<size_t>(size));
+      }
+    }
+  } else {
+    field->Validate(buffer);
+    const int32_t fieldNo = field->FieldNo() - 1;
+    if (buffer == nullptr) {
+      c.SetFieldData(fieldNo, nullptr, record);
+    } else {
+      const int32_t memorySize = c.VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize;
+      std::vector<uint8_t> engine(static_cast<size_t>(std::max({memorySize, field->DataSize(), 16})), 0);
+      const TFieldType platformType = field->DataType();
+      const TDVEAdvancedFieldType type = EngineFieldType(field);
+      double d = 0;
+      if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime || type == aftSingle ||
+          type == aftExtended) {
+        std::memcpy(&d, buffer, sizeof d);
+      }
+      if (platformType == ftDate) {
+        const int32_t day = TDateToDVEDate(d);
+        std::memcpy(engine.data(), &day, sizeof day);
+      } else if (platformType == ftTime) {
+        const int32_t ms = TTimeToDVETime(d);
+        std::memcpy(engine.data(), &ms, sizeof ms);
+      } else if (platformType == ftDateTime) {
+        const TDVEDateTime v = TDateTimeToDVEDateTime(d);
+        std::memcpy(engine.data(), &v, sizeof v);
+      } else if (type == aftSingle) {
+        const float f = DoubleToSingleThroughText(d);
+        std::memcpy(engine.data(), &f, sizeof f);
+      } else if (type == aftExtended) {
+        ExtendedToBytes(static_cast<long double>(d), engine.data());
+      } else {
+        std::memcpy(engine.data(), buffer, static_cast<size_t>(field->DataSize()));
+      }
+      c.SetFieldData(fieldNo, engine.data(), record);
+    }
+  }
+  if (state != dsCalcFields && state != dsFilter && state != dsNewValue) {
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+  }
+}
+
+void TDVEDataSet::DataConvert(TField* field, const void* source, void* dest, bool toNative) {
+  if (field->DataType() != ftTimeStamp) {
+    TDataSet::DataConvert(field, source, dest, toNative);
+    return;
+  }
+  if (toNative) {
+    TSQLTimeStamp ts;
+    std::memcpy(&ts, source, sizeof ts);
+    const TDVEDateTime v = TDateTimeToDVEDateTime(SQLTimeStampToDateTime(ts));
+    std::memcpy(dest, &v, sizeof v);
+  } else {
+    std::memcpy(dest, source, sizeof(TSQLTimeStamp));
+  }
+}
+
+// ---- Engine values -------------------------------------------------------
+
+void TDVEDataSet::GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
+  TDVECursor& c = CheckedCursor(10315);
+  c.CurrentRecordBuffer = ActiveRecordBuffer();
+  const TDVEFieldDefs& defs = directAccess ? *c.FieldDefs : *c.VisibleFieldDefs;
+  const TDVEFieldDef* def = fieldNo >= 0 && fieldNo < defs.GetCount() ? defs.GetDef(fieldNo) : nullptr;
+  if (c.CurrentRecordBuffer == nullptr) {
+    value.Clear(def != nullptr ? def->BaseFieldType : bftUnknown);
+    return;
+  }
+  if (def != nullptr && IsBLOBAdvancedFieldType(def->AdvancedFieldType) && !directAccess) {
+    if (auto* field = dynamic_cast<TBlobField*>(FieldOfNumber(fieldNo + 1))) {
+      ReadBlobValue(value, fieldNo);
+      (void)field;
+      return;
+    }
+  }
+  c.GetFieldValue(value, fieldNo, directAccess, copyFlag);
+}
+
+void TDVEDataSet::ReadBlobValue(TDVEVariant& value, int32_t fieldNo) {
+  TDVECursor& c = *FHandle.Get();
+  const TDVEBaseFieldType baseType = c.VisibleFieldDefs->GetDef(fieldNo)->BaseFieldType;
+  auto* field = static_cast<TBlobField*>(FieldOfNumber(fieldNo + 1));
+  TDVEBlobStream stream(field, bmRead);
+  const int64_t size = stream.Size();
+  if (size <= 0) {
+    value.Clear(baseType);
+    return;
+  }
+  if (size > INT32_MAX - 2)
+    throw EDVEException(10315, u"BLOB value too large - FieldNo = %d, Size = %d", {fieldNo, size});
+  TDVEMemoryBlock data(size + 2);
+  stream.SetPosition(0);
+  stream.ReadBuffer(data.data(), static_cast<int32_t>(size));
+  data.data()[size] = 0;
+  data.data()[size + 1] = 0;
+  value.SetData(data.data(), static_cast<int32_t>(size), baseType, false, true);
+  data.release();
+}
+
+void TDVEDataSet::SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess) {
+  TDVECursor& c = CheckedCursor(10316);
+  if (uint8_t* record = ActiveRecordBuffer()) c.CurrentRecordBuffer = record;
+  const TDVEFieldDefs& defs = directAccess ? *c.FieldDefs : *c.VisibleFieldDefs;
+  const TDVEFieldDef* def = fieldNo >= 0 && fieldNo < defs.GetCount() ? defs.GetDef(fieldNo) : nullptr;
+  if (def != nullptr && !value.IsNull() && IsBLOBAdvancedFieldType(def->AdvancedFieldType) && !directAccess &&
+      dynamic_cast<TBlobField*>(FieldOfNumber(fieldNo + 1)) != nullptr) {
+    WriteBlobValue(value, fieldNo);
+    return;
+  }
+  c.SetFieldValue(value, fieldNo, directAccess, nullptr);
+}
+
+void TDVEDataSet::WriteBlobValue(TDVEVariant& value, int32_t fieldNo) {
+  auto* field = static_cast<TBlobField*>(FieldOfNumber(fieldNo + 1));
+  TDVEBlobStream stream(field, bmWrite);
+  int32_t size = value.DataSize();
+  if (value.IsStringDataType() && !value.IsBlob()) {
+    size = value.StrLen() * (value.IsWideStringDataType() ? 2 : 1);
+  }
+  if (size > 0) stream.WriteBuffer(value.PData(), size);
+}
+
+// ---- Wide memo fields ----------------------------------------------------
+
+bool TDVEDataSet::IsWideMemoField(TField* field) {
+  TDVECursor& c = CheckedCursor(11233);
+  const int32_t count = c.VisibleFieldDefs->GetCount();
+  const int32_t fieldNo = field->FieldNo() - 1;
+  if (fieldNo < 0 || fieldNo >= count) throw EDVEException(11234, dstext::kInvalidFieldNumber, {fieldNo, count});
+  return c.VisibleFieldDefs->GetDef(fieldNo)->AdvancedFieldType == aftWideMemo;
+}
+
+void TDVEDataSet::CheckWideMemoField(TField* field) {
+  if (!IsWideMemoField(field)) DatabaseErrorFmt(dstext::kNotWideMemo, {field->FieldName()}, this);
+}
+
+std::u16string TDVEDataSet::GetWideMemoField(TField* field) {
+  CheckWideMemoField(field);
+  std::u16string text;
+  std::unique_ptr<TDVEBlobStream> stream;
+  try {
+    stream = std::make_unique<TDVEBlobStream>(static_cast<TBlobField*>(field), bmRead);
+  } catch (const std::exception&) {
+    return text;  // a BLOB that cannot be opened reads as empty
+  }
+  const int64_t size = stream->Size();
+  if (size <= 0) return text;
+  text.resize(static_cast<size_t>(size / 2));
+  stream->SetPosition(0);
+  stream->ReadBuffer(text.data(), static_cast<int32_t>(text.size() * 2));
+  return text;
+}
+
+void TDVEDataSet::SetWideMemoField(TField* field, const std::u16string& value) {
+  CheckWideMemoField(field);
+  if (value.empty()) {
+    field->Clear();
+    return;
+  }
+  TDVEBlobStream stream(static_cast<TBlobField*>(field), bmWrite);
+  stream.WriteBuffer(value.data(), static_cast<int32_t>(value.size() * 2));
+}
+
+}  // namespace dve

@@ -1,0 +1,427 @@
+// The engine dataset: life, properties, database binding, opening and
+// closing, definitions and projection.
+#include <algorithm>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEDataSetTexts.h"
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEDefConversions.h"
+#include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVEDesignMode.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEVariantCore.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEMain.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/ExceptionHandler.h"
+
+namespace dve {
+
+using namespace platform;
+
+namespace {
+
+// Opening found no database or no cursor while the owner is still being
+// created: the dataset stays closed and nothing is reported.
+class ESilentOpenFailure : public EAbort {};
+
+}  // namespace
+
+TDVECursorHandle TDVECursorHandle::Owned(std::unique_ptr<TDVECursor> cursor) {
+  TDVECursorHandle h;
+  h.FOwned = std::move(cursor);
+  return h;
+}
+
+TDVECursorHandle TDVECursorHandle::Borrowed(TDVECursor* cursor) {
+  TDVECursorHandle h;
+  h.FBorrowed = cursor;
+  return h;
+}
+
+// ---- Life ----------------------------------------------------------------
+
+TDVEDataSet::TDVEDataSet(TComponent* owner)
+    : TDataSet(owner),
+      FDVEConstraintDefs(std::make_unique<TDVEConstraintDefs>()),
+      FLogComponent(this),
+      FDVEFieldDefs(std::make_unique<TDVEFieldDefs>()),
+      FAdvIndexDefs(std::make_unique<TDVEIndexDefs>()),
+      FAdvFieldDefs(std::make_unique<TDVEAdvFieldDefs>()),
+      FForeignKeyDefs(std::make_unique<TDVEForeignKeyDefs>()),
+      FRestructureIndexDefs(std::make_unique<TIndexDefs>()),
+      FRestructureFieldDefs(std::make_unique<TDVEAdvFieldDefs>()),
+      FRestructureForeignKeyDefs(std::make_unique<TDVEForeignKeyDefs>()) {
+  if (TDVEDataSetList* list = DVEDataSetList()) list->Add(this);
+  if (owner != nullptr && owner->HasState(csDesigning)) DVEDesignMode = true;
+}
+
+TDVEDataSet::~TDVEDataSet() {
+  Destroying();
+  // A destructor must not throw: closing errors are reported, not raised.
+  try {
+    FreeEditRecordBuffer();
+    SetActive(false);
+  } catch (...) {
+    InternalHandleException();
+  }
+  // Flags set by table operations or a provider transaction end with the
+  // dataset.
+  try {
+    for (size_t flag = 0; flag < FDBFlags.size(); ++flag) {
+      if (FDBFlags.test(flag)) SetDatabaseUse(static_cast<int32_t>(flag), false);
+    }
+  } catch (...) {
+    InternalHandleException();
+  }
+  if (TDVEDataSetList* list = DVEDataSetList()) list->Remove(this);
+}
+
+bool TDVEDataSet::OwnerIsLoading() const {
+  return Owner() != nullptr && Owner()->HasState(csLoading);
+}
+
+TDVECursor& TDVEDataSet::CheckedCursor(int32_t code) const {
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr) throw EDVEException(code, dstext::kNilPointer);
+  return *c;
+}
+
+void TDVEDataSet::InternalHandleException() {
+  HandleApplicationException(this);
+}
+
+// ---- Properties ----------------------------------------------------------
+
+void TDVEDataSet::SetDatabaseName(const std::string& value) {
+  if (HasState(csLoading)) {
+    FDatabaseName = value;
+  } else if (value != FDatabaseName) {
+    CheckInactive();
+    if (FDatabase != nullptr) DatabaseError(dstext::kOpenDatabase1, this);
+    FDatabaseName = value;
+    DataEvent(dePropertyChange, 0);
+  }
+  if (FDatabase != nullptr) FCaseInsensitive = FDatabase->CaseInsensitive();
+}
+
+void TDVEDataSet::SetSessionName(const std::string& value) {
+  CheckInactive();
+  FSessionName = value;
+  DataEvent(dePropertyChange, 0);
+}
+
+void TDVEDataSet::SetInMemory(bool value) {
+  CheckInactive();
+  if (value == FInMemory) return;
+  FInMemory = value;
+  if (value) SetDatabaseName("MEMORY");
+  if (FDatabase != nullptr) FCaseInsensitive = FDatabase->CaseInsensitive();
+}
+
+void TDVEDataSet::SetCaseInsensitive(bool value) {
+  FCaseInsensitive = value;
+  if (TDVECursor* c = FHandle.Get()) c->SetCaseInsensitive(value);
+}
+
+// ---- Database binding ----------------------------------------------------
+
+TDVESession* TDVEDataSet::DBSession() const {
+  if (FDatabase != nullptr && FDatabase->Session() != nullptr) return FDatabase->Session();
+  TDVESessionList* sessions = DVESessions();
+  if (sessions == nullptr) return nullptr;
+  if (TDVESession* s = sessions->FindSession(FSessionName)) return s;
+  return DVEDefaultSession();
+}
+
+TDVEBaseSession* TDVEDataSet::GetBaseSession() const {
+  return FDatabase != nullptr ? FDatabase->Handle() : nullptr;
+}
+
+void TDVEDataSet::BindDatabaseSession() {
+  if (FSessionName.empty() || FDatabaseName.empty()) return;
+  TDVESessionList* sessions = DVESessions();
+  TDVESession* defaultSession = DVEDefaultSession();
+  if (sessions == nullptr || defaultSession == nullptr) return;
+  TDVESession* named = sessions->FindSession(FSessionName);
+  if (named == nullptr || named == defaultSession) return;
+  if (named->LookupDatabase(FDatabaseName, FInMemory, nullptr, FTemporary) != nullptr) return;
+  TDVEDatabase* db = defaultSession->LookupDatabase(FDatabaseName, FInMemory, nullptr, FTemporary);
+  if (db == nullptr) return;
+  TDVESession* target = sessions->FindSession(db->SessionName());
+  if (target == nullptr || target == defaultSession) return;
+  db->SetSession(target);
+  target->Open();
+}
+
+TDVEDatabase* TDVEDataSet::OpenDatabase() {
+  TDVESessionList* sessions = DVESessions();
+  if (sessions == nullptr) return nullptr;
+  TDVESession* session = sessions->GetSessionByName(FSessionName);
+  return session->OpenOrCreateDatabase(FDatabaseName, FInMemory, Owner(), FTemporary);
+}
+
+void TDVEDataSet::CloseDatabase(TDVEDatabase* database) {
+  if (database == nullptr) return;
+  if (TDVESession* s = database->Session()) s->CloseDatabase(database);
+}
+
+void TDVEDataSet::SetDatabaseUse(int32_t flag, bool value) {
+  const auto bit = static_cast<size_t>(flag);
+  if (value) {
+    if (FDBFlags.test(bit)) return;
+    if (FDBFlags.any()) {
+      FDBFlags.set(bit);
+      return;
+    }
+    BindDatabaseSession();
+    FDatabase = OpenDatabase();
+    if (FDatabase == nullptr) {
+      if (OwnerIsLoading()) return;
+      throw EDVEException(11245, dstext::kCannotOpenDatabase, {AnsiToWide(FDatabaseName)});
+    }
+    JoinDatabase(*FDatabase);
+    FDBFlags.set(bit);
+    return;
+  }
+  if (!FDBFlags.test(bit)) return;
+  FDBFlags.reset(bit);
+  if (FDBFlags.none()) ReleaseDatabase();
+}
+
+void TDVEDataSet::ReleaseDatabase() {
+  TDVEDatabase* db = FDatabase;
+  FDatabase = nullptr;
+  if (db == nullptr) return;
+  LeaveDatabase(*db);
+  CloseDatabase(db);
+}
+
+void TDVEDataSet::CloseDataSet() {
+  Close();
+}
+
+// ---- Opening and closing -------------------------------------------------
+
+void TDVEDataSet::SetActive(bool value) {
+  if (!value && (State() == dsEdit || State() == dsInsert) && !HasState(csLoading)) Cancel();
+  try {
+    TDataSet::SetActive(value);
+  } catch (const ESilentOpenFailure&) {
+    // The owner is still being created: the dataset stays closed silently.
+  }
+}
+
+TDVECursorHandle TDVEDataSet::CreateCursorHandle() {
+  return {};
+}
+
+void TDVEDataSet::FreeCursorHandle() {
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr) return;
+  c->FSettingProjection = false;
+  // A cursor marked external stays for the re-open that marked it.
+  if (c == FExternalHandle) return;
+  FHandle.Free();
+}
+
+std::unique_ptr<TDVECursor> TDVEDataSet::ResetHandle() {
+  if (FHandle) InternalClose();
+  return FHandle.Release();
+}
+
+void TDVEDataSet::OpenCursor(bool infoQuery) {
+  if (infoQuery) {
+    TDataSet::OpenCursor(true);
+    return;
+  }
+  FDeleteRecordFlag = false;
+  SetDatabaseUse(dbuse::kCursorOpen, true);
+  if (FDatabase != nullptr) {
+    if (FDatabase->ReadOnly()) FReadOnly = true;
+    if (!FHandle) FHandle = CreateCursorHandle();
+  }
+  if (!FHandle) {
+    if (OwnerIsLoading()) throw ESilentOpenFailure();
+    throw EDVEException(20001, dstext::kErrorCreatingTableHandle);
+  }
+  TDataSet::OpenCursor(false);
+}
+
+void TDVEDataSet::InternalOpen() {
+  TDVECursor& c = CheckedCursor(10052);
+  try {
+    SetBookmarkSize(kDVEBookmarkSize);
+    FieldDefs().SetUpdated(false);
+    FieldDefs().Update();
+    BuildIndexFieldMap();
+    FreeEditRecordBuffer();
+    if (DefaultFields()) CreateFields();
+    BindFields(true);
+    c.Dataset = this;
+  } catch (...) {
+    FreeCursorHandle();
+    throw;
+  }
+  FAddedCalcFieldsSize = CalcFieldsSize();
+  c.RecordBufferSize += FAddedCalcFieldsSize;
+  if (Filtered()) ActivateFilters();
+  AllocKeyBuffers();
+  AfterCursorOpened();
+  FInsertOrEditComplete = false;
+  c.FirstPosition = true;
+  c.LastPosition = false;
+}
+
+void TDVEDataSet::InternalClose() {
+  FreeFieldValueArrays();
+  if (TDVECursor* c = FHandle.Get()) {
+    FreeEditRecordBuffer();
+    FreeKeyBuffers();
+    c->RecordBufferSize -= FAddedCalcFieldsSize;
+    FAddedCalcFieldsSize = 0;
+    if (c->Dataset == this) c->Dataset = nullptr;
+  }
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FIndexFieldMap.clear();
+  FIndexFieldCount = 0;
+  FKeySize = 0;
+  FIsProjectionSet = false;
+}
+
+void TDVEDataSet::CloseCursor() {
+  FDeleteRecordFlag = false;
+  TDataSet::CloseCursor();
+  const bool external = FHandle && FHandle.Get() == FExternalHandle;
+  if (!external) {
+    FreeCursorHandle();
+    SetDatabaseUse(dbuse::kCursorOpen, false);
+  }
+  FAdvFieldDefs->Clear();
+  FAdvIndexDefs->Clear();
+}
+
+void TDVEDataSet::InternalInitFieldDefs() {
+  FieldDefs().Clear();
+  if (TDVECursor* c = FHandle.Get()) {
+    GetTableDefinitions(c);
+    CreateFieldValueArrays();
+  }
+}
+
+void TDVEDataSet::InternalRefresh() {
+  FDeleteRecordFlag = false;
+  FInsertOrEditComplete = false;
+  if (Active()) DataEvent(deDataSetChange, 0);
+  if (TDVECursor* c = FHandle.Get()) c->InternalRefresh();
+}
+
+// ---- Definitions ---------------------------------------------------------
+
+void TDVEDataSet::GetTableDefinitions(TDVECursor* cursor) {
+  if (cursor == nullptr) return;
+  FDVEFieldDefs->Assign(*cursor->VisibleFieldDefs);
+  static const TDVEConstraintDefs kNoConstraints;
+  const TDVEConstraintDefs& constraints = cursor->ConstraintDefs ? *cursor->ConstraintDefs : kNoConstraints;
+  EngineFieldDefsToFieldDefs(*FDVEFieldDefs, constraints, FieldDefs());
+  ConvertFieldDefsToAdvFieldDefs(*cursor->VisibleFieldDefs, *cursor->FieldDefs, constraints, *FAdvFieldDefs);
+  UpdateIndexDefinitions(*cursor);
+  ConstraintsToForeignKeyDefs(constraints, *FForeignKeyDefs, true);
+  FDVEConstraintDefs->Assign(constraints);
+  FRestructureFieldDefs->Assign(*FAdvFieldDefs);
+  FRestructureForeignKeyDefs->Assign(FForeignKeyDefs.get());
+  FieldDefs().SetUpdated(true);
+  IndexDefs().SetUpdated(true);
+}
+
+void TDVEDataSet::UpdateIndexDefinitions(TDVECursor& cursor) {
+  if (TDVEIndexDefs* defs = cursor.GetIndexDefs()) {
+    FAdvIndexDefs->Assign(*defs);
+  } else {
+    FAdvIndexDefs->Clear();
+  }
+  EngineIndexDefsToIndexDefs(*FAdvIndexDefs, IndexDefs());
+  IndexDefsAssign(IndexDefs(), *FRestructureIndexDefs);
+  IndexDefs().SetUpdated(true);
+}
+
+void TDVEDataSet::UpdateIndexDefs() {
+  if (TDVECursor* c = FHandle.Get()) UpdateIndexDefinitions(*c);
+}
+
+void TDVEDataSet::IndexDefsAssign(const TIndexDefs& source, TIndexDefs& dest) {
+  if (&source == &dest) return;
+  dest.Assign(&source);
+  for (int32_t i = 0; i < source.Count() && i < dest.Count(); ++i) {
+    const TIndexDef* from = source.Items(i);
+    TIndexDef* to = dest.Items(i);
+    if (!from->CaseInsFields().empty()) to->SetCaseInsFields(from->CaseInsFields());
+    if (!from->DescFields().empty()) to->SetDescFields(from->DescFields());
+  }
+}
+
+void TDVEDataSet::ClearDefinitions() {
+  FieldDefs().Clear();
+  FAdvFieldDefs->Clear();
+  IndexDefs().Clear();
+  FAdvIndexDefs->Clear();
+  FForeignKeyDefs->Clear();
+}
+
+void TDVEDataSet::AssignDefinitions(TDVEDataSet& source) {
+  FAdvFieldDefs->Assign(*source.FAdvFieldDefs);
+  IndexDefsAssign(source.IndexDefs(), IndexDefs());
+  FForeignKeyDefs->Assign(source.FForeignKeyDefs.get());
+}
+
+TIndexDef* TDVEDataSet::FindIndexWithOption(TIndexOption option) {
+  for (int32_t i = 0; i < IndexDefs().Count(); ++i) {
+    TIndexDef* def = IndexDefs().Items(i);
+    if (!def->HasOption(option)) continue;
+    bool all = true;
+    for (const std::u16string& name : SplitFieldNames(def->Fields())) {
+      if (FindField(name) == nullptr) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return def;
+  }
+  return nullptr;
+}
+
+// ---- Projection and SQL filter -------------------------------------------
+
+void TDVEDataSet::ApplyProjection(TDVEWideStringList& fieldNamesList, TDVEWideStringList& aliasList) {
+  TDVECursor& c = CheckedCursor(10320);
+  c.FSettingProjection = false;
+  FIsProjectionSet = false;
+  if (FAdvFieldDefs->Count() == fieldNamesList.Count()) {
+    bool same = true;
+    for (int32_t i = 0; i < FAdvFieldDefs->Count() && same; ++i) {
+      same = i < aliasList.Count() && FAdvFieldDefs->Defs(i)->Name == aliasList.GetStrings(i);
+    }
+    if (same) return;
+  }
+  c.ApplyProjection(fieldNamesList, aliasList);
+  c.FSettingProjection = true;
+  FExternalHandle = &c;
+  struct TUnmark {
+    TDVEDataSet& d;
+    ~TUnmark() { d.FExternalHandle = nullptr; }
+  } unmark{*this};
+  Close();
+  Open();
+  c.FSettingProjection = false;
+  FIsProjectionSet = true;
+  c.FIsProjectionSet = true;
+}
+
+std::unique_ptr<TDVEBaseExpression> TDVEDataSet::SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr) {
+  TDVECursor& c = CheckedCursor(10300);
+  return c.SetSQLFilter(std::move(filterExpr));
+}
+
+}  // namespace dve
