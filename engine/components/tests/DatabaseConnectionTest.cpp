@@ -509,5 +509,17 @@ TEST_F(DatabaseConnectionTest, ASessionOpensDatabasesForItsDatasetsOrAnswersNil)
   EXPECT_EQ(session->LookupDatabase("Scratch", false, nullptr, true), nullptr) << "a temporary one is freed";
 }
 
+TEST_F(DatabaseConnectionTest, SwitchingASessionOffClosesItsDatabasesAndFreesTheTemporaryOnes) {
+  TDVEDatabase* kept = MakeInMemory("SwitchedLedger");
+  kept->Open();
+  TDVEDatabase* scratch = session->OpenDatabase("SwitchedScratch", false, true);
+  ASSERT_NE(scratch, nullptr);
+  ASSERT_TRUE(scratch->Temporary());
+  session->SetActive(false);
+  EXPECT_FALSE(kept->Connected());
+  EXPECT_EQ(kept->Session(), session.get()) << "a closed component stays in its session";
+  EXPECT_EQ(session->LookupDatabase("SwitchedScratch", false, nullptr, true), nullptr);
+}
+
 }  // namespace
 }  // namespace dve
