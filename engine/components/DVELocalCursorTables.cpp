@@ -40,6 +40,9 @@ TDVETableData* TDVELocalCursor::TableDataForOperation(bool createFresh) {
 }
 
 void TDVELocalCursor::ReleaseOperationTableData() {
+  // A table object that opens the table for its operation marks the cursor
+  // open; the operation leaves it closed.
+  IsOpen = false;
   TDVETableData* table = std::exchange(FTableData, nullptr);
   // Another cursor may still have the disk table open: it goes only when
   // nothing uses it.
@@ -130,7 +133,6 @@ void TDVELocalCursor::RenameField(const std::u16string& fieldName, const std::u1
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
-  IsOpen = false;
   if (failure) {
     DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
     std::rethrow_exception(failure);
