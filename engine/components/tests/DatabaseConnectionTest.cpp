@@ -296,6 +296,20 @@ TEST_F(DatabaseConnectionTest, SessionNameSetterRules) {
     db->Close();
   }
 
+  // The name must be free in the session joined; a refused name is cleared.
+  TDVEDatabase* there = MakeInMemory("ClashLedger", other.get());
+  there->Open();
+  TDVEDatabase* moving = MakeInMemory("ClashLedger");
+  try {
+    moving->SetSessionName("Spare");
+    ADD_FAILURE() << "no exception";
+  } catch (const platform::EDatabaseError& e) {
+    EXPECT_EQ(e.Message().rfind(u"Cannot perform this operation on an open database 3\r\n", 0), 0u);
+  }
+  EXPECT_EQ(moving->DatabaseName(), "");
+  EXPECT_EQ(moving->Session(), other.get());
+  there->Close();
+
   // While loading only the name is stored.
   platform::TDataModule module(nullptr);
   auto* loading = new TDVEDatabase(&module);
