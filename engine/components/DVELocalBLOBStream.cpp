@@ -46,7 +46,7 @@ int64_t TDVELocalBLOBStream::GetSize() {
 }
 
 TDVEStream& TDVELocalBLOBStream::StreamToWriteBack() {
-  if (FModified) FTemporaryStream->SetModified(true);
+  FTemporaryStream->SetModified(FModified);
   return *FTemporaryStream;
 }
 

@@ -57,8 +57,9 @@ class TDVELocalBLOBStream final : public TDVEStream {
   int32_t FieldNo() const { return FFieldNo; }
   TDVECursor* Cursor() const { return FCursor; }
   TDVEStream& TemporaryStream() const { return *FTemporaryStream; }
-  // The wrapped stream for the table layer's write-back, marked modified
-  // when this stream was marked (a caller may mark a stream it emptied).
+  // The wrapped stream for the table layer's write-back, with this stream's
+  // Modified mark: the owner's mark decides (a caller may mark a stream it
+  // emptied, or clear the mark of a stream it prepared).
   TDVEStream& StreamToWriteBack();
   // Not owned; nil when none.
   TDVELinkedBLOBStream* UserBLOBStream() const { return FUserBLOBStream; }

@@ -1,95 +1,167 @@
-// Records, filters, ranges, projection, searching, BLOB streams and table
-// locks of the local cursor.
+// Records of the local cursor: reading and numbering through the table
+// object, and the record changes, which report their failures in ErrorCode
+// and ErrorMessage instead of raising (the dataset raises); autoincrement
+// counters, the table state and the table lock.
+#include <exception>
+#include <string>
+
 #include "engine/components/DVELocalCursor.h"
-#include "engine/foundation/DVENotAvailable.h"
-#include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVETypesRecordID.h"
+#include "engine/storage/DVETableData.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 
+namespace {
+
+constexpr int32_t kInsertFailed = -1;
+constexpr int32_t kUpdateFailed = -2;
+constexpr int32_t kDeleteFailed = -3;
+// Set by the table object when a constraint or a view's CHECK OPTION
+// refuses the record; kept in place of the insert's or update's code.
+constexpr int32_t kRefusedByConstraint = -8;
+constexpr int32_t kEditOfTemporaryTable = -9;
+constexpr int32_t kDeleteOfTemporaryTable = -10;
+constexpr int32_t kCancelOfTemporaryTable = -11;
+
+constexpr int32_t kTableLockError = 11892;
+
+constexpr const char16_t* kUpdateFailedText = u"Error updating record: ";
+
+const char16_t* NumberText(bool value) {
+  return value ? u"-1" : u"0";
+}
+
+}  // namespace
+
 bool TDVELocalCursor::IsRecordExists() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.IsRecordExists");
+  return CheckedTableData().IsRecordExists(*this);
 }
+
 int64_t TDVELocalCursor::GetRecordCount() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.GetRecordCount");
+  return CheckedTableData().GetRecordCount(*this, false);
 }
-TDVEGetRecordResult TDVELocalCursor::GetRecordBuffer(TDVEGetRecordMode) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.GetRecordBuffer");
+
+TDVEGetRecordResult TDVELocalCursor::GetRecordBuffer(TDVEGetRecordMode getRecordMode) {
+  const TDVEGetRecordResult result = CheckedTableData().GetRecordBuffer(*this, getRecordMode);
+  if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
+  return result;
 }
-void TDVELocalCursor::SetRecNo(int64_t) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.SetRecNo");
+
+void TDVELocalCursor::SetRecNo(int64_t value) {
+  CheckedTableData().SetRecNo(*this, value);
 }
+
 int64_t TDVELocalCursor::GetRecNo() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.GetRecNo");
+  return CheckedTableData().GetRecNo(*this);
 }
+
 void TDVELocalCursor::InternalEdit() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalEdit");
+  TDVETableData& table = CheckedTableData();
+  ErrorCode = 0;
+  if (table.Temporary()) {
+    ErrorCode = kEditOfTemporaryTable;
+    return;
+  }
+  table.EditRecord(*this);
 }
-void TDVELocalCursor::InternalCancel(bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalCancel");
+
+void TDVELocalCursor::InternalCancel(bool toInsert) {
+  TDVETableData& table = CheckedTableData();
+  ErrorCode = 0;
+  if (table.Temporary()) {
+    ErrorCode = kCancelOfTemporaryTable;
+    return;
+  }
+  // No written BLOB value may reach the record the table object cancels.
+  ClearBLOBStreams(true);
+  table.CancelRecord(*this, toInsert);
 }
-void TDVELocalCursor::InternalPost(bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalPost");
+
+void TDVELocalCursor::InternalPost(bool toInsert) {
+  TDVETableData& table = CheckedTableData();
+  ErrorCode = 0;
+  ErrorMessage.clear();
+  // Linked write streams are written into the record as the dataset closes
+  // them; unlinked ones are dropped.
+  ClearBLOBStreams(true);
+  if (toInsert) {
+    const std::u16string failure =
+        platform::Format(u"Error adding record, table name = %s, InMemory = %s, Temporary = %s",
+                         {TableName, NumberText(InMemory), NumberText(Temporary)});
+    try {
+      TDVECursor* self = this;
+      if (!table.InsertRecord(self)) {
+        ErrorCode = kInsertFailed;
+        ErrorMessage = failure;
+      }
+    } catch (const std::exception& e) {
+      if (ErrorCode != kRefusedByConstraint) ErrorCode = kInsertFailed;
+      ErrorMessage = failure + u"\r\n" + platform::ExceptionMessage(e);
+    }
+    GetCalcFieldsAndBookMarkData(true);
+    return;
+  }
+  try {
+    if (CurrentRecordBuffer) CurrentRecordID = DVELoadRecordID(CurrentRecordBuffer + BookmarkOffset);
+    if (!table.UpdateRecord(*this)) {
+      ErrorCode = kUpdateFailed;
+      ErrorMessage = kUpdateFailedText;
+    }
+  } catch (const std::exception& e) {
+    if (ErrorCode != kRefusedByConstraint) ErrorCode = kUpdateFailed;
+    ErrorMessage = kUpdateFailedText + platform::ExceptionMessage(e);
+  }
 }
+
 void TDVELocalCursor::InternalDelete() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalDelete");
+  TDVETableData& table = CheckedTableData();
+  ErrorMessage.clear();
+  if (table.Temporary()) {
+    ErrorCode = kDeleteOfTemporaryTable;
+    return;
+  }
+  if (CurrentRecordBuffer) CurrentRecordID = DVELoadRecordID(CurrentRecordBuffer + BookmarkOffset);
+  ErrorCode = 0;
+  try {
+    if (!table.DeleteRecord(*this)) ErrorCode = kDeleteFailed;
+  } catch (const std::exception& e) {
+    ErrorCode = kDeleteFailed;
+    ErrorMessage = platform::ExceptionMessage(e);
+  }
 }
+
 void TDVELocalCursor::DeleteVisibleRecords() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.DeleteVisibleRecords");
+  CheckedTableData().DeleteVisibleRecords(*this);
 }
-void TDVELocalCursor::UpdateVisibleRecords(TDVEWideStringList&, std::span<TDVEVariant* const>, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.UpdateVisibleRecords");
+
+void TDVELocalCursor::UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values,
+                                           bool skipFKCheck) {
+  CheckedTableData().UpdateVisibleRecords(*this, fieldNames, values, skipFKCheck);
 }
-void TDVELocalCursor::DisableRecordBitmap() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.DisableRecordBitmap");
+
+int64_t TDVELocalCursor::LastAutoincValue(int32_t fieldNo) {
+  return CheckedTableData().LastAutoincValue(fieldNo, Session);
 }
-void TDVELocalCursor::ApplyProjection(TDVEWideStringList&, TDVEWideStringList&) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.ApplyProjection");
+
+void TDVELocalCursor::SetLastAutoincValue(int64_t value, int32_t fieldNo) {
+  CheckedTableData().SetLastAutoincValue(value, fieldNo, *this);
 }
-void TDVELocalCursor::ActivateFilters(const std::u16string&, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.ActivateFilters");
-}
-void TDVELocalCursor::DeactivateFilters() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.DeactivateFilters");
-}
-bool TDVELocalCursor::Locate(const std::u16string&, const platform::Variant&, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.Locate");
-}
-bool TDVELocalCursor::FindKey(TDVESearchCondition) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.FindKey");
-}
-void TDVELocalCursor::ResetRange() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.ResetRange");
-}
-void TDVELocalCursor::ApplyRange(uint8_t*, uint8_t*, int32_t, int32_t, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.ApplyRange");
-}
-std::unique_ptr<TDVEBaseExpression> TDVELocalCursor::SetSQLFilter(std::unique_ptr<TDVEBaseExpression>) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.SetSQLFilter");
-}
-TDVEStream* TDVELocalCursor::InternalCreateBlobStream(bool, int32_t, TDVEBLOBOpenMode) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalCreateBlobStream");
-}
-void TDVELocalCursor::InternalCloseBLOB(int32_t) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.InternalCloseBLOB");
-}
-// Closing must work before the stream half exists: the list is only emptied.
-void TDVELocalCursor::ClearBLOBStreams(bool) {
-  BLOBStreams.clear();
-}
-int64_t TDVELocalCursor::LastAutoincValue(int32_t) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.LastAutoincValue");
-}
-void TDVELocalCursor::SetLastAutoincValue(int64_t, int32_t) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.SetLastAutoincValue");
-}
+
+// A disk table reads its state afresh from the file; the others answer with
+// the state they hold.
 TDVETableState TDVELocalCursor::GetTableState() {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.GetTableState");
+  return CheckedTableData().LoadTableState();
 }
-void TDVELocalCursor::LockTable(bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.LockTable");
+
+void TDVELocalCursor::LockTable(bool bWriteMode) {
+  // The table lock is the session's; the thread lock is not taken again.
+  CheckedTableData().LockTable(bWriteMode, Session, kTableLockError, true);
 }
-void TDVELocalCursor::UnlockTable(bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.UnlockTable");
+
+void TDVELocalCursor::UnlockTable(bool bWriteMode) {
+  CheckedTableData().UnlockTable(bWriteMode, Session, true);
 }
 
 }  // namespace dve

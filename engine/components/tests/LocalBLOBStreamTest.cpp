@@ -62,13 +62,18 @@ TEST(LocalBLOBStreamTest, WriteModesPassChangesToTheWrappedValue) {
   }
 }
 
-// A caller may mark a stream modified without writing (an emptied value):
-// the mark reaches the wrapped stream the table layer reads.
-TEST(LocalBLOBStreamTest, AMarkOnTheStreamReachesTheWrappedStreamAtWriteBack) {
-  TDVELocalBLOBStream s(ValueStream(kHello, bomReadWrite), nullptr, bomReadWrite, 0);
-  EXPECT_FALSE(s.StreamToWriteBack().Modified());
-  s.SetModified(true);
-  EXPECT_TRUE(s.StreamToWriteBack().Modified());
+// The owner's mark decides what the table layer sees: a stream marked
+// without writing (an emptied value), or one whose preparing write was
+// unmarked again (a dataset's write stream cut to 0 before use).
+TEST(LocalBLOBStreamTest, TheMarkOnTheStreamIsTheOneTheWrappedStreamCarriesAtWriteBack) {
+  TDVELocalBLOBStream marked(ValueStream(kHello, bomReadWrite), nullptr, bomReadWrite, 0);
+  EXPECT_FALSE(marked.StreamToWriteBack().Modified());
+  marked.SetModified(true);
+  EXPECT_TRUE(marked.StreamToWriteBack().Modified());
+  TDVELocalBLOBStream unmarked(ValueStream(kHello, bomWrite), nullptr, bomWrite, 0);
+  unmarked.SetSize(0);
+  unmarked.SetModified(false);
+  EXPECT_FALSE(unmarked.StreamToWriteBack().Modified());
 }
 
 // The table layer's write-back knows only its own streams: the cursor hands
