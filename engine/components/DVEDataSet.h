@@ -167,7 +167,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool IsProjectionSet() const { return FIsProjectionSet; }
 
   // ---- The dataset's own virtual operations ----
-  // Closes the dataset (the query also unprepares).
+  // Closes the dataset (the query also unprepares). The database calls it
+  // as it closes: the dataset then leaves it without handing it back to its
+  // session, which would close it a second time.
   void CloseDataSet() override;
   // Sets or clears one database-use flag; the first binds the database
   // (11245 "Cannot open database '%s'", silent while the owner is being
@@ -451,6 +453,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   std::array<uint8_t*, kDVEKeyBufferCount> FKeyBuffers{};  // owned (the cursor's allocations)
   uint8_t* FKeyBuffer = nullptr;                           // not owned: one of FKeyBuffers
   bool FDeleteRecordFlag = false;
+  // Inside CloseDataSet: the database is closing the dataset.
+  bool FClosingForDatabase = false;
   // The calculated-field room this dataset added to the cursor's buffers.
   int32_t FAddedCalcFieldsSize = 0;
 };

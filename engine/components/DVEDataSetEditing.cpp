@@ -75,9 +75,10 @@ void TDVEDataSet::FreeEditRecordBuffer() {
 // ---- A. Insert -----------------------------------------------------------
 
 void TDVEDataSet::InternalInsert() {
-  TDVECursor& c = CheckedCursor(10065);
-  c.CurrentRecordBuffer = ActiveRecordBuffer();
-  if (!FReadOnly) c.InternalInsert();
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr || FReadOnly) return;
+  c->CurrentRecordBuffer = ActiveRecordBuffer();
+  c->InternalInsert();
 }
 
 // ---- B. Edit -------------------------------------------------------------

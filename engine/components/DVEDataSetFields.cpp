@@ -263,12 +263,10 @@ void TDVEDataSet::GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool direct
     value.Clear(def != nullptr ? def->BaseFieldType : bftUnknown);
     return;
   }
-  if (def != nullptr && IsBLOBAdvancedFieldType(def->AdvancedFieldType) && !directAccess) {
-    if (auto* field = dynamic_cast<TBlobField*>(FieldOfNumber(fieldNo + 1))) {
-      ReadBlobValue(value, fieldNo);
-      (void)field;
-      return;
-    }
+  if (def != nullptr && IsBLOBAdvancedFieldType(def->AdvancedFieldType) && !directAccess &&
+      dynamic_cast<TBlobField*>(FieldOfNumber(fieldNo + 1)) != nullptr) {
+    ReadBlobValue(value, fieldNo);
+    return;
   }
   c.GetFieldValue(value, fieldNo, directAccess, copyFlag);
 }

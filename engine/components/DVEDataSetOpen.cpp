@@ -195,10 +195,16 @@ void TDVEDataSet::ReleaseDatabase() {
   FDatabase = nullptr;
   if (db == nullptr) return;
   LeaveDatabase(*db);
-  CloseDatabase(db);
+  if (!FClosingForDatabase) CloseDatabase(db);
 }
 
 void TDVEDataSet::CloseDataSet() {
+  struct TBack {
+    bool& flag;
+    bool saved;
+    ~TBack() { flag = saved; }
+  } back{FClosingForDatabase, FClosingForDatabase};
+  FClosingForDatabase = true;
   Close();
 }
 
