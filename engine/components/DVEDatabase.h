@@ -101,7 +101,7 @@ class TDVEDatabase : public platform::TComponent {
   const std::string& SessionName() const { return FSessionName; }
   // While loading only stored; otherwise CheckClosed, then a changed name is
   // stored and the component joins the session of that name when one exists
-  // (without activating it).
+  // (none is made; joining a session activates it).
   void SetSessionName(const std::string& value);
   // Stored without any check or binding.
   void StoreSessionName(const std::string& value) { FSessionName = value; }
