@@ -14,6 +14,8 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVECache.h"
+#include "engine/storage/DVEPageStore.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETableDataLocking.h"
@@ -595,6 +597,9 @@ void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
     TDVESequenceDef& sequence = *FSequenceManager->GetSequenceDef(f.SequenceDefObjectId);
     const int64_t oldValue = sequence.LastValue;
     const TDVETableState oldState = FTableState;
+    // Outside a transaction one commit of the file: the sequence and both
+    // states reach it together.
+    TDVECommitScope commit(inTransaction || !FCache ? nullptr : FCache->PageManager());
     try {
       sequence.LastValue = value;
       SaveMostUpdatedData(sessionID);
@@ -606,10 +611,12 @@ void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
         SetTableFailureFlag(false, false);
         SaveTableState();
       }
+      commit.Commit();
     } catch (...) {
       sequence.LastValue = oldValue;
       FTableState = oldState;
       if (!inTransaction) {
+        DVECleanUpAfterError([&] { commit.Abort(); });
         DVECleanUpAfterError([&] { SaveTableState(); });
         DVECleanUpAfterError([&] { CancelChanges(); });
       }

@@ -3,16 +3,21 @@
 // leave no trace, and the locks that sessions see each other through.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
+#include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/tests/support/TransactionalTables.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dve {
 namespace {
@@ -401,6 +406,92 @@ TEST(TransactionalTableMemory, EmptyingATableWhoseIndexFailsLeavesRowsAndKeysAsB
     rig.OpenCursor(rig.c1, rig.s1);
     ASSERT_TRUE(rig.Insert(rig.c1, 3, "c"));
     rig.ExpectInStep(rig.s1.SessionID, {{3, "c"}});
+  }
+}
+
+// Setting a disk table's last autoincrement value outside a transaction is
+// one commit: a process that dies at any write of it (every later write
+// lost, then a power loss) leaves the old value and no failure bit.
+TEST(TransactionalTableDisk, SettingTheLastAutoincValueIsOneCommit) {
+  testing::TempFolder dir;
+  const std::string file = dir.File("autoinc.adb");
+  {
+    testing::DiskSession session(file);
+    testing::CreateDiskDatabase(session, file);
+    TDVEDiskDatabaseData db(file, u"");
+    db.ConnectSession(session);
+    testing::FakeCursor c;
+    c.Session = &session;
+    c.TableName = u"Seq";
+    TDVEFieldDefs fields;
+    TDVEFieldDef* id = fields.AddCreated();
+    id->SetName(u"Id");
+    id->SetFieldDefDataType(aftAutoInc, 0);
+    db.CreateTableData(c)->CreateTable(c, &fields, nullptr, nullptr);
+    db.DisconnectSession(session);
+  }
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  // Sets the value 500 with the file system in place; false when it failed.
+  const auto set = [&](platform::testing::TFaultInjectionFileSystem& fs, const std::function<void()>& arm) {
+    platform::TActiveFileSystemScope scope(fs);
+    testing::DiskSession session(file);
+    TDVEDiskDatabaseData db(file, u"");
+    db.ConnectSession(session);
+    testing::FakeCursor c;
+    c.Session = &session;
+    c.TableName = u"Seq";
+    TDVETableData* table = db.CreateTableData(c);
+    table->OpenTable(c);
+    arm();
+    bool set = false;
+    try {
+      table->SetLastAutoincValue(500, 0, c);
+      set = true;
+    } catch (const EDVEException&) {
+      // The file says what stayed.
+    }
+    try {
+      table->CloseTable(c);
+      db.DisconnectSession(session);
+    } catch (const std::exception&) {
+      // Writes fail to the end: closing may fail too.
+    }
+    return set;
+  };
+  // The stored value and failure flags, the file opened read-write.
+  const auto stored = [&] {
+    testing::DiskSession session(file);
+    TDVEDiskDatabaseData db(file, u"");
+    db.ConnectSession(session);
+    testing::FakeCursor c;
+    c.Session = &session;
+    c.TableName = u"Seq";
+    TDVETableData* table = db.CreateTableData(c);
+    table->OpenTable(c);
+    const int32_t sequenceID = table->FieldManager()->FieldDefs().GetDef(0)->SequenceDefObjectId;
+    const std::pair<int64_t, uint32_t> value{table->SequenceManager()->GetSequenceDef(sequenceID)->LastValue,
+                                             db.GetTableState(u"Seq").TableFailureFlags};
+    table->CloseTable(c);
+    db.DisconnectSession(session);
+    return value;
+  };
+  const std::pair<int64_t, uint32_t> old = stored();
+  int64_t writes = 0;
+  {
+    platform::testing::TFaultInjectionFileSystem fs;
+    int64_t start = 0;
+    ASSERT_TRUE(set(fs, [&] { start = fs.Writes(); }));
+    writes = fs.Writes() - start;
+  }
+  ASSERT_EQ(stored(), (std::pair<int64_t, uint32_t>{500, 0}));
+  ASSERT_NE(old.first, 500);
+  for (int64_t n = 1; n <= writes; ++n) {
+    testing::WriteWholeFile(file, before);
+    std::remove(TDVEJournal::PathOf(file).c_str());
+    platform::testing::TFaultInjectionFileSystem fs;
+    EXPECT_FALSE(set(fs, [&] { fs.FailWrite(static_cast<int>(n), true); })) << "write " << n;
+    ASSERT_TRUE(fs.Crash()) << "write " << n;
+    EXPECT_EQ(stored(), old) << "write " << n;
   }
 }
 
