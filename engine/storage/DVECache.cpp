@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBestEffort.h"
@@ -131,6 +132,7 @@ TDVECache::TDVECache(TDVEPageStore* pageManager)
       // Made with the cache rather than on the first modification, so that
       // no reader ever sees them appear.
       FAddedPages(std::make_unique<TDVEPageArray>(0, 1, 100)),
+      FPublishedAddedPages(std::make_unique<TDVEPageArray>(0, 1, 100)),
       FDeletedPages(std::make_unique<TDVEPageArray>(0, 1, 100)),
       FUpdatedPages(std::make_unique<TDVESortedPageArray>(0, 10, 1000)),
       FActiveSync(NewCacheSync(this, "ActiveSync")) {
@@ -635,6 +637,7 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
     }
   }
   FDeletedPages->SetSize(0);
+  std::swap(FAddedPages, FPublishedAddedPages);
   FAddedPages->SetSize(0);
 
   for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
@@ -666,6 +669,18 @@ void TDVECache::CancelChanges() {
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i)
     if (TDVEPage* page = FSharedPages->GetValue(i)) page->SetUpdated(false);
   FActiveSessionID.store(-1);
+}
+
+void TDVECache::ReleasePublishedAddedPages() {
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  if (FPublishedAddedPages->ItemCount() > 0)
+    DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(*FPublishedAddedPages, 0); });
+  FPublishedAddedPages->SetSize(0);
+}
+
+void TDVECache::ForgetPublishedAddedPages() {
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  FPublishedAddedPages->SetSize(0);
 }
 
 void TDVECache::ClearSharedCache() {

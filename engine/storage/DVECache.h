@@ -89,6 +89,12 @@ class TDVECache {
   void ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
   // Rollback: drops the private pages and frees the added ones in the store.
   void CancelChanges();
+  // The pages the last commit of this cache added to the store are kept
+  // until forgotten: when the store's commit is undone after the cache
+  // published, the restored file no longer uses them, and they go back to
+  // the store (a failure marks it suspect).
+  void ReleasePublishedAddedPages();
+  void ForgetPublishedAddedPages();
   // Frees the shared pages that are unused and idle for an hour, or every
   // unused one while the engine holds 20 MB or more.
   void ClearSharedCache();
@@ -143,6 +149,7 @@ class TDVECache {
 
   std::atomic<int32_t> FActiveSessionID{-1};
   std::unique_ptr<TDVEPageArray> FAddedPages;
+  std::unique_ptr<TDVEPageArray> FPublishedAddedPages;
   std::unique_ptr<TDVEPageArray> FDeletedPages;
   std::unique_ptr<TDVESortedPageArray> FUpdatedPages;
   std::unique_ptr<TDVEReadWriteThreadSync> FActiveSync;

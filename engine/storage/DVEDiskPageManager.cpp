@@ -171,6 +171,9 @@ void TDVEDiskPageManager::JournalPage(int32_t pageNo) {
   if (!FJournal || !FJournal->Active()) return;
   const int64_t offset = GetPageOffset(pageNo);
   TFileLockScope lock(*this);
+  // A failed record is a failed write of the commit: an outer commit that
+  // goes on past it is undone.
+  ++FWriteCount;
   FJournal->Record(offset, FPageSize, 10469);
 }
 

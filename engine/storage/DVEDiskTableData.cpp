@@ -606,12 +606,19 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
     TDVEAnsweredLockGuard tableLock([&] { return LockTableForCursor(sessionID, true); },
                                     [&] { return UnlockTableForCursor(sessionID, true); },
                                     [&] { return EDVEException(11891, kNotExclusive, {FTableName}); });
-    const TDVETableState state = TableList().LoadTableState(item);
+    // One commit: the table leaves the list and gives its pages and files
+    // back together. A failure puts the file back, the table with it.
+    TDVECommitScope commit(LPageManager);
+    const auto undo = [&] {
+      DVECleanUpAfterError([&] { commit.Abort(); });
+      TableList().SetNotLoaded();
+      UndoChanges();
+    };
     try {
       TableList().DeleteTable(FTableNameCRC, FTableName);
       TableList().Save();
     } catch (...) {
-      TableList().SetNotLoaded();
+      undo();
       throw;
     }
     tableLock.Keep();
@@ -623,24 +630,12 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
     try {
       TDVETableData::DeleteTable(session, cascade, false);
     } catch (...) {
-      // The table stays: its entry goes back into the list. Without it the
-      // table's pages belong to nothing, and the store is suspect.
-      DVEBestEffort(LPageManager->Suspect(), [&] {
-        TableListLock back(*this, true, 10781);
-        TableList().Load();
-        TDVETableListItem again = item;
-        TableList().CreateTable(again, state, FTableName, comment);
-        TableList().Save();
-        TableList().SaveTableState(again, state);
-        FTableItem = again;
-        back.Unlock(12171);
-      });
-      UndoChanges();
+      undo();
       InternalCloseTable(sessionID);
       throw;
     }
-    // The table has left the list: what its indexes and rows cannot give
-    // back stays allocated, and the store is suspect.
+    // What the indexes and rows cannot give back stays allocated and the
+    // store is suspect; the table goes all the same.
     DVEBestEffort(LPageManager->Suspect(), [&] {
       if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(sessionID);
     });
@@ -657,12 +652,13 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
       FTableLockFile->DeleteFile(item.LockFilePageNo, sessionID, FTableState.TableState);
       FreeInternalFiles();
       ApplyChanges(FTableState.TableState, dbstNone, 0);
-      CheckedCache().ClearAllSharedPages();
+      commit.Commit();
     } catch (...) {
       FreeInternalFiles();
-      DVECleanUpAfterError([&] { CancelChanges(); });
+      undo();
       throw;
     }
+    CheckedCache().ClearAllSharedPages();
     return;
   }
   if (TableList().ViewExists(FTableName)) {

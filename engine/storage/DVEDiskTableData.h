@@ -50,6 +50,9 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   void FreeIfNoSessionsConnected() override;
   void CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
                    TDVEConstraintDefs* constraintDefs) override;
+  // One commit of the file: a failure leaves the table as it was. Pages its
+  // indexes and rows cannot give back stay allocated and mark the store
+  // suspect; the table goes all the same.
   void DeleteTable(TDVEBaseSession* session, bool cascade, bool designMode) override;
   void EmptyTable(TDVECursor& cursor, bool skipFKCheck) override;
   void RenameTable(TDVECursor& cursor, const std::u16string& newTableName) override;

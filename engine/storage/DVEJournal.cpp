@@ -355,7 +355,16 @@ void TDVEJournal::Rollback() {
     throw RestoreError(FShownName, FPath, reason);
   }
   if (FKept) {
-    // The commits before it stay kept, and their records with them.
+    // The commits before it stay kept, and their records with them. A
+    // failure at the commit point may have zeroed the header already: it
+    // is written again, or the kept commits could no longer be undone.
+    uint8_t bytes[kHeaderSize];
+    EncodeHeader(bytes, THeader{FSalt, FLength});
+    if (FHeaderWritten && (!FFile->WriteAt(0, bytes, kHeaderSize) || (DVESyncCommits.load() && !FFile->Sync()))) {
+      const std::u16string failed = LastError();
+      Forget();
+      throw RestoreError(FShownName, FPath, failed);
+    }
     FEnd = FCommitStart;
     FDatabase = nullptr;
     FStarted = false;

@@ -267,11 +267,13 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
   const TDVETableState before = FTableState;
   // One commit of the file: the states and the pages reach it together.
   TDVECommitScope commit(FCache ? FCache->PageManager() : nullptr);
+  bool applied = false;
   try {
     IncrementTableState(operation);
     SetTableFailureFlag(true, false);
     SaveTableState();
     ApplyChanges(FTableState.TableState, dbstNone, 0);
+    applied = true;
     SetTableFailureFlag(false, false);
     SaveTableState();
     commit.Commit();
@@ -279,6 +281,7 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
     // The state the failed commit began with stays the table's.
     FTableState = before;
     DVECleanUpAfterError([&] { commit.Abort(); });
+    if (applied && !FInMemory && FCache) FCache->ReleasePublishedAddedPages();
     DVECleanUpAfterError([&] { SaveTableState(); });
     throw;
   }
@@ -337,6 +340,7 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
   FCommitWritten = false;
   // The commit stands: what the changes let go is released now.
   if (transactionSession) CommitRowChanges();
+  if (FCache) FCache->ForgetPublishedAddedPages();
   if (!FInMemory && !FIsTableOpened && FCache) {
     // The pages stay readable from the store when they cannot move.
     DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });
@@ -376,6 +380,8 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
     // the table holds of its state is stale. A table without storage of
     // its state takes back the state it had.
     FCommitWritten = false;
+    // The pages the applied changes added are not the restored file's.
+    if (!FInMemory && FCache) FCache->ReleasePublishedAddedPages();
     DVECleanUpAfterError([&] {
       FTableState = FInMemory ? FStateBeforeCommit : LoadTableState();
       if (FIsTableOpened) LoadMostUpdatedData(aSessionID);

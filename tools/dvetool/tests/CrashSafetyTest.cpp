@@ -9,18 +9,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TablesFile.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVEJournal.h"
+#include "engine/storage/tests/support/TransactionalTables.h"
 #include "engine/storage/tests/support/UnfinishedCommit.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 #include "tools/toolframe/ToolFrame.h"
@@ -212,6 +217,205 @@ TEST(AtomicCommit, AFailureAtAnyWriteOrSyncOfAMultiTableCommitLeavesEveryTableAs
   }
 }
 
+// The database's own tables, with their locks and changes, written by one
+// session's transaction.
+class TransactionStore {
+ public:
+  TransactionStore(const std::string& file, const std::vector<std::u16string>& names) : session(file), db(file, u"") {
+    db.ConnectSession(session);
+    session.Database = &db;
+    for (const std::u16string& name : names) {
+      FakeCursor named;
+      named.TableName = name;
+      tables.push_back(static_cast<TDVEDiskTableData*>(db.CreateTableData(named)));
+      cursors.push_back(std::make_unique<testing::TableCursor>());
+      testing::TableCursor& c = *cursors.back();
+      c.Session = &session;
+      c.TableName = name;
+      tables.back()->OpenTable(c);
+      c.Layout(*tables.back());
+    }
+  }
+  ~TransactionStore() {
+    try {
+      session.Transaction.reset();
+      for (size_t i = 0; i < tables.size(); ++i) tables[i]->CloseTable(*cursors[i]);
+      db.DisconnectSession(session);
+    } catch (const std::exception&) {
+      // After a failed commit or a crash the closing may fail too; the
+      // reopened file is what the tests look at.
+    }
+  }
+  TransactionStore(const TransactionStore&) = delete;
+  TransactionStore& operator=(const TransactionStore&) = delete;
+
+  // A row through the table's own insert: committed at once outside a
+  // transaction.
+  void Insert(size_t table, int32_t value) {
+    testing::TableCursor& c = *cursors[table];
+    const TDVEFieldDefs& laid = tables[table]->FieldManager()->FieldDefs();
+    std::fill(c.current.begin(), c.current.end(), 0xFF);
+    SetRecordBufferFieldData(0, laid, &value, c.CurrentRecordBuffer);
+    const std::string pad(1000, static_cast<char>('a' + value % 26));
+    SetRecordBufferFieldData(1, laid, pad.c_str(), c.CurrentRecordBuffer);
+    TDVECursor* p = &c;
+    if (!tables[table]->InsertRecord(p)) throw std::logic_error("row not inserted");
+  }
+  // Three rows more in every table, inside a transaction not yet committed.
+  void Write() {
+    session.StartTransaction();
+    for (size_t t = 0; t < tables.size(); ++t)
+      for (int32_t value = 100; value < 103; ++value) Insert(t, value);
+  }
+
+  testing::TxSession session;
+  TDVEDiskDatabaseData db;
+  std::vector<TDVEDiskTableData*> tables;
+  std::vector<std::unique_ptr<testing::TableCursor>> cursors;
+};
+
+// A session's transaction over two tables commits all or nothing: whichever
+// write or sync of its commit fails, and whether or not the machine then
+// loses what was not synced, the reopened file holds both tables as before,
+// or both committed when the commit said so, and checks clean.
+TEST(AtomicCommit, ATransactionFailingAtAnyWriteOrSyncLeavesBothTablesAsBeforeOrBothCommitted) {
+  enum class Fault { Write, Sync };
+  const std::vector<std::u16string> names = {u"A", u"B"};
+  testing::TempFolder dir;
+  const std::string file = dir.File("transaction.adb");
+  MakeTables(file, names, 2);
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  int64_t writes = 0;
+  int64_t syncs = 0;
+  {
+    TFaultInjectionFileSystem fs;
+    platform::TActiveFileSystemScope scope(fs);
+    TransactionStore s(file, names);
+    s.Write();
+    const int64_t w = fs.Writes();
+    const int64_t y = fs.Syncs();
+    s.session.Commit(false);
+    writes = fs.Writes() - w;
+    syncs = fs.Syncs() - y;
+  }
+  ASSERT_EQ(Counts(file, names), (std::vector<int64_t>{5, 5}));
+  ASSERT_GE(syncs, 2);
+  for (Fault fault : {Fault::Write, Fault::Sync}) {
+    for (bool crash : {false, true}) {
+      const int64_t points = fault == Fault::Write ? writes : syncs;
+      for (int64_t n = 1; n <= points; ++n) {
+        const std::string what = std::string(fault == Fault::Write ? "write " : "sync ") + std::to_string(n) +
+                                 (crash ? ", then a crash" : "");
+        testing::WriteWholeFile(file, before);
+        std::remove(TDVEJournal::PathOf(file).c_str());
+        TFaultInjectionFileSystem fs;
+        bool committed = false;
+        {
+          platform::TActiveFileSystemScope scope(fs);
+          TransactionStore s(file, names);
+          s.Write();
+          if (fault == Fault::Write) {
+            fs.FailWrite(static_cast<int>(n));
+          } else {
+            fs.FailSync(static_cast<int>(n));
+          }
+          try {
+            s.session.Commit(false);
+            committed = true;
+          } catch (const EDVEException&) {
+            // The commit failed and rolled back; the file says how far.
+          }
+          fs.ClearFaults();
+          if (crash) {
+            ASSERT_TRUE(fs.Crash()) << what;
+          }
+        }
+        const std::vector<int64_t> expected(2, committed ? 5 : 2);
+        EXPECT_EQ(Counts(file, names), expected) << what;
+        EXPECT_EQ(Check(file), "ok\n") << what;
+      }
+    }
+  }
+}
+
+// The tables of the file with their record counts, the file opened
+// read-write (which puts back a commit cut short).
+std::vector<std::pair<std::u16string, int64_t>> TablesAndCounts(const std::string& file) {
+  TablesSession session(file);
+  TDVEDiskDatabaseData db(file, u"");
+  db.ConnectSession(session);
+  TDVEWideStringList names;
+  db.GetTablesList(session, names);
+  std::vector<std::pair<std::u16string, int64_t>> tables;
+  for (int32_t i = 0; i < names.Count(); ++i)
+    tables.emplace_back(names.GetStrings(i), db.GetTableRecordCount(names.GetStrings(i)));
+  std::sort(tables.begin(), tables.end());
+  db.DisconnectSession(session);
+  return tables;
+}
+
+// Deleting a table is one commit: whichever write fails, whether the process
+// goes on or dies there (every later write lost, then a power loss), the
+// table is either whole or gone, its neighbour untouched, and the file
+// checks clean.
+TEST(AtomicCommit, ADeleteFailingAtAnyWriteLeavesTheTableWholeOrGone) {
+  const std::vector<std::u16string> names = {u"A", u"B"};
+  testing::TempFolder dir;
+  const std::string file = dir.File("delete.adb");
+  MakeTables(file, names, 2);
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  using Tables = std::vector<std::pair<std::u16string, int64_t>>;
+  const Tables whole = {{u"A", 2}, {u"B", 2}};
+  const Tables gone = {{u"B", 2}};
+  // dies: the faults stay for the closing too.
+  const auto deleteA = [&](TFaultInjectionFileSystem& fs, bool dies, const std::function<void()>& arm) {
+    platform::TActiveFileSystemScope scope(fs);
+    TablesSession session(file);
+    TDVEDiskDatabaseData db(file, u"");
+    db.ConnectSession(session);
+    FakeCursor named;
+    named.TableName = u"A";
+    TDVETableData* table = db.CreateTableData(named);
+    arm();
+    bool deleted = false;
+    try {
+      table->DeleteTable(&session, false, false);
+      deleted = true;
+    } catch (const EDVEException&) {
+      // The table stays; the reopened file says whether wholly.
+    }
+    if (!dies) fs.ClearFaults();
+    try {
+      db.DisconnectSession(session);
+    } catch (const std::exception&) {
+      // Closing after a failed commit may fail too.
+    }
+    return deleted;
+  };
+  int64_t writes = 0;
+  {
+    TFaultInjectionFileSystem fs;
+    int64_t start = 0;
+    ASSERT_TRUE(deleteA(fs, false, [&] { start = fs.Writes(); }));
+    writes = fs.Writes() - start;
+  }
+  ASSERT_EQ(TablesAndCounts(file), gone);
+  for (bool dies : {false, true}) {
+    for (int64_t n = 1; n <= writes; ++n) {
+      const std::string what = "write " + std::to_string(n) + (dies ? " and every one after, then a crash" : "");
+      testing::WriteWholeFile(file, before);
+      std::remove(TDVEJournal::PathOf(file).c_str());
+      TFaultInjectionFileSystem fs;
+      const bool deleted = deleteA(fs, dies, [&] { fs.FailWrite(static_cast<int>(n), dies); });
+      if (dies) {
+        ASSERT_TRUE(fs.Crash()) << what;
+      }
+      EXPECT_EQ(TablesAndCounts(file), deleted ? gone : whole) << what;
+      EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
 TEST(AtomicCommit, TheToolReportsAnUnfinishedCommitAndChangesNothing) {
   testing::TempFolder dir;
   const std::string file = dir.File("cut.adb");
@@ -237,9 +441,35 @@ TEST(AtomicCommit, TheToolReportsAnUnfinishedCommitAndChangesNothing) {
 // Commits numbered rows, one by one: two of three alone into S, every third
 // one into T1 and T2 together; writes 's' or 't' to `acks` after each. A kill
 // loses nothing with syncing off too.
-[[noreturn]] void Writer(const std::string& file, int acks, bool sync) {
+// The same commits through the database's own tables: single rows by the
+// table's insert, the pairs by a session's transaction.
+[[noreturn]] void TransactionWriter(const std::string& file, int acks) {
+  int code = 0;
+  try {
+    TransactionStore s(file, {u"S", u"T1", u"T2"});
+    for (int32_t i = 0;; ++i) {
+      const bool together = i % 3 == 2;
+      if (together) {
+        s.session.StartTransaction();
+        s.Insert(1, i);
+        s.Insert(2, i);
+        s.session.Commit(false);
+      } else {
+        s.Insert(0, i);
+      }
+      const char ack = together ? 't' : 's';
+      if (::write(acks, &ack, 1) != 1) _exit(4);
+    }
+  } catch (...) {
+    code = 3;  // the parent sees the writer end by itself
+  }
+  _exit(code);
+}
+
+[[noreturn]] void Writer(const std::string& file, int acks, bool sync, bool ownTables) {
   int code = 0;
   DVESyncCommits.store(sync);
+  if (ownTables) TransactionWriter(file, acks);
   try {
     Store s(file, {u"S", u"T1", u"T2"});
     for (int32_t i = 0;; ++i) {
@@ -281,6 +511,8 @@ int ReadAcks(int fd, int timeout, int64_t& single, int64_t& together) {
   return static_cast<int>(n);
 }
 
+// A third of the writers commit through the database's own tables and a
+// session's transaction, the others through explicit commits.
 TEST(AtomicCommit, AWriterKilledAtAnyMomentLeavesExactlyTheRowsItCommitted) {
   testing::TempFolder dir;
   const std::string file = dir.File("killed.adb");
@@ -297,7 +529,7 @@ TEST(AtomicCommit, AWriterKilledAtAnyMomentLeavesExactlyTheRowsItCommitted) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(fds[0]);
-      Writer(file, fds[1], kill % 4 == 1);
+      Writer(file, fds[1], kill % 4 == 1, kill % 3 == 0);
     }
     ::close(fds[1]);
     int64_t acked = 0;
