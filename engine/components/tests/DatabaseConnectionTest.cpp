@@ -422,6 +422,27 @@ TEST_F(DatabaseConnectionTest, CallsOnADisconnectedComponentConnectForTheirDurat
   EXPECT_FALSE(unreachable->TableExists(u"T")) << "a failed connection answers false";
 }
 
+TEST_F(DatabaseConnectionTest, TransactionsRunOnTheHandleOfTheConnection) {
+  TDVEDatabase* db = MakeInMemory("TransactedLedger");
+  db->Open();
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_DVE_ERROR(db->Commit(false), 10816);
+  db->StartTransaction();
+  EXPECT_TRUE(db->InTransaction());
+  EXPECT_DVE_ERROR(db->StartTransaction(), 10814);
+  db->Rollback();
+  EXPECT_FALSE(db->InTransaction());
+  db->StartTransaction();
+  db->Close();
+  db->Open();
+  EXPECT_FALSE(db->InTransaction()) << "closing ended the transaction";
+
+  TDVEDatabase* scratch = Make("TransactedScratch");
+  scratch->SetTemporary(true);
+  scratch->Open();
+  EXPECT_DVE_ERROR(scratch->StartTransaction(), 10831);
+}
+
 TEST_F(DatabaseConnectionTest, CaseInsensitiveReachesTheHandleAndTheBoundDatasets) {
   TDVEDatabase* db = MakeInMemory("CaseLedger");
   std::vector<std::string> log;
