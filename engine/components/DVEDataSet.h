@@ -408,7 +408,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void FireAfterUpdateRecord();
   bool FireBeforeDeleteRecord();
   void FireAfterDeleteRecord();
-  void PostRecord(bool insert, int32_t nilCursorCode);
+  // Steps C and D: record is the buffer to post.
+  void PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record);
   // The engine type of a data field (its entry of AdvFieldDefs).
   TDVEAdvancedFieldType EngineFieldType(const platform::TField* field) const;
   void ReadBlobValue(TDVEVariant& value, int32_t fieldNo);

@@ -110,10 +110,10 @@ void TDVEDataSet::InternalPost() {
   if (!Active()) throw EDVEException(10029, dstext::kDataSetNotOpened);
   if (State() != dsEdit && State() != dsInsert) throw EDVEException(10030, dstext::kNotInInsertOrEditMode);
   if (FReadOnly) throw EDVEException(10032, dstext::kReadOnlyMode);
-  PostRecord(State() == dsInsert, 10048);
+  PostRecord(State() == dsInsert, 10048, ActiveRecordBuffer());
 }
 
-void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode) {
+void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record) {
   TDVECursor& c = CheckedCursor(nilCursorCode);
   struct TClearValues {
     TDVEDataSet& d;
@@ -124,7 +124,7 @@ void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode) {
     }
   } clearValues{*this, insert};
 
-  c.CurrentRecordBuffer = ActiveRecordBuffer();
+  c.CurrentRecordBuffer = record;
   TDataSet::InternalPost();
   if (!insert) c.EditRecordBuffer = FEditRecordBuffer;
   if (insert ? IsInsertEventAssigned() : IsUpdateEventAssigned()) CollectFieldValues(FNewFieldValues);
@@ -133,6 +133,7 @@ void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode) {
   } else {
     if (FireBeforeUpdateRecord()) DatabaseError(dstext::kUpdateBlocked, this);
   }
+  c.CurrentRecordBuffer = record;  // reading the values used the active buffer
   try {
     c.InternalPost(insert);
   } catch (const EDatabaseError&) {
@@ -167,9 +168,8 @@ void TDVEDataSet::InternalAddRecord(const void* buffer, bool /*append*/) {
   if (!Active()) throw EDVEException(10075, dstext::kDataSetNotOpened);
   if (State() != dsInsert) throw EDVEException(10076, dstext::kNotInInsertOrEditMode);
   if (FReadOnly) throw EDVEException(10077, dstext::kReadOnlyMode);
-  TDVECursor& c = CheckedCursor(10078);
-  c.CurrentRecordBuffer = static_cast<uint8_t*>(const_cast<void*>(buffer));
-  PostRecord(true, 10078);
+  CheckedCursor(10078);
+  PostRecord(true, 10078, static_cast<uint8_t*>(const_cast<void*>(buffer)));
 }
 
 // ---- E. Cancel -----------------------------------------------------------
