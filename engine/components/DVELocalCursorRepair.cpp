@@ -18,6 +18,7 @@
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEVariant.h"
+#include "engine/storage/DVETableData.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -140,11 +141,17 @@ bool TDVELocalCursor::RepairTable(std::string& log, TDVEBaseSession* newSession,
 }
 
 void TDVELocalCursor::CopyRecordsForRepair(TDVELocalCursor& target, std::string& log) {
+  // The table object reads damaged pages tolerantly while its flag is set.
   Repair = true;
+  FTableData->FRepair = true;
   struct TEndRepair {
-    bool& flag;
-    ~TEndRepair() { flag = false; }
-  } endRepair{Repair};
+    TDVELocalCursor& source;
+    TDVETableData* table;
+    ~TEndRepair() {
+      source.Repair = false;
+      table->FRepair = false;
+    }
+  } endRepair{*this, FTableData};
   const bool autoinc = FieldDefs->AutoIncFieldsExists;
   TRepairCopy copy{.Target = target, .Log = log};
   if (autoinc) copy.AutoincValues.assign(static_cast<size_t>(FieldDefs->GetCount()), 0);

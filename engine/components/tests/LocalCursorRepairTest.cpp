@@ -2,11 +2,17 @@
 // of a damaged disk table into a new table that takes its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/tests/support/StorageCursors.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEStorageManagers.h"
 
 namespace dve {
 namespace {
@@ -48,6 +54,174 @@ TEST(LocalCursorRepair, ATableThatCannotBeOpenedGivesFalseWithoutALogLine) {
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(cursor->IsOpen);
   EXPECT_EQ(d.db->TableDataCount(), 0);
+}
+
+constexpr int32_t kPageSize = 4096;
+
+// Overwrites the page type in one page's header of the closed file: the
+// table then refuses to read what the page holds.
+void DamagePage(const std::string& file, int32_t pageNo) {
+  std::vector<uint8_t> bytes = testing::ReadWholeFile(file);
+  const auto at = static_cast<size_t>(diskformat::PageFileOffset(pageNo, kPageSize) + diskformat::kPageTypeOffset);
+  ASSERT_LT(at + 2, bytes.size());
+  bytes[at] ^= 0x5A;
+  bytes[at + 1] ^= 0x5A;
+  testing::WriteWholeFile(file, bytes);
+}
+
+// The page of the closed file that holds text.
+int32_t PageHolding(const std::string& file, const std::string& text) {
+  const std::vector<uint8_t> bytes = testing::ReadWholeFile(file);
+  const auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+  if (it == bytes.end()) return -1;
+  const auto offset = static_cast<int64_t>(it - bytes.begin());
+  int32_t page = 0;
+  while (diskformat::PageFileOffset(page + 1, kPageSize) <= offset) ++page;
+  return page;
+}
+
+std::vector<std::u16string> TableNames(DiskCursorDatabase& d) {
+  TDVEWideStringList list;
+  d.db->GetTablesList(*d.session, list);
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.GetStrings(i));
+  return names;
+}
+
+int32_t IdOf(TDVELocalCursor& c, const uint8_t* buffer) {
+  int32_t id = 0;
+  GetRecordBufferFieldData(0, *c.FieldDefs, &id, buffer);
+  return id;
+}
+
+// Ids of the stored rows, sorted.
+std::vector<int32_t> StoredIds(DiskCursorDatabase& d, const char16_t* table) {
+  auto c = d.Cursor(table);
+  c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  std::vector<int32_t> ids;
+  std::vector<uint8_t> buffer(static_cast<size_t>(c->TableData()->GetRecordBufferSize()), 0);
+  TDVENavigationInfo nav;
+  nav.SessionID = d.session->SessionID;
+  nav.GetRecordMode = grmNext;
+  nav.FirstPosition = true;
+  nav.RecordBuffer = buffer.data();
+  for (;;) {
+    c->TableData()->RecordManager()->GetRecordBuffer(nav);
+    if (nav.GetRecordResult != grrOK) break;
+    nav.FirstPosition = false;
+    ids.push_back(IdOf(*c, buffer.data()));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(LocalCursorRepair, ATableWhoseFirstRecordCannotBeReadIsCopiedFromTheEndBackwards) {
+  DiskCursorDatabase d;
+  // Rows wide enough to fill several pages.
+  auto fields = Fields({{u"Id", aftInteger}, {u"Pad", aftBytes, 300}});
+  d.CreateTable(u"T", *fields);
+  std::vector<TDVERecordID> ids;
+  {
+    auto c = d.Cursor(u"T");
+    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    for (int32_t id = 1; id <= 40; ++id) InsertId(*c, id);
+    ids = testing::StoredRecordIDs(*c);
+  }
+  ASSERT_EQ(ids.size(), 40u);
+  const int32_t firstPage = ids.front().PageNo;
+  ASSERT_NE(ids.back().PageNo, firstPage);
+  std::vector<int32_t> kept;
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (ids[i].PageNo != firstPage) kept.push_back(static_cast<int32_t>(i) + 1);
+  d.Close();
+  DamagePage(d.file, firstPage);
+  d.Open();
+
+  auto cursor = d.Cursor(u"T", true);
+  std::string log;
+  EXPECT_TRUE(cursor->RepairTable(log, nullptr, nullptr));
+  EXPECT_EQ(log.rfind("Error during table repairing. Cannot get records from first, table: T\r\n", 0), 0u) << log;
+  EXPECT_FALSE(cursor->IsOpen);
+  EXPECT_EQ(TableNames(d), std::vector<std::u16string>{u"T"});
+  EXPECT_EQ(StoredIds(d, u"T"), kept);
+}
+
+// The target refuses a record whose NOT NULL field could not be read: the
+// log names it with the target's reason.
+TEST(LocalCursorRepair, ARecordTheNewTableRefusesIsLogged) {
+  DiskCursorDatabase d;
+  auto fields = Fields({{u"Id", aftInteger}, {u"Name", aftString, 40}});
+  TDVEConstraintDefs constraints;
+  constraints.AddNotNull()->SetNames(u"Name");
+  d.CreateTable(u"T", *fields, nullptr, &constraints);
+  {
+    auto c = d.Cursor(u"T");
+    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    for (int32_t id = 1; id <= 3; ++id) {
+      const std::string name = "name-marker-" + std::to_string(id);
+      testing::InsertRow(*c, [&](const TDVEFieldDefs& defs, uint8_t* buffer) {
+        SetRecordBufferFieldData(0, defs, &id, buffer);
+        SetRecordBufferFieldData(1, defs, name.c_str(), buffer);
+      });
+    }
+  }
+  d.Close();
+  const int32_t namePage = PageHolding(d.file, "name-marker-1");
+  ASSERT_GE(namePage, 0);
+  DamagePage(d.file, namePage);
+  d.Open();
+
+  auto cursor = d.Cursor(u"T", true);
+  std::string log;
+  EXPECT_TRUE(cursor->RepairTable(log, nullptr, nullptr));
+  const std::string line =
+      "Error during table repairing. Cannot insert recird, field :.T\r\nError adding record, table name = T_REPAIRED_";
+  const size_t refused = Occurrences(log, line);
+  EXPECT_GE(refused, 1u) << log;
+  EXPECT_EQ(Occurrences(log, ", InMemory = 0, Temporary = 0\r\n"), refused) << log;
+  EXPECT_EQ(StoredIds(d, u"T").size(), 3 - refused);
+}
+
+TEST(LocalCursorRepair, TheAutoincrementCounterIsTheLargestCopiedValueOrTheSmallestWhenCountingDown) {
+  struct Case {
+    int64_t increment;
+    std::vector<int32_t> values;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {1, {5, 17, 9}, 17},
+      {-1, {-5, -17, -9}, -17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.increment);
+    DiskCursorDatabase d;
+    auto fields = Fields({{u"Id", aftAutoInc}});
+    fields->GetDef(0)->AutoincIncrement = c.increment;
+    d.CreateTable(u"T", *fields);
+    {
+      auto source = d.Cursor(u"T");
+      source->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+      source->DirectSetAutoInc = true;
+      for (int32_t v : c.values) InsertId(*source, v);
+    }
+    auto cursor = d.Cursor(u"T", true);
+    std::string log;
+    ASSERT_TRUE(cursor->RepairTable(log, nullptr, nullptr));
+    EXPECT_TRUE(log.empty()) << log;
+
+    auto repaired = d.Cursor(u"T");
+    repaired->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    TDVETableData& table = *repaired->TableData();
+    const TDVEFieldDef& id = *table.FieldManager()->FieldDefs().GetDef(0);
+    EXPECT_EQ(table.SequenceManager()->GetSequenceDef(id.SequenceDefObjectId)->LastValue, c.expected);
+    EXPECT_EQ(StoredIds(d, u"T").size(), c.values.size());
+  }
 }
 
 }  // namespace

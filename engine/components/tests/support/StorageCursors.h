@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
@@ -19,6 +20,7 @@
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/DiskDatabaseFixture.h"
@@ -152,6 +154,24 @@ void InsertRow(TDVELocalCursor& cursor, F&& set) {
 inline void InsertId(TDVELocalCursor& cursor, int32_t id) {
   InsertRow(cursor,
             [&](const TDVEFieldDefs& defs, uint8_t* buffer) { SetRecordBufferFieldData(0, defs, &id, buffer); });
+}
+
+// The ids of the stored rows in physical order, read past the cursor.
+inline std::vector<TDVERecordID> StoredRecordIDs(TDVELocalCursor& cursor) {
+  std::vector<TDVERecordID> ids;
+  std::vector<uint8_t> buffer(static_cast<size_t>(cursor.TableData()->GetRecordBufferSize()), 0);
+  TDVENavigationInfo nav;
+  nav.SessionID = cursor.Session->SessionID;
+  nav.GetRecordMode = grmNext;
+  nav.FirstPosition = true;
+  nav.RecordBuffer = buffer.data();
+  for (;;) {
+    cursor.TableData()->RecordManager()->GetRecordBuffer(nav);
+    if (nav.GetRecordResult != grrOK) break;
+    nav.FirstPosition = false;
+    ids.push_back(nav.RecordID);
+  }
+  return ids;
 }
 
 }  // namespace dve::testing
