@@ -113,6 +113,28 @@ TEST_F(DatabaseFilesTest, ACreatedFileIsADatabaseAndCountsItsPagesWhileConnected
   EXPECT_FALSE(db->IsVivadozudDatabaseFile()) << "a file that is no database";
 }
 
+TEST_F(DatabaseFilesTest, AnEncryptedFileAnswersForTheParametersOfTheComponentThatAsks) {
+  const std::string path = dir.File("secret.adb");
+  TDVEDatabase* creator = Make("MakesSecret", path);
+  creator->CryptoParams().SetCryptoAlgorithm(craDES_Triple_24);
+  creator->CryptoParams().SetPassword("right");
+  creator->CreateDatabase();
+
+  TDVEDatabase* plain = Make("AsksPlainly", path);
+  EXPECT_TRUE(plain->IsDatabaseEncrypted());
+  EXPECT_TRUE(plain->IsDatabaseEncryptedByPassword());
+  EXPECT_FALSE(plain->IsCryptoParamsValid()) << "no password";
+  plain->CryptoParams().SetCryptoAlgorithm(craDES_Triple_24);
+  plain->CryptoParams().SetPassword("wrong");
+  EXPECT_FALSE(plain->IsCryptoParamsValid());
+  plain->CryptoParams().SetPassword("right");
+  EXPECT_TRUE(plain->IsCryptoParamsValid());
+
+  plain->Open();
+  EXPECT_TRUE(plain->Connected());
+  plain->Close();
+}
+
 TEST_F(DatabaseFilesTest, RenameMovesOnlyAFileThatNothingElseNeedsWhereItIs) {
   struct Case {
     const char* what;
