@@ -1,7 +1,8 @@
 // Commit figures of a database file: rows inserted one commit each (a
 // change's immediate commit), and in commits of ten rows over two tables
 // (a transaction), with commits syncing the journal and the file and with
-// syncing off. The tables grant their locks to the one session.
+// syncing off. The tables grant their locks to the one session. Rates are
+// of wall time: a sync waits for the disk, not the processor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "engine/foundation/DVEBaseFieldDefs.h"
+#include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/DiskDatabaseFixture.h"
 #include "engine/storage/tests/support/LockFreeDiskTable.h"
 
@@ -59,9 +62,7 @@ class TablesFile {
     }
   }
   ~TablesFile() {
-    for (size_t i = 0; i < FTables.size(); ++i) FTables[i]->CloseTable(*FCursors[i]);
-    FDatabase->DisconnectSession(FSession);
-    FDatabase.reset();
+    if (FDatabase) Close();
     std::remove(FPath.c_str());
     std::remove(TDVEJournal::PathOf(FPath).c_str());
   }
@@ -83,6 +84,15 @@ class TablesFile {
     t.SaveTableState();
   }
   TDVEPageStore* Store() { return FDatabase->DiskPageManager(); }
+  const std::string& Path() const { return FPath; }
+  // Closes the database, leaving the file for another to open; its path.
+  const std::string& Close() {
+    for (size_t i = 0; i < FTables.size(); ++i) FTables[i]->CloseTable(*FCursors[i]);
+    FTables.clear();
+    FDatabase->DisconnectSession(FSession);
+    FDatabase.reset();
+    return FPath;
+  }
 
  private:
   static inline int serial = 0;
@@ -91,6 +101,66 @@ class TablesFile {
   std::unique_ptr<TDVEDiskDatabaseData> FDatabase;
   std::vector<std::unique_ptr<dve::testing::FakeCursor>> FCursors;
   std::vector<TDVEDiskTableData*> FTables;
+};
+
+// A session with a transaction of its own, as the local session keeps one.
+struct TransactionSession : dve::testing::DiskSession {
+  using DiskSession::DiskSession;
+  bool GetInTransaction() override { return Transaction != nullptr; }
+  TDVETransaction* GetTransaction() override { return Transaction.get(); }
+  std::unique_ptr<TDVETransaction> Transaction;
+};
+
+// The tables of a TablesFile reopened as the database's own, with their
+// locks: rows go in through the tables' inserts.
+class OwnTablesFile {
+ public:
+  OwnTablesFile() : FSession(FFile.Close()) {
+    FDatabase = std::make_unique<TDVEDiskDatabaseData>(FFile.Path(), u"");
+    FDatabase->ConnectSession(FSession);
+    for (const char16_t* name : {u"A", u"B"}) {
+      auto cursor = std::make_unique<dve::testing::FakeCursor>();
+      cursor->TableName = name;
+      cursor->Session = &FSession;
+      TDVETableData* table = FDatabase->CreateTableData(*cursor);
+      table->OpenTable(*cursor);
+      cursor->UseFields(table->FieldManager()->FieldDefs());
+      FBuffers.emplace_back(static_cast<size_t>(cursor->RecordBufferSize) * 2, 0);
+      cursor->CurrentRecordBuffer = FBuffers.back().data();
+      cursor->EditRecordBuffer = FBuffers.back().data() + cursor->RecordBufferSize;
+      FTables.push_back(table);
+      FCursors.push_back(std::move(cursor));
+    }
+  }
+  ~OwnTablesFile() {
+    FSession.Transaction.reset();
+    for (size_t i = 0; i < FTables.size(); ++i) FTables[i]->CloseTable(*FCursors[i]);
+    FDatabase->DisconnectSession(FSession);
+  }
+
+  void Insert(size_t table, int32_t value) {
+    dve::testing::FakeCursor& c = *FCursors[table];
+    const TDVEFieldDefs& defs = FTables[table]->FieldManager()->FieldDefs();
+    std::memset(c.CurrentRecordBuffer, 0, static_cast<size_t>(c.RecordBufferSize));
+    std::vector<uint8_t> data(kDataSize, static_cast<uint8_t>('a' + value % 26));
+    SetRecordBufferFieldData(0, defs, &value, c.CurrentRecordBuffer);
+    SetRecordBufferFieldData(1, defs, data.data(), c.CurrentRecordBuffer);
+    TDVECursor* p = &c;
+    if (!FTables[table]->InsertRecord(p)) throw std::runtime_error("row refused");
+  }
+  void Begin() { FSession.Transaction = std::make_unique<TDVETransaction>(&FSession, FDatabase.get()); }
+  void Commit() {
+    std::unique_ptr<TDVETransaction> t = std::move(FSession.Transaction);
+    t->Commit(false);
+  }
+
+ private:
+  TablesFile FFile;
+  TransactionSession FSession;
+  std::unique_ptr<TDVEDiskDatabaseData> FDatabase;
+  std::vector<std::unique_ptr<dve::testing::FakeCursor>> FCursors;
+  std::vector<std::vector<uint8_t>> FBuffers;
+  std::vector<TDVETableData*> FTables;
 };
 
 // Arg: 1 syncing, 0 not.
@@ -128,9 +198,48 @@ void BM_TransactionCommits(benchmark::State& state) {
   state.SetLabel("rows/s, ten rows over two tables a commit");
 }
 
-BENCHMARK(BM_SingleChangeCommits)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransactionCommits)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// The same through the tables' own inserts: each commits at once.
+void BM_OwnTableInserts(benchmark::State& state) {
+  DVESyncCommits.store(state.range(0) != 0);
+  OwnTablesFile file;
+  int32_t n = 0;
+  for (auto _ : state) file.Insert(0, n++);
+  DVESyncCommits.store(true);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("rows/s, each insert its commit");
+}
+
+// Ten rows over both tables in a session's transaction.
+void BM_OwnTableTransactions(benchmark::State& state) {
+  DVESyncCommits.store(state.range(0) != 0);
+  OwnTablesFile file;
+  int32_t n = 0;
+  for (auto _ : state) {
+    file.Begin();
+    for (int i = 0; i < 5; ++i) {
+      file.Insert(0, n);
+      file.Insert(1, n++);
+    }
+    file.Commit();
+  }
+  DVESyncCommits.store(true);
+  state.SetItemsProcessed(state.iterations() * 10);
+  state.SetLabel("rows/s, ten rows over two tables a transaction");
+}
+
+BENCHMARK(BM_SingleChangeCommits)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransactionCommits)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OwnTableInserts)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OwnTableTransactions)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The stores allocate through the engine's memory manager.
+  dve::TDVEEngineScope engine;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
