@@ -166,6 +166,12 @@ class RowsCursor : public FakeCursor {
     Rows.erase(Rows.begin() + IndexOfId(CurrentRecordID.PageNo));
   }
 
+  // Removes every row the view shows.
+  void DeleteVisibleRecords() override {
+    const std::vector<int32_t> rows = VisibleRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) Rows.erase(Rows.begin() + *it);
+  }
+
   // ---- Filters and search ----
   void ActivateFilters(const std::u16string& filterText, bool caseInsensitive, bool partialKey) override {
     FilterActive = true;

@@ -36,6 +36,12 @@ class TestDataSet : public TDVEDataSet {
   // The end of this component's loading while its owner still loads, as
   // a loader that finishes the children first does.
   void FinishLoading() { Loaded(); }
+  // Key entry as the table component starts and ends it.
+  void BeginKeyEntry() {
+    SetKeyBuffer(KeyBuffers(0));
+    SetState(platform::dsSetKey);
+  }
+  void EndKeyEntry() { SetState(platform::dsBrowse); }
   using TDVEDataSet::ActiveBuffer;
   using TDVEDataSet::SetTemporary;
 
