@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/components/DVELocalCursor.h"
@@ -13,6 +14,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEStorageManagers.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -222,6 +224,113 @@ TEST(LocalCursorRepair, TheAutoincrementCounterIsTheLargestCopiedValueOrTheSmall
     EXPECT_EQ(table.SequenceManager()->GetSequenceDef(id.SequenceDefObjectId)->LastValue, c.expected);
     EXPECT_EQ(StoredIds(d, u"T").size(), c.values.size());
   }
+}
+
+// A row of Id and a BLOB written through the cursor's write stream.
+void InsertWithBLOB(TDVELocalCursor& c, int32_t id, const std::string& blob) {
+  uint8_t* buffer = c.AllocateRecordBuffer();
+  c.CurrentRecordBuffer = buffer;
+  c.InternalInitRecord(buffer, true);
+  SetRecordBufferFieldData(0, *c.FieldDefs, &id, buffer);
+  c.InternalInsert();
+  TDVEStream* stream = c.InternalCreateBlobStream(true, 1, bomWrite);
+  stream->Write(blob.data(), static_cast<int32_t>(blob.size()));
+  c.InternalCloseBLOB(1);
+  c.InternalPost(true);
+  EXPECT_EQ(c.ErrorCode, 0) << platform::WideToAnsi(c.ErrorMessage);
+  c.CurrentRecordBuffer = nullptr;
+  c.FreeRecordBuffer(buffer);
+}
+
+// A long BLOB of one repeated byte as that byte and its length.
+std::string Describe(const std::string& blob) {
+  if (blob.size() > 64 && blob.find_first_not_of(blob[0]) == std::string::npos)
+    return std::to_string(blob.size()) + " x '" + blob[0] + "'";
+  return blob;
+}
+
+// Every row as Id and BLOB text ("<NULL>" for a NULL BLOB), sorted by Id.
+std::vector<std::pair<int32_t, std::string>> RowsWithBLOB(DiskCursorDatabase& d, const char16_t* table) {
+  auto c = d.Cursor(table);
+  c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  uint8_t* buffer = c->AllocateRecordBuffer();
+  c->CurrentRecordBuffer = buffer;
+  std::vector<std::pair<int32_t, std::string>> rows;
+  c->InternalFirst();
+  while (c->GetRecordBuffer(grmNext) == grrOK) {
+    std::string blob = "<NULL>";
+    if (!DVEIsFieldNull(buffer, 1)) {
+      TDVEStream* stream = c->InternalCreateBlobStream(false, 1, bomRead);
+      blob.assign(static_cast<size_t>(stream->Size()), '\0');
+      stream->Read(blob.data(), static_cast<int32_t>(blob.size()));
+      c->InternalCloseBLOB(1);
+    }
+    rows.emplace_back(IdOf(*c, buffer), Describe(blob));
+  }
+  c->CurrentRecordBuffer = nullptr;
+  c->FreeRecordBuffer(buffer);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+using BLOBRows = std::vector<std::pair<int32_t, std::string>>;
+
+void FillBLOBTable(DiskCursorDatabase& d) {
+  auto fields = Fields({{u"Id", aftInteger}, {u"Photo", aftBlob}});
+  d.CreateTable(u"T", *fields);
+  auto c = d.Cursor(u"T");
+  c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  InsertWithBLOB(*c, 1, "first-blob-marker");
+  // Longer than one BLOB block.
+  InsertWithBLOB(*c, 2, std::string(6000, 'x'));
+}
+
+TEST(LocalCursorRepair, BLOBsAreCopiedThroughStreams) {
+  DiskCursorDatabase d;
+  FillBLOBTable(d);
+  auto cursor = d.Cursor(u"T", true);
+  std::string log;
+  ASSERT_TRUE(cursor->RepairTable(log, nullptr, nullptr));
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_TRUE(cursor->BLOBStreams.empty());
+  EXPECT_EQ(RowsWithBLOB(d, u"T"), (BLOBRows{{1, "first-blob-marker"}, {2, "6000 x 'x'"}}));
+}
+
+TEST(LocalCursorRepair, ABLOBThatCannotBeReadIsLoggedAndItsRecordCopiedWithoutIt) {
+  DiskCursorDatabase d;
+  FillBLOBTable(d);
+  d.Close();
+  const int32_t page = PageHolding(d.file, "first-blob-marker");
+  ASSERT_GE(page, 0);
+  DamagePage(d.file, page);
+  d.Open();
+  auto cursor = d.Cursor(u"T", true);
+  std::string log;
+  ASSERT_TRUE(cursor->RepairTable(log, nullptr, nullptr));
+  EXPECT_EQ(log.rfind("Error during table repairing. Cannot read BLOB values, field: Photo.T\r\n", 0), 0u) << log;
+  EXPECT_EQ(Occurrences(log, "Error during table repairing."), 1u) << log;
+  EXPECT_EQ(RowsWithBLOB(d, u"T"), (BLOBRows{{1, "<NULL>"}, {2, "6000 x 'x'"}}));
+}
+
+// With a session of another database the repaired table goes there and the
+// damaged one stays.
+TEST(LocalCursorRepair, IntoAnotherSessionTheOriginalTableStays) {
+  DiskCursorDatabase source;
+  DiskCursorDatabase target;
+  auto fields = Fields({{u"Id", aftInteger}});
+  source.CreateTable(u"T", *fields);
+  {
+    auto c = source.Cursor(u"T");
+    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    for (int32_t id = 1; id <= 3; ++id) InsertId(*c, id);
+  }
+  auto cursor = source.Cursor(u"T", true);
+  std::string log;
+  ASSERT_TRUE(cursor->RepairTable(log, target.session.get(), nullptr));
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_EQ(StoredIds(source, u"T"), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(TableNames(target), std::vector<std::u16string>{u"T"});
+  EXPECT_EQ(StoredIds(target, u"T"), (std::vector<int32_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVELocalSession.h"
 #include "engine/components/tests/support/StorageCursors.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -182,6 +183,32 @@ TEST(LocalCursorTables, DiskStructureChangesInsideATransactionAreRefusedBeforeAn
     EXPECT_EQ(cursor->FieldDefs->GetDef(1)->Name(), u"Name");
     EXPECT_EQ(cursor->TableData()->InternalGetRecordCount(), 1);
   }
+}
+
+// The same refusal with the cursor on a connected local session, which
+// hands the cursor its database object and keeps the transaction.
+TEST(LocalCursorTables, ThroughALocalSessionARenameInsideATransactionChangesNothing) {
+  testing::TempFolder dir;
+  TDVELocalSession session;
+  session.DatabaseFileName = dir.File("session.adb");
+  session.Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
+  session.CreateDatabase();
+  session.SetConnected(true);
+  {
+    TDVELocalCursor cursor(&session);
+    cursor.TableName = u"T";
+    auto fields = IdAndName();
+    cursor.CreateTable(fields.get(), nullptr, nullptr);
+    EXPECT_EQ(cursor.DatabaseData(), session.DatabaseData());
+    session.StartTransaction();
+    EXPECT_DVE_ERROR(cursor.RenameTable(u"U"), 10839);
+    session.Rollback();
+    EXPECT_TRUE(session.TableExists(u"T"));
+    EXPECT_FALSE(session.TableExists(u"U"));
+    cursor.RenameTable(u"U");
+    EXPECT_TRUE(session.TableExists(u"U"));
+  }
+  session.SetConnected(false);
 }
 
 TEST(LocalCursorTables, DiskTableRenamedEmptiedFieldRenamedAndDeletedOutsideATransaction) {
