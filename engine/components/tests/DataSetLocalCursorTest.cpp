@@ -1,0 +1,189 @@
+// The engine dataset over the local cursor of a table, opened through the
+// bound database's session as the table component opens it: records
+// written and read back through fields and BLOB streams, the filter text
+// evaluated by the engine, and the refusals of a temporary table.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVELocalCursor.h"
+#include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEBaseFieldDefs.h"
+#include "engine/foundation/DVEBaseIndexDefs.h"
+#include "engine/foundation/DVEVariantCore.h"
+#include "platform/db/DBError.h"
+
+namespace dve {
+namespace {
+
+// The table component's way to its cursor: a local cursor on the table,
+// through the bound database's session.
+class LocalTableDataSet : public TDVEDataSet {
+ public:
+  LocalTableDataSet(std::u16string tableName, bool temporary) : TDVEDataSet(nullptr), FTableName(std::move(tableName)) {
+    if (temporary) {
+      SetTemporary(true);
+      SetDatabaseName("TEMP");
+    } else {
+      SetInMemory(true);
+    }
+  }
+  ~LocalTableDataSet() override {
+    Destroying();
+    Close();
+  }
+
+  // The table with ID integer, HV_BANK_QUERY_TYPE string(1) and NOTE memo,
+  // made while a table operation keeps the database bound.
+  void CreateTable() {
+    SetDatabaseUse(dbuse::kTableOperation, true);
+    TDVEFieldDefs fields;
+    TDVEIndexDefs indexes;
+    TDVEConstraintDefs constraints;
+    const struct {
+      const char16_t* name;
+      TDVEAdvancedFieldType type;
+      int32_t size;
+    } columns[] = {{u"ID", aftInteger, 0}, {u"HV_BANK_QUERY_TYPE", aftString, 1}, {u"NOTE", aftMemo, 0}};
+    for (const auto& c : columns) {
+      TDVEFieldDef* def = fields.AddCreated();
+      def->SetName(c.name);
+      def->SetFieldDefDataType(c.type, c.size);
+    }
+    auto maker = MakeCursor();
+    maker->CreateTable(&fields, &indexes, &constraints);
+    // A temporary table lives while a cursor has it open: its maker becomes
+    // the dataset's cursor.
+    if (Temporary()) {
+      maker->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+      FMade = std::move(maker);
+    }
+  }
+  void DeleteTable() {
+    Close();
+    if (!Temporary()) MakeCursor()->DeleteTable(false);
+    SetDatabaseUse(dbuse::kTableOperation, false);
+  }
+
+ protected:
+  TDVECursorHandle CreateCursorHandle() override {
+    if (FMade) return TDVECursorHandle::Owned(std::move(FMade));
+    auto c = MakeCursor();
+    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    return TDVECursorHandle::Owned(std::move(c));
+  }
+
+ private:
+  std::unique_ptr<TDVELocalCursor> MakeCursor() {
+    auto c = std::make_unique<TDVELocalCursor>(GetBaseSession());
+    c->TableName = FTableName;
+    c->InMemory = InMemory();
+    c->Temporary = Temporary();
+    return c;
+  }
+  std::u16string FTableName;
+  std::unique_ptr<TDVELocalCursor> FMade;
+};
+
+std::string DatabaseErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::EDatabaseError& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("other: ") + e.what();
+  }
+  return "nothing raised";
+}
+
+void AppendRows(TDVEDataSet& d, int32_t count) {
+  for (int32_t i = 1; i <= count; ++i) {
+    d.Append();
+    d.FieldByName(u"ID")->SetAsInteger(i);
+    d.FieldByName(u"HV_BANK_QUERY_TYPE")->SetAsString(i % 2 == 1 ? u"0" : u"1");
+    d.Post();
+  }
+}
+
+std::vector<int32_t> Ids(TDVEDataSet& d) {
+  std::vector<int32_t> ids;
+  for (d.First(); !d.Eof(); d.Next()) ids.push_back(d.FieldByName(u"ID")->AsInteger());
+  return ids;
+}
+
+TEST(DataSetLocalCursorTest, TheFilterTextIsTheEnginesAndRecordsRoundTrip) {
+  LocalTableDataSet d(u"hv_bank_query_ds", false);
+  d.CreateTable();
+  d.Open();
+  AppendRows(d, 4);
+  EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 2, 3, 4}));
+
+  d.SetFilter(u"hv_bank_query_type = '0'");
+  d.SetFiltered(true);
+  EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 3}));
+  d.Next();
+  d.SetFilterOptions(platform::foCaseInsensitive);
+  EXPECT_EQ(d.FieldByName(u"ID")->AsInteger(), 1);
+  d.SetFiltered(false);
+  EXPECT_EQ(d.RecordCount(), 4);
+
+  // FindRecord honours the filter text while the dataset stays unfiltered.
+  d.SetFilter(u"hv_bank_query_type = '1'");
+  d.Last();
+  EXPECT_TRUE(d.FindFirst());
+  EXPECT_EQ(d.FieldByName(u"ID")->AsInteger(), 2);
+  EXPECT_TRUE(d.FindNext());
+  EXPECT_EQ(d.FieldByName(u"ID")->AsInteger(), 4);
+  EXPECT_FALSE(d.Filtered());
+  EXPECT_EQ(d.RecordCount(), 4);
+
+  EXPECT_TRUE(d.Locate(u"ID", platform::Variant(int32_t{4}), 0));
+  EXPECT_EQ(d.RecNo(), 4);
+  EXPECT_TRUE(d.Lookup(u"ID", platform::Variant(int32_t{9}), u"HV_BANK_QUERY_TYPE").IsNull());
+  EXPECT_EQ(d.RecNo(), 4);
+
+  // A memo through the field's stream, back after the post.
+  d.Edit();
+  d.FieldByName(u"NOTE")->SetAsString(u"first note");
+  d.Post();
+  d.First();
+  d.Last();
+  EXPECT_EQ(d.FieldByName(u"NOTE")->AsString(), u"first note");
+  TDVEVariant value;
+  d.GetFieldValue(value, 2, false, true);
+  EXPECT_EQ(value.DataSize(), 10);
+  d.Edit();
+  {
+    auto stream = d.CreateBlobStream(d.FieldByName(u"NOTE"), platform::bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+  }
+  d.Post();
+  EXPECT_EQ(d.FieldByName(u"NOTE")->AsString(), u"first note");
+
+  // Delete while editing cancels the edit first.
+  d.Edit();
+  d.FieldByName(u"ID")->SetAsInteger(40);
+  d.Delete();
+  EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 2, 3}));
+  d.DeleteTable();
+}
+
+TEST(DataSetLocalCursorTest, ATemporaryTableRefusesEditsAndDeletes) {
+  LocalTableDataSet d(u"temporary_result_ds", true);
+  d.CreateTable();
+  d.Open();
+  AppendRows(d, 1);
+  d.First();
+  EXPECT_EQ(DatabaseErrorOf([&] { d.Edit(); }), "Cannot update record in temporary mode");
+  EXPECT_EQ(d.State(), platform::dsBrowse);
+  EXPECT_EQ(DatabaseErrorOf([&] { d.Delete(); }), "Cannot delete record in temporary mode");
+  EXPECT_EQ(d.RecordCount(), 1);
+  d.DeleteTable();
+}
+
+}  // namespace
+}  // namespace dve
