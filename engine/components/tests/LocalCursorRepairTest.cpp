@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,15 +191,23 @@ TEST(LocalCursorRepair, ARecordTheNewTableRefusesIsLogged) {
   EXPECT_EQ(StoredIds(d, u"T").size(), 3 - refused);
 }
 
+// The counter of the table's first field.
+int64_t LastAutoincValueOf(TDVELocalCursor& c) {
+  TDVETableData& table = *c.TableData();
+  const TDVEFieldDef& id = *table.FieldManager()->FieldDefs().GetDef(0);
+  return table.SequenceManager()->GetSequenceDef(id.SequenceDefObjectId)->LastValue;
+}
+
 TEST(LocalCursorRepair, TheAutoincrementCounterIsTheLargestCopiedValueOrTheSmallestWhenCountingDown) {
   struct Case {
     int64_t increment;
     std::vector<int32_t> values;
-    int64_t expected;
+    std::optional<int64_t> expected;  // none: as the table was created
   };
   const Case cases[] = {
       {1, {5, 17, 9}, 17},
       {-1, {-5, -17, -9}, -17},
+      {1, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.increment);
@@ -206,9 +215,11 @@ TEST(LocalCursorRepair, TheAutoincrementCounterIsTheLargestCopiedValueOrTheSmall
     auto fields = Fields({{u"Id", aftAutoInc}});
     fields->GetDef(0)->AutoincIncrement = c.increment;
     d.CreateTable(u"T", *fields);
+    int64_t created = 0;
     {
       auto source = d.Cursor(u"T");
       source->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+      created = LastAutoincValueOf(*source);
       source->DirectSetAutoInc = true;
       for (int32_t v : c.values) InsertId(*source, v);
     }
@@ -219,9 +230,7 @@ TEST(LocalCursorRepair, TheAutoincrementCounterIsTheLargestCopiedValueOrTheSmall
 
     auto repaired = d.Cursor(u"T");
     repaired->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    TDVETableData& table = *repaired->TableData();
-    const TDVEFieldDef& id = *table.FieldManager()->FieldDefs().GetDef(0);
-    EXPECT_EQ(table.SequenceManager()->GetSequenceDef(id.SequenceDefObjectId)->LastValue, c.expected);
+    EXPECT_EQ(LastAutoincValueOf(*repaired), c.expected.value_or(created));
     EXPECT_EQ(StoredIds(d, u"T").size(), c.values.size());
   }
 }

@@ -9,9 +9,11 @@
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/components/tests/support/StorageCursors.h"
+#include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/storage/DVETempEngine.h"
 
 namespace dve {
 namespace {
@@ -97,6 +99,21 @@ TEST(LocalCursorOpen, AMissingMemoryTableWithoutFieldsIsRefusedAndWithFieldsIsCr
   EXPECT_FALSE(cursor->IsOpen);
   EXPECT_EQ(cursor->TableData(), nullptr);
   EXPECT_EQ(cursor->FieldDefs, nullptr);
+}
+
+TEST(LocalCursorOpen, AMissingTemporaryTableIsRefused) {
+  TDVETemporaryDatabaseData db;
+  testing::StorageSession session(db, "");
+  db.ConnectSession(session);
+  TDVELocalCursor cursor(&session);
+  cursor.TableName = u"Nope";
+  cursor.Temporary = true;
+  auto fields = IdAndName();
+  // Only a memory cursor creates its missing table.
+  EXPECT_DVE_ERROR(cursor.OpenTableByFieldDefs(fields.get(), nullptr, nullptr), 12434,
+                   "Table 'Nope' does not exist - Native error: 12434");
+  EXPECT_DVE_ERROR(cursor.DeleteTable(false), 10027, "Table not found, table name = Nope - Native error: 10027");
+  db.DisconnectSession(session);
 }
 
 TEST(LocalCursorOpen, AMissingDiskTableFailsInTheTablesOwnOpeningAndLeavesNoTableObject) {
@@ -239,6 +256,19 @@ TEST(LocalCursorTables, DiskTableRenamedEmptiedFieldRenamedAndDeletedOutsideATra
   cursor->DeleteTable(false);
   EXPECT_FALSE(d.db->TableExists(*d.session, u"U"));
   EXPECT_EQ(d.db->TableDataCount(), 0);
+}
+
+TEST(LocalCursorTables, DeletingAViewOfAMemoryDatabaseDropsIt) {
+  MemoryCursorDatabase m;
+  auto fields = IdAndName();
+  m.CreateTable(u"T", *fields);
+  TDVEWideStringList reads;
+  reads.Add(u"T");
+  m.db.CreateView(m.session, u"V", std::make_unique<TDVEViewDef>(u"V", u"SELECT * FROM T", reads, nullptr, false, u""));
+  ASSERT_TRUE(m.db.TableExists(m.session, u"V"));
+  m.Cursor(u"V")->DeleteTable(false);
+  EXPECT_FALSE(m.db.TableExists(m.session, u"V"));
+  EXPECT_TRUE(m.db.TableExists(m.session, u"T"));
 }
 
 TEST(LocalCursorTables, MissingMemoryTablesAreReportedByEachOperation) {
