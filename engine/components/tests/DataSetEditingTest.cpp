@@ -169,6 +169,21 @@ TEST_F(DataSetEditingTest, DeleteWhileEditingCancelsTheEditFirst) {
   EXPECT_EQ(d->FieldByName(u"ID")->AsInteger(), 2);
 }
 
+TEST(DataSetEditingCloseTest, ClosingWhileEditingCancelsTheEdit) {
+  auto cursor = PeopleCursor(1);
+  TestDataSet d(nullptr);
+  d.LendCursor(cursor.get());
+  d.Open();
+  d.Edit();
+  d.FieldByName(u"NAME")->SetAsString(u"unsaved");
+  d.Close();
+  EXPECT_EQ(cursor->CancelCalls, std::vector<bool>{false});
+  EXPECT_EQ(cursor->PostCount, 0);
+  char name[21] = {};
+  ASSERT_TRUE(cursor->GetFieldData(1, name, cursor->Rows[0].fields.data()));
+  EXPECT_STREQ(name, "name1");
+}
+
 TEST_F(DataSetEditingTest, APostTheCursorRefusesKeepsItsMessage) {
   d->Cursor().PostErrorCode = -8;
   d->Cursor().PostErrorMessage = u"Check failed";
