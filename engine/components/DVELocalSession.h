@@ -96,6 +96,7 @@ class TDVELocalSession : public TDVEBaseSession {
                           bool sortNamesByAlphabet) override;
   void ExportStoredFunctionsToSQL(std::u16string& sql) override;
   TDVETransaction* GetTransaction() override { return FTransaction.get(); }
+  bool IsLocalSession() const override { return true; }
   const char16_t* ClassName() const override { return u"TDVELocalSession"; }
   // 12565 detached, 12570 no tables read, 12577 more column names than
   // the query has fields.
@@ -114,8 +115,9 @@ class TDVELocalSession : public TDVEBaseSession {
 
   // ---- Operations of the local session ----
   // A new SQL processor with the session's database context and the
-  // statement prepared; owned by the caller.
-  std::unique_ptr<TDVESQLProcessor> InternalCreateSQLProcessor(const std::u16string& sqlStatement);
+  // statement prepared; owned by the caller. Views run their statements
+  // through it.
+  virtual std::unique_ptr<TDVESQLProcessor> InternalCreateSQLProcessor(const std::u16string& sqlStatement);
 
   // ---- State ----
   // Nil while detached; owned by the global database list.

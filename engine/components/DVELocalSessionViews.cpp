@@ -1,17 +1,35 @@
 // Views, cursors, the session's SQL processor and the database's export.
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVETypesNames.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVEDatabaseData.h"
 
 namespace dve {
 
-void TDVELocalSession::CreateView(const std::u16string& /*viewName*/, const std::u16string& /*selectStatement*/,
-                                  TDVEWideStringList* /*columns*/, bool /*bWithCheckOption*/,
-                                  const std::u16string& /*comment*/) {
-  DVERaiseNotAvailableYet(u"TDVELocalSession.CreateView");
+void TDVELocalSession::CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
+                                  TDVEWideStringList* columns, bool bWithCheckOption, const std::u16string& comment) {
+  TDVEDatabaseData& d = Attached(12565);
+  std::unique_ptr<TDVESQLProcessor> processor = InternalCreateSQLProcessor(selectStatement);
+  TDVEWideStringList readObjects;
+  TDVECursor* query = processor->OpenQuery(&readObjects);
+  if (readObjects.Count() == 0)
+    throw EDVEException(12570, u"Error - cannot create view '%s'. Invalid SQL statement - no tables returned: \r\n%s",
+                        {viewName, selectStatement});
+  // A statement without a result has no columns to name.
+  const int32_t fieldCount = query && query->VisibleFieldDefs ? query->VisibleFieldDefs->GetCount() : 0;
+  if (columns && fieldCount < columns->Count())
+    throw EDVEException(12577,
+                        u"Error - cannot create view '%s'. Invalid columns count specified ( %d ), query returns %d "
+                        u"columns, SQL statement: \r\n%s",
+                        {viewName, columns->Count(), fieldCount, selectStatement});
+  auto def = std::make_unique<TDVEViewDef>(viewName, selectStatement, readObjects, columns, bWithCheckOption, comment);
+  processor.reset();
+  d.CreateView(*this, viewName, std::move(def));
 }
 
 void TDVELocalSession::DropView(const std::u16string& viewName, bool bCascade) {
@@ -22,8 +40,39 @@ std::unique_ptr<TDVEViewDef> TDVELocalSession::FindView(const std::u16string& vi
   return FDatabaseData ? FDatabaseData->FindView(*this, viewName) : nullptr;
 }
 
-std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string& /*tableName*/, bool /*bOpenView*/) {
-  DVERaiseNotAvailableYet(u"TDVELocalSession.CreateCursor");
+std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string& tableName, bool bOpenView) {
+  std::unique_ptr<TDVEViewDef> view = bOpenView ? FindView(tableName) : nullptr;
+  std::unique_ptr<TDVECursor> cursor;
+  if (view) {
+    std::unique_ptr<TDVESQLProcessor> processor = InternalCreateSQLProcessor(view->SelectStatement);
+    TDVECursor* query = processor->OpenQuery(nullptr);
+    if (query) {
+      query->IsView = true;
+      query->IsViewWithCheckOption = view->WithCheckOption;
+      query->ViewName = view->Name();
+      query->Comment = view->Comment;
+      query->ViewSelect = view->SelectStatement;
+      query->ViewColumns.clear();
+      cursor = processor->ResetRootAOCursorInResultDataset();
+    }
+    // A processor that keeps its cursor gives none either.
+    if (!cursor)
+      throw EDVEException(12574, u"Error - cannot create view '%s'. Invalid SQL statement - no cursor returned: \r\n%s",
+                          {tableName, view->SelectStatement});
+    const TDVEObjectNameArray& names = *view->ColumnNames;
+    if (!cursor->VisibleFieldDefs) cursor->VisibleFieldDefs = std::make_unique<TDVEFieldDefs>();
+    for (int32_t i = 0; i < names.Count(); ++i) {
+      const std::u16string name = names.GetString(i);
+      cursor->ViewColumns += i == 0 ? name : u"," + name;
+      // More names than fields raise the field list's index error.
+      cursor->VisibleFieldDefs->GetDef(i)->SetName(name);
+    }
+  } else {
+    cursor = DVENewLocalCursor();
+  }
+  cursor->TableName = tableName;
+  cursor->Session = this;
+  return cursor;
 }
 
 std::unique_ptr<TDVESQLProcessor> TDVELocalSession::InternalCreateSQLProcessor(const std::u16string& /*sqlStatement*/) {

@@ -1,12 +1,14 @@
 // What the foundation's cursor and session bases need of the layers above
 // them. Each need is an interface owned here and implemented above: the
 // table layer's record-buffer routines, the SQL layer's expressions, the
-// table layer's record bitmaps and the component layer's datasets. Types of
+// table layer's record bitmaps, the component layer's datasets and its local
+// cursors. Types of
 // the SQL layer that the session only passes on are declared, never defined.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace dve {
 
@@ -95,6 +97,16 @@ void DVESetRecordBufferFieldAccess(const TDVERecordBufferFieldAccess* access);
 // The installed routines; raises the "not available yet" error when the
 // table layer is not part of the program.
 const TDVERecordBufferFieldAccess& DVERecordBufferFieldAccess();
+
+// A new local cursor of the component layer (not open, no table, no
+// session), as the table layer opens its auxiliary cursors on the other
+// table of a foreign key. The component layer installs it when the engine
+// starts (nil removes it).
+using TDVELocalCursorFactory = std::unique_ptr<TDVECursor> (*)();
+void DVESetLocalCursorFactory(TDVELocalCursorFactory factory);
+// Raises the "not available yet" error when the component layer is not
+// part of the program.
+std::unique_ptr<TDVECursor> DVENewLocalCursor();
 
 // SQL-layer types that sessions pass on to the stored-function manager.
 class TDVELexer;

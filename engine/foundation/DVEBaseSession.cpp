@@ -61,7 +61,7 @@ TDVESQLProcessor::TDVESQLProcessor(TDVECursorDataset* query) : TDVESQLProcessor(
 
 TDVESQLProcessor::~TDVESQLProcessor() = default;
 
-std::unique_ptr<TDVECursor> TDVESQLProcessor::OpenQuery(TDVEWideStringList* /*tableNames*/) {
+TDVECursor* TDVESQLProcessor::OpenQuery(TDVEWideStringList* /*tableNames*/) {
   FParamsChanged = false;
   if (SQLParams->Count() > 0) {
     const uint32_t hash = SQLParams->GetHashValue();
@@ -69,6 +69,10 @@ std::unique_ptr<TDVECursor> TDVESQLProcessor::OpenQuery(TDVEWideStringList* /*ta
     FParamsHash = hash;
   }
   RowsAffected = 0;
+  return nullptr;
+}
+
+std::unique_ptr<TDVECursor> TDVESQLProcessor::ResetRootAOCursorInResultDataset() {
   return nullptr;
 }
 

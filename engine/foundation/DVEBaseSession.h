@@ -191,6 +191,9 @@ class TDVEBaseSession {
   // The database object the session is attached to (the local session's);
   // nil when detached and for sessions that keep none. Not owned.
   virtual TDVEDatabaseData* GetDatabaseData() { return nullptr; }
+  // Whether this is the component layer's local session, the only one
+  // whose transactions the tables join.
+  virtual bool IsLocalSession() const { return false; }
   // The class name messages show.
   virtual const char16_t* ClassName() const { return u"TDVEBaseSession"; }
   virtual void CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
@@ -253,9 +256,12 @@ class TDVESQLProcessor {
   // The base part every implementation runs first: clears FParamsChanged;
   // with parameters, hashes their values, calls UpdateParams when the
   // statement was opened before and the hash moved, and keeps the hash;
-  // RowsAffected becomes 0. The result cursor belongs to the caller; the
-  // base gives none.
-  virtual std::unique_ptr<TDVECursor> OpenQuery(TDVEWideStringList* tableNames);
+  // RowsAffected becomes 0. The result cursor belongs to the statement
+  // (freed with the processor unless given away); the base gives none.
+  virtual TDVECursor* OpenQuery(TDVEWideStringList* tableNames);
+  // Gives the last query's result cursor away, so that it outlives the
+  // processor; the one place that does. Nil when there is none.
+  virtual std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset();
   // The base sets FParamsChanged.
   virtual void UpdateParams() { FParamsChanged = true; }
 

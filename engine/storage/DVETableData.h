@@ -534,7 +534,7 @@ class TDVEAdvancedTableData : public TDVETableData {
   // A session other than the table's transaction session loses its page
   // changes (and row changes) and reads the most-updated data again.
   void DiscardUncommittedChanges(int32_t sessionID);
-  // Adds the table to the session's transaction (11909 for a session that
+  // Adds the table to the session's transaction (11909 for a session that is not local or
   // has none); true when it was added now.
   bool AddToSessionTransaction(TDVEBaseSession* session);
   // The commit of a change outside a transaction.

@@ -239,7 +239,7 @@ bool TDVEAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
 // ---- Transactions ----
 
 bool TDVEAdvancedTableData::AddToSessionTransaction(TDVEBaseSession* session) {
-  TDVETransaction* transaction = session ? session->GetTransaction() : nullptr;
+  TDVETransaction* transaction = session && session->IsLocalSession() ? session->GetTransaction() : nullptr;
   if (!transaction)
     throw EDVEException(11909, u"Error - not a local session object, classname = %s",
                         {std::u16string(session ? session->ClassName() : u"nil")});

@@ -40,8 +40,8 @@ TEST(BaseSession, BaseBodies) {
 
 class CountingProcessor : public TDVESQLProcessor {
  public:
-  std::unique_ptr<TDVECursor> OpenQuery(TDVEWideStringList* tableNames) override {
-    auto result = TDVESQLProcessor::OpenQuery(tableNames);
+  TDVECursor* OpenQuery(TDVEWideStringList* tableNames) override {
+    TDVECursor* result = TDVESQLProcessor::OpenQuery(tableNames);
     FNeverOpened = false;  // the statement counts as prepared
     return result;
   }

@@ -211,6 +211,17 @@ TEST_P(TransactionOnTables, ATransactionThatOnlyReadCommitsBesideAReader) {
   ExpectAsBefore();
 }
 
+TEST_P(TransactionOnTables, OnlyALocalSessionsTransactionTakesTheTablesIn) {
+  rig->s1.Local = false;
+  rig->s1.StartTransaction();
+  EXPECT_DVE_ERROR(T().GetRecordCount(rig->c1, false), 11909,
+                   "Error - not a local session object, classname = TxSession - Native error: 11909");
+  EXPECT_TRUE(rig->s1.GetTransaction()->TableDataList().empty());
+  rig->s1.Local = true;
+  EXPECT_EQ(T().GetRecordCount(rig->c1, false), 1);
+  EXPECT_EQ(rig->s1.GetTransaction()->TableDataList().size(), 1u);
+}
+
 TEST_P(TransactionOnTables, ACommitBesideAReaderWaitsTheLimitThenRollsEveryTableBack) {
   platform::TestClock clock;
   platform::ScopedClock scoped(clock);

@@ -44,6 +44,7 @@ struct TxSession : DiskSession {
   using DiskSession::DiskSession;
   bool GetInTransaction() override { return Transaction != nullptr; }
   TDVETransaction* GetTransaction() override { return Transaction.get(); }
+  bool IsLocalSession() const override { return Local; }
   const char16_t* ClassName() const override { return u"TxSession"; }
   void StartTransaction() override { Transaction = std::make_unique<TDVETransaction>(this, Database); }
   // A failed commit has rolled back already.
@@ -57,6 +58,7 @@ struct TxSession : DiskSession {
   }
   TDVEDatabaseData* Database = nullptr;  // not owned
   std::unique_ptr<TDVETransaction> Transaction;
+  bool Local = true;
 };
 
 // A cursor that owns its current and edit record buffers.
