@@ -1,8 +1,10 @@
 // Views, cursors, the session's SQL processor and the database's export.
+#include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
+#include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesNames.h"
@@ -10,6 +12,24 @@
 #include "engine/storage/DVEDatabaseData.h"
 
 namespace dve {
+
+namespace {
+
+// The table layer opens its auxiliary cursors through the factory.
+std::unique_ptr<TDVECursor> NewLocalCursor() {
+  return std::make_unique<TDVELocalCursor>();
+}
+
+void StartLocalEngine() {
+  DVESetLocalCursorFactory(&NewLocalCursor);
+}
+void StopLocalEngine() {
+  DVESetLocalCursorFactory(nullptr);
+}
+
+const TDVEUnitRegistration kUnit(uoLocalEngine, "DVELocalEngine", &StartLocalEngine, &StopLocalEngine);
+
+}  // namespace
 
 void TDVELocalSession::CreateView(const std::u16string& viewName, const std::u16string& selectStatement,
                                   TDVEWideStringList* columns, bool bWithCheckOption, const std::u16string& comment) {
@@ -68,7 +88,7 @@ std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string&
       cursor->VisibleFieldDefs->GetDef(i)->SetName(name);
     }
   } else {
-    cursor = DVENewLocalCursor();
+    cursor = std::make_unique<TDVELocalCursor>(this);
   }
   cursor->TableName = tableName;
   cursor->Session = this;

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
+#include "engine/foundation/DVEBaseLinks.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVESQLParams.h"
+#include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -24,6 +28,8 @@
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEMain.h"
 #include "engine/storage/DVEMemEngine.h"
+#include "engine/storage/DVEMemRecordManager.h"
+#include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETempEngine.h"
 #include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -563,13 +569,22 @@ TEST_F(LocalSessionViews, AViewNamingMoreColumnsThanItsQueryNowHasFailsCleanly) 
 TEST_F(LocalSessionViews, WithoutOpenViewNoViewIsLookedFor) {
   s.CreateView(u"V", u"SELECT A, B FROM T", nullptr, false, u"");
   s.Statements.clear();
-  try {
-    std::unique_ptr<TDVECursor> c = s.CreateCursor(u"V", false);
-    EXPECT_FALSE(c->IsView);
-  } catch (const EDVEException& e) {
-    EXPECT_EQ(e.NativeError, 39999);  // the local cursor is not part of the program yet
-  }
+  std::unique_ptr<TDVECursor> c = s.CreateCursor(u"V", false);
+  EXPECT_NE(dynamic_cast<TDVELocalCursor*>(c.get()), nullptr);
+  EXPECT_FALSE(c->IsView);
+  EXPECT_FALSE(c->IsOpen);
+  EXPECT_EQ(c->TableName, u"V");
+  EXPECT_EQ(c->Session, &s);
   EXPECT_TRUE(s.Statements.empty());
+  // A name that is no view gives the table cursor as well.
+  EXPECT_NE(dynamic_cast<TDVELocalCursor*>(s.CreateCursor(u"T", true).get()), nullptr);
+}
+
+TEST(LocalCursorFactory, TheTableLayerGetsANewLocalCursor) {
+  std::unique_ptr<TDVECursor> c = DVENewLocalCursor();
+  EXPECT_NE(dynamic_cast<TDVELocalCursor*>(c.get()), nullptr);
+  EXPECT_EQ(c->Session, nullptr);
+  EXPECT_TRUE(c->TableName.empty());
 }
 
 }  // namespace
