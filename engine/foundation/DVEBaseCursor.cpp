@@ -136,8 +136,13 @@ void TDVECursor::SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directA
 
 void TDVECursor::GetBLOBValue(TDVEVariant& v, int32_t fieldNo) {
   const TDVEFieldDef& field = CheckedTableField(fieldNo, 10317);
+  // The stream calls count visible fields: under a projection the table
+  // field has another number there, or none.
+  const int32_t visibleNo = VisibleFieldNoOf(fieldNo);
+  if (visibleNo < 0)
+    throw EDVEException(10317, u"BLOB field is not visible - FieldNo = %d, TableName = %s", {fieldNo, TableName});
   v.Clear(field.BaseFieldType);
-  TDVEStream* stream = InternalCreateBlobStream(false, fieldNo, bomRead);
+  TDVEStream* stream = InternalCreateBlobStream(false, visibleNo, bomRead);
   try {
     const int64_t size = stream ? stream->Size() : 0;
     if (size > 0) {
@@ -154,10 +159,16 @@ void TDVECursor::GetBLOBValue(TDVEVariant& v, int32_t fieldNo) {
       data.release();
     }
   } catch (...) {
-    InternalCloseBLOB(fieldNo);
+    InternalCloseBLOB(visibleNo);
     throw;
   }
-  InternalCloseBLOB(fieldNo);
+  InternalCloseBLOB(visibleNo);
+}
+
+int32_t TDVECursor::VisibleFieldNoOf(int32_t tableFieldNo) const {
+  for (int32_t i = 0; i < CountOf(VisibleFieldDefs); ++i)
+    if (VisibleFieldDefs->GetDef(i)->FieldNoReference == tableFieldNo) return i;
+  return -1;
 }
 
 uint8_t* TDVECursor::AllocateRecordBuffer() {

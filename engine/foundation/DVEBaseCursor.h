@@ -159,9 +159,12 @@ class TDVECursor {
   // 10738 for the field number; a BLOB field raises 11589 / 11591; value is
   // cast in place to the field's type.
   void SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess, uint8_t* recordBuffer);
-  // The BLOB's bytes and a zero terminator (two bytes for wide CLOBs); the
-  // BLOB is closed again on every path.
+  // The BLOB's bytes and a zero terminator (two bytes for wide CLOBs) of
+  // table field fieldNo, read through the stream of the visible field that
+  // shows it (10317 when none does); the BLOB is closed again on every path.
   void GetBLOBValue(TDVEVariant& v, int32_t fieldNo);
+  // The visible field that shows a table field; -1 when none does.
+  int32_t VisibleFieldNoOf(int32_t tableFieldNo) const;
 
   // RecordBufferSize bytes of the engine memory manager, content undefined,
   // owned by the caller; the first call also makes FTempRecordBuffer.

@@ -10,6 +10,7 @@
 
 #include "engine/components/tests/support/LocalCursorRig.h"
 #include "engine/foundation/DVETypesScanConditions.h"
+#include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEExpression.h"
@@ -77,6 +78,23 @@ TEST_P(LocalCursorFilters, DeactivatingRemovesTheFilterExceptWhileAnSQLFilterIsS
   c.DeactivateFilters();
   EXPECT_EQ(c.FilterExpression, nullptr);
   EXPECT_EQ(SortedAs(), (Ints{1, 2, 3, 4, 5}));
+}
+
+// The SQL layer parses its filter on a cursor of its own: the filter takes
+// the cursor it is set on, and outlives the other one.
+// (A BLOB field node reads its value through its cursor.)
+TEST_P(LocalCursorFilters, AnSQLFilterIsBoundToTheCursorItIsSetOn) {
+  ASSERT_EQ(rig.Insert(6, "b6", "six"), 0);
+  ASSERT_EQ(rig.Insert(7, "b7", "seven"), 0);
+  auto other = rig.NewCursor(*rig.session);
+  other->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  auto sql = std::make_unique<TDVEExpression>(rig.session.get(), nullptr);
+  sql->ParseForFilter(other.get(), u"D = 'six' OR B = 'b2'", false, false);
+  other->CloseTable();
+  other.reset();
+  EXPECT_EQ(rig.cursor->SetSQLFilter(std::move(sql)), nullptr);
+  rig.cursor->DisableRecordBitmap();
+  EXPECT_EQ(SortedAs(), (Ints{2, 6}));
 }
 
 TEST_P(LocalCursorFilters, AFilterTextThatDoesNotParseLeavesNoFilter) {
@@ -156,6 +174,34 @@ TEST_P(LocalCursorFilters, ABLOBStreamOfAProjectedFieldOpensTheTableFieldItShows
   c.InternalCloseBLOB(0);
   EXPECT_EQ(value, "six");
   EXPECT_TRUE(c.BLOBStreams.empty());
+}
+
+// The SQL layer's field nodes read BLOB values by table field number.
+TEST_P(LocalCursorFilters, ABLOBValueIsReadByTableFieldNumberUnderAProjection) {
+  ASSERT_EQ(rig.Insert(6, "b6", "six"), 0);
+  rig.Go(6);
+  TDVELocalCursor& c = *rig.cursor;
+  TDVEWideStringList names;
+  TDVEWideStringList aliases;
+  Fill(names, {u"D", u"A"});
+  Fill(aliases, {u"", u""});
+  c.ApplyProjection(names, aliases);
+  TDVEVariant byVisible;
+  c.GetFieldValue(byVisible, 0, false, true);
+  EXPECT_EQ(byVisible.AsString(), "six");
+  TDVEVariant byTable;
+  c.GetFieldValue(byTable, kD, true, true);
+  EXPECT_EQ(byTable.AsString(), "six");
+  EXPECT_TRUE(c.BLOBStreams.empty());
+  // A table field the projection leaves out has no stream to read through.
+  names.Clear();
+  aliases.Clear();
+  Fill(names, {u"A"});
+  Fill(aliases, {u""});
+  c.ApplyProjection(names, aliases);
+  TDVEVariant hidden;
+  EXPECT_DVE_ERROR(c.GetBLOBValue(hidden, kD), 10317,
+                   "BLOB field is not visible - FieldNo = 2, TableName = T - Native error: 10317");
 }
 
 TEST_P(LocalCursorFilters, AProjectionThatCannotBeMadeLeavesTheVisibleFields) {
