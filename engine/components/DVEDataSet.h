@@ -206,7 +206,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   TDVERecordID GetCurrentRecordID();
   // The buffer the dataset's state works on; nil without one.
   uint8_t* ActiveRecordBuffer();
-  // Lets the SQL layer make a result buffer the cursor's working record.
+  // Clears and computes the calculated fields of a buffer the cursor has
+  // just filled.
   void ClearAndGetCalcFields(uint8_t* recordBuffer) override;
   // Runs the internal close and forgets the cursor without freeing it; an
   // owned cursor goes to the caller.

@@ -345,12 +345,12 @@ int32_t TDVEDataSet::GetDiskRecordSize() {
 
 void TDVEDataSet::LockTable(bool bWriteMode) {
   CheckActive();
-  CheckedCursor(10052).LockTable(bWriteMode);
+  if (TDVECursor* c = FHandle.Get()) c->LockTable(bWriteMode);
 }
 
 void TDVEDataSet::UnlockTable(bool bWriteMode) {
   CheckActive();
-  CheckedCursor(10052).UnlockTable(bWriteMode);
+  if (TDVECursor* c = FHandle.Get()) c->UnlockTable(bWriteMode);
 }
 
 // ---- Key buffers, index-field map and range -------------------------------
