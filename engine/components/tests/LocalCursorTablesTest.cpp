@@ -124,6 +124,46 @@ TEST(LocalCursorOpen, AMissingDiskTableFailsInTheTablesOwnOpeningAndLeavesNoTabl
   EXPECT_EQ(d.db->TableDataCount(), 0);
 }
 
+// A table object handed in by its opener is used but never closed.
+TEST(LocalCursorOpen, AnAttachedTableObjectStaysOpenForItsOpener) {
+  MemoryCursorDatabase m;
+  auto fields = IdAndName();
+  auto opener = m.Cursor(u"T");
+  opener->OpenTableByFieldDefs(fields.get(), nullptr, nullptr);
+  TDVETableData* table = opener->TableData();
+
+  auto attached = m.Cursor(u"T");
+  attached->OpenTable(table);
+  EXPECT_TRUE(attached->IsOpen);
+  EXPECT_EQ(attached->FieldDefs->GetCount(), 2);
+  EXPECT_EQ(attached->RecordBufferSize, opener->RecordBufferSize);
+  EXPECT_EQ(table->CursorList().size(), 1u);
+  attached->CloseTable();
+  EXPECT_FALSE(attached->IsOpen);
+  EXPECT_EQ(m.db.TableDataCount(), 1);
+  EXPECT_EQ(table->CursorList().size(), 1u);
+  InsertId(*opener, 1);
+  EXPECT_EQ(table->InternalGetRecordCount(), 1);
+}
+
+// The cursor of a temporary result owns the session made for it.
+TEST(LocalCursorOpen, AClientCursorOfATemporaryTableFreesItsSessionWhenItClosesTheTable) {
+  TDVETemporaryDatabaseData db;
+  auto* session = new testing::StorageSession(db, "");
+  db.ConnectSession(*session);
+  TDVELocalCursor cursor(session);
+  cursor.Temporary = true;
+  cursor.IsClientCursor = true;
+  auto fields = IdAndName();
+  cursor.CreateTable(fields.get(), nullptr, nullptr);
+  cursor.TableName = cursor.TableData()->TableName();
+  cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(cursor.IsOpen);
+  db.DisconnectSession(*session);
+  cursor.CloseTable();
+  EXPECT_EQ(cursor.Session, nullptr);
+}
+
 TEST(LocalCursorOpen, DesignModeRecreatesAnEmptyTableWithChangedDefinitionsButNeverOneWithRecords) {
   MemoryCursorDatabase m;
   auto one = Fields({{u"Id", aftInteger}});
