@@ -260,6 +260,10 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   const TDVEAdvFieldDefs& RestructureFieldDefs() const { return *FRestructureFieldDefs; }
   const platform::TIndexDefs& RestructureIndexDefs() const { return *FRestructureIndexDefs; }
   const TDVEForeignKeyDefs& RestructureForeignKeyDefs() const { return *FRestructureForeignKeyDefs; }
+  // The table's program fills these before it restructures.
+  TDVEAdvFieldDefs& RestructureFieldDefs() { return *FRestructureFieldDefs; }
+  platform::TIndexDefs& RestructureIndexDefs() { return *FRestructureIndexDefs; }
+  TDVEForeignKeyDefs& RestructureForeignKeyDefs() { return *FRestructureForeignKeyDefs; }
 
   // ---- Field data and engine values ----
   bool GetFieldData(platform::TField* field, void* buffer) override;

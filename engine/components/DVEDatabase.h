@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/components/DVEDatabaseEditors.h"
+#include "engine/components/DVEDefinitionLists.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "platform/rtl/Classes.h"
 
@@ -269,6 +270,16 @@ class TDVEDatabase : public platform::TComponent {
   // Connects for the call when disconnected.
   void SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                             int32_t blockSize);
+
+  // The multi-table stream: a 32-bit count of tables, then each table's
+  // stream, written and read through one table component made for the call
+  // (DVETableStreams.cpp). 11609 for a nil list, 11339 / 11342 when the
+  // count cannot be written / read.
+  void SaveTablesToStream(TDVEWideStringList* tableList, TDVEStream& stream, TCompressionAlgorithm compressionAlgorithm,
+                          uint8_t compressionMode, int32_t blockSize);
+  void SaveAllTablesToStream(TDVEStream& stream, TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                             int32_t blockSize);
+  void LoadAllTablesFromStream(TDVEStream& stream);
 
   // The database as SQL text; connects for the call when disconnected.
   std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
