@@ -616,8 +616,8 @@ void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
       sequence.LastValue = oldValue;
       FTableState = oldState;
       if (!inTransaction) {
+        // The undone commit puts the saved state back.
         DVECleanUpAfterError([&] { commit.Abort(); });
-        DVECleanUpAfterError([&] { SaveTableState(); });
         DVECleanUpAfterError([&] { CancelChanges(); });
       }
       DVECleanUpAfterError([&] { LoadMostUpdatedData(sessionID); });

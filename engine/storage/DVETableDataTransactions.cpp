@@ -278,11 +278,13 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
     SaveTableState();
     commit.Commit();
   } catch (...) {
-    // The state the failed commit began with stays the table's.
+    // The state the failed commit began with stays the table's; the undone
+    // commit put it back in the file. Saving it again would be a commit of
+    // its own, making the change's earlier page allocations final while the
+    // release of its pages that follows is not yet.
     FTableState = before;
     DVECleanUpAfterError([&] { commit.Abort(); });
     if (applied && !FInMemory && FCache) FCache->ReleasePublishedAddedPages();
-    DVECleanUpAfterError([&] { SaveTableState(); });
     throw;
   }
 }

@@ -274,16 +274,19 @@ class TransactionStore {
   std::vector<std::unique_ptr<testing::TableCursor>> cursors;
 };
 
-// A session's transaction over two tables commits all or nothing: whichever
-// write or sync of its commit fails, and whether or not the machine then
-// loses what was not synced, the reopened file holds both tables as before,
-// or both committed when the commit said so, and checks clean.
-TEST(AtomicCommit, ATransactionFailingAtAnyWriteOrSyncLeavesBothTablesAsBeforeOrBothCommitted) {
+// Runs change (after prepare) on the database's own tables A and B of rows
+// rows each, failing at each of its writes and then at each of its syncs,
+// with the process going on and with a crash after it. The reopened file
+// holds the rows of undone, or those of done when the change said it was
+// done, and checks clean.
+void FaultEveryPoint(int rows, const std::function<void(TransactionStore&)>& prepare,
+                     const std::function<void(TransactionStore&)>& change, const std::vector<int64_t>& undone,
+                     const std::vector<int64_t>& done) {
   enum class Fault { Write, Sync };
   const std::vector<std::u16string> names = {u"A", u"B"};
   testing::TempFolder dir;
-  const std::string file = dir.File("transaction.adb");
-  MakeTables(file, names, 2);
+  const std::string file = dir.File("faults.adb");
+  MakeTables(file, names, rows);
   const std::vector<uint8_t> before = testing::ReadWholeFile(file);
   int64_t writes = 0;
   int64_t syncs = 0;
@@ -291,14 +294,14 @@ TEST(AtomicCommit, ATransactionFailingAtAnyWriteOrSyncLeavesBothTablesAsBeforeOr
     TFaultInjectionFileSystem fs;
     platform::TActiveFileSystemScope scope(fs);
     TransactionStore s(file, names);
-    s.Write();
+    prepare(s);
     const int64_t w = fs.Writes();
     const int64_t y = fs.Syncs();
-    s.session.Commit(false);
+    change(s);
     writes = fs.Writes() - w;
     syncs = fs.Syncs() - y;
   }
-  ASSERT_EQ(Counts(file, names), (std::vector<int64_t>{5, 5}));
+  ASSERT_EQ(Counts(file, names), done);
   ASSERT_GE(syncs, 2);
   for (Fault fault : {Fault::Write, Fault::Sync}) {
     for (bool crash : {false, true}) {
@@ -309,33 +312,51 @@ TEST(AtomicCommit, ATransactionFailingAtAnyWriteOrSyncLeavesBothTablesAsBeforeOr
         testing::WriteWholeFile(file, before);
         std::remove(TDVEJournal::PathOf(file).c_str());
         TFaultInjectionFileSystem fs;
-        bool committed = false;
+        bool finished = false;
         {
           platform::TActiveFileSystemScope scope(fs);
           TransactionStore s(file, names);
-          s.Write();
+          prepare(s);
           if (fault == Fault::Write) {
             fs.FailWrite(static_cast<int>(n));
           } else {
             fs.FailSync(static_cast<int>(n));
           }
           try {
-            s.session.Commit(false);
-            committed = true;
+            change(s);
+            finished = true;
           } catch (const EDVEException&) {
-            // The commit failed and rolled back; the file says how far.
+            // The change failed and was undone; the file says how far.
           }
           fs.ClearFaults();
           if (crash) {
             ASSERT_TRUE(fs.Crash()) << what;
           }
         }
-        const std::vector<int64_t> expected(2, committed ? 5 : 2);
-        EXPECT_EQ(Counts(file, names), expected) << what;
+        EXPECT_EQ(Counts(file, names), finished ? done : undone) << what;
         EXPECT_EQ(Check(file), "ok\n") << what;
       }
     }
   }
+}
+
+// A session's transaction over two tables commits all or nothing: whichever
+// write or sync of its commit fails, and whether or not the machine then
+// loses what was not synced, both tables are as before, or both committed
+// when the commit said so.
+TEST(AtomicCommit, ATransactionFailingAtAnyWriteOrSyncLeavesBothTablesAsBeforeOrBothCommitted) {
+  FaultEveryPoint(
+      2, [](TransactionStore& s) { s.Write(); }, [](TransactionStore& s) { s.session.Commit(false); }, {2, 2}, {5, 5});
+}
+
+// A row inserted outside a transaction, its pages taken and committed at
+// once, is there wholly or not at all: the first row of an empty table,
+// which takes the table's first pages, and a row among others.
+TEST(AtomicCommit, AnInsertFailingAtAnyWriteOrSyncLeavesTheTableAsBeforeOrWithTheRow) {
+  FaultEveryPoint(
+      0, [](TransactionStore&) {}, [](TransactionStore& s) { s.Insert(0, 100); }, {0, 0}, {1, 0});
+  FaultEveryPoint(
+      2, [](TransactionStore&) {}, [](TransactionStore& s) { s.Insert(0, 100); }, {2, 2}, {3, 2});
 }
 
 // The tables of the file with their record counts, the file opened
