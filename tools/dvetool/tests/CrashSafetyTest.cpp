@@ -275,14 +275,17 @@ class TransactionStore {
 };
 
 // Runs change (after prepare) on the database's own tables A and B of rows
-// rows each, failing at each of its writes and then at each of its syncs,
-// with the process going on and with a crash after it. The reopened file
+// rows each, failing at each of its writes and then at each of its syncs:
+// with the process going on, with a crash after it, and with the process
+// dying there (that write or sync and every later one fail, then a crash,
+// as a kill followed by a power loss). The reopened file
 // holds the rows of undone, or those of done when the change said it was
 // done, and checks clean.
 void FaultEveryPoint(int rows, const std::function<void(TransactionStore&)>& prepare,
                      const std::function<void(TransactionStore&)>& change, const std::vector<int64_t>& undone,
                      const std::vector<int64_t>& done) {
   enum class Fault { Write, Sync };
+  enum class After { GoOn, Crash, Die };
   const std::vector<std::u16string> names = {u"A", u"B"};
   testing::TempFolder dir;
   const std::string file = dir.File("faults.adb");
@@ -304,11 +307,14 @@ void FaultEveryPoint(int rows, const std::function<void(TransactionStore&)>& pre
   ASSERT_EQ(Counts(file, names), done);
   ASSERT_GE(syncs, 2);
   for (Fault fault : {Fault::Write, Fault::Sync}) {
-    for (bool crash : {false, true}) {
+    for (After after : {After::GoOn, After::Crash, After::Die}) {
       const int64_t points = fault == Fault::Write ? writes : syncs;
       for (int64_t n = 1; n <= points; ++n) {
         const std::string what = std::string(fault == Fault::Write ? "write " : "sync ") + std::to_string(n) +
-                                 (crash ? ", then a crash" : "");
+                                 (after == After::Crash ? ", then a crash"
+                                  : after == After::Die ? " and every one after, then a crash"
+                                                        : "");
+        const bool sticky = after == After::Die;
         testing::WriteWholeFile(file, before);
         std::remove(TDVEJournal::PathOf(file).c_str());
         TFaultInjectionFileSystem fs;
@@ -318,9 +324,9 @@ void FaultEveryPoint(int rows, const std::function<void(TransactionStore&)>& pre
           TransactionStore s(file, names);
           prepare(s);
           if (fault == Fault::Write) {
-            fs.FailWrite(static_cast<int>(n));
+            fs.FailWrite(static_cast<int>(n), sticky);
           } else {
-            fs.FailSync(static_cast<int>(n));
+            fs.FailSync(static_cast<int>(n), sticky);
           }
           try {
             change(s);
@@ -328,8 +334,8 @@ void FaultEveryPoint(int rows, const std::function<void(TransactionStore&)>& pre
           } catch (const EDVEException&) {
             // The change failed and was undone; the file says how far.
           }
-          fs.ClearFaults();
-          if (crash) {
+          if (!sticky) fs.ClearFaults();
+          if (after != After::GoOn) {
             ASSERT_TRUE(fs.Crash()) << what;
           }
         }
