@@ -272,6 +272,21 @@ TEST_P(TransactionOnTables, ATableThatCannotCommitRollsBackTheTablesWrittenBefor
     rig->ExpectInStep(s, {{1, "a"}, {7, "g"}});
     u->ExpectInStep(s, {{1, "a"}, {7, "g"}});
   }
+  // The other way round: T writes first, U cannot.
+  rig->s1.StartTransaction();
+  ASSERT_TRUE(rig->Insert(rig->c1, 8, "h"));
+  ASSERT_TRUE(rig->Update(rig->c1, 7, 9, "i"));
+  ASSERT_TRUE(u->Insert(u1, 8, "h"));
+  u->Failures().Insert = true;
+  u->Failures().Delete = true;
+  u->Failures().FailAfter = 1;
+  EXPECT_DVE_ERROR(u->Insert(u1, 10, "j"), testing::kInjectedIndexFailure);
+  u->Failures() = {};
+  EXPECT_DVE_ERROR(rig->s1.Commit(false), 50040);
+  for (int32_t s : {S1(), S2()}) {
+    rig->ExpectInStep(s, {{1, "a"}, {7, "g"}});
+    u->ExpectInStep(s, {{1, "a"}, {7, "g"}});
+  }
 }
 
 // Time moves only when a wait sleeps; once it has moved far enough the
