@@ -1,0 +1,234 @@
+#include "engine/components/DVECopyRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEDataTypes.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+
+namespace dve {
+
+namespace {
+
+constexpr std::u16string_view kOperationAborted = u"Operation aborted";
+constexpr std::u16string_view kCannotRetrieveFirstRecord = u"Cannot retrieve first record";
+constexpr std::u16string_view kFieldCopiedWithNull =
+    u"Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s";
+constexpr std::u16string_view kRecordNotImported = u"Error copying table. Record #%d was not imported due to error: %s";
+constexpr std::u16string_view kCannotRetrieveRecord =
+    u"Cannot retieve record #%d, operation aborted. %d records were successfully copied";
+constexpr std::u16string_view kCRLF = u"\r\n";
+
+struct TDVEFieldCopyRecord {
+  platform::TField* src;
+  platform::TField* Dest;
+  int32_t Index;
+  TDVEAdvFieldDef* AdvFldDef;  // nil when autoincrement values are not tracked
+};
+
+// Calls the progress event of the dataset that carries the copy's progress;
+// true when its handler aborts.
+bool ReportProgress(platform::TDataSet& dataSet, double progress, TDVETableOperation operation) {
+  auto* reporter = dynamic_cast<TDVETableProgressReporter*>(&dataSet);
+  if (reporter == nullptr || !reporter->OnProgress) return false;
+  bool abort = false;
+  reporter->OnProgress(&dataSet, progress, operation, abort);
+  return abort;
+}
+
+std::u16string ErrorText(const std::exception& e) {
+  return platform::ExceptionMessage(e);
+}
+
+void CopyValue(platform::TField& src, platform::TField& dest) {
+  if (src.IsNull()) {
+    dest.Clear();
+  } else if (dynamic_cast<platform::TLargeintField*>(&dest) != nullptr) {
+    dest.SetAsLargeInt(src.AsLargeInt());
+  } else if (dynamic_cast<platform::TBytesField*>(&dest) != nullptr) {
+    dest.SetAsString(src.AsString());
+  } else {
+    dest.Assign(&src);
+  }
+}
+
+// The highest (or, for a negative increment, lowest) autoincrement value
+// each destination field received.
+class TDVEAutoincTracker {
+ public:
+  explicit TDVEAutoincTracker(int32_t fieldCount)
+      : FHighest(static_cast<size_t>(fieldCount)),
+        FLowest(static_cast<size_t>(fieldCount)),
+        FReceived(static_cast<size_t>(fieldCount), false) {}
+
+  void Take(const TDVEFieldCopyRecord& r) {
+    if (r.AdvFldDef == nullptr || !IsAutoIncAdvancedFieldType(r.AdvFldDef->DataType) || r.Dest->IsNull()) return;
+    const auto i = static_cast<size_t>(r.Index);
+    if (i >= FReceived.size()) return;
+    const int64_t value = r.Dest->AsLargeInt();
+    // Each field has its own first value: a second counter is never
+    // compared with a value it did not receive.
+    if (!FReceived[i]) {
+      FHighest[i] = FLowest[i] = value;
+      FReceived[i] = true;
+    } else if (r.AdvFldDef->AutoincIncrement >= 0) {
+      FHighest[i] = std::max(FHighest[i], value);
+    } else {
+      FLowest[i] = std::min(FLowest[i], value);
+    }
+  }
+
+  // Sets the counters of the fields that received a value, so that the
+  // next generated value follows the copied ones.
+  void SetLastValues(TDVEDataSet& dest) const {
+    TDVECursor* cursor = dest.Handle();
+    if (cursor == nullptr) return;
+    TDVEAdvFieldDefs& defs = dest.AdvFieldDefs();
+    const int32_t n = std::min(defs.Count(), static_cast<int32_t>(FReceived.size()));
+    for (int32_t i = 0; i < n; ++i) {
+      const TDVEAdvFieldDef* def = defs.Defs(i);
+      const auto k = static_cast<size_t>(i);
+      if (!IsAutoIncAdvancedFieldType(def->DataType) || !FReceived[k]) continue;
+      cursor->SetLastAutoincValue(def->AutoincIncrement < 0 ? FLowest[k] : FHighest[k], i);
+    }
+  }
+
+ private:
+  std::vector<int64_t> FHighest;
+  std::vector<int64_t> FLowest;
+  std::vector<bool> FReceived;
+};
+
+std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool matchByName,
+                                                 TDVEWideStringList* fieldNames, TDVEDataSet* tracked) {
+  std::vector<TDVEFieldCopyRecord> records;
+  const int32_t destCount = dest.Fields().Count();
+  for (int32_t s = 0; s < source.Fields().Count() && static_cast<int32_t>(records.size()) < destCount; ++s) {
+    platform::TField* src = source.Fields()[s];
+    platform::TField* target = nullptr;
+    int32_t index = -1;
+    if (matchByName) {
+      index = dest.FieldDefs().IndexOf(src->FieldName());
+      if (index >= 0) target = dest.FindField(src->FieldName());
+    } else {
+      index = s;
+      if (fieldNames != nullptr && s < fieldNames->Count()) index = dest.FieldDefs().IndexOf(fieldNames->GetStrings(s));
+      if (index >= 0 && index < destCount) target = dest.Fields()[index];
+    }
+    if (target == nullptr) continue;
+    TDVEAdvFieldDef* adv = nullptr;
+    if (tracked != nullptr && index < tracked->AdvFieldDefs().Count()) adv = tracked->AdvFieldDefs().Defs(index);
+    records.push_back({src, target, index, adv});
+  }
+  return records;
+}
+
+}  // namespace
+
+void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bool progressOnSource,
+                        TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames,
+                        std::u16string& log) {
+  log.clear();
+  int64_t n = 1;
+  source.CheckBrowseMode();
+  const int32_t total = source.RecordCount();
+  platform::TDataSet& progressSet = progressOnSource ? source : dest;
+  if (ReportProgress(progressSet, 0, operation)) {
+    log = kOperationAborted;
+    return;
+  }
+  int64_t lastPercent = 0;
+  platform::TBookmark bookmark = source.GetBookmark();
+
+  TDVEDataSet* tracked = nullptr;
+  if (operation == tbopImport || operation == tbopRestructure || operation == tbopRepair)
+    tracked = dynamic_cast<TDVEDataSet*>(&dest);
+  TDVECursor* trackedCursor = tracked != nullptr ? tracked->Handle() : nullptr;
+  TDVEAutoincTracker autoinc(dest.Fields().Count());
+  if (trackedCursor != nullptr) trackedCursor->DirectSetAutoInc = true;
+
+  auto finish = [&] {
+    if (trackedCursor != nullptr) {
+      trackedCursor->DirectSetAutoInc = false;
+      autoinc.SetLastValues(*tracked);
+    }
+    try {
+      if (!bookmark.empty()) source.GotoBookmark(bookmark);
+    } catch (const std::exception&) {
+      // Going back to where the source stood is a courtesy; the copy is done.
+    }
+    source.FreeBookmark(bookmark);
+  };
+
+  try {
+    bool first = true;
+    try {
+      source.First();
+    } catch (const std::exception&) {
+      log += kCannotRetrieveFirstRecord;
+      first = false;
+    }
+    if (first) {
+      const std::vector<TDVEFieldCopyRecord> records =
+          MakeCopyRecords(source, dest, matchByName, fieldNames, trackedCursor != nullptr ? tracked : nullptr);
+      while (!source.Eof()) {
+        dest.Insert();
+        for (const TDVEFieldCopyRecord& r : records) {
+          try {
+            CopyValue(*r.src, *r.Dest);
+            if (trackedCursor != nullptr) autoinc.Take(r);
+          } catch (const std::exception& e) {
+            log += platform::Format(kFieldCopiedWithNull, {n, r.src->FieldName(), ErrorText(e)});
+            log += kCRLF;
+          }
+        }
+        try {
+          dest.Post();
+        } catch (const std::exception& e) {
+          log += platform::Format(kRecordNotImported, {n, ErrorText(e)});
+          log += kCRLF;
+          dest.Cancel();
+        }
+        ++n;
+        try {
+          source.Next();
+        } catch (const std::exception&) {
+          log += kCRLF;
+          log += platform::Format(kCannotRetrieveRecord, {n, n - 1});
+          log += kCRLF;
+          break;
+        }
+        // An unknown count (0) gives no progress; a count read low never
+        // reports more than the whole.
+        if (total <= 0) continue;
+        const double progress = std::min(100.0, static_cast<double>(n) * 100.0 / total);
+        const auto whole = static_cast<int64_t>(std::floor(progress));
+        if (whole > lastPercent) {
+          if (ReportProgress(progressSet, progress, operation)) {
+            log += kCRLF;
+            log += kOperationAborted;
+            break;
+          }
+          lastPercent = whole;
+        }
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  // An abort at the end changes nothing.
+  ReportProgress(progressSet, 100, operation);
+}
+
+}  // namespace dve

@@ -1,0 +1,257 @@
+// The record copy between engine datasets on real local cursors over tables
+// of the in-memory database: autoincrement values kept and counters set,
+// refused records and values in the log, progress and its abort.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVECopyRecords.h"
+#include "engine/components/tests/support/LocalTableDataSet.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using namespace dve::testing;
+
+// A source whose count reads as the test says, as a count that cannot be
+// read (0) or a stale one does.
+class CountedSource : public LocalTableDataSet {
+ public:
+  using LocalTableDataSet::LocalTableDataSet;
+  std::optional<int32_t> Count;
+  int32_t RecordCount() override { return Count ? *Count : LocalTableDataSet::RecordCount(); }
+};
+
+void AddRow(TDVEDataSet& d, std::initializer_list<std::pair<const char16_t*, std::optional<std::u16string>>> values) {
+  d.Append();
+  for (const auto& [name, value] : values)
+    if (value) d.FieldByName(name)->SetAsString(*value);
+  d.Post();
+}
+
+std::vector<std::u16string> Column(TDVEDataSet& d, const char16_t* name) {
+  std::vector<std::u16string> out;
+  d.First();
+  while (!d.Eof()) {
+    platform::TField* f = d.FieldByName(name);
+    out.push_back(f->IsNull() ? u"<null>" : f->AsString());
+    d.Next();
+  }
+  return out;
+}
+
+using Texts = std::vector<std::u16string>;
+
+TEST(CopyRecordsTest, AnImportKeepsTheAutoincrementValuesAndSetsTheCounterAfterTheHighest) {
+  LocalTableDataSet source({{u"ID", aftInteger}, {u"NAME", aftString, 20}});
+  LocalTableDataSet dest({{u"ID", aftAutoInc}, {u"NAME", aftString, 20}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"5"}, {u"NAME", u"a"}});
+  AddRow(source, {{u"ID", u"9"}, {u"NAME", u"b"}});
+  AddRow(source, {{u"ID", u"7"}, {u"NAME", u"c"}});
+
+  std::u16string log = u"stale";
+  CopyDataSetRecords(source, dest, false, tbopImport, true, nullptr, log);
+
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"5", u"9", u"7"}));
+  EXPECT_EQ(Column(dest, u"NAME"), (Texts{u"a", u"b", u"c"}));
+  // The cursor generates again, after the copied values.
+  AddRow(dest, {{u"NAME", u"d"}});
+  dest.Last();
+  EXPECT_EQ(dest.FieldByName(u"ID")->AsString(), u"10");
+}
+
+TEST(CopyRecordsTest, ARefusedRecordIsLoggedWithItsNumberAndTheFollowingOnesAreCopied) {
+  LocalTableDataSet source({{u"ID", aftInteger}, {u"NAME", aftString, 20}});
+  LocalTableDataSet dest({{u"ID", aftInteger}, {u"NAME", aftString, 20, true}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"1"}, {u"NAME", u"a"}});
+  AddRow(source, {{u"ID", u"2"}, {u"NAME", std::nullopt}});
+  AddRow(source, {{u"ID", u"3"}, {u"NAME", u"c"}});
+
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopImport, true, nullptr, log);
+
+  const std::u16string head = u"Error copying table. Record #2 was not imported due to error: ";
+  ASSERT_EQ(log.substr(0, head.size()), head) << platform::Utf16ToUtf8(log);
+  EXPECT_GT(log.size(), head.size() + 2);
+  EXPECT_EQ(log.substr(log.size() - 2), u"\r\n");
+  EXPECT_EQ(log.find(u"\r\n"), log.size() - 2) << "one line only";
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"1", u"3"}));
+}
+
+TEST(CopyRecordsTest, AValueThatCannotBeCopiedIsLoggedAndTheRecordStillPosted) {
+  LocalTableDataSet source({{u"ID", aftInteger}, {u"N", aftString, 20}});
+  LocalTableDataSet dest({{u"ID", aftInteger}, {u"N", aftInteger}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"1"}, {u"N", u"12"}});
+  AddRow(source, {{u"ID", u"2"}, {u"N", u"twelve"}});
+
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopImport, true, nullptr, log);
+
+  const std::u16string head = u"Error copying table. Record #2, field 'N' was copied with Null value due to error: ";
+  EXPECT_EQ(log.substr(0, head.size()), head) << platform::Utf16ToUtf8(log);
+  EXPECT_EQ(Column(dest, u"N"), (Texts{u"12", u"<null>"}));
+}
+
+TEST(CopyRecordsTest, AnEmptySourceLogsNothingReportsTheEndsAndLeavesTheCounterGenerating) {
+  LocalTableDataSet source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftAutoInc}, {u"NAME", aftString, 20}});
+  source.Open();
+  dest.Open();
+  std::vector<double> reports;
+  dest.OnProgress = [&](platform::TComponent* sender, double p, TDVETableOperation op, bool&) {
+    EXPECT_EQ(sender, &dest);
+    EXPECT_EQ(op, tbopImport);
+    reports.push_back(p);
+  };
+  std::u16string log;
+  CopyDataSetRecords(source, dest, false, tbopImport, true, nullptr, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(reports, (std::vector<double>{0, 100}));
+  AddRow(dest, {{u"NAME", u"x"}});
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"1"}));
+}
+
+TEST(CopyRecordsTest, AnAbortAtTheFirstReportCopiesNothing) {
+  LocalTableDataSet source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftInteger}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"1"}});
+  int calls = 0;
+  source.OnProgress = [&](platform::TComponent*, double, TDVETableOperation, bool& abort) {
+    ++calls;
+    abort = true;
+  };
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopExport, true, nullptr, log);
+  EXPECT_EQ(log, u"Operation aborted");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(dest.RecordCount(), 0);
+}
+
+TEST(CopyRecordsTest, AnAbortDuringTheCopyStopsItAndIsLogged) {
+  LocalTableDataSet source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftInteger}});
+  source.Open();
+  dest.Open();
+  for (const char16_t* id : {u"1", u"2", u"3", u"4"}) AddRow(source, {{u"ID", id}});
+  source.OnProgress = [&](platform::TComponent*, double p, TDVETableOperation, bool& abort) { abort = p > 0; };
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopExport, true, nullptr, log);
+  EXPECT_EQ(log, u"\r\nOperation aborted");
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"1"}));
+}
+
+// The progress a copy of three records reports, whatever the source says its
+// count is: never a division by an unknown count, never above the whole.
+TEST(CopyRecordsTest, ProgressFollowsTheCountTheSourceGivesWithinZeroAndHundred) {
+  struct Case {
+    std::optional<int32_t> count;
+    std::vector<double> reports;
+  };
+  const Case cases[] = {
+      {std::nullopt, {0, 200.0 / 3, 100, 100}},
+      {0, {0, 100}},
+      {-1, {0, 100}},
+      {1, {0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count ? std::to_string(*c.count) : "real count");
+    CountedSource source({{u"ID", aftInteger}});
+    LocalTableDataSet dest({{u"ID", aftInteger}});
+    source.Open();
+    dest.Open();
+    for (const char16_t* id : {u"1", u"2", u"3"}) AddRow(source, {{u"ID", id}});
+    source.Count = c.count;
+    std::vector<double> reports;
+    source.OnProgress = [&](platform::TComponent*, double p, TDVETableOperation, bool&) { reports.push_back(p); };
+    std::u16string log;
+    CopyDataSetRecords(source, dest, true, tbopRestructure, true, nullptr, log);
+    EXPECT_EQ(log, u"");
+    EXPECT_EQ(Column(dest, u"ID"), (Texts{u"1", u"2", u"3"}));
+    ASSERT_EQ(reports.size(), c.reports.size());
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_DOUBLE_EQ(reports[i], c.reports[i]) << i;
+  }
+}
+
+TEST(CopyRecordsTest, ByPositionTheFieldNamesNameTheDestinationFields) {
+  LocalTableDataSet source({{u"P", aftInteger}, {u"Q", aftString, 20}, {u"R", aftInteger}});
+  LocalTableDataSet dest({{u"A", aftString, 20}, {u"B", aftInteger}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"P", u"1"}, {u"Q", u"one"}, {u"R", u"7"}});
+  TDVEWideStringList names;
+  names.Add(u"B");
+  names.Add(u"A");
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopCopy, false, &names, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(Column(dest, u"A"), (Texts{u"one"}));
+  EXPECT_EQ(Column(dest, u"B"), (Texts{u"1"}));
+
+  // Without names a source field goes to the destination field at its
+  // position; one beyond the destination's fields is left out.
+  LocalTableDataSet plain({{u"X", aftInteger}, {u"Y", aftString, 20}});
+  plain.Open();
+  CopyDataSetRecords(source, plain, true, tbopCopy, false, nullptr, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(Column(plain, u"X"), (Texts{u"1"}));
+  EXPECT_EQ(Column(plain, u"Y"), (Texts{u"one"}));
+}
+
+TEST(CopyRecordsTest, TheSourceStaysOnItsRecord) {
+  LocalTableDataSet source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftInteger}});
+  source.Open();
+  dest.Open();
+  for (const char16_t* id : {u"1", u"2", u"3"}) AddRow(source, {{u"ID", id}});
+  source.First();
+  source.Next();
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopCopy, true, nullptr, log);
+  EXPECT_EQ(source.FieldByName(u"ID")->AsString(), u"2");
+}
+
+// Each autoincrement field has its own counter: one that received no value
+// keeps its counter, one with a negative increment gets the lowest value.
+TEST(CopyRecordsTest, EveryAutoincrementCounterStaysClearOfItsCopiedValues) {
+  LocalTableDataSet dest(
+      {{u"X", aftAutoInc}, {u"Y", aftAutoInc}, {u"Z", aftAutoInc, 0, false, -1, 100}, {u"NAME", aftString, 20}});
+  dest.Open();
+  AddRow(dest, {{u"NAME", u"old1"}});
+  AddRow(dest, {{u"NAME", u"old2"}});
+  ASSERT_EQ(Column(dest, u"Y"), (Texts{u"1", u"2"}));
+  ASSERT_EQ(Column(dest, u"Z"), (Texts{u"99", u"98"}));
+
+  // X and Z come from the source; Y receives nothing.
+  LocalTableDataSet source({{u"X", aftInteger}, {u"Z", aftInteger}, {u"NAME", aftString, 20}});
+  source.Open();
+  AddRow(source, {{u"X", u"10"}, {u"Z", u"50"}, {u"NAME", u"a"}});
+  AddRow(source, {{u"X", u"12"}, {u"Z", u"40"}, {u"NAME", u"b"}});
+  AddRow(source, {{u"X", u"11"}, {u"Z", u"45"}, {u"NAME", u"c"}});
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopRepair, true, nullptr, log);
+  ASSERT_EQ(log, u"");
+
+  AddRow(dest, {{u"NAME", u"new"}});
+  dest.Last();
+  EXPECT_EQ(dest.FieldByName(u"X")->AsString(), u"13");
+  EXPECT_EQ(dest.FieldByName(u"Y")->AsString(), u"3");
+  EXPECT_EQ(dest.FieldByName(u"Z")->AsString(), u"39");
+}
+
+}  // namespace
+}  // namespace dve
