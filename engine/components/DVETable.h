@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefinitionLists.h"
@@ -68,7 +69,7 @@ void DVEWriteKeyBufferHeader(uint8_t* buffer, int32_t keyOffset, const TDVEKeyBu
 // the first.
 using TDVEKeyValues = std::vector<platform::Variant>;
 
-class TDVETable : public TDVEDataSet {
+class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
  public:
   // Marks the dataset as a table, makes the master link; MemoryTableAllocBy
   // 1000.
@@ -90,7 +91,8 @@ class TDVETable : public TDVEDataSet {
   void SetTemporary(bool value);
   int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
   void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
-  TDVETableProgress OnProgress;
+  // OnProgress (of TDVETableProgressReporter): the operations' progress, the
+  // record copy's too.
 
   // IndexName and IndexFieldNames share one text: each reads empty while the
   // other is active. An empty text is the physical order.
