@@ -111,24 +111,6 @@ TEST_P(LocalCursorBLOBs, ClosingAWriteStreamStoresWhatItHolds) {
   }
 }
 
-TEST_P(LocalCursorBLOBs, CancellingAnInsertStoresNoBLOB) {
-  TDVELocalCursor& c = *rig.cursor;
-  TDVETableData& table = *c.TableData();
-  c.InternalInitRecord(c.CurrentRecordBuffer, true);
-  const int32_t a = 1;
-  c.SetFieldData(kA, &a, c.CurrentRecordBuffer);
-  c.SetFieldData(kB, "a", c.CurrentRecordBuffer);
-  // One value written into the record, one stream still open.
-  rig.WriteBLOB("closed");
-  c.InternalCreateBlobStream(true, kD, bomWrite)->WriteBuffer("open", 4);
-  ASSERT_EQ(table.BLOBValues().Count(), 1);
-  c.InternalCancel(true);
-  EXPECT_EQ(c.ErrorCode, 0);
-  EXPECT_TRUE(c.BLOBStreams.empty());
-  EXPECT_EQ(table.BLOBValues().Count(), 0);
-  EXPECT_TRUE(rig.As().empty());
-}
-
 // The dataset's stream as the dataset layer links it: its end closes the
 // field through the dataset.
 class DatasetStream : public TDVELinkedBLOBStream {
@@ -148,6 +130,32 @@ class DatasetStream : public TDVELinkedBLOBStream {
   int32_t fieldNo_;
   bool closesField_;
 };
+
+// Write streams go before the table object cancels the record: a linked
+// one that the dataset writes back as it closes leaves no value behind.
+TEST_P(LocalCursorBLOBs, CancellingAnInsertStoresNoBLOB) {
+  for (const bool linked : {false, true}) {
+    TDVELocalCursor& c = *rig.cursor;
+    TDVETableData& table = *c.TableData();
+    c.InternalInitRecord(c.CurrentRecordBuffer, true);
+    const int32_t a = 1;
+    c.SetFieldData(kA, &a, c.CurrentRecordBuffer);
+    c.SetFieldData(kB, "a", c.CurrentRecordBuffer);
+    // One value written into the record, one stream still open.
+    rig.WriteBLOB("closed");
+    auto* open = static_cast<TDVELocalBLOBStream*>(c.InternalCreateBlobStream(true, kD, bomWrite));
+    open->WriteBuffer("open", 4);
+    DatasetStream dataset(c, kD, true);
+    if (linked) open->SetUserBLOBStream(&dataset);
+    ASSERT_EQ(table.BLOBValues().Count(), 1);
+    c.InternalCancel(true);
+    EXPECT_EQ(c.ErrorCode, 0);
+    EXPECT_EQ(dataset.closed, linked);
+    EXPECT_TRUE(c.BLOBStreams.empty());
+    EXPECT_EQ(table.BLOBValues().Count(), 0) << (linked ? "linked" : "unlinked");
+    EXPECT_TRUE(rig.As().empty());
+  }
+}
 
 TEST_P(LocalCursorBLOBs, APostWritesLinkedStreamsBackThroughTheDatasetAndDropsUnlinkedOnes) {
   struct Case {
