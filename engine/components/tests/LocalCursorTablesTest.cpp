@@ -189,6 +189,77 @@ TEST(LocalCursorOpen, DesignModeRecreatesAnEmptyTableWithChangedDefinitionsButNe
   EXPECT_EQ(cursor->TableData()->InternalGetRecordCount(), 1);
 }
 
+// Which changes of the requested definitions make design mode create the
+// empty table again: a re-created table's fields get new object ids.
+TEST(LocalCursorOpen, DesignModeComparesNamesWithoutCaseAndEveryTypeSizeIndexAndConstraint) {
+  struct Definitions {
+    std::unique_ptr<TDVEFieldDefs> fields = IdAndName();
+    TDVEIndexDefs indexes;
+    TDVEConstraintDefs constraints;
+    Definitions() {
+      testing::AddIndexDef(indexes, u"ById", u"Id", true);
+      // Named, as the table would name it otherwise.
+      TDVEConstraintDefNotNull* required = constraints.AddNotNull();
+      required->SetNames(u"Name");
+      required->SetName(u"NameRequired");
+    }
+  };
+  struct Case {
+    const char* change;
+    bool recreated;
+    std::function<void(Definitions&)> apply;
+  };
+  const Case cases[] = {
+      {"none", false, [](Definitions&) {}},
+      {"field name in other case", false, [](Definitions& d) { d.fields->GetDef(0)->SetName(u"ID"); }},
+      {"index name in other case", false, [](Definitions& d) { d.indexes.GetDef(0)->SetName(u"BYID"); }},
+      {"field renamed", true, [](Definitions& d) { d.fields->GetDef(0)->SetName(u"Key"); }},
+      {"field size", true, [](Definitions& d) { d.fields->GetDef(1)->SetFieldDefDataType(aftString, 21); }},
+      {"field type", true, [](Definitions& d) { d.fields->GetDef(0)->SetFieldDefDataType(aftLargeint, 0); }},
+      {"field added", true,
+       [](Definitions& d) {
+         TDVEFieldDef* f = d.fields->AddCreated();
+         f->SetName(u"Extra");
+         f->SetFieldDefDataType(aftInteger, 0);
+       }},
+      {"index added", true, [](Definitions& d) { testing::AddIndexDef(d.indexes, u"ByName", u"Name"); }},
+      {"index not unique", true, [](Definitions& d) { d.indexes.GetDef(0)->Unique = false; }},
+      {"index primary", true, [](Definitions& d) { d.indexes.GetDef(0)->Primary = true; }},
+      {"index renamed", true, [](Definitions& d) { d.indexes.GetDef(0)->SetName(u"ByKey"); }},
+      {"index of two columns", true,
+       [](Definitions& d) {
+         d.indexes.GetDef(0)->SetColumnCount(2);
+         d.indexes.GetDef(0)->GetIndexColumn(1).SetFieldName(u"Name");
+       }},
+      {"constraint name in other case", false,
+       [](Definitions& d) { d.constraints.GetDef(0)->SetName(u"NAMEREQUIRED"); }},
+      {"constraint removed", true, [](Definitions& d) { d.constraints.Clear(); }},
+      {"constraint of another kind", true,
+       [](Definitions& d) {
+         d.constraints.Clear();
+         TDVEConstraintDefCheck* check = d.constraints.AddCheck();
+         check->SetNames(u"Name");
+         check->SetName(u"NameRequired");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    MemoryCursorDatabase m;
+    Definitions stored;
+    auto cursor = m.Cursor(u"T");
+    cursor->OpenTableByFieldDefs(stored.fields.get(), &stored.indexes, &stored.constraints);
+    const int32_t before = cursor->TableData()->FieldManager()->FieldDefs().GetDef(0)->ObjectID;
+    cursor->CloseTable();
+
+    Definitions requested;
+    c.apply(requested);
+    cursor->IsDesignMode = true;
+    cursor->OpenTableByFieldDefs(requested.fields.get(), &requested.indexes, &requested.constraints);
+    const int32_t after = cursor->TableData()->FieldManager()->FieldDefs().GetDef(0)->ObjectID;
+    EXPECT_EQ(after != before, c.recreated);
+  }
+}
+
 TEST(LocalCursorTables, CreatingAMemoryTableThatExistsReplacesIt) {
   MemoryCursorDatabase m;
   auto first = IdAndName();
