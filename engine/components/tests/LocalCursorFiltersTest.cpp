@@ -57,8 +57,11 @@ TEST_P(LocalCursorFilters, DeactivatingRemovesTheFilterExceptWhileAnSQLFilterIsS
   TDVELocalCursor& c = *rig.cursor;
   c.ActivateFilters(u"A > 2", false, false);
   EXPECT_EQ(SortedAs(), (Ints{3, 4, 5}));
+  // The dataset's record count is the visible one.
+  EXPECT_EQ(c.GetRecordCount(), 3);
   c.DeactivateFilters();
   EXPECT_EQ(SortedAs(), (Ints{1, 2, 3, 4, 5}));
+  EXPECT_EQ(c.GetRecordCount(), 5);
 
   std::unique_ptr<TDVEExpression> sql = Filter(u"A < 5");
   const TDVEBaseExpression* given = sql.get();
