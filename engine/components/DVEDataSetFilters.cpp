@@ -182,8 +182,11 @@ bool TDVEDataSet::FindRecord(bool restart, bool goForward) {
       TDVEDataSet& d;
       TDVECursor& c;
       uint8_t* scratch;
+      uint8_t* savedBuffer;
       bool filterForSearch;
       ~TBack() {
+        // The fetch made the scratch buffer the cursor's working record.
+        c.CurrentRecordBuffer = savedBuffer;
         c.FreeRecordBuffer(scratch);
         if (!filterForSearch) return;
         // Clean-up after the search; a failure here must not hide its result.
@@ -193,7 +196,7 @@ bool TDVEDataSet::FindRecord(bool restart, bool goForward) {
           d.InternalHandleException();
         }
       }
-    } back{*this, c, c.AllocateRecordBuffer(), filterForSearch};
+    } back{*this, c, c.AllocateRecordBuffer(), c.CurrentRecordBuffer, filterForSearch};
     if (goForward) {
       if (restart) c.InternalFirst();
       result = GetRecord(back.scratch, gmNext, false);

@@ -287,7 +287,12 @@ void TDVEDataSet::InternalClose() {
     FreeKeyBuffers();
     c->RecordBufferSize -= FAddedCalcFieldsSize;
     FAddedCalcFieldsSize = 0;
-    if (c->Dataset == this) c->Dataset = nullptr;
+    // The dataset's buffers and record hook go; a borrowed cursor lives on.
+    c->CurrentRecordBuffer = nullptr;
+    if (c->Dataset == this) {
+      c->Dataset = nullptr;
+      c->FilterRecord = nullptr;
+    }
   }
   BindFields(false);
   if (DefaultFields()) DestroyFields();

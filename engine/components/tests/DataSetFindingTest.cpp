@@ -99,6 +99,9 @@ TEST_F(DataSetFindingTest, FindRecordSearchesWithTheFilterAndLeavesTheDatasetUnf
   EXPECT_EQ(Id(), 3);
   EXPECT_FALSE(d->FindNext());
   EXPECT_EQ(Id(), 3);
+  // The search's scratch buffer is gone; the cursor must not write into it.
+  d->Refresh();
+  EXPECT_EQ(Id(), 3);
   d->Next();
   EXPECT_EQ(Id(), 4);
 }
