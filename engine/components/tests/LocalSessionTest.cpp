@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/components/DVELocalCursor.h"
@@ -34,6 +35,7 @@
 #include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -140,6 +142,27 @@ TEST_F(LocalSessionDisk, TwoSessionsShareOneObjectThatTheLastDisconnectFrees) {
   EXPECT_FALSE(b->TableExists(u"none"));
   b->SetConnected(false);
   EXPECT_FALSE(InList(d));
+}
+
+TEST_F(LocalSessionDisk, SessionsConnectingOnSeveralThreadsFindOneObject) {
+  constexpr int kThreads = 4;
+  std::vector<std::unique_ptr<TDVELocalSession>> sessions;
+  for (int i = 0; i < kThreads; ++i) sessions.push_back(DiskSession(file));
+  {
+    std::vector<std::thread> threads;
+    for (auto& s : sessions) threads.emplace_back([&s] { s->SetConnected(true); });
+    for (auto& t : threads) t.join();
+  }
+  TDVEDatabaseData* d = sessions[0]->DatabaseData();
+  ASSERT_NE(d, nullptr);
+  for (auto& s : sessions) EXPECT_EQ(s->DatabaseData(), d);
+  EXPECT_EQ(d->GetSessionsCount(), kThreads);
+  EXPECT_EQ(ListCount(), startCount + 1);
+  {
+    std::vector<std::thread> threads;
+    for (auto& s : sessions) threads.emplace_back([&s] { s->SetConnected(false); });
+    for (auto& t : threads) t.join();
+  }
 }
 
 TEST_F(LocalSessionDisk, TheFormatVersionAttachesWithoutConnecting) {
@@ -318,6 +341,92 @@ TEST(LocalSessionMemory, ATemporarySessionFindsTEMP) {
   EXPECT_TRUE(InList(DVETemporaryDatabase()));
 }
 
+// A memory table with an integer and a text field, its rows put in and read
+// back through the table object.
+class MemoryTableRows {
+ public:
+  MemoryTableRows(TDVELocalSession& session, const char16_t* name) {
+    cursor.Session = &session;
+    cursor.InMemory = true;
+    cursor.TableName = name;
+    table = dynamic_cast<TDVEMemoryTableData*>(session.DatabaseData()->CreateTableData(cursor));
+    TDVEFieldDefs fields;
+    Add(fields, u"Id", aftInteger, 0);
+    Add(fields, u"Name", aftString, 20);
+    table->CreateTable(cursor, &fields, nullptr, nullptr);
+  }
+  void Insert(int32_t id, const char* text) {
+    const TDVEFieldDefs& defs = table->FieldManager()->FieldDefs();
+    std::vector<uint8_t> r(static_cast<size_t>(table->GetRecordBufferSize()), 0);
+    std::memset(r.data(), 0xFF, static_cast<size_t>(defs.NullBitmapSize()));
+    SetRecordBufferFieldData(0, defs, &id, r.data());
+    if (text) SetRecordBufferFieldData(1, defs, text, r.data());
+    TDVERecordID rid;
+    ASSERT_TRUE(table->RecordManager()->AddRecord(r.data(), rid, cursor.Session->SessionID));
+  }
+  // "id:name" per live row, "<NULL>" for a NULL name.
+  static std::vector<std::string> Read(TDVEMemoryTableData& t) {
+    std::vector<std::string> rows;
+    TDVEMemoryRecordManager& m = *t.MemoryRecordManager();
+    const TDVEFieldDefs& defs = t.FieldManager()->FieldDefs();
+    for (int32_t slot = 0; slot < m.AllocatedRecordCount(); ++slot) {
+      if (m.IsSlotDeleted(slot)) continue;
+      int32_t id = 0;
+      char name[21] = {};
+      GetRecordBufferFieldData(0, defs, &id, m.SlotBuffer(slot));
+      const bool hasName = GetRecordBufferFieldData(1, defs, name, m.SlotBuffer(slot));
+      rows.push_back(std::to_string(id) + ":" + (hasName ? name : "<NULL>"));
+    }
+    return rows;
+  }
+
+  testing::FakeCursor cursor;
+  TDVEMemoryTableData* table = nullptr;
+
+ private:
+  static void Add(TDVEFieldDefs& defs, const char16_t* name, TDVEAdvancedFieldType type, int32_t size) {
+    TDVEFieldDef* f = defs.AddCreated();
+    f->SetName(name);
+    f->SetFieldDefDataType(type, size);
+  }
+};
+
+TEST(LocalSessionMemory, ADatabaseSavedThroughOneSessionLoadsWithTheSameRowsThroughAnother) {
+  auto source = MemorySession("SAVED_MEM");
+  auto target = MemorySession("LOADED_MEM");
+  source->SetConnected(true);
+  target->SetConnected(true);
+  MemoryTableRows people(*source, u"People");
+  people.Insert(1, "Ann");
+  people.Insert(2, nullptr);
+  MemoryTableRows pets(*source, u"Pets");
+  pets.Insert(7, "Cat");
+
+  TDVEMemoryStream image;
+  source->SaveDatabaseToStream(image, acaZLIB, 1, 0);
+  image.SetPosition(0);
+  target->LoadDatabaseFromStream(image);
+
+  TDVEWideStringList names;
+  target->GetTablesList(names);
+  ASSERT_EQ(names.Count(), 2);
+  for (auto* original : {people.table, pets.table}) {
+    SCOPED_TRACE(std::string(original->TableName().begin(), original->TableName().end()));
+    testing::FakeCursor find;
+    find.TableName = original->TableName();
+    auto* loaded = dynamic_cast<TDVEMemoryTableData*>(target->DatabaseData()->FindTableData(find));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(MemoryTableRows::Read(*loaded), MemoryTableRows::Read(*original));
+  }
+  EXPECT_EQ(MemoryTableRows::Read(*people.table), (std::vector<std::string>{"1:Ann", "2:<NULL>"}));
+
+  for (TDVELocalSession* s : {source.get(), target.get()}) {
+    TDVEDatabaseData* d = s->DatabaseData();
+    s->SetConnected(false);
+    DVEDatabaseDataList().Free(d);
+  }
+}
+
 // ---- Transactions ----
 
 TEST(LocalSessionTransactions, TEMPRefusesOneAndAMemoryDatabaseAcceptsOne) {
@@ -350,6 +459,32 @@ TEST(LocalSessionTransactions, ADetachedSessionHasNoneToStartOrEnd) {
   EXPECT_DVE_ERROR(s.StartTransaction(), 10813, std::string(kNil) + "10813");
   EXPECT_DVE_ERROR(s.Commit(false), 10815, std::string(kNil) + "10815");
   EXPECT_DVE_ERROR(s.Rollback(), 10817, std::string(kNil) + "10817");
+}
+
+TEST(LocalSessionTransactions, DisconnectingRollsTheOpenTransactionBack) {
+  auto s = MemorySession("ROLLBACK_MEM");
+  s->SetConnected(true);
+  MemoryTableRows rows(*s, u"T");
+  rows.Insert(1, "kept");
+  std::unique_ptr<TDVECursor> c = s->CreateCursor(u"T", false);
+  c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  uint8_t* buffer = c->AllocateRecordBuffer();
+  c->CurrentRecordBuffer = buffer;
+  s->StartTransaction();
+  c->InternalInitRecord(c->CurrentRecordBuffer, true);
+  const int32_t id = 2;
+  c->SetFieldData(0, &id, c->CurrentRecordBuffer);
+  c->SetFieldData(1, "gone", c->CurrentRecordBuffer);
+  c->InternalPost(true);
+  ASSERT_EQ(c->ErrorCode, 0) << platform::Utf16ToUtf8(c->ErrorMessage);
+  EXPECT_EQ(MemoryTableRows::Read(*rows.table), (std::vector<std::string>{"1:kept", "2:gone"}));
+  TDVEDatabaseData* d = s->DatabaseData();
+  s->SetConnected(false);
+  EXPECT_FALSE(s->GetInTransaction());
+  EXPECT_EQ(MemoryTableRows::Read(*rows.table), std::vector<std::string>{"1:kept"});
+  c->FreeRecordBuffer(buffer);
+  c.reset();
+  DVEDatabaseDataList().Free(d);
 }
 
 TEST_F(LocalSessionDisk, DisconnectingEndsAnOpenTransaction) {
