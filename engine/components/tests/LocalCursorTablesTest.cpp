@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
@@ -442,6 +444,30 @@ TEST(LocalCursorTables, AMemoryTableSavedToAStreamLoadsUnderItsOwnNameInAnotherD
   EXPECT_EQ(loader->TableData(), nullptr);
   loader->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
   EXPECT_EQ(loader->TableData()->InternalGetRecordCount(), 2);
+}
+
+// The database image walks its tables with the session's cursors.
+TEST(LocalCursorTables, AMemoryDatabaseOfTwoTablesSavedAndLoadedGivesTheSameRows) {
+  MemoryCursorDatabase source;
+  auto people = IdAndName();
+  auto codes = Fields({{u"Id", aftInteger}});
+  for (auto [name, defs, rows] : {std::tuple{u"People", people.get(), 3}, std::tuple{u"Codes", codes.get(), 2}}) {
+    auto c = source.Cursor(name);
+    c->OpenTableByFieldDefs(defs, nullptr, nullptr);
+    for (int32_t id = 1; id <= rows; ++id) InsertId(*c, id * 10);
+  }
+  TDVEMemoryStream stream;
+  source.db.SaveDatabaseToStream(source.session, stream, acaNone, 0, 4096);
+
+  MemoryCursorDatabase target;
+  stream.SetPosition(0);
+  target.db.LoadDatabaseFromStream(target.session, stream);
+  for (auto [name, rows] : {std::pair{u"People", 3}, std::pair{u"Codes", 2}}) {
+    auto c = target.Cursor(name);
+    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    EXPECT_EQ(c->TableData()->InternalGetRecordCount(), rows);
+    EXPECT_EQ(c->FieldDefs->GetCount(), std::u16string(name) == u"People" ? 2 : 1);
+  }
 }
 
 TEST(LocalCursorIndexes, AddingAnExistingNameAndDeletingAnUnknownOneAreRefused) {

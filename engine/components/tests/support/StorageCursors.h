@@ -40,6 +40,11 @@ class StorageSession : public DiskSession {
   void StartTransaction() override { Transaction = std::make_unique<TDVETransaction>(this, Database); }
   void Commit(bool flushFileBuffers) override { std::exchange(Transaction, nullptr)->Commit(flushFileBuffers); }
   void Rollback() override { std::exchange(Transaction, nullptr)->Rollback(); }
+  std::unique_ptr<TDVECursor> CreateCursor(const std::u16string& tableName, bool /*bOpenView*/) override {
+    auto cursor = std::make_unique<TDVELocalCursor>(this);
+    cursor->TableName = tableName;
+    return cursor;
+  }
 
   TDVEDatabaseData* Database;  // not owned
   std::unique_ptr<TDVETransaction> Transaction;
