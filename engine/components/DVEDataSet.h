@@ -38,11 +38,16 @@
 #include "engine/foundation/DVETypesRecordID.h"
 #include "platform/db/DataSet.h"
 
+namespace platform {
+class TParams;
+}
+
 namespace dve {
 
 class TDVEBaseSession;
 class TDVEBlobStream;
 class TDVEDatabase;
+class TDVEQuery;
 class TDVEVariant;
 class TDVEWideStringList;
 
@@ -328,6 +333,11 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // brackets, every token followed by one blank, each command ended with
   // ";" and CR LF.
   static std::u16string ProviderSQLToEngineSQL(std::u16string_view sql);
+  // Runs a provider statement through a new query on this dataset's
+  // database; the rows it changed. With resultSet the query is left there
+  // for the caller, otherwise freed.
+  int32_t PSExecuteStatement(std::u16string_view sql, platform::TParams* params,
+                             std::unique_ptr<TDVEQuery>* resultSet = nullptr);
 
  protected:
   // The cursor to open; nil in the base.
@@ -338,6 +348,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   virtual void AfterCursorOpened() {}
   void SetTemporary(bool value) { FTemporary = value; }
   void SetIsTable(bool value) { FIsTable = value; }
+  void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
   void SetRepair(bool value) { FRepair = value; }
   void SetKeyBuffer(uint8_t* buffer) { FKeyBuffer = buffer; }
   // The owner is a form or data module still being created from its stream.
