@@ -1,5 +1,5 @@
-// An engine dataset on a real local cursor over one table of the in-memory
-// database "MEMORY": the table is created from the columns given, under a
+// An engine dataset on a real local cursor over one table of an in-memory
+// database: the table is created from the columns given, under a
 // name of its own, when the dataset first opens, and dropped when it goes.
 // It carries a table progress event, as the table component does.
 #pragma once
@@ -33,11 +33,13 @@ struct Column {
 
 class LocalTableDataSet : public TDVEDataSet, public TDVETableProgressReporter {
  public:
-  explicit LocalTableDataSet(std::vector<Column> columns) : TDVEDataSet(nullptr), FColumns(std::move(columns)) {
+  // On the in-memory database of that name ("MEMORY" unless given).
+  explicit LocalTableDataSet(std::vector<Column> columns, const std::string& databaseName = "MEMORY")
+      : TDVEDataSet(nullptr), FColumns(std::move(columns)) {
     static std::atomic<int> serial{0};
     FTableName = u"CopyT" + platform::Utf8ToUtf16(std::to_string(++serial));
     SetInMemory(true);
-    SetDatabaseName("MEMORY");
+    SetDatabaseName(databaseName);
   }
   ~LocalTableDataSet() override {
     Destroying();

@@ -1,0 +1,170 @@
+// Preparing, running and unpreparing the query's statement.
+#include <memory>
+#include <string_view>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEDesignMode.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVESQLParams.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "platform/db/DBError.h"
+
+namespace dve {
+
+namespace {
+
+constexpr std::u16string_view kOpenDataSet = u"Cannot perform this operation on an open dataset";
+constexpr std::u16string_view kNoSQLStatement = u"No SQL statement available";
+constexpr std::u16string_view kProcessorSwitchedOff = u"Error - SQL processor is switched off by compiler directives";
+constexpr std::u16string_view kBlockedByDatabaseEvent = u"Execute SQL script is blocked by database event";
+
+}  // namespace
+
+std::unique_ptr<TDVESQLProcessor> TDVEQuery::CreateSQLProcessor() {
+  DVERaiseNotAvailableYet(u"TDVELocalSQLProcessor");
+}
+
+void TDVEQuery::Prepare() {
+  SetDatabaseUse(dbuse::kQueryPrepared, true);
+  try {
+    ChangePrepared(true);
+  } catch (...) {
+    SetDatabaseUse(dbuse::kQueryPrepared, false);
+    throw;
+  }
+}
+
+void TDVEQuery::UnPrepare() {
+  ChangePrepared(false);
+  SetDatabaseUse(dbuse::kQueryPrepared, false);
+}
+
+void TDVEQuery::ChangePrepared(bool value) {
+  if (!value) {
+    if (!FPrepared) return;
+    if (FCheckRowsAffected && FStmtHandle) FRowsAffected = static_cast<int32_t>(FStmtHandle->RowsAffected);
+    FreeStatement();
+    FPrepared = false;
+    return;
+  }
+  if (Handle() != nullptr) throw EDVEException(30141, kOpenDataSet);
+  // A query without parameters gave its statement up with its last cursor:
+  // it is made again from the text.
+  if (FPrepared && FStmtHandle) return;
+  FRowsAffected = -1;
+  FCheckRowsAffected = true;
+  const std::u16string text = FSQL->GetText();
+  if (text.empty()) throw EDVEException(30142, kNoSQLStatement);
+  PrepareSQL(text);
+  FPrepared = true;
+}
+
+void TDVEQuery::PrepareSQL(std::u16string_view value) {
+  FStmtHandle.reset();
+  std::unique_ptr<TDVESQLProcessor> statement;
+  // Every database of this engine is local: its processor is the local one.
+  statement = CreateSQLProcessor();
+  if (!statement) platform::DatabaseError(kProcessorSwitchedOff, this);
+  statement->RequestLive = FRequestLive;
+  statement->InMemory = InMemory();
+  statement->PrepareStatement(value);
+  FStmtHandle = std::move(statement);
+}
+
+void TDVEQuery::FreeStatement() {
+  // The cursor goes with its statement: the dataset must not keep it.
+  if (Handle() != nullptr) {
+    if (Active())
+      Close();
+    else
+      (void)ResetHandle();
+  }
+  FStmtHandle.reset();
+}
+
+TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
+  if (FSQL->Count() == 0) throw EDVEException(20034, kNoSQLStatement);
+  if (TDVEDatabase* db = Database(); db != nullptr && db->BeforeExecuteSQL) {
+    bool abort = false;
+    db->DoBeforeExecuteSQL(this, abort);
+    if (abort) platform::DatabaseError(kBlockedByDatabaseEvent, this);
+  }
+  {
+    struct TBack {
+      bool& flag;
+      ~TBack() { flag = false; }
+    } back{FExecSQL};
+    FExecSQL = !withResult;
+    ChangePrepared(true);
+  }
+  if (FDataLink->DataSource() != nullptr) SetParamsFromMaster();
+  if (!FParams->IsEmpty()) BindParams();
+  TDVECursor* cursor = nullptr;
+  if (withResult) {
+    cursor = FStmtHandle->OpenQuery(nullptr);
+    SetReadOnly(FStmtHandle->ReadOnly);
+    SetIsProjectionSet(cursor != nullptr && cursor->FIsProjectionSet);
+  } else {
+    FStmtHandle->ExecuteQuery();
+  }
+  if (cursor != nullptr) cursor->IsDesignMode = DVEDesignMode;
+  if (TDVEDatabase* db = Database(); db != nullptr && db->AfterExecuteSQL) db->DoAfterExecuteSQL(this);
+  FCheckRowsAffected = cursor == nullptr;
+  return cursor;
+}
+
+void TDVEQuery::BindParams() {
+  TDVESQLParams& target = *FStmtHandle->SQLParams;
+  target.Clear();
+  for (int32_t i = 0; i < FParams->Count(); ++i) DVEBindQueryParam(*FParams->Items(i), target);
+}
+
+TDVECursorHandle TDVEQuery::CreateCursorHandle() {
+  return TDVECursorHandle::Borrowed(ExecuteStatement(true));
+}
+
+void TDVEQuery::FreeCursorHandle() {
+  TDVEDataSet::FreeCursorHandle();
+  // A cursor kept for a projection's re-open stays, and so does its
+  // statement.
+  if (Handle() != nullptr) return;
+  if (FParams->IsEmpty()) FStmtHandle.reset();
+}
+
+void TDVEQuery::ExecSQL() {
+  CheckInactive();
+  SetDatabaseUse(dbuse::kQueryExecuting, true);
+  try {
+    ExecuteStatement(false);
+  } catch (...) {
+    SetDatabaseUse(dbuse::kQueryExecuting, false);
+    throw;
+  }
+  SetDatabaseUse(dbuse::kQueryExecuting, false);
+}
+
+int32_t TDVEQuery::RowsAffected() const {
+  if (FPrepared && FStmtHandle) return static_cast<int32_t>(FStmtHandle->RowsAffected);
+  return FRowsAffected;
+}
+
+void TDVEQuery::CloseDataSet() {
+  TDVEDataSet::CloseDataSet();
+  ChangePrepared(false);
+}
+
+void TDVEQuery::SetDatabaseUse(int32_t flag, bool value) {
+  if (!value && DatabaseUse(flag)) {
+    bool last = true;
+    for (int32_t f = 0; f < 16 && last; ++f)
+      if (f != flag && DatabaseUse(f)) last = false;
+    if (last) ChangePrepared(false);
+  }
+  TDVEDataSet::SetDatabaseUse(flag, value);
+}
+
+}  // namespace dve

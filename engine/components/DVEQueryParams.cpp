@@ -1,0 +1,62 @@
+// Binding the query's parameters to the statement's parameters by data type.
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEDataTypes.h"
+#include "engine/foundation/DVESQLParams.h"
+#include "platform/db/FieldType.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+namespace {
+
+bool FitsTheAnsiCodePage(const std::u16string& text) {
+  for (char16_t c : text)
+    if (platform::WideCharToAnsiByte(c) < 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target) {
+  TDVESQLParam& p = *target.AddCreated();
+  p.SetName(param.Name());
+  if (param.IsNull()) {
+    p.Clear(bftUnknown);
+    return;
+  }
+  p.Clear(AdvancedFieldTypeToBaseFieldType(FieldTypeToAdvancedFieldType(param.DataType())));
+  switch (param.DataType()) {
+    case platform::ftString: {
+      const std::u16string text = param.AsString();
+      // A text with characters that Windows-1252 does not have would be
+      // stored and compared as something else: it binds as wide text.
+      if (FitsTheAnsiCodePage(text)) {
+        p.SetAsString(platform::WideToAnsi(text));
+      } else {
+        p.Clear(AdvancedFieldTypeToBaseFieldType(FieldTypeToAdvancedFieldType(platform::ftWideString)));
+        p.SetAsWideString(text);
+      }
+      break;
+    }
+    case platform::ftBlob:
+    case platform::ftMemo:
+    case platform::ftGraphic:
+    case platform::ftFmtMemo: {
+      p.Clear(bftBlob);
+      const std::vector<uint8_t> bytes = param.AsBlob();
+      if (!bytes.empty()) p.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), bftBlob, true, false);
+      break;
+    }
+    case platform::ftWideString:
+      p.SetAsWideString(param.AsWideString());
+      break;
+    default:
+      p.SetAsVariant(param.Value());
+      break;
+  }
+}
+
+}  // namespace dve

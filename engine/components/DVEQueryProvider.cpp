@@ -1,0 +1,51 @@
+// The provider's statement step of the engine dataset: a new query runs the
+// statement in the engine's SQL.
+#include <memory>
+#include <string_view>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEQuery.h"
+#include "platform/db/Params.h"
+
+namespace dve {
+
+int32_t TDVEDataSet::PSExecuteStatement(std::u16string_view sql, platform::TParams* params,
+                                        std::unique_ptr<TDVEQuery>* resultSet) {
+  const bool hadFlag = DatabaseUse(dbuse::kProvider);
+  SetDatabaseUse(dbuse::kProvider, true);
+  struct TBack {
+    TDVEDataSet& dataSet;
+    bool hadFlag;
+    ~TBack() {
+      if (!hadFlag) dataSet.SetDatabaseUse(dbuse::kProvider, false);
+    }
+  } back{*this, hadFlag};
+
+  auto query = std::make_unique<TDVEQuery>(nullptr);
+  query->SetInMemory(InMemory());
+  query->SetDatabaseName(DatabaseName());
+  query->SetSessionName(SessionName());
+  query->SetSQLText(ProviderSQLToEngineSQL(sql));
+  if (params != nullptr) {
+    platform::TParams& own = query->Params();
+    if (own.IsEmpty()) {
+      own.Assign(params);
+    } else {
+      // The text's own names stay; the caller's values go by position.
+      const int32_t ownCount = own.Count();
+      for (int32_t i = 0; i < params->Count(); ++i) {
+        const platform::TParam& from = *params->Items(i);
+        if (i < ownCount)
+          own.Items(i)->Assign(from);
+        else
+          own.CreateParam(from.DataType(), from.Name(), from.ParamType())->Assign(from);
+      }
+    }
+  }
+  query->ExecSQL();
+  const int32_t rows = query->RowsAffected();
+  if (resultSet != nullptr) *resultSet = std::move(query);
+  return rows;
+}
+
+}  // namespace dve
