@@ -178,6 +178,20 @@ TEST_F(QueryTest, PositionalParametersAreNamedBeforeTheyAreParsed) {
   EXPECT_TRUE(q.Params().IsEmpty());
 }
 
+// While a form is read, the streamed parameters are the query's: the text
+// is only named and parsed, no parameter made.
+TEST_F(QueryTest, ATextReadWithItsFormCreatesNoParameters) {
+  q.BeginLoading();
+  q.SQL().SetText(u"SELECT * FROM people WHERE ID = ? AND NAME = :N");
+  const std::u16string text = q.SQL().GetText();
+  EXPECT_NE(text.find(u":DVE_MS_Param0"), std::u16string::npos) << platform::Utf16ToUtf8(text);
+  EXPECT_EQ(q.Text(), text);
+  EXPECT_TRUE(q.Params().IsEmpty());
+  q.EndLoading();
+  EXPECT_TRUE(q.Params().IsEmpty());
+  EXPECT_FALSE(q.Active());
+}
+
 TEST_F(QueryTest, ANewTextKeepsTheValuesOfTheNamesItStillHas) {
   struct Case {
     bool paramCheck;
