@@ -1,10 +1,10 @@
 // Construction, destruction and the helpers the table-level operations share.
 #include "engine/components/DVELocalCursor.h"
 
-#include "engine/foundation/DVEStreams.h"
-
 #include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEStreams.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVETableData.h"
 
@@ -15,18 +15,9 @@ TDVELocalCursor::TDVELocalCursor(TDVEBaseSession* session) {
 }
 
 TDVELocalCursor::~TDVELocalCursor() {
-  try {
-    CloseTable();
-  } catch (...) {  // a destructor cannot report; the table object stays its database's
-  }
-  try {
-    FTempRecordBuffer.Free();
-  } catch (...) {  // as above
-  }
-  try {
-    FreeSavedPosition();
-  } catch (...) {  // as above
-  }
+  DVECleanUpInDestructor([&] { CloseTable(); });
+  DVECleanUpInDestructor([&] { FTempRecordBuffer.Free(); });
+  DVECleanUpInDestructor([&] { FreeSavedPosition(); });
 }
 
 TDVEDatabaseData* TDVELocalCursor::SessionDatabaseData() const {
