@@ -10,6 +10,7 @@
 #include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEMain.h"
 
 namespace dve {
 
@@ -21,6 +22,9 @@ std::unique_ptr<TDVECursor> NewLocalCursor() {
 }
 
 void StartLocalEngine() {
+  // Sessions find "MEMORY" and "TEMP" in the list the main unit fills:
+  // naming it links it into every program that has local sessions.
+  static_cast<void>(DVETemporaryDatabase());
   DVESetLocalCursorFactory(&NewLocalCursor);
 }
 void StopLocalEngine() {

@@ -655,6 +655,9 @@ TEST_F(LocalSessionViews, MoreColumnNamesThanFieldsRaise12577AndFewerAreAccepted
   ASSERT_EQ(v->ColumnNames->Count(), 1);
   EXPECT_EQ(v->ColumnNames->GetString(0), u"X");
   EXPECT_TRUE(v->FindChild(std::u16string_view(u"T")));
+  // The database refuses a second view of that name and keeps the first.
+  EXPECT_DVE_ERROR(s.CreateView(u"V", u"SELECT B FROM T", nullptr, false, u""), 12623);
+  EXPECT_EQ(s.FindView(u"V")->SelectStatement, u"SELECT A, B FROM T");
   s.DropView(u"V", false);
   EXPECT_EQ(s.FindView(u"V"), nullptr);
 }
