@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 namespace {
@@ -26,6 +27,19 @@ class CountedSource : public LocalTableDataSet {
   using LocalTableDataSet::LocalTableDataSet;
   std::optional<int32_t> Count;
   int32_t RecordCount() override { return Count ? *Count : LocalTableDataSet::RecordCount(); }
+};
+
+// A source whose move to the first record fails once asked to.
+class FailingFirstSource : public LocalTableDataSet {
+ public:
+  using LocalTableDataSet::LocalTableDataSet;
+  bool FailFirst = false;
+
+ protected:
+  void InternalFirst() override {
+    if (FailFirst) throw platform::Exception("the first record cannot be read");
+    LocalTableDataSet::InternalFirst();
+  }
 };
 
 void AddRow(TDVEDataSet& d, std::initializer_list<std::pair<const char16_t*, std::optional<std::u16string>>> values) {
@@ -185,6 +199,22 @@ TEST(CopyRecordsTest, ProgressFollowsTheCountTheSourceGivesWithinZeroAndHundred)
     ASSERT_EQ(reports.size(), c.reports.size());
     for (size_t i = 0; i < reports.size(); ++i) EXPECT_DOUBLE_EQ(reports[i], c.reports[i]) << i;
   }
+}
+
+TEST(CopyRecordsTest, ASourceThatCannotGoToItsFirstRecordCopiesNothingAndSaysSo) {
+  FailingFirstSource source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftInteger}});
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"1"}});
+  source.FailFirst = true;
+  std::vector<double> reports;
+  source.OnProgress = [&](platform::TComponent*, double p, TDVETableOperation, bool&) { reports.push_back(p); };
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopExport, true, nullptr, log);
+  EXPECT_EQ(log, u"Cannot retrieve first record");
+  EXPECT_EQ(reports, (std::vector<double>{0, 100}));
+  EXPECT_EQ(dest.RecordCount(), 0);
 }
 
 TEST(CopyRecordsTest, ByPositionTheFieldNamesNameTheDestinationFields) {
