@@ -157,6 +157,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   TDVEIndexDefs& AdvIndexDefs() { return *FAdvIndexDefs; }
   TDVEForeignKeyDefs& ForeignKeyDefs() { return *FForeignKeyDefs; }
   TDVEConstraintDefs& DVEConstraintDefs() { return *FDVEConstraintDefs; }
+  // The engine field definitions the table opens and creates with.
+  TDVEFieldDefs& DVEFieldDefs() { return *FDVEFieldDefs; }
   int32_t KeySize() const { return FKeySize; }
   int32_t IndexFieldCount() const { return FIndexFieldCount; }
   // 1-based field numbers of the current index's columns.

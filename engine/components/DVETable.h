@@ -261,14 +261,18 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   std::unique_ptr<TDVECursor> OpenTableCursor();
   // The component's persistent data fields not yet in FieldDefs.
   void AddPersistentFieldDefs();
-  // The active index's name: empty, the name, or the index of the fields.
-  std::u16string ResolveIndexName();
+  // The name of the index the text selects: empty, the name itself, or the
+  // index of the fields (the platform's error when none has them).
+  std::u16string ResolveIndexName(const std::u16string& text, bool fieldsIndex);
   void SetIndexText(const std::u16string& text, bool fieldsIndex);
   // Key entry on buffer n.
   void BeginKeyEdit(int32_t buffer, bool clear, int32_t nilCursorCode);
   void EndKeyEdit();
   uint8_t* CurrentKeyBuffer(int32_t nilCursorCode);
   void SetKeyFields(int32_t buffer, const TDVEKeyValues& values);
+  // Clears key buffer n and lets fill write it in a temporary key-entry
+  // state; the state and the current key buffer come back on every path.
+  void FillKeyBuffer(int32_t buffer, const std::function<void(uint8_t* keyBuffer)>& fill);
   void SetLinkRanges();
   void ApplyMasterRange();
   void MasterChanged(platform::TObject* sender);
@@ -287,6 +291,10 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   std::unique_ptr<platform::TMasterDataLink> FMasterLink;
   int32_t FMemoryTableAllocBy = 1000;
   TDVECursor* FExternalCursor = nullptr;  // not owned
+  // The cursors opened meanwhile read tolerantly (a repair).
+  bool FRepairing = false;
+  // The key buffer being edited in key entry.
+  int32_t FKeyBufferIndex = keybuffer::kSearch;
 };
 
 }  // namespace dve
