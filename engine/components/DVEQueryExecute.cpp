@@ -65,10 +65,10 @@ void TDVEQuery::ChangePrepared(bool value) {
 
 void TDVEQuery::PrepareSQL(std::u16string_view value) {
   FStmtHandle.reset();
-  std::unique_ptr<TDVESQLProcessor> statement;
   // Every database of this engine is local: its processor is the local one.
-  statement = CreateSQLProcessor();
+  std::unique_ptr<TDVESQLProcessor> statement = CreateSQLProcessor();
   if (!statement) platform::DatabaseError(kProcessorSwitchedOff, this);
+  statement->CaseInsensitive = CaseInsensitive();
   statement->RequestLive = FRequestLive;
   statement->InMemory = InMemory();
   statement->PrepareStatement(value);

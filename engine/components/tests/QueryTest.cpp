@@ -51,6 +51,7 @@ class StandInProcessor : public TDVESQLProcessor {
     if (SQLText.starts_with(u"SELECT")) {
       // A second run makes a new result; the dataset has forgotten the old.
       FResult.reset();
+      ReadOnly = !RequestLive;
       auto c = std::make_unique<TDVELocalCursor>(FQuery->GetBaseSession());
       c->TableName = FTable;
       c->InMemory = true;
@@ -289,6 +290,25 @@ TEST_F(QueryTest, ASelectOpensOnTheStatementsCursor) {
   q.Open();
   EXPECT_EQ(q.RecordCount(), 3);
   EXPECT_EQ(q.Made, 2);
+}
+
+TEST_F(QueryTest, TheStatementGetsTheTextAndTheQuerysSettingsAndTheResultItsReadOnlyMark) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    q.SetSQLText(live ? u"SELECT * FROM people" : u"SELECT ID FROM people");
+    q.SetRequestLive(live);
+    q.SetCaseInsensitive(live);
+    q.Prepare();
+    ASSERT_NE(q.StmtHandle(), nullptr);
+    EXPECT_EQ(q.StmtHandle()->SQLText, q.SQL().GetText());
+    EXPECT_EQ(q.StmtHandle()->RequestLive, live);
+    EXPECT_EQ(q.StmtHandle()->CaseInsensitive, live);
+    EXPECT_TRUE(q.StmtHandle()->InMemory);
+    q.Open();
+    EXPECT_EQ(q.ReadOnly(), !live);
+    q.Close();
+    q.UnPrepare();
+  }
 }
 
 TEST_F(QueryTest, RowsAffectedAfterExecSQLWithAndWithoutPrepare) {
