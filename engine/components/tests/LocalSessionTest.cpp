@@ -34,6 +34,7 @@
 #include "engine/storage/DVETempEngine.h"
 #include "engine/storage/DVETransaction.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/os/Clock.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Encoding.h"
 
@@ -484,6 +485,42 @@ TEST(LocalSessionTransactions, DisconnectingRollsTheOpenTransactionBack) {
   EXPECT_EQ(MemoryTableRows::Read(*rows.table), std::vector<std::string>{"1:kept"});
   c->FreeRecordBuffer(buffer);
   c.reset();
+  DVEDatabaseDataList().Free(d);
+}
+
+TEST(LocalSessionTransactions, AFailedCommitKeepsTheTransactionUntilTheRollback) {
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  auto a = MemorySession("COMMIT_MEM");
+  auto b = MemorySession("COMMIT_MEM");
+  a->SetConnected(true);
+  b->SetConnected(true);
+  MemoryTableRows rows(*a, u"T");
+  rows.Insert(1, "kept");
+  std::unique_ptr<TDVECursor> c = a->CreateCursor(u"T", false);
+  c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  uint8_t* buffer = c->AllocateRecordBuffer();
+  c->CurrentRecordBuffer = buffer;
+  a->StartTransaction();
+  c->InternalInitRecord(c->CurrentRecordBuffer, true);
+  const int32_t id = 2;
+  c->SetFieldData(0, &id, c->CurrentRecordBuffer);
+  c->SetFieldData(1, "new", c->CurrentRecordBuffer);
+  c->InternalPost(true);
+  ASSERT_EQ(c->ErrorCode, 0) << platform::Utf16ToUtf8(c->ErrorMessage);
+  // The other session is reading the table.
+  ASSERT_TRUE(rows.table->TryToLockTableS(b->SessionID, false));
+  EXPECT_DVE_ERROR(a->Commit(false), 10826);
+  EXPECT_TRUE(a->GetInTransaction());
+  EXPECT_EQ(MemoryTableRows::Read(*rows.table), std::vector<std::string>{"1:kept"});
+  ASSERT_TRUE(rows.table->TryToUnlockTableS(b->SessionID));
+  a->Rollback();
+  EXPECT_FALSE(a->GetInTransaction());
+  c->FreeRecordBuffer(buffer);
+  c.reset();
+  TDVEDatabaseData* d = a->DatabaseData();
+  a->SetConnected(false);
+  b->SetConnected(false);
   DVEDatabaseDataList().Free(d);
 }
 
