@@ -1,20 +1,132 @@
-// The table component's import from and export to another dataset.
+// The table component's import from and export to another dataset: the
+// table (or the destination) is made from the other side's definitions and
+// every record copied by field name; problems go to the log.
+#include <string>
+
 #include "engine/components/DVETable.h"
-#include "engine/foundation/DVENotAvailable.h"
+#include "engine/components/DVETableTexts.h"
+#include "engine/foundation/DVEExcept.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 
 using namespace platform;
 
-bool TDVETable::ImportTable(TDataSet&, std::string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.ImportTable");
+namespace {
+
+std::string LogLine(std::u16string_view format, const std::u16string& error) {
+  return WideToAnsi(Format(format, {error}));
+}
+
+std::u16string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const platform::Exception& e) {
+    return e.Message();
+  } catch (...) {
+    return std::u16string(tbtext::kUnknownError);
+  }
+}
+
+// The engine has no BCD, no variable platform string and no Oracle types.
+TFieldType ImportFieldType(TFieldType type) {
+  switch (type) {
+    case ftBCD:
+      return ftFloat;
+    case ftString:
+      return ftFixedChar;
+    case ftOraBlob:
+      return ftBlob;
+    case ftOraClob:
+      return ftMemo;
+    default:
+      return type;
+  }
+}
+
+}  // namespace
+
+bool TDVETable::ImportTable(TDataSet& sourceTable, std::string& log) {
+  const std::string savedLog = log;
+  CheckInactive();
+  IndexDefs().Clear();
+  AdvIndexDefs().Clear();
+  FieldDefs().Clear();
+  AdvFieldDefs().Clear();
+  ForeignKeyDefs().Clear();
+
+  if (auto* source = dynamic_cast<TDVEDataSet*>(&sourceTable)) {
+    AssignDefinitions(*source);
+  } else {
+    FieldDefs().Assign(&sourceTable.FieldDefs());
+  }
+  for (int32_t i = 0; i < FieldDefs().Count(); ++i) {
+    TFieldDef* def = FieldDefs()[i];
+    def->SetDataType(ImportFieldType(def->DataType()));
+  }
+
+  try {
+    CreateTable();
+  } catch (...) {
+    log += LogLine(tbtext::kImportCreate, CurrentErrorText());
+    return false;
+  }
+
+  Open();
+  if (Handle() == nullptr) throw EDVEException(10259, tbtext::kNilPointer);
+  std::u16string copyLog;
+  CopyDataSetRecords(sourceTable, *this, false, tbopImport, true, nullptr, copyLog);
+  if (!copyLog.empty()) log += LogLine(tbtext::kImportCopy, copyLog);
+  if (Temporary()) Handle()->CreateTableStarted = true;
+  Close();
+  return log == savedLog;
 }
 bool TDVETable::ImportTable(TDataSet& sourceTable) {
   std::string log;
   return ImportTable(sourceTable, log);
 }
-bool TDVETable::ExportTable(TDataSet&, const std::function<void()>&, std::string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.ExportTable");
+
+bool TDVETable::ExportTable(TDataSet& destinationTable, const std::function<void()>& createTablePointer,
+                            std::string& log) {
+  const std::string savedLog = log;
+  const bool wasActive = Active();
+  destinationTable.Close();
+  TBookmark bookmark;
+  if (wasActive) bookmark = GetBookmark();
+  Close();
+  Open();
+  if (Handle() == nullptr) throw EDVEException(10262, tbtext::kNilPointer);
+
+  if (auto* dest = dynamic_cast<TDVEDataSet*>(&destinationTable)) {
+    dest->AdvFieldDefs().Assign(AdvFieldDefs());
+  } else {
+    destinationTable.FieldDefs().Assign(&FieldDefs());
+  }
+  try {
+    if (createTablePointer) createTablePointer();
+  } catch (...) {
+    log += LogLine(tbtext::kExportCreate, CurrentErrorText());
+    return false;
+  }
+  try {
+    destinationTable.Open();
+  } catch (...) {
+    log += LogLine(tbtext::kExportOpen, CurrentErrorText());
+    return false;
+  }
+
+  std::u16string copyLog;
+  CopyDataSetRecords(*this, destinationTable, true, tbopExport, true, nullptr, copyLog);
+  if (!copyLog.empty()) log += LogLine(tbtext::kExportCopy, copyLog);
+
+  if (wasActive) {
+    if (BookmarkValid(bookmark)) GotoBookmark(bookmark);
+  } else {
+    Close();
+  }
+  return log == savedLog;
 }
 bool TDVETable::ExportTable(TDataSet& destinationTable, const std::function<void()>& createTablePointer) {
   std::string log;

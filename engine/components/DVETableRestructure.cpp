@@ -1,12 +1,265 @@
-// The table component's restructure and repair through a work table.
+// The table component's restructure and repair through a work table: the
+// work table is made with the new (or the same) structure, every record is
+// copied into it, and it then takes the table's place; into another
+// database it simply stays there under the table's name.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "engine/components/DVEDefConversions.h"
+#include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
-#include "engine/foundation/DVENotAvailable.h"
+#include "engine/components/DVETableTexts.h"
+#include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVETypesText.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 
-bool TDVETable::RestructureOrRepair(bool, std::string&, TDVEDatabase*, TDVEForeignKeyDefs*) {
-  DVERaiseNotAvailableYet(u"TDVETable.RestructureOrRepair");
+namespace {
+
+// The message of the exception being handled; one that is not of the
+// platform's exception class says only "Unknown error".
+std::u16string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const platform::Exception& e) {
+    return e.Message();
+  } catch (...) {
+    return std::u16string(tbtext::kUnknownError);
+  }
 }
+
+// Closes the work table and deletes it, whatever fails on the way.
+void DropWorkTable(TDVETable& work) {
+  try {
+    work.Close();
+  } catch (...) {
+    // A work table that cannot close is still deleted below when it can be.
+  }
+  try {
+    work.DeleteTable(true);
+  } catch (...) {
+    // What cannot be deleted stays behind under its temporary name.
+  }
+}
+
+void CloseQuietly(TDVETable& table) {
+  try {
+    table.Close();
+  } catch (...) {
+    // Closing after a failure; the failure is already in the log.
+  }
+}
+
+// The foreign key of another table, referencing the work table, that takes
+// the place of one referencing the table being rebuilt.
+void RecreateReferencingKey(TDVETable& table, const TDVEConstraintDefForeignKeyAction& action,
+                            const std::u16string& workTableName) {
+  TDVETable referencing(nullptr);
+  referencing.SetSessionName(table.SessionName());
+  referencing.SetInMemory(table.InMemory());
+  referencing.SetDatabaseName(table.DatabaseName());
+  referencing.SetTableName(action.ReferencedTableName);
+  referencing.SetExclusive(true);
+  referencing.Open();
+  const TDVEForeignKeyDef* key = referencing.ForeignKeyDefs().Find(action.ReferencedFKName);
+  if (key == nullptr) throw EDVEException(11581, tbtext::kCannotFindForeignKey, {action.ReferencedFKName});
+  const std::u16string columns = key->Columns;
+  referencing.Close();
+
+  TDVEForeignKeyDef copy;
+  copy.Name = std::u16string(tbtext::kForeignKeyCopyPrefix) + action.ReferencedFKName;
+  copy.Columns = columns;
+  copy.ReferencedTableName = workTableName;
+  copy.MatchType = static_cast<TDVEForeignKeyMatchType>(action.MatchType);
+  copy.DeleteAction = static_cast<TDVEForeignKeyAction>(action.DeleteAction);
+  copy.UpdateAction = static_cast<TDVEForeignKeyAction>(action.UpdateAction);
+  referencing.AddForeignKey(copy);
+}
+
+}  // namespace
+
+bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase* newDatabase,
+                                    TDVEForeignKeyDefs* fkDefs) {
+  CheckInactive();
+  const bool savedExclusive = Exclusive();
+  SetExclusive(true);
+  SetRepair(repair);
+  const std::u16string operation = repair ? u"repair" : u"restructure";
+  std::unique_ptr<TDVETable> work;
+
+  auto addLine = [&](std::u16string_view format, const std::u16string& error, const std::u16string* workName) {
+    const std::u16string line = workName ? platform::Format(format, {operation, FTableName, *workName, error})
+                                         : platform::Format(format, {operation, FTableName, error});
+    log += platform::WideToAnsi(line);
+  };
+
+  // The result; every path ends here with the table closed and its flags
+  // given back.
+  auto finish = [&](bool result) {
+    SetRepair(false);
+    work.reset();
+    try {
+      CloseQuietly(*this);
+      SetExclusive(savedExclusive);
+    } catch (...) {
+      // The table is closed; Exclusive cannot refuse then.
+    }
+    return result;
+  };
+
+  try {
+    work = std::make_unique<TDVETable>(nullptr);
+    work->SetSessionName(SessionName());
+    work->SetInMemory(InMemory());
+    if (Temporary()) work->SetTemporary(true);
+    if (newDatabase != nullptr) {
+      if (newDatabase->Session() != nullptr) work->SetSessionName(newDatabase->Session()->SessionName());
+      work->SetDatabaseName(newDatabase->DatabaseName());
+      work->SetTableName(FTableName);
+    } else {
+      work->SetDatabaseName(DatabaseName());
+      const std::string prefix = platform::WideToAnsi(std::u16string(tbtext::kWorkTablePrefix) + FTableName + u"_");
+      std::string name;
+      do {
+        DVEMakeTemporaryObjectName(prefix, name);
+        work->SetTableName(platform::AnsiToWide(name));
+      } while (work->Exists());
+    }
+    work->SetComment(FComment);
+    work->FieldDefs().Clear();
+    work->AdvIndexDefs().Clear();
+  } catch (...) {
+    addLine(tbtext::kRestructureStructure, CurrentErrorText(), nullptr);
+    return finish(false);
+  }
+  const std::u16string workName = work->TableName();
+
+  // 3. The work table's structure.
+  try {
+    if (repair) {
+      Open();
+      work->AdvFieldDefs().Assign(AdvFieldDefs());
+      IndexDefsAssign(IndexDefs(), work->IndexDefs());
+      if (newDatabase != nullptr) {
+        if (fkDefs != nullptr) fkDefs->Assign(&ForeignKeyDefs());
+        work->ForeignKeyDefs().Clear();
+      } else {
+        work->ForeignKeyDefs().Assign(&ForeignKeyDefs());
+        RetargetForeignKeys(FTableName, workName, work->ForeignKeyDefs());
+      }
+      Close();
+    } else {
+      work->AdvFieldDefs().Assign(RestructureFieldDefs());
+      IndexDefsAssign(RestructureIndexDefs(), work->IndexDefs());
+      work->ForeignKeyDefs().Assign(&RestructureForeignKeyDefs());
+      RetargetForeignKeys(FTableName, workName, work->ForeignKeyDefs());
+    }
+  } catch (...) {
+    addLine(tbtext::kRestructureStructure, CurrentErrorText(), nullptr);
+    return finish(false);
+  }
+
+  // 4, 5. The work table made and opened.
+  try {
+    work->CreateTable();
+  } catch (...) {
+    addLine(tbtext::kRestructureCreate, CurrentErrorText(), &workName);
+    return finish(false);
+  }
+  try {
+    work->Open();
+  } catch (...) {
+    addLine(tbtext::kRestructureOpenWork, CurrentErrorText(), &workName);
+    DropWorkTable(*work);
+    return finish(false);
+  }
+
+  // 6. The table itself.
+  try {
+    Open();
+  } catch (...) {
+    addLine(tbtext::kRestructureOpenSource, CurrentErrorText(), nullptr);
+    CloseQuietly(*this);
+    DropWorkTable(*work);
+    return finish(false);
+  }
+
+  // 7. The records. A repair into another database keeps what was copied:
+  // there the work table is the table's only copy, so dropping it for one
+  // refused record would lose all the others.
+  bool copyFailed = false;
+  try {
+    std::u16string copyLog;
+    CopyDataSetRecords(*this, *work, true, repair ? tbopRepair : tbopRestructure, true, nullptr, copyLog);
+    if (!copyLog.empty()) {
+      addLine(tbtext::kRestructureCopyErrors, copyLog, nullptr);
+      if (!(repair && newDatabase != nullptr)) {
+        CloseQuietly(*this);
+        DropWorkTable(*work);
+        return finish(false);
+      }
+      copyFailed = true;
+    }
+  } catch (...) {
+    addLine(tbtext::kRestructureCopyRaised, CurrentErrorText(), nullptr);
+    CloseQuietly(*this);
+    DropWorkTable(*work);
+    return finish(false);
+  }
+
+  // 8.
+  try {
+    work->Close();
+  } catch (...) {
+    addLine(tbtext::kRestructureCloseWork, CurrentErrorText(), nullptr);
+    CloseQuietly(*this);
+    DropWorkTable(*work);
+    return finish(false);
+  }
+
+  // 9. Keys of other tables that reference this one follow it to the work
+  // table, which takes its name below.
+  if (newDatabase == nullptr) {
+    try {
+      for (int32_t i = 0; i < DVEConstraintDefs().Count(); ++i) {
+        const TDVEConstraintDef* def = DVEConstraintDefs().GetDef(i);
+        if (def->ConstraintType() != ctFKAction) continue;
+        RecreateReferencingKey(*this, static_cast<const TDVEConstraintDefForeignKeyAction&>(*def), workName);
+      }
+    } catch (...) {
+      addLine(tbtext::kRestructureForeignKeys, CurrentErrorText(), nullptr);
+      CloseQuietly(*this);
+      DropWorkTable(*work);
+      return finish(false);
+    }
+  }
+
+  // 10.
+  CloseQuietly(*this);
+  if (newDatabase != nullptr) return finish(!copyFailed);
+  try {
+    DeleteTable(true);
+  } catch (...) {
+    addLine(tbtext::kRestructureDelete, CurrentErrorText(), nullptr);
+    CloseQuietly(*this);
+    DropWorkTable(*work);
+    return finish(false);
+  }
+  try {
+    work->RenameTable(FTableName);
+  } catch (...) {
+    addLine(tbtext::kRestructureRename, CurrentErrorText(), &workName);
+    return finish(false);
+  }
+  return finish(true);
+}
+
 bool TDVETable::RestructureTable(std::string& log) {
   return RestructureOrRepair(false, log, nullptr, nullptr);
 }
@@ -14,8 +267,40 @@ bool TDVETable::RestructureTable() {
   std::string log;
   return RestructureTable(log);
 }
-bool TDVETable::RepairTable(std::string&, bool, TDVEDatabase*, TDVEForeignKeyDefs*) {
-  DVERaiseNotAvailableYet(u"TDVETable.RepairTable");
+
+bool TDVETable::RepairTable(std::string& log, bool useLowLevelTableAccess, TDVEDatabase* newDatabase,
+                            TDVEForeignKeyDefs* fkDefs) {
+  if (!useLowLevelTableAccess) return RestructureOrRepair(true, log, newDatabase, fkDefs);
+
+  // The cursor repairs the table itself, with the database held meanwhile.
+  CheckInactive();
+  if (FTableName.empty() && !Temporary()) platform::DatabaseError(tbtext::kMissingTableName, this);
+  SetDatabaseUse(dbuse::kTableDefinitions, true);
+  struct TRelease {
+    TDVETable& Table;
+    ~TRelease() {
+      try {
+        Table.SetDatabaseUse(dbuse::kTableDefinitions, false);
+      } catch (...) {
+        // Releasing the database after the repair; its result stands.
+      }
+    }
+  } release{*this};
+  std::unique_ptr<TDVECursor> cursor;
+  if (Database() != nullptr && Database()->Handle() != nullptr)
+    cursor = Database()->Handle()->CreateCursor(FTableName, true);
+  if (!cursor) throw EDVEException(11166, tbtext::kCannotCreateCursor);
+  cursor->TableName = FTableName;
+  cursor->Temporary = Temporary();
+  cursor->InMemory = InMemory();
+  cursor->ReadOnly = false;
+  cursor->Exclusive = true;
+  TDVEBaseSession* newSession = newDatabase != nullptr ? newDatabase->Handle() : nullptr;
+  if (fkDefs == nullptr) return cursor->RepairTable(log, newSession, nullptr);
+  TDVEConstraintDefs constraints;
+  const bool result = cursor->RepairTable(log, newSession, &constraints);
+  ConstraintsToForeignKeyDefs(constraints, *fkDefs, true);
+  return result;
 }
 bool TDVETable::RepairTable(bool useLowLevelTableAccess) {
   std::string log;
