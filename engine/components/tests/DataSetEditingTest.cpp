@@ -1,13 +1,15 @@
-// Editing through the engine dataset: the database's record events around
-// posts and deletes, and the cursor's refusals as the platform's errors.
+// Editing through the engine dataset over a table's local cursor: the
+// database's record events around posts and deletes, and the cursor's
+// refusals as the platform's errors.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/components/DVEDatabase.h"
-#include "engine/components/tests/support/TestDataSet.h"
+#include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "platform/db/DBError.h"
 
@@ -15,19 +17,6 @@ namespace dve {
 namespace {
 
 using namespace dve::testing;
-
-std::unique_ptr<RowsCursor> PeopleCursor(int rows) {
-  auto defs = MakeFieldDefs({{u"ID", aftInteger, 0}, {u"NAME", aftString, 20}});
-  auto cursor = std::make_unique<RowsCursor>(*defs, u"people");
-  for (int32_t i = 1; i <= rows; ++i) {
-    cursor->AddRow([&](uint8_t* b) {
-      cursor->SetFieldData(0, &i, b);
-      const std::string name = "name" + std::to_string(i);
-      cursor->SetFieldData(1, name.c_str(), b);
-    });
-  }
-  return cursor;
-}
 
 std::string DatabaseErrorOf(const std::function<void()>& f) {
   try {
@@ -40,12 +29,20 @@ std::string DatabaseErrorOf(const std::function<void()>& f) {
   return "nothing raised";
 }
 
+// People 1 and 2 named "name1" and "name2".
+void MakePeople(TableDataSet& d, const char16_t* notNull = nullptr) {
+  d.CreateTable({{u"ID", aftInteger}, {u"NAME", aftString, 20}}, {}, notNull);
+  d.Open();
+  d.AppendRecord({{u"ID", 1}, {u"NAME", u"name1"}});
+  d.AppendRecord({{u"ID", 2}, {u"NAME", u"name2"}});
+  d.First();
+}
+
 class DataSetEditingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d = std::make_unique<TestDataSet>(nullptr);
-    d->GiveCursor(PeopleCursor(2));
-    d->Open();
+    d = std::make_unique<TableDataSet>(u"ds_editing");
+    MakePeople(*d);
     db = d->Database();
     ASSERT_NE(db, nullptr);
   }
@@ -60,7 +57,7 @@ class DataSetEditingTest : public ::testing::Test {
     }
     d.reset();
   }
-  std::unique_ptr<TestDataSet> d;
+  std::unique_ptr<TableDataSet> d;
   TDVEDatabase* db = nullptr;
 };
 
@@ -78,12 +75,12 @@ TEST_F(DataSetEditingTest, ABlockedInsertStoresNothingAndStaysInserting) {
   d->FieldByName(u"ID")->SetAsInteger(3);
   EXPECT_EQ(DatabaseErrorOf([&] { d->Post(); }), "Insert record is blocked by database event");
   EXPECT_EQ(d->State(), platform::dsInsert);
-  EXPECT_EQ(d->Cursor().PostCount, 0);
-  EXPECT_EQ(d->Cursor().Rows.size(), 2u);
   EXPECT_EQ(seenSender, d.get());
-  EXPECT_EQ(seenTable, u"people");
+  EXPECT_EQ(seenTable, u"ds_editing");
   EXPECT_EQ(seenId, 3);
   d->Cancel();
+  EXPECT_EQ(d->RecordCount(), 2);
+  EXPECT_EQ(d->Ids(), (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(DataSetEditingTest, TheAfterEventSeesWhatTheBeforeEventChanged) {
@@ -122,35 +119,20 @@ TEST_F(DataSetEditingTest, TheAfterEventSeesWhatTheBeforeEventChanged) {
     if (!insert) {
       EXPECT_EQ(seen.oldValue, "name1");
     }
-    EXPECT_EQ(d->FieldByName(u"NAME")->AsString(), u"by handler") << insert;
+    // The stored record has the handler's value too.
+    d->First();
+    d->Refresh();
+    EXPECT_TRUE(d->Locate(u"NAME", platform::Variant(u"by handler"), 0)) << insert;
   }
 }
 
-TEST_F(DataSetEditingTest, TheCursorsRefusalsBecomeThePlatformsErrors) {
-  struct Case {
-    const char* what;
-    int32_t editCode, deleteCode;
-    std::u16string message;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"edit of a temporary result", -9, 0, u"", "Cannot update record in temporary mode"},
-      {"delete of a temporary result", 0, -10, u"", "Cannot delete record in temporary mode"},
-      {"delete with a message", 0, -3, u"locked", "Error deleting record: locked"},
-      {"changed by another", 0, -5, u"", "Error deleting record - record was modified by other process"},
-      {"deleted by another", 0, -7, u"", "Error deleting record - record was deleted by other process"},
-  };
-  for (const Case& c : cases) {
-    RowsCursor& cursor = d->Cursor();
-    cursor.EditErrorCode = c.editCode;
-    cursor.DeleteErrorCode = c.deleteCode;
-    cursor.DeleteErrorMessage = c.message;
-    const std::string got =
-        c.editCode != 0 ? DatabaseErrorOf([&] { d->Edit(); }) : DatabaseErrorOf([&] { d->Delete(); });
-    EXPECT_EQ(got, c.expected) << c.what;
-    EXPECT_EQ(cursor.Rows.size(), 2u) << c.what;
-    if (d->State() != platform::dsBrowse) d->Cancel();
-  }
+TEST(DataSetEditingTemporaryTest, ATemporaryTableRefusesEditsAndDeletes) {
+  TableDataSet d(u"ds_temporary_result", true);
+  MakePeople(d);
+  EXPECT_EQ(DatabaseErrorOf([&] { d.Edit(); }), "Cannot update record in temporary mode");
+  EXPECT_EQ(d.State(), platform::dsBrowse);
+  EXPECT_EQ(DatabaseErrorOf([&] { d.Delete(); }), "Cannot delete record in temporary mode");
+  EXPECT_EQ(d.RecordCount(), 2);
 }
 
 TEST_F(DataSetEditingTest, DeleteWhileEditingCancelsTheEditFirst) {
@@ -158,41 +140,43 @@ TEST_F(DataSetEditingTest, DeleteWhileEditingCancelsTheEditFirst) {
   db->AfterDeleteRecord = [&](TDVEDataSet*, const std::u16string&, TDVEFieldValues v) {
     deletedIds.push_back(v[0]->AsInteger());
   };
+  int cancels = 0;
+  d->AfterCancel = [&](platform::TDataSet*) { ++cancels; };
   d->Edit();
   d->FieldByName(u"ID")->SetAsInteger(99);
   d->Delete();
-  EXPECT_EQ(d->Cursor().CancelCalls, std::vector<bool>{false});
-  EXPECT_EQ(d->Cursor().PostCount, 0);
+  EXPECT_EQ(cancels, 1);
   // The values handed on are the record's, not the cancelled edit's.
   EXPECT_EQ(deletedIds, std::vector<int32_t>{1});
-  ASSERT_EQ(d->Cursor().Rows.size(), 1u);
-  EXPECT_EQ(d->FieldByName(u"ID")->AsInteger(), 2);
+  EXPECT_EQ(d->Ids(), std::vector<int32_t>{2});
 }
 
 TEST(DataSetEditingCloseTest, ClosingWhileEditingCancelsTheEdit) {
-  auto cursor = PeopleCursor(1);
-  TestDataSet d(nullptr);
-  d.LendCursor(cursor.get());
-  d.Open();
+  TableDataSet d(u"ds_close_editing");
+  MakePeople(d);
   d.Edit();
   d.FieldByName(u"NAME")->SetAsString(u"unsaved");
   d.Close();
-  EXPECT_EQ(cursor->CancelCalls, std::vector<bool>{false});
-  EXPECT_EQ(cursor->PostCount, 0);
-  char name[21] = {};
-  ASSERT_TRUE(cursor->GetFieldData(1, name, cursor->Rows[0].fields.data()));
-  EXPECT_STREQ(name, "name1");
+  d.Open();
+  EXPECT_EQ(d.FieldByName(u"NAME")->AsString(), u"name1");
 }
 
-TEST_F(DataSetEditingTest, APostTheCursorRefusesKeepsItsMessage) {
-  d->Cursor().PostErrorCode = -8;
-  d->Cursor().PostErrorMessage = u"Check failed";
-  d->Append();
-  d->FieldByName(u"ID")->SetAsInteger(5);
-  EXPECT_EQ(DatabaseErrorOf([&] { d->Post(); }), "Check failed");
-  EXPECT_EQ(d->State(), platform::dsInsert);
-  d->Cancel();
-  EXPECT_EQ(d->Cursor().CancelCalls, std::vector<bool>{true});
+TEST(DataSetEditingRefusedTest, APostTheTableRefusesKeepsItsMessageAndTheInsert) {
+  TableDataSet d(u"ds_refused_post");
+  MakePeople(d, u"NAME");
+  // The platform would refuse first: the NOT NULL constraint made the field
+  // required. Without that the table refuses.
+  EXPECT_TRUE(d.FieldByName(u"NAME")->Required());
+  d.FieldByName(u"NAME")->SetRequired(false);
+  d.Append();
+  d.FieldByName(u"ID")->SetAsInteger(5);
+  // The cursor's own message for its refusal, as it left it.
+  EXPECT_EQ(DatabaseErrorOf([&] { d.Post(); }),
+            "Error adding record, table name = ds_refused_post, InMemory = -1, Temporary = 0\r\n"
+            "Constraint 'NotNull' violated. Value in field 'NAME' cannot be null - Native error: 30026");
+  EXPECT_EQ(d.State(), platform::dsInsert);
+  d.Cancel();
+  EXPECT_EQ(d.Ids(), (std::vector<int32_t>{1, 2}));
 }
 
 }  // namespace

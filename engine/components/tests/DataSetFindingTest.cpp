@@ -1,13 +1,14 @@
-// Filters and finding through the engine dataset: what reaches the cursor's
-// filter and search, and where the dataset stands afterwards.
+// Filters and finding through the engine dataset over a table's local
+// cursor: the records the engine lets through and where the dataset stands
+// afterwards.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "engine/components/tests/support/TestDataSet.h"
+#include "engine/components/tests/support/TableDataSet.h"
 #include "platform/rtl/ExceptionHandler.h"
 
 namespace dve {
@@ -15,145 +16,101 @@ namespace {
 
 using namespace dve::testing;
 
-// Rows 1 to 4 with query types "0", "1", "0", "1".
-std::unique_ptr<RowsCursor> QueriesCursor() {
-  auto defs = MakeFieldDefs({{u"ID", aftInteger, 0}, {u"HV_BANK_QUERY_TYPE", aftString, 1}});
-  auto cursor = std::make_unique<RowsCursor>(*defs, u"hv_bank_query");
-  for (int32_t i = 1; i <= 4; ++i) {
-    cursor->AddRow([&](uint8_t* b) {
-      cursor->SetFieldData(0, &i, b);
-      const char* type = i % 2 == 1 ? "0" : "1";
-      cursor->SetFieldData(1, type, b);
-    });
-  }
-  // The filter text's meaning, as the cursor's expression would give it.
-  RowsCursor* c = cursor.get();
-  cursor->Predicate = [c](const RowsCursor::Row& row) {
-    char type[2] = {};
-    c->GetFieldData(1, type, row.fields.data());
-    return std::strcmp(type, "0") == 0;
-  };
-  return cursor;
-}
-
+// ID 1 to 4 with query types "a", "A", "b", "a" and names "abc", "ABD",
+// "xyz", "abe".
 class DataSetFindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d = std::make_unique<TestDataSet>(nullptr);
-    d->GiveCursor(QueriesCursor());
-    d->SetFilter(u"hv_bank_query_type = '0'");
+    d = std::make_unique<TableDataSet>(u"ds_finding");
+    d->CreateTable({{u"ID", aftInteger}, {u"HV_BANK_QUERY_TYPE", aftString, 1}, {u"NAME", aftString, 10}});
+    d->Open();
+    const char16_t* types[] = {u"a", u"A", u"b", u"a"};
+    const char16_t* names[] = {u"abc", u"ABD", u"xyz", u"abe"};
+    for (int32_t i = 0; i < 4; ++i) {
+      d->AppendRecord({{u"ID", i + 1}, {u"HV_BANK_QUERY_TYPE", types[i]}, {u"NAME", names[i]}});
+    }
+    d->First();
   }
   int32_t Id() { return d->FieldByName(u"ID")->AsInteger(); }
-  std::unique_ptr<TestDataSet> d;
+  std::unique_ptr<TableDataSet> d;
 };
 
 TEST_F(DataSetFindingTest, AFilteredDatasetShowsOnlyItsRecordsAndReappliesNewOptions) {
+  d->SetFilter(u"hv_bank_query_type = 'a'");
   d->SetFiltered(true);
-  d->Open();
-  RowsCursor& c = d->Cursor();
-  EXPECT_EQ(c.FilterText, u"hv_bank_query_type = '0'");
-  EXPECT_FALSE(c.FilterCaseInsensitive);
-  EXPECT_TRUE(c.FilterPartialKey);
+  EXPECT_EQ(d->Ids(), (std::vector<int32_t>{1, 4}));
   EXPECT_EQ(d->RecordCount(), 2);
-  EXPECT_EQ(Id(), 1);
-  d->Next();
-  EXPECT_EQ(Id(), 3);
-  d->Next();
-  EXPECT_TRUE(d->Eof());
-
-  const int activations = c.ActivateCount;
-  d->SetFilterOptions(platform::foCaseInsensitive | platform::foNoPartialCompare);
-  EXPECT_EQ(c.ActivateCount, activations + 1);
-  EXPECT_TRUE(c.FilterCaseInsensitive);
-  EXPECT_FALSE(c.FilterPartialKey);
+  d->Last();
+  d->SetFilterOptions(platform::foCaseInsensitive);
+  // Applied again at once, and the dataset is on its first record.
   EXPECT_EQ(Id(), 1);
   EXPECT_EQ(d->RecNo(), 1);
-  // The same options again change nothing but the position.
-  d->Next();
-  d->SetFilterOptions(platform::foCaseInsensitive | platform::foNoPartialCompare);
-  EXPECT_EQ(c.ActivateCount, activations + 1);
-  EXPECT_EQ(Id(), 1);
-
+  EXPECT_EQ(d->Ids(), (std::vector<int32_t>{1, 2, 4}));
   d->SetFiltered(false);
   EXPECT_EQ(d->RecordCount(), 4);
 }
 
 TEST_F(DataSetFindingTest, FindRecordSearchesWithTheFilterAndLeavesTheDatasetUnfiltered) {
-  d->Open();
-  d->Next();  // on 2, which the filter would hide
-  RowsCursor& c = d->Cursor();
-  bool filteredDuringFetch = false;
-  c.Predicate = [&, inner = c.Predicate](const RowsCursor::Row& row) {
-    filteredDuringFetch = true;
-    return inner(row);
-  };
-  EXPECT_TRUE(d->FindNext());
-  EXPECT_EQ(Id(), 3);
-  EXPECT_TRUE(filteredDuringFetch);
-  EXPECT_FALSE(c.FilterActive);
-  EXPECT_FALSE(d->Filtered());
-  EXPECT_EQ(d->RecordCount(), 4);
+  d->SetFilter(u"hv_bank_query_type = 'a'");
+  d->Last();
   EXPECT_TRUE(d->FindFirst());
   EXPECT_EQ(Id(), 1);
+  EXPECT_FALSE(d->Filtered());
+  EXPECT_EQ(d->RecordCount(), 4);
+  EXPECT_TRUE(d->FindNext());
+  EXPECT_EQ(Id(), 4);
   EXPECT_TRUE(d->FindLast());
-  EXPECT_EQ(Id(), 3);
+  EXPECT_EQ(Id(), 4);
   EXPECT_FALSE(d->FindNext());
-  EXPECT_EQ(Id(), 3);
+  EXPECT_EQ(Id(), 4);
   // The search's scratch buffer is gone; the cursor must not write into it.
   d->Refresh();
+  EXPECT_EQ(Id(), 4);
+  d->Prior();
   EXPECT_EQ(Id(), 3);
+}
+
+TEST_F(DataSetFindingTest, LocateHonoursItsOptionsAndAFailureStaysPut) {
+  int afterScrolls = 0;
+  d->AfterScroll = [&](platform::TDataSet*) { ++afterScrolls; };
+  struct Case {
+    const char16_t* key;
+    platform::TLocateOptions options;
+    int32_t found;  // 0: none
+  };
+  const Case cases[] = {
+      {u"AB", platform::loCaseInsensitive | platform::loPartialKey, 1},
+      {u"AB", platform::loPartialKey, 2},
+      {u"AB", 0, 0},
+      {u"abd", platform::loCaseInsensitive, 2},
+      {u"abd", 0, 0},
+      {u"ab", platform::loPartialKey, 1},
+  };
+  for (const Case& c : cases) {
+    d->SetRecNo(3);
+    afterScrolls = 0;
+    EXPECT_EQ(d->Locate(u"NAME", platform::Variant(c.key), c.options), c.found != 0) << int(c.options);
+    EXPECT_EQ(Id(), c.found != 0 ? c.found : 3);
+    EXPECT_EQ(afterScrolls, c.found != 0 ? 1 : 0);
+  }
+  // After a failed search the next move starts from the record shown.
+  d->SetRecNo(3);
+  EXPECT_FALSE(d->Locate(u"NAME", platform::Variant(u"none"), 0));
   d->Next();
   EXPECT_EQ(Id(), 4);
 }
 
-TEST_F(DataSetFindingTest, LocatePassesItsOptionsAndAFailureStaysPut) {
-  d->Open();
-  RowsCursor& c = d->Cursor();
-  int afterScrolls = 0;
-  d->AfterScroll = [&](platform::TDataSet*) { ++afterScrolls; };
-  struct Case {
-    platform::TLocateOptions options;
-    bool caseInsensitive, partialKey;
-  };
-  const Case cases[] = {{0, false, false},
-                        {platform::loCaseInsensitive, true, false},
-                        {platform::loPartialKey, false, true},
-                        {platform::loCaseInsensitive | platform::loPartialKey, true, true}};
-  for (const Case& k : cases) {
-    c.LocateTarget = 3;
-    d->First();
-    afterScrolls = 0;
-    EXPECT_TRUE(d->Locate(u"ID", platform::Variant(3), k.options));
-    ASSERT_FALSE(c.LocateCalls.empty());
-    EXPECT_EQ(c.LocateCalls.back().keyFields, u"ID");
-    EXPECT_EQ(c.LocateCalls.back().caseInsensitive, k.caseInsensitive);
-    EXPECT_EQ(c.LocateCalls.back().partialKey, k.partialKey);
-    EXPECT_EQ(Id(), 3);
-    EXPECT_EQ(afterScrolls, 1);
-  }
-  c.LocateTarget = -1;
-  d->SetRecNo(2);
-  afterScrolls = 0;
-  EXPECT_FALSE(d->Locate(u"ID", platform::Variant(9), 0));
-  EXPECT_EQ(Id(), 2);
-  EXPECT_EQ(afterScrolls, 0);
-  d->Next();
-  EXPECT_EQ(Id(), 3);
-}
-
 TEST_F(DataSetFindingTest, LookupNeverMovesTheCurrentRecord) {
-  d->Open();
-  RowsCursor& c = d->Cursor();
   d->SetRecNo(2);
   int scrolls = 0;
   d->BeforeScroll = [&](platform::TDataSet*) { ++scrolls; };
   d->AfterScroll = [&](platform::TDataSet*) { ++scrolls; };
-  c.LocateTarget = -1;
-  EXPECT_TRUE(d->Lookup(u"ID", platform::Variant(9), u"HV_BANK_QUERY_TYPE").IsNull());
-  c.LocateTarget = 3;
-  const platform::Variant found = d->Lookup(u"ID", platform::Variant(3), u"ID;HV_BANK_QUERY_TYPE");
+  EXPECT_TRUE(d->Lookup(u"ID", platform::Variant(int32_t{9}), u"NAME").IsNull());
+  const platform::Variant found = d->Lookup(u"ID", platform::Variant(int32_t{3}), u"ID;NAME");
   ASSERT_TRUE(found.IsArray());
-  EXPECT_EQ(found.Items()[0], platform::Variant(3));
+  ASSERT_EQ(found.Items().size(), 2u);
+  EXPECT_EQ(found.Items()[1], platform::Variant(u"xyz"));
+  EXPECT_EQ(d->Lookup(u"ID", platform::Variant(int32_t{4}), u"NAME"), platform::Variant(u"abe"));
   EXPECT_EQ(Id(), 2);
   EXPECT_EQ(scrolls, 0);
   // The next move starts from the record shown, not from the one found.
@@ -173,22 +130,17 @@ TEST_F(DataSetFindingTest, AFilterHandlerThatRaisesIsReportedAndItsAnswerKept) {
       reported.push_back(x.what());
     }
   });
-  d->SetFilter(u"");
   d->SetOnFilterRecord([&](platform::TDataSet* ds, bool& accept) {
     const int32_t id = ds->FieldByName(u"ID")->AsInteger();
     accept = id != 2;
     if (id == 4) throw std::runtime_error("handler failed");
   });
   d->SetFiltered(true);
-  d->Open();
-  std::vector<int32_t> ids;
-  for (d->First(); !d->Eof(); d->Next()) ids.push_back(Id());
-  EXPECT_EQ(ids, (std::vector<int32_t>{1, 3, 4}));
-  EXPECT_FALSE(reported.empty());
+  EXPECT_EQ(d->Ids(), (std::vector<int32_t>{1, 3, 4}));
+  ASSERT_FALSE(reported.empty());
   EXPECT_EQ(reported.front(), "handler failed");
   // Unassigning the handler reaches the cursor's hook at once.
   d->SetOnFilterRecord(nullptr);
-  EXPECT_FALSE(d->Cursor().FilterRecord);
   EXPECT_EQ(d->RecordCount(), 4);
   platform::SetApplicationExceptionHook(std::move(previous));
 }

@@ -1,93 +1,26 @@
 // The engine dataset over the local cursor of a table, opened through the
-// bound database's session as the table component opens it: records
-// written and read back through fields and BLOB streams, the filter text
-// evaluated by the engine, and the refusals of a temporary table.
+// bound database's session as the table component opens it: the issue's
+// filter on a bank query table, records written and read back through fields
+// and BLOB streams, and the refusals of a temporary table.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/components/DVEDataSet.h"
-#include "engine/components/DVEDatabase.h"
-#include "engine/components/DVELocalCursor.h"
-#include "engine/foundation/DVEBaseConstraintDefs.h"
-#include "engine/foundation/DVEBaseFieldDefs.h"
-#include "engine/foundation/DVEBaseIndexDefs.h"
+#include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "platform/db/DBError.h"
 
 namespace dve {
 namespace {
 
-// The table component's way to its cursor: a local cursor on the table,
-// through the bound database's session.
-class LocalTableDataSet : public TDVEDataSet {
- public:
-  LocalTableDataSet(std::u16string tableName, bool temporary) : TDVEDataSet(nullptr), FTableName(std::move(tableName)) {
-    if (temporary) {
-      SetTemporary(true);
-      SetDatabaseName("TEMP");
-    } else {
-      SetInMemory(true);
-    }
-  }
-  ~LocalTableDataSet() override {
-    Destroying();
-    Close();
-  }
+using namespace dve::testing;
 
-  // The table with ID integer, HV_BANK_QUERY_TYPE string(1) and NOTE memo,
-  // made while a table operation keeps the database bound.
-  void CreateTable() {
-    SetDatabaseUse(dbuse::kTableOperation, true);
-    TDVEFieldDefs fields;
-    TDVEIndexDefs indexes;
-    TDVEConstraintDefs constraints;
-    const struct {
-      const char16_t* name;
-      TDVEAdvancedFieldType type;
-      int32_t size;
-    } columns[] = {{u"ID", aftInteger, 0}, {u"HV_BANK_QUERY_TYPE", aftString, 1}, {u"NOTE", aftMemo, 0}};
-    for (const auto& c : columns) {
-      TDVEFieldDef* def = fields.AddCreated();
-      def->SetName(c.name);
-      def->SetFieldDefDataType(c.type, c.size);
-    }
-    auto maker = MakeCursor();
-    maker->CreateTable(&fields, &indexes, &constraints);
-    // A temporary table lives while a cursor has it open: its maker becomes
-    // the dataset's cursor.
-    if (Temporary()) {
-      maker->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-      FMade = std::move(maker);
-    }
-  }
-  void DeleteTable() {
-    Close();
-    if (!Temporary()) MakeCursor()->DeleteTable(false);
-    SetDatabaseUse(dbuse::kTableOperation, false);
-  }
-
- protected:
-  TDVECursorHandle CreateCursorHandle() override {
-    if (FMade) return TDVECursorHandle::Owned(std::move(FMade));
-    auto c = MakeCursor();
-    c->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    return TDVECursorHandle::Owned(std::move(c));
-  }
-
- private:
-  std::unique_ptr<TDVELocalCursor> MakeCursor() {
-    auto c = std::make_unique<TDVELocalCursor>(GetBaseSession());
-    c->TableName = FTableName;
-    c->InMemory = InMemory();
-    c->Temporary = Temporary();
-    return c;
-  }
-  std::u16string FTableName;
-  std::unique_ptr<TDVELocalCursor> FMade;
-};
+// The table with ID integer, HV_BANK_QUERY_TYPE string(1) and NOTE memo.
+void MakeTable(TableDataSet& d) {
+  d.CreateTable({{u"ID", aftInteger}, {u"HV_BANK_QUERY_TYPE", aftString, 1}, {u"NOTE", aftMemo}});
+}
 
 std::string DatabaseErrorOf(const std::function<void()>& f) {
   try {
@@ -116,8 +49,8 @@ std::vector<int32_t> Ids(TDVEDataSet& d) {
 }
 
 TEST(DataSetLocalCursorTest, TheFilterTextIsTheEnginesAndRecordsRoundTrip) {
-  LocalTableDataSet d(u"hv_bank_query_ds", false);
-  d.CreateTable();
+  TableDataSet d(u"hv_bank_query_ds");
+  MakeTable(d);
   d.Open();
   AppendRows(d, 4);
   EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 2, 3, 4}));
@@ -169,12 +102,11 @@ TEST(DataSetLocalCursorTest, TheFilterTextIsTheEnginesAndRecordsRoundTrip) {
   d.FieldByName(u"ID")->SetAsInteger(40);
   d.Delete();
   EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 2, 3}));
-  d.DeleteTable();
 }
 
 TEST(DataSetLocalCursorTest, ATemporaryTableRefusesEditsAndDeletes) {
-  LocalTableDataSet d(u"temporary_result_ds", true);
-  d.CreateTable();
+  TableDataSet d(u"temporary_result_ds", true);
+  MakeTable(d);
   d.Open();
   AppendRows(d, 1);
   d.First();
@@ -182,7 +114,6 @@ TEST(DataSetLocalCursorTest, ATemporaryTableRefusesEditsAndDeletes) {
   EXPECT_EQ(d.State(), platform::dsBrowse);
   EXPECT_EQ(DatabaseErrorOf([&] { d.Delete(); }), "Cannot delete record in temporary mode");
   EXPECT_EQ(d.RecordCount(), 1);
-  d.DeleteTable();
 }
 
 }  // namespace

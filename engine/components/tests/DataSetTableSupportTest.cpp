@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/components/DVEDatabase.h"
-#include "engine/components/tests/support/TestDataSet.h"
+#include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "platform/db/DBError.h"
 
@@ -16,19 +16,14 @@ namespace {
 
 using namespace dve::testing;
 
-// People 1 to 3 with an index on NAME.
-std::unique_ptr<RowsCursor> IndexedCursor(const std::u16string& table = u"people") {
-  auto defs = MakeFieldDefs({{u"ID", aftInteger, 0}, {u"NAME", aftString, 20}});
-  auto cursor = std::make_unique<RowsCursor>(*defs, table);
-  TDVEIndexDef* index = cursor->IndexDefs->AddCreated();
-  index->SetName(u"BY_NAME");
-  index->ObjectID = 7;
-  index->SetColumnCount(1);
-  index->GetIndexColumn(0).SetFieldName(u"NAME");
-  for (int32_t i = 1; i <= 3; ++i) {
-    cursor->AddRow([&](uint8_t* b) { cursor->SetFieldData(0, &i, b); });
-  }
-  return cursor;
+// People 1 to 3 named "c", "a", "b", with an index on NAME.
+void MakeIndexed(TableDataSet& d) {
+  d.CreateTable({{u"ID", aftInteger}, {u"NAME", aftString, 20}}, {{u"BY_NAME", u"NAME"}});
+  d.Open();
+  d.AppendRecord({{u"ID", 1}, {u"NAME", u"c"}});
+  d.AppendRecord({{u"ID", 2}, {u"NAME", u"a"}});
+  d.AppendRecord({{u"ID", 3}, {u"NAME", u"b"}});
+  d.First();
 }
 
 std::string DatabaseErrorOf(const std::function<void()>& f) {
@@ -43,17 +38,16 @@ std::string DatabaseErrorOf(const std::function<void()>& f) {
 }
 
 TEST(DataSetTableSupportTest, TheIndexFieldMapFollowsTheCursorsIndex) {
-  TestDataSet d(nullptr);
-  auto cursor = IndexedCursor();
-  cursor->SetIndexName(u"BY_NAME");
-  const int32_t nameSize = cursor->VisibleFieldDefs->GetDef(1)->MemoryDataSize;
-  d.GiveCursor(std::move(cursor));
-  d.Open();
+  TableDataSet d(u"ds_indexmap");
+  MakeIndexed(d);
+  EXPECT_FALSE(d.IsIndexActive());
+  d.SwitchIndex(u"BY_NAME");
   EXPECT_TRUE(d.IsIndexActive());
   EXPECT_EQ(d.IndexFieldMap(), std::vector<uint16_t>{2});
-  EXPECT_EQ(d.KeySize(), nameSize);
+  EXPECT_EQ(d.KeySize(), d.Handle()->VisibleFieldDefs->GetDef(1)->MemoryDataSize);
   EXPECT_TRUE(d.IsIndexField(d.FieldByName(u"NAME")));
   EXPECT_FALSE(d.IsIndexField(d.FieldByName(u"ID")));
+  EXPECT_EQ(d.Ids(), (std::vector<int32_t>{2, 3, 1}));
 
   d.BeginKeyEntry();
   EXPECT_DVE_ERROR(d.FieldByName(u"ID")->SetAsInteger(1), 20019,
@@ -67,18 +61,16 @@ TEST(DataSetTableSupportTest, TheIndexFieldMapFollowsTheCursorsIndex) {
   EXPECT_FALSE(d.IsIndexActive());
   EXPECT_TRUE(d.IndexFieldMap().empty());
   EXPECT_EQ(d.KeySize(), 0);
-  EXPECT_GE(d.Cursor().ResetRangeCount, 2);
+  EXPECT_EQ(d.Ids(), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST(DataSetTableSupportTest, GotoCurrentTakesTheOtherDatasetsRecordOfTheSameTable) {
-  TestDataSet a(nullptr), b(nullptr), other(nullptr);
-  a.GiveCursor(IndexedCursor());
-  b.GiveCursor(IndexedCursor());
-  other.GiveCursor(IndexedCursor(u"others"));
+  TableDataSet a(u"ds_gotocurrent"), other(u"ds_gotocurrent_other");
+  MakeIndexed(a);
+  MakeIndexed(other);
+  TableDataSet b(u"ds_gotocurrent");  // the same table, not made again
   EXPECT_EQ(DatabaseErrorOf([&] { b.GotoCurrent(a); }), "Error in GoToCurrent - tables are not opened");
-  a.Open();
   b.Open();
-  other.Open();
   a.SetRecNo(3);
   b.GotoCurrent(a);
   EXPECT_EQ(b.FieldByName(u"ID")->AsInteger(), 3);
@@ -87,23 +79,21 @@ TEST(DataSetTableSupportTest, GotoCurrentTakesTheOtherDatasetsRecordOfTheSameTab
 }
 
 TEST(DataSetTableSupportTest, BulkDeletionTakesWhatTheViewShowsAndIsRefusedWithoutOne) {
-  TestDataSet d(nullptr);
+  TableDataSet d(u"ds_bulkdelete");
   EXPECT_DVE_ERROR(d.DeleteVisibleRecords(), 11304, "Dataset is not opened - Native error: 11304");
-  d.GiveCursor(IndexedCursor());
+  MakeIndexed(d);
   d.SetFilter(u"ID <> 2");
-  d.Open();
-  d.Cursor().Predicate = [&](const RowsCursor::Row& row) { return row.id != 2; };
   d.SetFiltered(true);
   d.SetReadOnly(true);
   EXPECT_DVE_ERROR(d.DeleteVisibleRecords(), 11305, "Dataset is in read only mode - Native error: 11305");
   d.SetReadOnly(false);
   d.DeleteVisibleRecords();
-  ASSERT_EQ(d.Cursor().Rows.size(), 1u);
-  EXPECT_EQ(d.Cursor().Rows[0].id, 2);
+  d.SetFiltered(false);
+  EXPECT_EQ(d.Ids(), std::vector<int32_t>{2});
 }
 
 TEST(DataSetTableSupportTest, AProviderTransactionHoldsTheDatabaseUntilItEnds) {
-  TestDataSet d(nullptr);
+  TableDataSet d(u"ds_provider");  // its table is never made
   d.PSStartTransaction();
   TDVEDatabase* db = d.Database();
   ASSERT_NE(db, nullptr);
