@@ -311,6 +311,20 @@ TEST_F(QueryTest, TheStatementGetsTheTextAndTheQuerysSettingsAndTheResultItsRead
   }
 }
 
+TEST_F(QueryTest, TheDatabaseClosingItsQueriesFreesTheirStatements) {
+  q.SetSQLText(u"SELECT * FROM people WHERE ID > :ID");
+  q.ParamByName(u"ID")->SetAsInteger(0);
+  q.Prepare();
+  q.Open();
+  db->Close();
+  EXPECT_FALSE(q.Active());
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_EQ(q.StmtHandle(), nullptr);
+  q.UnPrepare();
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 3);
+}
+
 TEST_F(QueryTest, RowsAffectedAfterExecSQLWithAndWithoutPrepare) {
   EXPECT_EQ(q.RowsAffected(), -1);
   q.ChangedRows = 3;
