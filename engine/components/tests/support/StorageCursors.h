@@ -50,15 +50,15 @@ class StorageSession : public DiskSession {
   std::unique_ptr<TDVETransaction> Transaction;
 };
 
-struct FieldSpec {
+struct FieldShape {
   const char16_t* Name;
   TDVEAdvancedFieldType Type;
   int32_t Size = 0;
 };
 
-inline std::unique_ptr<TDVEFieldDefs> Fields(std::initializer_list<FieldSpec> specs) {
+inline std::unique_ptr<TDVEFieldDefs> Fields(std::initializer_list<FieldShape> shapes) {
   auto defs = std::make_unique<TDVEFieldDefs>();
-  for (const FieldSpec& s : specs) {
+  for (const FieldShape& s : shapes) {
     TDVEFieldDef* f = defs->AddCreated();
     f->SetName(s.Name);
     f->SetFieldDefDataType(s.Type, s.Size);
