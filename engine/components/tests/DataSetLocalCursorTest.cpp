@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/DVEDatabase.h"
 #include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/DVEVariantCore.h"
+#include "engine/storage/tests/support/TempFolder.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -114,6 +117,46 @@ TEST(DataSetLocalCursorTest, ATemporaryTableRefusesEditsAndDeletes) {
   EXPECT_EQ(d.State(), platform::dsBrowse);
   EXPECT_EQ(DatabaseErrorOf([&] { d.Delete(); }), "Cannot delete record in temporary mode");
   EXPECT_EQ(d.RecordCount(), 1);
+}
+
+TEST(DataSetLocalCursorTest, ADiskTableKeepsRecordsBookmarksAndMemos) {
+  TempFolder dir;
+  auto db = std::make_unique<TDVEDatabase>(nullptr);
+  db->SetDatabaseName("DataSetDisk");
+  db->SetDatabaseFileName(platform::Utf8ToUtf16(dir.File("datasets.adb")));
+  db->CreateDatabase();
+  {
+    TableDataSet d(u"hv_bank_query_disk");
+    d.SetInMemory(false);
+    d.SetDatabaseName("DataSetDisk");
+    MakeTable(d);
+    d.Open();
+    AppendRows(d, 3);
+    d.First();
+    const platform::TBookmark first = d.GetBookmark();
+    d.Last();
+    d.Edit();
+    d.FieldByName(u"NOTE")->SetAsString(u"on disk");
+    const int fetches = d.OwnCursor()->Fetches;
+    d.Post();
+    EXPECT_EQ(d.OwnCursor()->Fetches, fetches);
+    const platform::TBookmark last = d.GetBookmark();
+    EXPECT_EQ(d.CompareBookmarks(first, last), -1);
+    d.GotoBookmark(first);
+    EXPECT_EQ(d.FieldByName(u"ID")->AsInteger(), 1);
+
+    d.Close();
+    d.Open();
+    d.SetFilter(u"hv_bank_query_type = '0'");
+    d.SetFiltered(true);
+    EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 3}));
+    d.Last();
+    EXPECT_EQ(d.FieldByName(u"NOTE")->AsString(), u"on disk");
+    d.Delete();
+    d.SetFiltered(false);
+    EXPECT_EQ(Ids(d), (std::vector<int32_t>{1, 2}));
+  }
+  db->Close();
 }
 
 }  // namespace
