@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
 
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
@@ -27,6 +31,68 @@ constexpr int32_t kInternalSessionID = 0;
 bool SameName(const std::u16string& a, const std::u16string& b) {
   return platform::UpperCaseWide(a) == platform::UpperCaseWide(b);
 }
+
+// A cursor of no dataset, for the index steps of an undo when the session
+// has no cursor of the table open any more (the statements of a transaction
+// close theirs before it ends). The index steps read only its session,
+// record id and buffers; nothing else of a cursor is ever asked of it.
+class TKeyStepCursor final : public TDVECursor {
+ public:
+  explicit TKeyStepCursor(TDVEBaseSession* session) { Session = session; }
+
+  void CreateTable(TDVEFieldDefs*, TDVEIndexDefs*, TDVEConstraintDefs*) override { NoDataset(); }
+  void DeleteTable(bool) override { NoDataset(); }
+  void EmptyTable() override { NoDataset(); }
+  void RenameTable(const std::u16string&) override { NoDataset(); }
+  bool RepairTable(std::string&, TDVEBaseSession*, TDVEConstraintDefs*) override { NoDataset(); }
+  void AddForeignKey(TDVEConstraintDefForeignKey&) override { NoDataset(); }
+  void DeleteConstraint(const std::u16string&, bool, bool) override { NoDataset(); }
+  void LoadTableFromStream(TDVEStream&) override { NoDataset(); }
+  void SaveTableToStream(TDVEStream&, TDVECompressionAlgorithm, uint8_t, int32_t, bool, bool) override { NoDataset(); }
+  std::u16string ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) override { NoDataset(); }
+  void InternalInitFieldDefs() override { NoDataset(); }
+  void OpenTableByFieldDefs(TDVEFieldDefs*, TDVEIndexDefs*, TDVEConstraintDefs*) override { NoDataset(); }
+  void CloseTable() override { NoDataset(); }
+  void AddIndex(TDVEIndexDef&) override { NoDataset(); }
+  void DeleteIndex(const std::u16string&) override { NoDataset(); }
+  void DeleteAllIndexes() override { NoDataset(); }
+  std::u16string FindIndex(TDVEWideStringList&, TDVEWideStringList&, TDVEWideStringList&) override { NoDataset(); }
+  bool IsTemporaryTable() override { return false; }
+  bool IsMemoryTable() override { return true; }
+  bool IsRecordExists() override { NoDataset(); }
+  int64_t GetRecordCount() override { NoDataset(); }
+  TDVEGetRecordResult GetRecordBuffer(TDVEGetRecordMode) override { NoDataset(); }
+  void SetRecNo(int64_t) override { NoDataset(); }
+  int64_t GetRecNo() override { NoDataset(); }
+  void InternalEdit() override { NoDataset(); }
+  void InternalCancel(bool) override { NoDataset(); }
+  void InternalPost(bool) override { NoDataset(); }
+  void InternalDelete() override { NoDataset(); }
+  void DeleteVisibleRecords() override { NoDataset(); }
+  void UpdateVisibleRecords(TDVEWideStringList&, std::span<TDVEVariant* const>, bool) override { NoDataset(); }
+  void DisableRecordBitmap() override { NoDataset(); }
+  void ApplyProjection(TDVEWideStringList&, TDVEWideStringList&) override { NoDataset(); }
+  void ActivateFilters(const std::u16string&, bool, bool) override { NoDataset(); }
+  void DeactivateFilters() override { NoDataset(); }
+  bool Locate(const std::u16string&, const platform::Variant&, bool, bool) override { NoDataset(); }
+  bool FindKey(TDVESearchCondition) override { NoDataset(); }
+  void ResetRange() override { NoDataset(); }
+  void ApplyRange(uint8_t*, uint8_t*, int32_t, int32_t, bool, bool) override { NoDataset(); }
+  std::unique_ptr<TDVEBaseExpression> SetSQLFilter(std::unique_ptr<TDVEBaseExpression>) override { NoDataset(); }
+  TDVEStream* InternalCreateBlobStream(bool, int32_t, TDVEBLOBOpenMode) override { NoDataset(); }
+  void InternalCloseBLOB(int32_t) override { NoDataset(); }
+  void ClearBLOBStreams(bool) override { NoDataset(); }
+  int64_t LastAutoincValue(int32_t) override { NoDataset(); }
+  void SetLastAutoincValue(int64_t, int32_t) override { NoDataset(); }
+  TDVETableState GetTableState() override { NoDataset(); }
+  void LockTable(bool) override { NoDataset(); }
+  void UnlockTable(bool) override { NoDataset(); }
+
+ private:
+  [[noreturn]] static void NoDataset() {
+    throw std::logic_error("an operation of a dataset asked of the undo's key cursor");
+  }
+};
 
 }  // namespace
 
@@ -106,7 +172,7 @@ size_t TDVEMemoryTableData::RowUndoMark() {
   return records->UndoMark();
 }
 
-TDVECursor* TDVEMemoryTableData::KeyCursor() const {
+TDVECursor* TDVEMemoryTableData::KeyCursor() {
   // A table being emptied has no open cursor: the emptying one steps.
   if (FEmptyingCursor) return FEmptyingCursor;
   // The index steps run for the session whose change is undone.
@@ -117,7 +183,12 @@ TDVECursor* TDVEMemoryTableData::KeyCursor() const {
     if (c->Session->SessionID == active) return c;
     if (!any) any = c;
   }
-  return active == -1 ? any : nullptr;
+  if (active == -1 && any) return any;
+  if (FTransactionSession && (active == -1 || active == FTransactionSession->SessionID)) {
+    FKeyStepCursor = std::make_unique<TKeyStepCursor>(FTransactionSession);
+    return FKeyStepCursor.get();
+  }
+  return nullptr;
 }
 
 void TDVEMemoryTableData::UndoRowChanges(size_t mark) {

@@ -96,9 +96,10 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   void CommitRowChanges() override;
 
  private:
-  // A cursor for index steps of the session whose changes are undone; nil
-  // when none is open.
-  TDVECursor* KeyCursor() const;
+  // A cursor for index steps of the session whose changes are undone: one
+  // of its open cursors, or one of no dataset for the table's transaction
+  // session; nil when there is neither.
+  TDVECursor* KeyCursor();
   TDVEMemoryDatabaseData* MemoryDatabase() const;
   // The table cache's commit and rollback of index page changes.
   void ApplyCacheChanges();
@@ -127,6 +128,8 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   int32_t FAllocRecordsBy;
   // The cursor of an EmptyTable under way (nil otherwise).
   TDVECursor* FEmptyingCursor = nullptr;
+  // The one of no dataset that KeyCursor gave last.
+  std::unique_ptr<TDVECursor> FKeyStepCursor;
   std::unique_ptr<TDVEMemoryPageManager> FPageManager;
 };
 

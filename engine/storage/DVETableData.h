@@ -590,6 +590,7 @@ class TDVEAdvancedTableData : public TDVETableData {
   const std::unique_ptr<TDVEReadWriteThreadSync> FTransactionSync;
   uint32_t FTransactionCount = 0;
   int32_t FTransactionSessionID = -1;
+  TDVEBaseSession* FTransactionSession = nullptr;  // the session of FTransactionSessionID; not owned
   bool FTransactionFailed = false;
   bool FCommitWritten = false;
   // Between CommitWrite and CommitFinish: the state the table had before.

@@ -77,7 +77,10 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     // Every write of the transaction makes it the writer, not only the
     // first touch: a read first would otherwise leave its writes
     // uncommitted.
-    if (bWriteMode) FTransactionSessionID = sessionID;
+    if (bWriteMode) {
+      FTransactionSessionID = sessionID;
+      FTransactionSession = session;
+    }
     return;
   }
 
@@ -101,7 +104,10 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     }
     TDVELockGuard guard(*FTransactionSync, true);
     if (FTransactionSessionID == -1) {
-      if (bWriteMode) FTransactionSessionID = sessionID;
+      if (bWriteMode) {
+        FTransactionSessionID = sessionID;
+        FTransactionSession = session;
+      }
       if (addedNow) ++FTransactionCount;
     } else if (bWriteMode && FTransactionSessionID != sessionID) {
       if (addedNow) {
@@ -352,6 +358,7 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
     CheckedLockManager().FinishTransaction(aSessionID);
     if (transactionSession) {
       FTransactionSessionID = -1;
+      FTransactionSession = nullptr;
       FTransactionFailed = false;
     }
     if (FTransactionCount > 0) --FTransactionCount;
@@ -394,6 +401,7 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
     if (transactionSession) {
       TDVELockGuard lockGuard(*FLockSync, true);
       FTransactionSessionID = -1;
+      FTransactionSession = nullptr;
       FTransactionFailed = false;
       if (FTransactionMUD && FIsTableOpened) DVECleanUpAfterError([&] { LoadMostUpdatedData(aSessionID); });
       FTransactionMUD = false;

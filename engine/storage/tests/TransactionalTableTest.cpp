@@ -382,6 +382,27 @@ TEST_P(TransactionalTable, UndoThatFailsMakesTheCommitRollBack) {
   rig->ExpectInStep(rig->s2.SessionID, {{1, "a"}, {2, "b"}});
 }
 
+// The statements of a transaction close their cursors before it ends: the
+// rollback of a memory table, whose keys are put back record by record,
+// still puts rows and keys back. (A disk table cancels its pages, and goes
+// when its last cursor has closed and the transaction ends.)
+TEST(TransactionalTableMemory, RollbackWithEveryCursorClosedPutsRowsAndKeysBack) {
+  MemoryRig rig;
+  ASSERT_TRUE(rig.Insert(rig.c1, 1, "a"));
+  ASSERT_TRUE(rig.Insert(rig.c1, 2, "b"));
+  rig.s1.StartTransaction();
+  ASSERT_TRUE(rig.Insert(rig.c1, 3, "c"));
+  ASSERT_TRUE(rig.Update(rig.c1, 1, 9, "z"));
+  ASSERT_TRUE(rig.Delete(rig.c1, 2));
+  rig.CloseCursor(rig.c1);
+  rig.CloseCursor(rig.c2);
+  rig.s1.Rollback();
+  rig.OpenCursor(rig.c1, rig.s1);
+  rig.ExpectInStep(rig.s1.SessionID, {{1, "a"}, {2, "b"}});
+  ASSERT_TRUE(rig.Insert(rig.c1, 3, "c"));
+  rig.ExpectInStep(rig.s1.SessionID, {{1, "a"}, {2, "b"}, {3, "c"}});
+}
+
 // A memory table emptied while one of its indexes cannot be emptied keeps
 // its rows and every key: nothing of the change stays.
 TEST(TransactionalTableMemory, EmptyingATableWhoseIndexFailsLeavesRowsAndKeysAsBefore) {
