@@ -242,6 +242,21 @@ TEST(CopyRecordsTest, ByPositionTheFieldNamesNameTheDestinationFields) {
   EXPECT_EQ(Column(plain, u"Y"), (Texts{u"one"}));
 }
 
+TEST(CopyRecordsTest, MemoAndLargeIntegerValuesTravelWithTheirRecords) {
+  const std::vector<dve::testing::Column> columns{{u"ID", aftLargeint}, {u"NOTE", aftMemo}};
+  LocalTableDataSet source(columns);
+  LocalTableDataSet dest(columns);
+  source.Open();
+  dest.Open();
+  AddRow(source, {{u"ID", u"9007199254740993"}, {u"NOTE", u"first note"}});
+  AddRow(source, {{u"ID", u"2"}, {u"NOTE", std::nullopt}});
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopCopy, true, nullptr, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"9007199254740993", u"2"}));
+  EXPECT_EQ(Column(dest, u"NOTE"), (Texts{u"first note", u"<null>"}));
+}
+
 TEST(CopyRecordsTest, TheSourceStaysOnItsRecord) {
   LocalTableDataSet source({{u"ID", aftInteger}});
   LocalTableDataSet dest({{u"ID", aftInteger}});
