@@ -279,6 +279,10 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   void MasterDisabled(platform::TObject* sender);
   // Whether the cursor's range changed.
   bool SetCursorRange();
+  // AddIndex, DeleteIndex and DeleteAllIndexes: the table's own cursor when
+  // open (it must be exclusive on disk), else one opened exclusively for
+  // the call.
+  void IndexOperation(int32_t notExclusiveCode, const std::function<void(TDVECursor& cursor)>& work);
   // The database of this table for a question while closed; released by
   // the holder.
   TDVEDatabase* DatabaseForQuestion(bool& release);

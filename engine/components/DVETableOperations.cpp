@@ -1,51 +1,213 @@
 // The table component's operations on the table as a whole: the frame they
 // share, create, delete, empty, rename, indexes and foreign keys.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/DVETableTexts.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 
 using namespace platform;
 
+// What a structure operation asks of its frame.
+struct TDVETableFrameOptions {
+  int32_t CursorCode = 0;  // "Error - cannot create cursor"
+  bool NeedsName = false;  // "Missing TableName property" unless temporary
+  bool RefusesReadOnly = false;
+  bool AllowsView = true;
+};
+
+// The frame of a structure operation: a closed table, the database held by
+// the table-definitions flag for the whole operation (also after an
+// error), and an exclusive cursor on the table, freed at the end.
+class TDVETableFrame {
+ public:
+  TDVETableFrame(TDVETable& table, const TDVETableFrameOptions& options) : FUse(table) {
+    table.CheckInactive();
+    if (options.NeedsName && table.TableName().empty() && !table.Temporary())
+      DatabaseError(tbtext::kMissingTableName, &table);
+    FUse.Hold();
+    TDVEDatabase* db = table.Database();
+    if (options.RefusesReadOnly && db != nullptr && db->ReadOnly()) DatabaseError(tbtext::kReadOnlyDatabase, &table);
+    if (db != nullptr && db->Handle() != nullptr)
+      FCursor = db->Handle()->CreateCursor(table.TableName(), options.AllowsView);
+    if (!FCursor) throw EDVEException(options.CursorCode, tbtext::kCannotCreateCursor);
+    FCursor->TableName = table.TableName();
+    FCursor->Temporary = table.Temporary();
+    FCursor->InMemory = table.InMemory();
+    FCursor->ReadOnly = false;
+    FCursor->Exclusive = true;
+  }
+  TDVETableFrame(const TDVETableFrame&) = delete;
+  TDVETableFrame& operator=(const TDVETableFrame&) = delete;
+
+  TDVECursor& Cursor() const { return *FCursor; }
+
+ private:
+  // Declared first: the flag outlives the cursor.
+  class TUse {
+   public:
+    explicit TUse(TDVETable& table) : FTable(table) {}
+    ~TUse() {
+      if (!FHeld) return;
+      // Releasing the database must not hide the operation's own error.
+      try {
+        FTable.SetDatabaseUse(dbuse::kTableDefinitions, false);
+      } catch (...) {
+        // A destructor must not throw.
+      }
+    }
+    TUse(const TUse&) = delete;
+    TUse& operator=(const TUse&) = delete;
+    void Hold() {
+      FTable.SetDatabaseUse(dbuse::kTableDefinitions, true);
+      FHeld = true;
+    }
+
+   private:
+    TDVETable& FTable;
+    bool FHeld = false;
+  };
+
+  TUse FUse;
+  std::unique_ptr<TDVECursor> FCursor;
+};
+
+// ---- Create, delete, empty, rename -------------------------------------------
+
 void TDVETable::CreateTable() {
-  DVERaiseNotAvailableYet(u"TDVETable.CreateTable");
+  TDVETableFrame frame(*this, {.CursorCode = 10919, .NeedsName = true, .RefusesReadOnly = true});
+  TDVECursor& c = frame.Cursor();
+  c.CreateTableStarted = true;
+  c.Comment = FComment;
+  c.MemoryTableAllocBy = FMemoryTableAllocBy;
+  AddPersistentFieldDefs();
+  if (AdvFieldDefs().Count() == 0) {
+    FieldDefsToAdvFieldDefs(FieldDefs(), AdvFieldDefs());
+  } else {
+    AdvFieldDefsToFieldDefs(AdvFieldDefs(), FieldDefs());
+  }
+  if (IndexDefs().Count() > 0) IndexDefsToEngineIndexDefs(IndexDefs(), AdvIndexDefs(), FieldDefs(), AdvFieldDefs());
+  AdvFieldDefsToEngineDefs(AdvFieldDefs(), DVEFieldDefs(), AdvIndexDefs(), Temporary(), DVEConstraintDefs());
+  ForeignKeyDefsToConstraints(ForeignKeyDefs(), DVEConstraintDefs());
+  c.CreateTable(&DVEFieldDefs(), &AdvIndexDefs(), &DVEConstraintDefs());
+  if (Temporary()) FTableName = c.TableName;
 }
-void TDVETable::DeleteTable(bool) {
-  DVERaiseNotAvailableYet(u"TDVETable.DeleteTable");
+
+void TDVETable::DeleteTable(bool cascade) {
+  TDVETableFrame frame(*this, {.CursorCode = 10920, .NeedsName = true, .RefusesReadOnly = true, .AllowsView = false});
+  frame.Cursor().DeleteTable(cascade);
 }
+
 void TDVETable::EmptyTable() {
-  DVERaiseNotAvailableYet(u"TDVETable.EmptyTable");
+  TDVETableFrame frame(*this, {.CursorCode = 10921, .RefusesReadOnly = true, .AllowsView = false});
+  frame.Cursor().EmptyTable();
 }
-void TDVETable::RenameTable(const std::u16string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.RenameTable");
+
+void TDVETable::RenameTable(const std::u16string& newTableName) {
+  TDVETableFrame frame(*this, {.CursorCode = 10922, .RefusesReadOnly = true, .AllowsView = false});
+  frame.Cursor().RenameTable(newTableName);
+  SetTableName(newTableName);
 }
-void TDVETable::RenameField(const std::u16string&, const std::u16string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.RenameField");
+
+void TDVETable::RenameField(const std::u16string& fieldName, const std::u16string& newFieldName) {
+  TDVETableFrame frame(*this, {.CursorCode = 10959});
+  frame.Cursor().RenameField(fieldName, newFieldName);
 }
-void TDVETable::AddIndex(const std::u16string&, const std::u16string&, TIndexOptions, const std::u16string&,
-                         const std::u16string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.AddIndex");
+
+// ---- Indexes ---------------------------------------------------------------
+
+void TDVETable::IndexOperation(int32_t notExclusiveCode, const std::function<void(TDVECursor& cursor)>& work) {
+  FieldDefs().Update();
+  SetDatabaseUse(dbuse::kTableOperation, true);
+  const bool exclusive = FExclusive;
+  struct TBack {
+    TDVETable& t;
+    bool exclusive;
+    ~TBack() {
+      t.FExclusive = exclusive;
+      // Releasing the database must not hide the operation's own error.
+      try {
+        t.SetDatabaseUse(dbuse::kTableOperation, false);
+      } catch (...) {
+        // A destructor must not throw.
+      }
+    }
+  } back{*this, exclusive};
+  if (Active()) {
+    CheckBrowseMode();
+    CursorPosChanged();
+    TDVECursor& c = *Handle();
+    if (!InMemory() && !Temporary() && !c.Exclusive)
+      throw EDVEException(notExclusiveCode, tbtext::kNotExclusive, {FTableName});
+    work(c);
+  } else {
+    FExclusive = true;
+    std::unique_ptr<TDVECursor> c = OpenTableCursor();
+    if (!c) throw EDVEException(10916, tbtext::kCannotCreateCursor);
+    work(*c);
+  }
+  IndexDefs().SetUpdated(false);
 }
-void TDVETable::DeleteIndex(const std::u16string&) {
-  DVERaiseNotAvailableYet(u"TDVETable.DeleteIndex");
+
+void TDVETable::AddIndex(const std::u16string& name, const std::u16string& fields, TIndexOptions options,
+                         const std::u16string& descFields, const std::u16string& caseInsFields) {
+  IndexOperation(11617, [&](TDVECursor& c) {
+    if (name.empty()) throw EDVEException(20046, tbtext::kInvalidIndexName, {name});
+    if (fields.empty()) throw EDVEException(20047, tbtext::kCannotFindIndexField, {fields});
+    TDVEIndexDef def;
+    MakeEngineIndexDef(def, name, fields, AdvFieldDefs(), FieldDefs(), caseInsFields, descFields, options);
+    c.AddIndex(def);
+  });
 }
+
+void TDVETable::DeleteIndex(const std::u16string& name) {
+  IndexOperation(11618, [&](TDVECursor& c) { c.DeleteIndex(name); });
+}
+
 void TDVETable::DeleteAllIndexes() {
-  DVERaiseNotAvailableYet(u"TDVETable.DeleteAllIndexes");
+  IndexOperation(11619, [&](TDVECursor& c) { c.DeleteAllIndexes(); });
 }
-void TDVETable::AddForeignKey(TDVEForeignKeyDef&) {
-  DVERaiseNotAvailableYet(u"TDVETable.AddForeignKey");
+
+// ---- Foreign keys and constraints ----------------------------------------
+
+void TDVETable::AddForeignKey(TDVEForeignKeyDef& foreignKeyDef) {
+  TDVETableFrame frame(*this, {.CursorCode = 11580});
+  if (!Database()->TableExists(FTableName)) DatabaseErrorFmt(tbtext::kTableDoesNotExist, {FTableName}, this);
+  TDVEConstraintDefForeignKey constraint;
+  ForeignKeyDefToConstraint(foreignKeyDef, constraint);
+  TDVECursor& c = frame.Cursor();
+  c.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  c.AddForeignKey(constraint);
 }
-void TDVETable::DeleteConstraint(const std::u16string&, bool) {
-  DVERaiseNotAvailableYet(u"TDVETable.DeleteConstraint");
+
+void TDVETable::DeleteConstraint(const std::u16string& name, bool cascade) {
+  TDVETableFrame frame(*this, {.CursorCode = 11579});
+  if (!Database()->TableExists(FTableName)) DatabaseErrorFmt(tbtext::kTableDoesNotExist, {FTableName}, this);
+  TDVECursor& c = frame.Cursor();
+  c.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  c.DeleteConstraint(name, cascade, false);
 }
+
+// ---- The rest --------------------------------------------------------------
+
 std::u16string TDVETable::ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) {
   DVERaiseNotAvailableYet(u"TDVETable.ExportTableToSQL");
 }
+
 int64_t TDVETable::BatchMove(TDVEDataSet&, TDVEBatchMode) {
   DVERaiseNotAvailableYet(u"TDVETable.BatchMove");
 }
+
 bool TDVETable::IsSystemTable() {
-  DVERaiseNotAvailableYet(u"TDVETable.IsSystemTable");
+  return !Active() && !Exists() && UpperCaseWide(FTableName) == tbtext::kSystemTableName;
 }
 
 }  // namespace dve

@@ -1,0 +1,297 @@
+// The table component changing a table as a whole: creating it from field
+// or advanced field definitions, indexes, emptying, renaming and deleting,
+// the refusals of a read-only database and of a disk table that is not
+// exclusive, and the system-table question. Over memory, temporary and disk
+// tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVESessionList.h"
+#include "engine/components/DVETable.h"
+#include "engine/components/tests/support/TableRig.h"
+#include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using namespace dve::testing;
+
+// The engine's definition of an index of the open table.
+const TDVEIndexDef& EngineIndex(TDVETable& t, const std::u16string& name) {
+  const TDVEIndexDef* def = t.Handle()->GetIndexDefs()->GetIndexDefByName(name);
+  if (def == nullptr) throw std::runtime_error("no index");
+  return *def;
+}
+
+struct Column {
+  std::u16string name;
+  bool descending;
+};
+
+std::vector<Column> Columns(const TDVEIndexDef& def) {
+  std::vector<Column> columns;
+  for (int32_t i = 0; i < def.ColumnCount(); ++i)
+    columns.push_back({def.GetIndexColumn(i).FieldName(), def.GetIndexColumn(i).Descending});
+  return columns;
+}
+
+bool operator==(const Column& a, const Column& b) {
+  return a.name == b.name && a.descending == b.descending;
+}
+
+int32_t NotNullConstraints(const TDVEConstraintDefs& defs) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < defs.GetCount(); ++i) n += defs.GetDef(i)->ConstraintType() == ctNotNull ? 1 : 0;
+  return n;
+}
+
+TEST(TableCreateTest, FieldDefsAloneFillTheAdvancedDefinitionsAndTheOtherWayRound) {
+  auto fromFields = MemoryTable(UniqueTableName(u"FROM_FIELDS"));
+  fromFields->FieldDefs().Add(u"ID", platform::ftInteger);
+  fromFields->FieldDefs().Add(u"NAME", platform::ftString, 12, true);
+  fromFields->CreateTable();
+  ASSERT_EQ(fromFields->AdvFieldDefs().Count(), 2);
+  EXPECT_EQ(fromFields->AdvFieldDefs().Defs(0)->DataType, aftInteger);
+  EXPECT_EQ(fromFields->AdvFieldDefs().Defs(1)->DataType, aftString);
+  EXPECT_EQ(fromFields->AdvFieldDefs().Defs(1)->Size, 12);
+  EXPECT_TRUE(fromFields->AdvFieldDefs().Defs(1)->Required);
+
+  auto fromAdvanced = MemoryTable(UniqueTableName(u"FROM_ADVANCED"));
+  fromAdvanced->AdvFieldDefs().Add(u"ID", aftAutoIncInteger, 0, false);
+  fromAdvanced->AdvFieldDefs().Add(u"NOTE", aftMemo, 0, false);
+  fromAdvanced->CreateTable();
+  ASSERT_EQ(fromAdvanced->FieldDefs().Count(), 2);
+  EXPECT_EQ(fromAdvanced->FieldDefs().Items(0)->Name(), u"ID");
+  EXPECT_EQ(fromAdvanced->FieldDefs().Items(1)->DataType(), platform::ftMemo);
+  fromAdvanced->Open();
+  fromAdvanced->Append();
+  fromAdvanced->FieldByName(u"NOTE")->SetAsString(u"first");
+  fromAdvanced->Post();
+  EXPECT_EQ(fromAdvanced->FieldByName(u"ID")->AsInteger(), 1);
+}
+
+TEST(TableCreateTest, ATextFieldOfSizeZeroGetsSizeTwenty) {
+  auto t = MemoryTable(UniqueTableName(u"SIZE_ZERO"));
+  t->AdvFieldDefs().Add(u"NAME", aftString, 0, false);
+  t->CreateTable();
+  t->Open();
+  EXPECT_EQ(t->FieldByName(u"NAME")->Size(), 20);
+  EXPECT_EQ(t->AdvFieldDefs().Find(u"NAME")->Size, 20);
+}
+
+TEST(TableCreateTest, ARequiredFieldIsNotNullExceptInATemporaryTable) {
+  for (const bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "temporary" : "memory");
+    auto t = std::make_unique<TDVETable>(nullptr);
+    if (temporary) {
+      t->SetTemporary(true);
+    } else {
+      t->SetInMemory(true);
+      t->SetTableName(UniqueTableName(u"REQUIRED"));
+    }
+    t->FieldDefs().Add(u"NAME", platform::ftString, 10, true);
+    t->CreateTable();
+    EXPECT_EQ(NotNullConstraints(t->DVEConstraintDefs()), temporary ? 0 : 1);
+    if (temporary) {
+      EXPECT_FALSE(t->TableName().empty()) << "the engine names a temporary table";
+    }
+  }
+}
+
+TEST(TableCreateTest, WithoutNameOrOnAnOpenTableNothingIsCreated) {
+  auto unnamed = MemoryTable(u"");
+  unnamed->FieldDefs().Add(u"ID", platform::ftInteger);
+  EXPECT_DB_ERROR(unnamed->CreateTable(), u"Missing TableName property");
+  EXPECT_EQ(unnamed->Database(), nullptr) << "the frame lets the database go";
+  auto open = PeopleTable();
+  EXPECT_DB_ERROR(open->CreateTable(), u"Cannot perform this operation on an open dataset");
+  EXPECT_EQ(open->RecordCount(), 4);
+}
+
+TEST(TableIndexOperationsTest, CommaAndSemicolonListTheSameColumnsAndTheDescendingOptionTurnsAllOfThem) {
+  auto t = PeopleTable();
+  t->Close();
+  const struct {
+    const char16_t* name;
+    const char16_t* fields;
+    platform::TIndexOptions options;
+    const char16_t* descFields;
+    std::vector<Column> columns;
+  } cases[] = {
+      {u"BY_COMMA", u"TOWN,NAME", 0, u"", {{u"TOWN", false}, {u"NAME", false}}},
+      {u"BY_SEMICOLON", u"TOWN;NAME", 0, u"", {{u"TOWN", false}, {u"NAME", false}}},
+      {u"ALL_DESC", u"TOWN;NAME", platform::ixDescending, u"", {{u"TOWN", true}, {u"NAME", true}}},
+      {u"NAME_DESC", u"TOWN;NAME", platform::ixDescending, u"NAME", {{u"TOWN", false}, {u"NAME", true}}},
+  };
+  for (const auto& c : cases) t->AddIndex(c.name, c.fields, c.options, c.descFields);
+  t->Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToAnsi(c.name));
+    EXPECT_EQ(Columns(EngineIndex(*t, c.name)), c.columns);
+  }
+  t->SetIndexName(u"ALL_DESC");
+  EXPECT_EQ(Names(*t), (std::vector<std::u16string>{u"Bea", u"Carl", u"Anna", u"Dora"}));
+}
+
+TEST(TableIndexOperationsTest, EmptyNamesAndListsAreRefusedAndIndexesCanBeDropped) {
+  auto t = PeopleTable();
+  EXPECT_DVE_ERROR(t->AddIndex(u"", u"NAME", 0), 20046, "Invalid index name '' - Native error: 20046");
+  EXPECT_DVE_ERROR(t->AddIndex(u"X", u"", 0), 20047, "Cannot find index field '' - Native error: 20047");
+  // An open memory table is changed through its own cursor.
+  t->AddIndex(u"BY_ID", u"ID", platform::ixUnique);
+  t->IndexDefs().Update();
+  EXPECT_GE(t->IndexDefs().IndexOf(u"BY_ID"), 0);
+  t->DeleteIndex(u"BY_ID");
+  t->IndexDefs().Update();
+  EXPECT_LT(t->IndexDefs().IndexOf(u"BY_ID"), 0);
+  t->Close();
+  t->DeleteAllIndexes();
+  t->IndexDefs().Update();
+  EXPECT_EQ(t->IndexDefs().Count(), 0);
+  EXPECT_FALSE(t->Exclusive()) << "Exclusive is given back";
+}
+
+TEST(TableOperationsTest, EmptyRenameRenameFieldAndDelete) {
+  auto t = PeopleTable();
+  t->Close();
+  t->EmptyTable();
+  t->Open();
+  EXPECT_TRUE(t->IsEmpty());
+  t->Close();
+  const std::u16string newName = UniqueTableName(u"RENAMED");
+  const std::u16string oldName = t->TableName();
+  t->RenameTable(newName);
+  EXPECT_EQ(t->TableName(), newName);
+  EXPECT_TRUE(t->Exists());
+  EXPECT_FALSE(MemoryTable(oldName)->Exists());
+  // TOWN is in indexes, which the table layer refuses to rename under.
+  EXPECT_DVE_ERROR(t->RenameField(u"TOWN", u"CITY"), 11489);
+  t->RenameField(u"ID", u"PERSON_ID");
+  t->Open();
+  EXPECT_NE(t->FindField(u"PERSON_ID"), nullptr);
+  EXPECT_EQ(t->FindField(u"ID"), nullptr);
+  t->Close();
+  t->DeleteTable();
+  EXPECT_FALSE(t->Exists());
+  EXPECT_EQ(t->Database(), nullptr);
+}
+
+TEST(TableOperationsTest, TheSystemTableIsAMissingTableCalledTables) {
+  const struct {
+    const char16_t* name;
+    bool create;
+    bool open;
+    bool expected;
+  } cases[] = {
+      {u"tables", false, false, true}, {u"TABLES", false, false, true}, {u"TABLES2", false, false, false},
+      {u"Tables", true, false, false}, {u"Tables", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToAnsi(c.name));
+    auto t = MemoryTable(c.name);
+    if (c.create) {
+      t->FieldDefs().Add(u"ID", platform::ftInteger);
+      t->CreateTable();
+    }
+    if (c.open) t->Open();
+    EXPECT_EQ(t->IsSystemTable(), c.expected);
+    if (c.create) {
+      t->Close();
+      t->DeleteTable();
+    }
+  }
+}
+
+TEST(TableOperationsTest, ForeignKeysReachTheTableLayer) {
+  auto t = PeopleTable();
+  t->Close();
+  TDVEForeignKeyDef key;
+  key.Name = u"FK_TOWN";
+  key.Columns = u"TOWN";
+  key.ReferencedTableName = u"TOWNS";
+  EXPECT_DVE_ERROR(t->AddForeignKey(key), 39999);
+  EXPECT_DVE_ERROR(t->DeleteConstraint(u"FK_TOWN", false), 39999);
+  auto missing = MemoryTable(UniqueTableName(u"MISSING"));
+  EXPECT_DB_ERROR(missing->AddForeignKey(key), u"Table '" + missing->TableName() + u"' does not exist");
+}
+
+// A disk database of its own, through a component of the default session.
+class DiskTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = std::make_unique<TDVEDatabase>(nullptr);
+    db->SetDatabaseName(name);
+    db->SetDatabaseFileName(platform::AnsiToWide(dir.File("ops.adb")));
+    db->CreateDatabase();
+  }
+  void TearDown() override {
+    tables.clear();
+    db.reset();
+  }
+  TDVETable& Table(const std::u16string& tableName) {
+    tables.push_back(std::make_unique<TDVETable>(nullptr));
+    TDVETable& t = *tables.back();
+    t.SetDatabaseName(name);
+    t.SetTableName(tableName);
+    return t;
+  }
+  void CreatePeople() {
+    TDVETable& t = Table(u"PEOPLE");
+    t.FieldDefs().Add(u"ID", platform::ftInteger);
+    t.FieldDefs().Add(u"NAME", platform::ftString, 20);
+    t.CreateTable();
+    t.Open();
+    t.Append();
+    t.FieldByName(u"ID")->SetAsInteger(1);
+    t.FieldByName(u"NAME")->SetAsString(u"Anna");
+    t.Post();
+    t.Close();
+  }
+  const std::string name = "TABLE_OPS_DISK";
+  TempFolder dir;
+  std::unique_ptr<TDVEDatabase> db;
+  std::vector<std::unique_ptr<TDVETable>> tables;
+};
+
+TEST_F(DiskTableTest, AddIndexOnAnOpenTableThatIsNotExclusiveIsRefusedAndTheTableStaysOpen) {
+  CreatePeople();
+  TDVETable& t = Table(u"PEOPLE");
+  t.Open();
+  EXPECT_DVE_ERROR(t.AddIndex(u"BY_NAME", u"NAME", 0), 11617,
+                   "Error - table 'PEOPLE' is not opened in exclusive mode - Native error: 11617");
+  EXPECT_DVE_ERROR(t.DeleteIndex(u"BY_NAME"), 11618);
+  EXPECT_DVE_ERROR(t.DeleteAllIndexes(), 11619);
+  EXPECT_TRUE(t.Active());
+  EXPECT_EQ(t.FieldByName(u"NAME")->AsString(), u"Anna");
+  t.Close();
+  t.SetExclusive(true);
+  t.Open();
+  t.AddIndex(u"BY_NAME", u"NAME", 0);
+  t.SetIndexName(u"BY_NAME");
+  EXPECT_TRUE(t.FindKey({u"Anna"}));
+}
+
+TEST_F(DiskTableTest, AReadOnlyDatabaseRefusesTheChangesAndKeepsTheData) {
+  CreatePeople();
+  db->SetReadOnly(true);
+  db->Open();
+  ASSERT_TRUE(db->ReadOnly());
+  TDVETable& t = Table(u"PEOPLE");
+  EXPECT_DB_ERROR(t.EmptyTable(), u"Error - database is in read only mode");
+  EXPECT_DB_ERROR(t.DeleteTable(), u"Error - database is in read only mode");
+  EXPECT_DB_ERROR(t.RenameTable(u"OTHER"), u"Error - database is in read only mode");
+  EXPECT_EQ(t.TableName(), u"PEOPLE");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace dve
