@@ -193,6 +193,15 @@ TEST_F(QueryTest, ATextReadWithItsFormCreatesNoParameters) {
   EXPECT_FALSE(q.Active());
 }
 
+TEST_F(QueryTest, ATextTheLexerRefusesRaisesItsErrorAndTheQueryTakesTheNextText) {
+  EXPECT_DVE_ERROR(q.SetSQLText(u"SELECT * FROM people WHERE NAME = ? AND ID = '1"), 30061);
+  q.SetSQLText(u"SELECT * FROM people WHERE ID = ?");
+  EXPECT_EQ(Names(q.Params()), (std::vector<std::u16string>{u"DVE_MS_Param0"}));
+  q.ParamByName(u"DVE_MS_Param0")->SetAsInteger(2);
+  q.Open();
+  EXPECT_EQ(q.Runs.back().params, (std::vector<std::u16string>{u"DVE_MS_Param0=2"}));
+}
+
 TEST_F(QueryTest, ANewTextKeepsTheValuesOfTheNamesItStillHas) {
   struct Case {
     bool paramCheck;
