@@ -42,6 +42,24 @@ class FailingFirstSource : public LocalTableDataSet {
   }
 };
 
+// A source whose reading fails at the second record.
+class FailingSecondRecordSource : public LocalTableDataSet {
+ public:
+  using LocalTableDataSet::LocalTableDataSet;
+  bool Armed = false;
+
+ protected:
+  platform::TGetResult GetRecord(platform::TRecordBuffer buffer, platform::TGetMode mode, bool doCheck) override {
+    const platform::TGetResult result = LocalTableDataSet::GetRecord(buffer, mode, doCheck);
+    if (Armed && mode == platform::gmNext && result == platform::grOK && ++FRead == 2)
+      throw platform::Exception("the record cannot be read");
+    return result;
+  }
+
+ private:
+  int FRead = 0;
+};
+
 void AddRow(TDVEDataSet& d, std::initializer_list<std::pair<const char16_t*, std::optional<std::u16string>>> values) {
   d.Append();
   for (const auto& [name, value] : values)
@@ -215,6 +233,20 @@ TEST(CopyRecordsTest, ASourceThatCannotGoToItsFirstRecordCopiesNothingAndSaysSo)
   EXPECT_EQ(log, u"Cannot retrieve first record");
   EXPECT_EQ(reports, (std::vector<double>{0, 100}));
   EXPECT_EQ(dest.RecordCount(), 0);
+}
+
+TEST(CopyRecordsTest, ASourceRecordThatCannotBeReadEndsTheCopyWithItsNumber) {
+  FailingSecondRecordSource source({{u"ID", aftInteger}});
+  LocalTableDataSet dest({{u"ID", aftInteger}});
+  source.Open();
+  dest.Open();
+  for (const char16_t* id : {u"1", u"2", u"3"}) AddRow(source, {{u"ID", id}});
+  source.Armed = true;
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopExport, true, nullptr, log);
+  EXPECT_EQ(log, u"\r\nCannot retieve record #2, operation aborted. 1 records were successfully copied\r\n")
+      << platform::Utf16ToUtf8(log);
+  EXPECT_EQ(Column(dest, u"ID"), (Texts{u"1"}));
 }
 
 TEST(CopyRecordsTest, ByPositionTheFieldNamesNameTheDestinationFields) {
