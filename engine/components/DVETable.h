@@ -283,6 +283,9 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   // open (it must be exclusive on disk), else one opened exclusively for
   // the call.
   void IndexOperation(int32_t notExclusiveCode, const std::function<void(TDVECursor& cursor)>& work);
+  // The database of the multi-table streams (nilCode when none); the table
+  // must be closed.
+  TDVEDatabase& StreamDatabase(int32_t nilCode, bool& release);
   // The database of this table for a question while closed; released by
   // the holder.
   TDVEDatabase* DatabaseForQuestion(bool& release);

@@ -5,6 +5,7 @@
 #include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/DVETableFrame.h"
 #include "engine/components/DVETableTexts.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEExcept.h"
@@ -218,26 +219,6 @@ TDVEDatabase* TDVETable::DatabaseForQuestion(bool& release) {
   release = db != nullptr;
   return db;
 }
-
-namespace {
-
-// Gives back a database opened for one question.
-struct TQuestionDatabase {
-  TDVEDataSet& dataSet;
-  TDVEDatabase* database;
-  bool release;
-  ~TQuestionDatabase() {
-    if (!release) return;
-    // Handing the database back must not hide the answer.
-    try {
-      dataSet.CloseDatabase(database);
-    } catch (...) {
-      // A destructor must not throw.
-    }
-  }
-};
-
-}  // namespace
 
 bool TDVETable::Exists() {
   if (Active()) return true;
