@@ -50,6 +50,13 @@ class TDVEQueryDataLink : public platform::TDetailDataLink {
   TDVEQuery* FQuery;  // not owned: the query that owns the link
 };
 
+// The query a provider statement runs in: the dataset's database, the
+// statement in the engine's SQL, the caller's parameters (by position into
+// the names the statement has, the rest appended; all of them when it has
+// none). Not run yet.
+std::unique_ptr<TDVEQuery> DVENewProviderQuery(TDVEDataSet& dataSet, std::u16string_view sql,
+                                               platform::TParams* params);
+
 // The engine base type and value a query parameter binds as.
 void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target);
 

@@ -9,23 +9,13 @@
 
 namespace dve {
 
-int32_t TDVEDataSet::PSExecuteStatement(std::u16string_view sql, platform::TParams* params,
-                                        std::unique_ptr<TDVEQuery>* resultSet) {
-  const bool hadFlag = DatabaseUse(dbuse::kProvider);
-  SetDatabaseUse(dbuse::kProvider, true);
-  struct TBack {
-    TDVEDataSet& dataSet;
-    bool hadFlag;
-    ~TBack() {
-      if (!hadFlag) dataSet.SetDatabaseUse(dbuse::kProvider, false);
-    }
-  } back{*this, hadFlag};
-
+std::unique_ptr<TDVEQuery> DVENewProviderQuery(TDVEDataSet& dataSet, std::u16string_view sql,
+                                               platform::TParams* params) {
   auto query = std::make_unique<TDVEQuery>(nullptr);
-  query->SetInMemory(InMemory());
-  query->SetDatabaseName(DatabaseName());
-  query->SetSessionName(SessionName());
-  query->SetSQLText(ProviderSQLToEngineSQL(sql));
+  query->SetInMemory(dataSet.InMemory());
+  query->SetDatabaseName(dataSet.DatabaseName());
+  query->SetSessionName(dataSet.SessionName());
+  query->SetSQLText(TDVEDataSet::ProviderSQLToEngineSQL(sql));
   if (params != nullptr) {
     platform::TParams& own = query->Params();
     if (own.IsEmpty()) {
@@ -42,10 +32,27 @@ int32_t TDVEDataSet::PSExecuteStatement(std::u16string_view sql, platform::TPara
       }
     }
   }
+  return query;
+}
+
+int32_t TDVEDataSet::PSExecuteStatement(std::u16string_view sql, platform::TParams* params,
+                                        std::unique_ptr<TDVEQuery>* resultSet) {
+  const bool hadFlag = DatabaseUse(dbuse::kProvider);
+  SetDatabaseUse(dbuse::kProvider, true);
+  struct TBack {
+    TDVEDataSet& dataSet;
+    bool hadFlag;
+    ~TBack() {
+      if (!hadFlag) dataSet.SetDatabaseUse(dbuse::kProvider, false);
+    }
+  } back{*this, hadFlag};
+
+  std::unique_ptr<TDVEQuery> own = DVENewProviderQuery(*this, sql, params);
+  TDVEQuery* query = own.get();
+  // Given a place, the caller gets the query even when it fails.
+  if (resultSet != nullptr) *resultSet = std::move(own);
   query->ExecSQL();
-  const int32_t rows = query->RowsAffected();
-  if (resultSet != nullptr) *resultSet = std::move(query);
-  return rows;
+  return query->RowsAffected();
 }
 
 }  // namespace dve

@@ -470,7 +470,30 @@ TEST_F(QueryTest, AProviderStatementRunsThroughANewQueryAndGivesItsFlagBack) {
   EXPECT_FALSE(people->DatabaseUse(dbuse::kProvider));
   std::unique_ptr<TDVEQuery> resultSet;
   EXPECT_DVE_ERROR(people->PSExecuteStatement(u"DELETE FROM people", &params, &resultSet), kDVENotAvailableYetError);
-  EXPECT_EQ(resultSet, nullptr);
+  ASSERT_NE(resultSet, nullptr) << "a caller that asks for the query gets it";
+  EXPECT_EQ(resultSet->DatabaseName(), kDatabase);
+  EXPECT_FALSE(people->DatabaseUse(dbuse::kProvider));
+}
+
+// The caller's values go by position into the names of the statement; a
+// statement without names takes the caller's parameters whole.
+TEST_F(QueryTest, AProviderQueryTakesTheCallersParameterValues) {
+  platform::TParams caller;
+  caller.CreateParam(platform::ftString, u"X", platform::ptInput)->SetAsString(u"new");
+  caller.CreateParam(platform::ftInteger, u"Y", platform::ptInput)->SetAsInteger(2);
+  caller.CreateParam(platform::ftInteger, u"Z", platform::ptInput)->SetAsInteger(3);
+  auto query = DVENewProviderQuery(*people, u"UPDATE @ people @ SET NAME = :N WHERE ID = :I", &caller);
+  EXPECT_EQ(query->DatabaseName(), kDatabase);
+  EXPECT_TRUE(query->InMemory());
+  EXPECT_NE(query->SQL().GetText().find(u"[people]"), std::u16string::npos)
+      << platform::Utf16ToUtf8(query->SQL().GetText());
+  EXPECT_EQ(Names(query->Params()), (std::vector<std::u16string>{u"N", u"I", u"Z"}));
+  EXPECT_EQ(query->ParamByName(u"N")->AsString(), u"new");
+  EXPECT_EQ(query->ParamByName(u"I")->AsInteger(), 2);
+  EXPECT_EQ(query->ParamByName(u"Z")->AsInteger(), 3);
+
+  auto plain = DVENewProviderQuery(*people, u"DELETE FROM people", &caller);
+  EXPECT_EQ(Names(plain->Params()), (std::vector<std::u16string>{u"X", u"Y", u"Z"}));
 }
 
 }  // namespace
