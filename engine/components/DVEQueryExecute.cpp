@@ -132,7 +132,10 @@ void TDVEQuery::FreeCursorHandle() {
   // A cursor kept for a projection's re-open stays, and so does its
   // statement.
   if (Handle() != nullptr) return;
-  if (FParams->IsEmpty()) FStmtHandle.reset();
+  if (!FParams->IsEmpty() || !FStmtHandle) return;
+  // The statement goes as an unprepared one does: a count of its own stays.
+  if (FCheckRowsAffected) FRowsAffected = static_cast<int32_t>(FStmtHandle->RowsAffected);
+  FStmtHandle.reset();
 }
 
 void TDVEQuery::ExecSQL() {

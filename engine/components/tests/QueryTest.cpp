@@ -334,6 +334,16 @@ TEST_F(QueryTest, TheDatabaseClosingItsQueriesFreesTheirStatements) {
   EXPECT_EQ(q.RecordCount(), 3);
 }
 
+TEST_F(QueryTest, OpeningAStatementWithoutAResultIsRefusedAndBindsNothing) {
+  q.ChangedRows = 4;
+  q.SetSQLText(u"UPDATE people SET NAME = 'x'");
+  EXPECT_DVE_ERROR(q.Open(), 20001);
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(q.Database(), nullptr);
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_EQ(q.RowsAffected(), 4) << "the statement ran";
+}
+
 TEST_F(QueryTest, RowsAffectedAfterExecSQLWithAndWithoutPrepare) {
   EXPECT_EQ(q.RowsAffected(), -1);
   q.ChangedRows = 3;
