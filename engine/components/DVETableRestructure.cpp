@@ -9,11 +9,11 @@
 #include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/DVETableFrame.h"
 #include "engine/components/DVETableTexts.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
-#include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -273,32 +273,12 @@ bool TDVETable::RepairTable(std::string& log, bool useLowLevelTableAccess, TDVED
   if (!useLowLevelTableAccess) return RestructureOrRepair(true, log, newDatabase, fkDefs);
 
   // The cursor repairs the table itself, with the database held meanwhile.
-  CheckInactive();
-  if (FTableName.empty() && !Temporary()) platform::DatabaseError(tbtext::kMissingTableName, this);
-  SetDatabaseUse(dbuse::kTableDefinitions, true);
-  struct TRelease {
-    TDVETable& Table;
-    ~TRelease() {
-      try {
-        Table.SetDatabaseUse(dbuse::kTableDefinitions, false);
-      } catch (...) {
-        // Releasing the database after the repair; its result stands.
-      }
-    }
-  } release{*this};
-  std::unique_ptr<TDVECursor> cursor;
-  if (Database() != nullptr && Database()->Handle() != nullptr)
-    cursor = Database()->Handle()->CreateCursor(FTableName, true);
-  if (!cursor) throw EDVEException(11166, tbtext::kCannotCreateCursor);
-  cursor->TableName = FTableName;
-  cursor->Temporary = Temporary();
-  cursor->InMemory = InMemory();
-  cursor->ReadOnly = false;
-  cursor->Exclusive = true;
+  TDVETableFrame frame(*this, {.CursorCode = 11166, .NeedsName = true, .RefusesReadOnly = false, .AllowsView = true});
+  TDVECursor& cursor = frame.Cursor();
   TDVEBaseSession* newSession = newDatabase != nullptr ? newDatabase->Handle() : nullptr;
-  if (fkDefs == nullptr) return cursor->RepairTable(log, newSession, nullptr);
+  if (fkDefs == nullptr) return cursor.RepairTable(log, newSession, nullptr);
   TDVEConstraintDefs constraints;
-  const bool result = cursor->RepairTable(log, newSession, &constraints);
+  const bool result = cursor.RepairTable(log, newSession, &constraints);
   ConstraintsToForeignKeyDefs(constraints, *fkDefs, true);
   return result;
 }

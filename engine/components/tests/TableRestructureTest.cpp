@@ -26,6 +26,10 @@ namespace {
 using namespace dve::testing;
 using Texts = std::vector<std::u16string>;
 
+std::string Ansi(const std::u16string& s) {
+  return platform::WideToAnsi(s);
+}
+
 // "ID NAME TOWN" of every record in the dataset's order.
 Texts Rows(platform::TDataSet& t) {
   Texts rows;
@@ -41,12 +45,216 @@ const Texts& PeopleRows() {
   return rows;
 }
 
+// The names of the tables of t's database that are work tables.
+Texts WorkTables(TDVETable& t) {
+  platform::TStringList names;
+  t.GetTableNames(names);
+  Texts found;
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    if (names.Strings(i).starts_with(u"TEMP_TABLE_")) found.push_back(names.Strings(i));
+  }
+  return found;
+}
+
+// The people table closed; opening it filled its restructure lists with
+// the table's own definitions.
+std::unique_ptr<TDVETable> ClosedPeople() {
+  auto t = PeopleTable();
+  t->Close();
+  return t;
+}
+
+TEST(TableRestructureTest, AddingAFieldKeepsEveryRecordAndItsValues) {
+  auto t = ClosedPeople();
+  t->RestructureFieldDefs().Add(u"PHONE", aftString, 15, false);
+  std::string log;
+  ASSERT_TRUE(t->RestructureTable(log)) << log;
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(t->Active());
+
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+  for (t->First(); !t->Eof(); t->Next()) EXPECT_TRUE(t->FieldByName(u"PHONE")->IsNull());
+  // The indexes came along.
+  t->SetIndexName(u"BY_NAME");
+  t->First();
+  EXPECT_EQ(t->FieldByName(u"NAME")->AsString(), u"Anna");
+  t->Last();
+  EXPECT_EQ(t->FieldByName(u"NAME")->AsString(), u"Dora");
+  EXPECT_EQ(WorkTables(*t), Texts{});
+}
+
+// Each change fails before the work table takes the table's place.
+struct FailedRestructure {
+  const char* what;
+  std::function<void(TDVETable&)> change;
+  const char16_t* line;    // the step's log line, after the table's name
+  const char16_t* reason;  // what the step's error said
+};
+
+class TableRestructureFailureTest : public ::testing::TestWithParam<FailedRestructure> {};
+
+TEST_P(TableRestructureFailureTest, ReturnsFalseWithItsLineAndKeepsTheTableWithItsData) {
+  const FailedRestructure& c = GetParam();
+  auto t = ClosedPeople();
+  c.change(*t);
+  std::string log;
+  EXPECT_FALSE(t->RestructureTable(log));
+  const std::string head = "Error - restructure table '" + Ansi(t->TableName()) + "' failed. ";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_NE(log.find(Ansi(c.line)), std::string::npos) << log;
+  EXPECT_NE(log.find(Ansi(c.reason)), std::string::npos) << log;
+
+  EXPECT_FALSE(t->Active());
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+  EXPECT_EQ(t->FindField(u"EXTRA"), nullptr);
+  EXPECT_EQ(WorkTables(*t), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TableRestructureFailureTest,
+    ::testing::Values(
+        FailedRestructure{"IndexOnAMissingField",
+                          [](TDVETable& t) {
+                            t.RestructureFieldDefs().Add(u"EXTRA", aftInteger, 0, false);
+                            t.RestructureIndexDefs().Add(u"BY_MISSING", u"MISSING", 0);
+                          },
+                          u"Cannot create temporary table 'TEMP_TABLE_", u"Cannot find index field 'MISSING'"},
+        // Not one record can be posted without the new required value.
+        FailedRestructure{"RequiredFieldWithoutValues",
+                          [](TDVETable& t) { t.RestructureFieldDefs().Add(u"EXTRA", aftInteger, 0, true); },
+                          u"Cannot copy data due to error: \r\nError copying "
+                          u"table. Record #1 was not imported",
+                          u"Record #4 was not imported"}),
+    [](const ::testing::TestParamInfo<FailedRestructure>& info) { return std::string(info.param.what); });
+
 TEST(TableRestructureTest, AnOpenTableIsNotRestructured) {
   auto t = PeopleTable();
   std::string log;
   EXPECT_THROW(t->RestructureTable(log), platform::EDatabaseError);
   EXPECT_TRUE(t->Active());
   EXPECT_EQ(log, "");
+}
+
+// Disk databases of one session in a folder of their own.
+class TableRepairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TDVESession>(nullptr);
+    session->SetSessionName("TableRepair");
+    owner = std::make_unique<platform::TComponent>(nullptr);
+  }
+  void TearDown() override {
+    owner.reset();
+    session.reset();
+    DVEDefaultSession()->SetActive(false);
+  }
+  TDVEDatabase* Disk(const std::string& name) {
+    auto* db = new TDVEDatabase(owner.get());
+    db->SetSession(session.get());
+    db->SetDatabaseName(name);
+    db->SetDatabaseFileName(platform::AnsiToWide(dir.File(name + ".adb")));
+    db->CreateDatabase();
+    db->Open();
+    return db;
+  }
+  std::unique_ptr<TDVETable> Table(TDVEDatabase& db, const std::u16string& name) {
+    auto t = std::make_unique<TDVETable>(nullptr);
+    t->SetSessionName(session->SessionName());
+    t->SetDatabaseName(db.DatabaseName());
+    t->SetTableName(name);
+    return t;
+  }
+  // The people table made on a disk database and filled.
+  std::unique_ptr<TDVETable> People(TDVEDatabase& db) {
+    auto t = Table(db, u"PEOPLE");
+    t->FieldDefs().Add(u"ID", platform::ftInteger);
+    t->FieldDefs().Add(u"NAME", platform::ftString, 20);
+    t->FieldDefs().Add(u"TOWN", platform::ftString, 20);
+    t->IndexDefs().Add(u"BY_NAME", u"NAME", 0);
+    t->CreateTable();
+    t->Open();
+    for (const Person& p : testing::People()) {
+      t->Append();
+      t->FieldByName(u"ID")->SetAsInteger(p.id);
+      t->FieldByName(u"NAME")->SetAsString(p.name);
+      t->FieldByName(u"TOWN")->SetAsString(p.town);
+      t->Post();
+    }
+    t->Close();
+    return t;
+  }
+
+  TempFolder dir;
+  std::unique_ptr<TDVESession> session;
+  std::unique_ptr<platform::TComponent> owner;
+};
+
+// The path of the database repair: every table copied into a new database.
+TEST_F(TableRepairTest, ARefusedRecordKeepsTheTableInTheNewDatabaseWithEveryOtherRecord) {
+  TDVEDatabase* source = Disk("RepairSource");
+  TDVEDatabase* target = Disk("RepairTarget");
+  auto t = People(*source);
+  target->BeforeInsertRecord = [](TDVEDataSet*, const std::u16string&, TDVEFieldValues values, bool& abort) {
+    abort = values[0]->AsInteger() == 3;
+  };
+
+  std::string log;
+  EXPECT_FALSE(t->RepairTable(log, false, target, nullptr));
+  EXPECT_EQ(log.rfind("Error - repair table 'PEOPLE' failed. Cannot copy data "
+                      "due to error: \r\n",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("Record #3 was not imported"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Record #2 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Record #4 "), std::string::npos) << log;
+
+  auto repaired = Table(*target, u"PEOPLE");
+  repaired->Open();
+  EXPECT_EQ(Rows(*repaired), (Texts{u"1 Anna Bern", u"2 Carl Bern", u"4 Dora Aarau"}));
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+}
+
+TEST_F(TableRepairTest, ARepairIntoTheSameDatabaseKeepsTheTableWhole) {
+  TDVEDatabase* db = Disk("RepairInPlace");
+  auto t = People(*db);
+  std::string log;
+  EXPECT_TRUE(t->RepairTable(log, false, nullptr, nullptr)) << log;
+  EXPECT_EQ(log, "");
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+  EXPECT_EQ(WorkTables(*t), Texts{});
+}
+
+TEST(TableImportTest, EngineTypesReplaceTheSourcesStringAndBCDFields) {
+  dovra_test::TRowsDataSet source(
+      nullptr, {{u"ID", platform::ftInteger}, {u"NAME", platform::ftString, 30}, {u"PRICE", platform::ftBCD}});
+  source.AddRow({platform::Variant(int32_t{1}), platform::Variant(u"Tea"), platform::Variant(2.5)});
+  source.AddRow({platform::Variant(int32_t{2}), platform::Variant(u"Coffee"), platform::Variant(4.25)});
+  source.Open();
+
+  auto t = MemoryTable(UniqueTableName(u"IMPORTED"));
+  std::string log;
+  ASSERT_TRUE(t->ImportTable(source, log)) << log;
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(t->Active());
+
+  t->Open();
+  const TDVEAdvFieldDef* name = t->AdvFieldDefs().Find(u"NAME");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->DataType, aftChar);
+  EXPECT_EQ(name->Size, 30);
+  ASSERT_NE(t->AdvFieldDefs().Find(u"PRICE"), nullptr);
+  EXPECT_EQ(t->AdvFieldDefs().Find(u"PRICE")->DataType, aftDouble);
+  Texts rows;
+  for (t->First(); !t->Eof(); t->Next()) {
+    rows.push_back(t->FieldByName(u"ID")->AsString() + u" " + t->FieldByName(u"NAME")->AsString() + u" " +
+                   t->FieldByName(u"PRICE")->AsString());
+  }
+  EXPECT_EQ(rows, (Texts{u"1 Tea 2.5", u"2 Coffee 4.25"}));
 }
 
 TEST(TableExportTest, EveryRecordGoesAndAnOpenTableStaysOnItsRecord) {
@@ -80,7 +288,9 @@ TEST(TableExportTest, ADestinationThatCannotBeMadeIsLoggedAndTakesNothing) {
   std::string log = "before\r\n";
   EXPECT_FALSE(t->ExportTable(
       dest, [] { throw platform::Exception(u"disk full"); }, log));
-  EXPECT_EQ(log, "before\r\nError exporting table. Cannot create table due to error: disk full\r\n");
+  EXPECT_EQ(log,
+            "before\r\nError exporting table. Cannot create table due to "
+            "error: disk full\r\n");
   EXPECT_FALSE(dest.Active());
 }
 
