@@ -84,6 +84,24 @@ TEST(TableRestructureTest, AddingAFieldKeepsEveryRecordAndItsValues) {
   EXPECT_EQ(WorkTables(*t), Texts{});
 }
 
+// The record copy reports through the table's own progress event.
+TEST(TableRestructureTest, ProgressComesThroughTheTablesEventAsARestructure) {
+  auto t = ClosedPeople();
+  std::vector<double> reports;
+  bool otherOperation = false;
+  t->OnProgress = [&](platform::TComponent* sender, double progress, TDVETableOperation operation, bool&) {
+    EXPECT_EQ(sender, t.get());
+    otherOperation = otherOperation || operation != tbopRestructure;
+    reports.push_back(progress);
+  };
+  std::string log;
+  ASSERT_TRUE(t->RestructureTable(log)) << log;
+  EXPECT_FALSE(otherOperation);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front(), 0);
+  EXPECT_EQ(reports.back(), 100);
+}
+
 // Each change fails before the work table takes the table's place.
 struct FailedRestructure {
   const char* what;
@@ -227,6 +245,35 @@ TEST_F(TableRepairTest, ARepairIntoTheSameDatabaseKeepsTheTableWhole) {
   t->Open();
   EXPECT_EQ(Rows(*t), PeopleRows());
   EXPECT_EQ(WorkTables(*t), Texts{});
+}
+
+TEST_F(TableRepairTest, TheLowLevelRepairKeepsTheRecordsAndReportsTheForeignKeys) {
+  TDVEDatabase* db = Disk("RepairLowLevel");
+  auto t = People(*db);
+  TDVEForeignKeyDefs keys;
+  keys.Add(u"STALE", u"ID", u"OTHER", fkmtDefault, fkaDefault, fkaDefault);
+  std::string log;
+  EXPECT_TRUE(t->RepairTable(log, true, nullptr, &keys)) << log;
+  EXPECT_EQ(log, "");
+  // The table has no foreign keys: the stale list is replaced by none.
+  EXPECT_EQ(keys.Count(), 0);
+  EXPECT_FALSE(t->Active());
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+}
+
+TEST(TableRepairLowLevelTest, NeedsATableName) {
+  auto t = MemoryTable(u"");
+  EXPECT_DB_ERROR(t->RepairTable(true), u"Missing TableName property");
+}
+
+TEST(TableImportTest, ATableThatCannotBeMadeIsLogged) {
+  dovra_test::TRowsDataSet source(nullptr, {{u"ID", platform::ftInteger}});
+  source.Open();
+  auto t = MemoryTable(u"");
+  std::string log = "before\r\n";
+  EXPECT_FALSE(t->ImportTable(source, log));
+  EXPECT_EQ(log, "before\r\nError importing table. Cannot create table due to error: Missing TableName property\r\n");
 }
 
 TEST(TableImportTest, EngineTypesReplaceTheSourcesStringAndBCDFields) {
