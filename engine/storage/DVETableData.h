@@ -260,6 +260,10 @@ class TDVETableData {
   void NavigateRecord(int32_t sessionID, TDVENavigationInfo& navigationInfo);
   // Navigation without a restricted view; never raises (grrError).
   TDVEGetRecordResult ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode);
+  // Next or prior from a record the restricted view hides: steps in cursor
+  // order to the nearest record the view shows; otherwise the cursor stays.
+  TDVEGetRecordResult StepToVisibleRecord(TDVECursor& cursor, TDVERecordBitmap& bitmap,
+                                          TDVEGetRecordMode getRecordMode);
   // The first record satisfying the expression (11375 without one) becomes
   // current and is loaded; otherwise the cursor stays exactly where it was.
   bool Locate(TDVECursor& cursor, TDVEBaseExpression* searchExpression);

@@ -109,6 +109,9 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
     bitmap.GetRecord(nav);
+    if (nav.GetRecordResult == grrError && getRecordMode != grmCurrent && !cursor.FirstPosition &&
+        !cursor.LastPosition && bitmap.GetRecNoByRecordID(cursor.CurrentRecordID) < 0)
+      return StepToVisibleRecord(cursor, bitmap, getRecordMode);
     if (nav.GetRecordResult != grrOK) return nav.GetRecordResult;
     TDVENavigationInfo read;
     read.GetRecordMode = grmCurrent;
@@ -124,6 +127,29 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
   } catch (...) {
     // A record read answers its failure instead of raising it.
     return grrError;
+  }
+}
+
+TDVEGetRecordResult TDVETableData::StepToVisibleRecord(TDVECursor& cursor, TDVERecordBitmap& bitmap,
+                                                       TDVEGetRecordMode getRecordMode) {
+  // A search that filters only for itself starts on whatever record the
+  // dataset shows, which the filter may hide.
+  const TDVERecordID start = cursor.CurrentRecordID;
+  const bool first = cursor.FirstPosition;
+  const bool last = cursor.LastPosition;
+  TDVERecordID previous = start;
+  for (;;) {
+    TDVEGetRecordResult result = ReadCursorRecord(cursor, getRecordMode);
+    if (result == grrOK && bitmap.GetRecNoByRecordID(cursor.CurrentRecordID) >= 0) return grrOK;
+    // A step that does not move would never end the walk.
+    if (result == grrOK && cursor.CurrentRecordID == previous) result = grrError;
+    previous = cursor.CurrentRecordID;
+    if (result != grrOK) {
+      cursor.CurrentRecordID = start;
+      cursor.FirstPosition = first;
+      cursor.LastPosition = last;
+      return result;
+    }
   }
 }
 

@@ -70,6 +70,21 @@ TEST_F(DataSetFindingTest, FindRecordSearchesWithTheFilterAndLeavesTheDatasetUnf
   EXPECT_EQ(Id(), 3);
 }
 
+TEST_F(DataSetFindingTest, FindNextFromAHiddenRecordFindsTheNextShownOne) {
+  d->SetFilter(u"hv_bank_query_type = 'a'");
+  d->First();
+  d->Next();
+  d->Next();
+  ASSERT_EQ(Id(), 3);
+  EXPECT_TRUE(d->FindNext());
+  EXPECT_EQ(Id(), 4);
+  d->Last();
+  d->Prior();
+  ASSERT_EQ(Id(), 3);
+  EXPECT_TRUE(d->FindPrior());
+  EXPECT_EQ(Id(), 1);
+}
+
 TEST_F(DataSetFindingTest, LocateHonoursItsOptionsAndAFailureStaysPut) {
   int afterScrolls = 0;
   d->AfterScroll = [&](platform::TDataSet*) { ++afterScrolls; };
