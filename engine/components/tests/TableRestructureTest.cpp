@@ -84,6 +84,25 @@ TEST(TableRestructureTest, AddingAFieldKeepsEveryRecordAndItsValues) {
   EXPECT_EQ(WorkTables(*t), Texts{});
 }
 
+TEST(TableRestructureTest, DroppingAFieldAndWideningAnotherKeepsTheRestOfEveryRecord) {
+  auto t = ClosedPeople();
+  t->RestructureFieldDefs().DeleteFieldDef(u"ID");
+  t->RestructureFieldDefs().Find(u"TOWN")->Size = 40;
+  std::string log;
+  ASSERT_TRUE(t->RestructureTable(log)) << log;
+  t->Open();
+  EXPECT_EQ(t->FindField(u"ID"), nullptr);
+  EXPECT_EQ(t->AdvFieldDefs().Find(u"TOWN")->Size, 40);
+  t->First();
+  t->Edit();
+  t->FieldByName(u"TOWN")->SetAsString(u"Bern, capital of the confederation");
+  t->Post();
+  Texts rows;
+  for (t->First(); !t->Eof(); t->Next())
+    rows.push_back(t->FieldByName(u"NAME")->AsString() + u" " + t->FieldByName(u"TOWN")->AsString());
+  EXPECT_EQ(rows, (Texts{u"Anna Bern, capital of the confederation", u"Carl Bern", u"Bea Chur", u"Dora Aarau"}));
+}
+
 // The record copy reports through the table's own progress event.
 TEST(TableRestructureTest, ProgressComesThroughTheTablesEventAsARestructure) {
   auto t = ClosedPeople();
@@ -234,6 +253,23 @@ TEST_F(TableRepairTest, ARefusedRecordKeepsTheTableInTheNewDatabaseWithEveryOthe
   EXPECT_EQ(Rows(*repaired), (Texts{u"1 Anna Bern", u"2 Carl Bern", u"4 Dora Aarau"}));
   t->Open();
   EXPECT_EQ(Rows(*t), PeopleRows());
+}
+
+// In its own database the table is still in place: the work table goes.
+TEST_F(TableRepairTest, ARefusedRecordInPlaceLeavesTheTableAsItWas) {
+  TDVEDatabase* db = Disk("RepairRefusedInPlace");
+  auto t = People(*db);
+  db->BeforeInsertRecord = [](TDVEDataSet*, const std::u16string&, TDVEFieldValues values, bool& abort) {
+    abort = values[0]->AsInteger() == 2;
+  };
+  std::string log;
+  EXPECT_FALSE(t->RepairTable(log, false, nullptr, nullptr));
+  EXPECT_EQ(log.rfind("Error - repair table 'PEOPLE' failed. Cannot copy data due to error: \r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Record #2 was not imported"), std::string::npos) << log;
+  db->BeforeInsertRecord = nullptr;
+  t->Open();
+  EXPECT_EQ(Rows(*t), PeopleRows());
+  EXPECT_EQ(WorkTables(*t), Texts{});
 }
 
 TEST_F(TableRepairTest, ARepairIntoTheSameDatabaseKeepsTheTableWhole) {
