@@ -340,6 +340,22 @@ TEST(TableImportTest, EngineTypesReplaceTheSourcesStringAndBCDFields) {
   EXPECT_EQ(rows, (Texts{u"1 Tea 2.5", u"2 Coffee 4.25"}));
 }
 
+// An engine dataset gives its own definitions: its engine types stay and
+// its indexes come along.
+TEST(TableImportTest, AnEngineSourceGivesItsOwnTypesAndIndexes) {
+  auto source = PeopleTable();
+  auto t = MemoryTable(UniqueTableName(u"COPIED"));
+  std::string log;
+  ASSERT_TRUE(t->ImportTable(*source, log)) << log;
+  t->Open();
+  ASSERT_NE(t->AdvFieldDefs().Find(u"NAME"), nullptr);
+  EXPECT_EQ(t->AdvFieldDefs().Find(u"NAME")->DataType, aftString);
+  EXPECT_EQ(Rows(*t), PeopleRows());
+  t->SetIndexName(u"BY_TOWN_NAME");
+  t->First();
+  EXPECT_EQ(t->FieldByName(u"NAME")->AsString(), u"Dora");
+}
+
 TEST(TableExportTest, EveryRecordGoesAndAnOpenTableStaysOnItsRecord) {
   auto t = PeopleTable();
   t->Next();
