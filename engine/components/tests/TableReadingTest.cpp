@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/components/DVETable.h"
@@ -359,6 +360,73 @@ TEST(TableQuestionsTest, DefinitionsOfAClosedTableAreReadThroughACursorOfTheirOw
   EXPECT_EQ(names.Count(), 3);
   EXPECT_EQ(other->Database(), nullptr);
   EXPECT_FALSE(other->Active());
+}
+
+}  // namespace
+}  // namespace dve
+
+namespace dve {
+namespace {
+
+using namespace dve::testing;
+
+TEST(TablePersistentFieldsTest, APersistentFieldMissingFromTheDefinitionsIsCreatedWithTheTable) {
+  auto t = MemoryTable(UniqueTableName(u"PERSISTENT"));
+  // The fields belong to their form; they go before the table.
+  platform::TComponent form(nullptr);
+  t->FieldDefs().Add(u"ID", platform::ftInteger);
+  for (const auto& [name, type, size] :
+       {std::tuple{u"ID", platform::ftInteger, 0}, {u"NOTE", platform::ftString, 15}}) {
+    platform::TField* field = platform::CreateFieldForType(type, &form);
+    field->SetFieldName(name);
+    field->SetSize(size);
+    field->SetDataSet(t.get());
+  }
+  t->CreateTable();
+  ASSERT_EQ(t->FieldDefs().Count(), 2);
+  EXPECT_EQ(t->FieldDefs().Items(1)->Name(), u"NOTE");
+  EXPECT_EQ(t->FieldDefs().Items(1)->Size(), 15);
+  t->Open();
+  t->Append();
+  t->FieldByName(u"NOTE")->SetAsString(u"kept");
+  t->Post();
+  t->Close();
+  auto reader = MemoryTable(t->TableName());
+  reader->Open();
+  EXPECT_EQ(reader->FieldByName(u"NOTE")->AsString(), u"kept");
+}
+
+TEST(TableProviderTest, ParametersBecomeARangeOnTheIndexFields) {
+  auto t = PeopleTable();
+  t->SetIndexName(u"BY_TOWN_NAME");
+  platform::TParams params;
+  params.CreateParam(platform::ftString, u"", platform::ptInput)->SetAsString(u"Bern");
+  t->PSSetParams(&params);
+  EXPECT_EQ(Names(*t), (std::vector<std::u16string>{u"Anna", u"Carl"}));
+  // By name: the parameter names its field.
+  platform::TParams named;
+  named.CreateParam(platform::ftString, u"TOWN", platform::ptInput)->SetAsString(u"Chur");
+  t->PSSetParams(&named);
+  EXPECT_EQ(Names(*t), (std::vector<std::u16string>{u"Bea"}));
+  t->PSSetParams(nullptr);
+  EXPECT_EQ(t->RecordCount(), 4);
+}
+
+TEST(TableProviderTest, KeyFieldsAndTheDefaultOrderComeFromTheIndexes) {
+  auto t = PeopleTable();
+  EXPECT_EQ(t->PSGetKeyFields(), u"");
+  EXPECT_EQ(t->PSGetDefaultOrder(), nullptr);
+  t->AddIndex(u"BY_ID", u"ID", platform::ixUnique);
+  t->IndexDefs().Update();
+  EXPECT_EQ(t->PSGetKeyFields(), u"ID");
+  ASSERT_NE(t->PSGetDefaultOrder(), nullptr);
+  EXPECT_EQ(t->PSGetDefaultOrder()->Name(), u"BY_ID");
+  t->SetIndexFieldNames(u"TOWN;NAME");
+  EXPECT_EQ(t->PSGetDefaultOrder()->Name(), u"BY_TOWN_NAME");
+  EXPECT_EQ(t->PSGetTableName(), t->TableName());
+  t->Close();
+  t->PSSetCommandText(u"OTHER");
+  EXPECT_EQ(t->TableName(), u"OTHER");
 }
 
 }  // namespace
