@@ -197,6 +197,8 @@ void TDVETable::GotoNearest() {
     return;
   }
   DoBeforeScroll();
+  // The cursor stands on the found record, not on the window's.
+  CursorPosChanged();
   Resync(rmCenter);
   DoAfterScroll();
 }

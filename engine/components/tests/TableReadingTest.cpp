@@ -100,10 +100,7 @@ TEST(TableKeyTest, GotoNearestThatFindsNothingMovesToTheLastRecord) {
   EXPECT_TRUE(t->Eof());
 }
 
-// Disabled: the table layer's key search with a greater or greater-equal
-// condition answers the first record of the index (noted for the storage
-// layer); GotoNearest hands the condition on unchanged.
-TEST(TableKeyTest, DISABLED_GotoNearestFindsTheNextKey) {
+TEST(TableKeyTest, GotoNearestFindsTheNextKey) {
   auto t = PeopleTable();
   t->SetIndexName(u"BY_NAME");
   t->FindNearest({u"Bert"});
