@@ -393,5 +393,22 @@ TEST(TableExportTest, ADestinationThatCannotBeMadeIsLoggedAndTakesNothing) {
   EXPECT_FALSE(dest.Active());
 }
 
+TEST(TableExportTest, RecordsTheDestinationRefusesAreLogged) {
+  auto t = PeopleTable();
+  // No source field gives the required one a value.
+  LocalTableDataSet dest({{u"ID", aftInteger}, {u"NAME", aftString, 20}, {u"EXTRA", aftInteger, 0, true}});
+  std::string log;
+  EXPECT_FALSE(t->ExportTable(
+      dest, [] {}, log));
+  EXPECT_EQ(log.rfind("Error exporting table. Cannot copy data due to error: Error copying table. Record #1 was not "
+                      "imported",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("Record #4 was not imported"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(dest.RecordCount(), 0);
+}
+
 }  // namespace
 }  // namespace dve
