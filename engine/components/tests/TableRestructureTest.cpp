@@ -166,6 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
                           u"Record #4 was not imported"}),
     [](const ::testing::TestParamInfo<FailedRestructure>& info) { return std::string(info.param.what); });
 
+// The work table was made and opened by then; it is dropped again.
+TEST(TableRestructureTest, AMissingTableFailsWhenItOpensAndLeavesNoWorkTable) {
+  auto t = MemoryTable(UniqueTableName(u"MISSING"));
+  t->RestructureFieldDefs().Add(u"ID", aftInteger, 0, false);
+  std::string log;
+  EXPECT_FALSE(t->RestructureTable(log));
+  const std::string head =
+      "Error - restructure table '" + Ansi(t->TableName()) + "' failed. Cannot open source table due to error: \r\n";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_EQ(WorkTables(*t), Texts{});
+  EXPECT_FALSE(t->Exists());
+}
+
 TEST(TableRestructureTest, AnOpenTableIsNotRestructured) {
   auto t = PeopleTable();
   std::string log;
