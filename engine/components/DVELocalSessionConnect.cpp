@@ -62,7 +62,11 @@ TDVEDatabaseData& TDVELocalSession::Attached(int32_t code) {
 
 TDVEDatabaseData& TDVELocalSession::AttachDatabaseData() {
   std::lock_guard lock(DVEDatabaseDataList());
-  if (!FDatabaseData) FDatabaseData = FindOrCreateSessionDatabaseData();
+  if (!FDatabaseData) {
+    FDatabaseData = FindOrCreateSessionDatabaseData();
+    // Not a connection, but the object must outlive the sessions that are.
+    FDatabaseData->AttachSession(*this);
+  }
   return *FDatabaseData;
 }
 
@@ -115,10 +119,12 @@ void TDVELocalSession::SetConnected(bool value) {
   TDVEDatabaseData* d = FDatabaseData;
   FDatabaseData = nullptr;
   d->DisconnectSession(*this);
+  d->DetachSession(*this);
   d->FreeIfNoSessionsConnected();
 }
 
 void TDVELocalSession::CloseLocalSessionWithoutDatabase() {
+  if (FDatabaseData) FDatabaseData->DetachSession(*this);
   FDatabaseData = nullptr;
 }
 
@@ -165,7 +171,13 @@ int32_t TDVELocalSession::GetFreePageCount() {
 
 bool TDVELocalSession::TableExists(const std::u16string& tableName) {
   // Attached or not, the object the names denote.
-  FDatabaseData = FindOrCreateSessionDatabaseData();
+  std::lock_guard lock(DVEDatabaseDataList());
+  TDVEDatabaseData* d = FindOrCreateSessionDatabaseData();
+  if (d != FDatabaseData) {
+    if (FDatabaseData) FDatabaseData->DetachSession(*this);
+    d->AttachSession(*this);
+    FDatabaseData = d;
+  }
   return FDatabaseData->TableExists(*this, tableName);
 }
 

@@ -146,6 +146,23 @@ void TDVEDatabaseData::ConnectSession(TDVEBaseSession& session) {
   FSessionList.push_back(&session);
 }
 
+void TDVEDatabaseData::AttachSession(TDVEBaseSession& session) {
+  TDVELockGuard guard(*FThreadSync, true);
+  if (std::find(FAttachedSessions.begin(), FAttachedSessions.end(), &session) == FAttachedSessions.end())
+    FAttachedSessions.push_back(&session);
+}
+
+void TDVEDatabaseData::DetachSession(TDVEBaseSession& session) {
+  TDVELockGuard guard(*FThreadSync, true);
+  FAttachedSessions.erase(std::remove(FAttachedSessions.begin(), FAttachedSessions.end(), &session),
+                          FAttachedSessions.end());
+}
+
+bool TDVEDatabaseData::HasAttachedSessions() {
+  TDVELockGuard guard(*FThreadSync, false);
+  return !FAttachedSessions.empty();
+}
+
 void TDVEDatabaseData::DisconnectSession(TDVEBaseSession& session) {
   TDVELockGuard guard(*FThreadSync, true);
   FSessionList.erase(std::remove(FSessionList.begin(), FSessionList.end(), &session), FSessionList.end());

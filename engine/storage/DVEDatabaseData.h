@@ -104,6 +104,11 @@ class TDVEDatabaseData {
   void FreeAllTableData();
   int32_t GetSessionsCount();
   int32_t SessionsCount() { return GetSessionsCount(); }
+  // A session that uses the object without connecting to it (a question
+  // about the file) keeps it from being freed until it detaches.
+  void AttachSession(TDVEBaseSession& session);
+  void DetachSession(TDVEBaseSession& session);
+  bool HasAttachedSessions();
   // The smallest id from 1 up that no connected session has.
   int32_t GetNewSessionID();
   // The next value of the object-id sequence (a value outside 32 bits
@@ -165,7 +170,8 @@ class TDVEDatabaseData {
   const std::vector<TDVEBaseSession*>& SessionList() const { return FSessionList; }
 
   const std::unique_ptr<TDVEReadWriteThreadSync> FThreadSync;
-  std::vector<TDVEBaseSession*> FSessionList;  // connected sessions; not owned
+  std::vector<TDVEBaseSession*> FSessionList;       // connected sessions; not owned
+  std::vector<TDVEBaseSession*> FAttachedSessions;  // attached without connecting; not owned
   std::vector<std::unique_ptr<TDVETableData>> FTableDataList;
   std::string FDatabaseName;
   std::u16string FDatabaseNameUnicode;

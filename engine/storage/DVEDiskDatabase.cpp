@@ -194,7 +194,7 @@ void TDVEDiskDatabaseData::DisconnectSession(TDVEBaseSession& session) {
 }
 
 void TDVEDiskDatabaseData::FreeIfNoSessionsConnected() {
-  if (GetSessionsCount() == 0) DVEDatabaseDataList().Free(this);
+  if (GetSessionsCount() == 0 && !HasAttachedSessions()) DVEDatabaseDataList().Free(this);
 }
 
 // ---- Table list ----

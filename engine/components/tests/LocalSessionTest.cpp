@@ -181,6 +181,22 @@ TEST_F(LocalSessionDisk, TheFormatVersionAttachesWithoutConnecting) {
   EXPECT_FALSE(s->GetConnected());
 }
 
+TEST_F(LocalSessionDisk, AnAttachedSessionKeepsTheObjectItUsesWhenTheLastConnectedOneLeaves) {
+  auto connected = DiskSession(file);
+  connected->SetConnected(true);
+  TDVEDatabaseData* d = connected->DatabaseData();
+  auto attached = DiskSession(file);
+  const double version = attached->GetFormatVersion();
+  ASSERT_EQ(attached->DatabaseData(), d);
+  connected->SetConnected(false);
+  // The attached session still answers from a live object.
+  ASSERT_TRUE(InList(d));
+  EXPECT_EQ(attached->GetFormatVersion(), version);
+  EXPECT_GT(attached->GetTotalPageCount(), 0);
+  attached->SetConnected(false);
+  EXPECT_FALSE(InList(d));
+}
+
 TEST_F(LocalSessionDisk, TheOtherAttachingCallsAttachToo) {
   const std::vector<std::pair<const char*, std::function<void(TDVELocalSession&)>>> calls = {
       {"GetTotalPageCount", [](TDVELocalSession& s) { EXPECT_GT(s.GetTotalPageCount(), 0); }},
