@@ -295,3 +295,41 @@ TEST_F(DiskTableTest, AReadOnlyDatabaseRefusesTheChangesAndKeepsTheData) {
 
 }  // namespace
 }  // namespace dve
+
+namespace dve {
+namespace {
+
+using namespace dve::testing;
+
+// The SQL layer's result table: temporary, named by the engine, filled and
+// read, gone again.
+TEST(TableTemporaryTest, AResultTableIsCreatedFilledAndReadUnderTheNameTheEngineGives) {
+  TDVETable t(nullptr);
+  t.SetTemporary(true);
+  t.AdvFieldDefs().Add(u"Expr", aftInteger, 0, true);
+  t.IndexDefs().Add(u"Index", u"Expr", 0);
+  t.CreateTable();
+  ASSERT_FALSE(t.TableName().empty());
+  t.SetIndexName(u"Index");
+  t.Open();
+  for (const int32_t v : {3, 1, 2}) {
+    t.Append();
+    t.FieldByName(u"Expr")->SetAsInteger(v);
+    t.Post();
+  }
+  std::vector<int32_t> values;
+  for (t.First(); !t.Eof(); t.Next()) values.push_back(t.FieldByName(u"Expr")->AsInteger());
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(t.FindKey({2}));
+  EXPECT_TRUE(t.Exists());
+}
+
+TEST(TableTemporaryTest, GetTableNamesListsTheTablesOfTheDatabase) {
+  auto t = PeopleTable();
+  platform::TStringList names;
+  t->GetTableNames(names);
+  EXPECT_GE(names.IndexOf(t->TableName()), 0);
+}
+
+}  // namespace
+}  // namespace dve
