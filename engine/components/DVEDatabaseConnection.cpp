@@ -18,17 +18,6 @@ namespace dve {
 
 namespace {
 
-class TSessionLockGuard {
- public:
-  explicit TSessionLockGuard(TDVESession& session) : session_(session) { session_.LockSession(true); }
-  ~TSessionLockGuard() { session_.UnlockSession(); }
-  TSessionLockGuard(const TSessionLockGuard&) = delete;
-  TSessionLockGuard& operator=(const TSessionLockGuard&) = delete;
-
- private:
-  TDVESession& session_;
-};
-
 // Runs call on the handle, connecting for the call (and closing again) when
 // the component is disconnected.
 template <class F>
@@ -182,7 +171,7 @@ void TDVEDatabase::Open() {
       FHandle = shared;
       FAcquiredHandle = true;
     } else {
-      TSessionLockGuard lock(*FSession);
+      TDVESessionLockGuard lock(*FSession);
       std::unique_ptr<TDVEBaseSession> handle;
       std::u16string cause;
       try {

@@ -33,17 +33,6 @@ constexpr uint32_t kDeleteRetryMs = 100;
 
 constexpr char16_t kFileMissing[] = u"Database file '%s' does not exists";
 
-class TSessionLockGuard {
- public:
-  explicit TSessionLockGuard(TDVESession& session) : session_(session) { session_.LockSession(true); }
-  ~TSessionLockGuard() { session_.UnlockSession(); }
-  TSessionLockGuard(const TSessionLockGuard&) = delete;
-  TSessionLockGuard& operator=(const TSessionLockGuard&) = delete;
-
- private:
-  TDVESession& session_;
-};
-
 // Moves a file without replacing one at the target, as a move on the
 // system the format comes from does: false, and nothing changed, when the
 // target exists or the move fails.
@@ -87,7 +76,7 @@ void TDVEDatabase::CheckFileOperation() {
 
 void TDVEDatabase::WithHandle(const std::function<void(TDVEBaseSession& handle)>& call) {
   if (FSession == nullptr) BindSession(true);
-  TSessionLockGuard lock(*FSession);
+  TDVESessionLockGuard lock(*FSession);
   if (FHandle != nullptr) {
     call(*FHandle);
     return;
@@ -105,7 +94,7 @@ void TDVEDatabase::WithHandle(const std::function<void(TDVEBaseSession& handle)>
 
 void TDVEDatabase::CreateDatabase() {
   CheckFileOperation();
-  TSessionLockGuard lock(*FSession);
+  TDVESessionLockGuard lock(*FSession);
   std::unique_ptr<TDVEBaseSession> handle = CreateSessionHandle();
   if (!handle) platform::DatabaseError(u"Cannot create database", this);
   try {

@@ -174,6 +174,18 @@ class TDVESession : public platform::TComponent {
   int32_t FLockCount = 0;
 };
 
+// Holds a session's lock (for writing) for one scope.
+class TDVESessionLockGuard {
+ public:
+  explicit TDVESessionLockGuard(TDVESession& session) : session_(session) { session_.LockSession(true); }
+  ~TDVESessionLockGuard() { session_.UnlockSession(); }
+  TDVESessionLockGuard(const TDVESessionLockGuard&) = delete;
+  TDVESessionLockGuard& operator=(const TDVESessionLockGuard&) = delete;
+
+ private:
+  TDVESession& session_;
+};
+
 // Each is nil before the engine starts and after it stops.
 TDVESessionList* DVESessions();
 // Owned by the session list.

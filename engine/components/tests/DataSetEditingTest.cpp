@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/tests/support/DatabaseErrors.h"
 #include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "platform/db/DBError.h"
@@ -17,17 +18,6 @@ namespace dve {
 namespace {
 
 using namespace dve::testing;
-
-std::string DatabaseErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::EDatabaseError& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "nothing raised";
-}
 
 // People 1 and 2 named "name1" and "name2".
 void MakePeople(TableDataSet& d, const char16_t* notNull = nullptr) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/tests/support/DatabaseErrors.h"
 #include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -23,17 +24,6 @@ using namespace dve::testing;
 // The table with ID integer, HV_BANK_QUERY_TYPE string(1) and NOTE memo.
 void MakeTable(TableDataSet& d) {
   d.CreateTable({{u"ID", aftInteger}, {u"HV_BANK_QUERY_TYPE", aftString, 1}, {u"NOTE", aftMemo}});
-}
-
-std::string DatabaseErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::EDatabaseError& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "nothing raised";
 }
 
 void AppendRows(TDVEDataSet& d, int32_t count) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/tests/support/DatabaseErrors.h"
 #include "engine/components/tests/support/TableDataSet.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "platform/db/DBError.h"
@@ -24,17 +25,6 @@ void MakeIndexed(TableDataSet& d) {
   d.AppendRecord({{u"ID", 2}, {u"NAME", u"a"}});
   d.AppendRecord({{u"ID", 3}, {u"NAME", u"b"}});
   d.First();
-}
-
-std::string DatabaseErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::EDatabaseError& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "nothing raised";
 }
 
 TEST(DataSetTableSupportTest, TheIndexFieldMapFollowsTheCursorsIndex) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/components/DVELocalBLOBStream.h"
+#include "engine/components/tests/support/StreamText.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEBLOBValues.h"
@@ -14,6 +15,8 @@
 
 namespace dve {
 namespace {
+
+using testing::ReadAll;
 
 const std::string kHello = "hello, world";
 
@@ -28,13 +31,6 @@ std::unique_ptr<TDVEBLOBValueStream> ValueStream(const std::string& text, TDVEBL
   if (!text.empty()) stream->WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
   stream->SetModified(false);
   return stream;
-}
-
-std::string ReadAll(TDVEStream& s) {
-  std::string out(static_cast<size_t>(s.Size()), '\0');
-  s.SetPosition(0);
-  if (!out.empty()) s.ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
-  return out;
 }
 
 TEST(LocalBLOBStreamTest, AReadStreamRefusesEveryChangeAndKeepsItsValue) {

@@ -11,24 +11,20 @@
 
 #include "engine/components/DVELocalBLOBStream.h"
 #include "engine/components/tests/support/LocalCursorRig.h"
+#include "engine/components/tests/support/StreamText.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVETableData.h"
 
 namespace dve {
 namespace {
 
+using testing::ReadAll;
+
 using testing::Back;
 using testing::kA;
 using testing::kB;
 using testing::kD;
 using testing::LocalCursorRig;
-
-std::string ReadAll(TDVEStream& s) {
-  std::string out(static_cast<size_t>(s.Size()), '\0');
-  s.SetPosition(0);
-  if (!out.empty()) s.ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
-  return out;
-}
 
 class LocalCursorBLOBs : public ::testing::TestWithParam<Back> {
  protected:

@@ -11,6 +11,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVEQuery.h"
+#include "engine/components/tests/support/DatabaseErrors.h"
 #include "engine/components/tests/support/LocalTableDataSet.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVENotAvailable.h"
@@ -95,17 +96,6 @@ class TestQuery : public TDVEQuery {
     return std::make_unique<StandInProcessor>(this, Table, ChangedRows, Runs);
   }
 };
-
-std::string DatabaseErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::EDatabaseError& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "nothing raised";
-}
 
 std::vector<std::u16string> Names(const platform::TParams& params) {
   std::vector<std::u16string> out;
