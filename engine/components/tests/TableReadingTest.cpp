@@ -393,6 +393,22 @@ TEST(TablePersistentFieldsTest, APersistentFieldMissingFromTheDefinitionsIsCreat
   EXPECT_EQ(reader->FieldByName(u"NOTE")->AsString(), u"kept");
 }
 
+TEST(TablePersistentFieldsTest, AnIndexColumnWithoutItsFieldIsNamedWhenAskedFor) {
+  auto people = PeopleTable();
+  people->Close();
+  auto t = MemoryTable(people->TableName());
+  platform::TComponent form(nullptr);
+  platform::TField* id = platform::CreateFieldForType(platform::ftInteger, &form);
+  id->SetFieldName(u"ID");
+  id->SetDataSet(t.get());
+  t->SetIndexName(u"BY_NAME");
+  t->Open();
+  ASSERT_EQ(t->IndexFieldCount(), 1);
+  EXPECT_DB_ERROR(t->IndexFields(0), u"Cannot access index field 'NAME'");
+  EXPECT_DB_ERROR(t->FindKey({u"Anna"}), u"Cannot access index field 'NAME'");
+  EXPECT_EQ(t->State(), platform::dsBrowse) << "the key entry ends with the error";
+}
+
 TEST(TableProviderTest, ParametersBecomeARangeOnTheIndexFields) {
   auto t = PeopleTable();
   t->SetIndexName(u"BY_TOWN_NAME");
