@@ -20,16 +20,6 @@ std::string LogLine(std::u16string_view format, const std::u16string& error) {
   return WideToAnsi(Format(format, {error}));
 }
 
-std::u16string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  } catch (...) {
-    return std::u16string(tbtext::kUnknownError);
-  }
-}
-
 // The engine has no BCD, no variable platform string and no Oracle types.
 TFieldType ImportFieldType(TFieldType type) {
   switch (type) {
@@ -70,7 +60,7 @@ bool TDVETable::ImportTable(TDataSet& sourceTable, std::string& log) {
   try {
     CreateTable();
   } catch (...) {
-    log += LogLine(tbtext::kImportCreate, CurrentErrorText());
+    log += LogLine(tbtext::kImportCreate, tbtext::CurrentErrorText());
     return false;
   }
 
@@ -107,13 +97,13 @@ bool TDVETable::ExportTable(TDataSet& destinationTable, const std::function<void
   try {
     if (createTablePointer) createTablePointer();
   } catch (...) {
-    log += LogLine(tbtext::kExportCreate, CurrentErrorText());
+    log += LogLine(tbtext::kExportCreate, tbtext::CurrentErrorText());
     return false;
   }
   try {
     destinationTable.Open();
   } catch (...) {
-    log += LogLine(tbtext::kExportOpen, CurrentErrorText());
+    log += LogLine(tbtext::kExportOpen, tbtext::CurrentErrorText());
     return false;
   }
 

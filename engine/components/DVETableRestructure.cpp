@@ -22,18 +22,6 @@ namespace dve {
 
 namespace {
 
-// The message of the exception being handled; one that is not of the
-// platform's exception class says only "Unknown error".
-std::u16string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  } catch (...) {
-    return std::u16string(tbtext::kUnknownError);
-  }
-}
-
 // Closes the work table and deletes it, whatever fails on the way.
 void DropWorkTable(TDVETable& work) {
   try {
@@ -135,7 +123,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
     work->FieldDefs().Clear();
     work->AdvIndexDefs().Clear();
   } catch (...) {
-    addLine(tbtext::kRestructureStructure, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);
     return finish(false);
   }
   const std::u16string workName = work->TableName();
@@ -161,7 +149,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       RetargetForeignKeys(FTableName, workName, work->ForeignKeyDefs());
     }
   } catch (...) {
-    addLine(tbtext::kRestructureStructure, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);
     return finish(false);
   }
 
@@ -169,13 +157,13 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->CreateTable();
   } catch (...) {
-    addLine(tbtext::kRestructureCreate, CurrentErrorText(), &workName);
+    addLine(tbtext::kRestructureCreate, tbtext::CurrentErrorText(), &workName);
     return finish(false);
   }
   try {
     work->Open();
   } catch (...) {
-    addLine(tbtext::kRestructureOpenWork, CurrentErrorText(), &workName);
+    addLine(tbtext::kRestructureOpenWork, tbtext::CurrentErrorText(), &workName);
     DropWorkTable(*work);
     return finish(false);
   }
@@ -184,7 +172,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     Open();
   } catch (...) {
-    addLine(tbtext::kRestructureOpenSource, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureOpenSource, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);
@@ -207,7 +195,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       copyFailed = true;
     }
   } catch (...) {
-    addLine(tbtext::kRestructureCopyRaised, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureCopyRaised, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);
@@ -217,7 +205,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->Close();
   } catch (...) {
-    addLine(tbtext::kRestructureCloseWork, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureCloseWork, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);
@@ -233,7 +221,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
         RecreateReferencingKey(*this, static_cast<const TDVEConstraintDefForeignKeyAction&>(*def), workName);
       }
     } catch (...) {
-      addLine(tbtext::kRestructureForeignKeys, CurrentErrorText(), nullptr);
+      addLine(tbtext::kRestructureForeignKeys, tbtext::CurrentErrorText(), nullptr);
       CloseQuietly(*this);
       DropWorkTable(*work);
       return finish(false);
@@ -246,7 +234,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     DeleteTable(true);
   } catch (...) {
-    addLine(tbtext::kRestructureDelete, CurrentErrorText(), nullptr);
+    addLine(tbtext::kRestructureDelete, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);
@@ -254,7 +242,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->RenameTable(FTableName);
   } catch (...) {
-    addLine(tbtext::kRestructureRename, CurrentErrorText(), &workName);
+    addLine(tbtext::kRestructureRename, tbtext::CurrentErrorText(), &workName);
     return finish(false);
   }
   return finish(true);

@@ -2,7 +2,10 @@
 // beside the calls that raise them.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "platform/rtl/Exceptions.h"
 
 namespace dve::tbtext {
 
@@ -55,5 +58,17 @@ inline constexpr std::u16string_view kExportCopy = u"Error exporting table. Cann
 inline constexpr std::u16string_view kWorkTablePrefix = u"TEMP_TABLE_";
 inline constexpr std::u16string_view kForeignKeyCopyPrefix = u"DVEFKTNP_";
 inline constexpr std::u16string_view kSystemTableName = u"TABLES";
+
+// The message of the exception being handled, for a log line; one that is
+// not of the platform's exception class says only "Unknown error".
+inline std::u16string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const platform::Exception& e) {
+    return e.Message();
+  } catch (...) {
+    return std::u16string(tbtext::kUnknownError);
+  }
+}
 
 }  // namespace dve::tbtext
