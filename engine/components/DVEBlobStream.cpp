@@ -72,6 +72,7 @@ TDVEBlobStream::TDVEBlobStream(TBlobField* field, TBlobStreamMode mode) : FField
     try {
       FDataSet->CloseBlob(field);
     } catch (...) {
+      // Clean-up after a first error: this one goes to the handler.
       FDataSet->InternalHandleException();
     }
     throw;
@@ -98,6 +99,7 @@ void TDVEBlobStream::Finish() {
       FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
     }
   } catch (...) {
+    // A stream's end runs from its destructor: the error goes to the handler.
     FDataSet->InternalHandleException();
   }
 }

@@ -103,6 +103,7 @@ bool TDVEDataSet::InternalFilterRecord(uint8_t* buffer) {
   try {
     OnFilterRecord()(this, accept);
   } catch (...) {
+    // The engine calls this hook and cannot take an error: the handler does.
     InternalHandleException();
   }
   FFilterBuffer = savedBuffer;
@@ -193,6 +194,7 @@ bool TDVEDataSet::FindRecord(bool restart, bool goForward) {
         try {
           d.DeactivateFilters();
         } catch (...) {
+          // Runs in a destructor: the error goes to the handler.
           d.InternalHandleException();
         }
       }

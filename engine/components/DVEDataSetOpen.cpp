@@ -64,6 +64,7 @@ TDVEDataSet::~TDVEDataSet() {
     FreeEditRecordBuffer();
     SetActive(false);
   } catch (...) {
+    // Destructor: the closing error goes to the handler.
     InternalHandleException();
   }
   // Flags set by table operations or a provider transaction end with the
@@ -73,6 +74,7 @@ TDVEDataSet::~TDVEDataSet() {
       if (FDBFlags.test(flag)) SetDatabaseUse(static_cast<int32_t>(flag), false);
     }
   } catch (...) {
+    // Destructor: the release error goes to the handler.
     InternalHandleException();
   }
   if (TDVEDataSetList* list = DVEDataSetList()) list->Remove(this);

@@ -109,6 +109,7 @@ void TDVELocalCursor::ClearBLOBStreams(bool writeOnly) {
       try {
         user->CloseByCursor();
       } catch (...) {
+        // Kept and raised once the rest is released.
         if (!failure) failure = std::current_exception();
       }
     }

@@ -129,6 +129,7 @@ bool TDVELocalCursor::RepairTable(std::string& log, TDVEBaseSession* newSession,
   try {
     CopyRecordsForRepair(*target, log);
   } catch (...) {
+    // Kept and raised once the rest is released.
     copyFailure = std::current_exception();
   }
   target->CloseTable();

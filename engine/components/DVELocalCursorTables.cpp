@@ -122,6 +122,7 @@ void TDVELocalCursor::RenameField(const std::u16string& fieldName, const std::u1
     try {
       table->RenameField(*this, fieldName, newFieldName);
     } catch (...) {
+      // Kept and raised once the rest is released.
       failure = std::current_exception();
     }
     // Closed again whether the rename went through or not.
@@ -131,6 +132,7 @@ void TDVELocalCursor::RenameField(const std::u16string& fieldName, const std::u1
       table->CloseTable(*this);
     }
   } catch (...) {
+    // Kept and raised once the rest is released.
     if (!failure) failure = std::current_exception();
   }
   if (failure) {
@@ -290,6 +292,7 @@ void TDVELocalCursor::CloseTable() {
       }
       if (!Temporary) table->FreeIfNoSessionsConnected();
     } catch (...) {
+      // Kept and raised once the rest is released.
       failure = std::current_exception();
     }
     FTableData = nullptr;
@@ -303,6 +306,7 @@ void TDVELocalCursor::CloseTable() {
   try {
     ClearBLOBStreams(false);
   } catch (...) {
+    // Kept and raised once the rest is released.
     if (!failure) failure = std::current_exception();
   }
   BLOBStreams.clear();

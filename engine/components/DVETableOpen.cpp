@@ -60,6 +60,7 @@ TDVETable::~TDVETable() {
   try {
     Close();
   } catch (...) {
+    // Destructor: the closing error goes to the handler.
     InternalHandleException();
   }
   FMasterLink->SetDataSource(nullptr);

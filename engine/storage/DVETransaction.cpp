@@ -79,6 +79,7 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
     try {
       table->CommitFinish(FSessionID);  // may free the table
     } catch (...) {
+      // Kept and raised once the rest is released.
       if (!first) first = std::current_exception();
     }
   }
@@ -102,6 +103,7 @@ void TDVETransaction::Rollback() {
     try {
       table->Rollback(FSessionID);
     } catch (...) {
+      // Kept and raised once the rest is released.
       if (!first) first = std::current_exception();
     }
   }
