@@ -566,6 +566,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   // back as it was (row changes since mark, and the record manager's step
   // named by undoRecord).
   void UndoRecordChange(TDVECursor& cursor, size_t mark, const std::function<void()>& undoRecord);
+  // An update or delete of one record: the index keys (when hasKeys), then
+  // the row. A failure of either, or a row step answering false, is undone.
+  bool ChangeKeysThenRow(TDVECursor& cursor, size_t mark, TDVEIndexStep step, bool hasKeys,
+                         const std::function<bool()>& rowStep);
   // Whether the calling thread holds the table between LockTable and
   // UnlockTable: a lock it asks for inside that is already covered.
   bool HeldByThisThread() const { return FSessionsOwner.load() == std::this_thread::get_id(); }

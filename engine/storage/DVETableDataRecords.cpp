@@ -283,6 +283,32 @@ void UndoAllIndexes(TDVEBaseIndexManager* indexManager, Run&& run) {
 
 }  // namespace
 
+bool TDVEAdvancedTableData::ChangeKeysThenRow(TDVECursor& cursor, size_t mark, TDVEIndexStep step, bool hasKeys,
+                                              const std::function<bool()>& rowStep) {
+  try {
+    if (hasKeys) StepIndexes(cursor, step);
+  } catch (...) {
+    UndoRecordChange(cursor, mark, {});
+    throw;
+  }
+  const auto undoIndexes = [&] {
+    if (hasKeys) UndoAllIndexes(FIndexManager.get(), [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, step, true); });
+  };
+  bool done = false;
+  try {
+    done = rowStep();
+  } catch (...) {
+    UndoRecordChange(cursor, mark, [&] {
+      undoIndexes();
+      // A disk row may be half written.
+      if (!FInMemory) MarkTransactionFailed();
+    });
+    throw;
+  }
+  if (!done) UndoRecordChange(cursor, mark, undoIndexes);
+  return done;
+}
+
 bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
   if (!FRecordManager) throw EDVEException(10531, kNil);
   TDVECursor& cursor = *cursorRef;
@@ -394,31 +420,9 @@ bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
       throw;
     }
     const size_t mark = RowUndoMark();
-    const auto undoIndexes = [&] {
-      UndoAllIndexes(FIndexManager.get(),
-                     [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, TDVEIndexStep::Update, true); });
-    };
-    try {
-      StepIndexes(cursor, TDVEIndexStep::Update);
-    } catch (...) {
-      UndoRecordChange(cursor, mark, {});
-      throw;
-    }
-    bool stored = false;
-    try {
-      stored = FRecordManager->UpdateRecord(cursor.CurrentRecordBuffer, id, sessionID);
-    } catch (...) {
-      UndoRecordChange(cursor, mark, [&] {
-        undoIndexes();
-        // A disk row may be half written.
-        if (!FInMemory) MarkTransactionFailed();
-      });
-      throw;
-    }
-    if (!stored) {
-      UndoRecordChange(cursor, mark, undoIndexes);
+    if (!ChangeKeysThenRow(cursor, mark, TDVEIndexStep::Update, true,
+                           [&] { return FRecordManager->UpdateRecord(cursor.CurrentRecordBuffer, id, sessionID); }))
       return false;
-    }
     try {
       if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists())
         ExecuteForeignKeyActions(cursor, true);
@@ -505,32 +509,11 @@ bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
       restore();
     }
 
-    const auto undoIndexes = [&] {
-      if (hasKeys)
-        UndoAllIndexes(FIndexManager.get(),
-                       [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, TDVEIndexStep::Delete, true); });
-    };
-    try {
-      if (hasKeys) StepIndexes(cursor, TDVEIndexStep::Delete);
-    } catch (...) {
-      UndoRecordChange(cursor, mark, {});
-      throw;
-    }
-    bool deleted = false;
-    try {
-      TDVERecordID target = id;
-      deleted = FRecordManager->DeleteRecord(target, sessionID);
-    } catch (...) {
-      UndoRecordChange(cursor, mark, [&] {
-        undoIndexes();
-        if (!FInMemory) MarkTransactionFailed();
-      });
-      throw;
-    }
-    if (!deleted) {
-      UndoRecordChange(cursor, mark, undoIndexes);
+    if (!ChangeKeysThenRow(cursor, mark, TDVEIndexStep::Delete, hasKeys, [&] {
+          TDVERecordID target = id;
+          return FRecordManager->DeleteRecord(target, sessionID);
+        }))
       return false;
-    }
     try {
       if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
         ExecuteForeignKeyActions(cursor, false);
