@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DVEEngine.h"
+#include "bench/EngineBenchMain.h"
 #include "engine/storage/DVEBTree.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskPageManager.h"
@@ -223,12 +223,8 @@ BENCHMARK(BM_RangeScan)
 }  // namespace
 
 int main(int argc, char** argv) {
-  dve::TDVEEngineScope engine;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (auto& byKind : gTrees)
-    for (auto& tree : byKind) tree.reset();
-  return 0;
+  return dve::bench::RunEngineBenchmarks(argc, argv, [] {
+    for (auto& byKind : gTrees)
+      for (auto& tree : byKind) tree.reset();
+  });
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/EngineBenchMain.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
-#include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskPageManager.h"
@@ -235,11 +235,5 @@ BENCHMARK(BM_OwnTableTransactions)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The stores allocate through the engine's memory manager.
-  dve::TDVEEngineScope engine;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return dve::bench::RunEngineBenchmarks(argc, argv);
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/EngineBenchMain.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
-#include "engine/foundation/DVEEngine.h"
 #include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEDiskTableData.h"
@@ -177,11 +177,5 @@ BENCHMARK(BM_DiskTableFullRead)->ArgName("reopened")->Arg(1)->Arg(0)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-  dve::TDVEEngineScope engine;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  gRows.reset();
-  return 0;
+  return dve::bench::RunEngineBenchmarks(argc, argv, [] { gRows.reset(); });
 }

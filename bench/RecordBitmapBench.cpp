@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/foundation/DVEEngine.h"
+#include "bench/EngineBenchMain.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/tests/support/FakeTableLayer.h"
 
@@ -61,10 +61,5 @@ BENCHMARK(BM_WalkInRecordIDOrder)->Arg(1000)->Arg(10000)->Arg(30000);
 }  // namespace
 
 int main(int argc, char** argv) {
-  dve::TDVEEngineScope engine;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return dve::bench::RunEngineBenchmarks(argc, argv);
 }

@@ -502,6 +502,21 @@ TEST(DiskTableDataTest, EmptyingFreesTheRowsAndKeepsTheTable) {
   table.CloseTable(*cursor);
 }
 
+// A hundred rows of the table's one field, committed, the table closed
+// again: enough for several row pages.
+void AddHundredCommittedRows(DatabaseFile& f, TDVEDiskTableData& table, FakeCursor& cursor) {
+  table.OpenTable(cursor);
+  const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
+  for (int i = 0; i < 100; ++i) {
+    std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
+    TDVERecordID id;
+    table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
+  }
+  table.SaveMostUpdatedData(f.SessionID());
+  table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
+  table.CloseTable(cursor);
+}
+
 // Emptying a table frees its row pages in the commit, after the rows have
 // gone. A store that fails that step keeps the pages and is marked suspect
 // with its error; the table is empty all the same. (Deleting a table frees
@@ -515,16 +530,7 @@ TEST(DiskTableDataTest, PagesATableCannotFreeMarkTheStoreSuspect) {
   table.CreateTable(*cursor, &defs, nullptr, nullptr);
   TDVEDiskPageManager& pm = *f.db->DiskPageManager();
   const int32_t usedBefore = pm.GetTotalPageCount();
-  table.OpenTable(*cursor);
-  const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
-  for (int i = 0; i < 100; ++i) {
-    std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
-    TDVERecordID id;
-    table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
-  }
-  table.SaveMostUpdatedData(f.SessionID());
-  table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
-  table.CloseTable(*cursor);
+  AddHundredCommittedRows(f, table, *cursor);
   // The store has lost track of a row page (not the last: freeing that one
   // would shorten the file).
   const int32_t rowPage = pm.GetTotalPageCount() - 2;
@@ -551,16 +557,7 @@ TEST(DiskTableDataTest, ATableIsDeletedEvenWhenTheStoreCannotFreeItsPages) {
   auto cursor = f.Cursor(u"D");
   table.CreateTable(*cursor, &defs, nullptr, nullptr);
   TDVEDiskPageManager& pm = *f.db->DiskPageManager();
-  table.OpenTable(*cursor);
-  const TDVEFieldDefs& laid = table.FieldManager()->FieldDefs();
-  for (int i = 0; i < 100; ++i) {
-    std::vector<uint8_t> b(static_cast<size_t>(laid.GetMemoryRecordBufferSize()), 0);
-    TDVERecordID id;
-    table.RecordManager()->AddRecord(b.data(), id, f.SessionID());
-  }
-  table.SaveMostUpdatedData(f.SessionID());
-  table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
-  table.CloseTable(*cursor);
+  AddHundredCommittedRows(f, table, *cursor);
   pm.FreeSpaceManager()->FreePage(pm.GetTotalPageCount() - 2);
   ASSERT_FALSE(pm.Suspect().IsSuspect());
 
