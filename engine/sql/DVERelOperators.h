@@ -1,7 +1,6 @@
 // Relational operators as the expression nodes see them: a field node
 // bound to an operator resolves its column and reads the current row
-// through these calls. The operators themselves implement them; the select
-// list item is the record that alias replacement reads.
+// through these calls. The operators themselves implement them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVETypesArrays.h"
 #include "engine/foundation/DVEVariantCore.h"
+#include "engine/sql/DVESelectList.h"
 
 namespace dve {
 
@@ -31,17 +31,6 @@ class TDVEAO {
   virtual TDVEAdvancedFieldType GetFieldType(int32_t fieldNo) = 0;
   virtual int32_t GetFieldSize(int32_t fieldNo) = 0;
   virtual int32_t GetFieldPrecision(int32_t fieldNo) = 0;
-};
-
-// One item of a select list.
-struct TDVESelectListItem {
-  std::u16string TableName;  // written before the column; empty if none
-  bool AllFields = false;    // an asterisk, alone or after a table name
-  std::u16string FieldName;
-  bool IsExpression = false;  // a computed value
-  // The computed value; owned by the list that holds the item.
-  TDVEExpression* ValueExpr = nullptr;
-  std::u16string Pseudonym;  // the alias given with AS
 };
 
 }  // namespace dve
