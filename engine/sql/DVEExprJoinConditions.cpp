@@ -20,6 +20,7 @@ void TDVEExpression::AddJoinCondition(TDVEExpression* expression) {
   if (!expression) throw EDVEException(12168, u"Nil pointer occured");
   std::unique_ptr<TDVEExprNode> moved = expression->ReleaseRootExprNode();
   if (!moved) return;
+  moved->SetParentExprOfTree(this);
   if (!FRootExprNode) {
     FRootExprNode = std::move(moved);
   } else if (IsAndNode(FRootExprNode.get())) {

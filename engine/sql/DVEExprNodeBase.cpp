@@ -57,6 +57,12 @@ void TDVEExprNode::SetParameter(const std::u16string& name) {
   FParamCRC = DVECalcWideStringCRC(name, true);
 }
 
+void TDVEExprNode::SetParentExprOfTree(TDVEExpression* parentExpr) {
+  LParentExpr = parentExpr;
+  for (auto& c : Children)
+    if (c) c->SetParentExprOfTree(parentExpr);
+}
+
 void TDVEExprNode::AdjustConstTypes() {
   for (auto& c : Children) c->AdjustConstTypes();
 }

@@ -1,8 +1,9 @@
 // The leaves of an expression tree: field, constant and system nodes.
+#include "engine/components/DVEDefinitionLists.h"
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "platform/rtl/Encoding.h"
@@ -218,20 +219,56 @@ TDVEExprNodeSystem::TDVEExprNodeSystem(TDVEExpression* parentExpr, TDVEDataOpera
       FDatabaseName(databaseName),
       FTableName(tableName),
       FColumnName(columnName),
-      FInMemory(inMemory) {
-  // The value comes from a table opened read-only through the table
-  // component, which the engine does not have yet.
-  DVERaiseNotAvailableYet(u"LASTAUTOINC");
+      FInMemory(inMemory),
+      FTable(std::make_unique<TDVETable>(nullptr)) {
+  OpenTable();
+}
+
+TDVEExprNodeSystem::TDVEExprNodeSystem(TDVEExpression* parentExpr, TUnopened)
+    : TDVEExprNode(parentExpr, true, false), FTable(std::make_unique<TDVETable>(nullptr)) {}
+
+TDVEExprNodeSystem::~TDVEExprNodeSystem() {
+  try {
+    FTable->Close();
+  } catch (const std::exception&) {
+    // A destructor must not throw; the table component frees its cursor anyway.
+  }
+}
+
+void TDVEExprNodeSystem::OpenTable() {
+  FTable->SetSessionName(FSessionName);
+  FTable->SetTableName(FTableName);
+  FTable->SetInMemory(FInMemory);
+  if (!FDatabaseName.empty()) FTable->SetDatabaseName(FDatabaseName);
+  FTable->SetReadOnly(true);
+  FTable->Open();
+  const TDVEAdvFieldDef* def = FTable->AdvFieldDefs().Find(FColumnName);
+  if (!def) throw EDVEException(30337, u"Field '%s' not found", {FColumnName});
+  FFieldType = def->DataType;
 }
 
 TDVEVariant& TDVEExprNodeSystem::GetDataValue() {
   if (Operator != doLASTAUTOINC) throw EDVEException(30338, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
-  DVERaiseNotAvailableYet(u"LASTAUTOINC");
+  Value->SetNull();
+  Value->SetAsInt64(FTable->LastAutoincValue(FColumnName));
+  return *Value;
 }
 
 std::unique_ptr<TDVEExprNode> TDVEExprNodeSystem::CreateEmptyCopy(TDVEExpression* parentExpr) const {
-  return std::make_unique<TDVEExprNodeSystem>(parentExpr, Operator, FTableName, FColumnName, FInMemory, FSessionName,
-                                              FDatabaseName);
+  return std::unique_ptr<TDVEExprNode>(new TDVEExprNodeSystem(parentExpr, TUnopened{}));
+}
+
+void TDVEExprNodeSystem::Assign(const TDVEExprNode* source) {
+  TDVEExprNode::Assign(source);
+  const auto& s = static_cast<const TDVEExprNodeSystem&>(*source);
+  FSessionName = s.FSessionName;
+  FDatabaseName = s.FDatabaseName;
+  FTableName = s.FTableName;
+  FColumnName = s.FColumnName;
+  FInMemory = s.FInMemory;
+  FFieldType = s.FFieldType;
+  FTable->Close();
+  OpenTable();
 }
 
 }  // namespace dve

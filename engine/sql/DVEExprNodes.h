@@ -32,6 +32,7 @@
 namespace dve {
 
 class TDVEExpression;
+class TDVETable;
 
 enum TDVEDataOperator : uint8_t {
 #define DVE_DATA_OPERATOR(id, name) id,
@@ -137,6 +138,10 @@ class TDVEExprNode : public TDVEExpressionNode {
   const std::u16string& ParamName() const { return FParamName; }
   void SetParameter(const std::u16string& name);
   TDVEExpression* ParentExpr() const { return LParentExpr; }
+  // Names parentExpr as the expression of this node and of every node
+  // below it: a conjunct moved into another expression must not keep a
+  // link to the one it left, which may be freed.
+  void SetParentExprOfTree(TDVEExpression* parentExpr);
   bool DoNotReassign() const { return FDoNotReassign; }
   void SetDoNotReassign(bool value) { FDoNotReassign = value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
@@ -245,26 +250,39 @@ class TDVEExprNodeConst : public TDVEExprNode {
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
 };
 
-// LASTAUTOINC of a table column. Opening the table belongs to the table
-// component, which the engine does not have yet: construction raises the
-// "not available yet" error.
+// LASTAUTOINC of a table column: the last value the table generated for it,
+// read from the table opened read-only when the node is made (and again
+// for a copy). The node owns the table.
 class TDVEExprNodeSystem : public TDVEExprNode {
  public:
+  // Opens the table (its errors pass unchanged); 30337 when it has no
+  // column of the name. databaseName empty: the session's default.
   TDVEExprNodeSystem(TDVEExpression* parentExpr, TDVEDataOperator op, const std::u16string& tableName,
                      const std::u16string& columnName, bool inMemory, const std::string& sessionName,
                      const std::string& databaseName);
+  ~TDVEExprNodeSystem() override;
   const char16_t* ClassName() const override { return u"TDVEExprNodeSystem"; }
+  // The table's answer as a 64-bit integer, never NULL; 30338 for another
+  // operator.
   TDVEVariant& GetDataValue() override;
   TDVEAdvancedFieldType GetDataType() override { return FFieldType; }
   int32_t GetDataSize() override { return 0; }
+  // A node whose table is not opened until Assign.
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  // Takes the source's names and type and opens its own table on them.
+  void Assign(const TDVEExprNode* source) override;
 
  private:
+  struct TUnopened {};
+  TDVEExprNodeSystem(TDVEExpression* parentExpr, TUnopened);
+  void OpenTable();
+
   std::string FSessionName;
   std::string FDatabaseName;
   std::u16string FTableName;
   std::u16string FColumnName;
   bool FInMemory = false;
+  std::unique_ptr<TDVETable> FTable;
   TDVEAdvancedFieldType FFieldType = aftUnknown;
 };
 

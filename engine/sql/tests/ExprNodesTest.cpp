@@ -9,7 +9,6 @@
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVECollation.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
@@ -428,10 +427,6 @@ TEST_F(ExprNodes, DescriptionsNameClassAndContent) {
   EXPECT_EQ(DescribeExprNode(field.get()), u"TDVEExprNodeField(t.Qty)");
   EXPECT_EQ(DescribeExprNode(Int(7).get()), u"TDVEExprNodeConst(7)");
   EXPECT_EQ(DescribeExprNode(sum.get()), u"TDVEExprNodeArithmetic(+,2)");
-}
-
-TEST_F(ExprNodes, LastAutoincIsNotAvailableYet) {
-  EXPECT_DVE_ERROR(TDVEExprNodeSystem(nullptr, doLASTAUTOINC, u"t", u"id", false, "", ""), kDVENotAvailableYetError);
 }
 
 // An operator with integer columns and one current row.
