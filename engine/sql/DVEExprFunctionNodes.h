@@ -17,6 +17,8 @@
 
 namespace dve {
 
+class TDVETable;
+
 // The byte size past which a text result is refused before it is built;
 // a text of this many bytes or more cannot be held by a typed value.
 inline constexpr int64_t kDVEMaxAnsiTextBytes = INT32_MAX;
@@ -269,11 +271,14 @@ class TDVEExprNodeBLOBFunction : public TDVEExprNode {
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
 };
 
-// SUM, AVG, MIN, MAX, COUNT, COUNT(*) over the rows of a group: Init per
-// group, Accumulate per row, GetDataValue for the result. Sums run in 64-bit
-// integers or extended floats whatever the operand's type; a SUM result is
-// given in its declared type. DISTINCT aggregates, GROUP_CONCAT and STDDEV
-// need a temporary table and raise the "not available yet" error at Init.
+// SUM, AVG, MIN, MAX, COUNT, COUNT(*), GROUP_CONCAT and STDDEV over the
+// rows of a group: Init per group, Accumulate per row, GetDataValue for the
+// result. Sums run in 64-bit integers or extended floats whatever the
+// operand's type; a SUM result is given in its declared type. DISTINCT
+// aggregates, GROUP_CONCAT and STDDEV keep the group's values in a
+// temporary table of one column "Expr" with the index "Index" on it (made
+// by Init, freed by the next Init, Assign and the destructor); GROUP_CONCAT
+// builds its text from that table when its value is read.
 class TDVEExprNodeAggregated : public TDVEExprNode {
  public:
   TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op);
@@ -287,10 +292,11 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
   TDVEVariant& GetDataValue() override;
   bool IsAggregated() override { return true; }
   bool IsCountAll() override { return Operator == doCOUNTALL; }
-  // 11338 for a DISTINCT aggregate, GROUP_CONCAT or STDDEV without operand.
+  // 11338 for a DISTINCT aggregate, GROUP_CONCAT or STDDEV without operand;
+  // errors of the temporary table propagate.
   void Init() override;
   // 30132 / 30133 for a non-numeric value in SUM / AVG, 30134 for a foreign
-  // operator.
+  // operator; errors of the temporary table propagate.
   void Accumulate(int32_t increment) override;
   TDVEAdvancedFieldType GetDataType() override;
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
@@ -302,6 +308,15 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
  private:
   bool NeedsTemporaryTable() const;
   void AddToRunningSum(const TDVEVariant& v);
+  void CreateTemporaryTable();
+  // Whether v is not yet in the temporary table (a key search on "Index").
+  bool IsNewValue(TDVEVariant& v);
+  void StoreValue(TDVEVariant& v);
+  // Stores v unless DISTINCT finds it stored already; true when stored.
+  bool StoreIfCounted(TDVEVariant& v);
+  // The stored values joined by the separator, in index order.
+  void BuildGroupConcat();
+  double SampleStandardDeviation();
 
   int32_t count = 0;  // rows counted in the group
   double xm = 0;      // running sum of STDDEV
@@ -311,6 +326,10 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
   std::unique_ptr<TDVEVariant> AvgSum;
   std::string FGroupConcatSeparatorAnsi;
   std::u16string FGroupConcatSeparatorWide;
+  // The group's values; owned, nil when not needed.
+  std::unique_ptr<TDVETable> FTempTable;
+  // GROUP_CONCAT: values were stored since the text was last built.
+  bool FGroupConcatStale = false;
 };
 
 }  // namespace dve

@@ -1,8 +1,10 @@
-// Aggregate nodes: SUM, AVG, MIN, MAX, COUNT and COUNT(*) over the rows of
-// a group. The forms that keep the group's values (DISTINCT, GROUP_CONCAT,
-// STDDEV) need a temporary table, which this layer does not have yet.
+// Aggregate nodes: SUM, AVG, MIN, MAX, COUNT, COUNT(*), GROUP_CONCAT and
+// STDDEV over the rows of a group. The forms that keep the group's values
+// (DISTINCT, GROUP_CONCAT, STDDEV) keep them in an indexed temporary table.
+#include <cmath>
+
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
 
 namespace dve {
@@ -55,9 +57,95 @@ void TDVEExprNodeAggregated::Init() {
   if (!NeedsTemporaryTable()) return;
   if (Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
   xm = 0;
-  DVERaiseNotAvailableYet(Operator == doGROUP_CONCAT ? u"GROUP_CONCAT"
-                          : Operator == doSTDDEV     ? u"STDDEV"
-                                                     : u"DISTINCT aggregate");
+  CreateTemporaryTable();
+}
+
+void TDVEExprNodeAggregated::CreateTemporaryTable() {
+  FTempTable.reset();
+  FGroupConcatStale = false;
+  auto table = std::make_unique<TDVETable>(nullptr);
+  // The temporary database gives the table a name no other table has.
+  table->SetTemporary(true);
+  table->ClearDefinitions();
+  TDVEAdvancedFieldType type = aftDouble;
+  int32_t size = 0;
+  if (Operator != doSTDDEV) {
+    type = Child(0)->GetDataType();
+    size = Child(0)->GetDataSize();
+    // A text column needs a width; an operand that declares none gets the
+    // width of a variable-length text result.
+    if (IsStringAdvancedFieldType(type) && size <= 0) size = 1024;
+  }
+  table->AdvFieldDefs().Add(u"Expr", type, size, false);
+  platform::TIndexDef* index = table->IndexDefs().Add(u"Index", u"Expr", 0);
+  if (desc) index->SetDescFields(u"Expr");
+  table->CreateTable();
+  table->SetIndexName(u"Index");
+  table->Open();
+  FTempTable = std::move(table);
+}
+
+bool TDVEExprNodeAggregated::IsNewValue(TDVEVariant& v) {
+  FTempTable->SetKey();
+  FTempTable->SetFieldValue(v, 0, false);
+  return !FTempTable->GotoKey();
+}
+
+void TDVEExprNodeAggregated::StoreValue(TDVEVariant& v) {
+  FTempTable->Append();
+  FTempTable->SetFieldValue(v, 0, false);
+  FTempTable->Post();
+  FGroupConcatStale = true;
+}
+
+bool TDVEExprNodeAggregated::StoreIfCounted(TDVEVariant& v) {
+  if (distinct && !IsNewValue(v)) return false;
+  StoreValue(v);
+  return true;
+}
+
+// Built once per read rather than after every stored value, so that a group
+// of n values costs n appends, not n texts of growing length.
+void TDVEExprNodeAggregated::BuildGroupConcat() {
+  FGroupConcatStale = false;
+  TDVEVariant v;
+  FTempTable->First();
+  if (FTempTable->Eof()) return;
+  FTempTable->GetFieldValue(v, 0, false, true);
+  Value->Assign(&v, true, false);
+  FTempTable->Next();
+  if (FTempTable->Eof()) return;
+  if (Value->IsWideStringDataType()) {
+    std::u16string text = Value->AsWideString();
+    for (; !FTempTable->Eof(); FTempTable->Next()) {
+      FTempTable->GetFieldValue(v, 0, false, false);
+      text += FGroupConcatSeparatorWide;
+      text += v.AsWideString();
+    }
+    Value->Clear(bftWideVarchar);
+    Value->SetAsWideString(text);
+  } else {
+    std::string text = Value->AsString();
+    for (; !FTempTable->Eof(); FTempTable->Next()) {
+      FTempTable->GetFieldValue(v, 0, false, false);
+      text += FGroupConcatSeparatorAnsi;
+      text += v.AsString();
+    }
+    Value->Clear(bftVarchar);
+    Value->SetAsString(text);
+  }
+}
+
+double TDVEExprNodeAggregated::SampleStandardDeviation() {
+  const double mean = xm / count;
+  double squares = 0;
+  TDVEVariant v;
+  for (FTempTable->First(); !FTempTable->Eof(); FTempTable->Next()) {
+    FTempTable->GetFieldValue(v, 0, false, false);
+    const double d = v.AsDouble() - mean;
+    squares += d * d;
+  }
+  return std::sqrt(squares / (count - 1));
 }
 
 // Sums run in 64-bit integers while every value is an integer, and in
@@ -83,17 +171,14 @@ void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
   const bool hasOperand = !Children.empty() && Child(0);
   if (hasOperand && !Child(0)->HasNullValues()) v.Assign(&Child(0)->GetDataValue(), false, false);
   if (v.IsNull()) v.Clear(hasOperand ? AdvancedFieldTypeToBaseFieldType(Child(0)->GetDataType()) : bftUnknown);
-  if (NeedsTemporaryTable()) {
-    if (Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
-    DVERaiseNotAvailableYet(u"DISTINCT aggregate");
-  }
+  if (NeedsTemporaryTable() && Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
   const bool isNull = v.IsNull();
   switch (Operator) {
     case doSUM:
       if (!isNull) {
         if (!v.IsNumericDataType())
           throw EDVEException(30132, u"Not numeric argument in numeric operator '%s'", {u"SUM"});
-        AddToRunningSum(v);
+        if (!distinct || StoreIfCounted(v)) AddToRunningSum(v);
       } else if (AvgSum->IsNull()) {
         if (v.IsIntegerDataType()) {
           AvgSum->Clear(bftSignedInt64);
@@ -108,6 +193,7 @@ void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
       if (isNull) break;
       if (!v.IsNumericDataType())
         throw EDVEException(30133, u"Not numeric argument in numeric operator '%s'", {u"AVG"});
+      if (distinct && !StoreIfCounted(v)) break;
       AddToRunningSum(v);
       count += increment;
       break;
@@ -118,10 +204,21 @@ void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
         Value->Assign(&v, true, false);
       break;
     case doCOUNT:
-      if (!isNull) count += increment;
+      if (!isNull && (!distinct || StoreIfCounted(v))) count += increment;
       break;
     case doCOUNTALL:
       count += increment;
+      break;
+    case doGROUP_CONCAT:
+      if (!isNull) StoreIfCounted(v);
+      break;
+    case doSTDDEV:
+      if (isNull) break;
+      if (v.DataType() != bftDouble) v.Cast(bftDouble);
+      if (StoreIfCounted(v)) {
+        xm += v.AsDouble();
+        ++count;
+      }
       break;
     default:
       throw EDVEException(30134, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
@@ -150,6 +247,18 @@ TDVEVariant& TDVEExprNodeAggregated::GetDataValue() {
       // own floating type.
       Value->Assign(AvgSum.get(), true, false);
       Value->Cast(AdvancedFieldTypeToBaseFieldType(GetDataType()));
+      break;
+    case doSTDDEV:
+      if (count == 0) {
+        Value->Clear(bftDouble);
+      } else {
+        const double deviation = count == 1 || !FTempTable ? 0.0 : SampleStandardDeviation();
+        Value->Clear(bftDouble);
+        Value->SetAsDouble(deviation);
+      }
+      break;
+    case doGROUP_CONCAT:
+      if (FTempTable && FGroupConcatStale) BuildGroupConcat();
       break;
     default:
       break;
@@ -194,6 +303,9 @@ void TDVEExprNodeAggregated::Assign(const TDVEExprNode* source) {
   AvgSum->Assign(from->AvgSum.get(), true, false);
   FGroupConcatSeparatorAnsi = from->FGroupConcatSeparatorAnsi;
   FGroupConcatSeparatorWide = from->FGroupConcatSeparatorWide;
+  // The copy keeps no values of its own until its next Init.
+  FTempTable.reset();
+  FGroupConcatStale = false;
 }
 
 }  // namespace dve

@@ -2,6 +2,7 @@
 // aggregates over rows of a cursor, copies, inserted casts and the clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
@@ -146,20 +147,91 @@ TEST_F(ExprFunctionNodes, MinAndMaxOfATextColumnSkipNullsAndDeclareItsSize) {
   EXPECT_EQ(max->GetDataSize(), 1024);  // a variable-length text column
 }
 
-TEST_F(ExprFunctionNodes, FormsThatKeepTheGroupsValuesAreNotAvailableYet) {
-  auto countDistinct = Aggregate(doCOUNT, FieldNode(u"Qty"), true);
-  EXPECT_DVE_ERROR(countDistinct->Init(), kDVENotAvailableYetError);
-  EXPECT_DVE_ERROR(countDistinct->Accumulate(1), kDVENotAvailableYetError);
-  auto sumDistinct = Aggregate(doSUM, FieldNode(u"Qty"), true);
-  EXPECT_DVE_ERROR(sumDistinct->Init(), kDVENotAvailableYetError);
+// DISTINCT aggregates, GROUP_CONCAT and STDDEV keep the group's values in a
+// temporary table of the engine.
+TEST_F(ExprFunctionNodes, AggregatesThatKeepTheGroupsValues) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::optional<int32_t>> qty;  // rows of Qty (nullopt: NULL)
+    std::vector<std::string> code;            // or rows of Code
+    std::string result;                       // "NULL" or the value as text
+  };
+  const Case cases[] = {
+      {u"COUNT(DISTINCT Qty)", {1, 1, 2, std::nullopt}, {}, "2"},
+      {u"COUNT(DISTINCT Qty)", {}, {}, "0"},
+      {u"SUM(DISTINCT Qty)", {1, 1, 2}, {}, "3"},
+      {u"SUM(DISTINCT Qty)", {std::nullopt}, {}, "0"},
+      {u"AVG(DISTINCT Qty)", {1, 1, 3}, {}, "2"},
+      {u"COUNT(DISTINCT Code)", {}, {"a", "A", "a"}, "2"},  // letter case counts
+      {u"GROUP_CONCAT(Code)", {}, {"b", "a"}, "a,b"},
+      {u"GROUP_CONCAT(DESC Code)", {}, {"a", "c", "b"}, "c,b,a"},
+      {u"GROUP_CONCAT(Code, ';')", {}, {"b", "a"}, "a;b"},
+      {u"GROUP_CONCAT(DISTINCT Code)", {}, {"a", "a"}, "a"},
+      {u"GROUP_CONCAT(Code)", {}, {"a", "a"}, "a,a"},
+      {u"GROUP_CONCAT(Code)", {}, {}, "NULL"},
+      {u"GROUP_CONCAT(Qty)", {2, std::nullopt, 1}, {}, "1,2"},
+      {u"STDDEV(Qty)", {5}, {}, "0"},
+      {u"STDDEV(Qty)", {2, 4}, {}, "1.41421"},
+      {u"STDDEV(Qty)", {2, std::nullopt, 4}, {}, "1.41421"},
+      {u"STDDEV(DISTINCT Qty)", {2, 2, 4}, {}, "1.41421"},
+      {u"STDDEV(Qty)", {}, {}, "NULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    TDVEExpression expr(nullptr, nullptr);
+    expr.ParseForFilter(&cursor, c.text, false, false);
+    ASSERT_TRUE(expr.IsAggregated());
+    // A first group with other values: every group starts empty.
+    expr.Init();
+    SetInt(kQty, 77);
+    SetText(kCode, "zz");
+    expr.Accumulate(1);
+    expr.Init();
+    for (const std::optional<int32_t>& qty : c.qty) {
+      if (qty)
+        SetInt(kQty, *qty);
+      else
+        SetNull(kQty);
+      expr.Accumulate(1);
+    }
+    for (const std::string& code : c.code) {
+      SetText(kCode, code);
+      expr.Accumulate(1);
+    }
+    auto result = [&] {
+      TDVEVariant* v = expr.GetValue(true);
+      if (v == nullptr) return std::string("no value");
+      if (v->IsNull()) return std::string("NULL");
+      if (v->DataType() != bftDouble) return v->AsString();
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", v->AsDouble());
+      return std::string(text);
+    };
+    EXPECT_EQ(result(), c.result);
+    EXPECT_EQ(result(), c.result) << "reading the value does not end the group";
+  }
+}
+
+TEST_F(ExprFunctionNodes, AggregatesThatKeepValuesNeedAnOperand) {
   auto noOperand = Aggregate(doSUM, nullptr, true);
-  EXPECT_DVE_ERROR(noOperand->Init(), 11338);
+  EXPECT_DVE_ERROR(noOperand->Init(), 11338, "Error - no children in expression node - Native error: 11338");
+  EXPECT_DVE_ERROR(noOperand->Accumulate(1), 11338);
   auto groupConcat =
       std::make_unique<TDVEExprNodeAggregated>(nullptr, doGROUP_CONCAT, false, FieldNode(u"Code"), Text("; "), true);
-  EXPECT_DVE_ERROR(groupConcat->Init(), kDVENotAvailableYetError,
-                   "Error - operation 'GROUP_CONCAT' is not available yet - Native error: 39999");
   EXPECT_EQ(groupConcat->GetDataType(), aftString);
   EXPECT_TRUE(groupConcat->Desc());
+  groupConcat->Init();
+  for (const char* code : {"x", "y"}) {
+    SetText(kCode, code);
+    groupConcat->Accumulate(1);
+  }
+  EXPECT_EQ(groupConcat->GetDataValue().AsString(), "y; x");
+  // A copy keeps the result but not the values: its next group starts empty.
+  auto copy = groupConcat->MakeCopy(nullptr);
+  copy->Init();
+  SetText(kCode, "z");
+  copy->Accumulate(1);
+  EXPECT_EQ(copy->GetDataValue().AsString(), "z");
 }
 
 TEST_F(ExprFunctionNodes, NodesGivenAForeignOperatorRefuseIt) {
