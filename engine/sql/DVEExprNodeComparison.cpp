@@ -200,8 +200,8 @@ bool TDVEExprNodeComparison::IsJoinCondition(TDVEAO* ao1, TDVEAO* ao2) {
   if (!f1 || !f2) return false;
   auto matches = [&](TDVEExprNodeField* f) {
     TDVEIntegerArray found(0, 10, 100);
-    if (ao1) ao1->FieldExists(f->FieldName(), f->TableName(), true, found, false);
-    if (ao2) ao2->FieldExists(f->FieldName(), f->TableName(), true, found, false);
+    if (ao1) ao1->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
+    if (ao2) ao2->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
     return found.ItemCount > 0;
   };
   return matches(f1) && matches(f2);

@@ -99,7 +99,7 @@ void TDVEExprNodeField::AssignAO(TDVEAO* ao) {
   LAO = ao;
   if (!ao) return;
   TDVEIntegerArray matches(0, 10, 100);
-  ao->FieldExists(FFieldName, FTableName, true, matches, true);
+  ao->FieldExists(FFieldName, FTableName, true, &matches, true);
   if (matches.ItemCount != 1) throw EDVEException(30197, u"Field '%s' not found", {FTableName + u"." + FFieldName});
   FFieldNo = matches.Items[0];
   FFieldOffsetInBuffer = 0;
@@ -137,7 +137,7 @@ TDVEVariant& TDVEExprNodeField::GetDataValue() {
 bool TDVEExprNodeField::CanBeAssigned(TDVEAO* ao) {
   if (!ao) return false;
   TDVEIntegerArray matches(0, 10, 100);
-  ao->FieldExists(FFieldName, FTableName, false, matches, false);
+  ao->FieldExists(FFieldName, FTableName, false, &matches, false);
   return matches.ItemCount == 1;
 }
 

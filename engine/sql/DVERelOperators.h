@@ -1,10 +1,33 @@
-// Relational operators as the expression nodes see them: a field node
-// bound to an operator resolves its column and reads the current row
-// through these calls. The operators themselves implement them.
+// Relational operators: the base of the operator tree a query runs as. Every
+// operator is a row iterator (First, Next, Eof, a column's value by number)
+// that can be materialised: its rows are written into a result table (a
+// temporary table unless SELECT ... INTO names one), after which it reads
+// from that table and, unless it must run again, lets its children go. The
+// root's result table becomes the query's cursor.
+//
+// Ownership: an operator owns its children, its filter, the expressions of
+// its columns (kept in FOwnedExpressions; a column link only points at its
+// expression), its result table, its result-order lists and its record
+// comparison. Column links (AO, Dataset) and the session and parameters are
+// non-owning links. The expression nodes bound to an operator read it
+// through FieldExists, GetFieldValue and the type calls.
+//
+// Threads: a tree belongs to one statement of one session and is used by one
+// thread at a time; nothing in it is locked. Table locks are taken through
+// the table operators' datasets for the length of one Execute.
+//
+// The subclasses: the table operator (DVEAOTable.h), the join (DVEAOJoin.h),
+// the set operators (DVEAOUnion.h) and the grouping operator (DVEAOGroupBy.h).
+// Execution and materialisation are in DVERelOperator.cpp, the columns, name
+// resolution, select list and ORDER BY in DVERelOperatorColumns.cpp, the
+// parameters and sub-query links in DVEAOParams.cpp.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVETypesArrays.h"
@@ -13,24 +36,346 @@
 
 namespace dve {
 
+class TDVEBaseExpression;
+class TDVEBaseSession;
+class TDVECursor;
+class TDVEDataSet;
+class TDVEExprNode;
+class TDVEExprNodeField;
 class TDVEExpression;
+class TDVESQLParams;
+class TDVEWideStringList;
+struct TDVEExternalFieldNodes;
+
+// One column of an operator. Where its value comes from, in this order:
+// IsExpression with Expr: the expression; else Dataset: that dataset's field
+// FieldNo; else column FieldNo of AO.
+struct TDVEFieldLink {
+  // The column's name; an unnamed expression column gets a generated one.
+  std::u16string FieldName;
+  // The name shown in the result (alias or the name as written); empty
+  // until the select list is set.
+  std::u16string DisplayName;
+  // The name the column had when it entered this operator.
+  std::u16string OriginalFieldName;
+  // The source table and its alias; empty for expression columns.
+  std::u16string TableName;
+  std::u16string TableAlias;
+  TDVEAdvancedFieldType FieldType = aftUnknown;
+  // Set only for expression and set-operator columns.
+  int32_t FieldPrecision = 0;
+  int32_t FieldSize = 0;
+  uint8_t BLOBCompressionAlgorithm = 0;
+  uint8_t BLOBCompressionMode = 0;
+  int32_t BLOBBlockSize = 0;
+  // The operator that supplies the value: a child, or the operator itself
+  // for its expression columns. Not owned.
+  TDVEAO* AO = nullptr;
+  // The dataset that supplies the value: a table operator's table, or the
+  // own result table after materialisation. Not owned.
+  TDVEDataSet* Dataset = nullptr;
+  // Not output; read only with AccessToHidden.
+  bool IsHidden = false;
+  // The column number in AO, or the field number in Dataset.
+  int32_t FieldNo = -1;
+  bool IsExpression = false;
+  bool IsAggregate = false;
+  // The expression of a computed column; owned by the operator that holds
+  // the link (its FOwnedExpressions), never by the link.
+  TDVEExpression* Expr = nullptr;
+};
+
+enum TDVEDistinctAlgorithm : uint8_t { adaNone, adaBySourceIndex, adaByDestIndex, adaByRecordHash };
+
+// One key of a requested result order, as another operator asks for it.
+struct TDVEResultOrderEntry {
+  int32_t FieldNo = -1;      // the operator's column number
+  std::u16string FieldName;  // the column's name in the result table
+  bool Descending = false;
+  bool CaseInsensitive = false;
+};
 
 class TDVEAO {
  public:
-  TDVEAO() = default;
-  virtual ~TDVEAO() = default;
+  virtual ~TDVEAO();
   TDVEAO(const TDVEAO&) = delete;
   TDVEAO& operator=(const TDVEAO&) = delete;
 
-  // Appends to matches the number of every column the name (and the table
-  // name, when not empty) resolves to; hidden columns count with unhide.
-  virtual void FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
-                           TDVEIntegerArray& matches, bool unhideChildrenOnly) = 0;
-  // The column of the current row into value (copied with copy).
-  virtual void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) = 0;
-  virtual TDVEAdvancedFieldType GetFieldType(int32_t fieldNo) = 0;
-  virtual int32_t GetFieldSize(int32_t fieldNo) = 0;
-  virtual int32_t GetFieldPrecision(int32_t fieldNo) = 0;
+  virtual const char* ClassName() const { return "TDVEAO"; }
+
+  // ---- Configuration (the SQL processor, before Execute) ----
+  // Takes the filter and gives it this operator's case-insensitivity.
+  void SetFilter(std::unique_ptr<TDVEExpression> filterExpr);
+  // The target of SELECT ... INTO.
+  void SetResultTable(bool inMemory, const std::u16string& tableName, const std::string& databaseName);
+  // Only when TOP was given; a negative firstRowNo counts as 1.
+  void SetTopRowCount(int64_t firstRowNo, int64_t topRowCount);
+  void ApplyDistinct() { FDistinctApplied = true; }
+
+  // ---- Execution ----
+  // Runs the subtree and materialises this operator. Errors propagate; the
+  // operator is then not materialised and can be destroyed as usual.
+  void Execute(bool isRootAO);
+
+  // ---- Rows ----
+  void First();
+  void Next();
+  bool Eof();
+  int64_t RecordCount();
+
+  // ---- Columns (the interface the expression nodes bind to) ----
+  // The number of matches of a column reference (a name, or "*"), through
+  // the children; their column numbers are appended to fieldNumbers when
+  // given; with unhide and not unhideChildrenOnly they become visible.
+  virtual int32_t FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
+                              TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly);
+  // The column of the current row. 10307 for a number out of range, 10309
+  // for a column without source, 10310 for a hidden column read without
+  // accessToHidden.
+  virtual void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden);
+  // 10376, 10377, 10378 for a number out of range.
+  virtual TDVEAdvancedFieldType GetFieldType(int32_t fieldNo);
+  virtual int32_t GetFieldSize(int32_t fieldNo);
+  virtual int32_t GetFieldPrecision(int32_t fieldNo);
+  // The column's name as its source knows it; 10306 out of range.
+  std::u16string GetFieldName(int32_t fieldNo, bool applyOrderBy);
+  // The display name, else the field name; empty out of range.
+  std::u16string GetResultFieldName(int32_t fieldNo);
+
+  // ---- Select list and order ----
+  // Turns the select list into result columns; takes over the items'
+  // expressions (their references are cleared). 10305 for a name found
+  // nowhere.
+  virtual void SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool distinct);
+  // The requested order of the result (or, with orderByIndex, an existing
+  // index of a table operator). 30195 for a column found nowhere, 11666 for
+  // a number past the result columns.
+  virtual void SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, const std::u16string& orderByIndex);
+  // Another operator (a join, a grouping) asks for its child sorted: the
+  // result-order lists become these entries; with activate the order is the
+  // result table's active index once it is filled.
+  void SetResultOrder(std::span<const TDVEResultOrderEntry> entries, bool activate);
+  bool IsResultOrderRequested() const { return FResultIndexFieldNumbers != nullptr; }
+  // The index strings of the requested order: every key name, the
+  // descending ones, the case-insensitive ones, each joined with ";".
+  std::u16string ResultIndexFields() const;
+  std::u16string ResultIndexDescFields() const;
+  std::u16string ResultIndexCaseInsFields() const;
+
+  // ---- Locks and tables ----
+  virtual void LockTable(bool writeMode);
+  virtual void UnlockTable();
+  // The base tables of the subtree that belong to the session's database.
+  virtual void GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames);
+  // For the root: gives its result dataset's cursor away (the dataset is
+  // closed without freeing it). Nil when there is none.
+  virtual std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset();
+
+  // ---- Re-execution ----
+  bool RestartMaterialization() const { return FRestartMaterialization; }
+  // On the whole subtree.
+  virtual void SetRestartMaterialization(bool value);
+
+  // ---- Parameters and sub-query links (DVEAOParams.cpp) ----
+  // The next expression of the subtree after position (advanced); owner is
+  // the operator that holds it. Nil when there is none.
+  virtual TDVEExpression* GetNextExpression(int32_t& position, bool nested, TDVEAO*& owner);
+  // Appends this subtree's parameter nodes to nodeList, freeing the lists.
+  void MoveParamNodes(std::vector<TDVEExprNode*>& nodeList);
+  bool FindExternalFieldNodes();
+  void AssignExternalFieldNodes(TDVEAO* subQueryAO);
+  void SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
+  void SetExternalFieldNodesCursor(TDVECursor* cursor);
+  void SetExternalFieldNodesCursorBuffer(uint8_t* buffer);
+  int32_t GetFirstResultFieldNo() const;
+  int32_t GetFirstResultDatasetFieldNo() const;
+  void SetupSubQuery();
+  void SetExternalFieldValues();
+
+  // ---- Properties ----
+  bool IsMaterialized() const { return FIsMaterialized; }
+  bool IsRootAO() const { return FIsRootAO; }
+  bool IsAOTable() const { return FIsAOTable; }
+  bool IsAOGroupBy() const { return FIsAOGroupBy; }
+  TDVEExpression* FilterExpr() const { return FFilterExpr.get(); }
+  int32_t FieldCount() const { return static_cast<int32_t>(FFieldLinks.size()); }
+  // The result dataset (owned by the operator); nil when none.
+  TDVEDataSet* ResultDataset() const { return FResultDataset.get(); }
+  bool RequestLive() const { return FRequestLive; }
+  const std::u16string& TableName() const { return FTableName; }
+  const std::u16string& TableAlias() const { return FTableAlias; }
+  TDVEBaseSession* Session() const { return LSession; }
+  TDVESQLParams* Params() const { return LParams; }
+  std::vector<TDVEExprNode*>* ParamNodes() const { return FParamNodes.get(); }
+  TDVEExternalFieldNodes* ExternalFieldNodes() const { return FExternalFieldNodes.get(); }
+  bool Parametrized() const { return FParametrized; }
+  void SetParametrized(bool value) { FParametrized = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  void SetCaseInsensitive(bool value) { FCaseInsensitive = value; }
+  bool DistinctApplied() const { return FDistinctApplied; }
+  TDVEAO* LeftAO() const { return FLeftAO.get(); }
+  TDVEAO* RightAO() const { return FRightAO.get(); }
+  // The column links: 0 .. FieldCount - 1 (no range check beyond the
+  // vector's).
+  const TDVEFieldLink& FieldLink(int32_t fieldNo) const { return FFieldLinks.at(static_cast<size_t>(fieldNo)); }
+  TDVEFieldLink& FieldLink(int32_t fieldNo) { return FFieldLinks.at(static_cast<size_t>(fieldNo)); }
+  // The column numbers of the result, in result order; the first
+  // ResultFieldCount are the select list.
+  const TDVEIntegerArray& ResultFieldsOrder() const { return FResultFieldsOrder; }
+  int32_t ResultFieldCount() const { return FResultFieldCount; }
+
+ protected:
+  // The result dataset is a query over subQuerySQL when that is not empty,
+  // else a table. The children are owned from now on.
+  TDVEAO(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> leftAO,
+         std::unique_ptr<TDVEAO> rightAO, const std::u16string& tableName, const std::u16string& tableAlias,
+         const std::u16string& subQuerySQL);
+  // No session, children or names.
+  TDVEAO();
+
+  // ---- The overridable steps, in their order ----
+  virtual void FirstSourceRecord() {}
+  virtual void NextSourceRecord() {}
+  virtual bool IsSourceEof() { return false; }
+  virtual int64_t GetSourceRecordCount();
+  virtual void CreateResultTable();
+  virtual bool IsRecordAccepted();
+  virtual bool IsTopRequested() const { return FTopRowCount >= 0 || FFirstRowNo >= 0; }
+  virtual void PrepareMaterialization();
+  virtual void Materialize();
+  virtual void FinishMaterialization();
+  virtual void BeforeRootExecute() {}
+  virtual bool IsRecordComparisonNeeded() const {
+    return FDistinctAlgorithm == adaBySourceIndex || FDistinctAlgorithm == adaByRecordHash;
+  }
+  virtual void ChooseDistinctAlgorithm() { FDistinctAlgorithm = adaByRecordHash; }
+  virtual bool IsNewByRecordHash();
+  virtual void SaveMaterializationData();
+  virtual void RestoreMaterializationData();
+  // Before the children go (releasing the sources): a join takes its record
+  // filter back from its filter table's cursor.
+  virtual void ReleaseChildLinks() {}
+  // The SQL filter taken off the result table's cursor before the table is
+  // closed or made again; the base frees it (it was the cursor's).
+  virtual void TakeBackSQLFilter(std::unique_ptr<TDVEBaseExpression> filter);
+
+  // ---- Steps subclasses reuse ----
+  // Lets the sources go (see DVERelOperator.cpp); relink points the visible
+  // columns at the result table, destroying frees everything.
+  void ReleaseSources(bool relink, bool destroying);
+  // The fill loop and the steps after it, as the base Materialize runs them.
+  void FillResultTable();
+  void CompleteMaterialization();
+  // Takes an expression for a column (or the filter machinery) and returns
+  // the link to store; the operator frees it.
+  TDVEExpression* AdoptExpression(std::unique_ptr<TDVEExpression> expr);
+  // Frees an adopted expression (an error while freeing is dropped).
+  void FreeExpression(TDVEExpression* expr);
+  // Appends a column link; its number.
+  int32_t AddFieldLink(const TDVEFieldLink& link);
+  // Every column's FieldName from the column it comes from; a column left
+  // without a name gets a generated "Expr" name.
+  void RefreshFieldNames();
+  // A name "Expr" followed by the temporary-object suffix.
+  static std::u16string MakeExpressionFieldName();
+  // The number of the first column of this operator that comes from child
+  // (AO) and stands for its column childFieldNo; -1 when none.
+  int32_t FindColumnOfChild(const TDVEAO* child, int32_t childFieldNo) const;
+  // The name of column fieldNo in the result table (for the result order).
+  std::u16string ResultOrderFieldName(int32_t fieldNo) const;
+  // Frees the result-order lists.
+  void FreeResultOrderLists();
+  // Creates them (empty) when absent and sets their length.
+  void SizeResultOrderLists(int32_t count);
+  void SetResultOrderItem(int32_t position, const TDVEResultOrderEntry& entry);
+  // 10307 style check shared by the column calls.
+  void CheckFieldNo(int32_t fieldNo, int32_t code) const;
+  // Values read for one result row, then written; the TOP window.
+  bool WriteResultRow(int64_t& passed);
+  // TOP after ordering, and copying into the INTO table: the rows from
+  // firstRowNo (from 1; -1 from the first), at most topRowCount (-1 all),
+  // of the result table in its active order go to a new table that
+  // becomes the result.
+  void CopyResultRows(int64_t firstRowNo, int64_t topRowCount);
+  // Adds the result table's field and index definitions.
+  void AddResultFieldDef(int32_t position);
+  void AddResultIndexDef();
+
+  // ---- Data ----
+  bool FIsRootAO = false;
+  bool FIsAOTable = false;
+  bool FIsAOGroupBy = false;
+  std::unique_ptr<TDVEExpression> FFilterExpr;
+  bool FNotFilterExpression = false;
+  int64_t FTopRowCount = -1;
+  int64_t FFirstRowNo = -1;  // counts from 1
+  std::unique_ptr<TDVERecordComparison> FRecordComparison;
+  std::unique_ptr<TDVESQLOptimizer> FSQLOptimizer;
+  // The subtree holds parameter nodes or is a correlated sub-query: it keeps
+  // its children after materialisation so that it can run again.
+  bool FParametrized = false;
+  // The parameter nodes of the subtree (the list is owned, the nodes
+  // belong to their expressions); nil until collected.
+  std::unique_ptr<std::vector<TDVEExprNode*>> FParamNodes;
+  bool FRestartMaterialization = false;
+  bool FMaterializationDataSaved = false;
+  bool FRequestLive = false;
+  bool FResultInMemory = false;
+  std::u16string FResultTableName;
+  std::string FResultDatabaseName;
+  std::u16string FTableName;
+  std::u16string FTableAlias;
+  bool FIsMaterialized = false;
+  // The result table (a TDVETable, or a TDVEQuery for a sub-query source).
+  std::unique_ptr<TDVEDataSet> FResultDataset;
+  // The column numbers that form the result table, in result order.
+  TDVEIntegerArray FResultFieldsOrder{0, 10, 1000};
+  // The select-list entries at the front of FResultFieldsOrder; entries
+  // behind them are ORDER BY columns that were not selected.
+  int32_t FResultFieldCount = 0;
+  // Outer-join null flags: every column whose AO is that child reads NULL.
+  bool FLeftAONull = false;
+  bool FRightAONull = false;
+  std::unique_ptr<TDVEVariant> FFieldValue;  // scratch during materialisation
+  bool FDistinctApplied = false;
+  TDVEDistinctAlgorithm FDistinctAlgorithm = adaNone;
+  // One value per result position during a DISTINCT materialisation.
+  std::vector<std::unique_ptr<TDVEVariant>> FDistinctFieldValues;
+  // The requested order (all four the same length); nil unless requested.
+  std::unique_ptr<TDVEWideStringList> FResultIndexFieldsList;
+  std::unique_ptr<TDVEWideStringList> FResultIndexAscDescFieldsList;
+  std::unique_ptr<TDVEWideStringList> FResultIndexCaseInsFieldsList;
+  std::unique_ptr<TDVEIntegerArray> FResultIndexFieldNumbers;
+  // ORDER BY an existing index by name (table operators).
+  std::u16string FResultIndexName;
+  bool FActivateIndexAfterMaterialize = false;
+  bool FExpressionsExists = false;
+  bool FAggregateExpressionsExists = false;
+  // Every column that is not an aggregate reads NULL (grouping over an empty
+  // input).
+  bool FAllFieldsNull = false;
+  bool FApplyTopWillCopyToResultTable = false;
+  bool FTopApplied = false;
+  bool FTopInside = false;
+  // Kept by SaveMaterializationData for the next run; the expressions
+  // they point at stay in FOwnedExpressions.
+  std::vector<TDVEFieldLink> FSavedFieldLinks;
+  // The source cursor's SQL filter, kept while saved (table operators).
+  std::unique_ptr<TDVEBaseExpression> FSavedSourceDatasetFilter;
+  TDVEBaseSession* LSession = nullptr;  // not owned
+  TDVESQLParams* LParams = nullptr;     // not owned
+  // The sub-query's references to outer columns (field nodes owned) and
+  // their constants (owned by the expressions); on a sub-query's root.
+  std::unique_ptr<TDVEExternalFieldNodes> FExternalFieldNodes;
+  bool FSubQuery = false;
+  // On an outer operator: the sub-query's field nodes it bound (not owned).
+  std::unique_ptr<std::vector<TDVEExprNodeField*>> FExternalFieldNodesLinkedToSubQueryAO;
+  bool FCaseInsensitive = false;
+  std::vector<TDVEFieldLink> FFieldLinks;
+  std::unique_ptr<TDVEAO> FLeftAO;
+  std::unique_ptr<TDVEAO> FRightAO;
+  // Every expression the column links point at.
+  std::vector<std::unique_ptr<TDVEExpression>> FOwnedExpressions;
 };
 
 }  // namespace dve

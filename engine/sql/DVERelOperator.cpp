@@ -1,0 +1,543 @@
+// The base operator: configuration, execution, materialisation into the
+// result table (DISTINCT, TOP, SELECT ... INTO), releasing the sources and
+// keeping what a parametrized tree needs to run again.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/components/DVEDefConversions.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEAssert.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVETypesText.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVERelOperators.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+namespace {
+
+// The type a column has in a result table: an autoincrement column becomes
+// the plain integer of its width and sign.
+TDVEAdvancedFieldType ResultColumnType(TDVEAdvancedFieldType type) {
+  if (!IsAutoIncAdvancedFieldType(type)) return type;
+  return BaseFieldTypeToAdvancedFieldType(AdvancedFieldTypeToBaseFieldType(type));
+}
+
+// Takes the dataset's SQL filter off its cursor so that closing the
+// dataset does not free a filter someone else keeps; nil when none.
+std::unique_ptr<TDVEBaseExpression> DetachSQLFilter(TDVEDataSet& dataset) {
+  if (dataset.Handle() == nullptr) return nullptr;
+  return dataset.SetSQLFilter(nullptr);
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+TDVEAO::TDVEAO(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> leftAO,
+               std::unique_ptr<TDVEAO> rightAO, const std::u16string& tableName, const std::u16string& tableAlias,
+               const std::u16string& subQuerySQL)
+    : FTableName(tableName),
+      FTableAlias(tableAlias),
+      LSession(session),
+      LParams(params),
+      FLeftAO(std::move(leftAO)),
+      FRightAO(std::move(rightAO)) {
+  if (!subQuerySQL.empty()) {
+    auto query = std::make_unique<TDVEQuery>(nullptr);
+    query->SetSQLText(subQuerySQL);
+    FResultDataset = std::move(query);
+  } else {
+    FResultDataset = std::make_unique<TDVETable>(nullptr);
+  }
+}
+
+TDVEAO::TDVEAO() : TDVEAO(nullptr, nullptr, nullptr, nullptr, u"", u"", u"") {}
+
+TDVEAO::~TDVEAO() {
+  try {
+    ReleaseSources(false, true);
+  } catch (...) {
+    // A destructor must not throw; what is left goes with the members.
+  }
+}
+
+void TDVEAO::SetFilter(std::unique_ptr<TDVEExpression> filterExpr) {
+  FFilterExpr = std::move(filterExpr);
+  if (FFilterExpr) FFilterExpr->SetCaseInsensitive(FCaseInsensitive);
+}
+
+void TDVEAO::SetResultTable(bool inMemory, const std::u16string& tableName, const std::string& databaseName) {
+  FResultInMemory = inMemory;
+  FResultTableName = tableName;
+  FResultDatabaseName = databaseName;
+}
+
+void TDVEAO::SetTopRowCount(int64_t firstRowNo, int64_t topRowCount) {
+  FTopRowCount = topRowCount;
+  FFirstRowNo = firstRowNo < 0 ? 1 : firstRowNo;
+}
+
+TDVEExpression* TDVEAO::AdoptExpression(std::unique_ptr<TDVEExpression> expr) {
+  TDVEExpression* link = expr.get();
+  if (link != nullptr) FOwnedExpressions.push_back(std::move(expr));
+  return link;
+}
+
+void TDVEAO::FreeExpression(TDVEExpression* expr) {
+  if (expr == nullptr) return;
+  auto it = std::find_if(FOwnedExpressions.begin(), FOwnedExpressions.end(),
+                         [expr](const std::unique_ptr<TDVEExpression>& e) { return e.get() == expr; });
+  if (it == FOwnedExpressions.end()) return;
+  std::unique_ptr<TDVEExpression> gone = std::move(*it);
+  FOwnedExpressions.erase(it);
+  try {
+    gone.reset();
+  } catch (...) {
+    // The column lets its expression go whatever happens inside it.
+  }
+}
+
+int32_t TDVEAO::AddFieldLink(const TDVEFieldLink& link) {
+  FFieldLinks.push_back(link);
+  return FieldCount() - 1;
+}
+
+// ---- Rows ----
+
+void TDVEAO::First() {
+  if (FIsMaterialized) {
+    FResultDataset->First();
+  } else {
+    FirstSourceRecord();
+  }
+}
+
+void TDVEAO::Next() {
+  if (FIsMaterialized) {
+    FResultDataset->Next();
+  } else {
+    NextSourceRecord();
+  }
+}
+
+bool TDVEAO::Eof() {
+  return FIsMaterialized ? FResultDataset->Eof() : IsSourceEof();
+}
+
+int64_t TDVEAO::RecordCount() {
+  if (!FIsMaterialized) return GetSourceRecordCount();
+  TDVECursor* cursor = FResultDataset->Handle();
+  return cursor != nullptr ? cursor->GetRecordCount() : 0;
+}
+
+int64_t TDVEAO::GetSourceRecordCount() {
+  if (!FIsMaterialized || !FResultDataset || FResultDataset->Handle() == nullptr) return 0;
+  return FResultDataset->Handle()->GetRecordCount();
+}
+
+bool TDVEAO::IsRecordAccepted() {
+  if (!FFilterExpr || FFilterExpr->IsEmpty()) return true;
+  const bool accepted = FFilterExpr->GetResult();
+  return FNotFilterExpression ? !accepted : accepted;
+}
+
+bool TDVEAO::IsNewByRecordHash() {
+  FRecordComparison->CalculateRecordHash();
+  return FRecordComparison->AppendRecordHash();
+}
+
+// ---- Execution ----
+
+void TDVEAO::Execute(bool isRootAO) {
+  FIsRootAO = isRootAO;
+  try {
+    if (FParametrized && FMaterializationDataSaved) {
+      RestoreMaterializationData();
+    } else {
+      if (FFilterExpr) FFilterExpr->AssignAO(this);
+      if (isRootAO) BeforeRootExecute();
+    }
+    if (!FParametrized && !FParamNodes) {
+      int32_t position = 0;
+      TDVEAO* owner = nullptr;
+      while (TDVEExpression* expr = GetNextExpression(position, false, owner)) {
+        if (!FParamNodes) FParamNodes = std::make_unique<std::vector<TDVEExprNode*>>();
+        expr->ExtractAllParameterNodes(*FParamNodes);
+      }
+      if (FParamNodes && !FParamNodes->empty()) FParametrized = true;
+    }
+    for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()}) {
+      if (child == nullptr) continue;
+      child->FRestartMaterialization = FRestartMaterialization;
+      child->Execute(false);
+      if (child->FParametrized) FParametrized = true;
+      if (isRootAO && child->FParamNodes && !FMaterializationDataSaved) {
+        if (!FParamNodes) FParamNodes = std::make_unique<std::vector<TDVEExprNode*>>();
+        FParamNodes->insert(FParamNodes->end(), child->FParamNodes->begin(), child->FParamNodes->end());
+        child->FParamNodes.reset();
+      }
+    }
+    Materialize();
+  } catch (...) {
+    if (!FParametrized) FreeResultOrderLists();
+    throw;
+  }
+  if (!FParametrized) FreeResultOrderLists();
+}
+
+// ---- Materialisation ----
+
+void TDVEAO::Materialize() {
+  if (FIsMaterialized) return;
+  try {
+    PrepareMaterialization();
+    CreateResultTable();
+    FillResultTable();
+    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+    CompleteMaterialization();
+  } catch (...) {
+    FinishMaterialization();
+    throw;
+  }
+  FinishMaterialization();
+}
+
+void TDVEAO::PrepareMaterialization() {
+  if (FDistinctApplied) {
+    ChooseDistinctAlgorithm();
+  } else {
+    FFieldValue = std::make_unique<TDVEVariant>();
+  }
+  if (FResultFieldCount == 0) {
+    FResultFieldsOrder.SetSize(0);
+    for (int32_t i = 0; i < FieldCount(); ++i)
+      if (!FFieldLinks[static_cast<size_t>(i)].IsHidden) FResultFieldsOrder.Append(i);
+  }
+  FDistinctFieldValues.clear();
+  if (FDistinctAlgorithm != adaNone)
+    for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p)
+      FDistinctFieldValues.push_back(std::make_unique<TDVEVariant>());
+  if (IsRecordComparisonNeeded())
+    FRecordComparison = std::make_unique<TDVERecordComparison>(FieldCount(), RecordCount());
+  FTopApplied = IsTopRequested();
+  if (FTopApplied) FTopInside = !IsResultOrderRequested();
+  FApplyTopWillCopyToResultTable =
+      !FResultTableName.empty() && ((FTopApplied && !FTopInside) || IsResultOrderRequested());
+}
+
+void TDVEAO::CreateResultTable() {
+  auto* table = dynamic_cast<TDVETable*>(FResultDataset.get());
+  DVE_ASSERT(table != nullptr);
+  if (table->Active()) {
+    // The filter on the old cursor is not the table's to free.
+    TakeBackSQLFilter(DetachSQLFilter(*table));
+    table->Close();
+  }
+  table->ClearDefinitions();
+  table->DVEConstraintDefs().Clear();
+  for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p) AddResultFieldDef(p);
+  if (FResultTableName.empty() || FApplyTopWillCopyToResultTable) {
+    table->SetInMemory(false);
+    table->SetTemporary(true);
+    table->SetTableName(u"");
+  } else {
+    table->SetTemporary(false);
+    table->SetInMemory(FResultInMemory);
+    if (!FResultInMemory) table->SetDatabaseName(FResultDatabaseName);
+    table->SetTableName(FResultTableName);
+  }
+  if (IsResultOrderRequested()) AddResultIndexDef();
+  table->SetIndexName(u"");
+  table->SetCaseInsensitive(FCaseInsensitive);
+  table->CreateTable();
+  table->Open();
+}
+
+void TDVEAO::AddResultFieldDef(int32_t position) {
+  auto& table = static_cast<TDVETable&>(*FResultDataset);
+  const int32_t column = FResultFieldsOrder.Items[position];
+  TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+  TDVEAdvFieldDef* def = table.AdvFieldDefs().AddFieldDef();
+  const std::u16string base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
+  std::u16string candidate = base;
+  int32_t k = 0;
+  while (table.AdvFieldDefs().Find(candidate) != nullptr) {
+    const std::u16string& prefix = link.TableAlias.empty() ? link.TableName : link.TableAlias;
+    candidate = prefix + u"_" + base;
+    if (k > 0) candidate += u"_" + platform::AnsiToWide(std::to_string(k));
+    ++k;
+  }
+  if (k > 0) {
+    link.DisplayName = candidate;
+    if (IsResultOrderRequested())
+      for (int32_t e = 0; e < FResultIndexFieldNumbers->ItemCount; ++e)
+        if (FResultIndexFieldNumbers->Items[e] == column) FResultIndexFieldsList->SetStrings(e, candidate);
+  }
+  def->Name = candidate;
+  def->DataType = ResultColumnType(link.FieldType);
+  def->Size = link.FieldSize;
+  def->BlobCompressionAlgorithm = static_cast<TCompressionAlgorithm>(link.BLOBCompressionAlgorithm);
+  def->BlobCompressionMode = link.BLOBCompressionMode;
+  if (link.BLOBBlockSize > 0) def->BlobBlockSize = link.BLOBBlockSize;
+}
+
+void TDVEAO::AddResultIndexDef() {
+  auto& table = static_cast<TDVETable&>(*FResultDataset);
+  std::u16string name;
+  do {
+    std::string drawn;
+    DVEMakeTemporaryObjectName("TEMPORARY_TABLE_INDEX_", drawn);
+    name = platform::AnsiToWide(drawn);
+  } while (table.IndexDefs().FindIndexDef(name) != nullptr);
+  platform::TIndexDef* def = table.IndexDefs().Add(name, ResultIndexFields(), 0);
+  def->SetDescFields(ResultIndexDescFields());
+  def->SetCaseInsFields(ResultIndexCaseInsFields());
+}
+
+void TDVEAO::FillResultTable() {
+  First();
+  int64_t passed = 0;
+  int64_t written = 0;
+  while (!Eof()) {
+    if (FTopInside && FTopRowCount >= 0 && written >= FTopRowCount) break;
+    if (IsRecordAccepted() && WriteResultRow(passed)) ++written;
+    Next();
+  }
+}
+
+bool TDVEAO::WriteResultRow(int64_t& passed) {
+  TDVEDataSet& result = *FResultDataset;
+  const int32_t positions = FResultFieldsOrder.ItemCount;
+  // Rows before the start row are not written; only rows that would be
+  // written count towards it.
+  auto beforeStartRow = [&] {
+    if (!FTopInside || FFirstRowNo < 0) return false;
+    ++passed;
+    return passed < FFirstRowNo;
+  };
+  auto post = [&](auto&& fill) {
+    result.Insert();
+    try {
+      fill();
+      result.Post();
+    } catch (...) {
+      result.Cancel();
+      throw;
+    }
+  };
+  if (FDistinctAlgorithm == adaByRecordHash) {
+    // A select list decides which columns make a row distinct; without one,
+    // every result column does.
+    const int32_t keyed = FResultFieldCount > 0 ? FResultFieldCount : positions;
+    for (int32_t p = 0; p < positions; ++p) {
+      const int32_t column = FResultFieldsOrder.Items[p];
+      TDVEVariant& v = *FDistinctFieldValues[static_cast<size_t>(p)];
+      GetFieldValue(v, column, false, true);
+      if (p < keyed)
+        FRecordComparison->AddFieldValue(
+            v, column,
+            AdvancedFieldTypeToBaseFieldType(ResultColumnType(FFieldLinks[static_cast<size_t>(column)].FieldType)));
+    }
+    bool written = false;
+    if (IsNewByRecordHash() && !beforeStartRow()) {
+      post([&] {
+        for (int32_t p = 0; p < positions; ++p)
+          result.SetFieldValue(*FDistinctFieldValues[static_cast<size_t>(p)], p, false);
+      });
+      written = true;
+    }
+    for (auto& v : FDistinctFieldValues) v->Clear(bftUnknown);
+    return written;
+  }
+  if (FDistinctAlgorithm != adaNone) return false;
+  if (beforeStartRow()) return false;
+  post([&] {
+    for (int32_t p = 0; p < positions; ++p) {
+      GetFieldValue(*FFieldValue, FResultFieldsOrder.Items[p], false, true);
+      result.SetFieldValue(*FFieldValue, p, false);
+      FFieldValue->Clear(bftUnknown);
+    }
+  });
+  return true;
+}
+
+void TDVEAO::CompleteMaterialization() {
+  if (IsResultOrderRequested() && FActivateIndexAfterMaterialize) {
+    if (auto* table = dynamic_cast<TDVETable*>(FResultDataset.get())) {
+      const int32_t count = table->IndexDefs().Count();
+      if (count != 1) throw EDVEException(11385, u"Invalid index count = %d", {count});
+      table->SetIndexName(table->IndexDefs()[0]->Name());
+    }
+  }
+  if (FResultFieldCount > 0 && FResultFieldCount < FResultFieldsOrder.ItemCount) {
+    TDVEWideStringList names;
+    for (int32_t p = 0; p < FResultFieldCount; ++p) {
+      const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FResultFieldsOrder.Items[p])];
+      names.Add(link.DisplayName.empty() ? link.FieldName : link.DisplayName);
+    }
+    FResultDataset->ApplyProjection(names, names);
+  }
+  if (FApplyTopWillCopyToResultTable && !FTopApplied) {
+    // Everything, in the result order, into the INTO table.
+    CopyResultRows(1, -1);
+  } else if (FTopApplied && !FTopInside) {
+    CopyResultRows(FFirstRowNo, FTopRowCount);
+  }
+  FIsMaterialized = true;
+  ReleaseSources(!FIsRootAO || FSubQuery, false);
+}
+
+void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {
+  TDVEDataSet& current = *FResultDataset;
+  auto target = std::make_unique<TDVETable>(nullptr);
+  if (FApplyTopWillCopyToResultTable) {
+    target->SetInMemory(FResultInMemory);
+    if (!FResultInMemory) target->SetDatabaseName(FResultDatabaseName);
+    target->SetTableName(FResultTableName);
+  } else {
+    target->SetTemporary(true);
+  }
+  TDVECursor& cursor = *current.Handle();
+  const TDVEConstraintDefs noConstraints;
+  ConvertFieldDefsToAdvFieldDefs(*cursor.VisibleFieldDefs, *cursor.FieldDefs,
+                                 cursor.ConstraintDefs ? *cursor.ConstraintDefs : noConstraints,
+                                 target->AdvFieldDefs());
+  target->SetCaseInsensitive(FCaseInsensitive);
+  target->CreateTable();
+  target->Open();
+  const int32_t fields = cursor.VisibleFieldDefs->GetCount();
+  TDVEVariant value;
+  int64_t position = 0;
+  int64_t copied = 0;
+  for (current.First(); !current.Eof(); current.Next()) {
+    if (topRowCount >= 0 && copied >= topRowCount) break;
+    ++position;
+    if (firstRowNo >= 0 && position < firstRowNo) continue;
+    target->Insert();
+    try {
+      for (int32_t f = 0; f < fields; ++f) {
+        current.GetFieldValue(value, f, false, false);
+        target->SetFieldValue(value, f, false);
+        value.Clear(bftUnknown);
+      }
+      target->Post();
+    } catch (...) {
+      target->Cancel();
+      throw;
+    }
+    ++copied;
+  }
+  target->First();
+  FResultDataset = std::move(target);
+}
+
+void TDVEAO::TakeBackSQLFilter(std::unique_ptr<TDVEBaseExpression> filter) {
+  filter.reset();
+}
+
+void TDVEAO::FinishMaterialization() {
+  FFieldValue.reset();
+  FDistinctFieldValues.clear();
+  FRecordComparison.reset();
+}
+
+// ---- Releasing the sources ----
+
+void TDVEAO::ReleaseSources(bool relink, bool destroying) {
+  if (!(destroying && FParametrized)) {
+    for (int32_t i = 0; i < FieldCount(); ++i) {
+      TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
+      if (FParametrized) {
+        link.Expr = nullptr;  // the saved links keep it
+      } else if (link.IsExpression && link.Expr != nullptr) {
+        FreeExpression(link.Expr);
+        link.Expr = nullptr;
+      }
+      if (relink && !link.IsHidden) {
+        link.AO = nullptr;
+        link.IsExpression = false;
+        link.IsAggregate = false;
+        link.Expr = nullptr;
+        link.Dataset = FResultDataset.get();
+        if (FResultFieldsOrder.ItemCount > 0) {
+          link.FieldNo = FResultFieldsOrder.IndexOf(i);
+        } else {
+          int32_t visibleBefore = 0;
+          for (int32_t j = 0; j < i; ++j)
+            if (!FFieldLinks[static_cast<size_t>(j)].IsHidden) ++visibleBefore;
+          link.FieldNo = visibleBefore;
+        }
+      }
+    }
+  }
+  if (!FParametrized || destroying) {
+    ReleaseChildLinks();
+    FLeftAO.reset();
+    FRightAO.reset();
+  }
+  if (destroying) {
+    FSavedFieldLinks.clear();
+    FParamNodes.reset();
+    FExternalFieldNodes.reset();
+    FFilterExpr.reset();
+    FFieldLinks.clear();
+    FResultDataset.reset();
+    FSavedSourceDatasetFilter.reset();
+    FResultFieldsOrder.SetSize(0);
+    FreeResultOrderLists();
+    FSQLOptimizer.reset();
+    FOwnedExpressions.clear();
+  }
+}
+
+// ---- Re-execution ----
+
+void TDVEAO::SaveMaterializationData() {
+  FMaterializationDataSaved = true;
+  FSavedFieldLinks = FFieldLinks;
+}
+
+void TDVEAO::RestoreMaterializationData() {
+  FIsMaterialized = false;
+  if (!FIsAOTable && FResultDataset && FResultDataset->Active()) {
+    TakeBackSQLFilter(DetachSQLFilter(*FResultDataset));
+    FResultDataset->Close();
+  }
+  FFieldLinks = FSavedFieldLinks;
+}
+
+void TDVEAO::SetRestartMaterialization(bool value) {
+  FRestartMaterialization = value;
+  if (FLeftAO) FLeftAO->SetRestartMaterialization(value);
+  if (FRightAO) FRightAO->SetRestartMaterialization(value);
+}
+
+// ---- Locks, tables, the root's cursor ----
+
+void TDVEAO::LockTable(bool writeMode) {
+  if (FLeftAO) FLeftAO->LockTable(writeMode);
+  if (FRightAO) FRightAO->LockTable(writeMode);
+}
+
+void TDVEAO::UnlockTable() {
+  if (FLeftAO) FLeftAO->UnlockTable();
+  if (FRightAO) FRightAO->UnlockTable();
+}
+
+void TDVEAO::GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) {
+  if (FLeftAO) FLeftAO->GetTableNames(session, tableNames);
+  if (FRightAO) FRightAO->GetTableNames(session, tableNames);
+}
+
+std::unique_ptr<TDVECursor> TDVEAO::ResetRootAOCursorInResultDataset() {
+  if (!FIsRootAO || !FResultDataset) return nullptr;
+  return FResultDataset->ResetHandle();
+}
+
+}  // namespace dve
