@@ -1,0 +1,155 @@
+// The join operator: joins the rows of its two children. A cross join walks
+// both in nested loops; every other join is an index nested-loop join over
+// the children's result datasets: one side is scanned row by row (the scan
+// table) and the other (the filter table) gets, per scan row, a record
+// filter on its cursor that compares each join column with the scan row's
+// value; the rows it lets through are the candidates, and an optional match
+// condition (ON parts that no child could take) decides which candidates
+// match. Outer joins give a NULL-extended row for a preserved row without a
+// match; a full outer join afterwards gives the filter-table rows that never
+// matched.
+//
+// Ownership: the join owns its children (through the base), the join
+// filter and the match condition. The join filter is one expression built
+// at First and kept for the whole scan: only its constants change per scan
+// row. While it is applied, the filter table's cursor holds it as its record
+// filter; the join takes it back before the filter table moves without it
+// and before the children are released (ReleaseChildLinks).
+//
+// NULL keys never match: the join filter's comparisons are three-valued, and
+// a scan row with a NULL join value finds no match without searching.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DVETypesRecordID.h"
+#include "engine/sql/DVERelOperators.h"
+
+namespace dve {
+
+class TDVECursor;
+class TDVEDataSet;
+class TDVEExprNodeConst;
+class TDVEExpression;
+class TDVEFields;
+
+// Whether an index of the cursor's table can serve a join on one of the
+// named columns: one whose first column is such a column, and for a text
+// column one that compares it case-sensitively (as the join does).
+bool DVEHasUsableJoinIndex(TDVECursor* cursor, const std::vector<std::u16string>& names);
+
+enum TDVEJoinType : uint8_t { ajtCross, ajtInner, ajtLeftOuter, ajtRightOuter, ajtFullOuter };
+
+class TDVEAOJoin : public TDVEAO {
+ public:
+  // Takes both children. Raises 10330 (lists of different length), 10331 /
+  // 10332 (a join column of fieldList1 / fieldList2 found nowhere), 10333 (no
+  // join column) and 10334 (both columns of a pair from one child). Either
+  // list may be nil for a cross or NATURAL join.
+  TDVEAOJoin(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> leftChild,
+             std::unique_ptr<TDVEAO> rightChild, TDVEJoinType joinType, bool isNatural, bool isUsing,
+             const TDVEFields* fieldList1, const TDVEFields* fieldList2);
+  ~TDVEAOJoin() override;
+  const char* ClassName() const override { return "TDVEAOJoin"; }
+
+  // NATURAL and USING joins resolve a join column's name to the left column
+  // alone; otherwise (and for "*") the base resolution.
+  int32_t FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
+                      TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
+
+  // Adds conjuncts (taken from condition, which is left empty) to the match
+  // condition: a candidate pair that fails it is no match. Outer joins get
+  // the parts of their ON condition that no child can evaluate here, never
+  // as their filter, which would drop preserved rows.
+  void AddMatchCondition(std::unique_ptr<TDVEExpression> condition);
+  TDVEExpression* MatchCondition() const { return FMatchCondition.get(); }
+
+  bool OuterJoin() const { return FOuterJoin; }
+  TDVEJoinType JoinType() const { return FJoinType; }
+  // The join columns as this operator's column numbers, left then right.
+  const std::vector<int32_t>& Fields1() const { return FFields1; }
+  const std::vector<int32_t>& Fields2() const { return FFields2; }
+  // After the first First: whether the left child is the scanned one.
+  bool ScanLeft() const { return FScanLeft; }
+
+ protected:
+  void FirstSourceRecord() override;
+  void NextSourceRecord() override;
+  bool IsSourceEof() override;
+  int64_t GetSourceRecordCount() override;
+  void FinishMaterialization() override;
+  void ReleaseChildLinks() override;
+
+ private:
+  // ---- Construction (DVEAOJoin.cpp) ----
+  void AddChildColumns(TDVEAO* child, bool collectNatural);
+  void ResolveJoinFields(const TDVEFields& list, std::vector<int32_t>& fields, int32_t errorCode);
+  void CheckAndOrderPairs();
+  void ChooseIndexRequests();
+  // Fills the child's result-order lists with its join columns, ascending
+  // and case-sensitive.
+  static void RequestResultOrder(TDVEAO& child, const std::vector<int32_t>& childFieldNos,
+                                 const std::vector<std::u16string>& names);
+  bool TableChildHasUsableIndex(TDVEAO* child, const std::vector<std::u16string>& names) const;
+
+  // ---- Iteration (DVEAOJoinScan.cpp) ----
+  void PrepareScan();
+  void ChooseScanSide();
+  void BuildJoinFilter();
+  // Whether the current scan row has a match; leaves the filter table on
+  // the first matching row.
+  bool ApplyJoinFilter();
+  void InstallJoinFilter();
+  void ClearJoinFilter();
+  // Takes the join filter back from the filter cursor, when it holds it.
+  void TakeBackJoinFilter();
+  // Moves the filter table (from its current row on) to the first row that
+  // passes the match condition.
+  void SkipToPassingRow();
+  bool PassesMatchCondition();
+  void StartRestPhase();
+  void RecordFilterRow();
+  bool IsRecordedFilterRow();
+  // Sets the NULL flag of the filtered (or scanned) side alone.
+  void SetNullSide(bool filteredSide);
+  TDVEAO* ScanChild() const;
+  TDVEAO* FilterChild() const;
+  void CrossFirst();
+  void CrossNext();
+
+  bool FDekart = false;
+  bool FOuterJoin = false;
+  bool FInnerJoin = false;
+  bool FEof = false;
+  bool FIsNatural = false;
+  bool FUsing = false;
+  TDVEJoinType FJoinType = ajtInner;
+  // Entry i of FFields1 (a column of the left child) pairs with entry i of
+  // FFields2 (a column of the right child); both as this operator's numbers.
+  std::vector<int32_t> FFields1;
+  std::vector<int32_t> FFields2;
+  // The names of those columns in the left and the right child.
+  std::vector<std::u16string> FFieldNames1;
+  std::vector<std::u16string> FFieldNames2;
+  // The join filter while the join holds it (nil while the filter cursor
+  // holds it; LJoinFilter points at it either way).
+  std::unique_ptr<TDVEExpression> FTempFilterExpr;
+  TDVEExpression* LJoinFilter = nullptr;  // not owned: FTempFilterExpr or the cursor's filter
+  std::unique_ptr<TDVEExpression> FMatchCondition;
+  TDVEDataSet* LScanTable = nullptr;    // not owned: a child's result dataset
+  TDVEDataSet* LFilterTable = nullptr;  // not owned: a child's result dataset
+  bool FScanLeft = true;
+  // The join filter's constants, one per join column (owned by the filter).
+  std::vector<TDVEExprNodeConst*> FConstList;
+  bool FSearchingCorrespondingRecords = false;
+  bool FScanningRestRecords = false;
+  bool FFilterApplied = false;
+  // Full outer join: the filter-table rows that matched at least once.
+  std::unique_ptr<TDVERecordIDArray> FScannedRecords;
+  bool FFilterTableEmpty = false;
+};
+
+}  // namespace dve
