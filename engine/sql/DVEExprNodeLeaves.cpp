@@ -5,6 +5,7 @@
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
+#include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "platform/rtl/Encoding.h"
 
@@ -132,6 +133,14 @@ TDVEVariant& TDVEExprNodeField::GetDataValue() {
   if (!LAO || FFieldNo == -1) throw EDVEException(30196, u"Dataset and AO not assigned");
   LAO->GetFieldValue(*Value, FFieldNo, true, true);
   return *Value;
+}
+
+bool TDVEExprNodeField::IsAssignedToSourceDataset(TDVEAO* ao) {
+  auto* table = dynamic_cast<TDVEAOTable*>(ao);
+  if (!table || LAO != ao || !table->SourceDataset()) return false;
+  const TDVECursor* cursor = table->SourceDataset()->Handle();
+  return cursor && (FindFieldDef(cursor->FieldDefs.get(), FFieldNameCRC, FFieldName) >= 0 ||
+                    FindFieldDef(cursor->VisibleFieldDefs.get(), FFieldNameCRC, FFieldName) >= 0);
 }
 
 bool TDVEExprNodeField::CanBeAssigned(TDVEAO* ao) {

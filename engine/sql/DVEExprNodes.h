@@ -178,6 +178,9 @@ class TDVEExprNodeField : public TDVEExprNode {
   const char16_t* ClassName() const override { return u"TDVEExprNodeField"; }
 
   bool IsFieldLinkedToAO(TDVEAO* ao) override { return CanBeAssigned(ao); }
+  // Bound to ao, a table operator, and a field of its source's table (or a
+  // visible field of it): the source cursor can read the node itself.
+  bool IsAssignedToSourceDataset(TDVEAO* ao) override;
   // NULL when the field's NULL bit is set, whatever its data bytes hold.
   // 11300 for a buffer without cursor, 30196 when bound to nothing.
   TDVEVariant& GetDataValue() override;

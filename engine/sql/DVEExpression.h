@@ -34,8 +34,10 @@ class TParams;
 
 namespace dve {
 
+class TDVEAOTable;
 class TDVEBaseSession;
 class TDVECursor;
+class TDVEFields;
 class TDVESQLParams;
 class TDVEWideStringList;
 class TDVEConstraintDefForeignKeyAction;
@@ -151,6 +153,35 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // Moves expression's tree in as a conjunct (12168 without expression),
   // leaving expression empty (DVEExprJoinConditions.cpp).
   void AddJoinCondition(TDVEExpression* expression);
+
+  // ---- Condition decomposition over an operator tree ----
+  // The conjuncts are the root's children when the root is an AND, else the
+  // root itself; a conjunct moved elsewhere leaves this tree, and a root AND
+  // left without children is freed.
+  //
+  // Pushes the conjuncts down ao's tree (DVEExprPushDown.cpp): the children
+  // first take what they can evaluate, then ao takes the conjuncts it can,
+  // as its filter. A join passes WHERE parts into both children when inner
+  // or cross, into the left alone when left outer, the right alone when
+  // right outer, neither when full; an ON part (joinOn) of an inner join
+  // into both, of a left outer join into the right child only, of a right
+  // outer join into the left only, of a full join into neither, and the ON
+  // parts an outer join takes itself decide its matches instead of
+  // filtering its rows. With having nothing goes below ao. With subQuery
+  // and rootAO, ao takes every conjunct; the answer is true when one of
+  // them refers to the outer query (ao cannot evaluate it alone).
+  bool ApplyFilterParts(TDVEAO* ao, bool having, bool joinOn, bool subQuery, bool rootAO);
+  // Takes out the equalities between a column of ao1 and one of ao2 (either
+  // way round): the first operand's column goes to fieldList1, the second's
+  // to fieldList2, as written; the conditions are freed. The number taken.
+  int32_t ExtractJoinConditions(TDVEAO* ao1, TDVEAO* ao2, TDVEFields& fieldList1, TDVEFields& fieldList2);
+  // Takes out the conjuncts that ao's source cursor can evaluate by itself
+  // (every field a field of its table): an expression bound to that cursor
+  // (its conjuncts are bound when the cursor takes it as SQL filter), or nil
+  // when there is none.
+  std::unique_ptr<TDVEExpression> ExtractFilterConditionsAssignedToSourceDataset(TDVEAOTable* ao);
+  // Appends the conjuncts that ao can evaluate; the tree is not changed.
+  void ExtractFilterConditionsAssignedToAO(TDVEAO* ao, std::vector<TDVEExprNode*>& extractedConditions);
 
   // ---- Properties ----
   bool InMemory() const { return FInMemory; }

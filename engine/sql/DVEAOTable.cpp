@@ -1,0 +1,342 @@
+// The table operator: opening the source, its locks, reading it before
+// materialisation, and the choice between handing the source on and filling
+// a result table. The TABLES list is in DVEAOTableList.cpp.
+#include "engine/sql/DVEAOTable.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEExprNodes.h"
+#include "engine/sql/DVEExpression.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+namespace {
+
+constexpr char16_t kCannotOpen[] =
+    u"Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\nInMemory = "
+    u"%s\r\nSubQuery SQL: \r\n%s\r\nError: \r\n%s";
+
+}  // namespace
+
+TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const std::string& databaseName,
+                         const std::string& sessionName, const std::u16string& tableName,
+                         const std::u16string& tableAlias, const std::u16string& subQuerySQL,
+                         platform::TParams* queryParams, bool inMemory, bool requestLive, bool systemTable)
+    : TDVEAO(session, params, nullptr, nullptr, tableName, tableAlias, subQuerySQL),
+      LSourceDataset(FResultDataset.get()),
+      FIsSubQuerySource(!subQuerySQL.empty()),
+      FInMemory(inMemory || (session && session->InMemory)),
+      FSessionName(sessionName),
+      FDatabaseName(databaseName) {
+  FRequestLive = requestLive;
+  FIsAOTable = true;
+  TDVEDataSet& source = *LSourceDataset;
+  if (auto* table = dynamic_cast<TDVETable*>(&source)) {
+    table->SetInMemory(inMemory);
+    if (!databaseName.empty()) table->SetDatabaseName(databaseName);
+    table->SetSessionName(sessionName);
+    table->SetTableName(tableName);
+    FSystemTable = systemTable || table->IsSystemTable();
+    if (FSystemTable) {
+      BuildSystemTable();
+    } else if (inMemory && !table->Exists()) {
+      throw EDVEException(11505, u"Table '%s' does not exist", {tableName});
+    }
+  } else {
+    auto& query = static_cast<TDVEQuery&>(source);
+    query.SetInMemory(inMemory);
+    if (!databaseName.empty()) query.SetDatabaseName(databaseName);
+    query.SetSessionName(sessionName);
+    query.SetRequestLive(true);
+    if (queryParams) query.SetParams(*queryParams);
+  }
+  try {
+    source.Open();
+  } catch (const std::exception& e) {
+    throw EDVEException(10303, kCannotOpen,
+                        {tableName, platform::AnsiToWide(databaseName), platform::AnsiToWide(sessionName),
+                         inMemory ? u"True" : u"False", subQuerySQL, platform::ExceptionMessage(e)});
+  }
+  AddColumnLinks();
+}
+
+TDVEAOTable::~TDVEAOTable() {
+  try {
+    ReleaseTableLock();
+  } catch (const std::exception&) {
+    // A destructor must not throw; the lock goes with the table's last cursor.
+  }
+}
+
+void TDVEAOTable::AddColumnLinks() {
+  TDVEDataSet& source = *LSourceDataset;
+  TDVEAdvFieldDefs& defs = source.AdvFieldDefs();
+  for (int32_t i = 0; i < defs.Count(); ++i) {
+    const TDVEAdvFieldDef& def = *defs.Defs(i);
+    TDVEFieldLink link;
+    link.FieldName = def.Name;
+    link.OriginalFieldName = def.Name;
+    link.TableName = FTableName;
+    link.TableAlias = FTableAlias;
+    link.FieldType = def.DataType;
+    link.FieldSize = def.Size;
+    link.BLOBCompressionAlgorithm = static_cast<uint8_t>(def.BlobCompressionAlgorithm);
+    link.BLOBCompressionMode = def.BlobCompressionMode;
+    link.BLOBBlockSize = def.BlobBlockSize;
+    link.Dataset = &source;
+    link.IsHidden = true;
+    link.FieldNo = i;
+    AddFieldLink(link);
+  }
+}
+
+TDVEExpression* TDVEAOTable::SourceSQLFilter() const {
+  TDVECursor* cursor = LSourceDataset ? LSourceDataset->Handle() : nullptr;
+  return cursor ? static_cast<TDVEExpression*>(cursor->SQLFilterExpression.get()) : nullptr;
+}
+
+// ---- Locks and tables -------------------------------------------------------
+
+void TDVEAOTable::LockTable(bool writeMode) {
+  if (FTableLocked) return;
+  // Through the source, which is the table even after a result table was
+  // made for an earlier run.
+  TDVEDataSet* dataset = LSourceDataset ? LSourceDataset : FResultDataset.get();
+  TDVECursor* cursor = dataset ? dataset->Handle() : nullptr;
+  if (!cursor || cursor->IsTemporaryTable()) return;
+  dataset->LockTable(writeMode);
+  FTableLocked = true;
+  FTableLockedInWriteMode = writeMode;
+  LLockedDataset = dataset;
+}
+
+void TDVEAOTable::UnlockTable() {
+  ReleaseTableLock();
+}
+
+void TDVEAOTable::ReleaseTableLock() {
+  if (!FTableLocked) return;
+  if (LLockedDataset->Handle() && !LLockedDataset->Handle()->IsTemporaryTable())
+    LLockedDataset->UnlockTable(FTableLockedInWriteMode);
+  FTableLocked = false;
+  LLockedDataset = nullptr;
+}
+
+void TDVEAOTable::GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) {
+  if (!session) return;
+  if (session->InMemory == FInMemory && session->SessionName == FSessionName && session->DatabaseName == FDatabaseName)
+    tableNames.Add(FTableName, true);
+}
+
+std::unique_ptr<TDVECursor> TDVEAOTable::ResetRootAOCursorInResultDataset() {
+  if (!FIsRootAO) return nullptr;
+  TDVEDataSet* dataset = FIsMaterialized ? FResultDataset.get() : LSourceDataset;
+  return dataset ? dataset->ResetHandle() : nullptr;
+}
+
+void TDVEAOTable::SetRestartMaterialization(bool value) {
+  TDVEAO::SetRestartMaterialization(value);
+  if (value && LSourceDataset && LSourceDataset->Handle()) LSourceDataset->Handle()->DisableRecordBitmap();
+}
+
+// ---- Reading before materialisation -----------------------------------------
+
+// Only a table operator binds outer columns to its cursor's record buffer.
+void TDVEAO::SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO() {
+  auto* table = dynamic_cast<TDVEAOTable*>(this);
+  if (!table || !FExternalFieldNodesLinkedToSubQueryAO || !table->SourceDataset()) return;
+  TDVECursor* cursor = table->SourceDataset()->Handle();
+  if (!cursor) return;
+  for (TDVEExprNodeField* node : *FExternalFieldNodesLinkedToSubQueryAO)
+    node->AssignCursorBuffer(cursor->CurrentRecordBuffer);
+}
+
+TDVEDataSet& TDVEAOTable::ReadDataset() const {
+  return LSourceDataset ? *LSourceDataset : *FResultDataset;
+}
+
+void TDVEAOTable::FirstSourceRecord() {
+  ReadDataset().First();
+  SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
+}
+
+void TDVEAOTable::NextSourceRecord() {
+  ReadDataset().Next();
+  SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
+}
+
+bool TDVEAOTable::IsSourceEof() {
+  return ReadDataset().Eof();
+}
+
+int64_t TDVEAOTable::GetSourceRecordCount() {
+  TDVEDataSet* dataset = FIsMaterialized ? FResultDataset.get() : &ReadDataset();
+  if (!dataset) return 0;
+  if (TDVECursor* cursor = dataset->Handle()) return cursor->GetRecordCount();
+  return dataset->RecordCount();
+}
+
+// ---- Materialisation --------------------------------------------------------
+
+bool TDVEAOTable::IsResultTableNeeded() {
+  TDVEDataSet& source = *LSourceDataset;
+  bool needed = FIsRootAO && !FRequestLive;
+  if (FTopRowCount >= 0) needed = true;
+  if (source.AdvFieldDefs().Count() < FieldCount() || FDistinctApplied || !FResultTableName.empty()) needed = true;
+  if (IsResultOrderRequested()) {
+    auto* table = dynamic_cast<TDVETable*>(&source);
+    if (!table) return true;
+    const std::u16string index =
+        table->FindIndex(*FResultIndexFieldsList, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList);
+    if (index.empty()) return true;
+    // The source read through that index gives the order asked for.
+    table->SetIndexName(index);
+    if (!FParametrized) FreeResultOrderLists();
+  }
+  return needed;
+}
+
+void TDVEAOTable::Materialize() {
+  if (FIsMaterialized) return;
+  TDVEDataSet& source = *LSourceDataset;
+  source.SetCaseInsensitive(FCaseInsensitive);
+  if (!FResultIndexName.empty()) {
+    if (source.IndexDefs().IndexOf(FResultIndexName) < 0) {
+      TDVECursor* cursor = source.Handle();
+      throw EDVEException(11667, u"Error - index '%s' does not exist in table '%s'",
+                          {FResultIndexName, cursor ? cursor->TableName : FTableName});
+    }
+    if (auto* table = dynamic_cast<TDVETable*>(&source)) table->SetIndexName(FResultIndexName);
+  }
+  if (!FRestartMaterialization) FMaterializationRequired = IsResultTableNeeded();
+
+  if (FMaterializationRequired) {
+    if (!FRestartMaterialization) {
+      if (!FSeparateSource) FSeparateSource = std::move(FResultDataset);
+      auto result = std::make_unique<TDVETable>(nullptr);
+      result->SetCaseInsensitive(FCaseInsensitive);
+      FResultDataset = std::move(result);
+    }
+    try {
+      TDVEAO::Materialize();
+    } catch (...) {
+      FinishCopied(false);
+      throw;
+    }
+    FinishCopied(true);
+    return;
+  }
+
+  try {
+    if (FSubQuery) {
+      if (FFilterExpr) {
+        (void)source.SetSQLFilter(std::move(FFilterExpr));
+        FSourceFilterGiven = true;
+      }
+      source.First();
+    } else {
+      // Only the select list is shown; ORDER BY columns behind it were
+      // served by the index.
+      const int32_t shown = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder.ItemCount;
+      TDVEWideStringList fieldNames, displayNames;
+      for (int32_t p = 0; p < shown; ++p) {
+        const int32_t fieldNo = FResultFieldsOrder.Items[p];
+        const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(fieldNo)];
+        if (link.IsHidden)
+          throw EDVEException(11498,
+                              u"Cannot access hidden field: table name = %s, field name = %s, display name = %s, "
+                              u"FieldNo = %d",
+                              {FTableName, link.FieldName, link.DisplayName, fieldNo});
+        if (link.DisplayName.empty())
+          throw EDVEException(11500,
+                              u"Error - empty field display name, table name = %s, field name = %s, field no = %d",
+                              {FTableName, link.FieldName, fieldNo});
+        fieldNames.Add(link.FieldName);
+        displayNames.Add(link.DisplayName);
+      }
+      if (shown > 0) {
+        source.First();
+        source.ApplyProjection(fieldNames, displayNames);
+      }
+      if (FFilterExpr) {
+        (void)source.SetSQLFilter(std::move(FFilterExpr));
+        FSourceFilterGiven = true;
+        source.Handle()->DisableRecordBitmap();
+        source.First();
+      }
+    }
+  } catch (...) {
+    FinishLive();
+    throw;
+  }
+  FinishLive();
+}
+
+void TDVEAOTable::FinishLive() {
+  FLive = true;
+  if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+  const int32_t shown = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder.ItemCount;
+  for (int32_t p = 0; p < shown; ++p) {
+    TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FResultFieldsOrder.Items[p])];
+    if (!FSubQuery) link.FieldNo = p;
+    link.AO = nullptr;
+    link.Dataset = FResultDataset.get();
+  }
+  FIsMaterialized = true;
+}
+
+void TDVEAOTable::FinishCopied(bool filled) {
+  FLive = false;
+  ReleaseTableLock();
+  if (!FParametrized) {
+    // The result table holds the rows; the source and its cursor's SQL
+    // filter go.
+    // Columns the result table does not hold (the root's are not relinked)
+    // must not keep a link to the source that goes.
+    for (TDVEFieldLink& link : FFieldLinks)
+      if (link.Dataset == LSourceDataset) link.Dataset = nullptr;
+    FSeparateSource.reset();
+    LSourceDataset = nullptr;
+    FSourceFilterGiven = false;
+    FFilterExpr.reset();
+  }
+  if (filled) FIsMaterialized = true;
+}
+
+void TDVEAOTable::CreateResultTable() {
+  TDVEAO::CreateResultTable();
+  if (!FFilterExpr || FRestartMaterialization || FSourceFilterGiven) return;
+  std::unique_ptr<TDVEExpression> parts = FFilterExpr->ExtractFilterConditionsAssignedToSourceDataset(this);
+  if (parts) {
+    (void)LSourceDataset->SetSQLFilter(std::move(parts));
+    FSourceFilterGiven = true;
+    LSourceDataset->Handle()->DisableRecordBitmap();
+  }
+  if (FFilterExpr->IsEmpty()) FFilterExpr.reset();
+}
+
+// ---- Running again ----------------------------------------------------------
+
+void TDVEAOTable::SaveMaterializationData() {
+  // The source cursor keeps its SQL filter between runs: nothing to save
+  // beyond the base's column links.
+  TDVEAO::SaveMaterializationData();
+}
+
+void TDVEAOTable::RestoreMaterializationData() {
+  TDVEAO::RestoreMaterializationData();
+  if (FResultDataset && FResultDataset.get() != LSourceDataset) FResultDataset->Close();
+  // The parameters changed: the SQL filter decides anew.
+  if (LSourceDataset && LSourceDataset->Handle()) LSourceDataset->Handle()->DisableRecordBitmap();
+}
+
+}  // namespace dve

@@ -1,0 +1,123 @@
+// The table operator: the leaf of every operator tree. It opens one table of
+// the FROM clause, a sub-query given as SQL text, or the list of the
+// database's tables (TABLES, when no real table has that name) as its source
+// dataset, and either hands that dataset on as its result (a live read: the
+// selected columns as a projection, the filter as the cursor's SQL filter,
+// a requested order served by an existing index) or materialises a result
+// table like every other operator, the conjuncts that the table's cursor can
+// evaluate going to the cursor first. It takes and releases the table lock
+// of its table.
+//
+// Ownership: the source dataset is the base's result dataset until a result
+// table is made; it then moves to FSeparateSource, and goes once the result
+// is filled (unless the tree runs again). A filter handed to a cursor as its
+// SQL filter belongs to the cursor from then on (it frees it as it closes).
+// Column links point at the source dataset, or at the result table once
+// filled; they own nothing.
+//
+// Threads: as every operator, one statement's thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/sql/DVERelOperators.h"
+
+namespace platform {
+class TParams;
+}
+
+namespace dve {
+
+class TDVEDataSet;
+
+class TDVEAOTable : public TDVEAO {
+ public:
+  // Opens the source. For a table: 11505 "Table '%s' does not exist" for a
+  // missing in-memory table; the TABLES list is built when systemTable is
+  // set or no table of that name exists. For a sub-query (subQuerySQL not
+  // empty): a query asked for a live result, with queryParams (not owned,
+  // may be nil). Whatever fails while opening is raised again as 10303 with
+  // the names and the underlying message.
+  TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const std::string& databaseName,
+              const std::string& sessionName, const std::u16string& tableName, const std::u16string& tableAlias,
+              const std::u16string& subQuerySQL, platform::TParams* queryParams, bool inMemory, bool requestLive,
+              bool systemTable);
+  // Releases a held lock; the source goes with the operator.
+  ~TDVEAOTable() override;
+  const char* ClassName() const override { return "TDVEAOTable"; }
+
+  // Nothing when the lock is held already or the table is temporary.
+  void LockTable(bool writeMode) override;
+  void UnlockTable() override;
+  // The TABLES list sorts through an index of its own; any other table as
+  // every operator.
+  void SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, const std::u16string& orderByIndex) override;
+  // The table's name when it lies in the session's database.
+  void GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) override;
+  // The root's cursor: of the result table once one was filled, else of the
+  // source.
+  std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset() override;
+  // Restarting makes the source cursor build its record bitmap again.
+  void SetRestartMaterialization(bool value) override;
+
+  // The opened source (a TDVETable, or a TDVEQuery for a sub-query); nil
+  // once it went after a result table was filled.
+  TDVEDataSet* SourceDataset() const { return LSourceDataset; }
+  bool IsSubQuerySource() const { return FIsSubQuerySource; }
+  bool IsSystemTable() const { return FSystemTable; }
+  // The source itself is the result (no rows were copied).
+  bool IsLive() const { return FLive; }
+  // The source cursor's SQL filter (owned by the cursor), or nil.
+  TDVEExpression* SourceSQLFilter() const;
+
+ protected:
+  void FirstSourceRecord() override;
+  void NextSourceRecord() override;
+  bool IsSourceEof() override;
+  int64_t GetSourceRecordCount() override;
+  // The base definition, then the conjuncts the source cursor can evaluate
+  // become its SQL filter.
+  void CreateResultTable() override;
+  // 11667 for ORDER BY an index the table lacks; 11498 and 11500 for a
+  // selected column that is hidden or has no display name (live read).
+  void Materialize() override;
+  void SaveMaterializationData() override;
+  void RestoreMaterializationData() override;
+
+ private:
+  // The dataset rows are read from before materialisation.
+  TDVEDataSet& ReadDataset() const;
+  // Whether the result must be copied into a result table; an index-served
+  // order becomes the source's active index.
+  bool IsResultTableNeeded();
+  // The end of a materialisation, live (the source is the result) or not.
+  void FinishLive();
+  void FinishCopied(bool filled);
+  void BuildSystemTable();
+  void AddColumnLinks();
+  void ReleaseTableLock();
+
+  // The source: the base's result dataset itself while FSeparateSource is
+  // nil, else FSeparateSource; nil once freed.
+  TDVEDataSet* LSourceDataset = nullptr;
+  std::unique_ptr<TDVEDataSet> FSeparateSource;
+  // The dataset the lock was taken through (the source); not owned.
+  TDVEDataSet* LLockedDataset = nullptr;
+  bool FIsSubQuerySource = false;
+  bool FLive = false;
+  bool FSystemTable = false;
+  bool FTableLocked = false;
+  bool FTableLockedInWriteMode = false;
+  // The decision, kept across restarts.
+  bool FMaterializationRequired = false;
+  // The source cursor holds the SQL filter this operator gave it.
+  bool FSourceFilterGiven = false;
+  bool FInMemory = false;
+  std::string FSessionName;
+  std::string FDatabaseName;
+};
+
+}  // namespace dve

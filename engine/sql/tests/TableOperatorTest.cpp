@@ -1,0 +1,332 @@
+// The table operator over real memory and disk tables: when the table itself
+// is the result (a projection and an SQL filter on its cursor, an order an
+// index serves) and when its rows are copied, the errors of a missing table
+// or index, and the TABLES list.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/sql/DVEAOTable.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVELexer.h"
+#include "engine/sql/DVESelectList.h"
+#include "engine/sql/tests/support/TreeDump.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace dve {
+namespace {
+
+std::u16string NewName(const char16_t* stem) {
+  static int serial = 0;
+  return stem + (u"_" + platform::AnsiToWide(std::to_string(++serial)));
+}
+
+// people: ID integer, NAME string(20), TOWN string(20); index BY_NAME (NAME)
+//   1 Anna Bern, 2 Carl Bern, 3 Bea Chur, 4 Dora Aarau (physical order)
+std::unique_ptr<TDVETable> MakePeople(const std::u16string& name, const std::string& databaseName = {}) {
+  auto t = std::make_unique<TDVETable>(nullptr);
+  if (databaseName.empty())
+    t->SetInMemory(true);
+  else
+    t->SetDatabaseName(databaseName);
+  t->SetTableName(name);
+  t->FieldDefs().Add(u"ID", platform::ftInteger);
+  t->FieldDefs().Add(u"NAME", platform::ftString, 20);
+  t->FieldDefs().Add(u"TOWN", platform::ftString, 20);
+  t->IndexDefs().Add(u"BY_NAME", u"NAME", 0);
+  t->CreateTable();
+  t->Open();
+  const struct {
+    int32_t id;
+    const char16_t* name;
+    const char16_t* town;
+  } rows[] = {{1, u"Anna", u"Bern"}, {2, u"Carl", u"Bern"}, {3, u"Bea", u"Chur"}, {4, u"Dora", u"Aarau"}};
+  for (const auto& r : rows) {
+    t->Append();
+    t->FieldByName(u"ID")->SetAsInteger(r.id);
+    t->FieldByName(u"NAME")->SetAsString(r.name);
+    t->FieldByName(u"TOWN")->SetAsString(r.town);
+    t->Post();
+  }
+  t->Close();
+  return t;
+}
+
+// A memory people table, dropped at the end.
+class MemoryPeople {
+ public:
+  MemoryPeople() : Name(NewName(u"PEOPLE")), Table(MakePeople(Name)) {}
+  ~MemoryPeople() { Table->DeleteTable(); }
+  std::u16string Name;
+  std::unique_ptr<TDVETable> Table;
+};
+
+// A disk database of its own in a fresh folder, known to the default
+// session by its name.
+class DiskDatabase {
+ public:
+  DiskDatabase()
+      : Name(platform::WideToAnsi(NewName(u"OPSDB"))), Owner(std::make_unique<platform::TComponent>(nullptr)) {
+    auto* db = new TDVEDatabase(Owner.get());
+    db->SetDatabaseName(Name);
+    db->SetDatabaseFileName(platform::AnsiToWide(Folder.File("ops.adb")));
+    db->CreateDatabase();
+    db->SetConnected(true);
+    Database = db;
+  }
+  ~DiskDatabase() { Owner.reset(); }
+
+  testing::TempFolder Folder;
+  std::string Name;
+  std::unique_ptr<platform::TComponent> Owner;
+  TDVEDatabase* Database = nullptr;  // owned by Owner
+};
+
+std::unique_ptr<TDVEAOTable> TableOperator(const std::u16string& table, bool requestLive,
+                                           const std::string& databaseName = {}) {
+  return std::make_unique<TDVEAOTable>(nullptr, nullptr, databaseName, "", table, u"", u"", nullptr,
+                                       databaseName.empty(), requestLive, false);
+}
+
+std::unique_ptr<TDVEExpression> Condition(const std::u16string& text) {
+  TDVELexer lexer(text, nullptr);
+  EXPECT_TRUE(lexer.GetNextCommand());
+  auto e = std::make_unique<TDVEExpression>(nullptr, nullptr);
+  e->ParseForBooleanExpression(lexer);
+  return e;
+}
+
+// An expression column ID * 2 named TWICE; its expression belongs to the
+// item until an operator takes it over.
+TDVESelectListItem Twice() {
+  TDVELexer lexer(u"ID * 2", nullptr);
+  EXPECT_TRUE(lexer.GetNextCommand());
+  auto e = std::make_unique<TDVEExpression>(nullptr, nullptr);
+  e->ParseForValueExpression(lexer);
+  TDVESelectListItem item;
+  item.IsExpression = true;
+  item.Pseudonym = u"TWICE";
+  item.ValueExpr = e.release();
+  return item;
+}
+
+TDVESelectListItem Column(const char16_t* name, const char16_t* alias = u"") {
+  TDVESelectListItem item;
+  item.FieldName = name;
+  item.Pseudonym = alias;
+  return item;
+}
+
+// The values of one column of the operator's result, from the first row.
+std::vector<std::u16string> ResultColumn(TDVEAO& ao, const char16_t* field) {
+  std::vector<std::u16string> values;
+  TDVEDataSet& result = *ao.ResultDataset();
+  for (result.First(); !result.Eof(); result.Next()) values.push_back(result.FieldByName(field)->AsString());
+  return values;
+}
+
+std::vector<std::u16string> FieldNames(TDVEDataSet& dataset) {
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.Fields().Fields(i)->FieldName());
+  return names;
+}
+
+using Texts = std::vector<std::u16string>;
+
+// One ORDER BY item: a column by name, or by its number in the select list.
+TDVESortSpecification OrderBy(const char16_t* column, int32_t number, bool descending) {
+  TDVESortSpecification spec;
+  spec.ColumnName = column;
+  spec.ColumnNumber = number;
+  spec.Descending = descending;
+  return spec;
+}
+
+TEST(TableOperator, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCursor) {
+  MemoryPeople people;
+  auto op = TableOperator(people.Name, true);
+  TDVESelectListItem items[] = {Column(u"NAME", u"WHO"), Column(u"ID")};
+  op->SetResultFields(items, false);
+  op->SetFilter(Condition(u"TOWN = 'Bern' AND ID > 1"));
+  TDVEDataSet* source = op->SourceDataset();
+  op->Execute(true);
+
+  EXPECT_TRUE(op->IsLive());
+  EXPECT_EQ(op->ResultDataset(), source) << "the table itself is the result";
+  EXPECT_EQ(static_cast<TDVETable*>(source)->TableName(), people.Name);
+  EXPECT_EQ(FieldNames(*source), (Texts{u"WHO", u"ID"}));
+  ASSERT_NE(source->Handle(), nullptr);
+  EXPECT_NE(source->Handle()->SQLFilterExpression, nullptr);
+  EXPECT_EQ(op->FilterExpr(), nullptr) << "the cursor holds the filter now";
+  EXPECT_EQ(ResultColumn(*op, u"WHO"), (Texts{u"Carl"}));
+}
+
+TEST(TableOperator, WhatALiveReadCannotServeIsCopiedIntoAResultTable) {
+  struct Case {
+    const char* what;
+    bool requestLive, top, distinct, expression, root;
+    bool live;
+  };
+  const Case cases[] = {
+      {"live", true, false, false, false, true, true},
+      {"not live at the root", false, false, false, false, true, false},
+      {"below the root", false, false, false, false, false, true},
+      {"TOP", true, true, false, false, true, false},
+      {"DISTINCT", true, false, true, false, true, false},
+      {"an expression column", true, false, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPeople people;
+    auto op = TableOperator(people.Name, c.requestLive);
+    std::vector<TDVESelectListItem> items = {Column(u"NAME")};
+    if (c.expression) items.push_back(Twice());
+    op->SetResultFields(items, c.distinct);
+    for (TDVESelectListItem& item : items) delete item.ValueExpr;  // taken over: nil
+    if (c.top) op->SetTopRowCount(1, 3);
+    op->Execute(c.root);
+    EXPECT_EQ(op->IsLive(), c.live);
+    EXPECT_EQ(op->SourceDataset() == op->ResultDataset(), c.live);
+    EXPECT_EQ(ResultColumn(*op, u"NAME").size(), c.top ? 3u : 4u);
+  }
+}
+
+TEST(TableOperator, ACopiedReadGivesTheTablesConjunctsToItsCursorAndKeepsTheRest) {
+  MemoryPeople people;
+  auto op = TableOperator(people.Name, false);
+  TDVESelectListItem items[] = {Column(u"NAME"), Twice()};
+  op->SetResultFields(items, false);
+  // TWICE is a column of the operator, not of the table: it stays with the
+  // operator's filter.
+  auto filter = Condition(u"TOWN = 'Bern' AND TWICE > 2");
+  filter->AssignAO(op.get());
+  std::unique_ptr<TDVEExpression> parts = filter->ExtractFilterConditionsAssignedToSourceDataset(op.get());
+  ASSERT_NE(parts, nullptr);
+  ASSERT_NE(parts->RootExprNode(), nullptr);
+  EXPECT_EQ(testing::DumpTree(parts->RootExprNode()), "(EQ TOWN 'Bern')");
+  EXPECT_EQ(parts->RootExprNode()->ParentExpr(), parts.get());
+  ASSERT_NE(filter->RootExprNode(), nullptr);
+  EXPECT_EQ(testing::DumpTree(filter->RootExprNode()), "(AND (GT TWICE 2))");
+
+  op->SetFilter(Condition(u"TOWN = 'Bern' AND TWICE > 2"));
+  op->Execute(true);
+  EXPECT_FALSE(op->IsLive());
+  EXPECT_EQ(op->SourceDataset(), nullptr) << "the source goes once the rows are copied";
+  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Carl"}));
+}
+
+TEST(TableOperator, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
+  MemoryPeople people;
+  auto op = TableOperator(people.Name, true);
+  TDVESelectListItem items[] = {Column(u"NAME")};
+  op->SetResultFields(items, false);
+  TDVESortSpecification byName = OrderBy(u"NAME", -1, false);
+  op->SetOrderBy(std::span(&byName, 1), u"");
+  op->Execute(true);
+  EXPECT_TRUE(op->IsLive());
+  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Bea", u"Carl", u"Dora"}));
+
+  // No index sorts by TOWN descending: the rows are copied into a table
+  // that has one.
+  auto byTownOp = TableOperator(people.Name, true);
+  TDVESelectListItem townItems[] = {Column(u"NAME"), Column(u"TOWN")};
+  byTownOp->SetResultFields(townItems, false);
+  TDVESortSpecification byTown = OrderBy(u"TOWN", -1, true);
+  byTownOp->SetOrderBy(std::span(&byTown, 1), u"");
+  byTownOp->Execute(true);
+  EXPECT_FALSE(byTownOp->IsLive());
+  EXPECT_EQ(ResultColumn(*byTownOp, u"TOWN"), (Texts{u"Chur", u"Bern", u"Bern", u"Aarau"}));
+}
+
+TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
+  MemoryPeople people;
+  auto op = TableOperator(people.Name, true);
+  TDVESelectListItem items[] = {Column(u"NAME")};
+  op->SetResultFields(items, false);
+  op->SetOrderBy({}, u"BY_NAME");
+  op->Execute(true);
+  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Bea", u"Carl", u"Dora"}));
+
+  auto missing = TableOperator(people.Name, true);
+  missing->SetResultFields(items, false);
+  missing->SetOrderBy({}, u"NOPE");
+  EXPECT_DVE_ERROR(
+      missing->Execute(true), 11667,
+      "Error - index 'NOPE' does not exist in table '" + platform::WideToAnsi(people.Name) + "' - Native error: 11667");
+}
+
+TEST(TableOperator, AMissingMemoryTableIs11505AndAMissingDiskTable10303WithTheUnderlyingMessage) {
+  const std::u16string name = NewName(u"MISSING");
+  EXPECT_DVE_ERROR(TableOperator(name, false), 11505,
+                   "Table '" + platform::WideToAnsi(name) + "' does not exist - Native error: 11505");
+
+  DiskDatabase disk;
+  std::string underlying;
+  try {
+    TDVETable t(nullptr);
+    t.SetDatabaseName(disk.Name);
+    t.SetTableName(name);
+    t.Open();
+  } catch (const platform::Exception& e) {
+    underlying = platform::Utf16ToUtf8(e.Message());
+  }
+  ASSERT_FALSE(underlying.empty());
+  EXPECT_DVE_ERROR(TableOperator(name, false, disk.Name), 10303,
+                   "Cannot open table or sub-query. \r\nTableName = " + platform::WideToAnsi(name) +
+                       "\r\nDatabaseName = " + disk.Name +
+                       "\r\nSessionName = \r\nInMemory = False\r\nSubQuery SQL: \r\n\r\nError: \r\n" + underlying +
+                       " - Native error: 10303");
+}
+
+TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
+  DiskDatabase disk;
+  // Creation dates a clock tick apart.
+  std::vector<std::unique_ptr<TDVETable>> tables;
+  for (const char16_t* name : {u"FIRST", u"SECOND", u"THIRD"}) {
+    tables.push_back(MakePeople(name, disk.Name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto op = TableOperator(u"TABLES", false, disk.Name);
+  EXPECT_TRUE(op->IsSystemTable());
+  op->SetResultFields({}, false);
+  TDVESortSpecification byCreation = OrderBy(u"", 2, true);
+  op->SetOrderBy(std::span(&byCreation, 1), u"");
+  op->Execute(true);
+  TDVEDataSet& result = *op->ResultDataset();
+  EXPECT_EQ(FieldNames(result), (Texts{u"Table Name", u"Creation Date", u"Last Modification Date", u"Last Operation",
+                                       u"Status", u"State", u"MetaData State", u"Comment"}));
+  EXPECT_EQ(ResultColumn(*op, u"Table Name"), (Texts{u"THIRD", u"SECOND", u"FIRST"}));
+  EXPECT_EQ(ResultColumn(*op, u"Last Operation"), (Texts{u"INSERT", u"INSERT", u"INSERT"}));
+  for (const std::u16string& status : ResultColumn(*op, u"Status")) EXPECT_EQ(status, u"0000");
+  for (const std::u16string& state : ResultColumn(*op, u"State")) EXPECT_EQ(state.size(), 8u);
+
+  // Without ORDER BY the list is in name order.
+  auto plain = TableOperator(u"tables", false, disk.Name);
+  plain->SetResultFields({}, false);
+  plain->Execute(true);
+  EXPECT_EQ(ResultColumn(*plain, u"Table Name"), (Texts{u"FIRST", u"SECOND", u"THIRD"}));
+}
+
+TEST(TableOperator, ARealTableNamedTablesIsReadInstead) {
+  DiskDatabase disk;
+  auto real = MakePeople(u"TABLES", disk.Name);
+  auto op = TableOperator(u"TABLES", false, disk.Name);
+  EXPECT_FALSE(op->IsSystemTable());
+  op->SetResultFields({}, false);
+  op->Execute(true);
+  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Carl", u"Bea", u"Dora"}));
+}
+
+}  // namespace
+}  // namespace dve
