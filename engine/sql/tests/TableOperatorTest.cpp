@@ -14,8 +14,11 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOTable.h"
+#include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESelectList.h"
@@ -247,6 +250,56 @@ TEST(TableOperator, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
   byTownOp->Execute(true);
   EXPECT_FALSE(byTownOp->IsLive());
   EXPECT_EQ(ResultColumn(*byTownOp, u"TOWN"), (Texts{u"Chur", u"Bern", u"Bern", u"Aarau"}));
+}
+
+// A tree that runs again (parameters, a correlated sub-query) keeps its
+// source and the filter on its cursor, which decides anew for each run.
+TEST(TableOperator, AParametrizedReadRunsAgainWithTheNewValue) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "copied");
+    MemoryPeople people;
+    auto op = TableOperator(people.Name, live);
+    TDVESelectListItem items[] = {Column(u"NAME")};
+    op->SetResultFields(items, false);
+    auto filter = Condition(u"ID > 0");
+    TDVEExprNode* bound = filter->RootExprNode()->Child(1);
+    op->SetFilter(std::move(filter));
+    op->SetParametrized(true);
+    op->Execute(true);
+    EXPECT_EQ(op->IsLive(), live);
+    EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Carl", u"Bea", u"Dora"}));
+    for (const int32_t above : {2, 3, 0}) {
+      bound->Value->SetAsInteger(above);
+      op->SetRestartMaterialization(true);
+      op->Execute(true);
+      EXPECT_EQ(ResultColumn(*op, u"NAME").size(), 4u - static_cast<size_t>(above));
+    }
+    EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Carl", u"Bea", u"Dora"}));
+  }
+}
+
+TEST(TableOperator, TheTableNameIsGivenOnceForTheSessionsOwnDatabase) {
+  MemoryPeople people;
+  people.Table->Open();
+  TDVEBaseSession* session = people.Table->GetBaseSession();
+  ASSERT_NE(session, nullptr);
+  TDVEAOTable op(session, nullptr, session->DatabaseName, session->SessionName, people.Name, u"p", u"", nullptr, true,
+                 false, false);
+  TDVEWideStringList names;
+  op.GetTableNames(session, names);
+  op.GetTableNames(session, names);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names.GetStrings(0), people.Name);
+
+  // A session of another database.
+  DiskDatabase disk;
+  auto diskTable = MakePeople(u"ON_DISK", disk.Name);
+  diskTable->Open();
+  TDVEWideStringList none;
+  op.GetTableNames(diskTable->GetBaseSession(), none);
+  EXPECT_EQ(none.Count(), 0);
+  diskTable->Close();
+  people.Table->Close();
 }
 
 TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
