@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVELocalSession.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
@@ -24,6 +26,7 @@
 #include "engine/sql/DVESelectList.h"
 #include "engine/sql/tests/support/TreeDump.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -300,6 +303,61 @@ TEST(TableOperator, TheTableNameIsGivenOnceForTheSessionsOwnDatabase) {
   EXPECT_EQ(none.Count(), 0);
   diskTable->Close();
   people.Table->Close();
+}
+
+// Another session's cursor on a memory table, to see whose lock holds it.
+class OtherSessionCursor {
+ public:
+  explicit OtherSessionCursor(const std::u16string& table) {
+    FSession.LockParams = {.RetryCount = 3, .Delay = 10};
+    FSession.InMemory = true;
+    FSession.DatabaseName = FSession.DatabaseFileName = "MEMORY";
+    FSession.SetConnected(true);
+    Cursor = std::make_unique<TDVELocalCursor>(&FSession);
+    Cursor->TableName = table;
+    Cursor->InMemory = true;
+    Cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  }
+  ~OtherSessionCursor() {
+    Cursor->CloseTable();
+    Cursor.reset();
+    FSession.SetConnected(false);
+  }
+  // Whether this session could take the write lock (and gave it back).
+  bool CanLock() {
+    try {
+      Cursor->LockTable(true);
+    } catch (const EDVEException& e) {
+      EXPECT_EQ(e.NativeError, 11892) << e.what();
+      return false;
+    }
+    Cursor->UnlockTable(true);
+    return true;
+  }
+
+  std::unique_ptr<TDVELocalCursor> Cursor;
+
+ private:
+  TDVELocalSession FSession;
+};
+
+TEST(TableOperator, TheTableLockHoldsForALiveReadUntilUnlockAndForACopyUntilItIsFilled) {
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "copied");
+    MemoryPeople people;
+    OtherSessionCursor other(people.Name);
+    auto op = TableOperator(people.Name, live);
+    op->SetResultFields({}, false);
+    op->LockTable(true);
+    op->LockTable(false);  // held already: nothing changes
+    EXPECT_FALSE(other.CanLock());
+    op->Execute(true);
+    EXPECT_EQ(other.CanLock(), !live) << "a copy lets the table go once it is filled";
+    op->UnlockTable();
+    EXPECT_TRUE(other.CanLock());
+  }
 }
 
 TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
