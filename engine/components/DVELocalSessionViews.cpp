@@ -9,6 +9,7 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVETypesNames.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVESQLProcessor.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEMain.h"
 
@@ -99,8 +100,10 @@ std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string&
   return cursor;
 }
 
-std::unique_ptr<TDVESQLProcessor> TDVELocalSession::InternalCreateSQLProcessor(const std::u16string& /*sqlStatement*/) {
-  DVERaiseNotAvailableYet(u"TDVELocalSQLProcessor");
+std::unique_ptr<TDVESQLProcessor> TDVELocalSession::InternalCreateSQLProcessor(const std::u16string& sqlStatement) {
+  auto processor = std::make_unique<TDVELocalSQLProcessor>(*this);
+  processor->PrepareStatement(sqlStatement);
+  return processor;
 }
 
 std::u16string TDVELocalSession::ExportDatabaseToSQL(bool, bool, bool, bool, bool, bool, bool, bool, bool, bool) {

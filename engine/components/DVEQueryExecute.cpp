@@ -8,9 +8,9 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVESQLProcessor.h"
 #include "platform/db/DBError.h"
 
 namespace dve {
@@ -25,7 +25,7 @@ constexpr std::u16string_view kBlockedByDatabaseEvent = u"Execute SQL script is 
 }  // namespace
 
 std::unique_ptr<TDVESQLProcessor> TDVEQuery::CreateSQLProcessor() {
-  DVERaiseNotAvailableYet(u"TDVELocalSQLProcessor");
+  return std::make_unique<TDVELocalSQLProcessor>(this, CaseInsensitive());
 }
 
 void TDVEQuery::Prepare() {

@@ -263,11 +263,11 @@ TEST_F(QueryTest, ADataSourceLinkedBackToTheQueryIsRefused) {
   detail.SetDataSource(nullptr);
 }
 
-TEST_F(QueryTest, WithoutTheEngineProcessorPreparingIsNotAvailableAndLeavesNothingBound) {
+TEST_F(QueryTest, AFailingRunOfTheEngineProcessorLeavesNothingBound) {
   q.Table.clear();
   q.SetSQLText(u"SELECT * FROM people");
   EXPECT_DVE_ERROR(q.Open(), kDVENotAvailableYetError,
-                   "Error - operation 'TDVELocalSQLProcessor' is not available yet - Native error: 39999");
+                   "Error - operation 'TDVESQLUnion' is not available yet - Native error: 39999");
   EXPECT_FALSE(q.Prepared());
   EXPECT_EQ(q.Database(), nullptr);
 }
@@ -464,7 +464,7 @@ TEST_F(QueryTest, ADetailQueryFollowsItsMastersRecordButNotItsFieldChanges) {
 }
 
 TEST_F(QueryTest, AProviderStatementRunsThroughANewQueryAndGivesItsFlagBack) {
-  // The new query asks for the engine's processor, which is not there yet.
+  // The new query runs its DELETE through the engine's processor, which has none yet.
   platform::TParams params;
   EXPECT_DVE_ERROR(people->PSExecuteStatement(u"DELETE FROM people", &params), kDVENotAvailableYetError);
   EXPECT_FALSE(people->DatabaseUse(dbuse::kProvider));

@@ -1,0 +1,211 @@
+// The command base: construction, copying, parameters, re-runs and the
+// token and clause routines of the command parsers. The column list of
+// GROUP BY is in DVESQLCommandFields.cpp.
+#include "engine/sql/DVESQLCommand.h"
+
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVESQLParams.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEExprNodes.h"
+#include "engine/sql/DVEExpression.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+TDVESQLCommand::TDVESQLCommand(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction)
+    : LStoredFunction(storedFunction), FDatabaseParams(databaseParams) {}
+
+TDVESQLCommand::~TDVESQLCommand() = default;
+
+void TDVESQLCommand::ParseWith(TDVELexer& lexer) {
+  LLex = &lexer;
+  // The lexer moves on to the next command (or goes) once this one is read.
+  struct TUnlink {
+    TDVELexer*& lex;
+    ~TUnlink() { lex = nullptr; }
+  } unlink{LLex};
+  ReadCurrentToken();
+  Parse();
+}
+
+void TDVESQLCommand::Reopen(bool requestLive, bool& readOnly) {
+  FReopen = true;
+  struct TBack {
+    bool& flag;
+    ~TBack() { flag = false; }
+  } back{FReopen};
+  ExecSQL(true, requestLive, readOnly);
+}
+
+void TDVESQLCommand::UpdateParams(TDVESQLParams& sqlParams) {
+  if (!LParamExprNodes) return;
+  for (TDVEExprNode* node : *LParamExprNodes) {
+    // Two names can share a checksum: the name itself decides.
+    const TDVESQLParam* param = sqlParams.GetParamByName(node->ParamName());
+    if (param == nullptr) continue;
+    node->Value->Assign(param, true, false);
+    node->Value->ConvertWideStringToAnsiStringIfNotUnicode();
+  }
+}
+
+std::unique_ptr<TDVETable> TDVESQLCommand::CreateTargetTable() {
+  auto table = std::make_unique<TDVETable>(nullptr);
+  ApplyTargetTable(*table);
+  return table;
+}
+
+void TDVESQLCommand::Assign(const TDVESQLCommand* source) {
+  if (source == nullptr) throw EDVEException(12184, kDVENilPointer);
+  if (std::u16string_view(source->ClassName()) != ClassName())
+    throw EDVEException(12185,
+                        u"Error in Assign method - invalid source class. Self.ClassName = %s, Source.ClassName = %s",
+                        {std::u16string(ClassName()), std::u16string(source->ClassName())});
+  IntoMemory = source->IntoMemory;
+  IntoDatabase = source->IntoDatabase;
+  IntoTable = source->IntoTable;
+  DatabaseName = source->DatabaseName;
+  TableName = source->TableName;
+}
+
+std::unique_ptr<TDVESQLCommand> TDVESQLCommand::MakeCopy(TDVEBaseSession* session, TDVESQLParams* localParams) const {
+  std::unique_ptr<TDVESQLCommand> copy = CreateCopy();
+  copy->LParams = localParams;
+  if (session != nullptr)
+    session->SetDatabaseParams(copy->FDatabaseParams);
+  else
+    copy->FDatabaseParams = FDatabaseParams;
+  copy->Assign(this);
+  copy->UpdateExpressionParams();
+  return copy;
+}
+
+// ---- Tokens ----
+
+bool TDVESQLCommand::ReadCurrentToken() {
+  if (LLex == nullptr) {
+    Token.TokenType = tktNone;
+    return false;
+  }
+  return LLex->GetCurrentToken(Token);
+}
+
+bool TDVESQLCommand::NextToken() {
+  if (LLex == nullptr) {
+    Token.TokenType = tktNone;
+    return false;
+  }
+  return LLex->GetNextToken(Token);
+}
+
+TToken TDVESQLCommand::PeekToken() const {
+  TToken next;
+  if (LLex != nullptr) LLex->LookNextToken(next);
+  return next;
+}
+
+bool TDVESQLCommand::ExpectNextToken(TTokenTypeSet allowed, int32_t nativeCode, std::u16string_view message) {
+  if (!NextToken()) {
+    if (nativeCode == -1) return false;
+    RaiseUnexpectedEnd(30161);
+  }
+  if (!allowed.Empty() && !allowed.Contains(Token.TokenType)) {
+    if (nativeCode == -1) return false;
+    RaiseAtToken(nativeCode, message);
+  }
+  return true;
+}
+
+void TDVESQLCommand::RaiseAtToken(int32_t nativeCode, std::u16string_view message) const {
+  throw EDVEException(nativeCode, message, {Token.Text, Token.LineNum, Token.ColumnNum});
+}
+
+void TDVESQLCommand::RaiseTokenExpected(int32_t nativeCode, std::u16string_view expected) const {
+  throw EDVEException(nativeCode, kDVETokenExpected,
+                      {std::u16string(expected), Token.Text, Token.LineNum, Token.ColumnNum});
+}
+
+void TDVESQLCommand::RaiseUnexpectedEnd(int32_t nativeCode) const {
+  throw EDVEException(nativeCode, kDVEUnexpectedEndOfCommand, {Token.LineNum, Token.ColumnNum});
+}
+
+void TDVESQLCommand::CheckEndOfCommand(int32_t nativeCode) const {
+  if (!AtEndOfCommand()) RaiseAtToken(nativeCode, kDVEUnexpectedToken);
+}
+
+// ---- The context ----
+
+bool TDVESQLCommand::IsInMemory() const {
+  return FDatabaseParams.ParamsSet && FDatabaseParams.InMemory;
+}
+
+std::string TDVESQLCommand::GetDatabaseName() const {
+  if (!DatabaseName.empty() || !FDatabaseParams.ParamsSet) return DatabaseName;
+  return FDatabaseParams.DatabaseName;
+}
+
+std::string TDVESQLCommand::GetSessionName() const {
+  return FDatabaseParams.ParamsSet ? FDatabaseParams.SessionName : std::string();
+}
+
+// ---- Clauses ----
+
+void TDVESQLCommand::ParseTableName() {
+  if (!kDVENameOrReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30230, kDVETableNameExpected);
+  if (IsReservedWord(Token, rwMEMORY)) {
+    IntoMemory = true;
+    if (!NextToken() || !kDVENameTokens.Contains(Token.TokenType)) RaiseAtToken(30231, kDVETableNameExpected);
+  }
+  TableName = Token.Text;
+  NextToken();
+  if (Token.TokenType == tktDot) {
+    NextToken();
+    if (kDVENameTokens.Contains(Token.TokenType)) {
+      DatabaseName = platform::WideToAnsi(TableName);
+      TableName = Token.Text;
+      NextToken();
+    }
+  }
+  if (IsReservedWord(Token, rwAS)) {
+    if (!NextToken() || !kDVENameTokens.Contains(Token.TokenType))
+      RaiseAtToken(12430, u"Field pseudonym expected, but '%s' found at line %d, column %d");
+    TableAlias = Token.Text;
+    NextToken();
+  } else if (kDVENameTokens.Contains(Token.TokenType)) {
+    TableAlias = Token.Text;
+    NextToken();
+  }
+  if (IsInMemory() && !IntoMemory) IntoMemory = true;
+  if (IsInMemory() == IntoMemory && DatabaseName.empty()) DatabaseName = GetDatabaseName();
+}
+
+void TDVESQLCommand::ParseNameList(std::unique_ptr<TDVEWideStringList>& list) {
+  if (!list) list = std::make_unique<TDVEWideStringList>();
+  if (!kDVENameTokens.Contains(Token.TokenType)) RaiseAtToken(10408, kDVEFieldNameExpected);
+  list->Add(Token.Text);
+  NextToken();
+  while (Token.TokenType == tktComma) {
+    if (!NextToken() || !kDVENameTokens.Contains(Token.TokenType)) RaiseAtToken(10406, kDVEUnexpectedToken);
+    list->Add(Token.Text);
+    NextToken();
+  }
+}
+
+void TDVESQLCommand::ApplyTargetTable(TDVEDataSet& dataset) const {
+  dataset.SetInMemory(IsInMemory() || IntoMemory);
+  if (!DatabaseName.empty())
+    dataset.SetDatabaseName(DatabaseName);
+  else if (!IntoMemory)
+    dataset.SetDatabaseName(GetDatabaseName());
+  if (auto* table = dynamic_cast<TDVETable*>(&dataset)) table->SetTableName(TableName);
+  dataset.SetSessionName(GetSessionName());
+}
+
+void TDVESQLCommand::AddParamNodes(TDVEExpression& expression) {
+  if (FDatabaseParams.Params == nullptr || FDatabaseParams.Params->Count() == 0) return;
+  if (!LParamExprNodes) LParamExprNodes = std::make_unique<std::vector<TDVEExprNode*>>();
+  expression.ExtractAllParameterNodes(*LParamExprNodes);
+}
+
+}  // namespace dve

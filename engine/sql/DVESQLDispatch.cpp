@@ -1,0 +1,138 @@
+// The dispatch from a command's leading keywords to its command class. A
+// class that is not built yet raises the not-available-yet error naming it.
+#include <string_view>
+
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVENotAvailable.h"
+#include "engine/sql/DVESQLIndexCommands.h"
+#include "engine/sql/DVESQLProcessor.h"
+#include "engine/sql/DVESQLTransactionCommands.h"
+
+namespace dve {
+
+namespace {
+
+constexpr std::u16string_view kSQLTokenExpected = u"SQL token expected, but '%s' found at line %d, column %d";
+constexpr std::u16string_view kObjectTypeExpected =
+    u"Object type keyword expected, but '%s' found at line %d, column %d";
+
+[[noreturn]] void RaiseAt(int32_t code, std::u16string_view message, const TToken& token) {
+  throw EDVEException(code, message, {token.Text, token.LineNum, token.ColumnNum});
+}
+
+[[noreturn]] void RaiseEnd(int32_t code, const TToken& token) {
+  throw EDVEException(code, kDVEUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
+}
+
+// Moves to the word after the first one; at the end endCode, a token that
+// is no reserved word wrongCode.
+void SecondWord(TDVELexer& lexer, TToken& token, int32_t wrongCode, int32_t endCode) {
+  if (!lexer.GetNextToken(token)) RaiseEnd(endCode, token);
+  if (token.TokenType != tktReservedWord) RaiseAt(wrongCode, kObjectTypeExpected, token);
+}
+
+}  // namespace
+
+std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer& lexer, TToken& token) {
+  FDefaultDatabaseParams.CaseInsensitive = CaseInsensitive;
+  auto make = [&]<class T>() -> std::unique_ptr<TDVESQLCommand> {
+    return TDVESQLCommand::ParseNew<T>(lexer, FDefaultDatabaseParams, LStoredFunction);
+  };
+  // Commands whose classes come later.
+  auto later = [](std::u16string_view commandClass) -> std::unique_ptr<TDVESQLCommand> {
+    DVERaiseNotAvailableYet(commandClass);
+  };
+
+  if (token.TokenType != tktReservedWord || token.ReservedWord == rwRESULT) {
+    TToken next;
+    lexer.LookNextToken(next);
+    if (next.TokenType == tktAssign) return later(u"TDVESQLAssign");
+    if (token.TokenType == tktLeftParenthesis) return later(u"TDVESQLUnion");
+    RaiseAt(30154, kSQLTokenExpected, token);
+  }
+
+  switch (token.ReservedWord) {
+    case rwSELECT:
+    case rwGET:
+      return later(u"TDVESQLUnion");
+    case rwINSERT:
+      return later(u"TDVESQLInsert");
+    case rwUPDATE:
+      return later(u"TDVESQLUpdate");
+    case rwDELETE:
+      return later(u"TDVESQLDelete");
+    case rwCREATE:
+      SecondWord(lexer, token, 30147, 30148);
+      switch (token.ReservedWord) {
+        case rwTABLE:
+          return later(u"TDVEDDLCreateTable");
+        case rwINDEX:
+        case rwUNIQUE:
+          return make.operator()<TDVEDDLCreateIndex>();
+        case rwVIEW:
+          return later(u"TDVEDDLCreateView");
+        case rwDATABASE:
+          return make.operator()<TDVECreateDatabase>();
+        case rwFUNCTION:
+        case rwPROCEDURE:
+          return later(u"TDVECreateStoredFunction");
+        default:
+          RaiseAt(30147, kObjectTypeExpected, token);
+      }
+    case rwDROP:
+      SecondWord(lexer, token, 30149, 30150);
+      switch (token.ReservedWord) {
+        case rwTABLE:
+          return later(u"TDVEDDLDropTable");
+        case rwINDEX:
+          return make.operator()<TDVEDDLDropIndex>();
+        case rwVIEW:
+          return later(u"TDVEDDLDropView");
+        case rwDATABASE:
+          return make.operator()<TDVEDropDatabase>();
+        case rwFUNCTION:
+        case rwPROCEDURE:
+          return later(u"TDVEDropStoredFunction");
+        default:
+          RaiseAt(30149, kObjectTypeExpected, token);
+      }
+    case rwALTER:
+      SecondWord(lexer, token, 30151, 30152);
+      switch (token.ReservedWord) {
+        case rwTABLE:
+          return later(u"TDVEDDLAlterTable");
+        case rwFUNCTION:
+        case rwPROCEDURE:
+          return later(u"TDVEAlterStoredFunction");
+        default:
+          RaiseAt(30151, kObjectTypeExpected, token);
+      }
+    case rwEMPTY:
+      SecondWord(lexer, token, 12459, 12460);
+      if (token.ReservedWord != rwTABLE) RaiseAt(12459, kObjectTypeExpected, token);
+      return later(u"TDVEDDLEmptyTable");
+    case rwRENAME:
+      if (!lexer.GetNextToken(token)) RaiseEnd(30353, token);
+      if (IsReservedWord(token, rwTABLE)) lexer.GetNextToken(token);
+      return later(u"TDVEDDLRenameTable");
+    case rwEXECUTE:
+      SecondWord(lexer, token, 12176, 12177);
+      if (token.ReservedWord != rwFUNCTION && token.ReservedWord != rwPROCEDURE)
+        RaiseAt(12176, kObjectTypeExpected, token);
+      return later(u"TDVEExecuteStoredFunction");
+    case rwSTART:
+      return make.operator()<TDVEStartTransaction>();
+    case rwCOMMIT:
+      return make.operator()<TDVECommit>();
+    case rwROLLBACK:
+      return make.operator()<TDVERollback>();
+    case rwBEGIN:
+      return later(u"TDVERSQLBeginEndCommandsBlock");
+    case rwIF:
+      return later(u"TDVESQLIfThenElse");
+    default:
+      RaiseAt(30153, kSQLTokenExpected, token);
+  }
+}
+
+}  // namespace dve

@@ -1,0 +1,121 @@
+// Running a statement command by command: the first run parses and runs,
+// later runs of a statement with parameters re-run the parsed commands.
+// The dispatch is in DVESQLDispatch.cpp.
+#include "engine/sql/DVESQLProcessor.h"
+
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVESQLParams.h"
+
+namespace dve {
+
+// ---- TDVEBaseSQLProcessor ----
+
+TDVEBaseSQLProcessor::TDVEBaseSQLProcessor(TDVEStoredFunction* storedFunction, TDVEBaseSession* session)
+    : LStoredFunction(storedFunction) {
+  FDefaultDatabaseParams.Session = session;
+}
+
+TDVEBaseSQLProcessor::TDVEBaseSQLProcessor(TDVEQuery* query) : TDVESQLProcessor(query) {
+  if (query == nullptr) return;
+  TDVESQLDatabaseParams& p = FDefaultDatabaseParams;
+  p.Session = query->GetBaseSession();
+  p.ParamsSet = true;
+  p.InMemory = query->InMemory();
+  p.DatabaseName = query->DatabaseName();
+  p.SessionName = query->SessionName();
+  p.Params = &query->Params();
+  p.RequestLive = query->RequestLive();
+  p.CaseInsensitive = query->CaseInsensitive();
+}
+
+// ---- TDVELocalSQLProcessor ----
+
+TDVELocalSQLProcessor::TDVELocalSQLProcessor(TDVEQuery* query, bool caseInsensitive) : TDVEBaseSQLProcessor(query) {
+  CaseInsensitive = caseInsensitive;
+}
+
+TDVELocalSQLProcessor::TDVELocalSQLProcessor(TDVEBaseSession& session) : TDVEBaseSQLProcessor(nullptr, &session) {
+  session.SetDatabaseParams(FDefaultDatabaseParams);
+  CaseInsensitive = session.CaseInsensitive;
+  RequestLive = true;
+  InMemory = session.InMemory;
+}
+
+TDVELocalSQLProcessor::~TDVELocalSQLProcessor() = default;
+
+void TDVELocalSQLProcessor::FreeCommands() noexcept {
+  FQuery.reset();
+  FQueryList.reset();
+  FCursor = nullptr;
+  FNeverOpened = true;
+}
+
+TDVECursor* TDVELocalSQLProcessor::OpenQuery(TDVEWideStringList* tableNames) {
+  TDVESQLProcessor::OpenQuery(tableNames);
+  try {
+    // A statement without parameters keeps no commands to re-run: every
+    // call runs it as at its first time.
+    FCursor = FNeverOpened || !FQueryList ? FirstRun(tableNames) : Rerun(tableNames);
+  } catch (...) {
+    // The commands go with the failure; the next run parses again.
+    FreeCommands();
+    throw;
+  }
+  return FCursor;
+}
+
+TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
+  FreeCommands();
+  RowsAffected = 0;
+  if (SQLParams->Count() > 0) FQueryList = std::make_unique<std::vector<std::unique_ptr<TDVESQLCommand>>>();
+  TDVELexer lexer(SQLText, SQLParams.get());
+  TDVECursor* result = nullptr;
+  while (lexer.GetNextCommand()) {
+    FQuery.reset();
+    TToken token;
+    if (!lexer.GetCurrentToken(token)) throw EDVEException(30146, kDVEBlankSQLCommand);
+    FQuery = ParseSQLCommand(lexer, token);
+    FQuery->ExecSQL(true, RequestLive, ReadOnly);
+    result = AfterCommand(*FQuery, tableNames);
+    if (FQueryList) FQueryList->push_back(std::move(FQuery));
+  }
+  FNeverOpened = false;
+  return result;
+}
+
+TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {
+  RowsAffected = 0;
+  TDVECursor* result = nullptr;
+  for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) {
+    command->Reopen(RequestLive, ReadOnly);
+    result = AfterCommand(*command, tableNames);
+  }
+  return result;
+}
+
+TDVECursor* TDVELocalSQLProcessor::AfterCommand(TDVESQLCommand& command, TDVEWideStringList* tableNames) {
+  RowsAffected += command.RowsAffected;
+  TDVECursor* cursor = command.GetResultCursor();
+  if (cursor != nullptr) cursor->InternalFirst();
+  if (tableNames != nullptr && command.IsQuery()) command.GetTableNames(FDefaultDatabaseParams.Session, *tableNames);
+  return cursor;
+}
+
+void TDVELocalSQLProcessor::UpdateParams() {
+  if (FQueryList)
+    for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) command->UpdateParams(*SQLParams);
+  TDVESQLProcessor::UpdateParams();
+}
+
+std::unique_ptr<TDVECursor> TDVELocalSQLProcessor::ResetRootAOCursorInResultDataset() {
+  TDVESQLCommand* current = FQuery.get();
+  if (current == nullptr && FQueryList && !FQueryList->empty()) current = FQueryList->back().get();
+  if (current == nullptr || !current->IsQuery()) return nullptr;
+  std::unique_ptr<TDVECursor> cursor = current->ReleaseResultCursor();
+  if (cursor.get() == FCursor) FCursor = nullptr;
+  return cursor;
+}
+
+}  // namespace dve
