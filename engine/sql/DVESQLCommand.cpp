@@ -1,6 +1,5 @@
 // The command base: construction, copying, parameters, re-runs and the
-// token and clause routines of the command parsers. The column list of
-// GROUP BY is in DVESQLCommandFields.cpp.
+// token and clause routines of the command parsers.
 #include "engine/sql/DVESQLCommand.h"
 
 #include "engine/components/DVETable.h"
@@ -9,6 +8,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVESelectList.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 
@@ -189,6 +189,33 @@ void TDVESQLCommand::ParseNameList(std::unique_ptr<TDVEWideStringList>& list) {
     if (!NextToken() || !kDVENameTokens.Contains(Token.TokenType)) RaiseAtToken(10406, kDVEUnexpectedToken);
     list->Add(Token.Text);
     NextToken();
+  }
+}
+
+void TDVESQLCommand::ParseFieldList(std::unique_ptr<TDVEFields>& fields) {
+  if (!fields) fields = std::make_unique<TDVEFields>();
+  for (;;) {
+    TDVEExpression expression(Session(), nullptr);
+    if (FDatabaseParams.Params != nullptr) {
+      auto params = std::make_unique<platform::TParams>();
+      params->Assign(FDatabaseParams.Params);
+      expression.SetParams(std::move(params));
+    }
+    expression.SetInMemory(IsInMemory());
+    expression.SetDatabaseName(GetDatabaseName());
+    expression.SetSessionName(GetSessionName());
+    expression.SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+    // An item that is no plain column is named by its first token.
+    const TToken first = Token;
+    expression.ParseForValueExpression(*LLex);
+    if (!expression.IsField())
+      throw EDVEException(10409, kDVEFieldNameExpected, {first.Text, first.LineNum, first.ColumnNum});
+    ReadCurrentToken();
+    TDVESelectListItem item;
+    expression.GetFieldInfo(item.TableName, item.FieldName);
+    fields->Append(item);
+    if (Token.TokenType != tktComma) return;
+    if (!NextToken() || !kDVENameOrReservedTokens.Contains(Token.TokenType)) RaiseAtToken(10410, kDVEUnexpectedToken);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLIndexCommands.h"
+#include "engine/sql/DVESelectList.h"
 #include "engine/sql/tests/support/SQLRig.h"
 #include "platform/db/Params.h"
 
@@ -287,7 +288,7 @@ TEST(SQLProcessorRun, ARerunReadsTheNewValueOfAParameterThatSharesItsChecksum) {
 // The clause routines over one command text each.
 class ClauseProbe : public TDVESQLCommand {
  public:
-  enum TClause { kTableName, kNameList, kExpectName };
+  enum TClause { kTableName, kNameList, kFieldList, kExpectName };
   ClauseProbe(const TDVESQLDatabaseParams& params, TDVEStoredFunction* sf) : TDVESQLCommand(params, sf) {}
   const char16_t* ClassName() const override { return u"ClauseProbe"; }
   void Parse() override {
@@ -297,6 +298,9 @@ class ClauseProbe : public TDVESQLCommand {
         break;
       case kNameList:
         ParseNameList(Names);
+        break;
+      case kFieldList:
+        ParseFieldList(Fields);
         break;
       case kExpectName:
         Expected = ExpectNextToken(kDVENameTokens, NativeCode, kDVEFieldNameExpected);
@@ -311,6 +315,7 @@ class ClauseProbe : public TDVESQLCommand {
   static inline TClause Clause = kTableName;
   static inline int32_t NativeCode = 0;
   std::unique_ptr<TDVEWideStringList> Names;
+  std::unique_ptr<TDVEFields> Fields;
   bool Expected = false;
   std::u16string Rest;  // the token the clause left current
 };
@@ -367,7 +372,7 @@ TEST(SQLCommandClauses, TheTableClause) {
   EXPECT_DVE_ERROR(Probe(ClauseProbe::kTableName, u"T AS"), 12430);
 }
 
-TEST(SQLCommandClauses, TheNameListAndExpectNextToken) {
+TEST(SQLCommandClauses, TheNameAndFieldListsAndExpectNextToken) {
   auto names = Probe(ClauseProbe::kNameList, u"A, [B C], 'D' FROM");
   ASSERT_NE(names->Names, nullptr);
   EXPECT_EQ(names->Names->Count(), 3);
@@ -377,6 +382,24 @@ TEST(SQLCommandClauses, TheNameListAndExpectNextToken) {
   EXPECT_DVE_ERROR(Probe(ClauseProbe::kNameList, u"A, 5"), 10406,
                    "Unexpected token '5' found at line 1, column 4 - Native error: 10406");
   EXPECT_DVE_ERROR(Probe(ClauseProbe::kNameList, u"A,"), 10406);
+
+  auto fields = Probe(ClauseProbe::kFieldList, u"A, T.B, [C D] HAVING");
+  ASSERT_NE(fields->Fields, nullptr);
+  ASSERT_EQ(fields->Fields->ItemCount(), 3);
+  const TDVESelectListItem& b = fields->Fields->Items[1];
+  EXPECT_EQ(b.TableName, u"T");
+  EXPECT_EQ(b.FieldName, u"B");
+  EXPECT_FALSE(b.IsExpression);
+  EXPECT_FALSE(b.AllFields);
+  EXPECT_EQ(b.ValueExpr, nullptr);
+  EXPECT_EQ(fields->Fields->Items[2].FieldName, u"C D");
+  EXPECT_EQ(fields->Rest, u"HAVING");
+  EXPECT_DVE_ERROR(Probe(ClauseProbe::kFieldList, u"A, B + 1"), 10409,
+                   "Field name expected, but 'B' found at line 1, column 4 - Native error: 10409");
+  EXPECT_DVE_ERROR(Probe(ClauseProbe::kFieldList, u"1"), 10409);
+  EXPECT_DVE_ERROR(Probe(ClauseProbe::kFieldList, u"A, 5"), 10410,
+                   "Unexpected token '5' found at line 1, column 4 - Native error: 10410");
+  EXPECT_DVE_ERROR(Probe(ClauseProbe::kFieldList, u"A,"), 10410);
 
   ClauseProbe::NativeCode = 30555;
   EXPECT_TRUE(Probe(ClauseProbe::kExpectName, u"X Y")->Expected);
