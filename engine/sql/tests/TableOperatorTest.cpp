@@ -178,6 +178,40 @@ TEST(TableOperator, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCurs
   EXPECT_EQ(ResultColumn(*op, u"WHO"), (Texts{u"Carl"}));
 }
 
+TEST(TableOperator, TheRootsCursorOutlivesTheTree) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "copied");
+    MemoryPeople people;
+    // The cursor's session lives while its database is in use, as the
+    // query component that takes the cursor keeps it.
+    people.Table->Open();
+    auto op = TableOperator(people.Name, live);
+    TDVESelectListItem items[] = {Column(u"NAME"), Column(u"ID")};
+    op->SetResultFields(items, false);
+    op->SetFilter(Condition(u"TOWN = 'Bern'"));
+    op->Execute(true);
+    std::unique_ptr<TDVECursor> cursor = op->ResetRootAOCursorInResultDataset();
+    ASSERT_NE(cursor, nullptr);
+    op.reset();
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+    ASSERT_NE(cursor->VisibleFieldDefs, nullptr);
+    EXPECT_EQ(cursor->VisibleFieldDefs->GetCount(), 2);
+    cursor->CloseTable();
+    cursor.reset();
+    people.Table->Close();
+  }
+}
+
+TEST(TableOperator, ALiveReadShowsAColumnTwiceUnderTwoNames) {
+  MemoryPeople people;
+  auto op = TableOperator(people.Name, true);
+  TDVESelectListItem items[] = {Column(u"NAME"), Column(u"NAME", u"AGAIN")};
+  op->SetResultFields(items, false);
+  op->Execute(true);
+  EXPECT_EQ(FieldNames(*op->ResultDataset()), (Texts{u"NAME", u"AGAIN"}));
+  EXPECT_EQ(ResultColumn(*op, u"AGAIN"), ResultColumn(*op, u"NAME"));
+}
+
 TEST(TableOperator, WhatALiveReadCannotServeIsCopiedIntoAResultTable) {
   struct Case {
     const char* what;
