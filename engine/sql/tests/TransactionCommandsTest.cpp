@@ -196,6 +196,14 @@ TEST_F(DatabaseCommands, ExistingFilesAndFilesThatAreNoDatabaseAreLeftAlone) {
   EXPECT_DVE_ERROR(Exec(u"DROP DATABASE FILE " + Quoted(dir.File("missing.adb"))), 11743);
 }
 
+TEST(DatabaseCommandsInUse, AFileThatIsOpenIsNotDropped) {
+  SQLRig rig(true);
+  const std::string path = rig.Folder().File("rig.adb");
+  EXPECT_DVE_ERROR(rig.Exec(u"DROP DATABASE FILE '" + platform::AnsiToWide(path) + u"'"), 12166);
+  EXPECT_TRUE(platform::FileExists(path));
+  EXPECT_TRUE(rig.Database().Connected());
+}
+
 TEST_F(DatabaseCommands, ParseErrors) {
   const std::vector<std::tuple<std::u16string, int32_t, const char*>> cases = {
       {u"CREATE DATABASE", 11748, "Blank SQL command - Native error: 11748"},
