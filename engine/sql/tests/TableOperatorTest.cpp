@@ -69,15 +69,6 @@ std::unique_ptr<TDVETable> MakePeople(const std::u16string& name, const std::str
   return t;
 }
 
-// A memory people table, dropped at the end.
-class MemoryPeople {
- public:
-  MemoryPeople() : Name(NewName(u"PEOPLE")), Table(MakePeople(Name)) {}
-  ~MemoryPeople() { Table->DeleteTable(); }
-  std::u16string Name;
-  std::unique_ptr<TDVETable> Table;
-};
-
 // A disk database of its own in a fresh folder, known to the default
 // session by its name.
 class DiskDatabase {
@@ -97,6 +88,22 @@ class DiskDatabase {
   std::string Name;
   std::unique_ptr<platform::TComponent> Owner;
   TDVEDatabase* Database = nullptr;  // owned by Owner
+};
+
+// The people table in the memory database, or in a disk database of its
+// own; dropped at the end.
+class PeopleTable {
+ public:
+  explicit PeopleTable(bool disk = false)
+      : Disk(disk ? std::make_unique<DiskDatabase>() : nullptr),
+        Name(NewName(u"PEOPLE")),
+        Table(MakePeople(Name, DatabaseName())) {}
+  ~PeopleTable() { Table->DeleteTable(); }
+  std::string DatabaseName() const { return Disk ? Disk->Name : std::string(); }
+
+  std::unique_ptr<DiskDatabase> Disk;
+  std::u16string Name;
+  std::unique_ptr<TDVETable> Table;
 };
 
 std::unique_ptr<TDVEAOTable> TableOperator(const std::u16string& table, bool requestLive,
@@ -150,6 +157,11 @@ std::vector<std::u16string> FieldNames(TDVEDataSet& dataset) {
 
 using Texts = std::vector<std::u16string>;
 
+// The same reads over a memory table and a disk table.
+class TableReads : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableReads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
 // One ORDER BY item: a column by name, or by its number in the select list.
 TDVESortSpecification OrderBy(const char16_t* column, int32_t number, bool descending) {
   TDVESortSpecification spec;
@@ -159,9 +171,9 @@ TDVESortSpecification OrderBy(const char16_t* column, int32_t number, bool desce
   return spec;
 }
 
-TEST(TableOperator, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCursor) {
-  MemoryPeople people;
-  auto op = TableOperator(people.Name, true);
+TEST_P(TableReads, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCursor) {
+  PeopleTable people(GetParam());
+  auto op = TableOperator(people.Name, true, people.DatabaseName());
   TDVESelectListItem items[] = {Column(u"NAME", u"WHO"), Column(u"ID")};
   op->SetResultFields(items, false);
   op->SetFilter(Condition(u"TOWN = 'Bern' AND ID > 1"));
@@ -181,7 +193,7 @@ TEST(TableOperator, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCurs
 TEST(TableOperator, TheRootsCursorOutlivesTheTree) {
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "live" : "copied");
-    MemoryPeople people;
+    PeopleTable people;
     // The cursor's session lives while its database is in use, as the
     // query component that takes the cursor keeps it.
     people.Table->Open();
@@ -203,7 +215,7 @@ TEST(TableOperator, TheRootsCursorOutlivesTheTree) {
 }
 
 TEST(TableOperator, ALiveReadShowsAColumnTwiceUnderTwoNames) {
-  MemoryPeople people;
+  PeopleTable people;
   auto op = TableOperator(people.Name, true);
   TDVESelectListItem items[] = {Column(u"NAME"), Column(u"NAME", u"AGAIN")};
   op->SetResultFields(items, false);
@@ -228,7 +240,7 @@ TEST(TableOperator, WhatALiveReadCannotServeIsCopiedIntoAResultTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryPeople people;
+    PeopleTable people;
     auto op = TableOperator(people.Name, c.requestLive);
     std::vector<TDVESelectListItem> items = {Column(u"NAME")};
     if (c.expression) items.push_back(Twice());
@@ -242,9 +254,9 @@ TEST(TableOperator, WhatALiveReadCannotServeIsCopiedIntoAResultTable) {
   }
 }
 
-TEST(TableOperator, ACopiedReadGivesTheTablesConjunctsToItsCursorAndKeepsTheRest) {
-  MemoryPeople people;
-  auto op = TableOperator(people.Name, false);
+TEST_P(TableReads, ACopiedReadGivesTheTablesConjunctsToItsCursorAndKeepsTheRest) {
+  PeopleTable people(GetParam());
+  auto op = TableOperator(people.Name, false, people.DatabaseName());
   TDVESelectListItem items[] = {Column(u"NAME"), Twice()};
   op->SetResultFields(items, false);
   // TWICE is a column of the operator, not of the table: it stays with the
@@ -266,9 +278,9 @@ TEST(TableOperator, ACopiedReadGivesTheTablesConjunctsToItsCursorAndKeepsTheRest
   EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Carl"}));
 }
 
-TEST(TableOperator, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
-  MemoryPeople people;
-  auto op = TableOperator(people.Name, true);
+TEST_P(TableReads, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
+  PeopleTable people(GetParam());
+  auto op = TableOperator(people.Name, true, people.DatabaseName());
   TDVESelectListItem items[] = {Column(u"NAME")};
   op->SetResultFields(items, false);
   TDVESortSpecification byName = OrderBy(u"NAME", -1, false);
@@ -279,7 +291,7 @@ TEST(TableOperator, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
 
   // No index sorts by TOWN descending: the rows are copied into a table
   // that has one.
-  auto byTownOp = TableOperator(people.Name, true);
+  auto byTownOp = TableOperator(people.Name, true, people.DatabaseName());
   TDVESelectListItem townItems[] = {Column(u"NAME"), Column(u"TOWN")};
   byTownOp->SetResultFields(townItems, false);
   TDVESortSpecification byTown = OrderBy(u"TOWN", -1, true);
@@ -291,11 +303,11 @@ TEST(TableOperator, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
 
 // A tree that runs again (parameters, a correlated sub-query) keeps its
 // source and the filter on its cursor, which decides anew for each run.
-TEST(TableOperator, AParametrizedReadRunsAgainWithTheNewValue) {
+TEST_P(TableReads, AParametrizedReadRunsAgainWithTheNewValue) {
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "live" : "copied");
-    MemoryPeople people;
-    auto op = TableOperator(people.Name, live);
+    PeopleTable people(GetParam());
+    auto op = TableOperator(people.Name, live, people.DatabaseName());
     TDVESelectListItem items[] = {Column(u"NAME")};
     op->SetResultFields(items, false);
     auto filter = Condition(u"ID > 0");
@@ -316,7 +328,7 @@ TEST(TableOperator, AParametrizedReadRunsAgainWithTheNewValue) {
 }
 
 TEST(TableOperator, TheTableNameIsGivenOnceForTheSessionsOwnDatabase) {
-  MemoryPeople people;
+  PeopleTable people;
   people.Table->Open();
   TDVEBaseSession* session = people.Table->GetBaseSession();
   ASSERT_NE(session, nullptr);
@@ -380,7 +392,7 @@ TEST(TableOperator, TheTableLockHoldsForALiveReadUntilUnlockAndForACopyUntilItIs
   platform::ScopedClock scoped(clock);
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "live" : "copied");
-    MemoryPeople people;
+    PeopleTable people;
     OtherSessionCursor other(people.Name);
     auto op = TableOperator(people.Name, live);
     op->SetResultFields({}, false);
@@ -395,7 +407,7 @@ TEST(TableOperator, TheTableLockHoldsForALiveReadUntilUnlockAndForACopyUntilItIs
 }
 
 TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
-  MemoryPeople people;
+  PeopleTable people;
   auto op = TableOperator(people.Name, true);
   TDVESelectListItem items[] = {Column(u"NAME")};
   op->SetResultFields(items, false);
