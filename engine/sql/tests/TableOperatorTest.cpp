@@ -468,6 +468,27 @@ TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
   for (const std::u16string& status : ResultColumn(*op, u"Status")) EXPECT_EQ(status, u"0000");
   for (const std::u16string& state : ResultColumn(*op, u"State")) EXPECT_EQ(state.size(), 8u);
 
+  // The columns as the list defines them: the names as wide as the longest.
+  auto live = TableOperator(u"TABLES", true, disk.Name);
+  live->SetResultFields({}, false);
+  live->Execute(true);
+  ASSERT_TRUE(live->IsLive());
+  TDVEAdvFieldDefs& defs = live->ResultDataset()->AdvFieldDefs();
+  const struct {
+    TDVEAdvancedFieldType type;
+    int32_t size;
+  } columns[] = {{aftWideChar, 6}, {aftDateTime, 0}, {aftDateTime, 0}, {aftWideChar, 25},
+                 {aftChar, 4},     {aftChar, 8},     {aftChar, 2},     {aftWideChar, 1}};
+  ASSERT_EQ(defs.Count(), 8);
+  for (int32_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(defs.Defs(i)->DataType, columns[i].type);
+    if (columns[i].size > 0) {
+      EXPECT_EQ(defs.Defs(i)->Size, columns[i].size);
+    }
+  }
+  EXPECT_TRUE(live->ResultDataset()->Handle()->IsTemporaryTable());
+
   // Without ORDER BY the list is in name order.
   auto plain = TableOperator(u"tables", false, disk.Name);
   plain->SetResultFields({}, false);
