@@ -72,7 +72,7 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
   if (SQLParams->Count() > 0) FQueryList = std::make_unique<std::vector<std::unique_ptr<TDVESQLCommand>>>();
   TDVELexer lexer(SQLText, SQLParams.get());
   TDVECursor* result = nullptr;
-  while (lexer.GetNextCommand()) {
+  while (NextCommand(lexer)) {
     FQuery.reset();
     TToken token;
     if (!lexer.GetCurrentToken(token)) throw EDVEException(30146, kDVEBlankSQLCommand);
@@ -83,6 +83,17 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
   }
   FNeverOpened = false;
   return result;
+}
+
+bool TDVELocalSQLProcessor::NextCommand(TDVELexer& lexer) {
+  if (lexer.GetNextCommand()) return true;
+  // The lexer answers an empty command (";;") as it answers the end of the
+  // script: a command after it would be lost without a word.
+  for (int32_t pos = lexer.CurrentPos(); pos < static_cast<int32_t>(SQLText.size()); pos = lexer.CurrentPos()) {
+    if (lexer.GetNextCommand()) throw EDVEException(30146, kDVEBlankSQLCommand);
+    if (lexer.CurrentPos() == pos) break;
+  }
+  return false;
 }
 
 TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {

@@ -68,6 +68,9 @@ class TDVELocalSQLProcessor : public TDVEBaseSQLProcessor {
   // Frees every command; the next run parses again.
   void FreeCommands() noexcept;
   TDVECursor* FirstRun(TDVEWideStringList* tableNames);
+  // Moves to the next command of the script; false at its end. 30146 for an
+  // empty command that another command follows.
+  bool NextCommand(TDVELexer& lexer);
   TDVECursor* Rerun(TDVEWideStringList* tableNames);
   // Adds command's count and gives its result cursor, set before its first
   // record (nil when it has none).

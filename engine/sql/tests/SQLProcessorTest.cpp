@@ -148,6 +148,22 @@ TEST(SQLProcessorRun, ATextWithoutCommandsReturnsNoCursorAndCountsNothing) {
   }
 }
 
+// The commands before an empty one have run; those after it are not lost
+// without a word.
+TEST(SQLProcessorRun, AnEmptyCommandBeforeAnotherRaises30146) {
+  SQLRig rig(false);
+  rig.CreateTable(u"T");
+  EXPECT_DVE_ERROR(rig.Exec(u"CREATE INDEX IX1 ON T (A);; CREATE INDEX IX2 ON T (B)"), 30146,
+                   "Blank SQL command - Native error: 30146");
+  EXPECT_DVE_ERROR(rig.Exec(u"; /* none */ ; DROP INDEX T.IX1"), 30146);
+  rig.Exec(u"CREATE INDEX IX3 ON T (B);; ; -- the end\r\n  ");
+  auto t = rig.Table(u"T");
+  t->Open();
+  EXPECT_GE(t->IndexDefs().IndexOf(u"IX1"), 0);
+  EXPECT_LT(t->IndexDefs().IndexOf(u"IX2"), 0);
+  EXPECT_GE(t->IndexDefs().IndexOf(u"IX3"), 0);
+}
+
 TEST(SQLProcessorRun, AStatementWithoutResultKeepsItsLastCommandAndGivesNoCursor) {
   SQLRig rig(true);
   rig.CreateTable(u"T");
