@@ -180,6 +180,9 @@ class TDVEAO {
   // The next expression of the subtree after position (advanced); owner is
   // the operator that holds it. Nil when there is none.
   virtual TDVEExpression* GetNextExpression(int32_t& position, bool nested, TDVEAO*& owner);
+  // A table operator's source cursor's SQL filter (owned by the cursor);
+  // nil for every other operator.
+  virtual TDVEExpression* SourceSQLFilter() const { return nullptr; }
   // Appends this subtree's parameter nodes to nodeList, freeing the lists.
   void MoveParamNodes(std::vector<TDVEExprNode*>& nodeList);
   bool FindExternalFieldNodes();

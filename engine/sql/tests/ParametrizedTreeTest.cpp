@@ -1,0 +1,100 @@
+// A tree with parameters runs again and again with new values: each run
+// gives what a fresh tree with those values gives, and once the tree goes,
+// the engine's memory manager holds nothing more than before it was made.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DVEMemory.h"
+#include "engine/foundation/DVESQLParams.h"
+#include "engine/sql/DVEAOTable.h"
+#include "engine/sql/DVEExprNodes.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVELexer.h"
+#include "engine/sql/DVESelectList.h"
+#include "engine/sql/tests/support/OperatorRig.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using testing::ColumnItem;
+using testing::OperatorRig;
+using testing::OrderItem;
+using testing::Rows;
+using testing::ValueItem;
+
+std::unique_ptr<TDVEExpression> Parsed(const std::u16string& text, TDVESQLParams* params) {
+  TDVELexer lexer(text, params);
+  EXPECT_TRUE(lexer.GetNextCommand());
+  auto e = std::make_unique<TDVEExpression>(nullptr, params);
+  e->ParseForBooleanExpression(lexer);
+  return e;
+}
+
+// SELECT TOP 3 NAME, ID * 10 FROM people WHERE <condition> ORDER BY NAME DESC
+std::unique_ptr<TDVEAOTable> Tree(OperatorRig& rig, const std::u16string& table,
+                                  std::unique_ptr<TDVEExpression> filter) {
+  auto ao = rig.TableOperator(false, table);
+  TDVEFields fields;
+  for (TDVESelectListItem item : {ColumnItem(u"NAME"), ValueItem(u"ID * 10", u"TEN")}) fields.Append(item);
+  ao->SetResultFields(fields.Items, false);
+  ao->SetTopRowCount(1, 3);
+  const TDVESortSpecification byName[] = {OrderItem(u"NAME", true)};
+  ao->SetOrderBy(byName, u"");
+  ao->SetFilter(std::move(filter));
+  return ao;
+}
+
+std::vector<std::vector<std::u16string>> Execute(TDVEAO& ao) {
+  ao.LockTable(false);
+  try {
+    ao.Execute(true);
+  } catch (...) {
+    ao.UnlockTable();
+    throw;
+  }
+  ao.UnlockTable();
+  return Rows(*ao.ResultDataset());
+}
+
+TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
+  OperatorRig rig;
+  const std::u16string people =
+      rig.MakeTable(false, u"PEOPLE", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
+                    {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}, {5, u"Emil"}, {6, u"Finn"}});
+  auto fresh = [&](int32_t bound) {
+    auto ao = Tree(rig, people, Parsed(u"ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr));
+    return Execute(*ao);
+  };
+  // Whatever the first run leaves in the engine's caches stays out of the
+  // count.
+  fresh(0);
+  const int64_t before = DVEMemoryManager().TotalMemAllocated();
+  {
+    TDVESQLParams params;
+    TDVESQLParam* p = params.AddCreated();
+    p->SetName(u"P");
+    p->SetAsInteger(0);
+    auto ao = Tree(rig, people, Parsed(u"ID > :P", &params));
+    for (int32_t run = 0; run < 100; ++run) {
+      const int32_t bound = run % 7;
+      SCOPED_TRACE(::testing::Message() << "run " << run << ", ID > " << bound);
+      if (run > 0) {
+        ASSERT_NE(ao->ParamNodes(), nullptr);
+        for (TDVEExprNode* node : *ao->ParamNodes()) node->Value->SetAsInteger(bound);
+        ao->SetRestartMaterialization(true);
+      }
+      ASSERT_EQ(Execute(*ao), fresh(bound));
+      if (run == 0) {
+        EXPECT_TRUE(ao->Parametrized());
+      }
+    }
+  }
+  EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
+}
+
+}  // namespace
+}  // namespace dve
