@@ -275,13 +275,13 @@ void TDVEAOTable::Materialize() {
       }
     }
   } catch (...) {
-    FinishLive();
+    FinishLive(false);
     throw;
   }
-  FinishLive();
+  FinishLive(true);
 }
 
-void TDVEAOTable::FinishLive() {
+void TDVEAOTable::FinishLive(bool handedOn) {
   FLive = true;
   if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
   const int32_t shown = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder.ItemCount;
@@ -291,7 +291,7 @@ void TDVEAOTable::FinishLive() {
     link.AO = nullptr;
     link.Dataset = FResultDataset.get();
   }
-  FIsMaterialized = true;
+  if (handedOn) FIsMaterialized = true;
 }
 
 void TDVEAOTable::FinishCopied(bool filled) {

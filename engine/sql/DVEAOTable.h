@@ -93,8 +93,9 @@ class TDVEAOTable : public TDVEAO {
   // Whether the result must be copied into a result table; an index-served
   // order becomes the source's active index.
   bool IsResultTableNeeded();
-  // The end of a materialisation, live (the source is the result) or not.
-  void FinishLive();
+  // The end of a materialisation, live (the source is the result) or not;
+  // the operator counts as materialised only when it succeeded.
+  void FinishLive(bool handedOn);
   void FinishCopied(bool filled);
   void BuildSystemTable();
   void AddColumnLinks();
