@@ -9,6 +9,7 @@
 
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVESQLParams.h"
+#include "engine/sql/DVEAOJoin.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
@@ -91,6 +92,58 @@ TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
       if (run == 0) {
         EXPECT_TRUE(ao->Parametrized());
       }
+    }
+  }
+  EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
+}
+
+// SELECT A.ID, B.NAME FROM people A JOIN pets B ON A.ID = B.ID WHERE <condition>
+std::unique_ptr<TDVEAOJoin> JoinTree(OperatorRig& rig, const std::u16string& people, const std::u16string& pets,
+                                     std::unique_ptr<TDVEExpression> filter) {
+  TDVEFields left, right;
+  TDVESelectListItem a = ColumnItem(u"ID", u"A");
+  TDVESelectListItem b = ColumnItem(u"ID", u"B");
+  left.Append(a);
+  right.Append(b);
+  auto join = std::make_unique<TDVEAOJoin>(nullptr, nullptr, rig.TableOperator(false, people, u"A"),
+                                           rig.TableOperator(false, pets, u"B"), ajtInner, false, false, &left, &right);
+  TDVEFields fields;
+  for (TDVESelectListItem item : {ColumnItem(u"ID", u"A"), ColumnItem(u"NAME", u"B")}) fields.Append(item);
+  join->SetResultFields(fields.Items, false);
+  const TDVESortSpecification byName[] = {OrderItem(u"NAME")};
+  join->SetOrderBy(byName, u"");
+  join->SetFilter(std::move(filter));
+  return join;
+}
+
+TEST(ParametrizedTree, AJoinWithAParameterKeepsItsChildrenBetweenRuns) {
+  OperatorRig rig;
+  const std::u16string people = rig.MakeTable(false, u"PEOPLE", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
+                                              {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}});
+  const std::u16string pets = rig.MakeTable(false, u"PETS", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
+                                            {{4, u"Bo"}, {2, u"Tom"}, {3, u"Kit"}, {1, u"Rex"}, {2, u"Ada"}});
+  auto fresh = [&](int32_t bound) {
+    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr));
+    return Execute(*ao);
+  };
+  fresh(0);
+  const int64_t before = DVEMemoryManager().TotalMemAllocated();
+  {
+    TDVESQLParams params;
+    TDVESQLParam* p = params.AddCreated();
+    p->SetName(u"P");
+    p->SetAsInteger(0);
+    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > :P", &params));
+    for (int32_t run = 0; run < 20; ++run) {
+      const int32_t bound = (run * 3) % 5;
+      SCOPED_TRACE(::testing::Message() << "run " << run << ", A.ID > " << bound);
+      if (run > 0) {
+        ASSERT_NE(ao->ParamNodes(), nullptr);
+        for (TDVEExprNode* node : *ao->ParamNodes()) node->Value->SetAsInteger(bound);
+        ao->SetRestartMaterialization(true);
+      }
+      ASSERT_EQ(Execute(*ao), fresh(bound));
+      ASSERT_NE(ao->LeftAO(), nullptr) << "the children stay for the next run";
     }
   }
   EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
