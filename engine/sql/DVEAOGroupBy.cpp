@@ -1,0 +1,235 @@
+// The grouping operator: groups as runs of equal grouping values over the
+// sorted child, the aggregates reset and fed per group, and the count of
+// all rows taken from the child without reading it.
+#include "engine/sql/DVEAOGroupBy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVEExpression.h"
+
+namespace dve {
+
+namespace {
+
+// Whether every aggregate under node is COUNT(*); found counts them.
+bool OnlyCountAllAggregates(TDVEExprNode* node, int32_t& found) {
+  if (node == nullptr) return true;
+  if (dynamic_cast<TDVEExprNodeAggregated*>(node) != nullptr) {
+    if (node->Operator != doCOUNTALL) return false;
+    ++found;
+    return true;
+  }
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!OnlyCountAllAggregates(node->Child(i), found)) return false;
+  return true;
+}
+
+// A select item that counts all rows and aggregates nothing else: its
+// value needs the row count only.
+bool CountsAllRowsOnly(TDVEExpression& expr) {
+  int32_t found = 0;
+  return OnlyCountAllAggregates(expr.RootExprNode(), found) && found > 0;
+}
+
+}  // namespace
+
+TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> child,
+                             const TDVEFields* fieldList)
+    : TDVEAO(session, params, std::move(child), nullptr, u"", u"", u"") {
+  FIsAOGroupBy = true;
+  FAllFields = fieldList == nullptr || fieldList->ItemCount() == 0;
+  TDVEAO& source = Child();
+  for (int32_t i = 0; i < source.FieldCount(); ++i) {
+    const TDVEFieldLink& from = source.FieldLink(i);
+    TDVEFieldLink link;
+    link.FieldName = from.FieldName;
+    link.TableName = from.TableName;
+    link.TableAlias = from.TableAlias;
+    link.FieldType = from.FieldType;
+    link.FieldSize = from.FieldSize;
+    link.BLOBCompressionAlgorithm = from.BLOBCompressionAlgorithm;
+    link.BLOBCompressionMode = from.BLOBCompressionMode;
+    link.BLOBBlockSize = from.BLOBBlockSize;
+    // The flags say what the column is; its value is read from the child.
+    link.IsExpression = from.IsExpression;
+    link.IsAggregate = from.IsAggregate;
+    link.AO = &source;
+    link.FieldNo = i;
+    link.IsHidden = true;
+    AddFieldLink(link);
+  }
+  if (FAllFields) return;
+  std::vector<TDVEResultOrderEntry> order;
+  for (int32_t i = 0; i < fieldList->ItemCount(); ++i) {
+    const TDVESelectListItem& item = fieldList->Items[static_cast<size_t>(i)];
+    TDVEIntegerArray matches(0, 10, 100);
+    const int32_t count = FieldExists(item.FieldName, item.TableName, true, &matches, false);
+    if (count != 1 || matches.ItemCount != 1)
+      throw EDVEException(10343,
+                          u"Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, "
+                          u"FieldExists = %d",
+                          {item.TableName, item.FieldName, i, count});
+    const int32_t column = matches.Items[0];
+    FFields.Append(column);
+    FValues.push_back(std::make_unique<TDVEVariant>());
+    const int32_t childColumn = FFieldLinks[static_cast<size_t>(column)].FieldNo;
+    order.push_back({.FieldNo = childColumn,
+                     .FieldName = source.GetResultFieldName(childColumn),
+                     .Descending = false,
+                     .CaseInsensitive = false});
+  }
+  source.SetResultOrder(order, true);
+}
+
+TDVEAOGroupBy::~TDVEAOGroupBy() = default;
+
+void TDVEAOGroupBy::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool /*distinct*/) {
+  FRecordCountOnly = false;
+  FCountAllOnly = false;
+  // Only without GROUP BY: with groups, every group needs its own count.
+  if (FAllFields && fieldRefs.size() == 1 && fieldRefs[0].IsExpression && fieldRefs[0].ValueExpr != nullptr) {
+    TDVEExpression& expr = *fieldRefs[0].ValueExpr;
+    FRecordCountOnly = CountsAllRowsOnly(expr);
+    FCountAllOnly = FRecordCountOnly && expr.IsCountAllOnly();
+  }
+  TDVEAO::SetResultFields(fieldRefs, false);
+  for (const TDVESelectListItem& item : fieldRefs) {
+    if (item.IsExpression) continue;
+    bool grouped = false;
+    for (int32_t k = 0; k < FFields.ItemCount && !grouped; ++k) {
+      const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FFields.Items[k])];
+      const bool sameName =
+          DVESameNameText(link.FieldName, item.FieldName) || DVESameNameText(link.DisplayName, item.FieldName);
+      const bool sameTable = item.TableName.empty() || DVESameNameText(link.TableName, item.TableName) ||
+                             DVESameNameText(link.TableAlias, item.TableName);
+      grouped = sameName && sameTable;
+    }
+    if (!grouped)
+      throw EDVEException(10342, u"Field is not included in GROUP BY list. Table name = '%s', Field name = '%s'",
+                          {item.TableName, item.FieldName});
+  }
+  if (FRecordCountOnly)
+    for (TDVEFieldLink& link : FFieldLinks) link.IsHidden = false;
+}
+
+bool TDVEAOGroupBy::CountsWithoutReading() const {
+  // A HAVING with aggregates needs the rows fed to it.
+  return FRecordCountOnly && !FIsMaterialized && !(FFilterExpr && FFilterExpr->IsAggregated());
+}
+
+void TDVEAOGroupBy::GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) {
+  if (FCountAllOnly && CountsWithoutReading()) {
+    value.Clear(bftSignedInt32);
+    value.SetAsInteger(static_cast<int32_t>(Child().RecordCount()));
+    return;
+  }
+  TDVEAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
+}
+
+int64_t TDVEAOGroupBy::GetSourceRecordCount() {
+  if (FIsMaterialized) return TDVEAO::GetSourceRecordCount();
+  return FLeftAO ? Child().RecordCount() : 0;
+}
+
+// ---- Aggregates ----
+
+void TDVEAOGroupBy::CollectAggregates() {
+  LAggregates.clear();
+  for (TDVEFieldLink& link : FFieldLinks)
+    if (link.IsAggregate && link.Expr != nullptr &&
+        std::find(LAggregates.begin(), LAggregates.end(), link.Expr) == LAggregates.end())
+      LAggregates.push_back(link.Expr);
+  if (FFilterExpr && FFilterExpr->IsAggregated()) LAggregates.push_back(FFilterExpr.get());
+}
+
+void TDVEAOGroupBy::InitAggregates() {
+  for (TDVEExpression* expr : LAggregates) expr->Init();
+}
+
+void TDVEAOGroupBy::AccumulateAggregates(int32_t increment) {
+  for (TDVEExpression* expr : LAggregates) expr->Accumulate(increment);
+}
+
+// ---- Groups ----
+
+void TDVEAOGroupBy::StoreGroupingValues() {
+  for (int32_t k = 0; k < FFields.ItemCount; ++k)
+    Child().GetFieldValue(*FValues[static_cast<size_t>(k)], FFieldLinks[static_cast<size_t>(FFields.Items[k])].FieldNo,
+                          true, false);
+}
+
+bool TDVEAOGroupBy::GroupingValuesChanged() {
+  bool changed = false;
+  TDVEVariant current;
+  for (int32_t k = 0; k < FFields.ItemCount; ++k) {
+    TDVEVariant& stored = *FValues[static_cast<size_t>(k)];
+    Child().GetFieldValue(current, FFieldLinks[static_cast<size_t>(FFields.Items[k])].FieldNo, false, false);
+    // Three-valued, so that two NULLs answer "both NULL", not "equal": each
+    // NULL grouping value is a group of its own. Letter case counts.
+    if (!changed) changed = current.Compare(stored, true, false, false) != cmprEqual;
+    stored.Assign(&current, true, false);
+  }
+  return changed;
+}
+
+void TDVEAOGroupBy::ReadGroup() {
+  InitAggregates();
+  StoreGroupingValues();
+  AccumulateAggregates(1);
+  Child().Next();
+  while (!Child().Eof()) {
+    if (GroupingValuesChanged()) {
+      // Back on the group's last row, which the output row reads.
+      Child().ResultDataset()->Prior();
+      return;
+    }
+    AccumulateAggregates(1);
+    Child().Next();
+  }
+}
+
+void TDVEAOGroupBy::FirstSourceRecord() {
+  CollectAggregates();
+  Child().First();
+  FEof = false;
+  if (Child().Eof()) {
+    // One row of reset aggregates (other columns NULL), or none.
+    if (FAggregateExpressionsExists) {
+      FAllFieldsNull = true;
+      InitAggregates();
+    } else {
+      FEof = true;
+    }
+    return;
+  }
+  FAllFieldsNull = false;
+  if (!FAllFields) {
+    ReadGroup();
+    return;
+  }
+  InitAggregates();
+  if (CountsWithoutReading()) {
+    // Fed once with the row count rather than once per row; a lone COUNT(*)
+    // is answered by GetFieldValue.
+    if (!FCountAllOnly) AccumulateAggregates(static_cast<int32_t>(Child().RecordCount()));
+    return;
+  }
+  for (; !Child().Eof(); Child().Next()) AccumulateAggregates(1);
+}
+
+void TDVEAOGroupBy::NextSourceRecord() {
+  if (FAllFields) {
+    FEof = true;
+    return;
+  }
+  Child().Next();
+  FEof = Child().Eof();
+  if (!FEof) ReadGroup();
+}
+
+}  // namespace dve

@@ -1,0 +1,80 @@
+// The grouping operator: GROUP BY groups, aggregates and HAVING over the
+// rows of one child. The child is asked for its result sorted by the
+// grouping columns (ascending, case-sensitive) and read once in that order;
+// a group is a run of rows whose grouping values compare equal, so every
+// NULL grouping value is a group of its own and 'a' and 'A' are two groups.
+// Without a GROUP BY list the whole input is one group. HAVING is this
+// operator's filter, evaluated on each group row after its aggregates were
+// fed.
+//
+// Ownership: as every operator (DVERelOperators.h); the child is the left
+// child. Each column i mirrors the child's column i (hidden until a name
+// resolves to it); the select list adds the expression columns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/foundation/DVETypesArrays.h"
+#include "engine/sql/DVERelOperators.h"
+
+namespace dve {
+
+class TDVEAOGroupBy : public TDVEAO {
+ public:
+  // Takes the child. fieldList (not owned; nil or empty without GROUP BY)
+  // names the grouping columns: 10343 "Invalid field for join operation..."
+  // for an item that resolves to no column or to more than one.
+  TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> child,
+                const TDVEFields* fieldList);
+  ~TDVEAOGroupBy() override;
+  const char* ClassName() const override { return "TDVEAOGroupBy"; }
+
+  // distinct is ignored: a grouped query keeps duplicate group rows. 10342
+  // "Field is not included in GROUP BY list..." for a column item that is
+  // no grouping column.
+  void SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool distinct) override;
+  // A lone COUNT(*) without GROUP BY reads the child's row count.
+  void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+
+ protected:
+  void FirstSourceRecord() override;
+  void NextSourceRecord() override;
+  bool IsSourceEof() override { return FEof; }
+  int64_t GetSourceRecordCount() override;
+
+ private:
+  TDVEAO& Child() const { return *FLeftAO; }
+  // The single select item counts all rows and nothing has to read them.
+  bool CountsWithoutReading() const;
+  // The aggregate expressions of the columns and of HAVING, each once.
+  void CollectAggregates();
+  void InitAggregates();
+  void AccumulateAggregates(int32_t increment);
+  // Whether the child's current row starts another group; the stored
+  // values become the current ones in any case.
+  bool GroupingValuesChanged();
+  void StoreGroupingValues();
+  // From the group's first row to its last (the child's current row then).
+  void ReadGroup();
+
+  bool FAllFields = true;  // no GROUP BY list: one group
+  // The grouping columns, as column numbers of this operator (equal to the
+  // child's).
+  TDVEIntegerArray FFields{0, 10, 100};
+  // The grouping values of the current row, one per grouping column.
+  std::vector<std::unique_ptr<TDVEVariant>> FValues;
+  bool FEof = false;
+  // The only select item, without GROUP BY, counts all rows and no other
+  // aggregate: the count comes from the child's row count.
+  bool FRecordCountOnly = false;
+  // That item is nothing but COUNT(*).
+  bool FCountAllOnly = false;
+  // The expressions that CollectAggregates found; owned by this operator's
+  // columns and filter.
+  std::vector<TDVEExpression*> LAggregates;
+};
+
+}  // namespace dve
