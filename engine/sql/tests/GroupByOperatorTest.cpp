@@ -11,12 +11,13 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOGroupBy.h"
 #include "engine/sql/DVEAOUnion.h"
-#include "engine/sql/tests/ScratchRig.h"
+#include "engine/sql/tests/support/LeafRig.h"
 
 namespace dve {
 namespace {
 
 using namespace dve::testing;
+using namespace dve::testing::leafrig;
 using platform::Variant;
 using Table = std::vector<std::vector<std::u16string>>;
 

@@ -12,12 +12,13 @@
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOUnion.h"
-#include "engine/sql/tests/ScratchRig.h"
+#include "engine/sql/tests/support/LeafRig.h"
 
 namespace dve {
 namespace {
 
 using namespace dve::testing;
+using namespace dve::testing::leafrig;
 using platform::Variant;
 using Values = std::vector<std::u16string>;
 
