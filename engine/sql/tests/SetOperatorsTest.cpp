@@ -12,13 +12,13 @@
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOUnion.h"
-#include "engine/sql/tests/support/LeafRig.h"
+#include "engine/sql/tests/support/MemoryTablesRig.h"
 
 namespace dve {
 namespace {
 
 using namespace dve::testing;
-using namespace dve::testing::leafrig;
+using namespace dve::testing::memoryrig;
 using platform::Variant;
 using Values = std::vector<std::u16string>;
 

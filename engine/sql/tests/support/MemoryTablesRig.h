@@ -1,7 +1,6 @@
-// Real memory tables for the grouping and set operator tests, a leaf
-// operator that reads one of them as its own result (sorted through an index
-// when its parent asks for an order), and the small pieces a test tree is
-// built from and read back with.
+// Real memory tables for the grouping and set operator tests, read by table
+// operators, and the small pieces a test tree is built from and read back
+// with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +12,14 @@
 #include <vector>
 
 #include "engine/components/DVETable.h"
+#include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
-#include "engine/sql/DVERelOperators.h"
 #include "engine/sql/DVESelectList.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Variant.h"
 
-namespace dve::testing::leafrig {
+namespace dve::testing::memoryrig {
 
 struct RigColumn {
   const char16_t* name;
@@ -35,42 +34,6 @@ inline std::u16string RigName(const char16_t* stem) {
   static int serial = 0;
   return stem + (u"_" + platform::AnsiToWide(std::to_string(++serial)));
 }
-
-// A leaf over a memory table: the table is its result from the start.
-class MemoryTableLeaf : public TDVEAO {
- public:
-  MemoryTableLeaf(const std::u16string& table, const std::u16string& alias)
-      : TDVEAO(nullptr, nullptr, nullptr, nullptr, table, alias, u"") {
-    FIsAOTable = true;
-    auto* t = static_cast<TDVETable*>(FResultDataset.get());
-    t->SetInMemory(true);
-    t->SetTableName(table);
-    t->Open();
-    for (int32_t i = 0; i < t->FieldCount(); ++i) {
-      TDVEFieldLink link;
-      link.FieldName = t->Fields().Fields(i)->FieldName();
-      TDVEAdvFieldDef* d = t->AdvFieldDefs().Find(link.FieldName);
-      link.FieldType = d->DataType;
-      link.FieldSize = d->Size;
-      link.TableName = table;
-      link.TableAlias = alias;
-      link.Dataset = t;
-      link.FieldNo = i;
-      link.IsHidden = true;
-      AddFieldLink(link);
-    }
-    FIsMaterialized = true;
-  }
-
- protected:
-  void Materialize() override {
-    if (!IsResultOrderRequested()) return;
-    auto* t = static_cast<TDVETable*>(FResultDataset.get());
-    const std::u16string name = RigName(u"ORDER_INDEX");
-    t->AddIndex(name, ResultIndexFields(), 0, ResultIndexDescFields(), ResultIndexCaseInsFields());
-    t->SetIndexName(name);
-  }
-};
 
 // Makes memory tables and drops them again.
 class OperatorRig {
@@ -113,8 +76,10 @@ class OperatorRig {
     return name;
   }
 
-  std::unique_ptr<TDVEAO> TableOperator(bool /*disk*/, const std::u16string& table, const std::u16string& alias = u"") {
-    return std::make_unique<MemoryTableLeaf>(table, alias);
+  // A table operator reading the memory table.
+  std::unique_ptr<TDVEAOTable> TableOperator(bool /*disk*/, const std::u16string& table,
+                                             const std::u16string& alias = u"") {
+    return std::make_unique<TDVEAOTable>(nullptr, nullptr, "", "", table, alias, u"", nullptr, true, false, false);
   }
 
  private:
@@ -191,4 +156,4 @@ inline std::vector<std::u16string> FieldNames(platform::TDataSet& dataset) {
   return names;
 }
 
-}  // namespace dve::testing::leafrig
+}  // namespace dve::testing::memoryrig
