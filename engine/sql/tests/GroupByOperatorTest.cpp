@@ -11,13 +11,12 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOGroupBy.h"
 #include "engine/sql/DVEAOUnion.h"
-#include "engine/sql/tests/support/MemoryTablesRig.h"
+#include "engine/sql/tests/support/OperatorRig.h"
 
 namespace dve {
 namespace {
 
 using namespace dve::testing;
-using namespace dve::testing::memoryrig;
 using platform::Variant;
 using Table = std::vector<std::vector<std::u16string>>;
 
@@ -25,7 +24,7 @@ class GroupByOperator : public ::testing::Test {
  protected:
   // K string(5), V integer.
   std::u16string KeyTable(const std::vector<RigRow>& rows) {
-    return rig.MakeTable(false, u"GRP", {{u"K", aftString, 5}, {u"V", aftInteger}}, rows);
+    return rig.MakeTable(disk, u"GRP", {{u"K", aftString, 5}, {u"V", aftInteger}}, rows);
   }
   static std::unique_ptr<TDVEFields> GroupList(std::initializer_list<const char16_t*> names) {
     auto list = std::make_unique<TDVEFields>();
@@ -36,7 +35,7 @@ class GroupByOperator : public ::testing::Test {
     return list;
   }
   std::unique_ptr<TDVEAOGroupBy> Group(const std::u16string& table, std::initializer_list<const char16_t*> keys) {
-    return std::make_unique<TDVEAOGroupBy>(nullptr, nullptr, rig.TableOperator(false, table), GroupList(keys).get());
+    return std::make_unique<TDVEAOGroupBy>(nullptr, nullptr, rig.TableOperator(disk, table), GroupList(keys).get());
   }
   // Runs the tree as a query's root; its rows sorted, for groups whose
   // order the test does not pin.
@@ -48,6 +47,7 @@ class GroupByOperator : public ::testing::Test {
   }
 
   OperatorRig rig;
+  bool disk = false;  // the tables of the rig's disk database, else memory tables
 };
 
 TEST_F(GroupByOperator, AnEmptyInputGivesOneRowOfResetAggregatesOrNone) {
@@ -73,26 +73,30 @@ TEST_F(GroupByOperator, AnEmptyInputGivesOneRowOfResetAggregatesOrNone) {
 }
 
 TEST_F(GroupByOperator, NullKeysAreGroupsOfTheirOwnAndLetterCaseCounts) {
-  const std::u16string t = KeyTable({{u"a", 1},
-                                     {u"A", 2},
-                                     {Variant::Null(), 3},
-                                     {u"a", 4},
-                                     {Variant::Null(), 5},
-                                     {u"b", 6},
-                                     {u"a", Variant::Null()}});
-  auto group = Group(t, {u"K"});
-  std::vector<TDVESelectListItem> items = {ColumnItem(u"K"), ValueItem(u"COUNT(*)"), ValueItem(u"SUM(V)"),
-                                           ValueItem(u"GROUP_CONCAT(V)")};
-  group->SetResultFields(items, false);
-  EXPECT_EQ(SortedRows(*group), (Table{{u"A", u"1", u"2", u"2"},
-                                       {u"NULL", u"1", u"3", u"3"},
-                                       {u"NULL", u"1", u"5", u"5"},
-                                       {u"a", u"3", u"5", u"1,4"},
-                                       {u"b", u"1", u"6", u"6"}}));
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "disk" : "memory");
+    disk = onDisk;
+    const std::u16string t = KeyTable({{u"a", 1},
+                                       {u"A", 2},
+                                       {Variant::Null(), 3},
+                                       {u"a", 4},
+                                       {Variant::Null(), 5},
+                                       {u"b", 6},
+                                       {u"a", Variant::Null()}});
+    auto group = Group(t, {u"K"});
+    std::vector<TDVESelectListItem> items = {ColumnItem(u"K"), ValueItem(u"COUNT(*)"), ValueItem(u"SUM(V)"),
+                                             ValueItem(u"GROUP_CONCAT(V)")};
+    group->SetResultFields(items, false);
+    EXPECT_EQ(SortedRows(*group), (Table{{u"A", u"1", u"2", u"2"},
+                                         {u"NULL", u"1", u"3", u"3"},
+                                         {u"NULL", u"1", u"5", u"5"},
+                                         {u"a", u"3", u"5", u"1,4"},
+                                         {u"b", u"1", u"6", u"6"}}));
+  }
 }
 
 TEST_F(GroupByOperator, GroupsOverTwoKeysAndHaving) {
-  const std::u16string t = rig.MakeTable(false, u"GRP2", {{u"K", aftString, 5}, {u"J", aftInteger}, {u"V", aftInteger}},
+  const std::u16string t = rig.MakeTable(disk, u"GRP2", {{u"K", aftString, 5}, {u"J", aftInteger}, {u"V", aftInteger}},
                                          {{u"x", 1, 10}, {u"x", 2, 20}, {u"x", 1, 30}, {u"y", 1, 40}});
   auto group = Group(t, {u"K", u"J"});
   std::vector<TDVESelectListItem> items = {ColumnItem(u"K"), ColumnItem(u"J"), ValueItem(u"SUM(V)")};
@@ -110,12 +114,12 @@ TEST_F(GroupByOperator, ASelectedColumnOutsideTheGroupingRaises10342) {
 
 TEST_F(GroupByOperator, AGroupingNameMatchingNoColumnOrTwoRaises10343) {
   const std::u16string t = KeyTable({{u"a", 1}});
-  EXPECT_DVE_ERROR(TDVEAOGroupBy(nullptr, nullptr, rig.TableOperator(false, t), GroupList({u"NOPE"}).get()), 10343,
+  EXPECT_DVE_ERROR(TDVEAOGroupBy(nullptr, nullptr, rig.TableOperator(disk, t), GroupList({u"NOPE"}).get()), 10343,
                    "Invalid field for join operation. Table name = '', FieldName = 'NOPE', i = 0, FieldExists = 0"
                    " - Native error: 10343");
   // Both sides of a set operator have a K.
   auto side = [&] {
-    auto leaf = rig.TableOperator(false, t);
+    auto leaf = rig.TableOperator(disk, t);
     std::vector<TDVESelectListItem> items = {ColumnItem(u"K")};
     leaf->SetResultFields(items, false);
     return leaf;
@@ -144,7 +148,7 @@ TEST_F(GroupByOperator, ALoneCountOfAllRowsReadsNoRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.item));
-    auto leaf = rig.TableOperator(false, t);
+    auto leaf = rig.TableOperator(disk, t);
     TDVEAO* child = leaf.get();
     TDVEAOGroupBy group(nullptr, nullptr, std::move(leaf), nullptr);
     std::vector<TDVESelectListItem> items = {ValueItem(c.item)};

@@ -12,13 +12,12 @@
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOUnion.h"
-#include "engine/sql/tests/support/MemoryTablesRig.h"
+#include "engine/sql/tests/support/OperatorRig.h"
 
 namespace dve {
 namespace {
 
 using namespace dve::testing;
-using namespace dve::testing::memoryrig;
 using platform::Variant;
 using Values = std::vector<std::u16string>;
 
@@ -26,11 +25,11 @@ class SetOperators : public ::testing::Test {
  protected:
   // A one-column table N of the type with the values.
   std::u16string Numbers(const std::vector<RigRow>& rows, TDVEAdvancedFieldType type = aftInteger) {
-    return rig.MakeTable(false, u"NUM", {{u"N", type}}, rows);
+    return rig.MakeTable(disk, u"NUM", {{u"N", type}}, rows);
   }
   // A leaf over the table with the named columns as its select list.
   std::unique_ptr<TDVEAO> Side(const std::u16string& table, std::initializer_list<const char16_t*> columns = {u"N"}) {
-    auto leaf = rig.TableOperator(false, table);
+    auto leaf = rig.TableOperator(disk, table);
     std::vector<TDVESelectListItem> items;
     for (const char16_t* c : columns) items.push_back(ColumnItem(c));
     leaf->SetResultFields(items, false);
@@ -51,6 +50,7 @@ class SetOperators : public ::testing::Test {
   }
 
   OperatorRig rig;
+  bool disk = false;  // the tables of the rig's disk database, else memory tables
 };
 
 TEST_F(SetOperators, EachFormKeepsItsRows) {
@@ -79,10 +79,13 @@ TEST_F(SetOperators, EachFormKeepsItsRows) {
       {"EXCEPT", {{1}, {2}, {3}, {3}}, {{3}, {4}}, autExcept, false, {u"1", u"2"}},
       {"EXCEPT ALL", {{1}, {1}, {3}}, {{3}}, autExcept, true, {u"1", u"1"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto set = Set(Side(Numbers(c.left)), Side(Numbers(c.right)), c.type, c.all);
-    EXPECT_EQ(Run(*set), c.result);
+  for (const bool onDisk : {false, true}) {
+    disk = onDisk;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (disk ? ", disk" : ", memory"));
+      auto set = Set(Side(Numbers(c.left)), Side(Numbers(c.right)), c.type, c.all);
+      EXPECT_EQ(Run(*set), c.result);
+    }
   }
 }
 
@@ -100,7 +103,7 @@ TEST_F(SetOperators, ValuesAreComparedInTheResultColumnsType) {
     EXPECT_EQ(Run(*i), Values{u"1"});
   }
   // Letter case keeps two texts apart.
-  auto texts = [&](const char16_t* v) { return rig.MakeTable(false, u"TXT", {{u"N", aftString, 5}}, {{v}}); };
+  auto texts = [&](const char16_t* v) { return rig.MakeTable(disk, u"TXT", {{u"N", aftString, 5}}, {{v}}); };
   auto u = Set(Side(texts(u"a")), Side(texts(u"A")), autUnion, false);
   EXPECT_EQ(Run(*u), (Values{u"A", u"a"}));
 }
@@ -139,8 +142,8 @@ TEST_F(SetOperators, RowsWithEqualHashesStayDifferentRows) {
 }
 
 TEST_F(SetOperators, ColumnsArePairedByPositionOrByName) {
-  const std::u16string l = rig.MakeTable(false, u"L", {{u"X", aftInteger}, {u"Y", aftInteger}}, {{1, 2}});
-  const std::u16string r = rig.MakeTable(false, u"R", {{u"y", aftInteger}, {u"X", aftInteger}}, {{3, 4}});
+  const std::u16string l = rig.MakeTable(disk, u"L", {{u"X", aftInteger}, {u"Y", aftInteger}}, {{1, 2}});
+  const std::u16string r = rig.MakeTable(disk, u"R", {{u"y", aftInteger}, {u"X", aftInteger}}, {{3, 4}});
   {
     // By position, up to the smaller column count; names from the left even
     // for rows of the right.
@@ -172,8 +175,8 @@ TEST_F(SetOperators, ColumnsArePairedByPositionOrByName) {
 
 TEST_F(SetOperators, PairsOfIncompatibleOrUncomparableColumnsAreLeftOut) {
   const std::u16string l =
-      rig.MakeTable(false, u"L", {{u"N", aftInteger}, {u"D", aftDate}, {u"M", aftMemo}}, {{1, Variant::Null(), u"m"}});
-  const std::u16string r = rig.MakeTable(false, u"R", {{u"N", aftInteger}, {u"B", aftBoolean}, {u"M", aftMemo}},
+      rig.MakeTable(disk, u"L", {{u"N", aftInteger}, {u"D", aftDate}, {u"M", aftMemo}}, {{1, Variant::Null(), u"m"}});
+  const std::u16string r = rig.MakeTable(disk, u"R", {{u"N", aftInteger}, {u"B", aftBoolean}, {u"M", aftMemo}},
                                          {{2, Variant::Null(), u"n"}});
   // A date and a logical have no common type; a memo is compared by no
   // INTERSECT, EXCEPT or UNION ALL.
@@ -195,11 +198,11 @@ TEST_F(SetOperators, ConstructionErrors) {
   unknown.Append(item);
   EXPECT_DVE_ERROR(Set(Side(t), Side(t), autUnion, false, true, &unknown), 10339);
   // A child without result columns.
-  EXPECT_DVE_ERROR(Set(rig.TableOperator(false, t), Side(t), autExcept, false), 11985);
-  EXPECT_DVE_ERROR(Set(Side(t), rig.TableOperator(false, t), autExcept, false), 11986);
+  EXPECT_DVE_ERROR(Set(rig.TableOperator(disk, t), Side(t), autExcept, false), 11985);
+  EXPECT_DVE_ERROR(Set(Side(t), rig.TableOperator(disk, t), autExcept, false), 11986);
   std::string text;
   try {
-    Set(Side(t), rig.TableOperator(false, t), autIntersect, false);
+    Set(Side(t), rig.TableOperator(disk, t), autIntersect, false);
   } catch (const EDVEException& e) {
     text = e.what();
   }
