@@ -169,15 +169,9 @@ TEST_P(BaseOperator, TheRootGivesItsResultCursorAway) {
   ao.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, BaseOperator, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
-
-// ---- Names and types of result columns ----
-
-TEST(BaseOperatorColumns, ClashingNamesTakeTheAliasAndANumberAndTheDisplayNameFollows) {
-  OperatorRig rig;
-  const std::u16string people = MakePeople(rig, false);
-  auto ao = rig.TableOperator(false, people, u"B");
+TEST_P(BaseOperator, ClashingNamesTakeTheAliasAndANumberAndTheDisplayNameFollows) {
+  const std::u16string people = MakePeople(rig, Disk());
+  auto ao = rig.TableOperator(Disk(), people, u"B");
   Select(*ao, {ColumnItem(u"ID"), ColumnItem(u"ID"), ColumnItem(u"ID")});
   TDVEDataSet& result = RunTree(*ao);
   EXPECT_EQ(testing::FieldNames(result), (Texts{u"ID", u"B_ID", u"B_ID_1"}));
@@ -187,18 +181,18 @@ TEST(BaseOperatorColumns, ClashingNamesTakeTheAliasAndANumberAndTheDisplayNameFo
   EXPECT_EQ(Rows(result)[1], (Texts{u"2", u"2", u"2"}));
 }
 
-TEST(BaseOperatorColumns, ColumnsOfTwoJoinedTablesAreNamedAfterTheirAliases) {
-  OperatorRig rig;
-  const std::u16string people = MakePeople(rig, false);
-  const std::u16string pets = rig.MakeTable(false, u"PETS", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
+TEST_P(BaseOperator, ColumnsOfTwoJoinedTablesAreNamedAfterTheirAliases) {
+  const std::u16string people = MakePeople(rig, Disk());
+  const std::u16string pets = rig.MakeTable(Disk(), u"PETS", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
                                             {{3, u"Kit"}, {1, u"Rex"}, {2, u"Tom"}});
   TDVEFields left, right;
   TDVESelectListItem a = ColumnItem(u"ID", u"A");
   TDVESelectListItem b = ColumnItem(u"ID", u"B");
   left.Append(a);
   right.Append(b);
-  auto join = std::make_unique<TDVEAOJoin>(nullptr, nullptr, rig.TableOperator(false, people, u"A"),
-                                           rig.TableOperator(false, pets, u"B"), ajtInner, false, false, &left, &right);
+  auto join =
+      std::make_unique<TDVEAOJoin>(nullptr, nullptr, rig.TableOperator(Disk(), people, u"A"),
+                                   rig.TableOperator(Disk(), pets, u"B"), ajtInner, false, false, &left, &right);
   // NAME alone is in both tables: the left one is taken.
   Select(*join, {ColumnItem(u"ID", u"A"), ColumnItem(u"ID", u"B"), ColumnItem(u"ID", u"B"), ColumnItem(u"NAME")});
   TDVESortSpecification byId = OrderItem(u"ID");
@@ -211,14 +205,13 @@ TEST(BaseOperatorColumns, ColumnsOfTwoJoinedTablesAreNamedAfterTheirAliases) {
             (std::vector<Texts>{{u"1", u"1", u"1", u"Anna"}, {u"2", u"2", u"2", u"Carl"}, {u"3", u"3", u"3", u"Bea"}}));
 }
 
-TEST(BaseOperatorColumns, AnAutoincrementColumnIsAPlainIntegerOfItsWidth) {
-  OperatorRig rig;
+TEST_P(BaseOperator, AnAutoincrementColumnIsAPlainIntegerOfItsWidth) {
   const std::u16string counters = rig.MakeTable(
-      false, u"COUNTERS",
+      Disk(), u"COUNTERS",
       {{u"A", aftAutoInc}, {u"S", aftAutoIncSmallint}, {u"L", aftAutoIncLargeint}, {u"NAME", aftString, 10}},
       {{platform::Variant::Null(), platform::Variant::Null(), platform::Variant::Null(), u"x"},
        {platform::Variant::Null(), platform::Variant::Null(), platform::Variant::Null(), u"y"}});
-  auto ao = rig.TableOperator(false, counters);
+  auto ao = rig.TableOperator(Disk(), counters);
   Select(*ao, {ColumnItem(u"A"), ColumnItem(u"S"), ColumnItem(u"L")});
   EXPECT_EQ(ao->GetFieldType(0), aftAutoInc);
   TDVEDataSet& result = RunTree(*ao);
@@ -228,6 +221,11 @@ TEST(BaseOperatorColumns, AnAutoincrementColumnIsAPlainIntegerOfItsWidth) {
   EXPECT_EQ(result.AdvFieldDefs().Defs(2)->DataType, aftLargeint);
   EXPECT_EQ(Rows(result), (std::vector<Texts>{{u"1", u"1", u"1"}, {u"2", u"2", u"2"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, BaseOperator, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+// ---- Column numbers ----
 
 TEST(BaseOperatorColumns, ColumnNumbersOutsideTheColumnsAreRefused) {
   OperatorRig rig;
