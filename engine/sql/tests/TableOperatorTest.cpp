@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/components/DVEDatabase.h"
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/components/DVETable.h"
@@ -24,8 +23,8 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESelectList.h"
+#include "engine/sql/tests/support/OperatorRig.h"
 #include "engine/sql/tests/support/TreeDump.h"
-#include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
@@ -33,77 +32,32 @@
 namespace dve {
 namespace {
 
-std::u16string NewName(const char16_t* stem) {
-  static int serial = 0;
-  return stem + (u"_" + platform::AnsiToWide(std::to_string(++serial)));
-}
+using testing::ColumnItem;
+using testing::Condition;
+using testing::FieldNames;
+using testing::OperatorRig;
+using testing::OrderItem;
 
 // people: ID integer, NAME string(20), TOWN string(20); index BY_NAME (NAME)
 //   1 Anna Bern, 2 Carl Bern, 3 Bea Chur, 4 Dora Aarau (physical order)
-std::unique_ptr<TDVETable> MakePeople(const std::u16string& name, const std::string& databaseName = {}) {
-  auto t = std::make_unique<TDVETable>(nullptr);
-  if (databaseName.empty())
-    t->SetInMemory(true);
-  else
-    t->SetDatabaseName(databaseName);
-  t->SetTableName(name);
-  t->FieldDefs().Add(u"ID", platform::ftInteger);
-  t->FieldDefs().Add(u"NAME", platform::ftString, 20);
-  t->FieldDefs().Add(u"TOWN", platform::ftString, 20);
-  t->IndexDefs().Add(u"BY_NAME", u"NAME", 0);
-  t->CreateTable();
-  t->Open();
-  const struct {
-    int32_t id;
-    const char16_t* name;
-    const char16_t* town;
-  } rows[] = {{1, u"Anna", u"Bern"}, {2, u"Carl", u"Bern"}, {3, u"Bea", u"Chur"}, {4, u"Dora", u"Aarau"}};
-  for (const auto& r : rows) {
-    t->Append();
-    t->FieldByName(u"ID")->SetAsInteger(r.id);
-    t->FieldByName(u"NAME")->SetAsString(r.name);
-    t->FieldByName(u"TOWN")->SetAsString(r.town);
-    t->Post();
-  }
-  t->Close();
-  return t;
+std::u16string MakePeople(OperatorRig& rig, bool disk, const char16_t* stem = u"PEOPLE") {
+  return rig.MakeTable(disk, stem, {{u"ID", aftInteger}, {u"NAME", aftString, 20}, {u"TOWN", aftString, 20}},
+                       {{1, u"Anna", u"Bern"}, {2, u"Carl", u"Bern"}, {3, u"Bea", u"Chur"}, {4, u"Dora", u"Aarau"}},
+                       {{u"BY_NAME", u"NAME"}});
 }
 
-// A disk database of its own in a fresh folder, known to the default
-// session by its name.
-class DiskDatabase {
- public:
-  DiskDatabase()
-      : Name(platform::WideToAnsi(NewName(u"OPSDB"))), Owner(std::make_unique<platform::TComponent>(nullptr)) {
-    auto* db = new TDVEDatabase(Owner.get());
-    db->SetDatabaseName(Name);
-    db->SetDatabaseFileName(platform::AnsiToWide(Folder.File("ops.adb")));
-    db->CreateDatabase();
-    db->SetConnected(true);
-    Database = db;
+// The people table in the memory database or in the rig's disk database,
+// and a closed table component on it.
+struct PeopleTable {
+  explicit PeopleTable(bool disk = false) : Disk(disk), Name(MakePeople(Rig, disk)), Table(Rig.OpenTable(disk, Name)) {
+    Table->Close();
   }
-  ~DiskDatabase() { Owner.reset(); }
+  std::string DatabaseName() const { return Rig.DatabaseName(Disk); }
 
-  testing::TempFolder Folder;
-  std::string Name;
-  std::unique_ptr<platform::TComponent> Owner;
-  TDVEDatabase* Database = nullptr;  // owned by Owner
-};
-
-// The people table in the memory database, or in a disk database of its
-// own; dropped at the end.
-class PeopleTable {
- public:
-  explicit PeopleTable(bool disk = false)
-      : Disk(disk ? std::make_unique<DiskDatabase>() : nullptr),
-        Name(NewName(u"PEOPLE")),
-        Table(MakePeople(Name, DatabaseName())) {}
-  ~PeopleTable() { Table->DeleteTable(); }
-  std::string DatabaseName() const { return Disk ? Disk->Name : std::string(); }
-
-  std::unique_ptr<DiskDatabase> Disk;
+  OperatorRig Rig;
+  bool Disk;
   std::u16string Name;
-  std::unique_ptr<TDVETable> Table;
+  std::unique_ptr<TDVETable> Table;  // goes before the rig drops the table
 };
 
 std::unique_ptr<TDVEAOTable> TableOperator(const std::u16string& table, bool requestLive,
@@ -112,33 +66,13 @@ std::unique_ptr<TDVEAOTable> TableOperator(const std::u16string& table, bool req
                                        databaseName.empty(), requestLive, false);
 }
 
-std::unique_ptr<TDVEExpression> Condition(const std::u16string& text) {
-  TDVELexer lexer(text, nullptr);
-  EXPECT_TRUE(lexer.GetNextCommand());
-  auto e = std::make_unique<TDVEExpression>(nullptr, nullptr);
-  e->ParseForBooleanExpression(lexer);
-  return e;
-}
-
-// An expression column ID * 2 named TWICE; its expression belongs to the
-// item until an operator takes it over.
+// An expression column ID * 2 named TWICE.
 TDVESelectListItem Twice() {
-  TDVELexer lexer(u"ID * 2", nullptr);
-  EXPECT_TRUE(lexer.GetNextCommand());
-  auto e = std::make_unique<TDVEExpression>(nullptr, nullptr);
-  e->ParseForValueExpression(lexer);
-  TDVESelectListItem item;
-  item.IsExpression = true;
-  item.Pseudonym = u"TWICE";
-  item.ValueExpr = e.release();
-  return item;
+  return testing::ValueItem(u"ID * 2", u"TWICE");
 }
 
 TDVESelectListItem Column(const char16_t* name, const char16_t* alias = u"") {
-  TDVESelectListItem item;
-  item.FieldName = name;
-  item.Pseudonym = alias;
-  return item;
+  return ColumnItem(name, u"", alias);
 }
 
 // The values of one column of the operator's result, from the first row.
@@ -149,27 +83,12 @@ std::vector<std::u16string> ResultColumn(TDVEAO& ao, const char16_t* field) {
   return values;
 }
 
-std::vector<std::u16string> FieldNames(TDVEDataSet& dataset) {
-  std::vector<std::u16string> names;
-  for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.Fields().Fields(i)->FieldName());
-  return names;
-}
-
 using Texts = std::vector<std::u16string>;
 
 // The same reads over a memory table and a disk table.
 class TableReads : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableReads, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
-
-// One ORDER BY item: a column by name, or by its number in the select list.
-TDVESortSpecification OrderBy(const char16_t* column, int32_t number, bool descending) {
-  TDVESortSpecification spec;
-  spec.ColumnName = column;
-  spec.ColumnNumber = number;
-  spec.Descending = descending;
-  return spec;
-}
 
 TEST_P(TableReads, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCursor) {
   PeopleTable people(GetParam());
@@ -283,7 +202,7 @@ TEST_P(TableReads, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
   auto op = TableOperator(people.Name, true, people.DatabaseName());
   TDVESelectListItem items[] = {Column(u"NAME")};
   op->SetResultFields(items, false);
-  TDVESortSpecification byName = OrderBy(u"NAME", -1, false);
+  TDVESortSpecification byName = OrderItem(u"NAME");
   op->SetOrderBy(std::span(&byName, 1), u"");
   op->Execute(true);
   EXPECT_TRUE(op->IsLive());
@@ -294,7 +213,7 @@ TEST_P(TableReads, AnOrderAnIndexServesIsReadThroughItWithoutAResultTable) {
   auto byTownOp = TableOperator(people.Name, true, people.DatabaseName());
   TDVESelectListItem townItems[] = {Column(u"NAME"), Column(u"TOWN")};
   byTownOp->SetResultFields(townItems, false);
-  TDVESortSpecification byTown = OrderBy(u"TOWN", -1, true);
+  TDVESortSpecification byTown = OrderItem(u"TOWN", true);
   byTownOp->SetOrderBy(std::span(&byTown, 1), u"");
   byTownOp->Execute(true);
   EXPECT_FALSE(byTownOp->IsLive());
@@ -341,9 +260,7 @@ TEST(TableOperator, TheTableNameIsGivenOnceForTheSessionsOwnDatabase) {
   EXPECT_EQ(names.GetStrings(0), people.Name);
 
   // A session of another database.
-  DiskDatabase disk;
-  auto diskTable = MakePeople(u"ON_DISK", disk.Name);
-  diskTable->Open();
+  auto diskTable = people.Rig.OpenTable(true, MakePeople(people.Rig, true));
   TDVEWideStringList none;
   op.GetTableNames(diskTable->GetBaseSession(), none);
   EXPECT_EQ(none.Count(), 0);
@@ -424,52 +341,54 @@ TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
 }
 
 TEST(TableOperator, AMissingMemoryTableIs11505AndAMissingDiskTable10303WithTheUnderlyingMessage) {
-  const std::u16string name = NewName(u"MISSING");
+  const std::u16string name = testing::RigName(u"MISSING");
   EXPECT_DVE_ERROR(TableOperator(name, false), 11505,
                    "Table '" + platform::WideToAnsi(name) + "' does not exist - Native error: 11505");
 
-  DiskDatabase disk;
+  OperatorRig rig;
+  const std::string disk = rig.DatabaseName(true);
   std::string underlying;
   try {
     TDVETable t(nullptr);
-    t.SetDatabaseName(disk.Name);
+    t.SetDatabaseName(disk);
     t.SetTableName(name);
     t.Open();
   } catch (const platform::Exception& e) {
     underlying = platform::Utf16ToUtf8(e.Message());
   }
   ASSERT_FALSE(underlying.empty());
-  EXPECT_DVE_ERROR(TableOperator(name, false, disk.Name), 10303,
+  EXPECT_DVE_ERROR(TableOperator(name, false, disk), 10303,
                    "Cannot open table or sub-query. \r\nTableName = " + platform::WideToAnsi(name) +
-                       "\r\nDatabaseName = " + disk.Name +
+                       "\r\nDatabaseName = " + disk +
                        "\r\nSessionName = \r\nInMemory = False\r\nSubQuery SQL: \r\n\r\nError: \r\n" + underlying +
                        " - Native error: 10303");
 }
 
 TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
-  DiskDatabase disk;
+  OperatorRig rig;
+  const std::string disk = rig.DatabaseName(true);
   // Creation dates a clock tick apart.
-  std::vector<std::unique_ptr<TDVETable>> tables;
-  for (const char16_t* name : {u"FIRST", u"SECOND", u"THIRD"}) {
-    tables.push_back(MakePeople(name, disk.Name));
+  Texts names;
+  for (const char16_t* stem : {u"FIRST", u"SECOND", u"THIRD"}) {
+    names.push_back(MakePeople(rig, true, stem));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  auto op = TableOperator(u"TABLES", false, disk.Name);
+  auto op = TableOperator(u"TABLES", false, disk);
   EXPECT_TRUE(op->IsSystemTable());
   op->SetResultFields({}, false);
-  TDVESortSpecification byCreation = OrderBy(u"", 2, true);
+  TDVESortSpecification byCreation = OrderItem(u"", true, 2);
   op->SetOrderBy(std::span(&byCreation, 1), u"");
   op->Execute(true);
   TDVEDataSet& result = *op->ResultDataset();
   EXPECT_EQ(FieldNames(result), (Texts{u"Table Name", u"Creation Date", u"Last Modification Date", u"Last Operation",
                                        u"Status", u"State", u"MetaData State", u"Comment"}));
-  EXPECT_EQ(ResultColumn(*op, u"Table Name"), (Texts{u"THIRD", u"SECOND", u"FIRST"}));
+  EXPECT_EQ(ResultColumn(*op, u"Table Name"), (Texts{names[2], names[1], names[0]}));
   EXPECT_EQ(ResultColumn(*op, u"Last Operation"), (Texts{u"INSERT", u"INSERT", u"INSERT"}));
   for (const std::u16string& status : ResultColumn(*op, u"Status")) EXPECT_EQ(status, u"0000");
   for (const std::u16string& state : ResultColumn(*op, u"State")) EXPECT_EQ(state.size(), 8u);
 
   // The columns as the list defines them: the names as wide as the longest.
-  auto live = TableOperator(u"TABLES", true, disk.Name);
+  auto live = TableOperator(u"TABLES", true, disk);
   live->SetResultFields({}, false);
   live->Execute(true);
   ASSERT_TRUE(live->IsLive());
@@ -477,8 +396,14 @@ TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
   const struct {
     TDVEAdvancedFieldType type;
     int32_t size;
-  } columns[] = {{aftWideChar, 6}, {aftDateTime, 0}, {aftDateTime, 0}, {aftWideChar, 25},
-                 {aftChar, 4},     {aftChar, 8},     {aftChar, 2},     {aftWideChar, 1}};
+  } columns[] = {{aftWideChar, static_cast<int32_t>(names[1].size())},
+                 {aftDateTime, 0},
+                 {aftDateTime, 0},
+                 {aftWideChar, 25},
+                 {aftChar, 4},
+                 {aftChar, 8},
+                 {aftChar, 2},
+                 {aftWideChar, 1}};
   ASSERT_EQ(defs.Count(), 8);
   for (int32_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
@@ -490,20 +415,32 @@ TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
   EXPECT_TRUE(live->ResultDataset()->Handle()->IsTemporaryTable());
 
   // Without ORDER BY the list is in name order.
-  auto plain = TableOperator(u"tables", false, disk.Name);
+  auto plain = TableOperator(u"tables", false, disk);
   plain->SetResultFields({}, false);
   plain->Execute(true);
-  EXPECT_EQ(ResultColumn(*plain, u"Table Name"), (Texts{u"FIRST", u"SECOND", u"THIRD"}));
+  EXPECT_EQ(ResultColumn(*plain, u"Table Name"), names);
 }
 
 TEST(TableOperator, ARealTableNamedTablesIsReadInstead) {
-  DiskDatabase disk;
-  auto real = MakePeople(u"TABLES", disk.Name);
-  auto op = TableOperator(u"TABLES", false, disk.Name);
+  OperatorRig rig;
+  const std::string disk = rig.DatabaseName(true);
+  TDVETable real(nullptr);
+  real.SetDatabaseName(disk);
+  real.SetTableName(u"TABLES");
+  real.AdvFieldDefs().Add(u"NAME", aftString, 10, false);
+  real.CreateTable();
+  real.Open();
+  for (const char16_t* name : {u"Anna", u"Carl"}) {
+    real.Append();
+    real.FieldByName(u"NAME")->SetAsString(name);
+    real.Post();
+  }
+  real.Close();
+  auto op = TableOperator(u"TABLES", false, disk);
   EXPECT_FALSE(op->IsSystemTable());
   op->SetResultFields({}, false);
   op->Execute(true);
-  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Carl", u"Bea", u"Dora"}));
+  EXPECT_EQ(ResultColumn(*op, u"NAME"), (Texts{u"Anna", u"Carl"}));
 }
 
 }  // namespace
