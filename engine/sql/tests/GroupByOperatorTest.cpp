@@ -168,6 +168,45 @@ TEST_F(GroupByOperator, ALoneCountOfAllRowsReadsNoRow) {
   }
 }
 
+TEST_F(GroupByOperator, ATableWithAnIndexInGroupingOrderIsReadThroughIt) {
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "index on K" : "no index");
+    std::vector<RigIndex> indexes;
+    if (indexed) indexes.push_back({u"BY_K", u"K"});
+    const std::u16string t = rig.MakeTable(disk, u"GRPIX", {{u"K", aftString, 5}, {u"V", aftInteger}},
+                                           {{u"b", 1}, {u"a", 2}, {u"b", 3}}, indexes);
+    auto leaf = rig.TableOperator(disk, t);
+    TDVEAOTable* child = leaf.get();
+    TDVEAOGroupBy group(nullptr, nullptr, std::move(leaf), GroupList({u"K"}).get());
+    std::vector<TDVESelectListItem> items = {ColumnItem(u"K"), ValueItem(u"SUM(V)")};
+    group.SetResultFields(items, false);
+    // A tree that runs again keeps its children: the table operator can be
+    // asked afterwards how it was read.
+    group.SetParametrized(true);
+    group.Execute(true);
+    EXPECT_EQ(child->IsLive(), indexed) << "no rows copied when the index gives the order";
+    EXPECT_EQ(Rows(*group.ResultDataset()), (Table{{u"a", u"2"}, {u"b", u"4"}}));
+  }
+}
+
+TEST_F(GroupByOperator, GroupedQueriesAsOperandsOfASetOperator) {
+  const std::u16string two = KeyTable({{u"a", 1}, {u"b", 2}});
+  const std::u16string three = KeyTable({{u"a", 1}, {u"a", 2}, {u"c", 3}});
+  auto grouped = [&](const std::u16string& t, bool byKey) {
+    auto group = byKey ? Group(t, {u"K"}) : Group(t, {});
+    std::vector<TDVESelectListItem> items;
+    if (byKey) items.push_back(ColumnItem(u"K"));
+    items.push_back(ValueItem(u"COUNT(*)"));
+    group->SetResultFields(items, false);
+    return group;
+  };
+  // The lone counts are read from the operands' own result tables.
+  TDVEAOUnion counts(nullptr, nullptr, grouped(two, false), grouped(three, false), autUnion, false, false, nullptr);
+  EXPECT_EQ(SortedRows(counts), (Table{{u"2"}, {u"3"}}));
+  TDVEAOUnion groups(nullptr, nullptr, grouped(three, true), grouped(two, true), autExcept, false, true, nullptr);
+  EXPECT_EQ(SortedRows(groups), (Table{{u"a", u"2"}, {u"c", u"1"}}));
+}
+
 TEST_F(GroupByOperator, DistinctKeepsDuplicateGroupRows) {
   auto group = Group(KeyTable({{u"a", 1}, {u"b", 1}, {u"b", 2}, {u"c", 1}}), {u"K"});
   std::vector<TDVESelectListItem> items = {ValueItem(u"COUNT(*)")};
