@@ -18,6 +18,7 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/sql/DVEAOGroupBy.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
@@ -107,6 +108,32 @@ TEST_P(TableReads, ALiveReadHandsOnTheTableWithAProjectionAndTheFilterOnItsCurso
   EXPECT_NE(source->Handle()->SQLFilterExpression, nullptr);
   EXPECT_EQ(op->FilterExpr(), nullptr) << "the cursor holds the filter now";
   EXPECT_EQ(ResultColumn(*op, u"WHO"), (Texts{u"Carl"}));
+}
+
+TEST_P(TableReads, BelowAGroupingTheTableIsReadThroughAnIndexInTheGroupingOrder) {
+  OperatorRig rig;
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "index on TOWN" : "no index on TOWN");
+    const std::u16string name = rig.MakeTable(
+        GetParam(), u"TOWNS", {{u"ID", aftInteger}, {u"TOWN", aftString, 20}},
+        {{1, u"Bern"}, {2, u"Aarau"}, {3, u"Bern"}, {4, u"Chur"}},
+        indexed ? std::vector<testing::RigIndex>{{u"BY_TOWN", u"TOWN"}} : std::vector<testing::RigIndex>{});
+    auto leaf = rig.TableOperator(GetParam(), name);
+    TDVEAOTable* read = leaf.get();
+    TDVEFields keys;
+    TDVESelectListItem key = Column(u"TOWN");
+    keys.Append(key);
+    TDVEAOGroupBy group(nullptr, nullptr, std::move(leaf), &keys);
+    TDVESelectListItem items[] = {Column(u"TOWN"), testing::ValueItem(u"COUNT(*)", u"N")};
+    group.SetResultFields(items, false);
+    // Keeps the child after the run, to look at it.
+    group.SetParametrized(true);
+    group.Execute(true);
+    EXPECT_EQ(read->IsLive(), indexed) << "no result table when the index gives the order";
+    EXPECT_EQ(read->SourceDataset() == read->ResultDataset(), indexed);
+    EXPECT_EQ(testing::Rows(*group.ResultDataset()),
+              (std::vector<Texts>{{u"Aarau", u"1"}, {u"Bern", u"2"}, {u"Chur", u"1"}}));
+  }
 }
 
 TEST(TableOperator, TheRootsCursorOutlivesTheTree) {
