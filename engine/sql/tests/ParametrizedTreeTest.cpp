@@ -97,33 +97,40 @@ TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
   EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
 }
 
-// SELECT A.ID, B.NAME FROM people A JOIN pets B ON A.ID = B.ID WHERE <condition>
+// SELECT A.ID, B.NAME FROM people A JOIN pets B ON A.ID = B.ID WHERE <condition>, the condition on the
+// join or, with onLeft, on A's table operator.
 std::unique_ptr<TDVEAOJoin> JoinTree(OperatorRig& rig, const std::u16string& people, const std::u16string& pets,
-                                     std::unique_ptr<TDVEExpression> filter) {
+                                     std::unique_ptr<TDVEExpression> filter, bool onLeft = false) {
   TDVEFields left, right;
   TDVESelectListItem a = ColumnItem(u"ID", u"A");
   TDVESelectListItem b = ColumnItem(u"ID", u"B");
   left.Append(a);
   right.Append(b);
-  auto join = std::make_unique<TDVEAOJoin>(nullptr, nullptr, rig.TableOperator(false, people, u"A"),
-                                           rig.TableOperator(false, pets, u"B"), ajtInner, false, false, &left, &right);
+  auto tableA = rig.TableOperator(false, people, u"A");
+  if (onLeft) tableA->SetFilter(std::move(filter));
+  auto join = std::make_unique<TDVEAOJoin>(nullptr, nullptr, std::move(tableA), rig.TableOperator(false, pets, u"B"),
+                                           ajtInner, false, false, &left, &right);
   TDVEFields fields;
   for (TDVESelectListItem item : {ColumnItem(u"ID", u"A"), ColumnItem(u"NAME", u"B")}) fields.Append(item);
   join->SetResultFields(fields.Items, false);
   const TDVESortSpecification byName[] = {OrderItem(u"NAME")};
   join->SetOrderBy(byName, u"");
-  join->SetFilter(std::move(filter));
+  if (!onLeft) join->SetFilter(std::move(filter));
   return join;
 }
 
-TEST(ParametrizedTree, AJoinWithAParameterKeepsItsChildrenBetweenRuns) {
+class ParametrizedJoin : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ParametrizedJoin, KeepsItsChildrenBetweenRunsAndGivesWhatAFreshTreeGives) {
+  const bool onLeft = GetParam();
   OperatorRig rig;
   const std::u16string people = rig.MakeTable(false, u"PEOPLE", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
                                               {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}});
   const std::u16string pets = rig.MakeTable(false, u"PETS", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
                                             {{4, u"Bo"}, {2, u"Tom"}, {3, u"Kit"}, {1, u"Rex"}, {2, u"Ada"}});
   auto fresh = [&](int32_t bound) {
-    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr));
+    auto ao =
+        JoinTree(rig, people, pets, Parsed(u"A.ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr), onLeft);
     return Execute(*ao);
   };
   fresh(0);
@@ -133,7 +140,7 @@ TEST(ParametrizedTree, AJoinWithAParameterKeepsItsChildrenBetweenRuns) {
     TDVESQLParam* p = params.AddCreated();
     p->SetName(u"P");
     p->SetAsInteger(0);
-    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > :P", &params));
+    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > :P", &params), onLeft);
     for (int32_t run = 0; run < 20; ++run) {
       const int32_t bound = (run * 3) % 5;
       SCOPED_TRACE(::testing::Message() << "run " << run << ", A.ID > " << bound);
@@ -148,6 +155,11 @@ TEST(ParametrizedTree, AJoinWithAParameterKeepsItsChildrenBetweenRuns) {
   }
   EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
 }
+
+// The parameter in the join's own filter, and in the filter of a table
+// operator below it (found by the walk over the tree's expressions).
+INSTANTIATE_TEST_SUITE_P(FilterOnJoinOrChild, ParametrizedJoin, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnChild" : "OnJoin"; });
 
 }  // namespace
 }  // namespace dve
