@@ -223,7 +223,7 @@ void TDVEDDLAlterTable::ExecSQL(bool /*isRoot*/, bool /*requestLive*/, bool& /*r
         table->DeleteConstraint(DropConstraintName, DropConstraintCascade);
         break;
       case atAddConstraintPrimaryKey:
-        AddPrimaryKeyIndex(*table);
+        AddPrimaryKeyIndex(*table, table->RestructureIndexDefs());
         rebuild = true;
         break;
       case atAddConstraintForeignKey:
@@ -237,8 +237,6 @@ void TDVEDDLAlterTable::ExecSQL(bool /*isRoot*/, bool /*requestLive*/, bool& /*r
       if (!table->RestructureTable(log))
         throw EDVEException(30347, u"Restructure table error: '%s'", {platform::AnsiToWide(log)});
     }
-    // The foreign keys of an ADD list, once their columns exist.
-    if (AlterType == atAdd) AddForeignKeys(*table);
   });
 }
 
@@ -250,9 +248,14 @@ void TDVEDDLAlterTable::ApplyAddColumns(TDVETable& table) {
       throw EDVEException(30351, u"Field by name '%s' already exists", {column.FieldName});
     CopyFieldDefinition(column, *defs.AddFieldDef());
   }
-  AddUniqueIndexes(table);
-  // Column-level PRIMARY KEY clauses of the list, as ADD PRIMARY KEY.
-  AddPrimaryKeyIndex(table);
+  AddUniqueIndexes(table, table.RestructureIndexDefs());
+  // Column-level PRIMARY KEY clauses and FOREIGN KEY elements of the list
+  // join the rebuild, so the columns and their keys come in one change.
+  AddPrimaryKeyIndex(table, table.RestructureIndexDefs());
+  if (FForeignKeyDefs) {
+    for (int32_t i = 0; i < FForeignKeyDefs->Count(); ++i)
+      table.RestructureForeignKeyDefs().AddForeignKeyDef()->Assign(FForeignKeyDefs->Defs(i));
+  }
 }
 
 void TDVEDDLAlterTable::ApplyDropColumns(TDVETable& table) {

@@ -15,15 +15,15 @@ namespace dve {
 
 namespace {
 
-// The name taken with a generated suffix, drawn again while the component
-// already has an index of that name.
-std::u16string FreeIndexName(const std::u16string& base, TDVETable& table) {
+// The name taken with a generated suffix, drawn again while the table or
+// the list being filled already has an index of that name.
+std::u16string FreeIndexName(const std::u16string& base, TDVETable& table, const platform::TIndexDefs& into) {
   std::u16string name;
   do {
     std::string suffix;
     DVEMakeTemporaryObjectName("", suffix);
     name = base + platform::AnsiToWide(suffix);
-  } while (table.IndexDefs().FindIndexDef(name) != nullptr);
+  } while (table.IndexDefs().FindIndexDef(name) != nullptr || into.FindIndexDef(name) != nullptr);
   return name;
 }
 
@@ -94,7 +94,7 @@ void TDVEDDLTableManipulation::CopyFieldDefinition(const TSQLFieldDef& source, T
   if (source.newMaxValue) dest.MaxValue->Assign(source.MaxValue.get(), true, false);
 }
 
-void TDVEDDLTableManipulation::AddPrimaryKeyIndex(TDVETable& table) const {
+void TDVEDDLTableManipulation::AddPrimaryKeyIndex(TDVETable& table, platform::TIndexDefs& into) const {
   if (PrimaryKeyFields.empty()) return;
   std::u16string name = u"C_PK";
   std::u16string fields, descFields, caseInsFields;
@@ -105,17 +105,13 @@ void TDVEDDLTableManipulation::AddPrimaryKeyIndex(TDVETable& table) const {
     if (f.desc) AppendName(descFields, f.FieldName);
     if (f.nocase) AppendName(caseInsFields, f.FieldName);
   }
-  name = PrimaryIndexName.empty() ? FreeIndexName(name, table) : PrimaryIndexName;
-  AddIndexDef(table.IndexDefs(), name, fields, platform::ixPrimary, descFields, caseInsFields);
-  AddIndexDef(table.RestructureIndexDefs(), name, fields, platform::ixPrimary, descFields, caseInsFields);
+  name = PrimaryIndexName.empty() ? FreeIndexName(name, table, into) : PrimaryIndexName;
+  AddIndexDef(into, name, fields, platform::ixPrimary, descFields, caseInsFields);
 }
 
-void TDVEDDLTableManipulation::AddUniqueIndexes(TDVETable& table) const {
-  for (const std::u16string& column : UniqueFields) {
-    const std::u16string name = FreeIndexName(u"C_Unique$" + column, table);
-    AddIndexDef(table.IndexDefs(), name, column, platform::ixUnique, u"", u"");
-    AddIndexDef(table.RestructureIndexDefs(), name, column, platform::ixUnique, u"", u"");
-  }
+void TDVEDDLTableManipulation::AddUniqueIndexes(TDVETable& table, platform::TIndexDefs& into) const {
+  for (const std::u16string& column : UniqueFields)
+    AddIndexDef(into, FreeIndexName(u"C_Unique$" + column, table, into), column, platform::ixUnique, u"", u"");
 }
 
 // ---- CREATE TABLE ----
@@ -142,8 +138,8 @@ void TDVEDDLCreateTable::ExecSQL(bool /*isRoot*/, bool /*requestLive*/, bool& /*
   if (exists && FIfNotExists) return;
   if (exists) throw EDVEException(30247, u"Cannot create table. Table '%s' already exists", {TableName});
   DVEGuardedWrapAll(30248, u"Error creating table: '%s'", [&] {
-    AddPrimaryKeyIndex(*table);
-    AddUniqueIndexes(*table);
+    AddPrimaryKeyIndex(*table, table->IndexDefs());
+    AddUniqueIndexes(*table, table->IndexDefs());
     if (FForeignKeyDefs && FForeignKeyDefs->Count() > 0) table->ForeignKeyDefs().Assign(FForeignKeyDefs.get());
     table->SetComment(FComment);
     table->CreateTable();

@@ -25,6 +25,10 @@
 #include "engine/sql/DVESQLCommand.h"
 #include "engine/sql/DVESQLFieldDefs.h"
 
+namespace platform {
+class TIndexDefs;
+}
+
 namespace dve {
 
 class TDVEAdvFieldDef;
@@ -72,12 +76,15 @@ class TDVEDDLTableManipulation : public TDVESQLCommand {
   // The end check of every table command (30246).
   void CheckEnd() const;
 
-  // "C_PK" + "$" + each key column (or PrimaryIndexName) into the
-  // component's IndexDefs and RestructureIndexDefs; nothing without key
-  // columns.
-  void AddPrimaryKeyIndex(TDVETable& table) const;
-  // "C_Unique$" + column, one unique index per UNIQUE column, likewise.
-  void AddUniqueIndexes(TDVETable& table) const;
+  // The primary index into one of the component's index lists (IndexDefs
+  // to create the table, RestructureIndexDefs to rebuild it: the table is
+  // opened for a rebuild with IndexDefs, before the new columns exist),
+  // named PrimaryIndexName or "C_PK" + "$" + each key column with a
+  // generated suffix; nothing without key columns.
+  void AddPrimaryKeyIndex(TDVETable& table, platform::TIndexDefs& into) const;
+  // One unique index per UNIQUE column, "C_Unique$" + column with a
+  // generated suffix, likewise.
+  void AddUniqueIndexes(TDVETable& table, platform::TIndexDefs& into) const;
 
  private:
   void ParseColumn();

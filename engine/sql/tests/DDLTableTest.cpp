@@ -9,8 +9,12 @@
 #include "engine/components/DVEDefinitionLists.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEVariant.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/sql/DVEDDLTable.h"
+#include "engine/sql/DVELexer.h"
 #include "engine/sql/tests/support/DDLDatabase.h"
 #include "platform/db/Defs.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -87,6 +91,7 @@ TEST_P(DDLTableTest, AutoincrementOptionsAndBoundsReachTheFieldDefinition) {
       u" f FLOAT MINVALUE -5 MAXVALUE 2.5,"
       u" n INTEGER CONSTRAINT nn NOT NULL DEFAULT 1+1,"
       u" o INTEGER NULL DEFAULT NULL,"
+      u" made DATETIME DEFAULT NOW,"
       u" b BLOB BLOBBLOCKSIZE 4096 BLOBCOMPRESSIONALGORITHM zlib BLOBCOMPRESSIONMODE 5,"
       u" b2 BLOB BLOBCOMPRESSIONALGORITHM nothing)");
 
@@ -113,6 +118,10 @@ TEST_P(DDLTableTest, AutoincrementOptionsAndBoundsReachTheFieldDefinition) {
   EXPECT_TRUE(n.Required);
   ASSERT_FALSE(n.DefaultValue->IsNull());
   EXPECT_EQ(n.DefaultValue->AsInteger(), 2);
+  // NOW is the time of the statement, kept as a constant.
+  const TDVEAdvFieldDef& made = *t->AdvFieldDefs().Find(u"made");
+  ASSERT_FALSE(made.DefaultValue->IsNull());
+  EXPECT_EQ(made.DefaultValue->DataType(), bftDateTime);
   const TDVEAdvFieldDef& o = *t->AdvFieldDefs().Find(u"o");
   EXPECT_FALSE(o.Required);
   EXPECT_TRUE(o.DefaultValue->IsNull());
@@ -160,28 +169,6 @@ TEST_P(DDLTableTest, ANamedPrimaryKeyConstraintNamesTheIndexWhereverItStands) {
   EXPECT_EQ(pk->Fields(), u"a");
 }
 
-TEST_P(DDLTableTest, AForeignKeyKeepsItsMatchAndActionsAndReferencesThePrimaryKey) {
-  db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
-  db.Run(
-      u"CREATE TABLE c (a INTEGER, b INTEGER,"
-      u" CONSTRAINT fk FOREIGN KEY (a) REFERENCES p MATCH FULL ON DELETE CASCADE ON UPDATE SET NULL,"
-      u" FOREIGN KEY fk2 (b) REFERENCES p ON UPDATE NO ACTION ON DELETE SET DEFAULT)");
-
-  auto t = db.Open(u"c");
-  const TDVEForeignKeyDef* fk = t->ForeignKeyDefs().Find(u"fk");
-  ASSERT_NE(fk, nullptr);
-  EXPECT_EQ(DVESplitColumnList(fk->Columns), (std::vector<std::u16string>{u"a"}));
-  EXPECT_EQ(platform::UpperCaseWide(fk->ReferencedTableName), u"P");
-  EXPECT_EQ(fk->MatchType, fkmtFull);
-  EXPECT_EQ(fk->DeleteAction, fkaCascade);
-  EXPECT_EQ(fk->UpdateAction, fkaSetNull);
-  const TDVEForeignKeyDef* fk2 = t->ForeignKeyDefs().Find(u"fk2");
-  ASSERT_NE(fk2, nullptr);
-  EXPECT_EQ(fk2->MatchType, fkmtDefault);
-  EXPECT_EQ(fk2->UpdateAction, fkaNoAction);
-  EXPECT_EQ(fk2->DeleteAction, fkaSetDefault);
-}
-
 TEST_P(DDLTableTest, CreatingAnExistingTableFailsUnlessIfNotExists) {
   db.Run(u"CREATE TABLE t (a INTEGER)");
   const auto failure = db.RunFailing(u"CREATE TABLE t (b INTEGER)");
@@ -216,6 +203,61 @@ TEST_P(DDLTableTest, DropTableRemovesTheTableAndAMissingOneIsNoError) {
   EXPECT_FALSE(db.Exists(u"t"));
   db.Run(u"DROP TABLE t");
   db.Run(u"DROP TABLE IF EXISTS t RESTRICT");
+}
+
+TEST(SQLFieldDefsTest, ACopyHasValuesOfItsOwn) {
+  TSQLFieldDefs defs;
+  TSQLFieldDef& def = *defs.AddCreated();
+  def.FieldName = u"a";
+  def.newDefaultValue = true;
+  def.DefaultValue->SetAsInteger(5);
+  def.MinValue->SetAsInteger(1);
+  TSQLFieldDefs copy;
+  copy.Assign(defs);
+  ASSERT_EQ(copy.Count(), 1);
+  copy.Items(0)->DefaultValue->SetAsInteger(6);
+  copy.Items(0)->MinValue->SetNull();
+  EXPECT_EQ(def.DefaultValue->AsInteger(), 5);
+  EXPECT_EQ(def.MinValue->AsInteger(), 1);
+  EXPECT_TRUE(copy.Items(0)->newDefaultValue);
+  EXPECT_THROW(copy.Items(1), platform::EListError);
+  EXPECT_DVE_ERROR(def.Assign(nullptr), 12187);
+}
+
+// The command of the statement text at the command's second word.
+template <class T>
+std::unique_ptr<T> Parsed(std::u16string_view sql) {
+  TDVELexer lexer(sql, nullptr);
+  EXPECT_TRUE(lexer.GetNextCommand());
+  TToken token;
+  lexer.SetCurrentTokenNo(1, token);
+  return TDVESQLCommand::ParseNew<T>(lexer, TDVESQLDatabaseParams{}, nullptr);
+}
+
+TEST(DDLCommandCopyTest, ACopyOwnsItsOwnClauses) {
+  auto create = Parsed<TDVEDDLCreateTable>(
+      u"CREATE TABLE IF NOT EXISTS cp (a INTEGER PRIMARY KEY DESC DEFAULT 3, b INTEGER UNIQUE,"
+      u" FOREIGN KEY f (a) REFERENCES p) COMMENT 'x'");
+  auto copy = create->MakeCopy(nullptr, nullptr);
+  auto& c = static_cast<TDVEDDLCreateTable&>(*copy);
+  create->SQLFieldDefs.Items(0)->DefaultValue->SetAsInteger(4);
+  create->FForeignKeyDefs->Defs(0)->Name = u"g";
+  EXPECT_EQ(c.TableName, u"cp");
+  EXPECT_TRUE(c.FIfNotExists);
+  EXPECT_EQ(c.SQLFieldDefs.Items(0)->DefaultValue->AsInteger(), 3);
+  EXPECT_EQ(c.FForeignKeyDefs->Defs(0)->Name, u"f");
+  ASSERT_EQ(c.PrimaryKeyFields.size(), 1u);
+  EXPECT_TRUE(c.PrimaryKeyFields[0].desc);
+  EXPECT_EQ(c.UniqueFields, std::vector<std::u16string>{u"b"});
+  EXPECT_EQ(c.FComment, u"x");
+
+  auto alter = Parsed<TDVEDDLAlterTable>(u"ALTER TABLE t DROP (a, b)");
+  auto alterCopy = alter->MakeCopy(nullptr, nullptr);
+  auto& a = static_cast<TDVEDDLAlterTable&>(*alterCopy);
+  EXPECT_EQ(a.AlterType, atDrop);
+  ASSERT_NE(a.DropColumnNamesList, nullptr);
+  EXPECT_EQ(a.DropColumnNamesList->Count(), 2);
+  EXPECT_DVE_ERROR(alterCopy->Assign(create.get()), 12185);
 }
 
 // Errors of the statement text: nothing is created.

@@ -1,0 +1,96 @@
+// Foreign keys declared by CREATE TABLE and ALTER TABLE, run through a
+// query on disk and memory databases: the definitions they give the table,
+// their drop by name, and their enforcement.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDefinitionLists.h"
+#include "engine/components/DVETable.h"
+#include "engine/sql/tests/support/DDLDatabase.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using testing::DDLDatabase;
+
+class DDLForeignKeyTest : public ::testing::TestWithParam<bool> {
+ protected:
+  DDLDatabase db{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, DDLForeignKeyTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Memory" : "Disk"; });
+
+TEST_P(DDLForeignKeyTest, AForeignKeyKeepsItsMatchAndActionsAndReferencesThePrimaryKey) {
+  db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
+  db.Run(
+      u"CREATE TABLE c (a INTEGER, b INTEGER,"
+      u" CONSTRAINT fk FOREIGN KEY (a) REFERENCES p MATCH FULL ON DELETE CASCADE ON UPDATE SET NULL,"
+      u" FOREIGN KEY fk2 (b) REFERENCES p ON UPDATE NO ACTION ON DELETE SET DEFAULT)");
+
+  auto t = db.Open(u"c");
+  const TDVEForeignKeyDef* fk = t->ForeignKeyDefs().Find(u"fk");
+  ASSERT_NE(fk, nullptr);
+  EXPECT_EQ(DVESplitColumnList(fk->Columns), (std::vector<std::u16string>{u"a"}));
+  EXPECT_EQ(platform::UpperCaseWide(fk->ReferencedTableName), u"P");
+  EXPECT_EQ(fk->MatchType, fkmtFull);
+  EXPECT_EQ(fk->DeleteAction, fkaCascade);
+  EXPECT_EQ(fk->UpdateAction, fkaSetNull);
+  const TDVEForeignKeyDef* fk2 = t->ForeignKeyDefs().Find(u"fk2");
+  ASSERT_NE(fk2, nullptr);
+  EXPECT_EQ(fk2->MatchType, fkmtDefault);
+  EXPECT_EQ(fk2->UpdateAction, fkaNoAction);
+  EXPECT_EQ(fk2->DeleteAction, fkaSetDefault);
+}
+
+TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByName) {
+  db.Run(u"CREATE TABLE t (a INTEGER, b VARCHAR(10))");
+  {
+    auto t = db.Open(u"t");
+    for (int32_t a : {1, 2}) {
+      t->Append();
+      t->FieldByName(u"a")->SetAsInteger(a);
+      t->Post();
+    }
+  }
+  db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
+  {
+    auto p = db.Open(u"p");
+    for (int32_t id : {1, 2}) {
+      p->Append();
+      p->FieldByName(u"id")->SetAsInteger(id);
+      p->Post();
+    }
+  }
+  db.Run(u"ALTER TABLE t ADD (c INTEGER, FOREIGN KEY fk (c) REFERENCES p ON DELETE CASCADE)");
+  db.Run(u"ALTER TABLE t ADD CONSTRAINT fk2 FOREIGN KEY (a) REFERENCES p MATCH FULL");
+  {
+    auto t = db.Open(u"t");
+    const TDVEForeignKeyDef* fk = t->ForeignKeyDefs().Find(u"fk");
+    ASSERT_NE(fk, nullptr);
+    EXPECT_EQ(fk->Columns, u"c");
+    EXPECT_EQ(fk->DeleteAction, fkaCascade);
+    const TDVEForeignKeyDef* fk2 = t->ForeignKeyDefs().Find(u"fk2");
+    ASSERT_NE(fk2, nullptr);
+    EXPECT_EQ(fk2->Columns, u"a");
+    EXPECT_EQ(fk2->MatchType, fkmtFull);
+  }
+  db.Run(u"ALTER TABLE t DROP CONSTRAINT fk2 CASCADE");
+  auto t = db.Open(u"t");
+  EXPECT_EQ(t->ForeignKeyDefs().Find(u"fk2"), nullptr);
+  EXPECT_NE(t->ForeignKeyDefs().Find(u"fk"), nullptr);
+  // The key added with its column is enforced.
+  t->Append();
+  t->FieldByName(u"a")->SetAsInteger(3);
+  t->FieldByName(u"c")->SetAsInteger(99);
+  EXPECT_THROW(t->Post(), std::exception);
+  t->Cancel();
+}
+
+}  // namespace
+}  // namespace dve
