@@ -260,6 +260,12 @@ TEST(DDLCommandCopyTest, ACopyOwnsItsOwnClauses) {
   EXPECT_DVE_ERROR(alterCopy->Assign(create.get()), 12185);
 }
 
+TEST(DDLCommandCopyTest, AlterAndRenameNeedASession) {
+  bool readOnly = false;
+  EXPECT_DVE_ERROR(Parsed<TDVEDDLAlterTable>(u"ALTER TABLE t ADD (c INTEGER)")->ExecSQL(true, false, readOnly), 12100);
+  EXPECT_DVE_ERROR(Parsed<TDVEDDLRenameTable>(u"RENAME t TO u")->ExecSQL(true, false, readOnly), 12100);
+}
+
 // Errors of the statement text: nothing is created.
 TEST(DDLTableErrorsTest, EachFaultyStatementRaisesItsCodeAndCreatesNothing) {
   DDLDatabase db(true);
