@@ -4,6 +4,7 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
+#include "engine/sql/DVEDDLTable.h"
 #include "engine/sql/DVESQLIndexCommands.h"
 #include "engine/sql/DVESQLProcessor.h"
 #include "engine/sql/DVESQLTransactionCommands.h"
@@ -65,7 +66,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
       SecondWord(lexer, token, 30147, 30148);
       switch (token.ReservedWord) {
         case rwTABLE:
-          return later(u"TDVEDDLCreateTable");
+          return make.operator()<TDVEDDLCreateTable>();
         case rwINDEX:
         case rwUNIQUE:
           return make.operator()<TDVEDDLCreateIndex>();
@@ -83,7 +84,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
       SecondWord(lexer, token, 30149, 30150);
       switch (token.ReservedWord) {
         case rwTABLE:
-          return later(u"TDVEDDLDropTable");
+          return make.operator()<TDVEDDLDropTable>();
         case rwINDEX:
           return make.operator()<TDVEDDLDropIndex>();
         case rwVIEW:
@@ -100,7 +101,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
       SecondWord(lexer, token, 30151, 30152);
       switch (token.ReservedWord) {
         case rwTABLE:
-          return later(u"TDVEDDLAlterTable");
+          return make.operator()<TDVEDDLAlterTable>();
         case rwFUNCTION:
         case rwPROCEDURE:
           return later(u"TDVEAlterStoredFunction");
@@ -110,11 +111,11 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
     case rwEMPTY:
       SecondWord(lexer, token, 12459, 12460);
       if (token.ReservedWord != rwTABLE) RaiseAt(12459, kObjectTypeExpected, token);
-      return later(u"TDVEDDLEmptyTable");
+      return make.operator()<TDVEDDLEmptyTable>();
     case rwRENAME:
       if (!lexer.GetNextToken(token)) RaiseEnd(30353, token);
       if (IsReservedWord(token, rwTABLE)) lexer.GetNextToken(token);
-      return later(u"TDVEDDLRenameTable");
+      return make.operator()<TDVEDDLRenameTable>();
     case rwEXECUTE:
       SecondWord(lexer, token, 12176, 12177);
       if (token.ReservedWord != rwFUNCTION && token.ReservedWord != rwPROCEDURE)
