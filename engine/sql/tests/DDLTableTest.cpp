@@ -281,6 +281,11 @@ TEST(DDLTableErrorsTest, EachFaultyStatementRaisesItsCodeAndCreatesNothing) {
       {u"CREATE TABLE e (a AUTOINC(INCREMENT", 30059, ""},
       {u"CREATE TABLE e (a INTEGER DEFAULT 1 DEFAULT 2)", 30299, "column 'a' declared twice"},
       {u"CREATE TABLE e (a CHAR)", 30233, "but ')'"},
+      // A default is a constant: it names no column and converts to the
+      // column's type.
+      {u"CREATE TABLE e (a INTEGER DEFAULT b)", 30196, ""},
+      {u"CREATE TABLE e (a INTEGER DEFAULT 'abc')", 30051, "'CHAR' to 'INTEGER'"},
+      {u"CREATE TABLE e (a INTEGER MAXVALUE 'abc')", 30051, ""},
       {u"CREATE TABLE e (a VARCHAR(x))", 30235, "'x'"},
       {u"CREATE TABLE e (a NUMERIC(5;", 30059, ""},
       {u"CREATE TABLE e (a NUMERIC(5 6))", 12518, "Token ', or )' expected, but '6'"},
