@@ -134,7 +134,10 @@ TEST_P(DDLTableTest, AutoincrementOptionsAndBoundsReachTheFieldDefinition) {
 }
 
 TEST_P(DDLTableTest, ColumnPrimaryKeysMakeOneIndexNamedByTheirColumns) {
-  db.Run(u"CREATE TABLE k (a INTEGER PRIMARY KEY, b VARCHAR(5) PRIMARY KEY DESC, c INTEGER UNIQUE) COMMENT 'keys'");
+  // A constraint name before a column option is read and dropped.
+  db.Run(
+      u"CREATE TABLE k (a INTEGER CONSTRAINT c1 PRIMARY KEY, b VARCHAR(5) PRIMARY KEY DESC, c INTEGER UNIQUE) COMMENT "
+      u"'keys'");
 
   auto t = db.Open(u"k");
   t->IndexDefs().Update();
