@@ -297,11 +297,12 @@ void TDVEAOTable::FinishLive(bool handedOn) {
 void TDVEAOTable::FinishCopied(bool filled) {
   FLive = false;
   ReleaseTableLock();
-  if (!FParametrized) {
+  // A copy that failed keeps its source, so that the tree can run again
+  // (or just be destroyed).
+  if (filled && !FParametrized) {
     // The result table holds the rows; the source and its cursor's SQL
-    // filter go.
-    // Columns the result table does not hold (the root's are not relinked)
-    // must not keep a link to the source that goes.
+    // filter go. Columns the result table does not hold (the root's are not
+    // relinked) must not keep a link to the source.
     for (TDVEFieldLink& link : FFieldLinks)
       if (link.Dataset == LSourceDataset) link.Dataset = nullptr;
     FSeparateSource.reset();

@@ -136,6 +136,31 @@ TEST_P(TableReads, BelowAGroupingTheTableIsReadThroughAnIndexInTheGroupingOrder)
   }
 }
 
+TEST(TableOperator, ACopyThatFailedCanRunAgain) {
+  PeopleTable people;
+  auto op = TableOperator(people.Name, false);
+  // A name is no number: the fill fails at the first row.
+  TDVESelectListItem items[] = {Column(u"ID"), testing::ValueItem(u"CAST(NAME AS INTEGER)", u"N")};
+  op->SetResultFields(items, false);
+  op->SetFilter(Condition(u"TOWN = 'Bern'"));
+  std::string first;
+  try {
+    op->Execute(true);
+    ADD_FAILURE() << "the copy was filled";
+  } catch (const platform::Exception& e) {
+    first = e.what();
+  }
+  EXPECT_FALSE(op->IsMaterialized());
+  ASSERT_NE(op->SourceDataset(), nullptr) << "the source stays for another run";
+  op->SetRestartMaterialization(true);
+  try {
+    op->Execute(true);
+    ADD_FAILURE() << "the copy was filled";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.what(), first);
+  }
+}
+
 TEST(TableOperator, TheRootsCursorOutlivesTheTree) {
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "live" : "copied");
