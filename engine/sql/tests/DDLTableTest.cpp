@@ -133,6 +133,30 @@ TEST_P(DDLTableTest, AutoincrementOptionsAndBoundsReachTheFieldDefinition) {
   EXPECT_EQ(t->AdvFieldDefs().Find(u"b2")->BlobCompressionAlgorithm, caNone);
 }
 
+// A statement with parameters is parsed once and run again: the default
+// keeps the value its parameter had when parsed.
+TEST_P(DDLTableTest, ADefaultIsTakenOnceWhenTheStatementIsParsed) {
+  testing::Statement q;
+  q.SetDatabaseName(db.Database().DatabaseName());
+  q.SetInMemory(db.InMemory());
+  q.SetSQLText(u"DROP TABLE IF EXISTS d; CREATE TABLE d (a INTEGER DEFAULT :v, b INTEGER)");
+  q.ParamByName(u"v")->SetAsInteger(5);
+  q.Prepare();
+  q.ExecSQL();
+  {
+    auto t = db.Open(u"d");
+    EXPECT_EQ(t->AdvFieldDefs().Find(u"a")->DefaultValue->AsInteger(), 5);
+    t->Append();
+    t->FieldByName(u"b")->SetAsInteger(1);
+    t->Post();
+  }
+  q.ParamByName(u"v")->SetAsInteger(6);
+  q.ExecSQL();
+  auto t = db.Open(u"d");
+  EXPECT_EQ(t->RecordCount(), 0);
+  EXPECT_EQ(t->AdvFieldDefs().Find(u"a")->DefaultValue->AsInteger(), 5);
+}
+
 TEST_P(DDLTableTest, ColumnPrimaryKeysMakeOneIndexNamedByTheirColumns) {
   // A constraint name before a column option is read and dropped.
   db.Run(
