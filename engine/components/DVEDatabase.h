@@ -22,6 +22,7 @@
 #include "engine/components/DVEDatabaseEditors.h"
 #include "engine/components/DVEDefinitionLists.h"
 #include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEExcept.h"
 #include "platform/rtl/Classes.h"
 
 namespace dve {
@@ -82,6 +83,16 @@ using TDVEOnClientReceiveTextMessage = std::function<void(const std::string& tex
 using TDVEOnClientReceiveUnicodeTextMessage = std::function<void(const std::u16string& text)>;
 using TDVEOnClientReceiveBinaryMessage = std::function<void(const char* buffer, int32_t size)>;
 using TDVEOnClientReceiveStreamMessage = std::function<void(platform::TStream& stream)>;
+
+// What a backup file says about itself (GetBackupInfo).
+struct TDVEBackupInfo {
+  double Date = 0;  // date-time of the backup
+  int64_t FileSize = 0;
+  std::u16string Description;
+  bool Encrypted = false;
+  bool EncryptedByPassword = false;
+  int32_t TableCount = 0;
+};
 
 class TDVEDatabase : public platform::TComponent {
  public:
@@ -287,22 +298,74 @@ class TDVEDatabase : public platform::TComponent {
                                      bool useBracketsForNames, bool exportForeignKeys, bool exportStoredFunctions,
                                      bool exportViews);
 
-  // Not built yet: each raises 39999 (the rebuild, the executable files and
-  // the whole-database loads come later).
+  // The rebuild (DVEDatabaseRebuild.cpp): every table, with its records, is
+  // copied through the table component into a new database file, stored
+  // functions and foreign keys after them; problems go to the log. A
+  // rebuild in place (all but the copy) makes the new file beside the old
+  // one and, when both are closed, puts it in the old one's place with one
+  // rename; a failed or aborted rebuild leaves the old file as it was and
+  // no new file behind. The component must be closed (" 4") and, except
+  // for a copy, Exclusive (10743); it is left closed. The settings of the
+  // new file are Options and CryptoParams as they stand (Open reads them
+  // from the file). Replacing the file raises 12166 when another holds it
+  // open, 50036 for an unfinished commit of it, 50047 when the rename fails.
+  // 10740 in memory or temporary; a false rebuild raises 10739 with its log.
   void CompactDatabase();
+  // Goes on past tables that cannot be copied; 10741 in memory or temporary.
   bool RepairDatabase(std::string& log, bool useLowLevelTableAccess);
   bool RepairDatabase(bool useLowLevelTableAccess);
+  // Into the named file, which the old one does not replace.
   bool CopyDatabase(std::string& log, const std::string& newDatabaseFileName,
                     const std::u16string& newDatabaseFileNameUnicode);
   bool CopyDatabase(const std::string& newDatabaseFileName, const std::u16string& newDatabaseFileNameUnicode);
-  // The editors are not owned.
+  // The new file under these settings (nil: the component's own); the
+  // component's editors stay as they are. The editors are not owned. 50029
+  // in memory or temporary.
   bool ChangeDatabaseSettings(TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams);
+  // Appends the database file to a copy of a program file / takes an
+  // appended database out of its program file. The usual checks; a missing
+  // file 11286 / 11297, not Exclusive 11287 / 11299.
   void MakeExeDatabase(const std::string& exeFileName, const std::string& exeDatabaseFileName);
   void RemoveDatabaseFromExe();
+  // Replaces an in-memory database by the one in the stream; open bound
+  // datasets are closed and opened again. A disk database has no stream
+  // form: platform::EAbstractError before anything is closed or deleted.
   void LoadDatabaseFromStream(TDVEStream& stream);
+  // The stream operations on a file (the ANSI name when given): saving
+  // creates it, loading reads it while others may not write to it.
   void SaveDatabaseToFile(const std::string& fileName, const std::u16string& fileNameUnicode,
                           TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize);
   void LoadDatabaseFromFile(const std::string& fileName, const std::u16string& fileNameUnicode);
+
+  // ---- The backup file (DVEBackupFormat.h) ----
+  // Each uses the ANSI name when it is not empty, else the wide name, and
+  // refuses an in-memory or temporary database ("Error - operation is not
+  // supported"). The component must be closed (" 4").
+  // Writes the database file into a new backup file under BackupParams and
+  // then puts it in the place of an existing one, so that a failed or
+  // aborted backup leaves the previous backup as it was. 11745 for empty
+  // names; 50036 for a database file with an unfinished commit.
+  void Backup(const std::string& backupFileName, const std::u16string& backupFileNameUnicode);
+  // Rebuilds the database file from a backup: the data goes into a new file
+  // beside the database file, which replaces it only when the whole data
+  // section was read and matches the size the header gives. Every refusal,
+  // failure and abort leaves the database file as it was. Only the key or
+  // password comes from BackupParams; the cipher is the backup's. 11746 for
+  // empty names; "Error - backup file does not exists", "Error - invalid
+  // backup file", "Error - invalid crypto parameters for the backup file";
+  // 12166 while the database is open in this process or another; 50036
+  // when the database file has an unfinished commit.
+  void Restore(const std::string& backupFileName, const std::u16string& backupFileNameUnicode);
+  // 11747 for empty names. A key or password of BackupParams that does not
+  // fit answers Encrypted (and EncryptedByPassword) only, with tables (may
+  // be nil, not owned) untouched.
+  TDVEBackupInfo GetBackupInfo(const std::string& backupFileName, TDVEWideStringList* tables,
+                               const std::u16string& backupFileNameUnicode);
+  // False for a missing, unreadable or short file; never raises otherwise.
+  bool IsVivadozudBackupFile(const std::string& backupFileName, const std::u16string& backupFileNameUnicode);
+  // Also whether BackupParams' key or password opens an encrypted backup.
+  bool IsVivadozudBackupFileCryptoParamsValid(const std::string& backupFileName,
+                                              const std::u16string& backupFileNameUnicode);
 
   // ---- Relays for the datasets, queries and long operations ----
   // Each Before relay clears abort before it asks the handler.
@@ -380,8 +443,19 @@ class TDVEDatabase : public platform::TComponent {
   // The database file as the system names it (the wide form when set).
   std::string SystemFileName() const;
   std::u16string ShownFileName() const;
+  // The common routine of the rebuilds; new names only for dbopCopy, the
+  // editors (not owned, nil: the component's own) for a change of settings.
+  bool RebuildDatabase(std::string& log, TDVEDatabaseOperation operation, bool useLowLevelTableAccess,
+                       const std::string& newFileName, const std::u16string& newFileNameUnicode,
+                       TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams);
   // The engine, or another process, holds the file open.
   bool FileInUse() const;
+  // 12166, naming the file.
+  EDVEException DatabaseInUseError() const;
+  // 50036 when the file has a journal of an unfinished commit: no file may
+  // take its place, nor be read as its content, before a read-write open
+  // has put the commit back; 12166 when another process holds the journal.
+  void RefuseUnfinishedCommit() const;
 
   uint32_t FSerialNumber;
   std::string FDatabaseName;

@@ -1,28 +1,35 @@
 // The database component's operations on the database as a whole file:
 // create, delete and rename (with the file's rollback journal), existence,
-// the format and encryption tests, and the page counts. A file that the
+// the format and encryption tests, the page counts, the program files a
+// database is appended to, and whole in-memory databases saved to and
+// loaded from streams and files. A file that the
 // engine or another process holds open is never deleted or renamed under
 // its users.
 #include <fcntl.h>
 #include <stdio.h>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreamRoutines.h"
+#include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVEMain.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "platform/db/DBError.h"
+#include "platform/db/DataSet.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 
@@ -32,6 +39,7 @@ namespace {
 constexpr uint32_t kDeleteRetryMs = 100;
 
 constexpr char16_t kFileMissing[] = u"Database file '%s' does not exists";
+constexpr char16_t kNotExclusive[] = u"Database '%s' is not opened in exclusive mode";
 
 // Moves a file without replacing one at the target, as a move on the
 // system the format comes from does: false, and nothing changed, when the
@@ -66,6 +74,27 @@ bool TDVEDatabase::FileInUse() const {
       platform::ActiveFileSystem().OpenExisting(path, false, platform::TFileShare::None);
   if (probe) return false;
   return platform::FileLastError() == EWOULDBLOCK;
+}
+
+EDVEException TDVEDatabase::DatabaseInUseError() const {
+  return EDVEException(12166, u"Error - cannot delete database file '%s'. It is probably opened by other sessions",
+                       {ShownFileName()});
+}
+
+void TDVEDatabase::RefuseUnfinishedCommit() const {
+  if (FDatabaseFileNameAnsi.empty() && FDatabaseFileNameUnicode.empty()) return;
+  const std::string path = SystemFileName();
+  switch (TDVEJournal::Probe(platform::ActiveFileSystem(), path)) {
+    case TDVEJournal::TFound::None:
+      return;
+    case TDVEJournal::TFound::Locked:
+      throw DatabaseInUseError();
+    case TDVEJournal::TFound::Unfinished:
+      throw EDVEException(50036,
+                          u"Error - database file '%s' has an unfinished commit; open it read-write to restore it "
+                          u"from '%s'",
+                          {platform::Utf8ToUtf16(path), platform::Utf8ToUtf16(TDVEJournal::PathOf(path))});
+  }
 }
 
 void TDVEDatabase::CheckFileOperation() {
@@ -124,12 +153,7 @@ void TDVEDatabase::DeleteDatabase() {
     return;
   }
   if (FTemporary) throw EDVEException(12167, u"Error - operation is not supported");
-  const std::u16string shown = ShownFileName();
-  auto inUse = [&] {
-    return EDVEException(12166, u"Error - cannot delete database file '%s'. It is probably opened by other sessions",
-                         {shown});
-  };
-  if (FileInUse()) throw inUse();
+  if (FileInUse()) throw DatabaseInUseError();
   if (FDatabaseFileNameAnsi.empty() && FDatabaseFileNameUnicode.empty()) return;
   const std::string path = SystemFileName();
   platform::TFileSystem& fs = platform::ActiveFileSystem();
@@ -140,7 +164,7 @@ void TDVEDatabase::DeleteDatabase() {
     platform::Clock().Sleep(1);
   }
   if (platform::FileExists(path) || FindDatabaseData(false, false, FDatabaseFileNameAnsi, FDatabaseFileNameUnicode))
-    throw inUse();
+    throw DatabaseInUseError();
   // The journal goes with its file, whatever it holds: it belongs to no
   // other file.
   const std::string journal = TDVEJournal::PathOf(path);
@@ -247,44 +271,67 @@ double TDVEDatabase::Density() {
   return static_cast<double>(total - FHandle->GetFreePageCount()) / total * 100;
 }
 
-void TDVEDatabase::CompactDatabase() {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.CompactDatabase");
+void TDVEDatabase::MakeExeDatabase(const std::string& exeFileName, const std::string& exeDatabaseFileName) {
+  CheckFileOperation();
+  if (!Exists()) throw EDVEException(11286, kFileMissing, {ShownFileName()});
+  if (!FExclusive) throw EDVEException(11287, kNotExclusive, {platform::AnsiToWide(FDatabaseName)});
+  WithHandle([&](TDVEBaseSession& handle) {
+    handle.MakeExeDatabase(platform::AnsiToWide(exeFileName), platform::AnsiToWide(exeDatabaseFileName));
+  });
 }
-bool TDVEDatabase::RepairDatabase(std::string& /*log*/, bool /*useLowLevelTableAccess*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.RepairDatabase");
-}
-bool TDVEDatabase::RepairDatabase(bool useLowLevelTableAccess) {
-  std::string log;
-  return RepairDatabase(log, useLowLevelTableAccess);
-}
-bool TDVEDatabase::CopyDatabase(std::string& /*log*/, const std::string& /*newDatabaseFileName*/,
-                                const std::u16string& /*newDatabaseFileNameUnicode*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.CopyDatabase");
-}
-bool TDVEDatabase::CopyDatabase(const std::string& newDatabaseFileName,
-                                const std::u16string& newDatabaseFileNameUnicode) {
-  std::string log;
-  return CopyDatabase(log, newDatabaseFileName, newDatabaseFileNameUnicode);
-}
-bool TDVEDatabase::ChangeDatabaseSettings(TDVEOptionsEditor* /*options*/, TDVECryptoParamsEditor* /*cryptoParams*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.ChangeDatabaseSettings");
-}
-void TDVEDatabase::MakeExeDatabase(const std::string& /*exeFileName*/, const std::string& /*exeDatabaseFileName*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.MakeExeDatabase");
-}
+
 void TDVEDatabase::RemoveDatabaseFromExe() {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.RemoveDatabaseFromExe");
+  CheckFileOperation();
+  if (!Exists()) throw EDVEException(11297, kFileMissing, {ShownFileName()});
+  if (!FExclusive) throw EDVEException(11299, kNotExclusive, {platform::AnsiToWide(FDatabaseName)});
+  WithHandle([](TDVEBaseSession& handle) { handle.RemoveDatabaseFromExe(); });
 }
-void TDVEDatabase::LoadDatabaseFromStream(TDVEStream& /*stream*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.LoadDatabaseFromStream");
+
+void TDVEDatabase::LoadDatabaseFromStream(TDVEStream& stream) {
+  // Only an in-memory database has a stream form: a disk database would be
+  // deleted below with nothing to take its place.
+  if (!FInMemory) throw platform::EAbstractError();
+  const bool wasConnected = Connected();
+  std::vector<platform::TDataSet*> reopen;
+  if (wasConnected) {
+    for (TDVESessionBoundDataSet* bound : FDataSets) {
+      auto* dataSet = dynamic_cast<platform::TDataSet*>(bound);
+      if (dataSet != nullptr && dataSet->Active()) reopen.push_back(dataSet);
+    }
+    CloseDataSets();
+    Close();
+  }
+  DeleteDatabase();
+  {
+    std::unique_ptr<TDVEBaseSession> handle = CreateSessionHandle();
+    try {
+      handle->LoadDatabaseFromStream(stream);
+    } catch (...) {
+      FreeSessionHandle(std::move(handle));
+      DVECleanUpAfterError([&] { DeleteDatabase(); });
+      throw;
+    }
+    FreeSessionHandle(std::move(handle));
+  }
+  if (!wasConnected) return;
+  Open();
+  for (platform::TDataSet* dataSet : reopen) dataSet->Open();
 }
-void TDVEDatabase::SaveDatabaseToFile(const std::string& /*fileName*/, const std::u16string& /*fileNameUnicode*/,
-                                      TDVECompressionAlgorithm /*compressionAlgorithm*/, uint8_t /*compressionMode*/,
-                                      int32_t /*blockSize*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.SaveDatabaseToFile");
+
+void TDVEDatabase::SaveDatabaseToFile(const std::string& fileName, const std::u16string& fileNameUnicode,
+                                      TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                                      int32_t blockSize) {
+  std::unique_ptr<TDVEFileStream> file = !fileName.empty()
+                                             ? std::make_unique<TDVEFileStream>(fileName, platform::fmCreate)
+                                             : std::make_unique<TDVEFileStream>(fileNameUnicode, platform::fmCreate);
+  SaveDatabaseToStream(*file, compressionAlgorithm, compressionMode, blockSize);
 }
-void TDVEDatabase::LoadDatabaseFromFile(const std::string& /*fileName*/, const std::u16string& /*fileNameUnicode*/) {
-  DVERaiseNotAvailableYet(u"TDVEDatabase.LoadDatabaseFromFile");
+
+void TDVEDatabase::LoadDatabaseFromFile(const std::string& fileName, const std::u16string& fileNameUnicode) {
+  constexpr uint16_t kMode = platform::fmOpenRead | platform::fmShareDenyWrite;
+  std::unique_ptr<TDVEFileStream> file = !fileName.empty() ? std::make_unique<TDVEFileStream>(fileName, kMode)
+                                                           : std::make_unique<TDVEFileStream>(fileNameUnicode, kMode);
+  LoadDatabaseFromStream(*file);
 }
 
 }  // namespace dve

@@ -168,8 +168,8 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
   if (blockSize <= 0) throw EDVEException(10418, u"Stream block size = 0 is not allowed");
   bool abort = false;
   if (onProgress) onProgress(&stream, 0, abort);
-  TDVEMemoryBlock work(blockSize);
   const int64_t size = stream.Size();
+  TDVEMemoryBlock work(std::clamp<int64_t>(size - stream.Position(), 1, blockSize));
   while (!abort && stream.Position() < size) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(blockSize, size - stream.Position()));
     DVEReadBufferFromStream(work.data(), n, stream, 11360);
@@ -204,7 +204,7 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
 void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
                                 uint8_t /*compressionMode: the stream records all a decoder needs*/, int32_t blockSize,
                                 platform::TStream& backupStream, TDVEStream& stream,
-                                const TDVEProgressEvent& onProgress) {
+                                const TDVEProgressEvent& onProgress, int64_t plainSizeLimit) {
   stream.SetBlockSize(blockSize);
   stream.SetOnProgress(onProgress);
   const bool compress = compressionAlgorithm != acaNone;
@@ -226,6 +226,7 @@ void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compre
     }
   };
   if (compress) {
+    int64_t unpacked = 0;
     while (!abort && backupStream.Position() < size) {
       uint8_t header[kBackupHeaderSize];
       DVEReadBufferFromStream(header, kBackupHeaderSize, backupStream, 11366);
@@ -233,7 +234,8 @@ void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compre
       const auto plainSize = static_cast<int32_t>(platform::GetU32(header + kFieldSize));
       const int64_t at = backupStream.Position();
       // Sizes that the stream or the block size cannot hold are damage.
-      if (packedSize <= 0 || packedSize > size - at || plainSize <= 0 || plainSize > blockSize) {
+      if (packedSize <= 0 || packedSize > size - at || plainSize <= 0 || plainSize > blockSize ||
+          (plainSizeLimit >= 0 && plainSize > plainSizeLimit - unpacked)) {
         throw EDVEException(11367, kDVEStreamReadErrorText, {at, size, packedSize, 0});
       }
       TDVEMemoryBlock packed(packedSize);
@@ -250,10 +252,12 @@ void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compre
                             {produced, plainSize});
       }
       DVEWriteBufferToStream(plain.data(), produced, stream, 11368);
+      unpacked += produced;
       progress();
     }
   } else {
-    TDVEMemoryBlock work(blockSize);
+    // Blocks are cut at blockSize; the buffer needs no more than is left.
+    TDVEMemoryBlock work(std::clamp<int64_t>(size - backupStream.Position(), 1, blockSize));
     while (!abort && backupStream.Position() < size) {
       const auto n = static_cast<int32_t>(std::min<int64_t>(blockSize, size - backupStream.Position()));
       DVEReadBufferFromStream(work.data(), n, backupStream, 11364);

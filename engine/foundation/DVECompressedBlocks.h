@@ -71,8 +71,11 @@ void SaveStreamToBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compress
 // The reverse, from backupStream's position to its end into stream;
 // onProgress gets the backup stream as sender. Damaged block headers raise
 // 11367 and blocks that do not decompress to their recorded size 11368.
+// No buffer is larger than the backup stream can fill; plainSizeLimit
+// (-1: none) is what the blocks may unpack to in all, and a block header
+// that states more raises 11367 before anything is allocated for it.
 void LoadStreamFromBackupStream(const TDVECryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
                                 int32_t blockSize, platform::TStream& backupStream, TDVEStream& stream,
-                                const TDVEProgressEvent& onProgress);
+                                const TDVEProgressEvent& onProgress, int64_t plainSizeLimit = -1);
 
 }  // namespace dve

@@ -147,7 +147,13 @@ std::u16string DVETemporaryFolder() {
 }
 
 int DVECreateTemporaryFile(std::u16string& fileName) {
-  const std::string folder = platform::Utf16ToUtf8(DVETemporaryFolder());
+  return DVECreateTemporaryFile(fileName, DVETemporaryFolder());
+}
+
+int DVECreateTemporaryFile(std::u16string& fileName, std::u16string_view folderName) {
+  std::string folder = platform::Utf16ToUtf8(folderName);
+  if (folder.empty()) folder = "./";
+  if (folder.back() != '/') folder += '/';
   std::string name = folder + kDVETemporaryFilePrefix + "XXXXXX.tmp";
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
@@ -162,6 +168,10 @@ int DVECreateTemporaryFile(std::u16string& fileName) {
 
 void DVEGetTemporaryFileName(std::u16string& fileName) {
   close(DVECreateTemporaryFile(fileName));
+}
+
+void DVEGetTemporaryFileName(std::u16string& fileName, std::u16string_view folder) {
+  close(DVECreateTemporaryFile(fileName, folder));
 }
 
 std::string DVEAnsiFileNameToSystem(std::string_view name) {

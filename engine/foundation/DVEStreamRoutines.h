@@ -70,9 +70,14 @@ inline constexpr char kDVETemporaryFilePrefix[] = "DVE";
 // folder and returns its full name; the file exists on return and its
 // creator deletes it. Raises 10104 when it cannot be created.
 void DVEGetTemporaryFileName(std::u16string& fileName);
+// The same in the given folder (a trailing slash is optional; empty is the
+// current folder): a file that is to be renamed over another must lie on
+// the same file system as its target.
+void DVEGetTemporaryFileName(std::u16string& fileName, std::u16string_view folder);
 // As above, but keeps the file open: returns its handle (read and write),
 // so that nothing can replace the file between creation and use.
 int DVECreateTemporaryFile(std::u16string& fileName);
+int DVECreateTemporaryFile(std::u16string& fileName, std::u16string_view folder);
 
 // Existence of a file (not a folder); links are followed.
 bool DVEFileExistsAnsi(std::string_view name);

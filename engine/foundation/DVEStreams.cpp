@@ -61,10 +61,13 @@ void TDVEStream::SaveToStream(platform::TStream& stream) {
     FAbort = false;
     DoProgress(0);
     const int64_t size = Size();
-    TDVEMemoryBlock buffer(FBlockSize);
+    // No bigger than the copy can fill: a block size read from a file may be
+    // far larger than the data.
+    const int64_t chunk = std::clamp<int64_t>(size, 1, FBlockSize);
+    TDVEMemoryBlock buffer(chunk);
     int64_t copied = 0;
     while (!FAbort && copied < size) {
-      const auto n = static_cast<int32_t>(std::min<int64_t>(FBlockSize, size - copied));
+      const auto n = static_cast<int32_t>(std::min<int64_t>(chunk, size - copied));
       const int64_t readAt = Position();
       const int32_t read = Read(buffer.data(), n);
       if (read != n) throw EDVEException(10146, kDVEStreamReadErrorText, {readAt, Size(), n, read});
@@ -92,11 +95,12 @@ void TDVEStream::LoadFromStreamWithPosition(platform::TStream& stream, int64_t f
     Seek(0, platform::soBeginning);
     FAbort = false;
     DoProgress(0);
-    TDVEMemoryBlock buffer(FBlockSize);
     const int64_t end = fromPosition + streamSize;
     const int64_t whole = stream.Size();
+    const int64_t chunk = std::clamp<int64_t>(streamSize, 1, FBlockSize);
+    TDVEMemoryBlock buffer(chunk);
     for (int64_t at = stream.Position(); !FAbort && at < end; at = stream.Position()) {
-      const auto n = static_cast<int32_t>(std::min<int64_t>(FBlockSize, end - at));
+      const auto n = static_cast<int32_t>(std::min<int64_t>(chunk, end - at));
       const int32_t read = stream.Read(buffer.data(), n);
       if (read != n) throw EDVEException(10148, kDVEStreamReadErrorText, {at, stream.Size(), n, read});
       const int64_t writeAt = Position();

@@ -74,6 +74,7 @@ class TSystemFileSystem final : public TFileSystem {
     return Wrap(FileOpenExisting(path, write, share));
   }
   bool Delete(const std::string& path) override { return DeleteFile(path); }
+  bool Rename(const std::string& from, const std::string& to) override { return FileRename(from, to); }
   bool SyncFolder(const std::string& path) override {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

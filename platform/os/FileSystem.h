@@ -55,6 +55,9 @@ class TFileSystem {
   virtual std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) = 0;
   // As DeleteFile.
   virtual bool Delete(const std::string& path) = 0;
+  // As FileRename: one atomic step that replaces a file at to (both paths
+  // on one file system).
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Makes the folder entry of the file at path durable (after a create).
   virtual bool SyncFolder(const std::string& path) = 0;
 };

@@ -126,5 +126,26 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
   }
 }
 
+TEST_F(FaultInjectionFileSystemTest, ARefusedRenameMovesNothingAndAMovedFileKeepsItsUnsyncedWrites) {
+  TFaultInjectionFileSystem fs;
+  const std::string moved = dir_ + "/g";
+  fs.FailRename(1);
+  SetFileLastError(0);
+  EXPECT_FALSE(fs.Rename(path_, moved));
+  EXPECT_EQ(FileLastError(), static_cast<uint32_t>(EIO));
+  EXPECT_TRUE(FileExists(path_));
+  EXPECT_FALSE(FileExists(moved));
+
+  auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Write(*f, 0, "XY"));
+  ASSERT_TRUE(fs.Rename(path_, moved));
+  EXPECT_FALSE(FileExists(path_));
+  ASSERT_TRUE(fs.Crash());
+  std::ifstream in(moved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abcdef")
+      << "the write was not synced";
+}
+
 }  // namespace
 }  // namespace platform::testing

@@ -120,12 +120,8 @@ class OpenDatabase {
  public:
   OpenDatabase(Context& c) : session(c.Arg(0)), db(session.DatabaseFileName, session.DatabaseFileNameUnicode) {
     session.ReadOnly = true;
-    if (const std::string* password = c.Option("password")) {
-      const auto wide = platform::Utf8ToUtf16Strict(*password);
-      const auto ansi = wide ? platform::WideToAnsiStrict(*wide) : std::nullopt;
-      if (!ansi) throw UsageError("PASSWORD is not Windows-1252 text in UTF-8");
-      session.CryptoParams.Password = crypto::SecretBytes(*ansi);
-    }
+    if (const std::optional<std::string> password = AnsiPasswordOption(c))
+      session.CryptoParams.Password = crypto::SecretBytes(*password);
     // The engine's own error for a missing file, not an empty new one.
     if (!dve::DVEFileExistsAnsiOrUnicode(session.DatabaseFileName, session.DatabaseFileNameUnicode))
       throw Failure("cannot open " + c.Arg(0) + ": no such file");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/foundation/DVECrypto.h"
@@ -25,6 +26,10 @@ dve::TDVECryptoInfo CryptoInfoFromNames(const std::string& algorithm, const std:
                                         const std::string& password);
 std::string CryptoAlgorithmName(uint8_t algorithm);
 std::string CryptoModeName(uint8_t mode);
+
+// The value of --password as the engine takes it, Windows-1252 (a usage
+// error for any other character); nullopt without the option.
+std::optional<std::string> AnsiPasswordOption(const Context& c);
 
 // Strict argument parsing; malformed input is a usage error.
 std::string ParseHex(const std::string& text, const char* what);

@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "platform/rtl/Encoding.h"
 #include "tools/dvetool/Dvetool.h"
 
 namespace dvetool {
@@ -23,6 +24,15 @@ std::string ToHex(const std::string& bytes, const char* digits) {
 }
 
 }  // namespace
+
+std::optional<std::string> AnsiPasswordOption(const Context& c) {
+  const std::string* password = c.Option("password");
+  if (password == nullptr) return std::nullopt;
+  const auto wide = platform::Utf8ToUtf16Strict(*password);
+  const auto ansi = wide ? platform::WideToAnsiStrict(*wide) : std::nullopt;
+  if (!ansi) throw UsageError("PASSWORD is not Windows-1252 text in UTF-8");
+  return ansi;
+}
 
 std::string ParseHex(const std::string& text, const char* what) {
   if (text.size() % 2 != 0) throw UsageError(std::string(what) + ": odd number of hexadecimal digits");

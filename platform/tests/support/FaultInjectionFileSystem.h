@@ -41,10 +41,16 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     std::scoped_lock lock(FMutex);
     FSyncFault = {FSyncs + n, sticky};
   }
+  // The n-th rename from now fails (EIO) and moves nothing.
+  void FailRename(int n, bool sticky = false) {
+    std::scoped_lock lock(FMutex);
+    FRenameFault = {FRenames + n, sticky};
+  }
   void ClearFaults() {
     std::scoped_lock lock(FMutex);
     FWriteFault = {};
     FSyncFault = {};
+    FRenameFault = {};
   }
   // Writes and syncs asked for so far, failed ones included.
   int64_t Writes() const {
@@ -88,6 +94,22 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     std::scoped_lock lock(FMutex);
     if (!FBase.Delete(path)) return false;
     FStates.erase(path);
+    return true;
+  }
+  // A rename is durable at once; what was not synced of the file moves
+  // with it.
+  bool Rename(const std::string& from, const std::string& to) override {
+    std::scoped_lock lock(FMutex);
+    if (FRenameFault.Hits(++FRenames)) {
+      SetFileLastError(EIO);
+      return false;
+    }
+    if (!FBase.Rename(from, to)) return false;
+    FStates.erase(to);
+    if (auto it = FStates.find(from); it != FStates.end()) {
+      FStates[to] = std::move(it->second);
+      FStates.erase(it);
+    }
     return true;
   }
   // Counted and failed as a sync.
@@ -211,6 +233,8 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   mutable std::mutex FMutex;
   TFault FWriteFault;
   TFault FSyncFault;
+  TFault FRenameFault;
+  int64_t FRenames = 0;
   int64_t FWrites = 0;
   int64_t FSyncs = 0;
   int64_t FGeneration = 0;

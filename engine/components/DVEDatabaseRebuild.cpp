@@ -1,0 +1,276 @@
+// The database component's rebuild: compact, repair, copy and change of the
+// creation settings copy every table, through the table component, into a
+// new database file. Except for a copy the new file is made beside the old
+// one and, once both are closed, takes its place with one rename made under
+// the old file's exclusive lock; the old file is never deleted first, so
+// that a failure at any step leaves it as it was.
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEFileReplacement.h"
+#include "engine/components/DVESessionList.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEStreamRoutines.h"
+#include "engine/foundation/DVETypesText.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+
+namespace dve {
+
+namespace {
+
+constexpr char16_t kOnlyOnDisk[] = u"Operation can be performed only on disk database";
+constexpr char16_t kNotExclusive[] = u"Database '%s' is not opened in exclusive mode";
+
+// The message of the exception being handled, for a log line; empty for one
+// that is not of the platform's exception class.
+std::u16string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const platform::Exception& e) {
+    return e.Message();
+  } catch (...) {
+    return {};
+  }
+}
+
+void AppendLine(std::string& log, std::u16string_view format, std::initializer_list<platform::FormatArg> args) {
+  log += platform::WideToAnsi(platform::Format(format, args));
+}
+
+// Gives ReadOnly back however the rebuild ends.
+class TReadOnlyKeeper {
+ public:
+  TReadOnlyKeeper(TDVEDatabase& db) : FDatabase(db), FSaved(db.ReadOnly()) { db.SetReadOnly(true); }
+  ~TReadOnlyKeeper() { FDatabase.SetReadOnly(FSaved); }
+  TReadOnlyKeeper(const TReadOnlyKeeper&) = delete;
+  TReadOnlyKeeper& operator=(const TReadOnlyKeeper&) = delete;
+
+ private:
+  TDVEDatabase& FDatabase;
+  bool FSaved;
+};
+
+}  // namespace
+
+bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation operation, bool useLowLevelTableAccess,
+                                   const std::string& newFileName, const std::u16string& newFileNameUnicode,
+                                   TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams) {
+  log.clear();
+  const TReadOnlyKeeper readOnly(*this);
+  const bool lowLevel = operation == dbopRepair && useLowLevelTableAccess;
+  CheckClosed();
+  if (!FExclusive && operation != dbopCopy)
+    throw EDVEException(10743, kNotExclusive, {platform::AnsiToWide(FDatabaseName)});
+  if (FSession == nullptr) BindSession(true);
+
+  // The new file: the named one for a copy, else a new file beside this
+  // one (a rename within one folder stays on one file system). Declared
+  // before the new component, which closes its file before the file goes.
+  std::unique_ptr<TDVEReplacementFile> replacement;
+  if (operation != dbopCopy) replacement = std::make_unique<TDVEReplacementFile>(SystemFileName());
+  auto target = std::make_unique<TDVEDatabase>(nullptr);
+  target->SetSession(FSession);
+  std::string targetName;
+  DVEMakeTemporaryObjectName("TempDatabase", targetName);
+  target->SetDatabaseName(targetName);
+  if (replacement)
+    target->SetDatabaseFileNameUnicode(replacement->WidePath());
+  else if (!newFileName.empty())
+    target->SetDatabaseFileNameAnsi(newFileName);
+  else
+    target->SetDatabaseFileNameUnicode(newFileNameUnicode);
+  target->Options().Assign(options != nullptr ? options : FOptions.get());
+  target->CryptoParams().Assign(cryptoParams != nullptr ? cryptoParams : FCryptoParams.get());
+  target->LockParams().Assign(FLockParams.get());
+  target->SetExclusive(true);
+  const std::u16string targetShown = target->ShownFileName();
+  const std::u16string shown = ShownFileName();
+
+  std::vector<std::unique_ptr<TDVEForeignKeyDefs>> foreignKeys;
+  std::unique_ptr<TDVETable> table;
+
+  // The abort ending: the new database goes, both are closed.
+  auto aborted = [&] {
+    log += "\r\nOperation aborted";
+    table.reset();
+    DVECleanUpAfterError([&] { target->Close(); });
+    DVECleanUpAfterError([&] { target->DeleteDatabase(); });
+    DVECleanUpAfterError([&] { Close(); });
+    return false;
+  };
+  auto progress = [&](double percent) {
+    bool abort = false;
+    DoDatabaseProgress(operation, abort, percent);
+    return abort;
+  };
+
+  try {
+    target->CreateDatabase();
+  } catch (...) {
+    AppendLine(log, u"Cannot create database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
+    return false;
+  }
+  try {
+    Open();
+  } catch (...) {
+    AppendLine(log, u"Cannot open database file '%s' due to error: %s", {shown, CurrentErrorText()});
+    DVECleanUpAfterError([&] { Close(); });
+    return false;
+  }
+  TDVEWideStringList tableNames;
+  try {
+    GetTablesList(&tableNames);
+  } catch (...) {
+    AppendLine(log, u"Cannot get table names list from database file %s due to error: '%s'",
+               {shown, CurrentErrorText()});
+    DVECleanUpAfterError([&] { Close(); });
+    return false;
+  }
+  if (progress(0)) return aborted();
+  try {
+    target->Open();
+  } catch (...) {
+    AppendLine(log, u"Cannot open database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
+    DVECleanUpAfterError([&] { Close(); });
+    return false;
+  }
+
+  // Stored functions: one that cannot be read or made is left out, as a
+  // table that cannot be copied is by a repair; the others follow.
+  {
+    TDVEWideStringList names;
+    TDVEWideStringList scripts;
+    try {
+      GetStoredFunctions(names, &scripts, false);
+    } catch (...) {
+      // A database without a stored-function manager (an old format) has
+      // none to copy.
+      names.Clear();
+    }
+    for (int32_t i = 0; i < scripts.Count(); ++i) {
+      try {
+        target->CreateStoredFunction(scripts.GetStrings(i));
+      } catch (...) {
+        // Skipped, as the rebuild skips what it cannot carry over.
+      }
+    }
+  }
+
+  const int32_t count = tableNames.Count();
+  if (count > 0) {
+    table = std::make_unique<TDVETable>(nullptr);
+    table->SetSessionName(FSessionName);
+    table->SetInMemory(FInMemory);
+    table->SetDatabaseName(FDatabaseName);
+    table->SetExclusive(true);
+    for (int32_t i = 0; i < count; ++i) {
+      table->OnProgress = OnTableProgress;
+      table->Close();
+      table->SetTableName(tableNames.GetStrings(i));
+      foreignKeys.push_back(std::make_unique<TDVEForeignKeyDefs>());
+      bool copied = false;
+      try {
+        copied = lowLevel ? table->RepairTable(log, true, target.get(), foreignKeys.back().get())
+                          : table->RestructureOrRepair(true, log, target.get(), foreignKeys.back().get());
+      } catch (...) {
+        AppendLine(log, u"Error - repair table '%s' failed due to error: \r\n%s\r\n",
+                   {tableNames.GetStrings(i), CurrentErrorText()});
+        DVECleanUpAfterError([&] { table->Close(); });
+      }
+      if (!copied && operation != dbopRepair) return aborted();
+      if (progress(static_cast<double>(i + 1) * 100 / count)) return aborted();
+    }
+
+    // The foreign keys once every table exists.
+    for (int32_t i = 0; i < count; ++i) {
+      table->Close();
+      table->SetInMemory(target->InMemory());
+      table->SetDatabaseName(target->DatabaseName());
+      table->SetTableName(tableNames.GetStrings(i));
+      const TDVEForeignKeyDefs& keys = *foreignKeys[static_cast<size_t>(i)];
+      for (int32_t k = 0; k < keys.Count(); ++k) {
+        TDVEForeignKeyDef& key = *keys.Defs(k);
+        try {
+          table->AddForeignKey(key);
+        } catch (...) {
+          AppendLine(log, u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n",
+                     {key.Name, tableNames.GetStrings(i), CurrentErrorText()});
+        }
+      }
+    }
+    table.reset();
+  }
+
+  try {
+    target->Close();
+  } catch (...) {
+    AppendLine(log, u"Cannot close database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
+    DVECleanUpAfterError([&] { Close(); });
+    return false;
+  }
+  try {
+    Close();
+  } catch (...) {
+    AppendLine(log, u"Cannot close database file '%s' due to error: %s", {shown, CurrentErrorText()});
+    return false;
+  }
+
+  if (replacement) {
+    // No one may have the old file open while it is replaced, and no
+    // journal of it may be left to be applied to the new one.
+    if (FileInUse()) throw DatabaseInUseError();
+    const std::unique_ptr<platform::TFile> lock =
+        DVELockFileForReplacement(replacement->TargetPath(), [&] { return DatabaseInUseError(); });
+    RefuseUnfinishedCommit();
+    replacement->ReplaceTarget();
+  }
+  bool ignored = false;
+  DoDatabaseProgress(operation, ignored, 100);
+  return true;
+}
+
+void TDVEDatabase::CompactDatabase() {
+  if (FInMemory || FTemporary) throw EDVEException(10740, kOnlyOnDisk);
+  std::string log;
+  if (!RebuildDatabase(log, dbopCompact, false, {}, {}, nullptr, nullptr))
+    throw EDVEException(10739, u"Cannot compact database file '%s', repair database is recommended. Error log: %s",
+                        {ShownFileName(), platform::AnsiToWide(log)});
+}
+
+bool TDVEDatabase::RepairDatabase(std::string& log, bool useLowLevelTableAccess) {
+  if (FInMemory || FTemporary) throw EDVEException(10741, kOnlyOnDisk);
+  return RebuildDatabase(log, dbopRepair, useLowLevelTableAccess, {}, {}, nullptr, nullptr);
+}
+
+bool TDVEDatabase::RepairDatabase(bool useLowLevelTableAccess) {
+  std::string log;
+  return RepairDatabase(log, useLowLevelTableAccess);
+}
+
+bool TDVEDatabase::CopyDatabase(std::string& log, const std::string& newDatabaseFileName,
+                                const std::u16string& newDatabaseFileNameUnicode) {
+  CheckDisconnected();
+  return RebuildDatabase(log, dbopCopy, false, newDatabaseFileName, newDatabaseFileNameUnicode, nullptr, nullptr);
+}
+
+bool TDVEDatabase::CopyDatabase(const std::string& newDatabaseFileName,
+                                const std::u16string& newDatabaseFileNameUnicode) {
+  std::string log;
+  return CopyDatabase(log, newDatabaseFileName, newDatabaseFileNameUnicode);
+}
+
+bool TDVEDatabase::ChangeDatabaseSettings(TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams) {
+  if (FInMemory || FTemporary) throw EDVEException(50029, kOnlyOnDisk);
+  std::string log;
+  return RebuildDatabase(log, dbopChangeDatabaseSettings, false, {}, {}, options, cryptoParams);
+}
+
+}  // namespace dve

@@ -1,0 +1,328 @@
+// The database component's rebuilds (compact, repair, copy, change of
+// settings), the program-file operations and whole in-memory databases in
+// streams and files, over disk databases in a folder of their own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEFileReplacement.h"
+#include "engine/components/DVESessionList.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/storage/DVEJournal.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/db/DBError.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
+
+namespace dve {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempFolder;
+using Bytes = std::vector<uint8_t>;
+using Texts = std::vector<std::u16string>;
+
+std::u16string Wide(const std::string& s) {
+  return platform::AnsiToWide(s);
+}
+
+// The files of a folder whose names begin with the engine's temporary prefix.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("DVE")) found.push_back(entry.path().string());
+  return found;
+}
+
+class DatabaseRebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TDVESession>(nullptr);
+    session->SetSessionName("Rebuilds");
+    owner = std::make_unique<platform::TComponent>(nullptr);
+  }
+  void TearDown() override {
+    owner.reset();
+    session.reset();
+    DVEDefaultSession()->SetActive(false);
+  }
+  TDVEDatabase* Make(const std::string& name, const std::string& path) {
+    auto* db = new TDVEDatabase(owner.get());
+    db->SetSession(session.get());
+    db->SetDatabaseName(name);
+    db->SetDatabaseFileName(Wide(path));
+    return db;
+  }
+  std::unique_ptr<TDVETable> Table(TDVEDatabase& db, const std::u16string& name) {
+    auto t = std::make_unique<TDVETable>(nullptr);
+    t->SetSessionName(session->SessionName());
+    t->SetInMemory(db.InMemory());
+    t->SetDatabaseName(db.DatabaseName());
+    t->SetTableName(name);
+    return t;
+  }
+  // Two tables: ITEMS (ID, NAME, indexes BY_NAME and the primary key) of
+  // count records of which all but every tenth are deleted again, and
+  // TOWNS of three records; closed.
+  TDVEDatabase* Filled(const std::string& name, int32_t count = 200) {
+    TDVEDatabase* db = Make(name, dir.File(name + ".adb"));
+    db->CreateDatabase();
+    auto items = Table(*db, u"ITEMS");
+    items->FieldDefs().Add(u"ID", platform::ftInteger, 0, true);
+    items->FieldDefs().Add(u"NAME", platform::ftString, 80);
+    items->IndexDefs().Add(u"PK", u"ID", platform::ixPrimary);
+    items->IndexDefs().Add(u"BY_NAME", u"NAME", 0);
+    items->CreateTable();
+    items->Open();
+    for (int32_t i = 0; i < count; ++i) {
+      items->Append();
+      items->FieldByName(u"ID")->SetAsInteger(i);
+      items->FieldByName(u"NAME")->SetAsString(u"item " + Wide(std::to_string(i)) + std::u16string(40, u'.'));
+      items->Post();
+    }
+    for (items->First(); !items->Eof();) {
+      if (items->FieldByName(u"ID")->AsInteger() % 10 != 0)
+        items->Delete();
+      else
+        items->Next();
+    }
+    items->Close();
+    auto towns = Table(*db, u"TOWNS");
+    towns->FieldDefs().Add(u"TOWN", platform::ftString, 20);
+    towns->CreateTable();
+    towns->Open();
+    for (const char16_t* town : {u"Bern", u"Chur", u"Aarau"}) {
+      towns->Append();
+      towns->FieldByName(u"TOWN")->SetAsString(town);
+      towns->Post();
+    }
+    towns->Close();
+    db->Close();
+    return db;
+  }
+  // Every table's fields, indexes and records, as text.
+  Texts Content(TDVEDatabase& db) {
+    TDVEWideStringList names;
+    db.GetTablesList(&names);
+    Texts out;
+    for (int32_t n = 0; n < names.Count(); ++n) {
+      auto t = Table(db, names.GetStrings(n));
+      t->Open();
+      out.push_back(u"table " + names.GetStrings(n));
+      for (int32_t f = 0; f < t->FieldDefs().Count(); ++f) {
+        const platform::TFieldDef& def = *t->FieldDefs().Items(f);
+        out.push_back(u"field " + def.Name() + u" " + Wide(std::to_string(def.DataType())) + u" " +
+                      Wide(std::to_string(def.Size())));
+      }
+      t->IndexDefs().Update();
+      for (int32_t i = 0; i < t->IndexDefs().Count(); ++i)
+        out.push_back(u"index " + t->IndexDefs().Items(i)->Name() + u" " + t->IndexDefs().Items(i)->Fields());
+      for (t->First(); !t->Eof(); t->Next()) {
+        std::u16string row = u"row";
+        for (int32_t f = 0; f < t->FieldCount(); ++f) row += u" " + t->Fields(f)->AsString();
+        out.push_back(row);
+      }
+      t->Close();
+    }
+    db.Close();
+    return out;
+  }
+  int32_t TotalPages(TDVEDatabase& db) {
+    db.Open();
+    const int32_t total = db.TotalPageCount();
+    db.Close();
+    return total;
+  }
+
+  TempFolder dir;
+  std::unique_ptr<TDVESession> session;
+  std::unique_ptr<platform::TComponent> owner;
+};
+
+TEST_F(DatabaseRebuildTest, ACompactionKeepsTheContentInFewerPages) {
+  TDVEDatabase* db = Filled("Compact");
+  const Texts before = Content(*db);
+  const int32_t pages = TotalPages(*db);
+  std::vector<double> seen;
+  db->OnProgress = [&](platform::TComponent*, double progress, TDVEDatabaseOperation operation, bool&) {
+    EXPECT_EQ(operation, dbopCompact);
+    seen.push_back(progress);
+  };
+  db->CompactDatabase();
+  EXPECT_FALSE(db->Connected());
+  EXPECT_EQ(seen, (std::vector<double>{0, 50, 100, 100}));
+  EXPECT_EQ(Content(*db), before);
+  EXPECT_LT(TotalPages(*db), pages);
+  EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{}) << "the new file took the old one's place";
+  EXPECT_FALSE(std::filesystem::exists(TDVEJournal::PathOf(platform::Utf16ToUtf8(db->DatabaseFileName()))));
+}
+
+TEST_F(DatabaseRebuildTest, AnAbortAtTheStartLeavesTheOldFileAsItWas) {
+  TDVEDatabase* db = Filled("Abort", 30);
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  db->OnProgress = [](platform::TComponent*, double, TDVEDatabaseOperation, bool& abort) { abort = true; };
+  std::string log;
+  EXPECT_FALSE(db->RepairDatabase(log, false));
+  EXPECT_TRUE(log.ends_with("\r\nOperation aborted")) << log;
+  try {
+    db->CompactDatabase();
+    ADD_FAILURE() << "no exception";
+  } catch (const EDVEException& e) {
+    EXPECT_EQ(e.NativeError, 10739);
+    EXPECT_EQ(platform::Utf16ToUtf8(e.Message()),
+              "Cannot compact database file '" + path +
+                  "', repair database is recommended. Error log: \r\nOperation aborted - Native error: 10739");
+  }
+  EXPECT_FALSE(db->Connected());
+  EXPECT_FALSE(db->ReadOnly()) << "given back";
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{});
+}
+
+TEST_F(DatabaseRebuildTest, OnlyACopyWorksWithoutExclusivityAndItLeavesTheOldFile) {
+  TDVEDatabase* db = Filled("Shared", 30);
+  const Texts content = Content(*db);
+  db->SetExclusive(false);
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  EXPECT_DVE_ERROR(db->CompactDatabase(), 10743,
+                   "Database 'Shared' is not opened in exclusive mode - Native error: 10743");
+  EXPECT_DVE_ERROR(db->RepairDatabase(false), 10743);
+  EXPECT_DVE_ERROR(db->ChangeDatabaseSettings(nullptr, nullptr), 10743);
+
+  std::string log;
+  const std::string copy = dir.File("copy.adb");
+  EXPECT_TRUE(db->CopyDatabase(log, {}, Wide(copy))) << log;
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(ReadWholeFile(path), before);
+  TDVEDatabase* copied = Make("Copied", copy);
+  EXPECT_EQ(Content(*copied), content);
+
+  db->Open();
+  EXPECT_THROW(db->CopyDatabase({}, Wide(dir.File("again.adb"))), platform::EDatabaseError) << "open: \" 2\"";
+  db->Close();
+  TDVEDatabase* memory = Make("InMemoryDb", "");
+  memory->SetInMemory(true);
+  EXPECT_DVE_ERROR(memory->CompactDatabase(), 10740,
+                   "Operation can be performed only on disk database - Native error: 10740");
+  EXPECT_DVE_ERROR(memory->RepairDatabase(true), 10741);
+  EXPECT_DVE_ERROR(memory->ChangeDatabaseSettings(nullptr, nullptr), 50029);
+}
+
+TEST_F(DatabaseRebuildTest, ARefusedRenameRaisesAndLeavesTheOldFileAndNoNewOne) {
+  TDVEDatabase* db = Filled("Rename", 30);
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  platform::testing::TFaultInjectionFileSystem fs;
+  {
+    platform::TActiveFileSystemScope scope(fs);
+    fs.FailRename(1);
+    EXPECT_DVE_ERROR(db->CompactDatabase(), kDVEReplaceFileErrorCode);
+  }
+  EXPECT_FALSE(db->Connected());
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{});
+}
+
+TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
+  TDVEDatabase* db = Filled("Settings", 40);
+  const Texts content = Content(*db);
+  TDVECryptoParamsEditor cipher;
+  cipher.SetCryptoAlgorithm(craDES_Triple_24);
+  cipher.SetPassword("new secret");
+  EXPECT_TRUE(db->ChangeDatabaseSettings(nullptr, &cipher));
+  EXPECT_EQ(db->CryptoParams().CryptoAlgorithm(), craNone) << "the component's own settings stay";
+  EXPECT_TRUE(db->IsDatabaseEncrypted());
+  EXPECT_THROW(db->Open(), EDVEException) << "the old parameters no longer open it";
+  db->CryptoParams().Assign(&cipher);
+  EXPECT_EQ(Content(*db), content);
+
+  TDVEOptionsEditor options;
+  options.SetPageSize(8192);
+  EXPECT_TRUE(db->ChangeDatabaseSettings(&options, nullptr));
+  db->Open();
+  EXPECT_EQ(db->Options().PageSize(), 8192u);
+  EXPECT_TRUE(db->IsDatabaseEncrypted()) << "the component's cipher went into the new file";
+  db->Close();
+  EXPECT_EQ(Content(*db), content);
+}
+
+// Stored functions cannot be made yet (their parser is not built); the
+// table stands for the database's content here.
+TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTable) {
+  TDVEDatabase* db = Make("Memory", "");
+  db->SetInMemory(true);
+  db->SetDatabaseName("RebuildMemory");
+  db->Open();
+  auto t = Table(*db, u"KEPT");
+  t->FieldDefs().Add(u"N", platform::ftInteger);
+  t->CreateTable();
+  t->Open();
+  t->Append();
+  t->FieldByName(u"N")->SetAsInteger(42);
+  t->Post();
+  const std::string file = dir.File("memory.dvem");
+  db->SaveDatabaseToFile({}, Wide(file), acaZLIB, 6, 4096);
+
+  // Changed after saving; loading puts the saved state back.
+  t->Edit();
+  t->FieldByName(u"N")->SetAsInteger(7);
+  t->Post();
+  db->LoadDatabaseFromFile(file, {});
+  EXPECT_TRUE(db->Connected());
+  ASSERT_TRUE(t->Active()) << "open tables are open again";
+  t->First();
+  EXPECT_EQ(t->FieldByName(u"N")->AsInteger(), 42);
+  t->Close();
+  db->Close();
+}
+
+TEST_F(DatabaseRebuildTest, LoadingAStreamIntoADiskDatabaseIsRefusedAndLeavesTheFile) {
+  TDVEDatabase* db = Filled("DiskStream", 5);
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  TDVEMemoryStream stream;
+  EXPECT_THROW(db->LoadDatabaseFromStream(stream), platform::EAbstractError);
+  EXPECT_EQ(ReadWholeFile(path), before);
+  db->Open();
+  EXPECT_THROW(db->LoadDatabaseFromStream(stream), platform::EAbstractError);
+  EXPECT_TRUE(db->Connected()) << "nothing was closed";
+  db->Close();
+  EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+TEST_F(DatabaseRebuildTest, ADatabaseAppendedToAProgramFileAndTakenOutAgain) {
+  TDVEDatabase* db = Filled("Exe", 5);
+  const std::string program = dir.File("program.bin");
+  testing::WriteWholeFile(program, Bytes(1000, 0x90));
+  const std::string exe = dir.File("program-with-db.bin");
+  TDVEDatabase* missing = Make("NoFile", dir.File("none.adb"));
+  EXPECT_DVE_ERROR(missing->MakeExeDatabase(program, exe), 11286);
+  EXPECT_DVE_ERROR(missing->RemoveDatabaseFromExe(), 11297);
+  db->SetExclusive(false);
+  EXPECT_DVE_ERROR(db->MakeExeDatabase(program, exe), 11287);
+  EXPECT_DVE_ERROR(db->RemoveDatabaseFromExe(), 11299);
+  db->SetExclusive(true);
+
+  db->MakeExeDatabase(program, exe);
+  const Bytes appended = ReadWholeFile(exe);
+  const Bytes file = ReadWholeFile(platform::Utf16ToUtf8(db->DatabaseFileName()));
+  ASSERT_EQ(appended.size(), 1000 + file.size());
+  EXPECT_EQ(Bytes(appended.begin() + 1000, appended.end()), file);
+  TDVEDatabase* inExe = Make("InExe", exe);
+  EXPECT_EQ(Content(*inExe), Content(*db));
+  inExe->RemoveDatabaseFromExe();
+  EXPECT_FALSE(inExe->IsVivadozudDatabaseFile());
+}
+
+}  // namespace
+}  // namespace dve

@@ -1,0 +1,192 @@
+// dvetool backup and restore over database files that the engine's
+// components make in this process; the tool works on them in its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunTool.h"
+#include "engine/components/DVEBackupFormat.h"
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVESessionList.h"
+#include "engine/components/DVETable.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempFolder;
+using Bytes = std::vector<uint8_t>;
+
+tooltest::Result Dvetool(const std::vector<std::string>& args) {
+  return tooltest::Run(DVETOOL_PATH, args);
+}
+
+std::u16string Wide(const std::string& s) {
+  return platform::Utf8ToUtf16(s);
+}
+
+class DvetoolFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TDVESession>(nullptr);
+    session->SetSessionName("DvetoolFiles");
+  }
+  void TearDown() override {
+    databases.clear();
+    session.reset();
+    DVEDefaultSession()->SetActive(false);
+  }
+  // A closed database component on path.
+  TDVEDatabase& Database(const std::string& path, const char* password = nullptr) {
+    auto db = std::make_unique<TDVEDatabase>(nullptr);
+    db->SetSession(session.get());
+    db->SetDatabaseName("Db" + std::to_string(databases.size()));
+    db->SetDatabaseFileName(Wide(path));
+    if (password != nullptr) {
+      db->CryptoParams().SetCryptoAlgorithm(craDES_Triple_24);
+      db->CryptoParams().SetPassword(password);
+    }
+    databases.push_back(std::move(db));
+    return *databases.back();
+  }
+  // A database file with the table ITEMS of count records; closed.
+  TDVEDatabase& Made(const std::string& path, int32_t count, const char* password = nullptr) {
+    TDVEDatabase& db = Database(path, password);
+    db.CreateDatabase();
+    TDVETable t(nullptr);
+    t.SetSessionName(session->SessionName());
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName(u"ITEMS");
+    t.FieldDefs().Add(u"ID", platform::ftInteger);
+    t.FieldDefs().Add(u"NAME", platform::ftString, 40);
+    t.CreateTable();
+    t.Open();
+    for (int32_t i = 0; i < count; ++i) {
+      t.Append();
+      t.FieldByName(u"ID")->SetAsInteger(i);
+      t.FieldByName(u"NAME")->SetAsString(u"item " + Wide(std::to_string(i)));
+      t.Post();
+    }
+    t.Close();
+    db.Close();
+    return db;
+  }
+
+  TempFolder dir;
+  std::unique_ptr<TDVESession> session;
+  std::vector<std::unique_ptr<TDVEDatabase>> databases;
+};
+
+TEST_F(DvetoolFiles, BackupAndRestoreGiveTheFileBackByteForByte) {
+  const std::string file = dir.File("items.adb");
+  Made(file, 200);
+  const std::string backup = dir.File("items.dveb");
+  auto r = Dvetool({"backup", file, backup});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const Bytes original = ReadWholeFile(file);
+  const Bytes b = ReadWholeFile(backup);
+  ASSERT_GT(b.size(), original.size());
+  EXPECT_EQ(platform::GetI32(b.data() + backupformat::kBlockSizeOffset), 102400);
+  EXPECT_EQ(b[backupformat::kCompressionAlgorithmOffset], 0);
+  EXPECT_EQ(Bytes(b.end() - static_cast<std::ptrdiff_t>(original.size()), b.end()), original);
+
+  // Into a new file, then over an existing one.
+  const std::string restored = dir.File("restored.adb");
+  r = Dvetool({"restore", backup, restored});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(ReadWholeFile(restored), original);
+  Made(dir.File("other.adb"), 3);
+  r = Dvetool({"restore", backup, dir.File("other.adb")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadWholeFile(dir.File("other.adb")), original);
+
+  // A second backup replaces the first.
+  Made(dir.File("small.adb"), 1);
+  r = Dvetool({"backup", dir.File("small.adb"), backup});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_LT(ReadWholeFile(backup).size(), b.size());
+}
+
+TEST_F(DvetoolFiles, AnEncryptedDatabaseNeedsItsPasswordAndStaysEncrypted) {
+  const std::string file = dir.File("secret.adb");
+  Made(file, 50, "open sesame");
+  const std::string backup = dir.File("secret.dveb");
+  auto r = Dvetool({"backup", file, backup});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Native error: 10712"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+  EXPECT_FALSE(std::filesystem::exists(backup));
+
+  r = Dvetool({"backup", file, backup, "--password", "open sesame"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string restored = dir.File("restored.adb");
+  r = Dvetool({"restore", backup, restored});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadWholeFile(restored), ReadWholeFile(file)) << "the encrypted bytes as they were";
+}
+
+TEST_F(DvetoolFiles, ARestoreTakesTheBackupsOwnPassword) {
+  const std::string file = dir.File("plain.adb");
+  TDVEDatabase& db = Made(file, 20);
+  db.BackupParams().CryptoParams().SetCryptoAlgorithm(craRijndael_128);
+  db.BackupParams().CryptoParams().SetPassword(
+      "b\xe4"
+      "ckup");
+  const std::string backup = dir.File("enc.dveb");
+  db.Backup({}, Wide(backup));
+
+  const std::string target = dir.File("target.adb");
+  Made(target, 2);
+  const Bytes before = ReadWholeFile(target);
+  auto r = Dvetool({"restore", backup, target, "--password", "wrong"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error - invalid crypto parameters for the backup file\n");
+  EXPECT_EQ(ReadWholeFile(target), before);
+
+  r = Dvetool({"restore", backup, target, "--password",
+               "b\xc3\xa4"
+               "ckup"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadWholeFile(target), ReadWholeFile(file));
+}
+
+TEST_F(DvetoolFiles, FailuresAndUsage) {
+  const std::string file = dir.File("items.adb");
+  Made(file, 2);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"backup", dir.File("missing.adb"), dir.File("x.dveb")}, 1},
+      {{"restore", dir.File("missing.dveb"), dir.File("x.adb")}, 1},
+      {{"restore", file, dir.File("x.adb")}, 1},  // a database is no backup
+      {{"backup", file}, 2},
+      {{"restore", dir.File("x.dveb")}, 2},
+      {{"backup", file, dir.File("x.dveb"), "--password", "\xd0\x96"}, 2},  // not Windows-1252
+      {{"restore", file, dir.File("x.adb"), "--level", "1"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const auto r = Dvetool(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.dveb")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.adb")));
+}
+
+}  // namespace
+}  // namespace dve
