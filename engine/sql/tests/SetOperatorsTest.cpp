@@ -213,5 +213,20 @@ TEST_F(SetOperators, ConstructionErrors) {
       << text;
 }
 
+TEST_F(SetOperators, OrderAndTopApplyToTheCombinedRows) {
+  auto u = Set(Side(Numbers({{3}, {1}})), Side(Numbers({{2}, {5}})), autUnion, false);
+  std::vector<TDVESortSpecification> order = {OrderItem(u"N", true)};
+  u->SetOrderBy(order, u"");
+  u->Execute(true);
+  EXPECT_EQ(FirstColumn(*u->ResultDataset()), (Values{u"5", u"3", u"2", u"1"}));
+  auto e = Set(Side(Numbers({{3}, {1}, {4}})), Side(Numbers({{1}})), autExcept, true);
+  // TOP 1 of the first column, ascending.
+  std::vector<TDVESortSpecification> byNumber = {OrderItem(u"", false, 1)};
+  e->SetOrderBy(byNumber, u"");
+  e->SetTopRowCount(-1, 1);
+  e->Execute(true);
+  EXPECT_EQ(FirstColumn(*e->ResultDataset()), (Values{u"3"}));
+}
+
 }  // namespace
 }  // namespace dve
