@@ -96,15 +96,23 @@ void TDVEAOTable::BuildSystemTable() {
 }
 
 void TDVEAOTable::SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, const std::u16string& orderByIndex) {
-  if (!FSystemTable) {
+  // ORDER BY an index by name: the list has none (11667 when it runs).
+  if (!FSystemTable || !orderByIndex.empty()) {
     TDVEAO::SetOrderBy(orderBySpecs, orderByIndex);
     return;
   }
+  if (orderBySpecs.empty()) return;
   auto& table = static_cast<TDVETable&>(*LSourceDataset);
   std::u16string fields, descFields;
   for (const TDVESortSpecification& spec : orderBySpecs) {
     std::u16string name = spec.ColumnName;
-    if (spec.ColumnNumber > 0) {
+    if (spec.ColumnNumber <= 0) {
+      TDVEIntegerArray matches(0, 10, 100);
+      FieldExists(spec.ColumnName, spec.TableName, false, &matches, false);
+      if (matches.ItemCount == 0)
+        throw EDVEException(30195, u"Column '%s' from ORDER BY clause not found", {spec.ColumnName});
+      name = FFieldLinks[static_cast<size_t>(matches.Items[0])].FieldName;
+    } else {
       const int32_t k = spec.ColumnNumber - 1;
       const int32_t count = FResultFieldCount > 0 ? FResultFieldCount : FieldCount();
       if (k >= count)

@@ -473,6 +473,25 @@ TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
   EXPECT_EQ(ResultColumn(*plain, u"Table Name"), names);
 }
 
+TEST(TableOperator, TablesSortsByAColumnNamedInOrderBy) {
+  OperatorRig rig;
+  const std::string disk = rig.DatabaseName(true);
+  const Texts names = {MakePeople(rig, true, u"ALPHA"), MakePeople(rig, true, u"BETA")};
+  auto op = TableOperator(u"TABLES", false, disk);
+  TDVESelectListItem items[] = {Column(u"Table Name", u"T")};
+  op->SetResultFields(items, false);
+  TDVESortSpecification byAlias = OrderItem(u"T", true);
+  op->SetOrderBy(std::span(&byAlias, 1), u"");
+  op->Execute(true);
+  EXPECT_EQ(ResultColumn(*op, u"T"), (Texts{names[1], names[0]}));
+
+  auto unknown = TableOperator(u"TABLES", false, disk);
+  unknown->SetResultFields({}, false);
+  TDVESortSpecification nope = OrderItem(u"Nope");
+  EXPECT_DVE_ERROR(unknown->SetOrderBy(std::span(&nope, 1), u""), 30195,
+                   "Column 'Nope' from ORDER BY clause not found - Native error: 30195");
+}
+
 TEST(TableOperator, ARealTableNamedTablesIsReadInstead) {
   OperatorRig rig;
   const std::string disk = rig.DatabaseName(true);
