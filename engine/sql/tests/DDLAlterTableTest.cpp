@@ -72,7 +72,10 @@ TEST_P(DDLAlterTableTest, AddAppendsColumnsAndKeepsTheRecords) {
   EXPECT_EQ(Column(u"t", u"b"), (Texts{u"x", u"y"}));
   EXPECT_EQ(Column(u"t", u"keep"), (Texts{u"10", u"20"}));
   // A unique column added to records would have them share its NULL.
-  EXPECT_EQ(db.RunFailing(u"ALTER TABLE t ADD COLUMN (d INTEGER UNIQUE)").Code, 30265);
+  const auto refused = db.RunFailing(u"ALTER TABLE t ADD COLUMN (d INTEGER UNIQUE)");
+  EXPECT_EQ(refused.Code, 30265);
+  EXPECT_NE(refused.Message.find("Restructure table error: '"), std::string::npos) << refused.Message;
+  EXPECT_NE(refused.Message.find("Native error: 30347"), std::string::npos) << refused.Message;
   db.Run(u"EMPTY TABLE t");
   db.Run(u"ALTER TABLE t ADD COLUMN (d INTEGER UNIQUE)");
   EXPECT_EQ(FieldNames(u"t"), (Texts{u"a", u"b", u"keep", u"c", u"s", u"d"}));
