@@ -46,9 +46,14 @@ inline std::u16string UniqueName(const char16_t* stem) {
 // for the test; operators open their own components on it.
 class MemoryTable {
  public:
+  // The table's name is stem and a number no other table of the run has.
   MemoryTable(const char16_t* stem, const std::vector<ColumnDef>& columns, const std::vector<Row>& rows,
               const std::vector<IndexDef>& indexes = {})
-      : FName(UniqueName(stem)), FTable(std::make_unique<TDVETable>(nullptr)) {
+      : MemoryTable(UniqueName(stem), columns, rows, indexes) {}
+  // The table's name is name itself.
+  MemoryTable(const std::u16string& name, const std::vector<ColumnDef>& columns, const std::vector<Row>& rows,
+              const std::vector<IndexDef>& indexes)
+      : FName(name), FTable(std::make_unique<TDVETable>(nullptr)) {
     FTable->SetInMemory(true);
     FTable->SetTableName(FName);
     for (const ColumnDef& c : columns) FTable->FieldDefs().Add(c.Name, c.Type, c.Size);
@@ -62,14 +67,18 @@ class MemoryTable {
     }
   }
   const std::u16string& Name() const { return FName; }
+  // The open component the table was made through.
+  TDVETable& Component() const { return *FTable; }
 
  private:
   std::u16string FName;
   std::unique_ptr<TDVETable> FTable;
 };
 
-inline std::unique_ptr<TDVEAO> Read(const MemoryTable& table, const char16_t* alias) {
-  return std::make_unique<TDVEAOTable>(nullptr, nullptr, "", "", table.Name(), alias, u"", nullptr, true, false, false);
+// A table read, in session (not owned; nil for none).
+inline std::unique_ptr<TDVEAO> Read(const MemoryTable& table, const char16_t* alias,
+                                    TDVEBaseSession* session = nullptr) {
+  return std::make_unique<TDVEAOTable>(session, nullptr, "", "", table.Name(), alias, u"", nullptr, true, false, false);
 }
 
 // One list of join columns, table and column each.
