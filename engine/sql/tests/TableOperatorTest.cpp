@@ -13,6 +13,7 @@
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalSession.h"
+#include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
@@ -414,6 +415,25 @@ TEST(TableOperator, AMissingMemoryTableIs11505AndAMissingDiskTable10303WithTheUn
                        "\r\nDatabaseName = " + disk +
                        "\r\nSessionName = \r\nInMemory = False\r\nSubQuery SQL: \r\n\r\nError: \r\n" + underlying +
                        " - Native error: 10303");
+}
+
+TEST(TableOperator, ASubQueryThatCannotOpenIs10303WithItsText) {
+  const std::u16string text = u"SELECT FROM";
+  std::string underlying;
+  try {
+    TDVEQuery q(nullptr);
+    q.SetInMemory(true);
+    q.SetRequestLive(true);
+    q.SetSQLText(text);
+    q.Open();
+  } catch (const platform::Exception& e) {
+    underlying = platform::Utf16ToUtf8(e.Message());
+  }
+  ASSERT_FALSE(underlying.empty());
+  EXPECT_DVE_ERROR(TDVEAOTable(nullptr, nullptr, "", "", u"", u"Q", text, nullptr, true, false, false), 10303,
+                   "Cannot open table or sub-query. \r\nTableName = \r\nDatabaseName = \r\nSessionName = "
+                   "\r\nInMemory = True\r\nSubQuery SQL: \r\nSELECT FROM\r\nError: \r\n" +
+                       underlying + " - Native error: 10303");
 }
 
 TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
