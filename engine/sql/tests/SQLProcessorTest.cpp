@@ -14,6 +14,7 @@
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/sql/DVEDDLTable.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLIndexCommands.h"
 #include "engine/sql/DVESelectList.h"
@@ -102,6 +103,25 @@ TEST(SQLProcessorDispatch, CreateUniqueIndexStartsTheIndexCommandOnUnique) {
   EXPECT_TRUE(dynamic_cast<TDVEDDLCreateIndex&>(*made).Unique);
   ASSERT_EQ(Dispatched(p, u"CREATE INDEX IX ON T (A)", &made), "TDVEDDLCreateIndex");
   EXPECT_FALSE(dynamic_cast<TDVEDDLCreateIndex&>(*made).Unique);
+}
+
+TEST(SQLProcessorDispatch, RenameWithAndWithoutTableIsOneCommand) {
+  SQLRig rig(false);
+  TDVELocalSQLProcessor p(rig.Session());
+  std::unique_ptr<TDVESQLCommand> plain, withTable;
+  ASSERT_EQ(Dispatched(p, u"RENAME T TO U", &plain), "TDVEDDLRenameTable");
+  ASSERT_EQ(Dispatched(p, u"RENAME TABLE T TO U", &withTable), "TDVEDDLRenameTable");
+  const auto& a = dynamic_cast<TDVEDDLRenameTable&>(*plain);
+  const auto& b = dynamic_cast<TDVEDDLRenameTable&>(*withTable);
+  EXPECT_EQ(a.TableName, u"T");
+  EXPECT_EQ(b.TableName, u"T");
+  EXPECT_EQ(a.NewTableName, u"U");
+  EXPECT_EQ(b.NewTableName, u"U");
+
+  rig.CreateTable(u"T");
+  rig.Exec(u"RENAME TABLE T TO U; RENAME U TO V");
+  EXPECT_TRUE(rig.Session().TableExists(u"V"));
+  EXPECT_FALSE(rig.Session().TableExists(u"T"));
 }
 
 TEST(SQLProcessorDispatch, TokensThatStartNoStatement) {
