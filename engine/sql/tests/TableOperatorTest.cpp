@@ -365,7 +365,9 @@ TEST(TableOperator, TheTableLockHoldsForALiveReadUntilUnlockAndForACopyUntilItIs
     PeopleTable people;
     OtherSessionCursor other(people.Name);
     auto op = TableOperator(people.Name, live);
-    op->SetResultFields({}, false);
+    // A projection opens the dataset again on its cursor: the lock stays.
+    TDVESelectListItem items[] = {Column(u"NAME")};
+    op->SetResultFields(items, false);
     op->LockTable(true);
     op->LockTable(false);  // held already: nothing changes
     EXPECT_FALSE(other.CanLock());
