@@ -235,6 +235,28 @@ TEST_F(Join, TheRestOfAnOuterJoinsOnConditionDecidesMatches) {
   }
 }
 
+// With an index on both sides the cheaper side is scanned: its rows, five
+// times over for a disk table with variable-length texts.
+TEST_F(Join, TheCheaperSideIsScannedAndADiskTableWithTextsCostsFiveTimesItsRows) {
+  testing::OperatorRig rig;
+  std::vector<testing::RigRow> three, ten;
+  for (int32_t i = 1; i <= 3; ++i) three.push_back({platform::Variant(i), platform::Variant(u"a")});
+  for (int32_t i = 1; i <= 10; ++i) ten.push_back({platform::Variant(i), platform::Variant(u"b")});
+  const std::vector<testing::RigColumn> columns = {{u"ID", aftInteger}, {u"NAME", aftString, 10}};
+  for (bool disk : {false, true}) {
+    SCOPED_TRACE(disk);
+    const std::u16string small = rig.MakeTable(disk, u"SMALL", columns, three, {{u"BY_ID", u"ID"}});
+    const std::u16string large = rig.MakeTable(false, u"LARGE", columns, ten, {{u"BY_ID", u"ID"}});
+    auto l1 = Columns({{u"A", u"ID"}});
+    auto l2 = Columns({{u"B", u"ID"}});
+    TDVEAOJoin join(nullptr, nullptr, rig.TableOperator(disk, small, u"A"), rig.TableOperator(false, large, u"B"),
+                    ajtInner, false, false, l1.get(), l2.get());
+    RunAll(join);
+    EXPECT_EQ(join.ScanLeft(), !disk);
+    EXPECT_EQ(Rows(join), (Lines{"1|a|1|b", "2|a|2|b", "3|a|3|b"}));
+  }
+}
+
 // The ON condition as a query hands it over: the equality becomes the join
 // columns, the rest is pushed down the tree.
 TEST_F(Join, ALeftOuterJoinKeepsEveryLeftRowWhateverItsOnConditionSaysOfThem) {

@@ -1,6 +1,6 @@
 // Tables of the engine's memory database for the operator tests, and the
-// pieces of a hand-built tree: table reads, join column lists, conditions
-// parsed from text, and the rows of an operator's result as text.
+// pieces of a hand-built tree: table reads, join column lists, and the rows
+// of an operator's result as text (conditions come from OperatorRig.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESelectList.h"
+#include "engine/sql/tests/support/OperatorRig.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve::testing {
@@ -91,14 +92,6 @@ inline std::unique_ptr<TDVEFields> Columns(std::initializer_list<std::pair<const
     list->Append(item);
   }
   return list;
-}
-
-inline std::unique_ptr<TDVEExpression> Condition(const std::u16string& text) {
-  TDVELexer lexer(text, nullptr);
-  EXPECT_TRUE(lexer.GetNextCommand());
-  auto e = std::make_unique<TDVEExpression>(nullptr, nullptr);
-  e->ParseForBooleanExpression(lexer);
-  return e;
 }
 
 // Every row of the operator's result, "a|b|NULL", sorted.
