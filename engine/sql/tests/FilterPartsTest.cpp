@@ -74,6 +74,31 @@ TEST_F(FilterParts, EachConjunctGoesToTheDeepestOperatorTheJoinTypeLets) {
   }
 }
 
+// Below the top join the rules of each join hold for WHERE and ON parts
+// alike: an inner join's ON is a filter of its rows, so nothing of it may
+// go below the NULL side of an outer join under it.
+TEST_F(FilterParts, TheRulesHoldAtEveryJoinOfATree) {
+  MemoryTable c{u"C", {{u"W", platform::ftInteger}}, {{u"1"}, {u"2"}}};
+  for (const bool joinOn : {false, true}) {
+    SCOPED_TRACE(joinOn ? "ON" : "WHERE");
+    auto leftJoin = Join(ajtLeftOuter);
+    TDVEAOJoin* lower = leftJoin.get();
+    auto left = Columns({{u"a", u"X"}});
+    auto right = Columns({{u"c", u"W"}});
+    TDVEAOJoin top(nullptr, nullptr, std::move(leftJoin), Read(c, u"c"), ajtInner, false, false, left.get(),
+                   right.get());
+    auto condition = Condition(u"a.X = 1 AND b.Y = 2 AND c.W = 3 AND a.X = c.W");
+    condition->ApplyFilterParts(&top, false, joinOn, false, true);
+    EXPECT_TRUE(condition->IsEmpty());
+    EXPECT_EQ(Dump(lower->LeftAO()->FilterExpr()), "(EQ a.X 1)");
+    EXPECT_EQ(Dump(lower->RightAO()->FilterExpr()), "none");
+    EXPECT_EQ(Dump(lower->FilterExpr()), "(EQ b.Y 2)");
+    EXPECT_EQ(Dump(lower->MatchCondition()), "none");
+    EXPECT_EQ(Dump(top.RightAO()->FilterExpr()), "(EQ c.W 3)");
+    EXPECT_EQ(Dump(top.FilterExpr()), "(EQ a.X c.W)");
+  }
+}
+
 TEST_F(FilterParts, WithHavingNothingGoesBelowTheOperator) {
   auto join = Join(ajtInner);
   auto condition = Condition(u"a.X = 1 AND b.Y = 2 AND a.X = b.Y");
