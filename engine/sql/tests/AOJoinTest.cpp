@@ -127,6 +127,39 @@ TEST_F(Join, ANaturalJoinColumnResolvesToTheLeftColumnAlone) {
   EXPECT_EQ(Rows(join), Lines{"2|Bern"});
 }
 
+// A column name both sides have: a USING list names each side's own, an ON
+// condition's unqualified name takes the left table's.
+TEST_F(Join, AJoinColumnBothSidesHaveIsResolvedPerSide) {
+  MemoryTable a(u"A", kIdName, {{u"1", u"x"}, {u"2", u"y"}});
+  MemoryTable b(u"B", kIdName, {{u"2", u"q"}, {u"3", u"r"}});
+  struct Case {
+    bool Using;
+    const char16_t* RightTable;
+  } cases[] = {{true, u""}, {false, u"B"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Using);
+    auto l1 = Columns({{u"", u"ID"}});
+    auto l2 = Columns({{c.RightTable, u"ID"}});
+    TDVEAOJoin join(nullptr, nullptr, Read(a, u"A"), Read(b, u"B"), ajtInner, false, c.Using, l1.get(), l2.get());
+    EXPECT_EQ(join.Fields1(), std::vector<int32_t>{0});
+    EXPECT_EQ(join.Fields2(), std::vector<int32_t>{2});
+    RunAll(join);
+    EXPECT_EQ(Rows(join), Lines{"2|y|2|q"});
+  }
+}
+
+// TOP ends the fill while the filter table still holds the join filter; it
+// comes back before the children go.
+TEST_F(Join, TopStopsTheScanAndTheJoinFilterComesBackBeforeTheChildrenGo) {
+  MemoryTable a(u"A", kIdName, {{u"1", u"x"}, {u"1", u"y"}, {u"2", u"z"}});
+  MemoryTable b(u"B", kIdName, {{u"1", u"p"}, {u"1", u"q"}}, {{u"BY_ID", u"ID"}});
+  auto join = JoinOn(a, b, ajtInner, u"ID", u"ID");
+  join->SetTopRowCount(-1, 1);
+  RunAll(*join);
+  EXPECT_EQ(Rows(*join).size(), 1u);
+  EXPECT_EQ(join->LeftAO(), nullptr);
+}
+
 TEST_F(Join, ConstructionChecksTheJoinColumns) {
   MemoryTable a(u"A", kIdName, {});
   MemoryTable b(u"B", kIdName, {});
