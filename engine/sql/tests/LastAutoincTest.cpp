@@ -11,6 +11,7 @@
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVELexer.h"
+#include "engine/sql/tests/support/OperatorRig.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -92,6 +93,21 @@ TEST(LastAutoinc, TheParsedFormReadsTheMemoryTable) {
   TDVEExpression e(nullptr, nullptr);
   e.ParseForValueExpression(lexer);
   EXPECT_EQ(e.GetValue(true)->AsInt64(), t.Table->LastAutoincValue(u"ID") + 1);
+}
+
+TEST(LastAutoinc, TheParsedFormNamesADiskDatabaseBeforeTheTable) {
+  testing::OperatorRig rig;
+  const std::u16string name = rig.MakeTable(true, u"DISK_AUTOINC", {{u"ID", aftAutoInc}, {u"NAME", aftString, 10}}, {});
+  auto table = rig.OpenTable(true, name);
+  table->Append();
+  table->FieldByName(u"NAME")->SetAsString(u"a");
+  table->Post();
+  TDVELexer lexer(u"LASTAUTOINC(" + platform::AnsiToWide(rig.DatabaseName(true)) + u" " + name + u", ID)", nullptr);
+  ASSERT_TRUE(lexer.GetNextCommand());
+  TDVEExpression e(nullptr, nullptr);
+  e.ParseForValueExpression(lexer);
+  EXPECT_EQ(e.GetValue(true)->AsInt64(), table->LastAutoincValue(u"ID"));
+  table->Close();
 }
 
 TEST(LastAutoinc, ACopyOpensItsOwnTableAndOutlivesTheOriginal) {
