@@ -1,5 +1,5 @@
-// dvetool backup and restore: whole database files through the database
-// component, as an application reaches them.
+// dvetool compact, repair, backup and restore: whole database files through
+// the database component, as an application reaches them.
 #include <optional>
 #include <string>
 
@@ -29,6 +29,34 @@ class FileDatabase {
   dve::TDVEDatabase db;
 };
 
+// Compact and repair rebuild the file under the component's settings:
+// opened once, the component holds what the file reports (page size,
+// extent size, cipher and mode), and the new file keeps them.
+void OpenAndClose(FileDatabase& file, Context& c) {
+  if (const std::optional<std::string> password = AnsiPasswordOption(c)) file.db.CryptoParams().SetPassword(*password);
+  file.db.Open();
+  file.db.Close();
+}
+
+void Compact(Context& c) {
+  FileDatabase file(c.Arg(0));
+  OpenAndClose(file, c);
+  file.db.SetExclusive(true);
+  file.db.CompactDatabase();
+}
+
+void Repair(Context& c) {
+  FileDatabase file(c.Arg(0));
+  OpenAndClose(file, c);
+  std::string log;
+  const bool repaired = file.db.RepairDatabase(log, false);
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n') continue;
+    c.Out() += log[i];
+  }
+  if (!repaired) throw ReportedFailure("repair failed");
+}
+
 void Backup(Context& c) {
   const std::u16string backup = WideArg(c.Arg(1), "BACKUPFILE");
   const std::optional<std::string> password = AnsiPasswordOption(c);
@@ -47,6 +75,21 @@ void Restore(Context& c) {
   file.db.Restore({}, backup);
 }
 
+const Registration kCompact({"compact",
+                             "compact FILE [--password PASSWORD]",
+                             "rebuilds the database file without its free space",
+                             1,
+                             1,
+                             {"password"},
+                             &Compact});
+const Registration kRepair({"repair",
+                            "repair FILE [--password PASSWORD]",
+                            "rebuilds the database file table by table, past tables that cannot be copied; prints "
+                            "the log",
+                            1,
+                            1,
+                            {"password"},
+                            &Repair});
 const Registration kBackup({"backup",
                             "backup FILE BACKUPFILE [--password PASSWORD]",
                             "writes the database file into a backup file, replacing it",

@@ -1,17 +1,21 @@
-// dvetool backup and restore over database files that the engine's
-// components make in this process; the tool works on them in its own.
+// dvetool compact, repair, backup and restore over database files that the
+// engine's components (or its storage layer) make in this process; the tool
+// works on them in its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "RunTool.h"
+#include "TablesFile.h"
 #include "engine/components/DVEBackupFormat.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
@@ -20,6 +24,7 @@ namespace dve {
 namespace {
 
 using testing::ReadWholeFile;
+using testing::TablesFile;
 using testing::TempFolder;
 using Bytes = std::vector<uint8_t>;
 
@@ -57,7 +62,10 @@ class DvetoolFiles : public ::testing::Test {
   }
   // A database file with the table ITEMS of count records; closed.
   TDVEDatabase& Made(const std::string& path, int32_t count, const char* password = nullptr) {
-    TDVEDatabase& db = Database(path, password);
+    return Filled(Database(path, password), count);
+  }
+  // Creates db's file with the table ITEMS of count records; closed.
+  TDVEDatabase& Filled(TDVEDatabase& db, int32_t count) {
     db.CreateDatabase();
     TDVETable t(nullptr);
     t.SetSessionName(session->SessionName());
@@ -78,10 +86,128 @@ class DvetoolFiles : public ::testing::Test {
     return db;
   }
 
+  // Every table's records as text, read through the components.
+  std::vector<std::u16string> Content(TDVEDatabase& db) {
+    TDVEWideStringList names;
+    db.GetTablesList(&names);
+    std::vector<std::u16string> out;
+    for (int32_t n = 0; n < names.Count(); ++n) {
+      TDVETable t(nullptr);
+      t.SetSessionName(session->SessionName());
+      t.SetDatabaseName(db.DatabaseName());
+      t.SetTableName(names.GetStrings(n));
+      t.Open();
+      out.push_back(u"table " + names.GetStrings(n));
+      for (int32_t f = 0; f < t.FieldDefs().Count(); ++f) out.push_back(u"field " + t.FieldDefs().Items(f)->Name());
+      for (t.First(); !t.Eof(); t.Next()) {
+        std::u16string row = u"row";
+        for (int32_t f = 0; f < t.FieldCount(); ++f) row += u" " + t.Fields(f)->AsString();
+        out.push_back(row);
+      }
+      t.Close();
+    }
+    db.Close();
+    return out;
+  }
+  // The value of "name: " in dvetool info's output.
+  static std::string InfoValue(const std::string& info, const std::string& name) {
+    const size_t at = info.find(name + ": ");
+    if (at == std::string::npos) return {};
+    const size_t from = at + name.size() + 2;
+    return info.substr(from, info.find('\n', from) - from);
+  }
+
   TempFolder dir;
   std::unique_ptr<TDVESession> session;
   std::vector<std::unique_ptr<TDVEDatabase>> databases;
 };
+
+TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) {
+  const std::string file = dir.File("deleted.adb");
+  TDVEDatabase& db = Database(file, "pw");
+  db.Options().SetPageSize(8192);
+  Filled(db, 0);
+  {
+    TDVETable t(nullptr);
+    t.SetSessionName(session->SessionName());
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName(u"ITEMS");
+    t.Open();
+    for (int32_t i = 0; i < 200; ++i) {
+      t.Append();
+      t.FieldByName(u"ID")->SetAsInteger(i);
+      t.FieldByName(u"NAME")->SetAsString(u"a rather long name for item " + Wide(std::to_string(i)));
+      t.Post();
+    }
+    // Most rows go again: their pages are left free.
+    for (t.First(); !t.Eof();) {
+      if (t.FieldByName(u"ID")->AsInteger() % 10 != 0)
+        t.Delete();
+      else
+        t.Next();
+    }
+    t.Close();
+    db.Close();
+  }
+  const auto before = Content(db);
+  auto info = Dvetool({"info", file, "--password", "pw"});
+  ASSERT_EQ(info.code, 0) << info.err;
+  const long pages = std::stol(InfoValue(info.out, "total-pages"));
+
+  auto r = Dvetool({"compact", file, "--password", "pw"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Content(db), before);
+  info = Dvetool({"info", file, "--password", "pw"});
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_LT(std::stol(InfoValue(info.out, "total-pages")), pages);
+  EXPECT_EQ(InfoValue(info.out, "page-size"), "8192");
+  EXPECT_EQ(InfoValue(info.out, "algorithm"), "craDES_Triple_24");
+
+  r = Dvetool({"compact", file, "--password", "wrong"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Native error: 10712"), std::string::npos) << r.err;
+  r = Dvetool({"repair", dir.File("missing.adb")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.adb")));
+  EXPECT_EQ(Dvetool({"compact"}).code, 2);
+  EXPECT_EQ(Dvetool({"repair", file, "--password"}).code, 2);
+}
+
+// A table whose rows cannot be read: the repair goes past it, the
+// compaction stops at it and leaves the file as it was.
+TEST_F(DvetoolFiles, RepairGoesPastADamagedTableWhereCompactStops) {
+  TablesFile damaged(10);
+  // The first row's text reference points at page 3, the system directory.
+  const uint8_t page3[4] = {3, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + i), page3[i]);
+  const Bytes before = ReadWholeFile(damaged.file);
+
+  auto r = Dvetool({"compact", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Cannot compact database file '" + damaged.file + "', repair database is recommended."),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Native error: 10739"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Error - repair table 'Orders' failed."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << "CR LF as LF";
+  TDVEDatabase& db = Database(damaged.file);
+  const auto content = Content(db);
+  EXPECT_NE(std::find(content.begin(), content.end(), u"table Empty"), content.end());
+
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "") << "nothing left to repair";
+}
 
 TEST_F(DvetoolFiles, BackupAndRestoreGiveTheFileBackByteForByte) {
   const std::string file = dir.File("items.adb");
