@@ -378,6 +378,18 @@ TEST(TableOperator, TheTableLockHoldsForALiveReadUntilUnlockAndForACopyUntilItIs
   }
 }
 
+// A live read shows its columns under their display names, which only a
+// select list gives: ORDER BY alone leaves the key column without one.
+TEST(TableOperator, ALiveReadOfAColumnWithoutDisplayNameRaises11500) {
+  PeopleTable people;
+  auto op = TableOperator(people.Name, true);
+  TDVESortSpecification byName = OrderItem(u"NAME");
+  op->SetOrderBy(std::span(&byName, 1), u"");
+  EXPECT_DVE_ERROR(op->Execute(true), 11500,
+                   "Error - empty field display name, table name = " + platform::WideToAnsi(people.Name) +
+                       ", field name = NAME, field no = 1 - Native error: 11500");
+}
+
 TEST(TableOperator, OrderByAnIndexByNameNeedsTheIndex) {
   PeopleTable people;
   auto op = TableOperator(people.Name, true);
