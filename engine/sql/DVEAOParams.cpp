@@ -88,7 +88,10 @@ TDVEExpression* TDVEAO::GetNextExpression(int32_t& position, bool nested, TDVEAO
 
 void TDVEAO::MoveParamNodes(std::vector<TDVEExprNode*>& nodeList) {
   if (FParamNodes) {
-    nodeList.insert(nodeList.end(), FParamNodes->begin(), FParamNodes->end());
+    // A child's nodes may be on the root's list as well (the root's walk
+    // reaches the children's filters): each node once.
+    for (TDVEExprNode* node : *FParamNodes)
+      if (std::find(nodeList.begin(), nodeList.end(), node) == nodeList.end()) nodeList.push_back(node);
     FParamNodes.reset();
   }
   if (FLeftAO) FLeftAO->MoveParamNodes(nodeList);

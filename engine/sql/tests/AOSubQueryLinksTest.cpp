@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVESQLParams.h"
 
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOJoin.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESelectList.h"
 #include "engine/sql/tests/support/OperatorTables.h"
 
@@ -131,6 +133,37 @@ TEST_F(SubQueryLinks, TheExpressionWalkReachesEveryFilterOfTheTree) {
   EXPECT_EQ(owners, (std::vector<TDVEAO*>{&root, readA, readC}));
   EXPECT_EQ(root.GetFirstResultFieldNo(), -1);
   EXPECT_EQ(root.GetFirstResultDatasetFieldNo(), -1);
+}
+
+TEST_F(SubQueryLinks, MoveParamNodesGathersEachParameterOfTheTreeOnce) {
+  MemoryTable a(u"A", kIdName, {{u"1", u"x"}, {u"2", u"y"}});
+  MemoryTable b(u"B", kIdName, {{u"2", u"q"}});
+  TDVESQLParams params;
+  TDVESQLParam* p = params.AddCreated();
+  p->SetName(u"P");
+  p->SetAsInteger(0);
+  auto parsed = [&](const std::u16string& text) {
+    TDVELexer lexer(text, &params);
+    EXPECT_TRUE(lexer.GetNextCommand());
+    auto e = std::make_unique<TDVEExpression>(nullptr, &params);
+    e->ParseForBooleanExpression(lexer);
+    return e;
+  };
+  auto left = Read(a, u"A");
+  left->SetFilter(parsed(u"A.ID > :P"));
+  auto l1 = testing::Columns({{u"A", u"ID"}});
+  auto l2 = testing::Columns({{u"B", u"ID"}});
+  TDVEAOJoin join(nullptr, nullptr, std::move(left), Read(b, u"B"), ajtInner, false, false, l1.get(), l2.get());
+  join.SetFilter(parsed(u"B.ID < :P + 5"));
+  std::vector<TDVESelectListItem> all;
+  join.SetResultFields(all, false);
+  join.Execute(true);
+  EXPECT_TRUE(join.Parametrized());
+  std::vector<TDVEExprNode*> nodes;
+  join.MoveParamNodes(nodes);
+  EXPECT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(join.ParamNodes(), nullptr);
+  EXPECT_EQ(join.LeftAO()->ParamNodes(), nullptr);
 }
 
 // Names are found by their checksums; two tables whose names share one are
