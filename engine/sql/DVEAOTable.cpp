@@ -132,7 +132,8 @@ void TDVEAOTable::ReleaseTableLock() {
 }
 
 void TDVEAOTable::GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) {
-  if (!session) return;
+  // A sub-query in FROM names no table of its own.
+  if (!session || FTableName.empty()) return;
   if (session->InMemory == FInMemory && session->SessionName == FSessionName && session->DatabaseName == FDatabaseName)
     tableNames.Add(FTableName, true);
 }
