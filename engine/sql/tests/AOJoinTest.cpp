@@ -160,6 +160,30 @@ TEST_F(Join, TopStopsTheScanAndTheJoinFilterComesBackBeforeTheChildrenGo) {
   EXPECT_EQ(join->LeftAO(), nullptr);
 }
 
+// (A JOIN B ON A.ID = B.ID) JOIN C ON B.ID = C.ID: the inner join's result
+// names B's ID "B_ID"; the outer join finds it under that name.
+TEST_F(Join, AJoinOverAJoinFindsTheRenamedColumn) {
+  struct Case {
+    TDVEJoinType Type;
+    Lines Expected;
+  } cases[] = {
+      {ajtInner, {"3|a3|3|b3|3|c3"}},
+      {ajtLeftOuter, {"1|a1|NULL|NULL|NULL|NULL", "2|a2|2|b2|NULL|NULL", "3|a3|3|b3|3|c3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    MemoryTable a(u"A", kIdName, {{u"1", u"a1"}, {u"2", u"a2"}, {u"3", u"a3"}});
+    MemoryTable b(u"B", kIdName, {{u"2", u"b2"}, {u"3", u"b3"}, {u"4", u"b4"}});
+    MemoryTable t(u"C", kIdName, {{u"3", u"c3"}, {u"4", u"c4"}});
+    auto inner = JoinOn(a, b, c.Type, u"ID", u"ID");
+    auto l1 = Columns({{u"B", u"ID"}});
+    auto l2 = Columns({{u"C", u"ID"}});
+    TDVEAOJoin outer(nullptr, nullptr, std::move(inner), Read(t, u"C"), c.Type, false, false, l1.get(), l2.get());
+    RunAll(outer);
+    EXPECT_EQ(Rows(outer), c.Expected);
+  }
+}
+
 TEST_F(Join, ConstructionChecksTheJoinColumns) {
   MemoryTable a(u"A", kIdName, {});
   MemoryTable b(u"B", kIdName, {});
