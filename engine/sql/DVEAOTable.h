@@ -71,7 +71,7 @@ class TDVEAOTable : public TDVEAO {
   // The source itself is the result (no rows were copied).
   bool IsLive() const { return FLive; }
   // The source cursor's SQL filter (owned by the cursor), or nil.
-  TDVEExpression* SourceSQLFilter() const;
+  TDVEExpression* SourceSQLFilter() const override;
 
  protected:
   void FirstSourceRecord() override;
