@@ -5,6 +5,7 @@
 // the old file's exclusive lock; the old file is never deleted first, so
 // that a failure at any step leaves it as it was.
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr char16_t kOnlyOnDisk[] = u"Operation can be performed only on disk database";
 constexpr char16_t kNotExclusive[] = u"Database '%s' is not opened in exclusive mode";
+// A copy whose new file is the database file itself.
+constexpr int32_t kDVESameFileErrorCode = 50049;
 
 // The message of the exception being handled, for a log line; empty for one
 // that is not of the platform's exception class.
@@ -43,6 +46,12 @@ std::u16string CurrentErrorText() {
 
 void AppendLine(std::string& log, std::u16string_view format, std::initializer_list<platform::FormatArg> args) {
   log += platform::WideToAnsi(platform::Format(format, args));
+}
+
+// Both paths name one existing file (links and relative names included).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
 }
 
 // Gives ReadOnly back however the rebuild ends.
@@ -113,6 +122,9 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   };
 
   try {
+    // A copy onto the database's own file would empty it before reading it.
+    if (!replacement && SameFile(SystemFileName(), target->SystemFileName()))
+      throw EDVEException(kDVESameFileErrorCode, u"Error - database file '%s' cannot be copied onto itself", {shown});
     target->CreateDatabase();
   } catch (...) {
     AppendLine(log, u"Cannot create database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
@@ -143,70 +155,79 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
     return false;
   }
 
-  // Stored functions: one that cannot be read or made is left out, as a
-  // table that cannot be copied is by a repair; the others follow.
-  {
-    TDVEWideStringList names;
-    TDVEWideStringList scripts;
-    try {
-      GetStoredFunctions(names, &scripts, false);
-    } catch (...) {
-      // A database without a stored-function manager (an old format) has
-      // none to copy.
-      names.Clear();
-    }
-    for (int32_t i = 0; i < scripts.Count(); ++i) {
+  // Anything raised on the way (not a table's copy, which logs) leaves
+  // neither database open.
+  try {
+    // Stored functions: one that cannot be read or made is left out, as a
+    // table that cannot be copied is by a repair; the others follow.
+    {
+      TDVEWideStringList names;
+      TDVEWideStringList scripts;
       try {
-        target->CreateStoredFunction(scripts.GetStrings(i));
+        GetStoredFunctions(names, &scripts, false);
       } catch (...) {
-        // Skipped, as the rebuild skips what it cannot carry over.
+        // A database without a stored-function manager (an old format) has
+        // none to copy.
+        names.Clear();
       }
-    }
-  }
-
-  const int32_t count = tableNames.Count();
-  if (count > 0) {
-    table = std::make_unique<TDVETable>(nullptr);
-    table->SetSessionName(FSessionName);
-    table->SetInMemory(FInMemory);
-    table->SetDatabaseName(FDatabaseName);
-    table->SetExclusive(true);
-    for (int32_t i = 0; i < count; ++i) {
-      table->OnProgress = OnTableProgress;
-      table->Close();
-      table->SetTableName(tableNames.GetStrings(i));
-      foreignKeys.push_back(std::make_unique<TDVEForeignKeyDefs>());
-      bool copied = false;
-      try {
-        copied = lowLevel ? table->RepairTable(log, true, target.get(), foreignKeys.back().get())
-                          : table->RestructureOrRepair(true, log, target.get(), foreignKeys.back().get());
-      } catch (...) {
-        AppendLine(log, u"Error - repair table '%s' failed due to error: \r\n%s\r\n",
-                   {tableNames.GetStrings(i), CurrentErrorText()});
-        DVECleanUpAfterError([&] { table->Close(); });
-      }
-      if (!copied && operation != dbopRepair) return aborted();
-      if (progress(static_cast<double>(i + 1) * 100 / count)) return aborted();
-    }
-
-    // The foreign keys once every table exists.
-    for (int32_t i = 0; i < count; ++i) {
-      table->Close();
-      table->SetInMemory(target->InMemory());
-      table->SetDatabaseName(target->DatabaseName());
-      table->SetTableName(tableNames.GetStrings(i));
-      const TDVEForeignKeyDefs& keys = *foreignKeys[static_cast<size_t>(i)];
-      for (int32_t k = 0; k < keys.Count(); ++k) {
-        TDVEForeignKeyDef& key = *keys.Defs(k);
+      for (int32_t i = 0; i < scripts.Count(); ++i) {
         try {
-          table->AddForeignKey(key);
+          target->CreateStoredFunction(scripts.GetStrings(i));
         } catch (...) {
-          AppendLine(log, u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n",
-                     {key.Name, tableNames.GetStrings(i), CurrentErrorText()});
+          // Skipped, as the rebuild skips what it cannot carry over.
         }
       }
     }
+
+    const int32_t count = tableNames.Count();
+    if (count > 0) {
+      table = std::make_unique<TDVETable>(nullptr);
+      table->SetSessionName(FSessionName);
+      table->SetInMemory(FInMemory);
+      table->SetDatabaseName(FDatabaseName);
+      table->SetExclusive(true);
+      for (int32_t i = 0; i < count; ++i) {
+        table->OnProgress = OnTableProgress;
+        table->Close();
+        table->SetTableName(tableNames.GetStrings(i));
+        foreignKeys.push_back(std::make_unique<TDVEForeignKeyDefs>());
+        bool copied = false;
+        try {
+          copied = lowLevel ? table->RepairTable(log, true, target.get(), foreignKeys.back().get())
+                            : table->RestructureOrRepair(true, log, target.get(), foreignKeys.back().get());
+        } catch (...) {
+          AppendLine(log, u"Error - repair table '%s' failed due to error: \r\n%s\r\n",
+                     {tableNames.GetStrings(i), CurrentErrorText()});
+          DVECleanUpAfterError([&] { table->Close(); });
+        }
+        if (!copied && operation != dbopRepair) return aborted();
+        if (progress(static_cast<double>(i + 1) * 100 / count)) return aborted();
+      }
+
+      // The foreign keys once every table exists.
+      for (int32_t i = 0; i < count; ++i) {
+        table->Close();
+        table->SetInMemory(target->InMemory());
+        table->SetDatabaseName(target->DatabaseName());
+        table->SetTableName(tableNames.GetStrings(i));
+        const TDVEForeignKeyDefs& keys = *foreignKeys[static_cast<size_t>(i)];
+        for (int32_t k = 0; k < keys.Count(); ++k) {
+          TDVEForeignKeyDef& key = *keys.Defs(k);
+          try {
+            table->AddForeignKey(key);
+          } catch (...) {
+            AppendLine(log, u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n",
+                       {key.Name, tableNames.GetStrings(i), CurrentErrorText()});
+          }
+        }
+      }
+      table.reset();
+    }
+  } catch (...) {
     table.reset();
+    DVECleanUpAfterError([&] { target->Close(); });
+    DVECleanUpAfterError([&] { Close(); });
+    throw;
   }
 
   try {

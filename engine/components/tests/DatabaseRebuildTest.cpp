@@ -3,6 +3,7 @@
 // streams and files, over disk databases in a folder of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -155,6 +156,12 @@ TEST_F(DatabaseRebuildTest, ACompactionKeepsTheContentInFewerPages) {
   db->OnProgress = [&](platform::TComponent*, double progress, TDVEDatabaseOperation operation, bool&) {
     EXPECT_EQ(operation, dbopCompact);
     seen.push_back(progress);
+    // The new file lies beside the old one while the tables are copied.
+    if (progress == 50) {
+      const std::vector<std::string> files = TemporaryFiles(dir.File(""));
+      EXPECT_EQ(
+          std::count_if(files.begin(), files.end(), [](const std::string& f) { return !f.ends_with("-journal"); }), 1);
+    }
   };
   db->CompactDatabase();
   EXPECT_FALSE(db->Connected());
@@ -206,6 +213,11 @@ TEST_F(DatabaseRebuildTest, OnlyACopyWorksWithoutExclusivityAndItLeavesTheOldFil
   EXPECT_EQ(ReadWholeFile(path), before);
   TDVEDatabase* copied = Make("Copied", copy);
   EXPECT_EQ(Content(*copied), content);
+
+  // Onto itself it would be emptied before it is read.
+  EXPECT_FALSE(db->CopyDatabase(log, {}, Wide(dir.File("./Shared.adb"))));
+  EXPECT_NE(log.find("cannot be copied onto itself - Native error: 50049"), std::string::npos) << log;
+  EXPECT_EQ(ReadWholeFile(path), before);
 
   db->Open();
   EXPECT_THROW(db->CopyDatabase({}, Wide(dir.File("again.adb"))), platform::EDatabaseError) << "open: \" 2\"";
