@@ -103,8 +103,9 @@ class TDVEAOJoin : public TDVEAO {
   // the first matching row.
   bool ApplyJoinFilter();
   void InstallJoinFilter();
-  void ClearJoinFilter();
   // Takes the join filter back from the filter cursor, when it holds it.
+  // The filter table stays where it is: the next scan row installs the
+  // filter again from the first row, and the rest phase rewinds.
   void TakeBackJoinFilter();
   // Moves the filter table (from its current row on) to the first row that
   // passes the match condition.
@@ -115,8 +116,6 @@ class TDVEAOJoin : public TDVEAO {
   bool IsRecordedFilterRow();
   // Sets the NULL flag of the filtered (or scanned) side alone.
   void SetNullSide(bool filteredSide);
-  TDVEAO* ScanChild() const;
-  TDVEAO* FilterChild() const;
   void CrossFirst();
   void CrossNext();
 

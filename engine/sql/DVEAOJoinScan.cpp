@@ -37,14 +37,6 @@ TDVECursor& CheckedCursor(TDVEDataSet* dataset) {
 
 }  // namespace
 
-TDVEAO* TDVEAOJoin::ScanChild() const {
-  return FScanLeft ? FLeftAO.get() : FRightAO.get();
-}
-
-TDVEAO* TDVEAOJoin::FilterChild() const {
-  return FScanLeft ? FRightAO.get() : FLeftAO.get();
-}
-
 void TDVEAOJoin::SetNullSide(bool filteredSide) {
   const bool leftNull = filteredSide != FScanLeft;
   FLeftAONull = leftNull;
@@ -54,25 +46,25 @@ void TDVEAOJoin::SetNullSide(bool filteredSide) {
 // ---- Choosing the sides ---------------------------------------------------
 
 void TDVEAOJoin::ChooseScanSide() {
+  TDVEDataSet* left = FLeftAO->ResultDataset();
+  TDVEDataSet* right = FRightAO->ResultDataset();
+  TDVECursor& leftCursor = CheckedCursor(left);
+  TDVECursor& rightCursor = CheckedCursor(right);
   if (FJoinType == ajtLeftOuter) {
     FScanLeft = true;
   } else if (FJoinType == ajtRightOuter) {
     FScanLeft = false;
   } else {
-    TDVEDataSet* left = FLeftAO->ResultDataset();
-    TDVEDataSet* right = FRightAO->ResultDataset();
-    const bool leftIndexed = DVEHasUsableJoinIndex(left ? left->Handle() : nullptr, FFieldNames1);
-    const bool rightIndexed = DVEHasUsableJoinIndex(right ? right->Handle() : nullptr, FFieldNames2);
+    const bool leftIndexed = DVEHasUsableJoinIndex(&leftCursor, FFieldNames1);
+    const bool rightIndexed = DVEHasUsableJoinIndex(&rightCursor, FFieldNames2);
     if (leftIndexed != rightIndexed) {
       FScanLeft = rightIndexed;
     } else {
       FScanLeft = ScanCost(*left) <= ScanCost(*right);
     }
   }
-  LScanTable = ScanChild()->ResultDataset();
-  LFilterTable = FilterChild()->ResultDataset();
-  CheckedCursor(LScanTable);
-  CheckedCursor(LFilterTable);
+  LScanTable = FScanLeft ? left : right;
+  LFilterTable = FScanLeft ? right : left;
 }
 
 void TDVEAOJoin::PrepareScan() {
@@ -131,12 +123,6 @@ void TDVEAOJoin::InstallJoinFilter() {
   LFilterTable->First();
 }
 
-// The filter table is left where it is: the next scan row installs the
-// filter again and starts from the first row, and the rest phase rewinds.
-void TDVEAOJoin::ClearJoinFilter() {
-  TakeBackJoinFilter();
-}
-
 void TDVEAOJoin::TakeBackJoinFilter() {
   if (!FFilterApplied) return;
   FFilterApplied = false;
@@ -192,7 +178,7 @@ bool TDVEAOJoin::IsRecordedFilterRow() {
 }
 
 void TDVEAOJoin::StartRestPhase() {
-  ClearJoinFilter();
+  TakeBackJoinFilter();
   // The filter table is read whole again from its first row.
   LFilterTable->First();
   FSearchingCorrespondingRecords = false;
@@ -251,7 +237,7 @@ void TDVEAOJoin::NextSourceRecord() {
         RecordFilterRow();
         return;
       }
-      ClearJoinFilter();
+      TakeBackJoinFilter();
     }
     if (LScanTable->Eof()) return;
     LScanTable->Next();
