@@ -164,9 +164,23 @@ TEST_F(DatabaseBackupTest, ADatabaseWithoutTablesCountsNoneAndHasNothingAfterIts
 
   TDVEWideStringList tables;
   tables.Add(u"stale");
-  const TDVEBackupInfo info = db->GetBackupInfo(backup, &tables, {});
+  TDVEBackupInfo info = db->GetBackupInfo(backup, &tables, {});
   EXPECT_EQ(info.TableCount, 0);
   EXPECT_EQ(tables.Count(), 0);
+
+  // A block shorter than the cipher's own block, encrypted and read back.
+  Encrypt(db->BackupParams().CryptoParams(), "tiny");
+  db->Backup({}, Wide(backup));
+  tables.Add(u"stale");
+  info = db->GetBackupInfo(backup, &tables, {});
+  EXPECT_TRUE(info.Encrypted);
+  EXPECT_EQ(info.Description, u"");
+  EXPECT_EQ(info.FileSize, static_cast<int64_t>(ReadWholeFile(FileOf(db)).size()));
+  EXPECT_EQ(tables.Count(), 0);
+  const Bytes file = ReadWholeFile(FileOf(db));
+  testing::WriteWholeFile(FileOf(db), Bytes(10, 0));
+  db->Restore(backup, {});
+  EXPECT_EQ(ReadWholeFile(FileOf(db)), file);
 }
 
 // Every compressed and encrypted form gives the database file back byte for
