@@ -276,8 +276,9 @@ class TDVEExprNodeBLOBFunction : public TDVEExprNode {
 // result. Sums run in 64-bit integers or extended floats whatever the
 // operand's type; a SUM result is given in its declared type. DISTINCT
 // aggregates, GROUP_CONCAT and STDDEV keep the group's values in a
-// temporary table of one column "Expr" with the index "Index" on it (made
-// by Init, freed by the next Init, Assign and the destructor); GROUP_CONCAT
+// temporary table, one row per value: the group's number ("Group") and the
+// value ("Expr"), with the index "Index" on both (made by Init, shared by
+// the following groups, freed by Assign and the destructor); GROUP_CONCAT
 // builds its text from that table when its value is read.
 class TDVEExprNodeAggregated : public TDVEExprNode {
  public:
@@ -308,10 +309,18 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
  private:
   bool NeedsTemporaryTable() const;
   void AddToRunningSum(const TDVEVariant& v);
+  // A table for the new group: the table of the previous groups while it
+  // fits, under the next group number, else a new one.
   void CreateTemporaryTable();
-  // Whether v is not yet in the temporary table (a key search on "Index").
+  // The key or record buffer gets the group number and v.
+  void SetGroupAndValue(TDVEVariant& v);
+  // Whether v is not yet among the group's values (a key search on "Index").
   bool IsNewValue(TDVEVariant& v);
   void StoreValue(TDVEVariant& v);
+  // The group's values in index order: false past the last.
+  bool FirstGroupValue(TDVEVariant& v);
+  bool NextGroupValue(TDVEVariant& v);
+  bool IsInGroup();
   // Stores v unless DISTINCT finds it stored already; true when stored.
   bool StoreIfCounted(TDVEVariant& v);
   // The stored values joined by the separator, in index order.
@@ -326,8 +335,15 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
   std::unique_ptr<TDVEVariant> AvgSum;
   std::string FGroupConcatSeparatorAnsi;
   std::u16string FGroupConcatSeparatorWide;
-  // The group's values; owned, nil when not needed.
+  // The values of this group and of earlier ones, each row under its group's
+  // number; owned, nil when not needed.
   std::unique_ptr<TDVETable> FTempTable;
+  TDVEAdvancedFieldType FTempTableType = aftUnknown;
+  int32_t FTempTableSize = 0;
+  int64_t FTempTableRows = 0;
+  int32_t FGroupNo = 0;
+  // Past this many rows the next group starts a new table.
+  static constexpr int64_t kSharedTableRows = 100000;
   // GROUP_CONCAT: values were stored since the text was last built.
   bool FGroupConcatStale = false;
 };

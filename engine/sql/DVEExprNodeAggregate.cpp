@@ -6,10 +6,15 @@
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
+#include "platform/rtl/Variant.h"
 
 namespace dve {
 
 namespace {
+
+// The columns of the temporary table: the group's number, the value.
+inline constexpr int32_t kGroupField = 0;
+inline constexpr int32_t kValueField = 1;
 
 bool IsFloatSumType(TDVEAdvancedFieldType t) {
   return t == aftSingle || t == aftDouble || t == aftExtended || t == aftCurrency;
@@ -61,12 +66,7 @@ void TDVEExprNodeAggregated::Init() {
 }
 
 void TDVEExprNodeAggregated::CreateTemporaryTable() {
-  FTempTable.reset();
   FGroupConcatStale = false;
-  auto table = std::make_unique<TDVETable>(nullptr);
-  // The temporary database gives the table a name no other table has.
-  table->SetTemporary(true);
-  table->ClearDefinitions();
   TDVEAdvancedFieldType type = aftDouble;
   int32_t size = 0;
   if (Operator != doSTDDEV) {
@@ -76,26 +76,73 @@ void TDVEExprNodeAggregated::CreateTemporaryTable() {
     // width of a variable-length text result.
     if (IsStringAdvancedFieldType(type) && size <= 0) size = 1024;
   }
+  // Making a table costs far more than storing a group's values, and the
+  // temporary store cannot delete rows: the groups share one table, each
+  // under its own number, until the table has grown large.
+  if (FTempTable && FTempTableType == type && FTempTableSize == size && FTempTableRows < kSharedTableRows) {
+    ++FGroupNo;
+    return;
+  }
+  FTempTable.reset();
+  auto table = std::make_unique<TDVETable>(nullptr);
+  // The temporary database gives the table a name no other table has.
+  table->SetTemporary(true);
+  table->ClearDefinitions();
+  table->AdvFieldDefs().Add(u"Group", aftInteger, 0, false);
   table->AdvFieldDefs().Add(u"Expr", type, size, false);
-  platform::TIndexDef* index = table->IndexDefs().Add(u"Index", u"Expr", 0);
+  platform::TIndexDef* index = table->IndexDefs().Add(u"Index", u"Group;Expr", 0);
   if (desc) index->SetDescFields(u"Expr");
   table->CreateTable();
   table->SetIndexName(u"Index");
   table->Open();
   FTempTable = std::move(table);
+  FTempTableType = type;
+  FTempTableSize = size;
+  FTempTableRows = 0;
+  FGroupNo = 0;
+}
+
+void TDVEExprNodeAggregated::SetGroupAndValue(TDVEVariant& v) {
+  TDVEVariant group;
+  group.SetAsInteger(FGroupNo);
+  FTempTable->SetFieldValue(group, kGroupField, false);
+  FTempTable->SetFieldValue(v, kValueField, false);
 }
 
 bool TDVEExprNodeAggregated::IsNewValue(TDVEVariant& v) {
   FTempTable->SetKey();
-  FTempTable->SetFieldValue(v, 0, false);
+  SetGroupAndValue(v);
   return !FTempTable->GotoKey();
 }
 
 void TDVEExprNodeAggregated::StoreValue(TDVEVariant& v) {
   FTempTable->Append();
-  FTempTable->SetFieldValue(v, 0, false);
+  SetGroupAndValue(v);
   FTempTable->Post();
+  ++FTempTableRows;
   FGroupConcatStale = true;
+}
+
+bool TDVEExprNodeAggregated::IsInGroup() {
+  if (FTempTable->Eof()) return false;
+  TDVEVariant group;
+  FTempTable->GetFieldValue(group, kGroupField, false, false);
+  return !group.IsNull() && group.AsInteger() == FGroupNo;
+}
+
+bool TDVEExprNodeAggregated::FirstGroupValue(TDVEVariant& v) {
+  // The group's first row in index order, or the first row behind it.
+  FTempTable->FindNearest({platform::Variant(FGroupNo)});
+  if (!IsInGroup()) return false;
+  FTempTable->GetFieldValue(v, kValueField, false, true);
+  return true;
+}
+
+bool TDVEExprNodeAggregated::NextGroupValue(TDVEVariant& v) {
+  FTempTable->Next();
+  if (!IsInGroup()) return false;
+  FTempTable->GetFieldValue(v, kValueField, false, true);
+  return true;
 }
 
 bool TDVEExprNodeAggregated::StoreIfCounted(TDVEVariant& v) {
@@ -109,28 +156,23 @@ bool TDVEExprNodeAggregated::StoreIfCounted(TDVEVariant& v) {
 void TDVEExprNodeAggregated::BuildGroupConcat() {
   FGroupConcatStale = false;
   TDVEVariant v;
-  FTempTable->First();
-  if (FTempTable->Eof()) return;
-  FTempTable->GetFieldValue(v, 0, false, true);
+  if (!FirstGroupValue(v)) return;
   Value->Assign(&v, true, false);
-  FTempTable->Next();
-  if (FTempTable->Eof()) return;
+  if (!NextGroupValue(v)) return;
   if (Value->IsWideStringDataType()) {
     std::u16string text = Value->AsWideString();
-    for (; !FTempTable->Eof(); FTempTable->Next()) {
-      FTempTable->GetFieldValue(v, 0, false, false);
+    do {
       text += FGroupConcatSeparatorWide;
       text += v.AsWideString();
-    }
+    } while (NextGroupValue(v));
     Value->Clear(bftWideVarchar);
     Value->SetAsWideString(text);
   } else {
     std::string text = Value->AsString();
-    for (; !FTempTable->Eof(); FTempTable->Next()) {
-      FTempTable->GetFieldValue(v, 0, false, false);
+    do {
       text += FGroupConcatSeparatorAnsi;
       text += v.AsString();
-    }
+    } while (NextGroupValue(v));
     Value->Clear(bftVarchar);
     Value->SetAsString(text);
   }
@@ -140,8 +182,7 @@ double TDVEExprNodeAggregated::SampleStandardDeviation() {
   const double mean = xm / count;
   double squares = 0;
   TDVEVariant v;
-  for (FTempTable->First(); !FTempTable->Eof(); FTempTable->Next()) {
-    FTempTable->GetFieldValue(v, 0, false, false);
+  for (bool more = FirstGroupValue(v); more; more = NextGroupValue(v)) {
     const double d = v.AsDouble() - mean;
     squares += d * d;
   }

@@ -181,11 +181,13 @@ TEST_F(ExprFunctionNodes, AggregatesThatKeepTheGroupsValues) {
     TDVEExpression expr(nullptr, nullptr);
     expr.ParseForFilter(&cursor, c.text, false, false);
     ASSERT_TRUE(expr.IsAggregated());
-    // A first group with other values: every group starts empty.
+    // A first group with values of the case: every group starts empty.
     expr.Init();
-    SetInt(kQty, 77);
-    SetText(kCode, "zz");
+    SetInt(kQty, 1);
+    SetText(kCode, "a");
     expr.Accumulate(1);
+    expr.Accumulate(1);
+    ASSERT_NE(expr.GetValue(true), nullptr);
     expr.Init();
     for (const std::optional<int32_t>& qty : c.qty) {
       if (qty)
