@@ -4,6 +4,7 @@
 // or index, and the TABLES list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <span>
@@ -505,6 +506,16 @@ TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {
   plain->SetResultFields({}, false);
   plain->Execute(true);
   EXPECT_EQ(ResultColumn(*plain, u"Table Name"), names);
+}
+
+TEST(TableOperator, TablesOfTheMemoryDatabaseListsItsTables) {
+  PeopleTable people;
+  auto op = TableOperator(u"TABLES", false);
+  EXPECT_TRUE(op->IsSystemTable());
+  op->SetResultFields({}, false);
+  op->Execute(true);
+  const Texts names = ResultColumn(*op, u"Table Name");
+  EXPECT_NE(std::find(names.begin(), names.end(), people.Name), names.end());
 }
 
 TEST(TableOperator, TablesSortsByAColumnNamedInOrderBy) {
