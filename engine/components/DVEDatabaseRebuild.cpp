@@ -84,7 +84,16 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   // one (a rename within one folder stays on one file system). Declared
   // before the new component, which closes its file before the file goes.
   std::unique_ptr<TDVEReplacementFile> replacement;
-  if (operation != dbopCopy) replacement = std::make_unique<TDVEReplacementFile>(SystemFileName());
+  if (operation != dbopCopy) {
+    try {
+      replacement = std::make_unique<TDVEReplacementFile>(SystemFileName());
+    } catch (...) {
+      // The file is made with the new database: its failure is that step's.
+      AppendLine(log, u"Cannot create database file '%s' due to error: %s",
+                 {DVEFolderOfFile(ShownFileName()) + u"DVE*", CurrentErrorText()});
+      return false;
+    }
+  }
   auto target = std::make_unique<TDVEDatabase>(nullptr);
   target->SetSession(FSession);
   std::string targetName;

@@ -15,21 +15,21 @@ namespace dve {
 
 namespace {
 
-std::u16string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return u"./";
-  return platform::Utf8ToUtf16(path.substr(0, slash + 1));
-}
-
 void RemoveIfThere(platform::TFileSystem& fs, const std::string& path) {
   if (platform::FileExists(path)) fs.Delete(path);
 }
 
 }  // namespace
 
+std::u16string DVEFolderOfFile(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u'/');
+  if (slash == std::u16string_view::npos) return u"./";
+  return std::u16string(path.substr(0, slash + 1));
+}
+
 TDVEReplacementFile::TDVEReplacementFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
   std::u16string name;
-  DVEGetTemporaryFileName(name, FolderOf(FTargetPath));
+  DVEGetTemporaryFileName(name, DVEFolderOfFile(platform::Utf8ToUtf16(FTargetPath)));
   FPath = platform::Utf16ToUtf8(name);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/os/FileSystem.h"
 
@@ -19,6 +20,10 @@ inline constexpr int32_t kDVEReplaceFileErrorCode = 50047;
 inline constexpr int32_t kDVEFlushReplacementErrorCode = 50048;
 
 class TDVEFileStream;
+
+// The folder of a file's path with its trailing slash; "./" for a bare
+// name.
+std::u16string DVEFolderOfFile(std::u16string_view path);
 
 class TDVEReplacementFile {
  public:
