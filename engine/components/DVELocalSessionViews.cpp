@@ -1,5 +1,6 @@
 // Views, cursors, the session's SQL processor and the database's export.
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVELocalForeignKeys.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
@@ -27,9 +28,11 @@ void StartLocalEngine() {
   // naming it links it into every program that has local sessions.
   static_cast<void>(DVETemporaryDatabase());
   DVESetLocalCursorFactory(&NewLocalCursor);
+  DVESetForeignKeyConditions(&DVELocalForeignKeyConditions());
 }
 void StopLocalEngine() {
   DVESetLocalCursorFactory(nullptr);
+  DVESetForeignKeyConditions(nullptr);
 }
 
 const TDVEUnitRegistration kUnit(uoLocalEngine, "DVELocalEngine", &StartLocalEngine, &StopLocalEngine);

@@ -14,6 +14,8 @@
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVEStorageManagers.h"
+
+#include <utility>
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Extended.h"
@@ -160,6 +162,12 @@ void TDVEBaseConstraintManager::CheckConstraints(TDVECursor& cursor, int32_t ses
       case ctFK: {
         if (skipFKCheck) break;
         auto& fk = static_cast<TDVEConstraintDefForeignKey&>(*def);
+        // The key is read from the cursor's current record: the one checked.
+        struct TLent {
+          TDVECursor& cursor;
+          uint8_t* kept;
+          ~TLent() { cursor.CurrentRecordBuffer = kept; }
+        } lent{cursor, std::exchange(cursor.CurrentRecordBuffer, newRecordBuffer)};
         if (LTableData->IsForeignKeyConstraintFailed(cursor, fk))
           throw EDVEException(11420, u"Constraint foreign key '%s' violated in table '%s'",
                               {fk.Name(), LTableData->TableName()});

@@ -513,6 +513,9 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
     try {
       CreateInternalFiles();
       CreateManagersFromDefinitions(cursor, *fieldDefs, indexDefs, constraintDefs);
+      // The referenced tables' actions join this commit, so that a table
+      // that is not made leaves none behind in the file.
+      if (FConstraintManager->ForeignKeysExists()) LinkForeignKeys(cursor);
       if (FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->CreateAllIndexes(sessionID);
       FTableMetaDataFile->CreateFile(0, sessionID, dbstTableMetaData, FTableState.TableMetaDataState);
       FTableItem.MetaDataFilePageNo = FTableMetaDataFile->StartPageNo();

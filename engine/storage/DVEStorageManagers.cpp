@@ -5,14 +5,15 @@
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVETypesText.h"
 #include "engine/storage/DVEBTreeIndex.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
 
@@ -354,10 +355,30 @@ void TDVEBaseConstraintManager::SaveToStream(TDVEStream& stream) {
   FConstraintDefs->SaveToStream(stream);
 }
 
-TDVEConstraintDefForeignKeyAction* TDVEBaseConstraintManager::AddForeignKeyAction(TDVECursor&,
-                                                                                  TDVEConstraintDefForeignKey&,
-                                                                                  const std::u16string&, int32_t) {
-  DVERaiseNotAvailableYet(u"TDVEBaseConstraintManager.AddForeignKeyAction");
+TDVEConstraintDefForeignKeyAction* TDVEBaseConstraintManager::AddForeignKeyAction(
+    TDVECursor& /*cursor*/, TDVEConstraintDefForeignKey& constraintDef, const std::u16string& referencedTableName,
+    int32_t referencedTableObjectID) {
+  std::u16string name = constraintDef.Name() + u"_Action";
+  if (FConstraintDefs->GetDefByName(name)) {
+    const std::string prefix = platform::WideToAnsi(constraintDef.Name() + u"_Action_");
+    std::string generated;
+    do {
+      DVEMakeTemporaryObjectName(prefix, generated);
+      name = platform::AnsiToWide(generated);
+    } while (FConstraintDefs->GetDefByName(name));
+  }
+  TDVEConstraintDefForeignKeyAction* action = FConstraintDefs->AddFKAction();
+  action->SetName(name);
+  action->ObjectID = LTableData->DatabaseData()->GetNewObjectId();
+  action->ReferencedTableName = referencedTableName;
+  action->ReferencedTableObjectID = referencedTableObjectID;
+  action->ReferencedFKName = constraintDef.Name();
+  action->ReferencedFKObjectID = constraintDef.ObjectID;
+  action->Columns = constraintDef.Columns;
+  action->DeleteAction = constraintDef.DeleteAction;
+  action->UpdateAction = constraintDef.UpdateAction;
+  action->MatchType = constraintDef.MatchType;
+  return action;
 }
 
 }  // namespace dve

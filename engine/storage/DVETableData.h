@@ -211,12 +211,22 @@ class TDVETableData {
   void CreateConstraintManager(TDVEConstraintDefs& constraintDefs);
   // One sequence per auto-increment field.
   void CreateAutoincSequences();
-  // Later (foreign-key layer).
+  // ---- Foreign keys (DVETableDataForeignKeys.cpp) ----
+  // At creation: each foreign key gets its action in the referenced table
+  // (opened exclusively; the table itself for a self-reference).
   void LinkForeignKeys(TDVECursor& cursor);
+  // Whether the cursor's current record fails the key: a violated NULL rule,
+  // or no referenced record (11423 when that table cannot be opened).
   bool IsForeignKeyConstraintFailed(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef);
+  // The primary key's columns differ between the current record buffer and
+  // the edit record buffer.
+  bool IsPrimaryKeyUpdated(TDVECursor& cursor);
   // The referential actions of the record the cursor is on, before it is
-  // deleted (toUpdate false) or updated.
+  // deleted (toUpdate false) or updated. Refused: 11454 / 11455. Actions
+  // nested deeper than kDVEMaxForeignKeyActionDepth raise 11450; coming
+  // back to a record whose change is under way raises 11451.
   void ExecuteForeignKeyActions(TDVECursor& cursor, bool toUpdate);
+  static constexpr int32_t kDVEMaxForeignKeyActionDepth = 32;
   // The name of the index whose columns match the three lists; empty when
   // none does (11384 "Cannot find index by ID = %d" for a match without
   // definition).
@@ -328,10 +338,29 @@ class TDVETableData {
  protected:
   TDVETableCache& CheckedCache();
 
-  // Later (foreign-key layer): the other halves of the table's foreign keys
-  // and actions, renamed with the table or deleted with it.
+  // The other halves of the table's foreign keys and actions, renamed with
+  // the table or deleted with it.
   void RenameTableInReferencingTables(TDVECursor& cursor, const std::u16string& oldName, const std::u16string& newName);
   void DeleteForeignKeyCounterparts(TDVEBaseSession& session);
+  // The steps of foreign keys and their actions.
+  void CheckForeignKeyDefinition(const TDVEConstraintDefForeignKeyAction& constraintDef, TDVECursor* referencedCursor,
+                                 bool selfReference);
+  void CheckRecordsAgainstForeignKey(TDVECursor& cursor, TDVECursor& referencedCursor,
+                                     const TDVEConstraintDefForeignKeyAction& constraintDef);
+  // True when the key is satisfied by its NULLs without a look-up; violated
+  // when they break its match rule.
+  bool CheckForeignKeyNulls(TDVECursor& cursor, const TDVEConstraintDefForeignKeyAction& constraintDef, bool& violated);
+  // Whether the referenced table (in referencedCursor) holds the record the
+  // key of cursor's current record names.
+  bool IsReferencedRecordFound(TDVECursor& cursor, TDVECursor& referencedCursor,
+                               const TDVEConstraintDefForeignKeyAction& constraintDef);
+  // Fills auxCursor's bitmap with the records referencing the changed one;
+  // true when there is none.
+  bool SelectReferencingRecords(TDVECursor& auxCursor, TDVECursor& cursor, bool toUpdate,
+                                const TDVEConstraintDefForeignKeyAction& action);
+  void ApplyForeignKeyAction(TDVECursor& auxCursor, TDVECursor& cursor, TDVEConstraintForeignKeyAction actionKind,
+                             const TDVEConstraintDefForeignKeyAction& action);
+  const TDVEIndexDef* PrimaryIndexDef() const;
   // Every registered cursor gets a copy of the index definitions.
   void UpdateCursorsIndexDefinitions();
 
@@ -465,6 +494,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   // emptied at once, no record read; otherwise record by record. Then the
   // cursor is at BOF and the answer is true.
   bool RemoveVisibleRecords(TDVECursor& cursor);
+  // UpdateRecord and DeleteRecord without the commit of their actions.
+  bool UpdateOneRecord(TDVECursor& cursor);
+  bool DeleteOneRecord(TDVECursor& cursor);
 
  public:
   // A refused lock raises errorCode "Error - cannot lock table in '%s'
@@ -547,6 +579,15 @@ class TDVEAdvancedTableData : public TDVETableData {
     return FTransactionSessionID != -1 && FTransactionSessionID == sessionID;
   }
   void MarkTransactionFailed();
+  // Runs a record change whose referential actions reach other tables
+  // (runsActions) so that every table it changes commits with it or not at
+  // all: outside a transaction of a local session, inside one of its own;
+  // inside the session's transaction, a failure after an action changed
+  // records makes that transaction's commit roll back.
+  void ChangeWithActions(TDVEBaseSession* session, bool runsActions, const std::function<void()>& change);
+  // Takes FSessionsSync, waiting for another thread's hold no longer than
+  // the database's lock wait; false when it stays held.
+  [[nodiscard]] bool EnterSessionsSync();
 
   // ---- Row changes kept outside the page cache (the memory back end) ----
   // A mark of the row changes made so far, undoing back to a mark, and
@@ -590,7 +631,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   std::unique_ptr<TDVETableLockManager> FLockManager;
   const std::unique_ptr<TDVEReadWriteThreadSync> FLockSync;
   uint32_t FLockCount = 0;
-  const std::unique_ptr<TDVEReadWriteThreadSync> FSessionsSync;
+  // Polled with TryEnter: a thread that holds another table's while it waits
+  // here must not wait for ever (referential actions in both directions).
+  platform::TRTLCriticalSection FSessionsSync;
   bool FIsTableOpened = false;
   bool FMUDLoaded = false;
   uint32_t FMUDState = 0;

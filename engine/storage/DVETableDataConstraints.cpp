@@ -1,9 +1,8 @@
-// The table data's constraint checks and constraint removal.
+// The table data's constraint checks.
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 
 namespace dve {
 
@@ -23,10 +22,6 @@ bool TDVETableData::IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID,
   TDVEIndex* index = FIndexManager->OpenIndex(indexID);
   return toInsert ? !index->CanInsertRecord(sessionID, newRecordBuffer)
                   : !index->CanUpdateRecord(sessionID, oldRecordBuffer, newRecordBuffer);
-}
-
-void TDVETableData::DeleteConstraint(TDVECursor&, const std::u16string&, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVETableData.DeleteConstraint");
 }
 
 }  // namespace dve

@@ -397,6 +397,15 @@ void TDVEAdvancedTableData::EditRecord(TDVECursor& cursor) {
 }
 
 bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
+  const bool runsActions = FConstraintManager &&
+                           FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists() &&
+                           IsPrimaryKeyUpdated(cursor);
+  bool updated = false;
+  ChangeWithActions(cursor.Session, runsActions, [&] { updated = UpdateOneRecord(cursor); });
+  return updated;
+}
+
+bool TDVEAdvancedTableData::UpdateOneRecord(TDVECursor& cursor) {
   TDVEBaseSession* session = cursor.Session;
   const int32_t sessionID = SessionIDOfSession(session);
   if (cursor.FirstPosition) throw EDVEException(11917, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});
@@ -440,6 +449,13 @@ bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
 }
 
 bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
+  const bool runsActions = FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
+  bool deleted = false;
+  ChangeWithActions(cursor.Session, runsActions, [&] { deleted = DeleteOneRecord(cursor); });
+  return deleted;
+}
+
+bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
   TDVEBaseSession* session = cursor.Session;
   const int32_t sessionID = SessionIDOfSession(session);
   if (cursor.FirstPosition) throw EDVEException(11921, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});

@@ -9,12 +9,16 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVETypesText.h"
+#include "engine/foundation/DVETypesTicks.h"
 #include "engine/storage/DVECache.h"
+#include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableDataLocking.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
+#include "platform/os/Clock.h"
 
 namespace dve {
 
@@ -36,7 +40,6 @@ constexpr char16_t kCannotLockTable[] =
 TDVEAdvancedTableData::TDVEAdvancedTableData(TDVEDatabaseData* aDatabaseData)
     : TDVETableData(aDatabaseData),
       FLockSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()),
-      FSessionsSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()),
       FTransactionSync(std::make_unique<TDVEReadWriteThreadSyncBySingleCriticalSection>()) {}
 
 TDVEAdvancedTableData::~TDVEAdvancedTableData() {
@@ -131,7 +134,15 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     holdsOwnLock = true;
   }
 
-  FSessionsSync->Lock(true);
+  if (!EnterSessionsSync()) {
+    if (holdsOwnLock) DVECleanUpAfterError([&] { CheckedLockManager().UnlockTable(sessionID, taken); });
+    if (addedNow) {
+      TDVELockGuard guard(*FLockSync, true);
+      ++FLockCount;
+    }
+    const char16_t* mode = inTransaction ? u"IRW" : bWriteMode ? u"RW" : u"S";
+    throw EDVEException(errorCode, kCannotLockTable, {mode, FTableName, BoolText(FInMemory), sessionID});
+  }
   try {
     TDVELockGuard guard(*FLockSync, true);
     const bool transactionView = IsTransactionSession(sessionID);
@@ -150,7 +161,7 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     }
     FLockCount += addedNow ? 2 : 1;
   } catch (...) {
-    FSessionsSync->Unlock();
+    FSessionsSync.Leave();
     if (holdsOwnLock) DVECleanUpAfterError([&] { CheckedLockManager().UnlockTable(sessionID, taken); });
     if (addedNow) {
       TDVELockGuard guard(*FLockSync, true);
@@ -159,9 +170,20 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     throw;
   }
   if (doNotLockThread) {
-    FSessionsSync->Unlock();
+    FSessionsSync.Leave();
   } else {
     FSessionsOwner = std::this_thread::get_id();
+  }
+}
+
+bool TDVEAdvancedTableData::EnterSessionsSync() {
+  if (FSessionsSync.TryEnter()) return true;
+  const uint32_t limit = FDatabaseData ? DVEGetLockWaitTime(FDatabaseData->LockParams()) : 0;
+  const uint32_t start = DVEGetTickCount();
+  for (;;) {
+    platform::Sleep(1);
+    if (FSessionsSync.TryEnter()) return true;
+    if (DVEGetTickDiff(DVEGetTickCount(), start) > limit) return false;
   }
 }
 
@@ -183,7 +205,7 @@ void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* sessio
       }
       if (!keepThread) {
         t.FSessionsOwner = std::thread::id();
-        t.FSessionsSync->Unlock();
+        t.FSessionsSync.Leave();
       }
     }
   } release{*this, doNotLockThread};

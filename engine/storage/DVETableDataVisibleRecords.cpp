@@ -203,40 +203,46 @@ void TDVEAdvancedTableData::FailedWalk(TDVECursor& cursor) {
 
 void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
   const int32_t sessionID = SessionIDOf(cursor);
-  WriteLocked(*this, cursor.Session, 11900, [&] {
-    const bool inTransaction = InTransaction(cursor);
-    RowUndoMark();
-    try {
-      if (!RemoveVisibleRecords(cursor)) {
-        if (!inTransaction) CommitRowChanges();
-        return;
+  const bool runsActions = FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
+  ChangeWithActions(cursor.Session, runsActions, [&] {
+    WriteLocked(*this, cursor.Session, 11900, [&] {
+      const bool inTransaction = InTransaction(cursor);
+      RowUndoMark();
+      try {
+        if (!RemoveVisibleRecords(cursor)) {
+          if (!inTransaction) CommitRowChanges();
+          return;
+        }
+        SaveMostUpdatedData(sessionID);
+        if (!inTransaction) CommitImmediately(ltoDelete);
+      } catch (...) {
+        FailedWalk(cursor);
+        throw;
       }
-      SaveMostUpdatedData(sessionID);
-      if (!inTransaction) CommitImmediately(ltoDelete);
-    } catch (...) {
-      FailedWalk(cursor);
-      throw;
-    }
+    });
   });
 }
 
 void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames,
                                                  std::span<TDVEVariant* const> values, bool skipFKCheck) {
   const int32_t sessionID = SessionIDOf(cursor);
-  WriteLocked(*this, cursor.Session, 11901, [&] {
-    const bool inTransaction = InTransaction(cursor);
-    RowUndoMark();
-    try {
-      TDVETableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
-      SaveMostUpdatedData(sessionID);
-      if (!inTransaction) CommitImmediately(ltoUpdate);
-    } catch (...) {
-      // Outside a transaction the records updated before the failure go back
-      // too; inside one they keep their new values until it ends, and only
-      // the failing record's keys are put back in step.
-      FailedWalk(cursor);
-      throw;
-    }
+  const bool runsActions = FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists();
+  ChangeWithActions(cursor.Session, runsActions, [&] {
+    WriteLocked(*this, cursor.Session, 11901, [&] {
+      const bool inTransaction = InTransaction(cursor);
+      RowUndoMark();
+      try {
+        TDVETableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+        SaveMostUpdatedData(sessionID);
+        if (!inTransaction) CommitImmediately(ltoUpdate);
+      } catch (...) {
+        // Outside a transaction the records updated before the failure go back
+        // too; inside one they keep their new values until it ends, and only
+        // the failing record's keys are put back in step.
+        FailedWalk(cursor);
+        throw;
+      }
+    });
   });
 }
 

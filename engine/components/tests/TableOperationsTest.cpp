@@ -217,8 +217,9 @@ TEST(TableOperationsTest, ForeignKeysReachTheTableLayer) {
   key.Name = u"FK_TOWN";
   key.Columns = u"TOWN";
   key.ReferencedTableName = u"TOWNS";
-  EXPECT_DVE_ERROR(t->AddForeignKey(key), 39999);
-  EXPECT_DVE_ERROR(t->DeleteConstraint(u"FK_TOWN", false), 39999);
+  // The referenced table does not exist; the key was never added.
+  EXPECT_DVE_ERROR(t->AddForeignKey(key), 12434);
+  EXPECT_DVE_ERROR(t->DeleteConstraint(u"FK_TOWN", false), 11482);
   auto missing = MemoryTable(UniqueTableName(u"MISSING"));
   EXPECT_DB_ERROR(missing->AddForeignKey(key), u"Table '" + missing->TableName() + u"' does not exist");
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
@@ -352,7 +351,7 @@ TEST(ConstraintLinks, NamesThatCannotBeLinkedRaiseTheirCodes) {
   }
 }
 
-TEST(ConstraintLinks, ForeignKeysAreLinkedAndNamedButNotYetChecked) {
+TEST(ConstraintLinks, ForeignKeysAreLinkedNamedAndChecked) {
   MemoryTable t;
   TDVEFieldDefs fields;
   AddField(fields, u"A", aftInteger);
@@ -364,11 +363,14 @@ TEST(ConstraintLinks, ForeignKeysAreLinkedAndNamedButNotYetChecked) {
   EXPECT_EQ(fk->Columns[0].ColumnObjectID, t.Fields().GetDef(0)->ObjectID);
   EXPECT_EQ(platform::WideToAnsi(fk->Name()).rfind("FOREIGN_KEY_", 0), 0u);
   std::vector<uint8_t> row = t.Row();
-  // Skipped when asked; otherwise the look-up in the referenced table is
-  // not there yet.
+  t.Set(row, 0, int32_t{7});
+  // Skipped when asked; a NULL key needs no look-up; otherwise the
+  // referenced table is opened through a cursor of the session, which the
+  // fake session's cursor refuses.
   EXPECT_NO_THROW(t.table->CheckConstraints(t.cursor, kSession, row.data(), nullptr, true, {}, true));
-  EXPECT_DVE_ERROR(t.table->CheckConstraints(t.cursor, kSession, row.data(), nullptr, true, {}, false),
-                   kDVENotAvailableYetError);
+  EXPECT_DVE_ERROR(t.table->CheckConstraints(t.cursor, kSession, row.data(), nullptr, true, {}, false), 11423);
+  DVESetFieldNull(row.data(), 0, true);
+  EXPECT_NO_THROW(t.table->CheckConstraints(t.cursor, kSession, row.data(), nullptr, true, {}, false));
 }
 
 // Two field names whose case-insensitive checksums agree (found once by

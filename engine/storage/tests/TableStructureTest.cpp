@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/foundation/tests/support/FakeBases.h"
@@ -369,7 +368,8 @@ TEST(TableStructure, RenamingATableRecordsTheChange) {
 }
 
 // A table in a foreign-key pair: deleting it needs Cascade; with a session
-// the other halves go too, which the foreign-key layer does.
+// the other halves go too, in the other table opened through a cursor of the
+// session (the fake session's cursor refuses to open).
 TEST(TableStructure, ATableInAForeignKeyPairIsDeletedOnlyWithCascade) {
   KeyedTable t;
   TDVEConstraintDefForeignKeyAction* action = t.Constraints().AddFKAction();
@@ -377,8 +377,8 @@ TEST(TableStructure, ATableInAForeignKeyPairIsDeletedOnlyWithCascade) {
   action->ReferencedTableName = u"Child";
   EXPECT_DVE_ERROR(t.table->TDVETableData::DeleteTable(&t.session, false, false), 11481,
                    "Cannot delete table 'T' - foreign key constraint(s) violated - Native error: 11481");
-  EXPECT_DVE_ERROR(t.table->TDVETableData::DeleteTable(&t.session, true, false), kDVENotAvailableYetError);
-  EXPECT_DVE_ERROR(t.table->TDVETableData::RenameTable(t.cursor, u"U"), kDVENotAvailableYetError);
+  EXPECT_THROW(t.table->TDVETableData::DeleteTable(&t.session, true, false), testing::UnexpectedCall);
+  EXPECT_THROW(t.table->TDVETableData::RenameTable(t.cursor, u"U"), testing::UnexpectedCall);
   EXPECT_EQ(t.table->TableName(), u"T");
   t.table->TDVETableData::DeleteTable(nullptr, true, false);
   EXPECT_FALSE(t.Constraints().ForeignKeysActionsExists);

@@ -12,10 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/foundation/tests/support/FakeBases.h"
 #include "engine/storage/DVEMemRecordManager.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/tests/support/SearchTables.h"
@@ -269,10 +269,9 @@ TYPED_TEST(VisibleRecords, DeleteActionsSendEvenAWholeTableRecordByRecord) {
   action->DeleteAction = cfkaCascade;
   f.Create(&constraints);
   f.Add(1, 1);
-  // The actions themselves come with the foreign keys.
-  EXPECT_DVE_ERROR(f.RemoveVisibleRecords(), kDVENotAvailableYetError,
-                   "Error - operation 'TDVETableData.ExecuteForeignKeyActions' is not available yet - Native error: "
-                   "39999");
+  // The record's action opens the referencing table through a cursor of
+  // the session (the fake session's cursor refuses to open).
+  EXPECT_THROW(f.RemoveVisibleRecords(), testing::UnexpectedCall);
   EXPECT_EQ(f.Rows(), (Rows{{1, 1}}));
 }
 
