@@ -4,6 +4,7 @@
 // and the per-table end of a transaction.
 #include "engine/storage/DVETableData.h"
 
+#include <thread>
 #include <type_traits>
 
 #include "engine/foundation/DVEBaseSession.h"
@@ -29,6 +30,8 @@ using tablelocking::SessionIDOfSession;
 using tablelocking::WriteLocked;
 
 namespace {
+
+constexpr int kSessionsSyncSpins = 4096;
 
 constexpr char16_t kCannotLockTable[] =
     u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
@@ -177,7 +180,12 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
 }
 
 bool TDVEAdvancedTableData::EnterSessionsSync() {
-  if (FSessionsSync.TryEnter()) return true;
+  // A hold of a moment ends while the thread only yields; the clock's sleep
+  // is for the long ones.
+  for (int spin = 0; spin < kSessionsSyncSpins; ++spin) {
+    if (FSessionsSync.TryEnter()) return true;
+    std::this_thread::yield();
+  }
   const uint32_t limit = FDatabaseData ? DVEGetLockWaitTime(FDatabaseData->LockParams()) : 0;
   const uint32_t start = DVEGetTickCount();
   for (;;) {

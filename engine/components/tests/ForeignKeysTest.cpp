@@ -16,6 +16,7 @@
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseCursor.h"
@@ -67,7 +68,7 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
   void SetUp() override {
     static int serial = 0;
     name = std::string(Memory() ? "FK_MEM_" : "FK_DISK_") + std::to_string(++serial);
-    db = OpenDatabase(name);
+    db = OpenDatabase();
     db->CreateDatabase();
   }
   void TearDown() override {
@@ -81,29 +82,33 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
 
   bool Memory() const { return GetParam() == Store::Memory; }
 
-  // A database component of its own session on this test's database.
-  std::unique_ptr<TDVEDatabase> OpenDatabase(const std::string& componentName) {
+  // A database component on this test's database, in the default session
+  // component or in another one (an engine session of its own either way).
+  std::unique_ptr<TDVEDatabase> OpenDatabase(TDVESession* session = nullptr) {
     auto d = std::make_unique<TDVEDatabase>(nullptr);
-    d->SetDatabaseName(componentName);
+    if (session) d->SetSession(session);
+    d->SetInMemory(Memory());
+    d->SetDatabaseName(name);
     d->LockParams().SetRetryCount(50);
     d->LockParams().SetDelay(1);
-    if (Memory()) {
-      d->SetInMemory(true);
-      if (componentName != name) {
-        d->SetSkipDatabaseNameCheck(true);
-        d->SetDatabaseName(name);
-      }
-    } else {
-      d->SetDatabaseFileName(platform::AnsiToWide(dir.File("fk.adb")));
-    }
+    if (!Memory()) d->SetDatabaseFileName(platform::AnsiToWide(dir.File("fk.adb")));
+    return d;
+  }
+  // The second session's database component, open.
+  std::unique_ptr<TDVEDatabase> SecondDatabase() {
+    secondSession = std::make_unique<TDVESession>(nullptr);
+    secondSession->SetSessionName(name + "_SECOND");
+    std::unique_ptr<TDVEDatabase> d = OpenDatabase(secondSession.get());
+    d->Open();
     return d;
   }
 
-  TDVETable& Table(const std::u16string& tableName, const std::string& databaseName = {}) {
+  TDVETable& Table(const std::u16string& tableName, const std::string& sessionName = {}) {
     tables.push_back(std::make_unique<TDVETable>(nullptr));
     TDVETable& t = *tables.back();
+    if (!sessionName.empty()) t.SetSessionName(sessionName);
     t.SetInMemory(Memory());
-    t.SetDatabaseName(databaseName.empty() ? name : databaseName);
+    t.SetDatabaseName(name);
     t.SetTableName(tableName);
     return t;
   }
@@ -247,6 +252,7 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
 
   std::string name;
   TempFolder dir;
+  std::unique_ptr<TDVESession> secondSession;
   std::unique_ptr<TDVEDatabase> db;
   std::vector<std::unique_ptr<TDVETable>> tables;
 };
@@ -529,7 +535,10 @@ TEST_P(ForeignKeys, ARepairIntoAnotherDatabaseHandsTheKeysOver) {
     EXPECT_EQ(keys.Defs(0)->Name, u"FK_C");
     EXPECT_EQ(keys.Defs(0)->ReferencedTableName, u"P");
     EXPECT_EQ(keys.Defs(0)->DeleteAction, fkaCascade);
-    TDVETable& repaired = Table(u"C", targetName);
+    TDVETable repaired(nullptr);
+    repaired.SetInMemory(Memory());
+    repaired.SetDatabaseName(targetName);
+    repaired.SetTableName(u"C");
     repaired.Open();
     EXPECT_EQ(repaired.ForeignKeyDefs().Count(), 0);
     EXPECT_EQ(repaired.RecordCount(), 1);
@@ -605,8 +614,7 @@ TEST_P(ForeignKeys, ACascadeIntoATableAnotherSessionHoldsWaitsBoundedAndChangesN
   Insert(u"A", {{1, N}, {2, 2}});
   Insert(u"B", {{1, 1}, {2, N}});
   AddKey(u"A", {u"FK_A", u"B_ID", u"B", fkaCascade});
-  std::unique_ptr<TDVEDatabase> second = OpenDatabase(name + "_SECOND");
-  second->Open();
+  std::unique_ptr<TDVEDatabase> second = SecondDatabase();
   TDVEBaseSession& other = *second->Handle();
   std::unique_ptr<TDVECursor> cursor = other.CreateCursor(u"", false);
   cursor->Session = &other;
@@ -628,14 +636,12 @@ TEST_P(ForeignKeys, ACascadeIntoATableAnotherSessionHoldsWaitsBoundedAndChangesN
 }
 
 TEST_P(ForeignKeys, TwoSessionsCascadingIntoEachOthersTablesBothFinish) {
-  if (Memory()) GTEST_SKIP() << "two components of one memory database share its name";
   Create(u"A", {u"ID", u"B_ID"}, u"ID");
   Create(u"B", {u"ID", u"A_ID"}, u"ID", {{u"FK_B", u"A_ID", u"A", fkaCascade}});
   Insert(u"A", {{1, N}, {2, 2}});
   Insert(u"B", {{1, 1}, {2, N}});
   AddKey(u"A", {u"FK_A", u"B_ID", u"B", fkaCascade});
-  std::unique_ptr<TDVEDatabase> second = OpenDatabase(name + "_SECOND");
-  second->Open();
+  std::unique_ptr<TDVEDatabase> second = SecondDatabase();
   // Each delete cascades into the other table; a refused one is a lock
   // error (a lock, or the commit's lock of the tables it changed) and leaves
   // both tables as they were.
