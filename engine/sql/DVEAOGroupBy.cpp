@@ -136,6 +136,11 @@ int64_t TDVEAOGroupBy::GetSourceRecordCount() {
   return FLeftAO ? Child().RecordCount() : 0;
 }
 
+void TDVEAOGroupBy::FinishMaterialization() {
+  TDVEAO::FinishMaterialization();
+  if (FIsMaterialized) FAllFieldsNull = false;
+}
+
 // ---- Aggregates ----
 
 void TDVEAOGroupBy::CollectAggregates() {

@@ -44,6 +44,9 @@ class TDVEAOGroupBy : public TDVEAO {
   void NextSourceRecord() override;
   bool IsSourceEof() override { return FEof; }
   int64_t GetSourceRecordCount() override;
+  // Once filled, the columns read the result table, whose row holds the
+  // reset aggregates of an empty input as values: nothing reads NULL then.
+  void FinishMaterialization() override;
 
  private:
   TDVEAO& Child() const { return *FLeftAO; }

@@ -205,6 +205,19 @@ TEST_F(GroupByOperator, GroupedQueriesAsOperandsOfASetOperator) {
   EXPECT_EQ(SortedRows(counts), (Table{{u"2"}, {u"3"}}));
   TDVEAOUnion groups(nullptr, nullptr, grouped(three, true), grouped(two, true), autExcept, false, true, nullptr);
   EXPECT_EQ(SortedRows(groups), (Table{{u"a", u"2"}, {u"c", u"1"}}));
+  // The reset aggregates of an empty operand stay what they are once read
+  // from its result table.
+  const std::u16string empty = KeyTable({});
+  TDVEAOUnion zero(nullptr, nullptr, grouped(empty, false), grouped(two, false), autUnion, false, false, nullptr);
+  EXPECT_EQ(SortedRows(zero), (Table{{u"0"}, {u"2"}}));
+  auto sums = [&](const std::u16string& t) {
+    auto group = Group(t, {});
+    std::vector<TDVESelectListItem> items = {ValueItem(u"COUNT(V)"), ValueItem(u"SUM(V)")};
+    group->SetResultFields(items, false);
+    return group;
+  };
+  TDVEAOUnion zeroSums(nullptr, nullptr, sums(empty), sums(two), autUnion, false, false, nullptr);
+  EXPECT_EQ(SortedRows(zeroSums), (Table{{u"0", u"NULL"}, {u"2", u"3"}}));
 }
 
 TEST_F(GroupByOperator, DistinctKeepsDuplicateGroupRows) {
