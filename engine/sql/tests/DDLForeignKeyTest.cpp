@@ -46,6 +46,15 @@ TEST_P(DDLForeignKeyTest, AForeignKeyKeepsItsMatchAndActionsAndReferencesThePrim
   EXPECT_EQ(fk2->MatchType, fkmtDefault);
   EXPECT_EQ(fk2->UpdateAction, fkaNoAction);
   EXPECT_EQ(fk2->DeleteAction, fkaSetDefault);
+  t->Append();
+  t->FieldByName(u"a")->SetAsInteger(7);
+  try {
+    t->Post();
+    ADD_FAILURE() << "a record without parent was posted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Constraint foreign key 'fk' violated"), std::string::npos) << e.what();
+  }
+  t->Cancel();
 }
 
 TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByName) {
@@ -88,7 +97,12 @@ TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByNam
   t->Append();
   t->FieldByName(u"a")->SetAsInteger(3);
   t->FieldByName(u"c")->SetAsInteger(99);
-  EXPECT_THROW(t->Post(), std::exception);
+  try {
+    t->Post();
+    ADD_FAILURE() << "a record without parent was posted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Constraint foreign key 'fk' violated"), std::string::npos) << e.what();
+  }
   t->Cancel();
 }
 
