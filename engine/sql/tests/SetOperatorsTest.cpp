@@ -102,6 +102,12 @@ TEST_F(SetOperators, ValuesAreComparedInTheResultColumnsType) {
     auto i = Set(Side(integerLeft ? ints : doubles), Side(integerLeft ? doubles : ints), autIntersect, false);
     EXPECT_EQ(Run(*i), Values{u"1"});
   }
+  // A text column as wide as the wider of the pair: the right side's longer
+  // text is not cut to the left column's size.
+  const std::u16string narrow = rig.MakeTable(disk, u"TXT", {{u"N", aftString, 3}}, {{u"abc"}});
+  const std::u16string wide = rig.MakeTable(disk, u"TXT", {{u"N", aftString, 8}}, {{u"abcdefgh"}});
+  auto widened = Set(Side(narrow), Side(wide), autUnion, true);
+  EXPECT_EQ(Run(*widened), (Values{u"abc", u"abcdefgh"}));
   // Letter case keeps two texts apart.
   auto texts = [&](const char16_t* v) { return rig.MakeTable(disk, u"TXT", {{u"N", aftString, 5}}, {{v}}); };
   auto u = Set(Side(texts(u"a")), Side(texts(u"A")), autUnion, false);
