@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVESQLExport.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEMemEngine.h"
@@ -198,8 +198,22 @@ void TDVELocalCursor::SaveTableToStream(TDVEStream& stream, TDVECompressionAlgor
   }
 }
 
-std::u16string TDVELocalCursor::ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalCursor.ExportTableToSQL");
+std::u16string TDVELocalCursor::ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                                 bool useBracketsForNames, bool exportForeignKeys) {
+  std::u16string result;
+  std::u16string foreignKeys;
+  DVEExportObjectToSQL(*this, result, foreignKeys,
+                       {.ExportStructure = exportStructure,
+                        .AddDropTableCommand = addDropTableCommand,
+                        .ExportIndexes = exportIndexes,
+                        .AddDropIndexCommand = addDropIndexCommand,
+                        .ExportData = exportData,
+                        .ExportBLOBFields = exportBLOBFields,
+                        .UseBracketsForNames = useBracketsForNames,
+                        .ExportForeignKeys = exportForeignKeys});
+  if (exportForeignKeys) result += foreignKeys;
+  return result;
 }
 
 // ---- Opening and closing ----

@@ -2,6 +2,7 @@
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVELocalForeignKeys.h"
 #include "engine/components/DVELocalSession.h"
+#include "engine/components/DVESQLExport.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
@@ -109,8 +110,41 @@ std::unique_ptr<TDVESQLProcessor> TDVELocalSession::InternalCreateSQLProcessor(c
   return processor;
 }
 
-std::u16string TDVELocalSession::ExportDatabaseToSQL(bool, bool, bool, bool, bool, bool, bool, bool, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVELocalSession.ExportDatabaseToSQL");
+std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                                     bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                                     bool useBracketsForNames, bool exportForeignKeys,
+                                                     bool exportStoredFunctions, bool exportViews) {
+  const TDVESQLExportChoices choices{.ExportStructure = exportStructure,
+                                     .AddDropTableCommand = addDropTableCommand,
+                                     .ExportIndexes = exportIndexes,
+                                     .AddDropIndexCommand = addDropIndexCommand,
+                                     .ExportData = exportData,
+                                     .ExportBLOBFields = exportBLOBFields,
+                                     .UseBracketsForNames = useBracketsForNames,
+                                     .ExportForeignKeys = exportForeignKeys};
+  std::u16string result;
+  std::u16string foreignKeys;
+  TDVEWideStringList names;
+  GetTablesList(names);
+  if (names.Count() == 0) return result;
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    const std::u16string name = names.GetStrings(i);
+    // Views that are not exported are never opened, so that one whose query
+    // no longer runs does not stop the export of the tables.
+    if (!exportViews && FindView(name)) continue;
+    std::unique_ptr<TDVECursor> cursor = CreateCursor(name, true);
+    if (cursor->IsView && !exportViews) continue;
+    cursor->Exclusive = false;
+    cursor->ReadOnly = true;
+    cursor->InMemory = InMemory;
+    cursor->Temporary = Temporary;
+    if (!cursor->IsView) cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    DVEExportObjectToSQL(*cursor, result, foreignKeys, choices);
+    if (!cursor->IsView) cursor->CloseTable();
+  }
+  if (exportForeignKeys) result += u"\r\n" + foreignKeys;
+  if (exportStoredFunctions) ExportStoredFunctionsToSQL(result);
+  return result;
 }
 
 }  // namespace dve

@@ -8,6 +8,7 @@
 #include "engine/components/DVETable.h"
 #include "engine/components/DVETableFrame.h"
 #include "engine/components/DVETableTexts.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVENotAvailable.h"
 #include "platform/db/DBError.h"
@@ -135,8 +136,25 @@ void TDVETable::DeleteConstraint(const std::u16string& name, bool cascade) {
 
 // ---- The rest --------------------------------------------------------------
 
-std::u16string TDVETable::ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) {
-  DVERaiseNotAvailableYet(u"TDVETable.ExportTableToSQL");
+std::u16string TDVETable::ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                           bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                           bool useBracketsForNames, bool exportForeignKeys) {
+  const bool wasActive = Active();
+  if (wasActive) {
+    FieldDefs().Update();
+    IndexDefs().Update();
+  } else {
+    Open();
+  }
+  struct TCloseAgain {
+    TDVETable& table;
+    bool close;
+    ~TCloseAgain() {
+      if (close) DVECleanUpInDestructor([&] { table.Close(); });
+    }
+  } closeAgain{*this, !wasActive};
+  return Handle()->ExportTableToSQL(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand,
+                                    exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys);
 }
 
 int64_t TDVETable::BatchMove(TDVEDataSet&, TDVEBatchMode) {

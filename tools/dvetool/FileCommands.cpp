@@ -4,30 +4,11 @@
 #include <string>
 
 #include "engine/components/DVEDatabase.h"
-#include "engine/components/DVESessionList.h"
-#include "platform/rtl/Encoding.h"
 #include "tools/dvetool/Dvetool.h"
+#include "tools/dvetool/FileDatabase.h"
 
 namespace dvetool {
 namespace {
-
-std::u16string WideArg(const std::string& arg, const char* what) {
-  const auto wide = platform::Utf8ToUtf16Strict(arg);
-  if (!wide) throw UsageError(std::string(what) + " is not UTF-8");
-  return *wide;
-}
-
-// One database component on FILE in the session "Default"; freed, and so
-// closed, with the scope.
-class FileDatabase {
- public:
-  explicit FileDatabase(const std::string& file) : db(nullptr) {
-    db.SetSession(dve::DVEDefaultSession());
-    db.SetDatabaseName("dvetool");
-    db.SetDatabaseFileName(WideArg(file, "FILE"));
-  }
-  dve::TDVEDatabase db;
-};
 
 // Compact and repair rebuild the file under the component's settings:
 // opened once, the component holds what the file reports (page size,
