@@ -336,5 +336,56 @@ TEST_F(DatabaseRebuildTest, ADatabaseAppendedToAProgramFileAndTakenOutAgain) {
   EXPECT_FALSE(inExe->IsVivadozudDatabaseFile());
 }
 
+// The rebuild copies each table without its foreign keys and adds them
+// back once every table exists.
+TEST_F(DatabaseRebuildTest, AfterACompactionEveryForeignKeyIsBackAndEnforced) {
+  TDVEDatabase* db = Make("Keys", dir.File("keys.adb"));
+  db->CreateDatabase();
+  auto parents = Table(*db, u"PARENTS");
+  parents->FieldDefs().Add(u"ID", platform::ftInteger, 0, true);
+  parents->IndexDefs().Add(u"PK_PARENTS", u"ID", platform::ixPrimary);
+  parents->CreateTable();
+  auto children = Table(*db, u"CHILDREN");
+  children->FieldDefs().Add(u"ID", platform::ftInteger, 0, true);
+  children->FieldDefs().Add(u"PARENT", platform::ftInteger);
+  children->IndexDefs().Add(u"PK_CHILDREN", u"ID", platform::ixPrimary);
+  children->ForeignKeyDefs().Add(u"FK_CHILD_PARENT", u"PARENT", u"PARENTS", fkmtDefault, fkaDefault, fkaDefault);
+  children->CreateTable();
+  auto insert = [&](TDVETable& t, std::vector<int32_t> values) {
+    t.Open();
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i) t.Fields(static_cast<int32_t>(i))->SetAsInteger(values[i]);
+    try {
+      t.Post();
+    } catch (...) {
+      t.Cancel();
+      t.Close();
+      throw;
+    }
+    t.Close();
+  };
+  insert(*parents, {1});
+  insert(*children, {10, 1});
+  EXPECT_ANY_THROW(insert(*children, {11, 2})) << "enforced before";
+  db->Close();
+
+  db->CompactDatabase();
+  children->Open();
+  ASSERT_EQ(children->ForeignKeyDefs().Count(), 1);
+  EXPECT_EQ(children->ForeignKeyDefs().Defs(0)->Name, u"FK_CHILD_PARENT");
+  EXPECT_EQ(children->ForeignKeyDefs().Defs(0)->ReferencedTableName, u"PARENTS");
+  children->Close();
+  EXPECT_ANY_THROW(insert(*children, {11, 2})) << "enforced after";
+  insert(*children, {12, 1});
+  // The referenced side keeps its half: a parent with children stays.
+  parents->Open();
+  EXPECT_ANY_THROW(parents->Delete());
+  if (parents->State() != platform::dsBrowse) parents->Cancel();
+  parents->First();
+  EXPECT_EQ(parents->RecordCount(), 1);
+  parents->Close();
+  db->Close();
+}
+
 }  // namespace
 }  // namespace dve
