@@ -6,6 +6,7 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/sql/DVEDDLTable.h"
 #include "engine/sql/DVESQLIndexCommands.h"
+#include "engine/sql/DVESQLInsert.h"
 #include "engine/sql/DVESQLProcessor.h"
 #include "engine/sql/DVESQLTransactionCommands.h"
 
@@ -57,7 +58,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
     case rwGET:
       return later(u"TDVESQLUnion");
     case rwINSERT:
-      return later(u"TDVESQLInsert");
+      return make.operator()<TDVESQLInsert>();
     case rwUPDATE:
       return later(u"TDVESQLUpdate");
     case rwDELETE:

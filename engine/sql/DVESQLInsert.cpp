@@ -1,0 +1,225 @@
+// INSERT: parse and execution; the value-to-field assignment that INSERT and
+// UPDATE share.
+#include "engine/sql/DVESQLInsert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVENotAvailable.h"
+#include "engine/foundation/DVEVariantCore.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVESQLTypeNames.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Streams.h"
+
+namespace dve {
+
+namespace {
+
+void WriteBlob(const TDVEVariant& value, platform::TField& field) {
+  std::unique_ptr<platform::TStream> stream = field.DataSet()->CreateBlobStream(&field, platform::bmWrite);
+  // Text goes in the column's own character width: a wide memo keeps two
+  // bytes per character, the other text columns their single-byte form.
+  if (value.IsStringDataType() && field.DataType() != platform::ftBlob && field.DataType() != platform::ftGraphic) {
+    if (field.DataType() == platform::ftWideMemo) {
+      const std::u16string text = value.AsWideString();
+      stream->Write(text.data(), static_cast<int32_t>(text.size() * sizeof(char16_t)));
+    } else {
+      const std::string text = value.AsString();
+      stream->Write(text.data(), static_cast<int32_t>(text.size()));
+    }
+    return;
+  }
+  int32_t size = value.DataSize();
+  // A string's buffer may carry its terminating zero, which is not data.
+  if (value.IsWideStringDataType() && !value.IsBlob()) {
+    const auto* p = reinterpret_cast<const char16_t*>(value.PData());
+    const int32_t count = size / 2;
+    size = static_cast<int32_t>(std::find(p, p + count, u'\0') - p) * 2;
+  } else if (value.IsStringDataType() && !value.IsBlob()) {
+    size = static_cast<int32_t>(std::find(value.PData(), value.PData() + size, 0) - value.PData());
+  }
+  if (size > 0) stream->Write(value.PData(), size);
+}
+
+}  // namespace
+
+void AssignVariantToField(const TDVEVariant* value, platform::TField& field) {
+  if (value == nullptr) throw EDVEException(30359, u"Value is Null");
+  if (value->IsNull()) {
+    field.Clear();
+    return;
+  }
+  const platform::TFieldType type = field.DataType();
+  // Text into a date or time column is read in the column's own text form:
+  // the value's conversions know no date text.
+  if (value->IsStringDataType() && (type == platform::ftDate || type == platform::ftTime ||
+                                    type == platform::ftDateTime || type == platform::ftTimeStamp)) {
+    field.SetAsString(value->AsWideString());
+    return;
+  }
+  switch (type) {
+    case platform::ftDate:
+      field.SetAsDateTime(value->AsTDate());
+      break;
+    case platform::ftTime:
+      field.SetAsDateTime(value->AsTTime());
+      break;
+    case platform::ftDateTime:
+    case platform::ftTimeStamp:
+      field.SetAsDateTime(value->AsTDateTime());
+      break;
+    case platform::ftBytes: {
+      // The field's whole buffer, the value's bytes first.
+      std::vector<uint8_t> buffer(static_cast<size_t>(std::max(field.DataSize(), 0)), 0);
+      std::memcpy(buffer.data(), value->PData(),
+                  static_cast<size_t>(std::min<int32_t>(value->DataSize(), static_cast<int32_t>(buffer.size()))));
+      field.SetData(buffer.data(), true);
+      break;
+    }
+    case platform::ftBlob:
+    case platform::ftMemo:
+    case platform::ftGraphic:
+    case platform::ftFmtMemo:
+    case platform::ftWideMemo:
+      WriteBlob(*value, field);
+      break;
+    case platform::ftLargeint:
+      field.SetAsLargeInt(value->AsInt64());
+      break;
+    default:
+      field.SetAsVariant(value->AsVariant());
+      break;
+  }
+}
+
+TDVESQLInsert::TDVESQLInsert(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction)
+    : TDVESQLCommand(databaseParams, storedFunction),
+      FFieldNames(std::make_unique<TDVEWideStringList>()),
+      FFieldValues(std::make_unique<TDVEExpressions>()) {}
+
+TDVESQLInsert::~TDVESQLInsert() = default;
+
+void TDVESQLInsert::Parse() {
+  if (AtEndOfCommand()) throw EDVEException(30204, kDVEBlankSQLCommand);
+  if (!NextToken()) RaiseUnexpectedEnd(30205);
+  if (!IsReservedWord(Token, rwINTO)) RaiseTokenExpected(30206, u"INTO");
+  NextToken();
+  ParseTableName();
+  if (Token.TokenType == tktLeftParenthesis) {
+    for (;;) {
+      if (!NextToken()) RaiseUnexpectedEnd(30213);
+      if (!kDVENameOrReservedTokens.Contains(Token.TokenType)) RaiseAtToken(2156, kDVEFieldNameExpected);
+      FFieldNames->Add(Token.Text);
+      if (!NextToken()) RaiseUnexpectedEnd(30213);
+      if (Token.TokenType == tktRightParenthesis) break;
+      if (Token.TokenType != tktComma)
+        RaiseAtToken(30212, u"')' or ',' symbol expected, but '%s' found at line %d, column %d");
+    }
+    if (!NextToken()) RaiseUnexpectedEnd(30213);
+  }
+  if (AtEndOfCommand()) return;  // a row of defaults
+  if (IsReservedWord(Token, rwVALUES)) {
+    ParseValues();
+    if (FFieldNames->Count() != 0 && FFieldNames->Count() != FFieldValues->Count())
+      throw EDVEException(30208, u"INSERT lists %d columns but gives %d values",
+                          {FFieldNames->Count(), FFieldValues->Count()});
+    return;
+  }
+  if (IsReservedWord(Token, rwDEFAULT)) {
+    if (!NextToken()) RaiseUnexpectedEnd(30210);
+    if (!IsReservedWord(Token, rwVALUES)) RaiseTokenExpected(30210, u"VALUES");
+    NextToken();
+    CheckEndOfCommand(30207);
+    return;
+  }
+  if (IsReservedWord(Token, rwSELECT) || Token.TokenType == tktLeftParenthesis)
+    DVERaiseNotAvailableYet(u"TDVESQLUnion");
+  // Anything else would be dropped without a word.
+  RaiseAtToken(30209, kDVEUnexpectedToken);
+}
+
+void TDVESQLInsert::ParseValues() {
+  if (!NextToken() || Token.TokenType != tktLeftParenthesis)
+    RaiseAtToken(30214, u"'(' symbol expected, but '%s' found at line %d, column %d");
+  while (Token.TokenType != tktRightParenthesis) {
+    if (!NextToken()) RaiseUnexpectedEnd(30203);
+    TDVEExpression* expression = FFieldValues->AddCreated(Session(), LParams);
+    expression->SetStoredFunction(LStoredFunction);
+    expression->SetLocalParams(LParams);
+    if (FDatabaseParams.Params != nullptr) {
+      auto params = std::make_unique<platform::TParams>();
+      params->Assign(FDatabaseParams.Params);
+      expression->SetParams(std::move(params));
+    }
+    expression->SetInMemory(IsInMemory());
+    expression->SetDatabaseName(GetDatabaseName());
+    expression->SetSessionName(GetSessionName());
+    expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+    expression->SetSQLCommand(this);
+    const TToken first = Token;
+    expression->ParseForValueExpression(*LLex);
+    if (!ReadCurrentToken()) RaiseUnexpectedEnd(30203);
+    if (expression->IsEmpty())
+      throw EDVEException(30357, u"Error parsing parameter '%s' at line %d, column %d",
+                          {first.Text, first.LineNum, first.ColumnNum});
+    AddParamNodes(*expression);
+    if (Token.TokenType != tktComma && Token.TokenType != tktRightParenthesis)
+      RaiseAtToken(30212, u"')' or ',' symbol expected, but '%s' found at line %d, column %d");
+  }
+  NextToken();
+  // «VALUES (1), (2)» holds one row: the second list is no part of it.
+  CheckEndOfCommand(30207);
+}
+
+void TDVESQLInsert::ExecSQL(bool /*isRoot*/, bool /*requestLive*/, bool& /*readOnly*/) {
+  RowsAffected = 0;
+  std::unique_ptr<TDVETable> table = CreateTargetTable();
+  table->Open();
+  table->Insert();
+  try {
+    const bool byName = FFieldNames->Count() != 0 && FFieldNames->Count() == FFieldValues->Count();
+    for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+      platform::TField* field = byName ? table->FieldByName(FFieldNames->GetStrings(i)) : table->Fields().Fields(i);
+      TDVEVariant* value = FFieldValues->Items(i)->GetValue(true);
+      if (value == nullptr)
+        throw EDVEException(
+            30356, u"Parameter Value undefined (FieldName='%s', Type='%s')",
+            {field->FieldName(), GetSQLTypeNameOfFieldType(FieldTypeToAdvancedFieldType(field->DataType()))});
+      AssignVariantToField(value, *field);
+    }
+    table->Post();
+  } catch (...) {
+    table->Cancel();
+    throw;
+  }
+  RowsAffected = 1;
+}
+
+void TDVESQLInsert::UpdateExpressionParams() {
+  for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+    TDVEExpression* e = FFieldValues->Items(i);
+    e->SetStoredFunction(LStoredFunction);
+    e->SetLocalParams(LParams);
+    e->SetSession(Session());
+  }
+}
+
+std::unique_ptr<TDVESQLCommand> TDVESQLInsert::CreateCopy() const {
+  return std::make_unique<TDVESQLInsert>(FDatabaseParams, LStoredFunction);
+}
+
+void TDVESQLInsert::Assign(const TDVESQLCommand* source) {
+  TDVESQLCommand::Assign(source);
+  const auto& s = static_cast<const TDVESQLInsert&>(*source);
+  FFieldNames->Assign(s.FFieldNames.get());
+  FFieldValues->Assign(s.FFieldValues.get());
+}
+
+}  // namespace dve
