@@ -237,6 +237,67 @@ TEST(SQLExportTest, ValuesAreWrittenSoThatTheyReadBackTheSame) {
   }
 }
 
+// Foreign keys come as ALTER TABLE statements right behind the CREATE
+// statement, one line break between them and none after the last.
+TEST(SQLExportTest, ForeignKeysFollowTheCreateStatementAndLeaveTheTableNameAlone) {
+  testing::TempFolder dir;
+  auto db = std::make_unique<TDVEDatabase>(nullptr);
+  db->SetDatabaseName("EXPORTFK");
+  db->SetDatabaseFileName(platform::Utf8ToUtf16(dir.File("fk.adb")));
+  db->CreateDatabase();
+  db->Open();
+  auto table = [](const char16_t* name) {
+    auto t = std::make_unique<TDVETable>(nullptr);
+    t->SetDatabaseName("EXPORTFK");
+    t->SetTableName(name);
+    return t;
+  };
+  auto parent = table(u"P");
+  parent->FieldDefs().Add(u"ID", platform::ftInteger, 0, true);
+  parent->IndexDefs().Add(u"P_PK", u"ID", platform::ixPrimary);
+  parent->CreateTable();
+  auto child = table(u"C");
+  child->FieldDefs().Add(u"P1", platform::ftInteger);
+  child->FieldDefs().Add(u"P2", platform::ftInteger);
+  child->CreateTable();
+  TDVEForeignKeyDef first;
+  first.Name = u"FK1";
+  first.Columns = u"P1";
+  first.ReferencedTableName = u"P";
+  first.DeleteAction = fkaCascade;
+  child->AddForeignKey(first);
+  TDVEForeignKeyDef second;
+  second.Name = u"FK2";
+  second.Columns = u"P2";
+  second.ReferencedTableName = u"P";
+  second.MatchType = fkmtFull;
+  second.UpdateAction = fkaSetNull;
+  child->AddForeignKey(second);
+
+  EXPECT_EQ(Utf8(child->ExportTableToSQL(true, false, false, false, false, false, false, true)),
+            "CREATE TABLE C (\r\n\tP1 INTEGER,\r\n\tP2 INTEGER\r\n);\r\n"
+            "ALTER TABLE C ADD FOREIGN KEY FK1 (P1) REFERENCES P ON DELETE CASCADE;\r\n"
+            "ALTER TABLE C ADD FOREIGN KEY FK2 (P2) REFERENCES P MATCH FULL  ON UPDATE SET NULL;");
+  EXPECT_EQ(child->ExportTableToSQL(false, false, false, false, false, false, false, true), u"");
+  child->Open();
+  EXPECT_EQ(Utf8(child->ExportTableToSQL(true, false, false, false, false, false, true, true))
+                .substr(std::string("CREATE TABLE [C] (\r\n\t[P1] INTEGER,\r\n\t[P2] INTEGER\r\n);\r\n").size()),
+            "ALTER TABLE [C] ADD FOREIGN KEY [FK1] ([P1]) REFERENCES [P] ON DELETE CASCADE;\r\n"
+            "ALTER TABLE [C] ADD FOREIGN KEY [FK2] ([P2]) REFERENCES [P] MATCH FULL  ON UPDATE SET NULL;");
+  EXPECT_EQ(child->Handle()->TableName, u"C");
+  child->Close();
+
+  // The database's export gathers every table's keys after all the tables.
+  const std::u16string sql =
+      db->ExportDatabaseToSQL(true, false, false, false, false, false, false, true, false, false);
+  EXPECT_EQ(Utf8(sql.substr(sql.rfind(u");\r\n") + 4)),
+            "\r\nALTER TABLE C ADD FOREIGN KEY FK1 (P1) REFERENCES P ON DELETE CASCADE;\r\n"
+            "ALTER TABLE C ADD FOREIGN KEY FK2 (P2) REFERENCES P MATCH FULL  ON UPDATE SET NULL;");
+  child.reset();
+  parent.reset();
+  db->Close();
+}
+
 // A disk database through the database component: tables in list order,
 // nothing at all for a database without tables.
 TEST(SQLExportTest, TheDatabaseExportWritesEveryTableAndIsEmptyWithoutTables) {
