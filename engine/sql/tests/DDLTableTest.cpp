@@ -293,6 +293,21 @@ TEST(DDLCommandCopyTest, AlterAndRenameNeedASession) {
   EXPECT_DVE_ERROR(Parsed<TDVEDDLRenameTable>(u"RENAME t TO u")->ExecSQL(true, false, readOnly), 12100);
 }
 
+TEST(DDLMemoryTableTest, MemoryBeforeTheNameMakesAnInMemoryTableFromADiskDatabase) {
+  DDLDatabase db(false);
+  auto memoryTable = [] {
+    auto t = std::make_unique<TDVETable>(nullptr);
+    t->SetInMemory(true);
+    t->SetTableName(u"ddl_memory_table");
+    return t;
+  };
+  db.Run(u"CREATE TABLE MEMORY ddl_memory_table (a INTEGER)");
+  EXPECT_FALSE(db.Exists(u"ddl_memory_table"));
+  EXPECT_TRUE(memoryTable()->Exists());
+  db.Run(u"DROP TABLE MEMORY ddl_memory_table");
+  EXPECT_FALSE(memoryTable()->Exists());
+}
+
 // Errors of the statement text: nothing is created.
 TEST(DDLTableErrorsTest, EachFaultyStatementRaisesItsCodeAndCreatesNothing) {
   DDLDatabase db(true);
