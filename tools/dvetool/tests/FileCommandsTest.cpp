@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,8 +19,10 @@
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/os/Files.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "tools/toolframe/ToolFrame.h"
 
 namespace dve {
 namespace {
@@ -207,6 +211,34 @@ TEST_F(DvetoolFiles, RepairGoesPastADamagedTableWhereCompactStops) {
   r = Dvetool({"repair", damaged.file});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "") << "nothing left to repair";
+}
+
+// The new database file of a rebuild ("DVE....tmp" beside the old one)
+// cannot be opened.
+int RefuseNewDatabaseFiles(const std::string& path, bool write) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return write && name.starts_with("DVE") && name.ends_with(".tmp") ? EACCES : 0;
+}
+
+// The repair command run in this process: a rebuild that cannot make its
+// new database returns false, and the command prints the log and fails.
+TEST_F(DvetoolFiles, ARepairThatFailsPrintsItsLogAndFails) {
+  const std::string file = dir.File("unrepaired.adb");
+  Made(file, 5);
+  const Bytes before = ReadWholeFile(file);
+  const toolframe::Command* repair = nullptr;
+  for (const toolframe::Command& c : toolframe::Commands())
+    if (std::strcmp(c.name, "repair") == 0) repair = &c;
+  ASSERT_NE(repair, nullptr);
+  toolframe::Context context({file}, {});
+  platform::SetFileOpenHook(&RefuseNewDatabaseFiles);
+  EXPECT_THROW(repair->run(context), toolframe::ReportedFailure);
+  platform::SetFileOpenHook(nullptr);
+  EXPECT_TRUE(context.Out().starts_with("Cannot create database file '" + dir.File("DVE"))) << context.Out();
+  EXPECT_EQ(context.Out().find('\r'), std::string::npos) << context.Out();
+  EXPECT_EQ(ReadWholeFile(file), before);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("DVE")) << entry.path();
 }
 
 TEST_F(DvetoolFiles, BackupAndRestoreGiveTheFileBackByteForByte) {
