@@ -293,6 +293,41 @@ TEST(DDLCommandCopyTest, AlterAndRenameNeedASession) {
   EXPECT_DVE_ERROR(Parsed<TDVEDDLRenameTable>(u"RENAME t TO u")->ExecSQL(true, false, readOnly), 12100);
 }
 
+// Every cut of a statement is either read whole or refused with an engine
+// error; nothing else escapes the parser (and nothing leaks).
+TEST(DDLCommandCopyTest, EveryCutOfAStatementEndsInAnEngineErrorOrAParse) {
+  const std::u16string full =
+      u"CREATE TABLE IF NOT EXISTS MEMORY d.t (a AUTOINC(LARGEINT, INCREMENT -2, CYCLED) CONSTRAINT c1 PRIMARY KEY"
+      u" DESC NOCASE, b DECIMAL(10, 2) NOT NULL DEFAULT 1.5 MINVALUE -1 MAXVALUE 9, g GUID UNIQUE,"
+      u" m BLOB BLOBBLOCKSIZE 512 BLOBCOMPRESSIONALGORITHM BZIP, CONSTRAINT pk PRIMARY KEY k (a ASC, b),"
+      u" CONSTRAINT f FOREIGN KEY (a, b) REFERENCES p MATCH PARTIAL ON UPDATE CASCADE ON DELETE NO ACTION)"
+      u" COMMENT 'c'";
+  auto whole = Parsed<TDVEDDLCreateTable>(full);
+  EXPECT_EQ(whole->SQLFieldDefs.Count(), 4);
+  EXPECT_EQ(whole->PrimaryIndexName, u"k");
+  EXPECT_EQ(whole->PrimaryKeyFields.size(), 3u);
+  TDVELexer lexer(full, nullptr);
+  ASSERT_TRUE(lexer.GetNextCommand());
+  std::vector<std::u16string> tokens;
+  for (const TToken& t : lexer.CurrentCommand().Tokens) {
+    if (t.TokenType == tktQuotedString)
+      tokens.push_back(u"'" + t.Text + u"'");
+    else
+      tokens.push_back(t.Text);
+  }
+  for (size_t cut = 2; cut <= tokens.size(); ++cut) {
+    std::u16string sql;
+    for (size_t i = 0; i < cut; ++i) sql += tokens[i] + u" ";
+    try {
+      Parsed<TDVEDDLCreateTable>(sql);
+    } catch (const EDVEException&) {
+      // Refused: the cut ends inside a clause.
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << Ansi(sql) << ": " << e.what();
+    }
+  }
+}
+
 TEST(DDLMemoryTableTest, MemoryBeforeTheNameMakesAnInMemoryTableFromADiskDatabase) {
   DDLDatabase db(false);
   auto memoryTable = [] {
