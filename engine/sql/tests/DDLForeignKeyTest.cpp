@@ -106,5 +106,15 @@ TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByNam
   t->Cancel();
 }
 
+TEST_P(DDLForeignKeyTest, EmptyingATableReferencedWithADeleteActionIsRefused) {
+  db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
+  db.Run(u"CREATE TABLE c (a INTEGER, FOREIGN KEY fk (a) REFERENCES p ON DELETE CASCADE)");
+  const auto failure = db.RunFailing(u"EMPTY TABLE p");
+  EXPECT_EQ(failure.Code, 12458) << failure.Message;
+  EXPECT_TRUE(failure.Message.starts_with("Error in executing EMPTY TABLE SQL statement: ")) << failure.Message;
+  EXPECT_NE(failure.Message.find(db.InMemory() ? "Native error: 11494" : "Native error: 11493"), std::string::npos)
+      << failure.Message;
+}
+
 }  // namespace
 }  // namespace dve
