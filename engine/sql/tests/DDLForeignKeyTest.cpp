@@ -116,5 +116,17 @@ TEST_P(DDLForeignKeyTest, EmptyingATableReferencedWithADeleteActionIsRefused) {
       << failure.Message;
 }
 
+TEST_P(DDLForeignKeyTest, DroppingAReferencedTableNeedsCascade) {
+  db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
+  db.Run(u"CREATE TABLE c (a INTEGER, FOREIGN KEY fk (a) REFERENCES p)");
+  const auto failure = db.RunFailing(u"DROP TABLE p");
+  EXPECT_EQ(failure.Code, 30250) << failure.Message;
+  EXPECT_NE(failure.Message.find("Native error: 11481"), std::string::npos) << failure.Message;
+  EXPECT_TRUE(db.Exists(u"p"));
+  db.Run(u"DROP TABLE p CASCADE");
+  EXPECT_FALSE(db.Exists(u"p"));
+  EXPECT_EQ(db.Open(u"c")->ForeignKeyDefs().Find(u"fk"), nullptr);
+}
+
 }  // namespace
 }  // namespace dve
