@@ -34,22 +34,31 @@ class TVisibleRecordWalk {
     FCount = FBitmap ? FBitmap->GetRecordCount() : table.InternalGetRecordCount();
   }
 
-  // False after the last record; code when a record cannot be read.
-  bool Next(int32_t code) {
-    if (FVisited >= FCount) return false;
-    ++FVisited;
+  // False after the last record; code when a record cannot be read. With
+  // skipGone, records that the visits' own referential actions removed
+  // meanwhile are passed over.
+  bool Next(int32_t code, bool skipGone = false) {
     TDVENavigationInfo nav;
-    nav.IndexID = -1;
-    nav.RecordBuffer = FCursor.CurrentRecordBuffer;
-    if (FBitmap) {
-      nav.GetRecordMode = grmCurrent;
-      nav.RecordID = FBitmap->GetRecordIDByRecNo(FVisited);
-    } else {
-      nav.GetRecordMode = grmNext;
-      nav.RecordID = FPrior;
-      nav.FirstPosition = FVisited == 1;
+    for (;;) {
+      if (FVisited >= FCount) return false;
+      ++FVisited;
+      nav = TDVENavigationInfo();
+      nav.IndexID = -1;
+      nav.RecordBuffer = FCursor.CurrentRecordBuffer;
+      if (FBitmap) {
+        nav.GetRecordMode = grmCurrent;
+        nav.RecordID = FBitmap->GetRecordIDByRecNo(FVisited);
+      } else {
+        nav.GetRecordMode = grmNext;
+        nav.RecordID = FPrior;
+        nav.FirstPosition = FVisited == 1;
+      }
+      FTable.NavigateRecord(SessionIDOf(FCursor), nav);
+      if (nav.GetRecordResult == grrOK || !skipGone) break;
+      if (!FBitmap && nav.GetRecordResult == grrEOF) return false;
+      TDVERecordID id = nav.RecordID;
+      if (!FBitmap || FTable.RecordManager()->IsRecordExists(id, SessionIDOf(FCursor))) break;
     }
-    FTable.NavigateRecord(SessionIDOf(FCursor), nav);
     if (nav.GetRecordResult != grrOK)
       throw EDVEException(code, kCannotLoadRecord,
                           {nav.RecordID.PageNo, static_cast<int32_t>(nav.RecordID.PageItemNo), FTable.TableName()});
@@ -93,7 +102,7 @@ void TDVETableData::DeleteVisibleRecords(TDVECursor& cursor) {
   const bool deleteActions =
       FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
   TVisibleRecordWalk walk(*this, cursor);
-  while (walk.Next(11466)) {
+  while (walk.Next(11466, deleteActions)) {
     if (deleteActions) ExecuteForeignKeyActions(cursor, false);
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DeleteRecord(cursor);
     ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer);

@@ -346,10 +346,18 @@ TEST_P(ForeignKeys, ASelfReferenceNeedsNoSecondTableAndDropsAsOnePair) {
   EXPECT_EQ(ActionCount(u"E"), 1u);
   Delete(u"E", 1);
   EXPECT_EQ(Rows(u"E"), "4,-");
+  // Deleting every record: the walk passes over the records that the
+  // actions of earlier ones took.
+  Insert(u"E", {{5, 4}, {6, 5}, {7, N}});
+  TDVETable& e = Table(u"E");
+  e.Open();
+  e.DeleteVisibleRecords();
+  e.Close();
+  EXPECT_EQ(Rows(u"E"), "");
   Table(u"E").DeleteConstraint(u"FK_BOSS", false);
   EXPECT_EQ(KeyCount(u"E"), 0u);
   EXPECT_EQ(ActionCount(u"E"), 0u);
-  TryInsert(u"E", {5, 9});
+  TryInsert(u"E", {8, 9});
 }
 
 // ---- Referential actions ----
