@@ -81,6 +81,21 @@ std::unique_ptr<TDVESQLCommand> TDVESQLCommand::MakeCopy(TDVEBaseSession* sessio
   return copy;
 }
 
+bool TDVESQLCommand::PrepareSubQuery(bool /*in*/) {
+  throw EDVEException(12421, u"Command %s cannot be a sub-query", {std::u16string(ClassName())});
+}
+
+void TDVESQLCommand::ExecuteSubQuery() {
+  throw EDVEException(12421, u"Command %s cannot be a sub-query", {std::u16string(ClassName())});
+}
+
+void TDVESQLCommand::RefreshDatabaseParams(TDVEBaseSession* session) {
+  if (session != nullptr)
+    session->SetDatabaseParams(FDatabaseParams);
+  else
+    FDatabaseParams.Session = nullptr;
+}
+
 // ---- Tokens ----
 
 bool TDVESQLCommand::ReadCurrentToken() {

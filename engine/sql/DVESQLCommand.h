@@ -26,6 +26,7 @@
 
 namespace dve {
 
+class TDVEAO;
 class TDVEDataSet;
 class TDVEExpression;
 class TDVEExprNode;
@@ -135,6 +136,18 @@ class TDVESQLCommand {
   // Takes the result cursor out of the query's result table, so that it
   // outlives the command; nil for other commands.
   virtual std::unique_ptr<TDVECursor> ReleaseResultCursor() { return nullptr; }
+
+  // ---- Sub-queries inside expressions (query commands) ----
+  // Builds the operator tree of a sub-query (with in, ordered by its first
+  // column); true when it refers to columns of the outer query. 12421 for a
+  // command that is no query.
+  virtual bool PrepareSubQuery(bool in);
+  // One run, for the outer row currently bound. 12421 as above.
+  virtual void ExecuteSubQuery();
+  // The root of the prepared tree; nil before PrepareSubQuery.
+  virtual TDVEAO* SubQueryRootAO() const { return nullptr; }
+  // The context from session, or no session at all when it is nil.
+  void RefreshDatabaseParams(TDVEBaseSession* session);
 
   // An independent, executable copy: CreateCopy, LParams = localParams, the
   // context from session (SetDatabaseParams) or, without one, this

@@ -1,0 +1,299 @@
+// The sub-query expression node: lazy preparation, the kept result of an
+// uncorrelated query, the runs of a correlated one, and the forms decided on
+// a result (scalar, IN, EXISTS, ANY, ALL).
+#include "engine/sql/DVEExprNodeSubQuery.h"
+
+#include <string>
+
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEDataTypes.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEVariantCompare.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVERelOperators.h"
+#include "engine/sql/DVESQLCommand.h"
+
+namespace dve {
+
+TDVEExprNodeSubQuery::TDVEExprNodeSubQuery(TDVEExpression* parentExpr, TDVEDataOperator op,
+                                           std::unique_ptr<TDVESQLCommand> query, bool bNot,
+                                           std::unique_ptr<TDVEExprNode> sourceNode,
+                                           TDVEDataOperator comparisonOperator, bool caseInsensitive, bool partialKey)
+    : TDVEExprNode(parentExpr, op, caseInsensitive, partialKey),
+      FQuery(std::move(query)),
+      FNot(bNot),
+      FComparisonOperator(comparisonOperator) {
+  if (!sourceNode && op != doSubQuery && op != doSubQueryEXISTS)
+    throw EDVEException(kDVESubQueryWithoutOperandError, u"Error parsing subquery - no argumnet passed");
+  if (sourceNode) AddChild(std::move(sourceNode));
+}
+
+TDVEExprNodeSubQuery::TDVEExprNodeSubQuery(TDVEExpression* parentExpr, bool caseInsensitive, bool partialKey)
+    : TDVEExprNode(parentExpr, caseInsensitive, partialKey) {}
+
+TDVEExprNodeSubQuery::~TDVEExprNodeSubQuery() = default;
+
+bool TDVEExprNodeSubQuery::Correlated() {
+  PrepareWhenNeeded();
+  return FCorrelated;
+}
+
+TDVEAO& TDVEExprNodeSubQuery::RootAO(int32_t nativeCode) const {
+  TDVEAO* root = FQuery ? FQuery->SubQueryRootAO() : nullptr;
+  if (!root) throw EDVEException(nativeCode, u"Nil pointer occured");
+  return *root;
+}
+
+void TDVEExprNodeSubQuery::PrepareSubQueryNode() {
+  if (!FQuery) throw EDVEException(12422, u"Nil pointer occured");
+  FCorrelated = FQuery->PrepareSubQuery(Operator == doSubQueryIN);
+  TDVEAO& root = RootAO(12422);
+  FResultFieldNo = root.GetFirstResultFieldNo();
+  if (Operator == doSubQuery) {
+    FDataType = root.GetFieldType(FResultFieldNo);
+    FDataSize = root.GetFieldSize(FResultFieldNo);
+  } else {
+    FDataType = aftBoolean;
+    FDataSize = 0;
+  }
+  FBaseType = AdvancedFieldTypeToBaseFieldType(FDataType);
+  Value->Clear(FBaseType);
+  FResultDatasetFieldNo = -1;
+  FPrepared = true;
+  if (FCorrelated) return;
+  FQuery->ExecuteSubQuery();
+  if (SourceNode()) return;
+  EvaluateSubQuery(false);
+  // A scalar value is read as a truth value only when one is asked for: a
+  // text value need not be one.
+  if (Operator == doSubQueryEXISTS) FResult = Value->AsBoolean();
+}
+
+void TDVEExprNodeSubQuery::ExecuteForOuterRow() {
+  RootAO(12423);
+  if (!LAO && !FCursorBound) throw EDVEException(12425, u"Nil pointer occured");
+  FQuery->ExecuteSubQuery();
+}
+
+bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVariant& right, bool& nullCompared) const {
+  if (left.IsNull() || right.IsNull()) {
+    nullCompared = true;
+    return false;
+  }
+  const TDVECompareResult s = left.Compare(right, true, FCaseInsensitive, FPartialKey);
+  switch (FComparisonOperator) {
+    case doEQ:
+      return s == cmprEqual;
+    case doNE:
+      return s != cmprEqual;
+    case doGT:
+      return s == cmprGreater;
+    case doLT:
+      return s == cmprLower;
+    case doGE:
+      return s == cmprEqual || s == cmprGreater;
+    case doLE:
+      return s == cmprEqual || s == cmprLower;
+    default:
+      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(FComparisonOperator)});
+  }
+}
+
+bool TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {
+  TDVEAO& root = RootAO(12423);
+  if (FResultDatasetFieldNo < 0) FResultDatasetFieldNo = root.GetFirstResultDatasetFieldNo();
+  auto* table = dynamic_cast<TDVETable*>(root.ResultDataset());
+  if (root.IsMaterialized() && table && table->Active() && !table->IndexName().empty()) {
+    // The result is ordered by its first column: a key search finds the value.
+    table->SetKey();
+    table->SetFieldValue(value, FResultDatasetFieldNo, false);
+    return table->GotoKey();
+  }
+  bool nullCompared = false;
+  TDVEVariant row;
+  for (root.First(); !root.Eof(); root.Next()) {
+    root.GetFieldValue(row, FResultFieldNo, true, true);
+    if (CompareWith(value, row, nullCompared)) return true;
+  }
+  return false;
+}
+
+bool TDVEExprNodeSubQuery::Quantified(bool all, bool& nullCompared) {
+  TDVEAO& root = RootAO(12423);
+  nullCompared = false;
+  root.First();
+  if (root.Eof()) return all;
+  TDVEVariant source;
+  source.Assign(&SourceNode()->GetDataValue(), true, true);
+  TDVEVariant row;
+  for (; !root.Eof(); root.Next()) {
+    root.GetFieldValue(row, FResultFieldNo, true, true);
+    bool nullHere = false;
+    const bool holds = CompareWith(source, row, nullHere);
+    if (nullHere) {
+      nullCompared = true;
+      continue;
+    }
+    if (holds != all) return holds;  // the deciding row
+  }
+  return all;
+}
+
+void TDVEExprNodeSubQuery::EvaluateSubQuery(bool booleanOnly) {
+  switch (Operator) {
+    case doSubQuery: {
+      TDVEAO& root = RootAO(12423);
+      root.First();
+      if (root.Eof()) {
+        Value->Clear(FBaseType);
+      } else {
+        // Further rows are not looked at.
+        root.GetFieldValue(*Value, FResultFieldNo, true, true);
+      }
+      return;
+    }
+    case doSubQueryEXISTS: {
+      TDVEAO& root = RootAO(12423);
+      root.First();
+      const bool exists = !root.Eof() != FNot;
+      if (booleanOnly)
+        FResult = exists;
+      else
+        Value->SetAsBoolean(exists);
+      return;
+    }
+    case doSubQueryIN: {
+      TDVEAO& root = RootAO(12423);
+      root.First();
+      if (root.Eof()) {
+        FResult = FNot;
+      } else {
+        TDVEVariant& value = SourceNode()->GetDataValue();
+        // NULL is in no result, nor outside one.
+        FResult = value.IsNull() ? false : Contains(value) != FNot;
+      }
+      if (!booleanOnly) Value->SetAsBoolean(FResult);
+      return;
+    }
+    case doSubQueryANY:
+    case doSubQueryALL: {
+      const bool all = Operator == doSubQueryALL;
+      bool nullCompared = false;
+      const bool holds = Quantified(all, nullCompared);
+      // Unknown: no row decided, and a NULL was compared.
+      const bool unknown = nullCompared && holds == all;
+      FResult = holds != FNot;
+      if (booleanOnly) return;
+      if (unknown)
+        Value->Clear(bftLogical);
+      else
+        Value->SetAsBoolean(FResult);
+      return;
+    }
+    default:
+      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
+  }
+}
+
+TDVEVariant& TDVEExprNodeSubQuery::GetDataValue() {
+  PrepareWhenNeeded();
+  if (FCorrelated) {
+    ExecuteForOuterRow();
+    EvaluateSubQuery(false);
+  } else if (Operator != doSubQuery) {
+    EvaluateSubQuery(false);
+  }
+  return *Value;
+}
+
+bool TDVEExprNodeSubQuery::GetBooleanValue() {
+  PrepareWhenNeeded();
+  if (FCorrelated) ExecuteForOuterRow();
+  if (Operator == doSubQuery) {
+    if (FCorrelated) EvaluateSubQuery(false);
+    FResult = !Value->IsNull() && Value->AsBoolean();
+  } else if (FCorrelated || SourceNode()) {
+    EvaluateSubQuery(true);
+  }
+  return FResult;
+}
+
+void TDVEExprNodeSubQuery::AssignAO(TDVEAO* ao) {
+  LAO = ao;
+  if (TDVEExprNode* source = SourceNode()) source->AssignAO(ao);
+  PrepareWhenNeeded();
+  if (FCorrelated && ao) ao->AssignExternalFieldNodes(&RootAO(12423));
+}
+
+void TDVEExprNodeSubQuery::AssignCursor(TDVECursor* cursor) {
+  PrepareWhenNeeded();
+  if (FCorrelated) {
+    RootAO(12423).SetExternalFieldNodesCursor(cursor);
+    FCursorBound = cursor != nullptr;
+  }
+  if (TDVEExprNode* source = SourceNode()) {
+    try {
+      source->AssignCursor(cursor);
+    } catch (const EDVEException&) {
+      // The left operand may name a column the operator gives, not the
+      // cursor; AssignAO binds it.
+    }
+  }
+}
+
+void TDVEExprNodeSubQuery::AssignCursorBuffer(uint8_t* buffer) {
+  PrepareWhenNeeded();
+  if (FCorrelated) RootAO(12423).SetExternalFieldNodesCursorBuffer(buffer);
+  if (TDVEExprNode* source = SourceNode()) source->AssignCursorBuffer(buffer);
+}
+
+TDVEAdvancedFieldType TDVEExprNodeSubQuery::GetDataType() {
+  PrepareWhenNeeded();
+  return FDataType;
+}
+
+int32_t TDVEExprNodeSubQuery::GetDataSize() {
+  PrepareWhenNeeded();
+  return FDataSize;
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExprNodeSubQuery::CreateEmptyCopy(TDVEExpression* parentExpr) const {
+  return std::unique_ptr<TDVEExprNode>(new TDVEExprNodeSubQuery(parentExpr, FCaseInsensitive, FPartialKey));
+}
+
+void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
+  const auto* s = dynamic_cast<const TDVEExprNodeSubQuery*>(source);
+  if (!s) {
+    TDVEExprNode::Assign(source);  // raises for a nil source or another class
+    return;
+  }
+  // Copy first, so that a failing copy leaves this node as it was.
+  std::unique_ptr<TDVESQLCommand> query;
+  if (s->FQuery) query = s->FQuery->MakeCopy(s->FQuery->Session(), s->FQuery->LParams);
+  TDVEExprNode::Assign(source);  // the left operand, the operator and the flags
+  FQuery = std::move(query);
+  FNot = s->FNot;
+  FComparisonOperator = s->FComparisonOperator;
+  FResult = false;
+  FCorrelated = false;
+  FPrepared = false;
+  FCursorBound = false;
+  FDataType = aftUnknown;
+  FBaseType = bftUnknown;
+  FDataSize = 0;
+  FResultFieldNo = -1;
+  FResultDatasetFieldNo = -1;
+  LAO = nullptr;
+}
+
+void TDVEExprNodeSubQuery::UpdateExpressionParams() {
+  if (FQuery && LParentExpr) {
+    FQuery->LStoredFunction = LParentExpr->StoredFunction();
+    FQuery->LParams = LParentExpr->LocalParams();
+    FQuery->RefreshDatabaseParams(LParentExpr->Session());
+    FQuery->UpdateExpressionParams();
+  }
+  TDVEExprNode::UpdateExpressionParams();
+}
+
+}  // namespace dve

@@ -1,0 +1,92 @@
+// A sub-query inside an expression: a scalar sub-query, IN, EXISTS and the
+// comparisons with ANY, SOME and ALL.
+//
+// The node prepares its query on first use. A query that refers to no column
+// of the outer query runs once and its result is kept: IN, ANY and ALL are
+// decided again against it for every row (their left operand may change);
+// a correlated query runs again for every outer row.
+//
+// Ownership: the node owns its query command and, as its only child, the
+// left operand of IN, ANY and ALL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/sql/DVEExprNodes.h"
+
+namespace dve {
+
+class TDVESQLCommand;
+
+// IN, ANY or ALL without a left operand.
+inline constexpr int32_t kDVESubQueryWithoutOperandError = 10850;
+
+class TDVEExprNodeSubQuery : public TDVEExprNode {
+ public:
+  // op is doSubQuery, doSubQueryIN, doSubQueryEXISTS, doSubQueryANY (also
+  // for SOME) or doSubQueryALL; comparisonOperator (doEQ ... doLE) is that
+  // of ANY and ALL. Takes query and sourceNode; 10850 when IN, ANY or ALL
+  // has no sourceNode.
+  TDVEExprNodeSubQuery(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVESQLCommand> query,
+                       bool bNot, std::unique_ptr<TDVEExprNode> sourceNode, TDVEDataOperator comparisonOperator,
+                       bool caseInsensitive, bool partialKey);
+  ~TDVEExprNodeSubQuery() override;
+  const char16_t* ClassName() const override { return u"TDVEExprNodeSubQuery"; }
+
+  // 12423 / 12425 for a correlated query without tree or before AssignAO.
+  TDVEVariant& GetDataValue() override;
+  bool GetBooleanValue() override;
+  // Binds the outer references of a correlated query to ao's columns.
+  void AssignAO(TDVEAO* ao) override;
+  void AssignCursor(TDVECursor* cursor) override;
+  void AssignCursorBuffer(uint8_t* buffer) override;
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  // The copy takes a copy of the source's query and is unprepared.
+  void Assign(const TDVEExprNode* source) override;
+  void UpdateExpressionParams() override;
+
+  // Decides the node on the query's current result; with booleanOnly only
+  // the truth value is set.
+  virtual void EvaluateSubQuery(bool booleanOnly);
+
+  // Prepares the node first.
+  bool Correlated();
+  bool Not() const { return FNot; }
+  TDVEDataOperator ComparisonOperator() const { return FComparisonOperator; }
+  TDVESQLCommand* Query() const { return FQuery.get(); }
+  // The left operand of IN, ANY and ALL; nil for the others.
+  TDVEExprNode* SourceNode() const { return Children.empty() ? nullptr : Children[0].get(); }
+
+ private:
+  // The copy's constructor: no operand check.
+  TDVEExprNodeSubQuery(TDVEExpression* parentExpr, bool caseInsensitive, bool partialKey);
+  void PrepareSubQueryNode();
+  void PrepareWhenNeeded() {
+    if (!FPrepared) PrepareSubQueryNode();
+  }
+  // A correlated query run again for the outer row.
+  void ExecuteForOuterRow();
+  TDVEAO& RootAO(int32_t nativeCode) const;
+  bool Contains(TDVEVariant& value);
+  bool Quantified(bool all, bool& nullCompared);
+  bool CompareWith(const TDVEVariant& left, const TDVEVariant& right, bool& nullCompared) const;
+
+  bool FResult = false;
+  bool FPrepared = false;
+  bool FCursorBound = false;  // a correlated query's outer references bound to a cursor
+  std::unique_ptr<TDVESQLCommand> FQuery;
+  bool FNot = false;
+  TDVEAdvancedFieldType FDataType = aftUnknown;
+  TDVEBaseFieldType FBaseType = bftUnknown;
+  int32_t FDataSize = 0;
+  bool FCorrelated = false;
+  TDVEAO* LAO = nullptr;  // not owned
+  int32_t FResultFieldNo = -1;
+  int32_t FResultDatasetFieldNo = -1;
+  TDVEDataOperator FComparisonOperator = doEQ;
+};
+
+}  // namespace dve
