@@ -3,6 +3,7 @@
 // caller asks of such a file. Offsets are DVEBackupFormat.h's. A damaged
 // backup is outside data: every size it states is checked against what the
 // file holds before anything is allocated or written for it.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -57,7 +57,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Gives ReadOnly back however the rebuild ends.
 class TReadOnlyKeeper {
  public:
-  TReadOnlyKeeper(TDVEDatabase& db) : FDatabase(db), FSaved(db.ReadOnly()) { db.SetReadOnly(true); }
+  explicit TReadOnlyKeeper(TDVEDatabase& db) : FDatabase(db), FSaved(db.ReadOnly()) { db.SetReadOnly(true); }
   ~TReadOnlyKeeper() { FDatabase.SetReadOnly(FSaved); }
   TReadOnlyKeeper(const TReadOnlyKeeper&) = delete;
   TReadOnlyKeeper& operator=(const TReadOnlyKeeper&) = delete;
@@ -115,7 +115,8 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   std::vector<std::unique_ptr<TDVEForeignKeyDefs>> foreignKeys;
   std::unique_ptr<TDVETable> table;
 
-  // The abort ending: the new database goes, both are closed.
+  // The abort ending: the new database goes, both are closed. The rebuild
+  // has failed already; a failure of this clean-up tells nothing more.
   auto aborted = [&] {
     log += "\r\nOperation aborted";
     table.reset();
