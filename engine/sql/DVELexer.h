@@ -88,6 +88,9 @@ class TDVELexer {
   // command's start (0-based, into the script).
   int32_t CommandStartPos() const { return FCommandStartPos; }
   int32_t CurrentPos() const { return FCurrentPos; }
+  // The line number of the script's first line (a script that continues a
+  // longer input); set before the first command.
+  void SetFirstLine(int32_t line) { FLine = line; }
 
   // Copies the token at the current number and answers true; past the last
   // token sets only token.TokenType to tktNone and answers false.

@@ -71,6 +71,7 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
   RowsAffected = 0;
   if (SQLParams->Count() > 0) FQueryList = std::make_unique<std::vector<std::unique_ptr<TDVESQLCommand>>>();
   TDVELexer lexer(SQLText, SQLParams.get());
+  lexer.SetFirstLine(FirstLineNum);
   TDVECursor* result = nullptr;
   while (NextCommand(lexer)) {
     FQuery.reset();

@@ -63,6 +63,9 @@ class TDVELocalSQLProcessor : public TDVEBaseSQLProcessor {
   // The parsed commands of a statement with parameters, in order; nil for
   // a statement without parameters.
   std::unique_ptr<std::vector<std::unique_ptr<TDVESQLCommand>>> FQueryList;
+  // The line number messages give the statement's first line (a statement
+  // read out of a longer input).
+  int32_t FirstLineNum = 1;
 
  private:
   // Frees every command; the next run parses again.

@@ -74,7 +74,7 @@ int Main(const Tool& tool, int argc, char** argv) {
   if (!command) return Usage(tool, "unknown subcommand", nullptr);
 
   // Positional arguments first, then --name value pairs ("name:N" in the
-  // command's list: --name takes N values).
+  // command's list: --name takes N values; "name:0" is a flag without value).
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
   std::map<std::string, std::vector<std::string>> multiOptions;
@@ -83,16 +83,18 @@ int Main(const Tool& tool, int argc, char** argv) {
   while (i < argc) {
     if (std::strncmp(argv[i], "--", 2) != 0) return Usage(tool, "positional argument after options", command);
     const std::string name = argv[i] + 2;
-    int arity = 0;
+    int arity = -1;
     for (const auto& o : command->options) {
       const size_t colon = o.find(':');
       if (o.substr(0, colon) == name) arity = colon == std::string::npos ? 1 : std::atoi(o.c_str() + colon + 1);
     }
-    if (arity <= 0) return Usage(tool, ("unknown option --" + name).c_str(), command);
+    if (arity < 0) return Usage(tool, ("unknown option --" + name).c_str(), command);
     if (i + arity >= argc) return Usage(tool, ("missing value for --" + name).c_str(), command);
     if (options.count(name) || multiOptions.count(name))
       return Usage(tool, ("repeated option --" + name).c_str(), command);
-    if (arity == 1) {
+    if (arity == 0) {
+      options[name] = std::string();
+    } else if (arity == 1) {
       options[name] = argv[i + 1];
     } else {
       multiOptions[name].assign(argv + i + 1, argv + i + 1 + arity);

@@ -65,7 +65,8 @@ struct Command {
   const char* summary;  // one line for help
   size_t minArgs;
   size_t maxArgs;
-  // Option names allowed, without "--"; "name:N" takes N values.
+  // Option names allowed, without "--"; "name:N" takes N values, "name:0"
+  // none (a flag: Option gives the empty text).
   std::vector<std::string> options;
   void (*run)(Context&);
 };

@@ -1,0 +1,73 @@
+// The statement runner of dvetool sql: SQL text arrives in pieces, each
+// statement runs as soon as the ";" that ends it has arrived (the engine's
+// own command scan decides where a statement ends), and its output goes out
+// at once. One database component serves every statement, so that a
+// transaction spans statements.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Format.h"
+
+namespace dve {
+class TDVEDatabase;
+class TDVEQuery;
+class TDVEFormatSettingsScope;
+}  // namespace dve
+
+namespace dvetool {
+
+// The value forms dvetool sql reads and writes, whatever the machine's
+// locale.
+const platform::TFormatSettings& SqlFormatSettings();
+
+// text with tab, carriage return, line feed and backslash written \t, \r,
+// \n and \\.
+std::string SqlEscape(std::string_view text);
+
+class SqlRunner {
+ public:
+  // Output: a statement's whole output for standard output and, for a
+  // failing statement, its "ERROR: ..." line (without line break) for
+  // standard error, else empty.
+  using Emit = std::function<void(const std::string& out, const std::string& errorLine)>;
+
+  // database: open, not owned. The fixed format settings hold while the
+  // runner lives.
+  SqlRunner(dve::TDVEDatabase& database, Emit emit);
+  ~SqlRunner();
+  SqlRunner(const SqlRunner&) = delete;
+  SqlRunner& operator=(const SqlRunner&) = delete;
+
+  // Takes more UTF-8 input and runs the statements it completes, stopping
+  // after a failing one unless keepGoing. False when it stopped so.
+  bool Feed(std::string_view bytes, bool keepGoing);
+  // The end of input: the text after the last ";" runs when it holds a
+  // token; then a transaction still open is rolled back.
+  bool Finish(bool keepGoing);
+  int32_t Failures() const { return FFailures; }
+
+  // Runs one whole statement (its text and the line number of its first
+  // line); false when it failed.
+  bool RunStatement(const std::u16string& text, int32_t line);
+
+ private:
+  bool RunComplete(bool keepGoing, bool atEnd);
+  void RollbackOpenTransaction();
+
+  dve::TDVEDatabase& FDatabase;
+  Emit FEmit;
+  std::unique_ptr<dve::TDVEFormatSettingsScope> FSettings;
+  std::unique_ptr<dve::TDVEQuery> FQuery;
+  std::string FPendingBytes;  // an unfinished UTF-8 sequence
+  std::u16string FText;       // input after the last statement run
+  int32_t FLine = 1;          // the line FText starts on
+  int32_t FFailures = 0;
+  bool FStopped = false;
+};
+
+}  // namespace dvetool

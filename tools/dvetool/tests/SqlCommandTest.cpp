@@ -1,0 +1,224 @@
+// dvetool sql as a separate process: statement ends by the engine's own
+// command scan, output per statement, errors on both streams, exit codes,
+// options, and the one session that a transaction spans. The data a run
+// leaves is read back with dvetool dump.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunTool.h"
+
+namespace {
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dvetoolsqlXXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp";
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class DvetoolSql : public ::testing::Test {
+ protected:
+  tooltest::Result Sql(const std::string& input, std::vector<std::string> options = {"--create"}) {
+    std::vector<std::string> args{"sql", db};
+    args.insert(args.end(), options.begin(), options.end());
+    return tooltest::Run(DVETOOL_PATH, args, input);
+  }
+  // The dump's text with plain line breaks.
+  std::string Dump() {
+    std::string text = tooltest::Run(DVETOOL_PATH, {"dump", db}).out;
+    std::erase(text, '\r');
+    return text;
+  }
+
+  Folder dir;
+  std::string db = dir.File("s.adb");
+};
+
+TEST_F(DvetoolSql, ASemicolonInsideAStringANameACommentOrParenthesesEndsNoStatement) {
+  const auto r =
+      Sql("CREATE TABLE [a;b] (x VARCHAR(9), `y;` INTEGER);\n"
+          "INSERT INTO [a;b] VALUES ('p;q', /* ; */ (1 + 2)) -- ;\n;\n"
+          ";;\n"
+          "INSERT INTO [a;b] (x) VALUES ('''');");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "(0 rows affected)\n(1 rows affected)\n(1 rows affected)\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(Dump().find("'p;q',\n\t3\n"), std::string::npos) << Dump();
+}
+
+TEST_F(DvetoolSql, AFailingStatementStopsTheRunUnlessKeepGoing) {
+  const std::string input =
+      "CREATE TABLE t (a INTEGER);\n"
+      "INSERT INTO t VALUES (1), (2);\n"
+      "INSERT INTO t VALUES (3);\n";
+  const std::string error = "ERROR: Unexpected token ',' found at line 2, column 25 - Native error: 30207";
+  auto r = Sql(input);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "(0 rows affected)\n" + error + "\n");
+  EXPECT_EQ(r.err, error + "\n");
+
+  std::filesystem::remove(db);
+  r = Sql(input, {"--create", "--keep-going"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "(0 rows affected)\n" + error + "\n(1 rows affected)\n");
+  EXPECT_EQ(r.err, error + "\n");
+
+  r = Sql("INSERT INTO t VALUES (4);", {"--keep-going"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "(1 rows affected)\n");
+}
+
+TEST_F(DvetoolSql, LineNumbersCountTheWholeInputAndColumnsRestartAfterASemicolon) {
+  const auto r = Sql("CREATE TABLE t (a INTEGER);\n\n  /* two\nlines */ INSERT INTO t VALUES (1) x; INSERT t;",
+                     {"--create", "--keep-going"});
+  EXPECT_EQ(r.out,
+            "(0 rows affected)\n"
+            "ERROR: Unexpected token 'x' found at line 4, column 35 - Native error: 30207\n"
+            "ERROR: Token 'INTO' expected, but 't' found at line 4, column 9 - Native error: 30206\n");
+}
+
+TEST_F(DvetoolSql, TabsLineBreaksAndBackslashesInMessagesAreEscaped) {
+  const auto r = Sql("INSERT INTO [a\tb\\c\nd] VALUES (1);", {"--create"});
+  EXPECT_EQ(r.code, 1);
+  ASSERT_EQ(r.out.find('\t'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("'a\\tb\\\\c\\r\\nd'"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, r.err);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+TEST_F(DvetoolSql, ATransactionSpansStatementsAndOneLeftOpenIsRolledBack) {
+  ASSERT_EQ(Sql("CREATE TABLE t (a INTEGER);").code, 0);
+  auto r = Sql("START TRANSACTION; INSERT INTO t VALUES (1); ROLLBACK; INSERT INTO t VALUES (2);", {});
+  EXPECT_EQ(r.out, "(0 rows affected)\n(1 rows affected)\n(0 rows affected)\n(1 rows affected)\n");
+  r = Sql("START TRANSACTION; INSERT INTO t VALUES (3);", {});
+  EXPECT_EQ(r.code, 0);
+  r = Sql("START TRANSACTION; INSERT INTO t VALUES (4); INSERT INTO t VALUES (5), (6);", {});
+  EXPECT_EQ(r.code, 1);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("VALUES (\n\t2\n)"), std::string::npos) << dump;
+  for (const char* gone : {"\t1\n", "\t3\n", "\t4\n"}) EXPECT_EQ(dump.find(gone), std::string::npos) << gone;
+}
+
+TEST_F(DvetoolSql, TheDumpOfADatabaseRunsIntoAnEqualOne) {
+  ASSERT_EQ(Sql("CREATE TABLE t (a INTEGER, b VARCHAR(20), c MEMO);"
+                "INSERT INTO t VALUES (1, 'it''s', 'line\none');"
+                "INSERT INTO t (a) VALUES (NULL);")
+                .code,
+            0);
+  const std::string dump = Dump();
+  db = dir.File("copy.adb");
+  const auto r = Sql(dump);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Dump(), dump);
+}
+
+TEST_F(DvetoolSql, OpeningCreatingAndPasswords) {
+  auto r = Sql("", {});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "cannot open " + db + ": no such file\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(db));
+
+  EXPECT_EQ(Sql("", {"--create", "--password", "pw"}).code, 2);
+  EXPECT_FALSE(std::filesystem::exists(db));
+  EXPECT_EQ(Sql("", {"--create", "--create"}).code, 2);
+  EXPECT_EQ(Sql("", {"--keep-going", "x"}).code, 2);
+
+  ASSERT_EQ(tooltest::Run(DVETOOL_PATH, {"create", db, "--encrypt", "craRijndael_128", "acmCBC", "pw"}).code, 0);
+  r = Sql("CREATE TABLE t (a INTEGER);", {"--password", "pw"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "(0 rows affected)\n");
+  r = Sql("CREATE TABLE u (a INTEGER);", {"--password", "wrong"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("10712"), std::string::npos) << r.err;
+  EXPECT_EQ(Sql("", {"--password", "\xE2\x86\x92"}).code, 2) << "an arrow has no Windows-1252 form";
+}
+
+// The tool on pipes: each statement's output must arrive before the next
+// statement is written.
+class Interactive {
+ public:
+  explicit Interactive(const std::string& db) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl(DVETOOL_PATH, DVETOOL_PATH, "sql", db.c_str(), "--create", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Interactive() {
+    if (to_ >= 0) close(to_);
+    close(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  void Write(const std::string& text) { ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size())); }
+  // What arrives within the time (until a line break ends it).
+  std::string Read(int milliseconds) {
+    std::string got;
+    pollfd p{from_, POLLIN, 0};
+    while (poll(&p, 1, milliseconds) > 0) {
+      char buf[256];
+      const ssize_t n = read(from_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+      if (got.back() == '\n') break;
+    }
+    return got;
+  }
+  void CloseInput() {
+    close(to_);
+    to_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+TEST_F(DvetoolSql, EachStatementsOutputArrivesBeforeTheNextIsWritten) {
+  Interactive tool(db);
+  tool.Write("CREATE TABLE t (a VARCHAR(5));\n");
+  EXPECT_EQ(tool.Read(20000), "(0 rows affected)\n");
+  tool.Write("INSERT INTO t VALUES ('x;");
+  EXPECT_EQ(tool.Read(300), "") << "the string is still open";
+  tool.Write("y')");
+  EXPECT_EQ(tool.Read(300), "") << "no ';' yet";
+  tool.Write(";");
+  EXPECT_EQ(tool.Read(20000), "(1 rows affected)\n");
+  tool.Write("INSERT INTO t VALUES ('z')");
+  tool.CloseInput();
+  EXPECT_EQ(tool.Read(20000), "(1 rows affected)\n") << "the text after the last ';' runs at the end";
+}
+
+}  // namespace
