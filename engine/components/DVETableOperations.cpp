@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/components/DVEBatchMove.h"
 #include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/DVETableFrame.h"
 #include "engine/components/DVETableTexts.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 
@@ -157,8 +157,14 @@ std::u16string TDVETable::ExportTableToSQL(bool exportStructure, bool addDropTab
                                     exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys);
 }
 
-int64_t TDVETable::BatchMove(TDVEDataSet&, TDVEBatchMode) {
-  DVERaiseNotAvailableYet(u"TDVETable.BatchMove");
+int64_t TDVETable::BatchMove(TDVEDataSet& source, TDVEBatchMode mode) {
+  TDVEBatchMove move(nullptr);
+  move.SetDestination(this);
+  move.SetSource(&source);
+  move.Mode = mode;
+  move.OnProgress = OnProgress;
+  move.Execute();
+  return move.MovedCount();
 }
 
 bool TDVETable::IsSystemTable() {
