@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/DVEQuery.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/tests/support/SQLRig.h"
 
@@ -110,6 +111,23 @@ TEST_P(InsertCommand, ParseErrorsAndEndChecksAddNoRow) {
     EXPECT_DVE_ERROR(Run(c.sql), c.code);
   }
   EXPECT_TRUE(Rows(u"t").empty());
+}
+
+TEST_P(InsertCommand, AQueryComponentRunsItAgainWithNewParameterValues) {
+  Run(u"CREATE TABLE t (a INTEGER, b VARCHAR(5))");
+  TDVEQuery q(nullptr);
+  q.SetSessionName(rig.Database().SessionName());
+  q.SetDatabaseName(rig.Database().DatabaseName());
+  q.SetSQLText(u"INSERT INTO t VALUES (:v, ?)");
+  q.Prepare();
+  for (int32_t v : {1, 5}) {
+    q.ParamByName(u"v")->SetAsInteger(v);
+    q.Params().Items(1)->SetAsString(v == 1 ? u"one" : u"five");
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+  }
+  q.UnPrepare();
+  EXPECT_EQ(Rows(u"t"), (std::vector<std::u16string>{u"1|one", u"5|five"}));
 }
 
 }  // namespace
