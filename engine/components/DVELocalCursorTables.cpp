@@ -203,15 +203,10 @@ std::u16string TDVELocalCursor::ExportTableToSQL(bool exportStructure, bool addD
                                                  bool useBracketsForNames, bool exportForeignKeys) {
   std::u16string result;
   std::u16string foreignKeys;
-  DVEExportObjectToSQL(*this, result, foreignKeys,
-                       {.ExportStructure = exportStructure,
-                        .AddDropTableCommand = addDropTableCommand,
-                        .ExportIndexes = exportIndexes,
-                        .AddDropIndexCommand = addDropIndexCommand,
-                        .ExportData = exportData,
-                        .ExportBLOBFields = exportBLOBFields,
-                        .UseBracketsForNames = useBracketsForNames,
-                        .ExportForeignKeys = exportForeignKeys});
+  DVEExportObjectToSQL(
+      *this, result, foreignKeys,
+      TDVESQLExportChoices::Of(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand, exportData,
+                               exportBLOBFields, useBracketsForNames, exportForeignKeys));
   if (exportForeignKeys) result += foreignKeys;
   return result;
 }

@@ -114,14 +114,9 @@ std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool 
                                                      bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
                                                      bool useBracketsForNames, bool exportForeignKeys,
                                                      bool exportStoredFunctions, bool exportViews) {
-  const TDVESQLExportChoices choices{.ExportStructure = exportStructure,
-                                     .AddDropTableCommand = addDropTableCommand,
-                                     .ExportIndexes = exportIndexes,
-                                     .AddDropIndexCommand = addDropIndexCommand,
-                                     .ExportData = exportData,
-                                     .ExportBLOBFields = exportBLOBFields,
-                                     .UseBracketsForNames = useBracketsForNames,
-                                     .ExportForeignKeys = exportForeignKeys};
+  const TDVESQLExportChoices choices =
+      TDVESQLExportChoices::Of(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand, exportData,
+                               exportBLOBFields, useBracketsForNames, exportForeignKeys);
   std::u16string result;
   std::u16string foreignKeys;
   TDVEWideStringList names;

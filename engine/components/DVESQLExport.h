@@ -21,6 +21,20 @@ struct TDVESQLExportChoices {
   bool ExportBLOBFields = false;
   bool UseBracketsForNames = false;
   bool ExportForeignKeys = false;
+
+  // The choices in the order the export calls take them.
+  static TDVESQLExportChoices Of(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                 bool useBracketsForNames, bool exportForeignKeys) {
+    return {.ExportStructure = exportStructure,
+            .AddDropTableCommand = addDropTableCommand,
+            .ExportIndexes = exportIndexes,
+            .AddDropIndexCommand = addDropIndexCommand,
+            .ExportData = exportData,
+            .ExportBLOBFields = exportBLOBFields,
+            .UseBracketsForNames = useBracketsForNames,
+            .ExportForeignKeys = exportForeignKeys};
+  }
 };
 
 // Appends the object of an open table cursor, or of a view cursor, to
