@@ -46,6 +46,9 @@ TDVEAO& TDVEExprNodeSubQuery::RootAO(int32_t nativeCode) const {
 
 void TDVEExprNodeSubQuery::PrepareSubQueryNode() {
   if (!FQuery) throw EDVEException(12422, u"Nil pointer occured");
+  // Building the tree moves the query's conditions into its operators: a
+  // copy of this node is made from the query as it was parsed.
+  if (!FParsedQuery) FParsedQuery = FQuery->MakeCopy(FQuery->Session(), FQuery->LParams);
   FCorrelated = FQuery->PrepareSubQuery(Operator == doSubQueryIN);
   TDVEAO& root = RootAO(12422);
   FResultFieldNo = root.GetFirstResultFieldNo();
@@ -269,9 +272,11 @@ void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
   }
   // Copy first, so that a failing copy leaves this node as it was.
   std::unique_ptr<TDVESQLCommand> query;
-  if (s->FQuery) query = s->FQuery->MakeCopy(s->FQuery->Session(), s->FQuery->LParams);
+  if (const TDVESQLCommand* from = s->FParsedQuery ? s->FParsedQuery.get() : s->FQuery.get())
+    query = from->MakeCopy(from->Session(), from->LParams);
   TDVEExprNode::Assign(source);  // the left operand, the operator and the flags
   FQuery = std::move(query);
+  FParsedQuery.reset();
   FNot = s->FNot;
   FComparisonOperator = s->FComparisonOperator;
   FResult = false;

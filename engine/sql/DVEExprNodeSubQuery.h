@@ -78,6 +78,7 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   bool FPrepared = false;
   bool FCursorBound = false;  // a correlated query's outer references bound to a cursor
   std::unique_ptr<TDVESQLCommand> FQuery;
+  std::unique_ptr<TDVESQLCommand> FParsedQuery;  // a copy of FQuery made before its tree was built
   bool FNot = false;
   TDVEAdvancedFieldType FDataType = aftUnknown;
   TDVEBaseFieldType FBaseType = bftUnknown;
