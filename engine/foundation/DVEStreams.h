@@ -33,7 +33,8 @@ class TDVEStream : public platform::TStream {
 
   // Copies this whole stream to stream at its current position (block
   // size 0: 10418; short read 10146; short write 10147). Both positions are
-  // restored, also on failure.
+  // restored, also on failure. The copy's buffer is the block size or the
+  // bytes to copy, whichever is smaller (so for the load below).
   void SaveToStream(platform::TStream& stream);
   // LoadFromStreamWithPosition from 0 over the whole of stream.
   void LoadFromStream(platform::TStream& stream);
