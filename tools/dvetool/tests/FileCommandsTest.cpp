@@ -154,6 +154,9 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
     db.Close();
   }
   const auto before = Content(db);
+  const auto dumped = Dvetool({"dump", file, "--password", "pw"});
+  ASSERT_EQ(dumped.code, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("ITEMS"), std::string::npos) << dumped.out;
   auto info = Dvetool({"info", file, "--password", "pw"});
   ASSERT_EQ(info.code, 0) << info.err;
   const long pages = std::stol(InfoValue(info.out, "total-pages"));
@@ -162,6 +165,7 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(Content(db), before);
+  EXPECT_EQ(Dvetool({"dump", file, "--password", "pw"}).out, dumped.out) << "the same SQL text";
   info = Dvetool({"info", file, "--password", "pw"});
   ASSERT_EQ(info.code, 0) << info.err;
   EXPECT_LT(std::stol(InfoValue(info.out, "total-pages")), pages);
