@@ -113,16 +113,10 @@ TEST(IndexCommandsOnMemoryTables, MemoryNamesATableOfTheMemoryDatabase) {
   m->DeleteTable();
 }
 
-struct ParseCase {
-  const char16_t* sql;
-  int32_t code;
-  const char* message;  // nullptr: the code alone is checked
-};
-
 // The statements fail while they are parsed, before any table is touched.
 TEST(IndexCommandsParse, ErrorsOfCreateIndex) {
   SQLRig rig(false);
-  const std::vector<ParseCase> cases = {
+  const std::vector<SQLErrorCase> cases = {
       {u"CREATE UNIQUE x", 30267, "'INDEX' keyword expected, but 'x' found at line 1, column 15 - Native error: 30267"},
       {u"CREATE UNIQUE TABLE", 30268, nullptr},
       {u"CREATE INDEX IF x", 11236, nullptr},
@@ -144,18 +138,12 @@ TEST(IndexCommandsParse, ErrorsOfCreateIndex) {
       {u"CREATE INDEX IX ON T (A) B", 30275, "Unexpected token 'B' found at line 1, column 26 - Native error: 30275"},
       {u"CREATE INDEX IX ON T (A), (B)", 30275, nullptr},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(platform::WideToAnsi(c.sql));
-    if (c.message)
-      EXPECT_DVE_ERROR(rig.Exec(c.sql), c.code, c.message);
-    else
-      EXPECT_DVE_ERROR(rig.Exec(c.sql), c.code);
-  }
+  ExpectSQLErrors(cases, [&](const std::u16string& sql) { rig.Exec(sql); });
 }
 
 TEST(IndexCommandsParse, ErrorsOfDropIndex) {
   SQLRig rig(false);
-  const std::vector<ParseCase> cases = {
+  const std::vector<SQLErrorCase> cases = {
       {u"DROP INDEX", 30278, "Unexpected end of SQL command found at line 1, column 6 - Native error: 30278"},
       {u"DROP INDEX IF", 30161, nullptr},
       {u"DROP INDEX IF x", 11241, nullptr},
@@ -170,13 +158,7 @@ TEST(IndexCommandsParse, ErrorsOfDropIndex) {
       {u"DROP INDEX T.IX CASCADE", 30282,
        "Unexpected token 'CASCADE' found at line 1, column 17 - Native error: 30282"},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(platform::WideToAnsi(c.sql));
-    if (c.message)
-      EXPECT_DVE_ERROR(rig.Exec(c.sql), c.code, c.message);
-    else
-      EXPECT_DVE_ERROR(rig.Exec(c.sql), c.code);
-  }
+  ExpectSQLErrors(cases, [&](const std::u16string& sql) { rig.Exec(sql); });
 }
 
 TEST(IndexCommandsCopy, ACopyRunsAsTheOriginal) {

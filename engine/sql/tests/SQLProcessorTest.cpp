@@ -127,7 +127,7 @@ TEST(SQLProcessorDispatch, RenameWithAndWithoutTableIsOneCommand) {
 TEST(SQLProcessorDispatch, TokensThatStartNoStatement) {
   SQLRig rig(false);
   TDVELocalSQLProcessor p(rig.Session());
-  const std::vector<std::tuple<const char16_t*, int32_t, const char*>> cases = {
+  const std::vector<SQLErrorCase> cases = {
       {u"X = 1", 30154, "SQL token expected, but 'X' found at line 1, column 1 - Native error: 30154"},
       {u"RESULT = 1", 30154, nullptr},
       {u"5", 30154, nullptr},
@@ -147,13 +147,7 @@ TEST(SQLProcessorDispatch, TokensThatStartNoStatement) {
       {u"EMPTY INDEX", 12459, nullptr},
       {u"RENAME", 30353, "Unexpected end of SQL command found at line 1, column 1 - Native error: 30353"},
   };
-  for (const auto& [sql, code, message] : cases) {
-    SCOPED_TRACE(platform::WideToAnsi(sql));
-    if (message)
-      EXPECT_DVE_ERROR(Dispatched(p, sql), code, message);
-    else
-      EXPECT_DVE_ERROR(Dispatched(p, sql), code);
-  }
+  ExpectSQLErrors(cases, [&](const std::u16string& sql) { Dispatched(p, sql); });
 }
 
 TEST(SQLProcessorRun, ATextWithoutCommandsReturnsNoCursorAndCountsNothing) {

@@ -97,7 +97,7 @@ TEST(CommitCommand, FlushAsksTheSessionToFlushAndTheOtherFormsDoNot) {
 
 TEST(TransactionCommandsParse, WordsAroundTheCommands) {
   SQLRig rig(false);
-  const std::vector<std::tuple<const char16_t*, int32_t, const char*>> cases = {
+  const std::vector<SQLErrorCase> cases = {
       {u"START", 10845, "Unexpected end of SQL command found at line 1, column 1 - Native error: 10845"},
       {u"START WORK", 10846, "SQL token expected, but 'WORK' found at line 1, column 7 - Native error: 10846"},
       // Mended: nothing may follow the command's words.
@@ -108,13 +108,7 @@ TEST(TransactionCommandsParse, WordsAroundTheCommands) {
       {u"ROLLBACK FLUSH", 10853, nullptr},
       {u"ROLLBACK WORK NOW", 10853, "Unexpected token 'NOW' found at line 1, column 15 - Native error: 10853"},
   };
-  for (const auto& [sql, code, message] : cases) {
-    SCOPED_TRACE(platform::WideToAnsi(sql));
-    if (message)
-      EXPECT_DVE_ERROR(rig.Exec(sql), code, message);
-    else
-      EXPECT_DVE_ERROR(rig.Exec(sql), code);
-  }
+  ExpectSQLErrors(cases, [&](const std::u16string& sql) { rig.Exec(sql); });
   EXPECT_FALSE(rig.Session().GetInTransaction()) << "nothing ran";
 }
 
@@ -205,7 +199,7 @@ TEST(DatabaseCommandsInUse, AFileThatIsOpenIsNotDropped) {
 }
 
 TEST_F(DatabaseCommands, ParseErrors) {
-  const std::vector<std::tuple<std::u16string, int32_t, const char*>> cases = {
+  const std::vector<SQLErrorCase> cases = {
       {u"CREATE DATABASE", 11748, "Blank SQL command - Native error: 11748"},
       {u"CREATE DATABASE 5", 11749,
        "Error - database name or MEMORY keyword expected, but '5' found at line 1, column 17 - Native error: 11749"},
@@ -228,13 +222,7 @@ TEST_F(DatabaseCommands, ParseErrors) {
       {u"DROP DATABASE FILE 'x.adb' NOW", 11741, nullptr},
       {u"DROP DATABASE MEMORY M CASCADE", 11741, nullptr},
   };
-  for (const auto& [sql, code, message] : cases) {
-    SCOPED_TRACE(platform::WideToAnsi(sql));
-    if (message)
-      EXPECT_DVE_ERROR(Exec(sql), code, message);
-    else
-      EXPECT_DVE_ERROR(Exec(sql), code);
-  }
+  ExpectSQLErrors(cases, [&](const std::u16string& sql) { Exec(sql); });
   EXPECT_FALSE(platform::FileExists("x.adb"));
 }
 

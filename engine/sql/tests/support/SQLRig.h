@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVESQLProcessor.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
@@ -87,5 +89,21 @@ class SQLRig {
   std::unique_ptr<TDVESession> FSession;
   std::unique_ptr<TDVEDatabase> FDatabase;
 };
+
+// A statement that fails, with its code and, where given, its whole message.
+struct SQLErrorCase {
+  std::u16string sql;
+  int32_t code;
+  const char* message = nullptr;  // nullptr: the code alone is checked
+};
+
+// Runs each case's statement through run and checks the error it raises.
+template <class Run>
+void ExpectSQLErrors(const std::vector<SQLErrorCase>& cases, Run&& run) {
+  for (const SQLErrorCase& c : cases) {
+    SCOPED_TRACE(platform::WideToAnsi(c.sql));
+    EXPECT_DVE_ERROR(run(c.sql), c.code, c.message ? c.message : "");
+  }
+}
 
 }  // namespace dve::testing
