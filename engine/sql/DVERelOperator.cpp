@@ -249,7 +249,8 @@ void TDVEAO::CreateResultTable() {
   } else {
     table->SetTemporary(false);
     table->SetInMemory(FResultInMemory);
-    if (!FResultInMemory) table->SetDatabaseName(FResultDatabaseName);
+    // A named in-memory database keeps its own tables.
+    if (!FResultDatabaseName.empty()) table->SetDatabaseName(FResultDatabaseName);
     table->SetTableName(FResultTableName);
   }
   if (IsResultOrderRequested()) AddResultIndexDef();
@@ -398,7 +399,7 @@ void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {
   auto target = std::make_unique<TDVETable>(nullptr);
   if (FApplyTopWillCopyToResultTable) {
     target->SetInMemory(FResultInMemory);
-    if (!FResultInMemory) target->SetDatabaseName(FResultDatabaseName);
+    if (!FResultDatabaseName.empty()) target->SetDatabaseName(FResultDatabaseName);
     target->SetTableName(FResultTableName);
   } else {
     target->SetTemporary(true);

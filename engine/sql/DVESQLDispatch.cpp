@@ -8,6 +8,7 @@
 #include "engine/sql/DVESQLIndexCommands.h"
 #include "engine/sql/DVESQLInsert.h"
 #include "engine/sql/DVESQLProcessor.h"
+#include "engine/sql/DVESQLSelect.h"
 #include "engine/sql/DVESQLTransactionCommands.h"
 
 namespace dve {
@@ -49,14 +50,14 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
     TToken next;
     lexer.LookNextToken(next);
     if (next.TokenType == tktAssign) return later(u"TDVESQLAssign");
-    if (token.TokenType == tktLeftParenthesis) return later(u"TDVESQLUnion");
+    if (token.TokenType == tktLeftParenthesis) return make.operator()<TDVESQLUnion>();
     RaiseAt(30154, kSQLTokenExpected, token);
   }
 
   switch (token.ReservedWord) {
     case rwSELECT:
     case rwGET:
-      return later(u"TDVESQLUnion");
+      return make.operator()<TDVESQLUnion>();
     case rwINSERT:
       return make.operator()<TDVESQLInsert>();
     case rwUPDATE:

@@ -265,9 +265,8 @@ TEST_F(QueryTest, ADataSourceLinkedBackToTheQueryIsRefused) {
 
 TEST_F(QueryTest, AFailingRunOfTheEngineProcessorLeavesNothingBound) {
   q.Table.clear();
-  q.SetSQLText(u"SELECT * FROM people");
-  EXPECT_DVE_ERROR(q.Open(), kDVENotAvailableYetError,
-                   "Error - operation 'TDVESQLUnion' is not available yet - Native error: 39999");
+  q.SetSQLText(u"SELECT * FROM people LIMIT 5");
+  EXPECT_DVE_ERROR(q.Open(), 30190, "Unexpected token '5' found at line 1, column 28 - Native error: 30190");
   EXPECT_FALSE(q.Prepared());
   EXPECT_EQ(q.Database(), nullptr);
 }

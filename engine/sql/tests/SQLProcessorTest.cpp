@@ -52,9 +52,9 @@ TEST(SQLProcessorDispatch, EveryStatementReachesItsCommandClass) {
   SQLRig rig(false);
   TDVELocalSQLProcessor p(rig.Session());
   const std::vector<std::pair<const char16_t*, const char*>> cases = {
-      {u"SELECT 1", "TDVESQLUnion"},
-      {u"GET 1", "TDVESQLUnion"},
-      {u"(SELECT 1)", "TDVESQLUnion"},
+      {u"SELECT 1 FROM T", "TDVESQLUnion"},
+      {u"GET TABLES", "TDVESQLUnion"},
+      {u"(SELECT 1 FROM T)", "TDVESQLUnion"},
       {u"INSERT INTO T VALUES (1)", "TDVESQLInsert"},
       {u"UPDATE T SET A = 1", "TDVESQLUpdate"},
       {u"DELETE FROM T", "TDVESQLDelete"},
@@ -87,7 +87,7 @@ TEST(SQLProcessorDispatch, EveryStatementReachesItsCommandClass) {
       {u"X := 1", "TDVESQLAssign"},
       {u"RESULT := 1", "TDVESQLAssign"},
       {u"[RESULT] := 1", "TDVESQLAssign"},
-      {u"select 1", "TDVESQLUnion"},
+      {u"select 1 from t", "TDVESQLUnion"},
   };
   for (const auto& [sql, expected] : cases) {
     SCOPED_TRACE(platform::WideToAnsi(sql));

@@ -1,0 +1,407 @@
+// Running a query's operator tree, its ORDER BY, sub-query runs, and the
+// query expression (UNION, INTERSECT, EXCEPT) over SELECTs.
+#include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEAOUnion.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVERelOperators.h"
+#include "engine/sql/DVESQLSelect.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+// ---- TDVESQLCursorCommand ----
+
+TDVESQLCursorCommand::TDVESQLCursorCommand(const TDVESQLDatabaseParams& databaseParams,
+                                           TDVEStoredFunction* storedFunction)
+    : TDVESQLCommand(databaseParams, storedFunction), FRequestLive(databaseParams.RequestLive) {}
+
+TDVESQLCursorCommand::~TDVESQLCursorCommand() {
+  FreeTree();
+}
+
+void TDVESQLCursorCommand::FreeTree() noexcept {
+  // The parameter nodes belong to the tree.
+  LParamExprNodes.reset();
+  RootAO.reset();
+}
+
+void TDVESQLCursorCommand::ParseOn(TDVELexer& lexer) {
+  LLex = &lexer;
+  struct TUnlink {
+    TDVELexer*& lex;
+    ~TUnlink() { lex = nullptr; }
+  } unlink{LLex};
+  ReadCurrentToken();
+  Parse();
+}
+
+void TDVESQLCursorCommand::UpdateParams(TDVESQLParams& sqlParams) {
+  if (!LParamExprNodes && RootAO && RootAO->ParamNodes())
+    LParamExprNodes = std::make_unique<std::vector<TDVEExprNode*>>(*RootAO->ParamNodes());
+  TDVESQLCommand::UpdateParams(sqlParams);
+}
+
+void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly) {
+  RowsAffected = 0;
+  FRequestLive = requestLive;
+  if (FReopen && RootAO) {
+    RootAO->SetRestartMaterialization(true);
+  } else {
+    FreeTree();
+    RootAO = BuildAOTree(Session(), LParams);
+  }
+  try {
+    RootAO->LockTable(FLockTablesInWriteMode);
+  } catch (...) {
+    FreeTree();
+    throw;
+  }
+  struct TUnlock {
+    TDVEAO* ao;
+    ~TUnlock() { ao->UnlockTable(); }
+  } unlock{RootAO.get()};
+  if (!IntoTable.empty()) {
+    std::string database = IntoDatabase;
+    if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
+    RootAO->SetResultTable(IntoMemory, IntoTable, database);
+  }
+  RootAO->Execute(isRoot);
+  if (isRoot) {
+    TDVECursor* cursor = GetResultCursor();
+    readOnly = !requestLive || cursor == nullptr || cursor->IsTemporaryTable();
+    if (cursor != nullptr) cursor->ReadOnly = readOnly;
+  }
+}
+
+TDVECursor* TDVESQLCursorCommand::GetResultCursor() {
+  TDVEDataSet* dataset = GetResultDataset();
+  return dataset != nullptr ? dataset->Handle() : nullptr;
+}
+
+TDVEDataSet* TDVESQLCursorCommand::GetResultDataset() {
+  return RootAO ? RootAO->ResultDataset() : nullptr;
+}
+
+void TDVESQLCursorCommand::Assign(const TDVESQLCommand* source) {
+  TDVESQLCommand::Assign(source);
+  const auto& s = static_cast<const TDVESQLCursorCommand&>(*source);
+  FreeTree();
+  FRequestLive = s.FRequestLive;
+  if (s.HasOrderBy()) {
+    OrderBySpecs = s.OrderBySpecs;
+    OrderByIndex = s.OrderByIndex;
+  }
+}
+
+void TDVESQLCursorCommand::GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) {
+  if (RootAO) RootAO->GetTableNames(session, tableNames);
+}
+
+std::unique_ptr<TDVECursor> TDVESQLCursorCommand::ReleaseResultCursor() {
+  return RootAO ? RootAO->ResetRootAOCursorInResultDataset() : nullptr;
+}
+
+std::unique_ptr<TDVEExpression> TDVESQLCursorCommand::NewExpression() {
+  auto expression = std::make_unique<TDVEExpression>(Session(), LParams);
+  expression->SetSQLCommand(this);
+  expression->SetStoredFunction(LStoredFunction);
+  if (FDatabaseParams.Params != nullptr) {
+    auto params = std::make_unique<platform::TParams>();
+    params->Assign(FDatabaseParams.Params);
+    expression->SetParams(std::move(params));
+  }
+  expression->SetInMemory(IsInMemory());
+  expression->SetDatabaseName(GetDatabaseName());
+  expression->SetSessionName(GetSessionName());
+  expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+  return expression;
+}
+
+// ---- ORDER BY ----
+
+void TDVESQLCursorCommand::ParseOrderBy() {
+  if (!IsReservedWord(Token, rwORDER)) return;
+  if (!NextToken() || !IsReservedWord(Token, rwBY)) RaiseTokenExpected(30188, u"BY");
+  NextToken();
+  if (IsReservedWord(Token, rwINDEX)) {
+    if (!NextToken() || !kDVENameTokens.Contains(Token.TokenType)) RaiseAtToken(11244, kDVEUnexpectedToken);
+    OrderByIndex = Token.Text;
+    NextToken();
+    return;
+  }
+  constexpr TTokenTypeSet kItemTokens = kDVENameOrReservedTokens + TTokenTypeSet{tktInt};
+  for (;;) {
+    if (!kItemTokens.Contains(Token.TokenType)) RaiseAtToken(30187, kDVEFieldNameExpected);
+    TDVESortSpecification spec;
+    if (Token.TokenType == tktInt) {
+      spec.ColumnNumber = static_cast<int32_t>(std::stol(platform::WideToAnsi(Token.Text)));
+      NextToken();
+    } else {
+      spec.ColumnName = Token.Text;
+      NextToken();
+      if (Token.TokenType == tktDot) {
+        if (!NextToken() || !kDVENameOrReservedTokens.Contains(Token.TokenType))
+          RaiseAtToken(30186, kDVEUnexpectedToken);
+        spec.TableName = spec.ColumnName;
+        spec.ColumnName = Token.Text;
+        NextToken();
+      }
+    }
+    if (IsReservedWord(Token, rwASC) || IsReservedWord(Token, rwDESC)) {
+      spec.Descending = IsReservedWord(Token, rwDESC);
+      NextToken();
+      if (IsReservedWord(Token, rwNOCASE)) {
+        spec.CaseInsensitive = true;
+        NextToken();
+      }
+    } else if (IsReservedWord(Token, rwNOCASE)) {
+      spec.CaseInsensitive = true;
+      NextToken();
+    }
+    OrderBySpecs.push_back(spec);
+    if (Token.TokenType != tktComma) return;
+    if (!NextToken() || !kItemTokens.Contains(Token.TokenType)) RaiseAtToken(30189, kDVEUnexpectedToken);
+  }
+}
+
+void TDVESQLCursorCommand::ApplyOrderBy(TDVEAO& ao) const {
+  if (HasOrderBy()) ao.SetOrderBy(OrderBySpecs, OrderByIndex);
+}
+
+// ---- Sub-queries ----
+
+bool TDVESQLCursorCommand::PrepareSubQuery(bool in) {
+  FreeTree();
+  RootAO = BuildAOTree(Session(), LParams);
+  if (!RootAO) throw EDVEException(12424, kDVENilPointer);
+  RootAO->SetupSubQuery();
+  const bool correlated = RootAO->FindExternalFieldNodes();
+  if (!IntoTable.empty()) {
+    std::string database = IntoDatabase;
+    if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
+    RootAO->SetResultTable(IntoMemory, IntoTable, database);
+  }
+  if (in) {
+    TDVESortSpecification first;
+    first.ColumnNumber = 1;
+    RootAO->SetOrderBy({&first, 1}, u"");
+  }
+  return correlated;
+}
+
+void TDVESQLCursorCommand::ExecuteSubQuery() {
+  if (!RootAO) throw EDVEException(12426, kDVENilPointer);
+  RootAO->LockTable(false);
+  struct TUnlock {
+    TDVEAO* ao;
+    ~TUnlock() { ao->UnlockTable(); }
+  } unlock{RootAO.get()};
+  RootAO->SetExternalFieldValues();
+  if (RootAO->IsMaterialized()) RootAO->SetRestartMaterialization(true);
+  RootAO->Execute(true);
+  if (RootAO->ResultDataset() == nullptr) throw EDVEException(12427, kDVENilPointer);
+}
+
+// ---- TDVESQLUnion ----
+
+TDVESQLUnion::TDVESQLUnion(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction,
+                           bool subQuery)
+    : TDVESQLCursorCommand(databaseParams, storedFunction) {
+  FSubQuery = subQuery;
+}
+
+TDVESQLUnion::~TDVESQLUnion() {
+  // The tree reads the members' tables: it goes before them.
+  FreeTree();
+}
+
+std::unique_ptr<TDVESQLUnion> TDVESQLUnion::ParseSubQuery(TDVELexer& lexer, const TDVESQLDatabaseParams& databaseParams,
+                                                          TDVEStoredFunction* storedFunction) {
+  auto command = std::make_unique<TDVESQLUnion>(databaseParams, storedFunction, true);
+  command->ParseOn(lexer);
+  return command;
+}
+
+void TDVESQLUnion::Parse() {
+  FRootNode = ParseQueryExpression();
+  if (FUnion) ParseOrderBy();
+  TakeInto();
+  // A sub-query ends at its ")", which the enclosing expression reads.
+  if (!FSubQuery) CheckEndOfCommand(kDVETokenAfterQueryError);
+}
+
+std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::ParseQueryExpression() {
+  std::unique_ptr<TDVEQueryExprNode> node = ParseTerm();
+  for (;;) {
+    TDVEQueryExprType type;
+    if (IsReservedWord(Token, rwUNION))
+      type = qetUnion;
+    else if (IsReservedWord(Token, rwEXCEPT) || IsReservedWord(Token, rwMINUS))
+      type = qetExcept;
+    else
+      return node;
+    FUnion = true;
+    node = ParseOperation(std::move(node), type, false);
+  }
+}
+
+std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::ParseTerm() {
+  std::unique_ptr<TDVEQueryExprNode> node = ParsePrimary();
+  while (IsReservedWord(Token, rwINTERSECT)) node = ParseOperation(std::move(node), qetIntersect, true);
+  return node;
+}
+
+std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::ParseOperation(std::unique_ptr<TDVEQueryExprNode> left,
+                                                                TDVEQueryExprType type, bool term) {
+  auto node = std::make_unique<TDVEQueryExprNode>();
+  node->NodeType = type;
+  node->Left = std::move(left);
+  NextToken();
+  if (IsReservedWord(Token, rwALL)) {
+    node->All = true;
+    NextToken();
+  }
+  if (IsReservedWord(Token, rwCORRESPONDING)) {
+    node->Corresponding = true;
+    NextToken();
+    if (IsReservedWord(Token, rwBY)) {
+      if (!NextToken() || Token.TokenType != tktLeftParenthesis) RaiseTokenExpected(30193, u"(");
+      NextToken();
+      ParseNameList(node->CorrespondingFields);
+      if (Token.TokenType == tktRightParenthesis) NextToken();
+    }
+  }
+  node->Right = term ? ParsePrimary() : ParseTerm();
+  return node;
+}
+
+std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::ParsePrimary() {
+  if (Token.TokenType == tktLeftParenthesis) {
+    NextToken();
+    std::unique_ptr<TDVEQueryExprNode> node = ParseQueryExpression();
+    if (Token.TokenType == tktRightParenthesis) NextToken();
+    return node;
+  }
+  if (!IsReservedWord(Token, rwSELECT) && !IsReservedWord(Token, rwGET)) RaiseTokenExpected(30194, u"SELECT");
+  auto node = std::make_unique<TDVEQueryExprNode>();
+  node->SelectCommand = std::make_unique<TDVESQLSelect>(FDatabaseParams, LStoredFunction, FUnion, FSubQuery);
+  node->SelectCommand->LParams = LParams;
+  node->SelectCommand->ParseOn(*LLex);
+  ReadCurrentToken();
+  return node;
+}
+
+namespace {
+
+const TDVESQLSelect* FirstSelectWithInto(const TDVEQueryExprNode& node) {
+  if (node.NodeType == qetSelect)
+    return node.SelectCommand && !node.SelectCommand->IntoTable.empty() ? node.SelectCommand.get() : nullptr;
+  if (const TDVESQLSelect* s = node.Left ? FirstSelectWithInto(*node.Left) : nullptr) return s;
+  return node.Right ? FirstSelectWithInto(*node.Right) : nullptr;
+}
+
+}  // namespace
+
+void TDVESQLUnion::TakeInto() {
+  // The INTO of a member under EXCEPT or INTERSECT would receive only that
+  // member's rows: only a lone SELECT or a UNION hands it to the whole.
+  if (FRootNode->NodeType != qetSelect && FRootNode->NodeType != qetUnion) return;
+  if (const TDVESQLSelect* s = FirstSelectWithInto(*FRootNode)) {
+    IntoTable = s->IntoTable;
+    IntoDatabase = s->IntoDatabase;
+    IntoMemory = s->IntoMemory;
+  }
+}
+
+std::unique_ptr<TDVESQLCommand> TDVESQLUnion::CreateCopy() const {
+  return std::make_unique<TDVESQLUnion>(FDatabaseParams, LStoredFunction);
+}
+
+std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::CopyNode(const TDVEQueryExprNode* source) const {
+  if (source == nullptr) throw EDVEException(12194, kDVENilPointer);
+  auto node = std::make_unique<TDVEQueryExprNode>();
+  node->NodeType = source->NodeType;
+  node->All = source->All;
+  node->Corresponding = source->Corresponding;
+  if (source->CorrespondingFields) {
+    node->CorrespondingFields = std::make_unique<TDVEWideStringList>();
+    node->CorrespondingFields->Assign(source->CorrespondingFields.get());
+  }
+  if (source->Left) node->Left = CopyNode(source->Left.get());
+  if (source->Right) node->Right = CopyNode(source->Right.get());
+  if (source->SelectCommand) {
+    const TDVESQLSelect& s = *source->SelectCommand;
+    node->SelectCommand = std::make_unique<TDVESQLSelect>(s.DatabaseParams(), s.LStoredFunction);
+    node->SelectCommand->Assign(&s);
+  }
+  return node;
+}
+
+void TDVESQLUnion::Assign(const TDVESQLCommand* source) {
+  TDVESQLCursorCommand::Assign(source);
+  const auto& s = static_cast<const TDVESQLUnion&>(*source);
+  FRootNode = s.FRootNode ? CopyNode(s.FRootNode.get()) : nullptr;
+  FUnion = s.FUnion;
+  FSubQuery = s.FSubQuery;
+}
+
+void TDVESQLUnion::UpdateExpressionParams() {
+  auto visit = [&](auto& self, TDVEQueryExprNode* node) -> void {
+    if (node == nullptr) return;
+    if (TDVESQLSelect* s = node->SelectCommand.get()) {
+      s->LStoredFunction = LStoredFunction;
+      if (Session() != nullptr) Session()->SetDatabaseParams(s->FDatabaseParams);
+      s->LParams = LParams;
+      s->UpdateExpressionParams();
+    }
+    self(self, node->Left.get());
+    self(self, node->Right.get());
+  };
+  visit(visit, FRootNode.get());
+}
+
+std::unique_ptr<TDVEAO> TDVESQLUnion::BuildNode(TDVEQueryExprNode& node, TDVEBaseSession* session,
+                                                TDVESQLParams* params) {
+  if (node.NodeType == qetSelect) {
+    TDVESQLSelect& select = *node.SelectCommand;
+    select.FRequestLive = FRequestLive;
+    select.FSubQuery = FSubQuery;
+    std::unique_ptr<TDVEAO> ao = select.BuildAOTree(session, params);
+    if (select.FCorrelated) FCorrelated = true;
+    if (select.HasOrderBy()) {
+      OrderBySpecs = select.OrderBySpecs;
+      OrderByIndex = select.OrderByIndex;
+    }
+    return ao;
+  }
+  std::unique_ptr<TDVEAO> left = BuildNode(*node.Left, session, params);
+  std::unique_ptr<TDVEAO> right = BuildNode(*node.Right, session, params);
+  const TDVEUnionType type = node.NodeType == qetExcept      ? autExcept
+                             : node.NodeType == qetIntersect ? autIntersect
+                                                             : autUnion;
+  std::unique_ptr<TDVEFields> fields;
+  if (node.CorrespondingFields) {
+    fields = std::make_unique<TDVEFields>();
+    for (int32_t i = 0; i < node.CorrespondingFields->Count(); ++i) {
+      TDVESelectListItem item;
+      item.FieldName = node.CorrespondingFields->GetStrings(i);
+      fields->Append(item);
+    }
+  }
+  auto ao = std::make_unique<TDVEAOUnion>(session, params, std::move(left), std::move(right), type, node.Corresponding,
+                                          !node.All, fields.get());
+  ao->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+  return ao;
+}
+
+std::unique_ptr<TDVEAO> TDVESQLUnion::BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) {
+  std::unique_ptr<TDVEAO> root = BuildNode(*FRootNode, session, params);
+  // A lone SELECT ordered its own root already.
+  if (FRootNode->NodeType != qetSelect) ApplyOrderBy(*root);
+  return root;
+}
+
+}  // namespace dve
