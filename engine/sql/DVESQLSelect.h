@@ -74,10 +74,11 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   // Builds a new tree and prepares it as a sub-query; an IN sub-query is
   // ordered by its first column. True when it refers to the outer query.
   // 12424 without a tree.
-  bool PrepareSubQuery(bool in);
+  bool PrepareSubQuery(bool in) override;
   // One run for the current outer row. 12426 without a tree, 12427 without
   // a result table.
-  void ExecuteSubQuery();
+  void ExecuteSubQuery() override;
+  TDVEAO* SubQueryRootAO() const override { return RootAO.get(); }
 
   bool FLockTablesInWriteMode = false;  // UPDATE and DELETE read through a write lock
   bool FSubQuery = false;               // a sub-query inside an expression
