@@ -28,6 +28,7 @@ using testing::OperatorRig;
 using testing::OrderItem;
 using testing::RigRow;
 using testing::Rows;
+using testing::RunLocked;
 using Texts = std::vector<std::u16string>;
 
 // people: ID integer, NAME char(20), TOWN char(20), physical order
@@ -37,21 +38,8 @@ std::u16string MakePeople(OperatorRig& rig, bool disk) {
                        {{1, u"Anna", u"Bern"}, {2, u"Carl", u"Bern"}, {3, u"Bea", u"Chur"}, {4, u"Dora", u"Aarau"}});
 }
 
-// Sets the select list (items' expressions go to the operator), runs the
-// tree as the SQL processor does and answers the root's result dataset.
-TDVEDataSet& RunTree(TDVEAO& ao) {
-  ao.LockTable(false);
-  try {
-    ao.Execute(true);
-  } catch (...) {
-    ao.UnlockTable();
-    throw;
-  }
-  ao.UnlockTable();
-  return *ao.ResultDataset();
-}
-
-// The list keeps what the operator does not take.
+// Sets the select list (items' expressions go to the operator); the list
+// keeps what the operator does not take.
 void Select(TDVEAO& ao, std::vector<TDVESelectListItem> items, bool distinct = false) {
   TDVEFields fields;
   for (TDVESelectListItem& item : items) fields.Append(item);
@@ -93,7 +81,7 @@ TEST_P(BaseOperator, TopWindowWithAndWithoutOrder) {
     ao->SetTopRowCount(c.firstRowNo, c.topRowCount);
     const TDVESortSpecification byName[] = {OrderItem(u"NAME")};
     if (c.byName) ao->SetOrderBy(byName, u"");
-    EXPECT_EQ(FirstColumn(RunTree(*ao)), c.ids);
+    EXPECT_EQ(FirstColumn(RunLocked(*ao)), c.ids);
   }
 }
 
@@ -103,7 +91,7 @@ TEST_P(BaseOperator, DuplicatesDoNotMoveTheStartRow) {
   auto ao = rig.TableOperator(Disk(), values);
   Select(*ao, {ColumnItem(u"V")}, true);
   ao->SetTopRowCount(2, 2);
-  EXPECT_EQ(FirstColumn(RunTree(*ao)), (Texts{u"2", u"3"}));
+  EXPECT_EQ(FirstColumn(RunLocked(*ao)), (Texts{u"2", u"3"}));
 }
 
 TEST_P(BaseOperator, SelectIntoWithOrderFillsTheTargetInOrderWithoutIndex) {
@@ -116,7 +104,7 @@ TEST_P(BaseOperator, SelectIntoWithOrderFillsTheTargetInOrderWithoutIndex) {
     const TDVESortSpecification byName[] = {OrderItem(u"NAME", true)};
     ao->SetOrderBy(byName, u"");
     ao->SetResultTable(!Disk(), target, rig.DatabaseName(Disk()));
-    EXPECT_EQ(FirstColumn(RunTree(*ao)), (Texts{u"4", u"2", u"3", u"1"}));
+    EXPECT_EQ(FirstColumn(RunLocked(*ao)), (Texts{u"4", u"2", u"3", u"1"}));
   }
   auto into = rig.OpenTable(Disk(), target);
   EXPECT_EQ(FirstColumn(*into), (Texts{u"4", u"2", u"3", u"1"}));
@@ -133,7 +121,7 @@ TEST_P(BaseOperator, SelectIntoWithoutOrderNamesTheTargetItself) {
     auto ao = rig.TableOperator(Disk(), people);
     Select(*ao, {ColumnItem(u"NAME")});
     ao->SetResultTable(!Disk(), target, rig.DatabaseName(Disk()));
-    RunTree(*ao);
+    RunLocked(*ao);
   }
   auto into = rig.OpenTable(Disk(), target);
   EXPECT_EQ(FirstColumn(*into), (Texts{u"Anna", u"Carl", u"Bea", u"Dora"}));
@@ -147,7 +135,7 @@ TEST_P(BaseOperator, AFailedMaterialisationLeavesAnOperatorThatGoesCleanly) {
   auto ao = rig.TableOperator(Disk(), people);
   Select(*ao, {ColumnItem(u"ID")});
   ao->SetResultTable(!Disk(), people, rig.DatabaseName(Disk()));
-  EXPECT_THROW(RunTree(*ao), std::exception);
+  EXPECT_THROW(RunLocked(*ao), std::exception);
   EXPECT_FALSE(ao->IsMaterialized());
   ao.reset();
   EXPECT_EQ(FirstColumn(*rig.OpenTable(Disk(), people)), (Texts{u"1", u"2", u"3", u"4"}));
@@ -158,7 +146,7 @@ TEST_P(BaseOperator, TheRootGivesItsResultCursorAway) {
   Select(*ao, {ColumnItem(u"NAME")});
   const TDVESortSpecification byName[] = {OrderItem(u"NAME")};
   ao->SetOrderBy(byName, u"");
-  RunTree(*ao);
+  RunLocked(*ao);
   std::unique_ptr<TDVECursor> cursor = ao->ResetRootAOCursorInResultDataset();
   ASSERT_NE(cursor, nullptr);
   EXPECT_EQ(cursor->GetRecordCount(), 4);
@@ -173,7 +161,7 @@ TEST_P(BaseOperator, ClashingNamesTakeTheAliasAndANumberAndTheDisplayNameFollows
   const std::u16string people = MakePeople(rig, Disk());
   auto ao = rig.TableOperator(Disk(), people, u"B");
   Select(*ao, {ColumnItem(u"ID"), ColumnItem(u"ID"), ColumnItem(u"ID")});
-  TDVEDataSet& result = RunTree(*ao);
+  TDVEDataSet& result = RunLocked(*ao);
   EXPECT_EQ(testing::FieldNames(result), (Texts{u"ID", u"B_ID", u"B_ID_1"}));
   const TDVEIntegerArray& order = ao->ResultFieldsOrder();
   EXPECT_EQ(ao->FieldLink(order.Items[1]).DisplayName, u"B_ID");
@@ -199,7 +187,7 @@ TEST_P(BaseOperator, ColumnsOfTwoJoinedTablesAreNamedAfterTheirAliases) {
   byId.TableName = u"A";
   const TDVESortSpecification order[] = {byId};
   join->SetOrderBy(order, u"");
-  TDVEDataSet& result = RunTree(*join);
+  TDVEDataSet& result = RunLocked(*join);
   EXPECT_EQ(testing::FieldNames(result), (Texts{u"ID", u"B_ID", u"B_ID_1", u"NAME"}));
   EXPECT_EQ(Rows(result),
             (std::vector<Texts>{{u"1", u"1", u"1", u"Anna"}, {u"2", u"2", u"2", u"Carl"}, {u"3", u"3", u"3", u"Bea"}}));
@@ -214,7 +202,7 @@ TEST_P(BaseOperator, AnAutoincrementColumnIsAPlainIntegerOfItsWidth) {
   auto ao = rig.TableOperator(Disk(), counters);
   Select(*ao, {ColumnItem(u"A"), ColumnItem(u"S"), ColumnItem(u"L")});
   EXPECT_EQ(ao->GetFieldType(0), aftAutoInc);
-  TDVEDataSet& result = RunTree(*ao);
+  TDVEDataSet& result = RunLocked(*ao);
   ASSERT_EQ(result.AdvFieldDefs().Count(), 3);
   EXPECT_EQ(result.AdvFieldDefs().Defs(0)->DataType, aftInteger);
   EXPECT_EQ(result.AdvFieldDefs().Defs(1)->DataType, aftSmallint);
@@ -274,7 +262,7 @@ TEST(BaseOperatorDistinct, RowsWithEqualHashesAreBothKept) {
                                              {{a.first, a.second}, {b.first, b.second}, {a.first, a.second}});
   auto ao = rig.TableOperator(false, pairs);
   Select(*ao, {ColumnItem(u"X"), ColumnItem(u"Y")}, true);
-  EXPECT_EQ(Rows(RunTree(*ao)).size(), 2u);
+  EXPECT_EQ(Rows(RunLocked(*ao)).size(), 2u);
 }
 
 TEST(BaseOperatorDistinct, OnlySelectedColumnsCountAndLetterCaseDoes) {
@@ -285,7 +273,7 @@ TEST(BaseOperatorDistinct, OnlySelectedColumnsCountAndLetterCaseDoes) {
     Select(*ao, {ColumnItem(u"TOWN")}, true);
     const TDVESortSpecification byName[] = {OrderItem(u"NAME")};
     ao->SetOrderBy(byName, u"");
-    TDVEDataSet& result = RunTree(*ao);
+    TDVEDataSet& result = RunLocked(*ao);
     EXPECT_EQ(FirstColumn(result), (Texts{u"Bern", u"Chur", u"Aarau"}));
     EXPECT_EQ(testing::FieldNames(result), (Texts{u"TOWN"}));
   }
@@ -295,7 +283,7 @@ TEST(BaseOperatorDistinct, OnlySelectedColumnsCountAndLetterCaseDoes) {
     auto ao = rig.TableOperator(false, words);
     ao->SetCaseInsensitive(true);
     Select(*ao, {ColumnItem(u"W")}, true);
-    EXPECT_EQ(FirstColumn(RunTree(*ao)), (Texts{u"abc", u"ABC", u"Abc"}));
+    EXPECT_EQ(FirstColumn(RunLocked(*ao)), (Texts{u"abc", u"ABC", u"Abc"}));
   }
 }
 

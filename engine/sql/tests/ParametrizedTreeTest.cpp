@@ -50,24 +50,18 @@ std::unique_ptr<TDVEAOTable> Tree(OperatorRig& rig, const std::u16string& table,
 }
 
 std::vector<std::vector<std::u16string>> Execute(TDVEAO& ao) {
-  ao.LockTable(false);
-  try {
-    ao.Execute(true);
-  } catch (...) {
-    ao.UnlockTable();
-    throw;
-  }
-  ao.UnlockTable();
-  return Rows(*ao.ResultDataset());
+  return Rows(testing::RunLocked(ao));
 }
 
-TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
-  OperatorRig rig;
-  const std::u16string people =
-      rig.MakeTable(false, u"PEOPLE", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
-                    {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}, {5, u"Emil"}, {6, u"Finn"}});
+// Builds one tree on "<column> > :P" and runs it again and again with the
+// value boundOf(run) given to P: each run must give what a fresh tree with
+// the value written in gives, and the runs together must leave no memory
+// behind. afterRun(tree, run) checks what else a run must keep.
+template <class Build, class BoundOf, class AfterRun>
+void ExpectRerunsLikeFreshTrees(const std::u16string& column, int32_t runs, Build build, BoundOf boundOf,
+                                AfterRun afterRun) {
   auto fresh = [&](int32_t bound) {
-    auto ao = Tree(rig, people, Parsed(u"ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr));
+    auto ao = build(Parsed(column + u" > " + platform::AnsiToWide(std::to_string(bound)), nullptr));
     return Execute(*ao);
   };
   // Whatever the first run leaves in the engine's caches stays out of the
@@ -79,22 +73,36 @@ TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
     TDVESQLParam* p = params.AddCreated();
     p->SetName(u"P");
     p->SetAsInteger(0);
-    auto ao = Tree(rig, people, Parsed(u"ID > :P", &params));
-    for (int32_t run = 0; run < 100; ++run) {
-      const int32_t bound = run % 7;
-      SCOPED_TRACE(::testing::Message() << "run " << run << ", ID > " << bound);
+    auto ao = build(Parsed(column + u" > :P", &params));
+    for (int32_t run = 0; run < runs; ++run) {
+      const int32_t bound = boundOf(run);
+      SCOPED_TRACE(::testing::Message() << "run " << run << ", " << platform::WideToAnsi(column) << " > " << bound);
       if (run > 0) {
         ASSERT_NE(ao->ParamNodes(), nullptr);
         for (TDVEExprNode* node : *ao->ParamNodes()) node->Value->SetAsInteger(bound);
         ao->SetRestartMaterialization(true);
       }
       ASSERT_EQ(Execute(*ao), fresh(bound));
-      if (run == 0) {
-        EXPECT_TRUE(ao->Parametrized());
-      }
+      afterRun(*ao, run);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
   EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
+}
+
+TEST(ParametrizedTree, HundredRunsGiveWhatFreshTreesGiveAndLeakNothing) {
+  OperatorRig rig;
+  const std::u16string people =
+      rig.MakeTable(false, u"PEOPLE", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
+                    {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}, {5, u"Emil"}, {6, u"Finn"}});
+  ExpectRerunsLikeFreshTrees(
+      u"ID", 100, [&](std::unique_ptr<TDVEExpression> filter) { return Tree(rig, people, std::move(filter)); },
+      [](int32_t run) { return run % 7; },
+      [](TDVEAOTable& ao, int32_t run) {
+        if (run == 0) {
+          EXPECT_TRUE(ao.Parametrized());
+        }
+      });
 }
 
 // SELECT A.ID, B.NAME FROM people A JOIN pets B ON A.ID = B.ID WHERE <condition>, the condition on the
@@ -128,32 +136,11 @@ TEST_P(ParametrizedJoin, KeepsItsChildrenBetweenRunsAndGivesWhatAFreshTreeGives)
                                               {{1, u"Anna"}, {2, u"Carl"}, {3, u"Bea"}, {4, u"Dora"}});
   const std::u16string pets = rig.MakeTable(false, u"PETS", {{u"ID", aftInteger}, {u"NAME", aftString, 20}},
                                             {{4, u"Bo"}, {2, u"Tom"}, {3, u"Kit"}, {1, u"Rex"}, {2, u"Ada"}});
-  auto fresh = [&](int32_t bound) {
-    auto ao =
-        JoinTree(rig, people, pets, Parsed(u"A.ID > " + platform::AnsiToWide(std::to_string(bound)), nullptr), onLeft);
-    return Execute(*ao);
-  };
-  fresh(0);
-  const int64_t before = DVEMemoryManager().TotalMemAllocated();
-  {
-    TDVESQLParams params;
-    TDVESQLParam* p = params.AddCreated();
-    p->SetName(u"P");
-    p->SetAsInteger(0);
-    auto ao = JoinTree(rig, people, pets, Parsed(u"A.ID > :P", &params), onLeft);
-    for (int32_t run = 0; run < 20; ++run) {
-      const int32_t bound = (run * 3) % 5;
-      SCOPED_TRACE(::testing::Message() << "run " << run << ", A.ID > " << bound);
-      if (run > 0) {
-        ASSERT_NE(ao->ParamNodes(), nullptr);
-        for (TDVEExprNode* node : *ao->ParamNodes()) node->Value->SetAsInteger(bound);
-        ao->SetRestartMaterialization(true);
-      }
-      ASSERT_EQ(Execute(*ao), fresh(bound));
-      ASSERT_NE(ao->LeftAO(), nullptr) << "the children stay for the next run";
-    }
-  }
-  EXPECT_EQ(DVEMemoryManager().TotalMemAllocated(), before);
+  ExpectRerunsLikeFreshTrees(
+      u"A.ID", 20,
+      [&](std::unique_ptr<TDVEExpression> filter) { return JoinTree(rig, people, pets, std::move(filter), onLeft); },
+      [](int32_t run) { return (run * 3) % 5; },
+      [](TDVEAOJoin& ao, int32_t) { ASSERT_NE(ao.LeftAO(), nullptr) << "the children stay for the next run"; });
 }
 
 // The parameter in the join's own filter, and in the filter of a table

@@ -170,6 +170,20 @@ inline TDVESortSpecification OrderItem(const char16_t* column, bool descending =
 
 // ---- Reading results ----
 
+// Runs the tree as the SQL processor does, its tables locked for the run,
+// and answers the root's result dataset.
+inline TDVEDataSet& RunLocked(TDVEAO& ao) {
+  ao.LockTable(false);
+  try {
+    ao.Execute(true);
+  } catch (...) {
+    ao.UnlockTable();
+    throw;
+  }
+  ao.UnlockTable();
+  return *ao.ResultDataset();
+}
+
 // Every row from the first, each field as text ("NULL" for NULL).
 inline std::vector<std::vector<std::u16string>> Rows(platform::TDataSet& dataset) {
   std::vector<std::vector<std::u16string>> rows;
