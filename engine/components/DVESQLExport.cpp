@@ -361,6 +361,8 @@ std::u16string DVESQLValueText(const TDVEVariant& v) {
     case bftBlob:
     case bftClob:
     case bftWideClob:
+    case bftBytes:
+    case bftVarBytes:  // bytes have no text of their own
       return BLOBText(v, 0);
     case bftSingle:
       return FloatText(v.AsSingle());

@@ -222,6 +222,8 @@ TEST(SQLExportTest, ValuesAreWrittenSoThatTheyReadBackTheSame) {
       {"time", [](TDVEVariant& v) { v.SetAsDVETime(23 * 3600000 + 59 * 60000 + 59 * 1000 + 999); },
        u"TODATE('12/30/1899 23:59:59:999','M/D/YYYY H24:N:S:Z')"},
       {"BLOB bytes", [](TDVEVariant& v) { v.SetData("\x00\xff", 2, bftBlob, true, false); }, u"TOBLOB ('AP8=',MIME64)"},
+      {"bytes field value", [](TDVEVariant& v) { v.SetData("\x00\x27", 2, bftBytes, true, false); },
+       u"TOBLOB ('ACc=',MIME64)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,87 @@
+// A dump read back through dvetool sql gives the same dump: the export and
+// the statements that read it checked together on the fixture database.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunTool.h"
+#include "engine/components/DVEDatabase.h"
+#include "engine/components/DVETable.h"
+#include "engine/components/tests/support/ExportFixture.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+namespace {
+
+tooltest::Result Dvetool(const std::vector<std::string>& args, const std::string& input = "") {
+  return tooltest::Run(DVETOOL_PATH, args, input);
+}
+
+class DvetoolRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::MakeExportFixture("ROUNDTRIP_A", platform::Utf8ToUtf16(a)); }
+
+  // B made from A's dump; A's dump.
+  std::string ReadBack() {
+    const tooltest::Result dumpA = Dvetool({"dump", a});
+    EXPECT_EQ(dumpA.code, 0) << dumpA.err;
+    const tooltest::Result sql = Dvetool({"sql", b, "--create"}, dumpA.out);
+    EXPECT_EQ(sql.code, 0) << sql.err;
+    EXPECT_EQ(sql.err, "");
+    return dumpA.out;
+  }
+
+  testing::TempFolder dir;
+  std::string a = dir.File("a.adb");
+  std::string b = dir.File("b.adb");
+};
+
+TEST_F(DvetoolRoundTrip, TheDumpOfTheReadBackDumpIsTheSameText) {
+  const std::string dumpA = ReadBack();
+  // The dump holds what the fixture is made to carry.
+  for (const char* piece :
+       {"CREATE UNIQUE INDEX [BY_STR]", "ALTER TABLE [CHILD] ADD FOREIGN KEY [FK_CHILD_PARENT]", "MINVALUE -5",
+        "DEFAULT TODATE(", "COMMENT 'Bob''s table'", "0.30000000000000004", "\t'\xD0\x96\xE4\xB8\xAD'", "TOBLOB ("})
+    EXPECT_NE(dumpA.find(piece), std::string::npos) << piece;
+  const tooltest::Result dumpB = Dvetool({"dump", b});
+  ASSERT_EQ(dumpB.code, 0) << dumpB.err;
+  EXPECT_EQ(dumpB.out, dumpA);
+}
+
+// The values behind the mended texts, read from B by the components and
+// the check bound enforced by B's engine.
+TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
+  ReadBack();
+  {
+    auto db = std::make_unique<TDVEDatabase>(nullptr);
+    db->SetDatabaseName("ROUNDTRIP_B");
+    db->SetDatabaseFileName(platform::Utf8ToUtf16(b));
+    db->Open();
+    auto t = std::make_unique<TDVETable>(nullptr);
+    t->SetDatabaseName("ROUNDTRIP_B");
+    t->SetTableName(u"RANGED");
+    t->Open();
+    EXPECT_EQ(t->FieldByName(u"N")->AsInteger(), -5);
+    EXPECT_EQ(static_cast<platform::TBlobField*>(t->FieldByName(u"B"))->AsBytes(), testing::exportfixture::AllBytes());
+    EXPECT_EQ(t->FieldByName(u"D")->AsDateTime(), 45406.0) << "the default filled the date";
+    t->Close();
+    t->SetTableName(u"KINDS");
+    t->Open();
+    EXPECT_EQ(t->FieldByName(u"DBL")->AsFloat(), 0.1 + 0.2);
+    EXPECT_EQ(static_cast<platform::TBlobField*>(t->FieldByName(u"BIN"))->AsBytes(),
+              testing::exportfixture::LargeBytes());
+    t->Close();
+    t.reset();
+    db->Close();
+  }
+  const tooltest::Result below = Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-6);\n");
+  EXPECT_EQ(below.code, 1) << below.out;
+  EXPECT_EQ(Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-5);\n").code, 0);
+}
+
+}  // namespace
+}  // namespace dve
