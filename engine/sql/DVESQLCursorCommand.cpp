@@ -52,6 +52,8 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
   } else {
     FreeTree();
     RootAO = BuildAOTree(Session(), LParams);
+    FReadTables = std::make_unique<TDVEWideStringList>();
+    RootAO->GetTableNames(Session(), *FReadTables);
   }
   try {
     RootAO->LockTable(FLockTablesInWriteMode);
@@ -97,7 +99,11 @@ void TDVESQLCursorCommand::Assign(const TDVESQLCommand* source) {
 }
 
 void TDVESQLCursorCommand::GetTableNames(TDVEBaseSession* session, TDVEWideStringList& tableNames) {
-  if (RootAO) RootAO->GetTableNames(session, tableNames);
+  if (!FReadTables) {
+    if (RootAO) RootAO->GetTableNames(session, tableNames);
+    return;
+  }
+  for (int32_t i = 0; i < FReadTables->Count(); ++i) tableNames.Add(FReadTables->GetStrings(i), true);
 }
 
 std::unique_ptr<TDVECursor> TDVESQLCursorCommand::ReleaseResultCursor() {

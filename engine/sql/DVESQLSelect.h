@@ -89,6 +89,10 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   std::u16string OrderByIndex;  // ORDER BY INDEX name
 
  protected:
+  // The tables the tree reads, taken as it is built: a run lets the
+  // children of joins and set operations go.
+  std::unique_ptr<TDVEWideStringList> FReadTables;
+
   // ORDER BY from the current token (nothing when it is not "ORDER").
   void ParseOrderBy();
   void ApplyOrderBy(TDVEAO& ao) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOTable.h"
@@ -336,6 +337,34 @@ TEST_P(Select, TheIntoOfAUnionsFirstSelectReceivesTheWholeResult) {
   // Under EXCEPT it would get one member's rows: it is not applied.
   auto p = Run(u"SELECT A INTO X FROM T EXCEPT SELECT A FROM U");
   EXPECT_TRUE(UnionOf(*p).IntoTable.empty());
+}
+
+TEST_P(Select, ACopyOfAParsedQueryRunsOnItsOwn) {
+  MakeTUV();
+  auto source = Parsed(rig, u"SELECT T.A, U.B FROM T JOIN U ON T.A = U.A WHERE T.A > 2 ORDER BY 1");
+  std::unique_ptr<TDVESQLCommand> copy = source->MakeCopy(&rig.Session(), nullptr);
+  bool readOnly = false;
+  copy->ExecSQL(true, false, readOnly);
+  EXPECT_EQ(Rows(*copy->GetResultDataset()), (Table{{u"3", u"Z3"}}));
+  copy.reset();
+  // The source keeps its clauses and builds a tree of its own.
+  source->ExecSQL(true, false, readOnly);
+  EXPECT_EQ(Rows(*source->GetResultDataset()), (Table{{u"3", u"Z3"}}));
+
+  TDVESQLSelect select(source->DatabaseParams(), nullptr);
+  EXPECT_DVE_ERROR(select.Assign(source.get()), 12185,
+                   "Error in Assign method - invalid source class. Self.ClassName = TDVESQLSelect, "
+                   "Source.ClassName = TDVESQLUnion - Native error: 12185");
+}
+
+TEST_P(Select, AViewIsMadeFromTheTablesItsQueryReads) {
+  MakeTUV();
+  rig.Session().CreateView(u"VW", u"SELECT T.A FROM T, U WHERE T.A = U.A", nullptr, false, u"");
+  std::unique_ptr<TDVEViewDef> view = rig.Session().FindView(u"VW");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->FindChild(std::u16string_view(u"T")));
+  EXPECT_TRUE(view->FindChild(std::u16string_view(u"U")));
+  EXPECT_EQ(RowsOf(u"SELECT A FROM VW ORDER BY A"), (Table{{u"2"}, {u"3"}}));
 }
 
 // ---- The processor and the query component ----
