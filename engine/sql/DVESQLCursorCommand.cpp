@@ -233,7 +233,8 @@ std::unique_ptr<TDVESQLUnion> TDVESQLUnion::ParseSubQuery(TDVELexer& lexer, cons
 
 void TDVESQLUnion::Parse() {
   FRootNode = ParseQueryExpression();
-  if (FUnion) ParseOrderBy();
+  // «(SELECT ...) ORDER BY ...» orders the parenthesised query.
+  if (FUnion || IsReservedWord(Token, rwORDER)) ParseOrderBy();
   TakeInto();
   // A sub-query ends at its ")", which the enclosing expression reads.
   if (!FSubQuery) CheckEndOfCommand(kDVETokenAfterQueryError);
@@ -404,9 +405,17 @@ std::unique_ptr<TDVEAO> TDVESQLUnion::BuildNode(TDVEQueryExprNode& node, TDVEBas
 }
 
 std::unique_ptr<TDVEAO> TDVESQLUnion::BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) {
+  // The expression's own ORDER BY goes before one copied from a member.
+  const bool own = HasOrderBy();
+  const std::vector<TDVESortSpecification> ownSpecs = OrderBySpecs;
+  const std::u16string ownIndex = OrderByIndex;
   std::unique_ptr<TDVEAO> root = BuildNode(*FRootNode, session, params);
+  if (own) {
+    OrderBySpecs = ownSpecs;
+    OrderByIndex = ownIndex;
+  }
   // A lone SELECT ordered its own root already.
-  if (FRootNode->NodeType != qetSelect) ApplyOrderBy(*root);
+  if (FRootNode->NodeType != qetSelect || own) ApplyOrderBy(*root);
   return root;
 }
 

@@ -212,6 +212,13 @@ TEST_P(Select, RowsOfTheClauses) {
   EXPECT_EQ(RowsOf(u"SELECT A + 1 N FROM T WHERE N > 2"), (Table{{u"3"}, {u"4"}})) << "an alias in WHERE";
   EXPECT_EQ(RowsOf(u"SELECT TOP 2, 2 A FROM T ORDER BY A"), (Table{{u"2"}, {u"3"}}));
   EXPECT_EQ(RowsOf(u"SELECT DISTINCT A - A FROM T"), (Table{{u"0"}}));
+  rig.Exec(u"CREATE INDEX IX ON T (B DESC)");
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T ORDER BY INDEX IX"), (Table{{u"3"}, {u"2"}, {u"1"}}));
+  // Each command of a script ends at its ";": the last one gives the cursor.
+  {
+    auto p = Run(u"SELECT A FROM T; SELECT B FROM U WHERE A = 4;");
+    EXPECT_EQ(FirstColumn(*UnionOf(*p).GetResultDataset()), Texts{u"W4"});
+  }
   // TOP n, m and no LIMIT (kept on purpose).
   EXPECT_DVE_ERROR(RowsOf(u"SELECT A FROM T LIMIT 2"), kDVETokenAfterQueryError);
   // FROM is required (kept on purpose).
@@ -326,6 +333,8 @@ TEST_P(Select, QueryExpressions) {
   EXPECT_EQ(RowsOf(u"SELECT A FROM T UNION SELECT A FROM U ORDER BY 1"), (Table{{u"1"}, {u"2"}, {u"3"}, {u"4"}}));
   EXPECT_EQ(RowsOf(u"SELECT A FROM T UNION ALL SELECT A FROM U").size(), 6u);
   EXPECT_EQ(RowsOf(u"(SELECT A FROM T) EXCEPT SELECT A FROM U"), (Table{{u"1"}}));
+  EXPECT_EQ(RowsOf(u"(SELECT A FROM T) ORDER BY A DESC"), (Table{{u"3"}, {u"2"}, {u"1"}}));
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T UNION SELECT A FROM U ORDER BY A DESC").front(), Texts{u"4"});
   EXPECT_DVE_ERROR(Parsed(rig, u"SELECT A FROM T UNION T"), 30194);
   EXPECT_DVE_ERROR(Parsed(rig, u"SELECT A FROM T UNION CORRESPONDING BY A SELECT A FROM U"), 30193);
 }
