@@ -83,5 +83,21 @@ TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
   EXPECT_EQ(Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-5);\n").code, 0);
 }
 
+// The view as the dump writes it (reading it back waits for CREATE VIEW in
+// dvetool sql).
+TEST(DvetoolDumpView, TheFixturesViewIsWrittenWithItsColumnNameAndComment) {
+  testing::TempFolder dir;
+  const std::string file = dir.File("view.adb");
+  testing::MakeExportFixture("ROUNDTRIP_VIEW", platform::Utf8ToUtf16(file), true);
+  const tooltest::Result dump = Dvetool({"dump", file});
+  ASSERT_EQ(dump.code, 0) << dump.err;
+  const size_t view = dump.out.find("CREATE VIEW");
+  ASSERT_NE(view, std::string::npos);
+  EXPECT_EQ(dump.out.substr(view, dump.out.find("ALTER TABLE") - view),
+            "CREATE VIEW [KIDS] (KID) AS\r\nSELECT ID, PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL\r\n"
+            " COMMENT 'Bob''s view';\r\n\r\n")
+      << "behind the tables, before the foreign keys";
+}
+
 }  // namespace
 }  // namespace dve

@@ -13,6 +13,8 @@
 //   PARENT   ID integer (primary key PK_PARENT), NAME wide string
 //   CHILD    ID integer, PARENT_ID integer -> PARENT (FK_CHILD_PARENT,
 //            on delete cascade)
+//   KIDS     with withView: a view of CHILD's rows with a parent, its first
+//            column named KID, comment "Bob's view" (needs the SQL layer linked)
 #pragma once
 
 #include <memory>
@@ -28,6 +30,7 @@
 #include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEVariantCore.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/Fields.h"
 
 namespace dve::testing {
@@ -264,7 +267,7 @@ inline void MakeParentAndChild(const std::string& databaseName) {
 
 // Makes the fixture database at `file` through a database component named
 // `databaseName` and leaves the file closed.
-inline void MakeExportFixture(const std::string& databaseName, const std::u16string& file) {
+inline void MakeExportFixture(const std::string& databaseName, const std::u16string& file, bool withView = false) {
   auto db = std::make_unique<TDVEDatabase>(nullptr);
   db->SetDatabaseName(databaseName);
   db->SetDatabaseFileName(file);
@@ -273,6 +276,12 @@ inline void MakeExportFixture(const std::string& databaseName, const std::u16str
   exportfixture::MakeKinds(*db, databaseName);
   exportfixture::MakeRanged(*db, databaseName);
   exportfixture::MakeParentAndChild(databaseName);
+  if (withView) {
+    TDVEWideStringList columns;
+    columns.Add(u"KID");
+    db->Handle()->CreateView(u"KIDS", u"SELECT ID, PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL", &columns, false,
+                             u"Bob's view");
+  }
   db->Close();
 }
 
