@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
+#include "platform/os/Clock.h"
 
 namespace dve {
 namespace {
@@ -899,17 +900,25 @@ void TDVECacheManagerThread::ClearCaches() {
 }
 
 void TDVECacheManagerThread::Execute() {
-  uint32_t last = DVEGetTickCount();
+  uint64_t lastClock = 0;
+  uint32_t last = platform::GetTickCount(lastClock);
   std::unique_lock<std::mutex> lock(FWakeMutex);
   while (!FTerminated.load()) {
     lock.unlock();
-    if (DVEGetTickDiff(DVEGetTickCount(), last) > DVECacheClearInterval) {
+    uint64_t clock = 0;
+    const uint32_t now = platform::GetTickCount(clock);
+    if (clock != lastClock || clock == platform::kClockBeingReplaced) {
+      // Another clock: the span restarts rather than comparing its tick
+      // with the old clock's, which would make a pass due at once.
+      lastClock = clock;
+      last = now;
+    } else if (DVEGetTickDiff(now, last) > DVECacheClearInterval) {
       try {
         ClearCaches();
       } catch (const EDVEException&) {
         // A cache whose lock did not come in time is cleared on the next pass.
       }
-      last = DVEGetTickCount();
+      last = platform::GetTickCount(lastClock);
     }
     lock.lock();
     // Real time: the engine clock only decides whether a pass is due, so a

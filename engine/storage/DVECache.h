@@ -208,7 +208,8 @@ class TDVETableCache : public TDVECache {
 // The engine's one thread of its own: every DVECacheManagerSleep ms it looks
 // whether more than DVECacheClearInterval ms (engine clock) have passed since
 // its last pass, and if so clears the shared pages of every table cache and
-// then of every database cache.
+// then of every database cache. Installing another clock starts that span
+// again: ticks of different clocks do not compare.
 class TDVECacheManagerThread {
  public:
   TDVECacheManagerThread();

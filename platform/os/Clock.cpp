@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -9,6 +10,9 @@ namespace {
 
 SystemClock gSystemClock;
 std::atomic<IClock*> gClock{nullptr};
+// Even while a clock is installed, odd while one is being replaced.
+std::atomic<uint64_t> gInstallation{0};
+std::mutex gInstallSync;
 
 }  // namespace
 
@@ -70,7 +74,18 @@ IClock& Clock() {
 }
 
 void SetClock(IClock* clock) {
-  gClock.store(clock, std::memory_order_release);
+  std::lock_guard lock(gInstallSync);
+  gInstallation.fetch_add(1);
+  gClock.store(clock);
+  gInstallation.fetch_add(1);
+}
+
+uint32_t GetTickCount(uint64_t& installation) {
+  const uint64_t before = gInstallation.load();
+  const uint32_t tick = Clock().TickCount();
+  const uint64_t after = gInstallation.load();
+  installation = before == after && before % 2 == 0 ? before : kClockBeingReplaced;
+  return tick;
 }
 
 }  // namespace platform

@@ -71,6 +71,14 @@ IClock& Clock();
 // ownership and must keep it alive while it is installed.
 void SetClock(IClock* clock);
 
+// Ticks of two clocks do not compare (a test clock starts anywhere), so a
+// loop that measures a span across its turns reads the tick together with
+// the installation it came from and starts again when that changed.
+inline constexpr uint64_t kClockBeingReplaced = ~uint64_t{0};
+// The tick; installation is set to the installed clock's number, or to
+// kClockBeingReplaced (which matches no reading) when a change overlapped.
+uint32_t GetTickCount(uint64_t& installation);
+
 class ScopedClock {
  public:
   explicit ScopedClock(IClock& clock) { SetClock(&clock); }

@@ -38,6 +38,33 @@ TEST(Clock, SystemClockIsRestored) {
   EXPECT_GT(now, 45000.0);  // after 2023
 }
 
+// A span measured across clock changes must start again: every installation,
+// the same clock object installed again included, reads as a new one.
+TEST(Clock, ReadingsTellWhichInstallationTheyCameFrom) {
+  uint64_t system = 0;
+  GetTickCount(system);
+  uint64_t again = 0;
+  GetTickCount(again);
+  EXPECT_EQ(again, system);
+  EXPECT_NE(system, kClockBeingReplaced);
+
+  TestClock clock(70);
+  uint64_t first = 0;
+  {
+    ScopedClock use(clock);
+    EXPECT_EQ(GetTickCount(first), 70u);
+    EXPECT_NE(first, system);
+  }
+  uint64_t restored = 0;
+  GetTickCount(restored);
+  EXPECT_NE(restored, system);
+  EXPECT_NE(restored, first);
+  ScopedClock use(clock);
+  uint64_t second = 0;
+  EXPECT_EQ(GetTickCount(second), 70u);
+  EXPECT_NE(second, first);
+}
+
 TEST(Threads, IdsAreStablePerThread) {
   const uint32_t mine = CurrentThreadId();
   EXPECT_EQ(CurrentThreadId(), mine);

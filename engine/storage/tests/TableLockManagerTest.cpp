@@ -308,7 +308,10 @@ struct WaitingThreads {
   std::future<bool> Lock(Manager& m, int32_t s, TDVELockType t) {
     std::promise<bool> result;
     std::future<bool> f = result.get_future();
-    threads.emplace_back([&m, s, t, r = std::move(result)]() mutable { r.set_value(m.Lock(s, t)); });
+    threads.emplace_back([this, &m, s, t, r = std::move(result)]() mutable {
+      ParkingClock::Waiter waiter(clock);
+      r.set_value(m.Lock(s, t));
+    });
     return f;
   }
 };

@@ -3,6 +3,7 @@
 // table back, on memory and disk tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -290,7 +291,7 @@ TEST_P(TransactionOnTables, ATableThatCannotCommitRollsBackTheTablesWrittenBefor
 }
 
 // Time moves only when a wait sleeps; once it has moved far enough the
-// action runs, once.
+// action runs, once. The tick is read by the engine's own thread too.
 class ActionClock final : public platform::IClock {
  public:
   ActionClock(uint32_t after, std::function<void()> action) : FAfter(after), FAction(std::move(action)) {}
@@ -304,7 +305,7 @@ class ActionClock final : public platform::IClock {
 
  private:
   static constexpr uint32_t kStart = 9000;
-  uint32_t FTick = kStart;
+  std::atomic<uint32_t> FTick{kStart};
   uint32_t FAfter;
   std::function<void()> FAction;
 };
@@ -370,12 +371,15 @@ TEST(TransactionOnDisk, AFailedFlushIsReportedAndTheCommitStands) {
 
 // ---- Sessions on threads of their own ----
 
-// Runs f on a thread of its own; Result() waits for it and passes on what
-// it raised.
+// Runs f on a thread of its own, as a waiter of the clock; Result() waits
+// for it and passes on what it raised. Left early (a failed assertion), it
+// lets the clock run free first, so that the join cannot wait on a thread
+// parked for good.
 class OnThread {
  public:
-  explicit OnThread(std::function<void()> f)
-      : FThread([this, f = std::move(f)] {
+  OnThread(testing::ParkingClock& clock, std::function<void()> f)
+      : FClock(clock), FThread([this, f = std::move(f)] {
+          testing::ParkingClock::Waiter waiter(FClock);
           try {
             f();
           } catch (...) {
@@ -383,7 +387,9 @@ class OnThread {
           }
         }) {}
   ~OnThread() {
-    if (FThread.joinable()) FThread.join();
+    if (!FThread.joinable()) return;
+    FClock.RunFree();
+    FThread.join();
   }
   void Result() {
     FThread.join();
@@ -391,6 +397,7 @@ class OnThread {
   }
 
  private:
+  testing::ParkingClock& FClock;
   std::exception_ptr FError;
   std::thread FThread;
 };
@@ -401,7 +408,7 @@ TEST_P(TransactionOnTables, ASecondEditorOnAnotherThreadWaitsTheLimitThenGets105
   rig->BeginEdit(rig->c1, 1);
   rig->Locate(rig->c2, 1);
   {
-    OnThread second([&] { T().EditRecord(rig->c2); });
+    OnThread second(clock, [&] { T().EditRecord(rig->c2); });
     clock.AwaitParked(1);
     clock.Advance(600);
     clock.AwaitParked(1);  // still waiting
@@ -410,7 +417,7 @@ TEST_P(TransactionOnTables, ASecondEditorOnAnotherThreadWaitsTheLimitThenGets105
   }
   // The editor lets go while the other waits: the waiter gets the record.
   {
-    OnThread second([&] { T().EditRecord(rig->c2); });
+    OnThread second(clock, [&] { T().EditRecord(rig->c2); });
     clock.AwaitParked(1);
     T().CancelRecord(rig->c1, false);
     clock.Advance(1);
@@ -428,7 +435,7 @@ TEST_P(TransactionOnTables, ACommitOnAnotherThreadWaitsForTheReaderToFinish) {
   ASSERT_TRUE(u->Insert(u1, 2, "b"));
   ASSERT_TRUE(U().TryToLockTableS(S2(), false));
   {
-    OnThread commit([&] { rig->s1.Commit(false); });
+    OnThread commit(clock, [&] { rig->s1.Commit(false); });
     clock.AwaitParked(1);
     clock.Advance(300);
     clock.AwaitParked(1);
