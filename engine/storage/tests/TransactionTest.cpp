@@ -143,6 +143,7 @@ class TransactionOnTables : public ::testing::TestWithParam<TwoTablesFactory> {
     ASSERT_TRUE(u->Insert(u1, 1, "a"));
   }
   void TearDown() override {
+    if (!rig) return;  // the set-up failed and was reported
     rig->s1.Transaction.reset();
     rig->s2.Transaction.reset();
     u->CloseCursor(u1);
