@@ -68,6 +68,7 @@ TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
     EXPECT_EQ(t->FieldByName(u"N")->AsInteger(), -5);
     EXPECT_EQ(static_cast<platform::TBlobField*>(t->FieldByName(u"B"))->AsBytes(), testing::exportfixture::AllBytes());
     EXPECT_EQ(t->FieldByName(u"D")->AsDateTime(), 45406.0) << "the default filled the date";
+    EXPECT_EQ(t->FieldByName(u"T")->AsString(), u"It's");
     t->Close();
     t->SetTableName(u"KINDS");
     t->Open();

@@ -193,7 +193,8 @@ inline void MakeRanged(TDVEDatabase& db, const std::string& databaseName) {
   counter->AutoincCycled = true;
   Field(fields, u"N", aftInteger);
   Field(fields, u"D", aftDate)->DefaultValue->SetAsDVEDate(kDVEDateDelta + 45406);
-  Field(fields, u"T", aftString, 20)->DefaultValue->SetAsWideString(u"It's");
+  // A default in the field's own string kind: the record takes its bytes as they are.
+  Field(fields, u"T", aftString, 20)->DefaultValue->SetAsString("It's");
   TDVEFieldDef* b = Field(fields, u"B", aftBlob);
   b->BLOBBlockSize = 1024;
   b->BLOBCompressionAlgorithm = acaZLIB;
