@@ -45,21 +45,7 @@ TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, st
   FAllFields = fieldList == nullptr || fieldList->ItemCount() == 0;
   TDVEAO& source = Child();
   for (int32_t i = 0; i < source.FieldCount(); ++i) {
-    const TDVEFieldLink& from = source.FieldLink(i);
-    TDVEFieldLink link;
-    link.FieldName = from.FieldName;
-    link.TableName = from.TableName;
-    link.TableAlias = from.TableAlias;
-    link.FieldType = from.FieldType;
-    link.FieldSize = from.FieldSize;
-    link.BLOBCompressionAlgorithm = from.BLOBCompressionAlgorithm;
-    link.BLOBCompressionMode = from.BLOBCompressionMode;
-    link.BLOBBlockSize = from.BLOBBlockSize;
-    // The flags say what the column is; its value is read from the child.
-    link.IsExpression = from.IsExpression;
-    link.IsAggregate = from.IsAggregate;
-    link.AO = &source;
-    link.FieldNo = i;
+    TDVEFieldLink link = LinkToChildColumn(source, i);
     link.IsHidden = true;
     AddFieldLink(link);
   }

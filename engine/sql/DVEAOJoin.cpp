@@ -84,22 +84,9 @@ void TDVEAOJoin::AddChildColumns(TDVEAO* child, bool collectNatural) {
   if (!child) return;
   const int32_t leftCount = FieldCount();
   for (int32_t k = 0; k < child->FieldCount(); ++k) {
-    const TDVEFieldLink& from = child->FieldLink(k);
-    TDVEFieldLink link;
-    link.FieldName = from.FieldName;
-    link.OriginalFieldName = from.FieldName;
-    link.TableName = from.TableName;
-    link.TableAlias = from.TableAlias;
-    link.FieldType = from.FieldType;
-    link.FieldSize = from.FieldSize;
-    link.BLOBCompressionAlgorithm = from.BLOBCompressionAlgorithm;
-    link.BLOBCompressionMode = from.BLOBCompressionMode;
-    link.BLOBBlockSize = from.BLOBBlockSize;
-    link.IsHidden = from.IsHidden;
-    link.IsExpression = from.IsExpression;
-    link.IsAggregate = from.IsAggregate;
-    link.AO = child;
-    link.FieldNo = k;
+    TDVEFieldLink link = LinkToChildColumn(*child, k);
+    link.OriginalFieldName = link.FieldName;
+    link.IsHidden = child->FieldLink(k).IsHidden;
     const int32_t r = AddFieldLink(link);
     if (!collectNatural) continue;
     const std::u16string name = link.FieldName;

@@ -108,6 +108,25 @@ int32_t TDVEAO::AddFieldLink(const TDVEFieldLink& link) {
   return FieldCount() - 1;
 }
 
+TDVEFieldLink TDVEAO::LinkToChildColumn(TDVEAO& child, int32_t fieldNo) {
+  const TDVEFieldLink& from = child.FieldLink(fieldNo);
+  TDVEFieldLink link;
+  link.FieldName = from.FieldName;
+  link.TableName = from.TableName;
+  link.TableAlias = from.TableAlias;
+  link.FieldType = from.FieldType;
+  link.FieldSize = from.FieldSize;
+  link.BLOBCompressionAlgorithm = from.BLOBCompressionAlgorithm;
+  link.BLOBCompressionMode = from.BLOBCompressionMode;
+  link.BLOBBlockSize = from.BLOBBlockSize;
+  // The flags say what the column is; its value is read from the child.
+  link.IsExpression = from.IsExpression;
+  link.IsAggregate = from.IsAggregate;
+  link.AO = &child;
+  link.FieldNo = fieldNo;
+  return link;
+}
+
 // ---- Rows ----
 
 void TDVEAO::First() {

@@ -276,6 +276,10 @@ class TDVEAO {
   void FreeExpression(TDVEExpression* expr);
   // Appends a column link; its number.
   int32_t AddFieldLink(const TDVEFieldLink& link);
+  // A link that reads column fieldNo of child, described as the child
+  // describes it: name, source table, type, size, BLOB settings and what the
+  // column is (expression, aggregate). Not hidden.
+  static TDVEFieldLink LinkToChildColumn(TDVEAO& child, int32_t fieldNo);
   // Every column's FieldName from the column it comes from; a column left
   // without a name gets a generated "Expr" name.
   void RefreshFieldNames();

@@ -74,6 +74,7 @@ std::u16string CurrentErrorMessage() {
   } catch (const std::exception& e) {
     return platform::AnsiToWide(e.what());
   } catch (...) {
+    // An exception of no known kind has no text; the caller's error names what failed.
     return u"Unknown error";
   }
 }
