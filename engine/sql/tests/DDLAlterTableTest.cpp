@@ -193,12 +193,7 @@ TEST_P(DDLAlterTableTest, RenameColumnRenamesOneColumn) {
 }
 
 TEST_P(DDLAlterTableTest, StatementsEndAtTheirLastClause) {
-  struct Case {
-    const char16_t* sql;
-    int32_t code;
-    const char* fragment;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DDLDatabase::FailingCase> cases = {
       {u"ALTER TABLE t ADD (c INTEGER) x", 30246, "Unexpected token 'x'"},
       {u"ALTER TABLE t ADD COLUMN (c INTEGER) x", 30246, "'x'"},
       {u"ALTER TABLE t DROP (a, b) x", 30246, "'x'"},
@@ -225,11 +220,7 @@ TEST_P(DDLAlterTableTest, StatementsEndAtTheirLastClause) {
       {u"RENAME t u", 30355, "Token 'TO' expected"},
       {u"RENAME t TO", 30161, ""},
   };
-  for (const Case& c : cases) {
-    const auto failure = db.RunFailing(c.sql);
-    EXPECT_EQ(failure.Code, c.code) << Ansi(c.sql) << ": " << failure.Message;
-    EXPECT_NE(failure.Message.find(c.fragment), std::string::npos) << Ansi(c.sql) << ": " << failure.Message;
-  }
+  db.ExpectFailures(cases);
   // None of them changed the table.
   EXPECT_TRUE(db.Exists(u"t"));
   EXPECT_FALSE(db.Exists(u"u"));

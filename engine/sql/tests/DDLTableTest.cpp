@@ -347,12 +347,7 @@ TEST(DDLMemoryTableTest, MemoryBeforeTheNameMakesAnInMemoryTableFromADiskDatabas
 TEST(DDLTableErrorsTest, EachFaultyStatementRaisesItsCodeAndCreatesNothing) {
   DDLDatabase db(true);
   db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
-  struct Case {
-    const char16_t* sql;
-    int32_t code;
-    const char* fragment;  // a part of the message
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DDLDatabase::FailingCase> cases = {
       {u"CREATE TABLE e (a AUTOINCINTEGER(LARGEINT))", 30294, "'LARGEINT'"},
       {u"CREATE TABLE e (a AUTOINC(DATE))", 30295, "(DATE)"},
       {u"CREATE TABLE e (a AUTOINC(INCREMENT", 30059, ""},
@@ -406,12 +401,7 @@ TEST(DDLTableErrorsTest, EachFaultyStatementRaisesItsCodeAndCreatesNothing) {
       {u"EMPTY TABLE p x y", 30246, "'y'"},
       {u"EMPTY TABLE", 12461, ""},
   };
-  for (const Case& c : cases) {
-    const auto failure = db.RunFailing(c.sql);
-    EXPECT_EQ(failure.Code, c.code) << Ansi(c.sql) << ": " << failure.Message;
-    EXPECT_NE(failure.Message.find(c.fragment), std::string::npos) << Ansi(c.sql) << ": " << failure.Message;
-    EXPECT_FALSE(db.Exists(u"e")) << Ansi(c.sql);
-  }
+  db.ExpectFailures(cases, [&](const char16_t* sql) { EXPECT_FALSE(db.Exists(u"e")) << Ansi(sql); });
   // Nothing dropped or emptied by the refused statements.
   EXPECT_TRUE(db.Exists(u"p"));
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
@@ -82,6 +83,28 @@ class DDLDatabase {
       return {e.NativeError, e.what()};
     }
     return {};
+  }
+
+  // A statement that fails: its code and a part of its message.
+  struct FailingCase {
+    const char16_t* sql;
+    int32_t code;
+    const char* fragment;  // "" when the code alone is checked
+  };
+  // Runs each statement and checks the error it raises; afterEach(sql)
+  // checks what a refused statement must have left as it was.
+  template <class AfterEach>
+  void ExpectFailures(const std::vector<FailingCase>& cases, AfterEach&& afterEach) {
+    for (const FailingCase& c : cases) {
+      const std::string sql = platform::WideToAnsi(c.sql);
+      const Failure failure = RunFailing(c.sql);
+      EXPECT_EQ(failure.Code, c.code) << sql << ": " << failure.Message;
+      EXPECT_NE(failure.Message.find(c.fragment), std::string::npos) << sql << ": " << failure.Message;
+      afterEach(c.sql);
+    }
+  }
+  void ExpectFailures(const std::vector<FailingCase>& cases) {
+    ExpectFailures(cases, [](const char16_t*) {});
   }
 
   // A closed table component on the database.
