@@ -145,12 +145,9 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
     t.Close();
   }
 
-  // The post of one row; the insert is cancelled when it is refused.
-  void TryInsert(const std::u16string& tableName, const Row& row) {
-    TDVETable& t = Table(tableName);
-    t.Open();
-    t.Append();
-    SetRow(t, row);
+  // Posts the record being changed and closes the table; a refused post is
+  // cancelled first.
+  static void PostAndClose(TDVETable& t) {
     try {
       t.Post();
     } catch (...) {
@@ -159,6 +156,15 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
       throw;
     }
     t.Close();
+  }
+
+  // The post of one row; the insert is cancelled when it is refused.
+  void TryInsert(const std::u16string& tableName, const Row& row) {
+    TDVETable& t = Table(tableName);
+    t.Open();
+    t.Append();
+    SetRow(t, row);
+    PostAndClose(t);
   }
 
   // An open table on the record whose first field is id.
@@ -189,14 +195,7 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
     } else {
       t.FieldByName(field)->Clear();
     }
-    try {
-      t.Post();
-    } catch (...) {
-      t.Cancel();
-      t.Close();
-      throw;
-    }
-    t.Close();
+    PostAndClose(t);
   }
 
   // The rows as "a,b;c,d" in physical order ("-" for NULL).

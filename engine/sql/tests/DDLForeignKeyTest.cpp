@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,30 @@ class DDLForeignKeyTest : public ::testing::TestWithParam<bool> {
  protected:
   DDLDatabase db{GetParam()};
 };
+
+// One record per value, the value in the field.
+void AppendIntegers(DDLDatabase& db, const std::u16string& table, const std::u16string& field,
+                    std::initializer_list<int32_t> values) {
+  auto t = db.Open(table);
+  for (int32_t value : values) {
+    t->Append();
+    t->FieldByName(field)->SetAsInteger(value);
+    t->Post();
+  }
+}
+
+// The post of the record being appended is refused by the foreign key of
+// that name; the record is cancelled.
+void ExpectPostRefusedBy(TDVETable& t, const std::string& key) {
+  try {
+    t.Post();
+    ADD_FAILURE() << "a record without parent was posted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Constraint foreign key '" + key + "' violated"), std::string::npos)
+        << e.what();
+  }
+  t.Cancel();
+}
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, DDLForeignKeyTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Disk"; });
@@ -48,34 +73,14 @@ TEST_P(DDLForeignKeyTest, AForeignKeyKeepsItsMatchAndActionsAndReferencesThePrim
   EXPECT_EQ(fk2->DeleteAction, fkaSetDefault);
   t->Append();
   t->FieldByName(u"a")->SetAsInteger(7);
-  try {
-    t->Post();
-    ADD_FAILURE() << "a record without parent was posted";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Constraint foreign key 'fk' violated"), std::string::npos) << e.what();
-  }
-  t->Cancel();
+  ExpectPostRefusedBy(*t, "fk");
 }
 
 TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByName) {
   db.Run(u"CREATE TABLE t (a INTEGER, b VARCHAR(10))");
-  {
-    auto t = db.Open(u"t");
-    for (int32_t a : {1, 2}) {
-      t->Append();
-      t->FieldByName(u"a")->SetAsInteger(a);
-      t->Post();
-    }
-  }
+  AppendIntegers(db, u"t", u"a", {1, 2});
   db.Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY)");
-  {
-    auto p = db.Open(u"p");
-    for (int32_t id : {1, 2}) {
-      p->Append();
-      p->FieldByName(u"id")->SetAsInteger(id);
-      p->Post();
-    }
-  }
+  AppendIntegers(db, u"p", u"id", {1, 2});
   db.Run(u"ALTER TABLE t ADD (c INTEGER, FOREIGN KEY fk (c) REFERENCES p ON DELETE CASCADE)");
   db.Run(u"ALTER TABLE t ADD CONSTRAINT fk2 FOREIGN KEY (a) REFERENCES p MATCH FULL");
   {
@@ -97,13 +102,7 @@ TEST_P(DDLForeignKeyTest, ForeignKeysAreAddedFromAnAddListOrAloneAndDroppedByNam
   t->Append();
   t->FieldByName(u"a")->SetAsInteger(3);
   t->FieldByName(u"c")->SetAsInteger(99);
-  try {
-    t->Post();
-    ADD_FAILURE() << "a record without parent was posted";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Constraint foreign key 'fk' violated"), std::string::npos) << e.what();
-  }
-  t->Cancel();
+  ExpectPostRefusedBy(*t, "fk");
 }
 
 TEST_P(DDLForeignKeyTest, EmptyingATableReferencedWithADeleteActionIsRefused) {
