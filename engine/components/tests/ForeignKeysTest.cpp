@@ -249,6 +249,16 @@ class ForeignKeys : public ::testing::TestWithParam<Store> {
     t.AddForeignKey(def);
   }
 
+  // A (ID, B_ID) rows 1,-;2,2 and B (ID, A_ID) rows 1,1;2,-, each with a key
+  // that cascades into the other.
+  void CreateCascadingIntoEachOther() {
+    Create(u"A", {u"ID", u"B_ID"}, u"ID");
+    Create(u"B", {u"ID", u"A_ID"}, u"ID", {{u"FK_B", u"A_ID", u"A", fkaCascade}});
+    Insert(u"A", {{1, N}, {2, 2}});
+    Insert(u"B", {{1, 1}, {2, N}});
+    AddKey(u"A", {u"FK_A", u"B_ID", u"B", fkaCascade});
+  }
+
   std::string name;
   TempFolder dir;
   std::unique_ptr<TDVESession> secondSession;
@@ -616,11 +626,7 @@ TEST_P(ForeignKeys, AChainOfActionsDeeperThanTheLimitEndsInAnErrorWithNothingCha
 }
 
 TEST_P(ForeignKeys, ACascadeIntoATableAnotherSessionHoldsWaitsBoundedAndChangesNothing) {
-  Create(u"A", {u"ID", u"B_ID"}, u"ID");
-  Create(u"B", {u"ID", u"A_ID"}, u"ID", {{u"FK_B", u"A_ID", u"A", fkaCascade}});
-  Insert(u"A", {{1, N}, {2, 2}});
-  Insert(u"B", {{1, 1}, {2, N}});
-  AddKey(u"A", {u"FK_A", u"B_ID", u"B", fkaCascade});
+  CreateCascadingIntoEachOther();
   std::unique_ptr<TDVEDatabase> second = SecondDatabase();
   TDVEBaseSession& other = *second->Handle();
   std::unique_ptr<TDVECursor> cursor = other.CreateCursor(u"", false);
@@ -643,11 +649,7 @@ TEST_P(ForeignKeys, ACascadeIntoATableAnotherSessionHoldsWaitsBoundedAndChangesN
 }
 
 TEST_P(ForeignKeys, TwoSessionsCascadingIntoEachOthersTablesBothFinish) {
-  Create(u"A", {u"ID", u"B_ID"}, u"ID");
-  Create(u"B", {u"ID", u"A_ID"}, u"ID", {{u"FK_B", u"A_ID", u"A", fkaCascade}});
-  Insert(u"A", {{1, N}, {2, 2}});
-  Insert(u"B", {{1, 1}, {2, N}});
-  AddKey(u"A", {u"FK_A", u"B_ID", u"B", fkaCascade});
+  CreateCascadingIntoEachOther();
   std::unique_ptr<TDVEDatabase> second = SecondDatabase();
   // Each delete cascades into the other table; a refused one is a lock
   // error (a lock, or the commit's lock of the tables it changed) and leaves
