@@ -88,13 +88,18 @@ void TDVEDDLAlterTable::Parse() {
 
 void TDVEDDLAlterTable::ParseAlterAction() {
   if (Token.TokenType != tktReservedWord) RaiseAtToken(30253, kActionExpected);
+  // ADD and DROP may put their list in parentheses; the closing one is
+  // expected after the list.
+  const auto takeWordAndParenthesis = [this] {
+    NextToken();
+    if (Token.TokenType == tktLeftParenthesis) {
+      bLeftParethesis = true;
+      NextToken();
+    }
+  };
   switch (Token.ReservedWord) {
     case rwADD:
-      NextToken();
-      if (Token.TokenType == tktLeftParenthesis) {
-        bLeftParethesis = true;
-        NextToken();
-      }
+      takeWordAndParenthesis();
       if (IsWord(Token, rwCOLUMN)) {
         NextToken();
         AlterType = atAdd;
@@ -116,11 +121,7 @@ void TDVEDDLAlterTable::ParseAlterAction() {
       AlterType = atModify;
       break;
     case rwDROP:
-      NextToken();
-      if (Token.TokenType == tktLeftParenthesis) {
-        bLeftParethesis = true;
-        NextToken();
-      }
+      takeWordAndParenthesis();
       if (IsWord(Token, rwCOLUMN)) {
         NextToken();
         AlterType = atDrop;
