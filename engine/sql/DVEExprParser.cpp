@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVESQLSelect.h"
 
 namespace dve {
 
@@ -399,7 +400,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseChain(bool chain, bool required
 TDVEExpression::TParsedNode TDVEExpression::ParseSimpleOperand(int32_t lastParenCode) {
   if (Token.TokenType != tktLeftParenthesis) return ParseTerm();
   if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(lastParenCode);
-  TrySubQuery(u"scalar sub-query");
+  if (TParsedNode q = TrySubQuery(doSubQuery, false, nullptr, doEQ); q.Node) return q;
   NextToken();
   TParsedNode inner = ParseChain(true, true, false);
   if (Token.TokenType != tktRightParenthesis) RaiseAtToken(12518, kRightParenExpected);
@@ -420,10 +421,12 @@ TDVEExpression::TParsedNode TDVEExpression::ParsePostfixPredicate(TParsedNode te
   if (IsComparison(op)) {
     // «x > ALL (SELECT ...)», «x = ANY ...», «x <> NOT SOME ...».
     NextToken();
-    if (IsReservedWord(Token, rwNOT)) NextToken();
+    const bool negated = IsReservedWord(Token, rwNOT);
+    if (negated) NextToken();
     if (IsReservedWord(Token, rwANY) || IsReservedWord(Token, rwSOME) || IsReservedWord(Token, rwALL)) {
+      const TDVEDataOperator form = IsReservedWord(Token, rwALL) ? doSubQueryALL : doSubQueryANY;
       NextToken();
-      TrySubQuery(u"ANY / ALL sub-query");
+      if (TParsedNode q = TrySubQuery(form, negated, &term, op); q.Node) return q;
     }
   }
   RestoreTokenPosition(start);
@@ -449,7 +452,7 @@ TDVEExpression::TParsedNode TDVEExpression::ApplyPredicate(TParsedNode term, TDV
 
 TDVEExpression::TParsedNode TDVEExpression::ParseInList(TParsedNode term, TDVEDataOperator op) {
   if (AtEndOfCommand()) RaiseExpressionExpected(12538);
-  TrySubQuery(op == doIN ? u"IN sub-query" : u"NOT IN sub-query");
+  if (TParsedNode q = TrySubQuery(doSubQueryIN, op == doNOTIN, &term, doEQ); q.Node) return q;
   if (Token.TokenType != tktLeftParenthesis) RaiseExpressionExpected(12538);
   NextToken();
   auto node = std::make_unique<TDVEExprNodeBoolean>(this, op, std::move(term.Node), nullptr, nullptr, true, false);
@@ -532,7 +535,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseTerm() {
       const int32_t start = TokenPosition();
       NextToken();
       NextToken();
-      TrySubQuery(u"NOT EXISTS");
+      if (TParsedNode q = TrySubQuery(doSubQueryEXISTS, true, nullptr, doEQ); q.Node) return q;
       RestoreTokenPosition(start);
     }
     if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(12520);
@@ -595,7 +598,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParsePrimary() {
   if (IsReservedWord(Token, rwEXISTS)) {
     const int32_t start = TokenPosition();
     NextToken();
-    TrySubQuery(u"EXISTS");
+    if (TParsedNode q = TrySubQuery(doSubQueryEXISTS, false, nullptr, doEQ); q.Node) return q;
     RestoreTokenPosition(start);
   }
   if (TParsedNode f = ParseFunctionForm(&TDVEExpression::ParseSpecialFunction); f.Node) return f;
@@ -605,7 +608,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParsePrimary() {
   if (auto p = ParseParameterConst(&AcceptsNumeric)) return leaf(std::move(p));
   if (auto v = ParseVariable()) return leaf(std::move(v));
   if (auto f = ParseFieldReference()) return leaf(std::move(f));
-  TrySubQuery(u"scalar sub-query");
+  if (TParsedNode q = TrySubQuery(doSubQuery, false, nullptr, doEQ); q.Node) return q;
   if (TParsedNode f = ParseFunctionForm(&TDVEExpression::ParseNumericFunction); f.Node) return f;
   // 5. Texts.
   if (auto s = ParseStringLiteral()) return leaf(std::move(s));
@@ -680,12 +683,40 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseFieldReference() {
   return std::make_unique<TDVEExprNodeField>(this, LCursor, fieldName, tableName);
 }
 
-bool TDVEExpression::TrySubQuery(std::u16string_view form) {
+TDVEExpression::TParsedNode TDVEExpression::TrySubQuery(TDVEDataOperator op, bool bNot, TParsedNode* source,
+                                                        TDVEDataOperator comparison) {
   const int32_t start = TokenPosition();
-  if (Token.TokenType == tktLeftParenthesis) NextToken();
-  if (IsReservedWord(Token, rwSELECT)) DVERaiseNotAvailableYet(form);
-  RestoreTokenPosition(start);
-  return false;
+  const bool parenthesized = Token.TokenType == tktLeftParenthesis;
+  if (parenthesized) NextToken();
+  if (!IsReservedWord(Token, rwSELECT)) {
+    RestoreTokenPosition(start);
+    return {};
+  }
+  TDVESQLDatabaseParams context;
+  context.Session = LSession;
+  context.ParamsSet = true;
+  context.DatabaseName = FDatabaseName;
+  context.SessionName = FSessionName;
+  context.InMemory = FInMemory;
+  context.RequestLive = true;
+  context.Params = FParams.get();
+  context.CaseInsensitive = false;
+  std::unique_ptr<TDVESQLUnion> query = TDVESQLUnion::ParseSubQuery(*LLex, context, LStoredFunction);
+  LLex->GetCurrentToken(Token);
+  if (parenthesized) {
+    if (Token.TokenType != tktRightParenthesis) RaiseAtToken(12518, kRightParenExpected);
+    NextToken();
+  }
+  int32_t depth = 1;
+  std::unique_ptr<TDVEExprNode> sourceNode;
+  if (source) {
+    depth = source->Depth + 1;
+    sourceNode = std::move(source->Node);
+  }
+  CheckDepth(depth);
+  return {std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode), comparison,
+                                                 true, false),
+          depth};
 }
 
 }  // namespace dve

@@ -250,9 +250,10 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   std::unique_ptr<TDVEExprNode> ParseParameterConst(bool (*accepts)(const TDVEVariant&));
   std::unique_ptr<TDVEExprNode> ParseNumberLiteral();
   std::unique_ptr<TDVEExprNode> ParseStringLiteral();
-  // A sub-query at the current token ("(" optional): raises 39999 once
-  // SELECT is seen; otherwise puts the lexer back and answers false.
-  bool TrySubQuery(std::u16string_view form);
+  // A sub-query node of op at the current token ("(" optional, then
+  // SELECT), taking source's node as its left operand; without SELECT the
+  // lexer is put back, source is left as it was and the answer has no node.
+  TParsedNode TrySubQuery(TDVEDataOperator op, bool bNot, TParsedNode* source, TDVEDataOperator comparison);
   // The operator at the current token, doUNDEFINED when none; the lexer is
   // left on its last word.
   TDVEDataOperator ReadOperator();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
 #include "platform/rtl/Encoding.h"
 
@@ -56,6 +57,10 @@ inline std::string NodeSettings(const TDVEExprNode* node) {
     s += " " + AdvancedFieldTypeToSqlName(cast->CastType());
   } else if (const auto* c = dynamic_cast<const TDVEExprNodeCase*>(node)) {
     if (c->SimpleForm()) s += " simple";
+  } else if (const auto* q = dynamic_cast<const TDVEExprNodeSubQuery*>(node)) {
+    if (q->Not()) s += " NOT";
+    if (q->Operator == doSubQueryANY || q->Operator == doSubQueryALL)
+      s += " " + platform::Utf16ToUtf8(DVEDataOperatorIds[q->ComparisonOperator()].substr(2));
   } else if (dynamic_cast<const TDVEExprNodeBLOBFunction*>(node)) {
     s += " blob";
     for (int32_t i = 0; i < node->Value->DataSize(); ++i) {

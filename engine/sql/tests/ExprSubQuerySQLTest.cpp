@@ -1,0 +1,182 @@
+// Sub-queries inside expressions from SQL text: the forms the expression
+// parser reads, and queries with IN, EXISTS, ANY, ALL and scalar sub-queries
+// run through the query component on disk and memory databases.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVELexer.h"
+#include "engine/sql/DVESQLSelect.h"
+#include "engine/sql/tests/support/OperatorRig.h"
+#include "engine/sql/tests/support/SQLRig.h"
+
+namespace dve {
+namespace {
+
+using namespace dve::testing;
+using Table = std::vector<std::vector<std::u16string>>;
+
+struct Row {
+  std::optional<int32_t> a;
+  const char16_t* b;
+};
+
+class SubQuerySQL : public ::testing::TestWithParam<bool> {
+ protected:
+  SubQuerySQL() : rig(GetParam()) {}
+
+  void Make(const std::u16string& name, const std::vector<Row>& rows) {
+    rig.CreateTable(name);
+    auto t = rig.Table(name);
+    t->Open();
+    for (const Row& r : rows) {
+      t->Append();
+      if (r.a) t->Fields().Fields(0)->SetAsInteger(*r.a);
+      if (r.b) t->Fields().Fields(1)->SetAsString(r.b);
+      t->Post();
+    }
+    t->Close();
+  }
+  // T (1 x, 2 y, 3 z), U (2 Y2, 3 Z3, 4 W4, NULL n), E empty.
+  void MakeTUE() {
+    Make(u"T", {{1, u"x"}, {2, u"y"}, {3, u"z"}});
+    Make(u"U", {{2, u"Y2"}, {3, u"Z3"}, {4, u"W4"}, {std::nullopt, u"n"}});
+    Make(u"E", {});
+  }
+  Table RowsOf(std::u16string_view sql) {
+    auto q = std::make_unique<TDVEQuery>(nullptr);
+    q->SetSessionName(rig.Database().SessionName());
+    q->SetDatabaseName(rig.Database().DatabaseName());
+    q->SetSQLText(sql);
+    q->Open();
+    return Rows(*q);
+  }
+  // A condition parsed in the rig's session (its tables must exist).
+  std::unique_ptr<TDVEExpression> Parse(const std::u16string& text) {
+    TDVELexer lexer(text, nullptr);
+    EXPECT_TRUE(lexer.GetNextCommand());
+    auto e = std::make_unique<TDVEExpression>(&rig.Session(), nullptr);
+    e->SetDatabaseName(rig.Database().DatabaseName());
+    e->SetInMemory(!rig.OnDisk());
+    e->ParseForBooleanExpression(lexer);
+    return e;
+  }
+
+  SQLRig rig;
+};
+
+TEST_P(SubQuerySQL, TheParserReadsEachForm) {
+  MakeTUE();
+  struct TCase {
+    const char16_t* text;
+    TDVEDataOperator op;
+    bool bNot;
+    TDVEDataOperator comparison;
+    bool withLeft;
+  };
+  const std::vector<TCase> cases = {
+      {u"A IN (SELECT A FROM U)", doSubQueryIN, false, doEQ, true},
+      {u"A NOT IN (SELECT A FROM U)", doSubQueryIN, true, doEQ, true},
+      {u"A > ALL (SELECT A FROM U)", doSubQueryALL, false, doGT, true},
+      {u"A <= ANY (SELECT A FROM U)", doSubQueryANY, false, doLE, true},
+      {u"A <> NOT SOME (SELECT A FROM U)", doSubQueryANY, true, doNE, true},
+      {u"EXISTS (SELECT A FROM U)", doSubQueryEXISTS, false, doEQ, false},
+      {u"NOT EXISTS (SELECT A FROM U)", doSubQueryEXISTS, true, doEQ, false},
+      {u"(SELECT A FROM U WHERE A = 2)", doSubQuery, false, doEQ, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    auto e = Parse(c.text);
+    auto* node = dynamic_cast<TDVEExprNodeSubQuery*>(e->RootExprNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Operator, c.op);
+    EXPECT_EQ(node->Not(), c.bNot);
+    EXPECT_EQ(node->ComparisonOperator(), c.comparison);
+    EXPECT_EQ(node->SourceNode() != nullptr, c.withLeft);
+    EXPECT_NE(dynamic_cast<TDVESQLUnion*>(node->Query()), nullptr);
+  }
+}
+
+TEST_P(SubQuerySQL, AComparisonWithASubQueryOnTheRightAndAPredicateAfterIt) {
+  MakeTUE();
+  // The scalar sub-query is an operand; what follows its ")" goes on.
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T WHERE A = (SELECT A FROM U WHERE B = 'Z3') OR A = 1"), (Table{{u"1"}, {u"3"}}));
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T WHERE (SELECT A FROM E) IS NULL AND A > 2"), (Table{{u"3"}}));
+}
+
+TEST_P(SubQuerySQL, QueriesWithSubQueries) {
+  MakeTUE();
+  struct TCase {
+    const char16_t* sql;
+    Table rows;
+  };
+  const std::vector<TCase> cases = {
+      {u"SELECT A FROM T WHERE A IN (SELECT A FROM U)", {{u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE A NOT IN (SELECT A FROM U WHERE A IS NOT NULL)", {{u"1"}}},
+      {u"SELECT A FROM T WHERE A IN (SELECT A FROM E)", {}},
+      {u"SELECT A FROM T WHERE A NOT IN (SELECT A FROM E)", {{u"1"}, {u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE A > ANY (SELECT A FROM U)", {{u"3"}}},
+      {u"SELECT A FROM T WHERE A >= ALL (SELECT A FROM U WHERE A < 4)", {{u"3"}}},
+      {u"SELECT A FROM T WHERE A > ALL (SELECT A FROM E)", {{u"1"}, {u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE A > ANY (SELECT A FROM E)", {}},
+      // A NULL among the values: ALL over matches stays true.
+      {u"SELECT A FROM T WHERE 2 = ALL (SELECT A FROM U WHERE A = 2 OR A IS NULL)", {{u"1"}, {u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE EXISTS (SELECT A FROM U WHERE U.A = T.A)", {{u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE NOT EXISTS (SELECT A FROM U WHERE U.A = T.A)", {{u"1"}}},
+      {u"SELECT A FROM T WHERE EXISTS (SELECT A FROM E)", {}},
+      // Several rows: the first.
+      {u"SELECT A FROM T WHERE A = (SELECT A FROM U)", {{u"2"}}},
+      {u"SELECT A FROM T WHERE B = (SELECT B FROM U WHERE U.A = T.A + 1)", {}},
+      {u"SELECT A FROM T WHERE A + 1 IN (SELECT A FROM U WHERE U.A <> T.A + 2)", {{u"1"}, {u"2"}, {u"3"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.sql));
+    EXPECT_EQ(RowsOf(c.sql), c.rows);
+  }
+}
+
+TEST_P(SubQuerySQL, AScalarSubQueryInTheSelectList) {
+  MakeTUE();
+  EXPECT_EQ(RowsOf(u"SELECT A, (SELECT B FROM U WHERE U.A = T.A) FROM T"),
+            (Table{{u"1", u"NULL"}, {u"2", u"Y2"}, {u"3", u"Z3"}}));
+  EXPECT_EQ(RowsOf(u"SELECT A, (SELECT B FROM E) FROM T WHERE A = 1"), (Table{{u"1", u"NULL"}}));
+  // An arithmetic operand asks the sub-query's type while the text is parsed.
+  EXPECT_EQ(RowsOf(u"SELECT A + (SELECT A FROM U WHERE A = 4) FROM T"), (Table{{u"5"}, {u"6"}, {u"7"}}));
+  EXPECT_EQ(RowsOf(u"SELECT A + (SELECT A FROM U WHERE U.A = T.A) FROM T"), (Table{{u"NULL"}, {u"4"}, {u"6"}}));
+}
+
+TEST_P(SubQuerySQL, ACopyOfAnExpressionRunsItsOwnSubQuery) {
+  MakeTUE();
+  auto source = Parse(u"3 IN (SELECT A FROM U WHERE A > 2)");
+  ASSERT_TRUE(source->RootExprNode()->GetBooleanValue());
+  {
+    TDVEExpression copy(&rig.Session(), nullptr);
+    copy.Assign(*source, true);
+    auto* node = dynamic_cast<TDVEExprNodeSubQuery*>(copy.RootExprNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->Query(), static_cast<TDVEExprNodeSubQuery*>(source->RootExprNode())->Query());
+    EXPECT_TRUE(node->GetBooleanValue());
+    node->SourceNode()->Value->SetAsInteger(2);
+    EXPECT_FALSE(node->GetBooleanValue());
+  }
+  EXPECT_TRUE(source->RootExprNode()->GetBooleanValue());
+}
+
+TEST_P(SubQuerySQL, AnUnclosedSubQueryFails) {
+  MakeTUE();
+  EXPECT_DVE_ERROR(Parse(u"A IN (SELECT A FROM U WHERE A > 2 3)"), 12518,
+                   "')' symbol expected, but '3' found at line 1, column 35 - Native error: 12518");
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SubQuerySQL, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
+}  // namespace
+}  // namespace dve
