@@ -135,7 +135,16 @@ void TDVEFieldDefs::ApplyDefaultValuesToRecordBuffer(uint8_t* recordBuffer) cons
     const TDVEVariant& v = *f->DefaultValue;
     // A BLOB slot holds a reference, never the value itself.
     if (v.IsNull() || IsBLOBBaseFieldType(f->BaseFieldType) || f->MemoryDataSize <= 0) continue;
-    DVEStoreValueInField(*f, v, recordBuffer);
+    if (v.DataType() == f->BaseFieldType) {
+      DVEStoreValueInField(*f, v, recordBuffer);
+    } else {
+      // A default given in another type (wide text for an ANSI field, say)
+      // goes in as the field's own type, never as its raw bytes.
+      TDVEVariant converted;
+      converted.Assign(&v, true, false);
+      converted.Cast(f->BaseFieldType);
+      DVEStoreValueInField(*f, converted, recordBuffer);
+    }
     recordBuffer[i / 8] &= static_cast<uint8_t>(~(1u << (i % 8)));
   }
 }

@@ -2,6 +2,8 @@
 // constraint lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseMetaDefs.h"
@@ -160,6 +162,23 @@ TEST(FieldDefs, DefaultValuesFillTheirFieldsAndClearTheirBits) {
   EXPECT_EQ(std::vector<uint8_t>(rec.begin() + 1, rec.begin() + 5), (std::vector<uint8_t>{4, 3, 2, 1}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data() + 5), 4), std::string("abc\0", 4));
   EXPECT_EQ(rec[9], 0xEE);  // the slot is untouched
+}
+
+TEST(FieldDefs, ADefaultOfAnotherTypeGoesInAsTheFieldsOwnType) {
+  TDVEFieldDefs defs;
+  AddField(defs, u"S", aftString, 10);
+  AddField(defs, u"N", aftInteger);
+  defs.GetDef(0)->DefaultValue->SetAsWideString(u"It's");
+  defs.GetDef(1)->DefaultValue->SetAsString("42");
+  defs.RecalcFieldOffsets();
+  std::vector<uint8_t> rec(static_cast<size_t>(defs.GetMemoryRecordBufferSize()), 0xEE);
+  defs.ApplyDefaultValuesToRecordBuffer(rec.data());
+  const TDVEFieldDef& s = *defs.GetDef(0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data() + s.MemoryOffset)), "It's");
+  int32_t n = 0;
+  std::memcpy(&n, rec.data() + defs.GetDef(1)->MemoryOffset, sizeof n);
+  EXPECT_EQ(n, 42);
+  EXPECT_EQ(defs.GetDef(0)->DefaultValue->DataType(), bftWideVarchar) << "the definition keeps its value";
 }
 
 TEST(ConstraintDefs, TheAddOperationsKeepTheForeignKeyFlags) {
