@@ -402,6 +402,15 @@ bool TDVELexer::SetCurrentTokenNo(int32_t tokenNo, TToken& token) {
   return GetCurrentToken(token);
 }
 
+void TDVELexer::ReplaceTokensBeforeCurrent(std::vector<TToken> prefix) {
+  TSQLCommand& c = FCurrentCommand;
+  const auto from = static_cast<size_t>(std::clamp(c.CurrentTokenNo, 0, c.NumTokens));
+  prefix.insert(prefix.end(), c.Tokens.begin() + static_cast<std::ptrdiff_t>(from), c.Tokens.begin() + c.NumTokens);
+  c.Tokens = std::move(prefix);
+  c.NumTokens = static_cast<int32_t>(c.Tokens.size());
+  c.CurrentTokenNo = 0;
+}
+
 void TDVELexer::SetNumTokensInCurrentCommand(int32_t newNumTokens) {
   if (newNumTokens < 0) newNumTokens = 0;
   FCurrentCommand.Tokens.resize(static_cast<size_t>(newNumTokens));

@@ -101,6 +101,9 @@ class TDVELexer {
   bool GetNextToken(TToken& token);
   int32_t GetCurrentTokenNo() const { return FCurrentCommand.CurrentTokenNo; }
   bool SetCurrentTokenNo(int32_t tokenNo, TToken& token);
+  // The tokens before the current one give way to prefix (a command that
+  // rewrites itself into another); the number goes to 0.
+  void ReplaceTokensBeforeCurrent(std::vector<TToken> prefix);
   // Cuts (or grows) the current command's tokens; the number goes to 0.
   void SetNumTokensInCurrentCommand(int32_t newNumTokens);
   const TSQLCommand& CurrentCommand() const { return FCurrentCommand; }

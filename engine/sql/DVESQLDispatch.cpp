@@ -10,6 +10,7 @@
 #include "engine/sql/DVESQLProcessor.h"
 #include "engine/sql/DVESQLSelect.h"
 #include "engine/sql/DVESQLTransactionCommands.h"
+#include "engine/sql/DVESQLUpdateDelete.h"
 
 namespace dve {
 
@@ -61,9 +62,9 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
     case rwINSERT:
       return make.operator()<TDVESQLInsert>();
     case rwUPDATE:
-      return later(u"TDVESQLUpdate");
+      return make.operator()<TDVESQLUpdate>();
     case rwDELETE:
-      return later(u"TDVESQLDelete");
+      return make.operator()<TDVESQLDelete>();
     case rwCREATE:
       SecondWord(lexer, token, 30147, 30148);
       switch (token.ReservedWord) {

@@ -9,12 +9,14 @@
 
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLTypeNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
 
@@ -57,11 +59,15 @@ void AssignVariantToField(const TDVEVariant* value, platform::TField& field) {
     return;
   }
   const platform::TFieldType type = field.DataType();
-  // Text into a date or time column is read in the column's own text form:
-  // the value's conversions know no date text.
+  // Text into a date or time column is read in the engine's date and time
+  // forms: the value's own conversions know no date text.
   if (value->IsStringDataType() && (type == platform::ftDate || type == platform::ftTime ||
                                     type == platform::ftDateTime || type == platform::ftTimeStamp)) {
-    field.SetAsString(value->AsWideString());
+    const std::u16string text = value->AsWideString();
+    const platform::TFormatSettings& fs = DVEFormatSettings();
+    field.SetAsDateTime(type == platform::ftDate   ? platform::StrToDate(text, fs)
+                        : type == platform::ftTime ? platform::StrToTime(text, fs)
+                                                   : platform::StrToDateTime(text, fs));
     return;
   }
   switch (type) {

@@ -155,6 +155,38 @@ TEST_F(DvetoolSql, OpeningCreatingAndPasswords) {
   EXPECT_EQ(Sql("", {"--password", "\xE2\x86\x92"}).code, 2) << "an arrow has no Windows-1252 form";
 }
 
+TEST_F(DvetoolSql, AResultPrintsItsHeaderRowsAndCountInFixedFormsWhateverTheLocale) {
+  const std::string input =
+      "CREATE TABLE v (i INTEGER, f FLOAT, d DATE, t TIME, dt TIMESTAMP, l BOOLEAN, m MEMO, s VARCHAR(10));\n"
+      "INSERT INTO v VALUES (1, 1234.5, '2024-02-29', '13:04:05', '2024-02-29 00:00:00', FALSE, 'a\tb', 'x\\y');\n"
+      "INSERT INTO v (f, t, l) VALUES (0.1 + 0.2, '01:02:03.045', TRUE);\n"
+      "SELECT * FROM v;\n"
+      "DROP TABLE v;\n";
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    std::filesystem::remove(db);
+    setenv("LC_ALL", locale, 1);
+    const auto r = Sql(input);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "(0 rows affected)\n(1 rows affected)\n(1 rows affected)\n"
+              "i\tf\td\tt\tdt\tl\tm\ts\n"
+              "1\t1234.5\t2024-02-29\t13:04:05\t2024-02-29 00:00:00\tFalse\ta\\tb\tx\\\\y\n"
+              "\t0.3\t\t01:02:03.045\t\tTrue\t\t\n"
+              "(2 rows)\n"
+              "(0 rows affected)\n");
+  }
+}
+
+TEST_F(DvetoolSql, ARolledBackInsertShowsNoRow) {
+  const auto r =
+      Sql("CREATE TABLE t (a INTEGER);"
+          "START TRANSACTION; INSERT INTO t VALUES (1); ROLLBACK;"
+          "SELECT a FROM t;");
+  EXPECT_EQ(r.out, "(0 rows affected)\n(0 rows affected)\n(1 rows affected)\n(0 rows affected)\na\n(0 rows)\n");
+}
+
 // The tool on pipes: each statement's output must arrive before the next
 // statement is written.
 class Interactive {

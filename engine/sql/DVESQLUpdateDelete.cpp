@@ -1,0 +1,302 @@
+// UPDATE and DELETE: the token rewrite into the internal SELECT, the bulk
+// path and the record-by-record path.
+#include "engine/sql/DVESQLUpdateDelete.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEDatabase.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEVariantCore.h"
+#include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVERelOperators.h"
+#include "engine/sql/DVESQLInsert.h"
+#include "engine/sql/DVESQLSelect.h"
+#include "platform/db/Fields.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dve {
+
+namespace {
+
+constexpr std::u16string_view kReadOnlyResult =
+    u"Error in SQL %s statement. Read-only dataset returned, TableName = %s";
+
+TToken MakeToken(TTokenType type, TReservedWord word, std::u16string text, const TToken& at) {
+  TToken t;
+  t.TokenType = type;
+  t.ReservedWord = word;
+  t.Text = std::move(text);
+  t.LineNum = at.LineNum;
+  t.ColumnNum = at.ColumnNum;
+  return t;
+}
+
+// The internal SELECT from the lexer's first token on; a token after it
+// raises the query's own end check.
+std::unique_ptr<TDVESQLSelect> ParseInternalSelect(TDVELexer& lexer, const TDVESQLDatabaseParams& params,
+                                                   TDVEStoredFunction* storedFunction) {
+  auto select = TDVESQLCommand::ParseNew<TDVESQLSelect>(lexer, params, storedFunction);
+  TToken rest;
+  if (lexer.GetCurrentToken(rest))
+    throw EDVEException(kDVETokenAfterQueryError, kDVEUnexpectedToken, {rest.Text, rest.LineNum, rest.ColumnNum});
+  return select;
+}
+
+// Runs the internal SELECT live under a write lock; the result dataset.
+TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool isRoot, bool& readOnly,
+                               std::u16string_view statement, const std::u16string& tableName) {
+  select.FReopen = reopen;
+  select.FLockTablesInWriteMode = true;
+  readOnly = false;
+  select.ExecSQL(isRoot, true, readOnly);
+  TDVEDataSet* result = select.GetResultDataset();
+  if (readOnly || result == nullptr) throw EDVEException(12431, kReadOnlyResult, {statement, tableName});
+  return *result;
+}
+
+// Frees the internal SELECT at the end of an execution of a statement
+// without parameters (it runs once); one with parameters keeps it.
+struct TSpentSelect {
+  std::unique_ptr<TDVESQLSelect>& select;
+  bool keep;
+  ~TSpentSelect() {
+    if (!keep) select.reset();
+  }
+};
+
+}  // namespace
+
+// ---- UPDATE ----
+
+TDVESQLUpdate::TDVESQLUpdate(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction)
+    : TDVESQLCommand(databaseParams, storedFunction),
+      FFieldNames(std::make_unique<TDVEWideStringList>()),
+      FFieldValues(std::make_unique<TDVEExpressions>()) {}
+
+TDVESQLUpdate::~TDVESQLUpdate() = default;
+
+void TDVESQLUpdate::Parse() {
+  if (AtEndOfCommand() && Token.Text.empty()) throw EDVEException(30216, kDVEBlankSQLCommand);
+  const TToken first = Token;
+  if (!NextToken() || !kDVENameOrReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30217, kDVETableNameExpected);
+  ParseTableName();
+  if (!IsReservedWord(Token, rwSET)) RaiseTokenExpected(30220, u"SET");
+  for (;;) {
+    if (!NextToken()) RaiseUnexpectedEnd(30223);
+    if (!kDVENameOrReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30225, kDVEFieldNameExpected);
+    FFieldNames->Add(Token.Text);
+    if (!NextToken() || Token.Text != u"=") RaiseTokenExpected(30221, u"=");
+    if (!NextToken()) RaiseUnexpectedEnd(30223);
+    TDVEExpression* expression = FFieldValues->AddCreated(Session(), LParams);
+    expression->SetStoredFunction(LStoredFunction);
+    if (FDatabaseParams.Params != nullptr) {
+      auto params = std::make_unique<platform::TParams>();
+      params->Assign(FDatabaseParams.Params);
+      expression->SetParams(std::move(params));
+    }
+    expression->SetInMemory(IsInMemory());
+    expression->SetDatabaseName(GetDatabaseName());
+    expression->SetSessionName(GetSessionName());
+    expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+    expression->SetSQLCommand(this);
+    expression->ParseForValueExpression(*LLex);
+    AddParamNodes(*expression);
+    ReadCurrentToken();
+    if (AtEndOfCommand() || IsReservedWord(Token, rwWHERE)) break;
+    if (Token.TokenType != tktComma) RaiseTokenExpected(30222, u",");
+  }
+  // UPDATE t SET ... WHERE ... reads as SELECT * FROM t WHERE ...
+  std::vector<TToken> prefix;
+  prefix.push_back(MakeToken(tktReservedWord, rwSELECT, u"select", first));
+  prefix.push_back(MakeToken(tktNone, rwNone, u"*", first));
+  prefix.push_back(MakeToken(tktReservedWord, rwFROM, u"from", first));
+  if (IntoMemory) {
+    prefix.push_back(MakeToken(tktReservedWord, rwMEMORY, u"MEMORY", first));
+    if (!DatabaseName.empty() && DatabaseName != "MEMORY") {
+      prefix.push_back(MakeToken(tktString, rwNone, platform::AnsiToWide(DatabaseName), first));
+      prefix.push_back(MakeToken(tktDot, rwNone, u".", first));
+    }
+  } else if (!DatabaseName.empty()) {
+    prefix.push_back(MakeToken(tktString, rwNone, platform::AnsiToWide(DatabaseName), first));
+    prefix.push_back(MakeToken(tktDot, rwNone, u".", first));
+  }
+  prefix.push_back(MakeToken(tktString, rwNone, TableName, first));
+  if (!TableAlias.empty()) prefix.push_back(MakeToken(tktString, rwNone, TableAlias, first));
+  LLex->ReplaceTokensBeforeCurrent(std::move(prefix));
+  FInternalSelecter = ParseInternalSelect(*LLex, FDatabaseParams, LStoredFunction);
+  ReadCurrentToken();
+}
+
+void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
+  RowsAffected = 0;
+  LastRunWasBulk = false;
+  if (!FInternalSelecter) throw EDVEException(30218, kDVENilPointer);
+  const TSpentSelect spent{FInternalSelecter, LParamExprNodes != nullptr};
+  TDVEDataSet& result = RunInternalSelect(*FInternalSelecter, FReopen, isRoot, readOnly, u"UPDATE", TableName);
+  if (LParamExprNodes && !FReopen && FInternalSelecter->RootAO)
+    FInternalSelecter->RootAO->MoveParamNodes(*LParamExprNodes);
+
+  bool bulk = true;
+  if (TDVEDatabase* db = result.Database(); db && (db->BeforeUpdateRecord || db->AfterUpdateRecord)) bulk = false;
+  for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+    TDVEExpression* value = FFieldValues->Items(i);
+    if (value->CorrelatedSubQueriesExists())
+      value->AssignAO(FInternalSelecter->RootAO.get());
+    else
+      value->AssignCursor(FInternalSelecter->GetResultCursor());
+    if (!bulk) continue;
+    if (!value->IsConst()) {
+      bulk = false;
+      continue;
+    }
+    platform::TField* field = result.FindField(FFieldNames->GetStrings(i));
+    if (field == nullptr)
+      throw EDVEException(11590, u"Cannot find field %s in table %s", {FFieldNames->GetStrings(i), TableName});
+    if (!value->IsNullConst() && IsBLOBAdvancedFieldType(FieldTypeToAdvancedFieldType(field->DataType()))) bulk = false;
+  }
+
+  if (bulk) {
+    std::vector<std::unique_ptr<TDVEVariant>> copies;
+    std::vector<TDVEVariant*> values;
+    for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+      auto copy = std::make_unique<TDVEVariant>();
+      if (TDVEVariant* v = FFieldValues->Items(i)->GetValue(true)) copy->Assign(v, true, false);
+      values.push_back(copy.get());
+      copies.push_back(std::move(copy));
+    }
+    const int32_t n = result.RecordCount();
+    result.UpdateVisibleRecords(*FFieldNames, values);
+    RowsAffected += n;
+    LastRunWasBulk = true;
+    return;
+  }
+
+  // Every record that matched at the start, each exactly once: a changed
+  // record that leaves the result moves the cursor, which could otherwise
+  // reach a record twice or skip one.
+  std::vector<platform::TBookmark> matched;
+  for (result.First(); !result.Eof(); result.Next()) matched.push_back(result.GetBookmark());
+  for (const platform::TBookmark& bookmark : matched) {
+    if (!result.BookmarkValid(bookmark)) continue;
+    result.GotoBookmark(bookmark);
+    // Every value reads the record as it was before the change: the
+    // dataset's record, not whatever the cursor read last.
+    std::vector<std::unique_ptr<TDVEVariant>> values;
+    for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+      TDVEExpression* expression = FFieldValues->Items(i);
+      if (!expression->CorrelatedSubQueriesExists()) expression->AssignCursorBuffer(result.ActiveRecordBuffer());
+      TDVEVariant* v = expression->GetValue(true);
+      if (v == nullptr) throw EDVEException(30359, u"Value is Null");
+      auto copy = std::make_unique<TDVEVariant>();
+      copy->Assign(v, true, false);
+      values.push_back(std::move(copy));
+    }
+    result.Edit();
+    try {
+      for (int32_t i = 0; i < FFieldValues->Count(); ++i)
+        AssignVariantToField(values[static_cast<size_t>(i)].get(), *result.FieldByName(FFieldNames->GetStrings(i)));
+      result.Post();
+    } catch (...) {
+      result.Cancel();
+      throw;
+    }
+    ++RowsAffected;
+  }
+}
+
+void TDVESQLUpdate::UpdateExpressionParams() {
+  for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
+    TDVEExpression* e = FFieldValues->Items(i);
+    e->SetStoredFunction(LStoredFunction);
+    e->SetLocalParams(LParams);
+    e->SetSession(Session());
+  }
+  if (FInternalSelecter) {
+    FInternalSelecter->LStoredFunction = LStoredFunction;
+    FInternalSelecter->LParams = LParams;
+    FInternalSelecter->UpdateExpressionParams();
+  }
+}
+
+std::unique_ptr<TDVESQLCommand> TDVESQLUpdate::CreateCopy() const {
+  return std::make_unique<TDVESQLUpdate>(FDatabaseParams, LStoredFunction);
+}
+
+void TDVESQLUpdate::Assign(const TDVESQLCommand* source) {
+  TDVESQLCommand::Assign(source);
+  const auto& s = static_cast<const TDVESQLUpdate&>(*source);
+  FFieldNames->Assign(s.FFieldNames.get());
+  FFieldValues->Assign(s.FFieldValues.get());
+  FInternalSelecter.reset();
+  if (s.FInternalSelecter) {
+    FInternalSelecter = std::make_unique<TDVESQLSelect>(FDatabaseParams, LStoredFunction);
+    FInternalSelecter->Assign(s.FInternalSelecter.get());
+  }
+}
+
+// ---- DELETE ----
+
+TDVESQLDelete::TDVESQLDelete(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction)
+    : TDVESQLCommand(databaseParams, storedFunction) {}
+
+TDVESQLDelete::~TDVESQLDelete() = default;
+
+void TDVESQLDelete::Parse() {
+  const TToken first = Token;
+  // DELETE FROM t ... reads as SELECT * FROM t ...
+  NextToken();
+  std::vector<TToken> prefix;
+  prefix.push_back(MakeToken(tktReservedWord, rwSELECT, u"select", first));
+  prefix.push_back(MakeToken(tktNone, rwNone, u"*", first));
+  LLex->ReplaceTokensBeforeCurrent(std::move(prefix));
+  if (!ReadCurrentToken()) RaiseUnexpectedEnd(30224);
+  FInternalSelecter = ParseInternalSelect(*LLex, FDatabaseParams, LStoredFunction);
+  // A DELETE reads one table: the rows of a join have no table to go from.
+  if (FInternalSelecter->FromTables.size() != 1 || FInternalSelecter->FromTables[0]->TableType != attTable) {
+    const std::u16string name =
+        FInternalSelecter->FromTables.empty() ? std::u16string() : FInternalSelecter->FromTables[0]->TableName;
+    throw EDVEException(12431, kReadOnlyResult, {u"DELETE", name});
+  }
+  TableName = FInternalSelecter->FromTables[0]->TableName;
+  ReadCurrentToken();
+}
+
+void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
+  RowsAffected = 0;
+  LastRunWasBulk = false;
+  if (!FInternalSelecter) throw EDVEException(30219, kDVENilPointer);
+  const TSpentSelect spent{FInternalSelecter, LParamExprNodes != nullptr};
+  TDVEDataSet& result = RunInternalSelect(*FInternalSelecter, FReopen, isRoot, readOnly, u"DELETE", TableName);
+  if (LParamExprNodes && !FReopen && FInternalSelecter->RootAO)
+    FInternalSelecter->RootAO->MoveParamNodes(*LParamExprNodes);
+  if (TDVEDatabase* db = result.Database(); db && (db->BeforeDeleteRecord || db->AfterDeleteRecord)) {
+    for (result.First(); !result.Eof();) {
+      result.Delete();
+      ++RowsAffected;
+    }
+    return;
+  }
+  RowsAffected = result.RecordCount();
+  result.DeleteVisibleRecords();
+  LastRunWasBulk = true;
+}
+
+std::unique_ptr<TDVESQLCommand> TDVESQLDelete::CreateCopy() const {
+  return std::make_unique<TDVESQLDelete>(FDatabaseParams, LStoredFunction);
+}
+
+void TDVESQLDelete::Assign(const TDVESQLCommand* source) {
+  TDVESQLCommand::Assign(source);
+  const auto& s = static_cast<const TDVESQLDelete&>(*source);
+  FInternalSelecter.reset();
+  if (s.FInternalSelecter) {
+    FInternalSelecter = std::make_unique<TDVESQLSelect>(FDatabaseParams, LStoredFunction);
+    FInternalSelecter->Assign(s.FInternalSelecter.get());
+  }
+}
+
+}  // namespace dve
