@@ -237,6 +237,9 @@ void TDVEAO::PrepareMaterialization() {
     FResultFieldsOrder.SetSize(0);
     for (int32_t i = 0; i < FieldCount(); ++i)
       if (!FFieldLinks[static_cast<size_t>(i)].IsHidden) FResultFieldsOrder.Append(i);
+    // A result whose columns nobody reads (COUNT(*) over a join) still needs
+    // one column to hold its rows.
+    if (FResultFieldsOrder.ItemCount == 0 && FieldCount() > 0) FResultFieldsOrder.Append(0);
   }
   FDistinctFieldValues.clear();
   if (FDistinctAlgorithm != adaNone)

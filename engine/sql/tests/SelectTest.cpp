@@ -284,6 +284,9 @@ TEST_P(Select, JoinRows) {
   EXPECT_EQ(RowsOf(u"SELECT T.A, U.B FROM T, U WHERE T.A = U.A ORDER BY 1"), (Table{{u"2", u"Y2"}, {u"3", u"Z3"}}))
       << "a comma list with a WHERE equality is an inner join";
   EXPECT_EQ(RowsOf(u"SELECT T.A, U.A FROM T, U").size(), 9u) << "without one a cross join";
+  // A join whose columns nobody reads still holds its rows.
+  EXPECT_EQ(RowsOf(u"SELECT COUNT(*) FROM T, U"), (Table{{u"9"}}));
+  EXPECT_EQ(RowsOf(u"SELECT COUNT(*) FROM T CROSS JOIN U WHERE T.A = 1"), (Table{{u"3"}}));
   EXPECT_EQ(RowsOf(u"SELECT T.A, U.B FROM T LEFT JOIN U ON T.A = U.A ORDER BY 1"),
             (Table{{u"1", u"NULL"}, {u"2", u"Y2"}, {u"3", u"Z3"}}));
   // A WHERE equality between the sides of an outer join filters the joined
