@@ -11,6 +11,7 @@
 #include "engine/sql/DVESQLSelect.h"
 #include "engine/sql/DVESQLTransactionCommands.h"
 #include "engine/sql/DVESQLUpdateDelete.h"
+#include "engine/sql/DVESQLViewCommands.h"
 
 namespace dve {
 
@@ -74,7 +75,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
         case rwUNIQUE:
           return make.operator()<TDVEDDLCreateIndex>();
         case rwVIEW:
-          return later(u"TDVEDDLCreateView");
+          return make.operator()<TDVEDDLCreateView>();
         case rwDATABASE:
           return make.operator()<TDVECreateDatabase>();
         case rwFUNCTION:
@@ -91,7 +92,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
         case rwINDEX:
           return make.operator()<TDVEDDLDropIndex>();
         case rwVIEW:
-          return later(u"TDVEDDLDropView");
+          return make.operator()<TDVEDDLDropView>();
         case rwDATABASE:
           return make.operator()<TDVEDropDatabase>();
         case rwFUNCTION:

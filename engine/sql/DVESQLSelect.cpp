@@ -398,6 +398,21 @@ bool TDVESQLSelect::ParseFromItem(TDVETableReference& item) {
   return true;
 }
 
+std::u16string DVETokenSourceText(const TToken& token) {
+  switch (token.TokenType) {
+    case tktQuotedString:
+      return Quoted(token.Text, u'\'');
+    case tktBracketedString:
+      return u"[" + token.Text + u"]";
+    case tktBackQuotedString:
+      return Quoted(token.Text, u'`');
+    case tktParameter:
+      return u":" + Quoted(token.Text, u'\'');
+    default:
+      return token.Text;
+  }
+}
+
 void TDVESQLSelect::ParseSubQueryItem(TDVETableReference& item) {
   std::u16string text = Token.Text;
   const TToken select = Token;
@@ -416,22 +431,7 @@ void TDVESQLSelect::ParseSubQueryItem(TDVETableReference& item) {
     if (Token.TokenType == tktLeftParenthesis) ++depth;
     if (Token.TokenType == tktRightParenthesis && --depth == 0) break;
     text += u' ';
-    switch (Token.TokenType) {
-      case tktQuotedString:
-        text += Quoted(Token.Text, u'\'');
-        break;
-      case tktBracketedString:
-        text += u"[" + Token.Text + u"]";
-        break;
-      case tktBackQuotedString:
-        text += Quoted(Token.Text, u'`');
-        break;
-      case tktParameter:
-        text += u":" + Quoted(Token.Text, u'\'');
-        break;
-      default:
-        text += Token.Text;
-    }
+    text += DVETokenSourceText(Token);
     const TToken last = Token;
     if (!NextToken()) {
       Token = last;

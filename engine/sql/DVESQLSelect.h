@@ -45,6 +45,11 @@ inline constexpr int32_t kDVETokenAfterQueryError = 30190;
 // A HAVING in a query that neither groups nor aggregates.
 inline constexpr int32_t kDVEHavingWithoutGroupingError = 12429;
 
+// A token written back as SQL text: strings and back-quoted names quoted
+// with their quotes doubled, bracketed names in brackets, parameters as ":"
+// and the quoted name.
+std::u16string DVETokenSourceText(const TToken& token);
+
 class TDVESQLCursorCommand : public TDVESQLCommand {
  public:
   TDVESQLCursorCommand(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction);
