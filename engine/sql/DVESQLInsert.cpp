@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/DVECopyRecords.h"
+#include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVESQLSelect.h"
 #include "engine/sql/DVESQLTypeNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
@@ -145,8 +147,12 @@ void TDVESQLInsert::Parse() {
     CheckEndOfCommand(30207);
     return;
   }
-  if (IsReservedWord(Token, rwSELECT) || Token.TokenType == tktLeftParenthesis)
-    DVERaiseNotAvailableYet(u"TDVESQLUnion");
+  if (IsReservedWord(Token, rwSELECT) || IsReservedWord(Token, rwGET) || Token.TokenType == tktLeftParenthesis) {
+    // The query is the rest of the command (its own end check).
+    FInternalSelecter = TDVESQLCommand::ParseNew<TDVESQLUnion>(*LLex, FDatabaseParams, LStoredFunction);
+    ReadCurrentToken();
+    return;
+  }
   // Anything else would be dropped without a word.
   RaiseAtToken(30209, kDVEUnexpectedToken);
 }
@@ -184,10 +190,26 @@ void TDVESQLInsert::ParseValues() {
   CheckEndOfCommand(30207);
 }
 
-void TDVESQLInsert::ExecSQL(bool /*isRoot*/, bool /*requestLive*/, bool& /*readOnly*/) {
+void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*/) {
   RowsAffected = 0;
   std::unique_ptr<TDVETable> table = CreateTargetTable();
   table->Open();
+  if (FInternalSelecter) {
+    FInternalSelecter->FReopen = FReopen;
+    bool queryReadOnly = false;
+    FInternalSelecter->ExecSQL(isRoot, false, queryReadOnly);
+    TDVEDataSet* source = FInternalSelecter->GetResultDataset();
+    if (source == nullptr) throw EDVEException(30211, kDVENilPointer);
+    const int32_t before = table->RecordCount();
+    std::u16string log;
+    CopyDataSetRecords(*source, *table, false, tbopCopy, false, FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr,
+                       log);
+    if (!log.empty())
+      throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                          {TableName, log});
+    RowsAffected = table->RecordCount() - before;
+    return;
+  }
   table->Insert();
   try {
     const bool byName = FFieldNames->Count() != 0 && FFieldNames->Count() == FFieldValues->Count();
@@ -215,6 +237,11 @@ void TDVESQLInsert::UpdateExpressionParams() {
     e->SetLocalParams(LParams);
     e->SetSession(Session());
   }
+  if (FInternalSelecter) {
+    FInternalSelecter->LStoredFunction = LStoredFunction;
+    FInternalSelecter->LParams = LParams;
+    FInternalSelecter->UpdateExpressionParams();
+  }
 }
 
 std::unique_ptr<TDVESQLCommand> TDVESQLInsert::CreateCopy() const {
@@ -226,6 +253,11 @@ void TDVESQLInsert::Assign(const TDVESQLCommand* source) {
   const auto& s = static_cast<const TDVESQLInsert&>(*source);
   FFieldNames->Assign(s.FFieldNames.get());
   FFieldValues->Assign(s.FFieldValues.get());
+  FInternalSelecter.reset();
+  if (s.FInternalSelecter) {
+    FInternalSelecter = s.FInternalSelecter->CreateCopy();
+    FInternalSelecter->Assign(s.FInternalSelecter.get());
+  }
 }
 
 }  // namespace dve

@@ -46,6 +46,7 @@ class TDVESQLInsert : public TDVESQLCommand {
 
   std::unique_ptr<TDVEWideStringList> FFieldNames;
   std::unique_ptr<TDVEExpressions> FFieldValues;
+  std::unique_ptr<TDVESQLCommand> FInternalSelecter;  // INSERT ... SELECT; nil otherwise
 };
 
 }  // namespace dve
