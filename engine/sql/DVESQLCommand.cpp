@@ -30,6 +30,35 @@ void TDVESQLCommand::ParseWith(TDVELexer& lexer) {
   Parse();
 }
 
+void TDVESQLCommand::SetExpressionContext(TDVEExpression& expression) {
+  expression.SetStoredFunction(LStoredFunction);
+  expression.SetLocalParams(LParams);
+  if (FDatabaseParams.Params != nullptr) {
+    auto params = std::make_unique<platform::TParams>();
+    params->Assign(FDatabaseParams.Params);
+    expression.SetParams(std::move(params));
+  }
+  expression.SetInMemory(IsInMemory());
+  expression.SetDatabaseName(GetDatabaseName());
+  expression.SetSessionName(GetSessionName());
+  expression.SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+  expression.SetSQLCommand(this);
+}
+
+void TDVESQLCommand::PassStoredFunctionContext(TDVEExpressions& values, TDVESQLCommand* internal) {
+  for (int32_t i = 0; i < values.Count(); ++i) {
+    TDVEExpression* e = values.Items(i);
+    e->SetStoredFunction(LStoredFunction);
+    e->SetLocalParams(LParams);
+    e->SetSession(Session());
+  }
+  if (internal) {
+    internal->LStoredFunction = LStoredFunction;
+    internal->LParams = LParams;
+    internal->UpdateExpressionParams();
+  }
+}
+
 void TDVESQLCommand::Reopen(bool requestLive, bool& readOnly) {
   FReopen = true;
   struct TBack {

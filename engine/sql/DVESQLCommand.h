@@ -29,6 +29,7 @@ namespace dve {
 class TDVEAO;
 class TDVEDataSet;
 class TDVEExpression;
+class TDVEExpressions;
 class TDVEExprNode;
 class TDVEFields;
 class TDVESQLParams;
@@ -198,6 +199,13 @@ class TDVESQLCommand {
   void CheckEndOfCommand(int32_t nativeCode) const;
 
   // ---- The context ----
+  // What a value expression of this command parses and runs in: the stored
+  // function and its variables, the query's parameters, the database with
+  // its case rule, and this command.
+  void SetExpressionContext(TDVEExpression& expression);
+  // The stored-function context passed on to value expressions and to an
+  // internal command (nil when there is none).
+  void PassStoredFunctionContext(TDVEExpressions& values, TDVESQLCommand* internal);
   bool IsInMemory() const;
   std::string GetDatabaseName() const;
   std::string GetSessionName() const;

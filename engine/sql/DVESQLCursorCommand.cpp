@@ -112,17 +112,7 @@ std::unique_ptr<TDVECursor> TDVESQLCursorCommand::ReleaseResultCursor() {
 
 std::unique_ptr<TDVEExpression> TDVESQLCursorCommand::NewExpression() {
   auto expression = std::make_unique<TDVEExpression>(Session(), LParams);
-  expression->SetSQLCommand(this);
-  expression->SetStoredFunction(LStoredFunction);
-  if (FDatabaseParams.Params != nullptr) {
-    auto params = std::make_unique<platform::TParams>();
-    params->Assign(FDatabaseParams.Params);
-    expression->SetParams(std::move(params));
-  }
-  expression->SetInMemory(IsInMemory());
-  expression->SetDatabaseName(GetDatabaseName());
-  expression->SetSessionName(GetSessionName());
-  expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+  SetExpressionContext(*expression);
   return expression;
 }
 

@@ -163,18 +163,7 @@ void TDVESQLInsert::ParseValues() {
   while (Token.TokenType != tktRightParenthesis) {
     if (!NextToken()) RaiseUnexpectedEnd(30203);
     TDVEExpression* expression = FFieldValues->AddCreated(Session(), LParams);
-    expression->SetStoredFunction(LStoredFunction);
-    expression->SetLocalParams(LParams);
-    if (FDatabaseParams.Params != nullptr) {
-      auto params = std::make_unique<platform::TParams>();
-      params->Assign(FDatabaseParams.Params);
-      expression->SetParams(std::move(params));
-    }
-    expression->SetInMemory(IsInMemory());
-    expression->SetDatabaseName(GetDatabaseName());
-    expression->SetSessionName(GetSessionName());
-    expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
-    expression->SetSQLCommand(this);
+    SetExpressionContext(*expression);
     const TToken first = Token;
     expression->ParseForValueExpression(*LLex);
     if (!ReadCurrentToken()) RaiseUnexpectedEnd(30203);
@@ -231,17 +220,7 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
 }
 
 void TDVESQLInsert::UpdateExpressionParams() {
-  for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
-    TDVEExpression* e = FFieldValues->Items(i);
-    e->SetStoredFunction(LStoredFunction);
-    e->SetLocalParams(LParams);
-    e->SetSession(Session());
-  }
-  if (FInternalSelecter) {
-    FInternalSelecter->LStoredFunction = LStoredFunction;
-    FInternalSelecter->LParams = LParams;
-    FInternalSelecter->UpdateExpressionParams();
-  }
+  PassStoredFunctionContext(*FFieldValues, FInternalSelecter.get());
 }
 
 std::unique_ptr<TDVESQLCommand> TDVESQLInsert::CreateCopy() const {

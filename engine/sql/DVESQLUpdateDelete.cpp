@@ -92,17 +92,7 @@ void TDVESQLUpdate::Parse() {
     if (!NextToken() || Token.Text != u"=") RaiseTokenExpected(30221, u"=");
     if (!NextToken()) RaiseUnexpectedEnd(30223);
     TDVEExpression* expression = FFieldValues->AddCreated(Session(), LParams);
-    expression->SetStoredFunction(LStoredFunction);
-    if (FDatabaseParams.Params != nullptr) {
-      auto params = std::make_unique<platform::TParams>();
-      params->Assign(FDatabaseParams.Params);
-      expression->SetParams(std::move(params));
-    }
-    expression->SetInMemory(IsInMemory());
-    expression->SetDatabaseName(GetDatabaseName());
-    expression->SetSessionName(GetSessionName());
-    expression->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
-    expression->SetSQLCommand(this);
+    SetExpressionContext(*expression);
     expression->ParseForValueExpression(*LLex);
     AddParamNodes(*expression);
     ReadCurrentToken();
@@ -209,17 +199,7 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
 }
 
 void TDVESQLUpdate::UpdateExpressionParams() {
-  for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
-    TDVEExpression* e = FFieldValues->Items(i);
-    e->SetStoredFunction(LStoredFunction);
-    e->SetLocalParams(LParams);
-    e->SetSession(Session());
-  }
-  if (FInternalSelecter) {
-    FInternalSelecter->LStoredFunction = LStoredFunction;
-    FInternalSelecter->LParams = LParams;
-    FInternalSelecter->UpdateExpressionParams();
-  }
+  PassStoredFunctionContext(*FFieldValues, FInternalSelecter.get());
 }
 
 std::unique_ptr<TDVESQLCommand> TDVESQLUpdate::CreateCopy() const {
