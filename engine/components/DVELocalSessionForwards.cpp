@@ -1,6 +1,7 @@
 // The operations that only forward to the attached database object.
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVELexer.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEStoredFunctions.h"
 
@@ -101,7 +102,8 @@ TDVEObject* TDVELocalSession::GetStoredFunctionByName(const std::u16string& func
 
 TDVEObject* TDVELocalSession::ParseStoredFunctionParams(TDVELexer& lexer, TDVEObject* parentFunction, TToken& token,
                                                         std::unique_ptr<TDVEObject>& params) {
-  return Attached(12090).ParseStoredFunctionParams(*this, lexer, AsStoredFunction(parentFunction), token, params);
+  const std::u16string name = token.Text;
+  return Attached(12090).ParseStoredFunctionParams(*this, lexer, AsStoredFunction(parentFunction), token, name, params);
 }
 
 void TDVELocalSession::GetStoredFunctions(platform::TStrings& functionNames, platform::TStrings* functionSQLScripts,

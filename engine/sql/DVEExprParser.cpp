@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLSelect.h"
+#include "engine/sql/DVEStoredFunction.h"
 
 namespace dve {
 
@@ -606,6 +608,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParsePrimary() {
   // the numeric functions.
   if (auto n = ParseNumberLiteral()) return leaf(std::move(n));
   if (auto p = ParseParameterConst(&AcceptsNumeric)) return leaf(std::move(p));
+  if (auto c = ParseStoredFunctionCall()) return leaf(std::move(c));
   if (auto v = ParseVariable()) return leaf(std::move(v));
   if (auto f = ParseFieldReference()) return leaf(std::move(f));
   if (TParsedNode q = TrySubQuery(doSubQuery, false, nullptr, doEQ); q.Node) return q;
@@ -651,12 +654,42 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseStringLiteral() {
 }
 
 std::unique_ptr<TDVEExprNode> TDVEExpression::ParseVariable() {
-  // A name of a stored function's parameters binds to it once stored
-  // functions are parsed; until then only session variables are variables.
-  if (Token.TokenType != tktString || !IsSessionVariableName(Token.Text)) return nullptr;
-  auto v = std::make_unique<TDVEExprNodeVariable>(this, Token.Text, nullptr, -1);
+  if (Token.TokenType == tktString && IsSessionVariableName(Token.Text)) {
+    auto v = std::make_unique<TDVEExprNodeVariable>(this, Token.Text, nullptr, -1);
+    NextToken();
+    return v;
+  }
+  // Inside a body: the routine's parameters, variables and RESULT.
+  if (!LStoredFunction || (Token.TokenType != tktString && !IsReservedWord(Token, rwRESULT))) return nullptr;
+  const int32_t index = LStoredFunction->GetParamIndex(Token.Text);
+  if (index < 0) return nullptr;
+  auto v = std::make_unique<TDVEExprNodeVariable>(this, Token.Text, LStoredFunction, index);
   NextToken();
   return v;
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExpression::ParseStoredFunctionCall() {
+  if (!IsWordToken(Token) || !LSession || !LLex || !dynamic_cast<TDVELocalSession*>(LSession) ||
+      !LSession->GetDatabaseData())
+    return nullptr;
+  // The call keeps the name it was resolved by (a renamed routine stays
+  // callable under its new name).
+  const std::u16string name = Token.Text;
+  std::unique_ptr<TDVEObject> arguments;
+  TToken token = Token;
+  if (!LSession->ParseStoredFunctionParams(*LLex, static_cast<TDVEStoredFunctionObject*>(LStoredFunction), token,
+                                           arguments))
+    return nullptr;
+  auto node = std::make_unique<TDVEExprNodeStoredFunction>(this, name);
+  if (auto* list = dynamic_cast<TDVECallArguments*>(arguments.get()); list && list->List) {
+    for (int32_t i = 0; i < list->List->Count(); ++i) {
+      std::unique_ptr<TDVEExprNode> root = list->List->Items(i)->ReleaseRootExprNode();
+      if (root) root->SetParentExprOfTree(this);
+      node->AddChild(std::move(root));
+    }
+  }
+  LLex->GetCurrentToken(Token);
+  return node;
 }
 
 std::unique_ptr<TDVEExprNode> TDVEExpression::ParseFieldReference() {

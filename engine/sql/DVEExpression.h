@@ -247,6 +247,8 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   TParsedNode ParseFunctionForm(std::unique_ptr<TDVEExprNode> (TDVEExpression::*form)());
   std::unique_ptr<TDVEExprNode> ParseFieldReference();
   std::unique_ptr<TDVEExprNode> ParseVariable();
+  // Step 10: a name the session knows as a stored function.
+  std::unique_ptr<TDVEExprNode> ParseStoredFunctionCall();
   std::unique_ptr<TDVEExprNode> ParseParameterConst(bool (*accepts)(const TDVEVariant&));
   std::unique_ptr<TDVEExprNode> ParseNumberLiteral();
   std::unique_ptr<TDVEExprNode> ParseStringLiteral();

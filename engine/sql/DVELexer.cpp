@@ -427,6 +427,14 @@ void TDVELexer::StartSaveScript() {
     ++FSaveScriptStart;
 }
 
+void TDVELexer::StartSaveScriptAtCommand() {
+  StartSaveScript();
+  FSaveScriptStart = FCommandStartPos;
+  while (FSaveScriptStart < FSQLScriptLength &&
+         (FSQLScript[FSaveScriptStart] == u';' || IsBlankChar(FSQLScript[FSaveScriptStart])))
+    ++FSaveScriptStart;
+}
+
 std::u16string TDVELexer::StopSaveScript(bool getResult) {
   if (!FSaveScript) return {};
   std::u16string result;

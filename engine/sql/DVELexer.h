@@ -112,6 +112,8 @@ class TDVELexer {
   // Records the source text of the commands read in between, with the ";"
   // that ends the last of them and a following CR LF.
   void StartSaveScript();
+  // The same from the start of the current command.
+  void StartSaveScriptAtCommand();
   std::u16string StopSaveScript(bool getResult);
   bool SaveScript() const { return FSaveScript; }
 

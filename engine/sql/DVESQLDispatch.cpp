@@ -12,6 +12,7 @@
 #include "engine/sql/DVESQLTransactionCommands.h"
 #include "engine/sql/DVESQLUpdateDelete.h"
 #include "engine/sql/DVESQLViewCommands.h"
+#include "engine/sql/DVEStoredFunction.h"
 
 namespace dve {
 
@@ -51,7 +52,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
   if (token.TokenType != tktReservedWord || token.ReservedWord == rwRESULT) {
     TToken next;
     lexer.LookNextToken(next);
-    if (next.TokenType == tktAssign) return later(u"TDVESQLAssign");
+    if (next.TokenType == tktAssign) return make.operator()<TDVESQLAssign>();
     if (token.TokenType == tktLeftParenthesis) return make.operator()<TDVESQLUnion>();
     RaiseAt(30154, kSQLTokenExpected, token);
   }
@@ -80,7 +81,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
           return make.operator()<TDVECreateDatabase>();
         case rwFUNCTION:
         case rwPROCEDURE:
-          return later(u"TDVECreateStoredFunction");
+          return make.operator()<TDVECreateStoredFunction>();
         default:
           RaiseAt(30147, kObjectTypeExpected, token);
       }
@@ -97,7 +98,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
           return make.operator()<TDVEDropDatabase>();
         case rwFUNCTION:
         case rwPROCEDURE:
-          return later(u"TDVEDropStoredFunction");
+          return make.operator()<TDVEDropStoredFunction>();
         default:
           RaiseAt(30149, kObjectTypeExpected, token);
       }
@@ -108,7 +109,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
           return make.operator()<TDVEDDLAlterTable>();
         case rwFUNCTION:
         case rwPROCEDURE:
-          return later(u"TDVEAlterStoredFunction");
+          return make.operator()<TDVEAlterStoredFunction>();
         default:
           RaiseAt(30151, kObjectTypeExpected, token);
       }
@@ -124,7 +125,7 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
       SecondWord(lexer, token, 12176, 12177);
       if (token.ReservedWord != rwFUNCTION && token.ReservedWord != rwPROCEDURE)
         RaiseAt(12176, kObjectTypeExpected, token);
-      return later(u"TDVEExecuteStoredFunction");
+      return make.operator()<TDVEExecuteStoredFunction>();
     case rwSTART:
       return make.operator()<TDVEStartTransaction>();
     case rwCOMMIT:
@@ -132,9 +133,9 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
     case rwROLLBACK:
       return make.operator()<TDVERollback>();
     case rwBEGIN:
-      return later(u"TDVERSQLBeginEndCommandsBlock");
+      return make.operator()<TDVERSQLBeginEndCommandsBlock>();
     case rwIF:
-      return later(u"TDVESQLIfThenElse");
+      return make.operator()<TDVESQLIfThenElse>();
     default:
       RaiseAt(30153, kSQLTokenExpected, token);
   }

@@ -7,6 +7,7 @@
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
+#include "engine/storage/DVEStoredFunctions.h"
 
 namespace dve {
 
@@ -75,6 +76,8 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
   TDVECursor* result = nullptr;
   while (NextCommand(lexer)) {
     FQuery.reset();
+    // Stored-function look-ups of this statement see other connections' changes.
+    DVENextStoredFunctionStatement();
     TToken token;
     if (!lexer.GetCurrentToken(token)) throw EDVEException(30146, kDVEBlankSQLCommand);
     FQuery = ParseSQLCommand(lexer, token);
@@ -101,6 +104,7 @@ TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {
   RowsAffected = 0;
   TDVECursor* result = nullptr;
   for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) {
+    DVENextStoredFunctionStatement();
     command->Reopen(RequestLive, ReadOnly);
     result = AfterCommand(*command, tableNames);
   }

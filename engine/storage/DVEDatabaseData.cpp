@@ -252,11 +252,11 @@ void TDVEDatabaseData::CreateStoredFunction(std::unique_ptr<TDVEStoredFunctionOb
   storedFunction.release();  // the manager's from now on
 }
 
-void TDVEDatabaseData::ParseStoredFunction(TDVEBaseSession& /*session*/, TDVELexer& /*lexer*/, TToken& /*token*/,
-                                           std::unique_ptr<TDVEStoredFunctionObject>& /*storedFunction*/,
-                                           std::u16string& /*sqlScript*/) {
+void TDVEDatabaseData::ParseStoredFunction(TDVEBaseSession& session, TDVELexer& lexer, TToken& token,
+                                           std::unique_ptr<TDVEStoredFunctionObject>& storedFunction,
+                                           std::u16string& sqlScript) {
   CheckedStoredFunctionsManager(12107);
-  DVERaiseNotAvailableYet(u"TDVEStoredFunctionManager.ParseStoredFunction");
+  TDVEStoredFunctionManager::ParseStoredFunction(&session, lexer, token, storedFunction, sqlScript);
 }
 
 void TDVEDatabaseData::DropStoredFunction(TDVEBaseSession& session, const std::u16string& functionName) {
@@ -273,10 +273,9 @@ void TDVEDatabaseData::AlterStoredFunctionRename(TDVEBaseSession& session, const
   CheckedStoredFunctionsManager(12224).AlterStoredFunctionRename(&session, functionName, newFunctionName);
 }
 
-bool TDVEDatabaseData::ExecuteStoredFunction(TDVEBaseSession& /*session*/, const std::u16string& /*functionName*/,
-                                             TDVEVariant& /*resultValue*/, TDVESQLParams& /*params*/) {
-  CheckedStoredFunctionsManager(12008);
-  DVERaiseNotAvailableYet(u"TDVEStoredFunctionManager.ExecuteStoredFunction");
+bool TDVEDatabaseData::ExecuteStoredFunction(TDVEBaseSession& session, const std::u16string& functionName,
+                                             TDVEVariant& resultValue, TDVESQLParams& params) {
+  return CheckedStoredFunctionsManager(12008).ExecuteStoredFunction(&session, functionName, resultValue, &params);
 }
 
 std::u16string TDVEDatabaseData::FindStoredFunction(const std::u16string& functionName) {
@@ -288,14 +287,22 @@ TDVEStoredFunctionObject* TDVEDatabaseData::GetStoredFunctionByName(const std::u
   return CheckedStoredFunctionsManager(12476).GetStoredFunctionByName(functionName, &session);
 }
 
-TDVEStoredFunctionObject* TDVEDatabaseData::ParseStoredFunctionParams(TDVEBaseSession& /*session*/,
-                                                                      TDVELexer& /*lexer*/,
-                                                                      TDVEStoredFunctionObject* /*parentFunction*/,
-                                                                      TToken& /*token*/,
+TDVEStoredFunctionObject* TDVEDatabaseData::ParseStoredFunctionParams(TDVEBaseSession& session, TDVELexer& lexer,
+                                                                      TDVEStoredFunctionObject* parentFunction,
+                                                                      TToken& token, const std::u16string& functionName,
                                                                       std::unique_ptr<TDVEObject>& params) {
   params.reset();
   if (!FStoredFunctionsManager) return nullptr;
-  DVERaiseNotAvailableYet(u"TDVEStoredFunctionManager.ParseStoredFunctionParams");
+  // The callers need the function for its name only: the call looks it up
+  // again, held, when it runs.
+  TDVEStoredFunctionHold held =
+      FStoredFunctionsManager->ParseStoredFunctionParams(&session, lexer, parentFunction, token, functionName, params);
+  return held.get();
+}
+
+TDVEStoredFunctionHold TDVEDatabaseData::AcquireStoredFunction(const std::u16string& functionName,
+                                                               TDVEBaseSession& session) {
+  return CheckedStoredFunctionsManager(12476).AcquireStoredFunction(functionName, &session);
 }
 
 void TDVEDatabaseData::GetStoredFunctions(platform::TStrings& functionNames, platform::TStrings* functionSQLScripts,

@@ -25,6 +25,7 @@ namespace dve {
 class TDVEPageManager;
 class TDVEStoredFunctionManager;
 class TDVEStoredFunctionObject;
+class TDVEStoredFunctionHold;
 class TDVEStream;
 class TDVETableData;
 
@@ -140,8 +141,12 @@ class TDVEDatabaseData {
   std::u16string FindStoredFunction(const std::u16string& functionName);
   // Owned by the manager; nil when there is none.
   TDVEStoredFunctionObject* GetStoredFunctionByName(const std::u16string& functionName, TDVEBaseSession& session);
+  // Held (its use count raised under the manager's lock); empty when absent.
+  TDVEStoredFunctionHold AcquireStoredFunction(const std::u16string& functionName, TDVEBaseSession& session);
+  // functionName is the text of token.
   TDVEStoredFunctionObject* ParseStoredFunctionParams(TDVEBaseSession& session, TDVELexer& lexer,
                                                       TDVEStoredFunctionObject* parentFunction, TToken& token,
+                                                      const std::u16string& functionName,
                                                       std::unique_ptr<TDVEObject>& params);
   // functionSQLScripts may be nil.
   void GetStoredFunctions(platform::TStrings& functionNames, platform::TStrings* functionSQLScripts,

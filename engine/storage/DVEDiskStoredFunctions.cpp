@@ -1,6 +1,7 @@
 #include "engine/storage/DVEDiskStoredFunctions.h"
 
 #include <optional>
+#include <utility>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskFormat.h"
@@ -12,6 +13,9 @@ namespace dve {
 namespace {
 constexpr char16_t kLockMessage[] = u"Error - cannot lock Stored Function Manager, database file name = %s";
 constexpr char16_t kLockName[] = u"The stored-function lock";
+// Set while this thread runs a change cycle: a definition parsed inside it
+// (ALTER) looks other functions up in the list just read.
+thread_local const TDVEDiskStoredFunctionManager* tInCycle = nullptr;
 }  // namespace
 
 TDVEDiskStoredFunctionManager::TDVEDiskStoredFunctionManager(TDVEDatabaseData* databaseData,
@@ -77,15 +81,18 @@ void TDVEDiskStoredFunctionManager::SaveFunctions() {
 template <class Change>
 void TDVEDiskStoredFunctionManager::ChangeCycle(int32_t lockCode, Change&& change) {
   auto byteLock = LPageManager->HoldStoredFunctionManager(lockCode, kLockMessage);
+  const TDVEDiskStoredFunctionManager* outer = std::exchange(tInCycle, this);
   try {
     LoadFunctions(false, false);
     change();
     SaveFunctions();
   } catch (...) {
+    tInCycle = outer;
     // The next use reads the list again from the file.
     FNotLoaded = true;
     throw;
   }
+  tInCycle = outer;
   LPageManager->NoteRelease(byteLock.Unlock(), kLockName);
 }
 
@@ -122,6 +129,13 @@ TDVEStoredFunctionObject* TDVEDiskStoredFunctionManager::GetStoredFunctionByName
                                                                                  TDVEBaseSession* session) {
   if (FNotLoaded) LoadFunctions(true, true);
   return TDVEStoredFunctionManager::GetStoredFunctionByName(functionName, session);
+}
+
+TDVEStoredFunctionHold TDVEDiskStoredFunctionManager::AcquireStoredFunction(const std::u16string& functionName,
+                                                                            TDVEBaseSession* session) {
+  const uint64_t serial = DVEStoredFunctionStatementSerial();
+  if (tInCycle != this && (FNotLoaded || FCheckedSerial.exchange(serial) != serial)) LoadFunctions(true, true);
+  return TDVEStoredFunctionManager::AcquireStoredFunction(functionName, session);
 }
 
 void TDVEDiskStoredFunctionManager::GetStoredFunctions(TDVEWideStringList* functionNames,

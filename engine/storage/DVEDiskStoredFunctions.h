@@ -4,6 +4,7 @@
 // cycle; readers reload the list when the header's state moved on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -32,6 +33,9 @@ class TDVEDiskStoredFunctionManager : public TDVEStoredFunctionManager {
   std::u16string FindStoredFunction(const std::u16string& functionName) override;
   TDVEStoredFunctionObject* GetStoredFunctionByName(const std::u16string& functionName,
                                                     TDVEBaseSession* session) override;
+  // Re-reads the list header once per statement (and the list when another
+  // connection changed it).
+  TDVEStoredFunctionHold AcquireStoredFunction(const std::u16string& functionName, TDVEBaseSession* session) override;
   void GetStoredFunctions(TDVEWideStringList* functionNames, TDVEWideStringList* sqlScripts,
                           bool sortNamesByAlphabet) override;
   void ExportStoredFunctionsToSQL(std::u16string& sql) override;
@@ -52,6 +56,7 @@ class TDVEDiskStoredFunctionManager : public TDVEStoredFunctionManager {
   TDVEDiskPageManager* LPageManager;
   bool FNotLoaded = true;
   uint32_t FState = 0;
+  std::atomic<uint64_t> FCheckedSerial{0};  // the statement whose look-ups re-read the header
 };
 
 }  // namespace dve

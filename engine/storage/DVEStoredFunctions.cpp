@@ -24,6 +24,8 @@ using namespace storedfunctions;
 namespace {
 
 std::atomic<TDVEStoredFunctionParser> gParser{nullptr};
+std::atomic<TDVEStoredFunctionLexerParser> gLexerParser{nullptr};
+std::atomic<uint64_t> gStatementSerial{1};
 
 void StartUnit() {
   DVEAcquireMemoryManager();
@@ -39,6 +41,34 @@ constexpr char16_t kLoadMessage[] = u"Error loading stored functions: \r\n%s";
 
 uint32_t NameCRC(std::u16string_view name) {
   return DVECalcWideStringCRC(name, true);
+}
+
+bool IsNameChar(char16_t c) {
+  return c == u'_' || c == u'@' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+         c > 127;
+}
+
+// The definition's text with the name after CREATE FUNCTION / PROCEDURE
+// replaced (the first occurrence of the old name as a whole word, quoted
+// or bracketed forms included); unchanged when it is not found.
+std::u16string RenameInDefinition(const std::u16string& text, const std::u16string& oldName,
+                                  const std::u16string& newName) {
+  const std::u16string upper = platform::UpperCaseWide(text);
+  const std::u16string oldUpper = platform::UpperCaseWide(oldName);
+  size_t from = 0;
+  for (const char16_t* word : {u"FUNCTION", u"PROCEDURE"}) {
+    const size_t at = upper.find(word);
+    if (at != std::u16string::npos) {
+      from = at + std::char_traits<char16_t>::length(word);
+      break;
+    }
+  }
+  for (size_t at = upper.find(oldUpper, from); at != std::u16string::npos; at = upper.find(oldUpper, at + 1)) {
+    const size_t end = at + oldUpper.size();
+    if ((at > 0 && IsNameChar(upper[at - 1])) || (end < upper.size() && IsNameChar(upper[end]))) continue;
+    return text.substr(0, at) + newName + text.substr(end);
+  }
+  return text;
 }
 
 void EncodeFunctionHeader(const TDVEStoredFunctionHeader& h, uint8_t* out) {
@@ -73,6 +103,42 @@ class TManagerLock {
 
 void DVESetStoredFunctionParser(TDVEStoredFunctionParser parser) {
   gParser.store(parser);
+}
+
+void TDVEStoredFunctionObject::RunWithParams(TDVEBaseSession*, const TDVESQLParams*, TDVEVariant&) {
+  DVERaiseNotAvailableYet(u"TDVEStoredFunctionObject.RunWithParams");
+}
+
+void DVESetStoredFunctionLexerParser(TDVEStoredFunctionLexerParser parser) {
+  gLexerParser.store(parser);
+}
+
+void DVENextStoredFunctionStatement() {
+  gStatementSerial.fetch_add(1);
+}
+
+uint64_t DVEStoredFunctionStatementSerial() {
+  return gStatementSerial.load();
+}
+
+void TDVEStoredFunctionManager::ParseStoredFunction(TDVEBaseSession* session, TDVELexer& lexer, TToken& token,
+                                                    std::unique_ptr<TDVEStoredFunctionObject>& storedFunction,
+                                                    std::u16string& sqlScript) {
+  storedFunction.reset();
+  sqlScript.clear();
+  TDVEStoredFunctionLexerParser parser = gLexerParser.load();
+  if (!parser) DVERaiseNotAvailableYet(u"ParseStoredFunction");
+  std::unique_ptr<TDVEStoredFunctionObject> parsed;
+  try {
+    parsed = parser(session, lexer, token, sqlScript);
+    if (!parsed) throw EDVEException(12103, u"Nil pointer occured");
+  } catch (const EDVEException& e) {
+    if (e.NativeError == 12112) throw;
+    throw EDVEException(12103, kParseMessage, {platform::ExceptionMessage(e), sqlScript});
+  } catch (const std::exception& e) {
+    throw EDVEException(12103, kParseMessage, {platform::ExceptionMessage(e), sqlScript});
+  }
+  storedFunction = std::move(parsed);
 }
 
 TDVEStoredFunctionManager::TDVEStoredFunctionManager(TDVEDatabaseData* databaseData)
@@ -111,8 +177,12 @@ void TDVEStoredFunctionManager::CheckCounts(const int32_t (&codes)[4]) const {
 
 int32_t TDVEStoredFunctionManager::FindFunctionIndex(std::u16string_view functionName) const {
   const uint32_t crc = NameCRC(functionName);
+  // Two names can share a checksum: the text confirms it.
+  const std::u16string upper = platform::UpperCaseWide(std::u16string(functionName));
   for (size_t i = 0; i < FFunctionHeaders.size(); ++i)
-    if (FFunctionHeaders[i].NameCRC == crc) return static_cast<int32_t>(i);
+    if (FFunctionHeaders[i].NameCRC == crc &&
+        platform::UpperCaseWide(FFunctionNames->GetString(static_cast<int32_t>(i))) == upper)
+      return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -171,6 +241,8 @@ void TDVEStoredFunctionManager::InternalAlterStoredFunction(TDVEBaseSession* ses
   TDVEStoredFunctionHeader& header = FFunctionHeaders[static_cast<size_t>(index)];
   header.LastModificationDate = platform::Now();
   header.SQLCRC = DVECalcWideStringCRC(platform::UpperCaseWide(newSQLScript), false);
+  // Other connections reload when State moves.
+  ++FHeader.State;
 }
 
 void TDVEStoredFunctionManager::InternalAlterStoredFunctionRename(TDVEBaseSession*, const std::u16string& functionName,
@@ -178,8 +250,21 @@ void TDVEStoredFunctionManager::InternalAlterStoredFunctionRename(TDVEBaseSessio
   CheckCounts({12218, 12219, 12220, 12221});
   const int32_t index = FindFunctionIndex(functionName);
   if (index < 0) throw EDVEException(12222, u"Error - cannot find function '%s'", {functionName});
+  const int32_t other = FindFunctionIndex(newFunctionName);
+  if (other >= 0 && other != index)
+    throw EDVEException(12236, u"Error - stored function '%s' already exists", {newFunctionName});
+  // The stored text names the function too: a reload and the export must
+  // give the new name.
+  const std::u16string newText =
+      RenameInDefinition(FFunctionSQL->GetString(index), FFunctionNames->GetString(index), newFunctionName);
+  FFunctionSQL->SetString(index, newText);
   FFunctionNames->SetString(index, newFunctionName);
-  FFunctionHeaders[static_cast<size_t>(index)].NameCRC = NameCRC(newFunctionName);
+  TDVEStoredFunctionHeader& header = FFunctionHeaders[static_cast<size_t>(index)];
+  header.NameCRC = NameCRC(newFunctionName);
+  header.SQLCRC = DVECalcWideStringCRC(platform::UpperCaseWide(newText), false);
+  // The parsed function still carries the old name: parse it again on use.
+  Release(std::exchange(FFunctions[static_cast<size_t>(index)], nullptr));
+  ++FHeader.State;
 }
 
 std::u16string TDVEStoredFunctionManager::FindStoredFunction(const std::u16string& functionName) {
@@ -210,6 +295,34 @@ TDVEStoredFunctionObject* TDVEStoredFunctionManager::GetStoredFunctionByName(con
   // Exclusive: a first use stores the parsed function in its entry.
   TManagerLock lock(*this, true);
   return GetFunctionObject(functionName, session);
+}
+
+TDVEStoredFunctionHold TDVEStoredFunctionManager::AcquireStoredFunction(const std::u16string& functionName,
+                                                                        TDVEBaseSession* session) {
+  TManagerLock lock(*this, true);
+  TDVEStoredFunctionObject* f = GetFunctionObject(functionName, session);
+  if (!f) return {};
+  f->IncUseCount();
+  return TDVEStoredFunctionHold(f);
+}
+
+bool TDVEStoredFunctionManager::ExecuteStoredFunction(TDVEBaseSession* session, const std::u16string& functionName,
+                                                      TDVEVariant& resultValue, const TDVESQLParams* params) {
+  TDVEStoredFunctionHold held = AcquireStoredFunction(functionName, session);
+  if (!held) return false;
+  held.get()->RunWithParams(session, params, resultValue);
+  return true;
+}
+
+TDVEStoredFunctionHold TDVEStoredFunctionManager::ParseStoredFunctionParams(TDVEBaseSession* session, TDVELexer& lexer,
+                                                                            TDVEStoredFunctionObject* parentFunction,
+                                                                            TToken& token,
+                                                                            const std::u16string& functionName,
+                                                                            std::unique_ptr<TDVEObject>& params) {
+  params.reset();
+  TDVEStoredFunctionHold held = AcquireStoredFunction(functionName, session);
+  if (held) params = held.get()->ParseCallArguments(session, lexer, token, parentFunction);
+  return held;
 }
 
 void TDVEStoredFunctionManager::GetStoredFunctions(TDVEWideStringList* functionNames, TDVEWideStringList* sqlScripts,

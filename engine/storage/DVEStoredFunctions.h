@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/DVEBaseLinks.h"
@@ -29,6 +30,8 @@ namespace dve {
 
 class TDVEBaseSession;
 class TDVEDatabaseData;
+class TDVESQLParams;
+class TDVEVariant;
 class TDVEWideStringList;
 
 namespace storedfunctions {
@@ -60,12 +63,61 @@ class TDVEStoredFunctionObject : public TDVEObject {
   // The manager lets go of it: freed now when unused, else by its last
   // user. Never raises.
   virtual void ReleaseFunction() noexcept { delete this; }
+  // A run holds the function: raised while the manager's lock covers the
+  // look-up, lowered by the holder (the last holder of a released function
+  // frees it).
+  virtual void IncUseCount() {}
+  virtual void DecUseCount() noexcept {}
+  // Runs on a fresh copy of its parameters, entry i taking params' entry i
+  // (params may be nil).
+  // The SQL layer's functions run; this base has no body to run.
+  virtual void RunWithParams(TDVEBaseSession* session, const TDVESQLParams* params, TDVEVariant& resultValue);
+  // The argument list after the call's name (token); nil for none.
+  virtual std::unique_ptr<TDVEObject> ParseCallArguments(TDVEBaseSession* /*session*/, TDVELexer& /*lexer*/,
+                                                         TToken& /*token*/,
+                                                         TDVEStoredFunctionObject* /*parentFunction*/) {
+    return nullptr;
+  }
+};
+
+// A held function (IncUseCount done); lowers the count when it goes.
+class TDVEStoredFunctionHold {
+ public:
+  TDVEStoredFunctionHold() = default;
+  explicit TDVEStoredFunctionHold(TDVEStoredFunctionObject* held) : F(held) {}
+  ~TDVEStoredFunctionHold() {
+    if (F) F->DecUseCount();
+  }
+  TDVEStoredFunctionHold(TDVEStoredFunctionHold&& o) noexcept : F(std::exchange(o.F, nullptr)) {}
+  TDVEStoredFunctionHold& operator=(TDVEStoredFunctionHold&& o) noexcept {
+    if (this != &o) {
+      if (F) F->DecUseCount();
+      F = std::exchange(o.F, nullptr);
+    }
+    return *this;
+  }
+  TDVEStoredFunctionObject* get() const { return F; }
+  explicit operator bool() const { return F != nullptr; }
+
+ private:
+  TDVEStoredFunctionObject* F = nullptr;
 };
 
 // Parses one complete CREATE FUNCTION or CREATE PROCEDURE script.
 using TDVEStoredFunctionParser = std::unique_ptr<TDVEStoredFunctionObject> (*)(TDVEBaseSession* session,
                                                                                std::u16string_view sqlScript);
 void DVESetStoredFunctionParser(TDVEStoredFunctionParser parser);
+// Parses the definition at the lexer's current token (FUNCTION or
+// PROCEDURE after CREATE) and gives its source text; raises on errors.
+using TDVEStoredFunctionLexerParser = std::unique_ptr<TDVEStoredFunctionObject> (*)(TDVEBaseSession* session,
+                                                                                    TDVELexer& lexer, TToken& token,
+                                                                                    std::u16string& sqlScript);
+void DVESetStoredFunctionLexerParser(TDVEStoredFunctionLexerParser parser);
+
+// Raised once per statement by the SQL layer: a disk database re-reads its
+// stored list header at most once per statement.
+void DVENextStoredFunctionStatement();
+uint64_t DVEStoredFunctionStatementSerial();
 
 class TDVEStoredFunctionManager {
  public:
@@ -90,6 +142,24 @@ class TDVEStoredFunctionManager {
   // The parsed function, parsing it on first use; null when absent.
   virtual TDVEStoredFunctionObject* GetStoredFunctionByName(const std::u16string& functionName,
                                                             TDVEBaseSession* session);
+  // The parsed function, held (its use count raised under the lock); empty
+  // when absent.
+  virtual TDVEStoredFunctionHold AcquireStoredFunction(const std::u16string& functionName, TDVEBaseSession* session);
+  // False (resultValue untouched) when absent. params may be nil; its
+  // type is the parameter list's, so no class check is left to make.
+  bool ExecuteStoredFunction(TDVEBaseSession* session, const std::u16string& functionName, TDVEVariant& resultValue,
+                             const TDVESQLParams* params);
+  // functionName (the text of token) names a function: its held form with
+  // the parsed arguments in params (nil for none); else empty, token
+  // unchanged.
+  TDVEStoredFunctionHold ParseStoredFunctionParams(TDVEBaseSession* session, TDVELexer& lexer,
+                                                   TDVEStoredFunctionObject* parentFunction, TToken& token,
+                                                   const std::u16string& functionName,
+                                                   std::unique_ptr<TDVEObject>& params);
+  // The definition at the lexer (12103 when it does not parse; the parser
+  // raises 12112 for an empty source text). No lock, nothing stored.
+  static void ParseStoredFunction(TDVEBaseSession* session, TDVELexer& lexer, TToken& token,
+                                  std::unique_ptr<TDVEStoredFunctionObject>& storedFunction, std::u16string& sqlScript);
   // Names (and texts when sqlScripts is given) in list order or sorted by name.
   virtual void GetStoredFunctions(TDVEWideStringList* functionNames, TDVEWideStringList* sqlScripts,
                                   bool sortNamesByAlphabet);

@@ -50,6 +50,7 @@ std::string Dispatched(TDVEBaseSQLProcessor& p, std::u16string_view sql,
 
 TEST(SQLProcessorDispatch, EveryStatementReachesItsCommandClass) {
   SQLRig rig(false);
+  rig.Exec(u"CREATE FUNCTION F: INTEGER; BEGIN END; CREATE PROCEDURE P; BEGIN END;");
   TDVELocalSQLProcessor p(rig.Session());
   const std::vector<std::pair<const char16_t*, const char*>> cases = {
       {u"SELECT 1 FROM T", "TDVESQLUnion"},
@@ -63,8 +64,8 @@ TEST(SQLProcessorDispatch, EveryStatementReachesItsCommandClass) {
       {u"CREATE UNIQUE INDEX IX ON T (A)", "TDVEDDLCreateIndex"},
       {u"CREATE VIEW V AS SELECT A FROM T", "TDVEDDLCreateView"},
       {u"CREATE DATABASE MEMORY M", "TDVECreateDatabase"},
-      {u"CREATE FUNCTION F() BEGIN END", "TDVECreateStoredFunction"},
-      {u"CREATE PROCEDURE P() BEGIN END", "TDVECreateStoredFunction"},
+      {u"CREATE FUNCTION F(); BEGIN END;", "TDVECreateStoredFunction"},
+      {u"CREATE PROCEDURE P(); BEGIN END;", "TDVECreateStoredFunction"},
       {u"DROP TABLE T", "TDVEDDLDropTable"},
       {u"DROP INDEX T.IX", "TDVEDDLDropIndex"},
       {u"DROP VIEW V", "TDVEDDLDropView"},
@@ -84,9 +85,7 @@ TEST(SQLProcessorDispatch, EveryStatementReachesItsCommandClass) {
       {u"ROLLBACK", "TDVERollback"},
       {u"BEGIN END", "TDVERSQLBeginEndCommandsBlock"},
       {u"IF 1 = 1 THEN BEGIN END", "TDVESQLIfThenElse"},
-      {u"X := 1", "TDVESQLAssign"},
-      {u"RESULT := 1", "TDVESQLAssign"},
-      {u"[RESULT] := 1", "TDVESQLAssign"},
+      {u"@X := 1", "TDVESQLAssign"},
       {u"select 1 from t", "TDVESQLUnion"},
   };
   for (const auto& [sql, expected] : cases) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
@@ -150,22 +153,51 @@ TEST_F(StoredFunctions, CreateDropAlterRename) {
   m.AlterStoredFunction(nullptr, u"F", u"CREATE FUNCTION F begin end;");
   EXPECT_GT(m.FunctionHeader(0).LastModificationDate, created);
   EXPECT_EQ(m.FunctionHeader(0).CreationDate, created);
-  EXPECT_EQ(m.Header().State, before);
+  // Raised, so that other connections reload the altered definition.
+  EXPECT_EQ(m.Header().State, before + 1);
   const uint32_t crc = m.FunctionHeader(0).SQLCRC;
   m.AlterStoredFunction(nullptr, u"F", u"CREATE FUNCTION F BEGIN END;");
   EXPECT_EQ(m.FunctionHeader(0).SQLCRC, crc);
 
   m.CreateStoredFunction(kNoSession, Script(u"G"));
+  const uint32_t beforeRename = m.Header().State;
   m.AlterStoredFunctionRename(nullptr, u"F", u"H");
-  EXPECT_EQ(m.FindStoredFunction(u"H"), u"CREATE FUNCTION F BEGIN END;");
+  // The stored text follows the new name (a reload and the export give H).
+  EXPECT_EQ(m.FindStoredFunction(u"H"), u"CREATE FUNCTION H BEGIN END;");
   EXPECT_EQ(m.FindStoredFunction(u"F"), u"");
-  m.AlterStoredFunctionRename(nullptr, u"G", u"H");  // two entries of one name: the first is found
-  EXPECT_EQ(m.FindStoredFunction(u"h"), u"CREATE FUNCTION F BEGIN END;");
+  EXPECT_EQ(m.Header().State, beforeRename + 1);
+  EXPECT_EQ(m.FunctionHeader(0).SQLCRC, DVECalcWideStringCRC(u"CREATE FUNCTION H BEGIN END;", false));
+  EXPECT_DVE_ERROR(m.AlterStoredFunctionRename(nullptr, u"G", u"h"), 12236,
+                   "Error - stored function 'h' already exists - Native error: 12236");
+  EXPECT_EQ(m.FindStoredFunction(u"G"), Script(u"G"));
+  m.AlterStoredFunctionRename(nullptr, u"H", u"h");  // its own name in another case
   EXPECT_DVE_ERROR(m.AlterStoredFunctionRename(nullptr, u"X", u"Y"), 12222);
 
   m.Header().State = 4294967295u;
   m.CreateStoredFunction(kNoSession, Script(u"Z"));
   EXPECT_EQ(m.Header().State, 0u);
+}
+
+TEST_F(StoredFunctions, TwoNamesWithOneChecksumAreTwoFunctions) {
+  // Names of random letters share a CRC-32 after some 80000 (a birthday
+  // search; names that differ in few bits never collide).
+  std::unordered_map<uint32_t, std::u16string> seen;
+  std::u16string first, second;
+  std::mt19937 random(7);
+  while (second.empty()) {
+    std::u16string name;
+    for (int k = 0; k < 10; ++k) name += static_cast<char16_t>(u'A' + random() % 26);
+    auto [it, added] = seen.emplace(DVECalcWideStringCRC(name, true), name);
+    if (!added) std::tie(first, second) = std::tie(it->second, name);
+  }
+  TDVEStoredFunctionManager m(nullptr);
+  m.CreateStoredFunction(kNoSession, Script(first));
+  m.CreateStoredFunction(kNoSession, Script(second));
+  EXPECT_EQ(m.FindStoredFunction(first), Script(first));
+  EXPECT_EQ(m.FindStoredFunction(second), Script(second));
+  m.DropStoredFunction(nullptr, second);
+  EXPECT_EQ(m.FindStoredFunction(first), Script(first));
+  EXPECT_EQ(m.FindStoredFunction(second), u"");
 }
 
 TEST_F(StoredFunctions, ListingExportAndReloadKeepUnchangedParsedFunctions) {

@@ -458,7 +458,7 @@ TEST(DatabaseData, BaseViewsAndMissingStoredFunctionManager) {
   std::unique_ptr<TDVEObject> params;
   TDVELexer lexer;
   TToken token;
-  EXPECT_EQ(db.ParseStoredFunctionParams(s, lexer, nullptr, token, params), nullptr);
+  EXPECT_EQ(db.ParseStoredFunctionParams(s, lexer, nullptr, token, u"F", params), nullptr);
   EXPECT_DVE_ERROR(db.FindStoredFunction(u"f"), 12009);
 }
 
