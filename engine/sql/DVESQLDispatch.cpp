@@ -1,9 +1,7 @@
-// The dispatch from a command's leading keywords to its command class. A
-// class that is not built yet raises the not-available-yet error naming it.
+// The dispatch from a command's leading keywords to its command class.
 #include <string_view>
 
 #include "engine/foundation/DVEExcept.h"
-#include "engine/foundation/DVENotAvailable.h"
 #include "engine/sql/DVEDDLTable.h"
 #include "engine/sql/DVESQLIndexCommands.h"
 #include "engine/sql/DVESQLInsert.h"
@@ -43,10 +41,6 @@ std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer&
   FDefaultDatabaseParams.CaseInsensitive = CaseInsensitive;
   auto make = [&]<class T>() -> std::unique_ptr<TDVESQLCommand> {
     return TDVESQLCommand::ParseNew<T>(lexer, FDefaultDatabaseParams, LStoredFunction);
-  };
-  // Commands whose classes come later.
-  auto later = [](std::u16string_view commandClass) -> std::unique_ptr<TDVESQLCommand> {
-    DVERaiseNotAvailableYet(commandClass);
   };
 
   if (token.TokenType != tktReservedWord || token.ReservedWord == rwRESULT) {
