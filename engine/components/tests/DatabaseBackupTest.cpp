@@ -16,6 +16,8 @@
 #include "engine/components/DVEFileReplacement.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/tests/support/DatabaseComponentRig.h"
+#include "engine/components/tests/support/TableRig.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -41,49 +43,17 @@ std::u16string Wide(const std::string& s) {
   return platform::AnsiToWide(s);
 }
 
-::testing::AssertionResult RaisesDatabaseError(const std::function<void()>& f, const std::u16string& message) {
-  try {
-    f();
-  } catch (const platform::EDatabaseError& e) {
-    if (e.Message() == message) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "message \"" << e.what() << "\"";
-  } catch (const std::exception& e) {
-    return ::testing::AssertionFailure() << "other exception: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "nothing raised";
-}
-#define EXPECT_DB_ERROR(stmt, message) EXPECT_TRUE(RaisesDatabaseError([&] { stmt; }, message))
-
 const std::u16string kInvalidBackup = u"Error - invalid backup file";
 const std::u16string kInvalidCrypto = u"Error - invalid crypto parameters for the backup file";
 
 // The files of a folder whose names begin with the engine's temporary prefix.
 std::vector<std::string> TemporaryFiles(const std::string& anyFileInFolder) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(anyFileInFolder).parent_path()))
-    if (entry.path().filename().string().starts_with("DVE")) found.push_back(entry.path().string());
-  return found;
+  return testing::TemporaryFilesIn(std::filesystem::path(anyFileInFolder).parent_path());
 }
 
-class DatabaseBackupTest : public ::testing::Test {
+class DatabaseBackupTest : public testing::DatabaseComponentTest {
  protected:
-  void SetUp() override {
-    session = std::make_unique<TDVESession>(nullptr);
-    session->SetSessionName("Backups");
-    owner = std::make_unique<platform::TComponent>(nullptr);
-  }
-  void TearDown() override {
-    owner.reset();
-    session.reset();
-    DVEDefaultSession()->SetActive(false);
-  }
-  TDVEDatabase* Make(const std::string& name, const std::string& path) {
-    auto* db = new TDVEDatabase(owner.get());
-    db->SetSession(session.get());
-    db->SetDatabaseName(name);
-    db->SetDatabaseFileName(Wide(path));
-    return db;
-  }
+  DatabaseBackupTest() : DatabaseComponentTest("Backups") {}
   // A database with two tables of a few hundred records each, closed.
   TDVEDatabase* Filled(const std::string& name, int32_t records = 300) {
     TDVEDatabase* db = Make(name, dir.File(name + ".adb"));
@@ -116,8 +86,6 @@ class DatabaseBackupTest : public ::testing::Test {
   }
 
   TempFolder dir;
-  std::unique_ptr<TDVESession> session;
-  std::unique_ptr<platform::TComponent> owner;
 };
 
 TEST_F(DatabaseBackupTest, APlainBackupIsTheHeaderTheDescriptionBlockAndTheFileAsItIs) {

@@ -13,6 +13,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/components/DVESessionList.h"
+#include "engine/components/tests/support/DatabaseComponentRig.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEJournal.h"
@@ -33,25 +34,9 @@ std::u16string Wide(const std::string& s) {
   return platform::AnsiToWide(s);
 }
 
-class DatabaseFilesTest : public ::testing::Test {
+class DatabaseFilesTest : public testing::DatabaseComponentTest {
  protected:
-  void SetUp() override {
-    session = std::make_unique<TDVESession>(nullptr);
-    session->SetSessionName("Files");
-    owner = std::make_unique<platform::TComponent>(nullptr);
-  }
-  void TearDown() override {
-    owner.reset();
-    session.reset();
-    DVEDefaultSession()->SetActive(false);
-  }
-  TDVEDatabase* Make(const std::string& name, const std::string& path) {
-    auto* db = new TDVEDatabase(owner.get());
-    db->SetSession(session.get());
-    db->SetDatabaseName(name);
-    if (!path.empty()) db->SetDatabaseFileName(Wide(path));
-    return db;
-  }
+  DatabaseFilesTest() : DatabaseComponentTest("Files") {}
   TDVEDatabase* Created(const std::string& name, const std::string& path) {
     TDVEDatabase* db = Make(name, path);
     db->CreateDatabase();
@@ -63,8 +48,6 @@ class DatabaseFilesTest : public ::testing::Test {
   static std::vector<uint8_t> InvalidatedJournal() { return std::vector<uint8_t>(64, 0); }
 
   TempFolder dir;
-  std::unique_ptr<TDVESession> session;
-  std::unique_ptr<platform::TComponent> owner;
 };
 
 TEST_F(DatabaseFilesTest, QuestionsAboutAMissingFile) {

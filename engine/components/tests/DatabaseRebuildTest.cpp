@@ -13,6 +13,7 @@
 #include "engine/components/DVEFileReplacement.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/tests/support/DatabaseComponentRig.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -35,33 +36,13 @@ std::u16string Wide(const std::string& s) {
   return platform::AnsiToWide(s);
 }
 
-// The files of a folder whose names begin with the engine's temporary prefix.
 std::vector<std::string> TemporaryFiles(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().starts_with("DVE")) found.push_back(entry.path().string());
-  return found;
+  return testing::TemporaryFilesIn(folder);
 }
 
-class DatabaseRebuildTest : public ::testing::Test {
+class DatabaseRebuildTest : public testing::DatabaseComponentTest {
  protected:
-  void SetUp() override {
-    session = std::make_unique<TDVESession>(nullptr);
-    session->SetSessionName("Rebuilds");
-    owner = std::make_unique<platform::TComponent>(nullptr);
-  }
-  void TearDown() override {
-    owner.reset();
-    session.reset();
-    DVEDefaultSession()->SetActive(false);
-  }
-  TDVEDatabase* Make(const std::string& name, const std::string& path) {
-    auto* db = new TDVEDatabase(owner.get());
-    db->SetSession(session.get());
-    db->SetDatabaseName(name);
-    db->SetDatabaseFileName(Wide(path));
-    return db;
-  }
+  DatabaseRebuildTest() : DatabaseComponentTest("Rebuilds") {}
   std::unique_ptr<TDVETable> Table(TDVEDatabase& db, const std::u16string& name) {
     auto t = std::make_unique<TDVETable>(nullptr);
     t->SetSessionName(session->SessionName());
@@ -144,8 +125,6 @@ class DatabaseRebuildTest : public ::testing::Test {
   }
 
   TempFolder dir;
-  std::unique_ptr<TDVESession> session;
-  std::unique_ptr<platform::TComponent> owner;
 };
 
 TEST_F(DatabaseRebuildTest, ACompactionKeepsTheContentInFewerPages) {
