@@ -23,27 +23,13 @@ namespace {
 using namespace dve::testing;
 using Table = std::vector<std::vector<std::u16string>>;
 
-struct Row {
-  std::optional<int32_t> a;
-  const char16_t* b;
-};
+using Row = SQLRig::Row;
 
 class SubQuerySQL : public ::testing::TestWithParam<bool> {
  protected:
   SubQuerySQL() : rig(GetParam()) {}
 
-  void Make(const std::u16string& name, const std::vector<Row>& rows) {
-    rig.CreateTable(name);
-    auto t = rig.Table(name);
-    t->Open();
-    for (const Row& r : rows) {
-      t->Append();
-      if (r.a) t->Fields().Fields(0)->SetAsInteger(*r.a);
-      if (r.b) t->Fields().Fields(1)->SetAsString(r.b);
-      t->Post();
-    }
-    t->Close();
-  }
+  void Make(const std::u16string& name, const std::vector<Row>& rows) { rig.Make(name, rows); }
   // T (1 x, 2 y, 3 z), U (2 Y2, 3 Z3, 4 W4, NULL n), E empty.
   void MakeTUE() {
     Make(u"T", {{1, u"x"}, {2, u"y"}, {3, u"z"}});

@@ -28,28 +28,13 @@ using namespace dve::testing;
 using Texts = std::vector<std::u16string>;
 using Table = std::vector<Texts>;
 
-// A row of a test table: A INTEGER (nullopt for NULL) and B STRING(20).
-struct Row {
-  std::optional<int32_t> a;
-  const char16_t* b;
-};
+using Row = SQLRig::Row;
 
 class Select : public ::testing::TestWithParam<bool> {
  protected:
   Select() : rig(GetParam()) {}
 
-  void Make(const std::u16string& name, const std::vector<Row>& rows) {
-    rig.CreateTable(name);
-    auto t = rig.Table(name);
-    t->Open();
-    for (const Row& r : rows) {
-      t->Append();
-      if (r.a) t->Fields().Fields(0)->SetAsInteger(*r.a);
-      if (r.b) t->Fields().Fields(1)->SetAsString(r.b);
-      t->Post();
-    }
-    t->Close();
-  }
+  void Make(const std::u16string& name, const std::vector<Row>& rows) { rig.Make(name, rows); }
   // The three tables most tests read: T (1 x, 2 y, 3 z), U (2 Y2, 3 Z3, 4 W4)
   // and V (3 c, 4 d).
   void MakeTUV() {

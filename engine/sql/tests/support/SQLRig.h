@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,24 @@ class SQLRig {
     t->FieldDefs().Add(u"A", platform::ftInteger);
     t->FieldDefs().Add(u"B", platform::ftString, 20);
     t->CreateTable();
+  }
+  // A row of such a table: A (nullopt for NULL) and B (nil for NULL).
+  struct Row {
+    std::optional<int32_t> a;
+    const char16_t* b;
+  };
+  // Creates the table and fills it with the rows.
+  void Make(const std::u16string& name, const std::vector<Row>& rows) {
+    CreateTable(name);
+    auto t = Table(name);
+    t->Open();
+    for (const Row& r : rows) {
+      t->Append();
+      if (r.a) t->Fields().Fields(0)->SetAsInteger(*r.a);
+      if (r.b) t->Fields().Fields(1)->SetAsString(r.b);
+      t->Post();
+    }
+    t->Close();
   }
 
  private:
