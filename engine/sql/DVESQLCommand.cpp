@@ -33,6 +33,11 @@ void TDVESQLCommand::ParseWith(TDVELexer& lexer) {
 void TDVESQLCommand::SetExpressionContext(TDVEExpression& expression) {
   expression.SetStoredFunction(LStoredFunction);
   expression.SetLocalParams(LParams);
+  SetExpressionDatabaseContext(expression);
+  expression.SetSQLCommand(this);
+}
+
+void TDVESQLCommand::SetExpressionDatabaseContext(TDVEExpression& expression) {
   if (FDatabaseParams.Params != nullptr) {
     auto params = std::make_unique<platform::TParams>();
     params->Assign(FDatabaseParams.Params);
@@ -42,7 +47,6 @@ void TDVESQLCommand::SetExpressionContext(TDVEExpression& expression) {
   expression.SetDatabaseName(GetDatabaseName());
   expression.SetSessionName(GetSessionName());
   expression.SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
-  expression.SetSQLCommand(this);
 }
 
 void TDVESQLCommand::PassStoredFunctionContext(TDVEExpressions& values, TDVESQLCommand* internal) {
@@ -240,15 +244,7 @@ void TDVESQLCommand::ParseFieldList(std::unique_ptr<TDVEFields>& fields) {
   if (!fields) fields = std::make_unique<TDVEFields>();
   for (;;) {
     TDVEExpression expression(Session(), nullptr);
-    if (FDatabaseParams.Params != nullptr) {
-      auto params = std::make_unique<platform::TParams>();
-      params->Assign(FDatabaseParams.Params);
-      expression.SetParams(std::move(params));
-    }
-    expression.SetInMemory(IsInMemory());
-    expression.SetDatabaseName(GetDatabaseName());
-    expression.SetSessionName(GetSessionName());
-    expression.SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+    SetExpressionDatabaseContext(expression);
     // An item that is no plain column is named by its first token.
     const TToken first = Token;
     expression.ParseForValueExpression(*LLex);

@@ -203,6 +203,8 @@ class TDVESQLCommand {
   // function and its variables, the query's parameters, the database with
   // its case rule, and this command.
   void SetExpressionContext(TDVEExpression& expression);
+  // Only the query's parameters and the database with its case rule.
+  void SetExpressionDatabaseContext(TDVEExpression& expression);
   // The stored-function context passed on to value expressions and to an
   // internal command (nil when there is none).
   void PassStoredFunctionContext(TDVEExpressions& values, TDVESQLCommand* internal);
@@ -230,7 +232,8 @@ class TDVESQLCommand {
 
   TDVESQLDatabaseParams FDatabaseParams;
 
- private:
+  // Parses the command from the lexer's current token; the lexer is the
+  // command's only while it parses.
   void ParseWith(TDVELexer& lexer);
 };
 

@@ -29,13 +29,7 @@ void TDVESQLCursorCommand::FreeTree() noexcept {
 }
 
 void TDVESQLCursorCommand::ParseOn(TDVELexer& lexer) {
-  LLex = &lexer;
-  struct TUnlink {
-    TDVELexer*& lex;
-    ~TUnlink() { lex = nullptr; }
-  } unlink{LLex};
-  ReadCurrentToken();
-  Parse();
+  ParseWith(lexer);
 }
 
 void TDVESQLCursorCommand::UpdateParams(TDVESQLParams& sqlParams) {
