@@ -247,9 +247,7 @@ TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
   EXPECT_EQ(Content(*db), content);
 }
 
-// Stored functions cannot be made yet (their parser is not built); the
-// table stands for the database's content here.
-TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTable) {
+TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTableAndStoredFunction) {
   TDVEDatabase* db = Make("Memory", "");
   db->SetInMemory(true);
   db->SetDatabaseName("RebuildMemory");
@@ -261,6 +259,7 @@ TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTable) 
   t->Append();
   t->FieldByName(u"N")->SetAsInteger(42);
   t->Post();
+  db->CreateStoredFunction(u"CREATE FUNCTION TWICE(X: INTEGER): INTEGER; BEGIN RESULT := X * 2; END;");
   const std::string file = dir.File("memory.dvem");
   db->SaveDatabaseToFile({}, Wide(file), acaZLIB, 6, 4096);
 
@@ -268,7 +267,12 @@ TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTable) 
   t->Edit();
   t->FieldByName(u"N")->SetAsInteger(7);
   t->Post();
+  db->DropStoredFunction(u"TWICE");
   db->LoadDatabaseFromFile(file, {});
+  TDVEWideStringList functions;
+  db->GetStoredFunctions(functions, nullptr, true);
+  ASSERT_EQ(functions.Count(), 1);
+  EXPECT_EQ(functions.GetStrings(0), u"TWICE");
   EXPECT_TRUE(db->Connected());
   ASSERT_TRUE(t->Active()) << "open tables are open again";
   t->First();
