@@ -463,12 +463,13 @@ TEST_F(QueryTest, ADetailQueryFollowsItsMastersRecordButNotItsFieldChanges) {
 }
 
 TEST_F(QueryTest, AProviderStatementRunsThroughANewQueryAndGivesItsFlagBack) {
-  // The new query runs its DELETE through the engine's processor, which has none yet.
+  // The new query runs its DELETE through the engine's processor.
   platform::TParams params;
-  EXPECT_DVE_ERROR(people->PSExecuteStatement(u"DELETE FROM people", &params), kDVENotAvailableYetError);
+  const std::u16string sql = u"DELETE FROM " + people->TableName() + u" WHERE ID = 1";
+  EXPECT_EQ(people->PSExecuteStatement(sql, &params), 1);
   EXPECT_FALSE(people->DatabaseUse(dbuse::kProvider));
   std::unique_ptr<TDVEQuery> resultSet;
-  EXPECT_DVE_ERROR(people->PSExecuteStatement(u"DELETE FROM people", &params, &resultSet), kDVENotAvailableYetError);
+  EXPECT_EQ(people->PSExecuteStatement(sql, &params, &resultSet), 0) << "the row is gone";
   ASSERT_NE(resultSet, nullptr) << "a caller that asks for the query gets it";
   EXPECT_EQ(resultSet->DatabaseName(), kDatabase);
   EXPECT_FALSE(people->DatabaseUse(dbuse::kProvider));
