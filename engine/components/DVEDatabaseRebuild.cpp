@@ -14,6 +14,7 @@
 #include "engine/components/DVEFileReplacement.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/DVETableTexts.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -32,17 +33,7 @@ constexpr char16_t kNotExclusive[] = u"Database '%s' is not opened in exclusive 
 // A copy whose new file is the database file itself.
 constexpr int32_t kDVESameFileErrorCode = 50049;
 
-// The message of the exception being handled, for a log line; empty for one
-// that is not of the platform's exception class.
-std::u16string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  } catch (...) {
-    return {};
-  }
-}
+using tbtext::CurrentErrorText;
 
 void AppendLine(std::string& log, std::u16string_view format, std::initializer_list<platform::FormatArg> args) {
   log += platform::WideToAnsi(platform::Format(format, args));
