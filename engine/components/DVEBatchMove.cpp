@@ -341,6 +341,7 @@ class TDVEBatchMove::TRun {
       try {
         step();
       } catch (...) {
+        // The first failure is kept and passed on once every clean-up step ran.
         if (!FFirst) FFirst = std::current_exception();
       }
     }

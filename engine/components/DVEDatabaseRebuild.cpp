@@ -128,12 +128,14 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
       throw EDVEException(kDVESameFileErrorCode, u"Error - database file '%s' cannot be copied onto itself", {shown});
     target->CreateDatabase();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot create database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
     return false;
   }
   try {
     Open();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot open database file '%s' due to error: %s", {shown, CurrentErrorText()});
     DVECleanUpAfterError([&] { Close(); });
     return false;
@@ -142,6 +144,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   try {
     GetTablesList(&tableNames);
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot get table names list from database file %s due to error: '%s'",
                {shown, CurrentErrorText()});
     DVECleanUpAfterError([&] { Close(); });
@@ -151,6 +154,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   try {
     target->Open();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot open database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
     DVECleanUpAfterError([&] { Close(); });
     return false;
@@ -197,6 +201,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
           copied = lowLevel ? table->RepairTable(log, true, target.get(), foreignKeys.back().get())
                             : table->RestructureOrRepair(true, log, target.get(), foreignKeys.back().get());
         } catch (...) {
+          // Written to the log; the operation answers with its result instead of raising.
           AppendLine(log, u"Error - repair table '%s' failed due to error: \r\n%s\r\n",
                      {tableNames.GetStrings(i), CurrentErrorText()});
           DVECleanUpAfterError([&] { table->Close(); });
@@ -217,6 +222,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
           try {
             table->AddForeignKey(key);
           } catch (...) {
+            // Written to the log; the operation answers with its result instead of raising.
             AppendLine(log, u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n",
                        {key.Name, tableNames.GetStrings(i), CurrentErrorText()});
           }
@@ -234,6 +240,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   try {
     target->Close();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot close database file '%s' due to error: %s", {targetShown, CurrentErrorText()});
     DVECleanUpAfterError([&] { Close(); });
     return false;
@@ -241,6 +248,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   try {
     Close();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     AppendLine(log, u"Cannot close database file '%s' due to error: %s", {shown, CurrentErrorText()});
     return false;
   }

@@ -60,6 +60,7 @@ bool TDVETable::ImportTable(TDataSet& sourceTable, std::string& log) {
   try {
     CreateTable();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     log += LogLine(tbtext::kImportCreate, tbtext::CurrentErrorText());
     return false;
   }
@@ -97,12 +98,14 @@ bool TDVETable::ExportTable(TDataSet& destinationTable, const std::function<void
   try {
     if (createTablePointer) createTablePointer();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     log += LogLine(tbtext::kExportCreate, tbtext::CurrentErrorText());
     return false;
   }
   try {
     destinationTable.Open();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     log += LogLine(tbtext::kExportOpen, tbtext::CurrentErrorText());
     return false;
   }

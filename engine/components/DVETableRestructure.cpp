@@ -123,6 +123,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
     work->FieldDefs().Clear();
     work->AdvIndexDefs().Clear();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);
     return finish(false);
   }
@@ -149,6 +150,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       RetargetForeignKeys(FTableName, workName, work->ForeignKeyDefs());
     }
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);
     return finish(false);
   }
@@ -157,12 +159,14 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->CreateTable();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureCreate, tbtext::CurrentErrorText(), &workName);
     return finish(false);
   }
   try {
     work->Open();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureOpenWork, tbtext::CurrentErrorText(), &workName);
     DropWorkTable(*work);
     return finish(false);
@@ -172,6 +176,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     Open();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureOpenSource, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
@@ -195,6 +200,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       copyFailed = true;
     }
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureCopyRaised, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
@@ -205,6 +211,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->Close();
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureCloseWork, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
@@ -221,6 +228,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
         RecreateReferencingKey(*this, static_cast<const TDVEConstraintDefForeignKeyAction&>(*def), workName);
       }
     } catch (...) {
+      // Written to the log; the operation answers with its result instead of raising.
       addLine(tbtext::kRestructureForeignKeys, tbtext::CurrentErrorText(), nullptr);
       CloseQuietly(*this);
       DropWorkTable(*work);
@@ -234,6 +242,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     DeleteTable(true);
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureDelete, tbtext::CurrentErrorText(), nullptr);
     CloseQuietly(*this);
     DropWorkTable(*work);
@@ -242,6 +251,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     work->RenameTable(FTableName);
   } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureRename, tbtext::CurrentErrorText(), &workName);
     return finish(false);
   }

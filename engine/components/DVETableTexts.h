@@ -67,6 +67,7 @@ inline std::u16string CurrentErrorText() {
   } catch (const platform::Exception& e) {
     return e.Message();
   } catch (...) {
+    // An exception of no class of ours: the log line names it with the stand-in text.
     return std::u16string(tbtext::kUnknownError);
   }
 }

@@ -238,7 +238,7 @@ bool TDVETableData::CheckForeignKeyNulls(TDVECursor& cursor, const TDVEConstrain
     const int32_t fieldNo = fields.GetDefNumberByObjectId(column.ColumnObjectID);
     if (fieldNo < 0)
       throw EDVEException(11422,
-                          u"Error checking constraint foreign key '%s' in table '%s' - invalid column specification, "
+                          u"Error checking constraint foreign key '%s' in table '%s' - invalid column in the key, "
                           u"column index = %d, column object id = %d",
                           {constraintDef.Name(), FTableName, static_cast<int32_t>(i), column.ColumnObjectID});
     if (DVEIsFieldNull(cursor.CurrentRecordBuffer, fieldNo)) ++nulls;
