@@ -10,6 +10,25 @@
 
 namespace dve {
 
+bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult s) {
+  switch (op) {
+    case doEQ:
+      return s == cmprEqual;
+    case doNE:
+      return s != cmprEqual;
+    case doGT:
+      return s == cmprGreater;
+    case doLT:
+      return s == cmprLower;
+    case doGE:
+      return s == cmprEqual || s == cmprGreater;
+    case doLE:
+      return s == cmprEqual || s == cmprLower;
+    default:
+      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(op)});
+  }
+}
+
 TDVEExprNodeComparison::TDVEExprNodeComparison(TDVEExpression* parentExpr, TDVEDataOperator op,
                                                std::unique_ptr<TDVEExprNode> node1, std::unique_ptr<TDVEExprNode> node2,
                                                bool trueFalseNullLogic, bool caseInsensitive, bool partialKey)
@@ -39,22 +58,7 @@ bool TDVEExprNodeComparison::Compare() {
   const TDVECompareResult state = l.Compare(r, F3ValueLogic, FCaseInsensitive, FPartialKey);
   // Two-valued logic: NULL is below every value and equals NULL.
   const TDVECompareResult s = F3ValueLogic ? state : DVEFoldNullCompareResult(state);
-  switch (Operator) {
-    case doEQ:
-      return s == cmprEqual;
-    case doNE:
-      return s != cmprEqual;
-    case doGT:
-      return s == cmprGreater;
-    case doLT:
-      return s == cmprLower;
-    case doGE:
-      return s == cmprEqual || s == cmprGreater;
-    case doLE:
-      return s == cmprEqual || s == cmprLower;
-    default:
-      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
-  }
+  return DVECompareResultSatisfies(Operator, s);
 }
 
 TDVEVariant& TDVEExprNodeComparison::GetDataValue() {

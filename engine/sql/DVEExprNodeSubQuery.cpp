@@ -84,22 +84,7 @@ bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVarian
     return false;
   }
   const TDVECompareResult s = left.Compare(right, true, FCaseInsensitive, FPartialKey);
-  switch (FComparisonOperator) {
-    case doEQ:
-      return s == cmprEqual;
-    case doNE:
-      return s != cmprEqual;
-    case doGT:
-      return s == cmprGreater;
-    case doLT:
-      return s == cmprLower;
-    case doGE:
-      return s == cmprEqual || s == cmprGreater;
-    case doLE:
-      return s == cmprEqual || s == cmprLower;
-    default:
-      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(FComparisonOperator)});
-  }
+  return DVECompareResultSatisfies(FComparisonOperator, s);
 }
 
 bool TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {

@@ -58,6 +58,9 @@ inline constexpr std::array<std::u16string_view, kDVEDataOperatorCount> DVEDataO
 };
 
 std::u16string GetOperatorName(TDVEDataOperator op);
+// Whether a comparison's result satisfies the comparison operator op (=, <>,
+// >, <, >=, <=); 12383 "Unknown operator" for any other.
+bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult result);
 
 class TDVEExprNode;
 
