@@ -265,6 +265,11 @@ void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   LastRunWasBulk = true;
 }
 
+void TDVESQLDelete::UpdateExpressionParams() {
+  TDVEExpressions none;
+  PassStoredFunctionContext(none, FInternalSelecter.get());
+}
+
 std::unique_ptr<TDVESQLCommand> TDVESQLDelete::CreateCopy() const {
   return std::make_unique<TDVESQLDelete>(FDatabaseParams, LStoredFunction);
 }

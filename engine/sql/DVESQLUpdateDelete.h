@@ -51,6 +51,8 @@ class TDVESQLDelete : public TDVESQLCommand {
   const char16_t* ClassName() const override { return u"TDVESQLDelete"; }
   void Parse() override;
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // The internal SELECT reads a routine's variables of the run.
+  void UpdateExpressionParams() override;
   std::unique_ptr<TDVESQLCommand> CreateCopy() const override;
   void Assign(const TDVESQLCommand* source) override;
 
