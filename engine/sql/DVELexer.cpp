@@ -146,6 +146,7 @@ TDVECommandEnd TDVELexer::TokenizeCommand(bool raiseErrors) {
   }
   CloseToken(st);
   FCurrentCommand.NumTokens = static_cast<int32_t>(FCurrentCommand.Tokens.size());
+  FEndedAtSemicolon = semicolon;
 
   if (raiseErrors) {
     if (st.Depth > 0)

@@ -84,6 +84,9 @@ class TDVELexer {
   // The same command scan without those errors: how tells how the command
   // ended. Tokens are read as GetNextCommand reads them.
   bool ScanNextCommand(TDVECommandEnd& how);
+  // Whether the last command scanned ended at a ";" (also one that closed
+  // more ")" than it opened) rather than at the end of the text.
+  bool EndedAtSemicolon() const { return FEndedAtSemicolon; }
   // Character positions of the current command's start and of the next
   // command's start (0-based, into the script).
   int32_t CommandStartPos() const { return FCommandStartPos; }
@@ -145,6 +148,7 @@ class TDVELexer {
   int32_t FSaveScriptStart = -1;
   int32_t FLine = 1;  // never reset between commands
   int32_t FColumn = 1;
+  bool FEndedAtSemicolon = false;
 };
 
 // Token predicates shared by the SQL parsers.

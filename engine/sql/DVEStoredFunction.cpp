@@ -537,7 +537,8 @@ bool DVEFindStatementEnd(std::u16string_view text, size_t& end) {
   bool routine = false;  // a statement of blocks
   bool needsBegin = false;
   int32_t depth = 0;
-  while (lexer.ScanNextCommand(how)) {
+  while (lexer.CurrentPos() < static_cast<int32_t>(text.size())) {
+    lexer.ScanNextCommand(how);  // an empty command ends a statement too
     const TSQLCommand& c = lexer.CurrentCommand();
     for (int32_t i = 0; i < c.NumTokens; ++i) {
       const TToken& t = c.Tokens[static_cast<size_t>(i)];
@@ -555,7 +556,7 @@ bool DVEFindStatementEnd(std::u16string_view text, size_t& end) {
         --depth;
       }
     }
-    if (how != ceSemicolon) return false;
+    if (!lexer.EndedAtSemicolon()) return false;
     if (!routine || (depth <= 0 && !needsBegin)) {
       end = static_cast<size_t>(lexer.CurrentPos());
       return true;

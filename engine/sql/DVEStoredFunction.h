@@ -224,7 +224,8 @@ class TDVEExecuteStoredFunction : public TDVESQLCommand {
 // the ";" that completes it. A statement that begins with CREATE FUNCTION /
 // PROCEDURE, BEGIN or IF is complete at the first ";" after which every
 // BEGIN and CASE has met its END (for CREATE, after its body's BEGIN);
-// others at their first ";". False while it is incomplete.
+// others at their first ";" (also one after an unmatched ")"). False while
+// it is incomplete.
 bool DVEFindStatementEnd(std::u16string_view text, size_t& end);
 
 }  // namespace dve

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/sql/DVELexer.h"
 #include "engine/sql/DVESQLProcessor.h"
+#include "engine/sql/DVEStoredFunction.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -81,6 +82,16 @@ std::string FieldText(platform::TField& field) {
     default:
       return platform::Utf16ToUtf8(field.AsWideString());
   }
+}
+
+// Whether the text holds a token outside comments (an empty statement
+// prints nothing).
+bool HoldsToken(const std::u16string& text) {
+  dve::TDVELexer lexer(text, nullptr);
+  dve::TDVECommandEnd how;
+  while (lexer.CurrentPos() < static_cast<int32_t>(text.size()))
+    if (lexer.ScanNextCommand(how)) return true;
+  return false;
 }
 
 // Whether the statement gives a result set: a query.
@@ -214,33 +225,30 @@ bool SqlRunner::Feed(std::string_view bytes, bool keepGoing) {
   }
   FText += platform::Utf8ToUtf16(std::string_view(FPendingBytes).substr(0, end));
   FPendingBytes.erase(0, end);
-  return RunComplete(keepGoing, false);
+  if (RunComplete(keepGoing, false)) return true;
+  FStopped = true;
+  return false;
 }
 
 bool SqlRunner::RunComplete(bool keepGoing, bool atEnd) {
-  // One scan over the pending text: every statement it completes runs, the
-  // rest waits for more input.
-  const std::u16string text = FText;
-  dve::TDVELexer lexer(text, nullptr);
+  // Every statement the pending text completes runs; the rest waits for
+  // more input, or at the end runs as it stands.
   size_t consumed = 0;
   bool ok = true;
-  while (consumed < text.size()) {
-    dve::TDVECommandEnd how;
-    const bool hasToken = lexer.ScanNextCommand(how);
-    const auto pos = static_cast<size_t>(lexer.CurrentPos());
-    const bool ended = how == dve::ceSemicolon || (how == dve::ceExtraParenthesis && pos > 0 && text[pos - 1] == u';');
-    if (!ended && !atEnd) break;
-    const size_t stop = ended ? pos : text.size();
-    const std::u16string statement = text.substr(consumed, stop - consumed);
+  while (consumed < FText.size()) {
+    const std::u16string_view rest = std::u16string_view(FText).substr(consumed);
+    size_t length = 0;
+    const bool complete = dve::DVEFindStatementEnd(rest, length);
+    if (!complete && !atEnd) break;
+    if (!complete) length = rest.size();
+    const std::u16string statement(rest.substr(0, length));
     const int32_t line = FLine;
     FLine += static_cast<int32_t>(std::count(statement.begin(), statement.end(), u'\n'));
-    consumed = stop;
-    if (hasToken && !RunStatement(statement, line) && !keepGoing) {
-      FStopped = true;
+    consumed += length;
+    if (HoldsToken(statement) && !RunStatement(statement, line) && !keepGoing) {
       ok = false;
       break;
     }
-    if (!ended) break;
   }
   FText.erase(0, consumed);
   return ok;
@@ -252,8 +260,17 @@ bool SqlRunner::Finish(bool keepGoing) {
     if (!FPendingBytes.empty()) FText += platform::Utf8ToUtf16(FPendingBytes);
     FPendingBytes.clear();
     ok = RunComplete(keepGoing, true);
+    FStopped = !ok;
   }
   RollbackOpenTransaction();
+  return ok;
+}
+
+bool SqlRunner::RunScript(std::u16string_view text, bool keepGoing) {
+  FText = text;
+  FLine = 1;
+  const bool ok = RunComplete(keepGoing, true);
+  FText.clear();
   return ok;
 }
 

@@ -1,7 +1,8 @@
 // The statement runner of dvetool sql: SQL text arrives in pieces, each
 // statement runs as soon as the ";" that ends it has arrived (the engine's
-// own command scan decides where a statement ends), and its output goes out
-// at once. One database component serves every statement, so that a
+// own command scan decides where a statement ends; a routine definition,
+// block or IF statement ends with the ";" after its last END), and its
+// output goes out at once. One database component serves every statement, so that a
 // transaction spans statements.
 #pragma once
 
@@ -51,11 +52,18 @@ class SqlRunner {
   bool Finish(bool keepGoing);
   int32_t Failures() const { return FFailures; }
 
+  // Runs text as dvetool sql runs its whole input, statement by statement,
+  // its line numbers from 1, leaving any transaction open; false when a
+  // statement failed (the rest does not run unless keepGoing).
+  bool RunScript(std::u16string_view text, bool keepGoing);
+
   // Runs one whole statement (its text and the line number of its first
   // line); false when it failed.
   bool RunStatement(const std::u16string& text, int32_t line);
 
  private:
+  // Runs the statements the pending text completes (at the end all of it);
+  // false when one failed and the run stops.
   bool RunComplete(bool keepGoing, bool atEnd);
   void RollbackOpenTransaction();
 

@@ -215,6 +215,10 @@ TEST(StatementCompletion, RoutinesEndWithTheirEnd) {
       {u"IF @A > 0 THEN BEGIN @B := 1; END ELSE @B := 2; X", true, 47},
       {u"BEGIN @A := 1;", false, 0},
       {u"@A := 1", false, 0},
+      {u"SELECT 1); X", true, 10},
+      {u" ;; X", true, 2},
+      {u"BEGIN ; END; X", true, 12},
+      {u"SELECT 1) -- ;", false, 0},
   };
   for (const auto& [text, complete, end] : cases) {
     size_t at = 0;

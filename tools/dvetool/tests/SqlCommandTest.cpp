@@ -228,6 +228,18 @@ class Interactive {
     }
     return got;
   }
+  // What arrives until it ends with end, or within the time.
+  std::string ReadUntil(const std::string& end, int milliseconds) {
+    std::string got;
+    pollfd p{from_, POLLIN, 0};
+    while (!got.ends_with(end) && poll(&p, 1, milliseconds) > 0) {
+      char buf[256];
+      const ssize_t n = read(from_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+    }
+    return got;
+  }
   void CloseInput() {
     close(to_);
     to_ = -1;
@@ -251,6 +263,64 @@ TEST_F(DvetoolSql, EachStatementsOutputArrivesBeforeTheNextIsWritten) {
   tool.Write("INSERT INTO t VALUES ('z')");
   tool.CloseInput();
   EXPECT_EQ(tool.Read(20000), "(1 rows affected)\n") << "the text after the last ';' runs at the end";
+}
+
+TEST_F(DvetoolSql, ADefinitionRunsOnceTheSemicolonAfterItsEndArrives) {
+  Interactive tool(db);
+  tool.Write("CREATE TABLE one (k INTEGER); INSERT INTO one VALUES (1);\n");
+  EXPECT_EQ(tool.ReadUntil("(1 rows affected)\n", 20000), "(0 rows affected)\n(1 rows affected)\n");
+  tool.Write("CREATE FUNCTION F(A: INTEGER): INTEGER;\n");
+  EXPECT_EQ(tool.Read(300), "") << "the header alone is no statement";
+  tool.Write("BEGIN\n  IF A > 0 THEN BEGIN RESULT := A; END\n");
+  EXPECT_EQ(tool.Read(300), "");
+  tool.Write("  ELSE RESULT := 0;\nEND");
+  EXPECT_EQ(tool.Read(300), "") << "END without its ';'";
+  tool.Write(";\n");
+  EXPECT_EQ(tool.Read(20000), "(0 rows affected)\n");
+  tool.Write("SELECT F(3) AS f FROM one;\n");
+  EXPECT_EQ(tool.ReadUntil("rows)\n", 20000), "f\n3\n(1 rows)\n");
+}
+
+TEST_F(DvetoolSql, LineNumbersCountTheLinesOfStatementsThatSpanCommands) {
+  const auto r =
+      Sql("CREATE PROCEDURE P;\n"
+          "BEGIN\n"
+          "  @A := 1;\n"
+          "END; BEGIN\n"
+          "  @B := ;\n"
+          "END;\n"
+          "CREATE PROCEDURE Q; BEGIN X := 1; END;",
+          {"--create", "--keep-going"});
+  EXPECT_EQ(r.out,
+            "(0 rows affected)\n"
+            "ERROR: Unexpected end of SQL command found at line 5, column 6 - Native error: 12060\n"
+            "ERROR: Error parsing stored function: \\r\\nError - variable 'X' is not defined in this function - Native "
+            "error: 12055\\r\\nSQLScript: \\r\\nCREATE PROCEDURE Q; BEGIN X := 1;  - Native error: 12103\n");
+}
+
+// Two processes on one file, fed in turn (the engine gives a file to one
+// writing process at a time): what one defines or changes, the other runs
+// at its next call.
+TEST_F(DvetoolSql, AnotherProcessRunsTheFunctionsAsTheyAreNow) {
+  auto r =
+      Sql("CREATE TABLE one (k INTEGER); INSERT INTO one VALUES (1);\n"
+          "CREATE FUNCTION F: INTEGER; BEGIN RESULT := 1; END;\n"
+          "SELECT F() AS f FROM one;\n");
+  EXPECT_EQ(r.out, "(0 rows affected)\n(1 rows affected)\n(0 rows affected)\nf\n1\n(1 rows)\n") << r.err;
+  r = Sql("SELECT F() AS f FROM one;\n", {});
+  EXPECT_EQ(r.out, "f\n1\n(1 rows)\n") << r.err;
+
+  r =
+      Sql("ALTER FUNCTION F MODIFY 'CREATE FUNCTION F: INTEGER; BEGIN RESULT := 2; END;';\n"
+          "CREATE FUNCTION G(A: INTEGER): INTEGER;\nBEGIN\n  RESULT := A + F();\nEND;\n",
+          {});
+  EXPECT_EQ(r.out, "(0 rows affected)\n(0 rows affected)\n") << r.err;
+  r = Sql("SELECT F() AS f, G(40) AS g FROM one;\nALTER FUNCTION G RENAME TO H;\n", {});
+  EXPECT_EQ(r.out, "f\tg\n2\t42\n(1 rows)\n(0 rows affected)\n") << "the new form; one created since";
+  r = Sql("SELECT H(1) AS h FROM one;\nSELECT G(1) FROM one;\n", {"--keep-going"});
+  EXPECT_EQ(r.out,
+            "h\n3\n(1 rows)\n"
+            "ERROR: Expression expected, but 'G' found at line 2, column 8 - Native error: 12525\n");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // a fresh database file through the statement runner of dvetool sql. A
 // file is records separated by blank lines; "#" starts a comment line.
 //
-//   statement ok [N]       the SQL text (up to ";") prints "(N rows affected)",
+//   statement ok [N]       the SQL text prints "(N rows affected)",
 //                          any N when none is given
 //   statement error CODE   the text fails with " - Native error: CODE"
 //   statement error        the text, a line "----" and the exact ERROR line
@@ -14,7 +14,10 @@
 //   connection NAME        the records after it run on a session of that
 //                          name ("main" is the first)
 //
-// Line numbers in messages count within each record.
+// A record's text runs as dvetool sql runs its input (statements end as
+// the tool ends them, routine definitions and blocks with their last END),
+// and what every statement of it prints is compared. Line numbers in
+// messages count within each record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,10 +116,10 @@ class Connection {
     runner.reset();
     database->Close();
   }
-  // What the statement printed.
+  // What the text's statements printed.
   std::string Run(const std::u16string& text) {
     output.clear();
-    runner->RunStatement(text, 1);
+    runner->RunScript(text, true);
     return output;
   }
 
@@ -187,7 +191,7 @@ TEST_P(SqlStatementScript, Runs) {
       if (h.size() == 3)
         EXPECT_EQ(out, "(" + h[2] + " rows affected)\n");
       else
-        EXPECT_TRUE(out.rfind("(", 0) == 0 && out.find(" rows affected)\n") != std::string::npos) << out;
+        EXPECT_TRUE(std::regex_match(out, std::regex("\\(\\d+ rows affected\\)\n"))) << out;
     } else if (h[0] == "statement" && h.size() == 3 && h[1] == "error") {
       const std::string suffix = " - Native error: " + h[2] + "\n";
       EXPECT_TRUE(out.rfind("ERROR: ", 0) == 0 && out.size() > suffix.size() &&
