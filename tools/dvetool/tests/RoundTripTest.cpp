@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,26 @@
 namespace dve {
 namespace {
 
+// Where two dumps part: the line number and both lines (a dump holds
+// lines too long to print whole).
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  std::istringstream e(expected), a(actual);
+  std::string le, la;
+  for (int line = 1;; ++line) {
+    const bool moreE = static_cast<bool>(std::getline(e, le)), moreA = static_cast<bool>(std::getline(a, la));
+    if (!moreE && !moreA) return "no difference";
+    if (moreE != moreA || le != la)
+      return "line " + std::to_string(line) + "\nexpected: " + le.substr(0, 300) + "\nactual:   " + la.substr(0, 300);
+  }
+}
+
 tooltest::Result Dvetool(const std::vector<std::string>& args, const std::string& input = "") {
   return tooltest::Run(DVETOOL_PATH, args, input);
 }
 
 class DvetoolRoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override { testing::MakeExportFixture("ROUNDTRIP_A", platform::Utf8ToUtf16(a)); }
+  void SetUp() override { testing::MakeExportFixture("ROUNDTRIP_A", platform::Utf8ToUtf16(a), true); }
 
   // B made from A's dump; A's dump.
   std::string ReadBack() {
@@ -45,15 +59,16 @@ TEST_F(DvetoolRoundTrip, TheDumpOfTheReadBackDumpIsTheSameText) {
   // The dump holds what the fixture is made to carry.
   for (const char* piece :
        {"CREATE UNIQUE INDEX [BY_STR]", "ALTER TABLE [CHILD] ADD FOREIGN KEY [FK_CHILD_PARENT]", "MINVALUE -5",
-        "DEFAULT TODATE(", "COMMENT 'Bob''s table'", "0.30000000000000004", "\t'\xD0\x96\xE4\xB8\xAD'", "TOBLOB ("})
+        "DEFAULT TODATE(", "COMMENT 'Bob''s table'", "0.30000000000000004", "\t'\xD0\x96\xE4\xB8\xAD'", "TOBLOB (",
+        "CREATE VIEW [KIDS] (KID) AS", "CREATE FUNCTION KID_CODE("})
     EXPECT_NE(dumpA.find(piece), std::string::npos) << piece;
   const tooltest::Result dumpB = Dvetool({"dump", b});
   ASSERT_EQ(dumpB.code, 0) << dumpB.err;
-  EXPECT_EQ(dumpB.out, dumpA);
+  EXPECT_TRUE(dumpB.out == dumpA) << FirstDifference(dumpA, dumpB.out);
 }
 
-// The values behind the mended texts, read from B by the components and
-// the check bound enforced by B's engine.
+// The values behind the mended texts, read from B by the components, the
+// check bound enforced by B's engine, and B's view and stored function.
 TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
   ReadBack();
   {
@@ -79,13 +94,16 @@ TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
     t.reset();
     db->Close();
   }
+  const tooltest::Result run = Dvetool({"sql", b},
+                                       "SELECT KID_CODE(ID) AS c, KID_CODE(0, 'x') AS d FROM PARENT WHERE ID = 2;\n"
+                                       "SELECT * FROM KIDS;\n");
+  EXPECT_EQ(run.out, "c\td\nBob's:4\tx:-1\n(1 rows)\nKID\tPARENT_ID\n10\t1\n11\t2\n(2 rows)\n") << run.err;
   const tooltest::Result below = Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-6);\n");
   EXPECT_EQ(below.code, 1) << below.out;
   EXPECT_EQ(Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-5);\n").code, 0);
 }
 
-// The view as the dump writes it (reading it back waits for CREATE VIEW in
-// dvetool sql).
+// The view as the dump writes it.
 TEST(DvetoolDumpView, TheFixturesViewIsWrittenWithItsColumnNameAndComment) {
   testing::TempFolder dir;
   const std::string file = dir.File("view.adb");
@@ -95,7 +113,7 @@ TEST(DvetoolDumpView, TheFixturesViewIsWrittenWithItsColumnNameAndComment) {
   const size_t view = dump.out.find("CREATE VIEW");
   ASSERT_NE(view, std::string::npos);
   EXPECT_EQ(dump.out.substr(view, dump.out.find("ALTER TABLE") - view),
-            "CREATE VIEW [KIDS] (KID) AS\r\nSELECT ID, PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL\r\n"
+            "CREATE VIEW [KIDS] (KID) AS\r\nSELECT ID , PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL\r\n"
             " COMMENT 'Bob''s view';\r\n\r\n")
       << "behind the tables, before the foreign keys";
 }

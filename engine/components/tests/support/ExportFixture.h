@@ -13,8 +13,10 @@
 //   PARENT   ID integer (primary key PK_PARENT), NAME wide string
 //   CHILD    ID integer, PARENT_ID integer -> PARENT (FK_CHILD_PARENT,
 //            on delete cascade)
-//   KIDS     with withView: a view of CHILD's rows with a parent, its first
-//            column named KID, comment "Bob's view" (needs the SQL layer linked)
+//   KIDS     with withSqlObjects: a view of CHILD's rows with a parent, its first
+//            column named KID, comment "Bob's view"; and the stored function
+//            KID_CODE, written over several lines with a quoted default and
+//            a block in an IF (both need the SQL layer linked)
 #pragma once
 
 #include <memory>
@@ -23,6 +25,7 @@
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefinitionLists.h"
+#include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseCursor.h"
@@ -30,7 +33,6 @@
 #include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEVariantCore.h"
-#include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/Fields.h"
 
 namespace dve::testing {
@@ -92,6 +94,17 @@ inline void SetBytes(platform::TField* f, const std::vector<uint8_t>& bytes) {
   else
     static_cast<platform::TBytesField*>(f)->SetAsBytes(bytes);
 }
+
+// The fixture's stored function as its CREATE statement.
+inline constexpr char16_t kFunction[] =
+    u"CREATE FUNCTION KID_CODE(P: INTEGER; TAG: VARCHAR(20) = 'Bob''s'): VARCHAR(40);\r\n"
+    u"VAR N: INTEGER = 0;\r\n"
+    u"BEGIN\r\n"
+    u"  IF P > 0 THEN BEGIN\r\n"
+    u"    N := P * 2;\r\n"
+    u"  END ELSE N := -1;\r\n"
+    u"  RESULT := TAG + ':' + CAST(N AS VARCHAR(10));\r\n"
+    u"END;\r\n";
 
 inline std::unique_ptr<TDVETable> OpenTable(const std::string& databaseName, const char16_t* name) {
   auto t = std::make_unique<TDVETable>(nullptr);
@@ -268,7 +281,8 @@ inline void MakeParentAndChild(const std::string& databaseName) {
 
 // Makes the fixture database at `file` through a database component named
 // `databaseName` and leaves the file closed.
-inline void MakeExportFixture(const std::string& databaseName, const std::u16string& file, bool withView = false) {
+inline void MakeExportFixture(const std::string& databaseName, const std::u16string& file,
+                              bool withSqlObjects = false) {
   auto db = std::make_unique<TDVEDatabase>(nullptr);
   db->SetDatabaseName(databaseName);
   db->SetDatabaseFileName(file);
@@ -277,11 +291,16 @@ inline void MakeExportFixture(const std::string& databaseName, const std::u16str
   exportfixture::MakeKinds(*db, databaseName);
   exportfixture::MakeRanged(*db, databaseName);
   exportfixture::MakeParentAndChild(databaseName);
-  if (withView) {
-    TDVEWideStringList columns;
-    columns.Add(u"KID");
-    db->Handle()->CreateView(u"KIDS", u"SELECT ID, PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL", &columns, false,
-                             u"Bob's view");
+  if (withSqlObjects) {
+    // As a script makes them: CREATE VIEW keeps its query's tokens joined
+    // by blanks, the text that reads back the same.
+    TDVEQuery q(nullptr);
+    q.SetDatabaseName(databaseName);
+    q.SetSQLText(
+        u"CREATE VIEW KIDS (KID) AS SELECT ID, PARENT_ID FROM CHILD WHERE PARENT_ID IS NOT NULL COMMENT 'Bob''s view'");
+    q.ExecSQL();
+    q.SetSQLText(exportfixture::kFunction);
+    q.ExecSQL();
   }
   db->Close();
 }
