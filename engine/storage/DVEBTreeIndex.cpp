@@ -144,6 +144,14 @@ void TDVEBTreeIndex::CreateIndex(TDVECursor& cursor, TDVEIndexDef& aIndexDef) {
       records->GetRecordBuffer(info);
       if (info.GetRecordResult != grrOK) break;
       info.FirstPosition = false;
+      // A unique index over rows that already break it would leave the
+      // table with a key it cannot keep: the build fails as an insert of
+      // the second row would.
+      if (!CanInsertRecord(sessionID, info.RecordBuffer)) {
+        if (FIndexDef->Primary)
+          throw EDVEException(30319, u"Primary Key constraint '%s' violated. Duplicate found.", {FIndexDef->Name()});
+        throw EDVEException(30320, u"Constraint unique '%s' violated. Duplicate found.", {FIndexDef->Name()});
+      }
       TDVEMemoryBlock key = MakeKey(info.RecordBuffer);
       FTree.InsertEntry(sessionID, key.data(), info.RecordID);
     }
