@@ -291,6 +291,7 @@ void TDVEDiskTableData::LoadMetaData(int32_t sessionID) {
   FFieldManager->FieldDefs().RecalcFieldOffsets();
   FIndexManager->LoadFromStream(stream);
   FConstraintManager->LoadFromStream(stream);
+  ReserveUsedObjectIds();
   FBLOBFieldsPresent = false;
   const TDVEFieldDefs& defs = FFieldManager->FieldDefs();
   for (int32_t i = 0; i < defs.GetCount(); ++i)
@@ -313,6 +314,7 @@ void TDVEDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
   TDVEMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   stream.SetPosition(0);
   LoadSequencesFromStream(stream);
+  ReserveUsedObjectIds();
   DiskRecordManager()->LoadTablePFSMapFromStream(stream);
   FMUDState = FTableState.TableState;
   FMUDLoaded = true;

@@ -204,6 +204,11 @@ class TDVETableData {
   void SetTableFailureFlag(bool value, bool skip);
   // Gives every definition of the list a new object id of the database.
   void AssignNewObjectIds(TDVEMetaObjectDefs& defs);
+  // Moves the database's object-id counter past every id the table's loaded
+  // definitions use: a disk database does not keep its counter, and a new
+  // index or constraint of a table read back must not take an id the table
+  // already has.
+  void ReserveUsedObjectIds();
   void CreateSequenceManager();
   // New object ids, a copy laid out, BLOB presence (10421 "BLOB block size
   // should be > 0 for field %s").

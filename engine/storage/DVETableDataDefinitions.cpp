@@ -20,6 +20,19 @@ void TDVETableData::AssignNewObjectIds(TDVEMetaObjectDefs& defs) {
   for (int32_t i = 0; i < defs.GetCount(); ++i) defs.GetDef(i)->ObjectID = FDatabaseData->GetNewObjectId();
 }
 
+void TDVETableData::ReserveUsedObjectIds() {
+  int64_t highest = 0;
+  auto scan = [&](const TDVEMetaObjectDefs& defs) {
+    for (int32_t i = 0; i < defs.GetCount(); ++i) highest = std::max<int64_t>(highest, defs.GetDef(i)->ObjectID);
+  };
+  if (FFieldManager) scan(FFieldManager->FieldDefs());
+  if (FIndexManager) scan(FIndexManager->IndexDefs());
+  if (FConstraintManager) scan(FConstraintManager->ConstraintDefs());
+  if (FSequenceManager) scan(FSequenceManager->SequenceDefs());
+  TDVESequenceDef& ids = FDatabaseData->ObjectIdSequence();
+  if (highest > ids.LastValue) ids.LastValue = highest;
+}
+
 void TDVETableData::CreateSequenceManager() {
   FSequenceManager.reset();
   FSequenceManager = std::make_unique<TDVEBaseSequenceManager>(FDatabaseData);
