@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
@@ -100,6 +101,22 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
     }
     return result;
   };
+
+  // A table that the work table replaces is deleted at the end, which a
+  // transaction refuses: found out before the work table is made, which
+  // would otherwise stay behind under its temporary name.
+  if (newDatabase == nullptr) {
+    // Looked up, not opened: opening would read the restructure definitions
+    // back from the table.
+    TDVESession* session = DBSession();
+    TDVEDatabase* database =
+        session != nullptr ? session->LookupDatabase(DatabaseName(), InMemory(), Owner(), Temporary()) : nullptr;
+    if (database != nullptr && database->Connected() && database->Handle()->GetInTransaction()) {
+      const EDVEException refused(11616, tbtext::kInTransaction);
+      addLine(tbtext::kRestructureDelete, refused.Message(), nullptr);
+      return finish(false);
+    }
+  }
 
   try {
     work = std::make_unique<TDVETable>(nullptr);

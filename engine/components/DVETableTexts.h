@@ -24,6 +24,7 @@ inline constexpr std::u16string_view kInvalidIndexName = u"Invalid index name '%
 inline constexpr std::u16string_view kCannotFindIndexField = u"Cannot find index field '%s'";
 inline constexpr std::u16string_view kCannotFindForeignKey = u"Cannot find foreign key '%s'";
 inline constexpr std::u16string_view kUnknownError = u"Unknown error";
+inline constexpr std::u16string_view kInTransaction = u"Cannot perform this operation inside a transaction";
 
 // Restructure and repair: the operation word and the table's name first.
 inline constexpr std::u16string_view kRestructureStructure =

@@ -285,6 +285,33 @@ TEST_F(TableRepairTest, ARefusedRecordInPlaceLeavesTheTableAsItWas) {
   EXPECT_EQ(WorkTables(*t), Texts{});
 }
 
+// The table would be deleted at the end, which a transaction refuses: the
+// restructure fails before it makes its work table, and works once the
+// transaction is over.
+TEST_F(TableRepairTest, ARestructureInATransactionFailsAndLeavesNoWorkTable) {
+  TDVEDatabase* db = Disk("RestructureInTransaction");
+  auto t = People(*db);
+  t->Open();
+  t->Close();
+  t->RestructureFieldDefs().Add(u"PHONE", aftString, 15, false);
+  db->StartTransaction();
+  std::string log;
+  EXPECT_FALSE(t->RestructureTable(log));
+  EXPECT_EQ(log,
+            "Error - restructure table 'PEOPLE' failed. Cannot delete table due to error: \r\n"
+            "Cannot perform this operation inside a transaction - Native error: 11616\r\n");
+  db->Rollback();
+  EXPECT_EQ(WorkTables(*t), Texts{});
+  t->Open();
+  EXPECT_EQ(t->FindField(u"PHONE"), nullptr);
+  t->Close();
+  t->RestructureFieldDefs().Add(u"PHONE", aftString, 15, false);
+  EXPECT_TRUE(t->RestructureTable(log)) << log;
+  t->Open();
+  EXPECT_NE(t->FindField(u"PHONE"), nullptr);
+  EXPECT_EQ(Rows(*t), PeopleRows());
+}
+
 TEST_F(TableRepairTest, ARepairIntoTheSameDatabaseKeepsTheTableWhole) {
   TDVEDatabase* db = Disk("RepairInPlace");
   auto t = People(*db);
