@@ -189,8 +189,9 @@ void TDVEAOGroupBy::FirstSourceRecord() {
   Child().First();
   FEof = false;
   if (Child().Eof()) {
-    // One row of reset aggregates (other columns NULL), or none.
-    if (FAggregateExpressionsExists) {
+    // Without a GROUP BY list one row of reset aggregates (other columns
+    // NULL), or none; with a list no group, since a group has a row.
+    if (FAggregateExpressionsExists && FAllFields) {
       FAllFieldsNull = true;
       InitAggregates();
     } else {

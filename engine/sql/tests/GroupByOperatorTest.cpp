@@ -50,7 +50,7 @@ class GroupByOperator : public ::testing::Test {
   bool disk = false;  // the tables of the rig's disk database, else memory tables
 };
 
-TEST_F(GroupByOperator, AnEmptyInputGivesOneRowOfResetAggregatesOrNone) {
+TEST_F(GroupByOperator, AnEmptyInputGivesOneRowOfResetAggregatesOrNoGroup) {
   const std::u16string empty = KeyTable({});
   {
     auto group = Group(empty, {});
@@ -62,7 +62,7 @@ TEST_F(GroupByOperator, AnEmptyInputGivesOneRowOfResetAggregatesOrNone) {
     auto group = Group(empty, {u"K"});
     std::vector<TDVESelectListItem> items = {ColumnItem(u"K"), ValueItem(u"COUNT(*)")};
     group->SetResultFields(items, false);
-    EXPECT_EQ(SortedRows(*group), (Table{{u"NULL", u"0"}})) << "the other columns are NULL";
+    EXPECT_EQ(SortedRows(*group), Table{}) << "a group has at least one row";
   }
   {
     auto group = Group(empty, {u"K"});
