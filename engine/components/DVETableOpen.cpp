@@ -134,7 +134,12 @@ std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
   cursor->IsDesignMode = DVEDesignMode;
   cursor->SetCaseInsensitive(CaseInsensitive());
   cursor->Repair = FRepairing;
-  if (cursor->IsView) return cursor;
+  if (cursor->IsView) {
+    // A view whose rows had to be materialised gives a read-only result:
+    // rows written into it would go to that temporary table and be lost.
+    if (cursor->ReadOnly) SetReadOnly(true);
+    return cursor;
+  }
   cursor->Exclusive = FExclusive;
   cursor->ReadOnly = ReadOnly();
   cursor->InMemory = InMemory();

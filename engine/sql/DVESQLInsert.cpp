@@ -183,6 +183,10 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
   RowsAffected = 0;
   std::unique_ptr<TDVETable> table = CreateTargetTable();
   table->Open();
+  // A view whose rows are a query's copy takes no rows.
+  if (table->ReadOnly())
+    throw EDVEException(12431, u"Error in SQL %s statement. Read-only dataset returned, TableName = %s",
+                        {u"INSERT", TableName});
   if (FInternalSelecter) {
     FInternalSelecter->FReopen = FReopen;
     bool queryReadOnly = false;
@@ -199,9 +203,13 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     RowsAffected = table->RecordCount() - before;
     return;
   }
+  const bool byName = FFieldNames->Count() != 0 && FFieldNames->Count() == FFieldValues->Count();
+  // By position each value needs a column of its own.
+  if (!byName && FFieldValues->Count() > table->Fields().Count())
+    throw EDVEException(30215, u"INSERT gives %d values but table '%s' has %d columns",
+                        {FFieldValues->Count(), TableName, table->Fields().Count()});
   table->Insert();
   try {
-    const bool byName = FFieldNames->Count() != 0 && FFieldNames->Count() == FFieldValues->Count();
     for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
       platform::TField* field = byName ? table->FieldByName(FFieldNames->GetStrings(i)) : table->Fields().Fields(i);
       TDVEVariant* value = FFieldValues->Items(i)->GetValue(true);
