@@ -8,6 +8,8 @@
 //   ftDate        int32 day number    -> date-time number
 //   ftTime        int32 milliseconds  -> date-time number
 //   ftDateTime    TDVEDateTime        -> date-time number
+//   aftVarBytes   2-byte length, bytes -> the same (the engine keeps size - 2
+//                 bytes at most: a longer value is refused)
 //   anything else the same bytes
 #include <algorithm>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDataSetTexts.h"
+#include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
@@ -161,6 +164,13 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
       std::memcpy(buffer, &ts, sizeof ts);
       break;
     }
+    case aftVarBytes: {
+      // Never a length beyond the bytes the engine keeps.
+      std::memcpy(buffer, engine.data(), static_cast<size_t>(field->DataSize()));
+      const auto length = static_cast<uint16_t>(DVEVarBytesLength(engine.data(), memorySize));
+      std::memcpy(buffer, &length, sizeof length);
+      break;
+    }
     default:
       std::memcpy(buffer, engine.data(), static_cast<size_t>(field->DataSize()));
       break;
@@ -226,6 +236,13 @@ void TDVEDataSet::SetFieldData(TField* field, const void* buffer) {
         std::memcpy(engine.data(), &f, sizeof f);
       } else if (type == aftExtended) {
         ExtendedToBytes(static_cast<long double>(d), engine.data());
+      } else if (type == aftVarBytes) {
+        // The field's own form, a length and the bytes, within the engine's
+        // bytes: a longer value would lose its end.
+        const int32_t length = DVEVarBytesLength(static_cast<const uint8_t*>(buffer), field->DataSize());
+        const int32_t room = std::max(memorySize - kDVEVarBytesLengthSize, 0);
+        if (length > room) throw EDVEException(60734, dstext::kVarBytesTooLong, {length, field->FieldName(), room});
+        std::memcpy(engine.data(), buffer, static_cast<size_t>(kDVEVarBytesLengthSize + length));
       } else {
         std::memcpy(engine.data(), buffer, static_cast<size_t>(field->DataSize()));
       }

@@ -22,6 +22,8 @@ inline constexpr std::u16string_view kNotInEditMode = u"Dataset not in edit or i
 inline constexpr std::u16string_view kNotInIndex = u"Field %s is not in the current index";
 inline constexpr std::u16string_view kErrorGettingFieldData =
     u"Error getting field data - FieldNo = %d, MemoryOffset = %d, MemoryDataSize = %d";
+inline constexpr std::u16string_view kVarBytesTooLong =
+    u"Error - a value of %d bytes is too long for field %s, which holds %d bytes";
 inline constexpr std::u16string_view kInvalidFieldNumber = u"Invalid field number - FieldNo = %d, FieldCount = %d";
 inline constexpr std::u16string_view kNotWideMemo = u"Field %s is not a wide memo field";
 

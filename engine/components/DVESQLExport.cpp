@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVECompressBuffers.h"
 #include "engine/foundation/DVEConst.h"
+#include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariantCore.h"
@@ -117,10 +118,13 @@ std::u16string DateTimeText(const TDVEVariant& v) {
 
 // terminator: the zero bytes behind the BLOB's own bytes in the value (a
 // value read from a cursor carries one, two for wide text).
-std::u16string BLOBText(const TDVEVariant& v, int32_t terminator) {
-  const int32_t size = v.IsNull() ? 0 : v.DataSize() - terminator;
+std::u16string BytesText(const uint8_t* data, int32_t size) {
   if (size <= 0) return Word(rwNULL);
-  return Word(rwTOBLOB) + u" ('" + DVEEncodeMIME64(v.PData(), size) + u"'," + Word(rwMIME64) + u")";
+  return Word(rwTOBLOB) + u" ('" + DVEEncodeMIME64(data, size) + u"'," + Word(rwMIME64) + u")";
+}
+
+std::u16string BLOBText(const TDVEVariant& v, int32_t terminator) {
+  return BytesText(v.PData(), v.IsNull() ? 0 : v.DataSize() - terminator);
 }
 
 class TObjectExport {
@@ -361,9 +365,10 @@ std::u16string DVESQLValueText(const TDVEVariant& v) {
     case bftBlob:
     case bftClob:
     case bftWideClob:
-    case bftBytes:
-    case bftVarBytes:  // bytes have no text of their own
+    case bftBytes:  // bytes have no text of their own
       return BLOBText(v, 0);
+    case bftVarBytes:  // its bytes, without the stored length and padding
+      return BytesText(v.PData() + kDVEVarBytesLengthSize, DVEVarBytesLength(v.PData(), v.DataSize()));
     case bftSingle:
       return FloatText(v.AsSingle());
     case bftDouble:

@@ -1,5 +1,6 @@
 #include "engine/foundation/DVEDataSize.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -98,6 +99,12 @@ void DVECopyValueToNewBuffer(TDVEBaseFieldType dataType, const void* data, uint8
   std::memcpy(block.data(), from, static_cast<size_t>(copyBytes));
   buffer = static_cast<uint8_t*>(block.release());
   bufferSize = static_cast<int32_t>(size);
+}
+
+int32_t DVEVarBytesLength(const uint8_t* stored, int32_t size) {
+  if (stored == nullptr || size < kDVEVarBytesLengthSize) return 0;
+  const int32_t length = stored[0] | (stored[1] << 8);
+  return std::min(length, size - kDVEVarBytesLengthSize);
 }
 
 }  // namespace dve

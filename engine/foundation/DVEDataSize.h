@@ -20,4 +20,12 @@ int32_t DVEGetDataSize(TDVEBaseFieldType dataType, int32_t length);
 // caller owns it) or to null for an empty text, with bufferSize 0.
 void DVECopyValueToNewBuffer(TDVEBaseFieldType dataType, const void* data, uint8_t*& buffer, int32_t& bufferSize);
 
+// A VARBYTES value is kept in its field's bytes as the platform's bytes
+// fields hold it: a 2-byte little-endian length, then that many bytes, the
+// rest zero; so a field of size bytes holds at most size - 2.
+inline constexpr int32_t kDVEVarBytesLengthSize = 2;
+// The length a stored VARBYTES value of size bytes gives, never beyond its
+// bytes; its data starts kDVEVarBytesLengthSize bytes in.
+int32_t DVEVarBytesLength(const uint8_t* stored, int32_t size);
+
 }  // namespace dve

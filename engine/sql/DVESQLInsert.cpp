@@ -10,6 +10,7 @@
 #include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVEVariantCore.h"
@@ -52,6 +53,19 @@ void WriteBlob(const TDVEVariant& value, platform::TField& field) {
   if (size > 0) stream->Write(value.PData(), size);
 }
 
+// A value's bytes for a bytes field: a VARBYTES value without its length,
+// any other value its data.
+std::vector<uint8_t> ValueBytes(const TDVEVariant& value) {
+  const uint8_t* data = value.PData();
+  int32_t size = std::max(value.DataSize(), 0);
+  if (value.DataType() == bftVarBytes) {
+    size = DVEVarBytesLength(data, size);
+    data += kDVEVarBytesLengthSize;
+  }
+  if (data == nullptr || size <= 0) return {};
+  return std::vector<uint8_t>(data, data + size);
+}
+
 }  // namespace
 
 void AssignVariantToField(const TDVEVariant* value, platform::TField& field) {
@@ -85,12 +99,22 @@ void AssignVariantToField(const TDVEVariant* value, platform::TField& field) {
       break;
     case platform::ftBytes: {
       // The field's whole buffer, the value's bytes first.
+      const std::vector<uint8_t> bytes = ValueBytes(*value);
       std::vector<uint8_t> buffer(static_cast<size_t>(std::max(field.DataSize(), 0)), 0);
-      std::memcpy(buffer.data(), value->PData(),
-                  static_cast<size_t>(std::min<int32_t>(value->DataSize(), static_cast<int32_t>(buffer.size()))));
+      std::memcpy(buffer.data(), bytes.data(), std::min(bytes.size(), buffer.size()));
       field.SetData(buffer.data(), true);
       break;
     }
+    case platform::ftVarBytes:
+      // Text as the field reads text, one character a byte; anything else
+      // by its bytes (through a variant, bytes above 0x7F would be read as
+      // Windows-1252 characters).
+      if (auto* bytesField = dynamic_cast<platform::TBytesField*>(&field);
+          bytesField && !value->IsStringDataType() && !value->IsWideStringDataType())
+        bytesField->SetAsBytes(ValueBytes(*value));
+      else
+        field.SetAsWideString(value->AsWideString());
+      break;
     case platform::ftBlob:
     case platform::ftMemo:
     case platform::ftGraphic:

@@ -146,7 +146,9 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
     platform::TField* field = result.FindField(FFieldNames->GetStrings(i));
     if (field == nullptr)
       throw EDVEException(11590, u"Cannot find field %s in table %s", {FFieldNames->GetStrings(i), TableName});
-    if (!value->IsNullConst() && IsBLOBAdvancedFieldType(FieldTypeToAdvancedFieldType(field->DataType()))) bulk = false;
+    // BLOB and bytes columns take their values as INSERT writes them.
+    const TDVEAdvancedFieldType type = FieldTypeToAdvancedFieldType(field->DataType());
+    if (!value->IsNullConst() && (IsBLOBAdvancedFieldType(type) || IsBytesAdvancedFieldType(type))) bulk = false;
   }
 
   if (bulk) {

@@ -11,6 +11,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/ExportFixture.h"
+#include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Encoding.h"
@@ -88,6 +89,8 @@ TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
     t->SetTableName(u"KINDS");
     t->Open();
     EXPECT_EQ(t->FieldByName(u"DBL")->AsFloat(), 0.1 + 0.2);
+    EXPECT_EQ(static_cast<platform::TBytesField*>(t->FieldByName(u"VBYT"))->AsBytes(),
+              testing::exportfixture::VarBytes());
     EXPECT_EQ(static_cast<platform::TBlobField*>(t->FieldByName(u"BIN"))->AsBytes(),
               testing::exportfixture::LargeBytes());
     t->Close();
@@ -101,6 +104,48 @@ TEST_F(DvetoolRoundTrip, CheckBoundsDefaultsBytesAndDoublesComeBackAsValues) {
   const tooltest::Result below = Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-6);\n");
   EXPECT_EQ(below.code, 1) << below.out;
   EXPECT_EQ(Dvetool({"sql", b}, "INSERT INTO RANGED (N) VALUES (-5);\n").code, 0);
+}
+
+// A VARBYTES value set through the table component and the same value
+// inserted by SQL: the same bytes read back by both, the same dump text.
+TEST(DvetoolVarBytes, AValueSetByTheTableOrInsertedBySqlReadsBackTheSameAndDumpsAsItsBytes) {
+  testing::TempFolder dir;
+  const std::string file = dir.File("varbytes.adb");
+  const std::vector<uint8_t> bytes = testing::exportfixture::VarBytes();
+  ASSERT_EQ(Dvetool({"sql", file, "--create"},
+                    "CREATE TABLE V (N INTEGER, B VARBYTES(8));\n"
+                    "INSERT INTO V VALUES (2, TOBLOB('AICfJ/8K', MIME64));\n")
+                .code,
+            0);
+  {
+    auto db = std::make_unique<TDVEDatabase>(nullptr);
+    db->SetDatabaseName("VARBYTES");
+    db->SetDatabaseFileName(platform::Utf8ToUtf16(file));
+    db->Open();
+    auto t = testing::exportfixture::OpenTable("VARBYTES", u"V");
+    auto* b = static_cast<platform::TBytesField*>(t->FieldByName(u"B"));
+    t->Append();
+    t->FieldByName(u"N")->SetAsInteger(1);
+    b->SetAsBytes(bytes);
+    t->Post();
+    t->Append();
+    t->FieldByName(u"N")->SetAsInteger(3);
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(1);
+    EXPECT_DVE_ERROR(b->SetAsBytes(longer), 60734,
+                     "Error - a value of 7 bytes is too long for field B, which holds 6 bytes - Native error: 60734");
+    t->Cancel();
+    for (t->First(); !t->Eof(); t->Next()) EXPECT_EQ(b->AsBytes(), bytes) << t->FieldByName(u"N")->AsInteger();
+    t->Close();
+    t.reset();
+    db->Close();
+  }
+  const tooltest::Result select = Dvetool({"sql", file}, "SELECT * FROM V ORDER BY N;\n");
+  EXPECT_EQ(select.out, "N\tB\n1\t00809f27ff0a\n2\t00809f27ff0a\n(2 rows)\n");
+  const tooltest::Result dump = Dvetool({"dump", file});
+  ASSERT_EQ(dump.code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("\t1,\r\n\tTOBLOB ('AICfJ/8K',MIME64)\r\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("\t2,\r\n\tTOBLOB ('AICfJ/8K',MIME64)\r\n"), std::string::npos) << dump.out;
 }
 
 // The view as the dump writes it.

@@ -75,6 +75,11 @@ inline std::vector<uint8_t> AllBytes() {
   return bytes;
 }
 
+// As many bytes as VARBYTES (8) holds, some of them no Windows-1252 text.
+inline std::vector<uint8_t> VarBytes() {
+  return {0x00, 0x80, 0x9F, 0x27, 0xFF, 0x0A};
+}
+
 // Bytes that no compression shortens much, larger than a BLOB block.
 inline std::vector<uint8_t> LargeBytes() {
   std::vector<uint8_t> bytes(200000);
@@ -175,6 +180,7 @@ inline void MakeKinds(TDVEDatabase& db, const std::string& databaseName) {
   f(u"STAMP")->SetAsDateTime(kStamp);
   f(u"TSTAMP")->SetAsDateTime(kStamp);
   SetBytes(f(u"BYT"), {0, 0x27, 0x0D, 0xFF});
+  SetBytes(f(u"VBYT"), VarBytes());
   SetBytes(f(u"BIN"), LargeBytes());
   SetBytes(f(u"PIC"), AllBytes());
   f(u"MEMO")->SetAsString(u"memo 'one'\r\ntwo\r\n");
