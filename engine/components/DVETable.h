@@ -80,10 +80,14 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   // ---- Properties ----
   const std::u16string& TableName() const { return FTableName; }
   // Needs a closed table unless loading or designing; a change marks
-  // IndexDefs out of date.
+  // IndexDefs out of date and drops a comment read from the table named
+  // before (a comment set by the caller stays for CreateTable).
   void SetTableName(const std::u16string& value);
   const std::u16string& Comment() const { return FComment; }
-  void SetComment(const std::u16string& value) { FComment = value; }
+  void SetComment(const std::u16string& value) {
+    FComment = value;
+    FCommentReadFromTable = false;
+  }
   bool Exclusive() const { return FExclusive; }
   void SetExclusive(bool value);
   // The table must be closed; true names the database "TEMP_" and the
@@ -292,6 +296,8 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
 
   std::u16string FTableName;
   std::u16string FComment;
+  // FComment is the one the last open read from the table FTableName names.
+  bool FCommentReadFromTable = false;
   bool FExclusive = false;
   std::u16string FIndexName;
   bool FFieldsIndex = false;

@@ -72,6 +72,12 @@ void TDVETable::SetTableName(const std::u16string& value) {
   if (value == FTableName) return;
   if (!HasState(csLoading) && !HasState(csDesigning)) CheckInactive();
   FTableName = value;
+  // One component can move from table to table (the database rebuild
+  // does): another table's comment must not go with it.
+  if (FCommentReadFromTable) {
+    FComment.clear();
+    FCommentReadFromTable = false;
+  }
   DataEvent(dePropertyChange, 0);
 }
 
@@ -157,6 +163,7 @@ std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
                                nullptr);
   SetReadOnly(cursor->ReadOnly);
   FComment = cursor->Comment;
+  FCommentReadFromTable = true;
   return cursor;
 }
 

@@ -52,7 +52,12 @@ void TDVETable::EmptyTable() {
 void TDVETable::RenameTable(const std::u16string& newTableName) {
   TDVETableFrame frame(*this, {.CursorCode = 10922, .RefusesReadOnly = true, .AllowsView = false});
   frame.Cursor().RenameTable(newTableName);
+  // The same table under its new name: a comment read from it stays.
+  const bool read = FCommentReadFromTable;
+  const std::u16string comment = FComment;
   SetTableName(newTableName);
+  FComment = comment;
+  FCommentReadFromTable = read;
 }
 
 void TDVETable::RenameField(const std::u16string& fieldName, const std::u16string& newFieldName) {

@@ -136,7 +136,6 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
         work->SetTableName(platform::AnsiToWide(name));
       } while (work->Exists());
     }
-    work->SetComment(FComment);
     work->FieldDefs().Clear();
     work->AdvIndexDefs().Clear();
   } catch (...) {
@@ -166,6 +165,8 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       work->ForeignKeyDefs().Assign(&RestructureForeignKeyDefs());
       RetargetForeignKeys(FTableName, workName, work->ForeignKeyDefs());
     }
+    // The table's own comment: a repair has just read it.
+    work->SetComment(FComment);
   } catch (...) {
     // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);

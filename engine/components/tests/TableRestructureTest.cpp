@@ -338,6 +338,46 @@ TEST_F(TableRepairTest, TheLowLevelRepairKeepsTheRecordsAndReportsTheForeignKeys
   EXPECT_EQ(Rows(*t), PeopleRows());
 }
 
+// A comment belongs to the table it was read from: a component that moves
+// on to another table takes it neither there nor into a repair's copy; one
+// the caller sets stays for the table it creates, and a rename keeps it.
+TEST_F(TableRepairTest, AReadCommentStaysWithItsTable) {
+  TDVEDatabase* source = Disk("CommentSource");
+  TDVEDatabase* target = Disk("CommentTarget");
+  People(*source);
+  source->SetTableComment(u"PEOPLE", u"Bob's people");
+  auto plain = Table(*source, u"PLAIN");
+  plain->FieldDefs().Add(u"ID", platform::ftInteger);
+  plain->CreateTable();
+
+  auto t = Table(*source, u"PEOPLE");
+  t->Open();
+  EXPECT_EQ(t->Comment(), u"Bob's people");
+  t->Close();
+  t->SetTableName(u"PLAIN");
+  EXPECT_EQ(t->Comment(), u"");
+  std::string log;
+  ASSERT_TRUE(t->RepairTable(log, false, target, nullptr)) << log;
+  EXPECT_EQ(target->GetTableComment(u"PLAIN"), u"");
+  t->SetTableName(u"PEOPLE");
+  ASSERT_TRUE(t->RepairTable(log, false, target, nullptr)) << log;
+  EXPECT_EQ(target->GetTableComment(u"PEOPLE"), u"Bob's people");
+
+  t->SetComment(u"set before the name");
+  t->SetTableName(u"NOTED");
+  t->FieldDefs().Clear();
+  t->IndexDefs().Clear();
+  t->FieldDefs().Add(u"ID", platform::ftInteger);
+  t->CreateTable();
+  EXPECT_EQ(source->GetTableComment(u"NOTED"), u"set before the name");
+
+  t->SetTableName(u"PEOPLE");
+  t->Open();
+  t->Close();
+  t->RenameTable(u"FOLKS");
+  EXPECT_EQ(t->Comment(), u"Bob's people") << "the same table under its new name";
+}
+
 TEST(TableRepairLowLevelTest, NeedsATableName) {
   auto t = MemoryTable(u"");
   EXPECT_DB_ERROR(t->RepairTable(true), u"Missing TableName property");
