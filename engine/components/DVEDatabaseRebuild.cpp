@@ -15,6 +15,8 @@
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/DVETableTexts.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
@@ -43,6 +45,14 @@ void AppendLine(std::string& log, std::u16string_view format, std::initializer_l
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
+}
+
+// Makes the view of that definition in the database.
+void CreateViewFrom(TDVEDatabase& db, const TDVEViewDef& view) {
+  TDVEWideStringList columns;
+  for (int32_t i = 0; i < view.ColumnNames->Count(); ++i) columns.Add(view.ColumnNames->GetString(i));
+  db.CreateView(view.Name(), view.SelectStatement, columns.Count() > 0 ? &columns : nullptr, view.WithCheckOption,
+                view.Comment);
 }
 
 // Gives ReadOnly back however the rebuild ends.
@@ -104,6 +114,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   const std::u16string shown = ShownFileName();
 
   std::vector<std::unique_ptr<TDVEForeignKeyDefs>> foreignKeys;
+  std::vector<std::unique_ptr<TDVEViewDef>> views;
   std::unique_ptr<TDVETable> table;
 
   // The abort ending: the new database goes, both are closed. The rebuild
@@ -192,10 +203,18 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
       table->SetDatabaseName(FDatabaseName);
       table->SetExclusive(true);
       for (int32_t i = 0; i < count; ++i) {
+        foreignKeys.push_back(std::make_unique<TDVEForeignKeyDefs>());
+        // A view is made again from its definition once every table
+        // exists: copied through the table component it would become a
+        // table of its rows.
+        if (std::unique_ptr<TDVEViewDef> view = Handle()->FindView(tableNames.GetStrings(i))) {
+          views.push_back(std::move(view));
+          if (progress(static_cast<double>(i + 1) * 100 / count)) return aborted();
+          continue;
+        }
         table->OnProgress = OnTableProgress;
         table->Close();
         table->SetTableName(tableNames.GetStrings(i));
-        foreignKeys.push_back(std::make_unique<TDVEForeignKeyDefs>());
         bool copied = false;
         try {
           copied = lowLevel ? table->RepairTable(log, true, target.get(), foreignKeys.back().get())
@@ -212,6 +231,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
 
       // The foreign keys once every table exists.
       for (int32_t i = 0; i < count; ++i) {
+        if (foreignKeys[static_cast<size_t>(i)]->Count() == 0) continue;
         table->Close();
         table->SetInMemory(target->InMemory());
         table->SetDatabaseName(target->DatabaseName());
@@ -229,6 +249,32 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
         }
       }
       table.reset();
+
+      // Views that read other views are made in rounds, until a round
+      // makes none.
+      std::vector<const TDVEViewDef*> pending;
+      for (const auto& view : views) pending.push_back(view.get());
+      while (!pending.empty()) {
+        std::vector<const TDVEViewDef*> failed;
+        std::vector<std::u16string> errors;
+        for (const TDVEViewDef* view : pending) {
+          try {
+            CreateViewFrom(*target, *view);
+          } catch (...) {
+            // Tried again in the next round; written to the log when no
+            // round makes it.
+            failed.push_back(view);
+            errors.push_back(CurrentErrorText());
+          }
+        }
+        if (failed.size() == pending.size()) {
+          for (size_t v = 0; v < failed.size(); ++v)
+            AppendLine(log, u"Cannot create view '%s' due to error: \r\n%s\r\n", {failed[v]->Name(), errors[v]});
+          if (operation != dbopRepair) return aborted();
+          break;
+        }
+        pending = std::move(failed);
+      }
     }
   } catch (...) {
     table.reset();

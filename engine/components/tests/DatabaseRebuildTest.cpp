@@ -14,6 +14,8 @@
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/DatabaseComponentRig.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -117,6 +119,10 @@ class DatabaseRebuildTest : public testing::DatabaseComponentTest {
     db.Close();
     return out;
   }
+  // The database as the engine's SQL text, with everything in it.
+  std::u16string Dump(TDVEDatabase& db) {
+    return db.ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true);
+  }
   int32_t TotalPages(TDVEDatabase& db) {
     db.Open();
     const int32_t total = db.TotalPageCount();
@@ -151,14 +157,86 @@ TEST_F(DatabaseRebuildTest, ACompactionKeepsTheContentInFewerPages) {
   EXPECT_FALSE(std::filesystem::exists(TDVEJournal::PathOf(platform::Utf16ToUtf8(db->DatabaseFileName()))));
 }
 
+// One table component copies every table: each table keeps its own comment
+// (none for a table without), and views come back as views.
+TEST_F(DatabaseRebuildTest, EachTableKeepsItsOwnCommentAndViewsStayViews) {
+  TDVEDatabase* db = Filled("Views", 30);
+  db->Open();
+  db->SetTableComment(u"ITEMS", u"the item's note");
+  TDVEWideStringList columns;
+  columns.Add(u"N");
+  db->CreateView(u"FIRST_ITEMS", u"SELECT ID FROM ITEMS WHERE ID < 50", &columns, false, u"a view's note");
+  db->CreateView(u"FIRST_TOWNS", u"SELECT TOWN FROM TOWNS WHERE TOWN < 'C'", nullptr, true, u"");
+  db->CreateView(u"OF_VIEW", u"SELECT N FROM FIRST_ITEMS", nullptr, false, u"");
+  db->Close();
+  const Texts before = Content(*db);
+
+  std::string log;
+  ASSERT_TRUE(db->RepairDatabase(log, false)) << log;
+  db->CompactDatabase();
+  EXPECT_EQ(Content(*db), before);
+  db->Open();
+  EXPECT_EQ(db->GetTableComment(u"ITEMS"), u"the item's note");
+  EXPECT_EQ(db->GetTableComment(u"TOWNS"), u"") << "not the comment of the table copied before it";
+  const std::unique_ptr<TDVEViewDef> first = db->Handle()->FindView(u"FIRST_ITEMS");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->SelectStatement, u"SELECT ID FROM ITEMS WHERE ID < 50");
+  EXPECT_EQ(first->Comment, u"a view's note");
+  ASSERT_EQ(first->ColumnNames->Count(), 1);
+  EXPECT_EQ(first->ColumnNames->GetString(0), u"N");
+  const std::unique_ptr<TDVEViewDef> towns = db->Handle()->FindView(u"FIRST_TOWNS");
+  ASSERT_NE(towns, nullptr);
+  EXPECT_TRUE(towns->WithCheckOption);
+  EXPECT_NE(db->Handle()->FindView(u"OF_VIEW"), nullptr);
+  db->Close();
+}
+
+// A view whose query no longer runs cannot be made again: a compaction
+// stops there, a repair goes on without it.
+TEST_F(DatabaseRebuildTest, AViewThatNoLongerRunsStopsACompactionAndNotARepair) {
+  TDVEDatabase* db = Filled("BrokenView", 30);
+  db->Open();
+  db->CreateView(u"TOWN_NAMES", u"SELECT TOWN FROM TOWNS", nullptr, false, u"");
+  db->Close();
+  auto towns = Table(*db, u"TOWNS");
+  towns->RenameField(u"TOWN", u"PLACE");
+  db->Close();
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  try {
+    db->CompactDatabase();
+    ADD_FAILURE() << "no exception";
+  } catch (const EDVEException& e) {
+    EXPECT_EQ(e.NativeError, 10739);
+    EXPECT_NE(platform::Utf16ToUtf8(e.Message()).find("Cannot create view 'TOWN_NAMES' due to error: \r\n"),
+              std::string::npos)
+        << platform::Utf16ToUtf8(e.Message());
+  }
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{});
+
+  std::string log;
+  EXPECT_TRUE(db->RepairDatabase(log, false));
+  EXPECT_TRUE(log.starts_with("Cannot create view 'TOWN_NAMES' due to error: \r\n")) << log;
+  db->Open();
+  EXPECT_EQ(db->Handle()->FindView(u"TOWN_NAMES"), nullptr);
+  EXPECT_TRUE(db->TableExists(u"TOWNS"));
+  db->Close();
+}
+
 TEST_F(DatabaseRebuildTest, AnAbortAtTheStartLeavesTheOldFileAsItWas) {
   TDVEDatabase* db = Filled("Abort", 30);
   const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
   const Bytes before = ReadWholeFile(path);
-  db->OnProgress = [](platform::TComponent*, double, TDVEDatabaseOperation, bool& abort) { abort = true; };
+  std::vector<double> seen;
+  db->OnProgress = [&](platform::TComponent*, double progress, TDVEDatabaseOperation, bool& abort) {
+    seen.push_back(progress);
+    abort = progress == 0;
+  };
   std::string log;
   EXPECT_FALSE(db->RepairDatabase(log, false));
   EXPECT_TRUE(log.ends_with("\r\nOperation aborted")) << log;
+  EXPECT_EQ(seen, std::vector<double>{0}) << "nothing after the abort";
   try {
     db->CompactDatabase();
     ADD_FAILURE() << "no exception";
@@ -227,6 +305,7 @@ TEST_F(DatabaseRebuildTest, ARefusedRenameRaisesAndLeavesTheOldFileAndNoNewOne) 
 TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
   TDVEDatabase* db = Filled("Settings", 40);
   const Texts content = Content(*db);
+  const std::u16string dump = Dump(*db);
   TDVECryptoParamsEditor cipher;
   cipher.SetCryptoAlgorithm(craDES_Triple_24);
   cipher.SetPassword("new secret");
@@ -236,6 +315,7 @@ TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
   EXPECT_THROW(db->Open(), EDVEException) << "the old parameters no longer open it";
   db->CryptoParams().Assign(&cipher);
   EXPECT_EQ(Content(*db), content);
+  EXPECT_EQ(Dump(*db), dump);
 
   TDVEOptionsEditor options;
   options.SetPageSize(8192);
@@ -245,6 +325,7 @@ TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
   EXPECT_TRUE(db->IsDatabaseEncrypted()) << "the component's cipher went into the new file";
   db->Close();
   EXPECT_EQ(Content(*db), content);
+  EXPECT_EQ(Dump(*db), dump);
 }
 
 TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTableAndStoredFunction) {
