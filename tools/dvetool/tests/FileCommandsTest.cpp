@@ -17,6 +17,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/tests/support/ExportFixture.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Files.h"
@@ -130,6 +131,8 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
   const std::string file = dir.File("deleted.adb");
   TDVEDatabase& db = Database(file, "pw");
   db.Options().SetPageSize(8192);
+  db.Options().SetExtentPageCount(4);
+  db.CryptoParams().SetCryptoMode(acmCFB);
   Filled(db, 0);
   {
     TDVETable t(nullptr);
@@ -153,24 +156,28 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
     t.Close();
     db.Close();
   }
-  const auto before = Content(db);
+  const auto content = Content(db);
   const auto dumped = Dvetool({"dump", file, "--password", "pw"});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("ITEMS"), std::string::npos) << dumped.out;
-  auto info = Dvetool({"info", file, "--password", "pw"});
-  ASSERT_EQ(info.code, 0) << info.err;
-  const long pages = std::stol(InfoValue(info.out, "total-pages"));
+  const auto before = Dvetool({"info", file, "--password", "pw"});
+  ASSERT_EQ(before.code, 0) << before.err;
+  const long pages = std::stol(InfoValue(before.out, "total-pages"));
 
   auto r = Dvetool({"compact", file, "--password", "pw"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_EQ(Content(db), before);
+  EXPECT_EQ(Content(db), content);
   EXPECT_EQ(Dvetool({"dump", file, "--password", "pw"}).out, dumped.out) << "the same SQL text";
-  info = Dvetool({"info", file, "--password", "pw"});
+  const auto info = Dvetool({"info", file, "--password", "pw"});
   ASSERT_EQ(info.code, 0) << info.err;
   EXPECT_LT(std::stol(InfoValue(info.out, "total-pages")), pages);
+  // The settings the file reported, not the tool component's defaults.
+  for (const char* setting : {"page-size", "extent-page-count", "algorithm", "mode"})
+    EXPECT_EQ(InfoValue(info.out, setting), InfoValue(before.out, setting)) << setting;
   EXPECT_EQ(InfoValue(info.out, "page-size"), "8192");
-  EXPECT_EQ(InfoValue(info.out, "algorithm"), "craDES_Triple_24");
+  EXPECT_EQ(InfoValue(info.out, "extent-page-count"), "4");
+  EXPECT_EQ(InfoValue(info.out, "mode"), "acmCFB");
 
   r = Dvetool({"compact", file, "--password", "wrong"});
   EXPECT_EQ(r.code, 1);
@@ -182,6 +189,60 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.adb")));
   EXPECT_EQ(Dvetool({"compact"}).code, 2);
   EXPECT_EQ(Dvetool({"repair", file, "--password"}).code, 2);
+}
+
+// The shared export fixture, with its view and a stored function, after
+// thousands of rows were added and most of them deleted again: the
+// compaction gives the same SQL text in fewer pages.
+TEST_F(DvetoolFiles, CompactingTheExportFixtureKeepsItsDumpInFewerPages) {
+  const std::string file = dir.File("fixture.adb");
+  testing::MakeExportFixture("FIXTURE_COMPACT", Wide(file), true);
+  {
+    TDVEDatabase db(nullptr);
+    db.SetDatabaseName("FIXTURE_COMPACT");
+    db.SetDatabaseFileName(Wide(file));
+    db.Open();
+    db.CreateStoredFunction(u"CREATE FUNCTION TWICE(X: INTEGER): INTEGER; BEGIN RESULT := X * 2; END;");
+    TDVETable t(nullptr);
+    t.SetDatabaseName("FIXTURE_COMPACT");
+    t.SetTableName(u"PARENT");
+    t.Open();
+    db.StartTransaction();
+    for (int32_t i = 0; i < 5000; ++i) {
+      t.Append();
+      t.FieldByName(u"ID")->SetAsInteger(1000 + i);
+      t.FieldByName(u"NAME")->SetAsString(u"a parent to be deleted");
+      t.Post();
+    }
+    db.Commit();
+    db.StartTransaction();
+    for (t.First(); !t.Eof();) {
+      if (t.FieldByName(u"ID")->AsInteger() >= 1000 && t.FieldByName(u"ID")->AsInteger() % 100 != 0)
+        t.Delete();
+      else
+        t.Next();
+    }
+    db.Commit();
+    t.Close();
+    db.Close();
+  }
+  const auto dumped = Dvetool({"dump", file});
+  ASSERT_EQ(dumped.code, 0) << dumped.err;
+  for (const char* piece : {"COMMENT 'Bob''s table'", "CREATE VIEW", "TWICE", "FK_CHILD_PARENT"})
+    EXPECT_NE(dumped.out.find(piece), std::string::npos) << piece;
+  auto info = Dvetool({"info", file});
+  ASSERT_EQ(info.code, 0) << info.err;
+  const long pages = std::stol(InfoValue(info.out, "total-pages"));
+
+  const auto r = Dvetool({"compact", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const auto again = Dvetool({"dump", file});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, dumped.out);
+  info = Dvetool({"info", file});
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_LT(std::stol(InfoValue(info.out, "total-pages")), pages);
 }
 
 // A table whose rows cannot be read: the repair goes past it, the
