@@ -22,6 +22,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEDatabaseData.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -174,24 +175,20 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
   // Anything raised on the way (not a table's copy, which logs) leaves
   // neither database open.
   try {
-    // Stored functions: one that cannot be read or made is left out, as a
-    // table that cannot be copied is by a repair; the others follow.
-    {
-      TDVEWideStringList names;
-      TDVEWideStringList scripts;
+    // Stored functions go over as they are stored, unparsed: made again
+    // one by one, a function that calls itself or one listed after it
+    // would not parse in the new database and would be lost.
+    if (IsStoredFunctionManagerExists()) {
       try {
-        GetStoredFunctions(names, &scripts, false);
+        TDVEDatabaseData* from = Handle()->GetDatabaseData();
+        TDVEDatabaseData* to = target->Handle() != nullptr ? target->Handle()->GetDatabaseData() : nullptr;
+        if (from == nullptr || to == nullptr) throw EDVEException(12308, u"Nil pointer occured");
+        to->CopyStoredFunctions(*from);
       } catch (...) {
-        // A database without a stored-function manager (an old format) has
-        // none to copy.
-        names.Clear();
-      }
-      for (int32_t i = 0; i < scripts.Count(); ++i) {
-        try {
-          target->CreateStoredFunction(scripts.GetStrings(i));
-        } catch (...) {
-          // Skipped, as the rebuild skips what it cannot carry over.
-        }
+        // Written to the log; the operation answers with its result instead of raising.
+        AppendLine(log, u"Cannot copy stored functions to database file '%s' due to error: %s",
+                   {targetShown, CurrentErrorText()});
+        if (operation != dbopRepair) return aborted();
       }
     }
 

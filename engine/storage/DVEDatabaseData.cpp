@@ -328,6 +328,10 @@ void TDVEDatabaseData::ExportStoredFunctionsToSQL(std::u16string& sql) {
   CheckedStoredFunctionsManager(12138).ExportStoredFunctionsToSQL(sql);
 }
 
+void TDVEDatabaseData::CopyStoredFunctions(TDVEDatabaseData& source) {
+  CheckedStoredFunctionsManager(12306).CopyStoredFunctions(source.CheckedStoredFunctionsManager(12307));
+}
+
 // ---- Random ids ----
 
 int32_t DVEGetRandomObjectID() {

@@ -154,6 +154,9 @@ class TDVEDatabaseData {
   void GetStoredFunctions(TDVEWideStringList& functionNames, TDVEWideStringList* functionSQLScripts,
                           bool sortNamesByAlphabet);
   void ExportStoredFunctionsToSQL(std::u16string& sql);
+  // Source's stored functions, as they are stored there, in place of this
+  // database's (12306 without a manager here, 12307 without one there).
+  void CopyStoredFunctions(TDVEDatabaseData& source);
 
   const std::string& DatabaseName() const { return FDatabaseName; }
   const std::u16string& DatabaseNameUnicode() const { return FDatabaseNameUnicode; }

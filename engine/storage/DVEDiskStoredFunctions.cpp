@@ -149,4 +149,13 @@ void TDVEDiskStoredFunctionManager::ExportStoredFunctionsToSQL(std::u16string& s
   TDVEStoredFunctionManager::ExportStoredFunctionsToSQL(sql);
 }
 
+void TDVEDiskStoredFunctionManager::SaveCopy(TDVEMemoryStream& stream) {
+  LoadFunctions(true, true);
+  TDVEStoredFunctionManager::SaveCopy(stream);
+}
+
+void TDVEDiskStoredFunctionManager::InternalLoadCopy(platform::TStream& stream) {
+  ChangeCycle(12305, [&] { TDVEStoredFunctionManager::InternalLoadCopy(stream); });
+}
+
 }  // namespace dve

@@ -39,12 +39,16 @@ class TDVEDiskStoredFunctionManager : public TDVEStoredFunctionManager {
   void GetStoredFunctions(TDVEWideStringList* functionNames, TDVEWideStringList* sqlScripts,
                           bool sortNamesByAlphabet) override;
   void ExportStoredFunctionsToSQL(std::u16string& sql) override;
+  void SaveCopy(TDVEMemoryStream& stream) override;
 
   // Reads the list when it is not loaded or another connection changed it.
   void LoadFunctions(bool doLock, bool doThreadLock);
   void SaveFunctions();
   bool NotLoaded() const { return FNotLoaded; }
   TDVEInternalDBFile& File() const { return *FHandle; }
+
+ protected:
+  void InternalLoadCopy(platform::TStream& stream) override;
 
  private:
   // LoadFunctions with the locks it was asked for taken.

@@ -513,6 +513,25 @@ void TDVEStoredFunctionManager::Save(TDVEMemoryStream& stream, bool bSkipSFMHead
   WriteList(stream, !bSkipSFMHeader, {11991, 11992, 11994, 11995});
 }
 
+void TDVEStoredFunctionManager::SaveCopy(TDVEMemoryStream& stream) {
+  TManagerLock lock(*this, false);
+  Save(stream, false);
+}
+
+void TDVEStoredFunctionManager::InternalLoadCopy(platform::TStream& stream) {
+  const uint32_t state = FHeader.State;
+  Load(stream, false);
+  FHeader.State = state + 1;
+}
+
+void TDVEStoredFunctionManager::CopyStoredFunctions(TDVEStoredFunctionManager& source) {
+  TDVEMemoryStream stream;
+  source.SaveCopy(stream);
+  stream.SetPosition(0);
+  TManagerLock lock(*this, true);
+  InternalLoadCopy(stream);
+}
+
 void TDVEStoredFunctionManager::Save(platform::TStream& stream) {
   WriteList(stream, true, {12017, 12018, 12019, 12020});
 }

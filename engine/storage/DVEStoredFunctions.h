@@ -177,6 +177,14 @@ class TDVEStoredFunctionManager {
   void AlterStoredFunctionRename(TDVEBaseSession* session, const std::u16string& functionName,
                                  const std::u16string& newFunctionName);
 
+  // The list as it is stored (list header, function headers, names and
+  // texts), read under the lock: the form CopyStoredFunctions reads.
+  virtual void SaveCopy(TDVEMemoryStream& stream);
+  // Replaces this list by the functions of source as they are stored there,
+  // texts and dates. Nothing is parsed, so a function that calls itself or
+  // one listed after it comes over as well.
+  void CopyStoredFunctions(TDVEStoredFunctionManager& source);
+
   // Replaces the whole list from a stream; parsed functions whose name and
   // text are unchanged are kept. No lock of its own.
   void Load(platform::TStream& stream, bool skipSFMHeader);
@@ -194,6 +202,9 @@ class TDVEStoredFunctionManager {
  protected:
   // 4 codes: names, texts, entries, headers.
   void CheckCounts(const int32_t (&codes)[4]) const;
+  // Under the write lock: the list from SaveCopy's stream, as a change of
+  // this list.
+  virtual void InternalLoadCopy(platform::TStream& stream);
   int32_t FindFunctionIndex(std::u16string_view functionName) const;
   // The stored list format (the list header only withSFMHeader); codes for
   // the list header, the function headers, the names and the SQL texts.

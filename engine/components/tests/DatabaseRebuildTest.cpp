@@ -16,7 +16,9 @@
 #include "engine/components/tests/support/DatabaseComponentRig.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
+#include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEJournal.h"
@@ -188,6 +190,45 @@ TEST_F(DatabaseRebuildTest, EachTableKeepsItsOwnCommentAndViewsStayViews) {
   ASSERT_NE(towns, nullptr);
   EXPECT_TRUE(towns->WithCheckOption);
   EXPECT_NE(db->Handle()->FindView(u"OF_VIEW"), nullptr);
+  db->Close();
+}
+
+// Stored functions that read tables or call one another (also one made
+// before the function it calls, and one that calls itself) all come back.
+TEST_F(DatabaseRebuildTest, EveryStoredFunctionComesBack) {
+  TDVEDatabase* db = Filled("Functions", 30);
+  db->Open();
+  db->CreateStoredFunction(u"CREATE FUNCTION EARLY: INTEGER; BEGIN RESULT := 1; END;");
+  db->CreateStoredFunction(u"CREATE FUNCTION LATER: INTEGER; BEGIN RESULT := 2; END;");
+  db->AlterStoredFunction(u"EARLY", u"CREATE FUNCTION EARLY: INTEGER; BEGIN RESULT := LATER() + 1; END;");
+  db->CreateStoredFunction(u"CREATE FUNCTION DOWN(N: INTEGER): INTEGER; BEGIN END;");
+  db->AlterStoredFunction(u"DOWN",
+                          u"CREATE FUNCTION DOWN(N: INTEGER): INTEGER; BEGIN IF N > 0 THEN RESULT := DOWN(N - 1) "
+                          u"ELSE RESULT := 0; END;");
+  db->CreateStoredFunction(
+      u"CREATE PROCEDURE ADD_TOWN(T: VARCHAR(20)); BEGIN INSERT INTO TOWNS VALUES (T); DELETE FROM ITEMS WHERE ID > "
+      u"1000; END;");
+  TDVEWideStringList names;
+  TDVEWideStringList scripts;
+  db->GetStoredFunctions(names, &scripts, true);
+  db->Close();
+  ASSERT_EQ(names.Count(), 4);
+
+  db->CompactDatabase();
+  db->Open();
+  TDVEWideStringList namesAfter;
+  TDVEWideStringList scriptsAfter;
+  db->GetStoredFunctions(namesAfter, &scriptsAfter, true);
+  ASSERT_EQ(namesAfter.Count(), names.Count());
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    EXPECT_EQ(namesAfter.GetStrings(i), names.GetStrings(i));
+    EXPECT_EQ(scriptsAfter.GetStrings(i), scripts.GetStrings(i));
+  }
+  // They parse and run in the new file.
+  TDVEVariant result;
+  TDVESQLParams none;
+  ASSERT_TRUE(db->ExecuteStoredFunction(u"EARLY", result, none));
+  EXPECT_EQ(result.AsInteger(), 3);
   db->Close();
 }
 

@@ -191,9 +191,9 @@ TEST_F(DvetoolFiles, CompactKeepsTheRecordsTheSettingsAndTheCipherInFewerPages) 
   EXPECT_EQ(Dvetool({"repair", file, "--password"}).code, 2);
 }
 
-// The shared export fixture, with its view and a stored function, after
-// thousands of rows were added and most of them deleted again: the
-// compaction gives the same SQL text in fewer pages.
+// The shared export fixture, with its view, its stored function and one
+// more, after thousands of rows were added and most of them deleted again:
+// the compaction gives the same SQL text in fewer pages.
 TEST_F(DvetoolFiles, CompactingTheExportFixtureKeepsItsDumpInFewerPages) {
   const std::string file = dir.File("fixture.adb");
   testing::MakeExportFixture("FIXTURE_COMPACT", Wide(file), true);
@@ -228,7 +228,7 @@ TEST_F(DvetoolFiles, CompactingTheExportFixtureKeepsItsDumpInFewerPages) {
   }
   const auto dumped = Dvetool({"dump", file});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
-  for (const char* piece : {"COMMENT 'Bob''s table'", "CREATE VIEW", "TWICE", "FK_CHILD_PARENT"})
+  for (const char* piece : {"COMMENT 'Bob''s table'", "CREATE VIEW", "KID_CODE", "TWICE", "FK_CHILD_PARENT"})
     EXPECT_NE(dumped.out.find(piece), std::string::npos) << piece;
   auto info = Dvetool({"info", file});
   ASSERT_EQ(info.code, 0) << info.err;
