@@ -71,6 +71,8 @@ class TDVEQuery : public TDVEDataSet {
   // through SetSQL does nothing when it is the text the query has.
   TDVEWideStringList& SQL() { return *FSQL; }
   void SetSQL(const TDVEWideStringList& value);
+  // The whole text at once: the statement runs on it as written, its line
+  // breaks included, until the lines are changed through SQL().
   void SetSQLText(std::u16string_view value);
   // The SQL text as last parsed.
   const std::u16string& Text() const { return FText; }
@@ -148,6 +150,9 @@ class TDVEQuery : public TDVEDataSet {
   // A new text: closed, unprepared, the database no longer kept for it.
   void CloseAndUnprepare();
   void SQLTextChanged();
+  // The text a statement is prepared from: the one SetSQLText gave, else the
+  // list's lines joined with CR LF.
+  std::u16string SQLText();
   // "?" parameters become :DVE_MS_Param0, :DVE_MS_Param1 ...; true when the
   // text changed (the change then ran SQLTextChanged itself).
   bool RewritePositionalParams();
@@ -165,6 +170,12 @@ class TDVEQuery : public TDVEDataSet {
   bool FPrepared = false;
   std::unique_ptr<platform::TParams> FParams;
   std::u16string FText;
+  // The text as SetSQLText gave it. The list joins its lines with CR LF,
+  // which would turn a bare LF inside a string literal into CR LF.
+  std::u16string FGivenText;
+  bool FHasGivenText = false;
+  // The list is being changed to the given text's lines.
+  bool FSettingGivenText = false;
   std::unique_ptr<TDVEQueryDataLink> FDataLink;
   int32_t FRowsAffected = -1;
   bool FRequestLive = false;

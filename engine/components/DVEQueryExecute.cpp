@@ -57,7 +57,7 @@ void TDVEQuery::ChangePrepared(bool value) {
   if (FPrepared && FStmtHandle) return;
   FRowsAffected = -1;
   FCheckRowsAffected = true;
-  const std::u16string text = FSQL->GetText();
+  const std::u16string text = SQLText();
   if (text.empty()) throw EDVEException(30142, kNoSQLStatement);
   PrepareSQL(text);
   FPrepared = true;

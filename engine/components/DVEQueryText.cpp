@@ -20,6 +20,16 @@ struct TWipedText {
   ~TWipedText() { DVEWipeWideString(Text, false); }
 };
 
+// Sets a flag for a scope and gives it its old value back.
+struct TFlagScope {
+  bool& Flag;
+  bool Old;
+  TFlagScope(bool& flag, bool value) : Flag(flag), Old(flag) { Flag = value; }
+  ~TFlagScope() { Flag = Old; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
 }  // namespace
 
 TDVEQuery::TDVEQuery(platform::TComponent* owner)
@@ -42,6 +52,7 @@ TDVEQuery::~TDVEQuery() {
   FDataLink.reset();
   FStmtHandle.reset();
   DVEWipeWideString(FText, false);
+  DVEWipeWideString(FGivenText, false);
 }
 
 void TDVEQuery::SetSQL(const TDVEWideStringList& value) {
@@ -53,9 +64,28 @@ void TDVEQuery::SetSQL(const TDVEWideStringList& value) {
 }
 
 void TDVEQuery::SetSQLText(std::u16string_view value) {
+  if (FHasGivenText && FGivenText == value) return;
   TDVEWideStringList list;
   list.SetText(value);
-  SetSQL(list);
+  TWipedText current{FSQL->GetText()};
+  TWipedText next{list.GetText()};
+  DVEWipeWideString(FGivenText, false);
+  FGivenText = value;
+  FHasGivenText = true;
+  if (current.Text != next.Text) {
+    TFlagScope given(FSettingGivenText, true);
+    CloseAndUnprepare();
+    FSQL->Assign(&list);
+    return;
+  }
+  // The same lines with other line breaks: only the statement changes.
+  CloseAndUnprepare();
+  DVEWipeWideString(FText, false);
+  FText = FGivenText;
+}
+
+std::u16string TDVEQuery::SQLText() {
+  return FHasGivenText ? FGivenText : FSQL->GetText();
 }
 
 void TDVEQuery::CloseAndUnprepare() {
@@ -64,16 +94,20 @@ void TDVEQuery::CloseAndUnprepare() {
 }
 
 void TDVEQuery::SQLTextChanged() {
+  if (!FSettingGivenText && FHasGivenText) {
+    DVEWipeWideString(FGivenText, false);
+    FHasGivenText = false;
+  }
   if (HasState(platform::csReading) || HasState(platform::csLoading)) {
     if (RewritePositionalParams()) return;
-    TWipedText text{FSQL->GetText()};
+    TWipedText text{SQLText()};
     FParams->ParseSQL(text.Text, false);
     FText = text.Text;
     return;
   }
   CloseAndUnprepare();
   if (!FDoNotCallFixParam && RewritePositionalParams()) return;
-  TWipedText text{FSQL->GetText()};
+  TWipedText text{SQLText()};
   if (FParamCheck || HasState(platform::csDesigning)) {
     platform::TParams list(this);
     list.ParseSQL(text.Text, true);
@@ -87,16 +121,18 @@ void TDVEQuery::SQLTextChanged() {
 }
 
 bool TDVEQuery::RewritePositionalParams() {
-  TWipedText text{FSQL->GetText()};
+  TWipedText text{SQLText()};
   if (text.Text.find(u'?') == std::u16string::npos) return false;
   TWipedText named;
   ConvertPositionalParamsToNamed(text.Text, named.Text);
   if (named.Text == text.Text) return false;
-  struct TFlag {
-    bool& flag;
-    ~TFlag() { flag = false; }
-  } guard{FDoNotCallFixParam};
-  FDoNotCallFixParam = true;
+  TFlagScope noRewrite(FDoNotCallFixParam, true);
+  // A given text stays given, rewritten.
+  TFlagScope given(FSettingGivenText, FHasGivenText);
+  if (FHasGivenText) {
+    DVEWipeWideString(FGivenText, false);
+    FGivenText = named.Text;
+  }
   FSQL->SetText(named.Text);
   return true;
 }

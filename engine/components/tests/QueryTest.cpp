@@ -160,7 +160,8 @@ TEST_F(QueryTest, PositionalParametersAreNamedBeforeTheyAreParsed) {
   EXPECT_EQ(text.find(u'?'), std::u16string::npos) << platform::Utf16ToUtf8(text);
   EXPECT_NE(text.find(u":DVE_MS_Param0"), std::u16string::npos);
   EXPECT_NE(text.find(u":DVE_MS_Param1"), std::u16string::npos);
-  EXPECT_EQ(q.Text(), text);
+  // The list holds the rewritten text's lines; the statement the text itself.
+  EXPECT_EQ(q.Text() + u"\r\n", text);
   EXPECT_EQ(Names(q.Params()), (std::vector<std::u16string>{u"DVE_MS_Param0", u"DVE_MS_Param1"}));
 
   // A "?" inside a quoted text is no parameter.
@@ -290,15 +291,38 @@ TEST_F(QueryTest, ASelectOpensOnTheStatementsCursor) {
   EXPECT_EQ(q.Made, 2);
 }
 
+TEST_F(QueryTest, ATextGivenWholeKeepsItsLineBreaksUntilItsLinesChange) {
+  const std::u16string sql = u"SELECT ID FROM people WHERE NAME = 'a\nb' OR\rNAME = 'c\r\nd'";
+  q.SetSQLText(sql);
+  q.Prepare();
+  ASSERT_NE(q.StmtHandle(), nullptr);
+  EXPECT_EQ(q.StmtHandle()->SQLText, sql);
+  EXPECT_EQ(q.SQL().Count(), 4);
+
+  // The same lines with other breaks are another statement.
+  const std::u16string crlf = u"SELECT ID FROM people WHERE NAME = 'a\r\nb' OR\r\nNAME = 'c\r\nd'";
+  q.SetSQLText(crlf);
+  EXPECT_FALSE(q.Prepared());
+  q.Prepare();
+  EXPECT_EQ(q.StmtHandle()->SQLText, crlf);
+
+  // A change of the lines gives the list's own text.
+  q.SetSQLText(sql);
+  q.SQL().Add(u"AND ID > 0");
+  q.Prepare();
+  EXPECT_EQ(q.StmtHandle()->SQLText, q.SQL().GetText());
+}
+
 TEST_F(QueryTest, TheStatementGetsTheTextAndTheQuerysSettingsAndTheResultItsReadOnlyMark) {
   for (const bool live : {false, true}) {
     SCOPED_TRACE(live);
-    q.SetSQLText(live ? u"SELECT * FROM people" : u"SELECT ID FROM people");
+    const std::u16string sql = live ? u"SELECT * FROM people" : u"SELECT ID FROM people";
+    q.SetSQLText(sql);
     q.SetRequestLive(live);
     q.SetCaseInsensitive(live);
     q.Prepare();
     ASSERT_NE(q.StmtHandle(), nullptr);
-    EXPECT_EQ(q.StmtHandle()->SQLText, q.SQL().GetText());
+    EXPECT_EQ(q.StmtHandle()->SQLText, sql);
     EXPECT_EQ(q.StmtHandle()->RequestLive, live);
     EXPECT_EQ(q.StmtHandle()->CaseInsensitive, live);
     EXPECT_TRUE(q.StmtHandle()->InMemory);

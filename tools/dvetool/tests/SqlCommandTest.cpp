@@ -98,10 +98,10 @@ TEST_F(DvetoolSql, LineNumbersCountTheWholeInputAndColumnsRestartAfterASemicolon
 }
 
 TEST_F(DvetoolSql, TabsLineBreaksAndBackslashesInMessagesAreEscaped) {
-  const auto r = Sql("INSERT INTO [a\tb\\c\nd] VALUES (1);", {"--create"});
+  const auto r = Sql("INSERT INTO [a\tb\\c\r\nd\ne] VALUES (1);", {"--create"});
   EXPECT_EQ(r.code, 1);
   ASSERT_EQ(r.out.find('\t'), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("'a\\tb\\\\c\\r\\nd'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("'a\\tb\\\\c\\r\\nd\\ne'"), std::string::npos) << r.out;
   EXPECT_EQ(r.out, r.err);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
