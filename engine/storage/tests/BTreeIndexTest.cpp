@@ -345,6 +345,45 @@ TEST(BTreeIndex, BuildingOnAMissingColumnLeavesNoIndex) {
   EXPECT_EQ(t.table->IndexManager()->IndexDefs().Count(), 0);
 }
 
+TEST(BTreeIndex, AUniqueIndexIsNotBuiltOverRowsThatShareAKey) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;  // -1 for a NULL key
+    bool primary, unique;
+    int32_t code;  // 0: built
+  };
+  const Case cases[] = {
+      {"distinct keys, unique", {3, 1, 2}, false, true, 0},
+      {"one NULL among distinct keys", {3, -1, 2}, false, true, 0},
+      {"a key twice, unique", {1, 2, 1}, false, true, 30320},
+      {"a key twice, primary", {5, 5}, true, false, 30319},
+      {"two NULL keys, unique", {-1, 4, -1}, false, true, 30320},
+      {"a key twice, not unique", {1, 1}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table t;
+    for (const int32_t id : c.ids) t.Add(id < 0 ? 0 : id, nullptr, id < 0);
+    TDVEIndexDef def;
+    def.SetName(u"ByID");
+    def.Primary = c.primary;
+    def.Unique = c.unique;
+    def.SetColumnCount(1);
+    def.GetIndexColumn(0).SetFieldName(u"ID");
+    if (c.code == 0) {
+      const int32_t id = t.table->IndexManager()->CreateIndex(t.cursor, def);
+      auto* tree = dynamic_cast<TDVEBTreeIndex*>(t.table->IndexManager()->OpenIndex(id));
+      ASSERT_NE(tree, nullptr);
+      EXPECT_EQ(tree->CheckIntegrity(1).EntryCount, static_cast<int64_t>(c.ids.size()));
+    } else {
+      EXPECT_DVE_ERROR(t.table->IndexManager()->CreateIndex(t.cursor, def), c.code,
+                       c.primary ? "Primary Key constraint 'ByID' violated. Duplicate found. - Native error: 30319"
+                                 : "Constraint unique 'ByID' violated. Duplicate found. - Native error: 30320");
+      EXPECT_EQ(t.table->IndexManager()->IndexDefs().Count(), 0);
+    }
+  }
+}
+
 TEST(BTreeIndex, TableCheckCountsEntriesAgainstRecords) {
   Table t;
   TDVEBTreeIndex* index = t.NewIndex(false);
