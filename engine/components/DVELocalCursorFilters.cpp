@@ -68,13 +68,14 @@ void TDVELocalCursor::ApplyProjection(TDVEWideStringList& fieldNamesList, TDVEWi
   // Built aside: a name that is not a field leaves the visible fields as
   // they were.
   auto visible = std::make_unique<TDVEFieldDefs>();
+  const TDVEFieldDefs* shown = ViewFieldDefs ? ViewFieldDefs.get() : FieldDefs.get();
   for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
     const std::u16string name = fieldNamesList.GetStrings(i);
-    const int32_t fieldNo = FieldDefs ? FieldDefs->GetDefNumberByName(name) : -1;
+    const int32_t fieldNo = shown ? shown->GetDefNumberByName(name) : -1;
     if (fieldNo < 0) throw EDVEException(10323, u"Cannot find field %s", {name});
     TDVEFieldDef* copy = visible->AddCreated();
-    copy->Assign(*FieldDefs->GetDef(fieldNo));
-    copy->FieldNoReference = fieldNo;
+    copy->Assign(*shown->GetDef(fieldNo));
+    copy->FieldNoReference = ViewFieldDefs ? shown->GetDef(fieldNo)->FieldNoReference : fieldNo;
     const std::u16string alias = aliasList.GetStrings(i);
     if (!alias.empty()) copy->SetName(alias);
   }

@@ -235,6 +235,9 @@ class TDVECursor {
   std::u16string ViewName;
   std::u16string ViewColumns;
   std::u16string ViewSelect;
+  // The fields a view shows, under its column names: a projection of a view
+  // chooses among these, not among the fields of the table below it.
+  std::unique_ptr<TDVEFieldDefs> ViewFieldDefs;
   int32_t ErrorCode = 0;
   std::u16string ErrorMessage;
   bool IsDesignMode = false;

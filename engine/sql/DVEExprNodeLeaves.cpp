@@ -69,10 +69,17 @@ void TDVEExprNodeField::AssignCursor(TDVECursor* cursor) {
   if (FDoNotReassign) return;
   if (!cursor) throw EDVEException(30202, u"Value is Null");
   LCursor = nullptr;
-  int32_t fieldNo = FindFieldDef(cursor->FieldDefs.get(), FFieldNameCRC, FFieldName);
-  if (fieldNo < 0) {
-    const int32_t visible = FindFieldDef(cursor->VisibleFieldDefs.get(), FFieldNameCRC, FFieldName);
-    if (visible >= 0) fieldNo = cursor->VisibleFieldDefs->GetDef(visible)->FieldNoReference;
+  int32_t fieldNo = -1;
+  if (cursor->ViewFieldDefs) {
+    // A view's names are its own, whatever the table below calls its fields.
+    const int32_t shown = FindFieldDef(cursor->ViewFieldDefs.get(), FFieldNameCRC, FFieldName);
+    if (shown >= 0) fieldNo = cursor->ViewFieldDefs->GetDef(shown)->FieldNoReference;
+  } else {
+    fieldNo = FindFieldDef(cursor->FieldDefs.get(), FFieldNameCRC, FFieldName);
+    if (fieldNo < 0) {
+      const int32_t visible = FindFieldDef(cursor->VisibleFieldDefs.get(), FFieldNameCRC, FFieldName);
+      if (visible >= 0) fieldNo = cursor->VisibleFieldDefs->GetDef(visible)->FieldNoReference;
+    }
   }
   if (fieldNo < 0 || !cursor->FieldDefs || fieldNo >= cursor->FieldDefs->GetCount())
     throw EDVEException(30115, u"Field '%s' not found", {FFieldName});
