@@ -352,7 +352,11 @@ void TDVEStoredFunctionManager::ExportStoredFunctionsToSQL(std::u16string& sql) 
   CheckCounts({12134, 12135, 12136, 12137});
   for (int32_t i = 0; i < FHeader.Count; ++i) {
     if (!sql.empty()) sql += u"\r\n";
-    sql += FFunctionSQL->GetString(i);
+    // Each text ends at its semicolon: whether a line break was kept after
+    // it depends only on how the statement was cut from its script.
+    std::u16string text = FFunctionSQL->GetString(i);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n')) text.pop_back();
+    sql += text;
   }
 }
 

@@ -200,6 +200,18 @@ TEST_F(StoredFunctions, TwoNamesWithOneChecksumAreTwoFunctions) {
   EXPECT_EQ(m.FindStoredFunction(second), u"");
 }
 
+TEST_F(StoredFunctions, TheExportEndsEachTextAtItsSemicolon) {
+  TDVEStoredFunctionManager m(nullptr);
+  m.CreateStoredFunction(kNoSession, Script(u"A") + u"\r\n");
+  m.CreateStoredFunction(kNoSession, Script(u"B") + u"\n\r\n");
+  m.CreateStoredFunction(kNoSession, Script(u"C"));
+  std::u16string sql;
+  m.ExportStoredFunctionsToSQL(sql);
+  EXPECT_EQ(sql, Script(u"A") + u"\r\n" + Script(u"B") + u"\r\n" + Script(u"C"));
+  // The stored texts themselves stay as given.
+  EXPECT_EQ(m.FindStoredFunction(u"A"), Script(u"A") + u"\r\n");
+}
+
 TEST_F(StoredFunctions, ListingExportAndReloadKeepUnchangedParsedFunctions) {
   TDVEStoredFunctionManager m(nullptr);
   m.CreateStoredFunction(kNoSession, Script(u"B"));
