@@ -202,13 +202,16 @@ bool TDVEExprNodeComparison::IsJoinCondition(TDVEAO* ao1, TDVEAO* ao2) {
   auto* f1 = dynamic_cast<TDVEExprNodeField*>(Child(0));
   auto* f2 = dynamic_cast<TDVEExprNodeField*>(Child(1));
   if (!f1 || !f2) return false;
-  auto matches = [&](TDVEExprNodeField* f) {
+  auto in = [](TDVEAO* ao, TDVEExprNodeField* f) {
+    if (!ao) return false;
     TDVEIntegerArray found(0, 10, 100);
-    if (ao1) ao1->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
-    if (ao2) ao2->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
+    ao->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
     return found.ItemCount > 0;
   };
-  return matches(f1) && matches(f2);
+  // One field on each side: an equality of two columns of one side is that
+  // side's filter, no join column pair.
+  const bool left1 = in(ao1, f1), right1 = in(ao2, f1), left2 = in(ao1, f2), right2 = in(ao2, f2);
+  return (left1 && right2) || (right1 && left2);
 }
 
 bool TDVEExprNodeComparison::ExtractAllExternalFieldNodes(TDVEExternalFieldNodes& nodes, TDVEAO* ao) {

@@ -106,9 +106,12 @@ void TDVEExprNodeField::AssignAO(TDVEAO* ao) {
   LRecordBuffer = nullptr;
   LAO = ao;
   if (!ao) return;
+  // One column, counted once: the select list's copies of a column that a
+  // query names twice stand for the same child column and come after it.
   TDVEIntegerArray matches(0, 10, 100);
-  ao->FieldExists(FFieldName, FTableName, true, &matches, true);
-  if (matches.ItemCount != 1) throw EDVEException(30197, u"Field '%s' not found", {FTableName + u"." + FFieldName});
+  const int32_t count = ao->FieldExists(FFieldName, FTableName, true, &matches, true);
+  if (count != 1 || matches.ItemCount < 1)
+    throw EDVEException(30197, u"Field '%s' not found", {FTableName + u"." + FFieldName});
   FFieldNo = matches.Items[0];
   FFieldOffsetInBuffer = 0;
   FFieldType = ao->GetFieldType(FFieldNo);
@@ -153,8 +156,7 @@ bool TDVEExprNodeField::IsAssignedToSourceDataset(TDVEAO* ao) {
 bool TDVEExprNodeField::CanBeAssigned(TDVEAO* ao) {
   if (!ao) return false;
   TDVEIntegerArray matches(0, 10, 100);
-  ao->FieldExists(FFieldName, FTableName, false, &matches, false);
-  return matches.ItemCount == 1;
+  return ao->FieldExists(FFieldName, FTableName, false, &matches, false) == 1 && matches.ItemCount >= 1;
 }
 
 void TDVEExprNodeField::ReplacePseudonyms(std::span<const TDVESelectListItem> selectList) {
