@@ -191,6 +191,8 @@ int64_t TDVEAOTable::GetSourceRecordCount() {
 bool TDVEAOTable::IsResultTableNeeded() {
   TDVEDataSet& source = *LSourceDataset;
   bool needed = FIsRootAO && !FRequestLive;
+  // A required result table also takes the requested order as its own index.
+  if (FResultTableRequired) return true;
   if (FTopRowCount >= 0) needed = true;
   if (source.AdvFieldDefs().Count() < FieldCount() || FDistinctApplied || !FResultTableName.empty()) needed = true;
   if (IsResultOrderRequested()) {

@@ -64,6 +64,8 @@ void TDVEExprNodeSubQuery::PrepareSubQueryNode() {
   FResultDatasetFieldNo = -1;
   FPrepared = true;
   if (FCorrelated) return;
+  // IN, ANY and ALL search the one result again for every outer row.
+  if (SourceNode()) root.RequireResultTable();
   FQuery->ExecuteSubQuery();
   if (SourceNode()) return;
   EvaluateSubQuery(false);
@@ -92,9 +94,12 @@ bool TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {
   if (FResultDatasetFieldNo < 0) FResultDatasetFieldNo = root.GetFirstResultDatasetFieldNo();
   auto* table = dynamic_cast<TDVETable*>(root.ResultDataset());
   if (root.IsMaterialized() && table && table->Active() && !table->IndexName().empty()) {
-    // The result is ordered by its first column: a key search finds the value.
+    // The result is ordered by its first column: a key search finds the
+    // value. The index may go on with further columns (a table's own index
+    // serving the order), which the search leaves open.
     table->SetKey();
     table->SetFieldValue(value, FResultDatasetFieldNo, false);
+    table->SetKeyFieldCount(1);
     return table->GotoKey();
   }
   bool nullCompared = false;

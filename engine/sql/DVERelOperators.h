@@ -194,6 +194,11 @@ class TDVEAO {
   int32_t GetFirstResultDatasetFieldNo() const;
   void SetupSubQuery();
   void SetExternalFieldValues();
+  // The result is copied into a result table, never handed on as the table
+  // itself: an uncorrelated sub-query searched again for every outer row
+  // keeps the rows of its one run, also while the statement changes the
+  // table it reads.
+  void RequireResultTable() { FResultTableRequired = true; }
 
   // ---- Properties ----
   bool IsMaterialized() const { return FIsMaterialized; }
@@ -375,6 +380,7 @@ class TDVEAO {
   // their constants (owned by the expressions); on a sub-query's root.
   std::unique_ptr<TDVEExternalFieldNodes> FExternalFieldNodes;
   bool FSubQuery = false;
+  bool FResultTableRequired = false;
   // On an outer operator: the sub-query's field nodes it bound (not owned).
   std::unique_ptr<std::vector<TDVEExprNodeField*>> FExternalFieldNodesLinkedToSubQueryAO;
   bool FCaseInsensitive = false;
