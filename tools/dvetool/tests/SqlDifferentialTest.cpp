@@ -12,8 +12,12 @@
 // - GROUP BY lists columns, not expressions;
 // - no division (integer division differs), no LIMIT or TOP, no aliases in
 //   select lists (the engine replaces them inside WHERE);
+// - sub-queries read one table under an alias of their own and name no
+//   outer column (the engine also resolves a table's name to the
+//   sub-query's own table);
 // - values stay small, far from the 32-bit range of the engine's INTEGER.
 // Data changes are compared by their row counts and by the table after them.
+// DOVRA_DIFFERENTIAL_SEED runs another seed.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
