@@ -10,6 +10,7 @@
 #include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
@@ -219,8 +220,22 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     if (source == nullptr) throw EDVEException(30211, kDVENilPointer);
     const int32_t before = table->RecordCount();
     std::u16string log;
-    CopyDataSetRecords(*source, *table, false, tbopCopy, false, FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr,
-                       log);
+    // Outside a transaction every row would be a commit of its own: the
+    // copy runs in one transaction of the statement's, committed also when
+    // some records were refused (the records copied stay) and rolled back
+    // when the copy itself fails.
+    TDVEBaseSession* session = Session();
+    const bool ownTransaction = session != nullptr && !IntoMemory && !IsInMemory() && !session->InMemory &&
+                                !session->Temporary && !session->GetInTransaction();
+    if (ownTransaction) session->StartTransaction();
+    try {
+      CopyDataSetRecords(*source, *table, false, tbopCopy, false,
+                         FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr, log);
+    } catch (...) {
+      if (ownTransaction) DVECleanUpAfterError([&] { session->Rollback(); });
+      throw;
+    }
+    if (ownTransaction) session->Commit(false);
     if (!log.empty())
       throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
                           {TableName, log});
