@@ -1,9 +1,11 @@
 #include "engine/sql/DVELexer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/foundation/DVEExcept.h"
+#include "platform/rtl/Convert.h"
 
 namespace dve {
 
@@ -502,6 +504,13 @@ bool IsQuotedToken(const TToken& token) {
 
 bool IsBlankChar(char16_t c) {
   return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ';
+}
+
+int32_t IntTokenValue(const TToken& token) {
+  int32_t value = 0;
+  if (platform::TryStrToInt(token.Text, value)) return value;
+  return !token.Text.empty() && token.Text[0] == u'-' ? std::numeric_limits<int32_t>::min()
+                                                      : std::numeric_limits<int32_t>::max();
 }
 
 }  // namespace dve

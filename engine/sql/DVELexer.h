@@ -162,6 +162,9 @@ bool IsNameOrStringToken(const TToken& token);
 bool IsQuotedToken(const TToken& token);
 // TAB, CR, LF or space.
 bool IsBlankChar(char16_t c);
+// The value of an integer token as a 32-bit number; digits beyond that range
+// give its largest value (a count or position no table reaches).
+int32_t IntTokenValue(const TToken& token);
 
 // Rewrites every "?" token as :DVE_MS_Param0, :DVE_MS_Param1 ... (counted
 // across all commands); every token is written followed by one blank, every

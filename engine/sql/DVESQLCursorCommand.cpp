@@ -1,6 +1,7 @@
 // Running a query's operator tree, its ORDER BY, sub-query runs, and the
 // query expression (UNION, INTERSECT, EXCEPT) over SELECTs.
 #include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/sql/DVEAOUnion.h"
@@ -55,21 +56,25 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     FreeTree();
     throw;
   }
-  struct TUnlock {
-    TDVEAO* ao;
-    ~TUnlock() { ao->UnlockTable(); }
-  } unlock{RootAO.get()};
-  if (!IntoTable.empty()) {
-    std::string database = IntoDatabase;
-    if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
-    RootAO->SetResultTable(IntoMemory, IntoTable, database);
+  // The tables are unlocked also when the query fails; a failure of that
+  // would only hide the query's own error.
+  try {
+    if (!IntoTable.empty()) {
+      std::string database = IntoDatabase;
+      if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
+      RootAO->SetResultTable(IntoMemory, IntoTable, database);
+    }
+    RootAO->Execute(isRoot);
+    if (isRoot) {
+      TDVECursor* cursor = GetResultCursor();
+      readOnly = !requestLive || cursor == nullptr || cursor->IsTemporaryTable();
+      if (cursor != nullptr) cursor->ReadOnly = readOnly;
+    }
+  } catch (...) {
+    DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
+    throw;
   }
-  RootAO->Execute(isRoot);
-  if (isRoot) {
-    TDVECursor* cursor = GetResultCursor();
-    readOnly = !requestLive || cursor == nullptr || cursor->IsTemporaryTable();
-    if (cursor != nullptr) cursor->ReadOnly = readOnly;
-  }
+  RootAO->UnlockTable();
 }
 
 TDVECursor* TDVESQLCursorCommand::GetResultCursor() {
@@ -127,7 +132,7 @@ void TDVESQLCursorCommand::ParseOrderBy() {
     if (!kItemTokens.Contains(Token.TokenType)) RaiseAtToken(30187, kDVEFieldNameExpected);
     TDVESortSpecification spec;
     if (Token.TokenType == tktInt) {
-      spec.ColumnNumber = static_cast<int32_t>(std::stol(platform::WideToAnsi(Token.Text)));
+      spec.ColumnNumber = IntTokenValue(Token);
       NextToken();
     } else {
       spec.ColumnName = Token.Text;
@@ -185,13 +190,15 @@ bool TDVESQLCursorCommand::PrepareSubQuery(bool in) {
 void TDVESQLCursorCommand::ExecuteSubQuery() {
   if (!RootAO) throw EDVEException(12426, kDVENilPointer);
   RootAO->LockTable(false);
-  struct TUnlock {
-    TDVEAO* ao;
-    ~TUnlock() { ao->UnlockTable(); }
-  } unlock{RootAO.get()};
-  RootAO->SetExternalFieldValues();
-  if (RootAO->IsMaterialized()) RootAO->SetRestartMaterialization(true);
-  RootAO->Execute(true);
+  try {
+    RootAO->SetExternalFieldValues();
+    if (RootAO->IsMaterialized()) RootAO->SetRestartMaterialization(true);
+    RootAO->Execute(true);
+  } catch (...) {
+    DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
+    throw;
+  }
+  RootAO->UnlockTable();
   if (RootAO->ResultDataset() == nullptr) throw EDVEException(12427, kDVENilPointer);
 }
 

@@ -240,8 +240,7 @@ void TDVESQLSelect::ParseGetTables() {
   TDVESortSpecification order;
   order.ColumnNumber = 1;
   if (NextToken()) {
-    if (Token.TokenType == tktInt)
-      order.ColumnNumber = static_cast<int32_t>(std::stol(platform::WideToAnsi(Token.Text)));
+    if (Token.TokenType == tktInt) order.ColumnNumber = IntTokenValue(Token);
     NextToken();
   }
   OrderBySpecs.push_back(order);
@@ -250,11 +249,11 @@ void TDVESQLSelect::ParseGetTables() {
 void TDVESQLSelect::ParseTop() {
   if (!IsReservedWord(Token, rwTOP)) return;
   if (!NextToken() || Token.TokenType != tktInt) RaiseAtToken(30158, kIntegerExpected);
-  TopRowCount = static_cast<int32_t>(std::stol(platform::WideToAnsi(Token.Text)));
+  TopRowCount = IntTokenValue(Token);
   NextToken();
   if (Token.TokenType != tktComma) return;
   if (!NextToken() || Token.TokenType != tktInt) RaiseAtToken(30159, kIntegerExpected);
-  FirstRowNo = static_cast<int32_t>(std::stol(platform::WideToAnsi(Token.Text)));
+  FirstRowNo = IntTokenValue(Token);
   NextToken();
 }
 
