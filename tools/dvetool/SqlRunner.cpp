@@ -157,6 +157,10 @@ SqlRunner::SqlRunner(dve::TDVEDatabase& database, Emit emit)
   // Parameters are no part of the tool's input: a ":" name is left to the
   // statement's own parse.
   FQuery->SetParamCheck(false);
+  // A query's result is the table itself where it can be. Asked for before
+  // the first statement is prepared, since the statement takes the request
+  // as it is then: every statement runs alike, the first as the others.
+  FQuery->SetRequestLive(true);
 }
 
 SqlRunner::~SqlRunner() = default;
@@ -170,7 +174,6 @@ bool SqlRunner::RunStatement(const std::u16string& text, int32_t line) {
     if (auto* processor = dynamic_cast<dve::TDVELocalSQLProcessor*>(FQuery->StmtHandle()))
       processor->FirstLineNum = line;
     if (IsQueryText(text)) {
-      FQuery->SetRequestLive(true);
       FQuery->Open();
       const int32_t count = FQuery->FieldCount();
       for (int32_t i = 0; i < count; ++i) {
