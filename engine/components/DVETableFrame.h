@@ -36,7 +36,8 @@ class TDVETableFrame {
     if (!FCursor) throw EDVEException(options.CursorCode, tbtext::kCannotCreateCursor);
     FCursor->TableName = table.TableName();
     FCursor->Temporary = table.Temporary();
-    FCursor->InMemory = table.InMemory();
+    // A database named without MEMORY may be an in-memory one.
+    FCursor->InMemory = table.InMemory() || db->InMemory();
     FCursor->ReadOnly = false;
     FCursor->Exclusive = true;
   }

@@ -148,7 +148,9 @@ std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
   }
   cursor->Exclusive = FExclusive;
   cursor->ReadOnly = ReadOnly();
-  cursor->InMemory = InMemory();
+  // A database named without MEMORY may still be an in-memory one (the
+  // engine holds one of that name): its tables are in-memory tables.
+  cursor->InMemory = InMemory() || db->InMemory();
   cursor->MemoryTableAllocBy = FMemoryTableAllocBy;
   cursor->Temporary = Temporary();
   AddPersistentFieldDefs();

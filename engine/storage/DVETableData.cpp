@@ -105,9 +105,17 @@ bool TDVETableData::CheckCannotOpenExclusive(TDVECursor& cursor) {
 
 void TDVETableData::OpenTable(TDVECursor& cursor) {
   FCursorList.push_back(&cursor);
-  if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TDVERecordBufferCache>(GetRecordBufferSize());
-  cursor.IsOpen = true;
-  cursor.UpdateTableDefinitions();
+  // A cursor that fails to open is not left in the list, where it would
+  // outlive itself.
+  try {
+    if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TDVERecordBufferCache>(GetRecordBufferSize());
+    cursor.IsOpen = true;
+    cursor.UpdateTableDefinitions();
+  } catch (...) {
+    cursor.IsOpen = false;
+    FCursorList.erase(std::remove(FCursorList.begin(), FCursorList.end(), &cursor), FCursorList.end());
+    throw;
+  }
   cursor.Comment = FComment;
 }
 

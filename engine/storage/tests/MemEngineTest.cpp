@@ -696,6 +696,19 @@ TEST(MemoryTable, CreatingNeedsFields) {
   EXPECT_EQ(t.table->MemoryRecordManager()->AllocRecordsBy(), t.cursor.MemoryTableAllocBy);
 }
 
+// A table that cannot be opened (it has no fields yet) does not keep the
+// cursor that tried: the table would otherwise outlive it holding it.
+TEST(MemoryTable, AFailedOpenLeavesNoCursorBehind) {
+  MemoryTable t;
+  EXPECT_DVE_ERROR(t.table->OpenTable(t.cursor), 10131);
+  EXPECT_TRUE(t.table->CursorList().empty());
+  EXPECT_FALSE(t.cursor.IsOpen);
+  t.Create();
+  t.table->OpenTable(t.cursor);
+  EXPECT_EQ(t.table->CursorList().size(), 1u);
+  t.table->CloseTable(t.cursor);
+}
+
 // ---- The memory database ----
 
 std::unique_ptr<TDVEViewDef> View(const char16_t* name, std::initializer_list<const char16_t*> children) {
