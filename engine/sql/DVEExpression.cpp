@@ -12,6 +12,7 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
 #include "platform/db/Params.h"
 
@@ -414,9 +415,22 @@ bool TDVEExpression::ExtractAllExternalFieldNodes(TDVEExternalFieldNodes& nodes,
   return found;
 }
 
-bool TDVEExpression::CorrelatedSubQueriesExists() {
-  // Only sub-query nodes can be correlated, and the parser makes none yet.
+namespace {
+
+// Depth first, children in order, up to the first correlated sub-query.
+bool HoldsCorrelatedSubQuery(TDVEExprNode* node) {
+  if (node == nullptr) return false;
+  if (auto* subQuery = dynamic_cast<TDVEExprNodeSubQuery*>(node); subQuery != nullptr && subQuery->Correlated())
+    return true;
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (HoldsCorrelatedSubQuery(node->Child(i))) return true;
   return false;
+}
+
+}  // namespace
+
+bool TDVEExpression::CorrelatedSubQueriesExists() {
+  return HoldsCorrelatedSubQuery(FRootExprNode.get());
 }
 
 void TDVEExpression::CheckInvalidFieldNames() {

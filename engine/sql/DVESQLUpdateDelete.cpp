@@ -180,7 +180,8 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
     std::vector<std::unique_ptr<TDVEVariant>> values;
     for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
       TDVEExpression* expression = FFieldValues->Items(i);
-      if (!expression->CorrelatedSubQueriesExists()) expression->AssignCursorBuffer(result.ActiveRecordBuffer());
+      // A correlated sub-query's outer columns read that record too.
+      expression->AssignCursorBuffer(result.ActiveRecordBuffer());
       TDVEVariant* v = expression->GetValue(true);
       if (v == nullptr) throw EDVEException(30359, u"Value is Null");
       auto copy = std::make_unique<TDVEVariant>();
