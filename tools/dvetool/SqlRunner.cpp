@@ -199,6 +199,7 @@ bool SqlRunner::RunStatement(const std::u16string& text, int32_t line) {
     }
     FQuery->UnPrepare();
   } catch (const std::exception& e) {
+    FLastFailure = std::current_exception();
     const std::string line = "ERROR: " + SqlEscape(e.what());
     try {
       FQuery->Close();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ class SqlRunner {
   // token; then a transaction still open is rolled back.
   bool Finish(bool keepGoing);
   int32_t Failures() const { return FFailures; }
+  // The exception of the last statement that failed, none before.
+  std::exception_ptr LastFailure() const { return FLastFailure; }
 
   // Runs text as dvetool sql runs its whole input, statement by statement,
   // its line numbers from 1, leaving any transaction open; false when a
@@ -75,6 +78,7 @@ class SqlRunner {
   std::u16string FText;       // input after the last statement run
   int32_t FLine = 1;          // the line FText starts on
   int32_t FFailures = 0;
+  std::exception_ptr FLastFailure;
   bool FStopped = false;
 };
 

@@ -1,6 +1,7 @@
 // The driver of the SQL statement scripts under scripts/: each file runs on
 // a fresh database file through the statement runner of dvetool sql. A
-// file is records separated by blank lines; "#" starts a comment line.
+// file is records separated by blank lines; "#" starts a comment line
+// (SqlScripts.h reads them). The record headers:
 //
 //   statement ok [N]       the SQL text prints "(N rows affected)",
 //                          any N when none is given
@@ -21,9 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -31,63 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/DVEDatabase.h"
-#include "engine/components/DVESessionList.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
-#include "tools/dvetool/SqlRunner.h"
+#include "tools/dvetool/tests/SqlScripts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Record {
-  int line = 0;  // of the header in the file
-  std::vector<std::string> header;
-  std::vector<std::string> text;
-  std::vector<std::string> expected;
-  bool hasExpected = false;
-};
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::vector<Record> ReadRecords(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<Record> records;
-  Record current;
-  bool open = false, afterDashes = false;
-  int number = 0;
-  auto close = [&] {
-    if (open) records.push_back(current);
-    current = Record();
-    open = afterDashes = false;
-  };
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) {
-      close();
-      continue;
-    }
-    if (line[0] == '#') continue;
-    if (!open) {
-      current.line = number;
-      current.header = Words(line);
-      open = true;
-    } else if (line == "----" && !afterDashes) {
-      afterDashes = current.hasExpected = true;
-    } else {
-      (afterDashes ? current.expected : current.text).push_back(line);
-    }
-  }
-  close();
-  return records;
-}
+using namespace dvetool::scripts;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -95,40 +45,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
 }
-
-// One session of the script's database file.
-class Connection {
- public:
-  Connection(const std::string& name, const std::u16string& file, bool create) {
-    session = std::make_unique<dve::TDVESession>(nullptr);
-    session->SetSessionName("SCRIPT_" + name);
-    database = std::make_unique<dve::TDVEDatabase>(nullptr);
-    database->SetSession(session.get());
-    database->SetDatabaseName("SCRIPT_DB_" + name);
-    database->SetDatabaseFileName(file);
-    database->SetExclusive(false);
-    if (create) database->CreateDatabase();
-    database->Open();
-    runner = std::make_unique<dvetool::SqlRunner>(
-        *database, [this](const std::string& out, const std::string&) { output += out; });
-  }
-  ~Connection() {
-    runner.reset();
-    database->Close();
-  }
-  // What the text's statements printed.
-  std::string Run(const std::u16string& text) {
-    output.clear();
-    runner->RunScript(text, true);
-    return output;
-  }
-
- private:
-  std::unique_ptr<dve::TDVESession> session;
-  std::unique_ptr<dve::TDVEDatabase> database;
-  std::unique_ptr<dvetool::SqlRunner> runner;
-  std::string output;
-};
 
 bool HeaderMatches(const std::string& expected, const std::string& actual) {
   const std::vector<std::string> e = [&] {
@@ -149,6 +65,7 @@ bool HeaderMatches(const std::string& expected, const std::string& actual) {
 class SqlStatementScript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SqlStatementScript, Runs) {
+  ForgetMemoryTables();
   dve::testing::TempFolder folder;
   const std::u16string file = platform::AnsiToWide(folder.File("script.adb"));
   std::map<std::string, std::unique_ptr<Connection>> connections;
@@ -183,9 +100,7 @@ TEST_P(SqlStatementScript, Runs) {
       connection(current);
       continue;
     }
-    std::string text;
-    for (const std::string& l : r.text) text += (text.empty() ? "" : "\n") + l;
-    const std::string out = connection(current).Run(platform::Utf8ToUtf16(text));
+    const std::string out = connection(current).Run(platform::Utf8ToUtf16(r.Sql()));
     const std::vector<std::string> got = Lines(out);
     if (h[0] == "statement" && h.size() >= 2 && h[1] == "ok") {
       if (h.size() == 3)
@@ -218,20 +133,7 @@ TEST_P(SqlStatementScript, Runs) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) connections[*it].reset();
 }
 
-std::vector<std::string> ScriptNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(DOVRA_SQL_STATEMENT_SCRIPTS_DIR))
-    if (entry.path().extension() == ".test") names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, SqlStatementScript, ::testing::ValuesIn(ScriptNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = fs::path(info.param).stem().string();
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scripts, SqlStatementScript, ::testing::ValuesIn(ScriptNames(DOVRA_SQL_STATEMENT_SCRIPTS_DIR)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return TestNameOf(info.param); });
 
 }  // namespace
