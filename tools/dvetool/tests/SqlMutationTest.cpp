@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using namespace dvetool::scripts;
 
 constexpr uint64_t kSeed = 0x5eed'2705'0000'0001ULL;
-constexpr int kCopiesPerStatement = 6;
+constexpr int kCopiesPerStatement = 20;
 constexpr auto kBudget = std::chrono::seconds(20);
 
 // A small generator of its own, so that a seed gives the same statements
