@@ -17,8 +17,11 @@ std::mutex gInstallSync;
 }  // namespace
 
 uint32_t SystemClock::TickCount() {
+  // The tick count is a millisecond counter of a few milliseconds'
+  // resolution, as the desktop's is; the coarse clock gives that without a
+  // system call, and the engine reads the count on every page it touches.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
