@@ -34,31 +34,12 @@
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
-#include "tools/dvetool/SqlRunner.h"
+#include "tools/dvetool/tests/SqlScripts.h"
+#include "tools/dvetool/tests/TestRandom.h"
 
 namespace {
 
-// Fixed, so that a failure repeats; splitmix64, so that the statements do
-// not depend on the standard library's distributions.
-class Random {
- public:
-  explicit Random(uint64_t seed) : FState(seed) {}
-  uint64_t Next() {
-    uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
-  bool Chance(int percent) { return Int(0, 99) < percent; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& items) {
-    return items[static_cast<size_t>(Int(0, static_cast<int>(items.size()) - 1))];
-  }
-
- private:
-  uint64_t FState;
-};
+using dvetool::testing::Random;
 
 struct Table {
   std::string name;
@@ -382,31 +363,10 @@ struct Result {
 
 class EngineSide {
  public:
-  explicit EngineSide(const std::u16string& file) {
-    FSession = std::make_unique<dve::TDVESession>(nullptr);
-    FSession->SetSessionName("DIFFERENTIAL");
-    FDatabase = std::make_unique<dve::TDVEDatabase>(nullptr);
-    FDatabase->SetSession(FSession.get());
-    FDatabase->SetDatabaseName("DIFFERENTIAL_DB");
-    FDatabase->SetDatabaseFileName(file);
-    FDatabase->CreateDatabase();
-    FDatabase->Open();
-    FRunner = std::make_unique<dvetool::SqlRunner>(
-        *FDatabase, [this](const std::string& out, const std::string&) { FOutput += out; });
-  }
-  ~EngineSide() {
-    FRunner.reset();
-    FDatabase->Close();
-  }
-  EngineSide(const EngineSide&) = delete;
-  EngineSide& operator=(const EngineSide&) = delete;
+  explicit EngineSide(const std::u16string& file) : FConnection("DIFFERENTIAL", file, true) {}
 
   // What dvetool sql prints for the statement.
-  std::string Run(const std::string& sql) {
-    FOutput.clear();
-    FRunner->RunStatement(platform::Utf8ToUtf16(sql + ";"), 1);
-    return FOutput;
-  }
+  std::string Run(const std::string& sql) { return FConnection.Run(platform::Utf8ToUtf16(sql + ";")); }
 
   Result Query(const std::string& sql) {
     const std::string out = Run(sql);
@@ -436,10 +396,7 @@ class EngineSide {
   }
 
  private:
-  std::unique_ptr<dve::TDVESession> FSession;
-  std::unique_ptr<dve::TDVEDatabase> FDatabase;
-  std::unique_ptr<dvetool::SqlRunner> FRunner;
-  std::string FOutput;
+  dvetool::scripts::Connection FConnection;
 };
 
 class SqliteSide {

@@ -32,34 +32,17 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "tools/dvetool/tests/SqlScripts.h"
+#include "tools/dvetool/tests/TestRandom.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dvetool::scripts;
+using dvetool::testing::Random;
 
 constexpr uint64_t kSeed = 0x5eed'2705'0000'0001ULL;
 constexpr int kCopiesPerStatement = 20;
 constexpr auto kBudget = std::chrono::seconds(20);
-
-// A small generator of its own, so that a seed gives the same statements
-// everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // 0 .. n-1; n > 0.
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-  bool OneIn(size_t n) { return Below(n) == 0; }
-
- private:
-  uint64_t state;
-};
 
 uint64_t SeedOf(const std::string& name) {
   uint64_t h = 1469598103934665603ULL;  // FNV-1a
