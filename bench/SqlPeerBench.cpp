@@ -215,6 +215,15 @@ void FillT2(Peer& p) {
   p.Commit();
 }
 
+// count queries over t2, each over the next b range of the given width.
+void CountAvgRanges(Peer& p, int32_t count, int32_t width) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t lo = i * 100;
+    p.Query("SELECT COUNT(*), AVG(b) FROM t2 WHERE (b >= " + std::to_string(lo) + ") AND (b < " +
+            std::to_string(lo + width) + ")");
+  }
+}
+
 void IndexT2(Peer& p) {
   p.Exec("CREATE INDEX i2a ON t2 (a)");
   p.Exec("CREATE INDEX i2b ON t2 (b)");
@@ -269,28 +278,14 @@ std::vector<Phase> Phases() {
          for (int32_t i = 1; i <= kSmallRows; ++i) p.Exec("INSERT INTO t1 VALUES (" + Row(i, n.Next(100000)) + ")");
        }},
       {"insert_25000_one_transaction", tables, [](Peer& p) { FillT2(p); }},
-      {"select_100_count_avg_range_no_index", filled,
-       [](Peer& p) {
-         for (int32_t i = 0; i < 100; ++i) {
-           const int32_t lo = i * 100;
-           p.Query("SELECT COUNT(*), AVG(b) FROM t2 WHERE (b >= " + std::to_string(lo) + ") AND (b < " +
-                   std::to_string(lo + 1000) + ")");
-         }
-       }},
+      {"select_100_count_avg_range_no_index", filled, [](Peer& p) { CountAvgRanges(p, 100, 1000); }},
       {"select_100_count_avg_like", filled,
        [](Peer& p) {
          for (int32_t i = 0; i < 100; ++i)
            p.Query("SELECT COUNT(*), AVG(b) FROM t2 WHERE (c LIKE '%" + Words(i + 1) + "%')");
        }},
       {"create_two_indexes", filled, [](Peer& p) { IndexT2(p); }},
-      {"select_5000_indexed_range", indexed,
-       [](Peer& p) {
-         for (int32_t i = 0; i < 5000; ++i) {
-           const int32_t lo = i * 100;
-           p.Query("SELECT COUNT(*), AVG(b) FROM t2 WHERE (b >= " + std::to_string(lo) + ") AND (b < " +
-                   std::to_string(lo + 100) + ")");
-         }
-       }},
+      {"select_5000_indexed_range", indexed, [](Peer& p) { CountAvgRanges(p, 5000, 100); }},
       {"update_1000_no_index", filled,
        [](Peer& p) {
          p.Begin();
