@@ -803,20 +803,14 @@ void TDVETableCache::ImportPagesFromParent() {
   parent->AddChildren(this);
   FAddedToParentCache = true;
   TOrderedLock theirs(*parent->FSharedSync, true, parent->Rank(kShared));
-  for (int32_t i = parent->FSharedPages->ItemCount() - 1; i >= 0; --i) {
-    TDVEPage* page = parent->FSharedPages->GetValue(i);
-    if (!page || page->TableID() != FTableID) continue;
-    TDVEPage* mine = nullptr;
-    FSharedPages->Find(page->PageNo(), mine);
-    parent->FSharedPages->DeleteAt(i);
-    page->SetParent(FSharedPages.get());
-    if (mine) {
-      // This cache's own object for the number is the newer one.
-      ReleaseDetached(page);
-    } else {
-      FSharedPages->Insert(page->PageNo(), page);
-    }
-  }
+  TDVESortedPageArray::TItems taken;
+  parent->FSharedPages->Extract([this](const TDVEPage* page) { return page->TableID() == FTableID; }, taken);
+  for (const auto& item : taken) item.second->SetParent(FSharedPages.get());
+  FSharedPages->Merge(taken, [](TDVEPage* mine, TDVEPage* theirs) {
+    // This cache's own object for the number is the newer one.
+    ReleaseDetached(theirs);
+    return mine;
+  });
 }
 
 void TDVETableCache::ExportPagesToParent() {
@@ -828,19 +822,18 @@ void TDVETableCache::ExportPagesToParent() {
   }
   TOrderedLock own(*FSharedSync, true, Rank(kShared));
   TOrderedLock theirs(*parent->FSharedSync, true, parent->Rank(kShared));
+  TDVESortedPageArray::TItems mine;
+  mine.reserve(static_cast<size_t>(FSharedPages->ItemCount()));
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) {
     TDVEPage* page = FSharedPages->GetValue(i);
     if (!page) continue;
-    TDVEPage* old = nullptr;
-    const int32_t index = parent->FSharedPages->Find(page->PageNo(), old);
     page->SetParent(parent->FSharedPages.get());
-    if (old) {
-      parent->FSharedPages->SetValue(index, page);
-      if (old != page) ReleaseDetached(old);
-    } else {
-      parent->FSharedPages->Insert(page->PageNo(), page);
-    }
+    mine.emplace_back(FSharedPages->GetKey(i), page);
   }
+  parent->FSharedPages->Merge(mine, [](TDVEPage* old, TDVEPage* page) {
+    if (old != page) ReleaseDetached(old);
+    return page;
+  });
   FSharedPages->SetSize(0);
 }
 

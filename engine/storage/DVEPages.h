@@ -3,9 +3,11 @@
 // numbers), and the base of typed views over one page.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/DVECriticalSection.h"
@@ -148,6 +150,18 @@ class TDVESortedPageArray {
   int32_t AllocItemCount() const { return FAllocItemCount; }
   void SetSize(int32_t newSize);
 
+  // Moving many pages between arrays one Insert or DeleteAt at a time
+  // shifts the whole array each time; these take one pass.
+  using TItems = std::vector<std::pair<int32_t, TDVEPage*>>;
+  // Removes the items whose page (not null) take accepts, appending them to
+  // taken in ascending order.
+  template <typename Take>
+  void Extract(Take take, TItems& taken);
+  // Adds items (ascending, keys distinct); where a key is here already,
+  // resolve(present, incoming) gives the page that stays.
+  template <typename Resolve>
+  void Merge(const TItems& items, Resolve resolve);
+
  private:
   std::vector<int32_t> FKeyItems;
   std::vector<TDVEPage*> FValueItems;
@@ -157,6 +171,50 @@ class TDVESortedPageArray {
   int32_t FMaxAllocBy;
   int32_t FAllocItemCount = 0;
 };
+
+template <typename Take>
+void TDVESortedPageArray::Extract(Take take, TItems& taken) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < FItemCount; ++i) {
+    const size_t from = static_cast<size_t>(i);
+    TDVEPage* page = FValueItems[from];
+    if (page && take(page)) {
+      taken.emplace_back(FKeyItems[from], page);
+      continue;
+    }
+    FKeyItems[static_cast<size_t>(kept)] = FKeyItems[from];
+    FValueItems[static_cast<size_t>(kept)] = page;
+    ++kept;
+  }
+  if (kept != FItemCount) SetSize(kept);
+}
+
+template <typename Resolve>
+void TDVESortedPageArray::Merge(const TItems& items, Resolve resolve) {
+  if (items.empty()) return;
+  std::vector<int32_t> keys;
+  std::vector<TDVEPage*> values;
+  keys.reserve(static_cast<size_t>(FItemCount) + items.size());
+  values.reserve(keys.capacity());
+  size_t i = 0;
+  size_t j = 0;
+  const size_t count = static_cast<size_t>(FItemCount);
+  while (i < count || j < items.size()) {
+    if (j == items.size() || (i < count && FKeyItems[i] < items[j].first)) {
+      keys.push_back(FKeyItems[i]);
+      values.push_back(FValueItems[i++]);
+    } else if (i == count || items[j].first < FKeyItems[i]) {
+      keys.push_back(items[j].first);
+      values.push_back(items[j++].second);
+    } else {
+      keys.push_back(FKeyItems[i]);
+      values.push_back(resolve(FValueItems[i++], items[j++].second));
+    }
+  }
+  SetSize(static_cast<int32_t>(keys.size()));
+  std::copy(keys.begin(), keys.end(), FKeyItems.begin());
+  std::copy(values.begin(), values.end(), FValueItems.begin());
+}
 
 // Page numbers in the order they were added.
 class TDVEPageArray {
@@ -182,6 +240,18 @@ class TDVEPageArray {
   int32_t ItemCount() const { return FItemCount; }
   int32_t AllocItemCount() const { return FAllocItemCount; }
   void SetSize(int32_t newSize);
+
+  // Moving many pages between arrays one Insert or DeleteAt at a time
+  // shifts the whole array each time; these take one pass.
+  using TItems = std::vector<std::pair<int32_t, TDVEPage*>>;
+  // Removes the items whose page (not null) take accepts, appending them to
+  // taken in ascending order.
+  template <typename Take>
+  void Extract(Take take, TItems& taken);
+  // Adds items (ascending, keys distinct); where a key is here already,
+  // resolve(present, incoming) gives the page that stays.
+  template <typename Resolve>
+  void Merge(const TItems& items, Resolve resolve);
 
  private:
   std::vector<int32_t> FItems;

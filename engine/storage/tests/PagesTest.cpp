@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/DVEMemory.h"
@@ -68,6 +70,47 @@ TEST(SortedPageArray, DeleteErrorsAndGrowth) {
   for (int32_t k = 0; k < 1000; k += 2) big.Delete(k * 2, false);
   EXPECT_EQ(big.ItemCount(), 500);
   EXPECT_EQ(big.GetKey(0), 2);
+}
+
+TEST(SortedPageArray, ExtractAndMergeKeepOrderAndResolveClashes) {
+  testing::FakePageStore store(64, 21);
+  std::vector<std::unique_ptr<TDVEPage>> pages;
+  for (int i = 0; i < 8; ++i) pages.push_back(std::make_unique<TDVEPage>(&store, nullptr));
+  auto page = [&](int i) { return pages[static_cast<size_t>(i)].get(); };
+
+  // Pages 1, 3 and 5 are taken out; a null value stays where it is.
+  TDVESortedPageArray from(0, 10, 1000);
+  for (int32_t k = 0; k < 7; ++k) from.Insert(k * 10, page(k));
+  from.Insert(5, nullptr);
+  TDVESortedPageArray::TItems taken;
+  from.Extract([&](const TDVEPage* p) { return p == page(1) || p == page(3) || p == page(5); }, taken);
+  EXPECT_EQ(Keys(from), (std::vector<int32_t>{0, 5, 20, 40, 60}));
+  EXPECT_EQ(from.GetValue(1), nullptr);
+  EXPECT_EQ(from.GetValue(2), page(2));
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0], (std::pair<int32_t, TDVEPage*>{10, page(1)}));
+  EXPECT_EQ(taken[2], (std::pair<int32_t, TDVEPage*>{50, page(5)}));
+
+  // Merged in among keys before, between and after; a clash keeps what
+  // resolve gives and hands both to it.
+  TDVESortedPageArray into(0, 10, 1000);
+  into.Insert(15, page(7));
+  into.Insert(50, page(6));
+  std::vector<std::pair<TDVEPage*, TDVEPage*>> clashes;
+  into.Merge(taken, [&](TDVEPage* present, TDVEPage* incoming) {
+    clashes.emplace_back(present, incoming);
+    return present;
+  });
+  EXPECT_EQ(Keys(into), (std::vector<int32_t>{10, 15, 30, 50}));
+  EXPECT_EQ(into.GetValue(0), page(1));
+  EXPECT_EQ(into.GetValue(1), page(7));
+  EXPECT_EQ(into.GetValue(3), page(6));
+  EXPECT_EQ(clashes, (std::vector<std::pair<TDVEPage*, TDVEPage*>>{{page(6), page(5)}}));
+  TDVEPage* found = nullptr;
+  EXPECT_EQ(into.Find(30, found), 2);
+  EXPECT_EQ(found, page(3));
+  into.Merge({{40, page(4)}}, [](TDVEPage*, TDVEPage* incoming) { return incoming; });
+  EXPECT_EQ(Keys(into), (std::vector<int32_t>{10, 15, 30, 40, 50}));
 }
 
 TEST(PageArray, InsertFindMoveAndAppend) {
