@@ -116,6 +116,7 @@ void TDVEDatabaseFile::CreateAndOpenFile(const std::string& fileName, const std:
     throw EDVEException(30361, u"Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
   FPosition = 0;
+  FKnownSize = 0;
   FIsOpened = true;
 }
 
@@ -145,6 +146,7 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
     throw EDVEException(30364, u"Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
                         {FileNames(), LastErrorCode(), LastErrorText()});
   FPosition = 0;
+  FKnownSize = 0;
   FIsOpened = true;
   accessMode = FAccessMode;
   shareMode = FShareMode;
@@ -201,15 +203,18 @@ void TDVEDatabaseFile::SetSize(int64_t size) {
   Lock();
   Seek(size, 30372);
   if (FJournal) FJournal->BeforeSetSize(size, 30370);
+  FKnownSize = 0;
   if (!FFile->Truncate(size))
     throw EDVEException(30370, u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), size, LastErrorCode(), LastErrorText()});
+  FKnownSize = size;
   Unlock();
 }
 
 int64_t TDVEDatabaseFile::GetSize() {
   CheckOpened(u"GetSize");
   const int64_t size = FFile->Size();
+  FKnownSize = std::max<int64_t>(size, 0);
   if (size < 0)
     throw EDVEException(30371, u"Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
@@ -218,23 +223,31 @@ int64_t TDVEDatabaseFile::GetSize() {
 
 void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock) {
   CheckOpened(u"ReadBuffer");
-  const int64_t size = GetSize();
-  if (count < 0 || pos < 0 || pos > size || count > size - pos)
-    throw EDVEException(11673,
-                        u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
-                        {pos, count, size});
+  auto beyond = [&](int64_t size) { return count < 0 || pos < 0 || pos > size || count > size - pos; };
+  auto beyondEnd = [&](int64_t size) {
+    return EDVEException(11673,
+                         u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
+                         {pos, count, size});
+  };
+  if (beyond(FKnownSize)) {
+    const int64_t size = GetSize();
+    if (beyond(size)) throw beyondEnd(size);
+  }
   if (doLock) Lock();
   Seek(pos, errorCode);
   const int64_t read = FFile->ReadAt(pos, buffer, count);
   if (read < 0) {
     const uint32_t err = platform::FileLastError();
-    throw EDVEException(
-        errorCode,
-        u"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
-        u"ErrorCode:%d. ErrorMessage: %s",
-        {AnsiName(), pos, count, FPosition, size, static_cast<int32_t>(err), platform::SystemErrorMessage(err)});
+    throw EDVEException(errorCode,
+                        u"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
+                        u"ErrorCode:%d. ErrorMessage: %s",
+                        {AnsiName(), pos, count, FPosition, FFile->Size(), static_cast<int32_t>(err),
+                         platform::SystemErrorMessage(err)});
   }
   FPosition = pos + read;
+  // Cut short by a truncation since the size was known: the bytes are not
+  // there.
+  if (read < count) throw beyondEnd(GetSize());
   if (doLock) Unlock();
 }
 
@@ -252,6 +265,7 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
                          platform::SystemErrorMessage(err)});
   }
   FPosition = pos + count;
+  FKnownSize = std::max(FKnownSize, FPosition);
   if (doLock) Unlock();
 }
 

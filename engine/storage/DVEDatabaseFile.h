@@ -86,6 +86,9 @@ class TDVEDatabaseFile {
   void SetJournal(TDVEJournal* journal) { FJournal = journal; }
   // The open file itself, for the journal's own transfers.
   platform::TFile& Handle();
+  // After the file was cut through Handle(): the next read looks at the
+  // size again.
+  void ForgetKnownSize() { FKnownSize = 0; }
   // The path every system call uses (the wide name when there is one).
   std::string SystemFilePath() const;
   platform::TFileSystem& FileSystem() const;
@@ -112,6 +115,9 @@ class TDVEDatabaseFile {
   TDVEJournal* FJournal = nullptr;
   // The file pointer of the original object: where the last transfer ended.
   int64_t FPosition = 0;
+  // A size the file had at least when last looked at or written: a read
+  // within it needs no look at the size (a system call of its own).
+  int64_t FKnownSize = 0;
   bool FIsOpened = false;
   // Kept for the layout of the original object; no operation takes it.
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FThreadSync;

@@ -109,6 +109,7 @@ void TDVEDiskPageManager::RollbackCommit() {
   }
   try {
     TFileLockScope lock(*this);
+    FDatabaseFile->ForgetKnownSize();
     FJournal->Rollback();
   } catch (...) {
     // The journal stays valid on disk: no later commit may overwrite it.
@@ -297,6 +298,7 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
     }
   } else {
     TDVEJournal::Recover(FDatabaseFile->FileSystem(), FDatabaseFile->Handle(), path, GetDatabaseFileNames());
+    FDatabaseFile->ForgetKnownSize();
     OpenJournal();
   }
 

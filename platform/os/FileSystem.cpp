@@ -18,11 +18,11 @@ class TSystemFile final : public TFile {
   }
 
   int64_t ReadAt(int64_t pos, void* buffer, int64_t count) override {
-    if (!SeekTo(pos)) return -1;
-    return FileRead(FHandle, buffer, count);
+    if (!ValidAt(pos)) return -1;
+    return FileReadAt(FHandle, pos, buffer, count);
   }
   bool WriteAt(int64_t pos, const void* buffer, int64_t count) override {
-    return SeekTo(pos) && FileWrite(FHandle, buffer, count) == count;
+    return ValidAt(pos) && FileWriteAt(FHandle, pos, buffer, count) == count;
   }
   bool Sync() override { return Opened() && FileFlush(FHandle); }
   bool Truncate(int64_t size) override { return SeekTo(size) && FileSetEnd(FHandle); }
@@ -53,14 +53,15 @@ class TSystemFile final : public TFile {
     SetFileLastError(EBADF);
     return false;
   }
-  bool SeekTo(int64_t pos) {
+  bool ValidAt(int64_t pos) {
     if (!Opened()) return false;
     if (pos < 0) {
       SetFileLastError(EINVAL);
       return false;
     }
-    return FileSeek(FHandle, pos) == pos;
+    return true;
   }
+  bool SeekTo(int64_t pos) { return ValidAt(pos) && FileSeek(FHandle, pos) == pos; }
 
   TFileHandle FHandle;
 };

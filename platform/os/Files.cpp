@@ -159,6 +159,37 @@ int64_t FileWrite(TFileHandle handle, const void* buffer, int64_t count) {
   return done;
 }
 
+int64_t FileReadAt(TFileHandle handle, int64_t pos, void* buffer, int64_t count) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = pread(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(pos + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SaveError();
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t FileWriteAt(TFileHandle handle, int64_t pos, const void* buffer, int64_t count) {
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = pwrite(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(pos + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SaveError();
+      return -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
 bool FileFlush(TFileHandle handle) {
   if (fsync(handle) != 0) {
     SaveError();

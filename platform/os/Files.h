@@ -41,6 +41,10 @@ bool FileSetEnd(TFileHandle handle);
 int64_t FileRead(TFileHandle handle, void* buffer, int64_t count);
 // Writes count bytes at the file pointer and advances it; -1 on failure.
 int64_t FileWrite(TFileHandle handle, const void* buffer, int64_t count);
+// The same at position pos, leaving the file pointer where it is (one
+// system call where a seek and a read or write take two).
+int64_t FileReadAt(TFileHandle handle, int64_t pos, void* buffer, int64_t count);
+int64_t FileWriteAt(TFileHandle handle, int64_t pos, const void* buffer, int64_t count);
 bool FileFlush(TFileHandle handle);
 
 // True for an existing file that is not a directory.

@@ -119,6 +119,23 @@ TEST(DatabaseFile, ReadsBeyondTheEndAreRefusedBeforeReading) {
   EXPECT_EQ(f.GetSize(), 204);
   f.SetSize(50);
   EXPECT_EQ(f.GetSize(), 50);
+  back.assign(11, 0xEE);
+  EXPECT_DVE_ERROR(f.ReadBuffer(back.data(), 1, 50, 1, true), 11673);
+  EXPECT_EQ(back[0], 0xEE);
+  // Cut behind the object's back (as the journal's restore does): a read
+  // the old size would have held fails all the same, and once told, the
+  // object refuses it before reading.
+  ASSERT_TRUE(f.Handle().Truncate(20));
+  EXPECT_DVE_ERROR(f.ReadBuffer(back.data(), 10, 15, 1, true), 11673,
+                   "Disk file read error - cannot read beyond EOF. Position = 15, Count = 10, File size = 20"
+                   " - Native error: 11673");
+  ASSERT_TRUE(f.Handle().Truncate(10));
+  f.ForgetKnownSize();
+  back.assign(11, 0xEE);
+  EXPECT_DVE_ERROR(f.ReadBuffer(back.data(), 5, 8, 1, true), 11673);
+  EXPECT_EQ(back[0], 0xEE);
+  f.ReadBuffer(back.data(), 10, 0, 1, true);
+  EXPECT_EQ(back[9], 9);
   EXPECT_DVE_ERROR(f.SetPosition(-1), 30372);
   EXPECT_FALSE(f.IsByteLocked(3));
   EXPECT_FALSE(f.IsRegionLocked(0, 10));
