@@ -1,5 +1,6 @@
 #include "engine/foundation/DVEVariantCompare.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -92,7 +93,7 @@ class Operand {
     if (v.DataType() == common || DVEIsSameStringKind(v.DataType(), common)) {
       data_ = v.PData();
       size_ = v.DataSize();
-    } else {
+    } else if (!WidenInteger(v, common)) {
       owned_ = TDVEMemoryBlock::Adopt(DVEConvertValue(v.PData(), v.DataSize(), v.DataType(), common, size_));
       data_ = owned_.data();
     }
@@ -101,6 +102,56 @@ class Operand {
   int32_t size() const { return size_; }
 
  private:
+  // An integer brought to a 64-bit integer or a double, as the conversion
+  // does it, without a block of its own: every row of a scan compares so.
+  bool WidenInteger(const TDVEVariant& v, TDVEBaseFieldType common) {
+    if ((common != bftSignedInt64 && common != bftDouble) || v.PData() == nullptr) return false;
+    int64_t n;
+    switch (v.DataType()) {
+      case bftSignedInt8:
+        n = Read<int8_t>(v);
+        break;
+      case bftSignedInt16:
+        n = Read<int16_t>(v);
+        break;
+      case bftSignedInt32:
+        n = Read<int32_t>(v);
+        break;
+      case bftSignedInt64:
+        n = Read<int64_t>(v);
+        break;
+      case bftUnsignedInt8:
+        n = Read<uint8_t>(v);
+        break;
+      case bftUnsignedInt16:
+        n = Read<uint16_t>(v);
+        break;
+      case bftUnsignedInt32:
+        n = Read<uint32_t>(v);
+        break;
+      default:
+        return false;
+    }
+    if (common == bftSignedInt64) {
+      std::memcpy(inline_, &n, sizeof n);
+    } else {
+      const auto x = static_cast<double>(static_cast<long double>(n));
+      std::memcpy(inline_, &x, sizeof x);
+    }
+    data_ = inline_;
+    size_ = 8;
+    return true;
+  }
+  // The conversion's reading: a size below the type's reads that many bytes.
+  template <class T>
+  static T Read(const TDVEVariant& v) {
+    T x{};
+    const size_t n = v.DataSize() < 0 ? sizeof(T) : std::min(sizeof(T), static_cast<size_t>(v.DataSize()));
+    std::memcpy(&x, v.PData(), n);
+    return x;
+  }
+
+  uint8_t inline_[8] = {};
   TDVEMemoryBlock owned_;
   const uint8_t* data_ = nullptr;
   int32_t size_ = 0;
