@@ -237,9 +237,12 @@ struct LikeItem {
 
 // The escape character makes the next '%', '_' or escape character literal;
 // before any other character, or at the end, it stands for itself.
+// Into the thread's own list, kept from match to match: a scan matches every
+// row against the pattern.
 template <class Char>
-std::vector<LikeItem<Char>> CompileLike(std::basic_string_view<Char> pattern, std::optional<Char> escape) {
-  std::vector<LikeItem<Char>> items;
+const std::vector<LikeItem<Char>>& CompileLike(std::basic_string_view<Char> pattern, std::optional<Char> escape) {
+  static thread_local std::vector<LikeItem<Char>> items;
+  items.clear();
   items.reserve(pattern.size());
   for (size_t j = 0; j < pattern.size(); ++j) {
     const Char c = pattern[j];
@@ -264,7 +267,7 @@ std::vector<LikeItem<Char>> CompileLike(std::basic_string_view<Char> pattern, st
 template <class Char, class Eq>
 bool MatchLike(std::basic_string_view<Char> text, std::basic_string_view<Char> patternText, std::optional<Char> escape,
                Eq eq) {
-  const std::vector<LikeItem<Char>> pattern = CompileLike(patternText, escape);
+  const std::vector<LikeItem<Char>>& pattern = CompileLike(patternText, escape);
   using Item = LikeItem<Char>;
   const size_t n = text.size(), m = pattern.size();
   constexpr size_t kNone = static_cast<size_t>(-1);

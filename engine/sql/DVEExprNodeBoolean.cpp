@@ -2,6 +2,7 @@
 // IS [NOT] NULL.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantConvert.h"
@@ -14,6 +15,15 @@ namespace {
 
 [[noreturn]] void UnknownOperator(TDVEDataOperator op) {
   throw EDVEException(30116, u"Unknown operator: '%s'", {GetOperatorName(op)});
+}
+
+// The text of an ANSI text value as AsString gives it, without a copy;
+// nothing for other values.
+std::optional<std::string_view> AnsiTextView(const TDVEVariant& v) {
+  if ((v.DataType() != bftChar && v.DataType() != bftVarchar) || v.IsBlob() || !v.PData()) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(v.PData()), static_cast<size_t>(std::max(v.DataSize() - 1, 0)));
+  const size_t zero = text.find('\0');
+  return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
 }  // namespace
@@ -41,10 +51,18 @@ bool TDVEExprNodeBoolean::BetweenTest() {
 
 bool TDVEExprNodeBoolean::LikeTest() {
   if (ChildrenCount() < 2) throw EDVEException(30116, u"Unknown operator: '%s'", {GetOperatorName(Operator)});
-  FTempVal.Assign(&Child(0)->GetDataValue(), true, false);
+  // A column's or a constant's value stays while the pattern is evaluated:
+  // it needs no copy.
+  TDVEExprNode* operand = Child(0);
+  const bool stays = dynamic_cast<TDVEExprNodeField*>(operand) || dynamic_cast<TDVEExprNodeConst*>(operand);
+  const TDVEVariant* value = &operand->GetDataValue();
+  if (!stays) {
+    FTempVal.Assign(value, true, false);
+    value = &FTempVal;
+  }
   const TDVEVariant& pattern = Child(1)->GetDataValue();
-  if (FTempVal.IsNull() || pattern.IsNull()) return false;
-  const TDVEBaseFieldType t = GetCommonBaseFieldType(FTempVal.DataType(), pattern.DataType());
+  if (value->IsNull() || pattern.IsNull()) return false;
+  const TDVEBaseFieldType t = GetCommonBaseFieldType(value->DataType(), pattern.DataType());
   if (!IsStringBaseFieldType(t)) throw EDVEException(30120, u"Not string argument in function '%s'", {u"LIKE"});
   std::optional<char16_t> escape;
   if (ChildrenCount() > 2) {
@@ -56,10 +74,12 @@ bool TDVEExprNodeBoolean::LikeTest() {
     escape = text[0];
   }
   if (IsWideStringBaseFieldType(t))
-    return DVEMatchLikePatternWide(FTempVal.AsWideString(), pattern.AsWideString(), FCaseInsensitive, escape);
+    return DVEMatchLikePatternWide(value->AsWideString(), pattern.AsWideString(), FCaseInsensitive, escape);
   std::optional<char> ansiEscape;
   if (escape) ansiEscape = platform::WideToAnsi(std::u16string(1, *escape))[0];
-  return DVEMatchLikePatternAnsi(FTempVal.AsString(), pattern.AsString(), FCaseInsensitive, ansiEscape);
+  const std::optional<std::string_view> textView = AnsiTextView(*value), patternView = AnsiTextView(pattern);
+  if (textView && patternView) return DVEMatchLikePatternAnsi(*textView, *patternView, FCaseInsensitive, ansiEscape);
+  return DVEMatchLikePatternAnsi(value->AsString(), pattern.AsString(), FCaseInsensitive, ansiEscape);
 }
 
 bool TDVEExprNodeBoolean::Predicate() {
