@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dve {
 
@@ -46,6 +47,10 @@ class TDVEBaseExpression : public TDVEObject {
   // True when some conjunct can never hold (an equality with a text too
   // long for its column): a search then finds nothing without reading.
   virtual bool IsIncompatible() = 0;
+  // Adds the numbers of the fields the condition reads of the bound record
+  // buffer; false when it cannot tell (it may then read any), so that a
+  // scan may leave the others unread.
+  virtual bool CollectReadFields(std::vector<int32_t>& /*fieldNos*/) { return false; }
 };
 
 // A node of an SQL expression tree (the SQL layer's TDVEExprNode derives

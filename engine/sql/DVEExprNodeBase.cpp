@@ -119,6 +119,12 @@ void TDVEExprNode::AssignCursorBuffer(uint8_t* buffer) {
   for (auto& c : Children) c->AssignCursorBuffer(buffer);
 }
 
+bool TDVEExprNode::CollectBufferFields(std::vector<int32_t>& fieldNos) const {
+  for (const auto& c : Children)
+    if (c && !c->CollectBufferFields(fieldNos)) return false;
+  return true;
+}
+
 TDVEAdvancedFieldType TDVEExprNode::GetDataType() {
   if (Children.empty()) return aftUnknown;
   TDVEAdvancedFieldType t = Children[0]->GetDataType();

@@ -100,6 +100,14 @@ void TDVEExprNodeField::AssignCursorBuffer(uint8_t* buffer) {
   if (!LAO) LRecordBuffer = buffer;
 }
 
+bool TDVEExprNodeField::CollectBufferFields(std::vector<int32_t>& fieldNos) const {
+  // A column of an operator reads no record buffer.
+  if (LAO) return true;
+  if (FFieldNo < 0) return false;
+  fieldNos.push_back(FFieldNo);
+  return true;
+}
+
 void TDVEExprNodeField::AssignAO(TDVEAO* ao) {
   if (FDoNotReassign) return;
   LCursor = nullptr;

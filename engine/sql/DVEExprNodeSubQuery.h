@@ -41,6 +41,8 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   void AssignAO(TDVEAO* ao) override;
   void AssignCursor(TDVECursor* cursor) override;
   void AssignCursorBuffer(uint8_t* buffer) override;
+  // A sub-query may read the outer row in ways no list names.
+  bool CollectBufferFields(std::vector<int32_t>&) const override { return false; }
   TDVEAdvancedFieldType GetDataType() override;
   int32_t GetDataSize() override;
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;

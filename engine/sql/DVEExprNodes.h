@@ -102,6 +102,9 @@ class TDVEExprNode : public TDVEExpressionNode {
   virtual void AssignAO(TDVEAO* ao);
   virtual void AssignCursor(TDVECursor* cursor);
   virtual void AssignCursorBuffer(uint8_t* buffer);
+  // Adds the field numbers the subtree reads of the record buffer it was
+  // given; false when it cannot tell.
+  virtual bool CollectBufferFields(std::vector<int32_t>& fieldNos) const;
   virtual TDVEAdvancedFieldType GetDataType();
   virtual int32_t GetDataSize();
   virtual int32_t GetPrecision() { return 0; }
@@ -194,6 +197,7 @@ class TDVEExprNodeField : public TDVEExprNode {
   // 30202 for nil, 30115 when there is none.
   void AssignCursor(TDVECursor* cursor) override;
   void AssignCursorBuffer(uint8_t* buffer) override;
+  bool CollectBufferFields(std::vector<int32_t>& fieldNos) const override;
   TDVEAdvancedFieldType GetDataType() override { return FFieldType; }
   int32_t GetDataSize() override { return FFieldSize; }
   bool CanBeAssigned(TDVEAO* ao) override;

@@ -314,6 +314,10 @@ bool TDVEExpression::GetResult() {
   return FRootExprNode->GetBooleanValue();
 }
 
+bool TDVEExpression::CollectReadFields(std::vector<int32_t>& fieldNos) {
+  return !FRootExprNode || FRootExprNode->CollectBufferFields(fieldNos);
+}
+
 bool TDVEExpression::IsIncompatible() {
   if (!FRootExprNode) return false;
   auto incompatible = [](TDVEExprNode* node) {

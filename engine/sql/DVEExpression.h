@@ -118,6 +118,7 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   bool GetResult() override;
   bool IsEmpty() const override { return !FRootExprNode; }
   bool IsIncompatible() override;
+  bool CollectReadFields(std::vector<int32_t>& fieldNos) override;
   TDVEAdvancedFieldType GetDataType();
   int32_t GetDataSize();
   int32_t GetPrecision();

@@ -89,6 +89,8 @@ class TDVEExprNodeStoredFunction : public TDVEExprNode {
   TDVEExprNodeStoredFunction(TDVEExpression* parentExpr, std::u16string storedFunctionName);
   const char16_t* ClassName() const override { return u"TDVEExprNodeStoredFunction"; }
   TDVEVariant& GetDataValue() override;
+  // A stored function runs statements of its own.
+  bool CollectBufferFields(std::vector<int32_t>&) const override { return false; }
   TDVEAdvancedFieldType GetDataType() override;
   int32_t GetDataSize() override;
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;

@@ -198,6 +198,11 @@ bool TDVECache::CanFreePage(const TDVEPage& page) {
   return DVEMemoryManager().TotalMemAllocated() >= DVECacheMemoryThreshold;
 }
 
+void TDVECache::ReadFromStore(TDVEPage* page) {
+  TChangeScope change(*this);
+  LPageManager->DirectReadPage(page);
+}
+
 void TDVECache::BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state) {
   int32_t expected = -1;
   if (!FActiveSessionID.compare_exchange_strong(expected, sessionID) && expected != sessionID) {
@@ -228,7 +233,7 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
     if (!readPage || (page->State() == state && page->StateType() == stateType)) return page;
     try {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
-      LPageManager->DirectReadPage(page);
+      ReadFromStore(page);
     } catch (...) {
       shared.Unlock();
       // The content is unknown now: the page must not stay reachable.
@@ -275,7 +280,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     // Not cached: read it outside the locks, then publish it unless another
     // session did so meanwhile.
     std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FSharedPages.get(), state));
-    if (readPage) LPageManager->DirectReadPage(fresh.get());
+    if (readPage) ReadFromStore(fresh.get());
     TOrderedLock shared(*FSharedSync, true, Rank(kShared));
     TDVEPage* present = nullptr;
     FSharedPages->Find(pageNo, present);
@@ -289,6 +294,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     return page;
   }
 
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TDVEPage* page = nullptr;
@@ -306,7 +312,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     if (readPage && (sharedPage->State() != state || sharedPage->StateType() != stateType)) {
       try {
         TOrderedLock buffer(sharedPage->BufferSync(), true, kPageRank);
-        LPageManager->DirectReadPage(sharedPage);
+        ReadFromStore(sharedPage);
       } catch (...) {
         FSharedPages->DeleteAt(sharedIndex);
         ReleaseDetached(sharedPage);
@@ -329,7 +335,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     }
   } else {
     std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FUpdatedPages.get(), state));
-    if (readPage) LPageManager->DirectReadPage(fresh.get());
+    if (readPage) ReadFromStore(fresh.get());
     fresh->SetSessionID(sessionID);
     std::unique_ptr<TDVEPage> twin;
     if (makeCopy) {
@@ -351,13 +357,23 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
 void TDVECache::PutPage(TDVEPage* page) {
   if (!page) return;
   page->Touch();
-  bool deleted;
-  {
-    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
-    deleted = page->Deleted();
-  }
+  // A private page may come back changed.
+  if (page->Updated()) NoteChange();
   bool free = false;
-  if (deleted) {
+  {
+    // A page still listed is given back under its own lock alone.
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    if (!page->Deleted()) {
+      // A page given back is held: every PutPage pairs with a GetPage or AddPage.
+      DVE_ASSERT(page->UseCount() > 0);
+      if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
+      free = page->FOrphan && page->UseCount() == 0;
+      buffer.Unlock();
+      if (free) delete page;
+      return;
+    }
+  }
+  {
     // A page removed while in use leaves the private list with its last user.
     TOrderedLock active(*FActiveSync, true, Rank(kActive));
     TOrderedLock buffer(page->BufferSync(), true, kPageRank);
@@ -376,12 +392,6 @@ void TDVECache::PutPage(TDVEPage* page) {
         }
       }
     }
-  } else {
-    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
-    // A page given back is held: every PutPage pairs with a GetPage or AddPage.
-    DVE_ASSERT(page->UseCount() > 0);
-    if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
-    free = page->FOrphan && page->UseCount() == 0;
   }
   if (free) delete page;
 }
@@ -398,6 +408,7 @@ TDVEPage* TDVECache::NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBSta
 }
 
 TDVEPage* TDVECache::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   for (int32_t i = FDeletedPages->ItemCount() - 1; i >= 0; --i) {
@@ -414,6 +425,7 @@ TDVEPage* TDVECache::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint3
 
 void TDVECache::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                          TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   if (numPagesToAdd == 0) return;
@@ -493,6 +505,7 @@ void TDVECache::RemoveLocked(int32_t pageNo) {
 }
 
 void TDVECache::RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) {
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   const int32_t present = FDeletedPages->Find(pageNo);
@@ -503,6 +516,7 @@ void TDVECache::RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType st
 
 void TDVECache::RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
                             uint32_t numPagesFromEnd) {
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   const int32_t count = pages.ItemCount();
@@ -520,6 +534,7 @@ void TDVECache::RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBState
 
 void TDVECache::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state,
                            bool makeCopy) {
+  TChangeScope change(*this);
   BeginModification(sessionID, stateType, state);
   if (!page) throw EDVEException(11804, u"Nil pointer occured");
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
@@ -574,6 +589,7 @@ bool TDVECache::RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TD
 
 void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   if (FActiveSessionID.load() == -1) return;
+  TChangeScope change(*this);
   // The commit comes before the cache's locks, as it comes before every
   // lock of the store.
   TDVECommitScope commit(LPageManager);
@@ -655,6 +671,7 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
 
 void TDVECache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
+  TChangeScope change(*this);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   // The rollback goes through: pages the store could not free stay
@@ -673,6 +690,7 @@ void TDVECache::CancelChanges() {
 }
 
 void TDVECache::ReleasePublishedAddedPages() {
+  TChangeScope change(*this);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   if (FPublishedAddedPages->ItemCount() > 0)
     DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(*FPublishedAddedPages, 0); });
@@ -685,6 +703,7 @@ void TDVECache::ForgetPublishedAddedPages() {
 }
 
 void TDVECache::ClearSharedCache() {
+  TChangeScope change(*this);
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
     TDVEPage* page = FSharedPages->GetValue(i);
@@ -707,6 +726,7 @@ void TDVECache::ClearSharedCache() {
 }
 
 void TDVECache::ClearAllSharedPages() {
+  TChangeScope change(*this);
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) ReleaseDetached(FSharedPages->GetValue(i));
   FSharedPages->SetSize(0);
@@ -799,6 +819,7 @@ void TDVETableCache::ImportPagesFromParent() {
   TDVEDatabaseCache* parent = ParentDatabaseCache();
   if (!parent) return;
   if (FTableID == -1) throw EDVEException(11865, u"Error - invalid TableID = %d", {FTableID});
+  TChangeScope change(*this);
   TOrderedLock own(*FSharedSync, true, Rank(kShared));
   parent->AddChildren(this);
   FAddedToParentCache = true;
@@ -816,6 +837,7 @@ void TDVETableCache::ImportPagesFromParent() {
 void TDVETableCache::ExportPagesToParent() {
   TDVEDatabaseCache* parent = ParentDatabaseCache();
   if (!parent || FTableID == -1) return;
+  TChangeScope change(*this);
   if (FAddedToParentCache) {
     parent->DeleteChildren(this);
     FAddedToParentCache = false;

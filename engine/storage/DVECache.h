@@ -102,6 +102,12 @@ class TDVECache {
   void ClearAllSharedPages();
 
   TDVEPageStore* PageManager() const { return LPageManager; }
+  // Counts every event that may change what the cache gives for a page
+  // number (a page taken for change or given back changed, pages added or
+  // removed, a commit or rollback, a page read from the store, pages moved
+  // between caches), before and after it: while the count stays, a page's
+  // content read earlier is still what a new read would give.
+  uint64_t ChangeCount() const { return FChangeCount.load(std::memory_order_acquire); }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
   bool IsModifying() const { return ActiveSessionID() != -1; }
   // Counts and look-ups for diagnosis and tests.
@@ -137,6 +143,20 @@ class TDVECache {
   static constexpr int32_t kRankCount = 5;
   class TOrderedLock;
   int32_t Rank(TLockKind kind) const;
+  // Counts a change when it begins and when it ends.
+  class TChangeScope {
+   public:
+    explicit TChangeScope(TDVECache& cache) : FCache(cache) { FCache.NoteChange(); }
+    ~TChangeScope() { FCache.NoteChange(); }
+    TChangeScope(const TChangeScope&) = delete;
+    TChangeScope& operator=(const TChangeScope&) = delete;
+
+   private:
+    TDVECache& FCache;
+  };
+  void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+  // The store's read of a page, counted as a change.
+  void ReadFromStore(TDVEPage* page);
 
  private:
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
@@ -148,6 +168,7 @@ class TDVECache {
   TDVEPage* GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage);
 
   std::atomic<int32_t> FActiveSessionID{-1};
+  std::atomic<uint64_t> FChangeCount{0};
   std::unique_ptr<TDVEPageArray> FAddedPages;
   std::unique_ptr<TDVEPageArray> FPublishedAddedPages;
   std::unique_ptr<TDVEPageArray> FDeletedPages;

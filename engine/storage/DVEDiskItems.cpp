@@ -76,23 +76,37 @@ TDVEDiskItemHeader TDVEDiskItemHeader::Decode(const uint8_t* in) {
 // ---- Item pages ----
 
 TDVEDataItemsMap TDVEDiskRecordManager::ReadItemsMap(TDVEPage& page, int32_t nativeErrorCode) {
+  TDVEDataItemsMap items;
+  WalkItemsMap(
+      page, nativeErrorCode, [&](uint16_t count) { items.resize(count); },
+      [&](uint16_t k, uint16_t id, uint16_t size) {
+        items[k] = {id, size};
+        return false;
+      });
+  return items;
+}
+
+template <class Count, class Visit>
+void TDVEDiskRecordManager::WalkItemsMap(const TDVEPage& page, int32_t nativeErrorCode, Count&& onCount,
+                                         Visit&& visit) {
   const uint8_t* data = page.PageData();
   const uint16_t count = GetU16(data + FPageDataSize - kItemCountSize);
   if (count == 0 || kItemCountSize + kDataItemSize * static_cast<int32_t>(count) > FPageDataSize)
     throw EDVEException(nativeErrorCode, u"Invalid item count - ItemCount = %d", {static_cast<int32_t>(count)});
-  TDVEDataItemsMap items(count);
+  onCount(count);
   const uint8_t* entry = data + FPageDataSize - kItemCountSize - kDataItemSize * count;
   int64_t used = kItemCountSize + kDataItemSize * static_cast<int64_t>(count);
+  bool done = false;
   for (uint16_t k = 0; k < count; ++k, entry += kDataItemSize) {
-    items[k].ItemID = GetU16(entry);
-    items[k].DataSize = GetU16(entry + 2);
-    used += items[k].DataSize;
+    const uint16_t id = GetU16(entry);
+    const uint16_t size = GetU16(entry + 2);
+    used += size;
     // Every item holds at least its header, and all of them fit the page.
-    if (items[k].DataSize < kItemHeaderSize || used > FPageDataSize)
+    if (size < kItemHeaderSize || used > FPageDataSize)
       throw EDVEException(10534, u"Invalid item map - ItemCount = %d, DataSize = %d, PageNo = %d",
-                          {static_cast<int32_t>(count), static_cast<int32_t>(items[k].DataSize), page.PageNo()});
+                          {static_cast<int32_t>(count), static_cast<int32_t>(size), page.PageNo()});
+    if (!done) done = visit(k, id, size);
   }
-  return items;
 }
 
 void TDVEDiskRecordManager::WriteItemsMap(TDVEPage& page, const TDVEDataItemsMap& items) {
@@ -191,40 +205,58 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
 
 int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
                                         TDVEDiskItemHeader& header, bool isVarchar) {
+  TDVEHeldPage page(*LTableData, nullptr);
+  const uint8_t* at = nullptr;
+  const int32_t size = ReadItemBytes(sessionID, reference, buffer, header, isVarchar, page, at);
+  if (page && size > 0) std::memcpy(EnsureBuffer(buffer, size), at, static_cast<size_t>(size));
+  return size;
+}
+
+int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
+                                             TDVEDiskItemHeader& header, bool isVarchar, TDVEHeldPage& page,
+                                             const uint8_t*& bytes) {
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
-  const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
-  if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pageCount))
+  // Asking for the page count takes the free-space lock: only a repair and
+  // a chain need it.
+  int32_t pageCount = -1;
+  auto pages = [&] {
+    if (pageCount < 0) pageCount = LTableData->GetPageManager()->GetPageCount();
+    return pageCount;
+  };
+  if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pages()))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
-  TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
+  page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
 
   if (pageType == kPageTypeItems) {
-    const TDVEDataItemsMap items = ReadItemsMap(*page.get(), 10537);
     int32_t offset = 0;
-    const TDVEDataItem* found = nullptr;
-    for (const TDVEDataItem& item : items) {
-      if (item.ItemID == reference.PageItemNo) {
-        found = &item;
-        break;
-      }
-      offset += item.DataSize;
-    }
-    if (!found)
+    int32_t found = -1;
+    WalkItemsMap(
+        *page.get(), 10537, [](uint16_t) {},
+        [&](uint16_t, uint16_t id, uint16_t dataSize) {
+          if (id == reference.PageItemNo) {
+            found = dataSize;
+            return true;
+          }
+          offset += dataSize;
+          return false;
+        });
+    if (found < 0)
       throw EDVEException(10549, u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
                           {TableName(), sessionID, reference.PageNo, static_cast<int32_t>(reference.PageItemNo)});
     const uint8_t* at = page->PageData() + offset;
     header = TDVEDiskItemHeader::Decode(at);
     CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
-    const int32_t size = found->DataSize - kItemHeaderSize;
+    const int32_t size = found - kItemHeaderSize;
     if (header.CompressedSize != size)
       throw EDVEException(
           10516,
           u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
           u"CompressedSize = %d, DataSize = %d",
           {TableName(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo), header.CompressedSize, size});
-    if (size > 0) std::memcpy(EnsureBuffer(buffer, size), at + kItemHeaderSize, static_cast<size_t>(size));
+    bytes = at + kItemHeaderSize;
     return size;
   }
 
@@ -232,7 +264,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
   // A chain never holds more than the file's pages can: a damaged header
   // must not make the read allocate without bound.
-  const int64_t limit = std::min<int64_t>(INT32_MAX, static_cast<int64_t>(pageCount) * FPageDataSize);
+  const int64_t limit = std::min<int64_t>(INT32_MAX, static_cast<int64_t>(pages()) * FPageDataSize);
   if (header.CompressedSize < 0 || header.CompressedSize > limit)
     throw EDVEException(10516,
                         u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
@@ -246,7 +278,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
   int32_t next = page->NextPageNo();
   page.Reset();
   while (next != -1 && read < size) {
-    if (FRepair && (next < 0 || next >= pageCount)) throw EDVEException(10247, u"Invalid PageNo = %d", {next});
+    if (FRepair && (next < 0 || next >= pages())) throw EDVEException(10247, u"Invalid PageNo = %d", {next});
     TDVEHeldPage part = LTableData->ReadPage(sessionID, next, stateType, State());
     // A damaged link into another kind of page must not pass its bytes off
     // as the value's.
@@ -262,6 +294,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
                         u"Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, "
                         u"TableName = '%s', PageNo = %d",
                         {read, size, TableName(), reference.PageNo});
+  bytes = buffer.data();
   return static_cast<int32_t>(read);
 }
 
@@ -418,8 +451,10 @@ void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldD
   TDVEMemoryBlock stored;
   TDVEDiskItemHeader header;
   const TDVERecordID reference = DVELoadRecordID(FDiskRecordBuffer.data() + fieldDef.DiskOffset);
-  int64_t size = ReadItem(sessionID, reference, stored, header, true);
-  const uint8_t* data = stored.data();
+  // Read in place where the item lies in one page.
+  TDVEHeldPage page(*LTableData, nullptr);
+  const uint8_t* data = nullptr;
+  int64_t size = ReadItemBytes(sessionID, reference, stored, header, true, page, data);
   TDVEMemoryBlock plain;
   if (fieldDef.BLOBCompressionAlgorithm != acaNone) {
     int32_t plainSize = header.UncompressedSize > 0 && header.UncompressedSize <= INT32_MAX

@@ -161,7 +161,8 @@ void TDVEDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, uint8_t*
   }
 }
 
-void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer) {
+void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
+                                                     const std::vector<bool>* readFields) {
   const TDVEFieldDefs& defs = FieldDefs();
   const uint8_t* disk = FDiskRecordBuffer.data();
   std::memcpy(recordBuffer, disk, static_cast<size_t>(defs.NullBitmapSize()));
@@ -169,6 +170,9 @@ void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t*
     if (DVEIsFieldNull(recordBuffer, i)) continue;
     const TDVEFieldDef& f = *defs.GetDef(i);
     if (IsVarcharBaseFieldType(f.BaseFieldType)) {
+      // A text lies in an item page of its own: read only when looked at.
+      if (readFields && (static_cast<size_t>(i) >= readFields->size() || !(*readFields)[static_cast<size_t>(i)]))
+        continue;
       try {
         ReadVarcharField(sessionID, f, recordBuffer);
       } catch (const EDVEException&) {
@@ -217,17 +221,21 @@ void TDVEDiskRecordManager::ReadDiskRecord(int32_t sessionID, const TDVERecordID
 
 void TDVEDiskRecordManager::ReadSmallDiskRecord(int32_t sessionID, const TDVERecordID& recordID, uint8_t* target) {
   TDVEHeldPage page = LTableData->ReadPage(sessionID, recordID.PageNo, dbstRow, State());
+  CopySmallDiskRecord(*page.get(), recordID, target);
+}
+
+void TDVEDiskRecordManager::CopySmallDiskRecord(const TDVEPage& page, const TDVERecordID& recordID, uint8_t* target) {
   const int32_t slot = recordID.PageItemNo;
   const int32_t offset = SlotOffset(slot);
   if (slot >= FRecordsPerPage || offset + FDiskRecordBufferSize > FPageDataSize)
     throw EDVEException(10526, kLoadFromDiskError,
-                        {TableName(), offset, FDiskRecordBufferSize, recordID.PageNo, page->NextPageNo()});
+                        {TableName(), offset, FDiskRecordBufferSize, recordID.PageNo, page.NextPageNo()});
   // Only a row page of this table holds rows.
-  if (page->PageType() != kPageTypeRows || IsSlotFree(*page.get(), slot))
+  if (page.PageType() != kPageTypeRows || IsSlotFree(page, slot))
     throw EDVEException(10525,
                         u"Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                         {TableName(), recordID.PageNo, slot});
-  std::memcpy(target, page->PageData() + offset, static_cast<size_t>(FDiskRecordBufferSize));
+  std::memcpy(target, page.PageData() + offset, static_cast<size_t>(FDiskRecordBufferSize));
 }
 
 void TDVEDiskRecordManager::ReadLargeDiskRecord(int32_t sessionID, const TDVERecordID& recordID, uint8_t* target) {
@@ -480,29 +488,31 @@ bool TDVEDiskRecordManager::IsOwnRowPage(int32_t sessionID, int32_t pageNo) {
 
 void TDVEDiskRecordManager::GetRecordBuffer(TDVENavigationInfo& navigationInfo) {
   TDVEGetRecordResult result;
+  TDVEHeldPage rowPage(*LTableData, nullptr);
   if (navigationInfo.FirstPosition) {
-    result = NavigateFromFirstPosition(navigationInfo);
+    result = NavigateFromFirstPosition(navigationInfo, rowPage);
     if (result == grrOK) navigationInfo.FirstPosition = false;
   } else if (navigationInfo.LastPosition) {
-    result = NavigateFromLastPosition(navigationInfo);
+    result = NavigateFromLastPosition(navigationInfo, rowPage);
     if (result == grrOK) navigationInfo.LastPosition = false;
   } else {
-    result = NavigateFromRecord(navigationInfo);
+    result = NavigateFromRecord(navigationInfo, rowPage);
   }
   navigationInfo.GetRecordResult = result;
-  if (result == grrOK) LoadRow(navigationInfo);
+  if (result == grrOK) LoadRow(navigationInfo, rowPage);
 }
 
-void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info) {
+void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage& rowPage) {
   if (!info.RecordBuffer) return;
   const bool withItems = FieldDefs().VarcharOrBLOBFieldsExists;
   try {
-    if (withItems) {
-      ReadDiskRecord(info.SessionID, info.RecordID, FDiskRecordBuffer.data());
-      DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer);
+    uint8_t* target = withItems ? FDiskRecordBuffer.data() : info.RecordBuffer;
+    if (!FLargeRows && rowPage && rowPage->PageNo() == info.RecordID.PageNo) {
+      CopySmallDiskRecord(*rowPage.get(), info.RecordID, target);
     } else {
-      ReadDiskRecord(info.SessionID, info.RecordID, info.RecordBuffer);
+      ReadDiskRecord(info.SessionID, info.RecordID, target);
     }
+    if (withItems) DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields);
   } catch (const std::exception&) {
     throw EDVEException(
         withItems ? 10519 : 10518, kRecordLoadError,
@@ -510,7 +520,8 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info) {
   }
 }
 
-bool TDVEDiskRecordManager::FindRowFromPage(int32_t sessionID, int32_t pageNo, bool forward, TDVERecordID& found) {
+bool TDVEDiskRecordManager::FindRowFromPage(int32_t sessionID, int32_t pageNo, bool forward, TDVERecordID& found,
+                                            TDVEHeldPage& rowPage) {
   while (pageNo != -1) {
     if (FLargeRows) {
       found = {pageNo, 0};
@@ -521,6 +532,7 @@ bool TDVEDiskRecordManager::FindRowFromPage(int32_t sessionID, int32_t pageNo, b
       const uint16_t slot = forward ? FindFirstRecordInPage(*page.get()) : FindLastRecordInPage(*page.get());
       if (slot != kEmptySlot) {
         found = {pageNo, slot};
+        rowPage = std::move(page);
         return true;
       }
     }
@@ -530,7 +542,7 @@ bool TDVEDiskRecordManager::FindRowFromPage(int32_t sessionID, int32_t pageNo, b
   return false;
 }
 
-TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromFirstPosition(TDVENavigationInfo& info) {
+TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromFirstPosition(TDVENavigationInfo& info, TDVEHeldPage& rowPage) {
   switch (info.GetRecordMode) {
     case grmPrior:
       return grrBOF;
@@ -551,13 +563,14 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromFirstPosition(TDVENavigat
     const uint16_t slot = FindFirstRecordInPage(*page.get());
     if (slot == kEmptySlot) return grrError;
     info.RecordID.PageItemNo = slot;
+    rowPage = std::move(page);
     return grrOK;
   } catch (const EDVEException&) {
     return grrError;
   }
 }
 
-TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromLastPosition(TDVENavigationInfo& info) {
+TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromLastPosition(TDVENavigationInfo& info, TDVEHeldPage& rowPage) {
   switch (info.GetRecordMode) {
     case grmNext:
       return grrEOF;
@@ -578,13 +591,14 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromLastPosition(TDVENavigati
     const uint16_t slot = FindLastRecordInPage(*page.get());
     if (slot == kEmptySlot) return grrError;
     info.RecordID.PageItemNo = slot;
+    rowPage = std::move(page);
     return grrOK;
   } catch (const EDVEException&) {
     return grrError;
   }
 }
 
-TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo& info) {
+TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo& info, TDVEHeldPage& rowPage) {
   if (info.GetRecordMode == grmCurrent) return grrOK;
   if (info.GetRecordMode != grmNext && info.GetRecordMode != grmPrior) return grrError;
   const bool forward = info.GetRecordMode == grmNext;
@@ -592,21 +606,37 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
   const TDVERecordID current = info.RecordID;
   try {
     // The current row's page may be gone (its last row deleted): then only
-    // the map knows where to go on.
-    if (!FLargeRows && IsOwnRowPage(session, current.PageNo)) {
+    // the map knows where to go on. The map need not be asked again while
+    // nothing in the cache changed since it answered for this page.
+    const uint64_t changes = LTableData->PageChangeCount();
+    const bool known = info.KnownRowPageNo == current.PageNo && info.KnownRowPageChanges == changes &&
+                       info.KnownRowPageState == State() && info.KnownRowPageSessionID == session;
+    if (!FLargeRows && (known || IsOwnRowPage(session, current.PageNo))) {
+      info.KnownRowPageNo = current.PageNo;
+      info.KnownRowPageChanges = changes;
+      info.KnownRowPageState = State();
+      info.KnownRowPageSessionID = session;
       TDVEHeldPage page = LTableData->ReadPage(session, current.PageNo, dbstRow, State());
       const uint16_t slot = forward ? FindNextRecordInPage(*page.get(), current.PageItemNo)
                                     : FindPriorRecordInPage(*page.get(), current.PageItemNo);
       if (slot != kEmptySlot) {
         info.RecordID = {current.PageNo, slot};
+        rowPage = std::move(page);
         return grrOK;
       }
     }
     const int32_t pageNo = forward ? FTablePageMapsManager->GetNextRowBeginPageNo(session, current.PageNo)
                                    : FTablePageMapsManager->GetPriorRowBeginPageNo(session, current.PageNo);
     TDVERecordID found;
-    if (!FindRowFromPage(session, pageNo, forward, found)) return forward ? grrEOF : grrBOF;
+    if (!FindRowFromPage(session, pageNo, forward, found, rowPage)) return forward ? grrEOF : grrBOF;
     info.RecordID = found;
+    // The map named the page a row page of the table.
+    if (!FLargeRows) {
+      info.KnownRowPageNo = found.PageNo;
+      info.KnownRowPageChanges = changes;
+      info.KnownRowPageState = State();
+      info.KnownRowPageSessionID = session;
+    }
     return grrOK;
   } catch (const EDVEException&) {
     return grrError;

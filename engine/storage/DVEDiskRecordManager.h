@@ -95,6 +95,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // stored size; a given one must be large enough. Returns the bytes read.
   int32_t ReadItem(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
                    TDVEDiskItemHeader& header, bool isVarchar);
+  // The same without a copy where the item lies in one item page: bytes
+  // then points into that page, which page holds; a chain is read into
+  // buffer as above.
+  int32_t ReadItemBytes(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
+                        TDVEDiskItemHeader& header, bool isVarchar, TDVEHeldPage& page, const uint8_t*& bytes);
   // Deletes the item that field refers to in the current disk row.
   void DeleteItem(int32_t sessionID, const TDVEFieldDef& fieldDef);
   // Deletes an item of fieldDef's kind by its reference.
@@ -102,6 +107,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // The directory of an item page: count 0 raises "Invalid item count"
   // under nativeErrorCode.
   TDVEDataItemsMap ReadItemsMap(TDVEPage& page, int32_t nativeErrorCode);
+  // Checks the directory as ReadItemsMap does, without copying it: onCount
+  // gets the item count, visit(k, id, dataSize) every entry until it
+  // answers true.
+  template <class Count, class Visit>
+  void WalkItemsMap(const TDVEPage& page, int32_t nativeErrorCode, Count&& onCount, Visit&& visit);
   void WriteItemsMap(TDVEPage& page, const TDVEDataItemsMap& items);
 
   // Walks the page map, every row and every item it refers to.
@@ -120,7 +130,9 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // storedRow (the row being updated, or null for a new row) decides which
   // unmodified BLOB references stay shared.
   void RecordBufferToDiskRecord(int32_t sessionID, uint8_t* recordBuffer, const uint8_t* storedRow);
-  void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer);
+  // readFields: see TDVENavigationInfo (nil: every field).
+  void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
+                                const std::vector<bool>* readFields = nullptr);
   void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                const uint8_t* storedRow);
   void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer);
@@ -142,15 +154,21 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // holds; for updates only those the new record buffer replaces.
   void DeleteRowItems(int32_t sessionID, const uint8_t* newRecordBuffer);
 
-  TDVEGetRecordResult NavigateFromFirstPosition(TDVENavigationInfo& info);
-  TDVEGetRecordResult NavigateFromLastPosition(TDVENavigationInfo& info);
-  TDVEGetRecordResult NavigateFromRecord(TDVENavigationInfo& info);
+  // The navigations leave the page of the row they found in rowPage (when
+  // they read it), for the row's load to read again without asking the
+  // cache.
+  TDVEGetRecordResult NavigateFromFirstPosition(TDVENavigationInfo& info, TDVEHeldPage& rowPage);
+  TDVEGetRecordResult NavigateFromLastPosition(TDVENavigationInfo& info, TDVEHeldPage& rowPage);
+  TDVEGetRecordResult NavigateFromRecord(TDVENavigationInfo& info, TDVEHeldPage& rowPage);
   // From row-begin page pageNo on (in the direction), the first page with
   // a row and that row's slot; false when there is none.
-  bool FindRowFromPage(int32_t sessionID, int32_t pageNo, bool forward, TDVERecordID& found);
+  bool FindRowFromPage(int32_t sessionID, int32_t pageNo, bool forward, TDVERecordID& found, TDVEHeldPage& rowPage);
   // True when pageNo is one of this table's row-begin pages.
   bool IsOwnRowPage(int32_t sessionID, int32_t pageNo);
-  void LoadRow(TDVENavigationInfo& info);
+  // rowPage: the row's page when the navigation holds it, else empty.
+  void LoadRow(TDVENavigationInfo& info, const TDVEHeldPage& rowPage);
+  // A small row out of its page (held by the caller).
+  void CopySmallDiskRecord(const TDVEPage& page, const TDVERecordID& recordID, uint8_t* target);
 
   // Slot searches of a row page; 0xFFFF when none.
   uint16_t FindFirstRecordInPage(const TDVEPage& page) const;

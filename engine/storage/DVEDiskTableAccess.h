@@ -43,6 +43,8 @@ class TDVEDiskTableAccess {
   virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
                             bool updatePage, bool makeCopy) = 0;
   virtual void PutPage(TDVEPage* page) = 0;
+  // The table cache's change count (TDVECache::ChangeCount).
+  virtual uint64_t PageChangeCount() = 0;
   virtual TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) = 0;
   virtual void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                         TDVEDBStateType stateType, uint32_t state, bool doNotUse) = 0;

@@ -261,6 +261,9 @@ TDVEPage* TDVEDiskTableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBSt
 void TDVEDiskTableData::PutPage(TDVEPage* page) {
   TDVETableData::PutPage(page);
 }
+uint64_t TDVEDiskTableData::PageChangeCount() {
+  return CheckedCache().ChangeCount();
+}
 TDVEPage* TDVEDiskTableData::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   return TDVETableData::AddPage(sessionID, stateType, state, doNotUse);
 }

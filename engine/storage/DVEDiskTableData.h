@@ -104,6 +104,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
                     bool updatePage, bool makeCopy) override;
   void PutPage(TDVEPage* page) override;
+  uint64_t PageChangeCount() override;
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) override;
   void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                 TDVEDBStateType stateType, uint32_t state, bool doNotUse) override;

@@ -36,6 +36,17 @@ struct TDVENavigationInfo {
   bool FirstPosition = false;
   bool LastPosition = false;
   TDVEGetRecordResult GetRecordResult = grrOK;
+  // Not owned; nil: every field. Else the fields the reader looks at, by
+  // field number: a back end may leave the others' values unread (their
+  // NULL bits are still right).
+  const std::vector<bool>* ReadFields = nullptr;
+  // A back end's note, kept with the info from one navigation to the next
+  // (a scan reuses its info): the row page last found to be the table's,
+  // with the cache's change count and the table state of that look.
+  int32_t KnownRowPageNo = -1;
+  uint64_t KnownRowPageChanges = 0;
+  uint32_t KnownRowPageState = 0;
+  int32_t KnownRowPageSessionID = -1;
 };
 
 // Stores records in the back end's physical order. Failures are answered

@@ -441,6 +441,9 @@ class TDVETableData {
                             std::vector<int32_t>& fieldNos);
   bool DispatchFindRecord(const TDVEFindRecordScan& scan);
   bool ScanInCursorOrder(const TDVEFindRecordScan& scan);
+  // The fields the scan's checks of a row read (conditions other than
+  // start and end); false when any may be read.
+  bool CollectScanReadFields(const TDVEFindRecordScan& scan, int32_t start, int32_t end, std::vector<bool>& fields);
   bool ScanByCursorIndex(const TDVEFindRecordScan& scan);
   bool ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan);
   bool FindRecordOrderedByIndex(const TDVEFindRecordScan& scan);

@@ -593,6 +593,35 @@ class TIndexRangeWalk {
 
 }  // namespace
 
+bool TDVETableData::CollectScanReadFields(const TDVEFindRecordScan& scan, int32_t start, int32_t end,
+                                          std::vector<bool>& fields) {
+  if (HasFilter(scan.FilterRecord) || !FFieldManager) return false;
+  const TDVEFieldDefs& defs = FFieldManager->FieldDefs();
+  std::vector<int32_t> fieldNos(scan.NonNullFieldNos);
+  const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
+  for (int32_t i = 0; i < conditions.Count(); ++i) {
+    if (i == start || i == end) continue;
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(i)];
+    if (IsKeyCondition(c)) {
+      const TDVEIndexDef* index = FIndexManager ? FIndexManager->IndexDefs().GetDefByObjectId(c.IndexID) : nullptr;
+      if (!index) return false;
+      for (int32_t k = 0; k < index->ColumnCount(); ++k) {
+        const int32_t fieldNo = defs.GetDefNumberByName(index->GetIndexColumn(k).FieldName());
+        if (fieldNo < 0) return false;
+        fieldNos.push_back(fieldNo);
+      }
+    } else if (TDVEBaseExpression* e = ConditionExpression(c); e && !e->CollectReadFields(fieldNos)) {
+      return false;
+    }
+  }
+  fields.assign(static_cast<size_t>(defs.GetCount()), false);
+  for (const int32_t fieldNo : fieldNos) {
+    if (fieldNo < 0 || fieldNo >= defs.GetCount()) return false;
+    fields[static_cast<size_t>(fieldNo)] = true;
+  }
+  return true;
+}
+
 bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
   if (scan.RecordBitmap && conditions.Count() == 0 && !HasFilter(scan.FilterRecord)) {
@@ -605,6 +634,10 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   nav.IndexID = scan.OrderIndexID;
   nav.RecordID = scan.StartRecordID;
   nav.RecordBuffer = buffer.Data();
+  // The scratch row is only looked at by the checks: fields they do not
+  // read may stay unread.
+  std::vector<bool> readFields;
+  if (CollectScanReadFields(scan, -1, -1, readFields)) nav.ReadFields = &readFields;
   nav.FirstPosition = scan.Restart ? scan.GoForward : scan.Cursor && scan.Cursor->FirstPosition;
   nav.LastPosition = scan.Restart ? !scan.GoForward : scan.Cursor && scan.Cursor->LastPosition;
   // An index walks on from a record that must still be there; the disk back

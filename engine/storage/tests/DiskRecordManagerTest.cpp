@@ -245,6 +245,35 @@ TEST(DiskRecordManagerTest, NavigationGoesOnWhenTheCurrentRowsPageIsGone) {
   EXPECT_EQ(nav.RecordID, ids[1]);
 }
 
+// A scan keeps its navigation info from row to row, and with it the note
+// that the current page is one of the table's row pages: a change of the
+// pages in between (here the page's last rows deleted) makes it ask the map
+// again instead of reading the freed page's old slots.
+TEST(DiskRecordManagerTest, AKeptNavigationNoticesThatItsPageWentMeanwhile) {
+  BytesTable t(2037);
+  std::vector<uint8_t> r = t.NewRecord();
+  std::vector<uint8_t> bytes(2036, 3);
+  SetRecordBufferFieldData(0, t.defs, bytes.data(), r.data());
+  std::vector<TDVERecordID> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(t.Insert(r));  // three pages
+  TDVENavigationInfo nav;
+  nav.SessionID = S;
+  nav.RecordBuffer = r.data();
+  nav.RecordID = ids[1];
+  nav.GetRecordMode = grmNext;
+  t.rm->GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  ASSERT_EQ(nav.RecordID, ids[2]);
+  t.rm->GetRecordBuffer(nav);
+  ASSERT_EQ(nav.RecordID, ids[3]);
+  nav.RecordID = ids[2];
+  t.rm->DeleteRecord(ids[2], S);
+  t.rm->DeleteRecord(ids[3], S);
+  t.rm->GetRecordBuffer(nav);
+  EXPECT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(nav.RecordID, ids[4]);
+}
+
 // ---- Items ----
 
 struct ItemsTable : DiskRowsFixture {

@@ -42,6 +42,7 @@ class TestDiskTable final : public TDVEDiskTableAccess {
     return cache_->GetPage(sessionID, pageNo, stateType, pageState, readPage, updatePage, makeCopy);
   }
   void PutPage(TDVEPage* page) override { cache_->PutPage(page); }
+  uint64_t PageChangeCount() override { return cache_->ChangeCount(); }
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t pageState, bool doNotUse) override {
     return cache_->AddPage(sessionID, stateType, pageState, doNotUse);
   }
