@@ -357,8 +357,6 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
 void TDVECache::PutPage(TDVEPage* page) {
   if (!page) return;
   page->Touch();
-  // A private page may come back changed.
-  if (page->Updated()) NoteChange();
   bool free = false;
   {
     // A page still listed is given back under its own lock alone.

@@ -103,10 +103,13 @@ class TDVECache {
 
   TDVEPageStore* PageManager() const { return LPageManager; }
   // Counts every event that may change what the cache gives for a page
-  // number (a page taken for change or given back changed, pages added or
-  // removed, a commit or rollback, a page read from the store, pages moved
-  // between caches), before and after it: while the count stays, a page's
-  // content read earlier is still what a new read would give.
+  // number (a page taken for change, pages added or removed, a commit or
+  // rollback, a page read from the store, pages moved between caches),
+  // before and after it: while the count stays, a page's content read
+  // earlier is still what a new read would give, but for changes that the
+  // holder of a page taken for change makes while it holds it. (The page
+  // maps, which a navigation's note relies on, are changed only within the
+  // call that takes their page.)
   uint64_t ChangeCount() const { return FChangeCount.load(std::memory_order_acquire); }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
   bool IsModifying() const { return ActiveSessionID() != -1; }

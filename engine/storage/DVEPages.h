@@ -74,9 +74,8 @@ class TDVEPage {
   bool OwnBuffer() const { return FOwnBuffer; }
   void SetOwnBuffer(bool own) { FOwnBuffer = own; }
 
-  // Read without the cache's locks where a page is given back.
-  bool Updated() const { return FUpdated.load(std::memory_order_relaxed); }
-  void SetUpdated(bool updated) { FUpdated.store(updated, std::memory_order_relaxed); }
+  bool Updated() const { return FUpdated; }
+  void SetUpdated(bool updated) { FUpdated = updated; }
   bool Deleted() const { return FDeleted; }
   void SetDeleted(bool deleted) { FDeleted = deleted; }
   int32_t UseCount() const { return FUseCount.load(std::memory_order_acquire); }
@@ -105,7 +104,7 @@ class TDVEPage {
   int32_t FPageNo = -1;
   uint8_t* FPageBuffer = nullptr;
   bool FOwnBuffer = true;
-  std::atomic<bool> FUpdated{false};
+  bool FUpdated = false;
   bool FDeleted = false;
   // Changed by sessions on several threads and read by the cache cleaner.
   std::atomic<int32_t> FUseCount{0};
