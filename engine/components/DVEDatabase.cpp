@@ -35,7 +35,9 @@ std::u16string Hex8(uint32_t value) {
 
 TDVEDatabase::TDVEDatabase(platform::TComponent* owner) : TComponent(owner), FSerialNumber(gNextSerialNumber++) {
   if (owner != nullptr && owner->HasState(platform::csDesigning)) DVEDesignMode = true;
-  FDatabaseName = "VivadozudDB_" + std::to_string(FSerialNumber) + "_" + std::to_string(::gettid());
+  // The thread's id asked for once: statements make databases of their own.
+  thread_local const pid_t threadID = ::gettid();
+  FDatabaseName = "VivadozudDB_" + std::to_string(FSerialNumber) + "_" + std::to_string(threadID);
   auto* session = dynamic_cast<TDVESession*>(owner);
   SetSession(session != nullptr ? session : DVEDefaultSession());
 }

@@ -87,18 +87,21 @@ void TDVELocalCursor::InternalPost(bool toInsert) {
   // them; unlinked ones are dropped.
   ClearBLOBStreams(true);
   if (toInsert) {
-    const std::u16string failure =
-        platform::Format(u"Error adding record, table name = %s, InMemory = %s, Temporary = %s",
-                         {TableName, NumberText(InMemory), NumberText(Temporary)});
+    // The text is made only for a failure, from the cursor as it was
+    // before the insert.
+    auto failureText = [tableName = TableName, inMemory = InMemory, temporary = Temporary] {
+      return platform::Format(u"Error adding record, table name = %s, InMemory = %s, Temporary = %s",
+                              {tableName, NumberText(inMemory), NumberText(temporary)});
+    };
     try {
       TDVECursor* self = this;
       if (!table.InsertRecord(self)) {
         ErrorCode = kInsertFailed;
-        ErrorMessage = failure;
+        ErrorMessage = failureText();
       }
     } catch (const std::exception& e) {
       if (ErrorCode != kRefusedByConstraint) ErrorCode = kInsertFailed;
-      ErrorMessage = failure + u"\r\n" + platform::ExceptionMessage(e);
+      ErrorMessage = failureText() + u"\r\n" + platform::ExceptionMessage(e);
     }
     GetCalcFieldsAndBookMarkData(true);
     return;

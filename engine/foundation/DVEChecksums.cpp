@@ -1,5 +1,7 @@
 #include "engine/foundation/DVEChecksums.h"
 
+#include <algorithm>
+
 #include "engine/foundation/crypto/Crc32.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
@@ -20,12 +22,21 @@ uint32_t DVECalcAnsiStringCRC(std::string_view s, bool caseInsensitive) {
 
 uint32_t DVECalcWideStringCRC(std::u16string_view s, bool caseInsensitive) {
   if (s.empty()) return 0;
-  // Checksums are over the UTF-16LE bytes, whatever the host's byte order.
-  std::string bytes(s.size() * 2, '\0');
-  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-  for (size_t i = 0; i < s.size(); ++i)
-    platform::PutU16(out + 2 * i, caseInsensitive ? platform::UpperCaseWideChar(s[i]) : s[i]);
-  return DVECalcCRC32(0, bytes.data(), static_cast<int32_t>(bytes.size()));
+  // Checksums are over the UTF-16LE bytes, whatever the host's byte order;
+  // they go through a buffer of a few characters at a time (names are
+  // checked on every statement, and the sum runs on).
+  constexpr size_t kChunk = 64;
+  uint8_t bytes[kChunk * 2];
+  uint32_t crc = 0;
+  for (size_t start = 0; start < s.size(); start += kChunk) {
+    const size_t n = std::min(kChunk, s.size() - start);
+    for (size_t i = 0; i < n; ++i) {
+      const char16_t c = s[start + i];
+      platform::PutU16(bytes + 2 * i, caseInsensitive ? platform::UpperCaseWideChar(c) : c);
+    }
+    crc = DVECalcCRC32(crc, bytes, static_cast<int32_t>(n * 2));
+  }
+  return crc;
 }
 
 bool DVESameNameText(std::u16string_view a, std::u16string_view b) {

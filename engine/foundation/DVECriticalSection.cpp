@@ -9,14 +9,18 @@
 
 namespace dve {
 
-TDVEReadWriteThreadSync::TDVEReadWriteThreadSync(const void* owner, std::string_view ownerDesc) : FOwner(owner) {
-  FOwnerName = owner ? "Object" : "NULL Pointer";
-  if (!ownerDesc.empty()) {
-    FOwnerName += " - ";
-    FOwnerName += ownerDesc;
+TDVEReadWriteThreadSync::TDVEReadWriteThreadSync(const void* owner, std::string_view ownerDesc)
+    : FOwner(owner), FOwnerDesc(ownerDesc) {}
+
+std::string TDVEReadWriteThreadSync::OwnerName() const {
+  std::string name = FOwner ? "Object" : "NULL Pointer";
+  if (!FOwnerDesc.empty()) {
+    name += " - ";
+    name += FOwnerDesc;
   }
-  FOwnerName += " - ";
-  FOwnerName += platform::FormatUtf8("%p", {owner});
+  name += " - ";
+  name += platform::FormatUtf8("%p", {FOwner});
+  return name;
 }
 
 namespace {

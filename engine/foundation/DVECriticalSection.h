@@ -39,12 +39,13 @@ class TDVEReadWriteThreadSync {
   }
 
   const void* Owner() const { return FOwner; }
-  // For diagnosis only; no engine message shows it.
-  const std::string& OwnerName() const { return FOwnerName; }
+  // For diagnosis only; no engine message shows it. Made when asked for:
+  // locks are made by the thousand for every statement.
+  std::string OwnerName() const;
 
  private:
   const void* FOwner;
-  std::string FOwnerName;
+  std::string FOwnerDesc;
 };
 
 // Plain re-entrant mutual exclusion, for structures whose readers need no

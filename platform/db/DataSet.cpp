@@ -30,6 +30,11 @@ class TRestore {
 
 }  // namespace
 
+const std::shared_ptr<const TFormatSettings>& TDataSet::DefaultFormatSettings() {
+  static const std::shared_ptr<const TFormatSettings> settings = std::make_shared<const TFormatSettings>();
+  return settings;
+}
+
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner), fields_(this), fieldDefs_(this), indexDefs_(this) {}
 
 TDataSet::~TDataSet() {

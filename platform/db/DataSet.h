@@ -214,8 +214,10 @@ class TDataSet : public TComponent {
   bool AutoCalcFields() const { return autoCalcFields_; }
   void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
   int32_t CalcFieldsSize() const { return calcFieldsSize_; }
-  const TFormatSettings& FormatSettings() const { return formatSettings_; }
-  void SetFormatSettings(const TFormatSettings& settings) { formatSettings_ = settings; }
+  const TFormatSettings& FormatSettings() const { return *formatSettings_; }
+  void SetFormatSettings(const TFormatSettings& settings) {
+    formatSettings_ = std::make_shared<const TFormatSettings>(settings);
+  }
 
   // ---- Field data (the field's access to its value) ----
   // False for null; a nullptr buffer only asks. nativeFormat false runs the
@@ -372,7 +374,10 @@ class TDataSet : public TComponent {
   TFields fields_;
   TFieldDefs fieldDefs_;
   TIndexDefs indexDefs_;
-  TFormatSettings formatSettings_;
+  // Shared until set: a data set is made for every statement, and the
+  // settings are some fifty texts.
+  std::shared_ptr<const TFormatSettings> formatSettings_ = DefaultFormatSettings();
+  static const std::shared_ptr<const TFormatSettings>& DefaultFormatSettings();
   std::vector<TDataSource*> dataSources_;  // not owned; each source removes itself
 };
 

@@ -165,6 +165,9 @@ std::optional<std::string> WideToAnsiStrict(std::u16string_view text) {
 }
 
 char16_t UpperCaseWideChar(char16_t c) {
+  // ASCII maps as the library maps it, without the look-up: names are
+  // compared this way on every statement.
+  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
   // Surrogate halves are not characters on their own; leave them.
   if (c >= 0xD800 && c <= 0xDFFF) return c;
   const UChar32 u = u_toupper(c);
@@ -180,6 +183,10 @@ std::u16string UpperCaseWide(std::u16string_view text) {
 std::u16string LowerCaseWide(std::u16string_view text) {
   std::u16string out(text);
   for (auto& c : out) {
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const UChar32 u = u_tolower(c);
     if (u <= 0xFFFF) c = static_cast<char16_t>(u);

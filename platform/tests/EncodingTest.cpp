@@ -42,6 +42,15 @@ TEST(Encoding, SimpleUpperCase) {
   EXPECT_EQ(UpperCaseAnsi("caf\xe9 \xff"), "CAF\xc9 \x9f");  // ÿ becomes Ÿ, which the code page has
   EXPECT_EQ(UpperCaseAnsi("\xb5"), "\xb5");                  // µ upper-cases outside the code page: kept
   EXPECT_EQ(LowerCaseWide(u"ABC\u00c9"), u"abc\u00e9");
+  // ASCII takes a path of its own: only its letters change, and the
+  // characters next to it still go through the full mapping.
+  for (char16_t c = 0; c < 0x80; ++c) {
+    const bool lower = c >= u'a' && c <= u'z';
+    const bool upper = c >= u'A' && c <= u'Z';
+    EXPECT_EQ(UpperCaseWideChar(c), lower ? c - 0x20 : c) << static_cast<int>(c);
+    EXPECT_EQ(LowerCaseWide(std::u16string(1, c)), std::u16string(1, upper ? c + 0x20 : c)) << static_cast<int>(c);
+  }
+  EXPECT_EQ(UpperCaseWide(u"\u0131\u00ff\u0101"), u"I\u0178\u0100");
 }
 
 }  // namespace

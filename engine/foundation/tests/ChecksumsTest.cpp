@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEConst.h"
 #include "platform/rtl/Exceptions.h"
@@ -27,6 +30,21 @@ TEST(Checksums, WideNameChecksum) {
   EXPECT_EQ(DVECalcWideStringCRC(u"abc", true), 0x2E4D55B9u);
   EXPECT_EQ(DVECalcWideStringCRC(u"Customers", true), DVECalcWideStringCRC(u"CUSTOMERS", false));
   EXPECT_NE(DVECalcWideStringCRC(u"Customers", false), DVECalcWideStringCRC(u"CUSTOMERS", false));
+  // Long names (file paths) are summed over all their bytes, whatever
+  // their length.
+  for (const size_t length : {63u, 64u, 65u, 128u, 200u}) {
+    std::u16string name;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < length; ++i) {
+      const char16_t c = static_cast<char16_t>(u'a' + i % 26 + (i % 7 == 0 ? 0x3000 : 0));
+      name += c;
+      const char16_t upper = i % 7 == 0 ? c : static_cast<char16_t>(c - 0x20);
+      bytes.push_back(static_cast<uint8_t>(upper & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(upper >> 8));
+    }
+    EXPECT_EQ(DVECalcWideStringCRC(name, true), DVECalcCRC32(0, bytes.data(), static_cast<int32_t>(bytes.size())))
+        << length;
+  }
 }
 
 TEST(Checksums, UpperCasingIsOneToOne) {
