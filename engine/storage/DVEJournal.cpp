@@ -149,6 +149,7 @@ void TDVEJournal::Forget() {
   FStarted = false;
   FPending = false;
   FCovered.clear();
+  FKeptCovered.clear();
   FKept = false;
   FHeaderWritten = false;
 }
@@ -197,9 +198,9 @@ void TDVEJournal::WriteHeader(int32_t errorCode) {
   FHeaderWritten = true;
 }
 
-bool TDVEJournal::Covered(int64_t& pos, int64_t end) const {
-  // Moves pos past ranges already kept; true when [pos, end) is all kept.
-  for (const TRange& r : FCovered) {
+bool TDVEJournal::Covered(const std::vector<TRange>& ranges, int64_t& pos, int64_t end) {
+  // Moves pos past the ranges; true when [pos, end) lies all inside them.
+  for (const TRange& r : ranges) {
     if (r.End <= pos) continue;
     if (r.Begin > pos) break;
     pos = r.End;
@@ -207,18 +208,27 @@ bool TDVEJournal::Covered(int64_t& pos, int64_t end) const {
   return pos >= end;
 }
 
-void TDVEJournal::MarkCovered(int64_t begin, int64_t end) {
-  auto it = std::lower_bound(FCovered.begin(), FCovered.end(), begin,
+void TDVEJournal::MarkCovered(std::vector<TRange>& ranges, int64_t begin, int64_t end) {
+  auto it = std::lower_bound(ranges.begin(), ranges.end(), begin,
                              [](const TRange& r, int64_t value) { return r.End < value; });
   TRange merged{begin, end};
   auto last = it;
-  while (last != FCovered.end() && last->Begin <= end) {
+  while (last != ranges.end() && last->Begin <= end) {
     merged.Begin = std::min(merged.Begin, last->Begin);
     merged.End = std::max(merged.End, last->End);
     ++last;
   }
-  it = FCovered.erase(it, last);
-  FCovered.insert(it, merged);
+  it = ranges.erase(it, last);
+  ranges.insert(it, merged);
+}
+
+bool TDVEJournal::RestoredAfterACrash(int64_t begin, int64_t end) const {
+  // A crash puts back every commit in the journal: the file is cut to the
+  // journal's first length, and the commits kept hold, synced, what they
+  // overwrote as it was then, which the restore writes last.
+  if (begin >= FLength) return true;
+  int64_t at = begin;
+  return Covered(FKeptCovered, at, std::min(end, FLength));
 }
 
 void TDVEJournal::Append(const void* bytes, int64_t count, int32_t errorCode) {
@@ -232,7 +242,7 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
   const int64_t end = std::min(pos + count, FCommitLength);
   int64_t at = std::max<int64_t>(pos, 0);
   while (at < end) {
-    if (Covered(at, end)) break;
+    if (Covered(FCovered, at, end)) break;
     // The next piece not kept: up to the next kept range.
     int64_t stop = end;
     for (const TRange& r : FCovered)
@@ -256,8 +266,10 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
                      RecordCRC(FSalt, record.data(), record.data() + kRecordHeadSize, got));
     if (!FHeaderWritten) WriteHeader(errorCode);
     Append(record.data(), static_cast<int64_t>(record.size()), errorCode);
-    MarkCovered(at, at + got);
-    FPending = true;
+    MarkCovered(FCovered, at, at + got);
+    // Needed only to undo this commit in the process: a crash restores
+    // those bytes without it, so the overwrite need not wait for a sync.
+    if (!RestoredAfterACrash(at, at + got)) FPending = true;
     at += got;
   }
 }
@@ -315,7 +327,11 @@ void TDVEJournal::Defer() {
     FStarted = false;
     return;
   }
+  // What the later commits count on to be restored after a crash must be
+  // on the disk.
+  SyncPending();
   FKept = true;
+  for (const TRange& r : FCovered) MarkCovered(FKeptCovered, r.Begin, r.End);
   FDatabase = nullptr;
   FStarted = false;
   FPending = false;

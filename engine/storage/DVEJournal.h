@@ -17,7 +17,10 @@
 //
 // Sync points, when syncing is on: the journal (and its folder when it was
 // just made) before the first overwrite and before overwrites that follow
-// records added since; the database file before the header is zeroed.
+// records added since, except records of bytes that a crash restores
+// without them (beyond the journal's first length, or kept already by a
+// commit kept in it); the journal when a commit is kept; the database file
+// before the header is zeroed.
 #pragma once
 
 #include <atomic>
@@ -106,8 +109,11 @@ class TDVEJournal {
   void Append(const void* bytes, int64_t count, int32_t errorCode);
   void SyncPending();
   [[noreturn]] void Fail(int32_t code, const std::u16string& what) const;
-  bool Covered(int64_t& pos, int64_t end) const;
-  void MarkCovered(int64_t begin, int64_t end);
+  static bool Covered(const std::vector<TRange>& ranges, int64_t& pos, int64_t end);
+  static void MarkCovered(std::vector<TRange>& ranges, int64_t begin, int64_t end);
+  // True when a restore after a crash puts [begin, end) back without this
+  // commit's records.
+  bool RestoredAfterACrash(int64_t begin, int64_t end) const;
 
   platform::TFileSystem& FFileSystem;
   std::string FPath;
@@ -118,13 +124,14 @@ class TDVEJournal {
   bool FHeaderWritten = false;
   bool FKept = false;     // commits ended by Defer are in the journal
   bool FMade = false;     // made by this commit: its folder entry is synced
-  bool FPending = false;  // records since the last sync
+  bool FPending = false;  // records since the last sync that a crash restore needs
   uint32_t FSalt = 0;
-  int64_t FLength = 0;           // the database file's length when the journal began
-  int64_t FCommitLength = 0;     // and when this commit began
-  int64_t FCommitStart = 0;      // where this commit's records begin
-  int64_t FEnd = 0;              // where the next record goes
-  std::vector<TRange> FCovered;  // sorted, disjoint
+  int64_t FLength = 0;               // the database file's length when the journal began
+  int64_t FCommitLength = 0;         // and when this commit began
+  int64_t FCommitStart = 0;          // where this commit's records begin
+  int64_t FEnd = 0;                  // where the next record goes
+  std::vector<TRange> FCovered;      // sorted, disjoint
+  std::vector<TRange> FKeptCovered;  // the same of the commits kept, synced
 };
 
 }  // namespace dve

@@ -126,6 +126,21 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
   }
 }
 
+TEST_F(FaultInjectionFileSystemTest, ACrashCanKeepWhatOneFileWasWritten) {
+  const std::string other = dir_ + "/other";
+  TFaultInjectionFileSystem fs;
+  auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+  auto g = fs.CreateAlways(other, TFileShare::ReadWrite);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(Write(*f, 0, "XY"));
+  ASSERT_TRUE(Write(*g, 0, "lost"));
+  ASSERT_TRUE(fs.Crash(path_));
+  EXPECT_EQ(Content(), "XYcdef");
+  std::ifstream in(other, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "");
+}
+
 TEST_F(FaultInjectionFileSystemTest, ARefusedRenameMovesNothingAndAMovedFileKeepsItsUnsyncedWrites) {
   TFaultInjectionFileSystem fs;
   const std::string moved = dir_ + "/g";

@@ -165,5 +165,65 @@ TEST(CommitFaults, ACrashAfterACommitKeepsItWhenCommitsSync) {
   }
 }
 
+// Pages taken one by one inside an open change commit each of the map's
+// changes apart, kept in the journal until the change commits. A crash
+// before that puts the file back as the change found it, however many were
+// taken, whether every unsynced byte is lost or the database file's all
+// reached the disk before the journal's; a crash after it keeps the change.
+TEST(CommitFaults, PagesTakenDuringAChangeGoWithACrashBeforeItsCommit) {
+  enum class Lost { Everything, JournalOnly };
+  TempFolder dir;
+  const std::string path = dir.File("taken.adb");
+  std::vector<int32_t> pages;
+  int32_t totalBefore = 0;
+  {
+    auto pm = CreateDiskStore(path);
+    pages = CommitNewPages(*pm, 'A');
+    totalBefore = pm->GetTotalPageCount();
+  }
+  const std::vector<uint8_t> committed = testing::ReadWholeFile(path);
+  for (const bool commit : {false, true}) {
+    for (Lost lost : {Lost::Everything, Lost::JournalOnly}) {
+      for (int taken : {1, 2, 5, 40}) {
+        const std::string what = std::to_string(taken) + (commit ? " taken, committed" : " taken") +
+                                 (lost == Lost::JournalOnly ? ", the journal's bytes lost" : ", all lost");
+        testing::WriteWholeFile(path, committed);
+        std::remove((path + "-journal").c_str());
+        std::vector<int32_t> added;
+        {
+          TFaultInjectionFileSystem fs;
+          platform::TActiveFileSystemScope scope(fs);
+          auto pm = OpenDiskStore(path);
+          TDVETableCache table(pm.get(), &pm->Cache());
+          table.SetTableID(1);
+          for (int32_t no : pages) {
+            TDVEPage* p = table.GetPage(1, no, dbstData, 1, true, true, false);
+            p->PageData()[0] = 'B';
+            table.PutPage(p);
+          }
+          for (int i = 0; i < taken; ++i) {
+            TDVEPage* p = table.AddPage(1, dbstData, 1, false);
+            added.push_back(p->PageNo());
+            p->PageData()[0] = 'N';
+            table.PutPage(p);
+          }
+          if (commit) table.ApplyChanges(2, dbstNone, 0);
+          ASSERT_TRUE(fs.Crash(lost == Lost::JournalOnly ? path : std::string())) << what;
+        }
+        if (commit) {
+          EXPECT_EQ(Marks(path, pages), "BBBB") << what;
+          EXPECT_EQ(Marks(path, added), std::string(added.size(), 'N')) << what;
+        } else {
+          EXPECT_EQ(Marks(path, pages), "AAAA") << what;
+          auto pm = OpenDiskStore(path);
+          EXPECT_EQ(pm->GetTotalPageCount(), totalBefore) << what;
+          EXPECT_EQ(pm->GetFreePageCount(), 0) << what;
+          EXPECT_FALSE(pm->FreeSpaceManager()->IsPageInUse(added.front())) << what;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dve

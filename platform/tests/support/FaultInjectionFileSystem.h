@@ -4,7 +4,8 @@
 // test sees in process, deterministically, what a power cut would leave.
 //
 // It remembers, per path, the bytes each write or truncation replaced since
-// the last sync and undoes them in reverse order on a crash. A file opened
+// the last sync and undoes them in reverse order on a crash (in every file,
+// or in all but one). A file opened
 // before the crash is dead afterwards: its writes, syncs and truncations
 // reach nothing and answer success, as nothing a dying process does reaches
 // the disk; files opened after the crash work normally.
@@ -64,10 +65,13 @@ class TFaultInjectionFileSystem final : public TFileSystem {
 
   // Drops every byte not synced, in every file opened through this object;
   // false when a file could not be put back.
-  [[nodiscard]] bool Crash() {
+  // With keptPath, the file at that path keeps every byte written to it, as
+  // when the disk wrote its pages before those of the others.
+  [[nodiscard]] bool Crash(const std::string& keptPath = {}) {
     std::scoped_lock lock(FMutex);
     bool restored = true;
-    for (auto& [path, state] : FStates) restored = Restore(path, *state) && restored;
+    for (auto& [path, state] : FStates)
+      if (path != keptPath) restored = Restore(path, *state) && restored;
     FStates.clear();
     ++FGeneration;
     return restored;
