@@ -189,11 +189,43 @@ void TDVETablePageMapsManager::GetPageTypeAndRecordCount(int32_t sessionID, int3
 bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t lastSlot, uint16_t size,
                                                  TDVETablePageType tablePageType, uint16_t& value,
                                                  int32_t& slot) const {
-  for (int32_t j = 0; j <= lastSlot; ++j) {
+  const bool rows = tablePageType == tptRowStart;
+  auto fits = [&](int32_t j) {
     const uint16_t v = SlotValue(pfsData, j);
-    if (v == kEmptySlot || ReadPageType(pfsData, j) != tablePageType) continue;
-    if (tablePageType == tptRowStart ? v < size : v >= size) {
-      value = v;
+    return v != kEmptySlot && ReadPageType(pfsData, j) == tablePageType && (rows ? v < size : v >= size);
+  };
+  int32_t j = 0;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Every insert looks through the whole map page, one slot per page of the
+  // file: eight slots at a time skip the pages that cannot take the data.
+  // Slot j's value is the j-th 16-bit word; its kind is bits 2j and 2j+1 of
+  // the 16 kind bits of a group of eight.
+  using TLanes = uint16_t __attribute__((vector_size(16)));
+  constexpr int kLanes = 8;
+  TLanes kindMask;
+  TLanes kind;
+  for (int k = 0; k < kLanes; ++k) {
+    kindMask[k] = static_cast<uint16_t>(3u << (2 * k));
+    kind[k] = static_cast<uint16_t>((static_cast<unsigned>(tablePageType) & 3u) << (2 * k));
+  }
+  const TLanes limit = TLanes{} + size;
+  const TLanes empty = TLanes{} + kEmptySlot;
+  for (; j + kLanes - 1 <= lastSlot; j += kLanes) {
+    TLanes values;
+    std::memcpy(&values, pfsData + kPFSValueSize * j, sizeof values);
+    uint16_t kindBits;
+    std::memcpy(&kindBits, pfsData + FPageTypeOffset + j / 4, sizeof kindBits);
+    const TLanes kinds = (TLanes{} + kindBits) & kindMask;
+    const auto candidates = (values != empty) & (kinds == kind) & (rows ? (values < limit) : (values >= limit));
+    uint64_t any[2];
+    std::memcpy(any, &candidates, sizeof any);
+    if ((any[0] | any[1]) == 0) continue;
+    break;
+  }
+#endif
+  for (; j <= lastSlot; ++j) {
+    if (fits(j)) {
+      value = SlotValue(pfsData, j);
       slot = j;
       return true;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -189,6 +191,71 @@ TEST(TablePageMapsTest, SearchForRoomUsesTheNewestRangeFirst) {
   page = m.map->GetPageForAddingNewData(kSession, tptRowStart, 4, value);
   EXPECT_EQ(value, 0xFFFF);
   m.table.PutPage(page);
+}
+
+// Over a map page of many slots the search still takes the first slot in
+// slot order that fits, wherever it lies among its neighbours, passing over
+// empty slots and pages of other kinds whose value would fit.
+TEST(TablePageMapsTest, SearchForRoomTakesTheFirstFittingSlotOfAFullMapPage) {
+  ScriptedPageStore store{1024, 21};
+  TestDiskTable table{store};
+  table.retryCount = 10;
+  TDVETablePageMapsManager map(&table, 10);
+  const int32_t perPage = map.PFSItemsPerPage();
+  ASSERT_GT(perPage, 100);
+  const TDVETablePageType kinds[] = {tptRowStart, tptVarchar, tptBLOB};
+  std::vector<int32_t> pages;
+  while (static_cast<int32_t>(pages.size()) < perPage - 2) {
+    TDVEPage* page = map.AddPage(kSession, kinds[pages.size() % 3]);
+    pages.push_back(page->PageNo());
+    table.PutPage(page);
+  }
+  ASSERT_EQ(map.TablePFSPageCount(), 1);
+  // Every page full: 50 rows of a limit of 10, 3 bytes free of 100 asked.
+  auto kindAt = [&](size_t i) { return kinds[i % 3]; };
+  auto full = [&](size_t i) { return kindAt(i) == tptRowStart ? uint16_t{50} : uint16_t{3}; };
+  auto set = [&](size_t i, uint16_t value) { map.SetPageRecordCount(kSession, pages[i], kindAt(i), value); };
+  auto ask = [&](TDVETablePageType kind, uint16_t size, uint16_t& value) {
+    TDVEPage* page = map.GetPageForAddingNewData(kSession, kind, size, value);
+    const int32_t no = page->PageNo();
+    table.PutPage(page);
+    return no;
+  };
+  for (size_t i = 0; i < pages.size(); ++i) set(i, full(i));
+
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const TDVETablePageType kind = kindAt(i);
+    const bool rows = kind == tptRowStart;
+    set(i, rows ? 4 : 200);
+    // Before it: an empty slot and a page of the other kinds with a value
+    // that would fit.
+    if (i >= 1) set(i - 1, rows ? 0 : 1000);
+    if (i >= 3) map.RemovePage(kSession, pages[i - 3], kindAt(i - 3));
+    uint16_t value = 0;
+    EXPECT_EQ(ask(kind, rows ? 10 : 100, value), pages[i]) << "slot " << i;
+    EXPECT_EQ(value, rows ? 4 : 200) << "slot " << i;
+    set(i, full(i));
+    if (i >= 1) set(i - 1, full(i - 1));
+    if (i >= 3) set(i - 3, full(i - 3));
+  }
+
+  // At the limit nothing fits: a new page.
+  struct Case {
+    const char* name;
+    size_t at;
+    uint16_t value;
+    uint16_t size;
+  };
+  for (const Case& c : {Case{"rows at the limit", 3 * 5, 10, 10}, Case{"text one byte short", 3 * 7 + 1, 99, 100}}) {
+    set(c.at, c.value);
+    uint16_t value = 0;
+    const int32_t no = ask(kindAt(c.at), c.size, value);
+    EXPECT_EQ(value, 0xFFFF) << c.name;
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), no), 0) << c.name;
+    map.RemovePage(kSession, no, kindAt(c.at));
+    table.RemovePage(kSession, no, TDVETablePageMapsManager::StateTypeOf(kindAt(c.at)), 1);
+    set(c.at, full(c.at));
+  }
 }
 
 TEST(TablePageMapsTest, WithoutRetriesEveryRequestAddsAPage) {
