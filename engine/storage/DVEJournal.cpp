@@ -20,6 +20,8 @@ constexpr int64_t kRecordHeadSize = 12;
 constexpr int64_t kRecordTailSize = 4;
 // Bytes read back from the file per step of a restore.
 constexpr int64_t kMaxRecordSize = int64_t{1} << 30;
+// The record buffer a journal keeps between records at most.
+constexpr size_t kKeptRecordCapacity = size_t{1} << 20;
 
 struct THeader {
   uint32_t Salt = 0;
@@ -251,7 +253,9 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
         break;
       }
     const int64_t n = std::min(stop - at, kMaxRecordSize);
-    std::vector<uint8_t> record(static_cast<size_t>(kRecordHeadSize + n + kRecordTailSize));
+    // One buffer for every record: most are a page each, many a commit.
+    std::vector<uint8_t>& record = FRecord;
+    record.resize(static_cast<size_t>(kRecordHeadSize + n + kRecordTailSize));
     platform::PutI64(record.data(), at);
     platform::PutU32(record.data() + 8, static_cast<uint32_t>(n));
     const int64_t got = FDatabase->ReadAt(at, record.data() + kRecordHeadSize, n);
@@ -266,6 +270,8 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
                      RecordCRC(FSalt, record.data(), record.data() + kRecordHeadSize, got));
     if (!FHeaderWritten) WriteHeader(errorCode);
     Append(record.data(), static_cast<int64_t>(record.size()), errorCode);
+    // A cut of a large file kept is not memory to hold on to.
+    if (record.capacity() > kKeptRecordCapacity) std::vector<uint8_t>().swap(record);
     MarkCovered(FCovered, at, at + got);
     // Needed only to undo this commit in the process: a crash restores
     // those bytes without it, so the overwrite need not wait for a sync.

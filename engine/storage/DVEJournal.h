@@ -132,6 +132,7 @@ class TDVEJournal {
   int64_t FEnd = 0;                  // where the next record goes
   std::vector<TRange> FCovered;      // sorted, disjoint
   std::vector<TRange> FKeptCovered;  // the same of the commits kept, synced
+  std::vector<uint8_t> FRecord;      // the record being written
 };
 
 }  // namespace dve
