@@ -667,6 +667,15 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
   FActiveSessionID.store(-1);
 }
 
+void TDVECache::JournalChanges() {
+  if (FActiveSessionID.load() == -1) return;
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
+    TDVEPage* page = FUpdatedPages->GetValue(i);
+    if (page && !page->Deleted()) LPageManager->JournalPage(page->PageNo());
+  }
+}
+
 void TDVECache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
   TChangeScope change(*this);

@@ -87,6 +87,10 @@ class TDVECache {
   // stateType2 (when not dbstNone). A failed write leaves the modification
   // open and nothing published.
   void ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
+  // Keeps in the store's journal, inside the store's commit under way, what
+  // the pages ApplyChanges would write hold now, so that writes of the same
+  // commit before them wait for one sync of the journal with them.
+  void JournalChanges();
   // Rollback: drops the private pages and frees the added ones in the store.
   void CancelChanges();
   // The pages the last commit of this cache added to the store are kept

@@ -552,6 +552,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   // of the file holds them all. CommitWrite raises 50040 when a failed
   // change could not be undone.
   void Commit(int32_t aSessionID);
+  // Inside the file's commit, before any table's CommitWrite: the journal
+  // keeps the pages CommitWrite will write, so that the state written
+  // before them waits for the same sync.
+  void JournalCommit(int32_t aSessionID);
   void CommitWrite(int32_t aSessionID);
   void CommitFinish(int32_t aSessionID);
   // After a CommitWrite whose file commit was then undone, the table state

@@ -305,6 +305,9 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
   TDVECommitScope commit(FCache ? FCache->PageManager() : nullptr);
   bool applied = false;
   try {
+    // The pages are kept in the journal first: the state written before
+    // them then waits for one sync with them.
+    if (FCache) FCache->JournalChanges();
     IncrementTableState(operation);
     SetTableFailureFlag(true, false);
     SaveTableState();
@@ -336,6 +339,10 @@ void TDVEAdvancedTableData::ApplyChanges(uint32_t state1, TDVEDBStateType stateT
 void TDVEAdvancedTableData::Commit(int32_t aSessionID) {
   CommitWrite(aSessionID);
   CommitFinish(aSessionID);
+}
+
+void TDVEAdvancedTableData::JournalCommit(int32_t aSessionID) {
+  if (IsTransactionSession(aSessionID) && !FTransactionFailed && FCache) FCache->JournalChanges();
 }
 
 void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {

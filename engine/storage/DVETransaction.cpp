@@ -66,6 +66,7 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
   // before the tables roll back.
   TDVECommitScope commit(FDatabaseData ? FDatabaseData->PageManager() : nullptr);
   try {
+    for (TDVEAdvancedTableData* table : FTableDataList) table->JournalCommit(FSessionID);
     for (TDVEAdvancedTableData* table : FTableDataList) table->CommitWrite(FSessionID);
     commit.Commit();
   } catch (...) {
