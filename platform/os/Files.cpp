@@ -128,11 +128,15 @@ bool FileSetEnd(TFileHandle handle) {
   return true;
 }
 
-int64_t FileRead(TFileHandle handle, void* buffer, int64_t count) {
-  auto* p = static_cast<unsigned char*>(buffer);
+namespace {
+
+// Repeats a read or write until count bytes are moved, the file ends or an
+// error other than an interruption comes.
+template <typename Step>
+int64_t Transfer(int64_t count, Step step) {
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = read(handle, p + done, static_cast<size_t>(count - done));
+    const ssize_t n = step(done, static_cast<size_t>(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SaveError();
@@ -142,52 +146,30 @@ int64_t FileRead(TFileHandle handle, void* buffer, int64_t count) {
     done += n;
   }
   return done;
+}
+
+}  // namespace
+
+int64_t FileRead(TFileHandle handle, void* buffer, int64_t count) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  return Transfer(count, [&](int64_t done, size_t left) { return read(handle, p + done, left); });
 }
 
 int64_t FileWrite(TFileHandle handle, const void* buffer, int64_t count) {
   const auto* p = static_cast<const unsigned char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(handle, p + done, static_cast<size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SaveError();
-      return -1;
-    }
-    done += n;
-  }
-  return done;
+  return Transfer(count, [&](int64_t done, size_t left) { return write(handle, p + done, left); });
 }
 
 int64_t FileReadAt(TFileHandle handle, int64_t pos, void* buffer, int64_t count) {
   auto* p = static_cast<unsigned char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(pos + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SaveError();
-      return -1;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
+  return Transfer(
+      count, [&](int64_t done, size_t left) { return pread(handle, p + done, left, static_cast<off_t>(pos + done)); });
 }
 
 int64_t FileWriteAt(TFileHandle handle, int64_t pos, const void* buffer, int64_t count) {
   const auto* p = static_cast<const unsigned char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = pwrite(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(pos + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SaveError();
-      return -1;
-    }
-    done += n;
-  }
-  return done;
+  return Transfer(
+      count, [&](int64_t done, size_t left) { return pwrite(handle, p + done, left, static_cast<off_t>(pos + done)); });
 }
 
 bool FileFlush(TFileHandle handle) {

@@ -220,13 +220,19 @@ TEST(DiskRecordManagerTest, OrdinalsCountUsedSlotsOnly) {
   EXPECT_EQ(t.rm->GetRecNoByRecordID({90000, 0}, S), -1);
 }
 
-TEST(DiskRecordManagerTest, NavigationGoesOnWhenTheCurrentRowsPageIsGone) {
-  BytesTable t(2037);
-  std::vector<uint8_t> r = t.NewRecord();
+// Six rows of 2036 bytes, two to a page.
+std::vector<TDVERecordID> FillThreePages(BytesTable& t, std::vector<uint8_t>& r) {
   std::vector<uint8_t> bytes(2036, 3);
   SetRecordBufferFieldData(0, t.defs, bytes.data(), r.data());
   std::vector<TDVERecordID> ids;
-  for (int i = 0; i < 6; ++i) ids.push_back(t.Insert(r));  // three pages
+  for (int i = 0; i < 6; ++i) ids.push_back(t.Insert(r));
+  return ids;
+}
+
+TEST(DiskRecordManagerTest, NavigationGoesOnWhenTheCurrentRowsPageIsGone) {
+  BytesTable t(2037);
+  std::vector<uint8_t> r = t.NewRecord();
+  std::vector<TDVERecordID> ids = FillThreePages(t, r);
   // The middle page loses both rows and is freed.
   t.rm->DeleteRecord(ids[2], S);
   t.rm->DeleteRecord(ids[3], S);
@@ -252,10 +258,7 @@ TEST(DiskRecordManagerTest, NavigationGoesOnWhenTheCurrentRowsPageIsGone) {
 TEST(DiskRecordManagerTest, AKeptNavigationNoticesThatItsPageWentMeanwhile) {
   BytesTable t(2037);
   std::vector<uint8_t> r = t.NewRecord();
-  std::vector<uint8_t> bytes(2036, 3);
-  SetRecordBufferFieldData(0, t.defs, bytes.data(), r.data());
-  std::vector<TDVERecordID> ids;
-  for (int i = 0; i < 6; ++i) ids.push_back(t.Insert(r));  // three pages
+  std::vector<TDVERecordID> ids = FillThreePages(t, r);
   TDVENavigationInfo nav;
   nav.SessionID = S;
   nav.RecordBuffer = r.data();
