@@ -19,3 +19,12 @@ dovra_ccache_env() {
     export DOVRA_NO_CCACHE=1
   fi
 }
+
+# The release build of scripts/run, in the folder given: tests and benchmarks
+# off, as a newcomer's first command builds it. CI builds it too, so that it
+# cannot break unseen.
+dovra_build_release() {
+  local dir="$1"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOVRA_BUILD_TESTS=OFF -DDOVRA_BUILD_BENCH=OFF
+  cmake --build "$dir" ${DOVRA_JOBS:+-j "$DOVRA_JOBS"}
+}
