@@ -2,8 +2,8 @@
 #   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 #
 # The layers, lowest first: platform < engine/foundation < engine/storage
-# < engine/sql = engine/components < the program (app, background,
-# utilities). engine/sql and engine/components are one layer in two folders
+# < engine/sql = engine/components < data (what the program ships, from
+# source) < the program (app, background, utilities). engine/sql and engine/components are one layer in two folders
 # and may include each other. The container uses only platform and
 # engine/foundation, and nothing outside tools/ (and its speed figures in
 # bench/) includes it. Within
@@ -38,21 +38,24 @@ function(dovra_layer_of path out)
   elseif(path MATCHES "^engine/(sql|components)/")
     set(layer "engine/${CMAKE_MATCH_1}")
     set(rank 3)
+  elseif(path MATCHES "^data/")
+    set(layer "data")
+    set(rank 4)
   elseif(path MATCHES "^(app|background|utilities)/")
     set(layer "${CMAKE_MATCH_1}")
-    set(rank 4)
+    set(rank 5)
   elseif(path MATCHES "^container/")
     set(layer "container")
     set(rank 1)
   elseif(path MATCHES "^(tools|bench)/")
     set(layer "${CMAKE_MATCH_1}")
-    set(rank 5)
+    set(rank 6)
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
   set(${out}_RANK "${rank}" PARENT_SCOPE)
 endfunction()
 
-set(roots platform engine container app background utilities tools bench)
+set(roots platform engine container data app background utilities tools bench)
 set(sources)
 foreach(root IN LISTS roots)
   if(IS_DIRECTORY "${SOURCE_DIR}/${root}")

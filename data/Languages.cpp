@@ -1,0 +1,58 @@
+#include "data/Languages.h"
+
+namespace dovra::texts {
+namespace {
+
+constexpr RefusedLetter kRomanian[] = {
+    {"\u015F", "\u0219"},  // s cedilla, s comma below
+    {"\u015E", "\u0218"},
+    {"\u0163", "\u021B"},  // t cedilla, t comma below
+    {"\u0162", "\u021A"},
+};
+
+constexpr RefusedLetter kHungarian[] = {
+    {"\u00F5", "\u0151"},  // o tilde, o double acute
+    {"\u00D5", "\u0150"},
+    {"\u00FB", "\u0171"},  // u circumflex, u double acute
+    {"\u00DB", "\u0170"},
+};
+
+const std::array<Language, kLanguageCount> kLanguages = {{
+    {"fr", "FR", "Fran\u00E7ais", "fr", {}},
+    {"en", "EN", "English", "en", {}},
+    {"de", "DE", "Deutsch", "de", {}},
+    {"nl", "NL", "Nederlands", "nl", {}},
+    {"it", "IT", "Italiano", "it", {}},
+    {"hu", "HU", "Magyar", "hu", kHungarian},
+    {"pl", "PL", "Polski", "pl", {}},
+    {"cs", "CZ", "\u010Ce\u0161tina", "cs", {}},
+    {"es", "ES", "Espa\u00F1ol", "es", {}},
+    {"pt", "PT", "Portugu\u00EAs", "pt_PT", {}},
+    {"ro", "RO", "Rom\u00E2n\u0103", "ro", kRomanian},
+}};
+
+}  // namespace
+
+const std::array<Language, kLanguageCount>& Languages() {
+  return kLanguages;
+}
+
+const Language* LanguageByCode(std::string_view code) {
+  for (const Language& language : kLanguages) {
+    if (language.code == code) return &language;
+  }
+  return nullptr;
+}
+
+const Language* LanguageByFile(std::string_view file) {
+  for (const Language& language : kLanguages) {
+    if (language.file == file) return &language;
+  }
+  return nullptr;
+}
+
+const Language& SourceLanguage() {
+  return kLanguages[1];
+}
+
+}  // namespace dovra::texts
