@@ -3,22 +3,32 @@
 namespace dovra::texts {
 namespace {
 
+constexpr RefusedLetter kFrench[] = {
+    {" ?", "\u00A0?", "a no-break space before \"?\""},
+    {" !", "\u00A0!", "a no-break space before \"!\""},
+    {" :", "\u00A0:", "a no-break space before \":\""},
+    {" ;", "\u00A0;", "a no-break space before \";\""},
+    {"\"", "\u00AB\u00A0...\u00A0\u00BB", "the quotation marks \u00AB \u00BB"},
+    {"\u00AB ", "\u00AB\u00A0", "a no-break space inside \u00AB \u00BB"},
+    {" \u00BB", "\u00A0\u00BB", "a no-break space inside \u00AB \u00BB"},
+};
+
 constexpr RefusedLetter kRomanian[] = {
-    {"\u015F", "\u0219"},  // s cedilla, s comma below
-    {"\u015E", "\u0218"},
-    {"\u0163", "\u021B"},  // t cedilla, t comma below
-    {"\u0162", "\u021A"},
+    {"\u015F", "\u0219", "s with the comma below"},
+    {"\u015E", "\u0218", "S with the comma below"},
+    {"\u0163", "\u021B", "t with the comma below"},
+    {"\u0162", "\u021A", "T with the comma below"},
 };
 
 constexpr RefusedLetter kHungarian[] = {
-    {"\u00F5", "\u0151"},  // o tilde, o double acute
-    {"\u00D5", "\u0150"},
-    {"\u00FB", "\u0171"},  // u circumflex, u double acute
-    {"\u00DB", "\u0170"},
+    {"\u00F5", "\u0151", "o with the double acute"},
+    {"\u00D5", "\u0150", "O with the double acute"},
+    {"\u00FB", "\u0171", "u with the double acute"},
+    {"\u00DB", "\u0170", "U with the double acute"},
 };
 
 const std::array<Language, kLanguageCount> kLanguages = {{
-    {"fr", "FR", "Fran\u00E7ais", "fr", {}},
+    {"fr", "FR", "Fran\u00E7ais", "fr", kFrench},
     {"en", "EN", "English", "en", {}},
     {"de", "DE", "Deutsch", "de", {}},
     {"nl", "NL", "Nederlands", "nl", {}},

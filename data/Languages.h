@@ -10,11 +10,13 @@
 
 namespace dovra::texts {
 
-// A letter a language's own spelling never uses, and the one it uses in its
-// place (Romanian writes s and t with the comma below, not the cedilla).
+// Text a language's own spelling or typography never holds, and what it
+// writes in its place: Romanian writes s and t with the comma below, not the
+// cedilla; French puts a no-break space before "?".
 struct RefusedLetter {
   std::string_view letter;       // UTF-8
   std::string_view replacement;  // UTF-8
+  std::string_view rule;         // for the message: "s with the comma below"
 };
 
 struct Language {

@@ -328,8 +328,8 @@ class FileCheck {
     }
     for (const RefusedLetter& refused : catalogue_.language->refused) {
       if (entry.str.find(refused.letter) != std::string::npos) {
-        Add(line, context + ": " + Quoted(refused.letter) + " is not " + std::string(catalogue_.language->name) +
-                      " spelling; write " + Quoted(refused.replacement));
+        Add(line, context + ": " + Quoted(refused.letter) + " in the text; " + std::string(catalogue_.language->name) +
+                      " writes " + Quoted(refused.replacement) + ", " + std::string(refused.rule));
       }
     }
     if (key.tag == "99" && CountOf(entry.str, ';') != 1) {

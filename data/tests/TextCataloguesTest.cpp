@@ -185,7 +185,7 @@ TEST(TextCataloguesTest, EachFaultIsNamedWithFileLineAndKey) {
        "pt", "msgid \"\"", "header: Language must be \"pt\", the file's language, not \"pt_BR\""},
       {"a hint that lost its \"|\"",
        [](const TempFolder& f) {
-         Replace(f, "fr", "msgstr \"Overview (fr)|Messages", "msgstr \"Vue d'ensemble : messages");
+         Replace(f, "fr", "msgstr \"Overview (fr)|Messages", "msgstr \"Vue d'ensemble, messages");
        },
        "fr", hintContext, "1000|bts_over|1: 1 \"|\" in the English, 0 here (a hint's short and long parts)"},
       {"a Boolean pair without \";\"",
@@ -203,10 +203,14 @@ TEST(TextCataloguesTest, EachFaultIsNamedWithFileLineAndKey) {
       {"a cedilla in Romanian",
        [](const TempFolder& f) { Replace(f, "ro", "msgstr \"Settings (ro)\"", "msgstr \"Set\u0103ri \u015Fi\""); },
        "ro", "msgctxt \"10xx|lb_title|0\"",
-       "10xx|lb_title|0: \"\u015F\" is not Rom\u00E2n\u0103 spelling; write \"\u0219\""},
+       "10xx|lb_title|0: \"\u015F\" in the text; Rom\u00E2n\u0103 writes \"\u0219\", s with the comma below"},
       {"a tilde in Hungarian",
        [](const TempFolder& f) { Replace(f, "hu", "msgstr \"Settings (hu)\"", "msgstr \"Be\u00E1ll\u00EDt\u00F5\""); },
-       "hu", "msgctxt \"10xx|lb_title|0\"", "10xx|lb_title|0: \"\u00F5\" is not Magyar spelling; write \"\u0151\""},
+       "hu", "msgctxt \"10xx|lb_title|0\"", "10xx|lb_title|0: \"\u00F5\" in the text; Magyar writes \"\u0151\", o with the double acute"},
+      {"a plain blank before a French question mark",
+       [](const TempFolder& f) { Replace(f, "fr", "msgstr \"Settings (fr)\"", "msgstr \"Param\u00E8tres ?\""); }, "fr",
+       "msgctxt \"10xx|lb_title|0\"",
+       "10xx|lb_title|0: \" ?\" in the text; Fran\u00E7ais writes \"\u00A0?\", a no-break space before \"?\""},
       {"a marker left in a text",
        [](const TempFolder& f) { Replace(f, "pl", "msgstr \"Settings (pl)\"", "msgstr \"Ustawienia TODO\""); }, "pl",
        "msgctxt \"10xx|lb_title|0\"", "10xx|lb_title|0: marker \"TODO\" in the text"},
