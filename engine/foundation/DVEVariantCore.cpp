@@ -428,17 +428,21 @@ void TDVEVariant::Assign(const TDVEVariant* source, bool copyDataFlag, bool /*as
   FDataSize = source->FDataSize;
   FIsNull = source->FIsNull;
   FIsDataLinked = copyDataFlag ? 0 : kTrueByte;
-  if (FMaxStrLen == 0) FMaxStrLen = source->FMaxStrLen;
+  // The source's limit cuts this copy only: a value that once held a short
+  // text keeps no limit for the next one.
+  const int32_t maxStrLen = FMaxStrLen > 0 ? FMaxStrLen : source->FMaxStrLen;
   TDVEMemoryManager& mm = DVEMemoryManager();
-  if (FMaxStrLen > 0 && FDataSize > 0 && IsStringBaseFieldType(FDataType)) {
+  if (source->IsNull()) {
+    // A NULL's buffer may be a record's that is gone: nothing is read.
+  } else if (maxStrLen > 0 && FDataSize > 0 && IsStringBaseFieldType(FDataType)) {
     const int32_t w = IsWideStringBaseFieldType(FDataType) ? 2 : 1;
-    const int64_t limit = static_cast<int64_t>(w) * (static_cast<int64_t>(FMaxStrLen) + 1);
+    const int64_t limit = static_cast<int64_t>(w) * (static_cast<int64_t>(maxStrLen) + 1);
     FDataSize = static_cast<int32_t>(std::min<int64_t>(FDataSize, limit));
     FIsDataLinked = 0;
     FPData = static_cast<uint8_t*>(mm.AllocMem(FDataSize));
     const int32_t keep = std::max(FDataSize - w, 0);
     if (keep > 0 && source->FPData != nullptr) std::memcpy(FPData, source->FPData, static_cast<size_t>(keep));
-  } else if (!source->IsNull()) {
+  } else {
     if (!copyDataFlag) {
       FPData = source->FPData;
     } else {

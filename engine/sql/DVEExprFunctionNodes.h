@@ -49,7 +49,9 @@ class TDVEExprNodeStringFunction : public TDVEExprNode {
   void Assign(const TDVEExprNode* source) override;
 
   // Works out the declared type and size of a concatenation; operands that
-  // are not text get a cast to that type inserted above them.
+  // are not text get a cast to that type inserted above them. While an
+  // operand has no type yet (a column before binding) the answer is
+  // provisional and nothing is inserted.
   void DetectConcatResultType(bool forceDetect);
   TDVETrimType TrimType() const { return FTrimType; }
 
@@ -65,6 +67,42 @@ class TDVEExprNodeStringFunction : public TDVEExprNode {
   TDVETrimType FTrimType = attBoth;
   int32_t FConcatDataSize = 0;
   TDVEAdvancedFieldType FConcatDataType = aftUnknown;
+  bool FConcatTypeKept = false;
+};
+
+// Whether a node gives text: a text function other than LENGTH, POS and
+// ASCII, or a node whose declared type is text.
+bool DVEIsTextNode(TDVEExprNode* node);
+// The concatenation of left and right; right joins left's operands when
+// left is a concatenation already («a || b || c» is one node).
+std::unique_ptr<TDVEExprNode> DVEMakeConcatenation(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> left,
+                                                   std::unique_ptr<TDVEExprNode> right, bool caseInsensitive,
+                                                   bool partialKey);
+
+// "||" (or OR) between operands whose types are not known while the text is
+// parsed (columns, variables): a concatenation when an operand turns out to
+// be text, else an OR. Its one child is what it stands for: first the OR,
+// replaced by the concatenation once the operands' types say so (after
+// binding, at the latest when it is first evaluated).
+class TDVEExprNodeOrConcat : public TDVEExprNode {
+ public:
+  TDVEExprNodeOrConcat(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> left,
+                       std::unique_ptr<TDVEExprNode> right, bool caseInsensitive, bool partialKey);
+  const char16_t* ClassName() const override { return u"TDVEExprNodeOrConcat"; }
+
+  TDVEVariant& GetDataValue() override;
+  bool GetBooleanValue() override;
+  // Unknown while undecided.
+  TDVEAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
+  void Assign(const TDVEExprNode* source) override;
+
+ private:
+  // atEvaluation: operands still without a type make it the OR.
+  void Decide(bool atEvaluation);
+
+  bool FDecided = false;
 };
 
 // SYSDATE, CURRENT_DATE, CURRENT_TIME (from the platform clock), TODATE and
@@ -167,6 +205,8 @@ class TDVEExprNodeVarcharResultFunction : public TDVEExprNode {
   // Whether the child at index does not take part in the result type.
   virtual bool IsSkippedForResultType(int32_t index);
 
+  // The greatest size of the results that take part; kept once every one
+  // of them knows its type (a column before binding does not).
   void DetectResultType();
 
  protected:
@@ -176,6 +216,7 @@ class TDVEExprNodeVarcharResultFunction : public TDVEExprNode {
   TDVEBaseFieldType FBaseType = bftUnknown;
   TDVEAdvancedFieldType FType = aftUnknown;
   int32_t FSize = 0;
+  bool FTypeKept = false;
 };
 
 // COALESCE / IFNULL: the first operand that is not NULL, in the declared

@@ -535,20 +535,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseReplace() {
 
 std::unique_ptr<TDVEExprNode> TDVEExpression::BuildConcatenation(std::unique_ptr<TDVEExprNode> left,
                                                                  std::unique_ptr<TDVEExprNode> right) {
-  // «a + b + c» of texts is one concatenation with three operands.
-  if (auto* concat = dynamic_cast<TDVEExprNodeStringFunction*>(left.get()); concat && concat->Operator == doCONCAT) {
-    concat->AddChild(std::move(right));
-    concat->DetectConcatResultType(true);
-    return left;
-  }
-  return std::make_unique<TDVEExprNodeStringFunction>(this, doCONCAT, std::move(left), std::move(right), attBoth,
-                                                      FCaseInsensitive, FPartialKey);
-}
-
-bool TDVEExpression::IsStringFunctionNode(const TDVEExprNode* node) {
-  // LENGTH, POS and ASCII give numbers: «LENGTH(s) + 1» is an addition.
-  const auto* text = dynamic_cast<const TDVEExprNodeStringFunction*>(node);
-  return text && text->Operator != doLENGTH && text->Operator != doPOS && text->Operator != doASCII;
+  return DVEMakeConcatenation(this, std::move(left), std::move(right), FCaseInsensitive, FPartialKey);
 }
 
 // ---- Group 6: dates and times -------------------------------------------

@@ -22,12 +22,15 @@ bool TDVEExprNodeVarcharResultFunction::IsSkippedForResultType(int32_t) {
 }
 
 void TDVEExprNodeVarcharResultFunction::DetectResultType() {
-  if (FType != aftUnknown) return;
+  if (FTypeKept) return;
+  FType = aftUnknown;
   FSize = 0;
+  bool complete = true;
   for (int32_t i = 0; i < ChildrenCount(); ++i) {
     if (IsSkippedForResultType(i) || !Child(i)) continue;
     const TDVEAdvancedFieldType a = Child(i)->GetDataType();
     const int32_t b = Child(i)->GetDataSize();
+    if (a == aftUnknown) complete = false;
     if (FType == aftUnknown) {
       FType = a;
       FSize = b;
@@ -40,6 +43,7 @@ void TDVEExprNodeVarcharResultFunction::DetectResultType() {
   }
   FBaseType = AdvancedFieldTypeToBaseFieldType(FType);
   if (IsStringAdvancedFieldType(FType) && FSize == 0) FSize = 1024;
+  FTypeKept = complete;
 }
 
 void TDVEExprNodeVarcharResultFunction::Assign(const TDVEExprNode* source) {
@@ -48,6 +52,7 @@ void TDVEExprNodeVarcharResultFunction::Assign(const TDVEExprNode* source) {
   FBaseType = from->FBaseType;
   FType = from->FType;
   FSize = from->FSize;
+  FTypeKept = from->FTypeKept;
 }
 
 // ---- COALESCE -------------------------------------------------------------

@@ -136,7 +136,12 @@ TDVEVariant& TDVEExprNodeField::GetDataValue() {
     if (FFieldNo < 0) throw EDVEException(30196, u"Dataset and AO not assigned");
     const bool isNull = (LRecordBuffer[FFieldNo / 8] >> (FFieldNo % 8)) & 1;
     if (isNull) {
-      Value->SetNull();
+      // No link stays into a record buffer that may be gone when the value
+      // is read again.
+      if (Value->IsDataLinked())
+        Value->Clear(FBaseFieldType);
+      else
+        Value->SetNull();
     } else if (!LCursor) {
       throw EDVEException(11300, u"Nil pointer occured");
     } else if (FIsBlob) {

@@ -402,11 +402,15 @@ TDVEVariant& TDVEExprNodeStringFunction::GetDataValue() {
 }
 
 void TDVEExprNodeStringFunction::DetectConcatResultType(bool forceDetect) {
-  if (!forceDetect && (FConcatDataType != aftUnknown || Children.empty())) return;
+  if (!forceDetect && (FConcatTypeKept || Children.empty())) return;
+  FConcatDataType = aftUnknown;
   FConcatDataSize = 0;
+  FConcatTypeKept = false;
   std::vector<size_t> notText;
+  bool complete = true;
   for (size_t i = 0; i < Children.size(); ++i) {
     TDVEAdvancedFieldType a = Children[i]->GetDataType();
+    if (a == aftUnknown) complete = false;
     if (i > 0) a = GetCommonAdvancedFieldType(a, FConcatDataType);
     if (IsStringAdvancedFieldType(a)) {
       FConcatDataType = a;
@@ -415,6 +419,13 @@ void TDVEExprNodeStringFunction::DetectConcatResultType(bool forceDetect) {
       notText.push_back(i);
     }
   }
+  if (!complete) {
+    // Provisional: text of some kind, of any length.
+    if (!IsStringAdvancedFieldType(FConcatDataType)) FConcatDataType = aftString;
+    FConcatDataSize = 1024;
+    return;
+  }
+  FConcatTypeKept = true;
   if (notText.empty()) return;
   FConcatDataSize = 1024;
   if (!IsStringAdvancedFieldType(FConcatDataType)) return;
@@ -474,6 +485,89 @@ void TDVEExprNodeStringFunction::Assign(const TDVEExprNode* source) {
   FTrimType = static_cast<const TDVEExprNodeStringFunction*>(source)->FTrimType;
   FConcatDataType = aftUnknown;
   FConcatDataSize = 0;
+  FConcatTypeKept = false;
+}
+
+// ---- Concatenation or OR ----------------------------------------------------
+
+bool DVEIsTextNode(TDVEExprNode* node) {
+  // LENGTH, POS and ASCII give numbers: «LENGTH(s) + 1» is an addition.
+  const auto* text = dynamic_cast<const TDVEExprNodeStringFunction*>(node);
+  if (text && text->Operator != doLENGTH && text->Operator != doPOS && text->Operator != doASCII) return true;
+  return IsStringAdvancedFieldType(node->GetDataType());
+}
+
+std::unique_ptr<TDVEExprNode> DVEMakeConcatenation(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> left,
+                                                   std::unique_ptr<TDVEExprNode> right, bool caseInsensitive,
+                                                   bool partialKey) {
+  if (auto* concat = dynamic_cast<TDVEExprNodeStringFunction*>(left.get()); concat && concat->Operator == doCONCAT) {
+    concat->AddChild(std::move(right));
+    concat->DetectConcatResultType(true);
+    return left;
+  }
+  return std::make_unique<TDVEExprNodeStringFunction>(parentExpr, doCONCAT, std::move(left), std::move(right), attBoth,
+                                                      caseInsensitive, partialKey);
+}
+
+TDVEExprNodeOrConcat::TDVEExprNodeOrConcat(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> left,
+                                           std::unique_ptr<TDVEExprNode> right, bool caseInsensitive, bool partialKey)
+    : TDVEExprNode(parentExpr, caseInsensitive, partialKey) {
+  AddChild(std::make_unique<TDVEExprNodeBoolean>(parentExpr, doOR, std::move(left), std::move(right), nullptr,
+                                                 caseInsensitive, partialKey));
+}
+
+void TDVEExprNodeOrConcat::Decide(bool atEvaluation) {
+  if (FDecided || Children.empty()) return;
+  TDVEExprNode* orNode = Child(0);
+  if (orNode->ChildrenCount() != 2) {
+    FDecided = true;
+    return;
+  }
+  bool unknown = false;
+  bool text = false;
+  for (int32_t i = 0; i < 2 && !text; ++i) {
+    TDVEExprNode* operand = orNode->Child(i);
+    text = DVEIsTextNode(operand);
+    unknown = unknown || operand->GetDataType() == aftUnknown;
+  }
+  if (!text && unknown && !atEvaluation) return;
+  FDecided = true;
+  if (!text) return;
+  std::unique_ptr<TDVEExprNode> left = std::move(orNode->Children[0]);
+  std::unique_ptr<TDVEExprNode> right = std::move(orNode->Children[1]);
+  Children[0] = DVEMakeConcatenation(LParentExpr, std::move(left), std::move(right), FCaseInsensitive, FPartialKey);
+}
+
+TDVEVariant& TDVEExprNodeOrConcat::GetDataValue() {
+  Decide(true);
+  Value->Assign(&Child(0)->GetDataValue(), false, false);
+  return *Value;
+}
+
+bool TDVEExprNodeOrConcat::GetBooleanValue() {
+  Decide(true);
+  return Child(0)->GetBooleanValue();
+}
+
+TDVEAdvancedFieldType TDVEExprNodeOrConcat::GetDataType() {
+  Decide(false);
+  return FDecided ? Child(0)->GetDataType() : aftUnknown;
+}
+
+int32_t TDVEExprNodeOrConcat::GetDataSize() {
+  Decide(false);
+  return FDecided ? Child(0)->GetDataSize() : 0;
+}
+
+std::unique_ptr<TDVEExprNode> TDVEExprNodeOrConcat::CreateEmptyCopy(TDVEExpression* parentExpr) const {
+  auto node = std::make_unique<TDVEExprNodeOrConcat>(parentExpr, nullptr, nullptr, true, false);
+  node->Children.clear();
+  return node;
+}
+
+void TDVEExprNodeOrConcat::Assign(const TDVEExprNode* source) {
+  TDVEExprNode::Assign(source);
+  FDecided = static_cast<const TDVEExprNodeOrConcat*>(source)->FDecided;
 }
 
 }  // namespace dve

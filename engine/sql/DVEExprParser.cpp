@@ -7,6 +7,7 @@
 
 #include "engine/components/DVELocalSession.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLSelect.h"
@@ -261,6 +262,7 @@ int32_t TDVEExpression::GetOperatorPriority(TDVEDataOperator op) {
     case doSUB:
     case doXOR:
     case doBitwiseOR:
+    case doCONCAT:
       return 2;
     case doAND:
     case doOR:
@@ -284,7 +286,7 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
   const int32_t depth = std::max(left.Depth, right.Depth) + 1;
   CheckDepth(depth);
   // The node's kind first: a long concatenation's type walks all its operands.
-  auto isText = [](TDVEExprNode* n) { return IsStringFunctionNode(n) || IsStringAdvancedFieldType(n->GetDataType()); };
+  auto isText = [](TDVEExprNode* n) { return DVEIsTextNode(n); };
   // A concatenation may take the right operand into the left one; casts it
   // puts around operands count one level more.
   auto concatenation = [&]() -> TParsedNode {
@@ -311,8 +313,21 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
     case doBitwiseNOT:
       return {std::make_unique<TDVEExprNodeArithmetic>(this, doBitwiseNOT, std::move(left.Node)), depth};
     case doAND:
-    case doOR: {
+    case doOR:
+    case doCONCAT: {
+      // "||" written where a value ends is doCONCAT; it is still the OR of
+      // operands that are no text.
+      const bool concatSymbol = op == doCONCAT;
+      if (concatSymbol) op = doOR;
       if (op == doOR && (isText(left.Node.get()) || isText(right.Node.get()))) return concatenation();
+      // A column's type is known once the tree is bound: the choice between
+      // OR and concatenation waits for it.
+      if (concatSymbol && (left.Node->GetDataType() == aftUnknown || right.Node->GetDataType() == aftUnknown)) {
+        CheckDepth(depth + 1);
+        return {std::make_unique<TDVEExprNodeOrConcat>(this, std::move(left.Node), std::move(right.Node),
+                                                       FCaseInsensitive, FPartialKey),
+                depth + 1};
+      }
       auto* b = dynamic_cast<TDVEExprNodeBoolean*>(left.Node.get());
       if (b && b->Operator == op) {
         b->AddChild(std::move(right.Node));
@@ -373,9 +388,14 @@ TDVEExpression::TParsedNode TDVEExpression::ParseChain(bool chain, bool required
 
   while (!AtEndOfCommand()) {
     const int32_t start = TokenPosition();
-    const TDVEDataOperator op = ReadOperator();
+    TDVEDataOperator op = ReadOperator();
     if (op == doUNDEFINED) break;
-    if (concatOnly && op != doADD && !(op == doOR && IsSymbol(Token, u"||"))) {
+    // "||" after a value (not after a condition, a comparison or AND/OR)
+    // binds as "+" does: «s || t = 'xy'» compares the concatenation.
+    if (op == doOR && IsSymbol(Token, u"||") && (operators.empty() || GetOperatorPriority(operators.back()) >= 2) &&
+        operands.back().Node->GetDataType() != aftBoolean)
+      op = doCONCAT;
+    if (concatOnly && op != doADD && op != doCONCAT && !(op == doOR && IsSymbol(Token, u"||"))) {
       RestoreTokenPosition(start);
       break;
     }

@@ -317,9 +317,6 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // "+" or "||" with a text operand: the concatenation of the two.
   std::unique_ptr<TDVEExprNode> BuildConcatenation(std::unique_ptr<TDVEExprNode> left,
                                                    std::unique_ptr<TDVEExprNode> right);
-  // A text-function node that gives text (all but LENGTH, POS and ASCII),
-  // whose "+" and "||" concatenate whatever its declared type.
-  static bool IsStringFunctionNode(const TDVEExprNode* node);
   // The forms themselves, each entered on its first word.
   std::unique_ptr<TDVEExprNode> ParseIsNull();
   std::unique_ptr<TDVEExprNode> ParseNullIf();

@@ -243,13 +243,17 @@ TEST_F(Variant, AssignCutsTextToMaxStrLen) {
   shortText.SetAsString("ab");
   a.Assign(&shortText, true, false);
   EXPECT_EQ(a.AsString(), "ab");
-  // The limit is taken from the source when the target has none.
+  // A source's limit cuts the copy of a target without one, and stays the
+  // source's: the target's next text is whole.
   TDVEVariant limited;
   limited.SetMaxStrLen(2);
-  limited.Assign(&ansi, true, false);
-  TDVEVariant inherits;
-  inherits.Assign(&limited, true, false);
-  EXPECT_EQ(inherits.MaxStrLen(), 2);
+  limited.SetAsString("abcdef");
+  TDVEVariant target;
+  target.Assign(&limited, true, false);
+  EXPECT_EQ(target.AsString(), "ab");
+  EXPECT_EQ(target.MaxStrLen(), 0);
+  target.Assign(&ansi, true, false);
+  EXPECT_EQ(target.AsString(), "abcdef");
 }
 
 TEST_F(Variant, AssignCopiesLargeValuesWholeBlock) {
