@@ -309,6 +309,7 @@ void TDVELocalCursor::CloseTable() {
   RecordBitmap.reset();
   FilterExpression.reset();
   SQLFilterExpression.reset();
+  OwnFilterExpressions.clear();
   FieldDefs.reset();
   if (!FSettingProjection) VisibleFieldDefs.reset();
   IndexDefs.reset();

@@ -96,10 +96,9 @@ std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string&
       // More names than fields raise the field list's index error.
       cursor->VisibleFieldDefs->GetDef(i)->SetName(name);
     }
-    cursor->ViewFieldDefs = std::make_unique<TDVEFieldDefs>();
-    cursor->ViewFieldDefs->Assign(*cursor->VisibleFieldDefs);
-    for (int32_t i = 0; i < cursor->ViewFieldDefs->GetCount(); ++i)
-      cursor->ViewFieldDefs->GetDef(i)->FieldNoReference = cursor->VisibleFieldDefs->GetDef(i)->FieldNoReference;
+    // The view's WHERE and its columns stay when a query over the view
+    // sets its own filter and projection.
+    cursor->KeepQueryResultShape();
   } else {
     cursor = std::make_unique<TDVELocalCursor>(this);
   }

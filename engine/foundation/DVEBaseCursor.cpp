@@ -59,6 +59,15 @@ void TDVECursor::InternalRefresh() {
     InternalFirst();
 }
 
+void TDVECursor::KeepQueryResultShape() {
+  if (SQLFilterExpression) OwnFilterExpressions.push_back(std::move(SQLFilterExpression));
+  if (!VisibleFieldDefs) return;
+  ViewFieldDefs = std::make_unique<TDVEFieldDefs>();
+  ViewFieldDefs->Assign(*VisibleFieldDefs);
+  for (int32_t i = 0; i < ViewFieldDefs->GetCount(); ++i)
+    ViewFieldDefs->GetDef(i)->FieldNoReference = VisibleFieldDefs->GetDef(i)->FieldNoReference;
+}
+
 void TDVECursor::SetIndexName(std::u16string_view name) {
   FIndexName = name;
   const TDVEIndexDef* def = IndexDefs ? IndexDefs->GetIndexDefByName(FIndexName) : nullptr;

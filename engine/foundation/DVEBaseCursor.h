@@ -192,7 +192,15 @@ class TDVECursor {
   // 11625 "Error creating table - no fields were specified" without fields.
   int32_t GetDiskRecordSize() const;
   bool IsIndexApplied() const { return IndexID != -1; }
-  bool IsFilterApplied() const { return FilterExpression || FilterRecord || SQLFilterExpression; }
+  bool IsFilterApplied() const {
+    return FilterExpression || FilterRecord || SQLFilterExpression || !OwnFilterExpressions.empty();
+  }
+  // For a cursor handed out of the query that made it (a view, a sub-query
+  // in FROM): the query's SQL filter becomes one of the cursor's own
+  // conditions, which hold under every SQL filter set later, and its
+  // visible fields, under the query's names, are what a later projection
+  // chooses among.
+  void KeepQueryResultShape();
   bool IsRangeApplied() const { return RangeStartBuffer || RangeEndBuffer; }
   bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied(); }
   void UpdateIndexDefinitions();
@@ -251,6 +259,9 @@ class TDVECursor {
   int32_t BookmarkOffset = 0;
   std::unique_ptr<TDVEBaseExpression> FilterExpression;
   std::unique_ptr<TDVEBaseExpression> SQLFilterExpression;
+  // The conditions of the queries the cursor came out of; every record
+  // shown meets them all.
+  std::vector<std::unique_ptr<TDVEBaseExpression>> OwnFilterExpressions;
   uint8_t* KeyBuffer = nullptr;         // not owned
   uint8_t* RangeStartBuffer = nullptr;  // not owned; nil when unbounded
   uint8_t* RangeEndBuffer = nullptr;    // not owned; nil when unbounded

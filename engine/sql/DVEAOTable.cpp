@@ -66,6 +66,9 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
                         {tableName, platform::AnsiToWide(databaseName), platform::AnsiToWide(sessionName),
                          inMemory ? u"True" : u"False", subQuerySQL, platform::ExceptionMessage(e)});
   }
+  // A sub-query handed on its table keeps its WHERE and its column names
+  // under this operator's filter and projection.
+  if (FIsSubQuerySource && source.Handle()) source.Handle()->KeepQueryResultShape();
   AddColumnLinks();
 }
 

@@ -302,6 +302,12 @@ class TDVETableData {
   // range, filters and record filter.
   bool IsRecordInRange(TDVECursor& cursor);
   bool IsRecordAccepted(TDVECursor& cursor);
+  // The same without the SQL filter: whether the record belongs to what
+  // the cursor shows before a statement over it sets its own filter (what
+  // CHECK OPTION asks of a written row: the conditions of the views it came
+  // out of hold).
+  bool IsRecordInView(TDVECursor& cursor);
+  bool IsRecordShown(TDVECursor& cursor, bool withSQLFilter);
   void LockCursorList(bool writeMode);
   void UnlockCursorList();
   // True when the cursor asks for exclusive use while a cursor of another

@@ -326,7 +326,7 @@ bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
         FFieldManager->ApplyAutoIncValuesToRecordBuffer(*session, cursor.CurrentRecordBuffer);
       CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, true,
                        cursor.CurrentRecordID, false);
-      if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+      if (cursor.IsViewWithCheckOption && !IsRecordInView(cursor))
         throw EDVEException(12578,
                             u"Error - cannot insert record in table '%s' from view '%s' with CHECK OPTION. Record with "
                             u"such field values does not belong to this view.",
@@ -418,7 +418,7 @@ bool TDVEAdvancedTableData::UpdateOneRecord(TDVECursor& cursor) {
                           {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
     try {
       CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false, id, false);
-      if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+      if (cursor.IsViewWithCheckOption && !IsRecordInView(cursor))
         throw EDVEException(12579,
                             u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with "
                             u"such field values does not belong to this view.",

@@ -125,11 +125,14 @@ void TDVETableData::CollectConditions(TDVECursor& cursor, TDVEScanSearchConditio
                                       TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
                                       TDVESearchExpressionLinks& links) {
   if (keyCondition) conditions.AddCondition(*keyCondition);
-  for (TDVEBaseExpression* e : {searchExpression, cursor.FilterExpression.get(), cursor.SQLFilterExpression.get()}) {
-    if (!e) continue;
+  auto add = [&](TDVEBaseExpression* e) {
+    if (!e) return;
     links.push_back(std::make_unique<TDVESearchExpressionLink>(e));
     conditions.AddExpression(links.back().get());
-  }
+  };
+  for (TDVEBaseExpression* e : {searchExpression, cursor.FilterExpression.get(), cursor.SQLFilterExpression.get()})
+    add(e);
+  for (const auto& e : cursor.OwnFilterExpressions) add(e.get());
   if (cursor.RangeStartBuffer) {
     TDVEScanSearchCondition c;
     c.Condition = cursor.RangeStartExclusive ? scGreater : scGreaterEqual;
@@ -760,13 +763,30 @@ bool TDVETableData::IsRecordInRange(TDVECursor& cursor) {
   return true;
 }
 
+namespace {
+
+bool AcceptsCurrentRecord(TDVECursor& cursor, TDVEBaseExpression* e) {
+  if (!e || e->IsEmpty()) return true;
+  e->AssignCursorBuffer(cursor.CurrentRecordBuffer);
+  return e->GetResult();
+}
+
+}  // namespace
+
 bool TDVETableData::IsRecordAccepted(TDVECursor& cursor) {
+  return IsRecordShown(cursor, true);
+}
+
+bool TDVETableData::IsRecordInView(TDVECursor& cursor) {
+  return IsRecordShown(cursor, false);
+}
+
+bool TDVETableData::IsRecordShown(TDVECursor& cursor, bool withSQLFilter) {
   if (!IsRecordInRange(cursor)) return false;
-  for (TDVEBaseExpression* e : {cursor.FilterExpression.get(), cursor.SQLFilterExpression.get()}) {
-    if (!e || e->IsEmpty()) continue;
-    e->AssignCursorBuffer(cursor.CurrentRecordBuffer);
-    if (!e->GetResult()) return false;
-  }
+  if (!AcceptsCurrentRecord(cursor, cursor.FilterExpression.get())) return false;
+  if (withSQLFilter && !AcceptsCurrentRecord(cursor, cursor.SQLFilterExpression.get())) return false;
+  for (const auto& e : cursor.OwnFilterExpressions)
+    if (!AcceptsCurrentRecord(cursor, e.get())) return false;
   if (!cursor.FilterRecord) return true;
   if (!cursor.Dataset) throw EDVEException(11635, u"Nil pointer occured");
   return cursor.FilterRecord(cursor.CurrentRecordBuffer, cursor.Dataset);

@@ -131,7 +131,7 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
     }
     CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false,
                      cursor.CurrentRecordID, skipFKCheck);
-    if (cursor.IsViewWithCheckOption && !IsRecordAccepted(cursor))
+    if (cursor.IsViewWithCheckOption && !IsRecordInView(cursor))
       throw EDVEException(12608,
                           u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with "
                           u"such field values does not belong to this view.",
