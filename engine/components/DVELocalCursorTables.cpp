@@ -295,11 +295,14 @@ void TDVELocalCursor::CloseTable() {
     try {
       // A table object held between table-level operations never had this
       // cursor registered.
+      // A temporary table frees itself when its last cursor leaves: it is
+      // not touched after its close, whatever the cursor was told it is.
+      const bool temporaryTable = table->Temporary();
       if (!FDoNotCloseTable && IsOpen) {
-        FClosedTemporaryTable = table->Temporary();
+        FClosedTemporaryTable = temporaryTable;
         table->CloseTable(*this);
       }
-      if (!Temporary) table->FreeIfNoSessionsConnected();
+      if (!Temporary && !temporaryTable) table->FreeIfNoSessionsConnected();
     } catch (...) {
       // Kept and raised once the rest is released.
       failure = std::current_exception();

@@ -134,8 +134,12 @@ std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool 
     if (cursor->IsView && !exportViews) continue;
     cursor->Exclusive = false;
     cursor->ReadOnly = true;
-    cursor->InMemory = InMemory;
-    cursor->Temporary = Temporary;
+    // A view's cursor reads its query's result table, which is temporary
+    // whatever the database is.
+    if (!cursor->IsView) {
+      cursor->InMemory = InMemory;
+      cursor->Temporary = Temporary;
+    }
     if (!cursor->IsView) cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
     DVEExportObjectToSQL(*cursor, result, foreignKeys, choices);
     if (!cursor->IsView) cursor->CloseTable();

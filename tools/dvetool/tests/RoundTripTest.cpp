@@ -148,6 +148,48 @@ TEST(DvetoolVarBytes, AValueSetByTheTableOrInsertedBySqlReadsBackTheSameAndDumps
   EXPECT_NE(dump.out.find("\t2,\r\n\tTOBLOB ('AICfJ/8K',MIME64)\r\n"), std::string::npos) << dump.out;
 }
 
+// Every kind of view whose query makes a result table of its own (a join,
+// ORDER BY, GROUP BY, DISTINCT, UNION, a view over such a view) and one
+// WITH CHECK OPTION: the dump ends well, reads back to the same dump, and
+// the views of the copy give the same rows.
+TEST(DvetoolDumpView, EveryViewKindDumpsAndReadsBack) {
+  testing::TempFolder dir;
+  const std::string a = dir.File("views_a.adb");
+  const std::string b = dir.File("views_b.adb");
+  const tooltest::Result made = Dvetool({"sql", a, "--create"},
+                                        "CREATE TABLE T (A INTEGER, B VARCHAR(5));\n"
+                                        "CREATE TABLE U (A INTEGER, C VARCHAR(5));\n"
+                                        "INSERT INTO T VALUES (1, 'x');\n"
+                                        "INSERT INTO T VALUES (30, 'x');\n"
+                                        "INSERT INTO T VALUES (40, 'y');\n"
+                                        "INSERT INTO U VALUES (30, 'q');\n"
+                                        "INSERT INTO U VALUES (40, 'r');\n"
+                                        "CREATE VIEW VJOIN AS SELECT T.A, U.C FROM T, U WHERE T.A = U.A;\n"
+                                        "CREATE VIEW VORDER AS SELECT A, B FROM T ORDER BY B, A;\n"
+                                        "CREATE VIEW VGROUP AS SELECT B, COUNT(*) AS N FROM T GROUP BY B;\n"
+                                        "CREATE VIEW VDISTINCT AS SELECT DISTINCT B FROM T;\n"
+                                        "CREATE VIEW VUNION AS SELECT A FROM T UNION SELECT A FROM U;\n"
+                                        "CREATE VIEW VOVER AS SELECT C FROM VJOIN WHERE A > 30;\n"
+                                        "CREATE VIEW VCHECK AS SELECT A, B FROM T WHERE A > 20 WITH CHECK OPTION;\n");
+  ASSERT_EQ(made.code, 0) << made.out << made.err;
+  const char* selects =
+      "SELECT * FROM VJOIN ORDER BY A;\nSELECT * FROM VORDER;\nSELECT * FROM VGROUP ORDER BY B;\n"
+      "SELECT * FROM VDISTINCT ORDER BY B;\nSELECT * FROM VUNION ORDER BY A;\nSELECT * FROM VOVER;\n"
+      "SELECT * FROM VCHECK ORDER BY A;\n";
+  const tooltest::Result rowsA = Dvetool({"sql", a}, selects);
+  ASSERT_EQ(rowsA.code, 0) << rowsA.err;
+  const tooltest::Result dumpA = Dvetool({"dump", a});
+  ASSERT_EQ(dumpA.code, 0) << dumpA.err;
+  for (const char* view : {"VJOIN", "VORDER", "VGROUP", "VDISTINCT", "VUNION", "VOVER", "VCHECK"})
+    EXPECT_NE(dumpA.out.find(std::string("CREATE VIEW [") + view + "]"), std::string::npos) << view;
+  const tooltest::Result sql = Dvetool({"sql", b, "--create"}, dumpA.out);
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  const tooltest::Result dumpB = Dvetool({"dump", b});
+  ASSERT_EQ(dumpB.code, 0) << dumpB.err;
+  EXPECT_TRUE(dumpB.out == dumpA.out) << FirstDifference(dumpA.out, dumpB.out);
+  EXPECT_EQ(Dvetool({"sql", b}, selects).out, rowsA.out);
+}
+
 // The view as the dump writes it.
 TEST(DvetoolDumpView, TheFixturesViewIsWrittenWithItsColumnNameAndComment) {
   testing::TempFolder dir;
