@@ -256,6 +256,7 @@ int32_t TContainerFileSystem::FileRead(int32_t handle, void* buffer, int32_t cou
   if (!h) return 0;
   TDirectoryElement entry;
   DMHandle->ReadItem(h->FileID, entry);
+  if (entry.FileSize <= h->Position) return 0;  // a damaged negative size must not underflow the difference
   const int64_t n = std::min<int64_t>(count, entry.FileSize - h->Position);
   if (n < 1) return 0;
   TIntegerArray pages;
@@ -337,8 +338,9 @@ int64_t TContainerFileSystem::FileSeek(int32_t handle, int64_t offset, int32_t o
   if (!h) return 0;
   int64_t target = h->Position;
   if (origin == 0) target = offset;
-  if (origin == 1) target = h->Position + offset;
-  if (origin == 2) target = FDirEntry(h->FileID).FileSize + offset;
+  // A damaged size near 2^63 must not overflow the sums.
+  if (origin == 1 && __builtin_add_overflow(h->Position, offset, &target)) return -1;
+  if (origin == 2 && __builtin_add_overflow(FDirEntry(h->FileID).FileSize, offset, &target)) return -1;
   // No position lies before the start of a file.
   if (target < 0) return -1;
   h->Position = target;
@@ -605,6 +607,12 @@ std::string PageErrorText(int32_t code) {
 
 void TContainerFileSystem::CheckFile(int32_t itemNo, std::vector<std::string>& problems, std::vector<int32_t>& pages) {
   TDirectoryElement entry = FDirEntry(itemNo);
+  const int64_t capacity = int64_t{PFMHandle->FHeader.TOTALPageCount} * PFMHandle->PageDataSize();
+  if (entry.FileSize < 0 || entry.FileSize > capacity) {
+    problems.push_back("has a size of " + std::to_string(entry.FileSize) + " bytes, more than the container's " +
+                       std::to_string(capacity) + " bytes of pages hold");
+    return;
+  }
   if (entry.FirstMapPageNo == -1) {
     if (entry.FileSize != 0) problems.push_back("has no page map but a size of " + std::to_string(entry.FileSize));
     return;

@@ -95,4 +95,10 @@ inline constexpr int32_t kShEncMethod = 22;
 inline constexpr int32_t kShCustomHeaderSize = 23;
 inline constexpr int32_t kBlockHeaderSize = 16;
 
+// The data pages a file of size bytes fills, pageDataSize bytes a page: no
+// sum that a directory entry's size near 2^63 could overflow.
+inline constexpr int64_t PagesForSize(int64_t size, int64_t pageDataSize) {
+  return size <= 0 ? 0 : size / pageDataSize + (size % pageDataSize != 0 ? 1 : 0);
+}
+
 }  // namespace cfs::layout

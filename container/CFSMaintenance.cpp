@@ -247,9 +247,18 @@ bool TContainerFileSystem::RepairInto(TContainerFileSystem& target, std::string&
     // Pages enciphered with the container key are deciphered only when that
     // key changes; a file's own key is never known here.
     const bool recode = changeEncryption && old.EncMethod == 0;
-    const int64_t pagesInFile = (old.FileSize + d - 1) / d;
+    int64_t pagesInFile = L::PagesForSize(old.FileSize, d);
     bool dropped = false;
-    for (int64_t i = 0; i < pagesInFile; ++i) {
+    // A size the container cannot hold is damage: such a file keeps at most
+    // as many pages as the container has.
+    if (pagesInFile > PFMHandle->FHeader.TOTALPageCount) {
+      if (deleteCorruptedFiles) {
+        log += "File " + CFSQuoted(path) + " deleted. " + kCrLf;
+        dropped = true;
+      }
+      pagesInFile = PFMHandle->FHeader.TOTALPageCount;
+    }
+    for (int64_t i = 0; !dropped && i < pagesInFile; ++i) {
       const auto bytes = static_cast<int32_t>(i + 1 < pagesInFile || old.FileSize % d == 0 ? d : old.FileSize % d);
       std::fill(page.Buffer.begin(), page.Buffer.end(), 0);
       bool ok = ReadStoredPage(s, static_cast<int32_t>(i), page, deleteCorruptedFiles);

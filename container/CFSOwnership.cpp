@@ -29,7 +29,7 @@ void TContainerFileSystem::ClaimPages() {
     if (e.IsDeleted || e.IsFolder || e.FirstMapPageNo == -1) continue;
     // What a damaged map names is claimed as far as it can be read: those
     // pages are then no file's alone, and no write trusts them.
-    const int64_t pages = e.FileSize <= 0 ? 0 : std::min<int64_t>((e.FileSize + d - 1) / d, total);
+    const int64_t pages = std::min<int64_t>(L::PagesForSize(e.FileSize, d), total);
     const int64_t mapPages = std::max<int64_t>(1, (pages + perMapPage - 1) / perMapPage);
     std::set<int32_t> walked;
     int32_t pageNo = e.FirstMapPageNo;

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kMaxCachedFiles = 100;
 
 int32_t CeilDiv(int64_t a, int64_t b) {
-  return static_cast<int32_t>((a + b - 1) / b);
+  return static_cast<int32_t>(L::PagesForSize(a, b));
 }
 
 }  // namespace
@@ -26,9 +26,7 @@ TUserFilePageMapManager::TUserFilePageMapManager(TPageFileManager& pfm, TFreeSpa
     : PFMHandle(pfm), FSMHandle(fsm), reserved_(reserved), FPagesPerMapPage(pfm.PageDataSize() / 4) {}
 
 int32_t TUserFilePageMapManager::CountPages(int64_t size) const {
-  const int64_t d = PFMHandle.PageDataSize();
-  if (size <= 0) return 0;
-  const int64_t n = (size + d - 1) / d;
+  const int64_t n = L::PagesForSize(size, PFMHandle.PageDataSize());
   if (n > std::numeric_limits<int32_t>::max()) CFSRaise("TUserFilePageMapManager.CountPages - file is too large.");
   return static_cast<int32_t>(n);
 }

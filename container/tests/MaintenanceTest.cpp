@@ -17,6 +17,7 @@
 #include "container/CFSUtil.h"
 #include "container/ContainerFileSystem.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace cfs {
 namespace {
@@ -152,6 +153,30 @@ TEST_F(MaintenanceTest, RepairDropsCorruptFilesAndKeepsTheRest) {
     EXPECT_EQ(Get(*c, "\\one.jpg"), Bytes(10000, 1));
     EXPECT_EQ(Get(*c, "\\own.jpg", "filepw"), Bytes(3000, 5));
   }
+}
+
+// A size the container cannot hold (near 2^63) is a damaged file: dropped,
+// not copied page by page for ever.
+TEST_F(MaintenanceTest, RepairDropsAFileWhoseSizeTheContainerCannotHold) {
+  int32_t dirPage = 0;
+  int32_t item = 0;
+  {
+    auto c = Make();
+    Fill(*c);
+    dirPage = c->Directory().DIRPageMap().Items[0];
+    item = c->Directory().FindByName("\\one.jpg");
+  }
+  std::string bytes = ReadFileBytes(C());
+  auto* d = reinterpret_cast<uint8_t*>(bytes.data()) + L::kPartHeaderSize + int64_t{dirPage} * 4096 + 32;
+  platform::PutI64(d + item * L::kDirEntrySize + L::kDeFileSize, INT64_MAX - 10);
+  platform::PutU32(d - 32 + L::kPgCRC, CalcCRC(d, 4064, 0));
+  WriteFileBytes(C(), bytes);
+  auto c = Reopen();
+  std::string log;
+  ASSERT_TRUE(c->Repair(log, true)) << log;
+  EXPECT_EQ(log, "File \"\\one.jpg\" deleted. \r\n");
+  EXPECT_FALSE(c->FileExists("\\one.jpg"));
+  EXPECT_EQ(Get(*c, "\\two.jpg"), Bytes(5, 2));
 }
 
 TEST_F(MaintenanceTest, DamagedMapWithoutDeletingIsACriticalError) {

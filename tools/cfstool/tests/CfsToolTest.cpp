@@ -328,6 +328,11 @@ class DamagedContainerTest : public CfsToolTest {
     platform::PutI32(Data(bytes, pageNo) + offset, value);
     FixChecksum(bytes, pageNo);
   }
+  // The size of directory entry `item` (on page 4).
+  static void SetSize(std::string& bytes, int32_t item, int64_t size) {
+    platform::PutI64(Data(bytes, 4) + item * cfs::layout::kDirEntrySize + cfs::layout::kDeFileSize, size);
+    FixChecksum(bytes, 4);
+  }
   static void SetByte(std::string& bytes, int32_t pageNo, int32_t offset, uint8_t value) {
     Data(bytes, pageNo)[offset] = value;
     FixChecksum(bytes, pageNo);
@@ -431,6 +436,11 @@ TEST_F(DamagedContainerTest, CheckComparesTheMapsAndFindsLeakedPages) {
       {"a.jpg marked a folder", [](std::string& b) { SetByte(b, 4, cfs::layout::kDeIsFolder, 1); },
        "problem: page 5 is marked in use, but no file, folder or map owns it\n"
        "problem: page 6 is marked in use, but no file, folder or map owns it\n"},
+      // Near 2^63: no sum over it may overflow (the sanitizers stop one).
+      {"a.jpg's size near 2^63", [](std::string& b) { SetSize(b, 0, INT64_MAX - 10); },
+       "problem: \"\\a.jpg\": has a size of 9223372036854775797 bytes, more than the container's"},
+      {"a.jpg's size negative", [](std::string& b) { SetSize(b, 0, -5); },
+       "problem: \"\\a.jpg\": has a size of -5 bytes"},
   };
   const std::string sound = ReadFileBytes(C());
   for (const Case& c : cases) {
