@@ -53,6 +53,9 @@ inline constexpr double kMaxVersion = 99.999999;
 // Formats from 5.1 on have the stored-function header and seven system pages.
 inline constexpr double kStoredFunctionsVersion = 5.099999999;
 
+// A file is made with the low 16 bits of its maximum session count.
+inline constexpr uint32_t kMaxMaxSessionCount = 0xFFFF;
+
 // Header areas of a new file.
 inline constexpr int kFSMHeaderSize = 12;
 inline constexpr int kTLHeaderSize = 12;
@@ -132,6 +135,9 @@ struct TDVEDBHeader {
   static TDVEDBHeader Decode(const uint8_t* in);
   bool HasSignature() const { return std::memcmp(Signature.data(), DVEDatabaseSignature, 4) == 0; }
   bool IsVersionValid() const { return Version >= diskformat::kMinVersion && Version <= diskformat::kMaxVersion; }
+  bool IsMaxSessionCountValid() const {
+    return MaxSessionCount >= 1 && MaxSessionCount <= diskformat::kMaxMaxSessionCount;
+  }
 };
 
 // Free-space header: pages that exist, pages among them not in use, and a

@@ -240,6 +240,9 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     InitDBHeader();
     FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
     FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
+    if (!FDBHeader.IsMaxSessionCountValid())
+      throw EDVEException(kDVEInvalidMaxSessionCount, u"Error - invalid MaxSessionCount = %d; it must be 1 to 65535",
+                          {static_cast<int64_t>(maxSessionCount)});
     FDBHeader.PageSize = pageSize;
     FDBHeader.ExtentPageCount = extentPageCount;
     TDVECryptoHeader crypto{};
@@ -329,6 +332,12 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
                         {std::string(FDBHeader.Signature.data(), 4), std::string(DVEDatabaseSignature, 4)});
   if (!FDBHeader.IsVersionValid())
     throw EDVEException(10637, u"Invalid version number = %f. Should be %f", {FDBHeader.Version, kCurrentVersion});
+  // The active-session file and every table lock file are sized by it; a
+  // file is made with its low 16 bits, never 0.
+  if (!FDBHeader.IsMaxSessionCountValid())
+    throw EDVEException(kDVEInvalidMaxSessionCount,
+                        u"Error - invalid MaxSessionCount = %d in database file '%s'; it must be 1 to 65535",
+                        {static_cast<int64_t>(FDBHeader.MaxSessionCount), GetDatabaseFileNames()});
 
   if (!doNotCheckPassword) {
     if (!DVECheckCryptoHeader(stored, FCryptoInfo))

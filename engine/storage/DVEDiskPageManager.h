@@ -36,6 +36,10 @@ namespace dve {
 
 class TDVEDatabaseFreeSpaceManager;
 
+// Damage an open refuses before it reads a page: header words out of their
+// range, or at odds with the file. dvetool check reports them as findings.
+inline constexpr int32_t kDVEInvalidMaxSessionCount = 50060;
+
 // The smallest page the store accepts: a page must hold the largest fixed
 // structure written into one page, the page header and the item header that
 // open an item chain (an internal file's first page, page header and file

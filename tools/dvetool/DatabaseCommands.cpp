@@ -318,9 +318,10 @@ void Check(Context& c) {
   try {
     opened.emplace(c);
   } catch (const dve::EDVEException& e) {
-    // A commit cut short is a finding; the file and its journal stay as
-    // they are until a read-write open restores them.
-    if (e.NativeError != 50036) throw;
+    // A commit cut short is a finding (the file and its journal stay as
+    // they are until a read-write open restores them), and so is damage the
+    // open refuses before it reads a page.
+    if (e.NativeError != 50036 && e.NativeError != dve::kDVEInvalidMaxSessionCount) throw;
     c.Print("problem: " + Utf8(e.Message()));
     throw ReportedFailure("problems found");
   }

@@ -190,11 +190,10 @@ TEST(TableLockFileTest, FilesWithoutASessionSlotAreRefused) {
   }
   EXPECT_DVE_ERROR(db.OpenDirect(), 11890, "Error - invalid MaxSessionsCount = 0 - Native error: 11890");
 
-  LockFileDatabase none(0x10000);  // the header keeps 16 bits: 0 sessions
-  ASSERT_EQ(none.pm->DBHeader().MaxSessionCount, 0u);
-  TDVETableCache cache(none.pm.get(), &none.pm->Cache());
-  TDVETableLockFile f(none.pm.get(), &cache, kTableID, 1000);
-  EXPECT_DVE_ERROR(f.CreateFile(1, kState), 11889, "Error - invalid MaxSessionsCount = 0 - Native error: 11889");
+  // The header keeps 16 bits: a count that would leave 0 sessions is refused
+  // when the database is made, before any lock file is.
+  EXPECT_DVE_ERROR(LockFileDatabase(0x10000), 50060,
+                   "Error - invalid MaxSessionCount = 65536; it must be 1 to 65535 - Native error: 50060");
 }
 
 TEST(TableLockFileTest, AReadOnlyDatabaseGrantsWithoutWriting) {
