@@ -9,16 +9,17 @@ function(dovra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] SOURCES ... [DEPS ...])
+# dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] [LABELS ...] SOURCES ... [DEPS ...])
 # One test program per topic; tests are discovered when they run, so that
 # discovery cannot time out at build time. TIMEOUT ends a test that hangs.
+# LABELS go on every test of the program ("screens": it saves screenshots).
 # Every test runs with the HTTP client in its loopback-only mode, so that no
 # test can reach beyond 127.0.0.1.
 function(dovra_add_test name)
   if(NOT DOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   # Test bodies are mostly assertion macros: optimising them costs half of
@@ -28,12 +29,25 @@ function(dovra_add_test name)
   if(NOT ARG_OPTIMIZED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
-  set(timeout)
+  set(properties)
   if(ARG_TIMEOUT)
-    set(timeout TIMEOUT ${ARG_TIMEOUT})
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DOVRA_NET_LOOPBACK_ONLY=set:1"
-               ${timeout})
+               ${properties})
+endfunction()
+
+# dovra_link_forms(TARGET LIB ...)
+# Links libraries of forms whole: each form registers itself when the
+# program starts (platform/vcl/FormRegistry.h), so no file of a form may be
+# dropped for being called by nobody.
+function(dovra_link_forms target)
+  foreach(lib IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
 endfunction()

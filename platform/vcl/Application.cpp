@@ -59,6 +59,18 @@ class LayerStyle final : public QProxyStyle {
   }
 };
 
+// Qt's application with the one dispatch every event passes: user input is
+// bracketed there, so that a control tells the user's changes from the
+// program's and from Qt's own (focus selects a list's first row).
+class LayerApplication final : public QApplication {
+ public:
+  LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    const UserInputDelivery delivery(receiver, event);
+    return QApplication::notify(receiver, event);
+  }
+};
+
 QWidget* TooltipLabel() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) return w;
@@ -79,7 +91,10 @@ std::string QtPlatformFor(const char* qpaPlatform, const char* display) {
 }
 
 TApplication::TApplication(int& argc, char** argv) {
-  if (QApplication::instance() == nullptr) {
+  if (QCoreApplication::instance() != nullptr) {
+    throw EInvalidOperation(u"The application object exists already");
+  }
+  {
     argv_.assign(argv, argv + argc);
     platformArg_ = QtPlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
     if (!platformArg_.empty()) {
@@ -90,7 +105,7 @@ TApplication::TApplication(int& argc, char** argv) {
     }
     argc_ = static_cast<int>(argv_.size());
     argv_.push_back(nullptr);
-    ownQt_ = std::make_unique<QApplication>(argc_, argv_.data());
+    ownQt_ = std::make_unique<LayerApplication>(argc_, argv_.data());
   }
   QApplication::setStyle(new LayerStyle());  // the application takes it
   QApplication::setQuitOnLastWindowClosed(false);

@@ -50,7 +50,8 @@ using TShowHintEvent = std::function<void(std::u16string& hintStr, bool& canShow
 
 class TApplication : public TObject {
  public:
-  // Makes Qt's application object unless one exists already.
+  // Makes Qt's application object, whose dispatch tells the user's input
+  // from the program's changes; raises EInvalidOperation when one exists.
   TApplication(int& argc, char** argv);
   ~TApplication();
   TApplication(const TApplication&) = delete;
@@ -119,7 +120,7 @@ class TApplication : public TObject {
   int argc_ = 0;
   std::vector<char*> argv_;
   std::string platformArg_;
-  std::unique_ptr<QApplication> ownQt_;  // null when Qt's object was made elsewhere
+  std::unique_ptr<QApplication> ownQt_;
   std::u16string title_;
   std::vector<std::unique_ptr<TComponent>> forms_;  // in creation order
   TForm* mainForm_ = nullptr;                       // the first of forms_ that is a form

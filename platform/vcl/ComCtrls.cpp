@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Convert.h"
+#include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/QtBridge.h"
@@ -31,8 +32,8 @@ class UpDownWidget final : public QWidget {
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    QObject::connect(up_, &QToolButton::clicked, [&upDown] { upDown.Step(btNext); });
-    QObject::connect(down_, &QToolButton::clicked, [&upDown] { upDown.Step(btPrev); });
+    QObject::connect(up_, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btNext); });
+    QObject::connect(down_, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btPrev); });
   }
 
  protected:
@@ -164,7 +165,7 @@ int32_t FromDocument(const std::u16string& text, int32_t doc) {
 QWidget* TRichEdit::MakeWidget(QWidget* parent) {
   auto* e = new QTextEdit(parent);
   e->setAcceptRichText(false);
-  QObject::connect(e, &QTextEdit::textChanged, [this, e] {
+  QObject::connect(e, &QTextEdit::textChanged, Slots(), [this, e] {
     if (pushing_) return;
     pushing_ = true;
     lines_.SetText(FromQString(e->toPlainText()));
@@ -439,17 +440,23 @@ QWidget* TTreeView::MakeWidget(QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
-  QObject::connect(tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
+  QObject::connect(tree, &QTreeWidget::itemExpanded, Slots(), [this](QTreeWidgetItem* item) {
     if (TTreeNode* node = NodeOf(item); node != nullptr && !pushing_) node->expanded_ = true;
   });
-  QObject::connect(tree, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+  QObject::connect(tree, &QTreeWidget::itemCollapsed, Slots(), [this](QTreeWidgetItem* item) {
     if (TTreeNode* node = NodeOf(item); node != nullptr && !pushing_) node->expanded_ = false;
   });
-  QObject::connect(tree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-    if (pushing_) return;
-    selected_ = NodeOf(item);
-    if (OnChange) Guarded([&] { OnChange(this, selected_); });
-  });
+  QObject::connect(tree, &QTreeWidget::currentItemChanged, Slots(),
+                   [this, tree](QTreeWidgetItem* item, QTreeWidgetItem*) {
+                     if (pushing_ || NodeOf(item) == selected_) return;
+                     if (!FromUser(tree)) {
+                       // Focus makes Qt move to the first node; the model keeps its own.
+                       PushSelected();
+                       return;
+                     }
+                     selected_ = NodeOf(item);
+                     if (OnChange) Guarded([&] { OnChange(this, selected_); });
+                   });
   return tree;
 }
 
@@ -488,16 +495,20 @@ void TTreeView::NodeGone(TTreeNode* node) {
 void TTreeView::SetSelected(TTreeNode* node) {
   if (node == selected_) return;
   selected_ = node;
-  if (widget_ != nullptr) {
-    auto* tree = static_cast<QTreeWidget*>(widget_);
-    pushing_ = true;
-    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
-      if (NodeOf(*it) == node) tree->setCurrentItem(*it);
-    }
-    if (node == nullptr) tree->setCurrentItem(nullptr);
-    pushing_ = false;
-  }
+  PushSelected();
   if (OnChange) Guarded([&] { OnChange(this, selected_); });
+}
+
+void TTreeView::PushSelected() {
+  if (widget_ == nullptr) return;
+  auto* tree = static_cast<QTreeWidget*>(widget_);
+  pushing_ = true;
+  QTreeWidgetItem* current = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+    if (NodeOf(*it) == selected_) current = *it;
+  }
+  tree->setCurrentItem(current);
+  pushing_ = false;
 }
 
 void TTreeView::FullExpand() {
@@ -666,6 +677,54 @@ void TToolBar::SetWrapable(bool on) {
 void TToolBar::SetFlat(bool on) {
   flat_ = on;
   Invalidate();
+}
+
+// --- Property records
+
+void TUpDown::Apply(const TUpDownProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Min) SetMin(*p.Min);
+  if (p.Max) SetMax(*p.Max);
+  if (p.Position) SetPosition(*p.Position);
+  if (p.Increment) SetIncrement(*p.Increment);
+  if (p.Wrap) SetWrap(*p.Wrap);
+  if (p.Associate != nullptr) SetAssociate(p.Associate);
+  ApplyControlProps(*this, p);
+}
+
+void TRichEdit::Apply(const TRichEditProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
+  if (p.WordWrap) SetWordWrap(*p.WordWrap);
+  if (p.PlainText) SetPlainText(*p.PlainText);
+  if (p.Text) SetText(*p.Text);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChange, p.OnChange);
+}
+
+void TTreeView::Apply(const TTreeViewProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChange, p.OnChange);
+}
+
+void TToolButton::Apply(const TToolButtonProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Style) SetStyle(*p.Style);
+  if (p.Down) SetDown(*p.Down);
+  if (p.ImageIndex) SetImageIndex(*p.ImageIndex);
+  ApplyControlProps(*this, p);
+}
+
+void TToolBar::Apply(const TToolBarProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ButtonWidth) SetButtonWidth(*p.ButtonWidth);
+  if (p.ButtonHeight) SetButtonHeight(*p.ButtonHeight);
+  if (p.ShowCaptions) SetShowCaptions(*p.ShowCaptions);
+  if (p.Wrapable) SetWrapable(*p.Wrapable);
+  if (p.Flat) SetFlat(*p.Flat);
+  ApplyControlProps(*this, p);
 }
 
 }  // namespace platform::vcl

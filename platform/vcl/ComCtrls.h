@@ -17,9 +17,23 @@ namespace platform::vcl {
 
 enum TUDBtnType : uint8_t { btNext, btPrev };
 
+struct TUpDownProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> Min = {};
+  std::optional<int32_t> Max = {};
+  std::optional<int32_t> Position = {};
+  std::optional<int32_t> Increment = {};
+  std::optional<bool> Wrap = {};
+  TEdit* Associate = nullptr;  // not owned
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
 // Up and down buttons that step a number between Min and Max. With an
 // associated edit the step starts from the number the edit shows and
 // writes the new one back into it (so the edit's OnChange runs).
+// Events: OnClick for the user's press of a button (and Step); Position
+// set in code runs none.
 class TUpDown : public TWinControl {
  public:
   explicit TUpDown(TComponent* owner);
@@ -40,6 +54,8 @@ class TUpDown : public TWinControl {
   void SetAssociate(TEdit* edit);
   // A press of one button, as the user makes it; then OnClick.
   void Step(TUDBtnType button);
+  using Props = TUpDownProps;
+  void Apply(const TUpDownProps& p);
   const char* ClassName() const override { return "TUpDown"; }
 
  protected:
@@ -57,9 +73,21 @@ class TUpDown : public TWinControl {
   TEdit* associate_ = nullptr;  // not owned; cleared when it is freed
 };
 
+struct TRichEditProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> ReadOnly = {};
+  std::optional<bool> WordWrap = {};
+  std::optional<bool> PlainText = {};
+  std::optional<std::u16string> Text = {};
+  DOVRA_WINCONTROL_PROPS
+  TNotifyEvent OnChange = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
 // A multi-line edit over plain text: the program keeps lines in it, shows
 // read-only texts and copies selections. Copying offers the text plain and
 // as rich text, as the system's rich edit does.
+// Events: OnChange for every change of the text, typed or made in code.
 class TRichEdit : public TWinControl {
  public:
   explicit TRichEdit(TComponent* owner);
@@ -83,6 +111,8 @@ class TRichEdit : public TWinControl {
   void CopyToClipboard() const;
   bool WantReturns() const override { return true; }
   TNotifyEvent OnChange;
+  using Props = TRichEditProps;
+  void Apply(const TRichEditProps& p);
   const char* ClassName() const override { return "TRichEdit"; }
 
  protected:
@@ -182,6 +212,17 @@ class TTreeNodes {
 
 using TTVChangedEvent = std::function<void(TObject* sender, TTreeNode* node)>;
 
+struct TTreeViewProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> ReadOnly = {};
+  DOVRA_WINCONTROL_PROPS
+  TTVChangedEvent OnChange = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnChange after the selection moved, by the user (a click, the
+// arrow keys) or in code (Selected set, the selected node deleted); focus
+// runs none.
 class TTreeView : public TWinControl {
  public:
   explicit TTreeView(TComponent* owner);
@@ -195,8 +236,9 @@ class TTreeView : public TWinControl {
   void SetReadOnly(bool on) { readOnly_ = on; }
   // The node drawn at a client point, or nullptr (needs the widget).
   TTreeNode* GetNodeAt(int32_t x, int32_t y) const;
-  // After the selection moved, by the user or the program.
   TTVChangedEvent OnChange;
+  using Props = TTreeViewProps;
+  void Apply(const TTreeViewProps& p);
   const char* ClassName() const override { return "TTreeView"; }
 
  protected:
@@ -208,6 +250,7 @@ class TTreeView : public TWinControl {
   friend class TTreeNode;
   friend class TTreeNodes;
   void Rebuild();
+  void PushSelected();
   void NodeExpandedChanged(TTreeNode* node);
   void NodeGone(TTreeNode* node);
   std::unique_ptr<TTreeNodes> items_;
@@ -220,7 +263,18 @@ enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator
 
 class TToolBar;
 
+struct TToolButtonProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<TToolButtonStyle> Style = {};
+  std::optional<bool> Down = {};
+  std::optional<int32_t> ImageIndex = {};
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
+};
+
 // A button of a tool bar; the bar places and sizes it.
+// Events: OnClick for the user's click and for Click(); Down set in code
+// runs none.
 class TToolButton : public TGraphicControl {
  public:
   explicit TToolButton(TComponent* owner);
@@ -236,6 +290,8 @@ class TToolButton : public TGraphicControl {
   // A check button toggles Down before OnClick.
   void Click() override;
   void Paint(TCanvas& canvas) override;
+  using Props = TToolButtonProps;
+  void Apply(const TToolButtonProps& p);
   const char* ClassName() const override { return "TToolButton"; }
 
  protected:
@@ -247,6 +303,17 @@ class TToolButton : public TGraphicControl {
   TToolButtonStyle style_ = tbsButton;
   bool down_ = false;
   int32_t imageIndex_ = -1;
+};
+
+struct TToolBarProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> ButtonWidth = {};
+  std::optional<int32_t> ButtonHeight = {};
+  std::optional<bool> ShowCaptions = {};
+  std::optional<bool> Wrapable = {};
+  std::optional<bool> Flat = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
 };
 
 // Lays its visible tool buttons out left to right in creation order, each
@@ -271,6 +338,8 @@ class TToolBar : public TWinControl {
   int32_t RowCount() const { return rows_; }
   // Places the buttons again.
   void ArrangeButtons();
+  using Props = TToolBarProps;
+  void Apply(const TToolBarProps& p);
   const char* ClassName() const override { return "TToolBar"; }
 
  protected:

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <unordered_map>
 
@@ -135,7 +136,53 @@ class KeyFilter final : public QObject {
   }
 };
 
+// The receivers of the user input being delivered, outermost first; a
+// receiver freed meanwhile reads null.
+std::vector<QPointer<QObject>>& UserInputReceivers() {
+  static std::vector<QPointer<QObject>> receivers;
+  return receivers;
+}
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+UserInputDelivery::UserInputDelivery(QObject* receiver, const QEvent* event) {
+  if (receiver == nullptr || event == nullptr || !IsUserInput(event->type())) return;
+  UserInputReceivers().emplace_back(receiver);
+  counted_ = true;
+}
+
+UserInputDelivery::~UserInputDelivery() {
+  if (counted_) UserInputReceivers().pop_back();
+}
+
+bool FromUser(const QObject* widget) {
+  for (const QPointer<QObject>& receiver : UserInputReceivers()) {
+    for (const QObject* o = receiver.data(); o != nullptr; o = o->parent()) {
+      if (o == widget) return true;
+    }
+  }
+  return false;
+}
 
 void InstallKeyHandling() {
   static KeyFilter* filter = nullptr;
@@ -215,10 +262,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
       auto* w = static_cast<QWidget*>(watched);
       if (form != nullptr && w->isVisible()) {
         const QRect g = w->geometry();
-        if (g.x() != form->Left() || g.y() != form->Top() || g.width() != form->Width() ||
-            g.height() != form->Height()) {
-          form->SetBounds(g.x(), g.y(), g.width(), g.height());
-        }
+        form->WindowGeometryChanged(g.x(), g.y(), g.width(), g.height());
         form->WindowMoved();
       }
       return false;

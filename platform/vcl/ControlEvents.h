@@ -24,6 +24,24 @@ class ControlEvents final : public QObject {
   bool Mouse(TControl& control, QObject* watched, QEvent* event);
 };
 
+// True while Qt delivers user input (a mouse, wheel, key, short-cut, touch
+// or input-method event) to widget or to a widget inside it, its pop-up
+// list included: what the widget signals then comes from the user, and
+// what it signals at any other time (focus, the program's own changes,
+// Qt's housekeeping) does not. The application's dispatch brackets every
+// delivery with UserInputDelivery.
+bool FromUser(const QObject* widget);
+class UserInputDelivery {
+ public:
+  UserInputDelivery(QObject* receiver, const QEvent* event);
+  ~UserInputDelivery();
+  UserInputDelivery(const UserInputDelivery&) = delete;
+  UserInputDelivery& operator=(const UserInputDelivery&) = delete;
+
+ private:
+  bool counted_ = false;
+};
+
 // Installs the key handling of forms on the application (once).
 void InstallKeyHandling();
 // Installs the hook of Application.OnMessage, its hint and tooltips (once).

@@ -11,6 +11,7 @@
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace platform::vcl {
@@ -66,6 +67,45 @@ std::u16string GetHint(const TControl* control) {
     if (!control->Hint().empty()) return control->Hint();
   }
   return {};
+}
+
+// --- Declaring forms
+
+void TFontProps::ApplyTo(TFont& font) const {
+  if (Name) font.SetName(*Name);
+  if (Size) font.SetSize(*Size);
+  if (Height) font.SetHeight(*Height);
+  if (Color) font.SetColor(*Color);
+  if (Style) font.SetStyle(*Style);
+}
+
+TComponent* DesignOwner(TComponent* where) {
+  for (TComponent* c = where; c != nullptr; c = c->Owner()) {
+    if (dynamic_cast<TForm*>(c) != nullptr || dynamic_cast<TDataModule*>(c) != nullptr) return c;
+  }
+  return where;
+}
+
+void PlaceAt(TComponent* made, TComponent* where) {
+  if (auto* control = dynamic_cast<TControl*>(made)) {
+    if (auto* parent = dynamic_cast<TWinControl*>(where)) control->SetParent(parent);
+  } else if (auto* item = dynamic_cast<TMenuItem*>(made)) {
+    if (auto* menu = dynamic_cast<TMenu*>(where)) {
+      menu->Items().Add(item);
+    } else if (auto* parentItem = dynamic_cast<TMenuItem*>(where)) {
+      parentItem->Add(item);
+    }
+  }
+}
+
+void TControl::Apply(const TControlProps& p) {
+  ApplyPlacement(*this, p);
+  ApplyControlProps(*this, p);
+}
+
+void TWinControl::Apply(const TWinControlProps& p) {
+  ApplyPlacement(*this, p);
+  ApplyControlProps(*this, p);
 }
 
 // --- TControl
@@ -139,11 +179,17 @@ TPoint TControl::ClientToScreen(TPoint p) const {
     return {g.x(), g.y()};
   }
   // Bounds are relative to the parent's top-left corner (a client rectangle
-  // only guides the align pass), and a form's are on the screen.
-  TPoint at{p.X + Left(), p.Y + Top()};
-  for (const TWinControl* up = parent_; up != nullptr; up = up->Parent()) {
-    at.X += up->Left();
-    at.Y += up->Top();
+  // only guides the align pass), and a form's are on the screen with its
+  // client inside the frame.
+  TPoint at = p;
+  for (const TControl* c = this; c != nullptr; c = c->Parent()) {
+    at.X += c->Left();
+    at.Y += c->Top();
+    if (const auto* form = dynamic_cast<const TForm*>(c)) {
+      const TFormFrame f = FrameOf(form->BorderStyle());
+      at.X += f.Left;
+      at.Y += f.Top;
+    }
   }
   return at;
 }
@@ -299,10 +345,16 @@ void TControl::ApplyToWidget() {
   if (parent_ != nullptr) widget_->setVisible(visible_);
 }
 
+QObject* TControl::Slots() {
+  if (slots_ == nullptr) slots_ = std::make_unique<QObject>();
+  return slots_.get();
+}
+
 void TControl::DestroyWidget() {
   if (widget_ == nullptr) return;
   QWidget* w = widget_;
   widget_ = nullptr;
+  slots_.reset();  // no slot of this control runs from here on
   ControlEvents::Instance().Detach(w);
   if (InHandler()) {
     // A control freed in a handler may be freed from inside its own

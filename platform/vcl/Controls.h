@@ -2,12 +2,23 @@
 // texts, colours, font, events) with its Qt widget made only when pixels
 // are needed: at the form's first show, a grab or a repaint. Until then a
 // control costs no widget, so the many forms made at start stay cheap.
+//
+// Events. A program event (OnClick, OnChange, OnSelect...) fires for the
+// user's input (mouse, wheel or keys reaching the control; see FromUser),
+// or where the class library fires it for a change made in code; each
+// control's declaration gives its rule under "Events:". Focus alone fires
+// none of them (only OnEnter and OnExit), nor do Qt's own changes (a list
+// that selects its first row on focus), nor does a widget function a test
+// calls. Every Qt connection of a control takes Slots() as its context.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -15,6 +26,7 @@
 #include "platform/vcl/Align.h"
 #include "platform/vcl/Graphics.h"
 
+class QObject;
 class QWidget;
 
 namespace platform::vcl {
@@ -22,6 +34,8 @@ namespace platform::vcl {
 class TWinControl;
 class TForm;
 class TPopupMenu;
+struct TControlProps;
+struct TWinControlProps;
 
 // "Cannot focus a disabled or invisible window"
 DOVRA_DECLARE_EXCEPTION(EInvalidOperation, Exception)
@@ -56,6 +70,11 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char16_t& key)>;
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
+
+// Where a component's caption and hint come from, for the check that holds
+// the texts table against every form: the texts table (translated, the
+// default), the program's code at run time, or fixed as designed.
+enum TTextRole : uint8_t { trTranslated, trByCode, trFixed };
 
 // The short part of a hint "short|long", and the long one (the whole hint
 // when it has no bar).
@@ -118,6 +137,8 @@ class TControl : public TComponent {
   void SetCursor(TCursor cursor);
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  TTextRole TextRole() const { return textRole_; }
+  void SetTextRole(TTextRole role) { textRole_ = role; }
 
   void BringToFront();
   void SendToBack();
@@ -145,6 +166,14 @@ class TControl : public TComponent {
   // Makes the widget (and its parents') when it does not exist yet.
   QWidget* HandleNeeded();
   bool HandleAllocated() const { return widget_ != nullptr; }
+  // The context object of every Qt connection the control makes to its
+  // widget: made with the widget and deleted first when the widget goes
+  // (DestroyWidget), which cuts the connections, so that no slot runs on a
+  // control that is being destroyed. Used by the layer's controls.
+  QObject* Slots();
+
+  using Props = TControlProps;
+  void Apply(const TControlProps& p);
 
   // The name is the widget's object name too.
   void SetName(const std::u16string& newName) override;
@@ -173,8 +202,9 @@ class TControl : public TComponent {
   virtual void PlaceWidget();
   void Realign();
 
-  TWinControl* parent_ = nullptr;  // not owned; the parent lists this control
-  QWidget* widget_ = nullptr;      // owned: deleted with the control (or its parent's widget)
+  TWinControl* parent_ = nullptr;   // not owned; the parent lists this control
+  QWidget* widget_ = nullptr;       // owned: deleted with the control (or its parent's widget)
+  std::unique_ptr<QObject> slots_;  // the connections' context while widget_ exists
 
  private:
   friend class TWinControl;
@@ -194,6 +224,7 @@ class TControl : public TComponent {
   TFont font_;
   TCursor cursor_ = crDefault;
   TPopupMenu* popupMenu_ = nullptr;  // not owned
+  TTextRole textRole_ = trTranslated;
 };
 
 class TWinControl : public TControl {
@@ -230,6 +261,9 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
+  using Props = TWinControlProps;
+  void Apply(const TWinControlProps& p);
+
   const char* ClassName() const override { return "TWinControl"; }
 
  protected:
@@ -249,15 +283,193 @@ class TWinControl : public TControl {
   bool tabStop_ = true;
 };
 
-// Makes a component of class T owned by owner, named name (and when it is
-// a control and owner a windowed control, parented to it as well).
-template <class T>
-T* Make(std::u16string_view name, TComponent* owner) {
-  auto* made = new T(owner);
-  made->SetName(std::u16string(name));
-  if constexpr (std::is_base_of_v<TControl, T>) {
-    if (auto* parent = dynamic_cast<TWinControl*>(owner)) made->SetParent(parent);
+// ---- Declaring forms ---------------------------------------------------
+//
+// A form reads like its table of controls: one statement per component,
+// with its name, where it goes, and a property record of its class written
+// with designated initialisers, handlers bound in the same place:
+//
+//   lb_text = Make<TLabel>(u"lb_text", pn_004,
+//                          {.Bounds = {8, 8, 440, 90}, .Align = alClient, .WordWrap = true,
+//                           .Caption = u"...", .OnMouseEnter = Bind(this, &Tfm9910::lb_textMouseEnter)});
+//
+// - A misspelt property does not compile, and neither does a property out
+//   of its record's order: every record lists, in this order, the placement
+//   (Bounds = {Left, Top, Width, Height}, Align), the class's own properties
+//   (as its record declares them), the texts and look of
+//   DOVRA_CONTROL_PROPS (Caption, Hint, ShowHint, TextRole, Color, Font,
+//   ParentFont, Cursor, Visible, Enabled, Tag, PopupMenu; then TabOrder,
+//   TabStop for windowed controls), the class's own events, and the events
+//   of DOVRA_CONTROL_EVENTS (OnClick ... OnContextPopup; then OnEnter ...
+//   OnKeyPress for windowed controls).
+// - A field left out keeps the class's default. The record is applied in
+//   its order when the component is made, before any handler of it is set,
+//   so that setting Checked or Text there fires nothing; an auto-sized
+//   label measures its caption after the bounds.
+// - The one-setter-per-line style (SetBounds, SetCaption ...) stays for
+//   what code changes at run time.
+//
+// A new control class declares its record beside it and gives the class
+//   using Props = TMyControlProps;
+//   void Apply(const TMyControlProps& p);  // ApplyPlacement, own, ApplyControlProps
+// (see TLabel). Records nest the font as a record of its own (.Font =
+// {.Name = u"Tahoma", .Size = 8, .Style = fsBold}).
+
+// Left, Top, Width, Height; Left at its default means "not given".
+struct TBoundsProp {
+  static constexpr int32_t kNotGiven = std::numeric_limits<int32_t>::min();
+  int32_t Left = kNotGiven;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Given() const { return Left != kNotGiven; }
+};
+
+struct TFontProps {
+  std::optional<std::u16string> Name = {};
+  std::optional<int32_t> Size = {};    // points (8)
+  std::optional<int32_t> Height = {};  // pixels (-11), after Size
+  std::optional<TColor> Color = {};
+  std::optional<TFontStyles> Style = {};
+  bool Given() const { return Name || Size || Height || Color || Style; }
+  void ApplyTo(TFont& font) const;
+};
+
+#define DOVRA_PLACEMENT_PROPS \
+  TBoundsProp Bounds = {};    \
+  std::optional<TAlign> Align = {};
+
+#define DOVRA_CONTROL_PROPS                   \
+  std::optional<std::u16string> Caption = {}; \
+  std::optional<std::u16string> Hint = {};    \
+  std::optional<bool> ShowHint = {};          \
+  std::optional<TTextRole> TextRole = {};     \
+  std::optional<TColor> Color = {};           \
+  TFontProps Font = {};                       \
+  std::optional<bool> ParentFont = {};        \
+  std::optional<TCursor> Cursor = {};         \
+  std::optional<bool> Visible = {};           \
+  std::optional<bool> Enabled = {};           \
+  std::optional<int64_t> Tag = {};            \
+  TPopupMenu* PopupMenu = nullptr; /* not owned */
+
+#define DOVRA_WINCONTROL_PROPS          \
+  DOVRA_CONTROL_PROPS                   \
+  std::optional<int32_t> TabOrder = {}; \
+  std::optional<bool> TabStop = {};
+
+#define DOVRA_CONTROL_EVENTS        \
+  TNotifyEvent OnClick = {};        \
+  TNotifyEvent OnDblClick = {};     \
+  TMouseEvent OnMouseDown = {};     \
+  TMouseEvent OnMouseUp = {};       \
+  TMouseMoveEvent OnMouseMove = {}; \
+  TNotifyEvent OnMouseEnter = {};   \
+  TNotifyEvent OnMouseLeave = {};   \
+  TNotifyEvent OnResize = {};       \
+  TContextPopupEvent OnContextPopup = {};
+
+#define DOVRA_WINCONTROL_EVENTS \
+  DOVRA_CONTROL_EVENTS          \
+  TNotifyEvent OnEnter = {};    \
+  TNotifyEvent OnExit = {};     \
+  TKeyEvent OnKeyDown = {};     \
+  TKeyEvent OnKeyUp = {};       \
+  TKeyPressEvent OnKeyPress = {};
+
+// The records of controls with nothing of their own.
+struct TControlProps {
+  DOVRA_PLACEMENT_PROPS
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
+};
+struct TWinControlProps {
+  DOVRA_PLACEMENT_PROPS
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Sets a handler when the record gives one.
+template <class Slot, class Handler>
+void SetHandler(Slot& slot, const Handler& handler) {
+  if (handler) slot = handler;
+}
+
+// Sets what a record gives: the placement, then texts, look and events.
+// Classes call them around their own properties in their Apply.
+template <class P>
+void ApplyPlacement(TControl& c, const P& p) {
+  if (p.Bounds.Given()) c.SetBounds(p.Bounds.Left, p.Bounds.Top, p.Bounds.Width, p.Bounds.Height);
+  if (p.Align) c.SetAlign(*p.Align);
+}
+
+template <class P>
+void ApplyControlProps(TControl& c, const P& p) {
+  if (p.Font.Given()) p.Font.ApplyTo(c.Font());
+  if (p.ParentFont) c.SetParentFont(*p.ParentFont);
+  if (p.Caption) c.SetCaption(*p.Caption);
+  if (p.Hint) c.SetHint(*p.Hint);
+  if (p.ShowHint) c.SetShowHint(*p.ShowHint);
+  if (p.TextRole) c.SetTextRole(*p.TextRole);
+  if (p.Color) c.SetColor(*p.Color);
+  if (p.Cursor) c.SetCursor(*p.Cursor);
+  if (p.Visible) c.SetVisible(*p.Visible);
+  if (p.Enabled) c.SetEnabled(*p.Enabled);
+  if (p.Tag) c.SetTag(*p.Tag);
+  if (p.PopupMenu != nullptr) c.SetPopupMenu(p.PopupMenu);
+  if constexpr (requires { p.TabOrder; }) {
+    auto& w = static_cast<TWinControl&>(c);
+    if (p.TabOrder) w.SetTabOrder(*p.TabOrder);
+    if (p.TabStop) w.SetTabStop(*p.TabStop);
   }
+  SetHandler(c.OnClick, p.OnClick);
+  SetHandler(c.OnDblClick, p.OnDblClick);
+  SetHandler(c.OnMouseDown, p.OnMouseDown);
+  SetHandler(c.OnMouseUp, p.OnMouseUp);
+  SetHandler(c.OnMouseMove, p.OnMouseMove);
+  SetHandler(c.OnMouseEnter, p.OnMouseEnter);
+  SetHandler(c.OnMouseLeave, p.OnMouseLeave);
+  SetHandler(c.OnResize, p.OnResize);
+  SetHandler(c.OnContextPopup, p.OnContextPopup);
+  if constexpr (requires { p.OnEnter; }) {
+    auto& w = static_cast<TWinControl&>(c);
+    SetHandler(w.OnEnter, p.OnEnter);
+    SetHandler(w.OnExit, p.OnExit);
+    SetHandler(w.OnKeyDown, p.OnKeyDown);
+    SetHandler(w.OnKeyUp, p.OnKeyUp);
+    SetHandler(w.OnKeyPress, p.OnKeyPress);
+  }
+}
+
+// The component that owns what is made at where: where itself when it is a
+// form or a data module, else the first of its owners that is one (so that
+// a label made on a panel belongs to the panel's form); where when none is.
+TComponent* DesignOwner(TComponent* where);
+// Puts a made component at where: a control on a windowed control becomes
+// its child, a menu item goes into a menu or under an item.
+void PlaceAt(TComponent* made, TComponent* where);
+
+// Makes a component of class T named name at where (its owner is
+// DesignOwner(where); see PlaceAt), without a record.
+template <class T>
+T* Make(std::u16string_view name, TComponent* where) {
+  auto* made = new T(DesignOwner(where));
+  made->SetName(std::u16string(name));
+  PlaceAt(made, where);
+  return made;
+}
+
+// A class with a property record.
+template <class T>
+concept Declarable = requires {
+  typename T::Props;
+};
+
+// The same with the class's property record (see "Declaring forms").
+template <Declarable T>
+T* Make(std::u16string_view name, TComponent* where, const typename T::Props& props) {
+  T* made = Make<T>(name, where);
+  made->Apply(props);
   return made;
 }
 

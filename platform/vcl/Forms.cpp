@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QMimeData>
 #include <QScreen>
 #include <QWidget>
@@ -15,9 +14,9 @@
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/ModalHost.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
 
 namespace platform::vcl {
@@ -118,6 +117,49 @@ void SetMonitorSource(IMonitorSource* source) {
 
 // --- TForm
 
+TFormFrame FrameOf(TFormBorderStyle style) {
+  if (style == bsNone) return {};
+  return {8, 31, 8, 8};
+}
+
+TRect TForm::ClientRect() const {
+  const TFormFrame f = FrameOf(borderStyle_);
+  return Rect(0, 0, std::max(Width() - f.Left - f.Right, 0), std::max(Height() - f.Top - f.Bottom, 0));
+}
+
+void TForm::WindowGeometryChanged(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight) {
+  const TFormFrame f = FrameOf(borderStyle_);
+  const TRect outer =
+      Bounds(clientLeft - f.Left, clientTop - f.Top, clientWidth + f.Left + f.Right, clientHeight + f.Top + f.Bottom);
+  if (outer != BoundsRect()) SetBounds(outer.Left, outer.Top, outer.Width(), outer.Height());
+}
+
+void TForm::Apply(const TFormProps& p) {
+  // The frame first: the client sizes depend on it.
+  if (p.BorderStyle) SetBorderStyle(*p.BorderStyle);
+  if (p.Bounds.Given()) SetBounds(p.Bounds.Left, p.Bounds.Top, p.Bounds.Width, p.Bounds.Height);
+  if (p.ClientWidth) SetClientWidth(*p.ClientWidth);
+  if (p.ClientHeight) SetClientHeight(*p.ClientHeight);
+  if (p.FormStyle) SetFormStyle(*p.FormStyle);
+  if (p.AlphaBlend) SetAlphaBlend(*p.AlphaBlend);
+  if (p.AlphaBlendValue) SetAlphaBlendValue(*p.AlphaBlendValue);
+  if (p.WindowState) SetWindowState(*p.WindowState);
+  if (p.KeyPreview) SetKeyPreview(*p.KeyPreview);
+  if (p.AcceptFiles) SetAcceptFiles(*p.AcceptFiles);
+  ApplyControlProps(*this, p);
+  SetHandler(OnCreate, p.OnCreate);
+  SetHandler(OnDestroy, p.OnDestroy);
+  SetHandler(OnShow, p.OnShow);
+  SetHandler(OnHide, p.OnHide);
+  SetHandler(OnActivate, p.OnActivate);
+  SetHandler(OnDeactivate, p.OnDeactivate);
+  SetHandler(OnCloseQuery, p.OnCloseQuery);
+  SetHandler(OnClose, p.OnClose);
+  SetHandler(OnDropFile, p.OnDropFile);
+  SetHandler(OnMoveSizeStart, p.OnMoveSizeStart);
+  SetHandler(OnMoveSizeEnd, p.OnMoveSizeEnd);
+}
+
 TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
   BeginLoading();  // until AfterConstruction: the derived constructor builds the form
   if (!name.empty()) SetName(std::u16string(name));
@@ -179,11 +221,17 @@ void TForm::CaptionChanged() {
 }
 
 void TForm::PlaceWidget() {
-  widget_->setGeometry(ToQRect(BoundsRect()));
+  const TFormFrame f = FrameOf(borderStyle_);
+  widget_->setGeometry(Left() + f.Left, Top() + f.Top, ClientWidth(), ClientHeight());
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == borderStyle_) return;
+  const int32_t clientWidth = ClientWidth();
+  const int32_t clientHeight = ClientHeight();
   borderStyle_ = style;
+  const TFormFrame f = FrameOf(style);
+  SetBounds(Left(), Top(), clientWidth + f.Left + f.Right, clientHeight + f.Top + f.Bottom);
   if (widget_ != nullptr) ApplyWindowFlags();
 }
 
@@ -354,7 +402,7 @@ void TForm::MoveSizeEnded() {
   moveSizeTimer_ = 0;
   if (widget_ != nullptr) {
     const QRect g = widget_->geometry();
-    SetBounds(g.x(), g.y(), g.width(), g.height());
+    WindowGeometryChanged(g.x(), g.y(), g.width(), g.height());
   }
   if (OnMoveSizeEnd) Guarded([&] { OnMoveSizeEnd(this); });
 }
@@ -387,15 +435,7 @@ TModalResult TForm::ShowModal() {
     return modalResult_ != mrNone;
   };
 
-  if (Testing::ModalDriver* driver = Testing::ModalDriver::Active()) {
-    driver->Drive(*this, settled);
-  } else {
-    QEventLoop loop;
-    while (!settled()) {
-      loop.processEvents(QEventLoop::WaitForMoreEvents);
-      TimerService().Poll();
-    }
-  }
+  ModalHost().RunModal(*this, settled);
   if (!*alive) {
     // Freed inside its own loop: only the form shown before it is touched,
     // and only while it still exists.

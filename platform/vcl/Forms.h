@@ -35,10 +35,62 @@ using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 // Files dropped on the form: the handler gets the first one.
 using TDropFileEvent = std::function<void(TObject* sender, const std::u16string& fileName)>;
 
+// The form's own record (see "Declaring forms" in Controls.h), applied by
+// its constructor: Apply({.ClientWidth = 475, .ClientHeight = 212,
+// .BorderStyle = bsDialog, .OnShow = Bind(this, &Tfm9910::FormShow)}).
+struct TFormProps {
+  TBoundsProp Bounds = {};
+  std::optional<int32_t> ClientWidth = {};
+  std::optional<int32_t> ClientHeight = {};
+  std::optional<TFormBorderStyle> BorderStyle = {};
+  std::optional<TFormStyle> FormStyle = {};
+  std::optional<bool> AlphaBlend = {};
+  std::optional<uint8_t> AlphaBlendValue = {};
+  std::optional<TWindowState> WindowState = {};
+  std::optional<bool> KeyPreview = {};
+  std::optional<bool> AcceptFiles = {};
+  DOVRA_WINCONTROL_PROPS
+  TNotifyEvent OnCreate = {};
+  TNotifyEvent OnDestroy = {};
+  TNotifyEvent OnShow = {};
+  TNotifyEvent OnHide = {};
+  TNotifyEvent OnActivate = {};
+  TNotifyEvent OnDeactivate = {};
+  TCloseQueryEvent OnCloseQuery = {};
+  TCloseEvent OnClose = {};
+  TDropFileEvent OnDropFile = {};
+  TNotifyEvent OnMoveSizeStart = {};
+  TNotifyEvent OnMoveSizeEnd = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// The window frame a form's outer size counts, as the designs measured it
+// (96 dpi, 8-pixel borders, a 23-pixel caption); none for bsNone.
+struct TFormFrame {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+};
+TFormFrame FrameOf(TFormBorderStyle style);
+
+// A top-level window. Left, Top, Width and Height are its outer bounds,
+// frame included, as in the class library; ClientWidth and ClientHeight
+// (and ClientRect) are the area inside the frame, where the children are
+// placed and which the Qt widget is (the window manager draws its own
+// frame around it). Where a design gives a client size it sets the client
+// (SetClientWidth, or the record's ClientWidth); a frameless form's outer
+// and client sizes are the same. The frame counted is FrameOf(BorderStyle).
 class TForm : public TWinControl {
  public:
   TForm(TComponent* owner, std::u16string_view name);
   ~TForm() override;
+
+  using Props = TFormProps;
+  void Apply(const TFormProps& p);
+  TRect ClientRect() const override;
+  // The window system moved or sized the window to this client rectangle.
+  void WindowGeometryChanged(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight);
 
   // Runs OnCreate; the application calls it once the constructor is done.
   void AfterConstruction();
@@ -57,6 +109,7 @@ class TForm : public TWinControl {
   void SetFocus() override;
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  // Keeps the client size: the outer size follows the new frame.
   void SetBorderStyle(TFormBorderStyle style);
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle style);

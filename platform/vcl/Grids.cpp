@@ -256,4 +256,18 @@ void TStringGrid::PaintCells(TCanvas& canvas) {
   }
 }
 
+void TStringGrid::Apply(const TStringGridProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ColCount) SetColCount(*p.ColCount);
+  if (p.RowCount) SetRowCount(*p.RowCount);
+  if (p.FixedCols) SetFixedCols(*p.FixedCols);
+  if (p.FixedRows) SetFixedRows(*p.FixedRows);
+  if (p.DefaultColWidth) SetDefaultColWidth(*p.DefaultColWidth);
+  if (p.DefaultRowHeight) SetDefaultRowHeight(*p.DefaultRowHeight);
+  if (p.DefaultDrawing) SetDefaultDrawing(*p.DefaultDrawing);
+  ApplyControlProps(*this, p);
+  SetHandler(OnDrawCell, p.OnDrawCell);
+  SetHandler(OnSelectCell, p.OnSelectCell);
+}
+
 }  // namespace platform::vcl

@@ -19,6 +19,23 @@ using TGridDrawState = uint8_t;
 using TDrawCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, TRect rect, TGridDrawState state)>;
 using TSelectCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, bool& canSelect)>;
 
+struct TStringGridProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> ColCount = {};
+  std::optional<int32_t> RowCount = {};
+  std::optional<int32_t> FixedCols = {};
+  std::optional<int32_t> FixedRows = {};
+  std::optional<int32_t> DefaultColWidth = {};
+  std::optional<int32_t> DefaultRowHeight = {};
+  std::optional<bool> DefaultDrawing = {};
+  DOVRA_WINCONTROL_PROPS
+  TDrawCellEvent OnDrawCell = {};
+  TSelectCellEvent OnSelectCell = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnSelectCell (which may veto) for the user's click or arrow key
+// and for SelectCell in code; focus runs none.
 class TStringGrid : public TWinControl {
  public:
   // The line between cells.
@@ -74,6 +91,8 @@ class TStringGrid : public TWinControl {
 
   // Draws every visible cell onto the canvas (the widget's paint).
   void PaintCells(TCanvas& canvas);
+  using Props = TStringGridProps;
+  void Apply(const TStringGridProps& p);
   const char* ClassName() const override { return "TStringGrid"; }
 
  protected:

@@ -1,13 +1,11 @@
 #include "platform/vcl/Menus.h"
 
-#include <QAction>
-#include <QMenu>
 #include <algorithm>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/EventLoop.h"
+#include "platform/vcl/ModalHost.h"
 #include "platform/vcl/QtBridge.h"
-#include "platform/vcl/Testing.h"
 
 namespace platform::vcl {
 
@@ -83,41 +81,27 @@ void TMenuItem::Click() {
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
 TMenu::~TMenu() = default;
 
-namespace {
-
-void Fill(QMenu& menu, const TMenuItem& parent) {
-  for (int32_t i = 0; i < parent.Count(); ++i) {
-    TMenuItem* item = parent.Items(i);
-    if (!item->Visible()) continue;
-    if (item->Caption() == u"-") {
-      menu.addSeparator();
-      continue;
-    }
-    if (item->Count() > 0) {
-      QMenu* sub = menu.addMenu(ToQString(item->Caption()));
-      Fill(*sub, *item);
-      continue;
-    }
-    QAction* a = menu.addAction(ToQString(item->Caption()));
-    a->setEnabled(item->Enabled());
-    a->setCheckable(item->Checked() || item->AutoCheck());
-    a->setChecked(item->Checked());
-    QObject::connect(a, &QAction::triggered, [item] { item->Click(); });
-  }
-}
-
-}  // namespace
-
 void TPopupMenu::Popup(int32_t x, int32_t y) {
   if (OnPopup) Guarded([&] { OnPopup(this); });
-  if (Testing::ModalDriver* driver = Testing::ModalDriver::Active()) {
-    // A test chooses instead of a person, so no menu loop waits.
-    if (TMenuItem* item = driver->DrivePopup(*this)) item->Click();
-    return;
-  }
-  QMenu menu;
-  Fill(menu, Items());
-  menu.exec(QPoint(x, y));
+  if (TMenuItem* item = ModalHost().Popup(*this, TPoint{x, y})) item->Click();
+}
+
+void TMenuItem::Apply(const TMenuItemProps& p) {
+  if (p.Caption) SetCaption(*p.Caption);
+  if (p.Hint) SetHint(*p.Hint);
+  if (p.TextRole) SetTextRole(*p.TextRole);
+  if (p.Checked) SetChecked(*p.Checked);
+  if (p.Enabled) SetEnabled(*p.Enabled);
+  if (p.Visible) SetVisible(*p.Visible);
+  if (p.ShortCut) SetShortCut(*p.ShortCut);
+  if (p.AutoCheck) SetAutoCheck(*p.AutoCheck);
+  if (p.Tag) SetTag(*p.Tag);
+  SetHandler(OnClick, p.OnClick);
+}
+
+void TPopupMenu::Apply(const TPopupMenuProps& p) {
+  if (p.Tag) SetTag(*p.Tag);
+  SetHandler(OnPopup, p.OnPopup);
 }
 
 // --- TAction
@@ -127,6 +111,14 @@ TAction::TAction(TComponent* owner) : TComponent(owner) {}
 bool TAction::HandlesShortCut(TShortCut shortCut) const {
   if (shortCut == 0 || !enabled_) return false;
   return shortCut_ == shortCut || std::find(secondary_.begin(), secondary_.end(), shortCut) != secondary_.end();
+}
+
+void TAction::Apply(const TActionProps& p) {
+  if (p.ShortCut) SetShortCut(*p.ShortCut);
+  if (!p.SecondaryShortCuts.empty()) secondary_ = p.SecondaryShortCuts;
+  if (p.Enabled) SetEnabled(*p.Enabled);
+  if (p.Tag) SetTag(*p.Tag);
+  SetHandler(OnExecute, p.OnExecute);
 }
 
 bool TAction::Execute() {

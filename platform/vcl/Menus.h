@@ -21,6 +21,21 @@ TShortCut ShortCut(uint16_t key, TShiftState shift);
 // "Ctrl+N", "Shift+F2", "Enter", "Esc", "Del"; 0 for a text it does not know.
 TShortCut TextToShortCut(std::u16string_view text);
 
+struct TMenuItemProps {
+  std::optional<std::u16string> Caption = {};
+  std::optional<std::u16string> Hint = {};
+  std::optional<TTextRole> TextRole = {};
+  std::optional<bool> Checked = {};
+  std::optional<bool> Enabled = {};
+  std::optional<bool> Visible = {};
+  std::optional<TShortCut> ShortCut = {};
+  std::optional<bool> AutoCheck = {};
+  std::optional<int64_t> Tag = {};
+  TNotifyEvent OnClick = {};
+};
+
+// Made at a menu (Make<TMenuItem>(u"mi_save", pm_main, {...})) an item goes
+// into the menu; made at an item, under it.
 class TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* owner);
@@ -40,6 +55,8 @@ class TMenuItem : public TComponent {
   void SetShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
   bool AutoCheck() const { return autoCheck_; }
   void SetAutoCheck(bool on) { autoCheck_ = on; }
+  TTextRole TextRole() const { return textRole_; }
+  void SetTextRole(TTextRole role) { textRole_ = role; }
 
   // Sub-items, in the order added; not owned (the form owns them).
   void Add(TMenuItem* item);
@@ -52,6 +69,8 @@ class TMenuItem : public TComponent {
   virtual void Click();
   TNotifyEvent OnClick;
 
+  using Props = TMenuItemProps;
+  void Apply(const TMenuItemProps& p);
   const char* ClassName() const override { return "TMenuItem"; }
 
  private:
@@ -62,6 +81,7 @@ class TMenuItem : public TComponent {
   bool visible_ = true;
   bool autoCheck_ = false;
   TShortCut shortCut_ = 0;
+  TTextRole textRole_ = trTranslated;
   std::vector<TMenuItem*> items_;  // not owned
   TMenuItem* parent_ = nullptr;    // not owned
 };
@@ -72,6 +92,7 @@ class TMenu : public TComponent {
   ~TMenu() override;
   // The top item that holds the menu's items (owned by the menu).
   TMenuItem& Items() { return *items_; }
+  const TMenuItem& Items() const { return *items_; }
 
  private:
   std::unique_ptr<TMenuItem> items_;
@@ -83,13 +104,29 @@ class TMainMenu : public TMenu {
   const char* ClassName() const override { return "TMainMenu"; }
 };
 
+struct TPopupMenuProps {
+  std::optional<int64_t> Tag = {};
+  TNotifyEvent OnPopup = {};
+};
+
 class TPopupMenu : public TMenu {
  public:
   using TMenu::TMenu;
-  // Shows the menu at a screen position and runs the chosen item.
+  // OnPopup, then the menu at a screen position (the modal host shows it)
+  // and the chosen item's click.
   void Popup(int32_t x, int32_t y);
   TNotifyEvent OnPopup;
+  using Props = TPopupMenuProps;
+  void Apply(const TPopupMenuProps& p);
   const char* ClassName() const override { return "TPopupMenu"; }
+};
+
+struct TActionProps {
+  std::optional<TShortCut> ShortCut = {};
+  std::vector<TShortCut> SecondaryShortCuts = {};  // empty: not given
+  std::optional<bool> Enabled = {};
+  std::optional<int64_t> Tag = {};
+  TNotifyEvent OnExecute = {};
 };
 
 class TAction : public TComponent {
@@ -106,6 +143,8 @@ class TAction : public TComponent {
   // Runs OnExecute guarded; false when it has none or is disabled.
   bool Execute();
   TNotifyEvent OnExecute;
+  using Props = TActionProps;
+  void Apply(const TActionProps& p);
   const char* ClassName() const override { return "TAction"; }
 
  private:

@@ -192,7 +192,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
 
 QWidget* TEdit::MakeWidget(QWidget* parent) {
   auto* e = new QLineEdit(parent);
-  QObject::connect(e, &QLineEdit::textChanged, [this](const QString& t) { TextEdited(FromQString(t)); });
+  QObject::connect(e, &QLineEdit::textChanged, Slots(), [this](const QString& t) { TextEdited(FromQString(t)); });
   return e;
 }
 
@@ -295,8 +295,8 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
 
 QWidget* TComboBox::MakeWidget(QWidget* parent) {
   auto* c = new ComboWidget(*this, parent);
-  QObject::connect(c, &QComboBox::activated, [this](int index) { Picked(index); });
-  QObject::connect(c, &QComboBox::editTextChanged, [this](const QString& t) { Edited(FromQString(t)); });
+  // Qt emits activated for the user's picks only (mouse, keys, wheel).
+  QObject::connect(c, &QComboBox::activated, Slots(), [this](int index) { Picked(index); });
   return c;
 }
 
@@ -304,6 +304,7 @@ void TComboBox::ApplyToWidget() {
   auto* c = static_cast<QComboBox*>(widget_);
   pushing_ = true;
   c->setEditable(style_ == csDropDown);
+  ConnectEditor();
   c->setMaxVisibleItems(std::max(dropDownCount_, 1));
   c->clear();
   for (const std::u16string& line : items_.Lines()) c->addItem(ToQString(line));
@@ -312,6 +313,16 @@ void TComboBox::ApplyToWidget() {
   if (style_ == csDropDown) c->setEditText(ToQString(text_));
   pushing_ = false;
   TWinControl::ApplyToWidget();
+}
+
+void TComboBox::ConnectEditor() {
+  // The editable style's line edit is made anew by each change of style;
+  // textEdited is its typing alone (a pick sets the text without it).
+  QLineEdit* e = static_cast<QComboBox*>(widget_)->lineEdit();
+  static constexpr const char* kConnected = "dovraConnected";
+  if (e == nullptr || e->property(kConnected).toBool()) return;
+  e->setProperty(kConnected, true);
+  QObject::connect(e, &QLineEdit::textEdited, Slots(), [this](const QString& t) { Edited(FromQString(t)); });
 }
 
 void TComboBox::ApplyLimit() {
@@ -406,8 +417,15 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
 
 QWidget* TListBox::MakeWidget(QWidget* parent) {
   auto* l = new QListWidget(parent);
-  QObject::connect(l, &QListWidget::currentRowChanged, [this](int row) {
-    if (pushing_) return;
+  QObject::connect(l, &QListWidget::currentRowChanged, Slots(), [this, l](int row) {
+    if (pushing_ || row == itemIndex_) return;
+    if (!FromUser(l)) {
+      // Focus makes Qt move to the first row; the model keeps its own.
+      pushing_ = true;
+      l->setCurrentRow(itemIndex_);
+      pushing_ = false;
+      return;
+    }
     itemIndex_ = row;
     Click();
   });
@@ -461,8 +479,9 @@ void TButtonControl::SetChecked(bool on) {
     pushing_ = false;
   }
   CheckedChanged();
-  // Setting the state runs OnClick, as a click does.
-  Click();
+  // Setting the state runs OnClick, as a click does (a radio button's only
+  // when it becomes checked).
+  if (on || ClicksWhenUnchecked()) Click();
 }
 
 void TButtonControl::Toggled(bool on) {
@@ -478,7 +497,8 @@ TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
 
 QWidget* TCheckBox::MakeWidget(QWidget* parent) {
   auto* b = new QCheckBox(parent);
-  QObject::connect(b, &QCheckBox::toggled, [this](bool on) { Toggled(on); });
+  // clicked is the user's toggle alone (mouse, Space, the marked letter).
+  QObject::connect(b, &QCheckBox::clicked, Slots(), [this](bool on) { Toggled(on); });
   return b;
 }
 
@@ -489,7 +509,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
 QWidget* TRadioButton::MakeWidget(QWidget* parent) {
   auto* b = new QRadioButton(parent);
   b->setAutoExclusive(false);  // the model keeps one checked per parent
-  QObject::connect(b, &QRadioButton::toggled, [this, b](bool on) {
+  QObject::connect(b, &QRadioButton::clicked, Slots(), [this, b](bool on) {
     if (on) {
       Toggled(true);
     } else if (!pushing_ && checked_) {
@@ -545,7 +565,7 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
 
 QWidget* TMemo::MakeWidget(QWidget* parent) {
   auto* e = new QPlainTextEdit(parent);
-  QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
+  QObject::connect(e, &QPlainTextEdit::textChanged, Slots(), [this, e] {
     if (pushing_) return;
     pushing_ = true;
     lines_.SetText(FromQString(e->toPlainText()));
@@ -741,7 +761,7 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
 QWidget* TButton::MakeWidget(QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setAutoDefault(false);
-  QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
+  QObject::connect(b, &QPushButton::clicked, Slots(), [this] { Click(); });
   return b;
 }
 
@@ -840,7 +860,7 @@ TRect TPageControl::ClientRect() const {
 
 QWidget* TPageControl::MakeWidget(QWidget* parent) {
   auto* w = new PageWidget(parent);
-  QObject::connect(w->Tabs(), &QTabBar::tabBarClicked, [this](int tab) {
+  QObject::connect(w->Tabs(), &QTabBar::tabBarClicked, Slots(), [this](int tab) {
     // Tabs of hidden sheets are not in the row.
     int shown = -1;
     for (int32_t i = 0; i < PageCount(); ++i) {
@@ -953,6 +973,145 @@ void TTimer::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
   Restart();
+}
+
+// --- Property records
+namespace {
+
+void SetLines(TStrings& lines, const std::vector<std::u16string>& given) {
+  lines.Clear();
+  for (const std::u16string& line : given) lines.Add(line);
+}
+
+}  // namespace
+
+void TLabel::Apply(const TLabelProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.AutoSize) SetAutoSize(*p.AutoSize);
+  if (p.WordWrap) SetWordWrap(*p.WordWrap);
+  if (p.Transparent) SetTransparent(*p.Transparent);
+  if (p.ShowAccelChar) SetShowAccelChar(*p.ShowAccelChar);
+  if (p.Alignment) SetAlignment(*p.Alignment);
+  ApplyControlProps(*this, p);
+}
+
+void TPanel::Apply(const TPanelProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.BevelOuter) SetBevelOuter(*p.BevelOuter);
+  if (p.ParentBackground) SetParentBackground(*p.ParentBackground);
+  ApplyControlProps(*this, p);
+}
+
+void TEdit::Apply(const TEditProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.MaxLength) SetMaxLength(*p.MaxLength);
+  if (p.PasswordChar) SetPasswordChar(*p.PasswordChar);
+  if (p.TextHint) SetTextHint(*p.TextHint);
+  if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
+  if (p.Text) SetText(*p.Text);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChange, p.OnChange);
+}
+
+void TComboBox::Apply(const TComboBoxProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Style) SetStyle(*p.Style);
+  if (p.Sorted) SetSorted(*p.Sorted);
+  if (p.DropDownCount) SetDropDownCount(*p.DropDownCount);
+  if (p.MaxLength) SetMaxLength(*p.MaxLength);
+  if (p.RightAlignedList) SetRightAlignedList(*p.RightAlignedList);
+  if (!p.Items.empty()) SetLines(items_, p.Items);
+  if (p.ItemIndex) SetItemIndex(*p.ItemIndex);
+  if (p.Text) SetText(*p.Text);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChange, p.OnChange);
+  SetHandler(OnSelect, p.OnSelect);
+}
+
+void TListBox::Apply(const TListBoxProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Sorted) SetSorted(*p.Sorted);
+  if (!p.Items.empty()) SetLines(items_, p.Items);
+  if (p.ItemIndex) SetItemIndex(*p.ItemIndex);
+  ApplyControlProps(*this, p);
+}
+
+void TButtonControl::Apply(const TButtonControlProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Checked) SetChecked(*p.Checked);  // before OnClick is set: no click
+  ApplyControlProps(*this, p);
+}
+
+void TMemo::Apply(const TMemoProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
+  if (p.WordWrap) SetWordWrap(*p.WordWrap);
+  if (!p.Lines.empty()) SetLines(lines_, p.Lines);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChange, p.OnChange);
+}
+
+void TProgressBar::Apply(const TProgressBarProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Min) SetMin(*p.Min);
+  if (p.Max) SetMax(*p.Max);
+  if (p.Position) SetPosition(*p.Position);
+  ApplyControlProps(*this, p);
+}
+
+void TShape::Apply(const TShapeProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Shape) SetShape(*p.Shape);
+  if (p.BrushColor) brush_.Color = *p.BrushColor;
+  if (p.BrushStyle) brush_.Style = *p.BrushStyle;
+  if (p.PenColor) pen_.Color = *p.PenColor;
+  if (p.PenWidth) pen_.Width = *p.PenWidth;
+  if (p.PenStyle) pen_.Style = *p.PenStyle;
+  ApplyControlProps(*this, p);
+}
+
+void TImage::Apply(const TImageProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Stretch) SetStretch(*p.Stretch);
+  if (p.Proportional) SetProportional(*p.Proportional);
+  if (p.Center) SetCenter(*p.Center);
+  ApplyControlProps(*this, p);
+}
+
+void TButton::Apply(const TButtonProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ModalResult) SetModalResult(*p.ModalResult);
+  if (p.Default) SetDefault(*p.Default);
+  if (p.Cancel) SetCancel(*p.Cancel);
+  ApplyControlProps(*this, p);
+}
+
+void TSpeedButton::Apply(const TSpeedButtonProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.Flat) SetFlat(*p.Flat);
+  if (p.Down) SetDown(*p.Down);
+  if (p.GroupIndex) SetGroupIndex(*p.GroupIndex);
+  ApplyControlProps(*this, p);
+}
+
+void TTabSheet::Apply(const TTabSheetProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.TabVisible) SetTabVisible(*p.TabVisible);
+  ApplyControlProps(*this, p);
+}
+
+void TPageControl::Apply(const TPageControlProps& p) {
+  ApplyPlacement(*this, p);
+  ApplyControlProps(*this, p);
+  SetHandler(OnChanging, p.OnChanging);
+  SetHandler(OnChange, p.OnChange);
+}
+
+void TTimer::Apply(const TTimerProps& p) {
+  if (p.Interval) SetInterval(*p.Interval);
+  if (p.Enabled) SetEnabled(*p.Enabled);
+  if (p.Tag) SetTag(*p.Tag);
+  SetHandler(OnTimer, p.OnTimer);
 }
 
 }  // namespace platform::vcl

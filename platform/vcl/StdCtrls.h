@@ -21,6 +21,17 @@ std::u16string StripAccelChars(std::u16string_view caption);
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
+struct TLabelProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> AutoSize = {};
+  std::optional<bool> WordWrap = {};
+  std::optional<bool> Transparent = {};
+  std::optional<bool> ShowAccelChar = {};
+  std::optional<TAlignment> Alignment = {};
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
+};
+
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
@@ -34,6 +45,8 @@ class TLabel : public TControl {
   void SetShowAccelChar(bool on);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);
+  using Props = TLabelProps;
+  void Apply(const TLabelProps& p);
   const char* ClassName() const override { return "TLabel"; }
 
  protected:
@@ -55,6 +68,14 @@ class TLabel : public TControl {
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
 
+struct TPanelProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<TBevelCut> BevelOuter = {};
+  std::optional<bool> ParentBackground = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
 class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* owner);
@@ -62,6 +83,8 @@ class TPanel : public TWinControl {
   void SetBevelOuter(TBevelCut bevel);
   bool ParentBackground() const { return parentBackground_; }
   void SetParentBackground(bool on);
+  using Props = TPanelProps;
+  void Apply(const TPanelProps& p);
   const char* ClassName() const override { return "TPanel"; }
 
  protected:
@@ -76,6 +99,19 @@ class TPanel : public TWinControl {
   bool parentBackground_ = false;
 };
 
+struct TEditProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> MaxLength = {};
+  std::optional<char16_t> PasswordChar = {};
+  std::optional<std::u16string> TextHint = {};
+  std::optional<bool> ReadOnly = {};
+  std::optional<std::u16string> Text = {};
+  DOVRA_WINCONTROL_PROPS
+  TNotifyEvent OnChange = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnChange for every change of Text, typed or set in code.
 class TEdit : public TWinControl {
  public:
   explicit TEdit(TComponent* owner);
@@ -91,6 +127,8 @@ class TEdit : public TWinControl {
   void SetReadOnly(bool on);
   void SelectAll();
   TNotifyEvent OnChange;
+  using Props = TEditProps;
+  void Apply(const TEditProps& p);
   const char* ClassName() const override { return "TEdit"; }
 
  protected:
@@ -110,6 +148,25 @@ class TEdit : public TWinControl {
 
 enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
 
+struct TComboBoxProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<TComboBoxStyle> Style = {};
+  std::optional<bool> Sorted = {};
+  std::optional<int32_t> DropDownCount = {};
+  std::optional<int32_t> MaxLength = {};
+  std::optional<bool> RightAlignedList = {};
+  std::vector<std::u16string> Items = {};  // empty: not given
+  std::optional<int32_t> ItemIndex = {};
+  std::optional<std::u16string> Text = {};
+  DOVRA_WINCONTROL_PROPS
+  TNotifyEvent OnChange = {};
+  TNotifyEvent OnSelect = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: a pick from the list (mouse, arrow keys, wheel) runs OnClick,
+// OnSelect, then OnChange; each typed change runs OnChange; ItemIndex and
+// Text set in code run none.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
@@ -131,10 +188,10 @@ class TComboBox : public TWinControl {
   // The drop-down list opens right-aligned under the box.
   bool RightAlignedList() const { return rightList_; }
   void SetRightAlignedList(bool on) { rightList_ = on; }
-  // A pick from the list runs OnClick, OnSelect, then OnChange; typing
-  // runs OnChange; the program's own changes run none.
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
+  using Props = TComboBoxProps;
+  void Apply(const TComboBoxProps& p);
   const char* ClassName() const override { return "TComboBox"; }
 
  protected:
@@ -147,6 +204,7 @@ class TComboBox : public TWinControl {
   void ItemsChanged();
   void Picked(int index);
   void Edited(std::u16string text);
+  void ConnectEditor();
   void ApplyLimit();
   TStringList items_;
   TComboBoxStyle style_ = csDropDown;
@@ -158,6 +216,18 @@ class TComboBox : public TWinControl {
   bool pushing_ = false;
 };
 
+struct TListBoxProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> Sorted = {};
+  std::vector<std::u16string> Items = {};  // empty: not given
+  std::optional<int32_t> ItemIndex = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnClick when the user moves the selection (a click on another
+// line, the arrow keys); ItemIndex set in code, focus and changes of the
+// lines run none.
 class TListBox : public TWinControl {
  public:
   explicit TListBox(TComponent* owner);
@@ -166,6 +236,8 @@ class TListBox : public TWinControl {
   void SetSorted(bool on) { items_.SetSorted(on); }
   int32_t ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int32_t index);
+  using Props = TListBoxProps;
+  void Apply(const TListBoxProps& p);
   const char* ClassName() const override { return "TListBox"; }
 
  protected:
@@ -180,11 +252,22 @@ class TListBox : public TWinControl {
   bool pushing_ = false;
 };
 
+struct TButtonControlProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> Checked = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnClick when the user toggles the box, and when Checked changes
+// in code (a radio button's only when it becomes checked).
 class TButtonControl : public TWinControl {
  public:
   using TWinControl::TWinControl;
   bool Checked() const { return checked_; }
   void SetChecked(bool on);
+  using Props = TButtonControlProps;
+  void Apply(const TButtonControlProps& p);
   const char* ClassName() const override { return "TButtonControl"; }
 
  protected:
@@ -194,6 +277,8 @@ class TButtonControl : public TWinControl {
   // From the widget: the user toggled it.
   void Toggled(bool on);
   virtual void CheckedChanged() {}
+  // Whether Checked set to false in code runs OnClick.
+  virtual bool ClicksWhenUnchecked() const { return true; }
   bool checked_ = false;
   bool pushing_ = false;
 };
@@ -215,6 +300,7 @@ class TRadioButton : public TButtonControl {
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
   void CheckedChanged() override;
+  bool ClicksWhenUnchecked() const override { return false; }
 };
 
 class TGroupBox : public TWinControl {
@@ -229,6 +315,17 @@ class TGroupBox : public TWinControl {
   void CaptionChanged() override;
 };
 
+struct TMemoProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> ReadOnly = {};
+  std::optional<bool> WordWrap = {};
+  std::vector<std::u16string> Lines = {};  // empty: not given
+  DOVRA_WINCONTROL_PROPS
+  TNotifyEvent OnChange = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnChange for every change of the lines, typed or made in code.
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
@@ -239,6 +336,8 @@ class TMemo : public TWinControl {
   void SetWordWrap(bool on);
   bool WantReturns() const override { return true; }
   TNotifyEvent OnChange;
+  using Props = TMemoProps;
+  void Apply(const TMemoProps& p);
   const char* ClassName() const override { return "TMemo"; }
 
  protected:
@@ -253,6 +352,15 @@ class TMemo : public TWinControl {
   bool pushing_ = false;
 };
 
+struct TProgressBarProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> Min = {};
+  std::optional<int32_t> Max = {};
+  std::optional<int32_t> Position = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
 class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TComponent* owner);
@@ -262,6 +370,8 @@ class TProgressBar : public TWinControl {
   void SetMin(int32_t v);
   void SetMax(int32_t v);
   void SetPosition(int32_t v);
+  using Props = TProgressBarProps;
+  void Apply(const TProgressBarProps& p);
   const char* ClassName() const override { return "TProgressBar"; }
 
  protected:
@@ -289,6 +399,18 @@ class TGraphicControl : public TControl {
   QWidget* MakeWidget(QWidget* parent) override;
 };
 
+struct TShapeProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<TShapeType> Shape = {};
+  std::optional<TColor> BrushColor = {};
+  std::optional<TBrushStyle> BrushStyle = {};
+  std::optional<TColor> PenColor = {};
+  std::optional<int32_t> PenWidth = {};
+  std::optional<TPenStyle> PenStyle = {};
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
+};
+
 class TShape : public TGraphicControl {
  public:
   explicit TShape(TComponent* owner) : TGraphicControl(owner) {}
@@ -297,12 +419,23 @@ class TShape : public TGraphicControl {
   TShapeType Shape() const { return shape_; }
   void SetShape(TShapeType shape);
   void Paint(TCanvas& canvas) override;
+  using Props = TShapeProps;
+  void Apply(const TShapeProps& p);
   const char* ClassName() const override { return "TShape"; }
 
  private:
   TBrush brush_;
   TPen pen_;
   TShapeType shape_ = stRectangle;
+};
+
+struct TImageProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> Stretch = {};
+  std::optional<bool> Proportional = {};
+  std::optional<bool> Center = {};
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
 };
 
 class TImage : public TGraphicControl {
@@ -316,6 +449,8 @@ class TImage : public TGraphicControl {
   bool Center() const { return center_; }
   void SetCenter(bool on);
   void Paint(TCanvas& canvas) override;
+  using Props = TImageProps;
+  void Apply(const TImageProps& p);
   const char* ClassName() const override { return "TImage"; }
 
  private:
@@ -325,6 +460,17 @@ class TImage : public TGraphicControl {
   bool center_ = false;
 };
 
+struct TButtonProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<int32_t> ModalResult = {};
+  std::optional<bool> Default = {};
+  std::optional<bool> Cancel = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: OnClick for the user's click, Space, Enter or Escape (as default
+// or cancel button) and the caption's marked letter, and for Click().
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner);
@@ -337,6 +483,8 @@ class TButton : public TWinControl {
   // The form's ModalResult becomes the button's (when set), then OnClick,
   // which may set it back to mrNone.
   void Click() override;
+  using Props = TButtonProps;
+  void Apply(const TButtonProps& p);
   const char* ClassName() const override { return "TButton"; }
 
  protected:
@@ -360,6 +508,17 @@ class TBitBtn : public TButton {
   TBitmap glyph_;
 };
 
+struct TSpeedButtonProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> Flat = {};
+  std::optional<bool> Down = {};
+  std::optional<int32_t> GroupIndex = {};
+  DOVRA_CONTROL_PROPS
+  DOVRA_CONTROL_EVENTS
+};
+
+// Events: OnClick for the user's click and for Click(); Down set in code
+// runs none.
 class TSpeedButton : public TGraphicControl {
  public:
   explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) {}
@@ -372,6 +531,8 @@ class TSpeedButton : public TGraphicControl {
   TBitmap& Glyph() { return glyph_; }
   void Click() override;
   void Paint(TCanvas& canvas) override;
+  using Props = TSpeedButtonProps;
+  void Apply(const TSpeedButtonProps& p);
   const char* ClassName() const override { return "TSpeedButton"; }
 
  private:
@@ -382,6 +543,13 @@ class TSpeedButton : public TGraphicControl {
 };
 
 class TPageControl;
+
+struct TTabSheetProps {
+  DOVRA_PLACEMENT_PROPS
+  std::optional<bool> TabVisible = {};
+  DOVRA_WINCONTROL_PROPS
+  DOVRA_WINCONTROL_EVENTS
+};
 
 class TTabSheet : public TWinControl {
  public:
@@ -394,6 +562,8 @@ class TTabSheet : public TWinControl {
   bool TabVisible() const { return tabVisible_; }
   void SetTabVisible(bool on);
   void SetParent(TWinControl* parent) override;
+  using Props = TTabSheetProps;
+  void Apply(const TTabSheetProps& p);
   const char* ClassName() const override { return "TTabSheet"; }
 
  protected:
@@ -409,6 +579,16 @@ class TTabSheet : public TWinControl {
 
 using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
 
+struct TPageControlProps {
+  DOVRA_PLACEMENT_PROPS
+  DOVRA_WINCONTROL_PROPS
+  TTabChangingEvent OnChanging = {};
+  TNotifyEvent OnChange = {};
+  DOVRA_WINCONTROL_EVENTS
+};
+
+// Events: a click on a tab runs OnChanging, which may veto, then OnChange
+// (SelectPage does the same); ActivePage set in code runs neither.
 class TPageControl : public TWinControl {
  public:
   // The tab row's height above the sheets.
@@ -429,6 +609,8 @@ class TPageControl : public TWinControl {
 
   TTabChangingEvent OnChanging;
   TNotifyEvent OnChange;
+  using Props = TPageControlProps;
+  void Apply(const TPageControlProps& p);
   const char* ClassName() const override { return "TPageControl"; }
 
  protected:
@@ -445,6 +627,13 @@ class TPageControl : public TWinControl {
   bool pushing_ = false;
 };
 
+struct TTimerProps {
+  std::optional<uint32_t> Interval = {};
+  std::optional<bool> Enabled = {};
+  std::optional<int64_t> Tag = {};
+  TNotifyEvent OnTimer = {};
+};
+
 // A timer component: ticks every Interval ms while Enabled and OnTimer is
 // set; a new Interval starts the count again.
 class TTimer : public TComponent {
@@ -457,6 +646,8 @@ class TTimer : public TComponent {
   void SetEnabled(bool on);
   // Read at each tick; an empty handler lets the ticks pass.
   TNotifyEvent OnTimer;
+  using Props = TTimerProps;
+  void Apply(const TTimerProps& p);
   const char* ClassName() const override { return "TTimer"; }
 
  private:

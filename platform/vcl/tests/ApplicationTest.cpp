@@ -11,8 +11,8 @@
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {

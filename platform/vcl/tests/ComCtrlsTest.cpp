@@ -12,15 +12,18 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {
 
 class ComCtrlsTest : public ::testing::Test {
  protected:
-  void SetUp() override { form_.SetBounds(0, 0, 520, 300); }
+  void SetUp() override {
+    form_.SetClientWidth(520);
+    form_.SetClientHeight(300);
+  }
   void TearDown() override {
     form_.Hide();
     Screen().SetActiveForm(nullptr);
@@ -193,7 +196,8 @@ TEST_F(ComCtrlsTest, ATreeViewHoldsNodesInTreeOrderAndFollowsItsWidget) {
   // The user collapses a folder and picks a site.
   widget->topLevelItem(1)->setExpanded(false);
   EXPECT_FALSE(news->Expanded());
-  widget->setCurrentItem(widget->topLevelItem(0)->child(0));
+  const QPoint at = widget->visualItemRect(widget->topLevelItem(0)->child(0)).center();
+  Testing::UserClick(widget->viewport(), at.x(), at.y());
   EXPECT_EQ(tree->Selected(), site1);
   EXPECT_TRUE(site1->Selected());
   EXPECT_EQ(changes, (std::vector<TTreeNode*>{site2, site1}));
@@ -236,7 +240,7 @@ TEST_F(ComCtrlsTest, AToolBarLaysOutItsButtonsInRowsAndChecksItsCheckButtons) {
   EXPECT_EQ(buttons[2]->BoundsRect(), Bounds(72, 0, 36, 36));
   EXPECT_EQ(buttons[4]->BoundsRect(), Bounds(116, 0, 36, 36));  // after the 8-pixel separator
 
-  form_.SetWidth(200);  // the bar narrows with the form and wraps
+  form_.SetClientWidth(200);  // the bar narrows with the form and wraps
   EXPECT_EQ(bar->Width(), 200);
   EXPECT_EQ(bar->RowCount(), 2);
   EXPECT_EQ(buttons[5]->BoundsRect(), Bounds(152, 0, 36, 36));

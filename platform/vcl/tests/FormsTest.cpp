@@ -19,8 +19,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {
@@ -73,7 +73,8 @@ DialogForm BuildDialog() {
   DialogForm d;
   d.form = std::make_unique<TForm>(nullptr, u"fm1234");
   TForm* f = d.form.get();
-  f->SetBounds(0, 0, 520, 300);
+  f->SetClientWidth(520);
+  f->SetClientHeight(300);
   d.client = Make<TPanel>(u"pn_client", f);
   d.client->SetAlign(alClient);
   d.bar = Make<TPanel>(u"pn_bar", f);
@@ -139,7 +140,8 @@ TEST_F(FormsTest, AlignedPanelsShareTheFormAndEveryWidgetFollowsItsModel) {
   EXPECT_FALSE(d.pages->Pages(1)->Widget()->isVisible());
 
   // A resize re-aligns, and the widgets follow.
-  d.form->SetBounds(0, 0, 600, 400);
+  d.form->SetClientWidth(600);
+  d.form->SetClientHeight(400);
   EXPECT_EQ(d.bar->BoundsRect(), Bounds(0, 320, 600, 80));
   EXPECT_EQ(d.client->BoundsRect(), Bounds(0, 0, 600, 320));
   ExpectWidgetsMatchTheModel(*d.form);
@@ -482,7 +484,9 @@ TEST_F(FormsTest, AGrabHasTheFormsPixelSizeAndLabelsMeasureLikeTheCanvas) {
   Created(*form);
   const std::string file = Testing::Grab(*form, u"shown", "FormsTest");
   QImage grabbed(QString::fromStdString(file));
-  EXPECT_EQ(grabbed.size(), QSize(333, 222));
+  // The window's pixels are its client; the window manager adds the frame.
+  EXPECT_EQ(grabbed.size(), QSize(333 - 16, 222 - 39));
+  EXPECT_EQ(grabbed.size(), QSize(form->ClientWidth(), form->ClientHeight()));
 
   TBitmap bitmap;
   bitmap.SetSize(1, 1);

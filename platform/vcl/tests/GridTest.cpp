@@ -7,7 +7,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
-#include "platform/vcl/Testing.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {

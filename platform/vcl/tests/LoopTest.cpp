@@ -3,8 +3,8 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/EventLoop.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {

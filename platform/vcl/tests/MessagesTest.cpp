@@ -22,8 +22,8 @@
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {
@@ -33,6 +33,7 @@ namespace {
 class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    form_.SetBorderStyle(bsNone);  // the main window draws its own caption
     form_.SetBounds(200, 100, 400, 300);
     form_.SetHint(u"the form|the whole form");
     panel_ = Make<TPanel>(u"pn_tools", &form_);

@@ -13,8 +13,8 @@
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {
@@ -93,7 +93,12 @@ TEST_F(ScreenTest, ClientToScreenAddsEveryParentBeforeAndAfterTheWidgetsExist) {
   edit->SetBounds(7, 30, 100, 21);
   form.AfterConstruction();
 
-  const TPoint expected{100 + 10 + sheet->Left() + 5 + 7 + 1, 50 + 20 + sheet->Top() + 6 + 30 + 2};
+  // The form's outer bounds hold its frame; its children sit in the client.
+  const TFormFrame frame = FrameOf(form.BorderStyle());
+  EXPECT_EQ(frame.Left, 8);
+  EXPECT_EQ(frame.Top, 31);
+  const TPoint expected{100 + frame.Left + 10 + sheet->Left() + 5 + 7 + 1,
+                        50 + frame.Top + 20 + sheet->Top() + 6 + 30 + 2};
   EXPECT_EQ(edit->ClientToScreen({1, 2}).X, expected.X);
   EXPECT_EQ(edit->ClientToScreen({1, 2}).Y, expected.Y);
   form.Show();
@@ -108,6 +113,7 @@ TEST_F(ScreenTest, ClientToScreenAddsEveryParentBeforeAndAfterTheWidgetsExist) {
 
 TEST_F(ScreenTest, ADragEndsOnceTheWindowHasNotMovedForItsQuietTime) {
   TForm form(nullptr, u"fm1000");
+  form.SetBorderStyle(bsNone);
   form.SetBounds(0, 0, 400, 300);
   std::vector<std::string> steps;
   form.OnMoveSizeStart = [&](TObject*) { steps.push_back("start"); };

@@ -25,8 +25,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/Testing.h"
 #include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace platform::vcl {
 namespace {
@@ -182,18 +182,20 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   EXPECT_EQ(kindBox->currentText(), QStringLiteral("apple"));
 
   // A click into the box opens it and is no click of the control; the
-  // user picks an item, then types into the editable box.
+  // user picks the last item by key, then types into the editable box.
   SendMouse(kindBox, QEvent::MouseButtonPress);
   SendMouse(kindBox, QEvent::MouseButtonRelease);
   kindBox->hidePopup();
-  kindBox->setCurrentIndex(2);
-  emit kindBox->activated(2);
+  Testing::UserKey(kindBox, Qt::Key_End);
   EXPECT_EQ(kind->ItemIndex(), 2);
-  ownerBox->setEditText(QStringLiteral("Paul"));
+  Testing::UserType(ownerBox->lineEdit(), u"Pa");
+  EXPECT_EQ(owner->ItemIndex(), -1);
+  Testing::UserType(ownerBox->lineEdit(), u"ul");
   EXPECT_EQ(owner->ItemIndex(), 1);
   owner->SetItemIndex(-1);
   EXPECT_EQ(ownerBox->currentText(), QString());
-  EXPECT_EQ(events, (std::vector<std::string>{"click", "select pear", "change", "owner Paul"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "select pear", "change", "owner P", "owner Pa", "owner Pau",
+                                              "owner Paul"}));
 }
 
 // The language chooser's box lists its names to the left of its right edge.
@@ -240,7 +242,7 @@ TEST_F(StdCtrlsTest, AnEditableComboBoxLimitsTypingButKeepsALongerStoredText) {
   ASSERT_NE(box->lineEdit(), nullptr);
   EXPECT_EQ(box->currentText(), QStringLiteral("Dr. Stored Value"));
   doctor->SetText(u"");
-  box->setEditText(QStringLiteral("abcdefgh"));  // typed: the limit holds
+  Testing::UserType(box->lineEdit(), u"abcdefgh");  // typed: the limit holds
   EXPECT_EQ(doctor->Text(), u"abcde");
   doctor->SetItemIndex(0);  // a list item longer than the limit stays whole
   EXPECT_EQ(box->currentText(), QStringLiteral("Dr. Jonathan Longname"));
@@ -371,7 +373,8 @@ TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
   EXPECT_EQ(shownList->item(0)->text(), QStringLiteral("/"));
   EXPECT_EQ(shownList->currentRow(), 0);
   EXPECT_EQ(clicks, 0);  // showing is no click
-  shownList->setCurrentRow(1);
+  const QPoint row1 = shownList->visualItemRect(shownList->item(1)).center();
+  Testing::UserClick(shownList->viewport(), row1.x(), row1.y());
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(clicks, 1);
   list->Items().Delete(1);  // the selected line goes: nothing is selected

@@ -1,7 +1,10 @@
-#include "platform/vcl/Testing.h"
+#include "platform/vcl/testing/Testing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -12,7 +15,7 @@
 namespace platform::vcl::Testing {
 namespace {
 
-ModalDriver* gDriver = nullptr;
+IModalHost* gDriver = nullptr;  // not owned: the innermost driver, or nullptr
 
 std::optional<std::u16string> Next(std::deque<std::optional<std::u16string>>& answers) {
   if (answers.empty()) return std::nullopt;
@@ -50,14 +53,12 @@ namespace platform::vcl::Testing {
 
 ModalDriver::ModalDriver() : previous_(gDriver) {
   gDriver = this;
+  SetModalHost(this);
 }
 
 ModalDriver::~ModalDriver() {
   gDriver = previous_;
-}
-
-ModalDriver* ModalDriver::Active() {
-  return gDriver;
+  SetModalHost(previous_);
 }
 
 void ModalDriver::OnModal(std::u16string formName, Script script) {
@@ -69,7 +70,7 @@ void ModalDriver::Fail(std::u16string message) {
   if (OnFailure) OnFailure(message);
 }
 
-void ModalDriver::Drive(TForm& form, const std::function<bool()>& settled) {
+void ModalDriver::RunModal(TForm& form, const std::function<bool()>& settled) {
   const std::u16string name = form.Name();
   auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const auto& s) { return s.first == name; });
   if (it == scripts_.end()) {
@@ -103,7 +104,7 @@ TMenuItem* FindItem(const TMenuItem& parent, std::u16string_view name) {
 
 }  // namespace
 
-TMenuItem* ModalDriver::DrivePopup(TPopupMenu& menu) {
+TMenuItem* ModalDriver::Popup(TPopupMenu& menu, TPoint) {
   const std::u16string name = menu.Name();
   auto it = std::find_if(popups_.begin(), popups_.end(), [&](const auto& p) { return p.first == name; });
   if (it == popups_.end()) {
@@ -124,15 +125,48 @@ void Click(TForm& form, std::u16string_view name) {
   c->Click();
 }
 
-std::string Grab(TForm& form, std::u16string_view state, const std::string& testName) {
+void UserClick(QWidget* target, int x, int y, bool doubleClick) {
+  const QPointF at(x, y);
+  const QPointF global = target->mapToGlobal(at);
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  if (!doubleClick) return;
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void UserKey(QWidget* target, int qtKey, std::u16string_view text, int qtModifiers) {
+  const auto modifiers = Qt::KeyboardModifiers(qtModifiers);
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, ToQString(text));
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, ToQString(text));
+  QApplication::sendEvent(target, &release);
+}
+
+void UserType(QWidget* target, std::u16string_view text) {
+  for (const char16_t c : text) {
+    const int key = c >= u'a' && c <= u'z' ? Qt::Key_A + (c - u'a') : c;
+    UserKey(target, key, std::u16string_view(&c, 1));
+  }
+}
+
+bool GrabTo(TForm& form, const std::string& file) {
   form.Show();
   QWidget* w = form.HandleNeeded();
   w->ensurePolished();
   ProcessMessages();
+  return w->grab().toImage().save(QString::fromStdString(file), "PNG");
+}
+
+std::string Grab(TForm& form, std::u16string_view state, const std::string& testName) {
   const QString dir = QStringLiteral("screens/") + QString::fromStdString(testName);
   QDir().mkpath(dir);
   const QString file = dir + u'/' + ToQString(form.Name()) + u'-' + ToQString(state) + QStringLiteral(".png");
-  w->grab().toImage().save(file, "PNG");
+  GrabTo(form, file.toStdString());
   return file.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Seams for tests of forms, installed before the forms are made: dialogs
 // that record what they show and answer from a script, the modal driver,
-// fake monitors and screenshots.
+// fake monitors and screenshots. A library of its own (dovra_vcl_testing):
+// the layer knows its seams' interfaces, never this header.
 #pragma once
 
 #include <deque>
@@ -12,33 +13,35 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/ModalHost.h"
+
+class QWidget;
 
 namespace platform::vcl::Testing {
 
-// Drives modal forms while it exists: a form's queued script runs inside
-// its loop after OnShow and OnActivate. A modal form without a script, or
-// left open by its script, gets mrCancel and is reported as a failure, so
-// that no test waits for a person.
-class ModalDriver {
+// The modal host while it exists: a form's queued script runs inside its
+// loop after OnShow and OnActivate. A modal form without a script, or left
+// open by its script, gets mrCancel and is reported as a failure, so that
+// no test waits for a person. Drivers nest: the previous host comes back.
+class ModalDriver final : public IModalHost {
  public:
   ModalDriver();
-  ~ModalDriver();
+  ~ModalDriver() override;
   ModalDriver(const ModalDriver&) = delete;
   ModalDriver& operator=(const ModalDriver&) = delete;
-  static ModalDriver* Active();
 
   using Script = std::function<void(TForm&)>;
   // Queues a script for the next modal showing of the form of that name.
   void OnModal(std::u16string formName, Script script);
-  // Called by ShowModal; settled tells whether the loop may end.
-  void Drive(TForm& form, const std::function<bool()>& settled);
   // Queues the item to choose at the next pop-up of the menu of that name
   // (an empty name closes the menu without a choice). A pop-up menu with
   // nothing queued chooses none and is reported as a failure.
   void OnPopup(std::u16string menuName, std::u16string itemName);
-  // Called by TPopupMenu::Popup instead of showing the menu: the item to
-  // click, or nullptr.
-  TMenuItem* DrivePopup(TPopupMenu& menu);
+
+  // The host's side: ShowModal's loop, and the menu's choice in place of a
+  // menu loop.
+  void RunModal(TForm& form, const std::function<bool()>& settled) override;
+  TMenuItem* Popup(TPopupMenu& menu, TPoint at) override;
 
   std::vector<std::u16string> failures;
   // Told of every failure as well (a test fixture fails the test).
@@ -48,12 +51,24 @@ class ModalDriver {
   void Fail(std::u16string message);
   std::vector<std::pair<std::u16string, Script>> scripts_;
   std::vector<std::pair<std::u16string, std::u16string>> popups_;  // menu, item
-  ModalDriver* previous_ = nullptr;                                // not owned; restored at the end
+  IModalHost* previous_ = nullptr;                                 // not owned; restored at the end
 };
 
 // Clicks the form's component of that name as the user would (nothing for
 // a hidden or disabled one).
 void Click(TForm& form, std::u16string_view name);
+
+// User input as the window system delivers it: through the application's
+// dispatch, so that the controls take it as the user's. A widget's own
+// functions called from a test (setCurrentRow, setChecked) are changes made
+// in code, which fire only what the control's rule says for those.
+// A left click (press and release; both presses of a double click) at a
+// point of target.
+void UserClick(QWidget* target, int x, int y, bool doubleClick = false);
+// One key pressed and released at target; text is what it types.
+void UserKey(QWidget* target, int qtKey, std::u16string_view text = {}, int qtModifiers = 0);
+// Types text one character at a time.
+void UserType(QWidget* target, std::u16string_view text);
 
 // Fake monitors for a scope.
 class FakeMonitors final : public IMonitorSource {
@@ -66,10 +81,15 @@ class FakeMonitors final : public IMonitorSource {
   std::vector<TMonitor> monitors_;
 };
 
-// Shows and paints the form and saves its pixels as
-// screens/<test>/<form>-<state>.png under the working folder; returns the
-// file's path.
+// Screenshots. Grab shows and paints the form and saves its pixels (the
+// client, at the screen's scale) as screens/<test>/<form>-<state>.png
+// under the working folder, which for a CTest test is its build folder;
+// returns the file's path. A test program that saves screenshots carries
+// the CTest label "screens" (dovra_add_vcl_test(NAME LABELS screens ...)),
+// so that `ctest -L screens` makes every screen after a build.
 std::string Grab(TForm& form, std::u16string_view state, const std::string& testName);
+// The same into a file of the caller's; false when it cannot be written.
+bool GrabTo(TForm& form, const std::string& file);
 
 // Records every dialog; file and folder choosers answer from their queues
 // (an empty queue answers "cancelled").
