@@ -198,11 +198,11 @@ int64_t TDVEDatabaseFile::GetPosition() {
   return FPosition;
 }
 
-void TDVEDatabaseFile::SetSize(int64_t size) {
+void TDVEDatabaseFile::SetSize(int64_t size, bool beyondData) {
   CheckOpened(u"SetSize");
   Lock();
   Seek(size, 30372);
-  if (FJournal) FJournal->BeforeSetSize(size, 30370);
+  if (FJournal) FJournal->BeforeSetSize(size, 30370, beyondData);
   FKnownSize = 0;
   if (!FFile->Truncate(size))
     throw EDVEException(30370, u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",

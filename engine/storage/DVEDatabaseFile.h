@@ -53,8 +53,10 @@ class TDVEDatabaseFile {
 
   void SetPosition(int64_t position);
   int64_t GetPosition();
-  // Truncates or extends the file to size bytes.
-  void SetSize(int64_t size);
+  // Truncates or extends the file to size bytes. beyondData: a cut takes
+  // off only bytes beyond the pages the file counts (the journal keeps
+  // them only where a kept commit counted more).
+  void SetSize(int64_t size, bool beyondData = false);
   int64_t GetSize();
   // Reads count bytes at pos; errorCode is the caller's native code for a
   // failed seek or read. Reading past the end of the file is refused first

@@ -238,6 +238,7 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     TDVEJournal::RemoveStale(FDatabaseFile->FileSystem(), FDatabaseFile->SystemFilePath());
     OpenJournal();
     InitDBHeader();
+    FJournal->SetIdentityRegion(FOffsetToDBHeader, static_cast<uint32_t>(FOffsetToLockedBytes - FOffsetToDBHeader));
     FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
     FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
     if (!FDBHeader.IsMaxSessionCountValid())
@@ -247,6 +248,9 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     FDBHeader.ExtentPageCount = extentPageCount;
     TDVECryptoHeader crypto{};
     DVEMakeCryptoHeader(FCryptoInfo, crypto);
+    // Four of the reserved bytes, random, tell this file from another made
+    // with the same settings: a journal names its file by the header.
+    DVEFillRandomBuffer(crypto.Reserverd, 4);
     crypto.ToBytes(FDBHeader.CryptoHeader.data());
     SetPageSizes(pageSize);
     FReadOnly = false;
@@ -323,6 +327,9 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   FOffsetToFirstPage = FOffsetToLockedBytes + FDBHeader.LockedBytesCount + FDBHeader.ReservedSize;
 
   SetPageSizes(FDBHeader.PageSize);
+  // A journal names the file by its header areas.
+  if (FJournal)
+    FJournal->SetIdentityRegion(FOffsetToDBHeader, static_cast<uint32_t>(FOffsetToLockedBytes - FOffsetToDBHeader));
   const TDVECryptoHeader stored = TDVECryptoHeader::FromBytes(FDBHeader.CryptoHeader.data());
   FCryptoInfo.CryptoAlgorithm = stored.CryptoAlgorithm;
   FCryptoInfo.CryptoMode = stored.CryptoMode;
@@ -808,7 +815,8 @@ void TDVEDiskPageManager::AdjustFileSize() {
     TFileLockScope lock(*this);
     const int64_t wanted =
         FOffsetToFirstPage + static_cast<int64_t>(FDatabaseFreeSpaceManager->Header().TotalPageCount) * FPageSize;
-    if (FDatabaseFile->GetSize() != wanted) FDatabaseFile->SetSize(wanted);
+    // What lies beyond the pages counted is no data.
+    if (FDatabaseFile->GetSize() != wanted) FDatabaseFile->SetSize(wanted, true);
   });
 }
 

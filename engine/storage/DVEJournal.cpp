@@ -7,50 +7,99 @@
 
 #include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEJournalFormat.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 namespace {
 
-constexpr char kSignature[8] = {'D', 'V', 'J', 'R', 'N', 'L', 0, 0};
-constexpr uint32_t kVersion = 1;
-constexpr int64_t kHeaderSize = 32;
-constexpr int64_t kRecordHeadSize = 12;
-constexpr int64_t kRecordTailSize = 4;
+namespace jf = journalformat;
+
 // Bytes read back from the file per step of a restore.
 constexpr int64_t kMaxRecordSize = int64_t{1} << 30;
 // The record buffer a journal keeps between records at most.
 constexpr size_t kKeptRecordCapacity = size_t{1} << 20;
+// The shortest file a version 1 journal can have begun on: a database
+// header.
+constexpr int64_t kVersion1MinLength = diskformat::kDBHeaderSize;
 
 struct THeader {
+  uint32_t Version = jf::kVersion;
   uint32_t Salt = 0;
   int64_t Length = 0;
+  int64_t Synced = 0;
+  int64_t IdentityOffset = 0;
+  uint32_t IdentitySize = 0;
+  uint32_t Identity = 0;
+  int64_t Size() const { return Version == jf::kVersion1 ? jf::kHeaderSize1 : jf::kHeaderSize; }
 };
 
-void EncodeHeader(uint8_t (&bytes)[kHeaderSize], const THeader& h) {
-  std::memset(bytes, 0, sizeof bytes);
-  std::memcpy(bytes, kSignature, sizeof kSignature);
-  platform::PutU32(bytes + 8, kVersion);
-  platform::PutU32(bytes + 12, h.Salt);
-  platform::PutI64(bytes + 16, h.Length);
-  platform::PutU32(bytes + 28, DVECalcBufferCRC32(0, bytes, 28));
+THeader HeaderOf(uint32_t salt, int64_t length, int64_t synced, int64_t identityOffset, uint32_t identitySize,
+                 uint32_t identity) {
+  THeader h;
+  h.Salt = salt;
+  h.Length = length;
+  h.Synced = synced;
+  h.IdentityOffset = identityOffset;
+  h.IdentitySize = identitySize;
+  h.Identity = identity;
+  return h;
 }
 
-bool DecodeHeader(const uint8_t* bytes, int64_t count, THeader& h) {
-  if (count < kHeaderSize || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) return false;
-  if (platform::GetU32(bytes + 8) != kVersion) return false;
-  if (platform::GetU32(bytes + 28) != DVECalcBufferCRC32(0, bytes, 28)) return false;
-  h.Salt = platform::GetU32(bytes + 12);
-  h.Length = platform::GetI64(bytes + 16);
-  return h.Length >= 0;
+void EncodeHeader(uint8_t (&bytes)[jf::kHeaderSize], const THeader& h) {
+  std::memset(bytes, 0, sizeof bytes);
+  std::memcpy(bytes + jf::kSignatureOffset, jf::kSignature, sizeof jf::kSignature);
+  platform::PutU32(bytes + jf::kVersionOffset, jf::kVersion);
+  platform::PutU32(bytes + jf::kSaltOffset, h.Salt);
+  platform::PutI64(bytes + jf::kLengthOffset, h.Length);
+  platform::PutI64(bytes + jf::kSyncedOffset, h.Synced);
+  platform::PutI64(bytes + jf::kIdentityOffsetOffset, h.IdentityOffset);
+  platform::PutU32(bytes + jf::kIdentitySizeOffset, h.IdentitySize);
+  platform::PutU32(bytes + jf::kIdentityOffset, h.Identity);
+  platform::PutU32(bytes + jf::kHeaderCRCOffset, DVECalcBufferCRC32(0, bytes, jf::kHeaderCRCOffset));
+}
+
+enum class THeaderKind { Ended, Valid, Invalid };
+
+// The first bytes of a journal: ended (empty, or the commit point's
+// zeroes), a valid header of either version, or neither.
+THeaderKind DecodeHeader(const uint8_t* bytes, int64_t count, THeader& h) {
+  const int64_t ended = std::min<int64_t>(count, jf::kEndedSize);
+  if (std::all_of(bytes, bytes + ended, [](uint8_t b) { return b == 0; })) return THeaderKind::Ended;
+  if (count < jf::kHeaderSize1 || std::memcmp(bytes, jf::kSignature, sizeof jf::kSignature) != 0)
+    return THeaderKind::Invalid;
+  h.Version = platform::GetU32(bytes + jf::kVersionOffset);
+  h.Salt = platform::GetU32(bytes + jf::kSaltOffset);
+  h.Length = platform::GetI64(bytes + jf::kLengthOffset);
+  if (h.Version == jf::kVersion1) {
+    if (platform::GetU32(bytes + jf::kHeaderCRCOffset1) != DVECalcBufferCRC32(0, bytes, jf::kHeaderCRCOffset1))
+      return THeaderKind::Invalid;
+    h.Synced = 0;
+    h.IdentityOffset = 0;
+    h.IdentitySize = 0;
+    h.Identity = 0;
+  } else if (h.Version == jf::kVersion && count >= jf::kHeaderSize) {
+    if (platform::GetU32(bytes + jf::kHeaderCRCOffset) != DVECalcBufferCRC32(0, bytes, jf::kHeaderCRCOffset))
+      return THeaderKind::Invalid;
+    h.Synced = platform::GetI64(bytes + jf::kSyncedOffset);
+    h.IdentityOffset = platform::GetI64(bytes + jf::kIdentityOffsetOffset);
+    h.IdentitySize = platform::GetU32(bytes + jf::kIdentitySizeOffset);
+    h.Identity = platform::GetU32(bytes + jf::kIdentityOffset);
+    if (h.Synced < 0 || h.IdentityOffset < 0 || h.IdentitySize > jf::kMaxIdentitySize) return THeaderKind::Invalid;
+  } else {
+    return THeaderKind::Invalid;
+  }
+  return h.Length >= 0 ? THeaderKind::Valid : THeaderKind::Invalid;
 }
 
 uint32_t RecordCRC(uint32_t salt, const uint8_t* head, const uint8_t* data, int64_t count) {
   uint8_t saltBytes[4];
   platform::PutU32(saltBytes, salt);
   uint32_t crc = DVECalcBufferCRC32(0, saltBytes, 4);
-  crc = DVECalcBufferCRC32(crc, head, static_cast<int32_t>(kRecordHeadSize));
+  crc = DVECalcBufferCRC32(crc, head, static_cast<int32_t>(jf::kRecordHeadSize));
   return DVECalcBufferCRC32(crc, data, static_cast<int32_t>(count));
 }
 
@@ -74,37 +123,106 @@ bool ReadExactly(platform::TFile& file, int64_t pos, void* buffer, int64_t count
 }
 
 // The journal's valid records under header from pos on, in the order
-// written.
-void ReadRecords(platform::TFile& journal, const THeader& header, int64_t pos, std::vector<TRecord>& records) {
+// written, up to the first that fails; answers where that one begins, or -1
+// when the records run to the journal's end.
+int64_t ReadRecords(platform::TFile& journal, const THeader& header, int64_t pos, std::vector<TRecord>& records) {
   const int64_t size = journal.Size();
   if (size < 0) throw std::runtime_error("size");
-  while (pos + kRecordHeadSize + kRecordTailSize <= size) {
-    uint8_t head[kRecordHeadSize];
-    if (!ReadExactly(journal, pos, head, kRecordHeadSize)) break;
-    const int64_t at = platform::GetI64(head);
-    const int64_t count = platform::GetU32(head + 8);
-    // A record longer than the journal is torn. One beyond the first
-    // length (pages a kept commit appended) is cut off again after it.
-    if (at < 0 || count <= 0 || count > kMaxRecordSize || pos + kRecordHeadSize + count + kRecordTailSize > size) break;
+  while (pos < size) {
+    uint8_t head[jf::kRecordHeadSize];
+    if (pos + jf::kRecordHeadSize + jf::kRecordTailSize > size || !ReadExactly(journal, pos, head, jf::kRecordHeadSize))
+      return pos;
+    const int64_t at = platform::GetI64(head + jf::kRecordOffsetOffset);
+    const int64_t count = platform::GetU32(head + jf::kRecordLengthOffset);
+    // A record longer than the journal is torn.
+    if (at < 0 || count <= 0 || count > kMaxRecordSize ||
+        pos + jf::kRecordHeadSize + count + jf::kRecordTailSize > size)
+      return pos;
     TRecord record{at, std::vector<uint8_t>(static_cast<size_t>(count))};
-    uint8_t tail[kRecordTailSize];
-    if (!ReadExactly(journal, pos + kRecordHeadSize, record.Bytes.data(), count) ||
-        !ReadExactly(journal, pos + kRecordHeadSize + count, tail, kRecordTailSize))
-      break;
-    if (platform::GetU32(tail) != RecordCRC(header.Salt, head, record.Bytes.data(), count)) break;
+    uint8_t tail[jf::kRecordTailSize];
+    if (!ReadExactly(journal, pos + jf::kRecordHeadSize, record.Bytes.data(), count) ||
+        !ReadExactly(journal, pos + jf::kRecordHeadSize + count, tail, jf::kRecordTailSize))
+      return pos;
+    if (platform::GetU32(tail) != RecordCRC(header.Salt, head, record.Bytes.data(), count)) return pos;
     records.push_back(std::move(record));
-    pos += kRecordHeadSize + count + kRecordTailSize;
+    pos += jf::kRecordHeadSize + count + jf::kRecordTailSize;
   }
+  return -1;
 }
 
-// The same from the journal's own header; false with the header invalid.
-bool ReadJournal(platform::TFile& journal, THeader& header, std::vector<TRecord>& records) {
-  uint8_t bytes[kHeaderSize];
-  const int64_t read = journal.ReadAt(0, bytes, kHeaderSize);
+// CRC-32 of the file's bytes in [offset, offset + size) as the records put
+// them back (bytes beyond the end count as zeros).
+uint32_t RestoredIdentity(platform::TFile& db, int64_t offset, uint32_t size, const std::vector<TRecord>& records) {
+  std::vector<uint8_t> bytes(size, 0);
+  const int64_t read = db.ReadAt(offset, bytes.data(), size);
   if (read < 0) throw std::runtime_error("read");
-  if (!DecodeHeader(bytes, read, header)) return false;
-  ReadRecords(journal, header, kHeaderSize, records);
-  return true;
+  const int64_t end = offset + size;
+  // Last first, as the restore writes them: the oldest bytes win.
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    const int64_t from = std::max(offset, r->Pos);
+    const int64_t to = std::min(end, r->Pos + static_cast<int64_t>(r->Bytes.size()));
+    if (from < to)
+      std::memcpy(bytes.data() + (from - offset), r->Bytes.data() + (from - r->Pos), static_cast<size_t>(to - from));
+  }
+  return DVECalcBufferCRC32(0, bytes.data(), static_cast<int32_t>(size));
+}
+
+// What a read-write open makes of a journal.
+struct TExamined {
+  enum TVerdict { Ended, Restore, Foreign, Damaged } Verdict = Ended;
+  THeader Header;
+  std::vector<TRecord> Records;
+  std::u16string Damage;  // what is wrong, for a damaged journal
+};
+
+TExamined Examine(platform::TFile& journal, platform::TFile& db) {
+  TExamined e;
+  const int64_t size = journal.Size();
+  if (size < 0) throw std::runtime_error("size");
+  uint8_t bytes[jf::kHeaderSize];
+  const int64_t read = journal.ReadAt(0, bytes, std::min<int64_t>(size, jf::kHeaderSize));
+  if (read < 0) throw std::runtime_error("read");
+  switch (DecodeHeader(bytes, read, e.Header)) {
+    case THeaderKind::Ended:
+      return e;
+    case THeaderKind::Invalid:
+      e.Verdict = TExamined::Damaged;
+      e.Damage = u"its header is neither valid nor ended";
+      return e;
+    case THeaderKind::Valid:
+      break;
+  }
+  const THeader& h = e.Header;
+  e.Verdict = TExamined::Damaged;
+  if (h.Synced > size) {
+    e.Damage = platform::Format(u"it is shorter (%d bytes) than its last sync reached (%d)", {size, h.Synced});
+    return e;
+  }
+  // Past the last sync a power loss may have kept any of the writes, in
+  // any order: the first record that fails ends what is restored, and no
+  // overwrite of the file depended on what follows. Below it, a failing
+  // record was changed after it was made durable.
+  const int64_t bad = ReadRecords(journal, h, h.Size(), e.Records);
+  if (bad >= 0 && bad < h.Synced) {
+    e.Damage =
+        platform::Format(u"its record at offset %d fails inside the part that was synced (%d bytes)", {bad, h.Synced});
+    return e;
+  }
+  int64_t reach = db.Size();
+  if (reach < 0) throw std::runtime_error("size");
+  for (const TRecord& r : e.Records) reach = std::max(reach, r.Pos + static_cast<int64_t>(r.Bytes.size()));
+  const int64_t least = h.Version == jf::kVersion1 ? kVersion1MinLength : h.IdentityOffset + h.IdentitySize;
+  if (h.Length < least || h.Length > reach) {
+    e.Damage = platform::Format(u"it states a length of %d bytes, where the file and the records allow %d to %d",
+                                {h.Length, least, reach});
+    return e;
+  }
+  if (h.IdentitySize > 0 && RestoredIdentity(db, h.IdentityOffset, h.IdentitySize, e.Records) != h.Identity) {
+    e.Verdict = TExamined::Foreign;
+    return e;
+  }
+  e.Verdict = TExamined::Restore;
+  return e;
 }
 
 // Writes the records back, last first, cuts the file and syncs it; the
@@ -123,6 +241,20 @@ EDVEException RestoreError(const std::u16string& shownName, const std::string& j
                        {shownName, Wide(journalPath), reason});
 }
 
+// Moves the journal out of the way under a name of its own beside it; the
+// new path, or empty when no rename succeeded.
+std::string KeepAside(platform::TFileSystem& fs, const std::string& path) {
+  for (int n = 1; n <= 100; ++n) {
+    const std::string kept = path + (n == 1 ? std::string(".kept") : ".kept" + std::to_string(n));
+    if (platform::FileExists(kept)) continue;
+    if (!fs.Rename(path, kept)) return {};
+    // Neither name may come back after a power loss.
+    fs.SyncFolder(kept);
+    return kept;
+  }
+  return {};
+}
+
 }  // namespace
 
 TDVEJournal::TDVEJournal(platform::TFileSystem& fs, const std::string& databasePath, std::u16string shownName)
@@ -137,6 +269,11 @@ std::string TDVEJournal::PathOf(const std::string& databasePath) {
 void TDVEJournal::Fail(int32_t code, const std::u16string& what) const {
   throw EDVEException(code, u"Error - journal '%s' of database file '%s': %s failed. ErrorMessage: %s",
                       {Wide(FPath), FShownName, what, LastError()});
+}
+
+void TDVEJournal::SetIdentityRegion(int64_t offset, uint32_t size) {
+  FIdentityOffset = offset;
+  FIdentitySize = std::min(size, jf::kMaxIdentitySize);
 }
 
 void TDVEJournal::Begin(platform::TFile& db) {
@@ -171,7 +308,6 @@ void TDVEJournal::Start(int32_t errorCode) {
   // Another process's open removes a journal it finds invalid: the name
   // must still lead to the file held.
   if (FFile && !FFile->IsAt(FPath)) FFile.reset();
-  FMade = false;
   if (!FFile) {
     FFile = FFileSystem.CreateAlways(FPath, platform::TFileShare::None);
     if (!FFile)
@@ -183,7 +319,13 @@ void TDVEJournal::Start(int32_t errorCode) {
   do {
     DVEFillRandomBuffer(&FSalt, sizeof FSalt);
   } while (FSalt == 0);
-  FEnd = kHeaderSize;
+  // The file this journal belongs to, as it is before anything changes it.
+  std::vector<uint8_t> identity(FIdentitySize, 0);
+  if (FIdentitySize > 0 && FDatabase->ReadAt(FIdentityOffset, identity.data(), FIdentitySize) < 0)
+    Fail(errorCode, u"reading the database file");
+  FIdentity = DVECalcBufferCRC32(0, identity.data(), static_cast<int32_t>(FIdentitySize));
+  FSynced = 0;
+  FEnd = jf::kHeaderSize;
   FCommitStart = FEnd;
   FStarted = true;
   FHeaderWritten = false;
@@ -194,9 +336,9 @@ void TDVEJournal::WriteHeader(int32_t errorCode) {
   // Written with the first record and synced with it: a commit that only
   // appends needs no journal (what lies beyond the pages the free-space
   // header counts is cut off at the next open).
-  uint8_t header[kHeaderSize];
-  EncodeHeader(header, THeader{FSalt, FLength});
-  if (!FFile->WriteAt(0, header, kHeaderSize)) Fail(errorCode, u"writing the header");
+  uint8_t header[jf::kHeaderSize];
+  EncodeHeader(header, HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity));
+  if (!FFile->WriteAt(0, header, jf::kHeaderSize)) Fail(errorCode, u"writing the header");
   FHeaderWritten = true;
 }
 
@@ -255,19 +397,19 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
     const int64_t n = std::min(stop - at, kMaxRecordSize);
     // One buffer for every record: most are a page each, many a commit.
     std::vector<uint8_t>& record = FRecord;
-    record.resize(static_cast<size_t>(kRecordHeadSize + n + kRecordTailSize));
-    platform::PutI64(record.data(), at);
-    platform::PutU32(record.data() + 8, static_cast<uint32_t>(n));
-    const int64_t got = FDatabase->ReadAt(at, record.data() + kRecordHeadSize, n);
+    record.resize(static_cast<size_t>(jf::kRecordHeadSize + n + jf::kRecordTailSize));
+    platform::PutI64(record.data() + jf::kRecordOffsetOffset, at);
+    platform::PutU32(record.data() + jf::kRecordLengthOffset, static_cast<uint32_t>(n));
+    const int64_t got = FDatabase->ReadAt(at, record.data() + jf::kRecordHeadSize, n);
     if (got < 0) Fail(errorCode, u"reading the database file");
     // What the file does not hold (it is shorter now) is not kept.
     if (got < n) {
       if (got == 0) break;
-      platform::PutU32(record.data() + 8, static_cast<uint32_t>(got));
-      record.resize(static_cast<size_t>(kRecordHeadSize + got + kRecordTailSize));
+      platform::PutU32(record.data() + jf::kRecordLengthOffset, static_cast<uint32_t>(got));
+      record.resize(static_cast<size_t>(jf::kRecordHeadSize + got + jf::kRecordTailSize));
     }
-    platform::PutU32(record.data() + kRecordHeadSize + got,
-                     RecordCRC(FSalt, record.data(), record.data() + kRecordHeadSize, got));
+    platform::PutU32(record.data() + jf::kRecordHeadSize + got,
+                     RecordCRC(FSalt, record.data(), record.data() + jf::kRecordHeadSize, got));
     if (!FHeaderWritten) WriteHeader(errorCode);
     Append(record.data(), static_cast<int64_t>(record.size()), errorCode);
     // A cut of a large file kept is not memory to hold on to.
@@ -284,9 +426,16 @@ void TDVEJournal::SyncPending() {
   if (!FPending) return;
   if (DVESyncCommits.load()) {
     if (!FFile->Sync()) Fail(30379, u"syncing");
+    // Made by a commit that needed no sync, its name is synced now.
     if (FMade && !FFileSystem.SyncFolder(FPath)) Fail(30379, u"syncing the folder");
+    FMade = false;
+    // What was synced is known from now on: a record that fails below it
+    // is damage. The header is made durable by a later sync, or never.
+    FSynced = FEnd;
+    uint8_t header[jf::kHeaderSize];
+    EncodeHeader(header, HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity));
+    if (!FFile->WriteAt(0, header, jf::kHeaderSize)) Fail(30379, u"writing the header");
   }
-  FMade = false;
   FPending = false;
 }
 
@@ -298,11 +447,13 @@ void TDVEJournal::BeforeWrite(int64_t pos, int64_t count, int32_t errorCode) {
   SyncPending();
 }
 
-void TDVEJournal::BeforeSetSize(int64_t size, int32_t errorCode) {
+void TDVEJournal::BeforeSetSize(int64_t size, int32_t errorCode, bool beyondData) {
   if (!Active()) return;
   if (!FStarted) Start(errorCode);
   const int64_t now = FDatabase->Size();
-  if (size < now) Record(size, now - size, errorCode);
+  // Bytes beyond the pages the file counts are no data: a restore needs
+  // them back only when a commit kept in the journal counted more pages.
+  if (size < now && (!beyondData || FKept)) Record(size, now - size, errorCode);
   SyncPending();
 }
 
@@ -319,8 +470,8 @@ void TDVEJournal::Commit() {
     Forget();
     return;
   }
-  const uint8_t zeros[kHeaderSize] = {};
-  if (!FFile->WriteAt(0, zeros, kHeaderSize)) Fail(30379, u"ending the commit");
+  const uint8_t zeros[jf::kHeaderSize] = {};
+  if (!FFile->WriteAt(0, zeros, jf::kHeaderSize)) Fail(30379, u"ending the commit");
   if (sync && !FFile->Sync()) Fail(30379, u"syncing the end of the commit");
   Forget();
 }
@@ -365,7 +516,8 @@ void TDVEJournal::Rollback() {
     // This commit's records, after those of the commits kept before it;
     // the header in memory, as the one in the file may be zeroed already
     // (a failure at the commit point).
-    const THeader header{FSalt, FCommitLength};
+    THeader header = HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity);
+    header.Length = FCommitLength;
     std::vector<TRecord> records;
     ReadRecords(*FFile, header, FCommitStart, records);
     reason = Restore(db, header, records);
@@ -380,9 +532,12 @@ void TDVEJournal::Rollback() {
     // The commits before it stay kept, and their records with them. A
     // failure at the commit point may have zeroed the header already: it
     // is written again, or the kept commits could no longer be undone.
-    uint8_t bytes[kHeaderSize];
-    EncodeHeader(bytes, THeader{FSalt, FLength});
-    if (FHeaderWritten && (!FFile->WriteAt(0, bytes, kHeaderSize) || (DVESyncCommits.load() && !FFile->Sync()))) {
+    // The records of the commit undone are written over by the next one:
+    // no sync reached past them any more.
+    FSynced = std::min(FSynced, FCommitStart);
+    uint8_t bytes[jf::kHeaderSize];
+    EncodeHeader(bytes, HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity));
+    if (FHeaderWritten && (!FFile->WriteAt(0, bytes, jf::kHeaderSize) || (DVESyncCommits.load() && !FFile->Sync()))) {
       const std::u16string failed = LastError();
       Forget();
       throw RestoreError(FShownName, FPath, failed);
@@ -393,9 +548,9 @@ void TDVEJournal::Rollback() {
     FCovered.clear();
     return;
   }
-  const uint8_t zeros[kHeaderSize] = {};
+  const uint8_t zeros[jf::kHeaderSize] = {};
   const bool ended =
-      !FHeaderWritten || (FFile->WriteAt(0, zeros, kHeaderSize) && (!DVESyncCommits.load() || FFile->Sync()));
+      !FHeaderWritten || (FFile->WriteAt(0, zeros, jf::kHeaderSize) && (!DVESyncCommits.load() || FFile->Sync()));
   Forget();
   // The file is whole again; a journal left valid restores it once more.
   if (!ended) FFile.reset();
@@ -406,10 +561,11 @@ TDVEJournal::TFound TDVEJournal::Probe(platform::TFileSystem& fs, const std::str
   if (!platform::FileExists(path)) return TFound::None;
   std::unique_ptr<platform::TFile> file = fs.OpenExisting(path, false, platform::TFileShare::ReadWrite);
   if (!file) return platform::FileLastError() == EWOULDBLOCK ? TFound::Locked : TFound::Unfinished;
-  uint8_t bytes[kHeaderSize];
+  uint8_t bytes[jf::kHeaderSize];
   THeader header;
-  const int64_t read = file->ReadAt(0, bytes, kHeaderSize);
-  return DecodeHeader(bytes, read, header) ? TFound::Unfinished : TFound::None;
+  const int64_t read = file->ReadAt(0, bytes, jf::kHeaderSize);
+  // A damaged journal is the read-write open's to keep aside.
+  return read >= 0 && DecodeHeader(bytes, read, header) == THeaderKind::Ended ? TFound::None : TFound::Unfinished;
 }
 
 void TDVEJournal::Recover(platform::TFileSystem& fs, platform::TFile& db, const std::string& databasePath,
@@ -422,22 +578,36 @@ void TDVEJournal::Recover(platform::TFileSystem& fs, platform::TFile& db, const 
     if (platform::FileLastError() == EWOULDBLOCK) return;
     throw RestoreError(shownName, path, LastError());
   }
-  THeader header;
-  std::vector<TRecord> records;
-  bool valid = false;
+  TExamined e;
   try {
-    valid = ReadJournal(*journal, header, records);
+    e = Examine(*journal, db);
   } catch (const std::runtime_error&) {
     throw RestoreError(shownName, path, LastError());
   }
-  if (valid) {
-    const std::u16string reason = Restore(db, header, records);
+  if (e.Verdict == TExamined::Foreign || e.Verdict == TExamined::Damaged) {
+    // Neither is written to the file: the journal goes aside, whole, with
+    // the bytes it holds, and the open stops.
+    journal.reset();
+    const std::string kept = KeepAside(fs, path);
+    if (kept.empty()) throw RestoreError(shownName, path, u"the journal cannot be kept aside: " + LastError());
+    if (e.Verdict == TExamined::Foreign)
+      throw EDVEException(50036,
+                          u"Error - database file '%s' has an unfinished commit of another file: its journal does not "
+                          u"belong to it and was kept as '%s'; the file was not changed",
+                          {shownName, Wide(kept)});
+    throw RestoreError(shownName, path,
+                       e.Damage + u"; it was kept as '" + Wide(kept) +
+                           u"', with the bytes the file held before its unfinished commit, and the file was not "
+                           u"changed");
+  }
+  if (e.Verdict == TExamined::Restore) {
+    const std::u16string reason = Restore(db, e.Header, e.Records);
     if (!reason.empty()) throw RestoreError(shownName, path, reason);
   }
   journal.reset();
   // Once the file is whole the journal has no more use; a removal that
   // fails leaves one that restores the same bytes again.
-  if (!fs.Delete(path) && valid) throw RestoreError(shownName, path, LastError());
+  if (!fs.Delete(path) && e.Verdict == TExamined::Restore) throw RestoreError(shownName, path, LastError());
 }
 
 void TDVEJournal::RemoveStale(platform::TFileSystem& fs, const std::string& databasePath) {

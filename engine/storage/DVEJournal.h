@@ -3,24 +3,22 @@
 // a commit cut short (a write error, a kill, a power loss) can be put back.
 //
 // The journal is the database file's path followed by "-journal", held
-// under an exclusive flock while the database is open read-write. Layout,
-// little-endian:
-//   header (32 bytes): signature "DVJRNL\0\0", version (u32), salt (u32),
-//     the file's length when the commit began (i64), zero (u32), CRC-32 of
-//     the 28 bytes before it;
-//   records after it: file offset (i64), length (u32), the bytes as the file
-//     held them (encrypted pages stay encrypted), CRC-32 over the salt and
-//     the record.
-// The journal is kept between commits: zeroing its header is the commit
-// point. A record whose CRC fails, and every one after it, belongs to no
-// overwrite (its salt is an older commit's, or it was torn).
+// under an exclusive flock while the database is open read-write. Layout:
+// DVEJournalFormat.h. The journal is kept between commits: zeroing its
+// header is the commit point. Its header names the file it belongs to (an
+// identity of the file's header areas and the file's length when it
+// began) and how far its last sync before an overwrite reached: a record
+// that fails below that point is damage, past it a torn tail that no
+// overwrite depended on.
 //
-// Sync points, when syncing is on: the journal (and its folder when it was
-// just made) before the first overwrite and before overwrites that follow
-// records added since, except records of bytes that a crash restores
-// without them (beyond the journal's first length, or kept already by a
-// commit kept in it); the journal when a commit is kept; the database file
-// before the header is zeroed.
+// Sync points, when syncing is on: the journal (and its folder, until that
+// has been synced once) before the first overwrite and before overwrites
+// that follow records added since, except records of bytes that a crash
+// restores without them (beyond the journal's first length, or kept already
+// by a commit kept in it); the journal when a commit is kept; the database
+// file before the header is zeroed. After each sync before an overwrite the
+// header is written again with how far the sync reached (made durable by a
+// later sync, or never: then less is known, nothing is wrong).
 #pragma once
 
 #include <atomic>
@@ -50,6 +48,9 @@ class TDVEJournal {
   static std::string PathOf(const std::string& databasePath);
   const std::string& Path() const { return FPath; }
 
+  // Where the database file's header areas lie: a journal begun from now on
+  // names the file by them (its identity). Until told, it names none.
+  void SetIdentityRegion(int64_t offset, uint32_t size);
   // A commit of the database file db begins; the journal is made or taken
   // up at its first write.
   void Begin(platform::TFile& db);
@@ -64,8 +65,10 @@ class TDVEJournal {
   // Before [pos, pos + count) is written: records it and syncs what was
   // recorded since the last sync.
   void BeforeWrite(int64_t pos, int64_t count, int32_t errorCode);
-  // Before the file is cut or extended to size bytes.
-  void BeforeSetSize(int64_t size, int32_t errorCode);
+  // Before the file is cut or extended to size bytes. beyondData: what a
+  // cut takes off lies beyond the pages the file counts, which no restore
+  // needs back unless commits kept in the journal counted more.
+  void BeforeSetSize(int64_t size, int32_t errorCode, bool beyondData = false);
 
   // The commit point: the file is synced, the header zeroed; the commits
   // kept before it end with it.
@@ -87,13 +90,21 @@ class TDVEJournal {
   void Forget();
 
   enum class TFound { None, Locked, Unfinished };
-  // What is at the journal path: nothing (or an invalid journal), a journal
-  // another process holds locked, or an unfinished commit.
+  // What is at the journal path: nothing (or a journal whose commit ended),
+  // a journal another process holds locked, or a journal to be dealt with
+  // by a read-write open (an unfinished commit, or a damaged journal).
   static TFound Probe(platform::TFileSystem& fs, const std::string& databasePath);
   // At a read-write open, before anything of the file is read: a journal
-  // held by a live process is left alone; an invalid one removed; an
-  // unfinished commit written back, the file cut to its first length and
-  // synced, and the journal removed. Raises 50035 when that fails.
+  // held by a live process is left alone; an empty one, or one whose
+  // commit ended, removed; an unfinished commit written back, the file cut
+  // to its first length and synced, and the journal removed (50035 when
+  // that fails, the journal kept for the next open). A journal that is
+  // damaged (a header neither valid nor ended, a record that fails in the
+  // part a sync covered, a length the file cannot have had) is renamed
+  // beside the file and the open refused with 50035; one that belongs to
+  // another file is renamed likewise and the open refused with 50036. The
+  // file is not touched in either case; the message names the kept
+  // journal, which holds the bytes the file had before the commit.
   static void Recover(platform::TFileSystem& fs, platform::TFile& db, const std::string& databasePath,
                       const std::u16string& shownName);
   // Removes a journal left at the path of a database file being made anew.
@@ -123,13 +134,17 @@ class TDVEJournal {
   bool FStarted = false;
   bool FHeaderWritten = false;
   bool FKept = false;     // commits ended by Defer are in the journal
-  bool FMade = false;     // made by this commit: its folder entry is synced
+  bool FMade = false;     // made, and its folder entry not synced yet
   bool FPending = false;  // records since the last sync that a crash restore needs
   uint32_t FSalt = 0;
-  int64_t FLength = 0;               // the database file's length when the journal began
-  int64_t FCommitLength = 0;         // and when this commit began
-  int64_t FCommitStart = 0;          // where this commit's records begin
-  int64_t FEnd = 0;                  // where the next record goes
+  int64_t FLength = 0;          // the database file's length when the journal began
+  int64_t FCommitLength = 0;    // and when this commit began
+  int64_t FCommitStart = 0;     // where this commit's records begin
+  int64_t FEnd = 0;             // where the next record goes
+  int64_t FSynced = 0;          // where the journal stood at its last sync
+  int64_t FIdentityOffset = 0;  // the database file's header areas
+  uint32_t FIdentitySize = 0;
+  uint32_t FIdentity = 0;            // their CRC as the journal began
   std::vector<TRange> FCovered;      // sorted, disjoint
   std::vector<TRange> FKeptCovered;  // the same of the commits kept, synced
   std::vector<uint8_t> FRecord;      // the record being written

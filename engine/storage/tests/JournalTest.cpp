@@ -7,20 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEJournal.h"
+#include "engine/storage/DVEJournalFormat.h"
 #include "engine/storage/DVEPages.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "engine/storage/tests/support/UnfinishedCommit.h"
 #include "platform/os/FileSystem.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dve {
@@ -37,6 +41,42 @@ using testing::CommitNewPages;
 using testing::LeaveUnfinishedCommit;
 using testing::Unfinished;
 
+namespace jf = journalformat;
+
+int64_t Synced(const std::vector<uint8_t>& journal) {
+  return platform::GetI64(journal.data() + jf::kSyncedOffset);
+}
+
+// A record of the journal's life: the file's bytes at pos, with the salt
+// of its header.
+std::vector<uint8_t> Record(const std::vector<uint8_t>& journal, int64_t pos, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> r(jf::kRecordHeadSize + bytes.size() + jf::kRecordTailSize);
+  platform::PutI64(r.data() + jf::kRecordOffsetOffset, pos);
+  platform::PutU32(r.data() + jf::kRecordLengthOffset, static_cast<uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), r.begin() + jf::kRecordHeadSize);
+  uint8_t salt[4];
+  std::copy_n(journal.begin() + jf::kSaltOffset, 4, salt);
+  uint32_t crc = DVECalcBufferCRC32(0, salt, 4);
+  crc = DVECalcBufferCRC32(crc, r.data(), static_cast<int32_t>(jf::kRecordHeadSize + bytes.size()));
+  platform::PutU32(r.data() + jf::kRecordHeadSize + bytes.size(), crc);
+  return r;
+}
+
+// The journal with writes after its last sync: a record torn (its CRC
+// fails), and with validAfter a valid record after it, out of order.
+std::vector<uint8_t> WithTornTail(std::vector<uint8_t> journal, const std::vector<uint8_t>& file, bool validAfter) {
+  EXPECT_EQ(Synced(journal), static_cast<int64_t>(journal.size())) << "every record synced";
+  const std::vector<uint8_t> page(file.begin() + 333, file.begin() + 333 + 100);
+  std::vector<uint8_t> torn = Record(journal, 333, page);
+  torn[jf::kRecordHeadSize + 7] ^= 0x20;
+  journal.insert(journal.end(), torn.begin(), torn.end());
+  if (validAfter) {
+    const std::vector<uint8_t> valid = Record(journal, 333 + 200, page);
+    journal.insert(journal.end(), valid.begin(), valid.end());
+  }
+  return journal;
+}
+
 TEST(Journal, AnUnfinishedCommitIsPutBackAtAReadWriteOpen) {
   TempFolder dir;
   const std::string path = dir.File("half.adb");
@@ -50,15 +90,14 @@ TEST(Journal, AnUnfinishedCommitIsPutBackAtAReadWriteOpen) {
     std::vector<uint8_t> file;
     std::vector<uint8_t> journal;
   };
-  const size_t torn = u.journal.size() - 5;
   const Case cases[] = {
       {"whole journal", u.halfWritten, u.journal},
-      // Only the header proves a commit began: nothing was overwritten.
-      {"cut inside the header", u.before, std::vector<uint8_t>(u.journal.begin(), u.journal.begin() + 20)},
       {"empty journal", u.before, {}},
-      // The last record was never complete, so its bytes were never
-      // overwritten: the records before it and the length put the file back.
-      {"last record torn", u.halfWritten, std::vector<uint8_t>(u.journal.begin(), u.journal.begin() + torn)},
+      // A torn tail: writes after the journal's last sync, which a power
+      // loss keeps in any order; no overwrite of the file depended on them.
+      {"a torn record after the last sync", u.halfWritten, WithTornTail(u.journal, u.halfWritten, false)},
+      {"a valid record after a torn one, after the last sync", u.halfWritten,
+       WithTornTail(u.journal, u.halfWritten, true)},
   };
   for (const Case& c : cases) {
     WriteWholeFile(path, c.file);
@@ -69,6 +108,117 @@ TEST(Journal, AnUnfinishedCommitIsPutBackAtAReadWriteOpen) {
     }
     EXPECT_EQ(ReadWholeFile(path), u.before) << c.name;
   }
+}
+
+// A journal that is damaged, or not the file's, is not applied: the open is
+// refused, the file stays as it is and the journal is kept beside it, whole,
+// under a name the next open leaves alone.
+TEST(Journal, ADamagedOrForeignJournalIsKeptAsideAndTheOpenRefused) {
+  TempFolder dir;
+  const std::string path = dir.File("kept.adb");
+  const Unfinished u = LeaveUnfinishedCommit(path);
+  const std::string journal = TDVEJournal::PathOf(path);
+  ASSERT_EQ(platform::GetU32(u.journal.data() + jf::kVersionOffset), jf::kVersion);
+  const int64_t firstRecord = jf::kHeaderSize;
+  ASSERT_GT(Synced(u.journal), firstRecord + jf::kRecordHeadSize + 100);
+  // Another copy of the database in the file's place: the same file as it
+  // was before its last commits.
+  std::vector<uint8_t> other;
+  {
+    TempFolder otherDir;
+    const std::string copy = otherDir.File("copy.adb");
+    { auto pm = CreateDiskStore(copy); }
+    other = ReadWholeFile(copy);
+  }
+  auto refix = [](std::vector<uint8_t> j) {
+    platform::PutU32(j.data() + jf::kHeaderCRCOffset, DVECalcBufferCRC32(0, j.data(), jf::kHeaderCRCOffset));
+    return j;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> journal;
+    int32_t code;
+    const char* says;
+  };
+  std::vector<uint8_t> middle = u.journal;
+  middle[static_cast<size_t>(firstRecord + jf::kRecordHeadSize + 50)] ^= 0x01;
+  std::vector<uint8_t> header = u.journal;
+  header[3] ^= 0x40;
+  std::vector<uint8_t> truncated(u.journal.begin(), u.journal.begin() + (Synced(u.journal) - 10));
+  std::vector<uint8_t> longer = u.journal;
+  platform::PutI64(longer.data() + jf::kLengthOffset, int64_t{64} << 20);
+  std::vector<uint8_t> shorter = u.journal;
+  platform::PutI64(shorter.data() + jf::kLengthOffset, 100);
+  const Case cases[] = {
+      {"a record damaged in the synced part", u.halfWritten, middle, 50035, "fails inside the part that was synced"},
+      {"a header neither valid nor ended", u.halfWritten, header, 50035, "its header is neither valid nor ended"},
+      {"cut inside the header", u.halfWritten, std::vector<uint8_t>(u.journal.begin(), u.journal.begin() + 20), 50035,
+       "its header is neither valid nor ended"},
+      {"cut inside the synced part", u.halfWritten, truncated, 50035, "shorter"},
+      {"a length beyond the file and the records", u.halfWritten, refix(longer), 50035, "states a length of 67108864"},
+      {"a length shorter than the header areas", u.halfWritten, refix(shorter), 50035, "states a length of 100"},
+      {"another database file in its place", other, u.journal, 50036, "does not belong to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(path, c.file);
+    WriteWholeFile(journal, c.journal);
+    try {
+      auto pm = OpenDiskStore(path);
+      ADD_FAILURE() << "opened";
+    } catch (const EDVEException& e) {
+      EXPECT_EQ(e.NativeError, c.code);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("kept as '" + journal + ".kept'"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(path), c.file) << "the file is not touched";
+    EXPECT_FALSE(platform::FileExists(journal));
+    EXPECT_EQ(ReadWholeFile(journal + ".kept"), c.journal);
+    // A second one is kept beside the first.
+    WriteWholeFile(journal, c.journal);
+    EXPECT_THROW(OpenDiskStore(path), EDVEException);
+    EXPECT_EQ(ReadWholeFile(journal + ".kept2"), c.journal);
+    std::remove((journal + ".kept").c_str());
+    std::remove((journal + ".kept2").c_str());
+  }
+  // A read-only open refuses a damaged journal as an unfinished commit.
+  WriteWholeFile(path, u.halfWritten);
+  WriteWholeFile(journal, middle);
+  EXPECT_DVE_ERROR(OpenDiskStore(path, false, nullptr, true), 50036);
+  EXPECT_EQ(ReadWholeFile(journal), middle);
+}
+
+// A journal of the first version (no identity, no sync point) is still
+// put back; one whose length the file cannot have had is kept aside.
+TEST(Journal, AFirstVersionJournalIsPutBackAndItsLengthChecked) {
+  TempFolder dir;
+  const std::string path = dir.File("v1.adb");
+  const Unfinished u = LeaveUnfinishedCommit(path);
+  const std::string journal = TDVEJournal::PathOf(path);
+  auto v1 = [&](int64_t length) {
+    std::vector<uint8_t> j(jf::kHeaderSize1, 0);
+    std::copy_n(u.journal.begin(), jf::kSaltOffset + 4, j.begin());
+    platform::PutU32(j.data() + jf::kVersionOffset, jf::kVersion1);
+    platform::PutI64(j.data() + jf::kLengthOffset, length);
+    platform::PutU32(j.data() + jf::kHeaderCRCOffset1, DVECalcBufferCRC32(0, j.data(), jf::kHeaderCRCOffset1));
+    j.insert(j.end(), u.journal.begin() + jf::kHeaderSize, u.journal.end());
+    return j;
+  };
+  WriteWholeFile(path, u.halfWritten);
+  WriteWholeFile(journal, v1(static_cast<int64_t>(u.before.size())));
+  { auto pm = OpenDiskStore(path); }
+  EXPECT_EQ(ReadWholeFile(path), u.before);
+  EXPECT_FALSE(platform::FileExists(journal));
+
+  // Its header alone, claiming 64 MiB beside the sound file: nothing grows
+  // and nothing is copied.
+  std::vector<uint8_t> claim = v1(int64_t{64} << 20);
+  claim.resize(jf::kHeaderSize1);
+  WriteWholeFile(journal, claim);
+  EXPECT_DVE_ERROR(OpenDiskStore(path), 50035);
+  EXPECT_EQ(ReadWholeFile(path), u.before);
+  EXPECT_EQ(ReadWholeFile(journal + ".kept"), claim);
 }
 
 TEST(Journal, ARestoreThatFailsKeepsTheJournal) {

@@ -3,13 +3,16 @@
 // and leaves the file, and nothing beside it, as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RunTool.h"
+#include "engine/foundation/DVECrypto.h"
 #include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEJournalFormat.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/ByteOrder.h"
 
@@ -84,6 +87,35 @@ TEST_F(SizesAndCounts, AMaximumSessionCountOutOfRangeIsReportedAndRefused) {
   }
   SetU32(diskformat::kMaxSessionCountOffset, 65535);
   EXPECT_EQ(Dvetool({"check", file}).out, "ok\n");
+}
+
+// A journal header alone, its checksum valid, claiming a length of 64 MiB
+// beside the sound file (of either version): a length the file cannot have
+// had is damage. Nothing grows, nothing is copied, the journal is kept.
+TEST_F(SizesAndCounts, AJournalClaimingALengthTheFileCannotHaveIsKeptAndNothingGrows) {
+  namespace jf = journalformat;
+  const int64_t claim = int64_t{64} << 20;
+  for (const uint32_t version : {jf::kVersion1, jf::kVersion}) {
+    SCOPED_TRACE(version);
+    WriteWholeFile(file, sound);
+    const int size = version == jf::kVersion1 ? jf::kHeaderSize1 : jf::kHeaderSize;
+    const int crcAt = version == jf::kVersion1 ? jf::kHeaderCRCOffset1 : jf::kHeaderCRCOffset;
+    Bytes journal(static_cast<size_t>(size), 0);
+    std::copy_n(jf::kSignature, sizeof jf::kSignature, journal.begin());
+    platform::PutU32(journal.data() + jf::kVersionOffset, version);
+    platform::PutU32(journal.data() + jf::kSaltOffset, 0x5A17);
+    platform::PutI64(journal.data() + jf::kLengthOffset, claim);
+    platform::PutU32(journal.data() + crcAt, DVECalcBufferCRC32(0, journal.data(), crcAt));
+    WriteWholeFile(file + "-journal", journal);
+
+    const tooltest::Result r = Dvetool({"sql", file}, "SELECT * FROM B;\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE((r.out + r.err).find("states a length of 67108864 bytes"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(file), sound);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    EXPECT_EQ(ReadWholeFile(file + "-journal.kept"), journal);
+    std::filesystem::remove(file + "-journal.kept");
+  }
 }
 
 }  // namespace
