@@ -51,11 +51,22 @@ size_t CountOf(std::string_view text, char c) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), c));
 }
 
-bool ContainsCaseless(std::string_view text, std::string_view word) {
+// A marker stands as a word of its own: "TODO" marks a text, Spanish "todos"
+// does not. Any byte of a multi-byte UTF-8 letter counts as a letter.
+bool ContainsMarker(std::string_view text, std::string_view marker) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                        [&](char a, char b) { return lower(a) == lower(b); });
-  return it != text.end();
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (auto it = text.begin();; ++it) {
+    it =
+        std::search(it, text.end(), marker.begin(), marker.end(), [&](char a, char b) { return lower(a) == lower(b); });
+    if (it == text.end()) return false;
+    auto end = it + static_cast<std::ptrdiff_t>(marker.size());
+    bool wordBefore = letter(marker.front()) && it != text.begin() && letter(*(it - 1));
+    bool wordAfter = letter(marker.back()) && end != text.end() && letter(*end);
+    if (!wordBefore && !wordAfter) return true;
+  }
 }
 
 bool HasSameAsEnglishComment(const PoEntry& entry) {
@@ -324,7 +335,7 @@ class FileCheck {
                     std::to_string(kTextColumnWidth));
     }
     for (std::string_view marker : kMarkers) {
-      if (ContainsCaseless(entry.str, marker)) Add(line, context + ": marker " + Quoted(marker) + " in the text");
+      if (ContainsMarker(entry.str, marker)) Add(line, context + ": marker " + Quoted(marker) + " in the text");
     }
     for (const RefusedLetter& refused : catalogue_.language->refused) {
       if (entry.str.find(refused.letter) != std::string::npos) {
@@ -413,10 +424,12 @@ std::optional<TextKey> ParseTextKey(std::string_view context) {
                 ((IsDigit(form[2]) && IsDigit(form[3])) || form.substr(2) == "xx");
   bool nameOk = !key.component.empty() && IsNameStart(key.component[0]) &&
                 std::all_of(key.component.begin(), key.component.end(), IsNameChar);
-  // Leading zeros only where a message tag carries a form that has them
-  // ("000101" is message 01 of form 0001).
+  // The service reads the tag as a 32-bit number, so nine digits at most
+  // (the settings' reset message is 2000501). Leading zeros only where a
+  // message tag carries a form that has them ("000101" is message 01 of
+  // form 0001).
   bool tagOk =
-      AllDigits(key.tag) && key.tag.size() <= 6 && (key.tag == "0" || key.tag[0] != '0' || key.tag.size() == 6);
+      AllDigits(key.tag) && key.tag.size() <= 9 && (key.tag == "0" || key.tag[0] != '0' || key.tag.size() == 6);
   if (!formOk || !nameOk || !tagOk) return std::nullopt;
   return key;
 }

@@ -29,6 +29,11 @@ void Replace(const TempFolder& folder, std::string_view file, const std::string&
   WriteTextFile(Po(folder, file), text.replace(at, from.size(), to));
 }
 
+// The same replacement in all eleven catalogues, for a key that stays alike.
+void ReplaceInAll(const TempFolder& folder, const std::string& from, const std::string& to) {
+  for (const Language& language : Languages()) Replace(folder, language.file, from, to);
+}
+
 // The line of a catalogue on which text first stands.
 int LineOf(const TempFolder& folder, std::string_view file, const std::string& text) {
   std::string all = ReadTextFile(Po(folder, file));
@@ -52,6 +57,8 @@ void PadBefore(const TempFolder& folder, std::string_view file, const std::strin
 TEST(TextCataloguesTest, ElevenValidCataloguesGiveTheTableRowsInTableAndFileOrder) {
   TempFolder folder;
   WriteCatalogues(folder.Path());
+  // A marker's letters inside a word are no marker: Spanish "todos".
+  Replace(folder, "es", "msgstr \"Settings (es)\"", "msgstr \"Settings de todos (es)\"");
   CatalogueCheck check = CheckCatalogues(folder.Path());
   ASSERT_TRUE(check.Ok()) << ::testing::PrintToString(check.errors);
 
@@ -149,27 +156,21 @@ TEST(TextCataloguesTest, EachFaultIsNamedWithFileLineAndKey) {
        },
        "nl", "msgctxt \"10xx|lb_title|0\"", "10xx|lb_title|0: fuzzy; check the translation and remove the flag"},
       {"a blank in the component's name",
-       [](const TempFolder& f) {
-         for (const Language& l : Languages()) Replace(f, l.file, "1000|bts_over|0", "1000|lb msg1|0");
-       },
-       "fr", "msgctxt \"1000|lb msg1|0\"",
+       [](const TempFolder& f) { ReplaceInAll(f, "1000|bts_over|0", "1000|lb msg1|0"); }, "fr",
+       "msgctxt \"1000|lb msg1|0\"",
        "context \"1000|lb msg1|0\" is not form|component|tag (a form of four digits or two digits and \"xx\", the "
        "component's name, the tag in decimal)",
        true},
       {"a family key with a message tag",
-       [](const TempFolder& f) {
-         for (const Language& l : Languages()) Replace(f, l.file, "10xx|lb_title|0", "12xx|lb_title|121603");
-       },
-       "fr", "msgctxt \"12xx|lb_title|121603\"",
+       [](const TempFolder& f) { ReplaceInAll(f, "10xx|lb_title|0", "12xx|lb_title|121603"); }, "fr",
+       "msgctxt \"12xx|lb_title|121603\"",
        "12xx|lb_title|121603: a family key serves only the captions (tag 0) and hints (tag 1) of whole forms; store "
        "tag 121603 under the exact form",
        true},
       {"a message tag of another form",
-       [](const TempFolder& f) {
-         for (const Language& l : Languages()) Replace(f, l.file, "1000|lb_msg1|100058", "1216|lb_msg1|121703");
-       },
-       "fr", "msgctxt \"1216|lb_msg1|121703\"",
-       "1216|lb_msg1|121703: message tag 121703 belongs to form 1217, not 1216", true},
+       [](const TempFolder& f) { ReplaceInAll(f, "1000|lb_msg1|100058", "1216|lb_msg1|121703"); }, "fr",
+       "msgctxt \"1216|lb_msg1|121703\"", "1216|lb_msg1|121703: message tag 121703 belongs to form 1217, not 1216",
+       true},
       {"an accelerator mark",
        [](const TempFolder& f) { Replace(f, "de", "msgstr \"Settings (de)\"", "msgstr \"&Speichern\""); }, "de",
        "msgctxt \"10xx|lb_title|0\"",
@@ -285,9 +286,10 @@ TEST(TextCataloguesTest, KeysParseOnlyInTheTablesForm) {
   EXPECT_EQ(ParseTextKey("1000|lb_msg1|100058"), (TextKey{"1000", "lb_msg1", "100058"}));
   EXPECT_TRUE(ParseTextKey("12xx|lb_title|0")->IsFamily());
   EXPECT_TRUE(ParseTextKey("0001|lb_msg1|000101"));
+  EXPECT_TRUE(ParseTextKey("1000|lb_msg1|2000501"));
   for (const char* bad :
        {"1000|lb_msg1", "1000|lb_msg1|0|1", "100|lb|0", "10000|lb|0", "1x00|lb|0", "12XX|lb|0", "1000||0", "1000|1lb|0",
-        "1000|lb-x|0", "1000|lb|", "1000|lb|-1", "1000|lb|01", "1000|lb|1234567", "1000|lb|1e3", "1000|lb|0101"}) {
+        "1000|lb-x|0", "1000|lb|", "1000|lb|-1", "1000|lb|01", "1000|lb|1234567890", "1000|lb|1e3", "1000|lb|0101"}) {
     EXPECT_FALSE(ParseTextKey(bad)) << bad;
   }
 }
