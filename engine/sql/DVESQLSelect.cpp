@@ -511,8 +511,8 @@ void TDVESQLSelect::ParseJoins(TDVETableReference& item) {
 // ---- The operator tree ----
 
 std::unique_ptr<TDVEAO> TDVESQLSelect::BuildItem(TDVETableReference& item, TDVEBaseSession* session,
-                                                 TDVESQLParams* params) {
-  if (item.TableType == attJoinedTable) return BuildJoin(item, session, params);
+                                                 TDVESQLParams* params, bool whereJoins) {
+  if (item.TableType == attJoinedTable) return BuildJoin(item, session, params, whereJoins);
   // The parameters serve this one build.
   std::unique_ptr<platform::TParams> queryParams = std::move(item.Params);
   auto ao =
@@ -524,10 +524,12 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildItem(TDVETableReference& item, TDVEB
 }
 
 std::unique_ptr<TDVEAO> TDVESQLSelect::BuildJoin(TDVETableReference& item, TDVEBaseSession* session,
-                                                 TDVESQLParams* params) {
+                                                 TDVESQLParams* params, bool whereJoins) {
   std::unique_ptr<TDVEExpression> on = std::move(item.SearchCondition);
-  std::unique_ptr<TDVEAO> left = BuildItem(*item.LeftTable, session, params);
-  std::unique_ptr<TDVEAO> right = BuildItem(*item.RightTable, session, params);
+  const bool leftGetsNulls = item.JoinType == ajtRightOuter || item.JoinType == ajtFullOuter;
+  const bool rightGetsNulls = item.JoinType == ajtLeftOuter || item.JoinType == ajtFullOuter;
+  std::unique_ptr<TDVEAO> left = BuildItem(*item.LeftTable, session, params, whereJoins && !leftGetsNulls);
+  std::unique_ptr<TDVEAO> right = BuildItem(*item.RightTable, session, params, whereJoins && !rightGetsNulls);
   TDVEFields fields1;
   TDVEFields fields2;
   if (!item.NaturalJoin && item.JoinType != ajtCross) {
@@ -544,7 +546,7 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildJoin(TDVETableReference& item, TDVEB
       if (on) on->ExtractJoinConditions(left.get(), right.get(), fields1, fields2);
       // An outer join's keys come from its ON alone: a WHERE equality
       // between the sides filters the joined rows, NULL-extended ones too.
-      if (item.JoinType == ajtInner && SearchCondition)
+      if (item.JoinType == ajtInner && whereJoins && SearchCondition)
         SearchCondition->ExtractJoinConditions(left.get(), right.get(), fields1, fields2);
     }
   }
@@ -559,9 +561,9 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildJoin(TDVETableReference& item, TDVEB
 }
 
 std::unique_ptr<TDVEAO> TDVESQLSelect::BuildFromTree(TDVEBaseSession* session, TDVESQLParams* params) {
-  std::unique_ptr<TDVEAO> tree = BuildItem(*FromTables.front(), session, params);
+  std::unique_ptr<TDVEAO> tree = BuildItem(*FromTables.front(), session, params, true);
   for (size_t i = 1; i < FromTables.size(); ++i) {
-    std::unique_ptr<TDVEAO> right = BuildItem(*FromTables[i], session, params);
+    std::unique_ptr<TDVEAO> right = BuildItem(*FromTables[i], session, params, true);
     TDVEFields fields1;
     TDVEFields fields2;
     int32_t found = 0;

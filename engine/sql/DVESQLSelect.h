@@ -189,8 +189,13 @@ class TDVESQLSelect : public TDVESQLCursorCommand {
   bool HasAggregateItem() const;
 
   std::unique_ptr<TDVEAO> BuildFromTree(TDVEBaseSession* session, TDVESQLParams* params);
-  std::unique_ptr<TDVEAO> BuildItem(TDVETableReference& item, TDVEBaseSession* session, TDVESQLParams* params);
-  std::unique_ptr<TDVEAO> BuildJoin(TDVETableReference& item, TDVEBaseSession* session, TDVESQLParams* params);
+  // whereJoins: inner joins of the item may take their join columns from
+  // the WHERE (not below the side of an outer join that gets NULLs, where
+  // the WHERE must also see the NULL-extended rows).
+  std::unique_ptr<TDVEAO> BuildItem(TDVETableReference& item, TDVEBaseSession* session, TDVESQLParams* params,
+                                    bool whereJoins);
+  std::unique_ptr<TDVEAO> BuildJoin(TDVETableReference& item, TDVEBaseSession* session, TDVESQLParams* params,
+                                    bool whereJoins);
 };
 
 enum TDVEQueryExprType : uint8_t { qetSelect, qetUnion, qetExcept, qetIntersect };
