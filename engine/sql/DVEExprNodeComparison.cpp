@@ -98,10 +98,18 @@ TDVEExprNode* TDVEExprNodeComparison::ConstOperand() const {
   return constant;
 }
 
+bool TDVEExprNodeComparison::ComparesWithNull() const {
+  TDVEExprNode* constant = ConstOperand();
+  return F3ValueLogic && FieldOperand() && constant && constant->GetDataValue().IsNull();
+}
+
 bool TDVEExprNodeComparison::CanUseIndex(const TDVEIndexDef& indexDef) const {
   const TDVEExprNodeField* field = FieldOperand();
   if (!field || !ConstOperand()) return false;
   if (FPartialKey) return false;
+  // A NULL bound would be read as the lowest key; such a comparison holds
+  // for no row (IsIncompatible).
+  if (ComparesWithNull()) return false;
   if (Operator != doEQ && Operator != doGT && Operator != doLT && Operator != doGE && Operator != doLE) return false;
   if (indexDef.ColumnCount() == 0) return false;
   const TDVEIndexColumn& column = indexDef.GetIndexColumn(0);
@@ -181,7 +189,11 @@ void TDVEExprNodeComparison::AddAsIndexScanCondition(TDVEScanSearchConditionArra
 }
 
 bool TDVEExprNodeComparison::IsIncompatible() {
-  if (Operator != doEQ || ChildrenCount() != 2) return false;
+  if (ChildrenCount() != 2) return false;
+  const bool ordering =
+      Operator == doEQ || Operator == doGT || Operator == doLT || Operator == doGE || Operator == doLE;
+  if (ordering && ComparesWithNull()) return true;
+  if (Operator != doEQ) return false;
   TDVEExprNodeField* field = dynamic_cast<TDVEExprNodeField*>(Child(0));
   TDVEExprNode* constant = Child(1);
   if (!field) {

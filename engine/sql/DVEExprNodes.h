@@ -337,7 +337,8 @@ class TDVEExprNodeComparison : public TDVEExprNode {
                                TDVEExtractedConditionsInfo& extractedConditionsInfo,
                                TDVEIndexScanExpression* expression);
   // An equality of a text field with a constant longer than the column
-  // holds characters: it can never be true.
+  // holds characters, and under three-valued logic =, <, >, <= and >= of a
+  // field with a NULL constant: it can never be true.
   bool IsIncompatible();
 
   bool TrueFalseNullLogic() const { return F3ValueLogic; }
@@ -345,6 +346,8 @@ class TDVEExprNodeComparison : public TDVEExprNode {
  private:
   bool Compare();
   void OrderOperands();
+  // A field compared with a constant that is NULL, under three-valued logic.
+  bool ComparesWithNull() const;
   // The field and constant operands the optimiser works with (the second of
   // each kind when both qualify), or nil.
   TDVEExprNodeField* FieldOperand() const;

@@ -300,10 +300,17 @@ TEST_F(ExprNodes, EqualityWithATextTooLongForItsColumnIsIncompatible) {
   };
   const Case cases[] = {
       {u"Code", doEQ, u"ABCDEFGHIJK", true},  // 11 characters in a column of 10
-      {u"Code", doEQ, u"ABCDEFGHIJ", false},       {u"WCode", doEQ, u"ABCDEFGHIJK", true},
-      {u"WCode", doEQ, u"\u0100BCDEFGHIJ", false}, {u"WCode", doEQ, u"\u0100BCDEFGHIJK", true},
-      {u"Code", doNE, u"ABCDEFGHIJK", false},      {u"Code", doEQ, nullptr, false},
+      {u"Code", doEQ, u"ABCDEFGHIJ", false},
+      {u"WCode", doEQ, u"ABCDEFGHIJK", true},
+      {u"WCode", doEQ, u"\u0100BCDEFGHIJ", false},
+      {u"WCode", doEQ, u"\u0100BCDEFGHIJK", true},
+      {u"Code", doNE, u"ABCDEFGHIJK", false},
       {u"Notes", doEQ, u"ABCDEFGHIJK", false},  // large text has no limit
+      // A comparison with NULL holds for no row under three-valued logic;
+      // <> with NULL does.
+      {u"Code", doEQ, nullptr, true},
+      {u"Qty", doGE, nullptr, true},
+      {u"Code", doNE, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(std::u16string(c.field) + u" " + (c.constant ? c.constant : u"NULL")));
@@ -311,6 +318,10 @@ TEST_F(ExprNodes, EqualityWithATextTooLongForItsColumnIsIncompatible) {
     EXPECT_EQ(Cmp(c.op, FieldNode(c.field), std::move(constant))->IsIncompatible(), c.incompatible);
   }
   EXPECT_TRUE(Cmp(doEQ, Text(u"ABCDEFGHIJK"), FieldNode(u"Code"))->IsIncompatible());
+  // Under two-valued logic NULL is the lowest value: Qty > NULL holds.
+  EXPECT_FALSE(std::make_unique<TDVEExprNodeComparison>(
+                   nullptr, doGT, FieldNode(u"Qty"), std::make_unique<TDVEExprNodeConst>(nullptr), false, true, false)
+                   ->IsIncompatible());
 }
 
 TEST_F(ExprNodes, WideConstantBecomesAnsiBesideAnAnsiField) {
