@@ -465,21 +465,63 @@ int32_t TDVEVariant::StrLen() const {
   return IsWideStringBaseFieldType(FDataType) ? bytes / 2 : bytes;
 }
 
-uint32_t TDVEVariant::GetBinaryHash() const {
-  if (FIsNull != 0) return DVEVariantNullHash;
+std::span<const uint8_t> TDVEVariant::ComparableBytes(std::array<uint8_t, 16>& scratch) const {
+  if (FPData == nullptr) return {};
   int32_t n;
-  if (FPData == nullptr) {
-    n = 0;
-  } else if (FIsBLOB || !IsStringBaseFieldType(FDataType)) {
+  if (FIsBLOB || !IsStringBaseFieldType(FDataType)) {
     n = std::max(FDataSize, 0);
   } else if (IsWideStringBaseFieldType(FDataType)) {
     n = 2 * StrLen();
   } else {
     n = StrLen();
   }
-  uint32_t h = DVECalcCRC32(DVEVariantHashSeed, FPData, n);
+  const std::span<const uint8_t> bytes(FPData, static_cast<size_t>(n));
+  if (FIsBLOB || FIsNull != 0) return bytes;
+  // A value rewritten in scratch, of the size it has here.
+  auto rewritten = [&](const void* value, size_t size) {
+    std::memcpy(scratch.data(), value, size);
+    return std::span<const uint8_t>(scratch.data(), size);
+  };
+  switch (FDataType) {
+    case bftLogical:
+      if (n >= 2) {
+        const uint16_t v = AsBoolean() ? 0xFFFF : 0;
+        return rewritten(&v, sizeof(v));
+      }
+      break;
+    case bftSingle:
+      if (n == 4 && AsSingle() == 0.0f) {
+        const float zero = 0.0f;
+        return rewritten(&zero, sizeof(zero));
+      }
+      break;
+    case bftDouble:
+    case bftCurrency:
+      if (n == 8 && AsDouble() == 0.0) {
+        const double zero = 0.0;
+        return rewritten(&zero, sizeof(zero));
+      }
+      break;
+    case bftExtended:
+      if (n == 10 && AsExtended() == 0.0L) {
+        scratch.fill(0);
+        return std::span<const uint8_t>(scratch.data(), 10);
+      }
+      break;
+    default:
+      break;
+  }
+  return bytes;
+}
+
+uint32_t TDVEVariant::GetBinaryHash() const {
+  if (FIsNull != 0) return DVEVariantNullHash;
+  std::array<uint8_t, 16> scratch;
+  const std::span<const uint8_t> bytes = ComparableBytes(scratch);
+  const auto n = static_cast<int32_t>(bytes.size());
+  uint32_t h = DVECalcCRC32(DVEVariantHashSeed, bytes.data(), n);
   if (n <= DVEVariantShortHashLength)
-    for (int32_t i = 0; i < n; ++i) h += FPData[i];
+    for (int32_t i = 0; i < n; ++i) h += bytes[static_cast<size_t>(i)];
   return h;
 }
 

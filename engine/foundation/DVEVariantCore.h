@@ -12,7 +12,9 @@
 // data itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/foundation/DVEDataTypes.h"
@@ -144,6 +146,11 @@ class TDVEVariant {
   int32_t StrLen() const;
   // The hash by which values are grouped and duplicates removed.
   uint32_t GetBinaryHash() const;
+  // The bytes a hash or a byte-wise comparison of the value reads: a text up
+  // to its end, another value whole, with one form for values that compare
+  // equal (every true as FFFF, a zero of either sign as +0). A rewritten
+  // form is put into scratch; empty without data.
+  std::span<const uint8_t> ComparableBytes(std::array<uint8_t, 16>& scratch) const;
   // A wide value whose characters all fit one byte becomes ANSI.
   void ConvertWideStringToAnsiStringIfNotUnicode();
 

@@ -3,6 +3,7 @@
 #include "engine/sql/DVESelectList.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -91,14 +92,6 @@ namespace {
 inline constexpr uint8_t kNullMarker = 0xFF;
 inline constexpr uint8_t kValueMarker = 0x00;
 
-// The bytes of a value that its hash covers: texts up to their end, other
-// values whole.
-int32_t HashedByteCount(const TDVEVariant& value) {
-  if (value.PData() == nullptr) return 0;
-  if (value.IsBlob() || !IsStringBaseFieldType(value.DataType())) return std::max(value.DataSize(), 0);
-  return IsWideStringBaseFieldType(value.DataType()) ? 2 * value.StrLen() : value.StrLen();
-}
-
 }  // namespace
 
 TDVERecordComparison::TDVERecordComparison(int32_t numFields, int64_t approximateRecordCount)
@@ -124,11 +117,12 @@ void TDVERecordComparison::SetSlot(const TDVEVariant& value, int32_t fieldNo) {
   if (value.IsNullFlagSet()) {
     key.push_back(kNullMarker);
   } else {
-    const int32_t n = HashedByteCount(value);
-    key.reserve(static_cast<size_t>(n) + 2);
+    std::array<uint8_t, 16> scratch;
+    const std::span<const uint8_t> bytes = value.ComparableBytes(scratch);
+    key.reserve(bytes.size() + 2);
     key.push_back(kValueMarker);
     key.push_back(static_cast<uint8_t>(value.DataType()));
-    if (n > 0) key.insert(key.end(), value.PData(), value.PData() + n);
+    key.insert(key.end(), bytes.begin(), bytes.end());
   }
   FCurrentKeyValid = false;
 }

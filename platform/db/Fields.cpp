@@ -604,8 +604,10 @@ bool TBooleanField::AsBoolean() const {
 }
 
 void TBooleanField::SetAsBoolean(bool value) {
-  // 1 reads as true whether the store keeps one byte or two.
-  const int16_t v = value ? 1 : 0;
+  // True as the engine's values write it (all bits set), so that a stored
+  // true has one form; it reads as true whether the store keeps one byte or
+  // two.
+  const int16_t v = value ? -1 : 0;
   SetData(&v);
 }
 

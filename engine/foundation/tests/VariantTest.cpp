@@ -309,6 +309,41 @@ TEST_F(Variant, BinaryHash) {
   EXPECT_EQ(sameAsOne.GetBinaryHash(), one.GetBinaryHash());
 }
 
+TEST_F(Variant, EqualValuesHashAlike) {
+  // Each pair compares equal in its own bytes: a true stored as 1 and as
+  // FFFF, and the zeros of both signs.
+  const uint16_t trueOne = 1;
+  const float singleZero = -0.0f;
+  const double doubleZero = -0.0;
+  const uint8_t extendedZero[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
+  struct Case {
+    TDVEBaseFieldType type;
+    const void* bytes;
+    int32_t size;
+  };
+  for (const Case& c : {Case{bftLogical, &trueOne, 2}, Case{bftSingle, &singleZero, 4}, Case{bftDouble, &doubleZero, 8},
+                        Case{bftExtended, extendedZero, 10}}) {
+    TDVEVariant odd, usual;
+    odd.SetData(c.bytes, c.size, c.type, true, false);
+    if (c.type == bftLogical) {
+      usual.SetAsBoolean(true);
+    } else {
+      usual.Clear(c.type);
+      usual.SetAsDouble(0.0);
+    }
+    ASSERT_EQ(odd.Compare(usual, true, false, false), cmprEqual) << c.type;
+    EXPECT_EQ(odd.GetBinaryHash(), usual.GetBinaryHash()) << c.type;
+  }
+  TDVEVariant falseValue, zero;
+  falseValue.SetAsBoolean(false);
+  zero.SetAsDouble(0.0);
+  TDVEVariant trueValue, one;
+  trueValue.SetAsBoolean(true);
+  one.SetAsDouble(1.0);
+  EXPECT_NE(falseValue.GetBinaryHash(), trueValue.GetBinaryHash());
+  EXPECT_NE(zero.GetBinaryHash(), one.GetBinaryHash());
+}
+
 TEST_F(Variant, WideTextBecomesAnsiWhenItFits) {
   TDVEVariant v(bftWideVarchar);
   v.SetAsWideString(u"abc");
