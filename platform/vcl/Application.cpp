@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -55,6 +59,9 @@ class LayerStyle final : public QProxyStyle {
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* data) const override {
     if (hint == SH_ToolTip_WakeUpDelay && gApplication != nullptr) return gApplication->HintPause();
+    // A list combo box opens a list of DropDownCount rows, not a menu over
+    // its current item.
+    if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
@@ -79,6 +86,28 @@ QWidget* TooltipLabel() {
 }
 
 }  // namespace
+
+QImage ApplicationIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 64.0, size / 64.0);
+  // dovra.svg: a blue rounded square with a white "D".
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x2F, 0x6F, 0xB5));
+  painter.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+  QPainterPath letter;
+  letter.moveTo(20, 16);
+  letter.lineTo(30, 16);
+  letter.arcTo(QRectF(14, 16, 32, 32), 90, -180);
+  letter.lineTo(20, 48);
+  letter.closeSubpath();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.drawPath(letter);
+  return image;
+}
 
 TApplication* Application() {
   return gApplication;
@@ -107,7 +136,14 @@ TApplication::TApplication(int& argc, char** argv) {
     argv_.push_back(nullptr);
     ownQt_ = std::make_unique<LayerApplication>(argc_, argv_.data());
   }
-  QApplication::setStyle(new LayerStyle());  // the application takes it
+  auto* style = new LayerStyle();
+  QApplication::setStyle(style);  // the application takes it
+  QApplication::setPalette(style->standardPalette());
+  QApplication::setApplicationName(QStringLiteral("dovra"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("dovra"));
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+  QApplication::setWindowIcon(icon);
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterDesignFonts();
   QApplication::setFont(ToQFont(TFont()));

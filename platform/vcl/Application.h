@@ -17,6 +17,8 @@
 
 class QApplication;
 
+class QImage;
+
 namespace platform::vcl {
 
 class TForm;
@@ -48,10 +50,19 @@ struct THintInfo {
 // change; canShow false shows none.
 using TShowHintEvent = std::function<void(std::u16string& hintStr, bool& canShow, THintInfo& hintInfo)>;
 
+// The program's icon drawn at size x size pixels: the same drawing as
+// platform/vcl/desktop/dovra.svg, which the hicolor theme installs beside
+// PNGs made from this (dovra_icons at build time).
+QImage ApplicationIconImage(int size);
+
 class TApplication : public TObject {
  public:
   // Makes Qt's application object, whose dispatch tells the user's input
   // from the program's changes; raises EInvalidOperation when one exists.
+  // The application is "dovra" to the desktop (window class, desktop file
+  // dovra.desktop, window icon) and pins Fusion's standard light palette:
+  // a dark desktop theme does not mix with the Parts' fixed colours, only
+  // the program's own colour themes change colours.
   TApplication(int& argc, char** argv);
   ~TApplication();
   TApplication(const TApplication&) = delete;

@@ -228,13 +228,31 @@ void TControl::SetCaption(std::u16string caption) {
   if (caption == caption_) return;
   caption_ = std::move(caption);
   CaptionModelChanged();
-  if (widget_ != nullptr) CaptionChanged();
+  if (widget_ != nullptr) {
+    CaptionChanged();
+    AccessibleChanged();
+  }
+}
+
+void TControl::AccessibleChanged() {
+  // The caption without its accelerator marks, else the short hint (a
+  // glyph-only button); the long hint describes.
+  QString name;
+  for (size_t i = 0; i < caption_.size(); ++i) {
+    if (caption_[i] == u'&' && i + 1 < caption_.size()) ++i;
+    name += QChar(caption_[i]);
+  }
+  if (name.isEmpty()) name = ToQString(GetShortHint(hint_));
+  widget_->setAccessibleName(name);
+  widget_->setAccessibleDescription(ToQString(GetLongHint(hint_)));
 }
 
 void TControl::SetHint(std::u16string hint) {
   if (hint == hint_) return;
   hint_ = std::move(hint);
-  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  if (widget_ == nullptr) return;
+  widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  AccessibleChanged();
 }
 
 void TControl::SetShowHint(bool show) {
@@ -342,6 +360,7 @@ void TControl::ApplyToWidget() {
   if (cursor_ != crDefault) widget_->setCursor(CursorShape(cursor_));
   FontChanged();
   CaptionChanged();
+  AccessibleChanged();
   if (parent_ != nullptr) widget_->setVisible(visible_);
 }
 

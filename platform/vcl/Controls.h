@@ -194,6 +194,9 @@ class TControl : public TComponent {
   virtual void FontChanged();
   // The caption as shown: accelerator marks ("&Save") removed.
   virtual void CaptionChanged() {}
+  // Accessible name and description from Caption and Hint (also for the
+  // painted controls: grid, speed and tool buttons).
+  void AccessibleChanged();
   // The caption changed, with or without a widget (an auto-sized label
   // measures it).
   virtual void CaptionModelChanged() {}

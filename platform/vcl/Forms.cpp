@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -173,6 +175,17 @@ TForm::~TForm() {
   if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
   if (created_ && OnDestroy) Guarded([&] { OnDestroy(this); });
   Destroying();
+  // Dialogs shown over this form keep their windows (Qt would free a
+  // child window with its parent's).
+  if (widget_ != nullptr) {
+    for (TForm* other : Screen().forms_) {
+      QWidget* w = other->widget_;
+      if (other == this || w == nullptr || w->parentWidget() != widget_) continue;
+      const bool shown = w->isVisible();
+      w->setParent(nullptr, w->windowFlags());
+      if (shown) w->show();
+    }
+  }
   // The controls go while the form is still whole.
   DestroyWidget();
   DestroyComponents();
@@ -208,7 +221,12 @@ void TForm::ApplyToWidget() {
 void TForm::ApplyWindowFlags() {
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
-  if (borderStyle_ == bsDialog || borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) flags |= Qt::Tool;
+  if (IsDialogWindow()) {
+    // A dialog window: title and close button, no maximise button.
+    flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowCloseButtonHint;
+  }
+  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) flags |= Qt::Tool;
   if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   const bool shown = widget_->isVisible();
   widget_->setWindowFlags(flags);
@@ -220,9 +238,52 @@ void TForm::CaptionChanged() {
   widget_->setWindowTitle(ToQString(Caption()));
 }
 
+bool TForm::IsDialogWindow() const {
+  if (borderStyle_ != bsDialog && borderStyle_ != bsSingle) return false;
+  const TApplication* app = Application();
+  return app == nullptr || app->MainForm() != this;
+}
+
+bool TForm::IsFixedSize() const {
+  return borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow;
+}
+
 void TForm::PlaceWidget() {
   const TFormFrame f = FrameOf(borderStyle_);
+  if (IsFixedSize()) {
+    widget_->setFixedSize(ClientWidth(), ClientHeight());
+  } else {
+    widget_->setMinimumSize(0, 0);
+    widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   widget_->setGeometry(Left() + f.Left, Top() + f.Top, ClientWidth(), ClientHeight());
+}
+
+void TForm::SetTransientParent() {
+  if (!IsDialogWindow()) return;
+  TForm* parent = Screen().ActiveForm();
+  if (parent == this || parent == nullptr || !parent->Visible()) {
+    parent = Application() != nullptr ? Application()->MainForm() : nullptr;
+  }
+  if (parent == this || parent == nullptr || parent->Widget() == nullptr) return;
+  // A dialog window that is a child of its parent's widget: Qt then names
+  // the parent in WM_TRANSIENT_FOR (QWindow::setTransientParent alone did
+  // not reach the X server). The parent's destructor hands it back.
+  if (widget_->parentWidget() != parent->Widget()) widget_->setParent(parent->Widget(), widget_->windowFlags());
+}
+
+void TForm::WaitUntilExposed() {
+  // A window first shown is drawn once the X server exposes it; until then
+  // a Repaint reaches nothing (a splash stays black). Events other than the
+  // user's are processed until it is exposed, at most 500 ms.
+  QWindow* window = widget_->windowHandle();
+  if (window == nullptr || window->isExposed()) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (!window->isExposed() && waited.elapsed() < 500) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!window->isExposed()) QThread::msleep(1);
+  }
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -295,7 +356,12 @@ void TForm::DoShow() {
   HandleNeeded();
   if (OnShow) Guarded([&] { OnShow(this); });
   TControl::SetVisible(true);
+  SetTransientParent();
   widget_->show();
+  if (!exposed_) {
+    exposed_ = true;
+    WaitUntilExposed();
+  }
   if (activeControl_ != nullptr && activeControl_->Widget() != nullptr) activeControl_->Widget()->setFocus();
   Screen().SetActiveForm(this);
 }

@@ -81,6 +81,11 @@ TFormFrame FrameOf(TFormBorderStyle style);
 // frame around it). Where a design gives a client size it sets the client
 // (SetClientWidth, or the record's ClientWidth); a frameless form's outer
 // and client sizes are the same. The frame counted is FrameOf(BorderStyle).
+// Windows: bsDialog and bsSingle forms other than the main form are dialog
+// windows, transient for the active form (else the main form) when shown;
+// bsDialog, bsSingle and bsToolWindow are of fixed size. The first Show
+// processes events other than user input until the window is exposed (at
+// most 500 ms), so that Repaint then reaches the screen with no loop.
 class TForm : public TWinControl {
  public:
   TForm(TComponent* owner, std::u16string_view name);
@@ -177,6 +182,10 @@ class TForm : public TWinControl {
   void CaptionChanged() override;
   void PlaceWidget() override;
   void ApplyWindowFlags();
+  bool IsDialogWindow() const;  // bsDialog or bsSingle, not the main form
+  bool IsFixedSize() const;
+  void SetTransientParent();
+  void WaitUntilExposed();
 
  private:
   void DoShow();
@@ -189,6 +198,7 @@ class TForm : public TWinControl {
   bool acceptFiles_ = false;
   bool closeCommand_ = false;
   bool created_ = false;
+  bool exposed_ = false;  // shown once and waited for
   bool moveSizing_ = false;
   int moveSizeTimer_ = 0;  // the quiet-time timer's id while a drag runs
   TFormBorderStyle borderStyle_ = bsSizeable;

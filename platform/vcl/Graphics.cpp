@@ -52,6 +52,12 @@ QPalette::ColorRole SystemRole(int index, QPalette::ColorGroup& group) {
   }
 }
 
+bool gTahomaRegistered = false;
+
+bool TahomaRegistered() {
+  return gTahomaRegistered;
+}
+
 QPalette ApplicationPalette() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? QGuiApplication::palette()
                                                                                  : QPalette(QColor(0xF0, 0xF0, 0xF0));
@@ -73,10 +79,27 @@ QColor ToQColor(TColor color) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+namespace {
+
+QString DesignFace(const std::u16string& name, bool bold) {
+  const QString face = ToQString(name);
+  const auto is = [&face](const char* other) { return face.compare(QLatin1String(other), Qt::CaseInsensitive) == 0; };
+  // Faces the Parts name that Linux lacks (D2).
+  const bool tahoma = is("Tahoma") || is("MS Sans Serif") || is("Segoe UI");
+  if (is("Arial Unicode MS")) return QStringLiteral("DejaVu Sans");
+  if (!tahoma) return face;
+  // Wine's Tahoma Bold is wider but no darker than its regular face; DejaVu
+  // Sans Condensed Bold keeps its widths within 2 % and is bold (issue 45).
+  return bold || !TahomaRegistered() ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("Tahoma");
+}
+
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
-  QFont f(ToQString(font.Name()));
+  const bool bold = (font.Style() & fsBold) != 0;
+  QFont f(DesignFace(font.Name(), bold));
   f.setPixelSize(std::max(1, std::abs(font.Height())));
-  f.setBold((font.Style() & fsBold) != 0);
+  f.setBold(bold);
   f.setItalic((font.Style() & fsItalic) != 0);
   f.setUnderline((font.Style() & fsUnderline) != 0);
   f.setStrikeOut((font.Style() & fsStrikeOut) != 0);
@@ -90,14 +113,12 @@ void RegisterDesignFonts() {
   done = true;
   const QString wine = QStringLiteral("/usr/share/wine/fonts/");
   bool tahoma = false;
-  for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "wingding.ttf"}) {
+  // Not tahomabd.ttf: bold Tahoma is drawn in DejaVu Sans Condensed Bold.
+  for (const char* file : {"tahoma.ttf", "wingding.ttf"}) {
     const int id = QFontDatabase::addApplicationFont(wine + QLatin1String(file));
     tahoma = tahoma || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Tahoma")));
   }
-  // The condensed face is within 2 % of Tahoma's widths; plain DejaVu Sans
-  // is 13 % wider and breaks the fixed layouts.
-  if (!tahoma) QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-  QFont::insertSubstitution(QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans"));
+  gTahomaRegistered = tahoma;
 }
 
 std::vector<std::u16string> FontFamilies() {
@@ -166,28 +187,37 @@ void TCanvas::FillRect(const TRect& r) {
   Paint([&](QPainter& p) { p.fillRect(ToQRect(r), c); });
 }
 
+void FillFrame(QPainter& p, const QRect& r, int width, const QColor& color) {
+  // In device pixels: the edges are rounded to whole pixels and every side
+  // is the same number of them, also at fractional scales (1.25, 1.5).
+  const QTransform toDevice = p.deviceTransform();
+  const QRectF d = toDevice.mapRect(QRectF(r));
+  const int left = qRound(d.left());
+  const int top = qRound(d.top());
+  const int right = qRound(d.right());
+  const int bottom = qRound(d.bottom());
+  const int wx = std::max(1, static_cast<int>(std::floor(width * toDevice.m11() + 0.25)));
+  const int wy = std::max(1, static_cast<int>(std::floor(width * toDevice.m22() + 0.25)));
+  p.save();
+  p.setWorldTransform(toDevice.inverted() * p.worldTransform());
+  p.fillRect(QRect(left, top, right - left, wy), color);
+  p.fillRect(QRect(left, bottom - wy, right - left, wy), color);
+  p.fillRect(QRect(left, top, wx, bottom - top), color);
+  p.fillRect(QRect(right - wx, top, wx, bottom - top), color);
+  p.restore();
+}
+
 void TCanvas::FrameRect(const TRect& r) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   const QColor c = ToQColor(Brush.Color);
-  Paint([&](QPainter& p) {
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
-    p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
-    p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
-    p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
-  });
+  Paint([&](QPainter& p) { FillFrame(p, QRect(r.Left, r.Top, r.Width(), r.Height()), 1, c); });
 }
 
 void TCanvas::Rectangle(const TRect& r) {
   if (Brush.Style == bsSolid) FillRect(r);
   if (Pen.Style == psClear || Pen.Width <= 0) return;
   const QColor c = ToQColor(Pen.Color);
-  const int w = Pen.Width;
-  Paint([&](QPainter& p) {
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), w), c);
-    p.fillRect(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
-    p.fillRect(QRect(r.Left, r.Top, w, r.Height()), c);
-    p.fillRect(QRect(r.Right - w, r.Top, w, r.Height()), c);
-  });
+  Paint([&](QPainter& p) { FillFrame(p, QRect(r.Left, r.Top, r.Width(), r.Height()), Pen.Width, c); });
 }
 
 void TCanvas::Ellipse(const TRect& r) {

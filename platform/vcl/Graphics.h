@@ -155,9 +155,11 @@ class TCanvas {
   // already active (a control's paint event). Neither is owned.
   void SetTarget(QImage* image) { image_ = image, painter_ = nullptr; }
   void SetPainter(QPainter* painter) { painter_ = painter, image_ = nullptr; }
+  // Draws with Qt's painter on the target (the layer's painted controls
+  // use it for the style's faces); nothing without a target.
+  void Paint(const std::function<void(QPainter&)>& draw);
 
  private:
-  void Paint(const std::function<void(QPainter&)>& draw);
   QImage* image_ = nullptr;
   QPainter* painter_ = nullptr;
   TPoint pen_{};

@@ -15,10 +15,29 @@ namespace platform::vcl {
 class GridWidget final : public QAbstractScrollArea {
  public:
   GridWidget(TStringGrid& grid, QWidget* parent) : QAbstractScrollArea(parent), grid_(grid) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid's frame and its scroll bars, which follow TopRow and LeftCol.
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
+
+  // Ranges from the first scrollable index to the last; none while every
+  // row (column) fits.
+  void Sync() {
+    syncing_ = true;
+    const auto fit = [](const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t count, int32_t fixed,
+                        int32_t first, QScrollBar* bar) {
+      const bool all = first <= fixed && static_cast<int32_t>(runs.size()) >= count;
+      bar->setRange(fixed, all ? fixed : count - 1);
+      bar->setPageStep(std::max<int32_t>(1, static_cast<int32_t>(runs.size()) - fixed));
+      bar->setValue(first);
+    };
+    fit(grid_.VisibleRows(), grid_.RowCount(), grid_.FixedRows(), grid_.TopRow(), verticalScrollBar());
+    fit(grid_.VisibleCols(), grid_.ColCount(), grid_.FixedCols(), grid_.LeftCol(), horizontalScrollBar());
+    syncing_ = false;
+  }
+  bool Syncing() const { return syncing_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -28,6 +47,10 @@ class GridWidget final : public QAbstractScrollArea {
     canvas.SetPainter(&p);
     grid_.PaintCells(canvas);
     canvas.SetPainter(nullptr);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QAbstractScrollArea::resizeEvent(e);
+    Sync();
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) {
@@ -63,6 +86,7 @@ class GridWidget final : public QAbstractScrollArea {
 
  private:
   TStringGrid& grid_;
+  bool syncing_ = false;
 };
 
 TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) {
@@ -76,11 +100,21 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) {
 TStringGrid::~TStringGrid() = default;
 
 QWidget* TStringGrid::MakeWidget(QWidget* parent) {
-  return new GridWidget(*this, parent);
+  auto* w = new GridWidget(*this, parent);
+  QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, Slots(), [this, w](int value) {
+    if (!w->Syncing()) SetTopRow(value);
+  });
+  QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, Slots(), [this, w](int value) {
+    if (!w->Syncing()) SetLeftCol(value);
+  });
+  w->Sync();
+  return w;
 }
 
 void TStringGrid::Changed() {
-  if (widget_ != nullptr) static_cast<GridWidget*>(widget_)->viewport()->update();
+  if (widget_ == nullptr) return;
+  static_cast<GridWidget*>(widget_)->Sync();
+  static_cast<GridWidget*>(widget_)->viewport()->update();
 }
 
 void TStringGrid::SetColCount(int32_t n) {
@@ -235,10 +269,19 @@ void TStringGrid::Pressed(int32_t x, int32_t y) {
 }
 
 void TStringGrid::PaintCells(TCanvas& canvas) {
-  canvas.Brush.Color = clBtnShadow;
+  // The grid's colour beyond the last column and row; grid lines between
+  // the cells.
+  const auto cols = VisibleCols();
+  const auto rows = VisibleRows();
+  canvas.Brush.Color = Color();
   canvas.FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
-  for (const auto& [r, top] : VisibleRows()) {
-    for (const auto& [c, left] : VisibleCols()) {
+  if (!cols.empty() && !rows.empty()) {
+    canvas.Brush.Color = clBtnShadow;
+    canvas.FillRect(Rect(0, 0, cols.back().second + ColWidths(cols.back().first) + kGridLineWidth,
+                         rows.back().second + RowHeights(rows.back().first) + kGridLineWidth));
+  }
+  for (const auto& [r, top] : rows) {
+    for (const auto& [c, left] : cols) {
       const TRect rect = Bounds(left, top, ColWidths(c), RowHeights(r));
       if (rect.Width() <= 0 || rect.Height() <= 0) continue;
       const bool fixed = c < fixedCols_ || r < fixedRows_;

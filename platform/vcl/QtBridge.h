@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+class QPainter;
+
 #include "platform/rtl/Types.h"
 #include "platform/vcl/Graphics.h"
 
@@ -14,6 +16,10 @@ namespace platform::vcl {
 
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
+// Fills a frame of `width` design pixels inside r, in whole device pixels:
+// at a fractional scale every side is equally wide (a 1-px frame stays one
+// device pixel at 1.25 and 1.5).
+void FillFrame(QPainter& p, const QRect& r, int width, const QColor& color);
 
 inline QString ToQString(std::u16string_view s) {
   return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));

@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <algorithm>
 
@@ -468,6 +470,9 @@ void TButtonControl::ApplyToWidget() {
 
 void TButtonControl::CaptionChanged() {
   static_cast<QAbstractButton*>(widget_)->setText(MnemonicText(Caption(), true));
+  // The form's key handling clicks on the marked letter; Qt's own mnemonic
+  // (a delayed animated click) is taken off.
+  static_cast<QAbstractButton*>(widget_)->setShortcut(QKeySequence());
 }
 
 void TButtonControl::SetChecked(bool on) {
@@ -742,8 +747,21 @@ void TSpeedButton::Click() {
 }
 
 void TSpeedButton::Paint(TCanvas& canvas) {
-  canvas.Brush.Color = down_ ? clBtnShadow : Color();
-  if (!flat_ || down_) canvas.FillRect(Rect(0, 0, Width(), Height()));
+  if (flat_) {
+    canvas.Brush.Color = down_ ? clBtnShadow : Color();
+    if (down_) canvas.FillRect(Rect(0, 0, Width(), Height()));
+  } else {
+    // A button face: the style's raised panel, sunken while down.
+    canvas.Paint([&](QPainter& p) {
+      QStyleOptionButton option;
+      option.rect = QRect(0, 0, Width(), Height());
+      option.palette = QApplication::palette();
+      option.palette.setColor(QPalette::Button, ToQColor(Color()));
+      option.state = (Enabled() ? QStyle::State_Enabled : QStyle::State_None) |
+                     (down_ ? QStyle::State_Sunken | QStyle::State_On : QStyle::State_Raised);
+      QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p);
+    });
+  }
   if (!glyph_.Empty()) canvas.Draw((Width() - glyph_.Width()) / 2, (Height() - glyph_.Height()) / 2, glyph_);
   if (!Caption().empty()) {
     canvas.Brush.Style = bsClear;
@@ -761,12 +779,19 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
 QWidget* TButton::MakeWidget(QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setAutoDefault(false);
+  b->setDefault(default_);
   QObject::connect(b, &QPushButton::clicked, Slots(), [this] { Click(); });
   return b;
 }
 
+void TButton::SetDefault(bool on) {
+  default_ = on;
+  if (widget_ != nullptr) static_cast<QPushButton*>(widget_)->setDefault(on);
+}
+
 void TButton::CaptionChanged() {
   static_cast<QPushButton*>(widget_)->setText(MnemonicText(Caption(), true));
+  static_cast<QPushButton*>(widget_)->setShortcut(QKeySequence());  // as above
 }
 
 void TButton::Click() {

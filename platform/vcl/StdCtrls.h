@@ -477,7 +477,9 @@ class TButton : public TWinControl {
   int32_t ModalResult() const { return modalResult_; }
   void SetModalResult(int32_t result) { modalResult_ = result; }
   bool Default() const { return default_; }
-  void SetDefault(bool on) { default_ = on; }
+  // The default button carries its mark (Qt's default frame); Enter is the
+  // form's key handling, not Qt's.
+  void SetDefault(bool on);
   bool Cancel() const { return cancel_; }
   void SetCancel(bool on) { cancel_ = on; }
   // The form's ModalResult becomes the button's (when set), then OnClick,

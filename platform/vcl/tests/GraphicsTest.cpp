@@ -6,6 +6,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRawFont>
+#include <QtMath>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +223,120 @@ TEST(Graphics, CanvasDrawsAtItsOffsetAndMeasuresTheFontsLineHeight) {
   TFont wide;
   wide.SetName(u"Arial Unicode MS");
   EXPECT_EQ(QFontInfo(ToQFont(wide)).family(), QStringLiteral("DejaVu Sans"));
+}
+
+// Faces the Parts name that Linux lacks draw with the registered ones; bold
+// Tahoma draws with DejaVu Sans Condensed Bold (Wine's Tahoma Bold is no
+// darker than its regular face).
+TEST(Graphics, ThePartsFacesMapToRegisteredFacesAndBoldIsBold) {
+  const struct {
+    const char16_t* name;
+    bool bold;
+    const char* family;
+  } faces[] = {{u"Tahoma", false, "Tahoma"},
+               {u"MS Sans Serif", false, "Tahoma"},
+               {u"Segoe UI", false, "Tahoma"},
+               {u"Tahoma", true, "DejaVu Sans Condensed"},
+               {u"Segoe UI", true, "DejaVu Sans Condensed"},
+               {u"Arial Unicode MS", false, "DejaVu Sans"}};
+  for (const auto& face : faces) {
+    TFont font;
+    font.SetName(face.name);
+    if (face.bold) font.SetStyle(fsBold);
+    const QFontInfo info(ToQFont(font));
+    EXPECT_EQ(info.family(), QString::fromLatin1(face.family)) << QString::fromUtf16(face.name).toStdString();
+    EXPECT_EQ(info.bold(), face.bold);
+  }
+}
+
+// Dark pixels and width of a word drawn black on white.
+std::pair<int, int> Ink(const TFont& font, const QString& word) {
+  QImage image(200, 30, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(ToQFont(font));
+  p.setPen(Qt::black);
+  p.drawText(2, 20, word);
+  p.end();
+  int dark = 0;
+  int right = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) {
+        ++dark;
+        right = std::max(right, x);
+      }
+    }
+  }
+  return {dark, right};
+}
+
+// The text widths the design relies on (D2: within 2 % of Tahoma's), with
+// Tahoma 8 (11 px): the regular face is Wine's Tahoma, the bold one within
+// 2 % of Wine's Tahoma Bold, which is read from its file, not registered.
+TEST(Graphics, BoldTahomaIsWiderAndDarkerAndWithinTwoPercentOfTahomaBold) {
+  TFont regular;
+  TFont bold;
+  bold.SetStyle(fsBold);
+  const auto [regularInk, regularRight] = Ink(regular, QStringLiteral("Collection"));
+  const auto [boldInk, boldRight] = Ink(bold, QStringLiteral("Collection"));
+  EXPECT_GT(boldRight, regularRight);
+  EXPECT_GT(boldInk, regularInk * 5 / 4) << regularInk << " dark pixels regular, " << boldInk << " bold";
+
+  const QString sample = QStringLiteral("The quick brown fox jumps over the lazy dog, 1234567890.");
+  const qreal regularWidth = QFontMetricsF(ToQFont(regular)).horizontalAdvance(sample);
+  const qreal boldWidth = QFontMetricsF(ToQFont(bold)).horizontalAdvance(sample);
+  const QRawFont wineBold(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"), 11);
+  ASSERT_TRUE(wineBold.isValid());
+  qreal wineWidth = 0;
+  const QList<quint32> glyphs = wineBold.glyphIndexesForString(sample);
+  for (const QPointF& advance : wineBold.advancesForGlyphIndexes(glyphs)) wineWidth += advance.x();
+  EXPECT_NEAR(boldWidth / wineWidth, 1.0, 0.02) << boldWidth << " px against Tahoma Bold's " << wineWidth;
+  // As measured when the faces were chosen (issue 45): bold +0.7 % against
+  // Tahoma Bold; Tahoma Bold itself is 13.5 % wider than regular.
+  EXPECT_NEAR(regularWidth, 288.73, 0.5);
+  EXPECT_NEAR(boldWidth, 330.20, 0.5);
+  EXPECT_NEAR(wineWidth, 327.77, 0.5);
+}
+
+// One-pixel frames stay one device pixel on every side at fractional scales.
+TEST(Graphics, AOnePixelFrameIsOneDevicePixelOnEverySideAtFractionalScales) {
+  for (const qreal scale : {1.0, 1.25, 1.5}) {
+    for (const int size : {40, 41, 42, 43}) {
+      QPixmap pixmap(qCeil(60 * scale), qCeil(60 * scale));
+      pixmap.setDevicePixelRatio(scale);
+      pixmap.fill(Qt::white);
+      {
+        QPainter p(&pixmap);
+        p.translate(3, 5);
+        TCanvas canvas;
+        canvas.SetPainter(&p);
+        canvas.Brush.Style = bsClear;
+        canvas.Pen.Color = clBlack;
+        canvas.Rectangle(Rect(2, 2, 2 + size, 2 + size));
+        canvas.SetPainter(nullptr);
+      }
+      const QImage image = pixmap.toImage();
+      const int middle = qRound((5 + 2 + size / 2) * scale);
+      const int centre = qRound((3 + 2 + size / 2) * scale);
+      auto run = [&](int x, int y, int dx, int dy) {
+        int n = 0;
+        while (x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) >= 128) {
+          x += dx, y += dy;
+        }
+        while (x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) < 128) {
+          x += dx, y += dy, ++n;
+        }
+        return n;
+      };
+      const int left = run(0, middle, 1, 0);
+      const int right = run(image.width() - 1, middle, -1, 0);
+      const int top = run(centre, 0, 0, 1);
+      const int bottom = run(centre, image.height() - 1, 0, -1);
+      EXPECT_EQ((std::vector<int>{left, right, top, bottom}), (std::vector<int>{1, 1, 1, 1}))
+          << "scale " << scale << ", size " << size;
+    }
+  }
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST(StringGrid, AClickSelectsUnlessVetoedAndPaintingDrawsTheVisibleCells) {
   EXPECT_EQ(grid.Col(), 2);
   EXPECT_EQ(clicks, 1);
 
+  drawn.clear();          // the first show painted already
   grid.Widget()->grab();  // paints offscreen as on the screen
   // Rows 0 (0 px) and 1..5 start inside the 100 px; row 0 draws nothing.
   EXPECT_EQ(drawn.size(), 15u);

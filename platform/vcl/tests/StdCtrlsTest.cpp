@@ -22,6 +22,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
@@ -791,4 +792,25 @@ TEST_F(StdCtrlsTest, MenuItemsCheckThemselvesAndDisabledOnesIgnoreTheirShortCut)
 }
 
 }  // namespace
+// Screen readers hear each control by its caption (marks taken off), else
+// its short hint, and its long hint as the description: also the painted
+// controls, which have no text of Qt's own.
+TEST_F(StdCtrlsTest, ControlsAreNamedAndDescribedForScreenReaders) {
+  auto* save = Make<TButton>(u"bt_save", &form_);
+  save->SetCaption(u"&Save && close");
+  save->SetHint(u"Save|Saves the record and closes the window");
+  auto* bold = Make<TSpeedButton>(u"sb_bold", &form_);
+  bold->SetHint(u"Bold|Makes the selected text bold");
+  auto* grid = Make<TStringGrid>(u"sg_items", &form_);
+  grid->SetHint(u"Items");
+  Show();
+  EXPECT_EQ(save->Widget()->accessibleName(), QStringLiteral("Save & close"));
+  EXPECT_EQ(save->Widget()->accessibleDescription(), QStringLiteral("Saves the record and closes the window"));
+  EXPECT_EQ(bold->Widget()->accessibleName(), QStringLiteral("Bold"));
+  EXPECT_EQ(bold->Widget()->accessibleDescription(), QStringLiteral("Makes the selected text bold"));
+  EXPECT_EQ(grid->Widget()->accessibleName(), QStringLiteral("Items"));
+  bold->SetCaption(u"&B");
+  EXPECT_EQ(bold->Widget()->accessibleName(), QStringLiteral("B"));
+}
+
 }  // namespace platform::vcl

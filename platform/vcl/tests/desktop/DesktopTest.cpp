@@ -1,0 +1,246 @@
+// The layer's windows on a real X server: each test program starts its own
+// Xvfb on a free display (-displayfd), runs its tests under Qt's xcb
+// platform and stops the server. The offscreen platform cannot show these
+// faults: it exposes at once, has no window properties and no server-side
+// pixels. Before the application starts a dark palette is set, as a dark
+// desktop theme would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::vcl {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(Connection(), xcb_intern_atom(Connection(), 0, std::strlen(name), name), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// The 32-bit values (or bytes) of a window property, as the server has them.
+std::vector<uint32_t> Property32(WId window, xcb_atom_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Connection(), xcb_get_property(Connection(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+      nullptr);
+  std::vector<uint32_t> values;
+  if (reply != nullptr && reply->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    values.assign(v, v + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
+std::string PropertyBytes(WId window, xcb_atom_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Connection(), xcb_get_property(Connection(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+      nullptr);
+  std::string bytes;
+  if (reply != nullptr && reply->format == 8) {
+    bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+  }
+  std::free(reply);
+  return bytes;
+}
+
+// The screen's pixels where the widget is, read back from the X server.
+QImage ServerPixels(QWidget* w) {
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, at.x(), at.y(), w->width(), w->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  }
+  return n;
+}
+
+// The splash of the start: shown once, then only repainted while the
+// program makes its forms, with no event loop running.
+TEST(DesktopTest, ASplashShownOnceShowsEachRepaintWithoutALoop) {
+  TForm splash(nullptr, u"fm_splash");
+  splash.SetBorderStyle(bsNone);
+  splash.SetBounds(100, 100, 480, 200);
+  splash.SetColor(clWhite);
+  auto* status = Make<TLabel>(u"lb_status", &splash);
+  status->SetBounds(20, 150, 440, 30);
+  status->Font().SetHeight(-20);
+  status->SetCaption(u"Starting");
+  splash.Show();
+  const QImage before = ServerPixels(status->Widget());
+  EXPECT_EQ(DifferentPixels(before, status->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0)
+      << "the first show reached the screen";
+
+  status->SetCaption(u"Making the forms: 140 of 150");
+  splash.Repaint();
+  const QImage after = ServerPixels(status->Widget());
+  const QImage drawn = status->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(DifferentPixels(before, drawn), 200) << "the two captions differ";
+  EXPECT_EQ(DifferentPixels(after, drawn), 0) << "the server shows the new caption";
+}
+
+// A dialog is a dialog window of fixed size, transient for the form that
+// was active; the main form stays a normal, sizeable window.
+TEST(DesktopTest, ADialogFormIsAFixedDialogWindowTransientForItsParent) {
+  TForm* main = Application()->MainForm();
+  ASSERT_NE(main, nullptr);
+  main->Show();
+  TForm dialog(nullptr, u"fm_dialog");
+  dialog.SetBorderStyle(bsDialog);
+  dialog.SetClientWidth(300);
+  dialog.SetClientHeight(120);
+  auto* ok = Make<TButton>(u"bt_ok", &dialog);
+  ok->SetDefault(true);
+  dialog.Show();
+
+  const WId window = dialog.Widget()->winId();
+  const std::vector<uint32_t> types = Property32(window, Atom("_NET_WM_WINDOW_TYPE"));
+  EXPECT_NE(std::find(types.begin(), types.end(), Atom("_NET_WM_WINDOW_TYPE_DIALOG")), types.end());
+  EXPECT_EQ(Property32(window, XCB_ATOM_WM_TRANSIENT_FOR), std::vector<uint32_t>{uint32_t(main->Widget()->winId())});
+  // WM_NORMAL_HINTS: flags, 4 unused, then minimum and maximum size.
+  const std::vector<uint32_t> hints = Property32(window, XCB_ATOM_WM_NORMAL_HINTS);
+  ASSERT_GE(hints.size(), 9u);
+  constexpr uint32_t kMinSize = 16, kMaxSize = 32;
+  EXPECT_EQ(hints[0] & (kMinSize | kMaxSize), kMinSize | kMaxSize);
+  EXPECT_EQ(std::vector<uint32_t>(hints.begin() + 5, hints.begin() + 9), (std::vector<uint32_t>{300, 120, 300, 120}));
+  const std::vector<uint32_t> mainHints = Property32(main->Widget()->winId(), XCB_ATOM_WM_NORMAL_HINTS);
+  EXPECT_TRUE(mainHints.empty() || (mainHints[0] & kMaxSize) == 0) << "the main form can be resized";
+  EXPECT_TRUE(static_cast<QPushButton*>(ok->Widget())->isDefault());
+  main->Hide();
+}
+
+// The desktop sees "dovra": window class, icon; the palette is the pinned
+// light one although the desktop's is dark.
+TEST(DesktopTest, WindowsAreDovrasWithItsIconAndTheLightPalette) {
+  TForm form(nullptr, u"fm_plain");
+  form.SetBounds(50, 50, 200, 100);
+  form.Show();
+  const std::string wmClass = PropertyBytes(form.Widget()->winId(), XCB_ATOM_WM_CLASS);
+  EXPECT_EQ(wmClass.substr(wmClass.find('\0') + 1), std::string("dovra", 6)) << "instance and class";
+  const std::vector<uint32_t> icon = Property32(form.Widget()->winId(), Atom("_NET_WM_ICON"));
+  ASSERT_GE(icon.size(), 2u + 16 * 16);
+  EXPECT_GT(icon[0] * icon[1], 0u);
+
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(239, 239, 239));
+  EXPECT_EQ(ColorToRGB(clWindow), RGB(255, 255, 255));
+  EXPECT_EQ(ColorToRGB(clWindowText), RGB(0, 0, 0));
+  EXPECT_EQ(form.Widget()->palette().color(QPalette::Window), QColor(239, 239, 239));
+}
+
+struct TfmMain : TForm {
+  explicit TfmMain(TComponent* owner) : TForm(owner, u"fm_main") {}
+};
+
+// The test program's own X server.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    ssize_t got = 0;
+    while (got < 15) {
+      const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+      if (n <= 0 || std::memchr(buffer, '\n', got + n) != nullptr) {
+        got += n > 0 ? n : 0;
+        break;
+      }
+      got += n;
+    }
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+  }
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+}  // namespace platform::vcl
+
+// libxkbcommon-x11 hands strndup a length past its string's end (Debian
+// 12's 1.5); the sanitizer build would stop in Qt's connection to the
+// server. Merged with ASAN_OPTIONS, which keeps its other flags.
+extern "C" const char* __asan_default_options() {
+  return "intercept_strndup=0";
+}
+// Under xcb Qt talks to the session bus; libdbus keeps one buffer to the end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  platform::vcl::Xvfb server;
+  if (server.Display().empty()) {
+    std::fprintf(stderr, "DesktopTest: Xvfb did not start (scripts/setup installs it)\n");
+    return 1;
+  }
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  unsetenv("QT_QPA_PLATFORMTHEME");
+  QPalette dark(QColor(0x20, 0x20, 0x20), QColor(0x30, 0x30, 0x30));
+  QApplication::setPalette(dark);  // as a dark desktop theme before the start
+  int result = 1;
+  {
+    platform::vcl::TApplication app(argc, argv);
+    app.CreateForm<platform::vcl::TfmMain>();
+    result = RUN_ALL_TESTS();
+  }
+  return result;
+}
