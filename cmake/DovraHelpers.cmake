@@ -42,6 +42,16 @@ function(dovra_add_test name)
                ${properties})
 endfunction()
 
+# The program's forms. A library of forms joins with dovra_add_forms(LIB ...);
+# whatever links dovra_all_forms (formview, the screenshot tests, the texts
+# check) links each of them whole.
+add_library(dovra_all_forms INTERFACE)
+function(dovra_add_forms)
+  foreach(lib IN LISTS ARGN)
+    target_link_libraries(dovra_all_forms INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
 # dovra_link_forms(TARGET LIB ...)
 # Links libraries of forms whole: each form registers itself when the
 # program starts (platform/vcl/FormRegistry.h), so no file of a form may be

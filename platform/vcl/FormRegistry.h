@@ -17,7 +17,8 @@
 //   }  // namespace
 //
 // The registration runs when the program starts, so a library of forms is
-// linked whole into every program that lists them (dovra_link_forms in
+// linked whole into every program that lists them (dovra_add_forms joins
+// the program's forms, dovra_link_forms links others; both in
 // cmake/DovraHelpers.cmake); the linker would drop a form file that
 // nothing else calls.
 #pragma once
