@@ -257,6 +257,7 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     FExclusive = true;
     WriteDBHeader();
     FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
+    FPageCountChecked = true;
     FDatabaseFreeSpaceManager->CreateFreeSpaceManager();
     if (IsEncrypted()) DVESetEncryptionInUse(true);
   } catch (...) {
@@ -354,21 +355,26 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   }
 
   FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
+  FPageCountChecked = false;
   if (FExclusive) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
 
   {
     TDVECommitScope commit(this);
     auto fsm = HoldFSM(true, 12297);
-    // A file shorter than its pages is damaged; it is not padded.
+    // A file shorter than its pages is damaged; it is not padded, nor grown
+    // to a header's word.
     const TDVEFSMHeader& h = FDatabaseFreeSpaceManager->Header();
     const int64_t needed = FOffsetToFirstPage + static_cast<int64_t>(h.TotalPageCount) * FPageSize;
     const int64_t size = FDatabaseFile->GetSize();
-    if (size < needed) {
-      const int64_t lastPage = FOffsetToFirstPage + static_cast<int64_t>(h.TotalPageCount - 1) * FPageSize;
-      throw EDVEException(11673,
-                          u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
-                          {lastPage, static_cast<int32_t>(FPageSize), size});
-    }
+    if (size < needed)
+      throw EDVEException(kDVEPageCountDisagrees,
+                          u"Error - database file '%s' is damaged: its free-space header counts %d pages (%d bytes), "
+                          u"but the file holds %d bytes",
+                          {GetDatabaseFileNames(), h.TotalPageCount, needed, size});
+    // Before anything is allocated, freed or cut: the maps agree with the
+    // count, so that no page in use lies beyond what the cut below keeps.
+    if (!FReadOnly) FDatabaseFreeSpaceManager->CheckMaps();
+    FPageCountChecked = true;
     AdjustFileSize();
     NoteRelease(fsm.Unlock(), kFSMLockName);
     commit.Commit();
@@ -386,6 +392,7 @@ void TDVEDiskPageManager::CloseDatabase() {
   CloseJournal();
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFreeSpaceManager.reset();
+  FPageCountChecked = false;
   FOffsetToDBHeader = -1;
 }
 
@@ -808,8 +815,9 @@ bool TDVEDiskPageManager::IsPageByteLocked(int32_t pageNo, uint16_t byteNo) {
 }
 
 void TDVEDiskPageManager::AdjustFileSize() {
+  // A count not checked (an open refused on its account) sizes nothing.
   if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite ||
-      !FDatabaseFreeSpaceManager)
+      !FDatabaseFreeSpaceManager || !FPageCountChecked)
     return;
   Write([&] {
     TFileLockScope lock(*this);

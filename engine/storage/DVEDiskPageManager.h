@@ -39,6 +39,15 @@ class TDVEDatabaseFreeSpaceManager;
 // Damage an open refuses before it reads a page: header words out of their
 // range, or at odds with the file. dvetool check reports them as findings.
 inline constexpr int32_t kDVEInvalidMaxSessionCount = 50060;
+// The free-space header's page count disagrees with the file (shorter than
+// the pages counted) or with the map (a page beyond the count in use).
+inline constexpr int32_t kDVEPageCountDisagrees = 50061;
+// The free-space map disagrees with its header or with itself: a write
+// could reuse a page in use.
+inline constexpr int32_t kDVEFreeSpaceMapDamaged = 50062;
+// A page reached through a link is not of the structure that follows it:
+// nothing of it is read as the structure's, nor freed.
+inline constexpr int32_t kDVEPageOfAnotherObject = 50063;
 
 // The smallest page the store accepts: a page must hold the largest fixed
 // structure written into one page, the page header and the item header that
@@ -214,6 +223,9 @@ class TDVEDiskPageManager : public TDVEPageManager {
   std::unique_ptr<TDVEDatabaseFile> FDatabaseFile;
   TDVEDBHeader FDBHeader;
   int64_t FOffsetToDBHeader = -1;
+  // The page count was found to agree with the file and the maps (a file
+  // made, or an open past its checks): only then is the file cut to it.
+  bool FPageCountChecked = false;
   int64_t FOffsetToFSMHeader = -1;
   int64_t FOffsetToTLHeader = -1;
   int64_t FOffsetToSFMHeader = -1;

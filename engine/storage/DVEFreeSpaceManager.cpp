@@ -9,6 +9,7 @@
 #include "engine/storage/DVEPages.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 namespace {
@@ -24,6 +25,9 @@ void ClearBit(uint8_t* map, int32_t bit) {
 }
 
 const char16_t* const kKindNames[3] = {u"PFS", u"GAM", u"SGAM"};
+
+constexpr const char16_t* kMapDamaged =
+    u"Error - the free-space map of database file '%s' is damaged: %s; nothing is written to it";
 
 }  // namespace
 
@@ -59,6 +63,68 @@ void TDVEDatabaseFreeSpaceManager::BitError(int32_t code, int32_t bitNo) const {
 void TDVEDatabaseFreeSpaceManager::RecalcCounts() {
   PFSCount = (FHeader.TotalPageCount - 1) / FGeometry.PagePerPFSPage + 1;
   GAMCount = (FHeader.TotalPageCount - 1) / FGeometry.PagePerExt + 1;
+}
+
+void TDVEDatabaseFreeSpaceManager::MapDamaged(const std::u16string& what) const {
+  throw EDVEException(kDVEFreeSpaceMapDamaged, kMapDamaged, {LPageManager->GetDatabaseFileNames(), what});
+}
+
+void TDVEDatabaseFreeSpaceManager::CheckMaps() {
+  const int64_t total = FHeader.TotalPageCount;
+  const int32_t P = FGeometry.PagePerPFSPage;
+  const int32_t E = FGeometry.ExtentPageCount;
+  int64_t freeCount = 0;
+  try {
+    for (int64_t pfsNo = 0; pfsNo < total; pfsNo += P) {
+      const uint8_t* pfs = LoadFSMPage(static_cast<int32_t>(pfsNo), mkPFS, false, true);
+      const int32_t inRange = static_cast<int32_t>(std::min<int64_t>(P, total - pfsNo));
+      for (int32_t b = 0; b < inRange; ++b) freeCount += GetBit(pfs, b) ? 0 : 1;
+      // What lies beyond the count is no page of the file: in use, the count
+      // is short of what the file holds.
+      for (int32_t b = inRange; b < P; ++b)
+        if (GetBit(pfs, b))
+          throw EDVEException(kDVEPageCountDisagrees,
+                              u"Error - database file '%s' is damaged: its free-space header counts %d pages, but its "
+                              u"free-space map marks page %d beyond them as in use; it is not opened for writing",
+                              {LPageManager->GetDatabaseFileNames(), total, pfsNo + b});
+      // An extent never straddles two PFS pages (P is a multiple of E).
+      for (int32_t first = 0; first < inRange; first += E) {
+        const int32_t end = std::min(first + static_cast<int32_t>(E), inRange);
+        bool any = false;
+        bool all = true;
+        for (int32_t b = first; b < end; ++b) {
+          const bool used = GetBit(pfs, b);
+          any = any || used;
+          all = all && used;
+        }
+        const int32_t page = static_cast<int32_t>(pfsNo) + first;
+        const bool gam =
+            GetBit(LoadFSMPage(FGeometry.GAMPageOf(page), mkGAM, false, true), FGeometry.ExtentBitOf(page));
+        const bool sgam =
+            GetBit(LoadFSMPage(FGeometry.SGAMPageOf(page), mkSGAM, false, true), FGeometry.ExtentBitOf(page));
+        if (gam != any)
+          MapDamaged(platform::Format(any ? u"the extent at page %d holds pages in use but is marked empty"
+                                          : u"the extent at page %d holds no page in use but is marked used",
+                                      {page}));
+        if (end - first == E && sgam != all)
+          MapDamaged(platform::Format(all ? u"the extent at page %d is full but not marked full"
+                                          : u"the extent at page %d is marked full but has free pages",
+                                      {page}));
+      }
+      // The map pages are in use: the PFS page, and at an interval's start
+      // its GAM and SGAM pages after it.
+      for (int32_t b = 0; b < std::min(inRange, 3); ++b)
+        if (FGeometry.IsFSMPage(static_cast<int32_t>(pfsNo) + b) && !GetBit(pfs, b))
+          MapDamaged(platform::Format(u"its own page %d is marked free", {pfsNo + b}));
+    }
+  } catch (...) {
+    ReleaseFSMPages();
+    throw;
+  }
+  ReleaseFSMPages();
+  if (freeCount != FHeader.FreePageCount)
+    MapDamaged(platform::Format(u"its header counts %d free pages, the map %d",
+                                {static_cast<int32_t>(FHeader.FreePageCount), freeCount}));
 }
 
 uint8_t* TDVEDatabaseFreeSpaceManager::LoadFSMPage(int32_t pageNo, TMapKind kind, bool updatePage, bool readPage) {
@@ -211,6 +277,11 @@ int32_t TDVEDatabaseFreeSpaceManager::AllocatePage() {
       const int32_t candidateBit = candidate - pfsNo;
       if (candidateBit < 0 || candidateBit > P - 1) BitError(50026, candidateBit);
       if (extent < 0 || extent > P - 1) BitError(50027, extent);
+      // A page is reused only when every map says it is free: its extent's
+      // GAM bit follows the pages in use, and a map page is never free.
+      if (GetBit(gam, extent) != (used > 0) || FGeometry.IsFSMPage(candidate))
+        MapDamaged(platform::Format(u"page %d is marked free, but the extent at page %d is marked %s",
+                                    {candidate, start, used > 0 ? u"empty" : u"used"}));
       pfs = LoadFSMPage(pfsNo, mkPFS, true, true);
       SetBit(pfs, candidateBit);
       if (used == 0 && !GetBit(gam, extent)) {
@@ -267,6 +338,12 @@ int32_t TDVEDatabaseFreeSpaceManager::AppendPage() {
   const int32_t total = platform::CheckedAdd<int32_t>(r, 1);
   const int32_t pfsNo = FGeometry.PFSPageOf(r);
   uint8_t* pfs = LoadFSMPage(pfsNo, mkPFS, true, true);
+  // The page after the last one counted is no page yet.
+  if (GetBit(pfs, FGeometry.PFSBitOf(r)))
+    throw EDVEException(kDVEPageCountDisagrees,
+                        u"Error - database file '%s' is damaged: its free-space header counts %d pages, but its "
+                        u"free-space map marks page %d beyond them as in use; nothing is written to it",
+                        {LPageManager->GetDatabaseFileNames(), r, r});
   SetBit(pfs, FGeometry.PFSBitOf(r));
   if (r % E == 0) {
     uint8_t* gam = LoadFSMPage(FGeometry.GAMPageOf(r), mkGAM, true, true);
@@ -299,6 +376,9 @@ void TDVEDatabaseFreeSpaceManager::ReleasePage(int32_t pageNo) {
   uint8_t* pfs = LoadFSMPage(pfsNo, mkPFS, true, true);
   const int32_t bit = pageNo - pfsNo;
   if (!GetBit(pfs, bit)) throw EDVEException(11817, u"Error - page is already deleted. PageNo = %d", {pageNo});
+  // In use, its extent is marked used.
+  if (!GetBit(LoadFSMPage(FGeometry.GAMPageOf(pageNo), mkGAM, false, true), FGeometry.ExtentBitOf(pageNo)))
+    MapDamaged(platform::Format(u"page %d is marked in use, but its extent is marked empty", {pageNo}));
   ClearBit(pfs, bit);
   const bool nextFree = bit + 1 < P && !GetBit(pfs, bit + 1);
 

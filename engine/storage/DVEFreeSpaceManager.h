@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVETypesEnums.h"
@@ -77,6 +78,13 @@ class TDVEDatabaseFreeSpaceManager {
   // entry backwards; pages is not changed.
   void FreePages(TDVEPageArray* pages, uint32_t numPagesFromEnd);
 
+  // The maps against the header, under the free-space lock, before a
+  // read-write open lets anything allocate or free: every page below the
+  // count that the map leaves clear is counted free, no page at or beyond
+  // the count is marked in use, and each extent's GAM and SGAM bits follow
+  // its pages. Raises 50061 or 50062 at the first disagreement.
+  void CheckMaps();
+
   TDVEFSMHeader& Header() { return FHeader; }
   const TDVEFSMGeometry& Geometry() const { return FGeometry; }
   // Map bits of page pageNo as the cache holds them (for diagnosis).
@@ -100,6 +108,8 @@ class TDVEDatabaseFreeSpaceManager {
   void ReleasePage(int32_t pageNo);
   void TruncateFreeTail();
   [[noreturn]] void BitError(int32_t code, int32_t bitNo) const;
+  // 50062, what is wrong in what.
+  [[noreturn]] void MapDamaged(const std::u16string& what) const;
 
   TDVEDiskPageManager* LPageManager;
   TDVELockParams FLockParams;

@@ -321,7 +321,9 @@ void Check(Context& c) {
     // A commit cut short is a finding (the file and its journal stay as
     // they are until a read-write open restores them), and so is damage the
     // open refuses before it reads a page.
-    if (e.NativeError != 50036 && e.NativeError != dve::kDVEInvalidMaxSessionCount) throw;
+    if (e.NativeError != 50036 && e.NativeError != dve::kDVEInvalidMaxSessionCount &&
+        e.NativeError != dve::kDVEPageCountDisagrees)
+      throw;
     c.Print("problem: " + Utf8(e.Message()));
     throw ReportedFailure("problems found");
   }

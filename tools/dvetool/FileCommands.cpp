@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVEDiskPageManager.h"
 #include "tools/dvetool/Dvetool.h"
 #include "tools/dvetool/FileDatabase.h"
 
@@ -13,9 +15,22 @@ namespace {
 // Compact and repair rebuild the file under the component's settings:
 // opened once, the component holds what the file reports (page size,
 // extent size, cipher and mode), and the new file keeps them.
-void OpenAndClose(FileDatabase& file, Context& c) {
+void OpenAndClose(FileDatabase& file, Context& c, bool damageAllowed = false) {
   if (const std::optional<std::string> password = AnsiPasswordOption(c)) file.db.CryptoParams().SetPassword(*password);
-  file.db.Open();
+  try {
+    file.db.Open();
+  } catch (const dve::EDVEException& e) {
+    // Damage that refuses writing leaves the file readable: a repair
+    // learns the settings from a read-only open and copies what it reads.
+    if (!damageAllowed ||
+        (e.NativeError != dve::kDVEPageCountDisagrees && e.NativeError != dve::kDVEFreeSpaceMapDamaged))
+      throw;
+    file.db.SetReadOnly(true);
+    file.db.Open();
+    file.db.Close();
+    file.db.SetReadOnly(false);
+    return;
+  }
   file.db.Close();
 }
 
@@ -28,7 +43,7 @@ void Compact(Context& c) {
 
 void Repair(Context& c) {
   FileDatabase file(c.Arg(0));
-  OpenAndClose(file, c);
+  OpenAndClose(file, c, true);
   std::string log;
   const bool repaired = file.db.RepairDatabase(log, false);
   for (size_t i = 0; i < log.size(); ++i) {

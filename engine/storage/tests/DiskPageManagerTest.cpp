@@ -202,10 +202,12 @@ TEST(DiskPageManager, DamagedFilesAreRefused) {
   EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + 200)), 11289, notFound);
   // Header whole, the free-space header cut: refused when it is read.
   EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + 305)), 11673);
-  // Pages missing at the end.
-  EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + PageFileOffset(2, 4096))), 11673,
-                   "Disk file read error - cannot read beyond EOF. Position = 8525, Count = 4096, File size = 8525"
-                   " - Native error: 11673");
+  // Pages missing at the end: damage, the file is not padded.
+  EXPECT_DVE_ERROR(openBad(std::vector<uint8_t>(good.begin(), good.begin() + PageFileOffset(2, 4096))), 50061,
+                   "Error - database file '" + bad +
+                       "' is damaged: its free-space header counts 3 pages (12621 bytes), but the file holds 8525 "
+                       "bytes - Native error: 50061");
+  EXPECT_EQ(ReadWholeFile(bad).size(), PageFileOffset(2, 4096));
   // Counts the maps cannot hold.
   v = good;
   PutI32(v.data() + 298, -5);
@@ -213,12 +215,13 @@ TEST(DiskPageManager, DamagedFilesAreRefused) {
   v = good;
   PutU16(v.data() + kExtentPageCountOffset, 3);
   EXPECT_DVE_ERROR(openBad(v), 50028);
-  // A map page without its page signature is refused when it is read.
+  // A map page without its page signature is refused when it is read: a
+  // read-write open reads the maps before anything is allocated.
   v = good;
   v[333] = 'X';
-  WriteWholeFile(bad, v);
-  auto pm = OpenDiskStore(bad);
-  EXPECT_DVE_ERROR(pm->DirectAddPage(), 11809);
+  EXPECT_DVE_ERROR(openBad(v), 11809);
+  auto pm = OpenDiskStore(bad, true, nullptr, true);
+  EXPECT_DVE_ERROR((void)pm->FreeSpaceManager()->IsPageInUse(0), 11809);
   EXPECT_EQ(pm->GetTotalPageCount(), 3);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/storage/DVEPages.h"
 #include "engine/storage/tests/support/DiskStore.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace dve {
 namespace {
@@ -180,6 +181,73 @@ TEST(FreeSpaceManager, AFailedOperationLeavesMapAndHeaderAsTheyWere) {
   EXPECT_TRUE(fsm.IsPageInUse(5));
   EXPECT_FALSE(pm->Cache().IsModifying());
   EXPECT_EQ(pm->DirectAddPage(), 9);
+}
+
+// Maps at odds with their header or with themselves would have a write
+// reuse a page in use: a read-write open reads them first and refuses the
+// file (a read-only one reads it as it is), and an allocation or a free in
+// a file changed under a shared open refuses its write. The file is left
+// as it was.
+TEST(FreeSpaceManager, MapsAtOddsWithTheirHeaderOrThemselvesAreRefusedBeforeAnyWrite) {
+  TempFolder dir;
+  const std::string path = dir.File("m.adb");
+  {
+    auto pm = CreateDiskStore(path);
+    for (int i = 3; i <= 10; ++i) pm->DirectAddPage();
+    pm->FreeSpaceManager()->FreePage(4);
+    pm->FreeSpaceManager()->FreePage(6);
+  }
+  const std::vector<uint8_t> sound = testing::ReadWholeFile(path);
+  constexpr size_t kFreeCount = 302;
+  constexpr size_t kState = 306;
+  const size_t pfs = 333 + diskformat::kPageHeaderSize;  // page 0's map bytes
+  const size_t gam = 333 + 4096 + diskformat::kPageHeaderSize;
+  auto damaged = [&](auto change) {
+    std::vector<uint8_t> bytes = sound;
+    change(bytes);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"the first map page zeroed", damaged([&](auto& b) { std::fill(b.begin() + pfs, b.begin() + pfs + 4075, 0); }),
+       50062},
+      {"one free page more in the header", damaged([&](auto& b) { platform::PutI32(b.data() + kFreeCount, 3); }),
+       50062},
+      {"an extent in use marked empty", damaged([&](auto& b) { b[gam] = 0; }), 50062},
+      {"a page beyond the count marked in use", damaged([&](auto& b) { b[pfs + 1] |= 0x08; }), 50061},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteWholeFile(path, c.bytes);
+    EXPECT_DVE_ERROR(OpenDiskStore(path), c.code);
+    EXPECT_EQ(testing::ReadWholeFile(path), c.bytes);
+    auto reader = OpenDiskStore(path, true, nullptr, true);
+    EXPECT_EQ(reader->GetTotalPageCount(), 11);
+  }
+
+  // Damage after the open: a shared open reads the maps again once their
+  // state changed. Neither the allocation nor the free writes.
+  testing::WriteWholeFile(path, sound);
+  auto pm = OpenDiskStore(path, false);
+  const std::vector<uint8_t> zeroed = damaged([&](auto& b) {
+    std::fill(b.begin() + pfs, b.begin() + pfs + 4075, 0);
+    platform::PutU32(b.data() + kState, platform::GetU32(b.data() + kState) + 1);
+  });
+  testing::WriteWholeFile(path, zeroed);
+  EXPECT_DVE_ERROR(pm->DirectAddPage(), 50062);
+  EXPECT_DVE_ERROR(pm->FreeSpaceManager()->FreePage(9), 11817);
+  const std::vector<uint8_t> gamCleared = damaged([&](auto& b) {
+    b[gam] = 0;
+    platform::PutU32(b.data() + kState, platform::GetU32(b.data() + kState) + 2);
+  });
+  testing::WriteWholeFile(path, gamCleared);
+  EXPECT_DVE_ERROR(pm->DirectAddPage(), 50062);
+  EXPECT_DVE_ERROR(pm->FreeSpaceManager()->FreePage(9), 50062);
+  EXPECT_EQ(testing::ReadWholeFile(path), gamCleared);
 }
 
 }  // namespace

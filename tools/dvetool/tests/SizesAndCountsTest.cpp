@@ -118,5 +118,89 @@ TEST_F(SizesAndCounts, AJournalClaimingALengthTheFileCannotHaveIsKeptAndNothingG
   }
 }
 
+// The free-space header's page count against the file: one too few would
+// have a read-write open cut away the last page, table B's; one the file
+// cannot hold would grow it. Either is damage: refused by every open that
+// would write, reported by check, and the file neither cut nor grown;
+// repair reads past it and saves B's row.
+TEST_F(SizesAndCounts, APageCountAtOddsWithTheFileIsRefusedAndNothingIsCutOrGrown) {
+  const int64_t countAt = 298;
+  const int32_t pages = platform::GetI32(sound.data() + countAt);
+  struct Case {
+    const char* name;
+    int32_t count;
+    size_t size;  // the file's length, cut when less than sound's
+    const char* says;
+  };
+  const Case cases[] = {
+      {"one page too few", pages - 1, sound.size(), "marks page"},
+      {"2^31 - 2 pages", INT32_MAX - 1, sound.size(), "but the file holds"},
+      {"the last page cut off", pages, sound.size() - 4096, "but the file holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = sound;
+    platform::PutI32(damaged.data() + countAt, c.count);
+    damaged.resize(c.size);
+    WriteWholeFile(file, damaged);
+    const std::vector<std::string> names = FolderNames(file);
+
+    const tooltest::Result select = Dvetool({"sql", file}, "SELECT * FROM A;\n");
+    EXPECT_EQ(select.code, 1);
+    EXPECT_NE((select.out + select.err).find(c.says), std::string::npos) << select.out << select.err;
+    EXPECT_NE((select.out + select.err).find("Native error: 50061"), std::string::npos);
+    const tooltest::Result check = Dvetool({"check", file});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("problem: "), std::string::npos) << check.out << check.err;
+    const tooltest::Result compact = Dvetool({"compact", file});
+    EXPECT_EQ(compact.code, 1) << compact.out;
+    EXPECT_EQ(ReadWholeFile(file), damaged);
+    EXPECT_EQ(FolderNames(file), names) << "nothing left beside the file";
+  }
+
+  // Repair copies what it can read: B's row is on the page the count left
+  // out.
+  Bytes damaged = sound;
+  platform::PutI32(damaged.data() + countAt, pages - 1);
+  WriteWholeFile(file, damaged);
+  const tooltest::Result repair = Dvetool({"repair", file});
+  EXPECT_EQ(repair.code, 0) << repair.out << repair.err;
+  EXPECT_EQ(Dvetool({"check", file}).out, "ok\n");
+  EXPECT_EQ(Dvetool({"sql", file}, "SELECT * FROM B;\n").out, "N\tT\n7\tseven\n(1 rows)\n");
+}
+
+// With the first free-space map page zeroed, an INSERT of a 6,000-byte BLOB
+// would reuse pages that another row's BLOB holds: the write is refused
+// and nothing changes; check tells the map's disagreements.
+TEST_F(SizesAndCounts, AZeroedFreeSpaceMapRefusesTheWriteThatWouldReuseAPageInUse) {
+  const std::string blob(6000, 'x');
+  const std::string other = dir.File("blobs.adb");
+  const tooltest::Result made = Dvetool({"sql", other, "--create"},
+                                        "CREATE TABLE C (N INTEGER, M BLOB);\n"
+                                        "INSERT INTO C VALUES (1, '" +
+                                            blob +
+                                            "');\n"
+                                            "INSERT INTO C VALUES (2, '" +
+                                            blob +
+                                            "');\n"
+                                            "DELETE FROM C WHERE N = 1;\n");
+  ASSERT_EQ(made.code, 0) << made.err;
+  std::filesystem::remove(other + "-journal");
+  Bytes damaged = ReadWholeFile(other);
+  const size_t map = 333 + diskformat::kPageHeaderSize;
+  std::fill(damaged.begin() + map, damaged.begin() + 333 + 4096, 0);
+  WriteWholeFile(other, damaged);
+
+  const tooltest::Result insert =
+      Dvetool({"sql", other}, "INSERT INTO C VALUES (3, '" + std::string(6000, 'y') + "');\n");
+  EXPECT_EQ(insert.code, 1);
+  EXPECT_NE(insert.err.find("Native error: 50062"), std::string::npos) << insert.out << insert.err;
+  EXPECT_EQ(ReadWholeFile(other), damaged);
+  const tooltest::Result check = Dvetool({"check", other});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("problem: the free-space header counts 2 free pages, the map 17\n"), std::string::npos)
+      << check.out;
+}
+
 }  // namespace
 }  // namespace dve
