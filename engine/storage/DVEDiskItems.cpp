@@ -284,6 +284,7 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     // as the value's.
     if (part->PageType() != kPageTypeItemChain)
       throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(part->PageType()), TableName(), next});
+    CheckOwnPage(*part.get(), u"a value");
     const int64_t n = std::min<int64_t>(size - read, FPageDataSize);
     std::memcpy(out + read, part->PageData(), static_cast<size_t>(n));
     read += n;
@@ -311,6 +312,7 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
   const uint16_t pageType = page->PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
+  CheckOwnPage(*page.get(), u"a value");
 
   if (pageType == kPageTypeItems) {
     TDVEDataItemsMap items = ReadItemsMap(*page.get(), 10545);
@@ -355,6 +357,7 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
     // Only chain pages of the value itself are freed.
     if (page->PageType() != kPageTypeItemChain)
       throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(page->PageType()), TableName(), pageNo});
+    CheckOwnPage(*page.get(), u"a value");
   }
 }
 

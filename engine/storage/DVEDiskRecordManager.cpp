@@ -7,6 +7,7 @@
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -238,6 +239,14 @@ void TDVEDiskRecordManager::CopySmallDiskRecord(const TDVEPage& page, const TDVE
   std::memcpy(target, page.PageData() + offset, static_cast<size_t>(FDiskRecordBufferSize));
 }
 
+void TDVEDiskRecordManager::CheckOwnPage(const TDVEPage& page, const char16_t* what) const {
+  if (page.ObjectID() != LTableData->GetTableID())
+    throw EDVEException(kDVEPageOfAnotherObject,
+                        u"Error - page %d, reached as a page of %s of table '%s' (object %d), belongs to object %d; "
+                        u"it is neither read nor freed as this table's",
+                        {page.PageNo(), what, TableName(), LTableData->GetTableID(), page.ObjectID()});
+}
+
 void TDVEDiskRecordManager::ReadLargeDiskRecord(int32_t sessionID, const TDVERecordID& recordID, uint8_t* target) {
   int32_t pageNo = recordID.PageNo;
   int32_t done = 0;
@@ -247,6 +256,7 @@ void TDVEDiskRecordManager::ReadLargeDiskRecord(int32_t sessionID, const TDVERec
     const int32_t part = next == -1 ? FDiskRecordBufferSize - done : FPageDataSize;
     if (page->PageType() != kPageTypeRows || part > FPageDataSize || done + part > FDiskRecordBufferSize)
       throw EDVEException(10524, kLoadFromDiskError, {TableName(), done, part, pageNo, next});
+    CheckOwnPage(*page.get(), u"a row");
     std::memcpy(target + done, page->PageData(), static_cast<size_t>(part));
     done += part;
     if (next == -1) return;
@@ -363,6 +373,7 @@ void TDVEDiskRecordManager::WriteLargeRecord(int32_t sessionID, const TDVERecord
   int32_t done = 0;
   for (;;) {
     TDVEHeldPage page = LTableData->PageForUpdate(sessionID, pageNo, dbstRow, State());
+    CheckOwnPage(*page.get(), u"a row");
     const int32_t part = std::min<int32_t>(FPageDataSize, FDiskRecordBufferSize - done);
     std::memcpy(page->PageData(), FDiskRecordBuffer.data() + done, static_cast<size_t>(part));
     done += part;
@@ -439,6 +450,7 @@ void TDVEDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TDVERecor
                             {TableName(), recordID.PageNo, pageNo, done, FDiskRecordBufferSize});
       }
     }();
+    CheckOwnPage(*page.get(), u"a row");
     FTablePageMapsManager->RemovePage(sessionID, pageNo, first ? tptRowStart : tptRowContinue);
     const int32_t next = page->NextPageNo();
     page.Reset();

@@ -184,6 +184,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // counted along the links up to one more than the file has.
   int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);
 
+  // A page reached through a link of this table's row or value: another
+  // table's page (its object ID) is neither read as this table's nor freed
+  // (50063).
+  void CheckOwnPage(const TDVEPage& page, const char16_t* what) const;
+
   uint32_t State() const { return LTableData->CurrentTableState(); }
   std::u16string TableName() const { return LTableData->TableNameForMessages(); }
   TDVEFieldDefs& FieldDefs() const { return LTableData->TableFieldDefs(); }

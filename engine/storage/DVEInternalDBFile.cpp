@@ -199,6 +199,15 @@ void TDVEInternalDBFile::ReadFile(int32_t sessionID, TDVEDBStateType stateType, 
       }
     }
     try {
+      // Every page of the chain is the file's own: a link into another
+      // structure's page must not have it read, rewritten or freed as this
+      // file's.
+      if (page->PageType() != FPageTypeID || page->ObjectID() != FObjectID)
+        throw EDVEException(kDVEPageOfAnotherObject,
+                            u"Error - page %d, reached as page %d of the internal file of type %d (object %d) that "
+                            u"begins at page %d, is of type %d (object %d); the file is damaged",
+                            {pageNo, index, static_cast<int32_t>(FPageTypeID), FObjectID, FStartPageNo,
+                             static_cast<int32_t>(page->PageType()), page->ObjectID()});
       const uint8_t* data = page->PageData();
       if (isFirst) {
         if (std::memcmp(data + kInternalFileSignatureOffset, DVEInternalFileSignature, 4) != 0)

@@ -150,11 +150,44 @@ TEST(InternalDBFile, OpeningAndReadingAreChecked) {
   TDVEPage page(pm.get(), nullptr);
   pm->InitPage(page);
   page.SetPageNo(plainPage);
+  page.SetPageType(kTableListType);
   std::memcpy(page.PageData(), "XXXX", 4);
   pm->DirectWritePage(&page);
   f.OpenFile(plainPage);
   EXPECT_DVE_ERROR(f.ReadFile(-1, dbstNone, 0), 11847,
                    "Invalid signature = XXXX. Should be DVSF - Native error: 11847");
+}
+
+// A chain whose link names a page of another structure (another type, or
+// the same type of another object) is damaged: that page is not read as
+// the file's, and a shrink of the file cannot free it.
+TEST(InternalDBFile, AChainLinkIntoAnotherObjectsPageIsRefused) {
+  TempFolder dir;
+  auto pm = CreateDiskStore(dir.File("o.adb"));
+  auto make = [&](uint16_t type, int32_t object, size_t size) {
+    TDVEInternalDBFile f(pm.get(), type, object, false, false, nullptr);
+    f.CreateFile(0, -1, dbstNone, 0);
+    SetContent(f, Pattern(size, 7));
+    f.WriteFile(-1, dbstNone, 0);
+    return f.Pages().Items(0);
+  };
+  const int32_t state = make(kPageTypeTableMostUpdatedData, 5, 100);
+  const int32_t sameType = make(kPageTypeTableMostUpdatedData, 6, 5000);
+  const int32_t otherType = make(kPageTypeTableMetaData, 5, 100);
+  for (const int32_t target : {sameType, otherType}) {
+    SCOPED_TRACE(target);
+    TDVEPage page(pm.get(), nullptr);
+    pm->InitPage(page);
+    page.SetPageNo(state);
+    pm->DirectReadPage(&page);
+    page.SetNextPageNo(target);
+    pm->DirectWritePage(&page);
+    TDVEInternalDBFile f(pm.get(), kPageTypeTableMostUpdatedData, 5, false, false, nullptr);
+    f.OpenFile(state);
+    EXPECT_DVE_ERROR(f.ReadFile(-1, dbstNone, 0), 50063);
+    EXPECT_DVE_ERROR(f.WriteFile(-1, dbstNone, 0), 11850);  // never read, never written
+    EXPECT_TRUE(pm->FreeSpaceManager()->IsPageInUse(target));
+  }
 }
 
 TEST(InternalDBFile, ShrinkingKeepsTheFirstPageAndGrowingAppends) {
