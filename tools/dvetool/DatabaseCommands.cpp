@@ -20,123 +20,15 @@
 #include "engine/storage/DVESystemDirectory.h"
 #include "engine/storage/DVETableList.h"
 #include "platform/rtl/Encoding.h"
+#include "tools/dvetool/DatabaseFiles.h"
 #include "tools/dvetool/Dvetool.h"
 
 namespace dvetool {
 namespace {
 
-// The session through which the tool reaches one database file: settings
-// only; no operation of a connected session is asked of it.
-class ToolSession final : public dve::TDVEBaseSession {
- public:
-  explicit ToolSession(const std::string& path) {
-    const auto wide = platform::Utf8ToUtf16Strict(path);
-    if (!wide) throw UsageError("FILE is not UTF-8");
-    // One name only: the engine's messages show both names one after the
-    // other. The ANSI name when the path has one, else the wide name.
-    if (const auto ansi = platform::WideToAnsiStrict(*wide)) {
-      DatabaseFileName = *ansi;
-    } else {
-      DatabaseFileNameUnicode = *wide;
-    }
-    // The database component's defaults.
-    Options = {.MaxSessionCount = 2, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-    LockParams = {.RetryCount = 1000, .Delay = 1};
-  }
-
-  bool GetConnected() override { return Connected; }
-  void SetConnected(bool value) override { Connected = value; }
-  void FlushFileBuffers() override { Unused(); }
-  double GetFormatVersion() override { Unused(); }
-  int32_t GetTotalPageCount() override { Unused(); }
-  int32_t GetFreePageCount() override { Unused(); }
-  bool IsDatabaseEncrypted() override { Unused(); }
-  bool IsDatabaseEncryptedByPassword() override { Unused(); }
-  bool IsCryptoParamsValid() override { Unused(); }
-  bool GetDatabaseExists() override { Unused(); }
-  void GetTablesList(dve::TDVEWideStringList&) override { Unused(); }
-  dve::TDVETableInfoArray GetTablesInfo(bool) override { Unused(); }
-  dve::TDVETableState GetTableState(const std::u16string&) override { Unused(); }
-  bool TableExists(const std::u16string&) override { Unused(); }
-  std::u16string ExportDatabaseToSQL(bool, bool, bool, bool, bool, bool, bool, bool, bool, bool) override { Unused(); }
-  void LoadDatabaseFromStream(dve::TDVEStream&) override { Unused(); }
-  void SaveDatabaseToStream(dve::TDVEStream&, dve::TDVECompressionAlgorithm, uint8_t, int32_t) override { Unused(); }
-  void MakeExeDatabase(const std::u16string&, const std::u16string&) override { Unused(); }
-  void RemoveDatabaseFromExe() override { Unused(); }
-  bool IsVivadozudDatabaseFile() override { Unused(); }
-  bool GetInTransaction() override { return false; }
-  void StartTransaction() override { Unused(); }
-  void Commit(bool) override { Unused(); }
-  void Rollback() override { Unused(); }
-  void CreateStoredFunction(const std::u16string&) override { Unused(); }
-  void CreateStoredFunction(std::unique_ptr<dve::TDVEObject>, const std::u16string&) override { Unused(); }
-  void ParseStoredFunction(dve::TDVELexer&, dve::TToken&, std::unique_ptr<dve::TDVEObject>&, std::u16string&) override {
-    Unused();
-  }
-  void DropStoredFunction(const std::u16string&) override { Unused(); }
-  void AlterStoredFunction(const std::u16string&, const std::u16string&) override { Unused(); }
-  void AlterStoredFunctionRename(const std::u16string&, const std::u16string&) override { Unused(); }
-  bool ExecuteStoredFunction(const std::u16string&, dve::TDVEVariant&, dve::TDVESQLParams&) override { Unused(); }
-  std::u16string FindStoredFunction(const std::u16string&) override { Unused(); }
-  dve::TDVEObject* GetStoredFunctionByName(const std::u16string&) override { Unused(); }
-  dve::TDVEObject* ParseStoredFunctionParams(dve::TDVELexer&, dve::TDVEObject*, dve::TToken&,
-                                             std::unique_ptr<dve::TDVEObject>&) override {
-    Unused();
-  }
-  void GetStoredFunctions(platform::TStrings&, platform::TStrings*, bool) override { Unused(); }
-  void GetStoredFunctions(dve::TDVEWideStringList&, dve::TDVEWideStringList*, bool) override { Unused(); }
-  void ExportStoredFunctionsToSQL(std::u16string&) override { Unused(); }
-  void CreateView(const std::u16string&, const std::u16string&, dve::TDVEWideStringList*, bool,
-                  const std::u16string&) override {
-    Unused();
-  }
-  void DropView(const std::u16string&, bool) override { Unused(); }
-  std::unique_ptr<dve::TDVEViewDef> FindView(const std::u16string&) override { Unused(); }
-  void CloseLocalSessionWithoutDatabase() override { Unused(); }
-  std::unique_ptr<dve::TDVECursor> CreateCursor(const std::u16string&, bool) override { Unused(); }
-
-  bool Connected = false;
-
- private:
-  [[noreturn]] static void Unused() { throw std::logic_error("dvetool does not use this session operation"); }
-};
-
 std::string Utf8(const std::u16string& s) {
   return platform::Utf16ToUtf8(s);
 }
-
-// A format version with at least one decimal: 13.0, 5.1.
-std::string VersionText(double version) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", version);
-  std::string text = buf;
-  if (text.find_first_of(".en") == std::string::npos) text += ".0";
-  return text;
-}
-
-// The file opened read-only for one of the tool's questions; closed again
-// when the scope ends.
-class OpenDatabase {
- public:
-  OpenDatabase(Context& c) : session(c.Arg(0)), db(session.DatabaseFileName, session.DatabaseFileNameUnicode) {
-    session.ReadOnly = true;
-    if (const std::optional<std::string> password = AnsiPasswordOption(c))
-      session.CryptoParams.Password = crypto::SecretBytes(*password);
-    // The engine's own error for a missing file, not an empty new one.
-    if (!dve::DVEFileExistsAnsiOrUnicode(session.DatabaseFileName, session.DatabaseFileNameUnicode))
-      throw Failure("cannot open " + c.Arg(0) + ": no such file");
-    db.ConnectSession(session);
-  }
-  ~OpenDatabase() {
-    try {
-      db.DisconnectSession(session);
-    } catch (...) {
-      // A destructor cannot report it; the process ends with the file closed.
-    }
-  }
-  ToolSession session;
-  dve::TDVEDiskDatabaseData db;
-};
 
 void Create(Context& c) {
   ToolSession session(c.Arg(0));
@@ -153,27 +45,9 @@ void Create(Context& c) {
 }
 
 void Info(Context& c) {
-  OpenDatabase open(c);
-  dve::TDVEDiskPageManager& pm = *open.db.DiskPageManager();
-  const dve::TDVEDBHeader& h = pm.DBHeader();
-  const uint8_t algorithm = pm.CryptoInfo().CryptoAlgorithm;
-  c.Print("signature: " + std::string(h.Signature.data(), h.Signature.size()));
-  c.Print("format-version: " + VersionText(h.Version));
-  c.Print("page-size: " + std::to_string(h.PageSize));
-  c.Print("header-size: " + std::to_string(h.HeaderSize));
-  c.Print("extent-page-count: " + std::to_string(h.ExtentPageCount));
-  c.Print("total-pages: " + std::to_string(pm.GetTotalPageCount()));
-  c.Print("free-pages: " + std::to_string(pm.GetFreePageCount()));
-  c.Print(std::string("encrypted: ") + (algorithm != dve::craNone ? "yes" : "no"));
-  c.Print("algorithm: " + CryptoAlgorithmName(algorithm));
-  c.Print("mode: " + (algorithm != dve::craNone ? CryptoModeName(pm.CryptoInfo().CryptoMode) : std::string("-")));
-  dve::TDVETableListFile& list = *open.db.TableListFile();
-  open.db.GetTablesInfo(false);  // loads the list under its lock
-  for (int32_t i = 0; i < list.TableCount(); ++i) {
-    const std::u16string name = list.TableName(i);
-    c.Print("table: " + Utf8(name) + "\t" + std::to_string(open.db.GetTableRecordCount(name)));
-  }
-  for (int32_t i = 0; i < list.Views().GetCount(); ++i) c.Print("view: " + Utf8(list.Views().GetDef(i)->Name()));
+  const std::optional<dve::TDVECryptoInfo> crypto = PasswordCryptoInfo(c);
+  OpenDatabase open(c.Arg(0), crypto ? &*crypto : nullptr);
+  PrintDatabaseInfo(c, open);
 }
 
 // ---- check ----
@@ -316,7 +190,8 @@ class Checker {
 void Check(Context& c) {
   std::optional<OpenDatabase> opened;
   try {
-    opened.emplace(c);
+    const std::optional<dve::TDVECryptoInfo> crypto = PasswordCryptoInfo(c);
+    opened.emplace(c.Arg(0), crypto ? &*crypto : nullptr);
   } catch (const dve::EDVEException& e) {
     // A commit cut short is a finding (the file and its journal stay as
     // they are until a read-write open restores them), and so is damage the

@@ -2,6 +2,7 @@
 // engine failures) and strict argument parsing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,21 @@ using toolframe::Failure;
 using toolframe::Registration;
 using toolframe::ReportedFailure;
 using toolframe::UsageError;
+
+// A name of the command line and the value it stands for; Lookup finds a
+// name's value or raises a usage error naming what was looked for.
+template <class Value>
+struct Named {
+  const char* name;
+  Value value;
+};
+
+template <class Value, size_t N>
+Value Lookup(const Named<Value> (&table)[N], const std::string& name, const char* what) {
+  for (const auto& entry : table)
+    if (name == entry.name) return entry.value;
+  throw UsageError(std::string("unknown ") + what + " " + name);
+}
 
 // The database settings of an ALGORITHM MODE PASSWORD triple (the value
 // names craRijndael_128, acmCBC, ...); the names of stored values.

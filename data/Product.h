@@ -1,0 +1,26 @@
+// The product's numbers and addresses as the build settings give them, and
+// where the shipped master database lies. The master's build writes the
+// same values into the master's settings row, so that a database and the
+// program built with it agree.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace dovra {
+
+// The build number ("16.160430") and the release ("2016") the splash
+// shows and the version check compares with the database's.
+std::u16string ProductBuild();
+std::u16string ProductRelease();
+// The product's web site (https, ending "/") and support address.
+std::u16string ProductWebsite();
+std::u16string ProductEmail();
+
+// The master database a program file finds: the installed
+// share/dovra/DvMaster.adb beside the program's bin folder when it is
+// there, else the build tree's data/DvMaster.adb for a program inside the
+// build tree, else the installed path (which the caller finds missing).
+std::filesystem::path ShippedMasterPath(const std::filesystem::path& programFile);
+
+}  // namespace dovra

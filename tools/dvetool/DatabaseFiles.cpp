@@ -1,0 +1,109 @@
+#include "tools/dvetool/DatabaseFiles.h"
+
+#include <cstdio>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/foundation/DVECryptoParams.h"
+#include "engine/foundation/DVEStreamRoutines.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEDiskFormat.h"
+#include "engine/storage/DVEDiskPageManager.h"
+#include "engine/storage/DVEJournal.h"
+#include "engine/storage/DVETableList.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Files.h"
+#include "tools/dvetool/FileDatabase.h"
+
+namespace dvetool {
+namespace {
+
+std::string Utf8(const std::u16string& s) {
+  return platform::Utf16ToUtf8(s);
+}
+
+// A format version with at least one decimal: 13.0, 5.1.
+std::string VersionText(double version) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", version);
+  std::string text = buf;
+  if (text.find_first_of(".en") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+OpenDatabase::OpenDatabase(const std::string& path, const dve::TDVECryptoInfo* crypto)
+    : session(path), db(session.DatabaseFileName, session.DatabaseFileNameUnicode) {
+  session.ReadOnly = true;
+  if (crypto) session.CryptoParams = *crypto;
+  // The engine's own error for a missing file, not an empty new one.
+  if (!dve::DVEFileExistsAnsiOrUnicode(session.DatabaseFileName, session.DatabaseFileNameUnicode))
+    throw Failure("cannot open " + path + ": no such file");
+  db.ConnectSession(session);
+}
+
+OpenDatabase::~OpenDatabase() {
+  try {
+    db.DisconnectSession(session);
+  } catch (...) {
+    // A destructor cannot report it; the process ends with the file closed.
+  }
+}
+
+UnsyncedCommits::UnsyncedCommits() : FWas(dve::DVESyncCommits.exchange(false)) {}
+
+UnsyncedCommits::~UnsyncedCommits() {
+  dve::DVESyncCommits.store(FWas);
+}
+
+void ReplaceDatabaseFile(const std::string& from, const std::string& to) {
+  const std::string journal = dve::TDVEJournal::PathOf(from);
+  if (platform::FileExists(journal) && !platform::DeleteFile(journal)) throw Failure("cannot remove " + journal);
+  platform::TFileSystem& files = platform::ActiveFileSystem();
+  if (!files.Rename(from, to)) throw Failure("cannot put " + from + " in the place of " + to);
+  files.SyncFolder(to);
+}
+
+std::optional<dve::TDVECryptoInfo> PasswordCryptoInfo(const Context& c) {
+  const std::optional<std::string> password = AnsiPasswordOption(c);
+  if (!password) return std::nullopt;
+  dve::TDVECryptoInfo info;
+  info.Password = crypto::SecretBytes(*password);
+  return info;
+}
+
+void PrintDatabaseInfo(Context& c, OpenDatabase& open) {
+  dve::TDVEDiskPageManager& pm = *open.db.DiskPageManager();
+  const dve::TDVEDBHeader& h = pm.DBHeader();
+  const uint8_t algorithm = pm.CryptoInfo().CryptoAlgorithm;
+  c.Print("signature: " + std::string(h.Signature.data(), h.Signature.size()));
+  c.Print("format-version: " + VersionText(h.Version));
+  c.Print("page-size: " + std::to_string(h.PageSize));
+  c.Print("header-size: " + std::to_string(h.HeaderSize));
+  c.Print("extent-page-count: " + std::to_string(h.ExtentPageCount));
+  c.Print("total-pages: " + std::to_string(pm.GetTotalPageCount()));
+  c.Print("free-pages: " + std::to_string(pm.GetFreePageCount()));
+  c.Print(std::string("encrypted: ") + (algorithm != dve::craNone ? "yes" : "no"));
+  c.Print("algorithm: " + CryptoAlgorithmName(algorithm));
+  c.Print("mode: " + (algorithm != dve::craNone ? CryptoModeName(pm.CryptoInfo().CryptoMode) : std::string("-")));
+  dve::TDVETableListFile& list = *open.db.TableListFile();
+  open.db.GetTablesInfo(false);  // loads the list under its lock
+  for (int32_t i = 0; i < list.TableCount(); ++i) {
+    const std::u16string name = list.TableName(i);
+    c.Print("table: " + Utf8(name) + "\t" + std::to_string(open.db.GetTableRecordCount(name)));
+  }
+  for (int32_t i = 0; i < list.Views().GetCount(); ++i) c.Print("view: " + Utf8(list.Views().GetDef(i)->Name()));
+}
+
+std::string DatabaseDumpText(const std::string& path, const std::function<void(dve::TDVECryptoParamsEditor&)>& putKey) {
+  FileDatabase file(path);
+  if (putKey) putKey(file.db.CryptoParams());
+  file.db.SetReadOnly(true);
+  file.db.SetExclusive(false);
+  file.db.Open();
+  const std::u16string sql = file.db.ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true);
+  file.db.Close();
+  return platform::Utf16ToUtf8(sql);
+}
+
+}  // namespace dvetool

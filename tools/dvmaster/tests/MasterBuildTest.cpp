@@ -1,0 +1,237 @@
+// dvmaster build over copies of the sources: what a fault of the sources
+// says and that it keeps the previous master; builds that depend on
+// nothing but the sources and the year; dvmaster info; and the build
+// tree's master with the dependencies of its build step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/DatabaseKey.h"
+#include "data/tests/MasterTesting.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dvmaster {
+namespace {
+
+using namespace dovra::testing;
+
+const fs::path kSources = DOVRA_TEST_SOURCE_DIR;
+
+// The line of info's output that starts with name.
+std::string InfoLine(const std::string& info, const std::string& name) {
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(name + ": ")) return line.substr(name.size() + 2);
+  return {};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class MasterBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(source_);
+    fs::copy(kSources / "schema", source_ / "schema", fs::copy_options::recursive);
+    fs::copy(kSources / "rows", source_ / "rows", fs::copy_options::recursive);
+  }
+  ToolRun Build(const std::string& out, const std::string& env = "SOURCE_DATE_EPOCH=1767225600") {
+    return RunTool(DVMASTER_PATH,
+                   {"build", out, "--source", source_.string(), "--product-build", "16.160430", "--product-release",
+                    "2016", "--website", "https://dovra.example/", "--email", "support@dovra.example"},
+                   env);
+  }
+  std::string Source(const std::string& name) { return ReadText(source_ / name); }
+  void Replace(const std::string& name, const std::string& from, const std::string& to) {
+    std::string text = Source(name);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    WriteText(source_ / name, text.replace(at, from.size(), to));
+  }
+  // A failed build: its message, and the previous master left as it was
+  // with nothing beside it.
+  std::string Fails() {
+    WriteText(out_, "previous master");
+    const ToolRun run = Build(out_);
+    EXPECT_NE(run.Code, 0);
+    EXPECT_EQ(ReadText(out_), "previous master");
+    EXPECT_FALSE(fs::exists(out_ + ".new"));
+    EXPECT_FALSE(fs::exists(out_ + ".new-journal"));
+    return run.Err;
+  }
+  // Fails() after one replacement in a fresh copy of the sources.
+  std::string FailsWith(const std::string& name, const std::string& from, const std::string& to) {
+    fs::remove_all(source_);
+    SetUp();
+    Replace(name, from, to);
+    return Fails();
+  }
+
+  ScratchFolder folder_;
+  // The copy is a folder named data, as the sources' own.
+  const fs::path source_ = folder_.Path() / "data";
+  const std::string out_ = folder_.File("DvMaster.adb");
+};
+
+TEST_F(MasterBuild, SyntaxErrorNamesTheFirstLineOfItsStatement) {
+  // The first statement of book.sql moved to line 42, with a fault on its
+  // second line.
+  std::string book = Source("schema/book.sql");
+  const size_t first = book.find("CREATE TABLE");
+  ASSERT_NE(first, std::string::npos);
+  const int before = static_cast<int>(std::count(book.begin(), book.begin() + static_cast<long>(first), '\n'));
+  ASSERT_LE(before, 41);
+  book.insert(0, std::string(static_cast<size_t>(41 - before), '\n'));
+  const size_t line2 = book.find('\n', book.find("CREATE TABLE")) + 1;
+  book.insert(line2, "  bogus bogus bogus,\n");
+  WriteText(source_ / "schema/book.sql", book);
+
+  const std::string err = Fails();
+  EXPECT_TRUE(err.starts_with("data/schema/book.sql:42: ")) << err;
+  // The engine's own message follows.
+  EXPECT_GT(err.size(), std::string("data/schema/book.sql:42: \n").size()) << err;
+}
+
+TEST_F(MasterBuild, NamesTheTablesTheScriptsAndTheListDisagreeOn) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    std::regex message;
+  };
+  const std::vector<Case> cases = {
+      // Created in two scripts: both places.
+      {"schema/todo.sql", "CREATE TABLE hv_todo_hist (",
+       "CREATE TABLE hv_book_hist (x INTEGER);\nCREATE TABLE hv_todo_hist (",
+       std::regex("^data/schema/todo\\.sql:[0-9]+: table hv_book_hist is created here and at "
+                  "data/schema/book\\.sql:[0-9]+\n")},
+      // Not in the table list: the name, the script's line, the list.
+      {"schema/tables.txt", "hv_todo_type\tE\n", "",
+       std::regex("^data/schema/todo\\.sql:[0-9]+: table hv_todo_type is not in data/schema/tables\\.txt\n")},
+      // Only in the table list.
+      {"schema/tables.txt", "hv_todo_type\tE\n", "hv_todo_type\tE\nhv_todo_extra\tE\n",
+       std::regex("^data/schema/tables\\.txt:[0-9]+: table hv_todo_extra is created by no script in data/schema\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string err = FailsWith(c.file, c.from, c.to);
+    EXPECT_TRUE(std::regex_search(err, c.message)) << err;
+  }
+}
+
+TEST_F(MasterBuild, RefusesShippedRowsTheTablesCannotHold) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // The engine would cut it without a word.
+      {"rows/hv_syst_enable_lang.sql", "VALUES ('FR'", "VALUES ('FRA'",
+       "data/rows/hv_syst_enable_lang.sql:4: the text for column hv_syst_enable_lang_desc has 3 characters; the "
+       "column holds 2\n"},
+      // A table the upgrade empties and refills from one row.
+      {"rows/hv_syst_whoami.sql", "INSERT INTO", "-- INSERT INTO", "table hv_syst_whoami of kind X holds 0 rows"},
+      {"rows/hv_syst_directory.sql", "INSERT INTO",
+       "INSERT INTO hv_syst_directory (hv_syst_directory_backup) VALUES ('');\nINSERT INTO",
+       "table hv_syst_directory of kind X holds 2 rows"},
+      // User data ships empty.
+      {"schema/tables.txt", "hv_book_lookup\tS", "hv_book_lookup\tE", "table hv_book_lookup is of kind E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string err = FailsWith(c.file, c.from, c.to);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST_F(MasterBuild, DependsOnTheSourcesAndTheYearOnly) {
+  const std::string first = folder_.File("one/DvMaster.adb");
+  const std::string second = folder_.File("two/DvMaster.adb");
+  const std::string later = folder_.File("three/DvMaster.adb");
+  for (const std::string& f : {first, second, later}) fs::create_directories(fs::path(f).parent_path());
+  ASSERT_EQ(Build(first).Code, 0);
+  ASSERT_EQ(Build(second).Code, 0);
+  ASSERT_EQ(Build(later, "SOURCE_DATE_EPOCH=1893456000").Code, 0);  // 2030-01-01
+  EXPECT_FALSE(fs::exists(first + "-journal"));
+
+  const ToolRun dump1 = RunTool(DVMASTER_PATH, {"dump", first});
+  const ToolRun dump2 = RunTool(DVMASTER_PATH, {"dump", second});
+  const ToolRun dump3 = RunTool(DVMASTER_PATH, {"dump", later});
+  ASSERT_EQ(dump1.Code, 0) << dump1.Err;
+  EXPECT_EQ(dump1.Out, dump2.Out);
+  EXPECT_EQ(InfoLine(RunTool(DVMASTER_PATH, {"info", first}).Out, "total-pages"),
+            InfoLine(RunTool(DVMASTER_PATH, {"info", second}).Out, "total-pages"));
+
+  // Another year: the eight dates of the settings row, nothing else.
+  const std::vector<std::string> a = Lines(dump1.Out), b = Lines(dump3.Out);
+  ASSERT_EQ(a.size(), b.size());
+  int changed = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    ++changed;
+    EXPECT_NE(a[i].find("TODATE('1/1/2026 "), std::string::npos) << a[i];
+    EXPECT_NE(b[i].find("TODATE('1/1/2030 "), std::string::npos) << b[i];
+  }
+  EXPECT_EQ(changed, 8);
+}
+
+TEST(BuiltMaster, InfoShowsTheEncryptedFileAndItsTables) {
+  EXPECT_FALSE(fs::exists(std::string(DOVRA_TEST_MASTER) + "-journal"));
+  const ToolRun info = RunTool(DVMASTER_PATH, {"info", DOVRA_TEST_MASTER});
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  EXPECT_EQ(InfoLine(info.Out, "page-size"), "3072");
+  EXPECT_EQ(InfoLine(info.Out, "encrypted"), "yes");
+  EXPECT_EQ(InfoLine(info.Out, "algorithm"), "craDES_Triple_24");
+  EXPECT_EQ(InfoLine(info.Out, "mode"), "acmCTS");
+  // The tables in the table list's order, each with its rows.
+  std::vector<std::string> tables;
+  for (const std::string& line : Lines(info.Out))
+    if (line.starts_with("table: ")) tables.push_back(line.substr(7));
+  const std::vector<ListedTable> listed = ReadTableList(kSources / "schema/tables.txt");
+  ASSERT_EQ(tables.size(), listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) EXPECT_TRUE(tables[i].starts_with(listed[i].Name + "\t")) << tables[i];
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "hv_syst_tables\t135"), tables.end());
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "hv_syst_totals\t17"), tables.end());
+  // The key is never shown, neither as bytes nor in hexadecimal.
+  const std::string raw(dovra::kDefaultDatabaseKey.begin(), dovra::kDefaultDatabaseKey.begin() + 8);
+  std::string hex;
+  for (size_t i = 0; i < 8; ++i) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[dovra::kDefaultDatabaseKey[i] >> 4];
+    hex += digits[dovra::kDefaultDatabaseKey[i] & 15];
+  }
+  for (const std::string& shown : {info.Out, info.Err}) {
+    EXPECT_EQ(shown.find(raw), std::string::npos);
+    EXPECT_EQ(platform::UpperCaseAnsi(shown).find(platform::UpperCaseAnsi(hex)), std::string::npos);
+  }
+}
+
+TEST(BuiltMaster, BuildStepDependsOnEverySourceAndRunsOnlyWhenOneChanged) {
+  if (std::string(DOVRA_TEST_GENERATOR) != "Ninja") GTEST_SKIP() << "the build tree is not Ninja's";
+  const ToolRun query = RunTool("ninja", {"-C", DOVRA_TEST_BUILD_TREE, "-t", "query", "data/DvMaster.adb"});
+  ASSERT_EQ(query.Code, 0) << query.Err;
+  for (const char* folder : {"schema", "rows"}) {
+    for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder))
+      EXPECT_NE(query.Out.find(fs::relative(f.path(), kSources.parent_path()).string()), std::string::npos) << f.path();
+  }
+  EXPECT_NE(query.Out.find("dvmaster"), std::string::npos) << query.Out;
+  // The build tree is current when the tests run (scripts/test builds it first); a tool of the master's
+  // changed since then says nothing about the build step itself.
+  const ToolRun dry = RunTool("ninja", {"-C", DOVRA_TEST_BUILD_TREE, "-n", "data/DvMaster.adb"});
+  if (dry.Out.find("Building CXX") != std::string::npos || dry.Out.find("Linking") != std::string::npos)
+    GTEST_SKIP() << "the master's tools are out of date in the build tree:\n" << dry.Out;
+  EXPECT_NE(dry.Out.find("no work to do"), std::string::npos) << dry.Out;
+}
+
+}  // namespace
+}  // namespace dvmaster
