@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +17,8 @@ namespace platform::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// The head of one answer; curl limits each line, this the lot.
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
 
 std::atomic<int> gLoopbackOnly{-1};  // -1: not yet read from the environment
 std::mutex gCaMutex;
@@ -42,14 +46,22 @@ std::string_view Trim(std::string_view s) {
 struct CurlUrl {
   CURLU* handle = curl_url();
   ~CurlUrl() { curl_url_cleanup(handle); }
-  std::string Get(CURLUPart part) {
+  std::string Get(CURLUPart part, unsigned flags = 0) {
     char* text = nullptr;
-    if (curl_url_get(handle, part, &text, 0) != CURLUE_OK) return {};
+    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK) return {};
     std::string out = text;
     curl_free(text);
     return out;
   }
 };
+
+// The host of a proxy given as "host:port" or as an address.
+std::string ProxyHost(const std::string& proxy) {
+  CurlUrl u;
+  std::string full = proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+  if (curl_url_set(u.handle, CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
+  return Lower(u.Get(CURLUPART_HOST));
+}
 
 // Where the loopback test mode says no, before anything reaches the network.
 std::string LoopbackRefusal(const std::string& url, const std::string& proxy) {
@@ -57,10 +69,46 @@ std::string LoopbackRefusal(const std::string& url, const std::string& proxy) {
   if (!SplitHttpUrl(url, scheme, host)) return "not an http or https address: " + url;
   if (LoopbackOnly()) {
     if (host != "127.0.0.1") return "test mode: only 127.0.0.1 may be asked, not " + host;
-    if (!proxy.empty() && proxy.rfind("127.0.0.1:", 0) != 0 && proxy.rfind("http://127.0.0.1:", 0) != 0)
-      return "test mode: only a proxy on 127.0.0.1 may be used";
+    if (!proxy.empty() && ProxyHost(proxy) != "127.0.0.1") return "test mode: only a proxy on 127.0.0.1 may be used";
   }
   return {};
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(Trim(value)) : std::string();
+}
+
+std::string Environment(const char* name, const char* otherName) {
+  std::string value = Environment(name);
+  return value.empty() ? Environment(otherName) : value;
+}
+
+std::string WithoutBrackets(std::string host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+// Whether a no_proxy list names host: "*" names all; "example.org" and
+// ".example.org" name it and every host below it; a port is ignored.
+bool NoProxyNames(std::string_view list, const std::string& host) {
+  while (!list.empty()) {
+    size_t end = list.find_first_of(", ");
+    std::string entry = Lower(Trim(list.substr(0, end)));
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (entry == "*") return true;
+    if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    if (std::count(entry.begin(), entry.end(), ':') == 1) entry.resize(entry.find(':'));
+    entry = WithoutBrackets(entry);
+    if (entry.empty()) continue;
+    if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return true;
+  }
+  return false;
+}
+
+bool IsCredential(const HttpHeader& h) {
+  std::string name = Lower(Trim(h.name));
+  return h.secret || name == "authorization" || name == "cookie" || name == "proxy-authorization";
 }
 
 bool IsRedirect(int status) {
@@ -112,6 +160,22 @@ bool SplitHttpUrl(const std::string& url, std::string& scheme, std::string& host
   return (scheme == "http" || scheme == "https") && !host.empty();
 }
 
+std::string UrlOrigin(const std::string& url) {
+  std::string scheme, host;
+  if (!SplitHttpUrl(url, scheme, host)) return {};
+  CurlUrl u;
+  curl_url_set(u.handle, CURLUPART_URL, url.c_str(), 0);
+  return scheme + "://" + host + ":" + u.Get(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
+std::string EnvironmentProxy(const std::string& url) {
+  std::string scheme, host;
+  if (!SplitHttpUrl(url, scheme, host)) return {};
+  std::string proxy = scheme == "https" ? Environment("https_proxy", "HTTPS_PROXY") : Environment("http_proxy");
+  if (proxy.empty() || NoProxyNames(Environment("no_proxy", "NO_PROXY"), WithoutBrackets(host))) return {};
+  return proxy;
+}
+
 std::string ResolveLocation(const std::string& base, const std::string& location) {
   CurlUrl u;
   if (curl_url_set(u.handle, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return location;
@@ -148,6 +212,11 @@ struct CurlTransport::Impl {
   HttpResponse* response = nullptr;
   std::FILE* sink = nullptr;
   bool sinkFailed = false;
+  uint64_t maxBody = 0;
+  uint64_t received = 0;   // body bytes of this exchange
+  size_t headerBytes = 0;  // of the answer being read
+  bool tooLarge = false;
+  bool headTooLarge = false;
   std::chrono::steady_clock::time_point lastActivity;
   bool gotByte = false;  // connected, or a byte came
 
@@ -160,9 +229,26 @@ struct CurlTransport::Impl {
       // A new answer (after "100 Continue" for one): its headers only.
       impl->response->statusLine = std::string(line);
       impl->response->headers.clear();
+      impl->headerBytes = 0;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-      impl->response->headers.push_back(
-          {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+      std::string_view name = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+      if (Lower(name) == "content-length") {
+        // Refused here, before the body's first byte. A number too long
+        // for 64 bits is larger than any cap too.
+        uint64_t length = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if ((error == std::errc() && end == value.data() + value.size() && length > impl->maxBody) ||
+            error == std::errc::result_out_of_range) {
+          impl->tooLarge = true;
+          return 0;
+        }
+      }
+      impl->response->headers.push_back({std::string(name), std::string(value)});
+    }
+    impl->headerBytes += n;
+    if (impl->headerBytes > kMaxHeaderBytes) {
+      impl->headTooLarge = true;
+      return 0;
     }
     return n;
   }
@@ -171,6 +257,11 @@ struct CurlTransport::Impl {
     auto* impl = static_cast<Impl*>(self);
     size_t n = size * count;
     impl->Touch();
+    if (n > impl->maxBody - impl->received) {
+      impl->tooLarge = true;
+      return 0;
+    }
+    impl->received += n;
     if (impl->sink) {
       if (std::fwrite(data, 1, n, impl->sink) != n) {
         impl->sinkFailed = true;
@@ -224,6 +315,11 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   impl_->response = &response;
   impl_->sink = sink;
   impl_->sinkFailed = false;
+  impl_->maxBody = request.maxBodyBytes;
+  impl_->received = 0;
+  impl_->headerBytes = 0;
+  impl_->tooLarge = false;
+  impl_->headTooLarge = false;
   impl_->gotByte = false;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -236,8 +332,11 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = TestCertificateAuthority();
   if (!ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-  // An empty proxy also keeps the environment's proxy out.
+  // The client chose the proxy (the environment's among others): an empty
+  // one keeps curl from reading the environment again, and so does the
+  // empty list of hosts without one.
   curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
   if (!request.proxyUser.empty()) {
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
@@ -280,9 +379,10 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   impl_->lastActivity = start;
   const auto firstByteLimit = std::chrono::milliseconds(uint64_t{request.connectTimeoutMs} + request.readTimeoutMs);
   const auto idleLimit = std::chrono::milliseconds(request.readTimeoutMs);
+  const auto deadline = start + std::chrono::milliseconds(request.totalTimeoutMs);
   curl_multi_add_handle(impl_->multi, easy);
   CURLcode code = CURLE_OK;
-  bool timedOut = false;
+  bool timedOut = false, pastDeadline = false;
   for (;;) {
     int running = 0;
     if (curl_multi_perform(impl_->multi, &running) != CURLM_OK) {
@@ -299,9 +399,10 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
     }
     if (done || running == 0) break;
     auto now = std::chrono::steady_clock::now();
-    auto limit = impl_->gotByte ? impl_->lastActivity + idleLimit : start + firstByteLimit;
+    auto limit = std::min(impl_->gotByte ? impl_->lastActivity + idleLimit : start + firstByteLimit, deadline);
     if (now >= limit) {
       timedOut = true;
+      pastDeadline = now >= deadline;
       break;
     }
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count() + 1;
@@ -335,7 +436,14 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   impl_->response = nullptr;
   impl_->sink = nullptr;
 
+  if (pastDeadline)
+    return {HttpOutcome::Failed,
+            "no whole answer within the request's " + std::to_string(request.totalTimeoutMs) + " ms"};
   if (timedOut) return {HttpOutcome::Failed, "no answer within the time-out"};
+  if (impl_->tooLarge)
+    return {HttpOutcome::Failed,
+            "the answer is larger than its limit of " + std::to_string(request.maxBodyBytes) + " bytes"};
+  if (impl_->headTooLarge) return {HttpOutcome::Failed, "the answer's headers are too large"};
   if (impl_->sinkFailed) return {HttpOutcome::Failed, "the file could not be written"};
   if (code != CURLE_OK) return {HttpOutcome::Failed, curl_easy_strerror(code)};
   return {HttpOutcome::Ok, {}};
@@ -346,10 +454,23 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
 HttpClient::HttpClient(std::unique_ptr<ITransport> transport)
     : transport_(transport ? std::move(transport) : std::make_unique<CurlTransport>()) {}
 
-HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink) {
+HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink, uint64_t maxBytes) {
   HttpRequest hop = request;
+  hop.maxBodyBytes = maxBytes;
+  const bool ownProxy = !request.proxy.empty();
+  if (!ownProxy) {
+    hop.proxyUser.clear();
+    hop.proxyPassword.clear();
+  }
+  const auto start = std::chrono::steady_clock::now();
   uint32_t opened = 0;
   for (int redirects = 0;; ++redirects) {
+    if (!ownProxy) hop.proxy = EnvironmentProxy(hop.url);
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (spent.count() >= request.totalTimeoutMs)
+      return {HttpOutcome::Failed,
+              "no whole answer within the request's " + std::to_string(request.totalTimeoutMs) + " ms"};
+    hop.totalTimeoutMs = request.totalTimeoutMs - static_cast<uint32_t>(spent.count());
     std::string refusal = LoopbackRefusal(hop.url, hop.proxy);
     if (!refusal.empty()) return {HttpOutcome::Refused, refusal};
     if (sink) {
@@ -378,6 +499,9 @@ HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, s
       hop.multipart = false;
       hop.formFields.clear();
     }
+    // Another server gets none of the keys meant for this one, nor on any
+    // later hop.
+    if (UrlOrigin(next) != UrlOrigin(hop.url)) std::erase_if(hop.headers, IsCredential);
     hop.url = next;
   }
   if (response.status >= 300) return {HttpOutcome::ProtocolError, response.statusLine};
@@ -385,10 +509,11 @@ HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, s
 }
 
 HttpResult HttpClient::Execute(const HttpRequest& request, HttpResponse& response) {
-  return Run(request, response, nullptr);
+  return Run(request, response, nullptr, request.maxBodyBytes);
 }
 
-HttpResult HttpClient::Download(const HttpRequest& request, const std::string& path, HttpResponse& response) {
+HttpResult HttpClient::Download(const HttpRequest& request, const std::string& path, uint64_t maxBytes,
+                                HttpResponse& response) {
   auto slash = path.rfind('/');
   std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.download-XXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -399,7 +524,7 @@ HttpResult HttpClient::Download(const HttpRequest& request, const std::string& p
     ::unlink(temp.c_str());
     return {HttpOutcome::Failed, "the file could not be written"};
   }
-  HttpResult r = Run(request, response, file);
+  HttpResult r = Run(request, response, file, maxBytes);
   bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
   written = std::fclose(file) == 0 && written;
   if (r.Ok() && !written) r = {HttpOutcome::Failed, "the file could not be written"};

@@ -2,7 +2,10 @@
 // libcurl. A transport performs one exchange; HttpClient above it follows
 // redirects itself (at most 10, never from https to http), so that the
 // loopback test mode can check every host before any name look-up or
-// socket. Certificates are always checked against the system store.
+// socket, and so that a hop to another origin carries none of the
+// request's credentials. Certificates are always checked against the
+// system store. Every reply has a size cap and every request a total
+// deadline, so that no server can fill the memory or hold a request.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +20,15 @@ namespace platform::net {
 struct HttpHeader {
   std::string name;
   std::string value;
+  // Carries a key or a password: like Authorization, Cookie and
+  // Proxy-Authorization it is dropped before a redirect to another origin.
+  bool secret = false;
   bool operator==(const HttpHeader&) const = default;
 };
+
+// The most a reply read into memory may hold unless the caller says otherwise.
+inline constexpr uint64_t kDefaultMaxReplyBytes = uint64_t{16} << 20;
+inline constexpr uint32_t kDefaultTotalTimeoutMs = 60000;
 
 struct FormField {
   std::string name;
@@ -35,13 +45,22 @@ struct HttpRequest {
   // When set the body is multipart/form-data of these fields instead.
   bool multipart = false;
   std::vector<FormField> formFields;
-  std::string proxy;  // "host:port", empty for none
+  // "host:port" or "http://host:port"; empty for the environment's
+  // (http_proxy, https_proxy, no_proxy), itself empty for none. The user and
+  // password go to this proxy only.
+  std::string proxy;
   std::string proxyUser;
   std::string proxyPassword;
   bool followRedirects = true;  // cookies are always kept and sent
   uint32_t connectTimeoutMs = 15000;
   // Ends the exchange when no byte arrived for this long.
   uint32_t readTimeoutMs = 30000;
+  // Ends the request, redirects included, however busy the server is.
+  uint32_t totalTimeoutMs = kDefaultTotalTimeoutMs;
+  // The largest body taken from a reply (Execute; a download has its own):
+  // a larger stated Content-Length is refused before any body byte, a body
+  // that grows past it is cut and the request fails.
+  uint64_t maxBodyBytes = kDefaultMaxReplyBytes;
 };
 
 struct HttpResponse {
@@ -77,7 +96,8 @@ class ITransport {
   virtual ~ITransport() = default;
   // Fills response with whatever answer came; returns Ok for any answer
   // (the status is the caller's to judge), else Failed with a message.
-  // sink, when given, receives the body instead of response.body.
+  // sink, when given, receives the body instead of response.body. The
+  // exchange keeps to request.totalTimeoutMs and request.maxBodyBytes.
   virtual HttpResult Perform(const HttpRequest& request, HttpResponse& response, std::FILE* sink) = 0;
   // Stores "name=value" as a cookie of the server of url.
   virtual void SetCookie(const std::string& cookie, const std::string& url) = 0;
@@ -112,6 +132,15 @@ std::string TestCertificateAuthority();
 bool SplitHttpUrl(const std::string& url, std::string& scheme, std::string& host);
 // Resolves a Location header against the address it came from.
 std::string ResolveLocation(const std::string& base, const std::string& location);
+// "scheme://host:port" with the scheme's port when none is given; empty for
+// anything but an http or https address. A redirect that changes it goes
+// to another server.
+std::string UrlOrigin(const std::string& url);
+// The proxy the environment names for url: http_proxy for http (never
+// HTTP_PROXY, which a web server's CGI request can set), https_proxy or
+// HTTPS_PROXY for https; empty when none is set or no_proxy (NO_PROXY)
+// names the host ("*" all, "example.org" that host and those below it).
+std::string EnvironmentProxy(const std::string& url);
 // Percent-encodes what may not stand in an address (blanks, controls,
 // non-ASCII bytes, "\"<>\\^`{|}"); "%" followed by two hex digits stays.
 std::string EncodeUrl(std::string_view url);
@@ -130,13 +159,14 @@ class HttpClient {
   HttpResult Execute(const HttpRequest& request, HttpResponse& response);
   // The same with the body written to path: under a temporary name beside
   // it, renamed when the whole body of a status below 300 arrived, removed
-  // otherwise. The file is whole or absent.
-  HttpResult Download(const HttpRequest& request, const std::string& path, HttpResponse& response);
+  // otherwise. The file is whole or absent. maxBytes is the file's cap in
+  // place of request.maxBodyBytes: the caller knows what it downloads.
+  HttpResult Download(const HttpRequest& request, const std::string& path, uint64_t maxBytes, HttpResponse& response);
   void SetCookie(const std::string& cookie, const std::string& url) { transport_->SetCookie(cookie, url); }
   ITransport& Transport() { return *transport_; }
 
  private:
-  HttpResult Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink);
+  HttpResult Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink, uint64_t maxBytes);
 
   std::unique_ptr<ITransport> transport_;
 };

@@ -12,33 +12,14 @@
 #include "platform/os/Shell.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/support/ScopedEnv.h"
 
 namespace platform {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TempFolder;
 using testing::WriteTextFile;
-
-// Sets environment variables for one test and restores them after.
-class ScopedEnv {
- public:
-  void Set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(ShellOpen, DocumentsAndAddressesGoToXdgOpenAsOneArgument) {
   const std::string opener = FindProgramOnPath("xdg-open");

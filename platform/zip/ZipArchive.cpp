@@ -144,6 +144,9 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
   Folder base(::open(baseDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (base.Get() < 0) throw EZipError("Cannot extract into " + baseDir_);
   zip_int64_t count = zip_get_num_entries(archive_, 0);
+  if (count < 0 || static_cast<uint64_t>(count) > maxEntries_)
+    throw EZipError("Refused archive " + fileName_ + ": it holds " + std::to_string(count) +
+                    " entries, more than its limit of " + std::to_string(maxEntries_));
   uint64_t total = 0;
   int extracted = 0;
   std::vector<char> buffer(65536);
@@ -189,7 +192,7 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
         failure = "Refused entry " + name + ": larger than it says";
       else if (written > kRatioFloorBytes && written > kMaxRatio * packed)
         failure = "Refused entry " + name + ": inflates too far";
-      else if (maxTotalBytes_ != 0 && total > maxTotalBytes_)
+      else if (total > maxTotalBytes_)
         failure = "Refused entry " + name + ": the extracted files pass their limit";
       else if (!out.Write(buffer.data(), static_cast<size_t>(n)))
         failure = "Cannot write " + name;

@@ -6,7 +6,9 @@
 // begin with "/" or a drive, contain "\" or empty steps, and entries that
 // are links or devices are refused; an entry that inflates past its
 // declared size, or past 1000 times its packed size above 1 MiB, or past
-// the caller's total limit stops extraction. Every file is written under a
+// the total limit (1 GiB unless the caller gives another) stops extraction,
+// and an archive of more entries than its limit (10,000 unless given) is
+// refused before anything is written. Every file is written under a
 // temporary name in its folder and renamed when whole, and folders are made
 // and entered without following links, so nothing lands outside BaseDir.
 #pragma once
@@ -30,6 +32,8 @@ enum class TZipOpenMode : uint8_t {
 
 inline constexpr uint64_t kRatioFloorBytes = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxRatio = 1000;
+inline constexpr uint64_t kDefaultMaxTotalBytes = uint64_t{1} << 30;
+inline constexpr uint64_t kDefaultMaxEntries = 10000;
 
 class TZipArchive {
  public:
@@ -42,8 +46,12 @@ class TZipArchive {
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
   const std::string& BaseDir() const { return baseDir_; }
   void SetBaseDir(std::string baseDir) { baseDir_ = std::move(baseDir); }
-  // The most bytes one ExtractFiles may write in all (0: no limit of the caller's).
+  // The most bytes one ExtractFiles may write in all.
+  uint64_t MaxTotalBytes() const { return maxTotalBytes_; }
   void SetMaxTotalBytes(uint64_t bytes) { maxTotalBytes_ = bytes; }
+  // The most entries an archive may hold for ExtractFiles to take from it.
+  uint64_t MaxEntries() const { return maxEntries_; }
+  void SetMaxEntries(uint64_t entries) { maxEntries_ = entries; }
 
   // EZipError when the archive cannot be opened or made.
   void OpenArchive(TZipOpenMode mode);
@@ -55,7 +63,8 @@ class TZipArchive {
   // Extracts every entry whose file name (its last step) matches mask,
   // ignoring case ("*.*" and "*" match all), under BaseDir with the entry's
   // folders. Returns the number extracted; EZipError at the first entry
-  // refused or failed (those before it stay).
+  // refused or failed (those before it stay), or before any when the
+  // archive holds more entries than MaxEntries.
   int ExtractFiles(const std::string& mask);
   // Writes what was added; EZipError when that fails (the file is then as before).
   void CloseArchive();
@@ -64,7 +73,8 @@ class TZipArchive {
  private:
   std::string fileName_;
   std::string baseDir_;
-  uint64_t maxTotalBytes_ = 0;
+  uint64_t maxTotalBytes_ = kDefaultMaxTotalBytes;
+  uint64_t maxEntries_ = kDefaultMaxEntries;
   ::zip* archive_ = nullptr;  // owned while open
   bool writing_ = false;
 };

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/net/Http.h"
 #include "platform/net/tests/LoopbackServer.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/tests/TempFolder.h"
+#include "platform/tests/support/ScopedEnv.h"
 
 namespace platform::net {
 namespace {
 
+using platform::testing::ScopedEnv;
+using platform::testing::TempFolder;
 using testing::Answer;
 using testing::ClosedPort;
 using testing::LoopbackServer;
@@ -16,10 +21,14 @@ using testing::Reply;
 using testing::SeenRequest;
 using testing::TestPki;
 
-// Never let a test reach beyond loopback, also when run outside CTest.
+// Never let a test reach beyond loopback, also when run outside CTest, nor
+// through a proxy of the machine's.
 class LoopbackOnlyEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { SetLoopbackOnly(true); }
+  void SetUp() override {
+    SetLoopbackOnly(true);
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}) ::unsetenv(name);
+  }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
 
@@ -130,7 +139,7 @@ TEST(Http, ADownloadIsWholeOrAbsent) {
   for (const auto& c : cases) {
     request.url = server.Url(c.path);
     std::string target = dir + "/file" + std::string(c.path + 1);
-    EXPECT_EQ(client.Download(request, target, response).Ok(), c.ok) << c.path;
+    EXPECT_EQ(client.Download(request, target, 1 << 20, response).Ok(), c.ok) << c.path;
     EXPECT_EQ(std::filesystem::exists(target), c.ok) << c.path;
     if (c.ok) {
       EXPECT_EQ(std::filesystem::file_size(target), whole.size());
@@ -252,6 +261,213 @@ TEST(Http, RestRequestsSendPartsCookiesAndKeepAnswerHeadersInOrder) {
   request.method = "DELETE";
   ASSERT_TRUE(client.Execute(request, response).Ok());
   EXPECT_NE(server.Requests().at(1).Header("Cookie").find("later=1"), std::string::npos);
+}
+
+TEST(Http, ARedirectToAnotherServerCarriesNoneOfTheRequestsKeys) {
+  LoopbackServer other([](const SeenRequest& r) {
+    if (r.target == "/back") return Reply{{Answer(302, "Found", "", {"Location: " + r.Header("X-Back-To")})}};
+    return Reply{{Answer(200, "OK", "other")}};
+  });
+  LoopbackServer first([&](const SeenRequest& r) {
+    if (r.target == "/away") return Reply{{Answer(302, "Found", "", {"Location: " + other.Url("/landing")})}};
+    if (r.target == "/bounce")
+      return Reply{{Answer(307, "Temporary Redirect", "", {"Location: " + other.Url("/back")})}};
+    if (r.target == "/same") return Reply{{Answer(301, "Moved Permanently", "", {"Location: /here"})}};
+    return Reply{{Answer(200, "OK", "first")}};
+  });
+  const std::vector<std::string> keys = {"Authorization", "Cookie", "Proxy-Authorization", "X-Api-Key"};
+  struct Case {
+    const char* path;
+    bool othersLastHop;  // which server answers last
+    bool keysKept;
+  } cases[] = {
+      {"/same", false, true},     // the same server: everything stays
+      {"/away", true, false},     // another port: the keys go
+      {"/bounce", false, false},  // and stay gone when the chain comes back
+  };
+  for (const auto& c : cases) {
+    HttpClient client;
+    HttpRequest request;
+    request.url = first.Url(c.path);
+    request.headers = {{"Authorization", "Basic a2V5OnNlY3JldA=="},
+                       {"cookie", "session=abc"},
+                       {"Proxy-Authorization", "Basic cHJveHk6cGFzcw=="},
+                       {"X-Api-Key", "k-123", true},
+                       {"X-Api-Version", "3"},
+                       {"X-Back-To", first.Url("/home")}};
+    HttpResponse response;
+    ASSERT_TRUE(client.Execute(request, response).Ok()) << c.path;
+    LoopbackServer& last = c.othersLastHop ? other : first;
+    ASSERT_FALSE(last.Requests().empty()) << c.path;
+    const SeenRequest seen = last.Requests().back();
+    for (const auto& key : keys) EXPECT_EQ(seen.HasHeader(key), c.keysKept) << c.path << " " << key;
+    EXPECT_EQ(seen.Header("X-Api-Version"), "3") << c.path;
+  }
+  struct Origin {
+    const char* url;
+    const char* origin;
+  } origins[] = {
+      {"http://Example.org/a", "http://example.org:80"},    {"http://example.org:80/b?c", "http://example.org:80"},
+      {"https://example.org/", "https://example.org:443"},  {"http://example.org:443/", "http://example.org:443"},
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080"}, {"ftp://example.org/", ""},
+  };
+  for (const auto& o : origins) EXPECT_EQ(UrlOrigin(o.url), o.origin) << o.url;
+}
+
+// A head with a stated length, then one piece of its body.
+Reply Stated(uint64_t length, size_t sent) {
+  return {{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n",
+           std::string(sent, 'x')}};
+}
+
+// A chunked body of length bytes, in chunks of at most 1 MiB.
+Reply Chunked(uint64_t length) {
+  Reply reply{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"}};
+  for (uint64_t left = length; left > 0;) {
+    uint64_t n = std::min<uint64_t>(left, 1 << 20);
+    char size[32];
+    std::snprintf(size, sizeof size, "%llx\r\n", static_cast<unsigned long long>(n));
+    reply.pieces.push_back(size + std::string(n, 'y') + "\r\n");
+    left -= n;
+  }
+  reply.pieces.push_back("0\r\n\r\n");
+  return reply;
+}
+
+TEST(Http, AReplyLargerThanItsCapIsRefusedOrCut) {
+  constexpr uint64_t MiB = 1 << 20;
+  LoopbackServer server([](const SeenRequest& r) {
+    uint64_t n = std::strtoull(r.target.c_str() + r.target.rfind('/') + 1, nullptr, 10);
+    return r.target.rfind("/stated/", 0) == 0 ? Stated(n, std::min<uint64_t>(n, 65536)) : Chunked(n);
+  });
+  struct Case {
+    std::string path;
+    uint64_t cap;  // 0: the default of a reply in memory
+    bool ok;
+  } cases[] = {
+      {"/stated/" + std::to_string(300 * MiB), 0, false},  // refused at the head
+      {"/chunked/" + std::to_string(20 * MiB), 0, false},  // cut at 16 MiB
+      {"/stated/1000", 1000, true},
+      {"/stated/1001", 1000, false},
+      {"/chunked/1000", 1000, true},
+      {"/chunked/1001", 1000, false},
+  };
+  HttpClient client;
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = server.Url(c.path);
+    if (c.cap != 0) request.maxBodyBytes = c.cap;
+    const uint64_t cap = request.maxBodyBytes;
+    HttpResponse response;
+    HttpResult r = client.Execute(request, response);
+    EXPECT_EQ(r.Ok(), c.ok) << c.path << ": " << r.message;
+    EXPECT_LE(response.body.size(), cap) << c.path;
+    if (!c.ok) {
+      EXPECT_EQ(r.outcome, HttpOutcome::Failed) << c.path;
+      EXPECT_EQ(r.message, "the answer is larger than its limit of " + std::to_string(cap) + " bytes") << c.path;
+    }
+    if (c.path.rfind("/stated/", 0) == 0 && !c.ok) {
+      EXPECT_TRUE(response.body.empty()) << c.path << ": not one body byte is taken";
+    }
+  }
+  EXPECT_EQ(HttpRequest().maxBodyBytes, 16 * MiB);
+
+  // A download has the caller's cap, and a refused one leaves no file.
+  TempFolder dir;
+  for (const char* path : {"/stated/5000", "/chunked/5000"}) {
+    HttpRequest request;
+    request.url = server.Url(path);
+    HttpResponse response;
+    EXPECT_FALSE(client.Download(request, dir / "file", 4999, response).Ok()) << path;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << path;
+    EXPECT_TRUE(client.Download(request, dir / "file", 5000, response).Ok()) << path;
+    EXPECT_EQ(std::filesystem::file_size(dir / "file"), 5000u) << path;
+    std::filesystem::remove(dir / "file");
+  }
+}
+
+TEST(Http, AServerSendingAByteEveryTwoSecondsFailsAtTheTotalDeadline) {
+  Reply slow{{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"}, false, 2000};
+  for (int i = 0; i < 100; ++i) slow.pieces.push_back("z");
+  LoopbackServer server([&](const SeenRequest&) { return slow; });
+  HttpClient client;
+  HttpRequest request;
+  request.url = server.Url("/");
+  request.readTimeoutMs = 3000;  // each byte comes in time
+  request.totalTimeoutMs = 4500;
+  HttpResponse response;
+  const auto start = std::chrono::steady_clock::now();
+  HttpResult r = client.Execute(request, response);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+  EXPECT_EQ(r.message, "no whole answer within the request's 4500 ms");
+  EXPECT_GE(spent, std::chrono::milliseconds(4500));
+  EXPECT_GE(response.body.size(), 2u) << "the bytes came, slowly";
+  EXPECT_EQ(HttpRequest().totalTimeoutMs, 60000u);
+}
+
+TEST(Http, WithoutAProxyOfItsOwnTheRequestGoesThroughTheEnvironments) {
+  LoopbackServer target([](const SeenRequest&) { return Reply{{Answer(200, "OK", "direct")}}; });
+  LoopbackServer proxy([](const SeenRequest&) { return Reply{{Answer(200, "OK", "from the proxy")}}; });
+  LoopbackServer ownProxy([](const SeenRequest&) { return Reply{{Answer(200, "OK", "from our proxy")}}; });
+  ScopedEnv env;
+  env.Set("http_proxy", proxy.Url("/"));
+  HttpClient client;
+  HttpRequest request;
+  request.url = target.Url("/page");
+  HttpResponse response;
+  ASSERT_TRUE(client.Execute(request, response).Ok());
+  EXPECT_EQ(response.body, "from the proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].target, target.Url("/page")) << "a proxy is asked for the whole address";
+  EXPECT_TRUE(target.Requests().empty());
+
+  // The caller's proxy wins; no_proxy sends it direct.
+  request.proxy = "127.0.0.1:" + std::to_string(ownProxy.Port());
+  ASSERT_TRUE(client.Execute(request, response).Ok());
+  EXPECT_EQ(response.body, "from our proxy");
+  request.proxy.clear();
+  env.Set("no_proxy", "example.org, 127.0.0.1");
+  ASSERT_TRUE(client.Execute(request, response).Ok());
+  EXPECT_EQ(response.body, "direct");
+
+  // Test mode keeps to loopback through the environment's proxy too.
+  env.Set("no_proxy", "");
+  env.Set("http_proxy", "http://10.0.0.1:3128");
+  EXPECT_EQ(client.Execute(request, response).outcome, HttpOutcome::Refused);
+}
+
+TEST(Http, TheEnvironmentsProxyFollowsTheSchemeAndNoProxy) {
+  struct Case {
+    const char* url;
+    const char* httpProxy;
+    const char* httpsProxy;  // as https_proxy
+    const char* httpsUpper;  // as HTTPS_PROXY
+    const char* noProxy;
+    const char* expected;
+  } cases[] = {
+      {"http://example.org/", "p:1", "s:2", "", "", "p:1"},
+      {"https://example.org/", "p:1", "s:2", "", "", "s:2"},
+      {"https://example.org/", "p:1", "", "S:3", "", "S:3"},
+      {"https://example.org/", "p:1", "", "", "", ""},  // http's proxy is not https's
+      {"http://example.org/", "", "s:2", "", "", ""},
+      {"http://www.example.org/", "p:1", "", "", "example.org", ""},
+      {"http://www.example.org/", "p:1", "", "", ".example.org", ""},
+      {"http://badexample.org/", "p:1", "", "", "example.org", "p:1"},
+      {"http://example.org:8080/", "p:1", "", "", "other.test,EXAMPLE.org:8080", ""},
+      {"http://[::1]:8/", "p:1", "", "", "::1", ""},
+      {"http://example.org/", "p:1", "", "", "*", ""},
+      {"ftp://example.org/", "p:1", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.Set("http_proxy", c.httpProxy);
+    env.Set("HTTP_PROXY", "cgi:9");  // a web server's CGI request can set it: never read
+    env.Set("https_proxy", c.httpsProxy);
+    env.Set("HTTPS_PROXY", c.httpsUpper);
+    env.Set("no_proxy", c.noProxy);
+    EXPECT_EQ(EnvironmentProxy(c.url), c.expected) << c.url << " no_proxy=" << c.noProxy;
+  }
 }
 
 TEST(Http, ProbeConnectsOnlyToAListeningPort) {

@@ -183,8 +183,13 @@ void LoopbackServer::Handle(int fd) {
     ::poll(&wake, 1, -1);
     return;
   }
-  for (const auto& piece : reply.pieces)
-    if (!c.Write(piece)) return;
+  for (size_t i = 0; i < reply.pieces.size(); ++i) {
+    if (i > 0 && reply.pauseMs > 0) {
+      pollfd wake{wake_[0], POLLIN, 0};
+      if (::poll(&wake, 1, static_cast<int>(reply.pauseMs)) != 0) return;  // the server stops
+    }
+    if (!c.Write(reply.pieces[i])) return;
+  }
 }
 
 uint16_t ClosedPort() {

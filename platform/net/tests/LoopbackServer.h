@@ -26,6 +26,7 @@ struct SeenRequest {
 struct Reply {
   std::vector<std::string> pieces;  // written one by one, the head included
   bool silent = false;              // read the request, then say nothing until the server stops
+  uint32_t pauseMs = 0;             // between two pieces (a slow server)
 };
 
 // Status line, headers and body as one answer, with Content-Length.

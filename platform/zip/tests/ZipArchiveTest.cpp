@@ -145,7 +145,7 @@ TEST(Zip, AnEntryLongerThanDeclaredOrPastTheTotalStops) {
   struct Case {
     const char* archive;
     uint64_t limit;
-  } cases[] = {{"lie.zip", 0}, {"big.zip", 1000}};
+  } cases[] = {{"lie.zip", kDefaultMaxTotalBytes}, {"big.zip", 1000}};
   for (const auto& c : cases) {
     fs::remove_all(dir / "base");
     fs::create_directories(dir / "base");
@@ -160,6 +160,45 @@ TEST(Zip, AnEntryLongerThanDeclaredOrPastTheTotalStops) {
       // Refused on opening: as good.
     }
     EXPECT_TRUE(Tree(dir / "base").empty()) << c.archive;
+  }
+}
+
+TEST(Zip, AnArchiveOfMoreEntriesThanItsLimitIsRefusedBeforeAnyIsWritten) {
+  TempFolder dir;
+  {
+    // 20,001 empty entries, as a hostile archive would hold them to make
+    // as many files.
+    int error = 0;
+    ::zip* z = zip_open((dir / "many.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (int i = 0; i <= 20000; ++i) {
+      zip_source_t* s = zip_source_buffer(z, nullptr, 0, 0);
+      ASSERT_GE(zip_file_add(z, ("e" + std::to_string(i)).c_str(), s, 0), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  MakeArchive(dir / "three.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  struct Case {
+    const char* archive;
+    uint64_t limit;  // 0: the default
+    int extracted;   // -1: refused
+  } cases[] = {{"many.zip", 0, -1}, {"three.zip", 2, -1}, {"three.zip", 3, 3}};
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "base");
+    fs::create_directories(dir / "base");
+    TZipArchive zip;
+    EXPECT_EQ(zip.MaxEntries(), 10000u);
+    EXPECT_EQ(zip.MaxTotalBytes(), uint64_t{1} << 30);
+    if (c.limit != 0) zip.SetMaxEntries(c.limit);
+    zip.SetFileName(dir / c.archive);
+    zip.SetBaseDir(dir / "base");
+    zip.OpenArchive(TZipOpenMode::fmOpenRead);
+    if (c.extracted < 0) {
+      EXPECT_THROW(zip.ExtractFiles("*"), EZipError) << c.archive;
+      EXPECT_TRUE(fs::is_empty(dir / "base")) << c.archive;
+    } else {
+      EXPECT_EQ(zip.ExtractFiles("*"), c.extracted) << c.archive;
+    }
   }
 }
 
