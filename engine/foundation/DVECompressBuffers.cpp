@@ -3,6 +3,8 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -85,6 +87,44 @@ void Grow(TDVEMemoryBlock& buf, int64_t& capacity, int64_t by) {
   buf.Resize(capacity);
 }
 
+// A decoder's output block: it begins near the input's size (at least
+// 1 MiB) and doubles when full. With a stated size it never grows past that
+// size and one byte more, the byte that tells that the data holds more
+// (damage, found without decoding the rest), so that neither a stated size
+// nor the data makes it larger than what the data and the size agree on.
+struct TDecodeRoom {
+  int64_t Limit;  // 0: none
+  int64_t Step;
+  TDecodeRoom(int32_t expected, int32_t inSize)
+      : Limit(expected > 0 ? int64_t{expected} + 1 : 0), Step(DecompressStep(inSize)) {}
+  int64_t First() const {
+    const int64_t first = std::max<int64_t>(Step, int64_t{1} << 20);
+    return Limit > 0 ? std::min(first, Limit) : Step;
+  }
+  // More than the stated size.
+  bool Passed(int64_t size) const { return Limit > 0 && size >= Limit; }
+  // False when the block is full and may not grow.
+  bool Grow(TDVEMemoryBlock& buf, int64_t& capacity) const {
+    const int64_t most = Limit > 0 ? Limit : kMaxBuffer;
+    if (capacity >= most) return false;
+    dve::Grow(buf, capacity, std::min(std::max(Step, capacity), most - capacity));
+    return true;
+  }
+};
+
+std::atomic<uint64_t> gDecodedBytes{0};
+
+// Adds what a decoder wrote, however it ends.
+template <class Stream>
+struct CountDecoded {
+  const Stream& stream;
+  ~CountDecoded() { gDecodedBytes.fetch_add(static_cast<uint64_t>(TotalOutOf(stream)), std::memory_order_relaxed); }
+  static int64_t TotalOutOf(const z_stream& zs) { return static_cast<int64_t>(zs.total_out); }
+  static int64_t TotalOutOf(const bz_stream& bs) {
+    return static_cast<int64_t>((static_cast<uint64_t>(bs.total_out_hi32) << 32) | bs.total_out_lo32);
+  }
+};
+
 // Hands exactly size bytes of buf over to out (size > 0) and returns size.
 int32_t Deliver(TDVEMemoryBlock& buf, int64_t capacity, int64_t size, TDVEMemoryBlock& out) {
   if (size > 0 && size != capacity) buf.Resize(size);
@@ -145,14 +185,15 @@ int32_t ZlibCompress(int level, const uint8_t* in, int32_t inSize, TDVEMemoryBlo
 }
 
 int32_t ZlibDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEMemoryBlock& out) {
-  const int64_t increment = DecompressStep(inSize);
-  int64_t capacity = expected > 0 ? expected : increment;
+  const TDecodeRoom room(expected, inSize);
+  int64_t capacity = room.First();
   TDVEMemoryBlock buf(capacity);
   z_stream zs{};
   zs.zalloc = &ZAlloc;
   zs.zfree = &ZFree;
   if (inflateInit(&zs) != Z_OK) return 0;
   const EndStream<z_stream, inflateEnd> end{zs};
+  const CountDecoded<z_stream> counted{zs};
   SetInput(zs, in, inSize);
   SetOutput(zs, buf, capacity, 0);
   for (;;) {
@@ -162,11 +203,12 @@ int32_t ZlibDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVE
     // progress is possible) and a preset dictionary, which the engine
     // never writes, fail.
     if (r != Z_OK) return 0;
-    Grow(buf, capacity, increment);
+    if (zs.avail_out > 0) continue;
+    if (!room.Grow(buf, capacity)) return 0;
     SetOutput(zs, buf, capacity, TotalOut(zs));
   }
   const int64_t size = TotalOut(zs);
-  if (size <= 0) return 0;
+  if (size <= 0 || room.Passed(size)) return 0;
   return Deliver(buf, capacity, size, out);
 }
 
@@ -191,14 +233,15 @@ int32_t BZipCompress(int blockSize, const uint8_t* in, int32_t inSize, TDVEMemor
 }
 
 int32_t BZipDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEMemoryBlock& out) {
-  const int64_t increment = DecompressStep(inSize);
-  int64_t capacity = expected > 0 ? expected : increment;
+  const TDecodeRoom room(expected, inSize);
+  int64_t capacity = room.First();
   TDVEMemoryBlock buf(capacity);
   bz_stream bs{};
   bs.bzalloc = &BZAlloc;
   bs.bzfree = &BZFree;
   if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) return 0;
   const EndStream<bz_stream, BZ2_bzDecompressEnd> end{bs};
+  const CountDecoded<bz_stream> counted{bs};
   SetInput(bs, in, inSize);
   SetOutput(bs, buf, capacity, 0);
   for (;;) {
@@ -209,11 +252,11 @@ int32_t BZipDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVE
     if (done == 0) return 0;
     // Input used up before the end-of-stream mark: the data is cut short.
     if (bs.avail_out > 0) return 0;
-    Grow(buf, capacity, increment);
+    if (!room.Grow(buf, capacity)) return 0;
     SetOutput(bs, buf, capacity, done);
   }
   const int64_t size = TotalOut(bs);
-  if (size <= 0) return 0;
+  if (size <= 0 || room.Passed(size)) return 0;
   return Deliver(buf, capacity, size, out);
 }
 
@@ -235,6 +278,7 @@ int32_t PPMDecompress(const uint8_t* in, int32_t inSize, int32_t expected, TDVEM
   // expected size must not touch memory it will never use.
   TDVEMemoryBlock buf(expected);
   const int32_t size = DVEPPMDecompress(in, inSize, buf.data(), expected);
+  if (size > 0) gDecodedBytes.fetch_add(static_cast<uint64_t>(size), std::memory_order_relaxed);
   if (size <= 0) return 0;
   return Deliver(buf, expected, size, out);
 }
@@ -304,6 +348,10 @@ bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, 
         return 0;
     }
   });
+}
+
+uint64_t DVEDecodedByteCount() noexcept {
+  return gDecodedBytes.load(std::memory_order_relaxed);
 }
 
 uint8_t DVEGetCompressionAlgorithmByName(std::string_view name) {

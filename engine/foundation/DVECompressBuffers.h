@@ -34,13 +34,18 @@ inline constexpr std::array<uint8_t, 10> kDVEPPMMemoryByMode = {0, 2, 3, 7, 16, 
 // Mode: zlib level 0-9; bzip2 block size in 100000 bytes 1-9; PPM 1-9.
 bool DVECompressBuffer(TDVECompressionAlgorithm algorithm, uint8_t mode, const void* inBuf, int32_t inSize,
                        TDVEMemoryBlock& outBuf, int32_t& outSize) noexcept;
-// outSize enters as the expected uncompressed size (0: unknown, allowed for
-// zlib and bzip2, whose output grows) and leaves as the bytes produced;
-// callers compare it with the size they recorded. True when that is above
+// outSize enters as the expected uncompressed size and leaves as the bytes
+// produced; callers compare it with the size they recorded. The decoders
+// stop at the expected size: data that decodes to more is damage, false,
+// found without decoding the rest. 0 (unknown, allowed for zlib and bzip2)
+// lets the output grow, doubling. True when the bytes produced are above
 // 0. Corrupt or truncated input gives false and never reads or writes
 // outside the buffers.
 bool DVEDecompressBuffer(TDVECompressionAlgorithm algorithm, const void* inBuf, int32_t inSize, TDVEMemoryBlock& outBuf,
                          int32_t& outSize) noexcept;
+// The bytes the decoders have written in this process, damaged input's
+// included: what a decode cost, for tests to read.
+uint64_t DVEDecodedByteCount() noexcept;
 
 // The names SQL uses: "NONE", "ZLIB", "BZIP", "PPM", "PPMI" (index 4 has no
 // algorithm value and fails like any unknown one).

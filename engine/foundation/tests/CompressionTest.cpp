@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/foundation/DVECompressBuffers.h"
+#include "engine/foundation/DVECompressedBlocks.h"
+#include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEPPM.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -94,22 +97,25 @@ TEST(CompressBuffer, ZlibWritesAStandardStreamAndReadsAnyStandardStream) {
   EXPECT_EQ(check, in);
 
   // A stream from system zlib at its best level comes back, also when the
-  // expected size is too small (the output grows) or unknown.
+  // expected size is unknown (the output grows); one that holds more than
+  // the size expected is damage.
   Bytes foreign(compressBound(static_cast<uLong>(in.size())));
   uLongf foreignSize = static_cast<uLongf>(foreign.size());
   ASSERT_EQ(compress2(foreign.data(), &foreignSize, in.data(), static_cast<uLong>(in.size()), 9), Z_OK);
   foreign.resize(foreignSize);
-  for (const int32_t expected : {static_cast<int32_t>(in.size()), 10, 0}) {
+  for (const int32_t expected : {static_cast<int32_t>(in.size()), 0}) {
     Bytes back;
     ASSERT_TRUE(Unpack(acaZLIB, foreign, expected, back)) << expected;
     EXPECT_EQ(back, in);
   }
+  Bytes back;
+  EXPECT_FALSE(Unpack(acaZLIB, foreign, 10, back));
+  EXPECT_FALSE(Unpack(acaZLIB, foreign, static_cast<int32_t>(in.size()) - 1, back));
 
   // Level 0 stores: a valid stream of stored blocks.
   Bytes stored;
   ASSERT_TRUE(Pack(acaZLIB, 0, in, stored));
   EXPECT_GT(stored.size(), in.size());
-  Bytes back;
   ASSERT_TRUE(Unpack(acaZLIB, stored, static_cast<int32_t>(in.size()), back));
   EXPECT_EQ(back, in);
 }
@@ -136,10 +142,43 @@ TEST(CompressBuffer, BzipWritesAStandardStreamAndReadsAnyStandardStream) {
             BZ_OK);
   foreign.resize(foreignSize);
   EXPECT_EQ(foreign[3], '1');
-  for (const int32_t expected : {static_cast<int32_t>(in.size()), 100, 0}) {
+  for (const int32_t expected : {static_cast<int32_t>(in.size()), 0}) {
     Bytes back;
     ASSERT_TRUE(Unpack(acaBZIP, foreign, expected, back)) << expected;
     EXPECT_EQ(back, in);
+  }
+  Bytes back;
+  EXPECT_FALSE(Unpack(acaBZIP, foreign, 100, back));
+}
+
+// A small block that decodes to far more than its stated size (64 MiB of
+// zeros in some 65 KB of zlib, and the like in bzip2 and PPM): refused
+// once the stated size is passed, with no more than that size and one
+// byte decoded, whether it comes bare or as a block with its size field.
+TEST(CompressBuffer, ABlockDecodingPastItsStatedSizeStopsThere) {
+  const Bytes zeros(size_t{64} << 20, 0);
+  const int32_t stated = 65536;
+  for (auto alg : {acaZLIB, acaBZIP, acaPPM}) {
+    SCOPED_TRACE(int(alg));
+    Bytes bomb;
+    // PPM codes slowly: a smaller bomb shows the same.
+    const Bytes& plain = alg == acaPPM ? Bytes(size_t{1} << 20, 0) : zeros;
+    ASSERT_TRUE(Pack(alg, 9, plain, bomb));
+    if (alg == acaZLIB) EXPECT_LT(bomb.size(), 70000u);
+    Bytes back;
+    const uint64_t before = DVEDecodedByteCount();
+    EXPECT_FALSE(Unpack(alg, bomb, stated, back));
+    EXPECT_LE(DVEDecodedByteCount() - before, static_cast<uint64_t>(stated) + 1);
+
+    // A block as the backup and internal files store it: the plain size,
+    // then the packed bytes.
+    TDVEMemoryBlock block(static_cast<int64_t>(bomb.size()) + 4);
+    platform::PutU32(block.data(), static_cast<uint32_t>(stated));
+    std::copy(bomb.begin(), bomb.end(), block.data() + 4);
+    int32_t size = static_cast<int32_t>(bomb.size()) + 4;
+    const uint64_t again = DVEDecodedByteCount();
+    EXPECT_FALSE(DecryptAndDecompressBuffer(TDVECryptoInfo{}, alg, 9, size, block));
+    EXPECT_LE(DVEDecodedByteCount() - again, static_cast<uint64_t>(stated) + 1);
   }
 }
 
