@@ -124,7 +124,20 @@ void TDVEDatabase::Backup(const std::string& backupFileName, const std::u16strin
   const TDVEBackupParamsEditor& params = *FBackupParams;
   const TDVECryptoInfo crypto = params.CryptoParams().GetCryptoParams();
   TDVEWideStringList tables;
-  GetTablesList(&tables);
+  {
+    // The table list is read without writing: a read-write open would cut
+    // what lies beyond the last page and leave a journal, and the backup
+    // would not hold the bytes that were there.
+    const bool readOnly = FReadOnly;
+    FReadOnly = true;
+    try {
+      GetTablesList(&tables);
+    } catch (...) {
+      FReadOnly = readOnly;
+      throw;
+    }
+    FReadOnly = readOnly;
+  }
   RefuseUnfinishedCommit();
 
   THeader header;

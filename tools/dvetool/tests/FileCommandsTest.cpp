@@ -339,6 +339,25 @@ TEST_F(DvetoolFiles, BackupAndRestoreGiveTheFileBackByteForByte) {
   EXPECT_LT(ReadWholeFile(backup).size(), b.size());
 }
 
+// The source of a backup is only read: bytes beyond its last page stay,
+// no journal is made beside it, and a restore gives back every byte.
+TEST_F(DvetoolFiles, ABackupLeavesItsSourceByteForByte) {
+  const std::string file = dir.File("tail.adb");
+  Made(file, 20);
+  std::filesystem::remove(file + "-journal");
+  Bytes source = ReadWholeFile(file);
+  source.insert(source.end(), 1000, 0x5A);  // no page: a crash can leave such bytes
+  testing::WriteWholeFile(file, source);
+  const std::string backup = dir.File("tail.dveb");
+  const auto r = Dvetool({"backup", file, backup});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadWholeFile(file), source);
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  const std::string restored = dir.File("back.adb");
+  ASSERT_EQ(Dvetool({"restore", backup, restored}).code, 0);
+  EXPECT_EQ(ReadWholeFile(restored), source);
+}
+
 TEST_F(DvetoolFiles, AnEncryptedDatabaseNeedsItsPasswordAndStaysEncrypted) {
   const std::string file = dir.File("secret.adb");
   Made(file, 50, "open sesame");
