@@ -109,55 +109,20 @@ TEST_F(MasterFile, OpensOnlyUnderTheKeyBytesTheCipherReads) {
 }
 
 TEST_F(MasterFile, EveryComponentOpensInItsOrderWithItsColumns) {
-  const std::vector<TComponentEntry> entries =
-      ReadComponentList((kSources / "schema/components.tsv").string(), "components.tsv");
   User().Open();
   Master().Open();
   // The file keeps its own page size whatever the component asks for.
   ASSERT_NE(User().Handle(), nullptr);
   EXPECT_EQ(User().Handle()->Options.PageSize, 3072u);
 
-  std::set<std::string> reached;
-  int opened = 0;
-  for (const TComponentEntry& e : entries) {
-    SCOPED_TRACE(e.Component);
-    platform::TDataSet* set = nullptr;
-    if (!e.IsQuery()) {
-      dve::TDVETable& t = dbs_.Table(e.Database, Wide(e.Table));
-      if (!e.Index.empty()) t.SetIndexName(Wide(e.Index));
-      if (!e.Filter.empty()) {
-        t.SetFilter(Wide(e.Filter));
-        t.SetFiltered(true);
-      }
-      ASSERT_NO_THROW(t.Open());
-      set = &t;
-      reached.insert(Utf8(platform::LowerCaseWide(Wide(e.Table))));
-    } else {
-      dve::TDVEQuery& q = dbs_.Query(e.Database, Wide(e.Sql));
-      for (const auto& [name, value] : e.Params) q.ParamByName(Wide(name))->SetAsWideString(Wide(value));
-      const std::u16string sql = platform::LowerCaseWide(Wide(e.Sql));
-      if (sql.starts_with(u"select")) {
-        ASSERT_NO_THROW(q.Open());
-        set = &q;
-      } else {
-        // The deletes run, on tables with nothing to delete.
-        ASSERT_NO_THROW(q.ExecSQL());
-        EXPECT_EQ(q.RowsAffected(), 0);
-      }
-      for (const ListedTable& t : ReadTableList(kSources / "schema/tables.txt"))
-        if (sql.find(Wide(" " + t.Name)) != std::u16string::npos ||
-            sql.find(Wide("\n" + t.Name)) != std::u16string::npos)
-          reached.insert(t.Name);
-    }
-    if (set) {
-      for (const std::string& column : e.Columns) EXPECT_NO_THROW(set->FieldByName(Wide(column))) << column;
-    }
-    if (e.Use == "open") ++opened;
-  }
+  const ComponentsOpened found = OpenEveryComponent(dbs_, kSources);
+  // The deletes run, on tables with nothing to delete.
+  EXPECT_FALSE(found.RowsAffected.empty());
+  for (const auto& [component, rows] : found.RowsAffected) EXPECT_EQ(rows, 0) << component;
   // The start opens 134 components; every table is reached by one entry.
-  EXPECT_EQ(opened, 134);
+  EXPECT_EQ(found.Opened, 134);
   for (const ListedTable& t : ReadTableList(kSources / "schema/tables.txt"))
-    EXPECT_TRUE(reached.count(Utf8(platform::LowerCaseWide(Wide(t.Name))))) << t.Name;
+    EXPECT_TRUE(found.Tables.count(Utf8(platform::LowerCaseWide(Wide(t.Name))))) << t.Name;
 }
 
 TEST_F(MasterFile, ColumnsHaveTheTypesAndWidthsTheFormsNeed) {

@@ -10,17 +10,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/ComponentList.h"
 #include "data/DatabaseKey.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVECryptoParams.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dovra::testing {
@@ -161,5 +165,60 @@ class Databases {
   std::vector<std::unique_ptr<dve::TDVETable>> tables_;
   std::vector<std::unique_ptr<dve::TDVEQuery>> queries_;
 };
+
+// What opening the components list found: the tables its entries reach
+// (lower case), how many entries the start opens, and the rows each
+// statement that changes rows affected.
+struct ComponentsOpened {
+  std::set<std::string> Tables;
+  int Opened = 0;
+  std::map<std::string, int32_t> RowsAffected;
+};
+
+// Opens every entry of the components list in its order on the aliases of
+// dbs, which must be open: the tables with their index and filter, the
+// queries with their parameters (a statement that changes rows runs), and
+// finds each listed column. A failure is a test failure naming the entry.
+inline ComponentsOpened OpenEveryComponent(Databases& dbs, const fs::path& sources) {
+  ComponentsOpened found;
+  const std::vector<ListedTable> listed = ReadTableList(sources / "schema/tables.txt");
+  for (const TComponentEntry& e : ReadComponentList((sources / "schema/components.tsv").string(), "components.tsv")) {
+    SCOPED_TRACE(e.Component);
+    if (e.Use == "open") ++found.Opened;
+    platform::TDataSet* set = nullptr;
+    if (!e.IsQuery()) {
+      dve::TDVETable& t = dbs.Table(e.Database, Wide(e.Table));
+      if (!e.Index.empty()) t.SetIndexName(Wide(e.Index));
+      if (!e.Filter.empty()) {
+        t.SetFilter(Wide(e.Filter));
+        t.SetFiltered(true);
+      }
+      EXPECT_NO_THROW(t.Open());
+      if (!t.Active()) continue;
+      set = &t;
+      found.Tables.insert(Utf8(platform::LowerCaseWide(Wide(e.Table))));
+    } else {
+      dve::TDVEQuery& q = dbs.Query(e.Database, Wide(e.Sql));
+      for (const auto& [name, value] : e.Params) q.ParamByName(Wide(name))->SetAsWideString(Wide(value));
+      const std::u16string sql = platform::LowerCaseWide(Wide(e.Sql));
+      if (sql.starts_with(u"select")) {
+        EXPECT_NO_THROW(q.Open());
+        if (!q.Active()) continue;
+        set = &q;
+      } else {
+        EXPECT_NO_THROW(q.ExecSQL());
+        found.RowsAffected[e.Component] = q.RowsAffected();
+      }
+      for (const ListedTable& t : listed)
+        if (sql.find(Wide(" " + t.Name)) != std::u16string::npos ||
+            sql.find(Wide("\n" + t.Name)) != std::u16string::npos)
+          found.Tables.insert(t.Name);
+    }
+    if (set) {
+      for (const std::string& column : e.Columns) EXPECT_NO_THROW(set->FieldByName(Wide(column))) << column;
+    }
+  }
+  return found;
+}
 
 }  // namespace dovra::testing

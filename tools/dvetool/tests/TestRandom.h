@@ -7,17 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/toolframe/SplitMix64.h"
+
 namespace dvetool::testing {
 
 class Random {
  public:
-  explicit Random(uint64_t seed) : FState(seed) {}
-  uint64_t Next() {
-    uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+  explicit Random(uint64_t seed) : FGenerator(seed) {}
+  uint64_t Next() { return FGenerator.Next(); }
   // lo .. hi, both included; lo <= hi.
   int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
   // 0 .. n-1; n > 0.
@@ -30,7 +27,7 @@ class Random {
   }
 
  private:
-  uint64_t FState;
+  toolframe::SplitMix64 FGenerator;
 };
 
 }  // namespace dvetool::testing

@@ -1,0 +1,26 @@
+// The test database: a copy of the master, keeping its encryption, with a
+// number of records in the main table of every module and mode, and the
+// look-ups, counters and linked rows those records need, as the modules'
+// forms would have written them. Its content depends only on the seed, the
+// count, the day and the master.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dvfixture {
+
+struct FixtureSettings {
+  std::string Master;  // the master database to copy
+  std::string Out;     // the database to write
+  uint64_t Seed = 1;
+  int32_t Records = 10000;  // per module and mode
+  // The day the dates are drawn around (days since 1899-12-30).
+  double Today = 0;
+};
+
+// Writes Out; a failure leaves no file behind and an Out of before as it
+// was. Raises std::runtime_error with the reason.
+void MakeFixture(const FixtureSettings& settings);
+
+}  // namespace dvfixture
