@@ -26,6 +26,8 @@ constexpr std::u16string_view kFieldCopiedWithNull =
 constexpr std::u16string_view kRecordNotImported = u"Error copying table. Record #%d was not imported due to error: %s";
 constexpr std::u16string_view kCannotRetrieveRecord =
     u"Cannot retieve record #%d, operation aborted. %d records were successfully copied";
+constexpr std::u16string_view kRecordsNotRead =
+    u"Error copying table. %d of the %d records the table counts could not be read";
 constexpr std::u16string_view kCRLF = u"\r\n";
 
 struct TDVEFieldCopyRecord {
@@ -220,6 +222,13 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
           }
           lastPercent = whole;
         }
+      }
+      // A restructure or a repair copies a table of its own: rows it counts
+      // but could not reach are lost, and said so.
+      const int64_t visited = n - 1;
+      if ((operation == tbopRestructure || operation == tbopRepair) && visited < total) {
+        log += platform::Format(kRecordsNotRead, {total - visited, static_cast<int64_t>(total)});
+        log += kCRLF;
       }
     }
   } catch (...) {

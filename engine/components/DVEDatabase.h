@@ -312,8 +312,11 @@ class TDVEDatabase : public platform::TComponent {
   // 10740 in memory or temporary; a false rebuild raises 10739 with its log.
   void CompactDatabase();
   // Goes on past tables that cannot be copied; 10741 in memory or temporary.
+  // A table not copied, or copied without some of the rows it counts, is a
+  // loss: the log's last line names them and LastRepairLosses counts them.
   bool RepairDatabase(std::string& log, bool useLowLevelTableAccess);
   bool RepairDatabase(bool useLowLevelTableAccess);
+  int32_t LastRepairLosses() const { return FLastRepairLosses; }
   // Into the named file, which the old one does not replace.
   bool CopyDatabase(std::string& log, const std::string& newDatabaseFileName,
                     const std::u16string& newDatabaseFileNameUnicode);
@@ -471,6 +474,7 @@ class TDVEDatabase : public platform::TComponent {
   bool FSkipDatabaseNameCheck = false;
   bool FExclusive = true;
   bool FReadOnly = false;
+  int32_t FLastRepairLosses = 0;
   bool FCaseInsensitive = false;
   std::string FDatabaseFileNameAnsi;
   std::u16string FDatabaseFileNameUnicode;

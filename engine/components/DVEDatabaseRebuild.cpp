@@ -75,6 +75,8 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
                                    const std::string& newFileName, const std::u16string& newFileNameUnicode,
                                    TDVEOptionsEditor* options, TDVECryptoParamsEditor* cryptoParams) {
   log.clear();
+  FLastRepairLosses = 0;
+  std::vector<std::u16string> lost;  // tables a repair could not copy whole
   const TReadOnlyKeeper readOnly(*this);
   const bool lowLevel = operation == dbopRepair && useLowLevelTableAccess;
   CheckClosed();
@@ -223,6 +225,7 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
           DVECleanUpAfterError([&] { table->Close(); });
         }
         if (!copied && operation != dbopRepair) return aborted();
+        if (!copied) lost.push_back(tableNames.GetStrings(i));
         if (progress(static_cast<double>(i + 1) * 100 / count)) return aborted();
       }
 
@@ -304,6 +307,15 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
         DVELockFileForReplacement(replacement->TargetPath(), [&] { return DatabaseInUseError(); });
     RefuseUnfinishedCommit();
     replacement->ReplaceTarget();
+  }
+  if (!lost.empty()) {
+    // The file holds what could be read; what could not is said last.
+    std::u16string names;
+    for (const std::u16string& name : lost) names += (names.empty() ? u"'" : u", '") + name + u"'";
+    AppendLine(log, u"Repair lost data: %d table(s) could not be copied whole: %s",
+               {static_cast<int32_t>(lost.size()), names});
+    log += "\r\n";
+    FLastRepairLosses = static_cast<int32_t>(lost.size());
   }
   bool ignored = false;
   DoDatabaseProgress(operation, ignored, 100);

@@ -1,8 +1,10 @@
 #include "tools/dvetool/DatabaseFiles.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVECryptoParams.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -16,6 +18,47 @@
 
 namespace dvetool {
 namespace {
+
+// Each table whose rows the export did not all reach: the rows the table
+// counts against those a cursor reads, in the order the export reads them.
+std::vector<std::string> RowsNotReached(dve::TDVEDatabase& db) {
+  std::vector<std::string> problems;
+  dve::TDVEWideStringList names;
+  db.GetTablesList(&names);
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    const std::u16string name = names.GetStrings(i);
+    if (db.Handle()->FindView(name)) continue;
+    dve::TDVETable table(nullptr);
+    table.SetSessionName(db.SessionName());
+    table.SetDatabaseName(db.DatabaseName());
+    table.SetTableName(name);
+    table.SetReadOnly(true);
+    const std::string shown = "table " + platform::Utf16ToUtf8(name);
+    bool opened = false;
+    int64_t counted = 0;
+    int64_t read = 0;
+    std::string why;
+    try {
+      table.Open();
+      opened = true;
+      counted = table.RecordCount();
+      for (table.First(); !table.Eof(); table.Next()) ++read;
+    } catch (const std::exception& e) {
+      why = std::string(": ") + e.what();
+    }
+    if (!opened)
+      problems.push_back(shown + " could not be read; its rows are left out" + why);
+    else if (read < counted || !why.empty())
+      problems.push_back(shown + ": " + std::to_string(read) + " of its " + std::to_string(counted) +
+                         " rows could be read and dumped" + why);
+    try {
+      table.Close();
+    } catch (...) {
+      // The read failed already; the closing adds nothing.
+    }
+  }
+  return problems;
+}
 
 std::string Utf8(const std::u16string& s) {
   return platform::Utf16ToUtf8(s);
@@ -95,13 +138,15 @@ void PrintDatabaseInfo(Context& c, OpenDatabase& open) {
   for (int32_t i = 0; i < list.Views().GetCount(); ++i) c.Print("view: " + Utf8(list.Views().GetDef(i)->Name()));
 }
 
-std::string DatabaseDumpText(const std::string& path, const std::function<void(dve::TDVECryptoParamsEditor&)>& putKey) {
+std::string DatabaseDumpText(const std::string& path, const std::function<void(dve::TDVECryptoParamsEditor&)>& putKey,
+                             std::vector<std::string>* problems) {
   FileDatabase file(path);
   if (putKey) putKey(file.db.CryptoParams());
   file.db.SetReadOnly(true);
   file.db.SetExclusive(false);
   file.db.Open();
   const std::u16string sql = file.db.ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true);
+  if (problems) *problems = RowsNotReached(file.db);
   file.db.Close();
   return platform::Utf16ToUtf8(sql);
 }

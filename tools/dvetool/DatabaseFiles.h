@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
@@ -137,7 +138,10 @@ void PrintDatabaseInfo(Context& c, OpenDatabase& open);
 
 // dvetool dump's text: the whole database as the engine's SQL, opened
 // read-only through a database component after putKey has put its
-// encryption settings on it.
-std::string DatabaseDumpText(const std::string& path, const std::function<void(dve::TDVECryptoParamsEditor&)>& putKey);
+// encryption settings on it. problems (may be nil) gets a line for each
+// table whose rows the text does not hold all of: fewer read than the
+// table counts, or none that could be read.
+std::string DatabaseDumpText(const std::string& path, const std::function<void(dve::TDVECryptoParamsEditor&)>& putKey,
+                             std::vector<std::string>* problems = nullptr);
 
 }  // namespace dvetool

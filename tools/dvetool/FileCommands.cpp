@@ -51,6 +51,9 @@ void Repair(Context& c) {
     c.Out() += log[i];
   }
   if (!repaired) throw ReportedFailure("repair failed");
+  // The file was replaced, without what could not be read: the log's last
+  // line names it.
+  if (file.db.LastRepairLosses() > 0) throw ReportedFailure("repair lost data");
 }
 
 void Backup(Context& c) {

@@ -127,6 +127,8 @@ int Main(const Tool& tool, int argc, char** argv) {
   const std::string& out = context.Out();
   if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
   if (std::fflush(stdout) != 0) return 1;
+  const std::string& err = context.Err();
+  if (!err.empty()) std::fwrite(err.data(), 1, err.size(), stderr);
   return reportedFailure ? 1 : 0;
 }
 

@@ -49,6 +49,11 @@ class Context {
   // Written to standard output only when the subcommand ends normally.
   std::string& Out() { return out_; }
   void Print(const std::string& line) { out_ += line + "\n"; }
+  // Written to standard error after the output, when the subcommand ends
+  // normally or with a ReportedFailure: findings beside an output that is
+  // data (a dump's SQL text).
+  void PrintError(const std::string& line) { err_ += line + "\n"; }
+  const std::string& Err() const { return err_; }
 
  private:
   std::vector<std::string> positional_;
@@ -57,6 +62,7 @@ class Context {
   std::string input_;
   bool inputRead_ = false;
   std::string out_;
+  std::string err_;
 };
 
 struct Command {

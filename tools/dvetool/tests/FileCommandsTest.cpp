@@ -264,10 +264,13 @@ TEST_F(DvetoolFiles, RepairGoesPastADamagedTableWhereCompactStops) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
   EXPECT_EQ(ReadWholeFile(damaged.file), before);
 
+  // The file is replaced by what could be read; the loss is in the exit
+  // status and the last line.
   r = Dvetool({"repair", damaged.file});
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Error - repair table 'Orders' failed."), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nRepair lost data: 1 table(s) could not be copied whole: 'Orders'\n")) << r.out;
   EXPECT_EQ(r.out.find('\r'), std::string::npos) << "CR LF as LF";
   TDVEDatabase& db = Database(damaged.file);
   const auto content = Content(db);
@@ -276,6 +279,47 @@ TEST_F(DvetoolFiles, RepairGoesPastADamagedTableWhereCompactStops) {
   r = Dvetool({"repair", damaged.file});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "") << "nothing left to repair";
+}
+
+// Rows a table counts but that cannot be read (eight slots of its row page
+// marked free, or its first row's text gone) are left out of a dump, kept
+// out of a compact and lost by a repair: each says so in its exit status.
+TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
+  struct Case {
+    const char* name;
+    bool slotsFreed;
+    const char* dumpSays;
+    const char* compactSays;
+  };
+  const Case cases[] = {
+      {"slots marked free", true, "problem: table Orders: 2 of its 10 rows could be read and dumped\n",
+       "8 of the 10 records the table counts could not be read"},
+      {"the first row's text gone", false,
+       "problem: table Orders could not be read; its rows are left out: ", "Cannot retreive record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablesFile damaged(10);
+    if (c.slotsFreed) {
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, 0), 0xFF);
+    } else {
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 4), 77);  // no such item
+    }
+    const Bytes before = ReadWholeFile(damaged.file);
+
+    auto r = Dvetool({"dump", damaged.file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("CREATE TABLE [Empty]"), std::string::npos) << "the rest is dumped";
+    EXPECT_TRUE(r.err.starts_with(c.dumpSays)) << r.err;
+    r = Dvetool({"compact", damaged.file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.compactSays), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(damaged.file), before);
+    r = Dvetool({"repair", damaged.file});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("Repair lost data: 1 table(s) could not be copied whole: 'Orders'\n")) << r.out;
+    EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+  }
 }
 
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
