@@ -8,7 +8,9 @@
 //     9  1  compression mode
 //    10 268 crypto header: 10 control block (256), 266 its CRC-32,
 //           270 cipher (0: none), 271 cipher mode, 272 1 for a password
-//           key, 273 reserved (5)
+//           key, 273 reserved (5): 273 the checksum kind (1: 274 holds
+//           the CRC-32 of the database file's bytes as the backup read
+//           them; 0: none, as every backup written before had)
 //   278  8  date and time of the backup (date-time double)
 //   286  8  size of the database file, signed
 //   294  4  number of tables
@@ -37,6 +39,10 @@ inline constexpr int32_t kControlBlockCRCOffset = 266;
 inline constexpr int32_t kCryptoAlgorithmOffset = 270;
 inline constexpr int32_t kCryptoModeOffset = 271;
 inline constexpr int32_t kCryptoAskPasswordOffset = 272;
+inline constexpr int32_t kChecksumKindOffset = 273;
+inline constexpr int32_t kChecksumOffset = 274;
+inline constexpr uint8_t kChecksumNone = 0;
+inline constexpr uint8_t kChecksumCRC32 = 1;
 inline constexpr int32_t kDateOffset = 278;
 inline constexpr int32_t kFileSizeOffset = 286;
 inline constexpr int32_t kTableCountOffset = 294;
@@ -49,5 +55,6 @@ inline constexpr int32_t kEncryptedPartSize = kHeaderSize - kDateOffset;  // 28
 
 static_assert(kCryptoAlgorithmOffset - kCryptoHeaderOffset == 260, "the crypto header's own layout");
 static_assert(kDateOffset - kCryptoHeaderOffset == 268, "the crypto header is 268 bytes");
+static_assert(kChecksumOffset + 4 == kDateOffset, "the checksum fills the crypto header's reserved bytes");
 
 }  // namespace dve::backupformat

@@ -84,6 +84,12 @@ using TDVEOnClientReceiveUnicodeTextMessage = std::function<void(const std::u16s
 using TDVEOnClientReceiveBinaryMessage = std::function<void(const char* buffer, int32_t size)>;
 using TDVEOnClientReceiveStreamMessage = std::function<void(platform::TStream& stream)>;
 
+// A restore refused on what the backup gave back: not the bytes whose
+// checksum the backup recorded, or (a backup without one) a database file
+// that the consistency check finds damaged.
+inline constexpr int32_t kDVEBackupChecksumMismatch = 50064;
+inline constexpr int32_t kDVERestoredFileDamaged = 50065;
+
 // What a backup file says about itself (GetBackupInfo).
 struct TDVEBackupInfo {
   double Date = 0;  // date-time of the backup
@@ -357,7 +363,12 @@ class TDVEDatabase : public platform::TComponent {
   // empty names; "Error - backup file does not exists", "Error - invalid
   // backup file", "Error - invalid crypto parameters for the backup file";
   // 12166 while the database is open in this process or another; 50036
-  // when the database file has an unfinished commit.
+  // when the database file has an unfinished commit. The bytes given back
+  // must have the checksum the backup recorded (kDVEBackupChecksumMismatch);
+  // from a backup without one (written before it), the file must pass the
+  // consistency check (kDVERestoredFileDamaged, with what it found; a file
+  // encrypted under a key CryptoParams does not hold cannot be checked and
+  // is taken as it is).
   void Restore(const std::string& backupFileName, const std::u16string& backupFileNameUnicode);
   // 11747 for empty names. A key or password of BackupParams that does not
   // fit answers Encrypted (and EncryptedByPassword) only, with tables (may
@@ -426,6 +437,9 @@ class TDVEDatabase : public platform::TComponent {
   friend class TDVESession;  // tells a component that its session goes
 
   TDVEBaseSession& Connection();
+  // The consistency check of a restored file not yet in its place, read
+  // through a component of its own under this one's session and key.
+  std::vector<std::string> CheckRestoredFile(const std::u16string& path);
   // Finds the session named SessionName (with activate: made when missing,
   // then activated) and moves the component there.
   void BindSession(bool activate);

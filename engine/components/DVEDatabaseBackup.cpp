@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/DVEBackupFormat.h"
 #include "engine/components/DVEDatabase.h"
@@ -16,8 +17,11 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEDatabaseCheck.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEDiskDatabase.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Files.h"
@@ -109,6 +113,24 @@ TDVEProgressEvent ProgressRelay(TDVEDatabase& db, TDVEDatabaseOperation operatio
   };
 }
 
+// The CRC-32 of a stream's bytes from its start, read a piece at a time;
+// the position is left at the start.
+uint32_t StreamCRC(platform::TStream& stream, int32_t nativeErrorCode) {
+  constexpr int64_t kPiece = int64_t{1} << 20;
+  const int64_t size = stream.Size();
+  TDVEMemoryBlock piece(std::clamp<int64_t>(size, 1, kPiece));
+  stream.Seek(0, platform::soBeginning);
+  uint32_t crc = 0;
+  for (int64_t done = 0; done < size;) {
+    const auto n = static_cast<int32_t>(std::min(kPiece, size - done));
+    DVEReadBufferFromStream(piece.data(), n, stream, nativeErrorCode);
+    crc = DVECalcBufferCRC32(crc, piece.data(), n);
+    done += n;
+  }
+  stream.Seek(0, platform::soBeginning);
+  return crc;
+}
+
 void ReadHeader(TDVEFileStream& file, THeader& header, int32_t nativeErrorCode) {
   file.Seek(0, platform::soBeginning);
   DVEReadBufferFromStream(header.Bytes, bf::kHeaderSize, file, nativeErrorCode);
@@ -159,6 +181,10 @@ void TDVEDatabase::Backup(const std::string& backupFileName, const std::u16strin
           : std::make_unique<TDVEFileStream>(FDatabaseFileNameAnsi, platform::fmOpenRead | platform::fmShareDenyWrite);
   platform::PutF64(header.Bytes + bf::kDateOffset, platform::Now());
   platform::PutI64(header.Bytes + bf::kFileSizeOffset, database->Size());
+  // The room the crypto header leaves: a restore knows the bytes it must
+  // give back, whatever blocks the data section holds.
+  header.Bytes[bf::kChecksumKindOffset] = bf::kChecksumCRC32;
+  platform::PutU32(header.Bytes + bf::kChecksumOffset, StreamCRC(*database, 11353));
 
   TDVEMemoryStream description;
   DVESaveWideStringToStream(params.Description(), description, 11353);
@@ -216,9 +242,62 @@ void TDVEDatabase::Restore(const std::string& backupFileName, const std::u16stri
                              *backup, restored, ProgressRelay(*this, dbopRestore, aborted), header.FileSize());
   if (aborted) return;  // the database file stays as it was
   if (restored.Size() != header.FileSize()) InvalidBackup();
+  const std::u16string shownBackup = name.Ansi.empty() ? name.Wide : platform::AnsiToWide(name.Ansi);
+  if (header.Bytes[bf::kChecksumKindOffset] == bf::kChecksumCRC32) {
+    if (StreamCRC(restored, 11356) != platform::GetU32(header.Bytes + bf::kChecksumOffset))
+      throw EDVEException(kDVEBackupChecksumMismatch,
+                          u"Error - backup file '%s' is damaged: the database file it gives back does not have the "
+                          u"checksum the backup recorded; the database file was not changed",
+                          {shownBackup});
+  } else {
+    // A backup of before the checksum: the file it gave back is checked
+    // as a database before it replaces anything.
+    const std::vector<std::string> problems = CheckRestoredFile(replacement.WidePath());
+    if (!problems.empty()) {
+      std::u16string found;
+      for (size_t i = 0; i < problems.size() && i < 10; ++i)
+        found += (i == 0 ? u"" : u"; ") + platform::AnsiToWide(problems[i]);
+      if (problems.size() > 10) found += u"; ...";
+      throw EDVEException(kDVERestoredFileDamaged,
+                          u"Error - backup file '%s' has no checksum, and the database file it gives back is damaged "
+                          u"(%d problems: %s); the database file was not changed",
+                          {shownBackup, static_cast<int32_t>(problems.size()), found});
+    }
+  }
   if (FileInUse()) throw DatabaseInUseError();
   const std::unique_ptr<platform::TFile> lock = DVELockFileForReplacement(path, [&] { return DatabaseInUseError(); });
   replacement.ReplaceTarget(&restored);
+}
+
+std::vector<std::string> TDVEDatabase::CheckRestoredFile(const std::u16string& path) {
+  TDVEDatabase restored(nullptr);
+  restored.SetSession(FSession);
+  std::string name;
+  DVEMakeTemporaryObjectName("RestoredDatabase", name);
+  restored.SetDatabaseName(name);
+  restored.SetDatabaseFileNameUnicode(path);
+  restored.CryptoParams().Assign(FCryptoParams.get());
+  restored.SetReadOnly(true);
+  restored.SetExclusive(false);
+  try {
+    restored.Open();
+  } catch (const EDVEException& e) {
+    // Under another key than the one held, nothing can be checked.
+    if (e.NativeError == 10712) return {};
+    return {platform::WideToAnsi(e.Message())};
+  } catch (const std::exception& e) {
+    return {e.what()};
+  }
+  std::vector<std::string> problems;
+  try {
+    auto* data = dynamic_cast<TDVEDiskDatabaseData*>(restored.Handle()->GetDatabaseData());
+    if (data == nullptr) throw EDVEException(12308, u"Nil pointer occured");
+    problems = DVECheckDiskDatabase(*data, restored.Handle()->SessionID);
+  } catch (const std::exception& e) {
+    problems.push_back(e.what());
+  }
+  restored.Close();
+  return problems;
 }
 
 TDVEBackupInfo TDVEDatabase::GetBackupInfo(const std::string& backupFileName, TDVEWideStringList* tables,

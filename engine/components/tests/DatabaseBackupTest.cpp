@@ -18,6 +18,7 @@
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/DatabaseComponentRig.h"
 #include "engine/components/tests/support/TableRig.h"
+#include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -370,6 +371,108 @@ TEST_F(DatabaseBackupTest, DamagedBackupsLeaveTheDatabaseAsItWas) {
       }
     }
     EXPECT_EQ(ReadWholeFile(FileOf(db)), existing);
+    EXPECT_EQ(TemporaryFiles(damaged), std::vector<std::string>{});
+  }
+}
+
+// Damage that keeps every size the backup states: the checksum in the
+// crypto header's reserved bytes finds it, and the database stays as it
+// was. A backup without the checksum (written before it) has the file it
+// gives back checked as a database instead: damage the check sees is
+// refused with what it found; damage it cannot see restores as before.
+TEST_F(DatabaseBackupTest, DamageThatKeepsTheSizesIsFoundByTheChecksumOrTheCheck) {
+  TDVEDatabase* db = Filled("Sums", 100);
+  const Bytes original = ReadWholeFile(FileOf(db));
+  const std::string plain = dir.File("plain.dveb");
+  db->Backup(plain, {});
+  db->BackupParams().SetCompressionAlgorithm(acaZLIB);
+  db->BackupParams().SetBlockSize(4096);
+  const std::string packed = dir.File("packed.dveb");
+  db->Backup(packed, {});
+  db->BackupParams().SetCompressionAlgorithm(acaNone);
+  const Bytes plainBytes = ReadWholeFile(plain);
+  const Bytes packedBytes = ReadWholeFile(packed);
+  EXPECT_EQ(plainBytes[bf::kChecksumKindOffset], bf::kChecksumCRC32);
+  EXPECT_EQ(platform::GetU32(plainBytes.data() + bf::kChecksumOffset),
+            DVECalcBufferCRC32(0, original.data(), static_cast<int32_t>(original.size())));
+  const size_t plainData =
+      bf::kHeaderSize + static_cast<size_t>(platform::GetI32(plainBytes.data() + bf::kDescriptionBlockSizeOffset));
+  // The compressed blocks: where each begins, and its bytes with its header.
+  std::vector<Bytes> blocks;
+  size_t at =
+      bf::kHeaderSize + static_cast<size_t>(platform::GetI32(packedBytes.data() + bf::kDescriptionBlockSizeOffset));
+  const Bytes packedHead(packedBytes.begin(), packedBytes.begin() + static_cast<std::ptrdiff_t>(at));
+  while (at + 8 <= packedBytes.size()) {
+    const size_t end = at + 8 + static_cast<size_t>(platform::GetI32(packedBytes.data() + at));
+    blocks.emplace_back(packedBytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        packedBytes.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  ASSERT_GE(blocks.size(), 4u);
+  auto assemble = [&](const std::vector<size_t>& order) {
+    Bytes b = packedHead;
+    for (size_t k : order) b.insert(b.end(), blocks[k].begin(), blocks[k].end());
+    return b;
+  };
+  std::vector<size_t> inOrder(blocks.size());
+  for (size_t k = 0; k < blocks.size(); ++k) inOrder[k] = k;
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int32_t code;  // 0: restores
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = plainBytes;
+    b[plainData + 333 + 5 * 4096 + 700] ^= 0x01;
+    cases.push_back({"a data byte flipped", b, kDVEBackupChecksumMismatch});
+  }
+  {
+    Bytes b = plainBytes;
+    std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(plainData + 333 + 4 * 4096),
+                     b.begin() + static_cast<std::ptrdiff_t>(plainData + 333 + 5 * 4096),
+                     b.begin() + static_cast<std::ptrdiff_t>(plainData + 333 + 6 * 4096));
+    cases.push_back({"two pages swapped", b, kDVEBackupChecksumMismatch});
+  }
+  {
+    std::vector<size_t> order = inOrder;
+    std::swap(order[1], order[2]);
+    cases.push_back({"two blocks swapped", assemble(order), kDVEBackupChecksumMismatch});
+  }
+  {
+    std::vector<size_t> order = inOrder;
+    order[2] = 1;
+    cases.push_back({"a block doubled in another's place", assemble(order), kDVEBackupChecksumMismatch});
+  }
+  {
+    std::vector<size_t> order = inOrder;
+    order.erase(order.begin() + 1);
+    order.insert(order.begin() + 2, 2);
+    cases.push_back({"a block dropped and the next doubled", assemble(order), kDVEBackupChecksumMismatch});
+  }
+  Bytes old = plainBytes;
+  std::fill(old.begin() + bf::kChecksumKindOffset, old.begin() + bf::kDateOffset, 0);
+  cases.push_back({"written before the checksum, sound", old, 0});
+  {
+    Bytes b = old;
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(plainData + 333 + 21),
+              b.begin() + static_cast<std::ptrdiff_t>(plainData + 333 + 4096), 0);
+    cases.push_back({"written before the checksum, its free-space map zeroed", b, kDVERestoredFileDamaged});
+  }
+
+  const std::string damaged = dir.File("damaged.dveb");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(FileOf(db), Bytes(5000, 'o'));
+    WriteWholeFile(damaged, c.bytes);
+    if (c.code == 0) {
+      db->Restore(damaged, {});
+      EXPECT_EQ(ReadWholeFile(FileOf(db)), original);
+    } else {
+      EXPECT_DVE_ERROR(db->Restore(damaged, {}), c.code);
+      EXPECT_EQ(ReadWholeFile(FileOf(db)), Bytes(5000, 'o'));
+    }
     EXPECT_EQ(TemporaryFiles(damaged), std::vector<std::string>{});
   }
 }
