@@ -2,16 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <thread>
 
 #include "platform/os/Clock.h"
@@ -31,9 +32,11 @@ std::string ReadLink(const std::string& path) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-bool OwnedByUs(pid_t pid) {
+bool UserOf(pid_t pid, uid_t& user) {
   struct stat st {};
-  return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid();
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return false;
+  user = st.st_uid;
+  return true;
 }
 
 // The parent in /proc/<pid>/stat: the field after the state, which follows
@@ -78,7 +81,92 @@ int PidfdSendSignal(int pidfd, int sig) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
 }
 
+// Processes held through pidfds: a held pid names its process until released.
+class SystemSignals final : public IProcessSignals {
+ public:
+  SystemSignals() = default;
+  SystemSignals(const SystemSignals&) = delete;
+  SystemSignals& operator=(const SystemSignals&) = delete;
+  ~SystemSignals() override { ReleaseAll(); }
+  std::vector<ProcessEntry> Snapshot() override { return SystemProcesses().Snapshot(); }
+  bool Hold(const ProcessEntry& entry) override {
+    int pidfd = PidfdOpen(entry.pid);
+    if (pidfd < 0) return false;
+    // With the pidfd held the pid names this process only; it must still be
+    // the user's and run the same file.
+    uid_t user = 0;
+    if (!UserOf(entry.pid, user) || user != entry.user ||
+        ReadLink("/proc/" + std::to_string(entry.pid) + "/exe") != entry.exe) {
+      ::close(pidfd);
+      return false;
+    }
+    held_[entry.pid] = pidfd;
+    return true;
+  }
+  bool Signal(pid_t pid, int signal) override {
+    auto it = held_.find(pid);
+    return it != held_.end() && PidfdSendSignal(it->second, signal) == 0;
+  }
+  bool Ended(pid_t pid) override {
+    auto it = held_.find(pid);
+    if (it == held_.end()) return true;
+    pollfd p{it->second, POLLIN, 0};  // readable once the process has ended
+    return ::poll(&p, 1, 0) > 0;
+  }
+  void ReleaseAll() override {
+    for (const auto& h : held_) ::close(h.second);
+    held_.clear();
+  }
+
+ private:
+  std::map<pid_t, int> held_;  // pid to its pidfd, owned
+};
+
 }  // namespace
+
+int EndProcesses(IProcessSignals& signals, uid_t user, const std::set<pid_t>& spared, const std::string& folder,
+                 std::string_view name, bool tree, uint32_t graceMs) {
+  std::string base = folder.ends_with('/') ? folder : folder + "/";
+  auto named = [&](const std::string& exe) {
+    return exe.size() > base.size() && exe.starts_with(base) && exe.find('/', base.size()) == std::string::npos &&
+           ProgramNameMatches(exe, name);
+  };
+  const std::vector<ProcessEntry> all = signals.Snapshot();
+  std::set<pid_t> targets;
+  for (const auto& p : all)
+    if (p.user == user && named(p.exe)) targets.insert(p.pid);
+  if (tree) {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& p : all) {
+        if (p.user == user && !targets.count(p.pid) && targets.count(p.parent)) {
+          targets.insert(p.pid);
+          grew = true;
+        }
+      }
+    }
+  }
+  // All are held before the first signal: a parent that ends must not let
+  // its child's pid pass to a process that is none of ours.
+  std::vector<pid_t> held;
+  for (const auto& p : all)
+    if (targets.count(p.pid) && !spared.count(p.pid) && signals.Hold(p)) held.push_back(p.pid);
+  std::vector<pid_t> asked;
+  for (pid_t pid : held)
+    if (signals.Signal(pid, SIGTERM)) asked.push_back(pid);
+  const int signalled = static_cast<int>(asked.size());
+  IClock& clock = Clock();
+  const uint32_t start = clock.TickCount();
+  for (;;) {
+    std::erase_if(asked, [&](pid_t pid) { return signals.Ended(pid); });
+    const uint32_t waited = clock.TickCount() - start;
+    if (asked.empty() || waited >= graceMs) break;
+    clock.Sleep(std::min<uint32_t>(20, graceMs - waited));
+  }
+  for (pid_t pid : asked) signals.Signal(pid, SIGKILL);
+  signals.ReleaseAll();
+  return signalled;
+}
 
 bool ProgramNameMatches(std::string_view exe, std::string_view name) {
   auto slash = exe.rfind('/');
@@ -111,56 +199,23 @@ std::vector<ProcessEntry> SystemProcesses::Snapshot() {
     char* end = nullptr;
     long pid = std::strtol(e->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
-    if (!OwnedByUs(static_cast<pid_t>(pid))) continue;
+    uid_t user = 0;
+    if (!UserOf(static_cast<pid_t>(pid), user) || user != ::geteuid()) continue;
     std::string exe = ReadLink("/proc/" + std::string(e->d_name) + "/exe");
     if (exe.empty()) continue;
-    out.push_back({static_cast<pid_t>(pid), ParentOf(static_cast<pid_t>(pid)), exe});
+    out.push_back({static_cast<pid_t>(pid), ParentOf(static_cast<pid_t>(pid)), exe, user});
   }
   ::closedir(dir);
   return out;
 }
 
 int SystemProcesses::KillByName(const std::string& folder, std::string_view name, bool tree) {
-  std::string base = folder.ends_with('/') ? folder : folder + "/";
-  auto inFolder = [&](const std::string& exe) {
-    return exe.size() > base.size() && exe.starts_with(base) && exe.find('/', base.size()) == std::string::npos;
-  };
-  auto all = Snapshot();
-  std::map<pid_t, const ProcessEntry*> byPid;
-  for (const auto& p : all) byPid[p.pid] = &p;
-
   // The caller and its ancestors are never signalled: a program started by
   // the one being ended must survive ending it.
   std::set<pid_t> spared;
   for (pid_t p = ::getpid(); p > 0 && spared.insert(p).second;) p = ParentOf(p);
-
-  std::map<pid_t, std::string> targets;
-  for (const auto& p : all)
-    if (inFolder(p.exe) && ProgramNameMatches(p.exe, name)) targets[p.pid] = p.exe;
-  if (tree) {
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& p : all) {
-        if (!targets.count(p.pid) && targets.count(p.parent) && inFolder(p.exe)) {
-          targets[p.pid] = p.exe;
-          grew = true;
-        }
-      }
-    }
-  }
-  int signalled = 0;
-  for (const auto& [pid, exe] : targets) {
-    if (spared.count(pid)) continue;
-    int pidfd = PidfdOpen(pid);
-    if (pidfd < 0) continue;
-    // With the pidfd held the pid names this process only; it must still be
-    // ours and run the same file.
-    if (OwnedByUs(pid) && ReadLink("/proc/" + std::to_string(pid) + "/exe") == exe &&
-        PidfdSendSignal(pidfd, SIGKILL) == 0)
-      ++signalled;
-    ::close(pidfd);
-  }
-  return signalled;
+  SystemSignals signals;
+  return EndProcesses(signals, ::geteuid(), spared, folder, name, tree);
 }
 
 bool SystemProcesses::SpawnDetached(const std::vector<std::string>& argv) {

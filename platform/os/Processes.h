@@ -1,10 +1,12 @@
-// Processes: the snapshot of our user's processes, the forced end of a
-// program of ours by name, and the start of programs, detached or waited
-// for. Nothing goes through a shell: every start is an argument vector.
+// Processes: the snapshot of our user's processes, the end of a program of
+// ours by name (asked first, forced after a grace time), and the start of
+// programs, detached or waited for. Nothing goes through a shell: every
+// start is an argument vector.
 #pragma once
 
 #include <sys/types.h>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +17,14 @@ struct ProcessEntry {
   pid_t pid = 0;
   pid_t parent = 0;
   std::string exe;  // the resolved program file
+  uid_t user = 0;   // its owner
 };
 
 // Answer of StartAndWait when the program did not start or outlived its limit.
 inline constexpr uint32_t kStartFailed = 0xFFFFFFFF;
 inline constexpr uint32_t kDefaultWaitLimitMs = 10 * 60 * 1000;
+// How long a program asked to end (SIGTERM) has before it is ended (SIGKILL).
+inline constexpr uint32_t kGraceBeforeKillMs = 2000;
 
 // True when the program file's name is name, ignoring case and a trailing
 // ".exe" on either side ("dovra_bg.exe" names "Dovra_bg").
@@ -31,10 +36,11 @@ class IProcesses {
   virtual ~IProcesses() = default;
   // Our user's processes with a readable program file.
   virtual std::vector<ProcessEntry> Snapshot() = 0;
-  // Sends SIGKILL, without waiting, to our user's processes whose program
-  // file is exactly folder + name (name compared as ProgramNameMatches);
-  // with tree also to their descendants in that folder. Never the caller or
-  // its ancestors. Each target is rechecked through a pidfd before the
+  // Ends our user's processes whose program file is exactly folder + name
+  // (name compared as ProgramNameMatches), with tree also their
+  // descendants of our user: SIGTERM, then SIGKILL to those still running
+  // after kGraceBeforeKillMs on the clock. Never the caller or its
+  // ancestors. Each target is held through a pidfd from before the first
   // signal, so a reused pid is never hit. Returns the processes signalled.
   virtual int KillByName(const std::string& folder, std::string_view name, bool tree) = 0;
   // Starts argv (argv[0] a path) detached: its own session, standard
@@ -84,6 +90,31 @@ class RecordingProcesses final : public IProcesses {
   std::vector<std::vector<std::string>> waits;
   uint32_t lastLimitMs = 0;
 };
+
+// The system calls under KillByName, apart so that a test can record them.
+class IProcessSignals {
+ public:
+  virtual ~IProcessSignals() = default;
+  // The processes that may be asked for, with their users and parents.
+  virtual std::vector<ProcessEntry> Snapshot() = 0;
+  // Holds the process of entry while it is still that one (same user,
+  // same program file), so that its pid cannot come to name another; false
+  // when it is gone or changed.
+  virtual bool Hold(const ProcessEntry& entry) = 0;
+  // To a held process; false when it could not be sent.
+  virtual bool Signal(pid_t pid, int signal) = 0;
+  // Whether a held process has ended.
+  virtual bool Ended(pid_t pid) = 0;
+  // Lets go of every held process.
+  virtual void ReleaseAll() = 0;
+};
+
+// KillByName over signals: the processes of user in the snapshot whose
+// program file is folder + name (with tree, and their descendants of
+// user), except those in spared, get SIGTERM; those not ended after
+// graceMs on the clock get SIGKILL. Returns the processes sent SIGTERM.
+int EndProcesses(IProcessSignals& signals, uid_t user, const std::set<pid_t>& spared, const std::string& folder,
+                 std::string_view name, bool tree, uint32_t graceMs = kGraceBeforeKillMs);
 
 // The service in use (SystemProcesses unless a test installed another).
 IProcesses& Processes();

@@ -1,7 +1,9 @@
 #include "platform/os/Shell.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Folders.h"
@@ -27,6 +29,46 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 bool HasControlCharacter(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Whether path is a file a desktop would run rather than show: a program
+// or a desktop entry. Its head is read, not its name only, since the
+// desktop's own type detection reads it too.
+bool IsProgramOrDesktopEntry(const std::string& path, const struct stat& st) {
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+  if (EndsWithNoCase(path, ".desktop")) return true;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;  // unreadable: nothing to show
+  char buffer[512];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  std::string_view head(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  if (head.starts_with("\177ELF") || head.starts_with("#!") || head.starts_with("MZ")) return true;
+  for (std::string_view entry : {"[Desktop Entry]", "[KDE Desktop Entry]"}) {
+    size_t at = head.find(entry);
+    if (at != std::string_view::npos &&
+        (at == 0 || head[at - 1] == '\n' || (at == 3 && head.starts_with("\xEF\xBB\xBF"))))
+      return true;
+  }
+  return false;
+}
+
+// The desktop whose background settings gsettings writes: GNOME, alone or
+// as a part ("ubuntu:GNOME", "GNOME-Flashback:GNOME").
+bool IsGnomeDesktop() {
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  std::string_view list = desktops ? desktops : "";
+  while (!list.empty()) {
+    size_t colon = list.find(':');
+    std::string_view one = list.substr(0, colon);
+    if (one.size() == 5 && StartsWithNoCase(one, "gnome")) return true;
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+  }
   return false;
 }
 
@@ -96,28 +138,28 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
   return out;
 }
 
-bool ShellOpenFrom(const std::string& ownFolder, std::u16string_view target, std::u16string_view parameters) {
+bool ShellOpen(std::u16string_view target) {
   std::string t = Utf16ToUtf8(target);
   if (t.empty() || t[0] == '-' || HasControlCharacter(t)) return false;
   struct stat st {};
   bool existingFile = t[0] == '/' && ::stat(t.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  std::string folder = ownFolder.ends_with('/') ? ownFolder : ownFolder + "/";
-  if (existingFile && FolderOf(t) + "/" == folder && ::access(t.c_str(), X_OK) == 0) {
-    std::vector<std::string> argv{t};
-    for (auto& p : SplitParameters(Utf16ToUtf8(parameters))) argv.push_back(std::move(p));
-    return Processes().SpawnDetached(argv);
-  }
-  if (!existingFile && !IsWebOrMailAddress(t)) return false;
+  if (existingFile ? IsProgramOrDesktopEntry(t, st) : !IsWebOrMailAddress(t)) return false;
   std::string opener = FindProgramOnPath("xdg-open");
   if (opener.empty()) return false;
   return Processes().SpawnDetached({opener, t});
 }
 
-bool ShellOpen(std::u16string_view target, std::u16string_view parameters) {
-  return ShellOpenFrom(OwnFolder(), target, parameters);
+bool StartOwnProgram(std::string_view name, std::u16string_view parameters) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      HasControlCharacter(name))
+    return false;
+  std::vector<std::string> argv{OwnFolder() + "/" + std::string(name)};
+  for (auto& p : SplitParameters(Utf16ToUtf8(parameters))) argv.push_back(std::move(p));
+  return Processes().SpawnDetached(argv);
 }
 
 void ApplyStoredWallpaper() {
+  if (!IsGnomeDesktop()) throw ENotAvailable(u"The desktop wallpaper");
   TRegistry registry;
   std::u16string wallpaper;
   std::string pictureOptions;

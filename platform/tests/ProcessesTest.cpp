@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "platform/os/Clock.h"
 #include "platform/os/Folders.h"
@@ -60,9 +66,20 @@ bool Running(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
-bool EndedByKill(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+// The exit status once pid has ended, waiting for real at most 10 s.
+std::optional<int> EndStatus(pid_t pid) {
+  for (int i = 0; i < 10000; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 10000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return std::filesystem::exists(path);
 }
 
 void Stop(pid_t pid) {
@@ -78,34 +95,153 @@ bool CanRunAsAnotherUser() {
   return ::geteuid() == 0;
 }
 
-TEST(Processes, OnlyOurUsersCopyInOurFolderIsKilled) {
+// The clock of a graceful end: its first sleep waits (for real) until the
+// copy that leaves on SIGTERM has gone, so that leaving takes no time on
+// it; every sleep notes whether the copy that ignores SIGTERM has ended.
+class GraceClock final : public IClock {
+ public:
+  GraceClock(pid_t leaves, pid_t ignores) : leaves_(leaves), ignores_(ignores) {}
+  uint32_t TickCount() override { return tick_; }
+  void Sleep(uint32_t ms) override {
+    if (!leftStatus_) leftStatus_ = EndStatus(leaves_);
+    siginfo_t info{};
+    if (!ignorerEndedAt_ && ::waitid(P_PID, static_cast<id_t>(ignores_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == ignores_)
+      ignorerEndedAt_ = tick_;
+    tick_ += ms;
+  }
+  double Now() override { return 46000.5; }
+  std::optional<int> LeftStatus() const { return leftStatus_; }
+  std::optional<uint32_t> IgnorerEndedAt() const { return ignorerEndedAt_; }
+
+ private:
+  pid_t leaves_, ignores_;
+  uint32_t tick_ = 1000;
+  std::optional<int> leftStatus_;
+  std::optional<uint32_t> ignorerEndedAt_;
+};
+
+TEST(Processes, KillByNameAsksFirstAndEndsWhatStaysTwoSecondsLater) {
   TempFolder ours, other;
-  std::string mine = InstallCopy("/bin/sleep", ours.Path(), "Dovra_bg");
-  std::string elsewhere = InstallCopy("/bin/sleep", other.Path(), "Dovra_bg");
-  pid_t a = Start({mine, "30"});
-  pid_t b = Start({elsewhere, "30"});
-  pid_t c = CanRunAsAnotherUser() ? Start({mine, "30"}, 65534) : 0;
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
+  // Copies of this test program in its helper role (see main).
+  std::string mine = InstallCopy(OwnExecutable(), ours.Path(), "Dovra_bg");
+  std::string elsewhere = InstallCopy(OwnExecutable(), other.Path(), "Dovra_bg");
+  pid_t leaves = Start({mine, "--term-helper", "leave", ours / "leaves"});
+  pid_t ignores = Start({mine, "--term-helper", "ignore", ours / "ignores"});
+  pid_t away = Start({elsewhere, "--term-helper", "ignore", other / "away"});
+  pid_t stranger = CanRunAsAnotherUser() ? Start({mine, "--term-helper", "ignore", "-"}, 65534) : 0;
+  ASSERT_GT(leaves, 0);
+  ASSERT_GT(ignores, 0);
+  ASSERT_GT(away, 0);
+  for (const char* ready : {"leaves", "ignores"}) ASSERT_TRUE(WaitForFile(ours / ready)) << ready;
+  ASSERT_TRUE(WaitForFile(other / "away"));
   // The other user's copy must have reached its program before the kill
   // for the test to mean anything; it gets there within a few yields.
-  for (int i = 0; c > 0 && i < 1000000 && ReadExe(c) != mine; ++i) sched_yield();
-  if (c > 0) {
-    ASSERT_EQ(ReadExe(c), mine);
+  for (int i = 0; stranger > 0 && i < 1000000 && ReadExe(stranger) != mine; ++i) sched_yield();
+  if (stranger > 0) {
+    ASSERT_EQ(ReadExe(stranger), mine);
   }
 
   EXPECT_TRUE(processExists(u"DOVRA_BG.EXE"));
   EXPECT_TRUE(processExists(u"dovra_bg"));
   EXPECT_FALSE(processExists(u"dovra_bg_not_there.exe"));
 
-  EXPECT_EQ(SystemProcesses().KillByName(ours.Path(), "dovra_bg.exe", false), 1);
-  EXPECT_TRUE(EndedByKill(a));
-  EXPECT_TRUE(Running(b));
-  if (c > 0) {
-    EXPECT_TRUE(Running(c));
+  GraceClock clock(leaves, ignores);
+  {
+    ScopedClock use(clock);
+    EXPECT_EQ(SystemProcesses().KillByName(ours.Path(), "dovra_bg.exe", false), 2);
   }
-  Stop(b);
-  Stop(c);
+  ASSERT_TRUE(clock.LeftStatus().has_value());
+  EXPECT_TRUE(WIFEXITED(*clock.LeftStatus()) && WEXITSTATUS(*clock.LeftStatus()) == 0)
+      << "the first left on SIGTERM and was not killed: " << *clock.LeftStatus();
+  std::optional<int> ignored = EndStatus(ignores);
+  ASSERT_TRUE(ignored.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*ignored) && WTERMSIG(*ignored) == SIGKILL) << *ignored;
+  EXPECT_FALSE(clock.IgnorerEndedAt().has_value()) << "killed before its time, at " << *clock.IgnorerEndedAt();
+  EXPECT_GE(clock.TickCount(), 1000u + kGraceBeforeKillMs);
+  EXPECT_LT(clock.TickCount(), 1000u + kGraceBeforeKillMs + 100);
+  EXPECT_TRUE(Running(away));
+  if (stranger > 0) {
+    EXPECT_TRUE(Running(stranger));
+  }
+  Stop(away);
+  Stop(stranger);
+}
+
+// Signals recorded, not sent, over a listed snapshot; a process listed in
+// leaveOnTerm ends when it gets SIGTERM.
+class RecordedSignals final : public IProcessSignals {
+ public:
+  std::vector<ProcessEntry> Snapshot() override { return processes; }
+  bool Hold(const ProcessEntry& entry) override {
+    if (changed.count(entry.pid)) return false;
+    held_.insert(entry.pid);
+    return true;
+  }
+  bool Signal(pid_t pid, int signal) override {
+    EXPECT_TRUE(held_.count(pid)) << "a signal to " << pid << ", which is not held";
+    sent[pid].push_back(signal);
+    return true;
+  }
+  bool Ended(pid_t pid) override { return leaveOnTerm.count(pid) && sent.count(pid); }
+  void ReleaseAll() override { held_.clear(); }
+
+  std::vector<ProcessEntry> processes;
+  std::set<pid_t> leaveOnTerm;
+  std::set<pid_t> changed;  // gone or running another program when held
+  std::map<pid_t, std::vector<int>> sent;
+
+ private:
+  std::set<pid_t> held_;
+};
+
+TEST(Processes, OnlyOurUsersProcessesOfThatFileAndTheirTreeAreSignalled) {
+  const uid_t us = 1000, them = 1001;
+  const std::vector<ProcessEntry> processes = {
+      {10, 1, "/opt/dovra/Dovra_bg", us},      // leaves on SIGTERM
+      {11, 1, "/opt/dovra/dovra_bg.exe", us},  // stays: killed
+      {12, 1, "/opt/dovra/Dovra_bg", them},    // another user's
+      {13, 1, "/other/Dovra_bg", us},          // another folder
+      {14, 1, "/opt/dovra/sub/Dovra_bg", us},  // below the folder
+      {15, 1, "/opt/dovra/Dovra", us},         // another name
+      {16, 10, "/usr/bin/helper", us},         // a child: with the tree
+      {17, 16, "/usr/bin/grandchild", us},     // and its child
+      {18, 10, "/usr/bin/helper", them},       // another user's child: never
+      {19, 18, "/usr/bin/helper", us},         // ours below it: not of the tree
+      {20, 1, "/opt/dovra/Dovra_bg", us},      // the caller's parent
+      {21, 20, "/opt/dovra/Dovra_bg", us},     // the caller
+      {22, 1, "/opt/dovra/Dovra_bg", us},      // gone before it is held
+  };
+  const std::set<pid_t> spared = {21, 20, 1};
+  using Signals = std::map<pid_t, std::vector<int>>;
+  struct Case {
+    bool tree;
+    int signalled;
+    Signals sent;
+  } cases[] = {
+      {false, 2, {{10, {SIGTERM}}, {11, {SIGTERM, SIGKILL}}}},
+      {true, 4, {{10, {SIGTERM}}, {11, {SIGTERM, SIGKILL}}, {16, {SIGTERM}}, {17, {SIGTERM, SIGKILL}}}},
+  };
+  for (const auto& c : cases) {
+    RecordedSignals signals;
+    signals.processes = processes;
+    signals.leaveOnTerm = {10, 16};
+    signals.changed = {22};
+    TestClock clock;
+    ScopedClock use(clock);
+    EXPECT_EQ(EndProcesses(signals, us, spared, "/opt/dovra/", "dovra_bg.exe", c.tree), c.signalled) << c.tree;
+    EXPECT_EQ(signals.sent, c.sent) << c.tree;
+    EXPECT_GE(clock.TickCount(), 1000u + kGraceBeforeKillMs) << c.tree;
+    EXPECT_LT(clock.TickCount(), 1000u + kGraceBeforeKillMs + 100) << c.tree;
+  }
+  // When all leave at once nothing waits for the grace time.
+  RecordedSignals signals;
+  signals.processes = {processes[0]};
+  signals.leaveOnTerm = {10};
+  TestClock clock;
+  ScopedClock use(clock);
+  EXPECT_EQ(EndProcesses(signals, us, spared, "/opt/dovra", "Dovra_bg", true), 1);
+  EXPECT_EQ(clock.TickCount(), 1000u);
 }
 
 TEST(Processes, TheTreeKillSparesItsCallerAndTheCallersAncestors) {
@@ -122,7 +258,7 @@ TEST(Processes, TheTreeKillSparesItsCallerAndTheCallersAncestors) {
   int status = 0;
   ASSERT_EQ(::waitpid(p, &status, 0), p);
   EXPECT_TRUE(WIFEXITED(status)) << "the matching parent was killed";
-  EXPECT_EQ(ReadTextFile(ours / "result"), "0\n137\n");
+  EXPECT_EQ(ReadTextFile(ours / "result"), "0\n143\n") << "the sibling ended on SIGTERM";
 }
 
 TEST(Processes, StartAndWaitGivesTheExitCodeAndPassesArgumentsWhole) {
@@ -159,9 +295,26 @@ TEST(Processes, NamesCompareIgnoringCaseAndExe) {
 }  // namespace
 }  // namespace platform
 
+namespace {
+
+// A program to be ended: it leaves at once on SIGTERM, or ignores it; it
+// creates ready (unless "-") once set, and ends by itself after a minute.
+[[noreturn]] void TermHelper(const std::string& mode, const std::string& ready) {
+  if (mode == "leave")
+    std::signal(SIGTERM, [](int) { ::_exit(0); });
+  else
+    std::signal(SIGTERM, SIG_IGN);
+  if (ready != "-") ::close(::open(ready.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ::alarm(60);
+  for (;;) ::pause();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--kill-helper")
     return platform::SystemProcesses().KillByName(argv[2], "dovra_bg.exe", true) == 1 ? 0 : 1;
+  if (argc == 4 && std::string(argv[1]) == "--term-helper") TermHelper(argv[2], argv[3]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

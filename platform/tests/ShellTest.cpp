@@ -48,7 +48,7 @@ TEST(ShellOpen, DocumentsAndAddressesGoToXdgOpenAsOneArgument) {
   for (const auto& c : cases) {
     RecordingProcesses fake;
     ScopedProcesses use(fake);
-    EXPECT_EQ(ShellOpenFrom(dir.Path(), Utf8ToUtf16(c.target), u"ignored"), c.opens) << c.target;
+    EXPECT_EQ(ShellOpen(Utf8ToUtf16(c.target)), c.opens) << c.target;
     if (c.opens) {
       ASSERT_EQ(fake.spawns.size(), 1u) << c.target;
       EXPECT_EQ(fake.spawns[0], (std::vector<std::string>{opener, c.target}));
@@ -58,16 +58,49 @@ TEST(ShellOpen, DocumentsAndAddressesGoToXdgOpenAsOneArgument) {
   }
 }
 
+TEST(ShellOpen, ProgramsAndDesktopEntriesAreRefusedAndStartNothing) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    mode_t mode;
+  } cases[] = {
+      {"letter.txt", "Dear ...", 0755},  // may be executed
+      {"letter.odt", "Dear ...", 0644},  // the document itself opens
+      {"run.sh", "#!/bin/sh\nrm -rf ~\n", 0644},
+      {"photo.jpg",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01",
+                   7),
+       0644},
+      {"setup.exe", "MZ\x90\x00", 0644},  // Wine would run it
+      {"launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c x\n", 0644},
+      {"LAUNCHER.DESKTOP", "", 0644},
+      {"notes", "# written by hand\n[Desktop Entry]\nExec=x\n", 0644},
+      {"bom", "\xEF\xBB\xBF[Desktop Entry]\nExec=x\n", 0644},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    WriteTextFile(path, c.content);
+    ::chmod(path.c_str(), c.mode);
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
+    const bool document = std::string(c.name) == "letter.odt";
+    EXPECT_EQ(ShellOpen(Utf8ToUtf16(path)), document) << c.name;
+    EXPECT_EQ(fake.spawns.size(), document ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(ShellOpen, OurOwnProgramStartsDirectlyWithItsParameters) {
-  TempFolder ours;
-  const std::string program = ours / "Dovra";
-  WriteTextFile(program, "#!/bin/sh\n");
-  ::chmod(program.c_str(), 0755);
   RecordingProcesses fake;
   ScopedProcesses use(fake);
-  ASSERT_TRUE(ShellOpenFrom(ours.Path() + "/", Utf8ToUtf16(program), u"BACKGROUND_TO_MESSAGES  \"two words\" a;b"));
+  ASSERT_TRUE(StartOwnProgram("Dovra", u"BACKGROUND_TO_MESSAGES  \"two words\" a;b"));
   ASSERT_EQ(fake.spawns.size(), 1u);
-  EXPECT_EQ(fake.spawns[0], (std::vector<std::string>{program, "BACKGROUND_TO_MESSAGES", "two words", "a;b"}));
+  EXPECT_EQ(fake.spawns[0],
+            (std::vector<std::string>{OwnFolder() + "/Dovra", "BACKGROUND_TO_MESSAGES", "two words", "a;b"}));
+  for (const char* name : {"", ".", "..", "../Dovra", "bin/Dovra", "/usr/bin/Dovra"})
+    EXPECT_FALSE(StartOwnProgram(name, u"")) << name;
+  EXPECT_EQ(fake.spawns.size(), 1u);
   EXPECT_EQ(SplitParameters(" \"\" x\"y z\"w "), (std::vector<std::string>{"", "xy zw"}));
 }
 
@@ -178,6 +211,7 @@ TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
   ::chmod(gsettings.c_str(), 0755);
   ScopedEnv env;
   env.Set("PATH", bin.Path());
+  env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   const std::string schema = "org.gnome.desktop.background";
   {
     RecordingProcesses fake;
@@ -230,6 +264,23 @@ TEST(Wallpaper, TheStoredWallpaperGoesToGsettingsElseItIsNotAvailable) {
     EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
     EXPECT_TRUE(fake.waits.empty());
   }
+  // Another desktop keeps its own settings: gsettings is not even asked.
+  MemoryRegistry stored;
+  ScopedRegistry useStored(stored);
+  ASSERT_TRUE(stored.WriteValue(HKEY_CURRENT_USER, kDesktopKey, u"Wallpaper", std::u16string(u"/pics/a.jpg")));
+  env.Set("PATH", bin.Path());
+  for (const char* desktop : {"KDE", "XFCE", "X-Cinnamon", "MATE", "GNOMEish", ""}) {
+    env.Set("XDG_CURRENT_DESKTOP", desktop);
+    RecordingProcesses fake;
+    ScopedProcesses use(fake);
+    EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable) << desktop;
+    EXPECT_TRUE(fake.waits.empty()) << desktop;
+  }
+  env.Unset("XDG_CURRENT_DESKTOP");
+  RecordingProcesses fake;
+  ScopedProcesses use(fake);
+  EXPECT_THROW(ApplyStoredWallpaper(), ENotAvailable);
+  EXPECT_TRUE(fake.waits.empty());
 }
 
 }  // namespace

@@ -109,6 +109,12 @@ QImage ApplicationIconImage(int size) {
   return image;
 }
 
+QIcon ApplicationIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+  return icon;
+}
+
 TApplication* Application() {
   return gApplication;
 }
@@ -141,9 +147,7 @@ TApplication::TApplication(int& argc, char** argv) {
   QApplication::setPalette(style->standardPalette());
   QApplication::setApplicationName(QStringLiteral("dovra"));
   QGuiApplication::setDesktopFileName(QStringLiteral("dovra"));
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
-  QApplication::setWindowIcon(icon);
+  QApplication::setWindowIcon(ApplicationIcon());
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterDesignFonts();
   QApplication::setFont(ToQFont(TFont()));

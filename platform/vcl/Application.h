@@ -17,6 +17,7 @@
 
 class QApplication;
 
+class QIcon;
 class QImage;
 
 namespace platform::vcl {
@@ -54,6 +55,8 @@ using TShowHintEvent = std::function<void(std::u16string& hintStr, bool& canShow
 // platform/vcl/desktop/dovra.svg, which the hicolor theme installs beside
 // PNGs made from this (dovra_icons at build time).
 QImage ApplicationIconImage(int size);
+// That picture at the sizes desktops ask for: the windows' and the tray's icon.
+QIcon ApplicationIcon();
 
 class TApplication : public TObject {
  public:

@@ -1,19 +1,30 @@
 #include "platform/vcl/TrayIcon.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/TrayNotifications.h"
+#include "platform/vcl/TrayWatch.h"
 
 namespace platform::vcl {
 
@@ -23,6 +34,8 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kBusName = QStringLiteral("dovra-notifications");
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 std::string gBusAddress;  // empty: the session bus
 
@@ -81,6 +94,10 @@ QString AppName() {
   return QCoreApplication::applicationName();
 }
 
+int TimeoutMs(uint32_t ms) {
+  return static_cast<int>(std::min<uint32_t>(ms, INT32_MAX));
+}
+
 }  // namespace
 
 void SetNotificationBus(const std::string& address) {
@@ -105,29 +122,42 @@ TrayNotifications::~TrayNotifications() {
 }
 
 void TrayNotifications::Notify(const QString& appName, const QString& icon, const QString& title, const QString& body,
-                               int timeoutMs) {
+                               int timeoutMs, std::function<void()> unavailable) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{1}));
+  // The desktop names, groups and may silence the notification by it.
+  const QString desktopEntry = QGuiApplication::desktopFileName();
+  hints.insert(QStringLiteral("desktop-entry"), desktopEntry.isEmpty() ? QStringLiteral("dovra") : desktopEntry);
   call << appName << shown_ << icon << title << body << QStringList{QStringLiteral("default"), title} << hints
        << timeoutMs;
   const uint64_t asked = ++asked_;
   // The watcher is a child, so an answer after this object is gone is dropped.
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* w) {
-    QDBusPendingReply<uint> reply = *w;
-    w->deleteLater();
-    // No notification service: the balloon is lost, as on a desktop that hides balloons.
-    if (reply.isError()) return;
-    if (asked == asked_) {
-      shown_ = reply.value();
-    } else if (reply.value() != shown_) {
-      // A Close or a newer Notify came before this answer.
-      QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
-      close << reply.value();
-      bus_.send(close);
-    }
-  });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                   [this, asked, unavailable = std::move(unavailable)](QDBusPendingCallWatcher* w) {
+                     QDBusPendingReply<uint> reply = *w;
+                     w->deleteLater();
+                     if (reply.isError()) {
+                       // No notification service: the caller's other way, if it has one and
+                       // this balloon is still the last; else it is lost, as on a desktop
+                       // that hides balloons.
+                       const QDBusError::ErrorType error = reply.error().type();
+                       if ((error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) &&
+                           asked == asked_ && unavailable)
+                         unavailable();
+                       return;
+                     }
+                     if (asked == asked_) {
+                       shown_ = reply.value();
+                     } else if (reply.value() != shown_) {
+                       // A Close or a newer Notify came before this answer.
+                       QDBusMessage close =
+                           QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
+                       close << reply.value();
+                       bus_.send(close);
+                     }
+                   });
 }
 
 void TrayNotifications::Close() {
@@ -148,7 +178,111 @@ void TrayNotifications::NotificationClosed(uint id, uint) {
   if (id == shown_) shown_ = 0;
 }
 
-// Where the icon lives: Qt's tray icon, or notifications only.
+// ---- TrayWatch
+
+TrayWatch& TrayWatch::Instance() {
+  static QPointer<TrayWatch> watch;  // gone with the application
+  if (!watch) watch = new TrayWatch(QCoreApplication::instance());
+  return *watch;
+}
+
+TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
+  const QString platform = QGuiApplication::platformName();
+  const bool x11 = platform == QLatin1String("xcb");
+  // Offscreen and the like have no tray, whatever the session bus holds.
+  if (!x11 && !platform.startsWith(QLatin1String("wayland"))) return;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    auto* names = new QDBusServiceWatcher(
+        kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+        this);
+    QObject::connect(names, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatch::AskStatusNotifierHost);
+    QObject::connect(names, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+      ++asked_;
+      Set(statusNotifierHost_, false);
+    });
+    // A watcher may come first and the panel's host a moment later.
+    bus.connect(QString(), QString(), kWatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(AskStatusNotifierHost()));
+    AskStatusNotifierHost();
+  }
+  if (x11) WatchXEmbed();
+}
+
+TrayWatch::~TrayWatch() {
+  delete xEvents_;
+  if (x_ != nullptr) xcb_disconnect(x_);
+}
+
+// The question Qt asks too, but without spending Qt's one answer: is a
+// watcher there, with a host behind it?
+void TrayWatch::AskStatusNotifierHost() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
+  get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+  const uint64_t asked = ++asked_;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), this);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* w) {
+    QDBusPendingReply<QDBusVariant> reply = *w;
+    w->deleteLater();
+    if (asked == asked_) Set(statusNotifierHost_, !reply.isError() && reply.value().variant().toBool());
+  });
+}
+
+// A connection of our own to the X server, so that its event mask on the
+// root window is ours alone: a tray that starts announces itself there
+// (MANAGER), and the selection's owner says whether one runs now.
+void TrayWatch::WatchXEmbed() {
+  int screen = 0;
+  x_ = xcb_connect(nullptr, &screen);
+  if (xcb_connection_has_error(x_) != 0) {
+    xcb_disconnect(x_);
+    x_ = nullptr;
+    return;
+  }
+  xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(x_));
+  for (int i = 0; i < screen && roots.rem > 0; ++i) xcb_screen_next(&roots);
+  if (roots.rem <= 0) return;
+  auto atom = [this](const std::string& name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    const uint32_t value = reply != nullptr ? reply->atom : uint32_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  };
+  selection_ = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  manager_ = atom("MANAGER");
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(x_, roots.data->root, XCB_CW_EVENT_MASK, &mask);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
+  Set(xembedTray_, owner != nullptr && owner->owner != XCB_NONE);
+  std::free(owner);
+  xEvents_ = new QSocketNotifier(xcb_get_file_descriptor(x_), QSocketNotifier::Read, this);
+  QObject::connect(xEvents_, &QSocketNotifier::activated, this, [this] { ReadXEvents(); });
+  ReadXEvents();  // what came in with the answers
+}
+
+void TrayWatch::ReadXEvents() {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(x_)) {
+    if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+      const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+      if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_)
+        Set(xembedTray_, true);
+    }
+    std::free(event);
+  }
+  if (xcb_connection_has_error(x_) != 0) xEvents_->setEnabled(false);
+}
+
+void TrayWatch::Set(bool& flag, bool on) {
+  const bool before = Available();
+  flag = on;
+  if (!before && Available()) emit Appeared();
+}
+
+// Where the icon lives: the desktop, or a test's host.
 class TTrayIcon::Backend {
  public:
   virtual ~Backend() = default;
@@ -159,49 +293,71 @@ class TTrayIcon::Backend {
 
 namespace {
 
-class SystemTrayBackend final : public TTrayIcon::Backend {
+// The icon goes to Qt's tray once the desktop has one (at once, or when it
+// comes); a balloon goes to the desktop's notification service whenever
+// there is one, and to Qt's own bubble only where there is none.
+class DesktopBackend final : public TTrayIcon::Backend {
  public:
-  explicit SystemTrayBackend(TTrayIcon& owner) {
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("dialog-information"));
-    tray_.setIcon(icon);
-    QObject::connect(&tray_, &QSystemTrayIcon::activated, [&owner](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger && owner.OnClick) Guarded([&] { owner.OnClick(&owner); });
-      if (reason == QSystemTrayIcon::DoubleClick && owner.OnDblClick) Guarded([&] { owner.OnDblClick(&owner); });
-    });
-    QObject::connect(&tray_, &QSystemTrayIcon::messageClicked, [&owner] {
-      if (owner.OnBalloonClick) Guarded([&] { owner.OnBalloonClick(&owner); });
-    });
-  }
-  void SetVisible(bool on) override { tray_.setVisible(on); }
-  void SetHint(const QString& hint) override { tray_.setToolTip(hint); }
-  void ShowBalloon(const TTrayIcon& icon) override {
-    tray_.showMessage(Lines(icon.BalloonTitle()), Lines(icon.BalloonHint()), TrayMessageIcon(icon.BalloonFlags()),
-                      static_cast<int>(std::min<uint32_t>(icon.BalloonTimeout(), INT32_MAX)));
-  }
-
- private:
-  QSystemTrayIcon tray_;
-};
-
-class NotificationBackend final : public TTrayIcon::Backend {
- public:
-  explicit NotificationBackend(TTrayIcon& owner)
-      : notifications_(NotificationBus(), [&owner] {
+  explicit DesktopBackend(TTrayIcon& owner)
+      : owner_(owner), notifications_(NotificationBus(), [&owner] {
           if (owner.OnBalloonClick) Guarded([&] { owner.OnBalloonClick(&owner); });
         }) {}
   void SetVisible(bool on) override {
+    visible_ = on;
     if (!on) notifications_.Close();
+    if (tray_) {
+      tray_->setVisible(on);
+      return;
+    }
+    if (!on || waiting_) return;
+    TrayWatch& watch = TrayWatch::Instance();
+    if (watch.Available()) {
+      MakeTray();
+    } else {
+      waiting_ = QObject::connect(&watch, &TrayWatch::Appeared, &notifications_, [this] {
+        if (!tray_) MakeTray();
+      });
+    }
   }
-  void SetHint(const QString&) override {}
+  void SetHint(const QString& hint) override {
+    hint_ = hint;
+    if (tray_) tray_->setToolTip(hint);
+  }
   void ShowBalloon(const TTrayIcon& icon) override {
-    notifications_.Notify(AppName(), NotificationIcon(icon.BalloonFlags()), Lines(icon.BalloonTitle()),
-                          NotificationBody(icon.BalloonHint()),
-                          static_cast<int>(std::min<uint32_t>(icon.BalloonTimeout(), INT32_MAX)));
+    const QString title = Lines(icon.BalloonTitle()), text = Lines(icon.BalloonHint());
+    const TBalloonFlags flags = icon.BalloonFlags();
+    const int timeoutMs = TimeoutMs(icon.BalloonTimeout());
+    notifications_.Notify(AppName(), NotificationIcon(flags), title, NotificationBody(icon.BalloonHint()), timeoutMs,
+                          [this, title, text, flags, timeoutMs] {
+                            if (tray_ && visible_) tray_->showMessage(title, text, TrayMessageIcon(flags), timeoutMs);
+                          });
   }
 
  private:
+  void MakeTray() {
+    QObject::disconnect(waiting_);
+    waiting_ = {};
+    tray_ = std::make_unique<QSystemTrayIcon>(ApplicationIcon());
+    tray_->setToolTip(hint_);
+    TTrayIcon& owner = owner_;
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
+                     [&owner](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason == QSystemTrayIcon::Trigger && owner.OnClick) Guarded([&] { owner.OnClick(&owner); });
+                       if (reason == QSystemTrayIcon::DoubleClick && owner.OnDblClick)
+                         Guarded([&] { owner.OnDblClick(&owner); });
+                     });
+    QObject::connect(tray_.get(), &QSystemTrayIcon::messageClicked, tray_.get(), [&owner] {
+      if (owner.OnBalloonClick) Guarded([&] { owner.OnBalloonClick(&owner); });
+    });
+    tray_->setVisible(visible_);
+  }
+
+  TTrayIcon& owner_;
   TrayNotifications notifications_;
+  std::unique_ptr<QSystemTrayIcon> tray_;  // once the desktop has a tray
+  QMetaObject::Connection waiting_;        // for a tray to come
+  QString hint_;
+  bool visible_ = false;
 };
 
 ITrayHost* gHost = nullptr;  // not owned
@@ -251,12 +407,11 @@ TTrayIcon::~TTrayIcon() = default;
 
 TTrayIcon::Backend& TTrayIcon::Show() {
   if (!backend_) {
+    // Qt's own tray check is not asked here: its first answer would stay.
     if (gHost != nullptr)
       backend_ = std::make_unique<HostBackend>(*gHost, *this);
-    else if (QSystemTrayIcon::isSystemTrayAvailable())
-      backend_ = std::make_unique<SystemTrayBackend>(*this);
     else
-      backend_ = std::make_unique<NotificationBackend>(*this);
+      backend_ = std::make_unique<DesktopBackend>(*this);
     backend_->SetHint(Lines(hint_));
   }
   return *backend_;

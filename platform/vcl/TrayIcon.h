@@ -1,7 +1,10 @@
-// The notification-area icon and its balloon. Where the desktop has a tray
-// the icon is Qt's tray icon; elsewhere (plain GNOME, offscreen, Xvfb) there
-// is no icon to show, and the balloon becomes a desktop notification over
-// D-Bus whose click raises OnBalloonClick.
+// The notification-area icon and its balloon. The icon (the program's) is
+// Qt's tray icon once the desktop has a tray, at once or when one comes
+// later (a program started at log-in before its panel); until then, or
+// where none comes (plain GNOME, offscreen), there is no icon to show. The
+// balloon is a desktop notification over D-Bus, whose click raises
+// OnBalloonClick, wherever a notification service runs; Qt's own bubble
+// beside its tray icon only where none does.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +64,7 @@ class TTrayIcon : public TComponent {
   TBalloonFlags balloonFlags_ = bfNone;
 };
 
-// Where icons show: the desktop (Qt's tray, else notifications) unless a
+// Where icons show: the desktop (Qt's tray and notifications) unless a
 // test installed a host of its own. An icon keeps the host it first showed
 // on.
 class ITrayHost {

@@ -1,7 +1,8 @@
-// The tray icon's balloon as a freedesktop desktop notification, for desktops
-// without a tray: Notify with the default action, CloseNotification, and the
-// ActionInvoked and NotificationClosed signals. Only TrayIcon.cpp uses it; it
-// is a QObject because Qt delivers D-Bus signals to slots.
+// The tray icon's balloon as a freedesktop desktop notification, wherever
+// the desktop has a notification service (with a tray or without): Notify
+// with the default action and the desktop-entry hint, CloseNotification,
+// and the ActionInvoked and NotificationClosed signals. Only TrayIcon.cpp
+// uses it; it is a QObject because Qt delivers D-Bus signals to slots.
 #pragma once
 
 #include <QDBusConnection>
@@ -23,8 +24,11 @@ class TrayNotifications : public QObject {
   TrayNotifications& operator=(const TrayNotifications&) = delete;
 
   // Shows a notification in place of the one shown last; the answer with
-  // its id comes later through the event loop.
-  void Notify(const QString& appName, const QString& icon, const QString& title, const QString& body, int timeoutMs);
+  // its id comes later through the event loop. unavailable, when given,
+  // runs instead when the bus has no notification service and this is
+  // still the last call.
+  void Notify(const QString& appName, const QString& icon, const QString& title, const QString& body, int timeoutMs,
+              std::function<void()> unavailable = {});
   // Closes the notification shown last, if any.
   void Close();
 

@@ -2,104 +2,24 @@
 // notification service on a private bus started for the test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
-#include <mutex>
 
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/TrayIcon.h"
-
-extern char** environ;
+#include "platform/vcl/tests/FakeDesktop.h"
 
 namespace platform::vcl {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+using testing::FakeNotificationService;
+using testing::PrivateBus;
 
-// A session bus of our own: dbus-daemon, ended with the test.
-class PrivateBus {
- public:
-  PrivateBus() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
-                    const_cast<char*>("--print-address"), nullptr};
-    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    // The address is the first line the daemon prints.
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (pid_ != 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-    ::close(out[0]);
-  }
-  ~PrivateBus() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-  const std::string& Address() const { return address_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string address_;
-};
-
-// org.freedesktop.Notifications as far as the icon uses it: Notify answers
-// a new id, or the replaced one; CloseNotification is recorded.
-class FakeNotificationService final : public QDBusVirtualObject {
- public:
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    std::lock_guard lock(mutex_);
-    if (message.interface() != kInterface) return false;
-    if (message.member() == QLatin1String("Notify") && message.arguments().size() == 8) {
-      notifies_.push_back(message.arguments());
-      const uint replaces = message.arguments()[1].toUInt();
-      connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : nextId_++)));
-      return true;
-    }
-    if (message.member() == QLatin1String("CloseNotification") && message.arguments().size() == 1) {
-      closed_.push_back(message.arguments()[0].toUInt());
-      connection.send(message.createReply());
-      return true;
-    }
-    return false;
-  }
-  std::vector<QVariantList> Notifies() const {
-    std::lock_guard lock(mutex_);
-    return notifies_;
-  }
-  std::vector<uint> Closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
-  }
-
- private:
-  mutable std::mutex mutex_;  // the bus may call in on its own thread
-  std::vector<QVariantList> notifies_;
-  std::vector<uint> closed_;
-  uint nextId_ = 41;
-};
+const QString kService = testing::kNotificationService;
+const QString kPath = testing::kNotificationPath;
+const QString kInterface = testing::kNotificationService;
 
 class TrayIconTest : public ::testing::Test {
  protected:
@@ -173,6 +93,7 @@ TEST_F(TrayIconTest, TheBalloonIsOneNotifyWhoseClickRaisesOnBalloonClickOnce) {
   EXPECT_EQ(a[3].toString(), QStringLiteral("Dovra Reminders: Due\nDovra medciations: 1"));
   EXPECT_EQ(a[4].toString(), QStringLiteral("To-do &amp; calls &lt;3&gt;."));
   EXPECT_EQ(a[5].toStringList(), (QStringList{QStringLiteral("default"), a[3].toString()}));
+  EXPECT_EQ(testing::NotifyHints(a).value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("dovra"));
   EXPECT_EQ(a[7].toInt(), 5000);
   const uint id = 41;
 

@@ -3,7 +3,7 @@
 // platform and stops the server. The offscreen platform cannot show these
 // faults: it exposes at once, has no window properties and no server-side
 // pixels. Before the application starts a dark palette is set, as a dark
-// desktop theme would.
+// desktop theme would, and the session bus is a private one of the test's.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -31,6 +31,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/tests/FakeDesktop.h"
 
 namespace platform::vcl {
 namespace {
@@ -231,6 +232,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "DesktopTest: Xvfb did not start (scripts/setup installs it)\n");
     return 1;
   }
+  platform::vcl::testing::PrivateBus bus;
+  if (bus.Address().empty()) {
+    std::fprintf(stderr, "DesktopTest: dbus-daemon did not start (scripts/setup installs it)\n");
+    return 1;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+  unsetenv("XDG_CURRENT_DESKTOP");
   setenv("DISPLAY", server.Display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   unsetenv("QT_QPA_PLATFORMTHEME");

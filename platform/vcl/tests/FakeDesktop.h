@@ -1,0 +1,171 @@
+// The desktop services the tray icon talks to, as tests' own: a private
+// session bus (dbus-daemon, ended with the test, however it ends), a
+// notification service and a StatusNotifierItem watcher on it.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::vcl::testing {
+
+inline const QString kNotificationService = QStringLiteral("org.freedesktop.Notifications");
+inline const QString kNotificationPath = QStringLiteral("/org/freedesktop/Notifications");
+inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // The address is the first line the daemon prints.
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(out[0]);
+  }
+  ~PrivateBus() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  const std::string& Address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// What a fake recorded, read by the test while the fake may answer in
+// another thread.
+template <typename T>
+class Recorded {
+ public:
+  void Add(T value) {
+    std::lock_guard lock(mutex_);
+    values_.push_back(std::move(value));
+  }
+  std::vector<T> All() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<T> values_;
+};
+
+// The hints of a recorded Notify (its seventh argument, a{sv}).
+inline QVariantMap NotifyHints(const QVariantList& notify) {
+  return notify.size() > 6 ? qdbus_cast<QVariantMap>(notify[6]) : QVariantMap();
+}
+
+// org.freedesktop.Notifications as far as the icon uses it: Notify answers
+// a new id, or the replaced one; CloseNotification is recorded.
+class FakeNotificationService final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != kNotificationService) return false;
+    if (message.member() == QLatin1String("Notify") && message.arguments().size() == 8) {
+      notifies_.Add(message.arguments());
+      const uint replaces = message.arguments()[1].toUInt();
+      connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : nextId_++)));
+      return true;
+    }
+    if (message.member() == QLatin1String("CloseNotification") && message.arguments().size() == 1) {
+      closed_.Add(message.arguments()[0].toUInt());
+      connection.send(message.createReply());
+      return true;
+    }
+    return false;
+  }
+  std::vector<QVariantList> Notifies() const { return notifies_.All(); }
+  std::vector<uint> Closed() const { return closed_.All(); }
+
+ private:
+  Recorded<QVariantList> notifies_;
+  Recorded<uint> closed_;
+  uint nextId_ = 41;  // only the answering thread
+};
+
+// org.kde.StatusNotifierWatcher with a host behind it, as a panel's tray
+// has: it answers its properties and records the items that register.
+// Qt asks it while it waits for the answer, so the watcher must live in a
+// thread of its own (moveToThread) when it runs in the program it serves.
+class FakeStatusNotifierWatcher final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override {
+    return QStringLiteral(
+        "<interface name=\"org.kde.StatusNotifierWatcher\">"
+        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+        "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+        "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+        "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
+        "<signal name=\"StatusNotifierItemUnregistered\"><arg type=\"s\"/></signal>"
+        "<signal name=\"StatusNotifierHostRegistered\"/>"
+        "</interface>");
+  }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QVariantList a = message.arguments();
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+      const std::vector<QString> items = items_.All();
+      QVariantMap all{{QStringLiteral("RegisteredStatusNotifierItems"), QStringList(items.begin(), items.end())},
+                      {QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                      {QStringLiteral("ProtocolVersion"), 0}};
+      if (message.member() == QLatin1String("Get") && a.size() == 2 && all.contains(a[1].toString())) {
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(all.value(a[1].toString())))));
+        return true;
+      }
+      if (message.member() == QLatin1String("GetAll")) {
+        connection.send(message.createReply(all));
+        return true;
+      }
+      return false;
+    }
+    if (message.interface() != kWatcherService || a.size() != 1) return false;
+    if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+      // A service name, or a path on the caller's own connection.
+      const QString item = a[0].toString();
+      items_.Add(item.startsWith(QLatin1Char('/')) ? message.service() : item);
+    } else if (message.member() != QLatin1String("RegisterStatusNotifierHost")) {
+      return false;
+    }
+    connection.send(message.createReply());
+    return true;
+  }
+  // The bus names of the items that registered.
+  std::vector<QString> Items() const { return items_.All(); }
+
+ private:
+  Recorded<QString> items_;
+};
+
+}  // namespace platform::vcl::testing
