@@ -163,20 +163,46 @@ TEST(Zip, AnEntryLongerThanDeclaredOrPastTheTotalStops) {
   }
 }
 
+// An archive of count empty stored entries, written byte by byte (libzip
+// takes seconds to write twenty thousand), as a hostile archive would
+// come: each local header, then the central directory and its end.
+void MakeEmptyEntries(const std::string& path, int count) {
+  std::string local, central;
+  auto put = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    const auto offset = static_cast<uint32_t>(local.size());
+    put(local, 0x04034B50, 4);  // signature, then version 2.0
+    put(local, 20, 2);
+    local.append(20, '\0');  // flags, stored, time, date, CRC, sizes: all 0
+    put(local, static_cast<uint32_t>(name.size()), 2);
+    put(local, 0, 2);
+    local += name;
+    put(central, 0x02014B50, 4);
+    put(central, 20, 2);
+    put(central, 20, 2);
+    central.append(20, '\0');
+    put(central, static_cast<uint32_t>(name.size()), 2);
+    central.append(12, '\0');  // extra, comment, disk, attributes
+    put(central, offset, 4);
+    central += name;
+  }
+  std::string end;
+  put(end, 0x06054B50, 4);
+  end.append(4, '\0');  // this disk, the directory's disk
+  put(end, static_cast<uint32_t>(count), 2);
+  put(end, static_cast<uint32_t>(count), 2);
+  put(end, static_cast<uint32_t>(central.size()), 4);
+  put(end, static_cast<uint32_t>(local.size()), 4);
+  end.append(2, '\0');
+  WriteTextFile(path, local + central + end);
+}
+
 TEST(Zip, AnArchiveOfMoreEntriesThanItsLimitIsRefusedBeforeAnyIsWritten) {
   TempFolder dir;
-  {
-    // 20,001 empty entries, as a hostile archive would hold them to make
-    // as many files.
-    int error = 0;
-    ::zip* z = zip_open((dir / "many.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(z, nullptr);
-    for (int i = 0; i <= 20000; ++i) {
-      zip_source_t* s = zip_source_buffer(z, nullptr, 0, 0);
-      ASSERT_GE(zip_file_add(z, ("e" + std::to_string(i)).c_str(), s, 0), 0);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-  }
+  MakeEmptyEntries(dir / "many.zip", 20001);
   MakeArchive(dir / "three.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}});
   struct Case {
     const char* archive;
@@ -194,7 +220,12 @@ TEST(Zip, AnArchiveOfMoreEntriesThanItsLimitIsRefusedBeforeAnyIsWritten) {
     zip.SetBaseDir(dir / "base");
     zip.OpenArchive(TZipOpenMode::fmOpenRead);
     if (c.extracted < 0) {
-      EXPECT_THROW(zip.ExtractFiles("*"), EZipError) << c.archive;
+      try {
+        zip.ExtractFiles("*");
+        ADD_FAILURE() << c.archive << " was extracted";
+      } catch (const EZipError& e) {
+        EXPECT_NE(std::string(e.what()).find(" entries, more than its limit of "), std::string::npos) << e.what();
+      }
       EXPECT_TRUE(fs::is_empty(dir / "base")) << c.archive;
     } else {
       EXPECT_EQ(zip.ExtractFiles("*"), c.extracted) << c.archive;
