@@ -2,7 +2,10 @@
 // token and clause routines of the command parsers.
 #include "engine/sql/DVESQLCommand.h"
 
+#include <utility>
+
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -186,6 +189,33 @@ void TDVESQLCommand::CheckEndOfCommand(int32_t nativeCode) const {
 
 bool TDVESQLCommand::IsInMemory() const {
   return FDatabaseParams.ParamsSet && FDatabaseParams.InMemory;
+}
+
+TDVESQLCommand::TStatementTransaction::TStatementTransaction(const TDVESQLCommand& command) {
+  TDVEBaseSession* session = command.Session();
+  if (session == nullptr || command.IntoMemory || command.IsInMemory() || session->InMemory || session->Temporary ||
+      session->GetInTransaction())
+    return;
+  session->StartTransaction();
+  FSession = session;
+}
+
+TDVESQLCommand::TStatementTransaction::~TStatementTransaction() {
+  if (FSession != nullptr) DVECleanUpInDestructor([&] { FSession->Rollback(); });
+}
+
+void TDVESQLCommand::TStatementTransaction::Commit() {
+  if (FSession == nullptr) return;
+  TDVEBaseSession* session = std::exchange(FSession, nullptr);
+  try {
+    session->Commit(false);
+  } catch (...) {
+    // A commit that failed is undone; its error is the statement's.
+    DVECleanUpAfterError([&] {
+      if (session->GetInTransaction()) session->Rollback();
+    });
+    throw;
+  }
 }
 
 std::string TDVESQLCommand::GetDatabaseName() const {

@@ -209,6 +209,22 @@ class TDVESQLCommand {
   // internal command (nil when there is none).
   void PassStoredFunctionContext(TDVEExpressions& values, TDVESQLCommand* internal);
   bool IsInMemory() const;
+  // A statement that reaches the file as many changes (row by row, or a row
+  // with what its events and keys change) runs in a transaction of its own
+  // when the session is in none, so that it is one commit: all of it or
+  // nothing. Tables in memory and temporary sessions have no commit.
+  class TStatementTransaction {
+   public:
+    explicit TStatementTransaction(const TDVESQLCommand& command);
+    // Rolls back what the statement did unless Commit ran.
+    ~TStatementTransaction();
+    TStatementTransaction(const TStatementTransaction&) = delete;
+    TStatementTransaction& operator=(const TStatementTransaction&) = delete;
+    void Commit();
+
+   private:
+    TDVEBaseSession* FSession = nullptr;  // nil: none of its own
+  };
   std::string GetDatabaseName() const;
   std::string GetSessionName() const;
 

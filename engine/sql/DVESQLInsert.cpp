@@ -224,18 +224,10 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     // copy runs in one transaction of the statement's, committed also when
     // some records were refused (the records copied stay) and rolled back
     // when the copy itself fails.
-    TDVEBaseSession* session = Session();
-    const bool ownTransaction = session != nullptr && !IntoMemory && !IsInMemory() && !session->InMemory &&
-                                !session->Temporary && !session->GetInTransaction();
-    if (ownTransaction) session->StartTransaction();
-    try {
-      CopyDataSetRecords(*source, *table, false, tbopCopy, false,
-                         FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr, log);
-    } catch (...) {
-      if (ownTransaction) DVECleanUpAfterError([&] { session->Rollback(); });
-      throw;
-    }
-    if (ownTransaction) session->Commit(false);
+    TStatementTransaction transaction(*this);
+    CopyDataSetRecords(*source, *table, false, tbopCopy, false, FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr,
+                       log);
+    transaction.Commit();
     if (!log.empty())
       throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
                           {TableName, log});

@@ -169,7 +169,8 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
 
   // Every record that matched at the start, each exactly once: a changed
   // record that leaves the result moves the cursor, which could otherwise
-  // reach a record twice or skip one.
+  // reach a record twice or skip one. The records change in one commit.
+  TStatementTransaction transaction(*this);
   std::vector<platform::TBookmark> matched;
   for (result.First(); !result.Eof(); result.Next()) matched.push_back(result.GetBookmark());
   for (const platform::TBookmark& bookmark : matched) {
@@ -199,6 +200,7 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
     }
     ++RowsAffected;
   }
+  transaction.Commit();
 }
 
 void TDVESQLUpdate::UpdateExpressionParams() {
@@ -257,10 +259,13 @@ void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   if (LParamExprNodes && !FReopen && FInternalSelecter->RootAO)
     FInternalSelecter->RootAO->MoveParamNodes(*LParamExprNodes);
   if (TDVEDatabase* db = result.Database(); db && (db->BeforeDeleteRecord || db->AfterDeleteRecord)) {
+    // Record by record for the events, in one commit.
+    TStatementTransaction transaction(*this);
     for (result.First(); !result.Eof();) {
       result.Delete();
       ++RowsAffected;
     }
+    transaction.Commit();
     return;
   }
   RowsAffected = result.RecordCount();

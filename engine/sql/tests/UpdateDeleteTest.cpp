@@ -115,6 +115,37 @@ TEST_P(UpdateDelete, AnUpdateOrDeleteHandlerMakesEveryStatementGoRecordByRecord)
   EXPECT_EQ(Column(u"a"), (std::vector<std::u16string>{u"2", u"3"}));
 }
 
+// A statement that goes record by record is one commit on disk: one that
+// fails part way (a value that cannot be computed, a handler that refuses
+// a row) leaves every row as it was, the rows before the failure included.
+TEST_P(UpdateDelete, ARecordByRecordStatementThatFailsPartWayChangesNothing) {
+  if (!GetParam()) GTEST_SKIP() << "tables in memory have no commit";
+  const std::vector<std::u16string> a = Column(u"a");
+  const std::vector<std::u16string> b = Column(u"b");
+  // The rows go in the order they were stored: a = 2 is the third.
+  EXPECT_DVE_ERROR(Run(u"UPDATE t SET a = a + 10, b = 'w' + CAST(10 / (a - 2) AS VARCHAR(5))"), 30128);
+  int seen = 0;
+  rig.Database().BeforeUpdateRecord = [&](TDVEDataSet*, const std::u16string&, TDVEFieldValues, TDVEFieldValues,
+                                          bool&) {
+    if (++seen == 3) throw EDVEException(50099, u"refused");
+  };
+  EXPECT_DVE_ERROR(Run(u"UPDATE t SET b = 'h'"), 50099);
+  EXPECT_EQ(seen, 3);
+  seen = 0;
+  rig.Database().BeforeDeleteRecord = [&](TDVEDataSet*, const std::u16string&, TDVEFieldValues, bool&) {
+    if (++seen == 2) throw EDVEException(50099, u"refused");
+  };
+  EXPECT_DVE_ERROR(Run(u"DELETE FROM t WHERE a < 3"), 50099);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(Column(u"a"), a);
+  EXPECT_EQ(Column(u"b"), b);
+  // Once nothing refuses, they run to the end.
+  rig.Database().BeforeUpdateRecord = nullptr;
+  rig.Database().BeforeDeleteRecord = nullptr;
+  EXPECT_EQ(Run(u"UPDATE t SET a = a + 10"), 4);
+  EXPECT_EQ(Column(u"a"), (std::vector<std::u16string>{u"11", u"11", u"12", u"13"}));
+}
+
 TEST_P(UpdateDelete, DeleteWithAndWithoutWhere) {
   bool bulk = false;
   EXPECT_EQ(Run(u"DELETE FROM t WHERE a = 1 OR b = 'z'", &bulk), 3);
