@@ -110,6 +110,8 @@ class TDVEAO {
   void SetResultTable(bool inMemory, const std::u16string& tableName, const std::string& databaseName);
   // Only when TOP was given; a negative firstRowNo counts as 1.
   void SetTopRowCount(int64_t firstRowNo, int64_t topRowCount);
+  // TOP (or a first row) was given.
+  bool HasTop() const { return IsTopRequested(); }
   void ApplyDistinct() { FDistinctApplied = true; }
 
   // ---- Execution ----

@@ -179,7 +179,9 @@ bool TDVESQLCursorCommand::PrepareSubQuery(bool in) {
     if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
     RootAO->SetResultTable(IntoMemory, IntoTable, database);
   }
-  if (in) {
+  // The look-up order must not decide which rows a TOP keeps: under TOP the
+  // result is searched row by row in its own order.
+  if (in && !RootAO->HasTop()) {
     TDVESortSpecification first;
     first.ColumnNumber = 1;
     RootAO->SetOrderBy({&first, 1}, u"");
