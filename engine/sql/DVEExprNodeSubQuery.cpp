@@ -89,10 +89,11 @@ bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVarian
   return DVECompareResultSatisfies(FComparisonOperator, s);
 }
 
-bool TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {
+TDVEExprNodeSubQuery::TFound TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {
   TDVEAO& root = RootAO(12423);
   if (FResultDatasetFieldNo < 0) FResultDatasetFieldNo = root.GetFirstResultDatasetFieldNo();
   auto* table = dynamic_cast<TDVETable*>(root.ResultDataset());
+  TDVEVariant row;
   if (root.IsMaterialized() && table && table->Active() && !table->IndexName().empty()) {
     // The result is ordered by its first column: a key search finds the
     // value. The index may go on with further columns (a table's own index
@@ -100,15 +101,19 @@ bool TDVEExprNodeSubQuery::Contains(TDVEVariant& value) {
     table->SetKey();
     table->SetFieldValue(value, FResultDatasetFieldNo, false);
     table->SetKeyFieldCount(1);
-    return table->GotoKey();
+    if (table->GotoKey()) return TFound::Yes;
+    // NULL is the lowest key: a NULL row, if any, comes first.
+    root.First();
+    if (root.Eof()) return TFound::No;
+    root.GetFieldValue(row, FResultFieldNo, true, true);
+    return row.IsNull() ? TFound::Unknown : TFound::No;
   }
   bool nullCompared = false;
-  TDVEVariant row;
   for (root.First(); !root.Eof(); root.Next()) {
     root.GetFieldValue(row, FResultFieldNo, true, true);
-    if (CompareWith(value, row, nullCompared)) return true;
+    if (CompareWith(value, row, nullCompared)) return TFound::Yes;
   }
-  return false;
+  return nullCompared ? TFound::Unknown : TFound::No;
 }
 
 bool TDVEExprNodeSubQuery::Quantified(bool all, bool& nullCompared) {
@@ -158,14 +163,20 @@ void TDVEExprNodeSubQuery::EvaluateSubQuery(bool booleanOnly) {
     case doSubQueryIN: {
       TDVEAO& root = RootAO(12423);
       root.First();
-      if (root.Eof()) {
-        FResult = FNot;
-      } else {
+      // An empty result holds no value; otherwise NULL is in no result nor
+      // outside one, and a value not found where a row is NULL is unknown
+      // too: neither IN nor NOT IN holds.
+      TFound found = TFound::No;
+      if (!root.Eof()) {
         TDVEVariant& value = SourceNode()->GetDataValue();
-        // NULL is in no result, nor outside one.
-        FResult = value.IsNull() ? false : Contains(value) != FNot;
+        found = value.IsNull() ? TFound::Unknown : Contains(value);
       }
-      if (!booleanOnly) Value->SetAsBoolean(FResult);
+      FResult = found != TFound::Unknown && (found == TFound::Yes) != FNot;
+      if (booleanOnly) return;
+      if (found == TFound::Unknown)
+        Value->Clear(bftLogical);
+      else
+        Value->SetAsBoolean(FResult);
       return;
     }
     case doSubQueryANY:

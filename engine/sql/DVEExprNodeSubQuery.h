@@ -72,7 +72,9 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   // A correlated query run again for the outer row.
   void ExecuteForOuterRow();
   TDVEAO& RootAO(int32_t nativeCode) const;
-  bool Contains(TDVEVariant& value);
+  enum class TFound { No, Yes, Unknown };
+  // Unknown: not found, and the result has a NULL row.
+  TFound Contains(TDVEVariant& value);
   bool Quantified(bool all, bool& nullCompared);
   bool CompareWith(const TDVEVariant& left, const TDVEVariant& right, bool& nullCompared) const;
 

@@ -125,9 +125,14 @@ TEST_F(SubQueryNode, EachFormDecidesOnItsResult) {
       {"IN not found", {{u"3"}, {u"1"}}, doSubQueryIN, false, doEQ, 2, "false", false},
       {"NOT IN not found", {{u"3"}, {u"1"}}, doSubQueryIN, true, doEQ, 2, "true", true},
       {"NOT IN found", {{u"3"}, {u"2"}}, doSubQueryIN, true, doEQ, 2, "false", false},
-      // NULL is neither in a result nor outside it, even beside a NULL.
-      {"IN of NULL", {{std::nullopt}, {u"1"}}, doSubQueryIN, false, doEQ, none, "false", false},
-      {"NOT IN of NULL", {{u"1"}}, doSubQueryIN, true, doEQ, none, "false", false},
+      // NULL is neither in a result nor outside it, even beside a NULL; a
+      // value not found beside a NULL is unknown too: neither form holds.
+      {"IN of NULL", {{std::nullopt}, {u"1"}}, doSubQueryIN, false, doEQ, none, "NULL", false},
+      {"NOT IN of NULL", {{u"1"}}, doSubQueryIN, true, doEQ, none, "NULL", false},
+      {"IN not found beside a NULL", {{u"3"}, {std::nullopt}}, doSubQueryIN, false, doEQ, 2, "NULL", false},
+      {"NOT IN not found beside a NULL", {{u"3"}, {std::nullopt}}, doSubQueryIN, true, doEQ, 2, "NULL", false},
+      {"IN found beside a NULL", {{std::nullopt}, {u"2"}}, doSubQueryIN, false, doEQ, 2, "true", true},
+      {"NOT IN found beside a NULL", {{std::nullopt}, {u"2"}}, doSubQueryIN, true, doEQ, 2, "false", false},
       {"> ANY above one", {{u"5"}, {u"1"}}, doSubQueryANY, false, doGT, 3, "true", true},
       {"> ANY above none", {{u"5"}, {u"3"}}, doSubQueryANY, false, doGT, 3, "false", false},
       {"> ALL above every", {{u"1"}, {u"2"}}, doSubQueryALL, false, doGT, 3, "true", true},

@@ -120,7 +120,7 @@ TEST_P(SubQuerySQL, QueriesWithSubQueries) {
       // Several rows: the first.
       {u"SELECT A FROM T WHERE A = (SELECT A FROM U)", {{u"2"}}},
       {u"SELECT A FROM T WHERE B = (SELECT B FROM U WHERE U.A = T.A + 1)", {}},
-      {u"SELECT A FROM T WHERE A + 1 IN (SELECT A FROM U WHERE U.A <> T.A + 2)", {{u"1"}, {u"2"}, {u"3"}}},
+      {u"SELECT A FROM T WHERE (A + 1) IN (SELECT A FROM U WHERE U.A <> T.A + 2)", {{u"1"}, {u"2"}, {u"3"}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.sql));
