@@ -17,6 +17,18 @@
 
 namespace dve {
 
+namespace {
+thread_local uint64_t tNestedQueries = 0;
+}  // namespace
+
+uint64_t DVENestedQueriesParsed() {
+  return tNestedQueries;
+}
+
+void DVECountNestedQuery() {
+  ++tNestedQueries;
+}
+
 TDVESQLCommand::TDVESQLCommand(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction)
     : LStoredFunction(storedFunction), FDatabaseParams(databaseParams) {}
 

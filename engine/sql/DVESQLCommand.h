@@ -37,6 +37,13 @@ class TDVEStoredFunction;
 class TDVETable;
 class TDVEWideStringList;
 
+// Counts the sub-queries and derived tables parsed in this thread. Their
+// trees keep what one run made (a sub-query's result, a derived table's rows,
+// the parameter values read when parsed): a statement that holds one is
+// parsed again for every run instead of re-running its commands.
+uint64_t DVENestedQueriesParsed();
+void DVECountNestedQuery();
+
 // A set of token types, for ExpectNextToken.
 class TTokenTypeSet {
  public:

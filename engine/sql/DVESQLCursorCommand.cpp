@@ -219,6 +219,7 @@ TDVESQLUnion::~TDVESQLUnion() {
 
 std::unique_ptr<TDVESQLUnion> TDVESQLUnion::ParseSubQuery(TDVELexer& lexer, const TDVESQLDatabaseParams& databaseParams,
                                                           TDVEStoredFunction* storedFunction) {
+  DVECountNestedQuery();
   auto command = std::make_unique<TDVESQLUnion>(databaseParams, storedFunction, true);
   command->ParseOn(lexer);
   return command;

@@ -74,6 +74,7 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
   TDVELexer lexer(SQLText, SQLParams.get());
   lexer.SetFirstLine(FirstLineNum);
   TDVECursor* result = nullptr;
+  const uint64_t nestedBefore = DVENestedQueriesParsed();
   while (NextCommand(lexer)) {
     FQuery.reset();
     // Stored-function look-ups of this statement see other connections' changes.
@@ -84,6 +85,11 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
     FQuery->ExecSQL(true, RequestLive, ReadOnly);
     result = AfterCommand(*FQuery, tableNames);
     if (FQueryList) FQueryList->push_back(std::move(FQuery));
+  }
+  if (FQueryList && DVENestedQueriesParsed() != nestedBefore) {
+    // Parsed again at the next run; the last command keeps the result.
+    if (!FQueryList->empty()) FQuery = std::move(FQueryList->back());
+    FQueryList.reset();
   }
   FNeverOpened = false;
   return result;

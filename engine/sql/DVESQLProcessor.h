@@ -7,7 +7,8 @@
 // belongs to the last command's result table and stays valid until the next
 // OpenQuery or the processor's end; ResetRootAOCursorInResultDataset gives it
 // away. A statement with parameters keeps its parsed commands and re-runs
-// them; any failure frees every command, and the next run parses again.
+// them, unless it holds a sub-query or a derived table; any failure frees
+// every command, and the next run parses again.
 #pragma once
 
 #include <cstdint>

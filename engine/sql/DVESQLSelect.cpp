@@ -418,6 +418,7 @@ void TDVESQLSelect::ParseSubQueryItem(TDVETableReference& item) {
   if (!NextToken())
     throw EDVEException(11656, u"Error parsing sub-query - invalid SQL statement: \r\n%s", {select.Text});
   item.TableType = attSubQuery;
+  DVECountNestedQuery();
   item.DatabaseName = GetDatabaseName();
   item.SessionName = GetSessionName();
   item.Params = std::make_unique<platform::TParams>();

@@ -128,6 +128,71 @@ TEST_P(SubQuerySQL, QueriesWithSubQueries) {
   }
 }
 
+// A sub-query that names no outer column keeps its result within a run; a
+// query opened again (a parsed statement re-run with its parameters) runs it
+// again: IN, NOT IN, EXISTS and a scalar one, over changed tables and values.
+TEST_P(SubQuerySQL, AReopenedQueryRunsItsUncorrelatedSubQueriesAgain) {
+  MakeTUE();
+  auto q = std::make_unique<TDVEQuery>(nullptr);
+  q->SetSessionName(rig.Database().SessionName());
+  q->SetDatabaseName(rig.Database().DatabaseName());
+  q->SetSQLText(
+      u"SELECT A, (SELECT MAX(B) FROM E) FROM T WHERE A IN (SELECT A FROM U WHERE A <= :P) "
+      u"AND A NOT IN (SELECT A FROM E) AND NOT EXISTS (SELECT * FROM E WHERE A = 9)");
+  q->ParamByName(u"P")->SetAsInteger(9);
+  q->Prepare();
+  q->Open();
+  EXPECT_EQ(Rows(*q), (Table{{u"2", u"NULL"}, {u"3", u"NULL"}}));
+  q->Close();
+  rig.Exec(u"INSERT INTO E VALUES (3, 'e')");
+  q->Open();
+  EXPECT_EQ(Rows(*q), (Table{{u"2", u"e"}}));
+  q->Close();
+  q->ParamByName(u"P")->SetAsInteger(2);
+  rig.Exec(u"INSERT INTO E VALUES (NULL, 'f')");
+  q->Open();
+  EXPECT_EQ(Rows(*q), Table{}) << "NOT IN over a NULL row holds for no row";
+  q->Close();
+  rig.Exec(u"DELETE FROM E WHERE A IS NULL");
+  rig.Exec(u"INSERT INTO E VALUES (9, 'g')");
+  q->Open();
+  EXPECT_EQ(Rows(*q), Table{});
+  q->Close();
+  rig.Exec(u"DELETE FROM E WHERE A = 9");
+  q->Open();
+  EXPECT_EQ(Rows(*q), (Table{{u"2", u"e"}}));
+  q->Close();
+  q->UnPrepare();
+
+  // A parameter inside the sub-query; a derived table.
+  struct TCase {
+    const char16_t* sql;
+    Table first, second;  // P = 3, then P = 2 after E takes 2
+  };
+  const std::vector<TCase> cases = {
+      {u"SELECT A FROM T WHERE A IN (SELECT A FROM U WHERE A <= :P) AND A NOT IN (SELECT A FROM E)", {{u"2"}}, {}},
+      {u"SELECT q.A FROM (SELECT A FROM E) q WHERE q.A <= :P", {{u"3"}}, {{u"2"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.sql));
+    auto r = std::make_unique<TDVEQuery>(nullptr);
+    r->SetSessionName(rig.Database().SessionName());
+    r->SetDatabaseName(rig.Database().DatabaseName());
+    r->SetSQLText(c.sql);
+    r->ParamByName(u"P")->SetAsInteger(3);
+    r->Prepare();
+    r->Open();
+    EXPECT_EQ(Rows(*r), c.first);
+    r->Close();
+    rig.Exec(u"INSERT INTO E VALUES (2, 'h')");
+    r->ParamByName(u"P")->SetAsInteger(2);
+    r->Open();
+    EXPECT_EQ(Rows(*r), c.second);
+    r->Close();
+    rig.Exec(u"DELETE FROM E WHERE A = 2");
+  }
+}
+
 TEST_P(SubQuerySQL, AScalarSubQueryInTheSelectList) {
   MakeTUE();
   EXPECT_EQ(RowsOf(u"SELECT A, (SELECT B FROM U WHERE U.A = T.A) FROM T"),
