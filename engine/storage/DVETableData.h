@@ -369,8 +369,10 @@ class TDVETableData {
   // true when there is none.
   bool SelectReferencingRecords(TDVECursor& auxCursor, TDVECursor& cursor, bool toUpdate,
                                 const TDVEConstraintDefForeignKeyAction& action);
+  // SET DEFAULT refuses a default that is the changed record's stored key
+  // (11455 for a delete, 11454 for an update).
   void ApplyForeignKeyAction(TDVECursor& auxCursor, TDVECursor& cursor, TDVEConstraintForeignKeyAction actionKind,
-                             const TDVEConstraintDefForeignKeyAction& action);
+                             const TDVEConstraintDefForeignKeyAction& action, bool toUpdate);
   const TDVEIndexDef* PrimaryIndexDef() const;
   // Every registered cursor gets a copy of the index definitions.
   void UpdateCursorsIndexDefinitions();

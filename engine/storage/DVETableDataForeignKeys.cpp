@@ -588,9 +588,31 @@ bool TDVETableData::SelectReferencingRecords(TDVECursor& auxCursor, TDVECursor& 
   return !bitmap || bitmap->GetRecordCount() == 0;
 }
 
+namespace {
+
+// Whether the defaults a SET DEFAULT writes (one a referencing column) are
+// the key the change removes: the stored key of cursor's record. A NULL
+// default references nothing.
+bool DefaultsNameChangedKey(TDVECursor& cursor, bool toUpdate, const TDVEIndexDef& primary,
+                            const std::vector<std::unique_ptr<TDVEVariant>>& defaults) {
+  TLentBuffer stored(cursor, toUpdate ? cursor.EditRecordBuffer : cursor.CurrentRecordBuffer);
+  TDVEVariant key;
+  for (size_t i = 0; i < defaults.size(); ++i) {
+    if (defaults[i]->IsNull()) return false;
+    const std::u16string& keyName = primary.GetIndexColumn(static_cast<int32_t>(i)).FieldName();
+    const int32_t fieldNo = cursor.FieldDefs ? cursor.FieldDefs->GetDefNumberByName(keyName) : -1;
+    if (fieldNo < 0) return false;
+    cursor.GetFieldValue(key, fieldNo, true, true);
+    if (key.IsNull() || defaults[i]->Compare(key, true, false, false) != cmprEqual) return false;
+  }
+  return !defaults.empty();
+}
+
+}  // namespace
+
 void TDVETableData::ApplyForeignKeyAction(TDVECursor& auxCursor, TDVECursor& cursor,
                                           TDVEConstraintForeignKeyAction actionKind,
-                                          const TDVEConstraintDefForeignKeyAction& action) {
+                                          const TDVEConstraintDefForeignKeyAction& action, bool toUpdate) {
   const TDVEIndexDef* primary = PrimaryIndexDef();
   if (actionKind == cfkaCascade && !primary)
     throw EDVEException(11460, kPrimaryKeyNotFound, {action.ReferencedFKName, action.ReferencedTableName, FTableName});
@@ -627,6 +649,18 @@ void TDVETableData::ApplyForeignKeyAction(TDVECursor& auxCursor, TDVECursor& cur
     }
     names.Add(columnName);
     values.push_back(std::move(value));
+  }
+  if (actionKind == cfkaSetDefault && primary && DefaultsNameChangedKey(cursor, toUpdate, *primary, values)) {
+    // The changed row still stands while its referencing rows are set: a
+    // default that is its own key would pass their check and point at a key
+    // the change removes.
+    if (toUpdate)
+      throw EDVEException(11454,
+                          u"Cannot update record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
+                          {FTableName, action.ReferencedFKName, action.ReferencedTableName});
+    throw EDVEException(11455,
+                        u"Cannot delete record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
+                        {FTableName, action.ReferencedFKName, action.ReferencedTableName});
   }
   std::vector<TDVEVariant*> pointers;
   for (auto& v : values) pointers.push_back(v.get());
@@ -677,7 +711,7 @@ void TDVETableData::ExecuteForeignKeyActions(TDVECursor& cursor, bool toUpdate) 
     if (kind == cfkaCascade && !toUpdate) {
       referencing.Cursor().DeleteVisibleRecords();
     } else {
-      ApplyForeignKeyAction(referencing.Cursor(), cursor, kind, action);
+      ApplyForeignKeyAction(referencing.Cursor(), cursor, kind, action, toUpdate);
     }
     ++gActions.Changes;
   }
