@@ -224,8 +224,8 @@ void TDVEExprNodeStringFunction::Substring() {
     Value->Clear(bftVarchar);
     return;
   }
-  int64_t start = startValue.AsInteger();
-  const int64_t length = lengthValue ? lengthValue->AsInteger() : 0;
+  int64_t start = startValue.AsInt64();
+  const int64_t length = lengthValue ? lengthValue->AsInt64() : 0;
   if (!LoadText(0)) return;
   auto cut = [&](const auto& s) {
     using Text = std::decay_t<decltype(s)>;
@@ -243,7 +243,7 @@ void TDVEExprNodeStringFunction::Substring() {
 
 void TDVEExprNodeStringFunction::Repeat() {
   const TDVEVariant& countValue = Child(1)->GetDataValue();
-  const int64_t count = countValue.IsNull() ? 0 : countValue.AsInteger();
+  const int64_t count = countValue.IsNull() ? 0 : countValue.AsInt64();
   if (count <= 0) {
     Value->Clear(bftUnknown);
     return;
