@@ -1,0 +1,45 @@
+#include "platform/pack/TileLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::pack {
+namespace {
+
+// r less its margins; all 0 when nothing is left.
+TRect Inset(const TRect& r, int32_t h, int32_t v) {
+  const TRect in{r.Left + h, r.Top + v, r.Right - h, r.Bottom - v};
+  if (in.Width() <= 0 || in.Height() <= 0) return {};
+  return in;
+}
+
+}  // namespace
+
+TTileRects LayOutTile(const TTileGeometry& g) {
+  TTileRects out;
+  const TRect client{0, 0, g.Width, g.Height};
+  TRect rest = client;
+  const TRect place = Inset(client, g.PictureMarginH, g.PictureMarginV);
+  if (g.PictureWidth > 0 && g.PictureHeight > 0 && place.Width() > 0) {
+    int32_t w = g.PictureWidth;
+    int32_t h = g.PictureHeight;
+    if (g.PictureAutoSize) {
+      const double scale = std::min(static_cast<double>(place.Width()) / w, static_cast<double>(place.Height()) / h);
+      w = std::max(1, static_cast<int32_t>(std::lround(w * scale)));
+      h = std::max(1, static_cast<int32_t>(std::lround(h * scale)));
+    }
+    if (g.Position == ppTop) {
+      const int32_t left = place.Left + (place.Width() - w) / 2;
+      out.Picture = Bounds(left, place.Top, w, h);
+      rest.Top = std::min(out.Picture.Bottom, client.Bottom);
+    } else {
+      const int32_t top = place.Top + (place.Height() - h) / 2;
+      out.Picture = Bounds(place.Left, top, w, h);
+      rest.Left = std::min(out.Picture.Right, client.Right);
+    }
+  }
+  out.Text = Inset(rest, g.TextMarginH, g.TextMarginV);
+  return out;
+}
+
+}  // namespace platform::pack
