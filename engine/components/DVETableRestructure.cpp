@@ -4,6 +4,7 @@
 // database it simply stays there under the table's name.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/components/DVEDatabase.h"
@@ -13,8 +14,12 @@
 #include "engine/components/DVETableFrame.h"
 #include "engine/components/DVETableTexts.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
+#include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEPageManager.h"
+#include "engine/storage/DVEPageStore.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -88,8 +93,15 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
     log += platform::WideToAnsi(line);
   };
 
+  // In place in a database file, the whole change is one commit of that
+  // file: a crash anywhere in it leaves the table as it was or as it
+  // becomes, never the work table beside it or in its place. The database
+  // is held open for it.
+  TDVEDatabase* held = nullptr;
+  std::optional<TDVECommitScope> commit;
+
   // The result; every path ends here with the table closed and its flags
-  // given back.
+  // given back. A failure undoes the commit, the work table with it.
   auto finish = [&](bool result) {
     SetRepair(false);
     work.reset();
@@ -99,6 +111,21 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
     } catch (...) {
       // The table is closed; Exclusive cannot refuse then.
     }
+    if (commit) {
+      if (result) {
+        try {
+          commit->Commit();
+        } catch (...) {
+          // The file is put back as it was before the change.
+          addLine(tbtext::kRestructureCommit, tbtext::CurrentErrorText(), nullptr);
+          result = false;
+        }
+      } else {
+        DVECleanUpAfterError([&] { commit->Abort(nullptr); });
+      }
+      commit.reset();
+    }
+    if (held != nullptr) DVECleanUpAfterError([&] { CloseDatabase(held); });
     return result;
   };
 
@@ -115,6 +142,23 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       const EDVEException refused(11616, tbtext::kInTransaction);
       addLine(tbtext::kRestructureDelete, refused.Message(), nullptr);
       return finish(false);
+    }
+    if (!InMemory() && !Temporary()) {
+      try {
+        held = OpenDatabase();
+        TDVEBaseSession* handle = held != nullptr && held->Connected() ? held->Handle() : nullptr;
+        if (handle != nullptr && handle->GetInTransaction()) {
+          const EDVEException refused(11616, tbtext::kInTransaction);
+          addLine(tbtext::kRestructureDelete, refused.Message(), nullptr);
+          return finish(false);
+        }
+        TDVEDatabaseData* data = handle != nullptr ? handle->GetDatabaseData() : nullptr;
+        if (data != nullptr && data->PageManager() != nullptr) commit.emplace(data->PageManager());
+      } catch (...) {
+        // Written to the log; the operation answers with its result instead of raising.
+        addLine(tbtext::kRestructureStructure, tbtext::CurrentErrorText(), nullptr);
+        return finish(false);
+      }
     }
   }
 

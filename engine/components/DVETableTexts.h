@@ -47,6 +47,8 @@ inline constexpr std::u16string_view kRestructureDelete =
     u"Error - %s table '%s' failed. Cannot delete table due to error: \r\n%s\r\n";
 inline constexpr std::u16string_view kRestructureRename =
     u"Error - %s table '%s' failed. Cannot rename temporary table '%s' due to error: \r\n%s\r\n";
+inline constexpr std::u16string_view kRestructureCommit =
+    u"Error - %s table '%s' failed. The change could not be committed and was undone due to error: \r\n%s\r\n";
 
 inline constexpr std::u16string_view kImportCreate = u"Error importing table. Cannot create table due to error: %s\r\n";
 inline constexpr std::u16string_view kImportCopy = u"Error importing table. Cannot copy data due to error: %s\r\n";

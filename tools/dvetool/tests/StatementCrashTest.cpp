@@ -1,0 +1,190 @@
+// SQL statements cut short: an ALTER TABLE whose process dies at any write
+// and whose machine then loses what was not synced. The statements run
+// through dvetool sql's statement runner in this process; dvetool check,
+// from the tool's own sources, looks at what is left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/components/DVEDatabase.h"
+#include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEJournal.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/os/FileSystem.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
+#include "tools/dvetool/FileDatabase.h"
+#include "tools/dvetool/SqlRunner.h"
+#include "tools/toolframe/ToolFrame.h"
+
+namespace dve {
+namespace {
+
+using platform::testing::TFaultInjectionFileSystem;
+
+const toolframe::Command& Command(const char* name) {
+  for (const toolframe::Command& c : toolframe::Commands())
+    if (std::strcmp(c.name, name) == 0) return c;
+  throw std::logic_error("no such command");
+}
+
+// dvetool check's output, or the error that stopped it.
+std::string Check(const std::string& file) {
+  toolframe::Context context({file}, {});
+  try {
+    Command("check").run(context);
+  } catch (const toolframe::ReportedFailure&) {
+    return context.Out();
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+  return context.Out();
+}
+
+// The database file open read-write (which puts back a commit cut short)
+// with a statement runner on it; the output of every statement and the
+// error line of a failing one are kept.
+class SqlFile {
+ public:
+  explicit SqlFile(const std::string& file) : f(file) {
+    f.db.SetReadOnly(false);
+    f.db.SetExclusive(false);
+    f.db.Open();
+    runner = std::make_unique<dvetool::SqlRunner>(f.db, [this](const std::string& o, const std::string& e) {
+      out += o;
+      if (!e.empty()) out += e + "\n";
+    });
+  }
+  ~SqlFile() {
+    try {
+      runner.reset();
+      f.db.Close();
+    } catch (const std::exception&) {
+      // After a crash the closing may fail; the reopened file is what the
+      // tests look at.
+    }
+  }
+  SqlFile(const SqlFile&) = delete;
+  SqlFile& operator=(const SqlFile&) = delete;
+
+  // Runs text, statement by statement, going on past a failure; false when
+  // one failed.
+  bool Run(const std::string& text) {
+    const int32_t failures = runner->Failures();
+    runner->Feed(text, true);
+    return runner->Failures() == failures;
+  }
+  std::vector<std::u16string> Tables() {
+    TDVEWideStringList list;
+    f.db.GetTablesList(&list);
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.GetStrings(i));
+    return names;
+  }
+
+  dvetool::FileDatabase f;
+  std::unique_ptr<dvetool::SqlRunner> runner;
+  std::string out;
+};
+
+// What the statements print on file.
+std::string Query(const std::string& file, const std::string& text) {
+  SqlFile sql(file);
+  sql.Run(text);
+  return sql.out;
+}
+
+// A table of rows long enough that the table takes several pages, and a
+// neighbour.
+void MakeTables(const std::string& file, int rows) {
+  {
+    dvetool::FileDatabase f(file);
+    f.db.CreateDatabase();
+  }
+  SqlFile sql(file);
+  std::string text = "CREATE TABLE A (ID INTEGER, V VARCHAR(300));\nCREATE TABLE B (ID INTEGER);\n";
+  for (int i = 1; i <= rows; ++i)
+    text += "INSERT INTO A VALUES (" + std::to_string(i) + ", '" + std::string(300, static_cast<char>('a' + i % 26)) +
+            "');\n";
+  text += "INSERT INTO B VALUES (1);\nINSERT INTO B VALUES (2);\n";
+  ASSERT_TRUE(sql.Run(text)) << sql.out;
+}
+
+// An ALTER TABLE is one commit: whichever of its writes the process dies at
+// (that write and every later one lost, then a power loss that drops what
+// was not synced), the reopened file holds table A with all its rows, in
+// the form it had or the one the statement gives it, table B untouched, no
+// work table, and it checks clean.
+TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsNewForm) {
+  struct Case {
+    const char* statement;
+    const char* before;  // the columns, as SELECT prints them
+    const char* after;
+  };
+  const Case cases[] = {
+      {"ALTER TABLE A ADD (W INTEGER);\n", "ID\tV\n", "ID\tV\tW\n"},
+      {"ALTER TABLE A DROP V;\n", "ID\tV\n", "ID\n"},
+  };
+  const int rows = 24;
+  const std::string count = "SELECT COUNT(*) AS N FROM A;\nSELECT COUNT(*) AS N FROM B;\n";
+  const std::string counts = "N\n" + std::to_string(rows) + "\n(1 rows)\nN\n2\n(1 rows)\n";
+  const std::vector<std::u16string> tables = {u"A", u"B"};
+  for (const Case& c : cases) {
+    testing::TempFolder dir;
+    const std::string file = dir.File("alter.adb");
+    MakeTables(file, rows);
+    const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+    const auto columns = [&] {
+      const std::string out = Query(file, "SELECT * FROM A WHERE ID = 0;\n");
+      return out.substr(0, out.find('\n') + 1);
+    };
+    ASSERT_EQ(columns(), c.before);
+    int64_t writes = 0;
+    {
+      TFaultInjectionFileSystem fs;
+      platform::TActiveFileSystemScope scope(fs);
+      SqlFile sql(file);
+      const int64_t start = fs.Writes();
+      ASSERT_TRUE(sql.Run(c.statement)) << sql.out;
+      writes = fs.Writes() - start;
+    }
+    ASSERT_EQ(columns(), c.after);
+    ASSERT_GT(writes, 10);
+    for (int64_t n = 1; n <= writes; ++n) {
+      const std::string what = std::string(c.statement) + " dying at write " + std::to_string(n);
+      testing::WriteWholeFile(file, before);
+      std::remove(TDVEJournal::PathOf(file).c_str());
+      TFaultInjectionFileSystem fs;
+      bool done = false;
+      {
+        platform::TActiveFileSystemScope scope(fs);
+        SqlFile sql(file);
+        fs.FailWrite(static_cast<int>(n), true);
+        done = sql.Run(c.statement);
+        ASSERT_TRUE(fs.Crash()) << what;
+      }
+      std::string out;
+      {
+        SqlFile sql(file);
+        EXPECT_EQ(sql.Tables(), tables) << what;
+        ASSERT_TRUE(sql.Run(count + "SELECT * FROM A WHERE ID = 0;\n")) << what << "\n" << sql.out;
+        out = sql.out;
+      }
+      const std::string shown = out.substr(counts.size(), out.find('\n', counts.size()) + 1 - counts.size());
+      EXPECT_EQ(out.substr(0, counts.size()), counts) << what;
+      if (done) {
+        EXPECT_EQ(shown, c.after) << what;
+      } else {
+        EXPECT_TRUE(shown == c.before || shown == c.after) << what << ": " << shown;
+      }
+      EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dve
