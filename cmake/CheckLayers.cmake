@@ -7,8 +7,13 @@
 # and may include each other. The container uses only platform and
 # engine/foundation, and nothing outside tools/ (and its speed figures in
 # bench/) includes it. Within
-# platform, rtl, os and db never include the Qt layer vcl. tools/ and bench/
-# sit on top and may include anything. A folder's tests belong to its layer.
+# platform, rtl, os and db never include the Qt layer vcl; the data
+# controls (dbctrls, over vcl and db) are included by none of rtl, os, db
+# and vcl, and the component pack (pack) may include them but not the
+# reverse. tools/ and bench/ sit on top and may include anything. A
+# folder's tests rank above every library, since they use real engine
+# databases and the engine's test rigs, but include no program of tools/
+# and nothing of bench/; only container tests may include the container.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -20,8 +25,12 @@ endif()
 function(dovra_layer_of path out)
   set(layer "")
   set(rank "")
-  if(path MATCHES "^platform/vcl/")
-    set(layer "platform/vcl")
+  if(path MATCHES "^(platform|engine|container|data|app|background|utilities)(/.*)?/tests/")
+    # The folder's own layer name with "/tests": container/tests, app/books/tests.
+    string(REGEX REPLACE "/tests/.*$" "/tests" layer "${path}")
+    set(rank 6)
+  elseif(path MATCHES "^platform/(vcl|dbctrls|pack)/")
+    set(layer "platform/${CMAKE_MATCH_1}")
     set(rank 0)
   elseif(path MATCHES "^platform/(rtl|os|db)/")
     set(layer "platform/${CMAKE_MATCH_1}")
@@ -90,13 +99,21 @@ foreach(source IN LISTS sources)
     endif()
 
     set(reason "")
-    if(to STREQUAL "container" AND NOT from MATCHES "^(container|tools|bench)$")
+    if(to STREQUAL "container" AND NOT from MATCHES "^(container|container/tests|tools|bench)$")
       set(reason "only tools/ and bench/ may include the container")
     elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
            AND NOT to STREQUAL "engine/foundation")
       set(reason "the container uses only platform and engine/foundation")
-    elseif(from MATCHES "^platform/(rtl|os|db)$" AND to STREQUAL "platform/vcl")
+    elseif(from MATCHES "^platform/(rtl|os|db)$" AND to MATCHES "^platform/(vcl|dbctrls|pack)$")
       set(reason "${from} must not include the Qt layer")
+    elseif(from STREQUAL "platform/vcl" AND to MATCHES "^platform/(dbctrls|pack)$")
+      set(reason "the desktop layer must not include ${to}")
+    elseif(from STREQUAL "platform/dbctrls" AND to STREQUAL "platform/pack")
+      set(reason "the data controls must not include the component pack")
+    elseif(from MATCHES "/tests$" AND to MATCHES "^(tools|bench)$")
+      set(reason "a folder's tests must not include ${to}")
+    elseif(to MATCHES "/tests$" AND NOT from_RANK EQUAL 6)
+      set(reason "only tests, tools/ and bench/ may include a folder's tests")
     elseif(NOT from STREQUAL "container" AND NOT to STREQUAL "container" AND to_RANK GREATER from_RANK)
       set(reason "a layer above its own (${to} over ${from})")
     endif()

@@ -22,18 +22,6 @@ std::unordered_map<const QObject*, TControl*>& Links() {
   return links;
 }
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
-  return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
-}
-
-TShiftState MouseShift(const QMouseEvent& e) {
-  TShiftState s = ShiftOf(e.modifiers());
-  if (e.buttons() & Qt::LeftButton) s |= ssLeft;
-  if (e.buttons() & Qt::RightButton) s |= ssRight;
-  if (e.buttons() & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
 TWinControl* NearestWinControl(const QObject* o) {
   for (; o != nullptr; o = o->parent()) {
     if (auto* c = dynamic_cast<TWinControl*>(ControlEvents::ControlOf(o))) return c;
@@ -274,26 +262,35 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
 
 bool ControlEvents::Mouse(TControl& control, QObject* watched, QEvent* event) {
   const auto& e = *static_cast<QMouseEvent*>(event);
-  const int x = static_cast<int>(e.position().x());
-  const int y = static_cast<int>(e.position().y());
+  TPoint at{static_cast<int32_t>(e.position().x()), static_cast<int32_t>(e.position().y())};
   const bool consumes = control.ConsumesMouse();
   // A handler may free the control; its widget then no longer leads to it
   // and nothing of it is touched again.
   auto gone = [&] { return ControlOf(watched) != &control; };
+  // A painted child gets the handlers of its own events; it is compared
+  // again after each handler, never used once its parent no longer finds it.
+  TPoint local = at;
+  TControl* target = &control.MouseReceiver(local);
+  auto still = [&] {
+    if (gone()) return false;
+    TPoint again = at;
+    return &control.MouseReceiver(again) == target;
+  };
+  const int x = local.X;
+  const int y = local.Y;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       gDoublePressed = nullptr;
-      if (control.OnMouseDown)
-        Guarded([&] { control.OnMouseDown(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
+      if (target->OnMouseDown) Guarded([&] { target->OnMouseDown(target, ButtonOf(e.button()), MouseShift(e), x, y); });
       break;
     case QEvent::MouseButtonRelease: {
       const bool secondOfDouble = gDoublePressed == watched;
       gDoublePressed = nullptr;
-      if (control.OnMouseUp) Guarded([&] { control.OnMouseUp(&control, ButtonOf(e.button()), MouseShift(e), x, y); });
-      if (gone()) return true;
-      if (e.button() == Qt::LeftButton && !secondOfDouble && control.ClicksOnRelease() && x >= 0 && y >= 0 &&
-          x < control.Width() && y < control.Height()) {
-        control.Click();
+      if (target->OnMouseUp) Guarded([&] { target->OnMouseUp(target, ButtonOf(e.button()), MouseShift(e), x, y); });
+      if (!still()) return gone();
+      if (e.button() == Qt::LeftButton && !secondOfDouble && target->ClicksOnRelease() && x >= 0 && y >= 0 &&
+          x < target->Width() && y < target->Height()) {
+        target->Click();
       }
       break;
     }
@@ -301,14 +298,14 @@ bool ControlEvents::Mouse(TControl& control, QObject* watched, QEvent* event) {
       // The second press: OnDblClick (left button only), then the press
       // itself with ssDouble; its release clicks no more.
       gDoublePressed = watched;
-      if (e.button() == Qt::LeftButton && control.OnDblClick) Guarded([&] { control.OnDblClick(&control); });
-      if (gone()) return true;
-      if (control.OnMouseDown) {
-        Guarded([&] { control.OnMouseDown(&control, ButtonOf(e.button()), MouseShift(e) | ssDouble, x, y); });
+      if (e.button() == Qt::LeftButton && target->OnDblClick) Guarded([&] { target->OnDblClick(target); });
+      if (!still()) return gone();
+      if (target->OnMouseDown) {
+        Guarded([&] { target->OnMouseDown(target, ButtonOf(e.button()), MouseShift(e) | ssDouble, x, y); });
       }
       break;
     case QEvent::MouseMove:
-      if (control.OnMouseMove) Guarded([&] { control.OnMouseMove(&control, MouseShift(e), x, y); });
+      if (target->OnMouseMove) Guarded([&] { target->OnMouseMove(target, MouseShift(e), x, y); });
       return gone();
     default:
       return false;
@@ -383,6 +380,18 @@ void TWinControl::PerformKeyDown(uint16_t key, TShiftState shift) {
   TForm* form = ParentForm();
   if (form != nullptr && form != this && form->PreviewKey(key, shift, false)) return;
   if (OnKeyDown) Guarded([&] { OnKeyDown(this, key, shift); });
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
+TShiftState MouseShift(const QMouseEvent& e) {
+  TShiftState s = ShiftOf(e.modifiers());
+  if (e.buttons() & Qt::LeftButton) s |= ssLeft;
+  if (e.buttons() & Qt::RightButton) s |= ssRight;
+  if (e.buttons() & Qt::MiddleButton) s |= ssMiddle;
+  return s;
 }
 
 uint16_t ShiftOf(Qt::KeyboardModifiers m) {

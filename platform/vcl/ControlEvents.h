@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+#include "platform/vcl/Controls.h"
+
+class QMouseEvent;
+
 namespace platform::vcl {
 
 class TControl;
@@ -16,6 +20,10 @@ class ControlEvents final : public QObject {
   void Attach(QWidget* widget, TControl* control);
   void Detach(QWidget* widget);
   static TControl* ControlOf(const QObject* object);
+  // The filter's work for an event that reached a part of the widget that
+  // the filter does not watch (a scroll area's viewport): the mouse, as if
+  // at the attached widget, in the part's coordinates.
+  bool ForwardMouse(QObject* attached, QEvent* event) { return eventFilter(attached, event); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,5 +60,8 @@ void InstallMessageHook();
 uint16_t VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers = {});
 // The shift state of Qt's modifiers.
 uint16_t ShiftOf(Qt::KeyboardModifiers modifiers);
+// A mouse event's button, and its shift state with the buttons held.
+TMouseButton ButtonOf(Qt::MouseButton button);
+TShiftState MouseShift(const QMouseEvent& e);
 
 }  // namespace platform::vcl

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -50,6 +51,11 @@ Qt::CursorShape CursorShape(TCursor cursor) {
 
 Qt::CursorShape QtCursorShape(TCursor cursor) {
   return CursorShape(cursor);
+}
+
+int32_t SystemScrollBarWidth() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 17;
+  return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 std::u16string GetShortHint(const std::u16string& hint) {
@@ -142,7 +148,7 @@ void TControl::SetParent(TWinControl* parent) {
   parent_->children_.push_back(this);
   if (parentFont_) ParentFontChanged(parent_->Font());
   parent_->AlignControls();
-  if (parent_->HandleAllocated()) {
+  if (parent_->HandleAllocated() && !parent_->PaintsChildren()) {
     HandleNeeded();
     parent_->ApplyTabOrder();
   }
@@ -174,8 +180,8 @@ void TControl::PlaceWidget() {
 }
 
 TPoint TControl::ClientToScreen(TPoint p) const {
-  if (widget_ != nullptr) {
-    const QPoint g = widget_->mapToGlobal(QPoint(p.X, p.Y));
+  if (QWidget* client = ClientWidget()) {
+    const QPoint g = client->mapToGlobal(QPoint(p.X, p.Y));
     return {g.x(), g.y()};
   }
   // Bounds are relative to the parent's top-left corner (a client rectangle
@@ -342,8 +348,11 @@ void TControl::Click() {
 QWidget* TControl::HandleNeeded() {
   if (widget_ != nullptr) return widget_;
   AssertMainThread();
+  // A child its parent paints has none (nor has anything inside it).
+  if (parent_ != nullptr && parent_->PaintsChildren()) return nullptr;
   QWidget* parentWidget = parent_ != nullptr ? parent_->HandleNeeded() : nullptr;
   if (widget_ != nullptr) return widget_;  // the parent made this one with its children
+  if (parent_ != nullptr && parentWidget == nullptr) return nullptr;
   widget_ = MakeWidget(parentWidget);
   widget_->setObjectName(ToQString(Name()));
   if (widget_->testAttribute(Qt::WA_SetCursor))
@@ -411,7 +420,9 @@ void TWinControl::ApplyToWidget() {
 }
 
 void TWinControl::MakeChildWidgets() {
-  for (TControl* child : children_) child->HandleNeeded();
+  if (!PaintsChildren()) {
+    for (TControl* child : children_) child->HandleNeeded();
+  }
   // Once, from the window's top, when the whole tree has its widgets.
   if (parent_ == nullptr || parent_->widget_ == nullptr) ApplyTabOrder();
 }

@@ -64,6 +64,13 @@ enum TShiftFlag : uint16_t {
 };
 using TShiftState = uint16_t;
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// Which scroll bars a control shows.
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The width of a vertical scroll bar (the height of a horizontal one), as
+// every bar of the layer draws it: the desktop style's, 17 before the
+// application object exists.
+int32_t SystemScrollBarWidth();
 
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
@@ -110,6 +117,10 @@ class TControl : public TComponent {
   void SetClientHeight(int32_t h) { SetHeight(Height() - ClientHeight() + h); }
   TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
+  // The control whose mouse handlers get the event at a point of this one
+  // (a control grid's painted child; this control by default), with the
+  // point moved into its coordinates.
+  virtual TControl& MouseReceiver(TPoint& /*at*/) { return *this; }
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
@@ -163,6 +174,10 @@ class TControl : public TComponent {
 
   // The widget, or nullptr while none is needed.
   QWidget* Widget() const { return widget_; }
+  // The widget whose top-left corner is the client's origin and which the
+  // mouse events of the client reach: the widget itself, or a scroll
+  // area's viewport inside its frame. nullptr without a widget.
+  virtual QWidget* ClientWidget() const { return widget_; }
   // Makes the widget (and its parents') when it does not exist yet.
   QWidget* HandleNeeded();
   bool HandleAllocated() const { return widget_ != nullptr; }
@@ -253,6 +268,10 @@ class TWinControl : public TControl {
   bool Focused() const;
   // Re-runs the alignment of the children.
   void AlignControls();
+  // True for a control that draws its children itself (a control grid's
+  // panels): they get no widgets of their own, and a widget-less child
+  // takes no focus.
+  virtual bool PaintsChildren() const { return false; }
   // The key-down message alone, as the program sends it: the form's
   // preview, OnKeyDown, then the control's own handling (a grid moves its
   // selection). No short-cut runs, and no key press or key up follows.

@@ -7,221 +7,362 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
+#include "platform/vcl/PaintedWidget.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace platform::vcl {
 
+// The grid's widget: its frame, the two bars at the client's right and
+// bottom edges, and the viewport the cells are painted on. The viewport's
+// mouse events go through the layer's filter as the grid's own.
 class GridWidget final : public QAbstractScrollArea {
  public:
-  GridWidget(TStringGrid& grid, QWidget* parent) : QAbstractScrollArea(parent), grid_(grid) {
-    // The grid's frame and its scroll bars, which follow TopRow and LeftCol.
-    setFrameShape(QFrame::StyledPanel);
-    setFrameShadow(QFrame::Sunken);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  GridWidget(TCustomGrid& grid, QWidget* parent) : QAbstractScrollArea(parent), grid_(grid) {
+    setFocusPolicy(PaintedEvents::FocusPolicy(grid));
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    // The grid moves itself; the bars only tell it what the user did.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+      const bool vertical = bar == verticalScrollBar();
+      connect(bar, &QAbstractSlider::actionTriggered, grid.Slots(),
+              [this, bar, vertical](int action) { Guarded([&] { BarAction(*bar, vertical, action); }); });
+    }
   }
 
-  // Ranges from the first scrollable index to the last; none while every
-  // row (column) fits.
+  // Frame, bar visibility and ranges from the model.
   void Sync() {
-    syncing_ = true;
-    const auto fit = [](const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t count, int32_t fixed,
-                        int32_t first, QScrollBar* bar) {
-      const bool all = first <= fixed && static_cast<int32_t>(runs.size()) >= count;
-      bar->setRange(fixed, all ? fixed : count - 1);
-      bar->setPageStep(std::max<int32_t>(1, static_cast<int32_t>(runs.size()) - fixed));
-      bar->setValue(first);
-    };
-    fit(grid_.VisibleRows(), grid_.RowCount(), grid_.FixedRows(), grid_.TopRow(), verticalScrollBar());
-    fit(grid_.VisibleCols(), grid_.ColCount(), grid_.FixedCols(), grid_.LeftCol(), horizontalScrollBar());
-    syncing_ = false;
+    const int32_t border = grid_.BorderWidth();
+    if (border == 0) {
+      setFrameStyle(QFrame::NoFrame);
+    } else {
+      setFrameStyle(grid_.Ctl3D() ? (QFrame::Panel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+      setLineWidth(border);
+    }
+    setVerticalScrollBarPolicy(grid_.VerticalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(grid_.HorizontalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    Fit(*verticalScrollBar(), grid_.VerticalScrollInfo());
+    Fit(*horizontalScrollBar(), grid_.HorizontalScrollInfo());
   }
-  bool Syncing() const { return syncing_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(viewport());
-    TCanvas& canvas = grid_.canvas_;
-    canvas.Font.Assign(grid_.Font());
-    canvas.SetPainter(&p);
-    grid_.PaintCells(canvas);
-    canvas.SetPainter(nullptr);
+  bool viewportEvent(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::ContextMenu:
+        if (ControlEvents::Instance().ForwardMouse(this, e)) return true;
+        fromViewport_ = true;
+        break;
+      default:
+        break;
+    }
+    const bool result = QAbstractScrollArea::viewportEvent(e);
+    fromViewport_ = false;
+    return result;
+  }
+  void paintEvent(QPaintEvent*) override { PaintedEvents::Paint(grid_, *viewport()); }
+  void enterEvent(QEnterEvent*) override { PaintedEvents::Enter(grid_); }
+  void leaveEvent(QEvent*) override { PaintedEvents::Leave(grid_); }
+  // Presses on the frame itself are no cell's.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (fromViewport_) PaintedEvents::Press(grid_, *e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (fromViewport_) PaintedEvents::Release(grid_, *e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (fromViewport_) PaintedEvents::DoubleClick(grid_, *e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (fromViewport_) PaintedEvents::Move(grid_, *e);
+  }
+  void wheelEvent(QWheelEvent* e) override { e->setAccepted(PaintedEvents::Wheel(grid_, *e)); }
+  void keyPressEvent(QKeyEvent* e) override { e->setAccepted(PaintedEvents::Key(grid_, *e)); }
+  bool focusNextPrevChild(bool next) override {
+    return PaintedEvents::KeepsTab(grid_, next) ? false : QAbstractScrollArea::focusNextPrevChild(next);
   }
   void resizeEvent(QResizeEvent* e) override {
     QAbstractScrollArea::resizeEvent(e);
-    Sync();
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) {
-      grid_.Pressed(static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y()));
-    }
-    QAbstractScrollArea::mousePressEvent(e);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    switch (e->key()) {
-      case Qt::Key_Up:
-        grid_.Step(0, -1);
-        break;
-      case Qt::Key_Down:
-        grid_.Step(0, 1);
-        break;
-      case Qt::Key_Left:
-        grid_.Step(-1, 0);
-        break;
-      case Qt::Key_Right:
-        grid_.Step(1, 0);
-        break;
-      default:
-        QAbstractScrollArea::keyPressEvent(e);
-        return;
-    }
-    e->accept();
-  }
-  void wheelEvent(QWheelEvent* e) override {
-    const int steps = e->angleDelta().y() / 120;
-    grid_.SetTopRow(grid_.TopRow() - steps);
-    e->accept();
+    PaintedEvents::Resized(grid_);
   }
 
  private:
-  TStringGrid& grid_;
-  bool syncing_ = false;
+  static void Fit(QScrollBar& bar, const TScrollInfo& info) {
+    const QSignalBlocker quiet(&bar);
+    const bool fits = info.Max <= info.Min;
+    bar.setRange(info.Min, fits ? info.Min : info.Max);
+    bar.setPageStep(std::max(1, info.Page));
+    bar.setSingleStep(1);
+    bar.setValue(std::clamp(info.Position, info.Min, std::max(info.Min, info.Max)));
+    bar.setEnabled(!fits);
+  }
+
+  void BarAction(QScrollBar& bar, bool vertical, int action) {
+    TScrollCode code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub:
+        code = scLineUp;
+        break;
+      case QAbstractSlider::SliderSingleStepAdd:
+        code = scLineDown;
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        code = scPageUp;
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        code = scPageDown;
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        code = scTop;
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        code = scBottom;
+        break;
+      case QAbstractSlider::SliderMove:
+        code = scPosition;
+        break;
+      default:
+        return;
+    }
+    const int position = bar.sliderPosition();
+    grid_.Scrolled(vertical, code, position);
+    // A dragged thumb stays under the pointer; any other action shows where
+    // the grid went.
+    if (code != scPosition) {
+      const TScrollInfo info = vertical ? grid_.VerticalScrollInfo() : grid_.HorizontalScrollInfo();
+      bar.setSliderPosition(std::clamp(info.Position, info.Min, std::max(info.Min, info.Max)));
+    }
+  }
+
+  TCustomGrid& grid_;
+  bool fromViewport_ = false;
 };
 
-TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) {
+// --- TCustomGrid
+
+TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   SetBounds(0, 0, 320, 120);
   SetColor(clWindow);
+  SetTabStop(true);
   colWidths_.assign(5, defaultColWidth_);
   rowHeights_.assign(5, defaultRowHeight_);
-  cells_.assign(5, std::vector<std::u16string>(5));
 }
 
-TStringGrid::~TStringGrid() = default;
+TCustomGrid::~TCustomGrid() = default;
 
-QWidget* TStringGrid::MakeWidget(QWidget* parent) {
+QWidget* TCustomGrid::MakeWidget(QWidget* parent) {
   auto* w = new GridWidget(*this, parent);
-  QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, Slots(), [this, w](int value) {
-    if (!w->Syncing()) SetTopRow(value);
-  });
-  QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, Slots(), [this, w](int value) {
-    if (!w->Syncing()) SetLeftCol(value);
-  });
   w->Sync();
   return w;
 }
 
-void TStringGrid::Changed() {
-  if (widget_ == nullptr) return;
-  static_cast<GridWidget*>(widget_)->Sync();
-  static_cast<GridWidget*>(widget_)->viewport()->update();
+QWidget* TCustomGrid::ClientWidget() const {
+  return widget_ != nullptr ? static_cast<GridWidget*>(widget_)->viewport() : nullptr;
 }
 
-void TStringGrid::SetColCount(int32_t n) {
-  n = std::max(n, 1);
+void TCustomGrid::Resized() {
+  UpdateScrollBars();
+}
+
+void TCustomGrid::UpdateScrollBars() {
+  if (widget_ != nullptr) static_cast<GridWidget*>(widget_)->Sync();
+}
+
+void TCustomGrid::Changed() {
+  UpdateScrollBars();
+  SizeChanged();
+}
+
+int32_t TCustomGrid::BorderWidth() const {
+  if (borderStyle_ != bsSingle) return 0;
+  return ctl3D_ ? 2 : 1;
+}
+
+TRect TCustomGrid::ClientRect() const {
+  const int32_t b = BorderWidth();
+  return Rect(0, 0, std::max(0, Width() - 2 * b), std::max(0, Height() - 2 * b));
+}
+
+int32_t TCustomGrid::ColumnsExtent() const {
+  int32_t extent = 0;
+  for (const int32_t w : colWidths_) {
+    if (w >= 0) extent += w + ColLineWidth();
+  }
+  return extent;
+}
+
+bool TCustomGrid::HorizontalBarShown() const {
+  if (scrollBars_ != ssHorizontal && scrollBars_ != ssBoth) return false;
+  return ColumnsExtent() > ClientWidth() - (VerticalBarShown() ? SystemScrollBarWidth() : 0);
+}
+
+int32_t TCustomGrid::CellsWidth() const {
+  return std::max(0, ClientWidth() - (VerticalBarShown() ? SystemScrollBarWidth() : 0));
+}
+
+int32_t TCustomGrid::CellsHeight() const {
+  return std::max(0, ClientHeight() - (HorizontalBarShown() ? SystemScrollBarWidth() : 0));
+}
+
+void TCustomGrid::SetBorderStyle(TBorderStyle style) {
+  if (style == borderStyle_) return;
+  borderStyle_ = style;
+  Changed();
+}
+
+void TCustomGrid::SetCtl3D(bool on) {
+  if (on == ctl3D_) return;
+  ctl3D_ = on;
+  Changed();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle bars) {
+  if (bars == scrollBars_) return;
+  scrollBars_ = bars;
+  Changed();
+}
+
+void TCustomGrid::SetFixedColor(TColor color) {
+  if (color == fixedColor_) return;
+  fixedColor_ = color;
+  Invalidate();
+}
+
+void TCustomGrid::SetDefaultDrawing(bool on) {
+  if (on == defaultDrawing_) return;
+  defaultDrawing_ = on;
+  Invalidate();
+}
+
+void TCustomGrid::SetGridLines(bool vertical, bool horizontal) {
+  if (vertical == vertLines_ && horizontal == horzLines_) return;
+  vertLines_ = vertical;
+  horzLines_ = horizontal;
+  Changed();
+}
+
+void TCustomGrid::SetColCount(int32_t n) {
+  n = std::max(n, 0);
+  if (n == ColCount()) return;
   colWidths_.resize(static_cast<size_t>(n), defaultColWidth_);
-  for (auto& row : cells_) row.resize(static_cast<size_t>(n));
-  fixedCols_ = std::min(fixedCols_, n - 1);
-  col_ = std::clamp(col_, fixedCols_, n - 1);
-  leftCol_ = std::clamp(leftCol_, fixedCols_, n - 1);
+  fixedCols_ = std::min(fixedCols_, n);
+  col_ = std::clamp(col_, fixedCols_, std::max(fixedCols_, n - 1));
+  leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, n - 1));
   Changed();
 }
 
-void TStringGrid::SetRowCount(int32_t n) {
-  n = std::max(n, 1);
+void TCustomGrid::SetRowCount(int32_t n) {
+  n = std::max(n, 0);
+  if (n == RowCount()) return;
   rowHeights_.resize(static_cast<size_t>(n), defaultRowHeight_);
-  cells_.resize(static_cast<size_t>(n), std::vector<std::u16string>(colWidths_.size()));
-  fixedRows_ = std::min(fixedRows_, n - 1);
-  row_ = std::clamp(row_, fixedRows_, n - 1);
-  topRow_ = std::clamp(topRow_, fixedRows_, n - 1);
+  fixedRows_ = std::min(fixedRows_, n);
+  row_ = std::clamp(row_, fixedRows_, std::max(fixedRows_, n - 1));
+  topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, n - 1));
   Changed();
 }
 
-void TStringGrid::SetFixedCols(int32_t n) {
-  fixedCols_ = std::clamp(n, 0, ColCount() - 1);
+void TCustomGrid::SetFixedCols(int32_t n) {
+  n = std::clamp(n, 0, ColCount());
+  if (n == fixedCols_) return;
+  fixedCols_ = n;
   col_ = std::max(col_, fixedCols_);
   leftCol_ = std::max(leftCol_, fixedCols_);
   Changed();
 }
 
-void TStringGrid::SetFixedRows(int32_t n) {
-  fixedRows_ = std::clamp(n, 0, RowCount() - 1);
+void TCustomGrid::SetFixedRows(int32_t n) {
+  n = std::clamp(n, 0, RowCount());
+  if (n == fixedRows_) return;
+  fixedRows_ = n;
   row_ = std::max(row_, fixedRows_);
   topRow_ = std::max(topRow_, fixedRows_);
   Changed();
 }
 
-void TStringGrid::SetDefaultColWidth(int32_t w) {
+void TCustomGrid::SetDefaultColWidth(int32_t w) {
   defaultColWidth_ = std::max(w, 0);
   std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
   Changed();
 }
 
-void TStringGrid::SetDefaultRowHeight(int32_t h) {
+void TCustomGrid::SetDefaultRowHeight(int32_t h) {
   defaultRowHeight_ = std::max(h, 0);
   std::fill(rowHeights_.begin(), rowHeights_.end(), defaultRowHeight_);
   Changed();
 }
 
-void TStringGrid::SetColWidths(int32_t col, int32_t w) {
-  colWidths_.at(static_cast<size_t>(col)) = std::max(w, 0);
+void TCustomGrid::SetColWidths(int32_t col, int32_t w) {
+  int32_t& width = colWidths_.at(static_cast<size_t>(col));
+  w = std::max(w, -1);
+  if (w == width) return;
+  width = w;
   Changed();
 }
 
-void TStringGrid::SetRowHeights(int32_t row, int32_t h) {
-  rowHeights_.at(static_cast<size_t>(row)) = std::max(h, 0);
+void TCustomGrid::SetRowHeights(int32_t row, int32_t h) {
+  int32_t& height = rowHeights_.at(static_cast<size_t>(row));
+  h = std::max(h, 0);
+  if (h == height) return;
+  height = h;
   Changed();
 }
 
-std::u16string TStringGrid::Cells(int32_t col, int32_t row) const {
-  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
-  return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
-}
-
-void TStringGrid::SetCells(int32_t col, int32_t row, std::u16string text) {
-  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return;
-  cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+void TCustomGrid::SetTopRow(int32_t row) {
+  row = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
+  if (row == topRow_) return;
+  topRow_ = row;
   Changed();
 }
 
-void TStringGrid::SetTopRow(int32_t row) {
-  topRow_ = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
+void TCustomGrid::SetLeftCol(int32_t col) {
+  col = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
+  if (col == leftCol_) return;
+  leftCol_ = col;
   Changed();
 }
 
-void TStringGrid::SetLeftCol(int32_t col) {
-  leftCol_ = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
-  Changed();
+void TCustomGrid::FocusCell(int32_t col, int32_t row) {
+  if (col == col_ && row == row_) return;
+  col_ = col;
+  row_ = row;
+  Invalidate();
 }
 
 namespace {
 
-// (index, left edge) of each index drawn: the fixed ones, then from first
-// on, while they start inside the extent.
+// (index, leading edge) of each index in view: the fixed ones, then from
+// first on, while they start inside the extent; hidden ones (-1) skipped.
 std::vector<std::pair<int32_t, int32_t>> VisibleRuns(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first,
-                                                     int32_t extent) {
+                                                     int32_t extent, int32_t line) {
   std::vector<std::pair<int32_t, int32_t>> out;
   int32_t at = 0;
   const int32_t n = static_cast<int32_t>(sizes.size());
   for (int32_t i = 0; i < n && at < extent; ++i) {
     if (i >= fixed && i < first) continue;
+    const int32_t size = sizes[static_cast<size_t>(i)];
+    if (size < 0) continue;
     out.emplace_back(i, at);
-    at += sizes[static_cast<size_t>(i)] + TStringGrid::kGridLineWidth;
+    at += size + line;
   }
   return out;
 }
 
 }  // namespace
 
-std::vector<std::pair<int32_t, int32_t>> TStringGrid::VisibleCols() const {
-  return VisibleRuns(colWidths_, fixedCols_, leftCol_, ClientWidth());
+std::vector<std::pair<int32_t, int32_t>> TCustomGrid::VisibleCols() const {
+  return VisibleRuns(colWidths_, fixedCols_, leftCol_, CellsWidth(), ColLineWidth());
 }
 
-std::vector<std::pair<int32_t, int32_t>> TStringGrid::VisibleRows() const {
-  return VisibleRuns(rowHeights_, fixedRows_, topRow_, ClientHeight());
+std::vector<std::pair<int32_t, int32_t>> TCustomGrid::VisibleRows() const {
+  return VisibleRuns(rowHeights_, fixedRows_, topRow_, CellsHeight(), RowLineWidth());
 }
 
-TRect TStringGrid::CellRect(int32_t col, int32_t row) const {
+TRect TCustomGrid::CellRect(int32_t col, int32_t row) const {
   const auto cols = VisibleCols();
   const auto rows = VisibleRows();
   const auto c = std::find_if(cols.begin(), cols.end(), [&](auto& p) { return p.first == col; });
@@ -230,7 +371,7 @@ TRect TStringGrid::CellRect(int32_t col, int32_t row) const {
   return Bounds(c->second, r->second, ColWidths(col), RowHeights(row));
 }
 
-bool TStringGrid::MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) const {
+bool TCustomGrid::MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) const {
   col = row = -1;
   for (const auto& [i, left] : VisibleCols()) {
     if (x >= left && x < left + ColWidths(i)) col = i;
@@ -241,44 +382,25 @@ bool TStringGrid::MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) 
   return col >= 0 && row >= 0;
 }
 
-bool TStringGrid::SelectCell(int32_t col, int32_t row) {
-  if (col < fixedCols_ || row < fixedRows_ || col >= ColCount() || row >= RowCount()) return false;
-  bool can = true;
-  if (OnSelectCell) Guarded([&] { OnSelectCell(this, col, row, can); });
-  if (!can) return false;
-  col_ = col;
-  row_ = row;
-  Changed();
-  return true;
+TGridCoord TCustomGrid::MouseCoord(int32_t x, int32_t y) const {
+  TGridCoord at;
+  MouseToCell(x, y, at.X, at.Y);
+  return at;
 }
 
-void TStringGrid::Step(int32_t dCol, int32_t dRow) {
-  if (!SelectCell(col_ + dCol, row_ + dRow)) return;
-  // The new cell scrolls into view.
-  if (row_ < topRow_) SetTopRow(row_);
-  while (row_ > topRow_ && CellRect(col_, row_).Height() == 0 && RowHeights(row_) > 0) SetTopRow(topRow_ + 1);
-  if (col_ < leftCol_) SetLeftCol(col_);
-  while (col_ > leftCol_ && CellRect(col_, row_).Width() == 0 && ColWidths(col_) > 0) SetLeftCol(leftCol_ + 1);
-}
-
-void TStringGrid::Pressed(int32_t x, int32_t y) {
-  int32_t col = 0;
-  int32_t row = 0;
-  if (!MouseToCell(x, y, col, row)) return;
-  if (SelectCell(col, row)) Click();
-}
-
-void TStringGrid::PaintCells(TCanvas& canvas) {
-  // The grid's colour beyond the last column and row; grid lines between
-  // the cells.
+void TCustomGrid::Paint(TCanvas& canvas) {
+  // The grid's colour beyond the last column and row; the lines between
+  // the cells are what the cells leave of the line colour.
   const auto cols = VisibleCols();
   const auto rows = VisibleRows();
+  canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = Color();
-  canvas.FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
-  if (!cols.empty() && !rows.empty()) {
-    canvas.Brush.Color = clBtnShadow;
-    canvas.FillRect(Rect(0, 0, cols.back().second + ColWidths(cols.back().first) + kGridLineWidth,
-                         rows.back().second + RowHeights(rows.back().first) + kGridLineWidth));
+  canvas.FillRect(ClientRect());
+  if (cols.empty() || rows.empty()) return;
+  if (vertLines_ || horzLines_) {
+    canvas.Brush.Color = GridLineColor();
+    canvas.FillRect(Rect(0, 0, cols.back().second + ColWidths(cols.back().first) + ColLineWidth(),
+                         rows.back().second + RowHeights(rows.back().first) + RowLineWidth()));
   }
   for (const auto& [r, top] : rows) {
     for (const auto& [c, left] : cols) {
@@ -287,16 +409,172 @@ void TStringGrid::PaintCells(TCanvas& canvas) {
       const bool fixed = c < fixedCols_ || r < fixedRows_;
       TGridDrawState state = fixed ? gdFixed : 0;
       if (!fixed && c == col_ && r == row_) state |= gdSelected | gdFocused;
-      if (defaultDrawing_) {
-        canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = fixed ? clBtnFace : (state & gdSelected) ? clHighlight : Color();
-        canvas.Font.SetColor((state & gdSelected) ? clHighlightText : Font().Color());
-        canvas.FillRect(rect);
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, Cells(c, r));
-      }
-      if (OnDrawCell) Guarded([&] { OnDrawCell(this, c, r, rect, state); });
+      DrawCell(c, r, rect, state);
     }
   }
+}
+
+void TCustomGrid::DrawCell(int32_t, int32_t, const TRect& rect, TGridDrawState state) {
+  Canvas().Brush.Color = (state & gdFixed) ? fixedColor_ : Color();
+  Canvas().FillRect(rect);
+}
+
+TScrollInfo TCustomGrid::VerticalScrollInfo() const {
+  const auto rows = VisibleRows();
+  const int32_t inView = static_cast<int32_t>(rows.size()) - fixedRows_;
+  const bool all = topRow_ <= fixedRows_ && static_cast<int32_t>(rows.size()) >= RowCount();
+  return {.Min = fixedRows_,
+          .Max = all ? fixedRows_ : std::max(fixedRows_, RowCount() - 1),
+          .Page = std::max(1, inView),
+          .Position = topRow_};
+}
+
+TScrollInfo TCustomGrid::HorizontalScrollInfo() const {
+  const auto cols = VisibleCols();
+  const int32_t inView = static_cast<int32_t>(cols.size()) - fixedCols_;
+  const bool all = leftCol_ <= fixedCols_ && static_cast<int32_t>(cols.size()) >= ColCount();
+  return {.Min = fixedCols_,
+          .Max = all ? fixedCols_ : std::max(fixedCols_, ColCount() - 1),
+          .Page = std::max(1, inView),
+          .Position = leftCol_};
+}
+
+void TCustomGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
+  const TScrollInfo info = vertical ? VerticalScrollInfo() : HorizontalScrollInfo();
+  int32_t to = info.Position;
+  switch (code) {
+    case scLineUp:
+      to -= 1;
+      break;
+    case scLineDown:
+      to += 1;
+      break;
+    case scPageUp:
+      to -= info.Page;
+      break;
+    case scPageDown:
+      to += info.Page;
+      break;
+    case scPosition:
+      to = position;
+      break;
+    case scTop:
+      to = info.Min;
+      break;
+    case scBottom:
+      to = info.Max;
+      break;
+  }
+  if (vertical) {
+    SetTopRow(to);
+  } else {
+    SetLeftCol(to);
+  }
+}
+
+// --- TStringGrid
+
+TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner) {
+  cells_.assign(5, std::vector<std::u16string>(5));
+}
+
+TStringGrid::~TStringGrid() = default;
+
+void TStringGrid::SetColCount(int32_t n) {
+  n = std::max(n, 1);
+  TCustomGrid::SetColCount(n);
+  for (auto& row : cells_) row.resize(static_cast<size_t>(n));
+  TCustomGrid::SetFixedCols(std::min(FixedCols(), n - 1));
+}
+
+void TStringGrid::SetRowCount(int32_t n) {
+  n = std::max(n, 1);
+  TCustomGrid::SetRowCount(n);
+  cells_.resize(static_cast<size_t>(n), std::vector<std::u16string>(static_cast<size_t>(ColCount())));
+  TCustomGrid::SetFixedRows(std::min(FixedRows(), n - 1));
+}
+
+void TStringGrid::SetFixedCols(int32_t n) {
+  TCustomGrid::SetFixedCols(std::clamp(n, 0, ColCount() - 1));
+}
+
+void TStringGrid::SetFixedRows(int32_t n) {
+  TCustomGrid::SetFixedRows(std::clamp(n, 0, RowCount() - 1));
+}
+
+std::u16string TStringGrid::Cells(int32_t col, int32_t row) const {
+  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
+  return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+void TStringGrid::SetCells(int32_t col, int32_t row, std::u16string text) {
+  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return;
+  cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+  Invalidate();
+}
+
+bool TStringGrid::SelectCell(int32_t col, int32_t row) {
+  if (col < FixedCols() || row < FixedRows() || col >= ColCount() || row >= RowCount()) return false;
+  bool can = true;
+  if (OnSelectCell) Guarded([&] { OnSelectCell(this, col, row, can); });
+  if (!can) return false;
+  FocusCell(col, row);
+  return true;
+}
+
+void TStringGrid::Step(int32_t dCol, int32_t dRow) {
+  if (!SelectCell(Col() + dCol, Row() + dRow)) return;
+  // The new cell scrolls into view.
+  if (Row() < TopRow()) SetTopRow(Row());
+  while (Row() > TopRow() && CellRect(Col(), Row()).Height() == 0 && RowHeights(Row()) > 0) SetTopRow(TopRow() + 1);
+  if (Col() < LeftCol()) SetLeftCol(Col());
+  while (Col() > LeftCol() && CellRect(Col(), Row()).Width() == 0 && ColWidths(Col()) > 0) SetLeftCol(LeftCol() + 1);
+}
+
+void TStringGrid::MouseDown(TMouseButton button, TShiftState, int32_t x, int32_t y) {
+  if (button != mbLeft) return;
+  int32_t col = 0;
+  int32_t row = 0;
+  if (!MouseToCell(x, y, col, row)) return;
+  if (SelectCell(col, row)) Click();
+}
+
+void TStringGrid::KeyDown(uint16_t& key, TShiftState) {
+  switch (key) {
+    case 38:  // up
+      Step(0, -1);
+      break;
+    case 40:  // down
+      Step(0, 1);
+      break;
+    case 37:  // left
+      Step(-1, 0);
+      break;
+    case 39:  // right
+      Step(1, 0);
+      break;
+    default:
+      return;
+  }
+  key = 0;
+}
+
+bool TStringGrid::MouseWheel(TShiftState, int32_t delta) {
+  SetTopRow(TopRow() - delta / 120);
+  return true;
+}
+
+void TStringGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawState state) {
+  TCanvas& canvas = Canvas();
+  if (DefaultDrawing()) {
+    const bool fixed = (state & gdFixed) != 0;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = fixed ? FixedColor() : (state & gdSelected) ? clHighlight : Color();
+    canvas.Font.SetColor((state & gdSelected) ? clHighlightText : Font().Color());
+    canvas.FillRect(rect);
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, Cells(col, row));
+  }
+  if (OnDrawCell) Guarded([&] { OnDrawCell(this, col, row, rect, state); });
 }
 
 void TStringGrid::Apply(const TStringGridProps& p) {
@@ -308,6 +586,10 @@ void TStringGrid::Apply(const TStringGridProps& p) {
   if (p.DefaultColWidth) SetDefaultColWidth(*p.DefaultColWidth);
   if (p.DefaultRowHeight) SetDefaultRowHeight(*p.DefaultRowHeight);
   if (p.DefaultDrawing) SetDefaultDrawing(*p.DefaultDrawing);
+  if (p.BorderStyle) SetBorderStyle(*p.BorderStyle);
+  if (p.Ctl3D) SetCtl3D(*p.Ctl3D);
+  if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
+  if (p.FixedColor) SetFixedColor(*p.FixedColor);
   ApplyControlProps(*this, p);
   SetHandler(OnDrawCell, p.OnDrawCell);
   SetHandler(OnSelectCell, p.OnSelectCell);

@@ -1,20 +1,184 @@
-// The string grid: cells of text in columns and rows of their own widths
-// and heights (a row may be 0 px high), fixed rows and columns, selection
-// with a veto, and owner drawing through a canvas. Painted by the layer on
-// its own scroll area, so rows are exact to the pixel.
+// The grids: TCustomGrid, cells in columns and rows of their own widths and
+// heights with fixed rows and columns, grid lines, the frame and scroll
+// bars, painted by the layer through a canvas so that rows are exact to the
+// pixel; and the string grid on it, cells of text with selection and owner
+// drawing. The data grid of platform/dbctrls is the other grid on it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/CustomControl.h"
+#include "platform/vcl/Forms.h"
 
 namespace platform::vcl {
 
 enum TGridDrawStateFlag : uint8_t { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = uint8_t;
+
+// A control's border: bsNone or bsSingle.
+using TBorderStyle = TFormBorderStyle;
+
+// A cell of a grid; -1 on an axis the point is outside of.
+struct TGridCoord {
+  int32_t X = -1;
+  int32_t Y = -1;
+  friend bool operator==(const TGridCoord&, const TGridCoord&) = default;
+};
+
+// What a bar shows: positions from Min to Max, Page of them in view. All
+// fit when Max <= Min; the bar then shows disabled.
+struct TScrollInfo {
+  int32_t Min = 0;
+  int32_t Max = 0;
+  int32_t Page = 1;
+  int32_t Position = 0;
+};
+// What the user did on a bar: an arrow, the track beside the thumb, the
+// thumb dragged to a position, or its ends.
+enum TScrollCode : uint8_t { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTop, scBottom };
+
+// What a grid derived from TCustomGrid needs to know:
+// - Geometry: ColCount x RowCount cells, the first FixedCols and FixedRows
+//   fixed; the others scroll from LeftCol and TopRow. A column of width -1
+//   is hidden (no cell, no line). A line of kGridLineWidth follows every
+//   cell on an axis whose lines are on (both, unless SetGridLines says
+//   otherwise). Positions are client coordinates: inside the frame, with
+//   the bars at the right and bottom edges of the client.
+// - The frame: bsSingle costs 2 px a side with Ctl3D and 1 px without; the
+//   client is the rest. The vertical bar (ssVertical, ssBoth) always shows,
+//   SystemScrollBarWidth() wide, disabled while everything fits; the
+//   horizontal one (ssHorizontal, ssBoth) only while the columns are wider
+//   than the cells' width beside the vertical bar. A derived grid gives its
+//   bars' ranges (VerticalScrollInfo, HorizontalScrollInfo) and handles
+//   their moves (Scrolled); UpdateScrollBars pushes them to the widget, so
+//   that a grid reads its data for them once per change, never per cell.
+// - Paint fills the client with Color, fills the span of the cells with
+//   the line colour and calls DrawCell for every cell in view, rows from
+//   the top, each row's cells from the left.
+// - Every change of geometry calls SizeChanged (the base invalidates).
+class TCustomGrid : public TCustomControl {
+ public:
+  static constexpr int32_t kGridLineWidth = 1;
+
+  explicit TCustomGrid(TComponent* owner);
+  ~TCustomGrid() override;
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool on);
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle bars);
+  TColor FixedColor() const { return fixedColor_; }
+  void SetFixedColor(TColor color);
+  // Inside the frame.
+  TRect ClientRect() const override;
+  // The frame's width on each side.
+  int32_t BorderWidth() const;
+  bool VerticalBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  bool HorizontalBarShown() const;
+  // The cells' area: the client less the bars.
+  int32_t CellsWidth() const;
+  int32_t CellsHeight() const;
+
+  int32_t ColCount() const { return static_cast<int32_t>(colWidths_.size()); }
+  int32_t RowCount() const { return static_cast<int32_t>(rowHeights_.size()); }
+  int32_t FixedCols() const { return fixedCols_; }
+  int32_t FixedRows() const { return fixedRows_; }
+  int32_t DefaultColWidth() const { return defaultColWidth_; }
+  int32_t DefaultRowHeight() const { return defaultRowHeight_; }
+  int32_t ColWidths(int32_t col) const { return colWidths_.at(static_cast<size_t>(col)); }
+  int32_t RowHeights(int32_t row) const { return rowHeights_.at(static_cast<size_t>(row)); }
+  int32_t Col() const { return col_; }
+  int32_t Row() const { return row_; }
+  int32_t TopRow() const { return topRow_; }
+  int32_t LeftCol() const { return leftCol_; }
+  bool DefaultDrawing() const { return defaultDrawing_; }
+  void SetDefaultDrawing(bool on);
+
+  // The cell's rectangle in client coordinates without its grid lines; an
+  // empty rectangle for a cell out of view.
+  TRect CellRect(int32_t col, int32_t row) const;
+  // The cell at a client point, each axis on its own; false unless both are
+  // inside a cell.
+  bool MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) const;
+  TGridCoord MouseCoord(int32_t x, int32_t y) const;
+
+  QWidget* ClientWidget() const override;
+  const char* ClassName() const override { return "TCustomGrid"; }
+
+ protected:
+  // Counts may be 0, and the fixed ones as large as the counts.
+  void SetColCount(int32_t n);
+  void SetRowCount(int32_t n);
+  void SetFixedCols(int32_t n);
+  void SetFixedRows(int32_t n);
+  // Sets every column (row) to the new default.
+  void SetDefaultColWidth(int32_t w);
+  void SetDefaultRowHeight(int32_t h);
+  // -1 hides a column; rows are 0 px or more.
+  void SetColWidths(int32_t col, int32_t w);
+  void SetRowHeights(int32_t row, int32_t h);
+  void SetTopRow(int32_t row);
+  void SetLeftCol(int32_t col);
+  // Moves the current cell, no questions asked.
+  void FocusCell(int32_t col, int32_t row);
+  void SetGridLines(bool vertical, bool horizontal);
+  bool VertLines() const { return vertLines_; }
+  bool HorzLines() const { return horzLines_; }
+  // The line after a cell on each axis.
+  int32_t ColLineWidth() const { return vertLines_ ? kGridLineWidth : 0; }
+  int32_t RowLineWidth() const { return horzLines_ ? kGridLineWidth : 0; }
+  // All columns with their lines.
+  int32_t ColumnsExtent() const;
+  // (index, left edge) of each column in view (fixed, then from LeftCol),
+  // and (index, top edge) of each row.
+  std::vector<std::pair<int32_t, int32_t>> VisibleCols() const;
+  std::vector<std::pair<int32_t, int32_t>> VisibleRows() const;
+
+  void Paint(TCanvas& canvas) override;
+  // Draws one cell; state has gdFixed for fixed cells and gdSelected and
+  // gdFocused for the current one.
+  virtual void DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawState state);
+  virtual TColor GridLineColor() const { return clBtnShadow; }
+  virtual void SizeChanged() { Invalidate(); }
+
+  virtual TScrollInfo VerticalScrollInfo() const;
+  virtual TScrollInfo HorizontalScrollInfo() const;
+  // The user moved a bar (TopRow and LeftCol follow by default).
+  virtual void Scrolled(bool vertical, TScrollCode code, int32_t position);
+  void UpdateScrollBars();
+
+  QWidget* MakeWidget(QWidget* parent) override;
+  void Resized() override;
+
+ private:
+  friend class GridWidget;
+  void Changed();
+
+  std::vector<int32_t> colWidths_;
+  std::vector<int32_t> rowHeights_;
+  int32_t fixedCols_ = 1;
+  int32_t fixedRows_ = 1;
+  int32_t defaultColWidth_ = 64;
+  int32_t defaultRowHeight_ = 24;
+  int32_t col_ = 1;
+  int32_t row_ = 1;
+  int32_t topRow_ = 1;
+  int32_t leftCol_ = 1;
+  bool vertLines_ = true;
+  bool horzLines_ = true;
+  bool defaultDrawing_ = true;
+  TBorderStyle borderStyle_ = bsSingle;
+  bool ctl3D_ = true;
+  TScrollStyle scrollBars_ = ssBoth;
+  TColor fixedColor_ = clBtnFace;
+};
 
 using TDrawCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, TRect rect, TGridDrawState state)>;
 using TSelectCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, bool& canSelect)>;
@@ -28,6 +192,10 @@ struct TStringGridProps {
   std::optional<int32_t> DefaultColWidth = {};
   std::optional<int32_t> DefaultRowHeight = {};
   std::optional<bool> DefaultDrawing = {};
+  std::optional<TBorderStyle> BorderStyle = {};
+  std::optional<bool> Ctl3D = {};
+  std::optional<TScrollStyle> ScrollBars = {};
+  std::optional<TColor> FixedColor = {};
   DOVRA_WINCONTROL_PROPS
   TDrawCellEvent OnDrawCell = {};
   TSelectCellEvent OnSelectCell = {};
@@ -36,93 +204,49 @@ struct TStringGridProps {
 
 // Events: OnSelectCell (which may veto) for the user's click or arrow key
 // and for SelectCell in code; focus runs none.
-class TStringGrid : public TWinControl {
+class TStringGrid : public TCustomGrid {
  public:
-  // The line between cells.
-  static constexpr int32_t kGridLineWidth = 1;
-
   explicit TStringGrid(TComponent* owner);
   ~TStringGrid() override;
 
-  int32_t ColCount() const { return static_cast<int32_t>(colWidths_.size()); }
-  int32_t RowCount() const { return static_cast<int32_t>(rowHeights_.size()); }
+  // At least one column (row), and one scrolling one beside the fixed.
   void SetColCount(int32_t n);
   void SetRowCount(int32_t n);
-  int32_t FixedCols() const { return fixedCols_; }
-  int32_t FixedRows() const { return fixedRows_; }
   void SetFixedCols(int32_t n);
   void SetFixedRows(int32_t n);
-  int32_t DefaultColWidth() const { return defaultColWidth_; }
-  int32_t DefaultRowHeight() const { return defaultRowHeight_; }
-  // Sets every column (row) to the new default.
-  void SetDefaultColWidth(int32_t w);
-  void SetDefaultRowHeight(int32_t h);
-  int32_t ColWidths(int32_t col) const { return colWidths_.at(static_cast<size_t>(col)); }
-  int32_t RowHeights(int32_t row) const { return rowHeights_.at(static_cast<size_t>(row)); }
-  void SetColWidths(int32_t col, int32_t w);
-  void SetRowHeights(int32_t row, int32_t h);
+  using TCustomGrid::SetDefaultColWidth;
+  using TCustomGrid::SetDefaultRowHeight;
+  void SetColWidths(int32_t col, int32_t w) { TCustomGrid::SetColWidths(col, std::max(w, 0)); }
+  using TCustomGrid::SetLeftCol;
+  using TCustomGrid::SetRowHeights;
+  using TCustomGrid::SetTopRow;
   // Empty outside the grid; setting outside it is ignored.
   std::u16string Cells(int32_t col, int32_t row) const;
   void SetCells(int32_t col, int32_t row, std::u16string text);
 
-  int32_t Col() const { return col_; }
-  int32_t Row() const { return row_; }
   // Selects as a click does, OnSelectCell first: false when vetoed or
   // outside the scrolling cells.
   bool SelectCell(int32_t col, int32_t row);
-  int32_t TopRow() const { return topRow_; }
-  void SetTopRow(int32_t row);
-  int32_t LeftCol() const { return leftCol_; }
-  void SetLeftCol(int32_t col);
-
-  // The cell's rectangle in client coordinates without its grid lines; an
-  // empty rectangle for a cell scrolled out of view.
-  TRect CellRect(int32_t col, int32_t row) const;
-  // The cell at a client point; false outside every cell.
-  bool MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) const;
-
-  bool DefaultDrawing() const { return defaultDrawing_; }
-  void SetDefaultDrawing(bool on) { defaultDrawing_ = on; }
-  // The canvas of the paint in progress (for OnDrawCell).
-  TCanvas& Canvas() { return canvas_; }
 
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
 
-  // Draws every visible cell onto the canvas (the widget's paint).
-  void PaintCells(TCanvas& canvas);
   using Props = TStringGridProps;
   void Apply(const TStringGridProps& p);
   const char* ClassName() const override { return "TStringGrid"; }
 
  protected:
-  QWidget* MakeWidget(QWidget* parent) override;
+  void DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawState state) override;
   bool ClicksOnRelease() const override { return false; }
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  bool MouseWheel(TShiftState shift, int32_t delta) override;
 
  private:
-  friend class GridWidget;
-  void Changed();
-  void Pressed(int32_t x, int32_t y);
   // The arrow keys: the next cell that may be selected, scrolled into view.
   void Step(int32_t dCol, int32_t dRow);
-  // Left edge of each visible column (fixed, then from LeftCol), and of
-  // each visible row.
-  std::vector<std::pair<int32_t, int32_t>> VisibleCols() const;
-  std::vector<std::pair<int32_t, int32_t>> VisibleRows() const;
 
-  std::vector<int32_t> colWidths_;
-  std::vector<int32_t> rowHeights_;
   std::vector<std::vector<std::u16string>> cells_;  // [row][col]
-  int32_t fixedCols_ = 1;
-  int32_t fixedRows_ = 1;
-  int32_t defaultColWidth_ = 64;
-  int32_t defaultRowHeight_ = 24;
-  int32_t col_ = 1;
-  int32_t row_ = 1;
-  int32_t topRow_ = 1;
-  int32_t leftCol_ = 1;
-  bool defaultDrawing_ = true;
-  TCanvas canvas_;
 };
 
 }  // namespace platform::vcl

@@ -585,6 +585,10 @@ void TMemo::ApplyToWidget() {
   pushing_ = true;
   e->setReadOnly(readOnly_);
   e->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+  const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+  e->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+  e->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
   std::u16string text = lines_.Text();
   if (text.size() >= 2) text.resize(text.size() - 2);  // no empty line after the last
   e->setPlainText(ToQString(text));
@@ -605,6 +609,11 @@ void TMemo::SetReadOnly(bool on) {
 
 void TMemo::SetWordWrap(bool on) {
   wordWrap_ = on;
+  if (widget_ != nullptr) ApplyToWidget();
+}
+
+void TMemo::SetScrollBars(TScrollStyle bars) {
+  scrollBars_ = bars;
   if (widget_ != nullptr) ApplyToWidget();
 }
 
@@ -1071,6 +1080,7 @@ void TMemo::Apply(const TMemoProps& p) {
   ApplyPlacement(*this, p);
   if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
   if (p.WordWrap) SetWordWrap(*p.WordWrap);
+  if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
   if (!p.Lines.empty()) SetLines(lines_, p.Lines);
   ApplyControlProps(*this, p);
   SetHandler(OnChange, p.OnChange);

@@ -319,6 +319,7 @@ struct TMemoProps {
   DOVRA_PLACEMENT_PROPS
   std::optional<bool> ReadOnly = {};
   std::optional<bool> WordWrap = {};
+  std::optional<TScrollStyle> ScrollBars = {};
   std::vector<std::u16string> Lines = {};  // empty: not given
   DOVRA_WINCONTROL_PROPS
   TNotifyEvent OnChange = {};
@@ -334,6 +335,9 @@ class TMemo : public TWinControl {
   void SetReadOnly(bool on);
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool on);
+  // A bar named here always shows; the others only while needed.
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle bars);
   bool WantReturns() const override { return true; }
   TNotifyEvent OnChange;
   using Props = TMemoProps;
@@ -349,6 +353,7 @@ class TMemo : public TWinControl {
   TStringList lines_;
   bool readOnly_ = false;
   bool wordWrap_ = true;
+  TScrollStyle scrollBars_ = ssNone;
   bool pushing_ = false;
 };
 
