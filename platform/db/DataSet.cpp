@@ -864,6 +864,10 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (dataSet_ != nullptr) {
     dataSet_->RemoveDataSource(this);
     RemoveFreeNotification(dataSet_);
+    // The links see the old dataset go (an open one closes for them), so
+    // that from one open dataset to another they bind their fields anew.
+    dataSet_ = nullptr;
+    UpdateState();
   }
   dataSet_ = dataSet;
   if (dataSet_ != nullptr) {

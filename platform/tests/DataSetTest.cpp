@@ -405,6 +405,25 @@ TEST(DataLink, MasterLinkFollowsMovesAndItsOwnFieldsOnly) {
   EXPECT_EQ(changed, before);
 }
 
+TEST(DataSource, ASourceSwitchedBetweenOpenDataSetsTakesItsLinksThroughInactive) {
+  TFixture first(2);
+  TFixture second(3);
+  first.ds->Open();
+  second.ds->Open();
+  TDataSource source(nullptr);
+  source.SetDataSet(first.ds.get());
+  TProbeLink link;
+  link.SetDataSource(&source);
+  link.heard.clear();
+  // The links bind their fields anew: the old dataset's are not the new one's.
+  source.SetDataSet(second.ds.get());
+  EXPECT_EQ(link.heard, (std::vector<std::string>{"inactive", "active"}));
+  EXPECT_EQ(link.DataSet(), second.ds.get());
+  link.heard.clear();
+  source.SetDataSet(second.ds.get());
+  EXPECT_TRUE(link.heard.empty());
+}
+
 TEST(DataSource, FreedDataSetLeavesItsSourcesEmpty) {
   auto f = std::make_unique<TFixture>(2);
   TDataSource source(nullptr);

@@ -261,6 +261,8 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ControlEvents::Mouse(TControl& control, QObject* watched, QEvent* event) {
+  // A disabled control takes no mouse input (Qt then drops the event too).
+  if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && !w->isEnabled()) return false;
   const auto& e = *static_cast<QMouseEvent*>(event);
   TPoint at{static_cast<int32_t>(e.position().x()), static_cast<int32_t>(e.position().y())};
   const bool consumes = control.ConsumesMouse();

@@ -328,11 +328,17 @@ void TControl::SendToBack() {
 }
 
 void TControl::Repaint() {
-  if (widget_ != nullptr) widget_->repaint();
+  if (widget_ == nullptr) return;
+  widget_->repaint();
+  // A scroll area's viewport is a widget of its own, which the frame's
+  // paint leaves alone.
+  if (QWidget* client = ClientWidget(); client != widget_) client->repaint();
 }
 
 void TControl::Invalidate() {
-  if (widget_ != nullptr) widget_->update();
+  if (widget_ == nullptr) return;
+  widget_->update();
+  if (QWidget* client = ClientWidget(); client != widget_) client->update();
 }
 
 TForm* TControl::ParentForm() const {
@@ -478,6 +484,10 @@ void TWinControl::BoundsChanged(bool resized) {
 
 void TWinControl::FontChanged() {
   TControl::FontChanged();
+  ChildrenFontChanged();
+}
+
+void TWinControl::ChildrenFontChanged() {
   for (TControl* child : children_) child->ParentFontChanged(Font());
 }
 

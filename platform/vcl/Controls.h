@@ -153,7 +153,8 @@ class TControl : public TComponent {
 
   void BringToFront();
   void SendToBack();
-  // Paints at once when the control has pixels; nothing otherwise.
+  // Paints at once when the control has pixels; nothing otherwise. Both
+  // reach the client widget too (a scroll area's viewport).
   void Repaint();
   void Invalidate();
   // The form the control sits on, or nullptr.
@@ -295,6 +296,9 @@ class TWinControl : public TControl {
   void DestroyWidget() override;
   // Makes the children's widgets under this one.
   void MakeChildWidgets();
+  // The children with ParentFont take this control's font (FontChanged
+  // does it, after the widget's).
+  void ChildrenFontChanged();
   // Orders the focus chain of the window this control is in by TabOrder.
   void ApplyTabOrder();
 
@@ -444,7 +448,9 @@ void ApplyControlProps(TControl& c, const P& p) {
     if (p.TabOrder) w.SetTabOrder(*p.TabOrder);
     if (p.TabStop) w.SetTabStop(*p.TabStop);
   }
-  SetHandler(c.OnClick, p.OnClick);
+  // A class whose OnClick has its own signature (the navigator's) sets it
+  // itself.
+  if constexpr (std::is_assignable_v<TNotifyEvent&, decltype(p.OnClick)>) SetHandler(c.OnClick, p.OnClick);
   SetHandler(c.OnDblClick, p.OnDblClick);
   SetHandler(c.OnMouseDown, p.OnMouseDown);
   SetHandler(c.OnMouseUp, p.OnMouseUp);

@@ -159,6 +159,18 @@ QWidget* TCustomControl::MakeWidget(QWidget* parent) {
   return new PaintedWidget(*this, parent);
 }
 
+void TCustomControl::ApplyToWidget() {
+  if (!painting_) TWinControl::ApplyToWidget();
+}
+
+void TCustomControl::FontChanged() {
+  if (painting_) {
+    ChildrenFontChanged();
+  } else {
+    TWinControl::FontChanged();
+  }
+}
+
 void TCustomControl::Paint(TCanvas& canvas) {
   canvas.Brush.Color = Color();
   canvas.FillRect(ClientRect());
@@ -188,6 +200,11 @@ void TCustomControl::PaintException() noexcept {
       HandleCurrentException();
     }
   });
+}
+
+void TCustomControl::Post(std::function<void()> work) {
+  if (widget_ == nullptr) return;
+  QTimer::singleShot(0, Slots(), [work = std::move(work)] { Guarded(work); });
 }
 
 void TCustomControl::Apply(const TCustomControlProps& p) {

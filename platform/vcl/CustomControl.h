@@ -43,6 +43,9 @@ struct TCustomControlProps {
 //   control) unless PaintsChildren() is true; then PaintWithin paints them.
 // - TabStop decides whether the control takes the focus (click and Tab);
 //   WantsKey keeps Tab and Shift+Tab from moving the focus on.
+// - Inside Paint (and the handlers it runs) Color and Font changes reach
+//   the model only, not the widget, so that a handler setting them per
+//   panel or row asks for no further paint.
 class TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* owner);
@@ -88,8 +91,13 @@ class TCustomControl : public TWinControl {
   // Inside a catch block: the exception goes to the exception dialog once
   // the event being handled is over.
   void PaintException() noexcept;
+  // Runs work (guarded) once the event being handled is over; nothing
+  // without a widget, or once the widget is gone.
+  void Post(std::function<void()> work);
 
   QWidget* MakeWidget(QWidget* parent) override;
+  void ApplyToWidget() override;
+  void FontChanged() override;
 
  private:
   friend class PaintedEvents;

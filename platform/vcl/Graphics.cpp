@@ -273,7 +273,8 @@ void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, std::u16string_view
   const QColor back = ToQColor(Brush.Color);
   const bool opaque = Brush.Style == bsSolid;
   Paint([&](QPainter& p) {
-    p.setClipRect(ToQRect(r));
+    // Inside whatever clip the paint has already (a control grid's panel).
+    p.setClipRect(ToQRect(r), Qt::IntersectClip);
     if (opaque) p.fillRect(ToQRect(r), back);
     p.setFont(font);
     p.setPen(color);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QScrollBar>
+#include <QThread>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,43 @@ TEST(CustomControl, ChildrenOfAControlThatPaintsThemGetNoWidgets) {
   EXPECT_EQ(deeper->HandleNeeded(), nullptr);
   auto* late = Make<TLabel>(u"lb_late", f.probe, {.Bounds = {4, 80, 80, 17}});
   EXPECT_EQ(late->Widget(), nullptr);
+}
+
+TEST(CustomControl, ADisabledControlGetsNoMouseHandlersOrHooks) {
+  PaintedForm f;
+  f.probe->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { f.log.push_back("OnMouseDown"); };
+  f.probe->OnClick = [&](TObject*) { f.log.push_back("OnClick"); };
+  f.form.Show();
+  f.probe->SetEnabled(false);
+  Testing::UserClick(f.probe->Widget(), 5, 6);
+  EXPECT_TRUE(f.log.empty());
+  f.probe->SetEnabled(true);
+  Testing::UserClick(f.probe->Widget(), 5, 6);
+  EXPECT_EQ(f.log, (Log{"OnMouseDown", "down 5,6 pressed", "OnClick", "up"}));
+}
+
+// A grid's cells are on its viewport: a change of a cell repaints them.
+TEST(GridFrame, AChangedCellRepaintsTheViewport) {
+  testing::FormSeams seams;
+  TForm form(nullptr, u"fm0993");
+  form.SetBounds(0, 0, 300, 200);
+  int drawn = 0;
+  auto* grid = Make<TStringGrid>(
+      u"sg_cells", &form,
+      {.Bounds = {0, 0, 200, 100}, .OnDrawCell = [&](TObject*, int32_t, int32_t, TRect, TGridDrawState) { ++drawn; }});
+  form.AfterConstruction();
+  form.Show();
+  auto settle = [] {
+    for (int i = 0; i < 4; ++i) {
+      ProcessMessages();
+      QThread::msleep(10);
+    }
+  };
+  settle();
+  drawn = 0;
+  grid->SetCells(1, 1, u"changed");
+  settle();
+  EXPECT_GT(drawn, 0);
 }
 
 // The frame costs 2 px a side with the 3D look, 1 without; the vertical
