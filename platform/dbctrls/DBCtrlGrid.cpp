@@ -1,0 +1,264 @@
+#include "platform/dbctrls/DBCtrlGrid.h"
+
+#include <algorithm>
+
+#include "platform/dbctrls/DBCtrls.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::vcl {
+
+class TDBCtrlGrid::Link final : public TDataLink {
+ public:
+  explicit Link(TDBCtrlGrid& grid) : grid_(grid) {}
+  const char* ClassName() const override { return "TDBCtrlGridLink"; }
+
+ protected:
+  void ActiveChanged() override { grid_.DataChanged(); }
+  void DataSetChanged() override { grid_.DataChanged(); }
+  void DataSetScrolled(int32_t) override { grid_.DataChanged(); }
+  void LayoutChanged() override { grid_.DataChanged(); }
+  void RecordChanged(TField*) override { grid_.DataChanged(); }
+  void EditingChanged() override { grid_.DataChanged(); }
+
+ private:
+  TDBCtrlGrid& grid_;
+};
+
+TDBCtrlGrid::TDBCtrlGrid(TComponent* owner) : TCustomControl(owner), link_(std::make_unique<Link>(*this)) {
+  SetBounds(0, 0, 200, 216);
+  SetColor(clBtnFace);
+  SetTabStop(true);
+}
+
+TDBCtrlGrid::~TDBCtrlGrid() {
+  destroying_ = true;
+  link_.reset();
+}
+
+TDataSource* TDBCtrlGrid::DataSource() const {
+  return link_->DataSource();
+}
+
+void TDBCtrlGrid::SetDataSource(TDataSource* source) {
+  if (source == link_->DataSource()) return;
+  link_->SetDataSource(source);
+  DataChanged();
+}
+
+TDataSet* TDBCtrlGrid::ActiveDataSet() const {
+  return link_ != nullptr && link_->Active() ? link_->DataSet() : nullptr;
+}
+
+void TDBCtrlGrid::DataChanged() {
+  if (destroying_) return;
+  faultShown_ = false;
+  Invalidate();
+}
+
+void TDBCtrlGrid::UpdateWindow() {
+  // One record per panel, read once the grid has a widget.
+  if (widget_ != nullptr && link_ != nullptr) link_->SetBufferCount(PanelCount());
+  Invalidate();
+}
+
+void TDBCtrlGrid::SetColCount(int32_t n) {
+  n = std::max(n, 1);
+  if (n == colCount_) return;
+  colCount_ = n;
+  UpdateWindow();
+}
+
+void TDBCtrlGrid::SetRowCount(int32_t n) {
+  n = std::max(n, 1);
+  if (n == rowCount_) return;
+  rowCount_ = n;
+  UpdateWindow();
+}
+
+void TDBCtrlGrid::SetPanelWidth(int32_t w) {
+  if (Align() == alNone) SetClientWidth(std::max(w, 0) * colCount_);
+}
+
+void TDBCtrlGrid::SetPanelHeight(int32_t h) {
+  if (Align() == alNone) SetClientHeight(std::max(h, 0) * rowCount_);
+}
+
+void TDBCtrlGrid::SetSelectedColor(TColor color) {
+  if (color == selectedColor_) return;
+  selectedColor_ = color;
+  Invalidate();
+}
+
+TRect TDBCtrlGrid::PanelRect(int32_t index) const {
+  if (index < 0 || index >= PanelCount()) return {};
+  const int32_t w = PanelWidth();
+  const int32_t h = PanelHeight();
+  return Bounds(index % colCount_ * w, index / colCount_ * h, w, h);
+}
+
+int32_t TDBCtrlGrid::PanelAt(int32_t x, int32_t y) const {
+  const int32_t w = PanelWidth();
+  const int32_t h = PanelHeight();
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x >= w * colCount_ || y >= h * rowCount_) return -1;
+  return y / h * colCount_ + x / w;
+}
+
+int32_t TDBCtrlGrid::PanelIndex() const {
+  TDataSet* d = ActiveDataSet();
+  return d != nullptr && !d->IsEmpty() ? link_->ActiveRecord() : -1;
+}
+
+TControl& TDBCtrlGrid::MouseReceiver(TPoint& at) {
+  const TRect panel = PanelRect(PanelAt(at.X, at.Y));
+  if (panel.Width() <= 0) return *this;
+  const TPoint inPanel{at.X - panel.Left, at.Y - panel.Top};
+  // The topmost painted child under the point, in the panel's template.
+  for (int32_t i = ControlCount() - 1; i >= 0; --i) {
+    TControl* child = Controls(i);
+    if (!child->Visible() || dynamic_cast<TGraphicControl*>(child) == nullptr) continue;
+    const TRect b = child->BoundsRect();
+    if (inPanel.X >= b.Left && inPanel.X < b.Right && inPanel.Y >= b.Top && inPanel.Y < b.Bottom) {
+      at = {inPanel.X - b.Left, inPanel.Y - b.Top};
+      return *child;
+    }
+  }
+  return *this;
+}
+
+void TDBCtrlGrid::PaintDone() {
+  paintingPanel_ = -1;
+}
+
+bool TDBCtrlGrid::Frozen() const {
+  const TDataSet* d = link_ != nullptr ? link_->DataSet() : nullptr;
+  return d != nullptr && d->ControlsDisabled();
+}
+
+void TDBCtrlGrid::ApplyToWidget() {
+  // A handler's colour change inside a paint reaches the model only.
+  if (Painting()) return;
+  TCustomControl::ApplyToWidget();
+  UpdateWindow();
+}
+
+void TDBCtrlGrid::BoundsChanged(bool resized) {
+  TCustomControl::BoundsChanged(resized);
+  if (resized) Invalidate();
+}
+
+void TDBCtrlGrid::Paint(TCanvas& canvas) {
+  // Each panel is painted with its record made the active one.
+  const TActiveRecordScope scope(*link_);
+  TDataSet* d = ActiveDataSet();
+  paintActive_ = scope.Active();
+  // What the panels leave (the remainder of the divisions) takes Color.
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = Color();
+  canvas.FillRect(ClientRect());
+  const int32_t records = d != nullptr ? link_->RecordCount() : 0;
+  for (int32_t k = 0; k < PanelCount(); ++k) PaintPanel(k, d != nullptr && (k < records || (records == 0 && k == 0)));
+}
+
+void TDBCtrlGrid::PaintPanel(int32_t index, bool withRecord) {
+  TDataSet* d = ActiveDataSet();
+  const bool hasRecord = withRecord && d != nullptr && !d->IsEmpty();
+  if (hasRecord) link_->SetActiveRecord(index);
+  paintingPanel_ = index;
+  const TRect r = PanelRect(index);
+  const bool current = hasRecord && index == paintActive_;
+  TCanvas& canvas = Canvas();
+  PaintWithin(r, [&] {
+    canvas.Brush = TBrush{};
+    canvas.Pen = TPen{};
+    canvas.Font.Assign(Font());
+    canvas.Brush.Color = current ? selectedColor_ : Color();
+    canvas.FillRect(Rect(0, 0, r.Width(), r.Height()));
+    if (!withRecord) return;
+    try {
+      if (OnPaintPanel) OnPaintPanel(this, index);
+      for (int32_t i = 0; i < ControlCount(); ++i) {
+        auto* child = dynamic_cast<TGraphicControl*>(Controls(i));
+        if (child == nullptr || !child->Visible()) continue;
+        PaintWithin(child->BoundsRect(), [&] {
+          canvas.Brush = TBrush{};
+          canvas.Pen = TPen{};
+          canvas.Font.Assign(child->Font());
+          child->Paint(canvas);
+        });
+      }
+    } catch (...) {
+      if (!faultShown_) {
+        faultShown_ = true;
+        PaintException();
+      }
+    }
+  });
+}
+
+void TDBCtrlGrid::MoveBy(int32_t distance) {
+  TDataSet* d = ActiveDataSet();
+  if (d == nullptr || distance == 0) return;
+  d->MoveBy(distance);
+}
+
+void TDBCtrlGrid::MouseDown(TMouseButton, TShiftState, int32_t x, int32_t y) {
+  TDataSet* d = ActiveDataSet();
+  const int32_t k = PanelAt(x, y);
+  if (d == nullptr || k < 0 || k >= link_->RecordCount()) return;
+  MoveBy(k - link_->ActiveRecord());
+}
+
+bool TDBCtrlGrid::MouseWheel(TShiftState, int32_t) {
+  return true;
+}
+
+void TDBCtrlGrid::KeyDown(uint16_t& key, TShiftState) {
+  TDataSet* d = ActiveDataSet();
+  if (d == nullptr) return;
+  switch (key) {
+    case 37:  // left
+      MoveBy(-1);
+      break;
+    case 39:  // right
+      MoveBy(1);
+      break;
+    case 38:  // up
+      MoveBy(-colCount_);
+      break;
+    case 40:  // down
+      MoveBy(colCount_);
+      break;
+    case 33:  // page up
+      MoveBy(-PanelCount());
+      break;
+    case 34:  // page down
+      MoveBy(PanelCount());
+      break;
+    case 36:  // home
+      d->First();
+      break;
+    case 35:  // end
+      d->Last();
+      break;
+    default:
+      return;
+  }
+  key = 0;
+}
+
+void TDBCtrlGrid::Apply(const TDBCtrlGridProps& p) {
+  ApplyPlacement(*this, p);
+  if (p.ColCount) SetColCount(*p.ColCount);
+  if (p.RowCount) SetRowCount(*p.RowCount);
+  if (p.PanelWidth) SetPanelWidth(*p.PanelWidth);
+  if (p.PanelHeight) SetPanelHeight(*p.PanelHeight);
+  if (p.SelectedColor) SetSelectedColor(*p.SelectedColor);
+  if (p.AllowInsert) SetAllowInsert(*p.AllowInsert);
+  if (p.AllowDelete) SetAllowDelete(*p.AllowDelete);
+  ApplyControlProps(*this, p);
+  if (p.DataSource != nullptr) SetDataSource(p.DataSource);
+  SetHandler(OnPaintPanel, p.OnPaintPanel);
+}
+
+}  // namespace platform::vcl
