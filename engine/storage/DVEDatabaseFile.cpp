@@ -163,8 +163,8 @@ void TDVEDatabaseFile::CloseFile() {
 
 void TDVEDatabaseFile::DeleteFile() {
   CheckClosed(u"DeleteFile");
-  auto remove = [](const std::string& path, const std::u16string& shown) {
-    if (!platform::DeleteFile(path))
+  auto remove = [this](const std::string& path, const std::u16string& shown) {
+    if (!FileSystem().Delete(path))
       throw EDVEException(30362, u"Cannot delete file: '%s' Error code: %d. ErrorMessage: %s",
                           {shown, LastErrorCode(), LastErrorText()});
   };
@@ -178,6 +178,42 @@ void TDVEDatabaseFile::RenameFile(const std::string& oldFileName, const std::str
   if (!platform::FileRename(platform::Utf16ToUtf8(oldWide), platform::Utf16ToUtf8(newWide)))
     throw EDVEException(30378, u"Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
                         {oldWide, newWide, LastErrorCode(), LastErrorText()});
+}
+
+void TDVEDatabaseFile::PublishAs(const std::string& target) {
+  CheckClosed(u"PublishAs");
+  platform::TFileSystem& fs = FileSystem();
+  const std::string made = SystemFilePath();
+  const std::u16string shown = platform::Utf8ToUtf16(target);
+  const auto syncFolder = [&](const std::string& path) {
+    if (!fs.SyncFolder(path))
+      throw EDVEException(30379, u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                          {platform::Utf8ToUtf16(path), LastErrorCode(), LastErrorText()});
+  };
+  try {
+    syncFolder(made);
+    if (platform::FileExists(target)) {
+      // As making the file there would be: a file another process holds
+      // is not replaced.
+      if (!fs.OpenExisting(target, true, platform::TFileShare::None))
+        throw EDVEException(30361, u"Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
+                            {shown, LastErrorCode(), LastErrorText()});
+    }
+    TDVEJournal::RemoveStale(fs, target);
+    if (!fs.Rename(made, target))
+      throw EDVEException(30378, u"Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
+                          {platform::Utf8ToUtf16(made), shown, LastErrorCode(), LastErrorText()});
+  } catch (...) {
+    DVECleanUpAfterError([&] { fs.Delete(made); });
+    throw;
+  }
+  try {
+    syncFolder(target);
+  } catch (...) {
+    // Reported not made: the file goes, as after any failed creation.
+    DVECleanUpAfterError([&] { fs.Delete(target); });
+    throw;
+  }
 }
 
 void TDVEDatabaseFile::Seek(int64_t position, int32_t errorCode) {

@@ -50,6 +50,12 @@ class TDVEDatabaseFile {
   void DeleteFile();
   // Renames on disk, whatever the object's state.
   void RenameFile(const std::string& oldFileName, const std::string& newFileName);
+  // Gives the closed file, made and synced under a name of its own, the
+  // path target for good: its folder synced, the file moved over target
+  // (refused, 30361, when another process holds a file there; the journal
+  // of an earlier file of that name removed first), the folder synced
+  // again. A failure removes the file made.
+  void PublishAs(const std::string& target);
 
   void SetPosition(int64_t position);
   int64_t GetPosition();

@@ -125,6 +125,14 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
   if (FOptions.PageSize > std::numeric_limits<uint16_t>::max()) throw platform::ERangeError();
   FDatabaseName = session.DatabaseFileName;
   FDatabaseNameUnicode = session.DatabaseFileNameUnicode;
+  // Made under a name of its own beside the file's and given the file's name
+  // once whole and synced: a crash part-way leaves no file under the name
+  // (what it leaves under the other goes with the next creation).
+  const std::string target = !FDatabaseNameUnicode.empty() ? platform::Utf16ToUtf8(FDatabaseNameUnicode)
+                                                           : platform::Utf16ToUtf8(platform::AnsiToWide(FDatabaseName));
+  const std::string madeName = FDatabaseName.empty() ? std::string() : FDatabaseName + kDVECreatingSuffix;
+  const std::u16string madeNameUnicode =
+      FDatabaseNameUnicode.empty() ? std::u16string() : FDatabaseNameUnicode + platform::AnsiToWide(kDVECreatingSuffix);
   auto pm = std::make_unique<TDVEDiskPageManager>(FLockParams);
   pm->SetCryptoInfo(FCryptoParams);
   std::unique_ptr<TDVESystemDirectory> dir;
@@ -132,7 +140,7 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
   std::unique_ptr<TDVETableListFile> tables;
   std::unique_ptr<TDVEDiskStoredFunctionManager> functions;
   try {
-    pm->CreateAndOpenDatabase(FDatabaseName, FDatabaseNameUnicode, FOptions.MaxSessionCount,
+    pm->CreateAndOpenDatabase(madeName, madeNameUnicode, FOptions.MaxSessionCount,
                               static_cast<uint16_t>(FOptions.PageSize), FOptions.ExtentPageCount, true);
     dir = std::make_unique<TDVESystemDirectory>(pm.get());
     dir->CreateDirectory();
@@ -144,7 +152,6 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
     functions = std::make_unique<TDVEDiskStoredFunctionManager>(this, pm.get(), true, sfStart);
     dir->CreateFile(dbftStoredFunctionManager, sfStart);
     dir->SaveDirectory();
-    pm->FlushFileBuffers();
   } catch (...) {
     functions.reset();
     tables.reset();
@@ -159,7 +166,7 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
   tables.reset();
   sessions.reset();
   dir.reset();
-  pm->CloseDatabase();
+  pm->PublishCreatedDatabase(target);
 }
 
 // ---- Sessions ----

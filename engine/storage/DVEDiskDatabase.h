@@ -26,6 +26,9 @@ struct TDVETableListItem;
 
 // The most sessions one database object takes.
 inline constexpr int32_t kDVEMaxConnectedSessions = 1000000;
+// A database file is made under its name followed by this, and renamed
+// once whole.
+inline constexpr const char* kDVECreatingSuffix = "-creating";
 
 class TDVEDiskDatabaseData : public TDVEDatabaseData {
  public:

@@ -272,7 +272,7 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
       FDatabaseFile->CloseFile();
       FDatabaseFile->DeleteFile();
     });
-    if (!journal.empty()) platform::DeleteFile(journal);  // what is left of a file that is gone
+    if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);  // what is left of a file that is gone
     FOffsetToDBHeader = -1;
     throw;
   }
@@ -408,7 +408,26 @@ void TDVEDiskPageManager::DiscardCreatedDatabase() {
   CloseJournal();
   if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
   FDatabaseFile->DeleteFile();
-  if (!journal.empty()) platform::DeleteFile(journal);  // it belonged to the file that went
+  if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);  // it belonged to the file that went
+}
+
+void TDVEDiskPageManager::PublishCreatedDatabase(const std::string& target) {
+  const std::string journal = FJournal ? FJournal->Path() : std::string();
+  try {
+    FlushFileBuffers();
+    CloseDatabase();
+  } catch (...) {
+    DVECleanUpAfterError([&] { DiscardCreatedDatabase(); });
+    if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);
+    throw;
+  }
+  if (!journal.empty() && platform::FileExists(journal) && !FDatabaseFile->FileSystem().Delete(journal)) {
+    DVECleanUpAfterError([&] { FDatabaseFile->DeleteFile(); });
+    throw EDVEException(30362, u"Cannot delete file: '%s' Error code: %d. ErrorMessage: %s",
+                        {platform::Utf8ToUtf16(journal), static_cast<int32_t>(platform::FileLastError()),
+                         platform::SystemErrorMessage(platform::FileLastError())});
+  }
+  FDatabaseFile->PublishAs(target);
 }
 
 void TDVEDiskPageManager::FlushFileBuffers() {

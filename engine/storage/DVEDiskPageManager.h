@@ -83,6 +83,11 @@ class TDVEDiskPageManager : public TDVEPageManager {
   // After a creation that failed past CreateAndOpenDatabase: the changes are
   // dropped, the file is closed and deleted.
   void DiscardCreatedDatabase();
+  // After a creation that succeeded, made by CreateAndOpenDatabase under a
+  // name of its own: the file is synced and closed, its journal (which
+  // nothing needs) removed, and the file takes the path target for good
+  // (TDVEDatabaseFile::PublishAs). A failure removes what was made.
+  void PublishCreatedDatabase(const std::string& target);
   bool IsOpened() const { return FDatabaseFile->IsOpened(); }
 
   // Always syncs, whatever DVESyncCommits says.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,67 @@ TEST_F(FaultInjectionFileSystemTest, ARefusedRenameMovesNothingAndAMovedFileKeep
   std::ifstream in(moved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abcdef")
       << "the write was not synced";
+}
+
+TEST_F(FaultInjectionFileSystemTest, WithNamesKeptAMadeFileOrARenameLastsOnlyWithASyncOfItsFolder) {
+  const std::string made = dir_ + "/made";
+  const std::string replaced = dir_ + "/replaced";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (bool folderSynced : {false, true}) {
+    std::ofstream(replaced, std::ios::binary | std::ios::trunc) << "old";
+    std::remove(made.c_str());
+    TFaultInjectionFileSystem fs;
+    fs.KeepNamesUntilFolderSync();
+    auto f = fs.CreateAlways(made, TFileShare::ReadWrite);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(Write(*f, 0, "new") && f->Sync());
+    f.reset();
+    // The file made, then moved over another.
+    ASSERT_TRUE(fs.Rename(made, replaced));
+    if (folderSynced) {
+      ASSERT_TRUE(fs.SyncFolder(replaced));
+    }
+    ASSERT_TRUE(fs.Crash());
+    EXPECT_FALSE(FileExists(made)) << folderSynced;
+    EXPECT_EQ(read(replaced), folderSynced ? "new" : "old");
+  }
+  // A rename of a file whose name was durable moves back.
+  TFaultInjectionFileSystem fs;
+  fs.KeepNamesUntilFolderSync();
+  ASSERT_TRUE(fs.Rename(path_, made));
+  ASSERT_TRUE(fs.Crash());
+  EXPECT_EQ(Content(), "abcdef");
+  EXPECT_FALSE(FileExists(made));
+}
+
+TEST_F(FaultInjectionFileSystemTest, AProcessThatDiesChangesNothingAfterItsDeath) {
+  const std::string other = dir_ + "/other";
+  for (bool atSync : {false, true}) {
+    Put("abcdef");
+    TFaultInjectionFileSystem fs;
+    auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(Write(*f, 0, "X"));
+    if (atSync) {
+      fs.DieAtSync(1);
+      EXPECT_TRUE(f->Sync());
+    } else {
+      fs.DieAtWrite(1);
+      EXPECT_TRUE(Write(*f, 1, "Y"));
+    }
+    // What the dead do reaches nothing.
+    EXPECT_TRUE(fs.Delete(path_));
+    EXPECT_TRUE(fs.Rename(path_, other));
+    EXPECT_EQ(fs.CreateAlways(other, TFileShare::ReadWrite), nullptr);
+    EXPECT_EQ(Content(), "abcdef") << "the unsynced write went with the death";
+    EXPECT_FALSE(FileExists(other));
+    ASSERT_TRUE(fs.Crash());
+    auto again = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    ASSERT_NE(again, nullptr) << "the machine runs again";
+  }
 }
 
 }  // namespace

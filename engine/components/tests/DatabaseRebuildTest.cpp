@@ -332,15 +332,19 @@ TEST_F(DatabaseRebuildTest, ARefusedRenameRaisesAndLeavesTheOldFileAndNoNewOne) 
   TDVEDatabase* db = Filled("Rename", 30);
   const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
   const Bytes before = ReadWholeFile(path);
-  platform::testing::TFaultInjectionFileSystem fs;
-  {
-    platform::TActiveFileSystemScope scope(fs);
-    fs.FailRename(1);
-    EXPECT_DVE_ERROR(db->CompactDatabase(), kDVEReplaceFileErrorCode);
+  // The first rename gives the new file its name once made, the second puts
+  // it in the old one's place.
+  for (int rename : {1, 2}) {
+    platform::testing::TFaultInjectionFileSystem fs;
+    {
+      platform::TActiveFileSystemScope scope(fs);
+      fs.FailRename(rename);
+      EXPECT_DVE_ERROR(db->CompactDatabase(), rename == 1 ? 10739 : kDVEReplaceFileErrorCode);
+    }
+    EXPECT_FALSE(db->Connected());
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{}) << rename;
   }
-  EXPECT_FALSE(db->Connected());
-  EXPECT_EQ(ReadWholeFile(path), before);
-  EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{});
 }
 
 TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {

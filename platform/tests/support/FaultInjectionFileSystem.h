@@ -5,7 +5,9 @@
 //
 // It remembers, per path, the bytes each write or truncation replaced since
 // the last sync and undoes them in reverse order on a crash (in every file,
-// or in all but one). A file opened
+// or in all but one). Names are durable at once unless KeepNamesUntilFolderSync
+// is set: then a file made and a rename reach the disk only with a sync of
+// their folder, as on a file system that does not order them. A file opened
 // before the crash is dead afterwards: its writes, syncs and truncations
 // reach nothing and answer success, as nothing a dying process does reaches
 // the disk; files opened after the crash work normally.
@@ -52,6 +54,30 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     FWriteFault = {};
     FSyncFault = {};
     FRenameFault = {};
+    FDeathAtWrite = {};
+    FDeathAtSync = {};
+  }
+  // The process dies at the n-th write (or sync, a folder's included) from
+  // now: a crash happens there, before it, and from then on nothing done
+  // through this object reaches the disk (writes, syncs, truncations,
+  // removals and renames answer success; a file cannot be opened or made)
+  // until Crash, which answers whether the death's crash put every file
+  // back, and starts the machine again.
+  void DieAtWrite(int n) {
+    std::scoped_lock lock(FMutex);
+    FDeathAtWrite = {FWrites + n, false};
+  }
+  void DieAtSync(int n) {
+    std::scoped_lock lock(FMutex);
+    FDeathAtSync = {FSyncs + n, false};
+  }
+  // From now on a file made (one that did not exist) and a rename are
+  // undone by a crash until SyncFolder is called for a path in their
+  // folder: the made file goes, the renamed one moves back and what it
+  // replaced comes back.
+  void KeepNamesUntilFolderSync() {
+    std::scoped_lock lock(FMutex);
+    FNamesNeedFolderSync = true;
   }
   // Writes and syncs asked for so far, failed ones included.
   int64_t Writes() const {
@@ -69,26 +95,29 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   // when the disk wrote its pages before those of the others.
   [[nodiscard]] bool Crash(const std::string& keptPath = {}) {
     std::scoped_lock lock(FMutex);
-    bool restored = true;
-    for (auto& [path, state] : FStates)
-      if (path != keptPath) restored = Restore(path, *state) && restored;
-    FStates.clear();
-    ++FGeneration;
-    return restored;
+    if (FDead) {
+      FDead = false;
+      return FDeathRestored;
+    }
+    return CrashHeld(keptPath);
   }
 
   std::unique_ptr<TFile> CreateAlways(const std::string& path, TFileShare share) override {
     std::scoped_lock lock(FMutex);
+    if (FDead) return Gone();
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
     std::shared_ptr<TState> state = StateOf(path);
     // The system empties the file: keep what it held, for a crash.
     std::vector<uint8_t> old = ReadWhole(path);
     std::unique_ptr<TFile> file = FBase.CreateAlways(path, share);
     if (!file) return nullptr;
     if (!old.empty()) state->Undo.push_back({0, std::move(old), true});
+    if (FNamesNeedFolderSync && !existed) FNames.push_back({path, {}, false, {}});
     return std::make_unique<TFaultFile>(*this, std::move(file), std::move(state), FGeneration);
   }
   std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) override {
     std::scoped_lock lock(FMutex);
+    if (FDead) return Gone();
     std::unique_ptr<TFile> file = FBase.OpenExisting(path, write, share);
     if (!file) return nullptr;
     return std::make_unique<TFaultFile>(*this, std::move(file), StateOf(path), FGeneration);
@@ -96,19 +125,28 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   // A removal is durable at once; what was not synced of the file goes.
   bool Delete(const std::string& path) override {
     std::scoped_lock lock(FMutex);
+    if (FDead) return true;
     if (!FBase.Delete(path)) return false;
     FStates.erase(path);
+    // A file that goes before its name was synced leaves nothing to undo.
+    std::erase_if(FNames, [&](const TName& name) { return name.Path == path; });
     return true;
   }
   // A rename is durable at once; what was not synced of the file moves
   // with it.
   bool Rename(const std::string& from, const std::string& to) override {
     std::scoped_lock lock(FMutex);
+    if (FDead) return true;
     if (FRenameFault.Hits(++FRenames)) {
       SetFileLastError(EIO);
       return false;
     }
+    const bool replaced = ::access(to.c_str(), F_OK) == 0;
+    std::vector<uint8_t> replacedBytes = ReadWhole(to);
     if (!FBase.Rename(from, to)) return false;
+    // A file made and renamed before its name was synced: the crash moves it
+    // back, then takes it away.
+    if (FNamesNeedFolderSync) FNames.push_back({to, from, replaced, std::move(replacedBytes)});
     FStates.erase(to);
     if (auto it = FStates.find(from); it != FStates.end()) {
       FStates[to] = std::move(it->second);
@@ -119,14 +157,48 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   // Counted and failed as a sync.
   bool SyncFolder(const std::string& path) override {
     std::scoped_lock lock(FMutex);
-    if (FSyncFault.Hits(++FSyncs)) {
+    if (FDead) return true;
+    const int64_t count = ++FSyncs;
+    if (FDeathAtSync.Hits(count)) return Die();
+    if (FSyncFault.Hits(count)) {
       SetFileLastError(EIO);
       return false;
     }
-    return FBase.SyncFolder(path);
+    if (!FBase.SyncFolder(path)) return false;
+    std::erase_if(FNames, [&](const TName& name) { return FolderOf(name.Path) == FolderOf(path); });
+    return true;
   }
 
  private:
+  // The crash, under the lock.
+  bool CrashHeld(const std::string& keptPath) {
+    bool restored = true;
+    for (auto& [path, state] : FStates)
+      if (path != keptPath) restored = Restore(path, *state) && restored;
+    FStates.clear();
+    // The names last: the bytes were put back under the names they had.
+    for (auto name = FNames.rbegin(); name != FNames.rend(); ++name) {
+      if (name->From.empty()) {
+        restored = (::unlink(name->Path.c_str()) == 0 || errno == ENOENT) && restored;
+        continue;
+      }
+      restored = ::rename(name->Path.c_str(), name->From.c_str()) == 0 && restored;
+      if (name->Replaced) restored = WriteWhole(name->Path, name->ReplacedBytes) && restored;
+    }
+    FNames.clear();
+    ++FGeneration;
+    return restored;
+  }
+  bool Die() {
+    FDeathRestored = CrashHeld({});
+    FDead = true;
+    return true;
+  }
+  static std::unique_ptr<TFile> Gone() {
+    SetFileLastError(EIO);
+    return nullptr;
+  }
+
   struct TFault {
     int64_t At = 0;  // 0: none
     bool Sticky = false;
@@ -142,6 +214,15 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     int64_t SyncedSize = 0;
     std::vector<TUndo> Undo;
   };
+  // A name not yet durable: a file made at Path (From empty), or one
+  // renamed from From to Path, over a file (Replaced) that held
+  // ReplacedBytes.
+  struct TName {
+    std::string Path;
+    std::string From;
+    bool Replaced = false;
+    std::vector<uint8_t> ReplacedBytes;
+  };
 
   class TFaultFile final : public TFile {
    public:
@@ -153,14 +234,18 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     bool WriteAt(int64_t pos, const void* buffer, int64_t count) override {
       std::scoped_lock lock(FFs.FMutex);
       if (Dead()) return true;
-      if (FFs.FWriteFault.Hits(++FFs.FWrites)) return Refuse();
+      const int64_t nth = ++FFs.FWrites;
+      if (FFs.FDeathAtWrite.Hits(nth)) return FFs.Die();
+      if (FFs.FWriteFault.Hits(nth)) return Refuse();
       Remember(pos, count);
       return FFile->WriteAt(pos, buffer, count);
     }
     bool Sync() override {
       std::scoped_lock lock(FFs.FMutex);
       if (Dead()) return true;
-      if (FFs.FSyncFault.Hits(++FFs.FSyncs)) return Refuse();
+      const int64_t count = ++FFs.FSyncs;
+      if (FFs.FDeathAtSync.Hits(count)) return FFs.Die();
+      if (FFs.FSyncFault.Hits(count)) return Refuse();
       if (!FFile->Sync()) return false;
       FState->Undo.clear();
       FState->SyncedSize = FFile->Size();
@@ -220,6 +305,16 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     ::close(fd);
     return bytes;
   }
+  static bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = bytes.empty() || ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && ok;
+  }
+  static std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  }
   static bool Restore(const std::string& path, const TState& state) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;  // deleted since: nothing to put back
@@ -238,11 +333,17 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   TFault FWriteFault;
   TFault FSyncFault;
   TFault FRenameFault;
+  TFault FDeathAtWrite;
+  TFault FDeathAtSync;
+  bool FDead = false;
+  bool FDeathRestored = true;
   int64_t FRenames = 0;
   int64_t FWrites = 0;
   int64_t FSyncs = 0;
   int64_t FGeneration = 0;
   std::map<std::string, std::shared_ptr<TState>> FStates;
+  bool FNamesNeedFolderSync = false;
+  std::vector<TName> FNames;
 };
 
 }  // namespace platform::testing

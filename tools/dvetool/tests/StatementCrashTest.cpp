@@ -1,11 +1,14 @@
-// SQL statements cut short: an ALTER TABLE whose process dies at any write
-// and whose machine then loses what was not synced. The statements run
-// through dvetool sql's statement runner in this process; dvetool check,
-// from the tool's own sources, looks at what is left.
+// Database files and SQL statements cut short: the making of a file or an
+// ALTER TABLE whose process dies at any write and whose machine then loses
+// what was not synced. The statements run through dvetool sql's statement
+// runner in this process; dvetool check, from the tool's own sources, looks
+// at what is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/FileSystem.h"
@@ -83,6 +87,7 @@ class SqlFile {
     f.db.GetTablesList(&list);
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.GetStrings(i));
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -116,7 +121,7 @@ void MakeTables(const std::string& file, int rows) {
 
 // An ALTER TABLE is one commit: whichever of its writes the process dies at
 // (that write and every later one lost, then a power loss that drops what
-// was not synced), the reopened file holds table A with all its rows, in
+// was not synced, the name of a journal made afresh included), the reopened file holds table A with all its rows, in
 // the form it had or the one the statement gives it, table B untouched, no
 // work table, and it checks clean.
 TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsNewForm) {
@@ -129,7 +134,7 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
       {"ALTER TABLE A ADD (W INTEGER);\n", "ID\tV\n", "ID\tV\tW\n"},
       {"ALTER TABLE A DROP V;\n", "ID\tV\n", "ID\n"},
   };
-  const int rows = 24;
+  const int rows = 16;
   const std::string count = "SELECT COUNT(*) AS N FROM A;\nSELECT COUNT(*) AS N FROM B;\n";
   const std::string counts = "N\n" + std::to_string(rows) + "\n(1 rows)\nN\n2\n(1 rows)\n";
   const std::vector<std::u16string> tables = {u"A", u"B"};
@@ -154,18 +159,25 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
     }
     ASSERT_EQ(columns(), c.after);
     ASSERT_GT(writes, 10);
-    for (int64_t n = 1; n <= writes; ++n) {
-      const std::string what = std::string(c.statement) + " dying at write " + std::to_string(n);
+    // The power loss drops what was not synced of every file, or of all but
+    // the database file, as when the disk wrote its pages first.
+    for (int64_t point = 0; point < 2 * writes; ++point) {
+      const int64_t n = point / 2 + 1;
+      const bool keepsDatabase = point % 2 == 1;
+      const std::string what = std::string(c.statement) + " dying at write " + std::to_string(n) +
+                               (keepsDatabase ? ", the database file keeping its writes" : "");
       testing::WriteWholeFile(file, before);
       std::remove(TDVEJournal::PathOf(file).c_str());
       TFaultInjectionFileSystem fs;
+      // The journal, made afresh, lasts only once its folder is synced.
+      fs.KeepNamesUntilFolderSync();
       bool done = false;
       {
         platform::TActiveFileSystemScope scope(fs);
         SqlFile sql(file);
         fs.FailWrite(static_cast<int>(n), true);
         done = sql.Run(c.statement);
-        ASSERT_TRUE(fs.Crash()) << what;
+        ASSERT_TRUE(fs.Crash(keepsDatabase ? file : std::string())) << what;
       }
       std::string out;
       {
@@ -182,6 +194,82 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
         EXPECT_TRUE(shown == c.before || shown == c.after) << what << ": " << shown;
       }
       EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
+// Whether a database file is at path and opens, with no table in it.
+bool OpensEmpty(const std::string& path) {
+  try {
+    SqlFile sql(path);
+    return sql.Tables().empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Making a database file is all or nothing, and once it is said to be made
+// it stays: whichever write or sync the process dies at, a power loss (that
+// drops what was not synced, names not synced in their folder included)
+// leaves no file, or one that opens; after the creation ends it leaves one
+// that opens. Where there is none, a new creation makes it.
+TEST(StatementFaults, ACreationCutAtAnyWriteOrSyncLeavesNoFileOrOneThatOpens) {
+  enum class Fault { Write, Sync, None };
+  testing::TempFolder dir;
+  const std::string file = dir.File("made.adb");
+  const auto create = [&](TFaultInjectionFileSystem& fs, const std::function<void()>& arm) {
+    platform::TActiveFileSystemScope scope(fs);
+    arm();
+    try {
+      dvetool::FileDatabase f(file);
+      f.db.CreateDatabase();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  int64_t writes = 0;
+  int64_t syncs = 0;
+  {
+    TFaultInjectionFileSystem fs;
+    ASSERT_TRUE(create(fs, [] {}));
+    writes = fs.Writes();
+    syncs = fs.Syncs();
+  }
+  ASSERT_TRUE(OpensEmpty(file));
+  ASSERT_GE(syncs, 2);
+  for (Fault fault : {Fault::Write, Fault::Sync, Fault::None}) {
+    const int64_t points = fault == Fault::Write ? writes : fault == Fault::Sync ? syncs : 1;
+    for (int64_t n = 1; n <= points; ++n) {
+      const std::string what = fault == Fault::None
+                                   ? std::string("made, then a crash")
+                                   : std::string("dying at ") + (fault == Fault::Write ? "write " : "sync ") +
+                                         std::to_string(n) + ", then a crash";
+      std::remove(file.c_str());
+      std::remove(TDVEJournal::PathOf(file).c_str());
+      TFaultInjectionFileSystem fs;
+      fs.KeepNamesUntilFolderSync();
+      const bool made = create(fs, [&] {
+        if (fault == Fault::Write) fs.DieAtWrite(static_cast<int>(n));
+        if (fault == Fault::Sync) fs.DieAtSync(static_cast<int>(n));
+      });
+      ASSERT_TRUE(fs.Crash()) << what;
+      if (fault == Fault::None) {
+        EXPECT_TRUE(made);
+      }
+      // What the dying process said does not count, only what it left.
+      if (fault == Fault::None || platform::FileExists(file)) {
+        EXPECT_TRUE(OpensEmpty(file)) << what;
+        EXPECT_EQ(Check(file), "ok\n") << what;
+      } else {
+        TFaultInjectionFileSystem again;
+        EXPECT_TRUE(create(again, [] {})) << what;
+        EXPECT_TRUE(OpensEmpty(file)) << what;
+        // What the dead creation left under its own name went with it.
+        const std::string creating = file + kDVECreatingSuffix;
+        EXPECT_FALSE(platform::FileExists(creating)) << what;
+        EXPECT_FALSE(platform::FileExists(TDVEJournal::PathOf(creating))) << what;
+      }
     }
   }
 }
