@@ -37,9 +37,11 @@ bool IsAncestor(const QObject* ancestor, const QObject* o) {
 }
 
 // Key events travel up the parents while unused; they are handled once, at
-// the widget they were sent to.
+// the widget they were sent to. The event's address is compared, never
+// used; the target is guarded, since a later event may reuse the address
+// after the target's widget went.
 const QEvent* gLastKey = nullptr;
-const QObject* gLastKeyTarget = nullptr;
+QPointer<QObject> gLastKeyTarget;
 // A key-down the program sends itself: no short-cuts, no default button.
 bool gSentKeyDown = false;
 // The widget whose last press was the second of a double click: its
@@ -377,6 +379,7 @@ void TWinControl::PerformKeyDown(uint16_t key, TShiftState shift) {
     QKeyEvent press(QEvent::KeyPress, QtKey(key), QtModifiers(shift));
     QApplication::sendEvent(w->focusProxy() != nullptr ? w->focusProxy() : w, &press);
     gSentKeyDown = false;
+    gLastKey = nullptr;  // the event is gone; its address is free again
     return;
   }
   TForm* form = ParentForm();

@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QScrollBar>
 #include <QThread>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,23 @@ TEST(CustomControl, ADisabledControlGetsNoMouseHandlersOrHooks) {
   f.probe->SetEnabled(true);
   Testing::UserClick(f.probe->Widget(), 5, 6);
   EXPECT_EQ(f.log, (Log{"OnMouseDown", "down 5,6 pressed", "OnClick", "up"}));
+}
+
+// The key filter remembers the last key's target: a later key (whose event
+// may stand where the last one stood) is handled after that target went.
+TEST(CustomControl, AKeySentAfterTheLastKeysControlWentIsHandled) {
+  testing::FormSeams seams;
+  Log log;
+  for (int i = 0; i < 3; ++i) {
+    auto form = std::make_unique<TForm>(nullptr, u"fm0994");
+    auto* probe = new TProbe(form.get(), log);
+    probe->SetParent(form.get());
+    probe->SetBounds(0, 0, 50, 50);
+    form->AfterConstruction();
+    form->Show();
+    probe->PerformKeyDown(40);
+  }
+  EXPECT_EQ(log, (Log{"key 40", "key 40", "key 40"}));
 }
 
 // A grid's cells are on its viewport: a change of a cell repaints them.
