@@ -1,6 +1,6 @@
 // The data grid over BIG (10,000 rows of an engine table on disk): an
 // 800 x 600 grid of 5 columns whose draw handler reads RecNo and two fields
-// per cell. Times opening the table with the first paint, a PageDown, a
+// per cell. Times opening the table with the first paint, a paint, a PageDown, a
 // thumb jump (to 25, 50 and 75 %) and Ctrl+End, each with its paint, and
 // reports the records each step reads (reads_per_step). Goals: a paint
 // under 10 ms, a step under 20 ms. The reads are held by a test
@@ -89,6 +89,18 @@ void BM_OpenAndFirstPaint(benchmark::State& state) {
   state.counters["reads_per_step"] = benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_Paint(benchmark::State& state) {
+  BigGrid g;
+  g.Open();
+  g.table->MoveBy(5000);
+  g.Paint();
+  const int64_t before = g.table->reads;
+  for (auto _ : state) g.grid->Repaint();
+  // A paint reads nothing: the window holds the rows on screen.
+  state.counters["reads_per_step"] = benchmark::Counter(static_cast<double>(g.table->reads - before));
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
 
 void BM_PageDown(benchmark::State& state) {
   BigGrid g;

@@ -50,7 +50,9 @@ class Query final : public dve::TDVEQuery {
 inline std::u16string Numbered(std::u16string_view prefix, int32_t n, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*d", digits, n);
-  return std::u16string(prefix) + platform::Utf8ToUtf16(text);
+  std::u16string out(prefix);
+  out += platform::Utf8ToUtf16(text);
+  return out;
 }
 
 class PeopleDatabase {
