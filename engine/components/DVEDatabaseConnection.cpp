@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEFileReplacement.h"
 #include "engine/components/DVELocalSession.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEBestEffort.h"
@@ -193,6 +194,10 @@ void TDVEDatabase::Open() {
       FAcquiredHandle = false;
       try {
         FReadOnly = FHandle->ReadOnly;
+        // What a compact, repair or restore of this file left when its
+        // process died goes now.
+        if (!FReadOnly && !FInMemory && !FTemporary && !SystemFileName().empty())
+          DVERemoveDeadReplacements(SystemFileName());
         FOptions->SetOptions(FHandle->Options);
         FCryptoParams->SetCryptoParams(FHandle->CryptoParams);
         FSession->NotifyDatabaseEvent(dbOpen, this);

@@ -1,9 +1,16 @@
 #include "engine/components/DVEFileReplacement.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <utility>
+#include <vector>
 
+#include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
@@ -15,11 +22,72 @@ namespace dve {
 
 namespace {
 
+constexpr char kOwnerSuffix[] = "-owner";
+constexpr int32_t kCannotCreateFile = 10104;
+
 void RemoveIfThere(platform::TFileSystem& fs, const std::string& path) {
   if (platform::FileExists(path)) fs.Delete(path);
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Every file of the folder whose name begins with base but the owner file:
+// the replacement file, its journal, what its creation left ("-creating"
+// and its journal) and journals kept aside.
+void RemoveGroup(platform::TFileSystem& fs, const std::string& folder, const std::string& base) {
+  const std::string owner = base + kOwnerSuffix;
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(base) && name != owner) names.push_back(name);
+  }
+  for (const std::string& name : names) fs.Delete(folder + name);
+}
+
 }  // namespace
+
+std::string DVEReplacementPrefix(const std::string& targetPath) {
+  const size_t slash = targetPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+  const uint32_t tag = DVECalcBufferCRC32(0, name.data(), static_cast<int32_t>(name.size()));
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", tag);
+  return std::string(kDVETemporaryFilePrefix) + hex + "-";
+}
+
+void DVERemoveDeadReplacements(const std::string& targetPath) noexcept {
+  try {
+    platform::TFileSystem& fs = platform::ActiveFileSystem();
+    const std::string folder = FolderOf(targetPath);
+    const std::string prefix = DVEReplacementPrefix(targetPath);
+    // The replacements by their names up to ".tmp".
+    std::set<std::string> bases;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(prefix)) continue;
+      const size_t end = name.find(".tmp", prefix.size());
+      if (end != std::string::npos) bases.insert(name.substr(0, end + 4));
+    }
+    for (const std::string& base : bases) {
+      const std::string owner = folder + base + kOwnerSuffix;
+      std::unique_ptr<platform::TFile> held;
+      if (platform::FileExists(owner)) {
+        // Locked: its replacement is at work.
+        held = fs.OpenExisting(owner, false, platform::TFileShare::None);
+        if (!held) continue;
+      }
+      RemoveGroup(fs, folder, base);
+      if (held) fs.Delete(owner);
+    }
+  } catch (...) {
+    // Best effort: what is left goes at a later open.
+  }
+}
 
 std::u16string DVEFolderOfFile(std::u16string_view path) {
   const size_t slash = path.find_last_of(u'/');
@@ -28,13 +96,30 @@ std::u16string DVEFolderOfFile(std::u16string_view path) {
 }
 
 TDVEReplacementFile::TDVEReplacementFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
-  std::u16string name;
-  DVEGetTemporaryFileName(name, DVEFolderOfFile(platform::Utf8ToUtf16(FTargetPath)));
-  FPath = platform::Utf16ToUtf8(name);
+  DVERemoveDeadReplacements(FTargetPath);
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  const std::string pattern = FolderOf(FTargetPath) + DVEReplacementPrefix(FTargetPath) + "XXXXXX.tmp";
+  // An owner file found unlocked for the moment between its making and its
+  // locking may be taken by another's removal: the name is given up then.
+  for (int attempt = 0; attempt < 10 && !FOwner; ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) break;
+    ::close(fd);
+    FPath = name.data();
+    FOwner = fs.CreateAlways(FPath + kOwnerSuffix, platform::TFileShare::None);
+    if (!FOwner) RemoveIfThere(fs, FPath);
+  }
+  if (!FOwner)
+    throw EDVEException(kCannotCreateFile, u"Cannot create file. FileName = %s", {platform::Utf8ToUtf16(pattern)});
 }
 
 TDVEReplacementFile::~TDVEReplacementFile() {
   Discard();
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  RemoveIfThere(fs, FPath + kOwnerSuffix);
+  FOwner.reset();
 }
 
 std::u16string TDVEReplacementFile::WidePath() const {
@@ -46,7 +131,7 @@ void TDVEReplacementFile::Discard() noexcept {
   FGone = true;
   platform::TFileSystem& fs = platform::ActiveFileSystem();
   // What cannot be removed stays behind under its temporary "DVE" name,
-  // harmless to the target.
+  // harmless to the target, until a later open or compact of the target.
   RemoveIfThere(fs, FPath);
   RemoveIfThere(fs, TDVEJournal::PathOf(FPath));
 }

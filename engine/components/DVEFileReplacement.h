@@ -25,13 +25,27 @@ class TDVEFileStream;
 // name.
 std::u16string DVEFolderOfFile(std::u16string_view path);
 
+// The files a replacement of targetPath left when its process died (a
+// compact, repair or restore killed part-way): each replacement file is
+// named for its target (DVEReplacementPrefix) and holds a lock on its
+// owner file ("-owner" after its name) while it lives, so that only those
+// whose owner is gone or unlocked are removed, with the journals and the
+// files their creation left. Best effort: what cannot be removed stays.
+void DVERemoveDeadReplacements(const std::string& targetPath) noexcept;
+// "DVE", eight hex digits of the CRC-32 of the target's file name and "-":
+// how the replacement files of that target begin.
+std::string DVEReplacementPrefix(const std::string& targetPath);
+
 class TDVEReplacementFile {
  public:
-  // Makes a new, empty file named "DVE..." in the folder of targetPath
-  // (system paths, UTF-8); raises 10104 when it cannot.
+  // Makes a new, empty file named DVEReplacementPrefix(targetPath), six
+  // random characters and ".tmp" in the folder of targetPath (system paths,
+  // UTF-8), and its owner file, locked while this object lives; first
+  // removes what dead replacements of the target left. Raises 10104 when it
+  // cannot.
   explicit TDVEReplacementFile(std::string targetPath);
   // Removes the file, and a journal the engine left beside it, unless it
-  // has replaced the target.
+  // has replaced the target; then the owner file.
   ~TDVEReplacementFile();
   TDVEReplacementFile(const TDVEReplacementFile&) = delete;
   TDVEReplacementFile& operator=(const TDVEReplacementFile&) = delete;
@@ -55,6 +69,7 @@ class TDVEReplacementFile {
  private:
   std::string FTargetPath;
   std::string FPath;
+  std::unique_ptr<platform::TFile> FOwner;  // its lock says the file is in use
   bool FGone = false;
 };
 

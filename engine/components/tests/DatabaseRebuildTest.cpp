@@ -2,10 +2,14 @@
 // settings), the program-file operations and whole in-memory databases in
 // streams and files, over disk databases in a folder of their own.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,11 +147,13 @@ TEST_F(DatabaseRebuildTest, ACompactionKeepsTheContentInFewerPages) {
   db->OnProgress = [&](platform::TComponent*, double progress, TDVEDatabaseOperation operation, bool&) {
     EXPECT_EQ(operation, dbopCompact);
     seen.push_back(progress);
-    // The new file lies beside the old one while the tables are copied.
+    // The new file lies beside the old one while the tables are copied
+    // (with its journal and the owner file that says it is in use).
     if (progress == 50) {
       const std::vector<std::string> files = TemporaryFiles(dir.File(""));
-      EXPECT_EQ(
-          std::count_if(files.begin(), files.end(), [](const std::string& f) { return !f.ends_with("-journal"); }), 1);
+      EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                              [](const std::string& f) { return !f.ends_with("-journal") && !f.ends_with("-owner"); }),
+                1);
     }
   };
   db->CompactDatabase();
@@ -326,6 +332,70 @@ TEST_F(DatabaseRebuildTest, OnlyACopyWorksWithoutExclusivityAndItLeavesTheOldFil
                    "Operation can be performed only on disk database - Native error: 10740");
   EXPECT_DVE_ERROR(memory->RepairDatabase(true), 10741);
   EXPECT_DVE_ERROR(memory->ChangeDatabaseSettings(nullptr, nullptr), 50029);
+}
+
+// The names of the "DVE" files in the folder, without the folder.
+std::set<std::string> TemporaryNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const std::string& path : TemporaryFiles(folder)) names.insert(std::filesystem::path(path).filename().string());
+  return names;
+}
+
+// A compact whose process dies half-way (a child process that ends when the
+// copy is half done) leaves its new file, its journal and its owner file;
+// the next read-write open of the database removes them, and only them:
+// not what a dead compact of another database in the folder left, not the
+// file of a replacement at work, not a "DVE" file of no replacement. The
+// next compact of the other database removes its leftovers.
+TEST_F(DatabaseRebuildTest, WhatADeadCompactLeftGoesAtTheNextOpenOrCompactAndNothingElse) {
+  TDVEDatabase* a = Filled("DeadA", 30);
+  TDVEDatabase* b = Filled("DeadB", 30);
+  const std::string folder = dir.File("");
+  const auto dieHalfWay = [&](TDVEDatabase& db) {
+    const std::set<std::string> before = TemporaryNames(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      db.OnProgress = [](platform::TComponent*, double progress, TDVEDatabaseOperation, bool&) {
+        if (progress == 50) ::_exit(0);
+      };
+      db.CompactDatabase();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the compact did not die half-way";
+    std::set<std::string> left;
+    for (const std::string& name : TemporaryNames(folder))
+      if (!before.contains(name)) left.insert(name);
+    const std::string prefix = DVEReplacementPrefix(platform::Utf16ToUtf8(db.DatabaseFileName()));
+    ASSERT_EQ(left.size(), 3u);
+    for (const std::string& name : left) EXPECT_TRUE(name.starts_with(prefix)) << name;
+  };
+  dieHalfWay(*a);
+  dieHalfWay(*b);
+  const std::set<std::string> deadB = TemporaryNames(folder);
+  const std::string pathA = platform::Utf16ToUtf8(a->DatabaseFileName());
+  const std::string pathB = platform::Utf16ToUtf8(b->DatabaseFileName());
+  {
+    const TDVEReplacementFile atWork(pathA);
+    std::ofstream(dir.File("DVEother.tmp")) << "not a replacement";
+    a->Open();
+    a->Close();
+    std::set<std::string> expected;
+    for (const std::string& name : deadB)
+      if (name.starts_with(DVEReplacementPrefix(pathB))) expected.insert(name);
+    const std::string atWorkName = std::filesystem::path(atWork.Path()).filename().string();
+    expected.insert({atWorkName, atWorkName + "-owner", "DVEother.tmp"});
+    EXPECT_EQ(TemporaryNames(folder), expected);
+  }
+  b->CompactDatabase();
+  EXPECT_EQ(TemporaryNames(folder), std::set<std::string>{"DVEother.tmp"});
+  b->Open();
+  a->Open();
+  EXPECT_GT(a->TotalPageCount(), 0);
+  a->Close();
+  b->Close();
 }
 
 TEST_F(DatabaseRebuildTest, ARefusedRenameRaisesAndLeavesTheOldFileAndNoNewOne) {
