@@ -64,6 +64,14 @@ TEST(DBGrid, TheWindowIsTheWholeRowsThatFitAndTheRestTakesTheGridsColour) {
   EXPECT_EQ(f.Viewport()->width(), 400 - SystemScrollBarWidth());
   EXPECT_EQ(VerticalBar(*f.grid)->width(), SystemScrollBarWidth());
   EXPECT_TRUE(VerticalBar(*f.grid)->isEnabled());  // 30 records, 11 in view
+  // A nudge (width one less and back) costs a layout and reads nothing.
+  f.people->reads = 0;
+  f.grid->SetWidth(399);
+  f.grid->SetWidth(400);
+  Settle();
+  EXPECT_EQ(f.people->reads, 0);
+  EXPECT_EQ(f.grid->VisibleRowCount(), 11);
+  EXPECT_TRUE(VerticalBar(*f.grid)->isVisible());
 
   f.grid->SetDefaultDrawing(true);
   const QImage shot = GrabForm(f.form, "people");
