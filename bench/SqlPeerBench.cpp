@@ -7,172 +7,22 @@
 // syncing (the engine's default against synchronous=FULL) and not
 // (DVESyncCommits off against synchronous=OFF). Every phase reads all rows
 // its queries return on both sides. Wall time: a sync waits for the disk.
+// When the run ends, a table gives each phase's ratio engine / SQLite and
+// the ratio of the sums, per mode.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/EngineBenchMain.h"
-#include "engine/components/DVEDatabase.h"
-#include "engine/components/DVESessionList.h"
-#include "engine/storage/DVEJournal.h"
-#include "platform/rtl/Encoding.h"
-#include "tools/dvetool/SqlRunner.h"
+#include "bench/SqlPeers.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A folder of its own for one peer's database file, removed with it.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "dovra_sql_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
- private:
-  fs::path FPath;
-};
-
-// One SQL engine with one database; a failing statement throws.
-class Peer {
- public:
-  virtual ~Peer() = default;
-  virtual void Exec(const std::string& sql) = 0;
-  // Runs a query and reads every value of every row; the number of rows.
-  virtual int64_t Query(const std::string& sql) = 0;
-  virtual void Begin() = 0;
-  virtual void Commit() = 0;
-};
-
-class EnginePeer : public Peer {
- public:
-  explicit EnginePeer(const std::string& file) {
-    FSession = std::make_unique<dve::TDVESession>(nullptr);
-    FSession->SetSessionName("SQL_BENCH_" + std::to_string(++serial));
-    FDatabase = std::make_unique<dve::TDVEDatabase>(nullptr);
-    FDatabase->SetSession(FSession.get());
-    FDatabase->SetDatabaseName("SQL_BENCH_DB_" + std::to_string(serial));
-    FDatabase->SetDatabaseFileName(platform::AnsiToWide(file));
-    FDatabase->CreateDatabase();
-    FDatabase->Open();
-    FRunner = std::make_unique<dvetool::SqlRunner>(*FDatabase, [this](const std::string& out, const std::string& e) {
-      FOutput = out;
-      FError = e;
-    });
-  }
-  ~EnginePeer() override {
-    FRunner.reset();
-    FDatabase->Close();
-  }
-
-  void Exec(const std::string& sql) override { Run(sql); }
-  int64_t Query(const std::string& sql) override {
-    Run(sql);
-    // The last line is "(N rows)".
-    const size_t open = FOutput.rfind('(');
-    return open == std::string::npos ? 0 : std::stoll(FOutput.substr(open + 1));
-  }
-  void Begin() override { Run("START TRANSACTION"); }
-  void Commit() override { Run("COMMIT"); }
-
- private:
-  void Run(const std::string& sql) {
-    if (!FRunner->RunStatement(platform::Utf8ToUtf16(sql + ";"), 1)) throw std::runtime_error(sql + ": " + FError);
-  }
-
-  static inline int serial = 0;
-  std::unique_ptr<dve::TDVESession> FSession;
-  std::unique_ptr<dve::TDVEDatabase> FDatabase;
-  std::unique_ptr<dvetool::SqlRunner> FRunner;
-  std::string FOutput, FError;
-};
-
-class SqlitePeer : public Peer {
- public:
-  SqlitePeer(const std::string& file, bool sync) {
-    if (sqlite3_open(file.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
-    Exec(sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-  }
-  ~SqlitePeer() override { sqlite3_close(FDb); }
-
-  void Exec(const std::string& sql) override {
-    char* message = nullptr;
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = sql + ": " + (message ? message : "failed");
-      sqlite3_free(message);
-      throw std::runtime_error(text);
-    }
-  }
-  int64_t Query(const std::string& sql) override {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sql + ": " + sqlite3_errmsg(FDb));
-    int64_t rows = 0;
-    size_t bytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      // Every value read as text, as the engine's runner writes them.
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (const unsigned char* text = sqlite3_column_text(stmt, i)) bytes += static_cast<size_t>(text[0]);
-      }
-      ++rows;
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(bytes);
-    if (rc != SQLITE_DONE) throw std::runtime_error(sql + ": " + sqlite3_errmsg(FDb));
-    return rows;
-  }
-  void Begin() override { Exec("BEGIN"); }
-  void Commit() override { Exec("COMMIT"); }
-
- private:
-  sqlite3* FDb = nullptr;
-};
-
-// The engine's commits sync or not for one scope; SQLite's are set by its
-// pragma.
-class SyncScope {
- public:
-  explicit SyncScope(bool sync) : FOld(dve::DVESyncCommits.exchange(sync)) {}
-  ~SyncScope() { dve::DVESyncCommits.store(FOld); }
-  SyncScope(const SyncScope&) = delete;
-  SyncScope& operator=(const SyncScope&) = delete;
-
- private:
-  bool FOld;
-};
-
-// The numbers the rows are made of: fixed, so that both peers get the same
-// data.
-class Numbers {
- public:
-  explicit Numbers(uint64_t seed) : FState(seed) {}
-  int32_t Next(int32_t bound) {
-    FState = FState * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int32_t>((FState >> 33) % static_cast<uint64_t>(bound));
-  }
-
- private:
-  uint64_t FState;
-};
+using namespace dve::bench;
 
 // n in English words: "thirty two thousand one hundred five".
 std::string Words(int32_t n) {
@@ -316,11 +166,6 @@ std::vector<Phase> Phases() {
   };
 }
 
-std::unique_ptr<Peer> MakePeer(bool engine, const std::string& file, bool sync) {
-  if (engine) return std::make_unique<EnginePeer>(file);
-  return std::make_unique<SqlitePeer>(file, sync);
-}
-
 // The 100,000-row tables of each peer, made once (with syncing off) and
 // read by the phases that need them.
 struct BigTables {
@@ -328,6 +173,7 @@ struct BigTables {
   std::unique_ptr<Peer> peer;
 };
 BigTables bigTables[2];  // engine, SQLite
+RatioTable table;
 
 Peer& BigTablesOf(bool engine, bool sync) {
   BigTables& b = bigTables[engine ? 0 : 1];
@@ -359,7 +205,7 @@ void RunPhase(benchmark::State& state, const Phase& phase, bool engine, bool syn
       peer = own.get();
     }
     SyncScope commits(sync);
-    for (auto _ : state) phase.run(*peer);
+    for (auto _ : state) table.Add(sync ? "sync" : "nosync", phase.name, engine, Measured([&] { phase.run(*peer); }));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
@@ -386,6 +232,7 @@ void RegisterPhases() {
 int main(int argc, char** argv) {
   RegisterPhases();
   return dve::bench::RunEngineBenchmarks(argc, argv, [] {
+    table.Print(false);
     for (BigTables& b : bigTables) {
       b.peer.reset();
       b.folder.reset();

@@ -1,0 +1,235 @@
+// A household's data through the engine's statement runner and through
+// SQLite, syncing off on both sides: people (id key, name indexed, city,
+// born, note) and their phones (id key, person indexed), n rows each, and
+// the work a household program does over them: the fill in one transaction,
+// 1,000 point reads by key, 20 TOP 50 pages in name order from a name on,
+// the join on the indexed key, a count per city, five LIKE '%x%' counts and
+// an UPDATE and a DELETE of a 1 % key range. Each size is one benchmark per
+// peer (its operations run in that order on the same tables); when the run
+// ends a table gives every operation's time, ratio and peak memory, the
+// file sizes, and each operation's growth between sizes against SQLite's.
+//
+// --household_rows=10000,100000 (the default) picks the sizes; add 1000000
+// for the large run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/EngineBenchMain.h"
+#include "bench/SqlPeers.h"
+
+namespace {
+
+using namespace dve::bench;
+
+const char* const kSyllables[] = {"ba", "be", "bo", "da", "de", "di", "fa", "fo", "ga", "gi", "ka",
+                                  "ke", "la", "le", "lo", "ma", "me", "mi", "na", "no", "pa", "pe",
+                                  "ra", "re", "ri", "sa", "se", "ta", "to", "va", "vi", "za"};
+const char* const kFirstNames[] = {"Anna",  "Marc",  "Lucie", "Paul", "Ines", "Hugo", "Lea",  "Jules",
+                                   "Emma",  "Louis", "Chloe", "Noah", "Zoe",  "Adam", "Rose", "Victor",
+                                   "Alice", "Leon",  "Jade",  "Tom",  "Eva",  "Remi", "Lina", "Sacha"};
+const char* const kWords[] = {"garden", "piano",  "school",  "doctor", "holiday", "birthday", "neighbour", "cousin",
+                              "office", "tennis", "dentist", "bakery", "library", "football", "insurance", "garage",
+                              "choir",  "swim",   "chess",   "market", "church",  "cinema",   "teacher",   "river"};
+const char* const kKinds[] = {"home", "mobile", "work", "fax"};
+constexpr int32_t kCities = 400;
+// The LIKE counts' words: some common, one rare (made of syllables).
+const char* const kLikeWords[] = {"garden", "tennis", "insurance", "chess", "zazaza"};
+
+template <size_t N>
+const char* Pick(const char* const (&list)[N], Numbers& n) {
+  return list[n.Next(static_cast<int32_t>(N))];
+}
+
+std::string Surname(Numbers& n) {
+  std::string s;
+  const int32_t count = 2 + n.Next(3);
+  for (int32_t i = 0; i < count; ++i) s += Pick(kSyllables, n);
+  s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+std::string PersonRow(int32_t id, Numbers& n) {
+  const std::string name = Surname(n) + " " + Pick(kFirstNames, n);
+  const std::string city = "City " + std::to_string(n.Next(kCities));
+  char born[16];
+  std::snprintf(born, sizeof born, "%04d-%02d-%02d", 1930 + n.Next(90), 1 + n.Next(12), 1 + n.Next(28));
+  std::string note;
+  const int32_t words = n.Next(8);
+  for (int32_t i = 0; i < words; ++i) note += std::string(i ? " " : "") + Pick(kWords, n);
+  return std::to_string(id) + ", " + Quoted(name) + ", " + Quoted(city) + ", " + Quoted(born) + ", " +
+         (note.empty() ? std::string("NULL") : Quoted(note));
+}
+
+std::string PhoneRow(int32_t id, int32_t rows, Numbers& n) {
+  char phone[24];
+  std::snprintf(phone, sizeof phone, "+33 6 %02d %02d %02d %02d", n.Next(100), n.Next(100), n.Next(100), n.Next(100));
+  return std::to_string(id) + ", " + std::to_string(1 + n.Next(rows)) + ", " + Quoted(phone) + ", " +
+         Quoted(Pick(kKinds, n));
+}
+
+// The top of a page: SQLite says LIMIT where the engine says TOP.
+std::string Page(const Peer& p, const std::string& from) {
+  const std::string rest = " id, name, city FROM people WHERE (name >= " + Quoted(from) + ") ORDER BY name";
+  return p.IsEngine() ? "SELECT TOP 50" + rest : "SELECT" + rest + " LIMIT 50";
+}
+
+std::string KeyRange(const char* column, int32_t from, int32_t to) {
+  return std::string("(") + column + " >= " + std::to_string(from) + ") AND (" + column + " < " + std::to_string(to) +
+         ")";
+}
+
+struct Operation {
+  const char* name;
+  std::function<void(Peer&, int32_t rows)> run;
+};
+
+std::vector<Operation> Operations() {
+  return {
+      {"insert, one transaction",
+       [](Peer& p, int32_t rows) {
+         p.Exec(
+             "CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(60), city VARCHAR(40), born DATE, note "
+             "VARCHAR(100))");
+         p.Exec("CREATE INDEX people_name ON people (name)");
+         p.Exec("CREATE TABLE phones (id INTEGER PRIMARY KEY, person INTEGER, phone VARCHAR(20), kind VARCHAR(10))");
+         p.Exec("CREATE INDEX phones_person ON phones (person)");
+         Numbers n(11);
+         p.Begin();
+         for (int32_t i = 1; i <= rows; ++i) p.Exec("INSERT INTO people VALUES (" + PersonRow(i, n) + ")");
+         for (int32_t i = 1; i <= rows; ++i) p.Exec("INSERT INTO phones VALUES (" + PhoneRow(i, rows, n) + ")");
+         p.Commit();
+       }},
+      {"1000 point reads by key",
+       [](Peer& p, int32_t rows) {
+         Numbers n(12);
+         for (int32_t i = 0; i < 1000; ++i)
+           p.Query("SELECT id, name, city, born, note FROM people WHERE (id = " + std::to_string(1 + n.Next(rows)) +
+                   ")");
+       }},
+      {"20 TOP 50 pages by name",
+       [](Peer& p, int32_t) {
+         Numbers n(13);
+         for (int32_t i = 0; i < 20; ++i) p.Query(Page(p, Surname(n)));
+       }},
+      {"join on the indexed key",
+       [](Peer& p, int32_t) {
+         p.Query("SELECT people.name, phones.phone FROM people JOIN phones ON (phones.person = people.id)");
+       }},
+      {"GROUP BY city with COUNT",
+       [](Peer& p, int32_t) { p.Query("SELECT city, COUNT(*) FROM people GROUP BY city"); }},
+      {"5 LIKE '%x%' counts",
+       [](Peer& p, int32_t) {
+         for (const char* word : kLikeWords)
+           p.Query("SELECT COUNT(*) FROM people WHERE (note LIKE '%" + std::string(word) + "%')");
+       }},
+      {"UPDATE of a 1 % key range",
+       [](Peer& p, int32_t rows) {
+         const int32_t from = rows / 3;
+         p.Exec("UPDATE people SET note = 'moved away' WHERE " + KeyRange("id", from, from + rows / 100));
+       }},
+      {"DELETE of a 1 % key range",
+       [](Peer& p, int32_t rows) {
+         const int32_t from = rows / 2;
+         p.Exec("DELETE FROM people WHERE " + KeyRange("id", from, from + rows / 100));
+       }},
+  };
+}
+
+RatioTable table;
+std::vector<int32_t> sizes;
+std::string SizeGroup(int32_t rows) {
+  return std::to_string(rows) + " rows";
+}
+struct FileSizes {
+  int64_t engine = 0, sqlite = 0;
+};
+std::vector<FileSizes> fileSizes;
+
+void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
+  const int32_t rows = sizes[sizeIndex];
+  try {
+    SyncScope noSync(false);
+    for (auto _ : state) {
+      Folder folder;
+      std::unique_ptr<Peer> peer = MakePeer(engine, folder.File(engine ? "home.adb" : "home.db"), false);
+      for (const Operation& op : Operations()) {
+        table.Add(SizeGroup(rows), op.name, engine, Measured([&] { op.run(*peer, rows); }));
+        if (op.name == Operations()[0].name)
+          (engine ? fileSizes[sizeIndex].engine : fileSizes[sizeIndex].sqlite) = peer->FileSize();
+      }
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+void PrintGrowth() {
+  for (size_t i = 0; i < sizes.size(); ++i)
+    std::printf("\nfile after the insert, %d rows: engine %.1f MiB, sqlite %.1f MiB, ratio %.2f\n", sizes[i],
+                static_cast<double>(fileSizes[i].engine) / (1 << 20),
+                static_cast<double>(fileSizes[i].sqlite) / (1 << 20),
+                fileSizes[i].sqlite ? static_cast<double>(fileSizes[i].engine) / fileSizes[i].sqlite : 0.0);
+  for (size_t i = 1; i < sizes.size(); ++i) {
+    const std::string small = SizeGroup(sizes[i - 1]), large = SizeGroup(sizes[i]);
+    std::printf("\ngrowth of the time from %d to %d rows %12s %12s %8s\n", sizes[i - 1], sizes[i], "engine", "sqlite",
+                "ratio");
+    for (const Operation& op : Operations()) {
+      if (!table.Has(small, op.name) || !table.Has(large, op.name)) continue;
+      const double engine = table.Seconds(large, op.name, true) / table.Seconds(small, op.name, true);
+      const double sqlite = table.Seconds(large, op.name, false) / table.Seconds(small, op.name, false);
+      std::printf("%-40s %12.2f %12.2f %8.2f\n", op.name, engine, sqlite, engine / sqlite);
+    }
+  }
+  std::fflush(stdout);
+}
+
+// Takes --household_rows=a,b,... out of the arguments.
+void ReadSizes(int& argc, char** argv) {
+  const char* const option = "--household_rows=";
+  std::string list = "10000,100000";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
+      list = argv[i] + std::strlen(option);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  for (size_t start = 0; start < list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    sizes.push_back(std::stoi(list.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  fileSizes.resize(sizes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReadSizes(argc, argv);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    for (const bool engine : {true, false}) {
+      const std::string name = "Household/" + std::to_string(sizes[i]) + (engine ? "/engine" : "/sqlite");
+      benchmark::RegisterBenchmark(name.c_str(), [i, engine](benchmark::State& s) { RunHousehold(s, i, engine); })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  return dve::bench::RunEngineBenchmarks(argc, argv, [] {
+    table.Print(true);
+    PrintGrowth();
+  });
+}
