@@ -1,5 +1,7 @@
 #include "engine/foundation/DVEConst.h"
 
+#include <algorithm>
+
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEEngine.h"
@@ -45,7 +47,54 @@ std::u16string DVEGetReservedWordText(TReservedWord word) {
   return std::u16string(DVEReservedWords[word]);
 }
 
+namespace {
+
+// Every reserved word is ASCII, and upper-casing keeps a text's length: an
+// ASCII token is upper-cased in place and found in an open-addressing table
+// made at compile time; only a token with other characters (which may
+// upper-case to ASCII letters) goes through the checksums.
+constexpr size_t kLongestWord = [] {
+  size_t n = 0;
+  for (std::u16string_view w : DVEReservedWords) n = std::max(n, w.size());
+  return n;
+}();
+constexpr size_t kWordSlots = 1024;
+static_assert(kWordSlots >= 2 * kDVEReservedWordCount);
+
+constexpr uint32_t WordHash(std::u16string_view upper) {
+  uint32_t h = 2166136261u;
+  for (char16_t c : upper) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+constexpr std::array<int16_t, kWordSlots> kWordSlotTable = [] {
+  std::array<int16_t, kWordSlots> slots{};
+  for (int16_t& s : slots) s = -1;
+  for (int i = 0; i < kDVEReservedWordCount; ++i) {
+    size_t at = WordHash(DVEReservedWords[i]) % kWordSlots;
+    while (slots[at] >= 0) at = (at + 1) % kWordSlots;
+    slots[at] = static_cast<int16_t>(i);
+  }
+  return slots;
+}();
+
+}  // namespace
+
 int DVEFindReservedWord(std::u16string_view token) {
+  if (token.size() > kLongestWord) return -1;
+  char16_t upper[kLongestWord];
+  bool ascii = true;
+  for (size_t i = 0; i < token.size() && ascii; ++i) {
+    const char16_t c = token[i];
+    ascii = c < 0x80;
+    upper[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+  }
+  if (ascii) {
+    const std::u16string_view text(upper, token.size());
+    for (size_t at = WordHash(text) % kWordSlots; kWordSlotTable[at] >= 0; at = (at + 1) % kWordSlots)
+      if (DVEReservedWords[static_cast<size_t>(kWordSlotTable[at])] == text) return kWordSlotTable[at];
+    return -1;
+  }
   const uint32_t crc = DVECalcWideStringCRC(token, true);
   for (int i = 0; i < kDVEReservedWordCount; ++i)
     if (DVEReservedWordCRCs[i] == crc && DVESameNameText(DVEReservedWords[i], token)) return i;

@@ -67,6 +67,12 @@ struct TDVELexer::TScanState {
 };
 
 TDVELexer::TDVELexer(std::u16string_view sqlScript, TDVESQLParams* sqlParams)
+    : FOwnScript(sqlScript),
+      FSQLScript(FOwnScript),
+      FSQLParams(sqlParams),
+      FSQLScriptLength(static_cast<int32_t>(FSQLScript.size())) {}
+
+TDVELexer::TDVELexer(TOverView, std::u16string_view sqlScript, TDVESQLParams* sqlParams)
     : FSQLScript(sqlScript), FSQLParams(sqlParams), FSQLScriptLength(static_cast<int32_t>(FSQLScript.size())) {}
 
 bool TDVELexer::GetNextCommand() {
@@ -102,11 +108,13 @@ TDVECommandEnd TDVELexer::TokenizeCommand(bool raiseErrors) {
   FColumn = 1;
   TScanState st;
   bool semicolon = false;
-  const std::u16string& s = FSQLScript;
+  const std::u16string_view s = FSQLScript;
   while (FCurrentPos < FSQLScriptLength) {
     const char16_t c = s[FCurrentPos];
     const char16_t next = FCurrentPos + 1 < FSQLScriptLength ? s[FCurrentPos + 1] : u' ';
     if (c == u';') {
+      // The command's last token ends before its ";".
+      if (st.Depth <= 0) CloseToken(st);
       Advance(st);
       if (st.Depth <= 0) {
         semicolon = true;
@@ -194,12 +202,13 @@ bool TDVELexer::StartsToken(char16_t c, const TScanState& st) const {
 }
 
 void TDVELexer::BeginToken(TScanState& st) {
-  const std::u16string& s = FSQLScript;
+  const std::u16string_view s = FSQLScript;
   auto& tokens = FCurrentCommand.Tokens;
   tokens.emplace_back();
   TToken& t = tokens.back();
   t.LineNum = FLine;
   t.ColumnNum = FColumn;
+  t.StartPos = FCurrentPos;
   st.Open = true;
   st.Hex = false;
   auto nextChar = [&] { return FCurrentPos < FSQLScriptLength ? s[FCurrentPos] : u' '; };
@@ -346,6 +355,7 @@ void TDVELexer::CloseToken(TScanState& st) {
   if (!st.Open) return;
   st.Open = false;
   TToken& t = FCurrentCommand.Tokens.back();
+  t.EndPos = FCurrentPos;
   if (t.TokenType == tktInt) {
     if (HasFloatMark(t.Text))
       t.TokenType = tktFloat;
@@ -447,8 +457,8 @@ std::u16string TDVELexer::StopSaveScript(bool getResult) {
     if (start + n < FSQLScriptLength && FSQLScript[start + n - 1] == u';') ++n;
     if (start + n < FSQLScriptLength && FSQLScript[start + n - 1] == u'\r') ++n;
     if (start < FSQLScriptLength && n > 0)
-      result =
-          FSQLScript.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(n, FSQLScriptLength - start)));
+      result = std::u16string(
+          FSQLScript.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(n, FSQLScriptLength - start))));
   }
   FSaveScript = false;
   FSaveScriptStart = -1;

@@ -2,7 +2,8 @@
 // tokens, which every SQL reader of the engine walks by token number. Also
 // the rewrite of positional "?" parameters into named ones.
 //
-// Ownership: the lexer owns its copy of the script, the tokens of the
+// Ownership: the lexer owns its copy of the script (or, made over a view,
+// reads the caller's text, which must outlive it), the tokens of the
 // current command and every parameter value it made for them; it never owns
 // the parameter list. A token copied out shares its ParamValue with the
 // lexer, which frees it at the next command.
@@ -46,6 +47,10 @@ struct TToken {
   TDVEVariant* ParamValue = nullptr;
   int32_t LineNum = 0;    // from 1
   int32_t ColumnNum = 0;  // from 1
+  // Where the token lies in the script: from its first character (a
+  // parameter's ":") to the character after it (0-based).
+  int32_t StartPos = 0;
+  int32_t EndPos = 0;
 };
 
 struct TSQLCommand {
@@ -72,6 +77,10 @@ class TDVELexer {
   // Copies the script; params (may be nil) is not owned and must outlive
   // the lexer.
   TDVELexer(std::u16string_view sqlScript, TDVESQLParams* sqlParams);
+  // Reads the script where it lies, without a copy: for a scan of the next
+  // statement of a long input.
+  struct TOverView {};
+  TDVELexer(TOverView, std::u16string_view sqlScript, TDVESQLParams* sqlParams);
   TDVELexer(const TDVELexer&) = delete;
   TDVELexer& operator=(const TDVELexer&) = delete;
 
@@ -135,7 +144,8 @@ class TDVELexer {
   void Advance(TScanState& st);
   const TDVESQLParam* FindParam(const std::u16string& name) const;
 
-  std::u16string FSQLScript;
+  std::u16string FOwnScript;  // empty over a view
+  std::u16string_view FSQLScript;
   TDVESQLParams* FSQLParams;  // not owned; may be nil
   int32_t FSQLScriptLength;
   int32_t FCurrentPos = 0;

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEDDLTable.h"
 #include "engine/sql/DVESQLIndexCommands.h"
 #include "engine/sql/DVESQLInsert.h"
@@ -38,6 +39,7 @@ void SecondWord(TDVELexer& lexer, TToken& token, int32_t wrongCode, int32_t endC
 }  // namespace
 
 std::unique_ptr<TDVESQLCommand> TDVEBaseSQLProcessor::ParseSQLCommand(TDVELexer& lexer, TToken& token) {
+  DVECountWork(DVEWorkCounts().CommandsParsed);
   FDefaultDatabaseParams.CaseInsensitive = CaseInsensitive;
   auto make = [&]<class T>() -> std::unique_ptr<TDVESQLCommand> {
     return TDVESQLCommand::ParseNew<T>(lexer, FDefaultDatabaseParams, LStoredFunction);

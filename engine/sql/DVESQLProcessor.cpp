@@ -54,6 +54,7 @@ void TDVELocalSQLProcessor::FreeCommands() noexcept {
 }
 
 TDVECursor* TDVELocalSQLProcessor::OpenQuery(TDVEWideStringList* tableNames) {
+  FRanACommand = false;
   TDVESQLProcessor::OpenQuery(tableNames);
   try {
     // A statement without parameters keeps no commands to re-run: every
@@ -82,6 +83,7 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
     TToken token;
     if (!lexer.GetCurrentToken(token)) throw EDVEException(30146, kDVEBlankSQLCommand);
     FQuery = ParseSQLCommand(lexer, token);
+    FRanACommand = true;
     FQuery->ExecSQL(true, RequestLive, ReadOnly);
     result = AfterCommand(*FQuery, tableNames);
     if (FQueryList) FQueryList->push_back(std::move(FQuery));
@@ -108,6 +110,7 @@ bool TDVELocalSQLProcessor::NextCommand(TDVELexer& lexer) {
 
 TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {
   RowsAffected = 0;
+  FRanACommand = true;
   TDVECursor* result = nullptr;
   for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) {
     DVENextStoredFunctionStatement();

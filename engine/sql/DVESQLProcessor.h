@@ -67,6 +67,9 @@ class TDVELocalSQLProcessor : public TDVEBaseSQLProcessor {
   // The line number messages give the statement's first line (a statement
   // read out of a longer input).
   int32_t FirstLineNum = 1;
+  // Whether the last run got as far as running a command: a run that failed
+  // before had only read the text, and changed nothing.
+  bool RanACommand() const { return FRanACommand; }
 
  private:
   // Frees every command; the next run parses again.
@@ -79,6 +82,8 @@ class TDVELocalSQLProcessor : public TDVEBaseSQLProcessor {
   // Adds command's count and gives its result cursor, set before its first
   // record (nil when it has none).
   TDVECursor* AfterCommand(TDVESQLCommand& command, TDVEWideStringList* tableNames);
+
+  bool FRanACommand = false;
 };
 
 }  // namespace dve

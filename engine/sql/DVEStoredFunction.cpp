@@ -528,41 +528,4 @@ void TDVEExprNodeStoredFunction::Assign(const TDVEExprNode* source) {
   FStoredFunctionName = static_cast<const TDVEExprNodeStoredFunction*>(source)->FStoredFunctionName;
 }
 
-// ---- Statement completion ----
-
-bool DVEFindStatementEnd(std::u16string_view text, size_t& end) {
-  TDVELexer lexer(text, nullptr);
-  TDVECommandEnd how = ceEndOfText;
-  bool first = true;
-  bool routine = false;  // a statement of blocks
-  bool needsBegin = false;
-  int32_t depth = 0;
-  while (lexer.CurrentPos() < static_cast<int32_t>(text.size())) {
-    lexer.ScanNextCommand(how);  // an empty command ends a statement too
-    const TSQLCommand& c = lexer.CurrentCommand();
-    for (int32_t i = 0; i < c.NumTokens; ++i) {
-      const TToken& t = c.Tokens[static_cast<size_t>(i)];
-      if (first) {
-        first = false;
-        if (IsReservedWord(t, rwBEGIN) || IsReservedWord(t, rwIF)) routine = true;
-        if (IsReservedWord(t, rwCREATE) && c.NumTokens > 1 &&
-            (IsReservedWord(c.Tokens[1], rwFUNCTION) || IsReservedWord(c.Tokens[1], rwPROCEDURE)))
-          routine = needsBegin = true;
-      }
-      if (IsReservedWord(t, rwBEGIN) || IsReservedWord(t, rwCASE)) {
-        if (IsReservedWord(t, rwBEGIN)) needsBegin = false;
-        ++depth;
-      } else if (IsReservedWord(t, rwEND)) {
-        --depth;
-      }
-    }
-    if (!lexer.EndedAtSemicolon()) return false;
-    if (!routine || (depth <= 0 && !needsBegin)) {
-      end = static_cast<size_t>(lexer.CurrentPos());
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace dve

@@ -222,12 +222,9 @@ class TDVEExecuteStoredFunction : public TDVESQLCommand {
   std::unique_ptr<TDVEExpressions> FParams;
 };
 
-// Where the text's first statement is complete: end is the position after
-// the ";" that completes it. A statement that begins with CREATE FUNCTION /
-// PROCEDURE, BEGIN or IF is complete at the first ";" after which every
-// BEGIN and CASE has met its END (for CREATE, after its body's BEGIN);
-// others at their first ";" (also one after an unmatched ")"). False while
-// it is incomplete.
+// Where the text's first statement is complete, as DVEScanStatement finds
+// it: end is the position after the ";" that completes it. False while it
+// is incomplete.
 bool DVEFindStatementEnd(std::u16string_view text, size_t& end);
 
 }  // namespace dve

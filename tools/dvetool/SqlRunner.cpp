@@ -7,9 +7,9 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
 #include "engine/foundation/DVEFormatSettings.h"
-#include "engine/sql/DVELexer.h"
+#include "engine/foundation/DVEVariantCore.h"
 #include "engine/sql/DVESQLProcessor.h"
-#include "engine/sql/DVEStoredFunction.h"
+#include "engine/sql/DVEStatementScan.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -84,27 +84,6 @@ std::string FieldText(platform::TField& field) {
   }
 }
 
-// Whether the text holds a token outside comments (an empty statement
-// prints nothing).
-bool HoldsToken(const std::u16string& text) {
-  dve::TDVELexer lexer(text, nullptr);
-  dve::TDVECommandEnd how;
-  while (lexer.CurrentPos() < static_cast<int32_t>(text.size()))
-    if (lexer.ScanNextCommand(how)) return true;
-  return false;
-}
-
-// Whether the statement gives a result set: a query.
-bool IsQueryText(const std::u16string& text) {
-  dve::TDVELexer lexer(text, nullptr);
-  dve::TDVECommandEnd how;
-  if (!lexer.ScanNextCommand(how)) return false;
-  dve::TToken token;
-  lexer.GetCurrentToken(token);
-  return token.TokenType == dve::tktLeftParenthesis || dve::IsReservedWord(token, dve::rwSELECT) ||
-         dve::IsReservedWord(token, dve::rwGET);
-}
-
 }  // namespace
 
 const platform::TFormatSettings& SqlFormatSettings() {
@@ -147,72 +126,208 @@ std::string SqlEscape(std::string_view text) {
   return s;
 }
 
+struct SqlRunner::TShape {
+  std::unique_ptr<dve::TDVEQuery> Query;
+  std::list<const std::u16string*>::iterator InOrder;
+};
+
 SqlRunner::SqlRunner(dve::TDVEDatabase& database, Emit emit)
     : FDatabase(database),
       FEmit(std::move(emit)),
-      FSettings(std::make_unique<dve::TDVEFormatSettingsScope>(SqlFormatSettings())),
-      FQuery(std::make_unique<dve::TDVEQuery>(nullptr)) {
-  FQuery->SetSessionName(database.SessionName());
-  FQuery->SetDatabaseName(database.DatabaseName());
+      FSettings(std::make_unique<dve::TDVEFormatSettingsScope>(SqlFormatSettings())) {
+  FQuery = MakeQuery();
+}
+
+SqlRunner::~SqlRunner() {
+  // The prepared queries go before the database they use.
+  ForgetShapes();
+}
+
+std::unique_ptr<dve::TDVEQuery> SqlRunner::MakeQuery() const {
+  auto query = std::make_unique<dve::TDVEQuery>(nullptr);
+  query->SetSessionName(FDatabase.SessionName());
+  query->SetDatabaseName(FDatabase.DatabaseName());
   // Parameters are no part of the tool's input: a ":" name is left to the
   // statement's own parse.
-  FQuery->SetParamCheck(false);
+  query->SetParamCheck(false);
   // A query's result is the table itself where it can be. Asked for before
   // the first statement is prepared, since the statement takes the request
   // as it is then: every statement runs alike, the first as the others.
-  FQuery->SetRequestLive(true);
+  query->SetRequestLive(true);
+  return query;
 }
 
-SqlRunner::~SqlRunner() = default;
+void SqlRunner::ForgetShapes() {
+  FShapeOrder.clear();
+  FShapes.clear();
+}
 
-bool SqlRunner::RunStatement(const std::u16string& text, int32_t line) {
-  std::string out;
+bool SqlRunner::RunStatement(std::u16string_view text, int32_t line) {
+  dve::TDVEStatementScan scan;
+  dve::DVEScanStatement(text, scan);
+  return RunScanned(text, scan, line);
+}
+
+bool SqlRunner::RunScanned(std::u16string_view text, const dve::TDVEStatementScan& scan, int32_t line) {
+  if (!scan.Shape.empty() && !FUnparsedShapes.contains(scan.Shape)) {
+    bool ran = false;
+    TOutcome outcome = RunShaped(scan, line, ran);
+    if (ran) return Report(outcome);
+    if (FUnparsedShapes.size() >= kPreparedShapes * 32) FUnparsedShapes.clear();
+    FUnparsedShapes.insert(scan.Shape);
+  }
+  // What this statement changes, the prepared queries were not parsed
+  // against.
+  if (scan.Shape.empty()) ForgetShapes();
+  TOutcome outcome;
   try {
     FQuery->Close();
     FQuery->SetSQLText(text);
     FQuery->Prepare();
-    if (auto* processor = dynamic_cast<dve::TDVELocalSQLProcessor*>(FQuery->StmtHandle()))
-      processor->FirstLineNum = line;
-    if (IsQueryText(text)) {
-      FQuery->Open();
-      const int32_t count = FQuery->FieldCount();
+  } catch (const std::exception& e) {
+    outcome.Failed(e);
+    return Report(outcome);
+  }
+  outcome = RunQuery(*FQuery, scan.IsQuery, line);
+  try {
+    FQuery->UnPrepare();
+  } catch (const std::exception& e) {
+    // A failed statement's own error is the one to report.
+    if (!outcome.Failure) outcome.Failed(e);
+  }
+  return Report(outcome);
+}
+
+SqlRunner::TOutcome SqlRunner::RunShaped(const dve::TDVEStatementScan& scan, int32_t line, bool& ran) {
+  ran = false;
+  // The parse's own values of the literals, through their parameters'
+  // types.
+  struct TNumber {
+    int64_t Integer = 0;
+    double Float = 0;
+  };
+  std::vector<TNumber> numbers(scan.Literals.size());
+  try {
+    dve::TDVEVariant value;
+    for (size_t i = 0; i < scan.Literals.size(); ++i) {
+      const dve::TDVEStatementLiteral& literal = scan.Literals[i];
+      if (literal.Kind == dve::TDVEStatementLiteral::lkText) continue;
+      literal.ValueTo(value);
+      if (literal.Kind == dve::TDVEStatementLiteral::lkInteger)
+        numbers[i].Integer = value.AsInt64();
+      else
+        numbers[i].Float = value.AsDouble();
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  auto found = FShapes.find(scan.Shape);
+  if (found == FShapes.end()) {
+    if (FShapes.size() >= kPreparedShapes) {
+      FShapes.erase(*FShapeOrder.back());
+      FShapeOrder.pop_back();
+    }
+    auto shape = std::make_unique<TShape>();
+    shape->Query = MakeQuery();
+    // The shape names its parameters.
+    shape->Query->SetParamCheck(true);
+    try {
+      shape->Query->SetSQLText(scan.Shape);
+      shape->Query->Prepare();
+    } catch (const std::exception&) {
+      return {};
+    }
+    const platform::TParams& params = shape->Query->Params();
+    if (params.Count() != static_cast<int32_t>(scan.Literals.size())) return {};
+    for (size_t i = 0; i < scan.Literals.size(); ++i)
+      if (params.Items(static_cast<int32_t>(i))->Name() != scan.Literals[i].ParamName) return {};
+    found = FShapes.emplace(scan.Shape, std::move(shape)).first;
+    FShapeOrder.push_front(&found->first);
+    found->second->InOrder = FShapeOrder.begin();
+  } else {
+    FShapeOrder.splice(FShapeOrder.begin(), FShapeOrder, found->second->InOrder);
+  }
+  dve::TDVEQuery& query = *found->second->Query;
+  platform::TParams& params = query.Params();
+  for (size_t i = 0; i < scan.Literals.size(); ++i) {
+    platform::TParam& param = *params.Items(static_cast<int32_t>(i));
+    switch (scan.Literals[i].Kind) {
+      case dve::TDVEStatementLiteral::lkInteger:
+        param.SetAsLargeInt(numbers[i].Integer);
+        break;
+      case dve::TDVEStatementLiteral::lkFloat:
+        param.SetAsFloat(numbers[i].Float);
+        break;
+      case dve::TDVEStatementLiteral::lkText:
+        param.SetAsWideString(scan.Literals[i].Text);
+        break;
+    }
+  }
+  TOutcome outcome = RunQuery(query, scan.IsQuery, line);
+  auto* processor = dynamic_cast<dve::TDVELocalSQLProcessor*>(query.StmtHandle());
+  ran = !outcome.Failure || processor == nullptr || processor->RanACommand();
+  // A failed run parses again next time: the shape's query goes.
+  if (outcome.Failure) {
+    FShapeOrder.erase(found->second->InOrder);
+    FShapes.erase(found);
+  }
+  return outcome;
+}
+
+void SqlRunner::TOutcome::Failed(const std::exception& e) {
+  Failure = std::current_exception();
+  Error = "ERROR: " + SqlEscape(e.what());
+}
+
+bool SqlRunner::Report(const TOutcome& outcome) {
+  if (!outcome.Failure) {
+    FEmit(outcome.Out, std::string());
+    return true;
+  }
+  FLastFailure = outcome.Failure;
+  ++FFailures;
+  FEmit(outcome.Out + outcome.Error + "\n", outcome.Error);
+  return false;
+}
+
+SqlRunner::TOutcome SqlRunner::RunQuery(dve::TDVEQuery& query, bool isQuery, int32_t line) {
+  TOutcome outcome;
+  std::string& out = outcome.Out;
+  try {
+    if (auto* processor = dynamic_cast<dve::TDVELocalSQLProcessor*>(query.StmtHandle())) processor->FirstLineNum = line;
+    if (isQuery) {
+      query.Open();
+      const int32_t count = query.FieldCount();
       for (int32_t i = 0; i < count; ++i) {
         if (i) out += '\t';
-        out += SqlEscape(platform::Utf16ToUtf8(FQuery->Fields().Fields(i)->FieldName()));
+        out += SqlEscape(platform::Utf16ToUtf8(query.Fields().Fields(i)->FieldName()));
       }
       out += '\n';
       int64_t rows = 0;
-      for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
+      for (query.First(); !query.Eof(); query.Next()) {
         for (int32_t i = 0; i < count; ++i) {
           if (i) out += '\t';
-          out += SqlEscape(FieldText(*FQuery->Fields().Fields(i)));
+          out += SqlEscape(FieldText(*query.Fields().Fields(i)));
         }
         out += '\n';
         ++rows;
       }
       // The result goes before the next statement runs.
-      FQuery->Close();
+      query.Close();
       out += "(" + std::to_string(rows) + " rows)\n";
     } else {
-      FQuery->ExecSQL();
-      out += "(" + std::to_string(FQuery->RowsAffected()) + " rows affected)\n";
+      query.ExecSQL();
+      out += "(" + std::to_string(query.RowsAffected()) + " rows affected)\n";
     }
-    FQuery->UnPrepare();
   } catch (const std::exception& e) {
-    FLastFailure = std::current_exception();
-    const std::string line = "ERROR: " + SqlEscape(e.what());
+    outcome.Failed(e);
     try {
-      FQuery->Close();
-      FQuery->UnPrepare();
+      query.Close();
     } catch (const std::exception&) {
       // The statement's own error is the one to report.
     }
-    ++FFailures;
-    FEmit(out + line + "\n", line);
-    return false;
   }
-  FEmit(out, std::string());
-  return true;
+  return outcome;
 }
 
 bool SqlRunner::Feed(std::string_view bytes, bool keepGoing) {
@@ -239,17 +354,16 @@ bool SqlRunner::RunComplete(bool keepGoing, bool atEnd) {
   // more input, or at the end runs as it stands.
   size_t consumed = 0;
   bool ok = true;
+  dve::TDVEStatementScan scan;
   while (consumed < FText.size()) {
     const std::u16string_view rest = std::u16string_view(FText).substr(consumed);
-    size_t length = 0;
-    const bool complete = dve::DVEFindStatementEnd(rest, length);
-    if (!complete && !atEnd) break;
-    if (!complete) length = rest.size();
-    const std::u16string statement(rest.substr(0, length));
+    dve::DVEScanStatement(rest, scan);
+    if (!scan.Complete && !atEnd) break;
+    const std::u16string_view statement = rest.substr(0, scan.Length);
     const int32_t line = FLine;
     FLine += static_cast<int32_t>(std::count(statement.begin(), statement.end(), u'\n'));
-    consumed += length;
-    if (HoldsToken(statement) && !RunStatement(statement, line) && !keepGoing) {
+    consumed += scan.Length;
+    if (scan.HoldsToken && !RunScanned(statement, scan, line) && !keepGoing) {
       ok = false;
       break;
     }
@@ -279,6 +393,7 @@ bool SqlRunner::RunScript(std::u16string_view text, bool keepGoing) {
 }
 
 void SqlRunner::RollbackOpenTransaction() {
+  ForgetShapes();
   FQuery->Close();
   if (FDatabase.InTransaction()) FDatabase.Rollback();
 }

@@ -86,6 +86,23 @@ TEST(Keywords, RecognitionByChecksum) {
   EXPECT_EQ(DVEFindReservedWord(u"SELECTX"), -1);
   EXPECT_EQ(DVEFindReservedWord(u"end-exec"), rwEND_EXEC);
   EXPECT_EQ(DVEFindReservedWord(u"div"), rwDIV);
+  // Every word by its own text and in lower case; a prefix, a longer text
+  // and the empty text are none.
+  for (int i = 0; i < kDVEReservedWordCount; ++i) {
+    const std::u16string word(DVEReservedWords[i]);
+    std::u16string lower = word;
+    for (char16_t& c : lower)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
+    EXPECT_EQ(DVEFindReservedWord(word), i);
+    EXPECT_EQ(DVEFindReservedWord(lower), i);
+    EXPECT_EQ(DVEFindReservedWord(word + u"S" + word), -1);
+  }
+  EXPECT_EQ(DVEFindReservedWord(u"SELEC"), -1);
+  EXPECT_EQ(DVEFindReservedWord(u""), -1);
+  // Letters outside ASCII that upper-case to ASCII ones make the word too,
+  // as the name folding says (dotless i, long s).
+  EXPECT_EQ(DVEFindReservedWord(u"\u0131n"), rwIN);
+  EXPECT_EQ(DVEFindReservedWord(u"\u017Felect"), rwSELECT);
 }
 
 TEST(Keywords, ChecksumAloneDoesNotMakeAWord) {

@@ -204,30 +204,5 @@ TEST_P(StoredFunctions, AProcedureDroppedBetweenParseAndRunGivesTheNotFoundError
   EXPECT_DVE_ERROR(p->ExecuteQuery(), 12182);
 }
 
-TEST(StatementCompletion, RoutinesEndWithTheirEnd) {
-  const std::vector<std::tuple<std::u16string, bool, size_t>> cases = {
-      {u"CREATE TABLE T (A INTEGER); X", true, 27},
-      {u"CREATE FUNCTION F: INTEGER;", false, 0},
-      {u"CREATE FUNCTION F: INTEGER;\nBEGIN\n RESULT := 1;", false, 0},
-      {u"CREATE FUNCTION F: INTEGER;\nBEGIN\n RESULT := 1;\nEND;", true, 52},
-      {u"CREATE PROCEDURE P; BEGIN @X := CASE WHEN 1 = 1 THEN 1 END; END; NEXT", true, 64},
-      {u"IF @A > 0 THEN @B := 1;", true, 23},
-      {u"IF @A > 0 THEN BEGIN @B := 1; END ELSE @B := 2; X", true, 47},
-      {u"BEGIN @A := 1;", false, 0},
-      {u"@A := 1", false, 0},
-      {u"SELECT 1); X", true, 10},
-      {u" ;; X", true, 2},
-      {u"BEGIN ; END; X", true, 12},
-      {u"SELECT 1) -- ;", false, 0},
-  };
-  for (const auto& [text, complete, end] : cases) {
-    size_t at = 0;
-    EXPECT_EQ(DVEFindStatementEnd(text, at), complete) << platform::WideToAnsi(text);
-    if (complete) {
-      EXPECT_EQ(at, end) << platform::WideToAnsi(text);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace dve

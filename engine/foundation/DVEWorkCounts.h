@@ -1,0 +1,37 @@
+// Counts of the engine's own work, for the tests and benchmarks that check
+// how much work a statement takes (statements parsed, table structures
+// loaded, index entries and rows read, temporary tables committed). No
+// count changes what a statement does; they only grow, and are read as the
+// difference over a piece of work.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace dve {
+
+struct TDVEWorkCounts {
+  // SQL commands parsed from their text.
+  std::atomic<uint64_t> CommandsParsed{0};
+  // Opens of a disk table that read its definitions and page map from the
+  // file (not those that found them kept from an earlier open).
+  std::atomic<uint64_t> TableStructuresLoaded{0};
+  // Index entries a search walked over.
+  std::atomic<uint64_t> IndexEntriesRead{0};
+  // Rows a search loaded to test its conditions.
+  std::atomic<uint64_t> RowsRead{0};
+  // Commits of temporary tables' changes.
+  std::atomic<uint64_t> TemporaryCommits{0};
+};
+
+// The process's counts.
+inline TDVEWorkCounts& DVEWorkCounts() {
+  static TDVEWorkCounts counts;
+  return counts;
+}
+
+inline void DVECountWork(std::atomic<uint64_t>& count, uint64_t n = 1) {
+  count.fetch_add(n, std::memory_order_relaxed);
+}
+
+}  // namespace dve

@@ -1,0 +1,100 @@
+// The statement runner's prepared shapes: statements of one shape parse
+// once and run with their own values, as the same statements written out
+// would; a shape that does not parse runs as written; statements that may
+// change what the shapes were parsed against give them up.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/Encoding.h"
+#include "tools/dvetool/tests/SqlScripts.h"
+
+namespace {
+
+using namespace dvetool::scripts;
+
+uint64_t Parsed() {
+  return dve::DVEWorkCounts().CommandsParsed.load();
+}
+
+class SqlRunnerShapes : public ::testing::Test {
+ protected:
+  SqlRunnerShapes() { ForgetMemoryTables(); }
+  std::u16string File() { return platform::AnsiToWide(folder.File("shapes.adb")); }
+  std::string Run(Connection& c, const std::string& sql) { return c.Run(platform::Utf8ToUtf16(sql)); }
+
+  dve::testing::TempFolder folder;
+};
+
+TEST_F(SqlRunnerShapes, ManyInsertsOfOneShapeParseOnceAndKeepTheirOwnValues) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b VARCHAR(20), f FLOAT);");
+  std::string script = "START TRANSACTION;\n";
+  constexpr int kRows = 25000;
+  for (int i = 1; i <= kRows; ++i)
+    script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i % 7) + "', " +
+              std::to_string(i) + ".5);\n";
+  script += "COMMIT;\n";
+  const uint64_t before = Parsed();
+  Run(c, script);
+  // START TRANSACTION, one INSERT, COMMIT.
+  EXPECT_EQ(Parsed() - before, 3u);
+  EXPECT_EQ(Run(c, "SELECT COUNT(*) AS n, SUM(a) AS s, SUM(f) AS sf FROM t WHERE b = 'n3';"),
+            "n\ts\tsf\n3572\t44655358\t44657144\n(1 rows)\n");
+}
+
+// One shape with values of every kind into columns of every kind: each row
+// as the statement written out gives it, conversions and their errors too.
+TEST_F(SqlRunnerShapes, EachRunOfAShapeStoresItsOwnValues) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (i INTEGER, v VARCHAR(5), f FLOAT, d DATE, l BOOLEAN);");
+  const std::string rows[] = {
+      "INSERT INTO t VALUES (1, 'ab', 1.5, '2024-02-29', 1);",
+      "INSERT INTO t VALUES (-2, 'it''s', -2.5E2, '1999-12-31', 0);",
+      "INSERT INTO t VALUES (3, 4, 5, '2000-01-01', 1);",
+      "INSERT INTO t VALUES (4, 'toolong', 6.25, NULL, NULL);",
+      "INSERT INTO t VALUES ('5', '', '7.5', '2001-02-03', 0);",
+  };
+  for (const std::string& row : rows) EXPECT_EQ(Run(c, row), "(1 rows affected)\n") << row;
+  EXPECT_EQ(Run(c, "SELECT * FROM t ORDER BY i;"),
+            "i\tv\tf\td\tl\n-2\tit's\t-250\t1999-12-31\tFalse\n1\tab\t1.5\t2024-02-29\tTrue\n"
+            "3\t4\t5\t2000-01-01\tTrue\n4\ttoolo\t6.25\t\t\n5\t\t7.5\t2001-02-03\tFalse\n(5 rows)\n");
+  // The same failure as the text written out: a value the column cannot
+  // take, and too many values.
+  const std::string bad = Run(c, "INSERT INTO t VALUES ('x', 'a', 1, '2024-01-01', 1);");
+  EXPECT_EQ(bad, Run(c, "INSERT INTO t VALUES ('x', 'a', 1, '2024-01-01', 1 + 0);"));
+  EXPECT_EQ(bad.rfind("ERROR: ", 0), 0u);
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (1, 'a', 1, '2024-01-01', 1, 2);"),
+            Run(c, "INSERT INTO t VALUES (1, 'a', 1, '2024-01-01', 1, 2 + 0);"));
+}
+
+// An error of the text's parse names the text's own place; the same shape
+// with a good text runs after it.
+TEST_F(SqlRunnerShapes, AShapeThatDoesNotParseRunsAsWritten) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER);");
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (12345, 1) 5;"),
+            "ERROR: Unexpected token '5' found at line 1, column 33 - Native error: 30207\n");
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (1, 2);"), "(1 rows affected)\n");
+  EXPECT_EQ(Run(c, "SELECT * FROM t;"), "a\tb\n1\t2\n(1 rows)\n");
+}
+
+// DDL between two statements of one shape: the second finds the new
+// structure; another connection's DROP finds no table held open.
+TEST_F(SqlRunnerShapes, StructureChangesBetweenRunsAreSeen) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER);");
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (1, 2);"), "(1 rows affected)\n");
+  Run(c, "ALTER TABLE t DROP b;");
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (3, 4);"), Run(c, "INSERT INTO t VALUES (3, 4 + 0);"));
+  EXPECT_EQ(Run(c, "INSERT INTO t (a) VALUES (5);"), "(1 rows affected)\n");
+  Connection other("other", File(), false);
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
+  const std::string gone = Run(c, "INSERT INTO t (a) VALUES (6);");
+  EXPECT_EQ(gone.rfind("ERROR: ", 0), 0u) << gone;
+}
+
+}  // namespace
