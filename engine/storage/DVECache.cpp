@@ -822,6 +822,11 @@ TDVEPage* TDVETableCache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, 
   return page;
 }
 
+uint64_t TDVETableCache::ParentUndoneCommits() const {
+  const TDVEDatabaseCache* parent = ParentDatabaseCache();
+  return parent ? parent->UndoneCommits() : 0;
+}
+
 void TDVETableCache::ImportPagesFromParent() {
   TDVEDatabaseCache* parent = ParentDatabaseCache();
   if (!parent) return;

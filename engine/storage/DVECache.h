@@ -196,6 +196,10 @@ class TDVEDatabaseCache : public TDVECache {
   // this cache and of its table caches goes, but in a cache whose
   // modification is open.
   void ClearAllSharedPagesNotModifying();
+  // How many commits of the store were undone: what a closed table kept in
+  // memory from before one may be the undone commit's.
+  uint64_t UndoneCommits() const { return FUndoneCommits.load(std::memory_order_relaxed); }
+  void CountUndoneCommit() { FUndoneCommits.fetch_add(1, std::memory_order_relaxed); }
 
   // The table caches that borrowed pages.
   void AddChildren(TDVETableCache* cache);
@@ -206,6 +210,7 @@ class TDVEDatabaseCache : public TDVECache {
   friend class TDVETableCache;
   std::vector<TDVETableCache*> FChildren;
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FChildrenSync;
+  std::atomic<uint64_t> FUndoneCommits{0};
 };
 
 // The cache of one open table: its pages carry the table's id, are taken
@@ -226,6 +231,8 @@ class TDVETableCache : public TDVECache {
 
   int32_t TableID() const { return FTableID; }
   void SetTableID(int32_t id) { FTableID = id; }
+  // The parent's UndoneCommits (0 without a parent).
+  uint64_t ParentUndoneCommits() const;
 
  private:
   TDVEDatabaseCache* ParentDatabaseCache() const;

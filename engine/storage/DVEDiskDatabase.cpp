@@ -331,6 +331,15 @@ int64_t TDVEDiskDatabaseData::GetTableRecordCount(const std::u16string& tableNam
 }
 
 TDVETableData* TDVEDiskDatabaseData::CreateTableData(TDVECursor& cursor) {
+  // A second object of a table changes it behind a kept one's back: what
+  // the kept one holds goes first.
+  for (int32_t i = TableDataCount() - 1; i >= 0; --i) {
+    TDVETableData* kept = TableDataAt(i);
+    if (kept->KeptClosed() && DVESameNameText(kept->TableName(), cursor.TableName)) {
+      kept->ForgetKeptTable();
+      kept->FreeIfNoSessionsConnected();
+    }
+  }
   auto table = std::make_unique<TDVEDiskTableData>(this);
   table->SetTableName(cursor.TableName);
   return RegisterTableData(std::move(table));

@@ -102,6 +102,7 @@ bool TDVEDiskPageManager::InCommit() {
 }
 
 void TDVEDiskPageManager::RollbackCommit() {
+  Cache().CountUndoneCommit();
   if (!FJournal || !FJournal->Active()) return;
   if (!FJournal->Started()) {
     FJournal->Rollback();  // nothing of it to undo

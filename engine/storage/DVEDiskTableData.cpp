@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVEBTreeIndex.h"
 #include "engine/storage/DVECache.h"
@@ -185,7 +186,7 @@ void TDVEDiskTableData::CreateRecordManager() {
 }
 
 void TDVEDiskTableData::FreeIfNoSessionsConnected() {
-  if (FIsTableOpened || FTransactionCount != 0) return;
+  if (FIsTableOpened || FKept || FTransactionCount != 0) return;
   // The database owns this object: nothing may touch it afterwards.
   FDatabaseData->FreeTableData(this);
 }
@@ -355,7 +356,11 @@ void TDVEDiskTableData::FreeManagers() {
 }
 
 void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
+  DropKeptTable();
   TDVETableCache& cache = CheckedCache();
+  DVECountWork(DVEWorkCounts().TableStructuresLoaded);
+  FUndoneCommitsAtLoad = cache.ParentUndoneCommits();
+  FDefinitionsChanged = false;
   cache.SetTableID(GetTableID());
   if (FTransactionSessionID == -1) cache.ImportPagesFromParent();
   try {
@@ -388,15 +393,63 @@ void TDVEDiskTableData::InternalCloseTable(int32_t /*sessionID*/) {
   FreeManagers();
   FMUDLoaded = false;
   FIsTableOpened = false;
+  FKept = false;
   if (FTransactionSessionID == -1 && FCache) FCache->ExportPagesToParent();
+}
+
+bool TDVEDiskTableData::CanKeepClosedTable() const {
+  if (!FCache || !FRecordManager || !FTableMetaDataFile || !FTableMostUpdatedFile || !FTableLockFile) return false;
+  if (FDefinitionsChanged || FTransactionFailed || !LPageManager || LPageManager->Suspect().IsSuspect()) return false;
+  return FTransactionSessionID != -1 || !FCache->IsModifying();
+}
+
+void TDVEDiskTableData::ForgetKeptTable() {
+  if (!FKept) return;
+  FKept = false;
+  FreeManagers();
+  FreeInternalFiles();
+  FMUDLoaded = false;
+}
+
+void TDVEDiskTableData::DropKeptTable() {
+  if (!FKept) return;
+  ForgetKeptTable();
+  if (FTransactionSessionID == -1 && FCache) FCache->ExportPagesToParent();
+}
+
+void TDVEDiskTableData::ReopenKeptTable(int32_t sessionID) {
+  const TDVETableState state = LoadTableState();
+  if (state.TableMetaDataState != FTableState.TableMetaDataState ||
+      CheckedCache().ParentUndoneCommits() != FUndoneCommitsAtLoad) {
+    InternalOpenTable(sessionID);
+    return;
+  }
+  FTableState = state;
+  const bool transactionView = sessionID == FTransactionSessionID;
+  if (!FMUDLoaded || FMUDState != FTableState.TableState || FTransactionMUD != transactionView) {
+    LoadMostUpdatedData(sessionID);
+    FTransactionMUD = transactionView;
+  }
+  FKept = false;
+  FIsTableOpened = true;
 }
 
 void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
   TableDataLock lock(*this);
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : -1;
   if (sessionID < 0) throw EDVEException(10669, kInvalidSession, {sessionID});
+  try {
+    OpenTableLocked(cursor, sessionID);
+  } catch (...) {
+    // What an open that failed leaves kept is read again at the next one.
+    DVECleanUpAfterError([&] { DropKeptTable(); });
+    throw;
+  }
+}
+
+void TDVEDiskTableData::OpenTableLocked(TDVECursor& cursor, int32_t sessionID) {
   if (!FIsTableOpened) {
-    FreeInternalFiles();
+    if (!FKept) FreeInternalFiles();
     TableListLock list(*this, false, 10796);
     TableList().Load();
     std::u16string comment;
@@ -405,6 +458,11 @@ void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
                                           comment))
       throw EDVEException(10797, kNotInDatabase, {cursor.TableName, DatabaseFileName()});
     list.Unlock(10798);
+    // A kept table is this entry's only while the entry names its files.
+    if (FKept && (item.TableID != FTableItem.TableID || item.MetaDataFilePageNo != FTableItem.MetaDataFilePageNo ||
+                  item.MostUpdatedDataFilePageNo != FTableItem.MostUpdatedDataFilePageNo ||
+                  item.LockFilePageNo != FTableItem.LockFilePageNo))
+      DropKeptTable();
     FTableItem = item;
     FComment = comment;
     SetTableName(cursor.TableName);
@@ -425,7 +483,11 @@ void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
     TDVELockGuard cursors(*FCursorListThreadSync, true);
     if (!FIsTableOpened) {
       FExclusive = exclusive;
-      InternalOpenTable(sessionID);
+      if (FKept) {
+        ReopenKeptTable(sessionID);
+      } else {
+        InternalOpenTable(sessionID);
+      }
     }
     TDVETableData::OpenTable(cursor);
   }
@@ -439,7 +501,15 @@ void TDVEDiskTableData::CloseTable(TDVECursor& cursor) {
     TDVELockGuard cursors(*FCursorListThreadSync, true);
     if (std::find(FCursorList.begin(), FCursorList.end(), &cursor) == FCursorList.end()) return;
     TDVETableData::CloseTable(cursor);
-    if (FCursorList.empty()) InternalCloseTable(cursor.Session ? cursor.Session->SessionID : -1);
+    if (FCursorList.empty()) {
+      if (CanKeepClosedTable()) {
+        // As a close, but the structures and pages stay for the next open.
+        FIsTableOpened = false;
+        FKept = true;
+      } else {
+        InternalCloseTable(cursor.Session ? cursor.Session->SessionID : -1);
+      }
+    }
   }
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : -1;
   if (sessionID < 0) throw EDVEException(10801, kInvalidSession, {sessionID});
@@ -464,6 +534,7 @@ void TDVEDiskTableData::CreateManagersFromDefinitions(TDVECursor& cursor, TDVEFi
 void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
                                     TDVEConstraintDefs* constraintDefs) {
   TableDataLock lock(*this);
+  DropKeptTable();
   FExclusive = true;
   if (!fieldDefs || fieldDefs->GetCount() == 0)
     throw EDVEException(10025, u"Error creating table - no fields were specified");
@@ -596,6 +667,7 @@ void TDVEDiskTableData::UndoChanges() {
 
 void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool /*designMode*/) {
   TableDataLock lock(*this);
+  DropKeptTable();
   FExclusive = true;
   if (FIsTableOpened) throw EDVEException(10782, kInUse, {FTableName});
   if (!session) throw EDVEException(10782, kNilPointer);
@@ -721,6 +793,7 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
   const std::u16string oldName = FTableName;
   const uint32_t newCRC = DVECalcWideStringCRC(newTableName, true);
   if (FIsTableOpened) throw EDVEException(10789, kInUse, {FTableName});
+  DropKeptTable();
   const int32_t sessionID = SessionIDOf(cursor, 11506);
 
   TableListLock list(*this, false, 10790);
@@ -770,6 +843,9 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
 
 template <class Change>
 void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdatedData, Change&& change) {
+  // The definitions in memory are read again at the next open after the
+  // last close, whether this change stands or not.
+  FDefinitionsChanged = true;
   // One commit: the pages, the definitions and the table state together.
   TDVECommitScope commit(LPageManager);
   try {

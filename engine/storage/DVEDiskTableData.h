@@ -47,7 +47,11 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // 10515 "Error creating table - no fields were specified" without fields.
   void CreateRecordManager() override;
   void SaveTableMetaData(int32_t sessionID) override;
+  // Not while the table is open, is kept for its next open, or is in a
+  // transaction.
   void FreeIfNoSessionsConnected() override;
+  bool KeptClosed() const override { return FKept; }
+  void ForgetKeptTable() override;
   void CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
                    TDVEConstraintDefs* constraintDefs) override;
   // One commit of the file: a failure leaves the table as it was. Pages its
@@ -138,6 +142,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   void ReleaseTableLock(int32_t sessionID, bool exclusive);
   // Open the table for a session of its own (delete, rename, re-creation)
   // or for the first cursor, and close it again.
+  // What a table kept from its last close holds goes first.
   void InternalOpenTable(int32_t sessionID);
   void InternalCloseTable(int32_t sessionID);
 
@@ -151,6 +156,22 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   void CreateManagersFromDefinitions(TDVECursor& cursor, TDVEFieldDefs& fieldDefs, TDVEIndexDefs* indexDefs,
                                      TDVEConstraintDefs* constraintDefs);
   void FreeManagers();
+  // OpenTable under the table data's lock.
+  void OpenTableLocked(TDVECursor& cursor, int32_t sessionID);
+  // The last cursor's close keeps the definitions, page map and pages in
+  // memory when nothing of them can be a change that did not stand: no
+  // definition changed since they were read, the cache holds no change of
+  // a statement (a transaction's stay, as for an open table) and the store
+  // is not suspect.
+  bool CanKeepClosedTable() const;
+  // The next open of a kept table reads the table's state and takes what it
+  // kept when the table is the one it read (the same list entry, the same
+  // definitions stamp, no commit undone since); the page map and sequences
+  // are read again when the state says they changed, as a read lock does.
+  void ReopenKeptTable(int32_t sessionID);
+  // A kept table lets go of what it kept and gives its pages back, as a
+  // close did.
+  void DropKeptTable();
   // The database's table list, locked: errorCode when the lock fails.
   TDVETableListFile& TableList();
   void LockTableList(bool exclusive, int32_t errorCode);
@@ -173,6 +194,11 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   std::unique_ptr<TDVEInternalDBFile> FTableMetaDataFile;
   std::unique_ptr<TDVEInternalDBFile> FTableMostUpdatedFile;
   std::unique_ptr<TDVETableLockFile> FTableLockFile;
+  bool FKept = false;
+  // A definitions change was made since the definitions were read.
+  bool FDefinitionsChanged = false;
+  // The database cache's UndoneCommits when the structures were read.
+  uint64_t FUndoneCommitsAtLoad = 0;
 };
 
 // The number of rows a table's most-updated data records, read from the

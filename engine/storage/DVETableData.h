@@ -81,6 +81,11 @@ class TDVETableData {
   virtual void UnlockTableData();
   virtual void SaveTableMetaData(int32_t /*sessionID*/) {}
   virtual void FreeIfNoSessionsConnected() {}
+  // A closed table that keeps its definitions, page map and pages in memory
+  // for its next open (a disk table between two statements). Forgetting
+  // them leaves the pages where they are: a closed table that keeps nothing.
+  virtual bool KeptClosed() const { return false; }
+  virtual void ForgetKeptTable() {}
   virtual void LockTable(bool /*bWriteMode*/, TDVEBaseSession* /*session*/, int32_t /*errorCode*/,
                          bool /*doNotLockThread*/) {}
   virtual void UnlockTable(bool /*bWriteMode*/, TDVEBaseSession* /*session*/, bool /*doNotLockThread*/) {}

@@ -386,7 +386,8 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
   // The commit stands: what the changes let go is released now.
   if (transactionSession) CommitRowChanges();
   if (FCache) FCache->ForgetPublishedAddedPages();
-  if (!FInMemory && !FIsTableOpened && FCache) {
+  // A table kept for its next open keeps its pages, as an open one does.
+  if (!FInMemory && !FIsTableOpened && !KeptClosed() && FCache) {
     // The pages stay readable from the store when they cannot move.
     DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });
   }
@@ -417,6 +418,9 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
       if (FCache) FCache->CancelChanges();
     });
   }
+  // What a table kept for its next open holds may be the transaction's: it
+  // is read again at the next open.
+  if (KeptClosed()) ForgetKeptTable();
   if (!FInMemory && !FIsTableOpened && FCache) {
     // The pages stay readable from the store when they cannot move.
     DVECleanUpAfterError([&] { FCache->ExportPagesToParent(); });

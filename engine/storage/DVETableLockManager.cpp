@@ -417,6 +417,10 @@ void TDVETableLockManager::StopWaiting(TDVESessionLockInfo& rec) {
 }
 
 void TDVETableLockManager::FreeSession(TDVESessionLockInfo& rec) {
+  // A session without a cursor lock holds no lock of a statement either:
+  // one a failed statement did not give back goes with the record, not
+  // left counted for the table with no session to release it.
+  for (int t = ltIS; t <= ltX; ++t) ReleaseLockType(rec, static_cast<TDVELockType>(t), true);
   std::erase(FWaitingList, &rec);
   std::erase_if(FSessionLocks, [&](const auto& r) { return r.get() == &rec; });
 }

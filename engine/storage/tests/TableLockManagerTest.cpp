@@ -276,6 +276,26 @@ TEST(TableLockManager, ASessionsRecordLivesWhileItHoldsACursorLock) {
   EXPECT_EQ(m.locks.SessionLockInfo(A)->NumLocksS, 0u);
 }
 
+// A statement lock still held when the session's last cursor lock goes (a
+// statement that failed past its unlock) goes with the session's record: no
+// count of it stays on the table to keep others' writes out.
+TEST(TableLockManager, ASessionsLastCursorLockTakesItsStatementLocksAlong) {
+  for (TDVELockType held : {ltS, ltRW, ltU}) {
+    Manager m;
+    ASSERT_TRUE(m.Lock(A, ltIS));
+    ASSERT_TRUE(m.Lock(A, held, false, held == ltU ? &kRec1 : nullptr));
+    m.locks.UnlockTable(A, ltIS);
+    EXPECT_EQ(m.locks.SessionCount(), 0) << held;
+    const TDVETableLockInfo info = m.locks.TableLockInfo();
+    EXPECT_EQ(info.NumLockS, 0u) << held;
+    EXPECT_EQ(info.NumLockU, 0u) << held;
+    EXPECT_EQ(info.LockRWSessionID, -1) << held;
+    ASSERT_TRUE(m.Lock(B, ltIS));
+    EXPECT_TRUE(m.Lock(B, ltRW)) << held;
+    EXPECT_TRUE(m.Lock(B, ltU, false, &kRec1)) << held;
+  }
+}
+
 TEST(TableLockManager, UnlockingASessionReleasesEverything) {
   Manager m;
   ASSERT_TRUE(m.Lock(A, ltIS));
