@@ -196,6 +196,11 @@ TEST_F(StorageTest, PagesCarryTheirChecksumAndRangeCheckedHeader) {
 }
 
 TEST_F(StorageTest, EncipheredPagesWithTheContainerKey) {
+  // Whole pages are compared: one byte of cipher text equals its plain byte
+  // once in 256 random keys.
+  const auto plainText = [](const TFFPage& page) {
+    return std::string(reinterpret_cast<const char*>(page.pData), 4064) == std::string(4064, 'p');
+  };
   std::string key;
   {
     TPageFileManager pfm(C(), kModeCreate, "secret", "", "", false, 4096, 8, -1);
@@ -209,7 +214,7 @@ TEST_F(StorageTest, EncipheredPagesWithTheContainerKey) {
     std::memset(page.pData, 'p', 4064);
     page.PageHeader.EncType = L::kEncRijndael;
     ASSERT_TRUE(pfm.WritePage(page, 4, -1, ""));
-    EXPECT_NE(page.pData[0], 'p');  // enciphered in place
+    EXPECT_FALSE(plainText(page));  // enciphered in place
   }
   TPageFileManager pfm(C(), 2, "secret", "", "", false, 4096, 8, -1);
   EXPECT_EQ(pfm.FKey, key);
@@ -217,13 +222,13 @@ TEST_F(StorageTest, EncipheredPagesWithTheContainerKey) {
   pfm.AllocPageBuffer(raw);
   pfm.AllocPageBuffer(plain);
   ASSERT_TRUE(pfm.ReadPage(raw, 4, -1, "", true));
-  EXPECT_NE(raw.pData[0], 'p');
+  EXPECT_FALSE(plainText(raw));
   ASSERT_TRUE(pfm.ReadPage(plain, 4, -1, "", false));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(plain.pData), 4064), std::string(4064, 'p'));
+  EXPECT_TRUE(plainText(plain));
   // Another key reads garbage, and no key at all is refused.
   TPageFileManager wrong(C(), 0, "other", "", "", false, 4096, 8, -1);
   ASSERT_TRUE(wrong.ReadPage(plain, 4, -1, "", false));
-  EXPECT_NE(plain.pData[0], 'p');
+  EXPECT_FALSE(plainText(plain));
   wrong.FKey.clear();
   EXPECT_FALSE(wrong.ReadPage(plain, 4, -1, "", false));
   EXPECT_EQ(wrong.FLastError, kErrPageDecipher);
