@@ -235,6 +235,11 @@ class TDVECursor {
   bool IsClientCursor = false;
   bool CreateTableStarted = false;
   bool RandomOrder = false;
+  // How many visible records the next read from the first one takes at most,
+  // forward, before the cursor is read no more (a TOP n over an order the
+  // cursor serves); -1: no bound. A record bitmap built for such a read may
+  // stop after that many records; any other read completes it first.
+  int64_t VisibleRowsWanted = -1;
   bool SkipTableExistsCheck = false;
   bool DirectSetAutoInc = false;
   bool CaseInsensitive = false;

@@ -173,6 +173,14 @@ void TDVEAOTable::FirstSourceRecord() {
   SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
 }
 
+void TDVEAOTable::BoundSourceRead(int64_t rows) {
+  TDVECursor* cursor = ReadDataset().Handle();
+  if (!cursor) return;
+  const bool ended = rows < 0 && cursor->VisibleRowsWanted >= 0;
+  cursor->VisibleRowsWanted = rows;
+  if (ended) cursor->DisableRecordBitmap();
+}
+
 void TDVEAOTable::NextSourceRecord() {
   ReadDataset().Next();
   SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();

@@ -75,6 +75,9 @@ class TDVEAOTable : public TDVEAO {
 
  protected:
   void FirstSourceRecord() override;
+  // On the source cursor: its visible set may hold only that many records
+  // for the fill's read, and is made whole again for any read after it.
+  void BoundSourceRead(int64_t rows) override;
   void NextSourceRecord() override;
   bool IsSourceEof() override;
   int64_t GetSourceRecordCount() override;

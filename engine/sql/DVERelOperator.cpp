@@ -2,6 +2,7 @@
 // result table (DISTINCT, TOP, SELECT ... INTO), releasing the sources and
 // keeping what a parametrized tree needs to run again.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseCursor.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -324,14 +326,30 @@ void TDVEAO::AddResultIndexDef() {
 }
 
 void TDVEAO::FillResultTable() {
-  First();
-  int64_t passed = 0;
-  int64_t written = 0;
-  while (!Eof()) {
-    if (FTopInside && FTopRowCount >= 0 && written >= FTopRowCount) break;
-    if (IsRecordAccepted() && WriteResultRow(passed)) ++written;
-    Next();
+  // A TOP in the order the source gives writes every row it reads until
+  // it has its rows: it reads the rows before its start, its own and the
+  // one after them, no more.
+  const bool everyRowWritten = FDistinctAlgorithm == adaNone && (!FFilterExpr || FFilterExpr->IsEmpty());
+  const bool bounded = FTopInside && FTopRowCount >= 0 && everyRowWritten;
+  if (bounded) {
+    const int64_t skipped = std::max<int64_t>(FFirstRowNo - 1, 0);
+    const int64_t most = INT64_MAX - 1;
+    BoundSourceRead(FTopRowCount > most - skipped ? most : FTopRowCount + skipped + 1);
   }
+  try {
+    First();
+    int64_t passed = 0;
+    int64_t written = 0;
+    while (!Eof()) {
+      if (FTopInside && FTopRowCount >= 0 && written >= FTopRowCount) break;
+      if (IsRecordAccepted() && WriteResultRow(passed)) ++written;
+      Next();
+    }
+  } catch (...) {
+    if (bounded) DVECleanUpAfterError([&] { BoundSourceRead(-1); });
+    throw;
+  }
+  if (bounded) BoundSourceRead(-1);
 }
 
 bool TDVEAO::WriteResultRow(int64_t& passed) {

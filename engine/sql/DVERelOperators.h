@@ -245,6 +245,9 @@ class TDVEAO {
 
   // ---- The overridable steps, in their order ----
   virtual void FirstSourceRecord() {}
+  // The most source rows the fill reads from the first one on, forward (-1:
+  // no bound, which also ends an earlier one).
+  virtual void BoundSourceRead(int64_t /*rows*/) {}
   virtual void NextSourceRecord() {}
   virtual bool IsSourceEof() { return false; }
   virtual int64_t GetSourceRecordCount();

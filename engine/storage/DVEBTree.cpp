@@ -9,6 +9,7 @@
 
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPages.h"
 
@@ -395,6 +396,7 @@ bool TDVEBTree::FindRecord(int32_t sessionID, bool restart, bool goForward,
     if (goForward ? c > 0 : c < 0) return false;
   }
   recordID = GetReferenceAtPosition(sessionID, current);
+  DVECountWork(DVEWorkCounts().IndexEntriesRead);
   if (!searchInfo->Started) {
     searchInfo->Direction = goForward;
     searchInfo->Started = true;

@@ -6,6 +6,7 @@
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEDiskTableFormat.h"
@@ -516,6 +517,7 @@ void TDVEDiskRecordManager::GetRecordBuffer(TDVENavigationInfo& navigationInfo) 
 
 void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage& rowPage) {
   if (!info.RecordBuffer) return;
+  DVECountWork(DVEWorkCounts().RowsRead);
   const bool withItems = FieldDefs().VarcharOrBLOBFieldsExists;
   try {
     uint8_t* target = withItems ? FDiskRecordBuffer.data() : info.RecordBuffer;

@@ -22,7 +22,10 @@ TDVERecordBitmap::~TDVERecordBitmap() = default;
 void TDVERecordBitmap::SetActive(bool value) {
   FActive = value;
   FDistinct = false;
-  if (!value) ClearVisibleRecords();
+  if (!value) {
+    ClearVisibleRecords();
+    FCut = false;
+  }
 }
 
 int32_t TDVERecordBitmap::FindVisibleRecord(const TDVERecordID& recordID) const {
@@ -37,6 +40,7 @@ int32_t TDVERecordBitmap::FindVisibleRecord(const TDVERecordID& recordID) const 
     FPositions.reserve(static_cast<size_t>(ids.ItemCount));
     for (int32_t i = 0; i < ids.ItemCount; ++i) FPositions.emplace(HashKey(ids.Items[i]), i);
     FPositionsValid = true;
+    FPositionsBuilt = true;
   }
   const auto it = FPositions.find(HashKey(recordID));
   return it == FPositions.end() ? -1 : it->second;
@@ -44,7 +48,13 @@ int32_t TDVERecordBitmap::FindVisibleRecord(const TDVERecordID& recordID) const 
 
 void TDVERecordBitmap::Append(const TDVERecordID& recordID) {
   FVisibleRecords->Append(recordID);
-  if (FPositionsValid) FPositions.emplace(HashKey(recordID), FVisibleRecords->ItemCount - 1);
+  if (!FPositionsBuilt) {
+    // No look-up has needed the index yet: the first one after the fill
+    // builds it (or searches the ids), as after any change of positions.
+    FPositionsValid = false;
+  } else if (FPositionsValid) {
+    FPositions.emplace(HashKey(recordID), FVisibleRecords->ItemCount - 1);
+  }
 }
 
 int64_t TDVERecordBitmap::GetRecNoByRecordID(const TDVERecordID& recordID) const {
@@ -133,6 +143,9 @@ void TDVERecordBitmap::ClearVisibleRecords() {
   FVisibleRecords->SetSorted(true);
   FPositions.clear();
   FPositionsValid = true;
+  FPositionsBuilt = false;
+  FLookupsSinceChange = 0;
+  FLastPosition = -1;
 }
 
 void TDVERecordBitmap::GetRecord(TDVENavigationInfo& navigationInfo) {
@@ -168,7 +181,9 @@ void TDVERecordBitmap::GetRecord(TDVENavigationInfo& navigationInfo) {
     }
     at = ids.ItemCount - 1;
   } else {
-    at = FindVisibleRecord(nav.RecordID);
+    const bool stepFromLast =
+        FLastPosition >= 0 && FLastPosition < ids.ItemCount && ids.Items[FLastPosition] == nav.RecordID;
+    at = stepFromLast ? FLastPosition : FindVisibleRecord(nav.RecordID);
     if (at < 0) {
       nav.GetRecordResult = grrError;
       return;
@@ -187,6 +202,7 @@ void TDVERecordBitmap::GetRecord(TDVENavigationInfo& navigationInfo) {
   }
   nav.RecordID = ids.Items[at];
   nav.GetRecordResult = grrOK;
+  FLastPosition = at;
 }
 
 void TDVERecordBitmap::PrepareBitmapForActivation() {

@@ -31,8 +31,13 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   ~TDVERecordBitmap() override;
 
   bool Active() const { return FActive; }
-  // Clears Distinct; switching off empties the set.
+  // Clears Distinct; switching off empties the set and ends a cut.
   void SetActive(bool value);
+  // The set holds only the first visible records, in visible order: the fill
+  // stopped at a bound a reader asked for. Reads other than forward steps
+  // within it need the whole set first.
+  bool Cut() const { return FCut; }
+  void SetCut(bool value) { FCut = value; }
   bool Indexed() const { return FIndexed; }
   void SetIndexed(bool value) { FIndexed = value; }
 
@@ -76,20 +81,28 @@ class TDVERecordBitmap : public TDVEBaseRecordBitmap {
   void PositionsChanged() {
     FPositionsValid = false;
     FLookupsSinceChange = 0;
+    FLastPosition = -1;
   }
   static uint64_t HashKey(const TDVERecordID& id) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(id.PageNo)) << 16) | id.PageItemNo;
   }
 
   bool FDistinct = false;
+  bool FCut = false;
   const std::unique_ptr<TDVERecordIDArray> FVisibleRecords;
   TDVETableData* FTableData;  // not owned
   bool FActive = false;
   bool FIndexed = false;
-  // id -> first position; valid while FPositionsValid.
+  // id -> first position; valid while FPositionsValid. Built by the first
+  // look-up that needs it and kept up by appends from then on: a fill that
+  // nothing looks up in keeps no index.
   mutable std::unordered_map<uint64_t, int32_t> FPositions;
   mutable bool FPositionsValid = true;
+  mutable bool FPositionsBuilt = false;
   mutable int32_t FLookupsSinceChange = 0;
+  // The position the last step answered: the next step from that id starts
+  // there without a look-up.
+  mutable int32_t FLastPosition = -1;
 };
 
 // Lends scratch record buffers of one size.

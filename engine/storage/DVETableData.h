@@ -272,6 +272,9 @@ class TDVETableData {
   // ---- Navigation (DVETableDataNavigation.cpp) ----
   // The cursor's record bitmap, made for a cursor that has none.
   TDVERecordBitmap& CursorRecordBitmap(TDVECursor& cursor);
+  // The cursor's record bitmap when it is on, whole (a cut one is filled
+  // first); nil when the cursor has none on.
+  TDVERecordBitmap* ActiveRecordBitmap(TDVECursor& cursor);
   // The record manager's count; 0 without one.
   int64_t InternalGetRecordCount();
   // Reads the record a request describes: in index order through the index
@@ -301,8 +304,10 @@ class TDVETableData {
 
   // ---- Search (DVETableDataSearch.cpp) ----
   // Fills the cursor's record bitmap with every record its filters, range
-  // and record filter accept, and switches it on.
-  void BuildRecordBitmap(TDVECursor& cursor);
+  // and record filter accept, and switches it on. For the read of a
+  // cursor's first records (forRead) the fill may stop, in visible order,
+  // at the cursor's VisibleRowsWanted and leave the set cut.
+  void BuildRecordBitmap(TDVECursor& cursor, bool forRead = false);
   // The cursor's current record buffer against its range, and against its
   // range, filters and record filter.
   bool IsRecordInRange(TDVECursor& cursor);
@@ -405,6 +410,9 @@ class TDVETableData {
     // taken out of an expression whose range would also hold NULL keys
     // (NULL sorts first in an index, but a comparison with NULL is false).
     std::vector<int32_t> NonNullFieldNos;
+    // A fill of RecordBitmap in visible order may stop after this many
+    // records and cut the set; -1: every record.
+    int64_t RowLimit = -1;
   };
   class TDVESearchExpressionLink;
   class TDVEScratchBuffer;
@@ -432,6 +440,10 @@ class TDVETableData {
   void RemoveDuplicateConditions(TDVEScanSearchConditionArray& conditions);
   void ChooseScanConditions(int32_t sessionID, const TDVEScanSearchConditionArray& conditions, int32_t& start,
                             int32_t& end, bool goForward, const TDVERecordID& currentRecordID, int32_t cursorIndexID);
+  // The other bound of a range whose one bound is the condition at start:
+  // a key condition of the same index bounding it from the other side, -1
+  // without one.
+  static int32_t OtherBoundOfRange(const TDVEScanSearchConditionArray& conditions, int32_t start);
   bool ChooseIndexBySelectivity(const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID, int32_t& start);
   bool IsIndexSelective(int32_t indexID);
   bool ChooseIndexByEstimate(int32_t sessionID, const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID,
@@ -453,6 +465,8 @@ class TDVETableData {
   void CollectNonNullFields(const TDVEScanSearchConditionArray& conditions, int32_t firstExtracted,
                             std::vector<int32_t>& fieldNos);
   bool DispatchFindRecord(const TDVEFindRecordScan& scan);
+  // A fill with a row limit that reached it cuts the set: true to stop.
+  static bool ReachedRowLimit(const TDVEFindRecordScan& scan);
   bool ScanInCursorOrder(const TDVEFindRecordScan& scan);
   // The fields the scan's checks of a row read (conditions other than
   // start and end); false when any may be read.

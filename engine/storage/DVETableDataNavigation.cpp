@@ -44,6 +44,13 @@ TDVERecordBitmap& TDVETableData::CursorRecordBitmap(TDVECursor& cursor) {
   return *bitmap;
 }
 
+TDVERecordBitmap* TDVETableData::ActiveRecordBitmap(TDVECursor& cursor) {
+  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  if (!bitmap || !bitmap->Active()) return nullptr;
+  if (bitmap->Cut()) BuildRecordBitmap(cursor);
+  return bitmap;
+}
+
 int64_t TDVETableData::InternalGetRecordCount() {
   return FRecordManager ? FRecordManager->GetRecordCount() : 0;
 }
@@ -102,13 +109,23 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
     if (InternalGetRecordCount() == 0) return grrEOF;
     if (!cursor.IsViewRestricted()) return ReadCursorRecord(cursor, getRecordMode);
     TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
-    if (!bitmap.Active()) BuildRecordBitmap(cursor);
+    // A cut set answers as the whole one within it; a read from the last
+    // record, or one it cannot answer, has the whole set first.
+    if (!bitmap.Active() || (bitmap.Cut() && cursor.LastPosition)) BuildRecordBitmap(cursor, !cursor.LastPosition);
     TDVENavigationInfo nav;
-    nav.GetRecordMode = getRecordMode;
-    nav.RecordID = cursor.CurrentRecordID;
-    nav.FirstPosition = cursor.FirstPosition;
-    nav.LastPosition = cursor.LastPosition;
-    bitmap.GetRecord(nav);
+    const auto step = [&] {
+      nav = TDVENavigationInfo();
+      nav.GetRecordMode = getRecordMode;
+      nav.RecordID = cursor.CurrentRecordID;
+      nav.FirstPosition = cursor.FirstPosition;
+      nav.LastPosition = cursor.LastPosition;
+      bitmap.GetRecord(nav);
+    };
+    step();
+    if (nav.GetRecordResult != grrOK && bitmap.Cut()) {
+      BuildRecordBitmap(cursor);
+      step();
+    }
     if (nav.GetRecordResult == grrError && getRecordMode != grmCurrent && !cursor.FirstPosition &&
         !cursor.LastPosition && bitmap.GetRecNoByRecordID(cursor.CurrentRecordID) < 0)
       return StepToVisibleRecord(cursor, bitmap, getRecordMode);
@@ -236,8 +253,8 @@ void TDVETableData::ShowRecord(TDVECursor& cursor) {
 }
 
 void TDVETableData::ShowInsertedRecord(TDVECursor& cursor, const void* savedPosition) {
-  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
-  if (!bitmap || !bitmap->Active()) return;
+  TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor);
+  if (!bitmap) return;
   if (!IsRecordAccepted(cursor)) {
     // Without a saved position the cursor stays where the insert left it.
     if (savedPosition) cursor.RestorePosition(savedPosition);
@@ -253,8 +270,8 @@ void TDVETableData::ShowInsertedRecord(TDVECursor& cursor, const void* savedPosi
 }
 
 void TDVETableData::ShowUpdatedRecord(TDVECursor& cursor) {
-  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
-  if (!bitmap || !bitmap->Active()) return;
+  TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor);
+  if (!bitmap) return;
   if (IsRecordAccepted(cursor)) {
     if (cursor.IsIndexApplied() && cursor.EditRecordBuffer &&
         FIndexManager->CompareRecordBuffersByIndex(cursor.IndexID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer,
@@ -279,7 +296,7 @@ void TDVETableData::ShowUpdatedRecord(TDVECursor& cursor) {
 int64_t TDVETableData::GetRecordCount(TDVECursor& cursor, bool /*internalCall*/) {
   if (!cursor.IsViewRestricted()) return InternalGetRecordCount();
   TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
-  if (!bitmap.Active()) BuildRecordBitmap(cursor);
+  if (!bitmap.Active() || bitmap.Cut()) BuildRecordBitmap(cursor);
   return bitmap.GetRecordCount();
 }
 

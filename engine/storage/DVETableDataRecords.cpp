@@ -535,8 +535,7 @@ bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
         ExecuteForeignKeyActions(cursor, false);
       SaveMostUpdatedData(sessionID);
       if (!inTransaction) CommitImmediately(ltoDelete);
-      if (auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get()); bitmap && bitmap->Active())
-        bitmap->HideRecord(id);
+      if (TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor)) bitmap->HideRecord(id);
     } catch (...) {
       DiscardUncommittedChanges(sessionID);
       throw;

@@ -111,7 +111,8 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
                                   .OrderIndexID = cursor.IndexID,
                                   .SecondConditionNo = end,
                                   .ScanConditionNo = start,
-                                  .NonNullFieldNos = std::move(nonNullFieldNos)});
+                                  .NonNullFieldNos = std::move(nonNullFieldNos),
+                                  .RowLimit = recordBitmap ? cursor.VisibleRowsWanted : -1});
     }
   } catch (...) {
     DVECleanUpAfterError(giveBack);
@@ -364,11 +365,30 @@ void TDVETableData::ChooseScanConditions(int32_t sessionID, const TDVEScanSearch
   if (!ChooseIndexBySelectivity(conditions, cursorIndexID, start) &&
       !ChooseIndexByEstimate(sessionID, conditions, cursorIndexID, currentRecordID, start, end))
     ChooseFirstIndexCondition(conditions, start);
+  // A walk from one bound of a range ends at the range's other bound on the
+  // same index: every entry past it fails that bound's check anyway, and the
+  // entries before it come in the same order.
+  if (start >= 0 && end < 0) end = OtherBoundOfRange(conditions, start);
   if (start < 0 || end < 0) return;
   const TDVEScanSearchCondition& s = *conditions.Items[static_cast<size_t>(start)];
   const TDVEScanSearchCondition& e = *conditions.Items[static_cast<size_t>(end)];
   const int c = ConditionIndex(s.IndexID, 20059).CompareConditions(s, e);
   if (goForward ? c > 0 : c < 0) std::swap(start, end);
+}
+
+int32_t TDVETableData::OtherBoundOfRange(const TDVEScanSearchConditionArray& conditions, int32_t start) {
+  const auto lower = [](TDVESearchCondition c) { return c == scGreater || c == scGreaterEqual; };
+  const auto upper = [](TDVESearchCondition c) { return c == scLower || c == scLowerEqual; };
+  const TDVEScanSearchCondition& s = *conditions.Items[static_cast<size_t>(start)];
+  if (!lower(s.Condition) && !upper(s.Condition)) return -1;
+  // The merged conditions of one index stand together.
+  for (const int32_t i : {start - 1, start + 1}) {
+    if (i < 0 || i >= conditions.Count()) continue;
+    const TDVEScanSearchCondition& o = *conditions.Items[static_cast<size_t>(i)];
+    if (IsKeyCondition(o) && o.IndexID == s.IndexID && (lower(s.Condition) ? upper(o.Condition) : lower(o.Condition)))
+      return i;
+  }
+  return -1;
 }
 
 bool TDVETableData::ChooseIndexBySelectivity(const TDVEScanSearchConditionArray& conditions, int32_t cursorIndexID,
@@ -625,6 +645,12 @@ bool TDVETableData::CollectScanReadFields(const TDVEFindRecordScan& scan, int32_
   return true;
 }
 
+bool TDVETableData::ReachedRowLimit(const TDVEFindRecordScan& scan) {
+  if (scan.RowLimit < 0 || scan.RecordBitmap->GetRecordCount() < scan.RowLimit) return false;
+  scan.RecordBitmap->SetCut(true);
+  return true;
+}
+
 bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   const TDVEScanSearchConditionArray& conditions = *scan.Conditions;
   if (scan.RecordBitmap && conditions.Count() == 0 && !HasFilter(scan.FilterRecord)) {
@@ -655,6 +681,7 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
     if (!IsScanRecordMatching(scan, -1, buffer.Data(), -1)) continue;
     if (!scan.RecordBitmap) return Answer(nav.RecordID, scan.ResultRecordID);
     scan.RecordBitmap->ShowRecord(nav.RecordID);
+    if (ReachedRowLimit(scan)) return false;
   }
 }
 
@@ -675,6 +702,7 @@ bool TDVETableData::ScanByCursorIndex(const TDVEFindRecordScan& scan) {
       continue;
     if (!scan.RecordBitmap) return Answer(id, scan.ResultRecordID);
     scan.RecordBitmap->ShowRecord(id);
+    if (ReachedRowLimit(scan)) return false;
   }
   return false;
 }
@@ -720,8 +748,15 @@ bool TDVETableData::ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan) {
 
 // ---- A cursor's own records ----
 
-void TDVETableData::BuildRecordBitmap(TDVECursor& cursor) {
+void TDVETableData::BuildRecordBitmap(TDVECursor& cursor, bool forRead) {
   TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  // The bound is the first read's: any other fill takes every record.
+  struct Bound {
+    TDVECursor& cursor;
+    const int64_t wanted;
+    ~Bound() { cursor.VisibleRowsWanted = wanted; }
+  } bound{cursor, cursor.VisibleRowsWanted};
+  if (!forRead) cursor.VisibleRowsWanted = -1;
   bitmap.SetActive(false);
   bitmap.SetIndexed(cursor.IsIndexApplied());
   bitmap.PrepareBitmapForActivation();

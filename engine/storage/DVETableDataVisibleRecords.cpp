@@ -29,8 +29,7 @@ class TVisibleRecordWalk {
   TVisibleRecordWalk(TDVETableData& table, TDVECursor& cursor) : FTable(table), FCursor(cursor) {
     FCursor.FirstPosition = false;
     FCursor.LastPosition = false;
-    auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
-    if (bitmap && bitmap->Active()) FBitmap = bitmap;
+    FBitmap = table.ActiveRecordBitmap(cursor);
     FCount = FBitmap ? FBitmap->GetRecordCount() : table.InternalGetRecordCount();
   }
 
@@ -144,8 +143,8 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
 
 bool TDVEAdvancedTableData::RemoveVisibleRecords(TDVECursor& cursor) {
   const int64_t total = InternalGetRecordCount();
-  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
-  const bool bitmapActive = bitmap && bitmap->Active();
+  TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor);
+  const bool bitmapActive = bitmap != nullptr;
   const int64_t visible = bitmapActive ? bitmap->GetRecordCount() : total;
   if (visible == 0) return false;
   if (total < visible) throw EDVEException(11311, u"Invalid record count = %d. Limit is %d", {visible, total});

@@ -265,7 +265,7 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   }
   cursor.FirstPosition = false;
   cursor.LastPosition = false;
-  if (auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get()); bitmap && bitmap->Active()) {
+  if (TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor)) {
     const auto* p = static_cast<const uint8_t*>(saved);
     const TDVERecordID prior = DVELoadRecordID(p + savedposition::kPageNoOffset);
     bitmap->InsertVisibleRecord(cursor.CurrentRecordID, prior, p[savedposition::kFirstPositionOffset] != 0,

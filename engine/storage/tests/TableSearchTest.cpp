@@ -1216,13 +1216,26 @@ TEST(TableSearchChoice, TheEstimateServesOnlyWhenItsSquareIsWithinTheLimit) {
   pair.AddCondition(c);
   c.Condition = scGreater;
   pair.AddCondition(c);
-  estimates.Estimates = {{11, 10}};
-  for (bool forward : {true, false}) {
-    int32_t start = -9, end = -9;
-    table.ChooseScanConditions(1, pair, start, end, forward, {}, 13);
-    EXPECT_EQ(start, forward ? 1 : 0);
-    EXPECT_EQ(end, forward ? 0 : 1);
+  // A pair the estimate turns down (5,000 * 5,000 > 10,000) is the range
+  // all the same: the walk of the first key condition ends at the other.
+  for (int64_t estimate : {10, 5000}) {
+    estimates.Estimates = {{11, estimate}};
+    for (bool forward : {true, false}) {
+      int32_t start = -9, end = -9;
+      table.ChooseScanConditions(1, pair, start, end, forward, {}, 13);
+      EXPECT_EQ(start, forward ? 1 : 0) << estimate;
+      EXPECT_EQ(end, forward ? 0 : 1) << estimate;
+    }
   }
+  // Two bounds from one side are no range.
+  TDVEScanSearchConditionArray sameSide;
+  c.Condition = scGreater;
+  sameSide.AddCondition(c);
+  c.Condition = scGreaterEqual;
+  sameSide.AddCondition(c);
+  table.ChooseScanConditions(1, sameSide, start, end, true, {}, 13);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, -1);
 }
 
 // A navigation request needs the table's record and index managers and a

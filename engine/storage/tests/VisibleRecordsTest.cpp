@@ -294,6 +294,51 @@ TYPED_TEST(VisibleRecords, UpdatingChangesTheViewsRecordsAndTheirKeys) {
   EXPECT_EQ(f.Rows(), (Rows{{9, 1}, {9, 1}, {9, 1}, {9, 1}}));
 }
 
+// A view filled for a read of its first two records, in index order, stops
+// there; every read answers as from the whole view: steps past the cut,
+// the count, the last record, a delete through the view.
+TYPED_TEST(VisibleRecords, AViewCutForAFirstReadAnswersAsTheWholeView) {
+  auto& f = this->f;
+  f.Create();
+  for (int32_t k = 1; k <= 10; ++k) f.Add(k, 100 - k);
+  f.cursor.IndexID = f.Table().IndexManager()->IndexDefs().GetDef(0)->ObjectID;
+  f.cursor.Dataset = &f.dataset;
+  f.cursor.FilterRecord = [&f](uint8_t* recordBuffer, TDVECursorDataset*) {
+    return f.ValueOf(std::vector<uint8_t>(recordBuffer, recordBuffer + f.current.size()), fK) % 2 == 0;
+  };
+  TDVERecordBitmap& bitmap = f.Table().CursorRecordBitmap(f.cursor);
+  const auto read = [&](TDVEGetRecordMode mode) {
+    if (f.Table().GetRecordBuffer(f.cursor, mode) != grrOK) return -1;
+    return f.ValueOf(f.current, fK);
+  };
+  const auto cutRead = [&] {
+    bitmap.SetActive(false);
+    f.cursor.VisibleRowsWanted = 2;
+    f.cursor.FirstPosition = true;
+    f.cursor.LastPosition = false;
+    return read(grmNext);
+  };
+  // Forward: the two of the cut, then on through the whole view.
+  EXPECT_EQ(cutRead(), 10);
+  EXPECT_EQ(read(grmNext), 8);
+  EXPECT_TRUE(bitmap.Cut());
+  EXPECT_EQ(bitmap.GetRecordCount(), 2);
+  std::vector<int32_t> rest;
+  for (int32_t k; (k = read(grmNext)) != -1;) rest.push_back(k);
+  EXPECT_EQ(rest, (std::vector<int32_t>{6, 4, 2}));
+  EXPECT_FALSE(bitmap.Cut());
+  // The count, and the last record.
+  EXPECT_EQ(cutRead(), 10);
+  EXPECT_EQ(f.Table().GetRecordCount(f.cursor, true), 5);
+  EXPECT_EQ(cutRead(), 10);
+  f.cursor.LastPosition = true;
+  EXPECT_EQ(read(grmPrior), 2);
+  // A delete of the view's records takes all five.
+  EXPECT_EQ(cutRead(), 10);
+  EXPECT_TRUE(f.RemoveVisibleRecords());
+  EXPECT_EQ(f.Rows(), (Rows{{1, 99}, {3, 97}, {5, 95}, {7, 93}, {9, 91}}));
+}
+
 TYPED_TEST(VisibleRecords, AnUpdateIsRefusedBeforeItChangesTheRecord) {
   struct Case {
     std::vector<const char16_t*> names;

@@ -1,0 +1,141 @@
+// What a search reads of a table of 100,000 rows: a key range bounded on
+// both sides walks the index between its bounds, and a TOP whose order an
+// index serves reads its rows and no more; the rows they give are those of
+// the same statements read in full.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/tests/support/TempFolder.h"
+#include "platform/rtl/Encoding.h"
+#include "tools/dvetool/tests/SqlScripts.h"
+
+namespace {
+
+using namespace dvetool::scripts;
+
+constexpr int kRows = 100000;
+
+struct Reads {
+  uint64_t entries = 0;
+  uint64_t rows = 0;
+};
+
+Reads Now() {
+  return {dve::DVEWorkCounts().IndexEntriesRead.load(), dve::DVEWorkCounts().RowsRead.load()};
+}
+
+// One table for the whole suite: k the key 1 .. kRows, name in another
+// order than the key, v = k % 7.
+class IndexReads : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ForgetMemoryTables();
+    folder = new dve::testing::TempFolder();
+    connection = new Connection("main", platform::AnsiToWide(folder->File("reads.adb")), true);
+    Run("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(12), v INTEGER); CREATE INDEX t_name ON t (name);");
+    std::string script = "START TRANSACTION;\n";
+    for (int k = 1; k <= kRows; ++k)
+      script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 'n" + std::to_string((k * 7919) % kRows + 100000) +
+                "', " + std::to_string(k % 7) + ");\n";
+    script += "COMMIT;\n";
+    Run(script);
+  }
+  static void TearDownTestSuite() {
+    delete connection;
+    delete folder;
+  }
+  static std::string Run(const std::string& sql) { return connection->Run(platform::Utf8ToUtf16(sql)); }
+  // The statement's output and what it read.
+  static std::string Measured(const std::string& sql, Reads& reads) {
+    const Reads before = Now();
+    std::string out = Run(sql);
+    const Reads after = Now();
+    reads = {after.entries - before.entries, after.rows - before.rows};
+    return out;
+  }
+
+  static dve::testing::TempFolder* folder;
+  static Connection* connection;
+};
+
+dve::testing::TempFolder* IndexReads::folder = nullptr;
+Connection* IndexReads::connection = nullptr;
+
+// Ranges of 1,000 keys written every way: each reads about its own keys.
+TEST_F(IndexReads, AKeyRangeBoundedOnBothSidesReadsOnlyItsKeys) {
+  const struct {
+    const char* where;
+    int64_t first, last;  // the keys it holds
+    bool onlyV3 = false;  // and only those with v = 3
+  } ranges[] = {
+      {"(k >= 40000) AND (k < 41000)", 40000, 40999},         // lower bound first
+      {"k > 40000 AND k <= 41000", 40001, 41000},             // the other strictness
+      {"k < 41000 AND k >= 40000", 40000, 40999},             // upper bound first
+      {"k >= 99001 AND k <= 100000", 99001, 100000},          // up to the last key
+      {"(k >= 1) AND (k <= 1000) AND v = 3", 1, 1000, true},  // with a check of each row
+  };
+  for (const auto& r : ranges) {
+    int64_t count = 0;
+    int64_t sum = 0;
+    for (int64_t k = r.first; k <= r.last; ++k)
+      if (!r.onlyV3 || k % 7 == 3) {
+        ++count;
+        sum += k;
+      }
+    Reads reads;
+    EXPECT_EQ(Measured(std::string("SELECT COUNT(*) AS c, SUM(k) AS s FROM t WHERE ") + r.where + ";", reads),
+              "c\ts\n" + std::to_string(count) + "\t" + std::to_string(sum) + "\n(1 rows)\n")
+        << r.where;
+    // Each row is read for the search's own check or the totals, and once
+    // more by the totals.
+    const uint64_t keys = static_cast<uint64_t>(r.last - r.first + 1);
+    EXPECT_LE(reads.entries, keys + 2) << r.where;
+    EXPECT_LE(reads.rows, 2 * keys + 2) << r.where;
+  }
+}
+
+TEST_F(IndexReads, AnUpdateAndADeleteOfAKeyRangeReadOnlyItsRows) {
+  Reads reads;
+  EXPECT_EQ(Measured("UPDATE t SET v = v + 10 WHERE (k >= 60000) AND (k < 61000);", reads), "(1000 rows affected)\n");
+  EXPECT_LE(reads.entries, 1002u);
+  EXPECT_LE(reads.rows, 3003u);  // each row read for the search, to take its values and to change it
+  EXPECT_EQ(Run("SELECT COUNT(*) AS c FROM t WHERE v >= 10;"), "c\n1000\n(1 rows)\n");
+  EXPECT_EQ(Measured("DELETE FROM t WHERE (k >= 60000) AND (k < 60500);", reads), "(500 rows affected)\n");
+  EXPECT_LE(reads.entries, 502u);
+  EXPECT_EQ(Run("SELECT COUNT(*) AS c, MIN(k) AS lo FROM t WHERE v >= 10;"), "c\tlo\n500\t60500\n(1 rows)\n");
+  Run("INSERT INTO t SELECT k - 500, name, v FROM t WHERE k >= 60500 AND k < 61000;");
+}
+
+// A page of 50 in name order from a name on: the rows of the whole ordered
+// read's first 50, after reading about 50 entries and rows.
+TEST_F(IndexReads, ATopOverAnIndexedOrderReadsOnlyItsRows) {
+  const std::string all = Run("SELECT name, k FROM t WHERE name >= 'n150000' ORDER BY name;");
+  std::string first50 = "name\tk\n";
+  size_t at = all.find('\n') + 1;
+  for (int i = 0; i < 50; ++i) {
+    const size_t end = all.find('\n', at) + 1;
+    first50 += all.substr(at, end - at);
+    at = end;
+  }
+  Reads reads;
+  EXPECT_EQ(Measured("SELECT TOP 50 name, k FROM t WHERE name >= 'n150000' ORDER BY name;", reads),
+            first50 + "(50 rows)\n");
+  EXPECT_LE(reads.entries, 60u);
+  EXPECT_LE(reads.rows, 60u);
+  // From the 11th on: the ten before are read and passed over.
+  std::string from11 = "name\tk\n";
+  at = all.find('\n') + 1;
+  for (int i = 0; i < 60; ++i) {
+    const size_t end = all.find('\n', at) + 1;
+    if (i >= 10) from11 += all.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(Measured("SELECT TOP 50, 11 name, k FROM t WHERE name >= 'n150000' ORDER BY name;", reads),
+            from11 + "(50 rows)\n");
+  EXPECT_LE(reads.entries, 70u);
+}
+
+}  // namespace
