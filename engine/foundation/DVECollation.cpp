@@ -74,6 +74,8 @@ int Sign(int v) {
 }  // namespace
 
 int DVECompareWideText(std::u16string_view a, std::u16string_view b, bool caseInsensitive) {
+  // The same characters are equal at every strength.
+  if (a == b) return 0;
   icu::Collator* c = CollatorFor(caseInsensitive);
   if (!c) return Sign(a.compare(b));
   UErrorCode status = U_ZERO_ERROR;
@@ -84,7 +86,16 @@ int DVECompareWideText(std::u16string_view a, std::u16string_view b, bool caseIn
 }
 
 int DVECompareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
-  return DVECompareWideText(platform::AnsiToWide(a), platform::AnsiToWide(b), caseInsensitive);
+  if (a == b) return 0;
+  // Short texts are widened on the stack: one byte is one UTF-16 unit.
+  constexpr size_t kShort = 256;
+  if (a.size() > kShort || b.size() > kShort)
+    return DVECompareWideText(platform::AnsiToWide(a), platform::AnsiToWide(b), caseInsensitive);
+  char16_t wa[kShort];
+  char16_t wb[kShort];
+  for (size_t i = 0; i < a.size(); ++i) wa[i] = platform::AnsiByteToWideChar(static_cast<unsigned char>(a[i]));
+  for (size_t i = 0; i < b.size(); ++i) wb[i] = platform::AnsiByteToWideChar(static_cast<unsigned char>(b[i]));
+  return DVECompareWideText(std::u16string_view(wa, a.size()), std::u16string_view(wb, b.size()), caseInsensitive);
 }
 
 void DVESetCollationLocale(const std::string& icuLocaleName) {
