@@ -23,6 +23,7 @@
 
 #include "bench/EngineBenchMain.h"
 #include "bench/SqlPeers.h"
+#include "engine/foundation/DVEWorkCounts.h"
 
 namespace {
 
@@ -155,6 +156,9 @@ struct FileSizes {
   int64_t engine = 0, sqlite = 0;
 };
 std::vector<FileSizes> fileSizes;
+// The engine's temporary table commits during the grouping, per size.
+const char* const kGrouping = "GROUP BY city with COUNT";
+std::vector<uint64_t> groupingCommits;
 
 void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
   const int32_t rows = sizes[sizeIndex];
@@ -164,7 +168,10 @@ void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
       Folder folder;
       std::unique_ptr<Peer> peer = MakePeer(engine, folder.File(engine ? "home.adb" : "home.db"), false);
       for (const Operation& op : Operations()) {
+        const uint64_t commits = dve::DVEWorkCounts().TemporaryCommits.load();
         table.Add(SizeGroup(rows), op.name, engine, Measured([&] { op.run(*peer, rows); }));
+        if (engine && std::strcmp(op.name, kGrouping) == 0)
+          groupingCommits[sizeIndex] = dve::DVEWorkCounts().TemporaryCommits.load() - commits;
         if (op.name == Operations()[0].name)
           (engine ? fileSizes[sizeIndex].engine : fileSizes[sizeIndex].sqlite) = peer->FileSize();
       }
@@ -180,6 +187,10 @@ void PrintGrowth() {
                 static_cast<double>(fileSizes[i].engine) / (1 << 20),
                 static_cast<double>(fileSizes[i].sqlite) / (1 << 20),
                 fileSizes[i].sqlite ? static_cast<double>(fileSizes[i].engine) / fileSizes[i].sqlite : 0.0);
+  std::printf("\n");
+  for (size_t i = 0; i < sizes.size(); ++i)
+    std::printf("temporary table commits of the engine's GROUP BY over %d rows: %llu\n", sizes[i],
+                static_cast<unsigned long long>(groupingCommits[i]));
   for (size_t i = 1; i < sizes.size(); ++i) {
     const std::string small = SizeGroup(sizes[i - 1]), large = SizeGroup(sizes[i]);
     std::printf("\ngrowth of the time from %d to %d rows %12s %12s %8s\n", sizes[i - 1], sizes[i], "engine", "sqlite",
@@ -213,6 +224,7 @@ void ReadSizes(int& argc, char** argv) {
     start = comma + 1;
   }
   fileSizes.resize(sizes.size());
+  groupingCommits.resize(sizes.size());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/foundation/DVENotAvailable.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVETypesText.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
 #include "engine/storage/DVECache.h"
@@ -66,6 +67,7 @@ TDVETemporaryTableData::TDVETemporaryTableData(TDVEDatabaseData* aDatabaseData, 
 TDVETemporaryTableData::~TDVETemporaryTableData() {
   // A table freed with its database still has its index pages.
   try {
+    ApplyPendingFill();
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) {
       FIndexManager->DropAllIndexes(0);
       ApplyTableChanges();
@@ -93,7 +95,13 @@ TDVETemporaryRecordManager* TDVETemporaryTableData::TemporaryRecordManager() con
 }
 
 void TDVETemporaryTableData::ApplyTableChanges() {
+  FFillPending = false;
+  if (FCache && FCache->IsModifying()) DVECountWork(DVEWorkCounts().TemporaryCommits);
   TDVETableData::ApplyChanges(FTableState.TableState, dbstNone, 0);
+}
+
+void TDVETemporaryTableData::ApplyPendingFill() {
+  if (FFillPending) ApplyTableChanges();
 }
 
 void TDVETemporaryTableData::CancelTableChanges() noexcept {
@@ -128,6 +136,7 @@ void TDVETemporaryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fiel
 }
 
 void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool designMode) {
+  ApplyPendingFill();
   try {
     TDVETableData::DeleteTable(session, cascade, designMode);
     int32_t sessionID = 0;
@@ -138,7 +147,7 @@ void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade,
     }
     if (FRecordManager) FRecordManager->Empty(sessionID);
     FBLOBFile.reset();
-    FCache->ApplyChanges(FTableState.TableState, dbstNone, 0);
+    ApplyTableChanges();
   } catch (...) {
     CancelTableChanges();
     throw;
@@ -149,6 +158,7 @@ void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade,
 }
 
 void TDVETemporaryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
+  ApplyPendingFill();
   try {
     if (FBLOBFieldsPresent) FBLOBFile = std::make_unique<TDVETemporaryStream>();
     TDVETableData::EmptyTable(cursor, skipFKCheck);
@@ -161,6 +171,7 @@ void TDVETemporaryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
 }
 
 void TDVETemporaryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor) {
+  ApplyPendingFill();
   TDVETableData::AddIndex(indexDef, cursor);
   ApplyTableChanges();
 }
@@ -260,8 +271,11 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   if (!FRecordManager->AddRecord(cursor.CurrentRecordBuffer, id, sessionID)) return false;
   cursor.CurrentRecordID = id;
   if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) {
+    // The keys' pages are committed with the whole fill, by the next
+    // operation that is not an insert: every reader of the table has
+    // session id 0, the modifying one, and reads them as they are.
+    FFillPending = true;
     FIndexManager->InsertRecord(cursor);
-    ApplyTableChanges();
   }
   cursor.FirstPosition = false;
   cursor.LastPosition = false;
@@ -293,6 +307,7 @@ void TDVETemporaryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressi
                                                bool /*skipCheckIsTableOpened*/) {
   if (!FFieldManager || !FIndexManager || !FRecordManager)
     throw EDVEException(10132, u"Error creating table - no fields were specified");
+  ApplyPendingFill();
   FFieldManager->SaveToStream(stream);
   FIndexManager->SaveToStream(stream);
   FRecordManager->SaveToStream(stream);
@@ -311,6 +326,7 @@ void TDVETemporaryTableData::LoadTableFromStream(TDVECursor& /*cursor*/, TDVEStr
   // What an earlier table left behind goes first.
   // What an earlier table's indexes cannot give back marks the store suspect.
   if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0 && !DVEBestEffort(FPageManager->Suspect(), [&] {
+        ApplyPendingFill();
         FIndexManager->DropAllIndexes(0);
         ApplyTableChanges();
       }))

@@ -90,12 +90,18 @@ class TDVETemporaryTableData : public TDVETableData {
 
  private:
   TDVETemporaryDatabaseData* TemporaryDatabase() const;
+  // Commits the cache's changes (a temporary commit, counted).
   void ApplyTableChanges();
+  // Commits the keys of the rows inserted since the last commit, if any.
+  void ApplyPendingFill();
   void CancelTableChanges() noexcept;
 
   std::unique_ptr<TDVETemporaryStream> FBLOBFile;
   int32_t FRecordsPerPage;
   int32_t FAllocRecordsBy;
+  // Rows were inserted since the last commit: their keys wait for the next
+  // operation that is not an insert.
+  bool FFillPending = false;
   std::unique_ptr<TDVETemporaryPageManager> FPageManager;
 };
 

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "engine/foundation/DVEWorkCounts.h"
-#include "engine/storage/tests/support/TempFolder.h"
-#include "platform/rtl/Encoding.h"
-#include "tools/dvetool/tests/SqlScripts.h"
+#include "tools/dvetool/tests/SharedDatabaseSuite.h"
 
 namespace {
 
@@ -29,12 +27,10 @@ Reads Now() {
 
 // One table for the whole suite: k the key 1 .. kRows, name in another
 // order than the key, v = k % 7.
-class IndexReads : public ::testing::Test {
+class IndexReads : public SharedDatabaseSuite<IndexReads> {
  protected:
   static void SetUpTestSuite() {
-    ForgetMemoryTables();
-    folder = new dve::testing::TempFolder();
-    connection = new Connection("main", platform::AnsiToWide(folder->File("reads.adb")), true);
+    OpenSharedDatabase("reads.adb");
     Run("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(12), v INTEGER); CREATE INDEX t_name ON t (name);");
     std::string script = "START TRANSACTION;\n";
     for (int k = 1; k <= kRows; ++k)
@@ -43,11 +39,6 @@ class IndexReads : public ::testing::Test {
     script += "COMMIT;\n";
     Run(script);
   }
-  static void TearDownTestSuite() {
-    delete connection;
-    delete folder;
-  }
-  static std::string Run(const std::string& sql) { return connection->Run(platform::Utf8ToUtf16(sql)); }
   // The statement's output and what it read.
   static std::string Measured(const std::string& sql, Reads& reads) {
     const Reads before = Now();
@@ -56,13 +47,7 @@ class IndexReads : public ::testing::Test {
     reads = {after.entries - before.entries, after.rows - before.rows};
     return out;
   }
-
-  static dve::testing::TempFolder* folder;
-  static Connection* connection;
 };
-
-dve::testing::TempFolder* IndexReads::folder = nullptr;
-Connection* IndexReads::connection = nullptr;
 
 // Ranges of 1,000 keys written every way: each reads about its own keys.
 TEST_F(IndexReads, AKeyRangeBoundedOnBothSidesReadsOnlyItsKeys) {
