@@ -92,7 +92,9 @@ class Source {
 // Builds the result of one conversion into a new block.
 class Result {
  public:
-  Result(TDVEBaseFieldType from, TDVEBaseFieldType to) : from_(from), to_(to) {}
+  // rangeChecked: every integer result must lie in the target's range.
+  Result(TDVEBaseFieldType from, TDVEBaseFieldType to, bool rangeChecked)
+      : from_(from), to_(to), rangeChecked_(rangeChecked) {}
   ~Result() {
     if (!buffer_) return;
     void* block = buffer_;
@@ -138,6 +140,7 @@ class Result {
   // Integer targets: checked values must lie in the target's range;
   // unchecked ones are cut to the target's width (two's complement).
   void Integer(int64_t v, bool checked) {
+    checked = checked || rangeChecked_;
     switch (to_) {
       case bftSignedInt8:
         return Put(checked ? platform::RangeChecked<int8_t>(v) : static_cast<int8_t>(v));
@@ -200,6 +203,7 @@ class Result {
   }
 
   TDVEBaseFieldType from_, to_;
+  bool rangeChecked_;
   uint8_t* buffer_ = nullptr;
   int32_t size_ = 0;
 };
@@ -431,10 +435,10 @@ constexpr uint8_t kCommonTypes[22][22] = {
 }  // namespace
 
 uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
-                         int32_t& size) {
+                         int32_t& size, bool rangeChecked) {
   size = 0;
   if (source == nullptr) NoResult(fromType, toType);
-  Result out(fromType, toType);
+  Result out(fromType, toType, rangeChecked);
   try {
     Convert(Source(source, sourceSize), fromType, toType, out);
   } catch (const EDVEException&) {
@@ -486,7 +490,7 @@ void TDVEVariant::Cast(TDVEBaseFieldType newDataType) {
     return;
   }
   int32_t size = 0;
-  uint8_t* converted = DVEConvertValue(FPData, FDataSize, FDataType, newDataType, size);
+  uint8_t* converted = DVEConvertValue(FPData, FDataSize, FDataType, newDataType, size, true);
   Clear(newDataType);
   FPData = converted;
   FDataSize = size;

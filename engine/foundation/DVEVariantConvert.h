@@ -17,8 +17,11 @@ namespace dve {
 // Raises 30051 when the conversion fails (a text that does not parse, a
 // value outside the target's range) and 30052 when it has no result (a pair
 // without conversion, an empty text result). Size receives the length.
+// An integer source cut to a narrower integer type keeps its low bits (the
+// typed-slot rule) unless rangeChecked, which refuses a value outside the
+// target's range (30051) as for every other source.
 uint8_t* DVEConvertValue(const void* source, int32_t sourceSize, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
-                         int32_t& size);
+                         int32_t& size, bool rangeChecked = false);
 inline uint8_t* DVEConvertValue(const void* source, TDVEBaseFieldType fromType, TDVEBaseFieldType toType,
                                 int32_t& size) {
   return DVEConvertValue(source, -1, fromType, toType, size);

@@ -156,7 +156,8 @@ class TDVEVariant {
 
   // ---- Conversions ----
   // Converts the data to the type; a NULL only changes its type. Raises
-  // 30051/30052 and leaves the value unchanged when the conversion fails.
+  // 30051/30052 and leaves the value unchanged when the conversion fails,
+  // also for an integer outside a narrower integer type's range.
   void Cast(TDVEBaseFieldType newDataType);
 
   // ---- Comparison and arithmetic (in place on this value, the left one) ----

@@ -91,7 +91,8 @@ void TDVEAOUnion::AddPair(int32_t l, int32_t r, bool distinct) {
   TDVEAO& left = *FLeftAO;
   TDVEAO& right = *FRightAO;
   const TDVEAdvancedFieldType leftType = left.GetFieldType(l);
-  if (GetCommonAdvancedFieldType(leftType, right.GetFieldType(r)) == aftUnknown) return;
+  const TDVEAdvancedFieldType rightType = right.GetFieldType(r);
+  if (GetCommonAdvancedFieldType(leftType, rightType) == aftUnknown) return;
   if ((ComparesRows() || !distinct) && !IsScalarAdvancedFieldType(leftType)) return;
   const TDVEFieldLink& from = left.FieldLink(l);
   const TDVEFieldLink& other = right.FieldLink(r);
@@ -102,6 +103,12 @@ void TDVEAOUnion::AddPair(int32_t l, int32_t r, bool distinct) {
   link.TableName = from.TableName;
   link.TableAlias = from.TableAlias;
   link.FieldType = leftType;
+  // Numbers of two types meet in the type that holds both: the right
+  // member's values are not forced into the left's narrower type.
+  const TDVEBaseFieldType leftBase = AdvancedFieldTypeToBaseFieldType(leftType);
+  const TDVEBaseFieldType rightBase = AdvancedFieldTypeToBaseFieldType(rightType);
+  if (leftBase != rightBase && IsNumericBaseFieldType(leftBase) && IsNumericBaseFieldType(rightBase))
+    link.FieldType = BaseFieldTypeToAdvancedFieldType(GetCommonBaseFieldType(leftBase, rightBase));
   link.BLOBCompressionAlgorithm = from.BLOBCompressionAlgorithm;
   link.BLOBCompressionMode = from.BLOBCompressionMode;
   link.FieldSize = std::max(left.GetFieldSize(l), right.GetFieldSize(r));
