@@ -222,6 +222,50 @@ bool TDVEExprNodeSubQuery::GetBooleanValue() {
   return FResult;
 }
 
+std::vector<TDVEExprNodeField*> TDVEExprNodeSubQuery::OuterFields() {
+  std::vector<TDVEExprNodeField*> fields;
+  PrepareWhenNeeded();
+  if (!FCorrelated) return fields;
+  if (TDVEExternalFieldNodes* outer = RootAO(12423).ExternalFieldNodes())
+    for (const std::unique_ptr<TDVEExprNode>& node : outer->FieldNodes)
+      if (auto* field = dynamic_cast<TDVEExprNodeField*>(node.get())) fields.push_back(field);
+  return fields;
+}
+
+bool TDVEExprNodeSubQuery::CanBeAssigned(TDVEAO* ao) {
+  LUnassigned = nullptr;
+  if (!TDVEExprNode::CanBeAssigned(ao)) return false;
+  for (TDVEExprNodeField* field : OuterFields()) {
+    if (field->CanBeAssigned(ao)) continue;
+    LUnassigned = field;
+    return false;
+  }
+  return true;
+}
+
+bool TDVEExprNodeSubQuery::ExtractAllExternalFieldNodes(TDVEExternalFieldNodes& nodes, TDVEAO* ao) {
+  bool found = TDVEExprNode::ExtractAllExternalFieldNodes(nodes, ao);
+  if (OuterFields().empty()) return found;
+  for (std::unique_ptr<TDVEExprNode>& node : RootAO(12423).ExternalFieldNodes()->FieldNodes) {
+    auto* field = dynamic_cast<TDVEExprNodeField*>(node.get());
+    if (!field || field->CanBeAssigned(ao)) continue;
+    // The enclosing query sets the constant before it runs this one.
+    auto constant = std::make_unique<TDVEExprNodeConst>(field->ParentExpr(), true, false);
+    nodes.ConstNodes.push_back(constant.get());
+    nodes.FieldNodes.push_back(std::move(node));
+    node = std::move(constant);
+    found = true;
+  }
+  return found;
+}
+
+void TDVEExprNodeSubQuery::CheckInvalidFieldNames() {
+  // The column the last placement found no operator for, before the left
+  // operand's.
+  if (LUnassigned) LUnassigned->CheckInvalidFieldNames();
+  TDVEExprNode::CheckInvalidFieldNames();
+}
+
 void TDVEExprNodeSubQuery::AssignAO(TDVEAO* ao) {
   LAO = ao;
   if (TDVEExprNode* source = SourceNode()) source->AssignAO(ao);
@@ -290,6 +334,7 @@ void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
   FResultFieldNo = -1;
   FResultDatasetFieldNo = -1;
   LAO = nullptr;
+  LUnassigned = nullptr;
 }
 
 void TDVEExprNodeSubQuery::UpdateExpressionParams() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/sql/DVEExprNodes.h"
 
@@ -41,6 +42,15 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   void AssignAO(TDVEAO* ao) override;
   void AssignCursor(TDVECursor* cursor) override;
   void AssignCursorBuffer(uint8_t* buffer) override;
+  // Also the outer columns a correlated query names: a condition holding it
+  // goes where every table it names is present.
+  bool CanBeAssigned(TDVEAO* ao) override;
+  // The outer columns the query names that ao cannot give belong to a query
+  // further out: they are taken out with the left operand's, and the query
+  // reads the values set for them.
+  bool ExtractAllExternalFieldNodes(TDVEExternalFieldNodes& nodes, TDVEAO* ao) override;
+  // 11764 for the outer column the last CanBeAssigned found no place for.
+  void CheckInvalidFieldNames() override;
   // A sub-query may read the outer row in ways no list names.
   bool CollectBufferFields(std::vector<int32_t>&) const override { return false; }
   TDVEAdvancedFieldType GetDataType() override;
@@ -69,6 +79,9 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   void PrepareWhenNeeded() {
     if (!FPrepared) PrepareSubQueryNode();
   }
+  // The outer columns the query names (prepares it first); none for an
+  // uncorrelated query.
+  std::vector<TDVEExprNodeField*> OuterFields();
   // A correlated query run again for the outer row.
   void ExecuteForOuterRow();
   TDVEAO& RootAO(int32_t nativeCode) const;
@@ -88,7 +101,8 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   TDVEBaseFieldType FBaseType = bftUnknown;
   int32_t FDataSize = 0;
   bool FCorrelated = false;
-  TDVEAO* LAO = nullptr;  // not owned
+  TDVEAO* LAO = nullptr;                     // not owned
+  TDVEExprNodeField* LUnassigned = nullptr;  // in the query's outer columns
   int32_t FResultFieldNo = -1;
   int32_t FResultDatasetFieldNo = -1;
   TDVEDataOperator FComparisonOperator = doEQ;
