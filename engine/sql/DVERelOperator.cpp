@@ -500,7 +500,15 @@ void TDVEAO::ReleaseSources(bool relink, bool destroying) {
         FreeExpression(link.Expr);
         link.Expr = nullptr;
       }
-      if (relink && !link.IsHidden) {
+      // A hidden column can be in the result too (the one column kept for a
+      // result nobody reads, as COUNT(*) over a join): it reads the result
+      // table as the shown ones do.
+      const bool inResult = !link.IsHidden || FResultFieldsOrder.IndexOf(i) >= 0;
+      if (relink && !inResult && !FParametrized) {
+        // Its source goes below: the link must not reach the freed child.
+        link.AO = nullptr;
+        link.Dataset = nullptr;
+      } else if (relink && inResult) {
         link.AO = nullptr;
         link.IsExpression = false;
         link.IsAggregate = false;
