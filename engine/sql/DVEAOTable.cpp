@@ -59,8 +59,17 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
     query.SetRequestLive(true);
     if (queryParams) query.SetParams(*queryParams);
   }
+  // A derived table's query is parsed and built inside: one level deeper.
+  TDVEQueryNestingGuard nesting;
+  if (FIsSubQuerySource) nesting.AddUnchecked(1);
   try {
     source.Open();
+  } catch (const EDVEException& e) {
+    // Too deep a nesting is reported once, not wrapped at every level.
+    if (e.NativeError == kDVEExpressionTooDeepError) throw;
+    throw EDVEException(10303, kCannotOpen,
+                        {tableName, platform::AnsiToWide(databaseName), platform::AnsiToWide(sessionName),
+                         inMemory ? u"True" : u"False", subQuerySQL, platform::ExceptionMessage(e)});
   } catch (const std::exception& e) {
     throw EDVEException(10303, kCannotOpen,
                         {tableName, platform::AnsiToWide(databaseName), platform::AnsiToWide(sessionName),

@@ -107,6 +107,33 @@ class TDVEExpression::TNestingGuard {
   TDVEExpression& FExpr;
 };
 
+namespace {
+thread_local int32_t tQueryNesting = 0;
+}  // namespace
+
+TDVEQueryNestingGuard::~TDVEQueryNestingGuard() {
+  tQueryNesting -= FLevels;
+  if (FSlot) *FSlot = nullptr;
+}
+
+void DVERaiseTooDeep(int32_t line, int32_t column) {
+  throw EDVEException(kDVEExpressionTooDeepError, kTooDeep, {kDVEMaxExpressionDepth, line, column});
+}
+
+void TDVEQueryNestingGuard::Add(int32_t levels, int32_t line, int32_t column) {
+  if (tQueryNesting + levels > kDVEMaxExpressionDepth) DVERaiseTooDeep(line, column);
+  AddUnchecked(levels);
+}
+
+void TDVEQueryNestingGuard::AddUnchecked(int32_t levels) {
+  tQueryNesting += levels;
+  FLevels += levels;
+}
+
+int32_t TDVEQueryNestingGuard::Levels() {
+  return tQueryNesting;
+}
+
 // ---- Token services ----
 
 bool TDVEExpression::NextToken() {
@@ -136,7 +163,7 @@ void TDVEExpression::RaiseExpressionExpected(int32_t code) const {
 }
 
 void TDVEExpression::RaiseTooDeep() const {
-  throw EDVEException(kDVEExpressionTooDeepError, kTooDeep, {kDVEMaxExpressionDepth, Token.LineNum, Token.ColumnNum});
+  DVERaiseTooDeep(Token.LineNum, Token.ColumnNum);
 }
 
 void TDVEExpression::CheckDepth(int32_t depth) const {

@@ -52,6 +52,38 @@ inline constexpr int32_t kDVEMaxExpressionDepth = 512;
 // "Expression is too deeply nested (more than %d levels) at line %d, column %d".
 inline constexpr int32_t kDVEExpressionTooDeepError = 12547;
 
+// 12547 at the line and column.
+[[noreturn]] void DVERaiseTooDeep(int32_t line, int32_t column);
+
+// The nesting of queries in this thread, counted against the same limit: a
+// sub-query being parsed, a derived table being opened (its text is parsed
+// inside) and each joined table or set operator of a query being parsed add
+// a level each for as long as their guard lives. The tree of such a query
+// is built and run by recursion as deep.
+class TDVEQueryNestingGuard {
+ public:
+  TDVEQueryNestingGuard() = default;
+  // Also points slot at this guard for as long as it lives, so that the
+  // parse it counts for can add to it.
+  explicit TDVEQueryNestingGuard(TDVEQueryNestingGuard*& slot) : FSlot(&slot) { slot = this; }
+  ~TDVEQueryNestingGuard();
+  TDVEQueryNestingGuard(const TDVEQueryNestingGuard&) = delete;
+  TDVEQueryNestingGuard& operator=(const TDVEQueryNestingGuard&) = delete;
+
+  // 12547 at line and column when the levels would pass the limit; nothing
+  // is added then.
+  void Add(int32_t levels, int32_t line, int32_t column);
+  // Adds without the check: the parses inside report where the limit is
+  // passed.
+  void AddUnchecked(int32_t levels);
+  // The levels of every guard of the thread.
+  static int32_t Levels();
+
+ private:
+  int32_t FLevels = 0;
+  TDVEQueryNestingGuard** FSlot = nullptr;
+};
+
 class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression {
  public:
   // No root, lexer, command or stored function; case-insensitivity and

@@ -220,12 +220,17 @@ TDVESQLUnion::~TDVESQLUnion() {
 std::unique_ptr<TDVESQLUnion> TDVESQLUnion::ParseSubQuery(TDVELexer& lexer, const TDVESQLDatabaseParams& databaseParams,
                                                           TDVEStoredFunction* storedFunction) {
   DVECountNestedQuery();
+  TToken at;
+  lexer.GetCurrentToken(at);
+  TDVEQueryNestingGuard nesting;
+  nesting.Add(1, at.LineNum, at.ColumnNum);
   auto command = std::make_unique<TDVESQLUnion>(databaseParams, storedFunction, true);
   command->ParseOn(lexer);
   return command;
 }
 
 void TDVESQLUnion::Parse() {
+  TDVEQueryNestingGuard operators(FOperatorLevels);
   FRootNode = ParseQueryExpression();
   // «(SELECT ...) ORDER BY ...» orders the parenthesised query.
   if (FUnion || IsReservedWord(Token, rwORDER)) ParseOrderBy();
@@ -260,6 +265,8 @@ std::unique_ptr<TDVEQueryExprNode> TDVESQLUnion::ParseOperation(std::unique_ptr<
   auto node = std::make_unique<TDVEQueryExprNode>();
   node->NodeType = type;
   node->Left = std::move(left);
+  // A chain of set operators is built and run as deep as it is long.
+  if (FOperatorLevels) FOperatorLevels->Add(1, Token.LineNum, Token.ColumnNum);
   NextToken();
   if (IsReservedWord(Token, rwALL)) {
     node->All = true;

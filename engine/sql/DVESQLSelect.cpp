@@ -192,6 +192,7 @@ void TDVESQLSelect::Parse() {
   }
   if (!IsReservedWord(Token, rwSELECT))
     RaiseAtToken(30156, u"SQL token expected, but '%s' found at line %d, column %d");
+  TDVEQueryNestingGuard joins(FJoinLevels);
   NextToken();
   if (IsReservedWord(Token, rwALL)) {
     NextToken();
@@ -352,6 +353,8 @@ void TDVESQLSelect::ParseFrom() {
     FromTables.push_back(std::move(item));
     if (Token.TokenType != tktComma) return;
     if (!NextToken() || !kItemStart.Contains(Token.TokenType)) RaiseAtToken(30181, kDVETableNameExpected);
+    // The tables of a FROM list are joined one after another.
+    if (FJoinLevels) FJoinLevels->Add(1, Token.LineNum, Token.ColumnNum);
   }
 }
 
@@ -425,10 +428,14 @@ void TDVESQLSelect::ParseSubQueryItem(TDVETableReference& item) {
   if (FDatabaseParams.Params != nullptr && FDatabaseParams.Params->Count() > 0)
     item.Params->Assign(FDatabaseParams.Params);
   int32_t depth = 1;
+  // The text is parsed when the table opens; its nesting counts here, with
+  // the queries around it, so that a nesting too deep is refused at once.
+  const int32_t outer = TDVEQueryNestingGuard::Levels();
   for (;;) {
     if (AtEndOfCommand())
       throw EDVEException(11657, u"Missing symbol ')' at line %d, column %d", {Token.LineNum, Token.ColumnNum});
-    if (Token.TokenType == tktLeftParenthesis) ++depth;
+    if (Token.TokenType == tktLeftParenthesis && ++depth + outer > kDVEMaxExpressionDepth)
+      DVERaiseTooDeep(Token.LineNum, Token.ColumnNum);
     if (Token.TokenType == tktRightParenthesis && --depth == 0) break;
     text += u' ';
     text += DVETokenSourceText(Token);
@@ -491,6 +498,7 @@ void TDVESQLSelect::ParseJoins(TDVETableReference& item) {
       RaiseTokenExpected(30175, u"JOIN");
     }
     NextToken();
+    if (FJoinLevels) FJoinLevels->Add(1, Token.LineNum, Token.ColumnNum);
     auto right = std::make_unique<TDVETableReference>();
     if (!ParseFromItem(*right)) RaiseAtToken(30176, kDVETableNameExpected);
     std::unique_ptr<TDVEExpression> on;

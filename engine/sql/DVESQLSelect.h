@@ -35,6 +35,8 @@ class TParams;
 
 namespace dve {
 
+class TDVEQueryNestingGuard;
+
 class TDVEAO;
 class TDVEExpression;
 class TDVEFields;
@@ -175,6 +177,8 @@ class TDVESQLSelect : public TDVESQLCursorCommand {
   bool FDoNotParseOrderBy = false;
 
  private:
+  // The levels of the joined tables read, while Parse runs.
+  TDVEQueryNestingGuard* FJoinLevels = nullptr;
   void ParseGetTables();
   void ParseTop();
   void ParseSelectList();
@@ -232,6 +236,8 @@ class TDVESQLUnion : public TDVESQLCursorCommand {
 
   std::unique_ptr<TDVEQueryExprNode> FRootNode;
   bool FUnion = false;  // a set operator was read at the top level
+  // The levels of the set operators read, while Parse runs.
+  TDVEQueryNestingGuard* FOperatorLevels = nullptr;
 
  private:
   std::unique_ptr<TDVEQueryExprNode> ParseQueryExpression();

@@ -25,6 +25,16 @@ using Table = std::vector<std::vector<std::u16string>>;
 
 using Row = SQLRig::Row;
 
+Table RowsOf(SQLRig& rig, std::u16string_view sql, bool live = false) {
+  auto q = std::make_unique<TDVEQuery>(nullptr);
+  q->SetRequestLive(live);
+  q->SetSessionName(rig.Database().SessionName());
+  q->SetDatabaseName(rig.Database().DatabaseName());
+  q->SetSQLText(sql);
+  q->Open();
+  return Rows(*q);
+}
+
 class SubQuerySQL : public ::testing::TestWithParam<bool> {
  protected:
   SubQuerySQL() : rig(GetParam()) {}
@@ -36,14 +46,7 @@ class SubQuerySQL : public ::testing::TestWithParam<bool> {
     Make(u"U", {{2, u"Y2"}, {3, u"Z3"}, {4, u"W4"}, {std::nullopt, u"n"}});
     Make(u"E", {});
   }
-  Table RowsOf(std::u16string_view sql) {
-    auto q = std::make_unique<TDVEQuery>(nullptr);
-    q->SetSessionName(rig.Database().SessionName());
-    q->SetDatabaseName(rig.Database().DatabaseName());
-    q->SetSQLText(sql);
-    q->Open();
-    return Rows(*q);
-  }
+  Table RowsOf(std::u16string_view sql) { return dve::RowsOf(rig, sql); }
   // A condition parsed in the rig's session (its tables must exist).
   std::unique_ptr<TDVEExpression> Parse(const std::u16string& text) {
     TDVELexer lexer(text, nullptr);
@@ -224,6 +227,89 @@ TEST_P(SubQuerySQL, AnUnclosedSubQueryFails) {
   MakeTUE();
   EXPECT_DVE_ERROR(Parse(u"A IN (SELECT A FROM U WHERE A > 2 3)"), 12518,
                    "')' symbol expected, but '3' found at line 1, column 35 - Native error: 12518");
+}
+
+// The nesting of queries counts against the expression limit: sub-queries,
+// derived tables, joined tables and set operators, alone and together. At
+// the limit the query runs; one level more is refused while it is parsed.
+TEST(QueryNesting, TheLimitOfExpressionsCoversQueriesDerivedTablesAndJoins) {
+  SQLRig rig(true);
+  rig.Make(u"T", {{1, u"x"}});
+  const int32_t limit = kDVEMaxExpressionDepth;
+  auto scalar = [](int32_t n, std::u16string q = u"SELECT A FROM T") {
+    for (int32_t i = 0; i < n; ++i) q = u"SELECT (" + q + u") AS A FROM T";
+    return q;
+  };
+  auto exists = [](int32_t n) {
+    std::u16string q = u"SELECT A FROM T";
+    for (int32_t i = 0; i < n; ++i) q = u"SELECT A FROM T WHERE EXISTS (" + q + u")";
+    return q;
+  };
+  auto in = [](int32_t n) {
+    std::u16string q = u"SELECT A FROM T";
+    for (int32_t i = 0; i < n; ++i) q = u"SELECT A FROM T WHERE A IN (" + q + u")";
+    return q;
+  };
+  auto derived = [](int32_t n, std::u16string q) {
+    for (int32_t i = 0; i < n; ++i) q = u"SELECT Q.A FROM (" + q + u") Q";
+    return q;
+  };
+  auto joins = [](int32_t n, const char16_t* join) {
+    std::u16string q = u"SELECT COUNT(*) FROM T T0";
+    for (int32_t i = 1; i <= n; ++i) {
+      const std::u16string t = u"T" + platform::AnsiToWide(std::to_string(i));
+      q += join + (u" T " + t);
+      if (join == std::u16string_view(u" JOIN"))
+        q += u" ON " + t + u".A = T" + platform::AnsiToWide(std::to_string(i - 1)) + u".A";
+    }
+    return q;
+  };
+  auto commas = [](int32_t n) {
+    std::u16string q = u"SELECT COUNT(*) FROM T T0";
+    for (int32_t i = 1; i <= n; ++i) q += u", T T" + platform::AnsiToWide(std::to_string(i));
+    return q;
+  };
+  auto unions = [](int32_t n) {
+    std::u16string q = u"SELECT A FROM T";
+    for (int32_t i = 0; i < n; ++i) q += u" UNION SELECT A FROM T";
+    return q;
+  };
+  struct TCase {
+    const char* name;
+    std::u16string sql;
+  };
+  const std::vector<TCase> tooDeep = {
+      {"scalar", scalar(limit + 1)},
+      {"EXISTS", exists(limit + 1)},
+      {"IN", in(limit + 1)},
+      {"derived tables", derived(limit + 1, u"SELECT A FROM T")},
+      {"derived tables in sub-queries", scalar(limit / 2, derived(limit / 2 + 1, u"SELECT A FROM T"))},
+      {"sub-queries in derived tables", derived(limit / 2, scalar(limit / 2 + 1))},
+      {"a join chain", joins(limit + 1, u" JOIN")},
+      {"a FROM list", commas(limit + 1)},
+      {"a set operator chain", unions(limit + 1)},
+  };
+  for (const TCase& c : tooDeep) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DVE_ERROR(RowsOf(rig, c.sql), kDVEExpressionTooDeepError);
+  }
+  // At the SELECT of the first query one level too deep: each level's text
+  // is «SELECT A FROM T WHERE A IN (», 28 characters.
+  EXPECT_DVE_ERROR(RowsOf(rig, in(limit + 1)), kDVEExpressionTooDeepError,
+                   "Expression is too deeply nested (more than 512 levels) at line 1, column " +
+                       std::to_string(28 * (limit + 1) + 1) + " - Native error: 12547");
+
+  const std::vector<TCase> atTheLimit = {
+      {"scalar", scalar(limit)},
+      {"derived tables", derived(limit, u"SELECT A FROM T")},
+      {"sub-queries in derived tables", derived(limit / 2, scalar(limit / 2))},
+      {"a join chain", joins(limit, u" CROSS JOIN")},
+      {"a set operator chain", unions(limit)},
+  };
+  for (const TCase& c : atTheLimit) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RowsOf(rig, c.sql, true), (Table{{u"1"}})) << "live, as a tool asks";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SubQuerySQL, ::testing::Bool(),
