@@ -154,6 +154,7 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
 
 void TDVEDatabaseFile::CloseFile() {
   CheckOpened(u"CloseFile");
+  ReleaseHeldWrites();
   if (!FFile->Close())
     throw EDVEException(30365, u"Cannot close file:'%s' Error code: %d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});
@@ -237,6 +238,9 @@ int64_t TDVEDatabaseFile::GetPosition() {
 void TDVEDatabaseFile::SetSize(int64_t size, bool beyondData) {
   CheckOpened(u"SetSize");
   Lock();
+  // A cut reaches the file after the writes held for the journal's sync,
+  // whose bytes it may take; an extension leaves them held.
+  if (size < GetSize()) ReleaseHeldWrites();
   Seek(size, 30372);
   if (FJournal) FJournal->BeforeSetSize(size, 30370, beyondData);
   FKnownSize = 0;
@@ -249,7 +253,11 @@ void TDVEDatabaseFile::SetSize(int64_t size, bool beyondData) {
 
 int64_t TDVEDatabaseFile::GetSize() {
   CheckOpened(u"GetSize");
-  const int64_t size = FFile->Size();
+  int64_t size = FFile->Size();
+  if (size >= 0) {
+    std::scoped_lock held(FHeldMutex);
+    size = std::max(size, FHeldEnd);
+  }
   FKnownSize = std::max<int64_t>(size, 0);
   if (size < 0)
     throw EDVEException(30371, u"Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
@@ -281,18 +289,120 @@ void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
                          platform::SystemErrorMessage(err)});
   }
   FPosition = pos + read;
+  {
+    std::scoped_lock held(FHeldMutex);
+    if (!FHeld.empty()) {
+      // Bytes past the file's end that held writes put there (or leave a
+      // hole before, which reads as zeros).
+      if (read < count && pos + count <= FHeldEnd) {
+        std::memset(static_cast<uint8_t*>(buffer) + read, 0, static_cast<size_t>(count - read));
+        FPosition = pos + count;
+      }
+      OverlayHeld(buffer, count, pos);
+    }
+  }
   // Cut short by a truncation since the size was known: the bytes are not
   // there.
-  if (read < count) throw beyondEnd(GetSize());
+  if (FPosition < pos + count) throw beyondEnd(GetSize());
   if (doLock) Unlock();
+}
+
+void TDVEDatabaseFile::OverlayHeld(void* buffer, int64_t count, int64_t pos) {
+  const int64_t end = pos + count;
+  auto it = FHeld.upper_bound(pos);
+  if (it != FHeld.begin()) --it;
+  for (; it != FHeld.end() && it->first < end; ++it) {
+    const int64_t from = std::max(pos, it->first);
+    const int64_t to = std::min(end, it->first + static_cast<int64_t>(it->second.size()));
+    if (from < to)
+      std::memcpy(static_cast<uint8_t*>(buffer) + (from - pos), it->second.data() + (from - it->first),
+                  static_cast<size_t>(to - from));
+  }
+}
+
+void TDVEDatabaseFile::Hold(int64_t pos, const void* buffer, int64_t count) {
+  std::scoped_lock held(FHeldMutex);
+  int64_t begin = pos;
+  int64_t end = pos + count;
+  // The writes it overlaps merge with it (those beside it stay apart: a run
+  // of pages is not copied again at each page).
+  auto it = FHeld.upper_bound(pos);
+  if (it != FHeld.begin() && std::prev(it)->first + static_cast<int64_t>(std::prev(it)->second.size()) > pos) --it;
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> merged;
+  while (it != FHeld.end() && it->first < pos + count) {
+    begin = std::min(begin, it->first);
+    end = std::max(end, it->first + static_cast<int64_t>(it->second.size()));
+    FHeldBytes -= static_cast<int64_t>(it->second.size());
+    merged.emplace_back(it->first, std::move(it->second));
+    it = FHeld.erase(it);
+  }
+  std::vector<uint8_t> bytes;
+  if (merged.empty()) {
+    bytes.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
+  } else {
+    bytes.resize(static_cast<size_t>(end - begin));
+    for (const auto& [at, old] : merged) std::memcpy(bytes.data() + (at - begin), old.data(), old.size());
+    std::memcpy(bytes.data() + (pos - begin), buffer, static_cast<size_t>(count));
+  }
+  FHeldBytes += static_cast<int64_t>(bytes.size());
+  FHeldEnd = std::max(FHeldEnd, end);
+  FHeld.emplace(begin, std::move(bytes));
+}
+
+void TDVEDatabaseFile::ReleaseHeldWrites() {
+  {
+    std::scoped_lock held(FHeldMutex);
+    if (FHeld.empty()) return;
+  }
+  // The records of what the writes overwrite are on the disk before any of
+  // them.
+  if (FJournal) FJournal->SyncBeforeWrites();
+  std::scoped_lock held(FHeldMutex);
+  for (const auto& [at, bytes] : FHeld) {
+    if (!FFile->WriteAt(at, bytes.data(), static_cast<int64_t>(bytes.size()))) {
+      const uint32_t err = platform::FileLastError();
+      const int64_t count = static_cast<int64_t>(bytes.size());
+      const int64_t pos = at;
+      FHeld.clear();
+      FHeldBytes = 0;
+      FHeldEnd = 0;
+      throw EDVEException(10469,
+                          u"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
+                          u"ErrorCode:%d. ErrorMessage: %s",
+                          {AnsiName(), pos, count, FPosition, FFile->Size(), static_cast<int32_t>(err),
+                           platform::SystemErrorMessage(err)});
+    }
+  }
+  FHeld.clear();
+  FHeldBytes = 0;
+  FHeldEnd = 0;
+}
+
+void TDVEDatabaseFile::DropHeldWrites() noexcept {
+  std::scoped_lock held(FHeldMutex);
+  FHeld.clear();
+  FHeldBytes = 0;
+  FHeldEnd = 0;
 }
 
 void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock) {
   CheckOpened(u"WriteBuffer");
   if (doLock) Lock();
   Seek(pos, errorCode);
-  if (FJournal && count > 0) FJournal->BeforeWrite(pos, count, errorCode);
-  if (count < 0 || !FFile->WriteAt(pos, buffer, count)) {
+  bool hold = FJournal && count > 0 && FJournal->BeforeWrite(pos, count, errorCode);
+  if (!hold && count > 0) {
+    std::scoped_lock held(FHeldMutex);
+    hold = !FHeld.empty();
+  }
+  if (hold) {
+    Hold(pos, buffer, count);
+    bool release = false;
+    {
+      std::scoped_lock held(FHeldMutex);
+      release = FHeldBytes > kMaxHeldBytes;
+    }
+    if (release) ReleaseHeldWrites();
+  } else if (count < 0 || !FFile->WriteAt(pos, buffer, count)) {
     const uint32_t err = platform::FileLastError();
     throw EDVEException(errorCode,
                         u"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
@@ -307,6 +417,7 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
 
 void TDVEDatabaseFile::FlushFileBuffers() {
   CheckOpened(u"FlushFileBuffers");
+  ReleaseHeldWrites();
   if (!FFile->Sync())
     throw EDVEException(30379, u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), LastErrorCode(), LastErrorText()});

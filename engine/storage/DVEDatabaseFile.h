@@ -15,8 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVECriticalSection.h"
 #include "engine/foundation/DVETypesEnums.h"
@@ -68,8 +71,21 @@ class TDVEDatabaseFile {
   // failed seek or read. Reading past the end of the file is refused first
   // (11673).
   void ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock);
-  // Writes count bytes at pos; writing past the end extends the file.
+  // Writes count bytes at pos; writing past the end extends the file. A
+  // write over bytes the journal has recorded but not yet synced is held
+  // back, with every write after it, and reads see it: the held writes
+  // reach the file together after one sync of the journal
+  // (ReleaseHeldWrites), so that a commit syncs its journal once, not once
+  // for each structure it writes. More than kMaxHeldBytes held are released
+  // at once.
   void WriteBuffer(const void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock);
+  // Syncs the journal's records and writes what was held for them (at the
+  // commit point, before a size change or a flush); a failed write raises
+  // 10469, the held writes dropped.
+  void ReleaseHeldWrites();
+  // The held writes of a commit being undone go.
+  void DropHeldWrites() noexcept;
+  static constexpr int64_t kMaxHeldBytes = int64_t{4} << 20;
   void FlushFileBuffers();
 
   // Hooks around transfers; they do nothing.
@@ -112,6 +128,9 @@ class TDVEDatabaseFile {
   void CheckOpened(const char16_t* operation) const;
   void CheckClosed(const char16_t* operation) const;
   void Seek(int64_t position, int32_t errorCode);
+  void Hold(int64_t pos, const void* buffer, int64_t count);
+  // Copies what the held writes put into [pos, pos + count) over buffer.
+  void OverlayHeld(void* buffer, int64_t count, int64_t pos);
 
   std::string FFileName;
   std::u16string FFileNameUnicode;
@@ -127,6 +146,12 @@ class TDVEDatabaseFile {
   // within it needs no look at the size (a system call of its own).
   int64_t FKnownSize = 0;
   bool FIsOpened = false;
+  // Writes held for the journal's sync, by offset, none overlapping
+  // another; their bytes and the end of the last.
+  std::map<int64_t, std::vector<uint8_t>> FHeld;
+  int64_t FHeldBytes = 0;
+  int64_t FHeldEnd = 0;
+  std::mutex FHeldMutex;
   // Kept for the layout of the original object; no operation takes it.
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FThreadSync;
 };

@@ -110,6 +110,8 @@ void TDVEDiskPageManager::RollbackCommit() {
   }
   try {
     TFileLockScope lock(*this);
+    // What the commit held back for the journal's sync never reaches the file.
+    FDatabaseFile->DropHeldWrites();
     FDatabaseFile->ForgetKnownSize();
     FJournal->Rollback();
   } catch (...) {
@@ -138,6 +140,8 @@ void TDVEDiskPageManager::EndCommit() {
   if (!FJournal || !FJournal->Active()) return;
   try {
     TFileLockScope lock(*this);
+    // One sync of the journal for every write the commit held back.
+    FDatabaseFile->ReleaseHeldWrites();
     if (FCommitDeferrable) {
       FJournal->Defer();
     } else {
@@ -436,6 +440,7 @@ void TDVEDiskPageManager::FlushFileBuffers() {
     std::scoped_lock<std::recursive_mutex> commit(FCommitMutex);
     TFileLockScope lock(*this);
     // Commits kept in the journal end here, synced whatever the setting.
+    FDatabaseFile->ReleaseHeldWrites();
     if (FJournal && FJournal->HasKept()) FJournal->Finish(FDatabaseFile->Handle());
     FDatabaseFile->FlushFileBuffers();
   }

@@ -439,12 +439,14 @@ void TDVEJournal::SyncPending() {
   FPending = false;
 }
 
-void TDVEJournal::BeforeWrite(int64_t pos, int64_t count, int32_t errorCode) {
-  if (!Active()) return;
+bool TDVEJournal::BeforeWrite(int64_t pos, int64_t count, int32_t errorCode) {
+  if (!Active()) return false;
   if (!FStarted) Start(errorCode);
   // Bytes beyond the first length need no record: the restore cuts them.
   Record(pos, count, errorCode);
-  SyncPending();
+  // Without syncs there is nothing to wait for.
+  if (FPending && !DVESyncCommits.load()) SyncPending();
+  return FPending;
 }
 
 void TDVEJournal::BeforeSetSize(int64_t size, int32_t errorCode, bool beyondData) {
@@ -454,7 +456,8 @@ void TDVEJournal::BeforeSetSize(int64_t size, int32_t errorCode, bool beyondData
   // Bytes beyond the pages the file counts are no data: a restore needs
   // them back only when a commit kept in the journal counted more pages.
   if (size < now && (!beyondData || FKept)) Record(size, now - size, errorCode);
-  SyncPending();
+  // A cut takes bytes the records may keep; an extension overwrites none.
+  if (size < now) SyncPending();
 }
 
 void TDVEJournal::Commit() {

@@ -62,9 +62,13 @@ class TDVEJournal {
   // where not kept already; nothing is synced. A failed journal write
   // raises errorCode, the code of the write it comes before.
   void Record(int64_t pos, int64_t count, int32_t errorCode);
-  // Before [pos, pos + count) is written: records it and syncs what was
-  // recorded since the last sync.
-  void BeforeWrite(int64_t pos, int64_t count, int32_t errorCode);
+  // Before [pos, pos + count) is written: records it. True when records
+  // wait for a sync (SyncBeforeWrites) that must come before the write
+  // reaches the file; false when it may be written now.
+  bool BeforeWrite(int64_t pos, int64_t count, int32_t errorCode);
+  // Syncs what was recorded since the last sync: the writes held for it may
+  // reach the file after it.
+  void SyncBeforeWrites() { SyncPending(); }
   // Before the file is cut or extended to size bytes. beyondData: what a
   // cut takes off lies beyond the pages the file counts, which no restore
   // needs back unless commits kept in the journal counted more.

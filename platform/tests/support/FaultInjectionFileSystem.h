@@ -88,6 +88,12 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     std::scoped_lock lock(FMutex);
     return FSyncs;
   }
+  // Syncs asked for of the files opened at path.
+  int64_t SyncsOf(const std::string& path) const {
+    std::scoped_lock lock(FMutex);
+    const auto it = FSyncsOf.find(path);
+    return it == FSyncsOf.end() ? 0 : it->second;
+  }
 
   // Drops every byte not synced, in every file opened through this object;
   // false when a file could not be put back.
@@ -113,14 +119,14 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     if (!file) return nullptr;
     if (!old.empty()) state->Undo.push_back({0, std::move(old), true});
     if (FNamesNeedFolderSync && !existed) FNames.push_back({path, {}, false, {}});
-    return std::make_unique<TFaultFile>(*this, std::move(file), std::move(state), FGeneration);
+    return std::make_unique<TFaultFile>(*this, std::move(file), std::move(state), FGeneration, path);
   }
   std::unique_ptr<TFile> OpenExisting(const std::string& path, bool write, TFileShare share) override {
     std::scoped_lock lock(FMutex);
     if (FDead) return Gone();
     std::unique_ptr<TFile> file = FBase.OpenExisting(path, write, share);
     if (!file) return nullptr;
-    return std::make_unique<TFaultFile>(*this, std::move(file), StateOf(path), FGeneration);
+    return std::make_unique<TFaultFile>(*this, std::move(file), StateOf(path), FGeneration, path);
   }
   // A removal is durable at once; what was not synced of the file goes.
   bool Delete(const std::string& path) override {
@@ -227,8 +233,8 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   class TFaultFile final : public TFile {
    public:
     TFaultFile(TFaultInjectionFileSystem& fs, std::unique_ptr<TFile> base, std::shared_ptr<TState> state,
-               int64_t generation)
-        : FFs(fs), FFile(std::move(base)), FState(std::move(state)), FGeneration(generation) {}
+               int64_t generation, std::string path)
+        : FFs(fs), FFile(std::move(base)), FState(std::move(state)), FGeneration(generation), FPath(std::move(path)) {}
 
     int64_t ReadAt(int64_t pos, void* buffer, int64_t count) override { return FFile->ReadAt(pos, buffer, count); }
     bool WriteAt(int64_t pos, const void* buffer, int64_t count) override {
@@ -244,6 +250,7 @@ class TFaultInjectionFileSystem final : public TFileSystem {
       std::scoped_lock lock(FFs.FMutex);
       if (Dead()) return true;
       const int64_t count = ++FFs.FSyncs;
+      ++FFs.FSyncsOf[FPath];
       if (FFs.FDeathAtSync.Hits(count)) return FFs.Die();
       if (FFs.FSyncFault.Hits(count)) return Refuse();
       if (!FFile->Sync()) return false;
@@ -284,6 +291,7 @@ class TFaultInjectionFileSystem final : public TFileSystem {
     std::unique_ptr<TFile> FFile;
     std::shared_ptr<TState> FState;
     int64_t FGeneration;
+    std::string FPath;  // where it was opened
   };
 
   std::shared_ptr<TState> StateOf(const std::string& path) {
@@ -343,6 +351,7 @@ class TFaultInjectionFileSystem final : public TFileSystem {
   int64_t FGeneration = 0;
   std::map<std::string, std::shared_ptr<TState>> FStates;
   bool FNamesNeedFolderSync = false;
+  std::map<std::string, int64_t> FSyncsOf;
   std::vector<TName> FNames;
 };
 

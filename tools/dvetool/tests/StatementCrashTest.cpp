@@ -274,5 +274,44 @@ TEST(StatementFaults, ACreationCutAtAnyWriteOrSyncLeavesNoFileOrOneThatOpens) {
   }
 }
 
+// A commit that changes the table list or the system directory syncs its
+// journal once before its writes reach the database file and once at its
+// commit point, however many structures it writes (the table list, the
+// system directory, their headers, the free-space map, the table's own
+// pages): each of these statements is one commit or two, with two syncs of
+// the journal for each sync of the database file.
+TEST(CommitSyncs, EachCommitSyncsItsJournalOnceBeforeItsWritesAndOnceAtItsEnd) {
+  testing::TempFolder dir;
+  const std::string file = dir.File("syncs.adb");
+  {
+    dvetool::FileDatabase f(file);
+    f.db.CreateDatabase();
+  }
+  const char* const statements[] = {
+      "CREATE TABLE T (ID INTEGER, V VARCHAR(20));\n",
+      "CREATE INDEX TI ON T (V);\n",
+      "CREATE VIEW W AS SELECT * FROM T;\n",
+      "RENAME TABLE T TO U;\n",
+      "DROP VIEW W;\n",
+      "CREATE TABLE T2 (ID INTEGER);\n",
+      "ALTER TABLE T2 ADD (X INTEGER);\n",
+      "DROP TABLE U;\n",
+  };
+  TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope scope(fs);
+  SqlFile sql(file);
+  const std::string journal = TDVEJournal::PathOf(file);
+  for (const char* statement : statements) {
+    const int64_t journalBefore = fs.SyncsOf(journal);
+    const int64_t fileBefore = fs.SyncsOf(file);
+    ASSERT_TRUE(sql.Run(statement)) << sql.out;
+    const int64_t journalSyncs = fs.SyncsOf(journal) - journalBefore;
+    const int64_t fileSyncs = fs.SyncsOf(file) - fileBefore;
+    EXPECT_GE(fileSyncs, 1) << statement;
+    EXPECT_LE(fileSyncs, 2) << statement;
+    EXPECT_EQ(journalSyncs, 2 * fileSyncs) << statement;
+  }
+}
+
 }  // namespace
 }  // namespace dve

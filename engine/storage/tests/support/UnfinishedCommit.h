@@ -73,11 +73,13 @@ inline Unfinished LeaveUnfinishedCommit(const std::string& path) {
       p->PageData()[0] = 'B';
       table.PutPage(p);
     }
-    // The cache commit keeps the four old pages, then writes them.
-    fs.FailWrite(kPages + 3, true);
-    EXPECT_DVE_ERROR(table.ApplyChanges(2, dbstNone, 0), 10469);
-    fs.FailSync(1, true);
-    EXPECT_DVE_ERROR(pm->AbortCommit(nullptr), 50035);
+    // The cache commit keeps the four old pages in the journal; the pages
+    // reach the file at the commit point, after one sync of the journal
+    // (and the rewrite of its header), and the third of them fails, as
+    // every write after it, the putting back's included.
+    table.ApplyChanges(2, dbstNone, 0);
+    fs.FailWrite(4, true);
+    EXPECT_DVE_ERROR(pm->EndCommit(), 10469);
   }
   u.halfWritten = ReadWholeFile(path);
   u.journal = ReadWholeFile(TDVEJournal::PathOf(path));
