@@ -81,14 +81,14 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
     if (form != nullptr && !gSentKeyDown && (shift & ssAlt) != 0 && (shift & ssCtrl) == 0) {
       // Alt and a caption's marked letter: shown buttons have Qt's own
       // mnemonic, hidden ones only this.
-      if (TButton* b = form->AcceleratorButton(key)) {
+      if (TControl* b = form->AcceleratorButton(key)) {
         b->Click();
         return true;
       }
     }
     if (form != nullptr && !gSentKeyDown && (key == 13 || key == 27) &&
         (control == nullptr || !control->WantReturns())) {
-      if (TButton* b = key == 13 ? form->DefaultButton() : form->CancelButton()) {
+      if (TControl* b = key == 13 ? form->DefaultButton() : form->CancelButton()) {
         b->Click();
         return true;
       }

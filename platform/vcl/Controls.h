@@ -91,6 +91,19 @@ std::u16string GetLongHint(const std::u16string& hint);
 class TControl;
 std::u16string GetHint(const TControl* control);
 
+// A control that its form takes as a button (TButton, the pack's tiles):
+// Enter clicks the shown, enabled default one, Escape the cancel one, Alt
+// and a letter the one whose accelerator caption marks it ("&Save").
+class IFormButton {
+ public:
+  virtual bool IsDefaultButton() const = 0;
+  virtual bool IsCancelButton() const = 0;
+  virtual std::u16string AcceleratorCaption() const = 0;
+
+ protected:
+  ~IFormButton() = default;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);

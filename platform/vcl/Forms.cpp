@@ -100,12 +100,12 @@ IMonitorSource& Monitors() {
   return gMonitors != nullptr ? *gMonitors : qt;
 }
 
-TButton* FindButton(const TWinControl& parent, bool (TButton::*flag)() const) {
+TControl* FindButton(const TWinControl& parent, bool (IFormButton::*flag)() const) {
   for (int32_t i = 0; i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c); b != nullptr && (b->*flag)() && b->Visible() && b->Enabled()) return b;
+    if (auto* b = dynamic_cast<IFormButton*>(c); b != nullptr && (b->*flag)() && c->Visible() && c->Enabled()) return c;
     if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible()) {
-      if (TButton* found = FindButton(*w, flag)) return found;
+      if (TControl* found = FindButton(*w, flag)) return found;
     }
   }
   return nullptr;
@@ -139,9 +139,7 @@ void TForm::WindowGeometryChanged(int32_t clientLeft, int32_t clientTop, int32_t
 void TForm::Apply(const TFormProps& p) {
   // The frame first: the client sizes depend on it.
   if (p.BorderStyle) SetBorderStyle(*p.BorderStyle);
-  if (p.Bounds.Given()) SetBounds(p.Bounds.Left, p.Bounds.Top, p.Bounds.Width, p.Bounds.Height);
-  if (p.ClientWidth) SetClientWidth(*p.ClientWidth);
-  if (p.ClientHeight) SetClientHeight(*p.ClientHeight);
+  ApplyFormBounds(*this, p);
   if (p.FormStyle) SetFormStyle(*p.FormStyle);
   if (p.AlphaBlend) SetAlphaBlend(*p.AlphaBlend);
   if (p.AlphaBlendValue) SetAlphaBlendValue(*p.AlphaBlendValue);
@@ -149,17 +147,7 @@ void TForm::Apply(const TFormProps& p) {
   if (p.KeyPreview) SetKeyPreview(*p.KeyPreview);
   if (p.AcceptFiles) SetAcceptFiles(*p.AcceptFiles);
   ApplyControlProps(*this, p);
-  SetHandler(OnCreate, p.OnCreate);
-  SetHandler(OnDestroy, p.OnDestroy);
-  SetHandler(OnShow, p.OnShow);
-  SetHandler(OnHide, p.OnHide);
-  SetHandler(OnActivate, p.OnActivate);
-  SetHandler(OnDeactivate, p.OnDeactivate);
-  SetHandler(OnCloseQuery, p.OnCloseQuery);
-  SetHandler(OnClose, p.OnClose);
-  SetHandler(OnDropFile, p.OnDropFile);
-  SetHandler(OnMoveSizeStart, p.OnMoveSizeStart);
-  SetHandler(OnMoveSizeEnd, p.OnMoveSizeEnd);
+  ApplyFormEvents(*this, p);
 }
 
 TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
@@ -534,12 +522,13 @@ char16_t AcceleratorOf(const std::u16string& caption) {
   return 0;
 }
 
-void FindAccelerated(const TWinControl& parent, char16_t key, bool shownOnly, TButton*& found) {
+void FindAccelerated(const TWinControl& parent, char16_t key, bool shownOnly, TControl*& found) {
   for (int32_t i = 0; found == nullptr && i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
     if (shownOnly && !c->Visible()) continue;
-    if (auto* b = dynamic_cast<TButton*>(c); b != nullptr && b->Enabled() && AcceleratorOf(b->Caption()) == key) {
-      found = b;
+    if (auto* b = dynamic_cast<IFormButton*>(c);
+        b != nullptr && c->Enabled() && AcceleratorOf(b->AcceleratorCaption()) == key) {
+      found = c;
     } else if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Enabled()) {
       FindAccelerated(*w, key, shownOnly, found);
     }
@@ -548,21 +537,21 @@ void FindAccelerated(const TWinControl& parent, char16_t key, bool shownOnly, TB
 
 }  // namespace
 
-TButton* TForm::AcceleratorButton(uint16_t key) const {
+TControl* TForm::AcceleratorButton(uint16_t key) const {
   const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
   if (!letter) return nullptr;
-  TButton* found = nullptr;
+  TControl* found = nullptr;
   FindAccelerated(*this, key, true, found);
   if (found == nullptr) FindAccelerated(*this, key, false, found);
   return found;
 }
 
-TButton* TForm::DefaultButton() const {
-  return FindButton(*this, &TButton::Default);
+TControl* TForm::DefaultButton() const {
+  return FindButton(*this, &IFormButton::IsDefaultButton);
 }
 
-TButton* TForm::CancelButton() const {
-  return FindButton(*this, &TButton::Cancel);
+TControl* TForm::CancelButton() const {
+  return FindButton(*this, &IFormButton::IsCancelButton);
 }
 
 bool TForm::PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts) {

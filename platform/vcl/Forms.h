@@ -13,8 +13,6 @@
 
 namespace platform::vcl {
 
-class TButton;
-
 using TModalResult = int32_t;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
@@ -156,13 +154,14 @@ class TForm : public TWinControl {
 
   const char* ClassName() const override { return "TForm"; }
 
-  // Used by the layer: the default and cancel buttons, the key path.
-  TButton* DefaultButton() const;
-  TButton* CancelButton() const;
+  // Used by the layer: the default and cancel buttons (IFormButton), the
+  // key path.
+  TControl* DefaultButton() const;
+  TControl* CancelButton() const;
   // The enabled button whose caption marks key ('A'..'Z', '0'..'9') as its
   // accelerator ("&Save" for Alt+S): a shown one first, else a hidden one,
   // as the forms keep hidden buttons for the Alt keys of their tiles.
-  TButton* AcceleratorButton(uint16_t key) const;
+  TControl* AcceleratorButton(uint16_t key) const;
   // A key pressed in the form: preview, short-cuts, then Enter and Escape
   // for the default and cancel buttons. True when it is used up.
   bool PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts = true);
@@ -267,5 +266,28 @@ class TMouse {
 };
 
 TMouse& Mouse();
+
+// A form record's placement and events, for TForm and the forms derived
+// from it that have records of their own (the pack's metro form).
+template <class P>
+void ApplyFormBounds(TForm& f, const P& p) {
+  if (p.Bounds.Given()) f.SetBounds(p.Bounds.Left, p.Bounds.Top, p.Bounds.Width, p.Bounds.Height);
+  if (p.ClientWidth) f.SetClientWidth(*p.ClientWidth);
+  if (p.ClientHeight) f.SetClientHeight(*p.ClientHeight);
+}
+template <class P>
+void ApplyFormEvents(TForm& f, const P& p) {
+  SetHandler(f.OnCreate, p.OnCreate);
+  SetHandler(f.OnDestroy, p.OnDestroy);
+  SetHandler(f.OnShow, p.OnShow);
+  SetHandler(f.OnHide, p.OnHide);
+  SetHandler(f.OnActivate, p.OnActivate);
+  SetHandler(f.OnDeactivate, p.OnDeactivate);
+  SetHandler(f.OnCloseQuery, p.OnCloseQuery);
+  SetHandler(f.OnClose, p.OnClose);
+  if constexpr (requires { p.OnDropFile; }) SetHandler(f.OnDropFile, p.OnDropFile);
+  SetHandler(f.OnMoveSizeStart, p.OnMoveSizeStart);
+  SetHandler(f.OnMoveSizeEnd, p.OnMoveSizeEnd);
+}
 
 }  // namespace platform::vcl

@@ -269,9 +269,12 @@ void TCustomGrid::SetRowCount(int32_t n) {
 void TCustomGrid::SetFixedCols(int32_t n) {
   n = std::clamp(n, 0, ColCount());
   if (n == fixedCols_) return;
+  // The current cell and the view start again at the first scrolling
+  // column, as after fewer fixed columns the first scrolling ones would
+  // otherwise be out of view.
   fixedCols_ = n;
-  col_ = std::max(col_, fixedCols_);
-  leftCol_ = std::max(leftCol_, fixedCols_);
+  col_ = fixedCols_;
+  leftCol_ = fixedCols_;
   Changed();
 }
 
@@ -279,8 +282,8 @@ void TCustomGrid::SetFixedRows(int32_t n) {
   n = std::clamp(n, 0, RowCount());
   if (n == fixedRows_) return;
   fixedRows_ = n;
-  row_ = std::max(row_, fixedRows_);
-  topRow_ = std::max(topRow_, fixedRows_);
+  row_ = fixedRows_;
+  topRow_ = fixedRows_;
   Changed();
 }
 
@@ -579,17 +582,7 @@ void TStringGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDra
 
 void TStringGrid::Apply(const TStringGridProps& p) {
   ApplyPlacement(*this, p);
-  if (p.ColCount) SetColCount(*p.ColCount);
-  if (p.RowCount) SetRowCount(*p.RowCount);
-  if (p.FixedCols) SetFixedCols(*p.FixedCols);
-  if (p.FixedRows) SetFixedRows(*p.FixedRows);
-  if (p.DefaultColWidth) SetDefaultColWidth(*p.DefaultColWidth);
-  if (p.DefaultRowHeight) SetDefaultRowHeight(*p.DefaultRowHeight);
-  if (p.DefaultDrawing) SetDefaultDrawing(*p.DefaultDrawing);
-  if (p.BorderStyle) SetBorderStyle(*p.BorderStyle);
-  if (p.Ctl3D) SetCtl3D(*p.Ctl3D);
-  if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
-  if (p.FixedColor) SetFixedColor(*p.FixedColor);
+  ApplyStringGridProps(*this, p);
   ApplyControlProps(*this, p);
   SetHandler(OnDrawCell, p.OnDrawCell);
   SetHandler(OnSelectCell, p.OnSelectCell);

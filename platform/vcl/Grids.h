@@ -249,4 +249,21 @@ class TStringGrid : public TCustomGrid {
   std::vector<std::vector<std::u16string>> cells_;  // [row][col]
 };
 
+// A string grid record's own properties (TStringGridProps and the records
+// of grids derived from the string grid), in their order.
+template <class P>
+void ApplyStringGridProps(TStringGrid& g, const P& p) {
+  if (p.ColCount) g.SetColCount(*p.ColCount);
+  if (p.RowCount) g.SetRowCount(*p.RowCount);
+  if (p.FixedCols) g.SetFixedCols(*p.FixedCols);
+  if (p.FixedRows) g.SetFixedRows(*p.FixedRows);
+  if (p.DefaultColWidth) g.SetDefaultColWidth(*p.DefaultColWidth);
+  if (p.DefaultRowHeight) g.SetDefaultRowHeight(*p.DefaultRowHeight);
+  if (p.DefaultDrawing) g.SetDefaultDrawing(*p.DefaultDrawing);
+  if (p.BorderStyle) g.SetBorderStyle(*p.BorderStyle);
+  if (p.Ctl3D) g.SetCtl3D(*p.Ctl3D);
+  if (p.ScrollBars) g.SetScrollBars(*p.ScrollBars);
+  if (p.FixedColor) g.SetFixedColor(*p.FixedColor);
+}
+
 }  // namespace platform::vcl

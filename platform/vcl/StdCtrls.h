@@ -476,7 +476,7 @@ struct TButtonProps {
 
 // Events: OnClick for the user's click, Space, Enter or Escape (as default
 // or cancel button) and the caption's marked letter, and for Click().
-class TButton : public TWinControl {
+class TButton : public TWinControl, public IFormButton {
  public:
   explicit TButton(TComponent* owner);
   int32_t ModalResult() const { return modalResult_; }
@@ -493,6 +493,9 @@ class TButton : public TWinControl {
   using Props = TButtonProps;
   void Apply(const TButtonProps& p);
   const char* ClassName() const override { return "TButton"; }
+  bool IsDefaultButton() const override { return default_; }
+  bool IsCancelButton() const override { return cancel_; }
+  std::u16string AcceleratorCaption() const override { return Caption(); }
 
  protected:
   bool ClicksOnRelease() const override { return false; }
@@ -623,12 +626,14 @@ class TPageControl : public TWinControl {
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
   void ApplyToWidget() override;
+  // The sheets, a caption, a tab's visibility or the active page changed:
+  // the tab row follows. A control with a widget of its own overrides it.
+  virtual void TabsChanged();
 
  private:
   friend class TTabSheet;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
-  void TabsChanged();
   std::vector<TTabSheet*> pages_;  // not owned
   TTabSheet* active_ = nullptr;    // not owned
   bool pushing_ = false;
