@@ -40,4 +40,10 @@ struct TTileRects {
 // picture, or the whole tile without one), inset by the text margins.
 TTileRects LayOutTile(const TTileGeometry& g);
 
+// A picture's size scaled to fit w x h, keeping its aspect (at least 1 x 1);
+// grow false leaves a picture that fits as it is.
+TPoint FitSize(int32_t pictureWidth, int32_t pictureHeight, int32_t w, int32_t h, bool grow);
+// The rectangle of that size centred in box.
+TRect CentredIn(const TRect& box, TPoint size);
+
 }  // namespace platform::pack

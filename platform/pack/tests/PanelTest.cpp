@@ -1,0 +1,214 @@
+// Smooth panels, labels, progress bars, picture views and the tabbed page
+// control as painted; and the classes' identities as the text walk sees
+// them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pack/AdvancedGrid.h"
+#include "platform/pack/GlowControls.h"
+#include "platform/pack/MetroForm.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/pack/PageSlider.h"
+#include "platform/pack/PictureView.h"
+#include "platform/pack/ProgressBars.h"
+#include "platform/pack/SmoothPanel.h"
+#include "platform/pack/TabbedPages.h"
+#include "platform/pack/tests/PackTesting.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::pack {
+namespace {
+
+using test::GrabImage;
+using test::Near;
+using test::Rgb;
+
+TEST(SmoothPanel, GradientBorderAndRoundedCornersOverTheParent) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 260, 160);
+  form.SetColor(clTeal);
+  auto* panel =
+      Make<TSmoothPanel>(u"pn_smooth", &form,
+                         {.Bounds = {20, 20, 200, 100},
+                          .Fill = {.Color = 0x727272, .ColorTo = 0x2222B2, .BorderColor = clWhite, .BorderWidth = 1}});
+  form.AfterConstruction();
+  QImage image = GrabImage(form, u"smooth-panel");
+  auto at = [&](int x, int y) { return image.pixelColor(20 + x, 20 + y); };
+  EXPECT_TRUE(Near(at(0, 0), QColor(255, 255, 255), 0));
+  EXPECT_TRUE(Near(at(100, 1), QColor(0x72, 0x72, 0x72))) << at(100, 1).name().toStdString();
+  EXPECT_TRUE(Near(at(100, 98), QColor(0xB2, 0x22, 0x22))) << at(100, 98).name().toStdString();
+
+  panel->Fill().SetRounding(10);
+  image = GrabImage(form, u"smooth-panel-rounded");
+  EXPECT_TRUE(Near(at(0, 0), Rgb(clTeal), 0)) << at(0, 0).name().toStdString();
+  EXPECT_TRUE(Near(at(100, 0), QColor(255, 255, 255), 0));
+}
+
+// Make_Asp's three frames: outer, middle at 1, 1, inner at 1, 1, each 2 px
+// smaller; the client is the whole rectangle; a caption band at the top.
+TEST(SmoothPanel, FramesNestThreeDeepAndTheCaptionBandIsDrawn) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 260, 160);
+  auto* outer = Make<TSmoothPanel>(u"pn_out", &form, {.Bounds = {10, 10, 200, 120}, .Fill = {.Color = clWhite}});
+  auto* middle = Make<TSmoothPanel>(u"pn_mid", outer, {.Bounds = {1, 1, 198, 118}, .Fill = {.Color = 0x727272}});
+  Make<TSmoothPanel>(u"pn_in", middle,
+                     {.Bounds = {1, 1, 196, 116},
+                      .Fill = {.Color = 0x505050, .BorderWidth = 0},
+                      .CaptionFont = {.Size = 10, .Color = clWhite},
+                      .CaptionColorStart = 0x2222B2,
+                      .CaptionColorEnd = 0x2222B2,
+                      .Caption = u"<B>Header</B>"});
+  form.AfterConstruction();
+  EXPECT_EQ(outer->ClientRect(), Rect(0, 0, 200, 120));
+  const QImage image = GrabImage(form, u"smooth-frames");
+  EXPECT_TRUE(Near(image.pixelColor(12 + 150, 12 + 3), QColor(0xB2, 0x22, 0x22), 0));  // the band
+  EXPECT_TRUE(Near(image.pixelColor(12 + 100, 12 + 100), QColor(0x50, 0x50, 0x50), 0));
+  EXPECT_TRUE(test::AnyPixelNear(image, Bounds(12, 12, 196, 30), QColor(255, 255, 255), 8));  // the caption
+}
+
+TEST(SmoothLabelAndBars, PaintOverWhatLiesBeneath) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 320, 120);
+  form.SetColor(clNavy);
+  Make<TSmoothLabel>(u"lb_smooth", &form,
+                     {.Bounds = {10, 10, 200, 30}, .Caption = u"MMMM", .Font = {.Size = 16, .Color = clYellow}});
+  auto* metro = Make<TMetroProgressBar>(
+      u"pb_metro", &form, {.Bounds = {10, 50, 300, 10}, .Min = 0, .Max = 200, .Position = 80, .Color = clRed});
+  auto* smooth = Make<TSmoothProgressBar>(
+      u"pb_smooth", &form,
+      {.Bounds = {10, 70, 300, 20}, .Maximum = 4, .Position = 1, .ProgressColor = clLime, .Color = clWhite});
+  form.AfterConstruction();
+  // A position outside the range is held to it.
+  smooth->SetPosition(9);
+  EXPECT_EQ(smooth->Share(), 1.0);
+  smooth->SetPosition(1);
+  metro->SetPosition(-5);
+  EXPECT_EQ(metro->Share(), 0.0);
+  metro->SetPosition(80);
+  const QImage image = GrabImage(form, u"label-and-bars");
+  EXPECT_TRUE(test::AnyPixelNear(image, Bounds(10, 10, 200, 30), Rgb(clYellow), 8));
+  EXPECT_TRUE(Near(image.pixelColor(10 + 150, 12), Rgb(clNavy), 0));  // no fill around the text
+  EXPECT_TRUE(Near(image.pixelColor(10 + 100, 55), Rgb(clRed), 0));   // 80 of 200 is 120 px
+  EXPECT_FALSE(Near(image.pixelColor(10 + 140, 55), Rgb(clRed), 0));
+  EXPECT_TRUE(Near(image.pixelColor(10 + 60, 80), Rgb(clLime), 0));  // 1 of 4 is 75 px
+  EXPECT_TRUE(Near(image.pixelColor(10 + 90, 80), Rgb(clWhite), 0));
+}
+
+TEST(PictureView, WhereThePictureGoes) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  auto* view = Make<TPictureView>(u"im_view", &form, {.Bounds = {0, 0, 100, 80}, .Picture = u"im_sun48"});
+  const struct {
+    bool stretch, proportional, center;
+    TRect expected;
+  } cases[] = {
+      {false, false, false, Bounds(0, 0, 48, 48)}, {false, false, true, Bounds(26, 16, 48, 48)},
+      {true, false, false, Bounds(0, 0, 100, 80)}, {true, true, true, Bounds(10, 0, 80, 80)},
+      {false, true, true, Bounds(26, 16, 48, 48)},  // fits: kept as it is
+  };
+  for (const auto& c : cases) {
+    view->SetStretch(c.stretch);
+    view->SetProportional(c.proportional);
+    view->SetCenter(c.center);
+    EXPECT_EQ(view->PictureRect(), c.expected) << c.stretch << c.proportional << c.center;
+  }
+  view->SetBounds(0, 0, 24, 40);  // too small: proportional scales it down
+  view->SetStretch(false);
+  EXPECT_EQ(view->PictureRect(), Bounds(0, 8, 24, 24));
+}
+
+TEST(TabbedPageControl, TabsInTheModelsColoursAndAHiddenRow) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 400, 200);
+  std::vector<std::string> events;
+  auto* pages = Make<TTabbedPageControl>(
+      u"pc_tabs", &form,
+      {.Bounds = {0, 0, 400, 200},
+       .TabHeight = 26,
+       .TabWidth = 80,
+       .ActiveColor = clRed,
+       .DefaultColor = clGray,
+       .HoverColor = clLime,
+       .BackgroundColor = clNavy,
+       .OnChanging = [&](TObject*, bool& allow) { events.push_back(allow ? "changing" : "?"); },
+       .OnChange = [&](TObject*) { events.push_back("change"); }});
+  TTabbedSheet* sheets[3];
+  for (int i = 0; i < 3; ++i) {
+    sheets[i] = Make<TTabbedSheet>(u"ts_" + std::u16string(1, char16_t(u'a' + i)), pages,
+                                   {.Caption = u"Sheet " + std::u16string(1, char16_t(u'A' + i))});
+  }
+  sheets[1]->SetTabVisible(false);
+  form.AfterConstruction();
+  EXPECT_EQ(pages->TabRect(0), Rect(0, 0, 80, 25));
+  EXPECT_EQ(pages->TabRect(1), TRect{});
+  EXPECT_EQ(pages->TabRect(2), Rect(80, 0, 160, 25));
+  EXPECT_EQ(pages->PageAtTab(100, 10), 2);
+  EXPECT_EQ(pages->PageAtTab(200, 10), -1);
+  EXPECT_EQ(sheets[0]->BoundsRect(), Rect(0, 26, 400, 200));
+
+  form.Show();
+  ProcessMessages();
+  test::ClickInWindow(form, 100, 10);
+  EXPECT_EQ(pages->ActivePageIndex(), 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"changing", "change"}));
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), pages->Widget()->mapToGlobal(QPointF(20, 10)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(pages->Widget(), &move);
+  const QImage image = GrabImage(form, u"tabbed-pages");
+  EXPECT_TRUE(Near(image.pixelColor(150, 3), Rgb(clRed), 0));   // the active tab
+  EXPECT_TRUE(Near(image.pixelColor(3, 3), Rgb(clLime), 0));    // under the pointer
+  EXPECT_TRUE(Near(image.pixelColor(300, 3), Rgb(clNavy), 0));  // the row's ground
+
+  // A tab height of 1 hides the row; the sheets take the whole control.
+  pages->SetTabHeight(1);
+  EXPECT_FALSE(pages->TabsShown());
+  EXPECT_EQ(sheets[2]->BoundsRect(), Rect(0, 0, 400, 200));
+  EXPECT_EQ(pages->PageAtTab(100, 0), -1);
+}
+
+// Platform design §4: the text service switches on these identities.
+TEST(TextWalk, PackClassesHaveTheOriginalsIdentities) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  std::vector<std::unique_ptr<TComponent>> made;
+  auto add = [&](TComponent* c) {
+    made.emplace_back(c);
+    return c;
+  };
+  const struct {
+    TComponent* component;
+    bool panel, label, grid, sheet, button, formClass;
+  } cases[] = {
+      {add(new TMetroTile(nullptr)), false, false, false, false, false, false},
+      {add(new TSmoothPanel(nullptr)), false, false, false, false, false, false},
+      {add(new TPageSliderPage(nullptr)), false, false, false, false, false, false},
+      {add(new TSmoothLabel(nullptr)), false, false, false, false, false, false},
+      {add(new TTabbedSheet(nullptr)), false, false, false, true, false, false},
+      {add(new TAdvancedStringGrid(nullptr)), false, false, true, false, false, false},
+      {add(new TGlowButton(nullptr)), false, false, false, false, false, false},
+      {add(new TMetroButton(nullptr)), false, false, false, false, false, false},
+      {add(new TMetroForm(nullptr, u"fm_metro")), false, false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.component->ClassName());
+    EXPECT_EQ(dynamic_cast<TPanel*>(c.component) != nullptr, c.panel);
+    EXPECT_EQ(dynamic_cast<TLabel*>(c.component) != nullptr, c.label);
+    EXPECT_EQ(dynamic_cast<TStringGrid*>(c.component) != nullptr, c.grid);
+    EXPECT_EQ(dynamic_cast<TTabSheet*>(c.component) != nullptr, c.sheet);
+    EXPECT_EQ(dynamic_cast<TButton*>(c.component) != nullptr, c.button);
+    EXPECT_EQ(dynamic_cast<TForm*>(c.component) != nullptr, c.formClass);
+  }
+  auto navigator = std::make_unique<TGlowNavigator>(nullptr);
+  EXPECT_NE(dynamic_cast<TDBNavigator*>(navigator.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::pack
