@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVETypesArrays.h"
 #include "engine/foundation/DVETypesText.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -305,32 +306,20 @@ void TDVEWideStringList::Sort() {
 
 // ---- Names lists -----------------------------------------------------------
 
-namespace {
-
-std::u16string Trimmed(std::u16string_view s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return std::u16string(s.substr(b, e - b));
-}
-
-}  // namespace
-
 void DVESplitNamesList(std::u16string_view text, TDVEWideStringList& list) {
   size_t start = 0;
   bool separated = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != u';' && text[i] != u',') continue;
     separated = true;
-    if (i > start) list.Add(Trimmed(text.substr(start, i - start)), false);
+    if (i > start) list.Add(platform::Trim(text.substr(start, i - start)), false);
     start = i + 1;
   }
   if (!separated) {
     if (!text.empty()) list.Add(text, false);
     return;
   }
-  if (start < text.size()) list.Add(Trimmed(text.substr(start)), false);
+  if (start < text.size()) list.Add(platform::Trim(text.substr(start)), false);
 }
 
 }  // namespace dve

@@ -55,8 +55,10 @@ bool IsNetworkFileSystem(int64_t type) {
 }
 
 bool FileOnFixedDrive(const std::string& path) {
+  // A drive letter names a root, so a relative name is no file on a drive;
+  // devices, FIFOs and sockets are not the files the program keeps.
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int64_t type = FileSystemType(path);
   return type >= 0 && !IsNetworkFileSystem(type);
 }

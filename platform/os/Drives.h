@@ -17,8 +17,9 @@ int64_t FileSystemType(const std::string& path);
 // NFS, SMB/CIFS, FUSE (sshfs and the like), 9P, AFS, Ceph and Coda.
 bool IsNetworkFileSystem(int64_t type);
 
-// my_widefile_exist: an existing non-folder (links followed) on a file
-// system that is not a network one; removable media count as local.
+// my_widefile_exist: an absolute path to an existing regular file (links
+// followed) on a file system that is not a network one; removable media
+// count as local.
 bool FileOnFixedDrive(const std::string& path);
 // CheckDriveDir: the folder begins with one of DriveList()'s entries.
 bool CheckDriveDir(const std::string& folder);

@@ -161,6 +161,26 @@ std::u16string IntToStr(int64_t value) {
   return std::u16string(d.begin(), d.end());
 }
 
+std::u16string Trim(std::u16string_view s) {
+  size_t first = 0;
+  size_t last = s.size();
+  while (first < last && s[first] <= u' ') ++first;
+  while (last > first && s[last - 1] <= u' ') --last;
+  return std::u16string(s.substr(first, last - first));
+}
+
+std::u16string ReplaceAll(std::u16string_view s, std::u16string_view what, std::u16string_view with) {
+  if (what.empty()) return std::u16string(s);
+  std::u16string out;
+  size_t at = 0;
+  for (size_t found; (found = s.find(what, at)) != std::u16string_view::npos; at = found + what.size()) {
+    out.append(s.substr(at, found - at));
+    out.append(with);
+  }
+  out.append(s.substr(at));
+  return out;
+}
+
 std::u16string CurrToStr(double value, const TFormatSettings& settings) {
   const int64_t scaled = CurrencyToScaled(value);
   const uint64_t mag = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);

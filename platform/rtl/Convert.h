@@ -43,4 +43,10 @@ int64_t CurrencyToScaled(double value);
 
 std::u16string IntToStr(int64_t value);
 
+// The library's Trim: the text without the characters up to the blank
+// (spaces and control characters) at either end.
+std::u16string Trim(std::u16string_view s);
+// StringReplace with rfReplaceAll: every occurrence of what, left to right.
+std::u16string ReplaceAll(std::u16string_view s, std::u16string_view what, std::u16string_view with);
+
 }  // namespace platform

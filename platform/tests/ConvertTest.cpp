@@ -95,6 +95,16 @@ TEST(Convert, Currency) {
   EXPECT_EQ(FloatToStr(0.1L, TFormatSettings::Invariant()), u"0.1");
 }
 
+TEST(Convert, TrimAndReplaceAll) {
+  EXPECT_EQ(Trim(u" \t Anna \r\n"), u"Anna");
+  EXPECT_EQ(Trim(u"\u00A0Anna"), u"\u00A0Anna");  // a no-break space is no blank
+  EXPECT_EQ(Trim(u"   "), u"");
+  EXPECT_EQ(ReplaceAll(u"&Save && &Close", u"&", u""), u"Save  Close");
+  EXPECT_EQ(ReplaceAll(u"Lock ... ...", u"...", u""), u"Lock  ");
+  EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"b"), u"ba");
+  EXPECT_EQ(ReplaceAll(u"abc", u"", u"x"), u"abc");
+}
+
 TEST(Extended, TenByteForm) {
   struct Case {
     long double value;

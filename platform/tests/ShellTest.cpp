@@ -159,6 +159,10 @@ TEST(Drives, FilesCountOnlyOnLocalFileSystems) {
   WriteTextFile(dir / "five.txt", "12345");
   std::filesystem::create_symlink(dir / "five.txt", dir / "link");
   std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // The same file by a relative name: a file is present only by its whole path.
+  const std::string relative = std::filesystem::relative(dir / "five.txt").string();
+  ASSERT_NE(relative.front(), '/');
   struct Case {
     std::string path;
     bool present;
@@ -166,6 +170,7 @@ TEST(Drives, FilesCountOnlyOnLocalFileSystems) {
   } cases[] = {
       {dir / "five.txt", true, 5}, {dir / "link", true, 5},      {dir / "dangling", false, -1},
       {dir.Path(), false, 0},      {dir / "missing", false, -1}, {"", false, -1},
+      {relative, false, 5},        {dir / "fifo", false, 0},     {"/dev/null", false, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileOnFixedDrive(c.path), c.present) << c.path;

@@ -245,8 +245,8 @@ bool TApplication::ShowTooltip(TControl& control, TPoint screenPos) {
     return true;
   }
   const QString shown = WrapText(ToQString(text), info.HintMaxWidth, QFontMetrics(QToolTip::font()));
-  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y - kTooltipDrop), shown, control.Widget(), QRect(),
-                     info.HideTimeout > 0 ? info.HideTimeout : hintHidePause_);
+  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y - kTooltipDrop), PlainTooltip(shown), control.Widget(),
+                     QRect(), info.HideTimeout > 0 ? info.HideTimeout : hintHidePause_);
   if (QWidget* label = TooltipLabel()) label->move(info.HintPos.X, info.HintPos.Y);
   return true;
 }

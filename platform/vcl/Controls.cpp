@@ -257,14 +257,14 @@ void TControl::SetHint(std::u16string hint) {
   if (hint == hint_) return;
   hint_ = std::move(hint);
   if (widget_ == nullptr) return;
-  widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
   AccessibleChanged();
 }
 
 void TControl::SetShowHint(bool show) {
   if (show == showHint_) return;
   showHint_ = show;
-  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
 }
 
 void TControl::SetColor(TColor color) {
@@ -371,7 +371,7 @@ QWidget* TControl::HandleNeeded() {
 void TControl::ApplyToWidget() {
   PlaceWidget();
   widget_->setEnabled(enabled_);
-  widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
+  widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
   if (cursor_ != crDefault) widget_->setCursor(CursorShape(cursor_));
   FontChanged();
   CaptionChanged();

@@ -3,12 +3,25 @@
 // a recording host in tests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/rtl/Classes.h"
 
 namespace platform::vcl {
+
+// The message dialog's type and buttons, as the program passes them to its
+// message box: the type's number picks caption and icon, the buttons are
+// bits (Yes 1, No 2, OK 4, Cancel 8).
+enum TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+using TMsgDlgButtons = uint16_t;
+inline constexpr TMsgDlgButtons mbYes = 1;
+inline constexpr TMsgDlgButtons mbNo = 2;
+inline constexpr TMsgDlgButtons mbOK = 4;
+inline constexpr TMsgDlgButtons mbCancel = 8;
+inline constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
 struct OpenFileRequest {
   std::u16string title;

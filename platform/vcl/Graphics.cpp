@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +72,10 @@ TColor ColorToRGB(TColor color) {
   const QPalette::ColorRole role = SystemRole(color & 0xFF, group);
   const QColor c = ApplicationPalette().color(group, role);
   return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+}
+
+QString PlainTooltip(const QString& text) {
+  return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 QColor ToQColor(TColor color) {

@@ -31,6 +31,11 @@ inline QRect ToQRect(const TRect& r) {
   return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
+// A tooltip that shows its text as it stands: Qt takes a text that looks
+// like HTML as rich text (a hint "<b>Anna</b>" would show bold and an
+// <img> would load its file), so the text goes in escaped; empty stays empty.
+QString PlainTooltip(const QString& text);
+
 // Registers the fonts the forms are designed in (once; needs the GUI
 // application object).
 void RegisterDesignFonts();

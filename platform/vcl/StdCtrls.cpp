@@ -64,7 +64,11 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
 }
 
 QWidget* TLabel::MakeWidget(QWidget* parent) {
-  return new QLabel(parent);
+  auto* l = new QLabel(parent);
+  // Captions carry texts and record data: a text that looks like HTML is
+  // shown as it stands, never as rich text (which would load an <img>).
+  l->setTextFormat(Qt::PlainText);
+  return l;
 }
 
 void TLabel::ApplyToWidget() {

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Timers.h"
 #include "platform/vcl/testing/Testing.h"
@@ -196,6 +198,13 @@ TEST_F(MessagesTest, TheHintFollowsTheControlUnderTheMouseAndOnHintHearsEachChan
   EXPECT_EQ(GetLongHint(hints[0]), u"Starts the search");
 }
 
+// What a tooltip shows: Qt's rich text of it as plain lines.
+QString ShownText(const QString& tooltip) {
+  QString text = QTextDocumentFragment::fromHtml(tooltip).toPlainText();
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return text;
+}
+
 TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
   // The start sets the pause before a tooltip; Qt's style waits that long.
   const int32_t pause = app().HintPause();
@@ -219,8 +228,8 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
   ProcessMessages();
   EXPECT_EQ(asked, std::vector<std::u16string>{u"Go"});
   ASSERT_TRUE(QToolTip::isVisible());
-  const QString shown = QToolTip::text();
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("Starts the search")));
+  const QString shown = ShownText(QToolTip::text());
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Starts the search"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QLatin1Char('\n')));  // wrapped at 175 pixels
   for (const QString& line : shown.split(QLatin1Char('\n'))) {
     EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), 175) << line.toStdString();
@@ -247,6 +256,21 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
   app().SetShowHint(true);
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"Go", u"Go"}));
   EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(MessagesTest, HintsShowAsTheyStandNeverAsMarkup) {
+  const std::u16string hint = u"<b>Anna</b> <img src=\"/tmp/probe.png\">";
+  button_->SetHint(hint + u"|long");
+  EXPECT_EQ(ShownText(button_->Widget()->toolTip()), ToQString(hint));
+  app().OnShowHint = [&](std::u16string& hintStr, bool&, THintInfo&) { hintStr = u"<i>" + hint + u"</i>"; };
+  AskTooltip(*button_, QPoint(5, 6));
+  ProcessMessages();
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(ShownText(QToolTip::text()), ToQString(u"<i>" + hint + u"</i>"));
+  app().OnShowHint = nullptr;
+  QToolTip::hideText();
+  button_->SetHint(u"");
+  EXPECT_TRUE(button_->Widget()->toolTip().isEmpty());
 }
 
 TEST_F(MessagesTest, ASentKeyDownReachesThePreviewAndTheControlButNoShortCutOrKeyPress) {

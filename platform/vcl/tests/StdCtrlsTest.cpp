@@ -136,6 +136,12 @@ TEST_F(StdCtrlsTest, LabelsWrapShowMarksAndLetTheParentShowThrough) {
   EXPECT_EQ(info->geometry(), QRect(0, 40, 80, 60));
   wrapped->SetTransparent(false);
   EXPECT_TRUE(info->autoFillBackground());
+
+  // A caption that looks like markup shows as it stands.
+  literal->SetCaption(u"<b>Anna</b> <img src=\"/tmp/probe.png\">");
+  auto* mail = static_cast<QLabel*>(literal->Widget());
+  EXPECT_EQ(mail->textFormat(), Qt::PlainText);
+  EXPECT_EQ(mail->text(), QStringLiteral("<b>Anna</b> <img src=\"/tmp/probe.png\">"));
 }
 
 TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
