@@ -3,8 +3,13 @@
 #
 # The layers, lowest first: platform < engine/foundation < engine/storage
 # < engine/sql = engine/components < data (what the program ships, from
-# source) < the program (app, background, utilities). engine/sql and engine/components are one layer in two folders
-# and may include each other. The container uses only platform and
+# source) < the program. engine/sql and engine/components are one layer in
+# two folders and may include each other. The program has floors of its
+# own: app/system (the services every form calls) < app/shell (the main
+# window and the dialogs) < the overview and the modules (app/overview,
+# app/modules, app/imports, app/reports, app/internet, app/maintenance) <
+# app/startup (the start and stop, which make every form), with the
+# background program and the utilities beside the top floor. The container uses only platform and
 # engine/foundation, and nothing outside tools/ (and its speed figures in
 # bench/) includes it. Within
 # platform, rtl, os and db never include the Qt layer vcl; the data
@@ -28,7 +33,7 @@ function(dovra_layer_of path out)
   if(path MATCHES "^(platform|engine|container|data|app|background|utilities)(/.*)?/tests/")
     # The folder's own layer name with "/tests": container/tests, app/books/tests.
     string(REGEX REPLACE "/tests/.*$" "/tests" layer "${path}")
-    set(rank 6)
+    set(rank 9)
   elseif(path MATCHES "^platform/(vcl|dbctrls|pack)/")
     set(layer "platform/${CMAKE_MATCH_1}")
     set(rank 0)
@@ -50,15 +55,27 @@ function(dovra_layer_of path out)
   elseif(path MATCHES "^data/")
     set(layer "data")
     set(rank 4)
-  elseif(path MATCHES "^(app|background|utilities)/")
-    set(layer "${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^app/system/")
+    set(layer "app/system")
     set(rank 5)
+  elseif(path MATCHES "^app/shell/")
+    set(layer "app/shell")
+    set(rank 6)
+  elseif(path MATCHES "^app/(overview|modules|imports|reports|internet|maintenance)/")
+    set(layer "app/${CMAKE_MATCH_1}")
+    set(rank 7)
+  elseif(path MATCHES "^(app/startup|background|utilities)/")
+    set(layer "${CMAKE_MATCH_1}")
+    set(rank 8)
+  elseif(path MATCHES "^app/")
+    set(layer "app")
+    set(rank 8)
   elseif(path MATCHES "^container/")
     set(layer "container")
     set(rank 1)
   elseif(path MATCHES "^(tools|bench)/")
     set(layer "${CMAKE_MATCH_1}")
-    set(rank 6)
+    set(rank 9)
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
   set(${out}_RANK "${rank}" PARENT_SCOPE)
@@ -112,7 +129,7 @@ foreach(source IN LISTS sources)
       set(reason "the data controls must not include the component pack")
     elseif(from MATCHES "/tests$" AND to MATCHES "^(tools|bench)$")
       set(reason "a folder's tests must not include ${to}")
-    elseif(to MATCHES "/tests$" AND NOT from_RANK EQUAL 6)
+    elseif(to MATCHES "/tests$" AND NOT from_RANK EQUAL 9)
       set(reason "only tests, tools/ and bench/ may include a folder's tests")
     elseif(NOT from STREQUAL "container" AND NOT to STREQUAL "container" AND to_RANK GREATER from_RANK)
       set(reason "a layer above its own (${to} over ${from})")

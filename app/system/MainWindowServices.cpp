@@ -1,0 +1,173 @@
+#include "app/system/MainWindowServices.h"
+
+#include <algorithm>
+
+#include "data/Product.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+
+namespace {
+
+TMainWindowServices* gServices = nullptr;  // not owned: the window registers itself
+
+// A hidden label the code writes and reads texts through.
+TLabel* Carrier(TMainWindowServices* window, std::u16string_view name) {
+  return vcl::Make<TLabel>(name, window, {.Visible = false});
+}
+
+}  // namespace
+
+TMainWindowServices* MainWindowServices() {
+  return gServices;
+}
+
+TMainWindowServices::TMainWindowServices(TComponent* owner) : TForm(owner, u"fm1000") {
+  Apply({.BorderStyle = vcl::bsNone, .Caption = u"Dovra", .TextRole = vcl::trFixed});
+  vgs_release = ProductRelease();
+  vgs_build = ProductBuild();
+  lb_msg1 = Carrier(this, u"lb_msg1");
+  lb_msg2 = Carrier(this, u"lb_msg2");
+  lb_dovra_date = Carrier(this, u"lb_dovra_date");
+  lb_dovra_day = Carrier(this, u"lb_dovra_day");
+  lb_whoami = Carrier(this, u"lb_whoami");
+  for (TLabel* carrier : {lb_msg1, lb_msg2, lb_dovra_date, lb_dovra_day, lb_whoami})
+    carrier->SetTextRole(vcl::trByCode);
+  lbx_drives = vcl::Make<TListBox>(u"lbx_drives", this, {.Visible = false});
+  lbx_drives->Items().Add(u"/");
+  gServices = this;
+}
+
+TMainWindowServices::~TMainWindowServices() {
+  if (gServices == this) gServices = nullptr;
+}
+
+// ---- Names ----
+
+TComponent* TMainWindowServices::Named(std::u16string_view name) {
+  const std::u16string key = platform::UpperCaseWide(name);
+  if (!FNamesStale) {
+    const auto found = FNames.find(key);
+    if (found != FNames.end() && platform::UpperCaseWide(found->second->Name()) == key) return found->second;
+    if (found != FNames.end()) FNamesStale = true;  // renamed since
+  }
+  if (FNamesStale) {
+    FNames.clear();
+    for (int32_t i = 0; i < ComponentCount(); ++i) {
+      TComponent* c = Components(i);
+      if (!c->Name().empty()) FNames.emplace(platform::UpperCaseWide(c->Name()), c);
+    }
+    FNamesStale = false;
+  }
+  const auto found = FNames.find(key);
+  if (found != FNames.end()) return found->second;
+  NameMissing(Name(), name);
+  return nullptr;
+}
+
+vcl::TForm* TMainWindowServices::FindForm(std::u16string_view name) {
+  vcl::TScreen& screen = vcl::Screen();
+  for (int32_t i = 0; i < screen.FormCount(); ++i)
+    if (screen.Forms(i)->Name() == name) return screen.Forms(i);
+  NameMissing(name, u"");
+  return nullptr;
+}
+
+TComponent* TMainWindowServices::NamedOn(std::u16string_view formName, std::u16string_view name) {
+  if (formName == Name()) return Named(name);
+  vcl::TForm* form = FindForm(formName);
+  if (!form) return nullptr;
+  TComponent* c = form->FindComponent(name);
+  if (!c) NameMissing(formName, name);
+  return c;
+}
+
+void TMainWindowServices::Notification(TComponent* component, platform::TOperation operation) {
+  TForm::Notification(component, operation);
+  if (component->Owner() == this || operation == platform::opRemove) FNamesStale = true;
+  if (operation != platform::opRemove) return;
+  std::apply([component](auto&... slot) { ((slot && slot->Form == component ? slot.reset() : void()), ...); }, FLinks);
+}
+
+void TMainWindowServices::NameMissing(std::u16string_view form, std::u16string_view name) const {
+  FNotBuilt.insert(name.empty() ? std::u16string(form) : std::u16string(form) + u"." + std::u16string(name));
+}
+
+void TMainWindowServices::RoutineNotBuilt(const char16_t* name) const {
+  FNotBuilt.insert(u"routine " + std::u16string(name));
+}
+
+// ---- Links ----
+
+void TMainWindowServices::CheckLink(std::u16string_view formName, const TForm* form, const TLinkMembers& members) {
+  std::u16string missing;
+  if (!form) {
+    missing = u" the form";
+  } else if (form->Name() != formName) {
+    throw platform::EComponentError(u"A link of " + std::u16string(formName) + u" names the form " + form->Name());
+  }
+  for (const auto& [member, pointer] : members)
+    if (!pointer) missing += u" " + platform::Utf8ToUtf16(member);
+  if (!missing.empty())
+    throw platform::EComponentError(u"The link of " + std::u16string(formName) + u" lacks" + missing);
+}
+
+// ---- Slots and frame routines ----
+
+std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
+  const std::pair<const char16_t*, bool> slots[] = {
+      {u"proc_book_Open_Queries", static_cast<bool>(proc_book_Open_Queries)},
+      {u"proc_peop_Open_Queries", static_cast<bool>(proc_peop_Open_Queries)},
+      {u"proc_docs_Open_Queries", static_cast<bool>(proc_docs_Open_Queries)},
+      {u"proc_todo_Open_Queries", static_cast<bool>(proc_todo_Open_Queries)},
+      {u"proc_comp_Open_Queries", static_cast<bool>(proc_comp_Open_Queries)},
+      {u"proc_bank_Open_Queries", static_cast<bool>(proc_bank_Open_Queries)},
+      {u"proc_plan_Open_Queries", static_cast<bool>(proc_plan_Open_Queries)},
+      {u"proc_medc_Open_Queries", static_cast<bool>(proc_medc_Open_Queries)},
+      {u"Show_Web_Info", static_cast<bool>(Show_Web_Info)},
+      {u"bts_disc_play_closeClick", static_cast<bool>(bts_disc_play_closeClick)},
+      {u"background_export_details", static_cast<bool>(background_export_details)},
+      {u"Move_Grid_Width_And_Back", static_cast<bool>(Move_Grid_Width_And_Back)},
+  };
+  std::vector<std::u16string> out;
+  for (const auto& [name, set] : slots)
+    if (!set) out.push_back(u"slot " + std::u16string(name));
+  out.insert(out.end(), FNotBuilt.begin(), FNotBuilt.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool TMainWindowServices::SetDovraMetroFormPos(vcl::TForm*) {
+  RoutineNotBuilt(u"SetDovraMetroFormPos");
+  return false;
+}
+
+void TMainWindowServices::show_metro_hint(const std::u16string&, const std::u16string&) {
+  RoutineNotBuilt(u"show_metro_hint");
+}
+
+bool TMainWindowServices::New_Color(int32_t) {
+  RoutineNotBuilt(u"New_Color");
+  return false;
+}
+
+void TMainWindowServices::Proc_SetFonts(const std::u16string&, vcl::TForm*) {
+  RoutineNotBuilt(u"Proc_SetFonts");
+}
+
+void TMainWindowServices::update_menu_totals(const std::u16string&) {
+  RoutineNotBuilt(u"update_menu_totals");
+}
+
+void TMainWindowServices::Update_Tile_Mess(TObject*) {
+  RoutineNotBuilt(u"Update_Tile_Mess");
+}
+
+std::optional<int32_t> TMainWindowServices::GlobalSliderPage() {
+  RoutineNotBuilt(u"GlobalSliderPage");
+  return std::nullopt;
+}
+
+}  // namespace dovra

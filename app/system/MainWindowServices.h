@@ -1,0 +1,296 @@
+// The main window's base: the services every form calls on fm1000 (texts,
+// the language switch and grid titles, the message box, dates, the busy
+// state, file and system utilities), the state those services keep, the
+// hidden carriers they write, the routines of the frame they call (virtual:
+// the frame's Tfm1000 overrides them) and the event slots through which
+// they reach the routines of later modules (unset: skipped).
+//
+// The main window's designed components (the status line, the bars, the
+// start screen's panels, the overview grid ...) are the frame's: the
+// services find them by name on the window, so a component the design has
+// not made yet is skipped and listed (UnsetSlots). Forms of other folders
+// that the services write link themselves (FormLinks.h).
+//
+// Files: MainWindowServices.cpp (the base, names, links, slots), Texts.cpp,
+// LanguageSwitch.cpp, GridTitles.cpp, MessageBox.cpp, Status.cpp,
+// SystemUtilities.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "app/system/DateCaptions.h"
+#include "app/system/FormLinks.h"
+#include "app/system/MultiTexts.h"
+#include "platform/os/Settings.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Variant.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+using platform::TComponent;
+using platform::TObject;
+using platform::vcl::TLabel;
+using platform::vcl::TListBox;
+using platform::vcl::TMsgDlgButtons;
+using platform::vcl::TMsgDlgType;
+
+class TMainWindowServices : public platform::vcl::TForm {
+ public:
+  // The main window "fm1000": a plain borderless form, hidden. It becomes
+  // MainWindowServices() until it goes.
+  explicit TMainWindowServices(TComponent* owner);
+  ~TMainWindowServices() override;
+  const char* ClassName() const override { return "TMainWindowServices"; }
+
+  // ---- State of the main window ----
+  bool vgb_texts_active = false;  // single look-ups answer only while set
+  bool vgb_starting = false;      // the start sequence runs
+  bool vgb_started = false;
+  bool vgb_busy = false;             // a multi-step operation holds the busy state
+  bool vgb_validate_clicks = false;  // confirmations and information boxes on
+  bool vgb_page_changing = false;
+  bool vgb_grid_loading = false;
+  bool vgb_hint_hold = false;
+  // Whether pn_menu_1000 is to show, as the window's layout last decided.
+  bool vgb_menu_button = false;
+  TMonthNames vga_months;  // January first; empty before the first switch
+  platform::TStringList vgl_months;
+  platform::TDateTime vgd_today = 0;  // the day the day check last saw
+  std::u16string vgs_progname = u"Dovra";
+  std::u16string vgs_release;  // "2016"
+  std::u16string vgs_build;    // "16.160430"
+  std::u16string vgs_os;       // name and version, by Identify_OS
+  std::u16string vgs_os_name;  // the name alone
+  // The modes of the books panel ("book", "disc", "film"), the collections
+  // ("comp", "wine", "post", "free") and the documents ("D", "Q").
+  std::u16string vgs_bookmode = u"book";
+  std::u16string vgs_compmode = u"comp";
+  std::u16string vgs_docsmode = u"D";
+  // The status picture: its mode ("UP" once the window is made: the apps
+  // menu's bullet follows the main one) and whether bts_over shows its
+  // normal picture (im_bluedata) rather than its attention picture.
+  std::u16string vgs_status_mode = u"UP";
+  bool vgb_status_normal = true;
+  // The bank panel's count caption, kept by the language switch.
+  std::u16string vgs_bank_1acc_hist;
+  // The theme's colours (BGR) and the interface font, which the frame's
+  // New_Color and Proc_SetFonts fill; these are the defaults.
+  platform::vcl::TColor vgc_metro = 0x727272;
+  platform::vcl::TColor vgc_metro_to = 0x727272;
+  platform::vcl::TColor vgc_caption = 0x727272;
+  platform::vcl::TColor vgc_text = 0xFFFFFF;
+  platform::vcl::TColor vgc_accent = 0x2222B2;
+  platform::vcl::TColor vgc_frame = 0x727272;
+  platform::vcl::TColor vgc_hover = 0x2222B2;
+  platform::vcl::TColor vgc_down = 0x2222B2;
+  platform::vcl::TColor vgc_light = 0x868686;
+  platform::vcl::TColor vgc_dark = 0x646464;
+  platform::vcl::TColor vgc_dimmed = 0x868686;
+  platform::vcl::TColor vgc_grey = 0x727272;  // the font of the panels that say data are loading
+  std::u16string vgs_fontname = u"Tahoma";
+  // The format settings of the user's locale (the start sets them).
+  platform::TFormatSettings FormatSettings;
+
+  // ---- Hidden carriers, made here ----
+  TLabel* lb_msg1 = nullptr;  // message texts: (lb_msg1, form, number)
+  TLabel* lb_msg2 = nullptr;
+  TLabel* lb_dovra_date = nullptr;  // month names, tags 101 to 112
+  TLabel* lb_dovra_day = nullptr;   // weekday names, tags 101 to 107
+  TLabel* lb_whoami = nullptr;      // the greeting, tag 10
+  TListBox* lbx_drives = nullptr;   // the fixed drives: "/"
+
+  // ---- Texts ----
+  // Loads the texts of the language (two letters; any other code loads
+  // none) into a new table, which replaces the old one when complete.
+  void proc_load_multi_language(const std::u16string& vps_multi);
+  // The text of one key; empty while vgb_texts_active is clear, without a
+  // component, or when the form's name does not carry vpi_form in
+  // characters 3 to 6 or the component's name is not vps_comp.
+  std::u16string proc_search_one_multi_text(const std::u16string& vps_comp, int32_t vpi_form, int32_t vpi_tag,
+                                            const platform::vcl::TForm* vpf_form, const TComponent* vpf_comp);
+  // Translates the components of the form: captions with tag 0, hints with 1.
+  void proc_search_all_multi_text(int32_t vpi_form, int32_t vpi_tag, platform::vcl::TForm* vpf_form);
+  const TMultiTexts& Texts() const { return *FTexts; }
+  int32_t vgi_multi_count() const { return FTexts->Count(); }
+  // Keys asked but not found, while recording (for the texts' checks):
+  // "1216|lb_name|0".
+  void RecordTextMisses(bool on) { FRecordMisses = on; }
+  const std::set<std::u16string>& TextMisses() const { return FTextMisses; }
+
+  // ---- Language switch and grid titles ----
+  void proc_Dovra_SystemLanguage(int32_t vpi_form, const std::u16string& vps_lang);
+  void texts_comp(TObject* sender);
+  void proc_grid_language(const std::u16string& vps_grid, int32_t vpi_index);
+  void mm_tool_langClick(TObject* sender);
+  // The current language: pn_bott_lang's caption, or the code of the last
+  // switch while the window has no such panel.
+  std::u16string CurrentLanguage();
+
+  // ---- Message box ----
+  // Without a linked message window these raise EComponentError "The
+  // message window is not available".
+  uint16_t Hvco_Click(const std::u16string& mytext, TMsgDlgType mydialogtype, TMsgDlgButtons mybuttons,
+                      int32_t myresult);
+  uint16_t My_MessageDlg(const std::u16string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx);
+  void Show_9910_Temp_Only(const std::u16string& vps_numb, const std::u16string& vps_title,
+                           const std::u16string& vps_mess, int32_t vpi_millisecwait);
+
+  // ---- Dates ----
+  std::u16string proc_global_datecaption(platform::TDateTime vpd_date);
+  std::u16string proc_global_monthyearcaption(platform::TDateTime vpd_date);
+  std::u16string proc_global_monthcaption(platform::TDateTime vpd_date);
+  std::u16string proc_short_monthyearcaption(platform::TDateTime vpd_date);
+  std::u16string proc_show_registered_date(platform::TDateTime vpd_date);
+  std::u16string proc_global_daycaption(platform::TDateTime vpd_date);
+  void NewDates_SetMonths(platform::vcl::TComboBox& vpc_combo);
+  uint16_t proc_daycheck(uint16_t yr, uint16_t mh, uint16_t dy);
+
+  // ---- Busy state ----
+  // "R" busy, "G" ready; vpi_stat picks the status text (tag 9 for busy 1).
+  void proc_status(int32_t vpi_stat, const std::u16string& vps_color);
+  // pn_bott_allinfo: the status, the date, the confirmations panel when it
+  // has a caption, the language and the build, joined by " | ".
+  void ComposeStatusSummary();
+
+  // ---- Utilities ----
+  bool my_widefile_exist(const std::u16string& vps_file);
+  bool CheckDriveDir(const std::u16string& vps_dir);
+  std::u16string GetSpecialFolderPath(int32_t folder);
+  int64_t GetFileSize(const std::u16string& fileName);
+  char16_t StrToChr(const std::u16string& Str, int32_t MyPos);
+  // A text or an integer; raises the system's text when the key or value
+  // cannot be read.
+  platform::Variant GetRegistryData(platform::TRootKey RootKey, const std::u16string& Key, const std::u16string& Value);
+  std::u16string Identify_OS(int32_t vpi_id);
+  // The same from the system's parts: os-release's name and the kernel's
+  // release ("6.1.0-27-amd64").
+  std::u16string Identify_OS(const std::string& prettyName, const std::string& kernelRelease);
+  // Puts the product's site, support address and home page into
+  // hv_syst_master, each changed field posted on its own.
+  void set_hvcocom_website(TObject* sender);
+
+  // ---- Routines of the frame (Tfm1000 overrides them) ----
+  // Each base version does nothing (and is listed by UnsetSlots once run).
+  virtual bool SetDovraMetroFormPos(platform::vcl::TForm* vpf_form);
+  virtual void show_metro_hint(const std::u16string& vps_type, const std::u16string& vps_hint);
+  virtual bool New_Color(int32_t vpi_color);
+  virtual void Proc_SetFonts(const std::u16string& vpi_type, platform::vcl::TForm* vpf_form);
+  virtual void update_menu_totals(const std::u16string& pls_type);
+  virtual void Update_Tile_Mess(TObject* sender);
+  // The page aps_global shows (-1 the start page); none without a slider.
+  virtual std::optional<int32_t> GlobalSliderPage();
+
+  // ---- Event slots of later modules (unset: skipped) ----
+  using TNotifySlot = platform::TNotifyEvent;
+  TNotifySlot proc_book_Open_Queries;
+  TNotifySlot proc_peop_Open_Queries;
+  TNotifySlot proc_docs_Open_Queries;
+  TNotifySlot proc_todo_Open_Queries;
+  TNotifySlot proc_comp_Open_Queries;
+  TNotifySlot proc_bank_Open_Queries;
+  TNotifySlot proc_plan_Open_Queries;
+  TNotifySlot proc_medc_Open_Queries;
+  TNotifySlot Show_Web_Info;
+  TNotifySlot bts_disc_play_closeClick;
+  std::function<void(const std::u16string& vps_input, const std::u16string& vps_lang, const std::u16string& vps_inhvco)>
+      background_export_details;
+  std::function<void(TControl* vps_grid)> Move_Grid_Width_And_Back;
+
+  // What is not built yet, sorted: "slot <name>" for each unset slot,
+  // "routine <name>" for each frame routine whose base version ran, and
+  // "<form>.<component>" for each name the services looked for in vain.
+  std::vector<std::u16string> UnsetSlots() const;
+
+  // ---- Forms of other folders ----
+  // A form links itself when made; raises EComponentError naming what is
+  // missing when the form is not named as the link says or a control is
+  // not given. A second link replaces the first.
+  template <class Link>
+  void RegisterLink(const Link& link);
+  // The link, or nullptr while that form does not exist.
+  template <class Link>
+  const Link* Linked() const;
+  // The form is linked and visible.
+  template <class Link>
+  bool LinkedVisible() const {
+    const Link* l = Linked<Link>();
+    return l && l->Form->Visible();
+  }
+
+  // The window's component of that name (not owned), or nullptr, which is
+  // listed by UnsetSlots.
+  TComponent* Named(std::u16string_view name);
+  template <class T>
+  T* NamedAs(std::u16string_view name) {
+    return dynamic_cast<T*>(Named(name));
+  }
+  // The form of that name among the forms alive (not owned), or nullptr,
+  // and its component: both listed when missing.
+  platform::vcl::TForm* FindForm(std::u16string_view name);
+  TComponent* NamedOn(std::u16string_view formName, std::u16string_view name);
+
+ protected:
+  void Notification(TComponent* component, platform::TOperation operation) override;
+  // A frame routine's base version ran.
+  void RoutineNotBuilt(const char16_t* name) const;
+  // A component looked for in vain.
+  void NameMissing(std::u16string_view form, std::u16string_view name) const;
+
+ private:
+  using TLinks =
+      std::tuple<std::optional<TMessageWindowLink>, std::optional<TSplashLink>, std::optional<TLanguageChooserLink>,
+                 std::optional<TOverlayLink>, std::optional<TUpgradeFormLink>, std::optional<TEncryptionOverlayLink>,
+                 std::optional<TMaintenanceFormLink>, std::optional<TAlertWindowLink>,
+                 std::optional<TWebInfoWindowLink>, std::optional<TAppsMenuLink>>;
+  void CheckLink(std::u16string_view formName, const TForm* form, const TLinkMembers& members);
+
+  // Texts.cpp
+  void ShowLoadProgress(int32_t percent);
+  void ShowGreeting();
+  void RecordMiss(int32_t form, const std::u16string& code, int32_t tag);
+  // LanguageSwitch.cpp
+  void ApplyNameTables();
+
+  std::unique_ptr<TMultiTexts> FTexts = std::make_unique<TMultiTexts>();
+  bool FRecordMisses = false;
+  std::set<std::u16string> FTextMisses;
+  std::u16string FLanguage;  // the code of the last switch
+  TLinks FLinks;
+  // Names of owned components, upper-cased, rebuilt after an insertion or
+  // removal (a renamed component is found again by its name).
+  std::unordered_map<std::u16string, TComponent*> FNames;
+  bool FNamesStale = true;
+  mutable std::set<std::u16string> FNotBuilt;
+};
+
+// The main window's services while it exists, else nullptr.
+TMainWindowServices* MainWindowServices();
+
+// ---- Template members ----
+
+template <class Link>
+void TMainWindowServices::RegisterLink(const Link& link) {
+  CheckLink(Link::FormName, link.Form, link.Members());
+  std::get<std::optional<Link>>(FLinks) = link;
+  FreeNotification(link.Form);
+}
+
+template <class Link>
+const Link* TMainWindowServices::Linked() const {
+  const std::optional<Link>& slot = std::get<std::optional<Link>>(FLinks);
+  return slot ? &*slot : nullptr;
+}
+
+}  // namespace dovra
