@@ -37,8 +37,8 @@ const std::array<Language, kLanguageCount> kLanguages = {{
     {"pl", "PL", "Polski", "pl", {}},
     {"cs", "CZ", "\u010Ce\u0161tina", "cs", {}},
     {"es", "ES", "Espa\u00F1ol", "es", {}},
-    {"pt", "PT", "Portugu\u00EAs", "pt_PT", {}},
-    {"ro", "RO", "Rom\u00E2n\u0103", "ro", kRomanian},
+    {"pt", "PT", "Portugu\u00EAs", "pt_PT", {}, true},
+    {"ro", "RO", "Rom\u00E2n\u0103", "ro", kRomanian, true},
 }};
 
 }  // namespace

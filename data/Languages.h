@@ -23,8 +23,12 @@ struct Language {
   std::string_view file;  // catalogue file stem: "cs" for cs.po
   std::string_view code;  // texts-table code: "CZ"
   std::string_view name;  // own name, UTF-8: "Čeština"
-  std::string_view qt;    // Qt's catalogue suffix: qtbase_<qt>.qm
+  std::string_view qt;    // Qt's catalogue suffix: qtbase_<qt>.qm, else qt_<qt>.qm
   std::span<const RefusedLetter> refused;
+  // Qt's catalogues lack the language (Romanian) or hold it only in part
+  // (Portugal's, in the older qt_pt_PT.qm): our texts/qt/<file>.po answers
+  // for the Qt texts the forms show.
+  bool ownQtTexts = false;
 };
 
 inline constexpr size_t kLanguageCount = 11;

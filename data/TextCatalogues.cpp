@@ -1,9 +1,7 @@
 #include "data/TextCatalogues.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 
 #include "data/TextLines.h"
@@ -51,44 +49,7 @@ size_t CountOf(std::string_view text, char c) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), c));
 }
 
-// A marker stands as a word of its own: "TODO" marks a text, Spanish "todos"
-// does not. Any byte of a multi-byte UTF-8 letter counts as a letter.
-bool ContainsMarker(std::string_view text, std::string_view marker) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto letter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
-  };
-  for (auto it = text.begin();; ++it) {
-    it =
-        std::search(it, text.end(), marker.begin(), marker.end(), [&](char a, char b) { return lower(a) == lower(b); });
-    if (it == text.end()) return false;
-    auto end = it + static_cast<std::ptrdiff_t>(marker.size());
-    bool wordBefore = letter(marker.front()) && it != text.begin() && letter(*(it - 1));
-    bool wordAfter = letter(marker.back()) && end != text.end() && letter(*end);
-    if (!wordBefore && !wordAfter) return true;
-  }
-}
-
-bool HasSameAsEnglishComment(const PoEntry& entry) {
-  for (const std::string& comment : entry.translatorComments) {
-    if (comment.substr(0, kSameAsEnglishComment.size()) == kSameAsEnglishComment) return true;
-  }
-  return false;
-}
-
-struct Error {
-  int line;
-  std::string message;
-};
-
-// The glossary: for each English term, its line and its word per language.
-struct Glossary {
-  struct Term {
-    int line = 0;
-    std::vector<std::string> words;  // by catalogue, in table order
-  };
-  std::unordered_map<std::string, Term> terms;
-};
+using Error = LineFault;
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -99,52 +60,6 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
-}
-
-// Reads the glossary; its faults go to errors with their lines.
-Glossary ReadGlossary(std::string_view text, std::vector<Error>& errors) {
-  Glossary glossary;
-  std::vector<size_t> column(kLanguageCount, 0);  // field of each language
-  bool header = true;
-  ForEachLine(text, [&](int number, std::string_view line) {
-    if (line.empty()) return true;
-    if (!platform::Utf8ToUtf16Strict(line)) {
-      errors.push_back({number, "invalid UTF-8"});
-      return true;
-    }
-    std::vector<std::string_view> fields = SplitTabs(line);
-    if (header) {
-      header = false;
-      for (size_t l = 0; l < kLanguageCount; ++l) {
-        auto it = std::find(fields.begin(), fields.end(), Languages()[l].file);
-        if (it == fields.end()) {
-          errors.push_back({number, "the header names no column \"" + std::string(Languages()[l].file) + "\""});
-          return false;
-        }
-        column[l] = static_cast<size_t>(it - fields.begin());
-      }
-      return true;
-    }
-    Glossary::Term term;
-    term.line = number;
-    for (size_t l = 0; l < kLanguageCount; ++l) {
-      if (column[l] >= fields.size() || fields[column[l]].empty()) {
-        errors.push_back({number, "no word for " + std::string(Languages()[l].file)});
-        term.words.clear();
-        break;
-      }
-      term.words.emplace_back(fields[column[l]]);
-    }
-    if (term.words.empty()) return true;
-    std::string english = term.words[static_cast<size_t>(&SourceLanguage() - Languages().data())];
-    auto [it, fresh] = glossary.terms.emplace(english, term);
-    if (!fresh) {
-      errors.push_back(
-          {number, "the term \"" + english + "\" twice (first at line " + std::to_string(it->second.line) + ")"});
-    }
-    return true;
-  });
-  return glossary;
 }
 
 // The entries of one catalogue with a valid key, by key, in file order.
@@ -158,24 +73,7 @@ class FileCheck {
   FileCheck(const Catalogue& catalogue, std::vector<Error>& errors) : catalogue_(catalogue), errors_(errors) {}
 
   void Header() {
-    const PoFile& po = catalogue_.po;
-    const PoEntry* header = po.Header();
-    if (!header) {
-      Add(1, "no header entry (msgid \"\" without msgctxt) at the top");
-      return;
-    }
-    std::string_view file = catalogue_.language->file;
-    auto language = po.HeaderField("Language");
-    if (!language || *language != file) {
-      Add(header->line, "header: Language must be \"" + std::string(file) + "\", the file's language, not " +
-                            Quoted(language.value_or("")));
-    }
-    auto type = po.HeaderField("Content-Type");
-    if (!type || type->find("charset=UTF-8") == std::string::npos) {
-      Add(header->line, "header: the charset must be UTF-8 (Content-Type: text/plain; charset=UTF-8), not " +
-                            Quoted(type.value_or("")));
-    }
-    if (!po.HeaderField("Plural-Forms")) Add(header->line, "header: Plural-Forms is missing");
+    for (LineFault& fault : HeaderFaults(catalogue_.po, *catalogue_.language)) errors_.push_back(std::move(fault));
   }
 
   // Every entry on its own; returns the entries with a valid key.
@@ -334,8 +232,8 @@ class FileCheck {
       Add(line, context + ": " + std::to_string(length) + " characters in the table; the column holds " +
                     std::to_string(kTextColumnWidth));
     }
-    for (std::string_view marker : kMarkers) {
-      if (ContainsMarker(entry.str, marker)) Add(line, context + ": marker " + Quoted(marker) + " in the text");
+    for (std::string_view marker : MarkersIn(entry.str)) {
+      Add(line, context + ": marker " + Quoted(marker) + " in the text");
     }
     for (const RefusedLetter& refused : catalogue_.language->refused) {
       if (entry.str.find(refused.letter) != std::string::npos) {
@@ -393,22 +291,46 @@ class FileCheck {
   std::vector<Error>& errors_;
 };
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
-}
-
 std::string ExpectedFiles() {
   std::string list;
   for (const Language& language : Languages()) list += (list.empty() ? "" : " ") + std::string(language.file);
   return list;
 }
 
+// A marker stands as a word of its own: "TODO" marks a text, Spanish "todos"
+// does not. Any byte of a multi-byte UTF-8 letter counts as a letter.
+bool ContainsMarker(std::string_view text, std::string_view marker) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (auto it = text.begin();; ++it) {
+    it =
+        std::search(it, text.end(), marker.begin(), marker.end(), [&](char a, char b) { return lower(a) == lower(b); });
+    if (it == text.end()) return false;
+    auto end = it + static_cast<std::ptrdiff_t>(marker.size());
+    bool wordBefore = letter(marker.front()) && it != text.begin() && letter(*(it - 1));
+    bool wordAfter = letter(marker.back()) && end != text.end() && letter(*end);
+    if (!wordBefore && !wordAfter) return true;
+  }
+}
+
 }  // namespace
+
+bool HasSameAsEnglishComment(const PoEntry& entry) {
+  for (const std::string& comment : entry.translatorComments) {
+    if (comment.substr(0, kSameAsEnglishComment.size()) == kSameAsEnglishComment) return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> MarkersIn(std::string_view text) {
+  std::vector<std::string_view> found;
+  for (std::string_view marker : kMarkers) {
+    if (ContainsMarker(text, marker)) found.push_back(marker);
+  }
+  return found;
+}
 
 std::optional<TextKey> ParseTextKey(std::string_view context) {
   size_t first = context.find('|');
@@ -434,6 +356,74 @@ std::optional<TextKey> ParseTextKey(std::string_view context) {
   return key;
 }
 
+Glossary ReadGlossary(std::string_view text, std::vector<LineFault>& errors) {
+  Glossary glossary;
+  std::vector<size_t> column(kLanguageCount, 0);  // field of each language
+  bool header = true;
+  ForEachLine(text, [&](int number, std::string_view line) {
+    if (line.empty()) return true;
+    if (!platform::Utf8ToUtf16Strict(line)) {
+      errors.push_back({number, "invalid UTF-8"});
+      return true;
+    }
+    std::vector<std::string_view> fields = SplitTabs(line);
+    if (header) {
+      header = false;
+      for (size_t l = 0; l < kLanguageCount; ++l) {
+        auto it = std::find(fields.begin(), fields.end(), Languages()[l].file);
+        if (it == fields.end()) {
+          errors.push_back({number, "the header names no column \"" + std::string(Languages()[l].file) + "\""});
+          return false;
+        }
+        column[l] = static_cast<size_t>(it - fields.begin());
+      }
+      return true;
+    }
+    Glossary::Term term;
+    term.line = number;
+    for (size_t l = 0; l < kLanguageCount; ++l) {
+      if (column[l] >= fields.size() || fields[column[l]].empty()) {
+        errors.push_back({number, "no word for " + std::string(Languages()[l].file)});
+        term.words.clear();
+        break;
+      }
+      term.words.emplace_back(fields[column[l]]);
+    }
+    if (term.words.empty()) return true;
+    std::string english = term.words[static_cast<size_t>(&SourceLanguage() - Languages().data())];
+    auto [it, fresh] = glossary.terms.emplace(english, term);
+    if (!fresh) {
+      errors.push_back(
+          {number, "the term \"" + english + "\" twice (first at line " + std::to_string(it->second.line) + ")"});
+    }
+    return true;
+  });
+  return glossary;
+}
+
+std::vector<LineFault> HeaderFaults(const PoFile& po, const Language& language) {
+  std::vector<LineFault> faults;
+  const PoEntry* header = po.Header();
+  if (!header) {
+    faults.push_back({1, "no header entry (msgid \"\" without msgctxt) at the top"});
+    return faults;
+  }
+  std::string_view file = language.file;
+  auto field = po.HeaderField("Language");
+  if (!field || *field != file) {
+    faults.push_back({header->line, "header: Language must be \"" + std::string(file) +
+                                        "\", the file's language, not " + Quoted(field.value_or(""))});
+  }
+  auto type = po.HeaderField("Content-Type");
+  if (!type || type->find("charset=UTF-8") == std::string::npos) {
+    faults.push_back(
+        {header->line, "header: the charset must be UTF-8 (Content-Type: text/plain; charset=UTF-8), not " +
+                           Quoted(type.value_or(""))});
+  }
+  if (!po.HeaderField("Plural-Forms")) faults.push_back({header->line, "header: Plural-Forms is missing"});
+  return faults;
+}
+
 std::u16string TableText(std::string_view text) {
   std::u16string wide = platform::Utf8ToUtf16(text);
   std::u16string out;
@@ -452,7 +442,7 @@ CatalogueCheck CheckCatalogues(const std::string& dir) {
     Catalogue& catalogue = check.catalogues.emplace_back();
     catalogue.language = &language;
     catalogue.path = dir + "/" + std::string(language.file) + ".po";
-    auto bytes = ReadWhole(catalogue.path);
+    auto bytes = ReadWholeFile(catalogue.path);
     std::vector<Error>& own = errors[check.catalogues.size() - 1];
     if (!bytes) {
       // Reported without a line: the file itself is what is missing.
@@ -471,7 +461,7 @@ CatalogueCheck CheckCatalogues(const std::string& dir) {
   std::vector<Error> glossaryErrors;
   std::string glossaryPath = dir + "/" + std::string(kGlossaryFile);
   Glossary glossary;
-  if (auto text = ReadWhole(glossaryPath)) {
+  if (auto text = ReadWholeFile(glossaryPath)) {
     glossary = ReadGlossary(*text, glossaryErrors);
   } else {
     glossaryErrors.push_back({0, "missing; it gives each recurring term its word in every language"});

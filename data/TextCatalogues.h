@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/Languages.h"
@@ -82,6 +83,34 @@ struct CatalogueCheck {
 
   bool Ok() const { return errors.empty(); }
 };
+
+// A fault of a text source at a line (0: the file as a whole).
+struct LineFault {
+  int line = 0;
+  std::string message;
+};
+
+// The glossary: for each English term, its line and its word in every
+// language.
+struct Glossary {
+  struct Term {
+    int line = 0;
+    std::vector<std::string> words;  // by catalogue, in table order
+  };
+  std::unordered_map<std::string, Term> terms;
+};
+// Reads the glossary's text; its faults go to faults with their lines.
+Glossary ReadGlossary(std::string_view text, std::vector<LineFault>& faults);
+
+// The faults of a catalogue's header: a Language other than the file's, a
+// charset other than UTF-8, no Plural-Forms.
+std::vector<LineFault> HeaderFaults(const PoFile& po, const Language& language);
+
+// The markers a finished text never carries ("TODO", "[EN]" ...) that the
+// text holds as words of their own.
+std::vector<std::string_view> MarkersIn(std::string_view text);
+// The entry carries the translator comment of kSameAsEnglishComment.
+bool HasSameAsEnglishComment(const PoEntry& entry);
 
 // Reads and checks the eleven catalogues of dir and its glossary. dir is written into the
 // messages as given ("data/texts" gives "data/texts/fr.po:120: ...").

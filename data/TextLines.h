@@ -1,7 +1,11 @@
-// The lines of a text file, numbered from 1, for the readers of the text
-// sources that name a fault by its line.
+// The text sources as files: a whole file's bytes, and its lines numbered
+// from 1, for the readers that name a fault by its line.
 #pragma once
 
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 namespace dovra::texts {
@@ -18,6 +22,16 @@ void ForEachLine(std::string_view text, Visit visit) {
     if (!visit(++number, text.substr(at, end - at))) return;
     at = end + 1;
   }
+}
+
+// A whole file's bytes; nullopt when it cannot be read.
+inline std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
 }
 
 }  // namespace dovra::texts

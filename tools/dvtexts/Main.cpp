@@ -1,10 +1,14 @@
 // dvtexts: the interface texts' workbench. `check DIR` holds the eleven
 // catalogues of DIR to the rules of the texts table, as the master build
-// does; `merge DIR` carries en.po's keys into the ten translations.
+// does, and DIR/qt's catalogues of Qt's texts to theirs; `merge DIR`
+// carries en.po's keys into the ten translations.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "data/QtCatalogues.h"
 #include "data/TextCatalogues.h"
 #include "platform/os/AtomicFile.h"
 #include "tools/toolframe/ToolFrame.h"
@@ -25,11 +29,24 @@ void Help(toolframe::Context& context) {
 }
 
 void Check(toolframe::Context& context) {
-  CatalogueCheck check = CheckCatalogues(context.Arg(0));
+  const std::string& dir = context.Arg(0);
+  CatalogueCheck check = CheckCatalogues(dir);
+  // A folder of catalogues without Qt's (a scratch copy) checks the table's
+  // texts alone.
+  std::optional<dovra::texts::QtCatalogueCheck> qt;
+  if (std::filesystem::is_directory(dir + "/" + std::string(dovra::texts::kQtFolder))) {
+    qt = dovra::texts::CheckQtCatalogues(dir);
+    check.errors.insert(check.errors.end(), qt->errors.begin(), qt->errors.end());
+  }
   if (!check.Ok()) Fail(check.errors);
   size_t perLanguage = check.rows.size() / dovra::texts::kLanguageCount;
-  context.Print(context.Arg(0) + ": " + std::to_string(dovra::texts::kLanguageCount) + " catalogues of " +
+  context.Print(dir + ": " + std::to_string(dovra::texts::kLanguageCount) + " catalogues of " +
                 std::to_string(perLanguage) + " texts each, " + std::to_string(check.rows.size()) + " rows");
+  if (qt) {
+    for (const auto& catalogue : qt->catalogues) {
+      context.Print(catalogue.path + ": " + std::to_string(catalogue.entries.size()) + " of Qt's texts");
+    }
+  }
   if (context.Option("same")) {
     for (const std::string& line : check.sameAsEnglish) context.Print(line);
   }
@@ -65,8 +82,8 @@ void Merge(toolframe::Context& context) {
 const toolframe::Registration kHelp({"help", "help", "lists the subcommands", 0, 0, {}, &Help});
 const toolframe::Registration kCheck({"check",
                                       "check DIR [--same]",
-                                      "checks the eleven catalogues of DIR; --same lists the texts equal to the "
-                                      "English on purpose",
+                                      "checks the eleven catalogues of DIR and those of Qt's texts in DIR/qt; "
+                                      "--same lists the texts equal to the English on purpose",
                                       1,
                                       1,
                                       {"same:0"},

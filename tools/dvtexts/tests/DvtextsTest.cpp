@@ -43,6 +43,32 @@ TEST(DvtextsTest, CheckNamesEveryFaultOnStandardErrorAndFails) {
   EXPECT_EQ(Dvtexts({"check"}).code, 2);
 }
 
+TEST(DvtextsTest, CheckHoldsTheCataloguesOfQtsTextsWhenTheFolderHasThem) {
+  TempFolder folder;
+  dovra::texts::testing::WriteCatalogues(folder.Path());
+  auto qt = [&](const std::string& file, const std::string& text) {
+    WriteTextFile(folder / ("qt/" + file + ".po"),
+                  "msgid \"\"\nmsgstr \"\"\n\"Language: " + file +
+                      "\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Plural-Forms: nplurals=2; "
+                      "plural=(n != 1);\\n\"\n\nmsgctxt \"QLineEdit\"\nmsgid \"&Undo\"\nmsgstr \"" +
+                      text + "\"\n");
+  };
+  qt("ro", "&Anulează");
+  auto missing = Dvtexts({"check", folder.Path()});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find(folder / "qt/pt.po" + ": missing;"), std::string::npos) << missing.err;
+  qt("pt", "Anular");
+  auto lost = Dvtexts({"check", folder.Path()});
+  EXPECT_EQ(lost.code, 1);
+  EXPECT_NE(lost.err.find(folder / "qt/pt.po" + ":7: QLineEdit \"&Undo\": 1 accelerator mark"), std::string::npos)
+      << lost.err;
+  qt("pt", "&Anular");
+  auto good = Dvtexts({"check", folder.Path()});
+  EXPECT_EQ(good.code, 0) << good.err;
+  EXPECT_EQ(good.out, folder.Path() + ": 11 catalogues of 6 texts each, 66 rows\n" + folder / "qt/pt.po" +
+                          ": 1 of Qt's texts\n" + folder / "qt/ro.po" + ": 1 of Qt's texts\n");
+}
+
 TEST(DvtextsTest, MergeMakesANewEnglishTextFuzzyInTheOthersUntilTranslated) {
   TempFolder folder;
   dovra::texts::testing::WriteCatalogues(folder.Path());
