@@ -436,13 +436,17 @@ std::u16string TableText(std::string_view text) {
 }
 
 CatalogueCheck CheckCatalogues(const std::string& dir) {
+  return CheckCatalogues(dir, dir);
+}
+
+CatalogueCheck CheckCatalogues(const std::string& dir, const std::string& shown) {
   CatalogueCheck check;
   std::vector<std::vector<Error>> errors(kLanguageCount);
   for (const Language& language : Languages()) {
     Catalogue& catalogue = check.catalogues.emplace_back();
     catalogue.language = &language;
-    catalogue.path = dir + "/" + std::string(language.file) + ".po";
-    auto bytes = ReadWholeFile(catalogue.path);
+    catalogue.path = shown + "/" + std::string(language.file) + ".po";
+    auto bytes = ReadWholeFile(dir + "/" + std::string(language.file) + ".po");
     std::vector<Error>& own = errors[check.catalogues.size() - 1];
     if (!bytes) {
       // Reported without a line: the file itself is what is missing.
@@ -459,9 +463,9 @@ CatalogueCheck CheckCatalogues(const std::string& dir) {
   }
 
   std::vector<Error> glossaryErrors;
-  std::string glossaryPath = dir + "/" + std::string(kGlossaryFile);
+  std::string glossaryPath = shown + "/" + std::string(kGlossaryFile);
   Glossary glossary;
-  if (auto text = ReadWholeFile(glossaryPath)) {
+  if (auto text = ReadWholeFile(dir + "/" + std::string(kGlossaryFile))) {
     glossary = ReadGlossary(*text, glossaryErrors);
   } else {
     glossaryErrors.push_back({0, "missing; it gives each recurring term its word in every language"});
@@ -505,8 +509,8 @@ CatalogueCheck CheckCatalogues(const std::string& dir) {
 
   for (size_t i = 0; i < kLanguageCount; ++i) {
     for (const auto& [key, entry] : keyed[i].entries) {
-      check.rows.push_back(
-          {std::string(check.catalogues[i].language->code), key.form, key.component, key.tag, TableText(entry->str)});
+      check.rows.push_back({std::string(check.catalogues[i].language->code), key.form, key.component, key.tag,
+                            TableText(entry->str), entry->line});
     }
   }
   return check;

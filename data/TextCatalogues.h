@@ -58,6 +58,7 @@ struct TextRow {
   std::string code;
   std::string tag;
   std::u16string text;  // line breaks as CR LF
+  int line = 0;         // the entry's line in its catalogue
 };
 
 // A catalogue as read from its folder.
@@ -115,6 +116,9 @@ bool HasSameAsEnglishComment(const PoEntry& entry);
 // Reads and checks the eleven catalogues of dir and its glossary. dir is written into the
 // messages as given ("data/texts" gives "data/texts/fr.po:120: ...").
 CatalogueCheck CheckCatalogues(const std::string& dir);
+// The same, naming the files of dir as those of shown (a build's sources
+// by their place in the tree).
+CatalogueCheck CheckCatalogues(const std::string& dir, const std::string& shown);
 
 // en.po's keys in its order carried into another language's catalogue: an
 // entry whose English is unchanged keeps its text and translator comments;

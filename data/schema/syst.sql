@@ -139,7 +139,7 @@ CREATE TABLE hv_syst_multi (
   hv_syst_multi_code WIDESTRING(50), -- a component name
   hv_syst_multi_text WIDESTRING(1000), -- the longest interface text
   hv_syst_multi_form WIDESTRING(4), -- a form number or family key such as 12xx
-  hv_syst_multi_tag WIDESTRING(6) -- a tag of up to six digits
+  hv_syst_multi_tag WIDESTRING(7) -- a tag; seven digits for the settings' reset messages 2000501 and 2000502, wider than six
 );
 
 -- hv_syst_enable_lang: selectable interface languages.

@@ -73,6 +73,11 @@ class MasterBuild {
   void RunStatement(const Statement& statement, const std::string& shownFile);
   // The rows a table holds now.
   int64_t RowCount(const std::u16string& table);
+  // Runs work in one transaction of the new file: one commit for many rows.
+  void InOneTransaction(const std::function<void()>& work);
+  // The width of a text column, 0 for a column without one (memo); a
+  // missing column raises.
+  int32_t TextWidth(const std::u16string& table, const std::u16string& column, const std::string& shownFile, int line);
 
  private:
   void CreateNewFile();
@@ -84,11 +89,6 @@ class MasterBuild {
   void CheckComponents();
   void PutInPlace();
   void Discard() noexcept;
-  // Runs work in one transaction of the new file: one commit for many rows.
-  void InOneTransaction(const std::function<void()>& work);
-  // The width of a text column, 0 for a column without one (memo); a
-  // missing column raises.
-  int32_t TextWidth(const std::u16string& table, const std::u16string& column, const std::string& shownFile, int line);
   const TableListEntry* FindTable(const std::u16string& name) const;
 
   MasterBuildSettings FSettings;

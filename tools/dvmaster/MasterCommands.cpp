@@ -2,6 +2,7 @@
 // the file as dvetool dump and dvetool info print it, opened with the
 // default key.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -63,7 +64,9 @@ void Build(Context& c) {
   try {
     MasterBuild(std::move(settings)).Run();
   } catch (const SourceError& e) {
-    throw Failure(e.what());
+    // A source's faults one a line: a check may name several (the texts').
+    std::fprintf(stderr, "%s\n", e.what());
+    throw toolframe::ReportedFailure("sources refused");
   }
 }
 

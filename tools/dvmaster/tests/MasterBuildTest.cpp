@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/DatabaseKey.h"
+#include "data/Languages.h"
 #include "data/tests/MasterTesting.h"
 #include "platform/rtl/Encoding.h"
 
@@ -42,6 +43,7 @@ class MasterBuild : public ::testing::Test {
     fs::create_directories(source_);
     fs::copy(kSources / "schema", source_ / "schema", fs::copy_options::recursive);
     fs::copy(kSources / "rows", source_ / "rows", fs::copy_options::recursive);
+    fs::copy(kSources / "texts", source_ / "texts", fs::copy_options::recursive);
   }
   ToolRun Build(const std::string& out, const std::string& env = "SOURCE_DATE_EPOCH=1767225600") {
     return RunTool(DVMASTER_PATH,
@@ -73,6 +75,20 @@ class MasterBuild : public ::testing::Test {
     SetUp();
     Replace(name, from, to);
     return Fails();
+  }
+
+  // Moves the line holding marker down to line, with translator comments
+  // before its entry, and returns the line's text there.
+  void PutAtLine(const std::string& name, const std::string& marker, int line) {
+    std::string text = Source(name);
+    const size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    const int now = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    ASSERT_LE(now, line) << marker;
+    const size_t entry = text.rfind("\n\n", at) + 2;
+    std::string notes;
+    for (int i = now; i < line; ++i) notes += "# note\n";
+    WriteText(source_ / name, text.insert(entry, notes));
   }
 
   ScratchFolder folder_;
@@ -154,6 +170,67 @@ TEST_F(MasterBuild, RefusesShippedRowsTheTablesCannotHold) {
   }
 }
 
+TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
+  // The three faults as the issue names them, at their lines.
+  PutAtLine("texts/fr.po", "msgstr \"samedi\"", 120);
+  Replace("texts/fr.po", "msgstr \"samedi\"", "msgstr \"Enregistrer");
+  EXPECT_EQ(Fails(), "data/texts/fr.po:120: unterminated string\n");
+
+  fs::remove_all(source_);
+  SetUp();
+  PutAtLine("texts/de.po", "msgctxt \"1000|lb_dovra_date|105\"", 40);
+  Replace("texts/de.po", "msgctxt \"1000|lb_dovra_date|105\"", "msgctxt \"1000|lb_msg1|100058\"");
+  PutAtLine("texts/de.po", "msgctxt \"1000|lb_dovra_date|109\"", 88);
+  Replace("texts/de.po", "msgctxt \"1000|lb_dovra_date|109\"", "msgctxt \"1000|lb_msg1|100058\"");
+  const std::string twice = Fails();
+  EXPECT_NE(twice.find("data/texts/de.po:88: duplicate key 1000|lb_msg1|100058 (first at line 40)\n"),
+            std::string::npos)
+      << twice;
+
+  fs::remove_all(source_);
+  SetUp();
+  fs::remove(source_ / "texts/ro.po");
+  EXPECT_EQ(Fails(),
+            "data/texts/ro.po: missing; every language needs its catalogue: fr en de nl it hu pl cs es pt ro\n");
+
+  // Two of the table's other faults, and a tag wider than the table's
+  // column, which only the build can see.
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    std::regex message;
+  };
+  const std::vector<Case> cases = {
+      {"texts/de.po", "msgstr \"Speichern\"", "msgstr \"&Speichern\"",
+       std::regex("^data/texts/de\\.po:[0-9]+: [0-9]+\\|bt_save\\|0: \"&\" in the text; texts carry no accelerator "
+                  "marks")},
+      // The languages' rows are the one list's.
+      {"rows/hv_syst_enable_lang.sql", "'Čeština'", "'Cestina'",
+       std::regex(
+           "^data/rows/hv_syst_enable_lang\\.sql: the languages must be the one list's \\(data/Languages\\.cpp\\), "
+           "in its order: FR Français, .* CZ Čeština, .*; the rows have FR Français, .* CZ Cestina, ")},
+      {"texts/it.po", "msgstr \"marzo\"", "msgstr \"\"",
+       std::regex("^data/texts/it\\.po:[0-9]+: 1000\\|lb_dovra_date\\|103: empty translation\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string err = FailsWith(c.file, c.from, c.to);
+    EXPECT_TRUE(std::regex_search(err, c.message)) << err;
+  }
+  fs::remove_all(source_);
+  SetUp();
+  for (const dovra::texts::Language& language : dovra::texts::Languages()) {
+    const std::string po = "texts/" + std::string(language.file) + ".po";
+    Replace(po, "msgctxt \"2000|lb_msg1|2000501\"", "msgctxt \"2000|lb_msg1|200050123\"");
+  }
+  const std::string wide = Fails();
+  EXPECT_TRUE(
+      std::regex_search(wide, std::regex("^data/texts/fr\\.po:[0-9]+: 2000\\|lb_msg1\\|200050123: the tag has 9 "
+                                         "characters; the column hv_syst_multi_tag holds 7\n")))
+      << wide;
+}
+
 TEST_F(MasterBuild, DependsOnTheSourcesAndTheYearOnly) {
   const std::string first = folder_.File("one/DvMaster.adb");
   const std::string second = folder_.File("two/DvMaster.adb");
@@ -220,9 +297,11 @@ TEST(BuiltMaster, BuildStepDependsOnEverySourceAndRunsOnlyWhenOneChanged) {
   if (std::string(DOVRA_TEST_GENERATOR) != "Ninja") GTEST_SKIP() << "the build tree is not Ninja's";
   const ToolRun query = RunTool("ninja", {"-C", DOVRA_TEST_BUILD_TREE, "-t", "query", "data/DvMaster.adb"});
   ASSERT_EQ(query.Code, 0) << query.Err;
-  for (const char* folder : {"schema", "rows"}) {
+  for (const char* folder : {"schema", "rows", "texts"}) {
     for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder))
-      EXPECT_NE(query.Out.find(fs::relative(f.path(), kSources.parent_path()).string()), std::string::npos) << f.path();
+      if (f.is_regular_file())
+        EXPECT_NE(query.Out.find(fs::relative(f.path(), kSources.parent_path()).string()), std::string::npos)
+            << f.path();
   }
   EXPECT_NE(query.Out.find("dvmaster"), std::string::npos) << query.Out;
   // The build tree is current when the tests run (scripts/test builds it first); a tool of the master's
