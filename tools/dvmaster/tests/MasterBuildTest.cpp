@@ -77,6 +77,20 @@ class MasterBuild : public ::testing::Test {
     return Fails();
   }
 
+  // One damage to a fresh copy of the sources, and what the build must say.
+  struct Damage {
+    const char* file;
+    const char* from;
+    const char* to;
+    std::regex message;
+  };
+  void ExpectRefused(const std::vector<Damage>& damages) {
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(d.to);
+      const std::string err = FailsWith(d.file, d.from, d.to);
+      EXPECT_TRUE(std::regex_search(err, d.message)) << err;
+    }
+  }
   // Moves the line holding marker down to line, with translator comments
   // before its entry, and returns the line's text there.
   void PutAtLine(const std::string& name, const std::string& marker, int line) {
@@ -117,13 +131,7 @@ TEST_F(MasterBuild, SyntaxErrorNamesTheFirstLineOfItsStatement) {
 }
 
 TEST_F(MasterBuild, NamesTheTablesTheScriptsAndTheListDisagreeOn) {
-  struct Case {
-    const char* file;
-    const char* from;
-    const char* to;
-    std::regex message;
-  };
-  const std::vector<Case> cases = {
+  ExpectRefused({
       // Created in two scripts: both places.
       {"schema/todo.sql", "CREATE TABLE hv_todo_hist (",
        "CREATE TABLE hv_book_hist (x INTEGER);\nCREATE TABLE hv_todo_hist (",
@@ -135,12 +143,7 @@ TEST_F(MasterBuild, NamesTheTablesTheScriptsAndTheListDisagreeOn) {
       // Only in the table list.
       {"schema/tables.txt", "hv_todo_type\tE\n", "hv_todo_type\tE\nhv_todo_extra\tE\n",
        std::regex("^data/schema/tables\\.txt:[0-9]+: table hv_todo_extra is created by no script in data/schema\n")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.to);
-    const std::string err = FailsWith(c.file, c.from, c.to);
-    EXPECT_TRUE(std::regex_search(err, c.message)) << err;
-  }
+  });
 }
 
 TEST_F(MasterBuild, RefusesShippedRowsTheTablesCannotHold) {
@@ -195,13 +198,7 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
 
   // Two of the table's other faults, and a tag wider than the table's
   // column, which only the build can see.
-  struct Case {
-    const char* file;
-    const char* from;
-    const char* to;
-    std::regex message;
-  };
-  const std::vector<Case> cases = {
+  ExpectRefused({
       {"texts/de.po", "msgstr \"Speichern\"", "msgstr \"&Speichern\"",
        std::regex("^data/texts/de\\.po:[0-9]+: [0-9]+\\|bt_save\\|0: \"&\" in the text; texts carry no accelerator "
                   "marks")},
@@ -212,12 +209,7 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
            "in its order: FR Français, .* CZ Čeština, .*; the rows have FR Français, .* CZ Cestina, ")},
       {"texts/it.po", "msgstr \"marzo\"", "msgstr \"\"",
        std::regex("^data/texts/it\\.po:[0-9]+: 1000\\|lb_dovra_date\\|103: empty translation\n")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.to);
-    const std::string err = FailsWith(c.file, c.from, c.to);
-    EXPECT_TRUE(std::regex_search(err, c.message)) << err;
-  }
+  });
   fs::remove_all(source_);
   SetUp();
   for (const dovra::texts::Language& language : dovra::texts::Languages()) {
