@@ -20,17 +20,60 @@ struct KnownClass {
 };
 
 // The kinds whose caption (tag 0) and hint (tag 1) the translation of a
-// whole form sets, and the controls it leaves alone.
+// whole form sets, and the controls it leaves alone. The data controls show
+// their fields (the navigator's hints are set by code); of the component
+// pack, tiles, glow buttons and tab sheets take both like buttons and
+// sheets, a smooth label its caption, the advanced grid its hint like a
+// string grid, and smooth panels and the rest keep what they are given.
 constexpr KnownClass kClasses[] = {
-    {"TLabel", {true, true}},         {"TPanel", {true, true}},        {"TMenuItem", {true, true}},
-    {"TToolButton", {true, true}},    {"TSpeedButton", {true, true}},  {"TTabSheet", {true, true}},
-    {"TButton", {true, true}},        {"TBitBtn", {true, true}},       {"TCheckBox", {true, false}},
-    {"TDBCheckBox", {true, false}},   {"TRadioButton", {true, false}}, {"TStringGrid", {false, true}},
-    {"TDBGrid", {false, true}},       {"TToolBar", {false, true}},     {"TTreeView", {false, true}},
-    {"TEdit", {false, false}},        {"TComboBox", {false, false}},   {"TListBox", {false, false}},
-    {"TMemo", {false, false}},        {"TRichEdit", {false, false}},   {"TProgressBar", {false, false}},
-    {"TShape", {false, false}},       {"TImage", {false, false}},      {"TGroupBox", {false, false}},
-    {"TPageControl", {false, false}}, {"TUpDown", {false, false}},     {"TForm", {false, false}},
+    {"TLabel", {true, true}},
+    {"TPanel", {true, true}},
+    {"TMenuItem", {true, true}},
+    {"TToolButton", {true, true}},
+    {"TSpeedButton", {true, true}},
+    {"TTabSheet", {true, true}},
+    {"TButton", {true, true}},
+    {"TBitBtn", {true, true}},
+    {"TCheckBox", {true, false}},
+    {"TDBCheckBox", {true, false}},
+    {"TRadioButton", {true, false}},
+    {"TStringGrid", {false, true}},
+    {"TDBGrid", {false, true}},
+    {"TToolBar", {false, true}},
+    {"TTreeView", {false, true}},
+    {"TEdit", {false, false}},
+    {"TComboBox", {false, false}},
+    {"TListBox", {false, false}},
+    {"TMemo", {false, false}},
+    {"TRichEdit", {false, false}},
+    {"TProgressBar", {false, false}},
+    {"TShape", {false, false}},
+    {"TImage", {false, false}},
+    {"TGroupBox", {false, false}},
+    {"TPageControl", {false, false}},
+    {"TUpDown", {false, false}},
+    {"TForm", {false, false}},
+    {"TDBText", {false, false}},
+    {"TDBMemo", {false, false}},
+    {"TDBNavigator", {false, false}},
+    {"TNavButton", {false, false}},
+    {"TDBCtrlGrid", {false, false}},
+    {"TMetroTile", {true, true}},
+    {"TGlowButton", {true, true}},
+    {"TTabbedSheet", {true, true}},
+    {"TSmoothLabel", {true, false}},
+    {"TAdvancedStringGrid", {false, true}},
+    {"TSmoothPanel", {false, false}},
+    {"TMetroButton", {false, false}},
+    {"TMetroForm", {false, false}},
+    {"TPageSlider", {false, false}},
+    {"TPageSliderPage", {false, false}},
+    {"TGlowNavigator", {false, false}},
+    {"TSmoothProgressBar", {false, false}},
+    {"TMetroProgressBar", {false, false}},
+    {"TPictureView", {false, false}},
+    {"TReflectionImage", {false, false}},
+    {"TTabbedPageControl", {false, false}},
 };
 
 // The room a caption has inside a control of fixed size: the control's

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/FormTexts.h"
 #include "platform/pack/AdvancedGrid.h"
 #include "platform/pack/GlowControls.h"
 #include "platform/pack/MetroForm.h"
@@ -18,6 +19,7 @@
 #include "platform/pack/TabbedPages.h"
 #include "platform/pack/tests/PackTesting.h"
 #include "platform/vcl/EventLoop.h"
+#include "platform/vcl/FormRegistry.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace platform::pack {
@@ -208,6 +210,71 @@ TEST(TextWalk, PackClassesHaveTheOriginalsIdentities) {
   }
   auto navigator = std::make_unique<TGlowNavigator>(nullptr);
   EXPECT_NE(dynamic_cast<TDBNavigator*>(navigator.get()), nullptr);
+}
+
+// A language's texts on a form of pack controls, as the translation of a
+// whole form puts them: tiles, glow buttons and tab sheets take caption and
+// hint, a smooth label its caption, the advanced grid its hint, and the
+// rest keep what they were given. Every component the walk meets (the
+// navigator's buttons too) is of a class the texts check knows.
+TEST(TextWalk, ATranslationSetsTheTextsOfTheClassesThatTakeThem) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm0990");
+  auto* pages = Make<TTabbedPageControl>(u"pc_pack", &form, {.Bounds = {0, 0, 300, 200}});
+  auto* slider = Make<TPageSlider>(u"ps_pack", &form, {.Bounds = {300, 0, 300, 200}});
+  const std::vector<TControl*> controls = {
+      Make<TMetroTile>(u"bt_tile", &form),
+      Make<TGlowButton>(u"bt_glow", &form),
+      Make<TTabbedSheet>(u"ts_sheet", pages),
+      Make<TSmoothLabel>(u"lb_smooth", &form),
+      Make<TAdvancedStringGrid>(u"sg_grid", &form),
+      Make<TSmoothPanel>(u"pn_smooth", &form),
+      Make<TMetroButton>(u"bt_nav_find", &form),
+      Make<TPageSliderPage>(u"ps_page", slider),
+      Make<TGlowNavigator>(u"dn_glow", &form),
+      Make<TSmoothProgressBar>(u"pb_smooth", &form),
+      Make<TMetroProgressBar>(u"pb_metro", &form),
+      Make<TPictureView>(u"im_view", &form),
+      Make<TReflectionImage>(u"im_reflect", &form),
+      pages,
+      slider,
+  };
+  form.AfterConstruction();
+
+  dovra::texts::CatalogueCheck catalogues;
+  dovra::texts::Catalogue de;
+  de.language = dovra::texts::LanguageByCode("DE");
+  de.path = "memory/de.po";
+  de.read = true;
+  for (TControl* c : controls) {
+    c->SetCaption(u"Old");
+    c->SetHint(u"Old hint");
+    for (const char* tag : {"0", "1"}) {
+      dovra::texts::PoEntry entry;
+      entry.context = "0990|" + Utf16ToUtf8(c->Name()) + "|" + tag;
+      entry.str = std::string("Neu ") + tag;
+      de.po.entries.push_back(entry);
+    }
+  }
+  catalogues.catalogues.push_back(de);
+  dovra::texts::ApplyFormTexts(form, dovra::texts::TextTable(catalogues), "DE");
+
+  for (TControl* c : controls) {
+    SCOPED_TRACE(c->ClassName());
+    const std::string name = c->ClassName();
+    const bool caption =
+        name == "TMetroTile" || name == "TGlowButton" || name == "TTabbedSheet" || name == "TSmoothLabel";
+    const bool hint =
+        name == "TMetroTile" || name == "TGlowButton" || name == "TTabbedSheet" || name == "TAdvancedStringGrid";
+    EXPECT_EQ(c->Caption(), caption ? u"Neu 0" : u"Old");
+    EXPECT_EQ(c->Hint(), hint ? u"Neu 1" : u"Old hint");
+  }
+  size_t walked = 0;
+  for (const vcl::TComponentEntry& e : vcl::WalkComponents(form)) {
+    EXPECT_TRUE(dovra::texts::TextsOfClass(e.ClassName).has_value()) << e.ClassName;
+    walked += e.ClassName == "TNavButton";
+  }
+  EXPECT_GT(walked, 0u) << "the navigator's buttons are walked";
 }
 
 }  // namespace

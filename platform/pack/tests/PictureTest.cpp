@@ -75,12 +75,7 @@ TEST(Picture, RecolouringTakesTheColourAndKeepsEveryAlpha) {
       const QRgb d = drawn.pixel(x, y);
       ASSERT_EQ(qAlpha(d), qAlpha(s)) << x << "," << y;
       if (qAlpha(d) == 0) continue;
-      // Rounding of premultiplied pixels may move a channel by 1 only
-      // where little of the colour is left.
-      const int slack = qAlpha(d) < 128 ? 2 : 0;
-      EXPECT_NEAR(qRed(d), 255, slack) << x << "," << y;
-      EXPECT_NEAR(qGreen(d), 255, slack);
-      EXPECT_NEAR(qBlue(d), 0, slack);
+      EXPECT_EQ(d & 0xFFFFFFu, 0xFFFF00u) << x << "," << y << " alpha " << qAlpha(d);
     }
   }
 }

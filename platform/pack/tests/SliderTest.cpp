@@ -63,8 +63,10 @@ TEST(PageSlider, TheChangeRunsInsideTheSetterAndTheArrivalAfterTheSlide) {
   EXPECT_EQ(f.page->Left(), 0);
   EXPECT_EQ(f.log.size(), 2u);  // never at the last tick
   ProcessMessages();
-  ProcessMessages();
   EXPECT_EQ(f.log, (Log{"changing -1 0", "change 0", "changed 0"}));
+  f.seams.clock.Advance(100);
+  ProcessMessages();
+  EXPECT_EQ(f.log.size(), 3u) << "once";
   EXPECT_FALSE(f.slider->Changing());
 }
 
