@@ -130,6 +130,26 @@ std::vector<std::string> CheckComputedKeys(const CatalogueCheck& catalogues) {
   return errors;
 }
 
+std::vector<std::string> CheckTextMisses(const CatalogueCheck& catalogues, const std::vector<std::string>& keys) {
+  std::vector<std::string> errors;
+  const TextTable table(catalogues);
+  for (const std::string& asked : keys) {
+    const std::optional<TextKey> key = ParseTextKey(asked);
+    if (!key || key->IsFamily()) {
+      errors.push_back("the program asked \"" + asked + "\", which is no key form|component|tag");
+      continue;
+    }
+    const bool walked = key->tag == "0" || key->tag == "1";
+    for (const Language& language : Languages()) {
+      const std::u16string* text = walked ? table.OfForm(language.code, key->form, key->component, key->tag)
+                                          : table.Single(language.code, key->form, key->component, key->tag);
+      if (text == nullptr)
+        errors.push_back("no text " + key->Context() + " (asked by the program) in " + std::string(language.file));
+    }
+  }
+  return errors;
+}
+
 std::vector<std::string> CheckMessageUses(const CatalogueCheck& catalogues, const std::vector<MessageUse>& uses) {
   std::vector<std::string> errors;
   const TextTable table(catalogues);

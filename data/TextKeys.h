@@ -69,4 +69,11 @@ std::vector<std::string> CheckMessageUses(const CatalogueCheck& catalogues, cons
 // 1000|lb_dovra_date|105 (month names) in de".
 std::vector<std::string> CheckComputedKeys(const CatalogueCheck& catalogues);
 
+// The keys a text service found no row for while a test ran
+// ("1216|lb_name|0"), held against the catalogues: each needs a text in
+// every language, a caption or hint (tags 0 and 1) under its form or family
+// key, any other tag under its form. "no text 1216|lb_name|0 (asked by the
+// program) in pl"; a key not of the form form|component|tag is named so.
+std::vector<std::string> CheckTextMisses(const CatalogueCheck& catalogues, const std::vector<std::string>& keys);
+
 }  // namespace dovra::texts

@@ -8,6 +8,7 @@
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
 
 namespace dovra {
 
@@ -28,6 +29,13 @@ std::optional<int32_t> FormNumberOf(const std::u16string& name) {
   int32_t number = 0;
   if (!platform::TryStrToInt(std::u16string_view(name).substr(2, 4), number)) return std::nullopt;
   return number;
+}
+
+// A text the code writes, or one fixed as designed, has no row to miss.
+bool IsTranslated(const TComponent& c) {
+  if (const auto* control = dynamic_cast<const vcl::TControl*>(&c)) return control->TextRole() == vcl::trTranslated;
+  if (const auto* item = dynamic_cast<const vcl::TMenuItem*>(&c)) return item->TextRole() == vcl::trTranslated;
+  return true;
 }
 
 // Bars copied to the overlay: minimum, maximum, left and colour.
@@ -202,7 +210,7 @@ void TMainWindowServices::proc_search_all_multi_text(int32_t vpi_form, int32_t v
     if (c.Name().empty() || !InTranslationList(c, vpi_tag)) continue;
     if (const std::u16string* text = FTexts->FindForForm(c.Name(), formKey, familyKey, vpi_tag)) {
       TranslateComponent(c, vpi_tag, *text);
-    } else if (FRecordMisses) {
+    } else if (FRecordMisses && IsTranslated(c)) {
       // Only a text the design has asks for a row.
       const std::optional<std::u16string> shown = vpi_tag == 0 ? CaptionOf(c) : HintOf(c);
       if (shown && !shown->empty()) RecordMiss(vpi_form, c.Name(), vpi_tag);

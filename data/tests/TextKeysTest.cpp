@@ -48,6 +48,22 @@ TEST(TextKeysTest, EveryCodeTheProgramsSourcesAskNeedsItsTextInEveryLanguage) {
   EXPECT_EQ(computed.front(), "no text 1000|lb_dovra_date|101 (month names) in fr");
 }
 
+TEST(TextKeysTest, AKeyATextServiceMissedNeedsItsTextInEveryLanguage) {
+  TempFolder texts;
+  testing::WriteCatalogues(texts.Path());
+  // Found: a caption of its form, a caption under the family key, a message.
+  // Missed: a tag the family key cannot serve, a key of no catalogue and a
+  // key of another shape.
+  const std::vector<std::string> errors =
+      CheckTextMisses(CheckCatalogues(texts.Path()), {"1000|bts_over|0", "1016|lb_title|0", "1000|lb_msg1|100058",
+                                                      "1016|lb_title|10", "1216|lb_name|1", "12xx|lb_name|0"});
+  ASSERT_EQ(errors.size(), 2 * kLanguageCount + 1) << ::testing::PrintToString(errors);
+  EXPECT_EQ(errors.front(), "no text 1016|lb_title|10 (asked by the program) in fr");
+  EXPECT_EQ(errors[kLanguageCount], "no text 1216|lb_name|1 (asked by the program) in fr");
+  EXPECT_EQ(errors[2 * kLanguageCount - 1], "no text 1216|lb_name|1 (asked by the program) in ro");
+  EXPECT_EQ(errors.back(), "the program asked \"12xx|lb_name|0\", which is no key form|component|tag");
+}
+
 TEST(TextKeysTest, TheShippedCataloguesHoldEveryComputedKeyAndEveryCodeTheProgramAsks) {
   const CatalogueCheck shipped = CheckCatalogues(DOVRA_SOURCE_DIR "/data/texts");
   ASSERT_TRUE(shipped.Ok()) << ::testing::PrintToString(shipped.errors);

@@ -6,6 +6,7 @@
 #include "data/DatabaseKey.h"
 #include "data/Languages.h"
 #include "data/Product.h"
+#include "data/TextKeys.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/ComCtrls.h"
@@ -102,14 +103,18 @@ TTestMainWindow::TTestMainWindow(TComponent* owner) : TMainWindowServices(owner)
   using vcl::Make;
   // The status line.
   auto* bottom = Make<vcl::TPanel>(u"pn_bott", this);
-  for (const char16_t* name : {u"pn_bott_stat", u"pn_bott_allinfo", u"pn_bott_hvco_click", u"pn_bott_lang", u"pn_build",
-                               u"pn_menu_1000", u"apn_global", u"pn_view_full", u"pn_over_head"})
+  // The code writes the status line's values, the language's code and name,
+  // and the lock tool button; the texts table has no rows for them.
+  for (const char16_t* name : {u"pn_bott_stat", u"pn_bott_allinfo", u"pn_bott_lang", u"pn_build"})
+    Make<vcl::TPanel>(name, bottom, {.TextRole = vcl::trByCode});
+  for (const char16_t* name : {u"pn_bott_hvco_click", u"pn_menu_1000", u"apn_global", u"pn_view_full", u"pn_over_head"})
     Make<vcl::TPanel>(name, bottom);
   Get<vcl::TPanel>(u"pn_build").SetCaption(u"16.160430");
   Get<vcl::TPanel>(u"pn_bott_hvco_click").SetCaption(u"Confirmations off");
   for (const char16_t* name : {u"lb_bott_stat", u"lbs_system_date", u"lb_hvco_readyesno", u"lb_hvco_lang",
-                               u"lb_hvco_fulltoday", u"lb_progress", u"lb_progressq", u"lb_scoreann1", u"lb_loaddata",
-                               u"lb_total_dovrafirst", u"lb_stat_total_today"})
+                               u"lb_hvco_fulltoday", u"lb_total_dovrafirst", u"lb_stat_total_today"})
+    Make<vcl::TLabel>(name, bottom, {.TextRole = vcl::trByCode});
+  for (const char16_t* name : {u"lb_progress", u"lb_progressq", u"lb_scoreann1", u"lb_loaddata"})
     Make<vcl::TLabel>(name, bottom);
   Get<vcl::TLabel>(u"lbs_system_date").SetCaption(u"March 5, 2016");
   Get<vcl::TLabel>(u"lb_total_dovrafirst").SetCaption(u"0");
@@ -146,7 +151,7 @@ TTestMainWindow::TTestMainWindow(TComponent* owner) : TMainWindowServices(owner)
   Make<vcl::TMenuItem>(u"mm_file_password", Menu);
   Make<vcl::TMenuItem>(u"mm_view_toggle", Menu);
   auto* tools = Make<vcl::TToolBar>(u"tb_main", this);
-  Make<vcl::TToolButton>(u"tb_password", tools);
+  Make<vcl::TToolButton>(u"tb_password", tools, {.TextRole = vcl::trByCode});
   auto* timer = vcl::Make<vcl::TTimer>(u"tm_infomess", this);
   timer->SetEnabled(true);
 }
@@ -358,6 +363,14 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {
   const std::string copy = folder.File(name);
   fs::copy_file(DOVRA_TEST_MASTER, copy, fs::copy_options::overwrite_existing);
   return copy;
+}
+
+void ServicesFixture::TearDown() {
+  std::vector<std::string> missed;
+  for (const std::u16string& key : window->TextMisses()) missed.push_back(Utf8(key));
+  if (missed.empty()) return;
+  const texts::CatalogueCheck shipped = texts::CheckCatalogues(DOVRA_TEST_SOURCE_DIR "/texts");
+  for (const std::string& error : texts::CheckTextMisses(shipped, missed)) ADD_FAILURE() << error;
 }
 
 }  // namespace dovra::testing

@@ -150,8 +150,11 @@ std::unique_ptr<Tdm9000> OpenSystemData(const std::string& file, bool encrypted 
 std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name);
 
 // The main window and the seams of a form test: the test clock, timers,
-// recorded dialogs and the modal driver.
+// recorded dialogs and the modal driver. A test that has the window record
+// the texts it misses (RecordTextMisses) fails at its end on each one the
+// shipped catalogues lack in a language.
 struct ServicesFixture : ::testing::Test {
+  void TearDown() override;
   vcl::testing::FormSeams seams;
   std::unique_ptr<TTestMainWindow> window = std::make_unique<TTestMainWindow>();
   TLinkedForms forms{*window};

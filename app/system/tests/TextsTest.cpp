@@ -9,6 +9,7 @@
 #include "app/system/tests/SystemTesting.h"
 #include "data/Languages.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/vcl/Application.h"
 
 namespace dovra::testing {
@@ -274,33 +275,44 @@ TEST_F(TextsTest, ALookUpDuringALoadGetsTheLanguageBeforeWhole) {
   EXPECT_EQ(window->proc_search_one_multi_text(u"lb_whoami", 1000, 10, window.get(), window->lb_whoami), u"Willkommen");
 }
 
-TEST_F(TextsTest, EveryLanguageOfTheMasterHasItsMonthsAndDays) {
+TEST_F(TextsTest, TheMastersTextsGiveEveryLanguageItsDatesAndLayouts) {
   ScratchFolder folder;
   dm = OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true);
   window->vgb_texts_active = true;
-  const auto text = [&](const char16_t* comp, int32_t tag) {
-    return window->proc_search_one_multi_text(
-        comp, 1000, tag, window.get(),
-        comp == std::u16string_view(u"lb_dovra_date") ? window->lb_dovra_date : window->lb_dovra_day);
+  // Whatever the switch asks and the master lacks is held against the
+  // catalogues when the test ends.
+  window->RecordTextMisses(true);
+  auto* layouts = vcl::Make<vcl::TComboBox>(u"cx_plan_data_layout", window.get());
+  const auto text = [&](const char16_t* comp, int32_t tag, const TComponent* carrier) {
+    return window->proc_search_one_multi_text(comp, 1000, tag, window.get(), carrier);
   };
-  // The master's build writes the catalogues' rows; a build from before
-  // that step has none to read.
-  window->proc_load_multi_language(u"EN");
-  if (window->vgi_multi_count() == 0) GTEST_SKIP() << "the built master holds no interface texts";
   for (const texts::Language& l : texts::Languages()) {
     const std::u16string code = Wide(std::string(l.code));
     SCOPED_TRACE(l.code);
-    window->proc_load_multi_language(code);
-    EXPECT_GT(window->vgi_multi_count(), 0);
-    for (int32_t tag = 101; tag <= 112; ++tag) EXPECT_NE(text(u"lb_dovra_date", tag), u"") << tag;
-    for (int32_t tag = 101; tag <= 107; ++tag) EXPECT_NE(text(u"lb_dovra_day", tag), u"") << tag;
+    window->proc_Dovra_SystemLanguage(1000, code);
+    ASSERT_GT(window->vgi_multi_count(), 0);
+    for (const std::u16string& month : window->vga_months) EXPECT_NE(month, u"");
+    for (int32_t tag = 101; tag <= 107; ++tag) EXPECT_NE(text(u"lb_dovra_day", tag, window->lb_dovra_day), u"") << tag;
+    for (int32_t tag = 100; tag <= 103; ++tag) EXPECT_NE(text(u"cx_plan_data_layout", tag, layouts), u"") << tag;
   }
-  window->proc_load_multi_language(u"EN");
-  const char16_t* months[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
-                              u"July",    u"August",   u"September", u"October", u"November", u"December"};
-  const char16_t* days[] = {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"};
-  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(text(u"lb_dovra_date", 101 + i), months[i]);
-  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(text(u"lb_dovra_day", 101 + i), days[i]);
+  // 5 March 2016, a Saturday, and the Sunday after it, as each language
+  // writes them.
+  const platform::TDateTime march5 = platform::EncodeDate(2016, 3, 5);
+  const platform::TDateTime sunday = platform::EncodeDate(2016, 3, 6);
+  struct Case {
+    const char16_t* lang;
+    const char16_t* date;
+    const char16_t* sunday;
+  };
+  for (const Case& c : {Case{u"EN", u"March 5, 2016", u"Sunday"}, Case{u"DE", u"5. März 2016", u"Sonntag"},
+                        Case{u"FR", u"5 mars 2016", u"dimanche"}}) {
+    window->proc_Dovra_SystemLanguage(1000, c.lang);
+    EXPECT_EQ(window->proc_global_datecaption(march5), c.date);
+    EXPECT_EQ(window->proc_global_daycaption(sunday), c.sunday);
+  }
+  window->proc_Dovra_SystemLanguage(1000, u"EN");
+  EXPECT_EQ(window->proc_show_registered_date(platform::EncodeDate(2016, 1, 5) + platform::EncodeTime(14, 5, 0, 0)),
+            u"5 Jan. 2016 @ 14:05");
 }
 
 }  // namespace

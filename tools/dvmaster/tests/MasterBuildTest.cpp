@@ -290,10 +290,12 @@ TEST(BuiltMaster, BuildStepDependsOnEverySourceAndRunsOnlyWhenOneChanged) {
   const ToolRun query = RunTool("ninja", {"-C", DOVRA_TEST_BUILD_TREE, "-t", "query", "data/DvMaster.adb"});
   ASSERT_EQ(query.Code, 0) << query.Err;
   for (const char* folder : {"schema", "rows", "texts"}) {
-    for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder))
-      if (f.is_regular_file())
+    for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder)) {
+      if (f.is_regular_file()) {
         EXPECT_NE(query.Out.find(fs::relative(f.path(), kSources.parent_path()).string()), std::string::npos)
             << f.path();
+      }
+    }
   }
   EXPECT_NE(query.Out.find("dvmaster"), std::string::npos) << query.Out;
   // The build tree is current when the tests run (scripts/test builds it first); a tool of the master's
