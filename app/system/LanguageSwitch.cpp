@@ -4,6 +4,7 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "data/Languages.h"
+#include "data/QtTexts.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Menus.h"
@@ -181,6 +182,8 @@ void TMainWindowServices::proc_Dovra_SystemLanguage(int32_t, const std::u16strin
   if (!vgb_busy) proc_status(1, u"R");
   proc_status(1, u"R");
   proc_load_multi_language(vps_lang);
+  // Qt's own texts (edit menus, file dialogs) follow; English removes them.
+  texts::SetQtLanguage(platform::Utf16ToUtf8(vps_lang));
   proc_status(1, u"R");
   proc_search_all_multi_text(1000, 0, this);
   proc_search_all_multi_text(1000, 1, this);

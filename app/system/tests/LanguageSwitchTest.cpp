@@ -1,5 +1,7 @@
 // The main window's language switch, its composed captions and the order
 // of the later modules' slots; the column titles of the main window's grids.
+#include <QCoreApplication>
+
 #include "app/system/tests/SystemTesting.h"
 #include "data/Languages.h"
 #include "platform/db/Fields.h"
@@ -38,12 +40,15 @@ TEST_F(LanguageSwitchTest, TheLanguageChecksItsItemAndNamesItself) {
   ASSERT_EQ(window->vgl_months.Count(), 12);
   EXPECT_EQ(window->vgl_months.Get(2), u"März");
   EXPECT_EQ(window->proc_global_datecaption(platform::EncodeDate(2016, 3, 5)), u"5. März 2016");
+  // Qt's own texts follow the language.
+  EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
 
-  // A code outside the eleven: no item, the name stays.
+  // A code outside the eleven: no item, the name stays, Qt speaks English.
   window->proc_Dovra_SystemLanguage(1000, u"XX");
   for (const texts::Language& l : texts::Languages()) EXPECT_FALSE(Checked(Wide(std::string(l.code)))) << l.code;
   EXPECT_EQ(Caption(u"pn_bott_lang"), u"XX");
   EXPECT_EQ(Caption(u"lb_hvco_lang"), u"Deutsch");
+  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
 }
 
 TEST_F(LanguageSwitchTest, WithoutTheLanguageFormTheNameComesFromTheListOfLanguages) {
