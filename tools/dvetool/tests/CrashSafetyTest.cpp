@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "InProcessCheck.h"
 #include "TablesFile.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEDiskTableData.h"
@@ -34,28 +35,11 @@ namespace dve {
 namespace {
 
 using platform::testing::TFaultInjectionFileSystem;
+using testing::Check;
+using testing::Command;
 using testing::FakeCursor;
 using testing::RegisterLockFreeTable;
 using testing::TablesSession;
-
-const toolframe::Command& Command(const char* name) {
-  for (const toolframe::Command& c : toolframe::Commands())
-    if (std::strcmp(c.name, name) == 0) return c;
-  throw std::logic_error("no such command");
-}
-
-// dvetool check's output, or the error that stopped it.
-std::string Check(const std::string& file) {
-  toolframe::Context context({file}, {});
-  try {
-    Command("check").run(context);
-  } catch (const toolframe::ReportedFailure&) {
-    return context.Out();
-  } catch (const std::exception& e) {
-    return std::string("error: ") + e.what();
-  }
-  return context.Out();
-}
 
 // The database open read-write with some of its tables open.
 class Store {

@@ -14,87 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/DVEDatabase.h"
-#include "engine/foundation/DVEWideStringList.h"
+#include "StatementFiles.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/FileSystem.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 #include "tools/dvetool/FileDatabase.h"
-#include "tools/dvetool/SqlRunner.h"
-#include "tools/toolframe/ToolFrame.h"
 
 namespace dve {
 namespace {
 
 using platform::testing::TFaultInjectionFileSystem;
-
-const toolframe::Command& Command(const char* name) {
-  for (const toolframe::Command& c : toolframe::Commands())
-    if (std::strcmp(c.name, name) == 0) return c;
-  throw std::logic_error("no such command");
-}
-
-// dvetool check's output, or the error that stopped it.
-std::string Check(const std::string& file) {
-  toolframe::Context context({file}, {});
-  try {
-    Command("check").run(context);
-  } catch (const toolframe::ReportedFailure&) {
-    return context.Out();
-  } catch (const std::exception& e) {
-    return std::string("error: ") + e.what();
-  }
-  return context.Out();
-}
-
-// The database file open read-write (which puts back a commit cut short)
-// with a statement runner on it; the output of every statement and the
-// error line of a failing one are kept.
-class SqlFile {
- public:
-  explicit SqlFile(const std::string& file) : f(file) {
-    f.db.SetReadOnly(false);
-    f.db.SetExclusive(false);
-    f.db.Open();
-    runner = std::make_unique<dvetool::SqlRunner>(f.db, [this](const std::string& o, const std::string& e) {
-      out += o;
-      if (!e.empty()) out += e + "\n";
-    });
-  }
-  ~SqlFile() {
-    try {
-      runner.reset();
-      f.db.Close();
-    } catch (const std::exception&) {
-      // After a crash the closing may fail; the reopened file is what the
-      // tests look at.
-    }
-  }
-  SqlFile(const SqlFile&) = delete;
-  SqlFile& operator=(const SqlFile&) = delete;
-
-  // Runs text, statement by statement, going on past a failure; false when
-  // one failed.
-  bool Run(const std::string& text) {
-    const int32_t failures = runner->Failures();
-    runner->Feed(text, true);
-    return runner->Failures() == failures;
-  }
-  std::vector<std::u16string> Tables() {
-    TDVEWideStringList list;
-    f.db.GetTablesList(&list);
-    std::vector<std::u16string> names;
-    for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.GetStrings(i));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  dvetool::FileDatabase f;
-  std::unique_ptr<dvetool::SqlRunner> runner;
-  std::string out;
-};
+using testing::Check;
+using testing::SqlFile;
 
 // What the statements print on file.
 std::string Query(const std::string& file, const std::string& text) {
@@ -121,9 +54,9 @@ void MakeTables(const std::string& file, int rows) {
 
 // An ALTER TABLE is one commit: whichever of its writes the process dies at
 // (that write and every later one lost, then a power loss that drops what
-// was not synced, the name of a journal made afresh included), the reopened file holds table A with all its rows, in
-// the form it had or the one the statement gives it, table B untouched, no
-// work table, and it checks clean.
+// was not synced, the name of a journal made afresh included), the reopened
+// file holds table A with all its rows, in the form it had or the one the
+// statement gives it, table B untouched, no work table, and it checks clean.
 TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsNewForm) {
   struct Case {
     const char* statement;
