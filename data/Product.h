@@ -9,6 +9,13 @@
 
 namespace dovra {
 
+// The program files, installed side by side in one folder: the main
+// program and the background reminder program.
+inline constexpr char kMainProgram[] = "dovra";
+inline constexpr char kBackgroundProgram[] = "dovra_bg";
+// The main program's argument that opens it on its messages view.
+inline constexpr char kToMessagesArgument[] = "BACKGROUND_TO_MESSAGES";
+
 // The build number ("16.160430") and the release ("2016") the splash
 // shows and the version check compares with the database's.
 std::u16string ProductBuild();

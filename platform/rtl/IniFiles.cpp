@@ -25,13 +25,25 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (!FileExists(fileName_)) return;
+  TStringList lines;
+  lines.LoadFromFile(fileName_);
+  Parse(lines.Lines());
+}
+
+TIniFile TIniFile::FromText(std::u16string_view text) {
+  TStringList lines;
+  lines.SetText(text);
+  TIniFile ini;
+  ini.Parse(lines.Lines());
+  return ini;
+}
+
+void TIniFile::Parse(const std::vector<std::u16string>& lines) {
   // Index of the section being read; entries of a repeated section are
   // ignored, as the first one wins.
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t current = kNone;
-  TStringList lines;
-  lines.LoadFromFile(fileName_);
-  for (const std::u16string& raw : lines.Lines()) {
+  for (const std::u16string& raw : lines) {
     const std::u16string_view line = TrimBlanks(raw);
     if (line.empty() || line.front() == u';') continue;
     if (line.front() == u'[') {

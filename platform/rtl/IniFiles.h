@@ -17,6 +17,8 @@ class TIniFile {
  public:
   // A file that does not exist reads as empty, as the profile calls do.
   explicit TIniFile(std::string fileName);
+  // The same over a text held in memory (a download), with no file name.
+  static TIniFile FromText(std::u16string_view text);
 
   const std::string& FileName() const { return fileName_; }
   std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
@@ -33,6 +35,8 @@ class TIniFile {
     std::u16string name;
     std::vector<Entry> entries;
   };
+  TIniFile() = default;
+  void Parse(const std::vector<std::u16string>& lines);
   const Section* Find(std::u16string_view section) const;
 
   std::string fileName_;

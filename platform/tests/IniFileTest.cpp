@@ -56,5 +56,13 @@ TEST_F(IniFileTest, IniFileThatIsAWebPageHasNoKeys) {
   EXPECT_EQ(missing.ReadString(u"VersionInfo", u"NewVersion", u"None"), u"None");
 }
 
+TEST_F(IniFileTest, IniOverATextReadsAsTheFileWould) {
+  const TIniFile ini =
+      TIniFile::FromText(u"[MessageInfoFR]\r\n1 = \"20160101 - Bonne ann\u00E9e\"\r\n[messageinfofr]\r\n2=x\n");
+  EXPECT_TRUE(ini.FileName().empty());
+  EXPECT_EQ(ini.ReadString(u"MESSAGEINFOFR", u"1", u""), u"20160101 - Bonne ann\u00E9e");
+  EXPECT_EQ(ini.ReadString(u"MessageInfoFR", u"2", u"none"), u"none");
+}
+
 }  // namespace
 }  // namespace platform

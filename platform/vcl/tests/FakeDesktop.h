@@ -85,6 +85,21 @@ inline QVariantMap NotifyHints(const QVariantList& notify) {
   return notify.size() > 6 ? qdbus_cast<QVariantMap>(notify[6]) : QVariantMap();
 }
 
+// A round trip from the fake's connection, then one from the icon's: every
+// message sent so far has reached the icon's connection, and the event loop
+// delivers it next.
+inline bool DrainNotifications(QDBusConnection& server, const std::string& busAddress) {
+  const auto ping = [] {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+  };
+  if (server.call(ping(), QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage) return false;
+  QDBusConnection icon =
+      QDBusConnection::connectToBus(QString::fromStdString(busAddress), QStringLiteral("dovra-notifications"));
+  return icon.call(ping(), QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
 // org.freedesktop.Notifications as far as the icon uses it: Notify answers
 // a new id, or the replaced one; CloseNotification is recorded.
 class FakeNotificationService final : public QDBusVirtualObject {

@@ -46,15 +46,7 @@ class TrayIconTest : public ::testing::Test {
   // Lets every message the fake sent so far reach the icon: a round trip
   // from the fake, then one from the icon's connection, then the event loop.
   void Drain() {
-    const auto ping = [] {
-      return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("/org/freedesktop/DBus"),
-                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
-    };
-    ASSERT_EQ(server_.call(ping(), QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
-    QDBusConnection icon =
-        QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("dovra-notifications"));
-    ASSERT_EQ(icon.call(ping(), QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(testing::DrainNotifications(server_, bus_.Address()));
     ProcessMessages();
   }
   bool WaitForNotifies(size_t count) {
