@@ -1,0 +1,189 @@
+// dovra_bg as a process, headless (offscreen, a data home and runtime
+// folder of the test, a private session bus): one instance, its end on
+// SIGTERM, its idle cost, and its log-on entry.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/os/Autostart.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/tests/TempFolder.h"
+#include "platform/vcl/tests/FakeDesktop.h"
+
+extern char** environ;
+
+namespace dovra::background {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus_.Address().empty());
+    ASSERT_EQ(::mkdir(run_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    for (pid_t pid : started_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  // Starts the program with its standard error into a pipe of ours.
+  pid_t Start(int& errors) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + folder_ / "data",
+                                    "XDG_RUNTIME_DIR=" + run_,   "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address(),
+                                    "HOME=" + folder_.Path(),    "DOVRA_NET_LOOPBACK_ONLY=1"};
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("ASAN_", 0) == 0 || std::string(*e).rfind("UBSAN_", 0) == 0) env.push_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int pipe[2];
+    EXPECT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+    char* argv[] = {const_cast<char*>(DOVRA_BG_PATH), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, DOVRA_BG_PATH, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    errors = pipe[0];
+    started_.push_back(pid);
+    return pid;
+  }
+  // The exit status within limit, or -1.
+  int WaitFor(pid_t pid, milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(started_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return -1;
+  }
+  static std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+  }
+  // Whether someone holds the lock.
+  bool Locked() {
+    const int fd = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+  }
+  bool WaitUntilLocked() {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && !Locked()) std::this_thread::sleep_for(milliseconds(20));
+    return Locked();
+  }
+
+  platform::vcl::testing::PrivateBus bus_;
+  platform::testing::TempFolder folder_;
+  const std::string run_ = folder_ / "run";
+  const std::string lock_ = run_ + "/dovra/dovra_bg.lock";
+  std::vector<pid_t> started_;
+};
+
+TEST_F(ProgramTest, ASecondStartEndsAtOnceAndSigtermEndsTheFirst) {
+  int firstErrors = -1, secondErrors = -1;
+  const pid_t first = Start(firstErrors);
+  ASSERT_TRUE(WaitUntilLocked());
+  struct stat st {};
+  ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((run_ + "/dovra").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const pid_t second = Start(secondErrors);
+  EXPECT_EQ(WaitFor(second, milliseconds(1000)), 0);
+  const std::string told = ReadAll(secondErrors);
+  EXPECT_TRUE(
+      std::regex_match(told, std::regex("dovra_bg: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d already running\n")))
+      << told;
+  EXPECT_EQ(WaitFor(first, milliseconds(100)), -1);  // runs on
+
+  ASSERT_EQ(::kill(first, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(first, milliseconds(2000)), 0);
+  ::close(firstErrors);
+  EXPECT_FALSE(Locked());
+  int thirdErrors = -1;
+  const pid_t third = Start(thirdErrors);
+  EXPECT_TRUE(WaitUntilLocked());
+  ::kill(third, SIGINT);
+  EXPECT_EQ(WaitFor(third, milliseconds(2000)), 0);
+  ::close(thirdErrors);
+}
+
+// utime + stime of /proc/PID/stat, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST_F(ProgramTest, IdleItCostsNoProcessorTime) {
+  int errors = -1;
+  const auto started = Clock::now();
+  const pid_t pid = Start(errors);
+  ASSERT_TRUE(WaitUntilLocked());
+  std::this_thread::sleep_until(started + std::chrono::seconds(2));
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_until(started + std::chrono::seconds(12));
+  const long after = CpuTicks(pid);
+  EXPECT_LE(after - before, 5) << "clock ticks between 2 s and 12 s";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitFor(pid, milliseconds(2000)), 0);
+  ::close(errors);
+}
+
+TEST_F(ProgramTest, ItsLogOnEntryIsAValidDesktopEntryThatStartsIt) {
+  const std::string dir = folder_ / "autostart";
+  ASSERT_TRUE(platform::WriteAutostartValue(dir, u"Dovra Background", platform::Utf8ToUtf16(DOVRA_BG_PATH)));
+  const std::string file = dir + "/" + platform::AutostartFileName(u"Dovra Background");
+  const std::string command = "desktop-file-validate '" + file + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(file);
+  std::string line, exec;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  }
+  EXPECT_EQ(platform::UnquoteExecArgument(exec), std::optional<std::string>(DOVRA_BG_PATH));
+}
+
+}  // namespace
+}  // namespace dovra::background
