@@ -281,6 +281,7 @@ void TDVEJournal::Begin(platform::TFile& db) {
   FStarted = false;
   FPending = false;
   FCovered.clear();
+  FUndo.clear();
 }
 
 void TDVEJournal::Forget() {
@@ -288,7 +289,9 @@ void TDVEJournal::Forget() {
   FStarted = false;
   FPending = false;
   FCovered.clear();
+  FUndo.clear();
   FKeptCovered.clear();
+  FWrittenBeyond.clear();
   FKept = false;
   FHeaderWritten = false;
 }
@@ -316,6 +319,7 @@ void TDVEJournal::Start(int32_t errorCode) {
     FMade = true;
   }
   FLength = length;
+  FWrittenBeyond.clear();
   do {
     DVEFillRandomBuffer(&FSalt, sizeof FSalt);
   } while (FSalt == 0);
@@ -387,14 +391,47 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
   int64_t at = std::max<int64_t>(pos, 0);
   while (at < end) {
     if (Covered(FCovered, at, end)) break;
-    // The next piece not kept: up to the next kept range.
+    // The next piece not kept: up to the next kept range, and on one side
+    // of the journal's first length.
     int64_t stop = end;
     for (const TRange& r : FCovered)
       if (r.Begin > at) {
         stop = std::min(stop, r.Begin);
         break;
       }
+    if (at < FLength) {
+      stop = std::min(stop, FLength);
+    } else {
+      // Beyond it, the stretches no commit of this journal wrote hold what
+      // the file's extension put there: nothing reads them back, and the
+      // restore after a crash cuts them. (A fill of a file journals only
+      // what lay in it when the journal began.)
+      const auto it = std::upper_bound(FWrittenBeyond.begin(), FWrittenBeyond.end(), at,
+                                       [](int64_t value, const TRange& r) { return value < r.End; });
+      if (it != FWrittenBeyond.end() && it->Begin <= at) {
+        stop = std::min(stop, it->End);
+      } else {
+        if (it != FWrittenBeyond.end()) stop = std::min(stop, it->Begin);
+        MarkCovered(FCovered, at, stop);
+        at = stop;
+        continue;
+      }
+    }
     const int64_t n = std::min(stop - at, kMaxRecordSize);
+    // Needed only to undo this commit in the process when a crash restores
+    // those bytes without it: kept in memory, and the overwrite need not
+    // wait for a sync.
+    if (RestoredAfterACrash(at, at + n)) {
+      TUndo undo{at, std::vector<uint8_t>(static_cast<size_t>(n))};
+      const int64_t got = FDatabase->ReadAt(at, undo.Bytes.data(), n);
+      if (got < 0) Fail(errorCode, u"reading the database file");
+      if (got == 0) break;
+      undo.Bytes.resize(static_cast<size_t>(got));
+      FUndo.push_back(std::move(undo));
+      MarkCovered(FCovered, at, at + got);
+      at += got;
+      continue;
+    }
     // One buffer for every record: most are a page each, many a commit.
     std::vector<uint8_t>& record = FRecord;
     record.resize(static_cast<size_t>(jf::kRecordHeadSize + n + jf::kRecordTailSize));
@@ -415,9 +452,7 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
     // A cut of a large file kept is not memory to hold on to.
     if (record.capacity() > kKeptRecordCapacity) std::vector<uint8_t>().swap(record);
     MarkCovered(FCovered, at, at + got);
-    // Needed only to undo this commit in the process: a crash restores
-    // those bytes without it, so the overwrite need not wait for a sync.
-    if (!RestoredAfterACrash(at, at + got)) FPending = true;
+    FPending = true;
     at += got;
   }
 }
@@ -444,6 +479,7 @@ bool TDVEJournal::BeforeWrite(int64_t pos, int64_t count, int32_t errorCode) {
   if (!FStarted) Start(errorCode);
   // Bytes beyond the first length need no record: the restore cuts them.
   Record(pos, count, errorCode);
+  if (pos + count > FLength) MarkCovered(FWrittenBeyond, std::max(pos, FLength), pos + count);
   // Without syncs there is nothing to wait for.
   if (FPending && !DVESyncCommits.load()) SyncPending();
   return FPending;
@@ -496,6 +532,7 @@ void TDVEJournal::Defer() {
   FStarted = false;
   FPending = false;
   FCovered.clear();
+  FUndo.clear();
 }
 
 void TDVEJournal::Finish(platform::TFile& db) {
@@ -522,7 +559,9 @@ void TDVEJournal::Rollback() {
     THeader header = HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity);
     header.Length = FCommitLength;
     std::vector<TRecord> records;
-    ReadRecords(*FFile, header, FCommitStart, records);
+    if (FHeaderWritten) ReadRecords(*FFile, header, FCommitStart, records);
+    for (TUndo& undo : FUndo) records.push_back({undo.Pos, std::move(undo.Bytes)});
+    FUndo.clear();
     reason = Restore(db, header, records);
   } catch (const std::runtime_error&) {
     reason = LastError();

@@ -59,8 +59,13 @@ class TDVEJournal {
   bool Started() const { return FStarted; }
 
   // Keeps what [pos, pos + count) holds inside the commit's first length,
-  // where not kept already; nothing is synced. A failed journal write
-  // raises errorCode, the code of the write it comes before.
+  // where not kept already; nothing is synced. What a crash restore puts
+  // back without it (beyond the journal's first length, or kept by a
+  // commit kept in it) is kept in memory, for this commit's undo in the
+  // process; what lies beyond the journal's first length and no commit of
+  // the journal wrote is not kept at all: it holds what an extension of
+  // the file put there, which no page counted reads. A failed journal
+  // write raises errorCode, the code of the write it comes before.
   void Record(int64_t pos, int64_t count, int32_t errorCode);
   // Before [pos, pos + count) is written: records it. True when records
   // wait for a sync (SyncBeforeWrites) that must come before the write
@@ -119,6 +124,11 @@ class TDVEJournal {
     int64_t Begin;
     int64_t End;
   };
+  // Bytes kept in memory only, to undo this commit in the process.
+  struct TUndo {
+    int64_t Pos;
+    std::vector<uint8_t> Bytes;
+  };
   void Start(int32_t errorCode);
   void WriteHeader(int32_t errorCode);
   void Append(const void* bytes, int64_t count, int32_t errorCode);
@@ -151,7 +161,11 @@ class TDVEJournal {
   uint32_t FIdentity = 0;            // their CRC as the journal began
   std::vector<TRange> FCovered;      // sorted, disjoint
   std::vector<TRange> FKeptCovered;  // the same of the commits kept, synced
-  std::vector<uint8_t> FRecord;      // the record being written
+  // Beyond the journal's first length: what its commits wrote there (the
+  // rest holds only what an extension of the file put there).
+  std::vector<TRange> FWrittenBeyond;
+  std::vector<TUndo> FUndo;      // this commit's records a crash needs none of
+  std::vector<uint8_t> FRecord;  // the record being written
 };
 
 }  // namespace dve

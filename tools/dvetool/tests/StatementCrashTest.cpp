@@ -52,6 +52,31 @@ void MakeTables(const std::string& file, int rows) {
   ASSERT_TRUE(sql.Run(text)) << sql.out;
 }
 
+enum class Cut { Crash, CrashKeepingDatabase, OneFailure };
+
+// Puts file back to before and runs text with its n-th write failing: with
+// Cut::Crash that write and every later one, the process dying there, then a
+// power loss that drops what was not synced of every file but keptPath (the
+// name of a journal made afresh included); with Cut::OneFailure that write
+// alone. True when every statement ran.
+bool RunCut(const std::string& file, const std::vector<uint8_t>& before, const std::string& text, int64_t n, Cut cut,
+            const std::string& keptPath, const std::string& what) {
+  testing::WriteWholeFile(file, before);
+  std::remove(TDVEJournal::PathOf(file).c_str());
+  TFaultInjectionFileSystem fs;
+  // The journal, made afresh, lasts only once its folder is synced.
+  fs.KeepNamesUntilFolderSync();
+  platform::TActiveFileSystemScope scope(fs);
+  bool done = false;
+  {
+    SqlFile sql(file);
+    fs.FailWrite(static_cast<int>(n), cut != Cut::OneFailure);
+    done = sql.Run(text);
+    if (cut != Cut::OneFailure) EXPECT_TRUE(fs.Crash(keptPath)) << what;
+  }
+  return done;
+}
+
 // An ALTER TABLE is one commit: whichever of its writes the process dies at
 // (that write and every later one lost, then a power loss that drops what
 // was not synced, the name of a journal made afresh included), the reopened
@@ -99,19 +124,7 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
       const bool keepsDatabase = point % 2 == 1;
       const std::string what = std::string(c.statement) + " dying at write " + std::to_string(n) +
                                (keepsDatabase ? ", the database file keeping its writes" : "");
-      testing::WriteWholeFile(file, before);
-      std::remove(TDVEJournal::PathOf(file).c_str());
-      TFaultInjectionFileSystem fs;
-      // The journal, made afresh, lasts only once its folder is synced.
-      fs.KeepNamesUntilFolderSync();
-      bool done = false;
-      {
-        platform::TActiveFileSystemScope scope(fs);
-        SqlFile sql(file);
-        fs.FailWrite(static_cast<int>(n), true);
-        done = sql.Run(c.statement);
-        ASSERT_TRUE(fs.Crash(keepsDatabase ? file : std::string())) << what;
-      }
+      const bool done = RunCut(file, before, c.statement, n, Cut::Crash, keepsDatabase ? file : std::string(), what);
       std::string out;
       {
         SqlFile sql(file);
@@ -125,6 +138,57 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
         EXPECT_EQ(shown, c.after) << what;
       } else {
         EXPECT_TRUE(shown == c.before || shown == c.after) << what << ": " << shown;
+      }
+      EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
+// A fill in one transaction adds pages to the file through commits of the
+// free-space map kept in the journal, and its own commit writes them: the
+// journal keeps only what the file held when the transaction began. Cut at
+// any write, by a power loss after the process dies there or by one failed
+// write that the commit undoes in the process, the file holds table A with
+// its rows before or after the fill, B untouched, and it checks clean.
+TEST(StatementFaults, AFillInOneTransactionCutAtAnyWriteLeavesTheRowsBeforeOrAfterIt) {
+  const int rows = 16;
+  const int added = 40;
+  std::string fill = "START TRANSACTION;\n";
+  for (int i = 1; i <= added; ++i)
+    fill += "INSERT INTO A VALUES (" + std::to_string(rows + i) + ", '" + std::string(300, 'f') + "');\n";
+  fill += "COMMIT;\n";
+  const std::string count = "SELECT COUNT(*) AS N FROM A;\nSELECT COUNT(*) AS N FROM B;\n";
+  const auto counts = [](int n) { return "N\n" + std::to_string(n) + "\n(1 rows)\nN\n2\n(1 rows)\n"; };
+  testing::TempFolder dir;
+  const std::string file = dir.File("fill.adb");
+  MakeTables(file, rows);
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  int64_t writes = 0;
+  {
+    TFaultInjectionFileSystem fs;
+    platform::TActiveFileSystemScope scope(fs);
+    SqlFile sql(file);
+    const int64_t start = fs.Writes();
+    ASSERT_TRUE(sql.Run(fill)) << sql.out;
+    writes = fs.Writes() - start;
+  }
+  ASSERT_EQ(Query(file, count), counts(rows + added));
+  ASSERT_GT(writes, 10);
+  // Each write: the process dying there, then a power loss of every file
+  // or of all but the database file; or that write failing alone.
+  for (int64_t n = 1; n <= writes; ++n) {
+    for (Cut cut : {Cut::Crash, Cut::CrashKeepingDatabase, Cut::OneFailure}) {
+      const std::string what = "the fill cut at write " + std::to_string(n) +
+                               (cut == Cut::OneFailure             ? ", which fails alone"
+                                : cut == Cut::CrashKeepingDatabase ? ", the database file keeping its writes"
+                                                                   : "");
+      const bool done = RunCut(file, before, fill, n, cut == Cut::OneFailure ? Cut::OneFailure : Cut::Crash,
+                               cut == Cut::CrashKeepingDatabase ? file : std::string(), what);
+      const std::string out = Query(file, count);
+      if (done) {
+        EXPECT_EQ(out, counts(rows + added)) << what;
+      } else {
+        EXPECT_TRUE(out == counts(rows) || out == counts(rows + added)) << what << ": " << out;
       }
       EXPECT_EQ(Check(file), "ok\n") << what;
     }
