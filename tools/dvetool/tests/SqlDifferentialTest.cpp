@@ -15,9 +15,11 @@
 // - sub-queries read one table under an alias of their own and name no
 //   outer column (the engine also resolves a table's name to the
 //   sub-query's own table);
-// - values stay small, far from the 32-bit range of the engine's INTEGER.
+// - values stay small, far from the 32-bit range of the engine's INTEGER;
+// - a query nested deeper than SQLite's parser takes is not compared.
 // Data changes are compared by their row counts and by the table after them.
-// DOVRA_DIFFERENTIAL_SEED runs another seed.
+// Each of a few seeds runs; DOVRA_DIFFERENTIAL_SEED runs another in their
+// place.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -462,10 +464,17 @@ class NoSyncScope {
   bool FOld;
 };
 
-TEST(SqlDifferential, RandomStatementsAgreeWithSqlite) {
-  // Another seed from the environment explores further.
+// The seeds every run takes: the first, and three more that reach other
+// statements.
+const uint64_t kSeeds[] = {20240527, 41, 1000003, 2026121841};
+
+class SqlDifferential : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(SqlDifferential, RandomStatementsAgreeWithSqlite) {
+  // A seed from the environment explores further, in place of the list.
   const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
-  const uint64_t kSeed = seedText ? std::strtoull(seedText, nullptr, 10) : 20240527;
+  if (seedText && GetParam() != kSeeds[0]) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  const uint64_t kSeed = seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
   constexpr int kStatements = 600;
   constexpr int kMaxReported = 10;
 
@@ -534,10 +543,15 @@ TEST(SqlDifferential, RandomStatementsAgreeWithSqlite) {
       if (!compare(sql, e, s)) break;
     } else {
       const std::string sql = kind < 85 ? gen.Query() : gen.Union();
-      compare(sql, engine.Query(sql), sqlite.Query(sql));
+      const Result s = sqlite.Query(sql);
+      // Nested deeper than SQLite's parser goes: nothing to compare with.
+      if (s.failed && s.error == "parser stack overflow") continue;
+      compare(sql, engine.Query(sql), s);
     }
   }
   EXPECT_GT(changes, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SqlDifferential, ::testing::ValuesIn(kSeeds));
 
 }  // namespace
