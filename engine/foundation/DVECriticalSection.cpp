@@ -90,12 +90,15 @@ void TDVEReadWriteThreadSyncByCriticalSections::WaitAndLockForWrite() {
 
 void TDVEReadWriteThreadSyncByCriticalSections::NonNestedWait(bool forWrite) {
   const int32_t me = CallerThreadId();
-  const uint32_t start = DVEGetTickCount();
+  // The first pass has waited no time, so its level is 0; the clock is read
+  // only once a pass is refused (a lock nobody else holds reads none).
+  bool waiting = false;
+  uint32_t start = 0;
   TPollPause pause;
   for (;;) {
     {
       std::lock_guard lock(FSect);
-      const uint8_t level = DVEGetWaitLevel(start, DVEMaxSyncWaitTime);
+      const uint8_t level = waiting ? DVEGetWaitLevel(start, DVEMaxSyncWaitTime) : 0;
       if (!forWrite) {
         if (level >= FMaxWaitReadLevel && (level >= FMaxWaitWriteLevel || FNumWantToWrite == 0) &&
             (FActive >= 0 || me == FActiveThreadID)) {
@@ -119,6 +122,10 @@ void TDVEReadWriteThreadSyncByCriticalSections::NonNestedWait(bool forWrite) {
         }
         FMaxWaitWriteLevel = std::max(FMaxWaitWriteLevel, level);
       }
+    }
+    if (!waiting) {
+      waiting = true;
+      start = DVEGetTickCount();
     }
     if (!pause.Pause()) continue;
     const uint32_t elapsed = DVEGetTickDiff(DVEGetTickCount(), start);

@@ -229,7 +229,6 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
     FSharedPages->Find(pageNo, page);
     if (!page) return nullptr;
     page->FUseCount.fetch_add(1);
-    page->Touch();
     if (!readPage || (page->State() == state && page->StateType() == stateType)) return page;
     try {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
@@ -271,7 +270,6 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
       FUpdatedPages->Find(pageNo, page);
       if (page) {
         page->FUseCount.fetch_add(1);
-        page->Touch();
         return page;
       }
     }
@@ -290,7 +288,6 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
       page = fresh.release();
     }
     page->FUseCount.fetch_add(1);
-    page->Touch();
     return page;
   }
 
@@ -301,7 +298,6 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
   FUpdatedPages->Find(pageNo, page);
   if (page) {
     page->FUseCount.fetch_add(1);
-    page->Touch();
     return page;
   }
 
@@ -350,13 +346,13 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     page = fresh.release();
   }
   page->FUseCount.fetch_add(1);
-  page->Touch();
   return page;
 }
 
 void TDVECache::PutPage(TDVEPage* page) {
   if (!page) return;
-  page->Touch();
+  // The idle time of an unused page runs from its last use: the tick is
+  // taken when its use count falls to zero, not at every get and put.
   bool free = false;
   {
     // A page still listed is given back under its own lock alone.
@@ -364,7 +360,7 @@ void TDVECache::PutPage(TDVEPage* page) {
     if (!page->Deleted()) {
       // A page given back is held: every PutPage pairs with a GetPage or AddPage.
       DVE_ASSERT(page->UseCount() > 0);
-      if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
+      if (page->UseCount() > 0 && page->FUseCount.fetch_sub(1) == 1) page->Touch();
       free = page->FOrphan && page->UseCount() == 0;
       buffer.Unlock();
       if (free) delete page;
@@ -377,7 +373,7 @@ void TDVECache::PutPage(TDVEPage* page) {
     TOrderedLock buffer(page->BufferSync(), true, kPageRank);
     // A page given back is held: every PutPage pairs with a GetPage or AddPage.
     DVE_ASSERT(page->UseCount() > 0);
-    if (page->UseCount() > 0) page->FUseCount.fetch_sub(1);
+    if (page->UseCount() > 0 && page->FUseCount.fetch_sub(1) == 1) page->Touch();
     if (page->UseCount() == 0) {
       if (page->FOrphan) {
         free = true;
