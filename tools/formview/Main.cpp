@@ -9,7 +9,10 @@
 // states after a tab. NAME makes the form over the database FILE (an empty
 // in-memory engine database without --db) in the state S, then shows it
 // until it is closed, or with --out writes its screenshot (the window's
-// client at scale F) and ends. --components prints what the component
+// client at scale F) and ends. --lang XX puts the shipped texts of the
+// language (a texts-table code: FR EN DE NL IT HU PL CZ ES PT RO, from the
+// catalogues of the source tree) on the form as its own translation would,
+// and Qt's own texts in it. --components prints what the component
 // walker lists, one component a line: name, class, owner, parent, visible,
 // text role, caption and hint, separated by tabs. Exit status: 0 done, 1 a
 // failure (unknown form or state, a database that does not open), 2 wrong
@@ -27,6 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "data/FormTexts.h"
+#include "data/Languages.h"
+#include "data/QtTexts.h"
+#include "data/TextCatalogues.h"
+#include "data/TextTable.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEEngine.h"
@@ -90,7 +98,21 @@ Arguments Parse(int argc, char** argv) {
   if (a.components && (a.options.size() > 1 || (a.options.size() == 1 && !a.options.contains("db")))) {
     throw Usage("--components takes no option but --db");
   }
+  if (const auto lang = a.options.find("lang");
+      lang != a.options.end() && dovra::texts::LanguageByCode(lang->second) == nullptr) {
+    std::string codes;
+    for (const dovra::texts::Language& l : dovra::texts::Languages()) codes += " " + std::string(l.code);
+    throw Usage("--lang takes a language's code:" + codes);
+  }
   return a;
+}
+
+// The shipped texts of the language on the made form, and Qt's texts in it.
+void PutLanguage(TComponent& form, const std::string& lang) {
+  const dovra::texts::CatalogueCheck shipped = dovra::texts::CheckCatalogues(DOVRA_TEXTS_DIR);
+  for (const std::string& error : shipped.errors) std::fprintf(stderr, "formview: %s\n", error.c_str());
+  dovra::texts::ApplyFormTexts(form, dovra::texts::TextTable(shipped), lang);
+  dovra::texts::SetQtLanguage(lang);
 }
 
 double ScaleOf(const std::string& text) {
@@ -159,6 +181,7 @@ int View(const Arguments& a, TApplication& app) {
   TFormContext context{.Database = db.get()};
   if (const std::string* lang = option("lang")) context.Language = Utf8ToUtf16(*lang);
   std::unique_ptr<TComponent> made = MakeRegistered(registration->Name, context);
+  if (const std::string* lang = option("lang")) PutLanguage(*made, *lang);
 
   if (a.components) {
     static constexpr const char* kRoles[] = {"translated", "code", "fixed"};

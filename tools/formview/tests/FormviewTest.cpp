@@ -93,6 +93,9 @@ TEST_F(FormviewTest, WrongFormsStatesDatabasesAndArgumentsAreRefused) {
       {{"--list", "fmsample"}, 2, "--list takes no form"},
       {{}, 2, "no form named"},
       {{"fmsample", "--state"}, 2, "--state needs a value"},
+      {{"fmsample", "--lang", "de", "--out", "x.png"},
+       2,
+       "--lang takes a language's code: FR EN DE NL IT HU PL CZ ES PT RO"},
   };
   for (const auto& c : cases) {
     const tooltest::Result r = Formview(c.args);
