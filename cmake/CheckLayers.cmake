@@ -10,15 +10,17 @@
 # app/modules, app/imports, app/reports, app/internet, app/maintenance) <
 # app/startup (the start and stop, which make every form), with the
 # background program and the utilities beside the top floor. The container uses only platform and
-# engine/foundation, and nothing outside tools/ (and its speed figures in
-# bench/) includes it. Within
+# engine/foundation; of the program only app/system (the record pictures)
+# and app/startup (the container's opening) include it, with tools/ (and
+# its speed figures in bench/). Within
 # platform, rtl, os and db never include the Qt layer vcl; the data
 # controls (dbctrls, over vcl and db) are included by none of rtl, os, db
 # and vcl, and the component pack (pack) may include them but not the
 # reverse. tools/ and bench/ sit on top and may include anything. A
 # folder's tests rank above every library, since they use real engine
 # databases and the engine's test rigs, but include no program of tools/
-# and nothing of bench/; only container tests may include the container.
+# and nothing of bench/; only the tests of the container and of those two
+# program floors may include the container.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -116,8 +118,9 @@ foreach(source IN LISTS sources)
     endif()
 
     set(reason "")
-    if(to STREQUAL "container" AND NOT from MATCHES "^(container|container/tests|tools|bench)$")
-      set(reason "only tools/ and bench/ may include the container")
+    if(to STREQUAL "container"
+       AND NOT from MATCHES "^(container|container/tests|app/system|app/system/tests|app/startup|app/startup/tests|tools|bench)$")
+      set(reason "only app/system, app/startup, tools/ and bench/ may include the container")
     elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
            AND NOT to STREQUAL "engine/foundation")
       set(reason "the container uses only platform and engine/foundation")

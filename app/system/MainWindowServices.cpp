@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "container/ContainerFileSystem.h"
 #include "data/Product.h"
 #include "platform/rtl/Encoding.h"
 

@@ -37,6 +37,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace cfs {
+class TContainerFileSystem;
+}
+
 namespace dovra {
 
 using platform::TComponent;
@@ -85,6 +89,19 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_status_normal = true;
   // The bank panel's count caption, kept by the language switch.
   std::u16string vgs_bank_1acc_hist;
+  // The folders the opening of the user's data derives from the data
+  // folder, and its flags.
+  std::u16string vgs_exedir;  // the program's folder, ending with "/"
+  std::u16string vgs_dbdir;   // the database folder: the data folder
+  std::u16string vgs_dir_repfr3;
+  std::u16string vgs_dir_backup;
+  std::u16string vgs_dir_import;
+  std::u16string vgs_dir_export;
+  std::u16string vgs_dir_report;
+  std::u16string vgs_db_lang;  // the user database's language, read before it opens for good
+  bool vgb_first_run = false;  // the user database was made from the master at this start
+  bool vgb_upgraded = false;   // the user database was upgraded at this start
+  bool vgb_converted = false;  // the former product's data were taken over
   // The theme's colours (BGR) and the interface font, which the frame's
   // New_Color and Proc_SetFonts fill; these are the defaults.
   platform::vcl::TColor vgc_metro = 0x727272;
@@ -180,6 +197,30 @@ class TMainWindowServices : public platform::vcl::TForm {
   // Puts the product's site, support address and home page into
   // hv_syst_master, each changed field posted on its own.
   void set_hvcocom_website(TObject* sender);
+
+  // ---- Pictures of records (Pictures.cpp) ----
+  // The picture container the start opened (nullptr: none), where record
+  // pictures live under their bare names; the images folder where a form
+  // saves a new picture before JPG_Into_Smaller_File moves it in.
+  std::unique_ptr<cfs::TContainerFileSystem> vgo_cfs;
+  bool vgb_cfs_open = false;
+  std::u16string vgs_cfsfile;
+  std::u16string vgs_cfspassword;
+  std::u16string vgs_dir_images;
+  // The container holds the path's file name (in the 8-bit code page).
+  bool cfs_file_exist(const std::u16string& vps_imgfile);
+  // Loads that file as a JPEG into the picture; false when it is not held.
+  // A file that is no JPEG raises EJPEG.
+  bool cfs_file_read(const std::u16string& vps_imgfile, platform::vcl::TImage& vpi_image);
+  // Shrinks a picture file over 50,000 bytes to 250 x 250 (the large one
+  // kept as "<name>_org.<ext>" until the import) and moves it into the
+  // container; both files stay unless the import takes exactly one. A file
+  // that is no JPEG raises EJPEG with nothing changed.
+  void JPG_Into_Smaller_File(const std::u16string& vps_file);
+  void TryChangeIntoThumbnail(const std::u16string& InFileName, const std::u16string& OutFileName, int32_t Width,
+                              int32_t Height, platform::vcl::TColor FillColor);
+  void CreateThumbnail(platform::TStream& InStream, platform::TStream& OutStream, int32_t Width, int32_t Height,
+                       platform::vcl::TColor FillColor);
 
   // ---- Routines of the frame (Tfm1000 overrides them) ----
   // Each base version does nothing (and is listed by UnsetSlots once run).

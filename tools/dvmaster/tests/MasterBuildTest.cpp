@@ -291,7 +291,8 @@ TEST(BuiltMaster, BuildStepDependsOnEverySourceAndRunsOnlyWhenOneChanged) {
   ASSERT_EQ(query.Code, 0) << query.Err;
   for (const char* folder : {"schema", "rows", "texts"}) {
     for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder)) {
-      if (f.is_regular_file()) {
+      // The start's built-in texts go into the program, not the master.
+      if (f.is_regular_file() && f.path().filename() != "builtin-start.txt") {
         EXPECT_NE(query.Out.find(fs::relative(f.path(), kSources.parent_path()).string()), std::string::npos)
             << f.path();
       }
