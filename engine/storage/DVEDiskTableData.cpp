@@ -809,8 +809,10 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
   InternalOpenTable(sessionID);
   try {
     list.Unlock(10794);
-    TDVETableData::RenameTable(cursor, newTableName);
+    // One commit with the keys of the tables that name this one: a crash
+    // between them would leave those keys naming a table that is not there.
     TDVECommitScope commit(LPageManager);
+    TDVETableData::RenameTable(cursor, newTableName);
     TableListLock change(*this, true, 12169);
     try {
       TableList().Load();

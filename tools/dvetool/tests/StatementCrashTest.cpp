@@ -1,5 +1,6 @@
-// Database files and SQL statements cut short: the making of a file or an
-// ALTER TABLE whose process dies at any write and whose machine then loses
+// Database files and SQL statements cut short: the making of a file, an
+// ALTER TABLE or a statement over tables that foreign keys join, whose
+// process dies at any write and whose machine then loses
 // what was not synced. The statements run through dvetool sql's statement
 // runner in this process; dvetool check, from the tool's own sources, looks
 // at what is left.
@@ -20,6 +21,7 @@
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/FileSystem.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
+#include "tools/dvetool/DatabaseFiles.h"
 #include "tools/dvetool/FileDatabase.h"
 
 namespace dve {
@@ -52,15 +54,30 @@ void MakeTables(const std::string& file, int rows) {
   ASSERT_TRUE(sql.Run(text)) << sql.out;
 }
 
+// Runs text on file, which it must change; the writes it took.
+int64_t WritesOf(const std::string& file, const std::string& text) {
+  TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope scope(fs);
+  SqlFile sql(file);
+  const int64_t start = fs.Writes();
+  EXPECT_TRUE(sql.Run(text)) << sql.out;
+  return fs.Writes() - start;
+}
+
 enum class Cut { Crash, CrashKeepingDatabase, OneFailure };
+
+// What a test asks of the session that ran a statement cut short, given
+// whether the statement ran, and what to say.
+using InSession = std::function<void(SqlFile&, bool done, const std::string& what)>;
 
 // Puts file back to before and runs text with its n-th write failing: with
 // Cut::Crash that write and every later one, the process dying there, then a
 // power loss that drops what was not synced of every file but keptPath (the
 // name of a journal made afresh included); with Cut::OneFailure that write
-// alone. True when every statement ran.
+// alone. inSession, when given, looks at the file in the same session
+// before the crash. True when every statement ran.
 bool RunCut(const std::string& file, const std::vector<uint8_t>& before, const std::string& text, int64_t n, Cut cut,
-            const std::string& keptPath, const std::string& what) {
+            const std::string& keptPath, const std::string& what, const InSession& inSession = {}) {
   testing::WriteWholeFile(file, before);
   std::remove(TDVEJournal::PathOf(file).c_str());
   TFaultInjectionFileSystem fs;
@@ -72,7 +89,10 @@ bool RunCut(const std::string& file, const std::vector<uint8_t>& before, const s
     SqlFile sql(file);
     fs.FailWrite(static_cast<int>(n), cut != Cut::OneFailure);
     done = sql.Run(text);
-    if (cut != Cut::OneFailure) EXPECT_TRUE(fs.Crash(keptPath)) << what;
+    if (inSession) inSession(sql, done, what);
+    if (cut != Cut::OneFailure) {
+      EXPECT_TRUE(fs.Crash(keptPath)) << what;
+    }
   }
   return done;
 }
@@ -106,15 +126,7 @@ TEST(StatementFaults, AnAlterTableCutAtAnyWriteLeavesTheTableWholeInItsOldOrItsN
       return out.substr(0, out.find('\n') + 1);
     };
     ASSERT_EQ(columns(), c.before);
-    int64_t writes = 0;
-    {
-      TFaultInjectionFileSystem fs;
-      platform::TActiveFileSystemScope scope(fs);
-      SqlFile sql(file);
-      const int64_t start = fs.Writes();
-      ASSERT_TRUE(sql.Run(c.statement)) << sql.out;
-      writes = fs.Writes() - start;
-    }
+    const int64_t writes = WritesOf(file, c.statement);
     ASSERT_EQ(columns(), c.after);
     ASSERT_GT(writes, 10);
     // The power loss drops what was not synced of every file, or of all but
@@ -163,15 +175,7 @@ TEST(StatementFaults, AFillInOneTransactionCutAtAnyWriteLeavesTheRowsBeforeOrAft
   const std::string file = dir.File("fill.adb");
   MakeTables(file, rows);
   const std::vector<uint8_t> before = testing::ReadWholeFile(file);
-  int64_t writes = 0;
-  {
-    TFaultInjectionFileSystem fs;
-    platform::TActiveFileSystemScope scope(fs);
-    SqlFile sql(file);
-    const int64_t start = fs.Writes();
-    ASSERT_TRUE(sql.Run(fill)) << sql.out;
-    writes = fs.Writes() - start;
-  }
+  const int64_t writes = WritesOf(file, fill);
   ASSERT_EQ(Query(file, count), counts(rows + added));
   ASSERT_GT(writes, 10);
   // Each write: the process dying there, then a power loss of every file
@@ -191,6 +195,91 @@ TEST(StatementFaults, AFillInOneTransactionCutAtAnyWriteLeavesTheRowsBeforeOrAft
         EXPECT_TRUE(out == counts(rows) || out == counts(rows + added)) << what << ": " << out;
       }
       EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
+// The whole file as dvetool dump writes it, after a read-write open that
+// puts back a commit cut short; a line for each table not read whole.
+std::string Dumped(const std::string& file) {
+  { SqlFile sql(file); }
+  std::vector<std::string> problems;
+  std::string text = dvetool::DatabaseDumpText(
+      file, [](TDVECryptoParamsEditor&) {}, &problems);
+  for (const std::string& problem : problems) text += "problem: " + problem + "\n";
+  return text;
+}
+
+// Statements over tables that foreign keys join, each one commit with what
+// it does to the other tables: whichever write the process dies at (then a
+// power loss of every file, or of all but the database file), the reopened
+// file dumps as it did before the statement or as it does after it, and
+// checks clean. A write that fails alone undoes the statement in the file
+// and in the tables the session has: C's key still finds its table and
+// refuses a row it does not find there.
+TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBeforeOrAfter) {
+  const char* const statements[] = {
+      "RENAME TABLE P TO PP;\n",           // named by C's keys
+      "RENAME TABLE C TO CC;\n",           // naming P
+      "ALTER TABLE P ADD (W INTEGER);\n",  // its keys made again in C
+      "DELETE FROM P WHERE ID < 3;\n",     // cascading into C
+      "UPDATE P SET ID = ID + 100 WHERE ID > 2;\n",
+      "ALTER TABLE C DROP CONSTRAINT FKP;\n",
+      "CREATE TABLE E (ID INTEGER, PID INTEGER, CONSTRAINT FKE FOREIGN KEY (PID) REFERENCES P);\n",
+      "DROP TABLE C CASCADE;\n",
+      "ALTER TABLE P DROP CONSTRAINT PK CASCADE;\n",
+  };
+  testing::TempFolder dir;
+  const std::string file = dir.File("keys.adb");
+  {
+    dvetool::FileDatabase f(file);
+    f.db.CreateDatabase();
+  }
+  {
+    SqlFile sql(file);
+    std::string text =
+        "CREATE TABLE P (ID INTEGER, N VARCHAR(200), CONSTRAINT PK PRIMARY KEY (ID));\n"
+        "CREATE TABLE C (ID INTEGER, PID INTEGER, CONSTRAINT FKP FOREIGN KEY (PID) REFERENCES P "
+        "ON DELETE CASCADE ON UPDATE CASCADE);\n"
+        "CREATE INDEX CI ON C (ID);\n";
+    for (int i = 1; i <= 6; ++i)
+      text += "INSERT INTO P VALUES (" + std::to_string(i) + ", '" + std::string(200, 'p') + "');\n";
+    for (int i = 1; i <= 30; ++i)
+      text += "INSERT INTO C VALUES (" + std::to_string(i) + ", " + std::to_string(i % 6 + 1) + ");\n";
+    ASSERT_TRUE(sql.Run(text)) << sql.out;
+  }
+  std::remove(TDVEJournal::PathOf(file).c_str());
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  const std::string dumpBefore = Dumped(file);
+  const auto keyHolds = [](SqlFile& sql, bool done, const std::string& what) {
+    if (done) return;
+    sql.out.clear();
+    EXPECT_FALSE(sql.Run("INSERT INTO C VALUES (99, 77);\n")) << what;
+    EXPECT_NE(sql.out.find("Native error: 11420"), std::string::npos) << what << ": " << sql.out;
+  };
+  for (const char* statement : statements) {
+    testing::WriteWholeFile(file, before);
+    const int64_t writes = WritesOf(file, statement);
+    ASSERT_GT(writes, 0);
+    const std::string dumpAfter = Dumped(file);
+    ASSERT_NE(dumpAfter, dumpBefore) << statement;
+    for (int64_t n = 1; n <= writes; ++n) {
+      for (Cut cut : {Cut::Crash, Cut::CrashKeepingDatabase, Cut::OneFailure}) {
+        const std::string what = std::string(statement) + " cut at write " + std::to_string(n) +
+                                 (cut == Cut::OneFailure             ? ", which fails alone"
+                                  : cut == Cut::CrashKeepingDatabase ? ", the database file keeping its writes"
+                                                                     : "");
+        const bool done = RunCut(file, before, statement, n, cut == Cut::OneFailure ? Cut::OneFailure : Cut::Crash,
+                                 cut == Cut::CrashKeepingDatabase ? file : std::string(), what,
+                                 cut == Cut::OneFailure ? keyHolds : InSession());
+        const std::string dump = Dumped(file);
+        if (cut == Cut::OneFailure) {
+          EXPECT_EQ(dump, done ? dumpAfter : dumpBefore) << what;
+        } else {
+          EXPECT_TRUE(dump == dumpBefore || dump == dumpAfter) << what << ":\n" << dump;
+        }
+        EXPECT_EQ(Check(file), "ok\n") << what;
+      }
     }
   }
 }
