@@ -187,6 +187,9 @@ class TDVEExprNodeCast : public TDVEExprNode {
   // Conversion errors (30051, 30052) from the typed value.
   TDVEVariant& GetDataValue() override;
   TDVEAdvancedFieldType GetDataType() override { return FCastType; }
+  // A text cast with a constant size n holds at most n characters: n.
+  // Otherwise the size of any node.
+  int32_t GetDataSize() override;
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
   void Assign(const TDVEExprNode* source) override;
 

@@ -279,6 +279,17 @@ TDVEVariant& TDVEExprNodeCast::GetDataValue() {
   return *Value;
 }
 
+int32_t TDVEExprNodeCast::GetDataSize() {
+  if (ChildrenCount() >= 2 && IsStringBaseFieldType(AdvancedFieldTypeToBaseFieldType(FCastType))) {
+    auto* size = dynamic_cast<TDVEExprNodeConst*>(Child(1));
+    if (size && !size->IsParameter()) {
+      const TDVEVariant& n = size->GetDataValue();
+      if (!n.IsNull() && n.AsInteger() > 0) return n.AsInteger();
+    }
+  }
+  return TDVEExprNode::GetDataSize();
+}
+
 std::unique_ptr<TDVEExprNode> TDVEExprNodeCast::CreateEmptyCopy(TDVEExpression* parentExpr) const {
   return std::make_unique<TDVEExprNodeCast>(parentExpr, nullptr, aftUnknown, nullptr);
 }

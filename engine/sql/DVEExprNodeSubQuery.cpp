@@ -94,7 +94,8 @@ TDVEExprNodeSubQuery::TFound TDVEExprNodeSubQuery::Contains(TDVEVariant& value) 
   if (FResultDatasetFieldNo < 0) FResultDatasetFieldNo = root.GetFirstResultDatasetFieldNo();
   auto* table = dynamic_cast<TDVETable*>(root.ResultDataset());
   TDVEVariant row;
-  if (root.IsMaterialized() && table && table->Active() && !table->IndexName().empty()) {
+  if (root.IsMaterialized() && table && table->Active() && !table->IndexName().empty() &&
+      root.ResultIndexHoldsOrder()) {
     // The result is ordered by its first column: a key search finds the
     // value. The index may go on with further columns (a table's own index
     // serving the order), which the search leaves open.

@@ -3,8 +3,12 @@
 // keeping what a parametrized tree needs to run again.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/components/DVEDefConversions.h"
 #include "engine/components/DVEQuery.h"
@@ -12,11 +16,14 @@
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVERelOperators.h"
+#include "engine/storage/DVEBTree.h"
+#include "engine/storage/DVEMemoryPageManagers.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -277,7 +284,17 @@ void TDVEAO::CreateResultTable() {
     if (!FResultDatabaseName.empty()) table->SetDatabaseName(FResultDatabaseName);
     table->SetTableName(FResultTableName);
   }
-  if (IsResultOrderRequested()) AddResultIndexDef();
+  FOrderByRank = false;
+  if (IsResultOrderRequested()) {
+    if (ResultOrderFitsIndex()) {
+      AddResultIndexDef();
+    } else if (FActivateIndexAfterMaterialize) {
+      // Ranked once the rows are written (RankResultRows).
+      FOrderByRank = true;
+    }
+    // An order only asked for key searches (a join's) is left out when its
+    // key is too long: the rows are searched by reading them.
+  }
   table->SetIndexName(u"");
   table->SetCaseInsensitive(FCaseInsensitive);
   table->CreateTable();
@@ -312,17 +329,97 @@ void TDVEAO::AddResultFieldDef(int32_t position) {
   if (link.BLOBBlockSize > 0) def->BlobBlockSize = link.BLOBBlockSize;
 }
 
-void TDVEAO::AddResultIndexDef() {
-  auto& table = static_cast<TDVETable&>(*FResultDataset);
+namespace {
+
+// A temporary name that found does not know yet.
+template <typename Found>
+std::u16string NewTemporaryName(std::string_view prefix, Found found) {
   std::u16string name;
   do {
     std::string drawn;
-    DVEMakeTemporaryObjectName("TEMPORARY_TABLE_INDEX_", drawn);
+    DVEMakeTemporaryObjectName(prefix, drawn);
     name = platform::AnsiToWide(drawn);
-  } while (table.IndexDefs().FindIndexDef(name) != nullptr);
-  platform::TIndexDef* def = table.IndexDefs().Add(name, ResultIndexFields(), 0);
+  } while (found(name));
+  return name;
+}
+
+std::u16string NewResultIndexName(TDVETable& table) {
+  return NewTemporaryName("TEMPORARY_TABLE_INDEX_",
+                          [&](const std::u16string& name) { return table.IndexDefs().FindIndexDef(name) != nullptr; });
+}
+
+}  // namespace
+
+void TDVEAO::AddResultIndexDef() {
+  auto& table = static_cast<TDVETable&>(*FResultDataset);
+  platform::TIndexDef* def = table.IndexDefs().Add(NewResultIndexName(table), ResultIndexFields(), 0);
   def->SetDescFields(ResultIndexDescFields());
   def->SetCaseInsFields(ResultIndexCaseInsFields());
+}
+
+bool TDVEAO::ResultOrderFitsIndex() const {
+  int64_t keySize = 0;
+  for (int32_t e = 0; e < FResultIndexFieldNumbers->ItemCount; ++e) {
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FResultIndexFieldNumbers->Items[e])];
+    const TDVEBaseFieldType type = AdvancedFieldTypeToBaseFieldType(ResultColumnType(link.FieldType));
+    keySize += DVEKeyPartSize(DVEGetDataSize(type, link.FieldSize));
+  }
+  return DVEKeyFitsIndexPage(keySize, DVETemporaryPageSize);
+}
+
+void TDVEAO::RankResultRows() {
+  TDVEDataSet& result = *FResultDataset;
+  struct TKey {
+    int32_t Position;
+    bool Descending;
+    bool CaseInsensitive;
+  };
+  std::vector<TKey> keys;
+  for (int32_t e = 0; e < FResultIndexFieldNumbers->ItemCount; ++e)
+    keys.push_back({FResultFieldsOrder.IndexOf(FResultIndexFieldNumbers->Items[e]),
+                    FResultIndexAscDescFieldsList->GetStrings(e) == u"DESC",
+                    FResultIndexCaseInsFieldsList->GetStrings(e) == u"NO_CASE"});
+  // Each row's place and the values it is ordered by stay in memory for the
+  // sort.
+  std::vector<platform::TBookmark> rows;
+  std::deque<TDVEVariant> values;
+  for (result.First(); !result.Eof(); result.Next()) {
+    rows.push_back(result.GetBookmark());
+    for (const TKey& key : keys) result.GetFieldValue(values.emplace_back(), key.Position, false, true);
+  }
+  const size_t width = keys.size();
+  // As an index orders: NULL first, a descending column reversed whole.
+  auto before = [&](size_t a, size_t b) {
+    for (size_t k = 0; k < width; ++k) {
+      const TDVEVariant& x = values[a * width + k];
+      const TDVEVariant& y = values[b * width + k];
+      int order = 0;
+      if (x.IsNull() || y.IsNull()) {
+        order = x.IsNull() == y.IsNull() ? 0 : (x.IsNull() ? -1 : 1);
+      } else {
+        const TDVECompareResult c = x.Compare(y, false, keys[k].CaseInsensitive, false);
+        order = c == cmprLower ? -1 : (c == cmprGreater ? 1 : 0);
+      }
+      if (order != 0) return keys[k].Descending ? order > 0 : order < 0;
+    }
+    return false;
+  };
+  std::vector<size_t> sorted(rows.size());
+  std::iota(sorted.begin(), sorted.end(), size_t{0});
+  std::stable_sort(sorted.begin(), sorted.end(), before);
+  values.clear();
+  // The rows go to a new table in that order, each numbered in a last
+  // column that its index orders by.
+  std::unique_ptr<TDVETable> target = CreateCopyTable(true);
+  const int32_t fields = result.Handle()->VisibleFieldDefs->GetCount();
+  TDVEVariant rank;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    result.GotoBookmark(rows[sorted[i]]);
+    rank.SetAsInt64(static_cast<int64_t>(i));
+    CopyCurrentRow(*target, fields, &rank);
+  }
+  target->First();
+  FResultDataset = std::move(target);
 }
 
 void TDVEAO::FillResultTable() {
@@ -410,15 +507,18 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
 
 void TDVEAO::CompleteMaterialization() {
   if (IsResultOrderRequested() && FActivateIndexAfterMaterialize) {
+    if (FOrderByRank) RankResultRows();
     if (auto* table = dynamic_cast<TDVETable*>(FResultDataset.get())) {
       const int32_t count = table->IndexDefs().Count();
       if (count != 1) throw EDVEException(11385, u"Invalid index count = %d", {count});
       table->SetIndexName(table->IndexDefs()[0]->Name());
     }
   }
-  if (FResultFieldCount > 0 && FResultFieldCount < FResultFieldsOrder.ItemCount) {
+  // Only the select list shows, and never the rank.
+  const int32_t shown = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder.ItemCount;
+  if (shown < FResultFieldsOrder.ItemCount || FOrderByRank) {
     TDVEWideStringList names;
-    for (int32_t p = 0; p < FResultFieldCount; ++p) {
+    for (int32_t p = 0; p < shown; ++p) {
       const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FResultFieldsOrder.Items[p])];
       names.Add(link.DisplayName.empty() ? link.FieldName : link.DisplayName);
     }
@@ -434,10 +534,10 @@ void TDVEAO::CompleteMaterialization() {
   ReleaseSources(!FIsRootAO || FSubQuery, false);
 }
 
-void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {
+std::unique_ptr<TDVETable> TDVEAO::CreateCopyTable(bool ranked) {
   TDVEDataSet& current = *FResultDataset;
   auto target = std::make_unique<TDVETable>(nullptr);
-  if (FApplyTopWillCopyToResultTable) {
+  if (FApplyTopWillCopyToResultTable && !ranked) {
     target->SetInMemory(FResultInMemory);
     if (!FResultDatabaseName.empty()) target->SetDatabaseName(FResultDatabaseName);
     target->SetTableName(FResultTableName);
@@ -449,29 +549,48 @@ void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {
   ConvertFieldDefsToAdvFieldDefs(*cursor.VisibleFieldDefs, *cursor.FieldDefs,
                                  cursor.ConstraintDefs ? *cursor.ConstraintDefs : noConstraints,
                                  target->AdvFieldDefs());
+  if (ranked) {
+    TDVEAdvFieldDef* rank = target->AdvFieldDefs().AddFieldDef();
+    rank->Name = NewTemporaryName(
+        "RANK_", [&](const std::u16string& name) { return target->AdvFieldDefs().Find(name) != nullptr; });
+    rank->DataType = aftLargeint;
+    target->IndexDefs().Add(NewResultIndexName(*target), rank->Name, 0);
+  }
   target->SetCaseInsensitive(FCaseInsensitive);
   target->CreateTable();
   target->Open();
-  const int32_t fields = cursor.VisibleFieldDefs->GetCount();
+  return target;
+}
+
+void TDVEAO::CopyCurrentRow(TDVEDataSet& target, int32_t fields, TDVEVariant* rank) {
+  TDVEDataSet& current = *FResultDataset;
   TDVEVariant value;
+  target.Insert();
+  try {
+    for (int32_t f = 0; f < fields; ++f) {
+      current.GetFieldValue(value, f, false, false);
+      target.SetFieldValue(value, f, false);
+      value.Clear(bftUnknown);
+    }
+    if (rank) target.SetFieldValue(*rank, fields, false);
+    target.Post();
+  } catch (...) {
+    target.Cancel();
+    throw;
+  }
+}
+
+void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {
+  TDVEDataSet& current = *FResultDataset;
+  std::unique_ptr<TDVETable> target = CreateCopyTable(false);
+  const int32_t fields = current.Handle()->VisibleFieldDefs->GetCount();
   int64_t position = 0;
   int64_t copied = 0;
   for (current.First(); !current.Eof(); current.Next()) {
     if (topRowCount >= 0 && copied >= topRowCount) break;
     ++position;
     if (firstRowNo >= 0 && position < firstRowNo) continue;
-    target->Insert();
-    try {
-      for (int32_t f = 0; f < fields; ++f) {
-        current.GetFieldValue(value, f, false, false);
-        target->SetFieldValue(value, f, false);
-        value.Clear(bftUnknown);
-      }
-      target->Post();
-    } catch (...) {
-      target->Cancel();
-      throw;
-    }
+    CopyCurrentRow(*target, fields, nullptr);
     ++copied;
   }
   target->First();

@@ -40,6 +40,7 @@ class TDVEBaseExpression;
 class TDVEBaseSession;
 class TDVECursor;
 class TDVEDataSet;
+class TDVETable;
 class TDVEExprNode;
 class TDVEExprNodeField;
 class TDVEExpression;
@@ -158,6 +159,10 @@ class TDVEAO {
   // result table's active index once it is filled.
   void SetResultOrder(std::span<const TDVEResultOrderEntry> entries, bool activate);
   bool IsResultOrderRequested() const { return FResultIndexFieldNumbers != nullptr; }
+  // Whether the result index is on the ordered columns, so that a key search
+  // on its first column finds a value; not when the order's key is too long
+  // for an index page and the rows are ranked instead.
+  bool ResultIndexHoldsOrder() const { return !FOrderByRank; }
   // The index strings of the requested order: every key name, the
   // descending ones, the case-insensitive ones, each joined with ";".
   std::u16string ResultIndexFields() const;
@@ -317,6 +322,19 @@ class TDVEAO {
   // Adds the result table's field and index definitions.
   void AddResultFieldDef(int32_t position);
   void AddResultIndexDef();
+  // Whether the ordered columns as declared make a key an index page holds.
+  bool ResultOrderFitsIndex() const;
+  // For an order too long to index: sorts the written rows by the order's
+  // values into a new result table, where a last column numbers them and
+  // the table's one index is on it.
+  void RankResultRows();
+  // An empty table of the result table's visible columns: the INTO table
+  // when the result goes there (not ranked), otherwise temporary; ranked
+  // adds a last 64-bit column and an index on it.
+  std::unique_ptr<TDVETable> CreateCopyTable(bool ranked);
+  // Appends the current row of the result table's first fields columns to
+  // target, and rank (unless nil) as the column after them.
+  void CopyCurrentRow(TDVEDataSet& target, int32_t fields, TDVEVariant* rank);
 
   // ---- Data ----
   bool FIsRootAO = false;
@@ -366,6 +384,9 @@ class TDVEAO {
   // ORDER BY an existing index by name (table operators).
   std::u16string FResultIndexName;
   bool FActivateIndexAfterMaterialize = false;
+  // The requested order is too long for an index: the rows are ranked
+  // (RankResultRows).
+  bool FOrderByRank = false;
   bool FExpressionsExists = false;
   bool FAggregateExpressionsExists = false;
   // Every column that is not an aggregate reads NULL (grouping over an empty

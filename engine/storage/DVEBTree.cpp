@@ -173,9 +173,12 @@ void TDVEBTree::RollbackChange() noexcept {
   FInChange = false;
 }
 
+bool DVEKeyFitsIndexPage(int64_t keySize, int32_t pageSize, int32_t referenceSize) {
+  return keySize > 0 && keySize <= 65535 && 2 * (keySize + referenceSize) + kHeaderSize <= pageSize;
+}
+
 void TDVEBTree::CheckKeyFitsPage(int32_t pageSize) const {
-  const int64_t entrySize = static_cast<int64_t>(FKeyRef.KeySize()) + FKeyRef.ReferenceSize();
-  if (FKeyRef.KeySize() <= 0 || FKeyRef.KeySize() > 65535 || 2 * entrySize + kHeaderSize > pageSize)
+  if (!DVEKeyFitsIndexPage(FKeyRef.KeySize(), pageSize, FKeyRef.ReferenceSize()))
     throw EDVEException(20040, u"Index key is too long for the index page. KeySize = %d, PageSize = %d",
                         {FKeyRef.KeySize(), pageSize});
 }

@@ -30,6 +30,10 @@ namespace dve {
 class TDVECache;
 class TDVEPage;
 
+// Whether a page of pageSize bytes holds the two entries a tree needs at
+// least, each a key of keySize bytes and its reference.
+bool DVEKeyFitsIndexPage(int64_t keySize, int32_t pageSize, int32_t referenceSize = btreepage::kLeafReferenceSize);
+
 // The page operations a tree needs; a table's data implements them over
 // its table cache (index pages, stamped with the table's state).
 class TDVEBTreePageStore {

@@ -148,7 +148,7 @@ void TDVEBTreeKeyRef::Assign(const TDVEIndexDef& indexDef, const TDVEFieldDefs* 
     TDVEKeyPart part;
     part.OffsetInRecordBuffer = field->MemoryOffset;
     part.FieldNo = fieldDefs->GetDefNumberByName(column.FieldName());
-    part.Size = field->MemoryDataSize + 1;
+    part.Size = DVEKeyPartSize(field->MemoryDataSize);
     part.DataType = field->BaseFieldType;
     part.Descending = column.Descending;
     part.CaseInsensitive = column.CaseInsensitive;
@@ -165,7 +165,7 @@ void TDVEBTreeKeyRef::AddPart(int32_t offsetInRecordBuffer, int32_t fieldNo, int
   TDVEKeyPart part;
   part.OffsetInRecordBuffer = offsetInRecordBuffer;
   part.FieldNo = fieldNo;
-  part.Size = memoryDataSize + 1;
+  part.Size = DVEKeyPartSize(memoryDataSize);
   part.DataType = dataType;
   part.Descending = descending;
   part.CaseInsensitive = caseInsensitive;

@@ -27,6 +27,12 @@ struct TDVEKeyPart {
   bool CaseInsensitive = false;
 };
 
+// The bytes a column of memoryDataSize takes in a key: a NULL flag, then
+// the data.
+inline int32_t DVEKeyPartSize(int32_t memoryDataSize) {
+  return memoryDataSize + 1;
+}
+
 class TDVEBTreeKeyRef {
  public:
   TDVEBTreeKeyRef() = default;
