@@ -45,6 +45,7 @@ class TDVEExprNodeStringFunction : public TDVEExprNode {
   TDVEVariant& GetDataValue() override;
   TDVEAdvancedFieldType GetDataType() override;
   int32_t GetDataSize() override;
+  bool IsDataTypeFinal() override;
   std::unique_ptr<TDVEExprNode> CreateEmptyCopy(TDVEExpression* parentExpr) const override;
   void Assign(const TDVEExprNode* source) override;
 
@@ -209,8 +210,9 @@ class TDVEExprNodeVarcharResultFunction : public TDVEExprNode {
   virtual bool IsSkippedForResultType(int32_t index);
 
   // The greatest size of the results that take part; kept once every one
-  // of them knows its type (a column before binding does not).
+  // of them knows its type and size for good.
   void DetectResultType();
+  bool IsDataTypeFinal() override;
 
  protected:
   // Takes the operands, in order, as the children.

@@ -171,6 +171,13 @@ int32_t HexSize(TDVEExprNode& first) {
 
 }  // namespace
 
+bool TDVEExprNode::IsDataTypeFinal() {
+  if (GetDataType() == aftUnknown) return false;
+  for (auto& c : Children)
+    if (c && !c->IsDataTypeFinal()) return false;
+  return true;
+}
+
 int32_t TDVEExprNode::GetDataSize() {
   const TDVEBaseFieldType t = AdvancedFieldTypeToBaseFieldType(GetDataType());
   if (!IsStringBaseFieldType(t)) return 0;

@@ -30,7 +30,9 @@ void TDVEExprNodeVarcharResultFunction::DetectResultType() {
     if (IsSkippedForResultType(i) || !Child(i)) continue;
     const TDVEAdvancedFieldType a = Child(i)->GetDataType();
     const int32_t b = Child(i)->GetDataSize();
-    if (a == aftUnknown) complete = false;
+    // A result that is itself provisional (a CASE over a column not yet
+    // bound) may still grow.
+    if (!Child(i)->IsDataTypeFinal()) complete = false;
     if (FType == aftUnknown) {
       FType = a;
       FSize = b;
@@ -44,6 +46,11 @@ void TDVEExprNodeVarcharResultFunction::DetectResultType() {
   FBaseType = AdvancedFieldTypeToBaseFieldType(FType);
   if (IsStringAdvancedFieldType(FType) && FSize == 0) FSize = 1024;
   FTypeKept = complete;
+}
+
+bool TDVEExprNodeVarcharResultFunction::IsDataTypeFinal() {
+  DetectResultType();
+  return FTypeKept;
 }
 
 void TDVEExprNodeVarcharResultFunction::Assign(const TDVEExprNode* source) {

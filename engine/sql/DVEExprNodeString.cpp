@@ -410,7 +410,7 @@ void TDVEExprNodeStringFunction::DetectConcatResultType(bool forceDetect) {
   bool complete = true;
   for (size_t i = 0; i < Children.size(); ++i) {
     TDVEAdvancedFieldType a = Children[i]->GetDataType();
-    if (a == aftUnknown) complete = false;
+    if (!Children[i]->IsDataTypeFinal()) complete = false;
     if (i > 0) a = GetCommonAdvancedFieldType(a, FConcatDataType);
     if (IsStringAdvancedFieldType(a)) {
       FConcatDataType = a;
@@ -450,6 +450,12 @@ TDVEAdvancedFieldType TDVEExprNodeStringFunction::GetDataType() {
     default:
       return operand(0);
   }
+}
+
+bool TDVEExprNodeStringFunction::IsDataTypeFinal() {
+  if (Operator != doCONCAT) return TDVEExprNode::IsDataTypeFinal();
+  DetectConcatResultType(false);
+  return FConcatTypeKept;
 }
 
 int32_t TDVEExprNodeStringFunction::GetDataSize() {

@@ -107,6 +107,9 @@ class TDVEExprNode : public TDVEExpressionNode {
   virtual bool CollectBufferFields(std::vector<int32_t>& fieldNos) const;
   virtual TDVEAdvancedFieldType GetDataType();
   virtual int32_t GetDataSize();
+  // Whether the type and size are those the node keeps: every node below
+  // knows its type (a column before binding does not).
+  virtual bool IsDataTypeFinal();
   virtual int32_t GetPrecision() { return 0; }
   virtual bool CanBeAssigned(TDVEAO* ao);
   virtual bool IsJoinCondition(TDVEAO* ao1, TDVEAO* ao2);
