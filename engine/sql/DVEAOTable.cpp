@@ -65,8 +65,10 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
   try {
     source.Open();
   } catch (const EDVEException& e) {
-    // Too deep a nesting is reported once, not wrapped at every level.
-    if (e.NativeError == kDVEExpressionTooDeepError) throw;
+    // Too deep a nesting is reported once, not wrapped at every level; so
+    // is a table or derived table further in that cannot open (wrapping
+    // copied the whole message at each of up to 512 levels).
+    if (e.NativeError == kDVEExpressionTooDeepError || (FIsSubQuerySource && e.NativeError == 10303)) throw;
     throw EDVEException(10303, kCannotOpen,
                         {tableName, platform::AnsiToWide(databaseName), platform::AnsiToWide(sessionName),
                          inMemory ? u"True" : u"False", subQuerySQL, platform::ExceptionMessage(e)});

@@ -312,6 +312,26 @@ TEST(QueryNesting, TheLimitOfExpressionsCoversQueriesDerivedTablesAndJoins) {
   }
 }
 
+// A table that cannot open under derived tables 512 deep is reported once,
+// naming it: each level wrapped the whole message again with its own text,
+// megabytes and seconds of copying.
+TEST(QueryNesting, AFailureDeepInsideDerivedTablesIsReportedOnce) {
+  SQLRig rig(true);
+  rig.Make(u"T", {{1, u"x"}});
+  std::u16string q = u"SELECT A FROM NOSUCH";
+  for (int32_t i = 0; i < kDVEMaxExpressionDepth; ++i) q = u"SELECT Q.A FROM (" + q + u") Q";
+  try {
+    RowsOf(rig, q);
+    ADD_FAILURE() << "no error";
+  } catch (const EDVEException& e) {
+    EXPECT_EQ(e.NativeError, 10303);
+    const std::u16string message = platform::ExceptionMessage(e);
+    EXPECT_EQ(message.find(u"Cannot open table or sub-query."), message.rfind(u"Cannot open table or sub-query."));
+    EXPECT_NE(message.find(u"TableName = NOSUCH"), std::u16string::npos) << platform::Utf16ToUtf8(message);
+    EXPECT_LT(message.size(), 2000u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SubQuerySQL, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
