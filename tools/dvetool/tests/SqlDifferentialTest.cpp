@@ -1,8 +1,9 @@
 // Random statements run by the engine (through the statement runner of
 // dvetool sql, on a database file) and by SQLite (in memory) over the same
-// NULL-free integer tables; every statement must give both the same rows,
-// compared as multisets. The generator keeps to what both dialects mean
-// alike:
+// tables; every statement must give both the same rows, compared as
+// multisets. Two tests: NULL-free integer tables, and typed tables with
+// NULLs (TypedGenerator says what its statements keep to). The integer
+// generator keeps to what both dialects mean alike:
 // - conditions are fully parenthesised, so no precedence rule matters;
 // - no value that may be NULL reaches a condition (NOT of a NULL
 //   comparison passes in the engine): CASE without ELSE and scalar
@@ -18,13 +19,14 @@
 // - values stay small, far from the 32-bit range of the engine's INTEGER;
 // - a query nested deeper than SQLite's parser takes is not compared.
 // Data changes are compared by their row counts and by the table after them.
-// Each of a few seeds runs; DOVRA_DIFFERENTIAL_SEED runs another in their
-// place.
+// Each of a few seeds runs both tests; DOVRA_DIFFERENTIAL_SEED runs another
+// in their place.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -344,6 +346,385 @@ class Generator {
   int FSubQueries = 0;
 };
 
+// The typed tables: integers, a SMALLINT, doubles (with -0.0), Booleans
+// and texts, with NULLs in every column but k (each table's row number)
+// and t (a text that is never NULL). Over NULLs the engine's comparisons
+// outside joins are two-valued where SQLite's are three-valued, and a NULL
+// text operand of || reads as empty; so a column that may be NULL reaches a
+// condition only where both drop the row alike (IS [NOT] NULL, a
+// comparison with a value, never under NOT or <>), and || only over texts
+// that are never NULL. Texts are lower-case letters (no collation
+// matters), none empty (the engine stores '' as NULL). TOP and LIMIT are
+// written as the markers {TOP n} and {LIMIT n}, each side keeping its own.
+class TypedGenerator {
+ public:
+  explicit TypedGenerator(Random& random) : R(random) {}
+
+  struct Column {
+    std::string name;
+    char type;  // 'i' integer, 'd' double, 'b' Boolean, 's' text
+    bool nullable;
+  };
+  struct TypedTable {
+    std::string name;
+    std::vector<Column> columns;
+  };
+
+  static const std::vector<TypedTable>& Tables() {
+    static const std::vector<TypedTable> tables = {
+        {"p",
+         {{"k", 'i', false},
+          {"a", 'i', true},
+          {"m", 'i', true},
+          {"f", 'd', true},
+          {"b", 'b', true},
+          {"s", 's', true},
+          {"t", 's', false}}},
+        {"q", {{"k", 'i', false}, {"a", 'i', true}, {"f", 'd', true}, {"s", 's', true}, {"t", 's', false}}},
+        {"r", {{"k", 'i', false}, {"a", 'i', true}, {"t", 's', false}}},
+    };
+    return tables;
+  }
+  static std::string Type(const TypedTable& table, const Column& c) {
+    if (c.name == "m") return "SMALLINT";
+    switch (c.type) {
+      case 'i':
+        return "INTEGER";
+      case 'd':
+        return "DOUBLE";
+      case 'b':
+        return "BOOLEAN";
+      default:
+        return table.name == "r" ? "VARCHAR(12)" : "VARCHAR(8)";
+    }
+  }
+
+  std::string Text() {
+    static const std::vector<std::string> texts = {"ab", "cd", "x", "banana", "y", "abc", "zz", "q"};
+    return "'" + R.Pick(texts) + "'";
+  }
+  std::string Int() { return std::to_string(R.Int(-3, 9)); }
+  std::string Double() {
+    static const std::vector<std::string> doubles = {"-0.0", "0.0", "0.5", "1.5", "2.0", "-1.25", "3.0"};
+    return R.Pick(doubles);
+  }
+  // A value for column c of a new row.
+  std::string Value(const Column& c, bool big) {
+    if (c.nullable && R.Chance(20)) return "NULL";
+    switch (c.type) {
+      case 'i':
+        // A value past SMALLINT's range, for the set operations of mixed
+        // types.
+        if (big && c.name != "m" && R.Chance(10)) return R.Chance(50) ? "70000" : "-75";
+        return c.name == "m" ? std::to_string(R.Int(-5, 5)) : Int();
+      case 'd':
+        return Double();
+      case 'b':
+        return R.Chance(50) ? "TRUE" : "FALSE";
+      default:
+        return Text();
+    }
+  }
+
+  const Column& Pick(const TypedTable& table, char type, bool nullable) {
+    std::vector<const Column*> fit;
+    for (const Column& c : table.columns)
+      if ((type == '*' || c.type == type) && (nullable || !c.nullable)) fit.push_back(&c);
+    return *fit[R.Below(fit.size())];
+  }
+
+  // A condition over alias's columns of table; strict: only columns that
+  // are never NULL, so that it may stand under NOT.
+  std::string Condition(const TypedTable& table, const std::string& alias, int depth, bool strict = false) {
+    const std::string q = alias.empty() ? "" : alias + ".";
+    const int kind = depth <= 0 ? R.Int(0, 3) : R.Int(0, 6);
+    static const std::vector<std::string> comparisons = {"=", "<", ">", "<=", ">="};
+    switch (kind) {
+      case 0: {
+        const Column& c = Pick(table, R.Chance(50) ? 'i' : '*', !strict);
+        if (c.type == 'b') return "(" + q + c.name + " = " + (R.Chance(50) ? "TRUE" : "FALSE") + ")";
+        const std::string value = c.type == 'i' ? Int() : c.type == 'd' ? Double() : Text();
+        return "(" + q + c.name + " " + R.Pick(comparisons) + " " + value + ")";
+      }
+      case 1: {
+        if (strict) return "(" + q + "k <> " + Int() + ")";
+        const Column& c = Pick(table, '*', true);
+        return "(" + q + c.name + (R.Chance(50) ? " IS NULL)" : " IS NOT NULL)");
+      }
+      case 2: {
+        const Column& c = Pick(table, 'i', !strict);
+        const int lo = R.Int(-3, 7);
+        return "(" + q + c.name + " BETWEEN " + std::to_string(lo) + " AND " + std::to_string(lo + R.Int(0, 5)) + ")";
+      }
+      case 3: {
+        const Column& c = Pick(table, R.Chance(50) ? 'i' : 's', !strict);
+        const std::string v = c.type == 'i' ? Int() : Text();
+        return "(" + q + c.name + " IN (" + v + ", " + (c.type == 'i' ? Int() : Text()) + "))";
+      }
+      case 4:
+        return "(NOT " + Condition(table, alias, depth - 1, true) + ")";
+      case 5:
+        return "(" + Condition(table, alias, depth - 1, strict) + " AND " + Condition(table, alias, depth - 1, strict) +
+               ")";
+      default:
+        return "(" + Condition(table, alias, depth - 1, strict) + " OR " + Condition(table, alias, depth - 1, strict) +
+               ")";
+    }
+  }
+
+  // A text expression over alias's never-NULL texts: concatenations of
+  // columns, literals, CASE, COALESCE and REPLACE (no UPPER: the engine
+  // orders and compares texts without letter case).
+  std::string TextValue(const TypedTable& table, const std::string& alias, int depth) {
+    const std::string q = alias.empty() ? "" : alias + ".";
+    const std::string t = q + "t";
+    if (depth <= 0) return R.Chance(70) ? t : Text();
+    switch (R.Int(0, 7)) {
+      case 0:
+      case 1:
+        return "(" + TextValue(table, alias, depth - 1) + " || " + TextValue(table, alias, depth - 1) + ")";
+      case 2:
+        return "(CASE WHEN " + Condition(table, alias, 1) + " THEN " + TextValue(table, alias, depth - 1) + " ELSE " +
+               Text() + " END || " + TextValue(table, alias, 0) + ")";
+      case 3:
+        return "(CASE WHEN " + Condition(table, alias, 1) + " THEN " + Text() + " ELSE " +
+               TextValue(table, alias, depth - 1) + " END || " + Text() + ")";
+      case 4: {
+        const bool hasS =
+            std::any_of(table.columns.begin(), table.columns.end(), [](const Column& c) { return c.name == "s"; });
+        return "(COALESCE(" + (hasS ? q + "s" : std::string("NULL")) + ", " + TextValue(table, alias, depth - 1) +
+               ") || " + TextValue(table, alias, 0) + ")";
+      }
+      case 5:
+        return "(COALESCE(" + Text() + ", " + Text() + ") || " + TextValue(table, alias, depth - 1) + ")";
+      case 6:
+        return "REPLACE(" + TextValue(table, alias, depth - 1) + ", 'b', 'bb')";
+      default:
+        return "REPLACE(" + TextValue(table, alias, depth - 1) + ", 'a', 'xyz')";
+    }
+  }
+
+  // A number over alias's columns that may be NULL: CASE and COALESCE
+  // inside arithmetic.
+  std::string NumberValue(const TypedTable& table, const std::string& alias, int depth) {
+    const std::string q = alias.empty() ? "" : alias + ".";
+    const Column& c = Pick(table, R.Chance(70) ? 'i' : '*', true);
+    const std::string leaf = c.type == 'i' || c.type == 'd' ? q + c.name : q + "k";
+    if (depth <= 0) return leaf;
+    switch (R.Int(0, 4)) {
+      case 0:
+        return "(COALESCE(" + leaf + ", " + Int() + ") + " + NumberValue(table, alias, depth - 1) + ")";
+      case 1:
+        return "(CASE WHEN " + Condition(table, alias, 1) + " THEN " + NumberValue(table, alias, depth - 1) + " ELSE " +
+               Double() + " END * 2)";
+      case 2:
+        return "(" + NumberValue(table, alias, depth - 1) + " - " + leaf + ")";
+      case 3:
+        return "(-" + leaf + ")";
+      default:
+        return leaf;
+    }
+  }
+
+  // A statement with the markers; kind picks its family.
+  std::string Query() {
+    const TypedTable& p = Tables()[0];
+    const TypedTable& q = Tables()[1];
+    switch (R.Int(0, 11)) {
+      case 0: {
+        // Concatenations in the select list and the WHERE, over one table
+        // or a join.
+        if (R.Chance(60)) {
+          std::string s = "SELECT k, " + TextValue(p, "", 2) + " FROM p";
+          if (R.Chance(50)) s += " WHERE (" + TextValue(p, "", 2) + " = " + TextValue(p, "", 1) + ")";
+          return s;
+        }
+        return "SELECT x.k, (x.t || y.t || " + TextValue(q, "y", 1) + ") FROM p x JOIN q y ON x.k = y.k WHERE (" +
+               TextValue(p, "x", 1) + " " + (R.Chance(50) ? "=" : ">") + " " + TextValue(q, "y", 1) + ")";
+      }
+      case 1: {
+        // A computed text under TOP and ORDER BY, beside a COALESCE.
+        const int n = R.Int(1, 4);
+        return "SELECT {TOP " + std::to_string(n) + "} k, COALESCE(" + Text() + ", " + Text() + ") AS c, " +
+               TextValue(p, "", 2) + " AS d FROM p ORDER BY d, k{LIMIT " + std::to_string(n) + "}";
+      }
+      case 2: {
+        // A derived table with its own WHERE and renamed columns, some of
+        // them selected, one under a new alias.
+        const TypedTable& from = R.Chance(50) ? p : q;
+        std::string inner = "SELECT k AS c1, a AS c2, t AS c3, f AS c4 FROM " + from.name;
+        if (R.Chance(80)) inner += " WHERE " + Condition(from, "", 1);
+        std::string select = R.Chance(50) ? "z.c1, z.c3" : R.Chance(50) ? "z.c2 AS r" : "z.c1 AS r, z.c4";
+        std::string s = "SELECT " + select + " FROM (" + inner + ") z";
+        if (R.Chance(70)) {
+          const int kind = R.Int(0, 2);
+          s += kind == 0   ? " WHERE (z.c1 < " + Int() + ")"
+               : kind == 1 ? " WHERE (z.c2 >= " + Int() + ")"
+                           : " WHERE (z.c3 <> " + Text() + ")";
+          if (R.Chance(30)) s += " AND (z.c1 > " + Int() + ")";
+        }
+        return s;
+      }
+      case 3: {
+        // An outer join over an inner join, with a WHERE that must drop
+        // the NULL-extended rows.
+        static const std::vector<std::string> wheres = {"(x.a = y.a)",   "(x.a > y.a)",
+                                                        "(x.a IS NULL)", "(y.a IS NOT NULL)",
+                                                        "(x.t = y.t)",   "((x.a = y.a) OR (z.k = 3))",
+                                                        "(y.f >= 0.0)"};
+        std::string s = "SELECT z.k, x.a, y.a, y.t FROM r z LEFT JOIN (p x JOIN q y ON x.k = y.k) ON x.k = z.k";
+        if (R.Chance(85)) s += " WHERE " + R.Pick(wheres);
+        return s;
+      }
+      case 4: {
+        // NULL bounds on indexed columns, literal and correlated.
+        static const std::vector<std::string> ops = {">", ">=", "<", "<="};
+        const std::string op = R.Pick(ops);
+        switch (R.Int(0, 3)) {
+          case 0:
+            return "SELECT k FROM p WHERE (" + std::string(R.Chance(50) ? "a" : "s") + " " + op + " NULL)";
+          case 1:
+            return "SELECT k FROM p WHERE (a BETWEEN NULL AND " + Int() + ") OR (a " + op + " NULL)";
+          case 2:
+            return "SELECT x.k, (SELECT COUNT(*) FROM p v WHERE (v.a " + op + " x.a)) FROM p x";
+          default:
+            return "SELECT x.k, (SELECT COUNT(*) FROM q v WHERE (v.s " + op + " x.s) AND (v.k > " + Int() +
+                   ")) FROM p x";
+        }
+      }
+      case 5:
+        // CASE and COALESCE inside arithmetic.
+        return "SELECT k, " + NumberValue(p, "", 2) + ", " + NumberValue(p, "", 1) + " FROM p WHERE " +
+               Condition(p, "", 2);
+      case 6: {
+        // Booleans, one stored form each.
+        switch (R.Int(0, 2)) {
+          case 0:
+            return "SELECT DISTINCT b FROM p";
+          case 1:
+            return "SELECT b FROM p WHERE " + Condition(p, "", 1) + " UNION SELECT b FROM p WHERE " +
+                   Condition(p, "", 1);
+          default:
+            return "SELECT COUNT(*) FROM (SELECT DISTINCT b FROM p WHERE (b IS NOT NULL)) z";
+        }
+      }
+      case 7: {
+        // TOP inside IN: the rows TOP and ORDER BY choose.
+        static const std::vector<std::string> orders = {"k", "k DESC", "f, k", "f DESC, k", "t, k DESC"};
+        const std::string n = std::to_string(R.Int(1, 4));
+        const TypedTable& from = R.Chance(50) ? q : p;
+        const bool text = R.Chance(30);
+        return "SELECT k FROM p WHERE (" + std::string(text ? "t" : "a") + (R.Chance(30) ? " NOT" : "") +
+               " IN (SELECT {TOP " + n + "} " + (text ? "t" : "a") + " FROM " + from.name + " ORDER BY " +
+               R.Pick(orders) + "{LIMIT " + n + "}))";
+      }
+      case 8: {
+        // -0.0 and 0.0 are one value.
+        switch (R.Int(0, 3)) {
+          case 0:
+            return "SELECT DISTINCT f FROM p";
+          case 1:
+            return "SELECT f FROM p UNION SELECT (-f) FROM q";
+          case 2:
+            return "SELECT f FROM p INTERSECT SELECT (f * -1.0) FROM q";
+          default:
+            return "SELECT f FROM q EXCEPT SELECT f FROM p WHERE " + Condition(p, "", 1);
+        }
+      }
+      case 9: {
+        // Set operations over members of different number types.
+        static const std::vector<std::string> members = {"SELECT m FROM p", "SELECT a FROM q", "SELECT f FROM q",
+                                                         "SELECT a FROM p", "SELECT f FROM p", "SELECT k FROM r"};
+        static const std::vector<std::string> ops = {" UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
+        std::string s = R.Pick(members);
+        // INTERSECT binds before UNION in the engine, SQLite reads every
+        // operator from the left: a chain of two keeps to UNION.
+        if (R.Chance(60)) return s + R.Pick(ops) + R.Pick(members);
+        for (int n = 0; n < 2; ++n) s += (R.Chance(50) ? " UNION " : " UNION ALL ") + R.Pick(members);
+        return s;
+      }
+      default: {
+        // Correlated sub-queries over a join, and two levels deep.
+        const std::string outerJoin = R.Chance(25) ? " LEFT JOIN " : " JOIN ";
+        static const std::vector<std::string> cmp = {"<", ">", ">=", "<="};
+        switch (R.Int(0, 5)) {
+          case 0:
+            return "SELECT x.k FROM p x" + outerJoin + "q y ON x.k = y.k WHERE " + (R.Chance(30) ? "NOT " : "") +
+                   "EXISTS (SELECT * FROM r v WHERE (v.k = y.k)" +
+                   (R.Chance(60) ? " AND (v.a " + R.Pick(cmp) + " x.a)" : "") + ")";
+          case 1:
+            return "SELECT x.k FROM p x JOIN q y ON x.k = y.k WHERE x.a IN (SELECT v.a FROM r v WHERE (v.k " +
+                   R.Pick(cmp) + " y.k))";
+          case 2:
+            return "SELECT x.k, (SELECT COUNT(*) FROM r v WHERE (v.k = y.k) AND (v.a " + R.Pick(cmp) +
+                   " x.a)), (SELECT MAX(v.a) FROM r v WHERE (v.k <= y.k)) FROM p x" + outerJoin + "q y ON x.k = y.k";
+          case 3:
+            return "SELECT x.k FROM p x WHERE EXISTS (SELECT * FROM q y WHERE (y.k = x.k) AND EXISTS (SELECT * FROM "
+                   "r z WHERE (z.k = y.k) AND (z.a " +
+                   R.Pick(cmp) + " x.a)))";
+          case 4:
+            return "SELECT x.k, (SELECT COUNT(*) FROM q y WHERE (y.k >= x.k) AND EXISTS (SELECT * FROM r z WHERE "
+                   "(z.k = y.k) AND (z.t = x.t))) FROM p x";
+          default:
+            return "SELECT x.k FROM p x WHERE x.a IN (SELECT z.a FROM r z WHERE z.k IN (SELECT y.k FROM q y WHERE "
+                   "(y.k " +
+                   R.Pick(cmp) + " x.k)))";
+        }
+      }
+    }
+  }
+
+  // A data change; next: the k of a new row.
+  std::string Change(const TypedTable& table, int* next) {
+    const int kind = R.Int(0, 7);
+    if (kind <= 1) {
+      std::string values;
+      for (const Column& c : table.columns)
+        values += (values.empty() ? "" : ", ") + (c.name == "k" ? std::to_string((*next)++) : Value(c, true));
+      return "INSERT INTO " + table.name + " VALUES (" + values + ")";
+    }
+    // A row or two at a time, so that the tables keep rows.
+    if (kind == 2)
+      return "DELETE FROM " + table.name + " WHERE (k = " + std::to_string(R.Int(1, 14)) + ")" +
+             (R.Chance(50) ? " OR ((k > " + std::to_string(R.Int(9, 14)) + ") AND " + Condition(table, "", 0) + ")"
+                           : "");
+    std::string set;
+    if (table.name == "p" && R.Chance(60)) {
+      set = std::string("b = ") + (R.Chance(60) ? "TRUE" : "FALSE");
+    } else if (table.name != "r" && R.Chance(50)) {
+      set = R.Chance(50) ? "f = (-f)" : "f = (f * -1.0)";
+    } else if (R.Chance(50)) {
+      set = "a = (COALESCE(a, " + Int() + ") + 1)";
+    } else {
+      set = "t = " + Text();
+    }
+    return "UPDATE " + table.name + " SET " + set + (R.Chance(80) ? " WHERE " + Condition(table, "", 1) : "");
+  }
+
+  // The statement as one side writes it: TOP for the engine, LIMIT for
+  // SQLite.
+  static std::string ForSide(const std::string& sql, bool engine) {
+    std::string out;
+    for (size_t i = 0; i < sql.size();) {
+      if (sql[i] != '{') {
+        out += sql[i++];
+        continue;
+      }
+      const size_t end = sql.find('}', i);
+      const std::string marker = sql.substr(i + 1, end - i - 1);
+      const bool top = marker.rfind("TOP ", 0) == 0;
+      if (top == engine) out += top ? marker + " " : " " + marker;
+      i = end + 1;
+      // The engine's TOP takes the place of a space.
+      if (top && !engine && i < sql.size() && sql[i] == ' ') ++i;
+    }
+    return out;
+  }
+
+ private:
+  Random& R;
+};
+
 // Rows as lines of tab-separated values (NULL empty), sorted; or the error.
 struct Result {
   bool failed = false;
@@ -362,6 +743,36 @@ struct Result {
     return s + "(" + std::to_string(rows.size()) + " rows)\n";
   }
 };
+
+// The typed test compares values as both print them alike: a Boolean as
+// 1 or 0, a number by its value (SQLite prints 2.0 where the engine prints
+// 2), a zero of either sign as 0.
+std::string NormalizedField(const std::string& field) {
+  if (field == "True") return "1";
+  if (field == "False") return "0";
+  if (field.empty()) return field;
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  if (*end != '\0') return field;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", value == 0 ? 0.0 : value);
+  return text;
+}
+
+void Normalize(Result& result) {
+  for (std::string& row : result.rows) {
+    std::string out, field;
+    std::istringstream in(row);
+    bool first = true;
+    while (std::getline(in, field, '\t')) {
+      out += (first ? "" : "\t") + NormalizedField(field);
+      first = false;
+    }
+    if (!row.empty() && row.back() == '\t') out += '\t';
+    row = out;
+  }
+  std::sort(result.rows.begin(), result.rows.end());
+}
 
 class EngineSide {
  public:
@@ -464,89 +875,184 @@ class NoSyncScope {
   bool FOld;
 };
 
+// A test stops after this many disagreements.
+constexpr int kMaxReported = 10;
+
 // The seeds every run takes: the first, and three more that reach other
 // statements.
 const uint64_t kSeeds[] = {20240527, 41, 1000003, 2026121841};
 
-class SqlDifferential : public ::testing::TestWithParam<uint64_t> {};
-
-TEST_P(SqlDifferential, RandomStatementsAgreeWithSqlite) {
+class SqlDifferential : public ::testing::TestWithParam<uint64_t> {
+ protected:
   // A seed from the environment explores further, in place of the list.
-  const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
-  if (seedText && GetParam() != kSeeds[0]) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
-  const uint64_t kSeed = seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
-  constexpr int kStatements = 600;
-  constexpr int kMaxReported = 10;
+  uint64_t Seed() {
+    const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
+    if (seedText && GetParam() != kSeeds[0]) FSkip = true;
+    return seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
+  }
+  bool FSkip = false;
+};
 
-  NoSyncScope noSync;
-  dve::testing::TempFolder folder;
-  EngineSide engine(platform::AnsiToWide(folder.File("differential.adb")));
-  SqliteSide sqlite;
-  Random random(kSeed);
-  Generator gen(random);
+// The engine on a database file of its own and SQLite in memory, and the
+// disagreements reported so far.
+class Peers {
+ public:
+  // normalized: values compared as NormalizedField gives them.
+  Peers(const std::string& fileName, bool normalized)
+      : FEngine(platform::AnsiToWide(FFolder.File(fileName))), FNormalized(normalized) {}
 
-  int reported = 0;
+  EngineSide& Engine() { return FEngine; }
+  SqliteSide& Sqlite() { return FSqlite; }
+  int Reported() const { return FReported; }
+
   // Both must accept the statement alike; a data change must change as
   // many rows.
-  auto setUp = [&](const std::string& sql) {
+  void SetUp(const std::string& sql) {
     std::string e1, e2;
-    const int64_t n1 = engine.Change(sql, &e1);
-    const int64_t n2 = sqlite.Change(sql, &e2);
+    const int64_t n1 = FEngine.Change(sql, &e1);
+    const int64_t n2 = FSqlite.Change(sql, &e2);
     ASSERT_TRUE(n1 >= 0 && n1 == n2) << sql << "\nengine: " << e1 << n1 << "\nsqlite: " << e2 << n2;
-  };
+  }
+
+  bool Compare(const std::string& sql, Result e, Result s) {
+    if (FNormalized) {
+      Normalize(e);
+      Normalize(s);
+    }
+    if (e == s) return true;
+    ++FReported;
+    ADD_FAILURE() << "the engine and SQLite disagree on\n  " << sql << "\nengine:\n"
+                  << e.Text() << "sqlite:\n"
+                  << s.Text();
+    return false;
+  }
+
+  // A query written for each side.
+  bool Query(const std::string& sql, const std::string& engineSql, const std::string& sqliteSql) {
+    return Compare(sql, FEngine.Query(engineSql), FSqlite.Query(sqliteSql));
+  }
+
+  // A data change of table, then the whole table read back.
+  bool Change(const std::string& sql, const std::string& table) {
+    Result e, s;
+    e.affected = FEngine.Change(sql, &e.error);
+    s.affected = FSqlite.Change(sql, &s.error);
+    e.failed = e.affected < 0;
+    s.failed = s.affected < 0;
+    const std::string read = "SELECT * FROM " + table;
+    if (!e.failed) e.rows = FEngine.Query(read).rows;
+    if (!s.failed) s.rows = FSqlite.Query(read).rows;
+    return Compare(sql, e, s);
+  }
+
+ private:
+  NoSyncScope FNoSync;
+  dve::testing::TempFolder FFolder;
+  EngineSide FEngine;
+  SqliteSide FSqlite;
+  bool FNormalized;
+  int FReported = 0;
+};
+
+TEST_P(SqlDifferential, RandomStatementsAgreeWithSqlite) {
+  constexpr int kStatements = 600;
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("differential.adb", false);
+  Generator gen(random);
   for (const Table& t : Tables()) {
     std::string columns;
     for (size_t i = 0; i < t.columns.size(); ++i) columns += (i ? ", " : "") + t.columns[i] + " INTEGER";
-    setUp("CREATE TABLE " + t.name + " (" + columns + ")");
+    peers.SetUp("CREATE TABLE " + t.name + " (" + columns + ")");
   }
   // Indexes, so that searches and joins also take the engine's index paths.
-  setUp("CREATE INDEX i_t1_b ON t1 (b)");
-  setUp("CREATE INDEX i_t2_a ON t2 (a)");
-  setUp("CREATE INDEX i_t3_ef ON t3 (e, f)");
+  peers.SetUp("CREATE INDEX i_t1_b ON t1 (b)");
+  peers.SetUp("CREATE INDEX i_t2_a ON t2 (a)");
+  peers.SetUp("CREATE INDEX i_t3_ef ON t3 (e, f)");
   const int sizes[] = {12, 8, 6};
   for (size_t ti = 0; ti < Tables().size(); ++ti) {
     const Table& t = Tables()[ti];
     for (int n = 0; n < sizes[ti]; ++n) {
       std::string values;
       for (size_t i = 0; i < t.columns.size(); ++i) values += (i ? ", " : "") + gen.Constant();
-      setUp("INSERT INTO " + t.name + " VALUES (" + values + ")");
+      peers.SetUp("INSERT INTO " + t.name + " VALUES (" + values + ")");
     }
   }
 
-  auto compare = [&](const std::string& sql, const Result& e, const Result& s) {
-    if (e == s) return true;
-    ++reported;
-    ADD_FAILURE() << "the engine and SQLite disagree on\n  " << sql << "\nengine:\n"
-                  << e.Text() << "sqlite:\n"
-                  << s.Text();
-    return false;
-  };
-
   int changes = 0;
-  for (int i = 0; i < kStatements && reported < kMaxReported; ++i) {
+  for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
     const int kind = random.Int(0, 99);
     if (kind < 15) {
-      // A data change, then the whole table read back.
       const Table& t = random.Pick(Tables());
-      const Result before = sqlite.Query("SELECT * FROM " + t.name);
+      const Result before = peers.Sqlite().Query("SELECT * FROM " + t.name);
       const std::string sql = gen.Change(t, static_cast<int64_t>(before.rows.size()));
-      Result e, s;
-      e.affected = engine.Change(sql, &e.error);
-      s.affected = sqlite.Change(sql, &s.error);
-      e.failed = e.affected < 0;
-      s.failed = s.affected < 0;
-      const std::string read = "SELECT * FROM " + t.name;
-      if (!e.failed) e.rows = engine.Query(read).rows;
-      if (!s.failed) s.rows = sqlite.Query(read).rows;
       ++changes;
       // The tables differ from here on: nothing after it would say more.
-      if (!compare(sql, e, s)) break;
+      if (!peers.Change(sql, t.name)) break;
     } else {
       const std::string sql = kind < 85 ? gen.Query() : gen.Union();
-      const Result s = sqlite.Query(sql);
+      const Result s = peers.Sqlite().Query(sql);
       // Nested deeper than SQLite's parser goes: nothing to compare with.
       if (s.failed && s.error == "parser stack overflow") continue;
-      compare(sql, engine.Query(sql), s);
+      peers.Compare(sql, peers.Engine().Query(sql), s);
+    }
+  }
+  EXPECT_GT(changes, 0);
+}
+
+// The same over the typed tables: text concatenation of columns, derived
+// tables with their own WHERE and renamed columns, outer joins over inner
+// joins, NULL bounds on indexed columns, CASE and COALESCE inside other
+// expressions, Booleans written by UPDATE, TOP inside IN, -0.0, set
+// operations over mixed number types, correlated sub-queries over joins and
+// two levels deep; data changes read back whole.
+TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
+  constexpr int kStatements = 800;
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("typed.adb", true);
+  TypedGenerator gen(random);
+  for (const TypedGenerator::TypedTable& t : TypedGenerator::Tables()) {
+    std::string columns;
+    for (const TypedGenerator::Column& c : t.columns)
+      columns += (columns.empty() ? "" : ", ") + c.name + " " + TypedGenerator::Type(t, c);
+    peers.SetUp("CREATE TABLE " + t.name + " (" + columns + ")");
+  }
+  // Single and multi-column indexes: NULL bounds and joins take the index
+  // paths.
+  peers.SetUp("CREATE INDEX i_p_a ON p (a)");
+  peers.SetUp("CREATE INDEX i_p_s ON p (s)");
+  peers.SetUp("CREATE INDEX i_p_ta ON p (t, a)");
+  peers.SetUp("CREATE INDEX i_q_a ON q (a)");
+  peers.SetUp("CREATE INDEX i_q_s ON q (s)");
+  peers.SetUp("CREATE INDEX i_r_k ON r (k)");
+  int next = 1;
+  const int sizes[] = {12, 9, 8};
+  for (size_t ti = 0; ti < TypedGenerator::Tables().size(); ++ti) {
+    const TypedGenerator::TypedTable& t = TypedGenerator::Tables()[ti];
+    // Rows of q and r share most of their k with p's.
+    next = ti == 0 ? 1 : 3;
+    for (int n = 0; n < sizes[ti]; ++n) {
+      std::string values;
+      for (const TypedGenerator::Column& c : t.columns)
+        values += (values.empty() ? "" : ", ") + (c.name == "k" ? std::to_string(next++) : gen.Value(c, ti == 1));
+      peers.SetUp("INSERT INTO " + t.name + " VALUES (" + values + ")");
+    }
+  }
+  // r's k repeat: a correlated count sees several rows.
+  peers.SetUp("INSERT INTO r SELECT k, a, t FROM r WHERE (k < 6)");
+  next = 100;
+
+  int changes = 0;
+  for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
+    if (random.Int(0, 99) < 15) {
+      const TypedGenerator::TypedTable& t = random.Pick(TypedGenerator::Tables());
+      ++changes;
+      if (!peers.Change(gen.Change(t, &next), t.name)) break;
+    } else {
+      const std::string sql = gen.Query();
+      const std::string engineSql = TypedGenerator::ForSide(sql, true);
+      peers.Query(engineSql, engineSql, TypedGenerator::ForSide(sql, false));
     }
   }
   EXPECT_GT(changes, 0);
