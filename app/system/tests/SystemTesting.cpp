@@ -365,6 +365,13 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {
   return copy;
 }
 
+std::unique_ptr<Tdm9000> ServicesFixture::OpenMaster(const ScratchFolder& folder) {
+  std::unique_ptr<Tdm9000> dm = OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true);
+  window->vgb_texts_active = true;
+  window->RecordTextMisses(true);
+  return dm;
+}
+
 void ServicesFixture::TearDown() {
   std::vector<std::string> missed;
   for (const std::u16string& key : window->TextMisses()) missed.push_back(Utf8(key));

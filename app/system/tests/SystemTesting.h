@@ -155,6 +155,9 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name);
 // shipped catalogues lack in a language.
 struct ServicesFixture : ::testing::Test {
   void TearDown() override;
+  // dm9000 on a copy of the built master in the folder, with the shipped
+  // texts active and the window recording what it misses.
+  std::unique_ptr<Tdm9000> OpenMaster(const ScratchFolder& folder);
   vcl::testing::FormSeams seams;
   std::unique_ptr<TTestMainWindow> window = std::make_unique<TTestMainWindow>();
   TLinkedForms forms{*window};

@@ -277,11 +277,9 @@ TEST_F(TextsTest, ALookUpDuringALoadGetsTheLanguageBeforeWhole) {
 
 TEST_F(TextsTest, TheMastersTextsGiveEveryLanguageItsDatesAndLayouts) {
   ScratchFolder folder;
-  dm = OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true);
-  window->vgb_texts_active = true;
   // Whatever the switch asks and the master lacks is held against the
   // catalogues when the test ends.
-  window->RecordTextMisses(true);
+  dm = OpenMaster(folder);
   auto* layouts = vcl::Make<vcl::TComboBox>(u"cx_plan_data_layout", window.get());
   const auto text = [&](const char16_t* comp, int32_t tag, const TComponent* carrier) {
     return window->proc_search_one_multi_text(comp, 1000, tag, window.get(), carrier);
