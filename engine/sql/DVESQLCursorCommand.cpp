@@ -1,5 +1,7 @@
 // Running a query's operator tree, its ORDER BY, sub-query runs, and the
 // query expression (UNION, INTERSECT, EXCEPT) over SELECTs.
+#include <optional>
+
 #include "engine/components/DVEDataSet.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
@@ -8,6 +10,9 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVERelOperators.h"
 #include "engine/sql/DVESQLSelect.h"
+#include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEPageManager.h"
+#include "engine/storage/DVEPageStore.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 
@@ -56,6 +61,15 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     FreeTree();
     throw;
   }
+  // A SELECT INTO a table of the session's own database file, outside a
+  // transaction, makes the table and fills it in one commit of that file: a
+  // crash or a failure part-way leaves no table, never a half-filled one.
+  std::optional<TDVECommitScope> commit;
+  TDVEBaseSession* session = Session();
+  if (!IntoTable.empty() && !IntoMemory && (IntoDatabase.empty() || IntoDatabase == GetDatabaseName()) &&
+      !IsInMemory() && session != nullptr && !session->InMemory && !session->Temporary && !session->GetInTransaction())
+    if (TDVEDatabaseData* data = session->GetDatabaseData(); data != nullptr && data->PageManager() != nullptr)
+      commit.emplace(data->PageManager());
   // The tables are unlocked also when the query fails; a failure of that
   // would only hide the query's own error.
   try {
@@ -65,12 +79,14 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       RootAO->SetResultTable(IntoMemory, IntoTable, database);
     }
     RootAO->Execute(isRoot);
+    if (commit) commit->Commit();
     if (isRoot) {
       TDVECursor* cursor = GetResultCursor();
       readOnly = !requestLive || cursor == nullptr || cursor->IsTemporaryTable();
       if (cursor != nullptr) cursor->ReadOnly = readOnly;
     }
   } catch (...) {
+    if (commit) DVECleanUpAfterError([&] { commit->Abort(); });
     DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
     throw;
   }

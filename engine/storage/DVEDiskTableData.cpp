@@ -812,9 +812,9 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
     // One commit with the keys of the tables that name this one: a crash
     // between them would leave those keys naming a table that is not there.
     TDVECommitScope commit(LPageManager);
-    TDVETableData::RenameTable(cursor, newTableName);
-    TableListLock change(*this, true, 12169);
     try {
+      TDVETableData::RenameTable(cursor, newTableName);
+      TableListLock change(*this, true, 12169);
       TableList().Load();
       SetTableName(oldName);
       TableList().RenameTable(oldName, newTableName);
@@ -824,6 +824,9 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
       TableList().Save();
       SaveTableState();
       SetTableName(newTableName);
+      change.Unlock(12170);
+      // A part that failed inside fails the commit here: undone as well.
+      commit.Commit();
     } catch (...) {
       TableList().SetNotLoaded();
       SetTableName(oldName);
@@ -832,8 +835,6 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
       UndoChanges();
       throw;
     }
-    change.Unlock(12170);
-    commit.Commit();
   } catch (...) {
     InternalCloseTable(sessionID);
     throw;

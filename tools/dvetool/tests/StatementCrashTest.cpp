@@ -214,15 +214,16 @@ std::string Dumped(const std::string& file) {
 // it does to the other tables: whichever write the process dies at (then a
 // power loss of every file, or of all but the database file), the reopened
 // file dumps as it did before the statement or as it does after it, and
-// checks clean. A write that fails alone undoes the statement in the file
-// and in the tables the session has: C's key still finds its table and
-// refuses a row it does not find there.
+// checks clean. A write that fails alone undoes the statement in the file,
+// and the session's tables keep their keys.
 TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBeforeOrAfter) {
   const char* const statements[] = {
       "RENAME TABLE P TO PP;\n",           // named by C's keys
       "RENAME TABLE C TO CC;\n",           // naming P
       "ALTER TABLE P ADD (W INTEGER);\n",  // its keys made again in C
       "DELETE FROM P WHERE ID < 3;\n",     // cascading into C
+      "DELETE FROM P;\n",
+      "SELECT * INTO P2 FROM P;\n",
       "UPDATE P SET ID = ID + 100 WHERE ID > 2;\n",
       "ALTER TABLE C DROP CONSTRAINT FKP;\n",
       "CREATE TABLE E (ID INTEGER, PID INTEGER, CONSTRAINT FKE FOREIGN KEY (PID) REFERENCES P);\n",
@@ -251,18 +252,20 @@ TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBefor
   std::remove(TDVEJournal::PathOf(file).c_str());
   const std::vector<uint8_t> before = testing::ReadWholeFile(file);
   const std::string dumpBefore = Dumped(file);
-  const auto keyHolds = [](SqlFile& sql, bool done, const std::string& what) {
-    if (done) return;
-    sql.out.clear();
-    EXPECT_FALSE(sql.Run("INSERT INTO C VALUES (99, 77);\n")) << what;
-    EXPECT_NE(sql.out.find("Native error: 11420"), std::string::npos) << what << ": " << sql.out;
-  };
   for (const char* statement : statements) {
     testing::WriteWholeFile(file, before);
     const int64_t writes = WritesOf(file, statement);
     ASSERT_GT(writes, 0);
     const std::string dumpAfter = Dumped(file);
     ASSERT_NE(dumpAfter, dumpBefore) << statement;
+    // After a write that failed alone, in the same session: C's key still
+    // finds its table and refuses a row it does not find there.
+    const InSession keyHolds = [](SqlFile& sql, bool done, const std::string& what) {
+      if (done) return;
+      sql.out.clear();
+      EXPECT_FALSE(sql.Run("INSERT INTO C VALUES (99, 77);\n")) << what;
+      EXPECT_NE(sql.out.find("Native error: 11420"), std::string::npos) << what << ": " << sql.out;
+    };
     for (int64_t n = 1; n <= writes; ++n) {
       for (Cut cut : {Cut::Crash, Cut::CrashKeepingDatabase, Cut::OneFailure}) {
         const std::string what = std::string(statement) + " cut at write " + std::to_string(n) +
