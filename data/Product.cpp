@@ -24,6 +24,9 @@ std::u16string ProductWebsite() {
 std::u16string ProductEmail() {
   return platform::Utf8ToUtf16(DOVRA_EMAIL);
 }
+std::u16string ProductProbeUrl() {
+  return platform::Utf8ToUtf16(DOVRA_PROBE_URL);
+}
 
 std::filesystem::path ShippedMasterPath(const std::filesystem::path& programFile) {
   namespace fs = std::filesystem;

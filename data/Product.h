@@ -23,6 +23,9 @@ std::u16string ProductRelease();
 // The product's web site (https, ending "/") and support address.
 std::u16string ProductWebsite();
 std::u16string ProductEmail();
+// The address whose host the internet probe connects to (the site unless
+// the build says otherwise).
+std::u16string ProductProbeUrl();
 
 // The master database a program file finds: the installed
 // share/dovra/DvMaster.adb beside the program's bin folder when it is

@@ -30,9 +30,11 @@
 #include "app/system/DateCaptions.h"
 #include "app/system/FormLinks.h"
 #include "app/system/MultiTexts.h"
+#include "platform/net/Http.h"
 #include "platform/os/Settings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Variant.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -49,6 +51,13 @@ using platform::vcl::TLabel;
 using platform::vcl::TListBox;
 using platform::vcl::TMsgDlgButtons;
 using platform::vcl::TMsgDlgType;
+
+// The bounds of one download: the body's cap and the whole request's
+// deadline (the 5000 ms rule on the time to open is separate).
+struct TDownloadLimits {
+  uint64_t MaxBytes = platform::net::kDefaultMaxReplyBytes;
+  uint32_t TotalTimeoutMs = platform::net::kDefaultTotalTimeoutMs;
+};
 
 class TMainWindowServices : public platform::vcl::TForm {
  public:
@@ -119,6 +128,60 @@ class TMainWindowServices : public platform::vcl::TForm {
   std::u16string vgs_fontname = u"Tahoma";
   // The format settings of the user's locale (the start sets them).
   platform::TFormatSettings FormatSettings;
+
+  // ---- What the splash's first show sets, for the whole run ----
+  std::u16string vgs_datadir;        // the data home's "Dovra/" (made, 0700)
+  std::u16string vgs_mydocsdir;      // documents + "/Dovra"
+  std::u16string vgs_commondocsdir;  // documents + "/"
+  std::u16string vgs_progtitle;      // "Dovra 2016"
+  std::u16string vgs_prevform;       // "NOR-fm0000" after the splash
+  int32_t vgi_min_width = 1190;
+  int32_t vgi_min_height = 670;
+  int32_t vgi_monitor = 0;
+  int32_t vgi_monitor_count = 0;  // usable monitors
+  int32_t vgi_color_scheme = 0;
+  bool vgb_closing = false;
+  bool vgb_db_texts = false;
+  bool vgb_db_opened = false;
+  bool vgb_page_change_allowed = false;
+  bool vgb_meteo_ok = false;
+  bool vgb_start_rebuild = false;
+  bool vgb_medc_remind = false;               // the clock runs the intake check
+  int32_t vgi_menu_selected = 10001;          // the side menu's last command
+  std::u16string vgs_meteo_caller = u"hvco";  // who asked for the weather
+  std::u16string vgs_meteo_address;           // the pending weather request's address
+  std::u16string vgs_meteo_celsfahr = u"C";   // the temperature unit
+
+  // ---- Web access (WebAccess.cpp) ----
+  // Whether each service may still be asked in this run; true when the
+  // splash shows, cleared for good by a slow answer or an offline probe.
+  bool vgb_web_dovra = true;
+  bool vgb_web_google = true;
+  bool vgb_web_weather = true;
+  bool vgb_web_isbn = true;
+  bool vgb_site_ok = true;  // the product's site answered (the version check asks nothing while clear)
+  bool vgb_inet_probed = false;
+  bool vgb_inet_online = false;
+  std::u16string vgs_newversion;
+  // Fetches the address (accents folded) as text, past every cache, with
+  // "Accept-Charset: utf-8", when the internet answered the probe and the
+  // tag's service is on: "Dovra", "Google", "WunderGround" or "ISBN". A
+  // service more than 5000 ms to open is switched off and its row
+  // (99995 to 99998) written in hv_syst_webinfo. True only with the whole
+  // body in s; s is left as it was otherwise.
+  bool DownloadURL_NOCache_UniCode(const std::u16string& aUrl, std::u16string& s, const std::u16string& t,
+                                   const std::u16string& u, const TDownloadLimits& limits = {});
+  // The same without any request header (the weather query).
+  bool DownloadURL_NOCache_UniCode_all(const std::u16string& aUrl, std::u16string& s, const std::u16string& t,
+                                       const std::u16string& u, const TDownloadLimits& limits = {});
+  // Whether the internet answered the run's one probe; while not, every
+  // call switches the four services off and writes row 99994.
+  bool Check_Internet_Connection();
+  // The probe, asked once a run: connects to the probe address's host
+  // (DOVRA_PROBE_URL, port 80 for http, 443 for https). Tests replace it.
+  std::function<bool()> InternetProbe;
+  // The client of the downloads (made on first use; tests may give one).
+  std::unique_ptr<platform::net::HttpClient> HttpClient;
 
   // ---- Hidden carriers, made here ----
   TLabel* lb_msg1 = nullptr;  // message texts: (lb_msg1, form, number)
@@ -248,6 +311,32 @@ class TMainWindowServices : public platform::vcl::TForm {
   std::function<void(const std::u16string& vps_input, const std::u16string& vps_lang, const std::u16string& vps_inhvco)>
       background_export_details;
   std::function<void(TControl* vps_grid)> Move_Grid_Width_And_Back;
+  // The frame's screen and application hooks.
+  TNotifySlot OnMyScreenFormChange;
+  std::function<void(platform::vcl::TMsg& msg, bool& handled)> AppMessage;
+  // fm1090's: the obsolete settings' removal and the end of medicines.
+  TNotifySlot proc_wavefile;
+  TNotifySlot Medc_Check_And_Update_End;
+  // fm1790's intake check; the medication panel's query.
+  TNotifySlot Medc_Inform_Usage;
+  TNotifySlot proc_medc_data_exec_query;
+  // The alerts' rebuild ("self" from the clock).
+  std::function<void(const std::u16string& vps_from)> proc_start_alerts;
+  // The start sequence (the start timer's handler).
+  TNotifySlot tm1000_01Timer;
+  // Filled by the start-up library: the clock, the day check, the date
+  // header, the version check and the help commands, and the tables.
+  TNotifySlot tm_realtimeTimer;
+  TNotifySlot tm_daycheckTimer;
+  TNotifySlot proc_show_date_in_top;
+  std::function<int32_t(TObject* sender)> proc_new_version_check;
+  TNotifySlot mm_help_versionClick;
+  TNotifySlot mm_help_hvcoShow;
+  TNotifySlot mm_help_aboutClick;
+  TNotifySlot mm_help_newClick;
+  TNotifySlot proc_Global_Open_Tables;
+  TNotifySlot proc_Global_Close_Tables;
+  TNotifySlot proc_Global_Close_Dovra_DB;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and

@@ -1,6 +1,8 @@
 // dm9000's components as designed: every one closed, on its alias.
 #include "app/system/hv9000.h"
 
+#include "app/system/DesignedSets.h"
+
 namespace dovra {
 
 namespace {
@@ -57,20 +59,11 @@ dve::TDVEDatabase* Tdm9000::Database(const char16_t* name, const char* alias, ui
 }
 
 dve::TDVETable* Tdm9000::Table(const char16_t* name, const char16_t* table, const char* alias) {
-  auto* t = new dve::TDVETable(this);
-  t->SetName(name);
-  t->SetDatabaseName(alias);
-  if (*table) t->SetTableName(table);
-  return t;
+  return DesignTable(this, name, table, alias);
 }
 
 dve::TDVEQuery* Tdm9000::Query(const char16_t* name, std::u16string_view sql, bool readOnly) {
-  auto* q = new dve::TDVEQuery(this);
-  q->SetName(name);
-  q->SetDatabaseName("DBBrevane");
-  if (!sql.empty()) q->SetSQLText(sql);
-  q->SetReadOnly(readOnly);
-  return q;
+  return DesignQuery(this, name, sql, readOnly);
 }
 
 void Tdm9000::Design() {
@@ -101,10 +94,8 @@ void Tdm9000::Design() {
   tbhv_syst_enable_lang = Table(u"tbhv_syst_enable_lang", u"hv_syst_enable_lang");
   tbhv_syst_help = Table(u"tbhv_syst_help", u"hv_syst_help");
   quhv_repo_help = Query(u"quhv_repo_help", kHelpReport, true);
-  tbhv_syst_key = Table(u"tbhv_syst_key", u"hv_syst_key");
-  tbhv_syst_key->SetIndexName(u"@hv_syst_key_action_id");
-  tbhv_syst_key->SetFilter(u"hv_syst_key_action_language = 'FR'");
-  tbhv_syst_key->SetFiltered(true);
+  tbhv_syst_key = DesignTable(this, u"tbhv_syst_key", u"hv_syst_key", "DBBrevane",
+                              u"hv_syst_key_action_language = 'FR'", u"@hv_syst_key_action_id");
   quhv_help_func = Query(u"quhv_help_func", kHelpKeys, true);
   tbhv_syst_hvco = Table(u"tbhv_syst_hvco", u"hv_syst_hvco");
   quhv_repo_hvco = Query(u"quhv_repo_hvco");

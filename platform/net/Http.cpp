@@ -535,13 +535,15 @@ HttpResult HttpClient::Download(const HttpRequest& request, const std::string& p
 }
 
 bool GetTextNoCache(HttpClient& client, const std::string& url, bool plain, std::u16string& text,
-                    uint32_t& timeToOpenMs, uint32_t readTimeoutMs) {
+                    uint32_t& timeToOpenMs, uint32_t readTimeoutMs, uint64_t maxBytes, uint32_t totalTimeoutMs) {
   HttpRequest request;
   request.url = url;
   request.userAgent = kUserAgent;
   request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
   if (!plain) request.headers.push_back({"Accept-Charset", "utf-8"});
   request.readTimeoutMs = readTimeoutMs;
+  request.maxBodyBytes = maxBytes;
+  request.totalTimeoutMs = totalTimeoutMs;
   HttpResponse response;
   HttpResult r = client.Execute(request, response);
   timeToOpenMs = response.timeToOpenMs;

@@ -178,9 +178,11 @@ inline constexpr char kUserAgent[] = "Dovra";
 // "Pragma: no-cache"), agent "Dovra", with "Accept-Charset: utf-8" unless
 // plain (the header-less twin). True when the whole body was read, whatever
 // the status (an error page is a body too); text gets the body decoded once
-// as UTF-8, timeToOpenMs the time until the first answer byte.
+// as UTF-8, timeToOpenMs the time until the first answer byte. A body over
+// maxBytes, or a request past totalTimeoutMs, reads as no body.
 bool GetTextNoCache(HttpClient& client, const std::string& url, bool plain, std::u16string& text,
-                    uint32_t& timeToOpenMs, uint32_t readTimeoutMs = 30000);
+                    uint32_t& timeToOpenMs, uint32_t readTimeoutMs = 30000, uint64_t maxBytes = kDefaultMaxReplyBytes,
+                    uint32_t totalTimeoutMs = kDefaultTotalTimeoutMs);
 
 // The internet probe: connects to host:port (IPv4) and disconnects; false
 // when no connection was made within connectTimeoutMs.

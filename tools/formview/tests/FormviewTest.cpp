@@ -84,7 +84,7 @@ TEST_F(FormviewTest, WrongFormsStatesDatabasesAndArgumentsAreRefused) {
     int code;
     const char* says;
   } cases[] = {
-      {{"fm0000", "--out", "x.png"}, 1, "no form fm0000 is registered"},
+      {{"fm0999", "--out", "x.png"}, 1, "no form fm0999 is registered"},
       {{"fmsample", "--state", "view", "--out", "x.png"}, 1, "has no state view"},
       {{"fmsample", "--db", "/nonexistent/none.adb", "--out", "x.png"}, 1, "cannot open the database"},
       {{"fmsample", "--out", "/nonexistent/x.png"}, 1, "cannot write"},

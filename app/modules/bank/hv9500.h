@@ -1,0 +1,43 @@
+// The data module dm9500 of bank accounts and statements: the table and query components the
+// start opens on the user database, as designed, each made closed.
+#pragma once
+
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVETable.h"
+#include "platform/rtl/Classes.h"
+
+namespace dovra {
+
+class Tdm9500 : public platform::TDataModule {
+ public:
+  // Named "dm9500"; the module becomes dm9500 until it goes.
+  explicit Tdm9500(platform::TComponent* owner);
+  ~Tdm9500() override;
+  const char* ClassName() const override { return "Tdm9500"; }
+
+  dve::TDVETable* tbhv_bank_balance = nullptr;
+  dve::TDVETable* tbhv_bank_acts_query = nullptr;   // table hv_bank_query
+  dve::TDVETable* tbhv_bank_1acc_query = nullptr;   // table hv_bank_query
+  dve::TDVETable* tbhv_bank_maint_query = nullptr;  // table hv_bank_query
+  dve::TDVETable* tbhv_bank_party = nullptr;
+  dve::TDVETable* tbhv_bank_acct = nullptr;
+  dve::TDVETable* tbhv_bank_hist = nullptr;
+  dve::TDVETable* tbhv_bank_catg = nullptr;
+  dve::TDVETable* tbhv_bank_reference = nullptr;
+  dve::TDVETable* tbhv_bank_cheque = nullptr;
+  dve::TDVETable* tbhv_bank_action = nullptr;
+  dve::TDVETable* tbhv_bank_type = nullptr;
+  dve::TDVETable* tbhv_bank_inst = nullptr;
+  dve::TDVETable* tbhv_bank_statement = nullptr;
+  dve::TDVETable* tbhv_bank_stathist = nullptr;
+  dve::TDVETable* tbhv_bank_statcode = nullptr;
+  dve::TDVETable* tbhv_bank_import = nullptr;
+  dve::TDVETable* tbhv_bank_repo_5200 = nullptr;
+  dve::TDVETable* tbhv_bank_repo_5300 = nullptr;
+  dve::TDVETable* tbhv_bank_repo_5400 = nullptr;
+};
+
+// The module while it exists (not owned), else nullptr.
+extern Tdm9500* dm9500;
+
+}  // namespace dovra

@@ -1,0 +1,37 @@
+// The data module dm9010 of the pictures and the fourth collection: the table and query components the
+// start opens on the user database, as designed, each made closed.
+#pragma once
+
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVETable.h"
+#include "platform/rtl/Classes.h"
+
+namespace dovra {
+
+class Tdm9010 : public platform::TDataModule {
+ public:
+  // Named "dm9010"; the module becomes dm9010 until it goes.
+  explicit Tdm9010(platform::TComponent* owner);
+  ~Tdm9010() override;
+  const char* ClassName() const override { return "Tdm9010"; }
+
+  dve::TDVETable* tbhv_imag_hist = nullptr;
+  dve::TDVETable* tbhv_imag_main = nullptr;
+  dve::TDVETable* tbhv_imag_group = nullptr;
+  dve::TDVETable* tbhv_imag_type = nullptr;
+  dve::TDVETable* tbhv_imag_directory = nullptr;
+  dve::TDVETable* tbhv_imag_album_year = nullptr;
+  dve::TDVETable* tbhv_imag_album_yearmonth = nullptr;
+  dve::TDVETable* tbhv_imag_album_directory = nullptr;
+  dve::TDVETable* tbhv_imag_album_peopl = nullptr;
+  dve::TDVETable* tbhv_imag_album_place = nullptr;
+  dve::TDVETable* tbhv_imag_album_event = nullptr;
+  dve::TDVETable* tbhv_free_type = nullptr;
+  dve::TDVETable* tbhv_free_lang = nullptr;
+  dve::TDVETable* tbhv_free_sett = nullptr;
+};
+
+// The module while it exists (not owned), else nullptr.
+extern Tdm9010* dm9010;
+
+}  // namespace dovra

@@ -1,0 +1,216 @@
+#include "app/startup/Entry.h"
+
+#include <cstdio>
+
+#include "app/modules/bank/hv9500.h"
+#include "app/modules/books/hv9100.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv9800.h"
+#include "app/modules/documents/hv9300.h"
+#include "app/modules/documents/hv9400.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/modules/people/hv9200.h"
+#include "app/modules/pictures/hv9010.h"
+#include "app/startup/MainWindowRoutines.h"
+#include "app/startup/Splash.h"
+#include "app/system/ControlKinds.h"
+#include "app/system/MainWindowServices.h"
+#include "app/system/hv9000.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+
+std::vector<TCreationStep> CreationTable() {
+  // The forms of the steps come with their issues; a step without a class
+  // built yet still moves the bars.
+  return {
+      {4, {}},
+      {5, {}},
+      {6, {}},
+      {8, {}},
+      {9, {}},
+      {10, {}},
+      {12, {}},
+      {14, {}},
+      {16, {}},
+      {18, {}},
+      {20, {}},
+      {22, {}},
+      {24, {}},
+      {26, {}},
+      {28, {}},
+      {30, {Creates<Tdm9500>(u"Tdm9500")}},
+      {32, {}},
+      {34, {}},
+      {36, {}},
+      {38, {}},
+      {40, {}},
+      {42, {}},
+      {44, {}},
+      {46, {Creates<Tdm9300>(u"Tdm9300")}},
+      {47, {}},
+      {48, {}},
+      {49, {}},
+      {50, {}},
+      {51, {Creates<Tdm9800>(u"Tdm9800")}},
+      {52, {}},
+      {54, {}},
+      {55, {}},
+      {56, {}},
+      {58, {}},
+      {59, {}},
+      {60, {Creates<Tdm9000>(u"Tdm9000")}},
+      {61, {}},
+      {62, {Creates<Tdm9700>(u"Tdm9700")}},
+      {64, {Creates<Tdm9100>(u"Tdm9100")}},
+      {66, {}},
+      {68, {}},
+      {70, {}},
+      {72, {}},
+      {74, {Creates<Tdm9200>(u"Tdm9200")}},
+      {75, {}},
+      {76, {}},
+      {77, {}},
+      {78, {}},
+      {79, {}},
+      {80, {}},
+      {81, {}},
+      {82, {Creates<Tdm9600>(u"Tdm9600")}},
+      {83, {}},
+      {84, {}},
+      {85, {}},
+      {86, {}},
+      {87, {}},
+      {88, {}},
+      {89, {}},
+      {90, {}},
+      {91, {}},
+      {92, {}},
+      {93, {Creates<Tdm9010>(u"Tdm9010")}},
+      {94, {Creates<Tdm9400>(u"Tdm9400")}},
+      {95, {}},
+      {96, {}},
+      {97, {}},
+      {98, {}},
+      {99, {}},
+      {100, {}},
+  };
+}
+
+namespace {
+
+constexpr char kNoStartSequence[] = "start sequence not built yet\n";
+
+void SetBars(Tfm0000& splash, int32_t value) {
+  splash.pg_0001->SetPosition(value);
+  splash.pg_new->SetPosition(value / 2);
+  splash.pg_new->Repaint();
+}
+
+// The start timer fires once the loop runs; until the start sequence
+// exists it takes the sequence's failure path.
+void StartTimer(TMainWindowServices& w) {
+  auto* timer = dynamic_cast<vcl::TTimer*>(w.FindComponent(u"tm1000_01"));
+  if (!timer) timer = vcl::Make<vcl::TTimer>(u"tm1000_01", &w, {.Interval = 1, .Enabled = false});
+  timer->OnTimer = [&w, timer](platform::TObject* sender) {
+    timer->SetEnabled(false);
+    if (w.tm1000_01Timer) {
+      w.tm1000_01Timer(sender);
+      return;
+    }
+    std::fputs(kNoStartSequence, stderr);
+    w.vgb_texts_active = false;
+    w.Close();
+  };
+  timer->SetEnabled(true);
+}
+
+}  // namespace
+
+int RunEntry(vcl::TApplication& app, TEntryOptions options) {
+  try {
+    RegisterPackControlKinds();
+    app.SetTitle(u"Dovra");
+    // The main window stays hidden until the start sequence shows it.
+    TMainWindowServices* main =
+        options.MakeMainForm ? options.MakeMainForm(app) : app.CreateForm<TMainWindowServices>();
+    InstallStartupRoutines(*main);
+    Tfm0000* splash = app.CreateForm<Tfm0000>();
+    if (options.MakeOverlay) options.MakeOverlay(app);
+    splash->Show();
+    SetBars(*splash, 2);
+    splash->Repaint();
+    if (options.OnStep) options.OnStep(0);
+    for (const TCreationStep& step : options.Table) {
+      for (const TCreationClass& made : step.Classes) made.Make(app);
+      if (step.Value == 81) splash->Repaint();
+      SetBars(*splash, step.Value);
+      if (step.Value == 20 || step.Value == 60 || step.Value == 61) splash->Repaint();
+      if (options.OnStep) options.OnStep(step.Value);
+    }
+    splash->pg_0001->SetPosition(100);
+    splash->pg_new->SetPosition(50);
+    splash->pg_new->Repaint();
+    StartTimer(*main);
+    if (options.OnLoop) options.OnLoop();
+    if (options.RunLoop) app.Run();
+  } catch (const std::exception& e) {
+    app.ShowException(e);
+    app.FreeForms();
+    return 1;
+  }
+  app.FreeForms();
+  return 0;
+}
+
+namespace {
+
+template <class T>
+bool IsA(const platform::TComponent& c) {
+  return dynamic_cast<const T*>(&c) != nullptr;
+}
+
+}  // namespace
+
+void RegisterPackControlKinds() {
+  static const bool once = [] {
+    using pack::TMetroProgressBar;
+    using pack::TSmoothProgressBar;
+    RegisterControlKind(
+        {.Name = "TMetroProgressBar",
+         .Is = IsA<TMetroProgressBar>,
+         .Position = [](const platform::TComponent& c) -> double {
+           return static_cast<const TMetroProgressBar&>(c).Position();
+         },
+         .SetPosition = [](platform::TComponent& c,
+                           double v) { static_cast<TMetroProgressBar&>(c).SetPosition(static_cast<int32_t>(v + 0.5)); },
+         .Maximum = [](const platform::TComponent& c) -> double {
+           return static_cast<const TMetroProgressBar&>(c).Max();
+         },
+         .SetMaximum = [](platform::TComponent& c,
+                          double v) { static_cast<TMetroProgressBar&>(c).SetMax(static_cast<int32_t>(v + 0.5)); },
+         .SetMinimum = [](platform::TComponent& c,
+                          double v) { static_cast<TMetroProgressBar&>(c).SetMin(static_cast<int32_t>(v + 0.5)); }});
+    RegisterControlKind(
+        {.Name = "TSmoothProgressBar",
+         .Is = IsA<TSmoothProgressBar>,
+         .Position = [](const platform::TComponent& c) { return static_cast<const TSmoothProgressBar&>(c).Position(); },
+         .SetPosition = [](platform::TComponent& c, double v) { static_cast<TSmoothProgressBar&>(c).SetPosition(v); },
+         .Maximum = [](const platform::TComponent& c) { return static_cast<const TSmoothProgressBar&>(c).Maximum(); },
+         .SetMaximum = [](platform::TComponent& c, double v) { static_cast<TSmoothProgressBar&>(c).SetMaximum(v); },
+         .SetMinimum = [](platform::TComponent& c, double v) { static_cast<TSmoothProgressBar&>(c).SetMinimum(v); }});
+    RegisterControlKind({.Name = "TSmoothPanel",
+                         .Is = IsA<pack::TSmoothPanel>,
+                         .SetBorderColor = [](platform::TComponent& c, vcl::TColor color) {
+                           static_cast<pack::TSmoothPanel&>(c).Fill().SetBorderColor(color);
+                         }});
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace dovra

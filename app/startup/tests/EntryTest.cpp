@@ -1,0 +1,151 @@
+// The program's entry over the classes built so far: the order of
+// creation, the splash as the only window, the bars after each step, the
+// start timer's path while the start sequence is not built, a class that
+// fails while it is made, and the program itself started headless.
+#include <chrono>
+
+#include "app/modules/bank/hv9500.h"
+#include "app/startup/Entry.h"
+#include "app/startup/Splash.h"
+#include "app/startup/tests/StartupTesting.h"
+#include "platform/vcl/testing/Testing.h"
+
+namespace dovra::testing {
+namespace {
+
+namespace Testing = platform::vcl::Testing;
+using platform::vcl::TMonitor;
+
+class EntryTest : public ::testing::Test {
+ protected:
+  // The table with every class's making recorded.
+  TEntryOptions Recording() {
+    TEntryOptions options;
+    options.MakeMainForm = [this](vcl::TApplication& app) {
+      made.push_back("main");
+      splashBeforeMain = fm0000 != nullptr;
+      auto* w = app.CreateForm<TMainWindowServices>();
+      w->vgb_texts_active = true;
+      return w;
+    };
+    for (TCreationStep& step : options.Table) {
+      for (TCreationClass& c : step.Classes) {
+        c.Make = [this, name = std::string(Utf8(c.Name)), make = c.Make](vcl::TApplication& app) {
+          made.push_back(name);
+          return make(app);
+        };
+      }
+    }
+    options.OnStep = [this](int32_t step) {
+      bars.push_back({step, fm0000->pg_0001->Position(), fm0000->pg_new->Position()});
+    };
+    return options;
+  }
+  struct Bars {
+    int32_t step, hidden, shown;
+  };
+  Bars At(int32_t step) {
+    for (const Bars& b : bars)
+      if (b.step == step) return b;
+    ADD_FAILURE() << "no step " << step;
+    return {};
+  }
+
+  Testing::FakeMonitors monitors{{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}}};
+  Testing::RecordingDialogs dialogs;
+  ScratchHome home;
+  std::vector<std::string> made;
+  std::vector<Bars> bars;
+  bool splashBeforeMain = false;
+};
+
+TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
+  TEntryOptions options = Recording();
+  bool atLoop = false;
+  options.OnLoop = [&] {
+    atLoop = true;
+    ASSERT_NE(dm9000, nullptr);
+    ASSERT_NE(fm0000, nullptr);
+    EXPECT_EQ(fm0000->pg_0001->Position(), 100);
+    EXPECT_EQ(fm0000->pg_new->Position(), 50);
+    auto* timer = dynamic_cast<vcl::TTimer*>(vcl::Application()->MainForm()->FindComponent(u"tm1000_01"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 1u);
+    vcl::TScreen& screen = vcl::Screen();
+    for (int32_t i = 0; i < screen.FormCount(); ++i) {
+      vcl::TForm* form = screen.Forms(i);
+      SCOPED_TRACE(Utf8(form->Name()));
+      EXPECT_EQ(form->Visible(), form == fm0000);
+      if (!form->Visible()) {
+        EXPECT_FALSE(form->HandleAllocated());
+      }
+    }
+    EXPECT_EQ(vcl::Application()->MainForm()->Name(), u"fm1000");
+  };
+  ::testing::internal::CaptureStderr();
+  const int status = RunEntry(*vcl::Application(), std::move(options));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(atLoop);
+  EXPECT_NE(err.find("start sequence not built yet"), std::string::npos) << err;
+  EXPECT_FALSE(splashBeforeMain);
+  EXPECT_EQ(made, (std::vector<std::string>{"main", "Tdm9500", "Tdm9300", "Tdm9800", "Tdm9000", "Tdm9700", "Tdm9100",
+                                            "Tdm9200", "Tdm9600", "Tdm9010", "Tdm9400"}));
+  EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
+  // The bars: the visible one at half the hidden one, by whole halves.
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars.front().step, 0);
+  EXPECT_EQ(bars.front().hidden, 2);
+  EXPECT_EQ(bars.front().shown, 1);
+  EXPECT_EQ(At(4).shown, 2);
+  EXPECT_EQ(At(5).shown, 2);
+  EXPECT_EQ(At(47).shown, 23);
+  EXPECT_EQ(At(50).shown, 25);
+  EXPECT_EQ(At(99).hidden, 99);
+  EXPECT_EQ(At(99).shown, 49);
+  EXPECT_EQ(bars.size(), CreationTable().size() + 1);
+  // Everything is freed when the loop ends.
+  EXPECT_EQ(vcl::Screen().FormCount(), 0);
+  EXPECT_EQ(dm9000, nullptr);
+}
+
+struct TBrokenModule : platform::TDataModule {
+  explicit TBrokenModule(platform::TComponent* owner) : platform::TDataModule(owner) {
+    throw platform::EComponentError(u"The module could not be made");
+  }
+};
+
+TEST_F(EntryTest, AClassFailingWhileMadeEndsTheEntryWithTheErrorShown) {
+  TEntryOptions options = Recording();
+  for (TCreationStep& step : options.Table)
+    if (step.Value == 30) step.Classes.push_back(Creates<TBrokenModule>(u"TBrokenModule"));
+  bool looped = false;
+  options.OnLoop = [&] { looped = true; };
+  EXPECT_NE(RunEntry(*vcl::Application(), std::move(options)), 0);
+  EXPECT_FALSE(looped);
+  ASSERT_EQ(dialogs.exceptions.size(), 1u);
+  EXPECT_NE(dialogs.exceptions[0].find(u"The module could not be made"), std::u16string::npos);
+  EXPECT_EQ(bars.back().step, 28);
+  EXPECT_EQ(vcl::Screen().FormCount(), 0);
+  EXPECT_EQ(dm9500, nullptr);
+  EXPECT_EQ(fm0000, nullptr);
+}
+
+TEST(Program, StartedHeadlessWithAnEmptyDataHomeItShowsTheSplashAndEnds) {
+  ScratchFolder home;
+  const auto started = std::chrono::steady_clock::now();
+  const ToolRun run =
+      RunTool(DOVRA_PROGRAM, {},
+              "HOME=" + ShellQuote(home.Path().string()) + " XDG_DATA_HOME=" + ShellQuote(home.File("data")) +
+                  " XDG_CONFIG_HOME=" + ShellQuote(home.File("config")) + " QT_QPA_PLATFORM=offscreen");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Err.find("start sequence not built yet"), std::string::npos) << run.Err;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  // The splash's first show made the data folder.
+  EXPECT_TRUE(std::filesystem::is_directory(home.Path() / "data" / "Dovra"));
+}
+
+}  // namespace
+}  // namespace dovra::testing

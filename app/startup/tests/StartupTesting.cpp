@@ -1,0 +1,97 @@
+#include "app/startup/tests/StartupTesting.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/modules/bank/hv9500.h"
+#include "app/modules/books/hv9100.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv9800.h"
+#include "app/modules/documents/hv9300.h"
+#include "app/modules/documents/hv9400.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/modules/people/hv9200.h"
+#include "app/modules/pictures/hv9010.h"
+#include "app/startup/StartData.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Classes.h"
+
+namespace dovra::testing {
+
+platform::TDateTime SaturdayMorning() {
+  // Half a millisecond past, so that the test clock's whole milliseconds
+  // read 9:05:00.000.
+  return platform::EncodeDate(2016, 3, 5) + platform::EncodeTime(9, 5, 0, 0) + 0.5 / 86400000.0;
+}
+
+TDataModules::TDataModules(const std::string& file) : System(OpenSystemData(file, true)) {
+  Modules.push_back(std::make_unique<Tdm9010>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9100>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9200>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9300>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9400>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9500>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9600>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9700>(nullptr));
+  Modules.push_back(std::make_unique<Tdm9800>(nullptr));
+  for (const auto& m : Modules) m->DoCreate();
+}
+
+TDataModules::~TDataModules() {
+  Modules.clear();
+  System.reset();
+}
+
+MasterFixture::MasterFixture() : dm(OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true)) {
+  window->Get<platform::vcl::TPanel>(u"pn_bott_lang").SetCaption(u"EN");
+  window->vgb_texts_active = true;
+  window->proc_load_multi_language(u"EN");
+  for (int32_t tag = 101; tag <= 112; ++tag)
+    window->vga_months[static_cast<size_t>(tag - 101)] =
+        window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
+}
+
+MasterFixture::~MasterFixture() {
+  window.reset();
+  dm.reset();
+}
+
+void MasterFixture::Exec(const std::u16string& sql) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(sql);
+  q.ExecSQL();
+}
+
+void WriteStartFile(const std::filesystem::path& folder, const std::string& name,
+                    const std::vector<std::u16string>& lines, double ageSeconds) {
+  std::filesystem::create_directories(folder);
+  platform::TStringList list;
+  for (const std::u16string& line : lines) list.Add(line);
+  const std::filesystem::path file = folder / name;
+  list.SaveToFile(file.string());
+  ASSERT_TRUE(SetFileWriteTime(file, platform::Now() - ageSeconds / 86400.0));
+}
+
+ScratchHome::ScratchHome() {
+  std::filesystem::create_directories(Documents());
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", folder_.Path().string()},
+                                    {"XDG_DATA_HOME", Data().string()},
+                                    {"XDG_CONFIG_HOME", (folder_.Path() / "config").string()}}) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? old : std::string("\x01"));
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+ScratchHome::~ScratchHome() {
+  for (const auto& [name, value] : saved_) {
+    if (value == "\x01") {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+}
+
+}  // namespace dovra::testing
