@@ -229,12 +229,14 @@ void Tfm0000::FormShow(platform::TObject*) {
 void Tfm0000::FirstShow(TMainWindowServices& w) {
   vcl::TApplication* app = vcl::Application();
   // 1. The frame's hooks; the hints' pauses.
-  vcl::Screen().OnActiveFormChange = [&w](platform::TObject* sender) {
-    if (w.OnMyScreenFormChange) w.OnMyScreenFormChange(sender);
+  // Through the window alive when the event comes: the hooks outlive it.
+  vcl::Screen().OnActiveFormChange = [](platform::TObject* sender) {
+    if (TMainWindowServices* main = MainWindowServices(); main && main->OnMyScreenFormChange)
+      main->OnMyScreenFormChange(sender);
   };
   if (app) {
-    app->OnMessage = [&w](vcl::TMsg& msg, bool& handled) {
-      if (w.AppMessage) w.AppMessage(msg, handled);
+    app->OnMessage = [](vcl::TMsg& msg, bool& handled) {
+      if (TMainWindowServices* main = MainWindowServices(); main && main->AppMessage) main->AppMessage(msg, handled);
     };
     app->SetHintPause(150);
     app->SetHintHidePause(4000);

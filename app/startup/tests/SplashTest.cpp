@@ -96,6 +96,15 @@ TEST_F(SplashTest, TheFirstShowSetsTheFoldersTheTextsAndTheMainWindow) {
   EXPECT_EQ(vcl::Screen().Cursor(), vcl::crHourGlass);
   EXPECT_EQ(s.Width(), 625);
   EXPECT_EQ(s.Height(), 300);
+  // The frame's hooks are routed, the hints' pauses set.
+  EXPECT_EQ(vcl::Application()->HintPause(), 150);
+  EXPECT_EQ(vcl::Application()->HintHidePause(), 4000);
+  int changes = 0;
+  window->OnMyScreenFormChange = [&](platform::TObject*) { ++changes; };
+  ASSERT_TRUE(vcl::Screen().OnActiveFormChange);
+  vcl::Screen().OnActiveFormChange(&s);
+  EXPECT_EQ(changes, 1);
+  window->OnMyScreenFormChange = nullptr;
   // The splash linked itself: the services' greeting reaches it.
   ASSERT_NE(window->Linked<TSplashLink>(), nullptr);
   EXPECT_EQ(window->Linked<TSplashLink>()->pg_new, s.pg_new);

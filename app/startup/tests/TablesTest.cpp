@@ -8,7 +8,6 @@
 #include "app/startup/tests/StartupTesting.h"
 #include "data/ComponentList.h"
 #include "platform/db/Fields.h"
-#include "platform/rtl/Convert.h"
 #include "platform/vcl/Menus.h"
 
 namespace dovra::testing {
@@ -25,12 +24,7 @@ class TablesTest : public StartupFixture {
   void Open() {
     if (modules) return;
     modules = std::make_unique<TDataModules>(file);
-    for (const auto& [tag, text] : {std::pair{2, u"Opening the tables"}, {3, u"Closing the tables"}})
-      Exec(
-          u"INSERT INTO hv_syst_multi (hv_syst_multi_lang, hv_syst_multi_code, hv_syst_multi_text, "
-          u"hv_syst_multi_form, hv_syst_multi_tag) VALUES ('EN', 'pn_bott_hint', '" +
-          std::u16string(text) + u"', '1000', " + platform::IntToStr(tag) + u")");
-    window->proc_load_multi_language(u"EN");
+    window->proc_load_multi_language(u"EN");  // the master's texts
   }
   void Exec(const std::u16string& sql) {
     Open();
@@ -103,8 +97,8 @@ TEST_F(TablesTest, EveryComponentOpensOnceInOrderAndTheAlertsButThePlansGo) {
   }
   EXPECT_EQ(Count(u"hv_syst_alert"), 2);
   EXPECT_EQ(Count(u"hv_syst_alert", u"hv_syst_alert_view = 'plan'"), 2);
-  // The status hint of form 1000's pn_bott_hint, tag 2 (no texts here).
-  EXPECT_EQ(window->Calls, std::vector<std::string>{"hint info Opening the tables"});
+  // The status hint: form 1000's pn_bott_hint, tag 2.
+  EXPECT_EQ(window->Calls, std::vector<std::string>{"hint info Opening the database..."});
   EXPECT_FALSE(dm9000->quhv_syst_alert_delete->Active());
   EXPECT_FALSE(window->vgb_busy);
 
@@ -163,7 +157,7 @@ TEST_F(TablesTest, ClosingLeavesTheAlbumYearsWhichTheDatabaseClosesWith) {
   proc_Global_Open_Tables(*window);
   window->Calls.clear();
   proc_Global_Close_Tables(*window);
-  EXPECT_EQ(window->Calls, (std::vector<std::string>{"hint info Closing the tables", "hint  "}));
+  EXPECT_EQ(window->Calls, (std::vector<std::string>{"hint info Closing the database...", "hint  "}));
   for (const TOpenedComponent& e : OpeningOrder()) {
     if (!e.Module) continue;
     EXPECT_EQ(OpenedComponent(e).Active(), std::u16string_view(e.Component) == u"tbhv_imag_album_year")

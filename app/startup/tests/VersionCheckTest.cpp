@@ -2,6 +2,7 @@
 // the version file, the message each gives, the request's headers and
 // bounds, the site's and the internet's gates, and the slow service.
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "app/startup/MainWindowRoutines.h"
@@ -48,11 +49,23 @@ class VersionCheckTest : public MasterFixture {
     };
     forms.MessageWindow();
   }
-  // The server answers the version file with the body.
+  // The server answers the version file with the body (one server for
+  // the bodies of a test, so that a case costs no new server).
   void Serve(const std::string& body) {
-    Serve([body](const SeenRequest&) { return Reply{{Answer(200, "OK", body)}}; });
+    {
+      std::lock_guard<std::mutex> lock(bodyLock);
+      servedBody = body;
+    }
+    if (servesBodies && server) return;
+    Serve([this](const SeenRequest&) {
+      std::lock_guard<std::mutex> lock(bodyLock);
+      return Reply{{Answer(200, "OK", servedBody)}};
+    });
+    servesBodies = true;
   }
   void Serve(LoopbackServer::Handler handler) {
+    servesBodies = false;
+    server.reset();
     server = std::make_unique<LoopbackServer>(std::move(handler), Pki().ServerContext("IP:127.0.0.1"));
     Site(Wide(server->Url("/")));
   }
@@ -86,6 +99,9 @@ class VersionCheckTest : public MasterFixture {
 
   TLinkedForms forms{*window};
   std::unique_ptr<LoopbackServer> server;
+  std::mutex bodyLock;
+  std::string servedBody;
+  bool servesBodies = false;
   int probes = 0;
 };
 
@@ -125,6 +141,7 @@ TEST_F(VersionCheckTest, AnswersThatAreNoVersion) {
     SCOPED_TRACE(body);
     Serve(body);
     EXPECT_EQ(window->proc_new_version_check(window.get()), outcome);
+    ASSERT_TRUE(window->vgb_web_dovra) << "the loopback server took more than 5 s to answer";
   }
   Serve("[VersionInfo]\r\nNewVersion=abc");
   EXPECT_TRUE(Message().starts_with("[M100032] The web site could not be reached."));
