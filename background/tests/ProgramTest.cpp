@@ -42,14 +42,23 @@ class ProgramTest : public ::testing::Test {
       ::waitpid(pid, nullptr, 0);
     }
   }
-  // Starts the program with its standard error into a pipe of ours.
-  pid_t Start(int& errors) {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + folder_ / "data",
-                                    "XDG_RUNTIME_DIR=" + run_,   "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address(),
-                                    "HOME=" + folder_.Path(),    "DOVRA_NET_LOOPBACK_ONLY=1"};
+  // Starts the program with its standard error into a pipe of ours, on the
+  // X server of display when one is given.
+  pid_t Start(int& errors, const std::string& display = {}) {
+    std::vector<std::string> env = {display.empty() ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM=xcb",
+                                    "DISPLAY=" + display,
+                                    "XDG_DATA_HOME=" + folder_ / "data",
+                                    "XDG_RUNTIME_DIR=" + run_,
+                                    "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address(),
+                                    "HOME=" + folder_.Path(),
+                                    "DOVRA_NET_LOOPBACK_ONLY=1"};
+    std::string asan = "ASAN_OPTIONS=";
     for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("ASAN_", 0) == 0 || std::string(*e).rfind("UBSAN_", 0) == 0) env.push_back(*e);
+      if (std::string(*e).rfind("UBSAN_", 0) == 0) env.push_back(*e);
+      if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0) asan = std::string(*e) + ":";
     }
+    // libxkbcommon-x11 reads past a string it gives strndup (Debian 12).
+    env.push_back(asan + "intercept_strndup=0");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -168,6 +177,20 @@ TEST_F(ProgramTest, IdleItCostsNoProcessorTime) {
   EXPECT_LE(after - before, 5) << "clock ticks between 2 s and 12 s";
   ::kill(pid, SIGTERM);
   EXPECT_EQ(WaitFor(pid, milliseconds(2000)), 0);
+  ::close(errors);
+}
+
+TEST_F(ProgramTest, LosingTheDisplayEndsIt) {
+  platform::vcl::testing::Xvfb server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb is one of the packages the tests need";
+  int errors = -1;
+  const pid_t pid = Start(errors, server.Display());
+  ASSERT_TRUE(WaitUntilLocked());
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(WaitFor(pid, milliseconds(0)), -1);
+  server.Stop();
+  EXPECT_NE(WaitFor(pid, milliseconds(5000)), -1);
+  EXPECT_FALSE(Locked());
   ::close(errors);
 }
 

@@ -1,6 +1,7 @@
 // The desktop services the tray icon talks to, as tests' own: a private
 // session bus (dbus-daemon, ended with the test, however it ends), a
-// notification service and a StatusNotifierItem watcher on it.
+// notification service and a StatusNotifierItem watcher on it; and an X
+// server (Xvfb).
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -59,6 +61,50 @@ class PrivateBus {
  private:
   pid_t pid_ = -1;
   std::string address_;
+};
+
+// An X server of the test's own on a free display, gone with the test.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    ssize_t got = 0;
+    while (got < 15) {
+      const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+      if (n <= 0 || std::memchr(buffer, '\n', got + n) != nullptr) {
+        got += n > 0 ? n : 0;
+        break;
+      }
+      got += n;
+    }
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+  }
+  ~Xvfb() { Stop(); }
+  // Ends the server now, as a session's end does.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
 };
 
 // What a fake recorded, read by the test while the fake may answer in

@@ -169,47 +169,6 @@ struct TfmMain : TForm {
   explicit TfmMain(TComponent* owner) : TForm(owner, u"fm_main") {}
 };
 
-// The test program's own X server.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    ssize_t got = 0;
-    while (got < 15) {
-      const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
-      if (n <= 0 || std::memchr(buffer, '\n', got + n) != nullptr) {
-        got += n > 0 ? n : 0;
-        break;
-      }
-      got += n;
-    }
-    close(fds[0]);
-    if (got > 0) display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 }  // namespace
 }  // namespace platform::vcl
 
@@ -227,7 +186,7 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  platform::vcl::Xvfb server;
+  platform::vcl::testing::Xvfb server;
   if (server.Display().empty()) {
     std::fprintf(stderr, "DesktopTest: Xvfb did not start (scripts/setup installs it)\n");
     return 1;
