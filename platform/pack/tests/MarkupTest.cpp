@@ -93,7 +93,7 @@ TEST(Markup, LooksNestAndCloseByName) {
 
 TEST(Markup, DocumentHasTheLinesLooks) {
   TFont base;
-  base.SetName(u"Tahoma");
+  base.SetName(u"Courier New");  // the markup names the face
   base.SetSize(8);
   TMarkupDocument doc;
   BuildDocument(ParseMarkup(u"<FONT size=\"10\" face=\"Tahoma\"><B>4<P align=\"center\"></P></B></FONT>"
@@ -117,6 +117,12 @@ TEST(Markup, DocumentHasTheLinesLooks) {
               f.SetStyle(vcl::fsBold);
               return f;
             }()));
+  EXPECT_EQ(stars.font(), vcl::ToQFont([] {
+              TFont f;
+              f.SetSize(8);
+              return f;
+            }()));
+  EXPECT_NE(stars.font().family(), vcl::ToQFont(base).family());
   EXPECT_EQ(stars.font().pixelSize(), 11);
   EXPECT_FALSE(stars.font().bold());
   EXPECT_EQ(stars.foreground().color(), QColor(255, 255, 255));

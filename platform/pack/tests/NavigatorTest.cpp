@@ -1,13 +1,16 @@
-// The glow navigator over a three-row engine table: the enabled rule of
-// the data navigator it derives from, and its hot and down faces.
+// Glow buttons' faces and clicks; the glow navigator over a three-row
+// engine table: the enabled rule of the data navigator it derives from, and
+// its hot and down faces.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "engine/foundation/DVEEngine.h"
 #include "platform/dbctrls/tests/support/PeopleDatabase.h"
 #include "platform/pack/GlowControls.h"
+#include "platform/pack/MetroTile.h"
 #include "platform/pack/tests/PackTesting.h"
 #include "platform/vcl/EventLoop.h"
 
@@ -16,6 +19,68 @@ namespace {
 
 using dovra::dbctrls_testing::CountingTable;
 using dovra::dbctrls_testing::PeopleDatabase;
+
+TEST(GlowButton, TheFaceFollowsThePointerAndAClickNeedsTheReleaseInside) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 200, 120);
+  int clicks = 0;
+  auto* button = Make<TGlowButton>(u"bt_glow", &form,
+                                   {.Bounds = {10, 10, 120, 40},
+                                    .InitRepeatPause = 0,
+                                    .RepeatPause = 0,
+                                    .ModalResult = mrOk,
+                                    .Caption = u"&Search",
+                                    .Font = {.Size = 12, .Color = clBlack},
+                                    .OnClick = [&](TObject*) { ++clicks; }});
+  form.AfterConstruction();
+  form.Show();
+  ProcessMessages();
+  const struct {
+    const char16_t* state;
+    bool hot, down;
+    TColor text;
+    std::function<void()> enter;
+  } states[] = {
+      {u"glow-normal", false, false, clBlack, [] {}},
+      {u"glow-hot", true, false, clBlack, [&] { test::Hover(*button); }},
+      {u"glow-down", true, true, clBlack, [&] { test::Press(*button); }},
+      {u"glow-disabled", false, false, kDisabledGrey,
+       [&] {
+         test::Release(*button);
+         test::Leave(*button);
+         button->SetEnabled(false);
+       }},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(Utf16ToUtf8(s.state));
+    s.enter();
+    const TGlowColors look = button->Look(s.hot, s.down);
+    const QImage image = test::GrabImage(form, s.state);
+    EXPECT_TRUE(test::Near(image.pixelColor(10 + 3, 10 + 3), test::Rgb(look.Color), 0));
+    EXPECT_TRUE(test::Near(image.pixelColor(10 + 3, 10 + 36), test::Rgb(look.MirrorColor), 0));
+    EXPECT_TRUE(test::Near(image.pixelColor(10, 10), test::Rgb(look.BorderColor), 0));
+    EXPECT_TRUE(test::AnyPixelNear(image, Bounds(30, 15, 80, 30), test::Rgb(s.text), 24));
+  }
+  EXPECT_NE(button->Look(true, false), button->Look(false, false));
+  EXPECT_NE(button->Look(true, true), button->Look(true, false));
+  // The click of the state walk above came with the release inside.
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form.ModalResult(), mrOk);
+
+  // Pressed inside, released after leaving: no click; a held button
+  // repeats nothing.
+  button->SetEnabled(true);
+  form.SetModalResult(mrNone);
+  test::Hover(*button);
+  test::Press(*button);
+  seams.clock.Advance(1000);
+  ProcessMessages();
+  test::Leave(*button);
+  test::Release(*button, 150, 20);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form.ModalResult(), mrNone);
+}
 
 std::array<bool, 4> EnabledButtons(const TGlowNavigator& n) {
   return {n.Buttons(nbFirst)->Enabled(), n.Buttons(nbPrior)->Enabled(), n.Buttons(nbNext)->Enabled(),

@@ -51,6 +51,23 @@ TEST(SmoothPanel, GradientBorderAndRoundedCornersOverTheParent) {
   EXPECT_TRUE(Near(at(100, 0), QColor(255, 255, 255), 0));
 }
 
+// 7.101: the main window's ground is a panel with a picture of the store,
+// centred in the fill.
+TEST(SmoothPanel, AFillPictureIsDrawnCentred) {
+  vcl::testing::FormSeams seams;
+  TForm form(nullptr, u"fm_pack");
+  form.SetBounds(0, 0, 260, 160);
+  auto* panel = Make<TSmoothPanel>(
+      u"pn_ground", &form,
+      {.Bounds = {0, 0, 120, 100}, .Fill = {.Color = clBlack, .BorderWidth = 0, .Picture = u"im_sun48"}});
+  form.AfterConstruction();
+  const QImage image = GrabImage(form, u"smooth-picture");
+  EXPECT_FALSE(panel->Fill().Picture().Empty());
+  EXPECT_TRUE(test::AnyPixelNear(image, Bounds(36, 26, 48, 48), QColor(255, 255, 255), 0));
+  EXPECT_FALSE(test::AnyPixelNear(image, Rect(0, 0, 36, 100), QColor(255, 255, 255), 100));
+  EXPECT_FALSE(test::AnyPixelNear(image, Rect(84, 0, 120, 100), QColor(255, 255, 255), 100));
+}
+
 // Make_Asp's three frames: outer, middle at 1, 1, inner at 1, 1, each 2 px
 // smaller; the client is the whole rectangle; a caption band at the top.
 TEST(SmoothPanel, FramesNestThreeDeepAndTheCaptionBandIsDrawn) {

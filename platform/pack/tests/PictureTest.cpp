@@ -203,6 +203,9 @@ TEST(Picture, ReportPictureIsABlackSilhouetteOnTransparency) {
   DrawRecoloured(alone.StartDrawing(128, 128), eye, 0xFF000000, Rect(0, 0, 128, 128));
   EXPECT_EQ(surface.Image(), alone.Image());
   EXPECT_NE(surface.Image(), read.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  // Saved over the first file, it replaces it.
+  surface.SaveToPngFile(file);
+  EXPECT_EQ(QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_ARGB32_Premultiplied), alone.Image());
 }
 
 bool CanCreateIn(const std::string& folder) {
