@@ -127,13 +127,21 @@ TEST(MetroTile, PictureAndCaptionPlacesComeFromTheStorePicturesSize) {
 TEST(MetroTile, ChildrenSitOnTheTile) {
   TileForm f;
   auto* badge = Make<TPanel>(u"pn_new", f.tile, {.Bounds = {90, 4, 26, 16}, .Color = clYellow});
-  auto* label = Make<TLabel>(u"lb_tile", f.tile, {.Bounds = {7, 60, 80, 17}, .Caption = u"Books"});
+  auto* label = Make<TLabel>(u"lb_tile", f.tile,
+                             {.Bounds = {7, 60, 80, 17},
+                              .AutoSize = false,
+                              .Transparent = true,
+                              .Caption = u"Books",
+                              .Font = {.Size = 9, .Color = clWhite}});
   f.form.Show();
   ASSERT_NE(badge->Widget(), nullptr);
   EXPECT_EQ(badge->Widget()->parentWidget(), f.tile->Widget());
   EXPECT_EQ(label->Widget()->parentWidget(), f.tile->Widget());
   const QImage image = GrabImage(f.form, u"tile-badge");
   EXPECT_TRUE(test::Near(image.pixelColor(10 + 100, 10 + 10), Rgb(clYellow), 0));
+  // The caption label shows the tile through it.
+  EXPECT_TRUE(test::AnyPixelNear(image, Bounds(10 + 7, 10 + 60, 80, 17), Rgb(clWhite), 8));
+  EXPECT_TRUE(test::Near(image.pixelColor(10 + 80, 10 + 74), Rgb(clGray), 0));
 }
 
 TEST(MetroButton, TheSilhouetteTakesTheColourOfTheState) {
