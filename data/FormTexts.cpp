@@ -77,13 +77,15 @@ constexpr KnownClass kClasses[] = {
 };
 
 // The room a caption has inside a control of fixed size: the control's
-// width less what its frame, box or glyph takes.
+// width less what its frame, box or glyph takes. A tile's caption is
+// markup, laid out by its own rules, and is not measured.
 struct FitRule {
   std::string_view name;
   int32_t less = 0;
 };
 constexpr FitRule kFitRules[] = {
-    {"TButton", 8}, {"TBitBtn", 8}, {"TSpeedButton", 4}, {"TCheckBox", 18}, {"TRadioButton", 18}, {"TPanel", 4},
+    {"TButton", 8},       {"TBitBtn", 8}, {"TSpeedButton", 4}, {"TCheckBox", 18},
+    {"TRadioButton", 18}, {"TPanel", 4},  {"TGlowButton", 4},  {"TSmoothLabel", 0},
 };
 
 std::string Utf8(std::u16string_view text) {

@@ -292,6 +292,16 @@ TEST(TextWalk, ATranslationSetsTheTextsOfTheClassesThatTakeThem) {
     walked += e.ClassName == "TNavButton";
   }
   EXPECT_GT(walked, 0u) << "the navigator's buttons are walked";
+
+  // The fit check measures the glow button's and the smooth label's
+  // captions in their widths; a tile's markup is not measured.
+  for (TControl* c : {controls[0], controls[1], controls[3]}) c->SetBounds(0, 0, 20, 20);
+  const std::vector<std::string> errors = dovra::texts::CheckFormFit(form, dovra::texts::TextTable(catalogues));
+  ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("de: fm0990 bt_glow \"Neu 0\": needs "), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(" px wide, has 16"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("de: fm0990 lb_smooth \"Neu 0\": needs "), std::string::npos) << errors[1];
+  EXPECT_NE(errors[1].find(" px wide, has 20"), std::string::npos) << errors[1];
 }
 
 }  // namespace
