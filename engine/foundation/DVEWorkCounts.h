@@ -1,6 +1,7 @@
 // Counts of the engine's own work, for the tests and benchmarks that check
 // how much work a statement takes (statements parsed, table structures
-// loaded, index entries and rows read, temporary tables committed). No
+// loaded, index entries and rows read, temporary tables committed, bytes
+// journaled). No
 // count changes what a statement does; they only grow, and are read as the
 // difference over a piece of work.
 #pragma once
@@ -22,6 +23,8 @@ struct TDVEWorkCounts {
   std::atomic<uint64_t> RowsRead{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
+  // Bytes written to the journals of database files.
+  std::atomic<uint64_t> JournalBytes{0};
 };
 
 // The process's counts.

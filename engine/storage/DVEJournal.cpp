@@ -7,6 +7,7 @@
 
 #include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEJournalFormat.h"
 #include "platform/rtl/ByteOrder.h"
@@ -22,6 +23,8 @@ namespace jf = journalformat;
 constexpr int64_t kMaxRecordSize = int64_t{1} << 30;
 // The record buffer a journal keeps between records at most.
 constexpr size_t kKeptRecordCapacity = size_t{1} << 20;
+// A journal that grew past this in a commit is cut back at its end.
+constexpr int64_t kCutBackSize = int64_t{1} << 20;
 // The shortest file a version 1 journal can have begun on: a database
 // header.
 constexpr int64_t kVersion1MinLength = diskformat::kDBHeaderSize;
@@ -382,6 +385,7 @@ bool TDVEJournal::RestoredAfterACrash(int64_t begin, int64_t end) const {
 void TDVEJournal::Append(const void* bytes, int64_t count, int32_t errorCode) {
   if (!FFile->WriteAt(FEnd, bytes, count)) Fail(errorCode, u"writing a record");
   FEnd += count;
+  DVECountWork(DVEWorkCounts().JournalBytes, static_cast<uint64_t>(count));
 }
 
 void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
@@ -512,6 +516,10 @@ void TDVEJournal::Commit() {
   const uint8_t zeros[jf::kHeaderSize] = {};
   if (!FFile->WriteAt(0, zeros, jf::kHeaderSize)) Fail(30379, u"ending the commit");
   if (sync && !FFile->Sync()) Fail(30379, u"syncing the end of the commit");
+  // A large commit's records are no disk space to keep: the ended journal
+  // is cut back. An empty journal is an ended one, so a cut lost in a crash
+  // or one that fails leaves nothing to restore either way.
+  if (FEnd > kCutBackSize) (void)FFile->Truncate(0);
   Forget();
 }
 

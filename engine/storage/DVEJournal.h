@@ -80,7 +80,8 @@ class TDVEJournal {
   void BeforeSetSize(int64_t size, int32_t errorCode, bool beyondData = false);
 
   // The commit point: the file is synced, the header zeroed; the commits
-  // kept before it end with it.
+  // kept before it end with it. A journal that grew past 1 MiB is cut back
+  // to nothing.
   void Commit();
   // Ends the commit without a commit point: the journal stays valid and the
   // next commit goes on in it (its records after this one's). A process

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
@@ -207,28 +209,43 @@ TEST_F(CommitCosts, ADDLStatementSyncsNoMoreThanTwiceSQLitesAndACreateTableNoMor
   }
 }
 
-TEST_F(CommitCosts, AFillOfAnEmptyFileInOneTransactionJournalsUnderHalfTheFile) {
+// The journal of a fill keeps only what the file held when the fill began,
+// and a large commit cuts the journal back once it ends.
+TEST_F(CommitCosts, AFillOfAnEmptyFileJournalsUnderHalfTheFileAndALargeCommitCutsTheJournalBack) {
   const std::string file = folder.File("fill.adb");
+  const std::string journal = dve::TDVEJournal::PathOf(file);
   constexpr int kRows = 100000;
-  {
-    Connection c("fill", platform::AnsiToWide(file), true);
-    std::u16string text =
-        u"CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(60), city VARCHAR(40));\n"
-        u"CREATE INDEX people_name ON people (name);\nSTART TRANSACTION;\n";
-    for (int i = 0; i < kRows; ++i)
-      text += platform::Utf8ToUtf16("INSERT INTO people VALUES (" + std::to_string(i) + ", 'Name " +
-                                    std::to_string(i * 7919 % kRows) + "', 'City " + std::to_string(i % 400) + "');\n");
-    text += u"COMMIT;\n";
-    c.Run(text);
-    ASSERT_TRUE(c.Failures().empty());
-    EXPECT_EQ(c.Run(u"SELECT COUNT(*) AS n, MIN(name) AS a FROM people;"), "n\ta\n100000\tName 0\n(1 rows)\n");
-  }
+  Connection c("fill", platform::AnsiToWide(file), true);
+  std::u16string text =
+      u"CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(60), city VARCHAR(40));\n"
+      u"CREATE INDEX people_name ON people (name);\n";
+  c.Run(text);
+  ASSERT_TRUE(c.Failures().empty());
+  text = u"START TRANSACTION;\n";
+  for (int i = 0; i < kRows; ++i)
+    text += platform::Utf8ToUtf16("INSERT INTO people VALUES (" + std::to_string(i) + ", 'Name " +
+                                  std::to_string(i * 7919 % kRows) + "', 'City " + std::to_string(i % 400) + "');\n");
+  text += u"COMMIT;\n";
+  std::atomic<uint64_t>& journaled = dve::DVEWorkCounts().JournalBytes;
+  const uint64_t before = journaled.load();
+  c.Run(text);
+  ASSERT_TRUE(c.Failures().empty());
+  const uint64_t fill = journaled.load() - before;
   const auto fileSize = std::filesystem::file_size(file);
-  const auto journalSize = std::filesystem::file_size(dve::TDVEJournal::PathOf(file));
-  std::printf("file %llu bytes, journal %llu bytes\n", static_cast<unsigned long long>(fileSize),
-              static_cast<unsigned long long>(journalSize));
+  std::printf("file %llu bytes, the fill journaled %llu bytes\n", static_cast<unsigned long long>(fileSize),
+              static_cast<unsigned long long>(fill));
   EXPECT_GT(fileSize, uint64_t{4} << 20);
-  EXPECT_LT(2 * journalSize, fileSize);
+  EXPECT_LT(2 * fill, fileSize);
+  EXPECT_EQ(c.Run(u"SELECT COUNT(*) AS n, MIN(name) AS a FROM people;"), "n\ta\n100000\tName 0\n(1 rows)\n");
+
+  // A change of the rows the file holds journals them; once it is committed
+  // the journal holds nothing.
+  const uint64_t beforeUpdate = journaled.load();
+  c.Run(u"UPDATE people SET city = 'Elsewhere' WHERE (id < 30000);");
+  ASSERT_TRUE(c.Failures().empty());
+  EXPECT_GT(journaled.load() - beforeUpdate, uint64_t{1} << 20);
+  EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+  EXPECT_EQ(c.Run(u"SELECT COUNT(*) AS n FROM people WHERE (city = 'Elsewhere');"), "n\n30000\n(1 rows)\n");
 }
 
 }  // namespace
