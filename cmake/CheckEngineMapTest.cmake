@@ -1,0 +1,53 @@
+# The engine map check's rules as cases: a small tree with one header and a
+# map per case, and whether the check must pass it. Run as
+#   cmake -DCHECKER=<CheckEngineMap.cmake> -DWORK_DIR=<scratch folder> -P CheckEngineMapTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/engine/storage/DVEThing.h"
+     "class TDVEThing : public TDVEBase {\n void Read();\n};\nclass TDVEOnlyDeclared;\n")
+file(WRITE "${WORK_DIR}/engine/storage/DVEThing.cpp" "void TDVEThing::Read() { DVEHelper(); }\n")
+
+# map text | what the check must do | what its output must name
+set(cases
+    "`engine/storage/DVEThing.h`, `TDVEThing`, `TDVEThing::Read`, `dve::TDVEThing`, `DVEHelper`|pass|"
+    "`SELECT a FROM b`, `dvetool sql`, `10026`|pass|"
+    "`engine/storage/DVEGone.h`|fail|DVEGone.h`: no such file"
+    "`TDVEOnlyDeclared`|fail|no class TDVEOnlyDeclared"
+    "`TDVEThing::Write`|fail|no definition of TDVEThing::Write"
+    "`DVEVanished`|fail|`DVEVanished`: not in the code")
+
+set(failures 0)
+set(n 0)
+foreach(case IN LISTS cases)
+  math(EXPR n "${n} + 1")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 text)
+  list(GET parts 1 expected)
+  list(LENGTH parts count)
+  set(named "")
+  if(count GREATER 2)
+    list(GET parts 2 named)
+  endif()
+  file(WRITE "${WORK_DIR}/map${n}.md" "# map\n\n${text}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -DMAP=${WORK_DIR}/map${n}.md -P ${CHECKER}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(got pass)
+  if(NOT rc EQUAL 0)
+    set(got fail)
+  endif()
+  if(NOT got STREQUAL expected)
+    message(STATUS "case ${n} (${text}): expected ${expected}, got ${got}\n${out}${err}")
+    math(EXPR failures "${failures} + 1")
+  elseif(named)
+    string(FIND "${out}${err}" "${named}" at)
+    if(at EQUAL -1)
+      message(STATUS "case ${n} (${text}): the output does not name \"${named}\"\n${out}${err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
+if(failures GREATER 0)
+  message(FATAL_ERROR "engine map rules: ${failures} of ${n} cases wrong")
+endif()
