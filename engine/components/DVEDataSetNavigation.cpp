@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 
@@ -129,10 +130,14 @@ TGetResult TDVEDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
   TDVEGetRecordResult result = grrOK;
   if (!reuse) {
     static constexpr TDVEGetRecordMode kModes[] = {grmCurrent, grmNext, grmPrior};
+    // A failed read leaves what failed in the cursor's error fields.
+    c.ErrorCode = 0;
+    c.ErrorMessage.clear();
     try {
       result = c.GetRecordBuffer(kModes[mode]);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       result = grrError;  // a cursor failure is the error result; DoCheck decides
+      c.ErrorMessage = platform::ExceptionMessage(e);
     }
   } else {
     c.GetCalcFieldsAndBookMarkData(false);
@@ -147,7 +152,11 @@ TGetResult TDVEDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
     case grrEOF:
       return grEOF;
     default:
-      if (doCheck) throw EDVEException(10026, dstext::kCannotRetrieveRecord);
+      if (doCheck) {
+        // The storage layer's cause, with its page and code, is the useful part.
+        if (c.ErrorMessage.empty()) throw EDVEException(10026, dstext::kCannotRetrieveRecord);
+        throw EDVEException(10026, std::u16string(dstext::kCannotRetrieveRecord) + u": " + c.ErrorMessage);
+      }
       return grError;
   }
 }

@@ -21,6 +21,14 @@ using namespace disktable;
 
 namespace {
 
+// A navigation answers a damaged page with grrError; what was wrong goes
+// with the answer.
+TDVEGetRecordResult ReadFailed(TDVENavigationInfo& info, const EDVEException& e) {
+  info.FailureCode = e.NativeError;
+  info.FailureMessage = platform::ExceptionMessage(e);
+  return grrError;
+}
+
 constexpr char16_t kLoadFromDiskError[] =
     u"Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, PageNo = %d, NextPageNo = %d";
 constexpr char16_t kInvalidPageRecordCount[] =
@@ -527,10 +535,12 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage
       ReadDiskRecord(info.SessionID, info.RecordID, target);
     }
     if (withItems) DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields);
-  } catch (const std::exception&) {
-    throw EDVEException(
-        withItems ? 10519 : 10518, kRecordLoadError,
-        {TableName(), info.SessionID, info.RecordID.PageNo, static_cast<int32_t>(info.RecordID.PageItemNo)});
+  } catch (const std::exception& e) {
+    // The cause stays in the text: it says what in the page was wrong.
+    throw EDVEException(withItems ? 10519 : 10518,
+                        platform::Format(kRecordLoadError, {TableName(), info.SessionID, info.RecordID.PageNo,
+                                                            static_cast<int32_t>(info.RecordID.PageItemNo)}) +
+                            u": " + platform::ExceptionMessage(e));
   }
 }
 
@@ -579,8 +589,8 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromFirstPosition(TDVENavigat
     info.RecordID.PageItemNo = slot;
     rowPage = std::move(page);
     return grrOK;
-  } catch (const EDVEException&) {
-    return grrError;
+  } catch (const EDVEException& e) {
+    return ReadFailed(info, e);
   }
 }
 
@@ -607,8 +617,8 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromLastPosition(TDVENavigati
     info.RecordID.PageItemNo = slot;
     rowPage = std::move(page);
     return grrOK;
-  } catch (const EDVEException&) {
-    return grrError;
+  } catch (const EDVEException& e) {
+    return ReadFailed(info, e);
   }
 }
 
@@ -652,8 +662,8 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
       info.KnownRowPageSessionID = session;
     }
     return grrOK;
-  } catch (const EDVEException&) {
-    return grrError;
+  } catch (const EDVEException& e) {
+    return ReadFailed(info, e);
   }
 }
 

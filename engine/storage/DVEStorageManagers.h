@@ -36,6 +36,10 @@ struct TDVENavigationInfo {
   bool FirstPosition = false;
   bool LastPosition = false;
   TDVEGetRecordResult GetRecordResult = grrOK;
+  // With grrError: the error the back end found, when one made the read
+  // fail (its native code, 0 for none, and its text).
+  int32_t FailureCode = 0;
+  std::u16string FailureMessage;
   // Not owned; nil: every field. Else the fields the reader looks at, by
   // field number: a back end may leave the others' values unread (their
   // NULL bits are still right).

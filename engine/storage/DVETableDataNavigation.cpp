@@ -9,6 +9,7 @@
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 
@@ -16,6 +17,33 @@ namespace {
 
 int32_t SessionIDOf(const TDVECursor& cursor) {
   return cursor.Session ? cursor.Session->SessionID : 0;
+}
+
+// A record read answers its failure instead of raising it; what failed is
+// kept on the cursor, as the cursor's writes keep theirs, for the error the
+// dataset raises. Called from a handler only.
+TDVEGetRecordResult ReadFailed(TDVECursor& cursor) {
+  try {
+    throw;
+  } catch (const EDVEException& e) {
+    cursor.ErrorCode = e.NativeError;
+    cursor.ErrorMessage = platform::ExceptionMessage(e);
+  } catch (const std::exception& e) {
+    cursor.ErrorCode = 0;
+    cursor.ErrorMessage = platform::ExceptionMessage(e);
+  } catch (...) {
+    // nothing of it to keep
+  }
+  return grrError;
+}
+
+// A navigation's own finding when it answered grrError.
+TDVEGetRecordResult KeepFailure(TDVECursor& cursor, const TDVENavigationInfo& nav) {
+  if (nav.GetRecordResult == grrError && !nav.FailureMessage.empty()) {
+    cursor.ErrorCode = nav.FailureCode;
+    cursor.ErrorMessage = nav.FailureMessage;
+  }
+  return nav.GetRecordResult;
 }
 
 // The cursor's saved position, given back on every path.
@@ -91,10 +119,9 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     cursor.CurrentRecordID = nav.RecordID;
     cursor.FirstPosition = nav.FirstPosition;
     cursor.LastPosition = nav.LastPosition;
-    return nav.GetRecordResult;
+    return KeepFailure(cursor, nav);
   } catch (...) {
-    // A record read answers its failure instead of raising it.
-    return grrError;
+    return ReadFailed(cursor);
   }
 }
 
@@ -140,10 +167,9 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
       cursor.FirstPosition = false;
       cursor.LastPosition = false;
     }
-    return read.GetRecordResult;
+    return KeepFailure(cursor, read);
   } catch (...) {
-    // A record read answers its failure instead of raising it.
-    return grrError;
+    return ReadFailed(cursor);
   }
 }
 

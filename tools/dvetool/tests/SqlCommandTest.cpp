@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,44 @@ TEST_F(DvetoolSql, ARolledBackInsertShowsNoRow) {
           "START TRANSACTION; INSERT INTO t VALUES (1); ROLLBACK;"
           "SELECT a FROM t;");
   EXPECT_EQ(r.out, "(0 rows affected)\n(0 rows affected)\n(1 rows affected)\n(0 rows affected)\na\n(0 rows)\n");
+}
+
+// One flipped byte in the header of a page of a table: the row's own page
+// (found by the row's id, stored as four bytes) or the item page that holds
+// its text. The statements that read the row fail with the storage layer's
+// finding, the page named, not only with the dataset's "Cannot retreive
+// record".
+TEST_F(DvetoolSql, ADamagedTablePageIsReportedWithItsPageAndCause) {
+  const std::string idBytes("\xD2\x02\x96\x49", 4);  // 1234567890
+  const std::string text = "Qx7TextMarker";
+  for (const std::string& marker : {idBytes, text}) {
+    std::filesystem::remove(db);
+    ASSERT_EQ(Sql("CREATE TABLE people (id INTEGER, name VARCHAR(40));"
+                  "INSERT INTO people VALUES (1234567890, '" +
+                  text + "');")
+                  .code,
+              0);
+    std::string bytes = tooltest::ReadAll(db);
+    const size_t at = bytes.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(marker, at + 1), std::string::npos) << "the marker names no one page";
+    // The nearest page signature before the marker starts its page.
+    const size_t page = bytes.rfind("DVSP", at);
+    ASSERT_NE(page, std::string::npos);
+    bytes[page + 1] = static_cast<char>(bytes[page + 1] ^ 0x01);
+    {
+      std::ofstream out(db, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const char* select : {"SELECT name FROM people;", "SELECT name FROM people WHERE id = 1234567890;"}) {
+      const auto r = Sql(select, {});
+      const std::string where = std::string(marker == text ? "text page: " : "row page: ") + select + "\n" + r.err;
+      EXPECT_NE(r.code, 0) << where;
+      EXPECT_NE(r.err.find("Cannot retreive record: "), std::string::npos) << where;
+      EXPECT_NE(r.err.find("page header is corrupted, pageNo = "), std::string::npos) << where;
+      EXPECT_NE(r.err.find("Native error: 50033"), std::string::npos) << where;
+    }
+  }
 }
 
 // The tool on pipes: each statement's output must arrive before the next
