@@ -1,0 +1,34 @@
+// File work of the opening and the upgrade, through the file seam that the
+// databases use (so that a test can fail any write or sync, or crash): a
+// copy made whole under a temporary name, synced and renamed into place;
+// the comparison of two files; and the splash's progress text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dovra {
+
+class TMainWindowServices;
+
+// Copies from into to: a temporary file beside to, synced, renamed over
+// to, the folder synced. False with to untouched (and no temporary file
+// left) on any failure; the system's text in error.
+bool CopyFileWhole(const std::string& from, const std::string& to, std::u16string* error = nullptr);
+// Renames through the seam and syncs the folder.
+bool RenameWhole(const std::string& from, const std::string& to);
+// Deletes a database file and its journal (a journal left by a commit cut
+// short would be refused by the next file made under that name).
+void DeleteDatabaseFile(const std::string& path);
+// Both files exist and hold the same bytes.
+bool SameFileBytes(const std::string& a, const std::string& b);
+// The size of a file, 0 when it is missing.
+int64_t FileBytes(const std::string& path);
+
+// The splash's progress text lb_hvco_text (cut to the label less 20 pixels
+// with " ..."), and its panel pn_whoami01 when whoami is given; nothing
+// while there is no splash.
+void SetSplashText(TMainWindowServices& w, const std::u16string& text);
+void SetSplashCaption(TMainWindowServices& w, const std::u16string& whoami);
+
+}  // namespace dovra

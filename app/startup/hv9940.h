@@ -1,0 +1,100 @@
+// The upgrade form fm9940: a frameless form over the splash with three bars
+// (tables, records of the current table, index statements) while the
+// user's data are poured into a copy of a newly delivered master database,
+// which then takes the user database's place. It also carries the
+// databases' encryption step, the start's built-in texts and the taking
+// over of the former product's data. Files: hv9940.cpp (the form, texts),
+// hv9940_security.cpp, hv9940_upgrade.cpp, hv9940_convert.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dve {
+class TDVEDatabase;
+}
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+class TMainWindowServices;
+class Tfm9941;
+
+// Why an upgrade did not happen: the message's code (M100092, M100095)
+// and its reason.
+struct TUpgradeRefusal {
+  std::u16string Code;
+  std::u16string Reason;
+};
+
+class Tfm9940 : public vcl::TForm {
+ public:
+  // 323 x 65, hidden; links itself with the main window when there is one.
+  // The overlay is fm9941, which "Set" shows (not owned; may be nullptr).
+  explicit Tfm9940(platform::TComponent* owner, Tfm9941* overlay = nullptr);
+  const char* ClassName() const override { return "Tfm9940"; }
+
+  vcl::TPanel* pn_all = nullptr;
+  vcl::TPanel* pn_move = nullptr;
+  vcl::TPanel* pn_upgrade = nullptr;
+  vcl::TLabel* lb01 = nullptr;
+  vcl::TLabel* lb02 = nullptr;
+  vcl::TLabel* lb03 = nullptr;
+  vcl::TProgressBar* pb9940_01 = nullptr;  // tables
+  vcl::TProgressBar* pb9940_02 = nullptr;  // records of the current table
+  vcl::TProgressBar* pb9940_03 = nullptr;  // index statements
+  vcl::TLabel* lb_upgrade_table = nullptr;
+  vcl::TLabel* lb_upgrade_record = nullptr;
+  vcl::TListBox* lbx_filedir = nullptr;
+  vcl::TTimer* tm9940_2 = nullptr;  // repaints while it shows
+
+  // The encryption caption of the user's language (form 9941).
+  std::u16string vgs_encrypt_caption;
+
+  // ---- Encryption (hv9940_security.cpp) ----
+  // "Get": the parameters on the component when its file is encrypted
+  // (the household's key, or the default for a file that key does not
+  // open); "Set": a plain file encrypted in place under fm9941's bars, and
+  // a file under the default key moved to the household's. -1 always; an
+  // engine error is raised with the overlay hidden.
+  int32_t Security_GetSetV5(dve::TDVEDatabase& MydbV5, const std::u16string& MyGetSet);
+
+  // ---- Upgrade (hv9940_upgrade.cpp) ----
+  // Step A: the master's checks (an engine file the key opens, the
+  // program's versions, a build not below the database's) and its texts in
+  // the user's language. False with the refusal (M100095).
+  bool proc_update_dovra1();
+  // Step B: the backup pair, the master copied to a work file beside
+  // Dovra.adb, every table poured into it, its indexes, and the work file
+  // renamed over Dovra.adb; DvMaster.adb then goes. False with the refusal
+  // (M100092), both files as they were.
+  bool proc_update_dovra3();
+  // The index list of the open user database applied to it.
+  void Proc_Index_Create_Modify();
+  const TUpgradeRefusal& Refusal() const { return FRefusal; }
+
+  // ---- Built-in texts (hv9940.cpp) ----
+  std::u16string SearchTexts(const std::u16string& vps_lang, const std::u16string& vps_type, int32_t vpi_leng);
+
+ private:
+  void FormShow(platform::TObject* sender);
+  void Refuse(const std::u16string& code, const std::u16string& reason);
+  // The master's text (form, code) in the language, else English, else
+  // the design text.
+  std::u16string MasterText(const std::u16string& form, const std::u16string& code, const std::u16string& lang,
+                            const std::u16string& design);
+  void PourTables();
+
+  Tfm9941* FOverlay;
+  TUpgradeRefusal FRefusal;
+  std::u16string FLanguage;  // the user database's
+};
+
+// The work file an upgrade builds beside the user database.
+inline constexpr char16_t kUpgradeWorkFile[] = u"Dovra.adb.upgrade";
+
+}  // namespace dovra
