@@ -123,7 +123,8 @@ std::u16string ReadStartData(const TStartDataFiles& files, std::u16string_view k
       value = line.size() > 3 ? platform::Trim(std::u16string_view(line).substr(3, 100)) : std::u16string();
     }
   } catch (...) {
-    // A file that cannot be read gives what was found before it went wrong.
+    // Start data is optional: a file that cannot be read gives what was read
+    // before it failed, and the start goes on without the rest.
   }
   return value;
 }

@@ -85,7 +85,8 @@ void DVERemoveDeadReplacements(const std::string& targetPath) noexcept {
       if (held) fs.Delete(owner);
     }
   } catch (...) {
-    // Best effort: what is left goes at a later open.
+    // Clean-up before an open must not stop the open; what is left goes at a
+    // later one.
   }
 }
 

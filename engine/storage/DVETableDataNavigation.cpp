@@ -32,7 +32,8 @@ TDVEGetRecordResult ReadFailed(TDVECursor& cursor) {
     cursor.ErrorCode = 0;
     cursor.ErrorMessage = platform::ExceptionMessage(e);
   } catch (...) {
-    // nothing of it to keep
+    cursor.ErrorCode = 0;
+    cursor.ErrorMessage = u"an error of unknown kind";
   }
   return grrError;
 }

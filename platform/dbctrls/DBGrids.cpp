@@ -398,6 +398,8 @@ void TDBGrid::SyncBar() {
       barCount_ = d->RecordCount();
       barRecNo_ = d->RecNo();
     } catch (...) {
+      // A dataset that cannot count (closing, damaged) shows the bar at rest;
+      // the paint that reads its records reports the fault.
       barCount_ = barRecNo_ = 0;
     }
   }
