@@ -1,8 +1,10 @@
 #include "app/startup/StartFiles.h"
+#include "app/startup/Splash.h"
 
 #include <random>
 #include <vector>
 
+#include "app/startup/Splash.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "engine/storage/DVEJournal.h"
@@ -96,12 +98,7 @@ void SetSplashText(TMainWindowServices& w, const std::u16string& text) {
   if (!label) return;
   std::u16string shown = text;
   if (label->Owner() && ops::Visible(label->Owner())) {
-    platform::vcl::TCanvas canvas;
-    canvas.Font.Assign(label->Font());
-    const int32_t room = label->Width() - 20;
-    bool cut = false;
-    while (!shown.empty() && canvas.TextWidth(shown) > room) shown.pop_back(), cut = true;
-    if (cut) shown += u" ...";
+    shown = FitWithEllipsis(text, label->Font(), label->Width() - 20);
   }
   ops::SetCaption(label, shown);
   label->Repaint();
