@@ -11,6 +11,7 @@
 #include "app/modules/medication/hv9700.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
+#include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
 #include "app/system/ControlKinds.h"
@@ -61,7 +62,7 @@ std::vector<TCreationStep> CreationTable() {
       {54, {}},
       {55, {}},
       {56, {}},
-      {58, {}},
+      {58, {Creates<Tfm9910>(u"Tfm9910")}},
       {59, {}},
       {60, {Creates<Tdm9000>(u"Tdm9000")}},
       {61, {}},

@@ -150,6 +150,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_Global_Open_Tables", static_cast<bool>(proc_Global_Open_Tables)},
       {u"proc_Global_Close_Tables", static_cast<bool>(proc_Global_Close_Tables)},
       {u"proc_Global_Close_Dovra_DB", static_cast<bool>(proc_Global_Close_Dovra_DB)},
+      {u"lb_view_webaClick", static_cast<bool>(lb_view_webaClick)},
   };
   std::vector<std::u16string> out;
   for (const auto& [name, set] : slots)
@@ -183,6 +184,23 @@ void TMainWindowServices::update_menu_totals(const std::u16string&) {
 
 void TMainWindowServices::Update_Tile_Mess(TObject*) {
   RoutineNotBuilt(u"Update_Tile_Mess");
+}
+
+void TMainWindowServices::ShowEmptyFormAndClose(TObject*) {
+  RoutineNotBuilt(u"ShowEmptyFormAndClose");
+}
+
+bool TMainWindowServices::Set_MetroForm(vcl::TForm*) {
+  RoutineNotBuilt(u"Set_MetroForm");
+  return false;
+}
+
+void TMainWindowServices::Make_Asp(TControl*, TControl*, TControl*, TControl*, int32_t) {
+  RoutineNotBuilt(u"Make_Asp");
+}
+
+void TMainWindowServices::InvertColor(TComponent*, int32_t, vcl::TColor, const std::u16string&) {
+  RoutineNotBuilt(u"InvertColor");
 }
 
 std::optional<int32_t> TMainWindowServices::GlobalSliderPage() {

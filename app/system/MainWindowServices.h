@@ -295,6 +295,15 @@ class TMainWindowServices : public platform::vcl::TForm {
   virtual void Update_Tile_Mess(TObject* sender);
   // The page aps_global shows (-1 the start page); none without a slider.
   virtual std::optional<int32_t> GlobalSliderPage();
+  // The dialogs' show: the overlay over the main window, the theme of a
+  // metro form, and three nested smooth panels made a frame around the
+  // plain panel, vpi_width pixels inside; the theme's recolouring of a
+  // picture (an image or a picture of the store) for a module code.
+  virtual void ShowEmptyFormAndClose(TObject* sender);
+  virtual bool Set_MetroForm(platform::vcl::TForm* vpf_form);
+  virtual void Make_Asp(TControl* vsp_001, TControl* vsp_002, TControl* vsp_003, TControl* vpn_004, int32_t vpi_width);
+  virtual void InvertColor(TComponent* vpi_image, int32_t vpi_size, platform::vcl::TColor vpc_color,
+                           const std::u16string& vps_type);
 
   // ---- Event slots of later modules (unset: skipped) ----
   using TNotifySlot = platform::TNotifyEvent;
@@ -337,6 +346,8 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_Global_Open_Tables;
   TNotifySlot proc_Global_Close_Tables;
   TNotifySlot proc_Global_Close_Dovra_DB;
+  // The web site in the browser or the system's program (the help issue's).
+  TNotifySlot lb_view_webaClick;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and

@@ -156,6 +156,28 @@ TTestMainWindow::TTestMainWindow(TComponent* owner) : TMainWindowServices(owner)
   timer->SetEnabled(true);
 }
 
+void TTestMainWindow::ShowEmptyFormAndClose(platform::TObject* sender) {
+  auto* c = dynamic_cast<platform::TComponent*>(sender);
+  FrameCalls.push_back(u"ShowEmptyFormAndClose " + (c ? c->Name() : std::u16string()));
+}
+
+bool TTestMainWindow::Set_MetroForm(vcl::TForm* f) {
+  FrameCalls.push_back(u"Set_MetroForm " + f->Name());
+  return true;
+}
+
+void TTestMainWindow::Make_Asp(vcl::TControl* a1, vcl::TControl*, vcl::TControl*, vcl::TControl*, int32_t width) {
+  FrameCalls.push_back(u"Make_Asp " + a1->Owner()->Name() + u"." + a1->Name() + u" " + platform::IntToStr(width));
+}
+
+void TTestMainWindow::InvertColor(platform::TComponent* image, int32_t size, vcl::TColor color,
+                                  const std::u16string& code) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(color));
+  FrameCalls.push_back(u"InvertColor " + image->Name() + u" " + platform::IntToStr(size) + u" " +
+                       platform::Utf8ToUtf16(hex) + u" " + code);
+}
+
 // ---- Forms that link themselves ----
 
 vcl::TForm& TLinkedForms::NewForm(std::u16string_view name) {

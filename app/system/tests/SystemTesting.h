@@ -79,11 +79,20 @@ class TTestMainWindow : public TMainWindowServices {
   // The slider's page (-1 the start page).
   std::optional<int32_t> Page = -1;
   std::optional<int32_t> GlobalSliderPage() override { return Page; }
-  bool SetDovraMetroFormPos(vcl::TForm*) override {
+  bool SetDovraMetroFormPos(vcl::TForm* f) override {
     ++Placed;
+    FrameCalls.push_back(u"SetDovraMetroFormPos " + f->Name());
     return true;
   }
   int Placed = 0;
+  // The frame's routines the dialogs call, in order: the routine's name and
+  // the form's (Make_Asp: the outer panel's and the width; InvertColor: the
+  // picture's, its size and colour in hexadecimal, and the code).
+  std::vector<std::u16string> FrameCalls;
+  void ShowEmptyFormAndClose(platform::TObject* sender) override;
+  bool Set_MetroForm(vcl::TForm* f) override;
+  void Make_Asp(vcl::TControl* a1, vcl::TControl* a2, vcl::TControl* a3, vcl::TControl* p4, int32_t width) override;
+  void InvertColor(platform::TComponent* image, int32_t size, vcl::TColor color, const std::u16string& code) override;
 
   // Components of the design by name.
   template <class T>
