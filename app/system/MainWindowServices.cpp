@@ -135,6 +135,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"AppMessage", static_cast<bool>(AppMessage)},
       {u"proc_wavefile", static_cast<bool>(proc_wavefile)},
       {u"Medc_Check_And_Update_End", static_cast<bool>(Medc_Check_And_Update_End)},
+      {u"MedicationAlarmRunning", static_cast<bool>(MedicationAlarmRunning)},
       {u"Medc_Inform_Usage", static_cast<bool>(Medc_Inform_Usage)},
       {u"proc_medc_data_exec_query", static_cast<bool>(proc_medc_data_exec_query)},
       {u"proc_start_alerts", static_cast<bool>(proc_start_alerts)},
@@ -162,6 +163,11 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
 
 bool TMainWindowServices::SetDovraMetroFormPos(vcl::TForm*) {
   RoutineNotBuilt(u"SetDovraMetroFormPos");
+  return false;
+}
+
+bool TMainWindowServices::SetDovraNormalFormPos(vcl::TForm*) {
+  RoutineNotBuilt(u"SetDovraNormalFormPos");
   return false;
 }
 

@@ -288,6 +288,7 @@ class TMainWindowServices : public platform::vcl::TForm {
   // ---- Routines of the frame (Tfm1000 overrides them) ----
   // Each base version does nothing (and is listed by UnsetSlots once run).
   virtual bool SetDovraMetroFormPos(platform::vcl::TForm* vpf_form);
+  virtual bool SetDovraNormalFormPos(platform::vcl::TForm* vpf_form);
   virtual void show_metro_hint(const std::u16string& vps_type, const std::u16string& vps_hint);
   virtual bool New_Color(int32_t vpi_color);
   virtual void Proc_SetFonts(const std::u16string& vpi_type, platform::vcl::TForm* vpf_form);
@@ -326,6 +327,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   // fm1090's: the obsolete settings' removal and the end of medicines.
   TNotifySlot proc_wavefile;
   TNotifySlot Medc_Check_And_Update_End;
+  // Whether fm1790's medication alarm timer runs (the clock moves left for
+  // its tile); unset: it does not.
+  std::function<bool()> MedicationAlarmRunning;
   // fm1790's intake check; the medication panel's query.
   TNotifySlot Medc_Inform_Usage;
   TNotifySlot proc_medc_data_exec_query;

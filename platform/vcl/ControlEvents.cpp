@@ -250,7 +250,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
       // A form moved or sized by the window system keeps its model in step.
       auto* form = dynamic_cast<TForm*>(control);
       auto* w = static_cast<QWidget*>(watched);
-      if (form != nullptr && w->isVisible()) {
+      if (form != nullptr && w->isWindow() && w->isVisible()) {
         const QRect g = w->geometry();
         form->WindowGeometryChanged(g.x(), g.y(), g.width(), g.height());
         form->WindowMoved();

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QScreen>
 #include <QThread>
@@ -42,7 +43,7 @@ class FormWidget final : public QWidget {
     if (TForm* form = Form()) form->WindowCloseRequested();
   }
   void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow()) {
       if (TForm* form = Form()) form->Activated();
     }
     QWidget::changeEvent(event);
@@ -163,8 +164,14 @@ TForm::~TForm() {
   if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
   if (created_ && OnDestroy) Guarded([&] { OnDestroy(this); });
   Destroying();
-  // Dialogs shown over this form keep their windows (Qt would free a
-  // child window with its parent's).
+  // Forms shown over this one lose their widgets with it; dialogs shown
+  // over it keep their windows (Qt would free a child window with its
+  // parent's).
+  for (TForm* other : Screen().forms_) {
+    if (other->shownOver_ != this) continue;
+    other->DestroyWidget();
+    other->shownOver_ = nullptr;
+  }
   if (widget_ != nullptr) {
     for (TForm* other : Screen().forms_) {
       QWidget* w = other->widget_;
@@ -191,9 +198,39 @@ void TForm::AfterConstruction() {
 }
 
 QWidget* TForm::MakeWidget(QWidget*) {
+  QWidget* host = shownOver_ != nullptr ? shownOver_->HandleNeeded() : nullptr;
   auto* w = new FormWidget();
   w->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (host != nullptr) w->setParent(host, Qt::Widget);
   return w;
+}
+
+void TForm::SetShownOver(TForm* host) {
+  if (host == shownOver_ || host == this) return;
+  const bool shown = Visible();
+  DestroyWidget();  // made again under its new parent when needed
+  shownOver_ = host;
+  if (shown) {
+    HandleNeeded()->show();
+    widget_->raise();
+  }
+}
+
+void TForm::ApplyOpacity() {
+  if (shownOver_ == nullptr) {
+    widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+    return;
+  }
+  if (!alphaBlend_) {
+    widget_->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
+  if (effect == nullptr) {
+    effect = new QGraphicsOpacityEffect(widget_);
+    widget_->setGraphicsEffect(effect);  // the widget owns it
+  }
+  effect->setOpacity(alphaValue_ / 255.0);
 }
 
 void TForm::ApplyToWidget() {
@@ -207,6 +244,10 @@ void TForm::ApplyToWidget() {
 }
 
 void TForm::ApplyWindowFlags() {
+  if (shownOver_ != nullptr) {
+    ApplyOpacity();
+    return;
+  }
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (IsDialogWindow()) {
@@ -218,12 +259,12 @@ void TForm::ApplyWindowFlags() {
   if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   const bool shown = widget_->isVisible();
   widget_->setWindowFlags(flags);
-  widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+  ApplyOpacity();
   if (shown) widget_->show();
 }
 
 void TForm::CaptionChanged() {
-  widget_->setWindowTitle(ToQString(Caption()));
+  if (shownOver_ == nullptr) widget_->setWindowTitle(ToQString(Caption()));
 }
 
 bool TForm::IsDialogWindow() const {
@@ -237,6 +278,12 @@ bool TForm::IsFixedSize() const {
 }
 
 void TForm::PlaceWidget() {
+  if (shownOver_ != nullptr) {
+    const TFormFrame h = FrameOf(shownOver_->BorderStyle());
+    widget_->setGeometry(Left() - shownOver_->Left() - h.Left, Top() - shownOver_->Top() - h.Top, ClientWidth(),
+                         ClientHeight());
+    return;
+  }
   const TFormFrame f = FrameOf(borderStyle_);
   if (IsFixedSize()) {
     widget_->setFixedSize(ClientWidth(), ClientHeight());
@@ -291,12 +338,12 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  if (widget_ != nullptr) widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+  if (widget_ != nullptr) ApplyOpacity();
 }
 
 void TForm::SetAlphaBlendValue(uint8_t value) {
   alphaValue_ = value;
-  if (widget_ != nullptr) widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+  if (widget_ != nullptr) ApplyOpacity();
 }
 
 void TForm::SetWindowState(TWindowState state) {
@@ -344,6 +391,12 @@ void TForm::DoShow() {
   HandleNeeded();
   if (OnShow) Guarded([&] { OnShow(this); });
   TControl::SetVisible(true);
+  if (shownOver_ != nullptr) {
+    PlaceWidget();
+    widget_->show();
+    widget_->raise();
+    return;
+  }
   SetTransientParent();
   widget_->show();
   if (!exposed_) {
@@ -416,14 +469,14 @@ void TForm::Activated() {
   // The window system reports activations late: one for a form shown
   // before a modal one may arrive while the modal form is up, and one for a
   // form already hidden after it. Neither moves the active form.
-  if (!Visible()) return;
+  if (!Visible() || shownOver_ != nullptr) return;
   const TForm* active = Screen().ActiveForm();
   if (active != nullptr && active != this && active->Modal() && active->Visible()) return;
   Screen().SetActiveForm(this);
 }
 
 void TForm::StartSystemMove() {
-  if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
+  if (widget_ == nullptr || shownOver_ != nullptr || widget_->windowHandle() == nullptr) return;
   MoveSizeBegan();
   if (!widget_->windowHandle()->startSystemMove()) MoveSizeEnded();
 }

@@ -139,6 +139,14 @@ class TForm : public TWinControl {
   void StartSystemResize(int edges);
   static constexpr uint32_t kMoveSizeQuietMs = 300;
   bool MovingOrSizing() const { return moveSizing_; }
+  // Shows the form over host (not owned) rather than as a window: a child
+  // of the host's window above the host's controls, painted at
+  // AlphaBlendValue / 255 when AlphaBlend is on, taking no input while
+  // disabled and never the active form. Left and Top stay screen
+  // coordinates, placed against the host's client origin. nullptr makes it
+  // a window again.
+  void SetShownOver(TForm* host);
+  TForm* ShownOver() const { return shownOver_; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -181,6 +189,7 @@ class TForm : public TWinControl {
   void CaptionChanged() override;
   void PlaceWidget() override;
   void ApplyWindowFlags();
+  void ApplyOpacity();
   bool IsDialogWindow() const;  // bsDialog or bsSingle, not the main form
   bool IsFixedSize() const;
   void SetTransientParent();
@@ -206,6 +215,7 @@ class TForm : public TWinControl {
   bool alphaBlend_ = false;
   uint8_t alphaValue_ = 255;
   TWinControl* activeControl_ = nullptr;  // not owned
+  TForm* shownOver_ = nullptr;            // not owned; the host forgets its guests when it goes
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

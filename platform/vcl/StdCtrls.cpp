@@ -184,6 +184,16 @@ void TPanel::SetBevelOuter(TBevelCut bevel) {
   Invalidate();
 }
 
+void TPanel::SetBorderWidth(int32_t width) {
+  borderWidth_ = std::max(width, 0);
+  AlignControls();
+}
+
+TRect TPanel::ClientRect() const {
+  const int32_t b = std::min({borderWidth_, Width() / 2, Height() / 2});
+  return Rect(b, b, Width() - b, Height() - b);
+}
+
 void TPanel::SetParentBackground(bool on) {
   parentBackground_ = on;
   Invalidate();
@@ -1036,6 +1046,7 @@ void TLabel::Apply(const TLabelProps& p) {
 void TPanel::Apply(const TPanelProps& p) {
   ApplyPlacement(*this, p);
   if (p.BevelOuter) SetBevelOuter(*p.BevelOuter);
+  if (p.BorderWidth) SetBorderWidth(*p.BorderWidth);
   if (p.ParentBackground) SetParentBackground(*p.ParentBackground);
   ApplyControlProps(*this, p);
 }
@@ -1114,6 +1125,7 @@ void TImage::Apply(const TImageProps& p) {
   if (p.Stretch) SetStretch(*p.Stretch);
   if (p.Proportional) SetProportional(*p.Proportional);
   if (p.Center) SetCenter(*p.Center);
+  if (p.Transparent) SetTransparent(*p.Transparent);
   ApplyControlProps(*this, p);
 }
 

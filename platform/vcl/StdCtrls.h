@@ -71,6 +71,7 @@ enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
 struct TPanelProps {
   DOVRA_PLACEMENT_PROPS
   std::optional<TBevelCut> BevelOuter = {};
+  std::optional<int32_t> BorderWidth = {};
   std::optional<bool> ParentBackground = {};
   DOVRA_WINCONTROL_PROPS
   DOVRA_WINCONTROL_EVENTS
@@ -81,6 +82,11 @@ class TPanel : public TWinControl {
   explicit TPanel(TComponent* owner);
   TBevelCut BevelOuter() const { return bevelOuter_; }
   void SetBevelOuter(TBevelCut bevel);
+  // A band of the panel's colour inside its bevel: the children's area
+  // shrinks by it on every side.
+  int32_t BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int32_t width);
+  TRect ClientRect() const override;
   bool ParentBackground() const { return parentBackground_; }
   void SetParentBackground(bool on);
   using Props = TPanelProps;
@@ -96,6 +102,7 @@ class TPanel : public TWinControl {
  private:
   friend class PanelWidget;
   TBevelCut bevelOuter_ = bvRaised;
+  int32_t borderWidth_ = 0;
   bool parentBackground_ = false;
 };
 
@@ -439,6 +446,7 @@ struct TImageProps {
   std::optional<bool> Stretch = {};
   std::optional<bool> Proportional = {};
   std::optional<bool> Center = {};
+  std::optional<bool> Transparent = {};
   DOVRA_CONTROL_PROPS
   DOVRA_CONTROL_EVENTS
 };
@@ -453,6 +461,10 @@ class TImage : public TGraphicControl {
   void SetProportional(bool on);
   bool Center() const { return center_; }
   void SetCenter(bool on);
+  // Kept for the designs: the picture's own alpha is always drawn, so what
+  // lies beneath shows through its transparent parts either way.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool on) { transparent_ = on; }
   void Paint(TCanvas& canvas) override;
   using Props = TImageProps;
   void Apply(const TImageProps& p);
@@ -463,6 +475,7 @@ class TImage : public TGraphicControl {
   bool stretch_ = false;
   bool proportional_ = false;
   bool center_ = false;
+  bool transparent_ = false;
 };
 
 struct TButtonProps {
