@@ -11,6 +11,7 @@
 #include "app/modules/medication/hv9700.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
+#include "app/overview/Overview.h"
 #include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
@@ -140,6 +141,7 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     TMainWindowServices* main =
         options.MakeMainForm ? options.MakeMainForm(app) : app.CreateForm<TMainWindowServices>();
     InstallStartupRoutines(*main);
+    overview::InstallOverview(*main);
     Tfm0000* splash = app.CreateForm<Tfm0000>();
     if (options.MakeOverlay) options.MakeOverlay(app);
     splash->Show();
