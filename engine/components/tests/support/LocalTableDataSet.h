@@ -13,6 +13,7 @@
 #include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/tests/support/Column.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseIndexDefs.h"
@@ -20,16 +21,6 @@
 #include "platform/rtl/Encoding.h"
 
 namespace dve::testing {
-
-struct Column {
-  const char16_t* name;
-  TDVEAdvancedFieldType type;
-  int32_t size = 0;
-  bool notNull = false;
-  // For autoincrement columns.
-  int64_t increment = 1;
-  int64_t initialValue = 0;
-};
 
 class LocalTableDataSet : public TDVEDataSet, public TDVETableProgressReporter {
  public:

@@ -15,18 +15,13 @@
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/tests/support/Column.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVEBaseIndexDefs.h"
 #include "platform/rtl/Variant.h"
 
 namespace dve::testing {
-
-struct Column {
-  const char16_t* name;
-  TDVEAdvancedFieldType type;
-  int32_t size = 0;
-};
 
 // A local cursor that counts its fetches and tells when it goes.
 class WatchedLocalCursor : public TDVELocalCursor {
