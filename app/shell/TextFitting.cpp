@@ -1,21 +1,58 @@
 #include "app/shell/TextFitting.h"
 
+#include <QFontMetrics>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/rtl/Convert.h"
+#include "platform/vcl/QtBridge.h"
 
 namespace dovra {
 
 std::u16string DropToFit(const platform::vcl::TCanvas& canvas, std::u16string text, int32_t room) {
-  if (text.empty() || canvas.TextWidth(text) <= room) return text;
-  const QString whole(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
-  graphemes.toEnd();
-  while (!text.empty() && canvas.TextWidth(text) > room) {
-    const qsizetype start = graphemes.toPreviousBoundary();
-    text.resize(start < 0 ? 0 : static_cast<size_t>(start));
+  if (text.empty()) return text;
+  // One font's metrics for every measure, as TCanvas::TextWidth measures;
+  // kept for the next call in the same font (a grid's rows, a status line).
+  thread_local QFont lastFont;
+  thread_local std::optional<QFontMetrics> lastMetrics;
+  thread_local std::optional<QFontMetricsF> lastAdvances;
+  const QFont font = platform::vcl::ToQFont(canvas.Font);
+  if (!lastMetrics || !(font == lastFont)) {
+    lastFont = font;
+    lastMetrics.emplace(font);
+    lastAdvances.emplace(font);
   }
+  const QFontMetrics& metrics = *lastMetrics;
+  const QFontMetricsF& advances = *lastAdvances;
+  const QString whole(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+  const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(whole.left(length)) <= room; };
+  if (fits(whole.size())) return text;
+  // The ends of whole characters; a longer start is never narrower.
+  std::vector<qsizetype> ends;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+  for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < whole.size(); at = graphemes.toNextBoundary())
+    ends.push_back(at);
+  // The characters' own advances summed tell where each start ends, but
+  // for the kerning and joins between them; the guess is then checked by
+  // measuring starts alone, one character at a time, so that the result is
+  // the longest start that fits, as dropping one at a time would find.
+  std::vector<int32_t> x;  // the guessed width of the start up to ends[i]
+  x.reserve(ends.size());
+  qreal sum = 0;
+  qsizetype from = 0;
+  for (const qsizetype to : ends) {
+    sum += to - from == 1 ? advances.horizontalAdvance(whole.at(from))
+                          : advances.horizontalAdvance(whole.mid(from, to - from));
+    x.push_back(qRound(sum));
+    from = to;
+  }
+  size_t low = static_cast<size_t>(std::upper_bound(x.begin(), x.end(), room) - x.begin());  // by the guess
+  while (low > 0 && !fits(ends[low - 1])) --low;
+  while (low < ends.size() && fits(ends[low])) ++low;
+  text.resize(low == 0 ? 0 : static_cast<size_t>(ends[low - 1]));
   return text;
 }
 

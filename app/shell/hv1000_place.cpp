@@ -472,6 +472,35 @@ bool Set_MetroTile(TMainWindowServices& main, pack::TMetroTile& tile) {
   return true;
 }
 
+void RestyleComponents(TMainWindowServices& main, vcl::TForm& form, bool dialog) {
+  if (auto* metro = dynamic_cast<pack::TMetroForm*>(&form); metro && dialog) Set_MetroForm(main, *metro);
+  for (int32_t i = 0; i < form.ComponentCount(); ++i) {
+    TComponent* c = form.Components(i);
+    if (auto* tile = dynamic_cast<pack::TMetroTile*>(c)) {
+      Set_MetroTile(main, *tile);
+    } else if (auto* label = dynamic_cast<vcl::TLabel*>(c)) {
+      label->SetShowAccelChar(false);
+      label->SetTransparent(true);
+    } else if (auto* grid = dynamic_cast<vcl::TDBGrid*>(c)) {
+      grid->SetOptions(grid->Options() & ~vcl::dgColumnResize);
+      grid->Repaint();
+    } else if (auto* strings = dynamic_cast<vcl::TStringGrid*>(c)) {
+      strings->Repaint();
+    } else if (auto* smooth = dynamic_cast<pack::TSmoothPanel*>(c)) {
+      if (smooth->Tag() == 9945 && dialog) smooth->Fill().SetBorderColor(main.vgc_text);
+      if (smooth->Tag() == 892015) pack::AssignStorePicture(smooth->Fill().Picture(), u"im_w10_color");
+    } else if (auto* panel = dynamic_cast<vcl::TPanel*>(c)) {
+      if (panel->Tag() == 99) panel->SetColor(main.vgc_frame);
+    } else if (auto* navigator = dynamic_cast<pack::TGlowNavigator*>(c); navigator && dialog) {
+      navigator->SetEnabled(true);
+    }
+  }
+  for (int32_t i = 0; i < form.ComponentCount(); ++i) {
+    TComponent* c = form.Components(i);
+    if (dynamic_cast<vcl::TDBGrid*>(c) || dynamic_cast<pack::TMetroButton*>(c)) ops::Repaint(c);
+  }
+}
+
 // ---- Frames ----
 
 void Make_Asp(TMainWindowServices& main, pack::TSmoothPanel& outer, pack::TSmoothPanel& middle,

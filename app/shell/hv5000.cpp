@@ -1,5 +1,7 @@
 #include "app/shell/hv5000.h"
 
+#include <utility>
+
 #include "app/system/ComponentOps.h"
 
 namespace dovra {
@@ -68,7 +70,6 @@ Tfm5000::Tfm5000(TComponent* owner, TMainWindowServices& main) : TForm(owner, u"
       {.Bounds = {165, 25, 256, 30}, .Fill = {.Color = kOverlayColor, .BorderWidth = 0}, .TextRole = vcl::trFixed});
   lb_bott_hintq5000 = Make<vcl::TLabel>(u"lb_bott_hintq5000", pn_bott_hintq5000,
                                         {.Bounds = {0, 4, 256, 22},
-                                         .Align = vcl::alClient,
                                          .AutoSize = false,
                                          .Transparent = true,
                                          .TextRole = vcl::trByCode,
@@ -136,10 +137,14 @@ void Tfm5000::Display(TMainWindowServices& main) {
     pn_metro_disc_listenq5000->SetVisible(false);
   }
   // 6-7: the clock's, the date's and the player's texts.
-  lb_realtimeq5000->Font().SetColor(main.vgc_text);
-  lb_realdateq5000->Font().SetColor(main.vgc_text);
-  lb_realtimeq5000->SetCaption(ops::Caption(main.Named(u"lb_realtimeq")));
-  lb_realdateq5000->SetCaption(ops::Caption(main.Named(u"lb_realdateq")));
+  // In the twins' fonts, so that the copies cover the dimmed texts.
+  for (const auto& [copy, name] : {std::pair{lb_realtimeq5000, u"lb_realtimeq"}, {lb_realdateq5000, u"lb_realdateq"}}) {
+    if (vcl::TControl* twin = named(name)) {
+      copy->Font().Assign(twin->Font());
+      copy->SetCaption(twin->Caption());
+    }
+    copy->Font().SetColor(main.vgc_text);
+  }
   if (vcl::TControl* playing = named(u"lb_playingnowq")) {
     lb_playingnowq5000->SetCaption(playing->Caption());
     lb_playingnowq5000->Font().SetColor(playing->Font().Color());
@@ -201,7 +206,9 @@ void Tfm5000::Display(TMainWindowServices& main) {
   pn_bott_hintq5000->Fill().SetColor(Color());
   pn_bott_hintq5000->Fill().SetColorTo(Color());
   if (hintLabel) {
-    lb_bott_hintq5000->Font().SetColor(hintLabel->Font().Color());
+    // Where the twin stands, so that the text covers the dimmed one.
+    lb_bott_hintq5000->SetBounds(hintLabel->Left(), hintLabel->Top(), hintLabel->Width(), hintLabel->Height());
+    lb_bott_hintq5000->Font().Assign(hintLabel->Font());
     lb_bott_hintq5000->SetCaption(hintLabel->Caption());
   }
   // 16.

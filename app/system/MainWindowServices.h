@@ -16,6 +16,7 @@
 // SystemUtilities.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_page_changing = false;
   bool vgb_grid_loading = false;
   bool vgb_hint_hold = false;
+  // The picture grids' panels in the window's client coordinates: row 0
+  // the hover state, then (left, top, right, bottom) per panel.
+  std::vector<std::array<int32_t, 4>> vga_panel_rects;
   // Whether pn_menu_1000 is to show, as the window's layout last decided.
   bool vgb_menu_button = false;
   TMonthNames vga_months;  // January first; empty before the first switch

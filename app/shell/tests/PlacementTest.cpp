@@ -321,6 +321,36 @@ TEST(TileStyles, NamedTilesMarginsAndLayouts) {
   EXPECT_EQ(t9900->Caption(), u"");
 }
 
+TEST(Activation, ADialogsComponentsRestyled) {
+  MainWindow w;
+  pack::TMetroForm dialog(nullptr, u"fm1261");
+  dialog.SetCaption(u"Rename");
+  auto* label = Make<vcl::TLabel>(u"lb_name", &dialog, {.Caption = u"&Name"});
+  auto* grid = Make<vcl::TDBGrid>(u"gr_data", &dialog, {});
+  auto* frame = Make<vcl::TPanel>(u"pn_frame", &dialog, {.Tag = 99});
+  auto* plain = Make<vcl::TPanel>(u"pn_plain", &dialog, {.Color = 0x123456});
+  auto* bordered = Make<pack::TSmoothPanel>(u"asp_bordered", &dialog, {.Tag = 9945});
+  auto* windows = Make<pack::TSmoothPanel>(u"asp_w10", &dialog, {.Tag = 892015});
+  auto* tile = Make<pack::TMetroTile>(u"bt_save", &dialog, {.Tag = 69});
+  RestyleComponents(w.main, dialog, true);
+  EXPECT_EQ(dialog.Color(), 0x727272u) << "the dialog's look";
+  EXPECT_TRUE(label->Transparent());
+  EXPECT_FALSE(label->ShowAccelChar());
+  EXPECT_EQ(grid->Options() & vcl::dgColumnResize, 0);
+  EXPECT_EQ(frame->Color(), w.main.vgc_frame);
+  EXPECT_EQ(plain->Color(), 0x123456u);
+  EXPECT_EQ(bordered->Fill().BorderColor(), w.main.vgc_text);
+  EXPECT_FALSE(windows->Fill().Picture().Empty());
+  EXPECT_EQ(tile->Look(pack::tsHover).Color, w.main.vgc_hover);
+
+  // The main window's own pass keeps Tag 9945's border.
+  vcl::TForm mainLike(nullptr, u"fm9009");
+  auto* kept = Make<pack::TSmoothPanel>(u"asp_kept", &mainLike, {.Tag = 9945});
+  const vcl::TColor before = kept->Fill().BorderColor();
+  RestyleComponents(w.main, mainLike, false);
+  EXPECT_EQ(kept->Fill().BorderColor(), before);
+}
+
 TEST(Frames, MakeAspNestsOnePixelFrames) {
   MainWindow w;
   vcl::TForm form(nullptr, u"fm9006");

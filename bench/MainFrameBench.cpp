@@ -1,0 +1,93 @@
+// The main window's frame at work: the status line (a busy text shown and
+// cleared on both bars and the overlay; goal 2 ms of the 100-ms panel
+// switch) and the bank grid's text fitting over 10,000 shown rows (goal
+// 50 ms for all of them); FitOnly is the fitting alone, without the rows'
+// writes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/shell/FormStyling.h"
+#include "app/shell/GridFitting.h"
+#include "app/shell/StatusLine.h"
+#include "app/shell/TextFitting.h"
+#include "app/shell/hv5000.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/tests/RowsDataSet.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+namespace vcl = platform::vcl;
+namespace pack = platform::pack;
+using vcl::Make;
+
+// A main window of 1190 x 670 with both bars' status controls and the
+// overlay showing over it.
+struct StatusWindow {
+  dovra::TMainWindowServices main{nullptr};
+  dovra::Tfm5000* overlay = nullptr;
+  StatusWindow() {
+    main.SetBounds(0, 0, 1190, 670);
+    Make<vcl::TLabel>(u"lb_loaddata", &main, {.Caption = u"Loading data ...", .Visible = false});
+    for (const std::u16string s : {u"", u"q"}) {
+      auto* bar = Make<vcl::TPanel>(u"apn_bar" + s, &main, {.Bounds = {0, 590, 1190, 80}});
+      Make<pack::TMetroButton>(u"im_metro_statusb" + s, bar, {.Bounds = {100, 12, 55, 55}});
+      Make<pack::TMetroTile>(u"im_metro_status" + s, bar, {.Bounds = {40, 12, 55, 55}});
+      auto* panel = Make<vcl::TPanel>(u"pn_bott_hint" + s, bar, {.Bounds = {165, 25, 728, 30}});
+      Make<vcl::TLabel>(u"lb_bott_hint" + s, panel, {.Bounds = {0, 4, 728, 22}, .AutoSize = false});
+    }
+    overlay = new dovra::Tfm5000(&main, main);
+    overlay->AfterConstruction();
+    main.Show();
+    dovra::ShowEmptyFormAndClose(main);
+  }
+};
+
+void StatusLine(benchmark::State& state) {
+  StatusWindow w;
+  for (auto _ : state) {
+    dovra::show_metro_hint(w.main, u"busy", u"Saving the record of the household's bank account statements");
+    dovra::show_metro_hint(w.main, u"", u"");
+  }
+}
+BENCHMARK(StatusLine)->Unit(benchmark::kMillisecond);
+
+void CheckAndModifyWidthRows(benchmark::State& state) {
+  dovra_test::TRowsDataSet rows(nullptr, {{u"hv_bank_1acc_show_partycatg", platform::ftWideString, 200}});
+  for (int i = 0; i < 10000; ++i) rows.AddRow({platform::Variant(u"x")});
+  rows.Open();
+  const vcl::TFont font;
+  const std::u16string text =
+      u"Grocery Smith and Daughters, Market Street 12 | Food, drink and household goods of the week";
+  for (auto _ : state) {
+    for (rows.First(); !rows.Eof(); rows.Next())
+      dovra::CheckAndModifyWidth(u"bank_1acc", text, 0, font, 272, rows, u"hv_bank_1acc_show_partycatg");
+  }
+}
+BENCHMARK(CheckAndModifyWidthRows)->Unit(benchmark::kMillisecond);
+
+void FitOnly(benchmark::State& state) {
+  const vcl::TFont font;
+  const std::u16string text =
+      u"Grocery Smith and Daughters, Market Street 12 | Food, drink and household goods of the week";
+  vcl::TCanvas canvas;
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(dovra::DropToFit(canvas, text, 252));
+  }
+}
+BENCHMARK(FitOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  platform::vcl::TApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
