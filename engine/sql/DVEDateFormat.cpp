@@ -416,15 +416,11 @@ uint16_t DVEDayOfTheWeek(platform::TDateTime x) {
 }
 
 void DVEDecodeDateWeek(platform::TDateTime x, uint16_t& year, uint16_t& week, uint16_t& dayOfWeek) {
-  const int64_t day = DayNumber(x);
-  dayOfWeek = DVEDayOfTheWeek(x);
-  // The week belongs to the year that holds its Thursday.
-  const int64_t thursday = day + 4 - dayOfWeek;
-  int64_t y;
-  int m, d;
-  platform::CivilFromDays(thursday, y, m, d);
+  int y, w, d;
+  platform::DecodeDateWeek(x, y, w, d);
   year = static_cast<uint16_t>(y);
-  week = static_cast<uint16_t>((thursday - platform::DaysFromCivil(y, 1, 1)) / 7 + 1);
+  week = static_cast<uint16_t>(w);
+  dayOfWeek = static_cast<uint16_t>(d);
 }
 
 uint16_t DVEWeekOfTheYear(platform::TDateTime x) {

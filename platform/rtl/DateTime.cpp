@@ -123,6 +123,37 @@ int DayOfWeek(TDateTime value) {
   return DayOfWeekFromDays(d);
 }
 
+void DecodeDateWeek(TDateTime value, int& year, int& week, int& dayOfWeek) {
+  int64_t day;
+  int32_t ms;
+  if (!DecodeDayAndTime(value, day, ms)) throw EConvertError(u"Invalid argument to date decode");
+  const int sundayFirst = DayOfWeekFromDays(day);
+  dayOfWeek = sundayFirst == 1 ? 7 : sundayFirst - 1;
+  // The week belongs to the year that holds its Thursday.
+  const int64_t thursday = day + 4 - dayOfWeek;
+  int64_t y;
+  int m, d;
+  CivilFromDays(thursday, y, m, d);
+  year = static_cast<int>(y);
+  week = static_cast<int>((thursday - DaysFromCivil(y, 1, 1)) / 7 + 1);
+}
+
+int WeekOfTheYear(TDateTime value) {
+  int year, week, dayOfWeek;
+  DecodeDateWeek(value, year, week, dayOfWeek);
+  return week;
+}
+
+int64_t DaysBetween(TDateTime a, TDateTime b) {
+  int64_t da, db;
+  int32_t ma, mb;
+  if (!DecodeDayAndTime(a, da, ma) || !DecodeDayAndTime(b, db, mb))
+    throw EConvertError(u"Invalid argument to date decode");
+  int64_t span = (da - db) * kMSecsPerDay + (ma - mb);
+  if (span < 0) span = -span;
+  return span / kMSecsPerDay;
+}
+
 // ---- Formatting ---------------------------------------------------------------
 
 namespace {

@@ -55,6 +55,13 @@ bool DecodeDayAndTime(TDateTime value, int64_t& dayNumber, int32_t& msOfDay);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 int DayOfWeek(TDateTime value);
+// ISO 8601 weeks (Monday first; week 1 holds the year's first Thursday):
+// the week-numbering year, which differs from the calendar year around
+// New Year, the week 1..53 and the day 1 = Monday .. 7 = Sunday.
+void DecodeDateWeek(TDateTime value, int& year, int& week, int& dayOfWeek);
+int WeekOfTheYear(TDateTime value);
+// Whole days from one moment to the other, whichever is first.
+int64_t DaysBetween(TDateTime a, TDateTime b);
 
 // Specifiers as the library's FormatDateTime: c d dd ddd dddd ddddd dddddd
 // m mm mmm mmmm (minutes right after h or hh) yy yyyy h hh n nn s ss z zzz

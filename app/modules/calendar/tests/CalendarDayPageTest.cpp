@@ -1,0 +1,138 @@
+// The day page of the fixture's days: its rows in category order, the row
+// table, and the texts of appointments and anniversaries.
+#include <gmock/gmock.h>
+
+#include "app/modules/calendar/PlanDates.h"
+#include "app/modules/calendar/PlanPeriods.h"
+#include "app/modules/calendar/tests/CalendarTesting.h"
+#include "app/system/ComponentOps.h"
+
+namespace dovra::testing {
+namespace {
+
+using platform::EncodeDate;
+
+struct TPageRow {
+  std::u16string Type, Text1, Text2, Text4, Text5;
+};
+
+std::vector<TPageRow> PageRows(Tdm9600& dm) {
+  std::vector<TPageRow> rows;
+  dve::TDVETable& t = *dm.tbhv_plan_Dpage;
+  for (t.First(); !t.Eof(); t.Next())
+    rows.push_back(
+        {t.FieldByName(u"hv_plan_DPage_hist_type")->AsString(), t.FieldByName(u"hv_plan_DPage_text1")->AsString(),
+         t.FieldByName(u"hv_plan_DPage_text2")->AsString(), t.FieldByName(u"hv_plan_DPage_text4")->AsString(),
+         t.FieldByName(u"hv_plan_DPage_text5")->AsString()});
+  return rows;
+}
+
+struct DayPage : CalendarFixture {
+  DayPage() {
+    MakePlanTextCarriers(*window);
+    window->proc_search_all_multi_text(1000, 0, window.get());
+    AddFixtureRows();
+  }
+  std::vector<std::u16string> Fill(platform::TDateTime day, platform::TDateTime today = FixtureToday()) {
+    return PlanFillDayPage(*dm, *window, day, today, state);
+  }
+  TPlanState state;
+};
+
+TEST_F(DayPage, TheOwnersBirthdayComesBeforeTheAppointment) {
+  const std::vector<std::u16string> captions = Fill(EncodeDate(2026, 3, 5));
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[1], window->proc_global_datecaption(EncodeDate(2026, 3, 5)));
+  EXPECT_EQ(state.vga_plan_day_counts, (std::array<int32_t, 4>{1, 0, 0, 1}));
+  ASSERT_EQ(state.vga_plan_dpage_rows.size(), 3u);
+  EXPECT_EQ(state.vga_plan_dpage_rows[0], PlanDpageColumnNames());
+  const TPlanDpageRow& owner = state.vga_plan_dpage_rows[1];
+  EXPECT_EQ(owner[4], u"P");
+  EXPECT_EQ(owner[5], u"-99");
+  EXPECT_EQ(owner[6], u"-99");
+  EXPECT_EQ(owner[10], u"20260305");
+  EXPECT_EQ(owner[11], u"ANNIVERSARY");
+  const TPlanDpageRow& dentist = state.vga_plan_dpage_rows[2];
+  EXPECT_EQ(dentist[0], u"20260305093000");
+  EXPECT_EQ(dentist[1], u"20260305103000");
+  EXPECT_EQ(dentist[5], u"-");
+  EXPECT_EQ(dentist[9], platform::Utf8ToUtf16(std::to_string(Dentist)));
+  EXPECT_EQ(dentist[11], u"Health");
+
+  const std::vector<TPageRow> rows = PageRows(*dm);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Type, u"P");
+  EXPECT_FALSE(rows[0].Text5.empty());
+  EXPECT_EQ(rows[0].Text5, ops::Caption(window->FindComponent(u"mm_tool_whoami")));
+  EXPECT_EQ(rows[0].Text1, u"Thursday March 5, 2026, today, it is the anniversary of Dovra.");
+  EXPECT_EQ(rows[0].Text2, u"(it is 51 years since wednesday March 5, 1975).");
+  EXPECT_EQ(rows[1].Type, u"A");
+  EXPECT_EQ(rows[1].Text4, u"09:30  -  10:30");
+  EXPECT_EQ(rows[1].Text1, u"Health - Dentist");
+  EXPECT_EQ(rows[1].Text2, u"Room 4");
+  EXPECT_EQ(rows[1].Text5, ops::Caption(window->FindComponent(u"lb_view_plan")));
+}
+
+TEST_F(DayPage, AnniversaryTextsFollowTheDistanceFromToday) {
+  struct Case {
+    platform::TDateTime Day, Today;
+    const char16_t* Text1;
+    const char16_t* Text2;
+    const char16_t* Kind;
+  } cases[] = {
+      // The date of origin itself has no second line.
+      {EncodeDate(1975, 3, 5), EncodeDate(2026, 3, 5), u"Wednesday March 5, 1975, the day of Dovra.", u"", u"BIRTHDAY"},
+      {EncodeDate(1975, 3, 5), EncodeDate(1975, 3, 4) + 0.5,
+       u"Wednesday March 5, 1975, tomorrow, it will be the day of Dovra.", u"", u"BIRTHDAY"},
+      // Today's day and month in another year is a day far away.
+      {EncodeDate(2027, 3, 5), EncodeDate(2026, 3, 5), u"Friday March 5, 2027, anniversary of Dovra.",
+       u"(it will be 52 years since wednesday March 5, 1975).", u"ANNIVERSARY"},
+      {EncodeDate(2026, 3, 5), EncodeDate(2026, 3, 6) + 0.9,
+       u"Thursday March 5, 2026, yesterday, it was the anniversary of Dovra.",
+       u"(it was 51 years since wednesday March 5, 1975).", u"ANNIVERSARY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.Text1));
+    Fill(c.Day, c.Today);
+    const std::vector<TPageRow> rows = PageRows(*dm);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].Text1, c.Text1);
+    EXPECT_EQ(rows[0].Text2, c.Text2);
+    EXPECT_EQ(state.vga_plan_dpage_rows[1][11], c.Kind);
+  }
+}
+
+TEST_F(DayPage, A29FebruaryAnniversaryIsListedOnThe28thOfACommonYear) {
+  Fill(EncodeDate(2026, 2, 28));
+  std::vector<TPageRow> rows = PageRows(*dm);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Text1, u"Saturday February 28, 2026, anniversary of Ben Berg.");
+  Fill(EncodeDate(2028, 2, 28));
+  EXPECT_TRUE(PageRows(*dm).empty());
+}
+
+TEST_F(DayPage, AnEmptyDayEmptiesThePageAndATypeWithoutItsRowShowsNoName) {
+  Fill(EncodeDate(2026, 3, 5));
+  Fill(EncodeDate(2026, 3, 6));
+  EXPECT_TRUE(PageRows(*dm).empty());
+  EXPECT_EQ(state.vga_plan_dpage_rows.size(), 1u);
+  AddRow({.Catg = u"A", .At = EncodeDate(2026, 3, 6) + 0.5, .Desc = u"Lunch", .TypeId = 999});
+  Fill(EncodeDate(2026, 3, 6));
+  const std::vector<TPageRow> rows = PageRows(*dm);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Text1, u" - Lunch");
+  EXPECT_EQ(rows[0].Text4, u"12:00  -  12:00");
+}
+
+TEST_F(DayPage, DocumentsAndToDosSayTheirDay) {
+  Fill(EncodeDate(2026, 3, 31));
+  const std::vector<TPageRow> rows = PageRows(*dm);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Type, u"T");
+  EXPECT_EQ(rows[0].Text1, ops::Caption(window->FindComponent(u"lb_plantexttodo1")) + u" Tax return");
+  EXPECT_EQ(rows[0].Text2, ops::Caption(window->FindComponent(u"lb_plantexttodo2")) + u" tuesday March 31, 2026.");
+  EXPECT_EQ(state.vga_plan_dpage_rows[1][5], u"9");
+}
+
+}  // namespace
+}  // namespace dovra::testing
