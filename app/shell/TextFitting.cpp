@@ -1,5 +1,6 @@
 #include "app/shell/TextFitting.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -12,21 +13,40 @@
 
 namespace dovra {
 
+namespace {
+
+// The metrics of the font last measured, kept for the next call in the same
+// font (a grid's rows, a status line); let go before the application goes.
+struct FontMetrics {
+  std::optional<QFont> Font;
+  std::optional<QFontMetrics> Metrics;
+  std::optional<QFontMetricsF> Advances;
+};
+FontMetrics gMetrics;
+
+void ForgetMetrics() {
+  gMetrics = {};
+}
+
+FontMetrics& Metrics(const QFont& font) {
+  static const bool registered = (qAddPostRoutine(ForgetMetrics), true);
+  (void)registered;
+  if (!gMetrics.Font || !(*gMetrics.Font == font)) {
+    gMetrics.Font = font;
+    gMetrics.Metrics.emplace(font);
+    gMetrics.Advances.emplace(font);
+  }
+  return gMetrics;
+}
+
+}  // namespace
+
 std::u16string DropToFit(const platform::vcl::TCanvas& canvas, std::u16string text, int32_t room) {
   if (text.empty()) return text;
-  // One font's metrics for every measure, as TCanvas::TextWidth measures;
-  // kept for the next call in the same font (a grid's rows, a status line).
-  thread_local QFont lastFont;
-  thread_local std::optional<QFontMetrics> lastMetrics;
-  thread_local std::optional<QFontMetricsF> lastAdvances;
-  const QFont font = platform::vcl::ToQFont(canvas.Font);
-  if (!lastMetrics || !(font == lastFont)) {
-    lastFont = font;
-    lastMetrics.emplace(font);
-    lastAdvances.emplace(font);
-  }
-  const QFontMetrics& metrics = *lastMetrics;
-  const QFontMetricsF& advances = *lastAdvances;
+  // One font's metrics for every measure, as TCanvas::TextWidth measures.
+  FontMetrics& cache = Metrics(platform::vcl::ToQFont(canvas.Font));
+  const QFontMetrics& metrics = *cache.Metrics;
+  const QFontMetricsF& advances = *cache.Advances;
   const QString whole(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
   const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(whole.left(length)) <= room; };
   if (fits(whole.size())) return text;

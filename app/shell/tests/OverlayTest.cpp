@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <filesystem>
 
 #include "app/shell/FormStyling.h"
 #include "app/shell/hv5000.h"
@@ -102,9 +103,13 @@ TEST(Overlay, DimsTheMainWindowsPixels) {
   Fixture f;
   f.main.Show();
   ShowEmptyFormAndClose(f.main);
-  const std::string file = vcl::Testing::Grab(f.main, u"fm5000-over-main", "OverlayTest");
+  // The overlay has no window of its own: the main window's pixels show it.
+  const std::string file = vcl::Testing::Grab(f.main, u"over-main", "OverlayTest");
   const QImage shot(QString::fromStdString(file));
   ASSERT_FALSE(shot.isNull());
+  const std::string named = file.substr(0, file.rfind('/') + 1) + "fm5000-over-main.png";
+  std::filesystem::remove(named);
+  std::filesystem::rename(file, named);
   const qreal scale = shot.width() / 1190.0;
   const auto at = [&](int x, int y) {
     return shot.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
