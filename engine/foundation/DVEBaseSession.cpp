@@ -2,6 +2,7 @@
 
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
 
@@ -78,6 +79,17 @@ std::unique_ptr<TDVECursor> TDVESQLProcessor::ResetRootAOCursorInResultDataset()
 
 void TDVESQLProcessor::ExecuteQuery() {
   OpenQuery(nullptr);
+}
+
+void DVECommitOwnTransaction(TDVEBaseSession& session, bool flushFileBuffers) {
+  try {
+    session.Commit(flushFileBuffers);
+  } catch (...) {
+    DVECleanUpAfterError([&] {
+      if (session.GetInTransaction()) session.Rollback();
+    });
+    throw;
+  }
 }
 
 }  // namespace dve

@@ -242,6 +242,12 @@ class TDVEBaseSession {
   std::vector<std::unique_ptr<TDVESessionNamedObject>> FSessionNamedObjectList;
 };
 
+// Commits the transaction the caller started on session. A commit that
+// raises has rolled back but leaves the session in its transaction: it is
+// ended too, or the session's next change would join the spent one and
+// never reach the file.
+void DVECommitOwnTransaction(TDVEBaseSession& session, bool flushFileBuffers);
+
 // The base of the engine's SQL processor: keeps the SQL text and the
 // parameters and decides when the parameter values have changed.
 class TDVESQLProcessor {

@@ -218,16 +218,8 @@ TDVESQLCommand::TStatementTransaction::~TStatementTransaction() {
 
 void TDVESQLCommand::TStatementTransaction::Commit() {
   if (FSession == nullptr) return;
-  TDVEBaseSession* session = std::exchange(FSession, nullptr);
-  try {
-    session->Commit(false);
-  } catch (...) {
-    // A commit that failed is undone; its error is the statement's.
-    DVECleanUpAfterError([&] {
-      if (session->GetInTransaction()) session->Rollback();
-    });
-    throw;
-  }
+  // A commit that failed is undone; its error is the statement's.
+  DVECommitOwnTransaction(*std::exchange(FSession, nullptr), false);
 }
 
 std::string TDVESQLCommand::GetDatabaseName() const {

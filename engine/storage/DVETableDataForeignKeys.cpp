@@ -748,7 +748,7 @@ void TDVEAdvancedTableData::ChangeWithActions(TDVEBaseSession* session, bool run
     DVECleanUpAfterError([&] { session->Rollback(); });
     throw;
   }
-  session->Commit(false);
+  DVECommitOwnTransaction(*session, false);
 }
 
 }  // namespace dve

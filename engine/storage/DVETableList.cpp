@@ -146,33 +146,41 @@ void TDVETableListFile::Save() {
   // A commit of its own (or a part of the one open), before the list's lock.
   TDVECommitScope commit(LPageManager);
   TDVELockGuard guard(*FThreadSync, true);
-  FHeader.TableCount = static_cast<uint32_t>(FTableList.size());
-  if (!FTableList.empty() || FViews->GetCount() > 0) {
-    TDVEMemoryStream& s = *FHandle->DataStream();
-    if (!FTableList.empty()) {
-      s.SetSize(int64_t{FNames->SaveToStream(s, true)} + FComments->SaveToStream(s, true) +
-                int64_t{FHeader.TableCount} * tablelistitem::kSize);
-      s.SetPosition(0);
-      FNames->SaveToStream(s, false);
-      FComments->SaveToStream(s, false);
-      std::vector<uint8_t> bytes(FTableList.size() * tablelistitem::kSize);
-      for (size_t i = 0; i < FTableList.size(); ++i) FTableList[i].Encode(bytes.data() + i * tablelistitem::kSize);
-      DVEWriteBufferToStream(bytes.data(), static_cast<int32_t>(bytes.size()), s, 11958);
+  // A list that did not reach the file is ahead of it, under the state
+  // the file still has: read again at the next Load, or a later Save
+  // would write what the failed change left in it.
+  try {
+    FHeader.TableCount = static_cast<uint32_t>(FTableList.size());
+    if (!FTableList.empty() || FViews->GetCount() > 0) {
+      TDVEMemoryStream& s = *FHandle->DataStream();
+      if (!FTableList.empty()) {
+        s.SetSize(int64_t{FNames->SaveToStream(s, true)} + FComments->SaveToStream(s, true) +
+                  int64_t{FHeader.TableCount} * tablelistitem::kSize);
+        s.SetPosition(0);
+        FNames->SaveToStream(s, false);
+        FComments->SaveToStream(s, false);
+        std::vector<uint8_t> bytes(FTableList.size() * tablelistitem::kSize);
+        for (size_t i = 0; i < FTableList.size(); ++i) FTableList[i].Encode(bytes.data() + i * tablelistitem::kSize);
+        DVEWriteBufferToStream(bytes.data(), static_cast<int32_t>(bytes.size()), s, 11958);
+      } else {
+        // Views without tables: the view list alone, where a reader that
+        // finds no tables looks for it.
+        s.SetSize(0);
+        s.SetPosition(0);
+      }
+      FViews->SaveToStream(s);
+      FHandle->WriteFile(-1, dbstNone, 0);
     } else {
-      // Views without tables: the view list alone, where a reader that
-      // finds no tables looks for it.
-      s.SetSize(0);
-      s.SetPosition(0);
+      FHandle->EmptyFile(-1, dbstNone, 0);
     }
-    FViews->SaveToStream(s);
-    FHandle->WriteFile(-1, dbstNone, 0);
-  } else {
-    FHandle->EmptyFile(-1, dbstNone, 0);
+    FHeader.State = FHeader.State == 0xFFFFFFFFu ? 0 : FHeader.State + 1;
+    FHeader.StatePageCount = static_cast<uint32_t>(FStatePages.ItemCount());
+    LPageManager->WriteTLHeader(FHeader);
+    FState = FHeader.State;
+  } catch (...) {
+    FNotLoaded = true;
+    throw;
   }
-  FHeader.State = FHeader.State == 0xFFFFFFFFu ? 0 : FHeader.State + 1;
-  FHeader.StatePageCount = static_cast<uint32_t>(FStatePages.ItemCount());
-  LPageManager->WriteTLHeader(FHeader);
-  FState = FHeader.State;
   guard.Unlock();
   commit.Commit();
 }

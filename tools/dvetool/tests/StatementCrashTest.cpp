@@ -215,7 +215,8 @@ std::string Dumped(const std::string& file) {
 // power loss of every file, or of all but the database file), the reopened
 // file dumps as it did before the statement or as it does after it, and
 // checks clean. A write that fails alone undoes the statement in the file,
-// and the session's tables keep their keys.
+// the session's tables keep their keys, and the statement run again in that
+// session leaves the file as one run in a fresh session does.
 TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBeforeOrAfter) {
   const char* const statements[] = {
       "RENAME TABLE P TO PP;\n",           // named by C's keys
@@ -259,25 +260,40 @@ TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBefor
     const std::string dumpAfter = Dumped(file);
     ASSERT_NE(dumpAfter, dumpBefore) << statement;
     // After a write that failed alone, in the same session: C's key still
-    // finds its table and refuses a row it does not find there.
-    const InSession keyHolds = [](SqlFile& sql, bool done, const std::string& what) {
-      if (done) return;
-      sql.out.clear();
-      EXPECT_FALSE(sql.Run("INSERT INTO C VALUES (99, 77);\n")) << what;
-      EXPECT_NE(sql.out.find("Native error: 11420"), std::string::npos) << what << ": " << sql.out;
+    // finds its table and refuses a row it does not find there; run once
+    // more there, the statement then does what it does in a fresh session.
+    const auto inSession = [statement](bool runAgain) -> InSession {
+      return [statement, runAgain](SqlFile& sql, bool done, const std::string& what) {
+        if (done) return;
+        sql.out.clear();
+        EXPECT_FALSE(sql.Run("INSERT INTO C VALUES (99, 77);\n")) << what;
+        EXPECT_NE(sql.out.find("Native error: 11420"), std::string::npos) << what << ": " << sql.out;
+        if (!runAgain) return;
+        sql.out.clear();
+        EXPECT_TRUE(sql.Run(statement)) << what << ", run again: " << sql.out;
+      };
+    };
+    struct Way {
+      Cut cut;
+      bool runAgain;
+      const char* said;
+    };
+    const Way ways[] = {
+        {Cut::Crash, false, ""},
+        {Cut::CrashKeepingDatabase, false, ", the database file keeping its writes"},
+        {Cut::OneFailure, false, ", which fails alone"},
+        {Cut::OneFailure, true, ", which fails alone, the statement then run again"},
     };
     for (int64_t n = 1; n <= writes; ++n) {
-      for (Cut cut : {Cut::Crash, Cut::CrashKeepingDatabase, Cut::OneFailure}) {
-        const std::string what = std::string(statement) + " cut at write " + std::to_string(n) +
-                                 (cut == Cut::OneFailure             ? ", which fails alone"
-                                  : cut == Cut::CrashKeepingDatabase ? ", the database file keeping its writes"
-                                                                     : "");
-        const bool done = RunCut(file, before, statement, n, cut == Cut::OneFailure ? Cut::OneFailure : Cut::Crash,
-                                 cut == Cut::CrashKeepingDatabase ? file : std::string(), what,
-                                 cut == Cut::OneFailure ? keyHolds : InSession());
+      for (const Way& way : ways) {
+        const std::string what = std::string(statement) + " cut at write " + std::to_string(n) + way.said;
+        const bool alone = way.cut == Cut::OneFailure;
+        const bool done = RunCut(file, before, statement, n, alone ? Cut::OneFailure : Cut::Crash,
+                                 way.cut == Cut::CrashKeepingDatabase ? file : std::string(), what,
+                                 alone ? inSession(way.runAgain) : InSession());
         const std::string dump = Dumped(file);
-        if (cut == Cut::OneFailure) {
-          EXPECT_EQ(dump, done ? dumpAfter : dumpBefore) << what;
+        if (alone) {
+          EXPECT_EQ(dump, done || way.runAgain ? dumpAfter : dumpBefore) << what;
         } else {
           EXPECT_TRUE(dump == dumpBefore || dump == dumpAfter) << what << ":\n" << dump;
         }
