@@ -114,9 +114,13 @@ TDVEReplacementFile::TDVEReplacementFile(std::string targetPath) : FTargetPath(s
   }
   if (!FOwner)
     throw EDVEException(kCannotCreateFile, u"Cannot create file. FileName = %s", {platform::Utf8ToUtf16(pattern)});
+  // Its commits need no syncs: the whole file is synced before it replaces
+  // the target.
+  DVEMarkCommitsUnsynced(FPath, true);
 }
 
 TDVEReplacementFile::~TDVEReplacementFile() {
+  DVEMarkCommitsUnsynced(FPath, false);
   Discard();
   platform::TFileSystem& fs = platform::ActiveFileSystem();
   RemoveIfThere(fs, FPath + kOwnerSuffix);
@@ -139,7 +143,16 @@ void TDVEReplacementFile::Discard() noexcept {
 
 void TDVEReplacementFile::ReplaceTarget(TDVEFileStream* written) {
   platform::TFileSystem& fs = platform::ActiveFileSystem();
-  if (written != nullptr && !platform::FileFlush(written->Handle())) {
+  // On disk before its name moves: a stream that wrote it flushes, a file
+  // written by a database (whose commits did not sync) is synced whole.
+  bool synced = false;
+  if (written != nullptr) {
+    synced = platform::FileFlush(written->Handle());
+  } else if (const std::unique_ptr<platform::TFile> file =
+                 fs.OpenExisting(FPath, true, platform::TFileShare::ReadWrite)) {
+    synced = file->Sync();
+  }
+  if (!synced) {
     const uint32_t error = platform::FileLastError();
     Discard();
     throw EDVEException(kDVEFlushReplacementErrorCode, u"Error - cannot write file '%s' to disk: %s",

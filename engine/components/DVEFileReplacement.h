@@ -57,7 +57,8 @@ class TDVEReplacementFile {
   // Moves the file over the target in one rename through the active file
   // system and makes the move durable; the file takes the target's access
   // rights. written, when given, is the open stream that wrote the file: it
-  // is flushed to disk first (kDVEFlushReplacementErrorCode). The caller
+  // is flushed to disk first, else the file is synced: a database's
+  // commits to it sync nothing (kDVEFlushReplacementErrorCode). The caller
   // has closed the file otherwise and holds whatever lock keeps others off
   // the target. A journal left at either name is invalid by then and is
   // removed. A refused rename raises kDVEReplaceFileErrorCode. Both

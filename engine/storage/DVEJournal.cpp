@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "engine/foundation/DVECrypto.h"
@@ -260,8 +262,32 @@ std::string KeepAside(platform::TFileSystem& fs, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+std::mutex gUnsyncedSync;
+std::set<std::string> gUnsynced;
+
+bool MarkedUnsynced(const std::string& databasePath) {
+  std::scoped_lock lock(gUnsyncedSync);
+  return gUnsynced.contains(databasePath);
+}
+
+}  // namespace
+
+void DVEMarkCommitsUnsynced(const std::string& databasePath, bool unsynced) {
+  std::scoped_lock lock(gUnsyncedSync);
+  if (unsynced) {
+    gUnsynced.insert(databasePath);
+  } else {
+    gUnsynced.erase(databasePath);
+  }
+}
+
 TDVEJournal::TDVEJournal(platform::TFileSystem& fs, const std::string& databasePath, std::u16string shownName)
-    : FFileSystem(fs), FPath(PathOf(databasePath)), FShownName(std::move(shownName)) {}
+    : FFileSystem(fs),
+      FPath(PathOf(databasePath)),
+      FShownName(std::move(shownName)),
+      FSyncs(!MarkedUnsynced(databasePath)) {}
 
 TDVEJournal::~TDVEJournal() = default;
 
@@ -463,7 +489,7 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
 
 void TDVEJournal::SyncPending() {
   if (!FPending) return;
-  if (DVESyncCommits.load()) {
+  if (Syncs()) {
     if (!FFile->Sync()) Fail(30379, u"syncing");
     // Made by a commit that needed no sync, its name is synced now.
     if (FMade && !FFileSystem.SyncFolder(FPath)) Fail(30379, u"syncing the folder");
@@ -485,7 +511,7 @@ bool TDVEJournal::BeforeWrite(int64_t pos, int64_t count, int32_t errorCode) {
   Record(pos, count, errorCode);
   if (pos + count > FLength) MarkCovered(FWrittenBeyond, std::max(pos, FLength), pos + count);
   // Without syncs there is nothing to wait for.
-  if (FPending && !DVESyncCommits.load()) SyncPending();
+  if (FPending && !Syncs()) SyncPending();
   return FPending;
 }
 
@@ -505,7 +531,7 @@ void TDVEJournal::Commit() {
     Forget();
     return;
   }
-  const bool sync = DVESyncCommits.load();
+  const bool sync = Syncs();
   if (sync && !FDatabase->Sync())
     throw EDVEException(30379, u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FShownName, static_cast<int32_t>(platform::FileLastError()), LastError()});
@@ -587,7 +613,7 @@ void TDVEJournal::Rollback() {
     FSynced = std::min(FSynced, FCommitStart);
     uint8_t bytes[jf::kHeaderSize];
     EncodeHeader(bytes, HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity));
-    if (FHeaderWritten && (!FFile->WriteAt(0, bytes, jf::kHeaderSize) || (DVESyncCommits.load() && !FFile->Sync()))) {
+    if (FHeaderWritten && (!FFile->WriteAt(0, bytes, jf::kHeaderSize) || (Syncs() && !FFile->Sync()))) {
       const std::u16string failed = LastError();
       Forget();
       throw RestoreError(FShownName, FPath, failed);
@@ -599,8 +625,7 @@ void TDVEJournal::Rollback() {
     return;
   }
   const uint8_t zeros[jf::kHeaderSize] = {};
-  const bool ended =
-      !FHeaderWritten || (FFile->WriteAt(0, zeros, jf::kHeaderSize) && (!DVESyncCommits.load() || FFile->Sync()));
+  const bool ended = !FHeaderWritten || (FFile->WriteAt(0, zeros, jf::kHeaderSize) && (!Syncs() || FFile->Sync()));
   Forget();
   // The file is whole again; a journal left valid restores it once more.
   if (!ended) FFile.reset();

@@ -35,6 +35,13 @@ namespace dve {
 // kill still loses nothing; a power loss may.
 inline std::atomic<bool> DVESyncCommits{true};
 
+// The commits of the database file at databasePath sync nothing while it
+// is marked: a file made to take another's place whole, synced once before
+// it does (TDVEReplacementFile), needs no sync per commit, as a crash
+// before its rename leaves only a file no one opens. Journals made while
+// the mark stands keep it.
+void DVEMarkCommitsUnsynced(const std::string& databasePath, bool unsynced);
+
 class TDVEJournal {
  public:
   // fs opens the journal (not owned); databasePath is the path of the
@@ -135,6 +142,7 @@ class TDVEJournal {
   void Append(const void* bytes, int64_t count, int32_t errorCode);
   void SyncPending();
   [[noreturn]] void Fail(int32_t code, const std::u16string& what) const;
+  bool Syncs() const { return FSyncs && DVESyncCommits.load(); }
   static bool Covered(const std::vector<TRange>& ranges, int64_t& pos, int64_t end);
   static void MarkCovered(std::vector<TRange>& ranges, int64_t begin, int64_t end);
   // True when a restore after a crash puts [begin, end) back without this
@@ -146,6 +154,7 @@ class TDVEJournal {
   std::u16string FShownName;
   std::unique_ptr<platform::TFile> FFile;
   platform::TFile* FDatabase = nullptr;
+  bool FSyncs;  // not marked unsynced when made
   bool FStarted = false;
   bool FHeaderWritten = false;
   bool FKept = false;     // commits ended by Defer are in the journal

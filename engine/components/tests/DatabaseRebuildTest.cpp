@@ -443,6 +443,48 @@ TEST_F(DatabaseRebuildTest, NewSettingsTakeEffectAndTheContentStays) {
   EXPECT_EQ(Dump(*db), dump);
 }
 
+// The new file's commits sync nothing: it is synced once, whole, before it
+// takes the old one's place. So a change of settings syncs as often for
+// twenty records as for two thousand, and a crash at any write before the
+// rename leaves the old file as it was.
+TEST_F(DatabaseRebuildTest, ANewFileIsSyncedOnceBeforeItsRenameWhateverItHolds) {
+  TDVEOptionsEditor options;
+  options.SetPageSize(8192);
+  const auto syncs = [&](const std::string& name, int32_t records) {
+    TDVEDatabase* db = Filled(name, records);
+    platform::testing::TFaultInjectionFileSystem fs;
+    platform::TActiveFileSystemScope scope(fs);
+    EXPECT_TRUE(db->ChangeDatabaseSettings(&options, nullptr));
+    return fs.Syncs();
+  };
+  EXPECT_EQ(syncs("Many", 2000), syncs("Few", 20));
+
+  TDVEDatabase* db = Filled("Cut", 200);
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  const Texts content = Content(*db);
+  for (int n = 1;; n += 7) {
+    platform::testing::TFaultInjectionFileSystem fs;
+    {
+      platform::TActiveFileSystemScope scope(fs);
+      fs.DieAtWrite(n);
+      try {
+        db->ChangeDatabaseSettings(&options, nullptr);
+      } catch (const std::exception&) {
+        // The process died here; what it answered is no one's.
+      }
+      if (fs.Writes() < n) break;  // past the last write: the change is whole
+      EXPECT_TRUE(fs.Crash());
+    }
+    EXPECT_EQ(ReadWholeFile(path), before) << "dying at write " << n;
+    EXPECT_EQ(Content(*db), content) << "dying at write " << n;
+  }
+  db->Open();
+  EXPECT_EQ(db->Options().PageSize(), 8192u);
+  db->Close();
+  EXPECT_EQ(Content(*db), content);
+}
+
 TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTableAndStoredFunction) {
   TDVEDatabase* db = Make("Memory", "");
   db->SetInMemory(true);
