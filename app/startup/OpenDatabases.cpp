@@ -312,7 +312,21 @@ bool proc_Global_Open_Dovra_DB(TMainWindowServices& w, Tfm9940& fm9940) {
   }
 
   // 10. The stored folders; 11. the pictures.
-  RepairStoredFolders(w);
+  try {
+    RepairStoredFolders(w);
+  } catch (const std::exception& e) {
+    // A write of the open database that fails stops the start: the engine
+    // has put the file back.
+    const std::u16string reason = ErrorReason(e);
+    try {
+      dm.DovraDataBase->Close();
+    } catch (const std::exception&) {
+      // Closed as far as it goes; the start stops with the first error.
+    }
+    dm.DovraDataBase->SetExclusive(false);
+    Warn(w, StartMessage(u"M100091", {userPath, reason}, w.vgs_progname));
+    return false;
+  }
   OpenPictureContainer(w);
   return true;
 }

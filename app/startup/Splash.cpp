@@ -164,13 +164,12 @@ Tfm0000::~Tfm0000() {
 // ---- Start data ----
 
 std::filesystem::path Tfm0000::StartDataFolder() const {
-  const TMainWindowServices* w = MainWindowServices();
-  const std::u16string data = w ? w->vgs_datadir : std::u16string();
-  return std::filesystem::path(platform::Utf16ToUtf8(data)) / "background";
+  return Files().Folder;
 }
 
 TStartDataFiles Tfm0000::Files() const {
-  return {.Folder = StartDataFolder()};
+  const TMainWindowServices* w = MainWindowServices();
+  return StartDataFilesOf(w ? w->vgs_datadir : std::u16string());
 }
 
 std::u16string Tfm0000::ReadStrtFile_ForText() {

@@ -73,6 +73,10 @@ std::vector<TListed> ListOldEnough(const TStartDataFiles& files) {
 
 }  // namespace
 
+TStartDataFiles StartDataFilesOf(const std::u16string& dataDir) {
+  return {.Folder = fs::path(platform::Utf16ToUtf8(dataDir)) / "background"};
+}
+
 std::optional<platform::TDateTime> FileWriteTime(const fs::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;

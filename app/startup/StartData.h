@@ -25,6 +25,10 @@ struct TStartDataFiles {
   bool DeleteOlder = true;
 };
 
+// The start data of the data folder (vgs_datadir, ending with "/"): its
+// "background" folder.
+TStartDataFiles StartDataFilesOf(const std::u16string& dataDir);
+
 // Only files more than this many seconds old are read or deleted: a file
 // still being written is left alone.
 inline constexpr double kStartDataMinAgeSeconds = 5;

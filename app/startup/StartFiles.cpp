@@ -2,6 +2,7 @@
 #include "app/startup/Splash.h"
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/startup/Splash.h"
@@ -10,6 +11,7 @@
 #include "engine/storage/DVEJournal.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Files.h"
 #include "platform/vcl/Graphics.h"
 
 namespace dovra {
@@ -23,11 +25,29 @@ std::string TemporaryBeside(const std::string& to) {
   return platform::FolderOf(to) + "/." + platform::BaseNameOf(to) + "." + std::to_string(random() % 1000000000);
 }
 
+std::function<int64_t(const std::string&)>& DiskFreeProbe() {
+  static std::function<int64_t(const std::string&)> probe;
+  return probe;
+}
+
 void SetError(std::u16string* error) {
   if (error) *error = platform::SystemErrorMessage(platform::FileLastError());
 }
 
 }  // namespace
+
+int64_t DiskFreeBytes(const std::string& path) {
+  if (const auto& probe = DiskFreeProbe()) return probe(path);
+  return platform::DiskFree(path);
+}
+
+TDiskFreeScope::TDiskFreeScope(std::function<int64_t(const std::string&)> probe) {
+  DiskFreeProbe() = std::move(probe);
+}
+
+TDiskFreeScope::~TDiskFreeScope() {
+  DiskFreeProbe() = nullptr;
+}
 
 bool CopyFileWhole(const std::string& from, const std::string& to, std::u16string* error) {
   platform::TFileSystem& fs = platform::ActiveFileSystem();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dovra {
@@ -24,6 +25,17 @@ void DeleteDatabaseFile(const std::string& path);
 bool SameFileBytes(const std::string& a, const std::string& b);
 // The size of a file, 0 when it is missing.
 int64_t FileBytes(const std::string& path);
+
+// The bytes free to the user on the file system of path, -1 when unknown;
+// the answer of the probe a test sets while its scope lasts.
+int64_t DiskFreeBytes(const std::string& path);
+class TDiskFreeScope {
+ public:
+  explicit TDiskFreeScope(std::function<int64_t(const std::string&)> probe);
+  ~TDiskFreeScope();
+  TDiskFreeScope(const TDiskFreeScope&) = delete;
+  TDiskFreeScope& operator=(const TDiskFreeScope&) = delete;
+};
 
 // The splash's progress text lb_hvco_text (cut to the label less 20 pixels
 // with " ..."), and its panel pn_whoami01 when whoami is given; nothing

@@ -4,6 +4,7 @@
 // after the backup pair and the copy of the master as applied are made.
 // Any failure removes the work copy and leaves both files as they were.
 #include <QString>
+#include <vector>
 
 #include "app/startup/DatabaseSettings.h"
 #include "app/startup/StartFiles.h"
@@ -16,6 +17,7 @@
 #include "data/Product.h"
 #include "engine/components/DVECopyRecords.h"
 #include "engine/foundation/DVEExcept.h"
+#include "platform/db/Fields.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
@@ -81,6 +83,40 @@ std::u16string FolderOrData(const std::u16string& data, const char16_t* name) {
   const std::u16string folder = data + name;
   std::filesystem::create_directories(Utf16ToUtf8(folder), ec);
   return std::filesystem::is_directory(Utf16ToUtf8(folder), ec) ? folder + u"/" : data;
+}
+
+// A user's value longer than the master's column, which the copy would
+// cut: the first one refuses the table, as a refused row does. Only the
+// columns the master made narrower, or of another kind, are read.
+void RefuseValuesTooLong(platform::TDataSet& from, platform::TDataSet& to, const std::u16string& name) {
+  struct TNarrowed {
+    platform::TField* From;
+    platform::TStringField* To;
+    bool Ansi;
+  };
+  std::vector<TNarrowed> narrowed;
+  for (int32_t i = 0; i < from.Fields().Count(); ++i) {
+    platform::TField* field = from.Fields()[i];
+    auto* column = dynamic_cast<platform::TStringField*>(to.FindField(field->FieldName()));
+    if (!column) continue;
+    const auto* text = dynamic_cast<platform::TStringField*>(field);
+    if (text && text->Size() <= column->Size()) continue;
+    narrowed.push_back({field, column, dynamic_cast<platform::TWideStringField*>(column) == nullptr});
+  }
+  if (narrowed.empty()) return;
+  int64_t record = 1;
+  for (from.First(); !from.Eof(); from.Next(), ++record) {
+    for (const TNarrowed& n : narrowed) {
+      if (n.From->IsNull()) continue;
+      const std::u16string value = n.From->AsString();
+      const size_t length = n.Ansi ? platform::WideToAnsi(value).size() : value.size();
+      if (length <= static_cast<size_t>(n.To->Size())) continue;
+      throw TUpgradeStop{u"table " + name + u": Error copying table. Record #" + platform::IntToStr(record) +
+                         u" was not imported due to error: the value of field '" + n.From->FieldName() + u"' is " +
+                         platform::IntToStr(static_cast<int64_t>(length)) + u" characters long, its column holds " +
+                         platform::IntToStr(n.To->Size())};
+    }
+  }
 }
 
 }  // namespace
@@ -188,6 +224,7 @@ void Tfm9940::PourTables() {
   const auto copy = [&](const std::u16string& name) {
     std::u16string log;
     // One commit per table: the work copy is thrown away on any failure.
+    RefuseValuesTooLong(from, to, name);
     work.StartTransaction();
     dve::CopyDataSetRecords(from, to, false, dve::tbopImport, true, nullptr, log);
     if (!log.empty()) {
@@ -306,7 +343,7 @@ bool Tfm9940::proc_update_dovra3() {
     // Room for the backups, the work copy with the user's data in it and
     // the applied master's copy, before anything is written.
     const int64_t need = 2 * FileBytes(user) + (withPictures ? FileBytes(cfs) : 0) + 2 * FileBytes(master) + (1 << 20);
-    const int64_t free = platform::DiskFree(user);
+    const int64_t free = DiskFreeBytes(user);
     if (free >= 0 && free < need)
       throw TUpgradeStop{u"not enough free space in \"" + dir + u"\": " +
                          platform::IntToStr((need + (1 << 20) - 1) >> 20) + u" MB needed"};

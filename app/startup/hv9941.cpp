@@ -1,5 +1,6 @@
 #include "app/startup/hv9941.h"
 
+#include "app/startup/StartData.h"
 #include "app/startup/StartFiles.h"
 #include "app/system/MainWindowServices.h"
 
@@ -48,8 +49,10 @@ void Tfm9941::FormActivate(platform::TObject*) {
   lb02->SetCaption((records.empty() ? u"Records" : records) + u" :");
 }
 
-std::u16string Tfm9941::ReadStrtFile_For_Labels(const std::u16string&) {
-  return {};
+std::u16string Tfm9941::ReadStrtFile_For_Labels(const std::u16string& vps_code) {
+  const TMainWindowServices* w = MainWindowServices();
+  if (!w) return {};
+  return ReadStartData(StartDataFilesOf(w->vgs_datadir), vps_code);
 }
 
 }  // namespace dovra

@@ -3,8 +3,10 @@
 // file whole when it fails; the key setting and the overlay's labels.
 #include "app/startup/DatabaseSettings.h"
 #include "app/startup/tests/StartTesting.h"
+#include "app/startup/tests/StartupTesting.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 #include "platform/vcl/testing/Testing.h"
 
@@ -130,6 +132,20 @@ TEST_F(KeyTest, TheOverlayNamesItsBarsTablesAndRecords) {
   o.FormActivate(nullptr);
   EXPECT_EQ(o.lb01->Caption(), u"Tables :");
   EXPECT_EQ(o.lb02->Caption(), u"Records :");
+
+  // The upgrade form's label texts as the last run wrote them; a file too
+  // new to be read leaves them, and the older one goes.
+  seams.clock.SetNow(platform::EncodeDate(2016, 3, 5) + platform::EncodeTime(10, 0, 30, 0));
+  const fs::path background = fs::path(Data("background"));
+  fs::create_directories(background);
+  WriteStartFile(background, "dvbg - strt - 20160305095900.txt", {u"ED. Tafeln", u"EE. Sätze"}, 90);
+  WriteStartFile(background, "dvbg - strt - 20160305100000.txt", {u"F. DE", u"ED. Tabellen", u"EE. Datensätze"}, 30);
+  WriteStartFile(background, "dvbg - strt - 20160305100028.txt", {u"ED. Neu", u"EE. Neu"}, 2);
+  o.FormActivate(nullptr);
+  EXPECT_EQ(o.lb01->Caption(), u"Tabellen :");
+  EXPECT_EQ(o.lb02->Caption(), u"Datensätze :");
+  EXPECT_FALSE(fs::exists(background / "dvbg - strt - 20160305095900.txt"));
+  EXPECT_TRUE(fs::exists(background / "dvbg - strt - 20160305100028.txt"));
 }
 
 }  // namespace

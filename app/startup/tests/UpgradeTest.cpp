@@ -1,6 +1,7 @@
 // The upgrade from a new master: each kind of table on test-made masters,
 // the index list, the backup pair, the refusals, a failure or a crash at
 // any point (both files whole, or the upgrade whole), and the built master.
+#include "app/startup/StartFiles.h"
 #include "app/startup/tests/StartTesting.h"
 #include "container/ContainerFileSystem.h"
 #include "data/Product.h"
@@ -152,26 +153,72 @@ TEST_F(UpgradeTest, AMasterThatCannotBeUsedChangesNothing) {
 }
 
 TEST_F(UpgradeTest, AUserRowTheMasterRefusesStopsTheUpgradeWithItsTable) {
-  MakeFiles();
-  {
-    Databases dbs;
-    dbs.Database("M", Data("DvMaster.adb"), 4096, nullptr).Open();
-    // The master holds a value the user's rows repeat, under a unique index.
-    dbs.Query("M", u"CREATE UNIQUE INDEX u_v ON t_e (v)").ExecSQL();
-    dbs.Query("M", u"INSERT INTO t_e (id, v) VALUES (100, 'five')").ExecSQL();
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> master;  // what the master is given
+    std::u16string reason;               // the message's reason begins so
+  };
+  const Case cases[] = {
+      // The master holds a value the user's rows repeat, under a unique index.
+      {"duplicate",
+       {u"CREATE UNIQUE INDEX u_v ON t_e (v)", u"INSERT INTO t_e (id, v) VALUES (100, 'five')"},
+       u"table t_e: Error copying table. Record #"},
+      // The master's column is narrower than the user's "seven": the copy
+      // would cut it.
+      {"too long",
+       {u"DROP TABLE t_e", u"CREATE TABLE t_e (id AUTOINC(INTEGER), v WIDESTRING(4))"},
+       u"table t_e: Error copying table. Record #3 was not imported due to error: the value of field 'v' is 5 "
+       u"characters long, its column holds 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Data(""));
+    fs::create_directories(Data(""));
+    MakeFiles();
+    {
+      Databases dbs;
+      dbs.Database("M", Data("DvMaster.adb"), 4096, nullptr).Open();
+      for (const std::u16string& sql : c.master) dbs.Query("M", sql).ExecSQL();
+    }
+    const std::string user = ReadBytes(Data("Dovra.adb"));
+    shown.clear();
+    ExpectMessage();
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Code, u"[M100092] ");
+    EXPECT_TRUE(shown[0].Text.starts_with(u"The Dovra DataBase could not be brought to the new version: " + c.reason))
+        << Utf8(shown[0].Text);
+    Stop();
+    EXPECT_TRUE(ReadBytes(Data("Dovra.adb")) == user);
+    EXPECT_TRUE(fs::exists(Data("DvMaster.adb")));
+    EXPECT_FALSE(fs::exists(Data("Dovra.adb.upgrade")));
+    EXPECT_FALSE(upgrade->Visible());
   }
-  const std::string user = ReadBytes(Data("Dovra.adb"));
+}
+
+TEST_F(UpgradeTest, TooLittleFreeSpaceStopsTheUpgradeBeforeAnyWrite) {
+  MakeFiles();
+  const std::string user = ReadBytes(Data("Dovra.adb")), master = ReadBytes(Data("DvMaster.adb"));
+  std::string asked;
+  const TDiskFreeScope tight([&](const std::string& path) {
+    asked = path;
+    return int64_t{1} << 20;
+  });
   ExpectMessage();
   EXPECT_FALSE(Open());
+  EXPECT_EQ(asked, Data("Dovra.adb"));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Code, u"[M100092] ");
-  EXPECT_TRUE(shown[0].Text.starts_with(u"The Dovra DataBase could not be brought to the new version: table t_e: "))
-      << Utf8(shown[0].Text);
+  const std::u16string lead =
+      u"The Dovra DataBase could not be brought to the new version: not enough free space in \"" + window->vgs_datadir +
+      u"\": ";
+  const std::u16string tail = u" MB needed. Your database has not been changed.\r\n\r\nThe program will now stop.";
+  EXPECT_TRUE(shown[0].Text.starts_with(lead) && shown[0].Text.ends_with(tail)) << Utf8(shown[0].Text);
   Stop();
   EXPECT_TRUE(ReadBytes(Data("Dovra.adb")) == user);
-  EXPECT_TRUE(fs::exists(Data("DvMaster.adb")));
+  EXPECT_TRUE(ReadBytes(Data("DvMaster.adb")) == master);
   EXPECT_FALSE(fs::exists(Data("Dovra.adb.upgrade")));
-  EXPECT_FALSE(upgrade->Visible());
+  EXPECT_FALSE(fs::exists(Data("backup")) && !fs::is_empty(Data("backup")));
 }
 
 // A write or a sync failing at any point, or the machine stopping there:
