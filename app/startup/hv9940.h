@@ -80,6 +80,27 @@ class Tfm9940 : public vcl::TForm {
   // ---- Built-in texts (hv9940.cpp) ----
   std::u16string SearchTexts(const std::u16string& vps_lang, const std::u16string& vps_type, int32_t vpi_leng);
 
+  // ---- Before any database: the screen warning, the former data (hv9940_convert.cpp) ----
+  // The language ("F.") of the newest start-data file old enough in the
+  // folder's "background", of this program or of the former one; nothing
+  // is deleted.
+  std::u16string ReadDovraStrtFile(const std::u16string& vps_dir);
+  std::u16string ReadHvcoStrtFile(const std::u16string& vps_dir);
+  // The warning that no monitor is large enough, in the last run's
+  // language; the splash is hidden, then closed.
+  void Screen_Dovra_Size_Not_Ok(const std::u16string& vps_dir);
+  // The question whether to take the former data over; true on yes, which
+  // sets vgb_converted.
+  bool AskIfCopyFromBrevane(const std::u16string& vps_dir);
+  // Appends the names of the folder's files (with InDir, of its
+  // sub-folders' too) to lbx_filedir.
+  void MyFileDirSearch(const std::u16string& PathName, const std::u16string& FileName, bool InDir);
+  // On a start without a user database, when the former product's is there
+  // and the user agrees: it becomes Dovra.adb and the former folders are
+  // copied in under this program's names. False when the database could
+  // not be copied (M100096 shown, nothing made): the start stops.
+  bool Convert_From_Brevane_To_Dovra2012();
+
  private:
   void FormShow(platform::TObject* sender);
   void Refuse(const std::u16string& code, const std::u16string& reason);
