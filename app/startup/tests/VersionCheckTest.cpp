@@ -2,6 +2,8 @@
 // the version file, the message each gives, the request's headers and
 // bounds, the site's and the internet's gates, and the slow service.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -15,11 +17,17 @@ namespace dovra::testing {
 namespace {
 
 namespace Testing = platform::vcl::Testing;
+namespace fs = std::filesystem;
 namespace net = platform::net;
 using net::testing::Answer;
 using net::testing::LoopbackServer;
 using net::testing::Reply;
 using net::testing::SeenRequest;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // One authority for the whole program: the client trusts it in test mode.
 net::testing::TestPki& Pki() {
@@ -181,6 +189,36 @@ TEST_F(VersionCheckTest, TheRequestItsHeadersAndTheStateWhileItRuns) {
   // A tag of no service asks nothing.
   EXPECT_FALSE(window->DownloadURL_NOCache_UniCode(Wide(server->Url("/x")), text, u"Other", u"Other"));
   EXPECT_EQ(server->Requests().size(), 2u);
+}
+
+// The version file is read in memory: the import folder, the user's own,
+// gets no file, and a file of that name there (or a link of it to another
+// file) keeps its bytes, whatever the answer.
+TEST_F(VersionCheckTest, TheImportFolderIsNeitherWrittenNorEmptied) {
+  const fs::path import = folder.Path() / "imp";
+  fs::create_directories(import);
+  window->vgs_dir_import = Wide(import.string());
+  const fs::path elsewhere = folder.Path() / "elsewhere.txt";
+  std::ofstream(elsewhere) << "theirs";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const fs::path own = import / "dovra_new_version.ini";
+    fs::remove(own);
+    if (link) {
+      fs::create_symlink(elsewhere, own);
+    } else {
+      std::ofstream(own) << "[VersionInfo]\r\nNewVersion=1.0";
+    }
+    const std::string before = ReadFile(own);
+    for (const char* body : {"[VersionInfo]\r\nNewVersion=16.16044", "[VersionInfo]\r\nNewVersion=16.160430", "x"}) {
+      Serve(body);
+      window->proc_new_version_check(window.get());
+    }
+    EXPECT_EQ(ReadFile(own), before);
+    EXPECT_EQ(fs::is_symlink(own), link);
+    EXPECT_EQ(std::distance(fs::directory_iterator(import), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(ReadFile(elsewhere), "theirs");
 }
 
 TEST_F(VersionCheckTest, BoundedRequestsAndUnreachableSites) {
