@@ -2,6 +2,7 @@
 
 #include "app/overview/Alerts.h"
 #include "app/overview/ReminderFiles.h"
+#include "platform/vcl/Controls.h"
 
 namespace dovra::overview {
 
@@ -16,6 +17,13 @@ TOverviewState::TOverviewState(platform::TComponent* owner) : TComponent(owner) 
 TOverviewState& State(TMainWindowServices& w) {
   if (auto* state = dynamic_cast<TOverviewState*>(w.FindComponent(kStateName))) return *state;
   return *new TOverviewState(&w);
+}
+
+void FocusIfShowing(platform::TComponent* c) {
+  auto* control = dynamic_cast<platform::vcl::TWinControl*>(c);
+  for (const platform::vcl::TWinControl* up = control; up; up = up->Parent())
+    if (!up->Visible() || !up->Enabled()) return;
+  if (control) control->SetFocus();
 }
 
 void InstallOverview(TMainWindowServices& w) {

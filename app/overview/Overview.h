@@ -3,6 +3,11 @@
 // owns, so that it lives and goes with the window.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/overview/Messages.h"
 #include "app/system/MainWindowServices.h"
 
 namespace dovra::overview {
@@ -13,10 +18,25 @@ class TOverviewState : public platform::TComponent {
   const char* ClassName() const override { return "TOverviewState"; }
   // The last rebuild left at least one alert.
   bool vgb_alerts_present = false;
+  // The modules' filter handlers and find-bar close handlers by view.
+  std::map<std::u16string, TMainWindowServices::TNotifySlot> FilterHandlers;
+  std::map<std::u16string, TMainWindowServices::TNotifySlot> FindCloseHandlers;
+  // The product messages are to be put in at the next cycle that passes
+  // its 30 days (a first start of a new version, a language change).
+  bool vgb_product_messages_due = false;
+  // The last new-version check: 0 no answer, 1 up to date, 2 newer.
+  int32_t vgi_newversion_state = 0;
+  // The weather form's request and its last parts.
+  std::function<int32_t(const TMeteoRequest&)> MeteoMain;
+  TMeteoRequest LastMeteo;
 };
 
 // The window's overview state, made on first use.
 TOverviewState& State(TMainWindowServices& w);
+
+// Puts the focus into the control when it and every parent show and are
+// enabled; otherwise nothing.
+void FocusIfShowing(platform::TComponent* c);
 
 // Fills the window's slots of the overview's routines.
 void InstallOverview(TMainWindowServices& w);

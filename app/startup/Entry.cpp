@@ -12,6 +12,7 @@
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
+#include "app/overview/hv9930.h"
 #include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
@@ -44,7 +45,7 @@ std::vector<TCreationStep> CreationTable() {
       {22, {}},
       {24, {}},
       {26, {}},
-      {28, {}},
+      {28, {Creates<Tfm9930>(u"Tfm9930")}},
       {30, {Creates<Tdm9500>(u"Tdm9500")}},
       {32, {}},
       {34, {}},
