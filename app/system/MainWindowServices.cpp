@@ -139,6 +139,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"Medc_Inform_Usage", static_cast<bool>(Medc_Inform_Usage)},
       {u"proc_medc_data_exec_query", static_cast<bool>(proc_medc_data_exec_query)},
       {u"proc_start_alerts", static_cast<bool>(proc_start_alerts)},
+      {u"tm_planTimer", static_cast<bool>(tm_planTimer)},
       {u"tm1000_01Timer", static_cast<bool>(tm1000_01Timer)},
       {u"tm_realtimeTimer", static_cast<bool>(tm_realtimeTimer)},
       {u"tm_daycheckTimer", static_cast<bool>(tm_daycheckTimer)},

@@ -339,6 +339,8 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_medc_data_exec_query;
   // The alerts' rebuild ("self" from the clock).
   std::function<void(const std::u16string& vps_from)> proc_start_alerts;
+  // The calendar alarm's check (its timer's handler).
+  TNotifySlot tm_planTimer;
   // The start sequence (the start timer's handler).
   TNotifySlot tm1000_01Timer;
   // Filled by the start-up library: the clock, the day check, the date

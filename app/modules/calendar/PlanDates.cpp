@@ -49,20 +49,36 @@ std::u16string PlanStampText(platform::TDateTime v) {
   return Digits(p.y, 4) + Digits(p.m, 2) + Digits(p.d, 2) + Digits(p.h, 2) + Digits(p.n, 2) + Digits(p.s, 2);
 }
 
-platform::TDateTime PlanDateOfKey(std::u16string_view key) {
-  if (key.size() < 8) return -1;
-  int parts[3] = {0, 0, 0};
+namespace {
+
+// The year, month and day digits of a "yyyymmdd" key.
+bool KeyParts(std::u16string_view key, int parts[3]) {
+  if (key.size() < 8) return false;
   const int widths[3] = {4, 2, 2};
   size_t at = 0;
   for (int i = 0; i < 3; ++i) {
+    parts[i] = 0;
     for (int k = 0; k < widths[i]; ++k, ++at) {
       const char16_t c = key[at];
-      if (c < u'0' || c > u'9') return -1;
+      if (c < u'0' || c > u'9') return false;
       parts[i] = parts[i] * 10 + (c - u'0');
     }
   }
+  return true;
+}
+
+}  // namespace
+
+platform::TDateTime PlanDateOfKey(std::u16string_view key) {
+  int parts[3];
   platform::TDateTime v;
-  return platform::TryEncodeDate(parts[0], parts[1], parts[2], v) ? v : -1;
+  return KeyParts(key, parts) && platform::TryEncodeDate(parts[0], parts[1], parts[2], v) ? v : -1;
+}
+
+platform::TDateTime PlanKeptDateOfKey(std::u16string_view key) {
+  int parts[3];
+  if (!KeyParts(key, parts) || parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1) return -1;
+  return PlanKeepDay(parts[0], parts[1], parts[2]);
 }
 
 platform::TDateTime PlanKeepDay(int year, int month, int day) {

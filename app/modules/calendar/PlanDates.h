@@ -21,6 +21,8 @@ std::u16string PlanStampText(platform::TDateTime v);      // "yyyymmddhhnnss", 2
 // A "yyyymmdd" key's date; nullopt-like 0 is never a key, so a text that
 // is no date gives -1.
 platform::TDateTime PlanDateOfKey(std::u16string_view yyyymmdd);
+// The same with a day its month lacks moved to the month's last.
+platform::TDateTime PlanKeptDateOfKey(std::u16string_view yyyymmdd);
 
 // The day in that month, moved to the month's last day when it has fewer.
 platform::TDateTime PlanKeepDay(int year, int month, int day);

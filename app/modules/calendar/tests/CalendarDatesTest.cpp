@@ -44,6 +44,8 @@ TEST(PlanDates, TheFixedTexts) {
   EXPECT_EQ(PlanDateOfKey(u"20260305"), EncodeDate(2026, 3, 5));
   EXPECT_EQ(PlanDateOfKey(u"20260230"), -1);
   EXPECT_EQ(PlanDateOfKey(u"2026x305"), -1);
+  EXPECT_EQ(PlanKeptDateOfKey(u"20260230"), EncodeDate(2026, 2, 28));
+  EXPECT_EQ(PlanKeptDateOfKey(u"20261301"), -1);
   EXPECT_EQ(PlanShortName(u"January"), u"Jan.");
   EXPECT_EQ(PlanShortName(u"May"), u"May");
 }

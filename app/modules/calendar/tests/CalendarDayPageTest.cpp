@@ -4,8 +4,10 @@
 
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/PlanPeriods.h"
+#include "app/modules/calendar/PlanSummary.h"
 #include "app/modules/calendar/tests/CalendarTesting.h"
 #include "app/system/ComponentOps.h"
+#include "platform/vcl/Menus.h"
 
 namespace dovra::testing {
 namespace {
@@ -132,6 +134,32 @@ TEST_F(DayPage, DocumentsAndToDosSayTheirDay) {
   EXPECT_EQ(rows[0].Text1, ops::Caption(window->FindComponent(u"lb_plantexttodo1")) + u" Tax return");
   EXPECT_EQ(rows[0].Text2, ops::Caption(window->FindComponent(u"lb_plantexttodo2")) + u" tuesday March 31, 2026.");
   EXPECT_EQ(state.vga_plan_dpage_rows[1][5], u"9");
+}
+
+TEST_F(DayPage, TheSummaryCountsEachCategoryAndTheTotal) {
+  const TPlanSummary s = PlanSummary({1, 0, 0, 1}, PlanSummaryWords(*window));
+  EXPECT_EQ(s.Counts[0], u"1 anniversary");
+  EXPECT_EQ(s.Counts[1], u"0 documents");
+  EXPECT_EQ(s.Counts[3], u"1 appointment");
+  EXPECT_EQ(s.Total, u"2 " + ops::Caption(window->FindComponent(u"lb_plan_entry_more")));
+  EXPECT_EQ(s.TotalNumber, u"2");
+  EXPECT_TRUE(s.TotalShown);
+  const TPlanSummary none = PlanSummary({0, 0, 0, 0}, PlanSummaryWords(*window));
+  EXPECT_EQ(none.Total, ops::Caption(window->FindComponent(u"lb_plan_entry_null")));
+  EXPECT_FALSE(none.TotalShown);
+  EXPECT_EQ(PlanSummary({0, 0, 0, 5}, PlanSummaryWords(*window)).Counts[3], u"5 appointments");
+}
+
+TEST_F(DayPage, InFrenchTheToDoWordsTurnAndSayAFaire) {
+  auto* todo = new vcl::TMenuItem(window.get());
+  todo->SetName(u"mm_todo");
+  todo->SetCaption(u"A faire");
+  window->Get<vcl::TPanel>(u"pn_bott_lang").SetCaption(u"FR");
+  window->proc_load_multi_language(u"FR");
+  const TPlanSummaryWords w = PlanSummaryWords(*window);
+  EXPECT_EQ(w.Plural[2], u"actions à faire");
+  EXPECT_EQ(w.Singular[2], u"action à faire");
+  EXPECT_EQ(PlanSummary({0, 0, 2, 0}, w).Counts[2], u"2 actions à faire");
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// The calendar panel pn_plan of the main window: its components, made on
+// fm1000 under their design names, the layouts of the year, month, week
+// and day page over the period data, the grid's painting, the selection's
+// summary, the drill-down and the moves through periods and the day page.
+//
+// Files: hv1000plan_design.cpp (the components), hv1000plan.cpp (opening,
+// layouts, rebuild, period data), hv1000plan_select.cpp (painting,
+// selection, drill-down, navigation).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/modules/calendar/PlanLayout.h"
+#include "app/modules/calendar/PlanState.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/system/MainWindowServices.h"
+#include "platform/dbctrls/DBCtrlGrid.h"
+#include "platform/dbctrls/DBCtrls.h"
+#include "platform/vcl/Grids.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+
+// The calendar grid: a string grid without lines of its own (the cells
+// draw their boxes).
+class TPlanGrid : public vcl::TStringGrid {
+ public:
+  explicit TPlanGrid(TComponent* owner) : TStringGrid(owner) { SetGridLines(false, false); }
+  // The cell's rectangle by the widths and heights alone (the grid has no
+  // lines and no scrolled cells).
+  platform::TRect CellBounds(int32_t col, int32_t row) const;
+};
+
+class TPlanPanel {
+ public:
+  // Makes pn_plan in parent with its components owned by the window.
+  TPlanPanel(TMainWindowServices& fm1000, vcl::TWinControl& parent, Tdm9600& dm);
+  TPlanPanel(const TPlanPanel&) = delete;
+  TPlanPanel& operator=(const TPlanPanel&) = delete;
+  ~TPlanPanel();
+
+  TPlanState State;
+
+  // ---- Opening, layouts, rebuild ----
+  void lb_view_planClick(TObject* sender);
+  void proc_plan_Open_Queries(TObject* sender);
+  void cx_plan_data_layoutChange(TObject* sender);
+  void pc_planChange(TObject* sender);
+  void proc_plan_data_exec_query(TObject* sender);
+  void proc_plan_layout(const std::u16string& vgs_type);
+  void proc_plan_year(platform::TDateTime vpd_date);
+  void proc_plan_month(platform::TDateTime vpd_date);
+  void proc_plan_week(platform::TDateTime vpd_date);
+  // Shows the date in the layout (index 0 to 3), as every caller does.
+  void ShowDate(platform::TDateTime date, int32_t layoutIndex);
+
+  // ---- Painting, selection, drill-down, navigation ----
+  void gr_plan_dataDrawCell(TObject* sender, int32_t col, int32_t row, platform::TRect rect, vcl::TGridDrawState state);
+  void gr_plan_data_headersDrawCell(TObject* sender, int32_t col, int32_t row, platform::TRect rect,
+                                    vcl::TGridDrawState state);
+  void gr_plan_dataSelectCell(TObject* sender, int32_t col, int32_t row, bool& canSelect);
+  void gr_plan_dataClick(TObject* sender);
+  void gr_plan_dataDblClick(TObject* sender);
+  void bt_plan_data_rightClick(TObject* sender);
+  void bt_plan_data_leftClick(TObject* sender);
+  void bt_plan_todayClick(TObject* sender);
+  void bts_plan_firstClick(TObject* sender);
+  void bts_plan_priorClick(TObject* sender);
+  void bts_plan_nextClick(TObject* sender);
+  void bts_plan_lastClick(TObject* sender);
+  void tbhv_plan_DpageAfterScroll(TObject* sender);
+  void gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index);
+
+  // The components (owned by the window).
+  vcl::TPanel* pn_plan = nullptr;
+  vcl::TPanel* pn_plan_head = nullptr;
+  vcl::TPanel* pn_plan_data_show = nullptr;
+  vcl::TPanel* pn_plan_data_grid = nullptr;
+  vcl::TPanel* pn_plan_line_above_grid = nullptr;
+  vcl::TPanel* pn_grid_plan_top = nullptr;
+  vcl::TPanel* pn_grid_plan_bottom = nullptr;
+  vcl::TPanel* pn_grid_plan_bottom_line = nullptr;
+  vcl::TPanel* pn_grid_plan_bottom_text = nullptr;
+  vcl::TPanel* pn_plan_data_grid_left_line_bottom = nullptr;
+  vcl::TPanel* pn_plan_top_line_right = nullptr;
+  vcl::TPanel* pn_nav_plan = nullptr;
+  vcl::TComboBox* cx_plan_data_layout = nullptr;
+  TPlanGrid* gr_plan_data = nullptr;
+  TPlanGrid* gr_plan_data_headers = nullptr;
+  vcl::TDBCtrlGrid* gr_plan_DPage = nullptr;
+  platform::TDataSource* ds_Plan_DPage = nullptr;
+  vcl::TLabel* lb_plan_maincaption = nullptr;
+  vcl::TLabel* lb_plan_subcaption = nullptr;
+  vcl::TLabel* lb_imt_apps_page_title = nullptr;
+  vcl::TLabel* lb_apps_recs_total = nullptr;
+  vcl::TLabel* lb_check_move = nullptr;
+  vcl::TLabel* lb_plan_mousedown_col = nullptr;
+  vcl::TLabel* lb_plan_mousedown_row = nullptr;
+
+ private:
+  void MakeComponents(vcl::TWinControl& parent);
+  TComponent* Named(std::u16string_view name) { return FWindow.Named(name); }
+  std::u16string Caption(std::u16string_view name);
+  void SetCaption(std::u16string_view name, const std::u16string& text);
+  void SetEnabled(std::u16string_view name, bool on);
+  TPlanNames Names();
+  void ApplyTexts(const TPlanTexts& texts);
+  void Select(const TPlanCell& cell);
+  void WriteSummary(const std::array<int32_t, 4>& counts);
+  void FillDayPage();
+  void DayPageCounts();
+  bool PlanHasRows();
+
+  TMainWindowServices& FWindow;
+  Tdm9600& FData;
+  // The cell texts of the shown layout, [column][row].
+  TPlanTexts FTexts;
+  // The day page's current row as its cursor last moved (the panels'
+  // painting moves the dataset over each panel's row).
+  int32_t FCurrentRow = 0;
+};
+
+}  // namespace dovra
