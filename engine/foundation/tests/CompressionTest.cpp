@@ -164,7 +164,9 @@ TEST(CompressBuffer, ABlockDecodingPastItsStatedSizeStopsThere) {
     // PPM codes slowly: a smaller bomb shows the same.
     const Bytes& plain = alg == acaPPM ? Bytes(size_t{1} << 20, 0) : zeros;
     ASSERT_TRUE(Pack(alg, 9, plain, bomb));
-    if (alg == acaZLIB) EXPECT_LT(bomb.size(), 70000u);
+    if (alg == acaZLIB) {
+      EXPECT_LT(bomb.size(), 70000u);
+    }
     Bytes back;
     const uint64_t before = DVEDecodedByteCount();
     EXPECT_FALSE(Unpack(alg, bomb, stated, back));
