@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/shell/DialogParts.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
@@ -24,22 +25,15 @@ constexpr int32_t kBorder = 5;  // Panel4's
 constexpr int32_t kBar = 31;    // pn_action's height
 constexpr int32_t kTileTop = 5;
 
-const pack::TTileColors kTileNormal{.Color = 0x646464, .BorderColor = vcl::clWhite, .TextColor = vcl::clWhite};
-const pack::TTileColors kTileHover{.Color = 0x2222B2, .BorderColor = vcl::clWhite, .TextColor = vcl::clWhite};
-
 pack::TMetroTile* Tile(const char16_t* name, vcl::TWinControl* parent, int32_t left, int32_t width,
                        const char16_t* caption, int32_t result, bool isDefault, bool isCancel) {
-  return vcl::Make<pack::TMetroTile>(name, parent,
-                                     {.Bounds = {left, kTileTop, width, 24},
-                                      .Normal = kTileNormal,
-                                      .Hover = kTileHover,
-                                      .Down = kTileHover,
-                                      .ModalResult = result,
-                                      .Default = isDefault,
-                                      .Cancel = isCancel,
-                                      .Caption = caption,
-                                      .Font = {.Name = u"Tahoma", .Height = -11},
-                                      .Visible = false});
+  return MakeDialogTile(name, parent,
+                        {.Bounds = {left, kTileTop, width, 24},
+                         .ModalResult = result,
+                         .Default = isDefault,
+                         .Cancel = isCancel,
+                         .Caption = caption,
+                         .Visible = false});
 }
 
 // A hidden picture of the store's, at its own size.
@@ -99,28 +93,13 @@ Tfm9910::Tfm9910(platform::TComponent* owner) : TMetroForm(owner, u"fm9910") {
   const auto arrow = [this](platform::TObject*) { SetCursor(vcl::crDefault); };
   const auto arrowMove = [this](platform::TObject*, vcl::TShiftState, int32_t, int32_t) { SetCursor(vcl::crDefault); };
 
-  AdvSmoothPanel3 = Make<pack::TSmoothPanel>(u"AdvSmoothPanel3", this,
-                                             {.Bounds = {0, 0, kWidth, kHeader},
-                                              .Align = vcl::alTop,
-                                              .Fill = {.Color = 0x727272, .ColorTo = 0x727272, .BorderWidth = 0},
-                                              .Caption = u"",
-                                              .OnMouseMove = arrowMove,
-                                              .OnMouseEnter = arrow});
+  const TDialogHeader header = MakeDialogHeader(this, kWidth);
+  AdvSmoothPanel3 = header.AdvSmoothPanel3;
+  lb_hvco_progname = header.lb_hvco_progname;
+  lb_hvco_info = header.lb_hvco_info;
+  AdvSmoothPanel3->OnMouseMove = arrowMove;
+  AdvSmoothPanel3->OnMouseEnter = arrow;
   imt_show = Make<vcl::TImage>(u"imt_show", AdvSmoothPanel3, {.Bounds = {15, 5, 64, 64}, .Stretch = true});
-  lb_hvco_progname = Make<vcl::TLabel>(u"lb_hvco_progname", AdvSmoothPanel3,
-                                       {.Bounds = {85, 8, kWidth - 95, 24},
-                                        .AutoSize = false,
-                                        .Transparent = true,
-                                        .Caption = u"",
-                                        .TextRole = vcl::trFixed,
-                                        .Font = {.Name = u"Tahoma", .Height = -19, .Color = vcl::clWhite}});
-  lb_hvco_info = Make<vcl::TLabel>(u"lb_hvco_info", AdvSmoothPanel3,
-                                   {.Bounds = {86, 35, kWidth - 96, 16},
-                                    .AutoSize = false,
-                                    .Transparent = true,
-                                    .Caption = u"",
-                                    .TextRole = vcl::trFixed,
-                                    .Font = {.Name = u"Arial Unicode MS", .Height = -11, .Color = vcl::clWhite}});
 
   Panel4 = Make<vcl::TPanel>(u"Panel4", this,
                              {.Bounds = {0, kHeader, kWidth, kHeight - kHeader},
@@ -132,20 +111,11 @@ Tfm9910::Tfm9910(platform::TComponent* owner) : TMetroForm(owner, u"fm9910") {
                               .OnMouseEnter = arrow});
   const int32_t inner = kWidth - 2 * kBorder;                         // 465
   const int32_t bodyHeight = kHeight - kHeader - 2 * kBorder - kBar;  // 96
-  asp_001 = Make<pack::TSmoothPanel>(u"asp_001", Panel4,
-                                     {.Bounds = {kBorder, kBorder, inner, bodyHeight},
-                                      .Fill = {.Color = 0x727272, .BorderColor = 0x727272, .BorderWidth = 1},
-                                      .Caption = u""});
-  asp_002 = Make<pack::TSmoothPanel>(
-      u"asp_002", asp_001,
-      {.Bounds = {1, 1, inner - 2, bodyHeight - 2}, .Fill = {.Color = 0x727272, .BorderWidth = 0}, .Caption = u""});
-  asp_003 = Make<pack::TSmoothPanel>(u"asp_003", asp_002,
-                                     {.Bounds = {1, 1, inner - 4, bodyHeight - 4},
-                                      .Fill = {.Color = 0x727272, .BorderColor = vcl::clWhite, .BorderWidth = 1},
-                                      .Caption = u""});
-  pn_004 = Make<vcl::TPanel>(
-      u"pn_004", asp_003,
-      {.Bounds = {2, 2, inner - 8, bodyHeight - 8}, .BevelOuter = vcl::bvNone, .Caption = u"", .Color = vcl::clWhite});
+  const TDialogFrame frame = MakeDialogFrame(Panel4, kBorder, kBorder, inner, bodyHeight, vcl::clWhite);
+  asp_001 = frame.asp_001;
+  asp_002 = frame.asp_002;
+  asp_003 = frame.asp_003;
+  pn_004 = frame.pn_004;
   lb_text = Make<vcl::TLabel>(u"lb_text", pn_004,
                               {.Bounds = {4, 0, inner - 16, bodyHeight - 8},
                                .AutoSize = false,

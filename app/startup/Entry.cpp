@@ -13,6 +13,8 @@
 #include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
+#include "app/shell/hv0901.h"
+#include "app/shell/hv1005.h"
 #include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
@@ -40,7 +42,7 @@ std::vector<TCreationStep> CreationTable() {
       {12, {}},
       {14, {}},
       {16, {}},
-      {18, {}},
+      {18, {Creates<Tfm0901>(u"Tfm0901")}},
       {20, {}},
       {22, {}},
       {24, {}},
@@ -80,7 +82,7 @@ std::vector<TCreationStep> CreationTable() {
       {77, {}},
       {78, {}},
       {79, {}},
-      {80, {}},
+      {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {}},
       {82, {Creates<Tdm9600>(u"Tdm9600")}},
       {83, {}},

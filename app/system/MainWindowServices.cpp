@@ -153,6 +153,8 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_Global_Close_Tables", static_cast<bool>(proc_Global_Close_Tables)},
       {u"proc_Global_Close_Dovra_DB", static_cast<bool>(proc_Global_Close_Dovra_DB)},
       {u"lb_view_webaClick", static_cast<bool>(lb_view_webaClick)},
+      {u"proc_help", static_cast<bool>(proc_help)},
+      {u"Generic_help_click", static_cast<bool>(Generic_help_click)},
   };
   std::vector<std::u16string> out;
   for (const auto& [name, set] : slots)

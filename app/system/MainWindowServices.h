@@ -358,6 +358,10 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_Global_Close_Dovra_DB;
   // The web site in the browser or the system's program (the help issue's).
   TNotifySlot lb_view_webaClick;
+  // Help: a form's help page by its caption and number, and the help of a
+  // help tile.
+  std::function<void(const std::u16string& vps_caption, const std::u16string& vps_numb)> proc_help;
+  TNotifySlot Generic_help_click;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and

@@ -13,7 +13,7 @@ struct StoreEntrySpec {
   int32_t Width;
   int32_t Height;
   const char* Resource;  // the SVG in the library's Qt resource
-  uint32_t Rgb;          // the colour it is drawn in, red in bits 16-23
+  uint32_t Rgb;          // the colour it is drawn in, red in bits 16-23 (all ones: its own)
 };
 
 extern const StoreEntrySpec kPictureManifest[];

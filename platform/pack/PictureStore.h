@@ -18,12 +18,15 @@ namespace platform::pack {
 // "Picture '%s' is not in the picture store"
 DOVRA_DECLARE_EXCEPTION(EPictureStoreError, Exception)
 
+// A picture drawn in the colours of its SVG rather than in one colour.
+inline constexpr uint32_t kOwnColours = 0xFFFFFFFFu;
+
 struct TStoreEntry {
   std::u16string Name;
   int32_t Width = 0;
   int32_t Height = 0;
   std::string Resource;  // the SVG's resource path (":/dovra/pictures/...")
-  uint32_t Rgb = 0;      // its colour, red in bits 16-23
+  uint32_t Rgb = 0;      // its colour, red in bits 16-23; kOwnColours: as drawn
 };
 
 class TPictureStore {

@@ -75,7 +75,7 @@ QImage DrawStore(PictureSource& source, int32_t w, int32_t h) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     svg.render(&p, QRectF(0, 0, w, h));
   }
-  Silhouette(out, QColor::fromRgb(source.rgb));
+  if (source.rgb <= 0xFFFFFF) Silhouette(out, QColor::fromRgb(source.rgb));
   return out;
 }
 

@@ -36,6 +36,7 @@ TEST(PictureStore, EveryEntryIsAResourceAndDrawsAtItsSize) {
       }
     }
     EXPECT_GT(drawn, 0) << "an empty drawing";
+    if (e.Rgb == kOwnColours) continue;  // a badge in its colours
     if (strongest == 255) {
       EXPECT_EQ(colour, e.Rgb);
     } else {

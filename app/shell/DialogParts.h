@@ -1,0 +1,45 @@
+// What the metro dialogs are made of alike: the header panel with its
+// title and status labels, the frame of three nested smooth panels around
+// the plain body panel (as the frame's Make_Asp lays it out with a width
+// of 2), and the tiles in the theme's grey and hover red.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pack/MetroTile.h"
+#include "platform/pack/SmoothPanel.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+struct TDialogHeader {
+  platform::pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
+  platform::vcl::TLabel* lb_hvco_progname = nullptr;  // 19-pixel title at 85, 8
+  platform::vcl::TLabel* lb_hvco_info = nullptr;      // the status line at 86, 35
+};
+// The header across the top of the form, 75 high.
+TDialogHeader MakeDialogHeader(platform::vcl::TWinControl* form, int32_t width);
+
+struct TDialogFrame {
+  platform::pack::TSmoothPanel* asp_001 = nullptr;
+  platform::pack::TSmoothPanel* asp_002 = nullptr;
+  platform::pack::TSmoothPanel* asp_003 = nullptr;
+  platform::vcl::TPanel* pn_004 = nullptr;
+};
+// The frame at the bounds inside parent; pn_004 is 8 pixels smaller both
+// ways, in the colour given.
+TDialogFrame MakeDialogFrame(platform::vcl::TWinControl* parent, int32_t left, int32_t top, int32_t width,
+                             int32_t height, platform::vcl::TColor body);
+
+// The tiles' grey look and their hover and pressed red.
+inline constexpr platform::pack::TTileColors kDialogTileNormal{
+    .Color = 0x646464, .BorderColor = platform::vcl::clWhite, .TextColor = platform::vcl::clWhite};
+inline constexpr platform::pack::TTileColors kDialogTileHover{
+    .Color = 0x2222B2, .BorderColor = platform::vcl::clWhite, .TextColor = platform::vcl::clWhite};
+
+// A tile of the dialogs' look (the props' own looks and font win).
+platform::pack::TMetroTile* MakeDialogTile(std::u16string_view name, platform::vcl::TWinControl* parent,
+                                           platform::pack::TMetroTileProps props);
+
+}  // namespace dovra
