@@ -9,6 +9,7 @@
 #include "engine/foundation/crypto/SecureMemory.h"
 #include "engine/foundation/crypto/WordOps.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 namespace {
@@ -358,11 +359,9 @@ std::string TCipher::CalcMAC(int32_t format) {
     return BinaryToText(mac, format);
   };
   std::string result;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { Done(); });
     result = body();
-  } catch (...) {
-    Done();
-    throw;
   }
   Done();
   return result;

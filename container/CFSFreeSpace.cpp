@@ -6,6 +6,7 @@
 #include <string>
 
 #include "container/CFSLayout.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 
@@ -266,11 +267,9 @@ bool TFreeSpaceManager::GetPages(int32_t pageCount, int32_t startPageNo, bool un
   refuseClaimed();
   if (pages.ItemCount() < pageCount) {
     int32_t added = 0;
-    try {
+    {
+      platform::TOnFailure onFailure([&] { restore(); });
       added = AddExtents(pageCount - pages.ItemCount(), uniform, pfsChanged, gamChanged);
-    } catch (...) {
-      restore();
-      throw;
     }
     if (added == 0) {
       restore();

@@ -14,6 +14,7 @@
 #include "container/CFSStreams.h"
 #include "container/CFSTime.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 
@@ -317,14 +318,12 @@ bool TContainerFileSystem::InternalRepair(std::string& log, bool deleteCorrupted
   const int32_t oldMin = MinPageSize();
   if (oldHeader.PageSize < oldMin) SetMinPageSize(oldHeader.PageSize);
   std::unique_ptr<TContainerFileSystem> rebuilt;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { SetMinPageSize(oldMin); });
     rebuilt = std::make_unique<TContainerFileSystem>(
         newName, kModeCreate, false, changeEncryption ? newPassword : FPassword, changeEncryption ? newQuestion : "",
         changeEncryption ? newAnswer : "", DefaultCompressionLevel(), oldHeader.PageSize, oldHeader.ExtentPageCount,
         -1);
-  } catch (...) {
-    SetMinPageSize(oldMin);
-    throw;
   }
   SetMinPageSize(oldMin);
   if (!changeEncryption) {

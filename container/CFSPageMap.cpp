@@ -6,6 +6,7 @@
 
 #include "container/CFSLayout.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 
@@ -182,11 +183,9 @@ bool TUserFilePageMapManager::AppendPages(TDirectoryElement& fileRec, int32_t pa
     FSMHandle.FreePages(taken);
   };
   bool gotPages = false;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { giveBackMapPages(); });
     gotPages = FSMHandle.GetPages(pageCount, start, uniform, got);
-  } catch (...) {
-    giveBackMapPages();
-    throw;
   }
   if (!gotPages) {
     giveBackMapPages();

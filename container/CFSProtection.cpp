@@ -6,6 +6,7 @@
 
 #include "container/CFSStringFormats.h"
 #include "container/CFSUtil.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 namespace {
@@ -16,15 +17,15 @@ constexpr int32_t kWorkBufferSize = 4096;
 // passes on (an exception of end on that way is dropped).
 template <class Body, class End>
 void RunThenEnd(Body&& body, End&& end) {
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      try {
+        end();
+      } catch (...) {
+        // The body's error is the first one and the one that passes on.
+      }
+    });
     body();
-  } catch (...) {
-    try {
-      end();
-    } catch (...) {
-      // The body's error is the first one and the one that passes on.
-    }
-    throw;
   }
   end();
 }

@@ -14,6 +14,7 @@
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace cfs {
 
@@ -197,19 +198,13 @@ std::string TRandom::State() {
 
 void TRandom::SetState(std::string_view text) {
   std::string bytes = TextToBinary(text, fmtMIME64);
-  struct Wipe {
-    std::string& s;
-    ~Wipe() { crypto::SecureZero(s.data(), s.size()); }
-  } wipe{bytes};
+  platform::TScopeExit wipe([&s = bytes] { crypto::SecureZero(s.data(), s.size()); });
   // random(2) size(4) fields check(2) flags(2)
   if (bytes.size() < 2) throw ERandom(kInvalidState);
   const uint16_t flags = platform::GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 2);
   if (flags < 256 || flags > 511) throw ERandom(kInvalidState);
   std::string body = bytes.substr(0, bytes.size() - 2);
-  struct WipeBody {
-    std::string& s;
-    ~WipeBody() { crypto::SecureZero(s.data(), s.size()); }
-  } wipeBody{body};
+  platform::TScopeExit wipeBody([&s = body] { crypto::SecureZero(s.data(), s.size()); });
   if (flags & kStateProtected) {
     if (!Protection()) throw ERandom("Random Data are protected.");
     CodeThroughStream(*Protection(), body, paDecode);

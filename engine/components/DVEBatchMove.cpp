@@ -16,6 +16,7 @@
 #include "platform/db/VariantConvert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -78,23 +79,21 @@ class TDVEBatchMove::TRun {
     const bool destActive = FDest.Active();
     FSource.DisableControls();
     FDest.DisableControls();
-    try {
+    {
+      platform::TOnFailure onFailure([&] { Finish(sourceActive, destActive, true); });
       Prepare(sourceActive);
       TDVEDatabase& db = *FDest.Database();
       if (FMove.UseTransactions) db.StartTransaction();
-      try {
-        Loop(db);
-      } catch (...) {
-        DVECleanUpAfterError([&] {
-          if (db.InTransaction()) db.Rollback();
+      {
+        platform::TOnFailure onFailure([&] {
+          DVECleanUpAfterError([&] {
+            if (db.InTransaction()) db.Rollback();
+          });
+          AfterLoop(sourceActive, destActive, true);
         });
-        AfterLoop(sourceActive, destActive, true);
-        throw;
+        Loop(db);
       }
       AfterLoop(sourceActive, destActive, false);
-    } catch (...) {
-      Finish(sourceActive, destActive, true);
-      throw;
     }
     Finish(sourceActive, destActive, false);
   }

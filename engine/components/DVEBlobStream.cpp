@@ -4,6 +4,7 @@
 #include "engine/components/DVEDataSetTexts.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -54,18 +55,7 @@ TDVEBlobStream::TDVEBlobStream(TBlobField* field, TBlobStreamMode mode) : FField
     toInsert = state == dsInsert;
   }
   FBlobStream = c->InternalCreateBlobStream(toInsert, field->FieldNo() - 1, EngineOpenMode(mode));
-  try {
-    if (FBlobStream == nullptr) throw EDVEException(10108, dstext::kNilPointer);
-    FBlockSize = FBlobStream->BlockSize();
-    if (auto* local = dynamic_cast<TDVELocalBLOBStream*>(FBlobStream)) local->SetUserBLOBStream(this);
-    FBlobStream->SetModified(false);
-    // Writing replaces the whole value.
-    if (mode == bmWrite) {
-      FBlobStream->SetSize(0);
-      FBlobStream->SetModified(false);
-    }
-    FWideMemo = FDataSet->IsWideMemoField(field);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // The first error is the one to report; closing the half-made stream
     // must not hide it.
     Unlink();
@@ -75,8 +65,17 @@ TDVEBlobStream::TDVEBlobStream(TBlobField* field, TBlobStreamMode mode) : FField
       // Clean-up after a first error: this one goes to the handler.
       FDataSet->InternalHandleException();
     }
-    throw;
+  });
+  if (FBlobStream == nullptr) throw EDVEException(10108, dstext::kNilPointer);
+  FBlockSize = FBlobStream->BlockSize();
+  if (auto* local = dynamic_cast<TDVELocalBLOBStream*>(FBlobStream)) local->SetUserBLOBStream(this);
+  FBlobStream->SetModified(false);
+  // Writing replaces the whole value.
+  if (mode == bmWrite) {
+    FBlobStream->SetSize(0);
+    FBlobStream->SetModified(false);
   }
+  FWideMemo = FDataSet->IsWideMemoField(field);
 }
 
 TDVEBlobStream::~TDVEBlobStream() {

@@ -14,6 +14,7 @@
 #include "platform/db/Fields.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -171,7 +172,8 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
     source.FreeBookmark(bookmark);
   };
 
-  try {
+  {
+    platform::TOnFailure onFailure([&] { finish(); });
     bool first = true;
     try {
       source.First();
@@ -231,9 +233,6 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
         log += kCRLF;
       }
     }
-  } catch (...) {
-    finish();
-    throw;
   }
   finish();
   // An abort at the end changes nothing.

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -115,14 +116,10 @@ void TDVEDataSet::InternalPost() {
 
 void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record) {
   TDVECursor& c = CheckedCursor(nilCursorCode);
-  struct TClearValues {
-    TDVEDataSet& d;
-    bool insert;
-    ~TClearValues() {
-      ClearFieldValues(d.FNewFieldValues);
-      if (!insert) ClearFieldValues(d.FOldFieldValues);
-    }
-  } clearValues{*this, insert};
+  platform::TScopeExit clearValues([&d = *this, insert = insert] {
+    ClearFieldValues(d.FNewFieldValues);
+    if (!insert) ClearFieldValues(d.FOldFieldValues);
+  });
 
   c.CurrentRecordBuffer = record;
   TDataSet::InternalPost();
@@ -191,10 +188,7 @@ void TDVEDataSet::InternalDelete() {
   TDVECursor& c = CheckedCursor(10070);
   if (ActiveRecordBuffer() == nullptr) throw EDVEException(10071, dstext::kNilPointer);
   if (State() == dsEdit) Cancel();
-  struct TClearValues {
-    TDVEDataSet& d;
-    ~TClearValues() { ClearFieldValues(d.FOldFieldValues); }
-  } clearValues{*this};
+  platform::TScopeExit clearValues([&d = *this] { ClearFieldValues(d.FOldFieldValues); });
   c.CurrentRecordBuffer = ActiveRecordBuffer();
   if (IsDeleteEventAssigned()) CollectFieldValues(FOldFieldValues);
   if (FireBeforeDeleteRecord()) DatabaseError(dstext::kDeleteBlocked, this);

@@ -3,6 +3,7 @@
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDataSetTexts.h"
 #include "engine/foundation/DVEExcept.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -121,15 +122,10 @@ bool TDVEDataSet::LocateRecord(std::u16string_view keyFields, const Variant& key
   uint8_t* savedFilterBuffer = FFilterBuffer;
   FFilterBuffer = TempBuffer();
   c.CurrentRecordBuffer = TempBuffer();
-  struct TBack {
-    TDVEDataSet& d;
-    TDataSetState state;
-    uint8_t* buffer;
-    ~TBack() {
-      d.FFilterBuffer = buffer;
-      d.RestoreState(state);
-    }
-  } back{*this, saved, savedFilterBuffer};
+  platform::TScopeExit back([&d = *this, state = saved, buffer = savedFilterBuffer] {
+    d.FFilterBuffer = buffer;
+    d.RestoreState(state);
+  });
   return c.Locate(std::u16string(keyFields), keyValues, (options & loCaseInsensitive) != 0,
                   (options & loPartialKey) != 0);
 }
@@ -151,15 +147,10 @@ Variant TDVEDataSet::Lookup(std::u16string_view keyFields, const Variant& keyVal
   const TDataSetState saved = SetTempState(dsFilter);
   uint8_t* savedFilterBuffer = FFilterBuffer;
   FFilterBuffer = TempBuffer();
-  struct TBack {
-    TDVEDataSet& d;
-    TDataSetState state;
-    uint8_t* buffer;
-    ~TBack() {
-      d.FFilterBuffer = buffer;
-      d.RestoreState(state);
-    }
-  } back{*this, saved, savedFilterBuffer};
+  platform::TScopeExit back([&d = *this, state = saved, buffer = savedFilterBuffer] {
+    d.FFilterBuffer = buffer;
+    d.RestoreState(state);
+  });
   const std::vector<TField*> fields = GetFieldList(resultFields);
   if (fields.size() == 1) return fields[0]->Value();
   std::vector<Variant> values;
@@ -179,32 +170,27 @@ bool TDVEDataSet::FindRecord(bool restart, bool goForward) {
   if (filterForSearch) ActivateFilters();
   TGetResult result = grError;
   {
-    struct TBack {
-      TDVEDataSet& d;
-      TDVECursor& c;
-      uint8_t* scratch;
-      uint8_t* savedBuffer;
-      bool filterForSearch;
-      ~TBack() {
-        // The fetch made the scratch buffer the cursor's working record.
-        c.CurrentRecordBuffer = savedBuffer;
-        c.FreeRecordBuffer(scratch);
-        if (!filterForSearch) return;
-        // Clean-up after the search; a failure here must not hide its result.
-        try {
-          d.DeactivateFilters();
-        } catch (...) {
-          // Runs in a destructor: the error goes to the handler.
-          d.InternalHandleException();
-        }
+    uint8_t* scratch = c.AllocateRecordBuffer();
+    uint8_t* const savedBuffer = c.CurrentRecordBuffer;
+    platform::TScopeExit back([&] {
+      // The fetch made the scratch buffer the cursor's working record.
+      c.CurrentRecordBuffer = savedBuffer;
+      c.FreeRecordBuffer(scratch);
+      if (!filterForSearch) return;
+      // Clean-up after the search; a failure here must not hide its result.
+      try {
+        DeactivateFilters();
+      } catch (...) {
+        // The search's result stands: the error goes to the handler.
+        InternalHandleException();
       }
-    } back{*this, c, c.AllocateRecordBuffer(), c.CurrentRecordBuffer, filterForSearch};
+    });
     if (goForward) {
       if (restart) c.InternalFirst();
-      result = GetRecord(back.scratch, gmNext, false);
+      result = GetRecord(scratch, gmNext, false);
     } else {
       if (restart) c.InternalLast();
-      result = GetRecord(back.scratch, gmPrior, false);
+      result = GetRecord(scratch, gmPrior, false);
     }
   }
   if (result == grOK) {

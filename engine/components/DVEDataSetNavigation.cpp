@@ -10,6 +10,7 @@
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -245,11 +246,7 @@ int32_t TDVEDataSet::CompareBookmarks(const TBookmark& bookmark1, const TBookmar
     TSavedPosition position(c);
     uint8_t* savedBuffer = c.CurrentRecordBuffer;
     TScratchBuffer scratch(c);
-    struct TBufferBack {
-      TDVECursor& c;
-      uint8_t* saved;
-      ~TBufferBack() { c.CurrentRecordBuffer = saved; }
-    } back{c, savedBuffer};
+    platform::TScopeExit back([&c = c, saved = savedBuffer] { c.CurrentRecordBuffer = saved; });
     c.CurrentRecordBuffer = scratch.Get();
     const TBookmark* marks[2] = {&bookmark1, &bookmark2};
     for (int i = 0; i < 2; ++i) {
@@ -366,14 +363,10 @@ void TDVEDataSet::UnlockTable(bool bWriteMode) {
 
 void TDVEDataSet::AllocKeyBuffers() {
   TDVECursor& c = CheckedCursor(10280);
-  try {
-    for (uint8_t*& b : FKeyBuffers) {
-      b = c.AllocateKeyRecordBuffer();
-      InitKeyBuffer(b);
-    }
-  } catch (...) {
-    FreeKeyBuffers();
-    throw;
+  platform::TOnFailure onFailure([&] { FreeKeyBuffers(); });
+  for (uint8_t*& b : FKeyBuffers) {
+    b = c.AllocateKeyRecordBuffer();
+    InitKeyBuffer(b);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ExceptionHandler.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -201,11 +202,7 @@ void TDVEDataSet::ReleaseDatabase() {
 }
 
 void TDVEDataSet::CloseDataSet() {
-  struct TBack {
-    bool& flag;
-    bool saved;
-    ~TBack() { flag = saved; }
-  } back{FClosingForDatabase, FClosingForDatabase};
+  platform::TScopeExit back([&flag = FClosingForDatabase, saved = FClosingForDatabase] { flag = saved; });
   FClosingForDatabase = true;
   Close();
 }
@@ -259,7 +256,8 @@ void TDVEDataSet::OpenCursor(bool infoQuery) {
 
 void TDVEDataSet::InternalOpen() {
   TDVECursor& c = CheckedCursor(10052);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FreeCursorHandle(); });
     SetBookmarkSize(kDVEBookmarkSize);
     FieldDefs().SetUpdated(false);
     FieldDefs().Update();
@@ -268,9 +266,6 @@ void TDVEDataSet::InternalOpen() {
     if (DefaultFields()) CreateFields();
     BindFields(true);
     c.Dataset = this;
-  } catch (...) {
-    FreeCursorHandle();
-    throw;
   }
   FAddedCalcFieldsSize = CalcFieldsSize();
   c.RecordBufferSize += FAddedCalcFieldsSize;
@@ -421,10 +416,7 @@ void TDVEDataSet::ApplyProjection(TDVEWideStringList& fieldNamesList, TDVEWideSt
   c.ApplyProjection(fieldNamesList, aliasList);
   c.FSettingProjection = true;
   FExternalHandle = &c;
-  struct TUnmark {
-    TDVEDataSet& d;
-    ~TUnmark() { d.FExternalHandle = nullptr; }
-  } unmark{*this};
+  platform::TScopeExit unmark([&d = *this] { d.FExternalHandle = nullptr; });
   Close();
   Open();
   c.FSettingProjection = false;

@@ -3,6 +3,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/sql/DVELexer.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -19,28 +20,19 @@ bool TDVEDataSet::PSInTransaction() {
 
 void TDVEDataSet::PSStartTransaction() {
   SetDatabaseUse(dbuse::kProvider, true);
-  try {
-    if (FDatabase != nullptr) FDatabase->StartTransaction();
-  } catch (...) {
-    SetDatabaseUse(dbuse::kProvider, false);
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { SetDatabaseUse(dbuse::kProvider, false); });
+  if (FDatabase != nullptr) FDatabase->StartTransaction();
 }
 
 void TDVEDataSet::PSEndTransaction(bool commit) {
-  try {
-    if (FDatabase != nullptr) {
-      if (commit) {
-        FDatabase->Commit(false);
-      } else {
-        FDatabase->Rollback();
-      }
+  platform::TScopeExit back([&] { SetDatabaseUse(dbuse::kProvider, false); });
+  if (FDatabase != nullptr) {
+    if (commit) {
+      FDatabase->Commit(false);
+    } else {
+      FDatabase->Rollback();
     }
-  } catch (...) {
-    SetDatabaseUse(dbuse::kProvider, false);
-    throw;
   }
-  SetDatabaseUse(dbuse::kProvider, false);
 }
 
 bool TDVEDataSet::PSUpdateRecord(TUpdateKind updateKind, TDataSet* /*delta*/) {

@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEDesignMode.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -102,7 +103,8 @@ void TDVEDatabase::ValidateName(const std::string& name) {
   if (FSkipDatabaseNameCheck || name.empty() || FSession == nullptr) return;
   TDVEDatabase* other = nullptr;
   FSession->LockSession(false);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FSession->UnlockSession(); });
     for (int32_t i = 0; i < FSession->DatabaseCount(); ++i) {
       TDVEDatabase* db = FSession->Databases(i);
       if (db != this && SameAnsiText(db->FDatabaseName, name) && db->FInMemory == FInMemory &&
@@ -111,9 +113,6 @@ void TDVEDatabase::ValidateName(const std::string& name) {
         break;
       }
     }
-  } catch (...) {
-    FSession->UnlockSession();
-    throw;
   }
   FSession->UnlockSession();
   if (other == nullptr || (other->FHandleShared && FHandleShared)) return;

@@ -27,6 +27,7 @@
 #include "platform/os/Files.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -152,13 +153,8 @@ void TDVEDatabase::Backup(const std::string& backupFileName, const std::u16strin
     // would not hold the bytes that were there.
     const bool readOnly = FReadOnly;
     FReadOnly = true;
-    try {
-      GetTablesList(&tables);
-    } catch (...) {
-      FReadOnly = readOnly;
-      throw;
-    }
-    FReadOnly = readOnly;
+    platform::TScopeExit back([&] { FReadOnly = readOnly; });
+    GetTablesList(&tables);
   }
   RefuseUnfinishedCommit();
 

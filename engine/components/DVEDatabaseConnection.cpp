@@ -14,6 +14,7 @@
 #include "platform/db/DBError.h"
 #include "platform/rtl/ExceptionHandler.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -26,18 +27,14 @@ auto ConnectedForCall(TDVEDatabase& db, F&& call) -> decltype(call(*db.Handle())
   if (db.Connected()) return call(*db.Handle());
   db.Open();
   db.CheckConnected();  // an open that stayed quiet
-  try {
-    if constexpr (std::is_void_v<decltype(call(*db.Handle()))>) {
-      call(*db.Handle());
-      db.Close();
-    } else {
-      auto result = call(*db.Handle());
-      db.Close();
-      return result;
-    }
-  } catch (...) {
-    DVECleanUpAfterError([&] { db.Close(); });
-    throw;
+  platform::TOnFailure onFailure([&] { db.Close(); });
+  if constexpr (std::is_void_v<decltype(call(*db.Handle()))>) {
+    call(*db.Handle());
+    db.Close();
+  } else {
+    auto result = call(*db.Handle());
+    db.Close();
+    return result;
   }
 }
 
@@ -52,12 +49,8 @@ void TDVEDatabase::BindSession(bool activate) {
   if (session == nullptr && activate) session = sessions->OpenSession(FSessionName);
   if (session != nullptr && session != FSession) {
     JoinSession(session);
-    try {
-      ValidateName(FDatabaseName);
-    } catch (...) {
-      FDatabaseName.clear();
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { FDatabaseName.clear(); });
+    ValidateName(FDatabaseName);
   }
   if (activate && FSession != nullptr) FSession->Open();
 }
@@ -308,14 +301,10 @@ bool TDVEDatabase::TableExists(const std::u16string& tableName) {
       return false;  // a database that cannot be reached holds no table
     }
     if (!Connected()) return false;
-    try {
-      const bool exists = FHandle->TableExists(tableName);
-      Close();
-      return exists;
-    } catch (...) {
-      DVECleanUpAfterError([&] { Close(); });
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { Close(); });
+    const bool exists = FHandle->TableExists(tableName);
+    Close();
+    return exists;
   }
   return FHandle->TableExists(tableName);
 }

@@ -30,6 +30,7 @@
 #include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -112,13 +113,8 @@ void TDVEDatabase::WithHandle(const std::function<void(TDVEBaseSession& handle)>
   }
   std::unique_ptr<TDVEBaseSession> handle = CreateSessionHandle();
   if (!handle) platform::DatabaseError(u"Cannot create database", this);
-  try {
-    call(*handle);
-  } catch (...) {
-    FreeSessionHandle(std::move(handle));
-    throw;
-  }
-  FreeSessionHandle(std::move(handle));
+  platform::TScopeExit back([&] { FreeSessionHandle(std::move(handle)); });
+  call(*handle);
 }
 
 void TDVEDatabase::CreateDatabase() {
@@ -126,13 +122,8 @@ void TDVEDatabase::CreateDatabase() {
   TDVESessionLockGuard lock(*FSession);
   std::unique_ptr<TDVEBaseSession> handle = CreateSessionHandle();
   if (!handle) platform::DatabaseError(u"Cannot create database", this);
-  try {
-    handle->CreateDatabase();
-  } catch (...) {
-    FreeSessionHandle(std::move(handle));
-    throw;
-  }
-  FreeSessionHandle(std::move(handle));
+  platform::TScopeExit back([&] { FreeSessionHandle(std::move(handle)); });
+  handle->CreateDatabase();
 }
 
 void TDVEDatabase::DeleteDatabase() {
@@ -304,12 +295,12 @@ void TDVEDatabase::LoadDatabaseFromStream(TDVEStream& stream) {
   DeleteDatabase();
   {
     std::unique_ptr<TDVEBaseSession> handle = CreateSessionHandle();
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        FreeSessionHandle(std::move(handle));
+        DVECleanUpAfterError([&] { DeleteDatabase(); });
+      });
       handle->LoadDatabaseFromStream(stream);
-    } catch (...) {
-      FreeSessionHandle(std::move(handle));
-      DVECleanUpAfterError([&] { DeleteDatabase(); });
-      throw;
     }
     FreeSessionHandle(std::move(handle));
   }

@@ -26,6 +26,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -176,7 +177,12 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
 
   // Anything raised on the way (not a table's copy, which logs) leaves
   // neither database open.
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      table.reset();
+      DVECleanUpAfterError([&] { target->Close(); });
+      DVECleanUpAfterError([&] { Close(); });
+    });
     // Stored functions go over as they are stored, unparsed: made again
     // one by one, a function that calls itself or one listed after it
     // would not parse in the new database and would be lost.
@@ -276,11 +282,6 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
         pending = std::move(failed);
       }
     }
-  } catch (...) {
-    table.reset();
-    DVECleanUpAfterError([&] { target->Close(); });
-    DVECleanUpAfterError([&] { Close(); });
-    throw;
   }
 
   try {

@@ -20,6 +20,7 @@
 #include "engine/foundation/DVEVariant.h"
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -145,14 +146,10 @@ void TDVELocalCursor::CopyRecordsForRepair(TDVELocalCursor& target, std::string&
   // The table object reads damaged pages tolerantly while its flag is set.
   Repair = true;
   FTableData->FRepair = true;
-  struct TEndRepair {
-    TDVELocalCursor& source;
-    TDVETableData* table;
-    ~TEndRepair() {
-      source.Repair = false;
-      table->FRepair = false;
-    }
-  } endRepair{*this, FTableData};
+  platform::TScopeExit endRepair([&source = *this, table = FTableData] {
+    source.Repair = false;
+    table->FRepair = false;
+  });
   const bool autoinc = FieldDefs->AutoIncFieldsExists;
   TRepairCopy copy{.Target = target, .Log = log};
   if (autoinc) copy.AutoincValues.assign(static_cast<size_t>(FieldDefs->GetCount()), 0);
@@ -260,11 +257,9 @@ void TDVELocalCursor::CopyBLOBForRepair(TRepairCopy& copy, int32_t fieldNo) {
       auto it = std::find_if(BLOBStreams.begin(), BLOBStreams.end(), [&](const auto& s) { return s.get() == read; });
       if (it != BLOBStreams.end()) BLOBStreams.erase(it);
     };
-    try {
+    {
+      platform::TOnFailure onFailure([&] { DVECleanUpAfterError(releaseRead); });
       written->LoadFromStream(*read);
-    } catch (...) {
-      DVECleanUpAfterError(releaseRead);
-      throw;
     }
     releaseRead();
     written->SetModified(true);

@@ -15,6 +15,7 @@
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -72,12 +73,12 @@ void TDVELocalCursor::DeleteTable(bool cascade) {
     FDatabaseData->DropView(*Session, TableName, cascade);
     return;
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The disk table object was made for this call only.
+      if (IsDiskCursor()) DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
+    });
     table->DeleteTable(Session, cascade, false);
-  } catch (...) {
-    // The disk table object was made for this call only.
-    if (IsDiskCursor()) DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
-    throw;
   }
   FTableData = nullptr;
   FDatabaseData->FreeTableData(table);
@@ -87,11 +88,9 @@ void TDVELocalCursor::EmptyTable() {
   CloseTable();
   TDVETableData* table = TableDataForOperation(false);
   if (!table) throw EDVEException(10073, kTableNotFound, {TableName});
-  try {
+  {
+    platform::TOnFailure onFailure([&] { ReleaseOperationTableData(); });
     table->EmptyTable(*this, false);
-  } catch (...) {
-    DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
-    throw;
   }
   ReleaseOperationTableData();
 }
@@ -101,11 +100,9 @@ void TDVELocalCursor::RenameTable(const std::u16string& newTableName) {
   CloseTable();
   TDVETableData* table = TableDataForOperation(false);
   if (!table) throw EDVEException(10151, kTableNotFound, {TableName});
-  try {
+  {
+    platform::TOnFailure onFailure([&] { ReleaseOperationTableData(); });
     table->RenameTable(*this, newTableName);
-  } catch (...) {
-    DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
-    throw;
   }
   TableName = newTableName;
   ReleaseOperationTableData();
@@ -156,21 +153,18 @@ void TDVELocalCursor::DeleteConstraint(const std::u16string& name, bool cascade,
 
 void TDVELocalCursor::LoadTableFromStream(TDVEStream& stream) {
   CreateTableStarted = true;
-  struct TEndCreate {
-    bool& flag;
-    ~TEndCreate() { flag = false; }
-  } endCreate{CreateTableStarted};
+  platform::TScopeExit endCreate([&flag = CreateTableStarted] { flag = false; });
   TDVEDatabaseData& db = TakeSessionDatabaseData();
   if (!Temporary) TableName = TDVEMemoryTableData::ReadTableNameFromStream(stream);
   if (db.FindTableData(*this)) DeleteTable(true);
   FTableData = db.FindOrCreateTableData(*this);
   if (!FTableData) throw EDVEException(10154, kTableNotFound, {TableName});
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      TDVETableData* table = std::exchange(FTableData, nullptr);
+      DVECleanUpAfterError([&] { db.FreeTableData(table); });
+    });
     FTableData->LoadTableFromStream(*this, stream);
-  } catch (...) {
-    TDVETableData* table = std::exchange(FTableData, nullptr);
-    DVECleanUpAfterError([&] { db.FreeTableData(table); });
-    throw;
   }
   TableName = FTableData->TableName();
   FTableData = nullptr;
@@ -227,35 +221,31 @@ void TDVELocalCursor::OpenTableByFieldDefs(TDVEFieldDefs* fieldDefs, TDVEIndexDe
       throw EDVEException(12434, u"Table '%s' does not exist", {TableName});
     FTableData = db.CreateTableData(*this);
     if (create) {
-      try {
-        FTableData->CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
-      } catch (...) {
+      platform::TOnFailure onFailure([&] {
         TDVETableData* table = std::exchange(FTableData, nullptr);
         DVECleanUpAfterError([&] { db.FreeTableData(table); });
-        throw;
-      }
+      });
+      FTableData->CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
     }
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      IsOpen = false;
+      DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
+      FTableData = nullptr;
+    });
     FTableData->OpenTable(*this);
-  } catch (...) {
-    IsOpen = false;
-    DVECleanUpAfterError([&] { ReleaseOperationTableData(); });
-    FTableData = nullptr;
-    throw;
   }
   if (InMemory && withFields && IsDesignMode && TableDefinitionsDiffer(fieldDefs, indexDefs, constraintDefs) &&
       FTableData->InternalGetRecordCount() == 0) {
-    try {
-      FTableData->CloseTable(*this);
-      FTableData->CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
-      FTableData->OpenTable(*this);
-    } catch (...) {
+    platform::TOnFailure onFailure([&] {
       IsOpen = false;
       TDVETableData* table = std::exchange(FTableData, nullptr);
       DVECleanUpAfterError([&] { db.FreeTableData(table); });
-      throw;
-    }
+    });
+    FTableData->CloseTable(*this);
+    FTableData->CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
+    FTableData->OpenTable(*this);
   }
   FinishOpening();
   FDoNotCloseTable = false;

@@ -10,6 +10,7 @@
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEMemEngine.h"
 #include "engine/storage/DVETransaction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -79,16 +80,11 @@ auto TDVELocalSession::Borrow(Work&& work) {
   const bool createdHere = !found;
   FDatabaseData = found ? found : CreateSessionDatabaseData();
   // Let go of the object also when the call raises.
-  struct Release {
-    TDVELocalSession& session;
-    TDVEDatabaseDataList& list;
-    bool createdHere;
-    ~Release() {
-      TDVEDatabaseData* d = session.FDatabaseData;
-      session.FDatabaseData = nullptr;
-      if (createdHere) DVECleanUpInDestructor([&] { list.Free(d); });
-    }
-  } release{*this, list, createdHere};
+  platform::TScopeExit release([&session = *this, &list = list, createdHere = createdHere] {
+    TDVEDatabaseData* d = session.FDatabaseData;
+    session.FDatabaseData = nullptr;
+    if (createdHere) DVECleanUpInDestructor([&] { list.Free(d); });
+  });
   return work(*FDatabaseData);
 }
 
@@ -105,13 +101,13 @@ void TDVELocalSession::SetConnected(bool value) {
   if (value) {
     FTransaction.reset();
     FDatabaseData = FindOrCreateSessionDatabaseData();
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        TDVEDatabaseData* d = FDatabaseData;
+        FDatabaseData = nullptr;
+        DVECleanUpAfterError([d] { d->FreeIfNoSessionsConnected(); });
+      });
       FDatabaseData->ConnectSession(*this);
-    } catch (...) {
-      TDVEDatabaseData* d = FDatabaseData;
-      FDatabaseData = nullptr;
-      DVECleanUpAfterError([d] { d->FreeIfNoSessionsConnected(); });
-      throw;
     }
     return;
   }
@@ -141,12 +137,12 @@ void TDVELocalSession::CreateDatabase() {
   if (FindSessionDatabaseData()) throw EDVEException(20092, u"Cannot create database. Database is already open");
   FDatabaseData = CreateSessionDatabaseData();
   TDVEDatabaseData* d = FDatabaseData;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      FDatabaseData = nullptr;
+      DVECleanUpAfterError([d] { d->FreeIfNoSessionsConnected(); });
+    });
     d->CreateDatabase(*this);
-  } catch (...) {
-    FDatabaseData = nullptr;
-    DVECleanUpAfterError([d] { d->FreeIfNoSessionsConnected(); });
-    throw;
   }
   FDatabaseData = nullptr;
   d->FreeIfNoSessionsConnected();

@@ -6,6 +6,7 @@
 #include "engine/components/DVEQuery.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -33,10 +34,7 @@ void TDVEQuery::SetParamsFromMaster() {
 
 void TDVEQuery::RefreshParams() {
   DisableControls();
-  struct TEnable {
-    TDVEQuery& query;
-    ~TEnable() { query.EnableControls(); }
-  } enable{*this};
+  platform::TScopeExit enable([&query = *this] { query.EnableControls(); });
   platform::TDataSet* master = FDataLink->DataSet();
   if (master != nullptr && master->Active() && master->State() != platform::dsSetKey) {
     Close();

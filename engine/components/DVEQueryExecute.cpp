@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/sql/DVESQLProcessor.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -30,12 +31,8 @@ std::unique_ptr<TDVESQLProcessor> TDVEQuery::CreateSQLProcessor() {
 
 void TDVEQuery::Prepare() {
   SetDatabaseUse(dbuse::kQueryPrepared, true);
-  try {
-    ChangePrepared(true);
-  } catch (...) {
-    SetDatabaseUse(dbuse::kQueryPrepared, false);
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { SetDatabaseUse(dbuse::kQueryPrepared, false); });
+  ChangePrepared(true);
 }
 
 void TDVEQuery::UnPrepare() {
@@ -94,10 +91,7 @@ TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
     if (abort) platform::DatabaseError(kBlockedByDatabaseEvent, this);
   }
   {
-    struct TBack {
-      bool& flag;
-      ~TBack() { flag = false; }
-    } back{FExecSQL};
+    platform::TScopeExit back([&flag = FExecSQL] { flag = false; });
     FExecSQL = !withResult;
     ChangePrepared(true);
   }
@@ -141,13 +135,8 @@ void TDVEQuery::FreeCursorHandle() {
 void TDVEQuery::ExecSQL() {
   CheckInactive();
   SetDatabaseUse(dbuse::kQueryExecuting, true);
-  try {
-    ExecuteStatement(false);
-  } catch (...) {
-    SetDatabaseUse(dbuse::kQueryExecuting, false);
-    throw;
-  }
-  SetDatabaseUse(dbuse::kQueryExecuting, false);
+  platform::TScopeExit back([&] { SetDatabaseUse(dbuse::kQueryExecuting, false); });
+  ExecuteStatement(false);
 }
 
 int32_t TDVEQuery::RowsAffected() const {

@@ -6,6 +6,7 @@
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/db/Params.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -39,13 +40,9 @@ int32_t TDVEDataSet::PSExecuteStatement(std::u16string_view sql, platform::TPara
                                         std::unique_ptr<TDVEQuery>* resultSet) {
   const bool hadFlag = DatabaseUse(dbuse::kProvider);
   SetDatabaseUse(dbuse::kProvider, true);
-  struct TBack {
-    TDVEDataSet& dataSet;
-    bool hadFlag;
-    ~TBack() {
-      if (!hadFlag) dataSet.SetDatabaseUse(dbuse::kProvider, false);
-    }
-  } back{*this, hadFlag};
+  platform::TScopeExit back([&dataSet = *this, hadFlag = hadFlag] {
+    if (!hadFlag) dataSet.SetDatabaseUse(dbuse::kProvider, false);
+  });
 
   std::unique_ptr<TDVEQuery> own = DVENewProviderQuery(*this, sql, params);
   TDVEQuery* query = own.get();

@@ -13,6 +13,7 @@
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -339,15 +340,13 @@ void TDVESession::SetAutoSessionName(bool value) {
       FSessionNumber = list.SessionNumbers().OpenBit();
       list.SessionNumbers().SetBits(FSessionNumber, true);
     }
-    try {
-      ApplyAutoSessionName();
-    } catch (...) {
+    platform::TOnFailure onFailure([&] {
       std::lock_guard lock(list.SessionsLock());
       list.SessionNumbers().SetBits(FSessionNumber, false);
       FSessionNumber = oldNumber;
       FSessionName = oldName;
-      throw;
-    }
+    });
+    ApplyAutoSessionName();
   } else if (FSessionNumber >= 0) {
     std::lock_guard lock(list.SessionsLock());
     if (FSessionNumber < list.SessionNumbers().Size()) list.SessionNumbers().SetBits(FSessionNumber, false);
@@ -357,11 +356,9 @@ void TDVESession::SetAutoSessionName(bool value) {
 
 void TDVESession::ApplyAutoSessionName() {
   FUpdatingAutoSessionName = true;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FUpdatingAutoSessionName = false; });
     SetSessionName(platform::WideToAnsi(platform::Format(u"%s_%d", {Name(), FSessionNumber + 1})));
-  } catch (...) {
-    FUpdatingAutoSessionName = false;
-    throw;
   }
   FUpdatingAutoSessionName = false;
   PropagateSessionName();
@@ -428,12 +425,8 @@ void TDVESession::LockSession(bool /*writeMode*/) {
   }
   FList->SessionsLock().lock();
   FLockCount = 1;
-  try {
-    MakeSessionCurrent();
-  } catch (...) {
-    UnlockSession();
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { UnlockSession(); });
+  MakeSessionCurrent();
 }
 
 void TDVESession::UnlockSession() {
@@ -569,16 +562,11 @@ void TDVESession::GetTableNames(const std::string& databaseName, bool inMemory, 
   try {
     TDVEDatabase* db = OpenDatabase(databaseName, inMemory, temporary);
     if (db != nullptr) {
-      try {
-        if (db->Handle() != nullptr) {
-          db->Handle()->GetTablesList(names);
-          for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.GetStrings(i));
-        }
-      } catch (...) {
-        CloseDatabase(db);
-        throw;
+      platform::TScopeExit back([&] { CloseDatabase(db); });
+      if (db->Handle() != nullptr) {
+        db->Handle()->GetTablesList(names);
+        for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.GetStrings(i));
       }
-      CloseDatabase(db);
     }
   } catch (...) {
     if (!HasState(platform::csDesigning)) throw;

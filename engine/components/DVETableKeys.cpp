@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -141,16 +142,11 @@ void TDVETable::SetKeyFieldCount(int32_t value) {
 void TDVETable::FillKeyBuffer(int32_t buffer, const std::function<void(uint8_t* keyBuffer)>& fill) {
   uint8_t* b = KeyBuffers(buffer);
   const TDataSetState saved = SetTempState(dsSetKey);
-  struct TBack {
-    TDVETable& t;
-    TDataSetState state;
-    int32_t index;
-    ~TBack() {
-      t.FKeyBufferIndex = index;
-      t.SetKeyBuffer(t.KeyBuffers(index));
-      t.RestoreState(state);
-    }
-  } back{*this, saved, FKeyBufferIndex};
+  platform::TScopeExit back([&t = *this, state = saved, index = FKeyBufferIndex] {
+    t.FKeyBufferIndex = index;
+    t.SetKeyBuffer(t.KeyBuffers(index));
+    t.RestoreState(state);
+  });
   FKeyBufferIndex = buffer;
   SetKeyBuffer(b);
   InitKeyBuffer(b);
@@ -328,11 +324,7 @@ void TDVETable::InitRecord(TRecordBuffer buffer) {
   const std::vector<TField*>& masterFields = FMasterLink->Fields();
   // The new record is the active one while its key fields are written.
   const TDataSetState saved = SetTempState(dsInsert);
-  struct TBack {
-    TDVETable& t;
-    TDataSetState state;
-    ~TBack() { t.RestoreState(state); }
-  } back{*this, saved};
+  platform::TScopeExit back([&t = *this, state = saved] { t.RestoreState(state); });
   for (size_t i = 0; i < masterFields.size(); ++i) IndexFields(static_cast<int32_t>(i))->Assign(masterFields[i]);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -71,19 +72,12 @@ void TDVETable::IndexOperation(int32_t notExclusiveCode, const std::function<voi
   FieldDefs().Update();
   SetDatabaseUse(dbuse::kTableOperation, true);
   const bool exclusive = FExclusive;
-  struct TBack {
-    TDVETable& t;
-    bool exclusive;
-    ~TBack() {
-      t.FExclusive = exclusive;
-      // Releasing the database must not hide the operation's own error.
-      try {
-        t.SetDatabaseUse(dbuse::kTableOperation, false);
-      } catch (...) {
-        // A destructor must not throw.
-      }
-    }
-  } back{*this, exclusive};
+  platform::TScopeExit back([&t = *this, exclusive = exclusive] {
+    t.FExclusive = exclusive;
+    // Releasing the database must not hide the operation's own error or
+    // undo its result.
+    DVECleanUpAfterError([&] { t.SetDatabaseUse(dbuse::kTableOperation, false); });
+  });
   if (Active()) {
     CheckBrowseMode();
     CursorPosChanged();
@@ -151,13 +145,9 @@ std::u16string TDVETable::ExportTableToSQL(bool exportStructure, bool addDropTab
   } else {
     Open();
   }
-  struct TCloseAgain {
-    TDVETable& table;
-    bool close;
-    ~TCloseAgain() {
-      if (close) DVECleanUpInDestructor([&] { table.Close(); });
-    }
-  } closeAgain{*this, !wasActive};
+  platform::TScopeExit closeAgain([&table = *this, close = !wasActive] {
+    if (close) DVECleanUpInDestructor([&] { table.Close(); });
+  });
   return Handle()->ExportTableToSQL(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand,
                                     exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys);
 }

@@ -7,6 +7,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
 #include "engine/foundation/DVEVariantCore.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -152,26 +153,21 @@ void TDVECursor::GetBLOBValue(TDVEVariant& v, int32_t fieldNo) {
     throw EDVEException(10317, u"BLOB field is not visible - FieldNo = %d, TableName = %s", {fieldNo, TableName});
   v.Clear(field.BaseFieldType);
   TDVEStream* stream = InternalCreateBlobStream(false, visibleNo, bomRead);
-  try {
-    const int64_t size = stream ? stream->Size() : 0;
-    if (size > 0) {
-      const int32_t terminator = field.BaseFieldType == bftWideClob ? 2 : 1;
-      // Values hold at most 2^31 - 1 bytes, terminator included.
-      if (size > std::numeric_limits<int32_t>::max() - terminator)
-        throw EDVEException(10317, u"BLOB value too large - FieldNo = %d, Size = %d", {fieldNo, size});
-      const auto total = static_cast<int32_t>(size) + terminator;
-      TDVEMemoryBlock data(total);
-      stream->SetPosition(0);
-      DVEReadBufferFromStream(data.data(), static_cast<int32_t>(size), *stream, 10317);
-      std::memset(data.data() + size, 0, static_cast<size_t>(terminator));
-      v.SetData(data.data(), total, field.BaseFieldType, false, true);
-      data.release();
-    }
-  } catch (...) {
-    InternalCloseBLOB(visibleNo);
-    throw;
+  platform::TScopeExit back([&] { InternalCloseBLOB(visibleNo); });
+  const int64_t size = stream ? stream->Size() : 0;
+  if (size > 0) {
+    const int32_t terminator = field.BaseFieldType == bftWideClob ? 2 : 1;
+    // Values hold at most 2^31 - 1 bytes, terminator included.
+    if (size > std::numeric_limits<int32_t>::max() - terminator)
+      throw EDVEException(10317, u"BLOB value too large - FieldNo = %d, Size = %d", {fieldNo, size});
+    const auto total = static_cast<int32_t>(size) + terminator;
+    TDVEMemoryBlock data(total);
+    stream->SetPosition(0);
+    DVEReadBufferFromStream(data.data(), static_cast<int32_t>(size), *stream, 10317);
+    std::memset(data.data() + size, 0, static_cast<size_t>(terminator));
+    v.SetData(data.data(), total, field.BaseFieldType, false, true);
+    data.release();
   }
-  InternalCloseBLOB(visibleNo);
 }
 
 int32_t TDVECursor::VisibleFieldNoOf(int32_t tableFieldNo) const {
@@ -183,12 +179,8 @@ int32_t TDVECursor::VisibleFieldNoOf(int32_t tableFieldNo) const {
 uint8_t* TDVECursor::AllocateRecordBuffer() {
   auto* buffer = static_cast<uint8_t*>(DVEMemoryManager().GetMem(RecordBufferSize));
   if (!FTempRecordBuffer) {
-    try {
-      FTempRecordBuffer = TDVEMemoryBlock(RecordBufferSize);
-    } catch (...) {
-      DVEMemoryManager().FreeAndNilMem(buffer);
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { DVEMemoryManager().FreeAndNilMem(buffer); });
+    FTempRecordBuffer = TDVEMemoryBlock(RecordBufferSize);
   }
   return buffer;
 }

@@ -5,6 +5,7 @@
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -82,14 +83,10 @@ void TDVESQLProcessor::ExecuteQuery() {
 }
 
 void DVECommitOwnTransaction(TDVEBaseSession& session, bool flushFileBuffers) {
-  try {
-    session.Commit(flushFileBuffers);
-  } catch (...) {
-    DVECleanUpAfterError([&] {
-      if (session.GetInTransaction()) session.Rollback();
-    });
-    throw;
-  }
+  platform::TOnFailure onFailure([&] {
+    if (session.GetInTransaction()) session.Rollback();
+  });
+  session.Commit(flushFileBuffers);
 }
 
 }  // namespace dve

@@ -6,6 +6,7 @@
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 namespace {
@@ -242,11 +243,9 @@ int32_t TDVECompressedBLOBStream::Write(const void* buffer, int32_t count) {
       const auto n = static_cast<int32_t>(std::min<int64_t>(FBlockSize, count - done));
       FHeaders.AppendItem(TDVECompressedStreamBlockHeader{}, base.Position());
       FCurrentHeader = static_cast<int32_t>(FHeaders.ItemCount - 1);
-      try {
+      {
+        platform::TOnFailure onFailure([&] { FHeaders.SetSize(FHeaders.ItemCount - 1); });
         WriteBlock(FCurrentHeader, in + done, n);
-      } catch (...) {
-        FHeaders.SetSize(FHeaders.ItemCount - 1);
-        throw;
       }
       done += n;
     }

@@ -1,4 +1,5 @@
 #include "engine/foundation/DVEEngine.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <mutex>
@@ -54,16 +55,16 @@ void DVEEngineStart() {
                    [](const Unit& a, const Unit& b) { return a.order != b.order ? a.order < b.order : a.seq < b.seq; });
   r.started.clear();
   r.startedNames.clear();
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      StopUnits(r.started);
+      r.startedNames.clear();
+    });
     for (const Unit& u : units) {
       if (u.start) u.start();
       r.started.push_back(u);
       r.startedNames.push_back(u.name);
     }
-  } catch (...) {
-    StopUnits(r.started);
-    r.startedNames.clear();
-    throw;
   }
   r.running = true;
 }

@@ -17,6 +17,7 @@
 #include "platform/os/MessagePump.h"
 #include "platform/os/Threads.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetU32, platform::PutU32;
 
@@ -205,12 +206,12 @@ void TDVEMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
     std::memcpy(fresh, buffer, static_cast<size_t>(std::min(oldSize, bufferSize)));
     if (clearTail && oldSize < bufferSize)
       std::memset(static_cast<uint8_t*>(fresh) + oldSize, 0, static_cast<size_t>(bufferSize - oldSize));
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        // The old block was bad; the new one must not leak with it.
+        DVECleanUpAfterError([&] { InternalFreeMem(fresh); });
+      });
       InternalFreeMem(buffer);
-    } catch (...) {
-      // The old block was bad; the new one must not leak with it.
-      DVECleanUpAfterError([&] { InternalFreeMem(fresh); });
-      throw;
     }
     buffer = fresh;
   });

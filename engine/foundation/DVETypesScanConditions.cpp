@@ -2,6 +2,7 @@
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -47,11 +48,8 @@ void TDVEScanSearchConditionArray::ExtractConditionsFromExpressions(const TDVEIn
 
 void TDVEScanSearchConditionArray::ReturnConditionsToExpressions(TDVEExtractedConditionsInfo& info) {
   size_t done = 0;
-  struct EraseDone {
-    TDVEExtractedConditionsInfo& info;
-    size_t& done;
-    ~EraseDone() { info.erase(info.begin(), info.begin() + static_cast<std::ptrdiff_t>(done)); }
-  } eraseDone{info, done};
+  platform::TScopeExit eraseDone(
+      [&info = info, &done = done] { info.erase(info.begin(), info.begin() + static_cast<std::ptrdiff_t>(done)); });
   for (; done < info.size(); ++done) {
     TDVEExtractedConditionInfo* entry = info[done].get();
     if (entry == nullptr || entry->Expression == nullptr) throw EDVEException(20060, u"Pointer is nil");

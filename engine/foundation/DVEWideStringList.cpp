@@ -14,6 +14,7 @@
 #include "engine/foundation/DVETypesText.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -37,21 +38,19 @@ void TDVEWideStringList::Changed() {
 template <class F>
 decltype(auto) TDVEWideStringList::Locked(bool exclusive, bool notify, F&& f) {
   FThreadSync->Lock(exclusive);
-  try {
-    if constexpr (std::is_void_v<decltype(f())>) {
-      f();
-      FThreadSync->Unlock();
-      if (notify) Changed();
-    } else {
-      auto result = f();
-      FThreadSync->Unlock();
-      if (notify) Changed();
-      return result;
-    }
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     FThreadSync->Unlock();
     if (notify) Changed();
-    throw;
+  });
+  if constexpr (std::is_void_v<decltype(f())>) {
+    f();
+    FThreadSync->Unlock();
+    if (notify) Changed();
+  } else {
+    auto result = f();
+    FThreadSync->Unlock();
+    if (notify) Changed();
+    return result;
   }
 }
 
@@ -234,13 +233,9 @@ void TDVEWideStringList::LoadFromStream(platform::TStream& stream) {
     if (left > INT32_MAX) throw platform::EOutOfMemory(u"Out of memory");
     const auto size = static_cast<int32_t>(left);
     TDVEMemoryBlock block(size);  // 0 bytes: the memory manager's 30286
-    struct TWipe {
-      TDVEMemoryBlock& b;
-      int32_t n;
-      ~TWipe() {
-        if (DVEIsEncryptionInUse() && b) std::memset(b.data(), 0, static_cast<size_t>(n));
-      }
-    } wipe{block, size};
+    platform::TScopeExit wipe([&b = block, n = size] {
+      if (DVEIsEncryptionInUse() && b) std::memset(b.data(), 0, static_cast<size_t>(n));
+    });
     DVEReadBufferFromStream(block.data(), size, stream, 11949);
     const uint8_t* p = block.data();
     std::u16string text;

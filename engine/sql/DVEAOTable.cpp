@@ -16,6 +16,7 @@
 #include "engine/sql/DVEExpression.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -251,17 +252,16 @@ void TDVEAOTable::Materialize() {
       result->SetCaseInsensitive(FCaseInsensitive);
       FResultDataset = std::move(result);
     }
-    try {
+    {
+      platform::TOnFailure onFailure([&] { FinishCopied(false); });
       TDVEAO::Materialize();
-    } catch (...) {
-      FinishCopied(false);
-      throw;
     }
     FinishCopied(true);
     return;
   }
 
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FinishLive(false); });
     if (FSubQuery) {
       if (FFilterExpr) {
         (void)source.SetSQLFilter(std::move(FFilterExpr));
@@ -299,9 +299,6 @@ void TDVEAOTable::Materialize() {
         source.First();
       }
     }
-  } catch (...) {
-    FinishLive(false);
-    throw;
   }
   FinishLive(true);
 }

@@ -7,6 +7,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariantCompare.h"
 #include "engine/sql/DVEExprNodes.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -163,29 +164,27 @@ void TDVEExprNodeComparison::AddAsIndexScanCondition(TDVEScanSearchConditionArra
   }
 
   uint8_t* key = cursor->AllocateRecordBuffer();
-  try {
-    std::memset(key, 0xFF, static_cast<size_t>(cursor->FieldDefs->NullBitmapSize()));
-    // The cursor casts what it stores: the constant keeps its own value.
-    TDVEVariant keyValue;
-    keyValue.Assign(&constant->GetDataValue(), true, false);
-    cursor->SetFieldValue(keyValue, field->FieldNo(), true, key);
-    condition.KeyRecordBuffer = key;
-    condition.KeyFieldCount = 1;
-    condition.IndexID = indexDef.ObjectID;
-    condition.Expression = nullptr;
-    scanConditions.AddCondition(condition);
-    auto info = std::make_unique<TDVEExtractedConditionInfo>();
-    info->KeyRecordBuffer = key;
-    info->Node = this;
-    info->Expression = expression;
-    extractedConditionsInfo.push_back(std::move(info));
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // The key buffer has no owner yet; the error passes on.
     if (!scanConditions.Items.empty() && scanConditions.Items.back()->KeyRecordBuffer == key)
       scanConditions.Items.pop_back();
     cursor->FreeRecordBuffer(key);
-    throw;
-  }
+  });
+  std::memset(key, 0xFF, static_cast<size_t>(cursor->FieldDefs->NullBitmapSize()));
+  // The cursor casts what it stores: the constant keeps its own value.
+  TDVEVariant keyValue;
+  keyValue.Assign(&constant->GetDataValue(), true, false);
+  cursor->SetFieldValue(keyValue, field->FieldNo(), true, key);
+  condition.KeyRecordBuffer = key;
+  condition.KeyFieldCount = 1;
+  condition.IndexID = indexDef.ObjectID;
+  condition.Expression = nullptr;
+  scanConditions.AddCondition(condition);
+  auto info = std::make_unique<TDVEExtractedConditionInfo>();
+  info->KeyRecordBuffer = key;
+  info->Node = this;
+  info->Expression = expression;
+  extractedConditionsInfo.push_back(std::move(info));
 }
 
 bool TDVEExprNodeComparison::IsIncompatible() {

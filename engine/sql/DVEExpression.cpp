@@ -15,6 +15,7 @@
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExpression.h"
 #include "platform/db/Params.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -87,11 +88,9 @@ void TDVEExpression::ParseRoot(TDVELexer& lexer, int32_t endOfCommandCode, bool 
   FNestingLevel = 0;
   FArgsDepth = 0;
   TParsedNode parsed;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FRootExprNode.reset(); });
     parsed = ParseChain(true, true, false);
-  } catch (...) {
-    FRootExprNode.reset();
-    throw;
   }
   FRootExprNode = std::move(parsed.Node);
   MoveAndNodesToRoot();
@@ -114,10 +113,7 @@ void TDVEExpression::ParseForFilter(TDVECursor* cursor, std::u16string_view filt
   TDVELexer lexer(filter, nullptr);
   if (!lexer.GetNextCommand()) throw EDVEException(30119, u"Blank SQL command");
   // The lexer dies here: the expression keeps no link to it.
-  struct TForgetLexer {
-    TDVELexer*& Link;
-    ~TForgetLexer() { Link = nullptr; }
-  } forget{LLex};
+  platform::TScopeExit forget([&Link = LLex] { Link = nullptr; });
   ParseForBooleanExpression(lexer);
 }
 
@@ -461,7 +457,11 @@ void TDVEExpression::ExtractIndexScanConditions(const TDVEIndexDefs* indexDefs,
     candidates.push_back(cmp);
   }
   const size_t first = info.size();
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The entries made so far own their nodes already: the tree lets go of them.
+      RemoveExtractedNodes(info, first);
+    });
     for (TDVEExprNodeComparison* cmp : candidates) {
       for (int32_t i = 0; i < indexDefs->Count(); ++i) {
         const TDVEIndexDef* def = indexDefs->GetIndexDef(i);
@@ -470,10 +470,6 @@ void TDVEExpression::ExtractIndexScanConditions(const TDVEIndexDefs* indexDefs,
         break;
       }
     }
-  } catch (...) {
-    // The entries made so far own their nodes already: the tree lets go of them.
-    RemoveExtractedNodes(info, first);
-    throw;
   }
   RemoveExtractedNodes(info, first);
 }

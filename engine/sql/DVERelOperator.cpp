@@ -25,6 +25,7 @@
 #include "engine/storage/DVEBTree.h"
 #include "engine/storage/DVEMemoryPageManagers.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -184,7 +185,10 @@ bool TDVEAO::IsNewByRecordHash() {
 
 void TDVEAO::Execute(bool isRootAO) {
   FIsRootAO = isRootAO;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      if (!FParametrized) FreeResultOrderLists();
+    });
     if (FParametrized && FMaterializationDataSaved) {
       RestoreMaterializationData();
     } else {
@@ -212,9 +216,6 @@ void TDVEAO::Execute(bool isRootAO) {
       }
     }
     Materialize();
-  } catch (...) {
-    if (!FParametrized) FreeResultOrderLists();
-    throw;
   }
   if (!FParametrized) FreeResultOrderLists();
 }
@@ -223,17 +224,12 @@ void TDVEAO::Execute(bool isRootAO) {
 
 void TDVEAO::Materialize() {
   if (FIsMaterialized) return;
-  try {
-    PrepareMaterialization();
-    CreateResultTable();
-    FillResultTable();
-    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
-    CompleteMaterialization();
-  } catch (...) {
-    FinishMaterialization();
-    throw;
-  }
-  FinishMaterialization();
+  platform::TScopeExit back([&] { FinishMaterialization(); });
+  PrepareMaterialization();
+  CreateResultTable();
+  FillResultTable();
+  if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+  CompleteMaterialization();
 }
 
 void TDVEAO::PrepareMaterialization() {
@@ -433,7 +429,10 @@ void TDVEAO::FillResultTable() {
     const int64_t most = INT64_MAX - 1;
     BoundSourceRead(FTopRowCount > most - skipped ? most : FTopRowCount + skipped + 1);
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      if (bounded) DVECleanUpAfterError([&] { BoundSourceRead(-1); });
+    });
     First();
     int64_t passed = 0;
     int64_t written = 0;
@@ -442,9 +441,6 @@ void TDVEAO::FillResultTable() {
       if (IsRecordAccepted() && WriteResultRow(passed)) ++written;
       Next();
     }
-  } catch (...) {
-    if (bounded) DVECleanUpAfterError([&] { BoundSourceRead(-1); });
-    throw;
   }
   if (bounded) BoundSourceRead(-1);
 }
@@ -461,13 +457,9 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
   };
   auto post = [&](auto&& fill) {
     result.Insert();
-    try {
-      fill();
-      result.Post();
-    } catch (...) {
-      result.Cancel();
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { result.Cancel(); });
+    fill();
+    result.Post();
   };
   if (FDistinctAlgorithm == adaByRecordHash) {
     // A select list decides which columns make a row distinct; without one,
@@ -566,18 +558,14 @@ void TDVEAO::CopyCurrentRow(TDVEDataSet& target, int32_t fields, TDVEVariant* ra
   TDVEDataSet& current = *FResultDataset;
   TDVEVariant value;
   target.Insert();
-  try {
-    for (int32_t f = 0; f < fields; ++f) {
-      current.GetFieldValue(value, f, false, false);
-      target.SetFieldValue(value, f, false);
-      value.Clear(bftUnknown);
-    }
-    if (rank) target.SetFieldValue(*rank, fields, false);
-    target.Post();
-  } catch (...) {
-    target.Cancel();
-    throw;
+  platform::TOnFailure onFailure([&] { target.Cancel(); });
+  for (int32_t f = 0; f < fields; ++f) {
+    current.GetFieldValue(value, f, false, false);
+    target.SetFieldValue(value, f, false);
+    value.Clear(bftUnknown);
   }
+  if (rank) target.SetFieldValue(*rank, fields, false);
+  target.Post();
 }
 
 void TDVEAO::CopyResultRows(int64_t firstRowNo, int64_t topRowCount) {

@@ -14,6 +14,7 @@
 #include "engine/sql/DVESelectList.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -37,10 +38,7 @@ TDVESQLCommand::~TDVESQLCommand() = default;
 void TDVESQLCommand::ParseWith(TDVELexer& lexer) {
   LLex = &lexer;
   // The lexer moves on to the next command (or goes) once this one is read.
-  struct TUnlink {
-    TDVELexer*& lex;
-    ~TUnlink() { lex = nullptr; }
-  } unlink{LLex};
+  platform::TScopeExit unlink([&lex = LLex] { lex = nullptr; });
   ReadCurrentToken();
   Parse();
 }
@@ -80,10 +78,7 @@ void TDVESQLCommand::PassStoredFunctionContext(TDVEExpressions& values, TDVESQLC
 
 void TDVESQLCommand::Reopen(bool requestLive, bool& readOnly) {
   FReopen = true;
-  struct TBack {
-    bool& flag;
-    ~TBack() { flag = false; }
-  } back{FReopen};
+  platform::TScopeExit back([&flag = FReopen] { flag = false; });
   ExecSQL(true, requestLive, readOnly);
 }
 

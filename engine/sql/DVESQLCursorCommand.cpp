@@ -15,6 +15,7 @@
 #include "engine/storage/DVEPageStore.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -55,11 +56,9 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     FReadTables = std::make_unique<TDVEWideStringList>();
     RootAO->GetTableNames(Session(), *FReadTables);
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FreeTree(); });
     RootAO->LockTable(FLockTablesInWriteMode);
-  } catch (...) {
-    FreeTree();
-    throw;
   }
   // A SELECT INTO a table of the session's own database file, outside a
   // transaction, makes the table and fills it in one commit of that file: a
@@ -72,7 +71,11 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       commit.emplace(data->PageManager());
   // The tables are unlocked also when the query fails; a failure of that
   // would only hide the query's own error.
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      if (commit) DVECleanUpAfterError([&] { commit->Abort(); });
+      DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
+    });
     if (!IntoTable.empty()) {
       std::string database = IntoDatabase;
       if (database.empty()) database = IntoMemory ? "MEMORY" : GetDatabaseName();
@@ -85,10 +88,6 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       readOnly = !requestLive || cursor == nullptr || cursor->IsTemporaryTable();
       if (cursor != nullptr) cursor->ReadOnly = readOnly;
     }
-  } catch (...) {
-    if (commit) DVECleanUpAfterError([&] { commit->Abort(); });
-    DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
-    throw;
   }
   RootAO->UnlockTable();
 }
@@ -208,13 +207,11 @@ bool TDVESQLCursorCommand::PrepareSubQuery(bool in) {
 void TDVESQLCursorCommand::ExecuteSubQuery() {
   if (!RootAO) throw EDVEException(12426, kDVENilPointer);
   RootAO->LockTable(false);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { RootAO->UnlockTable(); });
     RootAO->SetExternalFieldValues();
     if (RootAO->IsMaterialized()) RootAO->SetRestartMaterialization(true);
     RootAO->Execute(true);
-  } catch (...) {
-    DVECleanUpAfterError([&] { RootAO->UnlockTable(); });
-    throw;
   }
   RootAO->UnlockTable();
   if (RootAO->ResultDataset() == nullptr) throw EDVEException(12427, kDVENilPointer);

@@ -22,6 +22,7 @@
 #include "platform/db/Fields.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 
 namespace dve {
@@ -240,7 +241,8 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     throw EDVEException(30215, u"INSERT gives %d values but table '%s' has %d columns",
                         {FFieldValues->Count(), TableName, table->Fields().Count()});
   table->Insert();
-  try {
+  {
+    platform::TOnFailure onFailure([&] { table->Cancel(); });
     for (int32_t i = 0; i < FFieldValues->Count(); ++i) {
       platform::TField* field = byName ? table->FieldByName(FFieldNames->GetStrings(i)) : table->Fields().Fields(i);
       TDVEVariant* value = FFieldValues->Items(i)->GetValue(true);
@@ -251,9 +253,6 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
       AssignVariantToField(value, *field);
     }
     table->Post();
-  } catch (...) {
-    table->Cancel();
-    throw;
   }
   RowsAffected = 1;
 }

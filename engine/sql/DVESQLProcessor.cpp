@@ -8,6 +8,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
 #include "engine/storage/DVEStoredFunctions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -56,14 +57,14 @@ void TDVELocalSQLProcessor::FreeCommands() noexcept {
 TDVECursor* TDVELocalSQLProcessor::OpenQuery(TDVEWideStringList* tableNames) {
   FRanACommand = false;
   TDVESQLProcessor::OpenQuery(tableNames);
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The commands go with the failure; the next run parses again.
+      FreeCommands();
+    });
     // A statement without parameters keeps no commands to re-run: every
     // call runs it as at its first time.
     FCursor = FNeverOpened || !FQueryList ? FirstRun(tableNames) : Rerun(tableNames);
-  } catch (...) {
-    // The commands go with the failure; the next run parses again.
-    FreeCommands();
-    throw;
   }
   return FCursor;
 }

@@ -13,6 +13,7 @@
 #include "engine/sql/DVERelOperators.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -588,24 +589,18 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildFromTree(TDVEBaseSession* session, T
 
 std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) {
   std::unique_ptr<TDVEAO> root;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { SelectList->Clear(); });
     root = BuildFromTree(session, params);
-  } catch (...) {
-    SelectList->Clear();
-    throw;
   }
   const bool grouping = GroupByFields->ItemCount() > 0 || HasAggregateItem();
   if (SearchCondition && !SearchCondition->IsEmpty())
     FCorrelated = SearchCondition->ApplyFilterParts(root.get(), false, false, FSubQuery, true) || FCorrelated;
   if (grouping) {
-    try {
-      auto group = std::make_unique<TDVEAOGroupBy>(session, params, std::move(root), GroupByFields.get());
-      group->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
-      root = std::move(group);
-    } catch (...) {
-      SelectList->Clear();
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { SelectList->Clear(); });
+    auto group = std::make_unique<TDVEAOGroupBy>(session, params, std::move(root), GroupByFields.get());
+    group->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
+    root = std::move(group);
   }
   if (TopRowCount >= 0) root->SetTopRowCount(FirstRowNo, TopRowCount);
   if (AllFields) {

@@ -17,6 +17,7 @@
 #include "platform/db/Fields.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -190,13 +191,11 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
       values.push_back(std::move(copy));
     }
     result.Edit();
-    try {
+    {
+      platform::TOnFailure onFailure([&] { result.Cancel(); });
       for (int32_t i = 0; i < FFieldValues->Count(); ++i)
         AssignVariantToField(values[static_cast<size_t>(i)].get(), *result.FieldByName(FFieldNames->GetStrings(i)));
       result.Post();
-    } catch (...) {
-      result.Cancel();
-      throw;
     }
     ++RowsAffected;
   }

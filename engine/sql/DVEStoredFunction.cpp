@@ -9,6 +9,7 @@
 #include "engine/sql/DVESQLProcessor.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -285,18 +286,14 @@ std::unique_ptr<TDVEStoredFunctionObject> ParseScriptPlugin(TDVEBaseSession* ses
 std::unique_ptr<TDVEStoredFunctionObject> ParseLexerPlugin(TDVEBaseSession* session, TDVELexer& lexer, TToken& token,
                                                            std::u16string& sqlScript) {
   lexer.StartSaveScriptAtCommand();
-  try {
-    std::unique_ptr<TDVEStoredFunction> f = ParseDefinitionAfterCreate(session, lexer, token);
-    sqlScript = lexer.StopSaveScript(true);
-    if (sqlScript.empty())
-      throw EDVEException(
-          12112, u"Error parsing stored function '%s' - empty SQL script. Token.Text = '%s', line = %d, column = %d",
-          {f->FunctionName(), token.Text, token.LineNum, token.ColumnNum});
-    return f;
-  } catch (...) {
-    sqlScript = lexer.StopSaveScript(true);
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { sqlScript = lexer.StopSaveScript(true); });
+  std::unique_ptr<TDVEStoredFunction> f = ParseDefinitionAfterCreate(session, lexer, token);
+  sqlScript = lexer.StopSaveScript(true);
+  if (sqlScript.empty())
+    throw EDVEException(
+        12112, u"Error parsing stored function '%s' - empty SQL script. Token.Text = '%s', line = %d, column = %d",
+        {f->FunctionName(), token.Text, token.LineNum, token.ColumnNum});
+  return f;
 }
 
 void StartUnit() {
@@ -409,9 +406,7 @@ void TDVEStoredFunction::Execute(TDVEBaseSession* session, TDVESQLParams* callPa
     throw EDVEException(12237, u"Error - calls of stored function '%s' nested deeper than %d",
                         {FFunctionName, kDVEMaxStoredFunctionDepth});
   ++gCallDepth;
-  struct TDepth {
-    ~TDepth() { --gCallDepth; }
-  } depth;
+  platform::TScopeExit depth([&] { --gCallDepth; });
   for (const std::unique_ptr<TDVESQLCommand>& command : FCommands) {
     std::unique_ptr<TDVESQLCommand> copy = command->MakeCopy(session, callParams);
     bool readOnly = true;

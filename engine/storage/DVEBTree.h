@@ -24,6 +24,7 @@
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "engine/storage/DVEBTreeKeys.h"
 #include "engine/storage/DVEBTreePage.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -212,18 +213,14 @@ class TDVEBTree {
   decltype(auto) Change(int32_t sessionID, F&& body) {
     if (FInChange) return body();
     BeginChange(sessionID);
-    try {
-      if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        CommitChange();
-      } else {
-        auto result = body();
-        CommitChange();
-        return result;
-      }
-    } catch (...) {
-      RollbackChange();
-      throw;
+    platform::TOnFailure onFailure([&] { RollbackChange(); });
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      CommitChange();
+    } else {
+      auto result = body();
+      CommitChange();
+      return result;
     }
   }
   bool InChange() const { return FInChange; }

@@ -8,6 +8,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -216,11 +217,7 @@ void TDVEBTreeIndex::GetRecordBuffer(int32_t sessionID, TDVENavigationInfo& navi
   if (TDVEBaseRecordManager* records = LTableData->RecordManager()) {
     const TDVEGetRecordMode mode = navigationInfo.GetRecordMode;
     navigationInfo.GetRecordMode = grmCurrent;
-    struct RestoreMode {
-      TDVENavigationInfo& info;
-      TDVEGetRecordMode mode;
-      ~RestoreMode() { info.GetRecordMode = mode; }
-    } restore{navigationInfo, mode};
+    platform::TScopeExit restore([&info = navigationInfo, mode = mode] { info.GetRecordMode = mode; });
     records->GetRecordBuffer(navigationInfo);
   }
   FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, *path);

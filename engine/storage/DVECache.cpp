@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 namespace {
@@ -230,10 +231,7 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
     if (!page) return nullptr;
     page->FUseCount.fetch_add(1);
     if (!readPage || (page->State() == state && page->StateType() == stateType)) return page;
-    try {
-      TOrderedLock buffer(page->BufferSync(), true, kPageRank);
-      ReadFromStore(page);
-    } catch (...) {
+    platform::TOnFailure onFailure([&] {
       shared.Unlock();
       // The content is unknown now: the page must not stay reachable.
       TOrderedLock exclusive(*FSharedSync, true, Rank(kShared));
@@ -251,8 +249,9 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
         free = page->FOrphan && page->UseCount() == 0;
       }
       if (free) delete page;
-      throw;
-    }
+    });
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    ReadFromStore(page);
   }
   return page;
 }
@@ -306,14 +305,12 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
   const int32_t sharedIndex = FSharedPages->Find(pageNo, sharedPage);
   if (sharedPage) {
     if (readPage && (sharedPage->State() != state || sharedPage->StateType() != stateType)) {
-      try {
-        TOrderedLock buffer(sharedPage->BufferSync(), true, kPageRank);
-        ReadFromStore(sharedPage);
-      } catch (...) {
+      platform::TOnFailure onFailure([&] {
         FSharedPages->DeleteAt(sharedIndex);
         ReleaseDetached(sharedPage);
-        throw;
-      }
+      });
+      TOrderedLock buffer(sharedPage->BufferSync(), true, kPageRank);
+      ReadFromStore(sharedPage);
     }
     sharedPage->SetUpdated(true);
     if (makeCopy) {
@@ -429,49 +426,45 @@ void TDVECache::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool cons
     TDVEPageArray moved;
     moved.MoveFrom(*FDeletedPages, numPagesToAdd);
     int32_t next = 0;
-    try {
-      for (; next < moved.ItemCount(); ++next) {
-        const int32_t pageNo = moved.Items(next);
-        if (FUpdatedPages->IndexOfKey(pageNo) >= 0) {
-          FDeletedPages->Insert(pageNo, true);
-          continue;
-        }
-        pages.Insert(pageNo, false);
-        try {
-          NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
-        } catch (...) {
-          pages.Delete(pageNo);
-          throw;
-        }
-        reused.Insert(pageNo, true);
-        ++reusedCount;
-      }
-    } catch (...) {
+    platform::TOnFailure onFailure([&] {
       for (int32_t i = next; i < moved.ItemCount(); ++i) FDeletedPages->Insert(moved.Items(i), true);
-      throw;
+    });
+    for (; next < moved.ItemCount(); ++next) {
+      const int32_t pageNo = moved.Items(next);
+      if (FUpdatedPages->IndexOfKey(pageNo) >= 0) {
+        FDeletedPages->Insert(pageNo, true);
+        continue;
+      }
+      pages.Insert(pageNo, false);
+      {
+        platform::TOnFailure onFailure([&] { pages.Delete(pageNo); });
+        NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+      }
+      reused.Insert(pageNo, true);
+      ++reusedCount;
     }
   }
   const uint32_t rest = numPagesToAdd - reusedCount;
   if (rest == 0) return;
   const int32_t before = pages.ItemCount();
-  try {
-    LPageManager->InternalAddPages(pages, rest, consecutiveOrder);
-  } catch (...) {
-    // Numbers of a failed allocation are not the store's to give.
-    pages.SetSize(before);
-    // The reused numbers go back; their page objects with them.
-    for (int32_t i = 0; i < reused.ItemCount(); ++i) {
-      const int32_t pageNo = reused.Items(i);
-      TDVEPage* page = nullptr;
-      const int32_t index = FUpdatedPages->Find(pageNo, page);
-      if (page) {
-        FUpdatedPages->DeleteAt(index);
-        ReleaseDetached(page);
+  {
+    platform::TOnFailure onFailure([&] {
+      // Numbers of a failed allocation are not the store's to give.
+      pages.SetSize(before);
+      // The reused numbers go back; their page objects with them.
+      for (int32_t i = 0; i < reused.ItemCount(); ++i) {
+        const int32_t pageNo = reused.Items(i);
+        TDVEPage* page = nullptr;
+        const int32_t index = FUpdatedPages->Find(pageNo, page);
+        if (page) {
+          FUpdatedPages->DeleteAt(index);
+          ReleaseDetached(page);
+        }
+        pages.Delete(pageNo);
+        FDeletedPages->Insert(pageNo, true);
       }
-      pages.Delete(pageNo);
-      FDeletedPages->Insert(pageNo, true);
-    }
-    throw;
+    });
+    LPageManager->InternalAddPages(pages, rest, consecutiveOrder);
   }
   for (int32_t i = before; i < pages.ItemCount(); ++i) FAddedPages->Insert(pages.Items(i), true);
   for (int32_t i = before; i < pages.ItemCount(); ++i)
@@ -587,11 +580,9 @@ void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32
   // The commit comes before the cache's locks, as it comes before every
   // lock of the store.
   TDVECommitScope commit(LPageManager);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { commit.Abort(); });
     ApplyChangesInCommit(state1, stateType2, state2);
-  } catch (...) {
-    commit.Abort();
-    throw;
   }
   commit.Commit();
 }

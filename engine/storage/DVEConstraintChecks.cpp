@@ -21,6 +21,7 @@
 #include "platform/rtl/Extended.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -163,11 +164,10 @@ void TDVEBaseConstraintManager::CheckConstraints(TDVECursor& cursor, int32_t ses
         if (skipFKCheck) break;
         auto& fk = static_cast<TDVEConstraintDefForeignKey&>(*def);
         // The key is read from the cursor's current record: the one checked.
-        struct TLent {
-          TDVECursor& cursor;
-          uint8_t* kept;
-          ~TLent() { cursor.CurrentRecordBuffer = kept; }
-        } lent{cursor, std::exchange(cursor.CurrentRecordBuffer, newRecordBuffer)};
+        platform::TScopeExit lent(
+            [&cursor = cursor, kept = std::exchange(cursor.CurrentRecordBuffer, newRecordBuffer)] {
+              cursor.CurrentRecordBuffer = kept;
+            });
         if (LTableData->IsForeignKeyConstraintFailed(cursor, fk))
           throw EDVEException(11420, u"Constraint foreign key '%s' violated in table '%s'",
                               {fk.Name(), LTableData->TableName()});
@@ -288,13 +288,13 @@ void TDVEBaseConstraintManager::FillConstraintAutoNames() {
 TDVEConstraintDefUnique* TDVEBaseConstraintManager::AddConstraintFromIndex(const TDVEIndexDef& indexDef) {
   TDVEConstraintDefUnique* def = AddIndexConstraintDef(indexDef, *FConstraintDefs);
   if (!def) return nullptr;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // A constraint whose columns cannot be linked is not kept.
+      FConstraintDefs->Delete(FConstraintDefs->GetCount() - 1);
+    });
     if (LTableData && LTableData->DatabaseData()) def->ObjectID = LTableData->DatabaseData()->GetNewObjectId();
     LinkObjectId(*def);
-  } catch (...) {
-    // A constraint whose columns cannot be linked is not kept.
-    FConstraintDefs->Delete(FConstraintDefs->GetCount() - 1);
-    throw;
   }
   return def;
 }

@@ -12,6 +12,7 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEJournal.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 namespace {
@@ -191,7 +192,8 @@ void TDVEDatabaseFile::PublishAs(const std::string& target) {
       throw EDVEException(30379, u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                           {platform::Utf8ToUtf16(path), LastErrorCode(), LastErrorText()});
   };
-  try {
+  {
+    platform::TOnFailure onFailure([&] { fs.Delete(made); });
     syncFolder(made);
     if (platform::FileExists(target)) {
       // As making the file there would be: a file another process holds
@@ -204,17 +206,12 @@ void TDVEDatabaseFile::PublishAs(const std::string& target) {
     if (!fs.Rename(made, target))
       throw EDVEException(30378, u"Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
                           {platform::Utf8ToUtf16(made), shown, LastErrorCode(), LastErrorText()});
-  } catch (...) {
-    DVECleanUpAfterError([&] { fs.Delete(made); });
-    throw;
   }
-  try {
-    syncFolder(target);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // Reported not made: the file goes, as after any failed creation.
     DVECleanUpAfterError([&] { fs.Delete(target); });
-    throw;
-  }
+  });
+  syncFolder(target);
 }
 
 void TDVEDatabaseFile::Seek(int64_t position, int32_t errorCode) {
@@ -455,10 +452,7 @@ bool TDVEDatabaseFile::IsDBHeaderValid(int64_t offset) {
 int64_t TDVEDatabaseFile::GetOffsetToSignature(const char (&sgn)[4], int64_t startOffset) {
   const bool isDatabaseSignature = std::memcmp(sgn, DVEDatabaseSignature, 4) == 0;
   Lock();
-  struct UnlockAtEnd {
-    TDVEDatabaseFile* f;
-    ~UnlockAtEnd() { f->Unlock(); }
-  } unlockAtEnd{this};
+  platform::TScopeExit unlockAtEnd([f = this] { f->Unlock(); });
   if (isDatabaseSignature && IsDBHeaderValid(startOffset)) return 0;
 
   // Blocks overlap by three bytes so that a signature across a block border

@@ -16,6 +16,7 @@
 #include "engine/storage/DVETableList.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -66,7 +67,16 @@ void TDVEDiskDatabaseData::InternalOpenDatabase(TDVEBaseSession& session) {
   FCryptoParams = session.CryptoParams;
   if (FPageManager)
     throw EDVEException(10498, u"Error - database file %s is in use.", {platform::AnsiToWide(FDatabaseName)});
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      FSystemDir.reset();
+      FActiveSessionsFile.reset();
+      FTableListFile.reset();
+      if (FPageManager) {
+        DVECleanUpAfterError([&] { DiskPageManager()->CloseDatabase(); });
+        FPageManager.reset();
+      }
+    });
     auto pm = std::make_unique<TDVEDiskPageManager>(FLockParams);
     pm->SetCryptoInfo(FCryptoParams);
     bool readOnly = session.ReadOnly;
@@ -89,15 +99,6 @@ void TDVEDiskDatabaseData::InternalOpenDatabase(TDVEBaseSession& session) {
     } else {
       FStoredFunctionsManager.reset();
     }
-  } catch (...) {
-    FSystemDir.reset();
-    FActiveSessionsFile.reset();
-    FTableListFile.reset();
-    if (FPageManager) {
-      DVECleanUpAfterError([&] { DiskPageManager()->CloseDatabase(); });
-      FPageManager.reset();
-    }
-    throw;
   }
   const TDVEDBHeader& header = DiskPageManager()->DBHeader();
   FOptions.MaxSessionCount = header.MaxSessionCount;
@@ -139,7 +140,16 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
   std::unique_ptr<TDVEActiveSessionFile> sessions;
   std::unique_ptr<TDVETableListFile> tables;
   std::unique_ptr<TDVEDiskStoredFunctionManager> functions;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      functions.reset();
+      tables.reset();
+      sessions.reset();
+      dir.reset();
+      // A half-made database is no database: the file goes (a page size the
+      // store refuses never made one).
+      if (pm->IsOpened()) DVECleanUpAfterError([&] { pm->DiscardCreatedDatabase(); });
+    });
     pm->CreateAndOpenDatabase(madeName, madeNameUnicode, FOptions.MaxSessionCount,
                               static_cast<uint16_t>(FOptions.PageSize), FOptions.ExtentPageCount, true);
     dir = std::make_unique<TDVESystemDirectory>(pm.get());
@@ -152,15 +162,6 @@ void TDVEDiskDatabaseData::CreateDatabase(TDVEBaseSession& session) {
     functions = std::make_unique<TDVEDiskStoredFunctionManager>(this, pm.get(), true, sfStart);
     dir->CreateFile(dbftStoredFunctionManager, sfStart);
     dir->SaveDirectory();
-  } catch (...) {
-    functions.reset();
-    tables.reset();
-    sessions.reset();
-    dir.reset();
-    // A half-made database is no database: the file goes (a page size the
-    // store refuses never made one).
-    if (pm->IsOpened()) DVECleanUpAfterError([&] { pm->DiscardCreatedDatabase(); });
-    throw;
   }
   functions.reset();
   tables.reset();
@@ -175,23 +176,21 @@ void TDVEDiskDatabaseData::ConnectSession(TDVEBaseSession& session) {
   TDVELockGuard guard(*FThreadSync, true);
   const bool openedHere = !FPageManager;
   if (openedHere) InternalOpenDatabase(session);
-  try {
-    const int32_t id = GetNewSessionID();
-    session.Options.MaxSessionCount = FOptions.MaxSessionCount;
-    session.Options.PageSize = FOptions.PageSize;
-    session.Options.ExtentPageCount = FOptions.ExtentPageCount;
-    session.CryptoParams = FCryptoParams;
-    if (GetSessionsCount() >= kDVEMaxConnectedSessions)
-      throw EDVEException(10843, kTooManySessions, {kDVEMaxConnectedSessions});
-    if (id > kDVEMaxConnectedSessions) throw EDVEException(11334, kTooManySessions, {kDVEMaxConnectedSessions});
-    session.SessionID = id;
-    TDVEDatabaseData::ConnectSession(session);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     if (openedHere) {
       DVECleanUpAfterError([&] { InternalCloseDatabase(); });
     }
-    throw;
-  }
+  });
+  const int32_t id = GetNewSessionID();
+  session.Options.MaxSessionCount = FOptions.MaxSessionCount;
+  session.Options.PageSize = FOptions.PageSize;
+  session.Options.ExtentPageCount = FOptions.ExtentPageCount;
+  session.CryptoParams = FCryptoParams;
+  if (GetSessionsCount() >= kDVEMaxConnectedSessions)
+    throw EDVEException(10843, kTooManySessions, {kDVEMaxConnectedSessions});
+  if (id > kDVEMaxConnectedSessions) throw EDVEException(11334, kTooManySessions, {kDVEMaxConnectedSessions});
+  session.SessionID = id;
+  TDVEDatabaseData::ConnectSession(session);
 }
 
 void TDVEDiskDatabaseData::DisconnectSession(TDVEBaseSession& session) {
@@ -225,22 +224,20 @@ auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lock
   auto unlock = [&] {
     if (!list.Unlock()) throw EDVEException(unlockCode, kUnlockTablesError, {name});
   };
-  try {
-    FTableListFile->Load();
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      if (save) FTableListFile->Save();
-      unlock();
-    } else {
-      auto result = work();
-      if (save) FTableListFile->Save();
-      unlock();
-      return result;
-    }
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     if (markNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
     unlock();  // an unlock failure replaces the first error
-    throw;
+  });
+  FTableListFile->Load();
+  if constexpr (std::is_void_v<decltype(work())>) {
+    work();
+    if (save) FTableListFile->Save();
+    unlock();
+  } else {
+    auto result = work();
+    if (save) FTableListFile->Save();
+    unlock();
+    return result;
   }
 }
 
@@ -362,15 +359,11 @@ auto TDVEDiskDatabaseData::WithFile(TDVEBaseSession& session, Work&& work) {
   TDVEDiskPageManager pm(FLockParams);
   pm.SetCryptoInfo(FCryptoParams);
   bool readOnly = true;
-  try {
-    pm.OpenDatabase(FileNameAnsi(session), FileNameUnicode(session), readOnly, false, true);
-    auto result = work(pm);
-    pm.CloseDatabase();
-    return result;
-  } catch (...) {
-    DVECleanUpAfterError([&] { pm.CloseDatabase(); });
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { pm.CloseDatabase(); });
+  pm.OpenDatabase(FileNameAnsi(session), FileNameUnicode(session), readOnly, false, true);
+  auto result = work(pm);
+  pm.CloseDatabase();
+  return result;
 }
 
 void TDVEDiskDatabaseData::FlushFileBuffers() {
@@ -440,14 +433,10 @@ bool TDVEDiskDatabaseData::IsCryptoParamsValid(TDVEBaseSession& session) {
     DVECleanUpAfterError([&] { pm.CloseDatabase(); });
     return true;  // nothing to test against
   }
-  try {
-    const bool valid = test(pm);
-    pm.CloseDatabase();
-    return valid;
-  } catch (...) {
-    DVECleanUpAfterError([&] { pm.CloseDatabase(); });
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { pm.CloseDatabase(); });
+  const bool valid = test(pm);
+  pm.CloseDatabase();
+  return valid;
 }
 
 bool TDVEDiskDatabaseData::IsVivadozudDatabaseFile(TDVEBaseSession& session) {

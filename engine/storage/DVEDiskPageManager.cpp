@@ -18,6 +18,7 @@
 #include "engine/storage/DVEPages.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetI32, platform::GetU32, platform::PutI32, platform::PutU32;
 
@@ -108,16 +109,16 @@ void TDVEDiskPageManager::RollbackCommit() {
     FJournal->Rollback();  // nothing of it to undo
     return;
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The journal stays valid on disk: no later commit may overwrite it.
+      FJournalBroken = true;
+    });
     TFileLockScope lock(*this);
     // What the commit held back for the journal's sync never reaches the file.
     FDatabaseFile->DropHeldWrites();
     FDatabaseFile->ForgetKnownSize();
     FJournal->Rollback();
-  } catch (...) {
-    // The journal stays valid on disk: no later commit may overwrite it.
-    FJournalBroken = true;
-    throw;
   }
   // What the caches published and the free-space header in memory may
   // belong to the commit undone.
@@ -138,18 +139,14 @@ void TDVEDiskPageManager::EndCommit() {
                         {GetDatabaseFileNames()});
   }
   if (!FJournal || !FJournal->Active()) return;
-  try {
-    TFileLockScope lock(*this);
-    // One sync of the journal for every write the commit held back.
-    FDatabaseFile->ReleaseHeldWrites();
-    if (FCommitDeferrable) {
-      FJournal->Defer();
-    } else {
-      FJournal->Commit();
-    }
-  } catch (...) {
-    DVECleanUpAfterError([&] { RollbackCommit(); });
-    throw;
+  platform::TOnFailure onFailure([&] { RollbackCommit(); });
+  TFileLockScope lock(*this);
+  // One sync of the journal for every write the commit held back.
+  FDatabaseFile->ReleaseHeldWrites();
+  if (FCommitDeferrable) {
+    FJournal->Defer();
+  } else {
+    FJournal->Commit();
   }
 }
 
@@ -238,34 +235,7 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
   // made, so that a refused size leaves no file behind.
   TDVEFSMGeometry::Make(pageSize, extentPageCount);
   FDatabaseFile->CreateAndOpenFile(fileName, fileNameUnicode);
-  try {
-    // A journal of an earlier file of that name would restore its bytes.
-    TDVEJournal::RemoveStale(FDatabaseFile->FileSystem(), FDatabaseFile->SystemFilePath());
-    OpenJournal();
-    InitDBHeader();
-    FJournal->SetIdentityRegion(FOffsetToDBHeader, static_cast<uint32_t>(FOffsetToLockedBytes - FOffsetToDBHeader));
-    FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
-    FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
-    if (!FDBHeader.IsMaxSessionCountValid())
-      throw EDVEException(kDVEInvalidMaxSessionCount, u"Error - invalid MaxSessionCount = %d; it must be 1 to 65535",
-                          {static_cast<int64_t>(maxSessionCount)});
-    FDBHeader.PageSize = pageSize;
-    FDBHeader.ExtentPageCount = extentPageCount;
-    TDVECryptoHeader crypto{};
-    DVEMakeCryptoHeader(FCryptoInfo, crypto);
-    // Four of the reserved bytes, random, tell this file from another made
-    // with the same settings: a journal names its file by the header.
-    DVEFillRandomBuffer(crypto.Reserverd, 4);
-    crypto.ToBytes(FDBHeader.CryptoHeader.data());
-    SetPageSizes(pageSize);
-    FReadOnly = false;
-    FExclusive = true;
-    WriteDBHeader();
-    FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
-    FPageCountChecked = true;
-    FDatabaseFreeSpaceManager->CreateFreeSpaceManager();
-    if (IsEncrypted()) DVESetEncryptionInUse(true);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     FDatabaseFreeSpaceManager.reset();
     DVECleanUpAfterError([&] {
       Cache().CancelChanges();
@@ -279,8 +249,33 @@ void TDVEDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
     });
     if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);  // what is left of a file that is gone
     FOffsetToDBHeader = -1;
-    throw;
-  }
+  });
+  // A journal of an earlier file of that name would restore its bytes.
+  TDVEJournal::RemoveStale(FDatabaseFile->FileSystem(), FDatabaseFile->SystemFilePath());
+  OpenJournal();
+  InitDBHeader();
+  FJournal->SetIdentityRegion(FOffsetToDBHeader, static_cast<uint32_t>(FOffsetToLockedBytes - FOffsetToDBHeader));
+  FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
+  FDBHeader.MaxSessionCount = maxSessionCount & 0xFFFF;
+  if (!FDBHeader.IsMaxSessionCountValid())
+    throw EDVEException(kDVEInvalidMaxSessionCount, u"Error - invalid MaxSessionCount = %d; it must be 1 to 65535",
+                        {static_cast<int64_t>(maxSessionCount)});
+  FDBHeader.PageSize = pageSize;
+  FDBHeader.ExtentPageCount = extentPageCount;
+  TDVECryptoHeader crypto{};
+  DVEMakeCryptoHeader(FCryptoInfo, crypto);
+  // Four of the reserved bytes, random, tell this file from another made
+  // with the same settings: a journal names its file by the header.
+  DVEFillRandomBuffer(crypto.Reserverd, 4);
+  crypto.ToBytes(FDBHeader.CryptoHeader.data());
+  SetPageSizes(pageSize);
+  FReadOnly = false;
+  FExclusive = true;
+  WriteDBHeader();
+  FDatabaseFreeSpaceManager = std::make_unique<TDVEDatabaseFreeSpaceManager>(this, FLockParams);
+  FPageCountChecked = true;
+  FDatabaseFreeSpaceManager->CreateFreeSpaceManager();
+  if (IsEncrypted()) DVESetEncryptionInUse(true);
 }
 
 void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u16string& fileNameUnicode,
@@ -418,13 +413,13 @@ void TDVEDiskPageManager::DiscardCreatedDatabase() {
 
 void TDVEDiskPageManager::PublishCreatedDatabase(const std::string& target) {
   const std::string journal = FJournal ? FJournal->Path() : std::string();
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      DVECleanUpAfterError([&] { DiscardCreatedDatabase(); });
+      if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);
+    });
     FlushFileBuffers();
     CloseDatabase();
-  } catch (...) {
-    DVECleanUpAfterError([&] { DiscardCreatedDatabase(); });
-    if (!journal.empty()) FDatabaseFile->FileSystem().Delete(journal);
-    throw;
   }
   if (!journal.empty() && platform::FileExists(journal) && !FDatabaseFile->FileSystem().Delete(journal)) {
     DVECleanUpAfterError([&] { FDatabaseFile->DeleteFile(); });
@@ -479,21 +474,19 @@ void TDVEDiskPageManager::RemoveDatabaseFromExe(const std::string& fileName, con
   if (FDatabaseFile->IsOpened())
     throw EDVEException(11832, u"Error - database file %s is in use.", {GetDatabaseFileNames()});
   if (!DVEFileExistsAnsiOrUnicode(fileName, fileNameUnicode)) return;
-  try {
-    TDVEAccessMode access = amReadWrite;
-    TDVEShareMode share = smExclusive;
-    FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, true);
-    FOffsetToDBHeader = GetOffsetToDBHeader();
-    if (FOffsetToDBHeader >= 0) FDatabaseFile->SetSize(FOffsetToDBHeader);
-    FDatabaseFile->CloseFile();
-    FOffsetToDBHeader = -1;
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     FOffsetToDBHeader = -1;
     if (FDatabaseFile->IsOpened()) {
       DVECleanUpAfterError([&] { FDatabaseFile->CloseFile(); });
     }
-    throw;
-  }
+  });
+  TDVEAccessMode access = amReadWrite;
+  TDVEShareMode share = smExclusive;
+  FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, true);
+  FOffsetToDBHeader = GetOffsetToDBHeader();
+  if (FOffsetToDBHeader >= 0) FDatabaseFile->SetSize(FOffsetToDBHeader);
+  FDatabaseFile->CloseFile();
+  FOffsetToDBHeader = -1;
 }
 
 int32_t TDVEDiskPageManager::GetTotalPageCount() {
@@ -776,13 +769,13 @@ bool TDVEDiskPageManager::LockFSM(bool exclusive) {
   if (!WaitForLockByte(kFSMLockByte, true)) return false;
   FFSMThreadSync->Lock(true);
   // Another process may have changed the map since.
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      FFSMThreadSync->Unlock();
+      // The header's error is the one to raise.
+      DVECleanUpAfterError([&] { (void)FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true); });
+    });
     if (FDatabaseFreeSpaceManager) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
-  } catch (...) {
-    FFSMThreadSync->Unlock();
-    // The header's error is the one to raise.
-    DVECleanUpAfterError([&] { (void)FDatabaseFile->UnlockByte(FOffsetToLockedBytes + kFSMLockByte, 1, true); });
-    throw;
   }
   commit.release();
   return true;

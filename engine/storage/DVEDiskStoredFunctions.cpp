@@ -7,6 +7,7 @@
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -82,15 +83,15 @@ template <class Change>
 void TDVEDiskStoredFunctionManager::ChangeCycle(int32_t lockCode, Change&& change) {
   auto byteLock = LPageManager->HoldStoredFunctionManager(lockCode, kLockMessage);
   const TDVEDiskStoredFunctionManager* outer = std::exchange(tInCycle, this);
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      tInCycle = outer;
+      // The next use reads the list again from the file.
+      FNotLoaded = true;
+    });
     LoadFunctions(false, false);
     change();
     SaveFunctions();
-  } catch (...) {
-    tInCycle = outer;
-    // The next use reads the list again from the file.
-    FNotLoaded = true;
-    throw;
   }
   tInCycle = outer;
   LPageManager->NoteRelease(byteLock.Unlock(), kLockName);

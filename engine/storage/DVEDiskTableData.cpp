@@ -21,6 +21,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -363,7 +364,12 @@ void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
   FDefinitionsChanged = false;
   cache.SetTableID(GetTableID());
   if (FTransactionSessionID == -1) cache.ImportPagesFromParent();
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // A table that did not open holds nothing.
+      FreeManagers();
+      if (FTransactionSessionID == -1) DVECleanUpAfterError([&] { cache.ExportPagesToParent(); });
+    });
     if (!FConstraintManager) FConstraintManager = std::make_unique<TDVEBaseConstraintManager>(this);
     if (!FSequenceManager) CreateSequenceManager();
     if (!FFieldManager) FFieldManager = std::make_unique<TDVEBaseFieldManager>(this, FSequenceManager.get());
@@ -377,11 +383,6 @@ void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
     FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
     FTableState = LoadTableState();
     LoadMostUpdatedData(sessionID);
-  } catch (...) {
-    // A table that did not open holds nothing.
-    FreeManagers();
-    if (FTransactionSessionID == -1) DVECleanUpAfterError([&] { cache.ExportPagesToParent(); });
-    throw;
   }
   FMUDLoaded = true;
   FMUDState = FTableState.TableState;
@@ -438,13 +439,11 @@ void TDVEDiskTableData::OpenTable(TDVECursor& cursor) {
   TableDataLock lock(*this);
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : -1;
   if (sessionID < 0) throw EDVEException(10669, kInvalidSession, {sessionID});
-  try {
-    OpenTableLocked(cursor, sessionID);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // What an open that failed leaves kept is read again at the next one.
     DVECleanUpAfterError([&] { DropKeptTable(); });
-    throw;
-  }
+  });
+  OpenTableLocked(cursor, sessionID);
 }
 
 void TDVEDiskTableData::OpenTableLocked(TDVECursor& cursor, int32_t sessionID) {
@@ -586,7 +585,14 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
     CheckedCache().SetTableID(FTableItem.TableID);
     // The table's pages and its entry in the list are one commit.
     TDVECommitScope commit(LPageManager);
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        // Nothing of a table that was not made stays in the session's pages.
+        FreeManagers();
+        FreeInternalFiles();
+        DVECleanUpAfterError([&] { commit.Abort(); });
+        UndoChanges();
+      });
       CreateInternalFiles();
       CreateManagersFromDefinitions(cursor, *fieldDefs, indexDefs, constraintDefs);
       // The referenced tables' actions join this commit, so that a table
@@ -606,13 +612,6 @@ void TDVEDiskTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs
       FreeInternalFiles();
       ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
       FTableState.LastModificationDate = platform::Now();
-    } catch (...) {
-      // Nothing of a table that was not made stays in the session's pages.
-      FreeManagers();
-      FreeInternalFiles();
-      DVECleanUpAfterError([&] { commit.Abort(); });
-      UndoChanges();
-      throw;
     }
     TableListLock list(*this, true, 12387);
     TableList().Load();
@@ -632,7 +631,12 @@ void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDe
   InternalOpenTable(sessionID);
   // One commit: the old table's pages go and the new definitions arrive together.
   TDVECommitScope commit(LPageManager);
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      DVECleanUpAfterError([&] { commit.Abort(); });
+      UndoChanges();
+      InternalCloseTable(sessionID);
+    });
     TDVETableData::DeleteTable(cursor.Session, true, false);
     // The old indexes give their pages up; the new definitions get new ones.
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(sessionID);
@@ -649,11 +653,6 @@ void TDVEDiskTableData::RecreateTable(TDVECursor& cursor, TDVEFieldDefs& fieldDe
     FTableState.LastModificationDate = platform::Now();
     SaveTableState();
     commit.Commit();
-  } catch (...) {
-    DVECleanUpAfterError([&] { commit.Abort(); });
-    UndoChanges();
-    InternalCloseTable(sessionID);
-    throw;
   }
   InternalCloseTable(sessionID);
 }
@@ -673,11 +672,9 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
   if (!session) throw EDVEException(10782, kNilPointer);
   const int32_t sessionID = session->SessionID;
   TableListLock list(*this, true, 10781);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { TableList().SetNotLoaded(); });
     TableList().Load();
-  } catch (...) {
-    TableList().SetNotLoaded();
-    throw;
   }
   TDVETableListItem item;
   std::u16string comment;
@@ -694,12 +691,10 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
       TableList().SetNotLoaded();
       UndoChanges();
     };
-    try {
+    {
+      platform::TOnFailure onFailure([&] { undo(); });
       TableList().DeleteTable(FTableNameCRC, FTableName);
       TableList().Save();
-    } catch (...) {
-      undo();
-      throw;
     }
     tableLock.Keep();
     ReleaseTableLock(sessionID, true);
@@ -707,12 +702,12 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
 
     FTableItem = item;
     InternalOpenTable(sessionID);
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        undo();
+        InternalCloseTable(sessionID);
+      });
       TDVETableData::DeleteTable(session, cascade, false);
-    } catch (...) {
-      undo();
-      InternalCloseTable(sessionID);
-      throw;
     }
     // What the indexes and rows cannot give back stays allocated and the
     // store is suspect; the table goes all the same.
@@ -721,7 +716,11 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
     });
     DVEBestEffort(LPageManager->Suspect(), [&] { DiskRecordManager()->Empty(sessionID); });
     InternalCloseTable(sessionID);
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        FreeInternalFiles();
+        undo();
+      });
       CreateInternalFiles();
       FTableMetaDataFile->OpenFile(item.MetaDataFilePageNo);
       FTableMetaDataFile->ReadFile(sessionID, dbstTableMetaData, FTableState.TableMetaDataState);
@@ -733,21 +732,15 @@ void TDVEDiskTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool
       FreeInternalFiles();
       ApplyChanges(FTableState.TableState, dbstNone, 0);
       commit.Commit();
-    } catch (...) {
-      FreeInternalFiles();
-      undo();
-      throw;
     }
     CheckedCache().ClearAllSharedPages();
     return;
   }
   if (TableList().ViewExists(FTableName)) {
-    try {
+    {
+      platform::TOnFailure onFailure([&] { TableList().SetNotLoaded(); });
       TableList().DropView(FTableName, cascade);
       TableList().Save();
-    } catch (...) {
-      TableList().SetNotLoaded();
-      throw;
     }
     list.Unlock(12171);
     return;
@@ -760,29 +753,27 @@ void TDVEDiskTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
   if (FIsTableOpened) throw EDVEException(10785, kInUse, {FTableName});
   if (cursor.Session && cursor.Session->GetInTransaction()) throw EDVEException(10836, kInTransaction);
   OpenTable(cursor);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { CloseTable(cursor); });
     if (!skipFKCheck && FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
       throw EDVEException(11493,
                           u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
                           {FTableName});
     const int32_t sessionID = SessionIDOf(cursor, 10785);
     TDVECommitScope commit(LPageManager);
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        DVECleanUpAfterError([&] { commit.Abort(); });
+        UndoChanges();
+      });
       if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->EmptyAllIndexes(sessionID);
       DiskRecordManager()->Empty(sessionID);
       IncrementTableState(ltoEmpty);
       SaveMostUpdatedData(sessionID);
       ApplyChanges(FTableState.TableState, dbstNone, 0);
       SaveTableState();
-    } catch (...) {
-      DVECleanUpAfterError([&] { commit.Abort(); });
-      UndoChanges();
-      throw;
     }
     commit.Commit();
-  } catch (...) {
-    DVECleanUpAfterError([&] { CloseTable(cursor); });
-    throw;
   }
   CloseTable(cursor);
 }
@@ -807,39 +798,32 @@ void TDVEDiskTableData::RenameTable(TDVECursor& cursor, const std::u16string& ne
   if (!TableList().GetTableItemIfExists(FTableNameCRC, FTableName, FTableItem, comment))
     throw EDVEException(10791, kNotInDatabase, {FTableName, DatabaseFileName()});
   InternalOpenTable(sessionID);
-  try {
-    list.Unlock(10794);
-    // One commit with the keys of the tables that name this one: a crash
-    // between them would leave those keys naming a table that is not there.
-    TDVECommitScope commit(LPageManager);
-    try {
-      TDVETableData::RenameTable(cursor, newTableName);
-      TableListLock change(*this, true, 12169);
-      TableList().Load();
-      SetTableName(oldName);
-      TableList().RenameTable(oldName, newTableName);
-      FTableItem.TableNameCRC = newCRC;
-      SaveTableMetaData(sessionID);
-      ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
-      TableList().Save();
-      SaveTableState();
-      SetTableName(newTableName);
-      change.Unlock(12170);
-      // A part that failed inside fails the commit here: undone as well.
-      commit.Commit();
-    } catch (...) {
-      TableList().SetNotLoaded();
-      SetTableName(oldName);
-      FTableItem.TableNameCRC = FTableNameCRC;
-      DVECleanUpAfterError([&] { commit.Abort(); });
-      UndoChanges();
-      throw;
-    }
-  } catch (...) {
-    InternalCloseTable(sessionID);
-    throw;
-  }
-  InternalCloseTable(sessionID);
+  platform::TScopeExit back([&] { InternalCloseTable(sessionID); });
+  list.Unlock(10794);
+  // One commit with the keys of the tables that name this one: a crash
+  // between them would leave those keys naming a table that is not there.
+  TDVECommitScope commit(LPageManager);
+  platform::TOnFailure onFailure([&] {
+    TableList().SetNotLoaded();
+    SetTableName(oldName);
+    FTableItem.TableNameCRC = FTableNameCRC;
+    DVECleanUpAfterError([&] { commit.Abort(); });
+    UndoChanges();
+  });
+  TDVETableData::RenameTable(cursor, newTableName);
+  TableListLock change(*this, true, 12169);
+  TableList().Load();
+  SetTableName(oldName);
+  TableList().RenameTable(oldName, newTableName);
+  FTableItem.TableNameCRC = newCRC;
+  SaveTableMetaData(sessionID);
+  ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
+  TableList().Save();
+  SaveTableState();
+  SetTableName(newTableName);
+  change.Unlock(12170);
+  // A part that failed inside fails the commit here: undone as well.
+  commit.Commit();
 }
 
 // ---- Definition changes ----
@@ -851,16 +835,16 @@ void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdate
   FDefinitionsChanged = true;
   // One commit: the pages, the definitions and the table state together.
   TDVECommitScope commit(LPageManager);
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      DVECleanUpAfterError([&] { commit.Abort(); });
+      UndoChanges();
+    });
     change();
     SaveTableMetaData(sessionID);
     if (saveMostUpdatedData) SaveMostUpdatedData(sessionID);
     ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
     SaveTableState();
-  } catch (...) {
-    DVECleanUpAfterError([&] { commit.Abort(); });
-    UndoChanges();
-    throw;
   }
   commit.Commit();
 }
@@ -988,7 +972,10 @@ TDVEDiskTableCheckResult TDVEDiskTableData::CheckTable(int32_t sessionID) {
     InternalOpenTable(sessionID);
   }
   TDVEDiskTableCheckResult result;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      if (openHere) InternalCloseTable(sessionID);
+    });
     result = DiskRecordManager()->CheckTable(sessionID);
     if (static_cast<int64_t>(result.RowCount) != DiskRecordManager()->GetRecordCount())
       result.Problems.push_back(platform::Format(u"%d rows found, the page map counts %d",
@@ -1019,9 +1006,6 @@ TDVEDiskTableCheckResult TDVEDiskTableData::CheckTable(int32_t sessionID) {
         result.OwnedPages.push_back(pageNo);
       }
     }
-  } catch (...) {
-    if (openHere) InternalCloseTable(sessionID);
-    throw;
   }
   if (openHere) InternalCloseTable(sessionID);
   return result;

@@ -10,6 +10,7 @@
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 namespace {
@@ -74,7 +75,8 @@ void TDVEDatabaseFreeSpaceManager::CheckMaps() {
   const int32_t P = FGeometry.PagePerPFSPage;
   const int32_t E = FGeometry.ExtentPageCount;
   int64_t freeCount = 0;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { ReleaseFSMPages(); });
     for (int64_t pfsNo = 0; pfsNo < total; pfsNo += P) {
       const uint8_t* pfs = LoadFSMPage(static_cast<int32_t>(pfsNo), mkPFS, false, true);
       const int32_t inRange = static_cast<int32_t>(std::min<int64_t>(P, total - pfsNo));
@@ -117,9 +119,6 @@ void TDVEDatabaseFreeSpaceManager::CheckMaps() {
         if (FGeometry.IsFSMPage(static_cast<int32_t>(pfsNo) + b) && !GetBit(pfs, b))
           MapDamaged(platform::Format(u"its own page %d is marked free", {pfsNo + b}));
     }
-  } catch (...) {
-    ReleaseFSMPages();
-    throw;
   }
   ReleaseFSMPages();
   if (freeCount != FHeader.FreePageCount)
@@ -180,28 +179,26 @@ void TDVEDatabaseFreeSpaceManager::RunOperation(int32_t lockCode, const int32_t 
   // before the free-space lock. Pages appended are in the file before the
   // operation ends, so that the file is never shorter than its header.
   TDVECommitScope commit(LPageManager);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { commit.Abort(); });
     auto fsm = LPageManager->HoldFSM(true, lockCode);
     for (int k = 0; k < 3; ++k)
       if (FPages[k]) throw EDVEException(heldCodes[k], u"Error in FreeSpaceManager - page is not free");
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        ReleaseFSMPages();
+        DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
+        DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
+      });
       work();
       ++FHeader.State;
       LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
       LPageManager->WriteFSMHeader(FHeader);
       LPageManager->ExtendFileToPages();
-    } catch (...) {
-      ReleaseFSMPages();
-      DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
-      DVECleanUpAfterError([&] { LPageManager->ReadFSMHeader(FHeader); });
-      throw;
     }
     if (!fsm.Unlock())
       throw EDVEException(unlockCode, u"Error unlocking FreeSpaceManager in database '%s'",
                           {LPageManager->GetDatabaseFileNames()});
-  } catch (...) {
-    commit.Abort();
-    throw;
   }
   // The change that asked for the pages commits them with its own.
   LPageManager->AllowDeferredEnd();
@@ -210,23 +207,21 @@ void TDVEDatabaseFreeSpaceManager::RunOperation(int32_t lockCode, const int32_t 
 
 void TDVEDatabaseFreeSpaceManager::CreateFreeSpaceManager() {
   FHeader = TDVEFSMHeader{3, 0, 0};
-  try {
-    uint8_t* gam = NewFSMPage(diskformat::kFirstGAMPage, mkGAM);
-    NewFSMPage(diskformat::kFirstSGAMPage, mkSGAM);
-    uint8_t* pfs = NewFSMPage(diskformat::kFirstPFSPage, mkPFS);
-    SetBit(pfs, 0);
-    SetBit(pfs, 1);
-    SetBit(pfs, 2);
-    SetBit(gam, 0);
-    LPageManager->AdjustFileSize();
-    ReleaseFSMPages();
-    LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
-    LPageManager->WriteFSMHeader(FHeader);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     ReleaseFSMPages();
     DVECleanUpAfterError([&] { LPageManager->CancelChanges(); });
-    throw;
-  }
+  });
+  uint8_t* gam = NewFSMPage(diskformat::kFirstGAMPage, mkGAM);
+  NewFSMPage(diskformat::kFirstSGAMPage, mkSGAM);
+  uint8_t* pfs = NewFSMPage(diskformat::kFirstPFSPage, mkPFS);
+  SetBit(pfs, 0);
+  SetBit(pfs, 1);
+  SetBit(pfs, 2);
+  SetBit(gam, 0);
+  LPageManager->AdjustFileSize();
+  ReleaseFSMPages();
+  LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
+  LPageManager->WriteFSMHeader(FHeader);
 }
 
 int32_t TDVEDatabaseFreeSpaceManager::AllocatePage() {
@@ -470,11 +465,9 @@ bool TDVEDatabaseFreeSpaceManager::ReadMapBit(int32_t pageNo, TMapKind kind, int
   // changes the map.
   auto fsm = LPageManager->HoldFSM(true, 50034);
   bool set = false;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { ReleaseFSMPages(); });
     set = GetBit(LoadFSMPage(pageNo, kind, false, true), bit);
-  } catch (...) {
-    ReleaseFSMPages();
-    throw;
   }
   ReleaseFSMPages();
   LPageManager->NoteRelease(fsm.Unlock(), u"The free-space lock");

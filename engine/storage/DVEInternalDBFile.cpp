@@ -12,6 +12,7 @@
 #include "engine/storage/DVEDiskPageManager.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetU32, platform::PutU32;
 
@@ -97,7 +98,10 @@ void TDVEInternalDBFile::ResizeFile(uint32_t newSize, int32_t sessionID, TDVEDBS
   const int64_t total = static_cast<int64_t>(newSize) + kHeader;
   const int64_t needed = (total + dataSize - 1) / dataSize;
   const int32_t current = FPages.ItemCount();
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      if (FPages.ItemCount() > current) FPages.SetSize(current);
+    });
     if (needed > current) {
       const auto missing = static_cast<uint32_t>(needed - current);
       if (LCache) {
@@ -127,9 +131,6 @@ void TDVEInternalDBFile::ResizeFile(uint32_t newSize, int32_t sessionID, TDVEDBS
       }
       FPages.SetSize(static_cast<int32_t>(needed));
     }
-  } catch (...) {
-    if (FPages.ItemCount() > current) FPages.SetSize(current);
-    throw;
   }
   FSize = newSize;
   FTotalSize = total;
@@ -198,42 +199,39 @@ void TDVEInternalDBFile::ReadFile(int32_t sessionID, TDVEDBStateType stateType, 
         LPageManager->DirectReadPage(page);
       }
     }
-    try {
-      // Every page of the chain is the file's own: a link into another
-      // structure's page must not have it read, rewritten or freed as this
-      // file's.
-      if (page->PageType() != FPageTypeID || page->ObjectID() != FObjectID)
-        throw EDVEException(kDVEPageOfAnotherObject,
-                            u"Error - page %d, reached as page %d of the internal file of type %d (object %d) that "
-                            u"begins at page %d, is of type %d (object %d); the file is damaged",
-                            {pageNo, index, static_cast<int32_t>(FPageTypeID), FObjectID, FStartPageNo,
-                             static_cast<int32_t>(page->PageType()), page->ObjectID()});
-      const uint8_t* data = page->PageData();
-      if (isFirst) {
-        if (std::memcmp(data + kInternalFileSignatureOffset, DVEInternalFileSignature, 4) != 0)
-          throw EDVEException(
-              11847, u"Invalid signature = %s. Should be %s",
-              {std::string(reinterpret_cast<const char*>(data), 4), std::string(DVEInternalFileSignature, 4)});
-        FSize = GetU32(data + kInternalFileSizeOffset);
-        FTotalSize = static_cast<int64_t>(FSize) + kHeader;
-        FCompressionAlgorithm = static_cast<TDVECompressionAlgorithm>(data[kInternalFileCompressionAlgorithmOffset]);
-        FCompressionMode = data[kInternalFileCompressionModeOffset];
-      }
-      if (FDataStream) {
-        const int64_t from = isFirst ? kHeader : 0;
-        const int64_t left = FSize - stored;
-        const int64_t share = std::max<int64_t>(0, std::min(left, dataSize - from));
-        if (share > 0) {
-          FDataStream->WriteBuffer(data + from, static_cast<int32_t>(share));
-          stored += share;
-        }
-      }
-      pageNo = page->NextPageNo();
-    } catch (...) {
+    platform::TScopeExit back([&] {
       if (LCache) LCache->PutPage(page);
-      throw;
+    });
+    // Every page of the chain is the file's own: a link into another
+    // structure's page must not have it read, rewritten or freed as this
+    // file's.
+    if (page->PageType() != FPageTypeID || page->ObjectID() != FObjectID)
+      throw EDVEException(kDVEPageOfAnotherObject,
+                          u"Error - page %d, reached as page %d of the internal file of type %d (object %d) that "
+                          u"begins at page %d, is of type %d (object %d); the file is damaged",
+                          {pageNo, index, static_cast<int32_t>(FPageTypeID), FObjectID, FStartPageNo,
+                           static_cast<int32_t>(page->PageType()), page->ObjectID()});
+    const uint8_t* data = page->PageData();
+    if (isFirst) {
+      if (std::memcmp(data + kInternalFileSignatureOffset, DVEInternalFileSignature, 4) != 0)
+        throw EDVEException(
+            11847, u"Invalid signature = %s. Should be %s",
+            {std::string(reinterpret_cast<const char*>(data), 4), std::string(DVEInternalFileSignature, 4)});
+      FSize = GetU32(data + kInternalFileSizeOffset);
+      FTotalSize = static_cast<int64_t>(FSize) + kHeader;
+      FCompressionAlgorithm = static_cast<TDVECompressionAlgorithm>(data[kInternalFileCompressionAlgorithmOffset]);
+      FCompressionMode = data[kInternalFileCompressionModeOffset];
     }
-    if (LCache) LCache->PutPage(page);
+    if (FDataStream) {
+      const int64_t from = isFirst ? kHeader : 0;
+      const int64_t left = FSize - stored;
+      const int64_t share = std::max<int64_t>(0, std::min(left, dataSize - from));
+      if (share > 0) {
+        FDataStream->WriteBuffer(data + from, static_cast<int32_t>(share));
+        stored += share;
+      }
+    }
+    pageNo = page->NextPageNo();
   }
   if (FDataStream) {
     // A chain that ends before its content does is damaged.
@@ -301,29 +299,24 @@ void TDVEInternalDBFile::WriteFile(int32_t sessionID, TDVEDBStateType stateType,
     throw EDVEException(11850, u"Error - internal file is not read, type = %d", {static_cast<int32_t>(FPageTypeID)});
   if (FDirectAccess) throw EDVEException(11851, u"Error - operation is not supported");
   PackContent();
-  try {
-    const int64_t size = FDataStream->Size();
-    if (size > UINT32_MAX - kHeader) throw EDVEException(11872, u"Invalid stream size = %d. Should be = %d", {size, 0});
-    ResizeFile(static_cast<uint32_t>(size), sessionID, stateType, state);
-    const int64_t dataSize = LPageManager->PageDataSize();
-    const uint8_t* content = FDataStream->Buffer();
-    int64_t done = 0;
-    for (int32_t i = 0; i < FPages.ItemCount(); ++i) {
-      TDVEPage* page = TakePageForWrite(FPages.Items(i), sessionID, stateType, state);
-      FillPageHeader(*page, i == 0, i + 1 < FPages.ItemCount() ? FPages.Items(i + 1) : -1);
-      const int64_t from = i == 0 ? kHeader : 0;
-      const int64_t share = std::max<int64_t>(0, std::min(size - done, dataSize - from));
-      uint8_t* data = page->PageData();
-      if (share > 0) std::memcpy(data + from, content + done, static_cast<size_t>(share));
-      std::memset(data + from + share, 0, static_cast<size_t>(dataSize - from - share));
-      done += share;
-      GivePage(page, i == 0, true);
-    }
-  } catch (...) {
-    RestorePlainContent();
-    throw;
+  platform::TScopeExit back([&] { RestorePlainContent(); });
+  const int64_t size = FDataStream->Size();
+  if (size > UINT32_MAX - kHeader) throw EDVEException(11872, u"Invalid stream size = %d. Should be = %d", {size, 0});
+  ResizeFile(static_cast<uint32_t>(size), sessionID, stateType, state);
+  const int64_t dataSize = LPageManager->PageDataSize();
+  const uint8_t* content = FDataStream->Buffer();
+  int64_t done = 0;
+  for (int32_t i = 0; i < FPages.ItemCount(); ++i) {
+    TDVEPage* page = TakePageForWrite(FPages.Items(i), sessionID, stateType, state);
+    FillPageHeader(*page, i == 0, i + 1 < FPages.ItemCount() ? FPages.Items(i + 1) : -1);
+    const int64_t from = i == 0 ? kHeader : 0;
+    const int64_t share = std::max<int64_t>(0, std::min(size - done, dataSize - from));
+    uint8_t* data = page->PageData();
+    if (share > 0) std::memcpy(data + from, content + done, static_cast<size_t>(share));
+    std::memset(data + from + share, 0, static_cast<size_t>(dataSize - from - share));
+    done += share;
+    GivePage(page, i == 0, true);
   }
-  RestorePlainContent();
 }
 
 void TDVEInternalDBFile::EmptyFile(int32_t sessionID, TDVEDBStateType stateType, uint32_t state) {

@@ -20,6 +20,7 @@
 #include "engine/storage/DVETableLockManager.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -284,14 +285,12 @@ void TDVEMemoryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bo
   TDVEAnsweredLockGuard tableLock(
       [&] { return TryToLockTableX(sessionID); }, [&] { return TryToUnlockTableX(sessionID); },
       [&] { return EDVEException(11893, u"Error - table '%s' is not opened in exclusive mode", {FTableName}); });
-  try {
+  {
+    platform::TOnFailure onFailure([&] { CancelCacheChanges(); });
     TDVETableData::DeleteTable(session, cascade, designMode);
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) FIndexManager->DropAllIndexes(sessionID);
     EmptyRecords(sessionID);
     ApplyCacheChanges();
-  } catch (...) {
-    CancelCacheChanges();
-    throw;
   }
   FPageManager->NoteRelease(tableLock.Unlock(), u"The table lock");
 }
@@ -305,10 +304,7 @@ void TDVEMemoryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
   // an index that cannot be emptied gets the rows back and, through the
   // emptying cursor, their keys in every index.
   FEmptyingCursor = &cursor;
-  struct Reset {
-    TDVECursor*& cursor;
-    ~Reset() { cursor = nullptr; }
-  } reset{FEmptyingCursor};
+  platform::TScopeExit reset([&cursor = FEmptyingCursor] { cursor = nullptr; });
   CommittedChange([&] {
     RowUndoMark();
     // The guards, then EmptyAllIndexes, which empties the rows first here.

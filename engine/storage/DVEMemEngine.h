@@ -19,6 +19,7 @@
 #include "engine/storage/DVEMemoryPageManagers.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -108,13 +109,9 @@ class TDVEMemoryTableData : public TDVEAdvancedTableData, public TDVEMemoryTable
   // cancels them and goes on.
   template <class F>
   void CommittedChange(F&& change) {
-    try {
-      change();
-      ApplyCacheChanges();
-    } catch (...) {
-      CancelCacheChanges();
-      throw;
-    }
+    platform::TOnFailure onFailure([&] { CancelCacheChanges(); });
+    change();
+    ApplyCacheChanges();
   }
   // Rows, BLOB values and index pages go; for destruction and loads. What
   // cannot go marks the table's store suspect.

@@ -18,6 +18,7 @@
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "engine/storage/DVEStoredFunctions.h"
 #include "platform/rtl/ByteOrder.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetU64, platform::PutU64;
 
@@ -140,7 +141,8 @@ void TDVEMemoryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionA
     WriteImageHead(stream, &header);
     DVESetStreamPosition(stream, 10155, end);
   };
-  try {
+  {
+    platform::TOnFailure onFailure([&] { rewriteHead(); });
     if (compressionAlgorithm != acaNone) {
       TDVEMemoryStream body;
       WriteImageBody(body);
@@ -159,9 +161,6 @@ void TDVEMemoryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionA
     } else {
       WriteImageBody(stream);
     }
-  } catch (...) {
-    DVECleanUpAfterError([&] { rewriteHead(); });
-    throw;
   }
   rewriteHead();
 }
@@ -227,7 +226,8 @@ void TDVEMemoryTableData::LoadTableFromStream(TDVECursor& cursor, TDVEStream& st
 
   memimage::THeader header;
   std::unique_ptr<TDVEMemoryStream> unpacked;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { SetTableName(cursorTableName); });
     uint8_t bytes[memimage::kHeaderSize];
     DVEReadBufferFromStream(bytes, memimage::kHeaderSize, stream, 10160);
     header = memimage::DecodeHeader(bytes);
@@ -281,20 +281,17 @@ void TDVEMemoryTableData::LoadTableFromStream(TDVECursor& cursor, TDVEStream& st
         throw refuse();
       unpacked = std::make_unique<TDVEMemoryStream>(std::move(plain), plainSize);
     }
-  } catch (...) {
-    SetTableName(cursorTableName);
-    throw;
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The half-loaded table goes.
+      try {
+        DeleteTable(cursor.Session, true, false);
+      } catch (...) {
+        ReleaseStorage();
+      }
+    });
     ReadImageBody(unpacked ? static_cast<TDVEStream&>(*unpacked) : stream);
-  } catch (...) {
-    // The half-loaded table goes.
-    try {
-      DeleteTable(cursor.Session, true, false);
-    } catch (...) {
-      ReleaseStorage();
-    }
-    throw;
   }
   cursor.Comment = FComment;
 }

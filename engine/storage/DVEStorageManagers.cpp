@@ -16,6 +16,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -162,14 +163,14 @@ int32_t TDVEBaseIndexManager::CreateIndex(TDVECursor& cursor, TDVEIndexDef& inde
   stored->Assign(indexDef);
   TDVEIndexDef* storedDef = stored.get();
   FIndexDefs->Add(std::move(stored));
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      const int32_t at = FIndexDefs->GetDefNumberByObjectId(indexDef.ObjectID);
+      if (at >= 0) FIndexDefs->Delete(at);
+    });
     std::unique_ptr<TDVEIndex> builder = CreateIndexObject();
     builder->CreateIndex(cursor, indexDef);
     storedDef->Assign(indexDef);
-  } catch (...) {
-    const int32_t at = FIndexDefs->GetDefNumberByObjectId(indexDef.ObjectID);
-    if (at >= 0) FIndexDefs->Delete(at);
-    throw;
   }
   return indexDef.ObjectID;
 }

@@ -13,6 +13,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetF64, platform::GetI32, platform::GetU32, platform::PutF64, platform::PutI32, platform::PutU32;
 
@@ -198,11 +199,9 @@ void TDVEStoredFunctionManager::InternalCreateStoredFunction(TDVEStoredFunctionO
   FFunctions.reserve(FFunctions.size() + 1);
   FFunctionHeaders.reserve(FFunctionHeaders.size() + 1);
   FFunctionNames->Add(name);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FFunctionNames->Delete(FFunctionNames->Count() - 1); });
     FFunctionSQL->Add(sqlScript);
-  } catch (...) {
-    FFunctionNames->Delete(FFunctionNames->Count() - 1);
-    throw;
   }
   FFunctions.push_back(storedFunction);
   FFunctionHeaders.push_back(header);
@@ -432,54 +431,52 @@ void TDVEStoredFunctionManager::Load(platform::TStream& stream, bool skipSFMHead
   auto releaseAside = [&] {
     for (SetAside& a : aside) Release(std::exchange(a.function, nullptr));
   };
-  try {
-    if (!skipSFMHeader) {
-      uint8_t bytes[kSFMHeaderSize];
-      DVEReadBufferFromStream(bytes, kSFMHeaderSize, stream, 12013);
-      FHeader = TDVESFMHeader{GetI32(bytes), GetU32(bytes + 4)};
-    }
-    const int64_t headerSize = static_cast<int64_t>(kFunctionHeaderSize) * FHeader.Count;
-    const int64_t position = stream.Position();
-    const int64_t size = stream.Size();
-    if (FHeader.Count < 0 || position + headerSize > size)
-      throw EDVEException(12471,
-                          u"Error - cannot load stored functions from stream (too small size). Stream.Position = %d, "
-                          u"Stream.Size = %d, headerSize = %d, FHeader.Count = %d",
-                          {position, size, headerSize, FHeader.Count});
-    std::vector<uint8_t> bytes(static_cast<size_t>(headerSize));
-    if (headerSize > 0) DVEReadBufferFromStream(bytes.data(), static_cast<int32_t>(headerSize), stream, 12014);
-    std::vector<TDVEStoredFunctionHeader> headers;
-    for (int32_t i = 0; i < FHeader.Count; ++i)
-      headers.push_back(DecodeFunctionHeader(bytes.data() + static_cast<size_t>(i) * kFunctionHeaderSize));
-    try {
-      FFunctionNames->LoadFromStream(stream);
-    } catch (const std::exception& e) {
-      throw EDVEException(12015, kLoadMessage, {platform::ExceptionMessage(e)});
-    }
-    try {
-      FFunctionSQL->LoadFromStream(stream);
-    } catch (const std::exception& e) {
-      throw EDVEException(12016, kLoadMessage, {platform::ExceptionMessage(e)});
-    }
-    FFunctionHeaders = std::move(headers);
-    FFunctions.assign(FFunctionHeaders.size(), nullptr);
-    for (size_t i = 0; i < FFunctionHeaders.size(); ++i) {
-      for (SetAside& a : aside) {
-        if (!a.function || a.nameCRC != FFunctionHeaders[i].NameCRC) continue;
-        if (a.sqlCRC == FFunctionHeaders[i].SQLCRC) {
-          FFunctions[i] = std::exchange(a.function, nullptr);
-        } else {
-          Release(std::exchange(a.function, nullptr));
-        }
-        break;
-      }
-    }
-    releaseAside();
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     releaseAside();
     DVECleanUpAfterError([&] { ClearFunctions(); });
-    throw;
+  });
+  if (!skipSFMHeader) {
+    uint8_t bytes[kSFMHeaderSize];
+    DVEReadBufferFromStream(bytes, kSFMHeaderSize, stream, 12013);
+    FHeader = TDVESFMHeader{GetI32(bytes), GetU32(bytes + 4)};
   }
+  const int64_t headerSize = static_cast<int64_t>(kFunctionHeaderSize) * FHeader.Count;
+  const int64_t position = stream.Position();
+  const int64_t size = stream.Size();
+  if (FHeader.Count < 0 || position + headerSize > size)
+    throw EDVEException(12471,
+                        u"Error - cannot load stored functions from stream (too small size). Stream.Position = %d, "
+                        u"Stream.Size = %d, headerSize = %d, FHeader.Count = %d",
+                        {position, size, headerSize, FHeader.Count});
+  std::vector<uint8_t> bytes(static_cast<size_t>(headerSize));
+  if (headerSize > 0) DVEReadBufferFromStream(bytes.data(), static_cast<int32_t>(headerSize), stream, 12014);
+  std::vector<TDVEStoredFunctionHeader> headers;
+  for (int32_t i = 0; i < FHeader.Count; ++i)
+    headers.push_back(DecodeFunctionHeader(bytes.data() + static_cast<size_t>(i) * kFunctionHeaderSize));
+  try {
+    FFunctionNames->LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    throw EDVEException(12015, kLoadMessage, {platform::ExceptionMessage(e)});
+  }
+  try {
+    FFunctionSQL->LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    throw EDVEException(12016, kLoadMessage, {platform::ExceptionMessage(e)});
+  }
+  FFunctionHeaders = std::move(headers);
+  FFunctions.assign(FFunctionHeaders.size(), nullptr);
+  for (size_t i = 0; i < FFunctionHeaders.size(); ++i) {
+    for (SetAside& a : aside) {
+      if (!a.function || a.nameCRC != FFunctionHeaders[i].NameCRC) continue;
+      if (a.sqlCRC == FFunctionHeaders[i].SQLCRC) {
+        FFunctions[i] = std::exchange(a.function, nullptr);
+      } else {
+        Release(std::exchange(a.function, nullptr));
+      }
+      break;
+    }
+  }
+  releaseAside();
 }
 
 void TDVEStoredFunctionManager::WriteList(platform::TStream& stream, bool withSFMHeader, const int32_t (&codes)[4]) {

@@ -11,6 +11,7 @@
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -107,14 +108,14 @@ void TDVETableData::OpenTable(TDVECursor& cursor) {
   FCursorList.push_back(&cursor);
   // A cursor that fails to open is not left in the list, where it would
   // outlive itself.
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      cursor.IsOpen = false;
+      FCursorList.erase(std::remove(FCursorList.begin(), FCursorList.end(), &cursor), FCursorList.end());
+    });
     if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TDVERecordBufferCache>(GetRecordBufferSize());
     cursor.IsOpen = true;
     cursor.UpdateTableDefinitions();
-  } catch (...) {
-    cursor.IsOpen = false;
-    FCursorList.erase(std::remove(FCursorList.begin(), FCursorList.end(), &cursor), FCursorList.end());
-    throw;
   }
   cursor.Comment = FComment;
 }

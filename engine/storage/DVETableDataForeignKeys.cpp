@@ -28,6 +28,7 @@
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETableDataLocking.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -340,14 +341,11 @@ void TDVETableData::CheckForeignKeyDefinition(const TDVEConstraintDefForeignKeyA
 void TDVETableData::CheckRecordsAgainstForeignKey(TDVECursor& cursor, TDVECursor& referencedCursor,
                                                   const TDVEConstraintDefForeignKeyAction& constraintDef) {
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize())), 0);
-  struct TKeptPosition {
-    TDVECursor& cursor;
-    void* position;
-    ~TKeptPosition() {
-      cursor.RestorePosition(position);
-      cursor.FreePosition(position);
-    }
-  } kept{cursor, cursor.SavePosition()};
+  void* position = cursor.SavePosition();
+  platform::TScopeExit kept([&] {
+    cursor.RestorePosition(position);
+    cursor.FreePosition(position);
+  });
   TLentBuffer lent(cursor, buffer.data());
   cursor.InternalFirst();
   while (GetRecordBuffer(cursor, grmNext) == grrOK) {
@@ -404,36 +402,31 @@ void TDVETableData::LinkForeignKeys(TDVECursor& cursor) {
     if (constraints.GetDef(i)->ConstraintType() == ctFK)
       keys.push_back(static_cast<TDVEConstraintDefForeignKey*>(constraints.GetDef(i)));
   std::vector<std::unique_ptr<TRelatedTable>> related;
-  try {
-    // Every key is checked before any referenced table takes an action, so
-    // that a refused key leaves no action behind.
-    std::vector<TRelatedTable*> referencedOf;
-    for (TDVEConstraintDefForeignKey* key : keys) {
-      WithoutTemporaryPrefix(key->Name());
-      const bool selfReference = SameTableName(key->ReferencedTableName, FTableName);
-      TRelatedTable* r = selfReference ? nullptr : FindRelated(related, key->ReferencedTableName);
-      if (!selfReference && !r) {
-        related.push_back(std::make_unique<TRelatedTable>(
-            *cursor.Session, cursor.InMemory, cursor.IsDesignMode, key->ReferencedTableName,
-            TRelatedTableOptions{.Exclusive = true, .SkipTableExistsCheck = false}));
-        r = related.back().get();
-      }
-      CheckForeignKeyDefinition(*key, r ? &r->Cursor() : &cursor, selfReference);
-      referencedOf.push_back(r);
+  platform::TScopeExit back([&] { CloseAll(related); });
+  // Every key is checked before any referenced table takes an action, so
+  // that a refused key leaves no action behind.
+  std::vector<TRelatedTable*> referencedOf;
+  for (TDVEConstraintDefForeignKey* key : keys) {
+    WithoutTemporaryPrefix(key->Name());
+    const bool selfReference = SameTableName(key->ReferencedTableName, FTableName);
+    TRelatedTable* r = selfReference ? nullptr : FindRelated(related, key->ReferencedTableName);
+    if (!selfReference && !r) {
+      related.push_back(std::make_unique<TRelatedTable>(
+          *cursor.Session, cursor.InMemory, cursor.IsDesignMode, key->ReferencedTableName,
+          TRelatedTableOptions{.Exclusive = true, .SkipTableExistsCheck = false}));
+      r = related.back().get();
     }
-    for (size_t i = 0; i < keys.size(); ++i) {
-      TDVEConstraintDefForeignKey& key = *keys[i];
-      TRelatedTable* r = referencedOf[i];
-      TDVEConstraintDefForeignKeyAction* action = r ? r->Table().AddForeignKeyAction(r->Cursor(), key, FTableName, -1)
-                                                    : TDVETableData::AddForeignKeyAction(cursor, key, FTableName, -1);
-      key.ReferencedFKName = action->Name();
-      key.ReferencedFKObjectID = action->ObjectID;
-    }
-  } catch (...) {
-    CloseAll(related);
-    throw;
+    CheckForeignKeyDefinition(*key, r ? &r->Cursor() : &cursor, selfReference);
+    referencedOf.push_back(r);
   }
-  CloseAll(related);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    TDVEConstraintDefForeignKey& key = *keys[i];
+    TRelatedTable* r = referencedOf[i];
+    TDVEConstraintDefForeignKeyAction* action = r ? r->Table().AddForeignKeyAction(r->Cursor(), key, FTableName, -1)
+                                                  : TDVETableData::AddForeignKeyAction(cursor, key, FTableName, -1);
+    key.ReferencedFKName = action->Name();
+    key.ReferencedFKObjectID = action->ObjectID;
+  }
 }
 
 TDVEConstraintDefForeignKeyAction* TDVETableData::AddForeignKeyAction(TDVECursor& cursor,
@@ -518,7 +511,8 @@ void TDVETableData::RenameTableInReferencingTables(TDVECursor& cursor, const std
                                                    const std::u16string& newName) {
   if (!cursor.Session) throw EDVEException(11875, kNilPointer);
   std::vector<std::unique_ptr<TRelatedTable>> related;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { CloseAll(related); });
     const TDVEConstraintDefs& constraints = DefinitionsOf(FConstraintManager.get());
     std::vector<std::u16string> tables;
     for (int32_t i = 0; i < constraints.GetCount(); ++i) {
@@ -533,9 +527,6 @@ void TDVETableData::RenameTableInReferencingTables(TDVECursor& cursor, const std
     for (auto& r : related) r->Table().RenameReferenceTableName(r->Cursor(), oldName, newName);
     // The self-references; this table's definitions are saved by the rename.
     TDVETableData::RenameReferenceTableName(cursor, oldName, newName);
-  } catch (...) {
-    CloseAll(related);
-    throw;
   }
   CloseAll(related);
 }
@@ -727,13 +718,13 @@ void TDVEAdvancedTableData::ChangeWithActions(TDVEBaseSession* session, bool run
   }
   if (session->GetInTransaction()) {
     const uint64_t before = gActions.Changes;
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        // Earlier actions' changes stay in the transaction: its commit must
+        // not keep them without the change they belong to.
+        if (gActions.Changes != before) MarkTransactionFailed();
+      });
       change();
-    } catch (...) {
-      // Earlier actions' changes stay in the transaction: its commit must
-      // not keep them without the change they belong to.
-      if (gActions.Changes != before) MarkTransactionFailed();
-      throw;
     }
     return;
   }
@@ -742,11 +733,9 @@ void TDVEAdvancedTableData::ChangeWithActions(TDVEBaseSession* session, bool run
     return;
   }
   session->StartTransaction();
-  try {
+  {
+    platform::TOnFailure onFailure([&] { session->Rollback(); });
     change();
-  } catch (...) {
-    DVECleanUpAfterError([&] { session->Rollback(); });
-    throw;
   }
   DVECommitOwnTransaction(*session, false);
 }

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve::tablelocking {
 
@@ -29,18 +30,14 @@ inline bool InTransaction(TDVEBaseSession* session) {
 template <class F>
 decltype(auto) TableLocked(TDVETableData& table, bool write, TDVEBaseSession* session, int32_t errorCode, F&& work) {
   table.LockTable(write, session, errorCode, false);
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      table.UnlockTable(write, session, false);
-    } else {
-      auto result = work();
-      table.UnlockTable(write, session, false);
-      return result;
-    }
-  } catch (...) {
-    DVECleanUpAfterError([&] { table.UnlockTable(write, session, false); });
-    throw;
+  platform::TOnFailure onFailure([&] { table.UnlockTable(write, session, false); });
+  if constexpr (std::is_void_v<decltype(work())>) {
+    work();
+    table.UnlockTable(write, session, false);
+  } else {
+    auto result = work();
+    table.UnlockTable(write, session, false);
+    return result;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -202,11 +203,9 @@ bool TDVETableData::Locate(TDVECursor& cursor, TDVEBaseExpression* searchExpress
   TSavedPosition saved(cursor);
   TDVERecordID found;
   bool ok = false;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { saved.Restore(); });
     ok = FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false);
-  } catch (...) {
-    saved.Restore();
-    throw;
   }
   if (!ok) {
     saved.Restore();
@@ -228,11 +227,9 @@ bool TDVETableData::FindKey(TDVECursor& cursor, TDVESearchCondition searchCondit
   key.IndexID = cursor.IndexID;
   TDVERecordID found;
   bool ok = false;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { saved.Restore(); });
     ok = FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, false, false);
-  } catch (...) {
-    saved.Restore();
-    throw;
   }
   if (!ok) {
     saved.Restore();
@@ -251,11 +248,7 @@ void TDVETableData::ShowRecord(TDVECursor& cursor) {
   // The walk reads prior records into the current buffer; its contents come
   // back on every path.
   const std::vector<uint8_t> kept(current, current + GetRecordBufferSize());
-  struct RestoreBuffer {
-    uint8_t* buffer;
-    const std::vector<uint8_t>& bytes;
-    ~RestoreBuffer() { std::memcpy(buffer, bytes.data(), bytes.size()); }
-  } restore{current, kept};
+  platform::TScopeExit restore([buffer = current, &bytes = kept] { std::memcpy(buffer, bytes.data(), bytes.size()); });
   TDVENavigationInfo nav;
   nav.GetRecordMode = grmPrior;
   nav.IndexID = cursor.IndexID;

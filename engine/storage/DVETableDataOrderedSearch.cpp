@@ -12,6 +12,7 @@
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETableDataScan.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -41,20 +42,13 @@ bool TDVETableData::FindRecordOrderedByIndex(const TDVEFindRecordScan& scan) {
   std::unique_ptr<TDVEObject> bestPosition;
   std::vector<std::unique_ptr<TDVEObject>> positions;  // of the ids found, with a bitmap
   std::vector<TDVERecordID> foundIDs;
-  struct FreeAll {
-    TDVEIndex& scanIndex;
-    TDVEIndex& orderIndex;
-    std::unique_ptr<TDVEObject>& searchInfo;
-    std::unique_ptr<TDVEObject>& startPosition;
-    std::unique_ptr<TDVEObject>& bestPosition;
-    std::vector<std::unique_ptr<TDVEObject>>& positions;
-    ~FreeAll() {
-      scanIndex.FreeSearchInfo(searchInfo);
-      orderIndex.FreeIndexPosition(startPosition);
-      if (bestPosition) orderIndex.FreeIndexPosition(bestPosition);
-      for (auto& p : positions) orderIndex.FreeIndexPosition(p);
-    }
-  } freeAll{scanIndex, orderIndex, searchInfo, startPosition, bestPosition, positions};
+  platform::TScopeExit freeAll([&scanIndex = scanIndex, &orderIndex = orderIndex, &searchInfo = searchInfo,
+                                &startPosition = startPosition, &bestPosition = bestPosition, &positions = positions] {
+    scanIndex.FreeSearchInfo(searchInfo);
+    orderIndex.FreeIndexPosition(startPosition);
+    if (bestPosition) orderIndex.FreeIndexPosition(bestPosition);
+    for (auto& p : positions) orderIndex.FreeIndexPosition(p);
+  });
   BindConditions(conditions, buffer.Data());
 
   if (!scan.Restart) {

@@ -19,6 +19,7 @@
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVETableDataLocking.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -151,13 +152,8 @@ void TDVEAdvancedTableData::RunIndexStep(TDVECursor& cursor, TDVEIndexDef& index
       if (inverse) {
         // The new keys go back to the old ones.
         std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
-        try {
-          index->UpdateRecord(cursor);
-        } catch (...) {
-          std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
-          throw;
-        }
-        std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer);
+        platform::TScopeExit back([&] { std::swap(cursor.CurrentRecordBuffer, cursor.EditRecordBuffer); });
+        index->UpdateRecord(cursor);
       } else {
         index->UpdateRecord(cursor);
       }
@@ -174,9 +170,7 @@ void TDVEAdvancedTableData::StepIndexes(TDVECursor& cursor, TDVEIndexStep step) 
   TDVEIndexDefs& defs = FIndexManager->IndexDefs();
   const int32_t count = defs.GetCount();
   int32_t done = 0;
-  try {
-    for (; done < count; ++done) RunIndexStep(cursor, *defs.GetDef(done), step, false);
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // Outside the transaction session the whole change is discarded anyway,
     // but a memory table's index pages live in its store, which no discard
     // puts back.
@@ -189,8 +183,8 @@ void TDVEAdvancedTableData::StepIndexes(TDVECursor& cursor, TDVEIndexStep step) 
         }
       }
     }
-    throw;
-  }
+  });
+  for (; done < count; ++done) RunIndexStep(cursor, *defs.GetDef(done), step, false);
 }
 
 void TDVEAdvancedTableData::UndoRecordChange(TDVECursor& cursor, size_t mark, const std::function<void()>& undoRecord) {
@@ -243,32 +237,27 @@ void TDVEAdvancedTableData::SyncRecordKeys(TDVECursor& cursor, const TDVERecordI
     cursor.CurrentRecordID = keptID;
   };
   cursor.CurrentRecordID = recordID;
-  try {
-    TDVEIndexDefs& defs = FIndexManager->IndexDefs();
-    for (int32_t i = 0; i < defs.GetCount(); ++i) {
-      TDVEIndexDef& def = *defs.GetDef(i);
-      TDVEIndex* index = FIndexManager->OpenIndex(def.ObjectID);
-      std::unique_ptr<TDVEObject> position = index->CreateIndexPosition();
-      const bool sameKeys =
-          tried && stored && index->CompareRecordBuffersByIndex(storedCopy.data(), triedCopy.data(), 0) == 0;
-      if (tried && !sameKeys && index->GetIndexPosition(sessionID, recordID, triedCopy.data(), position.get())) {
-        cursor.CurrentRecordBuffer = triedCopy.data();
-        index->DeleteRecord(cursor);
-      }
-      if (stored && !index->GetIndexPosition(sessionID, recordID, storedCopy.data(), position.get())) {
-        cursor.CurrentRecordBuffer = storedCopy.data();
-        index->InsertRecord(cursor);
-      }
-      index->FreeIndexPosition(position);
-      index->ClearIndexCache(-1);
-      if (index->IndexDef() && index->IndexDef()->RootPageNo != def.RootPageNo)
-        def.RootPageNo = index->IndexDef()->RootPageNo;
+  platform::TScopeExit back([&] { restore(); });
+  TDVEIndexDefs& defs = FIndexManager->IndexDefs();
+  for (int32_t i = 0; i < defs.GetCount(); ++i) {
+    TDVEIndexDef& def = *defs.GetDef(i);
+    TDVEIndex* index = FIndexManager->OpenIndex(def.ObjectID);
+    std::unique_ptr<TDVEObject> position = index->CreateIndexPosition();
+    const bool sameKeys =
+        tried && stored && index->CompareRecordBuffersByIndex(storedCopy.data(), triedCopy.data(), 0) == 0;
+    if (tried && !sameKeys && index->GetIndexPosition(sessionID, recordID, triedCopy.data(), position.get())) {
+      cursor.CurrentRecordBuffer = triedCopy.data();
+      index->DeleteRecord(cursor);
     }
-  } catch (...) {
-    restore();
-    throw;
+    if (stored && !index->GetIndexPosition(sessionID, recordID, storedCopy.data(), position.get())) {
+      cursor.CurrentRecordBuffer = storedCopy.data();
+      index->InsertRecord(cursor);
+    }
+    index->FreeIndexPosition(position);
+    index->ClearIndexCache(-1);
+    if (index->IndexDef() && index->IndexDef()->RootPageNo != def.RootPageNo)
+      def.RootPageNo = index->IndexDef()->RootPageNo;
   }
-  restore();
 }
 
 namespace {
@@ -285,25 +274,23 @@ void UndoAllIndexes(TDVEBaseIndexManager* indexManager, Run&& run) {
 
 bool TDVEAdvancedTableData::ChangeKeysThenRow(TDVECursor& cursor, size_t mark, TDVEIndexStep step, bool hasKeys,
                                               const std::function<bool()>& rowStep) {
-  try {
+  {
+    platform::TOnFailure onFailure([&] { UndoRecordChange(cursor, mark, {}); });
     if (hasKeys) StepIndexes(cursor, step);
-  } catch (...) {
-    UndoRecordChange(cursor, mark, {});
-    throw;
   }
   const auto undoIndexes = [&] {
     if (hasKeys) UndoAllIndexes(FIndexManager.get(), [&](TDVEIndexDef& def) { RunIndexStep(cursor, def, step, true); });
   };
   bool done = false;
-  try {
-    done = rowStep();
-  } catch (...) {
-    UndoRecordChange(cursor, mark, [&] {
-      undoIndexes();
-      // A disk row may be half written.
-      if (!FInMemory) MarkTransactionFailed();
+  {
+    platform::TOnFailure onFailure([&] {
+      UndoRecordChange(cursor, mark, [&] {
+        undoIndexes();
+        // A disk row may be half written.
+        if (!FInMemory) MarkTransactionFailed();
+      });
     });
-    throw;
+    done = rowStep();
   }
   if (!done) UndoRecordChange(cursor, mark, undoIndexes);
   return done;
@@ -321,7 +308,11 @@ bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
     // The stored record owns the value blocks.
     if (FInMemory) SetBLOBValuesModified(false, cursor);
     const size_t mark = RowUndoMark();
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        DiscardUncommittedChanges(sessionID);
+        cursor.ErrorCode = -8;
+      });
       if (!cursor.DirectSetAutoInc && session && FFieldManager)
         FFieldManager->ApplyAutoIncValuesToRecordBuffer(*session, cursor.CurrentRecordBuffer);
       CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, true,
@@ -331,48 +322,44 @@ bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
                             u"Error - cannot insert record in table '%s' from view '%s' with CHECK OPTION. Record with "
                             u"such field values does not belong to this view.",
                             {FTableName, cursor.ViewName});
-    } catch (...) {
-      DiscardUncommittedChanges(sessionID);
-      cursor.ErrorCode = -8;
-      throw;
     }
     TDVERecordID id;
     bool added = false;
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        // A disk row may be half written: only the transaction's rollback
+        // takes it back.
+        UndoRecordChange(
+            cursor, mark, FInMemory ? std::function<void()>() : [this] { MarkTransactionFailed(); });
+      });
       added = FRecordManager->AddRecord(cursor.CurrentRecordBuffer, id, sessionID);
-    } catch (...) {
-      // A disk row may be half written: only the transaction's rollback
-      // takes it back.
-      UndoRecordChange(
-          cursor, mark, FInMemory ? std::function<void()>() : [this] { MarkTransactionFailed(); });
-      throw;
     }
     if (!added) {
       UndoRecordChange(cursor, mark, {});
       return false;
     }
     cursor.CurrentRecordID = id;
-    try {
-      StepIndexes(cursor, TDVEIndexStep::Insert);
-    } catch (...) {
-      UndoRecordChange(cursor, mark, [&] {
-        if (FInMemory) return;  // the row goes with the row changes
-        TDVERecordID added = id;
-        if (!FRecordManager->DeleteRecord(added, sessionID)) MarkTransactionFailed();
+    {
+      platform::TOnFailure onFailure([&] {
+        UndoRecordChange(cursor, mark, [&] {
+          if (FInMemory) return;  // the row goes with the row changes
+          TDVERecordID added = id;
+          if (!FRecordManager->DeleteRecord(added, sessionID)) MarkTransactionFailed();
+        });
       });
-      throw;
+      StepIndexes(cursor, TDVEIndexStep::Insert);
     }
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        // Inside the transaction the record and its keys are in step: they
+        // stay until the transaction ends.
+        DiscardUncommittedChanges(sessionID);
+      });
       SaveMostUpdatedData(sessionID);
       if (!inTransaction) CommitImmediately(ltoInsert);
       cursor.FirstPosition = false;
       cursor.LastPosition = false;
       ShowInsertedRecord(cursor, saved.Get());
-    } catch (...) {
-      // Inside the transaction the record and its keys are in step: they
-      // stay until the transaction ends.
-      DiscardUncommittedChanges(sessionID);
-      throw;
     }
     return true;
   });
@@ -416,23 +403,24 @@ bool TDVEAdvancedTableData::UpdateOneRecord(TDVECursor& cursor) {
     if (!FRecordManager || !FRecordManager->IsRecordExists(id, sessionID))
       throw EDVEException(11916, kRecordMissing,
                           {FTableName, BoolText(FInMemory), id.PageNo, int32_t{id.PageItemNo}, sessionID});
-    try {
+    {
+      platform::TOnFailure onFailure([&] {
+        DiscardUncommittedChanges(sessionID);
+        cursor.ErrorCode = -8;
+      });
       CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false, id, false);
       if (cursor.IsViewWithCheckOption && !IsRecordInView(cursor))
         throw EDVEException(12579,
                             u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with "
                             u"such field values does not belong to this view.",
                             {FTableName, cursor.ViewName});
-    } catch (...) {
-      DiscardUncommittedChanges(sessionID);
-      cursor.ErrorCode = -8;
-      throw;
     }
     const size_t mark = RowUndoMark();
     if (!ChangeKeysThenRow(cursor, mark, TDVEIndexStep::Update, true,
                            [&] { return FRecordManager->UpdateRecord(cursor.CurrentRecordBuffer, id, sessionID); }))
       return false;
-    try {
+    {
+      platform::TOnFailure onFailure([&] { DiscardUncommittedChanges(sessionID); });
       if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists())
         ExecuteForeignKeyActions(cursor, true);
       if (FInMemory) SetBLOBValuesModified(false, cursor);
@@ -440,9 +428,6 @@ bool TDVEAdvancedTableData::UpdateOneRecord(TDVECursor& cursor) {
       if (!inTransaction) CommitImmediately(ltoUpdate);
       ShowUpdatedRecord(cursor);
       if (!FExclusive) (void)TryToUnlockRecordU(sessionID, id);
-    } catch (...) {
-      DiscardUncommittedChanges(sessionID);
-      throw;
     }
     return true;
   });
@@ -467,15 +452,9 @@ bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
     throw EDVEException(10562, kCannotLockRecord,
                         {u"U", FTableName, BoolText(FInMemory), sessionID, id.PageNo, int32_t{id.PageItemNo}});
   // The record lock goes with the write lock, on every path.
-  struct RecordLock {
-    TDVEAdvancedTableData& t;
-    bool held;
-    int32_t sessionID;
-    TDVERecordID id;
-    ~RecordLock() {
-      if (held) DVECleanUpInDestructor([&] { (void)t.TryToUnlockRecordU(sessionID, id); });
-    }
-  } recordLock{*this, lockRecord, sessionID, id};
+  platform::TScopeExit recordLock([&t = *this, held = lockRecord, sessionID = sessionID, id = id] {
+    if (held) DVECleanUpInDestructor([&] { (void)t.TryToUnlockRecordU(sessionID, id); });
+  });
   return WriteLocked(*this, session, 11898, [&] {
     const bool inTransaction = InTransaction(session);
     TDVERecordID existing = id;
@@ -505,24 +484,20 @@ bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
         cursor.RestorePosition(position.Get());
         cursor.CurrentRecordID = id;
       };
-      try {
-        if (TDVETableData::GetRecordBuffer(cursor, grmNext) == grrOK) {
-          standOnFound = true;
-          standOn = cursor.CurrentRecordID;
-        } else {
-          restore();
-          if (TDVETableData::GetRecordBuffer(cursor, grmPrior) == grrOK) {
-            standOnFound = true;
-            standOn = cursor.CurrentRecordID;
-          }
-        }
-      } catch (...) {
+      platform::TScopeExit back([&] {
         cursor.CurrentRecordBuffer = keptBuffer;
         restore();
-        throw;
+      });
+      if (TDVETableData::GetRecordBuffer(cursor, grmNext) == grrOK) {
+        standOnFound = true;
+        standOn = cursor.CurrentRecordID;
+      } else {
+        restore();
+        if (TDVETableData::GetRecordBuffer(cursor, grmPrior) == grrOK) {
+          standOnFound = true;
+          standOn = cursor.CurrentRecordID;
+        }
       }
-      cursor.CurrentRecordBuffer = keptBuffer;
-      restore();
     }
 
     if (!ChangeKeysThenRow(cursor, mark, TDVEIndexStep::Delete, hasKeys, [&] {
@@ -530,15 +505,13 @@ bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
           return FRecordManager->DeleteRecord(target, sessionID);
         }))
       return false;
-    try {
+    {
+      platform::TOnFailure onFailure([&] { DiscardUncommittedChanges(sessionID); });
       if (FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists())
         ExecuteForeignKeyActions(cursor, false);
       SaveMostUpdatedData(sessionID);
       if (!inTransaction) CommitImmediately(ltoDelete);
       if (TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor)) bitmap->HideRecord(id);
-    } catch (...) {
-      DiscardUncommittedChanges(sessionID);
-      throw;
     }
     if (InternalGetRecordCount() == 0 || !standOnFound) {
       cursor.InternalFirst();
@@ -573,16 +546,12 @@ const TDVEFieldDef& AutoincFieldDef(TDVEBaseFieldManager* fieldManager, int32_t 
 int64_t TDVEAdvancedTableData::LastAutoincValue(int32_t fieldNo, TDVEBaseSession* session) {
   if (!session) throw EDVEException(11905, kNil);
   LockTable(false, session, 11905, false);
-  try {
-    const TDVEFieldDef& f = AutoincFieldDef(FFieldManager.get(), fieldNo, 11905);
-    if (!FSequenceManager) throw EDVEException(11905, kNil);
-    const int64_t value = FSequenceManager->GetLastVal(*session, f.SequenceDefObjectId);
-    UnlockTable(false, session, false);
-    return value;
-  } catch (...) {
-    DVECleanUpAfterError([&] { UnlockTable(false, session, false); });
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { UnlockTable(false, session, false); });
+  const TDVEFieldDef& f = AutoincFieldDef(FFieldManager.get(), fieldNo, 11905);
+  if (!FSequenceManager) throw EDVEException(11905, kNil);
+  const int64_t value = FSequenceManager->GetLastVal(*session, f.SequenceDefObjectId);
+  UnlockTable(false, session, false);
+  return value;
 }
 
 void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, TDVECursor& cursor) {
@@ -598,19 +567,7 @@ void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
     // Outside a transaction one commit of the file: the sequence and both
     // states reach it together.
     TDVECommitScope commit(inTransaction || !FCache ? nullptr : FCache->PageManager());
-    try {
-      sequence.LastValue = value;
-      SaveMostUpdatedData(sessionID);
-      IncrementTableState(ltoSetAutoInc);
-      if (!inTransaction) {
-        SetTableFailureFlag(true, false);
-        SaveTableState();
-        ApplyChanges(FTableState.TableState, dbstNone, 0);
-        SetTableFailureFlag(false, false);
-        SaveTableState();
-      }
-      commit.Commit();
-    } catch (...) {
+    platform::TOnFailure onFailure([&] {
       sequence.LastValue = oldValue;
       FTableState = oldState;
       if (!inTransaction) {
@@ -619,8 +576,18 @@ void TDVEAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
         DVECleanUpAfterError([&] { CancelChanges(); });
       }
       DVECleanUpAfterError([&] { LoadMostUpdatedData(sessionID); });
-      throw;
+    });
+    sequence.LastValue = value;
+    SaveMostUpdatedData(sessionID);
+    IncrementTableState(ltoSetAutoInc);
+    if (!inTransaction) {
+      SetTableFailureFlag(true, false);
+      SaveTableState();
+      ApplyChanges(FTableState.TableState, dbstNone, 0);
+      SetTableFailureFlag(false, false);
+      SaveTableState();
     }
+    commit.Commit();
   });
 }
 

@@ -15,6 +15,7 @@
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETableDataScan.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -83,7 +84,8 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
     BindConditions(conditions, cursor.CurrentRecordBuffer);
   };
   bool found = false;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { DVECleanUpAfterError(giveBack); });
     CollectConditions(cursor, conditions, searchExpression, keyCondition, links);
     const int32_t firstExtracted = conditions.Count();
     if (FIndexManager) conditions.ExtractConditionsFromExpressions(&FIndexManager->IndexDefs(), extracted);
@@ -114,9 +116,6 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
                                   .NonNullFieldNos = std::move(nonNullFieldNos),
                                   .RowLimit = recordBitmap ? cursor.VisibleRowsWanted : -1});
     }
-  } catch (...) {
-    DVECleanUpAfterError(giveBack);
-    throw;
   }
   giveBack();
   return found;
@@ -751,11 +750,8 @@ bool TDVETableData::ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan) {
 void TDVETableData::BuildRecordBitmap(TDVECursor& cursor, bool forRead) {
   TDVERecordBitmap& bitmap = CursorRecordBitmap(cursor);
   // The bound is the first read's: any other fill takes every record.
-  struct Bound {
-    TDVECursor& cursor;
-    const int64_t wanted;
-    ~Bound() { cursor.VisibleRowsWanted = wanted; }
-  } bound{cursor, cursor.VisibleRowsWanted};
+  platform::TScopeExit bound(
+      [&cursor = cursor, wanted = cursor.VisibleRowsWanted] { cursor.VisibleRowsWanted = wanted; });
   if (!forRead) cursor.VisibleRowsWanted = -1;
   bitmap.SetActive(false);
   bitmap.SetIndexed(cursor.IsIndexApplied());
@@ -764,16 +760,11 @@ void TDVETableData::BuildRecordBitmap(TDVECursor& cursor, bool forRead) {
   uint8_t* savedBuffer = cursor.CurrentRecordBuffer;
   void* savedPosition = cursor.SavePosition();
   std::vector<uint8_t> fresh(static_cast<size_t>(std::max(cursor.RecordBufferSize, GetRecordBufferSize())), 0);
-  struct Restore {
-    TDVECursor& cursor;
-    uint8_t* buffer;
-    void*& position;
-    ~Restore() {
-      cursor.CurrentRecordBuffer = buffer;
-      cursor.RestorePosition(position);
-      cursor.FreePosition(position);
-    }
-  } restore{cursor, savedBuffer, savedPosition};
+  platform::TScopeExit restore([&cursor = cursor, buffer = savedBuffer, &position = savedPosition] {
+    cursor.CurrentRecordBuffer = buffer;
+    cursor.RestorePosition(position);
+    cursor.FreePosition(position);
+  });
   cursor.CurrentRecordBuffer = fresh.data();
   cursor.InternalFirst();
   FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);

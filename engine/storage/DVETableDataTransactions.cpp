@@ -20,6 +20,7 @@
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -146,7 +147,15 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     const char16_t* mode = inTransaction ? u"IRW" : bWriteMode ? u"RW" : u"S";
     throw EDVEException(errorCode, kCannotLockTable, {mode, FTableName, BoolText(FInMemory), sessionID});
   }
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      FSessionsSync.Leave();
+      if (holdsOwnLock) DVECleanUpAfterError([&] { CheckedLockManager().UnlockTable(sessionID, taken); });
+      if (addedNow) {
+        TDVELockGuard guard(*FLockSync, true);
+        ++FLockCount;
+      }
+    });
     TDVELockGuard guard(*FLockSync, true);
     const bool transactionView = IsTransactionSession(sessionID);
     if (FLockCount == 0) {
@@ -163,14 +172,6 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
       FTransactionMUD = transactionView;
     }
     FLockCount += addedNow ? 2 : 1;
-  } catch (...) {
-    FSessionsSync.Leave();
-    if (holdsOwnLock) DVECleanUpAfterError([&] { CheckedLockManager().UnlockTable(sessionID, taken); });
-    if (addedNow) {
-      TDVELockGuard guard(*FLockSync, true);
-      ++FLockCount;
-    }
-    throw;
   }
   if (doNotLockThread) {
     FSessionsSync.Leave();
@@ -203,20 +204,16 @@ void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* sessio
   if (FExclusive) return;
   const int32_t sessionID = SessionIDOfSession(session);
   // The thread gives the table back whatever the lock manager answers.
-  struct Release {
-    TDVEAdvancedTableData& t;
-    bool keepThread;
-    ~Release() {
-      {
-        TDVELockGuard guard(*t.FLockSync, true);
-        if (t.FLockCount > 0) --t.FLockCount;
-      }
-      if (!keepThread) {
-        t.FSessionsOwner = std::thread::id();
-        t.FSessionsSync.Leave();
-      }
+  platform::TScopeExit release([&t = *this, keepThread = doNotLockThread] {
+    {
+      TDVELockGuard guard(*t.FLockSync, true);
+      if (t.FLockCount > 0) --t.FLockCount;
     }
-  } release{*this, doNotLockThread};
+    if (!keepThread) {
+      t.FSessionsOwner = std::thread::id();
+      t.FSessionsSync.Leave();
+    }
+  });
   if (!InTransaction(session)) {
     if (bWriteMode) {
       (void)TryToUnlockTableRW(sessionID);
@@ -304,19 +301,7 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
   // One commit of the file: the states and the pages reach it together.
   TDVECommitScope commit(FCache ? FCache->PageManager() : nullptr);
   bool applied = false;
-  try {
-    // The pages are kept in the journal first: the state written before
-    // them then waits for one sync with them.
-    if (FCache) FCache->JournalChanges();
-    IncrementTableState(operation);
-    SetTableFailureFlag(true, false);
-    SaveTableState();
-    ApplyChanges(FTableState.TableState, dbstNone, 0);
-    applied = true;
-    SetTableFailureFlag(false, false);
-    SaveTableState();
-    commit.Commit();
-  } catch (...) {
+  platform::TOnFailure onFailure([&] {
     // The state the failed commit began with stays the table's; the undone
     // commit put it back in the file. Saving it again would be a commit of
     // its own, making the change's earlier page allocations final while the
@@ -324,8 +309,18 @@ void TDVEAdvancedTableData::CommitImmediately(TDVELastTableOperation operation) 
     FTableState = before;
     DVECleanUpAfterError([&] { commit.Abort(); });
     if (applied && !FInMemory && FCache) FCache->ReleasePublishedAddedPages();
-    throw;
-  }
+  });
+  // The pages are kept in the journal first: the state written before
+  // them then waits for one sync with them.
+  if (FCache) FCache->JournalChanges();
+  IncrementTableState(operation);
+  SetTableFailureFlag(true, false);
+  SaveTableState();
+  ApplyChanges(FTableState.TableState, dbstNone, 0);
+  applied = true;
+  SetTableFailureFlag(false, false);
+  SaveTableState();
+  commit.Commit();
 }
 
 void TDVEAdvancedTableData::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
@@ -352,7 +347,12 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
         50040, u"Error - cannot commit changes of table '%s': a failed change could not be undone. SessionID = %d",
         {FTableName, aSessionID});
   const TDVETableState before = FTableState;
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      // The transaction rolls back: the table keeps the state it had.
+      FTableState = before;
+      DVECleanUpAfterError([&] { SaveTableState(); });
+    });
     if (!FTransactionMUD && FIsTableOpened) LoadMostUpdatedData(aSessionID);
     SetTableFailureFlag(true, false);
     IncrementTableState(ltoCommit);
@@ -360,20 +360,12 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
     // A later table of the transaction may still fail: the rows stay
     // undoable until CommitFinish.
     FKeepRowUndo = true;
-    struct KeepUntilHere {
-      bool& flag;
-      ~KeepUntilHere() { flag = false; }
-    } keep{FKeepRowUndo};
+    platform::TScopeExit keep([&flag = FKeepRowUndo] { flag = false; });
     ApplyChanges(FTableState.TableState, dbstTableMetaData, FTableState.TableMetaDataState);
     FCommitWritten = true;
     FStateBeforeCommit = before;
     SetTableFailureFlag(false, false);
     SaveTableState();
-  } catch (...) {
-    // The transaction rolls back: the table keeps the state it had.
-    FTableState = before;
-    DVECleanUpAfterError([&] { SaveTableState(); });
-    throw;
   }
   FMUDState = FTableState.TableState;
   FMUDLoaded = true;

@@ -8,6 +8,7 @@
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -181,11 +182,9 @@ bool InTransaction(const TDVECursor& cursor) {
 template <class F>
 void WriteLocked(TDVETableData& table, TDVEBaseSession* session, int32_t errorCode, F&& change) {
   table.LockTable(true, session, errorCode, false);
-  try {
+  {
+    platform::TOnFailure onFailure([&] { table.UnlockTable(true, session, false); });
     change();
-  } catch (...) {
-    DVECleanUpAfterError([&] { table.UnlockTable(true, session, false); });
-    throw;
   }
   table.UnlockTable(true, session, false);
 }
@@ -216,17 +215,13 @@ void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
     WriteLocked(*this, cursor.Session, 11900, [&] {
       const bool inTransaction = InTransaction(cursor);
       RowUndoMark();
-      try {
-        if (!RemoveVisibleRecords(cursor)) {
-          if (!inTransaction) CommitRowChanges();
-          return;
-        }
-        SaveMostUpdatedData(sessionID);
-        if (!inTransaction) CommitImmediately(ltoDelete);
-      } catch (...) {
-        FailedWalk(cursor);
-        throw;
+      platform::TOnFailure onFailure([&] { FailedWalk(cursor); });
+      if (!RemoveVisibleRecords(cursor)) {
+        if (!inTransaction) CommitRowChanges();
+        return;
       }
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoDelete);
     });
   });
 }
@@ -239,17 +234,15 @@ void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStr
     WriteLocked(*this, cursor.Session, 11901, [&] {
       const bool inTransaction = InTransaction(cursor);
       RowUndoMark();
-      try {
-        TDVETableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
-        SaveMostUpdatedData(sessionID);
-        if (!inTransaction) CommitImmediately(ltoUpdate);
-      } catch (...) {
+      platform::TOnFailure onFailure([&] {
         // Outside a transaction the records updated before the failure go back
         // too; inside one they keep their new values until it ends, and only
         // the failing record's keys are put back in step.
         FailedWalk(cursor);
-        throw;
-      }
+      });
+      TDVETableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+      SaveMostUpdatedData(sessionID);
+      if (!inTransaction) CommitImmediately(ltoUpdate);
     });
   });
 }

@@ -14,6 +14,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetF64, platform::GetI32, platform::GetU32, platform::PutF64, platform::PutI32, platform::PutU32;
 
@@ -131,11 +132,9 @@ void TDVETableListFile::Load() {
   TDVELockGuard guard(*FThreadSync, true);
   LPageManager->ReadTLHeader(FHeader);
   if (FNotLoaded || FState != FHeader.State) {
-    try {
+    {
+      platform::TOnFailure onFailure([&] { FNotLoaded = true; });
       ReadContent();
-    } catch (...) {
-      FNotLoaded = true;
-      throw;
     }
     FState = FHeader.State;
     FNotLoaded = false;
@@ -149,7 +148,8 @@ void TDVETableListFile::Save() {
   // A list that did not reach the file is ahead of it, under the state
   // the file still has: read again at the next Load, or a later Save
   // would write what the failed change left in it.
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FNotLoaded = true; });
     FHeader.TableCount = static_cast<uint32_t>(FTableList.size());
     if (!FTableList.empty() || FViews->GetCount() > 0) {
       TDVEMemoryStream& s = *FHandle->DataStream();
@@ -177,9 +177,6 @@ void TDVETableListFile::Save() {
     FHeader.StatePageCount = static_cast<uint32_t>(FStatePages.ItemCount());
     LPageManager->WriteTLHeader(FHeader);
     FState = FHeader.State;
-  } catch (...) {
-    FNotLoaded = true;
-    throw;
   }
   guard.Unlock();
   commit.Commit();
@@ -241,11 +238,9 @@ void TDVETableListFile::CreateTable(TDVETableListItem& tableItem, const TDVETabl
     throw EDVEException(30394, u"Cannot create table. Table '%s' already exists", {tableName});
   tableItem.TableNameCRC = crc;
   FHeader.TableCount = static_cast<uint32_t>(FTableList.size()) + 1;
-  try {
+  {
+    platform::TOnFailure onFailure([&] { FHeader.TableCount = static_cast<uint32_t>(FTableList.size()); });
     AllocateStateSlot(tableItem);
-  } catch (...) {
-    FHeader.TableCount = static_cast<uint32_t>(FTableList.size());
-    throw;
   }
   FTableList.push_back(tableItem);
   FNames->Add(tableName);

@@ -21,6 +21,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using platform::GetU32, platform::GetU64, platform::PutU32, platform::PutU64;
 
@@ -137,7 +138,8 @@ void TDVETemporaryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fiel
 
 void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade, bool designMode) {
   ApplyPendingFill();
-  try {
+  {
+    platform::TOnFailure onFailure([&] { CancelTableChanges(); });
     TDVETableData::DeleteTable(session, cascade, designMode);
     int32_t sessionID = 0;
     if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) {
@@ -148,9 +150,6 @@ void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade,
     if (FRecordManager) FRecordManager->Empty(sessionID);
     FBLOBFile.reset();
     ApplyTableChanges();
-  } catch (...) {
-    CancelTableChanges();
-    throw;
   }
   if (designMode && !FCursorList.empty()) return;
   // The database owns the table data; from here on this object is gone.
@@ -159,15 +158,11 @@ void TDVETemporaryTableData::DeleteTable(TDVEBaseSession* session, bool cascade,
 
 void TDVETemporaryTableData::EmptyTable(TDVECursor& cursor, bool skipFKCheck) {
   ApplyPendingFill();
-  try {
-    if (FBLOBFieldsPresent) FBLOBFile = std::make_unique<TDVETemporaryStream>();
-    TDVETableData::EmptyTable(cursor, skipFKCheck);
-    if (FRecordManager) FRecordManager->Empty(cursor.Session ? cursor.Session->SessionID : 0);
-    ApplyTableChanges();
-  } catch (...) {
-    CancelTableChanges();
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { CancelTableChanges(); });
+  if (FBLOBFieldsPresent) FBLOBFile = std::make_unique<TDVETemporaryStream>();
+  TDVETableData::EmptyTable(cursor, skipFKCheck);
+  if (FRecordManager) FRecordManager->Empty(cursor.Session ? cursor.Session->SessionID : 0);
+  ApplyTableChanges();
 }
 
 void TDVETemporaryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor) {
@@ -259,13 +254,7 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   TDVECursor& cursor = *cursorRef;
   if (!cursor.CurrentRecordBuffer) throw EDVEException(10135, u"Nil pointer occured");
   void* saved = cursor.SavePosition();
-  struct Release {
-    TDVECursor& c;
-    void*& p;
-    ~Release() {
-      DVECleanUpInDestructor([&] { c.FreePosition(p); });
-    }
-  } release{cursor, saved};
+  platform::TScopeExit release([&c = cursor, &p = saved] { DVECleanUpInDestructor([&] { c.FreePosition(p); }); });
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : 0;
   TDVERecordID id;
   if (!FRecordManager->AddRecord(cursor.CurrentRecordBuffer, id, sessionID)) return false;

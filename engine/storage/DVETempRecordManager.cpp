@@ -11,6 +11,7 @@
 #include "engine/foundation/DVETempStreams.h"
 #include "engine/storage/DVEStorageStreamItems.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -112,12 +113,8 @@ void TDVETemporaryRecordManager::OpenRecordFile() {
   const int handle = DVECreateTemporaryFile(name);
   FTempPageFileName = name;
   FTempPageFileOwnsName = true;
-  try {
-    FTempPageFile = std::make_unique<TDVEFileStream>(handle, name);
-  } catch (...) {
-    CloseRecordFile();
-    throw;
-  }
+  platform::TOnFailure onFailure([&] { CloseRecordFile(); });
+  FTempPageFile = std::make_unique<TDVEFileStream>(handle, name);
 }
 
 uint8_t* TDVETemporaryRecordManager::MemoryRow(int64_t recordNo) const {

@@ -12,6 +12,7 @@
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/DVETableLockManager.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -65,14 +66,14 @@ void TDVETransaction::Commit(bool flushFileBuffers) {
   // One commit of the file for every table: a failure puts the file back
   // before the tables roll back.
   TDVECommitScope commit(FDatabaseData ? FDatabaseData->PageManager() : nullptr);
-  try {
+  {
+    platform::TOnFailure onFailure([&] {
+      DVECleanUpAfterError([&] { commit.Abort(); });
+      DVECleanUpAfterError([&] { Rollback(); });
+    });
     for (TDVEAdvancedTableData* table : FTableDataList) table->JournalCommit(FSessionID);
     for (TDVEAdvancedTableData* table : FTableDataList) table->CommitWrite(FSessionID);
     commit.Commit();
-  } catch (...) {
-    DVECleanUpAfterError([&] { commit.Abort(); });
-    DVECleanUpAfterError([&] { Rollback(); });
-    throw;
   }
   FIsFinished = true;
   std::exception_ptr first;

@@ -5,6 +5,7 @@
 
 #include "platform/db/DBError.h"
 #include "platform/rtl/ExceptionHandler.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 
 namespace platform {
@@ -55,17 +56,17 @@ void TDataSet::SetActive(bool value) {
   if (value == Active()) return;
   if (value) {
     Fire(BeforeOpen);
-    try {
+    {
+      TOnFailure onFailure([&] {
+        // The first error is the one to report; closing what opened must not hide it.
+        try {
+          CloseCursor();
+        } catch (...) {
+          // Clean-up after a first error, which is the one reported.
+        }
+        state_ = dsInactive;
+      });
       OpenCursor(false);
-    } catch (...) {
-      // The first error is the one to report; closing what opened must not hide it.
-      try {
-        CloseCursor();
-      } catch (...) {
-        // Clean-up after a first error, which is the one reported.
-      }
-      state_ = dsInactive;
-      throw;
     }
     SetState(dsBrowse);
     Fire(AfterOpen);
@@ -120,17 +121,14 @@ void TDataSet::InitFieldDefs() {
     return;
   }
   TRestore<TDataSetState> opening(state_, dsOpening);
-  struct TCloseAfter {
-    TDataSet& d;
-    ~TCloseAfter() {
-      // Closing the information cursor must not hide an error of reading it.
-      try {
-        if (d.IsCursorOpen()) d.InternalClose();
-      } catch (...) {
-        // A destructor must not throw.
-      }
+  // Closing the information cursor must not hide an error of reading it.
+  TScopeExit closeAfter([&] {
+    try {
+      if (IsCursorOpen()) InternalClose();
+    } catch (...) {
+      // What was read stands, or the reading's own error reaches the caller.
     }
-  } closeAfter{*this};
+  });
   OpenCursor(true);
 }
 
@@ -370,13 +368,13 @@ void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
+  {
+    TOnFailure onFailure([&] {
+      bof_ = true;
+      DataEvent(deDataSetChange, 0);
+    });
     InternalFirst();
     GetNextRecords();
-  } catch (...) {
-    bof_ = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
   }
   bof_ = true;
   DataEvent(deDataSetChange, 0);
@@ -387,13 +385,13 @@ void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
+  {
+    TOnFailure onFailure([&] {
+      eof_ = true;
+      DataEvent(deDataSetChange, 0);
+    });
     InternalLast();
     GetPriorRecords();
-  } catch (...) {
-    eof_ = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
   }
   eof_ = true;
   DataEvent(deDataSetChange, 0);
@@ -407,7 +405,8 @@ int32_t TDataSet::MoveBy(int32_t distance) {
   if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
     const int32_t oldRecords = recordCount_;
     int32_t shifted = 0;
-    try {
+    {
+      TOnFailure onFailure([&] { DataEvent(deDataSetChange, 0); });
       while (distance > 0) {
         if (activeRecord_ < recordCount_ - 1) {
           ++activeRecord_;
@@ -438,9 +437,6 @@ int32_t TDataSet::MoveBy(int32_t distance) {
         ++distance;
         --moved;
       }
-    } catch (...) {
-      DataEvent(deDataSetChange, 0);
-      throw;
     }
     if (moved > 0) bof_ = false;
     if (moved < 0) eof_ = false;
@@ -490,15 +486,10 @@ void TDataSet::Resync(TResyncMode mode) {
   activeRecord_ = 0;
   currentRecord_ = 0;
   bof_ = eof_ = false;
-  try {
-    while (before > 0 && GetPriorRecord() >= 0) --before;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  TScopeExit back([&] { DataEvent(deDataSetChange, 0); });
+  while (before > 0 && GetPriorRecord() >= 0) --before;
+  GetNextRecords();
+  GetPriorRecords();
 }
 
 // ---- Editing -------------------------------------------------------------
@@ -528,13 +519,13 @@ void TDataSet::BeginInsertAppend() {
 
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
-  try {
+  {
+    TOnFailure onFailure([&] {
+      UpdateCursorPos();
+      SetState(dsBrowse);
+      Resync(0);
+    });
     Fire(OnNewRecord);
-  } catch (...) {
-    UpdateCursorPos();
-    SetState(dsBrowse);
-    Resync(0);
-    throw;
   }
   modified_ = false;
   DataEvent(deDataSetChange, 0);
@@ -1090,12 +1081,8 @@ void TMasterDataLink::SetFieldNames(const std::u16string& names) {
 void TMasterDataLink::ActiveChanged() {
   fields_.clear();
   if (Active()) {
-    try {
-      fields_ = DataSet()->GetFieldList(fieldNames_);
-    } catch (...) {
-      fields_.clear();
-      throw;
-    }
+    TOnFailure onFailure([&] { fields_.clear(); });
+    fields_ = DataSet()->GetFieldList(fieldNames_);
   }
   if (!dataSet_->Active() || dataSet_->HasState(csDestroying)) return;
   if (Active() && !fields_.empty()) {

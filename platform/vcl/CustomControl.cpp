@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/PaintedWidget.h"
@@ -181,13 +182,8 @@ void TCustomControl::PaintWithin(const TRect& area, const std::function<void()>&
   painter_->save();
   painter_->translate(area.Left, area.Top);
   painter_->setClipRect(QRect(0, 0, area.Width(), area.Height()), Qt::IntersectClip);
-  try {
-    draw();
-  } catch (...) {
-    painter_->restore();
-    throw;
-  }
-  painter_->restore();
+  TScopeExit back([&] { painter_->restore(); });
+  draw();
 }
 
 void TCustomControl::PaintException() noexcept {
