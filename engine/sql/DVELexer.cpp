@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "platform/rtl/Convert.h"
 
@@ -88,6 +89,8 @@ bool TDVELexer::ScanNextCommand(TDVECommandEnd& how) {
 }
 
 void TDVELexer::Advance(TScanState& st) {
+  // Only a character of the script is passed.
+  DVE_ASSERT(FCurrentPos >= 0 && FCurrentPos < FSQLScriptLength);
   const char16_t c = FSQLScript[FCurrentPos];
   if (c == u'\n') {
     ++FLine;
@@ -104,6 +107,8 @@ TDVECommandEnd TDVELexer::TokenizeCommand(bool raiseErrors) {
   FCurrentCommand.NumTokens = 0;
   FCurrentCommand.CurrentTokenNo = 0;
   FParamValues.clear();
+  // A command starts where the last one ended, within the script.
+  DVE_ASSERT(FCurrentPos >= FCommandStartPos && FCurrentPos <= FSQLScriptLength);
   FCommandStartPos = FCurrentPos;
   FColumn = 1;
   TScanState st;

@@ -655,11 +655,14 @@ void TDVEAO::ReleaseSources(bool relink, bool destroying) {
 // ---- Re-execution ----
 
 void TDVEAO::SaveMaterializationData() {
+  // Only a parametrized tree runs again from what it saved.
+  DVE_ASSERT(FParametrized);
   FMaterializationDataSaved = true;
   FSavedFieldLinks = FFieldLinks;
 }
 
 void TDVEAO::RestoreMaterializationData() {
+  DVE_ASSERT(FParametrized && FMaterializationDataSaved);
   FIsMaterialized = false;
   if (!FIsAOTable && FResultDataset && FResultDataset->Active()) {
     TakeBackSQLFilter(DetachSQLFilter(*FResultDataset));

@@ -452,11 +452,13 @@ void TDVEDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TDVERecor
     TDVEHeldPage page = [&] {
       try {
         return LTableData->ReadPage(sessionID, pageNo, dbstRow, State());
-      } catch (const EDVEException&) {
-        throw EDVEException(10543,
-                            u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, "
-                            u"PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d",
-                            {TableName(), recordID.PageNo, pageNo, done, FDiskRecordBufferSize});
+      } catch (const EDVEException& e) {
+        // The cause stays in the text: it says what in the page was wrong.
+        throw EDVEException(
+            10543, platform::Format(u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = "
+                                    u"%d, PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d",
+                                    {TableName(), recordID.PageNo, pageNo, done, FDiskRecordBufferSize}) +
+                       u": " + platform::ExceptionMessage(e));
       }
     }();
     CheckOwnPage(*page.get(), u"a row");

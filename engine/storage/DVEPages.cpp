@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
@@ -37,6 +38,9 @@ TDVEPage::TDVEPage(TDVEPageStore* aPageManager, TDVECache* aCache)
       FLastAccessTime(DVEGetTickCount()) {}
 
 TDVEPage::~TDVEPage() {
+  // A page goes only when nobody holds it: every GetPage or AddPage that
+  // took it has been paired with its PutPage.
+  DVE_ASSERT(UseCount() == 0);
   ReleasePageBuffer(false);
 }
 

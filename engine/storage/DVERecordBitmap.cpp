@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVETableData.h"
 
@@ -63,6 +64,8 @@ int64_t TDVERecordBitmap::GetRecNoByRecordID(const TDVERecordID& recordID) const
 }
 
 TDVERecordID TDVERecordBitmap::GetRecordIDByRecNo(int64_t recNo) const {
+  // A cut set is read only forward: a position in it needs the whole set.
+  DVE_ASSERT(!FCut);
   if (recNo < 1 || recNo > FVisibleRecords->ItemCount)
     throw EDVEException(11326, u"Invalid item number - ItemNo = %d, ItemCount = %d",
                         {recNo - 1, FVisibleRecords->ItemCount});

@@ -193,95 +193,74 @@ namespace {
 // The outcomes of intersecting two key conditions.
 enum class TMerge { KeepFirst, TakeSecond, Shorter, Longer, LongerEqual, Empty, None };
 
+// When a cell's outcome for equal keys holds: always, or only for keys of the
+// lengths named (otherwise the cell's fallback).
+enum class TKeyLengths { Any, FirstNotShorter, FirstNotLonger, Same };
+
+// One cell: the outcome by the comparison of the first key with the second.
+struct TMergeCell {
+  TMerge FirstLower;
+  TMerge Equal;
+  TMerge FirstGreater;
+  TKeyLengths EqualWhen = TKeyLengths::Any;
+  TMerge EqualOtherwise = TMerge::None;
+};
+
 // The merge table: rows by the first condition's relation, columns by the
-// second's, each cell by the comparison of the first key with the second
-// and by which key is longer.
+// second's, in the order =, <, >, <=, >=.
+constexpr TMergeCell kMergeTable[5][5] = {
+    {// first =
+     {TMerge::Empty, TMerge::Longer, TMerge::Empty},
+     {TMerge::KeepFirst, TMerge::Empty, TMerge::Empty},
+     {TMerge::Empty, TMerge::Empty, TMerge::KeepFirst},
+     {TMerge::KeepFirst, TMerge::KeepFirst, TMerge::Empty, TKeyLengths::FirstNotShorter},
+     {TMerge::Empty, TMerge::KeepFirst, TMerge::KeepFirst, TKeyLengths::FirstNotShorter}},
+    {// first <
+     {TMerge::Empty, TMerge::Empty, TMerge::TakeSecond},
+     {TMerge::KeepFirst, TMerge::Shorter, TMerge::TakeSecond},
+     {TMerge::Empty, TMerge::Empty, TMerge::None},
+     {TMerge::KeepFirst, TMerge::KeepFirst, TMerge::TakeSecond},
+     {TMerge::Empty, TMerge::Empty, TMerge::None, TKeyLengths::FirstNotLonger}},
+    {// first >
+     {TMerge::TakeSecond, TMerge::Empty, TMerge::Empty},
+     {TMerge::None, TMerge::Empty, TMerge::Empty},
+     {TMerge::TakeSecond, TMerge::Shorter, TMerge::KeepFirst},
+     {TMerge::None, TMerge::Empty, TMerge::Empty, TKeyLengths::FirstNotLonger},
+     {TMerge::TakeSecond, TMerge::KeepFirst, TMerge::KeepFirst}},
+    {// first <=
+     {TMerge::Empty, TMerge::TakeSecond, TMerge::TakeSecond, TKeyLengths::FirstNotLonger},
+     {TMerge::KeepFirst, TMerge::None, TMerge::TakeSecond},
+     {TMerge::Empty, TMerge::Empty, TMerge::None, TKeyLengths::FirstNotShorter},
+     {TMerge::KeepFirst, TMerge::Longer, TMerge::TakeSecond},
+     {TMerge::Empty, TMerge::LongerEqual, TMerge::None, TKeyLengths::Same}},
+    {// first >=
+     {TMerge::TakeSecond, TMerge::TakeSecond, TMerge::Empty, TKeyLengths::FirstNotLonger},
+     {TMerge::None, TMerge::Empty, TMerge::Empty, TKeyLengths::FirstNotShorter},
+     {TMerge::TakeSecond, TMerge::TakeSecond, TMerge::KeepFirst},
+     {TMerge::None, TMerge::LongerEqual, TMerge::Empty, TKeyLengths::Same},
+     {TMerge::TakeSecond, TMerge::Longer, TMerge::KeepFirst}},
+};
+
 TMerge MergeOutcome(TDVESearchCondition f, TDVESearchCondition s, int cmp, int32_t fCount, int32_t sCount) {
-  const bool fLonger = fCount >= sCount;
-  const bool fShorter = fCount <= sCount;
-  const bool sLonger = sCount >= fCount;
-  const bool sShorter = sCount <= fCount;
-  const bool equalCounts = fCount == sCount;
-  using enum TMerge;
-  switch (f) {
-    case scEqual:
-      switch (s) {
-        case scEqual:
-          return cmp == 0 ? Longer : Empty;
-        case scLower:
-          return cmp < 0 ? KeepFirst : Empty;
-        case scGreater:
-          return cmp > 0 ? KeepFirst : Empty;
-        case scLowerEqual:
-          return cmp < 0 ? KeepFirst : cmp == 0 ? (fLonger ? KeepFirst : None) : Empty;
-        case scGreaterEqual:
-          return cmp > 0 ? KeepFirst : cmp == 0 ? (fLonger ? KeepFirst : None) : Empty;
-        default:
-          return None;
-      }
-    case scLower:
-      switch (s) {
-        case scEqual:
-          return cmp > 0 ? TakeSecond : Empty;
-        case scLower:
-          return cmp < 0 ? KeepFirst : cmp == 0 ? Shorter : TakeSecond;
-        case scGreater:
-          return cmp <= 0 ? Empty : None;
-        case scLowerEqual:
-          return cmp <= 0 ? KeepFirst : TakeSecond;
-        case scGreaterEqual:
-          return cmp < 0 ? Empty : cmp == 0 ? (fShorter ? Empty : None) : None;
-        default:
-          return None;
-      }
-    case scGreater:
-      switch (s) {
-        case scEqual:
-          return cmp < 0 ? TakeSecond : Empty;
-        case scLower:
-          return cmp >= 0 ? Empty : None;
-        case scGreater:
-          return cmp > 0 ? KeepFirst : cmp == 0 ? Shorter : TakeSecond;
-        case scLowerEqual:
-          return cmp > 0 ? Empty : cmp == 0 ? (fShorter ? Empty : None) : None;
-        case scGreaterEqual:
-          return cmp >= 0 ? KeepFirst : TakeSecond;
-        default:
-          return None;
-      }
-    case scLowerEqual:
-      switch (s) {
-        case scEqual:
-          return cmp < 0 ? Empty : cmp == 0 ? (sLonger ? TakeSecond : None) : TakeSecond;
-        case scLower:
-          return cmp < 0 ? KeepFirst : cmp == 0 ? None : TakeSecond;
-        case scGreater:
-          return cmp < 0 ? Empty : cmp == 0 ? (sShorter ? Empty : None) : None;
-        case scLowerEqual:
-          return cmp < 0 ? KeepFirst : cmp == 0 ? Longer : TakeSecond;
-        case scGreaterEqual:
-          return cmp < 0 ? Empty : (cmp == 0 && equalCounts) ? LongerEqual : None;
-        default:
-          return None;
-      }
-    case scGreaterEqual:
-      switch (s) {
-        case scEqual:
-          return cmp > 0 ? Empty : cmp == 0 ? (sLonger ? TakeSecond : None) : TakeSecond;
-        case scLower:
-          return cmp > 0 ? Empty : cmp == 0 ? (sShorter ? Empty : None) : None;
-        case scGreater:
-          return cmp > 0 ? KeepFirst : TakeSecond;
-        case scLowerEqual:
-          return cmp > 0 ? Empty : (cmp == 0 && equalCounts) ? LongerEqual : None;
-        case scGreaterEqual:
-          return cmp > 0 ? KeepFirst : cmp == 0 ? Longer : TakeSecond;
-        default:
-          return None;
-      }
-    default:
-      return None;
+  if (f < scEqual || f > scGreaterEqual || s < scEqual || s > scGreaterEqual) return TMerge::None;
+  const TMergeCell& cell = kMergeTable[f - scEqual][s - scEqual];
+  if (cmp < 0) return cell.FirstLower;
+  if (cmp > 0) return cell.FirstGreater;
+  bool holds = true;
+  switch (cell.EqualWhen) {
+    case TKeyLengths::Any:
+      break;
+    case TKeyLengths::FirstNotShorter:
+      holds = fCount >= sCount;
+      break;
+    case TKeyLengths::FirstNotLonger:
+      holds = fCount <= sCount;
+      break;
+    case TKeyLengths::Same:
+      holds = fCount == sCount;
+      break;
   }
+  return holds ? cell.Equal : cell.EqualOtherwise;
 }
 
 void TakeKey(TDVEScanSearchCondition& into, const TDVEScanSearchCondition& from) {

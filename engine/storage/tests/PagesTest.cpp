@@ -147,6 +147,23 @@ TEST(PageArray, InsertFindMoveAndAppend) {
   EXPECT_EQ(Items(c), Items(m));
 }
 
+// The test build checks the cache's use counts: a page freed while a
+// GetPage still holds it stops the program at once.
+TEST(PageDeathTest, APageFreedWhileHeldStopsTheTestBuild) {
+#if defined(DOVRA_ASSERTS) && DOVRA_ASSERTS
+  testing::FakePageStore store(64, 21);
+  EXPECT_DEATH(
+      {
+        auto page = std::make_unique<TDVEPage>(&store, nullptr);
+        page->SetUseCount(1);
+        page.reset();
+      },
+      "engine invariant violated: UseCount\\(\\) == 0");
+#else
+  GTEST_SKIP() << "invariant checks are off in this build";
+#endif
+}
+
 TEST(Page, NeedsAStoreAndManagesItsBuffer) {
   EXPECT_DVE_ERROR(TDVEPage(nullptr, nullptr), 11867, "Nil pointer occured - Native error: 11867");
   testing::FakePageStore store(64, 21);
