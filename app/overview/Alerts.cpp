@@ -414,10 +414,9 @@ void FormerProductSignal(TMainWindowServices& w) {
                   .Added = at});
 }
 
-// The medication signal, while the medication form's alarm timer runs.
+// The medication signal, while the medication alarm runs.
 void MedicationSignal(TMainWindowServices& w) {
-  auto* timer = dynamic_cast<vcl::TTimer*>(w.NamedOn(u"fm1790", u"tm_medc_alarm"));
-  if (!timer || !timer->Enabled()) return;
+  if (!w.MedicationAlarmRunning || !w.MedicationAlarmRunning()) return;
   const TDateTime now = platform::Now();
   InsertAlert(w, {.View = u"medc",
                   .ViewText = ViewCaption(w, u"lb_medc_main_desc"),

@@ -34,7 +34,7 @@ void tm_marketingTimer(TMainWindowServices& w);
 // The weather request the weather timer repeats: type, caller, person and
 // the address's parts. The weather form fills the slot when it is built.
 struct TMeteoRequest {
-  std::u16string Type, Who, Person, Address, Zipcode, City, State, Country;
+  std::u16string Type = {}, Who = {}, Person = {}, Address = {}, Zipcode = {}, City = {}, State = {}, Country = {};
 };
 using TMeteoMain = std::function<int32_t(const TMeteoRequest&)>;
 TMeteoMain& Meteo_Main(TMainWindowServices& w);

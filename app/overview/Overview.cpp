@@ -1,6 +1,7 @@
 #include "app/overview/Overview.h"
 
 #include "app/overview/Alerts.h"
+#include "app/overview/Commands.h"
 #include "app/overview/ReminderFiles.h"
 #include "platform/vcl/Controls.h"
 
@@ -34,6 +35,8 @@ void InstallOverview(TMainWindowServices& w) {
                                     const std::u16string& inhvco) {
     background_export_details(*p, kind, lang, inhvco);
   };
+  RegisterOverviewDetours(w);
+  InstallOverviewCommands(w);
 }
 
 }  // namespace dovra::overview

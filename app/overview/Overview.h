@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/overview/Detours.h"
 #include "app/overview/Messages.h"
 #include "app/system/MainWindowServices.h"
 
@@ -29,6 +30,16 @@ class TOverviewState : public platform::TComponent {
   // The weather form's request and its last parts.
   std::function<int32_t(const TMeteoRequest&)> MeteoMain;
   TMeteoRequest LastMeteo;
+  // The sources messages open by module code, the page slider's moves and
+  // the overview's commands by name.
+  std::map<std::u16string, TDetour> Detours;
+  TSlides Slides;
+  std::map<std::u16string, TMainWindowServices::TNotifySlot> Commands;
+  // The settings that hide totals rows: the fourth collection on and its
+  // name, the bank blocked.
+  bool vgb_free_active = false;
+  std::u16string vgs_free_name;
+  bool vgb_finance_blocked = false;
 };
 
 // The window's overview state, made on first use.

@@ -265,9 +265,7 @@ TEST_F(Alerts, MedicationModeAndCalendarAlerts) {
   EXPECT_DOUBLE_EQ(AnniversaryDate(anna), March2026(1));
   EXPECT_TRUE(AlertRows("medc").empty());  // the alarm is off
 
-  vcl::TForm& medication = forms->Plain(u"fm1790");
-  auto* alarm = vcl::Make<vcl::TTimer>(u"tm_medc_alarm", &medication);
-  alarm->SetEnabled(true);
+  window->MedicationAlarmRunning = [] { return true; };
   Exec(TextRow(u"EN", u"lb_alert_medc_show", 0, u"Take your medicine", u"1790"));
   window->proc_load_multi_language(u"EN");
   for (int i = 0; i < 3; ++i) Rebuild(i == 1 ? u"medc" : u"self");
