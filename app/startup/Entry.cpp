@@ -15,6 +15,7 @@
 #include "app/overview/hv9930.h"
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1005.h"
+#include "app/shell/hv1090.h"
 #include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
@@ -100,7 +101,7 @@ std::vector<TCreationStep> CreationTable() {
       {95, {}},
       {96, {}},
       {97, {}},
-      {98, {}},
+      {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {}},
       {100, {}},
   };

@@ -155,6 +155,10 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"lb_view_webaClick", static_cast<bool>(lb_view_webaClick)},
       {u"proc_help", static_cast<bool>(proc_help)},
       {u"Generic_help_click", static_cast<bool>(Generic_help_click)},
+      {u"proc_block_finance_check", static_cast<bool>(proc_block_finance_check)},
+      {u"pc_planChange", static_cast<bool>(pc_planChange)},
+      {u"Load_Over_Data_Grid_Info", static_cast<bool>(Load_Over_Data_Grid_Info)},
+      {u"Medc_Fill_Usage_Table", static_cast<bool>(Medc_Fill_Usage_Table)},
   };
   std::vector<std::u16string> out;
   for (const auto& [name, set] : slots)

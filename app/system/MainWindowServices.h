@@ -362,6 +362,12 @@ class TMainWindowServices : public platform::vcl::TForm {
   // help tile.
   std::function<void(const std::u16string& vps_caption, const std::u16string& vps_numb)> proc_help;
   TNotifySlot Generic_help_click;
+  // Applied by fm1090 after a load or save: the finance lock's check, the
+  // plan's page, the overview's grid, the medicines' usage table.
+  TNotifySlot proc_block_finance_check;
+  TNotifySlot pc_planChange;
+  TNotifySlot Load_Over_Data_Grid_Info;
+  TNotifySlot Medc_Fill_Usage_Table;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and
