@@ -5,9 +5,11 @@
 //
 // Files: hv1000plan_design.cpp (the components), hv1000plan.cpp (opening,
 // layouts, rebuild, period data), hv1000plan_select.cpp (painting,
-// selection, drill-down, navigation).
+// selection, drill-down, navigation), hv1000plan_commands.cpp (the record
+// commands).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,6 +75,16 @@ class TPlanPanel {
   void tbhv_plan_DpageAfterScroll(TObject* sender);
   void gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index);
 
+  // ---- Record commands ----
+  void lb_plan_data_recnewClick(TObject* sender);
+  void lb_plan_data_recmodClick(TObject* sender);
+  void lb_plan_data_recdelClick(TObject* sender);
+  void bts_plan_data_reccopyClick(TObject* sender);
+  void lb_plan_data_detailviewClick(TObject* sender);
+  void lb_plan_data_exportClick(TObject* sender);
+  // The mode of the next appointment form: "plannew", "plancopy".
+  std::u16string vgs_action;
+
   // The components (owned by the window).
   vcl::TPanel* pn_plan = nullptr;
   vcl::TPanel* pn_plan_head = nullptr;
@@ -100,6 +112,18 @@ class TPlanPanel {
   vcl::TLabel* lb_plan_mousedown_row = nullptr;
 
  private:
+  // The form of that name shown modally when it exists and is hidden,
+  // placed first (placed runs after the placing); its result, -1 when not
+  // shown.
+  int32_t ShowPlanForm(std::u16string_view name, const std::function<void()>& placed = {});
+  // The day page's current entry, nullptr outside the day page or on an
+  // empty day.
+  const TPlanDpageRow* CurrentEntry();
+  // The day page on its first row, then on the row of the entry if it is
+  // still listed.
+  void Reselect(const std::u16string& histId);
+  void AfterRecordForm(const std::u16string& layout, const std::u16string& histId);
+  void AppointmentCommand(const char16_t* formName, const char16_t* action);
   void MakeComponents(vcl::TWinControl& parent);
   TComponent* Named(std::u16string_view name) { return FWindow.Named(name); }
   std::u16string Caption(std::u16string_view name);

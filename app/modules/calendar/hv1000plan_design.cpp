@@ -138,6 +138,16 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
         u"bts_plan_data_reccopy", u"bts_plan_data_report", u"bts_plan_data_export"})
     tile(name, nullptr);
   dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recview"))->OnClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick);
+  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recnew"))->OnClick =
+      Bind(this, &TPlanPanel::lb_plan_data_recnewClick);
+  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recmod"))->OnClick =
+      Bind(this, &TPlanPanel::lb_plan_data_recmodClick);
+  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recdel"))->OnClick =
+      Bind(this, &TPlanPanel::lb_plan_data_recdelClick);
+  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_reccopy"))->OnClick =
+      Bind(this, &TPlanPanel::bts_plan_data_reccopyClick);
+  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_export"))->OnClick =
+      Bind(this, &TPlanPanel::lb_plan_data_exportClick);
   top += 8;
   tile(u"bts_plan_first", Bind(this, &TPlanPanel::bts_plan_firstClick));
   tile(u"bts_plan_prior", Bind(this, &TPlanPanel::bts_plan_priorClick));

@@ -3,6 +3,7 @@
 #include "app/modules/calendar/PlanSummary.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/system/ComponentOps.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dovra {
@@ -158,7 +159,17 @@ void TPlanPanel::gr_plan_dataDblClick(TObject*) {
   const int32_t row = gr_plan_data->Row();
   auto drilled = [&] { lb_check_move->SetCaption(u"MOUSE_DOWN_DBLCLICK"); };
   if (State.vgs_plan_layout == u"D") {
-    // Opening an entry comes with the record commands.
+    // An appointment opens in its view; the other modules' entries wait
+    // for their panels.
+    if (const TPlanDpageRow* entry = CurrentEntry(); entry && (*entry)[4] == u"A") {
+      int32_t id = -1;
+      if (platform::TryStrToInt((*entry)[9], id)) {
+        dve::TDVETable& hist = *FData.tbhv_plan_hist;
+        if (!hist.Active()) hist.Open();
+        hist.Locate(u"hv_plan_hist_id", platform::Variant(id), 0);
+      }
+      lb_plan_data_detailviewClick(nullptr);
+    }
     drilled();
     lb_check_move->Repaint();
     return;
@@ -274,13 +285,16 @@ void TPlanPanel::gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index) 
     t3->SetWidth(tw);
     t3->SetLeft(w - tw - 15);
   }
-  // The record tiles follow the row: the owner's birthday has only View.
-  const bool owner = page.FieldByName(u"hv_plan_DPage_hist_type")->AsString() == u"P" &&
-                     page.FieldByName(u"hv_plan_DPage_text5")->AsString() != Caption(u"lb_view_peop");
-  SetEnabled(u"bts_plan_data_recview", true);
-  for (const char16_t* name :
-       {u"bts_plan_data_recnew", u"bts_plan_data_reccopy", u"bts_plan_data_recmod", u"bts_plan_data_recdel"})
-    SetEnabled(name, !owner);
+  // The record tiles follow the row: an appointment has all five; the
+  // owner's birthday View alone; the rows of the people, documents and
+  // to-do modules, whose panels are not built yet, New alone.
+  const std::u16string type = page.FieldByName(u"hv_plan_DPage_hist_type")->AsString();
+  const bool owner = type == u"P" && page.FieldByName(u"hv_plan_DPage_text5")->AsString() != Caption(u"lb_view_peop");
+  const bool appointment = type == u"A";
+  SetEnabled(u"bts_plan_data_recview", appointment || owner);
+  SetEnabled(u"bts_plan_data_recnew", !owner);
+  for (const char16_t* name : {u"bts_plan_data_reccopy", u"bts_plan_data_recmod", u"bts_plan_data_recdel"})
+    SetEnabled(name, appointment);
 }
 
 }  // namespace dovra

@@ -15,25 +15,12 @@ namespace {
 
 using platform::EncodeDate;
 
-struct PanelFixture : CalendarFixture {
-  PanelFixture() {
-    AddFixtureRows();
-    system->tbhv_syst_master->Open();
-    window->SetBounds(0, 0, 1280, 800);
-    panel = std::make_unique<TPlanPanel>(*window, *window, *dm);
-    window->proc_search_all_multi_text(1000, 0, window.get());
-    window->proc_search_all_multi_text(1000, 1, window.get());
-    panel->proc_plan_Open_Queries(nullptr);
-    window->Show();
-    panel->lb_view_planClick(nullptr);
-  }
-  ~PanelFixture() override { panel.reset(); }
+struct PanelFixture : PlanPanelFixture {
   std::u16string Caption(std::u16string_view name) { return ops::Caption(window->FindComponent(name)); }
   std::string Grab(const char* state) {
     return vcl::Testing::Grab(*window, platform::Utf8ToUtf16(state),
                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
-  std::unique_ptr<TPlanPanel> panel;
 };
 
 TEST_F(PanelFixture, OpensOnTheYearAtTodayWhateverLayoutWasLast) {

@@ -142,4 +142,20 @@ void CalendarFixture::AddFixtureRows() {
   TaxReturn = AddRow({.Catg = u"T", .At = At(2026, 3, 31), .Desc = u"Tax return", .Info = u"", .Link1 = 9});
 }
 
+PlanPanelFixture::PlanPanelFixture() {
+  AddFixtureRows();
+  system->tbhv_syst_master->Open();
+  window->SetBounds(0, 0, 1280, 800);
+  panel = std::make_unique<TPlanPanel>(*window, *window, *dm);
+  window->proc_search_all_multi_text(1000, 0, window.get());
+  window->proc_search_all_multi_text(1000, 1, window.get());
+  panel->proc_plan_Open_Queries(nullptr);
+  window->Show();
+  panel->lb_view_planClick(nullptr);
+}
+
+PlanPanelFixture::~PlanPanelFixture() {
+  panel.reset();
+}
+
 }  // namespace dovra::testing

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/system/tests/SystemTesting.h"
 
@@ -43,6 +44,14 @@ struct CalendarFixture : ServicesFixture {
   std::unique_ptr<Tdm9000> system;
   std::unique_ptr<Tdm9600> dm;
   int32_t Dentist = 0, Health = 0, Anna = 0, Owner = 0, Ben = 0, Passport = 0, TaxReturn = 0;
+};
+
+// The fixture's rows behind the calendar panel of a main window of
+// 1280 x 800, its texts walked and the panel opened.
+struct PlanPanelFixture : CalendarFixture {
+  PlanPanelFixture();
+  ~PlanPanelFixture() override;
+  std::unique_ptr<TPlanPanel> panel;
 };
 
 // 5 March 2026 10:00.
