@@ -256,7 +256,9 @@ std::vector<std::string> CheckFormCompleteness(const CatalogueCheck& catalogues,
     }
     auto it = declared.find(key->form);
     if (it != declared.end()) {
-      if (it->second.count(key->component) == 0) {
+      const auto& partly = PartlyDeclaredForms();
+      const bool partial = std::find(partly.begin(), partly.end(), key->form) != partly.end();
+      if (!partial && it->second.count(key->component) == 0) {
         errors.push_back(where + "the form " + FormName(key->form) + " has no component " + key->component);
       }
     } else if (!IsProgramForm(key->form)) {

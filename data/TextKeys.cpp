@@ -33,6 +33,8 @@ constexpr std::string_view kForms[] = {
 
 constexpr std::string_view kUntranslated[] = {"1092"};
 
+constexpr std::string_view kPartlyDeclared[] = {"1000"};
+
 constexpr std::string_view kFixedEnglish[] = {"M100090", "M100099"};
 
 bool IsDigit(char c) {
@@ -56,6 +58,10 @@ bool IsProgramForm(std::string_view number) {
 
 std::span<const std::string_view> UntranslatedForms() {
   return kUntranslated;
+}
+
+std::span<const std::string_view> PartlyDeclaredForms() {
+  return kPartlyDeclared;
 }
 
 std::span<const ComputedKeys> ComputedTextKeys() {

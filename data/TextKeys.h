@@ -25,6 +25,12 @@ bool IsProgramForm(std::string_view number);
 // panels carry the languages' own names.
 std::span<const std::string_view> UntranslatedForms();
 
+// The forms declared in part while the rest of their components are still
+// to come: the main window, whose module panels, menus and tiles each come
+// with their own module. A row naming a component such a form lacks is not
+// an error; a component it declares still needs its rows.
+std::span<const std::string_view> PartlyDeclaredForms();
+
 // A family of computed keys: component, form and the tags first..last.
 struct ComputedKeys {
   std::string_view component;

@@ -14,6 +14,7 @@
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
 #include "app/shell/hv0901.h"
+#include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
 #include "app/shell/hv1090.h"
 #include "app/shell/hv9910.h"
@@ -142,8 +143,7 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     RegisterPackControlKinds();
     app.SetTitle(u"Dovra");
     // The main window stays hidden until the start sequence shows it.
-    TMainWindowServices* main =
-        options.MakeMainForm ? options.MakeMainForm(app) : app.CreateForm<TMainWindowServices>();
+    TMainWindowServices* main = options.MakeMainForm ? options.MakeMainForm(app) : app.CreateForm<Tfm1000>();
     InstallStartupRoutines(*main);
     overview::InstallOverview(*main);
     Tfm0000* splash = app.CreateForm<Tfm0000>();

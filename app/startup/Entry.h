@@ -37,9 +37,8 @@ TCreationClass Creates(const char16_t* name) {
 }
 
 struct TEntryOptions {
-  // The main form, made first (the frame's Tfm1000 once it exists; the
-  // services' base, kept hidden, until then) and the overlay, made third
-  // (none yet).
+  // The main form, made first (the frame's Tfm1000 when not given), and
+  // the overlay, made third (none yet).
   std::function<TMainWindowServices*(platform::vcl::TApplication&)> MakeMainForm;
   std::function<platform::vcl::TForm*(platform::vcl::TApplication&)> MakeOverlay;
   std::vector<TCreationStep> Table = CreationTable();

@@ -14,13 +14,6 @@ namespace vcl = platform::vcl;
 
 namespace {
 
-// The overlay's component while the overlay shows, else nullptr.
-platform::TComponent* OnOverlay(TMainWindowServices& w, std::u16string_view name) {
-  const TOverlayLink* overlay = w.Linked<TOverlayLink>();
-  if (!overlay || !overlay->Form->Visible()) return nullptr;
-  return overlay->Form->FindComponent(name);
-}
-
 void SetBold(platform::TComponent* c, bool bold) {
   if (auto* control = ops::Control(c))
     control->Font().SetStyle(bold ? vcl::TFontStyles{vcl::fsBold} : vcl::TFontStyles{0});
@@ -34,7 +27,7 @@ void ClockTick(TMainWindowServices& w) {
   platform::TComponent* timeQ = w.Named(u"lb_realtimeq");
   const std::u16string minute = platform::FormatDateTime(u"h:nn", now, w.FormatSettings);
   if (minute != ops::Caption(time)) {
-    platform::TComponent* time5000 = OnOverlay(w, u"lb_realtimeq5000");
+    platform::TComponent* time5000 = w.OnOverlay(u"lb_realtimeq5000");
     for (platform::TComponent* label : {time, timeQ, time5000}) ops::SetCaption(label, minute);
     if (w.vgb_medc_remind) {
       for (platform::TComponent* label : {time, timeQ, time5000}) ops::Repaint(label);
@@ -48,14 +41,14 @@ void ClockTick(TMainWindowServices& w) {
   const std::u16string dateText = w.proc_global_datecaption(now);
   const std::u16string caption =
       !platform::Trim(dayName).empty() && !platform::Trim(dateText).empty() ? dayName + u", " + dateText : u"";
-  for (platform::TComponent* label : {date, w.Named(u"lb_realdateq"), OnOverlay(w, u"lb_realdateq5000")})
+  for (platform::TComponent* label : {date, w.Named(u"lb_realdateq"), w.OnOverlay(u"lb_realdateq5000")})
     ops::SetCaption(label, caption);
 
   if (!w.Visible() || !ops::Visible(w.Named(u"apn_global")) || ops::Caption(date) == before) return;
   // A new day, or a new language.
   for (const char16_t* name : {u"lb_realtime", u"lb_realtimeq", u"lb_realdate", u"lb_realdateq"})
     ops::Repaint(w.Named(name));
-  for (const char16_t* name : {u"lb_realtimeq5000", u"lb_realdateq5000"}) ops::Repaint(OnOverlay(w, name));
+  for (const char16_t* name : {u"lb_realtimeq5000", u"lb_realdateq5000"}) ops::Repaint(w.OnOverlay(name));
   if (ops::Visible(w.Named(u"pn_plan")) && w.proc_show_date_in_top) w.proc_show_date_in_top(&w);
   if (w.Medc_Check_And_Update_End) w.Medc_Check_And_Update_End(&w);
   if (ops::Visible(w.Named(u"pn_medc")) && w.proc_medc_data_exec_query) w.proc_medc_data_exec_query(&w);

@@ -291,6 +291,8 @@ void Tfm0000::FirstShow(TMainWindowServices& w) {
   const TMonitorChoice choice = ChooseMonitor(monitors, ReadStrtFile_ForMonitor(), w.vgi_min_width, w.vgi_min_height);
   w.vgi_monitor_count = choice.UsableCount;
   w.vgi_monitor = choice.Chosen;
+  w.vga_monitors.clear();
+  for (const TMonitorRecord& r : choice.Records) w.vga_monitors.push_back({r.Usable != 0, r.Chosen});
   if (!monitors.empty()) {
     const platform::TRect area = monitors[static_cast<size_t>(choice.Chosen)].WorkareaRect;
     const platform::TPoint splash = PlaceInWorkArea(area, Width(), Height(), 3);

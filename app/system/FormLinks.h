@@ -168,4 +168,21 @@ struct TAppsMenuLink {
   TLinkMembers Members() const { return {{"im_dovra_bull_0901", im_dovra_bull_0901}}; }
 };
 
+// fm1090, the settings form: its maintenance tile, which the main
+// window's maintenance command clicks.
+struct TSettingsFormLink {
+  static constexpr std::u16string_view FormName = u"fm1090";
+  TForm* Form = nullptr;
+  TControl* bts_database = nullptr;
+  TLinkMembers Members() const { return {{"bts_database", bts_database}}; }
+};
+
+// fm9945, the owner's profile: only the form (it leaves its internet
+// choice in the main window's vgb_whoami_internet).
+struct TProfileFormLink {
+  static constexpr std::u16string_view FormName = u"fm9945";
+  TForm* Form = nullptr;
+  TLinkMembers Members() const { return {}; }
+};
+
 }  // namespace dovra

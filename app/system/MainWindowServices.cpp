@@ -68,6 +68,12 @@ TComponent* TMainWindowServices::Named(std::u16string_view name) {
   return nullptr;
 }
 
+TComponent* TMainWindowServices::OnOverlay(std::u16string_view name) const {
+  const TOverlayLink* overlay = Linked<TOverlayLink>();
+  if (!overlay || !overlay->Form->Visible()) return nullptr;
+  return overlay->Form->FindComponent(name);
+}
+
 vcl::TForm* TMainWindowServices::FindForm(std::u16string_view name) {
   vcl::TScreen& screen = vcl::Screen();
   for (int32_t i = 0; i < screen.FormCount(); ++i)
@@ -141,6 +147,9 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_start_alerts", static_cast<bool>(proc_start_alerts)},
       {u"tm_planTimer", static_cast<bool>(tm_planTimer)},
       {u"tm1000_01Timer", static_cast<bool>(tm1000_01Timer)},
+      {u"mm_file_exitClick", static_cast<bool>(mm_file_exitClick)},
+      {u"NowPlayingTrack", static_cast<bool>(NowPlayingTrack)},
+      {u"Manage_Menu_1000", static_cast<bool>(Manage_Menu_1000)},
       {u"tm_realtimeTimer", static_cast<bool>(tm_realtimeTimer)},
       {u"tm_daycheckTimer", static_cast<bool>(tm_daycheckTimer)},
       {u"proc_show_date_in_top", static_cast<bool>(proc_show_date_in_top)},
@@ -219,6 +228,15 @@ void TMainWindowServices::InvertColor(TComponent*, int32_t, vcl::TColor, const s
 std::optional<int32_t> TMainWindowServices::GlobalSliderPage() {
   RoutineNotBuilt(u"GlobalSliderPage");
   return std::nullopt;
+}
+
+void TMainWindowServices::FormResize(TObject*) {
+  RoutineNotBuilt(u"FormResize");
+}
+
+bool TMainWindowServices::Set_MetroTile(vcl::TControl*, const std::u16string&) {
+  RoutineNotBuilt(u"Set_MetroTile");
+  return false;
 }
 
 }  // namespace dovra

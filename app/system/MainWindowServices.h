@@ -143,6 +143,13 @@ class TMainWindowServices : public platform::vcl::TForm {
   int32_t vgi_min_height = 670;
   int32_t vgi_monitor = 0;
   int32_t vgi_monitor_count = 0;  // usable monitors
+  // One record per examined monitor (at most 9), by the splash: whether its
+  // work area holds the main window, and 10 on the window's monitor, else 0.
+  struct TMonitorMark {
+    bool Usable = false;
+    int32_t Marker = 0;
+  };
+  std::vector<TMonitorMark> vga_monitors;
   int32_t vgi_color_scheme = 0;
   bool vgb_closing = false;
   bool vgb_db_texts = false;
@@ -305,6 +312,11 @@ class TMainWindowServices : public platform::vcl::TForm {
   // plain panel, vpi_width pixels inside; the theme's recolouring of a
   // picture (an image or a picture of the store) for a module code.
   virtual void ShowEmptyFormAndClose(TObject* sender);
+  // The one re-layout of the main window, for its size and monitor.
+  virtual void FormResize(TObject* sender);
+  // One metro tile styled by its Tag; vps_busy ("busy", "normal") changes
+  // nothing.
+  virtual bool Set_MetroTile(platform::vcl::TControl* vpf_tile, const std::u16string& vps_busy);
   virtual bool Set_MetroForm(platform::vcl::TForm* vpf_form);
   virtual void Make_Asp(TControl* vsp_001, TControl* vsp_002, TControl* vsp_003, TControl* vpn_004, int32_t vpi_width);
   virtual void InvertColor(TComponent* vpi_image, int32_t vpi_size, platform::vcl::TColor vpc_color,
@@ -343,6 +355,12 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot tm_planTimer;
   // The start sequence (the start timer's handler).
   TNotifySlot tm1000_01Timer;
+  // The exit command: busy state, the close-requested flag, the close.
+  TNotifySlot mm_file_exitClick;
+  // The track the music panel plays (unset: none).
+  std::function<std::u16string()> NowPlayingTrack;
+  // The classic menu list's selection (fm1060): the entry and "click".
+  std::function<void(int32_t vpi_menu, const std::u16string& vps_action)> Manage_Menu_1000;
   // Filled by the start-up library: the clock, the day check, the date
   // header, the version check and the help commands, and the tables.
   TNotifySlot tm_realtimeTimer;
@@ -390,6 +408,10 @@ class TMainWindowServices : public platform::vcl::TForm {
     return l && l->Form->Visible();
   }
 
+  // The overlay fm5000's component of that name while the overlay is
+  // linked and shows, else nullptr.
+  TComponent* OnOverlay(std::u16string_view name) const;
+
   // The window's component of that name (not owned), or nullptr, which is
   // listed by UnsetSlots.
   TComponent* Named(std::u16string_view name);
@@ -414,7 +436,8 @@ class TMainWindowServices : public platform::vcl::TForm {
       std::tuple<std::optional<TMessageWindowLink>, std::optional<TSplashLink>, std::optional<TLanguageChooserLink>,
                  std::optional<TOverlayLink>, std::optional<TUpgradeFormLink>, std::optional<TEncryptionOverlayLink>,
                  std::optional<TMaintenanceFormLink>, std::optional<TAlertWindowLink>,
-                 std::optional<TWebInfoWindowLink>, std::optional<TAppsMenuLink>>;
+                 std::optional<TWebInfoWindowLink>, std::optional<TAppsMenuLink>, std::optional<TSettingsFormLink>,
+                 std::optional<TProfileFormLink>>;
   void CheckLink(std::u16string_view formName, const TForm* form, const TLinkMembers& members);
 
   // Texts.cpp

@@ -252,8 +252,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
       auto* w = static_cast<QWidget*>(watched);
       if (form != nullptr && w->isWindow() && w->isVisible()) {
         const QRect g = w->geometry();
-        form->WindowGeometryChanged(g.x(), g.y(), g.width(), g.height());
-        form->WindowMoved();
+        form->WindowPlacedBySystem(g.x(), g.y(), g.width(), g.height());
       }
       return false;
     }

@@ -288,9 +288,10 @@ void TForm::PlaceWidget() {
   if (IsFixedSize()) {
     widget_->setFixedSize(ClientWidth(), ClientHeight());
   } else {
-    widget_->setMinimumSize(0, 0);
+    widget_->setMinimumSize(minWidth_, minHeight_);
     widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
+  placing_ = true;
   widget_->setGeometry(Left() + f.Left, Top() + f.Top, ClientWidth(), ClientHeight());
 }
 
@@ -462,7 +463,29 @@ void TForm::Close() {
 
 void TForm::WindowCloseRequested() {
   closeCommand_ = true;
+  if (OnCloseCommand) Guarded([&] { OnCloseCommand(this); });
   Close();
+}
+
+void TForm::SetMinimumSize(int32_t width, int32_t height) {
+  minWidth_ = std::max(width, 0);
+  minHeight_ = std::max(height, 0);
+  if (widget_ != nullptr && !IsFixedSize()) widget_->setMinimumSize(minWidth_, minHeight_);
+}
+
+void TForm::WindowPlacedBySystem(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight) {
+  const TFormFrame f = FrameOf(borderStyle_);
+  // The first report after the program placed the window is the manager's
+  // answer to that placement (a frame it adds may shift it), not a drag.
+  const bool own = placing_;
+  placing_ = false;
+  const bool moved = clientLeft - f.Left != Left() || clientTop - f.Top != Top();
+  WindowGeometryChanged(clientLeft, clientTop, clientWidth, clientHeight);
+  if (moveSizing_) {
+    WindowMoved();
+  } else if (moved && !own && exposed_) {
+    MoveSizeBegan();
+  }
 }
 
 void TForm::Activated() {

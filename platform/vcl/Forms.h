@@ -147,6 +147,9 @@ class TForm : public TWinControl {
   // a window again.
   void SetShownOver(TForm* host);
   TForm* ShownOver() const { return shownOver_; }
+  // The least client size the window system may give a sizeable window.
+  void SetMinimumSize(int32_t width, int32_t height);
+  TPoint MinimumSize() const { return {minWidth_, minHeight_}; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -159,6 +162,8 @@ class TForm : public TWinControl {
   TDropFileEvent OnDropFile;
   TNotifyEvent OnMoveSizeStart;
   TNotifyEvent OnMoveSizeEnd;
+  // The window manager's close command arrived, before the close runs.
+  TNotifyEvent OnCloseCommand;
 
   const char* ClassName() const override { return "TForm"; }
 
@@ -180,6 +185,11 @@ class TForm : public TWinControl {
   // A window-system move or size began; moves restart the quiet time.
   void MoveSizeBegan();
   void WindowMoved();
+  // The window system put the window at this client position: a move the
+  // manager made on its own (an Alt+drag) begins a move-size like
+  // StartSystemMove; the position the model already holds (the program's
+  // own SetBounds) begins none.
+  void WindowPlacedBySystem(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight);
   void MoveSizeEnded();
 
  protected:
@@ -209,6 +219,9 @@ class TForm : public TWinControl {
   bool exposed_ = false;  // shown once and waited for
   bool moveSizing_ = false;
   int moveSizeTimer_ = 0;  // the quiet-time timer's id while a drag runs
+  int32_t minWidth_ = 0;
+  int32_t minHeight_ = 0;
+  bool placing_ = false;  // the program placed the widget; its move report is awaited
   TFormBorderStyle borderStyle_ = bsSizeable;
   TFormStyle formStyle_ = fsNormal;
   TWindowState windowState_ = wsNormal;

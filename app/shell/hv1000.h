@@ -1,0 +1,230 @@
+// The main window fm1000 as a frame: a borderless window that draws its
+// own top bar (with its minimise and close tiles), its two bottom bars and
+// its grips; lays itself out for its size and the work area of its monitor;
+// follows a move to another monitor; restyles every form that becomes
+// active; holds the hidden classic layer with its tool bar.
+//
+// Files: hv1000_design.cpp (the components as designed), hv1000_frame.cpp
+// (the re-layout, moves and sizes, the screen and message hooks),
+// hv1000_activate.cpp (the activation pass of the main window),
+// hv1000_toolbar.cpp (the tool bar and the settings openers),
+// hv1000_place.cpp (placement and styling of the dialogs, the theme),
+// hv1000_status.cpp (the status line). Module panels plug in through
+// ModulePanel.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/ModulePanel.h"
+#include "app/system/MainWindowServices.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/pack/PageSlider.h"
+#include "platform/pack/ProgressBars.h"
+#include "platform/pack/SmoothPanel.h"
+#include "platform/rtl/Types.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+using platform::pack::TMetroButton;
+using platform::pack::TMetroProgressBar;
+using platform::pack::TMetroTile;
+using platform::pack::TPageSlider;
+using platform::pack::TPageSliderPage;
+using platform::pack::TSmoothPanel;
+using platform::vcl::TMenuItem;
+using platform::vcl::TPanel;
+using platform::vcl::TPopupMenu;
+using platform::vcl::TToolBar;
+using platform::vcl::TToolButton;
+
+class Tfm1000 : public TMainWindowServices {
+ public:
+  // The main window "fm1000", hidden: frameless, at least 1190 x 670, the
+  // metro layer over the hidden classic layer.
+  explicit Tfm1000(TComponent* owner);
+  ~Tfm1000() override;
+  const char* ClassName() const override { return "Tfm1000"; }
+
+  // ---- The metro layer ----
+  TPanel* apn_global = nullptr;    // the whole client
+  TPanel* pn_metro_top = nullptr;  // the top bar, 26 high, " Dovra"
+  TMetroTile* bts_metro_top_min = nullptr;
+  TMetroTile* bts_metro_top_close = nullptr;
+  TMetroTile* bts_metro_top_max = nullptr;  // hidden; its picture follows the size
+  TPanel* pn_metro_line = nullptr;
+  TPanel* aapn_metro_size_right = nullptr;  // grips: right, its corner, the bottom
+  TPanel* pn_metro_size_corner_br = nullptr;
+  TPanel* pn_global_client = nullptr;
+  TPanel* apn_global_top = nullptr;        // the 15-pixel strip
+  TPageSlider* aps_global = nullptr;       // page -1: the start tiles; 0: the apps
+  TPanel* pn_global_main_panel = nullptr;  // the start tiles' panel
+  // The start page's bar and its twin on the apps page (suffix q).
+  TPanel* apn_global_bottom = nullptr;
+  TPanel* pn_metro_size_bottom = nullptr;
+  platform::vcl::TLabel* lb_realdate = nullptr;
+  platform::vcl::TLabel* lb_realtime = nullptr;
+  TPanel* pn_bott_hint = nullptr;
+  platform::vcl::TLabel* lb_bott_hint = nullptr;
+  TMetroButton* im_metro_statusb = nullptr;
+  TMetroTile* im_metro_status = nullptr;  // hidden: its caption is the line's mode
+  TPanel* pn_metro_disc_listen = nullptr;
+  platform::vcl::TLabel* lb_playingnow = nullptr;
+  TMetroProgressBar* pb_progress_disc_1000 = nullptr;
+  TMetroProgressBar* pb_progress_mainmenu = nullptr;
+  TPageSliderPage* aps_global_apps = nullptr;
+  TSmoothPanel* asp_apps_global = nullptr;
+  TSmoothPanel* asp_apps_global_client = nullptr;
+  TSmoothPanel* asp_apps_global_top = nullptr;
+  TSmoothPanel* asp_apps_global_top_nep = nullptr;
+  TMetroTile* imt_apps_page_back = nullptr;
+  TPanel* pn_apps_overview = nullptr;
+  TSmoothPanel* asp_apps_global_bottom = nullptr;
+  platform::vcl::TLabel* lb_realdateq = nullptr;
+  platform::vcl::TLabel* lb_realtimeq = nullptr;
+  TPanel* pn_bott_hintq = nullptr;
+  platform::vcl::TLabel* lb_bott_hintq = nullptr;
+  TMetroButton* im_metro_statusbq = nullptr;
+  TMetroTile* im_metro_statusq = nullptr;
+  TPanel* pn_metro_disc_listenq = nullptr;
+  platform::vcl::TLabel* lb_playingnowq = nullptr;
+  TMetroProgressBar* pb_progress_disc_1000q = nullptr;
+  TMetroProgressBar* pb_progress_mainmenuq = nullptr;
+  TPanel* pn_bott_lang = nullptr;  // the language in force (hidden)
+
+  // ---- Hidden state and carriers ----
+  platform::vcl::TLabel* lb_dragstat = nullptr;  // "NS", "WE", "NWSE" or empty
+  platform::vcl::TLabel* lb_oldact = nullptr;    // the monitor a move began on
+  platform::vcl::TLabel* lb_loaddata = nullptr;  // "Loading data ..."
+  platform::vcl::TLabel* lb_hintsave = nullptr;
+  platform::vcl::TLabel* lb_hintclear = nullptr;
+  platform::vcl::TLabel* lb_dovra_close_hint = nullptr;
+  platform::vcl::TLabel* lb_pn_playingnow = nullptr;
+  TPanel* pn_playingnow = nullptr;     // its caption leads the now-playing text
+  TSmoothPanel* asp_10015b = nullptr;  // the help entry's caption
+  TMenuItem* mm_help = nullptr;        // its hint is the help tile's
+
+  // ---- The classic layer (never shown) ----
+  TPanel* pn_dovra = nullptr;
+  TPanel* pn_menu_1000 = nullptr;
+  TPanel* pn_bott_view = nullptr;  // the view panel's caption
+  platform::vcl::TLabel* lb_view_sett = nullptr;
+  platform::vcl::TLabel* lb_view_whoami = nullptr;
+  TPanel* pn_toolbar_main = nullptr;
+  TToolBar* tb_main = nullptr;
+  TPopupMenu* pm_icontool = nullptr;
+  TMenuItem* tm_tb_main_large_icons = nullptr;
+  TMenuItem* tm_tb_main_small_icons = nullptr;
+  TMenuItem* tm_tb_main_show_toolbar = nullptr;
+  TMenuItem* tm_tb_main_hide_toolbar = nullptr;
+  TMenuItem* tm_file_save_icon_sett = nullptr;
+  TMenuItem* tm_file_save_toolbar_sett = nullptr;
+  TMenuItem* mm_tool = nullptr;
+  TMenuItem* mm_tool_bar = nullptr;
+  TMenuItem* mm_tool_bar_large_icons = nullptr;
+  TMenuItem* mm_tool_bar_small_icons = nullptr;
+  TMenuItem* mm_tool_bar_show_toolbar = nullptr;
+  TMenuItem* mm_tool_bar_hide_toolbar = nullptr;
+  TMenuItem* mm_tool_bar_save_icon_sett = nullptr;
+  TMenuItem* mm_tool_bar_save_toolbar_sett = nullptr;
+  TMenuItem* mm_tool_sett = nullptr;
+  TMenuItem* mm_tool_whoami = nullptr;
+  TMenuItem* mm_tool_maint = nullptr;  // disabled until the maintenance menu exists
+  TToolButton* tb_view_sett = nullptr;
+  TToolButton* tb_view_whoami = nullptr;
+
+  // ---- State of the frame ----
+  bool vgb_small_icons = false;
+  bool vgb_toolbar_show = true;
+  bool vgb_internet = false;
+  bool vgb_whoami_internet = false;
+  bool vgb_show_hints = true;
+  // fm1090's: the main window's internet entries shown or hidden by
+  // vgb_internet (unset: skipped).
+  TNotifySlot proc_toggle_internet;
+
+  // ---- Re-layout, moves and sizes (hv1000_frame.cpp) ----
+  void FormResize(TObject* sender) override;
+  std::optional<int32_t> GlobalSliderPage() override;
+  // The move-size loop: its start notes the monitor, its end picks the
+  // monitor and centres the window on it.
+  void FormMoveSizeStart(TObject* sender);
+  void FormMoveSizeEnd(TObject* sender);
+  // Grips and top bar.
+  void GripMouseDown(TObject* sender, platform::vcl::TMouseButton button, platform::vcl::TShiftState shift, int32_t x,
+                     int32_t y);
+  void GripMouseUp(TObject* sender, platform::vcl::TMouseButton button, platform::vcl::TShiftState shift, int32_t x,
+                   int32_t y);
+  void GripMouseEnter(TObject* sender);
+  void GripMouseLeave(TObject* sender);
+  void pn_metro_topMouseDown(TObject* sender, platform::vcl::TMouseButton button, platform::vcl::TShiftState shift,
+                             int32_t x, int32_t y);
+  void pn_metro_topMouseLeave(TObject* sender);
+  void pn_metro_topDblClick(TObject* sender);
+  void bts_metro_top_minClick(TObject* sender);
+  void bts_metro_top_closeClick(TObject* sender);
+  // The manager's close command.
+  void FormCloseCommand(TObject* sender);
+  void FormContextPopup(TObject* sender, platform::TPoint mousePos, bool& handled);
+  // The screen's active-form change and the application's message hook.
+  void ScreenFormChange(TObject* sender);
+  void ApplicationMessage(platform::vcl::TMsg& msg, bool& handled);
+
+  // ---- Module panels ----
+  // The panel's layout runs for its container (a component of the window)
+  // while the container is visible; a second registration of a name
+  // replaces the first. The panel is not owned.
+  void RegisterPanel(const std::u16string& container, IModulePanel* panel);
+  void UnregisterPanel(IModulePanel* panel);
+
+  // ---- Tool bar and openers (hv1000_toolbar.cpp) ----
+  void tm_tb_main_large_iconsClick(TObject* sender);
+  void tm_tb_main_small_iconsClick(TObject* sender);
+  void tm_tb_main_show_toolbarClick(TObject* sender);
+  void tm_tb_main_hide_toolbarClick(TObject* sender);
+  void tm_file_save_icon_settClick(TObject* sender);
+  void tm_file_save_toolbar_settClick(TObject* sender);
+  void lb_view_settClick(TObject* sender);
+  void mm_tool_whoamiClick(TObject* sender);
+  void mm_tool_maintClick(TObject* sender);
+
+  // ---- Placement, styling and theme (hv1000_place.cpp) ----
+  // The base's routines, each the free function of FormStyling.h on this
+  // window (hv1000_frame.cpp).
+  bool SetDovraMetroFormPos(platform::vcl::TForm* vpf_form) override;
+  bool SetDovraNormalFormPos(platform::vcl::TForm* vpf_form) override;
+  bool Set_MetroForm(platform::vcl::TForm* vpf_form) override;
+  bool Set_MetroTile(platform::vcl::TControl* vpf_tile, const std::u16string& vps_busy) override;
+  void Make_Asp(platform::vcl::TControl* vsp_001, platform::vcl::TControl* vsp_002, platform::vcl::TControl* vsp_003,
+                platform::vcl::TControl* vpn_004, int32_t vpi_width) override;
+  void ShowEmptyFormAndClose(TObject* sender) override;
+  void Proc_SetFonts(const std::u16string& vpi_type, platform::vcl::TForm* vpf_form) override;
+  // [place: further members of hv1000_place.cpp go here]
+
+  // The theme put to work (ThemeRoutines.h's New_Color on this window).
+  bool New_Color(int32_t vpi_color) override;
+
+  // ---- Status line (hv1000_status.cpp) ----
+  // StatusLine.h's show_metro_hint on this window (hv1000_frame.cpp).
+  void show_metro_hint(const std::u16string& vps_type, const std::u16string& vps_hint) override;
+  // [place: members of hv1000_status.cpp go here]
+
+  // ---- The overlay's link (hv5000) ----
+  // [place: members the overlay needs of the main window go here]
+
+ private:
+  void Design();
+  void ActivateMainWindow();  // hv1000_activate.cpp
+  void RestyleForm(platform::vcl::TForm& form, bool mainWindow);
+  void ShowToolBar(bool show);
+  void StoreToolBarSetting(const char16_t* field, bool value, int32_t message);
+  std::vector<std::pair<std::u16string, IModulePanel*>> FPanels;
+};
+
+}  // namespace dovra
