@@ -71,8 +71,12 @@ void Tfm1000::ScreenFormChange(TObject*) {
 
 void Tfm1000::ActivateMainWindow() {
   pn_metro_top->SetColor(vgc_accent);
+  // The two tiles' glyphs (their text colour) in the text colour, on the
+  // bar's red.
   for (TMetroTile* tile : {bts_metro_top_close, bts_metro_top_min}) {
-    tile->SetColor(vgc_text);
+    pack::TTileColors look = tile->Look(pack::tsNormal);
+    look.TextColor = vgc_text;
+    tile->SetLook(pack::tsNormal, look);
     tile->SetEnabled(true);
   }
   if (aps_global->PageIndex() == -1) {

@@ -239,13 +239,23 @@ void Tfm1000::FormMoveSizeEnd(TObject*) {
                             : work.Width() >= vgi_min_width && work.Height() >= vgi_min_height;
     monitors.push_back({work, usable});
   }
-  if (const std::optional<int32_t> chosen = MonitorAfterMove(monitors, BoundsRect(), vgi_monitor)) {
+  // Where the compositor keeps the position to itself, the window's screen
+  // is its monitor and the window stays where it was put.
+  const bool hidden = vcl::WindowPositionsHidden();
+  std::optional<int32_t> chosen;
+  if (hidden) {
+    if (const int32_t on = MonitorIndex(); on >= 0 && on < count && on != vgi_monitor) chosen = on;
+  } else {
+    chosen = MonitorAfterMove(monitors, BoundsRect(), vgi_monitor);
+  }
+  if (chosen) {
     vgi_monitor = *chosen;
     if (background_export_details) background_export_details(u"strt", pn_bott_lang->Caption(), u"yes");
   }
   if (vgi_monitor < 0 || vgi_monitor >= count) return;
   if (vga_monitors.size() < static_cast<size_t>(count)) vga_monitors.resize(static_cast<size_t>(count));
   vga_monitors[static_cast<size_t>(vgi_monitor)].Marker = 10;
+  if (hidden) return;
   const platform::TPoint at = CentredIn(monitors[static_cast<size_t>(vgi_monitor)].WorkArea, Width(), Height());
   SetBounds(at.X, at.Y, Width(), Height());
   if (const TOverlayLink* overlay = Linked<TOverlayLink>()) overlay->Form->SetBounds(Left(), Top(), Width(), Height());

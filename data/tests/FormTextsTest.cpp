@@ -110,18 +110,21 @@ TEST(FormTextsTest, EveryTranslatedCaptionAndHintNeedsItsRowInEveryLanguage) {
 
 TEST(FormTextsTest, EveryEntryNamesAComponentOfItsFormOrAFormStillToCome) {
   TfmTest form(u"fm1000");
+  TForm settings(nullptr, u"fm1090");  // declared with nothing of the entries
   TempFolder folder;
   std::vector<testing::FixtureEntry> entries = testing::FixtureEntries();
-  entries.push_back({"1000|lb_gone|0", "Gone"});         // no such component on the declared form
+  entries.push_back({"1090|lb_gone|0", "Gone"});         // no such component on the declared form
+  entries.push_back({"1000|lb_panel|0", "Panel"});       // the main window's panels come with their modules
   entries.push_back({"2222|lb_name|0", "Name"});         // no such form in the program
   entries.push_back({"1610|lb_desc|0", "Description"});  // a form declared later
   entries.push_back({"16xx|lb_owner|0", "Owner"});       // a family with forms to come
   entries.push_back({"1000|lb_msg2|100058", "More"});    // messages are held to the code instead
   testing::WriteCatalogues(folder.Path(), entries);
-  const std::vector<std::string> errors = CheckFormCompleteness(CheckCatalogues(folder.Path()), Walked({&form}));
+  const std::vector<std::string> errors =
+      CheckFormCompleteness(CheckCatalogues(folder.Path()), Walked({&form, &settings}));
   ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
   EXPECT_THAT(errors[0],
-              AllOf(HasSubstr("/en.po:"), HasSubstr(": 1000|lb_gone|0: the form fm1000 has no component lb_gone")));
+              AllOf(HasSubstr("/en.po:"), HasSubstr(": 1090|lb_gone|0: the form fm1090 has no component lb_gone")));
   EXPECT_THAT(errors[1], HasSubstr(": 2222|lb_name|0: the program has no form 2222"));
 }
 

@@ -685,6 +685,22 @@ std::vector<std::u16string> TScreen::Fonts() const {
   return FontFamilies();
 }
 
+int32_t TForm::MonitorIndex() const {
+  if (widget_ == nullptr || widget_->screen() == nullptr) return -1;
+  const QPoint centre = widget_->screen()->geometry().center();
+  const auto all = vcl::Monitors().Monitors();
+  for (size_t i = 0; i < all.size(); ++i) {
+    const TRect& b = all[i].BoundsRect;
+    if (centre.x() >= b.Left && centre.x() < b.Right && centre.y() >= b.Top && centre.y() < b.Bottom)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool WindowPositionsHidden() {
+  return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
 int32_t TScreen::MonitorCount() const {
   return static_cast<int32_t>(vcl::Monitors().Monitors().size());
 }

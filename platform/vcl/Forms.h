@@ -147,6 +147,11 @@ class TForm : public TWinControl {
   // a window again.
   void SetShownOver(TForm* host);
   TForm* ShownOver() const { return shownOver_; }
+  // The monitor (its index in the screen's monitors) whose bounds hold the
+  // centre of the window's screen as the window system reports it; -1 when
+  // the window has none. On Wayland, where a window's position is the
+  // compositor's, this is the only way to know where it stands.
+  int32_t MonitorIndex() const;
   // The least client size the window system may give a sizeable window.
   void SetMinimumSize(int32_t width, int32_t height);
   TPoint MinimumSize() const { return {minWidth_, minHeight_}; }
@@ -277,6 +282,10 @@ class TScreen {
 };
 
 TScreen& Screen();
+
+// Whether the window system keeps the windows' positions to itself
+// (native Wayland): a position set is ignored and none is read back.
+bool WindowPositionsHidden();
 
 class TMouse {
  public:

@@ -63,10 +63,11 @@ class PrivateBus {
   std::string address_;
 };
 
-// An X server of the test's own on a free display, gone with the test.
+// An X server of the test's own on a free display, gone with the test;
+// its one screen of the size given ("1024x768x24").
 class Xvfb {
  public:
-  Xvfb() {
+  explicit Xvfb(const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -74,7 +75,7 @@ class Xvfb {
       close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -105,6 +106,34 @@ class Xvfb {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A test program's own desktop for Qt's xcb platform: its X server and its
+// session bus, put into the environment; Failure() names what did not
+// start (empty once both run).
+class XSession {
+ public:
+  explicit XSession(const char* screen = "1024x768x24") : server_(screen) {
+    if (server_.Display().empty()) {
+      failure_ = "Xvfb did not start (scripts/setup installs it)";
+      return;
+    }
+    if (bus_.Address().empty()) {
+      failure_ = "dbus-daemon did not start (scripts/setup installs it)";
+      return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.Address().c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    setenv("DISPLAY", server_.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("QT_QPA_PLATFORMTHEME");
+  }
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  Xvfb server_;
+  PrivateBus bus_;
+  std::string failure_;
 };
 
 // What a fake recorded, read by the test while the fake may answer in

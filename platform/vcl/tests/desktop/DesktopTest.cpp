@@ -186,21 +186,11 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  platform::vcl::testing::Xvfb server;
-  if (server.Display().empty()) {
-    std::fprintf(stderr, "DesktopTest: Xvfb did not start (scripts/setup installs it)\n");
+  platform::vcl::testing::XSession session;
+  if (!session.Failure().empty()) {
+    std::fprintf(stderr, "DesktopTest: %s\n", session.Failure().c_str());
     return 1;
   }
-  platform::vcl::testing::PrivateBus bus;
-  if (bus.Address().empty()) {
-    std::fprintf(stderr, "DesktopTest: dbus-daemon did not start (scripts/setup installs it)\n");
-    return 1;
-  }
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
-  unsetenv("XDG_CURRENT_DESKTOP");
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  unsetenv("QT_QPA_PLATFORMTHEME");
   QPalette dark(QColor(0x20, 0x20, 0x20), QColor(0x30, 0x30, 0x30));
   QApplication::setPalette(dark);  // as a dark desktop theme before the start
   int result = 1;
