@@ -21,6 +21,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra::overview {
@@ -264,7 +265,8 @@ bool TodoSignal(TMainWindowServices& w) {
   std::unordered_set<int32_t> alerted = AlertIds(u"todo");
   bool inserted = false;
   todo.DisableControls();
-  try {
+  {
+    platform::TScopeExit enable([&] { todo.EnableControls(); });
     for (todo.First(); !todo.Eof(); todo.Next()) {
       if (!todo.FieldByName(u"hv_todo_hist_outstand")->AsBoolean() ||
           !todo.FieldByName(u"hv_todo_hist_alertyesno")->AsBoolean() ||
@@ -298,11 +300,7 @@ bool TodoSignal(TMainWindowServices& w) {
         }
       }
     }
-  } catch (...) {
-    todo.EnableControls();
-    throw;
   }
-  todo.EnableControls();
   return inserted;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra::overview {
 
@@ -355,13 +356,8 @@ std::vector<std::u16string> ReminderLines(TMainWindowServices& w, Kind kind, con
   if (dve::TDVETable* table = TableOf(kind)) {
     // The list's controls stay still while its table is walked.
     table->DisableControls();
-    try {
-      rows = DetailRows(w, kind);
-    } catch (...) {
-      table->EnableControls();
-      throw;
-    }
-    table->EnableControls();
+    platform::TScopeExit enable([&] { table->EnableControls(); });
+    rows = DetailRows(w, kind);
   }
   const std::u16string medWord =
       kind == Kind::Medc ? platform::LowerCaseWide(ops::Caption(w.Named(u"lb_medc_main_desc"))) : u"";

@@ -4,6 +4,7 @@
 
 #include "app/modules/calendar/PlanDates.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -74,7 +75,8 @@ void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   dve::TDVETable& hist = *dm.tbhv_plan_hist;
   if (!hist.Active()) hist.Open();
   hist.DisableControls();
-  try {
+  {
+    platform::TScopeExit enable([&] { hist.EnableControls(); });
     hist.First();
     while (!hist.Eof()) {
       const std::u16string catg = hist.FieldByName(u"hv_plan_hist_catg")->AsString();
@@ -91,11 +93,7 @@ void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
       }
       hist.Next();
     }
-  } catch (...) {
-    hist.EnableControls();
-    throw;
   }
-  hist.EnableControls();
   // Every record has its cell, an empty table too.
   for (int i = 1; i <= 12; ++i) {
     state.vga_plan_year[i - 1][4] = i;

@@ -7,6 +7,7 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -232,11 +233,9 @@ void TPlanPanel::FillDayPage() {
   dve::TDVETable& page = *FData.tbhv_plan_Dpage;
   page.DisableControls();
   std::vector<std::u16string> captions;
-  try {
+  {
+    platform::TOnFailure enable([&] { page.EnableControls(); });
     captions = PlanFillDayPage(FData, FWindow, State.vgd_plan_date, FWindow.vgd_today, State);
-  } catch (...) {
-    page.EnableControls();
-    throw;
   }
   gr_plan_data->SetColCount(1);
   gr_plan_data->SetRowCount(static_cast<int32_t>(captions.size()) + 1);
