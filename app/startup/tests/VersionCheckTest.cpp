@@ -1,7 +1,11 @@
 // The new-version check against a loopback https server: the outcomes of
 // the version file, the message each gives, the request's headers and
 // bounds, the site's and the internet's gates, and the slow service.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,11 +34,15 @@ std::string ReadFile(const fs::path& file) {
 }
 
 // One authority for the whole program: the client trusts it in test mode.
+// Its file is the process's own: ctest runs these tests side by side, each
+// in a process with an authority of its own, and a shared file let one
+// process's client read another's and fail the handshake.
 net::testing::TestPki& Pki() {
   static net::testing::TestPki pki;
+  static const std::string ca = ::testing::TempDir() + "/dovra-startup-ca-" + std::to_string(::getpid()) + ".pem";
   static const bool trusted = [] {
-    const std::string ca = ::testing::TempDir() + "/dovra-startup-ca.pem";
     pki.WriteCaPem(ca);
+    std::atexit([] { std::remove(ca.c_str()); });
     return net::SetTestCertificateAuthority(ca);
   }();
   EXPECT_TRUE(trusted);
