@@ -181,7 +181,11 @@ TEST_F(Messages, TheWeatherTimerRepeatsTheLastRequest) {
     asked.push_back(r);
     return 0;
   };
-  overview::LastMeteoRequest(w) = {.Type = u"hvco", .Person = u"Anna", .City = u"Gent"};
+  overview::TMeteoRequest& last = overview::LastMeteoRequest(w);
+  last = {};
+  last.Type = u"hvco";
+  last.Person = u"Anna";
+  last.City = u"Gent";
   overview::tm_meteoTimer(w);  // not started
   w.vgb_started = true;
   w.vgb_page_changing = true;
