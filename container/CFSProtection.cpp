@@ -14,20 +14,11 @@ namespace {
 constexpr int32_t kWorkBufferSize = 4096;
 
 // Runs body, then end, also when body raises; then the body's exception
-// passes on (an exception of end on that way is dropped).
+// passes on (the scope guard drops an exception of end on that way).
 template <class Body, class End>
 void RunThenEnd(Body&& body, End&& end) {
-  {
-    platform::TOnFailure onFailure([&] {
-      try {
-        end();
-      } catch (...) {
-        // The body's error is the first one and the one that passes on.
-      }
-    });
-    body();
-  }
-  end();
+  platform::TScopeExit endAfter([&] { end(); });
+  body();
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ void TDVEMemoryTableData::LoadTableFromStream(TDVECursor& cursor, TDVEStream& st
       try {
         DeleteTable(cursor.Session, true, false);
       } catch (...) {
+        // Deleting failed too: at least its storage goes; the load's error passes on.
         ReleaseStorage();
       }
     });
@@ -305,6 +306,7 @@ std::u16string TDVEMemoryTableData::ReadTableNameFromStream(TDVEStream& stream) 
     if (std::memcmp(bytes + memimage::kSignatureOffset, memimage::kSignature, 4) == 0)
       DVELoadWideStringFromStream(name, stream, 10163);
   } catch (...) {
+    // A stream that holds no image has no name: the caller reads that as "not an image".
     name.clear();
   }
   stream.SetPosition(position);
