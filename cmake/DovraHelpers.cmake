@@ -23,9 +23,12 @@ function(dovra_add_test name)
   if(NOT DOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS;TIMEOUTS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS;TIMEOUTS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
   # Test bodies are mostly assertion macros: optimising them costs half of
   # the sanitizer build's compile time and buys nothing. The code under test
   # keeps its own optimisation; OPTIMIZED (the whole program) and
