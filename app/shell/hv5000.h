@@ -13,6 +13,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace dve {
+class TDVEQuery;
+}  // namespace dve
+
 namespace dovra {
 
 // The overlay's grey, and how much of it covers the main window.
@@ -28,6 +32,15 @@ class Tfm5000 : public platform::vcl::TForm {
   // Places the overlay over the main window, copies the state of its
   // bottom bar into the mirror controls and shows it (not modally).
   void Display(TMainWindowServices& main);
+
+  // The index of the entry of a new record's list (vpi_follow 1 owner, 2
+  // category, type or doctor, 3 type of form vpi_form) that holds the value
+  // used most in the module's records, once there are more than ten of
+  // them; else 0 for the two imports (1116, 1216), -1 for the rest and for
+  // a pair not listed (hv5000_autofill.cpp).
+  int32_t autofill(int32_t vpi_form, int32_t vpi_follow);
+  // Its statements' query on "DBBrevane", made at the first one (owned).
+  dve::TDVEQuery* DVEQuery1 = nullptr;
 
   // Declared components (not owned: the form owns them).
   platform::pack::TSmoothPanel* asp_5000_global_bottom = nullptr;
