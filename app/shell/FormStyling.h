@@ -46,11 +46,12 @@ bool Set_MetroForm(TMainWindowServices& main, platform::pack::TMetroForm& form);
 // The tile's look by its Tag; a Tag without a style keeps the design.
 bool Set_MetroTile(TMainWindowServices& main, platform::pack::TMetroTile& tile);
 // The restyling of a form that becomes active, component by component:
-// tiles by Tag, labels transparent without accelerators, data grids
+// tiles through main's Set_MetroTile ("busy" while a busy line is held,
+// else "normal"), labels transparent without accelerators, data grids
 // without user column sizing, Tag 99 panels in the frame colour, the
 // smooth panels of Tags 9945 (border) and 892015 (picture). A dialog also
-// gets its look (Set_MetroForm) and enabled glow navigators; the main
-// window itself (dialog false) neither.
+// gets its look through main's Set_MetroForm and enabled glow navigators;
+// the main window itself (dialog false) neither.
 void RestyleComponents(TMainWindowServices& main, platform::vcl::TForm& form, bool dialog);
 // Three nested smooth panels made a one-pixel frame, the plain panel fitted
 // inside them with a margin of width.

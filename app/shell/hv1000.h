@@ -221,7 +221,6 @@ class Tfm1000 : public TMainWindowServices {
  private:
   void Design();
   void ActivateMainWindow();  // hv1000_activate.cpp
-  void RestyleForm(platform::vcl::TForm& form, bool mainWindow);
   void ShowToolBar(bool show);
   void StoreToolBarSetting(const char16_t* field, bool value, int32_t message);
   std::vector<std::pair<std::u16string, IModulePanel*>> FPanels;

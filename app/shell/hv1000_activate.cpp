@@ -1,45 +1,16 @@
 // The restyling of each form that becomes active, the activation pass of
 // the main window itself, and the application's message hook (the hand
 // cursor over tiles, the wheel over the picture grids).
+#include "app/shell/FormStyling.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "platform/dbctrls/DBGrids.h"
-#include "platform/pack/GlowControls.h"
 #include "platform/pack/MetroForm.h"
-#include "platform/vcl/Grids.h"
 
 namespace dovra {
 
 namespace vcl = platform::vcl;
 namespace pack = platform::pack;
-
-void Tfm1000::RestyleForm(vcl::TForm& form, bool mainWindow) {
-  const std::u16string style = vgb_hint_hold ? u"busy" : u"normal";
-  std::vector<vcl::TControl*> repaint;
-  for (int32_t i = 0; i < form.ComponentCount(); ++i) {
-    platform::TComponent* c = form.Components(i);
-    if (auto* tile = dynamic_cast<TMetroTile*>(c)) {
-      Set_MetroTile(tile, style);
-    } else if (auto* grid = dynamic_cast<vcl::TStringGrid*>(c)) {
-      grid->Repaint();
-    } else if (auto* label = dynamic_cast<vcl::TLabel*>(c)) {
-      label->SetShowAccelChar(false);
-      label->SetTransparent(true);
-    } else if (auto* data = dynamic_cast<vcl::TDBGrid*>(c)) {
-      data->SetOptions(static_cast<vcl::TDBGridOptions>(data->Options() & ~vcl::dgColumnResize));
-      repaint.push_back(data);
-    } else if (auto* smooth = dynamic_cast<TSmoothPanel*>(c)) {
-      if (!mainWindow && smooth->Tag() == 9945) smooth->Fill().SetBorderColor(vgc_text);
-      if (smooth->Tag() == 892015) pack::AssignStorePicture(smooth->Fill().Picture(), u"im_w10_color");
-    } else if (auto* panel = dynamic_cast<TPanel*>(c)) {
-      if (panel->Tag() == 99) panel->SetColor(vgc_frame);
-    } else if (auto* navigator = dynamic_cast<pack::TGlowNavigator*>(c)) {
-      if (!mainWindow) navigator->SetEnabled(true);
-    }
-    if (auto* button = dynamic_cast<TMetroButton*>(c)) repaint.push_back(button);
-  }
-  for (vcl::TControl* c : repaint) c->Repaint();
-}
 
 void Tfm1000::ScreenFormChange(TObject*) {
   vcl::TForm* active = vcl::Screen().ActiveForm();
@@ -51,10 +22,7 @@ void Tfm1000::ScreenFormChange(TObject*) {
     lb_bott_hintq->Font().SetColor(vgc_text);
     if (vcl::TControl* overlayHint = ops::Control(OnOverlay(u"lb_bott_hintq5000")))
       overlayHint->Font().SetColor(lb_bott_hintq->Font().Color());
-    if (dynamic_cast<pack::TMetroForm*>(active)) {
-      Set_MetroForm(active);
-      RestyleForm(*active, false);
-    }
+    if (dynamic_cast<pack::TMetroForm*>(active)) RestyleComponents(*this, *active, true);
     if (active == this) ActivateMainWindow();
   }
   // A plain dialog opened from the main window takes the keys.
@@ -92,7 +60,7 @@ void Tfm1000::ActivateMainWindow() {
   for (const auto& [name, panel] : std::vector(FPanels)) {
     if (ops::Visible(Named(name))) panel->MainActivated();
   }
-  RestyleForm(*this, true);
+  RestyleComponents(*this, *this, false);
   for (int32_t i = 0; i < ComponentCount(); ++i) {
     auto* grid = dynamic_cast<vcl::TDBGrid*>(Components(i));
     if (!grid) continue;

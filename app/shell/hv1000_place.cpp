@@ -473,17 +473,19 @@ bool Set_MetroTile(TMainWindowServices& main, pack::TMetroTile& tile) {
 }
 
 void RestyleComponents(TMainWindowServices& main, vcl::TForm& form, bool dialog) {
-  if (auto* metro = dynamic_cast<pack::TMetroForm*>(&form); metro && dialog) Set_MetroForm(main, *metro);
+  // The form's look and the tiles' go through the main window's routines,
+  // which a frame may replace; tiles hear whether a busy line is held.
+  if (dialog && dynamic_cast<pack::TMetroForm*>(&form)) main.Set_MetroForm(&form);
+  const std::u16string style = main.vgb_hint_hold ? u"busy" : u"normal";
   for (int32_t i = 0; i < form.ComponentCount(); ++i) {
     TComponent* c = form.Components(i);
     if (auto* tile = dynamic_cast<pack::TMetroTile*>(c)) {
-      Set_MetroTile(main, *tile);
+      main.Set_MetroTile(tile, style);
     } else if (auto* label = dynamic_cast<vcl::TLabel*>(c)) {
       label->SetShowAccelChar(false);
       label->SetTransparent(true);
     } else if (auto* grid = dynamic_cast<vcl::TDBGrid*>(c)) {
       grid->SetOptions(grid->Options() & ~vcl::dgColumnResize);
-      grid->Repaint();
     } else if (auto* strings = dynamic_cast<vcl::TStringGrid*>(c)) {
       strings->Repaint();
     } else if (auto* smooth = dynamic_cast<pack::TSmoothPanel*>(c)) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/shell/FormStyling.h"
+#include "app/shell/hv1000.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/pack/AdvancedGrid.h"
 #include "platform/vcl/Menus.h"
@@ -321,8 +322,9 @@ TEST(TileStyles, NamedTilesMarginsAndLayouts) {
   EXPECT_EQ(t9900->Caption(), u"");
 }
 
-TEST(Activation, ADialogsComponentsRestyled) {
-  MainWindow w;
+TEST(Activation, ADialogsComponentsRestyledThroughTheFramesRoutines) {
+  Tfm1000 main(nullptr);
+  main.AfterConstruction();
   pack::TMetroForm dialog(nullptr, u"fm1261");
   dialog.SetCaption(u"Rename");
   auto* label = Make<vcl::TLabel>(u"lb_name", &dialog, {.Caption = u"&Name"});
@@ -332,22 +334,22 @@ TEST(Activation, ADialogsComponentsRestyled) {
   auto* bordered = Make<pack::TSmoothPanel>(u"asp_bordered", &dialog, {.Tag = 9945});
   auto* windows = Make<pack::TSmoothPanel>(u"asp_w10", &dialog, {.Tag = 892015});
   auto* tile = Make<pack::TMetroTile>(u"bt_save", &dialog, {.Tag = 69});
-  RestyleComponents(w.main, dialog, true);
+  RestyleComponents(main, dialog, true);
   EXPECT_EQ(dialog.Color(), 0x727272u) << "the dialog's look";
   EXPECT_TRUE(label->Transparent());
   EXPECT_FALSE(label->ShowAccelChar());
   EXPECT_EQ(grid->Options() & vcl::dgColumnResize, 0);
-  EXPECT_EQ(frame->Color(), w.main.vgc_frame);
+  EXPECT_EQ(frame->Color(), main.vgc_frame);
   EXPECT_EQ(plain->Color(), 0x123456u);
-  EXPECT_EQ(bordered->Fill().BorderColor(), w.main.vgc_text);
+  EXPECT_EQ(bordered->Fill().BorderColor(), main.vgc_text);
   EXPECT_FALSE(windows->Fill().Picture().Empty());
-  EXPECT_EQ(tile->Look(pack::tsHover).Color, w.main.vgc_hover);
+  EXPECT_EQ(tile->Look(pack::tsHover).Color, main.vgc_hover);
 
   // The main window's own pass keeps Tag 9945's border.
   vcl::TForm mainLike(nullptr, u"fm9009");
   auto* kept = Make<pack::TSmoothPanel>(u"asp_kept", &mainLike, {.Tag = 9945});
   const vcl::TColor before = kept->Fill().BorderColor();
-  RestyleComponents(w.main, mainLike, false);
+  RestyleComponents(main, mainLike, false);
   EXPECT_EQ(kept->Fill().BorderColor(), before);
 }
 

@@ -203,6 +203,7 @@ TEST(StatusLine, Screens) {
   Make<vcl::TLabel>(
       u"lb_text", &dialog,
       {.Bounds = {20, 60, 400, 20}, .Caption = u"Rename the value", .Font = {.Height = -14, .Color = vcl::clWhite}});
+  Set_MetroForm(f.main, dialog);
   RestyleComponents(f.main, dialog, true);
   SetDovraMetroFormPos(f.main, dialog);
   dialog.Show();
