@@ -28,6 +28,7 @@
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/tests/FakeDesktop.h"
 #include "platform/vcl/tests/VclTesting.h"
+#include "platform/vcl/tests/desktop/XTestMain.h"
 
 #ifndef DOVRA_X_SCREEN
 #error "DOVRA_X_SCREEN names the screen (1190x670)"
@@ -152,29 +153,7 @@ TEST(XFrame, TheWindowOnTheServerAndItsPixels) {
 }  // namespace
 }  // namespace dovra
 
-// libxkbcommon-x11 hands strndup a length past its string's end (Debian
-// 12's 1.5), and libdbus keeps one buffer to the end, as in the layer's own
-// desktop tests.
-extern "C" const char* __asan_default_options() {
-  return "intercept_strndup=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  platform::vcl::testing::XSession session(DOVRA_X_SCREEN "x24");
-  if (!session.Failure().empty()) {
-    std::fprintf(stderr, "XFrameTest: %s\n", session.Failure().c_str());
-    return 1;
-  }
   dve::TDVEEngineScope engine;
-  int result = 1;
-  {
-    platform::vcl::TApplication app(argc, argv);
-    result = RUN_ALL_TESTS();
-  }
-  return result;
+  return platform::vcl::testing::RunXTests(argc, argv, {.Program = "XFrameTest", .Screen = DOVRA_X_SCREEN "x24"});
 }

@@ -32,6 +32,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/tests/FakeDesktop.h"
+#include "platform/vcl/tests/desktop/XTestMain.h"
 
 namespace platform::vcl {
 namespace {
@@ -172,32 +173,14 @@ struct TfmMain : TForm {
 }  // namespace
 }  // namespace platform::vcl
 
-// libxkbcommon-x11 hands strndup a length past its string's end (Debian
-// 12's 1.5); the sanitizer build would stop in Qt's connection to the
-// server. Merged with ASAN_OPTIONS, which keeps its other flags.
-extern "C" const char* __asan_default_options() {
-  return "intercept_strndup=0";
-}
-// Under xcb Qt talks to the session bus; libdbus keeps one buffer to the end.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  platform::vcl::testing::XSession session;
-  if (!session.Failure().empty()) {
-    std::fprintf(stderr, "DesktopTest: %s\n", session.Failure().c_str());
-    return 1;
-  }
-  QPalette dark(QColor(0x20, 0x20, 0x20), QColor(0x30, 0x30, 0x30));
-  QApplication::setPalette(dark);  // as a dark desktop theme before the start
-  int result = 1;
-  {
-    platform::vcl::TApplication app(argc, argv);
-    app.CreateForm<platform::vcl::TfmMain>();
-    result = RUN_ALL_TESTS();
-  }
-  return result;
+  return platform::vcl::testing::RunXTests(
+      argc, argv,
+      {.Program = "DesktopTest",
+       .BeforeApplication =
+           [] {
+             // as a dark desktop theme before the start
+             QApplication::setPalette(QPalette(QColor(0x20, 0x20, 0x20), QColor(0x30, 0x30, 0x30)));
+           },
+       .Start = [](platform::vcl::TApplication& app) { app.CreateForm<platform::vcl::TfmMain>(); }});
 }
