@@ -136,8 +136,32 @@ class Tfm1000 : public TMainWindowServices {
   TMenuItem* mm_tool_sett = nullptr;
   TMenuItem* mm_tool_whoami = nullptr;
   TMenuItem* mm_tool_maint = nullptr;  // disabled until the maintenance menu exists
+  // The tool bar's buttons.
+  TToolButton* tb_file_exit = nullptr;
+  TToolButton* tb_view_over = nullptr;
+  TToolButton* tb_view_book = nullptr;
+  TToolButton* tb_view_disc = nullptr;
+  TToolButton* tb_view_film = nullptr;
+  TToolButton* tb_view_peop = nullptr;
+  TToolButton* tb_view_docs = nullptr;
+  TToolButton* tb_view_todo = nullptr;
+  TToolButton* tb_view_plan = nullptr;
+  TToolButton* tb_view_bank = nullptr;
+  TToolButton* tb_view_inet = nullptr;
+  TToolButton* tb_view_weba = nullptr;
+  TToolButton* tb_view_mail = nullptr;
+  TToolButton* tb_recnew = nullptr;
+  TToolButton* tb_recmod = nullptr;
+  TToolButton* tb_recdel = nullptr;
+  TToolButton* tb_recview = nullptr;
+  TToolButton* tb_search = nullptr;
+  TToolButton* tb_lend = nullptr;
+  TToolButton* tb_report = nullptr;
+  TToolButton* tb_export = nullptr;
   TToolButton* tb_view_sett = nullptr;
   TToolButton* tb_view_whoami = nullptr;
+  TToolButton* tb_password = nullptr;
+  TToolButton* tb_help = nullptr;
 
   // ---- State of the frame ----
   bool vgb_small_icons = false;

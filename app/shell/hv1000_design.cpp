@@ -83,11 +83,50 @@ void Tfm1000::Design() {
                             .ShowCaptions = true,
                             .Wrapable = true,
                             .PopupMenu = pm_icontool});
-  tb_view_sett = Make<TToolButton>(u"tb_view_sett", tb_main,
-                                   {.Caption = u"Settings", .OnClick = Bind(this, &Tfm1000::lb_view_settClick)});
-  tb_view_whoami = Make<TToolButton>(u"tb_view_whoami", tb_main,
-                                     {.Hint = u"Owner|Your name, address, picture and start password",
-                                      .OnClick = Bind(this, &Tfm1000::mm_tool_whoamiClick)});
+  // The buttons in the bar's order. The module panels bind the view and
+  // record buttons to their own commands (and enable the record ones); the
+  // frame binds its own openers and the exit and web-site slots. Texts
+  // without a row are written by the language switch or never shown.
+  const auto button = [&](const char16_t* name, vcl::TToolButtonProps props) {
+    return Make<TToolButton>(name, tb_main, std::move(props));
+  };
+  const auto slot = [this](TNotifySlot TMainWindowServices::*member) {
+    return [this, member](TObject* sender) {
+      if (this->*member) (this->*member)(sender);
+    };
+  };
+  tb_file_exit = button(u"tb_file_exit", {.Caption = u"Exit",
+                                          .Hint = u"Exit|Close the program",
+                                          .OnClick = slot(&TMainWindowServices::mm_file_exitClick)});
+  tb_view_over = button(u"tb_view_over",
+                        {.Caption = u"Overview", .Hint = u"Overview|Dovra at a glance: messages, totals and search"});
+  tb_view_book = button(u"tb_view_book", {.Caption = u"Books", .Hint = u"Books|Show the books"});
+  tb_view_disc = button(u"tb_view_disc", {.Caption = u"Music", .Hint = u"Music|Show the music"});
+  tb_view_film = button(u"tb_view_film", {.TextRole = vcl::trByCode});
+  tb_view_peop = button(u"tb_view_peop", {.Caption = u"People", .Hint = u"People|Show the people"});
+  tb_view_docs = button(u"tb_view_docs", {.Caption = u"Documents", .Hint = u"Documents|Show the documents"});
+  tb_view_todo = button(u"tb_view_todo", {.Caption = u"To-do", .Hint = u"To-do|Show the to-do list"});
+  tb_view_plan = button(u"tb_view_plan", {.Caption = u"Calendar", .Hint = u"Calendar|Show the calendar"});
+  tb_view_bank = button(u"tb_view_bank", {.Caption = u"Bank", .Hint = u"Bank|Show the bank accounts"});
+  tb_view_inet = button(u"tb_view_inet", {.Caption = u"Internet", .Hint = u"Internet|Open the browser"});
+  tb_view_weba = button(u"tb_view_weba", {.OnClick = slot(&TMainWindowServices::lb_view_webaClick)});
+  tb_view_mail = button(u"tb_view_mail", {});
+  tb_recnew = button(u"tb_recnew", {.Enabled = false});
+  tb_recmod =
+      button(u"tb_recmod", {.Caption = u"Modify", .Hint = u"Modify|Change the selected record", .Enabled = false});
+  tb_recdel = button(u"tb_recdel", {.Enabled = false});
+  tb_recview = button(u"tb_recview", {.Enabled = false});
+  tb_search = button(u"tb_search", {.Hint = u"Search|Search the records of the shown module (F3)", .Enabled = false});
+  tb_lend = button(u"tb_lend", {.Enabled = false});
+  tb_report = button(u"tb_report",
+                     {.Caption = u"Report", .Hint = u"Report|Print a list of the shown records", .Enabled = false});
+  tb_export = button(u"tb_export",
+                     {.Caption = u"Export", .Hint = u"Export|Write the shown records to a file", .Enabled = false});
+  tb_view_sett = button(u"tb_view_sett", {.Caption = u"Settings", .OnClick = Bind(this, &Tfm1000::lb_view_settClick)});
+  tb_view_whoami = button(u"tb_view_whoami", {.Hint = u"Owner|Your name, address, picture and start password",
+                                              .OnClick = Bind(this, &Tfm1000::mm_tool_whoamiClick)});
+  tb_password = button(u"tb_password", {.TextRole = vcl::trByCode, .Enabled = false});
+  tb_help = button(u"tb_help", {.Caption = u"Help", .Hint = u"Help|Open the help centre (F1)"});
 
   // The main menu's items that the frame's commands and hints use (the menu
   // itself is never shown).

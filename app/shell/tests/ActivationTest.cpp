@@ -208,7 +208,8 @@ TEST_F(ActivationTest, TheToolBarsSizesAndItsShowAndHide) {
   EXPECT_TRUE(w->vgb_small_icons);
 
   // Forty buttons wrap at 1190 pixels with large icons.
-  for (int i = 0; i < 38; ++i) vcl::Make<TToolButton>(u"tb_extra_" + platform::IntToStr(i), w->tb_main);
+  for (int i = w->tb_main->ButtonCount(); i < 40; ++i)
+    vcl::Make<TToolButton>(u"tb_extra_" + platform::IntToStr(i), w->tb_main);
   w->tm_tb_main_large_iconsClick(w.get());
   EXPECT_EQ(w->pn_toolbar_main->Height(), 85);
   w->tm_tb_main_small_iconsClick(w.get());
@@ -229,6 +230,23 @@ TEST_F(ActivationTest, TheToolBarsSizesAndItsShowAndHide) {
   // The hidden layer never gets a widget, and no picture is decoded.
   EXPECT_EQ(w->tb_main->Widget(), nullptr);
   EXPECT_EQ(w->pn_dovra->Widget(), nullptr);
+}
+
+TEST_F(ActivationTest, TheToolBarsButtonsReachTheFramesCommandsAndWaitForThePanels) {
+  std::vector<std::u16string> ran;
+  w->tb_file_exit->Click();  // slots not set yet: nothing
+  w->mm_file_exitClick = [&](TObject*) { ran.push_back(u"exit"); };
+  w->lb_view_webaClick = [&](TObject*) { ran.push_back(u"weba"); };
+  w->tb_file_exit->Click();
+  w->tb_view_weba->Click();
+  EXPECT_EQ(ran, (std::vector<std::u16string>{u"exit", u"weba"}));
+  // The record buttons wait, disabled, for a panel to bind and enable them.
+  for (TToolButton* b : {w->tb_recnew, w->tb_recmod, w->tb_recdel, w->tb_recview, w->tb_search, w->tb_lend,
+                         w->tb_report, w->tb_export, w->tb_password})
+    EXPECT_FALSE(b->Enabled()) << platform::Utf16ToUtf8(b->Name());
+  // The captions other forms copy.
+  EXPECT_EQ(w->tb_report->Caption(), u"Report");
+  EXPECT_EQ(w->tb_export->Caption(), u"Export");
 }
 
 TEST_F(ActivationTest, StoringTheToolBarSettingsWritesTheRowAndConfirms) {
