@@ -15,9 +15,9 @@ namespace {
 
 // The dvfixture database of the run, made on first use.
 const std::string& FixtureFile() {
-  static ScratchFolder* folder = new ScratchFolder;  // lives for the run
+  static ScratchFolder folder;  // removed when the run ends
   static const std::string file = [] {
-    const std::string out = folder->File("Fixture.adb");
+    const std::string out = folder.File("Fixture.adb");
     const ToolRun made = RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, out, "--seed", "1", "--records", "200"});
     if (made.Code != 0) throw std::runtime_error("dvfixture failed: " + made.Err);
     return out;
