@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/pack/MetroTile.h"
@@ -38,8 +40,40 @@ inline constexpr platform::pack::TTileColors kDialogTileNormal{
 inline constexpr platform::pack::TTileColors kDialogTileHover{
     .Color = 0x2222B2, .BorderColor = platform::vcl::clWhite, .TextColor = platform::vcl::clWhite};
 
+// The header in the theme: its fill from vgc_metro to vgc_metro_to, the
+// labels in vgc_text.
+void ThemeDialogHeader(platform::pack::TSmoothPanel& header, std::initializer_list<platform::vcl::TLabel*> labels);
+
+// The body under the 75-high header of a form of that client size: the
+// grey panel Panel4 and the frame inside it with a border of 5.
+TDialogFrame MakeDialogBody(platform::vcl::TWinControl* form, int32_t width, int32_t height);
+
 // A tile of the dialogs' look (the props' own looks and font win).
 platform::pack::TMetroTile* MakeDialogTile(std::u16string_view name, platform::vcl::TWinControl* parent,
                                            platform::pack::TMetroTileProps props);
+
+// The clock of the lock screen and the chooser at the header's right: the
+// time 34 high, the day and date under it.
+struct TDialogClock {
+  platform::vcl::TLabel* lb_realtime = nullptr;
+  platform::vcl::TLabel* lb_realdate = nullptr;
+};
+TDialogClock MakeDialogClock(platform::vcl::TWinControl* header, int32_t width);
+// Now as "h:nn", and the weekday, ", " and the long date when both have a
+// text (none while no texts are loaded).
+void ShowDialogClock(platform::vcl::TLabel& time, platform::vcl::TLabel& date);
+
+// Centred on the work area of the chosen monitor (vgi_monitor), a third
+// down, divisions truncating toward zero.
+void PlaceOnWorkArea(platform::vcl::TForm& form);
+
+// The tile's hint line while the mouse is over it, empty once it leaves.
+void HoverHint(platform::pack::TMetroTile& tile, std::function<std::u16string()> text,
+               std::function<void(const std::u16string&)> show);
+
+// The enabled languages as "<code> - <long name>" into the list, the
+// stored code selected: one not enabled takes the language in force, else
+// English. The code selected, or the stored one when none is enabled.
+std::u16string FillEnabledLanguages(platform::vcl::TComboBox& list, const std::u16string& stored);
 
 }  // namespace dovra

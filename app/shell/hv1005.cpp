@@ -55,30 +55,14 @@ Tfm1005::Tfm1005(platform::TComponent* owner) : TMetroForm(owner, u"fm1005") {
   lb_hvco_info->SetVisible(false);
   imt_show = Make<pack::TPictureView>(u"imt_show", AdvSmoothPanel3,
                                       {.Bounds = {15, 5, 64, 64}, .Picture = u"im1005_lock", .Stretch = true});
-  lb_realtime = Make<vcl::TLabel>(u"lb_realtime", AdvSmoothPanel3,
-                                  {.Bounds = {width - 170, 6, 155, 34},
-                                   .AutoSize = false,
-                                   .Transparent = true,
-                                   .Alignment = vcl::taRightJustify,
-                                   .Caption = u"",
-                                   .TextRole = vcl::trFixed,
-                                   .Font = {.Name = u"Tahoma", .Height = -28, .Color = vcl::clWhite}});
-  lb_realdate = Make<vcl::TLabel>(u"lb_realdate", AdvSmoothPanel3,
-                                  {.Bounds = {width - 330, 44, 315, 16},
-                                   .AutoSize = false,
-                                   .Transparent = true,
-                                   .Alignment = vcl::taRightJustify,
-                                   .Caption = u"",
-                                   .TextRole = vcl::trFixed,
-                                   .Font = white});
+  const TDialogClock clock = MakeDialogClock(AdvSmoothPanel3, width);
+  lb_realtime = clock.lb_realtime;
+  lb_realdate = clock.lb_realdate;
   lb_pw = Make<vcl::TLabel>(u"lb_pw", this, {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});
   lb_empty = Make<vcl::TLabel>(u"lb_empty", this, {.Caption = u"Password", .Visible = false});
 
   const int32_t bodyW = width - 10, bodyH = kHeight - kHeader - 10;
-  auto* body = Make<vcl::TPanel>(
-      u"Panel4", this,
-      {.Bounds = {0, kHeader, width, kHeight - kHeader}, .BevelOuter = vcl::bvNone, .Caption = u"", .Color = 0x727272});
-  const TDialogFrame frame = MakeDialogFrame(body, 5, 5, bodyW, bodyH, 0x727272);
+  const TDialogFrame frame = MakeDialogBody(this, width, kHeight);
   asp_001 = frame.asp_001;
   asp_002 = frame.asp_002;
   asp_003 = frame.asp_003;
@@ -123,9 +107,7 @@ Tfm1005::Tfm1005(platform::TComponent* owner) : TMetroForm(owner, u"fm1005") {
 
   // Hints of the tiles under the mouse.
   const auto hover = [this](pack::TMetroTile* tile, std::function<std::u16string()> text) {
-    tile->OnMouseEnter = [this, text](platform::TObject*) { ShowHintLine(text()); };
-    tile->OnMouseMove = [this, text](platform::TObject*, vcl::TShiftState, int32_t, int32_t) { ShowHintLine(text()); };
-    tile->OnMouseLeave = [this](platform::TObject*) { ShowHintLine(u""); };
+    HoverHint(*tile, std::move(text), [this](const std::u16string& t) { ShowHintLine(t); });
   };
   const auto fromWindow = [](std::u16string_view name, bool hint) {
     return [name = std::u16string(name), hint]() -> std::u16string {
@@ -149,13 +131,7 @@ Tfm1005::Tfm1005(platform::TComponent* owner) : TMetroForm(owner, u"fm1005") {
 }
 
 void Tfm1005::PlaceOnMonitor() {
-  TMainWindowServices* w = MainWindowServices();
-  vcl::TScreen& screen = vcl::Screen();
-  if (screen.MonitorCount() == 0) return;
-  const int32_t index = w ? std::clamp(w->vgi_monitor, 0, screen.MonitorCount() - 1) : 0;
-  const platform::TRect area = screen.Monitors(index).WorkareaRect;
-  const int32_t areaW = area.Right - area.Left, areaH = area.Bottom - area.Top;
-  SetBounds(area.Left + (areaW - Width()) / 2, area.Top + (areaH - Height()) / 3, Width(), Height());
+  PlaceOnWorkArea(*this);
 }
 
 void Tfm1005::FormShow(platform::TObject*) {
@@ -163,10 +139,7 @@ void Tfm1005::FormShow(platform::TObject*) {
   PlaceOnMonitor();
   if (w) {
     w->Set_MetroForm(this);
-    AdvSmoothPanel3->Fill().SetColor(w->vgc_metro);
-    AdvSmoothPanel3->Fill().SetColorTo(w->vgc_metro_to);
-    for (vcl::TLabel* l : {lb_hvco_progname, lb_hvco_info, lb_realtime, lb_realdate, lb_hint_1005})
-      l->Font().SetColor(w->vgc_text);
+    ThemeDialogHeader(*AdvSmoothPanel3, {lb_hvco_progname, lb_hvco_info, lb_realtime, lb_realdate, lb_hint_1005});
     ed_password->SetColor(w->vgc_text);
     ed_password->Font().SetColor(w->vgc_dark);
     ed_password->Font().SetName(w->vgs_fontname);
@@ -264,13 +237,7 @@ void Tfm1005::AdvMetroFormCloseQuery(platform::TObject*, bool& canClose) {
 }
 
 void Tfm1005::tm_realtimeTimer(platform::TObject*) {
-  const platform::TDateTime now = platform::Clock().Now();
-  TMainWindowServices* w = MainWindowServices();
-  lb_realtime->SetCaption(platform::FormatDateTime(u"h:nn", now, w ? w->FormatSettings : platform::TFormatSettings{}));
-  if (!w) return;
-  const std::u16string day = platform::Trim(w->proc_global_daycaption(now));
-  const std::u16string date = platform::Trim(w->proc_global_datecaption(now));
-  lb_realdate->SetCaption(day.empty() || date.empty() ? std::u16string() : day + u", " + date);
+  ShowDialogClock(*lb_realtime, *lb_realdate);
 }
 
 void Tfm1005::ShowHintLine(const std::u16string& text) {

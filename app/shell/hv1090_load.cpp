@@ -2,6 +2,7 @@
 // their save back with everything that follows from them.
 #include <algorithm>
 
+#include "app/shell/DialogParts.h"
 #include "app/shell/hv1090.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
@@ -111,28 +112,7 @@ void Tfm1090::FillYesNoCombos() {
 }
 
 void Tfm1090::FillLanguages(const std::u16string& stored) {
-  TMainWindowServices* w = MainWindowServices();
-  platform::TStringList& items = cx_sett_glob_language->Items();
-  items.Clear();
-  std::vector<std::u16string> codes;
-  dve::TDVETable& enabled = *dm9000->tbhv_syst_enable_lang;
-  if (!enabled.Active()) enabled.Open();
-  for (enabled.First(); !enabled.Eof(); enabled.Next()) {
-    if (!enabled.FieldByName(u"hv_syst_enable_lang_enable")->AsBoolean()) continue;
-    const std::u16string code = enabled.FieldByName(u"hv_syst_enable_lang_desc")->AsWideString();
-    items.Add(code + u" - " + enabled.FieldByName(u"hv_syst_enable_lang_long")->AsWideString());
-    codes.push_back(code);
-  }
-  // A language that is not enabled takes the one in force, else English.
-  const auto find = [&](const std::u16string& code) {
-    const auto it = std::find(codes.begin(), codes.end(), code);
-    return it == codes.end() ? -1 : static_cast<int32_t>(it - codes.begin());
-  };
-  int32_t index = find(stored);
-  if (index < 0 && w) index = find(w->CurrentLanguage());
-  if (index < 0) index = find(u"EN");
-  cx_sett_glob_language->SetItemIndex(index);
-  vgs_lang = index >= 0 ? codes[static_cast<size_t>(index)] : stored;
+  vgs_lang = FillEnabledLanguages(*cx_sett_glob_language, stored);
   FLangAtLoad = FLangChosen = vgs_lang;
 }
 

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <map>
 
+#include "app/shell/ThemeRoutines.h"
 #include "app/shell/hv0901.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/pack/MetroTile.h"
@@ -161,6 +164,43 @@ TEST_F(PictureStoreTest, TheThemeRecoloursItsIconsInOrder) {
   for (const std::u16string kind : {u"comp", u"wine", u"post", u"book", u"disc", u"film", u"imag"})
     expected.push_back(u"InvertColor im_" + kind + u"_empty_white_64 64 2222B2 " + kind);
   EXPECT_EQ(window->FrameCalls, expected);
+}
+
+TEST_F(PictureStoreTest, TheRecolouredTargetsTakeTheirSourcesAlphaInTheColour) {
+  // The frame's drawing, for the store's own sources.
+  window->OnInvertColor = [this](platform::TComponent* image, int32_t size, vcl::TColor color,
+                                 const std::u16string& kind) {
+    if (auto* view = dynamic_cast<pack::TPictureView*>(image)) InvertColor(store, view->Picture(), size, color, kind);
+  };
+  std::vector<std::pair<std::u16string, std::u16string>> pairs;  // source, target
+  for (const std::u16string kind : {u"plan", u"docs", u"peop", u"todo"})
+    for (const std::u16string size : {u"128", u"16"})
+      pairs.emplace_back(u"im_plan_" + kind + u"_" + size + u"_org", u"im_plan_" + kind + u"_" + size);
+  for (const std::u16string kind : {u"comp", u"wine", u"post", u"book", u"disc", u"film", u"imag"})
+    pairs.emplace_back(u"im_" + kind + u"_empty_white_64", u"im_" + kind + u"_empty_color_64");
+  std::map<std::u16string, QImage> before;
+  for (const auto& [source, target] : pairs)
+    before[source] = store.Slot(source)->Picture().Image().convertToFormat(QImage::Format_ARGB32);
+
+  store.LaunchOppositeImages(0x2222B2);
+  for (const auto& [source, target] : pairs) {
+    SCOPED_TRACE(Utf8(target));
+    const QImage from = store.Slot(source)->Picture().Image().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(from, before[source]) << "the source stays";
+    const QImage to = store.Slot(target)->Picture().Image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(to.size(), from.size());
+    int drawn = 0, wrong = 0;
+    for (int y = 0; y < to.height(); ++y)
+      for (int x = 0; x < to.width(); ++x) {
+        const QRgb s = from.pixel(x, y), t = to.pixel(x, y);
+        if (std::abs(qAlpha(t) - qAlpha(s)) > 1) ++wrong;
+        if (qAlpha(t) < 255) continue;
+        ++drawn;
+        if (qRed(t) != 0xB2 || qGreen(t) != 0x22 || qBlue(t) != 0x22) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(drawn, 0);
+  }
 }
 
 TEST_F(PictureStoreTest, TheMoneyPicturesGoToTheBanksTiles) {

@@ -176,6 +176,7 @@ void TTestMainWindow::InvertColor(platform::TComponent* image, int32_t size, vcl
   std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(color));
   FrameCalls.push_back(u"InvertColor " + image->Name() + u" " + platform::IntToStr(size) + u" " +
                        platform::Utf8ToUtf16(hex) + u" " + code);
+  if (OnInvertColor) OnInvertColor(image, size, color, code);
 }
 
 // ---- Forms that link themselves ----

@@ -93,6 +93,9 @@ class TTestMainWindow : public TMainWindowServices {
   bool Set_MetroForm(vcl::TForm* f) override;
   void Make_Asp(vcl::TControl* a1, vcl::TControl* a2, vcl::TControl* a3, vcl::TControl* p4, int32_t width) override;
   void InvertColor(platform::TComponent* image, int32_t size, vcl::TColor color, const std::u16string& code) override;
+  // Run after InvertColor's record, for a test that draws as the frame does.
+  std::function<void(platform::TComponent* image, int32_t size, vcl::TColor color, const std::u16string& code)>
+      OnInvertColor;
 
   // Components of the design by name.
   template <class T>
