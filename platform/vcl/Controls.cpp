@@ -328,6 +328,7 @@ void TControl::SendToBack() {
 }
 
 void TControl::Repaint() {
+  Invalidated();
   if (widget_ == nullptr) return;
   widget_->repaint();
   // A scroll area's viewport is a widget of its own, which the frame's
@@ -336,6 +337,7 @@ void TControl::Repaint() {
 }
 
 void TControl::Invalidate() {
+  Invalidated();
   if (widget_ == nullptr) return;
   widget_->update();
   if (QWidget* client = ClientWidget(); client != widget_) client->update();

@@ -218,6 +218,9 @@ class TControl : public TComponent {
   virtual bool ClicksOnRelease() const { return true; }
   // Pushes the whole model into a newly made widget; overrides call it.
   virtual void ApplyToWidget();
+  // Invalidate or Repaint was called (with or without a widget): a control
+  // that keeps a picture of its own draws it anew.
+  virtual void Invalidated() {}
   // Called after the bounds changed (the widget is moved by the base).
   virtual void BoundsChanged(bool resized);
   virtual void FontChanged();

@@ -67,20 +67,20 @@ void PaintedEvents::Paint(TCustomControl& control, QWidget& device) {
 
 void PaintedEvents::Enter(TCustomControl& control) {
   control.mouseInControl_ = true;
-  control.Invalidate();
+  if (control.PaintsPointerState()) control.Invalidate();
   Guarded([&] { control.MouseEnter(); });
 }
 
 void PaintedEvents::Leave(TCustomControl& control) {
   control.mouseInControl_ = false;
-  control.Invalidate();
+  if (control.PaintsPointerState()) control.Invalidate();
   Guarded([&] { control.MouseLeave(); });
 }
 
 void PaintedEvents::Press(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
     control.pressed_ = true;
-    control.Invalidate();
+    if (control.PaintsPointerState()) control.Invalidate();
   }
   Guarded([&] {
     control.MouseDown(ButtonOf(e.button()), MouseShift(e), static_cast<int32_t>(e.position().x()),
@@ -92,7 +92,7 @@ void PaintedEvents::Press(TCustomControl& control, QMouseEvent& e) {
 void PaintedEvents::Release(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
     control.pressed_ = false;
-    control.Invalidate();
+    if (control.PaintsPointerState()) control.Invalidate();
   }
   Guarded([&] {
     control.MouseUp(ButtonOf(e.button()), MouseShift(e), static_cast<int32_t>(e.position().x()),
@@ -104,7 +104,7 @@ void PaintedEvents::Release(TCustomControl& control, QMouseEvent& e) {
 void PaintedEvents::DoubleClick(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
     control.pressed_ = true;
-    control.Invalidate();
+    if (control.PaintsPointerState()) control.Invalidate();
     Guarded([&] { control.DblClick(); });
   }
   Guarded([&] {

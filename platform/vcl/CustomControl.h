@@ -70,6 +70,10 @@ class TCustomControl : public TWinControl {
   // After each paint, also one that threw (a grid posts what its handlers
   // changed).
   virtual void PaintDone() {}
+  // Whether the pointer's entering, leaving, pressing and releasing ask for
+  // a paint (the faces of hover and press); a control that draws its own
+  // pointer feedback says no.
+  virtual bool PaintsPointerState() const { return true; }
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
   virtual void MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}

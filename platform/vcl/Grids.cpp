@@ -1,12 +1,14 @@
 #include "platform/vcl/Grids.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/PaintedWidget.h"
@@ -477,7 +479,7 @@ void TCustomGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
 
 // --- TStringGrid
 
-TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner) {
+TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner), image_(std::make_unique<QImage>()) {
   cells_.assign(5, std::vector<std::u16string>(5));
 }
 
@@ -578,6 +580,63 @@ void TStringGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDra
     canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, Cells(col, row));
   }
   if (OnDrawCell) Guarded([&] { OnDrawCell(this, col, row, rect, state); });
+}
+
+TCanvas& TStringGrid::Canvas() {
+  FitPicture();
+  // A draw between paints reaches the screen with the next event: the
+  // widget shows the picture as it stands.
+  if (!drawing_) {
+    if (QWidget* client = ClientWidget()) client->update();
+  }
+  return pictureCanvas_;
+}
+
+void TStringGrid::FitPicture() {
+  const TRect client = ClientRect();
+  const QSize size(std::max(0, client.Width()), std::max(0, client.Height()));
+  if (image_->size() != size) {
+    *image_ = QImage(size, QImage::Format_ARGB32);
+    image_->fill(ToQColor(Color()));
+    stale_ = true;
+  }
+  pictureCanvas_.SetTarget(image_.get());
+}
+
+void TStringGrid::DrawPicture() {
+  FitPicture();
+  pictureCanvas_.Brush = TBrush{};
+  pictureCanvas_.Pen = TPen{};
+  pictureCanvas_.Font.Assign(Font());
+  drawing_ = true;
+  TScopeExit done([&] { drawing_ = false; });
+  stale_ = false;
+  TCustomGrid::Paint(pictureCanvas_);
+}
+
+void TStringGrid::Paint(TCanvas& screen) {
+  FitPicture();
+  if (stale_) DrawPicture();
+  screen.Paint([&](QPainter& p) { p.drawImage(0, 0, *image_); });
+}
+
+void TStringGrid::Repaint() {
+  DrawPicture();
+  if (QWidget* client = ClientWidget()) client->repaint();
+}
+
+void TStringGrid::Invalidated() {
+  if (!drawing_) stale_ = true;
+}
+
+void TStringGrid::ApplyToWidget() {
+  if (!drawing_) stale_ = true;
+  TCustomGrid::ApplyToWidget();
+}
+
+void TStringGrid::FontChanged() {
+  if (!drawing_) stale_ = true;
+  TCustomGrid::FontChanged();
 }
 
 void TStringGrid::Apply(const TStringGridProps& p) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/CustomControl.h"
 #include "platform/vcl/Forms.h"
+
+class QImage;
 
 namespace platform::vcl {
 
@@ -204,6 +207,13 @@ struct TStringGridProps {
 
 // Events: OnSelectCell (which may veto) for the user's click or arrow key
 // and for SelectCell in code; focus runs none.
+//
+// The grid keeps a picture of its client: a paint after an Invalidate (or a
+// change of size, colour, font or cells) draws every cell into it, and the
+// widget shows it. Canvas() draws on that picture at any time, so a handler
+// may redraw one cell outside a paint (the pointer's feedback): the widget
+// shows it at once, and it stays until the cells are drawn anew. The
+// pointer's entering, leaving and pressing alone draw nothing.
 class TStringGrid : public TCustomGrid {
  public:
   explicit TStringGrid(TComponent* owner);
@@ -231,6 +241,14 @@ class TStringGrid : public TCustomGrid {
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
 
+  // The canvas of the grid's picture, in and between paints.
+  TCanvas& Canvas();
+  // The picture: the client's size once drawn (empty before).
+  const QImage& Image() const { return *image_; }
+  // Draws every cell into the picture now and shows it (also without a
+  // widget).
+  void Repaint();
+
   using Props = TStringGridProps;
   void Apply(const TStringGridProps& p);
   const char* ClassName() const override { return "TStringGrid"; }
@@ -241,12 +259,25 @@ class TStringGrid : public TCustomGrid {
   void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   bool MouseWheel(TShiftState shift, int32_t delta) override;
+  void Paint(TCanvas& screen) override;
+  void Invalidated() override;
+  void ApplyToWidget() override;
+  void FontChanged() override;
+  bool PaintsPointerState() const override { return false; }
 
  private:
   // The arrow keys: the next cell that may be selected, scrolled into view.
   void Step(int32_t dCol, int32_t dRow);
+  // The picture at the client's size (cleared and due for drawing when it
+  // changed), the canvas aimed at it.
+  void FitPicture();
+  void DrawPicture();
 
   std::vector<std::vector<std::u16string>> cells_;  // [row][col]
+  std::unique_ptr<QImage> image_;
+  TCanvas pictureCanvas_;
+  bool stale_ = true;     // the cells are to be drawn into the picture
+  bool drawing_ = false;  // DrawPicture runs
 };
 
 // A string grid record's own properties (TStringGridProps and the records

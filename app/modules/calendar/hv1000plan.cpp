@@ -4,6 +4,8 @@
 #include "app/modules/calendar/PlanPeriods.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv9600.h"
+#include "app/shell/GridFitting.h"
+#include "app/shell/TextFitting.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Encoding.h"
@@ -259,15 +261,33 @@ void TPlanPanel::FillDayPage() {
     pn_grid_plan_bottom->SetHeight(0);
     pn_grid_plan_bottom_text->SetCaption(u"");
     const int32_t count = page.RecordCount();
-    for (page.First(); !page.Eof(); page.Next()) {
-      page.Edit();
-      page.FieldByName(u"hv_plan_DPage_text3")->SetAsString(Number(page.RecNo()) + u"/" + Number(count));
-      page.Post();
+    // The first two texts fitted beside the position, as the panels draw
+    // them (the grid's font, a margin of 20).
+    vcl::TBitmap measure;
+    measure.Canvas().Font.Assign(gr_plan_DPage->Font());
+    {
+      platform::TOnFailure enable([&] { page.EnableControls(); });
+      for (page.First(); !page.Eof(); page.Next()) {
+        page.Edit();
+        const std::u16string text3 = Number(page.RecNo()) + u"/" + Number(count);
+        page.FieldByName(u"hv_plan_DPage_text3")->SetAsString(text3);
+        const int32_t room =
+            gr_plan_DPage->Width() - 175 - vcl::SystemScrollBarWidth() - measure.Canvas().TextWidth(text3);
+        for (const char16_t* field : {u"hv_plan_DPage_text1", u"hv_plan_DPage_text2"}) {
+          const std::u16string text = page.FieldByName(field)->AsString();
+          if (measure.Canvas().TextWidth(text) > room)
+            page.FieldByName(field)->SetAsString(Align_Text(text, gr_plan_DPage->Font(), 0, room, 20));
+        }
+        page.Post();
+      }
     }
+    gr_plan_DPage->Font().SetName(FWindow.vgs_fontname);
     page.EnableControls();
-    gr_plan_DPage->SetVisible(true);
     gr_plan_DPage->BringToFront();
     page.First();
+    ControlGrids_Check(FWindow, *gr_plan_DPage);
+    gr_plan_DPage->SetVisible(true);
+    ControlGrids_Check(FWindow, *gr_plan_DPage);
   }
   DayPageCounts();
 }

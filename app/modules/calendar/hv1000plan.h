@@ -75,6 +75,23 @@ class TPlanPanel {
   void tbhv_plan_DpageAfterScroll(TObject* sender);
   void gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index);
 
+  // ---- Pointer feedback (hv1000plan_pointer.cpp) ----
+  // The hover and the press repaint only the cells concerned, drawn at
+  // once by direct calls of the cell painter under the state word.
+  void gr_plan_dataMouseDown(TObject* sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+  void gr_plan_dataMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void gr_plan_dataMouseUp(TObject* sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+  void gr_plan_dataMouseEnter(TObject* sender);
+  // The hovered cell drawn back, the hover forgotten, the word cleared.
+  void gr_plan_dataMouseLeave(TObject* sender);
+  void gr_plan_DPageMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void gr_plan_DPageMouseLeave(TObject* sender);
+  void gr_plan_DPageClick(TObject* sender);
+  void gr_plan_DPageDblClick(TObject* sender);
+  // Each call of the cell painter: the cell, the state word and whether it
+  // was a direct call outside a paint (for tests; unset records nothing).
+  std::function<void(int32_t col, int32_t row, const std::u16string& word, bool direct)> OnCellPainted;
+
   // ---- Record commands ----
   void lb_plan_data_recnewClick(TObject* sender);
   void lb_plan_data_recmodClick(TObject* sender);
@@ -125,6 +142,13 @@ class TPlanPanel {
   void AfterRecordForm(const std::u16string& layout, const std::u16string& histId);
   void AppointmentCommand(const char16_t* formName, const char16_t* action);
   void MakeComponents(vcl::TWinControl& parent);
+  int32_t HoverBase() const;
+  int32_t PointerRow(int32_t row) const;
+  // The cell painted now under the word (the draw state empty).
+  void PaintCellNow(int32_t col, int32_t row, const std::u16string& word);
+  // The day page's panel under the pointer (1 to 9), -1 none, -2 below
+  // the last row.
+  int32_t HoveredPanel() const;
   TComponent* Named(std::u16string_view name) { return FWindow.Named(name); }
   std::u16string Caption(std::u16string_view name);
   void SetCaption(std::u16string_view name, const std::u16string& text);
@@ -144,6 +168,7 @@ class TPlanPanel {
   // The day page's current row as its cursor last moved (the panels'
   // painting moves the dataset over each panel's row).
   int32_t FCurrentRow = 0;
+  bool FDirectPaint = false;
 };
 
 }  // namespace dovra

@@ -206,7 +206,12 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                        .OnDrawCell = Bind(this, &TPlanPanel::gr_plan_dataDrawCell),
                        .OnSelectCell = Bind(this, &TPlanPanel::gr_plan_dataSelectCell),
                        .OnClick = Bind(this, &TPlanPanel::gr_plan_dataClick),
-                       .OnDblClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick)});
+                       .OnDblClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick),
+                       .OnMouseDown = Bind(this, &TPlanPanel::gr_plan_dataMouseDown),
+                       .OnMouseUp = Bind(this, &TPlanPanel::gr_plan_dataMouseUp),
+                       .OnMouseMove = Bind(this, &TPlanPanel::gr_plan_dataMouseMove),
+                       .OnMouseEnter = Bind(this, &TPlanPanel::gr_plan_dataMouseEnter),
+                       .OnMouseLeave = Bind(this, &TPlanPanel::gr_plan_dataMouseLeave)});
 
   ds_Plan_DPage = new platform::TDataSource(&FWindow);
   ds_Plan_DPage->SetName(u"ds_Plan_DPage");
@@ -222,7 +227,11 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                                           .Color = frame,
                                           .Font = {.Color = text},
                                           .Visible = false,
-                                          .OnPaintPanel = Bind(this, &TPlanPanel::gr_plan_DPagePaintPanel)});
+                                          .OnPaintPanel = Bind(this, &TPlanPanel::gr_plan_DPagePaintPanel),
+                                          .OnClick = Bind(this, &TPlanPanel::gr_plan_DPageClick),
+                                          .OnDblClick = Bind(this, &TPlanPanel::gr_plan_DPageDblClick),
+                                          .OnMouseMove = Bind(this, &TPlanPanel::gr_plan_DPageMouseMove),
+                                          .OnMouseLeave = Bind(this, &TPlanPanel::gr_plan_DPageMouseLeave)});
   auto dbText = [&](const char16_t* name, const char16_t* field, platform::TRect r, bool bold) {
     Make<vcl::TDBText>(name, gr_plan_DPage,
                        {.Bounds = {r.Left, r.Top, r.Right, r.Bottom},

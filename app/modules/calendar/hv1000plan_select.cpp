@@ -5,6 +5,7 @@
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/vcl/Forms.h"
 
 namespace dovra {
 
@@ -52,6 +53,7 @@ void TPlanPanel::gr_plan_dataDrawCell(TObject*, int32_t col, int32_t row, platfo
       }
     }
   }
+  if (OnCellPainted) OnCellPainted(col, row, lb_check_move->Caption(), FDirectPaint);
   TPlanPaint paint;
   paint.Word = lb_check_move->Caption();
   paint.Today = FWindow.vgd_today;
@@ -263,11 +265,12 @@ void TPlanPanel::gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index) 
   vcl::TCanvas& c = grid->Canvas();
   const int32_t w = grid->PanelWidth(), h = grid->PanelHeight();
   const platform::TRect body{0, 0, w - 5, h};
-  (void)index;
   const int32_t rowNumber = page.RecNo();
   const bool current = rowNumber == FCurrentRow;
+  const bool hovered = index + 1 == HoveredPanel();
   c.Brush.Style = vcl::bsSolid;
-  c.Brush.Color = current ? kPlanHover : (rowNumber % 2 == 1 ? kPlanBase : kPlanFrame);
+  c.Brush.Color = current || hovered ? kPlanHover : (rowNumber % 2 == 1 ? kPlanBase : kPlanFrame);
+  if (hovered && !current) vcl::Screen().SetCursor(vcl::crHandPoint);
   c.FillRect(body);
   c.Brush.Color = kPlanFrame;
   c.FrameRect(body);

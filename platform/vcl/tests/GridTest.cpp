@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -103,6 +105,51 @@ TEST(StringGrid, AClickSelectsUnlessVetoedAndPaintingDrawsTheVisibleCells) {
   EXPECT_EQ(drawn.size(), 15u);
   EXPECT_EQ(drawn.front(), std::make_pair(0, 1));
   EXPECT_TRUE(dialogs.exceptions.empty());
+}
+
+// What the pointer's feedback relies on: a cell drawn between paints stays
+// on the picture and on the screen until the cells are drawn anew, and
+// Repaint draws them at once, also before the grid has a widget.
+TEST(StringGrid, ACellDrawnBetweenPaintsStaysUntilTheCellsAreDrawnAnew) {
+  ListGrid g;
+  TStringGrid& grid = *g.grid;
+  TColor fill = 0x868686;
+  int drawn = 0;
+  grid.OnDrawCell = [&](TObject*, int32_t, int32_t, TRect rect, TGridDrawState) {
+    ++drawn;
+    grid.Canvas().Brush.Color = fill;
+    grid.Canvas().FillRect(rect);
+  };
+  auto at = [&](int x, int y) { return grid.Image().pixel(x, y) & 0xFFFFFF; };
+  grid.Repaint();  // no widget yet
+  EXPECT_EQ(drawn, 15);
+  EXPECT_EQ(at(50, 30), 0x868686u);
+
+  g.form.Show();
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(grid.Widget())->viewport();
+  viewport->grab();
+  const TRect cell = grid.CellRect(1, 2);
+  grid.Canvas().Brush.Color = 0x2222B2;  // #B22222
+  grid.Canvas().FillRect(cell);
+  drawn = 0;
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(grid.Widget(), &enter);
+  QApplication::sendEvent(grid.Widget(), &leave);
+  const QImage shown = viewport->grab().toImage();
+  EXPECT_EQ(drawn, 0);  // an expose shows the picture as it stands
+  EXPECT_EQ(shown.pixel(cell.Left + 3, cell.Top + 3) & 0xFFFFFF, 0xB22222u);
+  EXPECT_EQ(at(cell.Left + 3, cell.Top + 3), 0xB22222u);
+
+  fill = 0x727272;
+  grid.Invalidate();
+  viewport->grab();
+  EXPECT_EQ(drawn, 15);
+  EXPECT_EQ(at(cell.Left + 3, cell.Top + 3), 0x727272u);
+  grid.SetBounds(0, 0, 200, 60);  // a new size: a new picture, drawn whole
+  grid.Repaint();
+  EXPECT_EQ(grid.Image().width(), 200 - 2 * grid.BorderWidth());
+  EXPECT_EQ(at(5, 30), 0x727272u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/tests/CalendarTesting.h"
 #include "app/system/ComponentOps.h"
+#include "platform/rtl/Convert.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
@@ -107,6 +109,25 @@ TEST_F(PanelFixture, TheDayPageListsTheDayOrSaysItIsEmpty) {
   EXPECT_EQ(panel->pn_grid_plan_bottom_text->Caption(), Caption(u"lb_plan_entry_null"));
   EXPECT_FALSE(ops::Control(window->FindComponent(u"bts_plan_data_recview"))->Enabled());
   Grab("plan-empty-day");
+}
+
+TEST_F(PanelFixture, ATextTooWideForItsPanelEndsWithAnEllipsis) {
+  const std::u16string desc(100, u'W');
+  Exec(u"UPDATE hv_plan_hist SET hv_plan_hist_desc = '" + desc + u"' WHERE hv_plan_hist_id = " +
+       platform::IntToStr(Dentist));
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  dve::TDVETable& page = *dm->tbhv_plan_Dpage;
+  page.Last();
+  const std::u16string text1 = page.FieldByName(u"hv_plan_DPage_text1")->AsString();
+  ASSERT_GE(text1.size(), 4u) << Utf8(text1);
+  EXPECT_EQ(text1.substr(text1.size() - 4), u" ...");
+  vcl::TBitmap measure;
+  measure.Canvas().Font.Assign(panel->gr_plan_DPage->Font());
+  EXPECT_LE(
+      measure.Canvas().TextWidth(text1.substr(0, text1.size() - 4)),
+      panel->gr_plan_DPage->Width() - 175 - vcl::SystemScrollBarWidth() - measure.Canvas().TextWidth(u"2/2") - 20);
+  page.First();
+  EXPECT_EQ(page.FieldByName(u"hv_plan_DPage_text1")->AsString().find(u" ..."), std::u16string::npos);
 }
 
 struct SmallWindow : PanelFixture {
