@@ -203,6 +203,8 @@ void TPlanPanel::pc_planChange(TObject*) {
     SetEnabled(u"bts_plan_data_recmod", entries);
     SetEnabled(u"bts_plan_data_recdel", entries);
     SetEnabled(u"bts_plan_data_recview", entries);
+    // Then by the selected row's module.
+    if (entries) RecordTiles();
     SetEnabled(u"bts_plan_set_today_tile", false);
     pn_plan_head->SetCaption(head + u" " + FWindow.proc_global_daycaption(date) + u" " +
                              FWindow.proc_global_datecaption(date));

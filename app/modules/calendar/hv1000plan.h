@@ -13,9 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "app/modules/calendar/PlanDetours.h"
 #include "app/modules/calendar/PlanLayout.h"
 #include "app/modules/calendar/PlanState.h"
 #include "app/modules/calendar/hv9600.h"
+#include "app/shell/ModulePanel.h"
 #include "app/system/MainWindowServices.h"
 #include "platform/dbctrls/DBCtrlGrid.h"
 #include "platform/dbctrls/DBCtrls.h"
@@ -35,13 +37,23 @@ class TPlanGrid : public vcl::TStringGrid {
   platform::TRect CellBounds(int32_t col, int32_t row) const;
 };
 
-class TPlanPanel {
+class TPlanPanel : public IModulePanel {
  public:
   // Makes pn_plan in parent with its components owned by the window.
   TPlanPanel(TMainWindowServices& fm1000, vcl::TWinControl& parent, Tdm9600& dm);
   TPlanPanel(const TPlanPanel&) = delete;
   TPlanPanel& operator=(const TPlanPanel&) = delete;
-  ~TPlanPanel();
+  ~TPlanPanel() override;
+
+  // ---- The frame's passes (hv1000plan_install.cpp) ----
+  // The calendar step of the window's re-layout: the grids' fonts by the
+  // window's size, the bar's controls, the page rebuilt unless closing.
+  void Relayout(int32_t W, int32_t H) override;
+  // The grid and the day page drawn anew, the hover forgotten.
+  void MainActivated() override;
+  void ThemeChanged() override;
+  // The day page's row moves by one for a wheel turn.
+  void WheelGrids(bool towardsUser) override;
 
   TPlanState State;
 
@@ -91,6 +103,24 @@ class TPlanPanel {
   // Each call of the cell painter: the cell, the state word and whether it
   // was a direct call outside a paint (for tests; unset records nothing).
   std::function<void(int32_t col, int32_t row, const std::u16string& word, bool direct)> OnCellPainted;
+
+  // ---- Detours into other modules (hv1000plan_install.cpp) ----
+  // The modules' targets by category; without one (or without its
+  // command) a row's tile stays off and its double click does nothing.
+  TPlanTargets Targets;
+  enum class TPlanCommand { View, Modify, Delete, Copy };
+  // Leaves the calendar for the entry's module, runs the command on the
+  // linked record there (none when the list lacks it) and comes back to the
+  // day page on the same date and entry; a slider that does not arrive
+  // within DetourWaitMs ends the trip on the saved date.
+  void ModuleDetour(const TPlanDpageRow& entry, TPlanCommand kind);
+  // Whether the slider shows the start screen (atStart) or a module page;
+  // unset: by the window's slider page.
+  std::function<bool(bool atStart)> SliderArrived;
+  uint32_t DetourWaitMs = kPlanDetourWaitMs;
+  // The day page of the calendar row's date on that row, then the command
+  // (skipped when the row is not listed there).
+  void OpenHistEntry(int32_t histId, const std::function<void()>& command);
 
   // ---- Record commands ----
   void lb_plan_data_recnewClick(TObject* sender);
@@ -143,6 +173,12 @@ class TPlanPanel {
   void AppointmentCommand(const char16_t* formName, const char16_t* action);
   void MakeComponents(vcl::TWinControl& parent);
   int32_t HoverBase() const;
+  const TPlanTarget* TargetOf(const TPlanDpageRow& entry) const;
+  // The slide to the start screen (tile empty) or into a module, waited
+  // for; false at the limit.
+  bool SlideTo(const std::u16string& tile);
+  // The record tiles by the day page's current row.
+  void RecordTiles();
   int32_t PointerRow(int32_t row) const;
   // The cell painted now under the word (the draw state empty).
   void PaintCellNow(int32_t col, int32_t row, const std::u16string& word);
@@ -170,5 +206,12 @@ class TPlanPanel {
   int32_t FCurrentRow = 0;
   bool FDirectPaint = false;
 };
+
+// Makes the calendar panel on the main window's apps page (its own client
+// when it has none), registers it with the frame under "pn_plan" when the
+// window is the frame, fills the base's calendar slots and the detour
+// registry's "plan" and "plan_hist" entries; the panel lives as long as
+// the window.
+TPlanPanel& InstallPlanPanel(TMainWindowServices& fm1000, Tdm9600& dm);
 
 }  // namespace dovra

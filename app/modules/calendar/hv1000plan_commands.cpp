@@ -79,8 +79,15 @@ void TPlanPanel::AppointmentCommand(const char16_t* formName, const char16_t* ac
   const TPlanDpageRow* entry = CurrentEntry();
   if (!entry) return;
   // Entries of the people, documents and to-do modules go through their
-  // own panels, which are not built yet.
-  if ((*entry)[4] != u"A") return;
+  // own panels.
+  if ((*entry)[4] != u"A") {
+    const TPlanDpageRow row = *entry;
+    const std::u16string_view f = formName;
+    ModuleDetour(row, f == u"fm1620"   ? TPlanCommand::Modify
+                      : f == u"fm1650" ? TPlanCommand::Delete
+                                       : TPlanCommand::Copy);
+    return;
+  }
   const std::u16string histId = (*entry)[9];
   const std::u16string layout = State.vgs_plan_layout;
   dve::TDVETable& hist = *FData.tbhv_plan_hist;
@@ -91,6 +98,22 @@ void TPlanPanel::AppointmentCommand(const char16_t* formName, const char16_t* ac
     if (action) vgs_action = action;
   });
   AfterRecordForm(layout, histId);
+}
+
+void TPlanPanel::RecordTiles() {
+  const TPlanDpageRow* entry = CurrentEntry();
+  if (!entry) return;
+  const bool appointment = (*entry)[4] == u"A";
+  const TPlanTarget* target = appointment ? nullptr : TargetOf(*entry);
+  const bool owner = (*entry)[4] == u"P" && (*entry)[5] == u"-99" && (*entry)[6] == u"-99";
+  auto on = [&](const TMainWindowServices::TNotifySlot TPlanTarget::*command) {
+    return appointment || (target && static_cast<bool>(target->*command));
+  };
+  SetEnabled(u"bts_plan_data_recview", on(&TPlanTarget::View));
+  SetEnabled(u"bts_plan_data_recnew", !owner);
+  SetEnabled(u"bts_plan_data_reccopy", on(&TPlanTarget::Copy));
+  SetEnabled(u"bts_plan_data_recmod", on(&TPlanTarget::Modify));
+  SetEnabled(u"bts_plan_data_recdel", on(&TPlanTarget::Delete));
 }
 
 void TPlanPanel::lb_plan_data_recmodClick(TObject*) {

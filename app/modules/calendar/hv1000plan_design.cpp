@@ -59,7 +59,9 @@ TPlanPanel::TPlanPanel(TMainWindowServices& fm1000, vcl::TWinControl& parent, Td
 }
 
 TPlanPanel::~TPlanPanel() {
-  FData.OnDpageScrolled = nullptr;
+  // The data module may have gone first (the application frees its forms
+  // and modules in the reverse order of their making).
+  if (dm9600 == &FData) FData.OnDpageScrolled = nullptr;
 }
 
 void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {

@@ -163,7 +163,10 @@ void TPlanPanel::gr_plan_dataDblClick(TObject*) {
   if (State.vgs_plan_layout == u"D") {
     // An appointment opens in its view; the other modules' entries wait
     // for their panels.
-    if (const TPlanDpageRow* entry = CurrentEntry(); entry && (*entry)[4] == u"A") {
+    if (const TPlanDpageRow* entry = CurrentEntry(); entry && (*entry)[4] != u"A") {
+      const TPlanDpageRow row = *entry;
+      ModuleDetour(row, TPlanCommand::View);
+    } else if (entry) {
       int32_t id = -1;
       if (platform::TryStrToInt((*entry)[9], id)) {
         dve::TDVETable& hist = *FData.tbhv_plan_hist;
@@ -254,6 +257,8 @@ void TPlanPanel::tbhv_plan_DpageAfterScroll(TObject*) {
       }
     }
   }
+  // The record tiles follow the selected row.
+  if (!page.ControlsDisabled()) RecordTiles();
   if (!FWindow.vgb_page_changing && gr_plan_DPage->Visible() && !page.IsEmpty() && !FWindow.vgb_grid_loading &&
       !page.ControlsDisabled())
     gr_plan_DPage->Repaint();
@@ -288,16 +293,6 @@ void TPlanPanel::gr_plan_DPagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index) 
     t3->SetWidth(tw);
     t3->SetLeft(w - tw - 15);
   }
-  // The record tiles follow the row: an appointment has all five; the
-  // owner's birthday View alone; the rows of the people, documents and
-  // to-do modules, whose panels are not built yet, New alone.
-  const std::u16string type = page.FieldByName(u"hv_plan_DPage_hist_type")->AsString();
-  const bool owner = type == u"P" && page.FieldByName(u"hv_plan_DPage_text5")->AsString() != Caption(u"lb_view_peop");
-  const bool appointment = type == u"A";
-  SetEnabled(u"bts_plan_data_recview", appointment || owner);
-  SetEnabled(u"bts_plan_data_recnew", !owner);
-  for (const char16_t* name : {u"bts_plan_data_reccopy", u"bts_plan_data_recmod", u"bts_plan_data_recdel"})
-    SetEnabled(name, appointment);
 }
 
 }  // namespace dovra

@@ -1,0 +1,184 @@
+// The calendar's detours: an entry of another module is handled in that
+// module (a test module for the to-dos) and the day page comes back on the
+// same date and entry; a record the module's list lacks runs nothing; a
+// slider that never arrives ends the trip at its limit. The installed
+// panel opens the owner's profile and the overview's calendar alerts and
+// search hits on their day page.
+#include <gmock/gmock.h>
+
+#include "app/modules/calendar/hv1000plan.h"
+#include "app/modules/calendar/tests/CalendarTesting.h"
+#include "app/overview/Detours.h"
+#include "app/system/ComponentOps.h"
+#include "engine/components/DVEQuery.h"
+#include "platform/rtl/Convert.h"
+
+namespace dovra::testing {
+namespace {
+
+using platform::EncodeDate;
+
+// A page slider that arrives at once (or never), recording the moves.
+struct Slider {
+  explicit Slider(TMainWindowServices& w) {
+    overview::Slides(w).ToStart = [this] {
+      Moves.push_back(u"start");
+      if (Moves.size() <= Arrivals) Page = -1;
+    };
+    overview::Slides(w).OpenTile = [this](const std::u16string& tile) {
+      Moves.push_back(tile);
+      if (Moves.size() <= Arrivals) Page = 0;
+    };
+  }
+  bool Arrived(bool atStart) const { return Page == (atStart ? -1 : 0); }
+  int32_t Page = 0;
+  size_t Arrivals = 100;  // the moves that arrive
+  std::vector<std::u16string> Moves;
+};
+
+struct Detours : PlanPanelFixture {
+  Detours() {
+    for (const char16_t* name : {u"lb_alerts_update_status", u"lb_tempmeteo"})
+      vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
+    panel->SliderArrived = [this](bool atStart) { return slider.Arrived(atStart); };
+    panel->DetourWaitMs = 100;
+    todos.SetDatabaseName("DBBrevane");
+    todos.SetSQLText(
+        u"SELECT TOP 1000000000 hv_plan_hist_link_todo_id AS id FROM hv_plan_hist WHERE hv_plan_hist_catg = 'T'");
+    todos.Open();
+    panel->Targets[u"T"] = {.Tile = u"tile_todo",
+                            .List = [this](TMainWindowServices&) -> platform::TDataSet* { return &todos; },
+                            .Delete =
+                                [this](TObject*) {
+                                  ran.push_back(todos.FieldByName(u"id")->AsInteger());
+                                  status.push_back(ops::Caption(window->FindComponent(u"lb_alerts_update_status")));
+                                }};
+    panel->ShowDate(EncodeDate(2026, 3, 31), 3);
+  }
+  std::u16string Label(const char16_t* name) { return ops::Caption(window->FindComponent(name)); }
+  bool Enabled(const char16_t* name) { return ops::Control(window->FindComponent(name))->Enabled(); }
+  const TPlanDpageRow& Current() { return panel->State.vga_plan_dpage_rows.at(dm->tbhv_plan_Dpage->RecNo()); }
+  Slider slider{*window};
+  dve::TDVEQuery todos{nullptr};
+  std::vector<int32_t> ran;
+  std::vector<std::u16string> status;
+};
+
+TEST_F(Detours, AToDoIsDeletedInItsModuleAndTheDayPageComesBackOnIt) {
+  ASSERT_EQ(Current()[4], u"T");
+  EXPECT_TRUE(Enabled(u"bts_plan_data_recdel"));
+  EXPECT_FALSE(Enabled(u"bts_plan_data_recview"));  // the test module has no View
+  panel->lb_plan_data_recdelClick(nullptr);
+  EXPECT_EQ(ran, std::vector<int32_t>{9});
+  EXPECT_EQ(status, std::vector<std::u16string>{u"no update"});
+  EXPECT_EQ(slider.Moves, (std::vector<std::u16string>{u"start", u"tile_todo", u"start", u"tile_plan"}));
+  EXPECT_EQ(Label(u"lb_alerts_update_status"), u"");
+  EXPECT_EQ(Label(u"lb_tempmeteo"), u"");
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 31));
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"D");
+  EXPECT_EQ(Current()[9], platform::IntToStr(TaxReturn));
+}
+
+TEST_F(Detours, ALinkedRecordTheListLacksRunsNoCommand) {
+  Exec(u"UPDATE hv_plan_hist SET hv_plan_hist_link_todo_id = 77 WHERE hv_plan_hist_id = " +
+       platform::IntToStr(TaxReturn));
+  panel->ShowDate(EncodeDate(2026, 3, 31), 3);
+  todos.Close();
+  Exec(u"UPDATE hv_plan_hist SET hv_plan_hist_link_todo_id = 9 WHERE hv_plan_hist_id = " +
+       platform::IntToStr(TaxReturn));
+  todos.Open();  // the list holds 9, the calendar row says 77
+  panel->lb_plan_data_recdelClick(nullptr);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(slider.Moves.back(), u"tile_plan");  // and back
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 31));
+}
+
+TEST_F(Detours, ASliderThatNeverArrivesEndsTheTripOnTheSavedDate) {
+  slider.Arrivals = 1;  // reaches the start screen, never the module
+  panel->lb_plan_data_recdelClick(nullptr);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(slider.Moves, (std::vector<std::u16string>{u"start", u"tile_todo"}));
+  EXPECT_EQ(Label(u"lb_alerts_update_status"), u"");
+  EXPECT_EQ(Label(u"lb_tempmeteo"), u"");
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 31));
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"D");
+}
+
+TEST_F(Detours, WithoutATargetARowsFourTilesStayOff) {
+  panel->Targets.erase(u"T");
+  panel->ShowDate(EncodeDate(2026, 3, 31), 3);
+  for (const char16_t* name :
+       {u"bts_plan_data_recview", u"bts_plan_data_reccopy", u"bts_plan_data_recmod", u"bts_plan_data_recdel"})
+    EXPECT_FALSE(Enabled(name)) << Utf8(name);
+  EXPECT_TRUE(Enabled(u"bts_plan_data_recnew"));
+  EXPECT_FALSE(Enabled(u"bts_plan_data_report"));  // no report chooser yet
+  panel->gr_plan_dataDblClick(nullptr);
+  EXPECT_TRUE(slider.Moves.empty());
+}
+
+// The panel as the start makes it, on the window.
+struct Installed : CalendarFixture {
+  Installed() {
+    AddFixtureRows();
+    system->tbhv_syst_master->Open();
+    window->SetBounds(0, 0, 1280, 800);
+    for (const char16_t* name : {u"lb_alerts_update_status", u"lb_tempmeteo"})
+      vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
+    panel = &InstallPlanPanel(*window, *dm);
+    panel->SliderArrived = [this](bool atStart) { return slider.Arrived(atStart); };
+    window->proc_search_all_multi_text(1000, 0, window.get());
+    window->proc_search_all_multi_text(1000, 1, window.get());
+    window->proc_plan_Open_Queries(nullptr);
+    window->Show();
+    panel->lb_view_planClick(nullptr);
+  }
+  ~Installed() override { stand_ins.clear(); }
+  vcl::TForm& StandIn(const char16_t* name) {
+    stand_ins.push_back(std::make_unique<vcl::TForm>(nullptr, name));
+    return *stand_ins.back();
+  }
+  const TPlanDpageRow& Current() { return panel->State.vga_plan_dpage_rows.at(dm->tbhv_plan_Dpage->RecNo()); }
+  TPlanPanel* panel = nullptr;
+  Slider slider{*window};
+  std::vector<std::unique_ptr<vcl::TForm>> stand_ins;
+};
+
+TEST_F(Installed, TheOwnersRowOpensTheOwnerProfileAndComesBack) {
+  int profiles = 0;
+  overview::Command(*window, u"bts_over_whoamiClick") = [&](TObject*) { ++profiles; };
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  ASSERT_EQ(Current()[5], u"-99");
+  EXPECT_TRUE(ops::Control(window->FindComponent(u"bts_plan_data_recview"))->Enabled());
+  EXPECT_FALSE(ops::Control(window->FindComponent(u"bts_plan_data_recnew"))->Enabled());
+  dm->tbhv_plan_Dpage->Next();  // Dentist: all five
+  for (const char16_t* name : {u"bts_plan_data_recview", u"bts_plan_data_recnew", u"bts_plan_data_reccopy",
+                               u"bts_plan_data_recmod", u"bts_plan_data_recdel"})
+    EXPECT_TRUE(ops::Control(window->FindComponent(name))->Enabled()) << Utf8(name);
+  dm->tbhv_plan_Dpage->First();
+  panel->gr_plan_dataDblClick(nullptr);
+  EXPECT_EQ(profiles, 1);
+  EXPECT_EQ(slider.Moves, (std::vector<std::u16string>{u"start", u"tile_info", u"start", u"tile_plan"}));
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 5));
+  EXPECT_EQ(Current()[9], platform::IntToStr(Owner));
+}
+
+TEST_F(Installed, AnAlertAndASearchHitOpenTheirAppointmentOnItsDayPage) {
+  StandIn(u"fm1620");
+  StandIn(u"fm1690");
+  std::vector<std::u16string> opened;
+  for (const char16_t* name : {u"fm1620", u"fm1690"})
+    seams.driver.OnModal(name, [&, name](vcl::TForm& f) {
+      opened.push_back(name);
+      EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 5));
+      EXPECT_EQ(Current()[9], platform::IntToStr(Dentist));
+      EXPECT_EQ(dm->tbhv_plan_hist->FieldByName(u"hv_plan_hist_id")->AsInteger(), Dentist);
+      f.SetModalResult(vcl::mrCancel);
+    });
+  EXPECT_TRUE(overview::OpenSource(*window, u"plan", Dentist));
+  EXPECT_TRUE(overview::OpenSource(*window, u"plan_hist", Dentist));
+  EXPECT_EQ(opened, (std::vector<std::u16string>{u"fm1620", u"fm1690"}));
+  EXPECT_EQ(slider.Moves, (std::vector<std::u16string>{u"start", u"tile_plan", u"start", u"tile_plan"}));
+}
+
+}  // namespace
+}  // namespace dovra::testing
