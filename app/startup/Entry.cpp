@@ -1,7 +1,5 @@
 #include "app/startup/Entry.h"
 
-#include <cstdio>
-
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv9600.h"
@@ -20,6 +18,10 @@
 #include "app/shell/hv9910.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
+#include "app/startup/StartSequence.h"
+#include "app/startup/hv9940.h"
+#include "app/startup/hv9941.h"
+#include "app/startup/hv9998.h"
 #include "app/system/ControlKinds.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
@@ -42,11 +44,11 @@ std::vector<TCreationStep> CreationTable() {
       {9, {}},
       {10, {}},
       {12, {}},
-      {14, {}},
-      {16, {}},
+      {14, {Creates<Tfm9941>(u"Tfm9941")}},
+      {16, {Creates<Tfm9940>(u"Tfm9940")}},
       {18, {Creates<Tfm0901>(u"Tfm0901")}},
       {20, {}},
-      {22, {}},
+      {22, {Creates<Tfm9998>(u"Tfm9998")}},
       {24, {}},
       {26, {}},
       {28, {Creates<Tfm9930>(u"Tfm9930")}},
@@ -110,29 +112,24 @@ std::vector<TCreationStep> CreationTable() {
 
 namespace {
 
-constexpr char kNoStartSequence[] = "start sequence not built yet\n";
-
 void SetBars(Tfm0000& splash, int32_t value) {
   splash.pg_0001->SetPosition(value);
   splash.pg_new->SetPosition(value / 2);
   splash.pg_new->Repaint();
 }
 
-// The start timer fires once the loop runs; until the start sequence
-// exists it takes the sequence's failure path.
+// The start timer fires once the loop runs: its handler is the start
+// sequence's (without it the window closes).
 void StartTimer(TMainWindowServices& w) {
   auto* timer = dynamic_cast<vcl::TTimer*>(w.FindComponent(u"tm1000_01"));
   if (!timer) timer = vcl::Make<vcl::TTimer>(u"tm1000_01", &w, {.Interval = 1, .Enabled = false});
-  timer->OnTimer = [&w, timer](platform::TObject* sender) {
-    timer->SetEnabled(false);
-    if (w.tm1000_01Timer) {
-      w.tm1000_01Timer(sender);
-      return;
-    }
-    std::fputs(kNoStartSequence, stderr);
-    w.vgb_texts_active = false;
-    w.Close();
-  };
+  if (!w.tm1000_01Timer) {
+    timer->OnTimer = [&w, timer](platform::TObject*) {
+      timer->SetEnabled(false);
+      w.vgb_texts_active = false;
+      w.Close();
+    };
+  }
   timer->SetEnabled(true);
 }
 
@@ -146,6 +143,11 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     TMainWindowServices* main = options.MakeMainForm ? options.MakeMainForm(app) : app.CreateForm<Tfm1000>();
     InstallStartupRoutines(*main);
     overview::InstallOverview(*main);
+    if (options.StartSequence) {
+      InstallStartSequence(*main);
+      StartUp(*main).Arguments = options.Arguments;
+      InstallStopSignals(*main);
+    }
     Tfm0000* splash = app.CreateForm<Tfm0000>();
     if (options.MakeOverlay) options.MakeOverlay(app);
     splash->Show();
@@ -170,8 +172,10 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     app.FreeForms();
     return 1;
   }
+  const int status =
+      options.StartSequence ? StartUp(*dynamic_cast<TMainWindowServices*>(app.MainForm())).ExitStatus : 0;
   app.FreeForms();
-  return 0;
+  return status;
 }
 
 namespace {

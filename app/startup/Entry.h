@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -48,11 +49,16 @@ struct TEntryOptions {
   std::function<void()> OnLoop;
   // Off: the entry ends where the loop would start (the benchmark).
   bool RunLoop = true;
+  // The program's arguments after its name.
+  std::vector<std::u16string> Arguments;
+  // Off: the start timer only closes the window (the entry's own tests).
+  bool StartSequence = true;
 };
 
 // Runs the program's entry and its loop on the application; returns the
-// exit status: 0 once the loop ends, 1 when making a form failed (shown
-// through the application's exception dialog, every form freed).
+// exit status: the run's once the loop ends (0 when the user ended it, 1
+// after a stop with a warning), 1 when making a form failed (shown through
+// the application's exception dialog, every form freed).
 int RunEntry(platform::vcl::TApplication& app, TEntryOptions options = {});
 
 // The pack's bars and panels as the services know control kinds (once).

@@ -255,7 +255,7 @@ void Tfm0000::FirstShow(TMainWindowServices& w) {
   w.vgi_menu_selected = 10001;
   w.vgb_closing = false;
   w.vgb_started = false;
-  w.vgb_db_opened = false;
+  w.vgb_db_texts = false;
   w.vgb_page_change_allowed = false;
   w.vgb_meteo_ok = false;
   w.vgb_start_rebuild = false;

@@ -28,12 +28,14 @@ inline constexpr TStartMessageText kStartMessages[] = {
      kStopEnding},
     {u"M100093",
      u"The %0 picture file \"%1\" can not be opened: %2. It has not been changed; %0 goes on without pictures.", u""},
+    {u"M100094", u"%0 could not start: %1.", kStopEnding},
     {u"M100095",
      u"The new %0 master DataBase \"%1\" can not be used: %2. Your database has not been changed. Please re-install "
      u"via the %0 website.",
      kStopEnding},
     {u"M100096", u"The data of Brevane could not be copied: %1. Nothing has been changed.", kStopEnding},
     {u"M100097", u"%0 is already running.", kStopEndingThis},
+    {u"M100098", u"%0 could not close its data properly: %1. What was saved before is kept.", kStopEnding},
     {u"M100099",
      u"The %0 - DataBase version (%1) does not match the %0 - Program version (%2) ! Please check or re-install via "
      u"the %0 website.",

@@ -1,5 +1,6 @@
 #include "app/startup/hv9940.h"
 
+#include "app/startup/hv9941.h"
 #include "app/system/MainWindowServices.h"
 #include "data/StartTexts.h"
 
@@ -11,6 +12,9 @@ constexpr vcl::TColor kWhite = 0xFFFFFF;
 
 Tfm9940::Tfm9940(platform::TComponent* owner, Tfm9941* overlay) : TForm(owner, u"fm9940"), FOverlay(overlay) {
   using vcl::Make;
+  // Made by the entry after the overlay, it finds it among the forms.
+  for (int32_t i = 0; !FOverlay && i < vcl::Screen().FormCount(); ++i)
+    FOverlay = dynamic_cast<Tfm9941*>(vcl::Screen().Forms(i));
   Apply({.ClientWidth = 323,
          .ClientHeight = 65,
          .BorderStyle = vcl::bsNone,

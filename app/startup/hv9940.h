@@ -77,6 +77,19 @@ class Tfm9940 : public vcl::TForm {
   void Proc_Index_Create_Modify();
   const TUpgradeRefusal& Refusal() const { return FRefusal; }
 
+  // ---- Data migrations (hv9940_migrate.cpp) ----
+  // At every start: the storage places and the look-ups of borrowers,
+  // document types and institutions, each once its table is empty; then
+  // the 2014 group (one transaction with its flag) and the 2016 flags.
+  void RunMigrations();
+  void Proc_Update_Dovra_2009();
+  void Proc_Update_Dovra_2010SP1();
+  void DocsPass_Check();
+  void PostWine_2014_Update();
+  void Todo_2014_Update_Plan();
+  void Plan_2014_Update_Whoami();
+  void Plan_2014_Update_Alerts();
+
   // ---- Built-in texts (hv9940.cpp) ----
   std::u16string SearchTexts(const std::u16string& vps_lang, const std::u16string& vps_type, int32_t vpi_leng);
 

@@ -55,6 +55,20 @@ using platform::vcl::TMsgDlgType;
 
 // The bounds of one download: the body's cap and the whole request's
 // deadline (the 5000 ms rule on the time to open is separate).
+// What a maintenance job of the shutdown came to: done, or why not.
+struct TMaintenanceOutcome {
+  bool Done = false;
+  std::u16string Reason;
+};
+// The maintenance jobs the shutdown runs when due (the maintenance form's).
+class IMaintenanceJobs {
+ public:
+  virtual ~IMaintenanceJobs() = default;
+  virtual TMaintenanceOutcome Backup(int32_t slot) = 0;
+  virtual TMaintenanceOutcome Compact() = 0;
+  virtual TMaintenanceOutcome CleanRefs() = 0;
+};
+
 struct TDownloadLimits {
   uint64_t MaxBytes = platform::net::kDefaultMaxReplyBytes;
   uint32_t TotalTimeoutMs = platform::net::kDefaultTotalTimeoutMs;
@@ -152,8 +166,7 @@ class TMainWindowServices : public platform::vcl::TForm {
   std::vector<TMonitorMark> vga_monitors;
   int32_t vgi_color_scheme = 0;
   bool vgb_closing = false;
-  bool vgb_db_texts = false;
-  bool vgb_db_opened = false;
+  bool vgb_db_texts = false;  // the database's texts can be used (set by the start, cleared by the splash)
   bool vgb_page_change_allowed = false;
   bool vgb_meteo_ok = false;
   bool vgb_start_rebuild = false;
@@ -386,6 +399,51 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot pc_planChange;
   TNotifySlot Load_Over_Data_Grid_Info;
   TNotifySlot Medc_Fill_Usage_Table;
+
+  // ---- The start sequence's and the shutdown's (filled by the start-up library) ----
+  // The lock command; the owner's names and picture on the start screen.
+  TNotifySlot mm_file_passwordClick;
+  TNotifySlot TopNames;
+  // The start's state that later modules read.
+  bool vgb_db_replaced = false;  // the database was restored or emptied in this run
+  bool vgb_first_use = false;    // the first use's language choice was confirmed in this run
+  platform::TDateTime vgd_year_start = 0;
+  int32_t vgi_menu_command = 0;
+  // The e-book and media-file imports' source texts and four state flags;
+  // the last web-information check; the browser's address and tabs.
+  std::u16string vgs_import_ebook_source = u"Import";
+  std::u16string vgs_import_media_source = u"Import";
+  std::array<bool, 4> vga_import_flags{};
+  platform::TDateTime vgd_webinfo_check = 0;
+  std::u16string vgs_browser_address;
+  struct TBrowserTab {
+    std::u16string Address, Title, Locked = u"F", Pinned = u"F";
+  };
+  std::vector<TBrowserTab> vga_browser_tabs;
+  // The maintenance form's jobs (unset: none runs and no date moves).
+  IMaintenanceJobs* MaintenanceJobs = nullptr;
+  // ---- Neighbours of the start and the shutdown (unset: skipped) ----
+  // The start screen: shown ("0" without the weather, "1", "2"), laid out
+  // ("all"), its pages prepared, back to the start page; two tiles' actions.
+  std::function<void(const std::u16string& vps_mode)> StartMetroMenu;
+  std::function<void(const std::u16string& vps_type)> CalcMetroGlobalMenu;
+  TNotifySlot Prepare_APS_Global;
+  TNotifySlot imt_apps_page_backClick;
+  TNotifySlot tile_infoClick;
+  TNotifySlot tile_messClick;
+  // Later modules' parts of the start and the shutdown.
+  TNotifySlot proc_book_label_show;
+  TNotifySlot GlobalDovraSearchClear;
+  TNotifySlot owner_empty_to_true;
+  TNotifySlot Initalize_Imag_and_Check_Imag_new;
+  TNotifySlot Update_Text_Alert_Plan;
+  TNotifySlot tm_infomessTimer;
+  TNotifySlot tm_disc_playTimer;
+  TNotifySlot tb_inet_stopClick;
+  std::function<void(const std::u16string& vps_type, int32_t vpi_level)> CleanupMemory;
+  // The cloud: started and logged in; updated, synchronised and logged out.
+  TNotifySlot BAAS_Start_and_Login;
+  TNotifySlot BAAS_Update_and_LogOut;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and

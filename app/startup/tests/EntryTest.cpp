@@ -1,9 +1,6 @@
 // The program's entry over the classes built so far: the order of
-// creation, the splash as the only window, the bars after each step, the
-// start timer's path while the start sequence is not built, a class that
-// fails while it is made, and the program itself started headless.
-#include <chrono>
-
+// creation, the splash as the only window, the bars after each step, a
+// class that fails while it is made.
 #include "app/modules/bank/hv9500.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Splash.h"
@@ -21,6 +18,7 @@ class EntryTest : public ::testing::Test {
   // The table with every class's making recorded.
   TEntryOptions Recording() {
     TEntryOptions options;
+    options.StartSequence = false;
     options.MakeMainForm = [this](vcl::TApplication& app) {
       made.push_back("main");
       splashBeforeMain = fm0000 != nullptr;
@@ -83,16 +81,13 @@ TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
     }
     EXPECT_EQ(vcl::Application()->MainForm()->Name(), u"fm1000");
   };
-  ::testing::internal::CaptureStderr();
   const int status = RunEntry(*vcl::Application(), std::move(options));
-  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(atLoop);
-  EXPECT_NE(err.find("start sequence not built yet"), std::string::npos) << err;
   EXPECT_FALSE(splashBeforeMain);
-  EXPECT_EQ(made, (std::vector<std::string>{"main", "Tfm0901", "Tfm9930", "Tdm9500", "Tdm9300", "Tdm9800", "Tfm9910",
-                                            "Tdm9000", "Tdm9700", "Tdm9100", "Tdm9200", "Tfm1005", "Tdm9600", "Tdm9010",
-                                            "Tdm9400", "Tfm1090"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"main", "Tfm9941", "Tfm9940", "Tfm0901", "Tfm9998", "Tfm9930", "Tdm9500",
+                                            "Tdm9300", "Tdm9800", "Tfm9910", "Tdm9000", "Tdm9700", "Tdm9100", "Tdm9200",
+                                            "Tfm1005", "Tdm9600", "Tdm9010", "Tdm9400", "Tfm1090"}));
   EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
   // The bars: the visible one at half the hidden one, by whole halves.
   ASSERT_FALSE(bars.empty());
@@ -131,21 +126,6 @@ TEST_F(EntryTest, AClassFailingWhileMadeEndsTheEntryWithTheErrorShown) {
   EXPECT_EQ(vcl::Screen().FormCount(), 0);
   EXPECT_EQ(dm9500, nullptr);
   EXPECT_EQ(fm0000, nullptr);
-}
-
-TEST(Program, StartedHeadlessWithAnEmptyDataHomeItShowsTheSplashAndEnds) {
-  ScratchFolder home;
-  const auto started = std::chrono::steady_clock::now();
-  const ToolRun run =
-      RunTool(DOVRA_PROGRAM, {},
-              "HOME=" + ShellQuote(home.Path().string()) + " XDG_DATA_HOME=" + ShellQuote(home.File("data")) +
-                  " XDG_CONFIG_HOME=" + ShellQuote(home.File("config")) + " QT_QPA_PLATFORM=offscreen");
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Err.find("start sequence not built yet"), std::string::npos) << run.Err;
-  EXPECT_LT(took, std::chrono::seconds(5));
-  // The splash's first show made the data folder.
-  EXPECT_TRUE(std::filesystem::is_directory(home.Path() / "data" / "Dovra"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class SplashTest : public StartupFixture {
 TEST_F(SplashTest, TheFirstShowSetsTheFoldersTheTextsAndTheMainWindow) {
   fs::create_directories(home.Data() / "Dovra");
   for (const char* file : {"dovra.wav", "dovra.ini", "Dovra.adb"}) std::ofstream(home.Data() / "Dovra" / file) << "x";
-  window->vgb_web_isbn = window->vgb_inet_probed = window->vgb_started = window->vgb_db_opened = true;
+  window->vgb_web_isbn = window->vgb_inet_probed = window->vgb_started = window->vgb_db_texts = true;
   Tfm0000& s = ShowSplash();
   const std::string data = home.Data().string() + "/Dovra/";
   EXPECT_EQ(Utf8(window->vgs_datadir), data);
@@ -86,7 +86,7 @@ TEST_F(SplashTest, TheFirstShowSetsTheFoldersTheTextsAndTheMainWindow) {
   EXPECT_EQ(window->Width(), 1190);
   EXPECT_EQ(window->Height(), 670);
   EXPECT_TRUE(window->vgb_web_dovra && window->vgb_web_google && window->vgb_web_weather && window->vgb_web_isbn);
-  EXPECT_FALSE(window->vgb_inet_probed || window->vgb_inet_online || window->vgb_started || window->vgb_db_opened);
+  EXPECT_FALSE(window->vgb_inet_probed || window->vgb_inet_online || window->vgb_started || window->vgb_db_texts);
   EXPECT_EQ(Caption(s.lb_hvco_text), "Data processing ...");
   EXPECT_EQ(window->vgi_color_scheme, 0);
   EXPECT_NE(std::find(window->Calls.begin(), window->Calls.end(), "colour 0"), window->Calls.end());

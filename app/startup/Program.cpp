@@ -1,0 +1,131 @@
+// The program's main, the binding of the start sequence on the main window
+// and the stop signals.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include "app/startup/Entry.h"
+#include "app/startup/StartSequence.h"
+#include "app/system/ComponentOps.h"
+#include "app/system/MainWindowServices.h"
+#include "engine/foundation/DVEEngine.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+
+namespace {
+
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  if (gStopPipe[1] >= 0) (void)!::write(gStopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// A timer of the window, made when the design has none; its handler reads
+// the slot when it fires (slots are filled after the window is made).
+void EnsureTimer(TMainWindowServices& w, const char16_t* name, uint32_t interval, bool enabled,
+                 std::function<void()> handler) {
+  auto* t = dynamic_cast<vcl::TTimer*>(w.FindComponent(name));
+  if (!t) t = vcl::Make<vcl::TTimer>(name, &w, {.Interval = interval, .Enabled = enabled});
+  t->OnTimer = [handler = std::move(handler)](platform::TObject*) { handler(); };
+}
+
+// The owner's names on the start screen: hidden until the profile says
+// them.
+void ShowTopNames(TMainWindowServices& w) {
+  for (const char16_t* name : {u"asp_im_names_01", u"lb_names_01_first", u"lb_names_01_last", u"im_names_01"})
+    ops::SetVisible(w.FindComponent(name), false);
+}
+
+}  // namespace
+
+void InstallStartSequence(TMainWindowServices& w) {
+  TMainWindowServices* p = &w;
+  StartUp(w);
+  // FormCreate's work: the dark grey of the theme, the status mode, the
+  // window's font.
+  w.vgc_dark = 0x646464;
+  w.vgs_status_mode = u"UP";
+  w.Proc_SetFonts(u"1000", &w);
+  EnsureTimer(w, u"tm1000_01", 1, false, [p] { tm1000_01Timer(*p); });
+  EnsureTimer(w, u"tm_daycheck", 1000, true, [p] {
+    if (p->tm_daycheckTimer) p->tm_daycheckTimer(p);
+  });
+  EnsureTimer(w, u"tm_infomess", 60000, false, [p] {
+    if (p->tm_infomessTimer) p->tm_infomessTimer(p);
+  });
+  EnsureTimer(w, u"tm_marketing", 30000, false, [p] {
+    if (auto* t = dynamic_cast<vcl::TTimer*>(p->FindComponent(u"tm_marketing"))) t->SetEnabled(false);
+  });
+  EnsureTimer(w, u"tm_plan", 60000, false, [p] {
+    if (p->tm_planTimer) p->tm_planTimer(p);
+  });
+  EnsureTimer(w, u"tm_disc_play", 100, false, [p] {
+    if (p->tm_disc_playTimer) p->tm_disc_playTimer(p);
+  });
+  EnsureTimer(w, u"tm_realtime", 777, false, [p] {
+    if (p->tm_realtimeTimer) p->tm_realtimeTimer(p);
+  });
+  w.tm1000_01Timer = [p](platform::TObject*) { tm1000_01Timer(*p); };
+  w.mm_file_exitClick = [p](platform::TObject*) { mm_file_exitClick(*p); };
+  w.mm_file_passwordClick = [p](platform::TObject*) { mm_file_passwordClick(*p); };
+  if (!w.TopNames) w.TopNames = [p](platform::TObject*) { ShowTopNames(*p); };
+  w.OnCloseQuery = [p](platform::TObject*, bool& canClose) { FormCloseQuery(*p, canClose); };
+  w.OnShow = [p, before = w.OnShow](platform::TObject* s) {
+    if (before) before(s);
+    FormShow(*p);
+  };
+  w.OnActivate = [p, before = w.OnActivate](platform::TObject* s) {
+    if (before) before(s);
+    FormActivate(*p);
+  };
+}
+
+void InstallStopSignals(TMainWindowServices& w) {
+  if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  TMainWindowServices* p = &w;
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [p] {
+    char buffer[64];
+    while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    vcl::Guarded([p] {
+      // A modal form of the start (password, chooser) ends as cancelled.
+      for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
+        if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal()) f->SetModalResult(vcl::mrCancel);
+      mm_file_exitClick(*p);
+    });
+  });
+}
+
+int DovraMain(int argc, char** argv) {
+  // Only the exact arguments after the program's name are kept, before the
+  // toolkit takes its own out.
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToUtf16(argv[i]));
+  dve::TDVEEngineScope engine;
+  vcl::TApplication app(argc, argv);
+  TEntryOptions options;
+  options.Arguments = std::move(arguments);
+  return RunEntry(app, std::move(options));
+}
+
+}  // namespace dovra

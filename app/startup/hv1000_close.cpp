@@ -1,0 +1,293 @@
+#include "app/shell/hv1090.h"
+#include "app/startup/OpenDatabases.h"
+#include "app/startup/StartMessages.h"
+#include "app/startup/StartSequence.h"
+#include "app/startup/Tables.h"
+#include "app/startup/hv9998.h"
+#include "app/system/ComponentOps.h"
+#include "app/system/MainWindowServices.h"
+#include "app/system/hv9000.h"
+#include "container/ContainerFileSystem.h"
+#include "engine/components/DVEDatabase.h"
+#include "platform/os/Clock.h"
+#include "platform/pack/SmoothPanel.h"
+#include "platform/rtl/Convert.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+using platform::TDateTime;
+
+namespace {
+
+constexpr vcl::TColor kMenuHighlight = 15590880;
+constexpr vcl::TColor kReadyGreen = 32768;
+
+// The main window's timers, and those of other forms by (form, timer).
+constexpr const char16_t* kWindowTimers[] = {u"tm1000_01",
+                                             u"tm_daycheck",
+                                             u"tm_plan",
+                                             u"tm_marketing",
+                                             u"tm_infomess",
+                                             u"tm_inet_check",
+                                             u"film_medplay_timer1",
+                                             u"disc_medplay_timer1",
+                                             u"film_medplay_timer2",
+                                             u"tm_pub",
+                                             u"tm_disc_play",
+                                             u"tm_play",
+                                             u"tm_play_walk",
+                                             u"tm_meteo",
+                                             u"tm_imag_slideshow",
+                                             u"tm_imag_1000_slide",
+                                             u"tm_menu_slide",
+                                             u"disc_medplay_timer2",
+                                             u"tm_realtime"};
+constexpr std::pair<const char16_t*, const char16_t*> kFormTimers[] = {
+    {u"fm1090", u"tm_today"},    {u"fm9920", u"tm_realtime"},
+    {u"fm2100", u"Timer1"},      {u"fm2100", u"Timer2"},
+    {u"fm1098", u"Timer1"},      {u"fm1097", u"Timer1"},
+    {u"fm1005", u"tm_realtime"}, {u"fm1966", u"tm_imag_1966_slide"},
+    {u"fm1968", u"tm_slide"}};
+
+// A form alive of that name, not listed when missing (most come later).
+vcl::TForm* LiveForm(std::u16string_view name) {
+  for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
+    if (vcl::TForm* f = vcl::Screen().Forms(i); f->Name() == name) return f;
+  return nullptr;
+}
+
+void StopTimer(platform::TComponent* owner, std::u16string_view name) {
+  if (auto* t = owner ? dynamic_cast<vcl::TTimer*>(owner->FindComponent(name)) : nullptr) t->SetEnabled(false);
+}
+
+std::u16string WithOneFullStop(std::u16string text) {
+  std::erase(text, u'.');
+  return text + u".";
+}
+
+dve::TDVETable& Master() {
+  dve::TDVETable& t = *dm9000->tbhv_syst_master;
+  if (!t.Active()) t.Open();
+  t.First();
+  return t;
+}
+
+// Step 11 of the shutdown, up to the closing: what the run leaves behind.
+void StoreLeftovers(TMainWindowServices& w) {
+  // 2. The totals emptied.
+  dve::TDVETable& totals = *dm9000->tbhv_syst_totals;
+  if (!totals.Active()) totals.Open();
+  for (totals.First(); !totals.Eof(); totals.Next()) {
+    totals.Edit();
+    totals.FieldByName(u"hv_syst_totals_text1")->SetAsWideString(u"");
+    totals.FieldByName(u"hv_syst_totals_text2")->SetAsWideString(u"");
+    totals.FieldByName(u"hv_syst_totals_group")->SetAsWideString(u"");
+    totals.FieldByName(u"hv_syst_totals_numb1")->SetAsInteger(0);
+    totals.Post();
+  }
+  totals.First();
+  // 3. The messages but the kept kinds; 4. the search hits.
+  dm9000->quhv_delete_from_mess->ExecSQL();
+  dve::TDVETable& mess = *dm9000->tbhv_syst_mess;
+  if (mess.Active()) mess.Refresh();
+  if (mess.Active() && mess.RecordCount() > 0)
+    ops::SetCaption(w.Named(u"lb_total_dovrafirst"), platform::IntToStr(mess.RecordCount()));
+  dm9000->quhv_delete_from_globsearch->ExecSQL();
+  // 5. The browser stopped unless the status shows ready.
+  auto* stat = dynamic_cast<vcl::TControl*>(w.Named(u"pn_bott_stat"));
+  if (!(stat && stat->Color() == kReadyGreen) && w.tb_inet_stopClick) w.tb_inet_stopClick(&w);
+  // 6.
+  w.update_menu_totals(u"all");
+  w.Repaint();
+  // 7. The background program's reminder files.
+  if (w.vgb_texts_active && w.background_export_details) {
+    w.background_export_details(u"plan", u"", u"yes");
+    w.background_export_details(u"medc", u"", u"yes");
+    w.background_export_details(u"strt", w.CurrentLanguage(), u"no");
+  }
+  // 8.
+  w.proc_status(1, u"R");
+  if (w.CleanupMemory) w.CleanupMemory(u"all", 0);
+  // 9. The closing time, unless the database was replaced in this run.
+  if (!w.vgb_db_replaced) {
+    dve::TDVETable& m = Master();
+    m.Edit();
+    m.FieldByName(u"hv_syst_master_logged_in_now")->SetAsDateTime(platform::Now());
+    m.Post();
+  }
+  // 10. The due maintenance.
+  w.proc_status(1, u"R");
+  proc_Global_DataBaseCheck(w);
+}
+
+void CloseData(TMainWindowServices& w) {
+  for (auto* step : {&proc_Global_Close_Tables, &proc_Global_Close_Dovra_DB}) {
+    try {
+      w.proc_status(1, u"R");
+      step(w);
+    } catch (const std::exception&) {
+      // What is left open closes with the program; the journal rolls back
+      // what was not committed.
+    }
+  }
+  ReleaseDataFolder();
+}
+
+}  // namespace
+
+void mm_file_exitClick(TMainWindowServices& w) {
+  // Asked while the start runs: the start closes at its end.
+  if (TStartUpState& state = StartUp(w); state.Starting) {
+    state.CloseAsked = true;
+    return;
+  }
+  w.proc_status(1, u"R");
+  ops::Repaint(w.Named(u"bts_exit"));
+  if (auto* panel = dynamic_cast<platform::pack::TSmoothPanel*>(w.Named(u"asp_10002b"));
+      panel && panel->Fill().Color() == kMenuHighlight && w.Manage_Menu_1000)
+    w.Manage_Menu_1000(10002, u"click");
+  w.vgb_closing = true;
+  w.Close();
+}
+
+void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
+  TStartUpState& state = StartUp(w);
+  canClose = state.Closed;
+  // A close asked while the start runs waits for its end; one asked
+  // during the shutdown is the same shutdown.
+  if (state.Closed || state.ShuttingDown) return;
+  state.ShuttingDown = true;
+  // 2.
+  w.proc_status(1, u"R");
+  w.show_metro_hint(u"busy", ops::Caption(w.Named(u"lb_loaddata")));
+  // 3. The timers.
+  for (const char16_t* name : kWindowTimers) StopTimer(&w, name);
+  for (const auto& [form, timer] : kFormTimers) StopTimer(LiveForm(form), timer);
+  // 4.
+  for (const char16_t* name : {u"bts_metro_top_min", u"bts_metro_top_close"}) {
+    ops::SetVisible(w.Named(name), false);
+    ops::Repaint(w.Named(name));
+  }
+  // 5. Back to the start page.
+  if (ops::Visible(w.Named(u"apn_global")) && w.GlobalSliderPage() == 0 && w.imt_apps_page_backClick)
+    w.imt_apps_page_backClick(&w);
+  // 6.
+  if (w.Visible()) {
+    ops::Repaint(w.Named(u"tile_exit"));
+    platform::Sleep(200);
+    w.show_metro_hint(u"busy", ops::Caption(w.Named(u"lb_loaddata")));
+  }
+  // 7. The shutdown screen's texts.
+  auto* screen = dynamic_cast<Tfm9998*>(LiveForm(u"fm9998"));
+  if (w.vgb_db_texts && screen) {
+    w.proc_search_all_multi_text(9998, 0, screen);
+    screen->lb_bye->SetCaption(WithOneFullStop(screen->lb_bye->Caption()));
+    screen->lb_pleasewait->SetCaption(WithOneFullStop(screen->lb_pleasewait->Caption()));
+  }
+  // 8. The cloud.
+  if (vcl::TForm* cloud = LiveForm(u"fm7000")) StopTimer(cloud, u"tm_dovracloud");
+  if (w.BAAS_Update_and_LogOut) w.BAAS_Update_and_LogOut(&w);
+  // 9. The shutdown screen instead of the window.
+  w.Hide();
+  if (screen) {
+    w.SetDovraMetroFormPos(screen);
+    screen->Show();
+    screen->Repaint();
+  }
+  w.vgb_hint_hold = false;
+  w.show_metro_hint(u"", u"");
+  // 10.
+  const uint32_t started = platform::GetTickCount();
+  // 11. What the run leaves, the maintenance, the closing.
+  if (w.vgb_started) {
+    w.vgb_started = false;
+    StopTimer(&w, u"tm_meteo");
+    // A start stopped before its log-in times were stored leaves them and
+    // runs no maintenance: the next start counts from the last real run.
+    if (state.LoggedIn) {
+      try {
+        StoreLeftovers(w);
+      } catch (const std::exception& e) {
+        state.ExitStatus = 1;
+        try {
+          w.Hvco_Click(StartMessage(u"M100098", {ErrorReason(e)}, w.vgs_progname), vcl::mtWarning, vcl::mbOK, 99998);
+        } catch (const std::exception&) {
+          // Without a message window the shutdown goes on.
+        }
+      }
+    }
+    CloseData(w);
+  } else if (dm9000 && dm9000->DovraDataBase->Connected()) {
+    CloseData(w);
+  } else {
+    ReleaseDataFolder();
+  }
+  // 12. The picture container, last.
+  w.vgo_cfs.reset();
+  w.vgb_cfs_open = false;
+  // 13. The screen stays up for its least time.
+  while (platform::GetTickCount() - started < kShutdownScreenMs) {
+    vcl::ProcessMessages();
+    platform::Sleep(1);
+  }
+  // 14.
+  if (screen) screen->Close();
+  state.ShuttingDown = false;
+  state.Closed = true;
+  canClose = true;
+}
+
+void proc_Global_DataBaseCheck(TMainWindowServices& w) {
+  const TDateTime now = platform::Now();
+  if (vcl::TForm* maintenance = LiveForm(u"fm1080")) w.proc_search_all_multi_text(1080, 0, maintenance);
+  IMaintenanceJobs* jobs = w.MaintenanceJobs;
+  if (!jobs || !dm9000) return;
+  dve::TDVETable& m = Master();
+  const auto* settings = dynamic_cast<const Tfm1090*>(LiveForm(u"fm1090"));
+  const auto flag = [&](bool Tfm1090::*loaded, const char16_t* field) {
+    return settings ? settings->*loaded : m.FieldByName(field)->AsBoolean();
+  };
+  const auto due = [&](const char16_t* last, const char16_t* frequency) {
+    const platform::TField* l = m.FieldByName(last);
+    const double lastRun = l->IsNull() ? 0 : l->AsDateTime();
+    return lastRun + m.FieldByName(frequency)->AsInteger() * 1.0 < now;
+  };
+  const bool backupOn = flag(&Tfm1090::vgb_backup_auto, u"hv_syst_master_backup_auto");
+  const bool compactOn = flag(&Tfm1090::vgb_compact_auto, u"hv_syst_master_compact_auto");
+  const bool cleanOn = flag(&Tfm1090::vgb_clean_auto, u"hv_syst_master_clean_auto");
+  int32_t slot = m.FieldByName(u"hv_syst_master_backup_version")->AsInteger();
+  if (slot < 1 || slot > 5) slot = 1;
+  bool backupTried = false, backupMade = false;
+  // A backup moves its date and slot only when it was made.
+  const auto backup = [&] {
+    backupTried = true;
+    if (!jobs->Backup(slot).Done) return;
+    backupMade = true;
+    m.Edit();
+    m.FieldByName(u"hv_syst_master_backup_last")->SetAsDateTime(now);
+    m.FieldByName(u"hv_syst_master_backup_version")->SetAsInteger(slot % 5 + 1);
+    m.Post();
+  };
+  // 2. The backup.
+  if (backupOn && due(u"hv_syst_master_backup_last", u"hv_syst_master_backup_frequency")) backup();
+  // 3. The compaction, only after a backup made in this run.
+  if (compactOn && due(u"hv_syst_master_compact_last", u"hv_syst_master_compact_frequency")) {
+    if (!backupTried) backup();
+    if (backupMade && jobs->Compact().Done) {
+      Master().Edit();
+      m.FieldByName(u"hv_syst_master_compact_last")->SetAsDateTime(now);
+      m.Post();
+    }
+  }
+  // 4. The cleaning.
+  if (cleanOn && due(u"hv_syst_master_clean_last", u"hv_syst_master_clean_frequency") && jobs->CleanRefs().Done) {
+    Master().Edit();
+    m.FieldByName(u"hv_syst_master_clean_last")->SetAsDateTime(platform::Now());
+    m.Post();
+  }
+}
+
+}  // namespace dovra

@@ -1,0 +1,336 @@
+// The program's start and stop in process (offscreen, one 1920 x 1080
+// monitor, the test clock on Saturday 5 March 2016, 9:05, a home of its
+// own): the entry with the start sequence, its timer's handler run where
+// the loop would run it, then the exit command. What the start leaves on
+// the window, in the data folder and in the database; the stops, each with
+// its message and nothing the user would miss changed; the arguments.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/shell/hv1000.h"
+#include "app/startup/Entry.h"
+#include "app/startup/Splash.h"
+#include "app/startup/StartSequence.h"
+#include "app/startup/hv9998.h"
+#include "app/startup/tests/StartTesting.h"
+#include "app/startup/tests/StartupTesting.h"
+#include "app/system/StartPassword.h"
+#include "app/system/hv9000.h"
+#include "engine/components/DVEQuery.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/vcl/testing/Testing.h"
+
+namespace dovra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Testing = platform::vcl::Testing;
+using platform::EncodeDate;
+using platform::EncodeTime;
+
+// A message the run showed: its code label and its text.
+struct TSeen {
+  std::u16string Code, Text;
+};
+
+class StartSequenceTest : public ::testing::Test {
+ protected:
+  StartSequenceTest() {
+    seams.clock.SetNow(EncodeDate(2016, 3, 5) + EncodeTime(9, 5, 0, 0));
+    SetStartObserver([this](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+      last = Utf8(std::u16string(routine)) + " " + std::to_string(step);
+
+      if (routine == u"proc_Open_Dovra" && (step == 4 || step == 21) && fm0000)
+        bars.push_back(fm0000->pg_new->Position());
+      if (routine == u"proc_Dovra_Status_read" && step == 9 && fm0000) bars.push_back(fm0000->pg_new->Position());
+      if (routine == u"proc_Open_Dovra" && step == 28) shownBefore28 = shownBefore28 || w.Visible();
+      if (routine == u"Start_My_Dovra" && step == 1) w.InternetProbe = [] { return false; };
+    });
+  }
+  ~StartSequenceTest() override { SetStartObserver({}); }
+
+  fs::path Folder() const { return home.Data() / "Dovra"; }
+  std::string File(const std::string& name) const { return (Folder() / name).string(); }
+
+  // Answers the next message box with OK and records it.
+  void AnswerMessage() {
+    seams.driver.OnModal(u"fm9910", [this](vcl::TForm& f) {
+      const auto caption = [&](const char16_t* name) {
+        return dynamic_cast<vcl::TControl&>(*f.FindComponent(name)).Caption();
+      };
+      seen.push_back({caption(u"lb_form2_caption"), caption(u"lb_text")});
+      Testing::Click(f, u"bt_ok");
+    });
+  }
+
+  // One run: the entry, the start as the timer runs it, then (when the
+  // window shows) what the test looks at and the exit command. The exit
+  // status.
+  int Run(std::vector<std::u16string> arguments = {},
+          const std::function<void(TMainWindowServices&)>& whileRunning = nullptr) {
+    TEntryOptions options;
+    options.Arguments = std::move(arguments);
+    options.RunLoop = false;
+    options.OnLoop = [&] {
+      auto& w = *dynamic_cast<TMainWindowServices*>(vcl::Application()->MainForm());
+      tm1000_01Timer(w);
+      visibleAfterStart = w.Visible();
+      if (w.Visible()) {
+        if (whileRunning) whileRunning(w);
+        closeStarted = platform::GetTickCount();
+        mm_file_exitClick(w);
+      } else {
+        closeStarted = 0;
+      }
+      closeEnded = platform::GetTickCount();
+      unset = w.UnsetSlots();
+    };
+    return RunEntry(*vcl::Application(), std::move(options));
+  }
+
+  // The settings row of the closed user database.
+  std::u16string Master(const std::u16string& fields) {
+    const std::vector<std::u16string> rows =
+        Rows(File("Dovra.adb"), u"SELECT " + fields + u" FROM hv_syst_master", true);
+    return rows.empty() ? u"" : rows.front();
+  }
+
+  vcl::testing::FormSeams seams;
+  Testing::FakeMonitors monitors{{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}}};
+  ScratchHome home;
+  std::vector<TSeen> seen;
+  std::vector<int32_t> bars;
+  std::vector<std::u16string> unset;
+  std::string last;
+  bool shownBefore28 = false, visibleAfterStart = false;
+  uint32_t closeStarted = 0, closeEnded = 0;
+};
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The newest reminder file of the kind, as UTF-16 text.
+std::u16string Reminder(const fs::path& folder, const std::string& kind) {
+  fs::path newest;
+  if (!fs::is_directory(folder)) return {};
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with("dvbg - " + kind + " - ") &&
+        (newest.empty() || e.path().filename() > newest.filename()))
+      newest = e.path();
+  if (newest.empty()) return {};
+  const std::string bytes = Slurp(newest);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+  return text;
+}
+
+TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAndStopsOrderly) {
+  bool checked = false;
+  const int status = Run({}, [&](TMainWindowServices& w) {
+    checked = true;
+    auto& frame = dynamic_cast<Tfm1000&>(w);
+    EXPECT_EQ(frame.pn_metro_top->Caption(), u" Dovra");
+    EXPECT_TRUE(frame.apn_global->Visible());
+    EXPECT_EQ(w.Width(), 1190);
+    EXPECT_EQ(w.Height(), 670);
+    EXPECT_TRUE(w.vgb_started);
+    EXPECT_TRUE(w.vgb_db_texts);
+    EXPECT_FALSE(w.vgb_starting);
+    EXPECT_TRUE(w.vgb_first_run);
+    EXPECT_TRUE(w.vgb_cfs_open);
+    EXPECT_FALSE(frame.vgb_internet);
+    const auto timer = [&](const char16_t* name) {
+      auto* t = dynamic_cast<vcl::TTimer*>(w.FindComponent(name));
+      return t ? std::pair{t->Enabled(), t->Interval()} : std::pair{false, 0u};
+    };
+    EXPECT_EQ(timer(u"tm1000_01").first, false);
+    EXPECT_EQ(timer(u"tm_daycheck"), (std::pair{true, 1000u}));
+    EXPECT_EQ(timer(u"tm_infomess"), (std::pair{true, 60000u}));
+    EXPECT_EQ(timer(u"tm_marketing"), (std::pair{true, 30000u}));
+    EXPECT_EQ(timer(u"tm_plan"), (std::pair{true, 60000u}));
+    EXPECT_EQ(timer(u"tm_disc_play"), (std::pair{true, 100u}));
+    EXPECT_EQ(timer(u"tm_realtime"), (std::pair{true, 777u}));
+    EXPECT_FALSE(fm0000 && fm0000->Visible());  // the splash closed
+    Testing::Grab(w, u"first-run", "start");
+    // The user works until 9:30.
+    seams.clock.SetNow(EncodeDate(2016, 3, 5) + EncodeTime(9, 30, 0, 0));
+  });
+  for (const TSeen& m : seen) {
+    std::string t = Utf8(m.Text);
+    std::replace(t.begin(), t.end(), '\r', ' ');
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    ADD_FAILURE() << Utf8(m.Code) << " " << t;
+  }
+  ASSERT_TRUE(checked) << last << " " << seams.driver.failures.size();
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(shownBefore28);
+  EXPECT_EQ(bars, (std::vector<int32_t>{53, 92, 100}));
+  EXPECT_TRUE(seen.empty());
+  // The shutdown screen stayed up its 3 seconds.
+  EXPECT_GE(closeEnded - closeStarted, kShutdownScreenMs);
+  // What the run left.
+  EXPECT_TRUE(fs::exists(File("Dovra.adb")));
+  EXPECT_FALSE(fs::exists(File("DvMaster.adb")));
+  EXPECT_TRUE(SameBytes(File("master/DvMasterDone.adb"), DOVRA_TEST_MASTER));
+  EXPECT_TRUE(fs::exists(File("images/Dovra_img.cfs")));
+  EXPECT_NE(Reminder(Folder() / "background", "strt").find(u"no"), std::u16string::npos);
+  EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), u"1/1/2016|3/5/2016 9:30:00 AM");
+  EXPECT_EQ(Master(u"hv_syst_master_global_new, hv_syst_master_new_in_2014, hv_syst_master_new_in_2016, "
+                   u"hv_syst_master_internet"),
+            u"True|True|True|False");
+}
+
+// Runs statements on a closed user database (the default key).
+void Change(const std::string& file, const std::vector<std::u16string>& statements) {
+  std::unique_ptr<Tdm9000> dm = OpenSystemData(file, true);
+  for (const std::u16string& sql : statements) {
+    dve::TDVEQuery q(nullptr);
+    q.SetDatabaseName("DBBrevane");
+    q.SetSQLText(sql);
+    q.ExecSQL();
+  }
+  dm->DovraDataBase->Close();
+}
+
+// A digest of every file under the folder, by name.
+std::map<std::string, size_t> Files(const fs::path& folder) {
+  std::map<std::string, size_t> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file() && e.path().filename() != "dovra.lock")
+      out[fs::relative(e.path(), folder).string()] = std::hash<std::string>{}(Slurp(e.path()));
+  return out;
+}
+
+TEST_F(StartSequenceTest, EachStopShowsItsMessageNeverShowsTheWindowAndKeepsTheData) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::u16string code;
+    bool keepsBytes = true;  // the version check comes after the folders are stored
+  };
+  const auto masterDone = [this] {
+    fs::create_directories(Folder() / "master");
+    fs::copy_file(DOVRA_TEST_MASTER, File("master/DvMasterDone.adb"));
+  };
+  const std::vector<Case> cases = {
+      {"no database and no new master", masterDone, u"[M100090]"},
+      {"a text file",
+       [&] {
+         masterDone();
+         std::ofstream(File("Dovra.adb")) << "not a database\n";
+       },
+       u"[M100091]"},
+      {"versions differ",
+       [&] {
+         masterDone();
+         fs::copy_file(DOVRA_TEST_MASTER, File("Dovra.adb"));
+         Change(File("Dovra.adb"), {u"UPDATE hv_syst_master SET hv_syst_master_version = '15.150101'"});
+       },
+       u"[M100099]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    c.prepare();
+    const auto before = Files(Folder());
+    AnswerMessage();
+    seen.clear();
+    EXPECT_EQ(Run(), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Code.substr(0, 9), c.code) << Utf8(seen[0].Text);
+    EXPECT_FALSE(visibleAfterStart);
+    const auto after = Files(Folder());
+    if (c.keepsBytes) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(after.at("master/DvMasterDone.adb"), before.at("master/DvMasterDone.adb"));
+    }
+    EXPECT_TRUE(Reminder(Folder() / "background", "strt").empty());
+  }
+}
+
+TEST_F(StartSequenceTest, TooSmallAMonitorWarnsAndMakesNoDatabase) {
+  Testing::FakeMonitors small{{{{0, 0, 1189, 700}, {0, 0, 1189, 700}, true}}};
+  AnswerMessage();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_FALSE(fs::exists(File("Dovra.adb")));
+}
+
+TEST_F(StartSequenceTest, AnErrorOfTheStartStopsItWithTheReasonAndTheWindowNeverShown) {
+  EXPECT_EQ(Run(), 0);  // the first run makes the database
+  Change(File("Dovra.adb"), {u"DROP TABLE hv_syst_mess"});
+  const std::u16string logins = Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now");
+  const fs::path background = Folder() / "background";
+  fs::remove_all(background);
+  AnswerMessage();
+  seen.clear();
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Code.substr(0, 9), u"[M100094]");
+  EXPECT_NE(seen[0].Text.find(u"could not start: engine error"), std::u16string::npos) << Utf8(seen[0].Text);
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), logins);
+  // No reminder file says the program stopped.
+  EXPECT_TRUE(!fs::exists(background) || Reminder(background, "strt").empty() ||
+              Reminder(background, "strt").find(u"no") == std::u16string::npos);
+}
+
+TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNewLogInTimes) {
+  EXPECT_EQ(Run(), 0);
+  Change(File("Dovra.adb"),
+         {u"UPDATE hv_syst_whoami SET hv_syst_whoami_setpassword = TRUE, hv_syst_whoami_password = '" +
+          HashStartPassword(u"secret") + u"'"});
+  const std::u16string logins = Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now");
+  bool asked = false;
+  seams.driver.OnModal(u"fm1005", [&](vcl::TForm& f) {
+    asked = true;
+    EXPECT_FALSE(vcl::Application()->MainForm()->Visible());
+    EXPECT_FALSE(fm0000 && fm0000->Visible());
+    Testing::Click(f, u"bt_cancel");
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), logins);
+}
+
+TEST_F(StartSequenceTest, OnlyTheExactFirstArgumentOpensTheMessages) {
+  EXPECT_EQ(Run(), 0);
+  struct Case {
+    std::vector<std::u16string> arguments;
+    int opened;
+  };
+  const Case cases[] = {{{u"BACKGROUND_TO_MESSAGES"}, 1},
+                        {{u"BACKGROUND_TO_MESSAGES", u"x"}, 1},
+                        {{u"background_to_messages"}, 0},
+                        {{u"x", u"BACKGROUND_TO_MESSAGES"}, 0},
+                        {{}, 0}};
+  for (const Case& c : cases) {
+    int opened = 0, info = 0;
+    SetStartObserver([&](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+      if (routine == u"Start_My_Dovra" && step == 1) {
+        w.InternetProbe = [] { return false; };
+        w.tile_messClick = [&](platform::TObject*) { ++opened; };
+        w.tile_infoClick = [&](platform::TObject*) { ++info; };
+      }
+    });
+    EXPECT_EQ(Run(c.arguments), 0);
+    EXPECT_EQ(opened, c.opened) << (c.arguments.empty() ? "none" : Utf8(c.arguments[0]));
+    EXPECT_EQ(info, 1);  // the master asks for the internet page at first
+  }
+  // The later modules' slots the start skipped are listed.
+  for (const char16_t* slot : {u"slot StartMetroMenu", u"slot CalcMetroGlobalMenu", u"slot BAAS_Start_and_Login"})
+    EXPECT_NE(std::find(unset.begin(), unset.end(), slot), unset.end()) << Utf8(slot);
+}
+
+}  // namespace
+}  // namespace dovra::testing
