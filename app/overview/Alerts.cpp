@@ -50,18 +50,10 @@ dve::TDVETable& Calendar() {
   return Opened(dm9600 ? dm9600->tbhv_plan_hist : nullptr, "hv_plan_hist");
 }
 
+}  // namespace
+
 // One alert row as the signals write it; message and date-time set by the
 // signal, the rest by its view.
-struct TAlert {
-  std::u16string View = {};
-  std::u16string ViewText = {};
-  std::u16string Detail = {};
-  int32_t ViewId = 0;
-  std::u16string Message = {};
-  TDateTime DateTime = 0;
-  TDateTime Added = 0;
-};
-
 void InsertAlert(TMainWindowServices& w, const TAlert& a) {
   dve::TDVETable& t = Alerts();
   t.Append();
@@ -76,6 +68,8 @@ void InsertAlert(TMainWindowServices& w, const TAlert& a) {
   t.FieldByName(u"hv_syst_alert_added_datetime")->SetAsDateTime(a.Added);
   t.Post();
 }
+
+namespace {
 
 // The view ids of the view's alerts standing now.
 std::unordered_set<int32_t> AlertIds(std::u16string_view view) {

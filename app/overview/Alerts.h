@@ -19,6 +19,18 @@ namespace dovra::overview {
 // others still raise theirs.
 void proc_start_alerts(TMainWindowServices& w, const std::u16string& vps_type);
 
+// One row of hv_syst_alert, not handled, its date's caption by the window.
+struct TAlert {
+  std::u16string View = {};
+  std::u16string ViewText = {};
+  std::u16string Detail = {};
+  int32_t ViewId = 0;
+  std::u16string Message = {};
+  platform::TDateTime DateTime = 0;
+  platform::TDateTime Added = 0;
+};
+void InsertAlert(TMainWindowServices& w, const TAlert& a);
+
 // The callers' step after a rebuild: the count on lb_stat_total_alert (bold
 // when any), the overview's alert button, the messages tile.
 void ShowAlertCount(TMainWindowServices& w);

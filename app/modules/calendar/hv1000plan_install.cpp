@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "app/modules/calendar/PlanAlarm.h"
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/overview/Alerts.h"
@@ -168,6 +169,11 @@ TPlanPanel& InstallPlanPanel(TMainWindowServices& fm1000, Tdm9600& dm) {
   if (auto* frame = dynamic_cast<Tfm1000*>(&fm1000)) frame->RegisterPanel(u"pn_plan", panel);
   fm1000.proc_plan_Open_Queries = [panel](TObject* s) { panel->proc_plan_Open_Queries(s); };
   fm1000.pc_planChange = [panel](TObject* s) { panel->pc_planChange(s); };
+  TMainWindowServices* window = &fm1000;
+  Tdm9600* data = &dm;
+  fm1000.tm_planTimer = [window, data](TObject*) {
+    if (dm9600 == data) PlanAlarmRun(*window, *data);
+  };
   // The owner's birthday opens the owner profile of the overview.
   TMainWindowServices* w = &fm1000;
   panel->Targets[u"O"] = {.Tile = u"tile_info", .KeyField = u"", .Grid = u"gr_over_data_123", .View = [w](TObject* s) {

@@ -1,0 +1,74 @@
+// Calendar files: the lines of the vCalendar 1.0 and iCalendar 2.0 files
+// the calendar exports (one appointment, or the rows of a period), their
+// bytes in UTF-16 or Windows-1252, and the reader of one event of an
+// iCalendar file. Pure: the callers write and read the files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+namespace dovra {
+
+enum class TPlanCalendarFormat { VCalendar, ICalendar };
+
+struct TPlanExportRow {
+  std::u16string Catg = u"A";  // "A", "D", "T", "P"
+  std::u16string Desc = {};
+  std::u16string Info = {};       // "-" counts as empty
+  std::u16string Reference = {};  // "A-00000012"
+  std::u16string Category = {};   // the product, " - " and the module's caption
+  platform::TDateTime Start = 0, End = 0, Alert = 0, Registered = 0;
+};
+
+// The lines of one appointment's file, and of a period's rows (none for no
+// rows). Values declared quoted-printable write "=" as "=3D"; iCalendar
+// escapes its text values and writes an absolute trigger in UTC.
+std::vector<std::u16string> PlanSingleExportLines(const TPlanExportRow& row, TPlanCalendarFormat format,
+                                                  const std::u16string& product);
+std::vector<std::u16string> PlanPeriodExportLines(const std::vector<TPlanExportRow>& rows, TPlanCalendarFormat format,
+                                                  const std::u16string& product);
+
+// The lines with CR LF after each: UTF-16 little-endian with its byte-order
+// mark, or Windows-1252 with "?" for what it lacks.
+std::string PlanCalendarFileBytes(const std::vector<std::u16string>& lines, bool utf16);
+
+// "yyyymmddThhnnss" of a local date-time; and the local time in UTC.
+std::u16string PlanTimeStamp(platform::TDateTime at);
+platform::TDateTime PlanLocalToUtc(platform::TDateTime local);
+
+// Why a file is refused: not a calendar (its first or last line, or over
+// kPlanCalendarFileMax bytes) "M161011", not iCalendar 2.0 "M161012".
+enum class TPlanImportRefusal { None, NotACalendar, NotVersion2 };
+inline constexpr size_t kPlanCalendarFileMax = size_t{16} << 20;
+
+// The event read: the last VEVENT's texts (control characters removed,
+// cut to 100 and 250), its start and end in local time when readable (an
+// end on a later day than the start becomes 23:59 of the start's day with
+// LaterEnd set to the end read), and its alarm index (0 to 8) when its
+// trigger is readable.
+struct TPlanImported {
+  std::u16string Desc, Info;
+  std::optional<platform::TDateTime> Start, End, LaterEnd;
+  std::optional<int32_t> Alarm;
+};
+
+struct TPlanImport {
+  TPlanImportRefusal Refusal = TPlanImportRefusal::None;
+  TPlanImported Entry;
+};
+
+// Reads the file's bytes: a byte-order mark chooses UTF-8 or UTF-16, else
+// valid UTF-8, else Windows-1252. Times with "Z" and with a zone ICU knows
+// (IANA or Windows names, at most 64 characters) are converted to local
+// time; floating ones are taken as written.
+TPlanImport PlanReadCalendarFile(std::string_view bytes);
+
+// The alarm index of an alert this many minutes before the start.
+int32_t PlanAlarmIndexOfMinutes(int64_t minutes);
+
+}  // namespace dovra

@@ -1,0 +1,205 @@
+// Calendar files: the lines of an appointment's and a period's exports in
+// both formats, their bytes, and the reading of hand-written files of
+// other programs (in ical/) and of our own exports, in Paris time.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/modules/calendar/PlanCalendarFiles.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dovra {
+namespace {
+
+using platform::EncodeDate;
+using platform::EncodeTime;
+using platform::TDateTime;
+
+TDateTime At(int y, int m, int d, int h, int n) {
+  return EncodeDate(y, m, d) + EncodeTime(h, n, 0, 0);
+}
+
+struct Paris : ::testing::Test {
+  static void SetUpTestSuite() {
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
+  }
+  static std::string File(const std::string& name) {
+    std::ifstream in(std::string(DOVRA_ICAL_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  TPlanExportRow Dentist() {
+    return {.Catg = u"A",
+            .Desc = u"Dentist",
+            .Info = u"Room 4",
+            .Reference = u"A-00000012",
+            .Category = u"Dovra - Calendar",
+            .Start = At(2016, 1, 5, 9, 30),
+            .End = At(2016, 1, 5, 10, 30),
+            .Alert = At(2016, 1, 5, 9, 15),
+            .Registered = At(2016, 1, 4, 18, 0)};
+  }
+};
+
+bool Has(const std::vector<std::u16string>& lines, std::u16string_view line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(Paris, AnAppointmentsExportsHoldItsTimesAlarmAndReference) {
+  const auto v = PlanSingleExportLines(Dentist(), TPlanCalendarFormat::VCalendar, u"Dovra");
+  EXPECT_EQ(v.front(), u"BEGIN:VCALENDAR");
+  EXPECT_EQ(v[1], u"VERSION:1.0");
+  EXPECT_EQ(v.back(), u"END:VCALENDAR");
+  for (const char16_t* line : {u"DTSTART:20160105T093000", u"DTEND:20160105T103000",
+                               u"DALARM:20160105T091500;PT15M;2;Dentist", u"UID:HVCOPLANA-00000012",
+                               u"SUMMARY;ENCODING=QUOTED-PRINTABLE:Dentist Room 4", u"LAST-MODIFIED:20160104T180000"})
+    EXPECT_TRUE(Has(v, line)) << platform::Utf16ToUtf8(line);
+  const auto i = PlanSingleExportLines(Dentist(), TPlanCalendarFormat::ICalendar, u"Dovra");
+  for (const char16_t* line : {u"VERSION:2.0", u"SUMMARY:Dentist Room 4", u"BEGIN:VALARM",
+                               u"TRIGGER;VALUE=DATE-TIME:20160105T081500Z", u"UID:HVCOPLANA-00000012"})
+    EXPECT_TRUE(Has(i, line)) << platform::Utf16ToUtf8(line);
+  EXPECT_FALSE(std::any_of(i.begin(), i.end(), [](const std::u16string& l) { return l.find(u"ENCODING") != l.npos; }));
+  EXPECT_FALSE(std::any_of(i.begin(), i.end(), [](const std::u16string& l) { return l.rfind(u"DALARM", 0) == 0; }));
+  // An alert at the start: no alarm block, the vCalendar alarm kept.
+  TPlanExportRow same = Dentist();
+  same.Alert = same.Start;
+  EXPECT_FALSE(Has(PlanSingleExportLines(same, TPlanCalendarFormat::ICalendar, u"Dovra"), u"BEGIN:VALARM"));
+  EXPECT_TRUE(Has(PlanSingleExportLines(same, TPlanCalendarFormat::VCalendar, u"Dovra"),
+                  u"DALARM:20160105T093000;PT15M;2;Dentist"));
+  // Texts: quoted-printable's "=", iCalendar's escapes; "-" is no information.
+  TPlanExportRow texts = Dentist();
+  texts.Desc = u"a=b, c;d\\e";
+  texts.Info = u"-";
+  EXPECT_TRUE(Has(PlanSingleExportLines(texts, TPlanCalendarFormat::VCalendar, u"Dovra"),
+                  u"DESCRIPTION;ENCODING=QUOTED-PRINTABLE:a=3Db, c;d\\e"));
+  EXPECT_TRUE(
+      Has(PlanSingleExportLines(texts, TPlanCalendarFormat::ICalendar, u"Dovra"), u"DESCRIPTION:a=b\\, c\\;d\\\\e"));
+}
+
+TEST_F(Paris, APeriodWritesToDosAsTasksAndAnniversariesWithTheirAlert) {
+  TPlanExportRow tax{.Catg = u"T",
+                     .Desc = u"Tax return",
+                     .Info = u"-",
+                     .Reference = u"T-00000003",
+                     .Category = u"Dovra - To-do",
+                     .Start = EncodeDate(2016, 1, 7),
+                     .Alert = EncodeDate(2016, 1, 7)};
+  TPlanExportRow ben{.Catg = u"P",
+                     .Desc = u"Ben",
+                     .Category = u"Dovra - Anniversaries",
+                     .Start = EncodeDate(2016, 1, 8),
+                     .Alert = EncodeDate(2016, 1, 7) + EncodeTime(9, 0, 0, 0)};
+  const auto i = PlanPeriodExportLines({Dentist(), tax, ben}, TPlanCalendarFormat::ICalendar, u"Dovra");
+  const auto todo = std::find(i.begin(), i.end(), u"BEGIN:VTODO");
+  ASSERT_NE(todo, i.end());
+  const auto todoEnd = std::find(todo, i.end(), u"END:VTODO");
+  EXPECT_NE(std::find(todo, todoEnd, u"DUE:20160107T000000"), todoEnd);
+  EXPECT_NE(std::find(todo, todoEnd, u"TRIGGER:-PT15M"), todoEnd);
+  EXPECT_TRUE(std::none_of(todo, todoEnd, [](const std::u16string& l) { return l.rfind(u"DTSTART", 0) == 0; }));
+  EXPECT_TRUE(Has(i, u"TRIGGER;VALUE=DATE-TIME:20160107T080000Z"));  // Ben's
+  EXPECT_TRUE(Has(i, u"CATEGORIES:Dovra - Anniversaries"));
+  const auto v = PlanPeriodExportLines({tax}, TPlanCalendarFormat::VCalendar, u"Dovra");
+  EXPECT_TRUE(Has(v, u"DTSTART:20160107T000000"));
+  EXPECT_TRUE(Has(v, u"DTEND:20160107T000100"));
+  EXPECT_TRUE(PlanPeriodExportLines({}, TPlanCalendarFormat::VCalendar, u"Dovra").empty());
+  // The bytes: CR LF after every line, a byte-order mark on UTF-16 only.
+  const std::string wide = PlanCalendarFileBytes({u"A", u"é"}, true);
+  EXPECT_EQ(wide, std::string("\xFF\xFE"
+                              "A\0\r\0\n\0\xE9\0\r\0\n\0",
+                              14));
+  EXPECT_EQ(PlanCalendarFileBytes({u"A", u"é€✓"}, false), "A\r\n\xE9\x80?\r\n");
+}
+
+struct Expected {
+  const char* File;
+  std::u16string Desc, Info;
+  TDateTime Start, End;
+  std::optional<int32_t> Alarm;
+  std::optional<TDateTime> LaterEnd = {};
+};
+
+TEST_F(Paris, OtherProgramsFilesGiveTheirLastEventInLocalTime) {
+  const Expected cases[] = {
+      {"part-example.ics", u"Team meeting", u"Room 4", At(2016, 1, 5, 9, 30), At(2016, 1, 5, 10, 30), 1},
+      {"part-example-later-end.ics", u"Team meeting", u"Room 4", At(2016, 1, 5, 9, 30), At(2016, 1, 5, 23, 59), 1,
+       At(2016, 1, 7, 10, 30)},
+      {"web-calendar.ics",
+       u"Quarterly review of the household budget with the whole family, the bank's adviser and café owner Ét",
+       u"Café, Room 4", At(2016, 1, 5, 9, 30), At(2016, 1, 5, 10, 30), 2},
+      {"mail-client.ics", u"Holiday", u"", At(2016, 1, 5, 0, 0), At(2016, 1, 5, 23, 59), std::nullopt},
+      {"mail-client-zone.ics", u"Call with Sam", u"", At(2016, 1, 5, 15, 0), At(2016, 1, 5, 16, 0), std::nullopt},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TPlanImport got = PlanReadCalendarFile(File(c.File));
+    ASSERT_EQ(got.Refusal, TPlanImportRefusal::None);
+    EXPECT_EQ(got.Entry.Desc, c.Desc);
+    EXPECT_EQ(got.Entry.Info, c.Info);
+    ASSERT_TRUE(got.Entry.Start && got.Entry.End);
+    EXPECT_NEAR(*got.Entry.Start, c.Start, 1e-6);
+    EXPECT_NEAR(*got.Entry.End, c.End, 1e-6);
+    EXPECT_EQ(got.Entry.Alarm, c.Alarm);
+    EXPECT_EQ(got.Entry.LaterEnd.has_value(), c.LaterEnd.has_value());
+    if (c.LaterEnd && got.Entry.LaterEnd) {
+      EXPECT_NEAR(*got.Entry.LaterEnd, *c.LaterEnd, 1e-6);
+    }
+  }
+}
+
+TEST_F(Paris, OurOwnExportReadsBackAndOtherFilesAreRefused) {
+  const std::string ours =
+      PlanCalendarFileBytes(PlanSingleExportLines(Dentist(), TPlanCalendarFormat::ICalendar, u"Dovra"), true);
+  const TPlanImport back = PlanReadCalendarFile(ours);
+  ASSERT_EQ(back.Refusal, TPlanImportRefusal::None);
+  EXPECT_EQ(back.Entry.Desc, u"Dentist Room 4");
+  EXPECT_EQ(back.Entry.Info, u"Dovra - Calendar");
+  EXPECT_NEAR(*back.Entry.Start, At(2016, 1, 5, 9, 30), 1e-6);
+  EXPECT_NEAR(*back.Entry.End, At(2016, 1, 5, 10, 30), 1e-6);
+  EXPECT_EQ(back.Entry.Alarm, 0);  // 15 minutes before
+
+  EXPECT_EQ(PlanReadCalendarFile(File("vcalendar-1.vcs")).Refusal, TPlanImportRefusal::NotVersion2);
+  const std::string part = File("part-example.ics");
+  EXPECT_EQ(PlanReadCalendarFile(part + "\r\n").Refusal, TPlanImportRefusal::NotACalendar);  // a blank last line
+  EXPECT_EQ(PlanReadCalendarFile(std::string(kPlanCalendarFileMax + 1, 'x')).Refusal, TPlanImportRefusal::NotACalendar);
+  EXPECT_EQ(PlanReadCalendarFile("").Refusal, TPlanImportRefusal::NotACalendar);
+  // A value that is no date is passed over.
+  std::string broken = part;
+  broken.replace(broken.find("DTSTART;TZID=Romance Standard Time:20160105T093000"),
+                 std::string("DTSTART;TZID=Romance Standard Time:20160105T093000").size(), "DTSTART;TZID=X:2016010");
+  const TPlanImport partial = PlanReadCalendarFile(broken);
+  EXPECT_EQ(partial.Refusal, TPlanImportRefusal::None);
+  EXPECT_FALSE(partial.Entry.Start.has_value());
+  EXPECT_EQ(partial.Entry.Desc, u"Team meeting");
+}
+
+TEST_F(Paris, TriggersAreReadByTheirUnits) {
+  const std::string part = File("part-example.ics");
+  struct {
+    const char* Trigger;
+    std::optional<int32_t> Alarm;
+  } const cases[] = {{"TRIGGER:-PT1440M", 6},
+                     {"TRIGGER:-P1D", 6},
+                     {"TRIGGER:-PT90M", 3},
+                     {"TRIGGER:-P2W", 8},
+                     {"TRIGGER:PT15M", std::nullopt},
+                     {"TRIGGER:-PT1H30M", 3},
+                     {"TRIGGER;VALUE=DATE-TIME:20160105T080000Z", 1},
+                     {"TRIGGER:-PTM", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Trigger);
+    std::string file = part;
+    file.replace(file.find("TRIGGER:-PT30M"), std::string("TRIGGER:-PT30M").size(), c.Trigger);
+    EXPECT_EQ(PlanReadCalendarFile(file).Entry.Alarm, c.Alarm);
+  }
+}
+
+}  // namespace
+}  // namespace dovra
