@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "app/system/MainWindowServices.h"
 #include "platform/pack/MetroTile.h"
 #include "platform/pack/PageSlider.h"
+#include "platform/pack/PictureView.h"
 #include "platform/pack/ProgressBars.h"
 #include "platform/pack/SmoothPanel.h"
 #include "platform/rtl/Types.h"
@@ -201,11 +203,14 @@ class Tfm1000 : public TMainWindowServices {
   void ApplicationMessage(platform::vcl::TMsg& msg, bool& handled);
 
   // ---- Module panels ----
-  // The panel's layout runs for its container (a component of the window)
+  // The panel's passes run for its container (a component of the window)
   // while the container is visible; a second registration of a name
   // replaces the first. The panel is not owned.
   void RegisterPanel(const std::u16string& container, IModulePanel* panel);
+  void RegisterPanel(const TPanelSpec& spec, IModulePanel* panel);
   void UnregisterPanel(IModulePanel* panel);
+  // The panel registered under the container; nullptr for none.
+  IModulePanel* PanelOf(std::u16string_view container) const;
 
   // ---- Tool bar and openers (hv1000_toolbar.cpp) ----
   void tm_tb_main_large_iconsClick(TObject* sender);
@@ -239,6 +244,93 @@ class Tfm1000 : public TMainWindowServices {
   void show_metro_hint(const std::u16string& vps_type, const std::u16string& vps_hint) override;
   // [place: members of hv1000_status.cpp go here]
 
+  // ==== [tiles] The start screen and the module panels ====
+  // Files: hv1000_tiles.cpp (the tiles as designed, their layout),
+  // hv1000_totals.cpp (the counts), hv1000_slider.cpp (the page slider,
+  // the tile actions), hv1000_keys.cpp, hv1000_panels.cpp (the panels, the
+  // stand-in, the help entry points).
+  TPanel* pn_start_tiles_carriers = nullptr;  // hidden carriers of the start screen
+  TMetroTile* tile_over_tag = nullptr;        // Tag: the pending action
+  TMetroTile* tile_keyboard_az = nullptr;     // the letter typed
+  TMetroTile* tile_9945 = nullptr;
+  TMetroTile* tile_syst_medc = nullptr;
+  TMetroTile* tile_search_back = nullptr;
+  platform::vcl::TLabel* lb_tile_mess_special = nullptr;
+  platform::vcl::TLabel* lb_tile_mess_value = nullptr;
+  platform::vcl::TLabel* lb_tile_meto_value = nullptr;
+  platform::vcl::TLabel* lb_alerts_update_status = nullptr;
+  platform::vcl::TLabel* lb_tempmeteo = nullptr;
+  platform::vcl::TLabel* lb_imt_global_main_title = nullptr;
+  platform::vcl::TLabel* lb_imt_apps_page_title = nullptr;
+  platform::vcl::TLabel* lb_apps_recs_total = nullptr;
+  platform::vcl::TLabel* lb_names_01_first = nullptr;
+  platform::vcl::TLabel* lb_names_01_last = nullptr;
+  platform::vcl::TLabel* lb_module_unavailable = nullptr;
+  TSmoothPanel* asp_im_names_01 = nullptr;
+  TMetroButton* bt1000_help = nullptr;
+  platform::pack::TPictureView* im_tile_showtile_apps = nullptr;
+  platform::pack::TPictureView* im_names_01 = nullptr;
+  TPanel* pn_unavailable = nullptr;  // the stand-in's page, on the apps page
+
+  // The state of the start screen.
+  bool vgb_on_start_page = false;
+  bool vgb_on_apps_page = false;
+  std::u16string vgs_list_filter;
+  std::u16string vgs_tile_keyrow = u"0";
+  int32_t vgi_mess_count = 0;
+  int32_t vgi_comp_count = 0, vgi_wine_count = 0, vgi_post_count = 0;
+  std::u16string vgs_help_numb, vgs_help_screen;
+  bool vgb_imag_viewer = false, vgb_imag_modsame = false;
+  std::u16string vgs_plan_layout = u"Y", vgs_plan_layout_prev = u"Y";
+
+  // A command by its handler's name ("lb_book_data_recnewClick"), which
+  // the module that owns it fills; unset does nothing and fails the rule
+  // that needs it.
+  TNotifySlot& Slot(std::u16string_view handler);
+  bool RunSlot(std::u16string_view handler);
+
+  // Tiles and counts.
+  int32_t CalcMetroGlobalMenu(const std::u16string& vps_typs);
+  void update_menu_totals(const std::u16string& pls_type) override;
+  void Update_Tile_Mess(TObject* sender) override;
+  void proc_block_menu();
+  void Prepare_APS_Global(TObject* sender);
+  // Statements update_menu_totals ran, while recording.
+  std::vector<std::u16string>* vgl_totals_log = nullptr;  // not owned
+
+  // The page slider and the tile actions.
+  void StartMetroMenu(const std::u16string& vps_type);
+  void aps_globalPageChanging(TObject* sender, int32_t fromPage, int32_t toPage, bool& allowChange);
+  void aps_globalPageChange(TObject* sender);
+  void aps_globalPageChanged(TObject* sender, int32_t page);
+  void imt_apps_page_backClick(TObject* sender);
+  void tile_infoClick(TObject* sender);
+  // To the start page and back once the slider arrived there (at most 5 s
+  // on the clock); false at the limit, logged with the caller.
+  bool ReturnToStartAndWait(const std::u16string& caller);
+  // A tile clicked and the arrival on the apps page waited for (5 s).
+  bool OpenTileAndWait(const std::u16string& tile, const std::u16string& caller);
+  // What a wait at its limit logged: "<caller>: ...".
+  std::vector<std::u16string> vgl_wait_log;
+
+  // Keys.
+  void FormKeyDown(TObject* sender, uint16_t& key, platform::vcl::TShiftState shift);
+  void FormKeyPress(TObject* sender, char16_t& key);
+  void CaptureEnterKeyExecute(TObject* sender);
+
+  // Panels and help.
+  void ShowFrames(const std::u16string& vps_activeframe);
+  void btc_menu_compClick(TObject* sender);
+  void btc_menu_wineClick(TObject* sender);
+  void btc_menu_postClick(TObject* sender);
+  void btc_menu_freeClick(TObject* sender);
+  void mm_help_helpClick(TObject* sender);
+  void bt1000_helpClick(TObject* sender);
+  // The base's proc_help and Generic_help_click are filled with these.
+  void OpenHelpCentre(const std::u16string& vps_screen, const std::u16string& vps_numb);
+  void DialogHelpClick(TObject* sender);
+  // ==== [tiles] end ====
+
   // ---- The overlay's link (hv5000) ----
   // [place: members the overlay needs of the main window go here]
 
@@ -248,6 +340,20 @@ class Tfm1000 : public TMainWindowServices {
   void ShowToolBar(bool show);
   void StoreToolBarSetting(const char16_t* field, bool value, int32_t message);
   std::vector<std::pair<std::u16string, IModulePanel*>> FPanels;
+  // [tiles]
+  void DesignStartScreen();  // hv1000_tiles.cpp
+  void LayoutStartTile(TMetroTile& tile, platform::vcl::TLabel& label);
+  void OpenModuleTile(TMetroTile& tile);
+  void RestylePanel(IModulePanel& panel);
+  void ArriveAtApps();
+  void ArriveAtStart();
+  bool StandInFor(std::u16string_view tile);
+  void ShowTodayList(int64_t today, const std::u16string& day, const std::u16string& md);
+  bool WaitFor(const bool& flag, const std::u16string& caller);
+  std::vector<TPanelSpec> FPanelSpecs;
+  std::map<std::u16string, TNotifySlot, std::less<>> FSlots;
+  std::vector<std::unique_ptr<IModulePanel>> FStandIns;
+  bool FInTileClick = false;
 };
 
 }  // namespace dovra

@@ -35,6 +35,7 @@ const bool registered = vcl::RegisterForm(
 
 Tfm1000::Tfm1000(TComponent* owner) : TMainWindowServices(owner) {
   Design();
+  DesignStartScreen();
 }
 
 Tfm1000::~Tfm1000() = default;

@@ -33,17 +33,6 @@ bool IsSizingCursor(vcl::TCursor c) {
   return c == vcl::crSizeNWSE || c == vcl::crSizeNS || c == vcl::crSizeWE;
 }
 
-// The order in which the panels' layouts run, as the window's own steps
-// went; a name not listed runs after these, in registration order.
-constexpr std::array<std::u16string_view, 12> kPanelOrder = {u"pn_bott_all_atop", u"pn_over", u"pn_bank", u"pn_plan",
-                                                             u"pn_book",          u"pn_peop", u"pn_docs", u"pn_imag",
-                                                             u"pn_comp",          u"pn_todo", u"pn_medc", u"pn_inet"};
-
-size_t PanelRank(const std::u16string& name) {
-  const auto it = std::find(kPanelOrder.begin(), kPanelOrder.end(), name);
-  return static_cast<size_t>(it - kPanelOrder.begin());
-}
-
 void SetLeftTop(vcl::TControl* c, int32_t left, int32_t top) {
   if (c) c->SetBounds(left, top, c->Width(), c->Height());
 }
@@ -60,22 +49,6 @@ void SetWidthOf(vcl::TControl* c, int32_t width) {
 
 std::optional<int32_t> Tfm1000::GlobalSliderPage() {
   return aps_global ? std::optional<int32_t>(aps_global->PageIndex()) : std::nullopt;
-}
-
-void Tfm1000::RegisterPanel(const std::u16string& container, IModulePanel* panel) {
-  for (auto& entry : FPanels) {
-    if (entry.first == container) {
-      entry.second = panel;
-      return;
-    }
-  }
-  FPanels.emplace_back(container, panel);
-  std::stable_sort(FPanels.begin(), FPanels.end(),
-                   [](const auto& a, const auto& b) { return PanelRank(a.first) < PanelRank(b.first); });
-}
-
-void Tfm1000::UnregisterPanel(IModulePanel* panel) {
-  std::erase_if(FPanels, [panel](const auto& entry) { return entry.second == panel; });
 }
 
 void Tfm1000::FormResize(TObject*) {

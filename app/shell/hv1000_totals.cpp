@@ -1,0 +1,406 @@
+// The modules' counts: one statement a count on the user database, into
+// the count labels, the 17 rows of hv_syst_totals and today's list; then
+// the record commands follow the counts.
+#include <algorithm>
+
+#include "app/shell/StartScreen.h"
+#include "app/shell/hv1000.h"
+#include "app/shell/hv1090.h"
+#include "app/system/ComponentOps.h"
+#include "app/system/hv9000.h"
+#include "platform/db/DBError.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/Menus.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+
+namespace {
+
+constexpr int32_t kTotalsRows = 17;
+
+struct TTotalsRun {
+  Tfm1000& W;
+  dve::TDVEQuery& Q;
+  char16_t Sep;
+
+  // One statement's first row's mytotal (0 for null).
+  int64_t Count(const std::u16string& sql) {
+    if (W.vgl_totals_log) W.vgl_totals_log->push_back(sql);
+    Q.Close();
+    Q.SetSQLText(sql);
+    Q.Open();
+    Q.First();
+    platform::TField* f = Q.FieldByName(u"mytotal");
+    return f->IsNull() ? 0 : static_cast<int64_t>(f->AsFloat());
+  }
+  int64_t CountWhere(const std::u16string& table, const std::u16string& condition = {}) {
+    return Count(u"select count(*) as mytotal from " + table + (condition.empty() ? u"" : u" where " + condition));
+  }
+  void Label(std::u16string_view name, const std::u16string& text) {
+    platform::TComponent* c = W.Named(name);
+    ops::SetCaption(c, text);
+    ops::Repaint(c);
+  }
+  // Row n (1 to 17) by its place in the table.
+  void Row(int32_t n, const std::u16string& group, const std::u16string& text1, int64_t numb1,
+           const std::u16string& text2) {
+    dve::TDVETable& t = *dm9000->tbhv_syst_totals;
+    t.SetRecNo(n);
+    t.Edit();
+    t.FieldByName(u"hv_syst_totals_group")->SetAsString(group);
+    t.FieldByName(u"hv_syst_totals_text1")->SetAsString(text1);
+    t.FieldByName(u"hv_syst_totals_numb1")->SetAsInteger(static_cast<int32_t>(std::min<int64_t>(numb1, INT32_MAX)));
+    t.FieldByName(u"hv_syst_totals_text2")->SetAsString(text2);
+    t.Post();
+  }
+  std::u16string Caption(std::u16string_view name) {
+    return platform::ReplaceAll(ops::Caption(W.Named(name)), u"&", u"");
+  }
+  std::u16string Text(const std::u16string& comp, int32_t tag) {
+    const std::u16string* t = W.Texts().FindExact(comp, 1000, tag);
+    return t ? *t : std::u16string();
+  }
+};
+
+std::u16string Quoted(std::u16string_view s) {
+  return u"'" + platform::ReplaceAll(s, u"'", u"''") + u"'";
+}
+
+// dd.mm.yyyy for the engine's date parsing is not needed: dates compare as
+// text.
+std::u16string Day(platform::TDateTime at, std::u16string_view format) {
+  int y = 0, m = 0, d = 0;
+  platform::DecodeDate(at, y, m, d);
+  auto two = [](int v) { return (v < 10 ? u"0" : u"") + platform::IntToStr(v); };
+  return format == u"YYYYMMDD" ? platform::IntToStr(y) + two(m) + two(d) : two(m) + two(d);
+}
+
+}  // namespace
+
+void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
+  proc_status(1, u"R");
+  if (!dm9000) return;
+  dve::TDVETable& totals = *dm9000->tbhv_syst_totals;
+  if (!totals.Active()) totals.Open();
+  // A damaged database with fewer rows would have the positioning by
+  // record number write other rows' counts over its last row.
+  if (totals.RecordCount() < kTotalsRows)
+    throw platform::EDatabaseError(u"The totals table hv_syst_totals has " + platform::IntToStr(totals.RecordCount()) +
+                                   u" rows; 17 are needed.");
+  TTotalsRun run{*this, *dm9000->quhv_menu_total, FormatSettings.ThousandSeparator};
+  const bool all = pls_type == u"all";
+  auto block = [&](std::u16string_view mode) { return all || pls_type == mode; };
+  const std::u16string library = run.Caption(u"asl_02");
+  const std::u16string organise = run.Caption(u"asl_03");
+  auto text = [&](int64_t n) { return CountText(n, run.Sep); };
+  Tfm1090* settings = dynamic_cast<Tfm1090*>(FindForm(u"fm1090"));
+
+  if (block(u"book")) {
+    const int64_t n = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = 'book'");
+    run.Label(u"lb_total_book", text(n));
+    const int64_t e = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = 'book' and hv_book_hist_electronic = true");
+    run.Label(u"lb_total_book2", u"(" + text(e) + (e == 1 ? u" E-book)" : u" E-books)"));
+    run.Row(1, library, run.Caption(u"mm_book"), n, (e == 1 ? u"E-book: " : u"E-books: ") + text(e));
+  }
+  const std::tuple<const char16_t*, const char16_t*, const char16_t*, int32_t> media[] = {
+      {u"disc", u"lb_total_disc", u"mm_disc", 2}, {u"film", u"lb_total_film", u"mm_film", 3}};
+  for (const auto& [mode, label, item, row] : media) {
+    if (!block(mode)) continue;
+    const int64_t n = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = " + Quoted(mode));
+    run.Label(label, text(n));
+    run.Row(row, library, run.Caption(item), n, u"");
+  }
+  if (block(u"peop")) {
+    const int64_t n = run.CountWhere(u"hv_peop_hist");
+    run.Label(u"lb_total_peop", text(n));
+    run.Row(8, organise, run.Caption(u"mm_peop"), n, u"");
+  }
+  if (block(u"docs")) {
+    const int64_t n = run.CountWhere(u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'D'");
+    run.Label(u"lb_total_docs", text(n));
+    run.Row(9, organise, run.Caption(u"mm_docs"), n, u"");
+  }
+  if (block(u"pass")) {
+    const int64_t n = run.CountWhere(u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'Q'");
+    run.Label(u"lb_total_pass", text(n));
+    run.Row(15, organise, run.Caption(u"lb_view_pass_HM"), n, u"");
+  }
+  if (block(u"todo")) {
+    const int64_t n = run.CountWhere(u"hv_todo_hist", u"hv_todo_hist_outstand = true");
+    run.Label(u"lb_total_todo", text(n));
+    run.Row(10, organise, run.Caption(u"mm_todo"), n, u"");
+  }
+  if (block(u"medc")) {
+    const std::u16string desc = run.Caption(u"lb_medc_main_desc");
+    const int64_t n = run.CountWhere(u"hv_medc_hist", u"hv_medc_hist_active_status = 0");
+    run.Row(17, organise, desc, n, u"");
+    const int64_t r = run.CountWhere(u"hv_medc_recept", u"hv_medc_recept_active_status = 0");
+    std::u16string status = run.Text(u"lb_medc_status", 0);
+    if (status.empty()) status = u"Active";
+    const std::u16string lower = platform::LowerCaseWide(status);
+    run.Row(17, organise, desc, n, status + u". Prescriptions " + lower + u": " + text(r));
+    ops::SetCaption(Named(u"bts_medc_recept"),
+                    u"<FONT size=\"10\" face=\"TAHOMA\"><B>" + (r > 999 ? u">999" : text(r)) +
+                        u"<P align=\"center\"></P></B></FONT><FONT size=\"8\" face=\"Tahoma\">" + lower +
+                        u"<P align=\"center\"></P></FONT>");
+  }
+  const std::tuple<const char16_t*, int32_t*, const char16_t*, const char16_t*, const char16_t*, int32_t> kinds[] = {
+      {u"comp", &vgi_comp_count, u"lb_total_comp", u"lb_total_comp2", u"mm_comp", 4},
+      {u"wine", &vgi_wine_count, u"lb_total_wine", u"lb_total_wine2", u"mm_wine", 5},
+      {u"post", &vgi_post_count, u"lb_total_post", u"lb_total_post2", u"mm_post", 6},
+      {u"free", nullptr, nullptr, nullptr, nullptr, 16}};
+  for (const auto& [kind, counter, label, label2, item, row] : kinds) {
+    if (!block(kind)) continue;
+    const std::u16string where = u"hv_comp_hist_compwinepost = " + Quoted(kind);
+    const int64_t n = run.CountWhere(u"hv_comp_hist", where);
+    if (counter) *counter = static_cast<int32_t>(n);
+    const int64_t sum = run.Count(u"select sum(hv_comp_hist_number) as mytotal from hv_comp_hist where " + where);
+    const std::u16string grouped = MyIntToStr(sum, FormatSettings);
+    if (label) {
+      run.Label(label, text(n));
+      run.Label(label2, u"(" + grouped + u")");
+    }
+    std::u16string quantity = run.Text(u"gr_comp_data", 1003);
+    if (quantity.empty()) quantity = u"Quantity";
+    const std::u16string text1 = item ? run.Caption(item) : (settings ? settings->vgs_free_text_cp : u"-");
+    run.Row(row, library, text1, n, quantity + u": " + grouped);
+  }
+  if (block(u"info")) {
+    const int64_t n = run.CountWhere(u"hv_plan_hist", u"hv_plan_hist_catg = 'A'");
+    run.Label(u"lb_total_plan", text(n));
+    run.Row(11, organise, run.Caption(u"mm_plan"), n, u"");
+    const platform::TDateTime now = platform::Now();
+    const std::u16string day = Quoted(Day(now, u"YYYYMMDD"));
+    const std::u16string md = Quoted(Day(now, u"MMDD"));
+    auto onDay = [&](const char16_t* field) {
+      return u"TOSTRING(" + std::u16string(field) + u", 'YYYYMMDD') = " + day;
+    };
+    auto onDate = [&](const char16_t* field) { return u"TOSTRING(" + std::u16string(field) + u", 'MMDD') = " + md; };
+    const std::u16string conditions[] = {
+        onDay(u"hv_plan_hist_datetime") + u" and (hv_plan_hist_catg = 'A' or hv_plan_hist_catg = 'D')",
+        onDay(u"hv_plan_hist_org_datetime") + u" and hv_plan_hist_catg = 'T'",
+        onDate(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99",
+    };
+    int64_t today = 0;
+    for (const std::u16string& c : conditions) today += run.CountWhere(u"hv_plan_hist", c);
+    today += run.CountWhere(u"hv_book_hist", u"hv_book_hist_lend = 0 and " + onDay(u"hv_book_hist_lend_todate"));
+    today += run.CountWhere(u"hv_syst_whoami", onDate(u"hv_syst_whoami_birthdate"));
+    ShowTodayList(today, day, md);
+  }
+  if (block(u"bank")) {
+    const int64_t accounts = run.CountWhere(u"hv_bank_acct");
+    run.Label(u"lb_total_bank_acts", text(accounts));
+    const std::u16string bank = run.Caption(u"mm_bank");
+    run.Row(13, organise, bank + u" - " + run.Text(u"cx_bank_maint_layout", 100), accounts, u"");
+    if (all) {
+      const int64_t institutions = run.CountWhere(u"hv_bank_inst");
+      run.Label(u"lb_total_bank_bank", text(institutions) + u"/" + ops::Caption(Named(u"lb_total_bank_acts")));
+      run.Row(14, organise, bank + u" - " + run.Text(u"cx_bank_maint_layout", 101), institutions, u"");
+    }
+    const int64_t transactions = run.CountWhere(u"hv_bank_hist");
+    run.Row(12, organise, bank + u" - " + ops::Caption(Named(u"lb_bank_1acc_filter")), transactions, u"");
+  }
+  if (block(u"imag")) {
+    const int64_t n = run.CountWhere(u"hv_imag_hist");
+    run.Label(u"lb_total_imag", text(n));
+    run.Row(7, organise, run.Caption(u"asp_10018b"), n, u"");
+  }
+  run.Q.Close();
+  proc_block_menu();
+  if (!vgb_busy) proc_status(0, u"G");
+}
+
+namespace {
+
+// One field of the row of a table with that id; empty when not found.
+std::u16string FieldById(dve::TDVEQuery& q, const std::u16string& table, const std::u16string& field, int32_t id) {
+  q.Close();
+  q.SetSQLText(u"select " + field + u" as myvalue from " + table + u" where " + table + u"_id = " +
+               platform::IntToStr(id));
+  q.Open();
+  const std::u16string v = q.IsEmpty() ? std::u16string() : q.FieldByName(u"myvalue")->AsString();
+  q.Close();
+  return v;
+}
+
+int32_t YearOf(platform::TDateTime at) {
+  int y = 0, m = 0, d = 0;
+  platform::DecodeDate(at, y, m, d);
+  return y;
+}
+
+std::u16string HourMinute(platform::TDateTime at) {
+  const double frac = at - static_cast<double>(static_cast<int64_t>(at));
+  const int minutes = static_cast<int>(frac * 24 * 60 + 0.5);
+  auto two = [](int v) { return (v < 10 ? u"0" : u"") + platform::IntToStr(v); };
+  return two(minutes / 60 % 24) + u":" + two(minutes % 60);
+}
+
+}  // namespace
+
+void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std::u16string& md) {
+  auto* count = NamedAs<vcl::TLabel>(u"lb_stat_total_today");
+  count->SetCaption(CountText(today, FormatSettings.ThousandSeparator));
+  const std::u16string sentence = today == 0   ? ops::Caption(Named(u"lb_plan_entry_null"))
+                                  : today == 1 ? ops::Caption(Named(u"lb_plan_entry_one"))
+                                               : count->Caption() + u" " + ops::Caption(Named(u"lb_plan_entry_more"));
+  ops::SetCaption(Named(u"lb_over_total_text"), sentence);
+  Update_Tile_Mess(this);
+  ops::SetCaption(Named(u"lb_asp_over_today"), ops::Caption(Named(u"lb_plan_today")));
+  auto* asplong = NamedAs<TPanel>(u"pn_over_asplong");
+  if (today == 0) {
+    count->Font().SetStyle({});
+    if (asplong) asplong->SetVisible(false);
+    count->Repaint();
+    return;
+  }
+  count->Font().SetStyle(vcl::fsBold);
+  auto* grid = NamedAs<vcl::TStringGrid>(u"sg_over_total");
+  dve::TDVEQuery& u = *dm9000->quhv_over_total;
+  auto onDay = [&](const char16_t* f) { return u"TOSTRING(" + std::u16string(f) + u", 'YYYYMMDD') = " + day; };
+  auto onDate = [&](const char16_t* f) { return u"TOSTRING(" + std::u16string(f) + u", 'MMDD') = " + md; };
+  auto plan = [&](const char16_t* date, const char16_t* org, const char16_t* id, const std::u16string& where) {
+    return u"select hv_plan_hist_catg as mycatg, hv_plan_hist_desc as mydesc, hv_plan_hist_info as myinfo, " +
+           std::u16string(date) + u" as mydate, " + org + u" as myorg, " + id + u" as myid from hv_plan_hist where " +
+           where;
+  };
+  const std::u16string sql =
+      u"select 'Z' as mycatg, hv_syst_whoami_firstname as mydesc, hv_syst_whoami_lastname as myinfo, "
+      u"hv_syst_whoami_birthdate as mydate, hv_syst_whoami_birthdate as myorg, 0 as myid from hv_syst_whoami where " +
+      onDate(u"hv_syst_whoami_birthdate") +
+      u" union all select 'B' as mycatg, hv_book_hist_title as mydesc, hv_book_hist_disc as myinfo, "
+      u"hv_book_hist_lend_todate as mydate, hv_book_hist_lend_fromdate as myorg, hv_book_hist_id as myid from "
+      u"hv_book_hist where hv_book_hist_lend = 0 and " +
+      onDay(u"hv_book_hist_lend_todate") + u" union all " +
+      plan(u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime", u"hv_plan_hist_link_peop_id",
+           onDate(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99") +
+      u" union all " +
+      plan(u"hv_plan_hist_datetime", u"hv_plan_hist_org_datetime", u"hv_plan_hist_link_docs_id",
+           onDay(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'D'") +
+      u" union all " +
+      plan(u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime", u"hv_plan_hist_link_todo_id",
+           onDay(u"hv_plan_hist_org_datetime") + u" and hv_plan_hist_catg = 'T'") +
+      u" union all " +
+      plan(u"hv_plan_hist_datetime", u"hv_plan_hist_org_datetime", u"hv_plan_hist_id",
+           onDay(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'A'");
+  if (vgl_totals_log) vgl_totals_log->push_back(sql);
+  u.Close();
+  u.SetSQLText(sql);
+  u.Open();
+  if (!grid) return;
+  grid->SetColCount(6);
+  grid->SetRowCount(static_cast<int32_t>(today) + 1);
+  const char16_t* headings[] = {u"No.", u"Module", u"Reference", u"Action", u"Owner", u"Description"};
+  for (int32_t c = 0; c < 6; ++c) grid->SetCells(c, 0, headings[c]);
+  dve::TDVEQuery& look = *dm9000->quhv_menu_total;
+  const int32_t thisYear = YearOf(platform::Now());
+  const std::u16string years = ops::Caption(Named(u"lb_plantextpeop3"));
+  int32_t r = 1;
+  for (u.First(); !u.Eof() && r < grid->RowCount(); u.Next(), ++r) {
+    const std::u16string catg = u.FieldByName(u"mycatg")->AsString();
+    const std::u16string desc = u.FieldByName(u"mydesc")->AsString();
+    const std::u16string info = u.FieldByName(u"myinfo")->AsString();
+    const int32_t id = u.FieldByName(u"myid")->AsInteger();
+    const platform::TDateTime date = u.FieldByName(u"mydate")->AsDateTime();
+    std::u16string module, reference, owner, description;
+    auto ownerOf = [&](const std::u16string& table) {
+      const std::u16string o = FieldById(look, table, table + u"_owner_id", id);
+      if (o.empty()) return std::u16string();
+      int32_t ownerId = -1;
+      if (!platform::TryStrToInt(o, ownerId)) return std::u16string();
+      return FieldById(look, u"hv_syst_owner", u"hv_syst_owner_desc", ownerId);
+    };
+    const std::u16string age = platform::IntToStr(thisYear - YearOf(date)) + (years.empty() ? u"" : u" " + years);
+    if (catg == u"Z") {
+      module = ops::Caption(Named(u"mm_tool_whoami"));
+      reference = ops::Caption(Named(u"mm_peop_anni"));
+      owner = u"-";
+      description = desc + u" " + info + u" : " + age;
+    } else if (catg == u"B") {
+      module = ops::Caption(Named(info == u"disc" ? u"mm_disc" : info == u"film" ? u"mm_film" : u"mm_book"));
+      reference = FieldById(look, u"hv_book_hist", u"hv_book_hist_reference", id);
+      if (!reference.empty()) {
+        owner = ownerOf(u"hv_book_hist");
+        description = u"Lent : " + FieldById(look, u"hv_book_hist", u"hv_book_hist_lend_towhom", id);
+      }
+    } else {
+      const std::u16string table = catg == u"A"   ? u"hv_plan_hist"
+                                   : catg == u"D" ? u"hv_docs_hist"
+                                   : catg == u"T" ? u"hv_todo_hist"
+                                                  : u"hv_peop_hist";
+      module = ops::Caption(Named(catg == u"A"   ? u"mm_plan"
+                                  : catg == u"D" ? u"mm_docs"
+                                  : catg == u"T" ? u"mm_todo"
+                                                 : u"mm_peop"));
+      reference = FieldById(look, table, table + u"_reference", id);
+      if (!reference.empty()) {
+        owner = ownerOf(table);
+        if (catg == u"A") {
+          look.Close();
+          look.SetSQLText(u"select hv_plan_hist_end_datetime as myend from hv_plan_hist where hv_plan_hist_id = " +
+                          platform::IntToStr(id));
+          look.Open();
+          const platform::TDateTime until = look.IsEmpty() ? date : look.FieldByName(u"myend")->AsDateTime();
+          look.Close();
+          description = desc + u" (" + HourMinute(date) + u" - " + HourMinute(until) + u")";
+        } else if (catg == u"D") {
+          description = FieldById(look, table, u"hv_docs_hist_docdesc", id) + u" - " + info;
+        } else if (catg == u"T") {
+          description = FieldById(look, table, u"hv_todo_hist_desc", id);
+        } else {
+          description = info + u" : " + age;
+        }
+      }
+    }
+    grid->SetCells(0, r, platform::IntToStr(r));
+    grid->SetCells(1, r, module);
+    grid->SetCells(2, r, reference);
+    grid->SetCells(3, r, u"");
+    grid->SetCells(4, r, owner);
+    grid->SetCells(5, r, description);
+  }
+  u.First();
+  if (asplong) {
+    asplong->SetHeight(grid->RowCount() * 18 + 80);
+    if (auto* panel = NamedAs<TPanel>(u"pn_over_today"))
+      panel->SetBounds(10, 50, asplong->ClientWidth() - 20, asplong->ClientHeight() - 70);
+    asplong->SetVisible(true);
+  }
+  count->Repaint();
+}
+
+void Tfm1000::proc_block_menu() {
+  // Every record command off; the module shown turns its own on again.
+  for (int32_t i = 0; i < ComponentCount(); ++i)
+    if (auto* item = dynamic_cast<TMenuItem*>(Components(i))) {
+      const std::u16string& n = item->Name();
+      if (n.starts_with(u"mm_reps_") || n.starts_with(u"mm_search_")) item->SetEnabled(false);
+    }
+  // Reports and searches of each module that holds records.
+  auto counted = [this](std::u16string_view label) {
+    const std::u16string text = ops::Caption(Named(label));
+    if (text.empty() || text == u"...") return false;
+    try {
+      return MyStrToInt(text, FormatSettings) > 0;
+    } catch (const platform::EConvertError&) {
+      return false;
+    }
+  };
+  const std::pair<std::u16string_view, std::u16string_view> reports[] = {
+      {u"mm_reps_book", u"lb_total_book"}, {u"mm_reps_disc", u"lb_total_disc"}, {u"mm_reps_film", u"lb_total_film"},
+      {u"mm_reps_peop", u"lb_total_peop"}, {u"mm_reps_docs", u"lb_total_docs"}, {u"mm_reps_todo", u"lb_total_todo"},
+      {u"mm_reps_comp", u"lb_total_comp"}, {u"mm_reps_wine", u"lb_total_wine"}, {u"mm_reps_post", u"lb_total_post"},
+      {u"mm_reps_imag", u"lb_total_imag"}};
+  for (const auto& [item, label] : reports) ops::SetEnabled(Named(item), counted(label));
+  // The calendar's report needs no count: its rows are the calendar's own.
+  ops::SetEnabled(Named(u"mm_reps_plan"), true);
+}
+
+}  // namespace dovra

@@ -1,0 +1,439 @@
+// The start screen on the main window over a copy of the built master: the
+// tiles laid out for the window's size and the settings, the messages
+// tile's sum, the counts into labels and totals rows (and the refusal of a
+// damaged totals table), the keys, the slide to a module's stand-in and
+// back, the bounded return to the start page, and the screens.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/StartScreen.h"
+#include "app/shell/hv1000.h"
+#include "app/shell/hv1090.h"
+#include "app/system/tests/SystemTesting.h"
+#include "platform/db/DBError.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Convert.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/Timers.h"
+#include "platform/vcl/testing/Testing.h"
+
+namespace dovra {
+namespace {
+
+namespace vcl = platform::vcl;
+namespace pack = platform::pack;
+using platform::Bounds;
+
+struct Box {
+  int32_t Left, Top, Width, Height;
+  friend bool operator==(const Box&, const Box&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const Box& b) {
+    return o << "(" << b.Left << ", " << b.Top << ", " << b.Width << ", " << b.Height << ")";
+  }
+};
+Box BoxOf(const vcl::TControl& c) {
+  return {c.Left(), c.Top(), c.Width(), c.Height()};
+}
+
+// A panel that records what the window asks of it.
+class TRecordingPanel : public IModulePanel {
+ public:
+  std::vector<std::string> Calls;
+  std::u16string Title;
+  bool Back = false;
+  void CloseRecordSets() override { Calls.push_back("close"); }
+  std::u16string Open(const std::u16string& tile) override {
+    Calls.push_back("open " + platform::Utf16ToUtf8(tile));
+    return Title;
+  }
+  void Arrived() override { Calls.push_back("arrived"); }
+  bool BackOneLevel() override {
+    Calls.push_back("back");
+    return Back;
+  }
+};
+
+class StartTilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w->AfterConstruction();
+    w->SetBounds(0, 0, 1190, 670);
+    w->apn_global->SetVisible(true);
+    w->Show();
+    w->FormResize(w.get());
+    w->Prepare_APS_Global(w.get());
+    w->FormatSettings.ThousandSeparator = u',';
+  }
+  void TearDown() override { w->Hide(); }
+  pack::TMetroTile& Tile(std::u16string_view name) { return *w->NamedAs<pack::TMetroTile>(name); }
+  void Lay() { w->CalcMetroGlobalMenu(u"all"); }
+  // Runs the loop until the slider stops (its slides run on the clock).
+  void Settle() {
+    for (int i = 0; i < 200 && w->aps_global->Changing(); ++i) {
+      clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
+  void Key(uint16_t key, vcl::TShiftState shift = 0) { w->FormKeyDown(w.get(), key, shift); }
+  void Press(char16_t c) { w->FormKeyPress(w.get(), c); }
+  int64_t Total(int32_t row, const char16_t* field = u"hv_syst_totals_numb1") {
+    dve::TDVETable& t = *dm->tbhv_syst_totals;
+    t.SetRecNo(row);
+    return t.FieldByName(field)->AsInteger();
+  }
+  std::u16string TotalText(int32_t row, const char16_t* field) {
+    dve::TDVETable& t = *dm->tbhv_syst_totals;
+    t.SetRecNo(row);
+    return t.FieldByName(field)->AsString();
+  }
+  void Exec(const std::u16string& sql) {
+    dve::TDVEQuery q(nullptr);
+    q.SetDatabaseName("DBBrevane");
+    q.SetSQLText(sql);
+    q.ExecSQL();
+  }
+
+  platform::TestClock clock{1000, 42434.0 + 9.0 / 24 + 5.0 / 1440};  // Saturday 5 March 2016 9:05
+  platform::ScopedClock useClock{clock};
+  vcl::ClockTimerService timers{clock};
+  vcl::ScopedTimerService useTimers{timers};
+  vcl::Testing::FakeMonitors monitors{
+      std::vector<vcl::TMonitor>{{Bounds(0, 0, 1920, 1080), Bounds(0, 0, 1920, 1040), true}}};
+  testing::ScratchFolder folder;
+  std::unique_ptr<Tdm9000> dm = testing::OpenSystemData(testing::CopyOfMaster(folder, "Dovra.adb"), true);
+  std::unique_ptr<Tfm1000> w = std::make_unique<Tfm1000>(nullptr);
+  std::unique_ptr<Tfm1090> settings = std::make_unique<Tfm1090>(nullptr);
+};
+
+TEST_F(StartTilesTest, TheTilesFillThePanelForTheSettings) {
+  ASSERT_EQ(BoxOf(*w->pn_global_main_panel), (Box{100, 100, 1055, 464}));
+  auto* lock = dynamic_cast<vcl::TMenuItem*>(w->Named(u"mm_file_password"));
+  lock->SetEnabled(true);
+  Lay();
+  EXPECT_EQ(BoxOf(Tile(u"tile_info")), (Box{0, 0, 143, 148}));
+  EXPECT_EQ(BoxOf(Tile(u"tile_film")), (Box{760, 314, 143, 148}));
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_tile_info")->Top(), 128);
+  EXPECT_EQ(BoxOf(*w->NamedAs<vcl::TControl>(u"im_pass_new")), (Box{71, 1, 71, 74}));
+  // The owner area: 100 pixels left of the grid's right edge.
+  EXPECT_EQ(w->asp_im_names_01->Left(), 1055);
+  EXPECT_EQ(w->bt1000_help->Left(), 1055 + 52);
+  EXPECT_EQ(w->lb_names_01_first->Left(), 1055 - 210);
+
+  settings->vgb_block_finance = true;
+  Lay();
+  EXPECT_EQ(BoxOf(Tile(u"tile_disc")), (Box{608, 157, 143, 305}));
+  EXPECT_EQ(Tile(u"tile_disc").PictureMarginV(), 110);
+  EXPECT_FALSE(Tile(u"tile_bank").Visible());
+
+  lock->SetEnabled(false);
+  Lay();
+  EXPECT_EQ(BoxOf(Tile(u"tile_exit")), (Box{912, 0, 143, 462}));
+  EXPECT_EQ(Tile(u"tile_exit").PictureMarginV(), 188);
+  lock->SetEnabled(true);
+  Lay();
+  EXPECT_EQ(Tile(u"tile_exit").Height(), 148);
+  EXPECT_EQ(BoxOf(Tile(u"tile_lock")), (Box{912, 157, 143, 305}));
+  // The weather tile shows while its caption reads "TEMPOK".
+  w->lb_tempmeteo->SetCaption(u"TEMPOK");
+  lock->SetEnabled(false);
+  Lay();
+  EXPECT_EQ(Tile(u"tile_exit").Height(), 305);
+  EXPECT_EQ(BoxOf(Tile(u"tile_meto")), (Box{912, 314, 143, 148}));
+
+  // At 1600 x 1000.
+  w->SetBounds(0, 0, 1600, 1000);
+  w->FormResize(w.get());
+  Lay();
+  EXPECT_EQ(BoxOf(Tile(u"tile_info")), (Box{0, 0, 201, 258}));
+  EXPECT_EQ(w->asp_im_names_01->Left(), 1461);
+}
+
+TEST_F(StartTilesTest, TheMessagesTileSumsTheCounters) {
+  std::vector<vcl::TLabel*> counters;
+  for (const char16_t* name : {u"lb_stat_total_alert", u"lb_stat_total_marketing", u"lb_stat_total_internet",
+                               u"lb_stat_total_history", u"lb_total_dovrafirst", u"lb_stat_total_imag"})
+    counters.push_back(vcl::Make<vcl::TLabel>(name, w.get(), {.Caption = u"0", .Visible = false}));
+  auto set = [&](std::u16string_view name, const char16_t* value) { w->NamedAs<vcl::TLabel>(name)->SetCaption(value); };
+  set(u"lb_stat_total_alert", u"2");
+  set(u"lb_stat_total_today", u"1");
+  set(u"lb_stat_total_imag", u"5");
+  w->CalcMetroGlobalMenu(u"mess");
+  EXPECT_EQ(w->lb_tile_mess_value->Caption(), u"4");
+  EXPECT_EQ(w->vgi_mess_count, 4);
+  for (const char16_t* name : {u"lb_stat_total_alert", u"lb_stat_total_today", u"lb_stat_total_imag"}) set(name, u"0");
+  w->lb_tile_mess_value->SetCaption(u"3");
+  w->CalcMetroGlobalMenu(u"mess");
+  EXPECT_EQ(w->lb_tile_mess_value->Caption(), u"0");
+  EXPECT_EQ(w->vgi_mess_count, 0);
+  // A count written under a French locale reads back.
+  w->FormatSettings.ThousandSeparator = u'\u00A0';
+  set(u"lb_stat_total_alert", u"1\u00A0200");
+  set(u"lb_stat_total_today", u"1");
+  w->CalcMetroGlobalMenu(u"mess");
+  EXPECT_EQ(w->lb_tile_mess_value->Caption(), u"1201");
+}
+
+TEST_F(StartTilesTest, TheCountsGoToLabelsAndTotalsRowsInOrder) {
+  dm->tbhv_syst_totals->Open();
+  std::vector<std::u16string> log;
+  w->vgl_totals_log = &log;
+  w->update_menu_totals(u"all");
+  EXPECT_EQ(log.size(), 28u);
+  EXPECT_NE(log.front().find(u"hv_book_hist_disc = 'book'"), std::u16string::npos);
+  EXPECT_NE(log.back().find(u"hv_imag_hist"), std::u16string::npos);
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"0");
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book2")->Caption(), u"(0 E-books)");
+  EXPECT_EQ(TotalText(1, u"hv_syst_totals_text2"), u"E-books: 0");
+  EXPECT_EQ(TotalText(16, u"hv_syst_totals_text1"), u"-");
+
+  // One e-book and 1000 books.
+  Exec(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) values ('book', true)");
+  for (int i = 0; i < 999; ++i)
+    Exec(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) values ('book', false)");
+  log.clear();
+  w->update_menu_totals(u"book");
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"1,000");
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book2")->Caption(), u"(1 E-book)");
+  EXPECT_EQ(Total(1), 1000);
+  EXPECT_EQ(TotalText(1, u"hv_syst_totals_text2"), u"E-book: 1");
+
+  // A mode that names no block counts nothing.
+  log.clear();
+  w->update_menu_totals(u"xyz");
+  EXPECT_TRUE(log.empty());
+  w->vgl_totals_log = nullptr;
+}
+
+TEST_F(StartTilesTest, AShortTotalsTableIsRefusedBeforeAnyWrite) {
+  Exec(
+      u"delete from hv_syst_totals where hv_syst_totals_id > (select min(hv_syst_totals_id) from hv_syst_totals) + 11");
+  dm->tbhv_syst_totals->Open();
+  ASSERT_EQ(dm->tbhv_syst_totals->RecordCount(), 12);
+  dm->tbhv_syst_totals->Last();
+  const std::u16string lastBefore = dm->tbhv_syst_totals->FieldByName(u"hv_syst_totals_text1")->AsString();
+  try {
+    w->update_menu_totals(u"all");
+    ADD_FAILURE() << "no error";
+  } catch (const platform::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"The totals table hv_syst_totals has 12 rows; 17 are needed.");
+  }
+  dm->tbhv_syst_totals->Last();
+  EXPECT_EQ(dm->tbhv_syst_totals->FieldByName(u"hv_syst_totals_text1")->AsString(), lastBefore);
+}
+
+TEST_F(StartTilesTest, TodaysListHoldsTheRowsOfTheDay) {
+  Exec(u"delete from hv_plan_hist");
+  Exec(u"delete from hv_syst_whoami");
+  Exec(
+      u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_desc, hv_plan_hist_datetime, "
+      u"hv_plan_hist_end_datetime, hv_plan_hist_org_datetime, hv_plan_hist_reference) values ('A', 'Dentist', "
+      u"'03/05/2016 09:30:00', '03/05/2016 10:30:00', '03/05/2016 09:30:00', 'A1')");
+  Exec(
+      u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_info, hv_plan_hist_datetime, "
+      u"hv_plan_hist_org_datetime, hv_plan_hist_link_peop_id) values ('P', 'Anna', '03/05/2016 00:00:00', "
+      u"'03/05/1980 00:00:00', 7)");
+  Exec(
+      u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_info, hv_plan_hist_datetime, "
+      u"hv_plan_hist_org_datetime, hv_plan_hist_link_peop_id) values ('P', 'Nobody', '03/05/2016 00:00:00', "
+      u"'03/05/1980 00:00:00', -99)");
+  Exec(
+      u"insert into hv_syst_whoami (hv_syst_whoami_firstname, hv_syst_whoami_lastname, hv_syst_whoami_birthdate) "
+      u"values ('Jo', 'Owner', '03/05/1975 00:00:00')");
+  Exec(
+      u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_datetime, hv_plan_hist_org_datetime, "
+      u"hv_plan_hist_link_todo_id) values ('T', '03/05/2016 00:00:00', '03/05/2016 00:00:00', 999)");
+  dm->tbhv_syst_totals->Open();
+  w->update_menu_totals(u"info");
+  auto* today = w->NamedAs<vcl::TLabel>(u"lb_stat_total_today");
+  EXPECT_EQ(today->Caption(), u"4");
+  EXPECT_TRUE(today->Font().Style() & vcl::fsBold);
+  auto* grid = w->NamedAs<vcl::TStringGrid>(u"sg_over_total");
+  ASSERT_EQ(grid->RowCount(), 5);
+  std::vector<std::u16string> descriptions;
+  for (int r = 1; r < grid->RowCount(); ++r) descriptions.push_back(grid->Cells(5, r));
+  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u"Dentist (09:30 - 10:30)"), descriptions.end());
+  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u"Jo Owner : 41 years"), descriptions.end());
+  EXPECT_EQ(w->NamedAs<TPanel>(u"pn_over_asplong")->Height(), 5 * 18 + 80);
+  // The to-do row whose to-do is gone: its cells stay empty.
+  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u""), descriptions.end());
+
+  Exec(u"delete from hv_plan_hist");
+  Exec(u"delete from hv_syst_whoami");
+  w->update_menu_totals(u"info");
+  EXPECT_EQ(today->Caption(), u"0");
+  EXPECT_FALSE(today->Font().Style() & vcl::fsBold);
+  EXPECT_FALSE(w->NamedAs<TPanel>(u"pn_over_asplong")->Visible());
+}
+
+TEST_F(StartTilesTest, KeysRunTheCommandOfTheShownPageOnlyWhenItsGuardsAreOn) {
+  TRecordingPanel books;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .PageControl = u"pc_book", .Tiles = {u"tile_book"}}, &books);
+  auto* panel = vcl::Make<TPanel>(u"pn_book", w->pn_apps_overview, {.Align = vcl::alClient});
+  auto* label = vcl::Make<vcl::TLabel>(u"lb_book_data_recnew", panel, {.Enabled = true});
+  auto* tile = vcl::Make<pack::TMetroTile>(u"bts_book_new", panel, {.Enabled = false});
+  vcl::Make<pack::TMetroTile>(u"bts_book_del", panel);
+  vcl::Make<vcl::TLabel>(u"lb_book_data_recdel", panel);
+  auto* find = vcl::Make<vcl::TEdit>(u"ed_book_find", panel, {.Bounds = {0, 0, 100, 20}});
+  std::vector<std::string> runs;
+  w->Slot(u"lb_book_data_recnewClick") = [&](platform::TObject*) { runs.push_back("new"); };
+  w->Slot(u"lb_book_data_recdelClick") = [&](platform::TObject*) { runs.push_back("delete"); };
+  w->Slot(u"gr_book_dataDblClick") = [&](platform::TObject*) { runs.push_back("view"); };
+  w->aps_global->SetPageIndex(-1);
+  w->ShowFrames(u"pn_book");
+  ASSERT_TRUE(panel->Visible());
+  // The tile off: nothing, even with the label on.
+  Key(0x2D);
+  EXPECT_TRUE(runs.empty());
+  tile->SetEnabled(true);
+  (void)label;
+  Key(0x2D);
+  Key('N', vcl::ssCtrl);
+  Key(0x6B);
+  EXPECT_EQ(runs, (std::vector<std::string>{"new", "new", "new"}));
+  // Typing in the find bar deletes nothing: the editing keys are the edit's.
+  runs.clear();
+  w->SetActiveControl(find);
+  for (uint16_t k : {0x2E, 0x6D, 0x2D}) Key(k);
+  Key('V', vcl::ssCtrl);
+  EXPECT_TRUE(runs.empty());
+  Key('D', vcl::ssCtrl);
+  EXPECT_EQ(runs, (std::vector<std::string>{"delete"}));
+  // A rebuild takes no key.
+  runs.clear();
+  w->SetActiveControl(nullptr);
+  w->vgb_start_rebuild = true;
+  Key(0x2D);
+  EXPECT_TRUE(runs.empty());
+  w->vgb_start_rebuild = false;
+}
+
+TEST_F(StartTilesTest, TwoKeysOnTheStartPageOpenATile) {
+  std::vector<std::u16string> opened;
+  TRecordingPanel books, people, music;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book", u"tile_disc"}}, &books);
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_peop", .Tiles = {u"tile_peop"}}, &people);
+  vcl::Make<TPanel>(u"pn_peop", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  Lay();
+  Press(u'1');
+  Press(u'7');
+  EXPECT_TRUE(books.Calls.empty());
+  Press(u'2');
+  Press(u'2');
+  EXPECT_EQ(people.Calls, (std::vector<std::string>{"open tile_peop"}));
+  Settle();
+  EXPECT_TRUE(w->vgb_on_apps_page);
+  EXPECT_FALSE(w->vgb_hint_hold);
+  (void)opened;
+  (void)music;
+}
+
+TEST_F(StartTilesTest, AModuleNotBuiltSlidesToItsStandInAndBack) {
+  Lay();
+  w->tile_infoClick(&Tile(u"tile_book"));
+  // A second click before the arrival is ignored.
+  w->tile_infoClick(&Tile(u"tile_peop"));
+  EXPECT_TRUE(w->vgb_hint_hold);
+  Settle();
+  auto* page = w->NamedAs<TPanel>(u"pn_book");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->Visible());
+  EXPECT_EQ(w->aps_global->PageIndex(), 0);
+  EXPECT_EQ(w->lb_imt_apps_page_title->Caption(), w->NamedAs<vcl::TLabel>(u"lb_tile_book")->Caption());
+  EXPECT_EQ(w->lb_module_unavailable->Caption(), u"This part of Dovra is not available in this version yet.");
+  EXPECT_TRUE(w->lb_module_unavailable->Visible());
+  EXPECT_FALSE(w->vgb_hint_hold);
+  EXPECT_EQ(BoxOf(*w->im_tile_showtile_apps), (Box{165, w->imt_apps_page_back->Top() + 1, 48, 48}));
+  EXPECT_EQ(w->NamedAs<TPanel>(u"pn_peop"), nullptr);
+  vcl::Testing::Grab(*w, u"apps-unavailable-book", "fm1000");
+
+  // Back: the start page, every panel hidden.
+  w->imt_apps_page_backClick(w.get());
+  Settle();
+  EXPECT_EQ(w->aps_global->PageIndex(), -1);
+  EXPECT_TRUE(w->vgb_on_start_page);
+  EXPECT_FALSE(page->Visible());
+}
+
+TEST_F(StartTilesTest, TheReturnToStartIsBounded) {
+  // Already on the start page: true at once.
+  EXPECT_TRUE(w->ReturnToStartAndWait(u"test"));
+  EXPECT_TRUE(w->vgb_on_start_page);
+  // A gate that refuses: false after five seconds on the clock.
+  w->vgb_page_change_allowed = true;
+  w->aps_global->SetPageIndex(0);
+  Settle();
+  ASSERT_EQ(w->aps_global->PageIndex(), 0);
+  w->aps_global->OnPageChanging = [](platform::TObject*, int32_t, int32_t, bool& allow) { allow = false; };
+  w->vgb_hint_hold = true;
+  EXPECT_FALSE(w->ReturnToStartAndWait(u"F10"));
+  ASSERT_EQ(w->vgl_wait_log.size(), 1u);
+  EXPECT_EQ(w->vgl_wait_log[0], u"F10: the page slider did not arrive within 5 s");
+  EXPECT_FALSE(w->vgb_hint_hold);
+}
+
+TEST_F(StartTilesTest, TheGateAllowsOnlyAskedChanges) {
+  bool allow = true;
+  w->vgb_page_change_allowed = false;
+  w->aps_globalPageChanging(w.get(), -1, 0, allow);
+  EXPECT_FALSE(allow);
+  w->vgb_page_change_allowed = true;
+  w->aps_globalPageChanging(w.get(), -1, -1, allow);
+  EXPECT_FALSE(allow);
+  w->vgs_list_filter = u"x";
+  w->aps_globalPageChanging(w.get(), -1, 0, allow);
+  EXPECT_TRUE(allow);
+  EXPECT_TRUE(w->vgb_page_changing);
+  EXPECT_EQ(w->vgs_list_filter, u"");
+  w->vgb_page_changing = false;
+  w->vgb_start_rebuild = true;
+  w->aps_globalPageChanging(w.get(), 0, -1, allow);
+  EXPECT_TRUE(allow);
+  EXPECT_FALSE(w->vgb_page_changing);
+}
+
+TEST_F(StartTilesTest, Screens) {
+  dynamic_cast<vcl::TMenuItem*>(w->Named(u"mm_file_password"))->SetEnabled(true);
+  Lay();
+  const std::string file = vcl::Testing::Grab(*w, u"start-1190x670", "fm1000");
+  QImage shot(QString::fromStdString(file));
+  ASSERT_FALSE(shot.isNull());
+  // Each shown tile's colour 3 pixels inside its top left corner.
+  struct Colour {
+    const char16_t* Tile;
+    int R, G, B;
+  };
+  const Colour colours[] = {{u"tile_info", 178, 34, 34},  {u"tile_book", 247, 150, 70}, {u"tile_plan", 155, 134, 183},
+                            {u"tile_comp", 155, 187, 89}, {u"tile_film", 75, 172, 198}, {u"tile_wine", 148, 138, 84},
+                            {u"tile_exit", 247, 150, 70}, {u"tile_lock", 155, 134, 183}};
+  for (const Colour& c : colours) {
+    const pack::TMetroTile& t = Tile(c.Tile);
+    const platform::TPoint at = t.ClientToScreen({3, 3});
+    const platform::TPoint origin = w->ClientToScreen({0, 0});
+    const QColor got = shot.pixelColor(at.X - origin.X, at.Y - origin.Y);
+    EXPECT_EQ(got, QColor(c.R, c.G, c.B)) << platform::Utf16ToUtf8(c.Tile);
+  }
+  settings->vgb_block_finance = true;
+  Lay();
+  vcl::Testing::Grab(*w, u"start-bank-hidden", "fm1000");
+  settings->vgb_block_finance = false;
+  dynamic_cast<vcl::TMenuItem*>(w->Named(u"mm_file_password"))->SetEnabled(false);
+  Lay();
+  vcl::Testing::Grab(*w, u"start-nolock", "fm1000");
+  dynamic_cast<vcl::TMenuItem*>(w->Named(u"mm_file_password"))->SetEnabled(true);
+  w->SetBounds(0, 0, 1600, 1000);
+  w->FormResize(w.get());
+  w->Prepare_APS_Global(w.get());
+  Lay();
+  vcl::Testing::Grab(*w, u"start-1600x1000", "fm1000");
+}
+
+}  // namespace
+}  // namespace dovra
