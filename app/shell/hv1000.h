@@ -30,6 +30,10 @@
 #include "platform/rtl/Types.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
+
+namespace platform::vcl {
+class TDBGrid;
+}
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
@@ -246,7 +250,7 @@ class Tfm1000 : public TMainWindowServices {
 
   // ==== [tiles] The start screen and the module panels ====
   // Files: hv1000_tiles.cpp (the tiles as designed, their layout),
-  // hv1000_totals.cpp (the counts), hv1000_slider.cpp (the page slider,
+  // hv1000_totals.cpp (the counts), hv1000_menus.cpp (the record commands), hv1000_slider.cpp (the page slider,
   // the tile actions), hv1000_keys.cpp, hv1000_panels.cpp (the panels, the
   // stand-in, the help entry points).
   TPanel* pn_start_tiles_carriers = nullptr;  // hidden carriers of the start screen
@@ -293,10 +297,27 @@ class Tfm1000 : public TMainWindowServices {
   int32_t CalcMetroGlobalMenu(const std::u16string& vps_typs);
   void update_menu_totals(const std::u16string& pls_type) override;
   void Update_Tile_Mess(TObject* sender) override;
+  // The record commands off, the global entries on by the counts
+  // (hv1000_menus.cpp); the shortcuts cleared, then given to one module's
+  // items ("mm_book_deta_"); the bank hidden or shown everywhere (the base's
+  // proc_block_finance_check reads the setting and runs it).
   void proc_block_menu();
+  void proc_global_menu_delete_shortcuts();
+  void SetModuleShortcuts(std::u16string_view prefix);
+  void ApplyFinanceBlock(bool hidden);
   void Prepare_APS_Global(TObject* sender);
   // Statements update_menu_totals ran, while recording.
   std::vector<std::u16string>* vgl_totals_log = nullptr;  // not owned
+
+  // The lists' views (hv1000_views.cpp): the columns fitted and the data
+  // reloaded on the same record; list or pictures by the view's mode ("D",
+  // "I"), which the settings row keeps. The sizers (show_pn_*) and the
+  // navigation buttons (bt_nav_*Click) are slots by their names.
+  std::u16string vgs_view_book = u"D", vgs_view_disc = u"D", vgs_view_film = u"D", vgs_view_peop = u"D";
+  std::u16string vgs_view_comp = u"D", vgs_view_wine = u"D", vgs_view_post = u"D", vgs_view_free = u"D";
+  int32_t vgi_row_height = 24;
+  void ChangeColumnWidths(platform::vcl::TDBGrid* DBGrid, bool aChangeAll);
+  void Update_Data_Image(const std::u16string& vps_view, bool vpb_visible);
 
   // The page slider and the tile actions.
   void StartMetroMenu(const std::u16string& vps_type);
@@ -342,6 +363,9 @@ class Tfm1000 : public TMainWindowServices {
   std::vector<std::pair<std::u16string, IModulePanel*>> FPanels;
   // [tiles]
   void DesignStartScreen();  // hv1000_tiles.cpp
+  void DesignModelMenus();   // hv1000_menus.cpp
+  void DesignViewSlots();    // hv1000_views.cpp
+  std::u16string* ViewMode(std::u16string_view view);
   void LayoutStartTile(TMetroTile& tile, platform::vcl::TLabel& label);
   void OpenModuleTile(TMetroTile& tile);
   void RestylePanel(IModulePanel& panel);

@@ -133,8 +133,12 @@ void Tfm1000::ShowFrames(const std::u16string& vps_activeframe) {
       ops::SetVisible(c, panel == vps_activeframe);
     }
   }
-  for (const auto& [name, panel] : std::vector(FPanels))
+  // The overview, browser, calendar and medication keep their record sets.
+  constexpr std::u16string_view kKeepOpen[] = {u"pn_over", u"pn_inet", u"pn_plan", u"pn_medc"};
+  for (const auto& [name, panel] : std::vector(FPanels)) {
+    if (std::find(std::begin(kKeepOpen), std::end(kKeepOpen), name) != std::end(kKeepOpen)) continue;
     if (!ops::Visible(Named(name))) panel->CloseRecordSets();
+  }
 }
 
 namespace {

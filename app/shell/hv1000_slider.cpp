@@ -45,7 +45,9 @@ void FirstUseMessage(Tfm1000& w, const char16_t* field, int32_t number) {
   dve::TDVETable& master = *dm9000->tbhv_syst_master;
   platform::TField* flag = master.FindField(field);
   if (!flag || flag->AsBoolean()) return;
-  const std::u16string text = w.proc_search_one_multi_text(u"lb_msg1", 1000, number, &w, w.lb_msg1);
+  // Messages are keyed by their number's first four digits.
+  const std::u16string* found = w.Texts().FindExact(u"lb_msg1", number / 100, number);
+  const std::u16string text = found ? *found : std::u16string();
   w.lb_msg1->SetCaption(text);
   w.Hvco_Click(u"[M" + platform::IntToStr(number) + u"] " + text, platform::vcl::mtInformation, platform::vcl::mbOK,
                99999);

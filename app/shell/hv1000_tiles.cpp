@@ -292,7 +292,6 @@ void Tfm1000::DesignStartScreen() {
                                             {.Bounds = {40, 40, 800, 30},
                                              .Transparent = true,
                                              .Caption = u"This part of Dovra is not available in this version yet.",
-                                             .TextRole = vcl::trByCode,
                                              .Font = {.Name = u"Tahoma", .Size = 14, .Color = kWhite},
                                              .Visible = false});
 
@@ -302,6 +301,15 @@ void Tfm1000::DesignStartScreen() {
   aps_global->OnPageChanged = Bind(this, &Tfm1000::aps_globalPageChanged);
   OnKeyDown = Bind(this, &Tfm1000::FormKeyDown);
   OnKeyPress = Bind(this, &Tfm1000::FormKeyPress);
+  DesignModelMenus();
+  DesignViewSlots();
+  proc_block_finance_check = [this](TObject*) {
+    bool hidden = false;
+    if (dm9000 && dm9000->tbhv_syst_master->Active() && !dm9000->tbhv_syst_master->IsEmpty())
+      if (platform::TField* f = dm9000->tbhv_syst_master->FindField(u"hv_syst_master_block_finance"))
+        hidden = f->AsBoolean();
+    ApplyFinanceBlock(hidden);
+  };
   proc_help = [this](const std::u16string& screen, const std::u16string& numb) { OpenHelpCentre(screen, numb); };
   Generic_help_click = Bind(this, &Tfm1000::DialogHelpClick);
 }

@@ -109,34 +109,21 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
     run.Label(u"lb_total_book2", u"(" + text(e) + (e == 1 ? u" E-book)" : u" E-books)"));
     run.Row(1, library, run.Caption(u"mm_book"), n, (e == 1 ? u"E-book: " : u"E-books: ") + text(e));
   }
-  const std::tuple<const char16_t*, const char16_t*, const char16_t*, int32_t> media[] = {
-      {u"disc", u"lb_total_disc", u"mm_disc", 2}, {u"film", u"lb_total_film", u"mm_film", 3}};
-  for (const auto& [mode, label, item, row] : media) {
-    if (!block(mode)) continue;
-    const int64_t n = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = " + Quoted(mode));
+  // One count into its label and its row.
+  auto simple = [&](std::u16string_view mode, const char16_t* table, std::u16string condition, const char16_t* label,
+                    const char16_t* item, int32_t row, const std::u16string& group) {
+    if (!block(mode)) return;
+    const int64_t n = run.CountWhere(table, condition);
     run.Label(label, text(n));
-    run.Row(row, library, run.Caption(item), n, u"");
-  }
-  if (block(u"peop")) {
-    const int64_t n = run.CountWhere(u"hv_peop_hist");
-    run.Label(u"lb_total_peop", text(n));
-    run.Row(8, organise, run.Caption(u"mm_peop"), n, u"");
-  }
-  if (block(u"docs")) {
-    const int64_t n = run.CountWhere(u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'D'");
-    run.Label(u"lb_total_docs", text(n));
-    run.Row(9, organise, run.Caption(u"mm_docs"), n, u"");
-  }
-  if (block(u"pass")) {
-    const int64_t n = run.CountWhere(u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'Q'");
-    run.Label(u"lb_total_pass", text(n));
-    run.Row(15, organise, run.Caption(u"lb_view_pass_HM"), n, u"");
-  }
-  if (block(u"todo")) {
-    const int64_t n = run.CountWhere(u"hv_todo_hist", u"hv_todo_hist_outstand = true");
-    run.Label(u"lb_total_todo", text(n));
-    run.Row(10, organise, run.Caption(u"mm_todo"), n, u"");
-  }
+    run.Row(row, group, run.Caption(item), n, u"");
+  };
+  simple(u"disc", u"hv_book_hist", u"hv_book_hist_disc = 'disc'", u"lb_total_disc", u"mm_disc", 2, library);
+  simple(u"film", u"hv_book_hist", u"hv_book_hist_disc = 'film'", u"lb_total_film", u"mm_film", 3, library);
+  simple(u"peop", u"hv_peop_hist", u"", u"lb_total_peop", u"mm_peop", 8, organise);
+  simple(u"docs", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'D'", u"lb_total_docs", u"mm_docs", 9, organise);
+  simple(u"pass", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'Q'", u"lb_total_pass", u"lb_view_pass_HM", 15,
+         organise);
+  simple(u"todo", u"hv_todo_hist", u"hv_todo_hist_outstand = true", u"lb_total_todo", u"mm_todo", 10, organise);
   if (block(u"medc")) {
     const std::u16string desc = run.Caption(u"lb_medc_main_desc");
     const int64_t n = run.CountWhere(u"hv_medc_hist", u"hv_medc_hist_active_status = 0");
@@ -374,33 +361,6 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
     asplong->SetVisible(true);
   }
   count->Repaint();
-}
-
-void Tfm1000::proc_block_menu() {
-  // Every record command off; the module shown turns its own on again.
-  for (int32_t i = 0; i < ComponentCount(); ++i)
-    if (auto* item = dynamic_cast<TMenuItem*>(Components(i))) {
-      const std::u16string& n = item->Name();
-      if (n.starts_with(u"mm_reps_") || n.starts_with(u"mm_search_")) item->SetEnabled(false);
-    }
-  // Reports and searches of each module that holds records.
-  auto counted = [this](std::u16string_view label) {
-    const std::u16string text = ops::Caption(Named(label));
-    if (text.empty() || text == u"...") return false;
-    try {
-      return MyStrToInt(text, FormatSettings) > 0;
-    } catch (const platform::EConvertError&) {
-      return false;
-    }
-  };
-  const std::pair<std::u16string_view, std::u16string_view> reports[] = {
-      {u"mm_reps_book", u"lb_total_book"}, {u"mm_reps_disc", u"lb_total_disc"}, {u"mm_reps_film", u"lb_total_film"},
-      {u"mm_reps_peop", u"lb_total_peop"}, {u"mm_reps_docs", u"lb_total_docs"}, {u"mm_reps_todo", u"lb_total_todo"},
-      {u"mm_reps_comp", u"lb_total_comp"}, {u"mm_reps_wine", u"lb_total_wine"}, {u"mm_reps_post", u"lb_total_post"},
-      {u"mm_reps_imag", u"lb_total_imag"}};
-  for (const auto& [item, label] : reports) ops::SetEnabled(Named(item), counted(label));
-  // The calendar's report needs no count: its rows are the calendar's own.
-  ops::SetEnabled(Named(u"mm_reps_plan"), true);
 }
 
 }  // namespace dovra

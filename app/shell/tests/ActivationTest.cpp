@@ -153,7 +153,8 @@ TEST_F(ActivationTest, UnnamedFormsAndTheReportDialogsKeepTheirLooks) {
 }
 
 TEST_F(ActivationTest, TheHandOverTilesAndOneKeyPerWheelTurn) {
-  auto* tile = vcl::Make<TMetroTile>(u"tile_book", w.get(), {.Tag = 1000});
+  auto* tile = w->NamedAs<TMetroTile>(u"tile_book");  // a start tile, Tag 1000
+  ASSERT_EQ(tile->Tag(), 1000);
   auto* help = vcl::Make<TMetroTile>(u"tile_help_x", w.get(), {.Tag = 9900});
   auto* untagged = vcl::Make<TMetroTile>(u"tile_none", w.get(), {.Tag = 0});
   vcl::TScreen& screen = vcl::Screen();

@@ -14,6 +14,7 @@
 #include "app/shell/StartScreen.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1090.h"
+#include "app/system/FormLinks.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
@@ -22,6 +23,7 @@
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Timers.h"
 #include "platform/vcl/testing/Testing.h"
+#include "platform/vcl/tests/VclTesting.h"
 
 namespace dovra {
 namespace {
@@ -39,6 +41,13 @@ struct Box {
 };
 Box BoxOf(const vcl::TControl& c) {
   return {c.Left(), c.Top(), c.Width(), c.Height()};
+}
+
+// The picture is the store's picture of that name.
+bool Shows(const pack::TSmoothPicture& picture, const char16_t* name) {
+  pack::TSmoothPicture expected;
+  pack::AssignStorePicture(expected, name);
+  return !picture.Empty() && picture.Image() == expected.Image();
 }
 
 // A panel that records what the window asks of it.
@@ -59,9 +68,21 @@ class TRecordingPanel : public IModulePanel {
   }
 };
 
+// The window with the counts' and the alerts' calls recorded.
+class TRecordingWindow : public Tfm1000 {
+ public:
+  using Tfm1000::Tfm1000;
+  std::vector<std::string> Calls;
+  void update_menu_totals(const std::u16string& type) override {
+    Calls.push_back("totals " + platform::Utf16ToUtf8(type));
+    Tfm1000::update_menu_totals(type);
+  }
+};
+
 class StartTilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clock.SetNow(42434.0 + 9.0 / 24 + 5.0 / 1440);  // Saturday 5 March 2016 9:05
     w->AfterConstruction();
     w->SetBounds(0, 0, 1190, 670);
     w->apn_global->SetVisible(true);
@@ -100,15 +121,14 @@ class StartTilesTest : public ::testing::Test {
     q.ExecSQL();
   }
 
-  platform::TestClock clock{1000, 42434.0 + 9.0 / 24 + 5.0 / 1440};  // Saturday 5 March 2016 9:05
-  platform::ScopedClock useClock{clock};
-  vcl::ClockTimerService timers{clock};
-  vcl::ScopedTimerService useTimers{timers};
+  vcl::testing::FormSeams seams;
+  platform::TestClock& clock = seams.clock;
   vcl::Testing::FakeMonitors monitors{
       std::vector<vcl::TMonitor>{{Bounds(0, 0, 1920, 1080), Bounds(0, 0, 1920, 1040), true}}};
   testing::ScratchFolder folder;
   std::unique_ptr<Tdm9000> dm = testing::OpenSystemData(testing::CopyOfMaster(folder, "Dovra.adb"), true);
-  std::unique_ptr<Tfm1000> w = std::make_unique<Tfm1000>(nullptr);
+  std::unique_ptr<TRecordingWindow> w = std::make_unique<TRecordingWindow>(nullptr);
+  testing::TLinkedForms forms{*w};
   std::unique_ptr<Tfm1090> settings = std::make_unique<Tfm1090>(nullptr);
 };
 
@@ -193,16 +213,19 @@ TEST_F(StartTilesTest, TheCountsGoToLabelsAndTotalsRowsInOrder) {
   EXPECT_EQ(TotalText(1, u"hv_syst_totals_text2"), u"E-books: 0");
   EXPECT_EQ(TotalText(16, u"hv_syst_totals_text1"), u"-");
 
-  // One e-book and 1000 books.
+  // One e-book among 1025 books (the others doubled up from one).
   Exec(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) values ('book', true)");
-  for (int i = 0; i < 999; ++i)
-    Exec(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) values ('book', false)");
+  Exec(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) values ('book', false)");
+  for (int i = 0; i < 10; ++i)
+    Exec(
+        u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_electronic) select hv_book_hist_disc, "
+        u"hv_book_hist_electronic from hv_book_hist where hv_book_hist_electronic = false");
   log.clear();
   w->update_menu_totals(u"book");
   EXPECT_EQ(log.size(), 2u);
-  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"1,000");
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"1,025");
   EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book2")->Caption(), u"(1 E-book)");
-  EXPECT_EQ(Total(1), 1000);
+  EXPECT_EQ(Total(1), 1025);
   EXPECT_EQ(TotalText(1, u"hv_syst_totals_text2"), u"E-book: 1");
 
   // A mode that names no block counts nothing.
@@ -433,6 +456,370 @@ TEST_F(StartTilesTest, Screens) {
   w->Prepare_APS_Global(w.get());
   Lay();
   vcl::Testing::Grab(*w, u"start-1600x1000", "fm1000");
+}
+
+TEST_F(StartTilesTest, OnePanelShowsAndTheHiddenOnesCloseTheirRecordSets) {
+  TRecordingPanel books, plan;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book"}}, &books);
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_plan", .Tiles = {u"tile_plan"}}, &plan);
+  std::vector<TPanel*> panels;
+  for (const char16_t* name : {u"pn_over", u"pn_book", u"pn_plan"})
+    panels.push_back(vcl::Make<TPanel>(name, w->pn_apps_overview, {.Align = vcl::alClient, .Visible = true}));
+  w->ShowFrames(u"pn_over");
+  EXPECT_TRUE(panels[0]->Visible());
+  EXPECT_FALSE(panels[1]->Visible());
+  EXPECT_FALSE(panels[2]->Visible());
+  EXPECT_EQ(books.Calls, (std::vector<std::string>{"close"}));
+  EXPECT_TRUE(plan.Calls.empty());
+  // Another name keeps what shows and still closes the hidden ones.
+  w->ShowFrames(u"xyz");
+  EXPECT_TRUE(panels[0]->Visible());
+  EXPECT_EQ(books.Calls, (std::vector<std::string>{"close", "close"}));
+
+  // The wine opener switches only when wine is not already shown.
+  int wines = 0;
+  w->Slot(u"bts_wineClick") = [&](platform::TObject*) { ++wines; };
+  auto* comp = vcl::Make<TPanel>(u"pn_comp", w->pn_apps_overview, {.Visible = true});
+  w->vgs_compmode = u"wine";
+  w->btc_menu_wineClick(w.get());
+  EXPECT_EQ(wines, 0);
+  w->vgs_compmode = u"post";
+  w->btc_menu_wineClick(w.get());
+  EXPECT_EQ(wines, 1);
+  (void)comp;
+}
+
+TEST_F(StartTilesTest, ArrivingAtTheStartRefreshesTheMessagesUnlessToldNot) {
+  for (const char16_t* status : {u"N", u"R", u"S", u"H", u"X", u""})
+    Exec(std::u16string(u"insert into hv_syst_mess (hv_syst_mess_status) values ('") + status + u"')");
+  vcl::Make<vcl::TLabel>(u"lb_total_dovrafirst", w.get(), {.Caption = u"0", .Visible = false});
+  vcl::Make<vcl::TLabel>(u"lb_stat_total_alert", w.get(), {.Caption = u"0", .Visible = false});
+  std::vector<std::u16string> alerts;
+  w->proc_start_alerts = [&](const std::u16string& from) { alerts.push_back(from); };
+  // To the apps page and back.
+  auto there = [&] {
+    w->vgb_page_change_allowed = true;
+    w->aps_global->SetPageIndex(0);
+    Settle();
+    w->Calls.clear();
+    w->imt_apps_page_backClick(w.get());
+    Settle();
+  };
+  there();
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_dovrafirst")->Caption(), u"4");
+  EXPECT_EQ(alerts, (std::vector<std::u16string>{u"self"}));
+  // The gate's count of today, then the arrival's of all.
+  EXPECT_EQ(w->Calls, (std::vector<std::string>{"totals info", "totals all"}));
+  EXPECT_TRUE(w->vgb_on_start_page);
+  EXPECT_FALSE(w->vgb_hint_hold);
+
+  // "no update": the arrival leaves the messages; the next return does it.
+  w->vgb_page_change_allowed = true;
+  w->aps_global->SetPageIndex(0);
+  Settle();
+  w->lb_alerts_update_status->SetCaption(u"no update");
+  w->vgb_page_change_allowed = true;
+  w->Calls.clear();
+  w->aps_global->SetPageIndex(-1);
+  Settle();
+  EXPECT_EQ(w->Calls, (std::vector<std::string>{"totals info"}));
+  EXPECT_EQ(alerts.size(), 1u);
+  w->lb_alerts_update_status->SetCaption(u"");
+  there();
+  EXPECT_EQ(alerts.size(), 2u);
+}
+
+TEST_F(StartTilesTest, TheStartModuleSettingClicksItsTileOnce) {
+  TRecordingPanel media;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book", u"tile_disc", u"tile_film"}}, &media);
+  vcl::Make<TPanel>(u"pn_book", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  w->tile_over_tag->SetTag(3);
+  w->StartMetroMenu(u"1");
+  EXPECT_EQ(media.Calls, (std::vector<std::string>{"open tile_film"}));
+  EXPECT_EQ(w->tile_over_tag->Tag(), 0);
+  EXPECT_EQ(w->vgs_bookmode, u"film");
+  Settle();
+  // The bank while hidden, the fourth collection without a kind: nothing.
+  w->imt_apps_page_backClick(w.get());
+  Settle();
+  settings->vgb_block_finance = true;
+  for (int64_t code : {12, 15}) {
+    w->tile_over_tag->SetTag(code);
+    w->StartMetroMenu(u"1");
+    EXPECT_EQ(w->tile_over_tag->Tag(), 0);
+    EXPECT_EQ(w->aps_global->PageIndex(), -1);
+  }
+}
+
+TEST_F(StartTilesTest, TheBackArrowLetsAPanelGoUpALevelFirst) {
+  TRecordingPanel books;
+  books.Back = true;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book"}}, &books);
+  vcl::Make<TPanel>(u"pn_book", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  w->tile_infoClick(&Tile(u"tile_book"));
+  Settle();
+  ASSERT_EQ(w->aps_global->PageIndex(), 0);
+  w->imt_apps_page_backClick(w.get());
+  Settle();
+  EXPECT_EQ(w->aps_global->PageIndex(), 0);
+  EXPECT_FALSE(w->vgb_hint_hold);
+  // Escape with no rule of its own is the back arrow.
+  books.Back = false;
+  Key(0x1B);
+  Settle();
+  EXPECT_EQ(w->aps_global->PageIndex(), -1);
+  EXPECT_EQ(books.Calls, (std::vector<std::string>{"open tile_book", "arrived", "back", "back"}));
+}
+
+TEST_F(StartTilesTest, HelpOpensForWhatShowsAt83PercentOfTheWindow) {
+  vcl::TForm& help = forms.Plain(u"fm9950");
+  std::vector<std::u16string> asked;
+  const auto answer = [&] {
+    seams.driver.OnModal(u"fm9950", [&](vcl::TForm& f) {
+      asked.push_back(w->vgs_help_screen + u"|" + w->vgs_help_numb + u"|" + platform::IntToStr(f.Width()) + u"x" +
+                      platform::IntToStr(f.Height()));
+      f.SetModalResult(vcl::mrOk);
+    });
+  };
+  answer();
+  Key(0x70);  // F1 on the start page
+  auto* plan = vcl::Make<TPanel>(u"pn_plan", w->pn_apps_overview, {.Visible = true});
+  vcl::Make<vcl::TLabel>(u"pn_plan_head", plan, {.Caption = u"Calendar"});
+  w->aps_global->SetPageIndex(0);
+  w->vgb_page_change_allowed = true;
+  w->aps_global->SetPageIndex(0);
+  Settle();
+  answer();
+  w->mm_help_helpClick(w.get());
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"Dovra|0|988x556", u"Calendar|6|988x556"}));
+  // Shown already: not again; the start page's tile while sliding: nothing.
+  help.Show();
+  w->mm_help_helpClick(w.get());
+  help.Hide();
+  w->vgb_page_changing = true;
+  w->bt1000_helpClick(w.get());
+  w->vgb_page_changing = false;
+  EXPECT_EQ(asked.size(), 2u);
+  // A dialog's help tile: its form's number.
+  vcl::TForm& dialog = forms.Plain(u"fm1750");
+  auto* question = vcl::Make<pack::TMetroTile>(u"bt_question", &dialog);
+  answer();
+  w->Generic_help_click(question);
+  EXPECT_EQ(w->vgs_help_numb, u"77");
+}
+
+TEST_F(StartTilesTest, F10LocksFromAnyPageAndCtrlXExits) {
+  std::vector<std::string> runs;
+  w->Slot(u"mm_file_passwordClick") = [&](platform::TObject*) { runs.push_back("lock"); };
+  w->mm_file_exitClick = [&](platform::TObject*) { runs.push_back("exit"); };
+  w->Manage_Menu_1000 = [&](int32_t, const std::u16string& action) {
+    runs.push_back("menu " + platform::Utf16ToUtf8(action));
+  };
+  Lay();
+  w->tile_infoClick(&Tile(u"tile_info"));
+  Settle();
+  ASSERT_EQ(w->aps_global->PageIndex(), 0);
+  Key(0x79);
+  EXPECT_EQ(w->aps_global->PageIndex(), -1);
+  EXPECT_FALSE(w->bts_metro_top_close->Enabled());
+  EXPECT_EQ(runs, (std::vector<std::string>{"lock"}));
+  runs.clear();
+  Key('X', vcl::ssCtrl);
+  EXPECT_EQ(runs, (std::vector<std::string>{"menu click", "exit"}));
+  // The exit tile: the exit command, the hold left as it was.
+  runs.clear();
+  w->tile_infoClick(&Tile(u"tile_exit"));
+  EXPECT_EQ(runs, (std::vector<std::string>{"exit"}));
+  EXPECT_FALSE(w->vgb_hint_hold);
+}
+
+TEST_F(StartTilesTest, TheGlobalEntriesFollowTheCountsAndTheBankSettingMovesTheClassicEntries) {
+  auto item = [&](std::u16string_view name) { return dynamic_cast<vcl::TMenuItem*>(w->Named(name)); };
+  Exec(u"insert into hv_plan_hist (hv_plan_hist_catg) values ('A')");
+  Exec(u"insert into hv_book_hist (hv_book_hist_disc) values ('book')");
+  Exec(u"insert into hv_docs_hist (hv_docs_hist_docspass_info) values ('Q')");
+  // Before any count only the calendar's report is on.
+  w->proc_block_menu();
+  for (const char16_t* name : {u"mm_reps_book", u"mm_search_book", u"mm_reps_docs", u"mm_reps_peop", u"mm_reps_bank"})
+    EXPECT_FALSE(item(name)->Enabled()) << platform::Utf16ToUtf8(name);
+  EXPECT_TRUE(item(u"mm_reps_plan")->Enabled());
+  // A count with "." as separator; documents only as passwords.
+  w->FormatSettings.ThousandSeparator = u'.';
+  w->NamedAs<vcl::TLabel>(u"lb_total_book")->SetCaption(u"1.234");
+  w->NamedAs<vcl::TLabel>(u"lb_total_docs")->SetCaption(u"3");
+  item(u"mm_book_deta_new")->SetCaption(u"Neu");
+  w->proc_block_menu();
+  EXPECT_TRUE(item(u"mm_reps_book")->Enabled());
+  EXPECT_TRUE(item(u"mm_search_book")->Enabled());
+  EXPECT_FALSE(item(u"mm_reps_docs")->Enabled());
+  EXPECT_EQ(item(u"mm_disc_deta_new")->Caption(), u"Neu");
+  EXPECT_EQ(item(u"mm_film_deta_new")->Caption(), u"Neu");
+
+  // Shortcuts: all gone, then the shown module's four.
+  w->proc_global_menu_delete_shortcuts();
+  for (const char16_t* name : {u"mm_book_deta_new", u"mm_plan_deta_view", u"mm_bank_maint_del", u"mm_bank_acts_view"})
+    EXPECT_EQ(item(name)->ShortCut(), 0) << platform::Utf16ToUtf8(name);
+  w->SetModuleShortcuts(u"mm_book_deta_");
+  EXPECT_EQ(item(u"mm_book_deta_new")->ShortCut(), 16462);
+  EXPECT_EQ(item(u"mm_book_deta_mod")->ShortCut(), 16461);
+  EXPECT_EQ(item(u"mm_book_deta_del")->ShortCut(), 16452);
+  EXPECT_EQ(item(u"mm_book_deta_view")->ShortCut(), 16470);
+
+  // The bank hidden and shown.
+  auto top = [&](std::u16string_view name) { return w->NamedAs<vcl::TControl>(name)->Top(); };
+  auto left = [&](std::u16string_view name) { return w->NamedAs<vcl::TControl>(name)->Left(); };
+  struct Case {
+    bool Hidden;
+    int32_t Plan, PlanLabel, Inet, InetLabel, FirstStep;
+  };
+  for (const Case& c : {Case{true, 208, 213, 233, 238, 0}, Case{false, 233, 238, 258, 263, 60}}) {
+    settings->vgb_block_finance = c.Hidden;
+    w->ApplyFinanceBlock(c.Hidden);
+    EXPECT_EQ(top(u"sb_view_plan"), c.Plan);
+    EXPECT_EQ(top(u"lb_view_plan"), c.PlanLabel);
+    EXPECT_EQ(top(u"sb_view_inet"), c.Inet);
+    EXPECT_EQ(top(u"lb_view_inet"), c.InetLabel);
+    const int32_t bank = left(u"bts_bank");
+    EXPECT_EQ(left(u"bts_plan"), bank + c.FirstStep);
+    EXPECT_EQ(left(u"bts_lock"), bank + c.FirstStep + 180);
+    EXPECT_EQ(item(u"mm_bank")->Visible(), !c.Hidden);
+    // The start tiles laid out again.
+    EXPECT_EQ(Tile(u"tile_bank").Visible(), !c.Hidden);
+  }
+}
+
+TEST_F(StartTilesTest, BadgesHintsAndPicturesFollowTheMasterRow) {
+  dve::TDVETable& master = *dm->tbhv_syst_master;
+  master.Open();
+  auto set = [&](const char16_t* field, platform::Variant value) {
+    master.First();
+    master.Edit();
+    master.FieldByName(field)->SetValue(value);
+    master.Post();
+  };
+  auto* cloud = vcl::Make<pack::TMetroTile>(u"bts_over_cloud", w.get(), {.Visible = false});
+  set(u"hv_syst_master_new_wine", platform::Variant(false));
+  set(u"hv_syst_master_new_dovra", platform::Variant(false));
+  Lay();
+  auto* wine = w->NamedAs<pack::TPictureView>(u"im_wine_new");
+  EXPECT_TRUE(wine->Visible());
+  EXPECT_TRUE(Shows(wine->Picture(), u"im_new_red_en"));
+  EXPECT_EQ(cloud->Tag(), 75);
+  w->pn_metro_top->SetColor(0x123456);
+  Lay();
+  EXPECT_TRUE(Shows(wine->Picture(), u"im_new_gray_en"));
+  set(u"hv_syst_master_new_dovra", platform::Variant(true));
+  Lay();
+  EXPECT_EQ(cloud->Tag(), 72);
+  EXPECT_FALSE(w->NamedAs<pack::TPictureView>(u"im_info_new")->Visible());
+  // The owner's birthday: the gift.
+  dm->tbhv_syst_whoami->Open();
+  dm->tbhv_syst_whoami->Append();
+  dm->tbhv_syst_whoami->FieldByName(u"hv_syst_whoami_birthdate")->SetAsDateTime(27458.0);  // 5 March 1975
+  dm->tbhv_syst_whoami->Post();
+  Lay();
+  EXPECT_TRUE(Shows(Tile(u"tile_info").Picture(), u"im_metro_gift_64"));
+
+  // The version in the information tile's hint; the lock's caption.
+  w->NamedAs<TSmoothPanel>(u"asp_10001b")->SetHint(u"About DOVRA");
+  set(u"hv_syst_master_minimum_version", platform::Variant(u"2016"));
+  set(u"hv_syst_master_version", platform::Variant(u"16.160430"));
+  w->Prepare_APS_Global(w.get());
+  EXPECT_EQ(Tile(u"tile_info").Hint(), u"About Dovra 2016 (16.160430)");
+  EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_tile_lock")->Caption(),
+            w->NamedAs<TSmoothPanel>(u"asp_10016b")->Caption() + u" (F10)");
+}
+
+TEST_F(StartTilesTest, TheOverviewTilesLeaveTheirWorkForTheArrival) {
+  dm->tbhv_syst_master->Open();
+  std::vector<std::string> runs;
+  w->Slot(u"lb_view_overClick") = [&](platform::TObject*) {
+    runs.push_back("overview");
+    vcl::TControl* over = w->NamedAs<vcl::TControl>(u"pn_over");
+    over->SetVisible(true);
+  };
+  w->Slot(u"bts_over_messClick") = [&](platform::TObject*) {
+    runs.push_back("messages " + platform::Utf16ToUtf8(w->lb_tile_mess_special->Caption()));
+  };
+  w->Slot(u"bts_over_infoClick") = [&](platform::TObject*) { runs.push_back("totals"); };
+  vcl::Make<TPanel>(u"pn_over", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  Lay();
+  // The caption label clicks its tile; the tile is drawn pressed.
+  w->NamedAs<vcl::TLabel>(u"lb_tile_mess")->Click();
+  EXPECT_EQ(Tile(u"tile_mess").Look(pack::tsNormal).Color, 0x2222B2u);
+  EXPECT_EQ(Tile(u"tile_mess").Look(pack::tsNormal).BorderColor, 0xFFFFFFu);
+  Settle();
+  EXPECT_EQ(runs, (std::vector<std::string>{"overview", "messages tile_mess_down"}));
+  EXPECT_EQ(w->lb_tile_mess_special->Caption(), u"");
+  EXPECT_EQ(w->tile_over_tag->Tag(), 2);
+  w->imt_apps_page_backClick(w.get());
+  Settle();
+
+  // The information tile on the first start: the flag cleared, the profile
+  // opened once, back on the start page.
+  vcl::TForm& profile = forms.Plain(u"fm9945");
+  w->RegisterLink(TProfileFormLink{.Form = &profile});
+  int profiles = 0;
+  seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
+    ++profiles;
+    f.SetModalResult(vcl::mrOk);
+  });
+  dve::TDVETable& master = *dm->tbhv_syst_master;
+  master.First();
+  master.Edit();
+  master.FieldByName(u"hv_syst_master_internet_first")->SetAsBoolean(true);
+  master.Post();
+  runs.clear();
+  w->tile_infoClick(&Tile(u"tile_info"));
+  Settle();
+  EXPECT_EQ(profiles, 1);
+  master.First();
+  EXPECT_FALSE(master.FieldByName(u"hv_syst_master_internet_first")->AsBoolean());
+  EXPECT_EQ(w->aps_global->PageIndex(), -1);
+  // Without the flag the overview stays.
+  w->tile_infoClick(&Tile(u"tile_info"));
+  Settle();
+  EXPECT_EQ(profiles, 1);
+  EXPECT_EQ(w->aps_global->PageIndex(), 0);
+}
+
+TEST_F(StartTilesTest, TheFirstWineArrivalShowsItsMessageOnce) {
+  dm->tbhv_syst_master->Open();
+  w->vgb_texts_active = true;
+  w->proc_load_multi_language(u"EN");
+  forms.MessageWindow();
+  std::vector<std::u16string> shown;
+  const auto answer = [&] {
+    seams.driver.OnModal(u"fm9910", [&](vcl::TForm& f) {
+      const auto caption = [&](const char16_t* name) {
+        return platform::Trim(dynamic_cast<vcl::TControl&>(*f.FindComponent(name)).Caption());
+      };
+      shown.push_back(caption(u"lb_form2_caption") + u" " + caption(u"lb_text"));
+      f.SetModalResult(vcl::mrOk);
+    });
+  };
+  TRecordingPanel collections;
+  w->RegisterPanel(TPanelSpec{.Container = u"pn_comp", .Tiles = {u"tile_comp", u"tile_wine"}}, &collections);
+  vcl::Make<TPanel>(u"pn_comp", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  w->Slot(u"bts_wineClick") = [&](platform::TObject*) { w->vgs_compmode = u"wine"; };
+  dve::TDVETable& master = *dm->tbhv_syst_master;
+  master.First();
+  master.Edit();
+  master.FieldByName(u"hv_syst_master_new_wine")->SetAsBoolean(false);
+  master.Post();
+  Lay();
+  answer();
+  w->tile_infoClick(&Tile(u"tile_wine"));
+  Settle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], u"[M200002] Welcome to your new collection. Add your first item with the New tile.");
+  master.First();
+  EXPECT_TRUE(master.FieldByName(u"hv_syst_master_new_wine")->AsBoolean());
+  w->imt_apps_page_backClick(w.get());
+  Settle();
+  w->tile_infoClick(&Tile(u"tile_wine"));
+  Settle();
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+// The start screen on dvfixture's database of 10,000 records per module:
+// the count refresh (every module's counts, the totals rows and today's
+// list, then the tiles laid out) and the panel switch from a tile's click
+// to the end of its arrival, the slide skipped by the clock, for the
+// information tile, a module's stand-in and a panel that opens a data grid
+// over 10,000 rows. Goal under 100 ms each.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/shell/hv1000.h"
+#include "app/system/hv9000.h"
+#include "bench/FixtureDatabase.h"
+#include "data/DatabaseKey.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEEngine.h"
+#include "platform/db/DataSet.h"
+#include "platform/dbctrls/DBGrids.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/Timers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vcl = platform::vcl;
+
+// The window shown at 1190 x 670 over the database, on a clock of its own
+// so that a slide ends when the clock is moved on.
+struct TStartScreen {
+  TStartScreen() : system(nullptr) {
+    system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(dovra::bench::TenThousandRecordDatabase()));
+    dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
+    system.DovraDataBase->Open();
+    system.tbhv_syst_master->Open();
+    system.tbhv_syst_whoami->Open();
+    system.tbhv_syst_totals->Open();
+    w = std::make_unique<dovra::Tfm1000>(nullptr);
+    w->AfterConstruction();
+    w->SetBounds(0, 0, 1190, 670);
+    w->apn_global->SetVisible(true);
+    w->Show();
+    w->FormResize(w.get());
+    w->Prepare_APS_Global(w.get());
+    vcl::ProcessMessages();
+  }
+  ~TStartScreen() { w->Hide(); }
+  // A click and the wait for its arrival; then back to the start page.
+  void Switch(const char16_t* tile) {
+    w->tile_infoClick(w->NamedAs<dovra::TMetroTile>(tile));
+    Settle();
+  }
+  void Back() {
+    w->vgb_page_change_allowed = true;
+    w->lb_alerts_update_status->SetCaption(u"no update");
+    w->aps_global->SetPageIndex(-1);
+    Settle();
+  }
+  void Settle() {
+    while (w->aps_global->Changing()) {
+      clock.Advance(1000);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
+
+  platform::TestClock clock;
+  platform::ScopedClock useClock{clock};
+  vcl::ClockTimerService timers{clock};
+  vcl::ScopedTimerService useTimers{timers};
+  dovra::Tdm9000 system;
+  std::unique_ptr<dovra::Tfm1000> w;
+};
+
+void BM_CountRefresh(benchmark::State& state) {
+  TStartScreen s;
+  for (auto _ : state) {
+    s.w->update_menu_totals(u"all");
+    s.w->CalcMetroGlobalMenu(u"all");
+  }
+}
+BENCHMARK(BM_CountRefresh)->Unit(benchmark::kMillisecond);
+
+// A panel that opens a data grid over the books' 10,000 rows.
+class TGridPanel : public dovra::IModulePanel {
+ public:
+  explicit TGridPanel(dovra::Tfm1000& w) {
+    page = vcl::Make<dovra::TPanel>(u"pn_book", w.pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+    query.SetDatabaseName("DBBrevane");
+    query.SetSQLText(u"select * from hv_book_hist");
+    source.SetDataSet(&query);
+    grid = vcl::Make<vcl::TDBGrid>(u"gr_book_data", page, {.Align = vcl::alClient});
+    grid->SetDataSource(&source);
+  }
+  std::u16string Open(const std::u16string&) override {
+    query.Close();
+    query.Open();
+    return u"Books";
+  }
+  void CloseRecordSets() override { query.Close(); }
+  dovra::TPanel* page = nullptr;
+  dve::TDVEQuery query{nullptr};
+  platform::TDataSource source{nullptr};
+  vcl::TDBGrid* grid = nullptr;
+};
+
+void BM_PanelSwitch(benchmark::State& state) {
+  TStartScreen s;
+  s.w->CalcMetroGlobalMenu(u"all");
+  std::unique_ptr<TGridPanel> grid;
+  const char16_t* tile = u"tile_info";
+  switch (state.range(0)) {
+    case 1:
+      tile = u"tile_plan";  // the calendar's stand-in here
+      break;
+    case 2:
+      tile = u"tile_todo";
+      break;
+    case 3:
+      grid = std::make_unique<TGridPanel>(*s.w);
+      s.w->RegisterPanel(dovra::TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book"}}, grid.get());
+      tile = u"tile_book";
+      break;
+    default:
+      break;
+  }
+  for (auto _ : state) {
+    s.Switch(tile);
+    state.PauseTiming();
+    s.Back();
+    state.ResumeTiming();
+  }
+  if (grid) s.w->UnregisterPanel(grid.get());
+}
+BENCHMARK(BM_PanelSwitch)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->ArgName("info_plan_standin_grid")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  dve::TDVEEngineScope engine;
+  platform::vcl::TApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
