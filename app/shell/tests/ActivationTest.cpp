@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/hv1000.h"
+#include "app/shell/tests/ShellTesting.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/os/NotAvailable.h"
 #include "platform/pack/GlowControls.h"
@@ -258,15 +259,7 @@ TEST_F(ActivationTest, StoringTheToolBarSettingsWritesTheRowAndConfirms) {
   w->vgb_validate_clicks = true;
   forms.MessageWindow();
   std::vector<std::u16string> shown;
-  const auto answer = [&] {
-    seams.driver.OnModal(u"fm9910", [&](vcl::TForm& f) {
-      const auto caption = [&](const char16_t* name) {
-        return platform::Trim(dynamic_cast<vcl::TControl&>(*f.FindComponent(name)).Caption());
-      };
-      shown.push_back(caption(u"lb_form2_caption") + u" " + caption(u"lb_text"));
-      f.SetModalResult(vcl::mrOk);
-    });
-  };
+  const auto answer = [&] { testing::AnswerMessage(seams.driver, shown); };
   dve::TDVETable& master = *dm->tbhv_syst_master;
   w->tm_tb_main_hide_toolbarClick(w.get());
   answer();

@@ -13,6 +13,7 @@
 
 #include "app/shell/FrameRules.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/tests/ShellTesting.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
@@ -27,16 +28,8 @@ namespace vcl = platform::vcl;
 using platform::Bounds;
 using platform::TRect;
 
-struct Box {
-  int32_t Left, Top, Width, Height;
-  friend bool operator==(const Box&, const Box&) = default;
-  friend std::ostream& operator<<(std::ostream& o, const Box& b) {
-    return o << "(" << b.Left << ", " << b.Top << ", " << b.Width << ", " << b.Height << ")";
-  }
-};
-Box BoxOf(const vcl::TControl& c) {
-  return {c.Left(), c.Top(), c.Width(), c.Height()};
-}
+using testing::Box;
+using testing::BoxOf;
 
 // The frame with the routines of other files recorded.
 class TRecordingFrame : public Tfm1000 {

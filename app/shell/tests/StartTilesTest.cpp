@@ -14,6 +14,7 @@
 #include "app/shell/StartScreen.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1090.h"
+#include "app/shell/tests/ShellTesting.h"
 #include "app/system/FormLinks.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/db/DBError.h"
@@ -32,16 +33,8 @@ namespace vcl = platform::vcl;
 namespace pack = platform::pack;
 using platform::Bounds;
 
-struct Box {
-  int32_t Left, Top, Width, Height;
-  friend bool operator==(const Box&, const Box&) = default;
-  friend std::ostream& operator<<(std::ostream& o, const Box& b) {
-    return o << "(" << b.Left << ", " << b.Top << ", " << b.Width << ", " << b.Height << ")";
-  }
-};
-Box BoxOf(const vcl::TControl& c) {
-  return {c.Left(), c.Top(), c.Width(), c.Height()};
-}
+using testing::Box;
+using testing::BoxOf;
 
 // The picture is the store's picture of that name.
 bool Shows(const pack::TSmoothPicture& picture, const char16_t* name) {
@@ -789,15 +782,7 @@ TEST_F(StartTilesTest, TheFirstWineArrivalShowsItsMessageOnce) {
   w->proc_load_multi_language(u"EN");
   forms.MessageWindow();
   std::vector<std::u16string> shown;
-  const auto answer = [&] {
-    seams.driver.OnModal(u"fm9910", [&](vcl::TForm& f) {
-      const auto caption = [&](const char16_t* name) {
-        return platform::Trim(dynamic_cast<vcl::TControl&>(*f.FindComponent(name)).Caption());
-      };
-      shown.push_back(caption(u"lb_form2_caption") + u" " + caption(u"lb_text"));
-      f.SetModalResult(vcl::mrOk);
-    });
-  };
+  const auto answer = [&] { testing::AnswerMessage(seams.driver, shown); };
   TRecordingPanel collections;
   w->RegisterPanel(TPanelSpec{.Container = u"pn_comp", .Tiles = {u"tile_comp", u"tile_wine"}}, &collections);
   vcl::Make<TPanel>(u"pn_comp", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
