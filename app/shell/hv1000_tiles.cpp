@@ -432,8 +432,8 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
     const std::u16string freeHeader = u"Your own collection";
     label(u"lb_tile_free")->SetCaption(freeActive && settings ? settings->vgs_free_text_cp : freeHeader);
     label(u"lb_tile_pass")->SetCaption(CaptionOf(*this, u"lb_view_pass_HM"));
-    for (const TStartTile& t : kStartTileList)
-      if (t.Tile != u"tile_mess") LayoutStartTile(*tile(t.Tile), *label(t.Label));
+    // The messages tile too: its picture and caption follow its new size.
+    for (const TStartTile& t : kStartTileList) LayoutStartTile(*tile(t.Tile), *label(t.Label));
     // The owner area, 100 pixels left of the grid's right edge.
     const TMetroTile* exit = tile(u"tile_exit");
     const int32_t frameLeft = pn_global_main_panel->Left() + exit->Left() + exit->Width() - 100;

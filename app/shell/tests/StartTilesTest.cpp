@@ -166,6 +166,9 @@ TEST_F(StartTilesTest, TheTilesFillThePanelForTheSettings) {
   Lay();
   EXPECT_EQ(BoxOf(Tile(u"tile_info")), (Box{0, 0, 201, 258}));
   EXPECT_EQ(w->asp_im_names_01->Left(), 1461);
+  // Every caption, the messages tile's too, sits at its tile's new foot.
+  for (const char16_t* caption : {u"lb_tile_info", u"lb_tile_mess"})
+    EXPECT_EQ(w->NamedAs<vcl::TLabel>(caption)->Top(), 258 - 20) << platform::Utf16ToUtf8(caption);
 }
 
 TEST_F(StartTilesTest, TheMessagesTileSumsTheCounters) {
