@@ -1,13 +1,14 @@
 // The start screen on dvfixture's database of 10,000 records per module:
 // the count refresh (every module's counts, the totals rows and today's
-// list, then the tiles laid out) and the panel switch from a tile's click
-// to the end of its arrival, the slide skipped by the clock, for the
-// information tile, a module's stand-in and a panel that opens a data grid
-// over 10,000 rows. Goal under 100 ms each.
+// list, then the tiles laid out), each of its blocks alone, and the panel
+// switch from a tile's click to the end of its arrival, the slide skipped
+// by the clock, for the information tile, a module's stand-in and a panel
+// that opens a data grid over 10,000 rows. Goal under 100 ms each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,18 @@ void BM_CountRefresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CountRefresh)->Unit(benchmark::kMillisecond);
+
+// Each block of the refresh alone (the command enabling included); "xyz"
+// counts nothing, leaving the enabling's own time.
+constexpr const char16_t* kBlocks[] = {u"book", u"disc", u"film", u"peop", u"docs", u"pass", u"todo", u"medc",
+                                       u"comp", u"wine", u"post", u"free", u"info", u"bank", u"imag", u"xyz"};
+void BM_CountBlock(benchmark::State& state) {
+  TStartScreen s;
+  const std::u16string block = kBlocks[state.range(0)];
+  state.SetLabel(platform::Utf16ToUtf8(block));
+  for (auto _ : state) s.w->update_menu_totals(block);
+}
+BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark::kMillisecond);
 
 // A panel that opens a data grid over the books' 10,000 rows.
 class TGridPanel : public dovra::IModulePanel {

@@ -209,7 +209,8 @@ class Tfm1000 : public TMainWindowServices {
   // ---- Module panels ----
   // The panel's passes run for its container (a component of the window)
   // while the container is visible; a second registration of a name
-  // replaces the first. The panel is not owned.
+  // replaces the first. The panel is not owned. A module's container
+  // named alone ("pn_plan") takes its usual page control and tiles.
   void RegisterPanel(const std::u16string& container, IModulePanel* panel);
   void RegisterPanel(const TPanelSpec& spec, IModulePanel* panel);
   void UnregisterPanel(IModulePanel* panel);

@@ -52,16 +52,31 @@ class TUnavailablePanel final : public IModulePanel {
   TPanel& FPage;
 };
 
-struct TStandIn {
-  const char16_t* Container;
-  const char16_t* PageControl;
-  std::vector<std::u16string> Tiles;
-};
+// The modules' containers with their page controls and tiles: what a
+// stand-in registers, and what a registration naming only its container
+// takes.
+const std::vector<TPanelSpec>& UsualSpecs() {
+  static const std::vector<TPanelSpec> specs = {
+      {u"pn_book", u"pc_book", {u"tile_book", u"tile_disc", u"tile_film"}},
+      {u"pn_comp", u"pc_comp", {u"tile_comp", u"tile_wine", u"tile_post", u"tile_free"}},
+      {u"pn_imag", u"pc_imag", {u"tile_imag"}},
+      {u"pn_peop", u"pc_peop", {u"tile_peop"}},
+      {u"pn_docs", u"pc_docs", {u"tile_docs", u"tile_pass"}},
+      {u"pn_todo", u"pc_todo", {u"tile_todo"}},
+      {u"pn_bank", u"pc_bank", {u"tile_bank"}},
+      {u"pn_medc", u"pc_medc", {u"tile_medc"}},
+      {u"pn_plan", u"pc_plan", {u"tile_plan"}},
+  };
+  return specs;
+}
 
 }  // namespace
 
 void Tfm1000::RegisterPanel(const std::u16string& container, IModulePanel* panel) {
-  RegisterPanel(TPanelSpec{.Container = container}, panel);
+  const auto& usual = UsualSpecs();
+  const auto it =
+      std::find_if(usual.begin(), usual.end(), [&](const TPanelSpec& s) { return s.Container == container; });
+  RegisterPanel(it == usual.end() ? TPanelSpec{.Container = container} : *it, panel);
 }
 
 void Tfm1000::RegisterPanel(const TPanelSpec& spec, IModulePanel* panel) {
@@ -97,18 +112,7 @@ IModulePanel* Tfm1000::PanelOf(std::u16string_view container) const {
 }
 
 bool Tfm1000::StandInFor(std::u16string_view tile) {
-  const TStandIn standIns[] = {
-      {u"pn_book", u"pc_book", {u"tile_book", u"tile_disc", u"tile_film"}},
-      {u"pn_comp", u"pc_comp", {u"tile_comp", u"tile_wine", u"tile_post", u"tile_free"}},
-      {u"pn_imag", u"pc_imag", {u"tile_imag"}},
-      {u"pn_peop", u"pc_peop", {u"tile_peop"}},
-      {u"pn_docs", u"pc_docs", {u"tile_docs", u"tile_pass"}},
-      {u"pn_todo", u"pc_todo", {u"tile_todo"}},
-      {u"pn_bank", u"pc_bank", {u"tile_bank"}},
-      {u"pn_medc", u"pc_medc", {u"tile_medc"}},
-      {u"pn_plan", u"pc_plan", {u"tile_plan"}},
-  };
-  for (const TStandIn& s : standIns) {
+  for (const TPanelSpec& s : UsualSpecs()) {
     if (std::find(s.Tiles.begin(), s.Tiles.end(), tile) == s.Tiles.end()) continue;
     if (PanelOf(s.Container)) return false;  // its own panel, without the tile in its spec
     auto* page = NamedAs<TPanel>(s.Container);
@@ -117,7 +121,7 @@ bool Tfm1000::StandInFor(std::u16string_view tile) {
           vcl::Make<TPanel>(s.Container, pn_apps_overview,
                             {.Align = vcl::alClient, .BevelOuter = vcl::bvNone, .Color = vgc_frame, .Visible = false});
     FStandIns.push_back(std::make_unique<TUnavailablePanel>(*this, *page));
-    RegisterPanel({.Container = s.Container, .PageControl = s.PageControl, .Tiles = s.Tiles}, FStandIns.back().get());
+    RegisterPanel(s, FStandIns.back().get());
     return true;
   }
   return false;

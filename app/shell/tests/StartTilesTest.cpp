@@ -381,6 +381,22 @@ TEST_F(StartTilesTest, AModuleNotBuiltSlidesToItsStandInAndBack) {
   EXPECT_FALSE(page->Visible());
 }
 
+TEST_F(StartTilesTest, APanelRegisteredByItsContainerAloneOpensFromItsTiles) {
+  TRecordingPanel plan;
+  plan.Title = u"Calendar 2016";
+  auto* page = vcl::Make<TPanel>(u"pn_plan", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
+  w->RegisterPanel(u"pn_plan", &plan);
+  Lay();
+  w->tile_infoClick(&Tile(u"tile_plan"));
+  Settle();
+  EXPECT_TRUE(page->Visible());
+  EXPECT_EQ(w->lb_imt_apps_page_title->Caption(), u"Calendar 2016");
+  ASSERT_FALSE(plan.Calls.empty());
+  EXPECT_EQ(plan.Calls[0], "open tile_plan");
+  EXPECT_FALSE(w->lb_module_unavailable->Visible());
+  w->UnregisterPanel(&plan);
+}
+
 TEST_F(StartTilesTest, TheReturnToStartIsBounded) {
   // Already on the start page: true at once.
   EXPECT_TRUE(w->ReturnToStartAndWait(u"test"));
