@@ -312,6 +312,17 @@ void Tfm1000::DesignStartScreen() {
   };
   proc_help = [this](const std::u16string& screen, const std::u16string& numb) { OpenHelpCentre(screen, numb); };
   Generic_help_click = Bind(this, &Tfm1000::DialogHelpClick);
+  // The start sequence's and the shutdown's way to the start screen. A
+  // click sent by another than a tile is its tile's.
+  TMainWindowServices& base = *this;
+  base.StartMetroMenu = [this](const std::u16string& mode) { StartMetroMenu(mode); };
+  base.CalcMetroGlobalMenu = [this](const std::u16string& type) { CalcMetroGlobalMenu(type); };
+  base.Prepare_APS_Global = Bind(this, &Tfm1000::Prepare_APS_Global);
+  base.imt_apps_page_backClick = Bind(this, &Tfm1000::imt_apps_page_backClick);
+  base.tile_infoClick = [this](TObject* sender) {
+    tile_infoClick(dynamic_cast<TMetroTile*>(sender) ? sender : NamedAs<TMetroTile>(u"tile_info"));
+  };
+  base.tile_messClick = [this](TObject*) { tile_infoClick(NamedAs<TMetroTile>(u"tile_mess")); };
 }
 
 // ---- Layout ----

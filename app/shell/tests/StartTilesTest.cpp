@@ -546,7 +546,9 @@ TEST_F(StartTilesTest, TheStartModuleSettingClicksItsTileOnce) {
   w->RegisterPanel(TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book", u"tile_disc", u"tile_film"}}, &media);
   vcl::Make<TPanel>(u"pn_book", w->pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
   w->tile_over_tag->SetTag(3);
-  w->StartMetroMenu(u"1");
+  // As the start sequence calls it, through the window's services.
+  TMainWindowServices& services = *w;
+  services.StartMetroMenu(u"1");
   EXPECT_EQ(media.Calls, (std::vector<std::string>{"open tile_film"}));
   EXPECT_EQ(w->tile_over_tag->Tag(), 0);
   EXPECT_EQ(w->vgs_bookmode, u"film");
@@ -782,7 +784,8 @@ TEST_F(StartTilesTest, TheOverviewTilesLeaveTheirWorkForTheArrival) {
   master.FieldByName(u"hv_syst_master_internet_first")->SetAsBoolean(true);
   master.Post();
   runs.clear();
-  w->tile_infoClick(&Tile(u"tile_info"));
+  // The start sequence's click, sent by the window: the information tile's.
+  static_cast<TMainWindowServices&>(*w).tile_infoClick(w.get());
   Settle();
   EXPECT_EQ(profiles, 1);
   master.First();

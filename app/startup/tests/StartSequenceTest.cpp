@@ -327,9 +327,11 @@ TEST_F(StartSequenceTest, OnlyTheExactFirstArgumentOpensTheMessages) {
     EXPECT_EQ(opened, c.opened) << (c.arguments.empty() ? "none" : Utf8(c.arguments[0]));
     EXPECT_EQ(info, 1);  // the master asks for the internet page at first
   }
-  // The later modules' slots the start skipped are listed.
-  for (const char16_t* slot : {u"slot StartMetroMenu", u"slot CalcMetroGlobalMenu", u"slot BAAS_Start_and_Login"})
-    EXPECT_NE(std::find(unset.begin(), unset.end(), slot), unset.end()) << Utf8(slot);
+  // The later modules' slots the start skipped are listed; the start
+  // screen's are the main window's own.
+  EXPECT_NE(std::find(unset.begin(), unset.end(), u"slot BAAS_Start_and_Login"), unset.end());
+  for (const char16_t* slot : {u"slot StartMetroMenu", u"slot CalcMetroGlobalMenu"})
+    EXPECT_EQ(std::find(unset.begin(), unset.end(), slot), unset.end()) << Utf8(slot);
 }
 
 }  // namespace
