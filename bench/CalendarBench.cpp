@@ -5,7 +5,6 @@
 // timed on its own; the appointment alarm, not in the steps, is not built.
 // Goals: a month or week step under 50 ms, the opening under 100 ms.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -18,10 +17,8 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
-#include "engine/foundation/DVEEngine.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -110,13 +107,3 @@ void BM_PlanReminderFile(benchmark::State& state) {
 BENCHMARK(BM_PlanReminderFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  dve::TDVEEngineScope engine;
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -2,7 +2,6 @@
 // records per module: the settings' load into fm1090 and the program (goal
 // under 20 ms of the one-second start).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -12,9 +11,7 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
-#include "engine/foundation/DVEEngine.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/vcl/Application.h"
 
 namespace {
 
@@ -43,13 +40,3 @@ void BM_SettingsLoad(benchmark::State& state) {
 BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  dve::TDVEEngineScope engine;
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,7 +7,6 @@
 // the fitting alone, without the rows' writes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,7 +20,6 @@
 #include "platform/pack/MetroTile.h"
 #include "platform/rtl/Convert.h"
 #include "platform/tests/RowsDataSet.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -160,13 +158,3 @@ void FitOnly(benchmark::State& state) {
 BENCHMARK(FitOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

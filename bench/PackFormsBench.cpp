@@ -9,14 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/pack/SmoothPicture.h"
 #include "platform/pack/tests/support/PackForms.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
 
 namespace {
@@ -55,13 +53,3 @@ void ShowOne(benchmark::State& state) {
 BENCHMARK(ShowOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

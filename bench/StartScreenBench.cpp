@@ -5,7 +5,6 @@
 // by the clock, for the information tile, a module's stand-in and a panel
 // that opens a data grid over 10,000 rows. Goal under 100 ms each.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <iterator>
@@ -17,12 +16,10 @@
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
 #include "engine/components/DVEQuery.h"
-#include "engine/foundation/DVEEngine.h"
 #include "platform/db/DataSet.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Timers.h"
 
@@ -159,13 +156,3 @@ BENCHMARK(BM_PanelSwitch)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  dve::TDVEEngineScope engine;
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -26,7 +26,6 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
-#include "engine/foundation/DVEEngine.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
 
@@ -95,13 +94,3 @@ void BM_CloseTables(benchmark::State& state) {
 BENCHMARK(BM_CloseTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  dve::TDVEEngineScope engine;
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -3,9 +3,7 @@
 // poured into a copy of the master, the indexes built, the copy renamed
 // over Dovra.adb). Reported, no goal.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -18,10 +16,8 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "container/ContainerFileSystem.h"
-#include "engine/foundation/DVEEngine.h"
 #include "platform/os/Settings.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/vcl/Application.h"
 
 namespace {
 
@@ -74,14 +70,3 @@ void UpgradeTenThousandRecordsPerModule(benchmark::State& state) {
 BENCHMARK(UpgradeTenThousandRecordsPerModule)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  dve::TDVEEngineScope engine;
-  platform::vcl::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
