@@ -173,13 +173,15 @@ void Tfm1000::proc_block_menu() {
     if (text.empty() || text == u"...") return -1;
     return MyStrToInt(text, FormatSettings);
   };
+  // Whether the table holds a row (that matches): the first row found ends
+  // the scan.
   auto has = [](const std::u16string& table, const std::u16string& where = {}) {
     if (!dm9000 || !dm9000->DovraDataBase->Connected()) return false;
     dve::TDVEQuery& q = *dm9000->quhv_menu_total;
     q.Close();
-    q.SetSQLText(u"select count(*) as mytotal from " + table + (where.empty() ? u"" : u" where " + where));
+    q.SetSQLText(u"select top 1 1 as myone from " + table + (where.empty() ? u"" : u" where " + where));
     q.Open();
-    const bool any = q.FieldByName(u"mytotal")->AsInteger() > 0;
+    const bool any = !q.IsEmpty();
     q.Close();
     return any;
   };
