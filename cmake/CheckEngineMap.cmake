@@ -9,6 +9,8 @@
 #   any other identifier                    it occurs in a source or CMake file.
 # A leading lower-case namespace (`platform::TFile`) is dropped first. Text
 # with spaces or other signs (SQL, commands, numbers) is not a name.
+# Units of engine/storage that include each other's header must be listed
+# as a pair (see below).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -82,7 +84,39 @@ foreach(line IN LISTS lines)
   endforeach()
 endforeach()
 
+# Units of engine/storage (a header and the source of the same name) that
+# include each other's header: the map lists each pair, in name order, as
+# "`engine/storage/A.h` and `engine/storage/B.h`".
+string(REGEX REPLACE "[ \t\n;]+" " " flatMap "${map}")
+file(GLOB storageFiles LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}/engine/storage"
+     "${SOURCE_DIR}/engine/storage/*.h" "${SOURCE_DIR}/engine/storage/*.cpp")
+set(units "")
+foreach(f IN LISTS storageFiles)
+  get_filename_component(unit "${f}" NAME_WE)
+  file(STRINGS "${SOURCE_DIR}/engine/storage/${f}" includes REGEX "^#include \"engine/storage/[A-Za-z0-9_]+\\.h\"")
+  foreach(inc IN LISTS includes)
+    string(REGEX REPLACE "^#include \"engine/storage/([A-Za-z0-9_]+)\\.h\".*$" "\\1" target "${inc}")
+    if(NOT target STREQUAL unit)
+      list(APPEND "uses_${unit}" "${target}")
+    endif()
+  endforeach()
+  list(APPEND units "${unit}")
+endforeach()
+list(REMOVE_DUPLICATES units)
+foreach(a IN LISTS units)
+  foreach(b IN LISTS uses_${a})
+    if(a STRLESS b AND a IN_LIST uses_${b})
+      string(FIND "${flatMap}" "${a}.h` and `engine/storage/${b}.h`" at)
+      math(EXPR checked "${checked} + 1")
+      if(at EQUAL -1)
+        message(STATUS "engine map: ${a} and ${b} include each other's header, and the map does not list the pair")
+        math(EXPR missing "${missing} + 1")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 if(missing GREATER 0)
-  message(FATAL_ERROR "engine map: ${missing} of ${checked} names are not in the code")
+  message(FATAL_ERROR "engine map: ${missing} of ${checked} names and pairs are not in the code or the map")
 endif()
 message(STATUS "engine map: all ${checked} names found")
