@@ -38,6 +38,20 @@ auto ConnectedForCall(TDVEDatabase& db, F&& call) -> decltype(call(*db.Handle())
   }
 }
 
+// While the owner loads, a step of the connect that fails leaves the database
+// as the step left it, so that the form still loads; otherwise the error goes
+// on. False when the step failed.
+template <class Loading, class Step>
+bool ConnectStep(const Loading& loading, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    if (loading()) return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 // ---- session binding -------------------------------------------------------
@@ -176,29 +190,26 @@ void TDVEDatabase::Open() {
       if (!handle) platform::DatabaseError(u"Database open error\r\n" + cause, this);
       handle->ReadOnly = FReadOnly;
       handle->Exclusive = FExclusive;
-      try {
-        handle->SetConnected(true);
-      } catch (...) {
-        FreeSessionHandle(std::move(handle));
-        if (OwnerBeingCreated()) return;
-        throw;
-      }
+      const auto loading = [this] { return OwnerBeingCreated(); };
+      if (!ConnectStep(loading, [&] {
+            platform::TOnFailure freeHandle([&] { FreeSessionHandle(std::move(handle)); });
+            handle->SetConnected(true);
+          }))
+        return;
       FHandle = handle.release();
       FAcquiredHandle = false;
-      try {
-        FReadOnly = FHandle->ReadOnly;
-        // What a compact, repair or restore of this file left when its
-        // process died goes now.
-        if (!FReadOnly && !FInMemory && !FTemporary && !SystemFileName().empty())
-          DVERemoveDeadReplacements(SystemFileName());
-        FOptions->SetOptions(FHandle->Options);
-        FCryptoParams->SetCryptoParams(FHandle->CryptoParams);
-        FSession->NotifyDatabaseEvent(dbOpen, this);
-      } catch (...) {
-        // The handle stays: the component counts as connected.
-        if (OwnerBeingCreated()) return;
-        throw;
-      }
+      // On an error the handle stays: the component counts as connected.
+      if (!ConnectStep(loading, [&] {
+            FReadOnly = FHandle->ReadOnly;
+            // What a compact, repair or restore of this file left when its
+            // process died goes now.
+            if (!FReadOnly && !FInMemory && !FTemporary && !SystemFileName().empty())
+              DVERemoveDeadReplacements(SystemFileName());
+            FOptions->SetOptions(FHandle->Options);
+            FCryptoParams->SetCryptoParams(FHandle->CryptoParams);
+            FSession->NotifyDatabaseEvent(dbOpen, this);
+          }))
+        return;
     }
     if (AfterConnect) AfterConnect(this);
   }

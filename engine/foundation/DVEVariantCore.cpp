@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
@@ -51,12 +52,10 @@ void TDVEVariant::FreeOwnBuffer(bool raise) {
     TDVEMemoryManager& mm = DVEMemoryManager();
     if (DVEIsEncryptionInUse()) {
       int64_t allocated = std::max(FDataSize, 0);
-      try {
+      if (raise)
         allocated = mm.GetMemoryBufferSize(FPData);
-      } catch (...) {
-        // A damaged block: reported by the release below, or recorded by it.
-        if (raise) throw;
-      }
+      else  // a damaged block is recorded by the release below
+        DVECleanUpInDestructor([&] { allocated = mm.GetMemoryBufferSize(FPData); });
       const int64_t wipe = FIsBLOB ? allocated : std::min<int64_t>(std::max(FDataSize, 0), allocated);
       std::memset(FPData, 0, static_cast<size_t>(wipe));
     }
