@@ -497,14 +497,13 @@ bool TDVEDiskRecordManager::IsSmallRecordExists(const TDVERecordID& recordID, in
 }
 
 bool TDVEDiskRecordManager::IsOwnRowPage(int32_t sessionID, int32_t pageNo) {
-  try {
-    TDVETablePageType kind;
-    uint16_t count = 0;
-    FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, pageNo, kind, count);
-    return kind == tptRowStart && count != kEmptySlot && count != 0;
-  } catch (const EDVEException&) {
-    return false;
-  }
+  // A page beyond the map is not the table's; a map that cannot be read says
+  // why, as the walk that would follow would.
+  if (!FTablePageMapsManager->CoversPage(pageNo)) return false;
+  TDVETablePageType kind;
+  uint16_t count = 0;
+  FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, pageNo, kind, count);
+  return kind == tptRowStart && count != kEmptySlot && count != 0;
 }
 
 // ---- Navigation ----

@@ -163,7 +163,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // From row-begin page pageNo on (in the direction), the first page with
   // a row and that row's slot; false when there is none.
   bool FindRowFromPage(int32_t sessionID, int32_t pageNo, bool forward, TDVERecordID& found, TDVEHeldPage& rowPage);
-  // True when pageNo is one of this table's row-begin pages.
+  // True when pageNo is one of this table's row-begin pages; a map page that
+  // cannot be read raises its error.
   bool IsOwnRowPage(int32_t sessionID, int32_t pageNo);
   // rowPage: the row's page when the navigation holds it, else empty.
   void LoadRow(TDVENavigationInfo& info, const TDVEHeldPage& rowPage);

@@ -80,6 +80,8 @@ class TDVETablePageMapsManager {
   void LoadFileFromStream(platform::TStream& stream);
   void SaveFileToStream(platform::TStream& stream) const;
 
+  // Whether the map has a slot for the page.
+  bool CoversPage(int32_t pageNo) const { return pageNo >= 0 && pageNo / FPFSItemsPerPage < FTablePFSPageCount; }
   // One slot: 10515 beyond the map.
   void GetPageTypeAndRecordCount(int32_t sessionID, int32_t pageNo, TDVETablePageType& tablePageType,
                                  uint16_t& pageRecordCount);
