@@ -60,6 +60,15 @@ inline constexpr uint32_t kMaxMaxSessionCount = 0xFFFF;
 inline constexpr int kFSMHeaderSize = 12;
 inline constexpr int kTLHeaderSize = 12;
 inline constexpr int kSFMHeaderSize = 8;
+// Their fields (TDVEFSMHeader, TDVETLHeader, TDVESFMHeader below).
+inline constexpr int kFSMTotalPageCountOffset = 0;
+inline constexpr int kFSMFreePageCountOffset = 4;
+inline constexpr int kFSMStateOffset = 8;
+inline constexpr int kTLTableCountOffset = 0;
+inline constexpr int kTLStateOffset = 4;
+inline constexpr int kTLStatePageCountOffset = 8;
+inline constexpr int kSFMCountOffset = 0;
+inline constexpr int kSFMStateOffset = 4;
 inline constexpr int kLockedBytesCount = 3;
 inline constexpr int kFSMLockByte = 0;
 inline constexpr int kTableListLockByte = 1;
@@ -146,6 +155,17 @@ struct TDVEFSMHeader {
   int32_t TotalPageCount = 0;
   int32_t FreePageCount = 0;
   uint32_t State = 0;
+
+  void Encode(uint8_t* out) const {  // kFSMHeaderSize bytes
+    platform::PutI32(out + diskformat::kFSMTotalPageCountOffset, TotalPageCount);
+    platform::PutI32(out + diskformat::kFSMFreePageCountOffset, FreePageCount);
+    platform::PutU32(out + diskformat::kFSMStateOffset, State);
+  }
+  static TDVEFSMHeader Decode(const uint8_t* in) {
+    return {platform::GetI32(in + diskformat::kFSMTotalPageCountOffset),
+            platform::GetI32(in + diskformat::kFSMFreePageCountOffset),
+            platform::GetU32(in + diskformat::kFSMStateOffset)};
+  }
 };
 
 // Table-list header.
@@ -153,12 +173,30 @@ struct TDVETLHeader {
   uint32_t TableCount = 0;
   uint32_t State = 0;
   uint32_t StatePageCount = 0;
+
+  void Encode(uint8_t* out) const {  // kTLHeaderSize bytes
+    platform::PutU32(out + diskformat::kTLTableCountOffset, TableCount);
+    platform::PutU32(out + diskformat::kTLStateOffset, State);
+    platform::PutU32(out + diskformat::kTLStatePageCountOffset, StatePageCount);
+  }
+  static TDVETLHeader Decode(const uint8_t* in) {
+    return {platform::GetU32(in + diskformat::kTLTableCountOffset), platform::GetU32(in + diskformat::kTLStateOffset),
+            platform::GetU32(in + diskformat::kTLStatePageCountOffset)};
+  }
 };
 
 // Stored-function list header.
 struct TDVESFMHeader {
   int32_t Count = 0;
   uint32_t State = 0;
+
+  void Encode(uint8_t* out) const {  // kSFMHeaderSize bytes
+    platform::PutI32(out + diskformat::kSFMCountOffset, Count);
+    platform::PutU32(out + diskformat::kSFMStateOffset, State);
+  }
+  static TDVESFMHeader Decode(const uint8_t* in) {
+    return {platform::GetI32(in + diskformat::kSFMCountOffset), platform::GetU32(in + diskformat::kSFMStateOffset)};
+  }
 };
 
 inline void TDVEDBHeader::Encode(uint8_t* out) const {

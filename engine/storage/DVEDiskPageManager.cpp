@@ -16,11 +16,8 @@
 #include "engine/storage/DVEFreeSpaceManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
 #include "engine/storage/DVEPages.h"
-#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
-
-using platform::GetI32, platform::GetU32, platform::PutI32, platform::PutU32;
 
 namespace dve {
 
@@ -533,7 +530,7 @@ void TDVEDiskPageManager::ReadFSMHeader(TDVEFSMHeader& header) {
     TFileLockScope lock(*this);
     FDatabaseFile->ReadBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11780, true);
   }
-  TDVEFSMHeader h{GetI32(bytes), GetI32(bytes + 4), GetU32(bytes + 8)};
+  const TDVEFSMHeader h = TDVEFSMHeader::Decode(bytes);
   // A count the maps cannot describe is damage, refused before any use.
   if (h.TotalPageCount < 3 || h.FreePageCount < 0 || h.FreePageCount > h.TotalPageCount)
     throw EDVEException(50032, u"Error - invalid free-space header. TotalPageCount = %d, FreePageCount = %d",
@@ -543,9 +540,7 @@ void TDVEDiskPageManager::ReadFSMHeader(TDVEFSMHeader& header) {
 
 void TDVEDiskPageManager::WriteFSMHeader(const TDVEFSMHeader& header) {
   uint8_t bytes[kFSMHeaderSize];
-  PutI32(bytes, header.TotalPageCount);
-  PutI32(bytes + 4, header.FreePageCount);
-  PutU32(bytes + 8, header.State);
+  header.Encode(bytes);
   Write([&] {
     TFileLockScope lock(*this);
     FDatabaseFile->WriteBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11781, true);
@@ -558,14 +553,12 @@ void TDVEDiskPageManager::ReadTLHeader(TDVETLHeader& header) {
     TFileLockScope lock(*this);
     FDatabaseFile->ReadBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11782, true);
   }
-  header = TDVETLHeader{GetU32(bytes), GetU32(bytes + 4), GetU32(bytes + 8)};
+  header = TDVETLHeader::Decode(bytes);
 }
 
 void TDVEDiskPageManager::WriteTLHeader(const TDVETLHeader& header) {
   uint8_t bytes[kTLHeaderSize];
-  PutU32(bytes, header.TableCount);
-  PutU32(bytes + 4, header.State);
-  PutU32(bytes + 8, header.StatePageCount);
+  header.Encode(bytes);
   Write([&] {
     TFileLockScope lock(*this);
     FDatabaseFile->WriteBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11783, true);
@@ -579,14 +572,13 @@ void TDVEDiskPageManager::ReadSFMHeader(TDVESFMHeader& header) {
     TFileLockScope lock(*this);
     FDatabaseFile->ReadBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12173, true);
   }
-  header = TDVESFMHeader{GetI32(bytes), GetU32(bytes + 4)};
+  header = TDVESFMHeader::Decode(bytes);
 }
 
 void TDVEDiskPageManager::WriteSFMHeader(const TDVESFMHeader& header) {
   if (!HasStoredFunctionHeader()) return;
   uint8_t bytes[kSFMHeaderSize];
-  PutI32(bytes, header.Count);
-  PutU32(bytes + 4, header.State);
+  header.Encode(bytes);
   Write([&] {
     TFileLockScope lock(*this);
     FDatabaseFile->WriteBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12174, true);

@@ -438,7 +438,7 @@ void TDVEStoredFunctionManager::Load(platform::TStream& stream, bool skipSFMHead
   if (!skipSFMHeader) {
     uint8_t bytes[kSFMHeaderSize];
     DVEReadBufferFromStream(bytes, kSFMHeaderSize, stream, 12013);
-    FHeader = TDVESFMHeader{GetI32(bytes), GetU32(bytes + 4)};
+    FHeader = TDVESFMHeader::Decode(bytes);
   }
   const int64_t headerSize = static_cast<int64_t>(kFunctionHeaderSize) * FHeader.Count;
   const int64_t position = stream.Position();
@@ -482,8 +482,7 @@ void TDVEStoredFunctionManager::Load(platform::TStream& stream, bool skipSFMHead
 void TDVEStoredFunctionManager::WriteList(platform::TStream& stream, bool withSFMHeader, const int32_t (&codes)[4]) {
   if (withSFMHeader) {
     uint8_t head[kSFMHeaderSize];
-    PutI32(head, FHeader.Count);
-    PutU32(head + 4, FHeader.State);
+    FHeader.Encode(head);
     DVEWriteBufferToStream(head, kSFMHeaderSize, stream, codes[0]);
   }
   const int32_t count = static_cast<int32_t>(FFunctionHeaders.size());
