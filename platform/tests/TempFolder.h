@@ -1,4 +1,5 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards: the
+// one temporary folder of every folder's tests.
 #pragma once
 
 #include <cstdlib>
@@ -15,14 +16,19 @@ class TempFolder {
     if (::mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempFolder() {
+    if (path_.empty()) return;
     std::error_code ignored;  // a folder left behind must not fail the test
+    // Read-only files and folders a test left must not stop the clean-up.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  // Empty when the folder could not be made.
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return *this / name; }
 
  private:
   std::string path_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RunTool.h"
+#include "platform/tests/TempFolder.h"
 
 namespace {
 
@@ -15,22 +16,7 @@ tooltest::Result Dvetool(const std::vector<std::string>& args) {
   return tooltest::Run(DVETOOL_PATH, args);
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dvetooldbXXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp";
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using Folder = platform::testing::TempFolder;
 
 void FlipBit(const std::string& file, long offset, int bit) {
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);

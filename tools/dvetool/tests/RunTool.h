@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/TempFolder.h"
+
 namespace tooltest {
 
 struct Result {
@@ -34,9 +36,9 @@ inline std::string ReadAll(const std::string& path) {
 }
 
 inline Result Run(const std::string& tool, const std::vector<std::string>& args, const std::string& input = {}) {
-  char dir[] = "/tmp/tooltestXXXXXX";
-  if (!mkdtemp(dir)) return {};
-  const std::string base(dir);
+  const platform::testing::TempFolder dir;
+  if (dir.Path().empty()) return {};
+  const std::string& base = dir.Path();
   {
     std::ofstream in(base + "/in", std::ios::binary);
     in << input;
@@ -49,7 +51,6 @@ inline Result Run(const std::string& tool, const std::vector<std::string>& args,
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadAll(base + "/out");
   r.err = ReadAll(base + "/err");
-  std::system(("rm -rf " + Quote(base)).c_str());
   return r;
 }
 

@@ -17,25 +17,11 @@
 #include <vector>
 
 #include "RunTool.h"
+#include "platform/tests/TempFolder.h"
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dvetoolsqlXXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp";
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using Folder = platform::testing::TempFolder;
 
 class DvetoolSql : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/tests/TempFolder.h"
 #include "tools/dvetool/tests/RunTool.h"
 
 namespace {
@@ -29,13 +30,9 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& file) {
 
 class FormviewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/formviewXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override { std::system(("rm -rf " + tooltest::Quote(dir_)).c_str()); }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
+  platform::testing::TempFolder folder_;
+  const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(FormviewTest, ListPrintsEveryRegisteredFormWithItsStates) {

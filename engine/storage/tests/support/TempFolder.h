@@ -1,36 +1,25 @@
 // A fresh folder for one test's files, removed with everything in it when
-// the test ends.
+// the test ends, and whole-file reads and writes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/tests/TempFolder.h"
+
 namespace dve::testing {
 
-class TempFolder {
+// A fresh folder for one test's files (platform/tests/TempFolder.h); the
+// constructor marks the test failed when the folder cannot be made.
+class TempFolder : public platform::testing::TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dvestorageXXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    if (Path().empty()) ADD_FAILURE() << "no temporary folder could be made";
   }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
