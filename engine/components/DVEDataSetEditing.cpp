@@ -4,6 +4,7 @@
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDataSetTexts.h"
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -115,6 +116,8 @@ void TDVEDataSet::InternalPost() {
 }
 
 void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record) {
+  // Both callers refused any other state.
+  DVE_ASSERT(State() == (insert ? dsInsert : dsEdit));
   TDVECursor& c = CheckedCursor(nilCursorCode);
   platform::TScopeExit clearValues([&d = *this, insert = insert] {
     ClearFieldValues(d.FNewFieldValues);
@@ -172,6 +175,8 @@ void TDVEDataSet::InternalAddRecord(const void* buffer, bool /*append*/) {
 // ---- E. Cancel -----------------------------------------------------------
 
 void TDVEDataSet::InternalCancel() {
+  // The base class cancels only an edit or an insert.
+  DVE_ASSERT(State() == dsEdit || State() == dsInsert);
   if (State() == dsEdit && IsUpdateEventAssigned()) ClearFieldValues(FOldFieldValues);
   TDVECursor& c = CheckedCursor(10066);
   c.CurrentRecordBuffer = ActiveRecordBuffer();

@@ -4,6 +4,7 @@
 #include "engine/sql/DVESQLProcessor.h"
 
 #include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVESQLParams.h"
@@ -94,6 +95,8 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
     if (!FQueryList->empty()) FQuery = std::move(FQueryList->back());
     FQueryList.reset();
   }
+  // The commands kept for a re-run are the list's alone.
+  DVE_ASSERT(!FQueryList || !FQuery);
   FNeverOpened = false;
   return result;
 }
@@ -110,10 +113,13 @@ bool TDVELocalSQLProcessor::NextCommand(TDVELexer& lexer) {
 }
 
 TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {
+  // Only a first run that kept its commands is run again.
+  DVE_ASSERT(!FNeverOpened && FQueryList && !FQuery);
   RowsAffected = 0;
   FRanACommand = true;
   TDVECursor* result = nullptr;
   for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) {
+    DVE_ASSERT(command != nullptr);
     DVENextStoredFunctionStatement();
     command->Reopen(RequestLive, ReadOnly);
     result = AfterCommand(*command, tableNames);
