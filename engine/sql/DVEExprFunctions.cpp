@@ -184,11 +184,11 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseIsNull() {
   NextToken();
   if (!IsOpen(Token)) RaiseAtToken(11597, kOpenExpected);
   if (!NextToken()) RaiseArgumentExpected(11598, u"ISNULL", Token);
-  std::unique_ptr<TDVEExprNode> value = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> value = ParseArgument();
   std::unique_ptr<TDVEExprNode> replacement;
   if (IsComma(Token)) {
     if (!NextToken()) RaiseArgumentExpected(11598, u"ISNULL", Token);
-    replacement = ParseExpression(true, true, false);
+    replacement = ParseArgument();
   }
   if (!IsClose(Token)) RaiseMissingClose(11599, Token);
   NextToken();
@@ -199,9 +199,9 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseNullIf() {
   NextToken();
   if (!IsOpen(Token)) RaiseAtToken(12467, kOpenExpected);
   if (!NextToken()) RaiseArgumentExpected(12468, u"NULLIF", Token);
-  std::unique_ptr<TDVEExprNode> first = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> first = ParseArgument();
   if (!IsComma(Token) || !NextToken()) RaiseArgumentExpected(12469, u"NULLIF", Token);
-  std::unique_ptr<TDVEExprNode> second = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> second = ParseArgument();
   if (!IsClose(Token)) RaiseMissingClose(12470, Token);
   NextToken();
   return std::make_unique<TDVEExprNodeNullIfFunction>(this, doNULLIFFUNCTION, std::move(first), std::move(second));
@@ -214,7 +214,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseCoalesce() {
   std::vector<std::unique_ptr<TDVEExprNode>> values;
   try {
     while (!IsClose(Token)) {
-      std::unique_ptr<TDVEExprNode> value = ParseExpression(true, true, false);
+      std::unique_ptr<TDVEExprNode> value = ParseArgument();
       if (!value) throw EDVEException(12412, kNilPointer);
       values.push_back(std::move(value));
       if (IsClose(Token)) break;
@@ -241,7 +241,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseCase() {
   int32_t numWhen = 0;
   try {
     auto branch = [&](int32_t nilCode) {
-      std::unique_ptr<TDVEExprNode> node = ParseExpression(true, true, false);
+      std::unique_ptr<TDVEExprNode> node = ParseArgument();
       if (!node) throw EDVEException(nilCode, kNilPointer);
       nodes.push_back(std::move(node));
     };
@@ -324,11 +324,11 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseAggregate() {
     NextToken();
   }
   if (AtEndOfCommand()) RaiseArgumentExpected(30102, GetOperatorName(op), Token);
-  std::unique_ptr<TDVEExprNode> value = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> value = ParseArgument();
   std::unique_ptr<TDVEExprNode> second;
   if ((op == doGROUP_CONCAT || op == doSTDDEV) && IsComma(Token)) {
     if (!NextToken()) RaiseArgumentExpected(11769, GetOperatorName(op), Token);
-    second = ParseExpression(true, true, false);
+    second = ParseArgument();
     // STDDEV reads a second argument and does not use it.
     if (op == doSTDDEV) second.reset();
   }
@@ -344,14 +344,14 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseArithmeticFunction(TDVEDataOp
   if (args == TArgs::kNoneOrOne && !IsOpen(Token)) return node;
   if (!IsOpen(Token)) RaiseAtToken(11639, kOpenExpected);
   if (!NextToken()) RaiseArgumentExpected(11640, GetOperatorName(op), Token);
-  node->AddChild(ParseExpression(true, true, false));
+  node->AddChild(ParseArgument());
   if (args == TArgs::kTwo) {
     if (!IsComma(Token)) RaiseTokenExpected(11641, u",", Token);
     if (!NextToken()) RaiseArgumentExpected(11642, GetOperatorName(op), Token);
-    node->AddChild(ParseExpression(true, true, false));
+    node->AddChild(ParseArgument());
   } else if (args == TArgs::kOneOrTwo && IsComma(Token)) {
     if (!NextToken()) RaiseArgumentExpected(11643, GetOperatorName(op), Token);
-    node->AddChild(ParseExpression(true, true, false));
+    node->AddChild(ParseArgument());
   }
   if (!IsClose(Token)) RaiseAtToken(11644, kCloseExpected);
   NextToken();
@@ -365,14 +365,14 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParsePosition() {
   // «sub IN string»: a chain would read IN as its operator, so a single term
   // followed by IN is tried first.
   const int32_t start = TokenPosition();
-  std::unique_ptr<TDVEExprNode> sub = ParseExpression(false, true, false);
+  std::unique_ptr<TDVEExprNode> sub = ParseExpression({.Chain = false});
   if (!IsWord(Token, rwIN)) {
     RestoreTokenPosition(start);
-    sub = ParseExpression(true, true, false);
+    sub = ParseArgument();
   }
   if (!IsComma(Token) && !IsWord(Token, rwIN)) RaiseTokenExpected(30080, u",' or 'IN", Token);
   if (!NextToken()) RaiseArgumentExpected(30081, u"POS", Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsClose(Token)) RaiseTokenExpected(30082, u")", Token);
   NextToken();
   return std::make_unique<TDVEExprNodeStringFunction>(this, doPOS, std::move(sub), std::move(text), attBoth, true,
@@ -383,7 +383,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseLength() {
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(30083, u"(", Token);
   if (!NextToken()) RaiseArgumentExpected(30085, u"LENGTH", Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsClose(Token)) RaiseTokenExpected(30084, u")", Token);
   NextToken();
   return std::make_unique<TDVEExprNodeStringFunction>(this, doLENGTH, std::move(text), nullptr, attBoth, true, false);
@@ -436,7 +436,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseOneArgumentTextFunction(TDVED
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(30090, u"(", Token);
   if (!NextToken()) RaiseTypedArgumentExpected(30092, kStringArgumentExpected, GetOperatorName(op), Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsClose(Token)) RaiseTokenExpected(30091, u")", Token);
   NextToken();
   return std::make_unique<TDVEExprNodeStringFunction>(this, op, std::move(text), nullptr, attBoth, true, false);
@@ -452,12 +452,12 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseTrim() {
     trimType = IsWord(Token, rwLEADING) ? attLeading : IsWord(Token, rwTRAILING) ? attTrailing : attBoth;
     if (!NextToken()) RaiseTypedArgumentExpected(12453, kStringArgumentExpected, u"TRIM", Token);
   }
-  std::unique_ptr<TDVEExprNode> first = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> first = ParseArgument();
   // TRIM ( chars FROM s ) trims both ends, as with BOTH.
   if (withEnd || IsWord(Token, rwFROM)) {
     if (!IsWord(Token, rwFROM)) RaiseTokenExpected(12454, u"FROM", Token);
     if (!NextToken()) RaiseTypedArgumentExpected(12455, kStringArgumentExpected, u"TRIM", Token);
-    std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+    std::unique_ptr<TDVEExprNode> text = ParseArgument();
     if (!IsClose(Token)) RaiseTokenExpected(12456, u")", Token);
     NextToken();
     return std::make_unique<TDVEExprNodeStringFunction>(this, doTRIM, std::move(first), std::move(text), trimType,
@@ -472,14 +472,14 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseSubstring() {
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(30098, u"(", Token);
   if (!NextToken()) RaiseArgumentExpected(30099, u"SUBSTRING", Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsComma(Token) && !IsWord(Token, rwFROM)) RaiseTokenExpected(30100, u",' or 'from", Token);
   if (!NextToken()) RaiseArgumentExpected(30101, u"SUBSTRING", Token);
-  std::unique_ptr<TDVEExprNode> start = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> start = ParseArgument();
   std::unique_ptr<TDVEExprNode> length;
   if (IsComma(Token) || IsWord(Token, rwFOR)) {
     if (!NextToken()) RaiseArgumentExpected(30101, u"SUBSTRING", Token);
-    length = ParseExpression(true, true, false);
+    length = ParseArgument();
     if (!IsClose(Token)) RaiseTokenExpected(30104, u")", Token);
   } else if (!IsClose(Token)) {
     RaiseTokenExpected(30103, u")' or ',' or 'FOR", Token);
@@ -496,7 +496,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseTwoArgumentTextFunction(TDVED
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(30093, u"(", Token);
   if (!NextToken()) RaiseArgumentExpected(30094, name, Token);
-  std::unique_ptr<TDVEExprNode> first = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> first = ParseArgument();
   if (!IsComma(Token) && !IsWord(Token, rwFROM)) RaiseTokenExpected(30095, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12477, name, Token);
   std::unique_ptr<TDVEExprNode> node;
@@ -505,7 +505,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseTwoArgumentTextFunction(TDVED
     node = std::make_unique<TDVEExprNodeDateFunction>(this, doTOString, std::move(first), Token.Text);
     NextToken();
   } else {
-    std::unique_ptr<TDVEExprNode> second = ParseExpression(true, true, false);
+    std::unique_ptr<TDVEExprNode> second = ParseArgument();
     node = std::make_unique<TDVEExprNodeStringFunction>(this, op, std::move(first), std::move(second), attBoth, true,
                                                         false);
   }
@@ -518,13 +518,13 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseReplace() {
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(12478, u"(", Token);
   if (!NextToken()) RaiseArgumentExpected(12479, u"REPLACE", Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsComma(Token)) RaiseTokenExpected(12480, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12481, u"REPLACE", Token);
-  std::unique_ptr<TDVEExprNode> from = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> from = ParseArgument();
   if (!IsComma(Token)) RaiseTokenExpected(12482, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12483, u"REPLACE", Token);
-  std::unique_ptr<TDVEExprNode> to = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> to = ParseArgument();
   if (!IsClose(Token)) RaiseTokenExpected(12484, u")", Token);
   NextToken();
   auto node = std::make_unique<TDVEExprNodeStringFunction>(this, doREPLACE, std::move(text), std::move(from), attBoth,
@@ -558,7 +558,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseToDate() {
   NextToken();
   if (!IsOpen(Token)) RaiseTokenExpected(30105, u"(", Token);
   if (!NextToken()) RaiseArgumentExpected(30107, u"ToDate", Token);
-  std::unique_ptr<TDVEExprNode> text = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> text = ParseArgument();
   if (!IsComma(Token)) RaiseTokenExpected(30108, u",", Token);
   NextToken();
   if (Token.TokenType != tktQuotedString) RaiseAtToken(30109, kDateFormatExpected);
@@ -577,10 +577,10 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseDateAdd() {
   NextToken();
   if (!IsComma(Token)) RaiseTokenExpected(12435, u",", Token);
   if (!NextToken()) RaiseTypedArgumentExpected(12436, kNumericArgumentExpected, u"DATEADD", Token);
-  std::unique_ptr<TDVEExprNode> number = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> number = ParseArgument();
   if (!IsComma(Token)) RaiseTokenExpected(12437, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12441, u"DATEADD", Token);
-  std::unique_ptr<TDVEExprNode> date = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> date = ParseArgument();
   if (!IsClose(Token)) RaiseAtToken(12440, kCloseExpected);
   NextToken();
   return std::make_unique<TDVEExprNodeDateAddFunction>(this, part, std::move(number), std::move(date));
@@ -594,10 +594,10 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseDateDiff() {
   NextToken();
   if (!IsComma(Token)) RaiseTokenExpected(12444, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12448, u"DATEDIFF", Token);
-  std::unique_ptr<TDVEExprNode> start = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> start = ParseArgument();
   if (!IsComma(Token)) RaiseTokenExpected(12445, u",", Token);
   if (!NextToken()) RaiseArgumentExpected(12446, u"DATEDIFF", Token);
-  std::unique_ptr<TDVEExprNode> end = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> end = ParseArgument();
   if (!IsClose(Token)) RaiseAtToken(12447, kCloseExpected);
   NextToken();
   return std::make_unique<TDVEExprNodeDateDiffFunction>(this, part, std::move(start), std::move(end));
@@ -626,7 +626,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseDatePart() {
     if (!IsOpen(Token)) RaiseTokenExpected(11603, u"(", Token);
   }
   if (!NextToken()) RaiseArgumentExpected(11604, GetOperatorName(op), Token);
-  std::unique_ptr<TDVEExprNode> date = ParseExpression(true, true, false);
+  std::unique_ptr<TDVEExprNode> date = ParseArgument();
   if (!IsClose(Token)) RaiseTokenExpected(11605, u")", Token);
   NextToken();
   return std::make_unique<TDVEExprNodeDateFunction>(this, op, std::move(date), u"");
@@ -668,7 +668,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseCast() {
     RestoreTokenPosition(start);
     return nullptr;
   }
-  std::unique_ptr<TDVEExprNode> value = ParseExpression(true, false, false);
+  std::unique_ptr<TDVEExprNode> value = ParseExpression({.Required = false});
   if (!value || !(IsWord(Token, rwAS) || IsComma(Token))) {
     RestoreTokenPosition(start);
     return nullptr;
@@ -682,7 +682,7 @@ std::unique_ptr<TDVEExprNode> TDVEExpression::ParseCast() {
   std::unique_ptr<TDVEExprNode> size;
   if (IsOpen(Token)) {
     if (!NextToken()) RaiseTypedArgumentExpected(12466, kNumericArgumentExpected, u"CAST", Token);
-    size = ParseExpression(true, true, false);
+    size = ParseArgument();
     if (!IsClose(Token)) RaiseTokenExpected(kCastSizeCloseError, u")", Token);
     NextToken();
   }

@@ -172,8 +172,8 @@ void TDVEExpression::CheckDepth(int32_t depth) const {
 
 // ---- Entry ----
 
-std::unique_ptr<TDVEExprNode> TDVEExpression::ParseExpression(bool chain, bool required, bool concatOnly) {
-  TParsedNode r = ParseChain(chain, required, concatOnly);
+std::unique_ptr<TDVEExprNode> TDVEExpression::ParseExpression(TOperandForm form) {
+  TParsedNode r = ParseChain(form);
   FArgsDepth = std::max(FArgsDepth, r.Depth);
   return std::move(r.Node);
 }
@@ -390,14 +390,14 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
 
 // ---- Chains and operands ----
 
-TDVEExpression::TParsedNode TDVEExpression::ParseChain(bool chain, bool required, bool concatOnly) {
+TDVEExpression::TParsedNode TDVEExpression::ParseChain(TOperandForm form) {
   TNestingGuard guard(*this);
-  TParsedNode first = chain ? ParseOperand(12524) : ParseSimpleOperand(12524);
+  TParsedNode first = form.Chain ? ParseOperand(12524) : ParseSimpleOperand(12524);
   if (!first.Node) {
-    if (required) RaiseExpressionExpected(12525);
+    if (form.Required) RaiseExpressionExpected(12525);
     return {};
   }
-  if (!chain) return first;
+  if (!form.Chain) return first;
 
   std::vector<TParsedNode> operands;
   std::vector<TDVEDataOperator> operators;
@@ -422,7 +422,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseChain(bool chain, bool required
     if (op == doOR && IsSymbol(Token, u"||") && (operators.empty() || GetOperatorPriority(operators.back()) >= 2) &&
         operands.back().Node->GetDataType() != aftBoolean)
       op = doCONCAT;
-    if (concatOnly && op != doADD && op != doCONCAT && !(op == doOR && IsSymbol(Token, u"||"))) {
+    if (form.ConcatOnly && op != doADD && op != doCONCAT && !(op == doOR && IsSymbol(Token, u"||"))) {
       RestoreTokenPosition(start);
       break;
     }
@@ -451,7 +451,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseSimpleOperand(int32_t lastParen
   if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(lastParenCode);
   if (TParsedNode q = TrySubQuery(doSubQuery, false, nullptr, doEQ); q.Node) return q;
   NextToken();
-  TParsedNode inner = ParseChain(true, true, false);
+  TParsedNode inner = ParseRequiredChain();
   if (Token.TokenType != tktRightParenthesis) RaiseAtToken(12518, kRightParenExpected);
   NextToken();
   return inner;
@@ -507,7 +507,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseInList(TParsedNode term, TDVEDa
   auto node = std::make_unique<TDVEExprNodeBoolean>(this, op, std::move(term.Node), nullptr, nullptr, true, false);
   int32_t depth = term.Depth;
   for (;;) {
-    TParsedNode item = ParseChain(true, true, false);
+    TParsedNode item = ParseRequiredChain();
     depth = std::max(depth, item.Depth);
     node->AddChild(std::move(item.Node));
     if (Token.TokenType == tktComma) {
@@ -527,7 +527,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseBound(int32_t missingCode, int3
   if (Token.TokenType == tktLeftParenthesis) {
     if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(lastParenCode);
     NextToken();
-    TParsedNode inner = ParseChain(true, true, false);
+    TParsedNode inner = ParseRequiredChain();
     if (Token.TokenType != tktRightParenthesis) RaiseAtToken(12518, kRightParenExpected);
     NextToken();
     return inner;
@@ -555,7 +555,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseLike(TParsedNode term, TDVEData
   if (Token.TokenType == tktLeftParenthesis) {
     pattern = ParseBound(12540, 12544);
   } else {
-    pattern = ParseChain(true, false, true);
+    pattern = ParseChain({.Required = false, .ConcatOnly = true});
     if (!pattern.Node) RaiseExpressionExpected(12540);
   }
   TParsedNode escape;
@@ -589,13 +589,13 @@ TDVEExpression::TParsedNode TDVEExpression::ParseTerm() {
     }
     if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(12520);
     NextToken();
-    TParsedNode inner = ParseChain(true, true, false);
+    TParsedNode inner = ParseRequiredChain();
     return BuildOperatorNode(std::move(inner), {}, doNOT);
   }
   if (IsSymbol(Token, u"~")) {
     if (PeekToken().TokenType == tktNone) RaiseExpressionExpected(12521);
     NextToken();
-    TParsedNode inner = ParseChain(true, true, false);
+    TParsedNode inner = ParseRequiredChain();
     return BuildOperatorNode(std::move(inner), {}, doBitwiseNOT);
   }
   if (IsSymbol(Token, u"+")) {

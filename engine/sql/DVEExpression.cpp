@@ -90,7 +90,7 @@ void TDVEExpression::ParseRoot(TDVELexer& lexer, int32_t endOfCommandCode, bool 
   TParsedNode parsed;
   {
     platform::TOnFailure onFailure([&] { FRootExprNode.reset(); });
-    parsed = ParseChain(true, true, false);
+    parsed = ParseRequiredChain();
   }
   FRootExprNode = std::move(parsed.Node);
   MoveAndNodesToRoot();

@@ -257,11 +257,21 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
     int32_t Depth = 0;
   };
   class TNestingGuard;
+  // What an operand read may be: an expression (chain) or one term; with
+  // Required a missing operand is an error, otherwise nil; ConcatOnly
+  // restricts the chain to "+" and "||".
+  struct TOperandForm {
+    bool Chain = true;
+    bool Required = true;
+    bool ConcatOnly = false;
+  };
   // Frees the old root when asked, parses a required chain from the lexer's
   // current token (endOfCommandCode without one) and flattens the ANDs; a
   // failure leaves no root.
   void ParseRoot(TDVELexer& lexer, int32_t endOfCommandCode, bool freeOldRoot);
-  TParsedNode ParseChain(bool chain, bool required, bool concatOnly);
+  TParsedNode ParseChain(TOperandForm form);
+  // A required expression: ParseChain({}).
+  TParsedNode ParseRequiredChain() { return ParseChain({}); }
   // A parenthesized expression or a term, then one postfix predicate.
   TParsedNode ParseOperand(int32_t lastParenCode);
   // The same without the predicate.
@@ -305,12 +315,13 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   int32_t FArgsDepth = 0;
 
   // ---- Parser services for the built-in function forms ----
-  // An expression (chain) or one term from the current token; with required
-  // a missing operand is an error, otherwise nil; concatOnly restricts the
-  // chain to "+" and "||". Leaves the lexer on the first token after it.
-  // Function forms read their operands through this alone, so that the
-  // depth of the nodes they build is counted.
-  std::unique_ptr<TDVEExprNode> ParseExpression(bool chain, bool required, bool concatOnly);
+  // An operand of the given form from the current token (see TOperandForm).
+  // Leaves the lexer on the first token after it. Function forms read their
+  // operands through this alone, so that the depth of the nodes they build
+  // is counted.
+  std::unique_ptr<TDVEExprNode> ParseExpression(TOperandForm form);
+  // A function's required argument, an expression: ParseExpression({}).
+  std::unique_ptr<TDVEExprNode> ParseArgument() { return ParseExpression({}); }
   // Moves to the next token and refreshes Token; false at the end of the
   // command (Token then has type tktNone).
   bool NextToken();
