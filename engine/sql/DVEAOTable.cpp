@@ -28,17 +28,19 @@ constexpr char16_t kCannotOpen[] =
 
 }  // namespace
 
-TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const std::string& databaseName,
-                         const std::string& sessionName, const std::u16string& tableName,
-                         const std::u16string& tableAlias, const std::u16string& subQuerySQL,
-                         platform::TParams* queryParams, bool inMemory, bool requestLive, bool systemTable)
-    : TDVEAO(session, params, nullptr, nullptr, tableName, tableAlias, subQuerySQL),
+TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const TDVEAOTableSource& from)
+    : TDVEAO(session, params, nullptr, nullptr, from.TableName, from.TableAlias, from.SubQuerySQL),
       LSourceDataset(FResultDataset.get()),
-      FIsSubQuerySource(!subQuerySQL.empty()),
-      FInMemory(inMemory || (session && session->InMemory)),
-      FSessionName(sessionName),
-      FDatabaseName(databaseName) {
-  FRequestLive = requestLive;
+      FIsSubQuerySource(!from.SubQuerySQL.empty()),
+      FInMemory(from.InMemory || (session && session->InMemory)),
+      FSessionName(from.SessionName),
+      FDatabaseName(from.DatabaseName) {
+  const std::string& databaseName = from.DatabaseName;
+  const std::string& sessionName = from.SessionName;
+  const std::u16string& tableName = from.TableName;
+  const std::u16string& subQuerySQL = from.SubQuerySQL;
+  const bool inMemory = from.InMemory;
+  FRequestLive = from.RequestLive;
   FIsAOTable = true;
   TDVEDataSet& source = *LSourceDataset;
   if (auto* table = dynamic_cast<TDVETable*>(&source)) {
@@ -46,7 +48,7 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
     if (!databaseName.empty()) table->SetDatabaseName(databaseName);
     table->SetSessionName(sessionName);
     table->SetTableName(tableName);
-    FSystemTable = systemTable || table->IsSystemTable();
+    FSystemTable = from.SystemTable || table->IsSystemTable();
     if (FSystemTable) {
       BuildSystemTable();
     } else if (inMemory && !table->Exists()) {
@@ -58,7 +60,7 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
     if (!databaseName.empty()) query.SetDatabaseName(databaseName);
     query.SetSessionName(sessionName);
     query.SetRequestLive(true);
-    if (queryParams) query.SetParams(*queryParams);
+    if (from.QueryParams) query.SetParams(*from.QueryParams);
   }
   // A derived table's query is parsed and built inside: one level deeper.
   TDVEQueryNestingGuard nesting;

@@ -33,18 +33,28 @@ namespace dve {
 
 class TDVEDataSet;
 
+// What a table operator reads: a table, or a sub-query when SubQuerySQL is
+// not empty.
+struct TDVEAOTableSource {
+  std::string DatabaseName{};
+  std::string SessionName{};
+  std::u16string TableName{};
+  std::u16string TableAlias{};
+  std::u16string SubQuerySQL{};
+  platform::TParams* QueryParams = nullptr;  // a sub-query's; not owned, may be nil
+  bool InMemory = false;
+  bool RequestLive = false;
+  bool SystemTable = false;
+};
+
 class TDVEAOTable : public TDVEAO {
  public:
   // Opens the source. For a table: 11505 "Table '%s' does not exist" for a
-  // missing in-memory table; the TABLES list is built when systemTable is
-  // set or no table of that name exists. For a sub-query (subQuerySQL not
-  // empty): a query asked for a live result, with queryParams (not owned,
-  // may be nil). Whatever fails while opening is raised again as 10303 with
-  // the names and the underlying message.
-  TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const std::string& databaseName,
-              const std::string& sessionName, const std::u16string& tableName, const std::u16string& tableAlias,
-              const std::u16string& subQuerySQL, platform::TParams* queryParams, bool inMemory, bool requestLive,
-              bool systemTable);
+  // missing in-memory table; the TABLES list is built when SystemTable is
+  // set or no table of that name exists. For a sub-query: a query asked for
+  // a live result, with QueryParams. Whatever fails while opening is raised
+  // again as 10303 with the names and the underlying message.
+  TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const TDVEAOTableSource& from);
   // Releases a held lock; the source goes with the operator.
   ~TDVEAOTable() override;
   const char* ClassName() const override { return "TDVEAOTable"; }

@@ -525,10 +525,17 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildItem(TDVETableReference& item, TDVEB
   if (item.TableType == attJoinedTable) return BuildJoin(item, session, params, whereJoins);
   // The parameters serve this one build.
   std::unique_ptr<platform::TParams> queryParams = std::move(item.Params);
-  auto ao =
-      std::make_unique<TDVEAOTable>(session, params, item.DatabaseName.empty() ? GetDatabaseName() : item.DatabaseName,
-                                    item.SessionName, item.TableName, item.Pseudonym, item.SubQuerySQL,
-                                    queryParams.get(), item.InMemory, FRequestLive, item.SystemTable);
+  auto ao = std::make_unique<TDVEAOTable>(
+      session, params,
+      TDVEAOTableSource{.DatabaseName = item.DatabaseName.empty() ? GetDatabaseName() : item.DatabaseName,
+                        .SessionName = item.SessionName,
+                        .TableName = item.TableName,
+                        .TableAlias = item.Pseudonym,
+                        .SubQuerySQL = item.SubQuerySQL,
+                        .QueryParams = queryParams.get(),
+                        .InMemory = item.InMemory,
+                        .RequestLive = FRequestLive,
+                        .SystemTable = item.SystemTable});
   ao->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
   return ao;
 }

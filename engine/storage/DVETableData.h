@@ -133,6 +133,23 @@ class TDVETableData {
                           const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
                           TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool internalCall,
                           bool stopAtFirstFoundRecord);
+  // FindRecord's three uses, by name. The first match from the start, by
+  // expression or key.
+  bool FindFirstRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
+                       const TDVEScanSearchCondition* keyCondition, TDVERecordID* found) {
+    return FindRecord(cursor, searchExpression, keyCondition, /*restart=*/true, /*goForward=*/true, found, nullptr,
+                      /*internalCall=*/false, /*stopAtFirstFoundRecord=*/false);
+  }
+  // Whether any record matches, looking no further than the first.
+  bool AnyRecordMatches(TDVECursor& cursor, TDVEBaseExpression* searchExpression) {
+    return FindRecord(cursor, searchExpression, nullptr, /*restart=*/true, /*goForward=*/true, nullptr, nullptr,
+                      /*internalCall=*/false, /*stopAtFirstFoundRecord=*/true);
+  }
+  // Marks every record the cursor's filter lets through in bitmap.
+  void FillRecordBitmap(TDVECursor& cursor, TDVERecordBitmap& bitmap) {
+    FindRecord(cursor, nullptr, nullptr, /*restart=*/true, /*goForward=*/true, nullptr, &bitmap,
+               /*internalCall=*/true, /*stopAtFirstFoundRecord=*/false);
+  }
   // Later (navigation layer).
   virtual bool IsRecordExists(TDVECursor& cursor);
   // The back end's physical record order: negative, 0 or positive.

@@ -275,7 +275,7 @@ bool TDVETableData::IsReferencedRecordFound(TDVECursor& cursor, TDVECursor& refe
                         {constraintDef.Name(), FTableName, primary->Name(), constraintDef.ReferencedTableName});
   std::unique_ptr<TDVEBaseExpression> search =
       DVEForeignKeyConditions().ForeignKeyCheck(cursor.Session, referencedCursor, cursor, constraintDef, *primary);
-  return referenced->FindRecord(referencedCursor, search.get(), nullptr, true, true, nullptr, nullptr, false, true);
+  return referenced->AnyRecordMatches(referencedCursor, search.get());
 }
 
 bool TDVETableData::IsForeignKeyConstraintFailed(TDVECursor& cursor, TDVEConstraintDefForeignKey& constraintDef) {

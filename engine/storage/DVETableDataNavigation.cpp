@@ -205,7 +205,7 @@ bool TDVETableData::Locate(TDVECursor& cursor, TDVEBaseExpression* searchExpress
   bool ok = false;
   {
     platform::TOnFailure onFailure([&] { saved.Restore(); });
-    ok = FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false);
+    ok = FindFirstRecord(cursor, searchExpression, nullptr, &found);
   }
   if (!ok) {
     saved.Restore();
@@ -229,7 +229,7 @@ bool TDVETableData::FindKey(TDVECursor& cursor, TDVESearchCondition searchCondit
   bool ok = false;
   {
     platform::TOnFailure onFailure([&] { saved.Restore(); });
-    ok = FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, false, false);
+    ok = FindFirstRecord(cursor, nullptr, &key, &found);
   }
   if (!ok) {
     saved.Restore();

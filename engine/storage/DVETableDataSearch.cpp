@@ -746,7 +746,7 @@ void TDVETableData::BuildRecordBitmap(TDVECursor& cursor, bool forRead) {
   });
   cursor.CurrentRecordBuffer = fresh.data();
   cursor.InternalFirst();
-  FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);
+  FillRecordBitmap(cursor, bitmap);
   // Switching on clears Distinct, which the fill may just have set.
   const bool distinct = bitmap.Distinct();
   bitmap.SetActive(true);

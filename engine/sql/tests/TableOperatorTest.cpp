@@ -65,8 +65,11 @@ struct PeopleTable {
 
 std::unique_ptr<TDVEAOTable> TableOperator(const std::u16string& table, bool requestLive,
                                            const std::string& databaseName = {}) {
-  return std::make_unique<TDVEAOTable>(nullptr, nullptr, databaseName, "", table, u"", u"", nullptr,
-                                       databaseName.empty(), requestLive, false);
+  return std::make_unique<TDVEAOTable>(nullptr, nullptr,
+                                       TDVEAOTableSource{.DatabaseName = databaseName,
+                                                         .TableName = table,
+                                                         .InMemory = databaseName.empty(),
+                                                         .RequestLive = requestLive});
 }
 
 // An expression column ID * 2 named TWICE.
@@ -305,8 +308,12 @@ TEST(TableOperator, TheTableNameIsGivenOnceForTheSessionsOwnDatabase) {
   people.Table->Open();
   TDVEBaseSession* session = people.Table->GetBaseSession();
   ASSERT_NE(session, nullptr);
-  TDVEAOTable op(session, nullptr, session->DatabaseName, session->SessionName, people.Name, u"p", u"", nullptr, true,
-                 false, false);
+  TDVEAOTable op(session, nullptr,
+                 TDVEAOTableSource{.DatabaseName = session->DatabaseName,
+                                   .SessionName = session->SessionName,
+                                   .TableName = people.Name,
+                                   .TableAlias = u"p",
+                                   .InMemory = true});
   TDVEWideStringList names;
   op.GetTableNames(session, names);
   op.GetTableNames(session, names);
@@ -445,10 +452,12 @@ TEST(TableOperator, ASubQueryThatCannotOpenIs10303WithItsText) {
     underlying = platform::Utf16ToUtf8(e.Message());
   }
   ASSERT_FALSE(underlying.empty());
-  EXPECT_DVE_ERROR(TDVEAOTable(nullptr, nullptr, "", "", u"", u"Q", text, nullptr, true, false, false), 10303,
-                   "Cannot open table or sub-query. \r\nTableName = \r\nDatabaseName = \r\nSessionName = "
-                   "\r\nInMemory = True\r\nSubQuery SQL: \r\nSELECT FROM\r\nError: \r\n" +
-                       underlying + " - Native error: 10303");
+  EXPECT_DVE_ERROR(
+      TDVEAOTable(nullptr, nullptr, TDVEAOTableSource{.TableAlias = u"Q", .SubQuerySQL = text, .InMemory = true}),
+      10303,
+      "Cannot open table or sub-query. \r\nTableName = \r\nDatabaseName = \r\nSessionName = "
+      "\r\nInMemory = True\r\nSubQuery SQL: \r\nSELECT FROM\r\nError: \r\n" +
+          underlying + " - Native error: 10303");
 }
 
 TEST(TableOperator, TablesListsTheTablesOfTheDatabaseSortedByOrderBy) {

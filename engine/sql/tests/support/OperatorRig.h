@@ -107,8 +107,12 @@ class OperatorRig {
   // A table operator reading the table (not live).
   std::unique_ptr<TDVEAOTable> TableOperator(bool disk, const std::u16string& table, const std::u16string& alias = u"",
                                              bool requestLive = false) {
-    return std::make_unique<TDVEAOTable>(nullptr, nullptr, DatabaseName(disk), "", table, alias, u"", nullptr, !disk,
-                                         requestLive, false);
+    return std::make_unique<TDVEAOTable>(nullptr, nullptr,
+                                         TDVEAOTableSource{.DatabaseName = DatabaseName(disk),
+                                                           .TableName = table,
+                                                           .TableAlias = alias,
+                                                           .InMemory = !disk,
+                                                           .RequestLive = requestLive});
   }
 
  private:

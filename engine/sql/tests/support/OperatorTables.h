@@ -79,7 +79,8 @@ class MemoryTable {
 // A table read, in session (not owned; nil for none).
 inline std::unique_ptr<TDVEAO> Read(const MemoryTable& table, const char16_t* alias,
                                     TDVEBaseSession* session = nullptr) {
-  return std::make_unique<TDVEAOTable>(session, nullptr, "", "", table.Name(), alias, u"", nullptr, true, false, false);
+  return std::make_unique<TDVEAOTable>(
+      session, nullptr, TDVEAOTableSource{.TableName = table.Name(), .TableAlias = alias, .InMemory = true});
 }
 
 // One list of join columns, table and column each.
