@@ -3,6 +3,7 @@
 // buffers and disk rows.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVECompressBuffers.h"
@@ -56,6 +57,19 @@ uint8_t* EnsureBuffer(TDVEMemoryBlock& buffer, int64_t size) {
   if (buffer.size() < size) buffer = TDVEMemoryBlock(size);
   return buffer.data();
 }
+
+// The last item directory this thread walked without fault, by its bytes:
+// a read of an item page whose directory holds the same bytes finds the
+// same entries and passes the same checks, so it looks its item up here
+// instead of walking the directory again (scans read many items of one
+// page in turn). Keyed by content, it cannot go stale.
+struct TItemsDirectoryWalk {
+  uint16_t PageDataSize = 0;
+  std::vector<uint8_t> Bytes;    // the item count and the entries
+  std::vector<int32_t> Offsets;  // by item id: the item's offset, -1 for none
+  std::vector<uint16_t> Sizes;   // by item id
+};
+thread_local TItemsDirectoryWalk tLastItemsDirectory;
 
 }  // namespace
 
@@ -233,16 +247,44 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   if (pageType == kPageTypeItems) {
     int32_t offset = 0;
     int32_t found = -1;
-    WalkItemsMap(
-        *page.get(), 10537, [](uint16_t) {},
-        [&](uint16_t, uint16_t id, uint16_t dataSize) {
-          if (id == reference.PageItemNo) {
-            found = dataSize;
-            return true;
-          }
-          offset += dataSize;
-          return false;
-        });
+    const uint8_t* data = page->PageData();
+    const uint16_t count = GetU16(data + FPageDataSize - kItemCountSize);
+    const int32_t directorySize = kItemCountSize + kDataItemSize * static_cast<int32_t>(count);
+    TItemsDirectoryWalk& last = tLastItemsDirectory;
+    const bool fits = count > 0 && directorySize <= FPageDataSize;
+    const uint8_t* directory = fits ? data + FPageDataSize - directorySize : nullptr;
+    if (fits && last.PageDataSize == FPageDataSize && last.Bytes.size() == static_cast<size_t>(directorySize) &&
+        std::memcmp(last.Bytes.data(), directory, static_cast<size_t>(directorySize)) == 0) {
+      if (reference.PageItemNo < last.Offsets.size() && last.Offsets[reference.PageItemNo] >= 0) {
+        offset = last.Offsets[reference.PageItemNo];
+        found = last.Sizes[reference.PageItemNo];
+      }
+    } else {
+      last.PageDataSize = 0;  // until the walk below passes
+      last.Offsets.assign(last.Offsets.size(), -1);
+      int32_t at = 0;
+      WalkItemsMap(
+          *page.get(), 10537, [](uint16_t) {},
+          [&](uint16_t, uint16_t id, uint16_t dataSize) {
+            if (id >= last.Offsets.size()) {
+              last.Offsets.resize(static_cast<size_t>(id) + 1, -1);
+              last.Sizes.resize(static_cast<size_t>(id) + 1, 0);
+            }
+            // The first entry of an id is the one a walk finds.
+            if (last.Offsets[id] < 0) {
+              last.Offsets[id] = at;
+              last.Sizes[id] = dataSize;
+            }
+            at += dataSize;
+            return false;
+          });
+      last.Bytes.assign(directory, directory + directorySize);
+      last.PageDataSize = FPageDataSize;
+      if (reference.PageItemNo < last.Offsets.size() && last.Offsets[reference.PageItemNo] >= 0) {
+        offset = last.Offsets[reference.PageItemNo];
+        found = last.Sizes[reference.PageItemNo];
+      }
+    }
     if (found < 0)
       throw EDVEException(10549, u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
                           {TableName(), sessionID, reference.PageNo, static_cast<int32_t>(reference.PageItemNo)});
