@@ -53,13 +53,17 @@ void AddConjunct(std::unique_ptr<TDVEExprNode>& filter, std::unique_ptr<TDVEExpr
 
 }  // namespace
 
-bool TDVEExpression::ApplyFilterParts(TDVEAO* ao, bool having, bool joinOn, bool subQuery, bool rootAO) {
+bool TDVEExpression::ApplyFilterParts(TDVEAO* ao, TDVEFilterClause clause, bool subQuery, bool rootAO) {
   if (!ao) return false;
+  const bool having = clause == fcHaving;
+  const bool joinOn = clause == fcOn;
   bool left = !having, right = !having;
   auto* join = dynamic_cast<TDVEAOJoin*>(ao);
   if (join && !having) JoinChildren(join->JoinType(), joinOn, left, right);
-  if (left && ao->LeftAO()) ApplyFilterParts(ao->LeftAO(), having, false, subQuery, false);
-  if (right && ao->RightAO()) ApplyFilterParts(ao->RightAO(), having, false, subQuery, false);
+  // Below ao an ON part filters rows as a WHERE part does.
+  const TDVEFilterClause below = having ? fcHaving : fcWhere;
+  if (left && ao->LeftAO()) ApplyFilterParts(ao->LeftAO(), below, subQuery, false);
+  if (right && ao->RightAO()) ApplyFilterParts(ao->RightAO(), below, subQuery, false);
   if (!FRootExprNode) return false;
 
   // The ON parts an outer join takes decide its matches; everything else

@@ -84,6 +84,9 @@ class TDVEQueryNestingGuard {
   TDVEQueryNestingGuard** FSlot = nullptr;
 };
 
+// The clause a condition comes from, which decides where its parts may go.
+enum TDVEFilterClause { fcWhere, fcHaving, fcOn };
+
 class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression {
  public:
   // No root, lexer, command or stored function; case-insensitivity and
@@ -196,14 +199,18 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // first take what they can evaluate, then ao takes the conjuncts it can,
   // as its filter. A join passes WHERE parts into both children when inner
   // or cross, into the left alone when left outer, the right alone when
-  // right outer, neither when full; an ON part (joinOn) of an inner join
+  // right outer, neither when full; an ON part (fcOn) of an inner join
   // into both, of a left outer join into the right child only, of a right
   // outer join into the left only, of a full join into neither, and the ON
   // parts an outer join takes itself decide its matches instead of
-  // filtering its rows. With having nothing goes below ao. With subQuery
+  // filtering its rows. With HAVING nothing goes below ao. With subQuery
   // and rootAO, ao takes every conjunct; the answer is true when one of
   // them refers to the outer query (ao cannot evaluate it alone).
-  bool ApplyFilterParts(TDVEAO* ao, bool having, bool joinOn, bool subQuery, bool rootAO);
+  bool ApplyFilterParts(TDVEAO* ao, TDVEFilterClause clause, bool subQuery, bool rootAO);
+  bool PushWhere(TDVEAO* ao, bool subQuery, bool rootAO) { return ApplyFilterParts(ao, fcWhere, subQuery, rootAO); }
+  bool PushHaving(TDVEAO* ao, bool subQuery, bool rootAO) { return ApplyFilterParts(ao, fcHaving, subQuery, rootAO); }
+  // A join's own ON condition (never a sub-query's top).
+  bool PushOn(TDVEAO* join) { return ApplyFilterParts(join, fcOn, /*subQuery=*/false, /*rootAO=*/false); }
   // Takes out the equalities between a column of ao1 and one of ao2 (either
   // way round): the first operand's column goes to fieldList1, the second's
   // to fieldList2, as written; the conditions are freed. The number taken.

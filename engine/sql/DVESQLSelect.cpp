@@ -571,7 +571,7 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildJoin(TDVETableReference& item, TDVEB
                                            item.NaturalJoin, item.UsingFields != nullptr, &fields1, &fields2);
   join->SetCaseInsensitive(FDatabaseParams.CaseInsensitive);
   if (on && !on->IsEmpty()) {
-    on->ApplyFilterParts(join.get(), false, true, false, false);
+    on->PushOn(join.get());
     if (!on->IsEmpty()) throw EDVEException(12230, kNotApplicable);
   }
   return join;
@@ -602,7 +602,7 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDV
   }
   const bool grouping = GroupByFields->ItemCount() > 0 || HasAggregateItem();
   if (SearchCondition && !SearchCondition->IsEmpty())
-    FCorrelated = SearchCondition->ApplyFilterParts(root.get(), false, false, FSubQuery, true) || FCorrelated;
+    FCorrelated = SearchCondition->PushWhere(root.get(), FSubQuery, true) || FCorrelated;
   if (grouping) {
     platform::TOnFailure onFailure([&] { SelectList->Clear(); });
     auto group = std::make_unique<TDVEAOGroupBy>(session, params, std::move(root), GroupByFields.get());
@@ -620,9 +620,9 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDV
   }
   if (grouping && HavingCondition && !HavingCondition->IsEmpty()) {
     if (FCorrelated)
-      HavingCondition->ApplyFilterParts(root.get(), true, false, true, false);
+      HavingCondition->PushHaving(root.get(), true, false);
     else
-      FCorrelated = HavingCondition->ApplyFilterParts(root.get(), true, false, FSubQuery, true);
+      FCorrelated = HavingCondition->PushHaving(root.get(), FSubQuery, true);
     if (!HavingCondition->IsEmpty()) {
       HavingCondition->CheckInvalidFieldNames();
       throw EDVEException(12428, kNotApplicable);
@@ -631,9 +631,9 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDV
   ApplyOrderBy(*root);
   if (SearchCondition && !SearchCondition->IsEmpty()) {
     if (FCorrelated)
-      SearchCondition->ApplyFilterParts(root.get(), false, false, true, false);
+      SearchCondition->PushWhere(root.get(), true, false);
     else
-      FCorrelated = SearchCondition->ApplyFilterParts(root.get(), false, false, FSubQuery, false);
+      FCorrelated = SearchCondition->PushWhere(root.get(), FSubQuery, false);
     if (!SearchCondition->IsEmpty()) {
       SearchCondition->CheckInvalidFieldNames();
       throw EDVEException(30144, kNotApplicable);

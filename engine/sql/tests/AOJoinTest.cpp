@@ -325,7 +325,7 @@ TEST_F(Join, ALeftOuterJoinKeepsEveryLeftRowWhateverItsOnConditionSaysOfThem) {
   TDVEFields l1, l2;
   ASSERT_EQ(on->ExtractJoinConditions(left.get(), right.get(), l1, l2), 1);
   TDVEAOJoin join(nullptr, nullptr, std::move(left), std::move(right), ajtLeftOuter, false, false, &l1, &l2);
-  on->ApplyFilterParts(&join, false, true, false, true);
+  on->ApplyFilterParts(&join, fcOn, false, true);
   EXPECT_EQ(join.FilterExpr(), nullptr);
   RunAll(join);
   EXPECT_EQ(Rows(join), (Lines{"1|5|1|3", "1|5|1|7", "2|5|NULL|NULL", "3|0|NULL|NULL"}));

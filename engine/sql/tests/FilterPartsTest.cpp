@@ -65,7 +65,7 @@ TEST_F(FilterParts, EachConjunctGoesToTheDeepestOperatorTheJoinTypeLets) {
     SCOPED_TRACE(::testing::Message() << "join type " << int(c.type) << (c.joinOn ? " ON" : " WHERE"));
     auto join = Join(c.type);
     auto condition = Condition(u"a.X = 1 AND b.Y = 2 AND a.X = b.Y");
-    EXPECT_FALSE(condition->ApplyFilterParts(join.get(), false, c.joinOn, false, true));
+    EXPECT_FALSE(condition->ApplyFilterParts(join.get(), c.joinOn ? fcOn : fcWhere, false, true));
     EXPECT_TRUE(condition->IsEmpty());
     EXPECT_EQ(Dump(join->LeftAO()->FilterExpr()), c.left);
     EXPECT_EQ(Dump(join->RightAO()->FilterExpr()), c.right);
@@ -88,7 +88,7 @@ TEST_F(FilterParts, TheRulesHoldAtEveryJoinOfATree) {
     TDVEAOJoin top(nullptr, nullptr, std::move(leftJoin), Read(c, u"c"), ajtInner, false, false, left.get(),
                    right.get());
     auto condition = Condition(u"a.X = 1 AND b.Y = 2 AND c.W = 3 AND a.X = c.W");
-    condition->ApplyFilterParts(&top, false, joinOn, false, true);
+    condition->ApplyFilterParts(&top, joinOn ? fcOn : fcWhere, false, true);
     EXPECT_TRUE(condition->IsEmpty());
     EXPECT_EQ(Dump(lower->LeftAO()->FilterExpr()), "(EQ a.X 1)");
     EXPECT_EQ(Dump(lower->RightAO()->FilterExpr()), "none");
@@ -102,7 +102,7 @@ TEST_F(FilterParts, TheRulesHoldAtEveryJoinOfATree) {
 TEST_F(FilterParts, WithHavingNothingGoesBelowTheOperator) {
   auto join = Join(ajtInner);
   auto condition = Condition(u"a.X = 1 AND b.Y = 2 AND a.X = b.Y");
-  condition->ApplyFilterParts(join.get(), true, false, false, true);
+  condition->PushHaving(join.get(), false, true);
   EXPECT_EQ(Dump(join->LeftAO()->FilterExpr()), "none");
   EXPECT_EQ(Dump(join->RightAO()->FilterExpr()), "none");
   EXPECT_EQ(Dump(join->FilterExpr()), "(AND (EQ a.X 1) (EQ b.Y 2) (EQ a.X b.Y))");
@@ -112,19 +112,19 @@ TEST_F(FilterParts, AConjunctNoOperatorCanTakeStaysAndAnOperatorsFilterGrows) {
   auto read = Read(a, u"a");
   read->SetFilter(Condition(u"a.Z > 0"));
   auto condition = Condition(u"a.X = 1 AND c.W = 2");
-  EXPECT_FALSE(condition->ApplyFilterParts(read.get(), false, false, false, true));
+  EXPECT_FALSE(condition->PushWhere(read.get(), false, true));
   EXPECT_EQ(Dump(read->FilterExpr()), "(AND (GT a.Z 0) (EQ a.X 1))");
   EXPECT_EQ(Dump(condition.get()), "(AND (EQ c.W 2))");
   // The top operator of a sub-query takes a condition on the outer query
   // too, and says so.
-  EXPECT_TRUE(condition->ApplyFilterParts(read.get(), false, false, true, true));
+  EXPECT_TRUE(condition->PushWhere(read.get(), true, true));
   EXPECT_TRUE(condition->IsEmpty());
   EXPECT_EQ(Dump(read->FilterExpr()), "(AND (GT a.Z 0) (EQ a.X 1) (EQ c.W 2))");
 }
 
 TEST_F(FilterParts, PushedConjunctsFilterTheJoinAfterTheirConditionIsGone) {
   auto join = Join(ajtInner);
-  Condition(u"a.X = 2 AND b.Y = 2 AND a.X = b.Y")->ApplyFilterParts(join.get(), false, false, false, true);
+  Condition(u"a.X = 2 AND b.Y = 2 AND a.X = b.Y")->PushWhere(join.get(), false, true);
   TDVESelectListItem z, y;
   z.TableName = u"a";
   z.FieldName = u"Z";
