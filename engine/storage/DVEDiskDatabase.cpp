@@ -214,44 +214,43 @@ bool TDVEDiskDatabaseData::InternalUnlockTableList() {
 }
 
 template <class Work>
-auto TDVEDiskDatabaseData::WithTableList(bool exclusive, bool save, int32_t lockCode, int32_t unlockCode,
-                                         bool markNotLoadedOnFailure, Work&& work) {
+auto TDVEDiskDatabaseData::WithTableList(const TTableListUse& use, Work&& work) {
   const std::u16string name = platform::AnsiToWide(FDatabaseName);
   // A closed file has no list to lock.
-  TDVEAnsweredLockGuard list([&] { return FTableListFile && InternalLockTableList(exclusive); },
+  TDVEAnsweredLockGuard list([&] { return FTableListFile && InternalLockTableList(use.Exclusive); },
                              [this] { return InternalUnlockTableList(); },
-                             [&] { return EDVEException(lockCode, kLockTablesError, {name}); });
+                             [&] { return EDVEException(use.LockCode, kLockTablesError, {name}); });
   auto unlock = [&] {
-    if (!list.Unlock()) throw EDVEException(unlockCode, kUnlockTablesError, {name});
+    if (!list.Unlock()) throw EDVEException(use.UnlockCode, kUnlockTablesError, {name});
   };
   platform::TOnFailure onFailure([&] {
-    if (markNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
+    if (use.MarkNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
     unlock();  // an unlock failure replaces the first error
   });
   FTableListFile->Load();
   if constexpr (std::is_void_v<decltype(work())>) {
     work();
-    if (save) FTableListFile->Save();
+    if (use.Save) FTableListFile->Save();
     unlock();
   } else {
     auto result = work();
-    if (save) FTableListFile->Save();
+    if (use.Save) FTableListFile->Save();
     unlock();
     return result;
   }
 }
 
 void TDVEDiskDatabaseData::GetTablesList(TDVEBaseSession& /*session*/, TDVEWideStringList& list) {
-  WithTableList(false, false, 11798, 10613, false, [&] { FTableListFile->GetTablesList(list); });
+  WithTableList({.LockCode = 11798, .UnlockCode = 10613}, [&] { FTableListFile->GetTablesList(list); });
 }
 
 TDVETableInfoArray TDVEDiskDatabaseData::GetTablesInfo(bool sortByTableName) {
-  return WithTableList(false, false, 11927, 11928, false,
+  return WithTableList({.LockCode = 11927, .UnlockCode = 11928},
                        [&] { return FTableListFile->GetTablesInfo(sortByTableName); });
 }
 
 TDVETableState TDVEDiskDatabaseData::GetTableState(const std::u16string& tableName) {
-  return WithTableList(false, false, 11929, 11930, false, [&] {
+  return WithTableList({.LockCode = 11929, .UnlockCode = 11930}, [&] {
     TDVETableListItem item;
     if (!FTableListFile->GetTableItemIfExists(DVECalcWideStringCRC(tableName, true), tableName, item))
       return TDVETableState{};
@@ -260,32 +259,39 @@ TDVETableState TDVEDiskDatabaseData::GetTableState(const std::u16string& tableNa
 }
 
 bool TDVEDiskDatabaseData::TableExists(TDVEBaseSession& /*session*/, const std::u16string& tableName) {
-  return WithTableList(false, false, 10614, 10615, false, [&] { return FTableListFile->TableExists(tableName); });
+  return WithTableList({.LockCode = 10614, .UnlockCode = 10615},
+                       [&] { return FTableListFile->TableExists(tableName); });
 }
 
 std::u16string TDVEDiskDatabaseData::GetTableComment(const std::u16string& tableName) {
-  return WithTableList(false, false, 11965, 11966, false, [&] { return FTableListFile->GetTableComment(tableName); });
+  return WithTableList({.LockCode = 11965, .UnlockCode = 11966},
+                       [&] { return FTableListFile->GetTableComment(tableName); });
 }
 
 void TDVEDiskDatabaseData::SetTableComment(const std::u16string& tableName, const std::u16string& comment) {
-  WithTableList(true, true, 11967, 11968, false, [&] { FTableListFile->SetTableComment(tableName, comment); });
+  WithTableList({.LockCode = 11967, .UnlockCode = 11968, .Exclusive = true, .Save = true},
+                [&] { FTableListFile->SetTableComment(tableName, comment); });
 }
 
 void TDVEDiskDatabaseData::CreateView(TDVEBaseSession& /*session*/, const std::u16string& viewName,
                                       std::unique_ptr<TDVEViewDef> viewDef) {
-  WithTableList(true, true, 12567, 12569, true, [&] {
-    if (FTableListFile->TableExists(viewName)) throw EDVEException(12568, u"Table '%s' already exists", {viewName});
-    FTableListFile->CreateView(viewName, std::move(viewDef));
-  });
+  WithTableList(
+      {.LockCode = 12567, .UnlockCode = 12569, .Exclusive = true, .Save = true, .MarkNotLoadedOnFailure = true}, [&] {
+        if (FTableListFile->TableExists(viewName)) throw EDVEException(12568, u"Table '%s' already exists", {viewName});
+        FTableListFile->CreateView(viewName, std::move(viewDef));
+      });
 }
 
 void TDVEDiskDatabaseData::DropView(TDVEBaseSession& /*session*/, const std::u16string& viewName, bool bCascade) {
-  WithTableList(true, true, 12581, 12582, true, [&] { FTableListFile->DropView(viewName, bCascade); });
+  WithTableList(
+      {.LockCode = 12581, .UnlockCode = 12582, .Exclusive = true, .Save = true, .MarkNotLoadedOnFailure = true},
+      [&] { FTableListFile->DropView(viewName, bCascade); });
 }
 
 std::unique_ptr<TDVEViewDef> TDVEDiskDatabaseData::FindView(TDVEBaseSession& /*session*/,
                                                             const std::u16string& viewName) {
-  return WithTableList(true, false, 12572, 12573, true, [&] { return FTableListFile->FindView(viewName); });
+  return WithTableList({.LockCode = 12572, .UnlockCode = 12573, .Exclusive = true, .MarkNotLoadedOnFailure = true},
+                       [&] { return FTableListFile->FindView(viewName); });
 }
 
 bool TDVEDiskDatabaseData::GetTableItemIfExists(uint32_t tableNameCRC, const std::u16string& tableName,
@@ -317,7 +323,7 @@ void TDVEDiskDatabaseData::SaveTableState(const TDVETableListItem& tableItem, co
 }
 
 int64_t TDVEDiskDatabaseData::GetTableRecordCount(const std::u16string& tableName) {
-  const TDVETableListItem item = WithTableList(false, false, 10792, 10793, false, [&] {
+  const TDVETableListItem item = WithTableList({.LockCode = 10792, .UnlockCode = 10793}, [&] {
     TDVETableListItem found;
     if (!FTableListFile->GetTableItemIfExists(DVECalcWideStringCRC(tableName, true), tableName, found))
       throw EDVEException(10797, u"Table '%s' does not exist in the database file '%s'",

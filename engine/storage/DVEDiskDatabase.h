@@ -113,10 +113,19 @@ class TDVEDiskDatabaseData : public TDVEDatabaseData {
   // not exclusive and without the key check, freed afterwards.
   template <class Work>
   auto WithFile(TDVEBaseSession& session, Work&& work);
+  // How work uses the table list: the lock it takes, whether the list is
+  // saved afterwards, the error codes of a failed lock and unlock, and
+  // whether a failure leaves the list to be read again.
+  struct TTableListUse {
+    int32_t LockCode = 0;
+    int32_t UnlockCode = 0;
+    bool Exclusive = false;
+    bool Save = false;
+    bool MarkNotLoadedOnFailure = false;
+  };
   // The table-list cycle: lock, load, work, save after a change, unlock.
   template <class Work>
-  auto WithTableList(bool exclusive, bool save, int32_t lockCode, int32_t unlockCode, bool markNotLoadedOnFailure,
-                     Work&& work);
+  auto WithTableList(const TTableListUse& use, Work&& work);
   std::string FileNameAnsi(const TDVEBaseSession& session) const;
   std::u16string FileNameUnicode(const TDVEBaseSession& session) const;
 
