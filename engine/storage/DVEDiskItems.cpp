@@ -406,15 +406,14 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
 int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar) {
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
   const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
-  TDVEHeldPage page(*LTableData,
-                    LTableData->GetPage(sessionID, reference.PageNo, stateType, State(), true, false, false));
+  TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
   if (page->PageType() != kPageTypeItemChain) return 0;
   int32_t length = 1;
   int32_t next = page->NextPageNo();
   page.Reset();
   while (next != -1 && length <= pageCount) {
     if (next < 0 || next >= pageCount) return pageCount + 1;
-    TDVEHeldPage part(*LTableData, LTableData->GetPage(sessionID, next, stateType, State(), true, false, false));
+    TDVEHeldPage part = LTableData->ReadPage(sessionID, next, stateType, State());
     if (part->PageType() != kPageTypeItemChain) break;
     ++length;
     next = part->NextPageNo();
