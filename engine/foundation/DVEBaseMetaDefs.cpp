@@ -66,7 +66,10 @@ void TDVEMetaObjectDefs::Assign(const TDVEMetaObjectDefs& source) {
   Clear();
   for (int32_t i = 0; i < source.GetCount(); ++i) {
     const TDVEMetaObjectDef* item = source.GetDef(i);
-    if (GetDefNumberByName(item->Name()) >= 0) throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
+    // A named item's checksum is its name's: it need not be worked out again.
+    const int32_t existing =
+        item->Name().empty() ? GetDefNumberByName(item->Name()) : DefNumberByNameCRC(item->NameCRC(), item->Name());
+    if (existing >= 0) throw EDVEException(10424, u"Duplicate field name %s", {item->Name()});
     InternalAddCreated()->Assign(*item);
   }
 }
@@ -128,7 +131,10 @@ int32_t TDVEMetaObjectDefs::GetDefNumberByCRC(uint32_t nameCRC) const {
 // The checksum comes first; two names that share one are still told apart
 // by their upper-cased text.
 int32_t TDVEMetaObjectDefs::GetDefNumberByName(std::u16string_view name) const {
-  const uint32_t nameCRC = DVECalcWideStringCRC(name, true);
+  return DefNumberByNameCRC(DVECalcWideStringCRC(name, true), name);
+}
+
+int32_t TDVEMetaObjectDefs::DefNumberByNameCRC(uint32_t nameCRC, std::u16string_view name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i]->NameCRC() == nameCRC && DVESameNameText(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
   return -1;

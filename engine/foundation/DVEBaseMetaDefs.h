@@ -127,6 +127,9 @@ class TDVEMetaObjectDefs {
   // Destroys the item at index and stores def there.
   void SetDef(int32_t index, std::unique_ptr<TDVEMetaObjectDef> def);
   int32_t GetDefNumberByName(std::u16string_view name) const;
+  // The same for a name whose checksum (DVECalcWideStringCRC, case-
+  // insensitive) is known.
+  int32_t DefNumberByNameCRC(uint32_t nameCRC, std::u16string_view name) const;
   TDVEMetaObjectDef* GetDefByName(std::u16string_view name) const;
   int32_t GetDefNumberByCRC(uint32_t nameCRC) const;
   int32_t GetDefNumberByObjectId(int32_t objectID) const;
