@@ -21,6 +21,7 @@
 #include "app/startup/StartSequence.h"
 #include "app/startup/hv9940.h"
 #include "app/startup/hv9941.h"
+#include "app/startup/hv9945.h"
 #include "app/startup/hv9998.h"
 #include "app/system/ControlKinds.h"
 #include "app/system/MainWindowServices.h"
@@ -40,7 +41,7 @@ std::vector<TCreationStep> CreationTable() {
       {4, {}},
       {5, {}},
       {6, {}},
-      {8, {}},
+      {8, {Creates<Tfm9945>(u"Tfm9945")}},
       {9, {}},
       {10, {}},
       {12, {}},

@@ -11,6 +11,7 @@
 
 #include "app/startup/Entry.h"
 #include "app/startup/StartSequence.h"
+#include "app/startup/hv9945.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "engine/foundation/DVEEngine.h"
@@ -41,13 +42,6 @@ void EnsureTimer(TMainWindowServices& w, const char16_t* name, uint32_t interval
   auto* t = dynamic_cast<vcl::TTimer*>(w.FindComponent(name));
   if (!t) t = vcl::Make<vcl::TTimer>(name, &w, {.Interval = interval, .Enabled = enabled});
   t->OnTimer = [handler = std::move(handler)](platform::TObject*) { handler(); };
-}
-
-// The owner's names on the start screen: hidden until the profile says
-// them.
-void ShowTopNames(TMainWindowServices& w) {
-  for (const char16_t* name : {u"asp_im_names_01", u"lb_names_01_first", u"lb_names_01_last", u"im_names_01"})
-    ops::SetVisible(w.FindComponent(name), false);
 }
 
 }  // namespace
@@ -82,7 +76,7 @@ void InstallStartSequence(TMainWindowServices& w) {
   w.tm1000_01Timer = [p](platform::TObject*) { tm1000_01Timer(*p); };
   w.mm_file_exitClick = [p](platform::TObject*) { mm_file_exitClick(*p); };
   w.mm_file_passwordClick = [p](platform::TObject*) { mm_file_passwordClick(*p); };
-  if (!w.TopNames) w.TopNames = [p](platform::TObject*) { ShowTopNames(*p); };
+  if (!w.TopNames) w.TopNames = [p](platform::TObject*) { TopNames(*p); };
   w.OnCloseQuery = [p](platform::TObject*, bool& canClose) { FormCloseQuery(*p, canClose); };
   w.OnShow = [p, before = w.OnShow](platform::TObject* s) {
     if (before) before(s);

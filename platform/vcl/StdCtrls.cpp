@@ -228,6 +228,10 @@ void TEdit::ApplyToWidget() {
   e->setReadOnly(readOnly_);
   e->setText(ToQString(text_));
   e->setFrame(true);
+  // The field's colour, as the rich edit's (a red field marks a wrong entry).
+  QPalette palette = e->palette();
+  palette.setColor(QPalette::Base, ToQColor(Color()));
+  e->setPalette(palette);
   pushing_ = false;
   TWinControl::ApplyToWidget();
 }

@@ -179,10 +179,8 @@ void MakeDatabase(const std::string& file, const std::vector<std::u16string>& st
   db.Commit();
 }
 
-std::vector<std::u16string> Rows(const std::string& file, const std::u16string& sql, bool encrypted) {
-  Databases dbs;
-  dbs.Database("Read", file, 4096, encrypted ? &kDefaultDatabaseKey : nullptr).Open();
-  dve::TDVEQuery& q = dbs.Query("Read", sql);
+namespace {
+std::vector<std::u16string> JoinedRows(dve::TDVEQuery& q) {
   q.Open();
   std::vector<std::u16string> rows;
   for (q.First(); !q.Eof(); q.Next()) {
@@ -191,6 +189,20 @@ std::vector<std::u16string> Rows(const std::string& file, const std::u16string& 
     rows.push_back(row);
   }
   return rows;
+}
+}  // namespace
+
+std::vector<std::u16string> Rows(const std::string& file, const std::u16string& sql, bool encrypted) {
+  Databases dbs;
+  dbs.Database("Read", file, 4096, encrypted ? &kDefaultDatabaseKey : nullptr).Open();
+  return JoinedRows(dbs.Query("Read", sql));
+}
+
+std::vector<std::u16string> SystemRows(const std::u16string& sql) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(sql);
+  return JoinedRows(q);
 }
 
 std::string ReadBytes(const std::string& file) {

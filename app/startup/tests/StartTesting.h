@@ -58,6 +58,8 @@ void MakeDatabase(const std::string& file, const std::vector<std::u16string>& st
 // The rows of a query on a closed file (default key when encrypted), each
 // row its fields joined by "|".
 std::vector<std::u16string> Rows(const std::string& file, const std::u16string& sql, bool encrypted = false);
+// The same through the open system data (dm9000's database).
+std::vector<std::u16string> SystemRows(const std::u16string& sql);
 std::string ReadBytes(const std::string& file);
 // A master of the program's versions and a user database of an older
 // build ("FR", confirmations off), each with a table of every kind: t_e

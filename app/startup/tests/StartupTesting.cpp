@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/hv9100.h"
@@ -13,8 +14,11 @@
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 #include "app/startup/StartData.h"
+#include "engine/foundation/DVEFormatSettings.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dovra::testing {
 
@@ -57,9 +61,26 @@ MasterFixture::~MasterFixture() {
 }
 
 void MasterFixture::Exec(const std::u16string& sql) {
+  // '2016-02-01' and '2016-02-01 14:30:00' become the engine's date texts.
+  static const std::regex iso("'([0-9]{4})-([0-9]{2})-([0-9]{2})( ([0-9]{2}):([0-9]{2}):([0-9]{2}))?'");
+  const std::string text = platform::Utf16ToUtf8(sql);
+  std::string out;
+  std::sregex_iterator it(text.begin(), text.end(), iso), end;
+  std::size_t at = 0;
+  for (; it != end; ++it) {
+    const std::smatch& m = *it;
+    const auto n = [&m](int i) { return std::stoi(m[i].str()); };
+    platform::TDateTime v = platform::EncodeDate(n(1), n(2), n(3));
+    if (m[4].matched) v += platform::EncodeTime(n(5), n(6), n(7), 0);
+    const std::u16string shown = m[4].matched ? platform::DateTimeToStr(v, dve::DVEFormatSettings())
+                                              : platform::DateToStr(v, dve::DVEFormatSettings());
+    out += text.substr(at, m.position() - at) + "'" + platform::Utf16ToUtf8(shown) + "'";
+    at = m.position() + m.length();
+  }
+  out += text.substr(at);
   dve::TDVEQuery q(nullptr);
   q.SetDatabaseName("DBBrevane");
-  q.SetSQLText(sql);
+  q.SetSQLText(platform::Utf8ToUtf16(out));
   q.ExecSQL();
 }
 

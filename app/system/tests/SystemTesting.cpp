@@ -223,6 +223,11 @@ vcl::TForm& TLinkedForms::MessageWindow() {
   link.bt_ok = button(u"bt_ok", u"OK", vcl::mrOk);
   link.bt_cancel = button(u"bt_cancel", u"Cancel", vcl::mrCancel);
   link.bt_gotowebsite = button(u"bt_gotowebsite", u"Web site", vcl::mrNone);
+  // Written by code, as on the real box: the message, its captions and the
+  // site's address.
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{
+           link.lb_text, link.lb_form_caption, link.lb_form2_caption, link.lb_special, link.bt_gotowebsite})
+    c->SetTextRole(vcl::trByCode);
   f.SetKeyPreview(true);
   f.OnKeyDown = [&f](platform::TObject*, uint16_t& key, vcl::TShiftState) {
     if (key == 27) f.SetModalResult(vcl::mrCancel);
