@@ -54,6 +54,9 @@ class TPlanPanel : public IModulePanel {
   void ThemeChanged() override;
   // The day page's row moves by one for a wheel turn.
   void WheelGrids(bool towardsUser) override;
+  // The calendar tile: the calendar view opens on today's year; the panel
+  // sets the apps page's title itself.
+  std::u16string Open(const std::u16string& tile) override;
 
   TPlanState State;
 

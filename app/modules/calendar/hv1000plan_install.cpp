@@ -69,6 +69,11 @@ void TPlanPanel::WheelGrids(bool towardsUser) {
   gr_plan_DPage->PerformKeyDown(towardsUser ? 40 : 38);
 }
 
+std::u16string TPlanPanel::Open(const std::u16string&) {
+  lb_view_planClick(nullptr);
+  return {};
+}
+
 // ---- Detours into other modules ----
 
 const TPlanTarget* TPlanPanel::TargetOf(const TPlanDpageRow& entry) const {

@@ -162,6 +162,16 @@ TEST_F(Installed, TheOwnersRowOpensTheOwnerProfileAndComesBack) {
   EXPECT_EQ(Current()[9], platform::IntToStr(Owner));
 }
 
+TEST_F(Installed, TheCalendarTileOpensTheYearOfToday) {
+  ops::SetVisible(window->FindComponent(u"pn_plan"), false);
+  EXPECT_EQ(panel->Open(u"tile_plan"), u"");
+  EXPECT_TRUE(ops::Visible(window->FindComponent(u"pn_plan")));
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"Y");
+  EXPECT_EQ(panel->State.vgd_plan_date, window->vgd_today);
+  EXPECT_EQ(ops::Caption(window->FindComponent(u"lb_imt_apps_page_title")),
+            ops::Caption(window->FindComponent(u"lb_view_plan")) + u" - 2026");
+}
+
 TEST_F(Installed, AnAlertAndASearchHitOpenTheirAppointmentOnItsDayPage) {
   StandIn(u"fm1620");
   StandIn(u"fm1690");
