@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/FormStyling.h"
 #include "app/shell/GridFitting.h"
@@ -145,6 +146,26 @@ void CheckAndModifyWidthRows(benchmark::State& state) {
   }
 }
 BENCHMARK(CheckAndModifyWidthRows)->Unit(benchmark::kMillisecond);
+
+// Every row a text of its own, as a first load of a varied statement:
+// nothing fitted before helps (reported, no goal).
+void CheckAndModifyWidthDistinctRows(benchmark::State& state) {
+  dovra_test::TRowsDataSet rows(nullptr, {{u"hv_bank_1acc_show_partycatg", platform::ftWideString, 200}});
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 10000; ++i) {
+    rows.AddRow({platform::Variant(u"x")});
+    texts.push_back(u"Grocery " + platform::IntToStr(i) +
+                    u" and Daughters, Market Street 12 | Food, drink and household goods of the week");
+  }
+  rows.Open();
+  const vcl::TFont font;
+  for (auto _ : state) {
+    size_t i = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+      dovra::CheckAndModifyWidth(u"bank_1acc", texts[i++], 0, font, 272, rows, u"hv_bank_1acc_show_partycatg");
+  }
+}
+BENCHMARK(CheckAndModifyWidthDistinctRows)->Unit(benchmark::kMillisecond);
 
 void FitOnly(benchmark::State& state) {
   const vcl::TFont font;

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Convert.h"
@@ -17,12 +18,19 @@ namespace {
 
 // The metrics of the font last measured, kept for the next call in the same
 // font (a grid's rows, a status line); let go before the application goes.
+// With them what was measured in that font: each single unit's advance, and
+// the fitted length of each text and room, as a grid asks for the same
+// texts row after row and paint after paint. Exact, as every answer is the
+// one the font gave; bounded, emptied when full.
 struct FontMetrics {
   std::optional<QFont> Font;
   std::optional<QFontMetrics> Metrics;
   std::optional<QFontMetricsF> Advances;
+  std::unordered_map<char16_t, qreal> UnitAdvances;
+  std::unordered_map<std::u16string, size_t> Fitted;  // text, then the room in two units
 };
 FontMetrics gMetrics;
+constexpr size_t kFittedKept = 4096;
 
 void ForgetMetrics() {
   gMetrics = {};
@@ -35,21 +43,24 @@ FontMetrics& Metrics(const QFont& font) {
     gMetrics.Font = font;
     gMetrics.Metrics.emplace(font);
     gMetrics.Advances.emplace(font);
+    gMetrics.UnitAdvances.clear();
+    gMetrics.Fitted.clear();
   }
   return gMetrics;
 }
 
-}  // namespace
+qreal UnitAdvance(FontMetrics& cache, QChar unit) {
+  const auto [at, added] = cache.UnitAdvances.try_emplace(unit.unicode(), 0);
+  if (added) at->second = cache.Advances->horizontalAdvance(unit);
+  return at->second;
+}
 
-std::u16string DropToFit(const platform::vcl::TCanvas& canvas, std::u16string text, int32_t room) {
-  if (text.empty()) return text;
-  // One font's metrics for every measure, as TCanvas::TextWidth measures.
-  FontMetrics& cache = Metrics(platform::vcl::ToQFont(canvas.Font));
+// The longest start of whole characters at most room wide.
+size_t FittedLength(FontMetrics& cache, const QString& whole, int32_t room) {
   const QFontMetrics& metrics = *cache.Metrics;
   const QFontMetricsF& advances = *cache.Advances;
-  const QString whole(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
   const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(whole.left(length)) <= room; };
-  if (fits(whole.size())) return text;
+  if (fits(whole.size())) return static_cast<size_t>(whole.size());
   // The ends of whole characters; a longer start is never narrower.
   std::vector<qsizetype> ends;
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
@@ -64,15 +75,34 @@ std::u16string DropToFit(const platform::vcl::TCanvas& canvas, std::u16string te
   qreal sum = 0;
   qsizetype from = 0;
   for (const qsizetype to : ends) {
-    sum += to - from == 1 ? advances.horizontalAdvance(whole.at(from))
-                          : advances.horizontalAdvance(whole.mid(from, to - from));
+    sum += to - from == 1 ? UnitAdvance(cache, whole.at(from)) : advances.horizontalAdvance(whole.mid(from, to - from));
     x.push_back(qRound(sum));
     from = to;
   }
   size_t low = static_cast<size_t>(std::upper_bound(x.begin(), x.end(), room) - x.begin());  // by the guess
   while (low > 0 && !fits(ends[low - 1])) --low;
   while (low < ends.size() && fits(ends[low])) ++low;
-  text.resize(low == 0 ? 0 : static_cast<size_t>(ends[low - 1]));
+  return low == 0 ? 0 : static_cast<size_t>(ends[low - 1]);
+}
+
+}  // namespace
+
+std::u16string DropToFit(const platform::vcl::TCanvas& canvas, std::u16string text, int32_t room) {
+  if (text.empty()) return text;
+  // One font's metrics for every measure, as TCanvas::TextWidth measures.
+  FontMetrics& cache = Metrics(platform::vcl::ToQFont(canvas.Font));
+  std::u16string key = text;
+  key.push_back(static_cast<char16_t>(static_cast<uint32_t>(room) >> 16));
+  key.push_back(static_cast<char16_t>(static_cast<uint32_t>(room) & 0xFFFF));
+  if (const auto known = cache.Fitted.find(key); known != cache.Fitted.end()) {
+    text.resize(known->second);
+    return text;
+  }
+  const QString whole(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+  const size_t length = FittedLength(cache, whole, room);
+  if (cache.Fitted.size() >= kFittedKept) cache.Fitted.clear();
+  cache.Fitted.emplace(std::move(key), length);
+  text.resize(length);
   return text;
 }
 

@@ -104,5 +104,29 @@ TEST(AlignText, AgreesWithTheUnitLoopOnPlainTexts) {
   }
 }
 
+TEST(AlignText, AnAnswerAskedAgainIsTheLoopsWhateverCameBefore) {
+  // A grid asks for the same texts row after row and paint after paint,
+  // in its font and then in another: each answer is still the loop's.
+  const std::u16string texts[] = {u"Grocery Smith and Daughters | Food and drink", u"Wages | Income",
+                                  u"AVA Tower, Wall Street 1 | Rent"};
+  TFont font;
+  using platform::vcl::TFontStyles;
+  for (const TFontStyles style : {TFontStyles{0}, TFontStyles{platform::vcl::fsBold}, TFontStyles{0}}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const int32_t len : {60, 140, 90, 140}) {
+        for (const std::u16string& text : texts) {
+          TCanvas canvas;
+          canvas.Font.Assign(font);
+          canvas.Font.SetStyle(style);
+          std::u16string expected = text;
+          while (!expected.empty() && canvas.TextWidth(expected) > len - 20) expected.pop_back();
+          if (expected != text) expected += u" ...";
+          EXPECT_EQ(Align_Text(text, font, style, len, 20), expected) << Utf8(text) << " in " << len;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dovra
