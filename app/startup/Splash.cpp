@@ -6,6 +6,7 @@
 #include "app/system/MainWindowServices.h"
 #include "data/Product.h"
 #include "platform/os/Folders.h"
+#include "platform/pack/MetroTile.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
@@ -242,14 +243,31 @@ void Tfm0000::FirstShow(TMainWindowServices& w) {
   }
   // 2. The main window's display as at a start, and what the start's state
   // begins with.
-  w.show_metro_hint(u"", u"");
+  // The status line cleared on both bars (the hidden window's status line
+  // writes nothing itself): its labels empty in the text colour, its button
+  // hidden without a picture.
+  for (const std::u16string bar : {u"", u"q"}) {
+    if (auto* hint = w.NamedAs<vcl::TLabel>(u"lb_bott_hint" + bar)) {
+      hint->SetCaption(u"");
+      hint->Font().SetColor(w.vgc_text);
+    }
+    if (auto* status = w.NamedAs<pack::TMetroButton>(u"im_metro_statusb" + bar)) {
+      status->Picture().Clear();
+      status->SetVisible(false);
+    }
+  }
+  for (const char16_t* weather : {u"bts_over_meteo", u"bts_over_meteo2"}) ops::SetCaption(w.Named(weather), u"");
   ops::SetVisible(w.Named(u"apn_global"), false);
+  ops::SetVisible(w.Named(u"tile_help"), false);
+  for (const char16_t* bar : {u"pb_progress_mainmenu", u"pb_progress_mainmenuq", u"lb_progress", u"lb_progressq"})
+    ops::SetVisible(w.Named(bar), false);
   ops::SetCaption(w.Named(u"lb_meteo_check"), u"Yes");
   ops::SetCaption(w.Named(u"lb_total_dovrafirst"), u"0");
   if (auto* line = w.NamedAs<vcl::TPanel>(u"pn_metro_line")) {
     line->SetColor(kMetroLine);
     line->SetCaption(u"");
     line->SetBevelOuter(vcl::bvNone);
+    line->SetBorderWidth(0);
   }
   pn_metro_line->SetColor(kMetroLine);
   w.vgi_menu_selected = 10001;
@@ -342,7 +360,11 @@ void Tfm0000::FirstShow(TMainWindowServices& w) {
   pn_hv_0000_build->SetCaption(w.vgs_build);
   lb_hvco_version->SetCaption(w.vgs_build);
   ops::SetCaption(w.Named(u"pn_build"), w.vgs_build + u"  ");
-  // 14. The status summary.
+  // 14. The bottom bars laid out for the window's size with the players
+  // hidden (nothing plays yet), and the status summary.
+  for (const char16_t* player : {u"pn_metro_disc_listen", u"pn_metro_disc_listenq"})
+    ops::SetVisible(w.Named(player), false);
+  w.FormResize(&w);
   w.ComposeStatusSummary();
   // 15. What older versions left behind.
   if (w.proc_wavefile) w.proc_wavefile(this);

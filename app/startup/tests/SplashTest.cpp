@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "app/shell/hv1000.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Monitors.h"
 #include "app/startup/Splash.h"
@@ -16,6 +17,7 @@ namespace dovra::testing {
 namespace {
 
 namespace fs = std::filesystem;
+namespace pack = platform::pack;
 using platform::vcl::TMonitor;
 namespace Testing = platform::vcl::Testing;
 
@@ -110,6 +112,50 @@ TEST_F(SplashTest, TheFirstShowSetsTheFoldersTheTextsAndTheMainWindow) {
   EXPECT_EQ(window->Linked<TSplashLink>()->pg_new, s.pg_new);
   s.pg_new->SetPosition(50);
   Testing::Grab(s, u"defaults", "startup_splash_test");
+}
+
+// The frame as the main window: its status line, bars, players and top
+// line as a start begins, its bottom bar laid out for the first size.
+TEST_F(SplashTest, TheFirstShowResetsTheFramesDisplay) {
+  window.reset();
+  Tfm1000 frame(nullptr);
+  frame.AfterConstruction();
+  frame.SetBounds(0, 0, 1600, 1000);
+  // A line left from before, written while the window showed.
+  frame.Show();
+  frame.show_metro_hint(u"info", u"Left from before");
+  frame.Hide();
+  ASSERT_TRUE(frame.im_metro_statusb->Visible());
+  frame.lb_bott_hint->Font().SetColor(0x123456);
+  frame.lb_bott_hintq->Font().SetColor(0x123456);
+  for (vcl::TControl* c :
+       std::initializer_list<vcl::TControl*>{frame.pb_progress_mainmenu, frame.pb_progress_mainmenuq,
+                                             frame.pn_metro_disc_listen, frame.pn_metro_disc_listenq})
+    c->SetVisible(true);
+  frame.pn_metro_line->SetCaption(u"x");
+  frame.pn_metro_line->SetBorderWidth(3);
+  ShowSplash();
+  // The status line cleared (the hidden window writes no busy line).
+  for (vcl::TLabel* hint : {frame.lb_bott_hint, frame.lb_bott_hintq}) {
+    EXPECT_EQ(hint->Caption(), u"");
+    EXPECT_EQ(hint->Font().Color(), frame.vgc_text);
+  }
+  for (pack::TMetroButton* status : {frame.im_metro_statusb, frame.im_metro_statusbq}) {
+    EXPECT_FALSE(status->Visible());
+    EXPECT_TRUE(status->Picture().Empty());
+  }
+  for (vcl::TControl* c :
+       std::initializer_list<vcl::TControl*>{frame.pb_progress_mainmenu, frame.pb_progress_mainmenuq,
+                                             frame.pn_metro_disc_listen, frame.pn_metro_disc_listenq})
+    EXPECT_FALSE(c->Visible()) << Utf8(c->Name());
+  EXPECT_FALSE(frame.apn_global->Visible());
+  EXPECT_EQ(frame.pn_metro_line->Color(), 9789981);
+  EXPECT_EQ(frame.pn_metro_line->Caption(), u"");
+  EXPECT_EQ(frame.pn_metro_line->BorderWidth(), 0);
+  EXPECT_EQ(frame.Width(), 1190);
+  EXPECT_EQ(frame.apn_global_bottom->Top(), 564);
+  EXPECT_EQ(frame.lb_realtime->Left(), 1033);
+  splash.reset();
 }
 
 TEST_F(SplashTest, TheStartDataOnTheSplash) {
