@@ -2,6 +2,7 @@
 
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/hv9100.h"
+#include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
@@ -162,6 +163,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       if (step.Value == 20 || step.Value == 60 || step.Value == 61) splash->Repaint();
       if (options.OnStep) options.OnStep(step.Value);
     }
+    // The calendar's panel needs its data module, made by the table above.
+    if (dm9600) InstallPlanPanel(*main, *dm9600);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();

@@ -110,8 +110,11 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
   lb_plan_maincaption = Make<TLabel>(u"lb_plan_maincaption", bar, {.Bounds = {770, 4, 120, 14}, .Visible = false});
   lb_plan_subcaption =
       Make<TLabel>(u"lb_plan_subcaption", bar, {.Bounds = {770, 11, 160, 14}, .Font = {.Color = text}});
-  lb_apps_recs_total = Make<TLabel>(u"lb_apps_recs_total", bar,
-                                    {.Bounds = {940, 11, 40, 14}, .Font = {.Color = text, .Style = vcl::fsBold}});
+  // The record count is the start screen's where the frame has one.
+  lb_apps_recs_total = dynamic_cast<TLabel*>(FWindow.FindComponent(u"lb_apps_recs_total"));
+  if (!lb_apps_recs_total)
+    lb_apps_recs_total = Make<TLabel>(u"lb_apps_recs_total", bar,
+                                      {.Bounds = {940, 11, 40, 14}, .Font = {.Color = text, .Style = vcl::fsBold}});
 
   auto* tiles = Make<TPanel>(u"pn_plan_tiles", pn_plan,
                              {.Bounds = {800, kHeadHeight + kBarHeight, kTilesWidth, 500},
