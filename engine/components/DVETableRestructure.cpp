@@ -247,9 +247,13 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
 
   // 7. The records. A repair into another database keeps what was copied:
   // there the work table is the table's only copy, so dropping it for one
-  // refused record would lose all the others.
+  // refused record would lose all the others. Into another database the
+  // copy is one transaction of it, not one commit a record: the records
+  // reach its file together, and a copy that fails leaves none of them.
   bool copyFailed = false;
+  const bool ownTransaction = newDatabase != nullptr && !newDatabase->InMemory() && !newDatabase->InTransaction();
   try {
+    if (ownTransaction) newDatabase->StartTransaction();
     std::u16string copyLog;
     CopyDataSetRecords(*this, *work, true, repair ? tbopRepair : tbopRestructure, true, nullptr, copyLog);
     if (!copyLog.empty()) {
@@ -261,9 +265,15 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
       }
       copyFailed = true;
     }
+    // Synced with the whole file before it takes the old one's place.
+    if (ownTransaction) newDatabase->Commit(false);
   } catch (...) {
     // Written to the log; the operation answers with its result instead of raising.
     addLine(tbtext::kRestructureCopyRaised, tbtext::CurrentErrorText(), nullptr);
+    if (ownTransaction)
+      DVECleanUpAfterError([&] {
+        if (newDatabase->InTransaction()) newDatabase->Rollback();
+      });
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);

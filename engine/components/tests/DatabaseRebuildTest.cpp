@@ -485,6 +485,52 @@ TEST_F(DatabaseRebuildTest, ANewFileIsSyncedOnceBeforeItsRenameWhateverItHolds) 
   EXPECT_EQ(Content(*db), content);
 }
 
+// Each table reaches the new file in one transaction, not one commit a
+// record: a change of settings writes fewer times than it copies records.
+// A write refused anywhere on the way, its tables' commits included, fails
+// the change and leaves the old file and its tables as they were, with
+// nothing of the new file left.
+TEST_F(DatabaseRebuildTest, EachTableIsOneTransactionAndAFailureInItLeavesTheTableAsItWas) {
+  TDVEOptionsEditor options;
+  options.SetPageSize(8192);
+  TDVEDatabase* db = Filled("OneCommit", 3000);  // 300 records kept
+  const std::string path = platform::Utf16ToUtf8(db->DatabaseFileName());
+  const Bytes before = ReadWholeFile(path);
+  const Texts content = Content(*db);
+  int32_t writes = 0;
+  {
+    platform::testing::TFaultInjectionFileSystem fs;
+    platform::TActiveFileSystemScope scope(fs);
+    ASSERT_TRUE(db->ChangeDatabaseSettings(&options, nullptr));
+    writes = fs.Writes();
+  }
+  EXPECT_LT(writes, 300) << "one commit a record writes several times a record";
+  EXPECT_EQ(Content(*db), content);
+
+  // Back to the old file, then a write refused at each eighth of the way.
+  std::filesystem::remove(path);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+  for (int32_t n = 1; n < writes; n += std::max(1, writes / 8)) {
+    bool done = false;
+    {
+      platform::testing::TFaultInjectionFileSystem fs;
+      platform::TActiveFileSystemScope scope(fs);
+      fs.FailWrite(n, true);
+      try {
+        done = db->ChangeDatabaseSettings(&options, nullptr);
+      } catch (const std::exception&) {
+        // Refused: what counts is what the files hold afterwards.
+      }
+    }
+    EXPECT_FALSE(done) << "write " << n << " refused";
+    EXPECT_FALSE(db->Connected());
+    EXPECT_EQ(ReadWholeFile(path), before) << "write " << n << " refused";
+    EXPECT_EQ(Content(*db), content) << "write " << n << " refused";
+    EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{}) << "write " << n << " refused";
+  }
+}
+
 TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTableAndStoredFunction) {
   TDVEDatabase* db = Make("Memory", "");
   db->SetInMemory(true);
