@@ -247,36 +247,40 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
 
   // 7. The records. A repair into another database keeps what was copied:
   // there the work table is the table's only copy, so dropping it for one
-  // refused record would lose all the others. Into another database the
-  // copy is one transaction of it, not one commit a record: the records
-  // reach its file together, and a copy that fails leaves none of them.
+  // refused record would lose all the others. On a disk file the copy is
+  // one transaction of the work table's database, not one commit a record:
+  // the records reach the file together, and a copy that fails leaves none
+  // of them. In place it ends before the table is replaced, which a
+  // transaction refuses.
   bool copyFailed = false;
-  const bool ownTransaction = newDatabase != nullptr && !newDatabase->InMemory() && !newDatabase->InTransaction();
-  try {
-    if (ownTransaction) newDatabase->StartTransaction();
-    std::u16string copyLog;
-    CopyDataSetRecords(*this, *work, true, repair ? tbopRepair : tbopRestructure, true, nullptr, copyLog);
-    if (!copyLog.empty()) {
-      addLine(tbtext::kRestructureCopyErrors, copyLog, nullptr);
-      if (!(repair && newDatabase != nullptr)) {
-        CloseQuietly(*this);
-        DropWorkTable(*work);
-        return finish(false);
-      }
-      copyFailed = true;
-    }
-    // Synced with the whole file before it takes the old one's place.
-    if (ownTransaction) newDatabase->Commit(false);
-  } catch (...) {
-    // Written to the log; the operation answers with its result instead of raising.
-    addLine(tbtext::kRestructureCopyRaised, tbtext::CurrentErrorText(), nullptr);
+  TDVEDatabase* copyDatabase = newDatabase != nullptr ? newDatabase : held;
+  const bool ownTransaction = copyDatabase != nullptr && copyDatabase->Connected() && !copyDatabase->InMemory() &&
+                              !copyDatabase->InTransaction();
+  const auto dropCopy = [&] {
     if (ownTransaction)
       DVECleanUpAfterError([&] {
-        if (newDatabase->InTransaction()) newDatabase->Rollback();
+        if (copyDatabase->InTransaction()) copyDatabase->Rollback();
       });
     CloseQuietly(*this);
     DropWorkTable(*work);
     return finish(false);
+  };
+  try {
+    if (ownTransaction) copyDatabase->StartTransaction();
+    std::u16string copyLog;
+    CopyDataSetRecords(*this, *work, true, repair ? tbopRepair : tbopRestructure, true, nullptr, copyLog);
+    if (!copyLog.empty()) {
+      addLine(tbtext::kRestructureCopyErrors, copyLog, nullptr);
+      if (!(repair && newDatabase != nullptr)) return dropCopy();
+      copyFailed = true;
+    }
+    // A new file is synced whole before it takes the old one's place; in
+    // place the restructure's own commit ends it.
+    if (ownTransaction) copyDatabase->Commit(false);
+  } catch (...) {
+    // Written to the log; the operation answers with its result instead of raising.
+    addLine(tbtext::kRestructureCopyRaised, tbtext::CurrentErrorText(), nullptr);
+    return dropCopy();
   }
 
   // 8.

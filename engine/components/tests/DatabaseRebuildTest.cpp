@@ -529,6 +529,47 @@ TEST_F(DatabaseRebuildTest, EachTableIsOneTransactionAndAFailureInItLeavesTheTab
     EXPECT_EQ(Content(*db), content) << "write " << n << " refused";
     EXPECT_EQ(TemporaryFiles(dir.File("")), std::vector<std::string>{}) << "write " << n << " refused";
   }
+
+  // In place too: a new field copies the table in one transaction, and a
+  // write refused on the way leaves the table as it was, with no work table.
+  const auto addField = [&] {
+    auto items = Table(*db, u"ITEMS");
+    items->Open();
+    items->Close();
+    items->RestructureFieldDefs().Add(u"EXTRA", aftInteger, 0, false);
+    bool done = false;
+    try {
+      std::string log;
+      done = items->RestructureTable(log);
+    } catch (const std::exception&) {
+      // Refused: what counts is what the file holds afterwards.
+    }
+    items.reset();
+    db->Close();
+    return done;
+  };
+  int32_t inPlace = 0;
+  {
+    platform::testing::TFaultInjectionFileSystem fs;
+    platform::TActiveFileSystemScope scope(fs);
+    ASSERT_TRUE(addField());
+    inPlace = fs.Writes();
+  }
+  EXPECT_LT(inPlace, 300) << "one commit a record writes several times a record";
+  const Texts added = Content(*db);
+  EXPECT_NE(added, content);
+  std::filesystem::remove(path);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+  for (int32_t n = 1; n < inPlace; n += std::max(1, inPlace / 8)) {
+    {
+      platform::testing::TFaultInjectionFileSystem fs;
+      platform::TActiveFileSystemScope scope(fs);
+      fs.FailWrite(n, true);
+      EXPECT_FALSE(addField()) << "write " << n << " refused";
+    }
+    EXPECT_EQ(Content(*db), content) << "write " << n << " refused";
+  }
 }
 
 TEST_F(DatabaseRebuildTest, AnInMemoryDatabaseComesBackFromItsFileWithItsTableAndStoredFunction) {
