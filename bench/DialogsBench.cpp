@@ -7,28 +7,16 @@
 #include <string>
 
 #include "app/shell/hv1090.h"
-#include "app/system/MainWindowServices.h"
-#include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
-#include "data/DatabaseKey.h"
+#include "bench/OpenSystem.h"
 #include "platform/rtl/Encoding.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TOpenSystem {
-  explicit TOpenSystem(const std::string& file) : window(nullptr), system(nullptr) {
-    system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(file));
-    dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
-    system.DovraDataBase->Open();
-  }
-  dovra::TMainWindowServices window;
-  dovra::Tdm9000 system;
-};
-
 void BM_SettingsLoad(benchmark::State& state) {
-  TOpenSystem open(dovra::bench::TenThousandRecordDatabase());
+  dovra::bench::TOpenSystem open(dovra::bench::TenThousandRecordDatabase());
   const fs::path scratch = fs::temp_directory_path() / "dovra-dialogs-bench";
   fs::create_directories(scratch / "autostart");
   dovra::Tfm1090 settings(nullptr);

@@ -188,6 +188,14 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"CleanupMemory", static_cast<bool>(CleanupMemory)},
       {u"BAAS_Start_and_Login", static_cast<bool>(BAAS_Start_and_Login)},
       {u"BAAS_Update_and_LogOut", static_cast<bool>(BAAS_Update_and_LogOut)},
+      {u"proc_block_menu", static_cast<bool>(proc_block_menu)},
+      {u"tm_marketingTimer", static_cast<bool>(tm_marketingTimer)},
+      {u"bts_disc_play_pauseClick", static_cast<bool>(bts_disc_play_pauseClick)},
+      {u"Show_New_Menu", static_cast<bool>(Show_New_Menu)},
+      {u"Meteo_Main", static_cast<bool>(Meteo_Main)},
+      {u"BAAS_Update_User_Information", static_cast<bool>(BAAS_Update_User_Information)},
+      {u"BAAS_Kinvey_Create_Logs", static_cast<bool>(BAAS_Kinvey_Create_Logs)},
+      {u"BAAS_Update_Cloud_All", static_cast<bool>(BAAS_Update_Cloud_All)},
   };
   std::vector<std::u16string> out;
   for (const auto& [name, set] : slots)

@@ -444,6 +444,28 @@ class TMainWindowServices : public platform::vcl::TForm {
   // The cloud: started and logged in; updated, synchronised and logged out.
   TNotifySlot BAAS_Start_and_Login;
   TNotifySlot BAAS_Update_and_LogOut;
+  // ---- The language switch's (fm1092): state and the calls of later modules ----
+  bool vgb_ready = false;                    // the window's timers do their work only while set
+  bool vgb_add_program_messages = false;     // the next version check adds the program's messages
+  platform::TDateTime vgd_web_info_day = 0;  // the day of the last web messages
+  bool vgb_cloud_logged_in = false;          // the cloud account is logged in
+  std::u16string vgs_free_header;            // the fourth collection's start-screen title
+  std::u16string vgs_meteo_person, vgs_meteo_zipcode, vgs_meteo_city, vgs_meteo_state, vgs_meteo_country;
+  TNotifySlot proc_block_menu;
+  TNotifySlot tm_marketingTimer;
+  TNotifySlot bts_disc_play_pauseClick;
+  std::function<void(const std::u16string& vps_panel)> Show_New_Menu;
+  // The weather of an address (0: off or obtained; below 0: failed).
+  std::function<int32_t(const std::u16string& vps_type, const std::u16string& vps_who, const std::u16string& vps_person,
+                        const std::u16string& vps_address, const std::u16string& vps_zipcode,
+                        const std::u16string& vps_city, const std::u16string& vps_state,
+                        const std::u16string& vps_country)>
+      Meteo_Main;
+  // The cloud form's: the user's record, a log line, the upload of a part.
+  TNotifySlot BAAS_Update_User_Information;
+  std::function<void(const std::u16string& vps_kind, const std::u16string& vps_text, int32_t vpi_count)>
+      BAAS_Kinvey_Create_Logs;
+  std::function<void(const std::u16string& vps_what)> BAAS_Update_Cloud_All;
 
   // What is not built yet, sorted: "slot <name>" for each unset slot,
   // "routine <name>" for each frame routine whose base version ran, and

@@ -17,8 +17,8 @@ class AutofillTest : public ServicesFixture {
   void SetUp() override {
     dm = OpenMaster(folder);
     for (const char16_t* owner : {u"Anna", u"Ben", u"Carl"})
-      Run(u"insert into hv_syst_owner (hv_syst_owner_desc) values ('" + std::u16string(owner) + u"')");
-    for (const auto& row : Select(u"select hv_syst_owner_id, hv_syst_owner_desc from hv_syst_owner")) {
+      ExecuteSql(u"insert into hv_syst_owner (hv_syst_owner_desc) values ('" + std::u16string(owner) + u"')");
+    for (const auto& row : SelectRows(u"select hv_syst_owner_id, hv_syst_owner_desc from hv_syst_owner")) {
       const size_t bar = row.find(u'|');
       owners[row.substr(bar + 1)] = row.substr(0, bar);
     }
@@ -30,29 +30,10 @@ class AutofillTest : public ServicesFixture {
     form->AfterConstruction();
     return form;
   }
-  void Run(const std::u16string& sql) {
-    dve::TDVEQuery q(nullptr);
-    q.SetDatabaseName("DBBrevane");
-    q.SQL().Add(sql);
-    q.ExecSQL();
-  }
-  std::vector<std::u16string> Select(const std::u16string& sql) {
-    dve::TDVEQuery q(nullptr);
-    q.SetDatabaseName("DBBrevane");
-    q.SQL().Add(sql);
-    q.Open();
-    std::vector<std::u16string> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-      std::u16string row;
-      for (int32_t i = 0; i < q.FieldCount(); ++i) row += (i ? u"|" : u"") + q.Fields(i)->AsWideString();
-      rows.push_back(row);
-    }
-    return rows;
-  }
   void Books(int n, const char16_t* mode, const char16_t* owner) {
     for (int i = 0; i < n; ++i)
-      Run(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_owner_id) values ('" + std::u16string(mode) +
-          u"', " + owners.at(owner) + u")");
+      ExecuteSql(u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_owner_id) values ('" +
+                 std::u16string(mode) + u"', " + owners.at(owner) + u")");
   }
   // A later form's list, filled as its form fills it.
   vcl::TComboBox& List(const char16_t* formName, const char16_t* name,
@@ -86,7 +67,7 @@ TEST_F(AutofillTest, TwoOwnersUsedEquallyOftenGiveTheFirstRowTheEngineReturns) {
   List(u"fm1110", u"cx_owner");
   Books(6, u"book", u"Anna");
   Books(6, u"book", u"Ben");
-  const std::vector<std::u16string> ranked = Select(
+  const std::vector<std::u16string> ranked = SelectRows(
       u"select top 1 ron.hv_syst_owner_desc as mytext, count(rhi.hv_book_hist_owner_id) as mycount "
       u"from hv_book_hist rhi, hv_syst_owner ron where (rhi.hv_book_hist_disc = 'book') and "
       u"(rhi.hv_book_hist_owner_id = ron.hv_syst_owner_id) group by ron.hv_syst_owner_desc "
@@ -117,22 +98,25 @@ TEST_F(AutofillTest, TheImportsDefaultToTheFirstEntryAndUnlistedPairsRunNothing)
 TEST_F(AutofillTest, BankAccountsWithoutAnOwnerDoNotCount) {
   List(u"fm1561", u"cx_owner");
   for (int i = 0; i < 30; ++i)
-    Run(i < 10 ? u"insert into hv_bank_acct (hv_bank_acct_owner_id) values (" + owners.at(u"Anna") + u")"
-               : std::u16string(u"insert into hv_bank_acct (hv_bank_acct_desc) values ('x')"));
+    ExecuteSql(i < 10 ? u"insert into hv_bank_acct (hv_bank_acct_owner_id) values (" + owners.at(u"Anna") + u")"
+                      : std::u16string(u"insert into hv_bank_acct (hv_bank_acct_desc) values ('x')"));
   EXPECT_EQ(overlay->autofill(1561, 1), -1);
 }
 
 TEST_F(AutofillTest, DocumentsRankOnlyTheirOwnModesCategories) {
   List(u"fm1310", u"cx_catg", {u"Taxes", u"Logins"});
-  Run(u"insert into hv_docs_catg (hv_docs_catg_desc, hv_docs_catg_docspass_info) values ('Taxes', 'D')");
-  Run(u"insert into hv_docs_catg (hv_docs_catg_desc, hv_docs_catg_docspass_info) values ('Logins', 'Q')");
-  const std::u16string taxes = Select(u"select hv_docs_catg_id from hv_docs_catg where hv_docs_catg_desc = 'Taxes'")[0];
+  ExecuteSql(u"insert into hv_docs_catg (hv_docs_catg_desc, hv_docs_catg_docspass_info) values ('Taxes', 'D')");
+  ExecuteSql(u"insert into hv_docs_catg (hv_docs_catg_desc, hv_docs_catg_docspass_info) values ('Logins', 'Q')");
+  const std::u16string taxes =
+      SelectRows(u"select hv_docs_catg_id from hv_docs_catg where hv_docs_catg_desc = 'Taxes'")[0];
   const std::u16string logins =
-      Select(u"select hv_docs_catg_id from hv_docs_catg where hv_docs_catg_desc = 'Logins'")[0];
+      SelectRows(u"select hv_docs_catg_id from hv_docs_catg where hv_docs_catg_desc = 'Logins'")[0];
   for (int i = 0; i < 20; ++i)
-    Run(u"insert into hv_docs_hist (hv_docs_hist_docspass_info, hv_docs_hist_catg_id) values ('D', " + taxes + u")");
+    ExecuteSql(u"insert into hv_docs_hist (hv_docs_hist_docspass_info, hv_docs_hist_catg_id) values ('D', " + taxes +
+               u")");
   for (int i = 0; i < 11; ++i)
-    Run(u"insert into hv_docs_hist (hv_docs_hist_docspass_info, hv_docs_hist_catg_id) values ('Q', " + logins + u")");
+    ExecuteSql(u"insert into hv_docs_hist (hv_docs_hist_docspass_info, hv_docs_hist_catg_id) values ('Q', " + logins +
+               u")");
   window->vgs_docsmode = u"Q";
   EXPECT_EQ(overlay->autofill(1310, 2), 1) << "the 'D' records never rank";
   window->vgs_docsmode = u"D";
@@ -144,8 +128,8 @@ TEST_F(AutofillTest, ADoctorFoundRunsTheDoctorListsExitOnce) {
   int exits = 0;
   doctors.OnExit = [&](platform::TObject*) { ++exits; };
   for (int i = 0; i < 11; ++i)
-    Run(std::u16string(u"insert into hv_medc_recept (hv_medc_recept_doctor_desc) values ('") +
-        (i < 7 ? u"Dr. Amsel" : u"Dr. Berg") + u"')");
+    ExecuteSql(std::u16string(u"insert into hv_medc_recept (hv_medc_recept_doctor_desc) values ('") +
+               (i < 7 ? u"Dr. Amsel" : u"Dr. Berg") + u"')");
   EXPECT_EQ(overlay->autofill(1710, 2), 1);
   EXPECT_EQ(exits, 1);
 }

@@ -7,6 +7,8 @@
 #include "data/Languages.h"
 #include "data/Product.h"
 #include "data/TextKeys.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/ComCtrls.h"
@@ -200,6 +202,9 @@ vcl::TForm& TLinkedForms::MessageWindow() {
   link.lb_form2_caption = Make<vcl::TLabel>(u"lb_form2_caption", &f, {.Bounds = {10, 32, 120, 20}, .AutoSize = false});
   link.lb_text = Make<vcl::TLabel>(u"lb_text", &f, {.Bounds = {80, 60, 380, 110}, .AutoSize = false, .WordWrap = true});
   link.lb_special = Make<vcl::TLabel>(u"lb_special", &f, {.Visible = false});
+  // Set by the box itself, as the real one's.
+  for (vcl::TControl* c : {link.lb_form_caption, link.lb_form2_caption, link.lb_text, link.lb_special})
+    c->SetTextRole(vcl::trByCode);
   link.imt_show = Make<vcl::TImage>(u"imt_show", &f, {.Bounds = {10, 60, 48, 48}});
   link.im_warning = Picture(u"im_warning", &f);
   link.im_error = Picture(u"im_error", &f);
@@ -370,6 +375,27 @@ void FixtureDatabase::Execute(const std::vector<std::u16string>& statements) {
   db.StartTransaction();
   for (const std::u16string& statement : statements) Run(q, statement, {});
   db.Commit();
+}
+
+void ExecuteSql(const std::u16string& sql) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SQL().Add(sql);
+  q.ExecSQL();
+}
+
+std::vector<std::u16string> SelectRows(const std::u16string& sql) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SQL().Add(sql);
+  q.Open();
+  std::vector<std::u16string> rows;
+  for (q.First(); !q.Eof(); q.Next()) {
+    std::u16string row;
+    for (int32_t i = 0; i < q.FieldCount(); ++i) row += (i ? u"|" : u"") + q.Fields(i)->AsWideString();
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 std::u16string TextRow(const std::u16string& lang, const std::u16string& code, int32_t tag, const std::u16string& text,

@@ -150,6 +150,11 @@ class FixtureDatabase {
   std::string file_;
 };
 
+// A statement on the user database's alias, and a query's rows as their
+// fields joined by "|".
+void ExecuteSql(const std::u16string& sql);
+std::vector<std::u16string> SelectRows(const std::u16string& sql);
+
 // The statement that adds a row to the texts table.
 std::u16string TextRow(const std::u16string& lang, const std::u16string& code, int32_t tag, const std::u16string& text,
                        const std::u16string& form = u"1000");
