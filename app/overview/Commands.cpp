@@ -2,6 +2,9 @@
 
 #include "app/overview/Detours.h"
 #include "app/overview/Overview.h"
+#include "app/overview/OverviewTexts.h"
+#include "app/overview/hv1000over.h"
+#include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/MetroTile.h"
@@ -199,8 +202,97 @@ void InstallOverviewCommands(TMainWindowServices& w) {
   Command(w, u"bt_over_histClick") = [p](platform::TObject*) { bt_over_histClick(*p); };
   Command(w, u"bts_over_cloudClick") = [p](platform::TObject*) { bts_over_cloudClick(*p); };
   Command(w, u"bts_over_historyClick") = [p](platform::TObject*) {
-    const std::u16string title = platform::Trim(ReplaceAll(ops::Caption(p->Named(u"mm_help_hvco")), u"...", u""));
+    const std::u16string title = platform::Trim(ReplaceAll(MainCaption(*p, u"mm_help_hvco"), u"...", u""));
     RunUnderTitle(*p, u"Dovra - " + title, u"im_hist48", [p] { bt_over_histClick(*p); });
+  };
+}
+
+namespace {
+
+// The title and picture of the about box's page.
+void AboutPage(TMainWindowServices& w) {
+  ops::SetCaption(w.Named(u"lb_imt_apps_page_title"),
+                  u"Dovra - " + MainCaption(w, u"mm_help_about") + u" " + w.vgs_release);
+  SetPicture(w.Named(u"im_tile_showtile_apps"), u"im_copyright48");
+}
+
+void RunSlot(TMainWindowServices& w, const TMainWindowServices::TNotifySlot& slot) {
+  if (slot) slot(&w);
+}
+
+}  // namespace
+
+void InstallPageCommands(TMainWindowServices& w, TOverviewPanel& page) {
+  TMainWindowServices* p = &w;
+  TOverviewPanel* pg = &page;
+  Command(w, u"lb_view_overClick") = vcl::Bind(pg, &TOverviewPanel::lb_view_overClick);
+  Command(w, u"bts_over_infoClick") = vcl::Bind(pg, &TOverviewPanel::bts_over_infoClick);
+  Command(w, u"bts_over_messClick") = vcl::Bind(pg, &TOverviewPanel::bts_over_messClick);
+  Command(w, u"bts_over_viewClick") = vcl::Bind(pg, &TOverviewPanel::bts_over_viewClick);
+  w.Load_Over_Data_Grid_Info = [pg](platform::TObject* s) { pg->Load_Over_Data_Grid_Info(s); };
+
+  Command(w, u"bts_over_aboutClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + MainCaption(*p, u"mm_help_about") + u" " + p->vgs_release, u"im_copyright48",
+                  [p] { RunSlot(*p, p->mm_help_aboutClick); });
+  };
+  Command(w, u"bts_over_newClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, p->vgs_progtitle + u" - " + MainCaption(*p, u"mm_book_deta_new"), u"im_newsoft48",
+                  [p] { RunSlot(*p, p->mm_help_newClick); });
+  };
+  Command(w, u"bts_over_systClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + TextByKey(*p, u"pn_sett_head", 1090, 0), u"im_sett48", [p] {
+      if (auto* frame = dynamic_cast<Tfm1000*>(p)) frame->lb_view_settClick(p);
+    });
+  };
+  Command(w, u"bts_over_whoamiClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + MainCaption(*p, u"mm_tool_whoami"), u"im_whoami48", [p] {
+      if (auto* frame = dynamic_cast<Tfm1000*>(p)) frame->mm_tool_whoamiClick(p);
+    });
+  };
+  Command(w, u"bts_over_versionClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + ops::Caption(p->Named(u"bts_over_version")), u"im_newversion48",
+                  [p] { RunSlot(*p, p->mm_help_versionClick); });
+    // From the about box's tile the page goes back to the about box's.
+    if (vcl::TForm* about = p->FindForm(u"fm9900"); about && about->Visible()) AboutPage(*p);
+  };
+  Command(w, u"bts_over_languageClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + TextByKey(*p, u"lb_sett_glob_language", 1090, 0), u"im_lang48", [p] {
+      vcl::TForm* language = p->FindForm(u"fm1092");
+      if (!language) return;
+      ops::SetCaption(language->FindComponent(u"lb_current"), p->CurrentLanguage());
+      language->SetCaption(p->vgs_progname);
+      p->SetDovraNormalFormPos(language);
+      language->ShowModal();
+    });
+  };
+  Command(w, u"bts_over_helpClick") = [p](platform::TObject* s) {
+    if (p->vgb_page_changing) return;
+    if (const auto& help = Command(*p, u"mm_help_helpClick")) help(s);
+  };
+  Command(w, u"bt_over_find_closeClick") = [pg](platform::TObject*) {
+    if (const pack::TPictureStore& store = pack::TPictureStore::Instance(); store.Contains(u"im_metro_find"))
+      pg->bts_over_search->Picture().Assign(store.Picture(u"im_metro_find"));
+    pg->bts_over_search->Repaint();
+    pg->pn_over_find->SetVisible(false);
+    pg->ed_over_globsearch->SetText(u"");
+  };
+  Command(w, u"bt_over_find_emptyClick") = [p, pg](platform::TObject* s) {
+    pg->ed_over_globsearch->SetText(u"");
+    pg->gr_over_data_123->SetVisible(false);
+    pg->gr_over_data_123->Repaint();
+    for (pack::TMetroTile* tile : {pg->bts_over_report, pg->bts_over_view}) {
+      tile->SetEnabled(false);
+      tile->Repaint();
+    }
+    pg->pn_over_data_bottom_text->SetCaption(ops::Caption(p->Named(u"lb_plan_entry_null")));
+    platform::TComponent* total = p->Named(u"lb_apps_recs_total");
+    ops::SetCaption(total, u"");
+    ops::SetVisible(total, false);
+    if (const auto& clear = Command(*p, u"GlobalDovraSearchClear")) clear(s);
+    FocusFind(*p);
+  };
+  Command(w, u"lb_temp_hvcoClick") = [p](platform::TObject* s) {
+    if (const auto& meteo = Command(*p, u"bts_over_meteoClick")) meteo(s);
   };
 }
 

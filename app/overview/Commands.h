@@ -40,4 +40,11 @@ void bts_over_cloudClick(TMainWindowServices& w);
 // Fills the overview's commands by name (Command()).
 void InstallOverviewCommands(TMainWindowServices& w);
 
+class TOverviewPanel;
+// The page's own commands by name and the base's slots it fills: the
+// modes, the view command, the find bar's buttons and the dialogs the page
+// opens under their titles (about, what's new, settings, version check,
+// owner profile, language).
+void InstallPageCommands(TMainWindowServices& w, TOverviewPanel& page);
+
 }  // namespace dovra::overview

@@ -3,17 +3,26 @@
 #include "app/overview/Alerts.h"
 #include "app/overview/Commands.h"
 #include "app/overview/ReminderFiles.h"
+#include "app/overview/hv1000over.h"
+#include "app/shell/StatusLine.h"
+#include "app/shell/hv1000.h"
+#include "app/system/ComponentOps.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/EventLoop.h"
 
 namespace dovra::overview {
 
 namespace {
 constexpr std::u16string_view kStateName = u"ovr_overview_state";
-}
+// How long a slide may take before the move gives up.
+constexpr uint32_t kSlideLimitMs = 5000;
+}  // namespace
 
 TOverviewState::TOverviewState(platform::TComponent* owner) : TComponent(owner) {
   SetName(std::u16string(kStateName));
 }
+
+TOverviewState::~TOverviewState() = default;
 
 TOverviewState& State(TMainWindowServices& w) {
   if (auto* state = dynamic_cast<TOverviewState*>(w.FindComponent(kStateName))) return *state;
@@ -27,9 +36,37 @@ void FocusIfShowing(platform::TComponent* c) {
   if (control) control->SetFocus();
 }
 
+TSlides SliderMoves(TMainWindowServices& w) {
+  TMainWindowServices* p = &w;
+  const auto slider = [p] { return dynamic_cast<platform::pack::TPageSlider*>(p->Named(u"aps_global")); };
+  TSlides moves;
+  if (auto* frame = dynamic_cast<Tfm1000*>(&w)) {  // the main window's own waits
+    moves.ToStart = [frame] { frame->ReturnToStartAndWait(u"overview"); };
+    moves.OpenTile = [frame](const std::u16string& tile) { frame->OpenTileAndWait(tile, u"overview"); };
+    return moves;
+  }
+  moves.ToStart = [p, slider] {
+    platform::pack::TPageSlider* s = slider();
+    if (!s) return;
+    if (s->PageIndex() == 0) ShowBackSign(*p);
+    p->vgb_page_change_allowed = true;
+    ops::SetCaption(p->Named(u"lb_alerts_update_status"), u"");
+    if (s->PageIndex() != -1) s->SetPageIndex(-1);
+    platform::vcl::WaitUntil([s] { return s->PageIndex() == -1 && !s->Changing(); }, kSlideLimitMs);
+  };
+  moves.OpenTile = [p, slider](const std::u16string& tile) {
+    auto* t = dynamic_cast<platform::vcl::TControl*>(p->Named(tile));
+    platform::pack::TPageSlider* s = slider();
+    if (!t || !s) return;
+    t->Click();
+    platform::vcl::WaitUntil([s] { return !s->Changing(); }, kSlideLimitMs);
+  };
+  return moves;
+}
+
 void InstallOverview(TMainWindowServices& w) {
   TMainWindowServices* p = &w;
-  State(w);
+  TOverviewState& state = State(w);
   w.proc_start_alerts = [p](const std::u16string& type) { proc_start_alerts(*p, type); };
   w.background_export_details = [p](const std::u16string& kind, const std::u16string& lang,
                                     const std::u16string& inhvco) {
@@ -37,6 +74,11 @@ void InstallOverview(TMainWindowServices& w) {
   };
   RegisterOverviewDetours(w);
   InstallOverviewCommands(w);
+  auto* frame = dynamic_cast<Tfm1000*>(&w);
+  if (!frame || !frame->pn_apps_overview || state.Page) return;
+  TOverviewPanel& page = MakeOverviewPage(*frame);
+  InstallPageCommands(w, page);
+  if (!state.Slides.ToStart && !state.Slides.OpenTile) state.Slides = SliderMoves(w);
 }
 
 }  // namespace dovra::overview

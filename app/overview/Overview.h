@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/overview/Detours.h"
@@ -13,9 +14,12 @@
 
 namespace dovra::overview {
 
+class TOverviewPanel;
+
 class TOverviewState : public platform::TComponent {
  public:
   explicit TOverviewState(platform::TComponent* owner);
+  ~TOverviewState() override;
   const char* ClassName() const override { return "TOverviewState"; }
   // The last rebuild left at least one alert.
   bool vgb_alerts_present = false;
@@ -40,6 +44,8 @@ class TOverviewState : public platform::TComponent {
   bool vgb_free_active = false;
   std::u16string vgs_free_name;
   bool vgb_finance_blocked = false;
+  // The page pn_over, once made.
+  std::unique_ptr<TOverviewPanel> Page;
 };
 
 // The window's overview state, made on first use.
@@ -49,7 +55,14 @@ TOverviewState& State(TMainWindowServices& w);
 // enabled; otherwise nothing.
 void FocusIfShowing(platform::TComponent* c);
 
-// Fills the window's slots of the overview's routines.
+// Fills the window's slots of the overview's routines; on the frame it
+// also makes the page pn_over, its timers, and the page slider's two moves
+// while the start screen has not set its own.
 void InstallOverview(TMainWindowServices& w);
+
+// The page slider's moves over the frame's aps_global: to the start screen
+// (page -1), and into a module by clicking its start tile, each waiting,
+// bounded, for the slide to end.
+TSlides SliderMoves(TMainWindowServices& w);
 
 }  // namespace dovra::overview

@@ -1,5 +1,7 @@
 #include "app/overview/OverviewTexts.h"
 
+#include "app/system/ComponentOps.h"
+
 namespace dovra::overview {
 
 namespace {
@@ -22,6 +24,11 @@ std::u16string TextByKey(TMainWindowServices& w, std::u16string_view code, int32
   if (!w.vgb_texts_active) return {};
   const std::u16string* text = w.Texts().FindExact(code, form, tag);
   return text ? *text : std::u16string();
+}
+
+std::u16string MainCaption(TMainWindowServices& w, std::u16string_view name) {
+  if (const platform::TComponent* c = w.FindComponent(name)) return ops::Caption(c);
+  return TextByKey(w, name, 1000, 0);
 }
 
 }  // namespace dovra::overview

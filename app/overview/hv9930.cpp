@@ -355,7 +355,9 @@ void Tfm9930::AdvMetroFormKeyDown(platform::TObject* sender, uint16_t& key, vcl:
   }
 }
 
-void Tfm9930::bt_questionClick(platform::TObject*) {}
+void Tfm9930::bt_questionClick(platform::TObject*) {
+  if (TMainWindowServices* w = MainWindowServices(); w && w->proc_help) w->proc_help(u"fm9930", u"-1");
+}
 
 void Tfm9930::lb_alert_previewClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();

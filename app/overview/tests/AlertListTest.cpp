@@ -117,6 +117,20 @@ TEST_F(AlertList, RowsByViewThenDateInTheirColours) {
   });
 }
 
+TEST_F(AlertList, F1AsksForTheListsHelp) {
+  std::vector<std::pair<std::u16string, std::u16string>> asked;
+  window->proc_help = [&](const std::u16string& caption, const std::u16string& number) {
+    asked.emplace_back(caption, number);
+  };
+  Open([&](Tfm9930& f) {
+    uint16_t key = 0x70;
+    f.AdvMetroFormKeyDown(&f, key, {});
+    f.Close();
+  });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], std::make_pair(std::u16string(u"fm9930"), std::u16string(u"-1")));
+}
+
 TEST_F(AlertList, ClosingAsksAndDeletesEveryAlert) {
   window->vgb_validate_clicks = true;
   AddAlerts(3);

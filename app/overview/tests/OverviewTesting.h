@@ -24,9 +24,14 @@ struct TAlertRow {
   platform::TDateTime Added = 0;
 };
 
-struct OverviewFixture : ::testing::Test {
-  OverviewFixture();
-  ~OverviewFixture() override;
+// The copy of the fixture database with the data modules on it, the test
+// clock and the seams.
+struct OverviewData : ::testing::Test {
+  OverviewData();
+  ~OverviewData() override;
+  // The test texts, the language "EN", the months and the labels the
+  // overview reads, on the window.
+  void PrepareWindow(TMainWindowServices& w);
   // Runs a statement on the user database.
   void Exec(const std::u16string& sql);
   // The first row's first column of a statement.
@@ -48,6 +53,12 @@ struct OverviewFixture : ::testing::Test {
   ScratchHome home;
   ScratchFolder folder;
   std::unique_ptr<TDataModules> data;
+};
+
+// The recording window over the data, the overview installed.
+struct OverviewFixture : OverviewData {
+  OverviewFixture();
+  ~OverviewFixture() override;
   std::unique_ptr<TRecordingWindow> window;
   std::unique_ptr<TLinkedForms> forms;
 };
@@ -55,5 +66,32 @@ struct OverviewFixture : ::testing::Test {
 // A date literal for the engine's SQL in English formats.
 std::u16string SqlDate(platform::TDateTime at);
 std::u16string SqlDay(platform::TDateTime at);
+
+}  // namespace dovra::testing
+
+namespace dovra {
+class Tfm1000;
+class Tfm0901;
+namespace overview {
+class TOverviewPanel;
+}
+}  // namespace dovra
+
+namespace dovra::testing {
+
+// The main window fm1000 at 1190 x 670 over the data, with its overview
+// page made and installed, the picture store fm0901 and the apps page's
+// title, picture and count labels of the start screen.
+struct OverviewPageFixture : OverviewData {
+  OverviewPageFixture();
+  ~OverviewPageFixture() override;
+  overview::TOverviewPanel& Page();
+  Tfm1000& Frame();
+  // The frame's routines of other files, recorded.
+  std::vector<std::string> Calls;
+  std::unique_ptr<Tfm1000> window;
+  std::unique_ptr<TLinkedForms> forms;
+  std::unique_ptr<Tfm0901> store;
+};
 
 }  // namespace dovra::testing

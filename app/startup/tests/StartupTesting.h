@@ -83,7 +83,7 @@ class ScratchHome {
 
 // Adds a component of the class to the window unless it has one.
 template <class T>
-T& Ensure(TTestMainWindow& w, std::u16string_view name) {
+T& Ensure(TMainWindowServices& w, std::u16string_view name) {
   if (auto* c = dynamic_cast<T*>(w.FindComponent(name))) return *c;
   return *platform::vcl::Make<T>(name, &w);
 }
