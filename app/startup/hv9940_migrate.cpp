@@ -18,6 +18,7 @@
 #include "engine/components/DVETable.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
@@ -51,15 +52,10 @@ template <class F>
 void InTransaction(F&& work) {
   dve::TDVEDatabase& db = *dm9000->DovraDataBase;
   db.StartTransaction();
-  try {
+  {
+    // A failing rollback is dropped: the journal puts back what it could not.
+    platform::TOnFailure rollback([&] { db.Rollback(); });
     work();
-  } catch (...) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // The journal puts back what the rollback could not.
-    }
-    throw;
   }
   db.Commit();
 }

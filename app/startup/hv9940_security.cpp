@@ -8,6 +8,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -57,7 +58,9 @@ int32_t Tfm9940::Security_GetSetV5(dve::TDVEDatabase& MydbV5, const std::u16stri
     SetSplashCaption(*w, u"");
     SetSplashText(*w, u"Data processing ...");
   };
-  try {
+  {
+    platform::TScopeExit back([&] { restore(); });
+    platform::TOnFailure shared([&] { MydbV5.SetExclusive(false); });
     dve::TDVECryptoParamsEditor target;
     key.PutOn(target);
     MydbV5.Close();
@@ -70,12 +73,7 @@ int32_t Tfm9940::Security_GetSetV5(dve::TDVEDatabase& MydbV5, const std::u16stri
       throw platform::EInOutError(u"the database could not be encrypted");
     MydbV5.SetExclusive(false);
     key.PutOn(MydbV5.CryptoParams());
-  } catch (...) {
-    MydbV5.SetExclusive(false);
-    restore();
-    throw;
   }
-  restore();
   return -1;
 }
 

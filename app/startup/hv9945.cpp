@@ -15,6 +15,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormRegistry.h"
 #include "platform/vcl/Graphics.h"
@@ -694,11 +695,9 @@ void Tfm9945::bt_savexClick(platform::TObject* sender) {
     return;
   w->proc_status(1, u"R");
   PasswordFields(cx_pwsetask->ItemIndex() == 0);
-  try {
+  {
+    platform::TOnFailure ready([&] { w->proc_status(0, u"G"); });
     SaveWhoAmI(sender);
-  } catch (...) {
-    w->proc_status(0, u"G");
-    throw;
   }
   w->update_menu_totals(u"all");
   w->vgs_meteo_caller = u"hvco";

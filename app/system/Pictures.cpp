@@ -13,6 +13,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Graphics.h"
 
 namespace dovra {
@@ -116,11 +117,9 @@ void TMainWindowServices::JPG_Into_Smaller_File(const std::u16string& vps_file) 
       // The small picture is made first, under a temporary name, so that a
       // failure leaves the file as it was.
       const std::string small = file + ".small";
-      try {
+      {
+        platform::TOnFailure drop([&] { platform::DeleteFile(small); });
         TryChangeIntoThumbnail(vps_file, platform::Utf8ToUtf16(small), kPictureBox, kPictureBox, kWhite);
-      } catch (...) {
-        platform::DeleteFile(small);
-        throw;
       }
       large = LargeCopyName(file);
       if (platform::FileExists(large)) DeleteAndWait(large);
