@@ -121,130 +121,61 @@ void Place(platform::TComponent* c, int32_t left, int32_t top) {
   if (auto* control = ops::Control(c)) control->SetBounds(left, top, control->Width(), control->Height());
 }
 
-// One member of the module lists' find-bar family.
+// One member of the module lists' find-bar family: its bar, label, edit and
+// buttons are named after its stem (pn_<stem>_find, lb_<stem>_find, ...).
 struct TFindBar {
-  const char16_t* Panel;
-  const char16_t* Bar;
-  const char16_t* Label;
-  const char16_t* Edit;
-  const char16_t* Clear;
-  const char16_t* Close;
-  const char16_t* Search;
+  std::u16string Panel;
+  std::u16string Bar;
+  std::u16string Label;
+  std::u16string Edit;
+  std::u16string Clear;
+  std::u16string Close;
+  std::u16string Search;
   std::u16string Menu;
   int32_t RecordForm;
-  const char16_t* Grid;  // the list whose right edge places the tiles
-  bool Pictures;         // the list switches between grid and pictures
+  std::u16string Grid;  // the list whose right edge places the tiles
+  bool Pictures;        // the list switches between grid and pictures
 };
+
+TFindBar FindBarNamed(std::u16string_view module, std::u16string_view stem, std::u16string_view search,
+                      std::u16string menu, int32_t recordForm, std::u16string_view grid, bool pictures) {
+  const std::u16string s(stem);
+  return TFindBar{u"pn_" + std::u16string(module),
+                  u"pn_" + s + u"_find",
+                  u"lb_" + s + u"_find",
+                  u"ed_" + s + u"_find",
+                  u"bt_" + s + u"_find_empty",
+                  u"bt_" + s + u"_find_close",
+                  std::u16string(search),
+                  std::move(menu),
+                  recordForm,
+                  std::u16string(grid),
+                  pictures};
+}
 
 std::optional<TFindBar> FindBarOf(TMainWindowServices& w, const std::u16string& view) {
   if (view == u"book_data" || view == u"disc_data" || view == u"film_data")
-    return TFindBar{u"pn_book",
-                    u"pn_book_find",
-                    u"lb_book_find",
-                    u"ed_book_find",
-                    u"bt_book_find_empty",
-                    u"bt_book_find_close",
-                    u"bts_book_search",
-                    u"mm_" + w.vgs_bookmode + u"_deta_search",
-                    1110,
-                    u"gr_book_data",
-                    true};
+    return FindBarNamed(u"book", u"book", u"bts_book_search", u"mm_" + w.vgs_bookmode + u"_deta_search", 1110,
+                        u"gr_book_data", true);
   if (view == u"docs_data")
-    return TFindBar{u"pn_docs",
-                    u"pn_docs_find",
-                    u"lb_docs_find",
-                    u"ed_docs_find",
-                    u"bt_docs_find_empty",
-                    u"bt_docs_find_close",
-                    u"bts_docs_search",
-                    u"mm_docs_deta_search",
-                    1310,
-                    u"gr_docs_data",
-                    false};
-  if (view == u"imag_data")
-    return TFindBar{u"pn_imag",
-                    u"pn_imag_find",
-                    u"lb_imag_find",
-                    u"ed_imag_find",
-                    u"bt_imag_find_empty",
-                    u"bt_imag_find_close",
-                    u"bts_imag_search",
-                    u"",
-                    1310,
-                    u"gr_imag_data",
-                    true};
+    return FindBarNamed(u"docs", u"docs", u"bts_docs_search", u"mm_docs_deta_search", 1310, u"gr_docs_data", false);
+  if (view == u"imag_data") return FindBarNamed(u"imag", u"imag", u"bts_imag_search", u"", 1310, u"gr_imag_data", true);
   if (view == u"todo_data")
-    return TFindBar{u"pn_todo",
-                    u"pn_todo_find",
-                    u"lb_todo_find",
-                    u"ed_todo_find",
-                    u"bt_todo_find_empty",
-                    u"bt_todo_find_close",
-                    u"bts_todo_search",
-                    u"mm_todo_deta_search",
-                    1410,
-                    u"gr_todo_data",
-                    false};
+    return FindBarNamed(u"todo", u"todo", u"bts_todo_search", u"mm_todo_deta_search", 1410, u"gr_todo_data", false);
   if (view == u"medc_data")
-    return TFindBar{u"pn_medc",
-                    u"pn_medc_find",
-                    u"lb_medc_find",
-                    u"ed_medc_find",
-                    u"bt_medc_find_empty",
-                    u"bt_medc_find_close",
-                    u"bts_medc_search",
-                    u"",
-                    1110,
-                    u"gr_medc_data",
-                    false};
+    return FindBarNamed(u"medc", u"medc", u"bts_medc_search", u"", 1110, u"gr_medc_data", false);
   if (view == u"comp_data" || view == u"wine_data" || view == u"post_data" || view == u"free_data")
-    return TFindBar{u"pn_comp",
-                    u"pn_comp_find",
-                    u"lb_comp_find",
-                    u"ed_comp_find",
-                    u"bt_comp_find_empty",
-                    u"bt_comp_find_close",
-                    u"bts_comp_search",
-                    w.vgs_compmode == u"free" ? u"" : u"mm_" + w.vgs_compmode + u"_deta_search",
-                    1810,
-                    u"gr_comp_data",
-                    true};
+    return FindBarNamed(u"comp", u"comp", u"bts_comp_search",
+                        w.vgs_compmode == u"free" ? u"" : u"mm_" + w.vgs_compmode + u"_deta_search", 1810,
+                        u"gr_comp_data", true);
   if (view == u"peop_data")
-    return TFindBar{u"pn_peop",
-                    u"pn_peop_data_find",
-                    u"lb_peop_data_find",
-                    u"ed_peop_data_find",
-                    u"bt_peop_data_find_empty",
-                    u"bt_peop_data_find_close",
-                    u"bts_peop_search",
-                    u"mm_peop_deta_search",
-                    1210,
-                    u"gr_peop_data",
-                    true};
+    return FindBarNamed(u"peop", u"peop_data", u"bts_peop_search", u"mm_peop_deta_search", 1210, u"gr_peop_data", true);
   if (view == u"peop_anni")
-    return TFindBar{u"pn_peop",
-                    u"pn_peop_anni_find",
-                    u"lb_peop_anni_find",
-                    u"ed_peop_anni_find",
-                    u"bt_peop_anni_find_empty",
-                    u"bt_peop_anni_find_close",
-                    u"bts_peop_anni_search",
-                    u"mm_peop_anni_search",
-                    1210,
-                    u"gr_peop_anni",
-                    false};
+    return FindBarNamed(u"peop", u"peop_anni", u"bts_peop_anni_search", u"mm_peop_anni_search", 1210, u"gr_peop_anni",
+                        false);
   if (view == u"bank_maint")
-    return TFindBar{u"pn_bank",
-                    u"pn_bank_maint_find",
-                    u"lb_bank_maint_find",
-                    u"ed_bank_maint_find",
-                    u"bt_bank_maint_find_empty",
-                    u"bt_bank_maint_find_close",
-                    u"bts_bank_maint_search",
-                    u"mm_bank_maint_search",
-                    1510,
-                    u"gr_bank_maint",
-                    false};
+    return FindBarNamed(u"bank", u"bank_maint", u"bts_bank_maint_search", u"mm_bank_maint_search", 1510,
+                        u"gr_bank_maint", false);
   return std::nullopt;
 }
 

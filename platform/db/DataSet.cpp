@@ -57,15 +57,10 @@ void TDataSet::SetActive(bool value) {
   if (value) {
     Fire(BeforeOpen);
     {
-      TOnFailure onFailure([&] {
-        // The first error is the one to report; closing what opened must not hide it.
-        try {
-          CloseCursor();
-        } catch (...) {
-          // Clean-up after a first error, which is the one reported.
-        }
-        state_ = dsInactive;
-      });
+      // Undone in reverse: the cursor closed, then the state. A failing close
+      // is dropped, so the first error is the one reported.
+      TOnFailure inactive([&] { state_ = dsInactive; });
+      TOnFailure close([&] { CloseCursor(); });
       OpenCursor(false);
     }
     SetState(dsBrowse);

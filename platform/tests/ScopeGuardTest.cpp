@@ -29,6 +29,7 @@ int UndosOf(bool fail) {
     std::conditional_t<OnFailure, TOnFailure<decltype(undo)>, TScopeExit<decltype(undo)>> guard(undo);
     if (fail) throw First();
   } catch (const First&) {
+    // The scope's own error, as the case asked; what counts is the undo.
   }
   return undos;
 }
@@ -58,6 +59,7 @@ TEST(ScopeGuards, ADismissedGuardUndoesNothing) {
     failure.Dismiss();
     throw First();
   } catch (const First&) {
+    // The scope's own error, as the case asked; what counts is the undo.
   }
   EXPECT_EQ(undos, 0);
 }
@@ -110,6 +112,7 @@ TEST(ScopeGuards, AScopeEndingNormallyDuringAnotherUnwindingIsNoFailure) {
     Cleaner cleaner{&innerUndos};
     throw First();
   } catch (const First&) {
+    // The scope's own error, as the case asked; what counts is the undo.
   }
   EXPECT_EQ(innerUndos, 0);
 }
