@@ -294,6 +294,8 @@ class TMainWindowServices : public platform::vcl::TForm {
   std::u16string vgs_cfsfile;
   std::u16string vgs_cfspassword;
   std::u16string vgs_dir_images;
+  // The code of the report last shown ("RB9951"), which names its exports.
+  std::u16string vgs_report_name;
   // The container holds the path's file name (in the 8-bit code page).
   bool cfs_file_exist(const std::u16string& vps_imgfile);
   // Loads that file as a JPEG into the picture; false when it is not held.
