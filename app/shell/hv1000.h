@@ -172,7 +172,6 @@ class Tfm1000 : public TMainWindowServices {
   // ---- State of the frame ----
   bool vgb_small_icons = false;
   bool vgb_toolbar_show = true;
-  bool vgb_internet = false;
   bool vgb_whoami_internet = false;
   bool vgb_show_hints = true;
   // fm1090's: the main window's internet entries shown or hidden by

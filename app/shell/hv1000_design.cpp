@@ -111,7 +111,7 @@ void Tfm1000::Design() {
   tb_view_bank = button(u"tb_view_bank", {.Caption = u"Bank", .Hint = u"Bank|Show the bank accounts"});
   tb_view_inet = button(u"tb_view_inet", {.Caption = u"Internet", .Hint = u"Internet|Open the browser"});
   tb_view_weba = button(u"tb_view_weba", {.OnClick = slot(&TMainWindowServices::lb_view_webaClick)});
-  tb_view_mail = button(u"tb_view_mail", {});
+  tb_view_mail = button(u"tb_view_mail", {.OnClick = slot(&TMainWindowServices::lb_view_mailClick)});
   tb_recnew = button(u"tb_recnew", {.Enabled = false});
   tb_recmod =
       button(u"tb_recmod", {.Caption = u"Modify", .Hint = u"Modify|Change the selected record", .Enabled = false});

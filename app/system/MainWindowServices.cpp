@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/system/WebPages.h"
 #include "container/ContainerFileSystem.h"
 #include "data/Product.h"
 #include "platform/rtl/Encoding.h"
@@ -38,6 +39,8 @@ TMainWindowServices::TMainWindowServices(TComponent* owner) : TForm(owner, u"fm1
     carrier->SetTextRole(vcl::trByCode);
   lbx_drives = vcl::Make<TListBox>(u"lbx_drives", this, {.Visible = false});
   lbx_drives->Items().Add(u"/");
+  lb_view_webaClick = [this](TObject*) { OpenSitePage(*this, TSitePage::Main); };
+  lb_view_mailClick = [this](TObject*) { OpenSupportMail(*this); };
   gServices = this;
 }
 
@@ -162,6 +165,8 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_Global_Close_Tables", static_cast<bool>(proc_Global_Close_Tables)},
       {u"proc_Global_Close_Dovra_DB", static_cast<bool>(proc_Global_Close_Dovra_DB)},
       {u"lb_view_webaClick", static_cast<bool>(lb_view_webaClick)},
+      {u"lb_view_mailClick", static_cast<bool>(lb_view_mailClick)},
+      {u"lb_view_inetClick", static_cast<bool>(lb_view_inetClick)},
       {u"proc_help", static_cast<bool>(proc_help)},
       {u"Generic_help_click", static_cast<bool>(Generic_help_click)},
       {u"proc_block_finance_check", static_cast<bool>(proc_block_finance_check)},

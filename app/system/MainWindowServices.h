@@ -227,6 +227,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   // Translates the components of the form: captions with tag 0, hints with 1.
   void proc_search_all_multi_text(int32_t vpi_form, int32_t vpi_tag, platform::vcl::TForm* vpf_form);
   const TMultiTexts& Texts() const { return *FTexts; }
+  // The text of a key without its component; empty while vgb_texts_active
+  // is clear or for none.
+  std::u16string TextByKey(std::u16string_view vps_comp, int32_t vpi_form, int32_t vpi_tag);
   int32_t vgi_multi_count() const { return FTexts->Count(); }
   // Keys asked but not found, while recording (for the texts' checks):
   // "1216|lb_name|0".
@@ -389,8 +392,13 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_Global_Open_Tables;
   TNotifySlot proc_Global_Close_Tables;
   TNotifySlot proc_Global_Close_Dovra_DB;
-  // The web site in the browser or the system's program (the help issue's).
+  // The product's web page and a new mail to its support address
+  // (WebPages.h), which the window fills; the built-in browser's opener of
+  // an address ("New": as a new page), unset while there is no browser.
+  bool vgb_internet = false;  // the user allows the built-in browser
   TNotifySlot lb_view_webaClick;
+  TNotifySlot lb_view_mailClick;
+  std::function<void(const std::u16string& vps_url, const std::u16string& vps_type)> lb_view_inetClick;
   // Help: a form's help page by its caption and number, and the help of a
   // help tile.
   std::function<void(const std::u16string& vps_caption, const std::u16string& vps_numb)> proc_help;

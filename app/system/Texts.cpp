@@ -201,6 +201,13 @@ std::u16string TMainWindowServices::proc_search_one_multi_text(const std::u16str
   return {};
 }
 
+std::u16string TMainWindowServices::TextByKey(std::u16string_view vps_comp, int32_t vpi_form, int32_t vpi_tag) {
+  if (!vgb_texts_active) return {};
+  if (const std::u16string* text = FTexts->FindExact(vps_comp, vpi_form, vpi_tag)) return *text;
+  RecordMiss(vpi_form, std::u16string(vps_comp), vpi_tag);
+  return {};
+}
+
 void TMainWindowServices::proc_search_all_multi_text(int32_t vpi_form, int32_t vpi_tag, vcl::TForm* vpf_form) {
   if (!vpf_form || (vpi_tag != 0 && vpi_tag != 1)) return;
   const std::u16string formKey = TMultiTexts::FormKey(vpi_form);
