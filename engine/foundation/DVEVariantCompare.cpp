@@ -161,14 +161,14 @@ class Operand {
 
 // ---- Comparison ---------------------------------------------------------------
 
-TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, bool trueFalseNullLogic, bool caseInsensitive,
-                                       bool partialKey) const {
+TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, TDVECompareOptions options) const {
+  const auto [trueFalseNullLogic, caseInsensitive, partialKey] = options;
   const auto fold = [&](TDVECompareResult r) { return trueFalseNullLogic ? r : DVEFoldNullCompareResult(r); };
   const auto plainText = [](TDVEBaseFieldType t) { return IsStringBaseFieldType(t) && !IsBLOBBaseFieldType(t); };
   if (!value.IsNull() && FIsNull == 0 && value.IsBlob() && plainText(FDataType))
-    return fold(value.CompareMemoAndAnsiString(true, *this, trueFalseNullLogic, caseInsensitive, partialKey));
+    return fold(value.CompareMemoAndAnsiString(true, *this, options));
   if (!IsNull() && value.FIsNull == 0 && FIsBLOB && plainText(value.DataType()))
-    return fold(CompareMemoAndAnsiString(false, value, trueFalseNullLogic, caseInsensitive, partialKey));
+    return fold(CompareMemoAndAnsiString(false, value, options));
   if (IsNull() || value.IsNull()) return fold(NullAnswer(IsNull(), value.IsNull()));
 
   TDVEBaseFieldType common = FDataType;
@@ -239,8 +239,9 @@ TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, bool trueFalseN
 }
 
 TDVECompareResult TDVEVariant::CompareMemoAndAnsiString(bool reverseResult, const TDVEVariant& str,
-                                                        bool /*trueFalseNullLogic*/, bool caseInsensitive,
-                                                        bool partialKey) const {
+                                                        TDVECompareOptions options) const {
+  const bool caseInsensitive = options.CaseInsensitive;
+  const bool partialKey = options.PartialKey;
   if (!IsStringBaseFieldType(str.DataType()))
     throw EDVEException(
         30044, u"Cannot compare Incompatible DataTypes: '%s' and '%s'",

@@ -30,6 +30,16 @@ inline constexpr uint32_t DVEVariantHashSeed = 0xDE3C6A08;
 // Values of at most this many bytes also add their byte values to the hash.
 inline constexpr int32_t DVEVariantShortHashLength = 10;
 
+// How Compare compares: TrueFalseNullLogic answers the NULL cases as they are
+// (cmprLeftNull, cmprRightNull, cmprBothNull), else a NULL sorts first and two
+// NULLs are equal; CaseInsensitive for texts; PartialKey: a text compares only
+// as far as the other value's length.
+struct TDVECompareOptions {
+  bool TrueFalseNullLogic = false;
+  bool CaseInsensitive = false;
+  bool PartialKey = false;
+};
+
 class TDVEVariant {
  public:
   // A NULL value of the type, without buffer.
@@ -161,11 +171,10 @@ class TDVEVariant {
   void Cast(TDVEBaseFieldType newDataType);
 
   // ---- Comparison and arithmetic (in place on this value, the left one) ----
-  TDVECompareResult Compare(const TDVEVariant& value, bool trueFalseNullLogic, bool caseInsensitive,
-                            bool partialKey) const;
+  TDVECompareResult Compare(const TDVEVariant& value, TDVECompareOptions options = {}) const;
   // Called on a large text value to compare it with the text value str.
-  TDVECompareResult CompareMemoAndAnsiString(bool reverseResult, const TDVEVariant& str, bool trueFalseNullLogic,
-                                             bool caseInsensitive, bool partialKey) const;
+  TDVECompareResult CompareMemoAndAnsiString(bool reverseResult, const TDVEVariant& str,
+                                             TDVECompareOptions options) const;
   void Add(const TDVEVariant& value);
   void Sub(const TDVEVariant& value);
   void Mul(const TDVEVariant& value);

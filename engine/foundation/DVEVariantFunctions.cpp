@@ -576,7 +576,7 @@ void TDVEVariant::DateDiff(TDVEDatePart datePart, TDVEVariant& startDate, TDVEVa
   try {
     if (!IsDateTimeBaseFieldType(startDate.DataType())) startDate.Cast(bftDateTime);
     if (!IsDateTimeBaseFieldType(endDate.DataType())) endDate.Cast(bftDateTime);
-    const bool reversed = startDate.Compare(endDate, false, false, false) == cmprGreater;
+    const bool reversed = startDate.Compare(endDate) == cmprGreater;
     const Fields a = FieldsOf(reversed ? endDate : startDate);
     const Fields b = FieldsOf(reversed ? startDate : endDate);
     const int64_t dayA = platform::DaysFromCivil(a.year, a.month, a.day);

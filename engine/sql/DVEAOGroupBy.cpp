@@ -162,7 +162,7 @@ bool TDVEAOGroupBy::GroupingValuesChanged() {
     Child().GetFieldValue(current, FFieldLinks[static_cast<size_t>(FFields.Items[k])].FieldNo, false, false);
     // Three-valued, so that two NULLs answer "both NULL", not "equal": each
     // NULL grouping value is a group of its own. Letter case counts.
-    if (!changed) changed = current.Compare(stored, true, false, false) != cmprEqual;
+    if (!changed) changed = current.Compare(stored, {.TrueFalseNullLogic = true}) != cmprEqual;
     stored.Assign(&current, true, false);
   }
   return changed;

@@ -108,7 +108,7 @@ void TDVEAOJoin::BuildJoinFilter() {
     FConstList.push_back(constant.get());
     // Three-valued whatever the query's case rule: NULL keys never match.
     root->AddChild(std::make_unique<TDVEExprNodeComparison>(filter.get(), doEQ, std::move(field), std::move(constant),
-                                                            true, false, false));
+                                                            TDVECompareOptions{.TrueFalseNullLogic = true}));
   }
   filter->SetRootExprNode(std::move(root));
   FTempFilterExpr = std::move(filter);

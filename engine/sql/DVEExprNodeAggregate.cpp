@@ -240,7 +240,7 @@ void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
       break;
     case doMIN:
     case doMAX:
-      if (Value->IsNull() || (!isNull && v.Compare(*Value, false, FCaseInsensitive, false) ==
+      if (Value->IsNull() || (!isNull && v.Compare(*Value, {.CaseInsensitive = FCaseInsensitive}) ==
                                              (Operator == doMIN ? cmprLower : cmprGreater)))
         Value->Assign(&v, true, false);
       break;

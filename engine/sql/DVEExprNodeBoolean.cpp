@@ -33,7 +33,7 @@ bool TDVEExprNodeBoolean::InTest() {
   if (FTempVal.IsNull()) return false;
   // Case-sensitive whatever the node's flag.
   for (int32_t i = 1; i < ChildrenCount(); ++i)
-    if (FTempVal.Compare(Child(i)->GetDataValue(), false, false, false) == cmprEqual) return true;
+    if (FTempVal.Compare(Child(i)->GetDataValue()) == cmprEqual) return true;
   return false;
 }
 
@@ -43,9 +43,9 @@ bool TDVEExprNodeBoolean::BetweenTest() {
   const TDVEVariant& low = Child(1)->GetDataValue();
   const TDVEVariant& high = Child(2)->GetDataValue();
   if (FTempVal.IsNull() || low.IsNull() || high.IsNull()) return false;
-  const TDVECompareResult c1 = FTempVal.Compare(low, false, FCaseInsensitive, false);
+  const TDVECompareResult c1 = FTempVal.Compare(low, {.CaseInsensitive = FCaseInsensitive});
   if (c1 != cmprEqual && c1 != cmprGreater) return false;
-  const TDVECompareResult c2 = FTempVal.Compare(high, false, FCaseInsensitive, false);
+  const TDVECompareResult c2 = FTempVal.Compare(high, {.CaseInsensitive = FCaseInsensitive});
   return c2 == cmprEqual || c2 == cmprLower;
 }
 

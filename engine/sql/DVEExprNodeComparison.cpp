@@ -32,9 +32,10 @@ bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult s) {
 
 TDVEExprNodeComparison::TDVEExprNodeComparison(TDVEExpression* parentExpr, TDVEDataOperator op,
                                                std::unique_ptr<TDVEExprNode> node1, std::unique_ptr<TDVEExprNode> node2,
-                                               bool trueFalseNullLogic, bool caseInsensitive, bool partialKey)
-    : TDVEExprNode(parentExpr, op, std::move(node1), std::move(node2), nullptr, caseInsensitive, partialKey),
-      F3ValueLogic(trueFalseNullLogic) {
+                                               TDVECompareOptions options)
+    : TDVEExprNode(parentExpr, op, std::move(node1), std::move(node2), nullptr, options.CaseInsensitive,
+                   options.PartialKey),
+      F3ValueLogic(options.TrueFalseNullLogic) {
   OrderOperands();
   Value->SetAsBoolean(false);
 }
@@ -56,7 +57,8 @@ bool TDVEExprNodeComparison::Compare() {
   if (!FNode2) throw EDVEException(12384, u"Nil pointer occured");
   const TDVEVariant& l = FNode1->GetDataValue();
   const TDVEVariant& r = FNode2->GetDataValue();
-  const TDVECompareResult state = l.Compare(r, F3ValueLogic, FCaseInsensitive, FPartialKey);
+  const TDVECompareResult state = l.Compare(
+      r, {.TrueFalseNullLogic = F3ValueLogic, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
   // Two-valued logic: NULL is below every value and equals NULL.
   const TDVECompareResult s = F3ValueLogic ? state : DVEFoldNullCompareResult(state);
   return DVECompareResultSatisfies(Operator, s);
@@ -241,7 +243,8 @@ TDVEExprNode* TDVEExprNodeComparison::FindComaprisonEQWithField(uint32_t fieldNa
 }
 
 std::unique_ptr<TDVEExprNode> TDVEExprNodeComparison::CreateEmptyCopy(TDVEExpression* parentExpr) const {
-  return std::make_unique<TDVEExprNodeComparison>(parentExpr, Operator, nullptr, nullptr, true, true, false);
+  return std::make_unique<TDVEExprNodeComparison>(
+      parentExpr, Operator, nullptr, nullptr, TDVECompareOptions{.TrueFalseNullLogic = true, .CaseInsensitive = true});
 }
 
 void TDVEExprNodeComparison::Assign(const TDVEExprNode* source) {

@@ -119,7 +119,7 @@ TDVEVariant& TDVEExprNodeCase::GetDataValue() {
         chosen = Child(i);
         break;
       }
-      if (i + 1 < n && v.Compare(Child(i)->GetDataValue(), false, FCaseInsensitive, false) == cmprEqual) {
+      if (i + 1 < n && v.Compare(Child(i)->GetDataValue(), {.CaseInsensitive = FCaseInsensitive}) == cmprEqual) {
         chosen = Child(i + 1);
         break;
       }
@@ -234,7 +234,8 @@ TDVEExprNodeNullIfFunction::TDVEExprNodeNullIfFunction(TDVEExpression* parentExp
 TDVEVariant& TDVEExprNodeNullIfFunction::GetDataValue() {
   if (ChildrenCount() != 2) return *Value;
   Value->Assign(&Child(0)->GetDataValue(), true, false);
-  if (Value->Compare(Child(1)->GetDataValue(), false, FCaseInsensitive, FPartialKey) == cmprEqual)
+  if (Value->Compare(Child(1)->GetDataValue(), {.CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey}) ==
+      cmprEqual)
     Value->Clear(Value->DataType());
   return *Value;
 }

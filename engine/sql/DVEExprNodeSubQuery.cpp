@@ -85,7 +85,8 @@ bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVarian
     nullCompared = true;
     return false;
   }
-  const TDVECompareResult s = left.Compare(right, true, FCaseInsensitive, FPartialKey);
+  const TDVECompareResult s =
+      left.Compare(right, {.TrueFalseNullLogic = true, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
   return DVECompareResultSatisfies(FComparisonOperator, s);
 }
 

@@ -306,8 +306,7 @@ class TDVEExprNodeSystem : public TDVEExprNode {
 class TDVEExprNodeComparison : public TDVEExprNode {
  public:
   TDVEExprNodeComparison(TDVEExpression* parentExpr, TDVEDataOperator op, std::unique_ptr<TDVEExprNode> node1,
-                         std::unique_ptr<TDVEExprNode> node2, bool trueFalseNullLogic, bool caseInsensitive,
-                         bool partialKey);
+                         std::unique_ptr<TDVEExprNode> node2, TDVECompareOptions options);
   const char16_t* ClassName() const override { return u"TDVEExprNodeComparison"; }
 
   // An ANSI text field compared with a wide constant: the constant becomes

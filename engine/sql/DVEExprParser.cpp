@@ -381,7 +381,7 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
   }
   if (IsComparison(op))
     return {std::make_unique<TDVEExprNodeComparison>(this, op, std::move(left.Node), std::move(right.Node),
-                                                     F3ValueLogic, FCaseInsensitive, FPartialKey),
+                                                     CompareOptions()),
             depth};
   return {std::make_unique<TDVEExprNodeArithmetic>(this, op, std::move(left.Node), std::move(right.Node), nullptr,
                                                    FCaseInsensitive, FPartialKey),

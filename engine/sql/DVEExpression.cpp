@@ -135,8 +135,8 @@ void TDVEExpression::ParseForLocate(TDVECursor* cursor, std::u16string_view fiel
     auto value = std::make_unique<TDVEExprNodeConst>(this, true, false);
     value->Value->SetAsVariant(KeyValue(keyValues, i));
     value->Value->ConvertWideStringToAnsiStringIfNotUnicode();
-    comparisons.push_back(std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value),
-                                                                   F3ValueLogic, FCaseInsensitive, FPartialKey));
+    comparisons.push_back(
+        std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value), CompareOptions()));
   }
   if (comparisons.size() == 1) {
     FRootExprNode = std::move(comparisons.front());
@@ -160,8 +160,8 @@ void TDVEExpression::ParseForLocate(TDVECursor* cursor, TDVEWideStringList& fiel
   for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
     auto field = std::make_unique<TDVEExprNodeField>(this, cursor, fieldNamesList.GetStrings(i), u"");
     auto key = std::make_unique<TDVEExprNodeVariable>(this, u"", nullptr, i);
-    comparisons.push_back(std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(key),
-                                                                   F3ValueLogic, FCaseInsensitive, FPartialKey));
+    comparisons.push_back(
+        std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(key), CompareOptions()));
   }
   if (comparisons.size() == 1) {
     FRootExprNode = std::move(comparisons.front());
@@ -234,10 +234,10 @@ void TDVEExpression::PrepareForeignKeyCheck(TDVECursor* referencedCursor, TDVECu
     value->Value->ConvertWideStringToAnsiStringIfNotUnicode();
     auto field = std::make_unique<TDVEExprNodeField>(
         this, referencedCursor, primaryIndex.GetIndexColumn(static_cast<int32_t>(i)).FieldName(), u"");
-    AddForeignKeyComparison(*this, root,
-                            std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value),
-                                                                     F3ValueLogic, FCaseInsensitive, FPartialKey),
-                            i + 1 == columns.size());
+    AddForeignKeyComparison(
+        *this, root,
+        std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value), CompareOptions()),
+        i + 1 == columns.size());
   }
   FRootExprNode = std::move(root);
   if (FRootExprNode) FRootExprNode->AdjustConstTypes();
@@ -260,10 +260,10 @@ void TDVEExpression::PrepareForeignKeyActionFilter(TDVECursor* referencedCursor,
     if (value->Value->IsNull() && !F3ValueLogic) continue;
     value->Value->ConvertWideStringToAnsiStringIfNotUnicode();
     auto field = std::make_unique<TDVEExprNodeField>(this, referencedCursor, columns[i].ColumnName, u"");
-    AddForeignKeyComparison(*this, root,
-                            std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value),
-                                                                     F3ValueLogic, FCaseInsensitive, FPartialKey),
-                            i + 1 == columns.size());
+    AddForeignKeyComparison(
+        *this, root,
+        std::make_unique<TDVEExprNodeComparison>(this, doEQ, std::move(field), std::move(value), CompareOptions()),
+        i + 1 == columns.size());
   }
   FRootExprNode = std::move(root);
   if (FRootExprNode) FRootExprNode->AdjustConstTypes();

@@ -250,6 +250,10 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   bool PartialKey() const { return FPartialKey; }
   bool TrueFalseNullLogic() const { return F3ValueLogic; }
   void SetTrueFalseNullLogic(bool value) { F3ValueLogic = value; }
+  // The three above, as the comparisons this expression makes take them.
+  TDVECompareOptions CompareOptions() const {
+    return {.TrueFalseNullLogic = F3ValueLogic, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey};
+  }
   TDVECursor* Cursor() const { return LCursor; }
 
  private:

@@ -393,7 +393,7 @@ void TDVEAO::RankResultRows() {
       if (x.IsNull() || y.IsNull()) {
         order = x.IsNull() == y.IsNull() ? 0 : (x.IsNull() ? -1 : 1);
       } else {
-        const TDVECompareResult c = x.Compare(y, false, keys[k].CaseInsensitive, false);
+        const TDVECompareResult c = x.Compare(y, {.CaseInsensitive = keys[k].CaseInsensitive});
         order = c == cmprLower ? -1 : (c == cmprGreater ? 1 : 0);
       }
       if (order != 0) return keys[k].Descending ? order > 0 : order < 0;

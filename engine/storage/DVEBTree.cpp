@@ -24,7 +24,7 @@ TDVEPage* TDVECacheBTreePageStore::AddIndexPage(int32_t sessionID) {
 }
 
 TDVEPage* TDVECacheBTreePageStore::GetIndexPage(int32_t sessionID, int32_t pageNo) {
-  return FCache.GetPage(sessionID, pageNo, dbstIndex, FState(), true, false, false);
+  return FCache.GetPage(sessionID, pageNo, dbstIndex, FState(), {.ReadPage = true});
 }
 
 void TDVECacheBTreePageStore::PutIndexPage(TDVEPage* page) {

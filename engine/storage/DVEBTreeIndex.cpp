@@ -58,7 +58,7 @@ TDVEPage* TDVETableBTreePageStore::AddIndexPage(int32_t sessionID) {
 }
 
 TDVEPage* TDVETableBTreePageStore::GetIndexPage(int32_t sessionID, int32_t pageNo) {
-  return FTableData.GetPage(sessionID, pageNo, dbstIndex, State(), true, false, false);
+  return FTableData.GetPage(sessionID, pageNo, dbstIndex, State(), {.ReadPage = true});
 }
 
 void TDVETableBTreePageStore::PutIndexPage(TDVEPage* page) {

@@ -257,7 +257,8 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
 }
 
 TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
-                             bool readPage, bool updatePage, bool makeCopy) {
+                             TDVEPageUse use) {
+  const auto [readPage, updatePage, makeCopy] = use;
   if ((makeCopy && !updatePage) || sessionID == -1)
     throw EDVEException(11801, u"Error in TDVECache.GetPage - invalid parameters. PageNo = %d, SessionID = %d",
                         {pageNo, sessionID});

@@ -54,15 +54,14 @@ class TDVECache {
   // A new page object of this cache for the store, with its buffer.
   virtual TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state);
 
-  // Gives page pageNo to a session for reading, or for changing when
-  // updatePage (the session becomes the modifying one; another modifying
-  // session raises 11828). readPage: read it from the store when it is not
+  // Gives page pageNo to a session for reading, or for changing with
+  // UpdatePage (the session becomes the modifying one; another modifying
+  // session raises 11828). ReadPage: read it from the store when it is not
   // cached (and re-read a cached one whose stamp or state type differ).
-  // makeCopy with updatePage keeps a shared twin with the committed content.
-  // makeCopy without updatePage, or session -1: 11801. The page is held
+  // MakeCopy with UpdatePage keeps a shared twin with the committed content.
+  // MakeCopy without UpdatePage, or session -1: 11801. The page is held
   // until PutPage.
-  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy);
+  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, TDVEPageUse use);
   // Gives a page back; a page removed while in use is freed by its last
   // PutPage.
   void PutPage(TDVEPage* page);

@@ -40,8 +40,8 @@ class TDVEDiskTableAccess {
   virtual TDVEBLOBValueTable& BLOBValues() = 0;
 
   // The table cache's page operations, forwarded unchanged.
-  virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
-                            bool updatePage, bool makeCopy) = 0;
+  virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
+                            TDVEPageUse use) = 0;
   virtual void PutPage(TDVEPage* page) = 0;
   // The table cache's change count (TDVECache::ChangeCount).
   virtual uint64_t PageChangeCount() = 0;
@@ -99,17 +99,17 @@ class TDVEHeldPage {
 
 inline TDVEHeldPage TDVEDiskTableAccess::ReadPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
                                                   uint32_t state) {
-  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, true, false, false));
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, {.ReadPage = true}));
 }
 
 inline TDVEHeldPage TDVEDiskTableAccess::PageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
                                                        uint32_t state) {
-  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, true, true, false));
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, {.ReadPage = true, .UpdatePage = true}));
 }
 
 inline TDVEHeldPage TDVEDiskTableAccess::PageToOverwrite(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
                                                          uint32_t state) {
-  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, false, true, false));
+  return TDVEHeldPage(*this, GetPage(sessionID, pageNo, stateType, state, {.UpdatePage = true}));
 }
 
 }  // namespace dve

@@ -257,8 +257,8 @@ int32_t TDVEDiskTableData::SessionIDOf(const TDVECursor& cursor, int32_t errorCo
 // ---- Page traffic of the page map, items and rows ----
 
 TDVEPage* TDVEDiskTableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
-                                     bool readPage, bool updatePage, bool makeCopy) {
-  return TDVETableData::GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+                                     TDVEPageUse use) {
+  return TDVETableData::GetPage(sessionID, pageNo, stateType, state, use);
 }
 void TDVEDiskTableData::PutPage(TDVEPage* page) {
   TDVETableData::PutPage(page);

@@ -105,8 +105,8 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   int32_t RandomSearchRetryCount() const override { return FRandomSearchRetryCount; }
   TDVEFieldDefs& TableFieldDefs() override;
   TDVEBLOBValueTable& BLOBValues() override { return FBLOBValues; }  // the base's table
-  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy) override;
+  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
+                    TDVEPageUse use) override;
   void PutPage(TDVEPage* page) override;
   uint64_t PageChangeCount() override;
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) override;

@@ -140,8 +140,8 @@ uint8_t* TDVEDatabaseFreeSpaceManager::LoadFSMPage(int32_t pageNo, TMapKind kind
       FMaps[kind] = nullptr;
       LPageManager->PutPage(old);
     }
-    held = LPageManager->GetPage(DVEFreeSpaceManagerSessionID, pageNo, dbstFreeSpaceManager, FHeader.State, readPage,
-                                 updatePage, false);
+    held = LPageManager->GetPage(DVEFreeSpaceManagerSessionID, pageNo, dbstFreeSpaceManager, FHeader.State,
+                                 {.ReadPage = readPage, .UpdatePage = updatePage});
     if (!held) throw EDVEException(11809, u"Nil pointer occured");
   } catch (const std::exception& e) {
     throw EDVEException(11809, u"Error in FreeSpaceManager - GetPage failed. PageNo = %d, PageType = %s.\r\n%s",

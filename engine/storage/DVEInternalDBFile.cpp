@@ -74,7 +74,7 @@ void TDVEInternalDBFile::FillPageHeader(TDVEPage& page, bool isFirst, int32_t ne
 
 TDVEPage* TDVEInternalDBFile::TakePageForWrite(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType,
                                                uint32_t state) {
-  if (LCache) return LCache->GetPage(sessionID, pageNo, stateType, state, false, true, false);
+  if (LCache) return LCache->GetPage(sessionID, pageNo, stateType, state, {.UpdatePage = true});
   TDVEPage& page = PrivatePage();
   page.SetPageNo(pageNo);
   page.SetStateType(stateType);
@@ -185,7 +185,7 @@ void TDVEInternalDBFile::ReadFile(int32_t sessionID, TDVEDBStateType stateType, 
     const bool isFirst = index == 0;
     TDVEPage* page = nullptr;
     if (LCache) {
-      page = LCache->GetPage(sessionID, pageNo, stateType, state, true, false, false);
+      page = LCache->GetPage(sessionID, pageNo, stateType, state, {.ReadPage = true});
     } else {
       page = &PrivatePage();
       page->SetPageNo(pageNo);

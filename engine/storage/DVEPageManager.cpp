@@ -68,8 +68,8 @@ void TDVEPageManager::DirectWritePage(TDVEPage* page) {
 }
 
 TDVEPage* TDVEPageManager::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
-                                   bool readPage, bool updatePage, bool makeCopy) {
-  return FCache->GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+                                   TDVEPageUse use) {
+  return FCache->GetPage(sessionID, pageNo, stateType, state, use);
 }
 
 void TDVEPageManager::PutPage(TDVEPage* page) {

@@ -55,8 +55,7 @@ class TDVEPageManager : public TDVEPageStore {
   virtual const char16_t* ClassName() const = 0;
 
   // --- Page traffic of the upper layers, forwarded to the cache ---
-  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy);
+  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, TDVEPageUse use);
   void PutPage(TDVEPage* page);
   void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t state, bool makeCopy);
   void ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);

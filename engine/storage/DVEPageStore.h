@@ -15,6 +15,15 @@ class TDVEPage;
 class TDVEPageArray;
 class TDVESuspectMark;
 
+// What GetPage does with a page: ReadPage reads it from the store when it is
+// not cached; UpdatePage gives it to the session for changing; MakeCopy (with
+// UpdatePage only) keeps a shared twin with the committed content.
+struct TDVEPageUse {
+  bool ReadPage = false;
+  bool UpdatePage = false;
+  bool MakeCopy = false;
+};
+
 class TDVEPageStore {
  public:
   virtual ~TDVEPageStore() = default;

@@ -27,6 +27,7 @@
 
 #include "engine/foundation/DVEBase.h"
 #include "engine/foundation/DVECriticalSection.h"
+#include "engine/storage/DVEPageStore.h"
 #include "engine/storage/DVERecordBuffer.h"
 
 namespace dve {
@@ -50,6 +51,20 @@ class TDVEStream;
 class TDVETableCache;
 struct TDVENavigationInfo;
 class TDVETableLockManager;
+
+// What one FindRecord does: from the first record (Restart) or the cursor's,
+// in the cursor's order (GoForward) or against it; the first match goes to
+// ResultRecordID, or every match is marked in RecordBitmap; InternalCall: the
+// caller holds the table's read lock already; StopAtFirstFoundRecord: look no
+// further than the first match.
+struct TDVEFindRecordRequest {
+  bool Restart = true;
+  bool GoForward = true;
+  TDVERecordID* ResultRecordID = nullptr;
+  TDVERecordBitmap* RecordBitmap = nullptr;
+  bool InternalCall = false;
+  bool StopAtFirstFoundRecord = false;
+};
 
 class TDVETableData {
  public:
@@ -130,25 +145,20 @@ class TDVETableData {
   virtual TDVERecordID GetRecordIDByBitmapRecNo(int64_t recordNo) = 0;
   // Later (search layer).
   virtual bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
-                          const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
-                          TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool internalCall,
-                          bool stopAtFirstFoundRecord);
+                          const TDVEScanSearchCondition* keyCondition, const TDVEFindRecordRequest& request);
   // FindRecord's three uses, by name. The first match from the start, by
   // expression or key.
   bool FindFirstRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
                        const TDVEScanSearchCondition* keyCondition, TDVERecordID* found) {
-    return FindRecord(cursor, searchExpression, keyCondition, /*restart=*/true, /*goForward=*/true, found, nullptr,
-                      /*internalCall=*/false, /*stopAtFirstFoundRecord=*/false);
+    return FindRecord(cursor, searchExpression, keyCondition, {.ResultRecordID = found});
   }
   // Whether any record matches, looking no further than the first.
   bool AnyRecordMatches(TDVECursor& cursor, TDVEBaseExpression* searchExpression) {
-    return FindRecord(cursor, searchExpression, nullptr, /*restart=*/true, /*goForward=*/true, nullptr, nullptr,
-                      /*internalCall=*/false, /*stopAtFirstFoundRecord=*/true);
+    return FindRecord(cursor, searchExpression, nullptr, {.StopAtFirstFoundRecord = true});
   }
   // Marks every record the cursor's filter lets through in bitmap.
   void FillRecordBitmap(TDVECursor& cursor, TDVERecordBitmap& bitmap) {
-    FindRecord(cursor, nullptr, nullptr, /*restart=*/true, /*goForward=*/true, nullptr, &bitmap,
-               /*internalCall=*/true, /*stopAtFirstFoundRecord=*/false);
+    FindRecord(cursor, nullptr, nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
   }
   // Later (navigation layer).
   virtual bool IsRecordExists(TDVECursor& cursor);
@@ -342,8 +352,7 @@ class TDVETableData {
   bool CheckCannotOpenExclusive(TDVECursor& cursor);
 
   // The table cache's page operations, forwarded unchanged.
-  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy);
+  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, TDVEPageUse use);
   void PutPage(TDVEPage* page);
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse);
   void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
@@ -558,8 +567,7 @@ class TDVEAdvancedTableData : public TDVETableData {
   void LockTable(bool bWriteMode, TDVEBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
   void UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) override;
   bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
-                  bool restart, bool goForward, TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap,
-                  bool internalCall, bool stopAtFirstFoundRecord) override;
+                  const TDVEFindRecordRequest& request) override;
   bool IsRecordExists(TDVECursor& cursor) override;
   TDVEGetRecordResult GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) override;
   bool InsertRecord(TDVECursor*& cursor) override;

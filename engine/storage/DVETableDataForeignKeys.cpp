@@ -594,7 +594,7 @@ bool DefaultsNameChangedKey(TDVECursor& cursor, bool toUpdate, const TDVEIndexDe
     const int32_t fieldNo = cursor.FieldDefs ? cursor.FieldDefs->GetDefNumberByName(keyName) : -1;
     if (fieldNo < 0) return false;
     cursor.GetFieldValue(key, fieldNo, true, true);
-    if (key.IsNull() || defaults[i]->Compare(key, true, false, false) != cmprEqual) return false;
+    if (key.IsNull() || defaults[i]->Compare(key, {.TrueFalseNullLogic = true}) != cmprEqual) return false;
   }
   return !defaults.empty();
 }

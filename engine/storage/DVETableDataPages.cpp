@@ -22,8 +22,8 @@ TDVETableCache& TDVETableData::CheckedCache() {
 }
 
 TDVEPage* TDVETableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
-                                 bool readPage, bool updatePage, bool makeCopy) {
-  return CheckedCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+                                 TDVEPageUse use) {
+  return CheckedCache().GetPage(sessionID, pageNo, stateType, state, use);
 }
 void TDVETableData::PutPage(TDVEPage* page) {
   CheckedCache().PutPage(page);

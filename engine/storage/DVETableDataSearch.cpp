@@ -70,9 +70,7 @@ TDVEIndex& TDVETableData::ConditionIndex(int32_t indexID, int32_t code) {
 // ---- FindRecord ----
 
 bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
-                               const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
-                               TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool /*internalCall*/,
-                               bool stopAtFirstFoundRecord) {
+                               const TDVEScanSearchCondition* keyCondition, const TDVEFindRecordRequest& request) {
   if (InternalGetRecordCount() <= 0) return false;
   TDVEScanSearchConditionArray conditions;
   TDVESearchExpressionLinks links;
@@ -96,17 +94,17 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
     if (!empty) {
       int32_t start = -1;
       int32_t end = -1;
-      ChooseScanConditions(SessionIDOf(cursor), conditions, start, end, goForward, cursor.CurrentRecordID,
+      ChooseScanConditions(SessionIDOf(cursor), conditions, start, end, request.GoForward, cursor.CurrentRecordID,
                            cursor.IndexID);
       found = DispatchFindRecord({.Cursor = &cursor,
                                   .SessionID = SessionIDOf(cursor),
                                   .Conditions = &conditions,
-                                  .StopAtFirstFoundRecord = stopAtFirstFoundRecord,
+                                  .StopAtFirstFoundRecord = request.StopAtFirstFoundRecord,
                                   .RandomOrder = cursor.RandomOrder,
-                                  .RecordBitmap = recordBitmap,
-                                  .ResultRecordID = resultRecordID,
-                                  .GoForward = goForward,
-                                  .Restart = restart,
+                                  .RecordBitmap = request.RecordBitmap,
+                                  .ResultRecordID = request.ResultRecordID,
+                                  .GoForward = request.GoForward,
+                                  .Restart = request.Restart,
                                   .StartRecordID = cursor.CurrentRecordID,
                                   .Dataset = cursor.Dataset,
                                   .FilterRecord = &cursor.FilterRecord,
@@ -114,7 +112,7 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
                                   .SecondConditionNo = end,
                                   .ScanConditionNo = start,
                                   .NonNullFieldNos = std::move(nonNullFieldNos),
-                                  .RowLimit = recordBitmap ? cursor.VisibleRowsWanted : -1});
+                                  .RowLimit = request.RecordBitmap ? cursor.VisibleRowsWanted : -1});
     }
   }
   giveBack();

@@ -453,14 +453,10 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
 // ---- Reads under a read lock ----
 
 bool TDVEAdvancedTableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression,
-                                       const TDVEScanSearchCondition* keyCondition, bool restart, bool goForward,
-                                       TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap, bool internalCall,
-                                       bool stopAtFirstFoundRecord) {
-  const auto find = [&] {
-    return TDVETableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
-                                     recordBitmap, internalCall, stopAtFirstFoundRecord);
-  };
-  if (internalCall) return find();
+                                       const TDVEScanSearchCondition* keyCondition,
+                                       const TDVEFindRecordRequest& request) {
+  const auto find = [&] { return TDVETableData::FindRecord(cursor, searchExpression, keyCondition, request); };
+  if (request.InternalCall) return find();
   return ReadLocked(*this, cursor.Session, 11894, find);
 }
 

@@ -87,13 +87,16 @@ TEST_F(Compare, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto l = Make(c.lt, c.l), r = Make(c.rt, c.r);
-    EXPECT_EQ(l->Compare(*r, c.threeValued, c.caseInsensitive, c.partialKey), c.expected);
+    EXPECT_EQ(l->Compare(*r, {.TrueFalseNullLogic = c.threeValued,
+                              .CaseInsensitive = c.caseInsensitive,
+                              .PartialKey = c.partialKey}),
+              c.expected);
   }
 }
 
 TEST_F(Compare, CompareLeavesOperandsUntouched) {
   auto l = Make(bftSignedInt32, Int(5)), r = Make(bftDouble, Dbl(5.5));
-  EXPECT_EQ(l->Compare(*r, false, false, false), cmprLower);
+  EXPECT_EQ(l->Compare(*r), cmprLower);
   EXPECT_EQ(l->DataType(), bftSignedInt32);
   EXPECT_EQ(r->DataType(), bftDouble);
 }
@@ -101,28 +104,27 @@ TEST_F(Compare, CompareLeavesOperandsUntouched) {
 TEST_F(Compare, Errors) {
   auto date = Make(bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(5); });
   auto logical = Make(bftLogical, Bool(true));
-  EXPECT_DVE_ERROR(date->Compare(*logical, false, false, false), 30044,
+  EXPECT_DVE_ERROR(date->Compare(*logical), 30044,
                    "Cannot compare Incompatible DataTypes: 'DATE' and 'LOGICAL' - Native error: 30044");
   auto bytes = Make(bftBytes, [](TDVEVariant& v) { v.SetData("ab", 2, bftBytes, true, false); });
-  EXPECT_DVE_ERROR(bytes->Compare(*bytes, false, false, false), 30047,
-                   "Unknown DataType: 'BYTES' - Native error: 30047");
+  EXPECT_DVE_ERROR(bytes->Compare(*bytes), 30047, "Unknown DataType: 'BYTES' - Native error: 30047");
   auto text = Make(bftVarchar, Str("x"));
   auto number = Make(bftSignedInt32, Int(1));
   auto other = Make(bftDate, [](TDVEVariant& v) { v.SetAsDVEDate(1); });
   // The text is brought to a date and does not parse.
-  EXPECT_DVE_ERROR(text->Compare(*other, false, false, false), 30051);
-  EXPECT_EQ(number->Compare(*text, false, false, false), cmprLower);  // "1" < "x"
+  EXPECT_DVE_ERROR(text->Compare(*other), 30051);
+  EXPECT_EQ(number->Compare(*text), cmprLower);  // "1" < "x"
 }
 
 TEST_F(Compare, CompareMemoAndAnsiStringKeepsNullAnswers) {
   auto memo = Make(bftClob);
   auto text = Make(bftVarchar, Str("a"));
-  EXPECT_EQ(memo->CompareMemoAndAnsiString(false, *text, false, false, false), cmprLeftNull);
-  EXPECT_EQ(memo->CompareMemoAndAnsiString(true, *text, false, false, false), cmprRightNull);
+  EXPECT_EQ(memo->CompareMemoAndAnsiString(false, *text, {}), cmprLeftNull);
+  EXPECT_EQ(memo->CompareMemoAndAnsiString(true, *text, {}), cmprRightNull);
   auto wideMemo = Make(bftWideClob, [](TDVEVariant& v) { v.SetData(u"b", 2, bftWideClob, true, false); });
   auto wide = Make(bftWideVarchar, Wide(u"a"));
-  EXPECT_EQ(wideMemo->CompareMemoAndAnsiString(false, *wide, true, false, false), cmprGreater);
-  EXPECT_EQ(wideMemo->CompareMemoAndAnsiString(true, *wide, true, false, false), cmprLower);
+  EXPECT_EQ(wideMemo->CompareMemoAndAnsiString(false, *wide, {.TrueFalseNullLogic = true}), cmprGreater);
+  EXPECT_EQ(wideMemo->CompareMemoAndAnsiString(true, *wide, {.TrueFalseNullLogic = true}), cmprLower);
 }
 
 class Arithmetic : public ::testing::Test {

@@ -331,7 +331,7 @@ TEST_F(Variant, EqualValuesHashAlike) {
       usual.Clear(c.type);
       usual.SetAsDouble(0.0);
     }
-    ASSERT_EQ(odd.Compare(usual, true, false, false), cmprEqual) << c.type;
+    ASSERT_EQ(odd.Compare(usual, {.TrueFalseNullLogic = true}), cmprEqual) << c.type;
     EXPECT_EQ(odd.GetBinaryHash(), usual.GetBinaryHash()) << c.type;
   }
   TDVEVariant falseValue, zero;

@@ -91,7 +91,9 @@ class ExprNodes : public ::testing::Test {
   }
   static std::unique_ptr<TDVEExprNodeComparison> Cmp(TDVEDataOperator op, std::unique_ptr<TDVEExprNode> a,
                                                      std::unique_ptr<TDVEExprNode> b) {
-    return std::make_unique<TDVEExprNodeComparison>(nullptr, op, std::move(a), std::move(b), true, true, false);
+    return std::make_unique<TDVEExprNodeComparison>(
+        nullptr, op, std::move(a), std::move(b),
+        TDVECompareOptions{.TrueFalseNullLogic = true, .CaseInsensitive = true});
   }
 
   BlobCursor cursor;
@@ -155,8 +157,9 @@ TEST_F(ExprNodes, PartialKeyMatchesAFieldThatStartsWithTheKey) {
   for (const Case& c : {Case{"Smithson", u"Smith", true, true}, Case{"Smith", u"Smithsonian", true, false},
                         Case{"Smithson", u"Smith", false, false}, Case{"smithson", u"SMITH", true, true}}) {
     SetText(kCode, c.field);
-    auto cmp =
-        std::make_unique<TDVEExprNodeComparison>(nullptr, doEQ, Text(c.key), FieldNode(u"Code"), true, true, c.partial);
+    auto cmp = std::make_unique<TDVEExprNodeComparison>(
+        nullptr, doEQ, Text(c.key), FieldNode(u"Code"),
+        TDVECompareOptions{.TrueFalseNullLogic = true, .CaseInsensitive = true, .PartialKey = c.partial});
     EXPECT_EQ(cmp->GetBooleanValue(), c.equal) << c.field;
   }
 }
@@ -272,7 +275,9 @@ TEST_F(ExprNodes, ExtractedConditionFollowsTheFieldsSideAndTheIndexDirection) {
 TEST_F(ExprNodes, IndexServesOnlyWhatItCan) {
   const auto onQtyDef = IndexOn(u"Qty", false);
   const TDVEIndexDef& onQty = *onQtyDef;
-  auto partial = std::make_unique<TDVEExprNodeComparison>(nullptr, doEQ, FieldNode(u"Qty"), Int(5), true, true, true);
+  auto partial = std::make_unique<TDVEExprNodeComparison>(
+      nullptr, doEQ, FieldNode(u"Qty"), Int(5),
+      TDVECompareOptions{.TrueFalseNullLogic = true, .CaseInsensitive = true, .PartialKey = true});
   EXPECT_FALSE(partial->CanUseIndex(onQty));
   EXPECT_FALSE(Cmp(doNE, FieldNode(u"Qty"), Int(5))->CanUseIndex(onQty));
   EXPECT_FALSE(Cmp(doEQ, FieldNode(u"Qty"), FieldNode(u"CTUTKU"))->CanUseIndex(onQty));
@@ -319,8 +324,9 @@ TEST_F(ExprNodes, EqualityWithATextTooLongForItsColumnIsIncompatible) {
   }
   EXPECT_TRUE(Cmp(doEQ, Text(u"ABCDEFGHIJK"), FieldNode(u"Code"))->IsIncompatible());
   // Under two-valued logic NULL is the lowest value: Qty > NULL holds.
-  EXPECT_FALSE(std::make_unique<TDVEExprNodeComparison>(
-                   nullptr, doGT, FieldNode(u"Qty"), std::make_unique<TDVEExprNodeConst>(nullptr), false, true, false)
+  EXPECT_FALSE(std::make_unique<TDVEExprNodeComparison>(nullptr, doGT, FieldNode(u"Qty"),
+                                                        std::make_unique<TDVEExprNodeConst>(nullptr),
+                                                        TDVECompareOptions{.CaseInsensitive = true})
                    ->IsIncompatible());
 }
 
@@ -341,7 +347,9 @@ std::unique_ptr<TDVEExprNode> MixedTree(std::unique_ptr<TDVEExprNode> qty1, std:
   five->Value->SetAsInteger(5);
   auto mul =
       std::make_unique<TDVEExprNodeArithmetic>(nullptr, doMUL, std::move(qty1), std::move(two), nullptr, true, false);
-  auto gt = std::make_unique<TDVEExprNodeComparison>(nullptr, doGT, std::move(mul), std::move(five), true, true, false);
+  auto gt =
+      std::make_unique<TDVEExprNodeComparison>(nullptr, doGT, std::move(mul), std::move(five),
+                                               TDVECompareOptions{.TrueFalseNullLogic = true, .CaseInsensitive = true});
   auto pattern = std::make_unique<TDVEExprNodeConst>(nullptr);
   pattern->Value->SetAsString("ab%");
   auto like =

@@ -166,7 +166,7 @@ TEST_F(ScanConditions, SearchesWithParsedFiltersFindWhatTheFiltersAccept) {
       filter->AssignCursorBuffer(be.cursor.CurrentRecordBuffer);
       const std::string before = DumpTree(filter->RootExprNode());
       TDVERecordBitmap bitmap(&table);
-      table.FindRecord(be.cursor, filter.get(), nullptr, true, true, nullptr, &bitmap, true, false);
+      table.FindRecord(be.cursor, filter.get(), nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
       std::vector<TDVERecordID> found;
       for (int32_t i = 0; i < bitmap.VisibleRecords().ItemCount; ++i) found.push_back(bitmap.VisibleRecords().Items[i]);
       std::sort(found.begin(), found.end(),
@@ -174,7 +174,7 @@ TEST_F(ScanConditions, SearchesWithParsedFiltersFindWhatTheFiltersAccept) {
       EXPECT_EQ(found, expected);
       EXPECT_EQ(DumpTree(filter->RootExprNode()).size(), before.size()) << "the comparisons went back";
       TDVERecordID first;
-      const bool ok = table.FindRecord(be.cursor, filter.get(), nullptr, true, true, &first, nullptr, false, false);
+      const bool ok = table.FindRecord(be.cursor, filter.get(), nullptr, {.ResultRecordID = &first});
       EXPECT_EQ(ok, !expected.empty());
     }
   }

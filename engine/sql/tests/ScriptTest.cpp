@@ -416,8 +416,10 @@ std::unique_ptr<TDVEExprNode> Build(const SExpr& e, const TreeFlags& f, TDVEExpr
       case doISNULL:
       case doISNOTNULL:
         operands.resize(2);
-        return std::make_unique<TDVEExprNodeComparison>(nullptr, *op, std::move(operands[0]), std::move(operands[1]),
-                                                        f.ThreeValued, f.CaseInsensitive, f.PartialKey);
+        return std::make_unique<TDVEExprNodeComparison>(
+            nullptr, *op, std::move(operands[0]), std::move(operands[1]),
+            TDVECompareOptions{
+                .TrueFalseNullLogic = f.ThreeValued, .CaseInsensitive = f.CaseInsensitive, .PartialKey = f.PartialKey});
       case doNOT:
       case doAND:
       case doOR:

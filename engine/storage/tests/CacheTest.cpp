@@ -28,7 +28,7 @@ constexpr TDVEDBStateType kData = dbstData;
 
 // Commits one byte into page pageNo through session 1.
 void CommitByte(FakePageStore& store, int32_t pageNo, uint8_t value, uint32_t state) {
-  TDVEPage* p = store.GetPage(1, pageNo, kData, state, true, true, false);
+  TDVEPage* p = store.GetPage(1, pageNo, kData, state, {.ReadPage = true, .UpdatePage = true});
   p->PageBuffer()[0] = value;
   store.PutPage(p);
   store.ApplyChanges(state, dbstNone, 0);
@@ -37,28 +37,28 @@ void CommitByte(FakePageStore& store, int32_t pageNo, uint8_t value, uint32_t st
 TEST(Cache, OneModifyingSessionAtATime) {
   FakePageStore store;
   store.Preallocate(4);
-  TDVEPage* p = store.GetPage(1, 0, kData, 0, true, true, false);
+  TDVEPage* p = store.GetPage(1, 0, kData, 0, {.ReadPage = true, .UpdatePage = true});
   EXPECT_EQ(store.Cache().ActiveSessionID(), 1);
   const std::string text =
       "Error in TDVECache - data modification already started. SessionID = 2, FActiveSessionID = 1, StateType = 3, "
       "State = 7, ClassName = TDVEDatabaseCache, Self = " +
       platform::Utf16ToUtf8(DVEObjectIdentity(&store.Cache())) + " - Native error: 11828";
-  EXPECT_DVE_ERROR(store.GetPage(2, 1, kData, 7, true, true, false), 11828, text);
+  EXPECT_DVE_ERROR(store.GetPage(2, 1, kData, 7, {.ReadPage = true, .UpdatePage = true}), 11828, text);
   EXPECT_DVE_ERROR(store.Cache().AddPage(2, kData, 7, false), 11828);
   EXPECT_DVE_ERROR(store.Cache().RemovePage(2, 1, kData, 7), 11828);
   // Reading stays open to every session.
-  TDVEPage* r = store.GetPage(2, 1, kData, 0, true, false, false);
+  TDVEPage* r = store.GetPage(2, 1, kData, 0, {.ReadPage = true});
   store.PutPage(r);
   store.PutPage(p);
   store.ApplyChanges(1, dbstNone, 0);
   EXPECT_FALSE(store.Cache().IsModifying());
-  TDVEPage* q = store.GetPage(2, 1, kData, 1, true, true, false);
+  TDVEPage* q = store.GetPage(2, 1, kData, 1, {.ReadPage = true, .UpdatePage = true});
   store.PutPage(q);
   store.CancelChanges();
 
-  EXPECT_DVE_ERROR(store.GetPage(1, 0, kData, 0, true, false, true), 11801,
+  EXPECT_DVE_ERROR(store.GetPage(1, 0, kData, 0, {.ReadPage = true, .MakeCopy = true}), 11801,
                    "Error in TDVECache.GetPage - invalid parameters. PageNo = 0, SessionID = 1 - Native error: 11801");
-  EXPECT_DVE_ERROR(store.GetPage(-1, 0, kData, 0, true, false, false), 11801);
+  EXPECT_DVE_ERROR(store.GetPage(-1, 0, kData, 0, {.ReadPage = true}), 11801);
 }
 
 TEST(Cache, CommitWritesAndPublishesRollbackDrops) {
@@ -72,19 +72,19 @@ TEST(Cache, CommitWritesAndPublishesRollbackDrops) {
   EXPECT_FALSE(shared->Updated());
 
   // A rollback throws the private content away.
-  TDVEPage* p = store.GetPage(1, 1, kData, 5, true, true, false);
+  TDVEPage* p = store.GetPage(1, 1, kData, 5, {.ReadPage = true, .UpdatePage = true});
   p->PageBuffer()[0] = 0x22;
   store.PutPage(p);
   store.CancelChanges();
   EXPECT_EQ(store.StoredByte(1, 0), 0x11);
-  TDVEPage* r = store.GetPage(2, 1, kData, 5, true, false, false);
+  TDVEPage* r = store.GetPage(2, 1, kData, 5, {.ReadPage = true});
   EXPECT_EQ(r->PageBuffer()[0], 0x11);
   store.PutPage(r);
 
   // With a copy, readers keep seeing the committed content until the commit.
-  TDVEPage* w = store.GetPage(1, 1, kData, 5, true, true, true);
+  TDVEPage* w = store.GetPage(1, 1, kData, 5, {.ReadPage = true, .UpdatePage = true, .MakeCopy = true});
   w->PageBuffer()[0] = 0x33;
-  TDVEPage* other = store.GetPage(2, 1, kData, 5, true, false, false);
+  TDVEPage* other = store.GetPage(2, 1, kData, 5, {.ReadPage = true});
   EXPECT_NE(other, w);
   EXPECT_EQ(other->PageBuffer()[0], 0x11);
   store.PutPage(w);
@@ -92,7 +92,7 @@ TEST(Cache, CommitWritesAndPublishesRollbackDrops) {
   // The reader's page left the cache but lives until it is given back.
   EXPECT_EQ(other->PageBuffer()[0], 0x11);
   store.PutPage(other);
-  TDVEPage* now = store.GetPage(2, 1, kData, 6, true, false, false);
+  TDVEPage* now = store.GetPage(2, 1, kData, 6, {.ReadPage = true});
   EXPECT_EQ(now->PageBuffer()[0], 0x33);
   store.PutPage(now);
 }
@@ -135,12 +135,12 @@ TEST(Cache, AFailedWriteLeavesTheModificationOpenAndNothingPublished) {
   for (const Store& s : stores) {
     // Through PageData: the disk store keeps its page header in front.
     TDVEPageManager& store = s.store;
-    TDVEPage* first = store.GetPage(1, s.first, kData, 1, true, true, false);
+    TDVEPage* first = store.GetPage(1, s.first, kData, 1, {.ReadPage = true, .UpdatePage = true});
     first->PageData()[0] = 1;
     store.PutPage(first);
     store.ApplyChanges(1, dbstNone, 0);
-    TDVEPage* a = store.GetPage(1, s.first, kData, 1, true, true, false);
-    TDVEPage* b = store.GetPage(1, s.third, kData, 1, true, true, false);
+    TDVEPage* a = store.GetPage(1, s.first, kData, 1, {.ReadPage = true, .UpdatePage = true});
+    TDVEPage* b = store.GetPage(1, s.third, kData, 1, {.ReadPage = true, .UpdatePage = true});
     a->PageData()[0] = 9;
     store.PutPage(a);
     store.PutPage(b);
@@ -150,7 +150,7 @@ TEST(Cache, AFailedWriteLeavesTheModificationOpenAndNothingPublished) {
     EXPECT_TRUE(store.Cache().IsModifying()) << s.name;
     EXPECT_EQ(store.Cache().FindSharedPage(s.third), nullptr) << s.name;
     store.CancelChanges();
-    TDVEPage* r = store.GetPage(2, s.first, kData, 1, true, false, false);
+    TDVEPage* r = store.GetPage(2, s.first, kData, 1, {.ReadPage = true});
     EXPECT_EQ(r->PageData()[0], 1) << s.name;
     store.PutPage(r);
   }
@@ -187,8 +187,8 @@ TEST(Cache, AStoreThatCannotFreePagesIsMarkedSuspect) {
 TEST(Cache, PagesRemovedWhileInUseGoWithTheirLastUser) {
   FakePageStore store;
   store.Preallocate(2);
-  TDVEPage* p = store.GetPage(1, 1, kData, 0, true, true, false);
-  TDVEPage* again = store.GetPage(1, 1, kData, 0, true, true, false);
+  TDVEPage* p = store.GetPage(1, 1, kData, 0, {.ReadPage = true, .UpdatePage = true});
+  TDVEPage* again = store.GetPage(1, 1, kData, 0, {.ReadPage = true, .UpdatePage = true});
   EXPECT_EQ(p, again);
   store.Cache().RemovePage(1, 1, kData, 0);
   EXPECT_TRUE(p->Deleted());
@@ -203,7 +203,7 @@ TEST(Cache, PagesRemovedWhileInUseGoWithTheirLastUser) {
   EXPECT_FALSE(store.IsAllocated(1));
 
   // Removed, still held across the commit: detached, freed by PutPage.
-  TDVEPage* q = store.GetPage(1, 0, kData, 1, true, true, false);
+  TDVEPage* q = store.GetPage(1, 0, kData, 1, {.ReadPage = true, .UpdatePage = true});
   store.Cache().RemovePage(1, 0, kData, 1);
   store.ApplyChanges(2, dbstNone, 0);
   q->PageBuffer()[0] = 2;
@@ -217,7 +217,7 @@ TEST(Cache, AHeldPageThatLeftTheSharedListCanStillBeTakenForUpdate) {
   // Taken for update it belongs to the modification from then on.
   const std::function<void(FakePageStore&)> ways[] = {
       [](FakePageStore& store) {
-        TDVEPage* other = store.GetPage(1, 1, kData, 3, true, true, false);
+        TDVEPage* other = store.GetPage(1, 1, kData, 3, {.ReadPage = true, .UpdatePage = true});
         store.PutPage(other);
         store.ApplyChanges(5, dbstNone, 0);  // stamp 0 is neither 3 nor 5
       },
@@ -226,7 +226,7 @@ TEST(Cache, AHeldPageThatLeftTheSharedListCanStillBeTakenForUpdate) {
   for (const auto& leave : ways) {
     FakePageStore store;
     store.Preallocate(2);
-    TDVEPage* p = store.GetPage(2, 0, kData, 0, true, false, false);
+    TDVEPage* p = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
     leave(store);
     EXPECT_NE(store.Cache().FindSharedPage(0), p);
     store.UpdatePage(2, p, kData, 5, false);
@@ -292,10 +292,10 @@ TEST(Cache, CommitKeepsCurrentSharedPagesAndDropsStaleOnes) {
   FakePageStore store;
   store.Preallocate(4);
   // Shared pages stamped 10 (the state the modification starts from) and 3.
-  TDVEPage* a = store.GetPage(2, 0, kData, 10, true, false, false);
-  TDVEPage* b = store.GetPage(2, 1, kData, 3, true, false, false);
+  TDVEPage* a = store.GetPage(2, 0, kData, 10, {.ReadPage = true});
+  TDVEPage* b = store.GetPage(2, 1, kData, 3, {.ReadPage = true});
   store.PutPage(a);
-  TDVEPage* w = store.GetPage(1, 2, kData, 10, true, true, false);
+  TDVEPage* w = store.GetPage(1, 2, kData, 10, {.ReadPage = true, .UpdatePage = true});
   store.PutPage(w);
   store.ApplyChanges(11, dbstNone, 0);
   ASSERT_NE(store.Cache().FindSharedPage(0), nullptr);
@@ -308,9 +308,9 @@ TEST(Cache, CommitKeepsCurrentSharedPagesAndDropsStaleOnes) {
   store.PutPage(b);
 
   // Pages of the second state type are stamped with the second state.
-  TDVEPage* meta = store.GetPage(1, 3, dbstTableMetaData, 20, true, true, false);
+  TDVEPage* meta = store.GetPage(1, 3, dbstTableMetaData, 20, {.ReadPage = true, .UpdatePage = true});
   store.PutPage(meta);
-  store.PutPage(store.GetPage(1, 2, kData, 11, true, true, false));
+  store.PutPage(store.GetPage(1, 2, kData, 11, {.ReadPage = true, .UpdatePage = true}));
   store.ApplyChanges(12, dbstTableMetaData, 21);
   EXPECT_EQ(store.Cache().FindSharedPage(3)->State(), 21u);
   EXPECT_EQ(store.Cache().FindSharedPage(0)->State(), 12u);
@@ -320,22 +320,22 @@ TEST(Cache, ASharedPageIsReadAgainWhenItsStampDiffers) {
   FakePageStore store;
   store.Preallocate(2);
   store.StoreByte(0, 0, 1);
-  TDVEPage* p = store.GetPage(2, 0, kData, 1, true, false, false);
+  TDVEPage* p = store.GetPage(2, 0, kData, 1, {.ReadPage = true});
   store.PutPage(p);
   store.StoreByte(0, 0, 2);
   const int readsBefore = store.reads.load();
-  p = store.GetPage(2, 0, kData, 1, true, false, false);
+  p = store.GetPage(2, 0, kData, 1, {.ReadPage = true});
   EXPECT_EQ(store.reads.load(), readsBefore);
   EXPECT_EQ(p->PageBuffer()[0], 1);
   store.PutPage(p);
-  p = store.GetPage(2, 0, kData, 2, true, false, false);
+  p = store.GetPage(2, 0, kData, 2, {.ReadPage = true});
   EXPECT_EQ(p->PageBuffer()[0], 2);
   store.PutPage(p);
 
   // A failed re-read takes the page out of the cache.
-  TDVEPage* held = store.GetPage(3, 0, kData, 2, false, false, false);
+  TDVEPage* held = store.GetPage(3, 0, kData, 2, {});
   store.failReads = true;
-  EXPECT_DVE_ERROR(store.GetPage(2, 0, kData, 9, true, false, false), 99002);
+  EXPECT_DVE_ERROR(store.GetPage(2, 0, kData, 9, {.ReadPage = true}), 99002);
   store.failReads = false;
   EXPECT_EQ(store.Cache().FindSharedPage(0), nullptr);
   held->PageBuffer()[0] = 3;  // the other holder's object is still alive
@@ -347,8 +347,8 @@ TEST(Cache, ClearingFreesOnlyUnusedPages) {
   store.Preallocate(3);
   platform::TestClock clock;
   platform::ScopedClock scoped(clock);
-  TDVEPage* held = store.GetPage(2, 0, kData, 0, true, false, false);
-  store.PutPage(store.GetPage(2, 1, kData, 0, true, false, false));
+  TDVEPage* held = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
+  store.PutPage(store.GetPage(2, 1, kData, 0, {.ReadPage = true}));
   clock.Advance(DVESharedPageMaxIdleTime);
   store.Cache().ClearSharedCache();
   EXPECT_EQ(store.Cache().SharedPageCount(), 2);  // exactly one hour is not more
@@ -373,14 +373,14 @@ TEST(Cache, TableCachesReturnTheirPagesToTheDatabaseCache) {
     table.SetTableID(42);
     table.ImportPagesFromParent();
     EXPECT_EQ(parent.ChildCount(), 1);
-    TDVEPage* p = table.GetPage(1, 2, kData, 0, true, true, false);
+    TDVEPage* p = table.GetPage(1, 2, kData, 0, {.ReadPage = true, .UpdatePage = true});
     EXPECT_EQ(p->TableID(), 42);
     table.PutPage(p);
     table.ApplyChanges(1, dbstNone, 0);
   }
   EXPECT_EQ(parent.ChildCount(), 0);
   ASSERT_NE(parent.FindSharedPage(2), nullptr);
-  store.PutPage(store.GetPage(2, 3, kData, 0, true, false, false));  // another owner's page stays
+  store.PutPage(store.GetPage(2, 3, kData, 0, {.ReadPage = true}));  // another owner's page stays
 
   TDVETableCache reopened(&store, &parent);
   reopened.SetTableID(42);
@@ -401,7 +401,7 @@ TEST(Cache, ConcurrentReadersCommitsAndClearingKeepPagesAlive) {
     readers.emplace_back([&, t] {
       uint32_t sum = 0;
       for (int i = 0; i < 3000; ++i) {
-        TDVEPage* p = store.GetPage(10 + t, i % 16, kData, static_cast<uint32_t>(i % 3), true, false, false);
+        TDVEPage* p = store.GetPage(10 + t, i % 16, kData, static_cast<uint32_t>(i % 3), {.ReadPage = true});
         sum += p->PageBuffer()[0];
         p->PageBuffer()[p->PageSize() - 1] = static_cast<uint8_t>(sum);
         store.PutPage(p);
@@ -412,7 +412,8 @@ TEST(Cache, ConcurrentReadersCommitsAndClearingKeepPagesAlive) {
     while (!stop.load()) store.Cache().ClearSharedCache();
   });
   for (int i = 0; i < 300; ++i) {
-    TDVEPage* p = store.GetPage(1, i % 16, kData, static_cast<uint32_t>(i % 3), true, true, i % 2 == 0);
+    TDVEPage* p = store.GetPage(1, i % 16, kData, static_cast<uint32_t>(i % 3),
+                                {.ReadPage = true, .UpdatePage = true, .MakeCopy = i % 2 == 0});
     p->PageBuffer()[0] = static_cast<uint8_t>(i);
     store.PutPage(p);
     if (i % 5 == 4) {
@@ -455,7 +456,7 @@ TEST(CacheManagerThread, FreesIdlePagesOnItsPasses) {
   };
   settle();
   ASSERT_LT(DVEMemoryManager().TotalMemAllocated(), DVECacheMemoryThreshold);
-  store.PutPage(store.GetPage(2, 0, kData, 0, true, false, false));
+  store.PutPage(store.GetPage(2, 0, kData, 0, {.ReadPage = true}));
   ASSERT_TRUE(advanceToPass(DVECacheClearInterval + 1));
   EXPECT_EQ(store.Cache().SharedPageCount(), 1);  // idle for 10 s only: kept
   ASSERT_TRUE(advanceToPass(DVESharedPageMaxIdleTime - DVECacheClearInterval - 1));
@@ -464,8 +465,8 @@ TEST(CacheManagerThread, FreesIdlePagesOnItsPasses) {
   EXPECT_EQ(store.Cache().SharedPageCount(), 0);
 
   // Past 20 MB an unused page goes at the next pass; a held one stays.
-  store.PutPage(store.GetPage(2, 1, kData, 0, true, false, false));
-  TDVEPage* held = store.GetPage(2, 0, kData, 0, true, false, false);
+  store.PutPage(store.GetPage(2, 1, kData, 0, {.ReadPage = true}));
+  TDVEPage* held = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
   TDVEMemoryBlock ballast(DVECacheMemoryThreshold, false);
   ASSERT_TRUE(advanceToPass(DVECacheClearInterval + 1));
   EXPECT_EQ(store.Cache().SharedPageCount(), 1);

@@ -43,7 +43,7 @@ std::vector<int32_t> CommitNewPages(TDVEDiskPageManager& pm, char mark) {
 // Marks every page with `mark` in one modification of the store.
 void MarkPages(TDVEDiskPageManager& pm, const std::vector<int32_t>& pages, char mark) {
   for (int32_t no : pages) {
-    TDVEPage* p = pm.GetPage(1, no, dbstData, 1, true, true, false);
+    TDVEPage* p = pm.GetPage(1, no, dbstData, 1, {.ReadPage = true, .UpdatePage = true});
     p->PageData()[0] = static_cast<uint8_t>(mark);
     pm.PutPage(p);
   }
@@ -54,7 +54,7 @@ std::string Marks(const std::string& path, const std::vector<int32_t>& pages) {
   auto pm = OpenDiskStore(path);
   std::string marks;
   for (int32_t no : pages) {
-    TDVEPage* p = pm->GetPage(1, no, dbstData, 0, true, false, false);
+    TDVEPage* p = pm->GetPage(1, no, dbstData, 0, {.ReadPage = true});
     marks.push_back(static_cast<char>(p->PageData()[0]));
     pm->PutPage(p);
   }
@@ -160,7 +160,7 @@ TEST(CommitFaults, ACrashAfterACommitKeepsItWhenCommitsSync) {
     } else {
       auto pm = OpenDiskStore(path);
       EXPECT_EQ(pm->GetTotalPageCount(), pagesAtSync) << c.name;
-      EXPECT_DVE_ERROR(pm->GetPage(1, pages.front(), dbstData, 0, true, false, false), 11673);
+      EXPECT_DVE_ERROR(pm->GetPage(1, pages.front(), dbstData, 0, {.ReadPage = true}), 11673);
     }
   }
 }
@@ -197,7 +197,7 @@ TEST(CommitFaults, PagesTakenDuringAChangeGoWithACrashBeforeItsCommit) {
           TDVETableCache table(pm.get(), &pm->Cache());
           table.SetTableID(1);
           for (int32_t no : pages) {
-            TDVEPage* p = table.GetPage(1, no, dbstData, 1, true, true, false);
+            TDVEPage* p = table.GetPage(1, no, dbstData, 1, {.ReadPage = true, .UpdatePage = true});
             p->PageData()[0] = 'B';
             table.PutPage(p);
           }

@@ -124,7 +124,7 @@ TEST(DiskPageManager, PagesRoundTripAndReopen) {
   }
   auto pm = OpenDiskStore(path);
   EXPECT_EQ(pm->GetTotalPageCount(), 4);
-  TDVEPage* p = pm->GetPage(2, pageNo, dbstData, 0, true, false, false);
+  TDVEPage* p = pm->GetPage(2, pageNo, dbstData, 0, {.ReadPage = true});
   EXPECT_EQ(std::memcmp(p->PageData(), "hello", 5), 0);
   EXPECT_EQ(p->PageType(), kPageTypeFresh);
   pm->PutPage(p);
@@ -168,7 +168,7 @@ TEST(DiskPageManager, OlderFormatAndAppendedDatabasesAreFound) {
     auto pm = OpenDiskStore(exePath);
     EXPECT_EQ(pm->OffsetToDBHeader(), 1000000);
     EXPECT_EQ(pm->GetPageOffset(0), 1000333);
-    TDVEPage* p = pm->GetPage(2, 0, dbstFreeSpaceManager, 0, true, false, false);
+    TDVEPage* p = pm->GetPage(2, 0, dbstFreeSpaceManager, 0, {.ReadPage = true});
     EXPECT_EQ(p->PageData()[0], 0x07);
     pm->PutPage(p);
   }
@@ -285,7 +285,7 @@ TEST(DiskPageManager, EncryptedDatabaseRefusesAWrongPasswordBeforeReadingPages) 
   b[data + 100] ^= 0xFF;
   WriteWholeFile(path, b);
   auto pm = OpenDiskStore(path, true, &right);
-  TDVEPage* p = pm->GetPage(2, pageNo, dbstData, 0, true, false, false);
+  TDVEPage* p = pm->GetPage(2, pageNo, dbstData, 0, {.ReadPage = true});
   EXPECT_EQ(std::memcmp(p->PageData(), "plain text marker", 17), 0);
   pm->PutPage(p);
 }

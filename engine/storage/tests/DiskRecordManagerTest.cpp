@@ -93,7 +93,7 @@ TEST(DiskRecordManagerTest, DeletingTheLastRowOfAPageFreesIt) {
   EXPECT_FALSE(t.rm->IsRecordExists(a, S));
   EXPECT_TRUE(t.rm->IsRecordExists(b, S));
   // The slot is marked free; its bytes stay.
-  TDVEPage* page = t.table.GetPage(S, a.PageNo, dbstRow, 1, true, false, false);
+  TDVEPage* page = t.table.GetPage(S, a.PageNo, dbstRow, 1, {.ReadPage = true});
   EXPECT_EQ(page->PageData()[0] & 1, 1);
   EXPECT_EQ(page->PageData()[disktable::SlotMapSize(40) + 1], 1);
   t.table.PutPage(page);
@@ -146,7 +146,7 @@ TEST(DiskRecordManagerTest, IdsWithoutARowAreRefusedForSmallAndLargeRows) {
       ghosts.push_back({a.PageNo, 5});    // a free slot of a used page
       ghosts.push_back({a.PageNo, 200});  // past the page's slots
     } else {
-      TDVEPage* first = t.table.GetPage(S, a.PageNo, dbstRow, 1, true, false, false);
+      TDVEPage* first = t.table.GetPage(S, a.PageNo, dbstRow, 1, {.ReadPage = true});
       const int32_t continuation = first->NextPageNo();
       t.table.PutPage(first);
       ASSERT_NE(continuation, -1);
@@ -298,7 +298,7 @@ struct ItemsTable : DiskRowsFixture {
     return std::vector<uint8_t>(data.data(), data.data() + n);
   }
   uint16_t PageType(int32_t pageNo) {
-    TDVEPage* page = table.GetPage(S, pageNo, dbstVarchar, 1, true, false, false);
+    TDVEPage* page = table.GetPage(S, pageNo, dbstVarchar, 1, {.ReadPage = true});
     const uint16_t type = page->PageType();
     table.PutPage(page);
     return type;
@@ -335,7 +335,7 @@ TEST(DiskItemsTest, NewItemTakesTheSmallestFreeIdAfterTheLastItem) {
   t.rm->DeleteItemByReference(S, refs[2], t.V());
   const TDVERecordID again = t.Write(50, 9);
   EXPECT_EQ(again.PageItemNo, 2);
-  TDVEPage* page = t.table.GetPage(S, again.PageNo, dbstVarchar, 1, true, false, false);
+  TDVEPage* page = t.table.GetPage(S, again.PageNo, dbstVarchar, 1, {.ReadPage = true});
   const TDVEDataItemsMap items = t.rm->ReadItemsMap(*page, 1);
   t.table.PutPage(page);
   ASSERT_EQ(items.size(), 4u);
@@ -422,7 +422,7 @@ TEST(DiskItemsTest, DeletingADamagedChainEnds) {
     const TDVERecordID row = t.Insert(r);
     const TDVERecordID chain = t.Write(6000, 4);  // two pages
     t.table.Commit();
-    TDVEPage* first = t.table.GetPage(S, chain.PageNo, dbstVarchar, 1, true, false, false);
+    TDVEPage* first = t.table.GetPage(S, chain.PageNo, dbstVarchar, 1, {.ReadPage = true});
     const int32_t second = first->NextPageNo();
     t.table.PutPage(first);
     ASSERT_NE(second, -1);

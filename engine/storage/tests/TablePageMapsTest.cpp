@@ -128,7 +128,7 @@ TEST(TablePageMapsTest, AJumpFarBeyondTheMapAddsSeveralInitialisedMapPages) {
   for (int32_t pageNo = 0; pageNo < 60; ++pageNo) EXPECT_EQ(m.Value(pageNo), 0xFFFF) << pageNo;
   EXPECT_EQ(m.Kind(60), tptBLOB);
   m.table.Commit();
-  TDVEPage* pfs = m.table.GetPage(kSession, 62, dbstTablePFS, 1, true, false, false);
+  TDVEPage* pfs = m.table.GetPage(kSession, 62, dbstTablePFS, 1, {.ReadPage = true});
   EXPECT_EQ(pfs->PageType(), disktable::kPageTypePFS);
   EXPECT_EQ(pfs->ObjectID(), 77);
   m.table.PutPage(pfs);

@@ -311,7 +311,7 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
     // visited instead.
     TDVERecordBitmap bitmap(&table);
     cursor.CurrentRecordID = {};
-    table.FindRecord(cursor, probe.expression, key, true, true, nullptr, &bitmap, true, false);
+    table.FindRecord(cursor, probe.expression, key, {.RecordBitmap = &bitmap, .InternalCall = true});
     std::vector<TDVERecordID> shown;
     for (int32_t i = 0; i < bitmap.VisibleRecords().ItemCount; ++i) shown.push_back(bitmap.VisibleRecords().Items[i]);
     const bool unrestricted = !probe.expression && !probe.key && !cursor.RangeStartBuffer && !cursor.RangeEndBuffer;
@@ -323,7 +323,7 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
       // In random order the same records, in whatever order the scan met them.
       cursor.RandomOrder = true;
       TDVERecordBitmap unordered(&table);
-      table.FindRecord(cursor, probe.expression, key, true, true, nullptr, &unordered, true, false);
+      table.FindRecord(cursor, probe.expression, key, {.RecordBitmap = &unordered, .InternalCall = true});
       cursor.RandomOrder = false;
       std::vector<TDVERecordID> met;
       for (int32_t i = 0; i < unordered.VisibleRecords().ItemCount; ++i)
@@ -339,7 +339,7 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
     // The first and the last with Restart.
     for (bool forward : {true, false}) {
       TDVERecordID found;
-      const bool ok = table.FindRecord(cursor, probe.expression, key, true, forward, &found, nullptr, false, false);
+      const bool ok = table.FindRecord(cursor, probe.expression, key, {.GoForward = forward, .ResultRecordID = &found});
       ASSERT_EQ(ok, !expected.empty()) << "restart, forward " << forward;
       if (ok) {
         EXPECT_EQ(found, forward ? expected.front() : expected.back()) << "restart, forward " << forward;
@@ -367,7 +367,8 @@ TYPED_TEST(TableSearch, EveryAnswerMatchesABruteForceEvaluation) {
           if (accepted(this->ByID(all[i]))) want = all[i];
       }
       TDVERecordID found;
-      const bool ok = table.FindRecord(cursor, probe.expression, key, false, forward, &found, nullptr, false, false);
+      const bool ok = table.FindRecord(cursor, probe.expression, key,
+                                       {.Restart = false, .GoForward = forward, .ResultRecordID = &found});
       ASSERT_EQ(ok, want.has_value()) << "from " << at << ", forward " << forward;
       if (ok) {
         EXPECT_EQ(found, *want) << "from " << at << ", forward " << forward;
@@ -404,7 +405,8 @@ TYPED_TEST(TableSearch, AnOrderedSearchAnswersByTheCursorsIndex) {
     SCOPED_TRACE(::testing::Message() << "from " << c.from << " forward " << c.forward);
     cursor.CurrentRecordID = c.from ? atPosition[c.from] : TDVERecordID{};
     TDVERecordID found;
-    const bool ok = table.FindRecord(cursor, k7.get(), nullptr, c.from == 0, c.forward, &found, nullptr, false, false);
+    const bool ok = table.FindRecord(cursor, k7.get(), nullptr,
+                                     {.Restart = c.from == 0, .GoForward = c.forward, .ResultRecordID = &found});
     ASSERT_EQ(ok, c.answer != 0);
     if (ok) {
       EXPECT_EQ(this->Value(found, fO), c.answer);
@@ -419,7 +421,7 @@ TYPED_TEST(TableSearch, AnOrderedSearchAnswersByTheCursorsIndex) {
     SCOPED_TRACE(randomOrder);
     cursor.RandomOrder = randomOrder;
     TDVERecordBitmap bitmap(&table);
-    table.FindRecord(cursor, k7.get(), nullptr, true, true, nullptr, &bitmap, true, false);
+    table.FindRecord(cursor, k7.get(), nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
     std::vector<int32_t> positions;
     for (int32_t i = 0; i < bitmap.VisibleRecords().ItemCount; ++i)
       positions.push_back(this->Value(bitmap.VisibleRecords().Items[i], fO));
@@ -430,7 +432,9 @@ TYPED_TEST(TableSearch, AnOrderedSearchAnswersByTheCursorsIndex) {
   // a bitmap too, which then stays empty.
   TDVERecordBitmap stopped(&table);
   TDVERecordID first;
-  ASSERT_TRUE(table.FindRecord(cursor, k7.get(), nullptr, true, true, &first, &stopped, true, true));
+  ASSERT_TRUE(table.FindRecord(
+      cursor, k7.get(), nullptr,
+      {.ResultRecordID = &first, .RecordBitmap = &stopped, .InternalCall = true, .StopAtFirstFoundRecord = true}));
   EXPECT_EQ(this->Value(first, fO), scanOrder.front());
   EXPECT_EQ(stopped.GetRecordCount(), 0);
 }
@@ -447,25 +451,27 @@ TYPED_TEST(TableSearch, InPhysicalOrderTheAnswerGoesByRecordID) {
   std::unique_ptr<TestExpression> atLeast3 = this->Expression();
   atLeast3->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 3));
   TDVERecordID found;
-  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, true, true, &found, nullptr, false, false));
+  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, {.ResultRecordID = &found}));
   EXPECT_EQ(found, ids[0]) << "the lowest id, not the lowest key";
   cursor.CurrentRecordID = ids[2];
-  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, false, true, &found, nullptr, false, false));
+  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, {.Restart = false, .ResultRecordID = &found}));
   EXPECT_EQ(found, ids[3]);
   cursor.CurrentRecordID = ids[6];  // K = 3, the last match
-  EXPECT_FALSE(table.FindRecord(cursor, atLeast3.get(), nullptr, false, true, &found, nullptr, false, false));
-  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, false, false, &found, nullptr, false, false));
+  EXPECT_FALSE(table.FindRecord(cursor, atLeast3.get(), nullptr, {.Restart = false, .ResultRecordID = &found}));
+  ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr,
+                               {.Restart = false, .GoForward = false, .ResultRecordID = &found}));
   EXPECT_EQ(found, ids[5]);
   EXPECT_EQ(atLeast3->Extractions, 4);
   // Stopping at the first record found: the first the index meets, whatever
   // its id.
   for (bool forward : {true, false}) {
     SCOPED_TRACE(forward);
-    ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr, true, forward, &found, nullptr, false, true));
+    ASSERT_TRUE(table.FindRecord(cursor, atLeast3.get(), nullptr,
+                                 {.GoForward = forward, .ResultRecordID = &found, .StopAtFirstFoundRecord = true}));
     EXPECT_EQ(found, forward ? ids[6] : ids[0]);
   }
   TDVERecordBitmap bitmap(&table);
-  table.FindRecord(cursor, atLeast3.get(), nullptr, true, true, nullptr, &bitmap, true, false);
+  table.FindRecord(cursor, atLeast3.get(), nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
   EXPECT_TRUE(bitmap.VisibleRecords().Sorted());
   ASSERT_EQ(bitmap.GetRecordCount(), 7);
   for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(bitmap.VisibleRecords().Items[i], ids[static_cast<size_t>(i)]);
@@ -493,19 +499,17 @@ TYPED_TEST(TableSearch, ARecordFilterAloneIsAskedForEveryRecord) {
     GetRecordBufferFieldData(fK, this->Fields(), &k, buffer);
     return k % 3 == 0;
   };
-  EXPECT_DVE_ERROR(this->Table().FindRecord(cursor, nullptr, nullptr, true, true, nullptr, nullptr, false, false),
-                   11635);
+  EXPECT_DVE_ERROR(this->Table().FindRecord(cursor, nullptr, nullptr, {}), 11635);
   // A search that fails gives the comparisons it took back all the same.
   std::unique_ptr<TestExpression> atLeastZero = this->Expression();
   atLeastZero->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 0));
-  EXPECT_DVE_ERROR(
-      this->Table().FindRecord(cursor, atLeastZero.get(), nullptr, true, true, nullptr, nullptr, false, false), 11635);
+  EXPECT_DVE_ERROR(this->Table().FindRecord(cursor, atLeastZero.get(), nullptr, {}), 11635);
   EXPECT_EQ(atLeastZero->Extractions, 1);
   EXPECT_EQ(atLeastZero->Count(), 1);
   asked = 0;
   cursor.Dataset = &dataset;
   TDVERecordBitmap bitmap(&this->Table());
-  this->Table().FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);
+  this->Table().FindRecord(cursor, nullptr, nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
   EXPECT_EQ(asked, 12);
   EXPECT_EQ(bitmap.GetRecordCount(), 4);
   cursor.FilterRecord = nullptr;
@@ -633,11 +637,11 @@ TYPED_TEST(TableSearch, ASearchFromARecordThatIsGone) {
   any->Add(std::make_unique<TestComparison>(fK, TestOp::GreaterEqual, 0));
   TDVERecordID found;
   cursor.IndexID = this->Index(u"ByK");
-  EXPECT_FALSE(this->Table().FindRecord(cursor, any.get(), nullptr, false, true, &found, nullptr, false, false));
+  EXPECT_FALSE(this->Table().FindRecord(cursor, any.get(), nullptr, {.Restart = false, .ResultRecordID = &found}));
   const int32_t byO = this->Index(u"ByO");
   cursor.IndexID = byO;
   EXPECT_DVE_ERROR(
-      this->Table().FindRecord(cursor, any.get(), nullptr, false, true, &found, nullptr, false, false), 10387,
+      this->Table().FindRecord(cursor, any.get(), nullptr, {.Restart = false, .ResultRecordID = &found}), 10387,
       "Cannot find record position in index " + std::to_string(byO) + ", RecordID = " + std::to_string(gone.PageNo) +
           " " + std::to_string(gone.PageItemNo) + " - Native error: 10387");
   EXPECT_EQ(any->Count(), 1) << "the comparison went back";
@@ -649,13 +653,14 @@ TYPED_TEST(TableSearch, ASearchFromARecordThatIsGone) {
   cursor.IndexID = this->Index(u"ByK");
   for (bool forward : {true, false}) {
     SCOPED_TRACE(forward);
-    EXPECT_FALSE(
-        this->Table().FindRecord(cursor, unserved.get(), nullptr, false, forward, &found, nullptr, false, false));
+    EXPECT_FALSE(this->Table().FindRecord(cursor, unserved.get(), nullptr,
+                                          {.Restart = false, .GoForward = forward, .ResultRecordID = &found}));
   }
   // In physical order the whole range is scanned and the start is only
   // compared with.
   cursor.IndexID = -1;
-  ASSERT_TRUE(this->Table().FindRecord(cursor, any.get(), nullptr, false, false, &found, nullptr, false, false));
+  ASSERT_TRUE(this->Table().FindRecord(cursor, any.get(), nullptr,
+                                       {.Restart = false, .GoForward = false, .ResultRecordID = &found}));
   EXPECT_EQ(found, this->stored[2].id);
 }
 
@@ -819,7 +824,7 @@ TEST(TableSearchReads, ContradictoryConditionsReadNothing) {
   std::unique_ptr<TestExpression> fiveAndSix = f.Expression();
   fiveAndSix->Add(std::make_unique<TestComparison>(fK, TestOp::Equal, 5));
   fiveAndSix->Add(std::make_unique<TestComparison>(fK, TestOp::Equal, 6));
-  EXPECT_FALSE(table.FindRecord(cursor, fiveAndSix.get(), nullptr, true, true, nullptr, nullptr, false, false));
+  EXPECT_FALSE(table.FindRecord(cursor, fiveAndSix.get(), nullptr, {}));
   EXPECT_EQ(table.Reads(), before);
   EXPECT_EQ(fiveAndSix->Count(), 2) << "the comparisons went back";
 
@@ -829,7 +834,7 @@ TEST(TableSearchReads, ContradictoryConditionsReadNothing) {
   cursor.RangeStartKeyFieldCount = 1;
   std::unique_ptr<TestExpression> belowFive = f.Expression();
   belowFive->Add(std::make_unique<TestComparison>(fK, TestOp::Lower, 5));
-  EXPECT_FALSE(table.FindRecord(cursor, belowFive.get(), nullptr, true, true, nullptr, nullptr, false, false));
+  EXPECT_FALSE(table.FindRecord(cursor, belowFive.get(), nullptr, {}));
   EXPECT_EQ(table.Reads(), before);
 
   // An expression that can never hold: no read either.
@@ -837,12 +842,12 @@ TEST(TableSearchReads, ContradictoryConditionsReadNothing) {
   never->Incompatible = true;
   never->Extractable = false;
   cursor.RangeStartBuffer = nullptr;
-  EXPECT_FALSE(table.FindRecord(cursor, never.get(), nullptr, true, true, nullptr, nullptr, false, false));
+  EXPECT_FALSE(table.FindRecord(cursor, never.get(), nullptr, {}));
   EXPECT_EQ(table.Reads(), before);
   // The range conditions alone: found records are not read again.
   cursor.RangeStartBuffer = ten.data();
   TDVERecordBitmap bitmap(&table);
-  table.FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);
+  table.FindRecord(cursor, nullptr, nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
   EXPECT_EQ(bitmap.GetRecordCount(), 10);
   EXPECT_EQ(table.Reads(), before);
   cursor.RangeStartBuffer = nullptr;

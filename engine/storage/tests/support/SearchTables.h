@@ -31,10 +31,8 @@ class Searchable : public Base {
  public:
   using Base::Base;
   bool FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExpression, const TDVEScanSearchCondition* keyCondition,
-                  bool restart, bool goForward, TDVERecordID* resultRecordID, TDVERecordBitmap* recordBitmap,
-                  bool internalCall, bool stopAtFirstFoundRecord) override {
-    return TDVETableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
-                                     recordBitmap, internalCall, stopAtFirstFoundRecord);
+                  const TDVEFindRecordRequest& request) override {
+    return TDVETableData::FindRecord(cursor, searchExpression, keyCondition, request);
   }
   bool IsRecordExists(TDVECursor& cursor) override { return TDVETableData::IsRecordExists(cursor); }
   TDVEGetRecordResult GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode mode) override {

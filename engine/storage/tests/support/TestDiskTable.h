@@ -37,9 +37,9 @@ class TestDiskTable final : public TDVEDiskTableAccess {
     return *blobValues;
   }
 
-  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t pageState, bool readPage,
-                    bool updatePage, bool makeCopy) override {
-    return cache_->GetPage(sessionID, pageNo, stateType, pageState, readPage, updatePage, makeCopy);
+  TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t pageState,
+                    TDVEPageUse use) override {
+    return cache_->GetPage(sessionID, pageNo, stateType, pageState, use);
   }
   void PutPage(TDVEPage* page) override { cache_->PutPage(page); }
   uint64_t PageChangeCount() override { return cache_->ChangeCount(); }

@@ -69,7 +69,7 @@ inline Unfinished LeaveUnfinishedCommit(const std::string& path) {
       table.PutPage(p);
     }
     for (int32_t no : pages) {
-      TDVEPage* p = table.GetPage(1, no, dbstData, 1, true, true, false);
+      TDVEPage* p = table.GetPage(1, no, dbstData, 1, {.ReadPage = true, .UpdatePage = true});
       p->PageData()[0] = 'B';
       table.PutPage(p);
     }
