@@ -79,6 +79,24 @@ void Move_Grid_Width_And_Back(TMainWindowServices& main, vcl::TControl& grid) {
   }
 }
 
+int32_t PictureGridKind(const TMainWindowServices& main, std::u16string_view grid) {
+  if (grid == u"dg_book_image") {
+    return main.vgs_bookmode == u"disc" ? 2 : main.vgs_bookmode == u"film" ? 3 : 1;
+  }
+  if (grid == u"dg_comp_image") {
+    return main.vgs_compmode == u"wine" ? 5 : main.vgs_compmode == u"post" ? 6 : main.vgs_compmode == u"comp" ? 4 : 0;
+  }
+  static constexpr std::array<std::pair<std::u16string_view, int32_t>, 4> kFixed{{
+      {u"dg_peop_image", 7},
+      {u"dg_imag_group", 8},
+      {u"dg_imag_image", 9},
+      {u"gr_plan_DPage", 10},
+  }};
+  for (const auto& [name, kind] : kFixed)
+    if (grid == name) return kind;
+  return 0;
+}
+
 void ControlGrids_Check(TMainWindowServices& main, vcl::TDBCtrlGrid& grid) {
   if (main.vgb_page_changing) return;
   grid.Repaint();
@@ -86,6 +104,7 @@ void ControlGrids_Check(TMainWindowServices& main, vcl::TDBCtrlGrid& grid) {
   const platform::TPoint origin = main.ClientToScreen({0, 0});
   main.vga_panel_rects = PanelRects(grid.ColCount(), grid.RowCount(), grid.PanelWidth(), grid.PanelHeight(),
                                     {at.X - origin.X, at.Y - origin.Y});
+  main.vga_panel_rects[0][0] = PictureGridKind(main, grid.Name());
 }
 
 }  // namespace dovra

@@ -25,8 +25,15 @@ void CheckAndModifyWidth(const std::u16string& vps_type, const std::u16string& v
 // while its data hold exactly one record).
 void Move_Grid_Width_And_Back(TMainWindowServices& main, platform::vcl::TControl& grid);
 
+// The kind of a picture grid, by its name and the module's mode: 1 book,
+// 2 disc, 3 film pictures, 4 to 6 the first three collections, 7 people,
+// 8 picture groups, 9 pictures, 10 the calendar's day page; 0 for any
+// other grid (the fourth collection among them).
+int32_t PictureGridKind(const TMainWindowServices& main, std::u16string_view grid);
+
 // Fills vga_panel_rects from the picture grid's panels in the main
-// window's client coordinates; nothing while the start screen slides.
+// window's client coordinates, the grid's kind first in row 0; nothing
+// while the start screen slides.
 void ControlGrids_Check(TMainWindowServices& main, platform::vcl::TDBCtrlGrid& grid);
 
 }  // namespace dovra

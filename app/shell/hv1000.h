@@ -292,6 +292,10 @@ class Tfm1000 : public TMainWindowServices {
   // that needs it.
   TNotifySlot& Slot(std::u16string_view handler);
   bool RunSlot(std::u16string_view handler);
+  // The side menu's and apps menu's command by its number (30171 the
+  // calendar's View ...): runs the handler's slot; false for a number
+  // without a command or a slot still unset.
+  bool Activate_Menus_Actions(int32_t vpi_menu_action);
 
   // Tiles and counts.
   int32_t CalcMetroGlobalMenu(const std::u16string& vps_typs);

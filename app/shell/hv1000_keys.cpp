@@ -44,7 +44,8 @@ enum : uint16_t {
 };
 
 // A command of a module page: the panel, its page, the handler and the
-// label and tile that must both be enabled ("" for none).
+// label and tile that must both be enabled ("" for none: the calendar's
+// command labels were the hidden classic layer's, its tiles guard alone).
 struct TKeyRule {
   std::u16string_view Panel, PageControl;
   int32_t Page;
@@ -60,7 +61,7 @@ constexpr TKeyRule kNew[] = {
     {u"pn_medc", u"pc_medc", 0, u"bts_medc_newClick", u"", u"bts_medc_new"},
     {u"pn_bank", u"pc_bank", 1, u"lb_bank_1acc_recnewClick", u"lb_bank_1acc_recnew", u"bts_bank_1acc_recnew"},
     {u"pn_bank", u"pc_bank", 2, u"lb_bank_maint_recnewClick", u"lb_bank_maint_recnew", u"bts_bank_maint_recnew"},
-    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recnewClick", u"lb_plan_data_recnew", u"bts_plan_data_recnew"},
+    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recnewClick", u"", u"bts_plan_data_recnew"},
 };
 constexpr TKeyRule kModify[] = {
     {u"pn_book", u"pc_book", 0, u"lb_book_data_recmodClick", u"lb_book_data_recmod", u"bts_book_mod"},
@@ -72,7 +73,7 @@ constexpr TKeyRule kModify[] = {
     {u"pn_medc", u"pc_medc", 0, u"bts_medc_modClick", u"", u"bts_medc_mod"},
     {u"pn_bank", u"pc_bank", 1, u"lb_bank_1acc_recmodClick", u"lb_bank_1acc_recmod", u"bts_bank_1acc_recmod"},
     {u"pn_bank", u"pc_bank", 2, u"lb_bank_maint_recmodClick", u"lb_bank_maint_recmod", u"bts_bank_maint_recmod"},
-    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recmodClick", u"lb_plan_data_recmod", u"bts_plan_data_recmod"},
+    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recmodClick", u"", u"bts_plan_data_recmod"},
 };
 constexpr TKeyRule kDeleteRules[] = {
     {u"pn_book", u"pc_book", 0, u"lb_book_data_recdelClick", u"lb_book_data_recdel", u"bts_book_del"},
@@ -83,7 +84,7 @@ constexpr TKeyRule kDeleteRules[] = {
     {u"pn_medc", u"pc_medc", 0, u"bts_medc_delClick", u"", u"bts_medc_del"},
     {u"pn_bank", u"pc_bank", 1, u"lb_bank_1acc_recdelClick", u"lb_bank_1acc_recdel", u"bts_bank_1acc_recdel"},
     {u"pn_bank", u"pc_bank", 2, u"lb_bank_maint_recdelClick", u"lb_bank_maint_recdel", u"bts_bank_maint_recdel"},
-    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recdelClick", u"lb_plan_data_recdel", u"bts_plan_data_recdel"},
+    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_recdelClick", u"", u"bts_plan_data_recdel"},
 };
 constexpr TKeyRule kSearch[] = {
     {u"pn_book", u"pc_book", 0, u"lb_book_data_searchClick", u"", u"bts_book_search"},
@@ -111,7 +112,7 @@ constexpr TKeyRule kReport[] = {
     {u"pn_bank", u"pc_bank", 0, u"lb_bank_acts_reportClick", u"lb_bank_acts_report", u"bts_bank_acts_report"},
     {u"pn_bank", u"pc_bank", 1, u"lb_bank_1acc_reportClick", u"lb_bank_1acc_report", u"bts_bank_1acc_report"},
     {u"pn_bank", u"pc_bank", 2, u"lb_bank_maint_reportClick", u"lb_bank_maint_report", u"bts_bank_maint_report"},
-    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_reportClick", u"lb_plan_data_report", u"bts_plan_data_report"},
+    {u"pn_plan", u"pc_plan", 0, u"lb_plan_data_reportClick", u"", u"bts_plan_data_report"},
     {u"pn_inet", u"", -1, u"mm_inet_tool_reportClick", u"", u"-"},
 };
 constexpr TKeyRule kView[] = {
@@ -339,6 +340,44 @@ void Tfm1000::CaptureEnterKeyExecute(TObject*) {
     }
   }
   RunRule(*this, kView);
+}
+
+namespace {
+
+// The commands of the side menu's slots and the apps menu's entries.
+struct TMenuAction {
+  int32_t Number;
+  std::u16string_view Handler;
+};
+
+constexpr TMenuAction kMenuActions[] = {
+    // The overview.
+    {20101, u"mm_help_aboutClick"},
+    {20301, u"bts_over_newClick"},
+    {20401, u"bts_over_historyClick"},
+    {20501, u"bts_over_versionClick"},
+    {30101, u"bts_over_emailClick"},
+    {30201, u"bts_over_websClick"},
+    {30301, u"bt_communitiesClick"},
+    {30401, u"bts_over_googlemapClick"},
+    {30501, u"bts_over_meteoClick"},
+    // The calendar.
+    {30171, u"gr_plan_dataDblClick"},
+    {30271, u"lb_plan_data_recnewClick"},
+    {30371, u"bts_plan_data_reccopyClick"},
+    {30471, u"lb_plan_data_recmodClick"},
+    {30571, u"lb_plan_data_recdelClick"},
+    {20471, u"lb_plan_data_reportClick"},
+    {20571, u"lb_plan_data_exportClick"},
+    {20591, u"mm_plan_deta_show_pageClick"},
+};
+
+}  // namespace
+
+bool Tfm1000::Activate_Menus_Actions(int32_t vpi_menu_action) {
+  for (const TMenuAction& a : kMenuActions)
+    if (a.Number == vpi_menu_action) return RunSlot(a.Handler);
+  return false;
 }
 
 }  // namespace dovra

@@ -11,6 +11,7 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/AdvancedGrid.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
@@ -78,6 +79,7 @@ constexpr TCaptionSource kCarriers[] = {
     {u"lb_plan_entry_one", u"There is one entry for today."},
     {u"lb_plan_entry_more", u"entries for today."},
     {u"lb_plan_today", u"Today"},
+    {u"lb_over_namelength", u"Open"},
     {u"pn_over_head", u"Dovra, your household organiser 2016"},
 };
 // The classic big buttons whose captions and hints the tiles take.
@@ -283,8 +285,9 @@ void Tfm1000::DesignStartScreen() {
   Make<vcl::TLabel>(u"lb_over_total_text", asplong, {.Bounds = {10, 8, 600, 18}, .TextRole = vcl::trByCode});
   Make<vcl::TLabel>(u"lb_asp_over_today", asplong, {.Bounds = {10, 28, 600, 18}, .TextRole = vcl::trByCode});
   auto* todayPanel = Make<TPanel>(u"pn_over_today", asplong, {.Bounds = {10, 50, 680, 118}, .BevelOuter = vcl::bvNone});
-  Make<vcl::TStringGrid>(u"sg_over_total", todayPanel, {.Align = vcl::alClient});
-  Make<vcl::TStringGrid>(u"sg_over_namelength", todayPanel, {.Visible = false});
+  Make<pack::TAdvancedStringGrid>(u"sg_over_total", todayPanel,
+                                  {.Align = vcl::alClient, .ColCount = 6, .FixedCols = 1, .FixedRows = 1});
+  Make<pack::TAdvancedStringGrid>(u"sg_over_namelength", todayPanel, {.ColCount = 2, .RowCount = 2, .Visible = false});
   hidden(u"lb_plantextpeop3")->SetCaption(u"years");
 
   // The stand-in's label, moved onto the panel it stands in for.

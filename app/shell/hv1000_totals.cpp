@@ -10,6 +10,7 @@
 #include "app/system/hv9000.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/AdvancedGrid.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
@@ -20,6 +21,7 @@
 namespace dovra {
 
 namespace vcl = platform::vcl;
+namespace pack = platform::pack;
 
 namespace {
 
@@ -249,7 +251,7 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
     return;
   }
   count->Font().SetStyle(vcl::fsBold);
-  auto* grid = NamedAs<vcl::TStringGrid>(u"sg_over_total");
+  auto* grid = NamedAs<pack::TAdvancedStringGrid>(u"sg_over_total");
   dve::TDVEQuery& u = *dm9000->quhv_over_total;
   auto onDay = [&](const char16_t* f) { return u"TOSTRING(" + std::u16string(f) + u", 'YYYYMMDD') = " + day; };
   auto onDate = [&](const char16_t* f) { return u"TOSTRING(" + std::u16string(f) + u", 'MMDD') = " + md; };
@@ -284,11 +286,26 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
   if (!grid) return;
   grid->SetColCount(6);
   grid->SetRowCount(static_cast<int32_t>(today) + 1);
-  const char16_t* headings[] = {u"No.", u"Module", u"Reference", u"Action", u"Owner", u"Description"};
+  grid->ClearCellExtras();
+  // Headings and the words of the rows: texts of this window and of forms
+  // that may not exist yet, by their keys.
+  auto text = [&](std::u16string_view comp, int32_t form, int32_t tag) {
+    const std::u16string* t = Texts().FindExact(comp, form, tag);
+    return t ? *t : std::u16string();
+  };
+  const std::u16string headings[] = {text(u"gr_bank_maint", 1000, 1001), ops::Caption(Named(u"mm_view")),
+                                     text(u"lb_ref", 1490, 0),           text(u"pn_actions", 9930, 0),
+                                     text(u"lb_owner", 1490, 0),         text(u"lb_form_caption", 9910, 12)};
   for (int32_t c = 0; c < 6; ++c) grid->SetCells(c, 0, headings[c]);
+  const std::u16string lent = text(u"lb_lendyesno", 1190, 0);
+  const std::u16string alertDate = text(u"lb_alertdate", 9930, 0);
+  std::u16string years = text(u"lb_plantextpeop3", 1000, 10);
+  if (years.empty()) years = ops::Caption(Named(u"lb_plantextpeop3"));
+  // The calendar's carrier when it is there, else its text.
+  const platform::TComponent* scoreann = FindComponent(u"lb_scoreann1");
+  const std::u16string anniversary = scoreann ? ops::Caption(scoreann) : text(u"lb_scoreann1", 1000, 0);
   dve::TDVEQuery& look = *dm9000->quhv_menu_total;
   const int32_t thisYear = YearOf(platform::Now());
-  const std::u16string years = ops::Caption(Named(u"lb_plantextpeop3"));
   int32_t r = 1;
   for (u.First(); !u.Eof() && r < grid->RowCount(); u.Next(), ++r) {
     const std::u16string catg = u.FieldByName(u"mycatg")->AsString();
@@ -315,7 +332,7 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
       reference = FieldById(look, u"hv_book_hist", u"hv_book_hist_reference", id);
       if (!reference.empty()) {
         owner = ownerOf(u"hv_book_hist");
-        description = u"Lent : " + FieldById(look, u"hv_book_hist", u"hv_book_hist_lend_towhom", id);
+        description = lent + u" : " + FieldById(look, u"hv_book_hist", u"hv_book_hist_lend_towhom", id);
       }
     } else {
       const std::u16string table = catg == u"A"   ? u"hv_plan_hist"
@@ -340,13 +357,13 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
         } else if (catg == u"D") {
           description = FieldById(look, table, u"hv_docs_hist_docdesc", id) + u" - " + info;
         } else if (catg == u"T") {
-          description = FieldById(look, table, u"hv_todo_hist_desc", id);
+          description = FieldById(look, table, u"hv_todo_hist_desc", id) + u" (" + alertDate + u" : " +
+                        proc_global_datecaption(u.FieldByName(u"myorg")->AsDateTime()) + u")";
         } else {
-          description = info + u" : " + age;
+          description = anniversary + u" " + info + u" : " + age;
         }
       }
     }
-    grid->SetCells(0, r, platform::IntToStr(r));
     grid->SetCells(1, r, module);
     grid->SetCells(2, r, reference);
     grid->SetCells(3, r, u"");
@@ -354,12 +371,27 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
     grid->SetCells(5, r, description);
   }
   u.First();
+  // One button a row, as wide as the word it carries.
+  const std::u16string open = ops::Caption(Named(u"lb_over_namelength"));
+  int32_t buttonWidth = 5;
+  if (auto* measure = NamedAs<pack::TAdvancedStringGrid>(u"sg_over_namelength")) {
+    measure->SetCells(1, 1, open);
+    measure->AutoSizeColumns(false, 0);
+    buttonWidth += measure->ColWidths(1);
+  }
+  for (int32_t row = 1; row < grid->RowCount(); ++row) {
+    grid->SetCells(0, row, platform::IntToStr(row));
+    grid->AddButton(3, row, buttonWidth, 18, open, vcl::taLeftJustify, pack::vtaCenter);
+  }
+  grid->AutoSizeColumns(true, 15);
   if (asplong) {
     asplong->SetHeight(grid->RowCount() * 18 + 80);
     if (auto* panel = NamedAs<TPanel>(u"pn_over_today"))
       panel->SetBounds(10, 50, asplong->ClientWidth() - 20, asplong->ClientHeight() - 70);
-    asplong->SetVisible(true);
   }
+  if (grid->RowCount() > 1) grid->SelectCell(1, 1);
+  grid->Repaint();
+  if (asplong) asplong->SetVisible(true);
   count->Repaint();
 }
 

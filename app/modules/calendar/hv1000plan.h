@@ -132,6 +132,8 @@ class TPlanPanel : public IModulePanel {
   void bts_plan_data_reccopyClick(TObject* sender);
   void lb_plan_data_detailviewClick(TObject* sender);
   void lb_plan_data_exportClick(TObject* sender);
+  // The panel shown, on its one page (while the slider moves too).
+  void mm_plan_deta_show_pageClick(TObject* sender);
   // The mode of the next appointment form: "plannew", "plancopy".
   std::u16string vgs_action;
 

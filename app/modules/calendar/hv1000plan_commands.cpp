@@ -149,6 +149,10 @@ void TPlanPanel::lb_plan_data_detailviewClick(TObject*) {
   }
 }
 
+void TPlanPanel::mm_plan_deta_show_pageClick(TObject*) {
+  lb_view_planClick(nullptr);
+}
+
 void TPlanPanel::lb_plan_data_exportClick(TObject*) {
   if (FWindow.vgb_page_changing) return;
   const std::u16string question =

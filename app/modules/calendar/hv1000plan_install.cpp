@@ -171,7 +171,23 @@ TPlanPanel& InstallPlanPanel(TMainWindowServices& fm1000, Tdm9600& dm) {
   vcl::TWinControl* parent = dynamic_cast<vcl::TWinControl*>(fm1000.FindComponent(u"pn_apps_overview"));
   holder->Panel = std::make_unique<TPlanPanel>(fm1000, parent ? *parent : fm1000, dm);
   TPlanPanel* panel = holder->Panel.get();
-  if (auto* frame = dynamic_cast<Tfm1000*>(&fm1000)) frame->RegisterPanel(u"pn_plan", panel);
+  if (auto* frame = dynamic_cast<Tfm1000*>(&fm1000)) {
+    frame->RegisterPanel(u"pn_plan", panel);
+    // The handlers the window's keys, side menu and help reach by name;
+    // the report's stays unset while no report chooser stands behind fm8600.
+    const std::pair<const char16_t*, void (TPlanPanel::*)(TObject*)> handlers[] = {
+        {u"lb_view_planClick", &TPlanPanel::lb_view_planClick},
+        {u"gr_plan_dataDblClick", &TPlanPanel::gr_plan_dataDblClick},
+        {u"lb_plan_data_recnewClick", &TPlanPanel::lb_plan_data_recnewClick},
+        {u"bts_plan_data_reccopyClick", &TPlanPanel::bts_plan_data_reccopyClick},
+        {u"lb_plan_data_recmodClick", &TPlanPanel::lb_plan_data_recmodClick},
+        {u"lb_plan_data_recdelClick", &TPlanPanel::lb_plan_data_recdelClick},
+        {u"lb_plan_data_exportClick", &TPlanPanel::lb_plan_data_exportClick},
+        {u"mm_plan_deta_show_pageClick", &TPlanPanel::mm_plan_deta_show_pageClick},
+    };
+    for (const auto& [name, handler] : handlers)
+      frame->Slot(name) = [panel, handler = handler](TObject* sender) { (panel->*handler)(sender); };
+  }
   fm1000.proc_plan_Open_Queries = [panel](TObject* s) { panel->proc_plan_Open_Queries(s); };
   fm1000.pc_planChange = [panel](TObject* s) { panel->pc_planChange(s); };
   TMainWindowServices* window = &fm1000;

@@ -4,6 +4,7 @@
 
 #include "app/shell/GridFitting.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/tests/RowsDataSet.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -119,7 +120,7 @@ TEST(ControlGridsCheck, PanelsInTheMainWindow) {
       Make<vcl::TDBCtrlGrid>(u"dg_book_image", host, {.Bounds = {6, 40, 600, 300}, .ColCount = 3, .RowCount = 2});
   ControlGrids_Check(main, *grid);
   ASSERT_EQ(main.vga_panel_rects.size(), 7u);
-  EXPECT_EQ(main.vga_panel_rects[0], (std::array<int32_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(main.vga_panel_rects[0], (std::array<int32_t, 4>{1, 0, 0, 0})) << "the books' pictures, then zeros";
   EXPECT_EQ(main.vga_panel_rects[4], (std::array<int32_t, 4>{10, 250, 210, 400}));
   EXPECT_EQ(main.vga_panel_rects[3], (std::array<int32_t, 4>{410, 100, 610, 250}));
   main.vga_panel_rects[0][1] = 5;
@@ -128,6 +129,35 @@ TEST(ControlGridsCheck, PanelsInTheMainWindow) {
   ControlGrids_Check(main, *grid);
   EXPECT_EQ(main.vga_panel_rects.size(), 7u) << "nothing while the start screen slides";
   EXPECT_EQ(main.vga_panel_rects[0][1], 5);
+}
+
+TEST(ControlGridsCheck, RowZeroNamesTheGridsKind) {
+  struct Case {
+    const char16_t* grid;
+    const char16_t* bookMode;
+    const char16_t* compMode;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {u"dg_book_image", u"book", u"comp", 1},  {u"dg_book_image", u"disc", u"comp", 2},
+      {u"dg_book_image", u"film", u"comp", 3},  {u"dg_comp_image", u"book", u"comp", 4},
+      {u"dg_comp_image", u"book", u"wine", 5},  {u"dg_comp_image", u"book", u"post", 6},
+      {u"dg_comp_image", u"book", u"free", 0},  {u"dg_peop_image", u"book", u"comp", 7},
+      {u"dg_imag_group", u"book", u"comp", 8},  {u"dg_imag_image", u"book", u"comp", 9},
+      {u"gr_plan_DPage", u"book", u"comp", 10}, {u"dg_other", u"book", u"comp", 0},
+  };
+  for (const Case& c : cases) {
+    TMainWindowServices main(nullptr);
+    main.SetBounds(0, 0, 1190, 670);
+    main.vgs_bookmode = c.bookMode;
+    main.vgs_compmode = c.compMode;
+    auto* grid = Make<vcl::TDBCtrlGrid>(c.grid, &main, {.Bounds = {0, 0, 300, 200}, .ColCount = 1, .RowCount = 9});
+    ControlGrids_Check(main, *grid);
+    ASSERT_EQ(main.vga_panel_rects.size(), 10u);
+    EXPECT_EQ(main.vga_panel_rects[0][0], c.kind)
+        << platform::Utf16ToUtf8(c.grid) << " " << platform::Utf16ToUtf8(c.compMode);
+    EXPECT_EQ(main.vga_panel_rects[0][1], 0);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/system/tests/SystemTesting.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/AdvancedGrid.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Grids.h"
@@ -255,10 +256,11 @@ TEST_F(StartTilesTest, TodaysListHoldsTheRowsOfTheDay) {
       u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_desc, hv_plan_hist_datetime, "
       u"hv_plan_hist_end_datetime, hv_plan_hist_org_datetime, hv_plan_hist_reference) values ('A', 'Dentist', "
       u"'03/05/2016 09:30:00', '03/05/2016 10:30:00', '03/05/2016 09:30:00', 'A1')");
+  Exec(u"insert into hv_peop_hist (hv_peop_hist_reference) values ('P-00000007')");
   Exec(
       u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_info, hv_plan_hist_datetime, "
-      u"hv_plan_hist_org_datetime, hv_plan_hist_link_peop_id) values ('P', 'Anna', '03/05/2016 00:00:00', "
-      u"'03/05/1980 00:00:00', 7)");
+      u"hv_plan_hist_org_datetime, hv_plan_hist_link_peop_id) select 'P', 'Anna', '03/05/2016 00:00:00', "
+      u"'03/05/1980 00:00:00', max(hv_peop_hist_id) from hv_peop_hist");
   Exec(
       u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_info, hv_plan_hist_datetime, "
       u"hv_plan_hist_org_datetime, hv_plan_hist_link_peop_id) values ('P', 'Nobody', '03/05/2016 00:00:00', "
@@ -269,23 +271,62 @@ TEST_F(StartTilesTest, TodaysListHoldsTheRowsOfTheDay) {
   Exec(
       u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_datetime, hv_plan_hist_org_datetime, "
       u"hv_plan_hist_link_todo_id) values ('T', '03/05/2016 00:00:00', '03/05/2016 00:00:00', 999)");
+  // A book due back today, lent by an owner of the household.
+  Exec(u"delete from hv_book_hist");
+  Exec(u"insert into hv_syst_owner (hv_syst_owner_desc) values ('Household')");
+  Exec(
+      u"insert into hv_book_hist (hv_book_hist_disc, hv_book_hist_title, hv_book_hist_lend, hv_book_hist_lend_todate, "
+      u"hv_book_hist_lend_fromdate, hv_book_hist_lend_towhom, hv_book_hist_reference, hv_book_hist_owner_id) "
+      u"select 'book', 'Dune', 0, '03/05/2016 00:00:00', '02/20/2016 00:00:00', 'Ben', 'B-00000007', "
+      u"max(hv_syst_owner_id) from hv_syst_owner");
   dm->tbhv_syst_totals->Open();
+  w->proc_load_multi_language(u"EN");
   w->update_menu_totals(u"info");
   auto* today = w->NamedAs<vcl::TLabel>(u"lb_stat_total_today");
-  EXPECT_EQ(today->Caption(), u"4");
+  EXPECT_EQ(today->Caption(), u"5");
   EXPECT_TRUE(today->Font().Style() & vcl::fsBold);
-  auto* grid = w->NamedAs<vcl::TStringGrid>(u"sg_over_total");
-  ASSERT_EQ(grid->RowCount(), 5);
+  auto* grid = w->NamedAs<pack::TAdvancedStringGrid>(u"sg_over_total");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->RowCount(), 6);
+  // Row 0: the headings, each the text of its key.
+  const std::vector<std::u16string> headings{
+      u"Number", w->NamedAs<vcl::TMenuItem>(u"mm_view")->Caption(), u"Reference", u"Actions", u"Owner", u"Information"};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(grid->Cells(c, 0), headings[static_cast<size_t>(c)]) << c;
   std::vector<std::u16string> descriptions;
-  for (int r = 1; r < grid->RowCount(); ++r) descriptions.push_back(grid->Cells(5, r));
-  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u"Dentist (09:30 - 10:30)"), descriptions.end());
-  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u"Jo Owner : 41 years"), descriptions.end());
-  EXPECT_EQ(w->NamedAs<TPanel>(u"pn_over_asplong")->Height(), 5 * 18 + 80);
+  for (int r = 1; r < grid->RowCount(); ++r) {
+    descriptions.push_back(grid->Cells(5, r));
+    EXPECT_EQ(grid->Cells(0, r), platform::IntToStr(r));
+    // Every row's button: the word, as wide as the word measures plus 5, 18 high.
+    EXPECT_TRUE(grid->HasButton(3, r)) << r;
+  }
+  auto* measure = w->NamedAs<pack::TAdvancedStringGrid>(u"sg_over_namelength");
+  EXPECT_EQ(measure->Cells(1, 1), w->NamedAs<vcl::TLabel>(u"lb_over_namelength")->Caption());
+  const platform::TRect button = grid->ButtonRect(3, 1);
+  EXPECT_EQ(button.Width(), measure->ColWidths(1) + 5);
+  EXPECT_EQ(button.Height(), 18);
+  EXPECT_EQ(button.Left, grid->CellRect(3, 1).Left);
+  EXPECT_EQ(grid->Row(), 1);
+  auto has = [&](const std::u16string& d) {
+    return std::find(descriptions.begin(), descriptions.end(), d) != descriptions.end();
+  };
+  EXPECT_TRUE(has(u"Dentist (09:30 - 10:30)"));
+  EXPECT_TRUE(has(u"Jo Owner : 41 years"));
+  EXPECT_TRUE(has(u"Anniversary Anna : 36 years"));
+  EXPECT_TRUE(has(u"Lent : Ben"));
+  for (int r = 1; r < grid->RowCount(); ++r)
+    if (grid->Cells(5, r) == u"Lent : Ben") {
+      EXPECT_EQ(grid->Cells(2, r), u"B-00000007");
+      EXPECT_EQ(grid->Cells(4, r), u"Household");
+    }
+  EXPECT_EQ(w->NamedAs<TPanel>(u"pn_over_asplong")->Height(), 6 * 18 + 80);
+  // Columns sized to their texts with 15 to spare.
+  EXPECT_GT(grid->ColWidths(5), 15);
   // The to-do row whose to-do is gone: its cells stay empty.
-  EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), u""), descriptions.end());
+  EXPECT_TRUE(has(u""));
 
   Exec(u"delete from hv_plan_hist");
   Exec(u"delete from hv_syst_whoami");
+  Exec(u"delete from hv_book_hist");
   w->update_menu_totals(u"info");
   EXPECT_EQ(today->Caption(), u"0");
   EXPECT_FALSE(today->Font().Style() & vcl::fsBold);

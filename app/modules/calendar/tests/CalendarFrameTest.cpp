@@ -1,0 +1,181 @@
+// The calendar panel installed on the real main window fm1000 over the
+// calendar fixture: the calendar tile slides to it on the apps page, its
+// layouts are photographed at 1280 x 800 and the month at the smallest
+// window, and the window's keys and side-menu commands reach the panel's
+// handlers by their names (stand-in forms of the appointment forms).
+#include <gmock/gmock.h>
+
+#include "app/modules/calendar/hv1000plan.h"
+#include "app/modules/calendar/tests/CalendarTesting.h"
+#include "app/shell/hv1000.h"
+#include "app/system/ComponentOps.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/vcl/EventLoop.h"
+#include "platform/vcl/testing/Testing.h"
+
+namespace dovra::testing {
+namespace {
+
+using platform::EncodeDate;
+
+struct CalendarFrame : CalendarFixture {
+  CalendarFrame() {
+    AddFixtureRows();
+    system->tbhv_syst_master->Open();
+    frame->AfterConstruction();
+    frame->SetBounds(0, 0, 1280, 800);
+    frame->apn_global->SetVisible(true);
+    ops::SetCaption(frame->Named(u"pn_bott_lang"), u"EN");
+    frame->vgb_texts_active = true;
+    frame->proc_load_multi_language(u"EN");
+    frame->vga_months = window->vga_months;
+    frame->vgd_today = FixtureToday();
+    frame->Show();
+    frame->FormResize(frame.get());
+    frame->Prepare_APS_Global(frame.get());
+    panel = &InstallPlanPanel(*frame, *dm);
+    frame->proc_search_all_multi_text(1000, 0, frame.get());
+    frame->proc_search_all_multi_text(1000, 1, frame.get());
+    panel->proc_plan_Open_Queries(nullptr);
+  }
+  ~CalendarFrame() override {
+    frame->Hide();
+    stand_ins.clear();
+  }
+  // Runs the loop until the slider stops (its slides run on the clock).
+  void Settle() {
+    for (int i = 0; i < 200 && frame->aps_global->Changing(); ++i) {
+      seams.clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
+  void OpenByTile() {
+    frame->tile_infoClick(frame->NamedAs<TMetroTile>(u"tile_plan"));
+    Settle();
+  }
+  std::u16string Caption(std::u16string_view name) { return ops::Caption(frame->Named(name)); }
+  std::string Grab(const char* state) {
+    return vcl::Testing::Grab(*frame, platform::Utf8ToUtf16(state), "CalendarFrameTest");
+  }
+  vcl::TForm& StandIn(const char16_t* name) {
+    stand_ins.push_back(std::make_unique<vcl::TForm>(nullptr, name));
+    return *stand_ins.back();
+  }
+  void Key(uint16_t key, vcl::TShiftState shift = 0) { frame->FormKeyDown(frame.get(), key, shift); }
+
+  std::unique_ptr<Tfm1000> frame = std::make_unique<Tfm1000>(nullptr);
+  TLinkedForms frameForms{*frame};
+  TPlanPanel* panel = nullptr;
+  std::vector<std::unique_ptr<vcl::TForm>> stand_ins;
+};
+
+TEST_F(CalendarFrame, TheTileSlidesToThePanelAndEachLayoutShowsOnTheWindow) {
+  OpenByTile();
+  ASSERT_EQ(frame->aps_global->PageIndex(), 0);
+  EXPECT_TRUE(panel->pn_plan->Visible());
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"Y");
+  EXPECT_THAT(Utf8(panel->pn_plan_head->Caption()), ::testing::EndsWith(" 2026"));
+  EXPECT_FALSE(Caption(u"lb_imt_apps_page_title").empty());
+  EXPECT_THAT(Utf8(Caption(u"lb_imt_apps_page_title")), ::testing::StartsWith(Utf8(Caption(u"lb_view_plan"))));
+  for (const char16_t* tile : {u"bts_plan_data_recnew", u"bts_plan_data_recview", u"bts_plan_data_export"})
+    EXPECT_FALSE(Caption(tile).empty()) << Utf8(tile);
+  // The report waits for its chooser.
+  EXPECT_FALSE(ops::Control(frame->Named(u"bts_plan_data_report"))->Enabled());
+  // The panel lies inside the apps page.
+  const vcl::TControl* page = ops::Control(frame->Named(u"pn_apps_overview"));
+  EXPECT_LE(panel->pn_plan->Width(), page->Width());
+  EXPECT_LE(panel->pn_plan->Height(), page->Height());
+  Grab("plan-year");
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  EXPECT_EQ(panel->gr_plan_data->ColCount(), 8);
+  Grab("plan-month");
+  panel->ShowDate(EncodeDate(2026, 3, 5), 2);
+  EXPECT_EQ(panel->gr_plan_data->ColCount(), 7);
+  Grab("plan-week");
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  EXPECT_EQ(dm->tbhv_plan_Dpage->RecordCount(), 2);
+  EXPECT_TRUE(panel->gr_plan_DPage->Visible());
+  Grab("plan-day");
+  panel->ShowDate(EncodeDate(2026, 3, 6), 3);
+  EXPECT_EQ(dm->tbhv_plan_Dpage->RecordCount(), 0);
+  Grab("plan-empty-day");
+  // The smallest window.
+  frame->SetBounds(0, 0, 1190, 670);
+  frame->FormResize(frame.get());
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  EXPECT_EQ(panel->gr_plan_data->RowCount(), 7);
+  EXPECT_LE(panel->gr_plan_data->Top() + panel->gr_plan_data->Height(), panel->pn_plan->Height());
+  Grab("plan-month-1190x670");
+}
+
+TEST_F(CalendarFrame, TheSideMenuAndTheKeysRunThePanelsCommandsByNumberAndRule) {
+  OpenByTile();
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  StandIn(u"fm1610");
+  StandIn(u"fm1690");
+  StandIn(u"fm1620");
+  std::vector<std::u16string> opened;
+  // The next showing of the form is answered OK and recorded.
+  const auto expect = [&](const std::u16string& name) {
+    seams.driver.OnModal(name, [&, name](vcl::TForm& f) {
+      opened.push_back(name + (name == u"fm1610" ? u" " + panel->vgs_action : u""));
+      f.SetModalResult(vcl::mrOk);
+    });
+  };
+  // Dentist, the second row, is the current one: every record command is on.
+  dm->tbhv_plan_Dpage->Next();
+  panel->gr_plan_DPageClick(nullptr);
+  ASSERT_TRUE(ops::Control(frame->Named(u"bts_plan_data_recmod"))->Enabled());
+
+  struct Case {
+    int32_t number;
+    bool runs;
+    std::u16string form;  // "" when nothing opens
+  };
+  const Case cases[] = {
+      {30271, true, u"fm1610 plannew"},
+      {30371, true, u"fm1610 plancopy"},
+      {30471, true, u"fm1620"},
+      {30171, true, u"fm1690"},
+      {20471, false, u""},  // the report: no chooser yet
+      {12345, false, u""},
+      {20301, false, u""},  // the overview is not installed here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    opened.clear();
+    panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+    dm->tbhv_plan_Dpage->Last();
+    panel->gr_plan_DPageClick(nullptr);
+    if (!c.form.empty()) expect(c.form.substr(0, 6));
+    EXPECT_EQ(frame->Activate_Menus_Actions(c.number), c.runs);
+    EXPECT_EQ(opened, c.form.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.form});
+  }
+  // 20591 shows the calendar again, on the year at today.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  EXPECT_TRUE(frame->Activate_Menus_Actions(20591));
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"Y");
+  EXPECT_TRUE(panel->pn_plan->Visible());
+
+  // The keys: Insert and Ctrl+N are New, F2 Modify, on the calendar's page.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  dm->tbhv_plan_Dpage->Last();
+  panel->gr_plan_DPageClick(nullptr);
+  opened.clear();
+  expect(u"fm1610");
+  Key(0x2D);
+  expect(u"fm1610");
+  Key('N', vcl::ssCtrl);
+  expect(u"fm1620");
+  Key(0x71);
+  EXPECT_EQ(opened, (std::vector<std::u16string>{u"fm1610 plannew", u"fm1610 plannew", u"fm1620"}));
+  // With the New tile off, Insert does nothing.
+  ops::SetEnabled(frame->Named(u"bts_plan_data_recnew"), false);
+  opened.clear();
+  Key(0x2D);
+  EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+}  // namespace dovra::testing
