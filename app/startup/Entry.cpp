@@ -17,6 +17,7 @@
 #include "app/shell/hv1005.h"
 #include "app/shell/hv1090.h"
 #include "app/shell/hv9910.h"
+#include "app/shell/hv9950.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartSequence.h"
@@ -47,7 +48,7 @@ std::vector<TCreationStep> CreationTable() {
       {10, {}},
       {12, {}},
       {14, {Creates<Tfm9941>(u"Tfm9941")}},
-      {16, {Creates<Tfm9940>(u"Tfm9940")}},
+      {16, {Creates<Tfm9940>(u"Tfm9940"), Creates<Tfm9950>(u"Tfm9950")}},
       {18, {Creates<Tfm0901>(u"Tfm0901")}},
       {20, {}},
       {22, {Creates<Tfm9998>(u"Tfm9998")}},

@@ -610,6 +610,10 @@ void TMemo::ApplyToWidget() {
   std::u16string text = lines_.Text();
   if (text.size() >= 2) text.resize(text.size() - 2);  // no empty line after the last
   e->setPlainText(ToQString(text));
+  // The memo's colour, as an edit's (a dark memo with white text).
+  QPalette palette = e->palette();
+  palette.setColor(QPalette::Base, ToQColor(Color()));
+  e->setPalette(palette);
   pushing_ = false;
   TWinControl::ApplyToWidget();
 }
