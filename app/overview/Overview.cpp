@@ -3,6 +3,7 @@
 #include "app/overview/Alerts.h"
 #include "app/overview/Commands.h"
 #include "app/overview/ReminderFiles.h"
+#include "app/overview/hv1000_search.h"
 #include "app/overview/hv1000over.h"
 #include "app/shell/StatusLine.h"
 #include "app/shell/hv1000.h"
@@ -74,10 +75,12 @@ void InstallOverview(TMainWindowServices& w) {
   };
   RegisterOverviewDetours(w);
   InstallOverviewCommands(w);
+  InstallSearch(w, state.Page.get());
   auto* frame = dynamic_cast<Tfm1000*>(&w);
   if (!frame || !frame->pn_apps_overview || state.Page) return;
   TOverviewPanel& page = MakeOverviewPage(*frame);
   InstallPageCommands(w, page);
+  InstallSearch(w, &page);
   if (!state.Slides.ToStart && !state.Slides.OpenTile) state.Slides = SliderMoves(w);
 }
 

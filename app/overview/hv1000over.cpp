@@ -6,6 +6,7 @@
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
 #include "app/overview/Totals.h"
+#include "app/overview/hv1000_search.h"
 #include "app/overview/hv1000over.h"
 #include "app/overview/hv9930.h"
 #include "app/shell/TextFitting.h"
@@ -484,6 +485,10 @@ void TOverviewPanel::gr_over_data_123DrawColumnCell(TObject*, const platform::TR
                                          data->FieldByName(u"hv_syst_totals_group")->AsString() + u" - " +
                                          data->FieldByName(u"hv_syst_totals_text1")->AsString());
   }
+  if (selected && g.Visible() && recNo > 0 && mode == TGridMode::Hits && pn_over_find->Visible())
+    pn_over_data_bottom_text->SetCaption(HitBottomText(
+        w, recNo, data->RecordCount(), data->FieldByName(u"hv_syst_globsearch_searchdatetime")->AsDateTime(),
+        data->FieldByName(u"hv_syst_globsearch_searchword")->AsString()));
   if (empty || !column) return;
   if (dataCol == 0) {
     canvas.TextOut(rect.Left + 2, rect.Top + 5, GroupedCount(recNo, w.FormatSettings.ThousandSeparator));
@@ -501,6 +506,20 @@ void TOverviewPanel::gr_over_data_123DrawColumnCell(TObject*, const platform::TR
   platform::TField* field = column->Field();
   if (!field || field->IsNull()) return;
   const std::u16string text = field->DisplayText();
+  if (mode == TGridMode::Hits && dataCol == 1) {
+    const std::u16string link = data->FieldByName(u"hv_syst_globsearch_table_link")->AsString();
+    DrawIcon(canvas, rect.Left + 3, rect.Top + 4, link.substr(0, 4));
+    canvas.TextOut(rect.Left + 24, rect.Top + 5, text);
+    return;
+  }
+  if (mode == TGridMode::Hits && dataCol == 2) {
+    // Shortened on the screen only: the stored title stays whole.
+    const std::u16string title = platform::Trim(text);
+    const int32_t width = rect.Right - rect.Left;
+    canvas.TextOut(rect.Left + 2, rect.Top + 5,
+                   canvas.TextWidth(title) > width - 20 ? Align_Text(title, g.Font(), {}, width, 20) : title);
+    return;
+  }
   const bool iconColumn = dataCol == 2 && (mode == TGridMode::Totals || mode == TGridMode::Messages);
   if (iconColumn) {
     const std::u16string code =

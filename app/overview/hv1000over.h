@@ -82,6 +82,7 @@ class TOverviewPanel : public IModulePanel {
   vcl::TLabel* lb_over_find = nullptr;
   vcl::TEdit* ed_over_globsearch = nullptr;
   vcl::TComboBox* cx_over_search = nullptr;
+  vcl::TLabel* lb_over_globsearch_recs = nullptr;
   pack::TMetroTile* bt_over_globsearch = nullptr;
   pack::TMetroTile* bt_over_find_empty = nullptr;
   vcl::TButton* bt_over_globsearch_result = nullptr;

@@ -193,9 +193,14 @@ void TOverviewPanel::MakeComponents(vcl::TWinControl& parent) {
                               .Visible = false});
   lb_over_find = Own<TLabel>(u"lb_over_find", pn_over_find,
                              {.Bounds = {0, 4, 78, 16}, .Transparent = true, .Font = {.Color = text}});
-  ed_over_globsearch = Own<vcl::TEdit>(u"ed_over_globsearch", pn_over_find, {.Bounds = {80, 1, 134, 22}});
+  ed_over_globsearch = Own<vcl::TEdit>(u"ed_over_globsearch", pn_over_find,
+                                       {.Bounds = {80, 1, 134, 22}, .MaxLength = 20, .OnChange = [p](TObject* s) {
+                                          if (const auto& change = Command(*p, u"ed_over_globsearchChange")) change(s);
+                                        }});
   cx_over_search =
       Own<vcl::TComboBox>(u"cx_over_search", pn_over_find, {.Bounds = {220, 1, 180, 22}, .Style = vcl::csDropDownList});
+  lb_over_globsearch_recs = Own<TLabel>(u"lb_over_globsearch_recs", pn_over_find,
+                                        {.Bounds = {410, 5, 200, 16}, .Transparent = true, .Font = {.Color = text}});
   bt_over_globsearch = Own<pack::TMetroTile>(
       u"bt_over_globsearch", pn_over_find,
       {.Bounds = {420, 1, 145, 24}, .Normal = kNormal, .Hover = kHover, .Down = kHover, .Disabled = kDisabled});

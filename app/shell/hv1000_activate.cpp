@@ -79,6 +79,8 @@ void Tfm1000::ApplicationMessage(vcl::TMsg& msg, bool&) {
     auto* tile = dynamic_cast<TMetroTile*>(msg.control);
     if (!tile) {
       if (screen.Cursor() == vcl::crHandPoint) screen.SetCursor(vcl::crDefault);
+    } else if (tile->Tag() > 0 && tile->Tag() != 9900 && tile->Tag() != 1020 && vgb_wait_cursor) {
+      screen.SetCursor(vcl::crHourGlass);
     } else if (tile->Tag() > 0 && screen.Cursor() == vcl::crDefault && tile->Tag() != 9900 && tile->Tag() != 1020) {
       screen.SetCursor(vcl::crHandPoint);
     }

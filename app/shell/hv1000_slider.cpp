@@ -384,6 +384,8 @@ void Tfm1000::tile_infoClick(TObject* sender) {
       if (name == u"tile_mess") lb_tile_mess_special->SetCaption(u"tile_mess_down");
       if (name == u"tile_search") RunSlot(u"GlobalDovraSearchClear");
       RunSlot(t.View);
+      if (t.Code == 3 && lb_tempmeteo->Caption().find(u"TEMPOK") != std::u16string::npos)
+        RunSlot(u"Load_Over_Data_Grid_Search");
       if (name == u"tile_mess") lb_tile_mess_special->SetCaption(u"");
       if (t.Code <= -3 && t.Code >= -6) {
         const std::u16string title = name == u"tile_meto"   ? ops::Caption(Named(u"lb_weatherforecast"))

@@ -91,6 +91,11 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_page_changing = false;
   bool vgb_grid_loading = false;
   bool vgb_hint_hold = false;
+  // The start screen's tiles show the hourglass, not the hand (a search runs).
+  bool vgb_wait_cursor = false;
+  // Record views offer no new, copy, modify or delete (a search hit or the
+  // intake table opened them).
+  bool vgb_view_only = false;
   // The picture grids' panels in the window's client coordinates: row 0
   // the hover state, then (left, top, right, bottom) per panel.
   std::vector<std::array<int32_t, 4>> vga_panel_rects;

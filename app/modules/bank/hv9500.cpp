@@ -6,6 +6,24 @@ namespace dovra {
 
 Tdm9500* dm9500 = nullptr;
 
+namespace {
+
+constexpr char16_t kMovements[] =
+    u"SELECT TOP 1000000000 bh.hv_bank_hist_id AS ID, bh.hv_bank_hist_acct_id, bh.hv_bank_hist_debcred,\n"
+    u"bh.hv_bank_hist_debit, bh.hv_bank_hist_credit, bh.hv_bank_hist_action_id, bh.hv_bank_hist_party_id,\n"
+    u"bh.hv_bank_hist_catg_id, bh.hv_bank_hist_move_date AS MoveDate, bh.hv_bank_hist_info,\n"
+    u"bh.hv_bank_hist_cheque, bh.hv_bank_hist_cheque_num, bh.hv_bank_hist_reconcile, bh.hv_bank_hist_alert,\n"
+    u"bh.hv_bank_hist_reference, bh.hv_bank_hist_register_datetime AS Registered,\n"
+    u"ba.hv_bank_acct_desc AS acctdesc, bn.hv_bank_action_desc AS actiondesc,\n"
+    u"bc.hv_bank_catg_desc AS catgdesc, bp.hv_bank_party_name AS partydesc\n"
+    u"FROM hv_bank_hist bh\n"
+    u"LEFT OUTER JOIN hv_bank_acct ba ON ba.hv_bank_acct_id = bh.hv_bank_hist_acct_id\n"
+    u"LEFT OUTER JOIN hv_bank_action bn ON bn.hv_bank_action_id = bh.hv_bank_hist_action_id\n"
+    u"LEFT OUTER JOIN hv_bank_catg bc ON bc.hv_bank_catg_id = bh.hv_bank_hist_catg_id\n"
+    u"LEFT OUTER JOIN hv_bank_party bp ON bp.hv_bank_party_id = bh.hv_bank_hist_party_id\n";
+
+}  // namespace
+
 Tdm9500::Tdm9500(platform::TComponent* owner) : platform::TDataModule(owner) {
   SetName(u"dm9500");
   tbhv_bank_balance = DesignTable(this, u"tbhv_bank_balance", u"hv_bank_balance");
@@ -31,6 +49,15 @@ Tdm9500::Tdm9500(platform::TComponent* owner) : platform::TDataModule(owner) {
   tbhv_bank_repo_5200 = DesignTable(this, u"tbhv_bank_repo_5200", u"hv_bank_repo_5200");
   tbhv_bank_repo_5300 = DesignTable(this, u"tbhv_bank_repo_5300", u"hv_bank_repo_5300");
   tbhv_bank_repo_5400 = DesignTable(this, u"tbhv_bank_repo_5400", u"hv_bank_repo_5400");
+  quhv_bank_hist_search =
+      DesignQuery(this, u"quhv_bank_hist_search", std::u16string(kMovements) + u"ORDER BY ID", true);
+  // A NULL mark is no "R": the movement is not reconciled.
+  quhv_bank_hist_search_without_reconciled =
+      DesignQuery(this, u"quhv_bank_hist_search_without_reconciled",
+                  std::u16string(kMovements) +
+                      u"WHERE bh.hv_bank_hist_reconcile IS NULL OR bh.hv_bank_hist_reconcile <> 'R'\n"
+                      u"ORDER BY ID",
+                  true);
   dm9500 = this;
 }
 

@@ -35,6 +35,10 @@ class Tdm9500 : public platform::TDataModule {
   dve::TDVETable* tbhv_bank_repo_5200 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5300 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5400 = nullptr;
+  // Every movement with its account, action, category and party, by key,
+  // and the same without the reconciled ones (the global search's lists).
+  dve::TDVEQuery* quhv_bank_hist_search = nullptr;
+  dve::TDVEQuery* quhv_bank_hist_search_without_reconciled = nullptr;
 };
 
 // The module while it exists (not owned), else nullptr.

@@ -70,6 +70,7 @@ Tdm9600::Tdm9600(platform::TComponent* owner) : platform::TDataModule(owner) {
       DesignQuery(this, u"quhv_plan_hist_full",
                   std::u16string(kFullColumns) +
                       u"WHERE hv_plan_hist.hv_plan_hist_id = :ActualRecord\nORDER BY hv_plan_hist.hv_plan_hist_id");
+  quhv_plan_hist_search = DesignQuery(this, u"quhv_plan_hist_search", {}, true);
   quhv_plan_hist_view = DesignQuery(this, u"quhv_plan_hist_view",
                                     u"SELECT TOP 1000000000 *\nfrom hv_plan_hist\norder by hv_plan_hist_datetime");
 
@@ -108,6 +109,10 @@ Tdm9600::Tdm9600(platform::TComponent* owner) : platform::TDataModule(owner) {
   for (int32_t i = 0; i < ComponentCount(); ++i)
     if (auto* q = dynamic_cast<dve::TDVEQuery*>(Components(i))) q->Params().ParseSQL(q->SQL().GetText(), true);
   dm9600 = this;
+}
+
+std::u16string PlanHistSearchSql() {
+  return std::u16string(kFullColumns) + u"ORDER BY hv_plan_hist.hv_plan_hist_id";
 }
 
 Tdm9600::~Tdm9600() {

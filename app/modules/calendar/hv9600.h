@@ -4,6 +4,8 @@
 // closed on the user database.
 #pragma once
 
+#include <string>
+
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "platform/rtl/Classes.h"
@@ -38,6 +40,9 @@ class Tdm9600 : public platform::TDataModule {
   // One row with its owner and type (:ActualRecord).
   dve::TDVEQuery* quhv_plan_hist_full = nullptr;
   dve::TDVEQuery* quhv_plan_hist_view = nullptr;
+  // The same columns and joins for every row; its user sets its text from
+  // PlanHistSearchSql().
+  dve::TDVEQuery* quhv_plan_hist_search = nullptr;
   // The alarm's statements.
   dve::TDVEQuery* quhv_plan_alert_select = nullptr;
   dve::TDVEQuery* quhv_plan_alert_update = nullptr;
@@ -65,5 +70,9 @@ class Tdm9600 : public platform::TDataModule {
 
 // The module while it exists (not owned), else nullptr.
 extern Tdm9600* dm9600;
+
+// The text of quhv_plan_hist_search: the columns and joins of
+// quhv_plan_hist_full over every row, by key.
+std::u16string PlanHistSearchSql();
 
 }  // namespace dovra

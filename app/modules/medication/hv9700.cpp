@@ -22,6 +22,24 @@ Tdm9700::Tdm9700(platform::TComponent* owner) : platform::TDataModule(owner) {
   tbhv_medc_usage = DesignTable(this, u"tbhv_medc_usage", u"hv_medc_usage");
   tbhv_medc_reference = DesignTable(this, u"tbhv_medc_reference", u"hv_medc_reference");
   tbhv_medc_official = DesignTable(this, u"tbhv_medc_official", u"hv_medc_official");
+  quhv_medc_complete =
+      DesignQuery(this, u"quhv_medc_complete",
+                  u"SELECT TOP 1000000000 mh.hv_medc_hist_id AS ID, mh.hv_medc_hist_recept_id AS receptid,\n"
+                  u"mh.hv_medc_hist_desc AS Description, mh.hv_medc_hist_poso_date_begin AS MyBeginDate,\n"
+                  u"mh.hv_medc_hist_illness_desc AS Myillness, mh.hv_medc_hist_poso_date_end AS MyEndDate,\n"
+                  u"mh.hv_medc_hist_active_status AS MyActive, mh.hv_medc_hist_format_desc AS MyFormat,\n"
+                  u"mh.hv_medc_hist_supplier_desc, mh.hv_medc_hist_official_desc, mh.hv_medc_hist_register_datetime,\n"
+                  u"mh.hv_medc_hist_reference, mh.hv_medc_hist_itemnumber_inrecept,\n"
+                  u"mr.hv_medc_recept_date_recept AS myreceptdate, mr.hv_medc_recept_doctor_desc AS mydoctor,\n"
+                  u"mr.hv_medc_recept_drtype_desc AS mydrtype, mr.hv_medc_recept_pharma_desc AS mypharma,\n"
+                  u"mr.hv_medc_recept_items_count, mr.hv_medc_recept_reference, mr.hv_medc_recept_active_status,\n"
+                  u"mr.hv_medc_recept_register_datetime, mr.hv_medc_recept_date_now, so.hv_syst_owner_desc AS MyOwner\n"
+                  u"FROM hv_medc_hist mh\n"
+                  u"INNER JOIN hv_medc_recept mr ON mh.hv_medc_hist_recept_id = mr.hv_medc_recept_id\n"
+                  u"INNER JOIN hv_syst_owner so ON mr.hv_medc_recept_owner_id = so.hv_syst_owner_id\n"
+                  u"WHERE mh.hv_medc_hist_active_status = 0\n"
+                  u"ORDER BY mh.hv_medc_hist_desc",
+                  true);
   dm9700 = this;
 }
 

@@ -28,6 +28,9 @@ class Tdm9700 : public platform::TDataModule {
   dve::TDVETable* tbhv_medc_usage = nullptr;
   dve::TDVETable* tbhv_medc_reference = nullptr;
   dve::TDVETable* tbhv_medc_official = nullptr;
+  // The medicine lines that are not stopped, with their prescription and
+  // its owner, by description (the global search's list).
+  dve::TDVEQuery* quhv_medc_complete = nullptr;
 };
 
 // The module while it exists (not owned), else nullptr.

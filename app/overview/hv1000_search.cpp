@@ -1,0 +1,683 @@
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "app/modules/bank/hv9500.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/overview/Overview.h"
+#include "app/overview/OverviewTexts.h"
+#include "app/overview/hv1000_search.h"
+#include "app/overview/hv1000over.h"
+#include "app/system/ComponentOps.h"
+#include "app/system/ControlKinds.h"
+#include "app/system/FormLinks.h"
+#include "app/system/hv9000.h"
+#include "engine/components/DVEDatabase.h"
+#include "platform/db/DBError.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra::overview {
+
+namespace vcl = platform::vcl;
+using platform::TDateTime;
+using platform::TField;
+
+namespace {
+using enum TStepSource;
+using enum TStepCaption;
+using enum TStepTitle;
+}  // namespace
+
+// clang-format off
+const std::array<TSearchStep, 18> kSearchSteps = {{
+    {.Scope = 2, .Report = u"RB1210", .View = u"book", .Added = u"order by ID", .Link = u"book_hist",
+     .Caption = u"asp_10003b", .Title = AuthorTitle, .Base = 0, .Span = 8},
+    {.Scope = 3, .Report = u"RB1210", .View = u"disc", .Added = u"order by ID", .Link = u"disc_hist",
+     .Caption = u"asp_10004b", .Title = AuthorTitle, .Base = 8, .Span = 8},
+    {.Scope = 4, .Report = u"RB1210", .View = u"film", .Added = u"order by ID", .Link = u"film_hist",
+     .Caption = u"asp_10005b", .Title = AuthorTitle, .Base = 16, .Span = 9},
+    {.Scope = 5, .Report = u"RB8210", .View = u"comp", .Added = u"order by ID", .Link = u"comp_hist",
+     .Caption = u"asp_10006b", .TitleField = u"compdesc", .Base = 25, .Span = 8},
+    {.Scope = 6, .Report = u"RB8210", .View = u"wine", .Added = u"order by ID", .Link = u"wine_hist",
+     .Caption = u"asp_10007b", .TitleField = u"compdesc", .Base = 33, .Span = 8},
+    {.Scope = 7, .Report = u"RB8210", .View = u"post", .Added = u"order by ID", .Link = u"post_hist",
+     .Caption = u"asp_10008b", .TitleField = u"compdesc", .Base = 41, .Span = 8, .SpanWithFree = 4},
+    {.Scope = 16, .Report = u"RB8210", .View = u"free", .Added = u"order by ID", .Link = u"free_hist",
+     .CaptionKind = FreeName, .TitleField = u"compdesc", .Base = 45, .Span = 5, .NeedsFree = true},
+    {.Scope = 8, .Report = u"RB6900", .View = u"imag", .Added = u"order by histid", .DateWindow = true,
+     .Link = u"imag_hist", .Caption = u"asp_10018b", .Title = Picture, .Base = 50, .Span = 8, .Key = u"histid",
+     .Excluded = u""},
+    {.Scope = 9, .Report = u"RB2010", .View = u"peop", .Added = u"order by ID", .Link = u"peop_hist",
+     .Caption = u"asp_10009b", .Title = Person, .Base = 58, .Span = 8},
+    {.Scope = 10, .Report = u"RB3010", .View = u"docs", .Added = u"order by ID", .DateWindow = true,
+     .Link = u"docs_hist", .Caption = u"asp_10010b", .TitleField = u"DocumentDescription", .Base = 66, .Span = 5},
+    {.Scope = 14, .Report = u"RB3510", .View = u"pass", .Added = u"order by ID", .Link = u"pass_hist",
+     .Caption = u"lb_view_pass_HM", .TitleField = u"PassDescription", .Base = 71, .Span = 4},
+    {.Scope = 11, .Report = u"RB4010", .View = u"todo", .Added = u"order by ID", .Link = u"todo_hist",
+     .Caption = u"asp_10011b", .TitleField = u"Description", .Base = 75, .Span = 4},
+    {.Scope = 15, .Source = Medication, .Link = u"medc_hist", .Caption = u"lb_medc_main_desc", .Title = MedicineLine,
+     .Base = 79, .Span = 4, .TextsAndDatesOnly = true},
+    {.Scope = 12, .Source = Calendar, .Link = u"plan_hist", .Caption = u"asp_10012b", .Title = CalendarRow, .Base = 83,
+     .Span = 6},
+    {.Scope = 13, .Source = BankMovements, .Link = u"bank_hist", .Caption = u"asp_10013b", .Title = Movement,
+     .Base = 89, .Span = 3, .NeedsFinance = true},
+    {.Scope = 13, .Report = u"RB5701", .View = u"bank", .Added = u"order by ID", .Link = u"bank_inst",
+     .CaptionKind = BankLayout, .Caption = u"asp_10013b", .LayoutEntry = 1, .TitleField = u"instname", .Base = 92,
+     .Span = 3, .NeedsFinance = true},
+    {.Scope = 13, .Report = u"RB5601", .View = u"bank", .Added = u"order by ID", .Link = u"bank_acct",
+     .CaptionKind = BankLayout, .Caption = u"asp_10013b", .LayoutEntry = 0, .TitleField = u"acctdesc", .Base = 95,
+     .Span = 3, .NeedsFinance = true, .Excluded = u"regdat"},
+    {.Scope = 1, .Source = Owner, .Link = u"fm9945", .CaptionKind = Literal, .Caption = u"Dovra", .Title = OwnerMenu,
+     .Base = 98, .Span = 2, .Excluded = u""},
+}};
+// clang-format on
+
+namespace {
+
+constexpr char16_t kOwnerQuery[] =
+    u"SELECT TOP 1000000000 hv_syst_whoami_id as ID, hv_syst_whoami_firstname, hv_syst_whoami_lastname,"
+    u"hv_syst_whoami_address, hv_syst_whoami_zipcode, hv_syst_whoami_city, hv_syst_whoami_state,"
+    u"hv_syst_whoami_country, hv_syst_whoami_birthdate, hv_syst_whoami_email\n"
+    u"FROM hv_syst_whoami";
+constexpr char16_t kOpenOnly[] = u" AND hv_todo_hist_outstand = true ";
+
+constexpr std::u16string_view kProbeName = u"ovr_search_probe";
+
+class TSearchProbeHolder : public platform::TComponent {
+ public:
+  explicit TSearchProbeHolder(platform::TComponent* owner) : TComponent(owner) { SetName(std::u16string(kProbeName)); }
+  const char* ClassName() const override { return "TSearchProbeHolder"; }
+  TSearchProbe Probe;
+};
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::u16string Caption(TMainWindowServices& w, std::u16string_view name) {
+  return ops::Caption(w.Named(name));
+}
+
+// The settings row's integer, 0 without one.
+int32_t MasterInteger(std::u16string_view field) {
+  dve::TDVETable& m = *dm9000->tbhv_syst_master;
+  if (!m.Active()) m.Open();
+  m.Refresh();
+  m.First();
+  return m.IsEmpty() || m.FieldByName(field)->IsNull() ? 0 : m.FieldByName(field)->AsInteger();
+}
+
+// ---- The bars ----
+
+// The main window's two bars and, while the overlay shows, its bar.
+std::vector<platform::TComponent*> Bars(TMainWindowServices& w) {
+  std::vector<platform::TComponent*> bars;
+  for (const char16_t* name : {u"pb_progress_mainmenu", u"pb_progress_mainmenuq"})
+    if (platform::TComponent* bar = w.Named(name)) bars.push_back(bar);
+  if (const TOverlayLink* overlay = w.Linked<TOverlayLink>();
+      overlay && overlay->Form && overlay->Form->Visible() && overlay->pb_progress_mainmenuq5000)
+    bars.push_back(overlay->pb_progress_mainmenuq5000);
+  return bars;
+}
+
+void ShowBars(TMainWindowServices& w) {
+  for (platform::TComponent* bar : Bars(w)) {
+    SetBarMinimum(*bar, 0);
+    SetBarMaximum(*bar, 100);
+    SetBarPosition(*bar, 0);
+    if (vcl::TControl* c = ops::Control(bar)) {
+      c->SetColor(w.vgc_text);
+      c->SetVisible(true);
+    }
+  }
+}
+
+void HideBars(TMainWindowServices& w) {
+  for (platform::TComponent* bar : Bars(w)) ops::SetVisible(bar, false);
+}
+
+// Moves every bar and repaints it at once: no message runs during a search.
+void MoveBars(TMainWindowServices& w, int32_t position) {
+  for (platform::TComponent* bar : Bars(w)) {
+    SetBarPosition(*bar, position);
+    ops::Repaint(bar);
+  }
+  if (const auto& progress = SearchProbe(w).Progress) progress(position);
+}
+
+// ---- The steps ----
+
+bool StepRuns(const TSearchStep& step, int32_t scope, const TOverviewState& state) {
+  if (scope != 0 && scope != step.Scope) return false;
+  if (step.NeedsFree && !state.vgb_free_active) return false;
+  if (step.NeedsFinance && state.vgb_finance_blocked) return false;
+  return true;
+}
+
+std::u16string StepCaption(TMainWindowServices& w, const TSearchStep& step) {
+  switch (step.CaptionKind) {
+    case Component:
+      return Caption(w, step.Caption);
+    case FreeName:
+      return State(w).vgs_free_name;
+    case BankLayout: {
+      std::u16string entry;
+      if (auto* layout = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_bank_maint_layout"));
+          layout && layout->Items().Count() > step.LayoutEntry)
+        entry = layout->Items().Get(step.LayoutEntry);
+      else
+        entry = TextByKey(w, u"cx_bank_maint_layout", 1000, 100 + step.LayoutEntry);
+      return Caption(w, step.Caption) + u" - " + entry;
+    }
+    case Literal:
+      return step.Caption;
+  }
+  return {};
+}
+
+// The report definition's statement: the first row of the code and view.
+std::optional<std::u16string> ReportStatement(const TSearchStep& step) {
+  dve::TDVETable& repo = *dm9000->tbhv_syst_repo;
+  if (!repo.Active()) repo.Open();
+  TField* title = repo.FieldByName(u"hv_syst_repo_title");
+  TField* view = repo.FieldByName(u"hv_syst_repo_view");
+  for (repo.First(); !repo.Eof(); repo.Next())
+    if (title->AsString() == step.Report && view->AsString() == step.View)
+      return repo.FieldByName(u"hv_syst_repo_sql")->AsString();
+  return std::nullopt;
+}
+
+// The work query's text for the step; empty when the step has none (its
+// open then fails).
+std::u16string StepStatement(const TSearchStep& step) {
+  switch (step.Source) {
+    case Report: {
+      const std::optional<std::u16string> sql = ReportStatement(step);
+      if (!sql) return {};
+      const bool openOnly =
+          std::u16string_view(step.View) == u"todo" && MasterInteger(u"hv_syst_master_todo_open_only");
+      return *sql + u"\n" + (openOnly ? std::u16string(kOpenOnly) + u"\n" : u"") + step.Added;
+    }
+    case Medication:
+      return dm9700 ? dm9700->quhv_medc_complete->Text() : u"";
+    case Calendar:
+      return PlanHistSearchSql();
+    case BankMovements:
+      if (!dm9500) return {};
+      return MasterInteger(u"hv_syst_master_bank_1acc_reco") == 1
+                 ? dm9500->quhv_bank_hist_search->Text()
+                 : dm9500->quhv_bank_hist_search_without_reconciled->Text();
+    case Owner:
+      return kOwnerQuery;
+  }
+  return {};
+}
+
+// The fields a title reads, found when the query opens (a missing one
+// stops the search there).
+struct TTitleMaker {
+  TMainWindowServices& W;
+  const TSearchStep& Step;
+  TField* A = nullptr;
+  TField* B = nullptr;
+  TField* C = nullptr;
+  TField* D = nullptr;
+  TField* E = nullptr;
+  TField* F = nullptr;
+  std::u16string Fixed;
+
+  TTitleMaker(TMainWindowServices& w, const TSearchStep& step, platform::TDataSet& q) : W(w), Step(step) {
+    switch (step.Title) {
+      case AuthorTitle:
+        A = q.FieldByName(u"Author");
+        B = q.FieldByName(u"Title");
+        break;
+      case Field:
+        A = q.FieldByName(step.TitleField);
+        break;
+      case Picture:
+        A = q.FieldByName(u"FileDir");
+        B = q.FieldByName(u"myfiledate");
+        break;
+      case Person:
+        A = q.FieldByName(u"FirstName");
+        B = q.FieldByName(u"LastName");
+        break;
+      case MedicineLine:
+        A = q.FieldByName(u"Description");
+        B = q.FieldByName(u"MyBeginDate");
+        Fixed = TextByKey(w, u"lb_beginmedc", 1790, 0);
+        break;
+      case CalendarRow:
+        A = q.FieldByName(u"MyDateOrgTime");
+        B = q.FieldByName(u"Description");
+        break;
+      case Movement:
+        A = q.FieldByName(u"MoveDate");
+        B = q.FieldByName(u"acctdesc");
+        C = q.FieldByName(u"catgdesc");
+        D = q.FieldByName(u"hv_bank_hist_debcred");
+        E = q.FieldByName(u"hv_bank_hist_debit");
+        F = q.FieldByName(u"hv_bank_hist_credit");
+        break;
+      case OwnerMenu:
+        Fixed = MainCaption(w, u"mm_tool_whoami");
+        break;
+    }
+  }
+
+  std::u16string DateCaption(const TField* f) const {
+    return f->IsNull() ? u"" : W.proc_global_datecaption(f->AsDateTime());
+  }
+
+  std::u16string Title() const {
+    switch (Step.Title) {
+      case AuthorTitle:
+        return A->AsString() + u" - " + B->AsString();
+      case Field:
+        return A->AsString();
+      case Picture: {
+        const std::u16string time =
+            B->IsNull() ? u"" : platform::FormatDateTime(u"hh:nn", B->AsDateTime(), W.FormatSettings);
+        return ShortFolder(A->AsString()) + u" - " + DateCaption(B) + u" @ " + time;
+      }
+      case Person:
+        return platform::Trim(A->AsString()) + u" " + platform::Trim(B->AsString());
+      case MedicineLine:
+        return A->AsString() + u" - " + Fixed + u" " + DateCaption(B);
+      case CalendarRow:
+        return DateCaption(A) + u" - " + B->AsString();
+      case Movement: {
+        const bool debit = D->AsString() == u"D";
+        const TField* amount = debit ? E : F;
+        const std::u16string money = platform::FloatToText(amount->IsNull() ? 0.0 : amount->AsFloat(),
+                                                           platform::TFloatFormat::ffNumber, 18, 2, W.FormatSettings);
+        return DateCaption(A) + u" - " + platform::Trim(B->AsString().substr(0, 35)) + u" - " +
+               platform::Trim(C->AsString().substr(0, 35)) + (debit ? u" : -" : u" : +") + money;
+      }
+      case OwnerMenu:
+        return Fixed;
+    }
+    return {};
+  }
+};
+
+// The hits table's fields, found once a search.
+struct THitWriter {
+  dve::TDVETable& T;
+  TField* Word;
+  TField* Table;
+  TField* Link;
+  TField* Title;
+  TField* Id;
+  TField* At;
+  explicit THitWriter(dve::TDVETable& t)
+      : T(t),
+        Word(t.FieldByName(u"hv_syst_globsearch_searchword")),
+        Table(t.FieldByName(u"hv_syst_globsearch_table")),
+        Link(t.FieldByName(u"hv_syst_globsearch_table_link")),
+        Title(t.FieldByName(u"hv_syst_globsearch_table_title")),
+        Id(t.FieldByName(u"hv_syst_globsearch_table_id")),
+        At(t.FieldByName(u"hv_syst_globsearch_searchdatetime")) {}
+  static std::u16string Fit(const TField* f, const std::u16string& text) {
+    return f->Size() > 0 && static_cast<int32_t>(text.size()) > f->Size()
+               ? text.substr(0, static_cast<size_t>(f->Size()))
+               : text;
+  }
+  void Write(const std::u16string& word, const std::u16string& caption, const std::u16string& link,
+             const std::u16string& title, int32_t id, TDateTime at) {
+    T.Insert();
+    Word->SetAsString(Fit(Word, word));
+    Table->SetAsString(Fit(Table, caption));
+    Link->SetAsString(link);
+    Title->SetAsString(Fit(Title, title));
+    Id->SetAsInteger(id);
+    At->SetAsDateTime(at);
+    T.Post();
+  }
+};
+
+struct TSearchRun {
+  TMainWindowServices& W;
+  std::u16string Folded = {};      // the word, folded once
+  std::u16string SearchWord = {};  // the scope's text, "\" - \"" and the word
+  TDateTime Moment = 0;
+  std::u16string Buffer = {};  // one text buffer for every value
+};
+
+void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
+  TMainWindowServices& w = run.W;
+  const TSearchStep& step = kSearchSteps[static_cast<size_t>(index)];
+  const TOverviewState& state = State(w);
+  const int32_t span = step.SpanWithFree > 0 && state.vgb_free_active ? step.SpanWithFree : step.Span;
+  dve::TDVEQuery& q = *dm9000->quhv_global_search;
+  q.Close();
+  q.SetSQLText(u"");
+  int32_t lastHit = 0;
+  int32_t shown = step.Base;
+  MoveBars(w, shown);
+
+  const auto opening = std::chrono::steady_clock::now();
+  const std::u16string sql = StepStatement(step);
+  if (sql.empty())
+    throw platform::EDatabaseError(u"The search of \"" + std::u16string(step.Link) + u"\" has no statement");
+  q.SetSQLText(sql);
+  if (step.DateWindow) {
+    const auto [from, to] = DateWindow(platform::Now());
+    q.Params()[0]->SetAsString(from);
+    q.Params()[1]->SetAsString(to);
+  }
+  q.Open();
+  std::vector<TField*> compared;
+  for (int32_t i = 0; i < q.FieldCount(); ++i) {
+    TField* f = q.Fields(i);
+    if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
+      compared.push_back(f);
+  }
+  TField* key = q.FieldByName(step.Key);
+  const TTitleMaker titles(w, step, q);
+  const std::u16string caption = StepCaption(w, step);
+  const double openMs = MsSince(opening);
+
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  const bool own = !db.InTransaction();
+  if (own) db.StartTransaction();
+  platform::TOnFailure rollback([&] {
+    if (own && db.InTransaction()) db.Rollback();
+  });
+  const auto matching = std::chrono::steady_clock::now();
+  double writeMs = 0;
+  int32_t found = 0;
+  const int32_t rows = q.RecordCount();
+  int32_t row = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    ++row;
+    const int32_t position = step.Base + static_cast<int32_t>(std::lround(static_cast<double>(row) / rows * span));
+    if (position > shown) {
+      shown = position;
+      MoveBars(w, shown);
+    }
+    const int32_t id = key->AsInteger();
+    if (id == lastHit) continue;
+    for (TField* f : compared) {
+      ValueText(*f, w.FormatSettings, run.Buffer);
+      FoldAtoZ(run.Buffer);
+      if (run.Buffer.find(run.Folded) == std::u16string::npos) continue;
+      const auto writing = std::chrono::steady_clock::now();
+      hits.Write(run.SearchWord, caption, step.Link, titles.Title(), id, run.Moment);
+      writeMs += MsSince(writing);
+      ++found;
+      lastHit = id;
+      break;
+    }
+  }
+  const auto committing = std::chrono::steady_clock::now();
+  if (own) db.Commit();
+  writeMs += MsSince(committing);
+  if (const auto& times = SearchProbe(w).StepTimes)
+    times(index + 1, openMs, MsSince(matching) - writeMs, writeMs, found);
+}
+
+}  // namespace
+
+bool ComparedKind(platform::TFieldType kind, bool textsAndDatesOnly) {
+  switch (kind) {
+    case platform::ftString:
+    case platform::ftFixedChar:
+    case platform::ftWideString:
+    case platform::ftFixedWideChar:
+    case platform::ftWideMemo:
+    case platform::ftDate:
+    case platform::ftDateTime:
+      return true;
+    case platform::ftInteger:
+    case platform::ftFloat:
+      return !textsAndDatesOnly;
+    default:
+      return false;
+  }
+}
+
+bool ExcludedName(const TSearchStep& step, std::u16string_view name) {
+  if (name.find(step.Key) != std::u16string_view::npos) return true;
+  const std::u16string_view further = step.Excluded;
+  return !further.empty() && name.find(further) != std::u16string_view::npos;
+}
+
+void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u16string& out) {
+  out.clear();
+  if (field.IsNull()) return;
+  switch (field.DataType()) {
+    case platform::ftInteger: {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, field.AsInteger()).ptr;
+      out.assign(digits, end);
+      return;
+    }
+    case platform::ftFloat: {
+      char digits[32];
+      const auto end = std::to_chars(digits, digits + sizeof digits, field.AsFloat()).ptr;
+      out.assign(digits, end);
+      for (char16_t& c : out)
+        if (c == u'.') c = fs.DecimalSeparator;
+      return;
+    }
+    case platform::ftDate:
+      out = platform::DateToStr(field.AsDateTime(), fs);
+      return;
+    case platform::ftDateTime:
+      out = platform::DateTimeToStr(field.AsDateTime(), fs);
+      return;
+    default:
+      out = field.AsString();
+  }
+}
+
+void FoldAtoZ(std::u16string& text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+}
+
+std::pair<std::u16string, std::u16string> DateWindow(TDateTime today) {
+  int year = 0, month = 0, day = 0;
+  platform::DecodeDate(today, year, month, day);
+  // Whole years of months: the same month, its day kept where it exists.
+  const auto shifted = [&](int years) {
+    const int y = year + years;
+    return platform::EncodeDate(y, month, std::min(day, platform::DaysInAMonth(y, month)));
+  };
+  const platform::TFormatSettings fs;
+  return {platform::FormatDateTime(u"yyyymmdd", shifted(-1800 / 12), fs) + u"000000",
+          platform::FormatDateTime(u"yyyymmdd", shifted(600 / 12), fs) + u"235959"};
+}
+
+std::u16string ShortFolder(const std::u16string& folder) {
+  const std::u16string trimmed = platform::Trim(folder);
+  if (trimmed.size() <= 50) return trimmed;
+  return trimmed.substr(0, 22) + u"..." + trimmed.substr(trimmed.size() - 25);
+}
+
+TSearchProbe& SearchProbe(TMainWindowServices& w) {
+  if (auto* holder = dynamic_cast<TSearchProbeHolder*>(w.FindComponent(kProbeName))) return holder->Probe;
+  return (new TSearchProbeHolder(&w))->Probe;
+}
+
+int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel) {
+  if (!dm9000) return 0;
+  w.proc_status(1, u"R");
+  TSearchRun run{.W = w, .Folded = vps_sel};
+  run.Moment = platform::Now();
+  GlobalDovraSearchClear(w);
+  auto* scope = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_over_search"));
+  const int32_t index = scope ? std::max(0, scope->ItemIndex()) : 0;
+  run.SearchWord = (scope ? scope->Text() : u"") + u"\" - \"" + vps_sel;
+  FoldAtoZ(run.Folded);
+  ShowBars(w);
+  // A failing step leaves the bars hidden and the status ready.
+  platform::TOnFailure release([&w] {
+    HideBars(w);
+    w.proc_status(0, u"G");
+  });
+  if (vcl::TForm* medication = w.FindForm(u"fm1790")) w.proc_search_all_multi_text(1790, 0, medication);
+  dve::TDVETable& table = *dm9000->tbhv_syst_globsearch;
+  if (!table.Active()) table.Open();
+  THitWriter hits(table);
+  const TOverviewState& state = State(w);
+  for (int32_t i = 0; i < static_cast<int32_t>(kSearchSteps.size()); ++i)
+    if (StepRuns(kSearchSteps[static_cast<size_t>(i)], index, state)) RunStep(run, i, hits);
+  table.Refresh();
+  const int32_t n = table.RecordCount();
+
+  const std::u16string found = Caption(w, u"lb_over_found");
+  const std::u16string none = Caption(w, u"lb_plan_entry_null");
+  platform::TComponent* recs = w.Named(u"lb_over_globsearch_recs");
+  platform::TComponent* result = w.Named(u"bt_over_globsearch_result");
+  if (n == 0) {
+    ops::SetCaption(recs, found + u": " + none);
+    ops::SetCaption(w.Named(u"pn_over_score"), none);
+    ops::SetVisible(result, false);
+    platform::TComponent* total = w.Named(u"lb_apps_recs_total");
+    ops::SetCaption(total, u"");
+    ops::SetVisible(total, false);
+    if (ops::Visible(w.Named(u"pn_over_find"))) FocusIfShowing(w.Named(u"ed_over_globsearch"));
+    w.Repaint();
+  } else {
+    if (auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"))) edit->SetText(u"");
+    ops::SetCaption(recs, found + u": " +
+                              (n == 1 ? Caption(w, u"lb_plan_entry_one")
+                                      : platform::IntToStr(n) + u" " + Caption(w, u"lb_plan_entry_more")));
+    ops::SetCaption(result, Caption(w, u"lb_over_details"));
+    w.Repaint();
+    bt_over_globsearch_resultClick(w);
+  }
+  HideBars(w);
+  w.proc_status(0, u"G");
+  return n;
+}
+
+void GlobalDovraSearchClear(TMainWindowServices& w) {
+  if (!dm9000) return;
+  dve::TDVEQuery& q = *dm9000->quhv_global_search;
+  q.Close();
+  q.SetSQLText(u"delete from hv_syst_globsearch");
+  q.ExecSQL();
+  q.Close();
+  q.SetSQLText(u"");
+  if (dve::TDVETable& table = *dm9000->tbhv_syst_globsearch; table.Active()) table.Refresh();
+  for (const char16_t* name : {u"pn_over_data_bottom_text", u"pn_over_data_bottom_left"})
+    if (vcl::TControl* p = ops::Control(w.Named(name))) {
+      p->SetColor(vcl::clWhite);
+      if (auto* panel = dynamic_cast<vcl::TPanel*>(p)) panel->Font().SetColor(w.vgc_frame);
+    }
+  dve::TDVEQuery& shown = *dm9000->quhv_syst_globsearch;
+  shown.Close();
+  shown.Open();
+  shown.Close();
+  ops::SetCaption(w.Named(u"lb_over_globsearch_recs"), u"");
+  platform::TComponent* result = w.Named(u"bt_over_globsearch_result");
+  ops::SetCaption(result, u"");
+  ops::SetVisible(result, false);
+  HideBars(w);
+  for (const char16_t* name :
+       {u"bt_nav_leftmax_over", u"bt_nav_leftone_over", u"bt_nav_rightone_over", u"bt_nav_rightmax_over"})
+    ops::SetEnabled(w.Named(name), false);
+  if (platform::TComponent* nav = w.Named(u"pn_nav_over")) SetBorderColor(*nav, w.vgc_dimmed);
+  w.Repaint();
+}
+
+void ed_over_globsearchChange(TMainWindowServices& w) {
+  auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"));
+  if (!edit) return;
+  // Each removal writes the text back, which runs this handler again.
+  for (const char16_t* drop : {u"\"", u"%", u"'"}) {
+    const std::u16string text = edit->Text();
+    if (text.find(drop) == std::u16string::npos) continue;
+    edit->SetText(platform::ReplaceAll(text, drop, u""));
+  }
+  if (auto* scope = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_over_search")); scope && scope->Items().Count() > 0)
+    scope->SetItemIndex(0);
+  const auto setDefault = [&w](const char16_t* name, bool on) {
+    if (auto* tile = dynamic_cast<platform::pack::TMetroTile*>(w.Named(name))) tile->SetDefault(on);
+  };
+  if (edit->Text().empty()) {
+    setDefault(u"bt_over_globsearch", false);
+    setDefault(u"bts_over_view", true);
+    return;
+  }
+  dve::TDVETable* hits = dm9000 ? dm9000->tbhv_syst_globsearch : nullptr;
+  if (hits && !hits->Active()) hits->Open();
+  if (hits && !hits->IsEmpty()) {
+    ops::SetVisible(w.Named(u"gr_over_data_123"), false);
+    ops::SetEnabled(w.Named(u"bts_over_report"), false);
+    ops::SetEnabled(w.Named(u"bts_over_view"), false);
+    const std::u16string none = Caption(w, u"lb_plan_entry_null");
+    ops::SetCaption(w.Named(u"pn_over_data_bottom_text"), none);
+    ops::SetCaption(w.Named(u"pn_over_score"), none);
+    platform::TComponent* total = w.Named(u"lb_apps_recs_total");
+    ops::SetCaption(total, u"");
+    ops::SetVisible(total, false);
+    GlobalDovraSearchClear(w);
+  }
+  setDefault(u"bts_over_view", false);
+  setDefault(u"bt_over_globsearch", true);
+}
+
+void bt_over_globsearchClick(TMainWindowServices& w) {
+  auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"));
+  const std::u16string word = edit ? platform::Trim(edit->Text()) : u"";
+  if (word.empty()) {
+    if (ops::Visible(w.Named(u"pn_over_find"))) FocusIfShowing(edit);
+    return;
+  }
+  // The holds for the search's length, each put back however it ends.
+  const bool remind = w.vgb_medc_remind;
+  auto* cloud = dynamic_cast<vcl::TTimer*>(w.NamedOn(u"fm7000", u"tm_dovracloud"));
+  const bool cloudOn = cloud && cloud->Enabled();
+  w.vgb_medc_remind = false;
+  if (cloud) cloud->SetEnabled(false);
+  w.vgb_wait_cursor = true;
+  w.show_metro_hint(u"busy", Caption(w, u"lb_loaddata"));
+  platform::TScopeExit release([&w, remind, cloud, cloudOn] {
+    w.vgb_medc_remind = remind;
+    if (cloud) cloud->SetEnabled(cloudOn);
+    w.vgb_wait_cursor = false;
+    w.show_metro_hint(u"", u"");
+  });
+  platform::TComponent* grid = w.Named(u"gr_over_data_123");
+  ops::SetVisible(grid, false);
+  ops::SetEnabled(w.Named(u"bts_over_report"), false);
+  ops::SetEnabled(w.Named(u"bts_over_view"), false);
+  const std::u16string none = Caption(w, u"lb_plan_entry_null");
+  ops::SetCaption(w.Named(u"pn_over_data_bottom_text"), Caption(w, u"lb_loaddata"));
+  ops::SetCaption(w.Named(u"pn_over_score"), none);
+  platform::TComponent* total = w.Named(u"lb_apps_recs_total");
+  ops::SetCaption(total, u"");
+  ops::SetVisible(total, false);
+  (void)GlobalDovraSearch(w, word);
+  if (auto* g = dynamic_cast<vcl::TDBGrid*>(grid); g && g->Visible()) {
+    g->SetDefaultRowHeight(24);
+    g->SetTitleRowHeight(20);
+    if (platform::TDataSet* data = dm9000->quhv_syst_globsearch; data->Active()) data->First();
+    if (w.Move_Grid_Width_And_Back) w.Move_Grid_Width_And_Back(g);
+  } else {
+    ops::SetCaption(w.Named(u"pn_over_data_bottom_text"), none);
+  }
+}
+
+void bt_over_globsearch_resultClick(TMainWindowServices& w) {
+  w.Repaint();
+  if (const auto& load = Command(w, u"Load_Over_Data_Grid_Search")) load(&w);
+  dve::TDVEQuery& hits = *dm9000->quhv_syst_globsearch;
+  if (hits.Active() && !hits.IsEmpty()) {
+    if (ops::Visible(w.Named(u"gr_over_data_123"))) FocusIfShowing(w.Named(u"gr_over_data_123"));
+  } else if (ops::Visible(w.Named(u"pn_over_find"))) {
+    FocusIfShowing(w.Named(u"ed_over_globsearch"));
+  }
+}
+
+}  // namespace dovra::overview
