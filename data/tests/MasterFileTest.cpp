@@ -196,8 +196,9 @@ TEST_F(MasterFile, StoredValuesReadBackAsTheirTypesKeepThem) {
 
   // The formatted help text is 8-bit; the shown text is wide.
   Exec(u"INSERT INTO hv_syst_help (hv_syst_help_text, hv_syst_help_unicode_text) VALUES ('Čeština', 'Čeština')");
-  EXPECT_EQ(Rows(u"SELECT hv_syst_help_text, hv_syst_help_unicode_text FROM hv_syst_help"),
-            std::vector<std::string>{"?eština|Čeština"});
+  EXPECT_EQ(
+      Rows(u"SELECT hv_syst_help_text, hv_syst_help_unicode_text FROM hv_syst_help WHERE hv_syst_help_lang IS NULL"),
+      std::vector<std::string>{"?eština|Čeština"});
 }
 
 TEST_F(MasterFile, ShipsTheRowsTheProgramExpects) {

@@ -44,6 +44,7 @@ class MasterBuild : public ::testing::Test {
     fs::copy(kSources / "schema", source_ / "schema", fs::copy_options::recursive);
     fs::copy(kSources / "rows", source_ / "rows", fs::copy_options::recursive);
     fs::copy(kSources / "texts", source_ / "texts", fs::copy_options::recursive);
+    fs::copy(kSources / "help", source_ / "help", fs::copy_options::recursive);
   }
   ToolRun Build(const std::string& out, const std::string& env = "SOURCE_DATE_EPOCH=1767225600") {
     return RunTool(DVMASTER_PATH,
@@ -223,6 +224,29 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
       << wide;
 }
 
+TEST_F(MasterBuild, RefusesHelpWithTheCataloguesFileLineAndKey) {
+  // A Hungarian topic without its text, on line 130.
+  PutAtLine("help/hu.po", "msgctxt \"topic|4|header\"", 130);
+  Replace("help/hu.po", "msgstr \"Teendők\"", "msgstr \"\"");
+  EXPECT_EQ(Fails(), "data/help/hu.po:130: topic|4|header: empty translation\n");
+
+  ExpectRefused({
+      // Wider than its column, which only the build can see.
+      {"help/de.po", "|Das Menü zeigen (kleines Fenster)\"",
+       "|Das Menü zeigen, wenn das Hauptfenster kleiner als 1280 × 768 ist\"",
+       std::regex("^data/help/de\\.po:[0-9]+: key\\|110: the description has 65 characters; the column "
+                  "hv_syst_key_action_description holds 50\n")},
+      {"help/en.po", "msgctxt \"contract\"", "msgctxt \"history\"",
+       std::regex("\ndata/help/en\\.po:[0-9]+: duplicate key history \\(first at line [0-9]+\\)\n")},
+  });
+
+  // The tables are the catalogues' alone.
+  fs::remove_all(source_);
+  SetUp();
+  WriteText(source_ / "rows/hv_syst_hvco.sql", "INSERT INTO hv_syst_hvco (hv_syst_hvco_lang) VALUES ('EN');\n");
+  EXPECT_EQ(Fails(), "data/rows/hv_syst_hvco.sql: hv_syst_hvco is filled from data/help alone; it ships no row file\n");
+}
+
 TEST_F(MasterBuild, DependsOnTheSourcesAndTheYearOnly) {
   const std::string first = folder_.File("one/DvMaster.adb");
   const std::string second = folder_.File("two/DvMaster.adb");
@@ -289,7 +313,7 @@ TEST(BuiltMaster, BuildStepDependsOnEverySourceAndRunsOnlyWhenOneChanged) {
   if (std::string(DOVRA_TEST_GENERATOR) != "Ninja") GTEST_SKIP() << "the build tree is not Ninja's";
   const ToolRun query = RunTool("ninja", {"-C", DOVRA_TEST_BUILD_TREE, "-t", "query", "data/DvMaster.adb"});
   ASSERT_EQ(query.Code, 0) << query.Err;
-  for (const char* folder : {"schema", "rows", "texts"}) {
+  for (const char* folder : {"schema", "rows", "texts", "help"}) {
     for (const fs::directory_entry& f : fs::directory_iterator(kSources / folder)) {
       // The start's built-in texts go into the program, not the master.
       if (f.is_regular_file() && f.path().filename() != "builtin-start.txt") {
