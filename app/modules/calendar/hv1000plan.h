@@ -122,8 +122,10 @@ class TPlanPanel : public IModulePanel {
   std::function<bool(bool atStart)> SliderArrived;
   uint32_t DetourWaitMs = kPlanDetourWaitMs;
   // The day page of the calendar row's date on that row, then the command
-  // (skipped when the row is not listed there).
-  void OpenHistEntry(int32_t histId, const std::function<void()>& command);
+  // (skipped when the row is not listed there). The date is the row's due
+  // day (an anniversary in the year of today), or its original day.
+  enum class TPlanEntryDay { Due, Original };
+  void OpenHistEntry(int32_t histId, const std::function<void()>& command, TPlanEntryDay page = TPlanEntryDay::Due);
 
   // ---- Record commands ----
   void lb_plan_data_recnewClick(TObject* sender);

@@ -143,12 +143,15 @@ void TPlanPanel::ModuleDetour(const TPlanDpageRow& entry, TPlanCommand kind) {
   ops::SetCaption(Named(u"lb_tempmeteo"), u"");
 }
 
-void TPlanPanel::OpenHistEntry(int32_t histId, const std::function<void()>& command) {
+void TPlanPanel::OpenHistEntry(int32_t histId, const std::function<void()>& command, TPlanEntryDay page) {
   dve::TDVETable& hist = *FData.tbhv_plan_hist;
   if (!hist.Active()) hist.Open();
   if (!hist.Locate(u"hv_plan_hist_id", platform::Variant(histId), 0)) return;
   platform::TDateTime day = std::floor(hist.FieldByName(u"hv_plan_hist_datetime")->AsDateTime());
-  if (hist.FieldByName(u"hv_plan_hist_catg")->AsString() == u"P") {
+  if (page == TPlanEntryDay::Original) {
+    // A search hit: the row's own day (a birthday on the day of birth).
+    day = std::floor(hist.FieldByName(u"hv_plan_hist_org_datetime")->AsDateTime());
+  } else if (hist.FieldByName(u"hv_plan_hist_catg")->AsString() == u"P") {
     // An anniversary falls on its day in the year of today.
     int y, m, d, ty, tm, td;
     platform::DecodeDate(hist.FieldByName(u"hv_plan_hist_org_datetime")->AsDateTime(), y, m, d);
@@ -208,7 +211,9 @@ TPlanPanel& InstallPlanPanel(TMainWindowServices& fm1000, Tdm9600& dm) {
                             }});
   overview::RegisterDetour(fm1000, u"plan_hist",
                            {.Tile = u"tile_plan", .Command = [panel](TMainWindowServices&, int32_t id) {
-                              panel->OpenHistEntry(id, [panel] { panel->lb_plan_data_detailviewClick(nullptr); });
+                              panel->OpenHistEntry(
+                                  id, [panel] { panel->lb_plan_data_detailviewClick(nullptr); },
+                                  TPlanPanel::TPlanEntryDay::Original);
                             }});
   return *panel;
 }

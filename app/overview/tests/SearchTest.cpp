@@ -325,13 +325,16 @@ TEST_F(Search, ModuleRulesForToDoBankAndTheBlockedBank) {
 
 TEST_F(Search, AnEmptyOrBlankWordStartsNothing) {
   Book(u"Dune", u"Herbert");
+  window->Show();  // focus goes only to what shows
   for (const char16_t* word : {u"", u"   "}) {
+    window->SetActiveControl(nullptr);
     std::vector<int32_t> positions;
     overview::SearchProbe(*window).Progress = [&](int32_t p) { positions.push_back(p); };
     Page().ed_over_globsearch->SetText(word);
     overview::bt_over_globsearchClick(*window);
     EXPECT_TRUE(positions.empty()) << Utf8(word);
     EXPECT_EQ(dm9000->tbhv_syst_globsearch->RecordCount(), 0);
+    EXPECT_EQ(window->ActiveControl(), Page().ed_over_globsearch) << Utf8(word);
   }
 }
 
@@ -563,9 +566,11 @@ TEST_F(Search, EscapeLeavesAndTheBackTileReentersOnTheGrid) {
   window->lb_tempmeteo->SetCaption(u"NOTEMPOK");
   window->aps_global->SetPageIndex(-1);
   window->vgb_hint_hold = false;
+  window->Show();  // focus goes only to what shows
   window->tile_infoClick(window->Named(u"tile_search_back"));
   EXPECT_TRUE(page.pn_over_find->Visible());
   EXPECT_TRUE(page.gr_over_data_123->Visible());
+  EXPECT_EQ(window->ActiveControl(), page.gr_over_data_123);
   EXPECT_TRUE(page.bt_over_globsearch->Default());
   EXPECT_EQ(dm9000->quhv_syst_globsearch->RecordCount(), 2);
 }

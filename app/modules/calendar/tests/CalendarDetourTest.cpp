@@ -190,5 +190,14 @@ TEST_F(Installed, AnAlertAndASearchHitOpenTheirAppointmentOnItsDayPage) {
   EXPECT_EQ(slider.Moves, (std::vector<std::u16string>{u"start", u"tile_plan", u"start", u"tile_plan"}));
 }
 
+TEST_F(Installed, ASearchHitOfAnAnniversaryAsksTheDayPageOfItsOwnYear) {
+  EXPECT_TRUE(overview::OpenSource(*window, u"plan_hist", Ben));
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(1988, 2, 29));
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"D");
+  // An alert of the same row keeps its day in the year of today.
+  EXPECT_TRUE(overview::OpenSource(*window, u"plan", Ben));
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 2, 28));
+}
+
 }  // namespace
 }  // namespace dovra::testing
