@@ -1,0 +1,98 @@
+// The global search over a copy of dvfixture's database of 10,000 records
+// per module, scope all, on a main window without its frame: a word found
+// in about one record of a hundred, and a word found in nearly every one.
+// Each step's query opening, matching and hit writing are reported as
+// counters (milliseconds of the last run, "sNN_open", "sNN_match",
+// "sNN_write") beside the hits. Goal: the rare word under 200 ms.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/modules/bank/hv9500.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/overview/Overview.h"
+#include "app/overview/hv1000_search.h"
+#include "app/system/MainWindowServices.h"
+#include "app/system/hv9000.h"
+#include "bench/FixtureDatabase.h"
+#include "data/DatabaseKey.h"
+#include "platform/rtl/Encoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TSearchBench {
+  TSearchBench() : window(nullptr), system(nullptr) {
+    copy = fs::temp_directory_path() / "dovra-search-bench.adb";
+    fs::copy_file(dovra::bench::TenThousandRecordDatabase(), copy, fs::copy_options::overwrite_existing);
+    system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(copy.string()));
+    dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
+    system.DovraDataBase->Open();
+    system.tbhv_syst_master->Open();
+    window.vgb_texts_active = true;
+    window.proc_load_multi_language(u"EN");
+    for (int32_t tag = 101; tag <= 112; ++tag)
+      window.vga_months[static_cast<size_t>(tag - 101)] =
+          window.proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, &window, window.lb_dovra_date);
+    bank = std::make_unique<dovra::Tdm9500>(nullptr);
+    plan = std::make_unique<dovra::Tdm9600>(nullptr);
+    medication = std::make_unique<dovra::Tdm9700>(nullptr);
+    dovra::overview::InstallOverview(window);
+    dovra::overview::SearchProbe(window).StepTimes = [this](int32_t step, double open, double match, double write,
+                                                            int32_t hits) {
+      Steps[step] = {open, match, write, hits};
+    };
+  }
+  ~TSearchBench() {
+    medication.reset();
+    plan.reset();
+    bank.reset();
+    system.DovraDataBase->Close();
+    fs::remove(copy);
+  }
+  struct TStep {
+    double Open = 0, Match = 0, Write = 0;
+    int32_t Hits = 0;
+  };
+  void Run(benchmark::State& state, const std::u16string& word) {
+    int32_t hits = 0;
+    for (auto _ : state) hits = dovra::overview::GlobalDovraSearch(window, word);
+    state.counters["hits"] = hits;
+    for (const auto& [step, t] : Steps) {
+      const std::string name = (step < 10 ? "s0" : "s") + std::to_string(step);
+      state.counters[name + "_open"] = t.Open;
+      state.counters[name + "_match"] = t.Match;
+      state.counters[name + "_write"] = t.Write;
+      state.counters[name + "_hits"] = t.Hits;
+    }
+  }
+  fs::path copy;
+  dovra::TMainWindowServices window;
+  dovra::Tdm9000 system;
+  std::unique_ptr<dovra::Tdm9500> bank;
+  std::unique_ptr<dovra::Tdm9600> plan;
+  std::unique_ptr<dovra::Tdm9700> medication;
+  std::map<int32_t, TStep> Steps;
+};
+
+// A name of the fixture's lists ("Smith", "Smit"): about one record in a
+// hundred holds it.
+void BM_SearchRareWord(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"Smit");
+}
+BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A letter in nearly every record: every hit is written.
+void BM_SearchEveryRecord(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"e");
+}
+BENCHMARK(BM_SearchEveryRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
