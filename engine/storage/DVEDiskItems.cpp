@@ -228,7 +228,7 @@ int32_t TDVEDiskRecordManager::ReadItem(int32_t sessionID, const TDVERecordID& r
 
 int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
                                              TDVEDiskItemHeader& header, bool isVarchar, TDVEHeldPage& page,
-                                             const uint8_t*& bytes) {
+                                             const uint8_t*& bytes, TDVENavigationInfo* keep) {
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
   // Asking for the page count takes the free-space lock: only a repair and
   // a chain need it.
@@ -239,15 +239,15 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   };
   if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pages()))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
-  page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
-  const uint16_t pageType = page->PageType();
+  const TDVEPage& itemPage = KeptOrRead(keep, TKeptPage::Item, sessionID, reference.PageNo, stateType, page);
+  const uint16_t pageType = itemPage.PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
     throw EDVEException(10536, kInvalidPageType, {static_cast<int32_t>(pageType), TableName(), reference.PageNo});
 
   if (pageType == kPageTypeItems) {
     int32_t offset = 0;
     int32_t found = -1;
-    const uint8_t* data = page->PageData();
+    const uint8_t* data = itemPage.PageData();
     const uint16_t count = GetU16(data + FPageDataSize - kItemCountSize);
     const int32_t directorySize = kItemCountSize + kDataItemSize * static_cast<int32_t>(count);
     TItemsDirectoryWalk& last = tLastItemsDirectory;
@@ -264,7 +264,7 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
       last.Offsets.assign(last.Offsets.size(), -1);
       int32_t at = 0;
       WalkItemsMap(
-          *page.get(), 10537, [](uint16_t) {},
+          itemPage, 10537, [](uint16_t) {},
           [&](uint16_t, uint16_t id, uint16_t dataSize) {
             if (id >= last.Offsets.size()) {
               last.Offsets.resize(static_cast<size_t>(id) + 1, -1);
@@ -288,7 +288,7 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     if (found < 0)
       throw EDVEException(10549, u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
                           {TableName(), sessionID, reference.PageNo, static_cast<int32_t>(reference.PageItemNo)});
-    const uint8_t* at = page->PageData() + offset;
+    const uint8_t* at = itemPage.PageData() + offset;
     header = TDVEDiskItemHeader::Decode(at);
     CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
     const int32_t size = found - kItemHeaderSize;
@@ -302,7 +302,7 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     return size;
   }
 
-  header = TDVEDiskItemHeader::Decode(page->PageData());
+  header = TDVEDiskItemHeader::Decode(itemPage.PageData());
   CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
   // A chain never holds more than the file's pages can: a damaged header
   // must not make the read allocate without bound.
@@ -316,8 +316,8 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   const int64_t size = header.CompressedSize;
   uint8_t* out = EnsureBuffer(buffer, size);
   int64_t read = std::min<int64_t>(size, FPageDataSize - kItemHeaderSize);
-  if (read > 0) std::memcpy(out, page->PageData() + kItemHeaderSize, static_cast<size_t>(read));
-  int32_t next = page->NextPageNo();
+  if (read > 0) std::memcpy(out, itemPage.PageData() + kItemHeaderSize, static_cast<size_t>(read));
+  int32_t next = itemPage.NextPageNo();
   page.Reset();
   while (next != -1 && read < size) {
     if (FRepair && (next < 0 || next >= pages())) throw EDVEException(10247, u"Invalid PageNo = %d", {next});
@@ -491,14 +491,15 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
   DVEStoreRecordID(reference, diskField);
 }
 
-void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer) {
+void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
+                                             TDVENavigationInfo* keep) {
   TDVEMemoryBlock stored;
   TDVEDiskItemHeader header;
   const TDVERecordID reference = DVELoadRecordID(FDiskRecordBuffer.data() + fieldDef.DiskOffset);
   // Read in place where the item lies in one page.
   TDVEHeldPage page(*LTableData, nullptr);
   const uint8_t* data = nullptr;
-  int64_t size = ReadItemBytes(sessionID, reference, stored, header, true, page, data);
+  int64_t size = ReadItemBytes(sessionID, reference, stored, header, true, page, data, keep);
   TDVEMemoryBlock plain;
   if (fieldDef.BLOBCompressionAlgorithm != acaNone) {
     int32_t plainSize = header.UncompressedSize > 0 && header.UncompressedSize <= INT32_MAX

@@ -172,7 +172,7 @@ void TDVEDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, uint8_t*
 }
 
 void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
-                                                     const std::vector<bool>* readFields) {
+                                                     const std::vector<bool>* readFields, TDVENavigationInfo* keep) {
   const TDVEFieldDefs& defs = FieldDefs();
   const uint8_t* disk = FDiskRecordBuffer.data();
   std::memcpy(recordBuffer, disk, static_cast<size_t>(defs.NullBitmapSize()));
@@ -184,7 +184,7 @@ void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t*
       if (readFields && (static_cast<size_t>(i) >= readFields->size() || !(*readFields)[static_cast<size_t>(i)]))
         continue;
       try {
-        ReadVarcharField(sessionID, f, recordBuffer);
+        ReadVarcharField(sessionID, f, recordBuffer, keep);
       } catch (const EDVEException&) {
         if (!FRepair) throw;
         DVESetFieldNull(recordBuffer, i, true);
@@ -532,10 +532,15 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage
     uint8_t* target = withItems ? FDiskRecordBuffer.data() : info.RecordBuffer;
     if (!FLargeRows && rowPage && rowPage->PageNo() == info.RecordID.PageNo) {
       CopySmallDiskRecord(*rowPage.get(), info.RecordID, target);
+    } else if (!FLargeRows && info.KeepPages) {
+      TDVEHeldPage held(*LTableData, nullptr);
+      CopySmallDiskRecord(KeptOrRead(&info, TKeptPage::Row, info.SessionID, info.RecordID.PageNo, dbstRow, held),
+                          info.RecordID, target);
     } else {
       ReadDiskRecord(info.SessionID, info.RecordID, target);
     }
-    if (withItems) DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields);
+    if (withItems)
+      DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields, info.KeepPages ? &info : nullptr);
   } catch (const std::exception& e) {
     // The cause stays in the text: it says what in the page was wrong.
     throw EDVEException(withItems ? 10519 : 10518,
@@ -641,12 +646,14 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
       info.KnownRowPageChanges = changes;
       info.KnownRowPageState = State();
       info.KnownRowPageSessionID = session;
-      TDVEHeldPage page = LTableData->ReadPage(session, current.PageNo, dbstRow, State());
-      const uint16_t slot = forward ? FindNextRecordInPage(*page.get(), current.PageItemNo)
-                                    : FindPriorRecordInPage(*page.get(), current.PageItemNo);
+      TDVEHeldPage held(*LTableData, nullptr);
+      const TDVEPage& page =
+          KeptOrRead(info.KeepPages ? &info : nullptr, TKeptPage::Row, session, current.PageNo, dbstRow, held);
+      const uint16_t slot =
+          forward ? FindNextRecordInPage(page, current.PageItemNo) : FindPriorRecordInPage(page, current.PageItemNo);
       if (slot != kEmptySlot) {
         info.RecordID = {current.PageNo, slot};
-        rowPage = std::move(page);
+        if (held) rowPage = std::move(held);
         return grrOK;
       }
     }
@@ -666,6 +673,53 @@ TDVEGetRecordResult TDVEDiskRecordManager::NavigateFromRecord(TDVENavigationInfo
   } catch (const EDVEException& e) {
     return ReadFailed(info, e);
   }
+}
+
+namespace {
+
+// The pages one navigation keeps of a disk table: the last row page and
+// the last item page it read, each with the cache's change count, the
+// table state and the session it was read with.
+struct TDiskKeptPages final : TDVEKeptPages {
+  struct TPlace {
+    explicit TPlace(TDVEDiskTableAccess& table) : Page(table, nullptr) {}
+    TDVEHeldPage Page;
+    TDVEDBStateType StateType = dbstNone;
+    uint64_t Changes = 0;
+    uint32_t State = 0;
+    int32_t SessionID = -1;
+  };
+  TDiskKeptPages(const TDVEDiskRecordManager* owner, TDVEDiskTableAccess& table)
+      : TDVEKeptPages(owner), Row(table), Item(table) {}
+  TPlace Row;
+  TPlace Item;
+};
+
+}  // namespace
+
+const TDVEPage& TDVEDiskRecordManager::KeptOrRead(TDVENavigationInfo* info, TKeptPage place, int32_t sessionID,
+                                                  int32_t pageNo, TDVEDBStateType stateType, TDVEHeldPage& holder) {
+  if (!info) {
+    holder = LTableData->ReadPage(sessionID, pageNo, stateType, State());
+    return *holder.get();
+  }
+  // Only this manager keeps pages under its own address.
+  if (!info->KeptPages.get() || info->KeptPages.get()->Owner() != this)
+    info->KeptPages.reset(std::make_unique<TDiskKeptPages>(this, *LTableData));
+  auto* kept = static_cast<TDiskKeptPages*>(info->KeptPages.get());
+  TDiskKeptPages::TPlace& at = place == TKeptPage::Row ? kept->Row : kept->Item;
+  if (at.Page && at.Page->PageNo() == pageNo && at.StateType == stateType && at.SessionID == sessionID &&
+      at.State == State() && at.Changes == LTableData->PageChangeCount())
+    return *at.Page.get();
+  at.Page.Reset();
+  at.Page = LTableData->ReadPage(sessionID, pageNo, stateType, State());
+  // Counted after the read, which may itself count (a page read from the
+  // store): from here on an unchanged count means nothing moved.
+  at.Changes = LTableData->PageChangeCount();
+  at.StateType = stateType;
+  at.State = State();
+  at.SessionID = sessionID;
+  return *at.Page.get();
 }
 
 // ---- Positions ----

@@ -98,8 +98,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // The same without a copy where the item lies in one item page: bytes
   // then points into that page, which page holds; a chain is read into
   // buffer as above.
+  // With keep, a navigation that keeps pages: bytes may point into the
+  // item page it keeps (page then stays empty), valid until its next read.
   int32_t ReadItemBytes(int32_t sessionID, const TDVERecordID& reference, TDVEMemoryBlock& buffer,
-                        TDVEDiskItemHeader& header, bool isVarchar, TDVEHeldPage& page, const uint8_t*& bytes);
+                        TDVEDiskItemHeader& header, bool isVarchar, TDVEHeldPage& page, const uint8_t*& bytes,
+                        TDVENavigationInfo* keep = nullptr);
   // Deletes the item that field refers to in the current disk row.
   void DeleteItem(int32_t sessionID, const TDVEFieldDef& fieldDef);
   // Deletes an item of fieldDef's kind by its reference.
@@ -130,12 +133,14 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // storedRow (the row being updated, or null for a new row) decides which
   // unmodified BLOB references stay shared.
   void RecordBufferToDiskRecord(int32_t sessionID, uint8_t* recordBuffer, const uint8_t* storedRow);
-  // readFields: see TDVENavigationInfo (nil: every field).
-  void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
-                                const std::vector<bool>* readFields = nullptr);
+  // readFields: see TDVENavigationInfo (nil: every field); keep: the
+  // navigation whose kept pages the values may be read from, or nil.
+  void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* readFields = nullptr,
+                                TDVENavigationInfo* keep = nullptr);
   void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                const uint8_t* storedRow);
-  void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer);
+  void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
+                        TDVENavigationInfo* keep = nullptr);
   // A copy of an item as a new item of the same kind.
   TDVERecordID CopyItem(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);
 
@@ -168,6 +173,14 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   bool IsOwnRowPage(int32_t sessionID, int32_t pageNo);
   // rowPage: the row's page when the navigation holds it, else empty.
   void LoadRow(TDVENavigationInfo& info, const TDVEHeldPage& rowPage);
+  // The page a read for info needs: the one info keeps in that place (the
+  // row's page or a value's) when the table's cache changed nothing since
+  // it was read there, since then nothing a new read would give differs;
+  // else read now, into info's kept pages when info keeps pages, else into
+  // holder. Nil info: read into holder.
+  enum class TKeptPage { Row, Item };
+  const TDVEPage& KeptOrRead(TDVENavigationInfo* info, TKeptPage place, int32_t sessionID, int32_t pageNo,
+                             TDVEDBStateType stateType, TDVEHeldPage& holder);
   // A small row out of its page (held by the caller).
   void CopySmallDiskRecord(const TDVEPage& page, const TDVERecordID& recordID, uint8_t* target);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/DVEBase.h"
@@ -22,6 +23,41 @@ class TDVERecordBitmap;
 class TDVEScanSearchCondition;
 class TDVEStream;
 class TDVETableData;
+
+// Pages a back end keeps held from one read of a navigation to the next,
+// for a scan that asks for it (TDVENavigationInfo::KeepPages); they are
+// given back when the info goes.
+class TDVEKeptPages {
+ public:
+  // owner: the back end object that keeps them (not owned; only compared),
+  // so that it knows its own kind without a cast that asks.
+  explicit TDVEKeptPages(const void* owner) : LOwner(owner) {}
+  virtual ~TDVEKeptPages() = default;
+  TDVEKeptPages(const TDVEKeptPages&) = delete;
+  TDVEKeptPages& operator=(const TDVEKeptPages&) = delete;
+  const void* Owner() const { return LOwner; }
+
+ private:
+  const void* LOwner;
+};
+
+// The kept pages of one info: a copy of the info keeps none of them.
+class TDVEKeptPagesSlot {
+ public:
+  TDVEKeptPagesSlot() = default;
+  TDVEKeptPagesSlot(const TDVEKeptPagesSlot&) {}
+  TDVEKeptPagesSlot& operator=(const TDVEKeptPagesSlot& other) {
+    if (this != &other) FPages.reset();
+    return *this;
+  }
+  TDVEKeptPagesSlot(TDVEKeptPagesSlot&&) noexcept = default;
+  TDVEKeptPagesSlot& operator=(TDVEKeptPagesSlot&&) noexcept = default;
+  TDVEKeptPages* get() const { return FPages.get(); }
+  void reset(std::unique_ptr<TDVEKeptPages> pages = nullptr) { FPages = std::move(pages); }
+
+ private:
+  std::unique_ptr<TDVEKeptPages> FPages;
+};
 
 // The request and answer of a record read.
 struct TDVENavigationInfo {
@@ -51,6 +87,12 @@ struct TDVENavigationInfo {
   uint64_t KnownRowPageChanges = 0;
   uint32_t KnownRowPageState = 0;
   int32_t KnownRowPageSessionID = -1;
+  // A scan that reads record after record with this info: the back end may
+  // keep the pages of the last row read held in KeptPages and read them
+  // from there while its cache changed nothing (TDVECache::ChangeCount), one
+  // cache look-up per page instead of one per record and value.
+  bool KeepPages = false;
+  TDVEKeptPagesSlot KeptPages;
 };
 
 // Stores records in the back end's physical order. Failures are answered

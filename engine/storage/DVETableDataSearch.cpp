@@ -639,6 +639,9 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   nav.IndexID = scan.OrderIndexID;
   nav.RecordID = scan.StartRecordID;
   nav.RecordBuffer = buffer.Data();
+  // Record after record from the same pages: the back end may keep them
+  // held for the length of the scan.
+  nav.KeepPages = true;
   // The scratch row is only looked at by the checks: fields they do not
   // read may stay unread.
   std::vector<bool> readFields;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDiskTableFormat.h"
@@ -435,6 +436,70 @@ TEST(DiskItemsTest, DeletingADamagedChainEnds) {
     EXPECT_TRUE(t.store.allocated.count(row.PageNo)) << c.what;
     EXPECT_EQ(t.Text(t.Read(row), 0), "row") << c.what;
   }
+}
+
+// A scan that keeps its pages reads each row page and item page once while
+// nothing changes, and reads them again once the cache changed: a row
+// rewritten and a row deleted between two steps show as a fresh read would
+// show them. A copy of the info keeps no page.
+TEST(DiskRecordManagerTest, AScanKeepsItsPagesUntilTheCacheChanges) {
+  DiskRowsFixture t;
+  t.Add(u"ID", bftSignedInt32);
+  t.Add(u"TXT", bftVarchar, 20);
+  t.Build();
+  std::vector<uint8_t> r = t.NewRecord();
+  for (int32_t v = 0; v < 40; ++v) {
+    t.Set(r, 0, v);
+    t.SetText(r, 1, "text " + std::to_string(v));
+    t.Insert(r);
+  }
+  t.table.Commit();
+  const std::vector<TDVERecordID> ids = t.Walk();
+  ASSERT_EQ(ids.size(), 40u);
+
+  std::vector<uint8_t> row = t.NewRecord();
+  TDVENavigationInfo nav;
+  nav.SessionID = S;
+  nav.RecordBuffer = row.data();
+  nav.KeepPages = true;
+  nav.FirstPosition = true;
+  nav.GetRecordMode = grmNext;
+  const int64_t before = t.table.pageGets;
+  std::vector<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    t.rm->GetRecordBuffer(nav);
+    ASSERT_EQ(nav.GetRecordResult, grrOK);
+    seen.push_back(t.Text(row, 1));
+  }
+  EXPECT_EQ(seen[19], "text 19");
+  // One row page, one item page and the map's look-ups, not two a row.
+  EXPECT_LT(t.table.pageGets - before, 10);
+  EXPECT_EQ(TDVENavigationInfo(nav).KeptPages.get(), nullptr);
+
+  // Row 20 rewritten and row 21 deleted in the session, both on the kept
+  // pages.
+  std::vector<uint8_t> changed = t.Read(ids[20]);
+  t.Set(changed, 0, int32_t{2000});
+  t.SetText(changed, 1, "changed");
+  ASSERT_TRUE(t.rm->UpdateRecord(changed.data(), ids[20], S));
+  TDVERecordID gone = ids[21];
+  ASSERT_TRUE(t.rm->DeleteRecord(gone, S));
+  t.rm->GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(nav.RecordID, ids[20]);
+  EXPECT_EQ(t.Text(row, 1), "changed");
+  t.rm->GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(nav.RecordID, ids[22]);
+  EXPECT_EQ(t.Text(row, 1), "text 22");
+
+  // The same after a rollback puts the committed rows back.
+  t.table.Rollback();
+  nav.RecordID = ids[19];
+  t.rm->GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(nav.RecordID, ids[20]);
+  EXPECT_EQ(t.Text(row, 1), "text 20");
 }
 
 // ---- Varchar and BLOB fields in rows ----

@@ -39,6 +39,7 @@ class TestDiskTable final : public TDVEDiskTableAccess {
 
   TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t pageState,
                     TDVEPageUse use) override {
+    ++pageGets;
     return cache_->GetPage(sessionID, pageNo, stateType, pageState, use);
   }
   void PutPage(TDVEPage* page) override { cache_->PutPage(page); }
@@ -71,6 +72,7 @@ class TestDiskTable final : public TDVEDiskTableAccess {
   uint32_t state = 1;
   std::u16string name = u"T";
   int32_t retryCount = 10;
+  int64_t pageGets = 0;  // GetPage calls, for tests that count them
   bool hasDatabase = true;
   TDVEFieldDefs* fieldDefs = nullptr;        // not owned
   TDVEBLOBValueTable* blobValues = nullptr;  // not owned
