@@ -235,13 +235,32 @@ struct LikeItem {
   Char c;
 };
 
+// A pattern made into its positions, with what a match can take as
+// shortcut: a pattern of the form %text% (no '_', no other '%') matches
+// exactly the texts that hold text.
+template <class Char>
+struct CompiledLike {
+  std::basic_string<Char> Source;
+  std::optional<Char> Escape;
+  bool Made = false;
+  std::vector<LikeItem<Char>> Items;
+  bool Contains = false;
+  std::basic_string<Char> Inner;
+};
+
 // The escape character makes the next '%', '_' or escape character literal;
 // before any other character, or at the end, it stands for itself.
-// Into the thread's own list, kept from match to match: a scan matches every
-// row against the pattern.
+// Into the thread's own pattern, kept from match to match and made again
+// only for another pattern: a scan matches every row against the same one.
 template <class Char>
-const std::vector<LikeItem<Char>>& CompileLike(std::basic_string_view<Char> pattern, std::optional<Char> escape) {
-  static thread_local std::vector<LikeItem<Char>> items;
+const CompiledLike<Char>& CompileLike(std::basic_string_view<Char> pattern, std::optional<Char> escape) {
+  static thread_local CompiledLike<Char> compiled;
+  if (compiled.Made && compiled.Escape == escape && std::basic_string_view<Char>(compiled.Source) == pattern)
+    return compiled;
+  compiled.Made = false;
+  compiled.Source.assign(pattern);
+  compiled.Escape = escape;
+  std::vector<LikeItem<Char>>& items = compiled.Items;
   items.clear();
   items.reserve(pattern.size());
   for (size_t j = 0; j < pattern.size(); ++j) {
@@ -257,17 +276,28 @@ const std::vector<LikeItem<Char>>& CompileLike(std::basic_string_view<Char> patt
       items.push_back({LikeItem<Char>::kLiteral, c});
     }
   }
-  return items;
+  compiled.Inner.clear();
+  compiled.Contains =
+      items.size() >= 2 && items.front().kind == LikeItem<Char>::kAny && items.back().kind == LikeItem<Char>::kAny;
+  for (size_t k = 1; compiled.Contains && k + 1 < items.size(); ++k) {
+    if (items[k].kind != LikeItem<Char>::kLiteral) compiled.Contains = false;
+    compiled.Inner.push_back(items[k].c);
+  }
+  compiled.Made = true;
+  return compiled;
 }
 
 // Iterative wildcard matching with one back-up point (the last '%'): the
 // same answers as the recursive definition, in O(text x pattern) at worst,
 // so that no pattern can make a match take exponential time. A trailing run
-// of '%' matches the end of the text whatever its length.
+// of '%' matches the end of the text whatever its length. exact: eq is
+// plain equality, so that %text% may be answered by a search for text.
 template <class Char, class Eq>
 bool MatchLike(std::basic_string_view<Char> text, std::basic_string_view<Char> patternText, std::optional<Char> escape,
-               Eq eq) {
-  const std::vector<LikeItem<Char>>& pattern = CompileLike(patternText, escape);
+               Eq eq, bool exact) {
+  const CompiledLike<Char>& compiled = CompileLike(patternText, escape);
+  if (exact && compiled.Contains) return text.find(compiled.Inner) != std::basic_string_view<Char>::npos;
+  const std::vector<LikeItem<Char>>& pattern = compiled.Items;
   using Item = LikeItem<Char>;
   const size_t n = text.size(), m = pattern.size();
   constexpr size_t kNone = static_cast<size_t>(-1);
@@ -297,19 +327,26 @@ bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bo
                              std::optional<char> escape) {
   text = UpToZero(text);
   pattern = UpToZero(pattern);
-  if (!caseInsensitive) return MatchLike(text, pattern, escape, [](char a, char b) { return a == b; });
-  return MatchLike(text, pattern, escape, [](char a, char b) {
-    return a == b || SameCharIgnoringCase(platform::AnsiByteToWideChar(static_cast<unsigned char>(a)),
-                                          platform::AnsiByteToWideChar(static_cast<unsigned char>(b)));
-  });
+  if (!caseInsensitive)
+    return MatchLike(
+        text, pattern, escape, [](char a, char b) { return a == b; }, true);
+  return MatchLike(
+      text, pattern, escape,
+      [](char a, char b) {
+        return a == b || SameCharIgnoringCase(platform::AnsiByteToWideChar(static_cast<unsigned char>(a)),
+                                              platform::AnsiByteToWideChar(static_cast<unsigned char>(b)));
+      },
+      false);
 }
 
 bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive,
                              std::optional<char16_t> escape) {
   text = UpToZero(text);
   pattern = UpToZero(pattern);
-  if (!caseInsensitive) return MatchLike(text, pattern, escape, [](char16_t a, char16_t b) { return a == b; });
-  return MatchLike(text, pattern, escape, SameCharIgnoringCase);
+  if (!caseInsensitive)
+    return MatchLike(
+        text, pattern, escape, [](char16_t a, char16_t b) { return a == b; }, true);
+  return MatchLike(text, pattern, escape, SameCharIgnoringCase, false);
 }
 
 // ---- Hexadecimal and Base64 ---------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEDataTypes.h"
@@ -283,6 +285,45 @@ TEST_F(Like, EscapeMakesWildcardsLiteral) {
   // Without an escape character the backslash is an ordinary one.
   EXPECT_FALSE(DVEMatchLikePatternAnsi("a%c", "a\\%c", false));
   EXPECT_TRUE(DVEMatchLikePatternAnsi("a\\xc", "a\\%c", false));
+}
+
+// A %text% pattern is answered by a search for its text, and a scan keeps
+// the pattern it made last: the answers must be those of the general match,
+// whichever pattern and escape came before.
+TEST_F(Like, ContainsPatternsAndTheKeptPattern) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool ci;
+    std::optional<char> escape;
+    bool match;
+  };
+  const Case cases[] = {
+      {"twenty one", "%one%", false, {}, true},
+      {"one", "%one%", false, {}, true},
+      {"on", "%one%", false, {}, false},
+      {"aaab", "%aab%", false, {}, true},  // the match starts after a false start
+      {"xyz", "%%", false, {}, true},
+      {"", "%%", false, {}, true},
+      {"ONE", "%one%", false, {}, false},
+      {"ONE", "%one%", true, {}, true},  // case-insensitive takes the general match
+      {"a%b", "%a\\%b%", false, '\\', true},
+      {"axb", "%a\\%b%", false, '\\', false},
+      {"axb", "%a\\%b%", false, {}, false},  // without escape: a, backslash, any, b
+      {"a\\xb", "%a\\%b%", false, {}, true},
+      {"xay", "%a_%", false, {}, true},  // '_' inside: no shortcut
+      {"xa", "%a_%", false, {}, false},
+      {"twenty one", "%one%", false, {}, true},  // the first pattern again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
+    EXPECT_EQ(DVEMatchLikePatternAnsi(c.text, c.pattern, c.ci, c.escape), c.match);
+    const std::u16string t(c.text, c.text + std::strlen(c.text));
+    const std::u16string p(c.pattern, c.pattern + std::strlen(c.pattern));
+    std::optional<char16_t> escape;
+    if (c.escape) escape = static_cast<char16_t>(*c.escape);
+    EXPECT_EQ(DVEMatchLikePatternWide(t, p, c.ci, escape), c.match);
+  }
 }
 
 TEST_F(Like, TextsEndAtTheirZero) {
