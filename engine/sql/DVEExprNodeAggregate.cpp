@@ -2,6 +2,7 @@
 // STDDEV over the rows of a group. The forms that keep the group's values
 // (DISTINCT, GROUP_CONCAT, STDDEV) keep them in an indexed temporary table.
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
@@ -210,7 +211,16 @@ void TDVEExprNodeAggregated::AddToRunningSum(const TDVEVariant& v) {
 void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
   TDVEVariant v;
   const bool hasOperand = !Children.empty() && Child(0);
-  if (hasOperand && !Child(0)->HasNullValues()) v.Assign(&Child(0)->GetDataValue(), false, false);
+  if (hasOperand) {
+    TDVEExprNode& operand = *Child(0);
+    if (typeid(operand) == typeid(TDVEExprNodeField)) {
+      // A column's null test is the read of its value: read once.
+      const TDVEVariant& value = operand.GetDataValue();
+      if (!value.IsNull()) v.Assign(&value, false, false);
+    } else if (!operand.HasNullValues()) {
+      v.Assign(&operand.GetDataValue(), false, false);
+    }
+  }
   if (v.IsNull()) v.Clear(hasOperand ? AdvancedFieldTypeToBaseFieldType(Child(0)->GetDataType()) : bftUnknown);
   if (NeedsTemporaryTable() && Children.empty()) throw EDVEException(11338, u"Error - no children in expression node");
   const bool isNull = v.IsNull();
