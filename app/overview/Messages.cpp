@@ -235,11 +235,11 @@ void tm_marketingTimer(TMainWindowServices& w) {
   if (auto* timer = dynamic_cast<vcl::TTimer*>(w.Named(u"tm_marketing"))) timer->SetEnabled(false);
   TOverviewState& state = State(w);
   const TDateTime now = platform::Now();
-  state.vgi_newversion_state = 0;
+  w.vgi_newversion_state = 0;
   dve::TDVETable& master = Master();
   const platform::TField* stamped = master.FieldByName(u"hv_syst_master_marketing");
   if (stamped->IsNull() || now - stamped->AsDateTime() > 30) {
-    if (w.proc_new_version_check) state.vgi_newversion_state = w.proc_new_version_check(&w);
+    if (w.proc_new_version_check) w.vgi_newversion_state = w.proc_new_version_check(&w);
     dve::TDVETable& m = Master();
     m.Edit();
     m.FieldByName(u"hv_syst_master_marketing")->SetAsDateTime(now);

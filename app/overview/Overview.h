@@ -29,8 +29,6 @@ class TOverviewState : public platform::TComponent {
   // The product messages are to be put in at the next cycle that passes
   // its 30 days (a first start of a new version, a language change).
   bool vgb_product_messages_due = false;
-  // The last new-version check: 0 no answer, 1 up to date, 2 newer.
-  int32_t vgi_newversion_state = 0;
   // The weather form's request and its last parts.
   std::function<int32_t(const TMeteoRequest&)> MeteoMain;
   TMeteoRequest LastMeteo;

@@ -15,6 +15,7 @@
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
+#include "app/shell/hv1060.h"
 #include "app/shell/hv1090.h"
 #include "app/shell/hv9910.h"
 #include "app/shell/hv9950.h"
@@ -88,7 +89,7 @@ std::vector<TCreationStep> CreationTable() {
       {76, {}},
       {77, {}},
       {78, {}},
-      {79, {}},
+      {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {}},
       {82, {Creates<Tdm9600>(u"Tdm9600")}},

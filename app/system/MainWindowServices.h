@@ -192,6 +192,7 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_inet_probed = false;
   bool vgb_inet_online = false;
   std::u16string vgs_newversion;
+  int32_t vgi_newversion_state = 0;  // the last version check: 0 no answer, 1 up to date, 2 newer
   // Fetches the address (accents folded) as text, past every cache, with
   // "Accept-Charset: utf-8", when the internet answered the probe and the
   // tag's service is on: "Dovra", "Google", "WunderGround" or "ISBN". A

@@ -142,7 +142,7 @@ TEST_F(MarketingTimer, ChecksTheVersionOnlyAfterThirtyDays) {
   overview::tm_marketingTimer(*window);
   EXPECT_EQ(checks, 1);
   EXPECT_NEAR(Stamped(), platform::Now(), 1.0 / 86400);
-  EXPECT_EQ(overview::State(*window).vgi_newversion_state, 1);
+  EXPECT_EQ(window->vgi_newversion_state, 1);
   EXPECT_TRUE(window->Get<vcl::TButton>(u"bt_over_stat_marketing").Visible());
   EXPECT_EQ(window->Get<vcl::TLabel>(u"lb_stat_total_marketing").Caption(), u"1");
 
