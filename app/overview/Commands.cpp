@@ -69,7 +69,7 @@ void ShowForm(TMainWindowServices& w, std::u16string_view name) {
 }
 
 void FocusFind(TMainWindowServices& w) {
-  if (ops::Visible(w.Named(u"pn_over_find"))) FocusIfShowing(w.Named(u"ed_over_globsearch"));
+  if (ops::Visible(w.Named(u"pn_over_find"))) ops::FocusIfShowing(w.Named(u"ed_over_globsearch"));
 }
 
 // A notice's command: its flag cleared, its counter back to "0", then its

@@ -214,7 +214,7 @@ void ModuleFindBar(TMainWindowServices& w, const std::u16string& view, const TFi
     ops::SetCaption(w.Named(f.Close), RecordCaption(w, 1110, u"bt_close") + u" [F3]");
     ops::SetVisible(bar, true);
     if (!medication) ShowPicture(w.Named(u"btc_menu_006"), u"im_find_stop");
-    if (ops::Visible(bar)) FocusIfShowing(w.Named(f.Edit));
+    if (ops::Visible(bar)) ops::FocusIfShowing(w.Named(f.Edit));
   }
 }
 
@@ -291,7 +291,7 @@ void OverviewFindBar(TMainWindowServices& w, const std::u16string& labelText) {
     if (auto* tile = dynamic_cast<pack::TMetroTile*>(c)) tile->SetDefault(on);
     if (auto* button = dynamic_cast<vcl::TButton*>(c)) button->SetDefault(on);
   };
-  auto focus = [&w](const char16_t* name) { FocusIfShowing(w.Named(name)); };
+  auto focus = [&w](const char16_t* name) { ops::FocusIfShowing(w.Named(name)); };
   if (toGrid) {
     focus(u"gr_over_data_123");
     setDefault(u"bts_over_view", true);

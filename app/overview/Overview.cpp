@@ -30,13 +30,6 @@ TOverviewState& State(TMainWindowServices& w) {
   return *new TOverviewState(&w);
 }
 
-void FocusIfShowing(platform::TComponent* c) {
-  auto* control = dynamic_cast<platform::vcl::TWinControl*>(c);
-  for (const platform::vcl::TWinControl* up = control; up; up = up->Parent())
-    if (!up->Visible() || !up->Enabled()) return;
-  if (control) control->SetFocus();
-}
-
 TSlides SliderMoves(TMainWindowServices& w) {
   TMainWindowServices* p = &w;
   const auto slider = [p] { return dynamic_cast<platform::pack::TPageSlider*>(p->Named(u"aps_global")); };

@@ -49,10 +49,6 @@ class TOverviewState : public platform::TComponent {
 // The window's overview state, made on first use.
 TOverviewState& State(TMainWindowServices& w);
 
-// Puts the focus into the control when it and every parent show and are
-// enabled; otherwise nothing.
-void FocusIfShowing(platform::TComponent* c);
-
 // Fills the window's slots of the overview's routines; on the frame it
 // also makes the page pn_over, its timers, and the page slider's two moves
 // while the start screen has not set its own.

@@ -544,7 +544,7 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
     platform::TComponent* total = w.Named(u"lb_apps_recs_total");
     ops::SetCaption(total, u"");
     ops::SetVisible(total, false);
-    if (ops::Visible(w.Named(u"pn_over_find"))) FocusIfShowing(w.Named(u"ed_over_globsearch"));
+    if (ops::Visible(w.Named(u"pn_over_find"))) ops::FocusIfShowing(w.Named(u"ed_over_globsearch"));
     w.Repaint();
   } else {
     if (auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"))) edit->SetText(u"");
@@ -631,7 +631,7 @@ void bt_over_globsearchClick(TMainWindowServices& w) {
   auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"));
   const std::u16string word = edit ? platform::Trim(edit->Text()) : u"";
   if (word.empty()) {
-    if (ops::Visible(w.Named(u"pn_over_find"))) FocusIfShowing(edit);
+    if (ops::Visible(w.Named(u"pn_over_find"))) ops::FocusIfShowing(edit);
     return;
   }
   // The holds for the search's length, each put back however it ends.
@@ -674,9 +674,9 @@ void bt_over_globsearch_resultClick(TMainWindowServices& w) {
   if (const auto& load = Command(w, u"Load_Over_Data_Grid_Search")) load(&w);
   dve::TDVEQuery& hits = *dm9000->quhv_syst_globsearch;
   if (hits.Active() && !hits.IsEmpty()) {
-    if (ops::Visible(w.Named(u"gr_over_data_123"))) FocusIfShowing(w.Named(u"gr_over_data_123"));
+    if (ops::Visible(w.Named(u"gr_over_data_123"))) ops::FocusIfShowing(w.Named(u"gr_over_data_123"));
   } else if (ops::Visible(w.Named(u"pn_over_find"))) {
-    FocusIfShowing(w.Named(u"ed_over_globsearch"));
+    ops::FocusIfShowing(w.Named(u"ed_over_globsearch"));
   }
 }
 

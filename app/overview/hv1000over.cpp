@@ -266,7 +266,7 @@ void TOverviewPanel::bts_over_infoClick(TObject*) {
     if (w.Move_Grid_Width_And_Back) w.Move_Grid_Width_And_Back(gr_over_data_123);
     gr_over_data_123->SetDefaultRowHeight(kRowHeight);
     gr_over_data_123->SetTitleRowHeight(kTitleHeight);
-    FocusIfShowing(gr_over_data_123);
+    ops::FocusIfShowing(gr_over_data_123);
   }
 }
 
@@ -435,7 +435,7 @@ void TOverviewPanel::bts_over_messClick(TObject*) {
     if (w.Move_Grid_Width_And_Back) w.Move_Grid_Width_And_Back(gr_over_data_123);
     gr_over_data_123->SetDefaultRowHeight(kRowHeight);
     gr_over_data_123->SetTitleRowHeight(kTitleHeight);
-    FocusIfShowing(gr_over_data_123);
+    ops::FocusIfShowing(gr_over_data_123);
   } else {
     pn_over_data_bottom_text->SetCaption(Caption(w, u"lb_plan_entry_null"));
     pn_over_data_bottom_global->SetVisible(true);

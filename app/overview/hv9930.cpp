@@ -402,7 +402,7 @@ void bt_over_alarm_messageClick(TMainWindowServices& w) {
   link->Form->SetCaption(w.vgs_progname);
   w.SetDovraMetroFormPos(link->Form);
   if (!link->Form->Visible()) link->Form->ShowModal();
-  if (ops::Visible(w.Named(u"pn_over_find"))) overview::FocusIfShowing(w.Named(u"ed_over_globsearch"));
+  if (ops::Visible(w.Named(u"pn_over_find"))) ops::FocusIfShowing(w.Named(u"ed_over_globsearch"));
 }
 
 }  // namespace dovra

@@ -16,6 +16,7 @@
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
 #include "app/shell/hv1060.h"
+#include "app/shell/hv1085.h"
 #include "app/shell/hv1090.h"
 #include "app/shell/hv9910.h"
 #include "app/shell/hv9950.h"
@@ -87,7 +88,7 @@ std::vector<TCreationStep> CreationTable() {
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
       {75, {}},
       {76, {}},
-      {77, {}},
+      {77, {Creates<Tfm1085>(u"Tfm1085")}},
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},

@@ -23,6 +23,14 @@ inline void SetVisible(platform::TComponent* c, bool on) {
 inline void SetEnabled(platform::TComponent* c, bool on) {
   if (auto* control = Control(c)) control->SetEnabled(on);
 }
+// Puts the focus into the control when it and every parent show and are
+// enabled; otherwise nothing.
+inline void FocusIfShowing(platform::TComponent* c) {
+  auto* control = dynamic_cast<platform::vcl::TWinControl*>(c);
+  for (const platform::vcl::TWinControl* up = control; up; up = up->Parent())
+    if (!up->Visible() || !up->Enabled()) return;
+  if (control) control->SetFocus();
+}
 inline void Repaint(platform::TComponent* c) {
   if (auto* control = Control(c)) control->Repaint();
 }
