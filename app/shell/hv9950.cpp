@@ -125,6 +125,10 @@ Tfm9950::Tfm9950(platform::TComponent* owner) : TMetroForm(owner, u"fm9950") {
                                        .Cursor = vcl::crHandPoint,
                                        .OnClick = forward});
   }
+  // The exit tile's door opens under the pointer.
+  pack::TMetroTile& exit = Tile(THelpTile::Exit);
+  exit.OnMouseEnter = [&exit](platform::TObject*) { pack::AssignStorePicture(exit.Picture(), u"im_tile_exit_show"); };
+  exit.OnMouseLeave = [&exit](platform::TObject*) { pack::AssignStorePicture(exit.Picture(), u"im_tile_exit_vide"); };
   const auto badge = [&](const char16_t* name, THelpTile on) {
     pack::TMetroTile& tile = Tile(on);
     return Make<pack::TPictureView>(name, &tile,
@@ -234,7 +238,8 @@ Tfm9950::Tfm9950(platform::TComponent* owner) : TMetroForm(owner, u"fm9950") {
 
   // Hidden carriers.
   const auto hidden = [&](const char16_t* name, vcl::TTextRole role = vcl::trByCode) {
-    return Make<vcl::TButton>(name, this, {.Caption = u"", .TextRole = role, .Visible = false});
+    return Make<vcl::TButton>(name, this,
+                              {.Bounds = {0, 0, 200, 24}, .Caption = u"", .TextRole = role, .Visible = false});
   };
   bts_over = hidden(u"bts_over");
   bts_book = hidden(u"bts_book");
@@ -339,7 +344,7 @@ void Tfm9950::FormShow(platform::TObject*) {
   Tile(THelpTile::Keys).SetHint(lb_func->Hint());
   Tile(THelpTile::Webs).SetHint(bts_webhelp->Hint());
   Tile(THelpTile::Exit).SetHint(MainText(u"lb_dovra_close_hint"));
-  Tile(THelpTile::Imag).SetHint(ops::Hint(w->FindForm(u"fm1900") ? w->NamedOn(u"fm1900", u"lb_imag") : nullptr));
+  Tile(THelpTile::Imag).SetHint(ops::Hint(w->FindForm(u"fm1960") ? w->NamedOn(u"fm1960", u"lb_imag") : nullptr));
   Tile(THelpTile::Pass).SetHint(MainText(u"lb_tile_pass_hint"));
   // 4. Printing only with both templates, and not while a preview shows.
   const IReportHost* host = ReportHost();

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -388,7 +389,6 @@ TEST_F(HelpCentreTest, ATopicTheLanguageLacksShowsInEnglishElseNothing) {
       EXPECT_EQ(Memo(), shown) << platform::Utf16ToUtf8(numb);
     });
   }
-  Open(u"1", [&](Tfm9950& f) { vcl::Testing::Grab(f, u"topic", kTest); });
 }
 
 TEST_F(HelpCentreTest, PrintingAllHelpRunsBothReportsAsOnePreview) {
@@ -489,6 +489,37 @@ TEST_F(HelpCentreTest, WebHelpOpensThePageOfTheLanguage) {
   EXPECT_TRUE(spawned(u"EN").empty());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].starts_with(u"[M100020]")) << platform::Utf16ToUtf8(shown[0]);
+}
+
+TEST_F(HelpCentreTest, EveryTopicOfTheShippedHelpShowsItsTextInEveryLanguage) {
+  dm->tbhv_syst_help->Open();
+  if (dm->tbhv_syst_help->IsEmpty()) GTEST_SKIP() << "the master carries no help rows";
+  const T topics[] = {T::Over, T::Book, T::Disc, T::Film, T::Peop, T::Docs, T::Pass, T::Todo,
+                      T::Bank, T::Plan, T::Imag, T::Medc, T::Comp, T::Wine, T::Post, T::Free};
+  for (const char16_t* lang : {u"FR", u"EN", u"DE", u"NL", u"IT", u"HU", u"PL", u"CZ", u"ES", u"PT", u"RO"}) {
+    w->pn_bott_lang->SetCaption(lang);
+    std::vector<std::u16string> texts;
+    Open(u"0", [&](Tfm9950& f) {
+      for (T topic : topics) {
+        f.tile_overClick(&f.Tile(topic));
+        Settle();
+        EXPECT_EQ(f.aps_help->PageIndex(), 0);
+        EXPECT_FALSE(Memo().empty()) << platform::Utf16ToUtf8(lang) << " "
+                                     << platform::Utf16ToUtf8(HelpTileName(topic));
+        texts.push_back(Memo());
+        if (topic == T::Book && lang == std::u16string_view(u"EN")) vcl::Testing::Grab(f, u"topic", kTest);
+        Key(0x1B);
+        Settle();
+      }
+      // The shortcuts of the language, headings among them.
+      f.tile_overClick(&f.Tile(T::Keys));
+      Settle();
+      EXPECT_FALSE(GridRows().empty()) << platform::Utf16ToUtf8(lang);
+    });
+    // Each topic its own text.
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end()) << platform::Utf16ToUtf8(lang);
+  }
 }
 
 }  // namespace
