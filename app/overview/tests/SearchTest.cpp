@@ -498,6 +498,10 @@ TEST_F(Search, AFailingStepStopsTheSearchAndKeepsTheHitsBefore) {
   Exec(u"DELETE FROM hv_syst_repo WHERE hv_syst_repo_title = 'RB2010' AND hv_syst_repo_view = 'peop'");
   window->vgb_medc_remind = true;
   Page().ed_over_globsearch->SetText(u"anna");
+  // The user's click: the error reaches the application's exception dialog.
+  Testing::Click(*window, u"bt_over_globsearch");
+  ASSERT_EQ(seams.dialogs.exceptions.size(), 1u);
+  EXPECT_NE(seams.dialogs.exceptions[0].find(u"peop_hist"), std::u16string::npos) << Utf8(seams.dialogs.exceptions[0]);
   EXPECT_THROW(overview::bt_over_globsearchClick(*window), platform::EDatabaseError);
   EXPECT_TRUE(window->vgb_medc_remind);
   EXPECT_FALSE(window->vgb_wait_cursor);
