@@ -195,7 +195,7 @@ void Load_Over_Data_Grid_Search(TMainWindowServices& w, TOverviewPanel& page) {
   // Back from an opened hit the find bar hands the focus to the hits, which
   // may only now show.
   if (ops::Caption(w.Named(u"lb_tempmeteo")).find(u"TEMPOK") != std::u16string::npos && page.pn_over_find->Visible())
-    FocusIfShowing(&g);
+    ops::FocusIfShowing(&g);
 }
 
 void gr_over_data_search_View(TMainWindowServices& w, TOverviewPanel& page) {
