@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -209,11 +210,20 @@ class PeakMemory {
   }
 };
 
-// One timed piece of work on one peer: its wall time and how far the
-// process's resident memory rose above where it started. Never inlined, so
-// that a profile can tell the timed work from its set-up.
+// The process's processor time in seconds: on a shared, loaded machine it
+// says more about the work than the wall time, which waits for the others.
+inline double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One timed piece of work on one peer: its wall time, its processor time
+// and how far the process's resident memory rose above where it started.
+// Never inlined, so that a profile can tell the timed work from its set-up.
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;
   int64_t peakBytes = 0;
 };
 
@@ -221,17 +231,19 @@ template <class Work>
 [[gnu::noinline]] Measure Measured(Work&& work) {
   PeakMemory::Reset();
   const int64_t before = PeakMemory::Current();
+  const double cpuStart = ProcessSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.cpuSeconds = ProcessSeconds() - cpuStart;
   m.peakBytes = std::max<int64_t>(0, PeakMemory::Peak() - before);
   return m;
 }
 
 // The times of each row (a phase or an operation) of each group (a mode or
 // a size) on both peers, printed when the run ends: engine, SQLite, their
-// ratio, and for each group the sums' ratio.
+// ratio, the same by processor time, and for each group the sums' ratios.
 class RatioTable {
  public:
   void Add(const std::string& group, const std::string& row, bool engine, const Measure& m) {
@@ -255,24 +267,30 @@ class RatioTable {
   void Print(bool withMemory) const {
     for (const std::string& name : FGroupNames) {
       const Group& g = FGroups.at(name);
-      std::printf("\n%-40s %12s %12s %8s", name.c_str(), "engine ms", "sqlite ms", "ratio");
+      std::printf("\n%-40s %12s %12s %8s %11s %11s %9s", name.c_str(), "engine ms", "sqlite ms", "ratio", "engine cpu",
+                  "sqlite cpu", "cpu ratio");
       if (withMemory) std::printf(" %12s %12s", "engine MiB", "sqlite MiB");
       std::printf("\n");
-      double engine = 0, sqlite = 0;
+      double engine = 0, sqlite = 0, engineCpu = 0, sqliteCpu = 0;
+      const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
       for (const std::string& rowName : g.order) {
         const Row& r = g.rows.at(rowName);
         if (!r.hasEngine || !r.hasSqlite) continue;
         engine += r.engine.seconds;
         sqlite += r.sqlite.seconds;
-        std::printf("%-40s %12.1f %12.1f %8.2f", rowName.c_str(), r.engine.seconds * 1e3, r.sqlite.seconds * 1e3,
-                    r.engine.seconds / r.sqlite.seconds);
+        engineCpu += r.engine.cpuSeconds;
+        sqliteCpu += r.sqlite.cpuSeconds;
+        std::printf("%-40s %12.1f %12.1f %8.2f %11.1f %11.1f %9.2f", rowName.c_str(), r.engine.seconds * 1e3,
+                    r.sqlite.seconds * 1e3, r.engine.seconds / r.sqlite.seconds, r.engine.cpuSeconds * 1e3,
+                    r.sqlite.cpuSeconds * 1e3, ratio(r.engine.cpuSeconds, r.sqlite.cpuSeconds));
         if (withMemory)
           std::printf(" %12.1f %12.1f", static_cast<double>(r.engine.peakBytes) / (1 << 20),
                       static_cast<double>(r.sqlite.peakBytes) / (1 << 20));
         std::printf("\n");
       }
       if (sqlite > 0)
-        std::printf("%-40s %12.1f %12.1f %8.2f\n", "overall", engine * 1e3, sqlite * 1e3, engine / sqlite);
+        std::printf("%-40s %12.1f %12.1f %8.2f %11.1f %11.1f %9.2f\n", "overall", engine * 1e3, sqlite * 1e3,
+                    engine / sqlite, engineCpu * 1e3, sqliteCpu * 1e3, ratio(engineCpu, sqliteCpu));
     }
     std::fflush(stdout);
   }
