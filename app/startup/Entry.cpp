@@ -15,6 +15,7 @@
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
+#include "app/shell/hv1040.h"
 #include "app/shell/hv1060.h"
 #include "app/shell/hv1085.h"
 #include "app/shell/hv1090.h"
@@ -74,7 +75,7 @@ std::vector<TCreationStep> CreationTable() {
       {52, {}},
       {54, {}},
       {55, {}},
-      {56, {}},
+      {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910")}},
       {59, {}},
       {60, {Creates<Tdm9000>(u"Tdm9000")}},

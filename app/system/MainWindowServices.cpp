@@ -153,6 +153,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"mm_file_exitClick", static_cast<bool>(mm_file_exitClick)},
       {u"NowPlayingTrack", static_cast<bool>(NowPlayingTrack)},
       {u"Manage_Menu_1000", static_cast<bool>(Manage_Menu_1000)},
+      {u"ListRecordId", static_cast<bool>(ListRecordId)},
       {u"tm_realtimeTimer", static_cast<bool>(tm_realtimeTimer)},
       {u"tm_daycheckTimer", static_cast<bool>(tm_daycheckTimer)},
       {u"proc_show_date_in_top", static_cast<bool>(proc_show_date_in_top)},

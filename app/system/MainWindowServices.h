@@ -383,6 +383,10 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot mm_file_exitClick;
   // The track the music panel plays (unset: none).
   std::function<std::u16string()> NowPlayingTrack;
+  // The ID of the current row of a module's list query
+  // ("quhv_book_data_recs", "quhv_comp_data_recs", "quhv_medc_data_recs"),
+  // which the module fills; unset or nullopt: no record.
+  std::function<std::optional<int32_t>(const std::u16string& vps_query)> ListRecordId;
   // The classic menu list's selection (fm1060): the entry and "click".
   std::function<void(int32_t vpi_menu, const std::u16string& vps_action)> Manage_Menu_1000;
   // Filled by the start-up library: the clock, the day check, the date

@@ -86,9 +86,9 @@ TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
   EXPECT_TRUE(atLoop);
   EXPECT_FALSE(splashBeforeMain);
   EXPECT_EQ(made, (std::vector<std::string>{"main",    "Tfm9945", "Tfm9941", "Tfm9940", "Tfm9950", "Tfm0901",
-                                            "Tfm9998", "Tfm9930", "Tdm9500", "Tdm9300", "Tdm9800", "Tfm9910",
-                                            "Tdm9000", "Tdm9700", "Tdm9100", "Tdm9200", "Tfm1085", "Tfm1060",
-                                            "Tfm1005", "Tdm9600", "Tdm9010", "Tdm9400", "Tfm1090"}));
+                                            "Tfm9998", "Tfm9930", "Tdm9500", "Tdm9300", "Tdm9800", "Tfm1040",
+                                            "Tfm9910", "Tdm9000", "Tdm9700", "Tdm9100", "Tdm9200", "Tfm1085",
+                                            "Tfm1060", "Tfm1005", "Tdm9600", "Tdm9010", "Tdm9400", "Tfm1090"}));
   EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
   // The bars: the visible one at half the hidden one, by whole halves.
   ASSERT_FALSE(bars.empty());
