@@ -1,13 +1,18 @@
 #include "app/startup/Entry.h"
 
 #include "app/modules/bank/hv9500.h"
+#include "app/modules/books/hv1110.h"
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv1000plan.h"
+#include "app/modules/calendar/hv1650.h"
+#include "app/modules/calendar/hv1681.h"
+#include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
 #include "app/modules/medication/hv9700.h"
+#include "app/modules/people/hv1210.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
@@ -76,20 +81,20 @@ std::vector<TCreationStep> CreationTable() {
       {54, {}},
       {55, {}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
-      {58, {Creates<Tfm9910>(u"Tfm9910")}},
+      {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
       {59, {}},
       {60, {Creates<Tdm9000>(u"Tdm9000")}},
-      {61, {}},
+      {61, {Creates<Tfm1110>(u"Tfm1110")}},
       {62, {Creates<Tdm9700>(u"Tdm9700")}},
       {64, {Creates<Tdm9100>(u"Tdm9100")}},
       {66, {}},
       {68, {}},
       {70, {}},
-      {72, {}},
+      {72, {Creates<Tfm1690>(u"Tfm1690")}},
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
       {75, {}},
       {76, {}},
-      {77, {Creates<Tfm1085>(u"Tfm1085")}},
+      {77, {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1085>(u"Tfm1085")}},
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
@@ -111,7 +116,7 @@ std::vector<TCreationStep> CreationTable() {
       {96, {}},
       {97, {}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
-      {99, {}},
+      {99, {Creates<Tfm1650>(u"Tfm1650")}},
       {100, {}},
   };
 }

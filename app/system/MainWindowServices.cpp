@@ -172,6 +172,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"Generic_help_click", static_cast<bool>(Generic_help_click)},
       {u"proc_block_finance_check", static_cast<bool>(proc_block_finance_check)},
       {u"pc_planChange", static_cast<bool>(pc_planChange)},
+      {u"proc_plan_data_exec_query", static_cast<bool>(proc_plan_data_exec_query)},
       {u"Load_Over_Data_Grid_Info", static_cast<bool>(Load_Over_Data_Grid_Info)},
       {u"Medc_Fill_Usage_Table", static_cast<bool>(Medc_Fill_Usage_Table)},
       {u"mm_file_passwordClick", static_cast<bool>(mm_file_passwordClick)},

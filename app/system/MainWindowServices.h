@@ -90,6 +90,7 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_validate_clicks = false;  // confirmations and information boxes on
   bool vgb_page_changing = false;
   bool vgb_grid_loading = false;
+  std::u16string vgs_action;  // the mode a record form opens in ("plannew", "plancopy" ...)
   bool vgb_hint_hold = false;
   // The start screen's tiles show the hourglass, not the hand (a search runs).
   bool vgb_wait_cursor = false;
@@ -417,6 +418,8 @@ class TMainWindowServices : public platform::vcl::TForm {
   // plan's page, the overview's grid, the medicines' usage table.
   TNotifySlot proc_block_finance_check;
   TNotifySlot pc_planChange;
+  // The calendar's period data filled again (the appointment forms' saves).
+  TNotifySlot proc_plan_data_exec_query;
   TNotifySlot Load_Over_Data_Grid_Info;
   TNotifySlot Medc_Fill_Usage_Table;
 

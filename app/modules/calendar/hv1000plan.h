@@ -136,8 +136,9 @@ class TPlanPanel : public IModulePanel {
   void lb_plan_data_exportClick(TObject* sender);
   // The panel shown, on its one page (while the slider moves too).
   void mm_plan_deta_show_pageClick(TObject* sender);
-  // The mode of the next appointment form: "plannew", "plancopy".
-  std::u16string vgs_action;
+  // The mode of the next appointment form: "plannew", "plancopy" (the
+  // main window's).
+  std::u16string& vgs_action;
 
   // The components (owned by the window).
   vcl::TPanel* pn_plan = nullptr;

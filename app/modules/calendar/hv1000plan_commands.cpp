@@ -140,12 +140,18 @@ void TPlanPanel::lb_plan_data_detailviewClick(TObject*) {
   const int32_t row = gr_plan_data->Row();
   const TPlanDpageRow* entry = CurrentEntry();
   const std::u16string histId = entry ? (*entry)[9] : u"-1";
-  if (ShowPlanForm(u"fm1690") == 1) {
+  const std::u16string layout = State.vgs_plan_layout;
+  const int32_t result = ShowPlanForm(u"fm1690");
+  if (result == 1) {
     pc_planChange(nullptr);
     if (State.vgs_plan_layout == u"D") {
       if (row < gr_plan_data->RowCount()) gr_plan_data->SelectCell(0, row);
       Reselect(histId);
     }
+  } else if (result >= 0) {
+    // A command of the view rebuilt the calendar: the day page on its
+    // first row, or its record tiles off when it is empty.
+    AfterRecordForm(layout, u"-1");
   }
 }
 

@@ -53,7 +53,7 @@ platform::TRect TPlanGrid::CellBounds(int32_t col, int32_t row) const {
 }
 
 TPlanPanel::TPlanPanel(TMainWindowServices& fm1000, vcl::TWinControl& parent, Tdm9600& dm)
-    : FWindow(fm1000), FData(dm) {
+    : vgs_action(fm1000.vgs_action), FWindow(fm1000), FData(dm) {
   MakeComponents(parent);
   FData.OnDpageScrolled = Bind(this, &TPlanPanel::tbhv_plan_DpageAfterScroll);
 }

@@ -193,6 +193,7 @@ TPlanPanel& InstallPlanPanel(TMainWindowServices& fm1000, Tdm9600& dm) {
   }
   fm1000.proc_plan_Open_Queries = [panel](TObject* s) { panel->proc_plan_Open_Queries(s); };
   fm1000.pc_planChange = [panel](TObject* s) { panel->pc_planChange(s); };
+  fm1000.proc_plan_data_exec_query = [panel](TObject* s) { panel->proc_plan_data_exec_query(s); };
   TMainWindowServices* window = &fm1000;
   Tdm9600* data = &dm;
   fm1000.tm_planTimer = [window, data](TObject*) {

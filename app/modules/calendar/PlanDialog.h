@@ -1,0 +1,59 @@
+// The frame the appointment forms are built in alike: the header, the
+// framed field area on the left, the column of tiles on the right, the
+// read-only field panels, and the show's styling and help key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/shell/DialogParts.h"
+#include "app/system/MainWindowServices.h"
+#include "platform/pack/MetroForm.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dovra {
+
+struct TPlanDialog {
+  TDialogHeader Header;
+  TDialogFrame Frame;             // the field area
+  platform::vcl::TPanel* Panel2;  // the body under the header
+  platform::vcl::TPanel* Panel3;  // the column of tiles
+  int32_t FieldWidth = 0;         // pn_004's inner width
+  int32_t FieldHeight = 0;
+};
+
+// The dialog's parts on a form of that client size; the tile column is
+// tilesWidth wide.
+TPlanDialog MakePlanDialog(platform::pack::TMetroForm* form, int32_t width, int32_t height, int32_t tilesWidth = 150);
+
+// A tile of the column, 32 high, at that top.
+platform::pack::TMetroTile* MakePlanTile(const char16_t* name, platform::vcl::TPanel* column, int32_t top,
+                                         const char16_t* caption, platform::vcl::TTextRole role);
+
+// A label of the field area and a read-only field panel beside it.
+platform::vcl::TLabel* MakePlanLabel(const char16_t* name, platform::vcl::TWinControl* parent, int32_t left,
+                                     int32_t top, int32_t width);
+platform::vcl::TLabel* MakePlanField(const char16_t* name, platform::vcl::TWinControl* parent, int32_t left,
+                                     int32_t top, int32_t width);
+
+// The show's styling: the dimming overlay, the form's look, the header in
+// the theme, the frame colour of the body and column, and the field
+// area's frame of that margin.
+void StylePlanDialog(TMainWindowServices& w, platform::pack::TMetroForm& form, const TPlanDialog& d, int32_t margin);
+
+// The yes and no words of the series indicator (the book form's list).
+std::u16string PlanYesWord(TMainWindowServices& w);
+std::u16string PlanNoWord(TMainWindowServices& w);
+
+// The caption of a component of the main window.
+std::u16string MainCaption(TMainWindowServices& w, std::u16string_view name);
+
+inline constexpr uint16_t kPlanKeyF1 = 0x70;
+inline constexpr uint16_t kPlanKeyF2 = 0x71;
+inline constexpr uint16_t kPlanKeyF5 = 0x74;
+inline constexpr uint16_t kPlanKeyEscape = 0x1B;
+inline constexpr uint16_t kPlanKeyInsert = 0x2D;
+inline constexpr uint16_t kPlanKeyDelete = 0x2E;
+
+}  // namespace dovra
