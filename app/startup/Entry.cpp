@@ -7,6 +7,7 @@
 #include "app/modules/calendar/hv1650.h"
 #include "app/modules/calendar/hv1681.h"
 #include "app/modules/calendar/hv1690.h"
+#include "app/modules/calendar/hv1695.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
@@ -48,7 +49,7 @@ std::vector<TCreationStep> CreationTable() {
   // The forms of the steps come with their issues; a step without a class
   // built yet still moves the bars.
   return {
-      {4, {}},
+      {4, {Creates<Tfm1695>(u"Tfm1695")}},
       {5, {}},
       {6, {}},
       {8, {Creates<Tfm9945>(u"Tfm9945")}},

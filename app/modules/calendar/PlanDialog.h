@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/shell/DialogParts.h"
 #include "app/system/MainWindowServices.h"
 #include "platform/pack/MetroForm.h"
 #include "platform/pack/MetroTile.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
@@ -41,6 +45,39 @@ platform::vcl::TLabel* MakePlanField(const char16_t* name, platform::vcl::TWinCo
 // the theme, the frame colour of the body and column, and the field
 // area's frame of that margin.
 void StylePlanDialog(TMainWindowServices& w, platform::pack::TMetroForm& form, const TPlanDialog& d, int32_t margin);
+
+// The five-control date editor of the appointment forms (prefix "dt1" or
+// "dt2"): the day's edit with its spin (1 to 31), the month list, the
+// year's edit with its spin (1900 to 2099). Each change of day, month or
+// year runs Changed first, then the corrections of PlanCorrectDate, which
+// write the corrected texts back.
+struct TPlanDateEditor {
+  platform::vcl::TEdit* DayEdit = nullptr;
+  platform::vcl::TUpDown* DaySpin = nullptr;
+  platform::vcl::TComboBox* Month = nullptr;
+  platform::vcl::TEdit* YearEdit = nullptr;
+  platform::vcl::TUpDown* YearSpin = nullptr;
+  std::function<void()> Changed;
+  // The month names into the list (the main window's), keeping the index.
+  void FillMonths(TMainWindowServices& w);
+  // Shows the date without running Changed.
+  void Show(platform::TDateTime date);
+  // The corrected date at 00:00.
+  platform::TDateTime Date() const;
+  void Correct();
+  bool Writing = false;  // the editor writes its own texts back
+};
+// Made in parent at left, top (152 wide, 21 high); owned by the form.
+std::unique_ptr<TPlanDateEditor> MakePlanDateEditor(const std::u16string& prefix, platform::vcl::TWinControl* parent,
+                                                    int32_t left, int32_t top, int32_t tabOrder);
+inline constexpr int32_t kPlanDateEditorWidth = 196;
+
+// A drop-down list of two-digit numbers (hours "00" to "23", minutes by a
+// step), "00" selected.
+platform::vcl::TComboBox* MakePlanTimeList(const char16_t* name, platform::vcl::TWinControl* parent, int32_t left,
+                                           int32_t top, int32_t count, int32_t step, int32_t tabOrder);
+// The hour and minute lists' time of day.
+platform::TDateTime PlanListTime(const platform::vcl::TComboBox& hour, const platform::vcl::TComboBox& minute);
 
 // The yes and no words of the series indicator (the book form's list).
 std::u16string PlanYesWord(TMainWindowServices& w);

@@ -20,9 +20,12 @@ PlanFormsFixture::PlanFormsFixture() {
   window->vgb_validate_clicks = true;
   // The main window's captions the forms read.
   for (const char16_t* name :
-       {u"mm_view_plan", u"mm_plan_deta_new", u"mm_plan_deta_mod", u"mm_plan_deta_del", u"mm_plan_deta_view",
-        u"mm_plan_deta_export", u"lb_plan_entry_one", u"lb_plan_entry_more", u"lb_plan_entry_null", u"lb_vcal_out",
-        u"lb_vcal_in", u"bts_comp_copy", u"tb_report", u"lb_comp_copy_text", u"lb_hintsave"})
+       {u"mm_view_plan",        u"mm_plan_deta_new",    u"mm_plan_deta_mod",  u"mm_plan_deta_del",
+        u"mm_plan_deta_view",   u"mm_plan_deta_export", u"lb_plan_entry_one", u"lb_plan_entry_more",
+        u"lb_plan_entry_null",  u"lb_vcal_out",         u"lb_vcal_in",        u"bts_comp_copy",
+        u"tb_report",           u"lb_comp_copy_text",   u"lb_hintsave",       u"tb_export",
+        u"lb_plan_data_export", u"lb_view_acti",        u"mm_peop_anni",      u"lb_view_docs",
+        u"lb_view_todo"})
     if (!window->FindComponent(name)) vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
   // The help tiles' word, which the frame's side menu carries.
   vcl::Make<vcl::TLabel>(u"asp_10015b", window.get(),
@@ -108,6 +111,10 @@ void PlanFormsFixture::Answer(const char16_t* button) {
     boxes.push_back(ops::Caption(f.FindComponent(u"lb_form2_caption")) + ops::Caption(f.FindComponent(u"lb_text")));
     vcl::Testing::Click(f, button);
   });
+}
+
+std::u16string PlanFormsFixture::Main(const char16_t* name) {
+  return ops::Caption(window->FindComponent(name));
 }
 
 int32_t PlanFormsFixture::Count(const std::u16string& from) {

@@ -31,6 +31,7 @@ struct PlanFormsFixture : CalendarFixture {
   void Answer(const char16_t* button);
   std::vector<std::u16string> boxes;
   int32_t Count(const std::u16string& from);
+  std::u16string Main(const char16_t* name);
 
   std::unique_ptr<TPlanPanel> panel;
 };

@@ -37,7 +37,6 @@ struct RecordForms : PlanFormsFixture {
     del.reset();
     series.reset();
   }
-  std::u16string Main(const char16_t* name) { return ops::Caption(window->FindComponent(name)); }
   int32_t Status(int32_t dateId) {
     const std::vector<std::u16string> rows = SelectRows(
         u"SELECT hv_plan_dates_status FROM hv_plan_dates WHERE hv_plan_dates_id = " + platform::IntToStr(dateId));
