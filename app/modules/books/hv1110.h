@@ -1,6 +1,7 @@
 // The book form fm1110 as it stands until the books module's forms come:
 // never shown, it carries the texts other forms read from it (the yes and
-// no words of its yes/no list cx_readyesno, tags 10 and 11).
+// no words of its yes/no list cx_readyesno, tags 10 and 11, its field
+// labels and its close tile).
 #pragma once
 
 #include "platform/vcl/Forms.h"
