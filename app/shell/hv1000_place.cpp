@@ -6,6 +6,7 @@
 
 #include "app/shell/DialogWidths.h"
 #include "app/shell/FormStyling.h"
+#include "app/shell/HelpWindows.h"
 #include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
@@ -103,7 +104,7 @@ bool SetDovraMetroFormPos(TMainWindowServices& main, vcl::TForm& dialog) {
     } else if (auto* tile = dynamic_cast<pack::TMetroTile*>(c)) {
       if (name == u"bt_question") {
         tile->SetHint(helpHint);
-        tile->SetCaption(ops::Caption(main.Named(u"asp_10015b")) + u" (F1)");
+        tile->SetCaption(HelpTileCaption(main));
       } else if (name == u"bt_save" && !save) {
         save = tile;
       } else if (name == u"bt_clear" && !clear) {

@@ -4,6 +4,7 @@
 
 #include "app/shell/DialogParts.h"
 #include "app/shell/DialogWidths.h"
+#include "app/shell/HelpWindows.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/StartPassword.h"
@@ -148,7 +149,7 @@ void Tfm1005::FormShow(platform::TObject*) {
     lb_hvco_progname->SetCaption(WithoutDots(ops::Caption(w->Named(u"mm_file_password"))));
     w->proc_search_all_multi_text(1005, 0, this);
     if (vcl::TForm* box = w->FindForm(u"fm9910")) w->proc_search_all_multi_text(9910, 0, box);
-    bt_question->SetCaption(ops::Caption(w->Named(u"asp_10015b")) + u" (F1)");
+    bt_question->SetCaption(HelpTileCaption(*w));
     bt_cancel->SetCaption(ops::Caption(w->Named(u"pn_quit_1000")));
     bt_go->SetHint(ops::Caption(w->Named(u"lb_bg_hvco_start")));
     lb_pw->SetCaption(ops::Caption(w->Named(u"mm_file_password")));

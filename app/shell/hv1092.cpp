@@ -5,6 +5,7 @@
 
 #include "app/shell/DialogParts.h"
 #include "app/shell/DialogWidths.h"
+#include "app/shell/HelpWindows.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1090.h"
 #include "app/system/ComponentOps.h"
@@ -188,7 +189,7 @@ void Tfm1092::FormShow(platform::TObject*) {
   bt_ok->SetCaption(ofSettings(u"bt_save"));
   bt_ok->SetHint(ops::Caption(w->Named(u"lb_hintsave")));
   bt_close->SetCaption(ofSettings(u"bt_close"));
-  bt_question->SetCaption(ops::Caption(w->Named(u"asp_10015b")) + u" (F1)");
+  bt_question->SetCaption(HelpTileCaption(*w));
   bt_ok->SetEnabled(false);
 }
 

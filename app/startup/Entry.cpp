@@ -18,6 +18,7 @@
 #include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
+#include "app/shell/hv0001.h"
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
@@ -25,8 +26,10 @@
 #include "app/shell/hv1060.h"
 #include "app/shell/hv1085.h"
 #include "app/shell/hv1090.h"
+#include "app/shell/hv9900.h"
 #include "app/shell/hv9910.h"
 #include "app/shell/hv9950.h"
+#include "app/shell/hv9960.h"
 #include "app/startup/MainWindowRoutines.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartSequence.h"
@@ -49,7 +52,7 @@ std::vector<TCreationStep> CreationTable() {
   // The forms of the steps come with their issues; a step without a class
   // built yet still moves the bars.
   return {
-      {4, {Creates<Tfm1695>(u"Tfm1695")}},
+      {4, {Creates<Tfm0001>(u"Tfm0001"), Creates<Tfm1695>(u"Tfm1695")}},
       {5, {}},
       {6, {}},
       {8, {Creates<Tfm9945>(u"Tfm9945")}},
@@ -67,7 +70,7 @@ std::vector<TCreationStep> CreationTable() {
       {30, {Creates<Tdm9500>(u"Tdm9500")}},
       {32, {}},
       {34, {}},
-      {36, {}},
+      {36, {Creates<Tfm9960>(u"Tfm9960")}},
       {38, {}},
       {40, {}},
       {42, {}},
@@ -93,7 +96,7 @@ std::vector<TCreationStep> CreationTable() {
       {70, {}},
       {72, {Creates<Tfm1690>(u"Tfm1690")}},
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
-      {75, {}},
+      {75, {Creates<Tfm9900>(u"Tfm9900")}},
       {76, {}},
       {77, {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1085>(u"Tfm1085")}},
       {78, {}},
