@@ -299,10 +299,7 @@ class TDVEDatabase : public platform::TComponent {
   void LoadAllTablesFromStream(TDVEStream& stream);
 
   // The database as SQL text; connects for the call when disconnected.
-  std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                     bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                     bool useBracketsForNames, bool exportForeignKeys, bool exportStoredFunctions,
-                                     bool exportViews);
+  std::u16string ExportDatabaseToSQL(const TDVESQLExportChoices& choices);
 
   // The rebuild (DVEDatabaseRebuild.cpp): every table, with its records, is
   // copied through the table component into a new database file, stored

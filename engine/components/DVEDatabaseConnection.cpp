@@ -327,15 +327,8 @@ void TDVEDatabase::SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgor
   });
 }
 
-std::u16string TDVEDatabase::ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                                 bool useBracketsForNames, bool exportForeignKeys,
-                                                 bool exportStoredFunctions, bool exportViews) {
-  return ConnectedForCall(*this, [&](TDVEBaseSession& handle) {
-    return handle.ExportDatabaseToSQL(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand,
-                                      exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys,
-                                      exportStoredFunctions, exportViews);
-  });
+std::u16string TDVEDatabase::ExportDatabaseToSQL(const TDVESQLExportChoices& choices) {
+  return ConnectedForCall(*this, [&](TDVEBaseSession& handle) { return handle.ExportDatabaseToSQL(choices); });
 }
 
 // ---- relays ----------------------------------------------------------------

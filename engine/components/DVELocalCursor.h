@@ -76,9 +76,7 @@ class TDVELocalCursor : public TDVECursor {
   void SaveTableToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                          int32_t blockSize, bool skipCheckIsTableOpened, bool doNotCloseTable) override;
   // Not built yet (39999).
-  std::u16string ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                  bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                  bool useBracketsForNames, bool exportForeignKeys) override;
+  std::u16string ExportTableToSQL(const TDVESQLExportChoices& choices) override;
   // 12434 "Table '%s' does not exist" for a memory or temporary table that
   // is missing and is not to be created.
   void OpenTableByFieldDefs(TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,

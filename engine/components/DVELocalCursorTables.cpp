@@ -192,16 +192,11 @@ void TDVELocalCursor::SaveTableToStream(TDVEStream& stream, TDVECompressionAlgor
   }
 }
 
-std::u16string TDVELocalCursor::ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                                 bool useBracketsForNames, bool exportForeignKeys) {
+std::u16string TDVELocalCursor::ExportTableToSQL(const TDVESQLExportChoices& choices) {
   std::u16string result;
   std::u16string foreignKeys;
-  DVEExportObjectToSQL(
-      *this, result, foreignKeys,
-      TDVESQLExportChoices::Of(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand, exportData,
-                               exportBLOBFields, useBracketsForNames, exportForeignKeys));
-  if (exportForeignKeys) result += foreignKeys;
+  DVEExportObjectToSQL(*this, result, foreignKeys, choices);
+  if (choices.ExportForeignKeys) result += foreignKeys;
   return result;
 }
 

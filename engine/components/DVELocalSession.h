@@ -53,10 +53,7 @@ class TDVELocalSession : public TDVEBaseSession {
   TDVETableInfoArray GetTablesInfo(bool sortByTableName) override;
   TDVETableState GetTableState(const std::u16string& tableName) override;
   bool TableExists(const std::u16string& tableName) override;
-  std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                     bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                     bool useBracketsForNames, bool exportForeignKeys, bool exportStoredFunctions,
-                                     bool exportViews) override;
+  std::u16string ExportDatabaseToSQL(const TDVESQLExportChoices& choices) override;
   void LoadDatabaseFromStream(TDVEStream& stream) override;
   void SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                             int32_t blockSize) override;

@@ -113,13 +113,7 @@ std::unique_ptr<TDVESQLProcessor> TDVELocalSession::InternalCreateSQLProcessor(c
   return processor;
 }
 
-std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                                     bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                                     bool useBracketsForNames, bool exportForeignKeys,
-                                                     bool exportStoredFunctions, bool exportViews) {
-  const TDVESQLExportChoices choices =
-      TDVESQLExportChoices::Of(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand, exportData,
-                               exportBLOBFields, useBracketsForNames, exportForeignKeys);
+std::u16string TDVELocalSession::ExportDatabaseToSQL(const TDVESQLExportChoices& choices) {
   std::u16string result;
   std::u16string foreignKeys;
   TDVEWideStringList names;
@@ -129,9 +123,9 @@ std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool 
     const std::u16string name = names.GetStrings(i);
     // Views that are not exported are never opened, so that one whose query
     // no longer runs does not stop the export of the tables.
-    if (!exportViews && FindView(name)) continue;
+    if (!choices.ExportViews && FindView(name)) continue;
     std::unique_ptr<TDVECursor> cursor = CreateCursor(name, true);
-    if (cursor->IsView && !exportViews) continue;
+    if (cursor->IsView && !choices.ExportViews) continue;
     cursor->Exclusive = false;
     cursor->ReadOnly = true;
     // A view's cursor reads its query's result table, which is temporary
@@ -144,8 +138,8 @@ std::u16string TDVELocalSession::ExportDatabaseToSQL(bool exportStructure, bool 
     DVEExportObjectToSQL(*cursor, result, foreignKeys, choices);
     if (!cursor->IsView) cursor->CloseTable();
   }
-  if (exportForeignKeys) result += u"\r\n" + foreignKeys;
-  if (exportStoredFunctions) ExportStoredFunctionsToSQL(result);
+  if (choices.ExportForeignKeys) result += u"\r\n" + foreignKeys;
+  if (choices.ExportStoredFunctions) ExportStoredFunctionsToSQL(result);
   return result;
 }
 

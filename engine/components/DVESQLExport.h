@@ -7,35 +7,12 @@
 
 #include <string>
 
+#include "engine/foundation/DVESQLExportChoices.h"
+
 namespace dve {
 
 class TDVECursor;
 class TDVEVariant;
-
-struct TDVESQLExportChoices {
-  bool ExportStructure = false;
-  bool AddDropTableCommand = false;
-  bool ExportIndexes = false;
-  bool AddDropIndexCommand = false;
-  bool ExportData = false;
-  bool ExportBLOBFields = false;
-  bool UseBracketsForNames = false;
-  bool ExportForeignKeys = false;
-
-  // The choices in the order the export calls take them.
-  static TDVESQLExportChoices Of(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                 bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                 bool useBracketsForNames, bool exportForeignKeys) {
-    return {.ExportStructure = exportStructure,
-            .AddDropTableCommand = addDropTableCommand,
-            .ExportIndexes = exportIndexes,
-            .AddDropIndexCommand = addDropIndexCommand,
-            .ExportData = exportData,
-            .ExportBLOBFields = exportBLOBFields,
-            .UseBracketsForNames = useBracketsForNames,
-            .ExportForeignKeys = exportForeignKeys};
-  }
-};
 
 // Appends the object of an open table cursor, or of a view cursor, to
 // result, and its foreign-key statements to foreignKeys. Errors of reading

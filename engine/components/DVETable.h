@@ -214,9 +214,7 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   bool ExportTable(platform::TDataSet& destinationTable, const std::function<void()>& createTablePointer,
                    std::string& log);
   bool ExportTable(platform::TDataSet& destinationTable, const std::function<void()>& createTablePointer);
-  std::u16string ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                  bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                  bool useBracketsForNames, bool exportForeignKeys);
+  std::u16string ExportTableToSQL(const TDVESQLExportChoices& choices);
   // The records moved.
   int64_t BatchMove(TDVEDataSet& source, TDVEBatchMode mode);
   // Closed, no table of the name, and the name is "TABLES" in any case.

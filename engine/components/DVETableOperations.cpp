@@ -135,9 +135,7 @@ void TDVETable::DeleteConstraint(const std::u16string& name, bool cascade) {
 
 // ---- The rest --------------------------------------------------------------
 
-std::u16string TDVETable::ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                           bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                           bool useBracketsForNames, bool exportForeignKeys) {
+std::u16string TDVETable::ExportTableToSQL(const TDVESQLExportChoices& choices) {
   const bool wasActive = Active();
   if (wasActive) {
     FieldDefs().Update();
@@ -148,8 +146,7 @@ std::u16string TDVETable::ExportTableToSQL(bool exportStructure, bool addDropTab
   platform::TScopeExit closeAgain([&table = *this, close = !wasActive] {
     if (close) DVECleanUpInDestructor([&] { table.Close(); });
   });
-  return Handle()->ExportTableToSQL(exportStructure, addDropTableCommand, exportIndexes, addDropIndexCommand,
-                                    exportData, exportBLOBFields, useBracketsForNames, exportForeignKeys);
+  return Handle()->ExportTableToSQL(choices);
 }
 
 int64_t TDVETable::BatchMove(TDVEDataSet& source, TDVEBatchMode mode) {

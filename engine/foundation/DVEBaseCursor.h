@@ -26,6 +26,7 @@
 #include "engine/foundation/DVEBaseLinks.h"
 #include "engine/foundation/DVEBaseTableState.h"
 #include "engine/foundation/DVEMemory.h"
+#include "engine/foundation/DVESQLExportChoices.h"
 #include "engine/foundation/DVETypes.h"
 #include "platform/rtl/Variant.h"
 
@@ -78,9 +79,7 @@ class TDVECursor {
   virtual void SaveTableToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
                                  uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened,
                                  bool doNotCloseTable) = 0;
-  virtual std::u16string ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                          bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                          bool useBracketsForNames, bool exportForeignKeys) = 0;
+  virtual std::u16string ExportTableToSQL(const TDVESQLExportChoices& choices) = 0;
   virtual void InternalInitFieldDefs() = 0;
   // Each list may be nil: open by the stored definitions.
   virtual void OpenTableByFieldDefs(TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,

@@ -16,6 +16,7 @@
 #include "engine/foundation/DVEBaseTableState.h"
 #include "engine/foundation/DVECompressBuffers.h"
 #include "engine/foundation/DVECrypto.h"
+#include "engine/foundation/DVESQLExportChoices.h"
 #include "platform/rtl/DateTime.h"
 
 namespace platform {
@@ -142,10 +143,7 @@ class TDVEBaseSession {
   virtual TDVETableInfoArray GetTablesInfo(bool sortByTableName) = 0;
   virtual TDVETableState GetTableState(const std::u16string& tableName) = 0;
   virtual bool TableExists(const std::u16string& tableName) = 0;
-  virtual std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                             bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                             bool useBracketsForNames, bool exportForeignKeys,
-                                             bool exportStoredFunctions, bool exportViews) = 0;
+  virtual std::u16string ExportDatabaseToSQL(const TDVESQLExportChoices& choices) = 0;
   virtual void LoadDatabaseFromStream(TDVEStream& stream) = 0;
   virtual void SaveDatabaseToStream(TDVEStream& stream, TDVECompressionAlgorithm compressionAlgorithm,
                                     uint8_t compressionMode, int32_t blockSize) = 0;

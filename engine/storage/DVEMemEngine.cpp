@@ -50,7 +50,7 @@ class TKeyStepCursor final : public TDVECursor {
   void DeleteConstraint(const std::u16string&, bool, bool) override { NoDataset(); }
   void LoadTableFromStream(TDVEStream&) override { NoDataset(); }
   void SaveTableToStream(TDVEStream&, TDVECompressionAlgorithm, uint8_t, int32_t, bool, bool) override { NoDataset(); }
-  std::u16string ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) override { NoDataset(); }
+  std::u16string ExportTableToSQL(const TDVESQLExportChoices&) override { NoDataset(); }
   void InternalInitFieldDefs() override { NoDataset(); }
   void OpenTableByFieldDefs(TDVEFieldDefs*, TDVEIndexDefs*, TDVEConstraintDefs*) override { NoDataset(); }
   void CloseTable() override { NoDataset(); }

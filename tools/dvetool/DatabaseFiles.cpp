@@ -145,7 +145,14 @@ std::string DatabaseDumpText(const std::string& path, const std::function<void(d
   file.db.SetReadOnly(true);
   file.db.SetExclusive(false);
   file.db.Open();
-  const std::u16string sql = file.db.ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true);
+  const std::u16string sql = file.db.ExportDatabaseToSQL({.ExportStructure = true,
+                                                          .ExportIndexes = true,
+                                                          .ExportData = true,
+                                                          .ExportBLOBFields = true,
+                                                          .UseBracketsForNames = true,
+                                                          .ExportForeignKeys = true,
+                                                          .ExportStoredFunctions = true,
+                                                          .ExportViews = true});
   if (problems) *problems = RowsNotReached(file.db);
   file.db.Close();
   return platform::Utf16ToUtf8(sql);

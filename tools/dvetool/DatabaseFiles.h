@@ -55,7 +55,7 @@ class ToolSession final : public dve::TDVEBaseSession {
   dve::TDVETableInfoArray GetTablesInfo(bool) override { Unused(); }
   dve::TDVETableState GetTableState(const std::u16string&) override { Unused(); }
   bool TableExists(const std::u16string&) override { Unused(); }
-  std::u16string ExportDatabaseToSQL(bool, bool, bool, bool, bool, bool, bool, bool, bool, bool) override { Unused(); }
+  std::u16string ExportDatabaseToSQL(const dve::TDVESQLExportChoices&) override { Unused(); }
   void LoadDatabaseFromStream(dve::TDVEStream&) override { Unused(); }
   void SaveDatabaseToStream(dve::TDVEStream&, dve::TDVECompressionAlgorithm, uint8_t, int32_t) override { Unused(); }
   void MakeExeDatabase(const std::u16string&, const std::u16string&) override { Unused(); }

@@ -27,7 +27,13 @@ struct KeyTest : StartFixture {
   dve::TDVEDatabase& Db() { return *dm->DovraDataBase; }
   std::u16string Export() {
     Db().Open();
-    const std::u16string sql = Db().ExportDatabaseToSQL(true, false, true, false, true, true, false, true, true, true);
+    const std::u16string sql = Db().ExportDatabaseToSQL({.ExportStructure = true,
+                                                         .ExportIndexes = true,
+                                                         .ExportData = true,
+                                                         .ExportBLOBFields = true,
+                                                         .ExportForeignKeys = true,
+                                                         .ExportStoredFunctions = true,
+                                                         .ExportViews = true});
     Db().Close();
     return sql;
   }

@@ -127,7 +127,14 @@ class DatabaseRebuildTest : public testing::DatabaseComponentTest {
   }
   // The database as the engine's SQL text, with everything in it.
   std::u16string Dump(TDVEDatabase& db) {
-    return db.ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true);
+    return db.ExportDatabaseToSQL({.ExportStructure = true,
+                                   .ExportIndexes = true,
+                                   .ExportData = true,
+                                   .ExportBLOBFields = true,
+                                   .UseBracketsForNames = true,
+                                   .ExportForeignKeys = true,
+                                   .ExportStoredFunctions = true,
+                                   .ExportViews = true});
   }
   int32_t TotalPages(TDVEDatabase& db) {
     db.Open();

@@ -10,6 +10,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESQLExport.h"
 #include "engine/components/DVETable.h"
+#include "engine/components/tests/support/ExportFixture.h"
 #include "engine/components/tests/support/TableRig.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/DVEBaseCursor.h"
@@ -25,6 +26,8 @@
 namespace dve {
 namespace {
 
+using testing::exportfixture::Index;
+
 using testing::UniqueTableName;
 
 std::string Utf8(const std::u16string& s) {
@@ -36,18 +39,6 @@ TDVEFieldDef* AddField(TDVEFieldDefs& fields, const char16_t* name, TDVEAdvanced
   f->SetName(name);
   f->SetFieldDefDataType(type, size);
   return f;
-}
-
-void AddIndex(TDVEIndexDefs& indexes, const char16_t* name, const char16_t* column, bool primary, bool unique,
-              bool descending = false, bool caseInsensitive = false) {
-  TDVEIndexDef* ix = indexes.AddCreated();
-  ix->SetName(name);
-  ix->Primary = primary;
-  ix->Unique = unique || primary;
-  ix->SetColumnCount(1);
-  ix->GetIndexColumn(0).SetFieldName(column);
-  ix->GetIndexColumn(0).Descending = descending;
-  ix->GetIndexColumn(0).CaseInsensitive = caseInsensitive;
 }
 
 // A table of the engine's memory database made by a cursor from engine
@@ -65,10 +56,7 @@ class MemoryTableRig {
     table->Close();
     table->DeleteTable();
   }
-  std::u16string Export(const TDVESQLExportChoices& c) {
-    return table->ExportTableToSQL(c.ExportStructure, c.AddDropTableCommand, c.ExportIndexes, c.AddDropIndexCommand,
-                                   c.ExportData, c.ExportBLOBFields, c.UseBracketsForNames, c.ExportForeignKeys);
-  }
+  std::u16string Export(const TDVESQLExportChoices& c) { return table->ExportTableToSQL(c); }
 
   std::u16string name;
   std::unique_ptr<TDVETable> table;
@@ -94,8 +82,8 @@ TEST(SQLExportTest, OneTableGivesItsCreateIndexAndInsertStatementsExactly) {
   note->BLOBBlockSize = 1024;
   note->BLOBCompressionAlgorithm = acaZLIB;
   note->BLOBCompressionMode = 1;
-  AddIndex(indexes, u"PK", u"ID", true, true);
-  AddIndex(indexes, u"BY_NAME", u"NAME", false, true, true, true);
+  Index(indexes, u"PK", {u"ID"}, {.Primary = true, .Unique = true});
+  Index(indexes, u"BY_NAME", {u"NAME"}, {.Unique = true, .Descending = true, .CaseInsensitive = true});
   // The check comes before the NOT NULL of its field: both are written.
   TDVEConstraintDefCheck* check = constraints.AddCheck();
   check->SetName(u"AMOUNT_RANGE");
@@ -276,22 +264,22 @@ TEST(SQLExportTest, ForeignKeysFollowTheCreateStatementAndLeaveTheTableNameAlone
   second.UpdateAction = fkaSetNull;
   child->AddForeignKey(second);
 
-  EXPECT_EQ(Utf8(child->ExportTableToSQL(true, false, false, false, false, false, false, true)),
+  EXPECT_EQ(Utf8(child->ExportTableToSQL({.ExportStructure = true, .ExportForeignKeys = true})),
             "CREATE TABLE C (\r\n\tP1 INTEGER,\r\n\tP2 INTEGER\r\n);\r\n"
             "ALTER TABLE C ADD FOREIGN KEY FK1 (P1) REFERENCES P ON DELETE CASCADE;\r\n"
             "ALTER TABLE C ADD FOREIGN KEY FK2 (P2) REFERENCES P MATCH FULL  ON UPDATE SET NULL;");
-  EXPECT_EQ(child->ExportTableToSQL(false, false, false, false, false, false, false, true), u"");
+  EXPECT_EQ(child->ExportTableToSQL({.ExportForeignKeys = true}), u"");
   child->Open();
-  EXPECT_EQ(Utf8(child->ExportTableToSQL(true, false, false, false, false, false, true, true))
-                .substr(std::string("CREATE TABLE [C] (\r\n\t[P1] INTEGER,\r\n\t[P2] INTEGER\r\n);\r\n").size()),
-            "ALTER TABLE [C] ADD FOREIGN KEY [FK1] ([P1]) REFERENCES [P] ON DELETE CASCADE;\r\n"
-            "ALTER TABLE [C] ADD FOREIGN KEY [FK2] ([P2]) REFERENCES [P] MATCH FULL  ON UPDATE SET NULL;");
+  EXPECT_EQ(
+      Utf8(child->ExportTableToSQL({.ExportStructure = true, .UseBracketsForNames = true, .ExportForeignKeys = true}))
+          .substr(std::string("CREATE TABLE [C] (\r\n\t[P1] INTEGER,\r\n\t[P2] INTEGER\r\n);\r\n").size()),
+      "ALTER TABLE [C] ADD FOREIGN KEY [FK1] ([P1]) REFERENCES [P] ON DELETE CASCADE;\r\n"
+      "ALTER TABLE [C] ADD FOREIGN KEY [FK2] ([P2]) REFERENCES [P] MATCH FULL  ON UPDATE SET NULL;");
   EXPECT_EQ(child->Handle()->TableName, u"C");
   child->Close();
 
   // The database's export gathers every table's keys after all the tables.
-  const std::u16string sql =
-      db->ExportDatabaseToSQL(true, false, false, false, false, false, false, true, false, false);
+  const std::u16string sql = db->ExportDatabaseToSQL({.ExportStructure = true, .ExportForeignKeys = true});
   EXPECT_EQ(Utf8(sql.substr(sql.rfind(u");\r\n") + 4)),
             "\r\nALTER TABLE C ADD FOREIGN KEY FK1 (P1) REFERENCES P ON DELETE CASCADE;\r\n"
             "ALTER TABLE C ADD FOREIGN KEY FK2 (P2) REFERENCES P MATCH FULL  ON UPDATE SET NULL;");
@@ -309,7 +297,17 @@ TEST(SQLExportTest, TheDatabaseExportWritesEveryTableAndIsEmptyWithoutTables) {
   db->SetDatabaseFileName(platform::Utf8ToUtf16(dir.File("export.adb")));
   db->CreateDatabase();
   db->Open();
-  EXPECT_EQ(db->ExportDatabaseToSQL(true, true, true, true, true, true, true, true, true, true), u"");
+  EXPECT_EQ(db->ExportDatabaseToSQL({.ExportStructure = true,
+                                     .AddDropTableCommand = true,
+                                     .ExportIndexes = true,
+                                     .AddDropIndexCommand = true,
+                                     .ExportData = true,
+                                     .ExportBLOBFields = true,
+                                     .UseBracketsForNames = true,
+                                     .ExportForeignKeys = true,
+                                     .ExportStoredFunctions = true,
+                                     .ExportViews = true}),
+            u"");
 
   for (const char16_t* name : {u"FIRST", u"SECOND"}) {
     auto t = std::make_unique<TDVETable>(nullptr);
@@ -323,7 +321,11 @@ TEST(SQLExportTest, TheDatabaseExportWritesEveryTableAndIsEmptyWithoutTables) {
     t->Post();
     t->Close();
   }
-  const std::u16string sql = db->ExportDatabaseToSQL(true, false, false, false, true, false, false, true, true, true);
+  const std::u16string sql = db->ExportDatabaseToSQL({.ExportStructure = true,
+                                                      .ExportData = true,
+                                                      .ExportForeignKeys = true,
+                                                      .ExportStoredFunctions = true,
+                                                      .ExportViews = true});
   EXPECT_EQ(Utf8(sql),
             "CREATE TABLE FIRST (\r\n\tID INTEGER\r\n);\r\nINSERT INTO FIRST VALUES (\r\n\t1\r\n);\r\n"
             "\r\nCREATE TABLE SECOND (\r\n\tID INTEGER\r\n);\r\nINSERT INTO SECOND VALUES (\r\n\t2\r\n);\r\n\r\n");

@@ -22,6 +22,10 @@
 namespace dve {
 namespace {
 
+// The nodes here compare texts whatever their letter case, whole values.
+constexpr bool kCaseInsensitive = true;
+constexpr bool kPartialKey = false;
+
 using testing::MemoryTable;
 using testing::Row;
 
@@ -165,7 +169,7 @@ TEST_F(SubQueryNode, EachFormDecidesOnItsResult) {
     MemoryTable b(u"B", kV, c.rows);
     const bool withLeft = c.op == doSubQueryIN || c.op == doSubQueryANY || c.op == doSubQueryALL;
     TDVEExprNodeSubQuery node(nullptr, c.op, std::make_unique<TTreeQuery>(Select(b, u"B", u"V")), c.bNot,
-                              withLeft ? Constant(c.left) : nullptr, c.comparison, true, false);
+                              withLeft ? Constant(c.left) : nullptr, c.comparison, kCaseInsensitive, kPartialKey);
     EXPECT_EQ(node.GetBooleanValue(), c.truth);
     EXPECT_EQ(Text(node.GetDataValue()), c.value);
     EXPECT_EQ(node.GetBooleanValue(), c.truth);  // the value does not disturb the truth
@@ -176,13 +180,13 @@ TEST_F(SubQueryNode, EachFormDecidesOnItsResult) {
 TEST_F(SubQueryNode, AScalarHasTheTypeOfItsColumnTheOthersAreBoolean) {
   MemoryTable b(u"B", {{u"S", platform::ftString, 12}}, {{u"abc"}});
   TDVEExprNodeSubQuery scalar(nullptr, doSubQuery, std::make_unique<TTreeQuery>(Select(b, u"B", u"S")), false, nullptr,
-                              doEQ, true, false);
+                              doEQ, kCaseInsensitive, kPartialKey);
   EXPECT_EQ(scalar.GetDataType(), aftString);
   EXPECT_EQ(scalar.GetDataSize(), 12);
   // A text value is no truth value, and asking for the value never reads it as one.
   EXPECT_EQ(Text(scalar.GetDataValue()), "abc");
   TDVEExprNodeSubQuery exists(nullptr, doSubQueryEXISTS, std::make_unique<TTreeQuery>(Select(b, u"B", u"S")), false,
-                              nullptr, doEQ, true, false);
+                              nullptr, doEQ, kCaseInsensitive, kPartialKey);
   EXPECT_EQ(exists.GetDataType(), aftBoolean);
   EXPECT_EQ(exists.GetDataSize(), 0);
 }
@@ -191,7 +195,7 @@ TEST_F(SubQueryNode, InAnyAndAllNeedALeftOperand) {
   MemoryTable b(u"B", kV, {});
   for (TDVEDataOperator op : {doSubQueryIN, doSubQueryANY, doSubQueryALL}) {
     EXPECT_DVE_ERROR(TDVEExprNodeSubQuery(nullptr, op, std::make_unique<TTreeQuery>(Select(b, u"B", u"V")), false,
-                                          nullptr, doEQ, true, false),
+                                          nullptr, doEQ, kCaseInsensitive, kPartialKey),
                      10850, "Error parsing subquery - no argumnet passed - Native error: 10850");
   }
 }
@@ -202,7 +206,8 @@ TEST_F(SubQueryNode, AnUncorrelatedQueryRunsOnceForEveryLeftValue) {
   TDVEExprNodeConst* x = left.get();
   auto query = std::make_unique<TTreeQuery>(Select(b, u"B", u"V"));
   TTreeQuery* q = query.get();
-  TDVEExprNodeSubQuery node(nullptr, doSubQueryIN, std::move(query), false, std::move(left), doEQ, true, false);
+  TDVEExprNodeSubQuery node(nullptr, doSubQueryIN, std::move(query), false, std::move(left), doEQ, kCaseInsensitive,
+                            kPartialKey);
   std::vector<bool> found;
   for (int v : {1, 3, 4, 5, 2}) {
     x->Value->SetAsInteger(v);
@@ -222,7 +227,8 @@ class CorrelatedSubQuery : public SubQueryNode {
   std::unique_ptr<TDVEExprNodeSubQuery> Node(TDVEDataOperator op, TTreeQuery*& query) {
     auto q = std::make_unique<TTreeQuery>(Select(b, u"B", u"V", u"B.AID = A.ID"));
     query = q.get();
-    return std::make_unique<TDVEExprNodeSubQuery>(nullptr, op, std::move(q), false, nullptr, doEQ, true, false);
+    return std::make_unique<TDVEExprNodeSubQuery>(nullptr, op, std::move(q), false, nullptr, doEQ, kCaseInsensitive,
+                                                  kPartialKey);
   }
 };
 
@@ -247,7 +253,8 @@ TEST_F(CorrelatedSubQuery, ExistsFollowsTheOuterRow) {
   MemoryTable c(u"C", kParent, {{u"2", u"5"}});
   auto q = std::make_unique<TTreeQuery>(Select(c, u"C", u"V", u"C.AID = A.ID"));
   TTreeQuery* query = q.get();
-  TDVEExprNodeSubQuery node(nullptr, doSubQueryEXISTS, std::move(q), true, nullptr, doEQ, true, false);
+  TDVEExprNodeSubQuery node(nullptr, doSubQueryEXISTS, std::move(q), true, nullptr, doEQ, kCaseInsensitive,
+                            kPartialKey);
   node.AssignAO(outer.get());
   std::vector<bool> notExists;
   for (outer->First(); !outer->Eof(); outer->Next()) notExists.push_back(node.GetBooleanValue());
@@ -267,7 +274,8 @@ TEST_F(SubQueryNode, ACopyPreparesAndRunsOnItsOwnAndLeavesTheSourceWhole) {
   MemoryTable b(u"B", kV, {{u"1"}, {u"5"}});
   auto query = std::make_unique<TTreeQuery>(Select(b, u"B", u"V"));
   TTreeQuery* sourceQuery = query.get();
-  TDVEExprNodeSubQuery node(nullptr, doSubQueryANY, std::move(query), false, Constant(3), doGT, true, false);
+  TDVEExprNodeSubQuery node(nullptr, doSubQueryANY, std::move(query), false, Constant(3), doGT, kCaseInsensitive,
+                            kPartialKey);
   ASSERT_TRUE(node.GetBooleanValue());
   ASSERT_EQ(sourceQuery->Runs, 1);
   {
@@ -296,7 +304,8 @@ TEST_F(SubQueryNode, ACommandThatIsNoQueryIsNoSubQuery) {
     void ExecSQL(bool, bool, bool&) override {}
     std::unique_ptr<TDVESQLCommand> CreateCopy() const override { return std::make_unique<TNoQuery>(); }
   };
-  TDVEExprNodeSubQuery node(nullptr, doSubQueryEXISTS, std::make_unique<TNoQuery>(), false, nullptr, doEQ, true, false);
+  TDVEExprNodeSubQuery node(nullptr, doSubQueryEXISTS, std::make_unique<TNoQuery>(), false, nullptr, doEQ,
+                            kCaseInsensitive, kPartialKey);
   EXPECT_DVE_ERROR(node.GetBooleanValue(), 12421, "Command TNoQuery cannot be a sub-query - Native error: 12421");
 }
 

@@ -80,8 +80,19 @@ TEST_P(QueryOnProcessor, AViewNamesItsFirstColumnsAndOpensAsItsQueryCursor) {
 TEST_P(QueryOnProcessor, TheDatabaseExportWritesViewsOnlyWhenAskedTo) {
   TDVELocalSession& s = rig.Session();
   s.CreateView(u"V", u"SELECT A FROM T", nullptr, false, u"");
-  const std::u16string without = s.ExportDatabaseToSQL(true, false, true, false, true, true, false, true, true, false);
-  const std::u16string with = s.ExportDatabaseToSQL(true, false, true, false, true, true, false, true, true, true);
+  const std::u16string without = s.ExportDatabaseToSQL({.ExportStructure = true,
+                                                        .ExportIndexes = true,
+                                                        .ExportData = true,
+                                                        .ExportBLOBFields = true,
+                                                        .ExportForeignKeys = true,
+                                                        .ExportStoredFunctions = true});
+  const std::u16string with = s.ExportDatabaseToSQL({.ExportStructure = true,
+                                                     .ExportIndexes = true,
+                                                     .ExportData = true,
+                                                     .ExportBLOBFields = true,
+                                                     .ExportForeignKeys = true,
+                                                     .ExportStoredFunctions = true,
+                                                     .ExportViews = true});
   EXPECT_NE(without.find(u"CREATE TABLE"), std::u16string::npos);
   EXPECT_EQ(without.find(u"VIEW"), std::u16string::npos) << platform::WideToAnsi(without);
   EXPECT_NE(with.find(u"CREATE VIEW"), std::u16string::npos) << platform::WideToAnsi(with);

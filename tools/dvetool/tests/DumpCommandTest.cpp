@@ -42,8 +42,14 @@ struct DumpFixture {
     }
     t->Close();
     t.reset();
-    expected =
-        platform::Utf16ToUtf8(db->ExportDatabaseToSQL(true, false, true, false, true, true, true, true, true, true));
+    expected = platform::Utf16ToUtf8(db->ExportDatabaseToSQL({.ExportStructure = true,
+                                                              .ExportIndexes = true,
+                                                              .ExportData = true,
+                                                              .ExportBLOBFields = true,
+                                                              .UseBracketsForNames = true,
+                                                              .ExportForeignKeys = true,
+                                                              .ExportStoredFunctions = true,
+                                                              .ExportViews = true}));
     db->Close();
   }
   testing::TempFolder dir;

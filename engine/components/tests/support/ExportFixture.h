@@ -46,17 +46,24 @@ inline TDVEFieldDef* Field(TDVEFieldDefs& fields, const char16_t* name, TDVEAdva
   return f;
 }
 
-inline void Index(TDVEIndexDefs& indexes, const char16_t* name, std::vector<const char16_t*> columns, bool primary,
-                  bool unique, bool descending = false, bool caseInsensitive = false) {
+// What an index is; every column takes Descending and CaseInsensitive.
+struct IndexKind {
+  bool Primary = false;
+  bool Unique = false;
+  bool Descending = false;
+  bool CaseInsensitive = false;
+};
+
+inline void Index(TDVEIndexDefs& indexes, const char16_t* name, std::vector<const char16_t*> columns, IndexKind kind) {
   TDVEIndexDef* ix = indexes.AddCreated();
   ix->SetName(name);
-  ix->Primary = primary;
-  ix->Unique = unique || primary;
+  ix->Primary = kind.Primary;
+  ix->Unique = kind.Unique || kind.Primary;
   ix->SetColumnCount(static_cast<int32_t>(columns.size()));
   for (size_t i = 0; i < columns.size(); ++i) {
     ix->GetIndexColumn(static_cast<int32_t>(i)).SetFieldName(columns[i]);
-    ix->GetIndexColumn(static_cast<int32_t>(i)).Descending = descending;
-    ix->GetIndexColumn(static_cast<int32_t>(i)).CaseInsensitive = caseInsensitive;
+    ix->GetIndexColumn(static_cast<int32_t>(i)).Descending = kind.Descending;
+    ix->GetIndexColumn(static_cast<int32_t>(i)).CaseInsensitive = kind.CaseInsensitive;
   }
 }
 
@@ -151,9 +158,9 @@ inline void MakeKinds(TDVEDatabase& db, const std::string& databaseName) {
   Field(fields, u"MEMO", aftMemo);
   Field(fields, u"FMEMO", aftFormattedMemo);
   Field(fields, u"WMEMO", aftWideMemo);
-  Index(indexes, u"PK_KINDS", {u"ID"}, true, true);
-  Index(indexes, u"BY_STR", {u"STR"}, false, true, true, true);
-  Index(indexes, u"BY_NUMS", {u"INT32", u"INT64"}, false, false);
+  Index(indexes, u"PK_KINDS", {u"ID"}, {.Primary = true, .Unique = true});
+  Index(indexes, u"BY_STR", {u"STR"}, {.Unique = true, .Descending = true, .CaseInsensitive = true});
+  Index(indexes, u"BY_NUMS", {u"INT32", u"INT64"}, {});
   CreateTable(db, u"KINDS", fields, indexes, constraints);
 
   auto t = OpenTable(databaseName, u"KINDS");

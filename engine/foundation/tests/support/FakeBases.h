@@ -33,9 +33,7 @@ class FakeCursor : public TDVECursor {
   void SaveTableToStream(TDVEStream&, TDVECompressionAlgorithm, uint8_t, int32_t, bool, bool) override {
     Unexpected("SaveTableToStream");
   }
-  std::u16string ExportTableToSQL(bool, bool, bool, bool, bool, bool, bool, bool) override {
-    Unexpected("ExportTableToSQL");
-  }
+  std::u16string ExportTableToSQL(const TDVESQLExportChoices&) override { Unexpected("ExportTableToSQL"); }
   void InternalInitFieldDefs() override { Unexpected("InternalInitFieldDefs"); }
   void OpenTableByFieldDefs(TDVEFieldDefs*, TDVEIndexDefs*, TDVEConstraintDefs*) override {
     Unexpected("OpenTableByFieldDefs");
@@ -132,9 +130,7 @@ class FakeSession : public TDVEBaseSession {
   TDVETableInfoArray GetTablesInfo(bool) override { Unexpected("GetTablesInfo"); }
   TDVETableState GetTableState(const std::u16string&) override { Unexpected("GetTableState"); }
   bool TableExists(const std::u16string&) override { Unexpected("TableExists"); }
-  std::u16string ExportDatabaseToSQL(bool, bool, bool, bool, bool, bool, bool, bool, bool, bool) override {
-    Unexpected("ExportDatabaseToSQL");
-  }
+  std::u16string ExportDatabaseToSQL(const TDVESQLExportChoices&) override { Unexpected("ExportDatabaseToSQL"); }
   void LoadDatabaseFromStream(TDVEStream&) override { Unexpected("LoadDatabaseFromStream"); }
   void SaveDatabaseToStream(TDVEStream&, TDVECompressionAlgorithm, uint8_t, int32_t) override {
     Unexpected("SaveDatabaseToStream");
