@@ -77,6 +77,8 @@ void TDVEDataSet::FreeEditRecordBuffer() {
 // ---- A. Insert -----------------------------------------------------------
 
 void TDVEDataSet::InternalInsert() {
+  // The base inserts only from browsing and enters dsInsert after this step.
+  DVE_ASSERT(State() == dsBrowse);
   TDVECursor* c = FHandle.Get();
   if (c == nullptr || FReadOnly) return;
   c->CurrentRecordBuffer = ActiveRecordBuffer();
@@ -86,6 +88,8 @@ void TDVEDataSet::InternalInsert() {
 // ---- B. Edit -------------------------------------------------------------
 
 void TDVEDataSet::InternalEdit() {
+  // The base edits only from browsing and enters dsEdit after this step.
+  DVE_ASSERT(State() == dsBrowse);
   if (FReadOnly) return;
   TDVECursor& c = CheckedCursor(10065);
   uint8_t* active = ActiveRecordBuffer();

@@ -6,6 +6,7 @@
 #include "engine/components/DVEDataSetTexts.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefConversions.h"
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEExcept.h"
@@ -255,6 +256,8 @@ void TDVEDataSet::OpenCursor(bool infoQuery) {
 }
 
 void TDVEDataSet::InternalOpen() {
+  // Opened while still inactive; dsBrowse comes after the first records.
+  DVE_ASSERT(State() == dsInactive || State() == dsOpening);
   TDVECursor& c = CheckedCursor(10052);
   {
     platform::TOnFailure onFailure([&] { FreeCursorHandle(); });
@@ -320,6 +323,8 @@ void TDVEDataSet::InternalInitFieldDefs() {
 }
 
 void TDVEDataSet::InternalRefresh() {
+  // Refresh posts or cancels an edit first.
+  DVE_ASSERT(State() == dsBrowse);
   FDeleteRecordFlag = false;
   FInsertOrEditComplete = false;
   if (Active()) DataEvent(deDataSetChange, 0);

@@ -8,6 +8,7 @@
 
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEExcept.h"
@@ -142,6 +143,7 @@ void TDVEAOTable::UnlockTable() {
 
 void TDVEAOTable::ReleaseTableLock() {
   if (!FTableLocked) return;
+  DVE_ASSERT(LLockedDataset != nullptr);
   if (LLockedDataset->Handle() && !LLockedDataset->Handle()->IsTemporaryTable())
     LLockedDataset->UnlockTable(FTableLockedInWriteMode);
   FTableLocked = false;
@@ -235,6 +237,9 @@ bool TDVEAOTable::IsResultTableNeeded() {
 
 void TDVEAOTable::Materialize() {
   if (FIsMaterialized) return;
+  // Only a filled copy lets its source go, and it is materialised from then
+  // on.
+  DVE_ASSERT(LSourceDataset != nullptr);
   TDVEDataSet& source = *LSourceDataset;
   source.SetCaseInsensitive(FCaseInsensitive);
   if (!FResultIndexName.empty()) {
