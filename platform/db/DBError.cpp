@@ -6,8 +6,8 @@ namespace platform {
 
 EDatabaseError::EDatabaseError(std::u16string message, const TComponent* component)
     : Exception(std::move(message)),
-      component_(component),
-      componentName_(component != nullptr ? component->Name() : std::u16string()) {}
+      LComponent(component),
+      FComponentName(component != nullptr ? component->Name() : std::u16string()) {}
 
 void DatabaseError(std::u16string_view message, const TComponent* component) {
   throw EDatabaseError(std::u16string(message), component);

@@ -18,12 +18,12 @@ class TComponent;
 class EDatabaseError : public Exception {
  public:
   explicit EDatabaseError(std::u16string message, const TComponent* component = nullptr);
-  const TComponent* Component() const noexcept { return component_; }
-  const std::u16string& ComponentName() const noexcept { return componentName_; }
+  const TComponent* Component() const noexcept { return LComponent; }
+  const std::u16string& ComponentName() const noexcept { return FComponentName; }
 
  private:
-  const TComponent* component_;  // not owned
-  std::u16string componentName_;
+  const TComponent* LComponent;  // not owned
+  std::u16string FComponentName;
 };
 
 [[noreturn]] void DatabaseError(std::u16string_view message, const TComponent* component = nullptr);

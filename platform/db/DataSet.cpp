@@ -19,14 +19,14 @@ bool IsEditState(TDataSetState s) {
 template <typename T>
 class TRestore {
  public:
-  TRestore(T& place, T value) : place_(place), saved_(place) { place_ = value; }
-  ~TRestore() { place_ = saved_; }
+  TRestore(T& place, T value) : LPlace(place), FSaved(place) { LPlace = value; }
+  ~TRestore() { LPlace = FSaved; }
   TRestore(const TRestore&) = delete;
   TRestore& operator=(const TRestore&) = delete;
 
  private:
-  T& place_;
-  T saved_;
+  T& LPlace;
+  T FSaved;
 };
 
 }  // namespace
@@ -36,21 +36,21 @@ const std::shared_ptr<const TFormatSettings>& TDataSet::DefaultFormatSettings() 
   return settings;
 }
 
-TDataSet::TDataSet(TComponent* owner) : TComponent(owner), fields_(this), fieldDefs_(this), indexDefs_(this) {}
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner), FFields(this), FFieldDefs(this), FIndexDefs(this) {}
 
 TDataSet::~TDataSet() {
   Destroying();
-  while (!dataSources_.empty()) dataSources_.back()->SetDataSet(nullptr);
+  while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
   DestroyFields();
-  for (TField* f : fields_) f->dataSet_ = nullptr;
-  fields_.Clear();
+  for (TField* f : FFields) f->LDataSet = nullptr;
+  FFields.Clear();
 }
 
 // ---- Opening and closing -------------------------------------------------
 
 void TDataSet::SetActive(bool value) {
   if (HasState(csLoading)) {
-    streamedActive_ = value;
+    FStreamedActive = value;
     return;
   }
   if (value == Active()) return;
@@ -59,7 +59,7 @@ void TDataSet::SetActive(bool value) {
     {
       // Undone in reverse: the cursor closed, then the state. A failing close
       // is dropped, so the first error is the one reported.
-      TOnFailure inactive([&] { state_ = dsInactive; });
+      TOnFailure inactive([&] { FState = dsInactive; });
       TOnFailure close([&] { CloseCursor(); });
       OpenCursor(false);
     }
@@ -77,7 +77,7 @@ void TDataSet::SetActive(bool value) {
 
 void TDataSet::Loaded() {
   TComponent::Loaded();
-  if (!streamedActive_) return;
+  if (!FStreamedActive) return;
   try {
     SetActive(true);
   } catch (...) {
@@ -95,19 +95,19 @@ void TDataSet::OpenCursor(bool infoQuery) {
 }
 
 void TDataSet::DoInternalOpen() {
-  defaultFields_ = FieldCount() == 0;
+  FDefaultFields = FieldCount() == 0;
   InternalOpen();
   AllocateBuffers();
   InternalFirst();
   GetNextRecords();
-  bof_ = true;
+  FBof = true;
 }
 
 void TDataSet::CloseCursor() {
   ClearBuffers();
   FreeBuffers();
   if (IsCursorOpen()) InternalClose();
-  defaultFields_ = false;
+  FDefaultFields = false;
 }
 
 void TDataSet::InitFieldDefs() {
@@ -115,7 +115,7 @@ void TDataSet::InitFieldDefs() {
     InternalInitFieldDefs();
     return;
   }
-  TRestore<TDataSetState> opening(state_, dsOpening);
+  TRestore<TDataSetState> opening(FState, dsOpening);
   // Closing the information cursor must not hide an error of reading it.
   TScopeExit closeAfter([&] {
     try {
@@ -143,11 +143,11 @@ void TDataSet::CheckInactive() {
 void TDataSet::CheckBrowseMode() {
   CheckActive();
   DataEvent(deCheckBrowseMode, 0);
-  switch (state_) {
+  switch (FState) {
     case dsEdit:
     case dsInsert:
       UpdateRecord();
-      if (modified_) {
+      if (FModified) {
         Post();
       } else {
         Cancel();
@@ -166,62 +166,62 @@ void TDataSet::CheckCanModify() {
 }
 
 void TDataSet::SetState(TDataSetState value) {
-  if (state_ == value) return;
-  state_ = value;
-  modified_ = false;
+  if (FState == value) return;
+  FState = value;
+  FModified = false;
   DataEvent(deUpdateState, 0);
 }
 
 TDataSetState TDataSet::SetTempState(TDataSetState value) {
-  const TDataSetState old = state_;
-  state_ = value;
-  ++disableCount_;
-  modified_ = false;
+  const TDataSetState old = FState;
+  FState = value;
+  ++FDisableCount;
+  FModified = false;
   return old;
 }
 
 void TDataSet::RestoreState(TDataSetState value) {
-  state_ = value;
-  if (disableCount_ > 0) --disableCount_;
-  modified_ = false;
+  FState = value;
+  if (FDisableCount > 0) --FDisableCount;
+  FModified = false;
 }
 
 // ---- Buffers -------------------------------------------------------------
 
 void TDataSet::AllocateBuffers() {
   FreeBuffers();
-  buffers_.reserve(static_cast<size_t>(bufferCount_) + 1);
-  for (int32_t i = 0; i <= bufferCount_; ++i) buffers_.push_back(AllocRecordBuffer());
+  FBuffers.reserve(static_cast<size_t>(FBufferCount) + 1);
+  for (int32_t i = 0; i <= FBufferCount; ++i) FBuffers.push_back(AllocRecordBuffer());
   ClearBuffers();
 }
 
 void TDataSet::FreeBuffers() {
-  for (TRecordBuffer& b : buffers_) {
+  for (TRecordBuffer& b : FBuffers) {
     if (b != nullptr) FreeRecordBuffer(b);
   }
-  buffers_.clear();
-  calcBuffer_ = nullptr;
+  FBuffers.clear();
+  FCalcBuffer = nullptr;
 }
 
 void TDataSet::ClearBuffers() {
-  recordCount_ = 0;
-  activeRecord_ = 0;
-  currentRecord_ = -1;
-  bof_ = true;
-  eof_ = true;
+  FRecordCount = 0;
+  FActiveRecord = 0;
+  FCurrentRecord = -1;
+  FBof = true;
+  FEof = true;
 }
 
 TRecordBuffer TDataSet::ActiveBuffer() const {
-  return buffers_.empty() ? nullptr : buffers_[static_cast<size_t>(activeRecord_)];
+  return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)];
 }
 
 TRecordBuffer TDataSet::TempBuffer() const {
-  return buffers_.empty() ? nullptr : buffers_[static_cast<size_t>(bufferCount_)];
+  return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FBufferCount)];
 }
 
 void TDataSet::SetCurrentRecord(int32_t index) {
-  if (currentRecord_ == index) return;
-  TRecordBuffer buffer = buffers_[static_cast<size_t>(index)];
+  if (FCurrentRecord == index) return;
+  TRecordBuffer buffer = FBuffers[static_cast<size_t>(index)];
   switch (GetBookmarkFlag(buffer)) {
     case bfBOF:
       InternalFirst();
@@ -233,120 +233,120 @@ void TDataSet::SetCurrentRecord(int32_t index) {
       InternalSetToRecord(buffer);
       break;
   }
-  currentRecord_ = index;
+  FCurrentRecord = index;
 }
 
 void TDataSet::UpdateCursorPos() {
-  if (recordCount_ > 0) SetCurrentRecord(activeRecord_);
+  if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
 }
 
 int TDataSet::GetNextRecord() {
-  if (recordCount_ > 0) SetCurrentRecord(recordCount_ - 1);
-  const auto temp = static_cast<size_t>(bufferCount_);
-  if (GetRecord(buffers_[temp], gmNext, true) != grOK) {
+  if (FRecordCount > 0) SetCurrentRecord(FRecordCount - 1);
+  const auto temp = static_cast<size_t>(FBufferCount);
+  if (GetRecord(FBuffers[temp], gmNext, true) != grOK) {
     CursorPosChanged();
     return -1;
   }
-  if (recordCount_ == 0) bof_ = eof_ = false;
-  if (recordCount_ < bufferCount_) {
-    std::swap(buffers_[static_cast<size_t>(recordCount_)], buffers_[temp]);
-    ++recordCount_;
-    currentRecord_ = recordCount_ - 1;
+  if (FRecordCount == 0) FBof = FEof = false;
+  if (FRecordCount < FBufferCount) {
+    std::swap(FBuffers[static_cast<size_t>(FRecordCount)], FBuffers[temp]);
+    ++FRecordCount;
+    FCurrentRecord = FRecordCount - 1;
     return 0;
   }
   // The window is full: its first record leaves it.
-  std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
-  activeRecord_ = std::max(activeRecord_ - 1, 0);
-  currentRecord_ = recordCount_ - 1;
+  std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.end());
+  FActiveRecord = std::max(FActiveRecord - 1, 0);
+  FCurrentRecord = FRecordCount - 1;
   return 1;
 }
 
 int TDataSet::GetPriorRecord() {
-  if (recordCount_ > 0) SetCurrentRecord(0);
-  const auto temp = static_cast<size_t>(bufferCount_);
-  if (GetRecord(buffers_[temp], gmPrior, true) != grOK) {
+  if (FRecordCount > 0) SetCurrentRecord(0);
+  const auto temp = static_cast<size_t>(FBufferCount);
+  if (GetRecord(FBuffers[temp], gmPrior, true) != grOK) {
     CursorPosChanged();
     return -1;
   }
   int result = 0;
-  if (recordCount_ == 0) {
-    bof_ = eof_ = false;
-    std::swap(buffers_[0], buffers_[temp]);
-    recordCount_ = 1;
-    activeRecord_ = 0;
-  } else if (recordCount_ < bufferCount_) {
-    std::swap(buffers_[static_cast<size_t>(recordCount_)], buffers_[temp]);
-    std::rotate(buffers_.begin(), buffers_.begin() + recordCount_, buffers_.begin() + recordCount_ + 1);
-    ++recordCount_;
-    ++activeRecord_;
+  if (FRecordCount == 0) {
+    FBof = FEof = false;
+    std::swap(FBuffers[0], FBuffers[temp]);
+    FRecordCount = 1;
+    FActiveRecord = 0;
+  } else if (FRecordCount < FBufferCount) {
+    std::swap(FBuffers[static_cast<size_t>(FRecordCount)], FBuffers[temp]);
+    std::rotate(FBuffers.begin(), FBuffers.begin() + FRecordCount, FBuffers.begin() + FRecordCount + 1);
+    ++FRecordCount;
+    ++FActiveRecord;
   } else {
     // The window is full: its last record leaves it.
-    std::rotate(buffers_.begin(), buffers_.end() - 1, buffers_.end());
-    activeRecord_ = std::min(activeRecord_ + 1, bufferCount_ - 1);
+    std::rotate(FBuffers.begin(), FBuffers.end() - 1, FBuffers.end());
+    FActiveRecord = std::min(FActiveRecord + 1, FBufferCount - 1);
     result = 1;
   }
-  currentRecord_ = 0;
+  FCurrentRecord = 0;
   return result;
 }
 
 int32_t TDataSet::GetNextRecords() {
   int32_t n = 0;
-  while (recordCount_ < bufferCount_ && GetNextRecord() >= 0) ++n;
+  while (FRecordCount < FBufferCount && GetNextRecord() >= 0) ++n;
   return n;
 }
 
 int32_t TDataSet::GetPriorRecords() {
   int32_t n = 0;
-  while (recordCount_ < bufferCount_ && GetPriorRecord() >= 0) ++n;
+  while (FRecordCount < FBufferCount && GetPriorRecord() >= 0) ++n;
   return n;
 }
 
 void TDataSet::SetBufferCount(int32_t count) {
   count = std::max(count, 1);
-  if (count == bufferCount_) return;
-  if (buffers_.empty()) {
-    bufferCount_ = count;
+  if (count == FBufferCount) return;
+  if (FBuffers.empty()) {
+    FBufferCount = count;
     return;
   }
-  TRecordBuffer temp = buffers_.back();
-  buffers_.pop_back();
-  if (count > bufferCount_) {
-    for (int32_t i = bufferCount_; i < count; ++i) buffers_.push_back(AllocRecordBuffer());
-    buffers_.push_back(temp);
-    bufferCount_ = count;
-    if (recordCount_ > 0 && !IsEditState(state_)) {
+  TRecordBuffer temp = FBuffers.back();
+  FBuffers.pop_back();
+  if (count > FBufferCount) {
+    for (int32_t i = FBufferCount; i < count; ++i) FBuffers.push_back(AllocRecordBuffer());
+    FBuffers.push_back(temp);
+    FBufferCount = count;
+    if (FRecordCount > 0 && !IsEditState(FState)) {
       GetNextRecords();
       GetPriorRecords();
     }
   } else {
     // Keep the active record in the smaller window; the records before it go.
-    const int32_t dropFront = std::max(0, activeRecord_ - (count - 1));
-    std::rotate(buffers_.begin(), buffers_.begin() + dropFront, buffers_.end());
-    activeRecord_ -= dropFront;
-    recordCount_ = std::clamp(recordCount_ - dropFront, 0, count);
-    currentRecord_ = -1;
-    for (size_t i = static_cast<size_t>(count); i < buffers_.size(); ++i) FreeRecordBuffer(buffers_[i]);
-    buffers_.resize(static_cast<size_t>(count));
-    buffers_.push_back(temp);
-    bufferCount_ = count;
+    const int32_t dropFront = std::max(0, FActiveRecord - (count - 1));
+    std::rotate(FBuffers.begin(), FBuffers.begin() + dropFront, FBuffers.end());
+    FActiveRecord -= dropFront;
+    FRecordCount = std::clamp(FRecordCount - dropFront, 0, count);
+    FCurrentRecord = -1;
+    for (size_t i = static_cast<size_t>(count); i < FBuffers.size(); ++i) FreeRecordBuffer(FBuffers[i]);
+    FBuffers.resize(static_cast<size_t>(count));
+    FBuffers.push_back(temp);
+    FBufferCount = count;
   }
 }
 
 void TDataSet::UpdateBufferCount() {
   int32_t count = 1;
-  for (TDataSource* source : dataSources_) {
-    for (TDataLink* link : source->links_) count = std::max(count, link->bufferCount_);
+  for (TDataSource* source : FDataSources) {
+    for (TDataLink* link : source->FLinks) count = std::max(count, link->FBufferCount);
   }
   SetBufferCount(count);
-  for (TDataSource* source : dataSources_) {
-    for (TDataLink* link : source->links_) {
-      if (link->active_) link->UpdateRange(0);
+  for (TDataSource* source : FDataSources) {
+    for (TDataLink* link : source->FLinks) {
+      if (link->FActive) link->UpdateRange(0);
     }
   }
 }
 
 void TDataSet::SetActiveRecordIndex(int32_t index) {
-  if (index >= 0 && index < std::max(recordCount_, 1)) activeRecord_ = index;
+  if (index >= 0 && index < std::max(FRecordCount, 1)) FActiveRecord = index;
 }
 
 // ---- Navigation ----------------------------------------------------------
@@ -365,13 +365,13 @@ void TDataSet::First() {
   ClearBuffers();
   {
     TOnFailure onFailure([&] {
-      bof_ = true;
+      FBof = true;
       DataEvent(deDataSetChange, 0);
     });
     InternalFirst();
     GetNextRecords();
   }
-  bof_ = true;
+  FBof = true;
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }
@@ -382,13 +382,13 @@ void TDataSet::Last() {
   ClearBuffers();
   {
     TOnFailure onFailure([&] {
-      eof_ = true;
+      FEof = true;
       DataEvent(deDataSetChange, 0);
     });
     InternalLast();
     GetPriorRecords();
   }
-  eof_ = true;
+  FEof = true;
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }
@@ -397,45 +397,45 @@ int32_t TDataSet::MoveBy(int32_t distance) {
   CheckBrowseMode();
   int32_t moved = 0;
   DoBeforeScroll();
-  if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
-    const int32_t oldRecords = recordCount_;
+  if ((distance > 0 && !FEof) || (distance < 0 && !FBof)) {
+    const int32_t oldRecords = FRecordCount;
     int32_t shifted = 0;
     {
       TOnFailure onFailure([&] { DataEvent(deDataSetChange, 0); });
       while (distance > 0) {
-        if (activeRecord_ < recordCount_ - 1) {
-          ++activeRecord_;
+        if (FActiveRecord < FRecordCount - 1) {
+          ++FActiveRecord;
         } else {
           const int r = GetNextRecord();
           if (r < 0) {
-            eof_ = true;
+            FEof = true;
             break;
           }
           shifted += r;
-          activeRecord_ = recordCount_ - 1;
+          FActiveRecord = FRecordCount - 1;
         }
         --distance;
         ++moved;
       }
       while (distance < 0) {
-        if (activeRecord_ > 0) {
-          --activeRecord_;
+        if (FActiveRecord > 0) {
+          --FActiveRecord;
         } else {
           const int r = GetPriorRecord();
           if (r < 0) {
-            bof_ = true;
+            FBof = true;
             break;
           }
           shifted -= r;
-          activeRecord_ = 0;
+          FActiveRecord = 0;
         }
         ++distance;
         --moved;
       }
     }
-    if (moved > 0) bof_ = false;
-    if (moved < 0) eof_ = false;
-    if (recordCount_ != oldRecords) {
+    if (moved > 0) FBof = false;
+    if (moved < 0) FEof = false;
+    if (FRecordCount != oldRecords) {
       DataEvent(deDataSetChange, 0);
     } else {
       DataEvent(deDataSetScroll, shifted);
@@ -465,22 +465,22 @@ void TDataSet::Refresh() {
 }
 
 void TDataSet::Resync(TResyncMode mode) {
-  const auto temp = static_cast<size_t>(bufferCount_);
+  const auto temp = static_cast<size_t>(FBufferCount);
   if ((mode & rmExact) != 0) {
     CursorPosChanged();
-    if (GetRecord(buffers_[temp], gmCurrent, true) != grOK) DatabaseError(dbtext::kRecordNotFound, this);
-  } else if (GetRecord(buffers_[temp], gmCurrent, false) != grOK && GetRecord(buffers_[temp], gmNext, false) != grOK &&
-             GetRecord(buffers_[temp], gmPrior, false) != grOK) {
+    if (GetRecord(FBuffers[temp], gmCurrent, true) != grOK) DatabaseError(dbtext::kRecordNotFound, this);
+  } else if (GetRecord(FBuffers[temp], gmCurrent, false) != grOK && GetRecord(FBuffers[temp], gmNext, false) != grOK &&
+             GetRecord(FBuffers[temp], gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange, 0);
     return;
   }
-  int32_t before = (mode & rmCenter) != 0 ? (bufferCount_ - 1) / 2 : activeRecord_;
-  std::swap(buffers_[0], buffers_[temp]);
-  recordCount_ = 1;
-  activeRecord_ = 0;
-  currentRecord_ = 0;
-  bof_ = eof_ = false;
+  int32_t before = (mode & rmCenter) != 0 ? (FBufferCount - 1) / 2 : FActiveRecord;
+  std::swap(FBuffers[0], FBuffers[temp]);
+  FRecordCount = 1;
+  FActiveRecord = 0;
+  FCurrentRecord = 0;
+  FBof = FEof = false;
   TScopeExit back([&] { DataEvent(deDataSetChange, 0); });
   while (before > 0 && GetPriorRecord() >= 0) --before;
   GetNextRecords();
@@ -522,7 +522,7 @@ void TDataSet::EndInsertAppend() {
     });
     Fire(OnNewRecord);
   }
-  modified_ = false;
+  FModified = false;
   DataEvent(deDataSetChange, 0);
   Fire(AfterInsert);
   DoAfterScroll();
@@ -531,11 +531,11 @@ void TDataSet::EndInsertAppend() {
 void TDataSet::Insert() {
   BeginInsertAppend();
   const TBookmark before = GetBookmark();
-  const bool empty = recordCount_ == 0;
-  if (empty) activeRecord_ = 0;
+  const bool empty = FRecordCount == 0;
+  if (empty) FActiveRecord = 0;
   // The new buffer goes in at the active place; a full window loses its last
   // record to the temporary buffer.
-  std::rotate(buffers_.begin() + activeRecord_, buffers_.begin() + recordCount_, buffers_.begin() + recordCount_ + 1);
+  std::rotate(FBuffers.begin() + FActiveRecord, FBuffers.begin() + FRecordCount, FBuffers.begin() + FRecordCount + 1);
   TRecordBuffer buffer = ActiveBuffer();
   InitRecord(buffer);
   if (empty || before.empty()) {
@@ -543,8 +543,8 @@ void TDataSet::Insert() {
   } else {
     SetBookmarkData(buffer, before.data());
   }
-  if (recordCount_ < bufferCount_) ++recordCount_;
-  currentRecord_ = -1;
+  if (FRecordCount < FBufferCount) ++FRecordCount;
+  FCurrentRecord = -1;
   InternalInsert();
   EndInsertAppend();
 }
@@ -552,13 +552,13 @@ void TDataSet::Insert() {
 void TDataSet::Append() {
   BeginInsertAppend();
   ClearBuffers();
-  TRecordBuffer buffer = buffers_[0];
+  TRecordBuffer buffer = FBuffers[0];
   InitRecord(buffer);
   SetBookmarkFlag(buffer, bfEOF);
-  recordCount_ = 1;
-  bof_ = false;
+  FRecordCount = 1;
+  FBof = false;
   GetPriorRecords();
-  currentRecord_ = -1;
+  FCurrentRecord = -1;
   InternalInsert();
   EndInsertAppend();
 }
@@ -570,8 +570,8 @@ void TDataSet::InitRecord(TRecordBuffer buffer) {
 }
 
 void TDataSet::Edit() {
-  if (IsEditState(state_)) return;
-  if (recordCount_ == 0) {
+  if (IsEditState(FState)) return;
+  if (FRecordCount == 0) {
     Insert();
     return;
   }
@@ -587,12 +587,12 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::UpdateRecord() {
-  if (!IsEditState(state_) && state_ != dsSetKey) DatabaseError(dbtext::kNotEditing, this);
+  if (!IsEditState(FState) && FState != dsSetKey) DatabaseError(dbtext::kNotEditing, this);
   DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::Post() {
-  if (!IsEditState(state_)) return;
+  if (!IsEditState(FState)) return;
   UpdateRecord();
   DataEvent(deCheckBrowseMode, 0);
   Fire(BeforePost);
@@ -609,7 +609,7 @@ void TDataSet::InternalPost() {
 }
 
 void TDataSet::CheckRequiredFields() {
-  for (TField* f : fields_) {
+  for (TField* f : FFields) {
     if (f->Required() && !f->ReadOnly() && f->FieldKind() == fkData && f->DataType() != ftAutoInc && f->IsNull()) {
       DatabaseErrorFmt(dbtext::kFieldRequired, {f->DisplayName()}, this);
     }
@@ -617,10 +617,10 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Cancel() {
-  if (!IsEditState(state_)) return;
+  if (!IsEditState(FState)) return;
   DataEvent(deCheckBrowseMode, 0);
   Fire(BeforeCancel);
-  const bool scrolls = state_ == dsInsert;
+  const bool scrolls = FState == dsInsert;
   if (scrolls) DoBeforeScroll();
   UpdateCursorPos();
   InternalCancel();
@@ -632,11 +632,11 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
-  if (state_ == dsInsert) {
+  if (FState == dsInsert) {
     Cancel();
     return;
   }
-  if (recordCount_ == 0) DatabaseError(dbtext::kDataSetEmpty, this);
+  if (FRecordCount == 0) DatabaseError(dbtext::kDataSetEmpty, this);
   DataEvent(deCheckBrowseMode, 0);
   Fire(BeforeDelete);
   DoBeforeScroll();
@@ -655,18 +655,18 @@ void TDataSet::InternalHandleException() {
 // ---- Controls and events -------------------------------------------------
 
 void TDataSet::DisableControls() {
-  if (disableCount_ == 0) {
-    disableState_ = state_;
-    enableEvent_ = deDataSetChange;
+  if (FDisableCount == 0) {
+    FDisableState = FState;
+    FEnableEvent = deDataSetChange;
   }
-  ++disableCount_;
+  ++FDisableCount;
 }
 
 void TDataSet::EnableControls() {
-  if (disableCount_ == 0) return;
-  if (--disableCount_ != 0) return;
-  if (disableState_ != state_) DataEvent(deUpdateState, 0);
-  if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
+  if (FDisableCount == 0) return;
+  if (--FDisableCount != 0) return;
+  if (FDisableState != FState) DataEvent(deUpdateState, 0);
+  if (FDisableState != dsInactive && FState != dsInactive) DataEvent(FEnableEvent, 0);
 }
 
 void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
@@ -674,30 +674,30 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
       if (field != nullptr && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)) {
-        modified_ = true;
-        if (state_ != dsSetKey && autoCalcFields_ && calcFieldsSize_ > 0) GetCalcFields(ActiveBuffer());
+        FModified = true;
+        if (FState != dsSetKey && FAutoCalcFields && FCalcFieldsSize > 0) GetCalcFields(ActiveBuffer());
       }
       if (field != nullptr) field->Change();
       break;
     }
     case dePropertyChange:
-      fieldDefs_.SetUpdated(false);
+      FFieldDefs.SetUpdated(false);
       break;
     default:
       break;
   }
-  if (disableCount_ == 0) {
-    const std::vector<TDataSource*> sources = dataSources_;
+  if (FDisableCount == 0) {
+    const std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* s : sources) s->DataEvent(event, info);
-  } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
-    enableEvent_ = deLayoutChange;
+  } else if ((event == deUpdateState && FState == dsInactive) || event == deLayoutChange) {
+    FEnableEvent = deLayoutChange;
   }
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (calcFieldsSize_ <= 0) return;
-  TRestore<TDataSetState> state(state_, dsCalcFields);
-  TRestore<TRecordBuffer> calc(calcBuffer_, buffer);
+  if (FCalcFieldsSize <= 0) return;
+  TRestore<TDataSetState> state(FState, dsCalcFields);
+  TRestore<TRecordBuffer> calc(FCalcBuffer, buffer);
   CalculateFields(buffer);
 }
 
@@ -710,9 +710,9 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
 
 TBookmark TDataSet::GetBookmark() {
   const bool available =
-      (state_ == dsBrowse || IsEditState(state_)) && recordCount_ > 0 && GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
-  if (!available || bookmarkSize_ <= 0) return {};
-  TBookmark b(static_cast<size_t>(bookmarkSize_));
+      (FState == dsBrowse || IsEditState(FState)) && FRecordCount > 0 && GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
+  if (!available || FBookmarkSize <= 0) return {};
+  TBookmark b(static_cast<size_t>(FBookmarkSize));
   GetBookmarkData(ActiveBuffer(), b.data());
   return b;
 }
@@ -758,8 +758,8 @@ std::vector<TField*> TDataSet::GetFieldList(std::u16string_view fieldNames) cons
 }
 
 void TDataSet::CreateFields() {
-  for (int32_t i = 0; i < fieldDefs_.Count(); ++i) {
-    const TFieldDef* def = fieldDefs_.Items(i);
+  for (int32_t i = 0; i < FFieldDefs.Count(); ++i) {
+    const TFieldDef* def = FFieldDefs.Items(i);
     if (FindField(def->Name()) != nullptr) continue;
     TField* field = CreateFieldForType(def->DataType(), this);
     if (field == nullptr) DatabaseErrorFmt(dbtext::kFieldTypeUnsupported, {def->Name(), int(def->DataType())}, this);
@@ -771,27 +771,27 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyFields() {
-  const std::vector<TField*> fields(fields_.begin(), fields_.end());
+  const std::vector<TField*> fields(FFields.begin(), FFields.end());
   for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
     if ((*it)->Owner() == this) delete *it;
   }
 }
 
 void TDataSet::BindFields(bool binding) {
-  calcFieldsSize_ = 0;
-  for (TField* f : fields_) {
+  FCalcFieldsSize = 0;
+  for (TField* f : FFields) {
     if (!binding) {
-      f->fieldNo_ = 0;
+      f->FFieldNo = 0;
       continue;
     }
     if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) {
-      const TFieldDef* def = fieldDefs_.FindDef(f->FieldName());
+      const TFieldDef* def = FFieldDefs.FindDef(f->FieldName());
       if (def == nullptr) DatabaseErrorFmt(dbtext::kFieldNotFound, {f->DisplayName()}, this);
-      f->fieldNo_ = def->FieldNo();
+      f->FFieldNo = def->FieldNo();
     } else {
-      f->fieldNo_ = -1;
-      f->offset_ = calcFieldsSize_;
-      calcFieldsSize_ += f->DataSize() + 1;
+      f->FFieldNo = -1;
+      f->FOffset = FCalcFieldsSize;
+      FCalcFieldsSize += f->DataSize() + 1;
     }
   }
 }
@@ -820,13 +820,13 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
 }
 
 void TDataSet::AddDataSource(TDataSource* source) {
-  dataSources_.push_back(source);
+  FDataSources.push_back(source);
   UpdateBufferCount();
 }
 
 void TDataSet::RemoveDataSource(TDataSource* source) {
-  auto it = std::find(dataSources_.begin(), dataSources_.end(), source);
-  if (it != dataSources_.end()) dataSources_.erase(it);
+  auto it = std::find(FDataSources.begin(), FDataSources.end(), source);
+  if (it != FDataSources.end()) FDataSources.erase(it);
   if (!HasState(csDestroying)) UpdateBufferCount();
 }
 
@@ -836,48 +836,48 @@ TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
 TDataSource::~TDataSource() {
   Destroying();
-  while (!links_.empty()) links_.back()->SetDataSource(nullptr);
+  while (!FLinks.empty()) FLinks.back()->SetDataSource(nullptr);
   SetDataSet(nullptr);
 }
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == dataSet_) SetDataSet(nullptr);
+  if (operation == opRemove && component == LDataSet) SetDataSet(nullptr);
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
-  if (dataSet == dataSet_) return;
-  if (dataSet_ != nullptr) {
-    dataSet_->RemoveDataSource(this);
-    RemoveFreeNotification(dataSet_);
+  if (dataSet == LDataSet) return;
+  if (LDataSet != nullptr) {
+    LDataSet->RemoveDataSource(this);
+    RemoveFreeNotification(LDataSet);
     // The links see the old dataset go (an open one closes for them), so
     // that from one open dataset to another they bind their fields anew.
-    dataSet_ = nullptr;
+    LDataSet = nullptr;
     UpdateState();
   }
-  dataSet_ = dataSet;
-  if (dataSet_ != nullptr) {
-    FreeNotification(dataSet_);
-    dataSet_->AddDataSource(this);
+  LDataSet = dataSet;
+  if (LDataSet != nullptr) {
+    FreeNotification(LDataSet);
+    LDataSet->AddDataSource(this);
   }
   UpdateState();
 }
 
 void TDataSource::SetEnabled(bool value) {
-  enabled_ = value;
+  FEnabled = value;
   UpdateState();
 }
 
 void TDataSource::UpdateState() {
-  const TDataSetState state = enabled_ && dataSet_ != nullptr ? dataSet_->State() : dsInactive;
-  if (state == state_) return;
-  state_ = state;
+  const TDataSetState state = FEnabled && LDataSet != nullptr ? LDataSet->State() : dsInactive;
+  if (state == FState) return;
+  FState = state;
   NotifyLinks(deUpdateState, 0);
   if (OnStateChange) OnStateChange(this);
 }
 
 bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const {
-  const TDataSet* d = dataSet_;
+  const TDataSet* d = LDataSet;
   // A chain of masters is short; the bound stops a cycle made elsewhere.
   for (int hops = 0; d != nullptr && hops < 1000; ++hops) {
     if (d == dataSet) return true;
@@ -888,16 +888,16 @@ bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const {
 }
 
 void TDataSource::Edit() {
-  if (autoEdit_ && state_ == dsBrowse && dataSet_ != nullptr) dataSet_->Edit();
+  if (FAutoEdit && FState == dsBrowse && LDataSet != nullptr) LDataSet->Edit();
 }
 
 void TDataSource::NotifyLinks(TDataEvent event, intptr_t info) {
-  const std::vector<TDataLink*> links = links_;
+  const std::vector<TDataLink*> links = FLinks;
   for (TDataLink* l : links) {
-    if (l->bufferCount_ == 1) l->DataEvent(event, info);
+    if (l->FBufferCount == 1) l->DataEvent(event, info);
   }
   for (TDataLink* l : links) {
-    if (l->bufferCount_ > 1) l->DataEvent(event, info);
+    if (l->FBufferCount > 1) l->DataEvent(event, info);
   }
 }
 
@@ -906,7 +906,7 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
     UpdateState();
     return;
   }
-  if (state_ == dsInactive) return;
+  if (FState == dsInactive) return;
   NotifyLinks(event, info);
   switch (event) {
     case deFieldChange:
@@ -925,103 +925,103 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
 }
 
 void TDataSource::AddDataLink(TDataLink* link) {
-  links_.push_back(link);
-  if (dataSet_ != nullptr) dataSet_->UpdateBufferCount();
+  FLinks.push_back(link);
+  if (LDataSet != nullptr) LDataSet->UpdateBufferCount();
 }
 
 void TDataSource::RemoveDataLink(TDataLink* link) {
-  auto it = std::find(links_.begin(), links_.end(), link);
-  if (it != links_.end()) links_.erase(it);
-  if (dataSet_ != nullptr && !dataSet_->HasState(csDestroying)) dataSet_->UpdateBufferCount();
+  auto it = std::find(FLinks.begin(), FLinks.end(), link);
+  if (it != FLinks.end()) FLinks.erase(it);
+  if (LDataSet != nullptr && !LDataSet->HasState(csDestroying)) LDataSet->UpdateBufferCount();
 }
 
 // ---- TDataLink -------------------------------------------------------------
 
 TDataLink::~TDataLink() {
-  if (dataSource_ != nullptr) dataSource_->RemoveDataLink(this);
+  if (LDataSource != nullptr) LDataSource->RemoveDataLink(this);
 }
 
 void TDataLink::SetDataSource(TDataSource* source) {
-  if (source == dataSource_) return;
-  if (dataSource_ != nullptr) dataSource_->RemoveDataLink(this);
-  dataSource_ = source;
-  if (dataSource_ != nullptr) dataSource_->AddDataLink(this);
+  if (source == LDataSource) return;
+  if (LDataSource != nullptr) LDataSource->RemoveDataLink(this);
+  LDataSource = source;
+  if (LDataSource != nullptr) LDataSource->AddDataLink(this);
   UpdateState();
 }
 
 TDataSet* TDataLink::DataSet() const {
-  return dataSource_ != nullptr ? dataSource_->DataSet() : nullptr;
+  return LDataSource != nullptr ? LDataSource->DataSet() : nullptr;
 }
 
 void TDataLink::SetReadOnly(bool value) {
-  if (readOnly_ == value) return;
-  readOnly_ = value;
+  if (FReadOnly == value) return;
+  FReadOnly = value;
   UpdateState();
 }
 
 void TDataLink::UpdateState() {
-  const TDataSetState state = dataSource_ != nullptr ? dataSource_->State() : dsInactive;
+  const TDataSetState state = LDataSource != nullptr ? LDataSource->State() : dsInactive;
   SetActive(state != dsInactive);
-  SetEditing((state == dsEdit || state == dsInsert || state == dsSetKey) && !readOnly_);
+  SetEditing((state == dsEdit || state == dsInsert || state == dsSetKey) && !FReadOnly);
 }
 
 void TDataLink::SetActive(bool value) {
-  if (active_ == value) return;
-  active_ = value;
+  if (FActive == value) return;
+  FActive = value;
   if (value) {
     UpdateRange(0);
   } else {
-    firstRecord_ = 0;
+    FFirstRecord = 0;
   }
   ActiveChanged();
 }
 
 void TDataLink::SetEditing(bool value) {
-  if (editing_ == value) return;
-  editing_ = value;
+  if (FEditing == value) return;
+  FEditing = value;
   EditingChanged();
 }
 
 void TDataLink::SetBufferCount(int32_t count) {
   count = std::max(count, 1);
-  if (count == bufferCount_) return;
-  bufferCount_ = count;
+  if (count == FBufferCount) return;
+  FBufferCount = count;
   if (TDataSet* d = DataSet()) d->UpdateBufferCount();
 }
 
 void TDataLink::UpdateRange(int32_t shifted) {
   const TDataSet* d = DataSet();
   if (d == nullptr) return;
-  int32_t first = firstRecord_ - shifted;
-  const int32_t active = d->activeRecord_;
+  int32_t first = FFirstRecord - shifted;
+  const int32_t active = d->FActiveRecord;
   if (active < first) first = active;
-  if (active >= first + bufferCount_) first = active - bufferCount_ + 1;
-  first = std::min(first, d->recordCount_ - bufferCount_);
-  firstRecord_ = std::max(first, 0);
+  if (active >= first + FBufferCount) first = active - FBufferCount + 1;
+  first = std::min(first, d->FRecordCount - FBufferCount);
+  FFirstRecord = std::max(first, 0);
 }
 
 int32_t TDataLink::ActiveRecord() const {
   const TDataSet* d = DataSet();
-  return d != nullptr && active_ ? d->activeRecord_ - firstRecord_ : 0;
+  return d != nullptr && FActive ? d->FActiveRecord - FFirstRecord : 0;
 }
 
 void TDataLink::SetActiveRecord(int32_t index) {
-  if (TDataSet* d = DataSet()) d->SetActiveRecordIndex(index + firstRecord_);
+  if (TDataSet* d = DataSet()) d->SetActiveRecordIndex(index + FFirstRecord);
 }
 
 int32_t TDataLink::RecordCount() const {
   const TDataSet* d = DataSet();
-  if (d == nullptr || !active_) return 0;
-  return std::clamp(d->recordCount_ - firstRecord_, 0, bufferCount_);
+  if (d == nullptr || !FActive) return 0;
+  return std::clamp(d->FRecordCount - FFirstRecord, 0, FBufferCount);
 }
 
 bool TDataLink::Edit() {
-  if (!readOnly_ && dataSource_ != nullptr) dataSource_->Edit();
-  return editing_;
+  if (!FReadOnly && LDataSource != nullptr) LDataSource->Edit();
+  return FEditing;
 }
 
 void TDataLink::UpdateRecord() {
-  TRestore<bool> updating(updating_, true);
+  TRestore<bool> updating(FUpdating, true);
   UpdateData();
 }
 
@@ -1030,22 +1030,22 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
     UpdateState();
     return;
   }
-  if (!active_) return;
+  if (!FActive) return;
   switch (event) {
     case deFieldChange:
     case deRecordChange:
-      if (!updating_) RecordChanged(reinterpret_cast<TField*>(info));
+      if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(info));
       break;
     case deDataSetChange:
     case deDataSetScroll:
     case deLayoutChange: {
       const int32_t shifted = event == deDataSetScroll ? static_cast<int32_t>(info) : 0;
-      const int32_t oldFirst = firstRecord_ - shifted;
-      if (dataSource_->State() != dsSetKey) UpdateRange(shifted);
+      const int32_t oldFirst = FFirstRecord - shifted;
+      if (LDataSource->State() != dsSetKey) UpdateRange(shifted);
       if (event == deDataSetChange) {
         DataSetChanged();
       } else if (event == deDataSetScroll) {
-        DataSetScrolled(firstRecord_ - oldFirst);
+        DataSetScrolled(FFirstRecord - oldFirst);
       } else {
         LayoutChanged();
       }
@@ -1068,19 +1068,19 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
 // ---- TMasterDataLink -------------------------------------------------------
 
 void TMasterDataLink::SetFieldNames(const std::u16string& names) {
-  if (names == fieldNames_) return;
-  fieldNames_ = names;
+  if (names == FFieldNames) return;
+  FFieldNames = names;
   ActiveChanged();
 }
 
 void TMasterDataLink::ActiveChanged() {
-  fields_.clear();
+  FFields.clear();
   if (Active()) {
-    TOnFailure onFailure([&] { fields_.clear(); });
-    fields_ = DataSet()->GetFieldList(fieldNames_);
+    TOnFailure onFailure([&] { FFields.clear(); });
+    FFields = DataSet()->GetFieldList(FFieldNames);
   }
-  if (!dataSet_->Active() || dataSet_->HasState(csDestroying)) return;
-  if (Active() && !fields_.empty()) {
+  if (!LDataSet->Active() || LDataSet->HasState(csDestroying)) return;
+  if (Active() && !FFields.empty()) {
     if (OnMasterChange) OnMasterChange(this);
   } else if (OnMasterDisable) {
     OnMasterDisable(this);
@@ -1088,12 +1088,12 @@ void TMasterDataLink::ActiveChanged() {
 }
 
 void TMasterDataLink::CheckBrowseMode() {
-  if (dataSet_->Active()) dataSet_->CheckBrowseMode();
+  if (LDataSet->Active()) LDataSet->CheckBrowseMode();
 }
 
 void TMasterDataLink::RecordChanged(TField* field) {
-  if (DataSource()->State() == dsSetKey || !dataSet_->Active() || fields_.empty()) return;
-  if (field != nullptr && std::find(fields_.begin(), fields_.end(), field) == fields_.end()) return;
+  if (DataSource()->State() == dsSetKey || !LDataSet->Active() || FFields.empty()) return;
+  if (field != nullptr && std::find(FFields.begin(), FFields.end(), field) == FFields.end()) return;
   if (OnMasterChange) OnMasterChange(this);
 }
 

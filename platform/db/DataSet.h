@@ -104,13 +104,13 @@ class TDataSet : public TComponent {
   const char* ClassName() const override { return "TDataSet"; }
 
   // ---- Opening and state ----
-  bool Active() const { return state_ != dsInactive; }
+  bool Active() const { return FState != dsInactive; }
   // While loading only remembered, applied by Loaded.
   virtual void SetActive(bool value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
-  TDataSetState State() const { return state_; }
-  bool Modified() const { return modified_; }
+  TDataSetState State() const { return FState; }
+  bool Modified() const { return FModified; }
   // Raises "Cannot perform this operation on a closed dataset".
   void CheckActive() const;
   // An open dataset raises "Cannot perform this operation on an open
@@ -129,9 +129,9 @@ class TDataSet : public TComponent {
   // that cannot leave the record keeps the flag of the other end, so over
   // one record or none a move past the end leaves both set.
   int32_t MoveBy(int32_t distance);
-  bool Bof() const { return bof_; }
-  bool Eof() const { return eof_; }
-  bool IsEmpty() const { return recordCount_ == 0; }
+  bool Bof() const { return FBof; }
+  bool Eof() const { return FEof; }
+  bool IsEmpty() const { return FRecordCount == 0; }
   virtual int32_t RecordCount();
   virtual int32_t RecNo();
   virtual void SetRecNo(int32_t value);
@@ -142,7 +142,7 @@ class TDataSet : public TComponent {
   // Puts the cursor on the active record when it is elsewhere.
   void UpdateCursorPos();
   // Tells that the cursor was moved behind the window's back.
-  void CursorPosChanged() { currentRecord_ = -1; }
+  void CursorPosChanged() { FCurrentRecord = -1; }
 
   // ---- Editing ----
   void Insert();
@@ -159,11 +159,11 @@ class TDataSet : public TComponent {
   // ---- Controls ----
   void DisableControls();
   void EnableControls();
-  bool ControlsDisabled() const { return disableCount_ != 0; }
-  int32_t DisableCount() const { return disableCount_; }
+  bool ControlsDisabled() const { return FDisableCount != 0; }
+  int32_t DisableCount() const { return FDisableCount; }
 
   // ---- Bookmarks ----
-  int32_t BookmarkSize() const { return bookmarkSize_; }
+  int32_t BookmarkSize() const { return FBookmarkSize; }
   // Empty when there is no current record.
   TBookmark GetBookmark();
   void GotoBookmark(const TBookmark& bookmark);
@@ -185,38 +185,38 @@ class TDataSet : public TComponent {
   bool FindPrior() { return FindRecord(false, false); }
 
   // ---- Filters ----
-  const std::u16string& Filter() const { return filterText_; }
-  virtual void SetFilter(const std::u16string& text) { filterText_ = text; }
-  bool Filtered() const { return filtered_; }
-  virtual void SetFiltered(bool value) { filtered_ = value; }
-  TFilterOptions FilterOptions() const { return filterOptions_; }
-  virtual void SetFilterOptions(TFilterOptions value) { filterOptions_ = value; }
-  const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
-  virtual void SetOnFilterRecord(TFilterRecordEvent handler) { onFilterRecord_ = std::move(handler); }
+  const std::u16string& Filter() const { return FFilterText; }
+  virtual void SetFilter(const std::u16string& text) { FFilterText = text; }
+  bool Filtered() const { return FFiltered; }
+  virtual void SetFiltered(bool value) { FFiltered = value; }
+  TFilterOptions FilterOptions() const { return FFilterOptions; }
+  virtual void SetFilterOptions(TFilterOptions value) { FFilterOptions = value; }
+  const TFilterRecordEvent& OnFilterRecord() const { return FOnFilterRecord; }
+  virtual void SetOnFilterRecord(TFilterRecordEvent handler) { FOnFilterRecord = std::move(handler); }
 
   // ---- Fields and definitions ----
-  TFields& Fields() { return fields_; }
-  TField* Fields(int32_t index) const { return fields_.Fields(index); }
-  int32_t FieldCount() const { return fields_.Count(); }
-  TField* FindField(std::u16string_view name) const { return fields_.FindField(name); }
+  TFields& Fields() { return FFields; }
+  TField* Fields(int32_t index) const { return FFields.Fields(index); }
+  int32_t FieldCount() const { return FFields.Count(); }
+  TField* FindField(std::u16string_view name) const { return FFields.FindField(name); }
   // Raises "Field '%s' not found".
-  TField* FieldByName(std::u16string_view name) const { return fields_.FieldByName(name); }
+  TField* FieldByName(std::u16string_view name) const { return FFields.FieldByName(name); }
   // The fields of a list separated by ";"; raises for a missing one.
   std::vector<TField*> GetFieldList(std::u16string_view fieldNames) const;
-  TFieldDefs& FieldDefs() { return fieldDefs_; }
-  TIndexDefs& IndexDefs() { return indexDefs_; }
+  TFieldDefs& FieldDefs() { return FFieldDefs; }
+  TIndexDefs& IndexDefs() { return FIndexDefs; }
   // Reads the field definitions: from the open cursor, else by opening it
   // for information only.
   void InitFieldDefs();
   // Index definitions from the cursor; the base has none to read.
   virtual void UpdateIndexDefs() {}
-  bool DefaultFields() const { return defaultFields_; }
-  bool AutoCalcFields() const { return autoCalcFields_; }
-  void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
-  int32_t CalcFieldsSize() const { return calcFieldsSize_; }
-  const TFormatSettings& FormatSettings() const { return *formatSettings_; }
+  bool DefaultFields() const { return FDefaultFields; }
+  bool AutoCalcFields() const { return FAutoCalcFields; }
+  void SetAutoCalcFields(bool value) { FAutoCalcFields = value; }
+  int32_t CalcFieldsSize() const { return FCalcFieldsSize; }
+  const TFormatSettings& FormatSettings() const { return *FFormatSettings; }
   void SetFormatSettings(const TFormatSettings& settings) {
-    formatSettings_ = std::make_shared<const TFormatSettings>(settings);
+    FFormatSettings = std::make_shared<const TFormatSettings>(settings);
   }
 
   // ---- Field data (the field's access to its value) ----
@@ -284,9 +284,9 @@ class TDataSet : public TComponent {
   // no event is sent until RestoreState gives back the state it returned.
   TDataSetState SetTempState(TDataSetState value);
   void RestoreState(TDataSetState value);
-  void SetModified(bool value) { modified_ = value; }
-  void SetBookmarkSize(int32_t size) { bookmarkSize_ = size; }
-  void SetCalcFieldsSize(int32_t size) { calcFieldsSize_ = size; }
+  void SetModified(bool value) { FModified = value; }
+  void SetBookmarkSize(int32_t size) { FBookmarkSize = size; }
+  void SetCalcFieldsSize(int32_t size) { FCalcFieldsSize = size; }
   // Tells the sources and links; a field change also runs the field's
   // OnChange and, with AutoCalcFields, the calculated-field pass.
   virtual void DataEvent(TDataEvent event, intptr_t info);
@@ -309,14 +309,14 @@ class TDataSet : public TComponent {
 
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer TempBuffer() const;
-  TRecordBuffer CalcBuffer() const { return calcBuffer_; }
-  TRecordBuffer Buffer(int32_t index) const { return buffers_[static_cast<size_t>(index)]; }
-  int32_t BufferCount() const { return bufferCount_; }
+  TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
+  TRecordBuffer Buffer(int32_t index) const { return FBuffers[static_cast<size_t>(index)]; }
+  int32_t BufferCount() const { return FBufferCount; }
   // Records held in the window, the active one among them, and the one the
   // cursor stands on (-1 unknown).
-  int32_t BufferedRecords() const { return recordCount_; }
-  int32_t ActiveRecord() const { return activeRecord_; }
-  int32_t CurrentRecord() const { return currentRecord_; }
+  int32_t BufferedRecords() const { return FRecordCount; }
+  int32_t ActiveRecord() const { return FActiveRecord; }
+  int32_t CurrentRecord() const { return FCurrentRecord; }
   void SetCurrentRecord(int32_t index);
   void ClearBuffers();
   // Fill the window after or before the records it holds.
@@ -345,40 +345,40 @@ class TDataSet : public TComponent {
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
 
-  TDataSetState state_ = dsInactive;
-  bool bof_ = true;
-  bool eof_ = true;
-  bool modified_ = false;
-  bool streamedActive_ = false;
-  bool defaultFields_ = false;
-  bool autoCalcFields_ = true;
-  bool filtered_ = false;
-  std::u16string filterText_;
-  TFilterOptions filterOptions_ = 0;
-  TFilterRecordEvent onFilterRecord_;
-  int32_t bookmarkSize_ = 0;
-  int32_t calcFieldsSize_ = 0;
-  int32_t disableCount_ = 0;
-  TDataSetState disableState_ = dsInactive;
-  TDataEvent enableEvent_ = deDataSetChange;
+  TDataSetState FState = dsInactive;
+  bool FBof = true;
+  bool FEof = true;
+  bool FModified = false;
+  bool FStreamedActive = false;
+  bool FDefaultFields = false;
+  bool FAutoCalcFields = true;
+  bool FFiltered = false;
+  std::u16string FFilterText;
+  TFilterOptions FFilterOptions = 0;
+  TFilterRecordEvent FOnFilterRecord;
+  int32_t FBookmarkSize = 0;
+  int32_t FCalcFieldsSize = 0;
+  int32_t FDisableCount = 0;
+  TDataSetState FDisableState = dsInactive;
+  TDataEvent FEnableEvent = deDataSetChange;
 
-  // buffers_[0 .. bufferCount_-1] the window, buffers_[bufferCount_] the
+  // FBuffers[0 .. FBufferCount-1] the window, FBuffers[FBufferCount] the
   // temporary buffer; allocated while open.
-  std::vector<TRecordBuffer> buffers_;
-  TRecordBuffer calcBuffer_ = nullptr;  // the buffer of the running calculated-field pass
-  int32_t bufferCount_ = 1;
-  int32_t recordCount_ = 0;
-  int32_t activeRecord_ = 0;
-  int32_t currentRecord_ = -1;
+  std::vector<TRecordBuffer> FBuffers;
+  TRecordBuffer FCalcBuffer = nullptr;  // the buffer of the running calculated-field pass
+  int32_t FBufferCount = 1;
+  int32_t FRecordCount = 0;
+  int32_t FActiveRecord = 0;
+  int32_t FCurrentRecord = -1;
 
-  TFields fields_;
-  TFieldDefs fieldDefs_;
-  TIndexDefs indexDefs_;
+  TFields FFields;
+  TFieldDefs FFieldDefs;
+  TIndexDefs FIndexDefs;
   // Shared until set: a data set is made for every statement, and the
   // settings are some fifty texts.
-  std::shared_ptr<const TFormatSettings> formatSettings_ = DefaultFormatSettings();
+  std::shared_ptr<const TFormatSettings> FFormatSettings = DefaultFormatSettings();
   static const std::shared_ptr<const TFormatSettings>& DefaultFormatSettings();
-  std::vector<TDataSource*> dataSources_;  // not owned; each source removes itself
+  std::vector<TDataSource*> FDataSources;  // not owned; each source removes itself
 };
 
 // ---- Data sources and links ------------------------------------------------
@@ -393,17 +393,17 @@ class TDataSource : public TComponent {
   ~TDataSource() override;
   const char* ClassName() const override { return "TDataSource"; }
 
-  TDataSet* DataSet() const { return dataSet_; }
+  TDataSet* DataSet() const { return LDataSet; }
   void SetDataSet(TDataSet* dataSet);
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool value);
-  bool AutoEdit() const { return autoEdit_; }
-  void SetAutoEdit(bool value) { autoEdit_ = value; }
-  TDataSetState State() const { return state_; }
+  bool AutoEdit() const { return FAutoEdit; }
+  void SetAutoEdit(bool value) { FAutoEdit = value; }
+  TDataSetState State() const { return FState; }
   // Whether the dataset, or the master of its master and so on, is dataSet.
   bool IsLinkedTo(const TDataSet* dataSet) const;
   void Edit();
-  int32_t DataLinkCount() const { return static_cast<int32_t>(links_.size()); }
+  int32_t DataLinkCount() const { return static_cast<int32_t>(FLinks.size()); }
 
   // A move, a record change or a field change (with that field).
   TDataChangeEvent OnDataChange;
@@ -422,11 +422,11 @@ class TDataSource : public TComponent {
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
 
-  TDataSet* dataSet_ = nullptr;  // not owned
-  bool enabled_ = true;
-  bool autoEdit_ = true;
-  TDataSetState state_ = dsInactive;
-  std::vector<TDataLink*> links_;  // not owned; each link removes itself
+  TDataSet* LDataSet = nullptr;  // not owned
+  bool FEnabled = true;
+  bool FAutoEdit = true;
+  TDataSetState FState = dsInactive;
+  std::vector<TDataLink*> FLinks;  // not owned; each link removes itself
 };
 
 // A link of a control (or a detail dataset) to a data source. By default a
@@ -438,15 +438,15 @@ class TDataLink : public TPersistent {
   ~TDataLink() override;
   const char* ClassName() const override { return "TDataLink"; }
 
-  TDataSource* DataSource() const { return dataSource_; }
+  TDataSource* DataSource() const { return LDataSource; }
   void SetDataSource(TDataSource* source);
   TDataSet* DataSet() const;
-  bool Active() const { return active_; }
-  bool Editing() const { return editing_; }
-  bool ReadOnly() const { return readOnly_; }
+  bool Active() const { return FActive; }
+  bool Editing() const { return FEditing; }
+  bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
   // The records the link shows (a grid asks for more than one).
-  int32_t BufferCount() const { return bufferCount_; }
+  int32_t BufferCount() const { return FBufferCount; }
   void SetBufferCount(int32_t count);
   // The active record's place in the link's window; writing makes another
   // record of the window the dataset's active one, to read its fields.
@@ -477,13 +477,13 @@ class TDataLink : public TPersistent {
   void SetEditing(bool value);
   void UpdateRange(int32_t shifted);
 
-  TDataSource* dataSource_ = nullptr;  // not owned
-  int32_t firstRecord_ = 0;
-  int32_t bufferCount_ = 1;
-  bool active_ = false;
-  bool editing_ = false;
-  bool readOnly_ = false;
-  bool updating_ = false;
+  TDataSource* LDataSource = nullptr;  // not owned
+  int32_t FFirstRecord = 0;
+  int32_t FBufferCount = 1;
+  bool FActive = false;
+  bool FEditing = false;
+  bool FReadOnly = false;
+  bool FUpdating = false;
 };
 
 // The link a detail dataset holds to its master.
@@ -499,12 +499,12 @@ class TDetailDataLink : public TDataLink {
 // them.
 class TMasterDataLink : public TDetailDataLink {
  public:
-  explicit TMasterDataLink(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TMasterDataLink(TDataSet* dataSet) : LDataSet(dataSet) {}
   const char* ClassName() const override { return "TMasterDataLink"; }
-  TDataSet* DetailDataSet() const override { return dataSet_; }
-  const std::u16string& FieldNames() const { return fieldNames_; }
+  TDataSet* DetailDataSet() const override { return LDataSet; }
+  const std::u16string& FieldNames() const { return FFieldNames; }
   void SetFieldNames(const std::u16string& names);
-  const std::vector<TField*>& Fields() const { return fields_; }
+  const std::vector<TField*>& Fields() const { return FFields; }
 
   TNotifyEvent OnMasterChange;
   TNotifyEvent OnMasterDisable;
@@ -516,9 +516,9 @@ class TMasterDataLink : public TDetailDataLink {
   void RecordChanged(TField* field) override;
 
  private:
-  TDataSet* dataSet_;  // not owned: the detail dataset that owns the link
-  std::u16string fieldNames_;
-  std::vector<TField*> fields_;
+  TDataSet* LDataSet;  // not owned: the detail dataset that owns the link
+  std::u16string FFieldNames;
+  std::vector<TField*> FFields;
 };
 
 }  // namespace platform

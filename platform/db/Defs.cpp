@@ -48,29 +48,29 @@ bool SameFieldName(std::u16string_view a, std::u16string_view b) {
 
 TFieldDef::TFieldDef(TFieldDefs* owner, std::u16string name, TFieldType dataType, int32_t size, bool required,
                      int32_t fieldNo)
-    : owner_(owner), name_(std::move(name)), dataType_(dataType), size_(size), required_(required), fieldNo_(fieldNo) {}
+    : LOwner(owner), FName(std::move(name)), FDataType(dataType), FSize(size), FRequired(required), FFieldNo(fieldNo) {}
 
 int32_t TFieldDef::Index() const {
-  if (owner_ == nullptr) return -1;
-  for (int32_t i = 0; i < owner_->Count(); ++i) {
-    if (owner_->Items(i) == this) return i;
+  if (LOwner == nullptr) return -1;
+  for (int32_t i = 0; i < LOwner->Count(); ++i) {
+    if (LOwner->Items(i) == this) return i;
   }
   return -1;
 }
 
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
-  if (!name.empty() && IndexOf(name) >= 0) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, dataSet_);
+  if (!name.empty() && IndexOf(name) >= 0) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, LDataSet);
   return Append(std::make_unique<TFieldDef>(this, name, dataType, size, required, Count() + 1));
 }
 
 void TFieldDefs::Delete(int32_t index) {
   Erase(index);
-  for (int32_t i = index; i < Count(); ++i) items_[static_cast<size_t>(i)]->SetFieldNo(i + 1);
+  for (int32_t i = index; i < Count(); ++i) FItems[static_cast<size_t>(i)]->SetFieldNo(i + 1);
 }
 
 TFieldDef* TFieldDefs::Find(std::u16string_view name) const {
   TFieldDef* def = FindDef(name);
-  if (def == nullptr) DatabaseErrorFmt(dbtext::kFieldDefNotFound, {name}, dataSet_);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kFieldDefNotFound, {name}, LDataSet);
   return def;
 }
 
@@ -79,26 +79,26 @@ void TFieldDefs::Assign(const TPersistent* source) {
   if (from == nullptr) return TPersistent::Assign(source);
   if (from == this) return;
   Clear();
-  for (const auto& d : from->items_) {
+  for (const auto& d : from->FItems) {
     TFieldDef* copy = Add(d->Name(), d->DataType(), d->Size(), d->Required());
     copy->SetPrecision(d->Precision());
   }
 }
 
 void TFieldDefs::Update() {
-  if (!updated_ && dataSet_ != nullptr) dataSet_->InitFieldDefs();
-  updated_ = true;
+  if (!FUpdated && LDataSet != nullptr) LDataSet->InitFieldDefs();
+  FUpdated = true;
 }
 
 // ---- Index definitions -----------------------------------------------------
 
 void TIndexDef::Assign(const TIndexDef& source) {
-  name_ = source.name_;
-  fields_ = source.fields_;
-  options_ = source.options_;
-  descFields_ = source.descFields_;
-  caseInsFields_ = source.caseInsFields_;
-  expression_ = source.expression_;
+  FName = source.FName;
+  FFields = source.FFields;
+  FOptions = source.FOptions;
+  FDescFields = source.FDescFields;
+  FCaseInsFields = source.FCaseInsFields;
+  FExpression = source.FExpression;
 }
 
 TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fields, TIndexOptions options) {
@@ -107,7 +107,7 @@ TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fie
 
 TIndexDef* TIndexDefs::Find(std::u16string_view name) const {
   TIndexDef* def = FindIndexDef(name);
-  if (def == nullptr) DatabaseErrorFmt(dbtext::kIndexNotFound, {name}, dataSet_);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kIndexNotFound, {name}, LDataSet);
   return def;
 }
 
@@ -116,14 +116,14 @@ void TIndexDefs::Assign(const TPersistent* source) {
   if (from == nullptr) return TPersistent::Assign(source);
   if (from == this) return;
   Clear();
-  for (const auto& d : from->items_) Add(u"", u"", 0)->Assign(*d);
+  for (const auto& d : from->FItems) Add(u"", u"", 0)->Assign(*d);
 }
 
 TIndexDef* TIndexDefs::GetIndexForFields(std::u16string_view fields, bool caseInsensitive) const {
   const std::vector<std::u16string> wanted = SplitFieldNames(fields);
   if (wanted.empty()) return nullptr;
   for (const bool exact : {true, false}) {
-    for (const auto& d : items_) {
+    for (const auto& d : FItems) {
       if (d->HasOption(ixDescending) || d->HasOption(ixExpression)) continue;
       if (caseInsensitive && !d->HasOption(ixCaseInsensitive)) continue;
       const std::vector<std::u16string> has = SplitFieldNames(d->Fields());
@@ -138,13 +138,13 @@ TIndexDef* TIndexDefs::GetIndexForFields(std::u16string_view fields, bool caseIn
 
 TIndexDef* TIndexDefs::FindIndexForFields(std::u16string_view fields) const {
   TIndexDef* def = GetIndexForFields(fields, false);
-  if (def == nullptr) DatabaseErrorFmt(dbtext::kNoIndexForFields, {fields}, dataSet_);
+  if (def == nullptr) DatabaseErrorFmt(dbtext::kNoIndexForFields, {fields}, LDataSet);
   return def;
 }
 
 void TIndexDefs::Update() {
-  if (!updated_ && dataSet_ != nullptr) dataSet_->UpdateIndexDefs();
-  updated_ = true;
+  if (!FUpdated && LDataSet != nullptr) LDataSet->UpdateIndexDefs();
+  FUpdated = true;
 }
 
 }  // namespace platform

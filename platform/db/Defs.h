@@ -27,46 +27,46 @@ class TFieldDefs;
 template <class Def>
 class TDefList : public TPersistent {
  public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // "List index out of bounds (%d)" outside 0..Count()-1.
   Def* Items(int32_t index) const {
     if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return items_[static_cast<size_t>(index)].get();
+    return FItems[static_cast<size_t>(index)].get();
   }
   Def* operator[](int32_t index) const { return Items(index); }
-  void Clear() { items_.clear(); }
+  void Clear() { FItems.clear(); }
   // By name without regard to case; -1 when none.
   int32_t IndexOf(std::u16string_view name) const {
-    for (size_t i = 0; i < items_.size(); ++i) {
-      if (SameFieldName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
+    for (size_t i = 0; i < FItems.size(); ++i) {
+      if (SameFieldName(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
     }
     return -1;
   }
 
   // Up to date: cleared when the dataset's structure may have changed; Update
   // asks the dataset to read them again while they are not.
-  bool Updated() const { return updated_; }
-  void SetUpdated(bool value) { updated_ = value; }
-  TDataSet* DataSet() const { return dataSet_; }
+  bool Updated() const { return FUpdated; }
+  void SetUpdated(bool value) { FUpdated = value; }
+  TDataSet* DataSet() const { return LDataSet; }
 
  protected:
-  explicit TDefList(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TDefList(TDataSet* dataSet) : LDataSet(dataSet) {}
   Def* ByName(std::u16string_view name) const {
     const int32_t i = IndexOf(name);
-    return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+    return i < 0 ? nullptr : FItems[static_cast<size_t>(i)].get();
   }
   Def* Append(std::unique_ptr<Def> def) {
-    items_.push_back(std::move(def));
-    return items_.back().get();
+    FItems.push_back(std::move(def));
+    return FItems.back().get();
   }
   void Erase(int32_t index) {
     (void)Items(index);
-    items_.erase(items_.begin() + index);
+    FItems.erase(FItems.begin() + index);
   }
 
-  TDataSet* dataSet_;  // not owned
-  std::vector<std::unique_ptr<Def>> items_;
-  bool updated_ = false;
+  TDataSet* LDataSet;  // not owned
+  std::vector<std::unique_ptr<Def>> FItems;
+  bool FUpdated = false;
 };
 
 class TFieldDef {
@@ -75,30 +75,30 @@ class TFieldDef {
   TFieldDef(const TFieldDef&) = delete;
   TFieldDef& operator=(const TFieldDef&) = delete;
 
-  const std::u16string& Name() const { return name_; }
-  void SetName(std::u16string name) { name_ = std::move(name); }
-  TFieldType DataType() const { return dataType_; }
-  void SetDataType(TFieldType t) { dataType_ = t; }
-  int32_t Size() const { return size_; }
-  void SetSize(int32_t size) { size_ = size; }
-  bool Required() const { return required_; }
-  void SetRequired(bool value) { required_ = value; }
-  int32_t Precision() const { return precision_; }
-  void SetPrecision(int32_t value) { precision_ = value; }
+  const std::u16string& Name() const { return FName; }
+  void SetName(std::u16string name) { FName = std::move(name); }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType t) { FDataType = t; }
+  int32_t Size() const { return FSize; }
+  void SetSize(int32_t size) { FSize = size; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool value) { FRequired = value; }
+  int32_t Precision() const { return FPrecision; }
+  void SetPrecision(int32_t value) { FPrecision = value; }
   // Counted from 1, in the order of the definitions.
-  int32_t FieldNo() const { return fieldNo_; }
-  void SetFieldNo(int32_t value) { fieldNo_ = value; }
-  TFieldDefs* Collection() const { return owner_; }
+  int32_t FieldNo() const { return FFieldNo; }
+  void SetFieldNo(int32_t value) { FFieldNo = value; }
+  TFieldDefs* Collection() const { return LOwner; }
   int32_t Index() const;
 
  private:
-  TFieldDefs* owner_;  // not owned
-  std::u16string name_;
-  TFieldType dataType_;
-  int32_t size_;
-  bool required_;
-  int32_t precision_ = 0;
-  int32_t fieldNo_;
+  TFieldDefs* LOwner;  // not owned
+  std::u16string FName;
+  TFieldType FDataType;
+  int32_t FSize;
+  bool FRequired;
+  int32_t FPrecision = 0;
+  int32_t FFieldNo;
 };
 
 class TFieldDefs : public TDefList<TFieldDef> {
@@ -133,35 +133,35 @@ class TIndexDefs;
 class TIndexDef {
  public:
   TIndexDef(TIndexDefs* owner, std::u16string name, std::u16string fields, TIndexOptions options)
-      : owner_(owner), name_(std::move(name)), fields_(std::move(fields)), options_(options) {}
+      : LOwner(owner), FName(std::move(name)), FFields(std::move(fields)), FOptions(options) {}
   TIndexDef(const TIndexDef&) = delete;
   TIndexDef& operator=(const TIndexDef&) = delete;
 
-  const std::u16string& Name() const { return name_; }
-  void SetName(std::u16string v) { name_ = std::move(v); }
+  const std::u16string& Name() const { return FName; }
+  void SetName(std::u16string v) { FName = std::move(v); }
   // Field names separated by ";".
-  const std::u16string& Fields() const { return fields_; }
-  void SetFields(std::u16string v) { fields_ = std::move(v); }
-  TIndexOptions Options() const { return options_; }
-  void SetOptions(TIndexOptions v) { options_ = v; }
-  bool HasOption(TIndexOption o) const { return (options_ & o) != 0; }
-  const std::u16string& DescFields() const { return descFields_; }
-  void SetDescFields(std::u16string v) { descFields_ = std::move(v); }
-  const std::u16string& CaseInsFields() const { return caseInsFields_; }
-  void SetCaseInsFields(std::u16string v) { caseInsFields_ = std::move(v); }
-  const std::u16string& Expression() const { return expression_; }
-  void SetExpression(std::u16string v) { expression_ = std::move(v); }
-  TIndexDefs* Collection() const { return owner_; }
+  const std::u16string& Fields() const { return FFields; }
+  void SetFields(std::u16string v) { FFields = std::move(v); }
+  TIndexOptions Options() const { return FOptions; }
+  void SetOptions(TIndexOptions v) { FOptions = v; }
+  bool HasOption(TIndexOption o) const { return (FOptions & o) != 0; }
+  const std::u16string& DescFields() const { return FDescFields; }
+  void SetDescFields(std::u16string v) { FDescFields = std::move(v); }
+  const std::u16string& CaseInsFields() const { return FCaseInsFields; }
+  void SetCaseInsFields(std::u16string v) { FCaseInsFields = std::move(v); }
+  const std::u16string& Expression() const { return FExpression; }
+  void SetExpression(std::u16string v) { FExpression = std::move(v); }
+  TIndexDefs* Collection() const { return LOwner; }
   void Assign(const TIndexDef& source);
 
  private:
-  TIndexDefs* owner_;  // not owned
-  std::u16string name_;
-  std::u16string fields_;
-  TIndexOptions options_;
-  std::u16string descFields_;
-  std::u16string caseInsFields_;
-  std::u16string expression_;
+  TIndexDefs* LOwner;  // not owned
+  std::u16string FName;
+  std::u16string FFields;
+  TIndexOptions FOptions;
+  std::u16string FDescFields;
+  std::u16string FCaseInsFields;
+  std::u16string FExpression;
 };
 
 class TIndexDefs : public TDefList<TIndexDef> {

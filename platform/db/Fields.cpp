@@ -170,42 +170,42 @@ TField* CreateFieldForType(TFieldType t, TComponent* owner) {
 TField::TField(TComponent* owner) : TComponent(owner) {}
 
 TField::TField(TComponent* owner, TFieldType dataType, int32_t size)
-    : TComponent(owner), dataType_(dataType), size_(size) {}
+    : TComponent(owner), FDataType(dataType), FSize(size) {}
 
 TField::~TField() {
-  if (dataSet_ != nullptr) dataSet_->Fields().Remove(this);
+  if (LDataSet != nullptr) LDataSet->Fields().Remove(this);
 }
 
 void TField::SetDataSet(TDataSet* dataSet) {
-  if (dataSet == dataSet_) return;
+  if (dataSet == LDataSet) return;
   if (dataSet != nullptr) {
     dataSet->CheckInactive();
-    if (!fieldName_.empty() && dataSet->FindField(fieldName_) != nullptr) {
-      DatabaseErrorFmt(dbtext::kDuplicateFieldName, {fieldName_}, dataSet);
+    if (!FFieldName.empty() && dataSet->FindField(FFieldName) != nullptr) {
+      DatabaseErrorFmt(dbtext::kDuplicateFieldName, {FFieldName}, dataSet);
     }
   }
-  if (dataSet_ != nullptr) {
-    dataSet_->CheckInactive();
-    dataSet_->Fields().Remove(this);
+  if (LDataSet != nullptr) {
+    LDataSet->CheckInactive();
+    LDataSet->Fields().Remove(this);
   }
-  dataSet_ = dataSet;
-  if (dataSet_ != nullptr) dataSet_->Fields().Add(this);
+  LDataSet = dataSet;
+  if (LDataSet != nullptr) LDataSet->Fields().Add(this);
 }
 
 void TField::SetFieldName(const std::u16string& name) {
-  if (dataSet_ != nullptr && !SameFieldName(name, fieldName_)) {
-    const TField* other = dataSet_->FindField(name);
-    if (other != nullptr && other != this) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, dataSet_);
+  if (LDataSet != nullptr && !SameFieldName(name, FFieldName)) {
+    const TField* other = LDataSet->FindField(name);
+    if (other != nullptr && other != this) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, LDataSet);
   }
-  fieldName_ = name;
+  FFieldName = name;
 }
 
 int32_t TField::Index() const {
-  return dataSet_ != nullptr ? dataSet_->Fields().IndexOf(this) : -1;
+  return LDataSet != nullptr ? LDataSet->Fields().IndexOf(this) : -1;
 }
 
 const TFormatSettings& TField::Settings() const {
-  return dataSet_ != nullptr ? dataSet_->FormatSettings() : DefaultSettings();
+  return LDataSet != nullptr ? LDataSet->FormatSettings() : DefaultSettings();
 }
 
 void TField::AccessError(std::u16string_view asWhat) const {
@@ -213,14 +213,14 @@ void TField::AccessError(std::u16string_view asWhat) const {
 }
 
 bool TField::GetData(void* buffer, bool nativeFormat) const {
-  if (dataSet_ == nullptr) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}, this);
-  return dataSet_->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);
+  if (LDataSet == nullptr) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}, this);
+  return LDataSet->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);
 }
 
 void TField::CheckWritable() const {
-  if (dataSet_ == nullptr) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}, this);
-  if (!readOnly_) return;
-  switch (dataSet_->State()) {
+  if (LDataSet == nullptr) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}, this);
+  if (!FReadOnly) return;
+  switch (LDataSet->State()) {
     case dsSetKey:
     case dsFilter:
     case dsCalcFields:
@@ -234,7 +234,7 @@ void TField::CheckWritable() const {
 
 void TField::SetData(const void* buffer, bool nativeFormat) {
   CheckWritable();
-  dataSet_->SetFieldData(this, buffer, nativeFormat);
+  LDataSet->SetFieldData(this, buffer, nativeFormat);
 }
 
 bool TField::IsNull() const {
@@ -586,15 +586,15 @@ Variant TCurrencyField::Value() const {
 // ---- Booleans --------------------------------------------------------------
 
 void TBooleanField::SetDisplayValues(const std::u16string& value) {
-  displayValues_ = value;
+  FDisplayValues = value;
   if (value.empty()) {
-    trueText_ = u"True";
-    falseText_ = u"False";
+    FTrueText = u"True";
+    FFalseText = u"False";
     return;
   }
   const size_t p = value.find(u';');
-  trueText_ = value.substr(0, p);
-  falseText_ = p == std::u16string::npos ? u"" : value.substr(p + 1);
+  FTrueText = value.substr(0, p);
+  FFalseText = p == std::u16string::npos ? u"" : value.substr(p + 1);
 }
 
 bool TBooleanField::AsBoolean() const {
@@ -614,13 +614,13 @@ void TBooleanField::SetAsBoolean(bool value) {
 std::u16string TBooleanField::AsString() const {
   int16_t v = 0;
   if (!GetData(&v)) return u"";
-  return v != 0 ? trueText_ : falseText_;
+  return v != 0 ? FTrueText : FFalseText;
 }
 
 void TBooleanField::SetAsString(const std::u16string& value) {
   if (value.empty()) return Clear();
-  if (StartsWithBlind(falseText_, value)) return SetAsBoolean(false);
-  if (StartsWithBlind(trueText_, value)) return SetAsBoolean(true);
+  if (StartsWithBlind(FFalseText, value)) return SetAsBoolean(false);
+  if (StartsWithBlind(FTrueText, value)) return SetAsBoolean(true);
   DatabaseErrorFmt(dbtext::kInvalidBoolValue, {value, DisplayName()}, this);
 }
 
@@ -884,11 +884,11 @@ std::vector<uint8_t> TWideMemoField::TextToBytes(std::u16string_view text) const
 
 TField* TFields::Fields(int32_t index) const {
   if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)];
+  return FItems[static_cast<size_t>(index)];
 }
 
 TField* TFields::FindField(std::u16string_view name) const {
-  for (TField* f : items_) {
+  for (TField* f : FItems) {
     if (SameFieldName(f->FieldName(), name)) return f;
   }
   return nullptr;
@@ -896,31 +896,31 @@ TField* TFields::FindField(std::u16string_view name) const {
 
 TField* TFields::FieldByName(std::u16string_view name) const {
   TField* f = FindField(name);
-  if (f == nullptr) DatabaseErrorFmt(dbtext::kFieldNotFound, {name}, dataSet_);
+  if (f == nullptr) DatabaseErrorFmt(dbtext::kFieldNotFound, {name}, LDataSet);
   return f;
 }
 
 TField* TFields::FieldByNumber(int32_t fieldNo) const {
-  for (TField* f : items_) {
+  for (TField* f : FItems) {
     if (f->FieldNo() == fieldNo) return f;
   }
   return nullptr;
 }
 
 int32_t TFields::IndexOf(const TField* field) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] == field) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (FItems[i] == field) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 void TFields::Add(TField* field) {
-  if (IndexOf(field) < 0) items_.push_back(field);
+  if (IndexOf(field) < 0) FItems.push_back(field);
 }
 
 void TFields::Remove(TField* field) {
   const int32_t i = IndexOf(field);
-  if (i >= 0) items_.erase(items_.begin() + i);
+  if (i >= 0) FItems.erase(FItems.begin() + i);
 }
 
 }  // namespace platform

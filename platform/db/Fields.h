@@ -43,38 +43,38 @@ class TField : public TComponent {
   ~TField() override;
   const char* ClassName() const override { return "TField"; }
 
-  TDataSet* DataSet() const { return dataSet_; }
+  TDataSet* DataSet() const { return LDataSet; }
   // Adds the field to the dataset's fields (removing it from its former
   // one); the dataset must be closed.
   void SetDataSet(TDataSet* dataSet);
 
-  const std::u16string& FieldName() const { return fieldName_; }
+  const std::u16string& FieldName() const { return FFieldName; }
   void SetFieldName(const std::u16string& name);
-  const std::u16string& DisplayLabel() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
-  void SetDisplayLabel(const std::u16string& label) { displayLabel_ = label; }
+  const std::u16string& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+  void SetDisplayLabel(const std::u16string& label) { FDisplayLabel = label; }
   // The name in messages.
   const std::u16string& DisplayName() const { return DisplayLabel(); }
   // From 1 for data fields, as the dataset's field definitions number them;
   // 0 until bound, negative for calculated fields.
-  int32_t FieldNo() const { return fieldNo_; }
-  void SetFieldNo(int32_t value) { fieldNo_ = value; }
-  TFieldType DataType() const { return dataType_; }
-  int32_t Size() const { return size_; }
-  virtual void SetSize(int32_t size) { size_ = size; }
-  int32_t DataSize() const { return FieldDataSize(dataType_, size_); }
+  int32_t FieldNo() const { return FFieldNo; }
+  void SetFieldNo(int32_t value) { FFieldNo = value; }
+  TFieldType DataType() const { return FDataType; }
+  int32_t Size() const { return FSize; }
+  virtual void SetSize(int32_t size) { FSize = size; }
+  int32_t DataSize() const { return FieldDataSize(FDataType, FSize); }
   // The flag byte of a calculated field in the calculated-field area.
-  int32_t Offset() const { return offset_; }
-  void SetOffset(int32_t value) { offset_ = value; }
-  TFieldKind FieldKind() const { return fieldKind_; }
-  void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; }
-  bool Calculated() const { return fieldKind_ == fkCalculated; }
-  bool Lookup() const { return fieldKind_ == fkLookup; }
-  bool Required() const { return required_; }
-  void SetRequired(bool value) { required_ = value; }
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool value) { readOnly_ = value; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool value) { visible_ = value; }
+  int32_t Offset() const { return FOffset; }
+  void SetOffset(int32_t value) { FOffset = value; }
+  TFieldKind FieldKind() const { return FFieldKind; }
+  void SetFieldKind(TFieldKind kind) { FFieldKind = kind; }
+  bool Calculated() const { return FFieldKind == fkCalculated; }
+  bool Lookup() const { return FFieldKind == fkLookup; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool value) { FRequired = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value) { FVisible = value; }
   // The position among the dataset's fields, -1 without dataset.
   int32_t Index() const;
 
@@ -129,24 +129,24 @@ class TField : public TComponent {
 
  protected:
   TField(TComponent* owner, TFieldType dataType, int32_t size);
-  void SetDataType(TFieldType t) { dataType_ = t; }
+  void SetDataType(TFieldType t) { FDataType = t; }
   [[noreturn]] void AccessError(std::u16string_view asWhat) const;
   const TFormatSettings& Settings() const;
   void CheckWritable() const;
 
  private:
   friend class TDataSet;
-  TDataSet* dataSet_ = nullptr;  // not owned; the dataset lists the field
-  std::u16string fieldName_;
-  std::u16string displayLabel_;
-  TFieldType dataType_ = ftUnknown;
-  int32_t size_ = 0;
-  int32_t fieldNo_ = 0;
-  int32_t offset_ = 0;
-  TFieldKind fieldKind_ = fkData;
-  bool required_ = false;
-  bool readOnly_ = false;
-  bool visible_ = true;
+  TDataSet* LDataSet = nullptr;  // not owned; the dataset lists the field
+  std::u16string FFieldName;
+  std::u16string FDisplayLabel;
+  TFieldType FDataType = ftUnknown;
+  int32_t FSize = 0;
+  int32_t FFieldNo = 0;
+  int32_t FOffset = 0;
+  TFieldKind FFieldKind = fkData;
+  bool FRequired = false;
+  bool FReadOnly = false;
+  bool FVisible = true;
 };
 
 // ftString, ftFixedChar, ftGuid: Windows-1252 bytes in the buffer.
@@ -269,7 +269,7 @@ class TBooleanField : public TField {
  public:
   explicit TBooleanField(TComponent* owner) : TField(owner, ftBoolean, 0) {}
   const char* ClassName() const override { return "TBooleanField"; }
-  const std::u16string& DisplayValues() const { return displayValues_; }
+  const std::u16string& DisplayValues() const { return FDisplayValues; }
   void SetDisplayValues(const std::u16string& value);
   std::u16string AsString() const override;
   // An empty text clears; otherwise a text that begins the true or the false
@@ -283,9 +283,9 @@ class TBooleanField : public TField {
   void SetValue(const Variant& value) override;
 
  private:
-  std::u16string displayValues_;
-  std::u16string trueText_ = u"True";
-  std::u16string falseText_ = u"False";
+  std::u16string FDisplayValues;
+  std::u16string FTrueText = u"True";
+  std::u16string FFalseText = u"False";
 };
 
 // ftDateTime, ftDate, ftTime: the date-time number (8-byte double).
@@ -374,15 +374,15 @@ class TBlobField : public TField {
   void SetLines(const TStrings& lines) { SetAsString(lines.Text()); }
   // Set when the value was written through a stream since the record was
   // read.
-  bool Modified() const { return modified_; }
-  void SetModified(bool value) { modified_ = value; }
+  bool Modified() const { return FModified; }
+  void SetModified(bool value) { FModified = value; }
 
  protected:
   virtual std::u16string BytesToText(const std::vector<uint8_t>& bytes) const;
   virtual std::vector<uint8_t> TextToBytes(std::u16string_view text) const;
 
  private:
-  bool modified_ = false;
+  bool FModified = false;
 };
 class TMemoField : public TBlobField {
  public:
@@ -418,11 +418,11 @@ TField* CreateFieldForType(TFieldType dataType, TComponent* owner);
 // dataset as components, persistent ones to their form).
 class TFields {
  public:
-  explicit TFields(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TFields(TDataSet* dataSet) : LDataSet(dataSet) {}
   TFields(const TFields&) = delete;
   TFields& operator=(const TFields&) = delete;
 
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TField* operator[](int32_t index) const { return Fields(index); }
   // "List index out of bounds (%d)" outside the list.
   TField* Fields(int32_t index) const;
@@ -432,13 +432,13 @@ class TFields {
   int32_t IndexOf(const TField* field) const;
   void Add(TField* field);
   void Remove(TField* field);
-  void Clear() { items_.clear(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  void Clear() { FItems.clear(); }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
 
  private:
-  TDataSet* dataSet_;  // not owned
-  std::vector<TField*> items_;
+  TDataSet* LDataSet;  // not owned
+  std::vector<TField*> FItems;
 };
 
 }  // namespace platform

@@ -119,90 +119,90 @@ void SkipComment(std::u16string_view sql, size_t& pos) {
 // ---- TParam ----------------------------------------------------------------
 
 int32_t TParam::Index() const {
-  if (owner_ == nullptr) return -1;
-  for (int32_t i = 0; i < owner_->Count(); ++i) {
-    if (owner_->Items(i) == this) return i;
+  if (LOwner == nullptr) return -1;
+  for (int32_t i = 0; i < LOwner->Count(); ++i) {
+    if (LOwner->Items(i) == this) return i;
   }
   return -1;
 }
 
 void TParam::Clear() {
-  value_ = Variant::Null();
+  FValue = Variant::Null();
 }
 
 void TParam::SetValue(const Variant& value) {
-  if (dataType_ == ftUnknown) dataType_ = TypeOfVariant(value);
-  value_ = value;
-  bound_ = true;
+  if (FDataType == ftUnknown) FDataType = TypeOfVariant(value);
+  FValue = value;
+  FBound = true;
 }
 
 std::u16string TParam::AsString() const {
-  if ((value_.VarType() & (varArray | varByte)) == (varArray | varByte)) {
+  if ((FValue.VarType() & (varArray | varByte)) == (varArray | varByte)) {
     std::u16string s;
-    for (uint8_t b : value_.Bytes()) s += static_cast<char16_t>(b);
+    for (uint8_t b : FValue.Bytes()) s += static_cast<char16_t>(b);
     return s;
   }
-  return VarToText(value_, ParamSettings());
+  return VarToText(FValue, ParamSettings());
 }
 
 void TParam::SetAsString(const std::u16string& v) {
-  dataType_ = ftString;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftString;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 void TParam::SetAsWideString(const std::u16string& v) {
-  dataType_ = ftWideString;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftWideString;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 int32_t TParam::AsInteger() const {
-  const int64_t v = VarToInt64(value_, ParamSettings());
+  const int64_t v = VarToInt64(FValue, ParamSettings());
   if (v < INT32_MIN || v > INT32_MAX) throw ERangeError();
   return static_cast<int32_t>(v);
 }
 
 void TParam::SetAsInteger(int32_t v) {
-  dataType_ = ftInteger;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftInteger;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 int64_t TParam::AsLargeInt() const {
-  return VarToInt64(value_, ParamSettings());
+  return VarToInt64(FValue, ParamSettings());
 }
 
 void TParam::SetAsLargeInt(int64_t v) {
-  dataType_ = ftLargeint;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftLargeint;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 double TParam::AsFloat() const {
-  return VarToDouble(value_, ParamSettings());
+  return VarToDouble(FValue, ParamSettings());
 }
 
 void TParam::SetAsFloat(double v) {
-  dataType_ = ftFloat;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftFloat;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 void TParam::SetAsCurrency(double v) {
-  dataType_ = ftCurrency;
-  value_ = Variant::Currency(v);
-  bound_ = true;
+  FDataType = ftCurrency;
+  FValue = Variant::Currency(v);
+  FBound = true;
 }
 
 bool TParam::AsBoolean() const {
-  return VarToBool(value_);
+  return VarToBool(FValue);
 }
 
 void TParam::SetAsBoolean(bool v) {
-  dataType_ = ftBoolean;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftBoolean;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 TDateTime TParam::AsDate() const {
@@ -210,19 +210,19 @@ TDateTime TParam::AsDate() const {
 }
 
 void TParam::SetAsDate(TDateTime v) {
-  dataType_ = ftDate;
-  value_ = Variant::Date(std::trunc(v));
-  bound_ = true;
+  FDataType = ftDate;
+  FValue = Variant::Date(std::trunc(v));
+  FBound = true;
 }
 
 TDateTime TParam::AsDateTime() const {
-  return VarToDateTime(value_, ParamSettings());
+  return VarToDateTime(FValue, ParamSettings());
 }
 
 void TParam::SetAsDateTime(TDateTime v) {
-  dataType_ = ftDateTime;
-  value_ = Variant::Date(v);
-  bound_ = true;
+  FDataType = ftDateTime;
+  FValue = Variant::Date(v);
+  FBound = true;
 }
 
 TDateTime TParam::AsTime() const {
@@ -231,82 +231,82 @@ TDateTime TParam::AsTime() const {
 }
 
 void TParam::SetAsTime(TDateTime v) {
-  dataType_ = ftTime;
-  value_ = Variant::Date(std::fabs(v - std::trunc(v)));
-  bound_ = true;
+  FDataType = ftTime;
+  FValue = Variant::Date(std::fabs(v - std::trunc(v)));
+  FBound = true;
 }
 
 std::vector<uint8_t> TParam::AsBlob() const {
-  if ((value_.VarType() & (varArray | varByte)) == (varArray | varByte)) return value_.Bytes();
-  const std::u16string s = VarToText(value_, ParamSettings());
+  if ((FValue.VarType() & (varArray | varByte)) == (varArray | varByte)) return FValue.Bytes();
+  const std::u16string s = VarToText(FValue, ParamSettings());
   std::vector<uint8_t> bytes;
   for (char16_t c : s) bytes.push_back(static_cast<uint8_t>(c));
   return bytes;
 }
 
 void TParam::SetAsBlob(std::vector<uint8_t> bytes) {
-  dataType_ = ftBlob;
-  value_ = Variant::ByteArray(std::move(bytes));
-  bound_ = true;
+  FDataType = ftBlob;
+  FValue = Variant::ByteArray(std::move(bytes));
+  FBound = true;
 }
 
 void TParam::SetAsMemo(const std::u16string& v) {
-  dataType_ = ftMemo;
-  value_ = Variant(v);
-  bound_ = true;
+  FDataType = ftMemo;
+  FValue = Variant(v);
+  FBound = true;
 }
 
 int32_t TParam::GetDataSize() const {
-  if ((value_.VarType() & (varArray | varByte)) == (varArray | varByte)) {
-    return static_cast<int32_t>(value_.Bytes().size());
+  if ((FValue.VarType() & (varArray | varByte)) == (varArray | varByte)) {
+    return static_cast<int32_t>(FValue.Bytes().size());
   }
   return 0;
 }
 
 void TParam::Assign(const TParam& source) {
   if (&source == this) return;
-  value_ = source.value_;
-  dataType_ = source.dataType_;
-  paramType_ = source.paramType_;
-  bound_ = source.bound_;
+  FValue = source.FValue;
+  FDataType = source.FDataType;
+  FParamType = source.FParamType;
+  FBound = source.FBound;
 }
 
 void TParam::AssignFieldValue(const TField* field, const Variant& value) {
   if (field == nullptr) return;
-  dataType_ = field->DataType();
-  value_ = VarIsNullOrEmpty(value) ? Variant::Null() : value;
-  bound_ = true;
+  FDataType = field->DataType();
+  FValue = VarIsNullOrEmpty(value) ? Variant::Null() : value;
+  FBound = true;
 }
 
 void TParam::AssignField(const TField* field) {
   if (field == nullptr) return;
   AssignFieldValue(field, field->Value());
-  name_ = field->FieldName();
+  FName = field->FieldName();
 }
 
 // ---- TParams ---------------------------------------------------------------
 
 TParam* TParams::Items(int32_t index) const {
   if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)].get();
+  return FItems[static_cast<size_t>(index)].get();
 }
 
 TParam* TParams::CreateParam(TFieldType dataType, const std::u16string& name, TParamType paramType) {
-  items_.push_back(std::make_unique<TParam>(this, name, dataType, paramType));
-  return items_.back().get();
+  FItems.push_back(std::make_unique<TParam>(this, name, dataType, paramType));
+  return FItems.back().get();
 }
 
 void TParams::RemoveParam(TParam* param) {
-  for (auto it = items_.begin(); it != items_.end(); ++it) {
+  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
     if (it->get() == param) {
-      items_.erase(it);
+      FItems.erase(it);
       return;
     }
   }
 }
 
 TParam* TParams::FindParam(std::u16string_view name) const {
-  for (const auto& p : items_) {
+  for (const auto& p : FItems) {
     if (SameFieldName(p->Name(), name)) return p.get();
   }
   return nullptr;
@@ -314,12 +314,12 @@ TParam* TParams::FindParam(std::u16string_view name) const {
 
 TParam* TParams::ParamByName(std::u16string_view name) const {
   TParam* p = FindParam(name);
-  if (p == nullptr) DatabaseErrorFmt(dbtext::kParamNotFound, {name}, dynamic_cast<const TComponent*>(owner_));
+  if (p == nullptr) DatabaseErrorFmt(dbtext::kParamNotFound, {name}, dynamic_cast<const TComponent*>(LOwner));
   return p;
 }
 
 void TParams::AssignValues(const TParams& source) {
-  for (const auto& from : source.items_) {
+  for (const auto& from : source.FItems) {
     if (TParam* p = FindParam(from->Name())) p->Assign(*from);
   }
 }
@@ -329,7 +329,7 @@ void TParams::Assign(const TPersistent* source) {
   if (from == nullptr) return TPersistent::Assign(source);
   if (from == this) return;
   Clear();
-  for (const auto& p : from->items_) {
+  for (const auto& p : from->FItems) {
     CreateParam(p->DataType(), p->Name(), p->ParamType())->Assign(*p);
   }
 }

@@ -24,26 +24,26 @@ enum TParamType : uint8_t { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResul
 class TParam {
  public:
   TParam(TParams* owner, std::u16string name, TFieldType dataType = ftUnknown, TParamType paramType = ptUnknown)
-      : owner_(owner), name_(std::move(name)), dataType_(dataType), paramType_(paramType) {}
+      : LOwner(owner), FName(std::move(name)), FDataType(dataType), FParamType(paramType) {}
   TParam(const TParam&) = delete;
   TParam& operator=(const TParam&) = delete;
 
-  const std::u16string& Name() const { return name_; }
-  void SetName(std::u16string name) { name_ = std::move(name); }
-  TFieldType DataType() const { return dataType_; }
-  void SetDataType(TFieldType t) { dataType_ = t; }
-  TParamType ParamType() const { return paramType_; }
-  void SetParamType(TParamType t) { paramType_ = t; }
+  const std::u16string& Name() const { return FName; }
+  void SetName(std::u16string name) { FName = std::move(name); }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType t) { FDataType = t; }
+  TParamType ParamType() const { return FParamType; }
+  void SetParamType(TParamType t) { FParamType = t; }
   // Set by every value written; a detail query clears it again so that the
   // parameter follows its master.
-  bool Bound() const { return bound_; }
-  void SetBound(bool value) { bound_ = value; }
-  bool IsNull() const { return value_.IsNull() || value_.IsEmpty(); }
+  bool Bound() const { return FBound; }
+  void SetBound(bool value) { FBound = value; }
+  bool IsNull() const { return FValue.IsNull() || FValue.IsEmpty(); }
   void Clear();
-  TParams* Collection() const { return owner_; }
+  TParams* Collection() const { return LOwner; }
   int32_t Index() const;
 
-  const Variant& Value() const { return value_; }
+  const Variant& Value() const { return FValue; }
   // An unknown data type takes the variant's kind.
   void SetValue(const Variant& value);
   // The As setters also set the data type.
@@ -82,27 +82,27 @@ class TParam {
   void AssignFieldValue(const TField* field, const Variant& value);
 
  private:
-  TParams* owner_;  // not owned
-  std::u16string name_;
-  TFieldType dataType_;
-  TParamType paramType_;
-  Variant value_;
-  bool bound_ = false;
+  TParams* LOwner;  // not owned
+  std::u16string FName;
+  TFieldType FDataType;
+  TParamType FParamType;
+  Variant FValue;
+  bool FBound = false;
 };
 
 class TParams : public TPersistent {
  public:
-  explicit TParams(TPersistent* owner = nullptr) : owner_(owner) {}
+  explicit TParams(TPersistent* owner = nullptr) : LOwner(owner) {}
   const char* ClassName() const override { return "TParams"; }
 
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TParam* Items(int32_t index) const;
   TParam* operator[](int32_t index) const { return Items(index); }
   TParam* CreateParam(TFieldType dataType, const std::u16string& name, TParamType paramType);
   TParam* AddParameter() { return CreateParam(ftUnknown, u"", ptUnknown); }
   void RemoveParam(TParam* param);
-  void Clear() { items_.clear(); }
-  bool IsEmpty() const { return items_.empty(); }
+  void Clear() { FItems.clear(); }
+  bool IsEmpty() const { return FItems.empty(); }
   // By name without regard to case; ParamByName raises EDatabaseError
   // "Parameter '%s' not found".
   TParam* FindParam(std::u16string_view name) const;
@@ -110,7 +110,7 @@ class TParams : public TPersistent {
   // Values of the parameters of source whose names are here; others stay.
   void AssignValues(const TParams& source);
   void Assign(const TPersistent* source) override;
-  TPersistent* Owner() const { return owner_; }
+  TPersistent* Owner() const { return LOwner; }
 
   // The parameter names of an SQL text in the order of their first
   // appearance, as the engine's lexer finds them: a colon, blanks allowed,
@@ -120,8 +120,8 @@ class TParams : public TPersistent {
   std::vector<std::u16string> ParseSQL(std::u16string_view sql, bool doCreate);
 
  private:
-  TPersistent* owner_;  // not owned
-  std::vector<std::unique_ptr<TParam>> items_;
+  TPersistent* LOwner;  // not owned
+  std::vector<std::unique_ptr<TParam>> FItems;
 };
 
 }  // namespace platform

@@ -10,83 +10,83 @@ namespace platform::vcl {
 
 class TDBCtrlGrid::Link final : public TDataLink {
  public:
-  explicit Link(TDBCtrlGrid& grid) : grid_(grid) {}
+  explicit Link(TDBCtrlGrid& grid) : LGrid(grid) {}
   const char* ClassName() const override { return "TDBCtrlGridLink"; }
 
  protected:
-  void ActiveChanged() override { grid_.DataChanged(); }
-  void DataSetChanged() override { grid_.DataChanged(); }
-  void DataSetScrolled(int32_t) override { grid_.DataChanged(); }
-  void LayoutChanged() override { grid_.DataChanged(); }
-  void RecordChanged(TField*) override { grid_.DataChanged(); }
-  void EditingChanged() override { grid_.DataChanged(); }
+  void ActiveChanged() override { LGrid.DataChanged(); }
+  void DataSetChanged() override { LGrid.DataChanged(); }
+  void DataSetScrolled(int32_t) override { LGrid.DataChanged(); }
+  void LayoutChanged() override { LGrid.DataChanged(); }
+  void RecordChanged(TField*) override { LGrid.DataChanged(); }
+  void EditingChanged() override { LGrid.DataChanged(); }
 
  private:
-  TDBCtrlGrid& grid_;
+  TDBCtrlGrid& LGrid;
 };
 
-TDBCtrlGrid::TDBCtrlGrid(TComponent* owner) : TCustomControl(owner), link_(std::make_unique<Link>(*this)) {
+TDBCtrlGrid::TDBCtrlGrid(TComponent* owner) : TCustomControl(owner), FLink(std::make_unique<Link>(*this)) {
   SetBounds(0, 0, 200, 216);
   SetColor(clBtnFace);
   SetTabStop(true);
 }
 
 TDBCtrlGrid::~TDBCtrlGrid() {
-  destroying_ = true;
-  link_.reset();
+  FDestroying = true;
+  FLink.reset();
 }
 
 TDataSource* TDBCtrlGrid::DataSource() const {
-  return link_->DataSource();
+  return FLink->DataSource();
 }
 
 void TDBCtrlGrid::SetDataSource(TDataSource* source) {
-  if (source == link_->DataSource()) return;
-  link_->SetDataSource(source);
+  if (source == FLink->DataSource()) return;
+  FLink->SetDataSource(source);
   DataChanged();
 }
 
 TDataSet* TDBCtrlGrid::ActiveDataSet() const {
-  return link_ != nullptr && link_->Active() ? link_->DataSet() : nullptr;
+  return FLink != nullptr && FLink->Active() ? FLink->DataSet() : nullptr;
 }
 
 void TDBCtrlGrid::DataChanged() {
-  if (destroying_) return;
-  faultShown_ = false;
+  if (FDestroying) return;
+  FFaultShown = false;
   Invalidate();
 }
 
 void TDBCtrlGrid::UpdateWindow() {
   // One record per panel, read once the grid has a widget.
-  if (widget_ != nullptr && link_ != nullptr) link_->SetBufferCount(PanelCount());
+  if (FWidget != nullptr && FLink != nullptr) FLink->SetBufferCount(PanelCount());
   Invalidate();
 }
 
 void TDBCtrlGrid::SetColCount(int32_t n) {
   n = std::max(n, 1);
-  if (n == colCount_) return;
-  colCount_ = n;
+  if (n == FColCount) return;
+  FColCount = n;
   UpdateWindow();
 }
 
 void TDBCtrlGrid::SetRowCount(int32_t n) {
   n = std::max(n, 1);
-  if (n == rowCount_) return;
-  rowCount_ = n;
+  if (n == FRowCount) return;
+  FRowCount = n;
   UpdateWindow();
 }
 
 void TDBCtrlGrid::SetPanelWidth(int32_t w) {
-  if (Align() == alNone) SetClientWidth(std::max(w, 0) * colCount_);
+  if (Align() == alNone) SetClientWidth(std::max(w, 0) * FColCount);
 }
 
 void TDBCtrlGrid::SetPanelHeight(int32_t h) {
-  if (Align() == alNone) SetClientHeight(std::max(h, 0) * rowCount_);
+  if (Align() == alNone) SetClientHeight(std::max(h, 0) * FRowCount);
 }
 
 void TDBCtrlGrid::SetSelectedColor(TColor color) {
-  if (color == selectedColor_) return;
-  selectedColor_ = color;
+  if (color == FSelectedColor) return;
+  FSelectedColor = color;
   Invalidate();
 }
 
@@ -94,19 +94,19 @@ TRect TDBCtrlGrid::PanelRect(int32_t index) const {
   if (index < 0 || index >= PanelCount()) return {};
   const int32_t w = PanelWidth();
   const int32_t h = PanelHeight();
-  return Bounds(index % colCount_ * w, index / colCount_ * h, w, h);
+  return Bounds(index % FColCount * w, index / FColCount * h, w, h);
 }
 
 int32_t TDBCtrlGrid::PanelAt(int32_t x, int32_t y) const {
   const int32_t w = PanelWidth();
   const int32_t h = PanelHeight();
-  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x >= w * colCount_ || y >= h * rowCount_) return -1;
-  return y / h * colCount_ + x / w;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x >= w * FColCount || y >= h * FRowCount) return -1;
+  return y / h * FColCount + x / w;
 }
 
 int32_t TDBCtrlGrid::PanelIndex() const {
   TDataSet* d = ActiveDataSet();
-  return d != nullptr && !d->IsEmpty() ? link_->ActiveRecord() : -1;
+  return d != nullptr && !d->IsEmpty() ? FLink->ActiveRecord() : -1;
 }
 
 TControl& TDBCtrlGrid::MouseReceiver(TPoint& at) {
@@ -127,11 +127,11 @@ TControl& TDBCtrlGrid::MouseReceiver(TPoint& at) {
 }
 
 void TDBCtrlGrid::PaintDone() {
-  paintingPanel_ = -1;
+  FPaintingPanel = -1;
 }
 
 bool TDBCtrlGrid::Frozen() const {
-  const TDataSet* d = link_ != nullptr ? link_->DataSet() : nullptr;
+  const TDataSet* d = FLink != nullptr ? FLink->DataSet() : nullptr;
   return d != nullptr && d->ControlsDisabled();
 }
 
@@ -149,30 +149,30 @@ void TDBCtrlGrid::BoundsChanged(bool resized) {
 
 void TDBCtrlGrid::Paint(TCanvas& canvas) {
   // Each panel is painted with its record made the active one.
-  const TActiveRecordScope scope(*link_);
+  const TActiveRecordScope scope(*FLink);
   TDataSet* d = ActiveDataSet();
-  paintActive_ = scope.Active();
+  FPaintActive = scope.Active();
   // What the panels leave (the remainder of the divisions) takes Color.
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = Color();
   canvas.FillRect(ClientRect());
-  const int32_t records = d != nullptr ? link_->RecordCount() : 0;
+  const int32_t records = d != nullptr ? FLink->RecordCount() : 0;
   for (int32_t k = 0; k < PanelCount(); ++k) PaintPanel(k, d != nullptr && (k < records || (records == 0 && k == 0)));
 }
 
 void TDBCtrlGrid::PaintPanel(int32_t index, bool withRecord) {
   TDataSet* d = ActiveDataSet();
   const bool hasRecord = withRecord && d != nullptr && !d->IsEmpty();
-  if (hasRecord) link_->SetActiveRecord(index);
-  paintingPanel_ = index;
+  if (hasRecord) FLink->SetActiveRecord(index);
+  FPaintingPanel = index;
   const TRect r = PanelRect(index);
-  const bool current = hasRecord && index == paintActive_;
+  const bool current = hasRecord && index == FPaintActive;
   TCanvas& canvas = Canvas();
   PaintWithin(r, [&] {
     canvas.Brush = TBrush{};
     canvas.Pen = TPen{};
     canvas.Font.Assign(Font());
-    canvas.Brush.Color = current ? selectedColor_ : Color();
+    canvas.Brush.Color = current ? FSelectedColor : Color();
     canvas.FillRect(Rect(0, 0, r.Width(), r.Height()));
     if (!withRecord) return;
     try {
@@ -188,8 +188,8 @@ void TDBCtrlGrid::PaintPanel(int32_t index, bool withRecord) {
         });
       }
     } catch (...) {
-      if (!faultShown_) {
-        faultShown_ = true;
+      if (!FFaultShown) {
+        FFaultShown = true;
         PaintException();
       }
     }
@@ -205,8 +205,8 @@ void TDBCtrlGrid::MoveBy(int32_t distance) {
 void TDBCtrlGrid::MouseDown(TMouseButton, TShiftState, int32_t x, int32_t y) {
   TDataSet* d = ActiveDataSet();
   const int32_t k = PanelAt(x, y);
-  if (d == nullptr || k < 0 || k >= link_->RecordCount()) return;
-  MoveBy(k - link_->ActiveRecord());
+  if (d == nullptr || k < 0 || k >= FLink->RecordCount()) return;
+  MoveBy(k - FLink->ActiveRecord());
 }
 
 bool TDBCtrlGrid::MouseWheel(TShiftState, int32_t) {
@@ -224,10 +224,10 @@ void TDBCtrlGrid::KeyDown(uint16_t& key, TShiftState) {
       MoveBy(1);
       break;
     case 38:  // up
-      MoveBy(-colCount_);
+      MoveBy(-FColCount);
       break;
     case 40:  // down
-      MoveBy(colCount_);
+      MoveBy(FColCount);
       break;
     case 33:  // page up
       MoveBy(-PanelCount());

@@ -65,13 +65,13 @@ class TDBCtrlGrid : public TCustomControl {
 
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* source);  // not owned
-  int32_t ColCount() const { return colCount_; }
+  int32_t ColCount() const { return FColCount; }
   void SetColCount(int32_t n);
-  int32_t RowCount() const { return rowCount_; }
+  int32_t RowCount() const { return FRowCount; }
   void SetRowCount(int32_t n);
-  int32_t PanelCount() const { return colCount_ * rowCount_; }
-  int32_t PanelWidth() const { return ClientWidth() / colCount_; }
-  int32_t PanelHeight() const { return ClientHeight() / rowCount_; }
+  int32_t PanelCount() const { return FColCount * FRowCount; }
+  int32_t PanelWidth() const { return ClientWidth() / FColCount; }
+  int32_t PanelHeight() const { return ClientHeight() / FRowCount; }
   // Sizes the grid to ColCount (RowCount) panels of that size; an aligned
   // grid keeps its bounds.
   void SetPanelWidth(int32_t w);
@@ -82,13 +82,13 @@ class TDBCtrlGrid : public TCustomControl {
   // The current record's panel; -1 while closed or empty.
   int32_t PanelIndex() const;
   // The panel being painted, -1 outside a paint.
-  int32_t PaintingPanel() const { return paintingPanel_; }
-  TColor SelectedColor() const { return selectedColor_; }
+  int32_t PaintingPanel() const { return FPaintingPanel; }
+  TColor SelectedColor() const { return FSelectedColor; }
   void SetSelectedColor(TColor color);
-  bool AllowInsert() const { return allowInsert_; }
-  void SetAllowInsert(bool on) { allowInsert_ = on; }
-  bool AllowDelete() const { return allowDelete_; }
-  void SetAllowDelete(bool on) { allowDelete_ = on; }
+  bool AllowInsert() const { return FAllowInsert; }
+  void SetAllowInsert(bool on) { FAllowInsert = on; }
+  bool AllowDelete() const { return FAllowDelete; }
+  void SetAllowDelete(bool on) { FAllowDelete = on; }
 
   TPaintPanelEvent OnPaintPanel;
 
@@ -116,16 +116,16 @@ class TDBCtrlGrid : public TCustomControl {
   void PaintPanel(int32_t index, bool withRecord);
   void MoveBy(int32_t distance);
 
-  std::unique_ptr<Link> link_;
-  int32_t colCount_ = 1;
-  int32_t rowCount_ = 3;
-  TColor selectedColor_ = clHighlight;
-  bool allowInsert_ = false;
-  bool allowDelete_ = false;
-  int32_t paintingPanel_ = -1;
-  int32_t paintActive_ = 0;  // the current record's panel, as the paint began
-  bool faultShown_ = false;
-  bool destroying_ = false;
+  std::unique_ptr<Link> FLink;
+  int32_t FColCount = 1;
+  int32_t FRowCount = 3;
+  TColor FSelectedColor = clHighlight;
+  bool FAllowInsert = false;
+  bool FAllowDelete = false;
+  int32_t FPaintingPanel = -1;
+  int32_t FPaintActive = 0;  // the current record's panel, as the paint began
+  bool FFaultShown = false;
+  bool FDestroying = false;
 };
 
 }  // namespace platform::vcl

@@ -16,27 +16,27 @@ std::u16string SingleLine(std::u16string_view text) {
 
 // --- TActiveRecordScope
 
-TActiveRecordScope::TActiveRecordScope(TDataLink& link) : link_(link), active_(link.ActiveRecord()) {}
+TActiveRecordScope::TActiveRecordScope(TDataLink& link) : FLink(link), FActive(link.ActiveRecord()) {}
 
 TActiveRecordScope::~TActiveRecordScope() {
-  TDataSet* d = link_.DataSet();
-  if (d == nullptr || !link_.Active()) return;
-  link_.SetActiveRecord(active_);
+  TDataSet* d = FLink.DataSet();
+  if (d == nullptr || !FLink.Active()) return;
+  FLink.SetActiveRecord(FActive);
   d->CursorPosChanged();
 }
 
 // --- TFieldDataLink
 
 void TFieldDataLink::SetFieldName(std::u16string name) {
-  if (name == fieldName_) return;
-  fieldName_ = std::move(name);
+  if (name == FFieldName) return;
+  FFieldName = std::move(name);
   Bind();
   Changed();
 }
 
 void TFieldDataLink::Bind() {
   TDataSet* d = DataSet();
-  field_ = Active() && d != nullptr && !fieldName_.empty() ? d->FindField(fieldName_) : nullptr;
+  LField = Active() && d != nullptr && !FFieldName.empty() ? d->FindField(FFieldName) : nullptr;
 }
 
 void TFieldDataLink::Changed() {
@@ -54,59 +54,59 @@ void TFieldDataLink::LayoutChanged() {
 }
 
 void TFieldDataLink::RecordChanged(TField* field) {
-  if (field == nullptr || field == field_) Changed();
+  if (field == nullptr || field == LField) Changed();
 }
 
 // --- TDBText
 
-TDBText::TDBText(TComponent* owner) : TGraphicControl(owner), link_(std::make_unique<TFieldDataLink>()) {
+TDBText::TDBText(TComponent* owner) : TGraphicControl(owner), FLink(std::make_unique<TFieldDataLink>()) {
   SetBounds(0, 0, 65, 17);
   SetTextRole(trByCode);
-  link_->OnDataChange = [this] { Invalidate(); };
+  FLink->OnDataChange = [this] { Invalidate(); };
 }
 
 TDBText::~TDBText() = default;
 
 TDataSource* TDBText::DataSource() const {
-  return link_->DataSource();
+  return FLink->DataSource();
 }
 
 void TDBText::SetDataSource(TDataSource* source) {
-  link_->SetDataSource(source);
+  FLink->SetDataSource(source);
 }
 
 const std::u16string& TDBText::DataField() const {
-  return link_->FieldName();
+  return FLink->FieldName();
 }
 
 void TDBText::SetDataField(std::u16string name) {
-  link_->SetFieldName(std::move(name));
+  FLink->SetFieldName(std::move(name));
 }
 
 TField* TDBText::Field() const {
-  return link_->Field();
+  return FLink->Field();
 }
 
 void TDBText::SetTransparent(bool on) {
-  if (on == transparent_) return;
-  transparent_ = on;
+  if (on == FTransparent) return;
+  FTransparent = on;
   Invalidate();
 }
 
 void TDBText::SetAlignment(TAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
+  if (alignment == FAlignment) return;
+  FAlignment = alignment;
   Invalidate();
 }
 
 std::u16string TDBText::FieldText() const {
-  const TField* f = link_->Field();
+  const TField* f = FLink->Field();
   return f != nullptr ? SingleLine(f->DisplayText()) : std::u16string();
 }
 
 void TDBText::Paint(TCanvas& canvas) {
   const TRect r = ClientRect();
-  if (!transparent_) {
+  if (!FTransparent) {
     canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = Color();
     canvas.FillRect(r);
@@ -114,9 +114,9 @@ void TDBText::Paint(TCanvas& canvas) {
   const std::u16string text = FieldText();
   if (text.empty()) return;
   int32_t x = 0;
-  if (alignment_ != taLeftJustify) {
+  if (FAlignment != taLeftJustify) {
     const int32_t room = r.Width() - canvas.TextWidth(text);
-    x = alignment_ == taRightJustify ? room : room / 2;
+    x = FAlignment == taRightJustify ? room : room / 2;
   }
   canvas.Brush.Style = bsClear;
   canvas.TextRect(r, x, 0, text);
@@ -133,36 +133,36 @@ void TDBText::Apply(const TDBTextProps& p) {
 
 // --- TDBMemo
 
-TDBMemo::TDBMemo(TComponent* owner) : TMemo(owner), link_(std::make_unique<TFieldDataLink>()) {
+TDBMemo::TDBMemo(TComponent* owner) : TMemo(owner), FLink(std::make_unique<TFieldDataLink>()) {
   SetReadOnly(true);
   SetTextRole(trByCode);
-  link_->OnDataChange = [this] { Load(); };
+  FLink->OnDataChange = [this] { Load(); };
 }
 
 TDBMemo::~TDBMemo() = default;
 
 TDataSource* TDBMemo::DataSource() const {
-  return link_->DataSource();
+  return FLink->DataSource();
 }
 
 void TDBMemo::SetDataSource(TDataSource* source) {
-  link_->SetDataSource(source);
+  FLink->SetDataSource(source);
 }
 
 const std::u16string& TDBMemo::DataField() const {
-  return link_->FieldName();
+  return FLink->FieldName();
 }
 
 void TDBMemo::SetDataField(std::u16string name) {
-  link_->SetFieldName(std::move(name));
+  FLink->SetFieldName(std::move(name));
 }
 
 TField* TDBMemo::Field() const {
-  return link_->Field();
+  return FLink->Field();
 }
 
 void TDBMemo::Load() {
-  const TField* f = link_->Field();
+  const TField* f = FLink->Field();
   const std::u16string text = f != nullptr ? f->AsString() : std::u16string();
   TStringList fresh;
   fresh.SetText(text);
@@ -183,15 +183,15 @@ void TDBMemo::Apply(const TDBMemoProps& p) {
 
 class TDBNavigator::Link final : public TDataLink {
  public:
-  explicit Link(TDBNavigator& navigator) : navigator_(navigator) {}
+  explicit Link(TDBNavigator& navigator) : LNavigator(navigator) {}
 
  protected:
-  void ActiveChanged() override { navigator_.EnableButtons(); }
-  void DataSetChanged() override { navigator_.EnableButtons(); }
-  void EditingChanged() override { navigator_.EnableButtons(); }
+  void ActiveChanged() override { LNavigator.EnableButtons(); }
+  void DataSetChanged() override { LNavigator.EnableButtons(); }
+  void EditingChanged() override { LNavigator.EnableButtons(); }
 
  private:
-  TDBNavigator& navigator_;
+  TDBNavigator& LNavigator;
 };
 
 namespace {
@@ -202,28 +202,28 @@ const char16_t* const kDefaultHints[kNavigateButtonCount] = {u"First record", u"
 }  // namespace
 
 TNavButton::TNavButton(TDBNavigator& navigator, TNavigateBtn index)
-    : TCustomControl(&navigator), navigator_(navigator), index_(index) {
+    : TCustomControl(&navigator), LNavigator(navigator), FIndex(index) {
   SetTextRole(trByCode);
   SetShowHint(true);
 }
 
 void TNavButton::Click() {
-  Guarded([&] { navigator_.BtnClick(index_); });
+  Guarded([&] { LNavigator.BtnClick(FIndex); });
 }
 
 void TNavButton::Paint(TCanvas& canvas) {
-  navigator_.PaintButton(canvas, index_, ClientRect(),
+  LNavigator.PaintButton(canvas, FIndex, ClientRect(),
                          {.Enabled = Enabled(), .Hot = MouseInControl(), .Down = Pressed() && MouseInControl()});
 }
 
-TDBNavigator::TDBNavigator(TComponent* owner) : TCustomControl(owner), link_(std::make_unique<Link>(*this)) {
+TDBNavigator::TDBNavigator(TComponent* owner) : TCustomControl(owner), FLink(std::make_unique<Link>(*this)) {
   SetTabStop(true);
   for (int32_t i = 0; i < kNavigateButtonCount; ++i) {
     auto* b = new TNavButton(*this, static_cast<TNavigateBtn>(i));  // owned by the navigator
     b->SetParent(this);
-    buttons_[static_cast<size_t>(i)] = b;
+    FButtons[static_cast<size_t>(i)] = b;
   }
-  hints_.OnChange = [this](TObject*) { HintsChanged(); };
+  FHints.OnChange = [this](TObject*) { HintsChanged(); };
   SetBounds(0, 0, 240, 25);
   LayoutButtons();
   HintsChanged();
@@ -231,15 +231,15 @@ TDBNavigator::TDBNavigator(TComponent* owner) : TCustomControl(owner), link_(std
 }
 
 TDBNavigator::~TDBNavigator() {
-  hints_.OnChange = nullptr;
+  FHints.OnChange = nullptr;
 }
 
 TDataSource* TDBNavigator::DataSource() const {
-  return link_->DataSource();
+  return FLink->DataSource();
 }
 
 void TDBNavigator::SetDataSource(TDataSource* source) {
-  link_->SetDataSource(source);
+  FLink->SetDataSource(source);
   EnableButtons();
 }
 
@@ -249,19 +249,19 @@ void TDBNavigator::SetEnabled(bool enabled) {
 }
 
 void TDBNavigator::EnableButtons() {
-  const TDataSet* d = link_->Active() ? link_->DataSet() : nullptr;
+  const TDataSet* d = FLink->Active() ? FLink->DataSet() : nullptr;
   const bool upper = Enabled() && d != nullptr && !d->Bof();
   const bool lower = Enabled() && d != nullptr && !d->Eof();
-  buttons_[nbFirst]->SetEnabled(upper);
-  buttons_[nbPrior]->SetEnabled(upper);
-  buttons_[nbNext]->SetEnabled(lower);
-  buttons_[nbLast]->SetEnabled(lower);
+  FButtons[nbFirst]->SetEnabled(upper);
+  FButtons[nbPrior]->SetEnabled(upper);
+  FButtons[nbNext]->SetEnabled(lower);
+  FButtons[nbLast]->SetEnabled(lower);
 }
 
 void TDBNavigator::HintsChanged() {
   for (int32_t i = 0; i < kNavigateButtonCount; ++i) {
-    const bool given = i < hints_.Count() && !hints_.Strings(i).empty();
-    buttons_[static_cast<size_t>(i)]->SetHint(given ? hints_.Strings(i) : kDefaultHints[i]);
+    const bool given = i < FHints.Count() && !FHints.Strings(i).empty();
+    FButtons[static_cast<size_t>(i)]->SetHint(given ? FHints.Strings(i) : kDefaultHints[i]);
   }
 }
 
@@ -271,7 +271,7 @@ void TDBNavigator::LayoutButtons() {
   for (int32_t i = 0; i < kNavigateButtonCount; ++i) {
     const int32_t left = i * w;
     const int32_t width = i == kNavigateButtonCount - 1 ? r.Width() - left : w;
-    buttons_[static_cast<size_t>(i)]->SetBounds(left, 0, width, r.Height());
+    FButtons[static_cast<size_t>(i)]->SetBounds(left, 0, width, r.Height());
   }
 }
 
@@ -281,7 +281,7 @@ void TDBNavigator::BoundsChanged(bool resized) {
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn button) {
-  if (TDataSet* d = link_->Active() ? link_->DataSet() : nullptr) {
+  if (TDataSet* d = FLink->Active() ? FLink->DataSet() : nullptr) {
     switch (button) {
       case nbFirst:
         d->First();
@@ -329,8 +329,8 @@ void TDBNavigator::Apply(const TDBNavigatorProps& p) {
   ApplyPlacement(*this, p);
   if (p.DataSource != nullptr) SetDataSource(p.DataSource);
   if (!p.Hints.empty()) {
-    hints_.Clear();
-    for (const auto& h : p.Hints) hints_.Add(h);
+    FHints.Clear();
+    for (const auto& h : p.Hints) FHints.Add(h);
   }
   ApplyControlProps(*this, p);
   SetHandler(OnClick, p.OnClick);

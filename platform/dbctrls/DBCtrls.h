@@ -31,11 +31,11 @@ class TActiveRecordScope {
   TActiveRecordScope(const TActiveRecordScope&) = delete;
   TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
   // The record active as the scope began: its row or panel is the current one.
-  int32_t Active() const { return active_; }
+  int32_t Active() const { return FActive; }
 
  private:
-  TDataLink& link_;
-  int32_t active_;
+  TDataLink& FLink;  // not owned
+  int32_t FActive;
 };
 
 // A link to one field of a data source's dataset, found by name (letter
@@ -45,9 +45,9 @@ class TActiveRecordScope {
 // (or the record as a whole) changed.
 class TFieldDataLink : public TDataLink {
  public:
-  const std::u16string& FieldName() const { return fieldName_; }
+  const std::u16string& FieldName() const { return FFieldName; }
   void SetFieldName(std::u16string name);
-  TField* Field() const { return field_; }  // not owned: the dataset's
+  TField* Field() const { return LField; }  // not owned: the dataset's
 
   std::function<void()> OnDataChange;
   const char* ClassName() const override { return "TFieldDataLink"; }
@@ -60,8 +60,8 @@ class TFieldDataLink : public TDataLink {
  private:
   void Bind();
   void Changed();
-  std::u16string fieldName_;
-  TField* field_ = nullptr;  // not owned
+  std::u16string FFieldName;
+  TField* LField = nullptr;  // not owned
 };
 
 struct TDBTextProps {
@@ -90,9 +90,9 @@ class TDBText : public TGraphicControl {
   const std::u16string& DataField() const;
   void SetDataField(std::u16string name);
   TField* Field() const;
-  bool Transparent() const { return transparent_; }
+  bool Transparent() const { return FTransparent; }
   void SetTransparent(bool on);
-  TAlignment Alignment() const { return alignment_; }
+  TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment alignment);
   // What it shows for the dataset's active record.
   std::u16string FieldText() const;
@@ -103,9 +103,9 @@ class TDBText : public TGraphicControl {
   const char* ClassName() const override { return "TDBText"; }
 
  private:
-  std::unique_ptr<TFieldDataLink> link_;
-  bool transparent_ = true;
-  TAlignment alignment_ = taLeftJustify;
+  std::unique_ptr<TFieldDataLink> FLink;
+  bool FTransparent = true;
+  TAlignment FAlignment = taLeftJustify;
 };
 
 struct TDBMemoProps {
@@ -139,7 +139,7 @@ class TDBMemo : public TMemo {
 
  private:
   void Load();
-  std::unique_ptr<TFieldDataLink> link_;
+  std::unique_ptr<TFieldDataLink> FLink;
 };
 
 // The navigator's buttons, in their order from the left.
@@ -162,7 +162,7 @@ struct TNavButtonState {
 class TNavButton : public TCustomControl {
  public:
   TNavButton(TDBNavigator& navigator, TNavigateBtn index);
-  TNavigateBtn Index() const { return index_; }
+  TNavigateBtn Index() const { return FIndex; }
   // The navigator's BtnClick for this button.
   void Click() override;
   const char* ClassName() const override { return "TNavButton"; }
@@ -171,8 +171,8 @@ class TNavButton : public TCustomControl {
   void Paint(TCanvas& canvas) override;
 
  private:
-  TDBNavigator& navigator_;
-  TNavigateBtn index_;
+  TDBNavigator& LNavigator;
+  TNavigateBtn FIndex;
 };
 
 struct TDBNavigatorProps {
@@ -218,8 +218,8 @@ class TDBNavigator : public TCustomControl {
 
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* source);  // not owned
-  TStringList& Hints() { return hints_; }
-  TNavButton* Buttons(TNavigateBtn button) const { return buttons_[button]; }
+  TStringList& Hints() { return FHints; }
+  TNavButton* Buttons(TNavigateBtn button) const { return FButtons[button]; }
   // Moves the dataset as the button says (nothing while it is closed), then
   // runs OnClick.
   void BtnClick(TNavigateBtn button);
@@ -243,9 +243,9 @@ class TDBNavigator : public TCustomControl {
   void LayoutButtons();
   void HintsChanged();
 
-  std::unique_ptr<Link> link_;
-  std::array<TNavButton*, kNavigateButtonCount> buttons_{};  // owned by the navigator as its components
-  TStringList hints_;
+  std::unique_ptr<Link> FLink;
+  std::array<TNavButton*, kNavigateButtonCount> FButtons{};  // owned by the navigator as its components
+  TStringList FHints;
 };
 
 }  // namespace platform::vcl

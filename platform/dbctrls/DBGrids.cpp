@@ -12,14 +12,14 @@ namespace {
 // Sets a flag for a scope.
 class FlagScope {
  public:
-  explicit FlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = was_; }
+  explicit FlagScope(bool& flag) : LFlag(flag), FWas(flag) { LFlag = true; }
+  ~FlagScope() { LFlag = FWas; }
   FlagScope(const FlagScope&) = delete;
   FlagScope& operator=(const FlagScope&) = delete;
 
  private:
-  bool& flag_;
-  bool was_;
+  bool& LFlag;
+  bool FWas;
 };
 
 // The x of a text in a cell: 2 px inside the cell on the aligned side.
@@ -43,69 +43,69 @@ constexpr int32_t kMaxWindowRows = 4096;
 // The grid's link: every data, layout, scroll and state event repaints.
 class TGridDataLink final : public TDataLink {
  public:
-  explicit TGridDataLink(TDBGrid& grid) : grid_(grid) {}
+  explicit TGridDataLink(TDBGrid& grid) : LGrid(grid) {}
   const char* ClassName() const override { return "TGridDataLink"; }
 
  protected:
-  void ActiveChanged() override { grid_.LinkActive(); }
-  void DataSetChanged() override { grid_.DataChanged(); }
-  void DataSetScrolled(int32_t) override { grid_.DataChanged(); }
-  void LayoutChanged() override { grid_.LinkLayoutChanged(); }
-  void RecordChanged(TField*) override { grid_.RecordChanged(); }
-  void EditingChanged() override { grid_.RecordChanged(); }
+  void ActiveChanged() override { LGrid.LinkActive(); }
+  void DataSetChanged() override { LGrid.DataChanged(); }
+  void DataSetScrolled(int32_t) override { LGrid.DataChanged(); }
+  void LayoutChanged() override { LGrid.LinkLayoutChanged(); }
+  void RecordChanged(TField*) override { LGrid.RecordChanged(); }
+  void EditingChanged() override { LGrid.RecordChanged(); }
 
  private:
-  TDBGrid& grid_;
+  TDBGrid& LGrid;
 };
 
 // --- TColumnTitle
 
-TColumnTitle::TColumnTitle(TColumn& column) : column_(column) {
-  font_.OnChange = [this] {
-    if (!following_) fontGiven_ = true;
-    column_.Grid().Invalidate();
+TColumnTitle::TColumnTitle(TColumn& column) : LColumn(column) {
+  FFont.OnChange = [this] {
+    if (!FFollowing) FFontGiven = true;
+    LColumn.Grid().Invalidate();
   };
 }
 
 std::u16string TColumnTitle::Caption() const {
-  if (caption_) return *caption_;
-  if (const TField* f = column_.Field()) return f->DisplayLabel();
-  return column_.FieldName();
+  if (FCaption) return *FCaption;
+  if (const TField* f = LColumn.Field()) return f->DisplayLabel();
+  return LColumn.FieldName();
 }
 
 void TColumnTitle::SetCaption(std::u16string caption) {
-  if (caption_ == caption) return;
-  caption_ = std::move(caption);
-  column_.Grid().Invalidate();
+  if (FCaption == caption) return;
+  FCaption = std::move(caption);
+  LColumn.Grid().Invalidate();
 }
 
 void TColumnTitle::SetAlignment(TAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  column_.Grid().Invalidate();
+  if (alignment == FAlignment) return;
+  FAlignment = alignment;
+  LColumn.Grid().Invalidate();
 }
 
 void TColumnTitle::FollowGridFont(const TFont& font) {
-  if (fontGiven_) return;
-  FlagScope following(following_);
-  font_.Assign(font);
+  if (FFontGiven) return;
+  FlagScope following(FFollowing);
+  FFont.Assign(font);
 }
 
 // --- TColumn
 
 TColumn::TColumn(TDBGrid& grid, std::u16string fieldName)
-    : grid_(grid), fieldName_(std::move(fieldName)), title_(*this) {
-  width_ = grid.DefaultColWidth();
-  font_.OnChange = [this] {
-    if (!following_) fontGiven_ = true;
-    grid_.Invalidate();
+    : LGrid(grid), FFieldName(std::move(fieldName)), FTitle(*this) {
+  FWidth = grid.DefaultColWidth();
+  FFont.OnChange = [this] {
+    if (!FFollowing) FFontGiven = true;
+    LGrid.Invalidate();
   };
   FollowGridFont(grid.Font());
-  title_.FollowGridFont(grid.TitleFont());
+  FTitle.FollowGridFont(grid.TitleFont());
 }
 
 int32_t TColumn::Index() const {
-  const TDBGridColumns& columns = grid_.Columns();
+  const TDBGridColumns& columns = LGrid.Columns();
   for (int32_t i = 0; i < columns.Count(); ++i) {
     if (columns.Items(i) == this) return i;
   }
@@ -113,49 +113,49 @@ int32_t TColumn::Index() const {
 }
 
 void TColumn::SetFieldName(std::u16string name) {
-  if (name == fieldName_) return;
-  fieldName_ = std::move(name);
-  grid_.BindColumns();
-  grid_.LayoutChanged();
+  if (name == FFieldName) return;
+  FFieldName = std::move(name);
+  LGrid.BindColumns();
+  LGrid.LayoutChanged();
 }
 
 void TColumn::SetWidth(int32_t width) {
   width = std::max(width, 0);
-  if (width == width_) return;
-  width_ = width;
+  if (width == FWidth) return;
+  FWidth = width;
   Changed();
 }
 
 void TColumn::SetVisible(bool visible) {
-  if (visible == visible_) return;
-  visible_ = visible;
+  if (visible == FVisible) return;
+  FVisible = visible;
   Changed();
 }
 
 void TColumn::SetAlignment(TAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  grid_.Invalidate();
+  if (alignment == FAlignment) return;
+  FAlignment = alignment;
+  LGrid.Invalidate();
 }
 
 TColor TColumn::Color() const {
-  return color_.value_or(grid_.Color());
+  return FColor.value_or(LGrid.Color());
 }
 
 void TColumn::SetColor(TColor color) {
-  if (color_ == color) return;
-  color_ = color;
-  grid_.Invalidate();
+  if (FColor == color) return;
+  FColor = color;
+  LGrid.Invalidate();
 }
 
 void TColumn::Changed() {
-  grid_.LayoutChanged();
+  LGrid.LayoutChanged();
 }
 
 void TColumn::FollowGridFont(const TFont& font) {
-  if (fontGiven_) return;
-  FlagScope following(following_);
-  font_.Assign(font);
+  if (FFontGiven) return;
+  FlagScope following(FFollowing);
+  FFont.Assign(font);
 }
 
 void TColumn::Apply(const TColumnProps& p) {
@@ -164,41 +164,41 @@ void TColumn::Apply(const TColumnProps& p) {
   if (p.Visible) SetVisible(*p.Visible);
   if (p.Alignment) SetAlignment(*p.Alignment);
   if (p.Color) SetColor(*p.Color);
-  if (p.Font.Given()) p.Font.ApplyTo(font_);
-  if (p.Title.Caption) title_.SetCaption(*p.Title.Caption);
-  if (p.Title.Alignment) title_.SetAlignment(*p.Title.Alignment);
-  if (p.Title.Font.Given()) p.Title.Font.ApplyTo(title_.Font());
+  if (p.Font.Given()) p.Font.ApplyTo(FFont);
+  if (p.Title.Caption) FTitle.SetCaption(*p.Title.Caption);
+  if (p.Title.Alignment) FTitle.SetAlignment(*p.Title.Alignment);
+  if (p.Title.Font.Given()) p.Title.Font.ApplyTo(FTitle.Font());
 }
 
 // --- TDBGridColumns
 
 TColumn* TDBGridColumns::Add(const TColumnProps& props) {
-  if (!customized_) {
-    items_.clear();
-    customized_ = true;
+  if (!FCustomized) {
+    FItems.clear();
+    FCustomized = true;
   }
-  items_.push_back(std::make_unique<TColumn>(grid_, props.FieldName));
-  TColumn* c = items_.back().get();
+  FItems.push_back(std::make_unique<TColumn>(LGrid, props.FieldName));
+  TColumn* c = FItems.back().get();
   c->Apply(props);
-  grid_.BindColumns();
-  grid_.LayoutChanged();
+  LGrid.BindColumns();
+  LGrid.LayoutChanged();
   return c;
 }
 
 void TDBGridColumns::Clear() {
-  items_.clear();
-  customized_ = false;
-  grid_.BindColumns();
-  grid_.LayoutChanged();
+  FItems.clear();
+  FCustomized = false;
+  LGrid.BindColumns();
+  LGrid.LayoutChanged();
 }
 
 // --- TDBGrid
 
 TDBGrid::TDBGrid(TComponent* owner)
-    : TCustomGrid(owner), link_(std::make_unique<TGridDataLink>(*this)), columns_(*this) {
-  titleFont_.Assign(Font());
-  titleFont_.OnChange = [this] {
-    for (const auto& c : columns_.items_) c->title_.FollowGridFont(titleFont_);
+    : TCustomGrid(owner), FLink(std::make_unique<TGridDataLink>(*this)), FColumns(*this) {
+  FTitleFont.Assign(Font());
+  FTitleFont.OnChange = [this] {
+    for (const auto& c : FColumns.FItems) c->FTitle.FollowGridFont(FTitleFont);
     Invalidate();
   };
   TCustomGrid::SetDefaultRowHeight(24);
@@ -206,64 +206,64 @@ TDBGrid::TDBGrid(TComponent* owner)
 }
 
 TDBGrid::~TDBGrid() {
-  destroying_ = true;
+  FDestroying = true;
   // The link goes first: no event of the data source reaches a grid being
   // destroyed.
-  link_.reset();
-  titleFont_.OnChange = nullptr;
+  FLink.reset();
+  FTitleFont.OnChange = nullptr;
 }
 
 TDataSource* TDBGrid::DataSource() const {
-  return link_->DataSource();
+  return FLink->DataSource();
 }
 
 void TDBGrid::SetDataSource(TDataSource* source) {
-  if (source == link_->DataSource()) return;
-  link_->SetDataSource(source);
+  if (source == FLink->DataSource()) return;
+  FLink->SetDataSource(source);
   // From one open dataset to another the link stays active and tells
   // nothing.
   LinkActive();
 }
 
 TDataSet* TDBGrid::ActiveDataSet() const {
-  return link_ != nullptr && link_->Active() ? link_->DataSet() : nullptr;
+  return FLink != nullptr && FLink->Active() ? FLink->DataSet() : nullptr;
 }
 
 void TDBGrid::SetOptions(TDBGridOptions options) {
-  if (options == options_) return;
-  const bool titles = ((options ^ options_) & dgTitles) != 0;
-  options_ = options;
+  if (options == FOptions) return;
+  const bool titles = ((options ^ FOptions) & dgTitles) != 0;
+  FOptions = options;
   // The title row comes or goes: the heights set for rows on screen were
   // counted with it.
-  if (titles) heights_.clear();
+  if (titles) FHeights.clear();
   LayoutChanged();
 }
 
 void TDBGrid::SetSelectedIndex(int32_t index) {
-  index = std::clamp(index, 0, std::max(0, columns_.Count() - 1));
-  if (index == selectedIndex_) return;
-  selectedIndex_ = index;
+  index = std::clamp(index, 0, std::max(0, FColumns.Count() - 1));
+  if (index == FSelectedIndex) return;
+  FSelectedIndex = index;
   ShowColumn(index);
   UpdateLayout();
 }
 
 TField* TDBGrid::SelectedField() const {
-  if (selectedIndex_ >= columns_.Count()) return nullptr;
-  return columns_.Items(selectedIndex_)->Field();
+  if (FSelectedIndex >= FColumns.Count()) return nullptr;
+  return FColumns.Items(FSelectedIndex)->Field();
 }
 
 // --- heights
 
 int32_t TDBGrid::HeightOfRow(int32_t row) const {
-  if (row < TitleOffset()) return titleHeight_;
-  const auto it = heights_.find(row);
-  return it != heights_.end() ? it->second : DefaultRowHeight();
+  if (row < TitleOffset()) return FTitleHeight;
+  const auto it = FHeights.find(row);
+  return it != FHeights.end() ? it->second : DefaultRowHeight();
 }
 
 int32_t TDBGrid::FitRows(int32_t extent) const {
   const int32_t line = RowLineWidth();
   const int32_t title = TitleOffset();
-  int32_t y = title != 0 ? titleHeight_ + line : 0;
+  int32_t y = title != 0 ? FTitleHeight + line : 0;
   int32_t n = 0;
   while (n < kMaxWindowRows) {
     const int32_t h = HeightOfRow(title + n);
@@ -281,12 +281,12 @@ int32_t TDBGrid::VisibleRowCount() const {
 void TDBGrid::SetDefaultRowHeight(int32_t h) {
   h = std::max(h, 0);
   if (Painting()) {
-    if (h == pendingDefaultHeight_.value_or(DefaultRowHeight())) return;
-    pendingDefaultHeight_ = h;
+    if (h == FPendingDefaultHeight.value_or(DefaultRowHeight())) return;
+    FPendingDefaultHeight = h;
     return;
   }
   if (h == DefaultRowHeight()) return;
-  heights_.clear();
+  FHeights.clear();
   TCustomGrid::SetDefaultRowHeight(h);
   LayoutChanged();
 }
@@ -295,40 +295,40 @@ void TDBGrid::SetRowHeights(int32_t row, int32_t h) {
   h = std::max(h, 0);
   if (row < 0) return;
   if (Painting()) {
-    const auto pending = pendingHeights_.find(row);
-    if (h == (pending != pendingHeights_.end() ? pending->second : HeightOfRow(row))) return;
-    pendingHeights_[row] = h;
+    const auto pending = FPendingHeights.find(row);
+    if (h == (pending != FPendingHeights.end() ? pending->second : HeightOfRow(row))) return;
+    FPendingHeights[row] = h;
     return;
   }
   if (h == HeightOfRow(row)) return;
   if (row < TitleOffset()) {
-    titleHeight_ = h;
+    FTitleHeight = h;
   } else {
-    heights_[row] = h;
+    FHeights[row] = h;
   }
   LayoutChanged();
 }
 
 void TDBGrid::SetTitleRowHeight(int32_t h) {
   h = std::max(h, 0);
-  if (h == titleHeight_) return;
-  titleHeight_ = h;
+  if (h == FTitleHeight) return;
+  FTitleHeight = h;
   LayoutChanged();
 }
 
 void TDBGrid::ApplyPending() {
-  pendingPosted_ = false;
-  const std::optional<int32_t> defaultHeight = std::exchange(pendingDefaultHeight_, std::nullopt);
-  const std::map<int32_t, int32_t> heights = std::exchange(pendingHeights_, {});
+  FPendingPosted = false;
+  const std::optional<int32_t> defaultHeight = std::exchange(FPendingDefaultHeight, std::nullopt);
+  const std::map<int32_t, int32_t> heights = std::exchange(FPendingHeights, {});
   if (defaultHeight) SetDefaultRowHeight(*defaultHeight);
   for (const auto& [row, h] : heights) SetRowHeights(row, h);
 }
 
 void TDBGrid::PaintDone() {
-  drawingRow_ = -1;
-  paintActive_ = -1;
-  if (pendingPosted_ || (!pendingDefaultHeight_ && pendingHeights_.empty())) return;
-  pendingPosted_ = true;
+  FDrawingRow = -1;
+  FPaintActive = -1;
+  if (FPendingPosted || (!FPendingDefaultHeight && FPendingHeights.empty())) return;
+  FPendingPosted = true;
   Post([this] { ApplyPending(); });
 }
 
@@ -336,71 +336,71 @@ void TDBGrid::PaintDone() {
 
 void TDBGrid::BindColumns() {
   TDataSet* d = ActiveDataSet();
-  if (!columns_.customized_) {
-    columns_.items_.clear();
+  if (!FColumns.FCustomized) {
+    FColumns.FItems.clear();
     if (d != nullptr) {
       for (int32_t i = 0; i < d->FieldCount(); ++i) {
         const TField* f = d->Fields(i);
-        if (f->Visible()) columns_.items_.push_back(std::make_unique<TColumn>(*this, f->FieldName()));
+        if (f->Visible()) FColumns.FItems.push_back(std::make_unique<TColumn>(*this, f->FieldName()));
       }
     }
   }
-  for (const auto& c : columns_.items_) {
-    c->field_ = d != nullptr && !c->fieldName_.empty() ? d->FindField(c->fieldName_) : nullptr;
+  for (const auto& c : FColumns.FItems) {
+    c->LField = d != nullptr && !c->FFieldName.empty() ? d->FindField(c->FFieldName) : nullptr;
   }
-  selectedIndex_ = std::clamp(selectedIndex_, 0, std::max(0, columns_.Count() - 1));
+  FSelectedIndex = std::clamp(FSelectedIndex, 0, std::max(0, FColumns.Count() - 1));
 }
 
 void TDBGrid::LayoutChanged() {
-  faultShown_ = false;
+  FFaultShown = false;
   UpdateLayout();
 }
 
 void TDBGrid::UpdateLayout() {
-  if (destroying_ || inLayout_) return;
+  if (FDestroying || FInLayout) return;
   {
-    FlagScope layout(inLayout_);
+    FlagScope layout(FInLayout);
     const int32_t ind = IndicatorOffset();
-    SetColCount(ind + columns_.Count());
+    SetColCount(ind + FColumns.Count());
     SetFixedCols(ind);
     if (ind != 0) SetColWidths(0, kIndicatorWidth);
-    for (int32_t i = 0; i < columns_.Count(); ++i) {
-      const TColumn* c = columns_.Items(i);
+    for (int32_t i = 0; i < FColumns.Count(); ++i) {
+      const TColumn* c = FColumns.Items(i);
       SetColWidths(ind + i, c->Visible() ? c->Width() : -1);
     }
-    SetGridLines((options_ & dgColLines) != 0, (options_ & dgRowLines) != 0);
+    SetGridLines((FOptions & dgColLines) != 0, (FOptions & dgRowLines) != 0);
 
     // The window: as many records as whole rows fit, read only once the
     // grid has a widget to show them on.
-    windowRows_ = VisibleRowCount();
-    if (widget_ != nullptr) link_->SetBufferCount(windowRows_);
+    FWindowRows = VisibleRowCount();
+    if (FWidget != nullptr) FLink->SetBufferCount(FWindowRows);
     TDataSet* d = ActiveDataSet();
-    const int32_t records = d != nullptr ? link_->RecordCount() : 0;
+    const int32_t records = d != nullptr ? FLink->RecordCount() : 0;
     const int32_t title = TitleOffset();
     const int32_t rows = title + (d != nullptr ? std::max(1, records) : 0);
     SetRowCount(rows);
     SetFixedRows(title);
     for (int32_t r = 0; r < rows; ++r) TCustomGrid::SetRowHeights(r, HeightOfRow(r));
     SetTopRow(title);
-    const int32_t active = d != nullptr && records > 0 ? link_->ActiveRecord() : 0;
-    FocusCell(ind + selectedIndex_, title + active);
+    const int32_t active = d != nullptr && records > 0 ? FLink->ActiveRecord() : 0;
+    FocusCell(ind + FSelectedIndex, title + active);
     SyncBar();
   }
   Invalidate();
 }
 
 void TDBGrid::SyncBar() {
-  barCount_ = 0;
-  barRecNo_ = 0;
+  FBarCount = 0;
+  FBarRecNo = 0;
   TDataSet* d = ActiveDataSet();
-  if (widget_ != nullptr && d != nullptr) {
+  if (FWidget != nullptr && d != nullptr) {
     try {
-      barCount_ = d->RecordCount();
-      barRecNo_ = d->RecNo();
+      FBarCount = d->RecordCount();
+      FBarRecNo = d->RecNo();
     } catch (...) {
       // A dataset that cannot count (closing, damaged) shows the bar at rest;
       // the paint that reads its records reports the fault.
-      barCount_ = barRecNo_ = 0;
+      FBarCount = FBarRecNo = 0;
     }
   }
   UpdateScrollBars();
@@ -415,31 +415,31 @@ void TDBGrid::SizeChanged() {
 TScrollInfo TDBGrid::VerticalScrollInfo() const {
   // One position per record, the current one's; disabled while the
   // records fit.
-  if (barCount_ <= windowRows_) return {.Min = 1, .Max = 1, .Page = 1, .Position = 1};
-  return {.Min = 1, .Max = barCount_, .Page = windowRows_, .Position = std::clamp(barRecNo_, 1, barCount_)};
+  if (FBarCount <= FWindowRows) return {.Min = 1, .Max = 1, .Page = 1, .Position = 1};
+  return {.Min = 1, .Max = FBarCount, .Page = FWindowRows, .Position = std::clamp(FBarRecNo, 1, FBarCount)};
 }
 
 void TDBGrid::LinkActive() {
-  if (destroying_) return;
+  if (FDestroying) return;
   BindColumns();
   LayoutChanged();
 }
 
 void TDBGrid::LinkLayoutChanged() {
-  if (destroying_) return;
+  if (FDestroying) return;
   BindColumns();
   LayoutChanged();
 }
 
 void TDBGrid::DataChanged() {
-  if (destroying_) return;
-  faultShown_ = false;
+  if (FDestroying) return;
+  FFaultShown = false;
   UpdateLayout();
 }
 
 void TDBGrid::RecordChanged() {
-  if (destroying_) return;
-  faultShown_ = false;
+  if (FDestroying) return;
+  FFaultShown = false;
   Invalidate();
 }
 
@@ -456,12 +456,12 @@ void TDBGrid::BoundsChanged(bool resized) {
 
 void TDBGrid::FontChanged() {
   TCustomGrid::FontChanged();
-  for (const auto& c : columns_.items_) c->FollowGridFont(Font());
+  for (const auto& c : FColumns.FItems) c->FollowGridFont(Font());
   Invalidate();
 }
 
 bool TDBGrid::Frozen() const {
-  const TDataSet* d = link_ != nullptr ? link_->DataSet() : nullptr;
+  const TDataSet* d = FLink != nullptr ? FLink->DataSet() : nullptr;
   return d != nullptr && d->ControlsDisabled();
 }
 
@@ -469,14 +469,14 @@ bool TDBGrid::Frozen() const {
 
 void TDBGrid::Paint(TCanvas& canvas) {
   // Each row is drawn with its record made the active one.
-  const TActiveRecordScope records(*link_);
+  const TActiveRecordScope records(*FLink);
   const TDataSet* d = ActiveDataSet();
-  paintActive_ = d != nullptr && !d->IsEmpty() ? records.Active() : -1;
+  FPaintActive = d != nullptr && !d->IsEmpty() ? records.Active() : -1;
   TCustomGrid::Paint(canvas);
 }
 
 void TDBGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawState) {
-  drawingRow_ = row;
+  FDrawingRow = row;
   const int32_t ind = IndicatorOffset();
   const int32_t title = TitleOffset();
   if (row < title) {
@@ -498,7 +498,7 @@ void TDBGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawSta
 
 void TDBGrid::DrawTitle(int32_t dataCol, const TRect& rect) {
   TCanvas& canvas = Canvas();
-  const TColumn* column = columns_.Items(dataCol);
+  const TColumn* column = FColumns.Items(dataCol);
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = FixedColor();
   canvas.Font.Assign(column->Title().Font());
@@ -512,7 +512,7 @@ void TDBGrid::DrawIndicator(int32_t dataRow, const TRect& rect) {
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = FixedColor();
   canvas.FillRect(rect);
-  if (dataRow != paintActive_) return;
+  if (dataRow != FPaintActive) return;
   // The current record: an arrow while browsing, a bar while editing.
   canvas.Brush.Color = clWindowText;
   const int32_t cx = rect.Left + rect.Width() / 2;
@@ -528,15 +528,15 @@ void TDBGrid::DrawIndicator(int32_t dataRow, const TRect& rect) {
 void TDBGrid::DrawDataCell(int32_t dataCol, int32_t dataRow, const TRect& rect) {
   TDataSet* d = ActiveDataSet();
   if (d == nullptr) return;
-  TColumn* column = columns_.Items(dataCol);
+  TColumn* column = FColumns.Items(dataCol);
   TCanvas& canvas = Canvas();
-  link_->SetActiveRecord(dataRow);
+  FLink->SetActiveRecord(dataRow);
   TGridDrawState state = 0;
-  if (dataRow == paintActive_ && ((options_ & dgRowSelect) != 0 || dataCol == selectedIndex_)) {
+  if (dataRow == FPaintActive && ((FOptions & dgRowSelect) != 0 || dataCol == FSelectedIndex)) {
     state |= gdSelected;
     if (Focused()) state |= gdFocused;
   }
-  const bool highlight = (state & gdSelected) != 0 && (Focused() || (options_ & dgAlwaysShowSelection) != 0);
+  const bool highlight = (state & gdSelected) != 0 && (Focused() || (FOptions & dgAlwaysShowSelection) != 0);
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = highlight ? clHighlight : column->Color();
   canvas.Font.Assign(column->Font());
@@ -563,8 +563,8 @@ void TDBGrid::DefaultDrawColumnCell(const TRect& rect, int32_t, TColumn* column,
 void TDBGrid::PaintFault() noexcept {
   // The first fault goes to the dialog after the paint; the rest of the
   // cells are drawn, and nothing asks for another paint.
-  if (faultShown_) return;
-  faultShown_ = true;
+  if (FFaultShown) return;
+  FFaultShown = true;
   PaintException();
 }
 
@@ -577,17 +577,17 @@ void TDBGrid::MoveBy(int32_t distance) {
 }
 
 int32_t TDBGrid::StepColumn(int32_t from, int32_t direction) const {
-  for (int32_t i = from + direction; i >= 0 && i < columns_.Count(); i += direction) {
-    if (columns_.Items(i)->Visible()) return i;
+  for (int32_t i = from + direction; i >= 0 && i < FColumns.Count(); i += direction) {
+    if (FColumns.Items(i)->Visible()) return i;
   }
   return -1;
 }
 
 void TDBGrid::MoveColumn(int32_t to) {
-  if (to < 0 || to >= columns_.Count() || to == selectedIndex_) return;
+  if (to < 0 || to >= FColumns.Count() || to == FSelectedIndex) return;
   if (OnColExit) OnColExit(this);
-  selectedIndex_ = std::clamp(to, 0, std::max(0, columns_.Count() - 1));
-  ShowColumn(selectedIndex_);
+  FSelectedIndex = std::clamp(to, 0, std::max(0, FColumns.Count() - 1));
+  ShowColumn(FSelectedIndex);
   UpdateLayout();
 }
 
@@ -602,7 +602,7 @@ void TDBGrid::ShowColumn(int32_t index) {
 }
 
 int32_t TDBGrid::ResizeEdgeAt(int32_t x, int32_t y, int32_t& left) const {
-  if ((options_ & dgColumnResize) == 0 || (options_ & dgTitles) == 0 || y < 0 || y >= titleHeight_) return -1;
+  if ((FOptions & dgColumnResize) == 0 || (FOptions & dgTitles) == 0 || y < 0 || y >= FTitleHeight) return -1;
   const int32_t ind = IndicatorOffset();
   for (const auto& [col, at] : VisibleCols()) {
     if (col < ind) continue;
@@ -616,33 +616,33 @@ int32_t TDBGrid::ResizeEdgeAt(int32_t x, int32_t y, int32_t& left) const {
 }
 
 void TDBGrid::MouseDown(TMouseButton button, TShiftState, int32_t x, int32_t y) {
-  pressedCell_ = {};
+  FPressedCell = {};
   if (button != mbLeft) return;
   int32_t left = 0;
   const int32_t edge = ResizeEdgeAt(x, y, left);
   if (edge >= 0) {
-    resizing_ = edge;
-    resizeLeft_ = left;
+    FResizing = edge;
+    FResizeLeft = left;
     return;
   }
   TDataSet* d = ActiveDataSet();
   const TGridCoord cell = MouseCoord(x, y);
   if (d == nullptr || cell.X < 0 || cell.Y < TitleOffset()) return;
   const int32_t ind = IndicatorOffset();
-  if (cell.X >= ind && (options_ & dgRowSelect) == 0) MoveColumn(cell.X - ind);
-  if (!d->IsEmpty()) MoveBy(cell.Y - TitleOffset() - link_->ActiveRecord());
-  pressedCell_ = cell;
+  if (cell.X >= ind && (FOptions & dgRowSelect) == 0) MoveColumn(cell.X - ind);
+  if (!d->IsEmpty()) MoveBy(cell.Y - TitleOffset() - FLink->ActiveRecord());
+  FPressedCell = cell;
 }
 
 void TDBGrid::MouseMove(TShiftState, int32_t x, int32_t y) {
-  if (resizing_ >= 0) {
-    if (resizing_ < columns_.Count()) columns_.Items(resizing_)->SetWidth(std::max(1, x - resizeLeft_));
+  if (FResizing >= 0) {
+    if (FResizing < FColumns.Count()) FColumns.Items(FResizing)->SetWidth(std::max(1, x - FResizeLeft));
     return;
   }
   int32_t left = 0;
   const bool onEdge = ResizeEdgeAt(x, y, left) >= 0;
-  if (onEdge == resizeCursor_) return;
-  resizeCursor_ = onEdge;
+  if (onEdge == FResizeCursor) return;
+  FResizeCursor = onEdge;
   // The viewport's own cursor over an edge; the control's cursor elsewhere.
   if (QWidget* w = ClientWidget()) {
     if (onEdge) {
@@ -655,34 +655,34 @@ void TDBGrid::MouseMove(TShiftState, int32_t x, int32_t y) {
 
 void TDBGrid::MouseUp(TMouseButton button, TShiftState, int32_t x, int32_t y) {
   if (button != mbLeft) return;
-  if (resizing_ >= 0) {
-    resizing_ = -1;
+  if (FResizing >= 0) {
+    FResizing = -1;
     return;
   }
-  const TGridCoord pressed = std::exchange(pressedCell_, TGridCoord{});
+  const TGridCoord pressed = std::exchange(FPressedCell, TGridCoord{});
   if (pressed.X < IndicatorOffset() || !(MouseCoord(x, y) == pressed)) return;
   const int32_t index = pressed.X - IndicatorOffset();
-  if (OnCellClick && index < columns_.Count()) OnCellClick(columns_.Items(index));
+  if (OnCellClick && index < FColumns.Count()) OnCellClick(FColumns.Items(index));
 }
 
 bool TDBGrid::MouseWheel(TShiftState, int32_t delta) {
   if (ActiveDataSet() == nullptr) return false;
-  wheelRest_ += delta;
-  const int32_t notches = wheelRest_ / 120;
-  wheelRest_ -= notches * 120;
+  FWheelRest += delta;
+  const int32_t notches = FWheelRest / 120;
+  FWheelRest -= notches * 120;
   MoveBy(-notches);
   return true;
 }
 
 bool TDBGrid::WantsKey(uint16_t key, TShiftState) const {
-  return key == 9 && (options_ & dgTabs) != 0 && (options_ & dgRowSelect) == 0;
+  return key == 9 && (FOptions & dgTabs) != 0 && (FOptions & dgRowSelect) == 0;
 }
 
 void TDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
   TDataSet* d = ActiveDataSet();
   if (d == nullptr) return;
   const bool ctrl = (shift & ssCtrl) != 0;
-  const bool cells = (options_ & dgRowSelect) == 0;
+  const bool cells = (FOptions & dgRowSelect) == 0;
   switch (key) {
     case 38:  // up
       MoveBy(-1);
@@ -691,39 +691,39 @@ void TDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
       MoveBy(1);
       break;
     case 33:  // page up
-      MoveBy(-windowRows_);
+      MoveBy(-FWindowRows);
       break;
     case 34:  // page down
-      MoveBy(windowRows_);
+      MoveBy(FWindowRows);
       break;
     case 36:  // home
       if (ctrl || !cells) {
         d->First();
-      } else if (columns_.Count() > 0) {
-        MoveColumn(columns_.Items(0)->Visible() ? 0 : StepColumn(0, 1));
+      } else if (FColumns.Count() > 0) {
+        MoveColumn(FColumns.Items(0)->Visible() ? 0 : StepColumn(0, 1));
       }
       break;
     case 35:  // end
       if (ctrl || !cells) {
         d->Last();
-      } else if (columns_.Count() > 0) {
-        const int32_t last = columns_.Count() - 1;
-        MoveColumn(columns_.Items(last)->Visible() ? last : StepColumn(last, -1));
+      } else if (FColumns.Count() > 0) {
+        const int32_t last = FColumns.Count() - 1;
+        MoveColumn(FColumns.Items(last)->Visible() ? last : StepColumn(last, -1));
       }
       break;
     case 37:  // left
     case 39:  // right
       if (!cells) return;
-      MoveColumn(StepColumn(selectedIndex_, key == 37 ? -1 : 1));
+      MoveColumn(StepColumn(FSelectedIndex, key == 37 ? -1 : 1));
       break;
     case 9: {  // tab: the next column, on from the last to the next row's first
-      if (!cells || (options_ & dgTabs) == 0) return;
+      if (!cells || (FOptions & dgTabs) == 0) return;
       const int32_t direction = (shift & ssShift) != 0 ? -1 : 1;
-      const int32_t next = StepColumn(selectedIndex_, direction);
+      const int32_t next = StepColumn(FSelectedIndex, direction);
       if (next >= 0) {
         MoveColumn(next);
       } else {
-        const int32_t wrapped = StepColumn(direction > 0 ? -1 : columns_.Count(), direction);
+        const int32_t wrapped = StepColumn(direction > 0 ? -1 : FColumns.Count(), direction);
         if (d->MoveBy(direction) != 0) MoveColumn(wrapped);
       }
       break;
@@ -750,10 +750,10 @@ void TDBGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
       MoveBy(1);
       break;
     case scPageUp:
-      MoveBy(-windowRows_);
+      MoveBy(-FWindowRows);
       break;
     case scPageDown:
-      MoveBy(windowRows_);
+      MoveBy(FWindowRows);
       break;
     case scTop:
       d->First();
@@ -764,14 +764,14 @@ void TDBGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
     case scPosition:
       // A dragged thumb moves the dataset once per turn of the loop, to
       // where it was last.
-      pendingRecNo_ = position;
-      if (thumbPosted_) break;
-      thumbPosted_ = true;
+      FPendingRecNo = position;
+      if (FThumbPosted) break;
+      FThumbPosted = true;
       Post([this] {
-        thumbPosted_ = false;
+        FThumbPosted = false;
         if (TDataSet* set = ActiveDataSet()) {
           set->CheckBrowseMode();
-          if (pendingRecNo_ >= 1 && pendingRecNo_ != barRecNo_) set->SetRecNo(pendingRecNo_);
+          if (FPendingRecNo >= 1 && FPendingRecNo != FBarRecNo) set->SetRecNo(FPendingRecNo);
         }
       });
       break;
@@ -789,8 +789,8 @@ void TDBGrid::Apply(const TDBGridProps& p) {
   if (p.Ctl3D) SetCtl3D(*p.Ctl3D);
   if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
   if (p.FixedColor) SetFixedColor(*p.FixedColor);
-  if (p.TitleFont.Given()) p.TitleFont.ApplyTo(titleFont_);
-  for (const TColumnProps& c : p.Columns) columns_.Add(c);
+  if (p.TitleFont.Given()) p.TitleFont.ApplyTo(FTitleFont);
+  for (const TColumnProps& c : p.Columns) FColumns.Add(c);
   ApplyControlProps(*this, p);
   if (p.DataSource != nullptr) SetDataSource(p.DataSource);
   SetHandler(OnDrawColumnCell, p.OnDrawColumnCell);

@@ -81,21 +81,21 @@ class TColumnTitle {
 
   std::u16string Caption() const;
   void SetCaption(std::u16string caption);
-  TAlignment Alignment() const { return alignment_; }
+  TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment alignment);
-  TFont& Font() { return font_; }
-  const TFont& Font() const { return font_; }
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
 
  private:
   friend class TDBGrid;
   friend class TColumn;
   void FollowGridFont(const TFont& font);
-  TColumn& column_;
-  std::optional<std::u16string> caption_;
-  TAlignment alignment_ = taLeftJustify;
-  TFont font_;
-  bool fontGiven_ = false;
-  bool following_ = false;
+  TColumn& LColumn;
+  std::optional<std::u16string> FCaption;
+  TAlignment FAlignment = taLeftJustify;
+  TFont FFont;
+  bool FFontGiven = false;
+  bool FFollowing = false;
 };
 
 // One column of a data grid, bound by its field name (letter case ignored)
@@ -107,24 +107,24 @@ class TColumn {
   TColumn(const TColumn&) = delete;
   TColumn& operator=(const TColumn&) = delete;
 
-  TDBGrid& Grid() const { return grid_; }
+  TDBGrid& Grid() const { return LGrid; }
   int32_t Index() const;
-  const std::u16string& FieldName() const { return fieldName_; }
+  const std::u16string& FieldName() const { return FFieldName; }
   void SetFieldName(std::u16string name);
-  TField* Field() const { return field_; }  // not owned: the dataset's
-  TColumnTitle& Title() { return title_; }
-  const TColumnTitle& Title() const { return title_; }
-  int32_t Width() const { return width_; }
+  TField* Field() const { return LField; }  // not owned: the dataset's
+  TColumnTitle& Title() { return FTitle; }
+  const TColumnTitle& Title() const { return FTitle; }
+  int32_t Width() const { return FWidth; }
   void SetWidth(int32_t width);
-  bool Visible() const { return visible_; }
+  bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
-  TAlignment Alignment() const { return alignment_; }
+  TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment alignment);
   // The grid's colour and font until set.
   TColor Color() const;
   void SetColor(TColor color);
-  TFont& Font() { return font_; }
-  const TFont& Font() const { return font_; }
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
   void Apply(const TColumnProps& p);
 
  private:
@@ -132,17 +132,17 @@ class TColumn {
   friend class TColumnTitle;
   void Changed();
   void FollowGridFont(const TFont& font);
-  TDBGrid& grid_;
-  std::u16string fieldName_;
-  TField* field_ = nullptr;  // not owned
-  TColumnTitle title_;
-  int32_t width_ = 64;
-  bool visible_ = true;
-  TAlignment alignment_ = taLeftJustify;
-  std::optional<TColor> color_;
-  TFont font_;
-  bool fontGiven_ = false;
-  bool following_ = false;
+  TDBGrid& LGrid;
+  std::u16string FFieldName;
+  TField* LField = nullptr;  // not owned
+  TColumnTitle FTitle;
+  int32_t FWidth = 64;
+  bool FVisible = true;
+  TAlignment FAlignment = taLeftJustify;
+  std::optional<TColor> FColor;
+  TFont FFont;
+  bool FFontGiven = false;
+  bool FFollowing = false;
 };
 
 // The grid's columns in their order. While the program has added none, the
@@ -150,22 +150,22 @@ class TColumn {
 // (64) wide, made anew whenever the dataset opens or its fields change.
 class TDBGridColumns {
  public:
-  explicit TDBGridColumns(TDBGrid& grid) : grid_(grid) {}
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TColumn* Items(int32_t index) const { return items_.at(static_cast<size_t>(index)).get(); }
+  explicit TDBGridColumns(TDBGrid& grid) : LGrid(grid) {}
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TColumn* Items(int32_t index) const { return FItems.at(static_cast<size_t>(index)).get(); }
   TColumn* operator[](int32_t index) const { return Items(index); }
   // A column of the program's (the grid stops showing default columns).
   TColumn* Add(const TColumnProps& props = {});
   // Back to default columns.
   void Clear();
   // True once the program has added columns.
-  bool Customized() const { return customized_; }
+  bool Customized() const { return FCustomized; }
 
  private:
   friend class TDBGrid;
-  TDBGrid& grid_;
-  std::vector<std::unique_ptr<TColumn>> items_;
-  bool customized_ = false;
+  TDBGrid& LGrid;
+  std::vector<std::unique_ptr<TColumn>> FItems;
+  bool FCustomized = false;
 };
 
 using TDrawColumnCellEvent =
@@ -205,14 +205,14 @@ class TDBGrid : public TCustomGrid {
 
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* source);  // not owned
-  TDBGridColumns& Columns() { return columns_; }
-  const TDBGridColumns& Columns() const { return columns_; }
-  TDBGridOptions Options() const { return options_; }
+  TDBGridColumns& Columns() { return FColumns; }
+  const TDBGridColumns& Columns() const { return FColumns; }
+  TDBGridOptions Options() const { return FOptions; }
   void SetOptions(TDBGridOptions options);
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool on) { readOnly_ = on; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on) { FReadOnly = on; }
   // The titles' font (columns' titles follow it until given their own).
-  TFont& TitleFont() { return titleFont_; }
+  TFont& TitleFont() { return FTitleFont; }
 
   // Heights: the default is every data row's; RowHeights(0) is the title
   // row's (with titles), RowHeights(r) a row on screen. Setting a value to
@@ -220,18 +220,18 @@ class TDBGrid : public TCustomGrid {
   // the next paint, which the change posts once.
   void SetDefaultRowHeight(int32_t h);
   void SetRowHeights(int32_t row, int32_t h);
-  int32_t TitleRowHeight() const { return titleHeight_; }
+  int32_t TitleRowHeight() const { return FTitleHeight; }
   void SetTitleRowHeight(int32_t h);
   // The grid row being drawn (the title row is 0 with titles), -1 outside
   // a paint.
-  int32_t DrawingRow() const { return drawingRow_; }
+  int32_t DrawingRow() const { return FDrawingRow; }
   // Whole data rows that fit: the records the window holds.
   int32_t VisibleRowCount() const;
-  int32_t TitleOffset() const { return (options_ & dgTitles) != 0 ? 1 : 0; }
-  int32_t IndicatorOffset() const { return (options_ & dgIndicator) != 0 ? 1 : 0; }
+  int32_t TitleOffset() const { return (FOptions & dgTitles) != 0 ? 1 : 0; }
+  int32_t IndicatorOffset() const { return (FOptions & dgIndicator) != 0 ? 1 : 0; }
 
   // The selected column's index in Columns.
-  int32_t SelectedIndex() const { return selectedIndex_; }
+  int32_t SelectedIndex() const { return FSelectedIndex; }
   void SetSelectedIndex(int32_t index);
   TField* SelectedField() const;
 
@@ -301,38 +301,38 @@ class TDBGrid : public TCustomGrid {
   void PaintFault() noexcept;
   int32_t ResizeEdgeAt(int32_t x, int32_t y, int32_t& left) const;
 
-  std::unique_ptr<TGridDataLink> link_;
-  TDBGridColumns columns_;
-  TDBGridOptions options_ = kDBGridDefaultOptions;
-  bool readOnly_ = false;
-  TFont titleFont_;
-  int32_t titleHeight_ = 20;
+  std::unique_ptr<TGridDataLink> FLink;
+  TDBGridColumns FColumns;
+  TDBGridOptions FOptions = kDBGridDefaultOptions;
+  bool FReadOnly = false;
+  TFont FTitleFont;
+  int32_t FTitleHeight = 20;
   // Heights set for rows on screen, by grid row.
-  std::map<int32_t, int32_t> heights_;
-  int32_t selectedIndex_ = 0;
-  int32_t drawingRow_ = -1;
-  int32_t windowRows_ = 1;
+  std::map<int32_t, int32_t> FHeights;
+  int32_t FSelectedIndex = 0;
+  int32_t FDrawingRow = -1;
+  int32_t FWindowRows = 1;
   // The record active when the paint began (its row is the current one).
-  int32_t paintActive_ = -1;
-  bool destroying_ = false;
-  bool inLayout_ = false;
+  int32_t FPaintActive = -1;
+  bool FDestroying = false;
+  bool FInLayout = false;
   // The bar's reading of the dataset, taken once per change.
-  int32_t barCount_ = 0;
-  int32_t barRecNo_ = 0;
+  int32_t FBarCount = 0;
+  int32_t FBarRecNo = 0;
   // What a paint's handlers set, applied after it.
-  std::optional<int32_t> pendingDefaultHeight_;
-  std::map<int32_t, int32_t> pendingHeights_;
-  bool pendingPosted_ = false;
+  std::optional<int32_t> FPendingDefaultHeight;
+  std::map<int32_t, int32_t> FPendingHeights;
+  bool FPendingPosted = false;
   // The thumb's last position, applied once the loop is free.
-  int32_t pendingRecNo_ = 0;
-  bool thumbPosted_ = false;
+  int32_t FPendingRecNo = 0;
+  bool FThumbPosted = false;
   // One dialog until the data or the layout changes.
-  bool faultShown_ = false;
-  int32_t wheelRest_ = 0;
-  TGridCoord pressedCell_;
-  int32_t resizing_ = -1;  // the column being resized, -1 none
-  int32_t resizeLeft_ = 0;
-  bool resizeCursor_ = false;
+  bool FFaultShown = false;
+  int32_t FWheelRest = 0;
+  TGridCoord FPressedCell;
+  int32_t FResizing = -1;  // the column being resized, -1 none
+  int32_t FResizeLeft = 0;
+  bool FResizeCursor = false;
 };
 
 }  // namespace platform::vcl

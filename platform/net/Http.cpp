@@ -285,18 +285,18 @@ struct CurlTransport::Impl {
   }
 };
 
-CurlTransport::CurlTransport() : impl_(std::make_unique<Impl>()) {
+CurlTransport::CurlTransport() : FImpl(std::make_unique<Impl>()) {
   GlobalInit();
-  impl_->easy = curl_easy_init();
-  impl_->multi = curl_multi_init();
+  FImpl->easy = curl_easy_init();
+  FImpl->multi = curl_multi_init();
   // A cookie line switches the cookie engine on for the handle's life
   // (curl_easy_reset keeps it); this one has long expired and is dropped.
-  curl_easy_setopt(impl_->easy, CURLOPT_COOKIELIST, "127.0.0.1\tFALSE\t/\tFALSE\t1\tdovra\t1");
+  curl_easy_setopt(FImpl->easy, CURLOPT_COOKIELIST, "127.0.0.1\tFALSE\t/\tFALSE\t1\tdovra\t1");
 }
 
 CurlTransport::~CurlTransport() {
-  curl_multi_cleanup(impl_->multi);
-  curl_easy_cleanup(impl_->easy);
+  curl_multi_cleanup(FImpl->multi);
+  curl_easy_cleanup(FImpl->easy);
 }
 
 void CurlTransport::SetCookie(const std::string& cookie, const std::string& url) {
@@ -305,22 +305,22 @@ void CurlTransport::SetCookie(const std::string& cookie, const std::string& url)
   if (!SplitHttpUrl(url, scheme, host) || eq == std::string::npos || eq == 0) return;
   // Netscape form: exactly this host, every path, no expiry.
   std::string line = host + "\tFALSE\t/\tFALSE\t0\t" + cookie.substr(0, eq) + "\t" + cookie.substr(eq + 1);
-  curl_easy_setopt(impl_->easy, CURLOPT_COOKIELIST, line.c_str());
+  curl_easy_setopt(FImpl->easy, CURLOPT_COOKIELIST, line.c_str());
 }
 
 HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& response, std::FILE* sink) {
-  CURL* easy = impl_->easy;
+  CURL* easy = FImpl->easy;
   curl_easy_reset(easy);
   response = HttpResponse{};
-  impl_->response = &response;
-  impl_->sink = sink;
-  impl_->sinkFailed = false;
-  impl_->maxBody = request.maxBodyBytes;
-  impl_->received = 0;
-  impl_->headerBytes = 0;
-  impl_->tooLarge = false;
-  impl_->headTooLarge = false;
-  impl_->gotByte = false;
+  FImpl->response = &response;
+  FImpl->sink = sink;
+  FImpl->sinkFailed = false;
+  FImpl->maxBody = request.maxBodyBytes;
+  FImpl->received = 0;
+  FImpl->headerBytes = 0;
+  FImpl->tooLarge = false;
+  FImpl->headTooLarge = false;
+  FImpl->gotByte = false;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -343,11 +343,11 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   }
   if (!request.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl_.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, FImpl.get());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl_.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, FImpl.get());
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, impl_.get());
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, FImpl.get());
 
   curl_slist* headers = nullptr;
   for (const auto& h : request.headers)
@@ -376,22 +376,22 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
 
   // The multi loop watches the silence itself, to the millisecond.
   const auto start = std::chrono::steady_clock::now();
-  impl_->lastActivity = start;
+  FImpl->lastActivity = start;
   const auto firstByteLimit = std::chrono::milliseconds(uint64_t{request.connectTimeoutMs} + request.readTimeoutMs);
   const auto idleLimit = std::chrono::milliseconds(request.readTimeoutMs);
   const auto deadline = start + std::chrono::milliseconds(request.totalTimeoutMs);
-  curl_multi_add_handle(impl_->multi, easy);
+  curl_multi_add_handle(FImpl->multi, easy);
   CURLcode code = CURLE_OK;
   bool timedOut = false, pastDeadline = false;
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(impl_->multi, &running) != CURLM_OK) {
+    if (curl_multi_perform(FImpl->multi, &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
     bool done = false;
-    while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &queued)) {
+    while (CURLMsg* msg = curl_multi_info_read(FImpl->multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) {
         code = msg->data.result;
         done = true;
@@ -399,16 +399,16 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
     }
     if (done || running == 0) break;
     auto now = std::chrono::steady_clock::now();
-    auto limit = std::min(impl_->gotByte ? impl_->lastActivity + idleLimit : start + firstByteLimit, deadline);
+    auto limit = std::min(FImpl->gotByte ? FImpl->lastActivity + idleLimit : start + firstByteLimit, deadline);
     if (now >= limit) {
       timedOut = true;
       pastDeadline = now >= deadline;
       break;
     }
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count() + 1;
-    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(wait < 100 ? wait : 100), nullptr);
+    curl_multi_poll(FImpl->multi, nullptr, 0, static_cast<int>(wait < 100 ? wait : 100), nullptr);
   }
-  curl_multi_remove_handle(impl_->multi, easy);
+  curl_multi_remove_handle(FImpl->multi, easy);
 
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -433,18 +433,18 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
   if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) response.url = effective;
   curl_slist_free_all(headers);
   if (mime) curl_mime_free(mime);
-  impl_->response = nullptr;
-  impl_->sink = nullptr;
+  FImpl->response = nullptr;
+  FImpl->sink = nullptr;
 
   if (pastDeadline)
     return {HttpOutcome::Failed,
             "no whole answer within the request's " + std::to_string(request.totalTimeoutMs) + " ms"};
   if (timedOut) return {HttpOutcome::Failed, "no answer within the time-out"};
-  if (impl_->tooLarge)
+  if (FImpl->tooLarge)
     return {HttpOutcome::Failed,
             "the answer is larger than its limit of " + std::to_string(request.maxBodyBytes) + " bytes"};
-  if (impl_->headTooLarge) return {HttpOutcome::Failed, "the answer's headers are too large"};
-  if (impl_->sinkFailed) return {HttpOutcome::Failed, "the file could not be written"};
+  if (FImpl->headTooLarge) return {HttpOutcome::Failed, "the answer's headers are too large"};
+  if (FImpl->sinkFailed) return {HttpOutcome::Failed, "the file could not be written"};
   if (code != CURLE_OK) return {HttpOutcome::Failed, curl_easy_strerror(code)};
   return {HttpOutcome::Ok, {}};
 }
@@ -452,7 +452,7 @@ HttpResult CurlTransport::Perform(const HttpRequest& request, HttpResponse& resp
 // ---- HttpClient
 
 HttpClient::HttpClient(std::unique_ptr<ITransport> transport)
-    : transport_(transport ? std::move(transport) : std::make_unique<CurlTransport>()) {}
+    : FTransport(transport ? std::move(transport) : std::make_unique<CurlTransport>()) {}
 
 HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink, uint64_t maxBytes) {
   HttpRequest hop = request;
@@ -479,7 +479,7 @@ HttpResult HttpClient::Run(const HttpRequest& request, HttpResponse& response, s
       if (::ftruncate(::fileno(sink), 0) != 0) return {HttpOutcome::Failed, "the file could not be written"};
       std::rewind(sink);
     }
-    HttpResult r = transport_->Perform(hop, response, sink);
+    HttpResult r = FTransport->Perform(hop, response, sink);
     opened += response.timeToOpenMs;
     response.timeToOpenMs = opened;
     if (!r.Ok()) return r;

@@ -114,7 +114,7 @@ class CurlTransport final : public ITransport {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;  // owned: the curl handle and its cookie jar
+  std::unique_ptr<Impl> FImpl;  // owned: the curl handle and its cookie jar
 };
 
 // Test mode: only 127.0.0.1 may be asked, checked before any look-up or
@@ -162,13 +162,13 @@ class HttpClient {
   // otherwise. The file is whole or absent. maxBytes is the file's cap in
   // place of request.maxBodyBytes: the caller knows what it downloads.
   HttpResult Download(const HttpRequest& request, const std::string& path, uint64_t maxBytes, HttpResponse& response);
-  void SetCookie(const std::string& cookie, const std::string& url) { transport_->SetCookie(cookie, url); }
-  ITransport& Transport() { return *transport_; }
+  void SetCookie(const std::string& cookie, const std::string& url) { FTransport->SetCookie(cookie, url); }
+  ITransport& Transport() { return *FTransport; }
 
  private:
   HttpResult Run(const HttpRequest& request, HttpResponse& response, std::FILE* sink, uint64_t maxBytes);
 
-  std::unique_ptr<ITransport> transport_;
+  std::unique_ptr<ITransport> FTransport;
 };
 
 // The product's agent name for its own requests.

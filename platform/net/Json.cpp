@@ -38,16 +38,16 @@ std::optional<TJSONValue> TJSONValue::Parse(std::u16string_view text) {
 }
 
 std::string TJSONValue::ToJSON() const {
-  return json_.dump(-1, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
+  return FJson.dump(-1, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
 }
 
 std::u16string TJSONValue::Value() const {
-  if (json_.is_string()) return Utf8ToUtf16(json_.get_ref<const std::string&>());
+  if (FJson.is_string()) return Utf8ToUtf16(FJson.get_ref<const std::string&>());
   return Utf8ToUtf16(ToJSON());
 }
 
 std::optional<TJSONValue> TJSONValue::FindValue(std::string_view path) const {
-  const Json* at = &json_;
+  const Json* at = &FJson;
   size_t i = 0;
   while (i < path.size()) {
     if (path[i] == '[') {
@@ -77,35 +77,35 @@ std::optional<TJSONValue> TJSONValue::FindValue(std::string_view path) const {
 }
 
 TJSONValue& TJSONValue::AddPair(std::u16string_view name, TJSONValue value) {
-  if (!json_.is_object()) json_ = Json::object();
-  json_[Utf16ToUtf8(name)] = std::move(value.json_);
+  if (!FJson.is_object()) FJson = Json::object();
+  FJson[Utf16ToUtf8(name)] = std::move(value.FJson);
   return *this;
 }
 
 std::optional<TJSONValue> TJSONValue::Get(std::u16string_view name) const {
-  if (!json_.is_object()) return std::nullopt;
-  auto it = json_.find(Utf16ToUtf8(name));
-  if (it == json_.end()) return std::nullopt;
+  if (!FJson.is_object()) return std::nullopt;
+  auto it = FJson.find(Utf16ToUtf8(name));
+  if (it == FJson.end()) return std::nullopt;
   return TJSONValue(*it);
 }
 
 std::u16string TJSONValue::PairName(size_t i) const {
-  if (!json_.is_object() || i >= json_.size()) return {};
-  auto it = json_.begin();
+  if (!FJson.is_object() || i >= FJson.size()) return {};
+  auto it = FJson.begin();
   std::advance(it, static_cast<std::ptrdiff_t>(i));
   return Utf8ToUtf16(it.key());
 }
 
 TJSONValue TJSONValue::Item(size_t i) const {
-  if ((!json_.is_object() && !json_.is_array()) || i >= json_.size()) return {};
-  auto it = json_.begin();
+  if ((!FJson.is_object() && !FJson.is_array()) || i >= FJson.size()) return {};
+  auto it = FJson.begin();
   std::advance(it, static_cast<std::ptrdiff_t>(i));
   return TJSONValue(*it);
 }
 
 TJSONValue& TJSONValue::Add(TJSONValue value) {
-  if (!json_.is_array()) json_ = Json::array();
-  json_.push_back(std::move(value.json_));
+  if (!FJson.is_array()) FJson = Json::array();
+  FJson.push_back(std::move(value.FJson));
   return *this;
 }
 

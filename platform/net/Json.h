@@ -22,7 +22,7 @@ class TJSONValue {
   using Json = nlohmann::ordered_json;
 
   TJSONValue() = default;  // null
-  explicit TJSONValue(Json json) : json_(std::move(json)) {}
+  explicit TJSONValue(Json json) : FJson(std::move(json)) {}
   static TJSONValue Object() { return TJSONValue(Json::object()); }
   static TJSONValue Array() { return TJSONValue(Json::array()); }
   static TJSONValue String(std::u16string_view text);
@@ -34,10 +34,10 @@ class TJSONValue {
   static std::optional<TJSONValue> Parse(std::string_view utf8);
   static std::optional<TJSONValue> Parse(std::u16string_view text);
 
-  bool IsObject() const { return json_.is_object(); }
-  bool IsArray() const { return json_.is_array(); }
-  bool IsString() const { return json_.is_string(); }
-  bool IsNull() const { return json_.is_null(); }
+  bool IsObject() const { return FJson.is_object(); }
+  bool IsArray() const { return FJson.is_array(); }
+  bool IsString() const { return FJson.is_string(); }
+  bool IsNull() const { return FJson.is_null(); }
 
   // Compact JSON text, pure ASCII.
   std::string ToJSON() const;
@@ -52,17 +52,17 @@ class TJSONValue {
   // in place); Get finds a name exactly.
   TJSONValue& AddPair(std::u16string_view name, TJSONValue value);
   std::optional<TJSONValue> Get(std::u16string_view name) const;
-  size_t Count() const { return json_.size(); }
+  size_t Count() const { return FJson.size(); }
   // The name and value of member i of an object, or item i of an array.
   std::u16string PairName(size_t i) const;
   TJSONValue Item(size_t i) const;
   // Array items.
   TJSONValue& Add(TJSONValue value);
 
-  const Json& Raw() const { return json_; }
+  const Json& Raw() const { return FJson; }
 
  private:
-  Json json_;
+  Json FJson;
 };
 
 }  // namespace platform::net

@@ -31,42 +31,42 @@ std::string RandomSuffix(std::mt19937_64& random) {
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(int folder, std::string name, mode_t mode)
-    : folder_(folder), name_(std::move(name)) {
+    : FFolder(folder), FName(std::move(name)) {
   std::mt19937_64 random(std::random_device{}());
   // Another writer, or a stale file of a crashed one, may hold a name.
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = "." + name_ + "." + RandomSuffix(random);
-    fd_ = ::openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ < 0 && errno != EEXIST) break;
+  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+    FTemp = "." + FName + "." + RandomSuffix(random);
+    FFd = ::openat(FFolder, FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (FFd < 0 && errno != EEXIST) break;
   }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty() && !renamed_) ::unlinkat(folder_, temp_.c_str(), 0);
+  if (FFd >= 0) ::close(FFd);
+  if (!FTemp.empty() && !FRenamed) ::unlinkat(FFolder, FTemp.c_str(), 0);
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size) {
-  return fd_ >= 0 && FileWrite(fd_, data, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
+  return FFd >= 0 && FileWrite(FFd, data, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
 }
 
 bool AtomicFileWriter::Sync() {
-  if (fd_ < 0) return false;
-  bool ok = ::fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
+  if (FFd < 0) return false;
+  bool ok = ::fsync(FFd) == 0;
+  ok = ::close(FFd) == 0 && ok;
+  FFd = -1;
   return ok;
 }
 
 bool AtomicFileWriter::Rename() {
-  if (fd_ >= 0 || temp_.empty() || renamed_) return false;
-  renamed_ = ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) == 0;
-  return renamed_;
+  if (FFd >= 0 || FTemp.empty() || FRenamed) return false;
+  FRenamed = ::renameat(FFolder, FTemp.c_str(), FFolder, FName.c_str()) == 0;
+  return FRenamed;
 }
 
 void AtomicFileWriter::SyncFolder() {
   // The rename is done; a folder that cannot be synced only weakens durability.
-  (void)::fsync(folder_);
+  (void)::fsync(FFolder);
 }
 
 bool AtomicFileWriter::Commit() {

@@ -25,7 +25,7 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // False when the temporary file could not be made.
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return FFd >= 0; }
   bool Write(const char* data, size_t size);
   // The steps of Commit one by one, for a caller that wants to act between
   // them: the data reaches the disk and the file is closed; the rename; the
@@ -38,11 +38,11 @@ class AtomicFileWriter {
   bool Commit();
 
  private:
-  int folder_;  // not owned
-  std::string name_;
-  std::string temp_;
-  int fd_ = -1;
-  bool renamed_ = false;
+  int FFolder;  // not owned
+  std::string FName;
+  std::string FTemp;
+  int FFd = -1;
+  bool FRenamed = false;
 };
 
 // Called before each step (1 open, 2.. one per written chunk, then fsync,

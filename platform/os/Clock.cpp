@@ -45,19 +45,19 @@ double SystemClock::Now() {
 }
 
 void TestClock::Sleep(uint32_t ms) {
-  sleeps_.fetch_add(1);
+  FSleeps.fetch_add(1);
   Move(ms);
   std::this_thread::yield();
 }
 
 void TestClock::Move(uint32_t ms) {
-  tick_.fetch_add(ms);
-  nowMs_.fetch_add(ms);
+  FTick.fetch_add(ms);
+  FNowMs.fetch_add(ms);
 }
 
 void TestClock::Advance(uint32_t ms) {
   uint32_t remaining = ms;
-  while (IClockListener* listener = listener_.load()) {
+  while (IClockListener* listener = FListener.load()) {
     const std::optional<uint32_t> due = listener->NextDue();
     if (!due) break;
     // A timer already overdue (after a Sleep) fires at once.

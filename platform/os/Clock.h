@@ -44,23 +44,23 @@ class IClockListener {
 class TestClock final : public IClock {
  public:
   explicit TestClock(uint32_t startTick = 1000, double startNow = 46000.5)
-      : tick_(startTick), nowMs_(static_cast<int64_t>(startNow * 86400000.0)) {}
-  uint32_t TickCount() override { return tick_.load(std::memory_order_relaxed); }
+      : FTick(startTick), FNowMs(static_cast<int64_t>(startNow * 86400000.0)) {}
+  uint32_t TickCount() override { return FTick.load(std::memory_order_relaxed); }
   void Sleep(uint32_t ms) override;
-  double Now() override { return static_cast<double>(nowMs_.load()) / 86400000.0; }
+  double Now() override { return static_cast<double>(FNowMs.load()) / 86400000.0; }
   void Advance(uint32_t ms);
   // The listener is not owned; nullptr removes it.
-  void SetListener(IClockListener* listener) { listener_.store(listener); }
-  void SetTick(uint32_t tick) { tick_.store(tick); }
-  void SetNow(double now) { nowMs_.store(static_cast<int64_t>(now * 86400000.0)); }
+  void SetListener(IClockListener* listener) { FListener.store(listener); }
+  void SetTick(uint32_t tick) { FTick.store(tick); }
+  void SetNow(double now) { FNowMs.store(static_cast<int64_t>(now * 86400000.0)); }
   // Number of Sleep calls so far, for tests that check a wait slept.
-  uint64_t SleepCount() const { return sleeps_.load(); }
+  uint64_t SleepCount() const { return FSleeps.load(); }
 
  private:
-  std::atomic<uint32_t> tick_;
-  std::atomic<int64_t> nowMs_;
-  std::atomic<uint64_t> sleeps_{0};
-  std::atomic<IClockListener*> listener_{nullptr};
+  std::atomic<uint32_t> FTick;
+  std::atomic<int64_t> FNowMs;
+  std::atomic<uint64_t> FSleeps{0};
+  std::atomic<IClockListener*> FListener{nullptr};
 
   void Move(uint32_t ms);
 };

@@ -100,26 +100,26 @@ class SystemSignals final : public IProcessSignals {
       ::close(pidfd);
       return false;
     }
-    held_[entry.pid] = pidfd;
+    FHeld[entry.pid] = pidfd;
     return true;
   }
   bool Signal(pid_t pid, int signal) override {
-    auto it = held_.find(pid);
-    return it != held_.end() && PidfdSendSignal(it->second, signal) == 0;
+    auto it = FHeld.find(pid);
+    return it != FHeld.end() && PidfdSendSignal(it->second, signal) == 0;
   }
   bool Ended(pid_t pid) override {
-    auto it = held_.find(pid);
-    if (it == held_.end()) return true;
+    auto it = FHeld.find(pid);
+    if (it == FHeld.end()) return true;
     pollfd p{it->second, POLLIN, 0};  // readable once the process has ended
     return ::poll(&p, 1, 0) > 0;
   }
   void ReleaseAll() override {
-    for (const auto& h : held_) ::close(h.second);
-    held_.clear();
+    for (const auto& h : FHeld) ::close(h.second);
+    FHeld.clear();
   }
 
  private:
-  std::map<pid_t, int> held_;  // pid to its pidfd, owned
+  std::map<pid_t, int> FHeld;  // pid to its pidfd, owned
 };
 
 }  // namespace

@@ -132,19 +132,19 @@ bool IsRunKey(TRootKey root, const std::u16string& key) {
 class SettingsLock {
  public:
   explicit SettingsLock(const std::string& dir) {
-    fd_ = ::open((dir + "/settings.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) locked_ = ::flock(fd_, LOCK_EX) == 0;
+    FFd = ::open((dir + "/settings.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FFd >= 0) FLocked = ::flock(FFd, LOCK_EX) == 0;
   }
   ~SettingsLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   SettingsLock(const SettingsLock&) = delete;
   SettingsLock& operator=(const SettingsLock&) = delete;
-  [[nodiscard]] bool Locked() const { return locked_; }
+  [[nodiscard]] bool Locked() const { return FLocked; }
 
  private:
-  int fd_ = -1;
-  bool locked_ = false;
+  int FFd = -1;
+  bool FLocked = false;
 };
 
 bool MakeFolder(const std::string& dir) {
@@ -267,38 +267,38 @@ SettingsData LoadSettingsFile(const std::string& path) {
 // ---- FileRegistry
 
 FileRegistry::FileRegistry(std::string configDir, std::string autostartDir)
-    : configDir_(configDir.empty() ? XdgConfigHome() + "/Dovra" : std::move(configDir)),
-      settingsPath_(configDir_ + "/settings"),
-      autostartDir_(autostartDir.empty() ? DefaultAutostartDir() : std::move(autostartDir)) {}
+    : FConfigDir(configDir.empty() ? XdgConfigHome() + "/Dovra" : std::move(configDir)),
+      FSettingsPath(FConfigDir + "/settings"),
+      FAutostartDir(autostartDir.empty() ? DefaultAutostartDir() : std::move(autostartDir)) {}
 
 bool FileRegistry::KeyExists(TRootKey root, const std::u16string& key) {
   if (root != TRootKey::CurrentUser) return false;
   if (IsRunKey(root, key)) return true;
-  auto data = LoadSettingsFile(settingsPath_);
+  auto data = LoadSettingsFile(FSettingsPath);
   return FindKey(data, NormalizeRegistryKey(key)) != nullptr;
 }
 
 bool FileRegistry::CreateKey(TRootKey root, const std::u16string& key) {
   if (root != TRootKey::CurrentUser) return false;
   if (IsRunKey(root, key)) return true;
-  if (!MakeFolder(configDir_)) return false;
-  SettingsLock lock(configDir_);
+  if (!MakeFolder(FConfigDir)) return false;
+  SettingsLock lock(FConfigDir);
   if (!lock.Locked()) return false;
-  auto data = LoadSettingsFile(settingsPath_);
+  auto data = LoadSettingsFile(FSettingsPath);
   std::u16string name = NormalizeRegistryKey(key);
   if (FindKey(data, name)) return true;
   data.push_back({name, {}});
-  return SaveSettingsFile(settingsPath_, data);
+  return SaveSettingsFile(FSettingsPath, data);
 }
 
 std::optional<TRegValue> FileRegistry::ReadValue(TRootKey root, const std::u16string& key, const std::u16string& name) {
   if (root != TRootKey::CurrentUser) return std::nullopt;
   if (IsRunKey(root, key)) {
-    auto path = ReadAutostartValue(autostartDir_, name);
+    auto path = ReadAutostartValue(FAutostartDir, name);
     if (!path) return std::nullopt;
     return TRegValue(*path);
   }
-  auto data = LoadSettingsFile(settingsPath_);
+  auto data = LoadSettingsFile(FSettingsPath);
   SettingsKey* k = FindKey(data, NormalizeRegistryKey(key));
   if (!k) return std::nullopt;
   TRegValue* v = FindValue(*k, name);
@@ -311,12 +311,12 @@ bool FileRegistry::WriteValue(TRootKey root, const std::u16string& key, const st
   if (root != TRootKey::CurrentUser) return false;
   if (IsRunKey(root, key)) {
     const auto* path = std::get_if<std::u16string>(&value);
-    return path && WriteAutostartValue(autostartDir_, name, *path);
+    return path && WriteAutostartValue(FAutostartDir, name, *path);
   }
-  if (!MakeFolder(configDir_)) return false;
-  SettingsLock lock(configDir_);
+  if (!MakeFolder(FConfigDir)) return false;
+  SettingsLock lock(FConfigDir);
   if (!lock.Locked()) return false;
-  auto data = LoadSettingsFile(settingsPath_);
+  auto data = LoadSettingsFile(FSettingsPath);
   std::u16string keyName = NormalizeRegistryKey(key);
   SettingsKey* k = FindKey(data, keyName);
   if (!k) {
@@ -327,21 +327,21 @@ bool FileRegistry::WriteValue(TRootKey root, const std::u16string& key, const st
     *v = value;
   else
     k->values.emplace_back(name, value);
-  return SaveSettingsFile(settingsPath_, data);
+  return SaveSettingsFile(FSettingsPath, data);
 }
 
 bool FileRegistry::DeleteValue(TRootKey root, const std::u16string& key, const std::u16string& name) {
   if (root != TRootKey::CurrentUser) return false;
-  if (IsRunKey(root, key)) return DeleteAutostartValue(autostartDir_, name);
-  SettingsLock lock(configDir_);
+  if (IsRunKey(root, key)) return DeleteAutostartValue(FAutostartDir, name);
+  SettingsLock lock(FConfigDir);
   if (!lock.Locked()) return false;
-  auto data = LoadSettingsFile(settingsPath_);
+  auto data = LoadSettingsFile(FSettingsPath);
   SettingsKey* k = FindKey(data, NormalizeRegistryKey(key));
   if (!k) return false;
   for (auto it = k->values.begin(); it != k->values.end(); ++it) {
     if (SameName(it->first, name)) {
       k->values.erase(it);
-      return SaveSettingsFile(settingsPath_, data);
+      return SaveSettingsFile(FSettingsPath, data);
     }
   }
   return false;
@@ -351,21 +351,21 @@ bool FileRegistry::DeleteValue(TRootKey root, const std::u16string& key, const s
 
 bool MemoryRegistry::KeyExists(TRootKey root, const std::u16string& key) {
   return (root == TRootKey::CurrentUser || machineKeys) &&
-         keys_.count({root, UpperCaseWide(NormalizeRegistryKey(key))}) != 0;
+         FKeys.count({root, UpperCaseWide(NormalizeRegistryKey(key))}) != 0;
 }
 
 bool MemoryRegistry::CreateKey(TRootKey root, const std::u16string& key) {
   calls.push_back({"create", root, NormalizeRegistryKey(key), {}, std::nullopt});
   if (root != TRootKey::CurrentUser && !machineKeys) return false;
-  auto& k = keys_[{root, UpperCaseWide(NormalizeRegistryKey(key))}];
+  auto& k = FKeys[{root, UpperCaseWide(NormalizeRegistryKey(key))}];
   if (k.name.empty()) k.name = NormalizeRegistryKey(key);
   return true;
 }
 
 std::optional<TRegValue> MemoryRegistry::ReadValue(TRootKey root, const std::u16string& key,
                                                    const std::u16string& name) {
-  auto it = keys_.find({root, UpperCaseWide(NormalizeRegistryKey(key))});
-  if (it == keys_.end() || (root != TRootKey::CurrentUser && !machineKeys)) return std::nullopt;
+  auto it = FKeys.find({root, UpperCaseWide(NormalizeRegistryKey(key))});
+  if (it == FKeys.end() || (root != TRootKey::CurrentUser && !machineKeys)) return std::nullopt;
   if (TRegValue* v = FindValue(it->second, name)) return *v;
   return std::nullopt;
 }
@@ -374,7 +374,7 @@ bool MemoryRegistry::WriteValue(TRootKey root, const std::u16string& key, const 
                                 const TRegValue& value) {
   calls.push_back({"write", root, NormalizeRegistryKey(key), name, value});
   if (root != TRootKey::CurrentUser && !machineKeys) return false;
-  auto& k = keys_[{root, UpperCaseWide(NormalizeRegistryKey(key))}];
+  auto& k = FKeys[{root, UpperCaseWide(NormalizeRegistryKey(key))}];
   if (k.name.empty()) k.name = NormalizeRegistryKey(key);
   if (TRegValue* v = FindValue(k, name))
     *v = value;
@@ -385,8 +385,8 @@ bool MemoryRegistry::WriteValue(TRootKey root, const std::u16string& key, const 
 
 bool MemoryRegistry::DeleteValue(TRootKey root, const std::u16string& key, const std::u16string& name) {
   calls.push_back({"delete", root, NormalizeRegistryKey(key), name, std::nullopt});
-  auto it = keys_.find({root, UpperCaseWide(NormalizeRegistryKey(key))});
-  if (it == keys_.end()) return false;
+  auto it = FKeys.find({root, UpperCaseWide(NormalizeRegistryKey(key))});
+  if (it == FKeys.end()) return false;
   auto& values = it->second.values;
   for (auto v = values.begin(); v != values.end(); ++v) {
     if (SameName(v->first, name)) {
@@ -417,44 +417,44 @@ std::u16string QuotedName(const std::u16string& name) {
 
 void TRegistry::SetRootKey(TRootKey root) {
   CloseKey();
-  root_ = root;
+  FRoot = root;
 }
 
 bool TRegistry::OpenKey(const std::u16string& key, bool canCreate) {
   CloseKey();
   IRegistry& r = Registry();
-  bool ok = r.KeyExists(root_, key) || (canCreate && r.CreateKey(root_, key));
+  bool ok = r.KeyExists(FRoot, key) || (canCreate && r.CreateKey(FRoot, key));
   if (ok) {
-    key_ = NormalizeRegistryKey(key);
-    readOnly_ = false;
+    FKey = NormalizeRegistryKey(key);
+    FReadOnly = false;
   }
   return ok;
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::u16string& key) {
   CloseKey();
-  if (!Registry().KeyExists(root_, key)) return false;
-  key_ = NormalizeRegistryKey(key);
-  readOnly_ = true;
+  if (!Registry().KeyExists(FRoot, key)) return false;
+  FKey = NormalizeRegistryKey(key);
+  FReadOnly = true;
   return true;
 }
 
 void TRegistry::CloseKey() {
-  key_.reset();
-  readOnly_ = false;
+  FKey.reset();
+  FReadOnly = false;
 }
 
 bool TRegistry::KeyExists(const std::u16string& key) {
-  return Registry().KeyExists(root_, key);
+  return Registry().KeyExists(FRoot, key);
 }
 
 bool TRegistry::ValueExists(const std::u16string& name) {
-  return key_ && Registry().ReadValue(root_, *key_, name).has_value();
+  return FKey && Registry().ReadValue(FRoot, *FKey, name).has_value();
 }
 
 std::u16string TRegistry::ReadString(const std::u16string& name) {
-  if (!key_) return {};
-  auto v = Registry().ReadValue(root_, *key_, name);
+  if (!FKey) return {};
+  auto v = Registry().ReadValue(FRoot, *FKey, name);
   if (!v) return {};
   if (const auto* s = std::get_if<std::u16string>(&*v)) return *s;
   throw ERegistryException(u"Invalid data type for " + QuotedName(name));
@@ -462,14 +462,14 @@ std::u16string TRegistry::ReadString(const std::u16string& name) {
 
 int32_t TRegistry::ReadInteger(const std::u16string& name) {
   std::optional<TRegValue> v;
-  if (key_) v = Registry().ReadValue(root_, *key_, name);
+  if (FKey) v = Registry().ReadValue(FRoot, *FKey, name);
   if (v)
     if (const auto* i = std::get_if<int32_t>(&*v)) return *i;
   throw ERegistryException(u"Invalid data type for " + QuotedName(name));
 }
 
 void TRegistry::Write(const std::u16string& name, const TRegValue& value) {
-  if (!key_ || readOnly_ || !Registry().WriteValue(root_, *key_, name, value))
+  if (!FKey || FReadOnly || !Registry().WriteValue(FRoot, *FKey, name, value))
     throw ERegistryException(u"Failed to set data for " + QuotedName(name));
 }
 
@@ -482,7 +482,7 @@ void TRegistry::WriteInteger(const std::u16string& name, int32_t value) {
 }
 
 bool TRegistry::DeleteValue(const std::u16string& name) {
-  return key_ && !readOnly_ && Registry().DeleteValue(root_, *key_, name);
+  return FKey && !FReadOnly && Registry().DeleteValue(FRoot, *FKey, name);
 }
 
 }  // namespace platform

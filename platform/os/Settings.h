@@ -92,12 +92,12 @@ class FileRegistry final : public IRegistry {
   bool WriteValue(TRootKey root, const std::u16string& key, const std::u16string& name,
                   const TRegValue& value) override;
   bool DeleteValue(TRootKey root, const std::u16string& key, const std::u16string& name) override;
-  const std::string& SettingsPath() const { return settingsPath_; }
+  const std::string& SettingsPath() const { return FSettingsPath; }
 
  private:
-  std::string configDir_;
-  std::string settingsPath_;
-  std::string autostartDir_;
+  std::string FConfigDir;
+  std::string FSettingsPath;
+  std::string FAutostartDir;
 };
 
 // A recording store in memory, for tests of code that uses the registry.
@@ -121,7 +121,7 @@ class MemoryRegistry final : public IRegistry {
   std::vector<Call> calls;
 
  private:
-  std::map<std::pair<TRootKey, std::u16string>, SettingsKey> keys_;
+  std::map<std::pair<TRootKey, std::u16string>, SettingsKey> FKeys;
 };
 
 // The store in use (a FileRegistry unless a test installed another).
@@ -148,7 +148,7 @@ class TRegistry {
   TRegistry(const TRegistry&) = delete;
   TRegistry& operator=(const TRegistry&) = delete;
 
-  TRootKey RootKey() const { return root_; }
+  TRootKey RootKey() const { return FRoot; }
   void SetRootKey(TRootKey root);
   // Opens key, making it when canCreate; false when it cannot be opened.
   [[nodiscard]] bool OpenKey(const std::u16string& key, bool canCreate);
@@ -170,9 +170,9 @@ class TRegistry {
  private:
   void Write(const std::u16string& name, const TRegValue& value);
 
-  TRootKey root_ = TRootKey::CurrentUser;
-  std::optional<std::u16string> key_;  // the open key
-  bool readOnly_ = false;
+  TRootKey FRoot = TRootKey::CurrentUser;
+  std::optional<std::u16string> FKey;  // the open key
+  bool FReadOnly = false;
 };
 
 // "The key under which the current user's programs start at log-on."

@@ -16,15 +16,15 @@ bool IsMainThread();
 // as often as it entered; other threads wait.
 class TRTLCriticalSection {
  public:
-  void Enter() { mutex_.lock(); }
-  [[nodiscard]] bool TryEnter() { return mutex_.try_lock(); }
-  void Leave() { mutex_.unlock(); }
+  void Enter() { FMutex.lock(); }
+  [[nodiscard]] bool TryEnter() { return FMutex.try_lock(); }
+  void Leave() { FMutex.unlock(); }
   // For std::lock_guard.
   void lock() { Enter(); }
   void unlock() { Leave(); }
 
  private:
-  std::recursive_mutex mutex_;
+  std::recursive_mutex FMutex;
 };
 
 // Available physical memory in bytes; a test may install its own answer.

@@ -30,35 +30,35 @@ TRect Intersect(const TRect& a, const TRect& b) {
 }  // namespace
 
 TAdvancedStringGrid::TAdvancedStringGrid(TComponent* owner) : TStringGrid(owner) {
-  fixedFont_.OnChange = [this] { Invalidate(); };
+  FFixedFont.OnChange = [this] { Invalidate(); };
 }
 
 TAdvancedStringGrid::~TAdvancedStringGrid() = default;
 
 void TAdvancedStringGrid::SetSelectionColor(TColor c) {
-  if (c == selectionColor_) return;
-  selectionColor_ = c;
+  if (c == FSelectionColor) return;
+  FSelectionColor = c;
   Invalidate();
 }
 
 void TAdvancedStringGrid::SetSelectionTextColor(TColor c) {
-  if (c == selectionTextColor_) return;
-  selectionTextColor_ = c;
+  if (c == FSelectionTextColor) return;
+  FSelectionTextColor = c;
   Invalidate();
 }
 
 void TAdvancedStringGrid::AddButton(int32_t col, int32_t row, int32_t w, int32_t h, std::u16string caption,
                                     TAlignment hAlign, TVAlignment vAlign) {
-  buttons_[{col, row}] = CellButton{std::max(w, 0), std::max(h, 0), std::move(caption), hAlign, vAlign};
+  FButtons[{col, row}] = CellButton{std::max(w, 0), std::max(h, 0), std::move(caption), hAlign, vAlign};
   Invalidate();
 }
 
 void TAdvancedStringGrid::RemoveButton(int32_t col, int32_t row) {
-  if (buttons_.erase({col, row}) > 0) Invalidate();
+  if (FButtons.erase({col, row}) > 0) Invalidate();
 }
 
 bool TAdvancedStringGrid::HasButton(int32_t col, int32_t row) const {
-  return buttons_.contains({col, row});
+  return FButtons.contains({col, row});
 }
 
 TRect TAdvancedStringGrid::PlaceButton(const CellButton& b, const TRect& cell) const {
@@ -74,8 +74,8 @@ TRect TAdvancedStringGrid::PlaceButton(const CellButton& b, const TRect& cell) c
 }
 
 TRect TAdvancedStringGrid::ButtonRect(int32_t col, int32_t row) const {
-  const auto it = buttons_.find({col, row});
-  if (it == buttons_.end() || col >= ColCount() || row >= RowCount()) return {};
+  const auto it = FButtons.find({col, row});
+  if (it == FButtons.end() || col >= ColCount() || row >= RowCount()) return {};
   const TRect cell = CellRect(col, row);
   if (cell.Width() <= 0 || cell.Height() <= 0) return {};
   return PlaceButton(it->second, cell);
@@ -89,26 +89,26 @@ TAdvancedStringGrid::Cell TAdvancedStringGrid::ButtonAt(int32_t x, int32_t y) co
 }
 
 void TAdvancedStringGrid::SetCellPicture(int32_t col, int32_t row, const TSmoothPicture& picture) {
-  pictures_[{col, row}].Assign(picture);
+  FPictures[{col, row}].Assign(picture);
   Invalidate();
 }
 
 void TAdvancedStringGrid::RemoveCellPicture(int32_t col, int32_t row) {
-  if (pictures_.erase({col, row}) > 0) Invalidate();
+  if (FPictures.erase({col, row}) > 0) Invalidate();
 }
 
 TRect TAdvancedStringGrid::CellPictureRect(int32_t col, int32_t row) const {
-  const auto it = pictures_.find({col, row});
-  if (it == pictures_.end() || it->second.Empty() || col >= ColCount() || row >= RowCount()) return {};
+  const auto it = FPictures.find({col, row});
+  if (it == FPictures.end() || it->second.Empty() || col >= ColCount() || row >= RowCount()) return {};
   const TRect cell = CellRect(col, row);
   if (cell.Width() <= 0 || cell.Height() <= 0) return {};
   return CentredIn(cell, FitSize(it->second.Width(), it->second.Height(), cell.Width(), cell.Height(), false));
 }
 
 void TAdvancedStringGrid::ClearCellExtras() {
-  buttons_.clear();
-  pictures_.clear();
-  pressed_ = {-1, -1};
+  FButtons.clear();
+  FPictures.clear();
+  FPressed = {-1, -1};
   Invalidate();
 }
 
@@ -117,7 +117,7 @@ void TAdvancedStringGrid::AutoSizeColumns(bool withFixed, int32_t padding) {
   for (int32_t col = withFixed ? 0 : FixedCols(); col < ColCount(); ++col) {
     int32_t widest = 0;
     for (int32_t row = 0; row < RowCount(); ++row) {
-      measure.Font.Assign(col < FixedCols() || row < FixedRows() ? fixedFont_ : Font());
+      measure.Font.Assign(col < FixedCols() || row < FixedRows() ? FFixedFont : Font());
       widest = std::max(widest, measure.TextWidth(Cells(col, row)));
     }
     SetColWidths(col, widest + padding);
@@ -130,24 +130,24 @@ void TAdvancedStringGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, 
     const bool fixed = (state & gdFixed) != 0;
     const bool selected = !fixed && (state & gdSelected) != 0;
     canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = fixed ? FixedColor() : selected ? selectionColor_ : Color();
+    canvas.Brush.Color = fixed ? FixedColor() : selected ? FSelectionColor : Color();
     canvas.FillRect(rect);
-    canvas.Font.Assign(fixed ? fixedFont_ : Font());
-    if (selected) canvas.Font.SetColor(selectionTextColor_);
+    canvas.Font.Assign(fixed ? FFixedFont : Font());
+    if (selected) canvas.Font.SetColor(FSelectionTextColor);
     canvas.Brush.Style = bsClear;
     canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, Cells(col, row));
     canvas.Brush.Style = bsSolid;
-    if (const auto it = pictures_.find({col, row}); it != pictures_.end() && !it->second.Empty()) {
+    if (const auto it = FPictures.find({col, row}); it != FPictures.end() && !it->second.Empty()) {
       const TRect at = Intersect(CellPictureRect(col, row), rect);
       if (at.Width() > 0) {
         const QImage image = it->second.Rendered(at.Width(), at.Height());
         canvas.Paint([&](QPainter& p) { p.drawImage(vcl::ToQRect(at), image); });
       }
     }
-    if (const auto it = buttons_.find({col, row}); it != buttons_.end()) {
+    if (const auto it = FButtons.find({col, row}); it != FButtons.end()) {
       const TRect b = PlaceButton(it->second, rect);
       if (b.Width() > 0 && b.Height() > 0) {
-        const bool down = pressed_ == Cell{col, row} && Pressed();
+        const bool down = FPressed == Cell{col, row} && Pressed();
         canvas.Brush.Color = down ? kButtonDown : kButtonFace;
         canvas.FillRect(b);
         canvas.Brush.Color = kButtonBorder;
@@ -167,7 +167,7 @@ void TAdvancedStringGrid::DrawCell(int32_t col, int32_t row, const TRect& rect, 
 void TAdvancedStringGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   const Cell at = ButtonAt(x, y);
   if (button == mbLeft && at.first >= 0) {
-    pressed_ = at;
+    FPressed = at;
     Invalidate();
     return;
   }
@@ -175,8 +175,8 @@ void TAdvancedStringGrid::MouseDown(TMouseButton button, TShiftState shift, int3
 }
 
 void TAdvancedStringGrid::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
-  const Cell pressed = pressed_;
-  pressed_ = {-1, -1};
+  const Cell pressed = FPressed;
+  FPressed = {-1, -1};
   if (button == mbLeft && pressed.first >= 0) {
     Invalidate();
     if (ButtonAt(x, y) == pressed && OnButtonClick) {
@@ -190,7 +190,7 @@ void TAdvancedStringGrid::MouseUp(TMouseButton button, TShiftState shift, int32_
 void TAdvancedStringGrid::Apply(const TAdvancedStringGridProps& p) {
   ApplyPlacement(*this, p);
   ApplyStringGridProps(*this, p);
-  if (p.FixedFont.Given()) p.FixedFont.ApplyTo(fixedFont_);
+  if (p.FixedFont.Given()) p.FixedFont.ApplyTo(FFixedFont);
   if (p.SelectionColor) SetSelectionColor(*p.SelectionColor);
   if (p.SelectionTextColor) SetSelectionTextColor(*p.SelectionTextColor);
   ApplyControlProps(*this, p);

@@ -58,10 +58,10 @@ class TAdvancedStringGrid : public TStringGrid {
   explicit TAdvancedStringGrid(TComponent* owner);
   ~TAdvancedStringGrid() override;
 
-  TFont& FixedFont() { return fixedFont_; }
-  TColor SelectionColor() const { return selectionColor_; }
+  TFont& FixedFont() { return FFixedFont; }
+  TColor SelectionColor() const { return FSelectionColor; }
   void SetSelectionColor(TColor c);
-  TColor SelectionTextColor() const { return selectionTextColor_; }
+  TColor SelectionTextColor() const { return FSelectionTextColor; }
   void SetSelectionTextColor(TColor c);
 
   // A button of w x h pixels placed in the cell by the alignments (a
@@ -110,12 +110,12 @@ class TAdvancedStringGrid : public TStringGrid {
   // The cell whose button holds a client point; (-1, -1) for none.
   Cell ButtonAt(int32_t x, int32_t y) const;
 
-  std::map<Cell, CellButton> buttons_;
-  std::map<Cell, TSmoothPicture> pictures_;
-  Cell pressed_{-1, -1};
-  TFont fixedFont_;
-  TColor selectionColor_ = clHighlight;
-  TColor selectionTextColor_ = clHighlightText;
+  std::map<Cell, CellButton> FButtons;
+  std::map<Cell, TSmoothPicture> FPictures;
+  Cell FPressed{-1, -1};
+  TFont FFixedFont;
+  TColor FSelectionColor = clHighlight;
+  TColor FSelectionTextColor = clHighlightText;
 };
 
 }  // namespace platform::pack

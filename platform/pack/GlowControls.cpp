@@ -35,7 +35,7 @@ TGlowColors TGlowButton::Look(bool hot, bool down) const {
 }
 
 void TGlowButton::Click() {
-  GiveModalResult(*this, modalResult_);
+  GiveModalResult(*this, FModalResult);
   TCustomControl::Click();
 }
 
@@ -73,26 +73,26 @@ TGlowNavigator::TGlowNavigator(TComponent* owner) : TDBNavigator(owner) {
 }
 
 TGlowColors TGlowNavigator::Normal() const {
-  return {Color(), mirror_, border_};
+  return {Color(), FMirror, FBorder};
 }
 
 void TGlowNavigator::SetMirrorColor(TColor c) {
-  mirror_ = c;
+  FMirror = c;
   Restyle();
 }
 
 void TGlowNavigator::SetBorderColor(TColor c) {
-  border_ = c;
+  FBorder = c;
   Restyle();
 }
 
 void TGlowNavigator::SetHot(const TGlowColors& c) {
-  hot_ = c;
+  FHot = c;
   Restyle();
 }
 
 void TGlowNavigator::SetDown(const TGlowColors& c) {
-  down_ = c;
+  FDown = c;
   Restyle();
 }
 
@@ -102,7 +102,7 @@ void TGlowNavigator::Restyle() {
 
 void TGlowNavigator::PaintButton(vcl::TCanvas& canvas, vcl::TNavigateBtn button, const TRect& rect,
                                  const vcl::TNavButtonState& state) {
-  const TGlowColors look = !state.Enabled ? Normal() : state.Down ? down_ : state.Hot ? hot_ : Normal();
+  const TGlowColors look = !state.Enabled ? Normal() : state.Down ? FDown : state.Hot ? FHot : Normal();
   PaintGlowFace(canvas, rect, look);
   // An arrow of 4 px a side, with a bar before first and after last.
   const int32_t cx = rect.Left + rect.Width() / 2;
@@ -129,14 +129,14 @@ void TGlowNavigator::Apply(const TGlowNavigatorProps& p) {
     Hints().Clear();
     for (const auto& h : p.Hints) Hints().Add(h);
   }
-  if (p.MirrorColor) mirror_ = *p.MirrorColor;
-  if (p.BorderColor) border_ = *p.BorderColor;
-  if (p.HotColor) hot_.Color = *p.HotColor;
-  if (p.HotMirrorColor) hot_.MirrorColor = *p.HotMirrorColor;
-  if (p.HotBorderColor) hot_.BorderColor = *p.HotBorderColor;
-  if (p.DownColor) down_.Color = *p.DownColor;
-  if (p.DownMirrorColor) down_.MirrorColor = *p.DownMirrorColor;
-  if (p.DownBorderColor) down_.BorderColor = *p.DownBorderColor;
+  if (p.MirrorColor) FMirror = *p.MirrorColor;
+  if (p.BorderColor) FBorder = *p.BorderColor;
+  if (p.HotColor) FHot.Color = *p.HotColor;
+  if (p.HotMirrorColor) FHot.MirrorColor = *p.HotMirrorColor;
+  if (p.HotBorderColor) FHot.BorderColor = *p.HotBorderColor;
+  if (p.DownColor) FDown.Color = *p.DownColor;
+  if (p.DownMirrorColor) FDown.MirrorColor = *p.DownMirrorColor;
+  if (p.DownBorderColor) FDown.BorderColor = *p.DownBorderColor;
   ApplyControlProps(*this, p);
   SetHandler(OnClick, p.OnClick);
   Restyle();

@@ -49,24 +49,24 @@ class TGlowButton : public vcl::TCustomControl, public vcl::IFormButton {
   explicit TGlowButton(TComponent* owner);
 
   TGlowColors Look(bool hot, bool down) const;
-  int32_t InitRepeatPause() const { return initRepeatPause_; }
-  void SetInitRepeatPause(int32_t ms) { initRepeatPause_ = ms; }
-  int32_t RepeatPause() const { return repeatPause_; }
-  void SetRepeatPause(int32_t ms) { repeatPause_ = ms; }
-  int32_t ModalResult() const { return modalResult_; }
-  void SetModalResult(int32_t result) { modalResult_ = result; }
-  bool Default() const { return default_; }
-  void SetDefault(bool on) { default_ = on; }
-  bool Cancel() const { return cancel_; }
-  void SetCancel(bool on) { cancel_ = on; }
+  int32_t InitRepeatPause() const { return FInitRepeatPause; }
+  void SetInitRepeatPause(int32_t ms) { FInitRepeatPause = ms; }
+  int32_t RepeatPause() const { return FRepeatPause; }
+  void SetRepeatPause(int32_t ms) { FRepeatPause = ms; }
+  int32_t ModalResult() const { return FModalResult; }
+  void SetModalResult(int32_t result) { FModalResult = result; }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool on) { FDefault = on; }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool on) { FCancel = on; }
   void Click() override;
 
   using Props = TGlowButtonProps;
   void Apply(const TGlowButtonProps& p);
   const char* ClassName() const override { return "TGlowButton"; }
 
-  bool IsDefaultButton() const override { return default_; }
-  bool IsCancelButton() const override { return cancel_; }
+  bool IsDefaultButton() const override { return FDefault; }
+  bool IsCancelButton() const override { return FCancel; }
   std::u16string AcceleratorCaption() const override { return Caption(); }
 
  protected:
@@ -75,11 +75,11 @@ class TGlowButton : public vcl::TCustomControl, public vcl::IFormButton {
   void CaptionChanged() override { Invalidate(); }
 
  private:
-  int32_t initRepeatPause_ = 400;
-  int32_t repeatPause_ = 100;
-  int32_t modalResult_ = 0;
-  bool default_ = false;
-  bool cancel_ = false;
+  int32_t FInitRepeatPause = 400;
+  int32_t FRepeatPause = 100;
+  int32_t FModalResult = 0;
+  bool FDefault = false;
+  bool FCancel = false;
 };
 
 struct TGlowNavigatorProps {
@@ -122,9 +122,9 @@ class TGlowNavigator : public vcl::TDBNavigator {
   TGlowColors Normal() const;
   void SetMirrorColor(TColor c);
   void SetBorderColor(TColor c);
-  TGlowColors Hot() const { return hot_; }
+  TGlowColors Hot() const { return FHot; }
   void SetHot(const TGlowColors& c);
-  TGlowColors Down() const { return down_; }
+  TGlowColors Down() const { return FDown; }
   void SetDown(const TGlowColors& c);
 
   using Props = TGlowNavigatorProps;
@@ -137,10 +137,10 @@ class TGlowNavigator : public vcl::TDBNavigator {
 
  private:
   void Restyle();
-  TColor mirror_ = 0xE8E8E8;
-  TColor border_ = 0x868686;
-  TGlowColors hot_ = {0xFBE6D1, 0xF7D3AE, 0xB2722B};
-  TGlowColors down_ = {0xF1C79F, 0xE8AC73, 0x8C5A22};
+  TColor FMirror = 0xE8E8E8;
+  TColor FBorder = 0x868686;
+  TGlowColors FHot = {0xFBE6D1, 0xF7D3AE, 0xB2722B};
+  TGlowColors FDown = {0xF1C79F, 0xE8AC73, 0x8C5A22};
 };
 
 }  // namespace platform::pack

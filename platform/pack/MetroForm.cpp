@@ -13,7 +13,7 @@ namespace platform::pack {
 // texts and the component walk do not see it), behind every other child.
 class TMetroCaption final : public vcl::TCustomControl {
  public:
-  explicit TMetroCaption(TMetroForm& form) : TCustomControl(nullptr), form_(form) {}
+  explicit TMetroCaption(TMetroForm& form) : TCustomControl(nullptr), FForm(form) {}
   const char* ClassName() const override { return "TMetroCaption"; }
 
  protected:
@@ -21,66 +21,66 @@ class TMetroCaption final : public vcl::TCustomControl {
     QWidget* w = TCustomControl::MakeWidget(parent);
     // The strip follows the window's activation: it is drawn in the active
     // caption colour only while the form is the active one.
-    w->window()->installEventFilter(&watcher_);
+    w->window()->installEventFilter(&FWatcher);
     return w;
   }
 
   void Paint(vcl::TCanvas& canvas) override {
     canvas.Brush.Style = vcl::bsSolid;
-    canvas.Brush.Color = form_.StripColor();
+    canvas.Brush.Color = FForm.StripColor();
     canvas.FillRect(ClientRect());
     int32_t right = Width();
     for (const TBorderIcon icon : {biSystemMenu, biMinimize, biHelp}) {
-      const TRect r = form_.IconRect(icon);
+      const TRect r = FForm.IconRect(icon);
       if (r.Width() > 0) {
         PaintIcon(canvas, icon, r);
         right = std::min(right, r.Left);
       }
     }
-    canvas.Font.Assign(form_.captionFont_);
-    canvas.Font.SetColor(form_.titleColor_);
+    canvas.Font.Assign(FForm.FCaptionFont);
+    canvas.Font.SetColor(FForm.FTitleColor);
     canvas.Brush.Style = vcl::bsClear;
-    const std::u16string& title = form_.Caption();
+    const std::u16string& title = FForm.Caption();
     const int32_t y = (kMetroCaptionHeight - canvas.TextHeight(title)) / 2;
-    const int32_t x = form_.titleAlignment_ == taTitleCenter ? (Width() - canvas.TextWidth(title)) / 2 : 8;
+    const int32_t x = FForm.FTitleAlignment == taTitleCenter ? (Width() - canvas.TextWidth(title)) / 2 : 8;
     canvas.TextRect(Rect(0, 0, std::max(right - 4, 0), kMetroCaptionHeight), x, y, title);
   }
 
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState, int32_t x, int32_t y) override {
     if (button != vcl::mbLeft) return;
-    pressed_ = IconAt(x, y);
+    FPressed = IconAt(x, y);
     Invalidate();
-    if (pressed_ == 0) form_.StartSystemMove();
+    if (FPressed == 0) FForm.StartSystemMove();
   }
 
   void MouseMove(vcl::TShiftState, int32_t x, int32_t y) override {
     const TBorderIcon hot = IconAt(x, y);
-    if (hot == hot_) return;
-    hot_ = hot;
+    if (hot == FHot) return;
+    FHot = hot;
     Invalidate();
   }
 
   void MouseLeave() override {
-    hot_ = TBorderIcon(0);
+    FHot = TBorderIcon(0);
     Invalidate();
   }
 
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState, int32_t x, int32_t y) override {
     if (button != vcl::mbLeft) return;
-    const TBorderIcon pressed = pressed_;
-    pressed_ = TBorderIcon(0);
+    const TBorderIcon pressed = FPressed;
+    FPressed = TBorderIcon(0);
     Invalidate();
-    if (pressed == 0 || IconAt(x, y) != pressed || !form_.Enabled()) return;
+    if (pressed == 0 || IconAt(x, y) != pressed || !FForm.Enabled()) return;
     switch (pressed) {
       case biSystemMenu:
-        form_.Close();
+        FForm.Close();
         break;
       case biHelp:
         // As the F1 key: the form's preview and its OnKeyDown.
-        form_.PerformKeyDown(112);
+        FForm.PerformKeyDown(112);
         break;
       case biMinimize:
-        form_.SetWindowState(vcl::wsMinimized);
+        FForm.SetWindowState(vcl::wsMinimized);
         break;
       default:
         break;
@@ -90,29 +90,29 @@ class TMetroCaption final : public vcl::TCustomControl {
  private:
   class Watcher final : public QObject {
    public:
-    explicit Watcher(TMetroCaption& strip) : strip_(strip) {}
+    explicit Watcher(TMetroCaption& strip) : FStrip(strip) {}
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::ActivationChange) strip_.Invalidate();
+      if (e->type() == QEvent::ActivationChange) FStrip.Invalidate();
       return false;
     }
 
    private:
-    TMetroCaption& strip_;
+    TMetroCaption& FStrip;  // not owned
   };
 
   TBorderIcon IconAt(int32_t x, int32_t y) const {
     for (const TBorderIcon icon : {biSystemMenu, biMinimize, biHelp}) {
-      const TRect r = form_.IconRect(icon);
+      const TRect r = FForm.IconRect(icon);
       if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return icon;
     }
     return TBorderIcon(0);
   }
 
   void PaintIcon(vcl::TCanvas& canvas, TBorderIcon icon, const TRect& r) {
-    const TColor color = !form_.Enabled()                       ? form_.iconColors_[3]
-                         : pressed_ == icon && MouseInControl() ? form_.iconColors_[2]
-                         : hot_ == icon && MouseInControl()     ? form_.iconColors_[1]
-                                                                : form_.iconColors_[0];
+    const TColor color = !FForm.Enabled()                       ? FForm.FIconColors[3]
+                         : FPressed == icon && MouseInControl() ? FForm.FIconColors[2]
+                         : FHot == icon && MouseInControl()     ? FForm.FIconColors[1]
+                                                                : FForm.FIconColors[0];
     canvas.Paint([&](QPainter& p) {
       p.setRenderHint(QPainter::Antialiasing);
       QPen pen(vcl::ToQColor(color), 1.6);
@@ -125,7 +125,7 @@ class TMetroCaption final : public vcl::TCustomControl {
       } else if (icon == biMinimize) {
         p.drawLine(c + QPointF(-5, 4), c + QPointF(5, 4));
       } else {
-        QFont f = vcl::ToQFont(form_.captionFont_);
+        QFont f = vcl::ToQFont(FForm.FCaptionFont);
         f.setPixelSize(15);
         f.setBold(true);
         p.setFont(f);
@@ -134,33 +134,33 @@ class TMetroCaption final : public vcl::TCustomControl {
     });
   }
 
-  TMetroForm& form_;
-  Watcher watcher_{*this};
-  TBorderIcon hot_ = TBorderIcon(0);
-  TBorderIcon pressed_ = TBorderIcon(0);
+  TMetroForm& FForm;  // not owned
+  Watcher FWatcher{*this};
+  TBorderIcon FHot = TBorderIcon(0);
+  TBorderIcon FPressed = TBorderIcon(0);
 };
 
 TMetroForm::TMetroForm(TComponent* owner, std::u16string_view name) : TForm(owner, name) {
   SetBorderStyle(vcl::bsNone);
-  captionFont_.SetColor(vcl::clWhite);
-  captionFont_.OnChange = [this] { StripChanged(); };
-  strip_ = std::make_unique<TMetroCaption>(*this);
-  strip_->SetParent(this);
-  strip_->SetBounds(0, 0, ClientWidth(), kMetroCaptionHeight);
+  FCaptionFont.SetColor(vcl::clWhite);
+  FCaptionFont.OnChange = [this] { StripChanged(); };
+  FStrip = std::make_unique<TMetroCaption>(*this);
+  FStrip->SetParent(this);
+  FStrip->SetBounds(0, 0, ClientWidth(), kMetroCaptionHeight);
 }
 
 TMetroForm::~TMetroForm() {
-  captionFont_.OnChange = nullptr;
-  strip_.reset();
+  FCaptionFont.OnChange = nullptr;
+  FStrip.reset();
 }
 
 void TMetroForm::StripChanged() {
-  if (strip_) strip_->Invalidate();
+  if (FStrip) FStrip->Invalidate();
 }
 
 void TMetroForm::BoundsChanged(bool resized) {
   TForm::BoundsChanged(resized);
-  if (strip_ && resized) strip_->SetBounds(0, 0, ClientWidth(), kMetroCaptionHeight);
+  if (FStrip && resized) FStrip->SetBounds(0, 0, ClientWidth(), kMetroCaptionHeight);
 }
 
 void TMetroForm::CaptionChanged() {
@@ -169,54 +169,54 @@ void TMetroForm::CaptionChanged() {
 }
 
 void TMetroForm::SetBorderIcons(TBorderIcons icons) {
-  borderIcons_ = icons;
+  FBorderIcons = icons;
   StripChanged();
 }
 
 void TMetroForm::SetCaptionActiveColor(TColor c) {
-  captionActive_ = c;
+  FCaptionActive = c;
   StripChanged();
 }
 
 void TMetroForm::SetCaptionColor(TColor c) {
-  captionColor_ = c;
+  FCaptionColor = c;
   StripChanged();
 }
 
 void TMetroForm::SetTitleColor(TColor c) {
-  titleColor_ = c;
+  FTitleColor = c;
   StripChanged();
 }
 
 void TMetroForm::SetTitleAlignment(TTitleAlignment a) {
-  titleAlignment_ = a;
+  FTitleAlignment = a;
   StripChanged();
 }
 
 void TMetroForm::SetSystemIconColor(TColor c) {
-  iconColors_[0] = c;
+  FIconColors[0] = c;
   StripChanged();
 }
 
 void TMetroForm::SetSystemIconColorHot(TColor c) {
-  iconColors_[1] = c;
+  FIconColors[1] = c;
   StripChanged();
 }
 
 void TMetroForm::SetSystemIconColorPressed(TColor c) {
-  iconColors_[2] = c;
+  FIconColors[2] = c;
   StripChanged();
 }
 
 void TMetroForm::SetSystemIconColorDisabled(TColor c) {
-  iconColors_[3] = c;
+  FIconColors[3] = c;
   StripChanged();
 }
 
 TRect TMetroForm::IconRect(TBorderIcon icon) const {
   int32_t right = ClientWidth();
   for (const TBorderIcon shown : {biSystemMenu, biMinimize, biHelp}) {
-    if ((borderIcons_ & shown) == 0) continue;
+    if ((FBorderIcons & shown) == 0) continue;
     if (shown == icon) return Rect(right - kMetroCaptionHeight, 0, right, kMetroCaptionHeight);
     right -= kMetroCaptionHeight;
   }
@@ -224,7 +224,7 @@ TRect TMetroForm::IconRect(TBorderIcon icon) const {
 }
 
 TColor TMetroForm::StripColor() const {
-  return vcl::Screen().ActiveForm() == this ? captionActive_ : captionColor_;
+  return vcl::Screen().ActiveForm() == this ? FCaptionActive : FCaptionColor;
 }
 
 void TMetroForm::Apply(const TMetroFormProps& p) {
@@ -235,7 +235,7 @@ void TMetroForm::Apply(const TMetroFormProps& p) {
   if (p.CaptionColor) SetCaptionColor(*p.CaptionColor);
   if (p.TitleColor) SetTitleColor(*p.TitleColor);
   if (p.TitleAlignment) SetTitleAlignment(*p.TitleAlignment);
-  if (p.CaptionFont.Given()) p.CaptionFont.ApplyTo(captionFont_);
+  if (p.CaptionFont.Given()) p.CaptionFont.ApplyTo(FCaptionFont);
   if (p.SystemIconColor) SetSystemIconColor(*p.SystemIconColor);
   if (p.SystemIconColorHot) SetSystemIconColorHot(*p.SystemIconColorHot);
   if (p.SystemIconColorPressed) SetSystemIconColorPressed(*p.SystemIconColorPressed);

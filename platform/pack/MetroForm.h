@@ -64,28 +64,28 @@ class TMetroForm : public vcl::TForm {
   TMetroForm(TComponent* owner, std::u16string_view name);
   ~TMetroForm() override;
 
-  TBorderIcons BorderIcons() const { return borderIcons_; }
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
   void SetBorderIcons(TBorderIcons icons);
-  TColor CaptionActiveColor() const { return captionActive_; }
+  TColor CaptionActiveColor() const { return FCaptionActive; }
   void SetCaptionActiveColor(TColor c);
-  TColor CaptionColor() const { return captionColor_; }
+  TColor CaptionColor() const { return FCaptionColor; }
   void SetCaptionColor(TColor c);
-  TColor TitleColor() const { return titleColor_; }
+  TColor TitleColor() const { return FTitleColor; }
   void SetTitleColor(TColor c);
-  TTitleAlignment TitleAlignment() const { return titleAlignment_; }
+  TTitleAlignment TitleAlignment() const { return FTitleAlignment; }
   void SetTitleAlignment(TTitleAlignment a);
-  vcl::TFont& CaptionFont() { return captionFont_; }
-  TColor SystemIconColor() const { return iconColors_[0]; }
+  vcl::TFont& CaptionFont() { return FCaptionFont; }
+  TColor SystemIconColor() const { return FIconColors[0]; }
   void SetSystemIconColor(TColor c);
-  TColor SystemIconColorHot() const { return iconColors_[1]; }
+  TColor SystemIconColorHot() const { return FIconColors[1]; }
   void SetSystemIconColorHot(TColor c);
-  TColor SystemIconColorPressed() const { return iconColors_[2]; }
+  TColor SystemIconColorPressed() const { return FIconColors[2]; }
   void SetSystemIconColorPressed(TColor c);
-  TColor SystemIconColorDisabled() const { return iconColors_[3]; }
+  TColor SystemIconColorDisabled() const { return FIconColors[3]; }
   void SetSystemIconColorDisabled(TColor c);
   // Kept for the program's styling; nothing is drawn.
-  bool Shadow() const { return shadow_; }
-  void SetShadow(bool on) { shadow_ = on; }
+  bool Shadow() const { return FShadow; }
+  void SetShadow(bool on) { FShadow = on; }
 
   // Where the strip's icons are, in client coordinates, from the right:
   // close, minimise, help, each 30 x 30 (all 0 for an icon not shown).
@@ -104,15 +104,15 @@ class TMetroForm : public vcl::TForm {
  private:
   friend class TMetroCaption;
   void StripChanged();
-  std::unique_ptr<TMetroCaption> strip_;  // owned; a child of the form, no component of it
-  TBorderIcons borderIcons_ = biSystemMenu;
-  TColor captionActive_ = 0x2222B2;
-  TColor captionColor_ = 0x727272;
-  TColor titleColor_ = vcl::clWhite;
-  TTitleAlignment titleAlignment_ = taTitleLeft;
-  vcl::TFont captionFont_;
-  TColor iconColors_[4] = {vcl::clWhite, 0x0000FF, 0x0000B9, 0x808080};
-  bool shadow_ = true;
+  std::unique_ptr<TMetroCaption> FStrip;  // owned; a child of the form, no component of it
+  TBorderIcons FBorderIcons = biSystemMenu;
+  TColor FCaptionActive = 0x2222B2;
+  TColor FCaptionColor = 0x727272;
+  TColor FTitleColor = vcl::clWhite;
+  TTitleAlignment FTitleAlignment = taTitleLeft;
+  vcl::TFont FCaptionFont;
+  TColor FIconColors[4] = {vcl::clWhite, 0x0000FF, 0x0000B9, 0x808080};
+  bool FShadow = true;
 };
 
 }  // namespace platform::pack

@@ -33,12 +33,12 @@ bool ClickOnSpace(TControl& button, uint16_t& key, TShiftState shift) {
 // --- TMetroTile
 
 TMetroTile::TMetroTile(TComponent* owner) : TCustomControl(owner) {
-  looks_[tsNormal] = {vcl::clGray, vcl::clGray, vcl::clWhite};
-  looks_[tsHover] = {0x2222B2, vcl::clWhite, vcl::clWhite};
-  looks_[tsDown] = {0x2222B2, vcl::clWhite, vcl::clWhite};
-  looks_[tsDisabled] = {vcl::clWhite, kDisabledGrey, kDisabledGrey};
-  SetColor(looks_[tsNormal].Color);
-  picture_.OnChange = [this] { Changed(); };
+  FLooks[tsNormal] = {vcl::clGray, vcl::clGray, vcl::clWhite};
+  FLooks[tsHover] = {0x2222B2, vcl::clWhite, vcl::clWhite};
+  FLooks[tsDown] = {0x2222B2, vcl::clWhite, vcl::clWhite};
+  FLooks[tsDisabled] = {vcl::clWhite, kDisabledGrey, kDisabledGrey};
+  SetColor(FLooks[tsNormal].Color);
+  FPicture.OnChange = [this] { Changed(); };
   SetTabStop(true);
   SetBounds(0, 0, 100, 100);
 }
@@ -46,7 +46,7 @@ TMetroTile::TMetroTile(TComponent* owner) : TCustomControl(owner) {
 TMetroTile::~TMetroTile() = default;
 
 TTileColors TMetroTile::Look(TTileState state) const {
-  TTileColors look = looks_[state];
+  TTileColors look = FLooks[state];
   if (state == tsNormal) look.Color = Color();
   return look;
 }
@@ -54,7 +54,7 @@ TTileColors TMetroTile::Look(TTileState state) const {
 void TMetroTile::SetLook(TTileState state, const TTileColors& colors) {
   if (state == tsNormal) SetColor(colors.Color);
   if (Look(state) == colors) return;
-  looks_[state] = colors;
+  FLooks[state] = colors;
   Changed();
 }
 
@@ -66,46 +66,46 @@ TTileState TMetroTile::State() const {
 }
 
 void TMetroTile::SetPicturePosition(TPicturePosition p) {
-  geometry_.Position = p;
+  FGeometry.Position = p;
   Changed();
 }
 
 void TMetroTile::SetPictureMarginH(int32_t m) {
-  geometry_.PictureMarginH = m;
+  FGeometry.PictureMarginH = m;
   Changed();
 }
 
 void TMetroTile::SetPictureMarginV(int32_t m) {
-  geometry_.PictureMarginV = m;
+  FGeometry.PictureMarginV = m;
   Changed();
 }
 
 void TMetroTile::SetPictureAutoSize(bool on) {
-  geometry_.PictureAutoSize = on;
+  FGeometry.PictureAutoSize = on;
   Changed();
 }
 
 void TMetroTile::SetTextMarginH(int32_t m) {
-  geometry_.TextMarginH = m;
+  FGeometry.TextMarginH = m;
   Changed();
 }
 
 void TMetroTile::SetTextMarginV(int32_t m) {
-  geometry_.TextMarginV = m;
+  FGeometry.TextMarginV = m;
   Changed();
 }
 
 void TMetroTile::SetShowFocus(bool on) {
-  showFocus_ = on;
+  FShowFocus = on;
   Invalidate();
 }
 
 TTileRects TMetroTile::Rects() const {
-  TTileGeometry g = geometry_;
+  TTileGeometry g = FGeometry;
   g.Width = Width();
   g.Height = Height();
-  g.PictureWidth = picture_.Width();
-  g.PictureHeight = picture_.Height();
+  g.PictureWidth = FPicture.Width();
+  g.PictureHeight = FPicture.Height();
   return LayOutTile(g);
 }
 
@@ -114,17 +114,17 @@ void TMetroTile::Changed() {
 }
 
 void TMetroTile::CaptionChanged() {
-  document_.reset();
+  FDocument.reset();
   Invalidate();
 }
 
 void TMetroTile::FontChanged() {
-  document_.reset();
+  FDocument.reset();
   TCustomControl::FontChanged();
 }
 
 void TMetroTile::Click() {
-  GiveModalResult(*this, modalResult_);
+  GiveModalResult(*this, FModalResult);
   TCustomControl::Click();
 }
 
@@ -148,27 +148,27 @@ void TMetroTile::Paint(vcl::TCanvas& canvas) {
   canvas.Brush.Color = look.BorderColor;
   canvas.FrameRect(client);
   const TTileRects r = Rects();
-  if (!picture_.Empty() && r.Picture.Width() > 0) {
-    const QImage image = picture_.Rendered(r.Picture.Width(), r.Picture.Height());
+  if (!FPicture.Empty() && r.Picture.Width() > 0) {
+    const QImage image = FPicture.Rendered(r.Picture.Width(), r.Picture.Height());
     canvas.Paint([&](QPainter& p) { p.drawImage(r.Picture.Left, r.Picture.Top, image); });
   }
   if (r.Text.Width() > 0 && !Caption().empty()) {
-    if (!document_ || documentColor_ != look.TextColor) {
-      document_ = std::make_unique<TMarkupDocument>();
-      BuildDocument(ParseMarkup(Caption()), Font(), look.TextColor, *document_);
-      documentColor_ = look.TextColor;
+    if (!FDocument || FDocumentColor != look.TextColor) {
+      FDocument = std::make_unique<TMarkupDocument>();
+      BuildDocument(ParseMarkup(Caption()), Font(), look.TextColor, *FDocument);
+      FDocumentColor = look.TextColor;
     }
-    document_->setTextWidth(r.Text.Width());
-    const qreal top = r.Text.Top + (r.Text.Height() - document_->size().height()) / 2;
+    FDocument->setTextWidth(r.Text.Width());
+    const qreal top = r.Text.Top + (r.Text.Height() - FDocument->size().height()) / 2;
     canvas.Paint([&](QPainter& p) {
       p.setClipRect(vcl::ToQRect(r.Text), Qt::IntersectClip);
       p.translate(r.Text.Left, top);
       QAbstractTextDocumentLayout::PaintContext context;
       context.palette.setColor(QPalette::Text, vcl::ToQColor(look.TextColor));
-      document_->documentLayout()->draw(&p, context);
+      FDocument->documentLayout()->draw(&p, context);
     });
   }
-  if (showFocus_ && TabStop() && Focused()) {
+  if (FShowFocus && TabStop() && Focused()) {
     canvas.Paint([&](QPainter& p) {
       QPen pen(vcl::ToQColor(look.TextColor), 1, Qt::DotLine);
       pen.setCosmetic(true);
@@ -184,7 +184,7 @@ void TMetroTile::Apply(const TMetroTileProps& p) {
   if (p.Hover) SetLook(tsHover, *p.Hover);
   if (p.Down) SetLook(tsDown, *p.Down);
   if (p.Disabled) SetLook(tsDisabled, *p.Disabled);
-  if (p.Picture) AssignStorePicture(picture_, *p.Picture);
+  if (p.Picture) AssignStorePicture(FPicture, *p.Picture);
   if (p.PicturePosition) SetPicturePosition(*p.PicturePosition);
   if (p.PictureMarginH) SetPictureMarginH(*p.PictureMarginH);
   if (p.PictureMarginV) SetPictureMarginV(*p.PictureMarginV);
@@ -201,21 +201,21 @@ void TMetroTile::Apply(const TMetroTileProps& p) {
 // --- TMetroButton
 
 TMetroButton::TMetroButton(TComponent* owner) : TCustomControl(owner) {
-  picture_.OnChange = [this] { Invalidate(); };
+  FPicture.OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 25, 25);
 }
 
 void TMetroButton::SetColorOf(int i, TColor c) {
-  if (colors_[i] == c) return;
-  colors_[i] = c;
+  if (FColors[i] == c) return;
+  FColors[i] = c;
   Invalidate();
 }
 
 TColor TMetroButton::DrawnColor() const {
   if (!Enabled()) return kDisabledGrey;
-  if (Pressed() && MouseInControl()) return colors_[2];
-  if (MouseInControl()) return colors_[1];
-  return colors_[0];
+  if (Pressed() && MouseInControl()) return FColors[2];
+  if (MouseInControl()) return FColors[1];
+  return FColors[0];
 }
 
 QWidget* TMetroButton::MakeWidget(QWidget* parent) {
@@ -225,14 +225,14 @@ QWidget* TMetroButton::MakeWidget(QWidget* parent) {
 }
 
 void TMetroButton::Paint(vcl::TCanvas& canvas) {
-  if (picture_.Empty()) return;
-  const TRect at = CentredIn(ClientRect(), FitSize(picture_.Width(), picture_.Height(), Width(), Height(), false));
-  DrawRecoloured(canvas, picture_, ArgbOf(DrawnColor()), at);
+  if (FPicture.Empty()) return;
+  const TRect at = CentredIn(ClientRect(), FitSize(FPicture.Width(), FPicture.Height(), Width(), Height(), false));
+  DrawRecoloured(canvas, FPicture, ArgbOf(DrawnColor()), at);
 }
 
 void TMetroButton::Apply(const TMetroButtonProps& p) {
   ApplyPlacement(*this, p);
-  if (p.Picture) AssignStorePicture(picture_, *p.Picture);
+  if (p.Picture) AssignStorePicture(FPicture, *p.Picture);
   if (p.PictureColor) SetPictureColor(*p.PictureColor);
   if (p.PictureColorHot) SetPictureColorHot(*p.PictureColorHot);
   if (p.PictureColorDown) SetPictureColorDown(*p.PictureColorDown);

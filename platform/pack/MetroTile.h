@@ -71,31 +71,31 @@ class TMetroTile : public vcl::TCustomControl, public vcl::IFormButton {
   // The look the tile shows now.
   TTileState State() const;
 
-  TSmoothPicture& Picture() { return picture_; }
-  TPicturePosition PicturePosition() const { return geometry_.Position; }
+  TSmoothPicture& Picture() { return FPicture; }
+  TPicturePosition PicturePosition() const { return FGeometry.Position; }
   void SetPicturePosition(TPicturePosition p);
-  int32_t PictureMarginH() const { return geometry_.PictureMarginH; }
+  int32_t PictureMarginH() const { return FGeometry.PictureMarginH; }
   void SetPictureMarginH(int32_t m);
-  int32_t PictureMarginV() const { return geometry_.PictureMarginV; }
+  int32_t PictureMarginV() const { return FGeometry.PictureMarginV; }
   void SetPictureMarginV(int32_t m);
-  bool PictureAutoSize() const { return geometry_.PictureAutoSize; }
+  bool PictureAutoSize() const { return FGeometry.PictureAutoSize; }
   void SetPictureAutoSize(bool on);
-  int32_t TextMarginH() const { return geometry_.TextMarginH; }
+  int32_t TextMarginH() const { return FGeometry.TextMarginH; }
   void SetTextMarginH(int32_t m);
-  int32_t TextMarginV() const { return geometry_.TextMarginV; }
+  int32_t TextMarginV() const { return FGeometry.TextMarginV; }
   void SetTextMarginV(int32_t m);
-  bool ShowFocus() const { return showFocus_; }
+  bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool on);
   // Where the picture and the caption go (all 0 when there is none).
   TRect PictureRect() const { return Rects().Picture; }
   TRect TextRect() const { return Rects().Text; }
 
-  int32_t ModalResult() const { return modalResult_; }
-  void SetModalResult(int32_t result) { modalResult_ = result; }
-  bool Default() const { return default_; }
-  void SetDefault(bool on) { default_ = on; }
-  bool Cancel() const { return cancel_; }
-  void SetCancel(bool on) { cancel_ = on; }
+  int32_t ModalResult() const { return FModalResult; }
+  void SetModalResult(int32_t result) { FModalResult = result; }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool on) { FDefault = on; }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool on) { FCancel = on; }
   void Click() override;
 
   using Props = TMetroTileProps;
@@ -103,8 +103,8 @@ class TMetroTile : public vcl::TCustomControl, public vcl::IFormButton {
   const char* ClassName() const override { return "TMetroTile"; }
 
   // IFormButton
-  bool IsDefaultButton() const override { return default_; }
-  bool IsCancelButton() const override { return cancel_; }
+  bool IsDefaultButton() const override { return FDefault; }
+  bool IsCancelButton() const override { return FCancel; }
   std::u16string AcceleratorCaption() const override;
 
  protected:
@@ -116,17 +116,17 @@ class TMetroTile : public vcl::TCustomControl, public vcl::IFormButton {
  private:
   TTileRects Rects() const;
   void Changed();
-  TTileColors looks_[4];
-  TSmoothPicture picture_;
-  TTileGeometry geometry_{};
-  bool showFocus_ = true;
-  int32_t modalResult_ = 0;
-  bool default_ = false;
-  bool cancel_ = false;
+  TTileColors FLooks[4];
+  TSmoothPicture FPicture;
+  TTileGeometry FGeometry{};
+  bool FShowFocus = true;
+  int32_t FModalResult = 0;
+  bool FDefault = false;
+  bool FCancel = false;
   // The caption's document, made at the first paint after a change of the
   // caption, font or text colour.
-  std::unique_ptr<QTextDocument> document_;
-  TColor documentColor_ = vcl::clNone;
+  std::unique_ptr<QTextDocument> FDocument;
+  TColor FDocumentColor = vcl::clNone;
 };
 
 struct TMetroButtonProps {
@@ -147,12 +147,12 @@ struct TMetroButtonProps {
 class TMetroButton : public vcl::TCustomControl {
  public:
   explicit TMetroButton(TComponent* owner);
-  TSmoothPicture& Picture() { return picture_; }
-  TColor PictureColor() const { return colors_[0]; }
+  TSmoothPicture& Picture() { return FPicture; }
+  TColor PictureColor() const { return FColors[0]; }
   void SetPictureColor(TColor c) { SetColorOf(0, c); }
-  TColor PictureColorHot() const { return colors_[1]; }
+  TColor PictureColorHot() const { return FColors[1]; }
   void SetPictureColorHot(TColor c) { SetColorOf(1, c); }
-  TColor PictureColorDown() const { return colors_[2]; }
+  TColor PictureColorDown() const { return FColors[2]; }
   void SetPictureColorDown(TColor c) { SetColorOf(2, c); }
   // The colour the picture has now.
   TColor DrawnColor() const;
@@ -167,8 +167,8 @@ class TMetroButton : public vcl::TCustomControl {
 
  private:
   void SetColorOf(int i, TColor c);
-  TSmoothPicture picture_;
-  TColor colors_[3] = {vcl::clWhite, 0x2222B2, 0x2222B2};
+  TSmoothPicture FPicture;
+  TColor FColors[3] = {vcl::clWhite, 0x2222B2, 0x2222B2};
 };
 
 // The disabled grey of the pack's pictures and texts.

@@ -171,7 +171,7 @@ class Parser {
       ++i;
     }
     EndLine(false);
-    return std::move(out_);
+    return std::move(FOut);
   }
 
  private:
@@ -227,9 +227,9 @@ class Parser {
     }
     if (SameWord(name, u"p")) {
       EndLine(false);
-      inParagraph_ = !closing;
-      align_ = closing ? TMarkupAlign::Center : ParagraphAlign(rest);
-      line_.Align = align_;
+      FInParagraph = !closing;
+      FAlign = closing ? TMarkupAlign::Center : ParagraphAlign(rest);
+      FLine.Align = FAlign;
     } else if (SameWord(name, u"br")) {
       EndLine(true);
     }
@@ -247,7 +247,7 @@ class Parser {
   }
 
   void Open(std::u16string_view tag, std::u16string_view rest) {
-    if (frames_.size() >= kMaxOpenTags) return;
+    if (FFrames.size() >= kMaxOpenTags) return;
     Frame f;
     f.tag = tag;
     if (tag == u"b") f.Style = vcl::fsBold;
@@ -264,16 +264,16 @@ class Parser {
         }
       }
     }
-    frames_.push_back(std::move(f));
+    FFrames.push_back(std::move(f));
     LookChanged();
   }
 
   // The innermost open tag of that name closes; others stay open, so that
   // badly nested tags keep what is still theirs.
   void Close(std::u16string_view tag) {
-    for (size_t i = frames_.size(); i-- > 0;) {
-      if (frames_[i].tag == tag) {
-        frames_.erase(frames_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = FFrames.size(); i-- > 0;) {
+      if (FFrames[i].tag == tag) {
+        FFrames.erase(FFrames.begin() + static_cast<std::ptrdiff_t>(i));
         LookChanged();
         return;
       }
@@ -282,44 +282,44 @@ class Parser {
 
   void LookChanged() {
     Frame look{};
-    for (const Frame& f : frames_) {
+    for (const Frame& f : FFrames) {
       if (!f.Face.empty()) look.Face = f.Face;
       if (f.Size != 0) look.Size = f.Size;
       if (f.Color) look.Color = f.Color;
       look.Style |= f.Style;
     }
-    look_ = std::move(look);
-    lookChanged_ = true;
+    FLook = std::move(look);
+    FLookChanged = true;
   }
 
   void Append(char16_t c) {
-    if (line_.Runs.empty() || lookChanged_) {
-      const TMarkupRun* last = line_.Runs.empty() ? nullptr : &line_.Runs.back();
-      const bool same = last != nullptr && last->Face == look_.Face && last->Size == look_.Size &&
-                        last->Color == look_.Color && last->Style == look_.Style;
-      if (!same) line_.Runs.push_back({{}, look_.Face, look_.Size, look_.Color, look_.Style});
-      lookChanged_ = false;
+    if (FLine.Runs.empty() || FLookChanged) {
+      const TMarkupRun* last = FLine.Runs.empty() ? nullptr : &FLine.Runs.back();
+      const bool same = last != nullptr && last->Face == FLook.Face && last->Size == FLook.Size &&
+                        last->Color == FLook.Color && last->Style == FLook.Style;
+      if (!same) FLine.Runs.push_back({{}, FLook.Face, FLook.Size, FLook.Color, FLook.Style});
+      FLookChanged = false;
     }
-    line_.Runs.back().Text.push_back(c);
+    FLine.Runs.back().Text.push_back(c);
   }
 
   // Ends the line so far: kept when it has text or when the break is hard.
   void EndLine(bool hard) {
     const bool hasText =
-        std::any_of(line_.Runs.begin(), line_.Runs.end(), [](const TMarkupRun& r) { return !r.Text.empty(); });
-    if (hasText || hard) out_.Lines.push_back(std::move(line_));
-    line_ = TMarkupLine{};
-    line_.Align = inParagraph_ ? align_ : TMarkupAlign::Center;
-    lookChanged_ = true;
+        std::any_of(FLine.Runs.begin(), FLine.Runs.end(), [](const TMarkupRun& r) { return !r.Text.empty(); });
+    if (hasText || hard) FOut.Lines.push_back(std::move(FLine));
+    FLine = TMarkupLine{};
+    FLine.Align = FInParagraph ? FAlign : TMarkupAlign::Center;
+    FLookChanged = true;
   }
 
-  TMarkup out_;
-  TMarkupLine line_;
-  std::vector<Frame> frames_;
-  Frame look_{};
-  bool lookChanged_ = true;
-  bool inParagraph_ = false;
-  TMarkupAlign align_ = TMarkupAlign::Center;
+  TMarkup FOut;
+  TMarkupLine FLine;
+  std::vector<Frame> FFrames;
+  Frame FLook{};
+  bool FLookChanged = true;
+  bool FInParagraph = false;
+  TMarkupAlign FAlign = TMarkupAlign::Center;
 };
 
 Qt::Alignment QtAlign(TMarkupAlign align) {

@@ -17,82 +17,82 @@ constexpr size_t kMaxWaitingRequests = 16;
 // --- TPageSliderPage
 
 TPageSliderPage::TPageSliderPage(TComponent* owner) : TCustomControl(owner) {
-  fill_.SetBorderWidth(0);
-  fill_.OnChange = [this] { Invalidate(); };
-  fill_.Picture().OnChange = [this] { Invalidate(); };
+  FFill.SetBorderWidth(0);
+  FFill.OnChange = [this] { Invalidate(); };
+  FFill.Picture().OnChange = [this] { Invalidate(); };
 }
 
 TPageSliderPage::~TPageSliderPage() {
-  if (slider_ != nullptr) slider_->RemovePage(this);
+  if (LSlider != nullptr) LSlider->RemovePage(this);
 }
 
 int32_t TPageSliderPage::PageIndex() const {
-  if (slider_ == nullptr) return -1;
-  const auto& pages = slider_->pages_;
+  if (LSlider == nullptr) return -1;
+  const auto& pages = LSlider->FPages;
   const auto it = std::find(pages.begin(), pages.end(), this);
   return it == pages.end() ? -1 : static_cast<int32_t>(it - pages.begin());
 }
 
 void TPageSliderPage::SetParent(vcl::TWinControl* parent) {
   auto* slider = dynamic_cast<TPageSlider*>(parent);
-  if (slider_ != nullptr && slider_ != slider) slider_->RemovePage(this);
+  if (LSlider != nullptr && LSlider != slider) LSlider->RemovePage(this);
   TCustomControl::SetParent(parent);
-  if (slider != nullptr && slider_ != slider) {
-    slider_ = slider;
+  if (slider != nullptr && LSlider != slider) {
+    LSlider = slider;
     slider->AddPage(this);
   }
-  slider_ = slider;
+  LSlider = slider;
 }
 
 void TPageSliderPage::Paint(vcl::TCanvas& canvas) {
-  fill_.Paint(canvas, ClientRect(), GroundOf(Parent()));
+  FFill.Paint(canvas, ClientRect(), GroundOf(Parent()));
 }
 
 void TPageSliderPage::Apply(const TPageSliderPageProps& p) {
   ApplyPlacement(*this, p);
-  fill_.Apply(p.Fill);
+  FFill.Apply(p.Fill);
   ApplyControlProps(*this, p);
 }
 
 // --- TPageSlider
 
 TPageSlider::TPageSlider(TComponent* owner) : TCustomControl(owner) {
-  fill_.SetBorderWidth(0);
-  fill_.OnChange = [this] { Invalidate(); };
-  fill_.Picture().OnChange = [this] { Invalidate(); };
+  FFill.SetBorderWidth(0);
+  FFill.OnChange = [this] { Invalidate(); };
+  FFill.Picture().OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 400, 300);
 }
 
 TPageSlider::~TPageSlider() {
-  *alive_ = false;
-  for (TPageSliderPage* page : pages_) page->slider_ = nullptr;
+  *FAlive = false;
+  for (TPageSliderPage* page : FPages) page->LSlider = nullptr;
 }
 
 void TPageSlider::AddPage(TPageSliderPage* page) {
-  pages_.push_back(page);
+  FPages.push_back(page);
   PlacePages();
 }
 
 void TPageSlider::RemovePage(TPageSliderPage* page) {
   const int32_t index = page->PageIndex();
-  std::erase(pages_, page);
-  if (moving_ == page) moving_ = nullptr;
+  std::erase(FPages, page);
+  if (LMoving == page) LMoving = nullptr;
   // The page shown went: the surface shows.
-  if (index >= 0 && index == pageIndex_) pageIndex_ = -1;
-  if (index >= 0 && index < pageIndex_) --pageIndex_;
+  if (index >= 0 && index == FPageIndex) FPageIndex = -1;
+  if (index >= 0 && index < FPageIndex) --FPageIndex;
   PlacePages();
 }
 
 void TPageSlider::PlacePages() {
   for (int32_t i = 0; i < PageCount(); ++i) {
-    TPageSliderPage* page = pages_[static_cast<size_t>(i)];
-    if (page == moving_) {
+    TPageSliderPage* page = FPages[static_cast<size_t>(i)];
+    if (page == LMoving) {
       page->SetBounds(page->Left(), 0, Width(), Height());
     } else {
-      page->SetBounds(i == pageIndex_ ? 0 : Width(), 0, Width(), Height());
+      page->SetBounds(i == FPageIndex ? 0 : Width(), 0, Width(), Height());
     }
   }
-  if (pageIndex_ >= 0 && moving_ == nullptr) pages_[static_cast<size_t>(pageIndex_)]->BringToFront();
+  if (FPageIndex >= 0 && LMoving == nullptr) FPages[static_cast<size_t>(FPageIndex)]->BringToFront();
 }
 
 void TPageSlider::BoundsChanged(bool resized) {
@@ -102,16 +102,16 @@ void TPageSlider::BoundsChanged(bool resized) {
 
 void TPageSlider::SetPageIndex(int32_t index) {
   if (index < -1 || index >= PageCount()) return;
-  if (changing_) {
-    if (waiting_.size() < kMaxWaitingRequests) waiting_.push_back(index);
+  if (FChanging) {
+    if (FWaiting.size() < kMaxWaitingRequests) FWaiting.push_back(index);
     return;
   }
   Request(index);
 }
 
 void TPageSlider::Request(int32_t to) {
-  const int32_t from = pageIndex_;
-  const std::shared_ptr<bool> alive = alive_;
+  const int32_t from = FPageIndex;
+  const std::shared_ptr<bool> alive = FAlive;
   // A gate that fails refuses.
   bool allowed = false;
   vcl::Guarded([&] {
@@ -120,13 +120,13 @@ void TPageSlider::Request(int32_t to) {
     allowed = allow;
   });
   if (!*alive || !allowed || to >= PageCount()) return;
-  changing_ = true;
-  pageIndex_ = to;
+  FChanging = true;
+  FPageIndex = to;
   if (OnPageChange) vcl::Guarded([&] { OnPageChange(this); });
   if (!*alive) return;
-  if (pageIndex_ != to) return;  // a handler removed the page
-  TPageSliderPage* entering = to >= 0 ? pages_[static_cast<size_t>(to)] : nullptr;
-  TPageSliderPage* leaving = from >= 0 && from < PageCount() ? pages_[static_cast<size_t>(from)] : nullptr;
+  if (FPageIndex != to) return;  // a handler removed the page
+  TPageSliderPage* entering = to >= 0 ? FPages[static_cast<size_t>(to)] : nullptr;
+  TPageSliderPage* leaving = from >= 0 && from < PageCount() ? FPages[static_cast<size_t>(from)] : nullptr;
   TPageSliderPage* moving = entering != nullptr ? entering : leaving;
   if (to == from || moving == nullptr || !Showing() || Widget() == nullptr) {
     // Nothing to be seen sliding: the pages take their places and the
@@ -135,29 +135,29 @@ void TPageSlider::Request(int32_t to) {
     PostArrival(to);
     return;
   }
-  moving_ = moving;
-  entering_ = moving == entering;
-  moving_->BringToFront();
-  if (entering_) moving_->SetLeft(Width());
-  started_ = GetTickCount();
-  duration_ = SlideDuration(animationFactor_);
-  if (timer_ == nullptr) {
+  LMoving = moving;
+  FEntering = moving == entering;
+  LMoving->BringToFront();
+  if (FEntering) LMoving->SetLeft(Width());
+  FStarted = GetTickCount();
+  FDuration = SlideDuration(FAnimationFactor);
+  if (FTimer == nullptr) {
     // Made at the first slide: a slider never shown runs no timer.
-    timer_ = std::make_unique<vcl::TTimer>(nullptr);
-    timer_->SetInterval(kSlideTickMs);
-    timer_->OnTimer = [this](TObject*) { Tick(); };
+    FTimer = std::make_unique<vcl::TTimer>(nullptr);
+    FTimer->SetInterval(kSlideTickMs);
+    FTimer->OnTimer = [this](TObject*) { Tick(); };
   }
-  timer_->SetEnabled(true);
+  FTimer->SetEnabled(true);
 }
 
 void TPageSlider::Tick() {
-  const uint32_t elapsed = GetTickCount() - started_;
-  if (moving_ != nullptr) moving_->SetLeft(SlideLeft(Width(), elapsed, duration_, entering_));
-  if (elapsed < duration_) return;
-  timer_->SetEnabled(false);
-  moving_ = nullptr;
+  const uint32_t elapsed = GetTickCount() - FStarted;
+  if (LMoving != nullptr) LMoving->SetLeft(SlideLeft(Width(), elapsed, FDuration, FEntering));
+  if (elapsed < FDuration) return;
+  FTimer->SetEnabled(false);
+  LMoving = nullptr;
   PlacePages();
-  PostArrival(pageIndex_);
+  PostArrival(FPageIndex);
 }
 
 void TPageSlider::PostArrival(int32_t page) {
@@ -166,34 +166,34 @@ void TPageSlider::PostArrival(int32_t page) {
     Arrive(page);
     return;
   }
-  const std::weak_ptr<bool> alive = alive_;
+  const std::weak_ptr<bool> alive = FAlive;
   QTimer::singleShot(0, app, [alive, this, page] {
     if (const auto a = alive.lock(); a && *a) Arrive(page);
   });
 }
 
 void TPageSlider::Arrive(int32_t page) {
-  changing_ = false;
-  const std::shared_ptr<bool> alive = alive_;
+  FChanging = false;
+  const std::shared_ptr<bool> alive = FAlive;
   if (OnPageChanged) vcl::Guarded([&] { OnPageChanged(this, page); });
   if (!*alive) return;
   // The requests made meanwhile, in their order, each asked of the gate.
-  while (!changing_ && !waiting_.empty()) {
-    const int32_t next = waiting_.front();
-    waiting_.pop_front();
+  while (!FChanging && !FWaiting.empty()) {
+    const int32_t next = FWaiting.front();
+    FWaiting.pop_front();
     if (next >= -1 && next < PageCount()) Request(next);
     if (!*alive) return;
   }
 }
 
 void TPageSlider::Paint(vcl::TCanvas& canvas) {
-  fill_.Paint(canvas, ClientRect(), GroundOf(Parent()));
+  FFill.Paint(canvas, ClientRect(), GroundOf(Parent()));
 }
 
 void TPageSlider::Apply(const TPageSliderProps& p) {
   ApplyPlacement(*this, p);
   if (p.AnimationFactor) SetAnimationFactor(*p.AnimationFactor);
-  fill_.Apply(p.Fill);
+  FFill.Apply(p.Fill);
   ApplyControlProps(*this, p);
   SetHandler(OnPageChanging, p.OnPageChanging);
   SetHandler(OnPageChange, p.OnPageChange);

@@ -34,8 +34,8 @@ class TPageSliderPage : public vcl::TCustomControl {
  public:
   explicit TPageSliderPage(TComponent* owner);
   ~TPageSliderPage() override;
-  TSmoothFill& Fill() { return fill_; }
-  TPageSlider* Slider() const { return slider_; }
+  TSmoothFill& Fill() { return FFill; }
+  TPageSlider* Slider() const { return LSlider; }
   int32_t PageIndex() const;
   void SetParent(vcl::TWinControl* parent) override;
 
@@ -48,8 +48,8 @@ class TPageSliderPage : public vcl::TCustomControl {
 
  private:
   friend class TPageSlider;
-  TSmoothFill fill_;
-  TPageSlider* slider_ = nullptr;  // not owned
+  TSmoothFill FFill;
+  TPageSlider* LSlider = nullptr;  // not owned
 };
 
 struct TPageSliderProps {
@@ -76,16 +76,16 @@ class TPageSlider : public vcl::TCustomControl {
   explicit TPageSlider(TComponent* owner);
   ~TPageSlider() override;
 
-  int32_t PageIndex() const { return pageIndex_; }
+  int32_t PageIndex() const { return FPageIndex; }
   // -1 (the surface) to PageCount() - 1; other values do nothing.
   void SetPageIndex(int32_t index);
-  int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
-  TPageSliderPage* Pages(int32_t i) const { return pages_.at(static_cast<size_t>(i)); }
-  int32_t AnimationFactor() const { return animationFactor_; }
-  void SetAnimationFactor(int32_t factor) { animationFactor_ = factor; }
-  TSmoothFill& Fill() { return fill_; }
+  int32_t PageCount() const { return static_cast<int32_t>(FPages.size()); }
+  TPageSliderPage* Pages(int32_t i) const { return FPages.at(static_cast<size_t>(i)); }
+  int32_t AnimationFactor() const { return FAnimationFactor; }
+  void SetAnimationFactor(int32_t factor) { FAnimationFactor = factor; }
+  TSmoothFill& Fill() { return FFill; }
   // Between an allowed change and its OnPageChanged.
-  bool Changing() const { return changing_; }
+  bool Changing() const { return FChanging; }
 
   TPageChangingEvent OnPageChanging;
   TNotifyEvent OnPageChange;
@@ -109,19 +109,19 @@ class TPageSlider : public vcl::TCustomControl {
   void PostArrival(int32_t page);
   void PlacePages();
 
-  std::vector<TPageSliderPage*> pages_;  // not owned (the owner holds them)
-  int32_t pageIndex_ = -1;
-  int32_t animationFactor_ = 3;
-  TSmoothFill fill_;
-  std::unique_ptr<vcl::TTimer> timer_;  // the slides' ticks, from the first slide on
-  bool changing_ = false;
-  std::deque<int32_t> waiting_;  // requests made during a change
+  std::vector<TPageSliderPage*> FPages;  // not owned (the owner holds them)
+  int32_t FPageIndex = -1;
+  int32_t FAnimationFactor = 3;
+  TSmoothFill FFill;
+  std::unique_ptr<vcl::TTimer> FTimer;  // the slides' ticks, from the first slide on
+  bool FChanging = false;
+  std::deque<int32_t> FWaiting;  // requests made during a change
   // The slide under way.
-  TPageSliderPage* moving_ = nullptr;  // not owned
-  bool entering_ = false;
-  uint32_t started_ = 0;
-  uint32_t duration_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TPageSliderPage* LMoving = nullptr;  // not owned
+  bool FEntering = false;
+  uint32_t FStarted = 0;
+  uint32_t FDuration = 0;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace platform::pack

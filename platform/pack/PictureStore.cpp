@@ -13,24 +13,24 @@ TPictureStore& TPictureStore::Instance() {
 }
 
 TPictureStore::TPictureStore() {
-  entries_.reserve(kPictureManifestSize);
+  FEntries.reserve(kPictureManifestSize);
   for (size_t i = 0; i < kPictureManifestSize; ++i) {
     const StoreEntrySpec& spec = kPictureManifest[i];
-    entries_.push_back({spec.Name, spec.Width, spec.Height, spec.Resource, spec.Rgb});
+    FEntries.push_back({spec.Name, spec.Width, spec.Height, spec.Resource, spec.Rgb});
     auto picture = std::make_unique<TSmoothPicture>();
     picture->SetSource(
         TSmoothPicture::StoreSource(QString::fromLatin1(spec.Resource), spec.Width, spec.Height, spec.Rgb));
-    pictures_.push_back(std::move(picture));
+    FPictures.push_back(std::move(picture));
   }
 }
 
 bool TPictureStore::Contains(std::u16string_view name) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const TStoreEntry& e) { return e.Name == name; });
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const TStoreEntry& e) { return e.Name == name; });
 }
 
 const TSmoothPicture& TPictureStore::Picture(std::u16string_view name) const {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].Name == name) return *pictures_[i];
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    if (FEntries[i].Name == name) return *FPictures[i];
   }
   throw EPictureStoreError(u"Picture '" + std::u16string(name) + u"' is not in the picture store");
 }

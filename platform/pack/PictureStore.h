@@ -41,12 +41,12 @@ class TPictureStore {
   const TSmoothPicture& Picture(std::u16string_view name) const;
   bool Contains(std::u16string_view name) const;
   // Every entry, a disabled twin as an entry of its own, in the list's order.
-  const std::vector<TStoreEntry>& Entries() const { return entries_; }
+  const std::vector<TStoreEntry>& Entries() const { return FEntries; }
 
  private:
   TPictureStore();
-  std::vector<TStoreEntry> entries_;
-  std::vector<std::unique_ptr<TSmoothPicture>> pictures_;  // owned; by entry
+  std::vector<TStoreEntry> FEntries;
+  std::vector<std::unique_ptr<TSmoothPicture>> FPictures;  // owned; by entry
 };
 
 }  // namespace platform::pack

@@ -12,60 +12,60 @@
 namespace platform::pack {
 
 TPictureView::TPictureView(TComponent* owner) : TCustomControl(owner) {
-  picture_.OnChange = [this] { Invalidate(); };
+  FPicture.OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 105, 105);
 }
 
 void TPictureView::SetTransparent(bool on) {
-  transparent_ = on;
+  FTransparent = on;
   if (Widget() != nullptr) Widget()->setAttribute(Qt::WA_OpaquePaintEvent, !on);
   Invalidate();
 }
 
 void TPictureView::SetProportional(bool on) {
-  proportional_ = on;
+  FProportional = on;
   Invalidate();
 }
 
 void TPictureView::SetCenter(bool on) {
-  center_ = on;
+  FCenter = on;
   Invalidate();
 }
 
 void TPictureView::SetStretch(bool on) {
-  stretch_ = on;
+  FStretch = on;
   Invalidate();
 }
 
 TRect TPictureView::PictureRect() const {
-  if (picture_.Empty() || Width() <= 0 || Height() <= 0) return {};
-  TPoint size{picture_.Width(), picture_.Height()};
-  if (stretch_ && !proportional_) {
+  if (FPicture.Empty() || Width() <= 0 || Height() <= 0) return {};
+  TPoint size{FPicture.Width(), FPicture.Height()};
+  if (FStretch && !FProportional) {
     size = {Width(), Height()};
-  } else if (proportional_) {
-    size = FitSize(size.X, size.Y, Width(), Height(), stretch_);
+  } else if (FProportional) {
+    size = FitSize(size.X, size.Y, Width(), Height(), FStretch);
   }
-  if (!center_) return Bounds(0, 0, size.X, size.Y);
+  if (!FCenter) return Bounds(0, 0, size.X, size.Y);
   return CentredIn(Rect(0, 0, Width(), Height()), size);
 }
 
 QWidget* TPictureView::MakeWidget(QWidget* parent) {
   QWidget* w = TCustomControl::MakeWidget(parent);
-  if (transparent_) SeeThrough(w);
+  if (FTransparent) SeeThrough(w);
   return w;
 }
 
 void TPictureView::Paint(vcl::TCanvas& canvas) {
-  if (!transparent_) TCustomControl::Paint(canvas);
+  if (!FTransparent) TCustomControl::Paint(canvas);
   const TRect r = PictureRect();
   if (r.Width() <= 0) return;
-  const QImage image = picture_.Rendered(r.Width(), r.Height());
+  const QImage image = FPicture.Rendered(r.Width(), r.Height());
   canvas.Paint([&](QPainter& p) { p.drawImage(r.Left, r.Top, image); });
 }
 
 void TPictureView::Apply(const TPictureViewProps& p) {
   ApplyPlacement(*this, p);
-  if (p.Picture) AssignStorePicture(picture_, *p.Picture);
+  if (p.Picture) AssignStorePicture(FPicture, *p.Picture);
   if (p.Transparent) SetTransparent(*p.Transparent);
   if (p.Proportional) SetProportional(*p.Proportional);
   if (p.Center) SetCenter(*p.Center);

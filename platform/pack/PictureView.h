@@ -32,14 +32,14 @@ struct TPictureViewProps {
 class TPictureView : public vcl::TCustomControl {
  public:
   explicit TPictureView(TComponent* owner);
-  TSmoothPicture& Picture() { return picture_; }
-  bool Transparent() const { return transparent_; }
+  TSmoothPicture& Picture() { return FPicture; }
+  bool Transparent() const { return FTransparent; }
   void SetTransparent(bool on);
-  bool Proportional() const { return proportional_; }
+  bool Proportional() const { return FProportional; }
   void SetProportional(bool on);
-  bool Center() const { return center_; }
+  bool Center() const { return FCenter; }
   void SetCenter(bool on);
-  bool Stretch() const { return stretch_; }
+  bool Stretch() const { return FStretch; }
   void SetStretch(bool on);
   // The rectangle the picture is drawn in (all 0 when empty).
   TRect PictureRect() const;
@@ -53,11 +53,11 @@ class TPictureView : public vcl::TCustomControl {
   void Paint(vcl::TCanvas& canvas) override;
 
  private:
-  TSmoothPicture picture_;
-  bool transparent_ = true;
-  bool proportional_ = false;
-  bool center_ = false;
-  bool stretch_ = false;
+  TSmoothPicture FPicture;
+  bool FTransparent = true;
+  bool FProportional = false;
+  bool FCenter = false;
+  bool FStretch = false;
 };
 
 // The same control in the name the forms use for their reflection images;

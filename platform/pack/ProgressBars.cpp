@@ -21,41 +21,41 @@ double ShareOf(double min, double max, double position) {
 
 TSmoothProgressBar::TSmoothProgressBar(TComponent* owner) : TCustomControl(owner) {
   SetColor(0xE0E0E0);
-  textFont_.SetColor(vcl::clBlack);
-  progressFont_.SetColor(vcl::clWhite);
-  textFont_.OnChange = [this] { Invalidate(); };
-  progressFont_.OnChange = [this] { Invalidate(); };
+  FTextFont.SetColor(vcl::clBlack);
+  FProgressFont.SetColor(vcl::clWhite);
+  FTextFont.OnChange = [this] { Invalidate(); };
+  FProgressFont.OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 150, 17);
 }
 
 void TSmoothProgressBar::SetMinimum(double v) {
-  minimum_ = v;
+  FMinimum = v;
   Invalidate();
 }
 
 void TSmoothProgressBar::SetMaximum(double v) {
-  maximum_ = v;
+  FMaximum = v;
   Invalidate();
 }
 
 void TSmoothProgressBar::SetPosition(double v) {
-  if (v == position_) return;
-  position_ = v;
+  if (v == FPosition) return;
+  FPosition = v;
   Invalidate();
 }
 
 void TSmoothProgressBar::SetProgressColor(TColor c) {
-  progressColor_ = c;
+  FProgressColor = c;
   Invalidate();
 }
 
 void TSmoothProgressBar::SetShowPercentage(bool on) {
-  showPercentage_ = on;
+  FShowPercentage = on;
   Invalidate();
 }
 
 double TSmoothProgressBar::Share() const {
-  return ShareOf(minimum_, maximum_, position_);
+  return ShareOf(FMinimum, FMaximum, FPosition);
 }
 
 void TSmoothProgressBar::Paint(vcl::TCanvas& canvas) {
@@ -64,13 +64,13 @@ void TSmoothProgressBar::Paint(vcl::TCanvas& canvas) {
   canvas.Brush.Style = vcl::bsSolid;
   canvas.Brush.Color = Color();
   canvas.FillRect(client);
-  canvas.Brush.Color = progressColor_;
+  canvas.Brush.Color = FProgressColor;
   canvas.FillRect(Rect(0, 0, filled, client.Bottom));
-  if (!showPercentage_) return;
+  if (!FShowPercentage) return;
   const std::u16string text = vcl::FromQString(QString::number(std::lround(Share() * 100)) + QStringLiteral(" %"));
   canvas.Brush.Style = vcl::bsClear;
   for (const bool over : {false, true}) {
-    canvas.Font.Assign(over ? progressFont_ : textFont_);
+    canvas.Font.Assign(over ? FProgressFont : FTextFont);
     const int32_t x = (client.Width() - canvas.TextWidth(text)) / 2;
     const int32_t y = (client.Height() - canvas.TextHeight(text)) / 2;
     canvas.TextRect(over ? Rect(0, 0, filled, client.Bottom) : Rect(filled, 0, client.Right, client.Bottom), x, y,
@@ -85,8 +85,8 @@ void TSmoothProgressBar::Apply(const TSmoothProgressBarProps& p) {
   if (p.Position) SetPosition(*p.Position);
   if (p.ProgressColor) SetProgressColor(*p.ProgressColor);
   if (p.ShowPercentage) SetShowPercentage(*p.ShowPercentage);
-  if (p.TextFont.Given()) p.TextFont.ApplyTo(textFont_);
-  if (p.ProgressFont.Given()) p.ProgressFont.ApplyTo(progressFont_);
+  if (p.TextFont.Given()) p.TextFont.ApplyTo(FTextFont);
+  if (p.ProgressFont.Given()) p.ProgressFont.ApplyTo(FProgressFont);
   ApplyControlProps(*this, p);
 }
 
@@ -98,23 +98,23 @@ TMetroProgressBar::TMetroProgressBar(TComponent* owner) : TCustomControl(owner) 
 }
 
 void TMetroProgressBar::SetMin(int32_t v) {
-  min_ = v;
+  FMin = v;
   Invalidate();
 }
 
 void TMetroProgressBar::SetMax(int32_t v) {
-  max_ = v;
+  FMax = v;
   Invalidate();
 }
 
 void TMetroProgressBar::SetPosition(int32_t v) {
-  if (v == position_) return;
-  position_ = v;
+  if (v == FPosition) return;
+  FPosition = v;
   Invalidate();
 }
 
 double TMetroProgressBar::Share() const {
-  return ShareOf(min_, max_, position_);
+  return ShareOf(FMin, FMax, FPosition);
 }
 
 QWidget* TMetroProgressBar::MakeWidget(QWidget* parent) {

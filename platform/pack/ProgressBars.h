@@ -31,18 +31,18 @@ struct TSmoothProgressBarProps {
 class TSmoothProgressBar : public vcl::TCustomControl {
  public:
   explicit TSmoothProgressBar(TComponent* owner);
-  double Minimum() const { return minimum_; }
+  double Minimum() const { return FMinimum; }
   void SetMinimum(double v);
-  double Maximum() const { return maximum_; }
+  double Maximum() const { return FMaximum; }
   void SetMaximum(double v);
-  double Position() const { return position_; }
+  double Position() const { return FPosition; }
   void SetPosition(double v);
-  TColor ProgressColor() const { return progressColor_; }
+  TColor ProgressColor() const { return FProgressColor; }
   void SetProgressColor(TColor c);
-  bool ShowPercentage() const { return showPercentage_; }
+  bool ShowPercentage() const { return FShowPercentage; }
   void SetShowPercentage(bool on);
-  vcl::TFont& TextFont() { return textFont_; }
-  vcl::TFont& ProgressFont() { return progressFont_; }
+  vcl::TFont& TextFont() { return FTextFont; }
+  vcl::TFont& ProgressFont() { return FProgressFont; }
   // The filled share, 0 to 1.
   double Share() const;
 
@@ -54,13 +54,13 @@ class TSmoothProgressBar : public vcl::TCustomControl {
   void Paint(vcl::TCanvas& canvas) override;
 
  private:
-  double minimum_ = 0;
-  double maximum_ = 100;
-  double position_ = 0;
-  TColor progressColor_ = 0x2222B2;
-  bool showPercentage_ = false;
-  vcl::TFont textFont_;
-  vcl::TFont progressFont_;
+  double FMinimum = 0;
+  double FMaximum = 100;
+  double FPosition = 0;
+  TColor FProgressColor = 0x2222B2;
+  bool FShowPercentage = false;
+  vcl::TFont FTextFont;
+  vcl::TFont FProgressFont;
 };
 
 struct TMetroProgressBarProps {
@@ -78,11 +78,11 @@ struct TMetroProgressBarProps {
 class TMetroProgressBar : public vcl::TCustomControl {
  public:
   explicit TMetroProgressBar(TComponent* owner);
-  int32_t Min() const { return min_; }
+  int32_t Min() const { return FMin; }
   void SetMin(int32_t v);
-  int32_t Max() const { return max_; }
+  int32_t Max() const { return FMax; }
   void SetMax(int32_t v);
-  int32_t Position() const { return position_; }
+  int32_t Position() const { return FPosition; }
   void SetPosition(int32_t v);
   double Share() const;
 
@@ -95,9 +95,9 @@ class TMetroProgressBar : public vcl::TCustomControl {
   void Paint(vcl::TCanvas& canvas) override;
 
  private:
-  int32_t min_ = 0;
-  int32_t max_ = 100;
-  int32_t position_ = 0;
+  int32_t FMin = 0;
+  int32_t FMax = 100;
+  int32_t FPosition = 0;
 };
 
 }  // namespace platform::pack

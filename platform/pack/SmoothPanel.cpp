@@ -19,10 +19,10 @@ void TSmoothFill::Paint(vcl::TCanvas& canvas, const TRect& r, TColor ground) con
   if (r.Width() <= 0 || r.Height() <= 0) return;
   canvas.Paint([&](QPainter& p) {
     const QRectF whole(r.Left, r.Top, r.Width(), r.Height());
-    if (rounding_ > 0 || shadowOffset_ > 0) p.fillRect(whole, ToQColor(ground));
-    p.setRenderHint(QPainter::Antialiasing, rounding_ > 0);
-    const QRectF face = whole.adjusted(0, 0, -shadowOffset_, -shadowOffset_);
-    const qreal radius = std::min<qreal>(rounding_, std::min(face.width(), face.height()) / 2);
+    if (FRounding > 0 || FShadowOffset > 0) p.fillRect(whole, ToQColor(ground));
+    p.setRenderHint(QPainter::Antialiasing, FRounding > 0);
+    const QRectF face = whole.adjusted(0, 0, -FShadowOffset, -FShadowOffset);
+    const qreal radius = std::min<qreal>(FRounding, std::min(face.width(), face.height()) / 2);
     auto shape = [&](const QRectF& box) {
       QPainterPath path;
       if (radius > 0) {
@@ -32,19 +32,19 @@ void TSmoothFill::Paint(vcl::TCanvas& canvas, const TRect& r, TColor ground) con
       }
       return path;
     };
-    if (shadowOffset_ > 0) {
-      p.fillPath(shape(face.translated(shadowOffset_, shadowOffset_)), QColor(0, 0, 0, 64));
+    if (FShadowOffset > 0) {
+      p.fillPath(shape(face.translated(FShadowOffset, FShadowOffset)), QColor(0, 0, 0, 64));
     }
     const QPainterPath outer = shape(face);
-    if (borderWidth_ > 0 && borderColor_ != vcl::clNone) p.fillPath(outer, ToQColor(borderColor_));
-    const qreal b = borderColor_ == vcl::clNone ? 0 : std::min<qreal>(borderWidth_, face.height() / 2);
+    if (FBorderWidth > 0 && FBorderColor != vcl::clNone) p.fillPath(outer, ToQColor(FBorderColor));
+    const qreal b = FBorderColor == vcl::clNone ? 0 : std::min<qreal>(FBorderWidth, face.height() / 2);
     const QRectF inner = face.adjusted(b, b, -b, -b);
     if (inner.isEmpty()) return;
-    QBrush brush(ToQColor(color_));
-    if (colorTo_ != vcl::clNone && colorTo_ != color_) {
+    QBrush brush(ToQColor(FColor));
+    if (FColorTo != vcl::clNone && FColorTo != FColor) {
       QLinearGradient gradient(inner.topLeft(), inner.bottomLeft());
-      gradient.setColorAt(0, ToQColor(color_));
-      gradient.setColorAt(1, ToQColor(colorTo_));
+      gradient.setColorAt(0, ToQColor(FColor));
+      gradient.setColorAt(1, ToQColor(FColorTo));
       brush = QBrush(gradient);
     }
     const qreal innerRadius = std::max<qreal>(radius - b, 0);
@@ -54,13 +54,13 @@ void TSmoothFill::Paint(vcl::TCanvas& canvas, const TRect& r, TColor ground) con
     } else {
       fill.addRect(inner);
     }
-    if (color_ != vcl::clNone) p.fillPath(fill, brush);
-    if (!picture_.Empty()) {
-      const int32_t w = picture_.Width();
-      const int32_t h = picture_.Height();
+    if (FColor != vcl::clNone) p.fillPath(fill, brush);
+    if (!FPicture.Empty()) {
+      const int32_t w = FPicture.Width();
+      const int32_t h = FPicture.Height();
       p.setClipPath(fill, Qt::IntersectClip);
       p.drawImage(QPointF(inner.left() + (inner.width() - w) / 2, inner.top() + (inner.height() - h) / 2),
-                  picture_.Rendered(w, h));
+                  FPicture.Rendered(w, h));
     }
   });
 }
@@ -72,7 +72,7 @@ void TSmoothFill::Apply(const TSmoothFillProps& p) {
   if (p.BorderWidth) SetBorderWidth(*p.BorderWidth);
   if (p.Rounding) SetRounding(*p.Rounding);
   if (p.ShadowOffset) SetShadowOffset(*p.ShadowOffset);
-  if (p.Picture) picture_.Assign(TPictureStore::Instance().Picture(*p.Picture));
+  if (p.Picture) FPicture.Assign(TPictureStore::Instance().Picture(*p.Picture));
 }
 
 TColor GroundOf(const vcl::TControl* control) {
@@ -107,47 +107,47 @@ void PaintMarkup(vcl::TCanvas& canvas, const std::u16string& markup, const vcl::
 // --- TSmoothPanel
 
 TSmoothPanel::TSmoothPanel(TComponent* owner) : TCustomControl(owner) {
-  fill_.OnChange = [this] { Invalidate(); };
-  fill_.Picture().OnChange = [this] { Invalidate(); };
-  captionFont_.OnChange = [this] { Invalidate(); };
+  FFill.OnChange = [this] { Invalidate(); };
+  FFill.Picture().OnChange = [this] { Invalidate(); };
+  FCaptionFont.OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 185, 41);
 }
 
 TSmoothPanel::~TSmoothPanel() = default;
 
 void TSmoothPanel::SetCaptionColorStart(TColor c) {
-  if (c == captionColorStart_) return;
-  captionColorStart_ = c;
+  if (c == FCaptionColorStart) return;
+  FCaptionColorStart = c;
   Invalidate();
 }
 
 void TSmoothPanel::SetCaptionColorEnd(TColor c) {
-  if (c == captionColorEnd_) return;
-  captionColorEnd_ = c;
+  if (c == FCaptionColorEnd) return;
+  FCaptionColorEnd = c;
   Invalidate();
 }
 
 void TSmoothPanel::Paint(vcl::TCanvas& canvas) {
-  fill_.Paint(canvas, ClientRect(), GroundOf(Parent()));
+  FFill.Paint(canvas, ClientRect(), GroundOf(Parent()));
   if (Caption().empty()) return;
-  const int32_t band = std::abs(captionFont_.Height()) * 2 + 4;
+  const int32_t band = std::abs(FCaptionFont.Height()) * 2 + 4;
   const TRect top = Bounds(0, 0, Width(), std::min(band, Height()));
-  if (captionColorStart_ != vcl::clNone) {
+  if (FCaptionColorStart != vcl::clNone) {
     canvas.Paint([&](QPainter& p) {
       QLinearGradient g(0, top.Top, 0, top.Bottom);
-      g.setColorAt(0, ToQColor(captionColorStart_));
-      g.setColorAt(1, ToQColor(captionColorEnd_ == vcl::clNone ? captionColorStart_ : captionColorEnd_));
+      g.setColorAt(0, ToQColor(FCaptionColorStart));
+      g.setColorAt(1, ToQColor(FCaptionColorEnd == vcl::clNone ? FCaptionColorStart : FCaptionColorEnd));
       p.fillRect(vcl::ToQRect(top), g);
     });
   }
-  PaintMarkup(canvas, Caption(), captionFont_, captionFont_.Color(), Rect(4, 0, Width() - 4, top.Bottom));
+  PaintMarkup(canvas, Caption(), FCaptionFont, FCaptionFont.Color(), Rect(4, 0, Width() - 4, top.Bottom));
 }
 
 void TSmoothPanel::Apply(const TSmoothPanelProps& p) {
   ApplyPlacement(*this, p);
-  fill_.Apply(p.Fill);
-  if (p.CaptionFont.Given()) p.CaptionFont.ApplyTo(captionFont_);
-  if (p.CaptionHTMLFont.Given()) p.CaptionHTMLFont.ApplyTo(captionHTMLFont_);
+  FFill.Apply(p.Fill);
+  if (p.CaptionFont.Given()) p.CaptionFont.ApplyTo(FCaptionFont);
+  if (p.CaptionHTMLFont.Given()) p.CaptionHTMLFont.ApplyTo(FCaptionHTMLFont);
   if (p.CaptionColorStart) SetCaptionColorStart(*p.CaptionColorStart);
   if (p.CaptionColorEnd) SetCaptionColorEnd(*p.CaptionColorEnd);
   ApplyControlProps(*this, p);

@@ -31,20 +31,20 @@ struct TSmoothFillProps {
 // and below; the picture centred over the fill.
 class TSmoothFill {
  public:
-  TColor Color() const { return color_; }
-  void SetColor(TColor c) { Set(color_, c); }
-  TColor ColorTo() const { return colorTo_; }
-  void SetColorTo(TColor c) { Set(colorTo_, c); }
-  TColor BorderColor() const { return borderColor_; }
-  void SetBorderColor(TColor c) { Set(borderColor_, c); }
-  int32_t BorderWidth() const { return borderWidth_; }
-  void SetBorderWidth(int32_t w) { Set(borderWidth_, std::max(w, 0)); }
-  int32_t Rounding() const { return rounding_; }
-  void SetRounding(int32_t r) { Set(rounding_, std::max(r, 0)); }
-  int32_t ShadowOffset() const { return shadowOffset_; }
-  void SetShadowOffset(int32_t o) { Set(shadowOffset_, std::max(o, 0)); }
-  TSmoothPicture& Picture() { return picture_; }
-  const TSmoothPicture& Picture() const { return picture_; }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor c) { Set(FColor, c); }
+  TColor ColorTo() const { return FColorTo; }
+  void SetColorTo(TColor c) { Set(FColorTo, c); }
+  TColor BorderColor() const { return FBorderColor; }
+  void SetBorderColor(TColor c) { Set(FBorderColor, c); }
+  int32_t BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int32_t w) { Set(FBorderWidth, std::max(w, 0)); }
+  int32_t Rounding() const { return FRounding; }
+  void SetRounding(int32_t r) { Set(FRounding, std::max(r, 0)); }
+  int32_t ShadowOffset() const { return FShadowOffset; }
+  void SetShadowOffset(int32_t o) { Set(FShadowOffset, std::max(o, 0)); }
+  TSmoothPicture& Picture() { return FPicture; }
+  const TSmoothPicture& Picture() const { return FPicture; }
 
   // Paints the fill over r; ground is what shows outside rounded corners
   // and beside the shadow.
@@ -61,13 +61,13 @@ class TSmoothFill {
     field = value;
     if (OnChange) OnChange();
   }
-  TColor color_ = vcl::clWhite;
-  TColor colorTo_ = vcl::clNone;
-  TColor borderColor_ = vcl::clSilver;
-  int32_t borderWidth_ = 1;
-  int32_t rounding_ = 0;
-  int32_t shadowOffset_ = 0;
-  TSmoothPicture picture_;
+  TColor FColor = vcl::clWhite;
+  TColor FColorTo = vcl::clNone;
+  TColor FBorderColor = vcl::clSilver;
+  int32_t FBorderWidth = 1;
+  int32_t FRounding = 0;
+  int32_t FShadowOffset = 0;
+  TSmoothPicture FPicture;
 };
 
 // The colour a control's children see around them: a smooth panel's fill
@@ -95,12 +95,12 @@ class TSmoothPanel : public vcl::TCustomControl {
   explicit TSmoothPanel(TComponent* owner);
   ~TSmoothPanel() override;
 
-  TSmoothFill& Fill() { return fill_; }
-  vcl::TFont& CaptionFont() { return captionFont_; }
-  vcl::TFont& CaptionHTMLFont() { return captionHTMLFont_; }
-  TColor CaptionColorStart() const { return captionColorStart_; }
+  TSmoothFill& Fill() { return FFill; }
+  vcl::TFont& CaptionFont() { return FCaptionFont; }
+  vcl::TFont& CaptionHTMLFont() { return FCaptionHTMLFont; }
+  TColor CaptionColorStart() const { return FCaptionColorStart; }
   void SetCaptionColorStart(TColor c);
-  TColor CaptionColorEnd() const { return captionColorEnd_; }
+  TColor CaptionColorEnd() const { return FCaptionColorEnd; }
   void SetCaptionColorEnd(TColor c);
 
   using Props = TSmoothPanelProps;
@@ -112,11 +112,11 @@ class TSmoothPanel : public vcl::TCustomControl {
   void CaptionChanged() override { Invalidate(); }
 
  private:
-  TSmoothFill fill_;
-  vcl::TFont captionFont_;
-  vcl::TFont captionHTMLFont_;
-  TColor captionColorStart_ = vcl::clNone;
-  TColor captionColorEnd_ = vcl::clNone;
+  TSmoothFill FFill;
+  vcl::TFont FCaptionFont;
+  vcl::TFont FCaptionHTMLFont;
+  TColor FCaptionColorStart = vcl::clNone;
+  TColor FCaptionColorEnd = vcl::clNone;
 };
 
 struct TSmoothLabelProps {

@@ -89,27 +89,27 @@ TSmoothPicture::TSmoothPicture() = default;
 TSmoothPicture::~TSmoothPicture() = default;
 
 bool TSmoothPicture::Empty() const {
-  return !source_ || source_->width <= 0 || source_->height <= 0;
+  return !FSource || FSource->width <= 0 || FSource->height <= 0;
 }
 
 int32_t TSmoothPicture::Width() const {
-  return Empty() ? 0 : source_->width;
+  return Empty() ? 0 : FSource->width;
 }
 
 int32_t TSmoothPicture::Height() const {
-  return Empty() ? 0 : source_->height;
+  return Empty() ? 0 : FSource->height;
 }
 
 void TSmoothPicture::SetSource(std::shared_ptr<PictureSource> source) {
-  source_ = std::move(source);
+  FSource = std::move(source);
   // The canvas drew on what the picture held before.
-  if (canvas_) canvas_->SetTarget(nullptr);
+  if (FCanvas) FCanvas->SetTarget(nullptr);
   Changed();
 }
 
 void TSmoothPicture::Assign(const TSmoothPicture& source) {
   if (&source == this) return;
-  SetSource(source.source_);
+  SetSource(source.FSource);
 }
 
 void TSmoothPicture::Assign(const vcl::TGraphic* graphic) {
@@ -148,14 +148,14 @@ void TSmoothPicture::LoadFromFile(const std::string& fileName) {
 
 const QImage& TSmoothPicture::Image() const {
   if (Empty()) return EmptyImage();
-  PictureSource& s = *source_;
+  PictureSource& s = *FSource;
   if (s.Store() && s.image.isNull()) s.image = DrawStore(s, s.width, s.height);
   return s.image;
 }
 
 QImage TSmoothPicture::Rendered(int32_t w, int32_t h) const {
   if (Empty() || w <= 0 || h <= 0) return {};
-  PictureSource& s = *source_;
+  PictureSource& s = *FSource;
   if (s.Store()) {
     if (s.lastRendered.width() != w || s.lastRendered.height() != h) s.lastRendered = DrawStore(s, w, h);
     return s.lastRendered;
@@ -170,7 +170,7 @@ QImage TSmoothPicture::Rendered(int32_t w, int32_t h) const {
 
 bool TSmoothPicture::Decoded() const {
   if (Empty()) return false;
-  return !source_->Store() || source_->renderer != nullptr;
+  return !FSource->Store() || FSource->renderer != nullptr;
 }
 
 vcl::TCanvas& TSmoothPicture::StartDrawing(int32_t w, int32_t h) {
@@ -188,17 +188,17 @@ vcl::TCanvas& TSmoothPicture::StartDrawing(int32_t w, int32_t h) {
 }
 
 vcl::TCanvas& TSmoothPicture::Canvas() {
-  if (!canvas_) canvas_ = std::make_unique<vcl::TCanvas>();
+  if (!FCanvas) FCanvas = std::make_unique<vcl::TCanvas>();
   if (Empty()) {
-    canvas_->SetTarget(nullptr);
-    return *canvas_;
+    FCanvas->SetTarget(nullptr);
+    return *FCanvas;
   }
-  if (source_->Store() || source_.use_count() > 1) {
+  if (FSource->Store() || FSource.use_count() > 1) {
     // Drawing on shared pixels would draw on every picture that holds them.
-    source_ = PixelSource(Image());
+    FSource = PixelSource(Image());
   }
-  canvas_->SetTarget(&source_->image);
-  return *canvas_;
+  FCanvas->SetTarget(&FSource->image);
+  return *FCanvas;
 }
 
 void TSmoothPicture::SaveToPngFile(const std::string& fileName) const {

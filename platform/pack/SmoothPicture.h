@@ -86,8 +86,8 @@ class TSmoothPicture {
 
  private:
   void Changed();
-  std::shared_ptr<PictureSource> source_;
-  std::unique_ptr<vcl::TCanvas> canvas_;
+  std::shared_ptr<PictureSource> FSource;
+  std::unique_ptr<vcl::TCanvas> FCanvas;
 };
 
 // Pictures decoded (user pictures loaded, store pictures drawn) since the

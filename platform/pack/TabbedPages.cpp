@@ -12,7 +12,7 @@ namespace platform::pack {
 // background; the sheets are its children in ClientRect.
 class TabRowWidget final : public QWidget {
  public:
-  TabRowWidget(QWidget* parent, TTabbedPageControl& control) : QWidget(parent), control_(control) {
+  TabRowWidget(QWidget* parent, TTabbedPageControl& control) : QWidget(parent), LControl(control) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
@@ -22,48 +22,48 @@ class TabRowWidget final : public QWidget {
     QPainter painter(this);
     TCanvas canvas;
     canvas.SetPainter(&painter);
-    control_.PaintRow(canvas);
+    LControl.PaintRow(canvas);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    const int32_t page = control_.PageAtTab(e->position().toPoint().x(), e->position().toPoint().y());
-    if (page >= 0) control_.SelectPage(page);
+    const int32_t page = LControl.PageAtTab(e->position().toPoint().x(), e->position().toPoint().y());
+    if (page >= 0) LControl.SelectPage(page);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    control_.SetHover(control_.PageAtTab(e->position().toPoint().x(), e->position().toPoint().y()));
+    LControl.SetHover(LControl.PageAtTab(e->position().toPoint().x(), e->position().toPoint().y()));
   }
-  void leaveEvent(QEvent* /*event*/) override { control_.SetHover(-1); }
+  void leaveEvent(QEvent* /*event*/) override { LControl.SetHover(-1); }
 
  private:
-  TTabbedPageControl& control_;
+  TTabbedPageControl& LControl;
 };
 
 TTabbedPageControl::TTabbedPageControl(TComponent* owner) : TPageControl(owner) {
-  activeFont_.SetColor(clWhite);
-  activeFont_.OnChange = [this] { TabsChanged(); };
+  FActiveFont.SetColor(clWhite);
+  FActiveFont.OnChange = [this] { TabsChanged(); };
 }
 
 void TTabbedPageControl::SetTabHeight(int32_t h) {
-  if (h == tabHeight_) return;
-  tabHeight_ = h;
+  if (h == FTabHeight) return;
+  FTabHeight = h;
   Relayout();
 }
 
 void TTabbedPageControl::SetTabWidth(int32_t w) {
-  if (w == tabWidth_) return;
-  tabWidth_ = w;
+  if (w == FTabWidth) return;
+  FTabWidth = w;
   Relayout();
 }
 
 void TTabbedPageControl::SetColorOf(int i, TColor c) {
-  if (colors_[i] == c) return;
-  colors_[i] = c;
+  if (FColors[i] == c) return;
+  FColors[i] = c;
   Invalidate();
 }
 
 void TTabbedPageControl::SetHover(int32_t page) {
-  if (page == hover_) return;
-  hover_ = page;
+  if (page == FHover) return;
+  FHover = page;
   Invalidate();
 }
 
@@ -74,13 +74,13 @@ void TTabbedPageControl::Relayout() {
 
 TRect TTabbedPageControl::ClientRect() const {
   if (!TabsShown()) return Rect(0, 0, Width(), Height());
-  return Rect(0, std::min(tabHeight_, Height()), Width(), Height());
+  return Rect(0, std::min(FTabHeight, Height()), Width(), Height());
 }
 
 int32_t TTabbedPageControl::TabWidthOf(const TTabSheet& page) const {
-  if (tabWidth_ > 0) return tabWidth_;
+  if (FTabWidth > 0) return FTabWidth;
   TCanvas measure;
-  measure.Font.Assign(page.PageIndex() == ActivePageIndex() ? activeFont_ : Font());
+  measure.Font.Assign(page.PageIndex() == ActivePageIndex() ? FActiveFont : Font());
   return measure.TextWidth(StripAccelChars(page.Caption())) + 16;
 }
 
@@ -94,7 +94,7 @@ TRect TTabbedPageControl::TabRect(int32_t pageIndex) const {
       continue;
     }
     const int32_t w = TabWidthOf(page);
-    if (i == pageIndex) return Rect(x, 0, x + w, tabHeight_ - 1);
+    if (i == pageIndex) return Rect(x, 0, x + w, FTabHeight - 1);
     x += w;
   }
   return {};
@@ -113,14 +113,14 @@ void TTabbedPageControl::PaintRow(TCanvas& canvas) {
   canvas.FillRect(Rect(0, 0, Width(), Height()));
   if (!TabsShown()) return;
   canvas.Brush.Color = BorderColor();
-  canvas.FillRect(Rect(0, tabHeight_ - 1, Width(), tabHeight_));
+  canvas.FillRect(Rect(0, FTabHeight - 1, Width(), FTabHeight));
   for (int32_t i = 0; i < PageCount(); ++i) {
     const TRect r = TabRect(i);
     if (r.Width() <= 0) continue;
     const bool active = i == ActivePageIndex();
-    canvas.Brush.Color = active ? ActiveColor() : i == hover_ ? HoverColor() : DefaultColor();
+    canvas.Brush.Color = active ? ActiveColor() : i == FHover ? HoverColor() : DefaultColor();
     canvas.FillRect(r);
-    canvas.Font.Assign(active ? activeFont_ : Font());
+    canvas.Font.Assign(active ? FActiveFont : Font());
     if (!active) canvas.Font.SetColor(TextColor());
     const std::u16string text = StripAccelChars(Pages(i)->Caption());
     canvas.Brush.Style = bsClear;
@@ -148,7 +148,7 @@ void TTabbedPageControl::Apply(const TTabbedPageControlProps& p) {
   if (p.TextColor) SetTextColor(*p.TextColor);
   if (p.BackgroundColor) SetBackgroundColor(*p.BackgroundColor);
   if (p.BorderColor) SetBorderColor(*p.BorderColor);
-  if (p.ActiveFont.Given()) p.ActiveFont.ApplyTo(activeFont_);
+  if (p.ActiveFont.Given()) p.ActiveFont.ApplyTo(FActiveFont);
   ApplyControlProps(*this, p);
   SetHandler(OnChanging, p.OnChanging);
   SetHandler(OnChange, p.OnChange);

@@ -46,25 +46,25 @@ struct TTabbedPageControlProps {
 class TTabbedPageControl : public vcl::TPageControl {
  public:
   explicit TTabbedPageControl(TComponent* owner);
-  int32_t TabHeight() const { return tabHeight_; }
+  int32_t TabHeight() const { return FTabHeight; }
   void SetTabHeight(int32_t h);
-  int32_t TabWidth() const { return tabWidth_; }
+  int32_t TabWidth() const { return FTabWidth; }
   void SetTabWidth(int32_t w);
   // False when a tab height or width of 1 (or less) hides the row.
-  bool TabsShown() const { return tabHeight_ > 1 && tabWidth_ != 1 && tabWidth_ >= 0; }
-  TColor ActiveColor() const { return colors_[0]; }
+  bool TabsShown() const { return FTabHeight > 1 && FTabWidth != 1 && FTabWidth >= 0; }
+  TColor ActiveColor() const { return FColors[0]; }
   void SetActiveColor(TColor c) { SetColorOf(0, c); }
-  TColor DefaultColor() const { return colors_[1]; }
+  TColor DefaultColor() const { return FColors[1]; }
   void SetDefaultColor(TColor c) { SetColorOf(1, c); }
-  TColor HoverColor() const { return colors_[2]; }
+  TColor HoverColor() const { return FColors[2]; }
   void SetHoverColor(TColor c) { SetColorOf(2, c); }
-  TColor TextColor() const { return colors_[3]; }
+  TColor TextColor() const { return FColors[3]; }
   void SetTextColor(TColor c) { SetColorOf(3, c); }
-  TColor BackgroundColor() const { return colors_[4]; }
+  TColor BackgroundColor() const { return FColors[4]; }
   void SetBackgroundColor(TColor c) { SetColorOf(4, c); }
-  TColor BorderColor() const { return colors_[5]; }
+  TColor BorderColor() const { return FColors[5]; }
   void SetBorderColor(TColor c) { SetColorOf(5, c); }
-  vcl::TFont& ActiveFont() { return activeFont_; }
+  vcl::TFont& ActiveFont() { return FActiveFont; }
   // The tab of a sheet in control coordinates (all 0 for a hidden tab or
   // row), and the sheet whose tab holds a point (-1 for none).
   TRect TabRect(int32_t pageIndex) const;
@@ -86,11 +86,11 @@ class TTabbedPageControl : public vcl::TPageControl {
   void Relayout();
   int32_t TabWidthOf(const vcl::TTabSheet& page) const;
   void PaintRow(vcl::TCanvas& canvas);
-  int32_t tabHeight_ = 26;
-  int32_t tabWidth_ = 0;
-  TColor colors_[6] = {0x2222B2, 0x727272, 0x868686, vcl::clWhite, 0x727272, vcl::clWhite};
-  vcl::TFont activeFont_;
-  int32_t hover_ = -1;
+  int32_t FTabHeight = 26;
+  int32_t FTabWidth = 0;
+  TColor FColors[6] = {0x2222B2, 0x727272, 0x868686, vcl::clWhite, 0x727272, vcl::clWhite};
+  vcl::TFont FActiveFont;
+  int32_t FHover = -1;
 };
 
 }  // namespace platform::pack

@@ -80,31 +80,31 @@ TComponent::~TComponent() {
   Destroying();
   // Handlers run inside a destructor here: an exception cannot leave it.
   try {
-    while (!freeNotifies_.empty()) {
-      TComponent* other = freeNotifies_.back();
-      freeNotifies_.pop_back();
-      EraseOne(other->freeNotifies_, this);
+    while (!FFreeNotifies.empty()) {
+      TComponent* other = FFreeNotifies.back();
+      FFreeNotifies.pop_back();
+      EraseOne(other->FFreeNotifies, this);
       other->Notification(this, opRemove);
     }
   } catch (...) {
     // A destructor must not throw.
   }
   DestroyComponents();
-  if (owner_ != nullptr) {
+  if (LOwner != nullptr) {
     try {
-      owner_->RemoveComponent(this);
+      LOwner->RemoveComponent(this);
     } catch (...) {
-      owner_->Remove(this);  // a handler raised: leave the list anyway
+      LOwner->Remove(this);  // a handler raised: leave the list anyway
     }
   }
 }
 
 void TComponent::SetName(const std::u16string& newName) {
-  if (newName == name_) return;
+  if (newName == FName) return;
   if (!newName.empty() && !IsValidIdent(newName)) {
     throw EComponentError(u"'" + newName + u"' is not a valid component name");
   }
-  if (owner_ != nullptr && !SameName(name_, newName)) owner_->ValidateRename(this, newName);
+  if (LOwner != nullptr && !SameName(FName, newName)) LOwner->ValidateRename(this, newName);
   ChangeName(newName);
 }
 
@@ -119,62 +119,62 @@ TComponent* TComponent::Components(int32_t index) const {
   if (index < 0 || index >= ComponentCount()) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return components_[static_cast<size_t>(index)].get();
+  return FComponents[static_cast<size_t>(index)].get();
 }
 
 int32_t TComponent::ComponentIndex() const {
-  if (owner_ == nullptr) return -1;
-  for (size_t i = 0; i < owner_->components_.size(); ++i) {
-    if (owner_->components_[i].get() == this) return static_cast<int32_t>(i);
+  if (LOwner == nullptr) return -1;
+  for (size_t i = 0; i < LOwner->FComponents.size(); ++i) {
+    if (LOwner->FComponents[i].get() == this) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 TComponent* TComponent::FindComponent(std::u16string_view name) const {
   if (name.empty()) return nullptr;
-  for (const auto& c : components_) {
-    if (SameName(c->name_, name)) return c.get();
+  for (const auto& c : FComponents) {
+    if (SameName(c->FName, name)) return c.get();
   }
   return nullptr;
 }
 
 void TComponent::InsertComponent(TComponent* component) {
-  if (component == nullptr || component->owner_ == this) return;
-  if (!component->name_.empty()) ValidateRename(component, component->name_);
-  if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
+  if (component == nullptr || component->LOwner == this) return;
+  if (!component->FName.empty()) ValidateRename(component, component->FName);
+  if (component->LOwner != nullptr) component->LOwner->RemoveComponent(component);
   Insert(component);
   if (HasState(csDesigning)) component->SetDesigning(true);
-  if (HasState(csLoading)) component->state_ |= csLoading;
+  if (HasState(csLoading)) component->FState |= csLoading;
   Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-  if (component == nullptr || component->owner_ != this) return;
+  if (component == nullptr || component->LOwner != this) return;
   Notification(component, opRemove);
   Remove(component);
 }
 
 void TComponent::Insert(TComponent* component) {
-  components_.emplace_back(component);
-  component->owner_ = this;
+  FComponents.emplace_back(component);
+  component->LOwner = this;
 }
 
 void TComponent::Remove(TComponent* component) {
-  for (auto it = components_.begin(); it != components_.end(); ++it) {
+  for (auto it = FComponents.begin(); it != FComponents.end(); ++it) {
     if (it->get() == component) {
       (void)it->release();  // the caller keeps the component
-      components_.erase(it);
+      FComponents.erase(it);
       break;
     }
   }
-  component->owner_ = nullptr;
+  component->LOwner = nullptr;
 }
 
 void TComponent::DestroyComponents() {
-  while (!components_.empty()) {
-    std::unique_ptr<TComponent> last = std::move(components_.back());
-    components_.pop_back();
-    last->owner_ = nullptr;
+  while (!FComponents.empty()) {
+    std::unique_ptr<TComponent> last = std::move(FComponents.back());
+    FComponents.pop_back();
+    last->LOwner = nullptr;
     last.reset();
   }
 }
@@ -182,22 +182,22 @@ void TComponent::DestroyComponents() {
 void TComponent::FreeNotification(TComponent* component) {
   if (component == nullptr || component == this) return;
   // Components of one owner already hear of each other through the owner.
-  if (owner_ == nullptr || component->owner_ != owner_) {
-    AddOnce(freeNotifies_, component);
-    AddOnce(component->freeNotifies_, this);
+  if (LOwner == nullptr || component->LOwner != LOwner) {
+    AddOnce(FFreeNotifies, component);
+    AddOnce(component->FFreeNotifies, this);
   }
-  state_ |= csFreeNotification;
+  FState |= csFreeNotification;
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (component == nullptr) return;
-  EraseOne(freeNotifies_, component);
-  EraseOne(component->freeNotifies_, this);
+  EraseOne(FFreeNotifies, component);
+  EraseOne(component->FFreeNotifies, this);
 }
 
 void TComponent::NotifyAll(TComponent* component, TOperation operation) {
   // A handler may free components of this list: the index is checked anew.
-  for (size_t i = 0; i < components_.size(); ++i) components_[i]->Notification(component, operation);
+  for (size_t i = 0; i < FComponents.size(); ++i) FComponents[i]->Notification(component, operation);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
@@ -206,17 +206,17 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 }
 
 void TComponent::Loaded() {
-  state_ &= static_cast<TComponentState>(~csLoading);
+  FState &= static_cast<TComponentState>(~csLoading);
 }
 
 void TComponent::BeginLoading() {
-  state_ |= csLoading;
-  for (const auto& c : components_) c->BeginLoading();
+  FState |= csLoading;
+  for (const auto& c : FComponents) c->BeginLoading();
 }
 
 void TComponent::CollectLoading(std::vector<TComponent*>& out) {
   if (HasState(csLoading)) out.push_back(this);
-  for (const auto& c : components_) c->CollectLoading(out);
+  for (const auto& c : FComponents) c->CollectLoading(out);
 }
 
 void TComponent::EndLoading() {
@@ -227,17 +227,17 @@ void TComponent::EndLoading() {
 
 void TComponent::SetDesigning(bool value) {
   if (value) {
-    state_ |= csDesigning;
+    FState |= csDesigning;
   } else {
-    state_ &= static_cast<TComponentState>(~csDesigning);
+    FState &= static_cast<TComponentState>(~csDesigning);
   }
-  for (const auto& c : components_) c->SetDesigning(value);
+  for (const auto& c : FComponents) c->SetDesigning(value);
 }
 
 void TComponent::Destroying() {
   if (HasState(csDestroying)) return;
-  state_ |= csDestroying;
-  for (const auto& c : components_) c->Destroying();
+  FState |= csDestroying;
+  for (const auto& c : FComponents) c->Destroying();
 }
 
 TDataModule::~TDataModule() {
@@ -325,14 +325,14 @@ void TStrings::SetText(std::u16string_view text) {
 }
 
 void TStrings::BeginUpdate() {
-  if (updateCount_ == 0) SetUpdateState(true);
-  ++updateCount_;
+  if (FUpdateCount == 0) SetUpdateState(true);
+  ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {
-  if (updateCount_ == 0) return;
-  --updateCount_;
-  if (updateCount_ == 0) SetUpdateState(false);
+  if (FUpdateCount == 0) return;
+  --FUpdateCount;
+  if (FUpdateCount == 0) SetUpdateState(false);
 }
 
 void TStrings::LoadFromStream(TStream& stream) {
@@ -391,7 +391,7 @@ void TStrings::SaveToFile(const std::string& utf8Path, bool ansi) const {
 TStringsUpdate::~TStringsUpdate() {
   // An OnChange handler that raises here would end the program.
   try {
-    strings_.EndUpdate();
+    LStrings.EndUpdate();
   } catch (...) {
     // A destructor must not throw.
   }
@@ -416,40 +416,40 @@ void TStringList::SetUpdateState(bool updating) {
 }
 
 int TStringList::CompareStrings(std::u16string_view a, std::u16string_view b) const {
-  return Collate(a, b, caseSensitive_);
+  return Collate(a, b, FCaseSensitive);
 }
 
 std::u16string TStringList::Get(int32_t index) const {
   if (index < 0 || index >= Count()) IndexError(index);
-  return lines_[static_cast<size_t>(index)];
+  return FLines[static_cast<size_t>(index)];
 }
 
 void TStringList::Put(int32_t index, const std::u16string& s) {
-  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+  if (FSorted) throw EStringListError(u"Operation not allowed on sorted list");
   if (index < 0 || index >= Count()) IndexError(index);
   Changing();
-  lines_[static_cast<size_t>(index)] = s;
+  FLines[static_cast<size_t>(index)] = s;
   Changed();
 }
 
 void TStringList::Insert(int32_t index, const std::u16string& s) {
-  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+  if (FSorted) throw EStringListError(u"Operation not allowed on sorted list");
   if (index < 0 || index > Count()) IndexError(index);
   Changing();
-  lines_.insert(lines_.begin() + index, s);
+  FLines.insert(FLines.begin() + index, s);
   Changed();
 }
 
 int32_t TStringList::Add(const std::u16string& s) {
   int32_t index = Count();
-  if (sorted_) {
+  if (FSorted) {
     if (Find(s, index)) {
-      if (duplicates_ == dupIgnore) return index;
-      if (duplicates_ == dupError) throw EStringListError(u"String list does not allow duplicates");
+      if (FDuplicates == dupIgnore) return index;
+      if (FDuplicates == dupError) throw EStringListError(u"String list does not allow duplicates");
     }
   }
   Changing();
-  lines_.insert(lines_.begin() + index, s);
+  FLines.insert(FLines.begin() + index, s);
   Changed();
   return index;
 }
@@ -457,24 +457,24 @@ int32_t TStringList::Add(const std::u16string& s) {
 void TStringList::Delete(int32_t index) {
   if (index < 0 || index >= Count()) IndexError(index);
   Changing();
-  lines_.erase(lines_.begin() + index);
+  FLines.erase(FLines.begin() + index);
   Changed();
 }
 
 void TStringList::Clear() {
-  if (lines_.empty()) return;
+  if (FLines.empty()) return;
   Changing();
-  lines_.clear();
+  FLines.clear();
   Changed();
 }
 
 int32_t TStringList::IndexOf(std::u16string_view s) const {
-  if (sorted_) {
+  if (FSorted) {
     int32_t index = 0;
     return Find(s, index) ? index : -1;
   }
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (CompareStrings(lines_[i], s) == 0) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    if (CompareStrings(FLines[i], s) == 0) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -485,14 +485,14 @@ bool TStringList::Find(std::u16string_view s, int32_t& index) const {
   bool found = false;
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int c = CompareStrings(lines_[static_cast<size_t>(mid)], s);
+    const int c = CompareStrings(FLines[static_cast<size_t>(mid)], s);
     if (c < 0) {
       lo = mid + 1;
     } else {
       hi = mid - 1;
       if (c == 0) {
         found = true;
-        if (duplicates_ != dupAccept) lo = mid;
+        if (FDuplicates != dupAccept) lo = mid;
       }
     }
   }
@@ -502,44 +502,44 @@ bool TStringList::Find(std::u16string_view s, int32_t& index) const {
 
 void TStringList::Sort() {
   Changing();
-  std::stable_sort(lines_.begin(), lines_.end(),
+  std::stable_sort(FLines.begin(), FLines.end(),
                    [this](const std::u16string& a, const std::u16string& b) { return CompareStrings(a, b) < 0; });
   Changed();
 }
 
 void TStringList::SetSorted(bool value) {
-  if (value == sorted_) return;
+  if (value == FSorted) return;
   if (value) Sort();
-  sorted_ = value;
+  FSorted = value;
 }
 
 void TStringList::SetCaseSensitive(bool value) {
-  if (value == caseSensitive_) return;
-  caseSensitive_ = value;
-  if (sorted_) Sort();
+  if (value == FCaseSensitive) return;
+  FCaseSensitive = value;
+  if (FSorted) Sort();
 }
 
 // ---- TBits -----------------------------------------------------------------
 
 void TBits::SetSize(int32_t size) {
   if (size < 0) throw EBitsError(u"Bits index out of range");
-  bits_.resize(static_cast<size_t>(size), false);
+  FBits.resize(static_cast<size_t>(size), false);
 }
 
 bool TBits::Bits(int32_t index) const {
   if (index < 0 || index >= Size()) throw EBitsError(u"Bits index out of range");
-  return bits_[static_cast<size_t>(index)];
+  return FBits[static_cast<size_t>(index)];
 }
 
 void TBits::SetBits(int32_t index, bool value) {
   if (index < 0 || index == INT32_MAX) throw EBitsError(u"Bits index out of range");
   if (index >= Size()) SetSize(index + 1);
-  bits_[static_cast<size_t>(index)] = value;
+  FBits[static_cast<size_t>(index)] = value;
 }
 
 int32_t TBits::OpenBit() const {
-  for (size_t i = 0; i < bits_.size(); ++i) {
-    if (!bits_[i]) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < FBits.size(); ++i) {
+    if (!FBits[i]) return static_cast<int32_t>(i);
   }
   return Size();
 }

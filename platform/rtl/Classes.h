@@ -72,15 +72,15 @@ class TComponent : public TPersistent {
   ~TComponent() override;
   const char* ClassName() const override { return "TComponent"; }
 
-  const std::u16string& Name() const { return name_; }
+  const std::u16string& Name() const { return FName; }
   // Renames at run time; "A component named %s already exists" when another
   // component of the same owner has the name.
   virtual void SetName(const std::u16string& newName);
-  TComponent* Owner() const { return owner_; }
-  int64_t Tag() const { return tag_; }
-  void SetTag(int64_t tag) { tag_ = tag; }
+  TComponent* Owner() const { return LOwner; }
+  int64_t Tag() const { return FTag; }
+  void SetTag(int64_t tag) { FTag = tag; }
 
-  int32_t ComponentCount() const { return static_cast<int32_t>(components_.size()); }
+  int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
   // The owned components in the order they were made or inserted.
   TComponent* Components(int32_t index) const;
   // The position in the owner's list, -1 without owner.
@@ -100,8 +100,8 @@ class TComponent : public TPersistent {
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
 
-  TComponentState ComponentState() const { return state_; }
-  bool HasState(TComponentStateFlag flag) const { return (state_ & flag) != 0; }
+  TComponentState ComponentState() const { return FState; }
+  bool HasState(TComponentStateFlag flag) const { return (FState & flag) != 0; }
 
   // Loading: a form or data module built in code is "being read" from its
   // first line to BeginLoading's matching EndLoading, which then calls
@@ -123,8 +123,8 @@ class TComponent : public TPersistent {
   // The end of loading; clears the loading state.
   virtual void Loaded();
   // Checks and stores a name without the owner's uniqueness check.
-  void ChangeName(const std::u16string& newName) { name_ = newName; }
-  void SetComponentState(TComponentState state) { state_ = state; }
+  void ChangeName(const std::u16string& newName) { FName = newName; }
+  void SetComponentState(TComponentState state) { FState = state; }
 
  private:
   void Insert(TComponent* component);
@@ -133,12 +133,12 @@ class TComponent : public TPersistent {
   void CollectLoading(std::vector<TComponent*>& out);
   void NotifyAll(TComponent* component, TOperation operation);
 
-  TComponent* owner_ = nullptr;  // not owned
-  std::u16string name_;
-  int64_t tag_ = 0;
-  TComponentState state_ = 0;
-  std::vector<std::unique_ptr<TComponent>> components_;
-  std::vector<TComponent*> freeNotifies_;  // not owned; kept in both directions
+  TComponent* LOwner = nullptr;  // not owned
+  std::u16string FName;
+  int64_t FTag = 0;
+  TComponentState FState = 0;
+  std::vector<std::unique_ptr<TComponent>> FComponents;
+  std::vector<TComponent*> FFreeNotifies;  // not owned; kept in both directions
 };
 
 // A non-visual container of components (a data module of the program).
@@ -190,7 +190,7 @@ class TStrings : public TPersistent {
   // Nested; only the outermost pair tells the list (SetUpdateState).
   void BeginUpdate();
   void EndUpdate();
-  int32_t UpdateCount() const { return updateCount_; }
+  int32_t UpdateCount() const { return FUpdateCount; }
 
   // A byte-order mark picks UTF-16LE, UTF-16BE or UTF-8; without one the
   // bytes are Windows-1252. Bad bytes become U+FFFD; over 256 MiB raises
@@ -209,19 +209,19 @@ class TStrings : public TPersistent {
   [[noreturn]] static void IndexError(int32_t index);
 
  private:
-  int32_t updateCount_ = 0;
+  int32_t FUpdateCount = 0;
 };
 
 // BeginUpdate for a scope.
 class TStringsUpdate {
  public:
-  explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
+  explicit TStringsUpdate(TStrings& strings) : LStrings(strings) { LStrings.BeginUpdate(); }
   ~TStringsUpdate();
   TStringsUpdate(const TStringsUpdate&) = delete;
   TStringsUpdate& operator=(const TStringsUpdate&) = delete;
 
  private:
-  TStrings& strings_;
+  TStrings& LStrings;
 };
 
 enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
@@ -232,7 +232,7 @@ class TStringList : public TStrings {
  public:
   const char* ClassName() const override { return "TStringList"; }
 
-  int32_t Count() const override { return static_cast<int32_t>(lines_.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(FLines.size()); }
   std::u16string Get(int32_t index) const override;
   void Put(int32_t index, const std::u16string& s) override;
   // EStringListError "Operation not allowed on sorted list" when sorted.
@@ -249,13 +249,13 @@ class TStringList : public TStrings {
   // position or where it would go.
   bool Find(std::u16string_view s, int32_t& index) const;
   void Sort();
-  bool Sorted() const { return sorted_; }
+  bool Sorted() const { return FSorted; }
   void SetSorted(bool value);
-  bool CaseSensitive() const { return caseSensitive_; }
+  bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool value);
-  TDuplicates Duplicates() const { return duplicates_; }
-  void SetDuplicates(TDuplicates value) { duplicates_ = value; }
-  const std::vector<std::u16string>& Lines() const { return lines_; }
+  TDuplicates Duplicates() const { return FDuplicates; }
+  void SetDuplicates(TDuplicates value) { FDuplicates = value; }
+  const std::vector<std::u16string>& Lines() const { return FLines; }
 
   // Around every change, except inside BeginUpdate/EndUpdate, whose end
   // sends one OnChange.
@@ -270,10 +270,10 @@ class TStringList : public TStrings {
   void Changing();
   void Changed();
 
-  std::vector<std::u16string> lines_;
-  bool sorted_ = false;
-  bool caseSensitive_ = false;
-  TDuplicates duplicates_ = dupIgnore;
+  std::vector<std::u16string> FLines;
+  bool FSorted = false;
+  bool FCaseSensitive = false;
+  TDuplicates FDuplicates = dupIgnore;
 };
 
 // ---- The thread-safe list ----------------------------------------------
@@ -285,44 +285,44 @@ class TThreadList {
  public:
   class Locked {
    public:
-    explicit Locked(TThreadList& list) : guard_(list.mutex_), items_(list.items_) {}
-    std::vector<T*>& Items() { return items_; }
-    std::vector<T*>* operator->() { return &items_; }
+    explicit Locked(TThreadList& list) : FGuard(list.FMutex), FItems(list.FItems) {}
+    std::vector<T*>& Items() { return FItems; }
+    std::vector<T*>* operator->() { return &FItems; }
 
    private:
-    std::lock_guard<std::recursive_mutex> guard_;
-    std::vector<T*>& items_;
+    std::lock_guard<std::recursive_mutex> FGuard;
+    std::vector<T*>& FItems;  // not owned
   };
 
   Locked Lock() { return Locked(*this); }
   void Add(T* item) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    for (T* p : items_) {
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    for (T* p : FItems) {
       if (p == item) return;
     }
-    items_.push_back(item);
+    FItems.push_back(item);
   }
   void Remove(T* item) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
       if (*it == item) {
-        items_.erase(it);
+        FItems.erase(it);
         return;
       }
     }
   }
   void Clear() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    items_.clear();
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    FItems.clear();
   }
   int32_t Count() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    return static_cast<int32_t>(items_.size());
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    return static_cast<int32_t>(FItems.size());
   }
 
  private:
-  std::recursive_mutex mutex_;
-  std::vector<T*> items_;
+  std::recursive_mutex FMutex;
+  std::vector<T*> FItems;
 };
 
 // ---- The bit set -----------------------------------------------------------
@@ -331,7 +331,7 @@ class TThreadList {
 // negative index raises EBitsError "Bits index out of range".
 class TBits {
  public:
-  int32_t Size() const { return static_cast<int32_t>(bits_.size()); }
+  int32_t Size() const { return static_cast<int32_t>(FBits.size()); }
   void SetSize(int32_t size);
   bool Bits(int32_t index) const;
   void SetBits(int32_t index, bool value);
@@ -339,7 +339,7 @@ class TBits {
   int32_t OpenBit() const;
 
  private:
-  std::vector<bool> bits_;
+  std::vector<bool> FBits;
 };
 
 }  // namespace platform

@@ -15,8 +15,8 @@ Exception::Exception(std::string_view utf8Message) {
 }
 
 void Exception::SetMessage(std::u16string message) {
-  message_ = std::move(message);
-  utf8_ = Utf16ToUtf8(message_);
+  FMessage = std::move(message);
+  FUtf8 = Utf16ToUtf8(FMessage);
 }
 
 ERangeError::ERangeError() : EIntError(u"Range check error") {}

@@ -15,15 +15,15 @@ class Exception : public std::exception {
   explicit Exception(std::u16string message);
   explicit Exception(std::string_view utf8Message);
 
-  const std::u16string& Message() const noexcept { return message_; }
-  const char* what() const noexcept override { return utf8_.c_str(); }
+  const std::u16string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
 
  protected:
   void SetMessage(std::u16string message);
 
  private:
-  std::u16string message_;
-  std::string utf8_;
+  std::u16string FMessage;
+  std::string FUtf8;
 };
 
 #define DOVRA_DECLARE_EXCEPTION(Name, Base) \

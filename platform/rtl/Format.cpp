@@ -9,9 +9,9 @@
 
 namespace platform {
 
-FormatArg::FormatArg(const char* s) : kind_(Kind::String), str_(Utf8ToUtf16(s ? s : "")) {}
-FormatArg::FormatArg(const std::string& s) : kind_(Kind::String), str_(Utf8ToUtf16(s)) {}
-FormatArg::FormatArg(std::string_view s) : kind_(Kind::String), str_(Utf8ToUtf16(s)) {}
+FormatArg::FormatArg(const char* s) : FKind(Kind::String), FStr(Utf8ToUtf16(s ? s : "")) {}
+FormatArg::FormatArg(const std::string& s) : FKind(Kind::String), FStr(Utf8ToUtf16(s)) {}
+FormatArg::FormatArg(std::string_view s) : FKind(Kind::String), FStr(Utf8ToUtf16(s)) {}
 
 const TFormatSettings& TFormatSettings::Invariant() {
   static const TFormatSettings settings;

@@ -23,41 +23,41 @@ class FormatArg {
   requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
       FormatArg(T v) {  // NOLINT: implicit on purpose, as in an open array
     if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
-      kind_ = Kind::Integer, int_ = v;
+      FKind = Kind::Integer, FInt = v;
     } else if constexpr (std::is_signed_v<T>) {
-      kind_ = Kind::Int64, int_ = v;
+      FKind = Kind::Int64, FInt = v;
     } else if constexpr (sizeof(T) <= 4) {
       // Unsigned 32-bit values travel as 64-bit, so large ones stay positive.
-      kind_ = Kind::Int64, int_ = static_cast<int64_t>(v);
+      FKind = Kind::Int64, FInt = static_cast<int64_t>(v);
     } else {
-      kind_ = Kind::UInt64, int_ = static_cast<int64_t>(v);
+      FKind = Kind::UInt64, FInt = static_cast<int64_t>(v);
     }
   }
-  FormatArg(bool v) : kind_(Kind::Boolean), int_(v) {}
-  FormatArg(float v) : kind_(Kind::Extended), float_(v) {}
-  FormatArg(double v) : kind_(Kind::Extended), float_(v) {}
-  FormatArg(long double v) : kind_(Kind::Extended), float_(v) {}
-  FormatArg(char16_t c) : kind_(Kind::String), str_(1, c) {}
-  FormatArg(char c) : kind_(Kind::String), str_(1, static_cast<unsigned char>(c)) {}
-  FormatArg(const char16_t* s) : kind_(Kind::String), str_(s ? s : u"") {}
-  FormatArg(std::u16string s) : kind_(Kind::String), str_(std::move(s)) {}
-  FormatArg(std::u16string_view s) : kind_(Kind::String), str_(s) {}
+  FormatArg(bool v) : FKind(Kind::Boolean), FInt(v) {}
+  FormatArg(float v) : FKind(Kind::Extended), FFloat(v) {}
+  FormatArg(double v) : FKind(Kind::Extended), FFloat(v) {}
+  FormatArg(long double v) : FKind(Kind::Extended), FFloat(v) {}
+  FormatArg(char16_t c) : FKind(Kind::String), FStr(1, c) {}
+  FormatArg(char c) : FKind(Kind::String), FStr(1, static_cast<unsigned char>(c)) {}
+  FormatArg(const char16_t* s) : FKind(Kind::String), FStr(s ? s : u"") {}
+  FormatArg(std::u16string s) : FKind(Kind::String), FStr(std::move(s)) {}
+  FormatArg(std::u16string_view s) : FKind(Kind::String), FStr(s) {}
   // 8-bit texts are taken as UTF-8.
   FormatArg(const char* s);
   FormatArg(const std::string& s);
   FormatArg(std::string_view s);
-  FormatArg(const void* p) : kind_(Kind::Pointer), int_(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))) {}
+  FormatArg(const void* p) : FKind(Kind::Pointer), FInt(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))) {}
 
-  Kind kind() const { return kind_; }
-  int64_t asInt() const { return int_; }
-  long double asFloat() const { return float_; }
-  const std::u16string& asString() const { return str_; }
+  Kind kind() const { return FKind; }
+  int64_t asInt() const { return FInt; }
+  long double asFloat() const { return FFloat; }
+  const std::u16string& asString() const { return FStr; }
 
  private:
-  Kind kind_;
-  int64_t int_ = 0;
-  long double float_ = 0;
-  std::u16string str_;
+  Kind FKind;
+  int64_t FInt = 0;
+  long double FFloat = 0;
+  std::u16string FStr;
 };
 
 // Raises EConvertError ("Format '%s' invalid or incompatible with argument",

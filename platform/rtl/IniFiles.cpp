@@ -23,10 +23,10 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  if (!FileExists(fileName_)) return;
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
+  if (!FileExists(FFileName)) return;
   TStringList lines;
-  lines.LoadFromFile(fileName_);
+  lines.LoadFromFile(FFileName);
   Parse(lines.Lines());
 }
 
@@ -51,11 +51,11 @@ void TIniFile::Parse(const std::vector<std::u16string>& lines) {
       if (close == std::u16string_view::npos) continue;
       const std::u16string_view name = TrimBlanks(line.substr(1, close - 1));
       bool repeated = false;
-      for (const Section& s : sections_) repeated = repeated || SameText(s.name, name);
+      for (const Section& s : FSections) repeated = repeated || SameText(s.name, name);
       current = kNone;
       if (!repeated) {
-        sections_.push_back(Section{std::u16string(name), {}});
-        current = sections_.size() - 1;
+        FSections.push_back(Section{std::u16string(name), {}});
+        current = FSections.size() - 1;
       }
       continue;
     }
@@ -67,14 +67,14 @@ void TIniFile::Parse(const std::vector<std::u16string>& lines) {
       value = value.substr(1, value.size() - 2);
     }
     bool known = false;
-    std::vector<Entry>& entries = sections_[current].entries;
+    std::vector<Entry>& entries = FSections[current].entries;
     for (const Entry& e : entries) known = known || SameText(e.key, key);
     if (!known) entries.push_back(Entry{std::u16string(key), std::u16string(value)});
   }
 }
 
 const TIniFile::Section* TIniFile::Find(std::u16string_view section) const {
-  for (const Section& s : sections_) {
+  for (const Section& s : FSections) {
     if (SameText(s.name, TrimBlanks(section))) return &s;
   }
   return nullptr;

@@ -20,7 +20,7 @@ class TIniFile {
   // The same over a text held in memory (a download), with no file name.
   static TIniFile FromText(std::u16string_view text);
 
-  const std::string& FileName() const { return fileName_; }
+  const std::string& FileName() const { return FFileName; }
   std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
   // Replaces the lines by the section's entries as "key=value", in file
   // order, one per key.
@@ -39,8 +39,8 @@ class TIniFile {
   void Parse(const std::vector<std::u16string>& lines);
   const Section* Find(std::u16string_view section) const;
 
-  std::string fileName_;
-  std::vector<Section> sections_;
+  std::string FFileName;
+  std::vector<Section> FSections;
 };
 
 }  // namespace platform

@@ -50,42 +50,42 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 }
 
 int32_t TMemoryStream::Read(void* buffer, int32_t count) {
-  if (count <= 0 || position_ >= GetSize()) return 0;
-  const auto n = static_cast<int32_t>(std::min<int64_t>(count, GetSize() - position_));
-  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
-  position_ += n;
+  if (count <= 0 || FPosition >= GetSize()) return 0;
+  const auto n = static_cast<int32_t>(std::min<int64_t>(count, GetSize() - FPosition));
+  std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
   return n;
 }
 
 int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
-  const int64_t end = position_ + count;
-  if (end > GetSize()) data_.resize(static_cast<size_t>(end));
-  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
-  position_ = end;
+  const int64_t end = FPosition + count;
+  if (end > GetSize()) FData.resize(static_cast<size_t>(end));
+  std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+  FPosition = end;
   return count;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
-  if (origin == soCurrent) base = position_;
+  if (origin == soCurrent) base = FPosition;
   if (origin == soEnd) base = GetSize();
   // A position before the start is kept at the start, as no byte lies there.
-  position_ = std::max<int64_t>(0, base + offset);
-  return position_;
+  FPosition = std::max<int64_t>(0, base + offset);
+  return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
   if (newSize < 0) newSize = 0;
-  if (static_cast<uint64_t>(newSize) > data_.max_size()) throw EOutOfMemory(u"Out of memory");
-  data_.resize(static_cast<size_t>(newSize));
-  if (position_ > newSize) position_ = newSize;
+  if (static_cast<uint64_t>(newSize) > FData.max_size()) throw EOutOfMemory(u"Out of memory");
+  FData.resize(static_cast<size_t>(newSize));
+  if (FPosition > newSize) FPosition = newSize;
 }
 
 void TMemoryStream::Clear() {
-  data_.clear();
-  data_.shrink_to_fit();
-  position_ = 0;
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
 }
 
 void TMemoryStream::LoadFromStream(TStream& source) {
@@ -95,17 +95,17 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   int64_t done = 0;
   while (done < size) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(size - done, std::numeric_limits<int32_t>::max()));
-    source.ReadBuffer(data_.data() + done, n);
+    source.ReadBuffer(FData.data() + done, n);
     done += n;
   }
-  position_ = 0;
+  FPosition = 0;
 }
 
 void TMemoryStream::SaveToStream(TStream& dest) {
   int64_t done = 0;
   while (done < GetSize()) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(GetSize() - done, std::numeric_limits<int32_t>::max()));
-    dest.WriteBuffer(data_.data() + done, n);
+    dest.WriteBuffer(FData.data() + done, n);
     done += n;
   }
 }
@@ -120,25 +120,25 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
   SaveToStream(file);
 }
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   if (mode == fmCreate) {
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(std::string("Cannot create file \"") + fileName + "\". " + ErrnoText(errno));
+    FFd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FFd < 0) throw EFCreateError(std::string("Cannot create file \"") + fileName + "\". " + ErrnoText(errno));
     return;
   }
   const int access = (mode & 3) == fmOpenRead ? O_RDONLY : (mode & 3) == fmOpenWrite ? O_WRONLY : O_RDWR;
-  fd_ = ::open(fileName.c_str(), access | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(std::string("Cannot open file \"") + fileName + "\". " + ErrnoText(errno));
+  FFd = ::open(fileName.c_str(), access | O_CLOEXEC);
+  if (FFd < 0) throw EFOpenError(std::string("Cannot open file \"") + fileName + "\". " + ErrnoText(errno));
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (FFd >= 0) ::close(FFd);
 }
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {
   int32_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+    const ssize_t n = ::read(FFd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<int32_t>(n);
@@ -149,7 +149,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
   int32_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+    const ssize_t n = ::write(FFd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<int32_t>(n);
@@ -159,12 +159,12 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-  const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-  if (::ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
+  if (::ftruncate(FFd, static_cast<off_t>(newSize)) != 0)
     throw EStreamError(std::string("Stream write error: ") + ErrnoText(errno));
   if (Position() > newSize) Seek(newSize, soBeginning);
 }

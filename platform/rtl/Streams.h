@@ -51,10 +51,10 @@ class TMemoryStream : public TStream {
   int32_t Write(const void* buffer, int32_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
-  int64_t GetSize() override { return static_cast<int64_t>(data_.size()); }
+  int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
 
-  uint8_t* Memory() { return data_.data(); }
-  const std::vector<uint8_t>& Bytes() const { return data_; }
+  uint8_t* Memory() { return FData.data(); }
+  const std::vector<uint8_t>& Bytes() const { return FData; }
   void Clear();
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest);
@@ -62,8 +62,8 @@ class TMemoryStream : public TStream {
   void SaveToFile(const std::string& fileName);
 
  private:
-  std::vector<uint8_t> data_;
-  int64_t position_ = 0;
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
 };
 
 // File-open modes of the platform (low bits access, next bits sharing).
@@ -86,11 +86,11 @@ class TFileStream : public TStream {
   int32_t Write(const void* buffer, int32_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
-  const std::string& FileName() const { return fileName_; }
+  const std::string& FileName() const { return FFileName; }
 
  private:
-  std::string fileName_;
-  int fd_ = -1;
+  std::string FFileName;
+  int FFd = -1;
 };
 
 }  // namespace platform

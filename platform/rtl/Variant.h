@@ -43,19 +43,19 @@ enum TVarType : uint16_t {
 class Variant {
  public:
   Variant() = default;  // Empty
-  Variant(int16_t v) : type_(varSmallint), int_(v) {}
-  Variant(int32_t v) : type_(varInteger), int_(v) {}
-  Variant(int64_t v) : type_(varInt64), int_(v) {}
-  Variant(int8_t v) : type_(varShortInt), int_(v) {}
-  Variant(uint8_t v) : type_(varByte), int_(v) {}
-  Variant(uint16_t v) : type_(varWord), int_(v) {}
-  Variant(uint32_t v) : type_(varLongWord), int_(v) {}
-  Variant(uint64_t v) : type_(varUInt64), int_(static_cast<int64_t>(v)) {}
-  Variant(float v) : type_(varSingle), float_(v) {}
-  Variant(double v) : type_(varDouble), float_(v) {}
-  Variant(bool v) : type_(varBoolean), int_(v ? -1 : 0) {}
+  Variant(int16_t v) : FType(varSmallint), FInt(v) {}
+  Variant(int32_t v) : FType(varInteger), FInt(v) {}
+  Variant(int64_t v) : FType(varInt64), FInt(v) {}
+  Variant(int8_t v) : FType(varShortInt), FInt(v) {}
+  Variant(uint8_t v) : FType(varByte), FInt(v) {}
+  Variant(uint16_t v) : FType(varWord), FInt(v) {}
+  Variant(uint32_t v) : FType(varLongWord), FInt(v) {}
+  Variant(uint64_t v) : FType(varUInt64), FInt(static_cast<int64_t>(v)) {}
+  Variant(float v) : FType(varSingle), FFloat(v) {}
+  Variant(double v) : FType(varDouble), FFloat(v) {}
+  Variant(bool v) : FType(varBoolean), FInt(v ? -1 : 0) {}
   // A Unicode string (varUString).
-  Variant(std::u16string v) : type_(varUString), wide_(std::move(v)) {}
+  Variant(std::u16string v) : FType(varUString), FWide(std::move(v)) {}
   Variant(const char16_t* v) : Variant(std::u16string(v)) {}
 
   static Variant Null();
@@ -72,36 +72,36 @@ class Variant {
   // varArray | varVariant, indexed lowBound ..
   static Variant VariantArray(std::vector<Variant> items, int32_t lowBound = 0);
 
-  uint16_t VarType() const { return type_; }
-  bool IsEmpty() const { return type_ == varEmpty; }
-  bool IsNull() const { return type_ == varNull; }
-  bool IsArray() const { return (type_ & varArray) != 0; }
+  uint16_t VarType() const { return FType; }
+  bool IsEmpty() const { return FType == varEmpty; }
+  bool IsNull() const { return FType == varNull; }
+  bool IsArray() const { return (FType & varArray) != 0; }
 
   // The raw content for the type code.
-  int64_t IntValue() const { return int_; }
-  double FloatValue() const { return float_; }
-  double CurrencyValue() const { return static_cast<double>(int_) / 10000.0; }
-  bool BoolValue() const { return int_ != 0; }
-  const std::u16string& WideValue() const { return wide_; }
-  const std::string& AnsiValue() const { return ansi_; }
+  int64_t IntValue() const { return FInt; }
+  double FloatValue() const { return FFloat; }
+  double CurrencyValue() const { return static_cast<double>(FInt) / 10000.0; }
+  bool BoolValue() const { return FInt != 0; }
+  const std::u16string& WideValue() const { return FWide; }
+  const std::string& AnsiValue() const { return FAnsi; }
   // The variant's text for the text kinds (ANSI ones converted).
   std::u16string Text() const;
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  const std::vector<Variant>& Items() const { return items_; }
-  int32_t LowBound() const { return lowBound_; }
+  const std::vector<uint8_t>& Bytes() const { return FBytes; }
+  const std::vector<Variant>& Items() const { return FItems; }
+  int32_t LowBound() const { return FLowBound; }
   int32_t HighBound() const;
 
   friend bool operator==(const Variant&, const Variant&) = default;
 
  private:
-  uint16_t type_ = varEmpty;
-  int64_t int_ = 0;
-  double float_ = 0;
-  std::u16string wide_;
-  std::string ansi_;
-  std::vector<uint8_t> bytes_;
-  std::vector<Variant> items_;
-  int32_t lowBound_ = 0;
+  uint16_t FType = varEmpty;
+  int64_t FInt = 0;
+  double FFloat = 0;
+  std::u16string FWide;
+  std::string FAnsi;
+  std::vector<uint8_t> FBytes;
+  std::vector<Variant> FItems;
+  int32_t FLowBound = 0;
 };
 
 }  // namespace platform

@@ -25,16 +25,16 @@ std::vector<std::string> Names(const std::string& folder) {
 
 class FolderHandle {
  public:
-  explicit FolderHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  explicit FolderHandle(const std::string& path) : FFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
   ~FolderHandle() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
-  int Get() const { return fd_; }
+  int Get() const { return FFd; }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 TEST(AtomicFile, OnlyACommittedWriterReplacesTheFileAndNoneLeavesATemporaryFile) {

@@ -21,30 +21,30 @@ using platform::TStringList;
 class TProbe : public TComponent {
  public:
   TProbe(TComponent* owner, std::u16string name, std::vector<std::string>* log = nullptr)
-      : TComponent(owner), log_(log) {
+      : TComponent(owner), FLog(log) {
     SetName(name);
   }
   ~TProbe() override {
     Destroying();
-    if (log_) log_->push_back(platform::Utf16ToUtf8(Name()) + ":freed");
+    if (FLog) FLog->push_back(platform::Utf16ToUtf8(Name()) + ":freed");
   }
   using TComponent::Notification;
 
  protected:
   void Notification(TComponent* component, platform::TOperation operation) override {
     TComponent::Notification(component, operation);
-    if (log_ && component != this) {
-      log_->push_back(platform::Utf16ToUtf8(Name()) + " hears " + platform::Utf16ToUtf8(component->Name()) +
+    if (FLog && component != this) {
+      FLog->push_back(platform::Utf16ToUtf8(Name()) + " hears " + platform::Utf16ToUtf8(component->Name()) +
                       (operation == platform::opInsert ? ":insert" : ":remove"));
     }
   }
   void Loaded() override {
     TComponent::Loaded();
-    if (log_) log_->push_back(platform::Utf16ToUtf8(Name()) + ":loaded");
+    if (FLog) FLog->push_back(platform::Utf16ToUtf8(Name()) + ":loaded");
   }
 
  private:
-  std::vector<std::string>* log_;
+  std::vector<std::string>* FLog;  // not owned
 };
 
 TEST(Component, OwnsInCreationOrderFindsBlindToCaseAndRenames) {

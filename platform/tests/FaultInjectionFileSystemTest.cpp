@@ -20,28 +20,28 @@ class FaultInjectionFileSystemTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/dovra-faultfs-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/f";
+    FDir = pattern;
+    FPath = FDir + "/f";
     Put("abcdef");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
 
-  void Put(const std::string& text) const { std::ofstream(path_, std::ios::binary | std::ios::trunc) << text; }
+  void Put(const std::string& text) const { std::ofstream(FPath, std::ios::binary | std::ios::trunc) << text; }
   std::string Content() const {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(FPath, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static bool Write(TFile& f, int64_t pos, const std::string& text) {
     return f.WriteAt(pos, text.data(), static_cast<int64_t>(text.size()));
   }
 
-  std::string dir_;
-  std::string path_;
+  std::string FDir;
+  std::string FPath;
 };
 
 TEST_F(FaultInjectionFileSystemTest, TheChosenWriteOrSyncFailsAndWritesNothing) {
   TFaultInjectionFileSystem fs;
-  auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+  auto f = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
   ASSERT_NE(f, nullptr);
   fs.FailWrite(2);
   EXPECT_TRUE(Write(*f, 0, "A"));
@@ -91,7 +91,7 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
   for (const CrashCase& c : cases) {
     Put("abcdef");
     TFaultInjectionFileSystem fs;
-    auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    auto f = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
     ASSERT_NE(f, nullptr);
     for (const Op& op : c.ops) {
       switch (op.kind) {
@@ -106,7 +106,7 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
           break;
         case Op::Create:
           f.reset();
-          f = fs.CreateAlways(path_, TFileShare::ReadWrite);
+          f = fs.CreateAlways(FPath, TFileShare::ReadWrite);
           ASSERT_NE(f, nullptr) << c.name;
           break;
       }
@@ -120,7 +120,7 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
     EXPECT_TRUE(f->Sync());
     EXPECT_EQ(Content(), c.after) << c.name;
     // One opened afterwards writes again.
-    auto again = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    auto again = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(Write(*again, 0, "!"));
     EXPECT_EQ(Content(), "!" + c.after.substr(1)) << c.name;
@@ -128,15 +128,15 @@ TEST_F(FaultInjectionFileSystemTest, ACrashLeavesWhatTheLastSyncMadeDurable) {
 }
 
 TEST_F(FaultInjectionFileSystemTest, ACrashCanKeepWhatOneFileWasWritten) {
-  const std::string other = dir_ + "/other";
+  const std::string other = FDir + "/other";
   TFaultInjectionFileSystem fs;
-  auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+  auto f = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
   auto g = fs.CreateAlways(other, TFileShare::ReadWrite);
   ASSERT_NE(f, nullptr);
   ASSERT_NE(g, nullptr);
   ASSERT_TRUE(Write(*f, 0, "XY"));
   ASSERT_TRUE(Write(*g, 0, "lost"));
-  ASSERT_TRUE(fs.Crash(path_));
+  ASSERT_TRUE(fs.Crash(FPath));
   EXPECT_EQ(Content(), "XYcdef");
   std::ifstream in(other, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "");
@@ -144,19 +144,19 @@ TEST_F(FaultInjectionFileSystemTest, ACrashCanKeepWhatOneFileWasWritten) {
 
 TEST_F(FaultInjectionFileSystemTest, ARefusedRenameMovesNothingAndAMovedFileKeepsItsUnsyncedWrites) {
   TFaultInjectionFileSystem fs;
-  const std::string moved = dir_ + "/g";
+  const std::string moved = FDir + "/g";
   fs.FailRename(1);
   SetFileLastError(0);
-  EXPECT_FALSE(fs.Rename(path_, moved));
+  EXPECT_FALSE(fs.Rename(FPath, moved));
   EXPECT_EQ(FileLastError(), static_cast<uint32_t>(EIO));
-  EXPECT_TRUE(FileExists(path_));
+  EXPECT_TRUE(FileExists(FPath));
   EXPECT_FALSE(FileExists(moved));
 
-  auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+  auto f = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(Write(*f, 0, "XY"));
-  ASSERT_TRUE(fs.Rename(path_, moved));
-  EXPECT_FALSE(FileExists(path_));
+  ASSERT_TRUE(fs.Rename(FPath, moved));
+  EXPECT_FALSE(FileExists(FPath));
   ASSERT_TRUE(fs.Crash());
   std::ifstream in(moved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abcdef")
@@ -164,8 +164,8 @@ TEST_F(FaultInjectionFileSystemTest, ARefusedRenameMovesNothingAndAMovedFileKeep
 }
 
 TEST_F(FaultInjectionFileSystemTest, WithNamesKeptAMadeFileOrARenameLastsOnlyWithASyncOfItsFolder) {
-  const std::string made = dir_ + "/made";
-  const std::string replaced = dir_ + "/replaced";
+  const std::string made = FDir + "/made";
+  const std::string replaced = FDir + "/replaced";
   const auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -191,18 +191,18 @@ TEST_F(FaultInjectionFileSystemTest, WithNamesKeptAMadeFileOrARenameLastsOnlyWit
   // A rename of a file whose name was durable moves back.
   TFaultInjectionFileSystem fs;
   fs.KeepNamesUntilFolderSync();
-  ASSERT_TRUE(fs.Rename(path_, made));
+  ASSERT_TRUE(fs.Rename(FPath, made));
   ASSERT_TRUE(fs.Crash());
   EXPECT_EQ(Content(), "abcdef");
   EXPECT_FALSE(FileExists(made));
 }
 
 TEST_F(FaultInjectionFileSystemTest, AProcessThatDiesChangesNothingAfterItsDeath) {
-  const std::string other = dir_ + "/other";
+  const std::string other = FDir + "/other";
   for (bool atSync : {false, true}) {
     Put("abcdef");
     TFaultInjectionFileSystem fs;
-    auto f = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    auto f = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(Write(*f, 0, "X"));
     if (atSync) {
@@ -213,13 +213,13 @@ TEST_F(FaultInjectionFileSystemTest, AProcessThatDiesChangesNothingAfterItsDeath
       EXPECT_TRUE(Write(*f, 1, "Y"));
     }
     // What the dead do reaches nothing.
-    EXPECT_TRUE(fs.Delete(path_));
-    EXPECT_TRUE(fs.Rename(path_, other));
+    EXPECT_TRUE(fs.Delete(FPath));
+    EXPECT_TRUE(fs.Rename(FPath, other));
     EXPECT_EQ(fs.CreateAlways(other, TFileShare::ReadWrite), nullptr);
     EXPECT_EQ(Content(), "abcdef") << "the unsynced write went with the death";
     EXPECT_FALSE(FileExists(other));
     ASSERT_TRUE(fs.Crash());
-    auto again = fs.OpenExisting(path_, true, TFileShare::ReadWrite);
+    auto again = fs.OpenExisting(FPath, true, TFileShare::ReadWrite);
     ASSERT_NE(again, nullptr) << "the machine runs again";
   }
 }

@@ -14,19 +14,19 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("dovra-ini-" + std::to_string(::getpid()) + "-" +
+    FDir = std::filesystem::temp_directory_path() / ("dovra-ini-" + std::to_string(::getpid()) + "-" +
                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    std::filesystem::create_directories(FDir);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = (FDir / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
-  std::filesystem::path dir_;
+  std::filesystem::path FDir;
 };
 
 TEST_F(IniFileTest, IniFileOnUtf16) {
@@ -36,7 +36,7 @@ TEST_F(IniFileTest, IniFileOnUtf16) {
       u"[messageinfofr]\r\nc=repeated section\r\n";
   TStringList body;
   body.SetText(text);
-  const std::string path = (dir_ / "web.ini").string();
+  const std::string path = (FDir / "web.ini").string();
   body.SaveToFile(path);
   const TIniFile ini(path);
   EXPECT_EQ(ini.ReadString(u"versioninfo", u"NEWVERSION", u"None"), u"16.2");
@@ -52,7 +52,7 @@ TEST_F(IniFileTest, IniFileOnUtf16) {
 TEST_F(IniFileTest, IniFileThatIsAWebPageHasNoKeys) {
   const TIniFile page(Write("page.ini", "<html><head><meta charset=\"utf-8\"></head>\n<body>[x]</body></html>\n"));
   EXPECT_EQ(page.ReadString(u"VersionInfo", u"NewVersion", u"None"), u"None");
-  const TIniFile missing((dir_ / "absent.ini").string());
+  const TIniFile missing((FDir / "absent.ini").string());
   EXPECT_EQ(missing.ReadString(u"VersionInfo", u"NewVersion", u"None"), u"None");
 }
 

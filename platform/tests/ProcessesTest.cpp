@@ -100,25 +100,25 @@ bool CanRunAsAnotherUser() {
 // it; every sleep notes whether the copy that ignores SIGTERM has ended.
 class GraceClock final : public IClock {
  public:
-  GraceClock(pid_t leaves, pid_t ignores) : leaves_(leaves), ignores_(ignores) {}
-  uint32_t TickCount() override { return tick_; }
+  GraceClock(pid_t leaves, pid_t ignores) : FLeaves(leaves), FIgnores(ignores) {}
+  uint32_t TickCount() override { return FTick; }
   void Sleep(uint32_t ms) override {
-    if (!leftStatus_) leftStatus_ = EndStatus(leaves_);
+    if (!FLeftStatus) FLeftStatus = EndStatus(FLeaves);
     siginfo_t info{};
-    if (!ignorerEndedAt_ && ::waitid(P_PID, static_cast<id_t>(ignores_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == ignores_)
-      ignorerEndedAt_ = tick_;
-    tick_ += ms;
+    if (!FIgnorerEndedAt && ::waitid(P_PID, static_cast<id_t>(FIgnores), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == FIgnores)
+      FIgnorerEndedAt = FTick;
+    FTick += ms;
   }
   double Now() override { return 46000.5; }
-  std::optional<int> LeftStatus() const { return leftStatus_; }
-  std::optional<uint32_t> IgnorerEndedAt() const { return ignorerEndedAt_; }
+  std::optional<int> LeftStatus() const { return FLeftStatus; }
+  std::optional<uint32_t> IgnorerEndedAt() const { return FIgnorerEndedAt; }
 
  private:
-  pid_t leaves_, ignores_;
-  uint32_t tick_ = 1000;
-  std::optional<int> leftStatus_;
-  std::optional<uint32_t> ignorerEndedAt_;
+  pid_t FLeaves, FIgnores;
+  uint32_t FTick = 1000;
+  std::optional<int> FLeftStatus;
+  std::optional<uint32_t> FIgnorerEndedAt;
 };
 
 TEST(Processes, KillByNameAsksFirstAndEndsWhatStaysTwoSecondsLater) {
@@ -175,16 +175,16 @@ class RecordedSignals final : public IProcessSignals {
   std::vector<ProcessEntry> Snapshot() override { return processes; }
   bool Hold(const ProcessEntry& entry) override {
     if (changed.count(entry.pid)) return false;
-    held_.insert(entry.pid);
+    FHeld.insert(entry.pid);
     return true;
   }
   bool Signal(pid_t pid, int signal) override {
-    EXPECT_TRUE(held_.count(pid)) << "a signal to " << pid << ", which is not held";
+    EXPECT_TRUE(FHeld.count(pid)) << "a signal to " << pid << ", which is not held";
     sent[pid].push_back(signal);
     return true;
   }
   bool Ended(pid_t pid) override { return leaveOnTerm.count(pid) && sent.count(pid); }
-  void ReleaseAll() override { held_.clear(); }
+  void ReleaseAll() override { FHeld.clear(); }
 
   std::vector<ProcessEntry> processes;
   std::set<pid_t> leaveOnTerm;
@@ -192,7 +192,7 @@ class RecordedSignals final : public IProcessSignals {
   std::map<pid_t, std::vector<int>> sent;
 
  private:
-  std::set<pid_t> held_;
+  std::set<pid_t> FHeld;
 };
 
 TEST(Processes, OnlyOurUsersProcessesOfThatFileAndTheirTreeAreSignalled) {

@@ -32,10 +32,10 @@ struct TColumn {
 
 class TRowsDataSet : public TDataSet {
  public:
-  TRowsDataSet(TComponent* owner, std::vector<TColumn> columns) : TDataSet(owner), columns_(std::move(columns)) {
-    for (const TColumn& c : columns_) {
-      offsets_.push_back(recordSize_);
-      recordSize_ += 1 + FieldDataSize(c.type, c.size);
+  TRowsDataSet(TComponent* owner, std::vector<TColumn> columns) : TDataSet(owner), FColumns(std::move(columns)) {
+    for (const TColumn& c : FColumns) {
+      FOffsets.push_back(FRecordSize);
+      FRecordSize += 1 + FieldDataSize(c.type, c.size);
     }
   }
   ~TRowsDataSet() override {
@@ -46,31 +46,31 @@ class TRowsDataSet : public TDataSet {
   // Appends a row of values (by column; an empty variant is null); the
   // dataset may be closed or open (then call Refresh or First).
   void AddRow(const std::vector<Variant>& values) {
-    std::vector<uint8_t> data(static_cast<size_t>(recordSize_), 0);
-    TRowsDataSet scratch(nullptr, columns_);
+    std::vector<uint8_t> data(static_cast<size_t>(FRecordSize), 0);
+    TRowsDataSet scratch(nullptr, FColumns);
     scratch.SetFormatSettings(FormatSettings());
     scratch.Open();
     scratch.Append();
     for (size_t i = 0; i < values.size(); ++i) {
       if (!values[i].IsEmpty()) scratch.Fields(static_cast<int32_t>(i))->SetValue(values[i]);
     }
-    std::memcpy(data.data(), scratch.ActiveBuffer(), static_cast<size_t>(recordSize_));
+    std::memcpy(data.data(), scratch.ActiveBuffer(), static_cast<size_t>(FRecordSize));
     scratch.Cancel();
-    rows_.push_back({nextId_++, std::move(data), {}});
+    FRows.push_back({FNextId++, std::move(data), {}});
   }
-  int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
-  int32_t Cursor() const { return cursor_; }
+  int32_t RowCount() const { return static_cast<int32_t>(FRows.size()); }
+  int32_t Cursor() const { return FCursor; }
 
   int32_t RecordCount() override { return Active() ? RowCount() : 0; }
   int32_t RecNo() override {
     if (State() == dsInsert || IsEmpty()) return -1;
     UpdateCursorPos();
-    return cursor_ + 1;
+    return FCursor + 1;
   }
   void SetRecNo(int32_t value) override {
     CheckBrowseMode();
     DoBeforeScroll();
-    cursor_ = std::clamp(value - 1, 0, RowCount() - 1);
+    FCursor = std::clamp(value - 1, 0, RowCount() - 1);
     Resync(rmCenter);
     DoAfterScroll();
   }
@@ -87,7 +87,7 @@ class TRowsDataSet : public TDataSet {
     DoBeforeScroll();
     const int32_t found = Find(keyFields, keyValues, options);
     if (found < 0) return false;
-    cursor_ = found;
+    FCursor = found;
     Resync(rmExact | rmCenter);
     DoAfterScroll();
     return true;
@@ -101,7 +101,7 @@ class TRowsDataSet : public TDataSet {
   bool GetFieldData(TField* field, void* buffer) override {
     TRecordBuffer record = ActiveRecordBuffer();
     if (record == nullptr) return false;
-    const uint8_t* at = record + offsets_[static_cast<size_t>(field->FieldNo() - 1)];
+    const uint8_t* at = record + FOffsets[static_cast<size_t>(field->FieldNo() - 1)];
     if (at[0] == 0) return false;
     if (buffer != nullptr) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
     return true;
@@ -112,7 +112,7 @@ class TRowsDataSet : public TDataSet {
       DatabaseError(dbtext::kNotEditing, this);
     }
     field->Validate(buffer);
-    uint8_t* at = ActiveRecordBuffer() + offsets_[static_cast<size_t>(field->FieldNo() - 1)];
+    uint8_t* at = ActiveRecordBuffer() + FOffsets[static_cast<size_t>(field->FieldNo() - 1)];
     at[0] = buffer != nullptr ? 1 : 0;
     std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
     if (buffer != nullptr) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
@@ -125,40 +125,40 @@ class TRowsDataSet : public TDataSet {
 
  protected:
   void InternalOpen() override {
-    open_ = true;
+    FOpen = true;
     SetBookmarkSize(sizeof(int32_t));
     FieldDefs().SetUpdated(false);
     FieldDefs().Update();
     if (DefaultFields()) CreateFields();
     BindFields(true);
-    cursor_ = -1;
+    FCursor = -1;
   }
   void InternalClose() override {
     BindFields(false);
     if (DefaultFields()) DestroyFields();
-    open_ = false;
+    FOpen = false;
   }
-  bool IsCursorOpen() const override { return open_; }
+  bool IsCursorOpen() const override { return FOpen; }
   void InternalInitFieldDefs() override {
     FieldDefs().Clear();
-    for (const TColumn& c : columns_) FieldDefs().Add(c.name, c.type, c.size, c.required);
+    for (const TColumn& c : FColumns) FieldDefs().Add(c.name, c.type, c.size, c.required);
   }
-  TRecordBuffer AllocRecordBuffer() override { return new uint8_t[static_cast<size_t>(recordSize_) + 5]{}; }
+  TRecordBuffer AllocRecordBuffer() override { return new uint8_t[static_cast<size_t>(FRecordSize) + 5]{}; }
   void FreeRecordBuffer(TRecordBuffer& buffer) override {
-    bufferBlobs_.erase(buffer);
+    FBufferBlobs.erase(buffer);
     delete[] buffer;
     buffer = nullptr;
   }
-  int32_t GetRecordSize() override { return recordSize_; }
+  int32_t GetRecordSize() override { return FRecordSize; }
 
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override {
     const int32_t n = RowCount();
     for (;;) {
-      if (mode == gmNext) cursor_ = std::min(cursor_ + 1, n);
-      if (mode == gmPrior) cursor_ = std::max(cursor_ - 1, -1);
-      if (cursor_ >= n) return grEOF;
-      if (cursor_ < 0) return grBOF;
-      CopyRow(cursor_, buffer);
+      if (mode == gmNext) FCursor = std::min(FCursor + 1, n);
+      if (mode == gmPrior) FCursor = std::max(FCursor - 1, -1);
+      if (FCursor >= n) return grEOF;
+      if (FCursor < 0) return grBOF;
+      CopyRow(FCursor, buffer);
       if (Accepted(buffer)) return grOK;
       if (mode == gmCurrent) {
         if (doCheck) DatabaseError(dbtext::kRecordNotFound, this);
@@ -166,33 +166,33 @@ class TRowsDataSet : public TDataSet {
       }
     }
   }
-  void InternalFirst() override { cursor_ = -1; }
-  void InternalLast() override { cursor_ = RowCount(); }
-  void InternalSetToRecord(TRecordBuffer buffer) override { cursor_ = IndexOfId(IdOf(buffer + recordSize_)); }
+  void InternalFirst() override { FCursor = -1; }
+  void InternalLast() override { FCursor = RowCount(); }
+  void InternalSetToRecord(TRecordBuffer buffer) override { FCursor = IndexOfId(IdOf(buffer + FRecordSize)); }
   TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override {
-    return static_cast<TBookmarkFlag>(buffer[recordSize_ + 4]);
+    return static_cast<TBookmarkFlag>(buffer[FRecordSize + 4]);
   }
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override { buffer[recordSize_ + 4] = flag; }
-  void GetBookmarkData(TRecordBuffer buffer, void* data) override { std::memcpy(data, buffer + recordSize_, 4); }
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override { buffer[FRecordSize + 4] = flag; }
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override { std::memcpy(data, buffer + FRecordSize, 4); }
   void SetBookmarkData(TRecordBuffer buffer, const void* data) override {
-    if (data != nullptr) std::memcpy(buffer + recordSize_, data, 4);
+    if (data != nullptr) std::memcpy(buffer + FRecordSize, data, 4);
   }
-  void InternalGotoBookmark(const void* bookmark) override { cursor_ = IndexOfId(IdOf(bookmark)); }
+  void InternalGotoBookmark(const void* bookmark) override { FCursor = IndexOfId(IdOf(bookmark)); }
   void InternalInitRecord(TRecordBuffer buffer) override {
-    bufferBlobs_.erase(buffer);
-    std::memset(buffer, 0, static_cast<size_t>(recordSize_) + 5);
+    FBufferBlobs.erase(buffer);
+    std::memset(buffer, 0, static_cast<size_t>(FRecordSize) + 5);
   }
   void InternalPost() override {
     TDataSet::InternalPost();
     TRecordBuffer record = ActiveBuffer();
-    std::vector<uint8_t> data(record, record + recordSize_);
+    std::vector<uint8_t> data(record, record + FRecordSize);
     if (State() == dsInsert) {
-      const int32_t at = GetBookmarkFlag(record) == bfEOF ? RowCount() : std::clamp(cursor_, 0, RowCount());
-      rows_.insert(rows_.begin() + at, {nextId_++, std::move(data), bufferBlobs_[record]});
-      cursor_ = at;
+      const int32_t at = GetBookmarkFlag(record) == bfEOF ? RowCount() : std::clamp(FCursor, 0, RowCount());
+      FRows.insert(FRows.begin() + at, {FNextId++, std::move(data), FBufferBlobs[record]});
+      FCursor = at;
     } else {
-      rows_[static_cast<size_t>(cursor_)].data = std::move(data);
-      rows_[static_cast<size_t>(cursor_)].blobs = bufferBlobs_[record];
+      FRows[static_cast<size_t>(FCursor)].data = std::move(data);
+      FRows[static_cast<size_t>(FCursor)].blobs = FBufferBlobs[record];
     }
   }
 
@@ -205,7 +205,7 @@ class TRowsDataSet : public TDataSet {
     if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
     auto stream = std::make_unique<TBlobStream>(*this, record, field, mode != bmRead);
     if (record != nullptr && mode != bmWrite) {
-      const auto& blobs = bufferBlobs_[record];
+      const auto& blobs = FBufferBlobs[record];
       auto it = blobs.find(field->FieldNo());
       if (it != blobs.end() && !it->second.empty()) {
         stream->WriteBuffer(it->second.data(), static_cast<int32_t>(it->second.size()));
@@ -217,12 +217,12 @@ class TRowsDataSet : public TDataSet {
   }
 
  protected:
-  void InternalDelete() override { rows_.erase(rows_.begin() + cursor_); }
+  void InternalDelete() override { FRows.erase(FRows.begin() + FCursor); }
   void InternalAddRecord(const void* buffer, bool append) override {
     const auto* record = static_cast<const uint8_t*>(buffer);
-    const int32_t at = append ? RowCount() : std::clamp(cursor_, 0, RowCount());
-    rows_.insert(rows_.begin() + at, {nextId_++, std::vector<uint8_t>(record, record + recordSize_), {}});
-    cursor_ = at;
+    const int32_t at = append ? RowCount() : std::clamp(FCursor, 0, RowCount());
+    FRows.insert(FRows.begin() + at, {FNextId++, std::vector<uint8_t>(record, record + FRecordSize), {}});
+    FCursor = at;
   }
 
  private:
@@ -236,32 +236,32 @@ class TRowsDataSet : public TDataSet {
   class TBlobStream : public TMemoryStream {
    public:
     TBlobStream(TRowsDataSet& d, TRecordBuffer record, TField* field, bool writable)
-        : d_(d), record_(record), field_(field), writable_(writable) {}
-    void Arm() { armed_ = true; }
+        : LD(d), FRecord(record), LField(field), FWritable(writable) {}
+    void Arm() { FArmed = true; }
     int32_t Write(const void* buffer, int32_t count) override {
-      if (armed_ && !writable_) return 0;
-      modified_ = modified_ || (armed_ && count > 0);
+      if (FArmed && !FWritable) return 0;
+      FModified = FModified || (FArmed && count > 0);
       return TMemoryStream::Write(buffer, count);
     }
     ~TBlobStream() override {
-      if (!modified_ || record_ == nullptr) return;
-      d_.bufferBlobs_[record_][field_->FieldNo()] = Bytes();
-      record_[d_.offsets_[static_cast<size_t>(field_->FieldNo() - 1)]] = Bytes().empty() ? 0 : 1;
+      if (!FModified || FRecord == nullptr) return;
+      LD.FBufferBlobs[FRecord][LField->FieldNo()] = Bytes();
+      FRecord[LD.FOffsets[static_cast<size_t>(LField->FieldNo() - 1)]] = Bytes().empty() ? 0 : 1;
       // A handler of the change cannot raise out of a destructor.
       try {
-        d_.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field_));
+        LD.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(LField));
       } catch (...) {
         // A destructor must not throw.
       }
     }
 
    private:
-    TRowsDataSet& d_;
-    TRecordBuffer record_;
-    TField* field_;
-    bool writable_;
-    bool armed_ = false;
-    bool modified_ = false;
+    TRowsDataSet& LD;
+    TRecordBuffer FRecord;
+    TField* LField;
+    bool FWritable;
+    bool FArmed = false;
+    bool FModified = false;
   };
 
   static int32_t IdOf(const void* p) {
@@ -270,17 +270,17 @@ class TRowsDataSet : public TDataSet {
     return id;
   }
   int32_t IndexOfId(int32_t id) const {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      if (rows_[i].id == id) return static_cast<int32_t>(i);
+    for (size_t i = 0; i < FRows.size(); ++i) {
+      if (FRows[i].id == id) return static_cast<int32_t>(i);
     }
     return -1;
   }
   void CopyRow(int32_t index, TRecordBuffer buffer) {
-    const TRow& row = rows_[static_cast<size_t>(index)];
-    bufferBlobs_[buffer] = row.blobs;
-    std::memcpy(buffer, row.data.data(), static_cast<size_t>(recordSize_));
-    std::memcpy(buffer + recordSize_, &row.id, 4);
-    buffer[recordSize_ + 4] = bfCurrent;
+    const TRow& row = FRows[static_cast<size_t>(index)];
+    FBufferBlobs[buffer] = row.blobs;
+    std::memcpy(buffer, row.data.data(), static_cast<size_t>(FRecordSize));
+    std::memcpy(buffer + FRecordSize, &row.id, 4);
+    buffer[FRecordSize + 4] = bfCurrent;
   }
   TRecordBuffer ActiveRecordBuffer() {
     switch (State()) {
@@ -290,7 +290,7 @@ class TRowsDataSet : public TDataSet {
       case dsInsert:
         return ActiveBuffer();
       case dsFilter:
-        return filterBuffer_;
+        return FFilterBuffer;
       case dsCalcFields:
         return CalcBuffer();
       default:
@@ -306,14 +306,14 @@ class TRowsDataSet : public TDataSet {
   template <typename F>
   auto InFilterState(TRecordBuffer buffer, F read) -> std::invoke_result_t<F> {
     const TDataSetState saved = SetTempState(dsFilter);
-    TRecordBuffer savedBuffer = filterBuffer_;
-    filterBuffer_ = buffer;
+    TRecordBuffer savedBuffer = FFilterBuffer;
+    FFilterBuffer = buffer;
     struct TBack {
       TRowsDataSet& d;
       TDataSetState s;
       TRecordBuffer b;
       ~TBack() {
-        d.filterBuffer_ = b;
+        d.FFilterBuffer = b;
         d.RestoreState(s);
       }
     } back{*this, saved, savedBuffer};
@@ -349,15 +349,15 @@ class TRowsDataSet : public TDataSet {
     return -1;
   }
 
-  std::vector<TColumn> columns_;
-  std::vector<int32_t> offsets_;
-  int32_t recordSize_ = 0;
-  std::vector<TRow> rows_;
-  int32_t nextId_ = 1;
-  int32_t cursor_ = -1;
-  bool open_ = false;
-  TRecordBuffer filterBuffer_ = nullptr;
-  std::map<TRecordBuffer, TBlobs> bufferBlobs_;
+  std::vector<TColumn> FColumns;
+  std::vector<int32_t> FOffsets;
+  int32_t FRecordSize = 0;
+  std::vector<TRow> FRows;
+  int32_t FNextId = 1;
+  int32_t FCursor = -1;
+  bool FOpen = false;
+  TRecordBuffer FFilterBuffer = nullptr;
+  std::map<TRecordBuffer, TBlobs> FBufferBlobs;
 };
 
 }  // namespace dovra_test

@@ -13,25 +13,25 @@ class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "dovra-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+    if (::mkdtemp(pattern.data())) FPath = pattern;
   }
   ~TempFolder() {
-    if (path_.empty()) return;
+    if (FPath.empty()) return;
     std::error_code ignored;  // a folder left behind must not fail the test
     // Read-only files and folders a test left must not stop the clean-up.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(FPath, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
   // Empty when the folder could not be made.
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
   std::string File(const std::string& name) const { return *this / name; }
 
  private:
-  std::string path_;
+  std::string FPath;
 };
 
 inline void WriteTextFile(const std::string& path, const std::string& text) {

@@ -130,17 +130,17 @@ TApplication::TApplication(int& argc, char** argv) {
     throw EInvalidOperation(u"The application object exists already");
   }
   {
-    argv_.assign(argv, argv + argc);
-    platformArg_ = QtPlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
-    if (!platformArg_.empty()) {
+    FArgv.assign(argv, argv + argc);
+    FPlatformArg = QtPlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+    if (!FPlatformArg.empty()) {
       // As "-platform xcb" on the command line: the environment, which the
       // programs we start inherit, stays as it was.
       static char platformOption[] = "-platform";
-      argv_.insert(argv_.begin() + std::min<ptrdiff_t>(argc, 1), {platformOption, platformArg_.data()});
+      FArgv.insert(FArgv.begin() + std::min<ptrdiff_t>(argc, 1), {platformOption, FPlatformArg.data()});
     }
-    argc_ = static_cast<int>(argv_.size());
-    argv_.push_back(nullptr);
-    ownQt_ = std::make_unique<LayerApplication>(argc_, argv_.data());
+    FArgc = static_cast<int>(FArgv.size());
+    FArgv.push_back(nullptr);
+    FOwnQt = std::make_unique<LayerApplication>(FArgc, FArgv.data());
   }
   auto* style = new LayerStyle();
   QApplication::setStyle(style);  // the application takes it
@@ -167,9 +167,9 @@ TApplication::~TApplication() {
 
 void TApplication::Adopt(std::unique_ptr<TComponent> made) {
   TComponent* raw = made.get();
-  forms_.push_back(std::move(made));
+  FForms.push_back(std::move(made));
   if (auto* form = dynamic_cast<TForm*>(raw)) {
-    if (mainForm_ == nullptr) mainForm_ = form;
+    if (LMainForm == nullptr) LMainForm = form;
     form->AfterConstruction();
   } else if (auto* module = dynamic_cast<TDataModule*>(raw)) {
     module->DoCreate();
@@ -177,20 +177,20 @@ void TApplication::Adopt(std::unique_ptr<TComponent> made) {
 }
 
 void TApplication::FreeForms() {
-  while (!forms_.empty()) {
-    if (forms_.back().get() == mainForm_) mainForm_ = nullptr;
-    forms_.pop_back();
+  while (!FForms.empty()) {
+    if (FForms.back().get() == LMainForm) LMainForm = nullptr;
+    FForms.pop_back();
   }
 }
 
 void TApplication::Run() {
   // Qt ignores a quit before its loop runs. A later Run starts afresh.
-  if (!terminated_) QApplication::exec();
-  terminated_ = false;
+  if (!FTerminated) QApplication::exec();
+  FTerminated = false;
 }
 
 void TApplication::Terminate() {
-  terminated_ = true;
+  FTerminated = true;
   QApplication::quit();
 }
 
@@ -209,12 +209,12 @@ void TApplication::HandleException(TObject* sender) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-  DialogHost().ShowException(title_, ExceptionDialogText(ExceptionMessage(e)));
+  DialogHost().ShowException(FTitle, ExceptionDialogText(ExceptionMessage(e)));
 }
 
 void TApplication::SetHint(std::u16string hint) {
-  if (hint == hint_) return;
-  hint_ = std::move(hint);
+  if (hint == FHint) return;
+  FHint = std::move(hint);
   if (OnHint) Guarded([&] { OnHint(this); });
 }
 
@@ -230,7 +230,7 @@ bool TApplication::ShowTooltip(TControl& control, TPoint screenPos) {
   TControl* owner = &control;
   while (owner != nullptr && owner->Hint().empty()) owner = owner->Parent();
   std::u16string text = owner != nullptr ? GetShortHint(owner->Hint()) : std::u16string();
-  bool canShow = showHint_ && owner != nullptr && owner->ShowHint() && !text.empty();
+  bool canShow = FShowHint && owner != nullptr && owner->ShowHint() && !text.empty();
   const TPoint origin = control.ClientToScreen({0, 0});
   THintInfo info{.HintControl = &control,
                  .HintPos = {screenPos.X, screenPos.Y + kTooltipDrop},
@@ -246,7 +246,7 @@ bool TApplication::ShowTooltip(TControl& control, TPoint screenPos) {
   }
   const QString shown = WrapText(ToQString(text), info.HintMaxWidth, QFontMetrics(QToolTip::font()));
   QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y - kTooltipDrop), PlainTooltip(shown), control.Widget(),
-                     QRect(), info.HideTimeout > 0 ? info.HideTimeout : hintHidePause_);
+                     QRect(), info.HideTimeout > 0 ? info.HideTimeout : FHintHidePause);
   if (QWidget* label = TooltipLabel()) label->move(info.HintPos.X, info.HintPos.Y);
   return true;
 }
@@ -261,7 +261,7 @@ void TApplication::Dispatch(TObject* sender, const std::exception_ptr& error) {
       ShowException(e);
     }
   } catch (...) {
-    DialogHost().ShowException(title_, u"Unknown exception.");
+    DialogHost().ShowException(FTitle, u"Unknown exception.");
   }
 }
 

@@ -71,8 +71,8 @@ class TApplication : public TObject {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  const std::u16string& Title() const { return title_; }
-  void SetTitle(std::u16string title) { title_ = std::move(title); }
+  const std::u16string& Title() const { return FTitle; }
+  void SetTitle(std::u16string title) { FTitle = std::move(title); }
 
   // Makes a form or data module owned by the application, as the program's
   // start does for each; the first form made becomes the main form.
@@ -83,7 +83,7 @@ class TApplication : public TObject {
     Adopt(std::move(made));
     return raw;
   }
-  TForm* MainForm() const { return mainForm_; }
+  TForm* MainForm() const { return LMainForm; }
   // Frees the application's forms and modules, last made first.
   void FreeForms();
 
@@ -91,7 +91,7 @@ class TApplication : public TObject {
   // Terminated is true from Terminate until Run returns.
   void Run();
   void Terminate();
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const { return FTerminated; }
   void ProcessMessages();
   void Minimize();
   // Inside a catch block: OnException when set, else the exception dialog.
@@ -102,16 +102,16 @@ class TApplication : public TObject {
 
   // The hint of the control under the mouse ("short|long", or its nearest
   // parent's when it has none); OnHint follows every change.
-  const std::u16string& Hint() const { return hint_; }
+  const std::u16string& Hint() const { return FHint; }
   void SetHint(std::u16string hint);
   // Tooltips show at all only while this is on (and the control's ShowHint).
-  bool ShowHint() const { return showHint_; }
-  void SetShowHint(bool on) { showHint_ = on; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool on) { FShowHint = on; }
   // The pointer's rest before a tooltip shows, and how long it stays, in ms.
-  int32_t HintPause() const { return hintPause_; }
-  void SetHintPause(int32_t ms) { hintPause_ = ms; }
-  int32_t HintHidePause() const { return hintHidePause_; }
-  void SetHintHidePause(int32_t ms) { hintHidePause_ = ms; }
+  int32_t HintPause() const { return FHintPause; }
+  void SetHintPause(int32_t ms) { FHintPause = ms; }
+  int32_t HintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(int32_t ms) { FHintHidePause = ms; }
 
   TMessageEvent OnMessage;
   TNotifyEvent OnHint;
@@ -131,18 +131,18 @@ class TApplication : public TObject {
 
   // The arguments Qt's object keeps for its life: the caller's, and the
   // platform chosen for it.
-  int argc_ = 0;
-  std::vector<char*> argv_;
-  std::string platformArg_;
-  std::unique_ptr<QApplication> ownQt_;
-  std::u16string title_;
-  std::vector<std::unique_ptr<TComponent>> forms_;  // in creation order
-  TForm* mainForm_ = nullptr;                       // the first of forms_ that is a form
-  std::u16string hint_;
-  bool terminated_ = false;
-  bool showHint_ = true;
-  int32_t hintPause_ = 500;
-  int32_t hintHidePause_ = 2500;
+  int FArgc = 0;
+  std::vector<char*> FArgv;
+  std::string FPlatformArg;
+  std::unique_ptr<QApplication> FOwnQt;
+  std::u16string FTitle;
+  std::vector<std::unique_ptr<TComponent>> FForms;  // in creation order
+  TForm* LMainForm = nullptr;                       // the first of FForms that is a form
+  std::u16string FHint;
+  bool FTerminated = false;
+  bool FShowHint = true;
+  int32_t FHintPause = 500;
+  int32_t FHintHidePause = 2500;
 };
 
 // The window-system plug-in the program asks Qt for, given the values of

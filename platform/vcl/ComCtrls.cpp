@@ -25,27 +25,27 @@ namespace {
 class UpDownWidget final : public QWidget {
  public:
   UpDownWidget(TUpDown& upDown, QWidget* parent) : QWidget(parent) {
-    for (QToolButton* b : {up_, down_}) {
+    for (QToolButton* b : {FUp, FDown}) {
       b->setParent(this);
       b->setAutoRepeat(true);
       b->setFocusPolicy(Qt::NoFocus);
     }
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
-    QObject::connect(up_, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btNext); });
-    QObject::connect(down_, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btPrev); });
+    FUp->setArrowType(Qt::UpArrow);
+    FDown->setArrowType(Qt::DownArrow);
+    QObject::connect(FUp, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btNext); });
+    QObject::connect(FDown, &QToolButton::clicked, upDown.Slots(), [&upDown] { upDown.Step(btPrev); });
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     const int half = height() / 2;
-    up_->setGeometry(0, 0, width(), half);
-    down_->setGeometry(0, half, width(), height() - half);
+    FUp->setGeometry(0, 0, width(), half);
+    FDown->setGeometry(0, half, width(), height() - half);
   }
 
  private:
-  QToolButton* up_ = new QToolButton();    // owned by the widget once parented
-  QToolButton* down_ = new QToolButton();  // the same
+  QToolButton* FUp = new QToolButton();    // owned by the widget once parented
+  QToolButton* FDown = new QToolButton();  // the same
 };
 
 }  // namespace
@@ -55,7 +55,7 @@ TUpDown::TUpDown(TComponent* owner) : TWinControl(owner) {
 }
 
 TUpDown::~TUpDown() {
-  if (associate_ != nullptr) associate_->RemoveFreeNotification(this);
+  if (LAssociate != nullptr) LAssociate->RemoveFreeNotification(this);
 }
 
 QWidget* TUpDown::MakeWidget(QWidget* parent) {
@@ -64,55 +64,55 @@ QWidget* TUpDown::MakeWidget(QWidget* parent) {
 
 void TUpDown::Notification(TComponent* component, TOperation operation) {
   TWinControl::Notification(component, operation);
-  if (operation == opRemove && component == associate_) associate_ = nullptr;
+  if (operation == opRemove && component == LAssociate) LAssociate = nullptr;
 }
 
 void TUpDown::Clamp() {
-  position_ = std::clamp(position_, std::min(min_, max_), std::max(min_, max_));
+  FPosition = std::clamp(FPosition, std::min(FMin, FMax), std::max(FMin, FMax));
 }
 
 void TUpDown::SetMin(int32_t v) {
-  min_ = v;
-  SetPosition(position_);
+  FMin = v;
+  SetPosition(FPosition);
 }
 
 void TUpDown::SetMax(int32_t v) {
-  max_ = v;
-  SetPosition(position_);
+  FMax = v;
+  SetPosition(FPosition);
 }
 
 void TUpDown::SetPosition(int32_t v) {
-  position_ = v;
+  FPosition = v;
   Clamp();
-  if (associate_ != nullptr && associate_->Text() != IntToStr(position_)) associate_->SetText(IntToStr(position_));
+  if (LAssociate != nullptr && LAssociate->Text() != IntToStr(FPosition)) LAssociate->SetText(IntToStr(FPosition));
 }
 
 void TUpDown::SetAssociate(TEdit* edit) {
-  if (edit == associate_) return;
-  if (associate_ != nullptr) associate_->RemoveFreeNotification(this);
-  associate_ = edit;
-  if (associate_ == nullptr) return;
-  associate_->FreeNotification(this);
+  if (edit == LAssociate) return;
+  if (LAssociate != nullptr) LAssociate->RemoveFreeNotification(this);
+  LAssociate = edit;
+  if (LAssociate == nullptr) return;
+  LAssociate->FreeNotification(this);
   // The buttons stand at the edit's right edge, as high as the edit.
-  if (associate_->Parent() != nullptr) SetParent(associate_->Parent());
-  SetBounds(associate_->Left() + associate_->Width(), associate_->Top(), Width(), associate_->Height());
-  SetPosition(position_);
+  if (LAssociate->Parent() != nullptr) SetParent(LAssociate->Parent());
+  SetBounds(LAssociate->Left() + LAssociate->Width(), LAssociate->Top(), Width(), LAssociate->Height());
+  SetPosition(FPosition);
 }
 
 void TUpDown::Step(TUDBtnType button) {
   // The edit may hold a number typed since; the step starts from it.
-  int32_t from = position_;
-  if (associate_ != nullptr) {
+  int32_t from = FPosition;
+  if (LAssociate != nullptr) {
     int32_t typed = 0;
-    if (TryStrToInt(associate_->Text(), typed)) from = typed;
+    if (TryStrToInt(LAssociate->Text(), typed)) from = typed;
   }
-  const int64_t lo = std::min(min_, max_);
-  const int64_t hi = std::max(min_, max_);
-  int64_t next = static_cast<int64_t>(from) + (button == btNext ? increment_ : -static_cast<int64_t>(increment_));
-  if (wrap_ && next > hi) next = lo;
-  if (wrap_ && next < lo) next = hi;
-  position_ = static_cast<int32_t>(std::clamp(next, lo, hi));
-  if (associate_ != nullptr) associate_->SetText(IntToStr(position_));
+  const int64_t lo = std::min(FMin, FMax);
+  const int64_t hi = std::max(FMin, FMax);
+  int64_t next = static_cast<int64_t>(from) + (button == btNext ? FIncrement : -static_cast<int64_t>(FIncrement));
+  if (FWrap && next > hi) next = lo;
+  if (FWrap && next < lo) next = hi;
+  FPosition = static_cast<int32_t>(std::clamp(next, lo, hi));
+  if (LAssociate != nullptr) LAssociate->SetText(IntToStr(FPosition));
   Click();
 }
 
@@ -121,7 +121,7 @@ void TUpDown::Step(TUDBtnType button) {
 TRichEdit::TRichEdit(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
-  lines_.OnChange = [this](TObject*) { LinesChanged(); };
+  FLines.OnChange = [this](TObject*) { LinesChanged(); };
 }
 
 namespace {
@@ -166,94 +166,94 @@ QWidget* TRichEdit::MakeWidget(QWidget* parent) {
   auto* e = new QTextEdit(parent);
   e->setAcceptRichText(false);
   QObject::connect(e, &QTextEdit::textChanged, Slots(), [this, e] {
-    if (pushing_) return;
-    pushing_ = true;
-    lines_.SetText(FromQString(e->toPlainText()));
-    pushing_ = false;
+    if (FPushing) return;
+    FPushing = true;
+    FLines.SetText(FromQString(e->toPlainText()));
+    FPushing = false;
     if (OnChange) Guarded([&] { OnChange(this); });
   });
   return e;
 }
 
 void TRichEdit::ApplyToWidget() {
-  auto* e = static_cast<QTextEdit*>(widget_);
-  pushing_ = true;
-  e->setReadOnly(readOnly_);
-  e->setLineWrapMode(wordWrap_ ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-  e->setPlainText(ToQString(JoinedLines(lines_)));
+  auto* e = static_cast<QTextEdit*>(FWidget);
+  FPushing = true;
+  e->setReadOnly(FReadOnly);
+  e->setLineWrapMode(FWordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  e->setPlainText(ToQString(JoinedLines(FLines)));
   QPalette palette = e->palette();
   palette.setColor(QPalette::Base, ToQColor(Color()));
   e->setPalette(palette);
-  pushing_ = false;
+  FPushing = false;
   PushSelection();
   TWinControl::ApplyToWidget();
 }
 
 void TRichEdit::LinesChanged() {
-  if (pushing_) return;
-  selStart_ = selLength_ = 0;
-  if (widget_ != nullptr) ApplyToWidget();
+  if (FPushing) return;
+  FSelStart = FSelLength = 0;
+  if (FWidget != nullptr) ApplyToWidget();
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
 std::u16string TRichEdit::Text() const {
-  return JoinedLines(lines_);
+  return JoinedLines(FLines);
 }
 
 void TRichEdit::SetText(const std::u16string& text) {
-  lines_.SetText(text);
+  FLines.SetText(text);
 }
 
 void TRichEdit::SetReadOnly(bool on) {
-  readOnly_ = on;
-  if (widget_ != nullptr) static_cast<QTextEdit*>(widget_)->setReadOnly(on);
+  FReadOnly = on;
+  if (FWidget != nullptr) static_cast<QTextEdit*>(FWidget)->setReadOnly(on);
 }
 
 void TRichEdit::SetWordWrap(bool on) {
-  wordWrap_ = on;
-  if (widget_ != nullptr) {
-    static_cast<QTextEdit*>(widget_)->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  FWordWrap = on;
+  if (FWidget != nullptr) {
+    static_cast<QTextEdit*>(FWidget)->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   }
 }
 
 int32_t TRichEdit::SelStart() const {
-  if (widget_ == nullptr) return selStart_;
-  const QTextCursor c = static_cast<QTextEdit*>(widget_)->textCursor();
+  if (FWidget == nullptr) return FSelStart;
+  const QTextCursor c = static_cast<QTextEdit*>(FWidget)->textCursor();
   return FromDocument(Text(), c.selectionStart());
 }
 
 int32_t TRichEdit::SelLength() const {
-  if (widget_ == nullptr) return selLength_;
-  const QTextCursor c = static_cast<QTextEdit*>(widget_)->textCursor();
+  if (FWidget == nullptr) return FSelLength;
+  const QTextCursor c = static_cast<QTextEdit*>(FWidget)->textCursor();
   const std::u16string text = Text();
   return FromDocument(text, c.selectionEnd()) - FromDocument(text, c.selectionStart());
 }
 
 void TRichEdit::SetSelStart(int32_t start) {
-  selStart_ = std::clamp(start, 0, static_cast<int32_t>(Text().size()));
-  selLength_ = 0;
+  FSelStart = std::clamp(start, 0, static_cast<int32_t>(Text().size()));
+  FSelLength = 0;
   PushSelection();
 }
 
 void TRichEdit::SetSelLength(int32_t length) {
-  selStart_ = SelStart();
-  selLength_ = std::clamp(length, 0, static_cast<int32_t>(Text().size()) - selStart_);
+  FSelStart = SelStart();
+  FSelLength = std::clamp(length, 0, static_cast<int32_t>(Text().size()) - FSelStart);
   PushSelection();
 }
 
 void TRichEdit::SelectAll() {
-  selStart_ = 0;
-  selLength_ = static_cast<int32_t>(Text().size());
+  FSelStart = 0;
+  FSelLength = static_cast<int32_t>(Text().size());
   PushSelection();
 }
 
 void TRichEdit::PushSelection() {
-  if (widget_ == nullptr) return;
-  auto* e = static_cast<QTextEdit*>(widget_);
+  if (FWidget == nullptr) return;
+  auto* e = static_cast<QTextEdit*>(FWidget);
   const std::u16string text = Text();
   QTextCursor c = e->textCursor();
-  c.setPosition(ToDocument(text, selStart_));
-  c.setPosition(ToDocument(text, selStart_ + selLength_), QTextCursor::KeepAnchor);
+  c.setPosition(ToDocument(text, FSelStart));
+  c.setPosition(ToDocument(text, FSelStart + FSelLength), QTextCursor::KeepAnchor);
   e->setTextCursor(c);
 }
 
@@ -273,26 +273,26 @@ void TRichEdit::CopyToClipboard() const {
 // --- TTreeNode and TTreeNodes
 
 TTreeNode::TTreeNode(TTreeNodes& owner, TTreeNode* parent, std::u16string text)
-    : owner_(owner), parent_(parent), text_(std::move(text)) {}
+    : LOwner(owner), LParent(parent), FText(std::move(text)) {}
 
 TTreeNode::~TTreeNode() {
-  children_.clear();
-  owner_.view_.NodeGone(this);
+  FChildren.clear();
+  LOwner.LView.NodeGone(this);
 }
 
 void TTreeNode::SetText(std::u16string text) {
-  text_ = std::move(text);
-  owner_.Changed();
+  FText = std::move(text);
+  LOwner.Changed();
 }
 
 int32_t TTreeNode::Level() const {
   int32_t level = 0;
-  for (const TTreeNode* up = parent_; up != nullptr; up = up->parent_) ++level;
+  for (const TTreeNode* up = LParent; up != nullptr; up = up->LParent) ++level;
   return level;
 }
 
 int32_t TTreeNode::Index() const {
-  const auto& siblings = parent_ != nullptr ? parent_->children_ : owner_.top_;
+  const auto& siblings = LParent != nullptr ? LParent->FChildren : LOwner.FTop;
   for (size_t i = 0; i < siblings.size(); ++i) {
     if (siblings[i].get() == this) return static_cast<int32_t>(i);
   }
@@ -300,39 +300,39 @@ int32_t TTreeNode::Index() const {
 }
 
 int32_t TTreeNode::AbsoluteIndex() const {
-  const std::vector<TTreeNode*> all = owner_.All();
+  const std::vector<TTreeNode*> all = LOwner.All();
   const auto it = std::find(all.begin(), all.end(), this);
   return it == all.end() ? -1 : static_cast<int32_t>(it - all.begin());
 }
 
 void TTreeNode::SetExpanded(bool on, bool recurse) {
-  expanded_ = on && HasChildren();
+  FExpanded = on && HasChildren();
   if (recurse) {
-    for (auto& child : children_) child->SetExpanded(on, true);
+    for (auto& child : FChildren) child->SetExpanded(on, true);
   }
 }
 
 void TTreeNode::Expand(bool recurse) {
   SetExpanded(true, recurse);
-  owner_.view_.NodeExpandedChanged(this);
+  LOwner.LView.NodeExpandedChanged(this);
 }
 
 void TTreeNode::Collapse(bool recurse) {
   SetExpanded(false, recurse);
-  owner_.view_.NodeExpandedChanged(this);
+  LOwner.LView.NodeExpandedChanged(this);
 }
 
 bool TTreeNode::Selected() const {
-  return owner_.view_.Selected() == this;
+  return LOwner.LView.Selected() == this;
 }
 
 void TTreeNode::Delete() {
-  owner_.Delete(this);
+  LOwner.Delete(this);
 }
 
 TTreeNodes::~TTreeNodes() {
-  ++updating_;  // the view is going: no rebuilds
-  top_.clear();
+  ++FUpdating;  // the view is going: no rebuilds
+  FTop.clear();
 }
 
 namespace {
@@ -347,7 +347,7 @@ void Collect(TTreeNode* node, std::vector<TTreeNode*>& out) {
 
 std::vector<TTreeNode*> TTreeNodes::All() const {
   std::vector<TTreeNode*> all;
-  for (const auto& node : top_) Collect(node.get(), all);
+  for (const auto& node : FTop) Collect(node.get(), all);
   return all;
 }
 
@@ -363,47 +363,47 @@ TTreeNode* TTreeNodes::Item(int32_t absoluteIndex) const {
 }
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, std::u16string text) {
-  return AddChild(sibling != nullptr ? sibling->parent_ : nullptr, std::move(text));
+  return AddChild(sibling != nullptr ? sibling->LParent : nullptr, std::move(text));
 }
 
 TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::u16string text) {
   auto node = std::make_unique<TTreeNode>(*this, parent, std::move(text));
   TTreeNode* made = node.get();
-  (parent != nullptr ? parent->children_ : top_).push_back(std::move(node));
+  (parent != nullptr ? parent->FChildren : FTop).push_back(std::move(node));
   Changed();
   return made;
 }
 
 void TTreeNodes::Delete(TTreeNode* node) {
   if (node == nullptr) return;
-  auto& siblings = node->parent_ != nullptr ? node->parent_->children_ : top_;
+  auto& siblings = node->LParent != nullptr ? node->LParent->FChildren : FTop;
   const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& n) { return n.get() == node; });
   if (it == siblings.end()) return;
   std::unique_ptr<TTreeNode> gone = std::move(*it);
   siblings.erase(it);
-  TTreeNode* parent = gone->parent_;
+  TTreeNode* parent = gone->LParent;
   gone.reset();
-  if (parent != nullptr && !parent->HasChildren()) parent->expanded_ = false;
+  if (parent != nullptr && !parent->HasChildren()) parent->FExpanded = false;
   Changed();
 }
 
 void TTreeNodes::Clear() {
-  ++updating_;
-  top_.clear();
-  --updating_;
+  ++FUpdating;
+  FTop.clear();
+  --FUpdating;
   Changed();
 }
 
 void TTreeNodes::BeginUpdate() {
-  ++updating_;
+  ++FUpdating;
 }
 
 void TTreeNodes::EndUpdate() {
-  if (updating_ > 0 && --updating_ == 0) Changed();
+  if (FUpdating > 0 && --FUpdating == 0) Changed();
 }
 
 void TTreeNodes::Changed() {
-  if (updating_ == 0) view_.Rebuild();
+  if (FUpdating == 0) LView.Rebuild();
 }
 
 // --- TTreeView
@@ -426,14 +426,14 @@ void AddItems(QTreeWidgetItem* parentItem, QTreeWidget* tree, TTreeNode* node, T
 
 }  // namespace
 
-TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(std::make_unique<TTreeNodes>(*this)) {
+TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), FItems(std::make_unique<TTreeNodes>(*this)) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
 }
 
 TTreeView::~TTreeView() {
   DestroyWidget();
-  items_.reset();
+  FItems.reset();
 }
 
 QWidget* TTreeView::MakeWidget(QWidget* parent) {
@@ -441,21 +441,21 @@ QWidget* TTreeView::MakeWidget(QWidget* parent) {
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
   QObject::connect(tree, &QTreeWidget::itemExpanded, Slots(), [this](QTreeWidgetItem* item) {
-    if (TTreeNode* node = NodeOf(item); node != nullptr && !pushing_) node->expanded_ = true;
+    if (TTreeNode* node = NodeOf(item); node != nullptr && !FPushing) node->FExpanded = true;
   });
   QObject::connect(tree, &QTreeWidget::itemCollapsed, Slots(), [this](QTreeWidgetItem* item) {
-    if (TTreeNode* node = NodeOf(item); node != nullptr && !pushing_) node->expanded_ = false;
+    if (TTreeNode* node = NodeOf(item); node != nullptr && !FPushing) node->FExpanded = false;
   });
   QObject::connect(tree, &QTreeWidget::currentItemChanged, Slots(),
                    [this, tree](QTreeWidgetItem* item, QTreeWidgetItem*) {
-                     if (pushing_ || NodeOf(item) == selected_) return;
+                     if (FPushing || NodeOf(item) == LSelected) return;
                      if (!FromUser(tree)) {
                        // Focus makes Qt move to the first node; the model keeps its own.
                        PushSelected();
                        return;
                      }
-                     selected_ = NodeOf(item);
-                     if (OnChange) Guarded([&] { OnChange(this, selected_); });
+                     LSelected = NodeOf(item);
+                     if (OnChange) Guarded([&] { OnChange(this, LSelected); });
                    });
   return tree;
 }
@@ -466,64 +466,64 @@ void TTreeView::ApplyToWidget() {
 }
 
 void TTreeView::Rebuild() {
-  if (widget_ == nullptr || items_ == nullptr) return;
-  auto* tree = static_cast<QTreeWidget*>(widget_);
-  pushing_ = true;
+  if (FWidget == nullptr || FItems == nullptr) return;
+  auto* tree = static_cast<QTreeWidget*>(FWidget);
+  FPushing = true;
   tree->clear();
   QTreeWidgetItem* current = nullptr;
-  for (const auto& node : items_->top_) AddItems(nullptr, tree, node.get(), selected_, current);
+  for (const auto& node : FItems->FTop) AddItems(nullptr, tree, node.get(), LSelected, current);
   tree->setCurrentItem(current);
-  pushing_ = false;
+  FPushing = false;
 }
 
 void TTreeView::NodeExpandedChanged(TTreeNode*) {
-  if (widget_ == nullptr || items_ == nullptr || items_->updating_ > 0) return;
-  auto* tree = static_cast<QTreeWidget*>(widget_);
-  pushing_ = true;
+  if (FWidget == nullptr || FItems == nullptr || FItems->FUpdating > 0) return;
+  auto* tree = static_cast<QTreeWidget*>(FWidget);
+  FPushing = true;
   for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
     if (TTreeNode* node = NodeOf(*it)) (*it)->setExpanded(node->Expanded());
   }
-  pushing_ = false;
+  FPushing = false;
 }
 
 void TTreeView::NodeGone(TTreeNode* node) {
-  if (node != selected_) return;
-  selected_ = nullptr;
-  if (items_ != nullptr && items_->updating_ == 0 && OnChange) Guarded([&] { OnChange(this, nullptr); });
+  if (node != LSelected) return;
+  LSelected = nullptr;
+  if (FItems != nullptr && FItems->FUpdating == 0 && OnChange) Guarded([&] { OnChange(this, nullptr); });
 }
 
 void TTreeView::SetSelected(TTreeNode* node) {
-  if (node == selected_) return;
-  selected_ = node;
+  if (node == LSelected) return;
+  LSelected = node;
   PushSelected();
-  if (OnChange) Guarded([&] { OnChange(this, selected_); });
+  if (OnChange) Guarded([&] { OnChange(this, LSelected); });
 }
 
 void TTreeView::PushSelected() {
-  if (widget_ == nullptr) return;
-  auto* tree = static_cast<QTreeWidget*>(widget_);
-  pushing_ = true;
+  if (FWidget == nullptr) return;
+  auto* tree = static_cast<QTreeWidget*>(FWidget);
+  FPushing = true;
   QTreeWidgetItem* current = nullptr;
   for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
-    if (NodeOf(*it) == selected_) current = *it;
+    if (NodeOf(*it) == LSelected) current = *it;
   }
   tree->setCurrentItem(current);
-  pushing_ = false;
+  FPushing = false;
 }
 
 void TTreeView::FullExpand() {
-  for (TTreeNode* node : items_->All()) node->SetExpanded(true, false);
+  for (TTreeNode* node : FItems->All()) node->SetExpanded(true, false);
   NodeExpandedChanged(nullptr);
 }
 
 void TTreeView::FullCollapse() {
-  for (TTreeNode* node : items_->All()) node->SetExpanded(false, false);
+  for (TTreeNode* node : FItems->All()) node->SetExpanded(false, false);
   NodeExpandedChanged(nullptr);
 }
 
 TTreeNode* TTreeView::GetNodeAt(int32_t x, int32_t y) const {
-  if (widget_ == nullptr) return nullptr;
-  auto* tree = static_cast<QTreeWidget*>(widget_);
+  if (FWidget == nullptr) return nullptr;
+  auto* tree = static_cast<QTreeWidget*>(FWidget);
   const QPoint at = tree->viewport()->mapFrom(tree, QPoint(x, y));
   return NodeOf(tree->itemAt(at));
 }
@@ -544,13 +544,13 @@ TToolBar* TToolButton::ToolBar() const {
 }
 
 void TToolButton::SetStyle(TToolButtonStyle style) {
-  style_ = style;
+  FStyle = style;
   if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
   Invalidate();
 }
 
 void TToolButton::SetDown(bool on) {
-  down_ = on;
+  FDown = on;
   Invalidate();
 }
 
@@ -570,22 +570,22 @@ void TToolButton::CaptionChanged() {
 }
 
 void TToolButton::Click() {
-  if (style_ == tbsSeparator || style_ == tbsDivider || !Enabled()) return;
-  if (style_ == tbsCheck) SetDown(!down_);
+  if (FStyle == tbsSeparator || FStyle == tbsDivider || !Enabled()) return;
+  if (FStyle == tbsCheck) SetDown(!FDown);
   TGraphicControl::Click();
 }
 
 void TToolButton::Paint(TCanvas& canvas) {
   const TRect all = Rect(0, 0, Width(), Height());
-  if (style_ == tbsSeparator) return;
-  if (style_ == tbsDivider) {
+  if (FStyle == tbsSeparator) return;
+  if (FStyle == tbsDivider) {
     canvas.Brush.Color = clBtnShadow;
     canvas.FillRect(Bounds(Width() / 2, 2, 1, Height() - 4));
     return;
   }
-  canvas.Brush.Color = down_ ? clBtnShadow : Color();
+  canvas.Brush.Color = FDown ? clBtnShadow : Color();
   canvas.FillRect(all);
-  if (down_) {
+  if (FDown) {
     canvas.Brush.Color = clBtnText;
     canvas.FrameRect(all);
   }
@@ -632,50 +632,50 @@ TToolButton* TToolBar::Buttons(int32_t i) const {
 }
 
 void TToolBar::ArrangeButtons() {
-  if (arranging_) return;
-  arranging_ = true;
+  if (FArranging) return;
+  FArranging = true;
   int32_t x = 0;
   int32_t y = 0;
-  rows_ = 0;
+  FRows = 0;
   for (int32_t i = 0; i < ButtonCount(); ++i) {
     TToolButton* b = Buttons(i);
     if (!b->Visible()) continue;
     const bool gap = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-    const int32_t w = gap ? std::max(b->Width(), 1) : buttonWidth_;
-    if (rows_ == 0) rows_ = 1;
-    if (wrapable_ && x > 0 && x + w > ClientWidth()) {
+    const int32_t w = gap ? std::max(b->Width(), 1) : FButtonWidth;
+    if (FRows == 0) FRows = 1;
+    if (FWrapable && x > 0 && x + w > ClientWidth()) {
       x = 0;
-      y += buttonHeight_;
-      ++rows_;
+      y += FButtonHeight;
+      ++FRows;
     }
-    b->SetBounds(x, y, w, buttonHeight_);
+    b->SetBounds(x, y, w, FButtonHeight);
     x += w;
   }
-  arranging_ = false;
+  FArranging = false;
 }
 
 void TToolBar::SetButtonWidth(int32_t w) {
-  buttonWidth_ = std::max(w, 0);
+  FButtonWidth = std::max(w, 0);
   ArrangeButtons();
 }
 
 void TToolBar::SetButtonHeight(int32_t h) {
-  buttonHeight_ = std::max(h, 0);
+  FButtonHeight = std::max(h, 0);
   ArrangeButtons();
 }
 
 void TToolBar::SetShowCaptions(bool on) {
-  showCaptions_ = on;
+  FShowCaptions = on;
   for (int32_t i = 0; i < ButtonCount(); ++i) Buttons(i)->Invalidate();
 }
 
 void TToolBar::SetWrapable(bool on) {
-  wrapable_ = on;
+  FWrapable = on;
   ArrangeButtons();
 }
 
 void TToolBar::SetFlat(bool on) {
-  flat_ = on;
+  FFlat = on;
   Invalidate();
 }
 

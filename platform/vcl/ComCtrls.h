@@ -38,19 +38,19 @@ class TUpDown : public TWinControl {
  public:
   explicit TUpDown(TComponent* owner);
   ~TUpDown() override;
-  int32_t Min() const { return min_; }
+  int32_t Min() const { return FMin; }
   void SetMin(int32_t v);
-  int32_t Max() const { return max_; }
+  int32_t Max() const { return FMax; }
   void SetMax(int32_t v);
   // Held within Min and Max; setting it also sets the associate's text.
-  int32_t Position() const { return position_; }
+  int32_t Position() const { return FPosition; }
   void SetPosition(int32_t v);
-  int32_t Increment() const { return increment_; }
-  void SetIncrement(int32_t v) { increment_ = v; }
+  int32_t Increment() const { return FIncrement; }
+  void SetIncrement(int32_t v) { FIncrement = v; }
   // Past Max goes on at Min (and back), instead of stopping.
-  bool Wrap() const { return wrap_; }
-  void SetWrap(bool on) { wrap_ = on; }
-  TEdit* Associate() const { return associate_; }
+  bool Wrap() const { return FWrap; }
+  void SetWrap(bool on) { FWrap = on; }
+  TEdit* Associate() const { return LAssociate; }
   void SetAssociate(TEdit* edit);
   // A press of one button, as the user makes it; then OnClick.
   void Step(TUDBtnType button);
@@ -65,12 +65,12 @@ class TUpDown : public TWinControl {
 
  private:
   void Clamp();
-  int32_t min_ = 0;
-  int32_t max_ = 100;
-  int32_t position_ = 0;
-  int32_t increment_ = 1;
-  bool wrap_ = false;
-  TEdit* associate_ = nullptr;  // not owned; cleared when it is freed
+  int32_t FMin = 0;
+  int32_t FMax = 100;
+  int32_t FPosition = 0;
+  int32_t FIncrement = 1;
+  bool FWrap = false;
+  TEdit* LAssociate = nullptr;  // not owned; cleared when it is freed
 };
 
 struct TRichEditProps {
@@ -91,16 +91,16 @@ struct TRichEditProps {
 class TRichEdit : public TWinControl {
  public:
   explicit TRichEdit(TComponent* owner);
-  TStringList& Lines() { return lines_; }
+  TStringList& Lines() { return FLines; }
   std::u16string Text() const;
   void SetText(const std::u16string& text);
-  void Clear() { lines_.Clear(); }
-  bool ReadOnly() const { return readOnly_; }
+  void Clear() { FLines.Clear(); }
+  bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);
-  bool WordWrap() const { return wordWrap_; }
+  bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool on);
-  bool PlainText() const { return plainText_; }
-  void SetPlainText(bool on) { plainText_ = on; }
+  bool PlainText() const { return FPlainText; }
+  void SetPlainText(bool on) { FPlainText = on; }
   // The selection, in characters of Text (line breaks count as CR LF).
   int32_t SelStart() const;
   void SetSelStart(int32_t start);
@@ -122,13 +122,13 @@ class TRichEdit : public TWinControl {
  private:
   void LinesChanged();
   void PushSelection();
-  TStringList lines_;
-  bool readOnly_ = false;
-  bool wordWrap_ = true;
-  bool plainText_ = false;
-  int32_t selStart_ = 0;
-  int32_t selLength_ = 0;
-  bool pushing_ = false;
+  TStringList FLines;
+  bool FReadOnly = false;
+  bool FWordWrap = true;
+  bool FPlainText = false;
+  int32_t FSelStart = 0;
+  int32_t FSelLength = 0;
+  bool FPushing = false;
 };
 
 class TTreeView;
@@ -142,22 +142,22 @@ class TTreeNode {
   TTreeNode(const TTreeNode&) = delete;
   TTreeNode& operator=(const TTreeNode&) = delete;
 
-  const std::u16string& Text() const { return text_; }
+  const std::u16string& Text() const { return FText; }
   void SetText(std::u16string text);
-  TTreeNode* Parent() const { return parent_; }
+  TTreeNode* Parent() const { return LParent; }
   // 0 for a top node.
   int32_t Level() const;
-  int32_t Count() const { return static_cast<int32_t>(children_.size()); }
-  TTreeNode* Item(int32_t i) const { return children_.at(static_cast<size_t>(i)).get(); }
-  bool HasChildren() const { return !children_.empty(); }
+  int32_t Count() const { return static_cast<int32_t>(FChildren.size()); }
+  TTreeNode* Item(int32_t i) const { return FChildren.at(static_cast<size_t>(i)).get(); }
+  bool HasChildren() const { return !FChildren.empty(); }
   // The place among its siblings, and in the whole tree from the top.
   int32_t Index() const;
   int32_t AbsoluteIndex() const;
-  int32_t ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int32_t i) { imageIndex_ = i; }
-  int32_t SelectedIndex() const { return selectedIndex_; }
-  void SetSelectedIndex(int32_t i) { selectedIndex_ = i; }
-  bool Expanded() const { return expanded_; }
+  int32_t ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t i) { FImageIndex = i; }
+  int32_t SelectedIndex() const { return FSelectedIndex; }
+  void SetSelectedIndex(int32_t i) { FSelectedIndex = i; }
+  bool Expanded() const { return FExpanded; }
   void Expand(bool recurse);
   void Collapse(bool recurse);
   bool Selected() const;
@@ -168,20 +168,20 @@ class TTreeNode {
   friend class TTreeNodes;
   friend class TTreeView;
   void SetExpanded(bool on, bool recurse);
-  TTreeNodes& owner_;
-  TTreeNode* parent_;  // not owned; nullptr for a top node
-  std::vector<std::unique_ptr<TTreeNode>> children_;
-  std::u16string text_;
-  int32_t imageIndex_ = -1;
-  int32_t selectedIndex_ = -1;
-  bool expanded_ = false;
+  TTreeNodes& LOwner;
+  TTreeNode* LParent;  // not owned; nullptr for a top node
+  std::vector<std::unique_ptr<TTreeNode>> FChildren;
+  std::u16string FText;
+  int32_t FImageIndex = -1;
+  int32_t FSelectedIndex = -1;
+  bool FExpanded = false;
 };
 
 // The nodes of one tree view, walked in tree order (a node, then its
 // children) by absolute index.
 class TTreeNodes {
  public:
-  explicit TTreeNodes(TTreeView& view) : view_(view) {}
+  explicit TTreeNodes(TTreeView& view) : LView(view) {}
   ~TTreeNodes();
   TTreeNodes(const TTreeNodes&) = delete;
   TTreeNodes& operator=(const TTreeNodes&) = delete;
@@ -189,7 +189,7 @@ class TTreeNodes {
   int32_t Count() const;
   // By absolute index; nullptr outside the tree.
   TTreeNode* Item(int32_t absoluteIndex) const;
-  TTreeNode* GetFirstNode() const { return top_.empty() ? nullptr : top_.front().get(); }
+  TTreeNode* GetFirstNode() const { return FTop.empty() ? nullptr : FTop.front().get(); }
   // A new last node beside sibling (a top node when sibling is nullptr).
   TTreeNode* Add(TTreeNode* sibling, std::u16string text);
   // A new last child of parent (a top node when parent is nullptr).
@@ -205,9 +205,9 @@ class TTreeNodes {
   friend class TTreeView;
   void Changed();
   std::vector<TTreeNode*> All() const;
-  TTreeView& view_;
-  std::vector<std::unique_ptr<TTreeNode>> top_;
-  int updating_ = 0;
+  TTreeView& LView;
+  std::vector<std::unique_ptr<TTreeNode>> FTop;
+  int FUpdating = 0;
 };
 
 using TTVChangedEvent = std::function<void(TObject* sender, TTreeNode* node)>;
@@ -227,13 +227,13 @@ class TTreeView : public TWinControl {
  public:
   explicit TTreeView(TComponent* owner);
   ~TTreeView() override;
-  TTreeNodes& Items() { return *items_; }
-  TTreeNode* Selected() const { return selected_; }
+  TTreeNodes& Items() { return *FItems; }
+  TTreeNode* Selected() const { return LSelected; }
   void SetSelected(TTreeNode* node);
   void FullExpand();
   void FullCollapse();
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool on) { readOnly_ = on; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on) { FReadOnly = on; }
   // The node drawn at a client point, or nullptr (needs the widget).
   TTreeNode* GetNodeAt(int32_t x, int32_t y) const;
   TTVChangedEvent OnChange;
@@ -253,10 +253,10 @@ class TTreeView : public TWinControl {
   void PushSelected();
   void NodeExpandedChanged(TTreeNode* node);
   void NodeGone(TTreeNode* node);
-  std::unique_ptr<TTreeNodes> items_;
-  TTreeNode* selected_ = nullptr;  // not owned; one of items_
-  bool readOnly_ = false;
-  bool pushing_ = false;
+  std::unique_ptr<TTreeNodes> FItems;
+  TTreeNode* LSelected = nullptr;  // not owned; one of FItems
+  bool FReadOnly = false;
+  bool FPushing = false;
 };
 
 enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
@@ -278,12 +278,12 @@ struct TToolButtonProps {
 class TToolButton : public TGraphicControl {
  public:
   explicit TToolButton(TComponent* owner);
-  TToolButtonStyle Style() const { return style_; }
+  TToolButtonStyle Style() const { return FStyle; }
   void SetStyle(TToolButtonStyle style);
-  bool Down() const { return down_; }
+  bool Down() const { return FDown; }
   void SetDown(bool on);
-  int32_t ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int32_t i) { imageIndex_ = i; }
+  int32_t ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t i) { FImageIndex = i; }
   TToolBar* ToolBar() const;
   void SetParent(TWinControl* parent) override;
   void SetVisible(bool visible) override;
@@ -300,9 +300,9 @@ class TToolButton : public TGraphicControl {
   void BoundsChanged(bool resized) override;
 
  private:
-  TToolButtonStyle style_ = tbsButton;
-  bool down_ = false;
-  int32_t imageIndex_ = -1;
+  TToolButtonStyle FStyle = tbsButton;
+  bool FDown = false;
+  int32_t FImageIndex = -1;
 };
 
 struct TToolBarProps {
@@ -322,20 +322,20 @@ struct TToolBarProps {
 class TToolBar : public TWinControl {
  public:
   explicit TToolBar(TComponent* owner);
-  int32_t ButtonWidth() const { return buttonWidth_; }
+  int32_t ButtonWidth() const { return FButtonWidth; }
   void SetButtonWidth(int32_t w);
-  int32_t ButtonHeight() const { return buttonHeight_; }
+  int32_t ButtonHeight() const { return FButtonHeight; }
   void SetButtonHeight(int32_t h);
-  bool ShowCaptions() const { return showCaptions_; }
+  bool ShowCaptions() const { return FShowCaptions; }
   void SetShowCaptions(bool on);
-  bool Wrapable() const { return wrapable_; }
+  bool Wrapable() const { return FWrapable; }
   void SetWrapable(bool on);
-  bool Flat() const { return flat_; }
+  bool Flat() const { return FFlat; }
   void SetFlat(bool on);
   int32_t ButtonCount() const;
   TToolButton* Buttons(int32_t i) const;
   // The rows the buttons take after the last layout.
-  int32_t RowCount() const { return rows_; }
+  int32_t RowCount() const { return FRows; }
   // Places the buttons again.
   void ArrangeButtons();
   using Props = TToolBarProps;
@@ -348,13 +348,13 @@ class TToolBar : public TWinControl {
   void BoundsChanged(bool resized) override;
 
  private:
-  int32_t buttonWidth_ = 23;
-  int32_t buttonHeight_ = 22;
-  bool showCaptions_ = false;
-  bool wrapable_ = true;
-  bool flat_ = true;
-  int32_t rows_ = 0;
-  bool arranging_ = false;
+  int32_t FButtonWidth = 23;
+  int32_t FButtonHeight = 22;
+  bool FShowCaptions = false;
+  bool FWrapable = true;
+  bool FFlat = true;
+  int32_t FRows = 0;
+  bool FArranging = false;
 };
 
 }  // namespace platform::vcl

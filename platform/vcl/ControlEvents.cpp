@@ -158,11 +158,11 @@ bool IsUserInput(QEvent::Type type) {
 UserInputDelivery::UserInputDelivery(QObject* receiver, const QEvent* event) {
   if (receiver == nullptr || event == nullptr || !IsUserInput(event->type())) return;
   UserInputReceivers().emplace_back(receiver);
-  counted_ = true;
+  FCounted = true;
 }
 
 UserInputDelivery::~UserInputDelivery() {
-  if (counted_) UserInputReceivers().pop_back();
+  if (FCounted) UserInputReceivers().pop_back();
 }
 
 bool FromUser(const QObject* widget) {

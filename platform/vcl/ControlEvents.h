@@ -47,7 +47,7 @@ class UserInputDelivery {
   UserInputDelivery& operator=(const UserInputDelivery&) = delete;
 
  private:
-  bool counted_ = false;
+  bool FCounted = false;
 };
 
 // Installs the key handling of forms on the application (once).

@@ -118,65 +118,65 @@ void TWinControl::Apply(const TWinControlProps& p) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   AssertMainThread();
-  font_.OnChange = [this] {
-    parentFont_ = false;
+  FFont.OnChange = [this] {
+    FParentFont = false;
     FontChanged();
   };
 }
 
 TControl::~TControl() {
-  font_.OnChange = nullptr;
+  FFont.OnChange = nullptr;
   TControl::DestroyWidget();
-  if (parent_ != nullptr) std::erase(parent_->children_, this);
+  if (LParent != nullptr) std::erase(LParent->FChildren, this);
 }
 
 void TControl::SetName(const std::u16string& newName) {
   TComponent::SetName(newName);
-  if (widget_ != nullptr) widget_->setObjectName(ToQString(Name()));
+  if (FWidget != nullptr) FWidget->setObjectName(ToQString(Name()));
 }
 
 void TControl::SetParent(TWinControl* parent) {
-  if (parent == parent_) return;
+  if (parent == LParent) return;
   assert(parent != this);
   DestroyWidget();
-  if (parent_ != nullptr) {
-    std::erase(parent_->children_, this);
-    parent_->AlignControls();
+  if (LParent != nullptr) {
+    std::erase(LParent->FChildren, this);
+    LParent->AlignControls();
   }
-  parent_ = parent;
-  if (parent_ == nullptr) return;
-  parent_->children_.push_back(this);
-  if (parentFont_) ParentFontChanged(parent_->Font());
-  parent_->AlignControls();
-  if (parent_->HandleAllocated() && !parent_->PaintsChildren()) {
+  LParent = parent;
+  if (LParent == nullptr) return;
+  LParent->FChildren.push_back(this);
+  if (FParentFont) ParentFontChanged(LParent->Font());
+  LParent->AlignControls();
+  if (LParent->HandleAllocated() && !LParent->PaintsChildren()) {
     HandleNeeded();
-    parent_->ApplyTabOrder();
+    LParent->ApplyTabOrder();
   }
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   const TRect r = Bounds(left, top, std::max(width, 0), std::max(height, 0));
-  if (r == bounds_) return;
-  const bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
-  bounds_ = r;
+  if (r == FBounds) return;
+  const bool resized = r.Width() != FBounds.Width() || r.Height() != FBounds.Height();
+  FBounds = r;
   BoundsChanged(resized);
-  if (parent_ != nullptr && (align_ != alNone)) parent_->AlignControls();
+  if (LParent != nullptr && (FAlign != alNone)) LParent->AlignControls();
 }
 
 void TControl::SetBoundsFromAlign(const TRect& r) {
-  if (r == bounds_) return;
-  const bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
-  bounds_ = r;
+  if (r == FBounds) return;
+  const bool resized = r.Width() != FBounds.Width() || r.Height() != FBounds.Height();
+  FBounds = r;
   BoundsChanged(resized);
 }
 
 void TControl::BoundsChanged(bool resized) {
-  if (widget_ != nullptr) PlaceWidget();
+  if (FWidget != nullptr) PlaceWidget();
   if (resized && OnResize) Guarded([&] { OnResize(this); });
 }
 
 void TControl::PlaceWidget() {
-  widget_->setGeometry(ToQRect(bounds_));
+  FWidget->setGeometry(ToQRect(FBounds));
 }
 
 TPoint TControl::ClientToScreen(TPoint p) const {
@@ -206,35 +206,35 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 }
 
 void TControl::SetAlign(TAlign align) {
-  if (align == align_) return;
-  align_ = align;
-  if (parent_ != nullptr) parent_->AlignControls();
+  if (align == FAlign) return;
+  FAlign = align;
+  if (LParent != nullptr) LParent->AlignControls();
 }
 
 void TControl::SetVisible(bool visible) {
-  if (visible == visible_) return;
-  visible_ = visible;
-  if (widget_ != nullptr) widget_->setVisible(visible);
-  if (parent_ != nullptr && align_ != alNone) parent_->AlignControls();
+  if (visible == FVisible) return;
+  FVisible = visible;
+  if (FWidget != nullptr) FWidget->setVisible(visible);
+  if (LParent != nullptr && FAlign != alNone) LParent->AlignControls();
 }
 
 bool TControl::Showing() const {
-  if (!visible_) return false;
-  if (parent_ != nullptr) return parent_->Showing();
-  return widget_ != nullptr && widget_->isVisible();
+  if (!FVisible) return false;
+  if (LParent != nullptr) return LParent->Showing();
+  return FWidget != nullptr && FWidget->isVisible();
 }
 
 void TControl::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  if (widget_ != nullptr) widget_->setEnabled(enabled);
+  if (enabled == FEnabled) return;
+  FEnabled = enabled;
+  if (FWidget != nullptr) FWidget->setEnabled(enabled);
 }
 
 void TControl::SetCaption(std::u16string caption) {
-  if (caption == caption_) return;
-  caption_ = std::move(caption);
+  if (caption == FCaption) return;
+  FCaption = std::move(caption);
   CaptionModelChanged();
-  if (widget_ != nullptr) {
+  if (FWidget != nullptr) {
     CaptionChanged();
     AccessibleChanged();
   }
@@ -244,108 +244,108 @@ void TControl::AccessibleChanged() {
   // The caption without its accelerator marks, else the short hint (a
   // glyph-only button); the long hint describes.
   QString name;
-  for (size_t i = 0; i < caption_.size(); ++i) {
-    if (caption_[i] == u'&' && i + 1 < caption_.size()) ++i;
-    name += QChar(caption_[i]);
+  for (size_t i = 0; i < FCaption.size(); ++i) {
+    if (FCaption[i] == u'&' && i + 1 < FCaption.size()) ++i;
+    name += QChar(FCaption[i]);
   }
-  if (name.isEmpty()) name = ToQString(GetShortHint(hint_));
-  widget_->setAccessibleName(name);
-  widget_->setAccessibleDescription(ToQString(GetLongHint(hint_)));
+  if (name.isEmpty()) name = ToQString(GetShortHint(FHint));
+  FWidget->setAccessibleName(name);
+  FWidget->setAccessibleDescription(ToQString(GetLongHint(FHint)));
 }
 
 void TControl::SetHint(std::u16string hint) {
-  if (hint == hint_) return;
-  hint_ = std::move(hint);
-  if (widget_ == nullptr) return;
-  widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
+  if (hint == FHint) return;
+  FHint = std::move(hint);
+  if (FWidget == nullptr) return;
+  FWidget->setToolTip(FShowHint ? PlainTooltip(ToQString(GetShortHint(FHint))) : QString());
   AccessibleChanged();
 }
 
 void TControl::SetShowHint(bool show) {
-  if (show == showHint_) return;
-  showHint_ = show;
-  if (widget_ != nullptr) widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
+  if (show == FShowHint) return;
+  FShowHint = show;
+  if (FWidget != nullptr) FWidget->setToolTip(FShowHint ? PlainTooltip(ToQString(GetShortHint(FHint))) : QString());
 }
 
 void TControl::SetColor(TColor color) {
-  if (color == color_) return;
-  color_ = color;
-  if (widget_ != nullptr) ApplyToWidget();
+  if (color == FColor) return;
+  FColor = color;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TControl::SetParentFont(bool parentFont) {
-  parentFont_ = parentFont;
-  if (parentFont && parent_ != nullptr) ParentFontChanged(parent_->Font());
+  FParentFont = parentFont;
+  if (parentFont && LParent != nullptr) ParentFontChanged(LParent->Font());
 }
 
 void TControl::ParentFontChanged(const TFont& font) {
-  if (!parentFont_) return;
-  auto keep = std::move(font_.OnChange);
-  font_.Assign(font);
-  font_.OnChange = std::move(keep);
+  if (!FParentFont) return;
+  auto keep = std::move(FFont.OnChange);
+  FFont.Assign(font);
+  FFont.OnChange = std::move(keep);
   FontChanged();
 }
 
 void TControl::FontChanged() {
-  if (widget_ == nullptr) return;
-  widget_->setFont(ToQFont(font_));
-  QPalette palette = widget_->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(font_.Color()));
-  palette.setColor(QPalette::Text, ToQColor(font_.Color()));
-  palette.setColor(QPalette::ButtonText, ToQColor(font_.Color()));
-  widget_->setPalette(palette);
+  if (FWidget == nullptr) return;
+  FWidget->setFont(ToQFont(FFont));
+  QPalette palette = FWidget->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(FFont.Color()));
+  palette.setColor(QPalette::Text, ToQColor(FFont.Color()));
+  palette.setColor(QPalette::ButtonText, ToQColor(FFont.Color()));
+  FWidget->setPalette(palette);
 }
 
 void TControl::SetCursor(TCursor cursor) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  if (widget_ == nullptr) return;
-  if (cursor_ != crDefault) {
-    widget_->setCursor(CursorShape(cursor_));
-  } else if (const QVariant own = widget_->property(kOwnCursor); own.isValid()) {
-    widget_->setCursor(own.value<QCursor>());  // an edit's text cursor
+  if (cursor == FCursor) return;
+  FCursor = cursor;
+  if (FWidget == nullptr) return;
+  if (FCursor != crDefault) {
+    FWidget->setCursor(CursorShape(FCursor));
+  } else if (const QVariant own = FWidget->property(kOwnCursor); own.isValid()) {
+    FWidget->setCursor(own.value<QCursor>());  // an edit's text cursor
   } else {
-    widget_->unsetCursor();  // the parent's
+    FWidget->unsetCursor();  // the parent's
   }
 }
 
 void TControl::BringToFront() {
-  if (parent_ != nullptr) {
-    auto& list = parent_->children_;
+  if (LParent != nullptr) {
+    auto& list = LParent->FChildren;
     std::erase(list, this);
     list.push_back(this);
   }
-  if (widget_ != nullptr) widget_->raise();
+  if (FWidget != nullptr) FWidget->raise();
 }
 
 void TControl::SendToBack() {
-  if (parent_ != nullptr) {
-    auto& list = parent_->children_;
+  if (LParent != nullptr) {
+    auto& list = LParent->FChildren;
     std::erase(list, this);
     list.insert(list.begin(), this);
   }
-  if (widget_ != nullptr) widget_->lower();
+  if (FWidget != nullptr) FWidget->lower();
 }
 
 void TControl::Repaint() {
   Invalidated();
-  if (widget_ == nullptr) return;
-  widget_->repaint();
+  if (FWidget == nullptr) return;
+  FWidget->repaint();
   // A scroll area's viewport is a widget of its own, which the frame's
   // paint leaves alone.
-  if (QWidget* client = ClientWidget(); client != widget_) client->repaint();
+  if (QWidget* client = ClientWidget(); client != FWidget) client->repaint();
 }
 
 void TControl::Invalidate() {
   Invalidated();
-  if (widget_ == nullptr) return;
-  widget_->update();
-  if (QWidget* client = ClientWidget(); client != widget_) client->update();
+  if (FWidget == nullptr) return;
+  FWidget->update();
+  if (QWidget* client = ClientWidget(); client != FWidget) client->update();
 }
 
 TForm* TControl::ParentForm() const {
   const TControl* c = this;
-  while (c->parent_ != nullptr) c = c->parent_;
+  while (c->LParent != nullptr) c = c->LParent;
   return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
@@ -354,43 +354,43 @@ void TControl::Click() {
 }
 
 QWidget* TControl::HandleNeeded() {
-  if (widget_ != nullptr) return widget_;
+  if (FWidget != nullptr) return FWidget;
   AssertMainThread();
   // A child its parent paints has none (nor has anything inside it).
-  if (parent_ != nullptr && parent_->PaintsChildren()) return nullptr;
-  QWidget* parentWidget = parent_ != nullptr ? parent_->HandleNeeded() : nullptr;
-  if (widget_ != nullptr) return widget_;  // the parent made this one with its children
-  if (parent_ != nullptr && parentWidget == nullptr) return nullptr;
-  widget_ = MakeWidget(parentWidget);
-  widget_->setObjectName(ToQString(Name()));
-  if (widget_->testAttribute(Qt::WA_SetCursor))
-    widget_->setProperty(kOwnCursor, QVariant::fromValue(widget_->cursor()));
-  ControlEvents::Instance().Attach(widget_, this);
+  if (LParent != nullptr && LParent->PaintsChildren()) return nullptr;
+  QWidget* parentWidget = LParent != nullptr ? LParent->HandleNeeded() : nullptr;
+  if (FWidget != nullptr) return FWidget;  // the parent made this one with its children
+  if (LParent != nullptr && parentWidget == nullptr) return nullptr;
+  FWidget = MakeWidget(parentWidget);
+  FWidget->setObjectName(ToQString(Name()));
+  if (FWidget->testAttribute(Qt::WA_SetCursor))
+    FWidget->setProperty(kOwnCursor, QVariant::fromValue(FWidget->cursor()));
+  ControlEvents::Instance().Attach(FWidget, this);
   ApplyToWidget();
-  return widget_;
+  return FWidget;
 }
 
 void TControl::ApplyToWidget() {
   PlaceWidget();
-  widget_->setEnabled(enabled_);
-  widget_->setToolTip(showHint_ ? PlainTooltip(ToQString(GetShortHint(hint_))) : QString());
-  if (cursor_ != crDefault) widget_->setCursor(CursorShape(cursor_));
+  FWidget->setEnabled(FEnabled);
+  FWidget->setToolTip(FShowHint ? PlainTooltip(ToQString(GetShortHint(FHint))) : QString());
+  if (FCursor != crDefault) FWidget->setCursor(CursorShape(FCursor));
   FontChanged();
   CaptionChanged();
   AccessibleChanged();
-  if (parent_ != nullptr) widget_->setVisible(visible_);
+  if (LParent != nullptr) FWidget->setVisible(FVisible);
 }
 
 QObject* TControl::Slots() {
-  if (slots_ == nullptr) slots_ = std::make_unique<QObject>();
-  return slots_.get();
+  if (FSlots == nullptr) FSlots = std::make_unique<QObject>();
+  return FSlots.get();
 }
 
 void TControl::DestroyWidget() {
-  if (widget_ == nullptr) return;
-  QWidget* w = widget_;
-  widget_ = nullptr;
-  slots_.reset();  // no slot of this control runs from here on
+  if (FWidget == nullptr) return;
+  QWidget* w = FWidget;
+  FWidget = nullptr;
+  FSlots.reset();  // no slot of this control runs from here on
   ControlEvents::Instance().Detach(w);
   if (InHandler()) {
     // A control freed in a handler may be freed from inside its own
@@ -403,7 +403,7 @@ void TControl::DestroyWidget() {
 }
 
 void TControl::Realign() {
-  if (parent_ != nullptr) parent_->AlignControls();
+  if (LParent != nullptr) LParent->AlignControls();
 }
 
 // --- TWinControl
@@ -413,12 +413,12 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
   TWinControl::DestroyWidget();
   // The children stay with their owner; they only lose this parent.
-  for (TControl* child : children_) child->parent_ = nullptr;
-  children_.clear();
+  for (TControl* child : FChildren) child->LParent = nullptr;
+  FChildren.clear();
 }
 
 void TWinControl::DestroyWidget() {
-  for (TControl* child : children_) child->DestroyWidget();
+  for (TControl* child : FChildren) child->DestroyWidget();
   TControl::DestroyWidget();
 }
 
@@ -429,16 +429,16 @@ void TWinControl::ApplyToWidget() {
 
 void TWinControl::MakeChildWidgets() {
   if (!PaintsChildren()) {
-    for (TControl* child : children_) child->HandleNeeded();
+    for (TControl* child : FChildren) child->HandleNeeded();
   }
   // Once, from the window's top, when the whole tree has its widgets.
-  if (parent_ == nullptr || parent_->widget_ == nullptr) ApplyTabOrder();
+  if (LParent == nullptr || LParent->FWidget == nullptr) ApplyTabOrder();
 }
 
 void TWinControl::SetTabOrder(int32_t order) {
-  if (order == tabOrder_) return;
-  tabOrder_ = order;
-  if (parent_ != nullptr && parent_->widget_ != nullptr) parent_->ApplyTabOrder();
+  if (order == FTabOrder) return;
+  FTabOrder = order;
+  if (LParent != nullptr && LParent->FWidget != nullptr) LParent->ApplyTabOrder();
 }
 
 namespace {
@@ -473,7 +473,7 @@ void CollectTabStops(const TWinControl& parent, std::vector<QWidget*>& out) {
 void TWinControl::ApplyTabOrder() {
   // Qt keeps one focus chain per window, and orders focusable widgets only.
   const TWinControl* top = this;
-  while (top->parent_ != nullptr && top->parent_->widget_ != nullptr) top = top->parent_;
+  while (top->LParent != nullptr && top->LParent->FWidget != nullptr) top = top->LParent;
   std::vector<QWidget*> stops;
   CollectTabStops(*top, stops);
   for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
@@ -490,15 +490,15 @@ void TWinControl::FontChanged() {
 }
 
 void TWinControl::ChildrenFontChanged() {
-  for (TControl* child : children_) child->ParentFontChanged(Font());
+  for (TControl* child : FChildren) child->ParentFontChanged(Font());
 }
 
 void TWinControl::AlignControls() {
   std::vector<AlignItem> items;
   std::vector<TControl*> aligned;
-  for (TControl* child : children_) {
-    if (child->align_ == alNone) continue;
-    items.push_back(AlignItem{child->align_, child->visible_, child->bounds_});
+  for (TControl* child : FChildren) {
+    if (child->FAlign == alNone) continue;
+    items.push_back(AlignItem{child->FAlign, child->FVisible, child->FBounds});
     aligned.push_back(child);
   }
   if (items.empty()) return;
@@ -519,7 +519,7 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::Focused() const {
-  return widget_ != nullptr && widget_->hasFocus();
+  return FWidget != nullptr && FWidget->hasFocus();
 }
 
 }  // namespace platform::vcl

@@ -109,19 +109,19 @@ class TControl : public TComponent {
   explicit TControl(TComponent* owner);
   ~TControl() override;
 
-  TWinControl* Parent() const { return parent_; }
+  TWinControl* Parent() const { return LParent; }
   virtual void SetParent(TWinControl* parent);
 
-  int32_t Left() const { return bounds_.Left; }
-  int32_t Top() const { return bounds_.Top; }
-  int32_t Width() const { return bounds_.Width(); }
-  int32_t Height() const { return bounds_.Height(); }
+  int32_t Left() const { return FBounds.Left; }
+  int32_t Top() const { return FBounds.Top; }
+  int32_t Width() const { return FBounds.Width(); }
+  int32_t Height() const { return FBounds.Height(); }
   void SetLeft(int32_t v) { SetBounds(v, Top(), Width(), Height()); }
   void SetTop(int32_t v) { SetBounds(Left(), v, Width(), Height()); }
   void SetWidth(int32_t v) { SetBounds(Left(), Top(), v, Height()); }
   void SetHeight(int32_t v) { SetBounds(Left(), Top(), Width(), v); }
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
-  TRect BoundsRect() const { return bounds_; }
+  TRect BoundsRect() const { return FBounds; }
   // The area children are placed in, in the control's own coordinates.
   virtual TRect ClientRect() const { return Rect(0, 0, Width(), Height()); }
   int32_t ClientWidth() const { return ClientRect().Width(); }
@@ -135,34 +135,34 @@ class TControl : public TComponent {
   // point moved into its coordinates.
   virtual TControl& MouseReceiver(TPoint& /*at*/) { return *this; }
 
-  TAlign Align() const { return align_; }
+  TAlign Align() const { return FAlign; }
   void SetAlign(TAlign align);
-  bool Visible() const { return visible_; }
+  bool Visible() const { return FVisible; }
   virtual void SetVisible(bool visible);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
   // Visible here and in every parent up to a shown form.
   bool Showing() const;
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool enabled);
-  const std::u16string& Caption() const { return caption_; }
+  const std::u16string& Caption() const { return FCaption; }
   void SetCaption(std::u16string caption);
-  const std::u16string& Hint() const { return hint_; }
+  const std::u16string& Hint() const { return FHint; }
   void SetHint(std::u16string hint);
-  bool ShowHint() const { return showHint_; }
+  bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show);
-  TColor Color() const { return color_; }
+  TColor Color() const { return FColor; }
   void SetColor(TColor color);
-  TFont& Font() { return font_; }
-  const TFont& Font() const { return font_; }
-  bool ParentFont() const { return parentFont_; }
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+  bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool parentFont);
-  TCursor Cursor() const { return cursor_; }
+  TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor cursor);
-  TPopupMenu* PopupMenu() const { return popupMenu_; }
-  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
-  TTextRole TextRole() const { return textRole_; }
-  void SetTextRole(TTextRole role) { textRole_ = role; }
+  TPopupMenu* PopupMenu() const { return LPopupMenu; }
+  void SetPopupMenu(TPopupMenu* menu) { LPopupMenu = menu; }
+  TTextRole TextRole() const { return FTextRole; }
+  void SetTextRole(TTextRole role) { FTextRole = role; }
 
   void BringToFront();
   void SendToBack();
@@ -187,14 +187,14 @@ class TControl : public TComponent {
   TContextPopupEvent OnContextPopup;
 
   // The widget, or nullptr while none is needed.
-  QWidget* Widget() const { return widget_; }
+  QWidget* Widget() const { return FWidget; }
   // The widget whose top-left corner is the client's origin and which the
   // mouse events of the client reach: the widget itself, or a scroll
   // area's viewport inside its frame. nullptr without a widget.
-  virtual QWidget* ClientWidget() const { return widget_; }
+  virtual QWidget* ClientWidget() const { return FWidget; }
   // Makes the widget (and its parents') when it does not exist yet.
   QWidget* HandleNeeded();
-  bool HandleAllocated() const { return widget_ != nullptr; }
+  bool HandleAllocated() const { return FWidget != nullptr; }
   // The context object of every Qt connection the control makes to its
   // widget: made with the widget and deleted first when the widget goes
   // (DestroyWidget), which cuts the connections, so that no slot runs on a
@@ -237,9 +237,9 @@ class TControl : public TComponent {
   virtual void PlaceWidget();
   void Realign();
 
-  TWinControl* parent_ = nullptr;   // not owned; the parent lists this control
-  QWidget* widget_ = nullptr;       // owned: deleted with the control (or its parent's widget)
-  std::unique_ptr<QObject> slots_;  // the connections' context while widget_ exists
+  TWinControl* LParent = nullptr;   // not owned; the parent lists this control
+  QWidget* FWidget = nullptr;       // owned: deleted with the control (or its parent's widget)
+  std::unique_ptr<QObject> FSlots;  // the connections' context while FWidget exists
 
  private:
   friend class TWinControl;
@@ -247,19 +247,19 @@ class TControl : public TComponent {
   void ParentFontChanged(const TFont& font);
   void SetBoundsFromAlign(const TRect& r);
 
-  TRect bounds_ = Bounds(0, 0, 0, 0);
-  TAlign align_ = alNone;
-  bool visible_ = true;
-  bool enabled_ = true;
-  bool showHint_ = false;
-  bool parentFont_ = true;
-  std::u16string caption_;
-  std::u16string hint_;
-  TColor color_ = clBtnFace;
-  TFont font_;
-  TCursor cursor_ = crDefault;
-  TPopupMenu* popupMenu_ = nullptr;  // not owned
-  TTextRole textRole_ = trTranslated;
+  TRect FBounds = Bounds(0, 0, 0, 0);
+  TAlign FAlign = alNone;
+  bool FVisible = true;
+  bool FEnabled = true;
+  bool FShowHint = false;
+  bool FParentFont = true;
+  std::u16string FCaption;
+  std::u16string FHint;
+  TColor FColor = clBtnFace;
+  TFont FFont;
+  TCursor FCursor = crDefault;
+  TPopupMenu* LPopupMenu = nullptr;  // not owned
+  TTextRole FTextRole = trTranslated;
 };
 
 class TWinControl : public TControl {
@@ -268,15 +268,15 @@ class TWinControl : public TControl {
   ~TWinControl() override;
 
   // Children in the order they were given this parent.
-  int32_t ControlCount() const { return static_cast<int32_t>(children_.size()); }
-  TControl* Controls(int32_t i) const { return children_.at(static_cast<size_t>(i)); }
+  int32_t ControlCount() const { return static_cast<int32_t>(FChildren.size()); }
+  TControl* Controls(int32_t i) const { return FChildren.at(static_cast<size_t>(i)); }
   // The place among the parent's windowed controls when Tab moves the
   // focus; -1 (the default) comes after the numbered ones, in creation
   // order.
-  int32_t TabOrder() const { return tabOrder_; }
+  int32_t TabOrder() const { return FTabOrder; }
   void SetTabOrder(int32_t order);
-  bool TabStop() const { return tabStop_; }
-  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool tabStop) { FTabStop = tabStop; }
   // Multi-line text controls keep Enter and Escape for themselves (no
   // default or cancel button).
   virtual bool WantReturns() const { return false; }
@@ -320,9 +320,9 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
-  std::vector<TControl*> children_;  // not owned (the owner holds them)
-  int32_t tabOrder_ = -1;
-  bool tabStop_ = true;
+  std::vector<TControl*> FChildren;  // not owned (the owner holds them)
+  int32_t FTabOrder = -1;
+  bool FTabStop = true;
 };
 
 // ---- Declaring forms ---------------------------------------------------

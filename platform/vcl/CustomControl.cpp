@@ -15,29 +15,29 @@ namespace {
 
 class PaintedWidget final : public QWidget {
  public:
-  PaintedWidget(TCustomControl& control, QWidget* parent) : QWidget(parent), control_(control) {
+  PaintedWidget(TCustomControl& control, QWidget* parent) : QWidget(parent), LControl(control) {
     // What is not painted keeps its pixels (a frozen control).
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(PaintedEvents::FocusPolicy(control));
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { PaintedEvents::Paint(control_, *this); }
-  void enterEvent(QEnterEvent*) override { PaintedEvents::Enter(control_); }
-  void leaveEvent(QEvent*) override { PaintedEvents::Leave(control_); }
-  void mousePressEvent(QMouseEvent* e) override { PaintedEvents::Press(control_, *e); }
-  void mouseReleaseEvent(QMouseEvent* e) override { PaintedEvents::Release(control_, *e); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { PaintedEvents::DoubleClick(control_, *e); }
-  void mouseMoveEvent(QMouseEvent* e) override { PaintedEvents::Move(control_, *e); }
-  void wheelEvent(QWheelEvent* e) override { e->setAccepted(PaintedEvents::Wheel(control_, *e)); }
-  void keyPressEvent(QKeyEvent* e) override { e->setAccepted(PaintedEvents::Key(control_, *e)); }
+  void paintEvent(QPaintEvent*) override { PaintedEvents::Paint(LControl, *this); }
+  void enterEvent(QEnterEvent*) override { PaintedEvents::Enter(LControl); }
+  void leaveEvent(QEvent*) override { PaintedEvents::Leave(LControl); }
+  void mousePressEvent(QMouseEvent* e) override { PaintedEvents::Press(LControl, *e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { PaintedEvents::Release(LControl, *e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { PaintedEvents::DoubleClick(LControl, *e); }
+  void mouseMoveEvent(QMouseEvent* e) override { PaintedEvents::Move(LControl, *e); }
+  void wheelEvent(QWheelEvent* e) override { e->setAccepted(PaintedEvents::Wheel(LControl, *e)); }
+  void keyPressEvent(QKeyEvent* e) override { e->setAccepted(PaintedEvents::Key(LControl, *e)); }
   bool focusNextPrevChild(bool next) override {
-    return PaintedEvents::KeepsTab(control_, next) ? false : QWidget::focusNextPrevChild(next);
+    return PaintedEvents::KeepsTab(LControl, next) ? false : QWidget::focusNextPrevChild(next);
   }
-  void resizeEvent(QResizeEvent*) override { PaintedEvents::Resized(control_); }
+  void resizeEvent(QResizeEvent*) override { PaintedEvents::Resized(LControl); }
 
  private:
-  TCustomControl& control_;
+  TCustomControl& LControl;
 };
 
 }  // namespace
@@ -47,39 +47,39 @@ class PaintedWidget final : public QWidget {
 void PaintedEvents::Paint(TCustomControl& control, QWidget& device) {
   if (control.Frozen()) return;
   QPainter p(&device);
-  TCanvas& canvas = control.canvas_;
+  TCanvas& canvas = control.FCanvas;
   canvas.Brush = TBrush{};
   canvas.Pen = TPen{};
   canvas.Font.Assign(control.Font());
   canvas.SetPainter(&p);
-  control.painter_ = &p;
-  control.painting_ = true;
+  control.LPainter = &p;
+  control.FPainting = true;
   try {
     control.Paint(canvas);
   } catch (...) {
     control.PaintException();
   }
-  control.painting_ = false;
-  control.painter_ = nullptr;
+  control.FPainting = false;
+  control.LPainter = nullptr;
   canvas.SetPainter(nullptr);
   Guarded([&] { control.PaintDone(); });
 }
 
 void PaintedEvents::Enter(TCustomControl& control) {
-  control.mouseInControl_ = true;
+  control.FMouseInControl = true;
   if (control.PaintsPointerState()) control.Invalidate();
   Guarded([&] { control.MouseEnter(); });
 }
 
 void PaintedEvents::Leave(TCustomControl& control) {
-  control.mouseInControl_ = false;
+  control.FMouseInControl = false;
   if (control.PaintsPointerState()) control.Invalidate();
   Guarded([&] { control.MouseLeave(); });
 }
 
 void PaintedEvents::Press(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
-    control.pressed_ = true;
+    control.FPressed = true;
     if (control.PaintsPointerState()) control.Invalidate();
   }
   Guarded([&] {
@@ -91,7 +91,7 @@ void PaintedEvents::Press(TCustomControl& control, QMouseEvent& e) {
 
 void PaintedEvents::Release(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
-    control.pressed_ = false;
+    control.FPressed = false;
     if (control.PaintsPointerState()) control.Invalidate();
   }
   Guarded([&] {
@@ -103,7 +103,7 @@ void PaintedEvents::Release(TCustomControl& control, QMouseEvent& e) {
 
 void PaintedEvents::DoubleClick(TCustomControl& control, QMouseEvent& e) {
   if (e.button() == Qt::LeftButton) {
-    control.pressed_ = true;
+    control.FPressed = true;
     if (control.PaintsPointerState()) control.Invalidate();
     Guarded([&] { control.DblClick(); });
   }
@@ -161,11 +161,11 @@ QWidget* TCustomControl::MakeWidget(QWidget* parent) {
 }
 
 void TCustomControl::ApplyToWidget() {
-  if (!painting_) TWinControl::ApplyToWidget();
+  if (!FPainting) TWinControl::ApplyToWidget();
 }
 
 void TCustomControl::FontChanged() {
-  if (painting_) {
+  if (FPainting) {
     ChildrenFontChanged();
   } else {
     TWinControl::FontChanged();
@@ -178,11 +178,11 @@ void TCustomControl::Paint(TCanvas& canvas) {
 }
 
 void TCustomControl::PaintWithin(const TRect& area, const std::function<void()>& draw) {
-  if (painter_ == nullptr) return;
-  painter_->save();
-  painter_->translate(area.Left, area.Top);
-  painter_->setClipRect(QRect(0, 0, area.Width(), area.Height()), Qt::IntersectClip);
-  TScopeExit back([&] { painter_->restore(); });
+  if (LPainter == nullptr) return;
+  LPainter->save();
+  LPainter->translate(area.Left, area.Top);
+  LPainter->setClipRect(QRect(0, 0, area.Width(), area.Height()), Qt::IntersectClip);
+  TScopeExit back([&] { LPainter->restore(); });
   draw();
 }
 
@@ -199,7 +199,7 @@ void TCustomControl::PaintException() noexcept {
 }
 
 void TCustomControl::Post(std::function<void()> work) {
-  if (widget_ == nullptr) return;
+  if (FWidget == nullptr) return;
   QTimer::singleShot(0, Slots(), [work = std::move(work)] { Guarded(work); });
 }
 

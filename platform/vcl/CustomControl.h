@@ -52,13 +52,13 @@ class TCustomControl : public TWinControl {
   ~TCustomControl() override;
 
   // The canvas of the paint in progress; between paints it draws nothing.
-  TCanvas& Canvas() { return canvas_; }
+  TCanvas& Canvas() { return FCanvas; }
   // True between the pointer's entering and leaving the control.
-  bool MouseInControl() const { return mouseInControl_; }
+  bool MouseInControl() const { return FMouseInControl; }
   // True while the left button, pressed over the control, is held.
-  bool Pressed() const { return pressed_; }
+  bool Pressed() const { return FPressed; }
   // True while Paint runs.
-  bool Painting() const { return painting_; }
+  bool Painting() const { return FPainting; }
 
   using Props = TCustomControlProps;
   void Apply(const TCustomControlProps& p);
@@ -105,11 +105,11 @@ class TCustomControl : public TWinControl {
 
  private:
   friend class PaintedEvents;
-  TCanvas canvas_;
-  QPainter* painter_ = nullptr;  // not owned: the paint event's, while it runs
-  bool mouseInControl_ = false;
-  bool pressed_ = false;
-  bool painting_ = false;
+  TCanvas FCanvas;
+  QPainter* LPainter = nullptr;  // not owned: the paint event's, while it runs
+  bool FMouseInControl = false;
+  bool FPressed = false;
+  bool FPainting = false;
 };
 
 }  // namespace platform::vcl

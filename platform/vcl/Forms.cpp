@@ -126,12 +126,12 @@ TFormFrame FrameOf(TFormBorderStyle style) {
 }
 
 TRect TForm::ClientRect() const {
-  const TFormFrame f = FrameOf(borderStyle_);
+  const TFormFrame f = FrameOf(FBorderStyle);
   return Rect(0, 0, std::max(Width() - f.Left - f.Right, 0), std::max(Height() - f.Top - f.Bottom, 0));
 }
 
 void TForm::WindowGeometryChanged(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight) {
-  const TFormFrame f = FrameOf(borderStyle_);
+  const TFormFrame f = FrameOf(FBorderStyle);
   const TRect outer =
       Bounds(clientLeft - f.Left, clientTop - f.Top, clientWidth + f.Left + f.Right, clientHeight + f.Top + f.Bottom);
   if (outer != BoundsRect()) SetBounds(outer.Left, outer.Top, outer.Width(), outer.Height());
@@ -156,26 +156,26 @@ TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
   if (!name.empty()) SetName(std::u16string(name));
   SetVisible(false);
   SetBounds(0, 0, 320, 240);
-  Screen().forms_.push_back(this);
+  Screen().FForms.push_back(this);
 }
 
 TForm::~TForm() {
-  *alive_ = false;
-  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
-  if (created_ && OnDestroy) Guarded([&] { OnDestroy(this); });
+  *FAlive = false;
+  if (FMoveSizeTimer != 0) TimerService().Stop(FMoveSizeTimer);
+  if (FCreated && OnDestroy) Guarded([&] { OnDestroy(this); });
   Destroying();
   // Forms shown over this one lose their widgets with it; dialogs shown
   // over it keep their windows (Qt would free a child window with its
   // parent's).
-  for (TForm* other : Screen().forms_) {
-    if (other->shownOver_ != this) continue;
+  for (TForm* other : Screen().FForms) {
+    if (other->LShownOver != this) continue;
     other->DestroyWidget();
-    other->shownOver_ = nullptr;
+    other->LShownOver = nullptr;
   }
-  if (widget_ != nullptr) {
-    for (TForm* other : Screen().forms_) {
-      QWidget* w = other->widget_;
-      if (other == this || w == nullptr || w->parentWidget() != widget_) continue;
+  if (FWidget != nullptr) {
+    for (TForm* other : Screen().FForms) {
+      QWidget* w = other->FWidget;
+      if (other == this || w == nullptr || w->parentWidget() != FWidget) continue;
       const bool shown = w->isVisible();
       w->setParent(nullptr, w->windowFlags());
       if (shown) w->show();
@@ -185,20 +185,20 @@ TForm::~TForm() {
   DestroyWidget();
   DestroyComponents();
   TScreen& screen = Screen();
-  std::erase(screen.forms_, this);
-  if (screen.activeForm_ == this) screen.activeForm_ = nullptr;
+  std::erase(screen.FForms, this);
+  if (screen.LActiveForm == this) screen.LActiveForm = nullptr;
   DestroyWidget();
 }
 
 void TForm::AfterConstruction() {
-  if (created_) return;
-  created_ = true;
+  if (FCreated) return;
+  FCreated = true;
   EndLoading();
   if (OnCreate) Guarded([&] { OnCreate(this); });
 }
 
 QWidget* TForm::MakeWidget(QWidget*) {
-  QWidget* host = shownOver_ != nullptr ? shownOver_->HandleNeeded() : nullptr;
+  QWidget* host = LShownOver != nullptr ? LShownOver->HandleNeeded() : nullptr;
   auto* w = new FormWidget();
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   if (host != nullptr) w->setParent(host, Qt::Widget);
@@ -206,93 +206,93 @@ QWidget* TForm::MakeWidget(QWidget*) {
 }
 
 void TForm::SetShownOver(TForm* host) {
-  if (host == shownOver_ || host == this) return;
+  if (host == LShownOver || host == this) return;
   const bool shown = Visible();
   DestroyWidget();  // made again under its new parent when needed
-  shownOver_ = host;
+  LShownOver = host;
   if (shown) {
     HandleNeeded()->show();
-    widget_->raise();
+    FWidget->raise();
   }
 }
 
 void TForm::ApplyOpacity() {
-  if (shownOver_ == nullptr) {
-    widget_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
+  if (LShownOver == nullptr) {
+    FWidget->setWindowOpacity(FAlphaBlend ? FAlphaValue / 255.0 : 1.0);
     return;
   }
-  if (!alphaBlend_) {
-    widget_->setGraphicsEffect(nullptr);
+  if (!FAlphaBlend) {
+    FWidget->setGraphicsEffect(nullptr);
     return;
   }
-  auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
+  auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(FWidget->graphicsEffect());
   if (effect == nullptr) {
-    effect = new QGraphicsOpacityEffect(widget_);
-    widget_->setGraphicsEffect(effect);  // the widget owns it
+    effect = new QGraphicsOpacityEffect(FWidget);
+    FWidget->setGraphicsEffect(effect);  // the widget owns it
   }
-  effect->setOpacity(alphaValue_ / 255.0);
+  effect->setOpacity(FAlphaValue / 255.0);
 }
 
 void TForm::ApplyToWidget() {
   ApplyWindowFlags();
-  QPalette palette = widget_->palette();
+  QPalette palette = FWidget->palette();
   palette.setColor(QPalette::Window, ToQColor(Color()));
-  widget_->setPalette(palette);
-  widget_->setAutoFillBackground(true);
-  widget_->setAcceptDrops(acceptFiles_);
+  FWidget->setPalette(palette);
+  FWidget->setAutoFillBackground(true);
+  FWidget->setAcceptDrops(FAcceptFiles);
   TWinControl::ApplyToWidget();
 }
 
 void TForm::ApplyWindowFlags() {
-  if (shownOver_ != nullptr) {
+  if (LShownOver != nullptr) {
     ApplyOpacity();
     return;
   }
   Qt::WindowFlags flags = Qt::Window;
-  if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
+  if (FBorderStyle == bsNone) flags |= Qt::FramelessWindowHint;
   if (IsDialogWindow()) {
     // A dialog window: title and close button, no maximise button.
     flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
             Qt::WindowCloseButtonHint;
   }
-  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) flags |= Qt::Tool;
-  if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-  const bool shown = widget_->isVisible();
-  widget_->setWindowFlags(flags);
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) flags |= Qt::Tool;
+  if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  const bool shown = FWidget->isVisible();
+  FWidget->setWindowFlags(flags);
   ApplyOpacity();
-  if (shown) widget_->show();
+  if (shown) FWidget->show();
 }
 
 void TForm::CaptionChanged() {
-  if (shownOver_ == nullptr) widget_->setWindowTitle(ToQString(Caption()));
+  if (LShownOver == nullptr) FWidget->setWindowTitle(ToQString(Caption()));
 }
 
 bool TForm::IsDialogWindow() const {
-  if (borderStyle_ != bsDialog && borderStyle_ != bsSingle) return false;
+  if (FBorderStyle != bsDialog && FBorderStyle != bsSingle) return false;
   const TApplication* app = Application();
   return app == nullptr || app->MainForm() != this;
 }
 
 bool TForm::IsFixedSize() const {
-  return borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow;
+  return FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow;
 }
 
 void TForm::PlaceWidget() {
-  if (shownOver_ != nullptr) {
-    const TFormFrame h = FrameOf(shownOver_->BorderStyle());
-    widget_->setGeometry(Left() - shownOver_->Left() - h.Left, Top() - shownOver_->Top() - h.Top, ClientWidth(),
+  if (LShownOver != nullptr) {
+    const TFormFrame h = FrameOf(LShownOver->BorderStyle());
+    FWidget->setGeometry(Left() - LShownOver->Left() - h.Left, Top() - LShownOver->Top() - h.Top, ClientWidth(),
                          ClientHeight());
     return;
   }
-  const TFormFrame f = FrameOf(borderStyle_);
+  const TFormFrame f = FrameOf(FBorderStyle);
   if (IsFixedSize()) {
-    widget_->setFixedSize(ClientWidth(), ClientHeight());
+    FWidget->setFixedSize(ClientWidth(), ClientHeight());
   } else {
-    widget_->setMinimumSize(minWidth_, minHeight_);
-    widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    FWidget->setMinimumSize(FMinWidth, FMinHeight);
+    FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  placing_ = true;
-  widget_->setGeometry(Left() + f.Left, Top() + f.Top, ClientWidth(), ClientHeight());
+  FPlacing = true;
+  FWidget->setGeometry(Left() + f.Left, Top() + f.Top, ClientWidth(), ClientHeight());
 }
 
 void TForm::SetTransientParent() {
@@ -305,14 +305,14 @@ void TForm::SetTransientParent() {
   // A dialog window that is a child of its parent's widget: Qt then names
   // the parent in WM_TRANSIENT_FOR (QWindow::setTransientParent alone did
   // not reach the X server). The parent's destructor hands it back.
-  if (widget_->parentWidget() != parent->Widget()) widget_->setParent(parent->Widget(), widget_->windowFlags());
+  if (FWidget->parentWidget() != parent->Widget()) FWidget->setParent(parent->Widget(), FWidget->windowFlags());
 }
 
 void TForm::WaitUntilExposed() {
   // A window first shown is drawn once the X server exposes it; until then
   // a Repaint reaches nothing (a splash stays black). Events other than the
   // user's are processed until it is exposed, at most 500 ms.
-  QWindow* window = widget_->windowHandle();
+  QWindow* window = FWidget->windowHandle();
   if (window == nullptr || window->isExposed()) return;
   QElapsedTimer waited;
   waited.start();
@@ -323,62 +323,62 @@ void TForm::WaitUntilExposed() {
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
-  if (style == borderStyle_) return;
+  if (style == FBorderStyle) return;
   const int32_t clientWidth = ClientWidth();
   const int32_t clientHeight = ClientHeight();
-  borderStyle_ = style;
+  FBorderStyle = style;
   const TFormFrame f = FrameOf(style);
   SetBounds(Left(), Top(), clientWidth + f.Left + f.Right, clientHeight + f.Top + f.Bottom);
-  if (widget_ != nullptr) ApplyWindowFlags();
+  if (FWidget != nullptr) ApplyWindowFlags();
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
-  formStyle_ = style;
-  if (widget_ != nullptr) ApplyWindowFlags();
+  FFormStyle = style;
+  if (FWidget != nullptr) ApplyWindowFlags();
 }
 
 void TForm::SetAlphaBlend(bool on) {
-  alphaBlend_ = on;
-  if (widget_ != nullptr) ApplyOpacity();
+  FAlphaBlend = on;
+  if (FWidget != nullptr) ApplyOpacity();
 }
 
 void TForm::SetAlphaBlendValue(uint8_t value) {
-  alphaValue_ = value;
-  if (widget_ != nullptr) ApplyOpacity();
+  FAlphaValue = value;
+  if (FWidget != nullptr) ApplyOpacity();
 }
 
 void TForm::SetWindowState(TWindowState state) {
-  windowState_ = state;
-  if (widget_ == nullptr || !Visible()) return;
-  if (state == wsMinimized) widget_->showMinimized();
-  if (state == wsMaximized) widget_->showMaximized();
-  if (state == wsNormal) widget_->showNormal();
+  FWindowState = state;
+  if (FWidget == nullptr || !Visible()) return;
+  if (state == wsMinimized) FWidget->showMinimized();
+  if (state == wsMaximized) FWidget->showMaximized();
+  if (state == wsNormal) FWidget->showNormal();
 }
 
 void TForm::SetAcceptFiles(bool on) {
-  acceptFiles_ = on;
-  if (widget_ != nullptr) widget_->setAcceptDrops(on);
+  FAcceptFiles = on;
+  if (FWidget != nullptr) FWidget->setAcceptDrops(on);
 }
 
 TWinControl* TForm::ActiveControl() const {
-  if (widget_ != nullptr) {
-    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == widget_) {
+  if (FWidget != nullptr) {
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == FWidget) {
       for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
         if (auto* c = dynamic_cast<TWinControl*>(ControlEvents::ControlOf(w)); c != nullptr && c != this) return c;
       }
     }
   }
-  return activeControl_;
+  return LActiveControl;
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
-  activeControl_ = control;
+  LActiveControl = control;
   if (control != nullptr && Visible() && control->Widget() != nullptr) control->Widget()->setFocus();
 }
 
 void TForm::SetVisible(bool visible) {
   if (visible == Visible()) {
-    if (visible && widget_ != nullptr) widget_->raise();
+    if (visible && FWidget != nullptr) FWidget->raise();
     return;
   }
   if (visible) {
@@ -392,31 +392,31 @@ void TForm::DoShow() {
   HandleNeeded();
   if (OnShow) Guarded([&] { OnShow(this); });
   TControl::SetVisible(true);
-  if (shownOver_ != nullptr) {
+  if (LShownOver != nullptr) {
     PlaceWidget();
-    widget_->show();
-    widget_->raise();
+    FWidget->show();
+    FWidget->raise();
     return;
   }
   SetTransientParent();
-  widget_->show();
-  if (!exposed_) {
-    exposed_ = true;
+  FWidget->show();
+  if (!FExposed) {
+    FExposed = true;
     WaitUntilExposed();
   }
-  if (activeControl_ != nullptr && activeControl_->Widget() != nullptr) activeControl_->Widget()->setFocus();
+  if (LActiveControl != nullptr && LActiveControl->Widget() != nullptr) LActiveControl->Widget()->setFocus();
   Screen().SetActiveForm(this);
 }
 
 void TForm::DoHide() {
   if (OnHide) Guarded([&] { OnHide(this); });
   TControl::SetVisible(false);
-  if (widget_ != nullptr) widget_->hide();
+  if (FWidget != nullptr) FWidget->hide();
   TScreen& screen = Screen();
-  if (screen.activeForm_ == this) {
+  if (screen.LActiveForm == this) {
     // The most recent other shown form becomes active.
     TForm* next = nullptr;
-    for (TForm* f : screen.forms_) {
+    for (TForm* f : screen.FForms) {
       if (f != this && f->Visible()) next = f;
     }
     screen.SetActiveForm(next);
@@ -444,8 +444,8 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-  if (modal_) {
-    modalResult_ = mrCancel;
+  if (FModal) {
+    FModalResult = mrCancel;
     return;
   }
   if (!CloseQuery()) return;
@@ -462,28 +462,28 @@ void TForm::Close() {
 }
 
 void TForm::WindowCloseRequested() {
-  closeCommand_ = true;
+  FCloseCommand = true;
   if (OnCloseCommand) Guarded([&] { OnCloseCommand(this); });
   Close();
 }
 
 void TForm::SetMinimumSize(int32_t width, int32_t height) {
-  minWidth_ = std::max(width, 0);
-  minHeight_ = std::max(height, 0);
-  if (widget_ != nullptr && !IsFixedSize()) widget_->setMinimumSize(minWidth_, minHeight_);
+  FMinWidth = std::max(width, 0);
+  FMinHeight = std::max(height, 0);
+  if (FWidget != nullptr && !IsFixedSize()) FWidget->setMinimumSize(FMinWidth, FMinHeight);
 }
 
 void TForm::WindowPlacedBySystem(int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t clientHeight) {
-  const TFormFrame f = FrameOf(borderStyle_);
+  const TFormFrame f = FrameOf(FBorderStyle);
   // The first report after the program placed the window is the manager's
   // answer to that placement (a frame it adds may shift it), not a drag.
-  const bool own = placing_;
-  placing_ = false;
+  const bool own = FPlacing;
+  FPlacing = false;
   const bool moved = clientLeft - f.Left != Left() || clientTop - f.Top != Top();
   WindowGeometryChanged(clientLeft, clientTop, clientWidth, clientHeight);
-  if (moveSizing_) {
+  if (FMoveSizing) {
     WindowMoved();
-  } else if (moved && !own && exposed_) {
+  } else if (moved && !own && FExposed) {
     MoveSizeBegan();
   }
 }
@@ -492,57 +492,57 @@ void TForm::Activated() {
   // The window system reports activations late: one for a form shown
   // before a modal one may arrive while the modal form is up, and one for a
   // form already hidden after it. Neither moves the active form.
-  if (!Visible() || shownOver_ != nullptr) return;
+  if (!Visible() || LShownOver != nullptr) return;
   const TForm* active = Screen().ActiveForm();
   if (active != nullptr && active != this && active->Modal() && active->Visible()) return;
   Screen().SetActiveForm(this);
 }
 
 void TForm::StartSystemMove() {
-  if (widget_ == nullptr || shownOver_ != nullptr || widget_->windowHandle() == nullptr) return;
+  if (FWidget == nullptr || LShownOver != nullptr || FWidget->windowHandle() == nullptr) return;
   MoveSizeBegan();
-  if (!widget_->windowHandle()->startSystemMove()) MoveSizeEnded();
+  if (!FWidget->windowHandle()->startSystemMove()) MoveSizeEnded();
 }
 
 void TForm::StartSystemResize(int edges) {
-  if (widget_ == nullptr || widget_->windowHandle() == nullptr) return;
+  if (FWidget == nullptr || FWidget->windowHandle() == nullptr) return;
   MoveSizeBegan();
-  if (!widget_->windowHandle()->startSystemResize(static_cast<Qt::Edges>(edges))) MoveSizeEnded();
+  if (!FWidget->windowHandle()->startSystemResize(static_cast<Qt::Edges>(edges))) MoveSizeEnded();
 }
 
 void TForm::MoveSizeBegan() {
-  if (moveSizing_) return;
-  moveSizing_ = true;
+  if (FMoveSizing) return;
+  FMoveSizing = true;
   if (OnMoveSizeStart) Guarded([&] { OnMoveSizeStart(this); });
   WindowMoved();
 }
 
 void TForm::WindowMoved() {
-  if (!moveSizing_) return;
-  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
-  moveSizeTimer_ = TimerService().Start(kMoveSizeQuietMs, [this, alive = alive_] {
+  if (!FMoveSizing) return;
+  if (FMoveSizeTimer != 0) TimerService().Stop(FMoveSizeTimer);
+  FMoveSizeTimer = TimerService().Start(kMoveSizeQuietMs, [this, alive = FAlive] {
     if (*alive) MoveSizeEnded();
   });
 }
 
 void TForm::MoveSizeEnded() {
-  if (!moveSizing_) return;
-  moveSizing_ = false;
-  if (moveSizeTimer_ != 0) TimerService().Stop(moveSizeTimer_);
-  moveSizeTimer_ = 0;
-  if (widget_ != nullptr) {
-    const QRect g = widget_->geometry();
+  if (!FMoveSizing) return;
+  FMoveSizing = false;
+  if (FMoveSizeTimer != 0) TimerService().Stop(FMoveSizeTimer);
+  FMoveSizeTimer = 0;
+  if (FWidget != nullptr) {
+    const QRect g = FWidget->geometry();
     WindowGeometryChanged(g.x(), g.y(), g.width(), g.height());
   }
   if (OnMoveSizeEnd) Guarded([&] { OnMoveSizeEnd(this); });
 }
 
 TModalResult TForm::ShowModal() {
-  if (Visible() || modal_) throw EInvalidOperation(u"Cannot make a visible window modal");
+  if (Visible() || FModal) throw EInvalidOperation(u"Cannot make a visible window modal");
   TForm* previous = Screen().ActiveForm();
-  const std::shared_ptr<bool> alive = alive_;
-  modalResult_ = mrNone;
-  modal_ = true;
+  const std::shared_ptr<bool> alive = FAlive;
+  FModalResult = mrNone;
+  FModal = true;
   HandleNeeded()->setWindowModality(Qt::ApplicationModal);
   DoShow();
 
@@ -551,18 +551,18 @@ TModalResult TForm::ShowModal() {
   auto settled = [&] {
     if (!*alive) return true;
     if (const TApplication* app = Application(); app != nullptr && app->Terminated()) {
-      modalResult_ = mrCancel;  // the program ends: no form is asked
+      FModalResult = mrCancel;  // the program ends: no form is asked
       return true;
     }
-    if (modalResult_ == mrNone) return false;
+    if (FModalResult == mrNone) return false;
     if (!CloseQuery()) {
-      modalResult_ = mrNone;
+      FModalResult = mrNone;
       return false;
     }
     TCloseAction action = caHide;
     if (OnClose) Guarded([&] { OnClose(this, action); });
-    if (action == caNone) modalResult_ = mrNone;
-    return modalResult_ != mrNone;
+    if (action == caNone) FModalResult = mrNone;
+    return FModalResult != mrNone;
   };
 
   ModalHost().RunModal(*this, settled);
@@ -570,14 +570,14 @@ TModalResult TForm::ShowModal() {
     // Freed inside its own loop: only the form shown before it is touched,
     // and only while it still exists.
     TScreen& screen = Screen();
-    const bool previousAlive = std::find(screen.forms_.begin(), screen.forms_.end(), previous) != screen.forms_.end();
+    const bool previousAlive = std::find(screen.FForms.begin(), screen.FForms.end(), previous) != screen.FForms.end();
     if (previousAlive && previous->Visible() && screen.ActiveForm() == nullptr) screen.SetActiveForm(previous);
     return mrCancel;
   }
-  const TModalResult result = modalResult_;
-  modal_ = false;
+  const TModalResult result = FModalResult;
+  FModal = false;
   DoHide();
-  widget_->setWindowModality(Qt::NonModal);
+  FWidget->setWindowModality(Qt::NonModal);
   if (previous != nullptr && previous != this && previous->Visible()) Screen().SetActiveForm(previous);
   return result;
 }
@@ -642,7 +642,7 @@ bool TForm::PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts) {
       if (action->Execute()) return true;
     }
   }
-  if (keyPreview_ && OnKeyDown) {
+  if (FKeyPreview && OnKeyDown) {
     Guarded([&] { OnKeyDown(this, key, shift); });
     if (key == 0) return true;
   }
@@ -650,7 +650,7 @@ bool TForm::PreviewKey(uint16_t& key, TShiftState shift, bool shortCuts) {
 }
 
 bool TForm::PreviewKeyPress(char16_t& key) {
-  if (keyPreview_ && OnKeyPress) {
+  if (FKeyPreview && OnKeyPress) {
     Guarded([&] { OnKeyPress(this, key); });
     if (key == 0) return true;
   }
@@ -665,20 +665,20 @@ TScreen& Screen() {
 }
 
 void TScreen::SetActiveForm(TForm* form) {
-  if (form == activeForm_) return;
-  TForm* old = activeForm_;
-  activeForm_ = form;
+  if (form == LActiveForm) return;
+  TForm* old = LActiveForm;
+  LActiveForm = form;
   if (old != nullptr && old->OnDeactivate) Guarded([&] { old->OnDeactivate(old); });
   if (form != nullptr && form->OnActivate) Guarded([&] { form->OnActivate(form); });
   if (OnActiveFormChange) Guarded([&] { OnActiveFormChange(nullptr); });
 }
 
 void TScreen::SetCursor(TCursor cursor) {
-  if (cursor == cursor_) return;
-  const bool had = cursor_ != crDefault;
-  cursor_ = cursor;
+  if (cursor == FCursor) return;
+  const bool had = FCursor != crDefault;
+  FCursor = cursor;
   if (had) QApplication::restoreOverrideCursor();
-  if (cursor_ != crDefault) QApplication::setOverrideCursor(QCursor(QtCursorShape(cursor_)));
+  if (FCursor != crDefault) QApplication::setOverrideCursor(QCursor(QtCursorShape(FCursor)));
 }
 
 std::vector<std::u16string> TScreen::Fonts() const {
@@ -686,8 +686,8 @@ std::vector<std::u16string> TScreen::Fonts() const {
 }
 
 int32_t TForm::MonitorIndex() const {
-  if (widget_ == nullptr || widget_->screen() == nullptr) return -1;
-  const QPoint centre = widget_->screen()->geometry().center();
+  if (FWidget == nullptr || FWidget->screen() == nullptr) return -1;
+  const QPoint centre = FWidget->screen()->geometry().center();
   const auto all = vcl::Monitors().Monitors();
   for (size_t i = 0; i < all.size(); ++i) {
     const TRect& b = all[i].BoundsRect;

@@ -105,32 +105,32 @@ class TForm : public TWinControl {
   // Shows the form application-modal and runs its loop until ModalResult is
   // set or the form is closed; returns the result.
   TModalResult ShowModal();
-  TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult result) { modalResult_ = result; }
-  bool Modal() const { return modal_; }
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult result) { FModalResult = result; }
+  bool Modal() const { return FModal; }
   void SetVisible(bool visible) override;
   void SetFocus() override;
 
-  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   // Keeps the client size: the outer size follows the new frame.
   void SetBorderStyle(TFormBorderStyle style);
-  TFormStyle FormStyle() const { return formStyle_; }
+  TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle style);
-  bool AlphaBlend() const { return alphaBlend_; }
+  bool AlphaBlend() const { return FAlphaBlend; }
   void SetAlphaBlend(bool on);
-  uint8_t AlphaBlendValue() const { return alphaValue_; }
+  uint8_t AlphaBlendValue() const { return FAlphaValue; }
   void SetAlphaBlendValue(uint8_t value);
-  TWindowState WindowState() const { return windowState_; }
+  TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState state);
-  bool KeyPreview() const { return keyPreview_; }
-  void SetKeyPreview(bool on) { keyPreview_ = on; }
-  bool AcceptFiles() const { return acceptFiles_; }
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool on) { FKeyPreview = on; }
+  bool AcceptFiles() const { return FAcceptFiles; }
   void SetAcceptFiles(bool on);
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* control);
   // The window manager's close (the system menu's close command) arrived.
-  bool CloseCommandReceived() const { return closeCommand_; }
-  void ClearCloseCommand() { closeCommand_ = false; }
+  bool CloseCommandReceived() const { return FCloseCommand; }
+  void ClearCloseCommand() { FCloseCommand = false; }
   // Lets the window system move or size the window as the mouse drags;
   // OnMoveSizeStart and OnMoveSizeEnd bracket it. The window system does
   // not say when the drag ends, so it ends at the mouse release or once the
@@ -138,7 +138,7 @@ class TForm : public TWinControl {
   void StartSystemMove();
   void StartSystemResize(int edges);
   static constexpr uint32_t kMoveSizeQuietMs = 300;
-  bool MovingOrSizing() const { return moveSizing_; }
+  bool MovingOrSizing() const { return FMoveSizing; }
   // Shows the form over host (not owned) rather than as a window: a child
   // of the host's window above the host's controls, painted at
   // AlphaBlendValue / 255 when AlphaBlend is on, taking no input while
@@ -146,7 +146,7 @@ class TForm : public TWinControl {
   // coordinates, placed against the host's client origin. nullptr makes it
   // a window again.
   void SetShownOver(TForm* host);
-  TForm* ShownOver() const { return shownOver_; }
+  TForm* ShownOver() const { return LShownOver; }
   // The monitor (its index in the screen's monitors) whose bounds hold the
   // centre of the window's screen as the window system reports it; -1 when
   // the window has none. On Wayland, where a window's position is the
@@ -154,7 +154,7 @@ class TForm : public TWinControl {
   int32_t MonitorIndex() const;
   // The least client size the window system may give a sizeable window.
   void SetMinimumSize(int32_t width, int32_t height);
-  TPoint MinimumSize() const { return {minWidth_, minHeight_}; }
+  TPoint MinimumSize() const { return {FMinWidth, FMinHeight}; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -215,26 +215,26 @@ class TForm : public TWinControl {
   void DoHide();
   bool CloseQuery();
 
-  TModalResult modalResult_ = mrNone;
-  bool modal_ = false;
-  bool keyPreview_ = false;
-  bool acceptFiles_ = false;
-  bool closeCommand_ = false;
-  bool created_ = false;
-  bool exposed_ = false;  // shown once and waited for
-  bool moveSizing_ = false;
-  int moveSizeTimer_ = 0;  // the quiet-time timer's id while a drag runs
-  int32_t minWidth_ = 0;
-  int32_t minHeight_ = 0;
-  bool placing_ = false;  // the program placed the widget; its move report is awaited
-  TFormBorderStyle borderStyle_ = bsSizeable;
-  TFormStyle formStyle_ = fsNormal;
-  TWindowState windowState_ = wsNormal;
-  bool alphaBlend_ = false;
-  uint8_t alphaValue_ = 255;
-  TWinControl* activeControl_ = nullptr;  // not owned
-  TForm* shownOver_ = nullptr;            // not owned; the host forgets its guests when it goes
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TModalResult FModalResult = mrNone;
+  bool FModal = false;
+  bool FKeyPreview = false;
+  bool FAcceptFiles = false;
+  bool FCloseCommand = false;
+  bool FCreated = false;
+  bool FExposed = false;  // shown once and waited for
+  bool FMoveSizing = false;
+  int FMoveSizeTimer = 0;  // the quiet-time timer's id while a drag runs
+  int32_t FMinWidth = 0;
+  int32_t FMinHeight = 0;
+  bool FPlacing = false;  // the program placed the widget; its move report is awaited
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TFormStyle FFormStyle = fsNormal;
+  TWindowState FWindowState = wsNormal;
+  bool FAlphaBlend = false;
+  uint8_t FAlphaValue = 255;
+  TWinControl* LActiveControl = nullptr;  // not owned
+  TForm* LShownOver = nullptr;            // not owned; the host forgets its guests when it goes
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // A form's data-only sibling: owns non-visual components.
@@ -258,17 +258,17 @@ void SetMonitorSource(IMonitorSource* source);
 
 class TScreen {
  public:
-  TForm* ActiveForm() const { return activeForm_; }
+  TForm* ActiveForm() const { return LActiveForm; }
   // Makes form the active one; OnActivate and OnActiveFormChange follow.
   void SetActiveForm(TForm* form);
-  TCursor Cursor() const { return cursor_; }
+  TCursor Cursor() const { return FCursor; }
   // Any value but crDefault overrides every control's cursor.
   void SetCursor(TCursor cursor);
   std::vector<std::u16string> Fonts() const;
   int32_t MonitorCount() const;
   TMonitor Monitors(int32_t i) const;
-  int32_t FormCount() const { return static_cast<int32_t>(forms_.size()); }
-  TForm* Forms(int32_t i) const { return forms_.at(static_cast<size_t>(i)); }
+  int32_t FormCount() const { return static_cast<int32_t>(FForms.size()); }
+  TForm* Forms(int32_t i) const { return FForms.at(static_cast<size_t>(i)); }
   int32_t Width() const;
   int32_t Height() const;
 
@@ -276,9 +276,9 @@ class TScreen {
 
  private:
   friend class TForm;
-  std::vector<TForm*> forms_;  // not owned; every form alive, in creation order
-  TForm* activeForm_ = nullptr;
-  TCursor cursor_ = crDefault;
+  std::vector<TForm*> FForms;  // not owned; every form alive, in creation order
+  TForm* LActiveForm = nullptr;
+  TCursor FCursor = crDefault;
 };
 
 TScreen& Screen();

@@ -136,19 +136,19 @@ std::vector<std::u16string> FontFamilies() {
 // --- TFont
 
 void TFont::SetName(std::u16string name) {
-  if (name == name_) return;
-  name_ = std::move(name);
+  if (name == FName) return;
+  FName = std::move(name);
   Changed();
 }
 
 void TFont::SetHeight(int32_t height) {
-  if (height == height_) return;
-  height_ = height;
+  if (height == FHeight) return;
+  FHeight = height;
   Changed();
 }
 
 int32_t TFont::Size() const {
-  return static_cast<int32_t>(std::lround(-height_ * 72.0 / 96.0));
+  return static_cast<int32_t>(std::lround(-FHeight * 72.0 / 96.0));
 }
 
 void TFont::SetSize(int32_t points) {
@@ -156,34 +156,34 @@ void TFont::SetSize(int32_t points) {
 }
 
 void TFont::SetColor(TColor color) {
-  if (color == color_) return;
-  color_ = color;
+  if (color == FColor) return;
+  FColor = color;
   Changed();
 }
 
 void TFont::SetStyle(TFontStyles style) {
-  if (style == style_) return;
-  style_ = style;
+  if (style == FStyle) return;
+  FStyle = style;
   Changed();
 }
 
 void TFont::Assign(const TFont& other) {
   if (*this == other) return;
-  name_ = other.name_, height_ = other.height_, color_ = other.color_, style_ = other.style_;
+  FName = other.FName, FHeight = other.FHeight, FColor = other.FColor, FStyle = other.FStyle;
   Changed();
 }
 
 // --- TCanvas
 
 void TCanvas::Paint(const std::function<void(QPainter&)>& draw) {
-  if (painter_ != nullptr) {
-    painter_->save();
-    draw(*painter_);
-    painter_->restore();
+  if (LPainter != nullptr) {
+    LPainter->save();
+    draw(*LPainter);
+    LPainter->restore();
     return;
   }
-  if (image_ == nullptr || image_->isNull()) return;
-  QPainter p(image_);
+  if (FImage == nullptr || FImage->isNull()) return;
+  QPainter p(FImage);
   draw(p);
 }
 
@@ -241,12 +241,12 @@ void TCanvas::Ellipse(const TRect& r) {
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) {
-  pen_ = {x, y};
+  FPen = {x, y};
 }
 
 void TCanvas::LineTo(int32_t x, int32_t y) {
-  const TPoint from = pen_;
-  pen_ = {x, y};
+  const TPoint from = FPen;
+  FPen = {x, y};
   if (Pen.Style == psClear) return;
   QPen pen(ToQColor(Pen.Color));
   pen.setWidth(Pen.Width);
@@ -310,21 +310,21 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
 
 // --- Pictures
 
-TGraphic::TGraphic() : image_(std::make_unique<QImage>()) {}
+TGraphic::TGraphic() : FImage(std::make_unique<QImage>()) {}
 TGraphic::~TGraphic() = default;
 
 int32_t TGraphic::Width() const {
-  return image_->width();
+  return FImage->width();
 }
 int32_t TGraphic::Height() const {
-  return image_->height();
+  return FImage->height();
 }
 bool TGraphic::Empty() const {
-  return image_->isNull();
+  return FImage->isNull();
 }
 
 void TGraphic::Assign(const TGraphic& source) {
-  *image_ = source.Image().copy();
+  *FImage = source.Image().copy();
 }
 
 void TGraphic::LoadFromStream(TStream& stream) {
@@ -333,14 +333,14 @@ void TGraphic::LoadFromStream(TStream& stream) {
   if (rest > 0) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(rest));
   QImage loaded;
   if (!loaded.loadFromData(bytes, Format())) RaiseInvalid();
-  *image_ = std::move(loaded);
+  *FImage = std::move(loaded);
 }
 
 void TGraphic::SaveToStream(TStream& stream) const {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image_->save(&buffer, Format(), Quality())) throw EInvalidGraphic(u"Cannot save an empty picture");
+  if (!FImage->save(&buffer, Format(), Quality())) throw EInvalidGraphic(u"Cannot save an empty picture");
   stream.WriteBuffer(bytes.constData(), static_cast<int32_t>(bytes.size()));
 }
 
@@ -361,21 +361,21 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   if (width == Width() && height == Height()) return;
   QImage sized(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32);
   sized.fill(Qt::white);
-  if (!image_->isNull()) {
+  if (!FImage->isNull()) {
     QPainter p(&sized);
-    p.drawImage(0, 0, *image_);
+    p.drawImage(0, 0, *FImage);
   }
-  *image_ = std::move(sized);
+  *FImage = std::move(sized);
 }
 
 TCanvas& TBitmap::Canvas() {
-  if (!canvas_) canvas_ = std::make_unique<TCanvas>();
-  canvas_->SetTarget(image_.get());
-  return *canvas_;
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
+  FCanvas->SetTarget(FImage.get());
+  return *FCanvas;
 }
 
 void TBitmap::Assign(const TGraphic& source) {
-  *image_ = source.Image().convertToFormat(QImage::Format_ARGB32);
+  *FImage = source.Image().convertToFormat(QImage::Format_ARGB32);
 }
 
 void TBitmap::RaiseInvalid() const {
@@ -417,33 +417,33 @@ std::unique_ptr<TGraphic> SameClass(const TGraphic& g) {
 
 void TPicture::Assign(const TGraphic* source) {
   if (source == nullptr) {
-    graphic_.reset();
+    FGraphic.reset();
   } else {
     auto copy = SameClass(*source);
     copy->Assign(*source);
-    graphic_ = std::move(copy);
+    FGraphic = std::move(copy);
   }
   Changed();
 }
 
 TBitmap& TPicture::Bitmap() {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return *bitmap;
+  if (auto* bitmap = dynamic_cast<TBitmap*>(FGraphic.get())) return *bitmap;
   auto bitmap = std::make_unique<TBitmap>();
-  if (graphic_) bitmap->Assign(*graphic_);
-  graphic_ = std::move(bitmap);
+  if (FGraphic) bitmap->Assign(*FGraphic);
+  FGraphic = std::move(bitmap);
   Changed();
-  return static_cast<TBitmap&>(*graphic_);
+  return static_cast<TBitmap&>(*FGraphic);
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
   auto graphic = GraphicForExtension(fileName);
   graphic->LoadFromFile(fileName);
-  graphic_ = std::move(graphic);
+  FGraphic = std::move(graphic);
   Changed();
 }
 
 void TPicture::SaveToFile(const std::string& fileName) const {
-  if (graphic_) graphic_->SaveToFile(fileName);
+  if (FGraphic) FGraphic->SaveToFile(fileName);
 }
 
 }  // namespace platform::vcl

@@ -78,19 +78,19 @@ using TFontStyles = uint8_t;
 // Height -11).
 class TFont {
  public:
-  const std::u16string& Name() const { return name_; }
+  const std::u16string& Name() const { return FName; }
   void SetName(std::u16string name);
-  int32_t Height() const { return height_; }
+  int32_t Height() const { return FHeight; }
   void SetHeight(int32_t height);
   int32_t Size() const;
   void SetSize(int32_t points);
-  TColor Color() const { return color_; }
+  TColor Color() const { return FColor; }
   void SetColor(TColor color);
-  TFontStyles Style() const { return style_; }
+  TFontStyles Style() const { return FStyle; }
   void SetStyle(TFontStyles style);
   void Assign(const TFont& other);
   friend bool operator==(const TFont& a, const TFont& b) {
-    return a.name_ == b.name_ && a.height_ == b.height_ && a.color_ == b.color_ && a.style_ == b.style_;
+    return a.FName == b.FName && a.FHeight == b.FHeight && a.FColor == b.FColor && a.FStyle == b.FStyle;
   }
 
   // Told after every change (the owning control updates its widget).
@@ -100,10 +100,10 @@ class TFont {
   void Changed() {
     if (OnChange) OnChange();
   }
-  std::u16string name_ = u"Tahoma";
-  int32_t height_ = -11;
-  TColor color_ = clWindowText;
-  TFontStyles style_ = 0;
+  std::u16string FName = u"Tahoma";
+  int32_t FHeight = -11;
+  TColor FColor = clWindowText;
+  TFontStyles FStyle = 0;
 };
 
 enum TBrushStyle : uint8_t { bsSolid, bsClear };
@@ -153,16 +153,16 @@ class TCanvas {
 
   // Where the calls draw: an image (the bitmap's own) or a painter that is
   // already active (a control's paint event). Neither is owned.
-  void SetTarget(QImage* image) { image_ = image, painter_ = nullptr; }
-  void SetPainter(QPainter* painter) { painter_ = painter, image_ = nullptr; }
+  void SetTarget(QImage* image) { FImage = image, LPainter = nullptr; }
+  void SetPainter(QPainter* painter) { LPainter = painter, FImage = nullptr; }
   // Draws with Qt's painter on the target (the layer's painted controls
   // use it for the style's faces); nothing without a target.
   void Paint(const std::function<void(QPainter&)>& draw);
 
  private:
-  QImage* image_ = nullptr;
-  QPainter* painter_ = nullptr;
-  TPoint pen_{};
+  QImage* FImage = nullptr;  // not owned
+  QPainter* LPainter = nullptr;
+  TPoint FPen{};
 };
 
 // "Bitmap image is not valid", "Invalid image" and the like.
@@ -192,14 +192,14 @@ class TGraphic {
   virtual const char* ClassName() const = 0;
 
   // The pixels, for drawing.
-  const QImage& Image() const { return *image_; }
-  QImage& Image() { return *image_; }
+  const QImage& Image() const { return *FImage; }
+  QImage& Image() { return *FImage; }
 
  protected:
   virtual const char* Format() const = 0;
   virtual void RaiseInvalid() const = 0;
   virtual int Quality() const { return -1; }
-  std::unique_ptr<QImage> image_;
+  std::unique_ptr<QImage> FImage;
 };
 
 class TBitmap : public TGraphic {
@@ -218,7 +218,7 @@ class TBitmap : public TGraphic {
   void RaiseInvalid() const override;
 
  private:
-  std::unique_ptr<TCanvas> canvas_;
+  std::unique_ptr<TCanvas> FCanvas;
 };
 
 // The encoder's default quality, used unless the program sets another.
@@ -226,17 +226,17 @@ inline constexpr int kJpegDefaultQuality = 90;
 
 class TJPEGImage : public TGraphic {
  public:
-  int CompressionQuality() const { return quality_; }
-  void SetCompressionQuality(int quality) { quality_ = quality; }
+  int CompressionQuality() const { return FQuality; }
+  void SetCompressionQuality(int quality) { FQuality = quality; }
   const char* ClassName() const override { return "TJPEGImage"; }
 
  protected:
   const char* Format() const override { return "JPEG"; }
   void RaiseInvalid() const override;
-  int Quality() const override { return quality_; }
+  int Quality() const override { return FQuality; }
 
  private:
-  int quality_ = kJpegDefaultQuality;
+  int FQuality = kJpegDefaultQuality;
 };
 
 class TPngImage : public TGraphic {
@@ -252,13 +252,13 @@ class TPngImage : public TGraphic {
 // (.bmp, .jpg/.jpeg, .png).
 class TPicture {
  public:
-  TGraphic* Graphic() const { return graphic_.get(); }
+  TGraphic* Graphic() const { return FGraphic.get(); }
   // Takes a copy of the pixels in the source's class; nullptr empties it.
   void Assign(const TGraphic* source);
   // The picture as a bitmap, converting (and replacing) another class.
   TBitmap& Bitmap();
-  int32_t Width() const { return graphic_ ? graphic_->Width() : 0; }
-  int32_t Height() const { return graphic_ ? graphic_->Height() : 0; }
+  int32_t Width() const { return FGraphic ? FGraphic->Width() : 0; }
+  int32_t Height() const { return FGraphic ? FGraphic->Height() : 0; }
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 
@@ -268,7 +268,7 @@ class TPicture {
   void Changed() {
     if (OnChange) OnChange();
   }
-  std::unique_ptr<TGraphic> graphic_;
+  std::unique_ptr<TGraphic> FGraphic;
 };
 
 // Families the desktop can draw, sorted (Screen.Fonts).

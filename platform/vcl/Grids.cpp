@@ -21,7 +21,7 @@ namespace platform::vcl {
 // mouse events go through the layer's filter as the grid's own.
 class GridWidget final : public QAbstractScrollArea {
  public:
-  GridWidget(TCustomGrid& grid, QWidget* parent) : QAbstractScrollArea(parent), grid_(grid) {
+  GridWidget(TCustomGrid& grid, QWidget* parent) : QAbstractScrollArea(parent), LGrid(grid) {
     setFocusPolicy(PaintedEvents::FocusPolicy(grid));
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -36,17 +36,17 @@ class GridWidget final : public QAbstractScrollArea {
 
   // Frame, bar visibility and ranges from the model.
   void Sync() {
-    const int32_t border = grid_.BorderWidth();
+    const int32_t border = LGrid.BorderWidth();
     if (border == 0) {
       setFrameStyle(QFrame::NoFrame);
     } else {
-      setFrameStyle(grid_.Ctl3D() ? (QFrame::Panel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+      setFrameStyle(LGrid.Ctl3D() ? (QFrame::Panel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
       setLineWidth(border);
     }
-    setVerticalScrollBarPolicy(grid_.VerticalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(grid_.HorizontalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    Fit(*verticalScrollBar(), grid_.VerticalScrollInfo());
-    Fit(*horizontalScrollBar(), grid_.HorizontalScrollInfo());
+    setVerticalScrollBarPolicy(LGrid.VerticalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(LGrid.HorizontalBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    Fit(*verticalScrollBar(), LGrid.VerticalScrollInfo());
+    Fit(*horizontalScrollBar(), LGrid.HorizontalScrollInfo());
   }
 
  protected:
@@ -58,39 +58,39 @@ class GridWidget final : public QAbstractScrollArea {
       case QEvent::MouseMove:
       case QEvent::ContextMenu:
         if (ControlEvents::Instance().ForwardMouse(this, e)) return true;
-        fromViewport_ = true;
+        FFromViewport = true;
         break;
       default:
         break;
     }
     const bool result = QAbstractScrollArea::viewportEvent(e);
-    fromViewport_ = false;
+    FFromViewport = false;
     return result;
   }
-  void paintEvent(QPaintEvent*) override { PaintedEvents::Paint(grid_, *viewport()); }
-  void enterEvent(QEnterEvent*) override { PaintedEvents::Enter(grid_); }
-  void leaveEvent(QEvent*) override { PaintedEvents::Leave(grid_); }
+  void paintEvent(QPaintEvent*) override { PaintedEvents::Paint(LGrid, *viewport()); }
+  void enterEvent(QEnterEvent*) override { PaintedEvents::Enter(LGrid); }
+  void leaveEvent(QEvent*) override { PaintedEvents::Leave(LGrid); }
   // Presses on the frame itself are no cell's.
   void mousePressEvent(QMouseEvent* e) override {
-    if (fromViewport_) PaintedEvents::Press(grid_, *e);
+    if (FFromViewport) PaintedEvents::Press(LGrid, *e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (fromViewport_) PaintedEvents::Release(grid_, *e);
+    if (FFromViewport) PaintedEvents::Release(LGrid, *e);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (fromViewport_) PaintedEvents::DoubleClick(grid_, *e);
+    if (FFromViewport) PaintedEvents::DoubleClick(LGrid, *e);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (fromViewport_) PaintedEvents::Move(grid_, *e);
+    if (FFromViewport) PaintedEvents::Move(LGrid, *e);
   }
-  void wheelEvent(QWheelEvent* e) override { e->setAccepted(PaintedEvents::Wheel(grid_, *e)); }
-  void keyPressEvent(QKeyEvent* e) override { e->setAccepted(PaintedEvents::Key(grid_, *e)); }
+  void wheelEvent(QWheelEvent* e) override { e->setAccepted(PaintedEvents::Wheel(LGrid, *e)); }
+  void keyPressEvent(QKeyEvent* e) override { e->setAccepted(PaintedEvents::Key(LGrid, *e)); }
   bool focusNextPrevChild(bool next) override {
-    return PaintedEvents::KeepsTab(grid_, next) ? false : QAbstractScrollArea::focusNextPrevChild(next);
+    return PaintedEvents::KeepsTab(LGrid, next) ? false : QAbstractScrollArea::focusNextPrevChild(next);
   }
   void resizeEvent(QResizeEvent* e) override {
     QAbstractScrollArea::resizeEvent(e);
-    PaintedEvents::Resized(grid_);
+    PaintedEvents::Resized(LGrid);
   }
 
  private:
@@ -132,17 +132,17 @@ class GridWidget final : public QAbstractScrollArea {
         return;
     }
     const int position = bar.sliderPosition();
-    grid_.Scrolled(vertical, code, position);
+    LGrid.Scrolled(vertical, code, position);
     // A dragged thumb stays under the pointer; any other action shows where
     // the grid went.
     if (code != scPosition) {
-      const TScrollInfo info = vertical ? grid_.VerticalScrollInfo() : grid_.HorizontalScrollInfo();
+      const TScrollInfo info = vertical ? LGrid.VerticalScrollInfo() : LGrid.HorizontalScrollInfo();
       bar.setSliderPosition(std::clamp(info.Position, info.Min, std::max(info.Min, info.Max)));
     }
   }
 
-  TCustomGrid& grid_;
-  bool fromViewport_ = false;
+  TCustomGrid& LGrid;
+  bool FFromViewport = false;
 };
 
 // --- TCustomGrid
@@ -151,8 +151,8 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   SetBounds(0, 0, 320, 120);
   SetColor(clWindow);
   SetTabStop(true);
-  colWidths_.assign(5, defaultColWidth_);
-  rowHeights_.assign(5, defaultRowHeight_);
+  FColWidths.assign(5, FDefaultColWidth);
+  FRowHeights.assign(5, FDefaultRowHeight);
 }
 
 TCustomGrid::~TCustomGrid() = default;
@@ -164,7 +164,7 @@ QWidget* TCustomGrid::MakeWidget(QWidget* parent) {
 }
 
 QWidget* TCustomGrid::ClientWidget() const {
-  return widget_ != nullptr ? static_cast<GridWidget*>(widget_)->viewport() : nullptr;
+  return FWidget != nullptr ? static_cast<GridWidget*>(FWidget)->viewport() : nullptr;
 }
 
 void TCustomGrid::Resized() {
@@ -172,7 +172,7 @@ void TCustomGrid::Resized() {
 }
 
 void TCustomGrid::UpdateScrollBars() {
-  if (widget_ != nullptr) static_cast<GridWidget*>(widget_)->Sync();
+  if (FWidget != nullptr) static_cast<GridWidget*>(FWidget)->Sync();
 }
 
 void TCustomGrid::Changed() {
@@ -181,8 +181,8 @@ void TCustomGrid::Changed() {
 }
 
 int32_t TCustomGrid::BorderWidth() const {
-  if (borderStyle_ != bsSingle) return 0;
-  return ctl3D_ ? 2 : 1;
+  if (FBorderStyle != bsSingle) return 0;
+  return FCtl3D ? 2 : 1;
 }
 
 TRect TCustomGrid::ClientRect() const {
@@ -192,14 +192,14 @@ TRect TCustomGrid::ClientRect() const {
 
 int32_t TCustomGrid::ColumnsExtent() const {
   int32_t extent = 0;
-  for (const int32_t w : colWidths_) {
+  for (const int32_t w : FColWidths) {
     if (w >= 0) extent += w + ColLineWidth();
   }
   return extent;
 }
 
 bool TCustomGrid::HorizontalBarShown() const {
-  if (scrollBars_ != ssHorizontal && scrollBars_ != ssBoth) return false;
+  if (FScrollBars != ssHorizontal && FScrollBars != ssBoth) return false;
   return ColumnsExtent() > ClientWidth() - (VerticalBarShown() ? SystemScrollBarWidth() : 0);
 }
 
@@ -212,97 +212,97 @@ int32_t TCustomGrid::CellsHeight() const {
 }
 
 void TCustomGrid::SetBorderStyle(TBorderStyle style) {
-  if (style == borderStyle_) return;
-  borderStyle_ = style;
+  if (style == FBorderStyle) return;
+  FBorderStyle = style;
   Changed();
 }
 
 void TCustomGrid::SetCtl3D(bool on) {
-  if (on == ctl3D_) return;
-  ctl3D_ = on;
+  if (on == FCtl3D) return;
+  FCtl3D = on;
   Changed();
 }
 
 void TCustomGrid::SetScrollBars(TScrollStyle bars) {
-  if (bars == scrollBars_) return;
-  scrollBars_ = bars;
+  if (bars == FScrollBars) return;
+  FScrollBars = bars;
   Changed();
 }
 
 void TCustomGrid::SetFixedColor(TColor color) {
-  if (color == fixedColor_) return;
-  fixedColor_ = color;
+  if (color == FFixedColor) return;
+  FFixedColor = color;
   Invalidate();
 }
 
 void TCustomGrid::SetDefaultDrawing(bool on) {
-  if (on == defaultDrawing_) return;
-  defaultDrawing_ = on;
+  if (on == FDefaultDrawing) return;
+  FDefaultDrawing = on;
   Invalidate();
 }
 
 void TCustomGrid::SetGridLines(bool vertical, bool horizontal) {
-  if (vertical == vertLines_ && horizontal == horzLines_) return;
-  vertLines_ = vertical;
-  horzLines_ = horizontal;
+  if (vertical == FVertLines && horizontal == FHorzLines) return;
+  FVertLines = vertical;
+  FHorzLines = horizontal;
   Changed();
 }
 
 void TCustomGrid::SetColCount(int32_t n) {
   n = std::max(n, 0);
   if (n == ColCount()) return;
-  colWidths_.resize(static_cast<size_t>(n), defaultColWidth_);
-  fixedCols_ = std::min(fixedCols_, n);
-  col_ = std::clamp(col_, fixedCols_, std::max(fixedCols_, n - 1));
-  leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, n - 1));
+  FColWidths.resize(static_cast<size_t>(n), FDefaultColWidth);
+  FFixedCols = std::min(FFixedCols, n);
+  FCol = std::clamp(FCol, FFixedCols, std::max(FFixedCols, n - 1));
+  FLeftCol = std::clamp(FLeftCol, FFixedCols, std::max(FFixedCols, n - 1));
   Changed();
 }
 
 void TCustomGrid::SetRowCount(int32_t n) {
   n = std::max(n, 0);
   if (n == RowCount()) return;
-  rowHeights_.resize(static_cast<size_t>(n), defaultRowHeight_);
-  fixedRows_ = std::min(fixedRows_, n);
-  row_ = std::clamp(row_, fixedRows_, std::max(fixedRows_, n - 1));
-  topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, n - 1));
+  FRowHeights.resize(static_cast<size_t>(n), FDefaultRowHeight);
+  FFixedRows = std::min(FFixedRows, n);
+  FRow = std::clamp(FRow, FFixedRows, std::max(FFixedRows, n - 1));
+  FTopRow = std::clamp(FTopRow, FFixedRows, std::max(FFixedRows, n - 1));
   Changed();
 }
 
 void TCustomGrid::SetFixedCols(int32_t n) {
   n = std::clamp(n, 0, ColCount());
-  if (n == fixedCols_) return;
+  if (n == FFixedCols) return;
   // The current cell and the view start again at the first scrolling
   // column, as after fewer fixed columns the first scrolling ones would
   // otherwise be out of view.
-  fixedCols_ = n;
-  col_ = fixedCols_;
-  leftCol_ = fixedCols_;
+  FFixedCols = n;
+  FCol = FFixedCols;
+  FLeftCol = FFixedCols;
   Changed();
 }
 
 void TCustomGrid::SetFixedRows(int32_t n) {
   n = std::clamp(n, 0, RowCount());
-  if (n == fixedRows_) return;
-  fixedRows_ = n;
-  row_ = fixedRows_;
-  topRow_ = fixedRows_;
+  if (n == FFixedRows) return;
+  FFixedRows = n;
+  FRow = FFixedRows;
+  FTopRow = FFixedRows;
   Changed();
 }
 
 void TCustomGrid::SetDefaultColWidth(int32_t w) {
-  defaultColWidth_ = std::max(w, 0);
-  std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
+  FDefaultColWidth = std::max(w, 0);
+  std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
   Changed();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int32_t h) {
-  defaultRowHeight_ = std::max(h, 0);
-  std::fill(rowHeights_.begin(), rowHeights_.end(), defaultRowHeight_);
+  FDefaultRowHeight = std::max(h, 0);
+  std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
   Changed();
 }
 
 void TCustomGrid::SetColWidths(int32_t col, int32_t w) {
-  int32_t& width = colWidths_.at(static_cast<size_t>(col));
+  int32_t& width = FColWidths.at(static_cast<size_t>(col));
   w = std::max(w, -1);
   if (w == width) return;
   width = w;
@@ -310,7 +310,7 @@ void TCustomGrid::SetColWidths(int32_t col, int32_t w) {
 }
 
 void TCustomGrid::SetRowHeights(int32_t row, int32_t h) {
-  int32_t& height = rowHeights_.at(static_cast<size_t>(row));
+  int32_t& height = FRowHeights.at(static_cast<size_t>(row));
   h = std::max(h, 0);
   if (h == height) return;
   height = h;
@@ -318,23 +318,23 @@ void TCustomGrid::SetRowHeights(int32_t row, int32_t h) {
 }
 
 void TCustomGrid::SetTopRow(int32_t row) {
-  row = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
-  if (row == topRow_) return;
-  topRow_ = row;
+  row = std::clamp(row, FFixedRows, std::max(FFixedRows, RowCount() - 1));
+  if (row == FTopRow) return;
+  FTopRow = row;
   Changed();
 }
 
 void TCustomGrid::SetLeftCol(int32_t col) {
-  col = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
-  if (col == leftCol_) return;
-  leftCol_ = col;
+  col = std::clamp(col, FFixedCols, std::max(FFixedCols, ColCount() - 1));
+  if (col == FLeftCol) return;
+  FLeftCol = col;
   Changed();
 }
 
 void TCustomGrid::FocusCell(int32_t col, int32_t row) {
-  if (col == col_ && row == row_) return;
-  col_ = col;
-  row_ = row;
+  if (col == FCol && row == FRow) return;
+  FCol = col;
+  FRow = row;
   Invalidate();
 }
 
@@ -360,11 +360,11 @@ std::vector<std::pair<int32_t, int32_t>> VisibleRuns(const std::vector<int32_t>&
 }  // namespace
 
 std::vector<std::pair<int32_t, int32_t>> TCustomGrid::VisibleCols() const {
-  return VisibleRuns(colWidths_, fixedCols_, leftCol_, CellsWidth(), ColLineWidth());
+  return VisibleRuns(FColWidths, FFixedCols, FLeftCol, CellsWidth(), ColLineWidth());
 }
 
 std::vector<std::pair<int32_t, int32_t>> TCustomGrid::VisibleRows() const {
-  return VisibleRuns(rowHeights_, fixedRows_, topRow_, CellsHeight(), RowLineWidth());
+  return VisibleRuns(FRowHeights, FFixedRows, FTopRow, CellsHeight(), RowLineWidth());
 }
 
 TRect TCustomGrid::CellRect(int32_t col, int32_t row) const {
@@ -402,7 +402,7 @@ void TCustomGrid::Paint(TCanvas& canvas) {
   canvas.Brush.Color = Color();
   canvas.FillRect(ClientRect());
   if (cols.empty() || rows.empty()) return;
-  if (vertLines_ || horzLines_) {
+  if (FVertLines || FHorzLines) {
     canvas.Brush.Color = GridLineColor();
     canvas.FillRect(Rect(0, 0, cols.back().second + ColWidths(cols.back().first) + ColLineWidth(),
                          rows.back().second + RowHeights(rows.back().first) + RowLineWidth()));
@@ -411,37 +411,37 @@ void TCustomGrid::Paint(TCanvas& canvas) {
     for (const auto& [c, left] : cols) {
       const TRect rect = Bounds(left, top, ColWidths(c), RowHeights(r));
       if (rect.Width() <= 0 || rect.Height() <= 0) continue;
-      const bool fixed = c < fixedCols_ || r < fixedRows_;
+      const bool fixed = c < FFixedCols || r < FFixedRows;
       TGridDrawState state = fixed ? gdFixed : 0;
-      if (!fixed && c == col_ && r == row_) state |= gdSelected | gdFocused;
+      if (!fixed && c == FCol && r == FRow) state |= gdSelected | gdFocused;
       DrawCell(c, r, rect, state);
     }
   }
 }
 
 void TCustomGrid::DrawCell(int32_t, int32_t, const TRect& rect, TGridDrawState state) {
-  Canvas().Brush.Color = (state & gdFixed) ? fixedColor_ : Color();
+  Canvas().Brush.Color = (state & gdFixed) ? FFixedColor : Color();
   Canvas().FillRect(rect);
 }
 
 TScrollInfo TCustomGrid::VerticalScrollInfo() const {
   const auto rows = VisibleRows();
-  const int32_t inView = static_cast<int32_t>(rows.size()) - fixedRows_;
-  const bool all = topRow_ <= fixedRows_ && static_cast<int32_t>(rows.size()) >= RowCount();
-  return {.Min = fixedRows_,
-          .Max = all ? fixedRows_ : std::max(fixedRows_, RowCount() - 1),
+  const int32_t inView = static_cast<int32_t>(rows.size()) - FFixedRows;
+  const bool all = FTopRow <= FFixedRows && static_cast<int32_t>(rows.size()) >= RowCount();
+  return {.Min = FFixedRows,
+          .Max = all ? FFixedRows : std::max(FFixedRows, RowCount() - 1),
           .Page = std::max(1, inView),
-          .Position = topRow_};
+          .Position = FTopRow};
 }
 
 TScrollInfo TCustomGrid::HorizontalScrollInfo() const {
   const auto cols = VisibleCols();
-  const int32_t inView = static_cast<int32_t>(cols.size()) - fixedCols_;
-  const bool all = leftCol_ <= fixedCols_ && static_cast<int32_t>(cols.size()) >= ColCount();
-  return {.Min = fixedCols_,
-          .Max = all ? fixedCols_ : std::max(fixedCols_, ColCount() - 1),
+  const int32_t inView = static_cast<int32_t>(cols.size()) - FFixedCols;
+  const bool all = FLeftCol <= FFixedCols && static_cast<int32_t>(cols.size()) >= ColCount();
+  return {.Min = FFixedCols,
+          .Max = all ? FFixedCols : std::max(FFixedCols, ColCount() - 1),
           .Page = std::max(1, inView),
-          .Position = leftCol_};
+          .Position = FLeftCol};
 }
 
 void TCustomGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
@@ -479,8 +479,8 @@ void TCustomGrid::Scrolled(bool vertical, TScrollCode code, int32_t position) {
 
 // --- TStringGrid
 
-TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner), image_(std::make_unique<QImage>()) {
-  cells_.assign(5, std::vector<std::u16string>(5));
+TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner), FImage(std::make_unique<QImage>()) {
+  FCells.assign(5, std::vector<std::u16string>(5));
 }
 
 TStringGrid::~TStringGrid() = default;
@@ -488,14 +488,14 @@ TStringGrid::~TStringGrid() = default;
 void TStringGrid::SetColCount(int32_t n) {
   n = std::max(n, 1);
   TCustomGrid::SetColCount(n);
-  for (auto& row : cells_) row.resize(static_cast<size_t>(n));
+  for (auto& row : FCells) row.resize(static_cast<size_t>(n));
   TCustomGrid::SetFixedCols(std::min(FixedCols(), n - 1));
 }
 
 void TStringGrid::SetRowCount(int32_t n) {
   n = std::max(n, 1);
   TCustomGrid::SetRowCount(n);
-  cells_.resize(static_cast<size_t>(n), std::vector<std::u16string>(static_cast<size_t>(ColCount())));
+  FCells.resize(static_cast<size_t>(n), std::vector<std::u16string>(static_cast<size_t>(ColCount())));
   TCustomGrid::SetFixedRows(std::min(FixedRows(), n - 1));
 }
 
@@ -509,12 +509,12 @@ void TStringGrid::SetFixedRows(int32_t n) {
 
 std::u16string TStringGrid::Cells(int32_t col, int32_t row) const {
   if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
-  return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  return FCells[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
 
 void TStringGrid::SetCells(int32_t col, int32_t row, std::u16string text) {
   if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return;
-  cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+  FCells[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
   Invalidate();
 }
 
@@ -586,38 +586,38 @@ TCanvas& TStringGrid::Canvas() {
   FitPicture();
   // A draw between paints reaches the screen with the next event: the
   // widget shows the picture as it stands.
-  if (!drawing_) {
+  if (!FDrawing) {
     if (QWidget* client = ClientWidget()) client->update();
   }
-  return pictureCanvas_;
+  return FPictureCanvas;
 }
 
 void TStringGrid::FitPicture() {
   const TRect client = ClientRect();
   const QSize size(std::max(0, client.Width()), std::max(0, client.Height()));
-  if (image_->size() != size) {
-    *image_ = QImage(size, QImage::Format_ARGB32);
-    image_->fill(ToQColor(Color()));
-    stale_ = true;
+  if (FImage->size() != size) {
+    *FImage = QImage(size, QImage::Format_ARGB32);
+    FImage->fill(ToQColor(Color()));
+    FStale = true;
   }
-  pictureCanvas_.SetTarget(image_.get());
+  FPictureCanvas.SetTarget(FImage.get());
 }
 
 void TStringGrid::DrawPicture() {
   FitPicture();
-  pictureCanvas_.Brush = TBrush{};
-  pictureCanvas_.Pen = TPen{};
-  pictureCanvas_.Font.Assign(Font());
-  drawing_ = true;
-  TScopeExit done([&] { drawing_ = false; });
-  stale_ = false;
-  TCustomGrid::Paint(pictureCanvas_);
+  FPictureCanvas.Brush = TBrush{};
+  FPictureCanvas.Pen = TPen{};
+  FPictureCanvas.Font.Assign(Font());
+  FDrawing = true;
+  TScopeExit done([&] { FDrawing = false; });
+  FStale = false;
+  TCustomGrid::Paint(FPictureCanvas);
 }
 
 void TStringGrid::Paint(TCanvas& screen) {
   FitPicture();
-  if (stale_) DrawPicture();
-  screen.Paint([&](QPainter& p) { p.drawImage(0, 0, *image_); });
+  if (FStale) DrawPicture();
+  screen.Paint([&](QPainter& p) { p.drawImage(0, 0, *FImage); });
 }
 
 void TStringGrid::Repaint() {
@@ -626,16 +626,16 @@ void TStringGrid::Repaint() {
 }
 
 void TStringGrid::Invalidated() {
-  if (!drawing_) stale_ = true;
+  if (!FDrawing) FStale = true;
 }
 
 void TStringGrid::ApplyToWidget() {
-  if (!drawing_) stale_ = true;
+  if (!FDrawing) FStale = true;
   TCustomGrid::ApplyToWidget();
 }
 
 void TStringGrid::FontChanged() {
-  if (!drawing_) stale_ = true;
+  if (!FDrawing) FStale = true;
   TCustomGrid::FontChanged();
 }
 

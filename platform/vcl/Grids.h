@@ -71,37 +71,37 @@ class TCustomGrid : public TCustomControl {
   explicit TCustomGrid(TComponent* owner);
   ~TCustomGrid() override;
 
-  TBorderStyle BorderStyle() const { return borderStyle_; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle style);
-  bool Ctl3D() const { return ctl3D_; }
+  bool Ctl3D() const { return FCtl3D; }
   void SetCtl3D(bool on);
-  TScrollStyle ScrollBars() const { return scrollBars_; }
+  TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle bars);
-  TColor FixedColor() const { return fixedColor_; }
+  TColor FixedColor() const { return FFixedColor; }
   void SetFixedColor(TColor color);
   // Inside the frame.
   TRect ClientRect() const override;
   // The frame's width on each side.
   int32_t BorderWidth() const;
-  bool VerticalBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  bool VerticalBarShown() const { return FScrollBars == ssVertical || FScrollBars == ssBoth; }
   bool HorizontalBarShown() const;
   // The cells' area: the client less the bars.
   int32_t CellsWidth() const;
   int32_t CellsHeight() const;
 
-  int32_t ColCount() const { return static_cast<int32_t>(colWidths_.size()); }
-  int32_t RowCount() const { return static_cast<int32_t>(rowHeights_.size()); }
-  int32_t FixedCols() const { return fixedCols_; }
-  int32_t FixedRows() const { return fixedRows_; }
-  int32_t DefaultColWidth() const { return defaultColWidth_; }
-  int32_t DefaultRowHeight() const { return defaultRowHeight_; }
-  int32_t ColWidths(int32_t col) const { return colWidths_.at(static_cast<size_t>(col)); }
-  int32_t RowHeights(int32_t row) const { return rowHeights_.at(static_cast<size_t>(row)); }
-  int32_t Col() const { return col_; }
-  int32_t Row() const { return row_; }
-  int32_t TopRow() const { return topRow_; }
-  int32_t LeftCol() const { return leftCol_; }
-  bool DefaultDrawing() const { return defaultDrawing_; }
+  int32_t ColCount() const { return static_cast<int32_t>(FColWidths.size()); }
+  int32_t RowCount() const { return static_cast<int32_t>(FRowHeights.size()); }
+  int32_t FixedCols() const { return FFixedCols; }
+  int32_t FixedRows() const { return FFixedRows; }
+  int32_t DefaultColWidth() const { return FDefaultColWidth; }
+  int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
+  int32_t ColWidths(int32_t col) const { return FColWidths.at(static_cast<size_t>(col)); }
+  int32_t RowHeights(int32_t row) const { return FRowHeights.at(static_cast<size_t>(row)); }
+  int32_t Col() const { return FCol; }
+  int32_t Row() const { return FRow; }
+  int32_t TopRow() const { return FTopRow; }
+  int32_t LeftCol() const { return FLeftCol; }
+  bool DefaultDrawing() const { return FDefaultDrawing; }
   void SetDefaultDrawing(bool on);
 
   // The cell's rectangle in client coordinates without its grid lines; an
@@ -132,11 +132,11 @@ class TCustomGrid : public TCustomControl {
   // Moves the current cell, no questions asked.
   void FocusCell(int32_t col, int32_t row);
   void SetGridLines(bool vertical, bool horizontal);
-  bool VertLines() const { return vertLines_; }
-  bool HorzLines() const { return horzLines_; }
+  bool VertLines() const { return FVertLines; }
+  bool HorzLines() const { return FHorzLines; }
   // The line after a cell on each axis.
-  int32_t ColLineWidth() const { return vertLines_ ? kGridLineWidth : 0; }
-  int32_t RowLineWidth() const { return horzLines_ ? kGridLineWidth : 0; }
+  int32_t ColLineWidth() const { return FVertLines ? kGridLineWidth : 0; }
+  int32_t RowLineWidth() const { return FHorzLines ? kGridLineWidth : 0; }
   // All columns with their lines.
   int32_t ColumnsExtent() const;
   // (index, left edge) of each column in view (fixed, then from LeftCol),
@@ -164,23 +164,23 @@ class TCustomGrid : public TCustomControl {
   friend class GridWidget;
   void Changed();
 
-  std::vector<int32_t> colWidths_;
-  std::vector<int32_t> rowHeights_;
-  int32_t fixedCols_ = 1;
-  int32_t fixedRows_ = 1;
-  int32_t defaultColWidth_ = 64;
-  int32_t defaultRowHeight_ = 24;
-  int32_t col_ = 1;
-  int32_t row_ = 1;
-  int32_t topRow_ = 1;
-  int32_t leftCol_ = 1;
-  bool vertLines_ = true;
-  bool horzLines_ = true;
-  bool defaultDrawing_ = true;
-  TBorderStyle borderStyle_ = bsSingle;
-  bool ctl3D_ = true;
-  TScrollStyle scrollBars_ = ssBoth;
-  TColor fixedColor_ = clBtnFace;
+  std::vector<int32_t> FColWidths;
+  std::vector<int32_t> FRowHeights;
+  int32_t FFixedCols = 1;
+  int32_t FFixedRows = 1;
+  int32_t FDefaultColWidth = 64;
+  int32_t FDefaultRowHeight = 24;
+  int32_t FCol = 1;
+  int32_t FRow = 1;
+  int32_t FTopRow = 1;
+  int32_t FLeftCol = 1;
+  bool FVertLines = true;
+  bool FHorzLines = true;
+  bool FDefaultDrawing = true;
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FCtl3D = true;
+  TScrollStyle FScrollBars = ssBoth;
+  TColor FFixedColor = clBtnFace;
 };
 
 using TDrawCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, TRect rect, TGridDrawState state)>;
@@ -244,7 +244,7 @@ class TStringGrid : public TCustomGrid {
   // The canvas of the grid's picture, in and between paints.
   TCanvas& Canvas();
   // The picture: the client's size once drawn (empty before).
-  const QImage& Image() const { return *image_; }
+  const QImage& Image() const { return *FImage; }
   // Draws every cell into the picture now and shows it (also without a
   // widget).
   void Repaint();
@@ -273,11 +273,11 @@ class TStringGrid : public TCustomGrid {
   void FitPicture();
   void DrawPicture();
 
-  std::vector<std::vector<std::u16string>> cells_;  // [row][col]
-  std::unique_ptr<QImage> image_;
-  TCanvas pictureCanvas_;
-  bool stale_ = true;     // the cells are to be drawn into the picture
-  bool drawing_ = false;  // DrawPicture runs
+  std::vector<std::vector<std::u16string>> FCells;  // [row][col]
+  std::unique_ptr<QImage> FImage;
+  TCanvas FPictureCanvas;
+  bool FStale = true;     // the cells are to be drawn into the picture
+  bool FDrawing = false;  // DrawPicture runs
 };
 
 // A string grid record's own properties (TStringGridProps and the records

@@ -57,28 +57,28 @@ TShortCut TextToShortCut(std::u16string_view text) {
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
 TMenuItem::~TMenuItem() {
-  if (parent_ != nullptr) std::erase(parent_->items_, this);
-  for (TMenuItem* item : items_) item->parent_ = nullptr;
+  if (LParent != nullptr) std::erase(LParent->FItems, this);
+  for (TMenuItem* item : FItems) item->LParent = nullptr;
 }
 
 void TMenuItem::Add(TMenuItem* item) {
-  if (item->parent_ != nullptr) item->parent_->Remove(item);
-  items_.push_back(item);
-  item->parent_ = this;
+  if (item->LParent != nullptr) item->LParent->Remove(item);
+  FItems.push_back(item);
+  item->LParent = this;
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
-  std::erase(items_, item);
-  if (item->parent_ == this) item->parent_ = nullptr;
+  std::erase(FItems, item);
+  if (item->LParent == this) item->LParent = nullptr;
 }
 
 void TMenuItem::Click() {
-  if (!enabled_) return;
-  if (autoCheck_) checked_ = !checked_;
+  if (!FEnabled) return;
+  if (FAutoCheck) FChecked = !FChecked;
   if (OnClick) Guarded([&] { OnClick(this); });
 }
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
+TMenu::TMenu(TComponent* owner) : TComponent(owner), FItems(std::make_unique<TMenuItem>(nullptr)) {}
 TMenu::~TMenu() = default;
 
 void TPopupMenu::Popup(int32_t x, int32_t y) {
@@ -109,20 +109,20 @@ void TPopupMenu::Apply(const TPopupMenuProps& p) {
 TAction::TAction(TComponent* owner) : TComponent(owner) {}
 
 bool TAction::HandlesShortCut(TShortCut shortCut) const {
-  if (shortCut == 0 || !enabled_) return false;
-  return shortCut_ == shortCut || std::find(secondary_.begin(), secondary_.end(), shortCut) != secondary_.end();
+  if (shortCut == 0 || !FEnabled) return false;
+  return FShortCut == shortCut || std::find(FSecondary.begin(), FSecondary.end(), shortCut) != FSecondary.end();
 }
 
 void TAction::Apply(const TActionProps& p) {
   if (p.ShortCut) SetShortCut(*p.ShortCut);
-  if (!p.SecondaryShortCuts.empty()) secondary_ = p.SecondaryShortCuts;
+  if (!p.SecondaryShortCuts.empty()) FSecondary = p.SecondaryShortCuts;
   if (p.Enabled) SetEnabled(*p.Enabled);
   if (p.Tag) SetTag(*p.Tag);
   SetHandler(OnExecute, p.OnExecute);
 }
 
 bool TAction::Execute() {
-  if (!enabled_ || !OnExecute) return false;
+  if (!FEnabled || !OnExecute) return false;
   Guarded([&] { OnExecute(this); });
   return true;
 }

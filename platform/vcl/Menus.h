@@ -41,29 +41,29 @@ class TMenuItem : public TComponent {
   explicit TMenuItem(TComponent* owner);
   ~TMenuItem() override;
 
-  const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string caption) { caption_ = std::move(caption); }
-  const std::u16string& Hint() const { return hint_; }
-  void SetHint(std::u16string hint) { hint_ = std::move(hint); }
-  bool Checked() const { return checked_; }
-  void SetChecked(bool checked) { checked_ = checked; }
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool visible) { visible_ = visible; }
-  TShortCut ShortCut() const { return shortCut_; }
-  void SetShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
-  bool AutoCheck() const { return autoCheck_; }
-  void SetAutoCheck(bool on) { autoCheck_ = on; }
-  TTextRole TextRole() const { return textRole_; }
-  void SetTextRole(TTextRole role) { textRole_ = role; }
+  const std::u16string& Caption() const { return FCaption; }
+  void SetCaption(std::u16string caption) { FCaption = std::move(caption); }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(std::u16string hint) { FHint = std::move(hint); }
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool checked) { FChecked = checked; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled) { FEnabled = enabled; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool visible) { FVisible = visible; }
+  TShortCut ShortCut() const { return FShortCut; }
+  void SetShortCut(TShortCut shortCut) { FShortCut = shortCut; }
+  bool AutoCheck() const { return FAutoCheck; }
+  void SetAutoCheck(bool on) { FAutoCheck = on; }
+  TTextRole TextRole() const { return FTextRole; }
+  void SetTextRole(TTextRole role) { FTextRole = role; }
 
   // Sub-items, in the order added; not owned (the form owns them).
   void Add(TMenuItem* item);
   void Remove(TMenuItem* item);
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TMenuItem* Items(int32_t i) const { return items_.at(static_cast<size_t>(i)); }
-  TMenuItem* ParentItem() const { return parent_; }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TMenuItem* Items(int32_t i) const { return FItems.at(static_cast<size_t>(i)); }
+  TMenuItem* ParentItem() const { return LParent; }
 
   // Toggles an auto-check item, then runs OnClick guarded.
   virtual void Click();
@@ -74,16 +74,16 @@ class TMenuItem : public TComponent {
   const char* ClassName() const override { return "TMenuItem"; }
 
  private:
-  std::u16string caption_;
-  std::u16string hint_;
-  bool checked_ = false;
-  bool enabled_ = true;
-  bool visible_ = true;
-  bool autoCheck_ = false;
-  TShortCut shortCut_ = 0;
-  TTextRole textRole_ = trTranslated;
-  std::vector<TMenuItem*> items_;  // not owned
-  TMenuItem* parent_ = nullptr;    // not owned
+  std::u16string FCaption;
+  std::u16string FHint;
+  bool FChecked = false;
+  bool FEnabled = true;
+  bool FVisible = true;
+  bool FAutoCheck = false;
+  TShortCut FShortCut = 0;
+  TTextRole FTextRole = trTranslated;
+  std::vector<TMenuItem*> FItems;  // not owned
+  TMenuItem* LParent = nullptr;    // not owned
 };
 
 class TMenu : public TComponent {
@@ -91,11 +91,11 @@ class TMenu : public TComponent {
   explicit TMenu(TComponent* owner);
   ~TMenu() override;
   // The top item that holds the menu's items (owned by the menu).
-  TMenuItem& Items() { return *items_; }
-  const TMenuItem& Items() const { return *items_; }
+  TMenuItem& Items() { return *FItems; }
+  const TMenuItem& Items() const { return *FItems; }
 
  private:
-  std::unique_ptr<TMenuItem> items_;
+  std::unique_ptr<TMenuItem> FItems;
 };
 
 class TMainMenu : public TMenu {
@@ -132,13 +132,13 @@ struct TActionProps {
 class TAction : public TComponent {
  public:
   explicit TAction(TComponent* owner);
-  TShortCut ShortCut() const { return shortCut_; }
-  void SetShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
+  TShortCut ShortCut() const { return FShortCut; }
+  void SetShortCut(TShortCut shortCut) { FShortCut = shortCut; }
   // Further keys that run the action (the program adds "Enter").
-  std::vector<TShortCut>& SecondaryShortCuts() { return secondary_; }
-  const std::vector<TShortCut>& SecondaryShortCuts() const { return secondary_; }
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  std::vector<TShortCut>& SecondaryShortCuts() { return FSecondary; }
+  const std::vector<TShortCut>& SecondaryShortCuts() const { return FSecondary; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled) { FEnabled = enabled; }
   bool HandlesShortCut(TShortCut shortCut) const;
   // Runs OnExecute guarded; false when it has none or is disabled.
   bool Execute();
@@ -148,9 +148,9 @@ class TAction : public TComponent {
   const char* ClassName() const override { return "TAction"; }
 
  private:
-  TShortCut shortCut_ = 0;
-  std::vector<TShortCut> secondary_;
-  bool enabled_ = true;
+  TShortCut FShortCut = 0;
+  std::vector<TShortCut> FSecondary;
+  bool FEnabled = true;
 };
 
 class TActionList : public TComponent {

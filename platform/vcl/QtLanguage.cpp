@@ -17,17 +17,17 @@ namespace {
 class OwnTranslator final : public QTranslator {
  public:
   explicit OwnTranslator(std::vector<QtText> texts) {
-    for (QtText& t : texts) texts_[{std::move(t.context), std::move(t.source)}] = ToQString(t.text);
+    for (QtText& t : texts) FTexts[{std::move(t.context), std::move(t.source)}] = ToQString(t.text);
   }
   QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override {
     if (context == nullptr || source == nullptr) return {};
-    auto it = texts_.find({context, source});
-    return it == texts_.end() ? QString() : it->second;
+    auto it = FTexts.find({context, source});
+    return it == FTexts.end() ? QString() : it->second;
   }
-  bool isEmpty() const override { return texts_.empty(); }
+  bool isEmpty() const override { return FTexts.empty(); }
 
  private:
-  std::map<std::pair<std::string, std::string>, QString> texts_;
+  std::map<std::pair<std::string, std::string>, QString> FTexts;
 };
 
 struct Installed {

@@ -72,16 +72,16 @@ QWidget* TLabel::MakeWidget(QWidget* parent) {
 }
 
 void TLabel::ApplyToWidget() {
-  auto* l = static_cast<QLabel*>(widget_);
-  l->setWordWrap(wordWrap_);
-  l->setAlignment((alignment_ == taCenter         ? Qt::AlignHCenter
-                   : alignment_ == taRightJustify ? Qt::AlignRight
+  auto* l = static_cast<QLabel*>(FWidget);
+  l->setWordWrap(FWordWrap);
+  l->setAlignment((FAlignment == taCenter         ? Qt::AlignHCenter
+                   : FAlignment == taRightJustify ? Qt::AlignRight
                                                   : Qt::AlignLeft) |
                   Qt::AlignTop);
   l->setContentsMargins(0, 0, 0, 0);
   l->setIndent(0);
   l->setMargin(0);
-  if (transparent_) {
+  if (FTransparent) {
     l->setAutoFillBackground(false);
   } else {
     SetBackground(l, Color());
@@ -90,9 +90,9 @@ void TLabel::ApplyToWidget() {
 }
 
 void TLabel::CaptionChanged() {
-  if (widget_ != nullptr) {
-    static_cast<QLabel*>(widget_)->setText(
-        ToQString(showAccelChar_ ? StripAccelChars(Caption()) : std::u16string(Caption())));
+  if (FWidget != nullptr) {
+    static_cast<QLabel*>(FWidget)->setText(
+        ToQString(FShowAccelChar ? StripAccelChars(Caption()) : std::u16string(Caption())));
   }
 }
 
@@ -102,64 +102,64 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AdjustSize() {
-  if (!autoSize_ || wordWrap_ || QCoreApplication::instance() == nullptr) return;
+  if (!FAutoSize || FWordWrap || QCoreApplication::instance() == nullptr) return;
   const QFontMetrics m(ToQFont(Font()));
-  const std::u16string shown = showAccelChar_ ? StripAccelChars(Caption()) : Caption();
+  const std::u16string shown = FShowAccelChar ? StripAccelChars(Caption()) : Caption();
   const int w = m.horizontalAdvance(ToQString(shown));
   SetBounds(Left(), Top(), w, m.height());
 }
 
 void TLabel::SetAutoSize(bool on) {
-  autoSize_ = on;
+  FAutoSize = on;
   AdjustSize();
 }
 void TLabel::SetWordWrap(bool on) {
-  wordWrap_ = on;
-  if (widget_ != nullptr) ApplyToWidget();
+  FWordWrap = on;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 void TLabel::SetTransparent(bool on) {
-  transparent_ = on;
-  if (widget_ != nullptr) ApplyToWidget();
+  FTransparent = on;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 void TLabel::SetShowAccelChar(bool on) {
-  showAccelChar_ = on;
+  FShowAccelChar = on;
   CaptionChanged();
   AdjustSize();
 }
 void TLabel::SetAlignment(TAlignment a) {
-  alignment_ = a;
-  if (widget_ != nullptr) ApplyToWidget();
+  FAlignment = a;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 // --- TPanel
 
 class PanelWidget final : public QWidget {
  public:
-  PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+  PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), LPanel(panel) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QRect r = rect();
-    if (!panel_.parentBackground_) p.fillRect(r, ToQColor(panel_.Color()));
-    if (panel_.bevelOuter_ != bvNone) {
+    if (!LPanel.FParentBackground) p.fillRect(r, ToQColor(LPanel.Color()));
+    if (LPanel.FBevelOuter != bvNone) {
       const QColor light = palette().color(QPalette::Light);
       const QColor dark = palette().color(QPalette::Dark);
-      const bool raised = panel_.bevelOuter_ == bvRaised;
+      const bool raised = LPanel.FBevelOuter == bvRaised;
       p.fillRect(QRect(0, 0, r.width(), 1), raised ? light : dark);
       p.fillRect(QRect(0, 0, 1, r.height()), raised ? light : dark);
       p.fillRect(QRect(0, r.height() - 1, r.width(), 1), raised ? dark : light);
       p.fillRect(QRect(r.width() - 1, 0, 1, r.height()), raised ? dark : light);
     }
-    if (!panel_.Caption().empty()) {
-      p.setPen(ToQColor(panel_.Font().Color()));
+    if (!LPanel.Caption().empty()) {
+      p.setPen(ToQColor(LPanel.Font().Color()));
       p.setFont(font());
-      p.drawText(r, Qt::AlignCenter, ToQString(StripAccelChars(panel_.Caption())));
+      p.drawText(r, Qt::AlignCenter, ToQString(StripAccelChars(LPanel.Caption())));
     }
   }
 
  private:
-  TPanel& panel_;
+  TPanel& LPanel;
 };
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
@@ -172,30 +172,30 @@ QWidget* TPanel::MakeWidget(QWidget* parent) {
 
 void TPanel::ApplyToWidget() {
   TWinControl::ApplyToWidget();
-  widget_->update();
+  FWidget->update();
 }
 
 void TPanel::CaptionChanged() {
-  widget_->update();
+  FWidget->update();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
-  bevelOuter_ = bevel;
+  FBevelOuter = bevel;
   Invalidate();
 }
 
 void TPanel::SetBorderWidth(int32_t width) {
-  borderWidth_ = std::max(width, 0);
+  FBorderWidth = std::max(width, 0);
   AlignControls();
 }
 
 TRect TPanel::ClientRect() const {
-  const int32_t b = std::min({borderWidth_, Width() / 2, Height() / 2});
+  const int32_t b = std::min({FBorderWidth, Width() / 2, Height() / 2});
   return Rect(b, b, Width() - b, Height() - b);
 }
 
 void TPanel::SetParentBackground(bool on) {
-  parentBackground_ = on;
+  FParentBackground = on;
   Invalidate();
 }
 
@@ -215,87 +215,87 @@ QWidget* TEdit::MakeWidget(QWidget* parent) {
 // MaxLength limits typing only: a longer text the program sets stays whole
 // (the user may shorten it, not lengthen it), so no stored value is cut.
 int TEdit::WidgetLimit() const {
-  const int limit = maxLength_ > 0 ? maxLength_ : 32767;
-  return std::max(limit, static_cast<int>(text_.size()));
+  const int limit = FMaxLength > 0 ? FMaxLength : 32767;
+  return std::max(limit, static_cast<int>(FText.size()));
 }
 
 void TEdit::ApplyToWidget() {
-  auto* e = static_cast<QLineEdit*>(widget_);
-  pushing_ = true;
+  auto* e = static_cast<QLineEdit*>(FWidget);
+  FPushing = true;
   e->setMaxLength(WidgetLimit());
-  e->setEchoMode(passwordChar_ != 0 ? QLineEdit::Password : QLineEdit::Normal);
-  e->setPlaceholderText(ToQString(textHint_));
-  e->setReadOnly(readOnly_);
-  e->setText(ToQString(text_));
+  e->setEchoMode(FPasswordChar != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  e->setPlaceholderText(ToQString(FTextHint));
+  e->setReadOnly(FReadOnly);
+  e->setText(ToQString(FText));
   e->setFrame(true);
   // The field's colour, as the rich edit's (a red field marks a wrong entry).
   QPalette palette = e->palette();
   palette.setColor(QPalette::Base, ToQColor(Color()));
   e->setPalette(palette);
-  pushing_ = false;
+  FPushing = false;
   TWinControl::ApplyToWidget();
 }
 
 std::u16string TEdit::Text() const {
-  return text_;
+  return FText;
 }
 
 void TEdit::SetText(const std::u16string& text) {
-  if (text == text_) return;
-  text_ = text;
-  if (widget_ != nullptr) {
-    pushing_ = true;
-    auto* e = static_cast<QLineEdit*>(widget_);
+  if (text == FText) return;
+  FText = text;
+  if (FWidget != nullptr) {
+    FPushing = true;
+    auto* e = static_cast<QLineEdit*>(FWidget);
     e->setMaxLength(WidgetLimit());
-    e->setText(ToQString(text_));
-    pushing_ = false;
+    e->setText(ToQString(FText));
+    FPushing = false;
   }
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
 void TEdit::TextEdited(std::u16string text) {
-  if (pushing_ || text == text_) return;
-  text_ = std::move(text);
-  static_cast<QLineEdit*>(widget_)->setMaxLength(WidgetLimit());  // never below the text: nothing is cut
+  if (FPushing || text == FText) return;
+  FText = std::move(text);
+  static_cast<QLineEdit*>(FWidget)->setMaxLength(WidgetLimit());  // never below the text: nothing is cut
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
 void TEdit::SetMaxLength(int32_t n) {
-  maxLength_ = std::max(n, 0);
-  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setMaxLength(WidgetLimit());
+  FMaxLength = std::max(n, 0);
+  if (FWidget != nullptr) static_cast<QLineEdit*>(FWidget)->setMaxLength(WidgetLimit());
 }
 
 void TEdit::SetPasswordChar(char16_t c) {
-  passwordChar_ = c;
-  if (widget_ != nullptr) {
-    static_cast<QLineEdit*>(widget_)->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  FPasswordChar = c;
+  if (FWidget != nullptr) {
+    static_cast<QLineEdit*>(FWidget)->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
   }
 }
 
 void TEdit::SetTextHint(std::u16string hint) {
-  textHint_ = std::move(hint);
-  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setPlaceholderText(ToQString(textHint_));
+  FTextHint = std::move(hint);
+  if (FWidget != nullptr) static_cast<QLineEdit*>(FWidget)->setPlaceholderText(ToQString(FTextHint));
 }
 
 void TEdit::SetReadOnly(bool on) {
-  readOnly_ = on;
-  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->setReadOnly(on);
+  FReadOnly = on;
+  if (FWidget != nullptr) static_cast<QLineEdit*>(FWidget)->setReadOnly(on);
 }
 
 void TEdit::SelectAll() {
-  if (widget_ != nullptr) static_cast<QLineEdit*>(widget_)->selectAll();
+  if (FWidget != nullptr) static_cast<QLineEdit*>(FWidget)->selectAll();
 }
 
 // --- TComboBox
 
 class ComboWidget final : public QComboBox {
  public:
-  ComboWidget(TComboBox& combo, QWidget* parent) : QComboBox(parent), combo_(combo) {}
+  ComboWidget(TComboBox& combo, QWidget* parent) : QComboBox(parent), LCombo(combo) {}
 
  protected:
   void showPopup() override {
     QComboBox::showPopup();
-    if (!combo_.rightList_) return;
+    if (!LCombo.FRightList) return;
     // The list opens under the box with its right edge on the box's.
     if (QWidget* popup = view()->window(); popup != nullptr && popup != window()) {
       const QPoint rightBottom = mapToGlobal(QPoint(width(), height()));
@@ -304,13 +304,13 @@ class ComboWidget final : public QComboBox {
   }
 
  private:
-  TComboBox& combo_;
+  TComboBox& LCombo;
 };
 
 TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 145, 21);
   SetColor(clWindow);
-  items_.OnChange = [this](TObject*) { ItemsChanged(); };
+  FItems.OnChange = [this](TObject*) { ItemsChanged(); };
 }
 
 QWidget* TComboBox::MakeWidget(QWidget* parent) {
@@ -321,24 +321,24 @@ QWidget* TComboBox::MakeWidget(QWidget* parent) {
 }
 
 void TComboBox::ApplyToWidget() {
-  auto* c = static_cast<QComboBox*>(widget_);
-  pushing_ = true;
-  c->setEditable(style_ == csDropDown);
+  auto* c = static_cast<QComboBox*>(FWidget);
+  FPushing = true;
+  c->setEditable(FStyle == csDropDown);
   ConnectEditor();
-  c->setMaxVisibleItems(std::max(dropDownCount_, 1));
+  c->setMaxVisibleItems(std::max(FDropDownCount, 1));
   c->clear();
-  for (const std::u16string& line : items_.Lines()) c->addItem(ToQString(line));
-  c->setCurrentIndex(itemIndex_);
+  for (const std::u16string& line : FItems.Lines()) c->addItem(ToQString(line));
+  c->setCurrentIndex(FItemIndex);
   ApplyLimit();
-  if (style_ == csDropDown) c->setEditText(ToQString(text_));
-  pushing_ = false;
+  if (FStyle == csDropDown) c->setEditText(ToQString(FText));
+  FPushing = false;
   TWinControl::ApplyToWidget();
 }
 
 void TComboBox::ConnectEditor() {
   // The editable style's line edit is made anew by each change of style;
   // textEdited is its typing alone (a pick sets the text without it).
-  QLineEdit* e = static_cast<QComboBox*>(widget_)->lineEdit();
+  QLineEdit* e = static_cast<QComboBox*>(FWidget)->lineEdit();
   static constexpr const char* kConnected = "dovraConnected";
   if (e == nullptr || e->property(kConnected).toBool()) return;
   e->setProperty(kConnected, true);
@@ -346,72 +346,72 @@ void TComboBox::ConnectEditor() {
 }
 
 void TComboBox::ApplyLimit() {
-  if (widget_ == nullptr) return;
-  if (QLineEdit* e = static_cast<QComboBox*>(widget_)->lineEdit()) {
-    const int limit = maxLength_ > 0 ? maxLength_ : 32767;
-    e->setMaxLength(std::max(limit, static_cast<int>(text_.size())));
+  if (FWidget == nullptr) return;
+  if (QLineEdit* e = static_cast<QComboBox*>(FWidget)->lineEdit()) {
+    const int limit = FMaxLength > 0 ? FMaxLength : 32767;
+    e->setMaxLength(std::max(limit, static_cast<int>(FText.size())));
   }
 }
 
 void TComboBox::SetMaxLength(int32_t n) {
-  maxLength_ = std::max(n, 0);
+  FMaxLength = std::max(n, 0);
   ApplyLimit();
 }
 
 void TComboBox::ItemsChanged() {
-  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
-  if (widget_ != nullptr) ApplyToWidget();
+  if (FItemIndex >= FItems.Count()) FItemIndex = -1;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
-  style_ = style;
-  if (widget_ != nullptr) ApplyToWidget();
+  FStyle = style;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TComboBox::SetDropDownCount(int32_t n) {
-  dropDownCount_ = n;
-  if (widget_ != nullptr) static_cast<QComboBox*>(widget_)->setMaxVisibleItems(std::max(n, 1));
+  FDropDownCount = n;
+  if (FWidget != nullptr) static_cast<QComboBox*>(FWidget)->setMaxVisibleItems(std::max(n, 1));
 }
 
 void TComboBox::SetItemIndex(int32_t index) {
-  if (index < -1 || index >= items_.Count()) index = -1;
-  itemIndex_ = index;
+  if (index < -1 || index >= FItems.Count()) index = -1;
+  FItemIndex = index;
   // No item selected clears the edit part too, in either style.
-  text_ = index >= 0 ? items_.Get(index) : std::u16string();
-  if (widget_ != nullptr) {
-    pushing_ = true;
-    auto* c = static_cast<QComboBox*>(widget_);
+  FText = index >= 0 ? FItems.Get(index) : std::u16string();
+  if (FWidget != nullptr) {
+    FPushing = true;
+    auto* c = static_cast<QComboBox*>(FWidget);
     c->setCurrentIndex(index);
     ApplyLimit();
-    if (style_ == csDropDown) c->setEditText(ToQString(text_));
-    pushing_ = false;
+    if (FStyle == csDropDown) c->setEditText(ToQString(FText));
+    FPushing = false;
   }
 }
 
 std::u16string TComboBox::Text() const {
-  return text_;
+  return FText;
 }
 
 void TComboBox::SetText(const std::u16string& text) {
-  const int32_t at = items_.IndexOf(text);
-  if (style_ == csDropDownList) {
+  const int32_t at = FItems.IndexOf(text);
+  if (FStyle == csDropDownList) {
     SetItemIndex(at);
     return;
   }
-  text_ = text;
-  itemIndex_ = at;
-  if (widget_ != nullptr) {
-    pushing_ = true;
+  FText = text;
+  FItemIndex = at;
+  if (FWidget != nullptr) {
+    FPushing = true;
     ApplyLimit();
-    static_cast<QComboBox*>(widget_)->setEditText(ToQString(text_));
-    pushing_ = false;
+    static_cast<QComboBox*>(FWidget)->setEditText(ToQString(FText));
+    FPushing = false;
   }
 }
 
 void TComboBox::Picked(int index) {
-  if (pushing_) return;
-  itemIndex_ = index;
-  text_ = index >= 0 && index < items_.Count() ? items_.Get(index) : std::u16string();
+  if (FPushing) return;
+  FItemIndex = index;
+  FText = index >= 0 && index < FItems.Count() ? FItems.Get(index) : std::u16string();
   ApplyLimit();
   // A pick from the list is the box's click (the address box navigates).
   Click();
@@ -420,10 +420,10 @@ void TComboBox::Picked(int index) {
 }
 
 void TComboBox::Edited(std::u16string text) {
-  if (pushing_ || text == text_) return;
-  text_ = std::move(text);
+  if (FPushing || text == FText) return;
+  FText = std::move(text);
   ApplyLimit();  // never below the text: nothing is cut
-  itemIndex_ = items_.IndexOf(text_);
+  FItemIndex = FItems.IndexOf(FText);
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
@@ -432,74 +432,74 @@ void TComboBox::Edited(std::u16string text) {
 TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
-  items_.OnChange = [this](TObject*) { ItemsChanged(); };
+  FItems.OnChange = [this](TObject*) { ItemsChanged(); };
 }
 
 QWidget* TListBox::MakeWidget(QWidget* parent) {
   auto* l = new QListWidget(parent);
   QObject::connect(l, &QListWidget::currentRowChanged, Slots(), [this, l](int row) {
-    if (pushing_ || row == itemIndex_) return;
+    if (FPushing || row == FItemIndex) return;
     if (!FromUser(l)) {
       // Focus makes Qt move to the first row; the model keeps its own.
-      pushing_ = true;
-      l->setCurrentRow(itemIndex_);
-      pushing_ = false;
+      FPushing = true;
+      l->setCurrentRow(FItemIndex);
+      FPushing = false;
       return;
     }
-    itemIndex_ = row;
+    FItemIndex = row;
     Click();
   });
   return l;
 }
 
 void TListBox::ApplyToWidget() {
-  auto* l = static_cast<QListWidget*>(widget_);
-  pushing_ = true;
+  auto* l = static_cast<QListWidget*>(FWidget);
+  FPushing = true;
   l->clear();
-  for (const std::u16string& line : items_.Lines()) l->addItem(ToQString(line));
-  l->setCurrentRow(itemIndex_);
-  pushing_ = false;
+  for (const std::u16string& line : FItems.Lines()) l->addItem(ToQString(line));
+  l->setCurrentRow(FItemIndex);
+  FPushing = false;
   TWinControl::ApplyToWidget();
 }
 
 void TListBox::ItemsChanged() {
-  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
-  if (widget_ != nullptr) ApplyToWidget();
+  if (FItemIndex >= FItems.Count()) FItemIndex = -1;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TListBox::SetItemIndex(int32_t index) {
-  itemIndex_ = index < -1 || index >= items_.Count() ? -1 : index;
-  if (widget_ != nullptr) {
-    pushing_ = true;
-    static_cast<QListWidget*>(widget_)->setCurrentRow(itemIndex_);
-    pushing_ = false;
+  FItemIndex = index < -1 || index >= FItems.Count() ? -1 : index;
+  if (FWidget != nullptr) {
+    FPushing = true;
+    static_cast<QListWidget*>(FWidget)->setCurrentRow(FItemIndex);
+    FPushing = false;
   }
 }
 
 // --- Check boxes and radio buttons
 
 void TButtonControl::ApplyToWidget() {
-  auto* b = static_cast<QAbstractButton*>(widget_);
-  pushing_ = true;
-  b->setChecked(checked_);
-  pushing_ = false;
+  auto* b = static_cast<QAbstractButton*>(FWidget);
+  FPushing = true;
+  b->setChecked(FChecked);
+  FPushing = false;
   TWinControl::ApplyToWidget();
 }
 
 void TButtonControl::CaptionChanged() {
-  static_cast<QAbstractButton*>(widget_)->setText(MnemonicText(Caption(), true));
+  static_cast<QAbstractButton*>(FWidget)->setText(MnemonicText(Caption(), true));
   // The form's key handling clicks on the marked letter; Qt's own mnemonic
   // (a delayed animated click) is taken off.
-  static_cast<QAbstractButton*>(widget_)->setShortcut(QKeySequence());
+  static_cast<QAbstractButton*>(FWidget)->setShortcut(QKeySequence());
 }
 
 void TButtonControl::SetChecked(bool on) {
-  if (on == checked_) return;
-  checked_ = on;
-  if (widget_ != nullptr) {
-    pushing_ = true;
-    static_cast<QAbstractButton*>(widget_)->setChecked(on);
-    pushing_ = false;
+  if (on == FChecked) return;
+  FChecked = on;
+  if (FWidget != nullptr) {
+    FPushing = true;
+    static_cast<QAbstractButton*>(FWidget)->setChecked(on);
+    FPushing = false;
   }
   CheckedChanged();
   // Setting the state runs OnClick, as a click does (a radio button's only
@@ -508,8 +508,8 @@ void TButtonControl::SetChecked(bool on) {
 }
 
 void TButtonControl::Toggled(bool on) {
-  if (pushing_ || on == checked_) return;
-  checked_ = on;
+  if (FPushing || on == FChecked) return;
+  FChecked = on;
   CheckedChanged();
   Click();
 }
@@ -535,25 +535,25 @@ QWidget* TRadioButton::MakeWidget(QWidget* parent) {
   QObject::connect(b, &QRadioButton::clicked, Slots(), [this, b](bool on) {
     if (on) {
       Toggled(true);
-    } else if (!pushing_ && checked_) {
+    } else if (!FPushing && FChecked) {
       // A click on the checked button leaves it checked.
-      pushing_ = true;
+      FPushing = true;
       b->setChecked(true);
-      pushing_ = false;
+      FPushing = false;
     }
   });
   return b;
 }
 
 void TRadioButton::CheckedChanged() {
-  if (!checked_ || Parent() == nullptr) return;
+  if (!FChecked || Parent() == nullptr) return;
   for (int32_t i = 0; i < Parent()->ControlCount(); ++i) {
     if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other != nullptr && other != this) {
-      other->checked_ = false;
-      if (other->widget_ != nullptr) {
-        other->pushing_ = true;
-        static_cast<QAbstractButton*>(other->widget_)->setChecked(false);
-        other->pushing_ = false;
+      other->FChecked = false;
+      if (other->FWidget != nullptr) {
+        other->FPushing = true;
+        static_cast<QAbstractButton*>(other->FWidget)->setChecked(false);
+        other->FPushing = false;
       }
     }
   }
@@ -575,7 +575,7 @@ TRect TGroupBox::ClientRect() const {
 }
 
 void TGroupBox::CaptionChanged() {
-  static_cast<QGroupBox*>(widget_)->setTitle(MnemonicText(Caption(), true));
+  static_cast<QGroupBox*>(FWidget)->setTitle(MnemonicText(Caption(), true));
 }
 
 // --- TMemo
@@ -583,60 +583,60 @@ void TGroupBox::CaptionChanged() {
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
-  lines_.OnChange = [this](TObject*) { LinesChanged(); };
+  FLines.OnChange = [this](TObject*) { LinesChanged(); };
 }
 
 QWidget* TMemo::MakeWidget(QWidget* parent) {
   auto* e = new QPlainTextEdit(parent);
   QObject::connect(e, &QPlainTextEdit::textChanged, Slots(), [this, e] {
-    if (pushing_) return;
-    pushing_ = true;
-    lines_.SetText(FromQString(e->toPlainText()));
-    pushing_ = false;
+    if (FPushing) return;
+    FPushing = true;
+    FLines.SetText(FromQString(e->toPlainText()));
+    FPushing = false;
     if (OnChange) Guarded([&] { OnChange(this); });
   });
   return e;
 }
 
 void TMemo::ApplyToWidget() {
-  auto* e = static_cast<QPlainTextEdit*>(widget_);
-  pushing_ = true;
-  e->setReadOnly(readOnly_);
-  e->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
-  const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+  auto* e = static_cast<QPlainTextEdit*>(FWidget);
+  FPushing = true;
+  e->setReadOnly(FReadOnly);
+  e->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  const bool vertical = FScrollBars == ssVertical || FScrollBars == ssBoth;
+  const bool horizontal = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
   e->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
   e->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-  std::u16string text = lines_.Text();
+  std::u16string text = FLines.Text();
   if (text.size() >= 2) text.resize(text.size() - 2);  // no empty line after the last
   e->setPlainText(ToQString(text));
   // The memo's colour, as an edit's (a dark memo with white text).
   QPalette palette = e->palette();
   palette.setColor(QPalette::Base, ToQColor(Color()));
   e->setPalette(palette);
-  pushing_ = false;
+  FPushing = false;
   TWinControl::ApplyToWidget();
 }
 
 void TMemo::LinesChanged() {
-  if (pushing_) return;
-  if (widget_ != nullptr) ApplyToWidget();
+  if (FPushing) return;
+  if (FWidget != nullptr) ApplyToWidget();
   if (OnChange) Guarded([&] { OnChange(this); });
 }
 
 void TMemo::SetReadOnly(bool on) {
-  readOnly_ = on;
-  if (widget_ != nullptr) static_cast<QPlainTextEdit*>(widget_)->setReadOnly(on);
+  FReadOnly = on;
+  if (FWidget != nullptr) static_cast<QPlainTextEdit*>(FWidget)->setReadOnly(on);
 }
 
 void TMemo::SetWordWrap(bool on) {
-  wordWrap_ = on;
-  if (widget_ != nullptr) ApplyToWidget();
+  FWordWrap = on;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TMemo::SetScrollBars(TScrollStyle bars) {
-  scrollBars_ = bars;
-  if (widget_ != nullptr) ApplyToWidget();
+  FScrollBars = bars;
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 // --- TProgressBar
@@ -652,27 +652,27 @@ QWidget* TProgressBar::MakeWidget(QWidget* parent) {
 }
 
 void TProgressBar::ApplyToWidget() {
-  auto* b = static_cast<QProgressBar*>(widget_);
-  b->setRange(min_, max_);
-  b->setValue(position_);
+  auto* b = static_cast<QProgressBar*>(FWidget);
+  b->setRange(FMin, FMax);
+  b->setValue(FPosition);
   TWinControl::ApplyToWidget();
 }
 
 void TProgressBar::SetMin(int32_t v) {
-  min_ = v;
-  SetPosition(position_);
-  if (widget_ != nullptr) ApplyToWidget();
+  FMin = v;
+  SetPosition(FPosition);
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TProgressBar::SetMax(int32_t v) {
-  max_ = v;
-  SetPosition(position_);
-  if (widget_ != nullptr) ApplyToWidget();
+  FMax = v;
+  SetPosition(FPosition);
+  if (FWidget != nullptr) ApplyToWidget();
 }
 
 void TProgressBar::SetPosition(int32_t v) {
-  position_ = std::clamp(v, min_, std::max(min_, max_));
-  if (widget_ != nullptr) static_cast<QProgressBar*>(widget_)->setValue(position_);
+  FPosition = std::clamp(v, FMin, std::max(FMin, FMax));
+  if (FWidget != nullptr) static_cast<QProgressBar*>(FWidget)->setValue(FPosition);
 }
 
 // --- Graphic controls
@@ -681,19 +681,19 @@ namespace {
 
 class CanvasWidget final : public QWidget {
  public:
-  CanvasWidget(TGraphicControl& control, QWidget* parent) : QWidget(parent), control_(control) {}
+  CanvasWidget(TGraphicControl& control, QWidget* parent) : QWidget(parent), LControl(control) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     TCanvas canvas;
-    canvas.Font.Assign(control_.Font());
+    canvas.Font.Assign(LControl.Font());
     canvas.SetPainter(&p);
-    Guarded([&] { control_.Paint(canvas); });
+    Guarded([&] { LControl.Paint(canvas); });
   }
 
  private:
-  TGraphicControl& control_;
+  TGraphicControl& LControl;
 };
 
 }  // namespace
@@ -703,18 +703,18 @@ QWidget* TGraphicControl::MakeWidget(QWidget* parent) {
 }
 
 void TShape::SetShape(TShapeType shape) {
-  shape_ = shape;
+  FShape = shape;
   Invalidate();
 }
 
 void TShape::Paint(TCanvas& canvas) {
-  canvas.Brush = brush_;
-  canvas.Pen = pen_;
+  canvas.Brush = FBrush;
+  canvas.Pen = FPen;
   int32_t w = Width();
   int32_t h = Height();
-  if (shape_ == stSquare || shape_ == stCircle || shape_ == stRoundSquare) w = h = std::min(w, h);
+  if (FShape == stSquare || FShape == stCircle || FShape == stRoundSquare) w = h = std::min(w, h);
   const TRect r = Bounds((Width() - w) / 2, (Height() - h) / 2, w, h);
-  if (shape_ == stEllipse || shape_ == stCircle) {
+  if (FShape == stEllipse || FShape == stCircle) {
     canvas.Ellipse(r);
   } else {
     canvas.Rectangle(r);
@@ -723,29 +723,29 @@ void TShape::Paint(TCanvas& canvas) {
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 105, 105);
-  picture_.OnChange = [this] { Invalidate(); };
+  FPicture.OnChange = [this] { Invalidate(); };
 }
 
 void TImage::SetStretch(bool on) {
-  stretch_ = on;
+  FStretch = on;
   Invalidate();
 }
 void TImage::SetProportional(bool on) {
-  proportional_ = on;
+  FProportional = on;
   Invalidate();
 }
 void TImage::SetCenter(bool on) {
-  center_ = on;
+  FCenter = on;
   Invalidate();
 }
 
 void TImage::Paint(TCanvas& canvas) {
-  const TGraphic* g = picture_.Graphic();
+  const TGraphic* g = FPicture.Graphic();
   if (g == nullptr || g->Empty()) return;
   int32_t w = g->Width();
   int32_t h = g->Height();
-  if (stretch_ || (proportional_ && (w > Width() || h > Height()))) {
-    if (proportional_ && w > 0 && h > 0) {
+  if (FStretch || (FProportional && (w > Width() || h > Height()))) {
+    if (FProportional && w > 0 && h > 0) {
       const double scale = std::min(static_cast<double>(Width()) / w, static_cast<double>(Height()) / h);
       w = static_cast<int32_t>(w * scale);
       h = static_cast<int32_t>(h * scale);
@@ -754,23 +754,23 @@ void TImage::Paint(TCanvas& canvas) {
       h = Height();
     }
   }
-  const int32_t x = center_ ? (Width() - w) / 2 : 0;
-  const int32_t y = center_ ? (Height() - h) / 2 : 0;
+  const int32_t x = FCenter ? (Width() - w) / 2 : 0;
+  const int32_t y = FCenter ? (Height() - h) / 2 : 0;
   canvas.StretchDraw(Bounds(x, y, w, h), *g);
 }
 
 void TSpeedButton::SetDown(bool on) {
-  down_ = on;
+  FDown = on;
   Invalidate();
 }
 
 void TSpeedButton::Click() {
-  if (groupIndex_ != 0) {
+  if (FGroupIndex != 0) {
     SetDown(true);
     if (Parent() != nullptr) {
       for (int32_t i = 0; i < Parent()->ControlCount(); ++i) {
         auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
-        if (other != nullptr && other != this && other->groupIndex_ == groupIndex_) other->SetDown(false);
+        if (other != nullptr && other != this && other->FGroupIndex == FGroupIndex) other->SetDown(false);
       }
     }
   }
@@ -778,9 +778,9 @@ void TSpeedButton::Click() {
 }
 
 void TSpeedButton::Paint(TCanvas& canvas) {
-  if (flat_) {
-    canvas.Brush.Color = down_ ? clBtnShadow : Color();
-    if (down_) canvas.FillRect(Rect(0, 0, Width(), Height()));
+  if (FFlat) {
+    canvas.Brush.Color = FDown ? clBtnShadow : Color();
+    if (FDown) canvas.FillRect(Rect(0, 0, Width(), Height()));
   } else {
     // A button face: the style's raised panel, sunken while down.
     canvas.Paint([&](QPainter& p) {
@@ -789,11 +789,11 @@ void TSpeedButton::Paint(TCanvas& canvas) {
       option.palette = QApplication::palette();
       option.palette.setColor(QPalette::Button, ToQColor(Color()));
       option.state = (Enabled() ? QStyle::State_Enabled : QStyle::State_None) |
-                     (down_ ? QStyle::State_Sunken | QStyle::State_On : QStyle::State_Raised);
+                     (FDown ? QStyle::State_Sunken | QStyle::State_On : QStyle::State_Raised);
       QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p);
     });
   }
-  if (!glyph_.Empty()) canvas.Draw((Width() - glyph_.Width()) / 2, (Height() - glyph_.Height()) / 2, glyph_);
+  if (!FGlyph.Empty()) canvas.Draw((Width() - FGlyph.Width()) / 2, (Height() - FGlyph.Height()) / 2, FGlyph);
   if (!Caption().empty()) {
     canvas.Brush.Style = bsClear;
     const std::u16string text = StripAccelChars(Caption());
@@ -810,25 +810,25 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
 QWidget* TButton::MakeWidget(QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setAutoDefault(false);
-  b->setDefault(default_);
+  b->setDefault(FDefault);
   QObject::connect(b, &QPushButton::clicked, Slots(), [this] { Click(); });
   return b;
 }
 
 void TButton::SetDefault(bool on) {
-  default_ = on;
-  if (widget_ != nullptr) static_cast<QPushButton*>(widget_)->setDefault(on);
+  FDefault = on;
+  if (FWidget != nullptr) static_cast<QPushButton*>(FWidget)->setDefault(on);
 }
 
 void TButton::CaptionChanged() {
-  static_cast<QPushButton*>(widget_)->setText(MnemonicText(Caption(), true));
-  static_cast<QPushButton*>(widget_)->setShortcut(QKeySequence());  // as above
+  static_cast<QPushButton*>(FWidget)->setText(MnemonicText(Caption(), true));
+  static_cast<QPushButton*>(FWidget)->setShortcut(QKeySequence());  // as above
 }
 
 void TButton::Click() {
   // The form takes the result first, so that OnClick can take it back
   // (a check that fails keeps the dialog open).
-  if (TForm* form = ParentForm(); form != nullptr && modalResult_ != mrNone) form->SetModalResult(modalResult_);
+  if (TForm* form = ParentForm(); form != nullptr && FModalResult != mrNone) form->SetModalResult(FModalResult);
   TWinControl::Click();
 }
 
@@ -839,7 +839,7 @@ TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {
 }
 
 TTabSheet::~TTabSheet() {
-  if (pageControl_ != nullptr) pageControl_->RemovePage(this);
+  if (LPageControl != nullptr) LPageControl->RemovePage(this);
 }
 
 QWidget* TTabSheet::MakeWidget(QWidget* parent) {
@@ -847,18 +847,18 @@ QWidget* TTabSheet::MakeWidget(QWidget* parent) {
 }
 
 void TTabSheet::CaptionChanged() {
-  if (pageControl_ != nullptr) pageControl_->TabsChanged();
+  if (LPageControl != nullptr) LPageControl->TabsChanged();
 }
 
 void TTabSheet::SetParent(TWinControl* parent) {
   auto* pc = dynamic_cast<TPageControl*>(parent);
-  if (pageControl_ != nullptr && pageControl_ != pc) pageControl_->RemovePage(this);
+  if (LPageControl != nullptr && LPageControl != pc) LPageControl->RemovePage(this);
   TWinControl::SetParent(parent);
-  if (pc != nullptr && pageControl_ != pc) {
-    pageControl_ = pc;
+  if (pc != nullptr && LPageControl != pc) {
+    LPageControl = pc;
     pc->InsertPage(this);
   }
-  pageControl_ = pc;
+  LPageControl = pc;
 }
 
 void TTabSheet::SetPageControl(TPageControl* pageControl) {
@@ -866,15 +866,15 @@ void TTabSheet::SetPageControl(TPageControl* pageControl) {
 }
 
 int32_t TTabSheet::PageIndex() const {
-  if (pageControl_ == nullptr) return -1;
-  const auto& pages = pageControl_->pages_;
+  if (LPageControl == nullptr) return -1;
+  const auto& pages = LPageControl->FPages;
   const auto it = std::find(pages.begin(), pages.end(), this);
   return it == pages.end() ? -1 : static_cast<int32_t>(it - pages.begin());
 }
 
 void TTabSheet::SetTabVisible(bool on) {
-  tabVisible_ = on;
-  if (pageControl_ != nullptr) pageControl_->TabsChanged();
+  FTabVisible = on;
+  if (LPageControl != nullptr) LPageControl->TabsChanged();
 }
 
 namespace {
@@ -882,14 +882,14 @@ namespace {
 // The tab row over the sheets; the sheets are the control's children.
 class PageWidget final : public QWidget {
  public:
-  PageWidget(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
-    tabs_->setDrawBase(true);
-    tabs_->setExpanding(false);
+  PageWidget(QWidget* parent) : QWidget(parent), FTabs(new QTabBar(this)) {
+    FTabs->setDrawBase(true);
+    FTabs->setExpanding(false);
   }
-  QTabBar* Tabs() const { return tabs_; }
+  QTabBar* Tabs() const { return FTabs; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { tabs_->setGeometry(0, 0, width(), TPageControl::kTabHeight); }
+  void resizeEvent(QResizeEvent*) override { FTabs->setGeometry(0, 0, width(), TPageControl::kTabHeight); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
@@ -897,7 +897,7 @@ class PageWidget final : public QWidget {
   }
 
  private:
-  QTabBar* tabs_;  // owned by the widget
+  QTabBar* FTabs;  // owned by the widget
 };
 
 }  // namespace
@@ -907,7 +907,7 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
 }
 
 TPageControl::~TPageControl() {
-  for (TTabSheet* page : pages_) page->pageControl_ = nullptr;
+  for (TTabSheet* page : FPages) page->LPageControl = nullptr;
 }
 
 TRect TPageControl::ClientRect() const {
@@ -920,7 +920,7 @@ QWidget* TPageControl::MakeWidget(QWidget* parent) {
     // Tabs of hidden sheets are not in the row.
     int shown = -1;
     for (int32_t i = 0; i < PageCount(); ++i) {
-      if (pages_[static_cast<size_t>(i)]->TabVisible() && ++shown == tab) {
+      if (FPages[static_cast<size_t>(i)]->TabVisible() && ++shown == tab) {
         SelectPage(i);
         break;
       }
@@ -936,9 +936,9 @@ void TPageControl::ApplyToWidget() {
 }
 
 void TPageControl::InsertPage(TTabSheet* page) {
-  pages_.push_back(page);
+  FPages.push_back(page);
   page->SetAlign(alClient);
-  if (active_ == nullptr) {
+  if (FActive == nullptr) {
     SetActivePage(page);
   } else {
     page->SetVisible(false);
@@ -947,46 +947,46 @@ void TPageControl::InsertPage(TTabSheet* page) {
 }
 
 void TPageControl::RemovePage(TTabSheet* page) {
-  std::erase(pages_, page);
-  if (active_ == page) {
-    active_ = nullptr;
-    if (!pages_.empty()) SetActivePage(pages_.front());
+  std::erase(FPages, page);
+  if (FActive == page) {
+    FActive = nullptr;
+    if (!FPages.empty()) SetActivePage(FPages.front());
   }
   TabsChanged();
 }
 
 void TPageControl::TabsChanged() {
-  if (widget_ == nullptr) return;
-  QTabBar* tabs = static_cast<PageWidget*>(widget_)->Tabs();
+  if (FWidget == nullptr) return;
+  QTabBar* tabs = static_cast<PageWidget*>(FWidget)->Tabs();
   const QSignalBlocker block(tabs);
   while (tabs->count() > 0) tabs->removeTab(0);
   int current = -1;
-  for (TTabSheet* page : pages_) {
+  for (TTabSheet* page : FPages) {
     if (!page->TabVisible()) continue;
     const int at = tabs->addTab(MnemonicText(page->Caption(), true));
-    if (page == active_) current = at;
+    if (page == FActive) current = at;
   }
   tabs->setCurrentIndex(current);
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
-  if (page != nullptr && page->pageControl_ != this) return;
-  if (page == active_) return;
-  if (active_ != nullptr) active_->SetVisible(false);
-  active_ = page;
-  if (active_ != nullptr) {
-    active_->SetVisible(true);
-    active_->BringToFront();
+  if (page != nullptr && page->LPageControl != this) return;
+  if (page == FActive) return;
+  if (FActive != nullptr) FActive->SetVisible(false);
+  FActive = page;
+  if (FActive != nullptr) {
+    FActive->SetVisible(true);
+    FActive->BringToFront();
   }
   TabsChanged();
 }
 
 int32_t TPageControl::ActivePageIndex() const {
-  return active_ != nullptr ? active_->PageIndex() : -1;
+  return FActive != nullptr ? FActive->PageIndex() : -1;
 }
 
 void TPageControl::SetActivePageIndex(int32_t index) {
-  SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr);
+  SetActivePage(index >= 0 && index < PageCount() ? FPages[static_cast<size_t>(index)] : nullptr);
 }
 
 bool TPageControl::SelectPage(int32_t index) {
@@ -1006,28 +1006,28 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) {
 }
 
 TTimer::~TTimer() {
-  if (id_ != 0) TimerService().Stop(id_);
+  if (FId != 0) TimerService().Stop(FId);
 }
 
 void TTimer::Restart() {
   AssertMainThread();
-  if (id_ != 0) TimerService().Stop(id_);
-  id_ = 0;
-  if (!enabled_ || interval_ == 0) return;
-  id_ = TimerService().Start(interval_, [this] {
+  if (FId != 0) TimerService().Stop(FId);
+  FId = 0;
+  if (!FEnabled || FInterval == 0) return;
+  FId = TimerService().Start(FInterval, [this] {
     if (OnTimer) Guarded([&] { OnTimer(this); });
   });
 }
 
 void TTimer::SetInterval(uint32_t ms) {
-  if (ms == interval_) return;
-  interval_ = ms;
+  if (ms == FInterval) return;
+  FInterval = ms;
   Restart();
 }
 
 void TTimer::SetEnabled(bool on) {
-  if (on == enabled_) return;
-  enabled_ = on;
+  if (on == FEnabled) return;
+  FEnabled = on;
   Restart();
 }
 
@@ -1077,7 +1077,7 @@ void TComboBox::Apply(const TComboBoxProps& p) {
   if (p.DropDownCount) SetDropDownCount(*p.DropDownCount);
   if (p.MaxLength) SetMaxLength(*p.MaxLength);
   if (p.RightAlignedList) SetRightAlignedList(*p.RightAlignedList);
-  if (!p.Items.empty()) SetLines(items_, p.Items);
+  if (!p.Items.empty()) SetLines(FItems, p.Items);
   if (p.ItemIndex) SetItemIndex(*p.ItemIndex);
   if (p.Text) SetText(*p.Text);
   ApplyControlProps(*this, p);
@@ -1088,7 +1088,7 @@ void TComboBox::Apply(const TComboBoxProps& p) {
 void TListBox::Apply(const TListBoxProps& p) {
   ApplyPlacement(*this, p);
   if (p.Sorted) SetSorted(*p.Sorted);
-  if (!p.Items.empty()) SetLines(items_, p.Items);
+  if (!p.Items.empty()) SetLines(FItems, p.Items);
   if (p.ItemIndex) SetItemIndex(*p.ItemIndex);
   ApplyControlProps(*this, p);
 }
@@ -1104,7 +1104,7 @@ void TMemo::Apply(const TMemoProps& p) {
   if (p.ReadOnly) SetReadOnly(*p.ReadOnly);
   if (p.WordWrap) SetWordWrap(*p.WordWrap);
   if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
-  if (!p.Lines.empty()) SetLines(lines_, p.Lines);
+  if (!p.Lines.empty()) SetLines(FLines, p.Lines);
   ApplyControlProps(*this, p);
   SetHandler(OnChange, p.OnChange);
 }
@@ -1120,11 +1120,11 @@ void TProgressBar::Apply(const TProgressBarProps& p) {
 void TShape::Apply(const TShapeProps& p) {
   ApplyPlacement(*this, p);
   if (p.Shape) SetShape(*p.Shape);
-  if (p.BrushColor) brush_.Color = *p.BrushColor;
-  if (p.BrushStyle) brush_.Style = *p.BrushStyle;
-  if (p.PenColor) pen_.Color = *p.PenColor;
-  if (p.PenWidth) pen_.Width = *p.PenWidth;
-  if (p.PenStyle) pen_.Style = *p.PenStyle;
+  if (p.BrushColor) FBrush.Color = *p.BrushColor;
+  if (p.BrushStyle) FBrush.Style = *p.BrushStyle;
+  if (p.PenColor) FPen.Color = *p.PenColor;
+  if (p.PenWidth) FPen.Width = *p.PenWidth;
+  if (p.PenStyle) FPen.Style = *p.PenStyle;
   ApplyControlProps(*this, p);
 }
 

@@ -35,15 +35,15 @@ struct TLabelProps {
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
-  bool AutoSize() const { return autoSize_; }
+  bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool on);
-  bool WordWrap() const { return wordWrap_; }
+  bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool on);
-  bool Transparent() const { return transparent_; }
+  bool Transparent() const { return FTransparent; }
   void SetTransparent(bool on);
-  bool ShowAccelChar() const { return showAccelChar_; }
+  bool ShowAccelChar() const { return FShowAccelChar; }
   void SetShowAccelChar(bool on);
-  TAlignment Alignment() const { return alignment_; }
+  TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment a);
   using Props = TLabelProps;
   void Apply(const TLabelProps& p);
@@ -59,11 +59,11 @@ class TLabel : public TControl {
 
  private:
   void AdjustSize();
-  bool autoSize_ = true;
-  bool wordWrap_ = false;
-  bool transparent_ = false;
-  bool showAccelChar_ = true;
-  TAlignment alignment_ = taLeftJustify;
+  bool FAutoSize = true;
+  bool FWordWrap = false;
+  bool FTransparent = false;
+  bool FShowAccelChar = true;
+  TAlignment FAlignment = taLeftJustify;
 };
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
@@ -80,14 +80,14 @@ struct TPanelProps {
 class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* owner);
-  TBevelCut BevelOuter() const { return bevelOuter_; }
+  TBevelCut BevelOuter() const { return FBevelOuter; }
   void SetBevelOuter(TBevelCut bevel);
   // A band of the panel's colour inside its bevel: the children's area
   // shrinks by it on every side.
-  int32_t BorderWidth() const { return borderWidth_; }
+  int32_t BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(int32_t width);
   TRect ClientRect() const override;
-  bool ParentBackground() const { return parentBackground_; }
+  bool ParentBackground() const { return FParentBackground; }
   void SetParentBackground(bool on);
   using Props = TPanelProps;
   void Apply(const TPanelProps& p);
@@ -101,9 +101,9 @@ class TPanel : public TWinControl {
 
  private:
   friend class PanelWidget;
-  TBevelCut bevelOuter_ = bvRaised;
-  int32_t borderWidth_ = 0;
-  bool parentBackground_ = false;
+  TBevelCut FBevelOuter = bvRaised;
+  int32_t FBorderWidth = 0;
+  bool FParentBackground = false;
 };
 
 struct TEditProps {
@@ -124,13 +124,13 @@ class TEdit : public TWinControl {
   explicit TEdit(TComponent* owner);
   std::u16string Text() const;
   void SetText(const std::u16string& text);
-  int32_t MaxLength() const { return maxLength_; }
+  int32_t MaxLength() const { return FMaxLength; }
   void SetMaxLength(int32_t n);
-  char16_t PasswordChar() const { return passwordChar_; }
+  char16_t PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char16_t c);
-  const std::u16string& TextHint() const { return textHint_; }
+  const std::u16string& TextHint() const { return FTextHint; }
   void SetTextHint(std::u16string hint);
-  bool ReadOnly() const { return readOnly_; }
+  bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);
   void SelectAll();
   TNotifyEvent OnChange;
@@ -145,12 +145,12 @@ class TEdit : public TWinControl {
  private:
   void TextEdited(std::u16string text);
   int WidgetLimit() const;
-  std::u16string text_;
-  int32_t maxLength_ = 0;
-  char16_t passwordChar_ = 0;
-  std::u16string textHint_;
-  bool readOnly_ = false;
-  bool pushing_ = false;
+  std::u16string FText;
+  int32_t FMaxLength = 0;
+  char16_t FPasswordChar = 0;
+  std::u16string FTextHint;
+  bool FReadOnly = false;
+  bool FPushing = false;
 };
 
 enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
@@ -177,24 +177,24 @@ struct TComboBoxProps {
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
-  TStringList& Items() { return items_; }
-  TComboBoxStyle Style() const { return style_; }
+  TStringList& Items() { return FItems; }
+  TComboBoxStyle Style() const { return FStyle; }
   void SetStyle(TComboBoxStyle style);
-  bool Sorted() const { return items_.Sorted(); }
-  void SetSorted(bool on) { items_.SetSorted(on); }
-  int32_t DropDownCount() const { return dropDownCount_; }
+  bool Sorted() const { return FItems.Sorted(); }
+  void SetSorted(bool on) { FItems.SetSorted(on); }
+  int32_t DropDownCount() const { return FDropDownCount; }
   void SetDropDownCount(int32_t n);
-  int32_t ItemIndex() const { return itemIndex_; }
+  int32_t ItemIndex() const { return FItemIndex; }
   void SetItemIndex(int32_t index);
   std::u16string Text() const;
   void SetText(const std::u16string& text);
   // Limits typing in the editable style (0: none); a longer text the
   // program sets stays whole, as in an edit.
-  int32_t MaxLength() const { return maxLength_; }
+  int32_t MaxLength() const { return FMaxLength; }
   void SetMaxLength(int32_t n);
   // The drop-down list opens right-aligned under the box.
-  bool RightAlignedList() const { return rightList_; }
-  void SetRightAlignedList(bool on) { rightList_ = on; }
+  bool RightAlignedList() const { return FRightList; }
+  void SetRightAlignedList(bool on) { FRightList = on; }
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
   using Props = TComboBoxProps;
@@ -213,14 +213,14 @@ class TComboBox : public TWinControl {
   void Edited(std::u16string text);
   void ConnectEditor();
   void ApplyLimit();
-  TStringList items_;
-  TComboBoxStyle style_ = csDropDown;
-  int32_t maxLength_ = 0;
-  int32_t dropDownCount_ = 8;
-  int32_t itemIndex_ = -1;
-  std::u16string text_;
-  bool rightList_ = false;
-  bool pushing_ = false;
+  TStringList FItems;
+  TComboBoxStyle FStyle = csDropDown;
+  int32_t FMaxLength = 0;
+  int32_t FDropDownCount = 8;
+  int32_t FItemIndex = -1;
+  std::u16string FText;
+  bool FRightList = false;
+  bool FPushing = false;
 };
 
 struct TListBoxProps {
@@ -238,10 +238,10 @@ struct TListBoxProps {
 class TListBox : public TWinControl {
  public:
   explicit TListBox(TComponent* owner);
-  TStringList& Items() { return items_; }
-  bool Sorted() const { return items_.Sorted(); }
-  void SetSorted(bool on) { items_.SetSorted(on); }
-  int32_t ItemIndex() const { return itemIndex_; }
+  TStringList& Items() { return FItems; }
+  bool Sorted() const { return FItems.Sorted(); }
+  void SetSorted(bool on) { FItems.SetSorted(on); }
+  int32_t ItemIndex() const { return FItemIndex; }
   void SetItemIndex(int32_t index);
   using Props = TListBoxProps;
   void Apply(const TListBoxProps& p);
@@ -254,9 +254,9 @@ class TListBox : public TWinControl {
 
  private:
   void ItemsChanged();
-  TStringList items_;
-  int32_t itemIndex_ = -1;
-  bool pushing_ = false;
+  TStringList FItems;
+  int32_t FItemIndex = -1;
+  bool FPushing = false;
 };
 
 struct TButtonControlProps {
@@ -271,7 +271,7 @@ struct TButtonControlProps {
 class TButtonControl : public TWinControl {
  public:
   using TWinControl::TWinControl;
-  bool Checked() const { return checked_; }
+  bool Checked() const { return FChecked; }
   void SetChecked(bool on);
   using Props = TButtonControlProps;
   void Apply(const TButtonControlProps& p);
@@ -286,8 +286,8 @@ class TButtonControl : public TWinControl {
   virtual void CheckedChanged() {}
   // Whether Checked set to false in code runs OnClick.
   virtual bool ClicksWhenUnchecked() const { return true; }
-  bool checked_ = false;
-  bool pushing_ = false;
+  bool FChecked = false;
+  bool FPushing = false;
 };
 
 class TCheckBox : public TButtonControl {
@@ -337,13 +337,13 @@ struct TMemoProps {
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
-  TStringList& Lines() { return lines_; }
-  bool ReadOnly() const { return readOnly_; }
+  TStringList& Lines() { return FLines; }
+  bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);
-  bool WordWrap() const { return wordWrap_; }
+  bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool on);
   // A bar named here always shows; the others only while needed.
-  TScrollStyle ScrollBars() const { return scrollBars_; }
+  TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle bars);
   bool WantReturns() const override { return true; }
   TNotifyEvent OnChange;
@@ -357,11 +357,11 @@ class TMemo : public TWinControl {
 
  private:
   void LinesChanged();
-  TStringList lines_;
-  bool readOnly_ = false;
-  bool wordWrap_ = true;
-  TScrollStyle scrollBars_ = ssNone;
-  bool pushing_ = false;
+  TStringList FLines;
+  bool FReadOnly = false;
+  bool FWordWrap = true;
+  TScrollStyle FScrollBars = ssNone;
+  bool FPushing = false;
 };
 
 struct TProgressBarProps {
@@ -376,9 +376,9 @@ struct TProgressBarProps {
 class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TComponent* owner);
-  int32_t Min() const { return min_; }
-  int32_t Max() const { return max_; }
-  int32_t Position() const { return position_; }
+  int32_t Min() const { return FMin; }
+  int32_t Max() const { return FMax; }
+  int32_t Position() const { return FPosition; }
   void SetMin(int32_t v);
   void SetMax(int32_t v);
   void SetPosition(int32_t v);
@@ -391,9 +391,9 @@ class TProgressBar : public TWinControl {
   void ApplyToWidget() override;
 
  private:
-  int32_t min_ = 0;
-  int32_t max_ = 100;
-  int32_t position_ = 0;
+  int32_t FMin = 0;
+  int32_t FMax = 100;
+  int32_t FPosition = 0;
 };
 
 enum TShapeType : uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
@@ -426,9 +426,9 @@ struct TShapeProps {
 class TShape : public TGraphicControl {
  public:
   explicit TShape(TComponent* owner) : TGraphicControl(owner) {}
-  TBrush& Brush() { return brush_; }
-  TPen& Pen() { return pen_; }
-  TShapeType Shape() const { return shape_; }
+  TBrush& Brush() { return FBrush; }
+  TPen& Pen() { return FPen; }
+  TShapeType Shape() const { return FShape; }
   void SetShape(TShapeType shape);
   void Paint(TCanvas& canvas) override;
   using Props = TShapeProps;
@@ -436,9 +436,9 @@ class TShape : public TGraphicControl {
   const char* ClassName() const override { return "TShape"; }
 
  private:
-  TBrush brush_;
-  TPen pen_;
-  TShapeType shape_ = stRectangle;
+  TBrush FBrush;
+  TPen FPen;
+  TShapeType FShape = stRectangle;
 };
 
 struct TImageProps {
@@ -454,28 +454,28 @@ struct TImageProps {
 class TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* owner);
-  TPicture& Picture() { return picture_; }
-  bool Stretch() const { return stretch_; }
+  TPicture& Picture() { return FPicture; }
+  bool Stretch() const { return FStretch; }
   void SetStretch(bool on);
-  bool Proportional() const { return proportional_; }
+  bool Proportional() const { return FProportional; }
   void SetProportional(bool on);
-  bool Center() const { return center_; }
+  bool Center() const { return FCenter; }
   void SetCenter(bool on);
   // Kept for the designs: the picture's own alpha is always drawn, so what
   // lies beneath shows through its transparent parts either way.
-  bool Transparent() const { return transparent_; }
-  void SetTransparent(bool on) { transparent_ = on; }
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool on) { FTransparent = on; }
   void Paint(TCanvas& canvas) override;
   using Props = TImageProps;
   void Apply(const TImageProps& p);
   const char* ClassName() const override { return "TImage"; }
 
  private:
-  TPicture picture_;
-  bool stretch_ = false;
-  bool proportional_ = false;
-  bool center_ = false;
-  bool transparent_ = false;
+  TPicture FPicture;
+  bool FStretch = false;
+  bool FProportional = false;
+  bool FCenter = false;
+  bool FTransparent = false;
 };
 
 struct TButtonProps {
@@ -492,22 +492,22 @@ struct TButtonProps {
 class TButton : public TWinControl, public IFormButton {
  public:
   explicit TButton(TComponent* owner);
-  int32_t ModalResult() const { return modalResult_; }
-  void SetModalResult(int32_t result) { modalResult_ = result; }
-  bool Default() const { return default_; }
+  int32_t ModalResult() const { return FModalResult; }
+  void SetModalResult(int32_t result) { FModalResult = result; }
+  bool Default() const { return FDefault; }
   // The default button carries its mark (Qt's default frame); Enter is the
   // form's key handling, not Qt's.
   void SetDefault(bool on);
-  bool Cancel() const { return cancel_; }
-  void SetCancel(bool on) { cancel_ = on; }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool on) { FCancel = on; }
   // The form's ModalResult becomes the button's (when set), then OnClick,
   // which may set it back to mrNone.
   void Click() override;
   using Props = TButtonProps;
   void Apply(const TButtonProps& p);
   const char* ClassName() const override { return "TButton"; }
-  bool IsDefaultButton() const override { return default_; }
-  bool IsCancelButton() const override { return cancel_; }
+  bool IsDefaultButton() const override { return FDefault; }
+  bool IsCancelButton() const override { return FCancel; }
   std::u16string AcceleratorCaption() const override { return Caption(); }
 
  protected:
@@ -516,19 +516,19 @@ class TButton : public TWinControl, public IFormButton {
   void CaptionChanged() override;
 
  private:
-  int32_t modalResult_ = 0;
-  bool default_ = false;
-  bool cancel_ = false;
+  int32_t FModalResult = 0;
+  bool FDefault = false;
+  bool FCancel = false;
 };
 
 class TBitBtn : public TButton {
  public:
   using TButton::TButton;
-  TBitmap& Glyph() { return glyph_; }
+  TBitmap& Glyph() { return FGlyph; }
   const char* ClassName() const override { return "TBitBtn"; }
 
  private:
-  TBitmap glyph_;
+  TBitmap FGlyph;
 };
 
 struct TSpeedButtonProps {
@@ -545,13 +545,13 @@ struct TSpeedButtonProps {
 class TSpeedButton : public TGraphicControl {
  public:
   explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) {}
-  bool Flat() const { return flat_; }
-  void SetFlat(bool on) { flat_ = on; }
-  bool Down() const { return down_; }
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool on) { FFlat = on; }
+  bool Down() const { return FDown; }
   void SetDown(bool on);
-  int32_t GroupIndex() const { return groupIndex_; }
-  void SetGroupIndex(int32_t g) { groupIndex_ = g; }
-  TBitmap& Glyph() { return glyph_; }
+  int32_t GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(int32_t g) { FGroupIndex = g; }
+  TBitmap& Glyph() { return FGlyph; }
   void Click() override;
   void Paint(TCanvas& canvas) override;
   using Props = TSpeedButtonProps;
@@ -559,10 +559,10 @@ class TSpeedButton : public TGraphicControl {
   const char* ClassName() const override { return "TSpeedButton"; }
 
  private:
-  TBitmap glyph_;
-  bool flat_ = false;
-  bool down_ = false;
-  int32_t groupIndex_ = 0;
+  TBitmap FGlyph;
+  bool FFlat = false;
+  bool FDown = false;
+  int32_t FGroupIndex = 0;
 };
 
 class TPageControl;
@@ -578,11 +578,11 @@ class TTabSheet : public TWinControl {
  public:
   explicit TTabSheet(TComponent* owner);
   ~TTabSheet() override;
-  TPageControl* PageControl() const { return pageControl_; }
+  TPageControl* PageControl() const { return LPageControl; }
   // Also parents the sheet to the page control.
   void SetPageControl(TPageControl* pageControl);
   int32_t PageIndex() const;
-  bool TabVisible() const { return tabVisible_; }
+  bool TabVisible() const { return FTabVisible; }
   void SetTabVisible(bool on);
   void SetParent(TWinControl* parent) override;
   using Props = TTabSheetProps;
@@ -596,8 +596,8 @@ class TTabSheet : public TWinControl {
 
  private:
   friend class TPageControl;
-  TPageControl* pageControl_ = nullptr;  // not owned
-  bool tabVisible_ = true;
+  TPageControl* LPageControl = nullptr;  // not owned
+  bool FTabVisible = true;
 };
 
 using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
@@ -619,9 +619,9 @@ class TPageControl : public TWinControl {
 
   explicit TPageControl(TComponent* owner);
   ~TPageControl() override;
-  int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
-  TTabSheet* Pages(int32_t i) const { return pages_.at(static_cast<size_t>(i)); }
-  TTabSheet* ActivePage() const { return active_; }
+  int32_t PageCount() const { return static_cast<int32_t>(FPages.size()); }
+  TTabSheet* Pages(int32_t i) const { return FPages.at(static_cast<size_t>(i)); }
+  TTabSheet* ActivePage() const { return FActive; }
   void SetActivePage(TTabSheet* page);
   int32_t ActivePageIndex() const;
   void SetActivePageIndex(int32_t index);
@@ -647,9 +647,9 @@ class TPageControl : public TWinControl {
   friend class TTabSheet;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
-  std::vector<TTabSheet*> pages_;  // not owned
-  TTabSheet* active_ = nullptr;    // not owned
-  bool pushing_ = false;
+  std::vector<TTabSheet*> FPages;  // not owned
+  TTabSheet* FActive = nullptr;    // not owned
+  bool FPushing = false;
 };
 
 struct TTimerProps {
@@ -665,9 +665,9 @@ class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
-  uint32_t Interval() const { return interval_; }
+  uint32_t Interval() const { return FInterval; }
   void SetInterval(uint32_t ms);
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool on);
   // Read at each tick; an empty handler lets the ticks pass.
   TNotifyEvent OnTimer;
@@ -677,9 +677,9 @@ class TTimer : public TComponent {
 
  private:
   void Restart();
-  uint32_t interval_ = 1000;
-  bool enabled_ = true;
-  int id_ = 0;
+  uint32_t FInterval = 1000;
+  bool FEnabled = true;
+  int FId = 0;
 };
 
 }  // namespace platform::vcl

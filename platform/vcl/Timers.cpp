@@ -9,7 +9,7 @@ namespace {
 class QtTimerService final : public ITimerService {
  public:
   int Start(uint32_t intervalMs, std::function<void()> onTick) override {
-    const int id = nextId_++;
+    const int id = FNextId++;
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(static_cast<int>(std::max<uint32_t>(intervalMs, 1)));
     auto busy = std::make_shared<bool>(false);
@@ -20,21 +20,21 @@ class QtTimerService final : public ITimerService {
       *busy = false;
     });
     timer->start();
-    timers_[id] = std::move(timer);
+    FTimers[id] = std::move(timer);
     return id;
   }
   void Stop(int id) override {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
+    auto it = FTimers.find(id);
+    if (it == FTimers.end()) return;
     // A timer stopped from its own tick is deleted once the tick returns.
     it->second->stop();
     it->second.release()->deleteLater();
-    timers_.erase(it);
+    FTimers.erase(it);
   }
 
  private:
-  std::map<int, std::unique_ptr<QTimer>> timers_;
-  int nextId_ = 1;
+  std::map<int, std::unique_ptr<QTimer>> FTimers;
+  int FNextId = 1;
 };
 
 QtTimerService& QtTimers() {
@@ -58,30 +58,30 @@ void SetTimerService(ITimerService* service) {
   gService = service;
 }
 
-ClockTimerService::ClockTimerService(TestClock& clock) : clock_(clock) {
-  clock_.SetListener(this);
+ClockTimerService::ClockTimerService(TestClock& clock) : FClock(clock) {
+  FClock.SetListener(this);
 }
 
 ClockTimerService::~ClockTimerService() {
-  clock_.SetListener(nullptr);
+  FClock.SetListener(nullptr);
 }
 
 int ClockTimerService::Start(uint32_t intervalMs, std::function<void()> onTick) {
   const uint32_t interval = std::max<uint32_t>(intervalMs, 1);
-  const int id = nextId_++;
-  timers_.push_back(
-      Timer{id, interval, clock_.TickCount() + interval, std::make_shared<std::function<void()>>(std::move(onTick))});
+  const int id = FNextId++;
+  FTimers.push_back(
+      Timer{id, interval, FClock.TickCount() + interval, std::make_shared<std::function<void()>>(std::move(onTick))});
   return id;
 }
 
 void ClockTimerService::Stop(int id) {
-  std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+  std::erase_if(FTimers, [id](const Timer& t) { return t.id == id; });
 }
 
 ClockTimerService::Timer* ClockTimerService::Earliest() {
   Timer* best = nullptr;
-  const uint32_t now = clock_.TickCount();
-  for (Timer& t : timers_) {
+  const uint32_t now = FClock.TickCount();
+  for (Timer& t : FTimers) {
     if (t.busy) continue;
     if (best == nullptr || Until(t.due, now) < Until(best->due, now)) best = &t;
   }
@@ -100,7 +100,7 @@ void ClockTimerService::Fire(Timer& timer, uint32_t nextDue) {
   const int id = timer.id;
   const auto onTick = timer.onTick;  // kept alive should the handler stop the timer
   (*onTick)();
-  for (Timer& t : timers_) {
+  for (Timer& t : FTimers) {
     if (t.id == id) t.busy = false;
   }
 }
@@ -110,18 +110,18 @@ void ClockTimerService::FireDue() {
   if (t == nullptr) return;
   // An overdue timer (its handler ran long, or the clock slept) fires once,
   // then keeps its interval from now.
-  const uint32_t now = clock_.TickCount();
+  const uint32_t now = FClock.TickCount();
   Fire(*t, Until(t->due, now) < 0 ? now + t->interval : t->due + t->interval);
 }
 
 void ClockTimerService::Poll() {
-  const uint32_t now = clock_.TickCount();
+  const uint32_t now = FClock.TickCount();
   std::vector<int> due;
-  for (const Timer& t : timers_) {
+  for (const Timer& t : FTimers) {
     if (!t.busy && Until(t.due, now) <= 0) due.push_back(t.id);
   }
   for (int id : due) {
-    for (Timer& t : timers_) {
+    for (Timer& t : FTimers) {
       // Overdue ticks are not queued up: one tick, then a full interval.
       if (t.id == id && !t.busy) {
         Fire(t, now + t.interval);

@@ -43,7 +43,7 @@ class ClockTimerService final : public ITimerService, private IClockListener {
   int Start(uint32_t intervalMs, std::function<void()> onTick) override;
   void Stop(int id) override;
   void Poll() override;
-  size_t RunningCount() const { return timers_.size(); }
+  size_t RunningCount() const { return FTimers.size(); }
 
  private:
   struct Timer {
@@ -58,9 +58,9 @@ class ClockTimerService final : public ITimerService, private IClockListener {
   Timer* Earliest();
   void Fire(Timer& timer, uint32_t nextDue);
 
-  TestClock& clock_;  // not owned; outlives the service
-  std::vector<Timer> timers_;
-  int nextId_ = 1;
+  TestClock& FClock;  // not owned; outlives the service
+  std::vector<Timer> FTimers;
+  int FNextId = 1;
 };
 
 // Installs a clock timer service over the clock for a scope.

@@ -107,17 +107,17 @@ void SetNotificationBus(const std::string& address) {
 }
 
 TrayNotifications::TrayNotifications(const QDBusConnection& bus, std::function<void()> onClick)
-    : bus_(bus), onClick_(std::move(onClick)) {
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(ActionInvoked(uint, QString)));
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    : FBus(bus), FOnClick(std::move(onClick)) {
+  FBus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(ActionInvoked(uint, QString)));
+  FBus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                SLOT(NotificationClosed(uint, uint)));
 }
 
 TrayNotifications::~TrayNotifications() {
   Close();
-  bus_.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+  FBus.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(ActionInvoked(uint, QString)));
-  bus_.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+  FBus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(NotificationClosed(uint, uint)));
 }
 
@@ -129,11 +129,11 @@ void TrayNotifications::Notify(const QString& appName, const QString& icon, cons
   // The desktop names, groups and may silence the notification by it.
   const QString desktopEntry = QGuiApplication::desktopFileName();
   hints.insert(QStringLiteral("desktop-entry"), desktopEntry.isEmpty() ? QStringLiteral("dovra") : desktopEntry);
-  call << appName << shown_ << icon << title << body << QStringList{QStringLiteral("default"), title} << hints
+  call << appName << FShown << icon << title << body << QStringList{QStringLiteral("default"), title} << hints
        << timeoutMs;
-  const uint64_t asked = ++asked_;
+  const uint64_t asked = ++FAsked;
   // The watcher is a child, so an answer after this object is gone is dropped.
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                    [this, asked, unavailable = std::move(unavailable)](QDBusPendingCallWatcher* w) {
                      QDBusPendingReply<uint> reply = *w;
@@ -144,38 +144,38 @@ void TrayNotifications::Notify(const QString& appName, const QString& icon, cons
                        // that hides balloons.
                        const QDBusError::ErrorType error = reply.error().type();
                        if ((error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) &&
-                           asked == asked_ && unavailable)
+                           asked == FAsked && unavailable)
                          unavailable();
                        return;
                      }
-                     if (asked == asked_) {
-                       shown_ = reply.value();
-                     } else if (reply.value() != shown_) {
+                     if (asked == FAsked) {
+                       FShown = reply.value();
+                     } else if (reply.value() != FShown) {
                        // A Close or a newer Notify came before this answer.
                        QDBusMessage close =
                            QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
                        close << reply.value();
-                       bus_.send(close);
+                       FBus.send(close);
                      }
                    });
 }
 
 void TrayNotifications::Close() {
-  ++asked_;
-  if (shown_ == 0) return;
+  ++FAsked;
+  if (FShown == 0) return;
   QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
-  close << shown_;
-  shown_ = 0;
-  bus_.send(close);
+  close << FShown;
+  FShown = 0;
+  FBus.send(close);
 }
 
 void TrayNotifications::ActionInvoked(uint id, const QString& actionKey) {
-  if (id == 0 || id != shown_ || actionKey != QLatin1String("default")) return;
-  if (onClick_) onClick_();
+  if (id == 0 || id != FShown || actionKey != QLatin1String("default")) return;
+  if (FOnClick) FOnClick();
 }
 
 void TrayNotifications::NotificationClosed(uint id, uint) {
-  if (id == shown_) shown_ = 0;
+  if (id == FShown) FShown = 0;
 }
 
 // ---- TrayWatch
@@ -198,8 +198,8 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
         this);
     QObject::connect(names, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatch::AskStatusNotifierHost);
     QObject::connect(names, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-      ++asked_;
-      Set(statusNotifierHost_, false);
+      ++FAsked;
+      Set(FStatusNotifierHost, false);
     });
     // A watcher may come first and the panel's host a moment later.
     bus.connect(QString(), QString(), kWatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
@@ -210,8 +210,8 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
 }
 
 TrayWatch::~TrayWatch() {
-  delete xEvents_;
-  if (x_ != nullptr) xcb_disconnect(x_);
+  delete FXEvents;
+  if (FX != nullptr) xcb_disconnect(FX);
 }
 
 // The question Qt asks too, but without spending Qt's one answer: is a
@@ -221,12 +221,12 @@ void TrayWatch::AskStatusNotifierHost() {
   QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
                                                     QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
   get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-  const uint64_t asked = ++asked_;
+  const uint64_t asked = ++FAsked;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), this);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* w) {
     QDBusPendingReply<QDBusVariant> reply = *w;
     w->deleteLater();
-    if (asked == asked_) Set(statusNotifierHost_, !reply.isError() && reply.value().variant().toBool());
+    if (asked == FAsked) Set(FStatusNotifierHost, !reply.isError() && reply.value().variant().toBool());
   });
 }
 
@@ -235,45 +235,45 @@ void TrayWatch::AskStatusNotifierHost() {
 // (MANAGER), and the selection's owner says whether one runs now.
 void TrayWatch::WatchXEmbed() {
   int screen = 0;
-  x_ = xcb_connect(nullptr, &screen);
-  if (xcb_connection_has_error(x_) != 0) {
-    xcb_disconnect(x_);
-    x_ = nullptr;
+  FX = xcb_connect(nullptr, &screen);
+  if (xcb_connection_has_error(FX) != 0) {
+    xcb_disconnect(FX);
+    FX = nullptr;
     return;
   }
-  xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(x_));
+  xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(FX));
   for (int i = 0; i < screen && roots.rem > 0; ++i) xcb_screen_next(&roots);
   if (roots.rem <= 0) return;
   auto atom = [this](const std::string& name) {
     xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        xcb_intern_atom_reply(FX, xcb_intern_atom(FX, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     const uint32_t value = reply != nullptr ? reply->atom : uint32_t{XCB_ATOM_NONE};
     std::free(reply);
     return value;
   };
-  selection_ = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screen));
-  manager_ = atom("MANAGER");
+  FSelection = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  FManager = atom("MANAGER");
   const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(x_, roots.data->root, XCB_CW_EVENT_MASK, &mask);
+  xcb_change_window_attributes(FX, roots.data->root, XCB_CW_EVENT_MASK, &mask);
   xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
-  Set(xembedTray_, owner != nullptr && owner->owner != XCB_NONE);
+      xcb_get_selection_owner_reply(FX, xcb_get_selection_owner(FX, FSelection), nullptr);
+  Set(FXembedTray, owner != nullptr && owner->owner != XCB_NONE);
   std::free(owner);
-  xEvents_ = new QSocketNotifier(xcb_get_file_descriptor(x_), QSocketNotifier::Read, this);
-  QObject::connect(xEvents_, &QSocketNotifier::activated, this, [this] { ReadXEvents(); });
+  FXEvents = new QSocketNotifier(xcb_get_file_descriptor(FX), QSocketNotifier::Read, this);
+  QObject::connect(FXEvents, &QSocketNotifier::activated, this, [this] { ReadXEvents(); });
   ReadXEvents();  // what came in with the answers
 }
 
 void TrayWatch::ReadXEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(x_)) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(FX)) {
     if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
       const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-      if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_)
-        Set(xembedTray_, true);
+      if (message->type == FManager && message->format == 32 && message->data.data32[1] == FSelection)
+        Set(FXembedTray, true);
     }
     std::free(event);
   }
-  if (xcb_connection_has_error(x_) != 0) xEvents_->setEnabled(false);
+  if (xcb_connection_has_error(FX) != 0) FXEvents->setEnabled(false);
 }
 
 void TrayWatch::Set(bool& flag, bool on) {
@@ -299,80 +299,80 @@ namespace {
 class DesktopBackend final : public TTrayIcon::Backend {
  public:
   explicit DesktopBackend(TTrayIcon& owner)
-      : owner_(owner), notifications_(NotificationBus(), [&owner] {
+      : LOwner(owner), FNotifications(NotificationBus(), [&owner] {
           if (owner.OnBalloonClick) Guarded([&] { owner.OnBalloonClick(&owner); });
         }) {}
   void SetVisible(bool on) override {
-    visible_ = on;
-    if (!on) notifications_.Close();
-    if (tray_) {
-      tray_->setVisible(on);
+    FVisible = on;
+    if (!on) FNotifications.Close();
+    if (FTray) {
+      FTray->setVisible(on);
       return;
     }
-    if (!on || waiting_) return;
+    if (!on || FWaiting) return;
     TrayWatch& watch = TrayWatch::Instance();
     if (watch.Available()) {
       MakeTray();
     } else {
-      waiting_ = QObject::connect(&watch, &TrayWatch::Appeared, &notifications_, [this] {
-        if (!tray_) MakeTray();
+      FWaiting = QObject::connect(&watch, &TrayWatch::Appeared, &FNotifications, [this] {
+        if (!FTray) MakeTray();
       });
     }
   }
   void SetHint(const QString& hint) override {
-    hint_ = hint;
-    if (tray_) tray_->setToolTip(hint);
+    FHint = hint;
+    if (FTray) FTray->setToolTip(hint);
   }
   void ShowBalloon(const TTrayIcon& icon) override {
     const QString title = Lines(icon.BalloonTitle()), text = Lines(icon.BalloonHint());
     const TBalloonFlags flags = icon.BalloonFlags();
     const int timeoutMs = TimeoutMs(icon.BalloonTimeout());
-    notifications_.Notify(AppName(), NotificationIcon(flags), title, NotificationBody(icon.BalloonHint()), timeoutMs,
+    FNotifications.Notify(AppName(), NotificationIcon(flags), title, NotificationBody(icon.BalloonHint()), timeoutMs,
                           [this, title, text, flags, timeoutMs] {
-                            if (tray_ && visible_) tray_->showMessage(title, text, TrayMessageIcon(flags), timeoutMs);
+                            if (FTray && FVisible) FTray->showMessage(title, text, TrayMessageIcon(flags), timeoutMs);
                           });
   }
 
  private:
   void MakeTray() {
-    QObject::disconnect(waiting_);
-    waiting_ = {};
-    tray_ = std::make_unique<QSystemTrayIcon>(ApplicationIcon());
-    tray_->setToolTip(hint_);
-    TTrayIcon& owner = owner_;
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
+    QObject::disconnect(FWaiting);
+    FWaiting = {};
+    FTray = std::make_unique<QSystemTrayIcon>(ApplicationIcon());
+    FTray->setToolTip(FHint);
+    TTrayIcon& owner = LOwner;
+    QObject::connect(FTray.get(), &QSystemTrayIcon::activated, FTray.get(),
                      [&owner](QSystemTrayIcon::ActivationReason reason) {
                        if (reason == QSystemTrayIcon::Trigger && owner.OnClick) Guarded([&] { owner.OnClick(&owner); });
                        if (reason == QSystemTrayIcon::DoubleClick && owner.OnDblClick)
                          Guarded([&] { owner.OnDblClick(&owner); });
                      });
-    QObject::connect(tray_.get(), &QSystemTrayIcon::messageClicked, tray_.get(), [&owner] {
+    QObject::connect(FTray.get(), &QSystemTrayIcon::messageClicked, FTray.get(), [&owner] {
       if (owner.OnBalloonClick) Guarded([&] { owner.OnBalloonClick(&owner); });
     });
-    tray_->setVisible(visible_);
+    FTray->setVisible(FVisible);
   }
 
-  TTrayIcon& owner_;
-  TrayNotifications notifications_;
-  std::unique_ptr<QSystemTrayIcon> tray_;  // once the desktop has a tray
-  QMetaObject::Connection waiting_;        // for a tray to come
-  QString hint_;
-  bool visible_ = false;
+  TTrayIcon& LOwner;
+  TrayNotifications FNotifications;
+  std::unique_ptr<QSystemTrayIcon> FTray;  // once the desktop has a tray
+  QMetaObject::Connection FWaiting;        // for a tray to come
+  QString FHint;
+  bool FVisible = false;
 };
 
 ITrayHost* gHost = nullptr;  // not owned
 
 class HostBackend final : public TTrayIcon::Backend {
  public:
-  HostBackend(ITrayHost& host, TTrayIcon& icon) : host_(host), icon_(icon) {}
-  ~HostBackend() override { host_.Forget(icon_); }
-  void SetVisible(bool on) override { host_.SetVisible(icon_, on); }
+  HostBackend(ITrayHost& host, TTrayIcon& icon) : LHost(host), LIcon(icon) {}
+  ~HostBackend() override { LHost.Forget(LIcon); }
+  void SetVisible(bool on) override { LHost.SetVisible(LIcon, on); }
   void SetHint(const QString&) override {}
-  void ShowBalloon(const TTrayIcon&) override { host_.ShowBalloon(icon_); }
+  void ShowBalloon(const TTrayIcon&) override { LHost.ShowBalloon(LIcon); }
 
  private:
-  ITrayHost& host_;  // not owned; outlives the icon
-  TTrayIcon& icon_;
+  ITrayHost& LHost;  // not owned; outlives the icon
+  TTrayIcon& LIcon;
 };
 
 }  // namespace
@@ -382,8 +382,8 @@ void SetTrayHost(ITrayHost* host) {
 }
 
 void RecordingTrayHost::SetVisible(TTrayIcon& icon, bool on) {
-  std::erase(shown_, &icon);
-  if (on) shown_.push_back(&icon);
+  std::erase(FShown, &icon);
+  if (on) FShown.push_back(&icon);
 }
 
 void RecordingTrayHost::ShowBalloon(TTrayIcon& icon) {
@@ -391,14 +391,14 @@ void RecordingTrayHost::ShowBalloon(TTrayIcon& icon) {
 }
 
 void RecordingTrayHost::Forget(TTrayIcon& icon) {
-  std::erase(shown_, &icon);
+  std::erase(FShown, &icon);
   for (Balloon& b : balloons) {
     if (b.icon == &icon) b.icon = nullptr;
   }
 }
 
 bool RecordingTrayHost::Shows(const TTrayIcon& icon) const {
-  return std::find(shown_.begin(), shown_.end(), &icon) != shown_.end();
+  return std::find(FShown.begin(), FShown.end(), &icon) != FShown.end();
 }
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {}
@@ -406,30 +406,30 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {}
 TTrayIcon::~TTrayIcon() = default;
 
 TTrayIcon::Backend& TTrayIcon::Show() {
-  if (!backend_) {
+  if (!FBackend) {
     // Qt's own tray check is not asked here: its first answer would stay.
     if (gHost != nullptr)
-      backend_ = std::make_unique<HostBackend>(*gHost, *this);
+      FBackend = std::make_unique<HostBackend>(*gHost, *this);
     else
-      backend_ = std::make_unique<DesktopBackend>(*this);
-    backend_->SetHint(Lines(hint_));
+      FBackend = std::make_unique<DesktopBackend>(*this);
+    FBackend->SetHint(Lines(FHint));
   }
-  return *backend_;
+  return *FBackend;
 }
 
 void TTrayIcon::SetVisible(bool on) {
-  if (on == visible_) return;
-  visible_ = on;
-  if (on || backend_) Show().SetVisible(on);
+  if (on == FVisible) return;
+  FVisible = on;
+  if (on || FBackend) Show().SetVisible(on);
 }
 
 void TTrayIcon::SetHint(std::u16string hint) {
-  hint_ = std::move(hint);
-  if (backend_) backend_->SetHint(Lines(hint_));
+  FHint = std::move(hint);
+  if (FBackend) FBackend->SetHint(Lines(FHint));
 }
 
 void TTrayIcon::ShowBalloonHint() {
-  if (!visible_ || (balloonTitle_.empty() && balloonHint_.empty())) return;
+  if (!FVisible || (FBalloonTitle.empty() && FBalloonHint.empty())) return;
   Show().ShowBalloon(*this);
 }
 

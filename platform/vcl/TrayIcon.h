@@ -24,19 +24,19 @@ class TTrayIcon : public TComponent {
   ~TTrayIcon() override;
 
   // Hiding the icon also closes its balloon.
-  bool Visible() const { return visible_; }
+  bool Visible() const { return FVisible; }
   void SetVisible(bool on);
   // The tooltip; CR LF breaks lines.
-  const std::u16string& Hint() const { return hint_; }
+  const std::u16string& Hint() const { return FHint; }
   void SetHint(std::u16string hint);
-  const std::u16string& BalloonTitle() const { return balloonTitle_; }
-  void SetBalloonTitle(std::u16string title) { balloonTitle_ = std::move(title); }
-  const std::u16string& BalloonHint() const { return balloonHint_; }
-  void SetBalloonHint(std::u16string text) { balloonHint_ = std::move(text); }
-  uint32_t BalloonTimeout() const { return balloonTimeout_; }
-  void SetBalloonTimeout(uint32_t ms) { balloonTimeout_ = ms; }
-  TBalloonFlags BalloonFlags() const { return balloonFlags_; }
-  void SetBalloonFlags(TBalloonFlags flags) { balloonFlags_ = flags; }
+  const std::u16string& BalloonTitle() const { return FBalloonTitle; }
+  void SetBalloonTitle(std::u16string title) { FBalloonTitle = std::move(title); }
+  const std::u16string& BalloonHint() const { return FBalloonHint; }
+  void SetBalloonHint(std::u16string text) { FBalloonHint = std::move(text); }
+  uint32_t BalloonTimeout() const { return FBalloonTimeout; }
+  void SetBalloonTimeout(uint32_t ms) { FBalloonTimeout = ms; }
+  TBalloonFlags BalloonFlags() const { return FBalloonFlags; }
+  void SetBalloonFlags(TBalloonFlags flags) { FBalloonFlags = flags; }
 
   // Raises the balloon with the current title, text, time-out and icon; a
   // balloon still shown is replaced. Nothing happens while the icon is
@@ -55,13 +55,13 @@ class TTrayIcon : public TComponent {
  private:
   Backend& Show();
 
-  std::unique_ptr<Backend> backend_;  // made when first shown
-  bool visible_ = false;
-  std::u16string hint_;
-  std::u16string balloonTitle_;
-  std::u16string balloonHint_;
-  uint32_t balloonTimeout_ = 10000;
-  TBalloonFlags balloonFlags_ = bfNone;
+  std::unique_ptr<Backend> FBackend;  // made when first shown
+  bool FVisible = false;
+  std::u16string FHint;
+  std::u16string FBalloonTitle;
+  std::u16string FBalloonHint;
+  uint32_t FBalloonTimeout = 10000;
+  TBalloonFlags FBalloonFlags = bfNone;
 };
 
 // Where icons show: the desktop (Qt's tray and notifications) unless a
@@ -97,7 +97,7 @@ class RecordingTrayHost final : public ITrayHost {
   std::vector<Balloon> balloons;
 
  private:
-  std::vector<const TTrayIcon*> shown_;  // not owned
+  std::vector<const TTrayIcon*> FShown;  // not owned
 };
 
 // The bus that notifications go to when there is no tray: the session bus,

@@ -37,10 +37,10 @@ class TrayNotifications : public QObject {
   void NotificationClosed(uint id, uint reason);
 
  private:
-  QDBusConnection bus_;
-  std::function<void()> onClick_;
-  uint shown_ = 0;      // the server's id of the notification shown last, 0 for none
-  uint64_t asked_ = 0;  // counts Notify and Close calls; an answer to an older one is outdated
+  QDBusConnection FBus;
+  std::function<void()> FOnClick;
+  uint FShown = 0;      // the server's id of the notification shown last, 0 for none
+  uint64_t FAsked = 0;  // counts Notify and Close calls; an answer to an older one is outdated
 };
 
 }  // namespace platform::vcl

@@ -26,7 +26,7 @@ class TrayWatch : public QObject {
   TrayWatch(const TrayWatch&) = delete;
   TrayWatch& operator=(const TrayWatch&) = delete;
 
-  bool Available() const { return statusNotifierHost_ || xembedTray_; }
+  bool Available() const { return FStatusNotifierHost || FXembedTray; }
 
  signals:
   // The answer turned to yes.
@@ -41,13 +41,13 @@ class TrayWatch : public QObject {
   void ReadXEvents();
   void Set(bool& flag, bool on);
 
-  bool statusNotifierHost_ = false;
-  bool xembedTray_ = false;
-  uint64_t asked_ = 0;             // the question to the watcher last asked
-  xcb_connection_t* x_ = nullptr;  // our own connection, owned
-  uint32_t selection_ = 0;         // the atoms _NET_SYSTEM_TRAY_S<screen> and MANAGER
-  uint32_t manager_ = 0;
-  QSocketNotifier* xEvents_ = nullptr;  // a child
+  bool FStatusNotifierHost = false;
+  bool FXembedTray = false;
+  uint64_t FAsked = 0;             // the question to the watcher last asked
+  xcb_connection_t* FX = nullptr;  // our own connection, owned
+  uint32_t FSelection = 0;         // the atoms _NET_SYSTEM_TRAY_S<screen> and MANAGER
+  uint32_t FManager = 0;
+  QSocketNotifier* FXEvents = nullptr;  // a child
 };
 
 }  // namespace platform::vcl

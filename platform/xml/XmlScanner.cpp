@@ -52,7 +52,7 @@ bool IsSpace(char16_t c) {
 
 class Run {
  public:
-  Run(TXmlScanner& scanner, bool normalize) : scanner_(scanner), normalize_(normalize) {}
+  Run(TXmlScanner& scanner, bool normalize) : LScanner(scanner), FNormalize(normalize) {}
 
   bool Parse(std::string_view doc, size_t feedSize, std::string& error) {
     XML_Parser p = XML_ParserCreate(nullptr);
@@ -60,7 +60,7 @@ class Run {
       error = "out of memory";
       return false;
     }
-    parser_ = p;
+    FParser = p;
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &Run::Start, &Run::End);
     XML_SetCharacterDataHandler(p, &Run::Text);
@@ -74,9 +74,9 @@ class Run {
       size_t n = last ? doc.size() - std::min(at, doc.size()) : feedSize;
       if (XML_Parse(p, doc.data() + std::min(at, doc.size()), static_cast<int>(n), last) != XML_STATUS_OK) {
         ok = false;
-        error = refusal_.empty() ? std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " +
+        error = FRefusal.empty() ? std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " +
                                        std::to_string(XML_GetCurrentLineNumber(p))
-                                 : refusal_;
+                                 : FRefusal;
       }
       if (last) break;
     }
@@ -88,23 +88,23 @@ class Run {
 
  private:
   void Refuse(const std::string& why) {
-    if (refusal_.empty()) refusal_ = why;
-    XML_StopParser(parser_, XML_FALSE);
+    if (FRefusal.empty()) FRefusal = why;
+    XML_StopParser(FParser, XML_FALSE);
   }
 
   void FlushPending() {
-    if (pending_) {
-      auto start = std::move(*pending_);
-      pending_.reset();
-      if (scanner_.OnStartTag) scanner_.OnStartTag(start.first, start.second);
+    if (FPending) {
+      auto start = std::move(*FPending);
+      FPending.reset();
+      if (LScanner.OnStartTag) LScanner.OnStartTag(start.first, start.second);
     }
   }
 
   void FlushText() {
     FlushPending();
-    std::u16string text = Utf8ToUtf16(text_);
-    text_.clear();
-    if (normalize_) {
+    std::u16string text = Utf8ToUtf16(FText);
+    FText.clear();
+    if (FNormalize) {
       std::u16string out;
       bool blank = false;
       for (char16_t c : text) {
@@ -118,37 +118,37 @@ class Run {
       }
       text = std::move(out);
     }
-    if (!text.empty() && scanner_.OnContent) scanner_.OnContent(text);
+    if (!text.empty() && LScanner.OnContent) LScanner.OnContent(text);
   }
 
   static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
     auto* run = static_cast<Run*>(self);
-    if (++run->depth_ > kMaxXmlDepth) return run->Refuse("nested deeper than 256 elements");
+    if (++run->FDepth > kMaxXmlDepth) return run->Refuse("nested deeper than 256 elements");
     run->FlushText();
     TXmlAttributes attrs;
     for (const XML_Char** a = attributes; a && *a; a += 2) attrs.emplace_back(Utf8ToUtf16(a[0]), Utf8ToUtf16(a[1]));
     // Held until the next event tells whether the tag was empty.
-    run->pending_.emplace(Utf8ToUtf16(name), std::move(attrs));
+    run->FPending.emplace(Utf8ToUtf16(name), std::move(attrs));
   }
 
   static void XMLCALL End(void* self, const XML_Char* name) {
     auto* run = static_cast<Run*>(self);
-    --run->depth_;
-    if (run->pending_ && XML_GetCurrentByteCount(run->parser_) == 0) {
-      auto start = std::move(*run->pending_);
-      run->pending_.reset();
-      run->text_.clear();
-      if (run->scanner_.OnEmptyTag) run->scanner_.OnEmptyTag(start.first, start.second);
+    --run->FDepth;
+    if (run->FPending && XML_GetCurrentByteCount(run->FParser) == 0) {
+      auto start = std::move(*run->FPending);
+      run->FPending.reset();
+      run->FText.clear();
+      if (run->LScanner.OnEmptyTag) run->LScanner.OnEmptyTag(start.first, start.second);
       return;
     }
     run->FlushText();
-    if (run->scanner_.OnEndTag) run->scanner_.OnEndTag(Utf8ToUtf16(name));
+    if (run->LScanner.OnEndTag) run->LScanner.OnEndTag(Utf8ToUtf16(name));
   }
 
   static void XMLCALL Text(void* self, const XML_Char* s, int len) {
     auto* run = static_cast<Run*>(self);
     run->FlushPending();
-    run->text_.append(s, static_cast<size_t>(len));
+    run->FText.append(s, static_cast<size_t>(len));
   }
 
   static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -170,13 +170,13 @@ class Run {
     return XML_STATUS_OK;
   }
 
-  TXmlScanner& scanner_;
-  bool normalize_;
-  XML_Parser parser_ = nullptr;
-  int depth_ = 0;
-  std::string text_;
-  std::optional<std::pair<std::u16string, TXmlAttributes>> pending_;
-  std::string refusal_;
+  TXmlScanner& LScanner;
+  bool FNormalize;
+  XML_Parser FParser = nullptr;
+  int FDepth = 0;
+  std::string FText;
+  std::optional<std::pair<std::u16string, TXmlAttributes>> FPending;
+  std::string FRefusal;
 };
 
 }  // namespace
@@ -205,7 +205,7 @@ std::string RepairUtf8(std::string_view document) {
 bool TXmlScanner::LoadFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error_ = "cannot read " + path;
+    FError = "cannot read " + path;
     return false;
   }
   std::string bytes;
@@ -214,27 +214,27 @@ bool TXmlScanner::LoadFromFile(const std::string& path) {
     in.read(buffer, sizeof buffer);
     bytes.append(buffer, static_cast<size_t>(in.gcount()));
     if (bytes.size() > kMaxXmlBytes) {
-      error_ = path + " is larger than 64 MiB";
-      document_.clear();
+      FError = path + " is larger than 64 MiB";
+      FDocument.clear();
       return false;
     }
   }
-  document_ = std::move(bytes);
+  FDocument = std::move(bytes);
   return true;
 }
 
 void TXmlScanner::LoadFromBuffer(std::string_view bytes) {
-  document_ = std::string(bytes);
+  FDocument = std::string(bytes);
 }
 
 bool TXmlScanner::Execute() {
-  error_.clear();
-  if (document_.size() > kMaxXmlBytes) {
-    error_ = "the document is larger than 64 MiB";
+  FError.clear();
+  if (FDocument.size() > kMaxXmlBytes) {
+    FError = "the document is larger than 64 MiB";
     return false;
   }
-  Run run(*this, normalize_);
-  return run.Parse(RepairUtf8(document_), feedSize_, error_);
+  Run run(*this, FNormalize);
+  return run.Parse(RepairUtf8(FDocument), FFeedSize, FError);
 }
 
 }  // namespace platform::xml

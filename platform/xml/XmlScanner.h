@@ -32,11 +32,11 @@ class TXmlScanner {
   std::function<void(const std::u16string& name, const TXmlAttributes& attributes)> OnEmptyTag;
   std::function<void(const std::u16string& content)> OnContent;
 
-  bool Normalize() const { return normalize_; }
-  void SetNormalize(bool on) { normalize_ = on; }
+  bool Normalize() const { return FNormalize; }
+  void SetNormalize(bool on) { FNormalize = on; }
   // The size of the pieces the document is handed to the parser in (tests
   // feed a byte at a time).
-  void SetFeedSize(size_t bytes) { feedSize_ = bytes ? bytes : 1; }
+  void SetFeedSize(size_t bytes) { FFeedSize = bytes ? bytes : 1; }
 
   // False when the file cannot be read or passes the size cap.
   bool LoadFromFile(const std::string& path);
@@ -44,13 +44,13 @@ class TXmlScanner {
   // Runs the events over the loaded document; false at the first error.
   bool Execute();
   // The reason of the last false answer.
-  const std::string& ErrorText() const { return error_; }
+  const std::string& ErrorText() const { return FError; }
 
  private:
-  std::string document_;
-  bool normalize_ = true;
-  size_t feedSize_ = 65536;
-  std::string error_;
+  std::string FDocument;
+  bool FNormalize = true;
+  size_t FFeedSize = 65536;
+  std::string FError;
 };
 
 // The document's bytes with every byte that does not belong to a UTF-8

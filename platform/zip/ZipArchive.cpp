@@ -23,20 +23,20 @@ std::string ZipMessage(const std::string& what, ::zip* archive) {
 // A folder descriptor that closes itself.
 class Folder {
  public:
-  explicit Folder(int fd = -1) : fd_(fd) {}
+  explicit Folder(int fd = -1) : FFd(fd) {}
   ~Folder() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+    if (FFd >= 0) ::close(FFd);
+    FFd = fd;
   }
-  int Get() const { return fd_; }
+  int Get() const { return FFd; }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 // Enters (making when needed) each step below base without following a
@@ -86,27 +86,27 @@ bool IsSafeEntryName(const std::string& name) {
 
 TZipArchive::~TZipArchive() {
   // An archive never closed is dropped unwritten, as an error would leave it.
-  if (archive_) zip_discard(archive_);
+  if (FArchive) zip_discard(FArchive);
 }
 
 void TZipArchive::OpenArchive(TZipOpenMode mode) {
-  if (archive_) throw EZipError("The archive is already open");
+  if (FArchive) throw EZipError("The archive is already open");
   int error = 0;
   int flags = mode == TZipOpenMode::fmCreate ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_RDONLY | ZIP_CHECKCONS;
-  archive_ = zip_open(fileName_.c_str(), flags, &error);
-  if (!archive_) {
+  FArchive = zip_open(FFileName.c_str(), flags, &error);
+  if (!FArchive) {
     zip_error_t e;
     zip_error_init_with_code(&e, error);
-    std::string message = "Cannot open the archive " + fileName_ + ": " + zip_error_strerror(&e);
+    std::string message = "Cannot open the archive " + FFileName + ": " + zip_error_strerror(&e);
     zip_error_fini(&e);
     throw EZipError(message);
   }
-  writing_ = mode == TZipOpenMode::fmCreate;
+  FWriting = mode == TZipOpenMode::fmCreate;
 }
 
 int TZipArchive::AddFiles(const std::string& path) {
-  if (!archive_ || !writing_) throw EZipError("The archive is not open for writing");
-  std::string full = !path.empty() && path.front() == '/' ? path : baseDir_ + "/" + path;
+  if (!FArchive || !FWriting) throw EZipError("The archive is not open for writing");
+  std::string full = !path.empty() && path.front() == '/' ? path : FBaseDir + "/" + path;
   auto slash = full.rfind('/');
   std::string folder = full.substr(0, slash == 0 ? 1 : slash);
   std::string mask = full.substr(slash + 1);
@@ -128,11 +128,11 @@ int TZipArchive::AddFiles(const std::string& path) {
       if (names.size() == 1 && mask == name) throw EZipError("Cannot add " + file + ": no such file");
       continue;
     }
-    zip_source_t* source = zip_source_file(archive_, file.c_str(), 0, -1);
-    if (!source) throw EZipError(ZipMessage("Cannot add " + file, archive_));
-    if (zip_file_add(archive_, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_t* source = zip_source_file(FArchive, file.c_str(), 0, -1);
+    if (!source) throw EZipError(ZipMessage("Cannot add " + file, FArchive));
+    if (zip_file_add(FArchive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
       zip_source_free(source);
-      throw EZipError(ZipMessage("Cannot add " + file, archive_));
+      throw EZipError(ZipMessage("Cannot add " + file, FArchive));
     }
     ++added;
   }
@@ -140,21 +140,21 @@ int TZipArchive::AddFiles(const std::string& path) {
 }
 
 int TZipArchive::ExtractFiles(const std::string& mask) {
-  if (!archive_) throw EZipError("The archive is not open");
-  Folder base(::open(baseDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (base.Get() < 0) throw EZipError("Cannot extract into " + baseDir_);
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
-  if (count < 0 || static_cast<uint64_t>(count) > maxEntries_)
-    throw EZipError("Refused archive " + fileName_ + ": it holds " + std::to_string(count) +
-                    " entries, more than its limit of " + std::to_string(maxEntries_));
+  if (!FArchive) throw EZipError("The archive is not open");
+  Folder base(::open(FBaseDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base.Get() < 0) throw EZipError("Cannot extract into " + FBaseDir);
+  zip_int64_t count = zip_get_num_entries(FArchive, 0);
+  if (count < 0 || static_cast<uint64_t>(count) > FMaxEntries)
+    throw EZipError("Refused archive " + FFileName + ": it holds " + std::to_string(count) +
+                    " entries, more than its limit of " + std::to_string(FMaxEntries));
   uint64_t total = 0;
   int extracted = 0;
   std::vector<char> buffer(65536);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-      throw EZipError(ZipMessage("A damaged entry", archive_));
+    if (zip_stat_index(FArchive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+      throw EZipError(ZipMessage("A damaged entry", FArchive));
     std::string name = st.name;
     if (name.empty() || name.back() == '/') continue;  // folders come with their files
     std::string fileName = name.substr(name.rfind('/') + 1);
@@ -162,7 +162,7 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
     if (!IsSafeEntryName(name)) throw EZipError("Refused entry " + name + ": it leaves the target folder");
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+    if (zip_file_get_external_attributes(FArchive, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
         opsys == kOpsysUnix) {
       mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
       if (type != 0 && type != S_IFREG) throw EZipError("Refused entry " + name + ": not a plain file");
@@ -176,8 +176,8 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
     if (folder.Get() < 0) throw EZipError("Cannot make the folders of " + name);
     AtomicFileWriter out(folder.Get(), fileName, 0644);
     if (!out.IsOpen()) throw EZipError("Cannot write " + name);
-    zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(i), 0);
-    std::string failure = in ? std::string() : ZipMessage("Cannot read " + name, archive_);
+    zip_file_t* in = zip_fopen_index(FArchive, static_cast<zip_uint64_t>(i), 0);
+    std::string failure = in ? std::string() : ZipMessage("Cannot read " + name, FArchive);
     uint64_t written = 0;
     while (failure.empty()) {
       zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
@@ -192,7 +192,7 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
         failure = "Refused entry " + name + ": larger than it says";
       else if (written > kRatioFloorBytes && written > kMaxRatio * packed)
         failure = "Refused entry " + name + ": inflates too far";
-      else if (total > maxTotalBytes_)
+      else if (total > FMaxTotalBytes)
         failure = "Refused entry " + name + ": the extracted files pass their limit";
       else if (!out.Write(buffer.data(), static_cast<size_t>(n)))
         failure = "Cannot write " + name;
@@ -207,15 +207,15 @@ int TZipArchive::ExtractFiles(const std::string& mask) {
 }
 
 void TZipArchive::CloseArchive() {
-  if (!archive_) return;
-  ::zip* archive = archive_;
-  archive_ = nullptr;
-  if (!writing_) {
+  if (!FArchive) return;
+  ::zip* archive = FArchive;
+  FArchive = nullptr;
+  if (!FWriting) {
     zip_discard(archive);
     return;
   }
   if (zip_close(archive) != 0) {
-    std::string message = ZipMessage("Cannot write the archive " + fileName_, archive);
+    std::string message = ZipMessage("Cannot write the archive " + FFileName, archive);
     zip_discard(archive);
     throw EZipError(message);
   }

@@ -42,16 +42,16 @@ class TZipArchive {
   TZipArchive(const TZipArchive&) = delete;
   TZipArchive& operator=(const TZipArchive&) = delete;
 
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
-  const std::string& BaseDir() const { return baseDir_; }
-  void SetBaseDir(std::string baseDir) { baseDir_ = std::move(baseDir); }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
+  const std::string& BaseDir() const { return FBaseDir; }
+  void SetBaseDir(std::string baseDir) { FBaseDir = std::move(baseDir); }
   // The most bytes one ExtractFiles may write in all.
-  uint64_t MaxTotalBytes() const { return maxTotalBytes_; }
-  void SetMaxTotalBytes(uint64_t bytes) { maxTotalBytes_ = bytes; }
+  uint64_t MaxTotalBytes() const { return FMaxTotalBytes; }
+  void SetMaxTotalBytes(uint64_t bytes) { FMaxTotalBytes = bytes; }
   // The most entries an archive may hold for ExtractFiles to take from it.
-  uint64_t MaxEntries() const { return maxEntries_; }
-  void SetMaxEntries(uint64_t entries) { maxEntries_ = entries; }
+  uint64_t MaxEntries() const { return FMaxEntries; }
+  void SetMaxEntries(uint64_t entries) { FMaxEntries = entries; }
 
   // EZipError when the archive cannot be opened or made.
   void OpenArchive(TZipOpenMode mode);
@@ -68,15 +68,15 @@ class TZipArchive {
   int ExtractFiles(const std::string& mask);
   // Writes what was added; EZipError when that fails (the file is then as before).
   void CloseArchive();
-  bool Active() const { return archive_ != nullptr; }
+  bool Active() const { return FArchive != nullptr; }
 
  private:
-  std::string fileName_;
-  std::string baseDir_;
-  uint64_t maxTotalBytes_ = kDefaultMaxTotalBytes;
-  uint64_t maxEntries_ = kDefaultMaxEntries;
-  ::zip* archive_ = nullptr;  // owned while open
-  bool writing_ = false;
+  std::string FFileName;
+  std::string FBaseDir;
+  uint64_t FMaxTotalBytes = kDefaultMaxTotalBytes;
+  uint64_t FMaxEntries = kDefaultMaxEntries;
+  ::zip* FArchive = nullptr;  // owned while open
+  bool FWriting = false;
 };
 
 // Whether an entry name may be extracted: relative, "/"-separated steps

@@ -15,19 +15,19 @@ namespace {
 class DatabaseEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    engine_ = std::make_unique<dve::TDVEEngineScope>();
-    db_ = std::make_unique<PeopleDatabase>();
-    db_->MakeBig();
+    FEngine = std::make_unique<dve::TDVEEngineScope>();
+    FDb = std::make_unique<PeopleDatabase>();
+    FDb->MakeBig();
   }
   void TearDown() override {
-    db_.reset();
-    engine_.reset();
+    FDb.reset();
+    FEngine.reset();
   }
-  PeopleDatabase& Db() { return *db_; }
+  PeopleDatabase& Db() { return *FDb; }
 
  private:
-  std::unique_ptr<dve::TDVEEngineScope> engine_;
-  std::unique_ptr<PeopleDatabase> db_;
+  std::unique_ptr<dve::TDVEEngineScope> FEngine;
+  std::unique_ptr<PeopleDatabase> FDb;
 };
 
 DatabaseEnvironment* const gEnvironment =

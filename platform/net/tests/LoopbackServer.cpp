@@ -26,30 +26,30 @@ std::string Lower(std::string s) {
 // One connection, plain or TLS.
 class Connection {
  public:
-  Connection(int fd, SSL_CTX* tls) : fd_(fd) {
+  Connection(int fd, SSL_CTX* tls) : FFd(fd) {
     if (tls) {
-      ssl_ = SSL_new(tls);
-      SSL_set_fd(ssl_, fd);
-      if (SSL_accept(ssl_) != 1) ok_ = false;
+      FSsl = SSL_new(tls);
+      SSL_set_fd(FSsl, fd);
+      if (SSL_accept(FSsl) != 1) FOk = false;
     }
   }
   ~Connection() {
-    if (ssl_) {
-      SSL_shutdown(ssl_);
-      SSL_free(ssl_);
+    if (FSsl) {
+      SSL_shutdown(FSsl);
+      SSL_free(FSsl);
     }
-    ::close(fd_);
+    ::close(FFd);
   }
-  bool Ok() const { return ok_; }
+  bool Ok() const { return FOk; }
   long Read(char* buffer, size_t size) {
-    if (ssl_) return SSL_read(ssl_, buffer, static_cast<int>(size));
-    return ::recv(fd_, buffer, size, 0);
+    if (FSsl) return SSL_read(FSsl, buffer, static_cast<int>(size));
+    return ::recv(FFd, buffer, size, 0);
   }
   bool Write(const std::string& data) {
     size_t at = 0;
     while (at < data.size()) {
-      long n = ssl_ ? SSL_write(ssl_, data.data() + at, static_cast<int>(data.size() - at))
-                    : ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+      long n = FSsl ? SSL_write(FSsl, data.data() + at, static_cast<int>(data.size() - at))
+                    : ::send(FFd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
       if (n <= 0) return false;
       at += static_cast<size_t>(n);
     }
@@ -57,9 +57,9 @@ class Connection {
   }
 
  private:
-  int fd_;
-  SSL* ssl_ = nullptr;
-  bool ok_ = true;
+  int FFd;
+  SSL* FSsl = nullptr;
+  bool FOk = true;
 };
 
 bool ReadRequest(Connection& c, SeenRequest& out) {
@@ -122,47 +122,47 @@ std::string Answer(int status, const std::string& reason, const std::string& bod
   return out;
 }
 
-LoopbackServer::LoopbackServer(Handler handler, SSL_CTX* tls) : handler_(std::move(handler)), tls_(tls) {
+LoopbackServer::LoopbackServer(Handler handler, SSL_CTX* tls) : FHandler(std::move(handler)), LTls(tls) {
   // OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a client that hangs up in the middle of
   // a handshake (a refused certificate) must not end the test process with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-      ::pipe(wake_) != 0)
+  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(FListener, 16) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      ::pipe(FWake) != 0)
     throw std::runtime_error("loopback server: no socket");
-  port_ = ntohs(addr.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+  FPort = ntohs(addr.sin_port);
+  FThread = std::thread([this] { Serve(); });
 }
 
 LoopbackServer::~LoopbackServer() {
-  stopping_ = true;
+  FStopping = true;
   char byte = 1;
-  (void)!::write(wake_[1], &byte, 1);
-  thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  (void)!::write(FWake[1], &byte, 1);
+  FThread.join();
+  ::close(FListener);
+  ::close(FWake[0]);
+  ::close(FWake[1]);
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(LTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(FPort) + path;
 }
 
 std::vector<SeenRequest> LoopbackServer::Requests() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FRequests;
 }
 
 void LoopbackServer::Serve() {
-  while (!stopping_) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  while (!FStopping) {
+    pollfd fds[2] = {{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN)) break;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) Handle(fd);
   }
 }
@@ -170,22 +170,22 @@ void LoopbackServer::Serve() {
 void LoopbackServer::Handle(int fd) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  Connection c(fd, tls_);
+  Connection c(fd, LTls);
   SeenRequest request;
   if (!c.Ok() || !ReadRequest(c, request)) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(request);
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRequests.push_back(request);
   }
-  Reply reply = handler_(request);
+  Reply reply = FHandler(request);
   if (reply.silent) {
-    pollfd wake{wake_[0], POLLIN, 0};
+    pollfd wake{FWake[0], POLLIN, 0};
     ::poll(&wake, 1, -1);
     return;
   }
   for (size_t i = 0; i < reply.pieces.size(); ++i) {
     if (i > 0 && reply.pauseMs > 0) {
-      pollfd wake{wake_[0], POLLIN, 0};
+      pollfd wake{FWake[0], POLLIN, 0};
       if (::poll(&wake, 1, static_cast<int>(reply.pauseMs)) != 0) return;  // the server stops
     }
     if (!c.Write(reply.pieces[i])) return;
@@ -248,32 +248,32 @@ X509* NewCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer,
 }  // namespace
 
 TestPki::TestPki() {
-  caKey_ = NewKey();
-  caCert_ = NewCertificate(caKey_, "Dovra Test CA", nullptr, nullptr, "", true);
+  FCaKey = NewKey();
+  FCaCert = NewCertificate(FCaKey, "Dovra Test CA", nullptr, nullptr, "", true);
 }
 
 TestPki::~TestPki() {
-  for (SSL_CTX* c : contexts_) SSL_CTX_free(c);
-  X509_free(caCert_);
-  EVP_PKEY_free(caKey_);
+  for (SSL_CTX* c : FContexts) SSL_CTX_free(c);
+  X509_free(FCaCert);
+  EVP_PKEY_free(FCaKey);
 }
 
 void TestPki::WriteCaPem(const std::string& path) const {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
-  PEM_write_X509(f, caCert_);
+  PEM_write_X509(f, FCaCert);
   std::fclose(f);
 }
 
 SSL_CTX* TestPki::ServerContext(const std::string& altNames) {
   EVP_PKEY* key = NewKey();
-  X509* cert = NewCertificate(key, "Dovra Test Server", caCert_, caKey_, altNames, false);
+  X509* cert = NewCertificate(key, "Dovra Test Server", FCaCert, FCaKey, altNames, false);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(ctx, cert);
   SSL_CTX_use_PrivateKey(ctx, key);
   X509_free(cert);
   EVP_PKEY_free(key);
-  contexts_.push_back(ctx);
+  FContexts.push_back(ctx);
   return ctx;
 }
 

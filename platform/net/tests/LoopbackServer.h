@@ -43,7 +43,7 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  uint16_t Port() const { return port_; }
+  uint16_t Port() const { return FPort; }
   std::string Url(const std::string& path = "/") const;
   std::vector<SeenRequest> Requests();
 
@@ -51,15 +51,15 @@ class LoopbackServer {
   void Serve();
   void Handle(int fd);
 
-  Handler handler_;
-  SSL_CTX* tls_;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
-  uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::vector<SeenRequest> requests_;
-  std::thread thread_;
+  Handler FHandler;
+  SSL_CTX* LTls;
+  int FListener = -1;
+  int FWake[2] = {-1, -1};
+  uint16_t FPort = 0;
+  std::atomic<bool> FStopping{false};
+  std::mutex FMutex;
+  std::vector<SeenRequest> FRequests;
+  std::thread FThread;
 };
 
 // A free loopback port with nothing listening on it.
@@ -80,9 +80,9 @@ class TestPki {
   SSL_CTX* ServerContext(const std::string& altNames);
 
  private:
-  EVP_PKEY* caKey_ = nullptr;
-  X509* caCert_ = nullptr;
-  std::vector<SSL_CTX*> contexts_;
+  EVP_PKEY* FCaKey = nullptr;
+  X509* FCaCert = nullptr;
+  std::vector<SSL_CTX*> FContexts;
 };
 
 }  // namespace platform::net::testing

@@ -23,7 +23,7 @@ class ScopedEnv {
     ::unsetenv(name);
   }
   ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
       if (it->second)
         ::setenv(it->first.c_str(), it->second->c_str(), 1);
       else
@@ -34,10 +34,10 @@ class ScopedEnv {
  private:
   void Save(const char* name) {
     const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    FSaved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
 }  // namespace platform::testing

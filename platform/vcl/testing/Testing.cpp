@@ -51,18 +51,18 @@ std::optional<std::u16string> RecordingDialogs::BrowseFolder(const std::u16strin
 
 namespace platform::vcl::Testing {
 
-ModalDriver::ModalDriver() : previous_(gDriver) {
+ModalDriver::ModalDriver() : LPrevious(gDriver) {
   gDriver = this;
   SetModalHost(this);
 }
 
 ModalDriver::~ModalDriver() {
-  gDriver = previous_;
-  SetModalHost(previous_);
+  gDriver = LPrevious;
+  SetModalHost(LPrevious);
 }
 
 void ModalDriver::OnModal(std::u16string formName, Script script) {
-  scripts_.emplace_back(std::move(formName), std::move(script));
+  FScripts.emplace_back(std::move(formName), std::move(script));
 }
 
 void ModalDriver::Fail(std::u16string message) {
@@ -72,14 +72,14 @@ void ModalDriver::Fail(std::u16string message) {
 
 void ModalDriver::RunModal(TForm& form, const std::function<bool()>& settled) {
   const std::u16string name = form.Name();
-  auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const auto& s) { return s.first == name; });
-  if (it == scripts_.end()) {
+  auto it = std::find_if(FScripts.begin(), FScripts.end(), [&](const auto& s) { return s.first == name; });
+  if (it == FScripts.end()) {
     Fail(u"modal form " + name + u" has no script");
     form.SetModalResult(mrCancel);
     return;
   }
   const Script script = std::move(it->second);
-  scripts_.erase(it);
+  FScripts.erase(it);
   Guarded([&] { script(form); });
   ProcessMessages();
   if (settled()) return;
@@ -88,7 +88,7 @@ void ModalDriver::RunModal(TForm& form, const std::function<bool()>& settled) {
 }
 
 void ModalDriver::OnPopup(std::u16string menuName, std::u16string itemName) {
-  popups_.emplace_back(std::move(menuName), std::move(itemName));
+  FPopups.emplace_back(std::move(menuName), std::move(itemName));
 }
 
 namespace {
@@ -106,13 +106,13 @@ TMenuItem* FindItem(const TMenuItem& parent, std::u16string_view name) {
 
 TMenuItem* ModalDriver::Popup(TPopupMenu& menu, TPoint) {
   const std::u16string name = menu.Name();
-  auto it = std::find_if(popups_.begin(), popups_.end(), [&](const auto& p) { return p.first == name; });
-  if (it == popups_.end()) {
+  auto it = std::find_if(FPopups.begin(), FPopups.end(), [&](const auto& p) { return p.first == name; });
+  if (it == FPopups.end()) {
     Fail(u"pop-up menu " + name + u" has no script");
     return nullptr;
   }
   const std::u16string itemName = std::move(it->second);
-  popups_.erase(it);
+  FPopups.erase(it);
   if (itemName.empty()) return nullptr;
   TMenuItem* item = FindItem(menu.Items(), itemName);
   if (item == nullptr || !item->Visible()) Fail(u"pop-up menu " + name + u" shows no item " + itemName);

@@ -49,9 +49,9 @@ class ModalDriver final : public IModalHost {
 
  private:
   void Fail(std::u16string message);
-  std::vector<std::pair<std::u16string, Script>> scripts_;
-  std::vector<std::pair<std::u16string, std::u16string>> popups_;  // menu, item
-  IModalHost* previous_ = nullptr;                                 // not owned; restored at the end
+  std::vector<std::pair<std::u16string, Script>> FScripts;
+  std::vector<std::pair<std::u16string, std::u16string>> FPopups;  // menu, item
+  IModalHost* LPrevious = nullptr;                                 // not owned; restored at the end
 };
 
 // Clicks the form's component of that name as the user would (nothing for
@@ -73,12 +73,12 @@ void UserType(QWidget* target, std::u16string_view text);
 // Fake monitors for a scope.
 class FakeMonitors final : public IMonitorSource {
  public:
-  explicit FakeMonitors(std::vector<TMonitor> monitors) : monitors_(std::move(monitors)) { SetMonitorSource(this); }
+  explicit FakeMonitors(std::vector<TMonitor> monitors) : FMonitors(std::move(monitors)) { SetMonitorSource(this); }
   ~FakeMonitors() override { SetMonitorSource(nullptr); }
-  std::vector<TMonitor> Monitors() override { return monitors_; }
+  std::vector<TMonitor> Monitors() override { return FMonitors; }
 
  private:
-  std::vector<TMonitor> monitors_;
+  std::vector<TMonitor> FMonitors;
 };
 
 // Screenshots. Grab shows and paints the form and saves its pixels (the

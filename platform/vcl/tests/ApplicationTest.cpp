@@ -47,7 +47,7 @@ class TfmTest : public TForm {
 
 class ApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override { gLog = &log_; }
+  void SetUp() override { gLog = &FLog; }
   void TearDown() override {
     app().OnException = nullptr;
     app().SetTitle({});
@@ -55,12 +55,12 @@ class ApplicationTest : public ::testing::Test {
   }
   static TApplication& app() { return *Application(); }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
-  std::vector<std::string> log_;
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
+  std::vector<std::string> FLog;
 };
 
 TEST_F(ApplicationTest, TheFirstFormMadeIsTheMainFormAndFormsGoLastMadeFirst) {
@@ -76,7 +76,7 @@ TEST_F(ApplicationTest, TheFirstFormMadeIsTheMainFormAndFormsGoLastMadeFirst) {
   const std::vector<std::string> expected = {"dm1000 being created", "dm1000 OnCreate",      "fm1000 being created",
                                              "fm1000 OnCreate",      "fm1100 being created", "fm1100 OnCreate",
                                              "fm1100 OnDestroy",     "fm1000 OnDestroy",     "dm1000 OnDestroy"};
-  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(FLog, expected);
 }
 
 TEST_F(ApplicationTest, ClosingTheMainFormEndsTheProgram) {
@@ -160,14 +160,14 @@ TEST_F(ApplicationTest, HandleExceptionShowsTheDialogUnlessOnExceptionTakesIt) {
   } catch (...) {
     app().HandleException(nullptr);
   }
-  EXPECT_EQ(dialogs_.exceptions, std::vector<std::u16string>{u"'x' is not a valid integer value."});
-  EXPECT_EQ(dialogs_.titles, std::vector<std::u16string>{u"Dovra"});  // the dialog's caption
+  EXPECT_EQ(FDialogs.exceptions, std::vector<std::u16string>{u"'x' is not a valid integer value."});
+  EXPECT_EQ(FDialogs.titles, std::vector<std::u16string>{u"Dovra"});  // the dialog's caption
 
   std::vector<std::string> heard;
   app().OnException = [&](TObject*, const std::exception& e) { heard.emplace_back(e.what()); };
   Guarded([] { throw std::runtime_error("disk full"); });
   EXPECT_EQ(heard, std::vector<std::string>{"disk full"});
-  EXPECT_EQ(dialogs_.exceptions.size(), 1u);
+  EXPECT_EQ(FDialogs.exceptions.size(), 1u);
 }
 
 TEST(ApplicationPlatform, AnXDisplayIsUsedUnlessTheUserChoseAPlugIn) {

@@ -21,31 +21,31 @@ namespace {
 class ComCtrlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_.SetClientWidth(520);
-    form_.SetClientHeight(300);
+    FForm.SetClientWidth(520);
+    FForm.SetClientHeight(300);
   }
   void TearDown() override {
-    form_.Hide();
+    FForm.Hide();
     Screen().SetActiveForm(nullptr);
     ProcessMessages();
   }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
-  TForm form_{nullptr, u"fm1310"};
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
+  TForm FForm{nullptr, u"fm1310"};
 };
 
 // The day field of a date editor: an edit of two characters with its spin.
 TEST_F(ComCtrlsTest, AnUpDownStepsFromTheNumberItsEditShowsWithinItsRange) {
-  auto* day = Make<TEdit>(u"dt1_dayedit", &form_);
+  auto* day = Make<TEdit>(u"dt1_dayedit", &FForm);
   day->SetBounds(460, 65, 22, 21);
   day->SetMaxLength(2);
   std::vector<std::u16string> changes;
   day->OnChange = [&](TObject*) { changes.push_back(day->Text()); };
-  auto* spin = Make<TUpDown>(u"dt1_dayspin", &form_);
+  auto* spin = Make<TUpDown>(u"dt1_dayspin", &FForm);
   spin->SetMin(1);
   spin->SetMax(31);
   spin->SetAssociate(day);
@@ -85,8 +85,8 @@ TEST_F(ComCtrlsTest, AnUpDownStepsFromTheNumberItsEditShowsWithinItsRange) {
   EXPECT_EQ(changes.back(), u"20");
 
   // The buttons of the widget step as Step does; a freed edit is let go.
-  form_.AfterConstruction();
-  form_.Show();
+  FForm.AfterConstruction();
+  FForm.Show();
   auto buttons = spin->Widget()->findChildren<QToolButton*>();
   ASSERT_EQ(buttons.size(), 2);
   buttons[1]->click();
@@ -101,7 +101,7 @@ TEST_F(ComCtrlsTest, AnUpDownStepsFromTheNumberItsEditShowsWithinItsRange) {
 }
 
 TEST_F(ComCtrlsTest, ARichEditKeepsLinesSelectsAndCopiesPlainAndRich) {
-  auto* memo = Make<TRichEdit>(u"re_readinfo", &form_);
+  auto* memo = Make<TRichEdit>(u"re_readinfo", &FForm);
   memo->SetReadOnly(true);
   memo->Lines().Add(u"Bank: Caisse d'épargne");
   memo->Lines().Add(u"IBAN FR76 3000");
@@ -117,8 +117,8 @@ TEST_F(ComCtrlsTest, ARichEditKeepsLinesSelectsAndCopiesPlainAndRich) {
 
   // Shown, the widget has the text and the selection; a line break is one
   // character there and two in the model.
-  form_.AfterConstruction();
-  form_.Show();
+  FForm.AfterConstruction();
+  FForm.Show();
   auto* edit = static_cast<QTextEdit*>(memo->Widget());
   EXPECT_EQ(edit->toPlainText(), QString::fromUtf16(u"Bank: Caisse d'épargne\nIBAN FR76 3000"));
   EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("IBAN"));
@@ -136,7 +136,7 @@ TEST_F(ComCtrlsTest, ARichEditKeepsLinesSelectsAndCopiesPlainAndRich) {
   // Typing reaches the lines and OnChange; Enter stays in the edit.
   int changes = 0;
   memo->OnChange = [&](TObject*) { ++changes; };
-  auto* ok = Make<TButton>(u"bt_ok", &form_);
+  auto* ok = Make<TButton>(u"bt_ok", &FForm);
   ok->SetDefault(true);
   int okClicks = 0;
   ok->OnClick = [&](TObject*) { ++okClicks; };
@@ -152,7 +152,7 @@ TEST_F(ComCtrlsTest, ARichEditKeepsLinesSelectsAndCopiesPlainAndRich) {
 
 // The favourites tree: folders as top nodes, sites under the last folder.
 TEST_F(ComCtrlsTest, ATreeViewHoldsNodesInTreeOrderAndFollowsItsWidget) {
-  auto* tree = Make<TTreeView>(u"tw_inet_favo", &form_);
+  auto* tree = Make<TTreeView>(u"tw_inet_favo", &FForm);
   tree->SetReadOnly(true);
   TTreeNodes& nodes = tree->Items();
   nodes.BeginUpdate();
@@ -185,8 +185,8 @@ TEST_F(ComCtrlsTest, ATreeViewHoldsNodesInTreeOrderAndFollowsItsWidget) {
   EXPECT_TRUE(news->Expanded());
   EXPECT_FALSE(site2->Expanded());  // a leaf has nothing to expand
 
-  form_.AfterConstruction();
-  form_.Show();
+  FForm.AfterConstruction();
+  FForm.Show();
   auto* widget = static_cast<QTreeWidget*>(tree->Widget());
   ASSERT_EQ(widget->topLevelItemCount(), 2);
   EXPECT_EQ(widget->topLevelItem(1)->text(0), QStringLiteral("News"));
@@ -217,10 +217,10 @@ TEST_F(ComCtrlsTest, ATreeViewHoldsNodesInTreeOrderAndFollowsItsWidget) {
 
 // The classic tool bar of the main window: large icons with captions wrap.
 TEST_F(ComCtrlsTest, AToolBarLaysOutItsButtonsInRowsAndChecksItsCheckButtons) {
-  auto* panel = Make<TPanel>(u"pn_toolbar_main", &form_);
+  auto* panel = Make<TPanel>(u"pn_toolbar_main", &FForm);
   panel->SetAlign(alTop);
   panel->SetHeight(85);  // as for two rows
-  auto* bar = Make<TToolBar>(u"tb_main", &form_);
+  auto* bar = Make<TToolBar>(u"tb_main", &FForm);
   bar->SetParent(panel);
   bar->SetHeight(72);
   bar->SetButtonWidth(36);
@@ -228,7 +228,7 @@ TEST_F(ComCtrlsTest, AToolBarLaysOutItsButtonsInRowsAndChecksItsCheckButtons) {
   bar->SetShowCaptions(true);
   std::vector<TToolButton*> buttons;
   for (int i = 0; i < 10; ++i) {
-    auto* b = Make<TToolButton>(u"tb_" + std::u16string(1, static_cast<char16_t>(u'a' + i)), &form_);
+    auto* b = Make<TToolButton>(u"tb_" + std::u16string(1, static_cast<char16_t>(u'a' + i)), &FForm);
     b->SetParent(bar);
     b->SetCaption(u"Cmd");
     buttons.push_back(b);
@@ -240,7 +240,7 @@ TEST_F(ComCtrlsTest, AToolBarLaysOutItsButtonsInRowsAndChecksItsCheckButtons) {
   EXPECT_EQ(buttons[2]->BoundsRect(), Bounds(72, 0, 36, 36));
   EXPECT_EQ(buttons[4]->BoundsRect(), Bounds(116, 0, 36, 36));  // after the 8-pixel separator
 
-  form_.SetClientWidth(200);  // the bar narrows with the form and wraps
+  FForm.SetClientWidth(200);  // the bar narrows with the form and wraps
   EXPECT_EQ(bar->Width(), 200);
   EXPECT_EQ(bar->RowCount(), 2);
   EXPECT_EQ(buttons[5]->BoundsRect(), Bounds(152, 0, 36, 36));
@@ -262,11 +262,11 @@ TEST_F(ComCtrlsTest, AToolBarLaysOutItsButtonsInRowsAndChecksItsCheckButtons) {
   buttons[4]->Click();
   EXPECT_EQ(clicks, 2);
 
-  form_.AfterConstruction();
-  form_.Show();
+  FForm.AfterConstruction();
+  FForm.Show();
   ASSERT_NE(buttons[7]->Widget(), nullptr);
   EXPECT_EQ(buttons[7]->Widget()->geometry(), QRect(0, 36, 36, 36));
-  const std::string file = Testing::Grab(form_, u"toolbar", "ComCtrlsTest");
+  const std::string file = Testing::Grab(FForm, u"toolbar", "ComCtrlsTest");
   EXPECT_FALSE(file.empty());
 }
 

@@ -26,7 +26,7 @@ using Log = std::vector<std::string>;
 
 class TProbe : public TCustomControl {
  public:
-  TProbe(TComponent* owner, Log& log) : TCustomControl(owner), log_(log) {}
+  TProbe(TComponent* owner, Log& log) : TCustomControl(owner), FLog(log) {}
   bool failPaint = false;
   bool children = false;
   int paints = 0;
@@ -38,23 +38,23 @@ class TProbe : public TCustomControl {
     if (failPaint) throw EConvertError(u"'x' is not a valid integer value");
   }
   bool PaintsChildren() const override { return children; }
-  void MouseEnter() override { log_.push_back(MouseInControl() ? "enter in" : "enter out"); }
-  void MouseLeave() override { log_.push_back(MouseInControl() ? "leave in" : "leave out"); }
+  void MouseEnter() override { FLog.push_back(MouseInControl() ? "enter in" : "enter out"); }
+  void MouseLeave() override { FLog.push_back(MouseInControl() ? "leave in" : "leave out"); }
   void MouseDown(TMouseButton, TShiftState, int32_t x, int32_t y) override {
-    log_.push_back("down " + std::to_string(x) + "," + std::to_string(y) + (Pressed() ? " pressed" : ""));
+    FLog.push_back("down " + std::to_string(x) + "," + std::to_string(y) + (Pressed() ? " pressed" : ""));
   }
   void MouseUp(TMouseButton, TShiftState, int32_t, int32_t) override {
-    log_.push_back(Pressed() ? "up pressed" : "up");
+    FLog.push_back(Pressed() ? "up pressed" : "up");
   }
-  void DblClick() override { log_.push_back("double"); }
+  void DblClick() override { FLog.push_back("double"); }
   void KeyDown(uint16_t& key, TShiftState) override {
-    log_.push_back("key " + std::to_string(key));
+    FLog.push_back("key " + std::to_string(key));
     if (key == 9) key = 0;
   }
   bool WantsKey(uint16_t key, TShiftState) const override { return key == 9; }
 
  private:
-  Log& log_;
+  Log& FLog;  // not owned
 };
 
 struct PaintedForm {

@@ -256,22 +256,22 @@ std::vector<Rule> Rules() {
 class EventRulesTest : public ::testing::TestWithParam<Rule> {
  protected:
   void TearDown() override {
-    form_.reset();
+    FForm.reset();
     Screen().SetActiveForm(nullptr);
     ProcessMessages();
   }
 
-  testing::FormSeams seams_;
-  Log log_;  // declared before the form: it outlives every handler
-  std::unique_ptr<TForm> form_ = std::make_unique<TForm>(nullptr, u"fm0990");
+  testing::FormSeams FSeams;
+  Log FLog;  // declared before the form: it outlives every handler
+  std::unique_ptr<TForm> FForm = std::make_unique<TForm>(nullptr, u"fm0990");
 };
 
 TEST_P(EventRulesTest, FocusFiresNothingCodeFiresItsRuleAndTheUserFiresOnce) {
   const Rule& rule = GetParam();
-  TForm& form = *form_;
+  TForm& form = *FForm;
   form.SetBounds(0, 0, 320, 200);
   auto* before = Make<TEdit>(u"ed_before", &form, {.Bounds = {10, 10, 120, 21}, .TabOrder = 0});
-  TControl* control = rule.make(form, log_);
+  TControl* control = rule.make(form, FLog);
   form.AfterConstruction();
   form.Show();
   form.Widget()->activateWindow();
@@ -286,24 +286,24 @@ TEST_P(EventRulesTest, FocusFiresNothingCodeFiresItsRuleAndTheUserFiresOnce) {
     windowed->SetFocus();
     ProcessMessages();
   }
-  EXPECT_EQ(log_, Log{}) << "focus";
+  EXPECT_EQ(FLog, Log{}) << "focus";
 
-  log_.clear();
+  FLog.clear();
   rule.inCode(*control);
   ProcessMessages();
-  EXPECT_EQ(log_, rule.inCodeFires) << "change in code";
+  EXPECT_EQ(FLog, rule.inCodeFires) << "change in code";
 
-  log_.clear();
+  FLog.clear();
   rule.byUser(*control);
   ProcessMessages();
-  EXPECT_EQ(log_, rule.byUserFires) << "user's change";
+  EXPECT_EQ(FLog, rule.byUserFires) << "user's change";
 
   // Hiding and freeing the form fires nothing more.
-  log_.clear();
+  FLog.clear();
   form.Hide();
-  form_.reset();
+  FForm.reset();
   ProcessMessages();
-  EXPECT_EQ(log_, Log{}) << "hide and free";
+  EXPECT_EQ(FLog, Log{}) << "hide and free";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryControl, EventRulesTest, ::testing::ValuesIn(Rules()), [](const auto& info) {

@@ -35,8 +35,8 @@ class PrivateBus {
   PrivateBus() {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    FPid = ::fork();
+    if (FPid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(out[1], STDOUT_FILENO);
       ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", static_cast<char*>(nullptr));
@@ -46,21 +46,21 @@ class PrivateBus {
     // The address is the first line the daemon prints.
     char c;
     pollfd p{out[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    while (FPid > 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') FAddress += c;
     ::close(out[0]);
   }
   ~PrivateBus() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
-  const std::string& Address() const { return address_; }
+  const std::string& Address() const { return FAddress; }
 
  private:
-  pid_t pid_ = -1;
-  std::string address_;
+  pid_t FPid = -1;
+  std::string FAddress;
 };
 
 // An X server of the test's own on a free display, gone with the test;
@@ -70,8 +70,8 @@ class Xvfb {
   explicit Xvfb(const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    FPid = fork();
+    if (FPid == 0) {
       close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
       const std::string fd = std::to_string(fds[1]);
@@ -91,21 +91,21 @@ class Xvfb {
       got += n;
     }
     close(fds[0]);
-    if (got > 0) display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+    if (got > 0) FDisplay = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
   }
   ~Xvfb() { Stop(); }
   // Ends the server now, as a session's end does.
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (FPid <= 0) return;
+    kill(FPid, SIGTERM);
+    waitpid(FPid, nullptr, 0);
+    FPid = -1;
   }
-  const std::string& Display() const { return display_; }
+  const std::string& Display() const { return FDisplay; }
 
  private:
-  pid_t pid_ = -1;
-  std::string display_;
+  pid_t FPid = -1;
+  std::string FDisplay;
 };
 
 // A test program's own desktop for Qt's xcb platform: its X server and its
@@ -113,27 +113,27 @@ class Xvfb {
 // start (empty once both run).
 class XSession {
  public:
-  explicit XSession(const char* screen = "1024x768x24") : server_(screen) {
-    if (server_.Display().empty()) {
-      failure_ = "Xvfb did not start (scripts/setup installs it)";
+  explicit XSession(const char* screen = "1024x768x24") : FServer(screen) {
+    if (FServer.Display().empty()) {
+      FFailure = "Xvfb did not start (scripts/setup installs it)";
       return;
     }
-    if (bus_.Address().empty()) {
-      failure_ = "dbus-daemon did not start (scripts/setup installs it)";
+    if (FBus.Address().empty()) {
+      FFailure = "dbus-daemon did not start (scripts/setup installs it)";
       return;
     }
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.Address().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", FBus.Address().c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
-    setenv("DISPLAY", server_.Display().c_str(), 1);
+    setenv("DISPLAY", FServer.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("QT_QPA_PLATFORMTHEME");
   }
-  const std::string& Failure() const { return failure_; }
+  const std::string& Failure() const { return FFailure; }
 
  private:
-  Xvfb server_;
-  PrivateBus bus_;
-  std::string failure_;
+  Xvfb FServer;
+  PrivateBus FBus;
+  std::string FFailure;
 };
 
 // What a fake recorded, read by the test while the fake may answer in
@@ -142,17 +142,17 @@ template <typename T>
 class Recorded {
  public:
   void Add(T value) {
-    std::lock_guard lock(mutex_);
-    values_.push_back(std::move(value));
+    std::lock_guard lock(FMutex);
+    FValues.push_back(std::move(value));
   }
   std::vector<T> All() const {
-    std::lock_guard lock(mutex_);
-    return values_;
+    std::lock_guard lock(FMutex);
+    return FValues;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<T> values_;
+  mutable std::mutex FMutex;
+  std::vector<T> FValues;
 };
 
 // The hints of a recorded Notify (its seventh argument, a{sv}).
@@ -183,25 +183,25 @@ class FakeNotificationService final : public QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.interface() != kNotificationService) return false;
     if (message.member() == QLatin1String("Notify") && message.arguments().size() == 8) {
-      notifies_.Add(message.arguments());
+      FNotifies.Add(message.arguments());
       const uint replaces = message.arguments()[1].toUInt();
-      connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : nextId_++)));
+      connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : FNextId++)));
       return true;
     }
     if (message.member() == QLatin1String("CloseNotification") && message.arguments().size() == 1) {
-      closed_.Add(message.arguments()[0].toUInt());
+      FClosed.Add(message.arguments()[0].toUInt());
       connection.send(message.createReply());
       return true;
     }
     return false;
   }
-  std::vector<QVariantList> Notifies() const { return notifies_.All(); }
-  std::vector<uint> Closed() const { return closed_.All(); }
+  std::vector<QVariantList> Notifies() const { return FNotifies.All(); }
+  std::vector<uint> Closed() const { return FClosed.All(); }
 
  private:
-  Recorded<QVariantList> notifies_;
-  Recorded<uint> closed_;
-  uint nextId_ = 41;  // only the answering thread
+  Recorded<QVariantList> FNotifies;
+  Recorded<uint> FClosed;
+  uint FNextId = 41;  // only the answering thread
 };
 
 // org.kde.StatusNotifierWatcher with a host behind it, as a panel's tray
@@ -226,7 +226,7 @@ class FakeStatusNotifierWatcher final : public QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     const QVariantList a = message.arguments();
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-      const std::vector<QString> items = items_.All();
+      const std::vector<QString> items = FItems.All();
       QVariantMap all{{QStringLiteral("RegisteredStatusNotifierItems"), QStringList(items.begin(), items.end())},
                       {QStringLiteral("IsStatusNotifierHostRegistered"), true},
                       {QStringLiteral("ProtocolVersion"), 0}};
@@ -244,7 +244,7 @@ class FakeStatusNotifierWatcher final : public QDBusVirtualObject {
     if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
       // A service name, or a path on the caller's own connection.
       const QString item = a[0].toString();
-      items_.Add(item.startsWith(QLatin1Char('/')) ? message.service() : item);
+      FItems.Add(item.startsWith(QLatin1Char('/')) ? message.service() : item);
     } else if (message.member() != QLatin1String("RegisterStatusNotifierHost")) {
       return false;
     }
@@ -252,10 +252,10 @@ class FakeStatusNotifierWatcher final : public QDBusVirtualObject {
     return true;
   }
   // The bus names of the items that registered.
-  std::vector<QString> Items() const { return items_.All(); }
+  std::vector<QString> Items() const { return FItems.All(); }
 
  private:
-  Recorded<QString> items_;
+  Recorded<QString> FItems;
 };
 
 }  // namespace platform::vcl::testing

@@ -30,8 +30,8 @@ namespace {
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver_.OnFailure = [this](const std::u16string& m) {
-      if (!expectDriverFailure_) ADD_FAILURE() << Utf16ToUtf8(m);
+    FDriver.OnFailure = [this](const std::u16string& m) {
+      if (!FExpectDriverFailure) ADD_FAILURE() << Utf16ToUtf8(m);
     };
   }
   void TearDown() override {
@@ -50,13 +50,13 @@ class FormsTest : public ::testing::Test {
     QApplication::sendEvent(target, &press);
   }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
-  Testing::ModalDriver driver_;
-  bool expectDriverFailure_ = false;
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
+  Testing::ModalDriver FDriver;
+  bool FExpectDriverFailure = false;
 };
 
 // The bar-and-client layout of a typical dialog.
@@ -221,7 +221,7 @@ TEST_F(FormsTest, ShowModalRunsItsScriptAfterShowAndActivate) {
   yes->SetModalResult(mrYes);
   yes->OnClick = [&](TObject*) { steps.push_back("click"); };
   Created(*form);
-  driver_.OnModal(u"fm9910", [&](TForm& f) {
+  FDriver.OnModal(u"fm9910", [&](TForm& f) {
     steps.push_back("script");
     EXPECT_TRUE(f.Visible());
     Testing::Click(f, u"bt_yes");
@@ -244,18 +244,18 @@ TEST_F(FormsTest, ClosingAModalFormGivesCancelUnlessCloseQueryVetoes) {
   form->OnClose = [&](TObject*, TCloseAction& action) { closes.push_back(action); };
   Created(*form);
   // Vetoed: the form stays open, so the driver reports the script left it.
-  expectDriverFailure_ = true;
-  driver_.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });  // the window manager's close
+  FExpectDriverFailure = true;
+  FDriver.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });  // the window manager's close
   EXPECT_EQ(form->ShowModal(), mrCancel);
-  EXPECT_EQ(driver_.failures, std::vector<std::u16string>{u"modal form fm5010 was left open by its script"});
+  EXPECT_EQ(FDriver.failures, std::vector<std::u16string>{u"modal form fm5010 was left open by its script"});
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(closes.empty());
   EXPECT_TRUE(form->CloseCommandReceived());
 
   allow = true;
-  driver_.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });
+  FDriver.OnModal(u"fm5010", [](TForm& f) { f.Widget()->close(); });
   EXPECT_EQ(form->ShowModal(), mrCancel);
-  EXPECT_EQ(driver_.failures.size(), 1u);
+  EXPECT_EQ(FDriver.failures.size(), 1u);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(closes, std::vector<TCloseAction>{caHide});
   EXPECT_FALSE(form->Visible());
@@ -315,7 +315,7 @@ TEST_F(FormsTest, AButtonsOnClickMayTakeBackItsModalResult) {
     if (!valid) form->SetModalResult(mrNone);  // a field is missing: the dialog stays
   };
   Created(*form);
-  driver_.OnModal(u"fm1220", [&](TForm& f) {
+  FDriver.OnModal(u"fm1220", [&](TForm& f) {
     Testing::Click(f, u"bt_save");
     ProcessMessages();
     EXPECT_TRUE(f.Visible());
@@ -375,7 +375,7 @@ TEST_F(FormsTest, AModalFormFreedInItsOwnLoopEndsItWithCancel) {
   close->OnClick = [dialog](TObject*) { delete dialog; };
   dialog->AfterConstruction();
   const int32_t forms = Screen().FormCount();
-  driver_.OnModal(u"fm1250", [](TForm& f) { Testing::Click(f, u"bt_close"); });
+  FDriver.OnModal(u"fm1250", [](TForm& f) { Testing::Click(f, u"bt_close"); });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_EQ(Screen().FormCount(), forms - 1);
   EXPECT_EQ(Screen().ActiveForm(), main.get());
@@ -384,14 +384,14 @@ TEST_F(FormsTest, AModalFormFreedInItsOwnLoopEndsItWithCancel) {
 }
 
 TEST_F(FormsTest, AnUnscriptedModalFormGetsCancelAndFailsTheTest) {
-  expectDriverFailure_ = true;
+  FExpectDriverFailure = true;
   auto form = NewForm(u"fm4711", 200, 100);
   Created(*form);
   EXPECT_EQ(form->ShowModal(), mrCancel);
-  EXPECT_EQ(driver_.failures, std::vector<std::u16string>{u"modal form fm4711 has no script"});
-  driver_.OnModal(u"fm4711", [](TForm&) {});
+  EXPECT_EQ(FDriver.failures, std::vector<std::u16string>{u"modal form fm4711 has no script"});
+  FDriver.OnModal(u"fm4711", [](TForm&) {});
   EXPECT_EQ(form->ShowModal(), mrCancel);
-  EXPECT_EQ(driver_.failures.back(), u"modal form fm4711 was left open by its script");
+  EXPECT_EQ(FDriver.failures.back(), u"modal form fm4711 was left open by its script");
 }
 
 TEST_F(FormsTest, TimersTickOnTheTestClockInsideModalLoopsAndWaits) {
@@ -404,13 +404,13 @@ TEST_F(FormsTest, TimersTickOnTheTestClockInsideModalLoopsAndWaits) {
     ++ticks;
   };
   Created(*form);
-  clock_.Advance(300);
+  FClock.Advance(300);
   EXPECT_EQ(ticks, 3);
 
   auto modal = NewForm(u"fm1100", 200, 100);
   Created(*modal);
-  driver_.OnModal(u"fm1100", [&](TForm& f) {
-    clock_.Advance(300);
+  FDriver.OnModal(u"fm1100", [&](TForm& f) {
+    FClock.Advance(300);
     f.SetModalResult(mrOk);
   });
   EXPECT_EQ(modal->ShowModal(), mrOk);
@@ -420,14 +420,14 @@ TEST_F(FormsTest, TimersTickOnTheTestClockInsideModalLoopsAndWaits) {
   EXPECT_EQ(ticks, 9);
 
   // A new interval starts the count again.
-  clock_.Advance(50);
+  FClock.Advance(50);
   timer->SetInterval(200);
-  clock_.Advance(150);
+  FClock.Advance(150);
   EXPECT_EQ(ticks, 9);
-  clock_.Advance(50);
+  FClock.Advance(50);
   EXPECT_EQ(ticks, 10);
   timer->SetEnabled(false);
-  clock_.Advance(1000);
+  FClock.Advance(1000);
   EXPECT_EQ(ticks, 10);
 }
 
@@ -444,15 +444,15 @@ TEST_F(FormsTest, HandlerExceptionsReachTheDialogAndTheLoopGoesOn) {
   form->Show();
   static_cast<QAbstractButton*>(button->Widget())->click();
   static_cast<QAbstractButton*>(quiet->Widget())->click();
-  clock_.Advance(100);
+  FClock.Advance(100);
   timer->SetEnabled(false);
 
   auto modal = NewForm(u"fm1200", 200, 100);
   modal->OnShow = [](TObject*) { throw Exception(u"Show failed"); };
   Created(*modal);
-  driver_.OnModal(u"fm1200", [](TForm& f) { f.SetModalResult(mrOk); });
+  FDriver.OnModal(u"fm1200", [](TForm& f) { f.SetModalResult(mrOk); });
   EXPECT_EQ(modal->ShowModal(), mrOk);
-  EXPECT_EQ(dialogs_.exceptions, (std::vector<std::u16string>{u"Click failed.", u"Timer failed.", u"Show failed."}));
+  EXPECT_EQ(FDialogs.exceptions, (std::vector<std::u16string>{u"Click failed.", u"Timer failed.", u"Show failed."}));
 }
 
 TEST_F(FormsTest, HiddenFormsMakeNoWidgetsAndShowingOneMakesOnlyItsOwn) {
@@ -536,22 +536,22 @@ TEST_F(FormsTest, DroppedFilesGiveTheFirstAndTheClipboardAndFileDialogAnswer) {
   TOpenDialog dialog(nullptr);
   dialog.InitialDir = u"/home";
   dialog.Filter = u"Pictures|*.jpg;*.png";
-  dialogs_.openAnswers.push_back(u"/home/a.jpg");
+  FDialogs.openAnswers.push_back(u"/home/a.jpg");
   EXPECT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, u"/home/a.jpg");
   EXPECT_FALSE(dialog.Execute());  // the queue is empty: cancelled
-  EXPECT_EQ(dialogs_.openRequests.at(0).initialDir, u"/home");
+  EXPECT_EQ(FDialogs.openRequests.at(0).initialDir, u"/home");
 
   // The folder browser: the chosen folder, or the old one kept.
   std::u16string folder = u"/old";
-  dialogs_.folderAnswers.push_back(u"/home/pictures");
+  FDialogs.folderAnswers.push_back(u"/home/pictures");
   EXPECT_TRUE(SelectDirectory(u"Choose the picture folder", u"/home", folder));
   EXPECT_EQ(folder, u"/home/pictures");
   EXPECT_FALSE(SelectDirectory(u"Again", u"/tmp", folder));
   EXPECT_EQ(folder, u"/home/pictures");
   const std::vector<std::pair<std::u16string, std::u16string>> asked = {{u"Choose the picture folder", u"/home"},
                                                                         {u"Again", u"/tmp"}};
-  EXPECT_EQ(dialogs_.folderRequests, asked);
+  EXPECT_EQ(FDialogs.folderRequests, asked);
 }
 
 TEST_F(FormsTest, AFormTakesNoDropUnlessItAcceptsFilesAndSkipsAddressesThatAreNoFiles) {

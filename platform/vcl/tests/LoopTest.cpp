@@ -11,22 +11,22 @@ namespace {
 
 class LoopTest : public ::testing::Test {
  protected:
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
 };
 
 TEST_F(LoopTest, AdvanceFiresDueTimersInTimeOrderWithTheClockAtEachTick) {
   std::vector<std::pair<char, uint32_t>> fired;
-  const uint32_t t0 = clock_.TickCount();
-  TimerService().Start(100, [&] { fired.emplace_back('a', clock_.TickCount() - t0); });
-  TimerService().Start(150, [&] { fired.emplace_back('b', clock_.TickCount() - t0); });
-  clock_.Advance(300);
+  const uint32_t t0 = FClock.TickCount();
+  TimerService().Start(100, [&] { fired.emplace_back('a', FClock.TickCount() - t0); });
+  TimerService().Start(150, [&] { fired.emplace_back('b', FClock.TickCount() - t0); });
+  FClock.Advance(300);
   const std::vector<std::pair<char, uint32_t>> expected = {{'a', 100}, {'b', 150}, {'a', 200}, {'a', 300}, {'b', 300}};
   EXPECT_EQ(fired, expected);
-  EXPECT_EQ(clock_.TickCount() - t0, 300u);
+  EXPECT_EQ(FClock.TickCount() - t0, 300u);
 }
 
 TEST_F(LoopTest, SleepFiresNothingAndTheNextLoopTurnFiresOnce) {
@@ -36,9 +36,9 @@ TEST_F(LoopTest, SleepFiresNothingAndTheNextLoopTurnFiresOnce) {
   EXPECT_EQ(ticks, 0);
   ProcessMessages();
   EXPECT_EQ(ticks, 1);  // overdue ticks are not queued up
-  clock_.Advance(99);
+  FClock.Advance(99);
   EXPECT_EQ(ticks, 1);
-  clock_.Advance(1);
+  FClock.Advance(1);
   EXPECT_EQ(ticks, 2);
 }
 
@@ -51,10 +51,10 @@ TEST_F(LoopTest, ATimerStoppedOrStartedInAHandlerTakesEffectAtOnce) {
     TimerService().Stop(idA);
     TimerService().Start(10, [&] { ++b; });
   });
-  clock_.Advance(35);
+  FClock.Advance(35);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
-  EXPECT_EQ(timers_.RunningCount(), 1u);
+  EXPECT_EQ(FTimers.RunningCount(), 1u);
 }
 
 TEST_F(LoopTest, AHandlerThatAdvancesTheClockIsNotEnteredAgain) {
@@ -64,28 +64,28 @@ TEST_F(LoopTest, AHandlerThatAdvancesTheClockIsNotEnteredAgain) {
   TimerService().Start(10, [&] {
     ++ticks;
     maxDepth = std::max(maxDepth, ++depth);
-    if (ticks == 1) clock_.Advance(50);
+    if (ticks == 1) FClock.Advance(50);
     --depth;
   });
-  clock_.Advance(10);
+  FClock.Advance(10);
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(ticks, 2);  // the four ticks missed while it ran count as one
   ProcessMessages();
-  clock_.Advance(9);
+  FClock.Advance(9);
   EXPECT_EQ(ticks, 2);
-  clock_.Advance(1);
+  FClock.Advance(1);
   EXPECT_EQ(ticks, 3);
 }
 
 TEST_F(LoopTest, WaitUntilTestsFirstAndStopsAtItsLimitHavingSlept) {
-  const uint64_t sleeps = clock_.SleepCount();
+  const uint64_t sleeps = FClock.SleepCount();
   EXPECT_TRUE(WaitUntil([] { return true; }, 1000));
-  EXPECT_EQ(clock_.SleepCount(), sleeps);
+  EXPECT_EQ(FClock.SleepCount(), sleeps);
 
-  const uint32_t start = clock_.TickCount();
+  const uint32_t start = FClock.TickCount();
   EXPECT_FALSE(WaitUntil([] { return false; }, 300));
-  EXPECT_EQ(clock_.TickCount() - start, 300u);
-  EXPECT_EQ(clock_.SleepCount() - sleeps, 300u);
+  EXPECT_EQ(FClock.TickCount() - start, 300u);
+  EXPECT_EQ(FClock.SleepCount() - sleeps, 300u);
 }
 
 TEST_F(LoopTest, TimersFireInsideWaitUntil) {
@@ -103,14 +103,14 @@ TEST_F(LoopTest, GuardedHandlersShowTheirExceptionsExceptEAbort) {
   Guarded([] { throw std::runtime_error("plain"); });
   Guarded([] { throw Exception(u"Done!"); });
   const std::vector<std::u16string> expected = {u"'x' is not a valid integer value.", u"plain.", u"Done!"};
-  EXPECT_EQ(dialogs_.exceptions, expected);
+  EXPECT_EQ(FDialogs.exceptions, expected);
 }
 
 TEST_F(LoopTest, AnExceptionInATimerGoesToTheDialogAndTheTimerGoesOn) {
   int ticks = 0;
   TimerService().Start(100, [&] { Guarded([&] { throw Exception(u"tick " + std::u16string(1, u'0' + ++ticks)); }); });
-  clock_.Advance(200);
-  EXPECT_EQ(dialogs_.exceptions, (std::vector<std::u16string>{u"tick 1.", u"tick 2."}));
+  FClock.Advance(200);
+  EXPECT_EQ(FDialogs.exceptions, (std::vector<std::u16string>{u"tick 1.", u"tick 2."}));
 }
 
 }  // namespace

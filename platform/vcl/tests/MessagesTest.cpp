@@ -35,22 +35,22 @@ namespace {
 class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_.SetBorderStyle(bsNone);  // the main window draws its own caption
-    form_.SetBounds(200, 100, 400, 300);
-    form_.SetHint(u"the form|the whole form");
-    panel_ = Make<TPanel>(u"pn_tools", &form_);
-    panel_->SetBounds(10, 10, 200, 100);
-    button_ = Make<TButton>(u"bt_go", &form_);
-    button_->SetParent(panel_);
-    button_->SetBounds(20, 30, 80, 25);
-    button_->SetHint(u"Go|Starts the search");
-    button_->SetShowHint(true);
-    label_ = Make<TLabel>(u"lb_plain", &form_);
-    label_->SetBounds(10, 200, 100, 17);
-    label_->SetCaption(u"plain");
-    form_.AfterConstruction();
+    FForm.SetBorderStyle(bsNone);  // the main window draws its own caption
+    FForm.SetBounds(200, 100, 400, 300);
+    FForm.SetHint(u"the form|the whole form");
+    LPanel = Make<TPanel>(u"pn_tools", &FForm);
+    LPanel->SetBounds(10, 10, 200, 100);
+    LButton = Make<TButton>(u"bt_go", &FForm);
+    LButton->SetParent(LPanel);
+    LButton->SetBounds(20, 30, 80, 25);
+    LButton->SetHint(u"Go|Starts the search");
+    LButton->SetShowHint(true);
+    LLabel = Make<TLabel>(u"lb_plain", &FForm);
+    LLabel->SetBounds(10, 200, 100, 17);
+    LLabel->SetCaption(u"plain");
+    FForm.AfterConstruction();
     QCursor::setPos(0, 0);  // off the form
-    form_.Show();
+    FForm.Show();
     ProcessMessages();
   }
   void TearDown() override {
@@ -58,7 +58,7 @@ class MessagesTest : public ::testing::Test {
     app().OnHint = nullptr;
     app().OnShowHint = nullptr;
     app().SetHint({});
-    form_.Hide();
+    FForm.Hide();
     Screen().SetActiveForm(nullptr);
     QToolTip::hideText();
     QCursor::setPos(0, 0);
@@ -71,13 +71,13 @@ class MessagesTest : public ::testing::Test {
   // The offscreen platform moves its pointer as a window system would:
   // enters, leaves and a move to the window under it.
   void MoveTo(int x, int y) {
-    QCursor::setPos(form_.Left() + x, form_.Top() + y);
+    QCursor::setPos(FForm.Left() + x, FForm.Top() + y);
     ProcessMessages();
   }
   void Wheel(int x, int y, int delta) {
-    QWheelEvent e(QPointF(x, y), QPointF(form_.Left() + x, form_.Top() + y), QPoint(), QPoint(0, delta), Qt::NoButton,
+    QWheelEvent e(QPointF(x, y), QPointF(FForm.Left() + x, FForm.Top() + y), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(form_.Widget()->windowHandle(), &e);
+    QApplication::sendEvent(FForm.Widget()->windowHandle(), &e);
   }
   static void Enter(QWidget* widget) {
     QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
@@ -88,15 +88,15 @@ class MessagesTest : public ::testing::Test {
     QApplication::sendEvent(control.Widget(), &e);
   }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
-  TForm form_{nullptr, u"fm1000"};
-  TPanel* panel_ = nullptr;
-  TButton* button_ = nullptr;
-  TLabel* label_ = nullptr;
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
+  TForm FForm{nullptr, u"fm1000"};
+  TPanel* LPanel = nullptr;
+  TButton* LButton = nullptr;
+  TLabel* LLabel = nullptr;
 };
 
 TEST_F(MessagesTest, OnMessageHearsEachMoveWheelAndEnterOnceWithTheControlUnderTheMouse) {
@@ -118,16 +118,16 @@ TEST_F(MessagesTest, OnMessageHearsEachMoveWheelAndEnterOnceWithTheControlUnderT
     EXPECT_FALSE(handled);
   };
   MoveTo(10 + 20 + 5, 10 + 30 + 5);  // over the button
-  EXPECT_EQ(Mouse().ControlAtPos(), button_);
+  EXPECT_EQ(Mouse().ControlAtPos(), LButton);
   EXPECT_EQ(Mouse().CursorPos().X, 235);
   MoveTo(15, 15);    // over the panel
   MoveTo(300, 250);  // over the form
   Wheel(35, 45, -120);
   Wheel(35, 45, 240);
   MoveTo(15, 205);  // over the label
-  EXPECT_EQ(Mouse().ControlAtPos(), label_);
+  EXPECT_EQ(Mouse().ControlAtPos(), LLabel);
   // Enters come for controls, not for the parts Qt builds them of.
-  auto* combo = Make<TComboBox>(u"cx_kind", &form_);
+  auto* combo = Make<TComboBox>(u"cx_kind", &FForm);
   ASSERT_NE(static_cast<QComboBox*>(combo->Widget())->lineEdit(), nullptr);
   Enter(static_cast<QComboBox*>(combo->Widget())->lineEdit());
   EXPECT_EQ(entered, (std::vector<std::u16string>{u"fm1000", u"pn_tools", u"bt_go", u"lb_plain"}));
@@ -147,7 +147,7 @@ TEST_F(MessagesTest, OnMessageHearsEachMoveWheelAndEnterOnceWithTheControlUnderT
 
   // Handled, the message goes no further: the control hears no move.
   int moves = 0;
-  button_->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+  LButton->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
   app().OnMessage = [](TMsg&, bool& handled) { handled = true; };
   MoveTo(40, 50);
   EXPECT_EQ(moves, 0);
@@ -158,25 +158,25 @@ TEST_F(MessagesTest, OnMessageHearsEachMoveWheelAndEnterOnceWithTheControlUnderT
   app().OnMessage = [](TMsg&, bool&) { throw Exception(u"hook failed"); };
   MoveTo(42, 50);
   EXPECT_EQ(moves, 2);
-  EXPECT_EQ(dialogs_.exceptions, std::vector<std::u16string>{u"hook failed."});
+  EXPECT_EQ(FDialogs.exceptions, std::vector<std::u16string>{u"hook failed."});
 }
 
 TEST_F(MessagesTest, TheMouseFindsTheControlUnderItAndANudgeTellsItOfAMove) {
   MoveTo(35, 45);
   EXPECT_EQ(Mouse().CursorPos().X, 235);
   EXPECT_EQ(Mouse().CursorPos().Y, 145);
-  EXPECT_EQ(Mouse().ControlAtPos(), button_);
+  EXPECT_EQ(Mouse().ControlAtPos(), LButton);
   std::vector<std::pair<int, int>> moves;
-  button_->OnMouseMove = [&](TObject*, TShiftState, int x, int y) { moves.emplace_back(x, y); };
+  LButton->OnMouseMove = [&](TObject*, TShiftState, int x, int y) { moves.emplace_back(x, y); };
   // The pointer stays; the control hears a move where it is, in its own
   // coordinates, so that it draws its hover again.
   Mouse().Nudge();
   EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{5, 5}}));
   EXPECT_EQ(Mouse().CursorPos().X, 235);
   MoveTo(15, 205);
-  EXPECT_EQ(Mouse().ControlAtPos(), label_);
+  EXPECT_EQ(Mouse().ControlAtPos(), LLabel);
   MoveTo(395, 295);
-  EXPECT_EQ(Mouse().ControlAtPos(), &form_);
+  EXPECT_EQ(Mouse().ControlAtPos(), &FForm);
   QCursor::setPos(0, 0);
   EXPECT_EQ(Mouse().ControlAtPos(), nullptr);
 }
@@ -192,7 +192,7 @@ TEST_F(MessagesTest, TheHintFollowsTheControlUnderTheMouseAndOnHintHearsEachChan
   MoveTo(15, 15);   // the panel has none: the form's
   MoveTo(15, 205);  // the label has none either
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(form_.Widget(), &leave);
+  QApplication::sendEvent(FForm.Widget(), &leave);
   const std::vector<std::u16string> expected = {u"Go|Starts the search", u"the form|the whole form", u""};
   EXPECT_EQ(hints, expected);
   EXPECT_EQ(GetLongHint(hints[0]), u"Starts the search");
@@ -215,16 +215,16 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
   app().OnShowHint = [&](std::u16string& hintStr, bool& canShow, THintInfo& info) {
     asked.push_back(hintStr);
     EXPECT_TRUE(canShow);
-    ASSERT_EQ(info.HintControl, button_);
+    ASSERT_EQ(info.HintControl, LButton);
     EXPECT_EQ(info.CursorPos.X, 5);
     EXPECT_EQ(info.CursorPos.Y, 6);
     // As the program places its tooltips: the long hint, under the control.
-    hintStr = GetLongHint(button_->Hint()) + u" and finds every record that matches";
+    hintStr = GetLongHint(LButton->Hint()) + u" and finds every record that matches";
     info.HintMaxWidth = 175;
-    const TPoint corner = button_->ClientToScreen({3, button_->Height() + 3});
+    const TPoint corner = LButton->ClientToScreen({3, LButton->Height() + 3});
     info.HintPos = corner;
   };
-  AskTooltip(*button_, QPoint(5, 6));
+  AskTooltip(*LButton, QPoint(5, 6));
   ProcessMessages();
   EXPECT_EQ(asked, std::vector<std::u16string>{u"Go"});
   ASSERT_TRUE(QToolTip::isVisible());
@@ -234,7 +234,7 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
   for (const QString& line : shown.split(QLatin1Char('\n'))) {
     EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), 175) << line.toStdString();
   }
-  const TPoint corner = button_->ClientToScreen({3, button_->Height() + 3});
+  const TPoint corner = LButton->ClientToScreen({3, LButton->Height() + 3});
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) {
       EXPECT_EQ(w->pos(), QPoint(corner.X, corner.Y));
@@ -246,13 +246,13 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
     asked.push_back(hintStr);
     canShow = false;
   };
-  AskTooltip(*button_, QPoint(5, 6));
+  AskTooltip(*LButton, QPoint(5, 6));
   EXPECT_FALSE(QToolTip::isVisible());
-  button_->SetShowHint(false);
-  AskTooltip(*button_, QPoint(5, 6));
+  LButton->SetShowHint(false);
+  AskTooltip(*LButton, QPoint(5, 6));
   app().SetShowHint(false);
-  button_->SetShowHint(true);
-  AskTooltip(*button_, QPoint(5, 6));
+  LButton->SetShowHint(true);
+  AskTooltip(*LButton, QPoint(5, 6));
   app().SetShowHint(true);
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"Go", u"Go"}));
   EXPECT_FALSE(QToolTip::isVisible());
@@ -260,29 +260,29 @@ TEST_F(MessagesTest, TooltipsShowTheShortHintThroughOnShowHint) {
 
 TEST_F(MessagesTest, HintsShowAsTheyStandNeverAsMarkup) {
   const std::u16string hint = u"<b>Anna</b> <img src=\"/tmp/probe.png\">";
-  button_->SetHint(hint + u"|long");
-  EXPECT_EQ(ShownText(button_->Widget()->toolTip()), ToQString(hint));
+  LButton->SetHint(hint + u"|long");
+  EXPECT_EQ(ShownText(LButton->Widget()->toolTip()), ToQString(hint));
   app().OnShowHint = [&](std::u16string& hintStr, bool&, THintInfo&) { hintStr = u"<i>" + hint + u"</i>"; };
-  AskTooltip(*button_, QPoint(5, 6));
+  AskTooltip(*LButton, QPoint(5, 6));
   ProcessMessages();
   ASSERT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(ShownText(QToolTip::text()), ToQString(u"<i>" + hint + u"</i>"));
   app().OnShowHint = nullptr;
   QToolTip::hideText();
-  button_->SetHint(u"");
-  EXPECT_TRUE(button_->Widget()->toolTip().isEmpty());
+  LButton->SetHint(u"");
+  EXPECT_TRUE(LButton->Widget()->toolTip().isEmpty());
 }
 
 TEST_F(MessagesTest, ASentKeyDownReachesThePreviewAndTheControlButNoShortCutOrKeyPress) {
-  auto* grid = Make<TStringGrid>(u"gr_plan", &form_);
+  auto* grid = Make<TStringGrid>(u"gr_plan", &FForm);
   grid->SetBounds(220, 10, 170, 120);
   grid->SetRowCount(10);
-  form_.SetKeyPreview(true);
+  FForm.SetKeyPreview(true);
   std::vector<std::string> seen;
-  form_.OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { seen.push_back("form " + std::to_string(key)); };
+  FForm.OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { seen.push_back("form " + std::to_string(key)); };
   grid->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { seen.push_back("grid " + std::to_string(key)); };
   grid->OnKeyPress = [&](TObject*, char16_t&) { seen.push_back("press"); };
-  auto* item = Make<TMenuItem>(u"mm_down", &form_);
+  auto* item = Make<TMenuItem>(u"mm_down", &FForm);
   item->SetShortCut(40);
   item->OnClick = [&](TObject*) { seen.push_back("short-cut"); };
   ASSERT_NE(grid->Widget(), nullptr);
@@ -303,7 +303,7 @@ TEST_F(MessagesTest, ASentKeyDownReachesThePreviewAndTheControlButNoShortCutOrKe
   // The preview's Key := 0 keeps it from the grid; a control without a
   // widget hears it through the model.
   seen.clear();
-  form_.OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+  FForm.OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
     seen.push_back("form " + std::to_string(key));
     key = 0;
   };

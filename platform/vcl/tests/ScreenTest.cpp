@@ -27,11 +27,11 @@ class ScreenTest : public ::testing::Test {
     ProcessMessages();
   }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
 };
 
 TEST_F(ScreenTest, MonitorsComeFromTheSeamWithWorkAreasAndThePrimary) {
@@ -127,17 +127,17 @@ TEST_F(ScreenTest, ADragEndsOnceTheWindowHasNotMovedForItsQuietTime) {
   form.MoveSizeBegan();
   EXPECT_TRUE(form.MovingOrSizing());
   for (int step = 1; step <= 3; ++step) {
-    clock_.Advance(TForm::kMoveSizeQuietMs - 1);
+    FClock.Advance(TForm::kMoveSizeQuietMs - 1);
     form.Widget()->setGeometry(step * 50, step * 10, 400, 300);  // as the window system moves it
     ProcessMessages();
   }
   EXPECT_EQ(steps, std::vector<std::string>{"start"});
-  clock_.Advance(TForm::kMoveSizeQuietMs - 1);
+  FClock.Advance(TForm::kMoveSizeQuietMs - 1);
   EXPECT_TRUE(form.MovingOrSizing());
-  clock_.Advance(1);
+  FClock.Advance(1);
   EXPECT_FALSE(form.MovingOrSizing());
   EXPECT_EQ(steps, (std::vector<std::string>{"start", "end at 150,30"}));
-  EXPECT_EQ(timers_.RunningCount(), 0u);
+  EXPECT_EQ(FTimers.RunningCount(), 0u);
 
   // A release ends it at once; a platform that refuses to drag ends it too.
   form.MoveSizeBegan();
@@ -145,7 +145,7 @@ TEST_F(ScreenTest, ADragEndsOnceTheWindowHasNotMovedForItsQuietTime) {
   form.StartSystemMove();
   EXPECT_FALSE(form.MovingOrSizing());
   EXPECT_EQ(steps.size(), 6u);
-  clock_.Advance(1000);
+  FClock.Advance(1000);
   EXPECT_EQ(steps.size(), 6u);
   form.Hide();
 }

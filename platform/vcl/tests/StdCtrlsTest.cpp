@@ -35,17 +35,17 @@ namespace {
 class StdCtrlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_.SetBounds(0, 0, 520, 300);
-    driver_.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << Utf16ToUtf8(m); };
+    FForm.SetBounds(0, 0, 520, 300);
+    FDriver.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << Utf16ToUtf8(m); };
   }
   void TearDown() override {
-    if (form_.Visible()) form_.Hide();
+    if (FForm.Visible()) FForm.Hide();
     Screen().SetActiveForm(nullptr);
     ProcessMessages();
   }
   void Show() {
-    form_.AfterConstruction();
-    form_.Show();
+    FForm.AfterConstruction();
+    FForm.Show();
   }
   static void SendKey(QWidget* target, int key, QString text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -58,20 +58,20 @@ class StdCtrlsTest : public ::testing::Test {
     QApplication::sendEvent(target, &e);
   }
 
-  TestClock clock_;
-  ScopedClock useClock_{clock_};
-  ClockTimerService timers_{clock_};
-  ScopedTimerService useTimers_{timers_};
-  Testing::RecordingDialogs dialogs_;
-  Testing::ModalDriver driver_;
-  TForm form_{nullptr, u"fm1810"};
+  TestClock FClock;
+  ScopedClock FUseClock{FClock};
+  ClockTimerService FTimers{FClock};
+  ScopedTimerService FUseTimers{FTimers};
+  Testing::RecordingDialogs FDialogs;
+  Testing::ModalDriver FDriver;
+  TForm FForm{nullptr, u"fm1810"};
 };
 
 TEST_F(StdCtrlsTest, EditsKeepTheirLimitMaskAndPlaceholderBeforeAndAfterTheWidget) {
-  auto* name = Make<TEdit>(u"ed_name", &form_);
+  auto* name = Make<TEdit>(u"ed_name", &FForm);
   name->SetMaxLength(50);
   name->SetTextHint(u"Search");
-  auto* code = Make<TEdit>(u"ed_code", &form_);
+  auto* code = Make<TEdit>(u"ed_code", &FForm);
   code->SetPasswordChar(u'*');
   int changes = 0;
   name->OnChange = [&](TObject*) { ++changes; };
@@ -109,12 +109,12 @@ TEST_F(StdCtrlsTest, EditsKeepTheirLimitMaskAndPlaceholderBeforeAndAfterTheWidge
 }
 
 TEST_F(StdCtrlsTest, LabelsWrapShowMarksAndLetTheParentShowThrough) {
-  auto* plain = Make<TLabel>(u"lb_save", &form_);
+  auto* plain = Make<TLabel>(u"lb_save", &FForm);
   plain->SetCaption(u"&Save && close");
-  auto* literal = Make<TLabel>(u"lb_mail", &form_);
+  auto* literal = Make<TLabel>(u"lb_mail", &FForm);
   literal->SetShowAccelChar(false);
   literal->SetCaption(u"Tom & Jerry");
-  auto* wrapped = Make<TLabel>(u"lb_info", &form_);
+  auto* wrapped = Make<TLabel>(u"lb_info", &FForm);
   wrapped->SetAutoSize(false);
   wrapped->SetBounds(0, 40, 80, 60);
   wrapped->SetWordWrap(true);
@@ -145,7 +145,7 @@ TEST_F(StdCtrlsTest, LabelsWrapShowMarksAndLetTheParentShowThrough) {
 }
 
 TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
-  auto* kind = Make<TComboBox>(u"cx_kind", &form_);
+  auto* kind = Make<TComboBox>(u"cx_kind", &FForm);
   kind->SetStyle(csDropDownList);
   kind->SetSorted(true);
   kind->SetDropDownCount(12);
@@ -159,7 +159,7 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
   EXPECT_EQ(kind->ItemIndex(), -1);
   EXPECT_EQ(kind->Text(), u"");
 
-  auto* owner = Make<TComboBox>(u"cx_owner", &form_);
+  auto* owner = Make<TComboBox>(u"cx_owner", &FForm);
   owner->SetTop(30);
   owner->Items().Add(u"Anne");
   owner->Items().Add(u"Paul");
@@ -207,11 +207,11 @@ TEST_F(StdCtrlsTest, ComboBoxesListSortedPickAndClearTheirText) {
 
 // The language chooser's box lists its names to the left of its right edge.
 TEST_F(StdCtrlsTest, ARightAlignedListOpensUnderTheBoxEndingAtItsRightEdge) {
-  auto* right = Make<TComboBox>(u"cx_lang", &form_);
+  auto* right = Make<TComboBox>(u"cx_lang", &FForm);
   right->SetStyle(csDropDownList);
   right->SetBounds(300, 10, 80, 21);
   right->SetRightAlignedList(true);
-  auto* left = Make<TComboBox>(u"cx_other", &form_);
+  auto* left = Make<TComboBox>(u"cx_other", &FForm);
   left->SetStyle(csDropDownList);
   left->SetBounds(300, 60, 80, 21);
   for (TComboBox* box : {right, left}) {
@@ -225,7 +225,7 @@ TEST_F(StdCtrlsTest, ARightAlignedListOpensUnderTheBoxEndingAtItsRightEdge) {
     combo->view()->setMinimumWidth(250);  // wider than the box, as long names make it
     combo->showPopup();
     QWidget* popup = combo->view()->window();
-    ASSERT_NE(popup, form_.Widget());
+    ASSERT_NE(popup, FForm.Widget());
     ASSERT_TRUE(popup->isVisible());
     const QPoint boxLeft = combo->mapToGlobal(QPoint(0, 0));
     const QPoint boxRight = combo->mapToGlobal(QPoint(combo->width(), 0));
@@ -240,7 +240,7 @@ TEST_F(StdCtrlsTest, ARightAlignedListOpensUnderTheBoxEndingAtItsRightEdge) {
 }
 
 TEST_F(StdCtrlsTest, AnEditableComboBoxLimitsTypingButKeepsALongerStoredText) {
-  auto* doctor = Make<TComboBox>(u"cx_doctor", &form_);
+  auto* doctor = Make<TComboBox>(u"cx_doctor", &FForm);
   doctor->SetMaxLength(5);
   doctor->Items().Add(u"Dr. Jonathan Longname");
   doctor->SetText(u"Dr. Stored Value");
@@ -257,21 +257,21 @@ TEST_F(StdCtrlsTest, AnEditableComboBoxLimitsTypingButKeepsALongerStoredText) {
 }
 
 TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
-  auto* check = Make<TCheckBox>(u"ck_done", &form_);
-  auto* group = Make<TGroupBox>(u"gb_kind", &form_);
+  auto* check = Make<TCheckBox>(u"ck_done", &FForm);
+  auto* group = Make<TGroupBox>(u"gb_kind", &FForm);
   group->SetBounds(0, 30, 200, 100);
   std::vector<std::u16string> clicks;
   auto click = [&](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
   check->OnClick = click;
   std::vector<TRadioButton*> radios;
   for (const char16_t* name : {u"rb_day", u"rb_week", u"rb_month"}) {
-    auto* radio = Make<TRadioButton>(name, &form_);
+    auto* radio = Make<TRadioButton>(name, &FForm);
     radio->SetParent(group);
     radio->SetTop(20 + 20 * static_cast<int32_t>(radios.size()));
     radio->OnClick = click;
     radios.push_back(radio);
   }
-  auto* outside = Make<TRadioButton>(u"rb_other", &form_);  // another parent, another group
+  auto* outside = Make<TRadioButton>(u"rb_other", &FForm);  // another parent, another group
   outside->SetTop(150);
   outside->SetChecked(true);
   check->SetChecked(true);  // set by the program, it clicks as the user does
@@ -302,7 +302,7 @@ TEST_F(StdCtrlsTest, CheckedStatesRunOnClickAndRadiosShareTheirParent) {
 }
 
 TEST_F(StdCtrlsTest, MemosShowTheirLinesAndTypingChangesThem) {
-  auto* memo = Make<TMemo>(u"me_info", &form_);
+  auto* memo = Make<TMemo>(u"me_info", &FForm);
   memo->Lines().Add(u"first line");
   memo->Lines().Add(u"zweite Zeile \u00fc");
   memo->SetWordWrap(false);
@@ -332,9 +332,9 @@ TEST_F(StdCtrlsTest, MemosShowTheirLinesAndTypingChangesThem) {
 }
 
 TEST_F(StdCtrlsTest, AControlsCursorShowsOverItAndTheDefaultIsItsOwnAgain) {
-  auto* tile = Make<TPanel>(u"pn_tile", &form_);
+  auto* tile = Make<TPanel>(u"pn_tile", &FForm);
   tile->SetCursor(crHandPoint);
-  auto* edit = Make<TEdit>(u"ed_name", &form_);
+  auto* edit = Make<TEdit>(u"ed_name", &FForm);
   edit->SetTop(50);
   Show();
   EXPECT_EQ(tile->Widget()->cursor().shape(), Qt::PointingHandCursor);
@@ -355,7 +355,7 @@ TEST_F(StdCtrlsTest, AControlsCursorShowsOverItAndTheDefaultIsItsOwnAgain) {
 }
 
 TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
-  auto* list = Make<TListBox>(u"lbx_drives", &form_);
+  auto* list = Make<TListBox>(u"lbx_drives", &FForm);
   list->SetSorted(true);
   list->Items().Add(u"/media");
   list->Items().Add(u"/");
@@ -363,7 +363,7 @@ TEST_F(StdCtrlsTest, ListBoxesAndProgressBarsHoldTheirValuesInRange) {
   list->SetItemIndex(7);
   EXPECT_EQ(list->ItemIndex(), -1);
   list->SetItemIndex(0);
-  auto* bar = Make<TProgressBar>(u"pb_progress", &form_);
+  auto* bar = Make<TProgressBar>(u"pb_progress", &FForm);
   bar->SetTop(120);
   bar->SetMax(40);
   bar->SetPosition(55);
@@ -466,11 +466,11 @@ TEST_F(StdCtrlsTest, ShapesFillTheirBoundsOrTheSquareCentredInThem) {
 }
 
 TEST_F(StdCtrlsTest, ATabClickAsksOnChangingWhichMayKeepThePage) {
-  auto* pages = Make<TPageControl>(u"pc_main", &form_);
+  auto* pages = Make<TPageControl>(u"pc_main", &FForm);
   pages->SetBounds(0, 0, 400, 200);
   std::vector<TTabSheet*> sheets;
   for (const char16_t* name : {u"ts_one", u"ts_hidden", u"ts_three"}) {
-    auto* sheet = Make<TTabSheet>(name, &form_);
+    auto* sheet = Make<TTabSheet>(name, &FForm);
     sheet->SetPageControl(pages);
     sheet->SetCaption(name);
     sheets.push_back(sheet);
@@ -505,17 +505,17 @@ TEST_F(StdCtrlsTest, ATabClickAsksOnChangingWhichMayKeepThePage) {
 }
 
 TEST_F(StdCtrlsTest, EnterAndEscapeClickTheVisibleDefaultAndCancelButtons) {
-  auto* edit = Make<TEdit>(u"ed_desc", &form_);
-  auto* hiddenOk = Make<TButton>(u"bt_savex", &form_);
+  auto* edit = Make<TEdit>(u"ed_desc", &FForm);
+  auto* hiddenOk = Make<TButton>(u"bt_savex", &FForm);
   hiddenOk->SetDefault(true);
   hiddenOk->SetVisible(false);
-  auto* panel = Make<TPanel>(u"pn_bar", &form_);
+  auto* panel = Make<TPanel>(u"pn_bar", &FForm);
   panel->SetAlign(alBottom);
-  auto* ok = Make<TButton>(u"bt_ok", &form_);
+  auto* ok = Make<TButton>(u"bt_ok", &FForm);
   ok->SetParent(panel);
   ok->SetDefault(true);
   ok->SetModalResult(mrOk);
-  auto* cancel = Make<TButton>(u"bt_cancel", &form_);
+  auto* cancel = Make<TButton>(u"bt_cancel", &FForm);
   cancel->SetParent(panel);
   cancel->SetLeft(100);
   cancel->SetCancel(true);
@@ -524,29 +524,29 @@ TEST_F(StdCtrlsTest, EnterAndEscapeClickTheVisibleDefaultAndCancelButtons) {
   for (TButton* b : {hiddenOk, ok, cancel}) {
     b->OnClick = [&clicks](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
   }
-  form_.AfterConstruction();
-  EXPECT_EQ(form_.DefaultButton(), ok);
-  EXPECT_EQ(form_.CancelButton(), cancel);
+  FForm.AfterConstruction();
+  EXPECT_EQ(FForm.DefaultButton(), ok);
+  EXPECT_EQ(FForm.CancelButton(), cancel);
 
-  driver_.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Return, QStringLiteral("\r")); });
-  EXPECT_EQ(form_.ShowModal(), mrOk);
-  driver_.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Escape, QStringLiteral("\x1b")); });
-  EXPECT_EQ(form_.ShowModal(), mrCancel);
+  FDriver.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Return, QStringLiteral("\r")); });
+  EXPECT_EQ(FForm.ShowModal(), mrOk);
+  FDriver.OnModal(u"fm1810", [&](TForm&) { SendKey(edit->Widget(), Qt::Key_Escape, QStringLiteral("\x1b")); });
+  EXPECT_EQ(FForm.ShowModal(), mrCancel);
   // A disabled default button takes no Enter; the key goes on to the edit.
   ok->SetEnabled(false);
-  driver_.OnModal(u"fm1810", [&](TForm& f) {
+  FDriver.OnModal(u"fm1810", [&](TForm& f) {
     SendKey(edit->Widget(), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(f.ModalResult(), mrNone);
     f.SetModalResult(mrAbort);
   });
-  EXPECT_EQ(form_.ShowModal(), mrAbort);
+  EXPECT_EQ(FForm.ShowModal(), mrAbort);
   EXPECT_EQ(clicks, (std::vector<std::u16string>{u"bt_ok", u"bt_cancel"}));
 }
 
 // The tiles of a dialog have hidden buttons "&Save", "&Close" for their
 // Alt keys, sharing the tiles' handlers.
 TEST_F(StdCtrlsTest, AltAndACaptionsMarkedLetterClickTheButtonShownOrHidden) {
-  auto* edit = Make<TEdit>(u"ed_desc", &form_);
+  auto* edit = Make<TEdit>(u"ed_desc", &FForm);
   std::vector<std::u16string> clicks;
   auto click = [&clicks](TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); };
   const struct {
@@ -560,7 +560,7 @@ TEST_F(StdCtrlsTest, AltAndACaptionsMarkedLetterClickTheButtonShownOrHidden) {
                  {u"bt_printx", u"Print && &Close", false, true}};
   int32_t left = 0;
   for (const auto& b : buttons) {
-    auto* button = Make<TButton>(b.name, &form_);
+    auto* button = Make<TButton>(b.name, &FForm);
     button->SetBounds(left += 80, 200, 75, 25);
     button->SetCaption(b.caption);
     button->SetVisible(b.visible);
@@ -579,7 +579,7 @@ TEST_F(StdCtrlsTest, AltAndACaptionsMarkedLetterClickTheButtonShownOrHidden) {
 }
 
 TEST_F(StdCtrlsTest, MouseEventsComeInTheirOrderAndResizesOnlyWhenTheSizeChanges) {
-  auto* panel = Make<TPanel>(u"pn_tile", &form_);
+  auto* panel = Make<TPanel>(u"pn_tile", &FForm);
   std::vector<std::string> events;
   panel->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState shift, int x, int y) {
     events.push_back("down " + std::to_string(b) + ((shift & ssLeft) ? " left" : "") +
@@ -617,14 +617,14 @@ TEST_F(StdCtrlsTest, MouseEventsComeInTheirOrderAndResizesOnlyWhenTheSizeChanges
 }
 
 TEST_F(StdCtrlsTest, AContextPopupHandlerMayTakeTheClickAndFocusMovesRaiseEnterAndExit) {
-  auto* first = Make<TEdit>(u"ed_first", &form_);
-  auto* second = Make<TEdit>(u"ed_second", &form_);
+  auto* first = Make<TEdit>(u"ed_first", &FForm);
+  auto* second = Make<TEdit>(u"ed_second", &FForm);
   second->SetTop(30);
   std::vector<std::string> events;
   first->OnEnter = [&](TObject*) { events.push_back("enter first"); };
   first->OnExit = [&](TObject*) { events.push_back("exit first"); };
   second->OnEnter = [&](TObject*) { events.push_back("enter second"); };
-  auto* menu = Make<TPopupMenu>(u"pm_edit", &form_);
+  auto* menu = Make<TPopupMenu>(u"pm_edit", &FForm);
   menu->OnPopup = [&](TObject*) { events.push_back("menu"); };
   first->SetPopupMenu(menu);
   first->OnContextPopup = [&](TObject*, TPoint at, bool& handled) {
@@ -632,13 +632,13 @@ TEST_F(StdCtrlsTest, AContextPopupHandlerMayTakeTheClickAndFocusMovesRaiseEnterA
     handled = true;  // the program shows its own menu
   };
   Show();
-  form_.Widget()->activateWindow();
+  FForm.Widget()->activateWindow();
   ProcessMessages();
-  ASSERT_EQ(QApplication::activeWindow(), form_.Widget());
+  ASSERT_EQ(QApplication::activeWindow(), FForm.Widget());
   first->SetFocus();
   EXPECT_TRUE(first->Focused());
   second->SetFocus();
-  EXPECT_EQ(form_.ActiveControl(), second);
+  EXPECT_EQ(FForm.ActiveControl(), second);
   QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(4, 5), first->Widget()->mapToGlobal(QPoint(4, 5)));
   QApplication::sendEvent(first->Widget(), &context);
   EXPECT_EQ(events, (std::vector<std::string>{"enter first", "exit first", "enter second", "context 4,5"}));
@@ -647,7 +647,7 @@ TEST_F(StdCtrlsTest, AContextPopupHandlerMayTakeTheClickAndFocusMovesRaiseEnterA
 // As the amount fields do: the key-down notes the keypad's decimal key,
 // the key press that follows types the locale's separator instead.
 TEST_F(StdCtrlsTest, AKeyPressHandlerMayTypeAnotherCharacterOrNone) {
-  auto* amount = Make<TEdit>(u"ed_amount", &form_);
+  auto* amount = Make<TEdit>(u"ed_amount", &FForm);
   bool decimalKey = false;
   std::vector<uint16_t> downs;
   amount->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
@@ -658,8 +658,8 @@ TEST_F(StdCtrlsTest, AKeyPressHandlerMayTypeAnotherCharacterOrNone) {
     if (decimalKey) key = u',';
     if (key == u'x') key = 0;
   };
-  form_.SetKeyPreview(true);
-  form_.OnKeyPress = [](TObject*, char16_t& key) {
+  FForm.SetKeyPreview(true);
+  FForm.OnKeyPress = [](TObject*, char16_t& key) {
     if (key == u'\r') key = 0;
   };
   Show();
@@ -683,8 +683,8 @@ TEST_F(StdCtrlsTest, AKeyPressHandlerMayTypeAnotherCharacterOrNone) {
 // Under the test driver a pop-up menu waits for nobody: the queued item is
 // clicked, and a menu nobody scripted is a failure.
 TEST_F(StdCtrlsTest, APopupMenuChoosesTheScriptedItemWithoutAMenuLoop) {
-  auto* grid = Make<TPanel>(u"pn_list", &form_);
-  auto* menu = Make<TPopupMenu>(u"pm_list", &form_);
+  auto* grid = Make<TPanel>(u"pn_list", &FForm);
+  auto* menu = Make<TPopupMenu>(u"pm_list", &FForm);
   std::vector<std::string> events;
   menu->OnPopup = [&](TObject*) { events.push_back("popup"); };
   const struct {
@@ -692,31 +692,31 @@ TEST_F(StdCtrlsTest, APopupMenuChoosesTheScriptedItemWithoutAMenuLoop) {
     bool enabled;
   } items[] = {{u"mi_open", true}, {u"mi_delete", false}, {u"mi_sort", true}};
   for (const auto& i : items) {
-    auto* item = Make<TMenuItem>(i.name, &form_);
+    auto* item = Make<TMenuItem>(i.name, &FForm);
     item->SetEnabled(i.enabled);
     item->OnClick = [&events, item](TObject*) { events.push_back(Utf16ToUtf8(item->Name())); };
     menu->Items().Add(item);
   }
-  auto* sub = Make<TMenuItem>(u"mi_by_date", &form_);
+  auto* sub = Make<TMenuItem>(u"mi_by_date", &FForm);
   sub->OnClick = [&](TObject*) { events.push_back("mi_by_date"); };
-  static_cast<TMenuItem*>(form_.FindComponent(u"mi_sort"))->Add(sub);
+  static_cast<TMenuItem*>(FForm.FindComponent(u"mi_sort"))->Add(sub);
   grid->SetPopupMenu(menu);
   Show();
   auto rightClick = [&] {
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 5), grid->Widget()->mapToGlobal(QPoint(4, 5)));
     QApplication::sendEvent(grid->Widget(), &e);
   };
-  driver_.OnPopup(u"pm_list", u"mi_open");
-  driver_.OnPopup(u"pm_list", u"mi_delete");  // disabled: nothing runs
-  driver_.OnPopup(u"pm_list", u"mi_by_date");
-  driver_.OnPopup(u"pm_list", u"");  // closed without a choice
+  FDriver.OnPopup(u"pm_list", u"mi_open");
+  FDriver.OnPopup(u"pm_list", u"mi_delete");  // disabled: nothing runs
+  FDriver.OnPopup(u"pm_list", u"mi_by_date");
+  FDriver.OnPopup(u"pm_list", u"");  // closed without a choice
   for (int i = 0; i < 4; ++i) rightClick();
   EXPECT_EQ(events, (std::vector<std::string>{"popup", "mi_open", "popup", "popup", "mi_by_date", "popup"}));
 
   std::vector<std::u16string> failures;
-  driver_.OnFailure = [&](const std::u16string& m) { failures.push_back(m); };
+  FDriver.OnFailure = [&](const std::u16string& m) { failures.push_back(m); };
   rightClick();
-  driver_.OnPopup(u"pm_list", u"mi_gone");
+  FDriver.OnPopup(u"pm_list", u"mi_gone");
   menu->Popup(10, 10);
   EXPECT_EQ(failures, (std::vector<std::u16string>{u"pop-up menu pm_list has no script",
                                                    u"pop-up menu pm_list shows no item mi_gone"}));
@@ -734,47 +734,47 @@ std::vector<std::u16string> TabChain(TForm& form) {
 }
 
 TEST_F(StdCtrlsTest, TabFollowsTheTabOrderOfEachParent) {
-  auto* last = Make<TEdit>(u"ed_info", &form_);
-  auto* panel = Make<TPanel>(u"pn_address", &form_);
+  auto* last = Make<TEdit>(u"ed_info", &FForm);
+  auto* panel = Make<TPanel>(u"pn_address", &FForm);
   panel->SetTop(60);
-  auto* city = Make<TEdit>(u"ed_city", &form_);
+  auto* city = Make<TEdit>(u"ed_city", &FForm);
   city->SetParent(panel);
-  auto* street = Make<TEdit>(u"ed_street", &form_);
+  auto* street = Make<TEdit>(u"ed_street", &FForm);
   street->SetParent(panel);
-  auto* first = Make<TEdit>(u"ed_name", &form_);
+  auto* first = Make<TEdit>(u"ed_name", &FForm);
   first->SetTop(30);
   first->SetTabOrder(0);
   panel->SetTabOrder(1);
   street->SetTabOrder(0);
   city->SetTabOrder(1);
-  auto* unnumbered = Make<TCheckBox>(u"ck_done", &form_);
+  auto* unnumbered = Make<TCheckBox>(u"ck_done", &FForm);
   unnumbered->SetTop(120);
   last->SetTabOrder(2);
   Show();
-  EXPECT_EQ(TabChain(form_),
+  EXPECT_EQ(TabChain(FForm),
             (std::vector<std::u16string>{u"ed_name", u"ed_street", u"ed_city", u"ed_info", u"ck_done"}));
   // Changed while shown, and a control added later; equal numbers keep
   // the order the controls were made in.
   last->SetTabOrder(0);
   first->SetTabOrder(3);
-  auto* added = Make<TEdit>(u"ed_added", &form_);
+  auto* added = Make<TEdit>(u"ed_added", &FForm);
   added->SetTop(150);
   added->SetTabOrder(1);
-  EXPECT_EQ(TabChain(form_),
+  EXPECT_EQ(TabChain(FForm),
             (std::vector<std::u16string>{u"ed_info", u"ed_street", u"ed_city", u"ed_added", u"ed_name", u"ck_done"}));
 }
 
 TEST_F(StdCtrlsTest, MenuItemsCheckThemselvesAndDisabledOnesIgnoreTheirShortCut) {
-  auto* view = Make<TMenuItem>(u"mm_grid", &form_);
+  auto* view = Make<TMenuItem>(u"mm_grid", &FForm);
   view->SetAutoCheck(true);
   view->SetShortCut(TextToShortCut(u"Ctrl+G"));
-  auto* print = Make<TMenuItem>(u"mm_print", &form_);
+  auto* print = Make<TMenuItem>(u"mm_print", &FForm);
   print->SetShortCut(TextToShortCut(u"Ctrl+P"));
   print->SetEnabled(false);
   std::vector<std::string> clicks;
   view->OnClick = [&](TObject*) { clicks.push_back(view->Checked() ? "grid on" : "grid off"); };
   print->OnClick = [&](TObject*) { clicks.push_back("print"); };
-  auto* edit = Make<TEdit>(u"ed_find", &form_);
+  auto* edit = Make<TEdit>(u"ed_find", &FForm);
   Show();
   QKeyEvent ctrlG(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, QStringLiteral("\x07"));
   QApplication::sendEvent(edit->Widget(), &ctrlG);
@@ -802,12 +802,12 @@ TEST_F(StdCtrlsTest, MenuItemsCheckThemselvesAndDisabledOnesIgnoreTheirShortCut)
 // its short hint, and its long hint as the description: also the painted
 // controls, which have no text of Qt's own.
 TEST_F(StdCtrlsTest, ControlsAreNamedAndDescribedForScreenReaders) {
-  auto* save = Make<TButton>(u"bt_save", &form_);
+  auto* save = Make<TButton>(u"bt_save", &FForm);
   save->SetCaption(u"&Save && close");
   save->SetHint(u"Save|Saves the record and closes the window");
-  auto* bold = Make<TSpeedButton>(u"sb_bold", &form_);
+  auto* bold = Make<TSpeedButton>(u"sb_bold", &FForm);
   bold->SetHint(u"Bold|Makes the selected text bold");
-  auto* grid = Make<TStringGrid>(u"sg_items", &form_);
+  auto* grid = Make<TStringGrid>(u"sg_items", &FForm);
   grid->SetHint(u"Items");
   Show();
   EXPECT_EQ(save->Widget()->accessibleName(), QStringLiteral("Save & close"));

@@ -25,37 +25,37 @@ class TrayIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the tests run offscreen, where there is no tray";
-    ASSERT_FALSE(bus_.Address().empty()) << "dbus-daemon is one of the packages the tests need";
-    server_ = QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("fake-server"));
-    ASSERT_TRUE(server_.isConnected());
-    ASSERT_TRUE(server_.registerService(kService));
-    ASSERT_TRUE(server_.registerVirtualObject(kPath, &service_));
-    SetNotificationBus(bus_.Address());
+    ASSERT_FALSE(FBus.Address().empty()) << "dbus-daemon is one of the packages the tests need";
+    FServer = QDBusConnection::connectToBus(QString::fromStdString(FBus.Address()), QStringLiteral("fake-server"));
+    ASSERT_TRUE(FServer.isConnected());
+    ASSERT_TRUE(FServer.registerService(kService));
+    ASSERT_TRUE(FServer.registerVirtualObject(kPath, &FService));
+    SetNotificationBus(FBus.Address());
   }
   void TearDown() override {
     SetNotificationBus({});
-    server_.unregisterObject(kPath);
+    FServer.unregisterObject(kPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
   }
 
   void Signal(const char* name, const QVariantList& arguments) {
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QString::fromLatin1(name));
     signal.setArguments(arguments);
-    ASSERT_TRUE(server_.send(signal));
+    ASSERT_TRUE(FServer.send(signal));
   }
   // Lets every message the fake sent so far reach the icon: a round trip
   // from the fake, then one from the icon's connection, then the event loop.
   void Drain() {
-    ASSERT_TRUE(testing::DrainNotifications(server_, bus_.Address()));
+    ASSERT_TRUE(testing::DrainNotifications(FServer, FBus.Address()));
     ProcessMessages();
   }
   bool WaitForNotifies(size_t count) {
-    return WaitUntil([&] { return service_.Notifies().size() >= count; }, 5000);
+    return WaitUntil([&] { return FService.Notifies().size() >= count; }, 5000);
   }
 
-  PrivateBus bus_;
-  FakeNotificationService service_;
-  QDBusConnection server_{QString()};
+  PrivateBus FBus;
+  FakeNotificationService FService;
+  QDBusConnection FServer{QString()};
 };
 
 TEST_F(TrayIconTest, TheBalloonIsOneNotifyWhoseClickRaisesOnBalloonClickOnce) {
@@ -77,7 +77,7 @@ TEST_F(TrayIconTest, TheBalloonIsOneNotifyWhoseClickRaisesOnBalloonClickOnce) {
   icon.ShowBalloonHint();
   ASSERT_TRUE(WaitForNotifies(1));
   Drain();
-  auto notifies = service_.Notifies();
+  auto notifies = FService.Notifies();
   ASSERT_EQ(notifies.size(), 1u);
   const QVariantList& a = notifies[0];
   EXPECT_EQ(a[1].toUInt(), 0u);
@@ -101,7 +101,7 @@ TEST_F(TrayIconTest, TheBalloonIsOneNotifyWhoseClickRaisesOnBalloonClickOnce) {
   Drain();
   EXPECT_EQ(balloonClicks, 1);
   EXPECT_EQ(iconClicks, 0);
-  EXPECT_EQ(service_.Notifies().size(), 1u);
+  EXPECT_EQ(FService.Notifies().size(), 1u);
 }
 
 TEST_F(TrayIconTest, ABalloonReplacesTheLastAndHidingTheIconClosesIt) {
@@ -115,18 +115,18 @@ TEST_F(TrayIconTest, ABalloonReplacesTheLastAndHidingTheIconClosesIt) {
   icon.SetBalloonHint(u"Two");
   icon.ShowBalloonHint();
   ASSERT_TRUE(WaitForNotifies(2));
-  const auto notifies = service_.Notifies();
+  const auto notifies = FService.Notifies();
   EXPECT_EQ(notifies[1][1].toUInt(), 41u);
   EXPECT_EQ(notifies[1][4].toString(), QStringLiteral("Two"));
   EXPECT_EQ(notifies[1][2].toString(), QString());  // no balloon icon
 
   Drain();
   icon.SetVisible(false);
-  ASSERT_TRUE(WaitUntil([&] { return !service_.Closed().empty(); }, 5000));
-  EXPECT_EQ(service_.Closed(), std::vector<uint>{41});
+  ASSERT_TRUE(WaitUntil([&] { return !FService.Closed().empty(); }, 5000));
+  EXPECT_EQ(FService.Closed(), std::vector<uint>{41});
   icon.ShowBalloonHint();  // hidden again
   Drain();
-  EXPECT_EQ(service_.Notifies().size(), 2u);
+  EXPECT_EQ(FService.Notifies().size(), 2u);
 }
 
 TEST_F(TrayIconTest, AnIconHiddenBeforeTheAnswerStillClosesItsNotification) {
@@ -135,13 +135,13 @@ TEST_F(TrayIconTest, AnIconHiddenBeforeTheAnswerStillClosesItsNotification) {
   icon.SetVisible(true);
   icon.ShowBalloonHint();
   icon.SetVisible(false);  // the id is not known yet
-  ASSERT_TRUE(WaitUntil([&] { return !service_.Closed().empty(); }, 5000));
-  EXPECT_EQ(service_.Closed(), std::vector<uint>{41});
-  EXPECT_EQ(service_.Notifies().size(), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return !FService.Closed().empty(); }, 5000));
+  EXPECT_EQ(FService.Closed(), std::vector<uint>{41});
+  EXPECT_EQ(FService.Notifies().size(), 1u);
 }
 
 TEST_F(TrayIconTest, WithoutANotificationServiceTheBalloonIsLostQuietly) {
-  ASSERT_TRUE(server_.unregisterService(kService));
+  ASSERT_TRUE(FServer.unregisterService(kService));
   int clicks = 0;
   {
     TTrayIcon icon(nullptr);
@@ -154,7 +154,7 @@ TEST_F(TrayIconTest, WithoutANotificationServiceTheBalloonIsLostQuietly) {
   }  // gone before the error answer arrives
   Drain();
   EXPECT_EQ(clicks, 0);
-  EXPECT_TRUE(service_.Notifies().empty());
+  EXPECT_TRUE(FService.Notifies().empty());
 }
 
 TEST(TrayIcon, ABalloonShowsOnlyOnAVisibleIconWithSomethingToSay) {

@@ -63,25 +63,25 @@ class PeopleDatabase {
 
   PeopleDatabase() {
     std::string pattern = (std::filesystem::temp_directory_path() / "dovradbctrlsXXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-    database_ = std::make_unique<dve::TDVEDatabase>(nullptr);
-    database_->SetDatabaseName(kName);
-    database_->SetDatabaseFileName(platform::AnsiToWide((folder_ / "dbctrls.adb").string()));
-    database_->CreateDatabase();
-    database_->Open();
+    if (mkdtemp(pattern.data()) != nullptr) FFolder = pattern;
+    FDatabase = std::make_unique<dve::TDVEDatabase>(nullptr);
+    FDatabase->SetDatabaseName(kName);
+    FDatabase->SetDatabaseFileName(platform::AnsiToWide((FFolder / "dbctrls.adb").string()));
+    FDatabase->CreateDatabase();
+    FDatabase->Open();
   }
   ~PeopleDatabase() {
-    database_->Close();
-    database_.reset();
+    FDatabase->Close();
+    FDatabase.reset();
     // Statements make their components in the default session.
     dve::DVEDefaultSession()->SetActive(false);
     std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ec);
   }
   PeopleDatabase(const PeopleDatabase&) = delete;
   PeopleDatabase& operator=(const PeopleDatabase&) = delete;
 
-  dve::TDVEDatabase& Database() { return *database_; }
+  dve::TDVEDatabase& Database() { return *FDatabase; }
 
   void Exec(std::u16string_view sql) {
     Query q;
@@ -125,11 +125,11 @@ class PeopleDatabase {
 
   // BIG, once: its rows in one transaction.
   void MakeBig() {
-    if (bigMade_) return;
+    if (FBigMade) return;
     Exec(u"CREATE TABLE BIG (ID AUTOINC, NAME VARCHAR(20), CITY VARCHAR(30), N INTEGER, KIND VARCHAR(10))");
     auto t = Table(u"BIG");
     t->Open();
-    database_->StartTransaction();
+    FDatabase->StartTransaction();
     for (int32_t n = 1; n <= kBig; ++n) {
       t->Append();
       t->FieldByName(u"NAME")->SetAsString(Numbered(u"Row ", n, 5));
@@ -138,14 +138,14 @@ class PeopleDatabase {
       t->FieldByName(u"KIND")->SetAsString(Numbered(u"K", n % 13, 2));
       t->Post();
     }
-    database_->Commit();
-    bigMade_ = true;
+    FDatabase->Commit();
+    FBigMade = true;
   }
 
  private:
-  std::filesystem::path folder_;
-  std::unique_ptr<dve::TDVEDatabase> database_;
-  bool bigMade_ = false;
+  std::filesystem::path FFolder;
+  std::unique_ptr<dve::TDVEDatabase> FDatabase;
+  bool FBigMade = false;
 };
 
 }  // namespace dovra::dbctrls_testing

@@ -33,58 +33,58 @@ using testing::FakeStatusNotifierWatcher;
 class XEmbedTray {
  public:
   XEmbedTray() {
-    x_ = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
-    root_ = screen->root;
-    manager_ = xcb_generate_id(x_);
-    xcb_create_window(x_, XCB_COPY_FROM_PARENT, manager_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    FX = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FX)).data;
+    FRoot = screen->root;
+    FManager = xcb_generate_id(FX);
+    xcb_create_window(FX, XCB_COPY_FROM_PARENT, FManager, FRoot, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    panel_ = xcb_generate_id(x_);
+    LPanel = xcb_generate_id(FX);
     const uint32_t black = screen->black_pixel;
-    xcb_create_window(x_, XCB_COPY_FROM_PARENT, panel_, root_, 900, 0, 64, 32, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(FX, XCB_COPY_FROM_PARENT, LPanel, FRoot, 900, 0, 64, 32, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &black);
-    xcb_map_window(x_, panel_);
-    selection_ = Atom("_NET_SYSTEM_TRAY_S0");
-    opcode_ = Atom("_NET_SYSTEM_TRAY_OPCODE");
-    xembed_ = Atom("_XEMBED");
-    xcb_flush(x_);
+    xcb_map_window(FX, LPanel);
+    FSelection = Atom("_NET_SYSTEM_TRAY_S0");
+    FOpcode = Atom("_NET_SYSTEM_TRAY_OPCODE");
+    FXembed = Atom("_XEMBED");
+    xcb_flush(FX);
   }
-  ~XEmbedTray() { xcb_disconnect(x_); }
+  ~XEmbedTray() { xcb_disconnect(FX); }
   XEmbedTray(const XEmbedTray&) = delete;
   XEmbedTray& operator=(const XEmbedTray&) = delete;
 
   void Start() {
-    xcb_set_selection_owner(x_, manager_, selection_, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(FX, FManager, FSelection, XCB_CURRENT_TIME);
     xcb_client_message_event_t m{};
     m.response_type = XCB_CLIENT_MESSAGE;
     m.format = 32;
-    m.window = root_;
+    m.window = FRoot;
     m.type = Atom("MANAGER");
     m.data.data32[0] = XCB_CURRENT_TIME;
-    m.data.data32[1] = selection_;
-    m.data.data32[2] = manager_;
-    xcb_send_event(x_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
-    xcb_flush(x_);
+    m.data.data32[1] = FSelection;
+    m.data.data32[2] = FManager;
+    xcb_send_event(FX, 0, FRoot, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
+    xcb_flush(FX);
   }
 
   // Takes what came: an icon that asks to dock is embedded and told so.
   void Pump() {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(x_)) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(FX)) {
       const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
-      if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == opcode_ && m->data.data32[1] == 0) {
-        icon_ = m->data.data32[2];
-        xcb_reparent_window(x_, icon_, panel_, 4, 4);
+      if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == FOpcode && m->data.data32[1] == 0) {
+        LIcon = m->data.data32[2];
+        xcb_reparent_window(FX, LIcon, LPanel, 4, 4);
         xcb_client_message_event_t notify{};
         notify.response_type = XCB_CLIENT_MESSAGE;
         notify.format = 32;
-        notify.window = icon_;
-        notify.type = xembed_;
+        notify.window = LIcon;
+        notify.type = FXembed;
         notify.data.data32[0] = XCB_CURRENT_TIME;
         notify.data.data32[1] = 0;  // XEMBED_EMBEDDED_NOTIFY
-        notify.data.data32[3] = panel_;
-        xcb_send_event(x_, 0, icon_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-        xcb_map_window(x_, icon_);
-        xcb_flush(x_);
+        notify.data.data32[3] = LPanel;
+        xcb_send_event(FX, 0, LIcon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_map_window(FX, LIcon);
+        xcb_flush(FX);
       }
       std::free(e);
     }
@@ -92,9 +92,9 @@ class XEmbedTray {
 
   // The docked icon's pixels of the icon's blue, as the server shows them.
   int BluePixels() {
-    if (icon_ == 0) return 0;
+    if (LIcon == 0) return 0;
     xcb_get_image_reply_t* image =
-        xcb_get_image_reply(x_, xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, icon_, 0, 0, 22, 22, ~0u), nullptr);
+        xcb_get_image_reply(FX, xcb_get_image(FX, XCB_IMAGE_FORMAT_Z_PIXMAP, LIcon, 0, 0, 22, 22, ~0u), nullptr);
     int n = 0;
     if (image != nullptr && xcb_get_image_data_length(image) >= 22 * 22 * 4) {
       const uint8_t* p = xcb_get_image_data(image);
@@ -108,15 +108,15 @@ class XEmbedTray {
  private:
   uint32_t Atom(const char* name) {
     xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply(FX, xcb_intern_atom(FX, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const uint32_t atom = r != nullptr ? r->atom : 0;
     std::free(r);
     return atom;
   }
 
-  xcb_connection_t* x_;
-  xcb_window_t root_ = 0, manager_ = 0, panel_ = 0, icon_ = 0;
-  uint32_t selection_ = 0, opcode_ = 0, xembed_ = 0;
+  xcb_connection_t* FX;
+  xcb_window_t FRoot = 0, FManager = 0, LPanel = 0, LIcon = 0;
+  uint32_t FSelection = 0, FOpcode = 0, FXembed = 0;
 };
 
 class TrayTest : public ::testing::Test {
@@ -124,28 +124,28 @@ class TrayTest : public ::testing::Test {
   // The fakes answer in a thread of their own: Qt waits for some answers
   // without running this program's event loop.
   void SetUp() override {
-    server_ = QDBusConnection::connectToBus(QString::fromLatin1(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+    FServer = QDBusConnection::connectToBus(QString::fromLatin1(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
                                             QStringLiteral("fake-desktop"));
-    ASSERT_TRUE(server_.isConnected());
-    notifications_.moveToThread(&services_);
-    watcher_.moveToThread(&services_);
-    services_.start();
+    ASSERT_TRUE(FServer.isConnected());
+    FNotifications.moveToThread(&FServices);
+    FWatcher.moveToThread(&FServices);
+    FServices.start();
   }
   void TearDown() override {
-    server_.unregisterObject(testing::kNotificationPath);
-    server_.unregisterObject(testing::kWatcherPath);
+    FServer.unregisterObject(testing::kNotificationPath);
+    FServer.unregisterObject(testing::kWatcherPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-desktop"));
-    services_.quit();
-    services_.wait();
+    FServices.quit();
+    FServices.wait();
   }
 
   void StartNotificationService() {
-    ASSERT_TRUE(server_.registerVirtualObject(testing::kNotificationPath, &notifications_));
-    ASSERT_TRUE(server_.registerService(testing::kNotificationService));
+    ASSERT_TRUE(FServer.registerVirtualObject(testing::kNotificationPath, &FNotifications));
+    ASSERT_TRUE(FServer.registerService(testing::kNotificationService));
   }
   void StartStatusNotifierWatcher() {
-    ASSERT_TRUE(server_.registerVirtualObject(testing::kWatcherPath, &watcher_));
-    ASSERT_TRUE(server_.registerService(testing::kWatcherService));
+    ASSERT_TRUE(FServer.registerVirtualObject(testing::kWatcherPath, &FWatcher));
+    ASSERT_TRUE(FServer.registerService(testing::kWatcherService));
   }
   static bool QtBubbleShown() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -162,10 +162,10 @@ class TrayTest : public ::testing::Test {
     WaitUntil([] { return false; }, ms);
   }
 
-  QDBusConnection server_{QString()};
-  QThread services_;
-  FakeNotificationService notifications_;
-  FakeStatusNotifierWatcher watcher_;
+  QDBusConnection FServer{QString()};
+  QThread FServices;
+  FakeNotificationService FNotifications;
+  FakeStatusNotifierWatcher FWatcher;
 };
 
 TEST_F(TrayTest, UnderAnXEmbedTrayTheIconShowsAndItsBalloonIsANotification) {
@@ -184,8 +184,8 @@ TEST_F(TrayTest, UnderAnXEmbedTrayTheIconShowsAndItsBalloonIsANotification) {
       << "the docked icon shows the program's picture";
 
   Balloon(icon);
-  ASSERT_TRUE(WaitUntil([&] { return !notifications_.Notifies().empty(); }, 5000));
-  const QVariantList a = notifications_.Notifies()[0];
+  ASSERT_TRUE(WaitUntil([&] { return !FNotifications.Notifies().empty(); }, 5000));
+  const QVariantList a = FNotifications.Notifies()[0];
   EXPECT_EQ(a[3].toString(), QStringLiteral("Dovra Reminders: Due"));
   EXPECT_EQ(testing::NotifyHints(a).value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("dovra"));
   Idle(200);
@@ -197,12 +197,12 @@ TEST_F(TrayTest, AStatusNotifierTrayThatComesTwoSecondsLaterGetsTheIcon) {
   icon.SetVisible(true);
   Idle(2000);
   StartStatusNotifierWatcher();
-  ASSERT_TRUE(WaitUntil([&] { return !watcher_.Items().empty(); }, 10000)) << "the icon registered with the tray";
+  ASSERT_TRUE(WaitUntil([&] { return !FWatcher.Items().empty(); }, 10000)) << "the icon registered with the tray";
 
-  QDBusMessage get = QDBusMessage::createMethodCall(watcher_.Items()[0], QStringLiteral("/StatusNotifierItem"),
+  QDBusMessage get = QDBusMessage::createMethodCall(FWatcher.Items()[0], QStringLiteral("/StatusNotifierItem"),
                                                     QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
   get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-  QDBusPendingCall call = server_.asyncCall(get, 5000);  // answered by this program's own event loop
+  QDBusPendingCall call = FServer.asyncCall(get, 5000);  // answered by this program's own event loop
   ASSERT_TRUE(WaitUntil([&] { return call.isFinished(); }, 6000));
   const QDBusMessage reply = call.reply();
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
