@@ -54,38 +54,38 @@ template <typename T>
 class TSortedPtrArray {
  public:
   T* Find(int32_t key) const {
-    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (it == keys_.end() || *it != key) return nullptr;
-    return values_[static_cast<size_t>(it - keys_.begin())].get();
+    const auto it = std::lower_bound(FKeys.begin(), FKeys.end(), key);
+    if (it == FKeys.end() || *it != key) return nullptr;
+    return FValues[static_cast<size_t>(it - FKeys.begin())].get();
   }
   void Insert(int32_t key, std::unique_ptr<T> value) {
-    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-    const auto at = it - keys_.begin();
-    keys_.insert(it, key);
-    values_.insert(values_.begin() + at, std::move(value));
+    const auto it = std::lower_bound(FKeys.begin(), FKeys.end(), key);
+    const auto at = it - FKeys.begin();
+    FKeys.insert(it, key);
+    FValues.insert(FValues.begin() + at, std::move(value));
   }
   void Delete(int32_t key) {
-    if (keys_.empty()) CFSRaise("TSortedPtrArray.Delete - no elements in array!");
-    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (it == keys_.end() || *it != key)
+    if (FKeys.empty()) CFSRaise("TSortedPtrArray.Delete - no elements in array!");
+    const auto it = std::lower_bound(FKeys.begin(), FKeys.end(), key);
+    if (it == FKeys.end() || *it != key)
       CFSRaise("TSortedPtrArray.Delete - element not found, key = " + std::to_string(key) +
                ", itemCount = " + std::to_string(ItemCount()) + "!");
-    const auto at = it - keys_.begin();
-    keys_.erase(it);
-    values_.erase(values_.begin() + at);
+    const auto at = it - FKeys.begin();
+    FKeys.erase(it);
+    FValues.erase(FValues.begin() + at);
   }
   void Clear() {
-    keys_.clear();
-    values_.clear();
+    FKeys.clear();
+    FValues.clear();
   }
-  int32_t GetNextKeyValue() { return ++uniqueKeyValue_; }
-  int32_t ItemCount() const { return static_cast<int32_t>(keys_.size()); }
-  int32_t KeyAt(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
+  int32_t GetNextKeyValue() { return ++FUniqueKeyValue; }
+  int32_t ItemCount() const { return static_cast<int32_t>(FKeys.size()); }
+  int32_t KeyAt(int32_t i) const { return FKeys[static_cast<size_t>(i)]; }
 
  private:
-  std::vector<int32_t> keys_;
-  std::vector<std::unique_ptr<T>> values_;
-  int32_t uniqueKeyValue_ = -1;
+  std::vector<int32_t> FKeys;
+  std::vector<std::unique_ptr<T>> FValues;
+  int32_t FUniqueKeyValue = -1;
 };
 
 }  // namespace cfs

@@ -77,14 +77,14 @@ std::vector<TCipherRegistryEntry>& Registry() {
 // ---- TCipher
 
 TCipher::TCipher(const TCipherClass& cls, std::shared_ptr<TProtection> protection)
-    : TProtection(std::move(protection)), cls_(cls), hashClass_(&StandardHashClass()) {}
+    : TProtection(std::move(protection)), LCls(cls), LHashClass(&StandardHashClass()) {}
 
 TCipher::~TCipher() {
   // The key schedule is the derived object's and is wiped by its own
   // destructor; V, F and W are wiped here.
-  crypto::SecureZero(vector_.data(), vector_.size());
-  crypto::SecureZero(feedback_.data(), feedback_.size());
-  crypto::SecureZero(buffer_.data(), buffer_.size());
+  crypto::SecureZero(FVector.data(), FVector.size());
+  crypto::SecureZero(FFeedback.data(), FFeedback.size());
+  crypto::SecureZero(FBuffer.data(), FBuffer.size());
 }
 
 void TCipher::Setup(std::string_view password) {
@@ -93,34 +93,34 @@ void TCipher::Setup(std::string_view password) {
 }
 
 THash& TCipher::Hash() {
-  if (!hash_) hash_ = hashClass_->create(nullptr);
-  return *hash_;
+  if (!FHash) FHash = LHashClass->create(nullptr);
+  return *FHash;
 }
 
 void TCipher::SetHashClass(const THashClass* cls) {
   if (!cls) cls = &StandardHashClass();
-  if (cls != hashClass_) {
-    hash_.reset();
-    hashClass_ = cls;
+  if (cls != LHashClass) {
+    FHash.reset();
+    LHashClass = cls;
   }
 }
 
 void TCipher::WriteFlag(int32_t index, bool value) {
   if (value)
-    flags_ |= 1 << index;
+    FFlags |= 1 << index;
   else
-    flags_ &= ~(1 << index);
+    FFlags &= ~(1 << index);
 }
 
 void TCipher::FinishInit(const void* ivector) {
   const size_t B = static_cast<size_t>(BufSize());
   if (ivector) {
-    std::memcpy(vector_.data(), ivector, B);
+    std::memcpy(FVector.data(), ivector, B);
   } else {
     // E(FF...FF), as Protect leaves V.
-    modes::FilledVector([this](const uint8_t*, uint8_t* o) { EncryptBlock(o); }, B, 0xFF, vector_.data());
+    modes::FilledVector([this](const uint8_t*, uint8_t* o) { EncryptBlock(o); }, B, 0xFF, FVector.data());
   }
-  std::memcpy(feedback_.data(), vector_.data(), B);
+  std::memcpy(FFeedback.data(), FVector.data(), B);
   WriteFlag(kFlagInitialized, true);
 }
 
@@ -154,9 +154,9 @@ void TCipher::InitKey(std::string_view key, const void* ivector) {
 
 void TCipher::Done() {
   const size_t B = static_cast<size_t>(BufSize());
-  if (std::memcmp(vector_.data(), feedback_.data(), B) != 0) {
-    std::memcpy(buffer_.data(), feedback_.data(), B);
-    std::memcpy(feedback_.data(), vector_.data(), B);
+  if (std::memcmp(FVector.data(), FFeedback.data(), B) != 0) {
+    std::memcpy(FBuffer.data(), FFeedback.data(), B);
+    std::memcpy(FFeedback.data(), FVector.data(), B);
   }
 }
 
@@ -165,29 +165,29 @@ void TCipher::Protect() {
   WriteFlag(kFlagInitialized, false);
   const size_t B = static_cast<size_t>(BufSize());
   for (uint8_t fill : {uint8_t{0xAA}, uint8_t{0x55}}) {
-    std::memset(vector_.data(), fill, B);
-    std::memset(feedback_.data(), fill, B);
-    std::memset(buffer_.data(), fill, B);
+    std::memset(FVector.data(), fill, B);
+    std::memset(FFeedback.data(), fill, B);
+    std::memset(FBuffer.data(), fill, B);
     std::memset(UserArea(), fill, UserAreaSize());
   }
-  std::memset(vector_.data(), 0xFF, B);
-  std::memset(feedback_.data(), 0xFF, B);
-  crypto::SecureZero(buffer_.data(), buffer_.size());
+  std::memset(FVector.data(), 0xFF, B);
+  std::memset(FFeedback.data(), 0xFF, B);
+  crypto::SecureZero(FBuffer.data(), FBuffer.size());
   crypto::SecureZero(UserArea(), UserAreaSize());
 }
 
 void TCipher::RequireInitialized() const {
   if (!Initialized())
     throw ECipherException(kCipherNotInitialized,
-                           std::string(cls_.className) + " is not initialized call Init() or InitKey() before.");
+                           std::string(LCls.className) + " is not initialized call Init() or InitKey() before.");
 }
 
 void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
   RequireInitialized();
   if (size <= 0) return;
   const size_t B = static_cast<size_t>(BufSize());
-  uint8_t* F = feedback_.data();
-  uint8_t* W = buffer_.data();
+  uint8_t* F = FFeedback.data();
+  uint8_t* W = FBuffer.data();
   const auto E = [this](const uint8_t* i, uint8_t* o) {
     if (i != o) std::memcpy(o, i, static_cast<size_t>(BufSize()));
     EncryptBlock(o);
@@ -208,7 +208,7 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
     modes::XorInto(tailOut, tailIn, W, tail);
     modes::XorInto(F, F, W, B);
   };
-  switch (mode_) {
+  switch (FMode) {
     case cmCTS:
       if (encode)
         modes::CtsEncryptBlocks(E, B, F, in, out, blocks);
@@ -246,7 +246,7 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
       for (size_t n = 0; n < blocks; ++n) {
         modes::XorInto(W, in + n * B, F, B);
         EncryptBlock(W);
-        if (mode_ == cmCTSMAC)
+        if (FMode == cmCTSMAC)
           modes::XorInto(F, F, W, B);
         else
           std::memcpy(F, W, B);
@@ -345,16 +345,16 @@ void TCipher::DecodeFile(const std::string& source, const std::string& dest) {
 }
 
 std::string TCipher::CalcMAC(int32_t format) {
-  if (mode_ == cmOFB || mode_ == cmECB)
+  if (FMode == cmOFB || FMode == cmECB)
     throw ECipherException(kCipherModeUnfitForMAC,
                            "Invalid Ciphermode selected to produce a MAC.\r\nPlease use Modes cmCBC, cmCTS, cmCFB, "
                            "cmCBCMAC, cmCFBMAC or cmCTSMAC for CalcMAC.");
   const auto body = [&] {
     Done();
     const size_t B = static_cast<size_t>(BufSize());
-    crypto::SecretBytes w(buffer_.data(), B);
+    crypto::SecretBytes w(FBuffer.data(), B);
     EncodeBuffer(w.data(), w.data(), BufSize());
-    const std::string mac(reinterpret_cast<const char*>(feedback_.data()), B);
+    const std::string mac(reinterpret_cast<const char*>(FFeedback.data()), B);
     if (Protection()) return Protection()->CodeAnsiString(mac, paScramble, format);
     return BinaryToText(mac, format);
   };
@@ -383,7 +383,7 @@ bool TCipher::SelfTest(const TCipherClass& cls) {
 void TCipher::TreatFeedback(TPAction action) {
   if (action == paCalc) return;
   if (action == paWipe)
-    ScrambleBytes(TimeSeed(), feedback_.data(), BufSize());
+    ScrambleBytes(TimeSeed(), FFeedback.data(), BufSize());
   else
     Done();
 }
@@ -417,13 +417,13 @@ const TCipherClass& TCipher_Blowfish::ClassRef() {
 }
 // The key bytes are used cyclically over their own length, as the standard does.
 void TCipher_Blowfish::SetupKey(const uint8_t* key, int32_t size) {
-  crypto::BlowfishSetupKey(key_, key, static_cast<size_t>(size));
+  crypto::BlowfishSetupKey(FKey, key, static_cast<size_t>(size));
 }
 void TCipher_Blowfish::EncryptBlock(uint8_t* block) {
-  crypto::BlowfishEncryptBlock(key_, block, block);
+  crypto::BlowfishEncryptBlock(FKey, block, block);
 }
 void TCipher_Blowfish::DecryptBlock(uint8_t* block) {
-  crypto::BlowfishDecryptBlock(key_, block, block);
+  crypto::BlowfishDecryptBlock(FKey, block, block);
 }
 
 const TCipherClass& TCipher_Twofish::ClassRef() {
@@ -431,13 +431,13 @@ const TCipherClass& TCipher_Twofish::ClassRef() {
   return cls;
 }
 void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
-  crypto::TwofishSetupKey(key_, key, static_cast<size_t>(size));
+  crypto::TwofishSetupKey(FKey, key, static_cast<size_t>(size));
 }
 void TCipher_Twofish::EncryptBlock(uint8_t* block) {
-  crypto::TwofishEncryptBlock(key_, block, block);
+  crypto::TwofishEncryptBlock(FKey, block, block);
 }
 void TCipher_Twofish::DecryptBlock(uint8_t* block) {
-  crypto::TwofishDecryptBlock(key_, block, block);
+  crypto::TwofishDecryptBlock(FKey, block, block);
 }
 
 const TCipherClass& TCipher_Square::ClassRef() {
@@ -447,14 +447,14 @@ const TCipherClass& TCipher_Square::ClassRef() {
 void TCipher_Square::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t filled[16] = {};
   if (size > 0) std::memcpy(filled, key, static_cast<size_t>(size));
-  crypto::SquareSetupKey(key_, filled);
+  crypto::SquareSetupKey(FKey, filled);
   crypto::SecureZero(filled, sizeof(filled));
 }
 void TCipher_Square::EncryptBlock(uint8_t* block) {
-  crypto::SquareEncryptBlock(key_, block, block);
+  crypto::SquareEncryptBlock(FKey, block, block);
 }
 void TCipher_Square::DecryptBlock(uint8_t* block) {
-  crypto::SquareDecryptBlock(key_, block, block);
+  crypto::SquareDecryptBlock(FKey, block, block);
 }
 
 // ---- Rijndael
@@ -469,7 +469,7 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
   if (size > 0) std::memcpy(filled, key, static_cast<size_t>(size));
   if (size <= 24) {
     // FIPS 197: AES-128 up to 16 bytes, AES-192 up to 24.
-    rounds_ = crypto::RijndaelSetupKey(key_, filled, size <= 16 ? 16 : 24);
+    FRounds = crypto::RijndaelSetupKey(FKey, filled, size <= 16 ? 16 : 24);
   } else {
     // The container's expansion for 14 rounds (part of its file format):
     // eight words K0..K7 appended as they are; then, while words are
@@ -481,7 +481,7 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
     for (int i = 0; i < 8; ++i) k[i] = platform::GetU32(filled + 4 * i);
     uint8_t rcon = 1;
     for (int w = 0; w < 60;) {
-      for (int i = 0; i < 8 && w < 60; ++i) key_.E[w++] = k[i];
+      for (int i = 0; i < 8 && w < 60; ++i) FKey.E[w++] = k[i];
       if (w >= 60) break;
       k[0] ^= crypto::RijndaelSubWord(crypto::Rotr32(k[7], 8)) ^ rcon;
       rcon = static_cast<uint8_t>(rcon << 1);
@@ -490,30 +490,30 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
       for (int i = 5; i < 8; ++i) k[i] ^= k[i - 1];
     }
     crypto::SecureZero(k, sizeof(k));
-    rounds_ = 14;
-    crypto::RijndaelSetupDecryptKey(key_, rounds_);
+    FRounds = 14;
+    crypto::RijndaelSetupDecryptKey(FKey, FRounds);
   }
   crypto::SecureZero(filled, sizeof(filled));
 }
 
 void TCipher_Rijndael::EncryptBlock(uint8_t* block) {
-  crypto::RijndaelEncryptBlock(key_, rounds_, block, block);
+  crypto::RijndaelEncryptBlock(FKey, FRounds, block, block);
 }
 void TCipher_Rijndael::DecryptBlock(uint8_t* block) {
-  crypto::RijndaelDecryptBlock(key_, rounds_, block, block);
+  crypto::RijndaelDecryptBlock(FKey, FRounds, block, block);
 }
 
 std::array<uint8_t, 16> TCipher_Rijndael::RoundKey(int32_t r) const {
   std::array<uint8_t, 16> out{};
-  if (r < 0 || r > rounds_) return out;
-  for (int c = 0; c < 4; ++c) platform::PutU32(out.data() + 4 * c, key_.E[4 * r + c]);
+  if (r < 0 || r > FRounds) return out;
+  for (int c = 0; c < 4; ++c) platform::PutU32(out.data() + 4 * c, FKey.E[4 * r + c]);
   return out;
 }
 
 // ---- DES family
 
 TCipher_DESFamily::~TCipher_DESFamily() {
-  crypto::SecureZero(schedules_, sizeof(schedules_));
+  crypto::SecureZero(FSchedules, sizeof(FSchedules));
 }
 
 void TCipher_DESFamily::SetupKey(const uint8_t* key, int32_t size) {
@@ -524,24 +524,24 @@ void TCipher_DESFamily::SetupKey(const uint8_t* key, int32_t size) {
   const uint8_t* k3 = filled + 16;
   switch (KeySize()) {
     case 8:
-      crypto::DesSetupKey(schedules_[0], k1, false);
-      crypto::DesSetupKey(schedules_[3], k1, true);
+      crypto::DesSetupKey(FSchedules[0], k1, false);
+      crypto::DesSetupKey(FSchedules[3], k1, true);
       break;
     case 16:  // E1 D2 E1 / D1 E2 D1
-      crypto::DesSetupKey(schedules_[0], k1, false);
-      crypto::DesSetupKey(schedules_[1], k2, true);
-      crypto::DesSetupKey(schedules_[2], k1, false);
-      crypto::DesSetupKey(schedules_[3], k1, true);
-      crypto::DesSetupKey(schedules_[4], k2, false);
-      crypto::DesSetupKey(schedules_[5], k1, true);
+      crypto::DesSetupKey(FSchedules[0], k1, false);
+      crypto::DesSetupKey(FSchedules[1], k2, true);
+      crypto::DesSetupKey(FSchedules[2], k1, false);
+      crypto::DesSetupKey(FSchedules[3], k1, true);
+      crypto::DesSetupKey(FSchedules[4], k2, false);
+      crypto::DesSetupKey(FSchedules[5], k1, true);
       break;
     default:  // E1 D2 E3 / D3 E2 D1
-      crypto::DesSetupKey(schedules_[0], k1, false);
-      crypto::DesSetupKey(schedules_[1], k2, true);
-      crypto::DesSetupKey(schedules_[2], k3, false);
-      crypto::DesSetupKey(schedules_[3], k3, true);
-      crypto::DesSetupKey(schedules_[4], k2, false);
-      crypto::DesSetupKey(schedules_[5], k1, true);
+      crypto::DesSetupKey(FSchedules[0], k1, false);
+      crypto::DesSetupKey(FSchedules[1], k2, true);
+      crypto::DesSetupKey(FSchedules[2], k3, false);
+      crypto::DesSetupKey(FSchedules[3], k3, true);
+      crypto::DesSetupKey(FSchedules[4], k2, false);
+      crypto::DesSetupKey(FSchedules[5], k1, true);
       break;
   }
   crypto::SecureZero(filled, sizeof(filled));
@@ -563,10 +563,10 @@ void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* block) {
 }
 
 void TCipher_DESFamily::EncryptBlock(uint8_t* block) {
-  Passes(schedules_, block);
+  Passes(FSchedules, block);
 }
 void TCipher_DESFamily::DecryptBlock(uint8_t* block) {
-  Passes(schedules_ + 3, block);
+  Passes(FSchedules + 3, block);
 }
 
 #define CFS_DEFINE_DES_CIPHER(Name, Block, Key, User, Answer)                       \

@@ -64,23 +64,23 @@ class TCipher : public TProtection {
  public:
   ~TCipher() override;
 
-  TCipherMode Mode() const { return mode_; }
-  void SetMode(TCipherMode mode) { mode_ = mode; }
+  TCipherMode Mode() const { return FMode; }
+  void SetMode(TCipherMode mode) { FMode = mode; }
   // The hash for keys from key strings, made on first use.
   THash& Hash();
-  const THashClass& HashClass() const { return *hashClass_; }
+  const THashClass& HashClass() const { return *LHashClass; }
   // A different class releases the current hash object; null sets the
   // standard hash.
   void SetHashClass(const THashClass* cls);
-  int32_t KeySize() const { return cls_.keySize; }
-  int32_t BufSize() const { return cls_.bufSize; }
-  const uint8_t* Vector() const { return vector_.data(); }
-  const uint8_t* Feedback() const { return feedback_.data(); }
-  bool Initialized() const { return (flags_ & 2) != 0; }
+  int32_t KeySize() const { return LCls.keySize; }
+  int32_t BufSize() const { return LCls.bufSize; }
+  const uint8_t* Vector() const { return FVector.data(); }
+  const uint8_t* Feedback() const { return FFeedback.data(); }
+  bool Initialized() const { return (FFlags & 2) != 0; }
   void SetInitialized(bool value) { WriteFlag(1, value); }
-  bool HasHashKey() const { return (flags_ & 1) != 0; }
-  const TCipherClass& Class() const { return cls_; }
-  std::string ClassName() const override { return cls_.className; }
+  bool HasHashKey() const { return (FFlags & 1) != 0; }
+  const TCipherClass& Class() const { return LCls; }
+  std::string ClassName() const override { return LCls.className; }
 
   virtual void WriteFlag(int32_t index, bool value);
   // Ends a key set-up: V from ivector (its first B bytes), or E(V) with V
@@ -118,7 +118,7 @@ class TCipher : public TProtection {
   std::string CalcMAC(int32_t format);
 
   static bool SelfTest(const TCipherClass& cls);
-  int32_t MaxKeySize() const { return cls_.keySize; }
+  int32_t MaxKeySize() const { return LCls.keySize; }
 
   // As a protection: paDecode deciphers before passing on, every other
   // action enciphers after.
@@ -149,17 +149,17 @@ class TCipher : public TProtection {
   void CodeCipherStream(platform::TStream* source, platform::TStream* dest, int32_t dataSize, bool encode);
   void CodeCipherFile(const std::string& source, const std::string& dest, bool encode);
   void TreatFeedback(TPAction action);
-  bool IsMACMode() const { return mode_ >= cmCTSMAC; }
+  bool IsMACMode() const { return FMode >= cmCTSMAC; }
 
-  const TCipherClass& cls_;
-  TCipherMode mode_ = cmCTS;
-  std::shared_ptr<THash> hash_;
-  const THashClass* hashClass_;
-  int32_t flags_ = 0;
+  const TCipherClass& LCls;
+  TCipherMode FMode = cmCTS;
+  std::shared_ptr<THash> FHash;
+  const THashClass* LHashClass;
+  int32_t FFlags = 0;
   // V, F and W, B bytes each (at most 24).
-  std::array<uint8_t, 24> vector_{};
-  std::array<uint8_t, 24> feedback_{};
-  std::array<uint8_t, 24> buffer_{};
+  std::array<uint8_t, 24> FVector{};
+  std::array<uint8_t, 24> FFeedback{};
+  std::array<uint8_t, 24> FBuffer{};
 };
 
 // What the four single-schedule classes share: Create, and a key schedule of
@@ -171,14 +171,14 @@ class TKeyedCipher : public TCipher {
                                       std::shared_ptr<TProtection> protection = nullptr) {
     return Make<Self>(password, std::move(protection));
   }
-  ~TKeyedCipher() override { crypto::SecureZero(&key_, sizeof(key_)); }
+  ~TKeyedCipher() override { crypto::SecureZero(&FKey, sizeof(FKey)); }
 
  protected:
   explicit TKeyedCipher(std::shared_ptr<TProtection> p) : TCipher(Self::ClassRef(), std::move(p)) {}
-  void* UserArea() override { return &key_; }
-  size_t UserAreaSize() const override { return sizeof(key_); }
+  void* UserArea() override { return &FKey; }
+  size_t UserAreaSize() const override { return sizeof(FKey); }
 
-  Key key_;
+  Key FKey;
 };
 
 class TCipher_Blowfish final : public TKeyedCipher<TCipher_Blowfish, crypto::BlowfishKey> {
@@ -232,7 +232,7 @@ class TCipher_Rijndael final : public TKeyedCipher<TCipher_Rijndael, crypto::Rij
   static const TCipherClass& ClassRef();
   void EncryptBlock(uint8_t* block) override;
   void DecryptBlock(uint8_t* block) override;
-  int32_t Rounds() const { return rounds_; }
+  int32_t Rounds() const { return FRounds; }
   // Round key r (0..Rounds) in the byte order of FIPS 197.
   std::array<uint8_t, 16> RoundKey(int32_t r) const;
 
@@ -242,7 +242,7 @@ class TCipher_Rijndael final : public TKeyedCipher<TCipher_Rijndael, crypto::Rij
  private:
   friend class TCipher;
   explicit TCipher_Rijndael(std::shared_ptr<TProtection> p) : TKeyedCipher(std::move(p)) {}
-  int32_t rounds_ = 0;
+  int32_t FRounds = 0;
 };
 
 // DES and the container's triple-DES constructions. The key schedule holds
@@ -259,13 +259,13 @@ class TCipher_DESFamily : public TCipher {
  protected:
   TCipher_DESFamily(const TCipherClass& cls, std::shared_ptr<TProtection> p) : TCipher(cls, std::move(p)) {}
   void SetupKey(const uint8_t* key, int32_t size) override;
-  void* UserArea() override { return schedules_; }
-  size_t UserAreaSize() const override { return sizeof(schedules_); }
+  void* UserArea() override { return FSchedules; }
+  size_t UserAreaSize() const override { return sizeof(FSchedules); }
 
  private:
   void Passes(const crypto::DesKey* passes, uint8_t* block);
   // Three encryption passes, then three decryption passes (1DES: one each).
-  crypto::DesKey schedules_[6];
+  crypto::DesKey FSchedules[6];
 };
 
 #define CFS_DECLARE_DES_CIPHER(Name)                                                               \

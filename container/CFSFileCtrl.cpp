@@ -141,10 +141,10 @@ std::string ReplaceIgnoringCase(const std::string& text, const std::string& what
 // ---------------------------------------------------------------- abstract
 
 TCFSAbstractFile::TCFSAbstractFile(std::string fileName, bool readOnly, bool exclusive)
-    : exclusive_(exclusive), readOnly_(readOnly), fileName_(std::move(fileName)) {}
+    : FExclusive(exclusive), FReadOnly(readOnly), FFileName(std::move(fileName)) {}
 
 void TCFSAbstractFile::SetExclusive(bool value) {
-  exclusive_ = value;
+  FExclusive = value;
 }
 void TCFSAbstractFile::SetPosition(int64_t value) {
   Seek(value, kFromBeginning);
@@ -153,7 +153,7 @@ int64_t TCFSAbstractFile::GetPosition() {
   return Seek(0, kFromCurrent);
 }
 void TCFSAbstractFile::SetReadOnly(bool value) {
-  readOnly_ = value;
+  FReadOnly = value;
 }
 
 int64_t TCFSAbstractFile::GetSize() {
@@ -197,72 +197,72 @@ TCFSDiskFile::~TCFSDiskFile() {
 }
 
 void TCFSDiskFile::SetExclusive(bool value) {
-  if (value == exclusive_) return;
-  exclusive_ = value;
+  if (value == FExclusive) return;
+  FExclusive = value;
   if (IsOpen()) Reopen();
 }
 
 void TCFSDiskFile::SetReadOnly(bool value) {
-  if (value == readOnly_) return;
-  readOnly_ = value;
+  if (value == FReadOnly) return;
+  FReadOnly = value;
   if (IsOpen()) Reopen();
 }
 
 bool TCFSDiskFile::Open(bool create) {
   Close();
-  const auto share = exclusive_ ? platform::TFileShare::None : platform::TFileShare::ReadWrite;
+  const auto share = FExclusive ? platform::TFileShare::None : platform::TFileShare::ReadWrite;
   const std::string path = OsPath(FileName());
   platform::TFileSystem& fs = platform::ActiveFileSystem();
-  file_ = create ? fs.CreateAlways(path, share) : fs.OpenExisting(path, !readOnly_, share);
-  if (!file_) return false;
-  position_ = 0;
-  file_->AdviseRandomAccess();
+  FFile = create ? fs.CreateAlways(path, share) : fs.OpenExisting(path, !FReadOnly, share);
+  if (!FFile) return false;
+  FPosition = 0;
+  FFile->AdviseRandomAccess();
   return true;
 }
 
 void TCFSDiskFile::Close() {
-  if (!file_) return;
-  file_->Sync();
-  file_->Close();
-  file_.reset();
+  if (!FFile) return;
+  FFile->Sync();
+  FFile->Close();
+  FFile.reset();
 }
 
 void TCFSDiskFile::FlushBuffers() {
-  if (file_) file_->Sync();
+  if (FFile) FFile->Sync();
 }
 
 int32_t TCFSDiskFile::Read(void* buffer, int32_t count) {
-  if (!file_ || count <= 0) return 0;
-  const int64_t n = file_->ReadAt(position_, buffer, count);
+  if (!FFile || count <= 0) return 0;
+  const int64_t n = FFile->ReadAt(FPosition, buffer, count);
   if (n < 0) return 0;
-  position_ += n;
+  FPosition += n;
   return static_cast<int32_t>(n);
 }
 
 int64_t TCFSDiskFile::Seek(int64_t offset, uint16_t origin) {
-  if (!file_) return -1;
+  if (!FFile) return -1;
   int64_t base = 0;
-  if (origin == kFromCurrent) base = position_;
-  if (origin == kFromEnd) base = file_->Size();
+  if (origin == kFromCurrent) base = FPosition;
+  if (origin == kFromEnd) base = FFile->Size();
   if (base < 0 || base + offset < 0) return -1;
-  position_ = base + offset;
-  return position_;
+  FPosition = base + offset;
+  return FPosition;
 }
 
 int32_t TCFSDiskFile::Write(const void* buffer, int32_t count) {
-  if (!file_) return 0;
+  if (!FFile) return 0;
   if (count == 0) {
-    file_->Truncate(position_);
+    FFile->Truncate(FPosition);
     return 0;
   }
-  if (count < 0 || !file_->WriteAt(position_, buffer, count)) return 0;
-  position_ += count;
+  if (count < 0 || !FFile->WriteAt(FPosition, buffer, count)) return 0;
+  FPosition += count;
   return count;
 }
 
 void TCFSDiskFile::SetSize(int64_t value) {
-  if (!file_ || !file_->Truncate(value)) RaiseLastOSError();
-  position_ = value;
+  if (!FFile || !FFile->Truncate(value)) RaiseLastOSError();
+  FPosition = value;
 }
 
 // ---------------------------------------------------------------- memory file
@@ -272,105 +272,105 @@ TCFSMemoryFile::TCFSMemoryFile(std::string fileName, bool readOnly, bool exclusi
 
 bool TCFSMemoryFile::Open(bool create) {
   if (!create) CFSRaise("TCFSMemoryFile.Open - File cannot be open, only creation is available.");
-  stream_ = std::make_unique<platform::TMemoryStream>();
+  FStream = std::make_unique<platform::TMemoryStream>();
   return true;
 }
 
 void TCFSMemoryFile::Close() {
-  stream_.reset();
+  FStream.reset();
 }
 
 int32_t TCFSMemoryFile::Read(void* buffer, int32_t count) {
-  return stream_ ? stream_->Read(buffer, count) : 0;
+  return FStream ? FStream->Read(buffer, count) : 0;
 }
 
 int32_t TCFSMemoryFile::Write(const void* buffer, int32_t count) {
-  return stream_ ? stream_->Write(buffer, count) : 0;
+  return FStream ? FStream->Write(buffer, count) : 0;
 }
 
 int64_t TCFSMemoryFile::Seek(int64_t offset, uint16_t origin) {
-  if (!stream_ || origin > kFromEnd) return -1;
-  return stream_->Seek(offset, static_cast<platform::TSeekOrigin>(origin));
+  if (!FStream || origin > kFromEnd) return -1;
+  return FStream->Seek(offset, static_cast<platform::TSeekOrigin>(origin));
 }
 
 void TCFSMemoryFile::SetSize(int64_t value) {
-  if (!stream_) CFSRaise("TCFSMemoryFile.SetSize - File is not open.");
-  stream_->SetSize(value);
-  stream_->Seek(value, platform::soBeginning);
+  if (!FStream) CFSRaise("TCFSMemoryFile.SetSize - File is not open.");
+  FStream->SetSize(value);
+  FStream->Seek(value, platform::soBeginning);
 }
 
 // ---------------------------------------------------------------- huge file
 
 TCFSHugeFile::TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory, int64_t partitionSize)
-    : fileName_(std::move(fileName)), exclusive_(exclusive), readOnly_(readOnly), inMemory_(inMemory) {
-  int64_t size = partitionSize == -1 ? GetDriveMaxFileSize(fileName_) : partitionSize;
+    : FFileName(std::move(fileName)), FExclusive(exclusive), FReadOnly(readOnly), FInMemory(inMemory) {
+  int64_t size = partitionSize == -1 ? GetDriveMaxFileSize(FFileName) : partitionSize;
   if (size <= 0) size = 2147483647;
-  partitionSize_ = size;
-  ruleSize_ = size;
-  partitionDataSize_ = size - L::kPartHeaderSize;
-  if (partitionDataSize_ < L::kMinPartDataSize)
+  FPartitionSize = size;
+  FRuleSize = size;
+  FPartitionDataSize = size - L::kPartHeaderSize;
+  if (FPartitionDataSize < L::kMinPartDataSize)
     CFSRaise("File part size is too small. Minimal part size is " +
              std::to_string(L::kPartHeaderSize + L::kMinPartDataSize));
 }
 
 TCFSHugeFile::~TCFSHugeFile() {
-  inMemory_ = false;
+  FInMemory = false;
   Close();
-  parts_.clear();
+  FParts.clear();
 }
 
 TCFSHugeFile::Location TCFSHugeFile::Locate(int64_t position) const {
-  const int64_t q = position + stubSize_;
-  Location at{static_cast<size_t>(q / partitionDataSize_), q % partitionDataSize_, 0};
+  const int64_t q = position + FStubSize;
+  Location at{static_cast<size_t>(q / FPartitionDataSize), q % FPartitionDataSize, 0};
   if (at.part == 0) at.offset = position;
-  at.filePosition = L::kPartHeaderSize + at.offset + (at.part == 0 ? stubSize_ : 0);
+  at.filePosition = L::kPartHeaderSize + at.offset + (at.part == 0 ? FStubSize : 0);
   return at;
 }
 
 int64_t TCFSHugeFile::RoomInPart(const Location& at) const {
-  return partitionDataSize_ - at.offset - (at.part == 0 ? stubSize_ : 0);
+  return FPartitionDataSize - at.offset - (at.part == 0 ? FStubSize : 0);
 }
 
 std::unique_ptr<TCFSAbstractFile> TCFSHugeFile::MakePart(const std::string& name) const {
-  if (inMemory_) return std::make_unique<TCFSMemoryFile>(name, readOnly_, exclusive_);
-  return std::make_unique<TCFSDiskFile>(name, readOnly_, exclusive_);
+  if (FInMemory) return std::make_unique<TCFSMemoryFile>(name, FReadOnly, FExclusive);
+  return std::make_unique<TCFSDiskFile>(name, FReadOnly, FExclusive);
 }
 
 bool TCFSHugeFile::Open(bool create, bool ignoreErrors) {
-  return InternalOpen(fileName_, create, ignoreErrors);
+  return InternalOpen(FFileName, create, ignoreErrors);
 }
 
 bool TCFSHugeFile::InternalOpen(const std::string& name, bool create, bool ignoreErrors) {
-  if (isFileOpen_) CFSRaise("TCFSHugeFile.InternalOpen - File is already open.");
+  if (FIsFileOpen) CFSRaise("TCFSHugeFile.InternalOpen - File is already open.");
   bool result;
-  if (inMemory_ && !parts_.empty() && !create) {
+  if (FInMemory && !FParts.empty() && !create) {
     result = true;
   } else {
-    if (!parts_.empty()) CFSRaise("TCFSHugeFile.InternalOpen - File was not closed.");
+    if (!FParts.empty()) CFSRaise("TCFSHugeFile.InternalOpen - File was not closed.");
     if (create) {
       DeleteFile();
-      stubSize_ = 0;
-      partitionSize_ = ruleSize_;
-      partitionDataSize_ = ruleSize_ - L::kPartHeaderSize;
-      created_ = true;
-      chainDamaged_ = false;
+      FStubSize = 0;
+      FPartitionSize = FRuleSize;
+      FPartitionDataSize = FRuleSize - L::kPartHeaderSize;
+      FCreated = true;
+      FChainDamaged = false;
       result = AddPartFile();
-      size_ = 0;
+      FSize = 0;
     } else {
-      created_ = false;
+      FCreated = false;
       const bool chain = OpenPartFiles(name);
-      chainDamaged_ = !chain;
-      result = (chain || ignoreErrors) && !parts_.empty();
-      size_ = 0;
+      FChainDamaged = !chain;
+      result = (chain || ignoreErrors) && !FParts.empty();
+      FSize = 0;
       if (result) {
-        for (auto& part : parts_) size_ += std::min(part->Size(), partitionSize_) - L::kPartHeaderSize;
-        size_ -= stubSize_;
-        if (size_ < 0) size_ = 0;
+        for (auto& part : FParts) FSize += std::min(part->Size(), FPartitionSize) - L::kPartHeaderSize;
+        FSize -= FStubSize;
+        if (FSize < 0) FSize = 0;
       }
     }
   }
-  position_ = 0;
-  isFileOpen_ = result;
+  FPosition = 0;
+  FIsFileOpen = result;
   return result;
 }
 
@@ -385,50 +385,50 @@ bool TCFSHugeFile::OpenPartFiles(const std::string& name) {
     if (!seen.insert(current).second) return false;
     const std::string path = folder + current;
     std::unique_ptr<TCFSAbstractFile> part;
-    if (inMemory_) {
+    if (FInMemory) {
       TCFSDiskFile disk(path, true, false);
       if (disk.Open(false)) {
-        part = std::make_unique<TCFSMemoryFile>(path, readOnly_, exclusive_);
+        part = std::make_unique<TCFSMemoryFile>(path, FReadOnly, FExclusive);
         part->Open(true);
         part->CopyFrom(disk, 0);
         part->SetPosition(0);
         disk.Close();
       }
     } else {
-      part = std::make_unique<TCFSDiskFile>(path, readOnly_, exclusive_);
+      part = std::make_unique<TCFSDiskFile>(path, FReadOnly, FExclusive);
       if (!part->Open(false)) part.reset();
     }
     if (!part) return false;
-    parts_.push_back(std::move(part));
-    TCFSAbstractFile& f = *parts_.back();
-    const bool first = parts_.size() == 1;
+    FParts.push_back(std::move(part));
+    TCFSAbstractFile& f = *FParts.back();
+    const bool first = FParts.size() == 1;
     if (first) {
       FindStub(f);
-      f.SetPosition(stubSize_);
+      f.SetPosition(FStubSize);
     }
     uint8_t h[L::kPartHeaderSize];
     const int32_t got = f.Read(h, L::kPartHeaderSize);
     const PartHeader header = DecodePartHeader(h, got);
     if (first && header.ok) {
-      partitionSize_ = header.partSize;
-      partitionDataSize_ = header.partSize - L::kPartHeaderSize;
+      FPartitionSize = header.partSize;
+      FPartitionDataSize = header.partSize - L::kPartHeaderSize;
     }
     // A part size below the smallest one would make every position unmappable.
-    if (!header.ok || partitionDataSize_ < L::kMinPartDataSize) {
-      parts_.pop_back();
+    if (!header.ok || FPartitionDataSize < L::kMinPartDataSize) {
+      FParts.pop_back();
       return false;
     }
     const int64_t fileSize = f.Size();
-    if (fileSize > partitionSize_) return false;
-    if (fileSize < partitionSize_ && !header.nextName.empty()) return false;
+    if (fileSize > FPartitionSize) return false;
+    if (fileSize < FPartitionSize && !header.nextName.empty()) return false;
     if (header.nextName.empty()) return true;
-    if (!IsRuleName(firstName, header.nextName, parts_.size(), number)) return false;
+    if (!IsRuleName(firstName, header.nextName, FParts.size(), number)) return false;
     current = header.nextName;
   }
 }
 
 void TCFSHugeFile::FindStub(TCFSAbstractFile& part) {
-  stubSize_ = 0;
+  FStubSize = 0;
   const int64_t fileSize = part.Size();
   std::vector<uint8_t> chunk(static_cast<size_t>(kStubSearchChunk));
   uint8_t probe[L::kPartHeaderSize + 8];
@@ -448,7 +448,7 @@ void TCFSHugeFile::FindStub(TCFSAbstractFile& part) {
                         std::memcmp(probe + L::kPartHeaderSize, L::kContainerSignature, 8) == 0;
       part.SetPosition(keep);
       if (pass) {
-        stubSize_ = at;
+        FStubSize = at;
         part.SetPosition(0);
         return;
       }
@@ -459,20 +459,20 @@ void TCFSHugeFile::FindStub(TCFSAbstractFile& part) {
 }
 
 std::string TCFSHugeFile::NewPartName() const {
-  if (parts_.empty()) return fileName_;
-  int64_t number = static_cast<int64_t>(parts_.size());
+  if (FParts.empty()) return FFileName;
+  int64_t number = static_cast<int64_t>(FParts.size());
   for (int tries = 0; tries < kMaxPartNameTries; ++tries, ++number) {
-    const std::string name = fileName_ + std::to_string(number);
+    const std::string name = FFileName + std::to_string(number);
     if (!DiskFileExists(name)) return name;
   }
-  CFSRaise("TCFSHugeFile.AddPartFile - no free part file name for " + fileName_);
+  CFSRaise("TCFSHugeFile.AddPartFile - no free part file name for " + FFileName);
 }
 
 void TCFSHugeFile::WritePartHeader(TCFSAbstractFile& part, size_t index, const std::string& nextName) {
   uint8_t h[L::kPartHeaderSize];
-  EncodePartHeader(h, partitionSize_, nextName);
+  EncodePartHeader(h, FPartitionSize, nextName);
   const int64_t keep = part.Position();
-  part.SetPosition(index == 0 ? stubSize_ : 0);
+  part.SetPosition(index == 0 ? FStubSize : 0);
   part.WriteBuffer(h, L::kPartHeaderSize);
   part.SetPosition(keep);
 }
@@ -482,68 +482,68 @@ bool TCFSHugeFile::AddPartFile() {
   auto part = MakePart(name);
   if (!part->Open(true)) return false;
   uint8_t h[L::kPartHeaderSize];
-  EncodePartHeader(h, partitionSize_, "");
-  const size_t index = parts_.size();
-  if (index == 0) part->SetPosition(stubSize_);
+  EncodePartHeader(h, FPartitionSize, "");
+  const size_t index = FParts.size();
+  if (index == 0) part->SetPosition(FStubSize);
   part->WriteBuffer(h, L::kPartHeaderSize);
-  parts_.push_back(std::move(part));
-  if (index > 0) WritePartHeader(*parts_[index - 1], index - 1, ExtractFileName(name));
+  FParts.push_back(std::move(part));
+  if (index > 0) WritePartHeader(*FParts[index - 1], index - 1, ExtractFileName(name));
   return true;
 }
 
 void TCFSHugeFile::DeleteLastPartFile() {
-  if (parts_.size() <= 1) CFSRaise("TCFSHugeFile.DeleteLastPartFile - No parts to delete.");
-  const std::string name = parts_.back()->FileName();
-  parts_.pop_back();
-  if (!inMemory_) DiskDeleteFile(name);
-  WritePartHeader(*parts_.back(), parts_.size() - 1, "");
+  if (FParts.size() <= 1) CFSRaise("TCFSHugeFile.DeleteLastPartFile - No parts to delete.");
+  const std::string name = FParts.back()->FileName();
+  FParts.pop_back();
+  if (!FInMemory) DiskDeleteFile(name);
+  WritePartHeader(*FParts.back(), FParts.size() - 1, "");
 }
 
 void TCFSHugeFile::RefuseWriteIfDamaged(const char* operation) const {
-  if (chainDamaged_)
+  if (FChainDamaged)
     CFSRaise(std::string("TCFSHugeFile.") + operation + " - the part chain is damaged; it is not written.");
 }
 
 void TCFSHugeFile::Close() {
-  if (!inMemory_) {
-    parts_.clear();
-    size_ = 0;
+  if (!FInMemory) {
+    FParts.clear();
+    FSize = 0;
   }
-  position_ = 0;
-  isFileOpen_ = false;
+  FPosition = 0;
+  FIsFileOpen = false;
 }
 
 void TCFSHugeFile::FlushBuffers() {
-  for (auto& part : parts_) part->FlushBuffers();
+  for (auto& part : FParts) part->FlushBuffers();
 }
 
 int64_t TCFSHugeFile::Seek(int64_t offset, uint16_t origin) {
-  int64_t target = position_;
+  int64_t target = FPosition;
   if (origin == kFromBeginning) target = offset;
-  if (origin == kFromCurrent) target = position_ + offset;
-  if (origin == kFromEnd) target = size_ + offset;
+  if (origin == kFromCurrent) target = FPosition + offset;
+  if (origin == kFromEnd) target = FSize + offset;
   if (target < 0) CFSRaise("TCFSHugeFile.Seek - Offset < 0 from file beginning.");
-  position_ = target;
-  if (position_ <= size_) {
-    const Location at = Locate(position_);
-    if (at.part < parts_.size()) parts_[at.part]->SetPosition(at.filePosition);
+  FPosition = target;
+  if (FPosition <= FSize) {
+    const Location at = Locate(FPosition);
+    if (at.part < FParts.size()) FParts[at.part]->SetPosition(at.filePosition);
   }
-  return position_;
+  return FPosition;
 }
 
 int32_t TCFSHugeFile::Read(void* buffer, int32_t count) {
-  if (position_ > size_) CFSRaise("TCFSHugeFile.Read - Stream read error.");
+  if (FPosition > FSize) CFSRaise("TCFSHugeFile.Read - Stream read error.");
   int32_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    const Location at = Locate(position_);
-    if (at.part >= parts_.size()) break;
+    const Location at = Locate(FPosition);
+    if (at.part >= FParts.size()) break;
     const auto n = static_cast<int32_t>(std::min<int64_t>(RoomInPart(at), count - done));
-    TCFSAbstractFile& part = *parts_[at.part];
+    TCFSAbstractFile& part = *FParts[at.part];
     if (part.Position() != at.filePosition) part.SetPosition(at.filePosition);
     const int32_t got = part.Read(out + done, n);
     done += got;
-    position_ += got;
+    FPosition += got;
     if (got < n) break;
   }
   return done;
@@ -553,30 +553,30 @@ int32_t TCFSHugeFile::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
   RefuseWriteIfDamaged("Write");
   // A write that would need a part the chain may not add is refused whole.
-  if (!MayAddParts() && Locate(position_ + count - 1).part >= parts_.size()) return 0;
-  if (position_ > size_) {
-    const int64_t target = position_;
-    position_ = 0;
+  if (!MayAddParts() && Locate(FPosition + count - 1).part >= FParts.size()) return 0;
+  if (FPosition > FSize) {
+    const int64_t target = FPosition;
+    FPosition = 0;
     SetSize(target);
-    position_ = target;
+    FPosition = target;
     if (Position() != target) return 0;
   }
   int32_t done = 0;
   const auto* in = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    const Location at = Locate(position_);
-    if (at.part > parts_.size()) break;
-    if (at.part == parts_.size()) {
+    const Location at = Locate(FPosition);
+    if (at.part > FParts.size()) break;
+    if (at.part == FParts.size()) {
       if (!AddPartFile()) break;
     } else {
-      TCFSAbstractFile& part = *parts_[at.part];
+      TCFSAbstractFile& part = *FParts[at.part];
       if (part.Position() != at.filePosition) part.SetPosition(at.filePosition);
     }
     const auto n = static_cast<int32_t>(std::min<int64_t>(RoomInPart(at), count - done));
-    const int32_t put = parts_[at.part]->Write(in + done, n);
+    const int32_t put = FParts[at.part]->Write(in + done, n);
     done += put;
-    position_ += put;
-    if (position_ > size_) size_ = position_;
+    FPosition += put;
+    if (FPosition > FSize) FSize = FPosition;
     if (put < n) break;
   }
   return done;
@@ -592,30 +592,30 @@ void TCFSHugeFile::WriteBuffer(const void* buffer, int32_t count) {
 
 void TCFSHugeFile::SetSize(int64_t newSize) {
   if (newSize < 0) CFSRaise("TCFSHugeFile.SetSize - Size < 0.");
-  if (parts_.empty()) CFSRaise("TCFSHugeFile.SetSize - File is not open.");
+  if (FParts.empty()) CFSRaise("TCFSHugeFile.SetSize - File is not open.");
   RefuseWriteIfDamaged("SetSize");
   const Location at = Locate(newSize);
   // Refused before the last part is filled up.
-  if (at.part >= parts_.size() && !MayAddParts())
+  if (at.part >= FParts.size() && !MayAddParts())
     CFSRaise("TCFSHugeFile.SetSize - the part size is not the one of this volume; no part file is added.");
-  while (parts_.size() - 1 < at.part) {
-    parts_.back()->SetSize(partitionSize_);
+  while (FParts.size() - 1 < at.part) {
+    FParts.back()->SetSize(FPartitionSize);
     if (!AddPartFile()) CFSRaise("TCFSHugeFile.SetSize - can not add part file.");
   }
-  while (parts_.size() - 1 > at.part) DeleteLastPartFile();
-  parts_[at.part]->SetSize(at.filePosition);
-  size_ = newSize;
-  position_ = newSize;
+  while (FParts.size() - 1 > at.part) DeleteLastPartFile();
+  FParts[at.part]->SetSize(at.filePosition);
+  FSize = newSize;
+  FPosition = newSize;
 }
 
 void TCFSHugeFile::SetInMemory(bool value) {
-  if (value == inMemory_) return;
-  for (auto& old : parts_) {
+  if (value == FInMemory) return;
+  for (auto& old : FParts) {
     std::unique_ptr<TCFSAbstractFile> fresh;
     if (value) {
-      fresh = std::make_unique<TCFSMemoryFile>(old->FileName(), readOnly_, exclusive_);
+      fresh = std::make_unique<TCFSMemoryFile>(old->FileName(), FReadOnly, FExclusive);
     } else {
-      fresh = std::make_unique<TCFSDiskFile>(old->FileName(), readOnly_, exclusive_);
+      fresh = std::make_unique<TCFSDiskFile>(old->FileName(), FReadOnly, FExclusive);
     }
     if (!fresh->Open(true)) CFSRaise("TCFSHugeFile.SetInMemory - can not create " + old->FileName());
     const int64_t pos = old->Position();
@@ -623,7 +623,7 @@ void TCFSHugeFile::SetInMemory(bool value) {
     fresh->SetPosition(pos);
     old = std::move(fresh);
   }
-  inMemory_ = value;
+  FInMemory = value;
 }
 
 int64_t TCFSHugeFile::CopyFrom(TCFSHugeFile& source, int64_t count) {
@@ -647,10 +647,10 @@ void TCFSHugeFile::SaveToStream(platform::TStream& stream) {
   const int64_t keep = Position();
   const int64_t streamKeep = stream.Position();
   uint8_t h[L::kPartHeaderSize];
-  EncodePartHeader(h, partitionSize_, "");
+  EncodePartHeader(h, FPartitionSize, "");
   stream.WriteBuffer(h, L::kPartHeaderSize);
   SetPosition(0);
-  CopyInChunks(*this, stream, size_, kHugeCopyChunk);
+  CopyInChunks(*this, stream, FSize, kHugeCopyChunk);
   SetPosition(keep);
   stream.SetPosition(streamKeep);
 }
@@ -672,31 +672,31 @@ void TCFSHugeFile::LoadFromStream(platform::TStream& stream) {
     if (n <= 0) break;
     WriteBuffer(buffer.data(), n);
   }
-  SetPosition(std::min(keep, size_));
+  SetPosition(std::min(keep, FSize));
   stream.SetPosition(streamKeep);
 }
 
 bool TCFSHugeFile::CopyFile(const std::string& newName) {
-  if (inMemory_) {
-    if (parts_.size() != 1) CFSRaise("TCFSHugeFile.CopyFile - Cannot copy memory CFS file.");
+  if (FInMemory) {
+    if (FParts.size() != 1) CFSRaise("TCFSHugeFile.CopyFile - Cannot copy memory CFS file.");
     TCFSHugeFile copy(newName, false, true, false, -1);
     if (!copy.Open(true, false)) return false;
     copy.CopyFrom(*this, 0);
     copy.Close();
     return true;
   }
-  const std::string oldFolder = ExtractFilePath(fileName_);
+  const std::string oldFolder = ExtractFilePath(FFileName);
   const std::string newFolder = ExtractFilePath(newName);
-  const std::string oldBase = ExtractFileName(fileName_);
+  const std::string oldBase = ExtractFileName(FFileName);
   const std::string newBase = ExtractFileName(newName);
-  if (!DiskCopyFile(fileName_, newName)) return false;
+  if (!DiskCopyFile(FFileName, newName)) return false;
   std::string copied = newName;
   std::set<std::string> seen{oldBase};
   int64_t number = 0;
   for (size_t index = 0;; ++index) {
     TCFSDiskFile part(copied, false, false);
     if (!part.Open(false)) return false;
-    const int64_t at = index == 0 ? stubSize_ : 0;
+    const int64_t at = index == 0 ? FStubSize : 0;
     const PartHeader header = ReadPartHeaderAt(part, at);
     if (!header.ok) return false;
     if (header.nextName.empty()) return true;
@@ -713,46 +713,46 @@ bool TCFSHugeFile::CopyFile(const std::string& newName) {
 }
 
 bool TCFSHugeFile::RenameFile(const std::string& newName) {
-  const std::string folder = ExtractFilePath(fileName_);
-  const std::string oldBase = ExtractFileName(fileName_);
+  const std::string folder = ExtractFilePath(FFileName);
+  const std::string oldBase = ExtractFileName(FFileName);
   const std::string newBase = ExtractFileName(newName);
-  if (inMemory_) {
-    if (parts_.empty()) CFSRaise("TCFSHugeFile.RenameFile - No memory files exist.");
-    parts_[0]->SetFileName(folder + newBase);
-    fileName_ = folder + newBase;
+  if (FInMemory) {
+    if (FParts.empty()) CFSRaise("TCFSHugeFile.RenameFile - No memory files exist.");
+    FParts[0]->SetFileName(folder + newBase);
+    FFileName = folder + newBase;
     int64_t number = 0;
-    for (size_t i = 0; i + 1 < parts_.size(); ++i) {
-      const int64_t at = i == 0 ? stubSize_ : 0;
-      const PartHeader header = ReadPartHeaderAt(*parts_[i], at);
+    for (size_t i = 0; i + 1 < FParts.size(); ++i) {
+      const int64_t at = i == 0 ? FStubSize : 0;
+      const PartHeader header = ReadPartHeaderAt(*FParts[i], at);
       if (!header.ok || header.nextName.empty()) return header.ok;
       if (!IsRuleName(oldBase, header.nextName, i + 1, number)) return false;
       const std::string newNext = ReplaceIgnoringCase(header.nextName, oldBase, newBase);
-      const std::string oldPartName = parts_[i + 1]->FileName();
-      parts_[i + 1]->SetFileName(folder + newNext);
-      if (!RewriteNextName(*parts_[i], at, newNext)) {
-        parts_[i + 1]->SetFileName(oldPartName);
+      const std::string oldPartName = FParts[i + 1]->FileName();
+      FParts[i + 1]->SetFileName(folder + newNext);
+      if (!RewriteNextName(*FParts[i], at, newNext)) {
+        FParts[i + 1]->SetFileName(oldPartName);
         return false;
       }
     }
     return true;
   }
-  if (!DiskRenameFile(fileName_, folder + newBase)) return false;
-  fileName_ = folder + newBase;
-  if (!parts_.empty()) parts_[0]->SetFileName(fileName_);
-  std::string current = fileName_;
+  if (!DiskRenameFile(FFileName, folder + newBase)) return false;
+  FFileName = folder + newBase;
+  if (!FParts.empty()) FParts[0]->SetFileName(FFileName);
+  std::string current = FFileName;
   std::set<std::string> seen{newBase};
   int64_t number = 0;
   for (size_t index = 0;; ++index) {
     // An open chain is changed through its own parts: a second handle would
     // be refused by the exclusive lock.
     std::unique_ptr<TCFSDiskFile> temp;
-    TCFSAbstractFile* part = index < parts_.size() ? parts_[index].get() : nullptr;
+    TCFSAbstractFile* part = index < FParts.size() ? FParts[index].get() : nullptr;
     if (!part) {
       temp = std::make_unique<TCFSDiskFile>(current, false, false);
       if (!temp->Open(false)) return false;
       part = temp.get();
     }
-    const int64_t at = index == 0 ? stubSize_ : 0;
+    const int64_t at = index == 0 ? FStubSize : 0;
     const PartHeader header = ReadPartHeaderAt(*part, at);
     if (!header.ok) return false;
     if (header.nextName.empty()) return true;
@@ -766,30 +766,30 @@ bool TCFSHugeFile::RenameFile(const std::string& newName) {
         DiskRenameFile(folder + newNext, folder + header.nextName);
         return false;
       }
-      if (index + 1 < parts_.size()) parts_[index + 1]->SetFileName(folder + newNext);
+      if (index + 1 < FParts.size()) FParts[index + 1]->SetFileName(folder + newNext);
     }
     current = folder + newNext;
   }
 }
 
 bool TCFSHugeFile::DeleteFile() {
-  if (inMemory_) {
-    parts_.clear();
-    size_ = 0;
+  if (FInMemory) {
+    FParts.clear();
+    FSize = 0;
     return true;
   }
   // The parts must be closed before their files go.
-  if (!parts_.empty()) Close();
-  const std::string folder = ExtractFilePath(fileName_);
-  std::string current = fileName_;
-  const std::string firstName = ExtractFileName(fileName_);
+  if (!FParts.empty()) Close();
+  const std::string folder = ExtractFilePath(FFileName);
+  std::string current = FFileName;
+  const std::string firstName = ExtractFileName(FFileName);
   std::set<std::string> seen{firstName};
   int64_t number = 0;
   for (size_t index = 0;; ++index) {
     TCFSDiskFile part(current, true, false);
     if (!part.Open(false)) return false;
     // A damaged header ends the walk: its name is not followed.
-    const PartHeader header = ReadPartHeaderAt(part, index == 0 ? stubSize_ : 0);
+    const PartHeader header = ReadPartHeaderAt(part, index == 0 ? FStubSize : 0);
     part.Close();
     if (!DiskDeleteFile(current)) return false;
     if (!header.ok || header.nextName.empty()) return true;

@@ -67,19 +67,19 @@ class TCFSAbstractFile {
   void WriteBuffer(const void* buffer, int32_t count);
   void Reopen();
 
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) { fileName_ = std::move(name); }
-  bool Exclusive() const { return exclusive_; }
-  bool ReadOnly() const { return readOnly_; }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string name) { FFileName = std::move(name); }
+  bool Exclusive() const { return FExclusive; }
+  bool ReadOnly() const { return FReadOnly; }
   int64_t Position() { return GetPosition(); }
   int64_t Size() { return GetSize(); }
 
  protected:
-  bool exclusive_;
-  bool readOnly_;
+  bool FExclusive;
+  bool FReadOnly;
 
  private:
-  std::string fileName_;  // ANSI
+  std::string FFileName;  // ANSI
 };
 
 // A disk file, opened through the active platform file system (the
@@ -100,11 +100,11 @@ class TCFSDiskFile final : public TCFSAbstractFile {
   int64_t Seek(int64_t offset, uint16_t origin) override;
   int32_t Write(const void* buffer, int32_t count) override;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return FFile != nullptr; }
 
  private:
-  std::unique_ptr<platform::TFile> file_;
-  int64_t position_ = 0;
+  std::unique_ptr<platform::TFile> FFile;
+  int64_t FPosition = 0;
 };
 
 // A file held in a memory stream; its content goes with Close.
@@ -121,7 +121,7 @@ class TCFSMemoryFile final : public TCFSAbstractFile {
   int32_t Write(const void* buffer, int32_t count) override;
 
  private:
-  std::unique_ptr<platform::TMemoryStream> stream_;
+  std::unique_ptr<platform::TMemoryStream> FStream;
 };
 
 class TCFSHugeFile {
@@ -144,31 +144,31 @@ class TCFSHugeFile {
 
   int64_t Position() { return Seek(0, kFromCurrent); }
   void SetPosition(int64_t value) { Seek(value, kFromBeginning); }
-  int64_t Size() const { return size_; }
+  int64_t Size() const { return FSize; }
   void SetSize(int64_t newSize);
 
-  bool Exclusive() const { return exclusive_; }
-  void SetExclusive(bool value) { exclusive_ = value; }
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool value) { readOnly_ = value; }
-  bool InMemory() const { return inMemory_; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool InMemory() const { return FInMemory; }
   void SetInMemory(bool value);
-  const std::string& FileName() const { return fileName_; }
-  bool IsFileOpen() const { return isFileOpen_; }
-  int64_t PartitionSize() const { return partitionSize_; }
-  int64_t PartitionDataSize() const { return partitionDataSize_; }
-  int64_t StubSize() const { return stubSize_; }
-  size_t PartCount() const { return parts_.size(); }
+  const std::string& FileName() const { return FFileName; }
+  bool IsFileOpen() const { return FIsFileOpen; }
+  int64_t PartitionSize() const { return FPartitionSize; }
+  int64_t PartitionDataSize() const { return FPartitionDataSize; }
+  int64_t StubSize() const { return FStubSize; }
+  size_t PartCount() const { return FParts.size(); }
   // The chain found at open did not hold together (a missing part, a next
   // name the naming rule does not give, a part longer than the part size):
   // what could be opened is read, nothing is written.
-  bool ChainDamaged() const { return chainDamaged_; }
+  bool ChainDamaged() const { return FChainDamaged; }
   // New parts are made only for a chain this object created, or one whose
   // part size is the one the volume's rule gives: a chain made for another
   // file system, or a header changed by damage, never spreads into new
   // files beside it.
-  bool MayAddParts() const { return !chainDamaged_ && (created_ || partitionSize_ == ruleSize_); }
-  const std::string& PartFileName(size_t i) const { return parts_.at(i)->FileName(); }
+  bool MayAddParts() const { return !FChainDamaged && (FCreated || FPartitionSize == FRuleSize); }
+  const std::string& PartFileName(size_t i) const { return FParts.at(i)->FileName(); }
 
   int64_t CopyFrom(TCFSHugeFile& source, int64_t count);
   void SaveToStream(platform::TStream& stream);
@@ -196,20 +196,20 @@ class TCFSHugeFile {
   std::string NewPartName() const;
   void RefuseWriteIfDamaged(const char* operation) const;
 
-  std::string fileName_;
-  bool exclusive_;
-  bool readOnly_;
-  bool inMemory_;
-  int64_t position_ = 0;
-  int64_t size_ = 0;
-  int64_t partitionSize_ = 0;
-  int64_t partitionDataSize_ = 0;
-  std::vector<std::unique_ptr<TCFSAbstractFile>> parts_;
-  bool isFileOpen_ = false;
-  int64_t stubSize_ = 0;
-  int64_t ruleSize_ = 0;  // the part size the constructor's rule gave
-  bool created_ = false;
-  bool chainDamaged_ = false;
+  std::string FFileName;
+  bool FExclusive;
+  bool FReadOnly;
+  bool FInMemory;
+  int64_t FPosition = 0;
+  int64_t FSize = 0;
+  int64_t FPartitionSize = 0;
+  int64_t FPartitionDataSize = 0;
+  std::vector<std::unique_ptr<TCFSAbstractFile>> FParts;
+  bool FIsFileOpen = false;
+  int64_t FStubSize = 0;
+  int64_t FRuleSize = 0;  // the part size the constructor's rule gave
+  bool FCreated = false;
+  bool FChainDamaged = false;
 };
 
 }  // namespace cfs

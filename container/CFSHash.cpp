@@ -199,56 +199,56 @@ bool THash::SelfTest(const THashClass& cls) {
 // ---- MD4 family
 
 THash_MD4::~THash_MD4() {
-  crypto::SecureZero(digest_, sizeof(digest_));
-  crypto::SecureZero(digestBytes_, sizeof(digestBytes_));
-  crypto::SecureZero(buffer_, sizeof(buffer_));
+  crypto::SecureZero(FDigest, sizeof(FDigest));
+  crypto::SecureZero(FDigestBytes, sizeof(FDigestBytes));
+  crypto::SecureZero(FBuffer, sizeof(FBuffer));
 }
 
 void THash_MD4::Init() {
-  std::memset(buffer_, 0, sizeof(buffer_));
-  count_ = 0;
-  std::memcpy(digest_, kInitWords, sizeof(kInitWords));
-  digest_[10] = 0;
+  std::memset(FBuffer, 0, sizeof(FBuffer));
+  FCount = 0;
+  std::memcpy(FDigest, kInitWords, sizeof(kInitWords));
+  FDigest[10] = 0;
 }
 
 void THash_MD4::Calc(const void* data, int32_t dataSize) {
   if (!data || dataSize <= 0) return;
   const auto* p = static_cast<const uint8_t*>(data);
   auto n = static_cast<uint32_t>(dataSize);
-  uint32_t used = count_ % 64;
-  count_ += n;
+  uint32_t used = FCount % 64;
+  FCount += n;
   if (used) {
     const uint32_t take = std::min(n, 64 - used);
-    std::memcpy(buffer_ + used, p, take);
+    std::memcpy(FBuffer + used, p, take);
     p += take, n -= take, used += take;
     if (used < 64) return;
-    ProcessBlock(buffer_);
+    ProcessBlock(FBuffer);
   }
   for (; n >= 64; p += 64, n -= 64) ProcessBlock(p);
-  if (n) std::memcpy(buffer_, p, n);
+  if (n) std::memcpy(FBuffer, p, n);
 }
 
 void THash_MD4::Done() {
   uint8_t last[128];
-  const size_t n = crypto::MD4FamilyFinalBlocks(buffer_, count_ % 64, uint64_t{count_} * 8, 0x80, last);
+  const size_t n = crypto::MD4FamilyFinalBlocks(FBuffer, FCount % 64, uint64_t{FCount} * 8, 0x80, last);
   for (size_t i = 0; i < n; i += 64) ProcessBlock(last + i);
   crypto::SecureZero(last, sizeof(last));
-  std::memset(buffer_, 0, sizeof(buffer_));
+  std::memset(FBuffer, 0, sizeof(FBuffer));
 }
 
 const uint8_t* THash_MD4::DigestKey() {
-  for (int i = 0; i < 11; ++i) platform::PutU32(digestBytes_ + 4 * i, digest_[i]);
-  return digestBytes_;
+  for (int i = 0; i < 11; ++i) platform::PutU32(FDigestBytes + 4 * i, FDigest[i]);
+  return FDigestBytes;
 }
 
 void THash_MD4::ScrambleDigest() {
   DigestKey();
-  ScrambleBytes(TimeSeed(), digestBytes_, DigestKeySize());
-  for (int i = 0; i < DigestKeySize() / 4; ++i) digest_[i] = platform::GetU32(digestBytes_ + 4 * i);
+  ScrambleBytes(TimeSeed(), FDigestBytes, DigestKeySize());
+  for (int i = 0; i < DigestKeySize() / 4; ++i) FDigest[i] = platform::GetU32(FDigestBytes + 4 * i);
 }
 
 void THash_MD4::ProcessBlock(const uint8_t* block) {
-  Md4Compress(digest_, block);
+  Md4Compress(FDigest, block);
 }
 
 const THashClass& THash_MD4::ClassRef() {
@@ -257,7 +257,7 @@ const THashClass& THash_MD4::ClassRef() {
 }
 
 void THash_RipeMD128::ProcessBlock(const uint8_t* block) {
-  crypto::RipeMD128Compress(digest_, block);
+  crypto::RipeMD128Compress(FDigest, block);
 }
 
 const THashClass& THash_RipeMD128::ClassRef() {
@@ -267,11 +267,11 @@ const THashClass& THash_RipeMD128::ClassRef() {
 
 void THash_RipeMD256::Init() {
   THash_MD4::Init();
-  std::memcpy(digest_ + 4, crypto::kRipeMD256Init + 4, 4 * sizeof(uint32_t));
+  std::memcpy(FDigest + 4, crypto::kRipeMD256Init + 4, 4 * sizeof(uint32_t));
 }
 
 void THash_RipeMD256::ProcessBlock(const uint8_t* block) {
-  crypto::RipeMD256Compress(digest_, block);
+  crypto::RipeMD256Compress(FDigest, block);
 }
 
 const THashClass& THash_RipeMD256::ClassRef() {

@@ -93,12 +93,12 @@ class THash_MD4 : public THash {
   virtual void ProcessBlock(const uint8_t* block);
   void ScrambleDigest() override;
 
-  uint32_t count_ = 0;
-  uint8_t buffer_[64] = {};
-  uint32_t digest_[11] = {};
+  uint32_t FCount = 0;
+  uint8_t FBuffer[64] = {};
+  uint32_t FDigest[11] = {};
 
  private:
-  uint8_t digestBytes_[44] = {};
+  uint8_t FDigestBytes[44] = {};
 };
 
 class THash_RipeMD128 : public THash_MD4 {

@@ -17,84 +17,84 @@ constexpr size_t kOutputStep = 102400;
 
 class RangeEncoder {
  public:
-  explicit RangeEncoder(std::vector<uint8_t>& out) : out_(out) {}
+  explicit RangeEncoder(std::vector<uint8_t>& out) : LOut(out) {}
 
   void Encode(uint32_t cum, uint32_t freq, uint32_t total) {
-    range_ /= total;
-    low_ += cum * range_;
-    range_ *= freq;
+    FRange /= total;
+    FLow += cum * FRange;
+    FRange *= freq;
     while (true) {
-      if ((low_ ^ (low_ + range_)) >= kTop) {
-        if (range_ >= kBot) break;
-        range_ = (0u - low_) & (kBot - 1);
+      if ((FLow ^ (FLow + FRange)) >= kTop) {
+        if (FRange >= kBot) break;
+        FRange = (0u - FLow) & (kBot - 1);
       }
-      Put(low_ >> 24);
-      low_ <<= 8;
-      range_ <<= 8;
+      Put(FLow >> 24);
+      FLow <<= 8;
+      FRange <<= 8;
     }
   }
 
   void Flush() {
     for (int i = 0; i < 4; ++i) {
-      Put(low_ >> 24);
-      low_ <<= 8;
+      Put(FLow >> 24);
+      FLow <<= 8;
     }
   }
 
  private:
   void Put(uint32_t b) {
-    if (out_.size() == out_.capacity()) out_.reserve(out_.capacity() + kOutputStep);
-    out_.push_back(static_cast<uint8_t>(b));
+    if (LOut.size() == LOut.capacity()) LOut.reserve(LOut.capacity() + kOutputStep);
+    LOut.push_back(static_cast<uint8_t>(b));
   }
 
-  std::vector<uint8_t>& out_;
-  uint32_t low_ = 0;
-  uint32_t range_ = 0xFFFFFFFFu;
+  std::vector<uint8_t>& LOut;
+  uint32_t FLow = 0;
+  uint32_t FRange = 0xFFFFFFFFu;
 };
 
 class RangeDecoder {
  public:
-  RangeDecoder(const uint8_t* in, size_t size) : in_(in), size_(size) {
-    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | Next();
+  RangeDecoder(const uint8_t* in, size_t size) : LIn(in), FSize(size) {
+    for (int i = 0; i < 4; ++i) FCode = (FCode << 8) | Next();
   }
 
   // The count of the next symbol; at least total means damaged data.
   uint32_t GetFreq(uint32_t total) {
-    range_ /= total;
-    return (code_ - low_) / range_;
+    FRange /= total;
+    return (FCode - FLow) / FRange;
   }
 
   void Decode(uint32_t cum, uint32_t freq) {
-    low_ += cum * range_;
-    range_ *= freq;
+    FLow += cum * FRange;
+    FRange *= freq;
     while (true) {
-      if ((low_ ^ (low_ + range_)) >= kTop) {
-        if (range_ >= kBot) break;
-        range_ = (0u - low_) & (kBot - 1);
+      if ((FLow ^ (FLow + FRange)) >= kTop) {
+        if (FRange >= kBot) break;
+        FRange = (0u - FLow) & (kBot - 1);
       }
-      code_ = (code_ << 8) | Next();
-      low_ <<= 8;
-      range_ <<= 8;
+      FCode = (FCode << 8) | Next();
+      FLow <<= 8;
+      FRange <<= 8;
     }
   }
 
   // Bytes asked for beyond the end of the input; a whole stream needs none.
-  size_t Overrun() const { return overrun_; }
+  size_t Overrun() const { return FOverrun; }
 
  private:
   uint32_t Next() {
-    if (pos_ < size_) return in_[pos_++];
-    ++overrun_;
+    if (FPos < FSize) return LIn[FPos++];
+    ++FOverrun;
     return 0xFF;
   }
 
-  const uint8_t* in_;
-  size_t size_;
-  size_t pos_ = 0;
-  size_t overrun_ = 0;
-  uint32_t low_ = 0;
-  uint32_t range_ = 0xFFFFFFFFu;
-  uint32_t code_ = 0;
+  const uint8_t* LIn;
+  size_t FSize;
+  size_t FPos = 0;
+  size_t FOverrun = 0;
+  uint32_t FLow = 0;
+  uint32_t FRange = 0xFFFFFFFFu;
+  uint32_t FCode = 0;
 };
 
 // ---- model
@@ -131,14 +131,14 @@ int ClassFor(uint32_t states) {
 class Model {
  public:
   Model(int32_t order, int32_t method, Unit* pool, uint32_t units)
-      : maxOrder_(order), method_(method), u_(pool), units_(units) {
+      : FMaxOrder(order), FMethod(method), LU(pool), FUnits(units) {
     Restart();
   }
 
   void Encode(RangeEncoder& rc, int symbol) {
     NewMask();
     uint32_t found = 0, foundState = 0;
-    for (uint32_t ctx = maxCtx_; ctx; ctx = Suffix(ctx)) {
+    for (uint32_t ctx = FMaxCtx; ctx; ctx = Suffix(ctx)) {
       const uint32_t n = NumStats(ctx);
       uint32_t sum = 0, distinct = 0, cum = 0, freq = 0, hit = 0;
       for (uint32_t i = 0; i < n; ++i) {
@@ -163,7 +163,7 @@ class Model {
       uint32_t below = 0;
       for (int s = 0; s < symbol; ++s)
         if (!Masked(s)) ++below;
-      rc.Encode(below, 1, 257 - maskedCount_);
+      rc.Encode(below, 1, 257 - FMaskedCount);
     }
     if (symbol != kEndOfData) Update(found, foundState, symbol);
   }
@@ -173,7 +173,7 @@ class Model {
     NewMask();
     uint32_t found = 0, foundState = 0;
     int symbol = -1;
-    for (uint32_t ctx = maxCtx_; ctx; ctx = Suffix(ctx)) {
+    for (uint32_t ctx = FMaxCtx; ctx; ctx = Suffix(ctx)) {
       const uint32_t n = NumStats(ctx);
       uint32_t sum = 0, distinct = 0;
       for (uint32_t i = 0; i < n; ++i) {
@@ -204,7 +204,7 @@ class Model {
       MaskAll(ctx);
     }
     if (!found) {
-      const uint32_t total = 257 - maskedCount_;
+      const uint32_t total = 257 - FMaskedCount;
       const uint32_t count = rc.GetFreq(total);
       if (count >= total) return -1;
       uint32_t seen = 0;
@@ -225,76 +225,76 @@ class Model {
 
  private:
   // ---- unit access
-  uint32_t NumStats(uint32_t c) const { return u_[c].a & 0xFFFF; }
-  uint32_t Order(uint32_t c) const { return (u_[c].a >> 16) & 0xFF; }
-  uint32_t SumFreq(uint32_t c) const { return u_[c].b; }
-  uint32_t Stats(uint32_t c) const { return u_[c + 1].a; }
-  uint32_t Suffix(uint32_t c) const { return u_[c + 1].b; }
-  int Sym(uint32_t s) const { return static_cast<int>(u_[s].a & 0xFF); }
-  uint32_t Freq(uint32_t s) const { return u_[s].a >> 8; }
-  uint32_t Successor(uint32_t s) const { return u_[s].b; }
-  void SetFreq(uint32_t s, uint32_t f) { u_[s].a = (u_[s].a & 0xFF) | (f << 8); }
+  uint32_t NumStats(uint32_t c) const { return LU[c].a & 0xFFFF; }
+  uint32_t Order(uint32_t c) const { return (LU[c].a >> 16) & 0xFF; }
+  uint32_t SumFreq(uint32_t c) const { return LU[c].b; }
+  uint32_t Stats(uint32_t c) const { return LU[c + 1].a; }
+  uint32_t Suffix(uint32_t c) const { return LU[c + 1].b; }
+  int Sym(uint32_t s) const { return static_cast<int>(LU[s].a & 0xFF); }
+  uint32_t Freq(uint32_t s) const { return LU[s].a >> 8; }
+  uint32_t Successor(uint32_t s) const { return LU[s].b; }
+  void SetFreq(uint32_t s, uint32_t f) { LU[s].a = (LU[s].a & 0xFF) | (f << 8); }
 
   static uint32_t EscapeFreq(uint32_t distinct) { return 2 * distinct; }
 
   // ---- masks of the symbols refused in higher contexts
   void NewMask() {
-    if (++stamp_ == 0) {
-      std::memset(mask_, 0, sizeof(mask_));
-      stamp_ = 1;
+    if (++FStamp == 0) {
+      std::memset(FMask, 0, sizeof(FMask));
+      FStamp = 1;
     }
-    maskedCount_ = 0;
+    FMaskedCount = 0;
   }
-  bool Masked(int sym) const { return sym < 256 && mask_[sym] == stamp_; }
+  bool Masked(int sym) const { return sym < 256 && FMask[sym] == FStamp; }
   void MaskAll(uint32_t ctx) {
     for (uint32_t i = 0; i < NumStats(ctx); ++i) {
       const int sym = Sym(Stats(ctx) + i);
-      if (mask_[sym] != stamp_) {
-        mask_[sym] = stamp_;
-        ++maskedCount_;
+      if (FMask[sym] != FStamp) {
+        FMask[sym] = FStamp;
+        ++FMaskedCount;
       }
     }
   }
 
   // ---- memory
   uint32_t Alloc(uint32_t count, int cls) {
-    if (cls >= 0 && freeList_[cls]) {
-      const uint32_t b = freeList_[cls];
-      freeList_[cls] = u_[b].a;
+    if (cls >= 0 && FFreeList[cls]) {
+      const uint32_t b = FFreeList[cls];
+      FFreeList[cls] = LU[b].a;
       return b;
     }
-    if (units_ - next_ < count) return 0;
-    const uint32_t b = next_;
-    next_ += count;
+    if (FUnits - FNext < count) return 0;
+    const uint32_t b = FNext;
+    FNext += count;
     return b;
   }
   void Free(uint32_t block, int cls) {
-    u_[block].a = freeList_[cls];
-    freeList_[cls] = block;
+    LU[block].a = FFreeList[cls];
+    FFreeList[cls] = block;
   }
 
   uint32_t NewContext(uint32_t order, uint32_t suffix) {
     const uint32_t c = Alloc(2, -1);
     if (!c) return 0;
-    u_[c] = {order << 16, 0};
-    u_[c + 1] = {0, suffix};
+    LU[c] = {order << 16, 0};
+    LU[c + 1] = {0, suffix};
     return c;
   }
 
   void Restart() {
-    next_ = 1;
-    std::memset(freeList_, 0, sizeof(freeList_));
-    frozen_ = false;
-    root_ = NewContext(0, 0);
-    maxCtx_ = root_;
+    FNext = 1;
+    std::memset(FFreeList, 0, sizeof(FFreeList));
+    FFrozen = false;
+    FRoot = NewContext(0, 0);
+    FMaxCtx = FRoot;
   }
 
   // Memory ran out: the model starts again, or stops growing.
   void OutOfMemory() {
-    if (method_ == kPPMdRestart)
+    if (FMethod == kPPMdRestart)
       Restart();
     else
-      frozen_ = true;
+      FFrozen = true;
   }
 
   // ---- model update
@@ -312,7 +312,7 @@ class Model {
       SetFreq(s, f);
       sum += f;
     }
-    u_[ctx].b = sum;
+    LU[ctx].b = sum;
   }
 
   bool AddState(uint32_t ctx, int sym) {
@@ -324,14 +324,14 @@ class Model {
       const uint32_t fresh = Alloc(1u << cls, cls);
       if (!fresh) return false;
       if (n) {
-        std::memcpy(&u_[fresh], &u_[Stats(ctx)], n * sizeof(Unit));
+        std::memcpy(&LU[fresh], &LU[Stats(ctx)], n * sizeof(Unit));
         Free(Stats(ctx), ClassFor(n));
       }
-      u_[ctx + 1].a = fresh;
+      LU[ctx + 1].a = fresh;
     }
-    u_[Stats(ctx) + n] = {static_cast<uint32_t>(sym) | (kNewFreq << 8), 0};
-    u_[ctx].a = (u_[ctx].a & 0xFFFF0000u) | (n + 1);
-    u_[ctx].b += kNewFreq;
+    LU[Stats(ctx) + n] = {static_cast<uint32_t>(sym) | (kNewFreq << 8), 0};
+    LU[ctx].a = (LU[ctx].a & 0xFFFF0000u) | (n + 1);
+    LU[ctx].b += kNewFreq;
     if (SumFreq(ctx) > kMaxSumFreq) Rescale(ctx);
     return true;
   }
@@ -342,23 +342,23 @@ class Model {
     const uint32_t s = FindState(ctx, sym);
     if (!s) return 0;
     if (Successor(s)) return Successor(s);
-    if (frozen_) return 0;
-    const uint32_t suffix = ctx == root_ ? root_ : SuccessorOf(Suffix(ctx), sym);
+    if (FFrozen) return 0;
+    const uint32_t suffix = ctx == FRoot ? FRoot : SuccessorOf(Suffix(ctx), sym);
     if (!suffix) return 0;
     const uint32_t made = NewContext(Order(ctx) + 1, suffix);
     if (!made) return 0;
     // Making contexts moves no state array: s is still the state.
-    u_[s].b = made;
+    LU[s].b = made;
     return made;
   }
 
   void Update(uint32_t found, uint32_t foundState, int sym) {
     if (found) {
       SetFreq(foundState, Freq(foundState) + kFreqStep);
-      u_[found].b += kFreqStep;
+      LU[found].b += kFreqStep;
       // Frequent symbols move forward, so that the searches stay short.
       if (foundState > Stats(found) && Freq(foundState) > Freq(foundState - 1)) {
-        std::swap(u_[foundState], u_[foundState - 1]);
+        std::swap(LU[foundState], LU[foundState - 1]);
         --foundState;
       }
       if (Freq(foundState) > kMaxFreq || SumFreq(found) > kMaxSumFreq) Rescale(found);
@@ -367,21 +367,21 @@ class Model {
     // a context never knows a symbol its suffix does not.
     uint32_t chain[kPPMdMaxOrder + 2];
     int depth = 0;
-    for (uint32_t c = maxCtx_; c && c != found; c = Suffix(c)) chain[depth++] = c;
-    if (!frozen_) {
+    for (uint32_t c = FMaxCtx; c && c != found; c = Suffix(c)) chain[depth++] = c;
+    if (!FFrozen) {
       for (int i = depth - 1; i >= 0; --i)
         if (!AddState(chain[i], sym)) {
           OutOfMemory();
-          if (!frozen_) return;  // restarted
+          if (!FFrozen) return;  // restarted
           break;
         }
     }
-    uint32_t base = found ? found : root_;
-    if (Order(base) == static_cast<uint32_t>(maxOrder_)) base = Suffix(base);
+    uint32_t base = found ? found : FRoot;
+    if (Order(base) == static_cast<uint32_t>(FMaxOrder)) base = Suffix(base);
     uint32_t next = SuccessorOf(base, sym);
-    if (!next && !frozen_) {
+    if (!next && !FFrozen) {
       OutOfMemory();
-      if (!frozen_) return;
+      if (!FFrozen) return;
     }
     if (!next) {
       // Frozen: the deepest context that already exists.
@@ -389,23 +389,23 @@ class Model {
         const uint32_t s = FindState(c, sym);
         if (s) next = Successor(s);
       }
-      if (!next) next = root_;
+      if (!next) next = FRoot;
     }
-    maxCtx_ = next;
+    FMaxCtx = next;
   }
 
-  const int32_t maxOrder_;
-  const int32_t method_;
-  Unit* u_;
-  const uint32_t units_;
-  uint32_t next_ = 1;
-  uint32_t freeList_[kClasses] = {};
-  bool frozen_ = false;
-  uint32_t root_ = 0;
-  uint32_t maxCtx_ = 0;
-  uint32_t mask_[256] = {};
-  uint32_t stamp_ = 0;
-  uint32_t maskedCount_ = 0;
+  const int32_t FMaxOrder;
+  const int32_t FMethod;
+  Unit* LU;
+  const uint32_t FUnits;
+  uint32_t FNext = 1;
+  uint32_t FFreeList[kClasses] = {};
+  bool FFrozen = false;
+  uint32_t FRoot = 0;
+  uint32_t FMaxCtx = 0;
+  uint32_t FMask[256] = {};
+  uint32_t FStamp = 0;
+  uint32_t FMaskedCount = 0;
 };
 
 // At least the root context and one array of every class fit.

@@ -140,14 +140,14 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint16_t mode, c
       FHeader.EncMethod = L::kEncRijndael;
       CFSMakePasswordHeader(FHeader.PasswordHeader, password, question, answer);
     }
-    cfsFile_ = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, partFileSize);
-    if (!cfsFile_->Open(true, false)) CFSRaise("File '" + fileName + "' can not be created");
+    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, partFileSize);
+    if (!FCfsFile->Open(true, false)) CFSRaise("File '" + fileName + "' can not be created");
     SaveSFHeader();
   } else {
     if (!DiskFileExists(fileName)) CFSRaise("File '" + fileName + "' not found");
-    cfsFile_ = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, -1);
-    if (!cfsFile_->Open(false, true)) {
-      cfsFile_.reset();
+    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, -1);
+    if (!FCfsFile->Open(false, true)) {
+      FCfsFile.reset();
       CFSRaise("File " + ExtractFileName(fileName) + " has corrupted header.");
     }
     LoadSFHeader();
@@ -160,9 +160,9 @@ TPageFileManager::~TPageFileManager() = default;
 bool TPageFileManager::InternalLoadHeader(int64_t fileOffset) {
   uint8_t h[L::kContainerHeaderSize];
   try {
-    if (fileOffset > cfsFile_->Size()) return false;
-    cfsFile_->SetPosition(fileOffset);
-    if (cfsFile_->Read(h, L::kContainerHeaderSize) != L::kContainerHeaderSize) return false;
+    if (fileOffset > FCfsFile->Size()) return false;
+    FCfsFile->SetPosition(fileOffset);
+    if (FCfsFile->Read(h, L::kContainerHeaderSize) != L::kContainerHeaderSize) return false;
   } catch (const platform::Exception&) {
     return false;
   }
@@ -201,8 +201,8 @@ void TPageFileManager::SaveSFHeader() {
   FHeader.Encode(h);
   FHeader.CRC = CalcCRC(h + L::kHdrCRCStart, L::kContainerHeaderSize - L::kHdrCRCStart, kCrcTypeWordXor);
   platform::PutU32(h + L::kHdrCRC, FHeader.CRC);
-  cfsFile_->SetPosition(0);
-  cfsFile_->WriteBuffer(h, L::kContainerHeaderSize);
+  FCfsFile->SetPosition(0);
+  FCfsFile->WriteBuffer(h, L::kContainerHeaderSize);
 }
 
 bool TPageFileManager::BeginPageIO(int32_t pageNo, int32_t& size, const char* operation) {
@@ -226,12 +226,12 @@ bool TPageFileManager::ReadPage(TFFPage& buffer, int32_t pageNo, int32_t size, c
   uint8_t h[L::kPageHeaderSize];
   try {
     const int64_t offset = GetPageOffset(pageNo);
-    if (offset > cfsFile_->Size()) {
+    if (offset > FCfsFile->Size()) {
       FLastError = kErrPageHeaderRead;
       return false;
     }
-    cfsFile_->SetPosition(offset);
-    if (cfsFile_->Read(h, L::kPageHeaderSize) != L::kPageHeaderSize) {
+    FCfsFile->SetPosition(offset);
+    if (FCfsFile->Read(h, L::kPageHeaderSize) != L::kPageHeaderSize) {
       FLastError = kErrPageHeaderRead;
       return false;
     }
@@ -246,7 +246,7 @@ bool TPageFileManager::ReadPage(TFFPage& buffer, int32_t pageNo, int32_t size, c
       return false;
     }
     if (size == 0) return true;
-    if (cfsFile_->Read(buffer.pData, size) != size) {
+    if (FCfsFile->Read(buffer.pData, size) != size) {
       FLastError = kErrPageDataRead;
       return false;
     }
@@ -267,7 +267,7 @@ bool TPageFileManager::ReadPage(TFFPage& buffer, int32_t pageNo, int32_t size, c
 
 bool TPageFileManager::WritePage(TFFPage& buffer, int32_t pageNo, int32_t size, const std::string& password) {
   if (!BeginPageIO(pageNo, size, "WritePage")) return false;
-  if (cfsFile_->ChainDamaged()) {
+  if (FCfsFile->ChainDamaged()) {
     FLastError = kErrPartChain;
     return false;
   }
@@ -282,12 +282,12 @@ bool TPageFileManager::WritePage(TFFPage& buffer, int32_t pageNo, int32_t size, 
   uint8_t h[L::kPageHeaderSize];
   buffer.PageHeader.Encode(h);
   try {
-    cfsFile_->SetPosition(GetPageOffset(pageNo));
-    if (cfsFile_->Write(h, L::kPageHeaderSize) != L::kPageHeaderSize) {
+    FCfsFile->SetPosition(GetPageOffset(pageNo));
+    if (FCfsFile->Write(h, L::kPageHeaderSize) != L::kPageHeaderSize) {
       FLastError = kErrPageHeaderWrite;
       return false;
     }
-    if (buffer.pData && size > 0 && cfsFile_->Write(buffer.pData, size) != size) {
+    if (buffer.pData && size > 0 && FCfsFile->Write(buffer.pData, size) != size) {
       FLastError = kErrPageDataWrite;
       return false;
     }
@@ -330,8 +330,8 @@ bool TPageFileManager::AppendPages(int32_t qty) {
   if (qty <= 0 || total > std::numeric_limits<int32_t>::max()) return false;
   const int64_t newSize = total * FHeader.PageSize;
   try {
-    cfsFile_->SetSize(newSize);
-    if (cfsFile_->Size() != newSize) return false;
+    FCfsFile->SetSize(newSize);
+    if (FCfsFile->Size() != newSize) return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -341,33 +341,33 @@ bool TPageFileManager::AppendPages(int32_t qty) {
 }
 
 bool TPageFileManager::RenameFile(const std::string& newName) {
-  if (!cfsFile_->RenameFile(newName)) return false;
-  FFileName = cfsFile_->FileName();
+  if (!FCfsFile->RenameFile(newName)) return false;
+  FFileName = FCfsFile->FileName();
   return true;
 }
 
 bool TPageFileManager::DeleteFile() {
-  return cfsFile_->DeleteFile();
+  return FCfsFile->DeleteFile();
 }
 
 void TPageFileManager::FlushFileBuffers() {
-  cfsFile_->FlushBuffers();
+  FCfsFile->FlushBuffers();
 }
 
 void TPageFileManager::SetInMemory(bool value) {
-  cfsFile_->SetInMemory(value);
+  FCfsFile->SetInMemory(value);
   FInMemory = value;
 }
 
 void TPageFileManager::LoadFromStream(platform::TStream& stream) {
-  if (!cfsFile_) CFSRaise("TPageFileManager.LoadFromStream - CFSFile = nil");
-  cfsFile_->LoadFromStream(stream);
+  if (!FCfsFile) CFSRaise("TPageFileManager.LoadFromStream - CFSFile = nil");
+  FCfsFile->LoadFromStream(stream);
   LoadSFHeader();
   if (FHeader.EncMethod != 0) CFSCheckPassword(FHeader.PasswordHeader, FPassword, FKey);
 }
 
 void TPageFileManager::SaveToStream(platform::TStream& stream) {
-  cfsFile_->SaveToStream(stream);
+  FCfsFile->SaveToStream(stream);
 }
 
 int64_t TPageFileManager::DiskFree() const {
@@ -376,11 +376,11 @@ int64_t TPageFileManager::DiskFree() const {
 }
 
 void TPageFileManager::CloseHostFile() {
-  cfsFile_->Close();
+  FCfsFile->Close();
 }
 
 bool TPageFileManager::ReopenHostFile() {
-  return cfsFile_->IsFileOpen() || cfsFile_->Open(false, true);
+  return FCfsFile->IsFileOpen() || FCfsFile->Open(false, true);
 }
 
 }  // namespace cfs

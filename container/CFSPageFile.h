@@ -138,7 +138,7 @@ class TPageFileManager {
   bool ReopenHostFile();
 
   int32_t PageDataSize() const { return FHeader.PageSize - 32; }
-  TCFSHugeFile& CFSFile() { return *cfsFile_; }
+  TCFSHugeFile& CFSFile() { return *FCfsFile; }
   const std::string& FileName() const { return FFileName; }
 
   TContainerFileHeader FHeader;
@@ -156,7 +156,7 @@ class TPageFileManager {
   bool BeginPageIO(int32_t pageNo, int32_t& size, const char* operation);
   // The header's geometry must allow every page computation.
   bool HeaderIsSound() const;
-  std::unique_ptr<TCFSHugeFile> cfsFile_;
+  std::unique_ptr<TCFSHugeFile> FCfsFile;
 };
 
 }  // namespace cfs

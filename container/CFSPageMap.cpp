@@ -24,7 +24,7 @@ int32_t CeilDiv(int64_t a, int64_t b) {
 
 TUserFilePageMapManager::TUserFilePageMapManager(TPageFileManager& pfm, TFreeSpaceManager& fsm,
                                                  const TIntegerArray* reserved)
-    : PFMHandle(pfm), FSMHandle(fsm), reserved_(reserved), FPagesPerMapPage(pfm.PageDataSize() / 4) {}
+    : PFMHandle(pfm), FSMHandle(fsm), LReserved(reserved), FPagesPerMapPage(pfm.PageDataSize() / 4) {}
 
 int32_t TUserFilePageMapManager::CountPages(int64_t size) const {
   const int64_t n = L::PagesForSize(size, PFMHandle.PageDataSize());
@@ -42,7 +42,7 @@ void TUserFilePageMapManager::MapDamaged() const {
 }
 
 bool TUserFilePageMapManager::Reserved(int32_t pageNo) const {
-  return reserved_ && std::find(reserved_->Items.begin(), reserved_->Items.end(), pageNo) != reserved_->Items.end();
+  return LReserved && std::find(LReserved->Items.begin(), LReserved->Items.end(), pageNo) != LReserved->Items.end();
 }
 
 void TUserFilePageMapManager::TrimCaches() {

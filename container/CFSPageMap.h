@@ -53,7 +53,7 @@ class TUserFilePageMapManager {
 
   TPageFileManager& PFMHandle;
   TFreeSpaceManager& FSMHandle;
-  const TIntegerArray* reserved_;
+  const TIntegerArray* LReserved;
   TSortedPtrArray<TIntegerArray> UFPMMaps;
   TSortedPtrArray<TIntegerArray> UFMaps;
   int32_t FPagesPerMapPage;

@@ -30,27 +30,27 @@ bool CodesInPlace(const std::string& source, const std::string& dest) {
   return std::filesystem::equivalent(source, dest, ec) && !ec;
 }
 
-TProtection::TProtection(std::shared_ptr<TProtection> protection) : protection_(std::move(protection)) {}
+TProtection::TProtection(std::shared_ptr<TProtection> protection) : FProtection(std::move(protection)) {}
 
 TProtection::~TProtection() = default;
 
 void TProtection::SetProtection(std::shared_ptr<TProtection> value) {
-  if (value == protection_) return;
-  for (const TProtection* p = value.get(); p; p = p->protection_.get())
+  if (value == FProtection) return;
+  for (const TProtection* p = value.get(); p; p = p->FProtection.get())
     if (p == this) throw EProtection("Circular Protection detected, Protection Object is invalid.");
-  protection_ = std::move(value);
+  FProtection = std::move(value);
 }
 
 void TProtection::BeginCoding(TPAction action) {
-  if (protection_) protection_->BeginCoding(action);
+  if (FProtection) FProtection->BeginCoding(action);
 }
 
 void TProtection::EndCoding(TPAction action) {
-  if (protection_) protection_->EndCoding(action);
+  if (FProtection) FProtection->EndCoding(action);
 }
 
 void TProtection::CodeBlock(void* buffer, int32_t size, TPAction action) {
-  if (protection_) protection_->CodeBlock(buffer, size, action);
+  if (FProtection) FProtection->CodeBlock(buffer, size, action);
 }
 
 int32_t TProtection::CodeBuffer(void* buffer, int32_t size, TPAction action) {

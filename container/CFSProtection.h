@@ -35,13 +35,13 @@ class TProtection {
   TProtection& operator=(const TProtection&) = delete;
 
   // The attached protection, or null.
-  const std::shared_ptr<TProtection>& Protection() const { return protection_; }
+  const std::shared_ptr<TProtection>& Protection() const { return FProtection; }
   // Raises EProtection "Circular Protection detected, Protection Object is
   // invalid." when this object is on value's chain; the old attachment stays.
   void SetProtection(std::shared_ptr<TProtection> value);
-  TPActions Actions() const { return actions_; }
-  void SetActions(TPActions actions) { actions_ = actions; }
-  bool HasAction(TPAction a) const { return (actions_ & ActionBit(a)) != 0; }
+  TPActions Actions() const { return FActions; }
+  void SetActions(TPActions actions) { FActions = actions; }
+  bool HasAction(TPAction a) const { return (FActions & ActionBit(a)) != 0; }
 
   // The three coding steps; the base forwards each to the attached
   // protection.
@@ -70,8 +70,8 @@ class TProtection {
  private:
   void CodeStreamPieces(platform::TStream* source, platform::TStream* dest, int32_t dataSize, TPAction action);
 
-  std::shared_ptr<TProtection> protection_;
-  TPActions actions_ = kAllActions;
+  std::shared_ptr<TProtection> FProtection;
+  TPActions FActions = kAllActions;
 };
 
 // The class name without its leading T and without everything up to and

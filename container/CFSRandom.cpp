@@ -90,7 +90,7 @@ TRandom::TRandom(std::shared_ptr<TProtection> protection) : TProtection(std::mov
 
 TRandom::~TRandom() {
   // The register goes back to nothing secret before the memory is freed.
-  crypto::SecureZero(&register_, sizeof(register_));
+  crypto::SecureZero(&FRegister, sizeof(FRegister));
 }
 
 std::shared_ptr<TRandom> TRandom::Create(std::string_view password, int32_t size, bool randomize,
@@ -101,9 +101,9 @@ std::shared_ptr<TRandom> TRandom::Create(std::string_view password, int32_t size
 }
 
 void TRandom::Initialize(std::string_view password, int32_t size, bool randomize) {
-  basicSeed_ = kRandomBasicSeed;
-  size_ = -1;
-  password_.assign(password.data(), password.size());
+  FBasicSeed = kRandomBasicSeed;
+  FSize = -1;
+  FPassword.assign(password.data(), password.size());
   SetSize(size);
   if (size > 0) {
     if (randomize)
@@ -114,11 +114,11 @@ void TRandom::Initialize(std::string_view password, int32_t size, bool randomize
 }
 
 void TRandom::ReseedFromText() {
-  Seed(password_.data(), static_cast<int32_t>(password_.size()));
+  Seed(FPassword.data(), static_cast<int32_t>(FPassword.size()));
 }
 
 void TRandom::SetSize(int32_t) {
-  size_ = kBaseRegisterBits;
+  FSize = kBaseRegisterBits;
 }
 
 void TRandom::Seed(const void* buffer, int32_t size) {
@@ -126,19 +126,19 @@ void TRandom::Seed(const void* buffer, int32_t size) {
     uint8_t r[4] = {0, 0, 0, 0};
     const auto* p = static_cast<const uint8_t*>(buffer);
     for (int32_t k = 0; k < size; ++k) r[k % 4] = static_cast<uint8_t>(r[k % 4] + p[k]);
-    register_ = platform::GetI32(r);
+    FRegister = platform::GetI32(r);
   } else if (size < 0) {
-    register_ = static_cast<int32_t>(static_cast<uint32_t>(TimeSeed()) + static_cast<uint32_t>(count_) + 1u);
+    FRegister = static_cast<int32_t>(static_cast<uint32_t>(TimeSeed()) + static_cast<uint32_t>(FCount) + 1u);
   } else {
-    register_ = basicSeed_;
+    FRegister = FBasicSeed;
   }
-  if (Protection()) Protection()->CodeBuffer(&register_, 4, paScramble);
+  if (Protection()) Protection()->CodeBuffer(&FRegister, 4, paScramble);
 }
 
 void TRandom::Buffer(void* buffer, int32_t size) {
   if (!buffer || size < 1) return;
   std::memset(buffer, 0, static_cast<size_t>(size));
-  register_ = ScrambleBytes(register_, buffer, size);
+  FRegister = ScrambleBytes(FRegister, buffer, size);
   AddCount(size);
   if (Protection()) Protection()->CodeBuffer(buffer, size, paScramble);
 }
@@ -159,9 +159,9 @@ int32_t TRandom::Int(int32_t range) {
 
 std::string TRandom::StateFields() const {
   std::string s;
-  AppendI32(s, basicSeed_);
-  AppendI32(s, count_);
-  AppendI32(s, register_);
+  AppendI32(s, FBasicSeed);
+  AppendI32(s, FCount);
+  AppendI32(s, FRegister);
   return s;
 }
 
@@ -170,15 +170,15 @@ bool TRandom::StateFieldsValid(const uint8_t*, int32_t storedSize) const {
 }
 
 void TRandom::RestoreStateFields(const uint8_t* p) {
-  basicSeed_ = platform::GetI32(p);
-  count_ = platform::GetI32(p + 4);
-  register_ = platform::GetI32(p + 8);
+  FBasicSeed = platform::GetI32(p);
+  FCount = platform::GetI32(p + 4);
+  FRegister = platform::GetI32(p + 8);
 }
 
 std::string TRandom::State() {
   std::string bytes(2, '\0');
   ScrambleBytes(TimeSeed(), bytes.data(), 2);
-  AppendI32(bytes, size_);
+  AppendI32(bytes, FSize);
   {
     std::string fields = StateFields();
     bytes += fields;
@@ -306,8 +306,8 @@ TRandom_LFSR::TRandom_LFSR(std::shared_ptr<TProtection> protection) : TRandom(st
 }
 
 TRandom_LFSR::~TRandom_LFSR() {
-  crypto::SecureZero(register_, sizeof(register_));
-  crypto::SecureZero(&ptr_, sizeof(ptr_));
+  crypto::SecureZero(FRegister, sizeof(FRegister));
+  crypto::SecureZero(&FPtr, sizeof(FPtr));
 }
 
 std::shared_ptr<TRandom_LFSR> TRandom_LFSR::Create(std::string_view password, int32_t size, bool randomize,
@@ -319,63 +319,63 @@ std::shared_ptr<TRandom_LFSR> TRandom_LFSR::Create(std::string_view password, in
 
 void TRandom_LFSR::SetSize(int32_t value) {
   if (value < 1) value = kDefaultLFSRBits;
-  if (value == size_) return;
+  if (value == FSize) return;
   const int32_t bits = LFSRSizeFor(value);
   const uint8_t feedback = ReverseBits(FindLFSRSize(bits)->feedback);
-  size_ = bits;
-  last_ = bits / 8 - 1;
+  FSize = bits;
+  FLast = bits / 8 - 1;
   for (int i = 0; i < 256; ++i) {
     uint16_t t = 0;
     for (int bit = 7; bit >= 0; --bit) {
       t = static_cast<uint16_t>(t << 1);
       if (i & (1 << bit)) t ^= feedback;
     }
-    table_[i] = t;
+    FTable[i] = t;
   }
   Seed(nullptr, 0);
 }
 
 void TRandom_LFSR::Seed(const void* buffer, int32_t size) {
-  ptr_ = 0;
+  FPtr = 0;
   if (buffer && size > 0) {
-    std::memset(register_, 0, sizeof(register_));
-    const int32_t n = size_ / 8;
+    std::memset(FRegister, 0, sizeof(FRegister));
+    const int32_t n = FSize / 8;
     const auto* p = static_cast<const uint8_t*>(buffer);
-    for (int32_t k = 0; k < size; ++k) register_[k % n] = static_cast<uint8_t>(register_[k % n] + p[k]);
+    for (int32_t k = 0; k < size; ++k) FRegister[k % n] = static_cast<uint8_t>(FRegister[k % n] + p[k]);
   } else if (size < 0) {
     ScrambleBytes(static_cast<int32_t>(static_cast<uint32_t>(TimeSeed()) + static_cast<uint32_t>(Count()) + 1u),
-                  register_, sizeof(register_));
+                  FRegister, sizeof(FRegister));
   } else {
-    std::memset(register_, 0, sizeof(register_));
+    std::memset(FRegister, 0, sizeof(FRegister));
   }
-  ScrambleBytes(BasicSeed(), register_, sizeof(register_));
-  if (Protection()) Protection()->CodeBuffer(register_, sizeof(register_), paScramble);
+  ScrambleBytes(BasicSeed(), FRegister, sizeof(FRegister));
+  if (Protection()) Protection()->CodeBuffer(FRegister, sizeof(FRegister), paScramble);
 }
 
 void TRandom_LFSR::Buffer(void* buffer, int32_t size) {
   if (!buffer || size <= 0) return;
   auto* out = static_cast<uint8_t*>(buffer);
-  const int32_t n = last_ + 1;
-  int32_t p = ptr_;
+  const int32_t n = FLast + 1;
+  int32_t p = FPtr;
   for (int32_t i = size - 1; i >= 0; --i) {
-    const uint8_t b = register_[p];
+    const uint8_t b = FRegister[p];
     out[i] = b;
-    const uint16_t t = table_[b];
-    register_[p] = static_cast<uint8_t>(t & 0xFF);
-    register_[p == 0 ? last_ : p - 1] ^= static_cast<uint8_t>(t >> 8);
+    const uint16_t t = FTable[b];
+    FRegister[p] = static_cast<uint8_t>(t & 0xFF);
+    FRegister[p == 0 ? FLast : p - 1] ^= static_cast<uint8_t>(t >> 8);
     p = (p + 1) % n;
   }
-  ptr_ = p;
+  FPtr = p;
   if (Protection()) Protection()->CodeBuffer(buffer, size, paScramble);
   AddCount(size);
 }
 
 std::string TRandom_LFSR::StateFields() const {
-  std::string s(reinterpret_cast<const char*>(register_), sizeof(register_));
+  std::string s(reinterpret_cast<const char*>(FRegister), sizeof(FRegister));
   AppendI32(s, BasicSeed());
   AppendI32(s, Count());
-  AppendI32(s, ptr_);
-  AppendI32(s, last_);
+  AppendI32(s, FPtr);
+  AppendI32(s, FLast);
   return s;
 }
 
@@ -387,11 +387,11 @@ bool TRandom_LFSR::StateFieldsValid(const uint8_t* p, int32_t storedSize) const 
 }
 
 void TRandom_LFSR::RestoreStateFields(const uint8_t* p) {
-  std::memcpy(register_, p, sizeof(register_));
+  std::memcpy(FRegister, p, sizeof(FRegister));
   SetBasicSeed(platform::GetI32(p + 256));
   SetCount(platform::GetI32(p + 260));
-  ptr_ = platform::GetI32(p + 264);
-  last_ = platform::GetI32(p + 268);
+  FPtr = platform::GetI32(p + 264);
+  FLast = platform::GetI32(p + 268);
 }
 
 // ---- sources of random bytes

@@ -29,11 +29,11 @@ class TRandom : public TProtection {
   static std::shared_ptr<TRandom> Create(std::string_view password, int32_t size, bool randomize,
                                          std::shared_ptr<TProtection> protection = nullptr);
 
-  int32_t Count() const { return count_; }
-  void SetCount(int32_t count) { count_ = count; }
-  int32_t BasicSeed() const { return basicSeed_; }
-  void SetBasicSeed(int32_t seed) { basicSeed_ = seed; }
-  int32_t Size() const { return size_; }
+  int32_t Count() const { return FCount; }
+  void SetCount(int32_t count) { FCount = count; }
+  int32_t BasicSeed() const { return FBasicSeed; }
+  void SetBasicSeed(int32_t seed) { FBasicSeed = seed; }
+  int32_t Size() const { return FSize; }
   virtual void SetSize(int32_t value);
 
   // The state as MIME Base 64 text; restoring raises ERandom "Invalid Random
@@ -69,7 +69,7 @@ class TRandom : public TProtection {
 
  protected:
   void Initialize(std::string_view password, int32_t size, bool randomize);
-  void AddCount(int32_t n) { count_ = static_cast<int32_t>(static_cast<uint32_t>(count_) + static_cast<uint32_t>(n)); }
+  void AddCount(int32_t n) { FCount = static_cast<int32_t>(static_cast<uint32_t>(FCount) + static_cast<uint32_t>(n)); }
   // The state bytes after the size, and their restoration (which may
   // assume the exact length it wrote, already checked).
   virtual std::string StateFields() const;
@@ -79,13 +79,13 @@ class TRandom : public TProtection {
   virtual bool StateFieldsValid(const uint8_t* p, int32_t storedSize) const;
   void ReseedFromText();
 
-  int32_t size_ = -1;
-  crypto::SecretBytes password_;
+  int32_t FSize = -1;
+  crypto::SecretBytes FPassword;
 
  private:
-  int32_t register_ = 0;
-  int32_t count_ = 0;
-  int32_t basicSeed_ = kRandomBasicSeed;
+  int32_t FRegister = 0;
+  int32_t FCount = 0;
+  int32_t FBasicSeed = kRandomBasicSeed;
 };
 
 class TRandom_LFSR : public TRandom {
@@ -113,10 +113,10 @@ class TRandom_LFSR : public TRandom {
   bool StateFieldsValid(const uint8_t* p, int32_t storedSize) const override;
 
  private:
-  int32_t ptr_ = 0;
-  int32_t last_ = 0;
-  uint16_t table_[256] = {};
-  uint8_t register_[256] = {};
+  int32_t FPtr = 0;
+  int32_t FLast = 0;
+  uint16_t FTable[256] = {};
+  uint8_t FRegister[256] = {};
 };
 
 // The register sizes in bits and their feedback bytes as stored (each is

@@ -289,11 +289,11 @@ int64_t TCFSAdvancedFileStream::GetSize() {
 }
 
 const std::vector<uint8_t>& TCFSAdvancedFileStream::LoadBlock(int32_t i) {
-  if (i == cachedBlock_) return cachedData_;
+  if (i == FCachedBlock) return FCachedData;
   // Nothing is cached while the block is read: a failure leaves no stale
   // block behind.
-  cachedBlock_ = -1;
-  std::vector<uint8_t>& out = cachedData_;
+  FCachedBlock = -1;
+  std::vector<uint8_t>& out = FCachedData;
   const TCFSHeader& h = headers.Items[static_cast<size_t>(i)];
   std::vector<uint8_t> packed(h.packedSize);
   FFile->SetPosition(headers.Positions[static_cast<size_t>(i)] + L::kBlockHeaderSize);
@@ -308,7 +308,7 @@ const std::vector<uint8_t>& TCFSAdvancedFileStream::LoadBlock(int32_t i) {
     CFSRaise("TCFSAdvancedFileStream.LoadBlock - decompression error, invalid size.");
   if (CalcCRC(out.data(), h.trueSize, kCrcTypeCRC16) != h.Crc32)
     CFSRaise("TCFSAdvancedFileStream.LoadBlock - decompression crc error.");
-  cachedBlock_ = i;
+  FCachedBlock = i;
   return out;
 }
 
@@ -354,7 +354,7 @@ int32_t TCFSAdvancedFileStream::Write(const void* buffer, int32_t count) {
     FCurrentPos = keep;
     if (FCurrentPos != keep) return 0;
   }
-  cachedBlock_ = -1;
+  FCachedBlock = -1;
   const int64_t start = FCurrentPos;
   const auto first = static_cast<int32_t>(start / FBlockSize);
   const auto last = static_cast<int32_t>((start + count - 1) / FBlockSize);
@@ -423,7 +423,7 @@ int32_t TCFSAdvancedFileStream::Write(const void* buffer, int32_t count) {
     FFile->WriteBuffer(r.packed.data(), static_cast<int32_t>(r.packed.size()));
   }
   // The blocks loaded above are stale now.
-  cachedBlock_ = -1;
+  FCachedBlock = -1;
   FHeader.NumBlocks = blocks;
   WriteStreamHeader();
   RecalcSizes();
@@ -453,7 +453,7 @@ void TCFSAdvancedFileStream::SetSize(int64_t newSize) {
   }
   if (newSize < 0) CFSRaise("TCFSAdvancedFileStream.SetSize - NewSize < 0.");
   if (newSize == FTrueSize) return;
-  cachedBlock_ = -1;
+  FCachedBlock = -1;
   if (newSize > FTrueSize) {
     const int64_t extend = newSize - FTrueSize;
     const bool quiet = FNoProgress;
@@ -479,7 +479,7 @@ void TCFSAdvancedFileStream::SetSize(int64_t newSize) {
   TCFSHeader header;
   if (r > 0) {
     PrepareBufferForWriting(LoadBlock(k).data(), r, header, packed);
-    cachedBlock_ = -1;
+    FCachedBlock = -1;
   }
   const int32_t kept = r > 0 ? k + 1 : k;
   headers.SetSize(kept);

@@ -146,8 +146,8 @@ class TCFSAdvancedFileStream : public platform::TStream {
   TCFSFileStreamHeader FHeader;
   // The last block decompressed, so that small sequential reads do not
   // decompress a block again for every call.
-  int32_t cachedBlock_ = -1;
-  std::vector<uint8_t> cachedData_;
+  int32_t FCachedBlock = -1;
+  std::vector<uint8_t> FCachedData;
 };
 
 class TCFSFileStream : public platform::TStream {

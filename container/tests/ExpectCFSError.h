@@ -8,14 +8,14 @@
 
 #include "platform/rtl/Exceptions.h"
 
-#define EXPECT_CFS_ERROR(statement, message)                   \
-  do {                                                         \
-    bool raised_ = false;                                      \
-    try {                                                      \
-      statement;                                               \
-    } catch (const platform::Exception& e_) {                  \
-      raised_ = true;                                          \
-      EXPECT_EQ(std::string(e_.what()), std::string(message)); \
-    }                                                          \
-    EXPECT_TRUE(raised_) << "no exception from " #statement;   \
+#define EXPECT_CFS_ERROR(statement, message)                          \
+  do {                                                                \
+    bool cfsRaised = false;                                           \
+    try {                                                             \
+      statement;                                                      \
+    } catch (const platform::Exception& cfsThrown) {                  \
+      cfsRaised = true;                                               \
+      EXPECT_EQ(std::string(cfsThrown.what()), std::string(message)); \
+    }                                                                 \
+    EXPECT_TRUE(cfsRaised) << "no exception from " #statement;        \
   } while (0)
