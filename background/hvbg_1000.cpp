@@ -53,8 +53,8 @@ std::string Tfmbg_1000::ExchangeFolder(const std::u16string& specialFolder) {
 
 Tfmbg_1000::Tfmbg_1000(platform::TComponent* owner, std::unique_ptr<platform::net::HttpClient> client)
     : platform::TComponent(owner),
-      client_(client ? std::move(client) : std::make_unique<platform::net::HttpClient>()),
-      web_{*client_} {
+      FClient(client ? std::move(client) : std::make_unique<platform::net::HttpClient>()),
+      FWeb{*FClient} {
   SetName(u"fmbg_1000");
   TrayIcon1 = new platform::vcl::TTrayIcon(this);
   TrayIcon1->SetName(u"TrayIcon1");
@@ -70,11 +70,11 @@ Tfmbg_1000::Tfmbg_1000(platform::TComponent* owner, std::unique_ptr<platform::ne
   WebTimer = MakeTimer(this, u"WebTimer", kFirstWebCheckMs, false, [this](platform::TObject* s) { WebTimerTimer(s); });
   tm_hello = MakeTimer(this, u"tm_hello", kHelloMs, true, [this](platform::TObject* s) { tm_helloTimer(s); });
 
-  state_.vgs_bgdir = ExchangeFolder(platform::GetSpecialFolderPath(platform::CSIDL_COMMON_APPDATA));
-  state_.vgs_bgexedir = platform::OwnFolder();
+  FState.vgs_bgdir = ExchangeFolder(platform::GetSpecialFolderPath(platform::CSIDL_COMMON_APPDATA));
+  FState.vgs_bgexedir = platform::OwnFolder();
   const double now = platform::Now();
-  state_.vgd_startdate = std::floor(now);
-  state_.vgd_webinfo_date = now;
+  FState.vgd_startdate = std::floor(now);
+  FState.vgd_webinfo_date = now;
 }
 
 Tfmbg_1000::~Tfmbg_1000() {
@@ -93,23 +93,23 @@ void Tfmbg_1000::StartTimerTimer(platform::TObject*) {
   Handler("StartTimer", [&] {
     StartTimer->SetEnabled(false);
     RunTimer->SetEnabled(true);
-    state_.vgd_showref = platform::Now() - 960.0 / 86400.0;
+    FState.vgd_showref = platform::Now() - 960.0 / 86400.0;
   });
 }
 
 void Tfmbg_1000::RunTimerTimer(platform::TObject*) {
   Handler("RunTimer", [&] {
     const double now = platform::Now();
-    if (std::floor(now) != state_.vgd_startdate) {
-      state_.vgi_slotcount = {0, 0, 0, 0, 0};
-      state_.vgd_startdate = std::floor(now);
+    if (std::floor(now) != FState.vgd_startdate) {
+      FState.vgi_slotcount = {0, 0, 0, 0, 0};
+      FState.vgd_startdate = std::floor(now);
     }
     RunTimer->SetInterval(kTickMs);
-    RunReaders(state_, now, Primaries());
+    RunReaders(FState, now, Primaries());
     if (!WebTimer->Enabled()) WebTimer->SetEnabled(true);
-    if ((state_.vgb_new || state_.vgb_medactive) &&
-        std::llround((now - state_.vgd_showref) * 86400000.0) > kShowRefSeconds * 1000) {
-      ShowIt(state_, *TrayIcon1, now);
+    if ((FState.vgb_new || FState.vgb_medactive) &&
+        std::llround((now - FState.vgd_showref) * 86400000.0) > kShowRefSeconds * 1000) {
+      ShowIt(FState, *TrayIcon1, now);
     }
   });
 }
@@ -117,13 +117,13 @@ void Tfmbg_1000::RunTimerTimer(platform::TObject*) {
 void Tfmbg_1000::WebTimerTimer(platform::TObject*) {
   Handler("WebTimer", [&] {
     if (WebTimer->Interval() != kWebCheckMs) WebTimer->SetInterval(kWebCheckMs);
-    if (Check_Newversion(state_, web_) == 2) {
-      state_.vgb_newversion = true;
-      state_.vgb_new = true;
+    if (Check_Newversion(FState, FWeb) == 2) {
+      FState.vgb_newversion = true;
+      FState.vgb_new = true;
     }
-    if (Check_WebInfo_Message(state_, web_) == 2) {
-      state_.vgb_webinfo = true;
-      state_.vgb_new = true;
+    if (Check_WebInfo_Message(FState, FWeb) == 2) {
+      FState.vgb_webinfo = true;
+      FState.vgb_new = true;
     }
   });
 }
@@ -135,7 +135,7 @@ void Tfmbg_1000::tm_helloTimer(platform::TObject*) {
 void Tfmbg_1000::TrayIcon1BalloonClick(platform::TObject*) {
   Handler("TrayIcon1BalloonClick", [&] {
     TrayIcon1->SetVisible(false);
-    const std::string program = state_.vgs_bgexedir + kMainProgram;
+    const std::string program = FState.vgs_bgexedir + kMainProgram;
     struct stat st {};
     if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) return;
     if (!platform::Processes().SpawnDetached({program, kToMessagesArgument})) {

@@ -46,8 +46,8 @@ class Tfmbg_1000 : public platform::TComponent {
   // The end: the icon hidden, its notification closed.
   void Shutdown();
 
-  TBackgroundState& State() { return state_; }
-  WebAccess& Web() { return web_; }
+  TBackgroundState& State() { return FState; }
+  WebAccess& Web() { return FWeb; }
   // Where monitors come from in place of the screen (tests); empty uses it.
   std::function<std::vector<bool>()> monitorPrimaries;
 
@@ -60,9 +60,9 @@ class Tfmbg_1000 : public platform::TComponent {
  private:
   std::vector<bool> Primaries() const;
 
-  TBackgroundState state_;
-  std::unique_ptr<platform::net::HttpClient> client_;
-  WebAccess web_;
+  TBackgroundState FState;
+  std::unique_ptr<platform::net::HttpClient> FClient;
+  WebAccess FWeb;
 };
 
 }  // namespace dovra::background

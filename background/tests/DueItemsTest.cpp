@@ -23,11 +23,11 @@ using reminder::Kind;
 class DueItemsTest : public FrameFixture {
  protected:
   DueItemsTest() {
-    platform::vcl::SetTrayHost(&tray_);
+    platform::vcl::SetTrayHost(&FTray);
     Make();
   }
   ~DueItemsTest() override {
-    frame_.reset();
+    FFrame.reset();
     platform::vcl::SetTrayHost(nullptr);
   }
   // The start data of the due-item cases, "G." at showref.
@@ -36,34 +36,34 @@ class DueItemsTest : public FrameFixture {
     std::vector<std::pair<std::u16string, std::u16string>> values = {
         {u"O", u"messages"}, {u"GA", u"4"}, {u"AA", u"Click here"}, {u"X", running}, {u"G", reminder::Stamp(showref)}};
     values.insert(values.end(), more.begin(), more.end());
-    folder_.Start(stamp, values);
+    FFolder.Start(stamp, values);
   }
   void TickAt(double now) {
-    clock_.SetNow(now);
-    frame_->RunTimerTimer(nullptr);
+    FClock.SetNow(now);
+    FFrame->RunTimerTimer(nullptr);
   }
-  bool Shows() const { return tray_.Shows(*frame_->TrayIcon1); }
-  TBackgroundState& State() { return frame_->State(); }
+  bool Shows() const { return FTray.Shows(*FFrame->TrayIcon1); }
+  TBackgroundState& State() { return FFrame->State(); }
 
-  platform::vcl::RecordingTrayHost tray_;
+  platform::vcl::RecordingTrayHost FTray;
 };
 
 TEST_F(DueItemsTest, AFlaggedToDoShowsTheIconAndBalloonFifteenMinutesAfterTheStartData) {
   StartData(At(2016, 3, 5, 9, 50), At(2016, 3, 5, 10), u"no");
-  folder_.Detail(Kind::Todo, At(2016, 3, 5, 9, 50), {Todo(u"dentist", At(2016, 3, 5, 9), At(2016, 3, 5, 9))});
+  FFolder.Detail(Kind::Todo, At(2016, 3, 5, 9, 50), {Todo(u"dentist", At(2016, 3, 5, 9), At(2016, 3, 5, 9))});
   TickAt(At(2016, 3, 5, 10, 15));
   EXPECT_FALSE(Shows());
-  EXPECT_TRUE(tray_.balloons.empty());
+  EXPECT_TRUE(FTray.balloons.empty());
   EXPECT_TRUE(State().vgb_new);
 
   TickAt(At(2016, 3, 5, 10, 15, 30));
   EXPECT_TRUE(Shows());
-  ASSERT_EQ(tray_.balloons.size(), 1u);
-  EXPECT_EQ(tray_.balloons[0].title, u"Dovra messages: 4");
-  EXPECT_EQ(tray_.balloons[0].text, u"\r\nClick here.\r\n");
-  EXPECT_EQ(tray_.balloons[0].timeoutMs, 5000u);
-  EXPECT_EQ(tray_.balloons[0].flags, platform::vcl::bfInfo);
-  EXPECT_EQ(frame_->TrayIcon1->Hint(), u"Dovra messages: 4\r\nClick here.");
+  ASSERT_EQ(FTray.balloons.size(), 1u);
+  EXPECT_EQ(FTray.balloons[0].title, u"Dovra messages: 4");
+  EXPECT_EQ(FTray.balloons[0].text, u"\r\nClick here.\r\n");
+  EXPECT_EQ(FTray.balloons[0].timeoutMs, 5000u);
+  EXPECT_EQ(FTray.balloons[0].flags, platform::vcl::bfInfo);
+  EXPECT_EQ(FFrame->TrayIcon1->Hint(), u"Dovra messages: 4\r\nClick here.");
   EXPECT_FALSE(State().vgb_new);
   ASSERT_EQ(State().dueList.size(), 1u);
   EXPECT_EQ(State().dueList[0][4], u"dentist");
@@ -71,25 +71,25 @@ TEST_F(DueItemsTest, AFlaggedToDoShowsTheIconAndBalloonFifteenMinutesAfterTheSta
 
 TEST_F(DueItemsTest, WhileTheMainProgramRunsNothingShowsUntilItsClosingStartData) {
   StartData(At(2016, 3, 5, 9, 50), At(2016, 3, 5, 10), u"yes");
-  folder_.Detail(Kind::Todo, At(2016, 3, 5, 9, 50), {Todo(u"dentist", At(2016, 3, 5, 9), At(2016, 3, 5, 9))});
-  frame_->TrayIcon1->SetVisible(true);
+  FFolder.Detail(Kind::Todo, At(2016, 3, 5, 9, 50), {Todo(u"dentist", At(2016, 3, 5, 9), At(2016, 3, 5, 9))});
+  FFrame->TrayIcon1->SetVisible(true);
   TickAt(At(2016, 3, 5, 10, 20));
   EXPECT_FALSE(Shows());
   EXPECT_FALSE(State().vgb_new);
-  EXPECT_TRUE(tray_.balloons.empty());
+  EXPECT_TRUE(FTray.balloons.empty());
 
   StartData(At(2016, 3, 5, 12), At(2016, 3, 5, 12), u"no");
   TickAt(At(2016, 3, 5, 12, 15));
   EXPECT_FALSE(Shows());
   TickAt(At(2016, 3, 5, 12, 15, 1));
   EXPECT_TRUE(Shows());
-  EXPECT_EQ(tray_.balloons.size(), 1u);
+  EXPECT_EQ(FTray.balloons.size(), 1u);
 }
 
 TEST_F(DueItemsTest, MedicationSlotsAreDueFifteenMinutesEitherSideInChecksSevenMinutesApart) {
   StartData(At(2016, 3, 5, 6), At(2016, 3, 5, 6), u"no");
   const std::array<std::u16string, 5> morning = {u"0000", u"0800", u"0000", u"0000", u"0000"};
-  folder_.Detail(Kind::Medc, At(2016, 3, 5, 6),
+  FFolder.Detail(Kind::Medc, At(2016, 3, 5, 6),
                  {Medicine(u"1", At(2016, 3, 9), morning), Medicine(u"2", At(2016, 3, 5), morning),
                   Medicine(u"3", At(2016, 3, 4), morning)});
   RunReaders(State(), At(2016, 3, 5, 7), {true});
@@ -102,17 +102,17 @@ TEST_F(DueItemsTest, MedicationSlotsAreDueFifteenMinutesEitherSideInChecksSevenM
     SCOPED_TRACE(::testing::Message() << c.h << ":" << c.n << ":" << c.s);
     State().vgd_lastmedcheck = 0;
     State().vgi_slotcount = {0, 0, 0, 0, 0};
-    ShowIt(State(), *frame_->TrayIcon1, At(2016, 3, 5, c.h, c.n, c.s));
+    ShowIt(State(), *FFrame->TrayIcon1, At(2016, 3, 5, c.h, c.n, c.s));
     EXPECT_EQ(State().vgi_medcount, c.due);
     EXPECT_EQ(State().vgi_slotcount[1], c.due > 0 ? 1 : 0);
   }
-  EXPECT_EQ(tray_.balloons.back().title, u"Dovra messages: 4\r\nDovra medications: 2");
+  EXPECT_EQ(FTray.balloons.back().title, u"Dovra messages: 4\r\nDovra medications: 2");
 
   // At most one check in 7 minutes; each check that finds the slot due counts.
   State().vgd_lastmedcheck = 0;
   State().vgi_slotcount = {0, 0, 0, 0, 0};
   for (int minute : {50, 56, 57, 59, 4}) {
-    ShowIt(State(), *frame_->TrayIcon1, At(2016, 3, 5, minute > 40 ? 7 : 8, minute));
+    ShowIt(State(), *FFrame->TrayIcon1, At(2016, 3, 5, minute > 40 ? 7 : 8, minute));
   }
   EXPECT_EQ(State().vgi_slotcount[1], 3);  // 07:50, 07:57, 08:04
   EXPECT_EQ(State().vgd_lastmedcheck, At(2016, 3, 5, 8, 4));
@@ -120,14 +120,14 @@ TEST_F(DueItemsTest, MedicationSlotsAreDueFifteenMinutesEitherSideInChecksSevenM
 
 TEST_F(DueItemsTest, ASlotWrittenAsNoIntakeIsNeverDue) {
   StartData(At(2016, 3, 5, 0), At(2016, 3, 4), u"no");
-  folder_.Detail(Kind::Medc, At(2016, 3, 5, 0),
+  FFolder.Detail(Kind::Medc, At(2016, 3, 5, 0),
                  {Medicine(u"1", At(2016, 3, 9), {u"0000", u"0000", u"0000", u"0000", u"0000"})});
   RunReaders(State(), At(2016, 3, 5, 0, 5), {true});
   State().vgd_lastmedcheck = 0;
-  ShowIt(State(), *frame_->TrayIcon1, At(2016, 3, 5, 0, 5));
+  ShowIt(State(), *FFrame->TrayIcon1, At(2016, 3, 5, 0, 5));
   EXPECT_EQ(State().vgi_medcount, 0);
   EXPECT_EQ(State().vgi_slotcount, (std::array<int, 5>{0, 0, 0, 0, 0}));
-  EXPECT_TRUE(tray_.balloons.empty());
+  EXPECT_TRUE(FTray.balloons.empty());
 }
 
 TEST_F(DueItemsTest, TheBirthdayIsListedFirstAndCountsOnlyBesideAToDo) {
@@ -140,7 +140,7 @@ TEST_F(DueItemsTest, TheBirthdayIsListedFirstAndCountsOnlyBesideAToDo) {
   EXPECT_FALSE(Shows());
   EXPECT_TRUE(State().vgb_new);
 
-  folder_.Detail(
+  FFolder.Detail(
       Kind::Todo, At(2016, 3, 5, 8),
       {Todo(u"later", At(2016, 3, 5, 10), At(2016, 3, 5, 10)), Todo(u"now", At(2016, 3, 5, 8), At(2016, 3, 5, 8))});
   TickAt(At(2016, 3, 5, 9, 1));
@@ -154,7 +154,7 @@ TEST_F(DueItemsTest, TheBirthdayIsListedFirstAndCountsOnlyBesideAToDo) {
 
 TEST_F(DueItemsTest, NothingDueHidesTheIconAndTheCheckRepeats) {
   StartData(At(2016, 3, 5, 6), At(2016, 3, 5, 6), u"no");
-  frame_->TrayIcon1->SetVisible(true);
+  FFrame->TrayIcon1->SetVisible(true);
   TickAt(At(2016, 3, 5, 9));
   EXPECT_FALSE(Shows());
   EXPECT_TRUE(State().vgb_new);
@@ -173,10 +173,10 @@ TEST_F(DueItemsTest, DateTextsFollowTheLanguageAndTheListIsSortedOnItsKey) {
   EXPECT_EQ(DateCaption(state, At(2016, 3, 5), u"RO"), u"5 martie 2016");
 
   StartData(At(2016, 3, 5, 6), At(2016, 3, 5, 6), u"no", {{u"L", u"To-do"}, {u"M", u"Document"}});
-  folder_.Detail(
+  FFolder.Detail(
       Kind::Todo, At(2016, 3, 5, 8),
       {Todo(u"second", At(2016, 3, 5, 7), At(2016, 3, 5, 7)), Todo(u"first", At(2016, 3, 4, 7), At(2016, 3, 4, 7))});
-  folder_.Detail(Kind::Docs, At(2016, 3, 5, 8),
+  FFolder.Detail(Kind::Docs, At(2016, 3, 5, 8),
                  {{u"D", u"passport", u"type", u"True", u"20160101000000", u"20160305060000", u"", u"1", u"c"}});
   TickAt(At(2016, 3, 5, 9));
   ASSERT_EQ(state.dueList.size(), 3u);
@@ -190,8 +190,8 @@ TEST_F(DueItemsTest, DateTextsFollowTheLanguageAndTheListIsSortedOnItsKey) {
 TEST_F(DueItemsTest, EachClickHidesTheIconAndStartsTheMainProgramOnItsMessages) {
   platform::RecordingProcesses processes;
   platform::ScopedProcesses useProcesses(processes);
-  const std::string program = home_.Path() + "/dovra";
-  platform::vcl::TTrayIcon* icon = frame_->TrayIcon1;
+  const std::string program = FHome.Path() + "/dovra";
+  platform::vcl::TTrayIcon* icon = FFrame->TrayIcon1;
   for (auto* event : {&icon->OnClick, &icon->OnDblClick, &icon->OnBalloonClick}) {
     icon->SetVisible(true);
     (*event)(icon);

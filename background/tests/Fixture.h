@@ -50,10 +50,10 @@ inline void SetWritten(const std::string& path, double when) {
 
 class ExchangeFolder {
  public:
-  ExchangeFolder() { path_ = folder_.Path() + "/"; }
-  const std::string& Path() const { return path_; }
+  ExchangeFolder() { FPath = FFolder.Path() + "/"; }
+  const std::string& Path() const { return FPath; }
   std::string PathOf(Kind kind, double stamp) const {
-    return path_ + platform::Utf16ToUtf8(reminder::FileName(kind, reminder::Stamp(stamp)));
+    return FPath + platform::Utf16ToUtf8(reminder::FileName(kind, reminder::Stamp(stamp)));
   }
   // The file of kind named by stamp, written at written (the stamp when 0).
   std::string Write(Kind kind, double stamp, const std::vector<std::u16string>& lines, double written = 0) const {
@@ -84,8 +84,8 @@ class ExchangeFolder {
   }
 
  private:
-  platform::testing::TempFolder folder_;
-  std::string path_;
+  platform::testing::TempFolder FFolder;
+  std::string FPath;
 };
 
 // A to-do row: outstanding and alerted, with its alert and info dates.
@@ -101,21 +101,21 @@ inline Fields Medicine(std::u16string id, double end, std::array<std::u16string,
 class CaughtLog {
  public:
   CaughtLog() {
-    SetLogSink([this](const std::string& line) { lines_.push_back(line); });
+    SetLogSink([this](const std::string& line) { FLines.push_back(line); });
   }
   ~CaughtLog() { SetLogSink({}); }
   CaughtLog(const CaughtLog&) = delete;
   CaughtLog& operator=(const CaughtLog&) = delete;
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::vector<std::string>& Lines() const { return FLines; }
   size_t CountNaming(const std::string& text) const {
     size_t n = 0;
-    for (const std::string& line : lines_) n += line.find(text) != std::string::npos ? 1 : 0;
+    for (const std::string& line : FLines) n += line.find(text) != std::string::npos ? 1 : 0;
     return n;
   }
-  void Clear() { lines_.clear(); }
+  void Clear() { FLines.clear(); }
 
  private:
-  std::vector<std::string> lines_;
+  std::vector<std::string> FLines;
 };
 
 }  // namespace dovra::background::testing

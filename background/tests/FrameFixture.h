@@ -16,22 +16,22 @@ namespace dovra::background::testing {
 
 class FrameFixture : public ::testing::Test {
  protected:
-  FrameFixture() { ::setenv("XDG_DATA_HOME", (home_.Path() + "/data").c_str(), 1); }
+  FrameFixture() { ::setenv("XDG_DATA_HOME", (FHome.Path() + "/data").c_str(), 1); }
   void Make() {
-    frame_ = std::make_unique<Tfmbg_1000>(nullptr);
-    frame_->State().vgs_bgdir = folder_.Path();
-    frame_->State().vgs_bgexedir = home_.Path() + "/";
-    frame_->monitorPrimaries = [] { return std::vector<bool>{true}; };
+    FFrame = std::make_unique<Tfmbg_1000>(nullptr);
+    FFrame->State().vgs_bgdir = FFolder.Path();
+    FFrame->State().vgs_bgexedir = FHome.Path() + "/";
+    FFrame->monitorPrimaries = [] { return std::vector<bool>{true}; };
   }
 
-  platform::TestClock clock_{1000, At(2016, 3, 5, 9)};
-  platform::ScopedClock useClock_{clock_};
-  platform::vcl::ClockTimerService timers_{clock_};
-  platform::vcl::ScopedTimerService useTimers_{timers_};
-  platform::testing::TempFolder home_;
-  ExchangeFolder folder_;
-  CaughtLog log_;
-  std::unique_ptr<Tfmbg_1000> frame_;
+  platform::TestClock FClock{1000, At(2016, 3, 5, 9)};
+  platform::ScopedClock FUseClock{FClock};
+  platform::vcl::ClockTimerService FTimers{FClock};
+  platform::vcl::ScopedTimerService FUseTimers{FTimers};
+  platform::testing::TempFolder FHome;
+  ExchangeFolder FFolder;
+  CaughtLog FLog;
+  std::unique_ptr<Tfmbg_1000> FFrame;
 };
 
 }  // namespace dovra::background::testing

@@ -31,57 +31,57 @@ class FrameTest : public FrameFixture {
   // Records the ticks of a timer, in ms since the start.
   void Count(platform::vcl::TTimer* timer, std::vector<uint32_t>& at) {
     auto original = timer->OnTimer;
-    const uint32_t start = clock_.TickCount();
+    const uint32_t start = FClock.TickCount();
     timer->OnTimer = [this, original, start, &at](platform::TObject* sender) {
-      at.push_back(clock_.TickCount() - start);
+      at.push_back(FClock.TickCount() - start);
       original(sender);
     };
   }
 };
 
 TEST_F(FrameTest, TheFirstHourHoldsOneStartAHundredAndTenTicksAndTwoWebChecks) {
-  folder_.Start(At(2016, 3, 5, 8), {{u"X", u"no"}});
+  FFolder.Start(At(2016, 3, 5, 8), {{u"X", u"no"}});
   Make();
-  EXPECT_EQ(frame_->StartTimer->Interval(), 300000u);
+  EXPECT_EQ(FFrame->StartTimer->Interval(), 300000u);
   std::vector<uint32_t> ticks, webChecks;
-  Count(frame_->RunTimer, ticks);
-  Count(frame_->WebTimer, webChecks);
-  clock_.Advance(300000);
+  Count(FFrame->RunTimer, ticks);
+  Count(FFrame->WebTimer, webChecks);
+  FClock.Advance(300000);
   EXPECT_TRUE(ticks.empty());
-  EXPECT_EQ(frame_->State().strt.lastFile, u"");  // nothing read yet
-  clock_.Advance(1);
+  EXPECT_EQ(FFrame->State().strt.lastFile, u"");  // nothing read yet
+  FClock.Advance(1);
   ASSERT_EQ(ticks, std::vector<uint32_t>{300001});
-  EXPECT_NE(frame_->State().strt.lastFile, u"");
-  EXPECT_FALSE(frame_->StartTimer->Enabled());
-  EXPECT_FALSE(frame_->tm_hello->Enabled());
+  EXPECT_NE(FFrame->State().strt.lastFile, u"");
+  EXPECT_FALSE(FFrame->StartTimer->Enabled());
+  EXPECT_FALSE(FFrame->tm_hello->Enabled());
   // After the first tick no running timer is quicker than the tick.
-  for (int32_t i = 0; i < frame_->ComponentCount(); ++i) {
-    if (auto* timer = dynamic_cast<platform::vcl::TTimer*>(frame_->Components(i)); timer && timer->Enabled()) {
+  for (int32_t i = 0; i < FFrame->ComponentCount(); ++i) {
+    if (auto* timer = dynamic_cast<platform::vcl::TTimer*>(FFrame->Components(i)); timer && timer->Enabled()) {
       EXPECT_GE(timer->Interval(), 30000u) << platform::Utf16ToUtf8(timer->Name());
     }
   }
-  clock_.Advance(3600000 - 300001);
+  FClock.Advance(3600000 - 300001);
   EXPECT_EQ(ticks.size(), 110u);
   EXPECT_EQ(ticks.back(), 300001u + 109 * 30000);
   EXPECT_EQ(webChecks, (std::vector<uint32_t>{600001, 2400001}));
-  EXPECT_TRUE(frame_->WebTimer->Enabled());
-  EXPECT_EQ(frame_->WebTimer->Interval(), 1800000u);
+  EXPECT_TRUE(FFrame->WebTimer->Enabled());
+  EXPECT_EQ(FFrame->WebTimer->Interval(), 1800000u);
 }
 
 TEST_F(FrameTest, ATickAfterMidnightZeroesTheSlotCountersOnce) {
-  clock_.SetNow(At(2016, 3, 5, 23, 59, 0));
+  FClock.SetNow(At(2016, 3, 5, 23, 59, 0));
   Make();
-  TBackgroundState& state = frame_->State();
+  TBackgroundState& state = FFrame->State();
   state.vgi_slotcount = {1, 2, 3, 4, 5};
-  frame_->RunTimerTimer(nullptr);
+  FFrame->RunTimerTimer(nullptr);
   EXPECT_EQ(state.vgi_slotcount, (std::array<int, 5>{1, 2, 3, 4, 5}));
-  clock_.SetNow(At(2016, 3, 6, 0, 0, 10));
-  frame_->RunTimerTimer(nullptr);
+  FClock.SetNow(At(2016, 3, 6, 0, 0, 10));
+  FFrame->RunTimerTimer(nullptr);
   EXPECT_EQ(state.vgi_slotcount, (std::array<int, 5>{0, 0, 0, 0, 0}));
   EXPECT_EQ(state.vgd_startdate, At(2016, 3, 6));
   state.vgi_slotcount = {1, 0, 0, 0, 0};
-  clock_.SetNow(At(2016, 3, 6, 0, 0, 40));
-  frame_->RunTimerTimer(nullptr);
+  FClock.SetNow(At(2016, 3, 6, 0, 0, 40));
+  FFrame->RunTimerTimer(nullptr);
   EXPECT_EQ(state.vgi_slotcount, (std::array<int, 5>{1, 0, 0, 0, 0}));
 }
 
@@ -94,37 +94,37 @@ TEST(FrameFolders, TheExchangeFolderLiesUnderTheSharedDataFolderOnly) {
 class FrameNotificationTest : public FrameTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(bus_.Address().empty()) << "dbus-daemon is one of the packages the tests need";
-    server_ = QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("fake-server"));
-    ASSERT_TRUE(server_.registerService(platform::vcl::testing::kNotificationService));
-    ASSERT_TRUE(server_.registerVirtualObject(platform::vcl::testing::kNotificationPath, &service_));
-    platform::vcl::SetNotificationBus(bus_.Address());
+    ASSERT_FALSE(FBus.Address().empty()) << "dbus-daemon is one of the packages the tests need";
+    FServer = QDBusConnection::connectToBus(QString::fromStdString(FBus.Address()), QStringLiteral("fake-server"));
+    ASSERT_TRUE(FServer.registerService(platform::vcl::testing::kNotificationService));
+    ASSERT_TRUE(FServer.registerVirtualObject(platform::vcl::testing::kNotificationPath, &FService));
+    platform::vcl::SetNotificationBus(FBus.Address());
   }
   void TearDown() override {
-    frame_.reset();
+    FFrame.reset();
     platform::vcl::SetNotificationBus({});
-    server_.unregisterObject(platform::vcl::testing::kNotificationPath);
+    FServer.unregisterObject(platform::vcl::testing::kNotificationPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
   }
 
-  platform::vcl::testing::PrivateBus bus_;
-  platform::vcl::testing::FakeNotificationService service_;
-  QDBusConnection server_{QString()};
+  platform::vcl::testing::PrivateBus FBus;
+  platform::vcl::testing::FakeNotificationService FService;
+  QDBusConnection FServer{QString()};
 };
 
 TEST_F(FrameNotificationTest, ADueItemArrivesAsANotificationWhoseClickStartsTheMainProgram) {
   platform::RecordingProcesses processes;
   platform::ScopedProcesses useProcesses(processes);
-  const std::string program = home_.Path() + "/dovra";
+  const std::string program = FHome.Path() + "/dovra";
   platform::testing::WriteTextFile(program, "#!/bin/sh\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  folder_.Start(At(2016, 3, 5, 8),
+  FFolder.Start(At(2016, 3, 5, 8),
                 {{u"X", u"no"}, {u"O", u"messages"}, {u"AA", u"Click here"}, {u"G", u"20160305080000"}});
-  folder_.Detail(Kind::Todo, At(2016, 3, 5, 8), {Todo(u"dentist", At(2016, 3, 5, 8), At(2016, 3, 5, 8))});
+  FFolder.Detail(Kind::Todo, At(2016, 3, 5, 8), {Todo(u"dentist", At(2016, 3, 5, 8), At(2016, 3, 5, 8))});
   Make();
-  frame_->RunTimerTimer(nullptr);
-  ASSERT_TRUE(platform::vcl::WaitUntil([&] { return !service_.Notifies().empty(); }, 5000));
-  const QVariantList notify = service_.Notifies()[0];
+  FFrame->RunTimerTimer(nullptr);
+  ASSERT_TRUE(platform::vcl::WaitUntil([&] { return !FService.Notifies().empty(); }, 5000));
+  const QVariantList notify = FService.Notifies()[0];
   EXPECT_EQ(notify[3].toString(), QStringLiteral("Dovra messages: 0"));
   EXPECT_EQ(platform::vcl::testing::NotifyHints(notify).value(QStringLiteral("desktop-entry")).toString(),
             QStringLiteral("dovra"));
@@ -135,24 +135,24 @@ TEST_F(FrameNotificationTest, ADueItemArrivesAsANotificationWhoseClickStartsTheM
             QDBusMessage::createSignal(platform::vcl::testing::kNotificationPath,
                                        platform::vcl::testing::kNotificationService, QStringLiteral("ActionInvoked"));
         click.setArguments({41u, QStringLiteral("default")});
-        server_.send(click);
+        FServer.send(click);
         platform::vcl::ProcessMessages();
         return !processes.spawns.empty();
       },
       5000));
   EXPECT_EQ(processes.spawns[0], (std::vector<std::string>{program, "BACKGROUND_TO_MESSAGES"}));
-  EXPECT_FALSE(frame_->TrayIcon1->Visible());
+  EXPECT_FALSE(FFrame->TrayIcon1->Visible());
 
   // At the end the icon goes and its notification is closed.
-  frame_->RunTimerTimer(nullptr);
-  clock_.SetNow(clock_.Now() + Seconds(30));
-  frame_->State().vgb_new = true;
-  frame_->RunTimerTimer(nullptr);
-  ASSERT_TRUE(platform::vcl::WaitUntil([&] { return service_.Notifies().size() >= 2; }, 5000));
-  ASSERT_TRUE(platform::vcl::testing::DrainNotifications(server_, bus_.Address()));  // the id reaches the icon
+  FFrame->RunTimerTimer(nullptr);
+  FClock.SetNow(FClock.Now() + Seconds(30));
+  FFrame->State().vgb_new = true;
+  FFrame->RunTimerTimer(nullptr);
+  ASSERT_TRUE(platform::vcl::WaitUntil([&] { return FService.Notifies().size() >= 2; }, 5000));
+  ASSERT_TRUE(platform::vcl::testing::DrainNotifications(FServer, FBus.Address()));  // the id reaches the icon
   platform::vcl::ProcessMessages();
-  frame_->Shutdown();
-  EXPECT_TRUE(platform::vcl::WaitUntil([&] { return !service_.Closed().empty(); }, 5000));
+  FFrame->Shutdown();
+  EXPECT_TRUE(platform::vcl::WaitUntil([&] { return !FService.Closed().empty(); }, 5000));
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ using std::chrono::milliseconds;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(bus_.Address().empty());
-    ASSERT_EQ(::mkdir(run_.c_str(), 0700), 0);
+    ASSERT_FALSE(FBus.Address().empty());
+    ASSERT_EQ(::mkdir(FRun.c_str(), 0700), 0);
   }
   void TearDown() override {
-    for (pid_t pid : started_) {
+    for (pid_t pid : FStarted) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
@@ -47,10 +47,10 @@ class ProgramTest : public ::testing::Test {
   pid_t Start(int& errors, const std::string& display = {}) {
     std::vector<std::string> env = {display.empty() ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM=xcb",
                                     "DISPLAY=" + display,
-                                    "XDG_DATA_HOME=" + folder_ / "data",
-                                    "XDG_RUNTIME_DIR=" + run_,
-                                    "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address(),
-                                    "HOME=" + folder_.Path(),
+                                    "XDG_DATA_HOME=" + FFolder / "data",
+                                    "XDG_RUNTIME_DIR=" + FRun,
+                                    "DBUS_SESSION_BUS_ADDRESS=" + FBus.Address(),
+                                    "HOME=" + FFolder.Path(),
                                     "DOVRA_NET_LOOPBACK_ONLY=1"};
     std::string asan = "ASAN_OPTIONS=";
     for (char** e = environ; *e; ++e) {
@@ -73,7 +73,7 @@ class ProgramTest : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     errors = pipe[0];
-    started_.push_back(pid);
+    FStarted.push_back(pid);
     return pid;
   }
   // The exit status within limit, or -1.
@@ -82,7 +82,7 @@ class ProgramTest : public ::testing::Test {
     while (Clock::now() < end) {
       int status = 0;
       if (::waitpid(pid, &status, WNOHANG) == pid) {
-        std::erase(started_, pid);
+        std::erase(FStarted, pid);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       std::this_thread::sleep_for(milliseconds(10));
@@ -99,7 +99,7 @@ class ProgramTest : public ::testing::Test {
   }
   // Whether someone holds the lock.
   bool Locked() {
-    const int fd = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(FLock.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
@@ -111,11 +111,11 @@ class ProgramTest : public ::testing::Test {
     return Locked();
   }
 
-  platform::vcl::testing::PrivateBus bus_;
-  platform::testing::TempFolder folder_;
-  const std::string run_ = folder_ / "run";
-  const std::string lock_ = run_ + "/dovra/dovra_bg.lock";
-  std::vector<pid_t> started_;
+  platform::vcl::testing::PrivateBus FBus;
+  platform::testing::TempFolder FFolder;
+  const std::string FRun = FFolder / "run";
+  const std::string FLock = FRun + "/dovra/dovra_bg.lock";
+  std::vector<pid_t> FStarted;
 };
 
 TEST_F(ProgramTest, ASecondStartEndsAtOnceAndSigtermEndsTheFirst) {
@@ -123,9 +123,9 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndSigtermEndsTheFirst) {
   const pid_t first = Start(firstErrors);
   ASSERT_TRUE(WaitUntilLocked());
   struct stat st {};
-  ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
+  ASSERT_EQ(::stat(FLock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat((run_ + "/dovra").c_str(), &st), 0);
+  ASSERT_EQ(::stat((FRun + "/dovra").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   const pid_t second = Start(secondErrors);
@@ -195,7 +195,7 @@ TEST_F(ProgramTest, LosingTheDisplayEndsIt) {
 }
 
 TEST_F(ProgramTest, ItsLogOnEntryIsAValidDesktopEntryThatStartsIt) {
-  const std::string dir = folder_ / "autostart";
+  const std::string dir = FFolder / "autostart";
   ASSERT_TRUE(platform::WriteAutostartValue(dir, u"Dovra Background", platform::Utf8ToUtf16(DOVRA_BG_PATH)));
   const std::string file = dir + "/" + platform::AutostartFileName(u"Dovra Background");
   const std::string command = "desktop-file-validate '" + file + "'";

@@ -21,26 +21,26 @@ using reminder::Kind;
 
 class ReadersTest : public ::testing::Test {
  protected:
-  void SetUp() override { state_.vgs_bgdir = folder_.Path(); }
+  void SetUp() override { FState.vgs_bgdir = FFolder.Path(); }
   std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
   std::u16string Name16(const std::string& path) { return platform::Utf8ToUtf16(Name(path)); }
 
-  ExchangeFolder folder_;
-  TBackgroundState state_;
-  CaughtLog log_;
+  ExchangeFolder FFolder;
+  TBackgroundState FState;
+  CaughtLog FLog;
 };
 
 TEST_F(ReadersTest, TheNewestSettledFileIsReadOnceAndTheOlderAreDeleted) {
   const double noon = At(2016, 3, 5, 12);
-  const std::string ten = folder_.Detail(Kind::Todo, At(2016, 3, 5, 10), {Todo(u"old", noon, noon)});
-  const std::string eleven = folder_.Detail(Kind::Todo, At(2016, 3, 5, 11), {Todo(u"old", noon, noon)});
+  const std::string ten = FFolder.Detail(Kind::Todo, At(2016, 3, 5, 10), {Todo(u"old", noon, noon)});
+  const std::string eleven = FFolder.Detail(Kind::Todo, At(2016, 3, 5, 11), {Todo(u"old", noon, noon)});
   const std::string twelve =
-      folder_.Detail(Kind::Todo, noon, {Todo(u"dentist", At(2016, 3, 5, 12, 40), At(2016, 3, 6))});
-  ReadKind(state_, Kind::Todo, At(2016, 3, 5, 12, 30));
-  EXPECT_FALSE(folder_.Exists(ten));
-  EXPECT_FALSE(folder_.Exists(eleven));
-  ASSERT_TRUE(folder_.Exists(twelve));
-  const DetailKind& todo = state_.Detail(Kind::Todo);
+      FFolder.Detail(Kind::Todo, noon, {Todo(u"dentist", At(2016, 3, 5, 12, 40), At(2016, 3, 6))});
+  ReadKind(FState, Kind::Todo, At(2016, 3, 5, 12, 30));
+  EXPECT_FALSE(FFolder.Exists(ten));
+  EXPECT_FALSE(FFolder.Exists(eleven));
+  ASSERT_TRUE(FFolder.Exists(twelve));
+  const DetailKind& todo = FState.Detail(Kind::Todo);
   ASSERT_EQ(todo.rowCount, 1);
   EXPECT_EQ(todo.rows[0][0], u"1");
   EXPECT_EQ(todo.rows[0][2], u"dentist");
@@ -48,44 +48,44 @@ TEST_F(ReadersTest, TheNewestSettledFileIsReadOnceAndTheOlderAreDeleted) {
   EXPECT_EQ(todo.lastFile, Name16(twelve));
 
   // The same name again is not read, but its rows are marked again.
-  folder_.Detail(Kind::Todo, noon, {Todo(u"a", noon, noon), Todo(u"b", noon, noon)});
-  state_.vgb_new = false;
-  ReadKind(state_, Kind::Todo, At(2016, 3, 5, 12, 45));
+  FFolder.Detail(Kind::Todo, noon, {Todo(u"a", noon, noon), Todo(u"b", noon, noon)});
+  FState.vgb_new = false;
+  ReadKind(FState, Kind::Todo, At(2016, 3, 5, 12, 45));
   ASSERT_EQ(todo.rowCount, 1);
   EXPECT_EQ(todo.rows[0][10], kAlert);
   EXPECT_EQ(todo.flagged, 1);
-  EXPECT_TRUE(state_.vgb_new);
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(FState.vgb_new);
+  EXPECT_TRUE(FLog.Lines().empty());
 }
 
 TEST_F(ReadersTest, AFileIsTakenWhenItsLastWriteIsMoreThanFiveSecondsPast) {
   const double now = At(2016, 3, 5, 12);
   std::map<int, std::string> files;
   for (int age : {60, 30, 10, 2}) {
-    files[age] = folder_.Detail(Kind::Docs, now - Seconds(age), {});
+    files[age] = FFolder.Detail(Kind::Docs, now - Seconds(age), {});
   }
-  ReadKind(state_, Kind::Docs, now);
-  EXPECT_FALSE(folder_.Exists(files[60]));
-  EXPECT_FALSE(folder_.Exists(files[30]));
-  EXPECT_TRUE(folder_.Exists(files[10]));
-  EXPECT_TRUE(folder_.Exists(files[2]));
-  EXPECT_EQ(state_.Detail(Kind::Docs).lastFile, Name16(files[10]));
+  ReadKind(FState, Kind::Docs, now);
+  EXPECT_FALSE(FFolder.Exists(files[60]));
+  EXPECT_FALSE(FFolder.Exists(files[30]));
+  EXPECT_TRUE(FFolder.Exists(files[10]));
+  EXPECT_TRUE(FFolder.Exists(files[2]));
+  EXPECT_EQ(FState.Detail(Kind::Docs).lastFile, Name16(files[10]));
 
   // Across an hour a second is a second, not 4041; a file dated in the
   // future is neither taken nor deleted.
-  const std::string lastSecond = folder_.Detail(Kind::Peop, At(2016, 3, 5, 11, 59, 59), {});
-  const std::string future = folder_.Detail(Kind::Book, At(2016, 3, 5, 11), {}, At(2016, 3, 5, 12, 5));
-  ReadKind(state_, Kind::Peop, now);
-  ReadKind(state_, Kind::Book, now);
-  EXPECT_TRUE(folder_.Exists(lastSecond));
-  EXPECT_TRUE(folder_.Exists(future));
-  EXPECT_EQ(state_.Detail(Kind::Peop).lastFile, u"");
-  EXPECT_EQ(state_.Detail(Kind::Book).lastFile, u"");
+  const std::string lastSecond = FFolder.Detail(Kind::Peop, At(2016, 3, 5, 11, 59, 59), {});
+  const std::string future = FFolder.Detail(Kind::Book, At(2016, 3, 5, 11), {}, At(2016, 3, 5, 12, 5));
+  ReadKind(FState, Kind::Peop, now);
+  ReadKind(FState, Kind::Book, now);
+  EXPECT_TRUE(FFolder.Exists(lastSecond));
+  EXPECT_TRUE(FFolder.Exists(future));
+  EXPECT_EQ(FState.Detail(Kind::Peop).lastFile, u"");
+  EXPECT_EQ(FState.Detail(Kind::Book).lastFile, u"");
 }
 
 TEST_F(ReadersTest, StartDataKeepsEachKeysValueByItsRule) {
   const double now = At(2016, 3, 5, 12);
-  folder_.Start(At(2016, 3, 5, 11), {{u"F", u"FRx"},
+  FFolder.Start(At(2016, 3, 5, 11), {{u"F", u"FRx"},
                                      {u"G", u"20160305100000"},
                                      {u"H", u"peop : 5"},
                                      {u"V", u" &Quit "},
@@ -94,39 +94,39 @@ TEST_F(ReadersTest, StartDataKeepsEachKeysValueByItsRule) {
                                      {u"GA", u"4"},
                                      {u"FB", u"-1"},
                                      {u"X", u"no"}});
-  RunReaders(state_, now, {false, true});
-  const StartData& s = state_.strt;
+  RunReaders(FState, now, {false, true});
+  const StartData& s = FState.strt;
   EXPECT_EQ(s.Value(u"F"), u"FR");
   EXPECT_EQ(s.Value(u"V"), u"Quit");
   EXPECT_EQ(s.Value(u"AA"), u"Click here.");
   EXPECT_EQ(s.Value(u"O"), u"messages");
   EXPECT_EQ(s.messageCount, 4);
   EXPECT_EQ(s.peopSignal, 5);
-  EXPECT_EQ(state_.vgd_showref, At(2016, 3, 5, 10));
+  EXPECT_EQ(FState.vgd_showref, At(2016, 3, 5, 10));
   EXPECT_EQ(s.monitorCount, 2);
   EXPECT_EQ(s.monitorIndex, 1);
-  EXPECT_TRUE(state_.vgb_new);
+  EXPECT_TRUE(FState.vgb_new);
 }
 
 TEST_F(ReadersTest, StartDataWithoutItsEndTakesEffectButIsReadAgain) {
   const double stamp = At(2016, 3, 5, 11);
-  folder_.Start(stamp, {{u"X", u"no"}}, 0, false);
-  ReadKind(state_, Kind::Strt, At(2016, 3, 5, 12));
-  EXPECT_EQ(state_.strt.Value(u"X"), u"no");
-  EXPECT_FALSE(state_.vgb_new);
-  folder_.Start(stamp, {{u"X", u"yes"}}, 0, false);
-  ReadKind(state_, Kind::Strt, At(2016, 3, 5, 12, 0, 30));
-  EXPECT_EQ(state_.strt.Value(u"X"), u"yes");
-  EXPECT_FALSE(state_.vgb_new);
-  EXPECT_EQ(log_.Lines().size(), 1u);  // told once, however often it is read
+  FFolder.Start(stamp, {{u"X", u"no"}}, 0, false);
+  ReadKind(FState, Kind::Strt, At(2016, 3, 5, 12));
+  EXPECT_EQ(FState.strt.Value(u"X"), u"no");
+  EXPECT_FALSE(FState.vgb_new);
+  FFolder.Start(stamp, {{u"X", u"yes"}}, 0, false);
+  ReadKind(FState, Kind::Strt, At(2016, 3, 5, 12, 0, 30));
+  EXPECT_EQ(FState.strt.Value(u"X"), u"yes");
+  EXPECT_FALSE(FState.vgb_new);
+  EXPECT_EQ(FLog.Lines().size(), 1u);  // told once, however often it is read
 
   // A value that is no number ends the file's reading there.
-  folder_.Start(At(2016, 3, 5, 11, 30), {{u"X", u"no"}, {u"GA", u"four"}, {u"O", u"late"}});
-  ReadKind(state_, Kind::Strt, At(2016, 3, 5, 12, 1));
-  EXPECT_EQ(state_.strt.Value(u"X"), u"no");
-  EXPECT_EQ(state_.strt.Value(u"O"), u"");
-  EXPECT_FALSE(state_.vgb_new);
-  EXPECT_EQ(log_.CountNaming("\"GA.\" is not a number"), 1u);
+  FFolder.Start(At(2016, 3, 5, 11, 30), {{u"X", u"no"}, {u"GA", u"four"}, {u"O", u"late"}});
+  ReadKind(FState, Kind::Strt, At(2016, 3, 5, 12, 1));
+  EXPECT_EQ(FState.strt.Value(u"X"), u"no");
+  EXPECT_EQ(FState.strt.Value(u"O"), u"");
+  EXPECT_FALSE(FState.vgb_new);
+  EXPECT_EQ(FLog.CountNaming("\"GA.\" is not a number"), 1u);
 }
 
 struct MarkCase {
@@ -166,8 +166,8 @@ TEST_F(ReadersTest, RowsAreFlaggedWhenTheirDatesArePast) {
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.what);
     TBackgroundState state;
-    state.vgs_bgdir = folder_.Path();
-    folder_.Detail(c.kind, At(2016, 3, 5, 10), {c.row});
+    state.vgs_bgdir = FFolder.Path();
+    FFolder.Detail(c.kind, At(2016, 3, 5, 10), {c.row});
     ReadKind(state, c.kind, now);
     ReadKind(state, c.kind, now + Seconds(30));  // a flag is counted once
     const DetailKind& detail = state.Detail(c.kind);
@@ -180,16 +180,16 @@ TEST_F(ReadersTest, RowsAreFlaggedWhenTheirDatesArePast) {
     } else {
       EXPECT_EQ(detail.flagged, std::u16string(c.flag) != u"" ? 1 : 0);
     }
-    std::filesystem::remove(folder_.PathOf(c.kind, At(2016, 3, 5, 10)));
+    std::filesystem::remove(FFolder.PathOf(c.kind, At(2016, 3, 5, 10)));
   }
 
   // A complete file of no rows empties the kind.
   TBackgroundState state;
-  state.vgs_bgdir = folder_.Path();
-  folder_.Detail(Kind::Todo, At(2016, 3, 5, 10), {Todo(u"x", past, past)});
+  state.vgs_bgdir = FFolder.Path();
+  FFolder.Detail(Kind::Todo, At(2016, 3, 5, 10), {Todo(u"x", past, past)});
   ReadKind(state, Kind::Todo, now);
   ASSERT_EQ(state.Detail(Kind::Todo).flagged, 1);
-  folder_.Detail(Kind::Todo, At(2016, 3, 5, 11), {});
+  FFolder.Detail(Kind::Todo, At(2016, 3, 5, 11), {});
   ReadKind(state, Kind::Todo, now);
   EXPECT_EQ(state.Detail(Kind::Todo).rowCount, 0);
   EXPECT_TRUE(state.Detail(Kind::Todo).rows.empty());
@@ -198,13 +198,13 @@ TEST_F(ReadersTest, RowsAreFlaggedWhenTheirDatesArePast) {
 
 TEST_F(ReadersTest, ANewMedicationFileRestartsTheCheckAndTheSlotCounters) {
   const double now = At(2016, 3, 5, 12);
-  state_.vgi_slotcount = {3, 3, 3, 3, 3};
-  folder_.Detail(Kind::Medc, At(2016, 3, 5, 10), {Medicine(u"1", now, {u"0800", u"0000", u"0000", u"0000", u"0000"})},
+  FState.vgi_slotcount = {3, 3, 3, 3, 3};
+  FFolder.Detail(Kind::Medc, At(2016, 3, 5, 10), {Medicine(u"1", now, {u"0800", u"0000", u"0000", u"0000", u"0000"})},
                  0, u"pills");
-  ReadKind(state_, Kind::Medc, now);
-  EXPECT_EQ(state_.vgi_slotcount, (std::array<int, 5>{0, 0, 0, 0, 0}));
-  EXPECT_NEAR((now - state_.vgd_lastmedcheck) * 86400.0, 600.0, 0.01);
-  EXPECT_EQ(state_.vgs_medword, u"pills");
+  ReadKind(FState, Kind::Medc, now);
+  EXPECT_EQ(FState.vgi_slotcount, (std::array<int, 5>{0, 0, 0, 0, 0}));
+  EXPECT_NEAR((now - FState.vgd_lastmedcheck) * 86400.0, 600.0, 0.01);
+  EXPECT_EQ(FState.vgs_medword, u"pills");
 }
 
 // A row line with field fifteen's marker missing, and other damage.
@@ -264,21 +264,21 @@ TEST_F(ReadersTest, DamagedFilesAreRefusedWholeAndToldOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TBackgroundState state;
-    state.vgs_bgdir = folder_.Path();
-    log_.Clear();
+    state.vgs_bgdir = FFolder.Path();
+    FLog.Clear();
     const Fields good = c.kind == Kind::Medc ? Medicine(u"good", now, {u"0800", u"0000", u"0000", u"0000", u"0000"})
                                              : Todo(u"good", past, past);
-    const std::string goodFile = folder_.Detail(c.kind, At(2016, 3, 5, 10), {good});
+    const std::string goodFile = FFolder.Detail(c.kind, At(2016, 3, 5, 10), {good});
     ReadKind(state, c.kind, now);
     ASSERT_EQ(state.Detail(c.kind).rowCount, 1);
 
     // Regular damaged files come after the good one; the others before it,
     // where a listed file would be deleted as older.
     const double when = c.special >= 1 && c.special <= 3 ? At(2016, 3, 5, 9) : At(2016, 3, 5, 11);
-    const std::string path = folder_.PathOf(c.kind, when);
+    const std::string path = FFolder.PathOf(c.kind, when);
     switch (c.special) {
       case 0:
-        folder_.WriteBytes(path, c.bytes, when);
+        FFolder.WriteBytes(path, c.bytes, when);
         break;
       case 1:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
@@ -292,7 +292,7 @@ TEST_F(ReadersTest, DamagedFilesAreRefusedWholeAndToldOnce) {
         ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
         break;
       case 4:
-        folder_.WriteBytes(path, "\xFF\xFE", when);
+        FFolder.WriteBytes(path, "\xFF\xFE", when);
         ASSERT_EQ(::truncate(path.c_str(), 20 << 20), 0);
         SetWritten(path, when);
         break;
@@ -302,14 +302,14 @@ TEST_F(ReadersTest, DamagedFilesAreRefusedWholeAndToldOnce) {
     const DetailKind& kind = state.Detail(c.kind);
     ASSERT_EQ(kind.rowCount, 1);
     EXPECT_EQ(kind.rows[0][2], u"good");
-    ASSERT_EQ(log_.Lines().size(), 1u);
-    EXPECT_NE(log_.Lines()[0].find(Name(path)), std::string::npos) << log_.Lines()[0];
-    EXPECT_NE(log_.Lines()[0].find(c.reason), std::string::npos) << log_.Lines()[0];
-    EXPECT_EQ(log_.Lines()[0].rfind("dovra_bg: ", 0), 0u);
+    ASSERT_EQ(FLog.Lines().size(), 1u);
+    EXPECT_NE(FLog.Lines()[0].find(Name(path)), std::string::npos) << FLog.Lines()[0];
+    EXPECT_NE(FLog.Lines()[0].find(c.reason), std::string::npos) << FLog.Lines()[0];
+    EXPECT_EQ(FLog.Lines()[0].rfind("dovra_bg: ", 0), 0u);
     // A refused file stays until a newer one comes; what is not a regular
     // file is never deleted, nor does it count as newer.
-    EXPECT_TRUE(folder_.Exists(path));
-    EXPECT_EQ(folder_.Exists(goodFile), c.special >= 1 && c.special <= 3);
+    EXPECT_TRUE(FFolder.Exists(path));
+    EXPECT_EQ(FFolder.Exists(goodFile), c.special >= 1 && c.special <= 3);
     std::filesystem::remove(path);
     std::filesystem::remove(goodFile);
   }

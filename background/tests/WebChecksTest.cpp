@@ -25,51 +25,51 @@ using platform::net::testing::TestPki;
 class WebChecksTest : public ::testing::Test {
  protected:
   WebChecksTest() {
-    pki_.WriteCaPem(ca_);
-    EXPECT_TRUE(platform::net::SetTestCertificateAuthority(ca_));
-    state_.strt.values[u"AF"] = platform::Utf8ToUtf16(server_.Url("/download/dovra_new_version.ini"));
-    state_.strt.values[u"AC"] = platform::Utf8ToUtf16(server_.Url("/download/dovra_web_info.ini"));
-    state_.strt.values[u"AH"] = u"16.160430";
-    state_.strt.values[u"F"] = u"FR";
+    FPki.WriteCaPem(FCa);
+    EXPECT_TRUE(platform::net::SetTestCertificateAuthority(FCa));
+    FState.strt.values[u"AF"] = platform::Utf8ToUtf16(FServer.Url("/download/dovra_new_version.ini"));
+    FState.strt.values[u"AC"] = platform::Utf8ToUtf16(FServer.Url("/download/dovra_web_info.ini"));
+    FState.strt.values[u"AH"] = u"16.160430";
+    FState.strt.values[u"F"] = u"FR";
   }
   ~WebChecksTest() override { platform::net::SetTestCertificateAuthority(""); }
   void Serve(const std::string& body, int status = 200) {
-    std::lock_guard lock(mutex_);
-    reply_ = Reply{{Answer(status, status == 200 ? "OK" : "Not Found", body)}};
+    std::lock_guard lock(FMutex);
+    FReply = Reply{{Answer(status, status == 200 ? "OK" : "Not Found", body)}};
   }
   void Serve(Reply reply) {
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(reply);
+    std::lock_guard lock(FMutex);
+    FReply = std::move(reply);
   }
 
-  platform::testing::TempFolder files_;
-  const std::string ca_ = files_ / "ca.pem";
-  TestPki pki_;
-  std::mutex mutex_;
-  Reply reply_;
-  LoopbackServer server_{[this](const SeenRequest&) {
-                           std::lock_guard lock(mutex_);
-                           return reply_;
+  platform::testing::TempFolder FFiles;
+  const std::string FCa = FFiles / "ca.pem";
+  TestPki FPki;
+  std::mutex FMutex;
+  Reply FReply;
+  LoopbackServer FServer{[this](const SeenRequest&) {
+                           std::lock_guard lock(FMutex);
+                           return FReply;
                          },
-                         pki_.ServerContext("IP:127.0.0.1")};
-  platform::net::HttpClient client_;
-  WebAccess web_{client_};
-  TBackgroundState state_;
-  testing::CaughtLog log_;
+                         FPki.ServerContext("IP:127.0.0.1")};
+  platform::net::HttpClient FClient;
+  WebAccess FWeb{FClient};
+  TBackgroundState FState;
+  testing::CaughtLog FLog;
 };
 
 TEST_F(WebChecksTest, ANewerVersionIsAnnouncedOncePerRun) {
   Serve("[VersionInfo]\r\nNewVersion=16.2\r\n");
-  EXPECT_EQ(Check_Newversion(state_, web_), 2);
-  EXPECT_EQ(state_.vgs_announced_version, u"16.2");
-  EXPECT_EQ(Check_Newversion(state_, web_), 1);
+  EXPECT_EQ(Check_Newversion(FState, FWeb), 2);
+  EXPECT_EQ(FState.vgs_announced_version, u"16.2");
+  EXPECT_EQ(Check_Newversion(FState, FWeb), 1);
   TBackgroundState restarted;
-  restarted.strt = state_.strt;
-  EXPECT_EQ(Check_Newversion(restarted, web_), 2);
+  restarted.strt = FState.strt;
+  EXPECT_EQ(Check_Newversion(restarted, FWeb), 2);
 
-  state_.strt.values[u"AH"] = u"16.3";
-  state_.vgs_announced_version.clear();
-  EXPECT_EQ(Check_Newversion(state_, web_), 1);  // not newer
+  FState.strt.values[u"AH"] = u"16.3";
+  FState.vgs_announced_version.clear();
+  EXPECT_EQ(Check_Newversion(FState, FWeb), 1);  // not newer
 }
 
 TEST_F(WebChecksTest, AFileWithoutANumberGivesNothingToAnnounce) {
@@ -84,32 +84,32 @@ TEST_F(WebChecksTest, AFileWithoutANumberGivesNothingToAnnounce) {
         Case{"[VersionInfo]\r\nNewVersion=16,2\r\n", 200, true},
         Case{"[VersionInfo]\r\nNewVersion=abc\r\n", 200, true}}) {
     SCOPED_TRACE(c.body);
-    log_.Clear();
+    FLog.Clear();
     Serve(c.body, c.status);
-    EXPECT_EQ(Check_Newversion(state_, web_), 1);
-    EXPECT_EQ(log_.Lines().size(), c.logged ? 1u : 0u);
-    EXPECT_EQ(state_.vgs_announced_version, u"");
+    EXPECT_EQ(Check_Newversion(FState, FWeb), 1);
+    EXPECT_EQ(FLog.Lines().size(), c.logged ? 1u : 0u);
+    EXPECT_EQ(FState.vgs_announced_version, u"");
   }
 }
 
 TEST_F(WebChecksTest, NoAnswerGivesZeroWithinTheDeadline) {
-  TBackgroundState state = state_;
+  TBackgroundState state = FState;
   state.strt.values[u"AF"] = platform::Utf8ToUtf16(
       "https://127.0.0.1:" + std::to_string(platform::net::testing::ClosedPort()) + "/download/x.ini");
   state.vgs_announced_version = u"16.1";
-  EXPECT_EQ(Check_Newversion(state, web_), 0);
+  EXPECT_EQ(Check_Newversion(state, FWeb), 0);
   EXPECT_EQ(state.vgs_announced_version, u"16.1");
   state.strt.values[u"AF"] = u"";
-  EXPECT_EQ(Check_Newversion(state, web_), 0);
+  EXPECT_EQ(Check_Newversion(state, FWeb), 0);
 
   Serve("[VersionInfo]\r\nNewVersion=16.2\r\n" + std::string(1 << 20, ';'));
-  EXPECT_EQ(Check_Newversion(state_, web_), 0);
-  web_.deadlineMs = 2000;
+  EXPECT_EQ(Check_Newversion(FState, FWeb), 0);
+  FWeb.deadlineMs = 2000;
   Serve(Reply{{}, true});
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 0);
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
-  EXPECT_EQ(state_.vgs_announced_version, u"");
+  EXPECT_EQ(FState.vgs_announced_version, u"");
 }
 
 TEST_F(WebChecksTest, TheLastMessageDatedOtherThanTheKnownOneIsPending) {
@@ -117,43 +117,43 @@ TEST_F(WebChecksTest, TheLastMessageDatedOtherThanTheKnownOneIsPending) {
       "[MessageInfoEN]\r\n1=20160101 - Happy new year\r\n[MessageInfoFR]\r\n"
       "1=20160101 - Bonne ann\xC3\xA9"
       "e\r\n2=20160315 - Printemps\r\n";
-  state_.strt.values[u"AE"] = u"20160101000000";
+  FState.strt.values[u"AE"] = u"20160101000000";
   Serve(both);
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 2);
-  EXPECT_EQ(state_.vgs_webinfo_text, u"Printemps");
-  EXPECT_EQ(state_.vgd_webinfo_date, testing::At(2016, 3, 15));
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 2);
+  EXPECT_EQ(FState.vgs_webinfo_text, u"Printemps");
+  EXPECT_EQ(FState.vgd_webinfo_date, testing::At(2016, 3, 15));
 
-  state_.strt.values[u"AE"] = u"20160315000000";
+  FState.strt.values[u"AE"] = u"20160315000000";
   Serve(both);
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 2);
-  EXPECT_EQ(state_.vgs_webinfo_text, u"Bonne ann\u00E9e");
-  EXPECT_EQ(state_.vgd_webinfo_date, testing::At(2016, 1, 1));
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 2);
+  EXPECT_EQ(FState.vgs_webinfo_text, u"Bonne ann\u00E9e");
+  EXPECT_EQ(FState.vgd_webinfo_date, testing::At(2016, 1, 1));
 
   // Windows-1252 where the body is no UTF-8; the text starts after the first
   // hyphen, the key's too.
-  state_.vgs_webinfo_text.clear();
+  FState.vgs_webinfo_text.clear();
   Serve("[MessageInfoFR]\r\n2=20160315 - Printemps\r\n");
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 1);
-  EXPECT_EQ(state_.vgs_webinfo_text, u"");
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 1);
+  EXPECT_EQ(FState.vgs_webinfo_text, u"");
   Serve("[MessageInfoFR]\r\na-b=20160316 - \xE9t\xE9\r\n");
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 2);
-  EXPECT_EQ(state_.vgs_webinfo_text, u"b=20160316 - \u00E9t\u00E9");
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 2);
+  EXPECT_EQ(FState.vgs_webinfo_text, u"b=20160316 - \u00E9t\u00E9");
 }
 
 TEST_F(WebChecksTest, RequestsBypassCachesFoldAccentsAndLeaveTheLocalFilesAlone) {
-  const std::string kept = files_ / "dovra_new_version.ini";
-  const std::string absent = files_ / "dovra_web_info.ini";
+  const std::string kept = FFiles / "dovra_new_version.ini";
+  const std::string absent = FFiles / "dovra_web_info.ini";
   platform::testing::WriteTextFile(kept, "the user's own file");
-  state_.strt.values[u"AG"] = platform::Utf8ToUtf16(kept);
-  state_.strt.values[u"AD"] = platform::Utf8ToUtf16(absent);
-  state_.strt.values[u"AF"] = platform::Utf8ToUtf16(server_.Url("/download/nouveaut")) + u"\u00E9.ini";
+  FState.strt.values[u"AG"] = platform::Utf8ToUtf16(kept);
+  FState.strt.values[u"AD"] = platform::Utf8ToUtf16(absent);
+  FState.strt.values[u"AF"] = platform::Utf8ToUtf16(FServer.Url("/download/nouveaut")) + u"\u00E9.ini";
   Serve("[VersionInfo]\r\nNewVersion=16.2\r\n");
-  EXPECT_EQ(Check_Newversion(state_, web_), 2);
-  EXPECT_EQ(Check_WebInfo_Message(state_, web_), 1);
+  EXPECT_EQ(Check_Newversion(FState, FWeb), 2);
+  EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 1);
   EXPECT_EQ(platform::testing::ReadTextFile(kept), "the user's own file");
   EXPECT_FALSE(std::filesystem::exists(absent));
 
-  const std::vector<SeenRequest> requests = server_.Requests();
+  const std::vector<SeenRequest> requests = FServer.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].target, "/download/nouveaute.ini");
   EXPECT_EQ(requests[1].target, "/download/dovra_web_info.ini");

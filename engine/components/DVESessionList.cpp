@@ -67,13 +67,13 @@ TDVESessionList& ListForNewSession() {
 
 class TSessionsLockGuard {
  public:
-  explicit TSessionsLockGuard(TDVESession& session) : session_(session) { session_.LockSession(false); }
-  ~TSessionsLockGuard() { session_.UnlockSession(); }
+  explicit TSessionsLockGuard(TDVESession& session) : LSession(session) { LSession.LockSession(false); }
+  ~TSessionsLockGuard() { LSession.UnlockSession(); }
   TSessionsLockGuard(const TSessionsLockGuard&) = delete;
   TSessionsLockGuard& operator=(const TSessionsLockGuard&) = delete;
 
  private:
-  TDVESession& session_;
+  TDVESession& LSession;
 };
 
 }  // namespace

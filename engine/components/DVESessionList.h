@@ -177,13 +177,13 @@ class TDVESession : public platform::TComponent {
 // Holds a session's lock (for writing) for one scope.
 class TDVESessionLockGuard {
  public:
-  explicit TDVESessionLockGuard(TDVESession& session) : session_(session) { session_.LockSession(true); }
-  ~TDVESessionLockGuard() { session_.UnlockSession(); }
+  explicit TDVESessionLockGuard(TDVESession& session) : LSession(session) { LSession.LockSession(true); }
+  ~TDVESessionLockGuard() { LSession.UnlockSession(); }
   TDVESessionLockGuard(const TDVESessionLockGuard&) = delete;
   TDVESessionLockGuard& operator=(const TDVESessionLockGuard&) = delete;
 
  private:
-  TDVESession& session_;
+  TDVESession& LSession;
 };
 
 // Each is nil before the engine starts and after it stops.

@@ -31,19 +31,19 @@ class TPollPause {
  public:
   // Returns true when it slept (the tick may have moved).
   bool Pause() {
-    if (yields_ < kYieldsBeforeSleeping) {
-      ++yields_;
+    if (FYields < kYieldsBeforeSleeping) {
+      ++FYields;
       platform::Sleep(0);
       return false;
     }
-    yields_ = 0;
+    FYields = 0;
     platform::Sleep(1);
     return true;
   }
 
  private:
   static constexpr int kYieldsBeforeSleeping = 8;
-  int yields_ = 0;
+  int FYields = 0;
 };
 
 int32_t CallerThreadId() {

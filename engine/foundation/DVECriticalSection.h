@@ -109,22 +109,22 @@ class TDVEReadWriteThreadSyncByCriticalSections final : public TDVEReadWriteThre
 // Holds a lock for a scope: every exit releases it.
 class TDVELockGuard {
  public:
-  TDVELockGuard(TDVEReadWriteThreadSync& sync, bool exclusive) : sync_(&sync) { sync.Lock(exclusive); }
+  TDVELockGuard(TDVEReadWriteThreadSync& sync, bool exclusive) : LSync(&sync) { sync.Lock(exclusive); }
   ~TDVELockGuard() { Unlock(); }
   TDVELockGuard(const TDVELockGuard&) = delete;
   TDVELockGuard& operator=(const TDVELockGuard&) = delete;
 
   // Releases before the end of the scope; later calls do nothing.
   void Unlock() {
-    if (sync_) {
-      TDVEReadWriteThreadSync* s = sync_;
-      sync_ = nullptr;
+    if (LSync) {
+      TDVEReadWriteThreadSync* s = LSync;
+      LSync = nullptr;
       s->Unlock();
     }
   }
 
  private:
-  TDVEReadWriteThreadSync* sync_;
+  TDVEReadWriteThreadSync* LSync;
 };
 
 // The same for a lock taken through a call that answers whether it was given

@@ -55,16 +55,16 @@ int32_t CrypStreamBufferSize() noexcept {
 }
 
 TCrypStreamBuffer::TCrypStreamBuffer(int64_t blockSize, int64_t start, int64_t end, ICrypProgress* progress)
-    : progress_(progress), start_(start), end_(end) {
+    : LProgress(progress), FStart(start), FEnd(end) {
   if (blockSize < 1) blockSize = 1;
   int64_t size = CrypStreamBufferSize();
   if (size % blockSize != 0) size += blockSize - size % blockSize;
-  buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(size, 0, std::max<int64_t>(end - start, 0))));
+  FBuffer.resize(static_cast<size_t>(std::clamp<int64_t>(size, 0, std::max<int64_t>(end - start, 0))));
 }
 
 TCrypStreamBuffer::~TCrypStreamBuffer() {
-  WipeBuffer(buffer_.data(), size());
-  Report(end_);
+  WipeBuffer(FBuffer.data(), size());
+  Report(FEnd);
 }
 
 void SetCrypStreamBufferSize(int32_t size) noexcept {

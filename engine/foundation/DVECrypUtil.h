@@ -76,16 +76,16 @@ class TCrypStreamBuffer {
   TCrypStreamBuffer(const TCrypStreamBuffer&) = delete;
   TCrypStreamBuffer& operator=(const TCrypStreamBuffer&) = delete;
 
-  uint8_t* data() { return buffer_.data(); }
-  int64_t size() const { return static_cast<int64_t>(buffer_.size()); }
+  uint8_t* data() { return FBuffer.data(); }
+  int64_t size() const { return static_cast<int64_t>(FBuffer.size()); }
   void Report(int64_t pos) {
-    if (progress_) progress_->ReportProgress(start_, end_, pos);
+    if (LProgress) LProgress->ReportProgress(FStart, FEnd, pos);
   }
 
  private:
-  crypto::SecretBytes buffer_;
-  ICrypProgress* progress_;
-  int64_t start_, end_;
+  crypto::SecretBytes FBuffer;
+  ICrypProgress* LProgress;
+  int64_t FStart, FEnd;
 };
 
 }  // namespace dve

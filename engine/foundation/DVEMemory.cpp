@@ -322,7 +322,7 @@ void DVEProcessMessagesIfDue() {
 TDVEMemoryBlock::TDVEMemoryBlock(int64_t size, bool zeroed) : TDVEMemoryBlock(DVEMemoryManager(), size, zeroed) {}
 
 TDVEMemoryBlock::TDVEMemoryBlock(TDVEMemoryManager& manager, int64_t size, bool zeroed)
-    : manager_(&manager), block_(zeroed ? manager.AllocMem(size) : manager.GetMem(size)) {}
+    : LManager(&manager), FBlock(zeroed ? manager.AllocMem(size) : manager.GetMem(size)) {}
 
 TDVEMemoryBlock TDVEMemoryBlock::Adopt(TDVEMemoryManager& manager, void* block) {
   return {&manager, block};
@@ -331,33 +331,33 @@ TDVEMemoryBlock TDVEMemoryBlock::Adopt(TDVEMemoryManager& manager, void* block) 
 TDVEMemoryBlock::~TDVEMemoryBlock() {
   // A destructor cannot raise: an overrun is recorded by the manager; Free()
   // reports it.
-  if (block_) manager_->ReleaseMem(block_);
+  if (FBlock) LManager->ReleaseMem(FBlock);
 }
 
 TDVEMemoryBlock& TDVEMemoryBlock::operator=(TDVEMemoryBlock&& other) noexcept {
   if (this != &other) {
     TDVEMemoryBlock old(std::move(*this));
-    manager_ = other.manager_;
-    block_ = std::exchange(other.block_, nullptr);
+    LManager = other.LManager;
+    FBlock = std::exchange(other.FBlock, nullptr);
   }
   return *this;
 }
 
 int64_t TDVEMemoryBlock::size() const {
-  return block_ ? manager_->GetMemoryBufferSize(block_) : 0;
+  return FBlock ? LManager->GetMemoryBufferSize(FBlock) : 0;
 }
 
 void TDVEMemoryBlock::Resize(int64_t newSize, bool clearTail) {
-  if (!manager_) manager_ = &DVEMemoryManager();
-  if (!block_) {
-    block_ = clearTail ? manager_->AllocMem(newSize) : manager_->GetMem(newSize);
+  if (!LManager) LManager = &DVEMemoryManager();
+  if (!FBlock) {
+    FBlock = clearTail ? LManager->AllocMem(newSize) : LManager->GetMem(newSize);
   } else {
-    manager_->ReallocMem(block_, newSize, clearTail);
+    LManager->ReallocMem(FBlock, newSize, clearTail);
   }
 }
 
 void TDVEMemoryBlock::Free() {
-  if (block_) manager_->FreeAndNilMem(block_);
+  if (FBlock) LManager->FreeAndNilMem(FBlock);
 }
 
 namespace {

@@ -179,18 +179,18 @@ class TDVEMemoryBlock {
   static TDVEMemoryBlock Adopt(void* block) { return Adopt(DVEMemoryManager(), block); }
   ~TDVEMemoryBlock();
   TDVEMemoryBlock(TDVEMemoryBlock&& other) noexcept
-      : manager_(other.manager_), block_(std::exchange(other.block_, nullptr)) {}
+      : LManager(other.LManager), FBlock(std::exchange(other.FBlock, nullptr)) {}
   TDVEMemoryBlock& operator=(TDVEMemoryBlock&& other) noexcept;
   TDVEMemoryBlock(const TDVEMemoryBlock&) = delete;
   TDVEMemoryBlock& operator=(const TDVEMemoryBlock&) = delete;
 
-  void* get() const { return block_; }
-  uint8_t* data() const { return static_cast<uint8_t*>(block_); }
+  void* get() const { return FBlock; }
+  uint8_t* data() const { return static_cast<uint8_t*>(FBlock); }
   template <class T>
   T* as() const {
-    return static_cast<T*>(block_);
+    return static_cast<T*>(FBlock);
   }
-  explicit operator bool() const { return block_ != nullptr; }
+  explicit operator bool() const { return FBlock != nullptr; }
   // Block size in bytes (0 when empty).
   int64_t size() const;
 
@@ -199,12 +199,12 @@ class TDVEMemoryBlock {
   // Releases the block now, raising what FreeAndNilMem raises.
   void Free();
   // Gives the block up without releasing it.
-  void* release() { return std::exchange(block_, nullptr); }
+  void* release() { return std::exchange(FBlock, nullptr); }
 
  private:
-  TDVEMemoryBlock(TDVEMemoryManager* manager, void* block) : manager_(manager), block_(block) {}
-  TDVEMemoryManager* manager_ = nullptr;  // not owned
-  void* block_ = nullptr;
+  TDVEMemoryBlock(TDVEMemoryManager* manager, void* block) : LManager(manager), FBlock(block) {}
+  TDVEMemoryManager* LManager = nullptr;  // not owned
+  void* FBlock = nullptr;
 };
 
 }  // namespace dve

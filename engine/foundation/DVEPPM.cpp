@@ -168,13 +168,13 @@ struct TRangeCoder {
 class TPPMModel {
  public:
   TPPMModel(int maxOrder, int64_t poolBytes)
-      : maxOrder_(maxOrder), poolBytes_(static_cast<uint32_t>(poolBytes)), poolEnd_(kBase + poolBytes_) {}
+      : FMaxOrder(maxOrder), FPoolBytes(static_cast<uint32_t>(poolBytes)), FPoolEnd(kBase + FPoolBytes) {}
   TPPMModel(const TPPMModel&) = delete;
   TPPMModel& operator=(const TPPMModel&) = delete;
 
   bool AllocatePool() {
-    pool_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(poolBytes_) + kBase, 1)));
-    return pool_ != nullptr;
+    FPool.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(FPoolBytes) + kBase, 1)));
+    return FPool != nullptr;
   }
   void StartModel();
   // Codes c (-1 for the end); false when the end was coded or the run failed.
@@ -198,34 +198,34 @@ class TPPMModel {
   // pointer of another type. Every access is checked against the pool: an
   // offset outside it marks the run as failed and touches nothing.
   bool InPool(uint32_t off, uint32_t width) {
-    if (off >= kBase && off <= poolEnd_ && width <= poolEnd_ - off) return true;
+    if (off >= kBase && off <= FPoolEnd && width <= FPoolEnd - off) return true;
     Broken = true;
     return false;
   }
-  uint8_t U8(uint32_t off) { return InPool(off, 1) ? pool_[off] : 0; }
+  uint8_t U8(uint32_t off) { return InPool(off, 1) ? FPool[off] : 0; }
   void SetU8(uint32_t off, uint32_t v) {
-    if (InPool(off, 1)) pool_[off] = static_cast<uint8_t>(v);
+    if (InPool(off, 1)) FPool[off] = static_cast<uint8_t>(v);
   }
-  uint16_t U16(uint32_t off) { return InPool(off, 2) ? platform::GetU16(pool_.get() + off) : 0; }
+  uint16_t U16(uint32_t off) { return InPool(off, 2) ? platform::GetU16(FPool.get() + off) : 0; }
   void SetU16(uint32_t off, uint32_t v) {
-    if (InPool(off, 2)) platform::PutU16(pool_.get() + off, static_cast<uint16_t>(v));
+    if (InPool(off, 2)) platform::PutU16(FPool.get() + off, static_cast<uint16_t>(v));
   }
-  uint32_t U32(uint32_t off) { return InPool(off, 4) ? platform::GetU32(pool_.get() + off) : 0; }
+  uint32_t U32(uint32_t off) { return InPool(off, 4) ? platform::GetU32(FPool.get() + off) : 0; }
   void SetU32(uint32_t off, uint32_t v) {
-    if (InPool(off, 4)) platform::PutU32(pool_.get() + off, v);
+    if (InPool(off, 4)) platform::PutU32(FPool.get() + off, v);
   }
   void Move(uint32_t to, uint32_t from, uint32_t bytes) {
-    if (InPool(to, bytes) && InPool(from, bytes)) std::memmove(pool_.get() + to, pool_.get() + from, bytes);
+    if (InPool(to, bytes) && InPool(from, bytes)) std::memmove(FPool.get() + to, FPool.get() + from, bytes);
   }
   void Load(uint8_t (&t)[6], uint32_t from) {
     if (InPool(from, 6)) {
-      std::memcpy(t, pool_.get() + from, 6);
+      std::memcpy(t, FPool.get() + from, 6);
     } else {
       std::memset(t, 0, 6);
     }
   }
   void Store(uint32_t to, const uint8_t (&t)[6]) {
-    if (InPool(to, 6)) std::memcpy(pool_.get() + to, t, 6);
+    if (InPool(to, 6)) std::memcpy(FPool.get() + to, t, 6);
   }
 
   // Context fields.
@@ -261,7 +261,7 @@ class TPPMModel {
   const uint8_t* StateBytes(uint32_t c, uint32_t& st, int& n) {
     st = Stats(c);
     n = NumStats(c);
-    if (n > 0 && InPool(st, kStateSize * static_cast<uint32_t>(n))) return pool_.get() + st;
+    if (n > 0 && InPool(st, kStateSize * static_cast<uint32_t>(n))) return FPool.get() + st;
     Broken = true;
     n = 0;
     return nullptr;
@@ -276,19 +276,19 @@ class TPPMModel {
     }
     return 0;
   }
-  bool Masked(int sym) const { return masks_[static_cast<size_t>(sym)] == maskStamp_; }
-  void Mask(int sym) { masks_[static_cast<size_t>(sym)] = maskStamp_; }
+  bool Masked(int sym) const { return FMasks[static_cast<size_t>(sym)] == FMaskStamp; }
+  void Mask(int sym) { FMasks[static_cast<size_t>(sym)] = FMaskStamp; }
 
   // Sub-allocator.
   void InsertNode(uint32_t p, int index) {
-    SetU32(p, freeHead_[index]);
-    freeHead_[index] = p;
-    ++freeCount_[index];
+    SetU32(p, FFreeHead[index]);
+    FFreeHead[index] = p;
+    ++FFreeCount[index];
   }
   uint32_t RemoveNode(int index) {
-    const uint32_t p = freeHead_[index];
-    freeHead_[index] = U32(p);
-    --freeCount_[index];
+    const uint32_t p = FFreeHead[index];
+    FFreeHead[index] = U32(p);
+    --FFreeCount[index];
     return p;
   }
   void SplitBlock(uint32_t p, int oldIndex, int newIndex);
@@ -317,29 +317,29 @@ class TPPMModel {
   // end of the chain.
   bool EscapeToSuffix();
 
-  const int maxOrder_;
-  const uint32_t poolBytes_;
-  const uint32_t poolEnd_;
-  std::unique_ptr<uint8_t[], TFree> pool_;
-  uint32_t poolLow_ = 0;
-  uint32_t poolHigh_ = 0;
-  bool reserveUnused_ = true;
-  std::array<uint32_t, kIndexCount> freeHead_{};
-  std::array<int64_t, kIndexCount> freeCount_{};
+  const int FMaxOrder;
+  const uint32_t FPoolBytes;
+  const uint32_t FPoolEnd;
+  std::unique_ptr<uint8_t[], TFree> FPool;
+  uint32_t FPoolLow = 0;
+  uint32_t FPoolHigh = 0;
+  bool FReserveUnused = true;
+  std::array<uint32_t, kIndexCount> FFreeHead{};
+  std::array<int64_t, kIndexCount> FFreeCount{};
 
-  uint32_t cur_ = 0;   // CurrentContext
-  uint32_t top_ = 0;   // TopContext
-  uint32_t text_ = 0;  // the current text context
-  uint32_t codedState_ = 0;
-  int orderDrop_ = 0;
-  int maskedCount_ = 0;
-  int promotionEscape_ = 0;
-  int lastHit_ = 0;
-  uint8_t maskStamp_ = 1;
-  std::array<uint8_t, 256> masks_{};
-  uint16_t binProb_[128][16] = {};
-  TSee see_[kSeeRows][kSeeColumns] = {};
-  TSee dummySee_{};
+  uint32_t FCur = 0;   // CurrentContext
+  uint32_t FTop = 0;   // TopContext
+  uint32_t FText = 0;  // the current text context
+  uint32_t FCodedState = 0;
+  int FOrderDrop = 0;
+  int FMaskedCount = 0;
+  int FPromotionEscape = 0;
+  int FLastHit = 0;
+  uint8_t FMaskStamp = 1;
+  std::array<uint8_t, 256> FMasks{};
+  uint16_t FBinProb[128][16] = {};
+  TSee FSee[kSeeRows][kSeeColumns] = {};
+  TSee FDummySee{};
 };
 
 // ---- Sub-allocator -------------------------------------------------------
@@ -358,12 +358,12 @@ void TPPMModel::SplitBlock(uint32_t p, int oldIndex, int newIndex) {
 }
 
 uint32_t TPPMModel::AllocUnitsRare(int index) {
-  if (reserveUnused_) {
-    reserveUnused_ = false;
+  if (FReserveUnused) {
+    FReserveUnused = false;
     for (uint32_t k = 0; k < kReserveUnits / 128; ++k) InsertNode(kBase + k * 128 * kUnitSize, kIndexCount - 1);
   }
   for (int i = index + 1; i < kIndexCount; ++i) {
-    if (freeHead_[i] != 0) {
+    if (FFreeHead[i] != 0) {
       const uint32_t p = RemoveNode(i);
       SplitBlock(p, i, index);
       return p;
@@ -374,20 +374,20 @@ uint32_t TPPMModel::AllocUnitsRare(int index) {
 
 uint32_t TPPMModel::AllocUnits(int units) {
   const int index = kTables.UnitsToIndex[units - 1];
-  if (freeHead_[index] != 0) return RemoveNode(index);
+  if (FFreeHead[index] != 0) return RemoveNode(index);
   const uint32_t bytes = kUnitSize * kTables.IndexToUnits[index];
-  if (poolHigh_ - poolLow_ >= bytes) {
-    const uint32_t p = poolLow_;
-    poolLow_ += bytes;
+  if (FPoolHigh - FPoolLow >= bytes) {
+    const uint32_t p = FPoolLow;
+    FPoolLow += bytes;
     return p;
   }
   return AllocUnitsRare(index);
 }
 
 uint32_t TPPMModel::AllocContext() {
-  if (poolHigh_ != poolLow_) {
-    poolHigh_ -= kUnitSize;
-    return poolHigh_;
+  if (FPoolHigh != FPoolLow) {
+    FPoolHigh -= kUnitSize;
+    return FPoolHigh;
   }
   return AllocUnits(1);
 }
@@ -405,7 +405,7 @@ uint32_t TPPMModel::ShrinkUnits(uint32_t p, int oldUnits, int newUnits) {
   const int oldIndex = kTables.UnitsToIndex[oldUnits - 1];
   const int newIndex = kTables.UnitsToIndex[newUnits - 1];
   if (oldIndex == newIndex) return p;
-  if (freeHead_[newIndex] != 0) {
+  if (FFreeHead[newIndex] != 0) {
     const uint32_t q = RemoveNode(newIndex);
     Move(q, p, kUnitSize * static_cast<uint32_t>(newUnits));
     InsertNode(p, oldIndex);
@@ -417,20 +417,20 @@ uint32_t TPPMModel::ShrinkUnits(uint32_t p, int oldUnits, int newUnits) {
 
 int64_t TPPMModel::UsedMemory() const {
   int64_t freeBytes = 0;
-  for (int i = 0; i < kIndexCount; ++i) freeBytes += freeCount_[i] * kUnitSize * kTables.IndexToUnits[i];
-  int64_t used = static_cast<int64_t>(poolBytes_) - (poolHigh_ - poolLow_) - freeBytes;
-  if (reserveUnused_) used -= static_cast<int64_t>(kReserveUnits) * kUnitSize;
+  for (int i = 0; i < kIndexCount; ++i) freeBytes += FFreeCount[i] * kUnitSize * kTables.IndexToUnits[i];
+  int64_t used = static_cast<int64_t>(FPoolBytes) - (FPoolHigh - FPoolLow) - freeBytes;
+  if (FReserveUnused) used -= static_cast<int64_t>(kReserveUnits) * kUnitSize;
   return used / 4;
 }
 
 // ---- Model start and restart --------------------------------------------
 
 void TPPMModel::StartModel() {
-  freeHead_.fill(0);
-  freeCount_.fill(0);
-  reserveUnused_ = true;
-  poolLow_ = kBase + kReserveUnits * kUnitSize;
-  poolHigh_ = kBase + (poolBytes_ / kUnitSize) * kUnitSize;
+  FFreeHead.fill(0);
+  FFreeCount.fill(0);
+  FReserveUnused = true;
+  FPoolLow = kBase + kReserveUnits * kUnitSize;
+  FPoolHigh = kBase + (FPoolBytes / kUnitSize) * kUnitSize;
 
   const uint32_t root = AllocContext();
   SetNumStats(root, 256);
@@ -439,15 +439,15 @@ void TPPMModel::StartModel() {
   const uint32_t st = AllocUnits(128);
   SetStats(root, st);
   for (int i = 0; i < 256; ++i) SetState(st + kStateSize * static_cast<uint32_t>(i), i, 1, 0);
-  lastHit_ = 0;
+  FLastHit = 0;
 
-  orderDrop_ = 1;
+  FOrderDrop = 1;
   uint32_t prev = root;
-  for (int i = 1; i <= maxOrder_; ++i) {
+  for (int i = 1; i <= FMaxOrder; ++i) {
     const uint32_t c = AllocContext();
     SetSuffix(c, prev);
     SetSuccessor(prev == root ? st : OneState(prev), c);
-    if (i < maxOrder_) {
+    if (i < FMaxOrder) {
       SetNumStats(c, 1);
       SetState(OneState(c), 0, 1, 0);
     } else {
@@ -456,24 +456,24 @@ void TPPMModel::StartModel() {
     }
     prev = c;
   }
-  text_ = prev;
-  cur_ = top_ = Suffix(prev);
-  codedState_ = 0;
+  FText = prev;
+  FCur = FTop = Suffix(prev);
+  FCodedState = 0;
 
   for (int r = 0; r < 128; ++r) {
-    for (int k = 0; k < 16; ++k) binProb_[r][k] = static_cast<uint16_t>(kBinTotal - kBinaryEscapeSeeds[k] / (r + 2));
+    for (int k = 0; k < 16; ++k) FBinProb[r][k] = static_cast<uint16_t>(kBinTotal - kBinaryEscapeSeeds[k] / (r + 2));
   }
   for (int k = 0; k < kSeeRows; ++k) {
-    for (int j = 0; j < kSeeColumns; ++j) see_[k][j] = TSee{static_cast<uint16_t>((4 * k + 10) * 8), 3, 3};
+    for (int j = 0; j < kSeeColumns; ++j) FSee[k][j] = TSee{static_cast<uint16_t>((4 * k + 10) * 8), 3, 3};
   }
-  dummySee_ = TSee{0, 7, 0};
-  masks_.fill(0);
-  maskStamp_ = 1;
+  FDummySee = TSee{0, 7, 0};
+  FMasks.fill(0);
+  FMaskStamp = 1;
 }
 
 void TPPMModel::RestartModel() {
   StartModel();
-  maskStamp_ = 0;
+  FMaskStamp = 0;
   ++Restarts;
 }
 
@@ -483,20 +483,20 @@ void TPPMModel::Rescale(uint32_t c) {
   const int oldCount = NumStats(c);
   const uint32_t st = Stats(c);
   // The coded state goes to the front; the states before it shift back.
-  if (codedState_ != st) {
+  if (FCodedState != st) {
     uint8_t t[kStateSize];
-    Load(t, codedState_);
-    if (codedState_ < st) {
+    Load(t, FCodedState);
+    if (FCodedState < st) {
       Broken = true;
       return;
     }
-    Move(st + kStateSize, st, codedState_ - st);
+    Move(st + kStateSize, st, FCodedState - st);
     Store(st, t);
   }
   SetFreq(st, Freq(st) + 4);
   int summ = SummFreq(c) + 4;
   int escFreq = summ - Freq(st);
-  const int adder = orderDrop_ != 0 ? 1 : 0;
+  const int adder = FOrderDrop != 0 ? 1 : 0;
   SetFreq(st, (Freq(st) + adder) >> 1);
   summ = Freq(st);
   for (int i = 1; i < oldCount; ++i) {
@@ -533,7 +533,7 @@ void TPPMModel::Rescale(uint32_t c) {
       t[1] = static_cast<uint8_t>(f);
       FreeUnits(st, (oldCount + 1) / 2);
       Store(OneState(c), t);
-      codedState_ = OneState(c);
+      FCodedState = OneState(c);
       return;
     }
   }
@@ -542,13 +542,13 @@ void TPPMModel::Rescale(uint32_t c) {
   uint32_t nst = st;
   if (newCount != oldCount) nst = ShrinkUnits(st, (oldCount + 1) / 2, (newCount + 1) / 2);
   SetStats(c, nst);
-  codedState_ = nst;
+  FCodedState = nst;
 }
 
 // ---- Successor creation and model update ---------------------------------
 
 bool TPPMModel::CreateSuccessors(int mode, uint32_t p) {
-  const uint32_t fs = codedState_;
+  const uint32_t fs = FCodedState;
   const int fsSym = Sym(fs);
   const uint32_t pending = Successor(fs);
   if (pending == 0 || NumStats(pending) != 0) {
@@ -557,13 +557,13 @@ bool TPPMModel::CreateSuccessors(int mode, uint32_t p) {
   }
   std::array<uint32_t, ppm::kMaxOrder + 2> collected{};
   size_t count = 0;
-  uint32_t pc = cur_;
+  uint32_t pc = FCur;
   bool walk = true;
   if (mode == 0) {
     collected[count++] = fs;
-    if (Suffix(cur_) == 0) walk = false;
+    if (Suffix(FCur) == 0) walk = false;
   } else if (mode == 2) {
-    pc = Suffix(cur_);
+    pc = Suffix(FCur);
     if (pc == 0) {
       ++Anomalies;
       return false;
@@ -639,7 +639,7 @@ bool TPPMModel::CreateSuccessors(int mode, uint32_t p) {
     SetSuccessor(collected[--count], c);
     pc = c;
   }
-  if (orderDrop_ == 0) {
+  if (FOrderDrop == 0) {
     SetNumStats(pending, 1);
     SetSuffix(pending, pc);
   }
@@ -647,14 +647,14 @@ bool TPPMModel::CreateSuccessors(int mode, uint32_t p) {
 }
 
 void TPPMModel::UpdateModel() {
-  const uint32_t fs = codedState_;
+  const uint32_t fs = FCodedState;
   const int fsSym = Sym(fs);
   const int fsFreq = Freq(fs);
   const uint32_t fsSucc = Successor(fs);
 
   uint32_t p = 0;
-  if (fsFreq < 31 && Suffix(cur_) != 0) {
-    const uint32_t c = Suffix(cur_);
+  if (fsFreq < 31 && Suffix(FCur) != 0) {
+    const uint32_t c = Suffix(FCur);
     if (NumStats(c) == 1) {
       p = OneState(c);
       if (Freq(p) < 32) SetFreq(p, Freq(p) + 1);
@@ -675,19 +675,19 @@ void TPPMModel::UpdateModel() {
     }
   }
 
-  if (orderDrop_ == 0) {
+  if (FOrderDrop == 0) {
     if (!CreateSuccessors(2, 0)) {
       RestartModel();
       return;
     }
-    cur_ = top_ = Successor(fs);
+    FCur = FTop = Successor(fs);
     return;
   }
 
-  --orderDrop_;
+  --FOrderDrop;
   uint32_t successor;
   int mode;
-  if (orderDrop_ == 0) {
+  if (FOrderDrop == 0) {
     successor = fsSucc;
     mode = 1;
   } else {
@@ -701,15 +701,15 @@ void TPPMModel::UpdateModel() {
     SetSuffix(successor, 0);
     mode = 0;
   }
-  if (NumStats(text_) == 0) {
-    SetU8(OneState(text_), static_cast<uint32_t>(fsSym));
-    SetSuccessor(OneState(text_), successor);
+  if (NumStats(FText) == 0) {
+    SetU8(OneState(FText), static_cast<uint32_t>(fsSym));
+    SetSuccessor(OneState(FText), successor);
   }
 
-  const int ns = NumStats(cur_);
-  const uint32_t s0 = static_cast<uint32_t>(SummFreq(cur_) - ns - (fsFreq - 1));
+  const int ns = NumStats(FCur);
+  const uint32_t s0 = static_cast<uint32_t>(SummFreq(FCur) - ns - (fsFreq - 1));
   int steps = 0;
-  for (uint32_t pc = top_; pc != cur_; pc = Suffix(pc)) {
+  for (uint32_t pc = FTop; pc != FCur; pc = Suffix(pc)) {
     if (pc == 0 || ++steps > ppm::kMaxOrder + 1) {
       Broken = true;
       return;
@@ -736,7 +736,7 @@ void TPPMModel::UpdateModel() {
       SetStats(pc, st);
       const int f = Freq(st) < kMaxFreq / 4 - 1 ? 2 * Freq(st) : kMaxFreq - 4;
       SetFreq(st, f);
-      SetSummFreq(pc, f + promotionEscape_ + (ns > 3 ? 1 : 0));
+      SetSummFreq(pc, f + FPromotionEscape + (ns > 3 ? 1 : 0));
     }
     const uint32_t total = static_cast<uint32_t>(SummFreq(pc));
     const uint32_t cf = 2 * static_cast<uint32_t>(fsFreq) * (total + 6);
@@ -759,24 +759,24 @@ void TPPMModel::UpdateModel() {
       RestartModel();
       return;
     }
-    cur_ = Successor(fs);
+    FCur = Successor(fs);
   } else {
     SetSuccessor(fs, successor);
-    ++orderDrop_;
+    ++FOrderDrop;
   }
-  top_ = cur_;
-  text_ = successor;
+  FTop = FCur;
+  FText = successor;
 }
 
 void TPPMModel::AfterFound() {
-  const uint32_t succ = Successor(codedState_);
-  if (orderDrop_ == 0 && succ != 0 && NumStats(succ) > 0) {
-    cur_ = top_ = succ;
+  const uint32_t succ = Successor(FCodedState);
+  if (FOrderDrop == 0 && succ != 0 && NumStats(succ) > 0) {
+    FCur = FTop = succ;
   } else {
     UpdateModel();
-    if (maskStamp_ == 0) {
-      masks_.fill(0);
-      maskStamp_ = 1;
+    if (FMaskStamp == 0) {
+      FMasks.fill(0);
+      FMaskStamp = 1;
     }
   }
 }
@@ -791,43 +791,43 @@ uint16_t& TPPMModel::BinaryProbability(uint32_t c) {
     row = row < 0 ? 0 : 127;
   }
   const int suffixCount = Suffix(c) != 0 ? NumStats(Suffix(c)) : 1;
-  const int column = lastHit_ + kTables.BinaryColumnByStateCount[static_cast<size_t>((suffixCount - 1) & 0xFF)];
-  return binProb_[row][column];
+  const int column = FLastHit + kTables.BinaryColumnByStateCount[static_cast<size_t>((suffixCount - 1) & 0xFF)];
+  return FBinProb[row][column];
 }
 
 void TPPMModel::BinaryHit(uint32_t s, uint16_t& p) {
   if (Freq(s) < 128) SetFreq(s, Freq(s) + 1);
   p = static_cast<uint16_t>(p - ((p + 32) >> 7) + 128);
-  lastHit_ = 1;
-  codedState_ = s;
+  FLastHit = 1;
+  FCodedState = s;
 }
 
 void TPPMModel::BinaryMiss(uint32_t s, uint16_t& p) {
   p = static_cast<uint16_t>(p - ((p + 32) >> 7));
-  promotionEscape_ = kEscapeByProbability[static_cast<size_t>(p >> 10) & 15];
-  maskedCount_ = 1;
+  FPromotionEscape = kEscapeByProbability[static_cast<size_t>(p >> 10) & 15];
+  FMaskedCount = 1;
   Mask(Sym(s));
-  lastHit_ = 0;
-  codedState_ = 0;
+  FLastHit = 0;
+  FCodedState = 0;
 }
 
 void TPPMModel::FirstHit(uint32_t c, uint32_t s) {
-  lastHit_ = 2 * Freq(s) > SummFreq(c) ? 1 : 0;
+  FLastHit = 2 * Freq(s) > SummFreq(c) ? 1 : 0;
   SetFreq(s, Freq(s) + 4);
   SetSummFreq(c, SummFreq(c) + 4);
-  codedState_ = s;
+  FCodedState = s;
   if (Freq(s) > kMaxFreq) Rescale(c);
 }
 
 void TPPMModel::LaterHit(uint32_t c, uint32_t s) {
-  lastHit_ = 0;
+  FLastHit = 0;
   SetFreq(s, Freq(s) + 4);
   SetSummFreq(c, SummFreq(c) + 4);
   if (Freq(s) > Freq(s - kStateSize)) {
     SwapStates(s, s - kStateSize);
     s -= kStateSize;
   }
-  codedState_ = s;
+  FCodedState = s;
   if (Freq(s) > kMaxFreq) Rescale(c);
 }
 
@@ -836,21 +836,21 @@ void TPPMModel::MaskContext(uint32_t c) {
   int n;
   const uint8_t* a = StateBytes(c, st, n);
   for (int i = 0; i < n; ++i) Mask(a[kStateSize * i]);
-  maskedCount_ = NumStats(c);
-  codedState_ = 0;
+  FMaskedCount = NumStats(c);
+  FCodedState = 0;
 }
 
 uint32_t TPPMModel::EscapeFrequency(uint32_t c, TSee*& see) {
   const int ns = NumStats(c);
   if (ns == 256) {
-    see = &dummySee_;
+    see = &FDummySee;
     return 1;
   }
-  const int diff = ns - maskedCount_;
+  const int diff = ns - FMaskedCount;
   const int suffixCount = Suffix(c) != 0 ? NumStats(Suffix(c)) : 0;
   const int column =
-      (diff < suffixCount - ns ? 1 : 0) + (SummFreq(c) < 11 * ns ? 2 : 0) + (maskedCount_ > diff ? 4 : 0);
-  see = &see_[kTables.SeeRowByStateCount[static_cast<size_t>(diff - 1)]][column];
+      (diff < suffixCount - ns ? 1 : 0) + (SummFreq(c) < 11 * ns ? 2 : 0) + (FMaskedCount > diff ? 4 : 0);
+  see = &FSee[kTables.SeeRowByStateCount[static_cast<size_t>(diff - 1)]][column];
   const uint32_t r = static_cast<uint32_t>(see->Sum >> see->Shift);
   see->Sum = static_cast<uint16_t>(see->Sum - r);
   const uint32_t est = r & 1023;
@@ -865,32 +865,32 @@ void TPPMModel::EscapeFound(uint32_t c, uint32_t s, TSee* see) {
   }
   SetFreq(s, Freq(s) + 4);
   SetSummFreq(c, SummFreq(c) + 4);
-  codedState_ = s;
+  FCodedState = s;
   if (Freq(s) > kMaxFreq) Rescale(c);
-  ++maskStamp_;
+  ++FMaskStamp;
 }
 
 bool TPPMModel::EscapeToSuffix() {
   for (int steps = 0;; ++steps) {
-    ++orderDrop_;
-    cur_ = Suffix(cur_);
-    if (cur_ == 0 || steps > ppm::kMaxOrder + 1) return false;
-    const int n = NumStats(cur_);
-    if (n > maskedCount_) return true;
+    ++FOrderDrop;
+    FCur = Suffix(FCur);
+    if (FCur == 0 || steps > ppm::kMaxOrder + 1) return false;
+    const int n = NumStats(FCur);
+    if (n > FMaskedCount) return true;
     // A context with no more states than are masked has nothing left to
     // code; the sound model never reaches one with fewer.
-    if (n < maskedCount_) ++Anomalies;
+    if (n < FMaskedCount) ++Anomalies;
   }
 }
 
 // ---- Encoder --------------------------------------------------------------
 
 bool TPPMModel::EncodeSymbol(int c) {
-  if (NumStats(cur_) == 0) Broken = true;
+  if (NumStats(FCur) == 0) Broken = true;
   if (Broken) return false;
-  if (NumStats(cur_) == 1) {
-    const uint32_t s = OneState(cur_);
-    uint16_t& p = BinaryProbability(cur_);
+  if (NumStats(FCur) == 1) {
+    const uint32_t s = OneState(FCur);
+    uint16_t& p = BinaryProbability(FCur);
     Coder.Range >>= kBinTotalBits;
     if (Sym(s) == c) {
       Coder.Encode(0, p);
@@ -902,13 +902,13 @@ bool TPPMModel::EncodeSymbol(int c) {
   } else {
     uint32_t st;
     int n;
-    const uint8_t* a = StateBytes(cur_, st, n);
+    const uint8_t* a = StateBytes(FCur, st, n);
     if (a == nullptr) return false;
-    if (!Coder.Scale(static_cast<uint32_t>(SummFreq(cur_)))) return false;
+    if (!Coder.Scale(static_cast<uint32_t>(SummFreq(FCur)))) return false;
     uint32_t cum = a[1];
     if (a[0] == c) {
       Coder.Encode(0, cum);
-      FirstHit(cur_, st);
+      FirstHit(FCur, st);
     } else {
       uint32_t found = 0;
       uint32_t lowCount = 0;
@@ -922,14 +922,14 @@ bool TPPMModel::EncodeSymbol(int c) {
       }
       if (found != 0) {
         Coder.Encode(lowCount, lowCount + static_cast<uint32_t>(Freq(found)));
-        LaterHit(cur_, found);
+        LaterHit(FCur, found);
       } else {
-        Coder.Encode(cum, static_cast<uint32_t>(SummFreq(cur_)));
-        MaskContext(cur_);
+        Coder.Encode(cum, static_cast<uint32_t>(SummFreq(FCur)));
+        MaskContext(FCur);
       }
     }
   }
-  while (codedState_ == 0) {
+  while (FCodedState == 0) {
     Coder.Normalize<false>();
     if (Coder.Failed) return false;
     if (!EscapeToSuffix()) {
@@ -937,10 +937,10 @@ bool TPPMModel::EncodeSymbol(int c) {
       return false;
     }
     TSee* see = nullptr;
-    const uint32_t est = EscapeFrequency(cur_, see);
+    const uint32_t est = EscapeFrequency(FCur, see);
     uint32_t st;
     int n;
-    const uint8_t* a = StateBytes(cur_, st, n);
+    const uint8_t* a = StateBytes(FCur, st, n);
     if (a == nullptr) return false;
     uint32_t sum = 0;
     uint32_t found = 0;
@@ -958,11 +958,11 @@ bool TPPMModel::EncodeSymbol(int c) {
     if (!Coder.Scale(total)) return false;
     if (found != 0) {
       Coder.Encode(lowCount, lowCount + static_cast<uint32_t>(Freq(found)));
-      EscapeFound(cur_, found, see);
+      EscapeFound(FCur, found, see);
     } else {
       Coder.Encode(sum, total);
       see->Sum = static_cast<uint16_t>(see->Sum + total);
-      MaskContext(cur_);
+      MaskContext(FCur);
     }
   }
   AfterFound();
@@ -974,11 +974,11 @@ bool TPPMModel::EncodeSymbol(int c) {
 
 int TPPMModel::DecodeSymbol() {
   constexpr int kCorrupt = -2;
-  if (NumStats(cur_) == 0) Broken = true;
+  if (NumStats(FCur) == 0) Broken = true;
   if (Broken) return kCorrupt;
-  if (NumStats(cur_) == 1) {
-    const uint32_t s = OneState(cur_);
-    uint16_t& p = BinaryProbability(cur_);
+  if (NumStats(FCur) == 1) {
+    const uint32_t s = OneState(FCur);
+    uint16_t& p = BinaryProbability(FCur);
     Coder.Range >>= kBinTotalBits;
     const uint32_t count = Coder.Count();
     if (count < p) {
@@ -992,16 +992,16 @@ int TPPMModel::DecodeSymbol() {
   } else {
     uint32_t st;
     int n;
-    const uint8_t* a = StateBytes(cur_, st, n);
+    const uint8_t* a = StateBytes(FCur, st, n);
     if (a == nullptr) return kCorrupt;
-    const uint32_t total = static_cast<uint32_t>(SummFreq(cur_));
+    const uint32_t total = static_cast<uint32_t>(SummFreq(FCur));
     if (!Coder.Scale(total)) return kCorrupt;
     const uint32_t count = Coder.Count();
     if (count >= total) return kCorrupt;
     uint32_t cum = a[1];
     if (count < cum) {
       Coder.Encode(0, cum);
-      FirstHit(cur_, st);
+      FirstHit(FCur, st);
     } else {
       uint32_t found = 0;
       uint32_t lowCount = 0;
@@ -1016,22 +1016,22 @@ int TPPMModel::DecodeSymbol() {
       }
       if (found != 0) {
         Coder.Encode(lowCount, lowCount + static_cast<uint32_t>(Freq(found)));
-        LaterHit(cur_, found);
+        LaterHit(FCur, found);
       } else {
         Coder.Encode(cum, total);
-        MaskContext(cur_);
+        MaskContext(FCur);
       }
     }
   }
-  while (codedState_ == 0) {
+  while (FCodedState == 0) {
     Coder.Normalize<true>();
     if (Coder.Failed) return kCorrupt;
     if (!EscapeToSuffix()) return -1;
     TSee* see = nullptr;
-    const uint32_t est = EscapeFrequency(cur_, see);
+    const uint32_t est = EscapeFrequency(FCur, see);
     uint32_t st;
     int n;
-    const uint8_t* a = StateBytes(cur_, st, n);
+    const uint8_t* a = StateBytes(FCur, st, n);
     if (a == nullptr) return kCorrupt;
     uint32_t sum = 0;
     for (int i = 0; i < n; ++i) {
@@ -1054,14 +1054,14 @@ int TPPMModel::DecodeSymbol() {
     }
     if (found != 0) {
       Coder.Encode(cum, cum + static_cast<uint32_t>(Freq(found)));
-      EscapeFound(cur_, found, see);
+      EscapeFound(FCur, found, see);
     } else {
       Coder.Encode(sum, total);
       see->Sum = static_cast<uint16_t>(see->Sum + total);
-      MaskContext(cur_);
+      MaskContext(FCur);
     }
   }
-  const int symbol = Sym(codedState_);
+  const int symbol = Sym(FCodedState);
   AfterFound();
   Coder.Normalize<true>();
   if (Coder.Failed || Broken) return kCorrupt;

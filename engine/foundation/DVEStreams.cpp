@@ -16,16 +16,16 @@ namespace {
 // Puts a stream back where it was when the scope ends, also on failure.
 class TPositionKeeper {
  public:
-  explicit TPositionKeeper(platform::TStream& stream) : stream_(stream), position_(stream.Position()) {}
+  explicit TPositionKeeper(platform::TStream& stream) : LStream(stream), FPosition(stream.Position()) {}
   ~TPositionKeeper() {
-    DVECleanUpInDestructor([&] { stream_.Seek(position_, platform::soBeginning); });
+    DVECleanUpInDestructor([&] { LStream.Seek(FPosition, platform::soBeginning); });
   }
   TPositionKeeper(const TPositionKeeper&) = delete;
   TPositionKeeper& operator=(const TPositionKeeper&) = delete;
 
  private:
-  platform::TStream& stream_;
-  int64_t position_;
+  platform::TStream& LStream;
+  int64_t FPosition;
 };
 
 void Wipe(TDVEMemoryBlock& block, int64_t bytes) {

@@ -143,32 +143,32 @@ void TDVEList::SetItem(int32_t index, void* item) {
 
 void* TDVESortedStringPtrArray::Get(int32_t index) const {
   if (index < 0 || index >= Count()) throw platform::ERangeError();
-  return items_[static_cast<size_t>(index)];
+  return FItems[static_cast<size_t>(index)];
 }
 
 void TDVESortedStringPtrArray::Set(int32_t index, void* item) {
   if (index < 0 || index >= Count()) throw platform::ERangeError();
-  items_[static_cast<size_t>(index)] = item;
+  FItems[static_cast<size_t>(index)] = item;
 }
 
 int32_t TDVESortedStringPtrArray::Add(void* item) {
-  items_.push_back(item);
+  FItems.push_back(item);
   return Count() - 1;
 }
 
 void TDVESortedStringPtrArray::Insert(int32_t index, void* item) {
   if (index < 0 || index > Count()) throw platform::ERangeError();
-  items_.insert(items_.begin() + index, item);
+  FItems.insert(FItems.begin() + index, item);
 }
 
 void TDVESortedStringPtrArray::Delete(int32_t index) {
   if (index < 0 || index >= Count()) throw platform::ERangeError();
-  items_.erase(items_.begin() + index);
+  FItems.erase(FItems.begin() + index);
 }
 
 int32_t TDVESortedStringPtrArray::IndexOf(const void* item) const {
-  const auto it = std::find(items_.begin(), items_.end(), item);
-  return it == items_.end() ? -1 : static_cast<int32_t>(it - items_.begin());
+  const auto it = std::find(FItems.begin(), FItems.end(), item);
+  return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
 }
 
 }  // namespace dve

@@ -29,29 +29,29 @@ class TDVEArrayStorage {
  public:
   T& operator[](int64_t index) {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return FItems[static_cast<size_t>(index)];
   }
   const T& operator[](int64_t index) const {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return FItems[static_cast<size_t>(index)];
   }
-  int64_t size() const { return static_cast<int64_t>(items_.size()); }
-  T* data() { return items_.data(); }
-  const T* data() const { return items_.data(); }
+  int64_t size() const { return static_cast<int64_t>(FItems.size()); }
+  T* data() { return FItems.data(); }
+  const T* data() const { return FItems.data(); }
   // The slots first .. first + count - 1, checked as a whole.
   std::span<T> Slice(int64_t first, int64_t count) {
     CheckRange(first, count);
-    return {items_.data() + first, static_cast<size_t>(count)};
+    return {FItems.data() + first, static_cast<size_t>(count)};
   }
   std::span<const T> Slice(int64_t first, int64_t count) const {
     CheckRange(first, count);
-    return {items_.data() + first, static_cast<size_t>(count)};
+    return {FItems.data() + first, static_cast<size_t>(count)};
   }
   // Keeps the leading items; a smaller size gives the memory back.
   void Resize(int64_t n) {
     const bool shrink = n < size();
-    items_.resize(static_cast<size_t>(n));
-    if (shrink) items_.shrink_to_fit();
+    FItems.resize(static_cast<size_t>(n));
+    if (shrink) FItems.shrink_to_fit();
   }
 
  private:
@@ -61,7 +61,7 @@ class TDVEArrayStorage {
   void CheckRange(int64_t first, int64_t count) const {
     if (first < 0 || count < 0 || first > size() || count > size() - first) throw platform::ERangeError();
   }
-  std::vector<T> items_;
+  std::vector<T> FItems;
 };
 
 // The growth rule, applied by SetSize. Returns the new storage length
@@ -328,17 +328,17 @@ class TDVEList {
 // A pointer list kept in order by its users.
 class TDVESortedStringPtrArray {
  public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   void* Get(int32_t index) const;
   void Set(int32_t index, void* item);
   int32_t Add(void* item);
   void Insert(int32_t index, void* item);
   void Delete(int32_t index);
   int32_t IndexOf(const void* item) const;
-  void Clear() { items_.clear(); }
+  void Clear() { FItems.clear(); }
 
  private:
-  std::vector<void*> items_;
+  std::vector<void*> FItems;
 };
 
 }  // namespace dve

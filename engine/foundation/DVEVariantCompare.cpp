@@ -91,15 +91,15 @@ class Operand {
  public:
   Operand(const TDVEVariant& v, TDVEBaseFieldType common) {
     if (v.DataType() == common || DVEIsSameStringKind(v.DataType(), common)) {
-      data_ = v.PData();
-      size_ = v.DataSize();
+      LData = v.PData();
+      FSize = v.DataSize();
     } else if (!WidenInteger(v, common)) {
-      owned_ = TDVEMemoryBlock::Adopt(DVEConvertValue(v.PData(), v.DataSize(), v.DataType(), common, size_));
-      data_ = owned_.data();
+      FOwned = TDVEMemoryBlock::Adopt(DVEConvertValue(v.PData(), v.DataSize(), v.DataType(), common, FSize));
+      LData = FOwned.data();
     }
   }
-  const uint8_t* data() const { return data_; }
-  int32_t size() const { return size_; }
+  const uint8_t* data() const { return LData; }
+  int32_t size() const { return FSize; }
 
  private:
   // An integer brought to a 64-bit integer or a double, as the conversion
@@ -133,13 +133,13 @@ class Operand {
         return false;
     }
     if (common == bftSignedInt64) {
-      std::memcpy(inline_, &n, sizeof n);
+      std::memcpy(FInline, &n, sizeof n);
     } else {
       const auto x = static_cast<double>(static_cast<long double>(n));
-      std::memcpy(inline_, &x, sizeof x);
+      std::memcpy(FInline, &x, sizeof x);
     }
-    data_ = inline_;
-    size_ = 8;
+    LData = FInline;
+    FSize = 8;
     return true;
   }
   // The conversion's reading: a size below the type's reads that many bytes.
@@ -151,10 +151,10 @@ class Operand {
     return x;
   }
 
-  uint8_t inline_[8] = {};
-  TDVEMemoryBlock owned_;
-  const uint8_t* data_ = nullptr;
-  int32_t size_ = 0;
+  uint8_t FInline[8] = {};
+  TDVEMemoryBlock FOwned;
+  const uint8_t* LData = nullptr;
+  int32_t FSize = 0;
 };
 
 }  // namespace

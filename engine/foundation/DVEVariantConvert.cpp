@@ -52,32 +52,32 @@ constexpr long double kCurrencyLimit = 922337203685477.5807L;
 // a complete value of its type.
 class Source {
  public:
-  Source(const void* p, int32_t size) : p_(static_cast<const uint8_t*>(p)), size_(size) {}
+  Source(const void* p, int32_t size) : LP(static_cast<const uint8_t*>(p)), FSize(size) {}
 
   template <class T>
   T Scalar() const {
     T v{};
-    const size_t n = size_ < 0 ? sizeof(T) : std::min(sizeof(T), static_cast<size_t>(size_));
-    std::memcpy(&v, p_, n);
+    const size_t n = FSize < 0 ? sizeof(T) : std::min(sizeof(T), static_cast<size_t>(FSize));
+    std::memcpy(&v, LP, n);
     return v;
   }
   long double Extended() const {
     uint8_t bytes[platform::kExtendedSize] = {};
-    const size_t n = size_ < 0 ? sizeof bytes : std::min(sizeof bytes, static_cast<size_t>(size_));
-    std::memcpy(bytes, p_, n);
+    const size_t n = FSize < 0 ? sizeof bytes : std::min(sizeof bytes, static_cast<size_t>(FSize));
+    std::memcpy(bytes, LP, n);
     return platform::ExtendedFromBytes(bytes);
   }
   // Up to the first zero character or the end of the source.
   std::string Ansi() const {
-    const auto* c = reinterpret_cast<const char*>(p_);
-    if (size_ < 0) return std::string(c);
-    const void* z = std::memchr(c, 0, static_cast<size_t>(size_));
-    return std::string(c, z ? static_cast<const char*>(z) - c : size_);
+    const auto* c = reinterpret_cast<const char*>(LP);
+    if (FSize < 0) return std::string(c);
+    const void* z = std::memchr(c, 0, static_cast<size_t>(FSize));
+    return std::string(c, z ? static_cast<const char*>(z) - c : FSize);
   }
   std::u16string Wide() const {
     std::u16string out;
-    for (int64_t i = 0; size_ < 0 || i + 1 < size_; i += 2) {
-      const auto u = static_cast<char16_t>(platform::GetU16(p_ + i));
+    for (int64_t i = 0; FSize < 0 || i + 1 < FSize; i += 2) {
+      const auto u = static_cast<char16_t>(platform::GetU16(LP + i));
       if (u == 0) break;
       out.push_back(u);
     }
@@ -85,8 +85,8 @@ class Source {
   }
 
  private:
-  const uint8_t* p_;
-  int32_t size_;
+  const uint8_t* LP;
+  int32_t FSize;
 };
 
 // Builds the result of one conversion into a new block.
@@ -94,32 +94,32 @@ class Result {
  public:
   // rangeChecked: every integer result must lie in the target's range.
   Result(TDVEBaseFieldType from, TDVEBaseFieldType to, bool rangeChecked)
-      : from_(from), to_(to), rangeChecked_(rangeChecked) {}
+      : FFrom(from), FTo(to), FRangeChecked(rangeChecked) {}
   ~Result() {
-    if (!buffer_) return;
-    void* block = buffer_;
+    if (!FBuffer) return;
+    void* block = FBuffer;
     DVEMemoryManager().ReleaseMem(block);
   }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
 
   uint8_t* Take(int32_t& size) {
-    size = size_;
-    uint8_t* p = buffer_;
-    buffer_ = nullptr;
+    size = FSize;
+    uint8_t* p = FBuffer;
+    FBuffer = nullptr;
     return p;
   }
 
   // Text targets take the text in their own width; the large kinds hold the
   // characters alone, their size being the length.
   void Text(const std::u16string& wide) {
-    if (wide.empty()) NoResult(from_, to_);
-    if (to_ == bftChar || to_ == bftVarchar) {
+    if (wide.empty()) NoResult(FFrom, FTo);
+    if (FTo == bftChar || FTo == bftVarchar) {
       const std::string ansi = platform::WideToAnsi(wide);
-      DVECopyValueToNewBuffer(to_, &ansi, buffer_, size_);
-    } else if (to_ == bftWideChar || to_ == bftWideVarchar) {
-      DVECopyValueToNewBuffer(to_, &wide, buffer_, size_);
-    } else if (to_ == bftWideClob) {
+      DVECopyValueToNewBuffer(FTo, &ansi, FBuffer, FSize);
+    } else if (FTo == bftWideChar || FTo == bftWideVarchar) {
+      DVECopyValueToNewBuffer(FTo, &wide, FBuffer, FSize);
+    } else if (FTo == bftWideClob) {
       Raw(wide.data(), wide.size() * 2);
     } else {
       const std::string ansi = platform::WideToAnsi(wide);
@@ -127,10 +127,10 @@ class Result {
     }
   }
   void Text(const std::string& ansi) {
-    if (ansi.empty()) NoResult(from_, to_);
-    if (to_ == bftChar || to_ == bftVarchar) {
-      DVECopyValueToNewBuffer(to_, &ansi, buffer_, size_);
-    } else if (to_ == bftBlob || to_ == bftClob) {
+    if (ansi.empty()) NoResult(FFrom, FTo);
+    if (FTo == bftChar || FTo == bftVarchar) {
+      DVECopyValueToNewBuffer(FTo, &ansi, FBuffer, FSize);
+    } else if (FTo == bftBlob || FTo == bftClob) {
       Raw(ansi.data(), ansi.size());
     } else {
       Text(platform::AnsiToWide(ansi));
@@ -140,8 +140,8 @@ class Result {
   // Integer targets: checked values must lie in the target's range;
   // unchecked ones are cut to the target's width (two's complement).
   void Integer(int64_t v, bool checked) {
-    checked = checked || rangeChecked_;
-    switch (to_) {
+    checked = checked || FRangeChecked;
+    switch (FTo) {
       case bftSignedInt8:
         return Put(checked ? platform::RangeChecked<int8_t>(v) : static_cast<int8_t>(v));
       case bftSignedInt16:
@@ -157,14 +157,14 @@ class Result {
       case bftUnsignedInt32:
         return Put(checked ? platform::RangeChecked<uint32_t>(v) : static_cast<uint32_t>(v));
       default:
-        NoResult(from_, to_);
+        NoResult(FFrom, FTo);
     }
   }
   // Floating targets and currency; a finite value beyond a narrower
   // target's range overflows.
   void Float(long double x) {
     const bool finite = std::isfinite(x);
-    switch (to_) {
+    switch (FTo) {
       case bftSingle:
         if (finite && std::fabs(x) > FLT_MAX) throw platform::EOverflow();
         return Put(static_cast<float>(x));
@@ -180,7 +180,7 @@ class Result {
         if (!finite || std::fabs(x) > kCurrencyLimit) throw platform::EOverflow();
         return Put(static_cast<double>(x));
       default:
-        NoResult(from_, to_);
+        NoResult(FFrom, FTo);
     }
   }
   void Date(int32_t d) { Put(d); }
@@ -193,19 +193,19 @@ class Result {
   void Put(T v) {
     Bytes(&v);
   }
-  void Bytes(const void* data) { DVECopyValueToNewBuffer(to_, data, buffer_, size_); }
+  void Bytes(const void* data) { DVECopyValueToNewBuffer(FTo, data, FBuffer, FSize); }
   void Raw(const void* data, size_t n) {
     if (n >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw EDVEException(30054, u"Cannot copy data into new memory");
-    buffer_ = static_cast<uint8_t*>(DVEMemoryManager().GetMem(static_cast<int64_t>(n)));
-    std::memcpy(buffer_, data, n);
-    size_ = static_cast<int32_t>(n);
+    FBuffer = static_cast<uint8_t*>(DVEMemoryManager().GetMem(static_cast<int64_t>(n)));
+    std::memcpy(FBuffer, data, n);
+    FSize = static_cast<int32_t>(n);
   }
 
-  TDVEBaseFieldType from_, to_;
-  bool rangeChecked_;
-  uint8_t* buffer_ = nullptr;
-  int32_t size_ = 0;
+  TDVEBaseFieldType FFrom, FTo;
+  bool FRangeChecked;
+  uint8_t* FBuffer = nullptr;
+  int32_t FSize = 0;
 };
 
 int32_t TruncToInt32(long double x) {

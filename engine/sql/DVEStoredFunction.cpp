@@ -56,7 +56,7 @@ TDVEBaseFieldType TypeFromName(const std::u16string& name) {
 class TDeclarations {
  public:
   TDeclarations(TDVELexer& lexer, TToken& token, std::unique_ptr<TDVESQLParams>& params)
-      : lx_(lexer), t_(token), params_(params) {}
+      : LLx(lexer), LT(token), LParams(params) {}
 
   // The parameter list (variables false) or the VAR section from the
   // current token.
@@ -64,46 +64,46 @@ class TDeclarations {
     int32_t left = 0;
     int32_t right = 0;
     if (!variables) {
-      if (IsColon(t_) || t_.TokenType == tktParameter) return;
-      if (t_.TokenType != tktLeftParenthesis)
-        RaiseAt(12028, u"'(' symbol expected, but '%s' found at line %d, column %d", t_);
+      if (IsColon(LT) || LT.TokenType == tktParameter) return;
+      if (LT.TokenType != tktLeftParenthesis)
+        RaiseAt(12028, u"'(' symbol expected, but '%s' found at line %d, column %d", LT);
       left = 1;
     } else {
-      if (IsReservedWord(t_, rwBEGIN)) return;
-      if (!IsReservedWord(t_, rwVAR))
-        throw EDVEException(12044, kDVETokenExpected, {std::u16string(u"VAR"), t_.Text, t_.LineNum, t_.ColumnNum});
+      if (IsReservedWord(LT, rwBEGIN)) return;
+      if (!IsReservedWord(LT, rwVAR))
+        throw EDVEException(12044, kDVETokenExpected, {std::u16string(u"VAR"), LT.Text, LT.LineNum, LT.ColumnNum});
     }
     bool typeState = false;
     std::vector<std::u16string> pending;
-    while (variables ? !IsReservedWord(t_, rwBEGIN) : left != right) {
-      if (!lx_.GetNextToken(t_)) {
-        if (!NextCommand(lx_, t_)) break;
-        if (t_.TokenType == tktNone) continue;
+    while (variables ? !IsReservedWord(LT, rwBEGIN) : left != right) {
+      if (!LLx.GetNextToken(LT)) {
+        if (!NextCommand(LLx, LT)) break;
+        if (LT.TokenType == tktNone) continue;
       }
-      if (variables && IsReservedWord(t_, rwBEGIN)) break;
-      if (t_.TokenType == tktLeftParenthesis) {
+      if (variables && IsReservedWord(LT, rwBEGIN)) break;
+      if (LT.TokenType == tktLeftParenthesis) {
         ++left;
         continue;
       }
-      if (t_.TokenType == tktRightParenthesis) {
+      if (LT.TokenType == tktRightParenthesis) {
         ++right;
         continue;
       }
-      if (t_.TokenType == tktComma) continue;
-      if (IsColon(t_)) {
+      if (LT.TokenType == tktComma) continue;
+      if (IsColon(LT)) {
         typeState = true;
         continue;
       }
-      if (!typeState && t_.TokenType != tktParameter) {
-        if (t_.TokenType != tktString) RaiseTokenType(12030, t_);
-        pending.push_back(t_.Text);
+      if (!typeState && LT.TokenType != tktParameter) {
+        if (LT.TokenType != tktString) RaiseTokenType(12030, LT);
+        pending.push_back(LT.Text);
         continue;
       }
-      if (t_.TokenType != tktString && t_.TokenType != tktParameter && t_.TokenType != tktReservedWord)
+      if (LT.TokenType != tktString && LT.TokenType != tktParameter && LT.TokenType != tktReservedWord)
         RaiseAt(12031,
                 u"Error parsing function parameters or variables - type expected, but '%s' found at line %d, column %d",
-                t_);
-      const TDVEBaseFieldType type = TypeFromName(t_.Text);
+                LT);
+      const TDVEBaseFieldType type = TypeFromName(LT.Text);
       const int32_t size = ParseSize();
       std::unique_ptr<TDVESQLParam> defaultValue = ParseDefault();
       Declare(pending, type, size, defaultValue.get());
@@ -111,11 +111,11 @@ class TDeclarations {
     }
     if (!variables && left != right) {
       if (!typeState)
-        throw EDVEException(12032, kDVETokenExpected, {std::u16string(u":"), t_.Text, t_.LineNum, t_.ColumnNum});
+        throw EDVEException(12032, kDVETokenExpected, {std::u16string(u":"), LT.Text, LT.LineNum, LT.ColumnNum});
       throw EDVEException(12029,
                           u"Error in SQL statement - right parenthesis ')' not found. Token.Text = %s, line %d, "
                           u"column %d, LeftCount = %d, RightCount = %d",
-                          {t_.Text, t_.LineNum, t_.ColumnNum, left, right});
+                          {LT.Text, LT.LineNum, LT.ColumnNum, left, right});
     }
     if (typeState) Declare(pending, bftUnknown, 0, nullptr);
   }
@@ -123,47 +123,47 @@ class TDeclarations {
  private:
   int32_t ParseSize() {
     TToken next;
-    lx_.LookNextToken(next);
+    LLx.LookNextToken(next);
     if (next.TokenType != tktLeftParenthesis) return 0;
-    lx_.GetNextToken(t_);
+    LLx.GetNextToken(LT);
     constexpr char16_t kSize[] =
         u"Error parsing function parameters - size epected, but '%s' found at line %d, column %d";
-    if (!lx_.GetNextToken(t_)) RaiseAt(12033, kSize, t_);
-    if (t_.TokenType != tktInt) RaiseAt(12034, kSize, t_);
+    if (!LLx.GetNextToken(LT)) RaiseAt(12033, kSize, LT);
+    if (LT.TokenType != tktInt) RaiseAt(12034, kSize, LT);
     int32_t size = 0;
     try {
-      size = std::stoi(platform::WideToAnsi(t_.Text));
+      size = std::stoi(platform::WideToAnsi(LT.Text));
     } catch (const std::exception&) {
       size = 0;  // not a valid integer: no size
     }
     constexpr char16_t kClose[] = u"')' symbol expected, but '%s' found at line %d, column %d";
-    if (!lx_.GetNextToken(t_)) RaiseAt(12035, kClose, t_);
-    if (t_.TokenType != tktRightParenthesis) RaiseAt(12036, kClose, t_);
+    if (!LLx.GetNextToken(LT)) RaiseAt(12035, kClose, LT);
+    if (LT.TokenType != tktRightParenthesis) RaiseAt(12036, kClose, LT);
     return size;
   }
 
   std::unique_ptr<TDVESQLParam> ParseDefault() {
     TToken next;
-    lx_.LookNextToken(next);
+    LLx.LookNextToken(next);
     if (next.Text != u"=" || next.TokenType == tktQuotedString) return nullptr;
-    lx_.GetNextToken(t_);
+    LLx.GetNextToken(LT);
     constexpr char16_t kDefault[] =
         u"Error parsing function parameters or variables - default value expected, but "
         u"'%s' found at line %d, column %d";
-    if (!lx_.GetNextToken(t_)) RaiseAt(12038, kDefault, t_);
-    if (t_.TokenType != tktQuotedString && t_.TokenType != tktInt && t_.TokenType != tktFloat)
-      RaiseAt(12039, kDefault, t_);
+    if (!LLx.GetNextToken(LT)) RaiseAt(12038, kDefault, LT);
+    if (LT.TokenType != tktQuotedString && LT.TokenType != tktInt && LT.TokenType != tktFloat)
+      RaiseAt(12039, kDefault, LT);
     auto value = std::make_unique<TDVESQLParam>();
-    value->SetAsWideString(t_.Text);
+    value->SetAsWideString(LT.Text);
     return value;
   }
 
   void Declare(std::vector<std::u16string>& names, TDVEBaseFieldType type, int32_t size,
                const TDVESQLParam* defaultValue) {
-    if (!params_) params_ = std::make_unique<TDVESQLParams>();
+    if (!LParams) LParams = std::make_unique<TDVESQLParams>();
     for (const std::u16string& name : names) {
-      if (params_->GetParamByName(name)) throw EDVEException(12054, u"Error - identifier '%s' is redeclared", {name});
-      TDVESQLParam* p = params_->AddCreated();
+      if (LParams->GetParamByName(name)) throw EDVEException(12054, u"Error - identifier '%s' is redeclared", {name});
+      TDVESQLParam* p = LParams->AddCreated();
       if (defaultValue) {
         p->Assign(defaultValue, true, false);
         if (type != bftUnknown && type != p->DataType() && !IsStringBaseFieldType(type)) p->Cast(type);
@@ -174,9 +174,9 @@ class TDeclarations {
     names.clear();
   }
 
-  TDVELexer& lx_;
-  TToken& t_;
-  std::unique_ptr<TDVESQLParams>& params_;
+  TDVELexer& LLx;
+  TToken& LT;
+  std::unique_ptr<TDVESQLParams>& LParams;
 };
 
 // The result type from the current token; bftUnknown for none.

@@ -21,46 +21,46 @@ namespace {
 
 class Checker {
  public:
-  Checker(TDVEDiskDatabaseData& db, int32_t sessionID) : db_(db), pm_(*db.DiskPageManager()), sessionID_(sessionID) {}
+  Checker(TDVEDiskDatabaseData& db, int32_t sessionID) : LDb(db), LPm(*db.DiskPageManager()), FSessionID(sessionID) {}
 
   void Run() {
-    total_ = pm_.GetTotalPageCount();
+    FTotal = LPm.GetTotalPageCount();
     CheckFreeSpaceMaps();
-    const TDVESystemDirectory& dir = *db_.SystemDirectory();
+    const TDVESystemDirectory& dir = *LDb.SystemDirectory();
     Claim(dir.File().Pages(), "the system directory");
     for (const TDVESystemDirectoryListItem& item : dir.Items()) CheckFile(item);
-    for (int32_t p : fsmPages_) Claim(p, "the free-space map");
+    for (int32_t p : FFsmPages) Claim(p, "the free-space map");
     // Pages a failed clean-up could not free are in use by nothing. A damaged
     // structure cannot claim its pages: then its own problem is the one told.
-    if (problems_.empty())
-      for (int32_t p = 0; p < total_; ++p)
-        if (!owners_.count(p) && pm_.FreeSpaceManager()->IsPageInUse(p))
+    if (FProblems.empty())
+      for (int32_t p = 0; p < FTotal; ++p)
+        if (!FOwners.count(p) && LPm.FreeSpaceManager()->IsPageInUse(p))
           Problem("page " + std::to_string(p) + " is in use but belongs to nothing");
-    if (pm_.Suspect().IsSuspect())
-      Problem("the store is suspect: " + platform::Utf16ToUtf8(pm_.Suspect().FirstErrorMessage()));
+    if (LPm.Suspect().IsSuspect())
+      Problem("the store is suspect: " + platform::Utf16ToUtf8(LPm.Suspect().FirstErrorMessage()));
   }
-  std::vector<std::string> TakeProblems() { return std::move(problems_); }
+  std::vector<std::string> TakeProblems() { return std::move(FProblems); }
 
  private:
   // One line a problem: an engine message may quote damaged bytes.
   void Problem(std::string text) {
     for (char& ch : text)
       if (ch == '\n' || ch == '\r') ch = ' ';
-    problems_.push_back(std::move(text));
+    FProblems.push_back(std::move(text));
   }
 
   void Claim(int32_t pageNo, const std::string& owner) {
-    if (pageNo < 0 || pageNo >= total_) {
-      Problem(owner + " uses page " + std::to_string(pageNo) + " beyond the " + std::to_string(total_) + " pages");
+    if (pageNo < 0 || pageNo >= FTotal) {
+      Problem(owner + " uses page " + std::to_string(pageNo) + " beyond the " + std::to_string(FTotal) + " pages");
       return;
     }
-    auto [it, fresh] = owners_.emplace(pageNo, owner);
+    auto [it, fresh] = FOwners.emplace(pageNo, owner);
     if (!fresh) {
       if (it->second != owner)
         Problem("page " + std::to_string(pageNo) + " belongs to " + it->second + " and to " + owner);
       return;
     }
-    if (!pm_.FreeSpaceManager()->IsPageInUse(pageNo))
+    if (!LPm.FreeSpaceManager()->IsPageInUse(pageNo))
       Problem("page " + std::to_string(pageNo) + " of " + owner + " is marked free");
   }
   void Claim(const TDVEPageArray& pages, const std::string& owner) {
@@ -68,21 +68,21 @@ class Checker {
   }
 
   void CheckFreeSpaceMaps() {
-    TDVEDatabaseFreeSpaceManager& fsm = *pm_.FreeSpaceManager();
+    TDVEDatabaseFreeSpaceManager& fsm = *LPm.FreeSpaceManager();
     const TDVEFSMGeometry& g = fsm.Geometry();
     int64_t free = 0;
-    for (int32_t p = 0; p < total_; ++p) {
+    for (int32_t p = 0; p < FTotal; ++p) {
       const bool used = fsm.IsPageInUse(p);
       if (!used) ++free;
-      if (g.IsFSMPage(p)) fsmPages_.push_back(p);
+      if (g.IsFSMPage(p)) FFsmPages.push_back(p);
     }
     if (free != fsm.Header().FreePageCount)
       Problem("the free-space header counts " + std::to_string(fsm.Header().FreePageCount) + " free pages, the map " +
               std::to_string(free));
-    for (int32_t e = 0; e < total_; e += g.ExtentPageCount) {
+    for (int32_t e = 0; e < FTotal; e += g.ExtentPageCount) {
       bool any = false;
       bool all = true;
-      const int32_t end = std::min<int64_t>(int64_t{e} + g.ExtentPageCount, total_);
+      const int32_t end = std::min<int64_t>(int64_t{e} + g.ExtentPageCount, FTotal);
       for (int32_t p = e; p < end; ++p) {
         const bool used = fsm.IsPageInUse(p);
         any = any || used;
@@ -102,18 +102,18 @@ class Checker {
     try {
       switch (item.FileID) {
         case dbftActiveSessionsList:
-          Claim(db_.ActiveSessionsFile()->File()->Pages(), "the active-session file");
+          Claim(LDb.ActiveSessionsFile()->File()->Pages(), "the active-session file");
           break;
         case dbftTablesList: {
-          TDVETableListFile& list = *db_.TableListFile();
-          db_.GetTablesInfo(false);  // loads it under its lock
+          TDVETableListFile& list = *LDb.TableListFile();
+          LDb.GetTablesInfo(false);  // loads it under its lock
           Claim(list.File().Pages(), "the table list");
           Claim(list.StatePages(), "the table states");
           for (int32_t i = 0; i < list.TableCount(); ++i) CheckTable(list.TableName(i));
           break;
         }
         case dbftStoredFunctionManager: {
-          TDVEInternalDBFile file(&pm_, diskformat::kPageTypeStoredFunctions, -1, false, false, nullptr);
+          TDVEInternalDBFile file(&LPm, diskformat::kPageTypeStoredFunctions, -1, false, false, nullptr);
           file.OpenFile(item.FirstPageNo);
           file.ReadFile(-1, dbstNone, 0);
           Claim(file.Pages(), "the stored-function list");
@@ -133,9 +133,9 @@ class Checker {
   void CheckTable(const std::u16string& name) {
     const std::string owner = "table " + platform::Utf16ToUtf8(name);
     try {
-      TDVEDiskTableData table(&db_);
+      TDVEDiskTableData table(&LDb);
       table.SetTableName(name);
-      const TDVEDiskTableCheckResult result = table.CheckTable(sessionID_);
+      const TDVEDiskTableCheckResult result = table.CheckTable(FSessionID);
       for (int32_t pageNo : result.OwnedPages) Claim(pageNo, owner);
       for (const std::u16string& text : result.Problems) Problem(owner + ": " + platform::Utf16ToUtf8(text));
     } catch (const std::exception& e) {
@@ -143,13 +143,13 @@ class Checker {
     }
   }
 
-  TDVEDiskDatabaseData& db_;
-  TDVEDiskPageManager& pm_;
-  int32_t sessionID_;
-  int32_t total_ = 0;
-  std::vector<std::string> problems_;
-  std::vector<int32_t> fsmPages_;
-  std::map<int32_t, std::string> owners_;
+  TDVEDiskDatabaseData& LDb;
+  TDVEDiskPageManager& LPm;
+  int32_t FSessionID;
+  int32_t FTotal = 0;
+  std::vector<std::string> FProblems;
+  std::vector<int32_t> FFsmPages;
+  std::map<int32_t, std::string> FOwners;
 };
 
 }  // namespace

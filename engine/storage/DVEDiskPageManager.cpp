@@ -28,13 +28,13 @@ namespace {
 // Holds the file lock for a scope.
 class TFileLockScope {
  public:
-  explicit TFileLockScope(TDVEDiskPageManager& pm) : pm_(pm) { pm_.LockDatabaseFile(); }
-  ~TFileLockScope() { pm_.UnlockDatabaseFile(); }
+  explicit TFileLockScope(TDVEDiskPageManager& pm) : LPm(pm) { LPm.LockDatabaseFile(); }
+  ~TFileLockScope() { LPm.UnlockDatabaseFile(); }
   TFileLockScope(const TFileLockScope&) = delete;
   TFileLockScope& operator=(const TFileLockScope&) = delete;
 
  private:
-  TDVEDiskPageManager& pm_;
+  TDVEDiskPageManager& LPm;
 };
 
 constexpr uint32_t kMinLockWaitTime = 10000;

@@ -91,13 +91,13 @@ void Release(TDVEStoredFunctionObject* f) noexcept {
 // Holds the manager's lock for a scope.
 class TManagerLock {
  public:
-  TManagerLock(TDVEStoredFunctionManager& m, bool exclusive) : m_(m) { m_.Lock(exclusive); }
-  ~TManagerLock() { m_.Unlock(); }
+  TManagerLock(TDVEStoredFunctionManager& m, bool exclusive) : LM(m) { LM.Lock(exclusive); }
+  ~TManagerLock() { LM.Unlock(); }
   TManagerLock(const TManagerLock&) = delete;
   TManagerLock& operator=(const TManagerLock&) = delete;
 
  private:
-  TDVEStoredFunctionManager& m_;
+  TDVEStoredFunctionManager& LM;
 };
 
 }  // namespace

@@ -37,33 +37,33 @@ const std::vector<Command>& Commands() {
 }
 
 const std::string& Context::Arg(size_t i) const {
-  if (i >= positional_.size()) throw UsageError("missing argument");
-  return positional_[i];
+  if (i >= FPositional.size()) throw UsageError("missing argument");
+  return FPositional[i];
 }
 
 const std::string* Context::Option(const std::string& name) const {
-  auto it = options_.find(name);
-  return it == options_.end() ? nullptr : &it->second;
+  auto it = FOptions.find(name);
+  return it == FOptions.end() ? nullptr : &it->second;
 }
 
 const std::vector<std::string>* Context::OptionValues(const std::string& name) const {
-  auto it = multiOptions_.find(name);
-  return it == multiOptions_.end() ? nullptr : &it->second;
+  auto it = FMultiOptions.find(name);
+  return it == FMultiOptions.end() ? nullptr : &it->second;
 }
 
 const std::string& Context::Input() {
-  if (!inputRead_) {
+  if (!FInputRead) {
     constexpr size_t kMax = std::numeric_limits<int32_t>::max();
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
-      if (input_.size() + n > kMax) throw Failure("standard input is larger than 2147483647 bytes");
-      input_.append(buf, n);
+      if (FInput.size() + n > kMax) throw Failure("standard input is larger than 2147483647 bytes");
+      FInput.append(buf, n);
     }
     if (std::ferror(stdin)) throw Failure("cannot read standard input");
-    inputRead_ = true;
+    FInputRead = true;
   }
-  return input_;
+  return FInput;
 }
 
 int Main(const Tool& tool, int argc, char** argv) {

@@ -34,10 +34,10 @@ class Context {
  public:
   Context(std::vector<std::string> positional, std::map<std::string, std::string> options,
           std::map<std::string, std::vector<std::string>> multiOptions = {})
-      : positional_(std::move(positional)), options_(std::move(options)), multiOptions_(std::move(multiOptions)) {}
+      : FPositional(std::move(positional)), FOptions(std::move(options)), FMultiOptions(std::move(multiOptions)) {}
 
   // Positional arguments after the subcommand name.
-  const std::vector<std::string>& Args() const { return positional_; }
+  const std::vector<std::string>& Args() const { return FPositional; }
   const std::string& Arg(size_t i) const;
   // The value of --name, or nullptr.
   const std::string* Option(const std::string& name) const;
@@ -47,22 +47,22 @@ class Context {
   // All of standard input (at most 2^31 - 1 bytes).
   const std::string& Input();
   // Written to standard output only when the subcommand ends normally.
-  std::string& Out() { return out_; }
-  void Print(const std::string& line) { out_ += line + "\n"; }
+  std::string& Out() { return FOut; }
+  void Print(const std::string& line) { FOut += line + "\n"; }
   // Written to standard error after the output, when the subcommand ends
   // normally or with a ReportedFailure: findings beside an output that is
   // data (a dump's SQL text).
-  void PrintError(const std::string& line) { err_ += line + "\n"; }
-  const std::string& Err() const { return err_; }
+  void PrintError(const std::string& line) { FErr += line + "\n"; }
+  const std::string& Err() const { return FErr; }
 
  private:
-  std::vector<std::string> positional_;
-  std::map<std::string, std::string> options_;
-  std::map<std::string, std::vector<std::string>> multiOptions_;
-  std::string input_;
-  bool inputRead_ = false;
-  std::string out_;
-  std::string err_;
+  std::vector<std::string> FPositional;
+  std::map<std::string, std::string> FOptions;
+  std::map<std::string, std::vector<std::string>> FMultiOptions;
+  std::string FInput;
+  bool FInputRead = false;
+  std::string FOut;
+  std::string FErr;
 };
 
 struct Command {

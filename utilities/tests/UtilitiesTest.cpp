@@ -58,22 +58,22 @@ void Copy(const std::string& from, const std::string& to) {
 class KillUtilityTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    fs::create_directories(ours_);
-    fs::create_directories(other_);
-    Copy(std::string(DOVRA_PROGRAM_DIR) + "/" + GetParam(), ours_ + "/" + GetParam());
-    Copy("/bin/sleep", ours_ + "/dovra_bg");
-    Copy("/bin/sleep", other_ + "/dovra_bg");
+    fs::create_directories(FOurs);
+    fs::create_directories(FOther);
+    Copy(std::string(DOVRA_PROGRAM_DIR) + "/" + GetParam(), FOurs + "/" + GetParam());
+    Copy("/bin/sleep", FOurs + "/dovra_bg");
+    Copy("/bin/sleep", FOther + "/dovra_bg");
   }
-  int RunUtility() { return Wait(Start({ours_ + "/" + GetParam()})); }
+  int RunUtility() { return Wait(Start({FOurs + "/" + GetParam()})); }
 
-  platform::testing::TempFolder folder_;
-  const std::string ours_ = folder_ / "ours";
-  const std::string other_ = folder_ / "other";
+  platform::testing::TempFolder FFolder;
+  const std::string FOurs = FFolder / "ours";
+  const std::string FOther = FFolder / "other";
 };
 
 TEST_P(KillUtilityTest, EndsTheBackgroundProgramBesideItAndNoOther) {
-  const pid_t beside = Start({ours_ + "/dovra_bg", "60"});
-  const pid_t elsewhere = Start({other_ + "/dovra_bg", "60"});
+  const pid_t beside = Start({FOurs + "/dovra_bg", "60"});
+  const pid_t elsewhere = Start({FOther + "/dovra_bg", "60"});
   ASSERT_GT(beside, 0);
   ASSERT_GT(elsewhere, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // exec'd
@@ -81,7 +81,7 @@ TEST_P(KillUtilityTest, EndsTheBackgroundProgramBesideItAndNoOther) {
   EXPECT_EQ(Wait(beside), 128 + SIGTERM);
   EXPECT_TRUE(Alive(elsewhere));
 
-  const pid_t stubborn = Start({ours_ + "/dovra_bg", "60"}, true);
+  const pid_t stubborn = Start({FOurs + "/dovra_bg", "60"}, true);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto start = Clock::now();
   EXPECT_EQ(RunUtility(), 0);

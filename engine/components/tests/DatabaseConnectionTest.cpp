@@ -32,30 +32,30 @@ using platform::TComponent;
 class StandInDataSet : public TComponent, public TDVESessionBoundDataSet {
  public:
   StandInDataSet(std::string name, std::vector<std::string>& log)
-      : TComponent(nullptr), name_(std::move(name)), log_(log) {}
-  const std::string& SessionName() const override { return sessionName_; }
-  void SetSessionName(const std::string& name) override { sessionName_ = name; }
-  void StoreSessionName(const std::string& name) override { sessionName_ = name; }
+      : TComponent(nullptr), FName(std::move(name)), FLog(log) {}
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(const std::string& name) override { FSessionName = name; }
+  void StoreSessionName(const std::string& name) override { FSessionName = name; }
   void CloseDataSet() override {
-    log_.push_back("close " + name_);
-    if (database_ != nullptr) database_->RemoveDataset(this);
-    database_ = nullptr;
+    FLog.push_back("close " + FName);
+    if (LDatabase != nullptr) LDatabase->RemoveDataset(this);
+    LDatabase = nullptr;
   }
   void SetCaseInsensitive(bool value) override { caseInsensitive = value; }
   ~StandInDataSet() override {
-    if (database_ != nullptr) database_->RemoveDataset(this);
+    if (LDatabase != nullptr) LDatabase->RemoveDataset(this);
   }
   void Bind(TDVEDatabase* db) {
-    database_ = db;
+    LDatabase = db;
     db->AddDataSet(this);
   }
   bool caseInsensitive = false;
 
  private:
-  std::string name_;
-  std::string sessionName_;
-  std::vector<std::string>& log_;
-  TDVEDatabase* database_ = nullptr;
+  std::string FName;
+  std::string FSessionName;
+  std::vector<std::string>& FLog;
+  TDVEDatabase* LDatabase = nullptr;
 };
 
 std::u16string Wide(const std::string& s) {

@@ -112,19 +112,19 @@ TEST_P(LocalCursorBLOBs, ClosingAWriteStreamStoresWhatItHolds) {
 class DatasetStream : public TDVELinkedBLOBStream {
  public:
   DatasetStream(TDVELocalCursor& cursor, int32_t fieldNo, bool closesField)
-      : cursor_(cursor), fieldNo_(fieldNo), closesField_(closesField) {}
+      : LCursor(cursor), FFieldNo(fieldNo), FClosesField(closesField) {}
   void CloseByCursor() override {
     closed = true;
-    if (closesField_) cursor_.InternalCloseBLOB(fieldNo_);
+    if (FClosesField) LCursor.InternalCloseBLOB(FFieldNo);
   }
   void LocalStreamGone() override { gone = true; }
   bool closed = false;
   bool gone = false;
 
  private:
-  TDVELocalCursor& cursor_;
-  int32_t fieldNo_;
-  bool closesField_;
+  TDVELocalCursor& LCursor;
+  int32_t FFieldNo;
+  bool FClosesField;
 };
 
 // Write streams go before the table object cancels the record: a linked

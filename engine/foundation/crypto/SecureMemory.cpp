@@ -17,16 +17,16 @@ void SecretBytes::assign(const void* data, size_t size) {
   // A fresh buffer: an overlapping source inside our own storage stays valid.
   std::vector<uint8_t, WipingAllocator<uint8_t>> fresh(size);
   std::memcpy(fresh.data(), data, size);
-  bytes_.swap(fresh);
+  FBytes.swap(fresh);
 }
 
 void SecretBytes::Fill(uint8_t value) noexcept {
-  if (!bytes_.empty()) std::memset(bytes_.data(), value, bytes_.size());
+  if (!FBytes.empty()) std::memset(FBytes.data(), value, FBytes.size());
 }
 
 void SecretBytes::clear() noexcept {
   std::vector<uint8_t, WipingAllocator<uint8_t>> released;
-  released.swap(bytes_);
+  released.swap(FBytes);
 }
 
 }  // namespace crypto

@@ -43,23 +43,23 @@ class SecretBytes {
   SecretBytes() = default;
   SecretBytes(const void* data, size_t size) { assign(data, size); }
   explicit SecretBytes(std::string_view text) { assign(text.data(), text.size()); }
-  explicit SecretBytes(size_t size, uint8_t fill = 0) : bytes_(size, fill) {}
+  explicit SecretBytes(size_t size, uint8_t fill = 0) : FBytes(size, fill) {}
 
   SecretBytes(const SecretBytes&) = default;
   SecretBytes& operator=(const SecretBytes&) = default;
   SecretBytes(SecretBytes&&) noexcept = default;
   SecretBytes& operator=(SecretBytes&&) noexcept = default;
 
-  uint8_t* data() noexcept { return bytes_.data(); }
-  const uint8_t* data() const noexcept { return bytes_.data(); }
-  size_t size() const noexcept { return bytes_.size(); }
-  bool empty() const noexcept { return bytes_.empty(); }
-  uint8_t& operator[](size_t i) { return bytes_[i]; }
-  uint8_t operator[](size_t i) const { return bytes_[i]; }
-  std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
+  uint8_t* data() noexcept { return FBytes.data(); }
+  const uint8_t* data() const noexcept { return FBytes.data(); }
+  size_t size() const noexcept { return FBytes.size(); }
+  bool empty() const noexcept { return FBytes.empty(); }
+  uint8_t& operator[](size_t i) { return FBytes[i]; }
+  uint8_t operator[](size_t i) const { return FBytes[i]; }
+  std::string_view view() const noexcept { return {reinterpret_cast<const char*>(FBytes.data()), FBytes.size()}; }
 
   void assign(const void* data, size_t size);
-  void resize(size_t size, uint8_t fill = 0) { bytes_.resize(size, fill); }
+  void resize(size_t size, uint8_t fill = 0) { FBytes.resize(size, fill); }
   // Overwrites every byte with `value`; the size stays.
   void Fill(uint8_t value) noexcept;
   // Releases the storage (zeroed on release) and leaves the string empty.
@@ -68,7 +68,7 @@ class SecretBytes {
   friend bool operator==(const SecretBytes& a, const SecretBytes& b) noexcept { return a.view() == b.view(); }
 
  private:
-  std::vector<uint8_t, WipingAllocator<uint8_t>> bytes_;
+  std::vector<uint8_t, WipingAllocator<uint8_t>> FBytes;
 };
 
 }  // namespace crypto

@@ -42,11 +42,11 @@ Bytes StreamBytes(TDVEMemoryStream& s) {
 
 class EncryptionFlagKeeper {
  public:
-  EncryptionFlagKeeper() : before_(DVEIsEncryptionInUse()) {}
-  ~EncryptionFlagKeeper() { DVESetEncryptionInUse(before_); }
+  EncryptionFlagKeeper() : FBefore(DVEIsEncryptionInUse()) {}
+  ~EncryptionFlagKeeper() { DVESetEncryptionInUse(FBefore); }
 
  private:
-  bool before_;
+  bool FBefore;
 };
 
 TEST(PackedBuffer, EveryCombinationRoundTripsWithItsLayout) {

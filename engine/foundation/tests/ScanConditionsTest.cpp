@@ -19,16 +19,16 @@ TDVEExpressionNode* AsNode(int* id) {
 // them back.
 class FakeExpression final : public TDVEIndexScanExpression {
  public:
-  explicit FakeExpression(int conditions) : conditions_(conditions) {
-    for (int i = 0; i < conditions; ++i) nodes_.push_back(i);
+  explicit FakeExpression(int conditions) : FConditions(conditions) {
+    for (int i = 0; i < conditions; ++i) FNodes.push_back(i);
   }
   void ExtractIndexScanConditions(const TDVEIndexDefs*, TDVEScanSearchConditionArray& array,
                                   TDVEExtractedConditionsInfo& info) override {
     ++extractCalls;
-    for (int i = 0; i < conditions_; ++i) {
+    for (int i = 0; i < FConditions; ++i) {
       auto entry = std::make_unique<TDVEExtractedConditionInfo>();
       entry->KeyRecordBuffer = DVEMemoryManager().AllocMem(8);
-      entry->Node = AsNode(&nodes_[static_cast<size_t>(i)]);
+      entry->Node = AsNode(&FNodes[static_cast<size_t>(i)]);
       entry->Expression = this;
       TDVEScanSearchCondition c;
       c.Condition = scEqual;
@@ -45,8 +45,8 @@ class FakeExpression final : public TDVEIndexScanExpression {
   std::vector<int> returned;
 
  private:
-  int conditions_;
-  std::vector<int> nodes_;
+  int FConditions;
+  std::vector<int> FNodes;
 };
 
 TEST(ScanConditions, AddAndDelete) {

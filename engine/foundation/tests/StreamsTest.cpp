@@ -244,14 +244,14 @@ TEST(EngineMemoryStream, KeepsContentWhileEncryptionIsInUse) {
 
 class EngineFileStream : public ::testing::Test {
  protected:
-  void SetUp() override { DVEGetTemporaryFileName(name_); }
-  void TearDown() override { platform::DeleteFile(platform::Utf16ToUtf8(name_)); }
-  std::u16string name_;
+  void SetUp() override { DVEGetTemporaryFileName(FName); }
+  void TearDown() override { platform::DeleteFile(platform::Utf16ToUtf8(FName)); }
+  std::u16string FName;
 };
 
 TEST_F(EngineFileStream, CreatesWritesResizesAndZeroFills) {
   {
-    TDVEFileStream f(name_, platform::fmCreate);
+    TDVEFileStream f(FName, platform::fmCreate);
     const Bytes data = Pattern(10000);
     EXPECT_EQ(f.Write(data.data(), 10000), 10000);
     EXPECT_EQ(f.Size(), 10000);
@@ -272,11 +272,11 @@ TEST_F(EngineFileStream, CreatesWritesResizesAndZeroFills) {
     EXPECT_EQ(Contents(f), Bytes(6000, 0));
   }
   TDVEMemoryStream m;
-  m.LoadFromFile(platform::WideToAnsi(name_));
+  m.LoadFromFile(platform::WideToAnsi(FName));
   EXPECT_EQ(m.Size(), 6000);
   m.Write("tail", 4);
-  m.SaveToFile(platform::WideToAnsi(name_));
-  TDVEFileStream again(name_, platform::fmOpenRead);
+  m.SaveToFile(platform::WideToAnsi(FName));
+  TDVEFileStream again(FName, platform::fmOpenRead);
   EXPECT_EQ(again.Size(), 6000);
   EXPECT_EQ(again.Write("x", 1), 0);
 }
@@ -284,7 +284,7 @@ TEST_F(EngineFileStream, CreatesWritesResizesAndZeroFills) {
 // A far offset from the position or the end saturates; the system then
 // refuses it or goes to the largest position, never to a wrapped one.
 TEST_F(EngineFileStream, FarRelativeSeeksDoNotWrap) {
-  TDVEFileStream f(name_, platform::fmCreate);
+  TDVEFileStream f(FName, platform::fmCreate);
   ASSERT_EQ(f.Write("abc", 3), 3);
   for (const platform::TSeekOrigin origin : {platform::soCurrent, platform::soEnd}) {
     f.SetPosition(2);
@@ -298,7 +298,7 @@ TEST_F(EngineFileStream, FarRelativeSeeksDoNotWrap) {
 }
 
 TEST_F(EngineFileStream, MissingFileRaisesWithNameAndMode) {
-  const std::u16string missing = name_ + u".missing";
+  const std::u16string missing = FName + u".missing";
   EXPECT_DVE_ERROR(
       TDVEFileStream(missing, platform::fmOpenRead | platform::fmShareDenyWrite), 10105,
       "Cannot open file. FileName = " + platform::Utf16ToUtf8(missing) + ", Mode = 32 - Native error: 10105");

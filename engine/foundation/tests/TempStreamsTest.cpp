@@ -47,11 +47,11 @@ Bytes RawFile(const std::u16string& name) {
 
 class EncryptionFlag {
  public:
-  explicit EncryptionFlag(bool on) : before_(DVEIsEncryptionInUse()) { DVESetEncryptionInUse(on); }
-  ~EncryptionFlag() { DVESetEncryptionInUse(before_); }
+  explicit EncryptionFlag(bool on) : FBefore(DVEIsEncryptionInUse()) { DVESetEncryptionInUse(on); }
+  ~EncryptionFlag() { DVESetEncryptionInUse(FBefore); }
 
  private:
-  bool before_;
+  bool FBefore;
 };
 
 class TempFileStream : public ::testing::TestWithParam<bool> {};

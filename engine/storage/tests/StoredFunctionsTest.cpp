@@ -33,13 +33,13 @@ using namespace diskformat;
 // A parsed function that only knows its name; counts how many exist.
 class FakeFunction final : public TDVEStoredFunctionObject {
  public:
-  explicit FakeFunction(std::u16string name) : name_(std::move(name)) { ++live; }
+  explicit FakeFunction(std::u16string name) : FName(std::move(name)) { ++live; }
   ~FakeFunction() override { --live; }
-  std::u16string FunctionName() const override { return name_; }
+  std::u16string FunctionName() const override { return FName; }
   static inline int live = 0;
 
  private:
-  std::u16string name_;
+  std::u16string FName;
 };
 
 // "CREATE FUNCTION <name> ..." names its function; anything else fails.

@@ -56,8 +56,8 @@ class Writer {
       ADD_FAILURE() << "pipe";
       return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    FPid = ::fork();
+    if (FPid == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       const int null = ::open("/dev/null", O_WRONLY);
@@ -69,13 +69,13 @@ class Writer {
     }
     ::close(in[0]);
     ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    FTo = in[1];
+    FFrom = out[0];
   }
   ~Writer() {
     Kill();
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
+    if (FTo >= 0) ::close(FTo);
+    if (FFrom >= 0) ::close(FFrom);
   }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -85,7 +85,7 @@ class Writer {
   void Feed(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
-      const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
+      const ssize_t n = ::write(FTo, text.data() + done, text.size() - done);
       if (n <= 0) {
         ADD_FAILURE() << "feeding the tool";
         return;
@@ -97,33 +97,33 @@ class Writer {
   // output each); false after the time.
   bool WaitForAcks(int count, int milliseconds) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (acks_ < count) {
+    while (FAcks < count) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
-      pollfd p{from_, POLLIN, 0};
+      pollfd p{FFrom, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
       char buffer[4096];
-      const ssize_t n = ::read(from_, buffer, sizeof buffer);
+      const ssize_t n = ::read(FFrom, buffer, sizeof buffer);
       if (n <= 0) return false;
-      acks_ += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+      FAcks += static_cast<int>(std::count(buffer, buffer + n, '\n'));
     }
     return true;
   }
   // SIGKILL, then the child reaped; true when it was still running.
   bool Kill() {
-    if (pid_ <= 0) return false;
-    ::kill(pid_, SIGKILL);
+    if (FPid <= 0) return false;
+    ::kill(FPid, SIGKILL);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    ::waitpid(FPid, &status, 0);
+    FPid = -1;
     return WIFSIGNALED(status);
   }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  int acks_ = 0;
+  pid_t FPid = -1;
+  int FTo = -1;
+  int FFrom = -1;
+  int FAcks = 0;
 };
 
 // True when the file's journal holds a commit not ended: the kill landed

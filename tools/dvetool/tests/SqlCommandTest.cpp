@@ -219,8 +219,8 @@ class Interactive {
   explicit Interactive(const std::string& db) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
-    pid_ = fork();
-    if (pid_ == 0) {
+    FPid = fork();
+    if (FPid == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[1]);
@@ -230,23 +230,23 @@ class Interactive {
     }
     close(in[0]);
     close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    FTo = in[1];
+    FFrom = out[0];
   }
   ~Interactive() {
-    if (to_ >= 0) close(to_);
-    close(from_);
+    if (FTo >= 0) close(FTo);
+    close(FFrom);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    waitpid(FPid, &status, 0);
   }
-  void Write(const std::string& text) { ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size())); }
+  void Write(const std::string& text) { ASSERT_EQ(write(FTo, text.data(), text.size()), ssize_t(text.size())); }
   // What arrives within the time (until a line break ends it).
   std::string Read(int milliseconds) {
     std::string got;
-    pollfd p{from_, POLLIN, 0};
+    pollfd p{FFrom, POLLIN, 0};
     while (poll(&p, 1, milliseconds) > 0) {
       char buf[256];
-      const ssize_t n = read(from_, buf, sizeof buf);
+      const ssize_t n = read(FFrom, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, size_t(n));
       if (got.back() == '\n') break;
@@ -256,23 +256,23 @@ class Interactive {
   // What arrives until it ends with end, or within the time.
   std::string ReadUntil(const std::string& end, int milliseconds) {
     std::string got;
-    pollfd p{from_, POLLIN, 0};
+    pollfd p{FFrom, POLLIN, 0};
     while (!got.ends_with(end) && poll(&p, 1, milliseconds) > 0) {
       char buf[256];
-      const ssize_t n = read(from_, buf, sizeof buf);
+      const ssize_t n = read(FFrom, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, size_t(n));
     }
     return got;
   }
   void CloseInput() {
-    close(to_);
-    to_ = -1;
+    close(FTo);
+    FTo = -1;
   }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
+  pid_t FPid = -1;
+  int FTo = -1, FFrom = -1;
 };
 
 TEST_F(DvetoolSql, EachStatementsOutputArrivesBeforeTheNextIsWritten) {

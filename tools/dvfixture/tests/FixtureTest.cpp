@@ -40,27 +40,27 @@ ToolRun Fixture(const std::string& out, const std::vector<std::string>& options)
 class FixtureFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new ScratchFolder;
+    FFolder = new ScratchFolder;
     const ToolRun made = Fixture(File(), {"--seed", "1", "--records", std::to_string(kRecords)});
     ASSERT_EQ(made.Code, 0) << made.Err;
   }
   static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    delete FFolder;
+    FFolder = nullptr;
   }
-  static std::string File() { return folder_->File("Dovra.adb"); }
+  static std::string File() { return FFolder->File("Dovra.adb"); }
 
   dve::TDVEDatabase& User() {
-    if (!user_) {
-      user_ = &dbs_.Database("DBBrevane", File(), 4096);
-      user_->Open();
+    if (!LUser) {
+      LUser = &FDbs.Database("DBBrevane", File(), 4096);
+      LUser->Open();
     }
-    return *user_;
+    return *LUser;
   }
   // The texts of the query's first column, "" for null.
   std::vector<std::string> Column(const std::string& sql) {
     User();
-    dve::TDVEQuery& q = dbs_.Query("DBBrevane", Wide(sql));
+    dve::TDVEQuery& q = FDbs.Query("DBBrevane", Wide(sql));
     q.Open();
     std::vector<std::string> values;
     for (q.First(); !q.Eof(); q.Next()) values.push_back(Utf8(q.Fields(0)->AsString()));
@@ -69,11 +69,11 @@ class FixtureFile : public ::testing::Test {
   }
   int64_t Count(const std::string& sql) { return std::stoll(Column(sql).at(0)); }
 
-  static ScratchFolder* folder_;
-  Databases dbs_;
-  dve::TDVEDatabase* user_ = nullptr;
+  static ScratchFolder* FFolder;
+  Databases FDbs;
+  dve::TDVEDatabase* LUser = nullptr;
 };
-ScratchFolder* FixtureFile::folder_ = nullptr;
+ScratchFolder* FixtureFile::FFolder = nullptr;
 
 TEST_F(FixtureFile, HoldsTheRecordsOfEveryModuleAndMode) {
   struct Main {
@@ -274,7 +274,7 @@ TEST_F(FixtureFile, ReferencesAreUniquePerLetterAndModeWithEachCounterAtTheNext)
       const std::string t = table, m = mode;
       const std::string modeSql = m.empty() ? "''" : m;
       User();
-      dve::TDVEQuery& q = dbs_.Query("DBBrevane", Wide("SELECT " + t + "_reference, " + modeSql + " FROM " + t));
+      dve::TDVEQuery& q = FDbs.Query("DBBrevane", Wide("SELECT " + t + "_reference, " + modeSql + " FROM " + t));
       q.Open();
       for (q.First(); !q.Eof(); q.Next()) {
         const std::string reference = Utf8(q.Fields(0)->AsString()), inMode = Utf8(q.Fields(1)->AsString());
@@ -288,7 +288,7 @@ TEST_F(FixtureFile, ReferencesAreUniquePerLetterAndModeWithEachCounterAtTheNext)
     }
     std::map<std::pair<std::string, std::string>, int> counters;
     const std::string mode = c.ModeColumn ? std::string(c.Counters) + "_" + c.ModeColumn : "''";
-    dve::TDVEQuery& q = dbs_.Query("DBBrevane", Wide("SELECT " + std::string(c.Counters) + "_char, " + mode + ", " +
+    dve::TDVEQuery& q = FDbs.Query("DBBrevane", Wide("SELECT " + std::string(c.Counters) + "_char, " + mode + ", " +
                                                      c.Counters + "_numb FROM " + c.Counters));
     q.Open();
     for (q.First(); !q.Eof(); q.Next())
@@ -317,7 +317,7 @@ TEST_F(FixtureFile, DatesLieWithinTenYearsOfTheDayWithSomeAlertsDueOnIt) {
   for (const auto& [table, column] : dates) {
     const std::string c = std::string(table) + "_" + column;
     User();
-    dve::TDVEQuery& q = dbs_.Query("DBBrevane", Wide("SELECT MIN(" + c + "), MAX(" + c + ") FROM " + table));
+    dve::TDVEQuery& q = FDbs.Query("DBBrevane", Wide("SELECT MIN(" + c + "), MAX(" + c + ") FROM " + table));
     q.Open();
     ASSERT_FALSE(q.Fields(0)->IsNull()) << c;
     EXPECT_GE(q.Fields(0)->AsDateTime(), kToday - 3653) << c;
@@ -366,11 +366,11 @@ TEST_F(FixtureFile, IsTheMastersEncryptedFileWithTheSettingsOfAFirstStart) {
   // Nothing lies beside it: no journal, no work file, no master the
   // program's first start would take for an upgrade.
   std::vector<std::string> beside;
-  for (const fs::directory_entry& f : fs::directory_iterator(folder_->Path()))
+  for (const fs::directory_entry& f : fs::directory_iterator(FFolder->Path()))
     beside.push_back(f.path().filename().string());
   EXPECT_EQ(beside, std::vector<std::string>{"Dovra.adb"});
 
-  dve::TDVEDatabase& plain = dbs_.Database("Plain", File(), 4096, nullptr);
+  dve::TDVEDatabase& plain = FDbs.Database("Plain", File(), 4096, nullptr);
   EXPECT_TRUE(plain.IsDatabaseEncrypted());
   EXPECT_ANY_THROW(plain.Open());
 
@@ -383,21 +383,21 @@ TEST_F(FixtureFile, IsTheMastersEncryptedFileWithTheSettingsOfAFirstStart) {
 }
 
 TEST_F(FixtureFile, PassesTheSchemaChecks) {
-  const std::string master = folder_->File("master/DvMaster.adb");
-  fs::create_directory(folder_->Path() / "master");
+  const std::string master = FFolder->File("master/DvMaster.adb");
+  fs::create_directory(FFolder->Path() / "master");
   fs::copy_file(DOVRA_TEST_MASTER, master);
-  const std::string copy = folder_->File("master/Dovra.adb");
+  const std::string copy = FFolder->File("master/Dovra.adb");
   fs::copy_file(File(), copy);
-  dbs_.Database("DBBrevane", copy, 4096).Open();
-  dbs_.Database("DBHvMaster", master, 3072).Open();
-  const ComponentsOpened found = OpenEveryComponent(dbs_, kSources);
+  FDbs.Database("DBBrevane", copy, 4096).Open();
+  FDbs.Database("DBHvMaster", master, 3072).Open();
+  const ComponentsOpened found = OpenEveryComponent(FDbs, kSources);
   EXPECT_EQ(found.Opened, 134);
 
   // The X tables keep their one row; the table list names every table of
   // the file.
   for (const ListedTable& t : ReadTableList(kSources / "schema/tables.txt")) {
     if (t.Kind != "X" || t.Name == "hv_syst_tables") continue;
-    dve::TDVETable& table = dbs_.Table("DBBrevane", Wide(t.Name));
+    dve::TDVETable& table = FDbs.Table("DBBrevane", Wide(t.Name));
     table.Open();
     EXPECT_EQ(table.RecordCount(), 1) << t.Name;
     table.Close();
@@ -408,7 +408,7 @@ TEST_F(FixtureFile, SearchRowsOpenWithTheirLinesBoundsAndColumns) {
   User();
   // Every report row once per code and view.
   std::set<std::pair<std::string, std::string>> pairs;
-  dve::TDVETable& repo = dbs_.Table("DBBrevane", u"hv_syst_repo");
+  dve::TDVETable& repo = FDbs.Table("DBBrevane", u"hv_syst_repo");
   repo.Open();
   std::map<std::pair<std::string, std::string>, std::string> statements;
   for (repo.First(); !repo.Eof(); repo.Next()) {
@@ -519,7 +519,7 @@ TEST_F(FixtureFile, SearchRowsOpenWithTheirLinesBoundsAndColumns) {
     searched.insert({s.Code, s.View});
     ASSERT_TRUE(statements.count({s.Code, s.View}));
     // The work query: the statement as its first line, the step's lines after.
-    dve::TDVEQuery& q = dbs_.Query("DBBrevane", u"");
+    dve::TDVEQuery& q = FDbs.Query("DBBrevane", u"");
     q.SQL().Clear();
     q.SQL().Add(Wide(statements[{s.Code, s.View}]), false);
     for (const std::string& line : s.Lines) q.SQL().Add(Wide(line), false);

@@ -40,39 +40,39 @@ std::vector<std::string> Lines(const std::string& text) {
 class MasterBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(source_);
-    fs::copy(kSources / "schema", source_ / "schema", fs::copy_options::recursive);
-    fs::copy(kSources / "rows", source_ / "rows", fs::copy_options::recursive);
-    fs::copy(kSources / "texts", source_ / "texts", fs::copy_options::recursive);
-    fs::copy(kSources / "help", source_ / "help", fs::copy_options::recursive);
+    fs::create_directories(FSource);
+    fs::copy(kSources / "schema", FSource / "schema", fs::copy_options::recursive);
+    fs::copy(kSources / "rows", FSource / "rows", fs::copy_options::recursive);
+    fs::copy(kSources / "texts", FSource / "texts", fs::copy_options::recursive);
+    fs::copy(kSources / "help", FSource / "help", fs::copy_options::recursive);
   }
   ToolRun Build(const std::string& out, const std::string& env = "SOURCE_DATE_EPOCH=1767225600") {
     return RunTool(DVMASTER_PATH,
-                   {"build", out, "--source", source_.string(), "--product-build", "16.160430", "--product-release",
+                   {"build", out, "--source", FSource.string(), "--product-build", "16.160430", "--product-release",
                     "2016", "--website", "https://dovra.example/", "--email", "support@dovra.example"},
                    env);
   }
-  std::string Source(const std::string& name) { return ReadText(source_ / name); }
+  std::string Source(const std::string& name) { return ReadText(FSource / name); }
   void Replace(const std::string& name, const std::string& from, const std::string& to) {
     std::string text = Source(name);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
-    WriteText(source_ / name, text.replace(at, from.size(), to));
+    WriteText(FSource / name, text.replace(at, from.size(), to));
   }
   // A failed build: its message, and the previous master left as it was
   // with nothing beside it.
   std::string Fails() {
-    WriteText(out_, "previous master");
-    const ToolRun run = Build(out_);
+    WriteText(FOut, "previous master");
+    const ToolRun run = Build(FOut);
     EXPECT_NE(run.Code, 0);
-    EXPECT_EQ(ReadText(out_), "previous master");
-    EXPECT_FALSE(fs::exists(out_ + ".new"));
-    EXPECT_FALSE(fs::exists(out_ + ".new-journal"));
+    EXPECT_EQ(ReadText(FOut), "previous master");
+    EXPECT_FALSE(fs::exists(FOut + ".new"));
+    EXPECT_FALSE(fs::exists(FOut + ".new-journal"));
     return run.Err;
   }
   // Fails() after one replacement in a fresh copy of the sources.
   std::string FailsWith(const std::string& name, const std::string& from, const std::string& to) {
-    fs::remove_all(source_);
+    fs::remove_all(FSource);
     SetUp();
     Replace(name, from, to);
     return Fails();
@@ -103,13 +103,13 @@ class MasterBuild : public ::testing::Test {
     const size_t entry = text.rfind("\n\n", at) + 2;
     std::string notes;
     for (int i = now; i < line; ++i) notes += "# note\n";
-    WriteText(source_ / name, text.insert(entry, notes));
+    WriteText(FSource / name, text.insert(entry, notes));
   }
 
-  ScratchFolder folder_;
+  ScratchFolder FFolder;
   // The copy is a folder named data, as the sources' own.
-  const fs::path source_ = folder_.Path() / "data";
-  const std::string out_ = folder_.File("DvMaster.adb");
+  const fs::path FSource = FFolder.Path() / "data";
+  const std::string FOut = FFolder.File("DvMaster.adb");
 };
 
 TEST_F(MasterBuild, SyntaxErrorNamesTheFirstLineOfItsStatement) {
@@ -123,7 +123,7 @@ TEST_F(MasterBuild, SyntaxErrorNamesTheFirstLineOfItsStatement) {
   book.insert(0, std::string(static_cast<size_t>(41 - before), '\n'));
   const size_t line2 = book.find('\n', book.find("CREATE TABLE")) + 1;
   book.insert(line2, "  bogus bogus bogus,\n");
-  WriteText(source_ / "schema/book.sql", book);
+  WriteText(FSource / "schema/book.sql", book);
 
   const std::string err = Fails();
   EXPECT_TRUE(err.starts_with("data/schema/book.sql:42: ")) << err;
@@ -180,7 +180,7 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
   Replace("texts/fr.po", "msgstr \"samedi\"", "msgstr \"Enregistrer");
   EXPECT_EQ(Fails(), "data/texts/fr.po:120: unterminated string\n");
 
-  fs::remove_all(source_);
+  fs::remove_all(FSource);
   SetUp();
   PutAtLine("texts/de.po", "msgctxt \"1000|lb_dovra_date|105\"", 40);
   Replace("texts/de.po", "msgctxt \"1000|lb_dovra_date|105\"", "msgctxt \"1000|lb_msg1|100058\"");
@@ -191,9 +191,9 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
             std::string::npos)
       << twice;
 
-  fs::remove_all(source_);
+  fs::remove_all(FSource);
   SetUp();
-  fs::remove(source_ / "texts/ro.po");
+  fs::remove(FSource / "texts/ro.po");
   EXPECT_EQ(Fails(),
             "data/texts/ro.po: missing; every language needs its catalogue: fr en de nl it hu pl cs es pt ro\n");
 
@@ -211,7 +211,7 @@ TEST_F(MasterBuild, RefusesTextsWithTheCataloguesFileLineAndKey) {
       {"texts/it.po", "msgstr \"marzo\"", "msgstr \"\"",
        std::regex("^data/texts/it\\.po:[0-9]+: 1000\\|lb_dovra_date\\|103: empty translation\n")},
   });
-  fs::remove_all(source_);
+  fs::remove_all(FSource);
   SetUp();
   for (const dovra::texts::Language& language : dovra::texts::Languages()) {
     const std::string po = "texts/" + std::string(language.file) + ".po";
@@ -241,16 +241,16 @@ TEST_F(MasterBuild, RefusesHelpWithTheCataloguesFileLineAndKey) {
   });
 
   // The tables are the catalogues' alone.
-  fs::remove_all(source_);
+  fs::remove_all(FSource);
   SetUp();
-  WriteText(source_ / "rows/hv_syst_hvco.sql", "INSERT INTO hv_syst_hvco (hv_syst_hvco_lang) VALUES ('EN');\n");
+  WriteText(FSource / "rows/hv_syst_hvco.sql", "INSERT INTO hv_syst_hvco (hv_syst_hvco_lang) VALUES ('EN');\n");
   EXPECT_EQ(Fails(), "data/rows/hv_syst_hvco.sql: hv_syst_hvco is filled from data/help alone; it ships no row file\n");
 }
 
 TEST_F(MasterBuild, DependsOnTheSourcesAndTheYearOnly) {
-  const std::string first = folder_.File("one/DvMaster.adb");
-  const std::string second = folder_.File("two/DvMaster.adb");
-  const std::string later = folder_.File("three/DvMaster.adb");
+  const std::string first = FFolder.File("one/DvMaster.adb");
+  const std::string second = FFolder.File("two/DvMaster.adb");
+  const std::string later = FFolder.File("three/DvMaster.adb");
   for (const std::string& f : {first, second, later}) fs::create_directories(fs::path(f).parent_path());
   ASSERT_EQ(Build(first).Code, 0);
   ASSERT_EQ(Build(second).Code, 0);

@@ -30,9 +30,9 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& file) {
 
 class FormviewTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
-  platform::testing::TempFolder folder_;
-  const std::string& dir_ = folder_.Path();
+  void SetUp() override { ASSERT_FALSE(FFolder.Path().empty()); }
+  platform::testing::TempFolder FFolder;
+  const std::string& FDir = FFolder.Path();
 };
 
 TEST_F(FormviewTest, ListPrintsEveryRegisteredFormWithItsStates) {
@@ -52,7 +52,7 @@ TEST_F(FormviewTest, OutWritesAPngOfTheFormsPixelsAtItsScale) {
       {{"--lang", "DE", "--scale", "1.25"}, {600, 400}},
   };
   for (const auto& c : cases) {
-    const std::string png = dir_ + "/x.png";
+    const std::string png = FDir + "/x.png";
     std::vector<std::string> args = {"fmsample", "--out", png};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const tooltest::Result r = Formview(args);

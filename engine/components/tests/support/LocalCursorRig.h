@@ -49,7 +49,7 @@ inline constexpr int32_t kD = 2;
 
 class LocalCursorRig {
  public:
-  explicit LocalCursorRig(Back back) : back_(back) {
+  explicit LocalCursorRig(Back back) : FBack(back) {
     session = NewSession();
     session->SetConnected(true);
     cursor = NewCursor(*session);
@@ -68,23 +68,23 @@ class LocalCursorRig {
   LocalCursorRig(const LocalCursorRig&) = delete;
   LocalCursorRig& operator=(const LocalCursorRig&) = delete;
 
-  Back back() const { return back_; }
+  Back back() const { return FBack; }
 
   // Another session on the same database (disk and memory only).
   std::unique_ptr<TDVELocalSession> NewSession() {
     auto s = std::make_unique<TDVELocalSession>();
     s->LockParams = {.RetryCount = 3, .Delay = 10};
-    switch (back_) {
+    switch (FBack) {
       case Back::Memory:
         s->InMemory = true;
-        s->DatabaseName = s->DatabaseFileName = memoryName_;
+        s->DatabaseName = s->DatabaseFileName = FMemoryName;
         break;
       case Back::Disk:
-        s->DatabaseFileName = file_;
+        s->DatabaseFileName = FFile;
         s->Options = {.MaxSessionCount = 4, .PageSize = 4096, .ExtentPageCount = 8, .RandomSearchRetryCount = 10};
-        if (!created_) {
+        if (!FCreated) {
           s->CreateDatabase();
-          created_ = true;
+          FCreated = true;
         }
         break;
       case Back::Temporary:
@@ -97,9 +97,9 @@ class LocalCursorRig {
   }
   std::unique_ptr<TDVELocalCursor> NewCursor(TDVELocalSession& s) {
     auto c = std::make_unique<TDVELocalCursor>(&s);
-    c->TableName = tableName_;
-    c->InMemory = back_ == Back::Memory;
-    c->Temporary = back_ == Back::Temporary;
+    c->TableName = FTableName;
+    c->InMemory = FBack == Back::Memory;
+    c->Temporary = FBack == Back::Temporary;
     return c;
   }
   // Opens the table on a cursor and gives it record buffers of the rig.
@@ -204,13 +204,13 @@ class LocalCursorRig {
     return "CURSORRECORDS_" + std::to_string(++n);
   }
 
-  Back back_;
-  TempFolder dir_;
-  std::string file_ = dir_.File("records.adb");
-  std::string memoryName_ = NextMemoryName();
+  Back FBack;
+  TempFolder FDir;
+  std::string FFile = FDir.File("records.adb");
+  std::string FMemoryName = NextMemoryName();
   // "TEMP" is shared by the whole program: each rig has a table of its own.
-  std::u16string tableName_ = back_ == Back::Temporary ? u"T" + platform::Utf8ToUtf16(memoryName_) : u"T";
-  bool created_ = false;
+  std::u16string FTableName = FBack == Back::Temporary ? u"T" + platform::Utf8ToUtf16(FMemoryName) : u"T";
+  bool FCreated = false;
 };
 
 }  // namespace dve::testing

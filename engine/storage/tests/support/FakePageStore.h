@@ -29,11 +29,11 @@ class FakePageStore final : public TDVEPageManager {
   const char16_t* ClassName() const override { return u"FakePageStore"; }
 
   int32_t DirectAddPage() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(FMutex);
     ++allocations;
     int32_t n = 0;
-    while (allocated_.count(n)) ++n;
-    allocated_.insert(n);
+    while (FAllocated.count(n)) ++n;
+    FAllocated.insert(n);
     return n;
   }
   void InitPage(TDVEPage& page) override { page.AllocPageBuffer(); }
@@ -43,16 +43,16 @@ class FakePageStore final : public TDVEPageManager {
   }
   void InternalRemovePage(int32_t pageNo) override {
     if (failRemovals.load()) throw EDVEException(99004, u"removal failed");
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!allocated_.erase(pageNo)) throw EDVEException(99001, u"page %d is not allocated", {pageNo});
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FAllocated.erase(pageNo)) throw EDVEException(99001, u"page %d is not allocated", {pageNo});
     ++removals;
   }
   void InternalReadPage(TDVEPage& page) override {
     ++reads;
     if (failReads.load()) throw EDVEException(99002, u"read failed");
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = blocks_.find(page.PageNo());
-    if (it == blocks_.end()) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    auto it = FBlocks.find(page.PageNo());
+    if (it == FBlocks.end()) {
       std::memset(page.PageBuffer(), 0, static_cast<size_t>(page.PageSize()));
     } else {
       std::memcpy(page.PageBuffer(), it->second.data(), it->second.size());
@@ -61,27 +61,27 @@ class FakePageStore final : public TDVEPageManager {
   void InternalWritePage(TDVEPage& page) override {
     ++writes;
     if (failWrites.load()) throw EDVEException(99003, u"write failed");
-    std::lock_guard<std::mutex> lock(mutex_);
-    blocks_[page.PageNo()].assign(page.PageBuffer(), page.PageBuffer() + page.PageSize());
+    std::lock_guard<std::mutex> lock(FMutex);
+    FBlocks[page.PageNo()].assign(page.PageBuffer(), page.PageBuffer() + page.PageSize());
   }
 
   // Marks numbers as allocated, as pages written before the test began.
   void Preallocate(int32_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (int32_t i = 0; i < count; ++i) allocated_.insert(i);
+    std::lock_guard<std::mutex> lock(FMutex);
+    for (int32_t i = 0; i < count; ++i) FAllocated.insert(i);
   }
   bool IsAllocated(int32_t pageNo) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return allocated_.count(pageNo) != 0;
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FAllocated.count(pageNo) != 0;
   }
   uint8_t StoredByte(int32_t pageNo, int32_t offset) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = blocks_.find(pageNo);
-    return it == blocks_.end() ? 0 : it->second[static_cast<size_t>(offset)];
+    std::lock_guard<std::mutex> lock(FMutex);
+    auto it = FBlocks.find(pageNo);
+    return it == FBlocks.end() ? 0 : it->second[static_cast<size_t>(offset)];
   }
   void StoreByte(int32_t pageNo, int32_t offset, uint8_t value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto& block = blocks_[pageNo];
+    std::lock_guard<std::mutex> lock(FMutex);
+    auto& block = FBlocks[pageNo];
     block.resize(FPageSize);
     block[static_cast<size_t>(offset)] = value;
   }
@@ -90,9 +90,9 @@ class FakePageStore final : public TDVEPageManager {
   std::atomic<bool> failReads{false}, failWrites{false}, failRemovals{false};
 
  private:
-  std::mutex mutex_;
-  std::set<int32_t> allocated_;
-  std::map<int32_t, std::vector<uint8_t>> blocks_;
+  std::mutex FMutex;
+  std::set<int32_t> FAllocated;
+  std::map<int32_t, std::vector<uint8_t>> FBlocks;
 };
 
 }  // namespace dve::testing

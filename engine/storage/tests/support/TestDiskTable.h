@@ -18,11 +18,11 @@ class TestDiskTable final : public TDVEDiskTableAccess {
  public:
   // store is not owned and must outlive the table.
   explicit TestDiskTable(TDVEPageManager& store)
-      : store_(&store), cache_(std::make_unique<TDVETableCache>(&store, &store.Cache())) {
-    cache_->SetTableID(tableID);
+      : LStore(&store), FCache(std::make_unique<TDVETableCache>(&store, &store.Cache())) {
+    FCache->SetTableID(tableID);
   }
 
-  TDVEPageManager* GetPageManager() override { return store_; }
+  TDVEPageManager* GetPageManager() override { return LStore; }
   bool HasDatabaseData() const override { return hasDatabase; }
   int32_t GetTableID() override { return tableID; }
   uint32_t CurrentTableState() const override { return state; }
@@ -40,33 +40,33 @@ class TestDiskTable final : public TDVEDiskTableAccess {
   TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t pageState,
                     TDVEPageUse use) override {
     ++pageGets;
-    return cache_->GetPage(sessionID, pageNo, stateType, pageState, use);
+    return FCache->GetPage(sessionID, pageNo, stateType, pageState, use);
   }
-  void PutPage(TDVEPage* page) override { cache_->PutPage(page); }
-  uint64_t PageChangeCount() override { return cache_->ChangeCount(); }
+  void PutPage(TDVEPage* page) override { FCache->PutPage(page); }
+  uint64_t PageChangeCount() override { return FCache->ChangeCount(); }
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t pageState, bool doNotUse) override {
-    return cache_->AddPage(sessionID, stateType, pageState, doNotUse);
+    return FCache->AddPage(sessionID, stateType, pageState, doNotUse);
   }
   void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                 TDVEDBStateType stateType, uint32_t pageState, bool doNotUse) override {
-    cache_->AddPages(pages, numPagesToAdd, consecutiveOrder, sessionID, stateType, pageState, doNotUse);
+    FCache->AddPages(pages, numPagesToAdd, consecutiveOrder, sessionID, stateType, pageState, doNotUse);
   }
   void RemovePage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t pageState) override {
-    cache_->RemovePage(sessionID, pageNo, stateType, pageState);
+    FCache->RemovePage(sessionID, pageNo, stateType, pageState);
   }
   void RemovePages(TDVEPageArray& pages, int32_t sessionID, TDVEDBStateType stateType, uint32_t pageState,
                    uint32_t numPagesFromEnd) override {
-    cache_->RemovePages(pages, sessionID, stateType, pageState, numPagesFromEnd);
+    FCache->RemovePages(pages, sessionID, stateType, pageState, numPagesFromEnd);
   }
   void UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType stateType, uint32_t pageState,
                   bool makeCopy) override {
-    cache_->UpdatePage(sessionID, page, stateType, pageState, makeCopy);
+    FCache->UpdatePage(sessionID, page, stateType, pageState, makeCopy);
   }
 
   // Commits the session's page changes, as the table does after a change.
-  void Commit() { cache_->ApplyChanges(state, dbstNone, 0); }
-  void Rollback() { cache_->CancelChanges(); }
-  TDVETableCache& Cache() { return *cache_; }
+  void Commit() { FCache->ApplyChanges(state, dbstNone, 0); }
+  void Rollback() { FCache->CancelChanges(); }
+  TDVETableCache& Cache() { return *FCache; }
 
   int32_t tableID = 77;
   uint32_t state = 1;
@@ -78,8 +78,8 @@ class TestDiskTable final : public TDVEDiskTableAccess {
   TDVEBLOBValueTable* blobValues = nullptr;  // not owned
 
  private:
-  TDVEPageManager* store_;
-  std::unique_ptr<TDVETableCache> cache_;
+  TDVEPageManager* LStore;
+  std::unique_ptr<TDVETableCache> FCache;
 };
 
 }  // namespace dve::testing
