@@ -165,8 +165,20 @@ std::u16string LowerAscii(std::u16string s) {
 }  // namespace
 
 void TMainWindowServices::proc_Dovra_SystemLanguage(int32_t, const std::u16string& vps_lang) {
-  const auto caption = [this](std::u16string_view name) { return ops::Caption(Named(name)); };
-  const auto hint = [this](std::u16string_view name) { return ops::Hint(Named(name)); };
+  // A source that a panel or form still to come will hold reads its text
+  // by key, so that what repeats it is not left empty.
+  const auto keyed = [this](std::u16string_view name, int32_t form, int32_t tag) {
+    const std::u16string* text = FTexts->FindExact(name, form, tag);
+    return text ? *text : std::u16string();
+  };
+  const auto caption = [this, keyed](std::u16string_view name) {
+    const TComponent* c = FindComponent(name);
+    return c ? ops::Caption(c) : keyed(name, 1000, 0);
+  };
+  const auto hint = [this, keyed](std::u16string_view name) {
+    const TComponent* c = FindComponent(name);
+    return c ? ops::Hint(c) : keyed(name, 1000, 1);
+  };
   const auto setCaption = [this](std::u16string_view name, const std::u16string& text) {
     ops::SetCaption(Named(name), text);
   };
@@ -324,9 +336,10 @@ void TMainWindowServices::proc_Dovra_SystemLanguage(int32_t, const std::u16strin
   translate(1960, 0);
   translate(1960, 1);
   if (TComponent* pictures = Named(u"asp_10018b")) {
-    TComponent* label = NamedOn(u"fm1960", u"lb_imag");
-    ops::SetCaption(pictures, ops::Caption(label));
-    ops::SetHint(pictures, ops::Hint(label));
+    const vcl::TForm* form = FindForm(u"fm1960");
+    const TComponent* label = form ? form->FindComponent(u"lb_imag") : nullptr;
+    ops::SetCaption(pictures, label ? ops::Caption(label) : keyed(u"lb_imag", 1960, 0));
+    ops::SetHint(pictures, label ? ops::Hint(label) : keyed(u"lb_imag", 1960, 1));
   }
   if (!vgb_busy) proc_status(0, u"G");
 }

@@ -85,6 +85,19 @@ TEST_F(LanguageSwitchTest, TheLockButtonTakesTheMenuItemsCaptionWithoutDots) {
   EXPECT_EQ(window->Get<vcl::TControl>(u"tb_password").Hint(), u"Lock [F10]|Lock it");
 }
 
+TEST_F(LanguageSwitchTest, ACopiedCaptionWhoseSourceIsNotMadeYetReadsItsTextByKey) {
+  // The films' view label belongs to the books panel and the pictures'
+  // label to the pictures form, neither made yet.
+  Open({}, {TextRow(u"DE", u"lb_view_film", 0, u"Filme"), TextRow(u"DE", u"lb_imag", 0, u"Bilder", u"1960"),
+            TextRow(u"DE", u"lb_imag", 1, u"Ihre Bilder und Alben", u"1960")});
+  auto* films = vcl::Make<vcl::TMenuItem>(u"mm_film", window.get(), {});
+  auto* pictures = vcl::Make<vcl::TPanel>(u"asp_10018b", window.get(), {});
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  EXPECT_EQ(films->Caption(), u"Filme");
+  EXPECT_EQ(pictures->Caption(), u"Bilder");
+  EXPECT_EQ(pictures->Hint(), u"Ihre Bilder und Alben");
+}
+
 TEST_F(LanguageSwitchTest, TheSlotsRunInOrderAndTheUnsetOnesAreListed) {
   Open({}, {});
   std::vector<std::string> calls;
