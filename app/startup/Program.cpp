@@ -54,6 +54,12 @@ void InstallStartSequence(TMainWindowServices& w) {
   w.vgc_dark = 0x646464;
   w.vgs_status_mode = u"UP";
   w.Proc_SetFonts(u"1000", &w);
+  // A file dropped on the window goes to the documents panel's handler when
+  // it exists on disk; the window takes drops only while that handler is
+  // there (looked at again when the window shows).
+  w.OnDropFile = [p](platform::TObject*, const std::u16string& file) { DropFileOnWindow(*p, file); };
+  w.SetAcceptFiles(static_cast<bool>(w.proc_docs_drop_file));
+  if (auto* dropped = dynamic_cast<vcl::TListBox*>(w.FindComponent(u"lbx_dragdrop"))) dropped->Items().Clear();
   EnsureTimer(w, u"tm1000_01", 1, false, [p] { tm1000_01Timer(*p); });
   EnsureTimer(w, u"tm_daycheck", 1000, true, [p] {
     if (p->tm_daycheckTimer) p->tm_daycheckTimer(p);

@@ -58,6 +58,9 @@ void proc_Open_Dovra(TMainWindowServices& w);
 bool proc_Dovra_Status_read(TMainWindowServices& w);
 bool proc_welcome_and_new_screen(TMainWindowServices& w);
 void FormShow(TMainWindowServices& w);
+// A file dropped on the main window: handed to the documents panel's
+// handler when the file exists and the handler is set; false when refused.
+bool DropFileOnWindow(TMainWindowServices& w, const std::u16string& file);
 void FormActivate(TMainWindowServices& w);
 void mm_file_passwordClick(TMainWindowServices& w);
 // The orderly stop after an unexpected error of the start: the open

@@ -1,3 +1,4 @@
+#include "app/shell/hv1000.h"
 #include "app/shell/hv1090.h"
 #include "app/startup/OpenDatabases.h"
 #include "app/startup/StartMessages.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr vcl::TColor kMenuHighlight = 15590880;
 constexpr vcl::TColor kReadyGreen = 32768;
+// The start screen's limit for a slide back to its start page.
+constexpr uint32_t kBackToStartMs = 5000;
 
 // The main window's timers, and those of other forms by (form, timer).
 constexpr const char16_t* kWindowTimers[] = {u"tm1000_01",
@@ -153,6 +156,47 @@ void mm_file_exitClick(TMainWindowServices& w) {
   w.Close();
 }
 
+namespace {
+
+// The pages of the module panels that the next start must not find: the
+// calendar off its year, the books' labels, the people's anniversaries and
+// the bank's account pages; each panel's own command (a module not built
+// yet has none).
+void LeaveModuleSubPages(TMainWindowServices& w) {
+  if (ops::Visible(w.Named(u"pn_plan"))) {
+    auto* layout = dynamic_cast<vcl::TComboBox*>(w.FindComponent(u"cx_plan_data_layout"));
+    if (layout && layout->ItemIndex() > 0) {
+      layout->SetItemIndex(0);
+      if (layout->OnChange) layout->OnChange(layout);
+      vcl::ProcessMessages();
+      ops::Repaint(w.Named(u"gr_plan_data"));
+    }
+  }
+  struct TSubPage {
+    const char16_t *Panel, *PageControl;
+    bool (*Leaves)(int32_t page);
+    const char16_t *Command, *Repainted;
+  };
+  static constexpr TSubPage kSubPages[] = {
+      {u"pn_book", u"pc_book", [](int32_t page) { return page == 1; }, u"lb_book_label_detaClick", u"pn_book_data"},
+      {u"pn_peop", u"pc_peop", [](int32_t page) { return page == 1; }, u"mm_peop_deta_show_pageClick", u"pn_peop_data"},
+      {u"pn_bank", u"pc_bank", [](int32_t page) { return page == 1 || page == 2; }, u"mm_bank_acts_show_pageClick",
+       u"pn_bank"},
+  };
+  auto* frame = dynamic_cast<Tfm1000*>(&w);
+  if (!frame) return;
+  for (const TSubPage& sub : kSubPages) {
+    const auto* pages = dynamic_cast<const vcl::TPageControl*>(w.FindComponent(sub.PageControl));
+    if (!ops::Visible(w.Named(sub.Panel)) || !pages || !sub.Leaves(pages->ActivePageIndex())) continue;
+    if (frame->RunSlot(sub.Command)) {
+      vcl::ProcessMessages();
+      ops::Repaint(w.Named(sub.Repainted));
+    }
+  }
+}
+
+}  // namespace
+
 void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
   TStartUpState& state = StartUp(w);
   canClose = state.Closed;
@@ -171,9 +215,18 @@ void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
     ops::SetVisible(w.Named(name), false);
     ops::Repaint(w.Named(name));
   }
-  // 5. Back to the start page.
-  if (ops::Visible(w.Named(u"apn_global")) && w.GlobalSliderPage() == 0 && w.imt_apps_page_backClick)
-    w.imt_apps_page_backClick(&w);
+  // 5. The module page left on its first page, then back to the start
+  // page, the wait for its arrival bounded; a slide still under way has
+  // shown no module page yet and is left to end.
+  auto* frame = dynamic_cast<Tfm1000*>(&w);
+  const auto still = [frame] { return !frame || !frame->aps_global->Changing(); };
+  if (ops::Visible(w.Named(u"apn_global")) && w.GlobalSliderPage() == 0 && still()) {
+    LeaveModuleSubPages(w);
+    if (w.imt_apps_page_backClick) {
+      w.imt_apps_page_backClick(&w);
+      vcl::WaitUntil([&] { return still() && w.GlobalSliderPage().value_or(-1) == -1; }, kBackToStartMs);
+    }
+  }
   // 6.
   if (w.Visible()) {
     ops::Repaint(w.Named(u"tile_exit"));

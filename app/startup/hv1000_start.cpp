@@ -13,12 +13,14 @@
 #include "app/startup/StartSequence.h"
 #include "app/startup/Tables.h"
 #include "app/startup/hv9940.h"
+#include "app/startup/hv9945.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Files.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/EventLoop.h"
@@ -327,6 +329,10 @@ void proc_Open_Dovra(TMainWindowServices& w) {
     m.Post();
   }
   if (settings) settings->proc_toggle_internet(&w);
+  // 16. The owner profile's frame.
+  Step(w, kOpenRoutine, 16);
+  if (auto* profile = dynamic_cast<Tfm9945*>(w.FindForm(u"fm9945")))
+    w.Make_Asp(profile->asp_001, profile->asp_002, profile->asp_003, profile->pn_004, 2);
   // 17. The views panel.
   Step(w, kOpenRoutine, 17);
   const bool view = MasterFlag(u"hv_syst_master_over_view");
@@ -564,10 +570,17 @@ bool proc_welcome_and_new_screen(TMainWindowServices& w) {
 }
 
 void FormShow(TMainWindowServices& w) {
+  w.SetAcceptFiles(static_cast<bool>(w.proc_docs_drop_file));
   if (w.OnMyScreenFormChange) w.OnMyScreenFormChange(&w);
   if (auto* frame = dynamic_cast<Tfm1000*>(&w); frame && frame->aps_global->PageIndex() != -1)
     frame->aps_global->SetPageIndex(-1);
   if (w.Prepare_APS_Global) w.Prepare_APS_Global(&w);
+}
+
+bool DropFileOnWindow(TMainWindowServices& w, const std::u16string& file) {
+  if (!w.proc_docs_drop_file || !platform::FileExists(platform::Utf16ToUtf8(file))) return false;
+  w.proc_docs_drop_file(file);
+  return true;
 }
 
 void FormActivate(TMainWindowServices&) {

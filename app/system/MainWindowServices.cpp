@@ -136,6 +136,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_bank_Open_Queries", static_cast<bool>(proc_bank_Open_Queries)},
       {u"proc_plan_Open_Queries", static_cast<bool>(proc_plan_Open_Queries)},
       {u"proc_medc_Open_Queries", static_cast<bool>(proc_medc_Open_Queries)},
+      {u"proc_docs_drop_file", static_cast<bool>(proc_docs_drop_file)},
       {u"Show_Web_Info", static_cast<bool>(Show_Web_Info)},
       {u"bts_disc_play_closeClick", static_cast<bool>(bts_disc_play_closeClick)},
       {u"background_export_details", static_cast<bool>(background_export_details)},

@@ -357,6 +357,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_bank_Open_Queries;
   TNotifySlot proc_plan_Open_Queries;
   TNotifySlot proc_medc_Open_Queries;
+  // The documents panel's handler of a file dropped on the main window (an
+  // existing local file); while unset the window takes no drop.
+  std::function<void(const std::u16string& vps_file)> proc_docs_drop_file;
   TNotifySlot Show_Web_Info;
   TNotifySlot bts_disc_play_closeClick;
   std::function<void(const std::u16string& vps_input, const std::u16string& vps_lang, const std::u16string& vps_inhvco)>

@@ -10,17 +10,21 @@
 #include <map>
 
 #include "app/shell/hv1000.h"
+#include "app/shell/tests/ShellTesting.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartSequence.h"
+#include "app/startup/hv9945.h"
 #include "app/startup/hv9998.h"
 #include "app/startup/tests/StartTesting.h"
 #include "app/startup/tests/StartupTesting.h"
+#include "app/system/ComponentOps.h"
 #include "app/system/StartPassword.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/vcl/EventLoop.h"
 #include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
@@ -48,6 +52,12 @@ class StartSequenceTest : public ::testing::Test {
       if (routine == u"proc_Dovra_Status_read" && step == 9 && fm0000) bars.push_back(fm0000->pg_new->Position());
       if (routine == u"proc_Open_Dovra" && step == 28) shownBefore28 = shownBefore28 || w.Visible();
       if (routine == u"Start_My_Dovra" && step == 1) w.InternetProbe = [] { return false; };
+      if (routine == u"proc_Open_Dovra" && step == 17)
+        if (auto* profile = dynamic_cast<Tfm9945*>(w.FindForm(u"fm9945")))
+          profileFramed =
+              profile->asp_003->Fill().BorderColor() == vcl::clWhite &&
+              profile->asp_003->Fill().Color() == w.vgc_metro &&
+              BoxOf(*profile->pn_004) == Box{2, 2, profile->asp_003->Width() - 4, profile->asp_003->Height() - 4};
     });
   }
   ~StartSequenceTest() override { SetStartObserver({}); }
@@ -105,7 +115,7 @@ class StartSequenceTest : public ::testing::Test {
   std::vector<int32_t> bars;
   std::vector<std::u16string> unset;
   std::string last;
-  bool shownBefore28 = false, visibleAfterStart = false;
+  bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false;
   uint32_t closeStarted = 0, closeEnded = 0;
 };
 
@@ -158,6 +168,20 @@ TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAn
     EXPECT_EQ(timer(u"tm_realtime"), (std::pair{true, 777u}));
     EXPECT_FALSE(fm0000 && fm0000->Visible());  // the splash closed
     Testing::Grab(w, u"first-run", "start");
+    // The information tile's first-start action: the overview, the owner
+    // profile, and back on the start page with the status line ready.
+    seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    for (int i = 0;
+         i < 1000 && (frame.aps_global->Changing() || frame.aps_global->PageIndex() != -1 || frame.vgb_hint_hold);
+         ++i) {
+      seams.clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    EXPECT_EQ(frame.aps_global->PageIndex(), -1);
+    EXPECT_FALSE(frame.vgb_hint_hold);
+    EXPECT_EQ(dynamic_cast<vcl::TControl&>(*w.FindComponent(u"lb_bott_hint")).Caption(), u"");
+    EXPECT_EQ(dynamic_cast<vcl::TControl&>(*w.FindComponent(u"im_metro_status")).Caption(), u"");
+    Testing::Grab(w, u"first-run-ready", "start");
     // The user works until 9:30.
     seams.clock.SetNow(EncodeDate(2016, 3, 5) + EncodeTime(9, 30, 0, 0));
   });
@@ -170,6 +194,7 @@ TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAn
   ASSERT_TRUE(checked) << last << " " << seams.driver.failures.size();
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(shownBefore28);
+  EXPECT_TRUE(profileFramed) << "the owner profile's panels framed at step 16";
   EXPECT_EQ(bars, (std::vector<int32_t>{53, 92, 100}));
   EXPECT_TRUE(seen.empty());
   // The shutdown screen stayed up its 3 seconds.
@@ -184,6 +209,63 @@ TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAn
   EXPECT_EQ(Master(u"hv_syst_master_global_new, hv_syst_master_new_in_2014, hv_syst_master_new_in_2016, "
                    u"hv_syst_master_internet"),
             u"True|True|True|False");
+}
+
+TEST_F(StartSequenceTest, AFileDroppedOnTheWindowGoesToTheDocumentsHandlerOnlyOnceThereIsOne) {
+  const fs::path letter = home.Documents() / "letter.pdf";
+  std::ofstream(letter) << "%PDF-1.4\n";
+  std::vector<std::u16string> handed;
+  const int status = Run({}, [&](TMainWindowServices& w) {
+    // No documents panel yet: the window takes no drop and a drop reaches
+    // nothing; the handler is listed among the unset slots.
+    EXPECT_FALSE(w.AcceptFiles());
+    EXPECT_FALSE(DropFileOnWindow(w, Wide(letter.string())));
+    const std::vector<std::u16string> unsetNow = w.UnsetSlots();
+    EXPECT_NE(std::find(unsetNow.begin(), unsetNow.end(), u"slot proc_docs_drop_file"), unsetNow.end());
+    // The panel's handler is there when the window shows next.
+    w.proc_docs_drop_file = [&](const std::u16string& file) { handed.push_back(file); };
+    FormShow(w);
+    EXPECT_TRUE(w.AcceptFiles());
+    ASSERT_TRUE(w.OnDropFile);
+    w.OnDropFile(&w, Wide((home.Documents() / "gone.pdf").string()));  // not on disk: refused
+    w.OnDropFile(&w, Wide(letter.string()));
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(handed, std::vector<std::u16string>{Wide(letter.string())});
+}
+
+TEST_F(StartSequenceTest, TheShutdownPutsTheCalendarBackOnItsYearBeforeLeavingTheModulePage) {
+  std::vector<int32_t> layouts;
+  int backs = 0;
+  const int status = Run({}, [&](TMainWindowServices& w) {
+    auto& frame = dynamic_cast<Tfm1000&>(w);
+    const auto settle = [&] {
+      for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+        seams.clock.Advance(20);
+        vcl::ProcessMessages();
+      }
+    };
+    seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    settle();  // the first start's information tile
+    frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_plan"));
+    settle();
+    ASSERT_EQ(frame.aps_global->PageIndex(), 0);
+    ASSERT_TRUE(ops::Visible(w.Named(u"pn_plan")));
+    auto& layout = dynamic_cast<vcl::TComboBox&>(*w.FindComponent(u"cx_plan_data_layout"));
+    layout.SetItemIndex(2);
+    layout.OnChange(&layout);
+    layout.OnChange = [&layouts, &layout, change = layout.OnChange](platform::TObject* s) {
+      layouts.push_back(layout.ItemIndex());
+      change(s);
+    };
+    w.imt_apps_page_backClick = [&backs, back = w.imt_apps_page_backClick](platform::TObject* s) {
+      ++backs;
+      back(s);
+    };
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(layouts, std::vector<int32_t>{0});
+  EXPECT_EQ(backs, 1);
 }
 
 // Runs statements on a closed user database (the default key).
