@@ -105,7 +105,7 @@ TEST_F(MarketingTimer, AfterMoreThanThirtyDaysTheCheckRunsAndTheProductMessagesC
   window->vgb_upgraded = true;
   overview::tm_marketingTimer(*window);
   EXPECT_EQ(Requests(), 1u);
-  EXPECT_EQ(State().vgi_newversion_state, 2);
+  EXPECT_EQ(window->vgi_newversion_state, 2);
   EXPECT_EQ(Utf8(window->vgs_newversion), "16.16044");
   EXPECT_NEAR(Master(u"hv_syst_master_marketing").AsDateTime(), platform::Now(), 1.0 / 86400);
   EXPECT_EQ(Value(u"SELECT CAST(hv_syst_master_marketing_message AS INTEGER) FROM hv_syst_master").AsInteger(), 1);
@@ -125,7 +125,7 @@ TEST_F(MarketingTimer, ExactlyThirtyDaysAsksNothingButAPendingNoticeStillShows) 
   dm9000->tbhv_syst_master->Close();
   overview::tm_marketingTimer(*window);
   EXPECT_EQ(Requests(), 0u);
-  EXPECT_EQ(State().vgi_newversion_state, 0);
+  EXPECT_EQ(window->vgi_newversion_state, 0);
   EXPECT_EQ(Caption(u"lb_stat_total_marketing"), u"1");
   EXPECT_TRUE(Statuses().empty());
 }
@@ -134,7 +134,7 @@ TEST_F(MarketingTimer, AClosedPortStampsAndRaisesTheNoticeAnyway) {
   Site(u"https://127.0.0.1:" + Wide(std::to_string(net::testing::ClosedPort())) + u"/");
   Stamp(31);
   overview::tm_marketingTimer(*window);
-  EXPECT_EQ(State().vgi_newversion_state, 0);
+  EXPECT_EQ(window->vgi_newversion_state, 0);
   EXPECT_NEAR(Master(u"hv_syst_master_marketing").AsDateTime(), platform::Now(), 1.0 / 86400);
   EXPECT_EQ(Caption(u"lb_stat_total_marketing"), u"1");
 }
