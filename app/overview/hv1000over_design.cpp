@@ -298,6 +298,9 @@ void TOverviewPanel::MakeComponents(vcl::TWinControl& parent) {
 TOverviewPanel& MakeOverviewPage(TMainWindowServices& w, vcl::TWinControl& parent) {
   TOverviewState& state = State(w);
   state.Page = std::make_unique<TOverviewPanel>(w, parent);
+  // The language switch restarts the product messages through the window's slot.
+  TMainWindowServices* services = &w;
+  w.tm_marketingTimer = [services](TObject*) { tm_marketingTimer(*services); };
   return *state.Page;
 }
 

@@ -294,5 +294,21 @@ TEST_F(OverviewPage, TheTimersAreTheWindowsAndWaitForTheStart) {
   EXPECT_EQ(requests, 1);
 }
 
+// The language switch runs the product-message timer through the window's
+// slot: the page fills it, so the switch checks the version as the timer does.
+TEST_F(OverviewPage, TheWindowsProductMessageSlotIsThePagesTimer) {
+  Page();
+  ASSERT_TRUE(window->tm_marketingTimer);
+  int checks = 0;
+  window->proc_new_version_check = [&checks](TObject*) { return ++checks, 0; };
+  Exec(u"UPDATE hv_syst_master SET hv_syst_master_marketing = NULL");
+  dm9000->tbhv_syst_master->Close();
+  window->vgb_started = true;
+  window->tm_marketingTimer(nullptr);
+  EXPECT_EQ(checks, 1);
+  window->tm_marketingTimer(nullptr);  // stamped now
+  EXPECT_EQ(checks, 1);
+}
+
 }  // namespace
 }  // namespace dovra::testing
