@@ -82,6 +82,7 @@ class LanguageFormTest : public ServicesFixture {
     EXPECT_TRUE(window->vgb_ready);
     EXPECT_TRUE(window->vgb_medc_remind);
     EXPECT_FALSE(window->vgb_hint_hold);
+    EXPECT_EQ(window->Get<vcl::TPanel>(u"pn_bott_stat").Color(), vcl::TColor{0x008000}) << "status G";
   }
   // The box's answer: the button clicked, each box once.
   void Answer(const char16_t* button) {
