@@ -1,8 +1,10 @@
 #include "app/shell/HelpWindows.h"
 
+#include "app/shell/ReportHost.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -43,6 +45,20 @@ void HelpTileClick(platform::pack::TMetroTile& tile) {
 std::u16string TitleOfMenuCaption(std::u16string caption) {
   for (size_t at = caption.find(u"..."); at != std::u16string::npos; at = caption.find(u"...")) caption.erase(at, 3);
   return platform::Trim(caption);
+}
+
+void AskAndPrintHelpWindow(vcl::TForm& form, std::u16string_view code, const platform::pack::TSmoothPicture& picture,
+                           const std::function<void()>& run) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w) return;
+  const std::u16string question = w->TextByKey(u"lb_msg1", 9930, 993002);
+  if (w->Hvco_Click(u"[" + std::u16string(code) + u"] " + question, vcl::mtConfirmation, vcl::mbYesNo, 6) != vcl::mrYes)
+    return;
+  form.Repaint();
+  WriteReportHeadPicture(*w, picture);
+  // The picture goes also when the report fails.
+  const platform::TScopeExit deleted([w] { DeleteReportHeadPicture(*w); });
+  run();
 }
 
 }  // namespace dovra

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/pack/MetroTile.h"
+#include "platform/pack/SmoothPicture.h"
 #include "platform/vcl/Forms.h"
 
 namespace dovra {
@@ -25,6 +26,12 @@ void HelpWindowKeys(platform::vcl::TForm& form, uint16_t& key, platform::pack::T
 std::u16string HelpTileCaption(TMainWindowServices& main);
 // The help tile's click: the main window's help of a help tile.
 void HelpTileClick(platform::pack::TMetroTile& tile);
+
+// The print tile's click: the question "[<code>] " with the print question's
+// text; on Yes the window is repainted and run prints with the picture as the
+// report's header, which is deleted again whatever the report does.
+void AskAndPrintHelpWindow(platform::vcl::TForm& form, std::u16string_view code,
+                           const platform::pack::TSmoothPicture& picture, const std::function<void()>& run);
 
 // A menu caption as a title: every "..." removed, blanks trimmed.
 std::u16string TitleOfMenuCaption(std::u16string caption);

@@ -153,15 +153,8 @@ void Tfm9960::bt_questionClick(platform::TObject*) {
 }
 
 void Tfm9960::bt_printhelp_pagexClick(platform::TObject*) {
-  TMainWindowServices* w = MainWindowServices();
-  if (!w) return;
-  const std::u16string question = w->TextByKey(u"lb_msg1", 9930, 993002);
-  if (w->Hvco_Click(u"[M996001] " + question, vcl::mtConfirmation, vcl::mbYesNo, 6) != vcl::mrYes) return;
-  Repaint();
-  WriteReportHeadPicture(*w, imt_show_hist_128->Picture());
-  // The picture goes also when the report fails.
-  const platform::TScopeExit deleted([w] { DeleteReportHeadPicture(*w); });
-  proc_run_help_report(u"9960", u"Preview", u"RB9960");
+  AskAndPrintHelpWindow(*this, u"M996001", imt_show_hist_128->Picture(),
+                        [this] { proc_run_help_report(u"9960", u"Preview", u"RB9960"); });
 }
 
 void Tfm9960::proc_run_help_report(const std::u16string& vps_repnum, const std::u16string& vps_repstyle,
