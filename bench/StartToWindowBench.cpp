@@ -38,16 +38,16 @@ using Clock = std::chrono::steady_clock;
 class TBenchHome {
  public:
   TBenchHome() {
-    root_ = fs::temp_directory_path() / "dovra-start-to-window-bench";
-    fs::remove_all(root_);
+    FRoot = fs::temp_directory_path() / "dovra-start-to-window-bench";
+    fs::remove_all(FRoot);
     fs::create_directories(Data());
-    fs::create_directories(root_ / "Documents");
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    fs::create_directories(FRoot / "Documents");
+    setenv("HOME", FRoot.c_str(), 1);
+    setenv("XDG_DATA_HOME", (FRoot / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (FRoot / "config").c_str(), 1);
   }
-  ~TBenchHome() { fs::remove_all(root_); }
-  fs::path Data() const { return root_ / "data" / "Dovra"; }
+  ~TBenchHome() { fs::remove_all(FRoot); }
+  fs::path Data() const { return FRoot / "data" / "Dovra"; }
 
   // A fresh copy of the fixture, the first use done and the information
   // tile's first-start action off (both would open a dialog); with
@@ -76,7 +76,7 @@ class TBenchHome {
   }
 
  private:
-  fs::path root_;
+  fs::path FRoot;
 };
 
 // One run of the program: the seconds from the call to the first paint and
