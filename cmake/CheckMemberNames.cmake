@@ -9,7 +9,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "member names: SOURCE_DIR is not set")
 endif()
 if(NOT FOLDERS)
-  set(FOLDERS engine container platform tools background utilities bench)
+  set(FOLDERS engine container platform app tools background utilities bench)
 endif()
 
 set(type "[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&>]")

@@ -207,8 +207,8 @@ std::u16string FitWithEllipsis(const std::u16string& text, const vcl::TFont& fon
 
 void Tfm0000::FormShow(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
-  if (!shown_ && w) FirstShow(*w);
-  shown_ = true;
+  if (!FShown && w) FirstShow(*w);
+  FShown = true;
   if (w) w->vgb_db_texts = false;
   static constexpr const char16_t* kMonthKeys[12] = {u"BA", u"BB", u"BC", u"BD", u"BE", u"BF",
                                                      u"BG", u"BH", u"BI", u"BJ", u"BK", u"BL"};

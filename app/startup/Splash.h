@@ -95,7 +95,7 @@ class Tfm0000 : public pack::TMetroForm {
  private:
   void FirstShow(TMainWindowServices& w);
   TStartDataFiles Files() const;
-  bool shown_ = false;
+  bool FShown = false;
 };
 
 // The splash while it exists (not owned), else nullptr.

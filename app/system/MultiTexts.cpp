@@ -18,20 +18,20 @@ void TMultiTexts::Add(TRow row, bool usable) {
   TStored stored{.Row = std::move(row), .FormNumber = std::nullopt, .TagNumber = std::nullopt};
   stored.FormNumber = Number(stored.Row.Form);
   stored.TagNumber = Number(stored.Row.Tag);
-  if (usable && !stored.Row.Code.empty()) byCode_[stored.Row.Code].push_back(static_cast<int32_t>(rows_.size()));
-  rows_.push_back(std::move(stored));
+  if (usable && !stored.Row.Code.empty()) FByCode[stored.Row.Code].push_back(static_cast<int32_t>(FRows.size()));
+  FRows.push_back(std::move(stored));
 }
 
 void TMultiTexts::Clear() {
-  rows_.clear();
-  byCode_.clear();
+  FRows.clear();
+  FByCode.clear();
 }
 
 const std::u16string* TMultiTexts::FindExact(std::u16string_view code, int32_t form, int32_t tag) const {
-  const auto found = byCode_.find(std::u16string(code));
-  if (found == byCode_.end()) return nullptr;
+  const auto found = FByCode.find(std::u16string(code));
+  if (found == FByCode.end()) return nullptr;
   for (int32_t i : found->second) {
-    const TStored& r = rows_[static_cast<size_t>(i)];
+    const TStored& r = FRows[static_cast<size_t>(i)];
     if (r.TagNumber == tag && r.FormNumber == form) return &r.Row.Text;
   }
   return nullptr;
@@ -39,10 +39,10 @@ const std::u16string* TMultiTexts::FindExact(std::u16string_view code, int32_t f
 
 const std::u16string* TMultiTexts::FindForForm(std::u16string_view code, std::u16string_view formKey,
                                                std::u16string_view familyKey, int32_t tag) const {
-  const auto found = byCode_.find(std::u16string(code));
-  if (found == byCode_.end()) return nullptr;
+  const auto found = FByCode.find(std::u16string(code));
+  if (found == FByCode.end()) return nullptr;
   for (int32_t i : found->second) {
-    const TStored& r = rows_[static_cast<size_t>(i)];
+    const TStored& r = FRows[static_cast<size_t>(i)];
     if (r.TagNumber != tag) continue;
     if (r.Row.Form == formKey || r.Row.Form == familyKey) return &r.Row.Text;
   }

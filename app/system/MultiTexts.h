@@ -29,8 +29,8 @@ class TMultiTexts {
   // answers no look-up.
   void Add(TRow row, bool usable = true);
   void Clear();
-  int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
-  const TRow& Row(int32_t index) const { return rows_.at(static_cast<size_t>(index)).Row; }
+  int32_t Count() const { return static_cast<int32_t>(FRows.size()); }
+  const TRow& Row(int32_t index) const { return FRows.at(static_cast<size_t>(index)).Row; }
 
   // The single look-up: the first row of the component whose tag and form,
   // as numbers, are the ones asked; nullptr for none. Family keys never
@@ -53,8 +53,8 @@ class TMultiTexts {
     std::optional<int32_t> FormNumber;
     std::optional<int32_t> TagNumber;
   };
-  std::vector<TStored> rows_;
-  std::unordered_map<std::u16string, std::vector<int32_t>> byCode_;  // row indexes in stored order
+  std::vector<TStored> FRows;
+  std::unordered_map<std::u16string, std::vector<int32_t>> FByCode;  // row indexes in stored order
 };
 
 }  // namespace dovra

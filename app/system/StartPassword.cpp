@@ -28,15 +28,15 @@ constexpr size_t kEncodedLength = 97;
 // The UTF-8 of the trimmed text, wiped when it goes.
 class SecretBytes {
  public:
-  explicit SecretBytes(const std::u16string& text) : bytes_(platform::Utf16ToUtf8(platform::Trim(text))) {}
-  ~SecretBytes() { explicit_bzero(bytes_.data(), bytes_.size()); }
+  explicit SecretBytes(const std::u16string& text) : FBytes(platform::Utf16ToUtf8(platform::Trim(text))) {}
+  ~SecretBytes() { explicit_bzero(FBytes.data(), FBytes.size()); }
   SecretBytes(const SecretBytes&) = delete;
   SecretBytes& operator=(const SecretBytes&) = delete;
-  const char* data() const { return bytes_.data(); }
-  size_t size() const { return bytes_.size(); }
+  const char* data() const { return FBytes.data(); }
+  size_t size() const { return FBytes.size(); }
 
  private:
-  std::string bytes_;
+  std::string FBytes;
 };
 
 void RandomBytes(uint8_t* out, size_t count) {

@@ -23,21 +23,21 @@ struct TPageTexts {
 class TDayTexts {
  public:
   TDayTexts(TMainWindowServices& w, platform::TDateTime day, platform::TDateTime today)
-      : w_(w), day_(day), today_(std::floor(today)) {}
+      : LWindow(w), FDay(day), FToday(std::floor(today)) {}
 
-  std::u16string Caption(const char16_t* name) { return ops::Caption(w_.Named(name)); }
+  std::u16string Caption(const char16_t* name) { return ops::Caption(LWindow.Named(name)); }
   // The text of the label at the tag, left as its caption.
   std::u16string T(const char16_t* name, int32_t tag) {
-    TComponent* label = w_.Named(name);
-    const std::u16string text = w_.proc_search_one_multi_text(name, 1000, tag, &w_, label);
+    TComponent* label = LWindow.Named(name);
+    const std::u16string text = LWindow.proc_search_one_multi_text(name, 1000, tag, &LWindow, label);
     ops::SetCaption(label, text);
     return text;
   }
   std::u16string DayDate(platform::TDateTime v) {
-    return w_.proc_global_daycaption(v) + u" " + w_.proc_global_datecaption(v);
+    return LWindow.proc_global_daycaption(v) + u" " + LWindow.proc_global_datecaption(v);
   }
   std::u16string LowerDayDate(platform::TDateTime v) {
-    return platform::LowerCaseWide(w_.proc_global_daycaption(v)) + u" " + w_.proc_global_datecaption(v);
+    return platform::LowerCaseWide(LWindow.proc_global_daycaption(v)) + u" " + LWindow.proc_global_datecaption(v);
   }
 
   // A document's or a to-do's texts.
@@ -54,9 +54,9 @@ class TDayTexts {
   TPageTexts Anniversary(const std::u16string& name, platform::TDateTime origin, bool owner, bool birthday) {
     TPageTexts t;
     t.text5 = owner ? Caption(u"mm_tool_whoami") : Caption(u"lb_view_peop");
-    const int64_t diff = static_cast<int64_t>(today_ - std::floor(day_));  // today - shown day
-    const bool sameDay = PlanMonthDayText(today_) == PlanMonthDayText(day_);
-    const std::u16string head = DayDate(day_) + u", ";
+    const int64_t diff = static_cast<int64_t>(FToday - std::floor(FDay));  // today - shown day
+    const bool sameDay = PlanMonthDayText(FToday) == PlanMonthDayText(FDay);
+    const std::u16string head = DayDate(FDay) + u", ";
     if (birthday) {
       if (sameDay)
         t.text1 = head + T(u"lb_plantextpeop1", 10) + u", " + T(u"lb_plantextpeop5", 20) + u" " + name + u".";
@@ -68,7 +68,7 @@ class TDayTexts {
       return t;
     }
     const int64_t age =
-        static_cast<int64_t>(std::nearbyint(static_cast<double>(platform::DaysBetween(day_, origin)) / 365.25));
+        static_cast<int64_t>(std::nearbyint(static_cast<double>(platform::DaysBetween(FDay, origin)) / 365.25));
     for (int tag : {10, 11, 12}) {
       const bool holds = tag == 10 ? sameDay : tag == 11 ? diff == -1 : diff == 1;
       if (!holds) continue;
@@ -86,9 +86,9 @@ class TDayTexts {
   }
 
  private:
-  TMainWindowServices& w_;
-  platform::TDateTime day_;
-  platform::TDateTime today_;
+  TMainWindowServices& LWindow;
+  platform::TDateTime FDay;
+  platform::TDateTime FToday;
 };
 
 std::u16string Text(dve::TDVEQuery& q, const char16_t* field) {

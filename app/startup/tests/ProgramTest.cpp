@@ -55,8 +55,8 @@ std::vector<std::string> VisibleWindows() {
 class Program {
  public:
   explicit Program(const fs::path& home) {
-    pid_ = fork();
-    if (pid_ == 0) {
+    FPid = fork();
+    if (FPid == 0) {
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -67,20 +67,20 @@ class Program {
     }
   }
   ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    if (FPid > 0) {
+      kill(FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
     }
   }
   // Sends the signal; the exit status once the program ended within the
   // time, else -1.
   int Stop(int signal, std::chrono::seconds within) {
-    kill(pid_, signal);
+    kill(FPid, signal);
     const auto until = Clock::now() + within;
     while (Clock::now() < until) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+      if (waitpid(FPid, &status, WNOHANG) == FPid) {
+        FPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -89,7 +89,7 @@ class Program {
   }
 
  private:
-  pid_t pid_ = -1;
+  pid_t FPid = -1;
 };
 
 // Waits up to the time for exactly one visible window of ours.

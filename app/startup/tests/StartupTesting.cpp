@@ -96,17 +96,17 @@ void WriteStartFile(const std::filesystem::path& folder, const std::string& name
 
 ScratchHome::ScratchHome() {
   std::filesystem::create_directories(Documents());
-  for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", folder_.Path().string()},
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", FFolder.Path().string()},
                                     {"XDG_DATA_HOME", Data().string()},
-                                    {"XDG_CONFIG_HOME", (folder_.Path() / "config").string()}}) {
+                                    {"XDG_CONFIG_HOME", (FFolder.Path() / "config").string()}}) {
     const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? old : std::string("\x01"));
+    FSaved.emplace_back(name, old ? old : std::string("\x01"));
     setenv(name.c_str(), value.c_str(), 1);
   }
 }
 
 ScratchHome::~ScratchHome() {
-  for (const auto& [name, value] : saved_) {
+  for (const auto& [name, value] : FSaved) {
     if (value == "\x01") {
       unsetenv(name.c_str());
     } else {

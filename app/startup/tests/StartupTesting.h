@@ -72,13 +72,13 @@ class ScratchHome {
   ~ScratchHome();
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
-  std::filesystem::path Data() const { return folder_.Path() / "data"; }
-  std::filesystem::path Documents() const { return folder_.Path() / "Documents"; }
+  std::filesystem::path Data() const { return FFolder.Path() / "data"; }
+  std::filesystem::path Documents() const { return FFolder.Path() / "Documents"; }
   std::filesystem::path Background() const { return Data() / "Dovra" / "background"; }
 
  private:
-  ScratchFolder folder_;
-  std::vector<std::pair<std::string, std::string>> saved_;
+  ScratchFolder FFolder;
+  std::vector<std::pair<std::string, std::string>> FSaved;
 };
 
 // Adds a component of the class to the window unless it has one.

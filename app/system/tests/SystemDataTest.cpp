@@ -18,18 +18,18 @@ namespace {
 class SystemDataFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new ScratchFolder;
+    FFolder = new ScratchFolder;
     const ToolRun made =
-        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, folder_->File("Dovra.adb"), "--seed", "1", "--records", "200"});
+        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
     ASSERT_EQ(made.Code, 0) << made.Err;
   }
   static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    delete FFolder;
+    FFolder = nullptr;
   }
-  static ScratchFolder* folder_;
+  static ScratchFolder* FFolder;
 };
-ScratchFolder* SystemDataFiles::folder_ = nullptr;
+ScratchFolder* SystemDataFiles::FFolder = nullptr;
 
 std::string Lines(const std::u16string& text) {
   std::string out = Utf8(text);
@@ -40,7 +40,7 @@ std::string Lines(const std::u16string& text) {
 
 TEST_F(SystemDataFiles, EveryComponentOpensOnItsDatabaseAndCloses) {
   ScratchFolder copies;
-  auto dm = OpenSystemData(folder_->File("Dovra.adb"), true);
+  auto dm = OpenSystemData(FFolder->File("Dovra.adb"), true);
   for (dve::TDVEDatabase* db : {dm->DovraMasterDataBase, dm->DovraEmptyDB}) {
     db->SetDatabaseFileName(Wide(CopyOfMaster(copies, db->DatabaseName() + ".adb")));
     PutDatabaseCryptoParams(db->CryptoParams());

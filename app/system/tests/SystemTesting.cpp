@@ -347,9 +347,9 @@ void Run(dve::TDVEQuery& q, const std::u16string& sql, const std::map<std::u16st
 
 FixtureDatabase::FixtureDatabase(const std::vector<std::string>& parts,
                                  const std::map<std::u16string, std::u16string>& params)
-    : file_(folder_.File("Fixture.adb")) {
+    : FFile(FFolder.File("Fixture.adb")) {
   Databases dbs;
-  dve::TDVEDatabase& db = dbs.Database("Fixture", file_, 4096, nullptr);
+  dve::TDVEDatabase& db = dbs.Database("Fixture", FFile, 4096, nullptr);
   db.CreateDatabase();
   db.Open();
   dve::TDVEQuery& q = dbs.Query("Fixture", u"");
@@ -369,7 +369,7 @@ FixtureDatabase::FixtureDatabase(const std::vector<std::string>& parts,
 
 void FixtureDatabase::Execute(const std::vector<std::u16string>& statements) {
   Databases dbs;
-  dve::TDVEDatabase& db = dbs.Database("Fixture", file_, 4096, nullptr);
+  dve::TDVEDatabase& db = dbs.Database("Fixture", FFile, 4096, nullptr);
   db.Open();
   dve::TDVEQuery& q = dbs.Query("Fixture", u"");
   db.StartTransaction();

@@ -141,13 +141,13 @@ class FixtureDatabase {
  public:
   explicit FixtureDatabase(const std::vector<std::string>& parts,
                            const std::map<std::u16string, std::u16string>& params = {});
-  const std::string& File() const { return file_; }
+  const std::string& File() const { return FFile; }
   // Runs more statements on the file (while no dm9000 has it open).
   void Execute(const std::vector<std::u16string>& statements);
 
  private:
-  ScratchFolder folder_;
-  std::string file_;
+  ScratchFolder FFolder;
+  std::string FFile;
 };
 
 // A statement on the user database's alias, and a query's rows as their
