@@ -61,4 +61,14 @@ void AskAndPrintHelpWindow(vcl::TForm& form, std::u16string_view code, const pla
   run();
 }
 
+vcl::TLabel* MakeHelpWindowInfoLine(platform::pack::TSmoothPanel& header, int32_t width) {
+  return vcl::Make<vcl::TLabel>(u"lb_hvco_info2", &header,
+                                {.Bounds = {86, 53, width - 96, 16},
+                                 .AutoSize = false,
+                                 .Transparent = true,
+                                 .Caption = u"",
+                                 .TextRole = vcl::trFixed,
+                                 .Font = {.Name = u"Tahoma", .Height = -11, .Color = vcl::clWhite}});
+}
+
 }  // namespace dovra

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "platform/pack/MetroTile.h"
+#include "platform/pack/SmoothPanel.h"
 #include "platform/pack/SmoothPicture.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
 
@@ -32,6 +34,10 @@ void HelpTileClick(platform::pack::TMetroTile& tile);
 // report's header, which is deleted again whatever the report does.
 void AskAndPrintHelpWindow(platform::vcl::TForm& form, std::u16string_view code,
                            const platform::pack::TSmoothPicture& picture, const std::function<void()>& run);
+
+// The header's second information line of a help window, at 86, 53 below
+// the status line, as wide as the header allows.
+platform::vcl::TLabel* MakeHelpWindowInfoLine(platform::pack::TSmoothPanel& header, int32_t width);
 
 // A menu caption as a title: every "..." removed, blanks trimmed.
 std::u16string TitleOfMenuCaption(std::u16string caption);

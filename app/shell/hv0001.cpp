@@ -63,13 +63,7 @@ Tfm0001::Tfm0001(platform::TComponent* owner) : TMetroForm(owner, u"fm0001") {
   AdvSmoothPanel3 = header.AdvSmoothPanel3;
   lb_hvco_progname = header.lb_hvco_progname;
   lb_hvco_info = header.lb_hvco_info;
-  lb_hvco_info2 = Make<vcl::TLabel>(u"lb_hvco_info2", AdvSmoothPanel3,
-                                    {.Bounds = {86, 53, width - 96, 16},
-                                     .AutoSize = false,
-                                     .Transparent = true,
-                                     .Caption = u"",
-                                     .TextRole = vcl::trFixed,
-                                     .Font = {.Name = u"Tahoma", .Height = -11, .Color = vcl::clWhite}});
+  lb_hvco_info2 = MakeHelpWindowInfoLine(*AdvSmoothPanel3, width);
   imt_show = Make<pack::TPictureView>(u"imt_show", AdvSmoothPanel3, {.Bounds = {15, 5, 64, 64}, .Stretch = true});
   lb_new = Make<vcl::TLabel>(u"lb_new", AdvSmoothPanel3, {.Caption = u"", .TextRole = vcl::trFixed, .Visible = false});
   img_open = Make<pack::TPictureView>(u"img_open", this,

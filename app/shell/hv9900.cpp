@@ -89,13 +89,7 @@ Tfm9900::Tfm9900(platform::TComponent* owner) : TMetroForm(owner, u"fm9900") {
   AdvSmoothPanel3 = header.AdvSmoothPanel3;
   lb_hvco_progname = header.lb_hvco_progname;
   lb_hvco_info = header.lb_hvco_info;
-  lb_hvco_info2 = Make<vcl::TLabel>(u"lb_hvco_info2", AdvSmoothPanel3,
-                                    {.Bounds = {86, 53, width - 96, 16},
-                                     .AutoSize = false,
-                                     .Transparent = true,
-                                     .Caption = u"",
-                                     .TextRole = vcl::trFixed,
-                                     .Font = {.Name = u"Tahoma", .Height = -11, .Color = vcl::clWhite}});
+  lb_hvco_info2 = MakeHelpWindowInfoLine(*AdvSmoothPanel3, width);
   Make<pack::TPictureView>(u"imt_show", AdvSmoothPanel3,
                            {.Bounds = {15, 5, 64, 64}, .Picture = u"im_copyright48", .Stretch = true});
   lb_runon = MakeHiddenText(u"lb_runon", AdvSmoothPanel3, u"Running on");
