@@ -202,12 +202,20 @@ int32_t TDIRArray::FindPositionForInsert(const TDirectoryElement& value, bool by
   return std::max(result, 0);
 }
 
+int32_t TDIRArray::InsertPosition(const TDirectoryElement& value, TDIRIndex index) const {
+  return FindPositionForInsert(value, index == TDIRIndex::Name, /*first=*/false, /*insert=*/true);
+}
+
+int32_t TDIRArray::FirstPosition(const TDirectoryElement& key, TDIRIndex index) const {
+  return FindPositionForInsert(key, index == TDIRIndex::Name, /*first=*/true, /*insert=*/false);
+}
+
 void TDIRArray::AppendItem(const TDirectoryElement& value) {
   Items.push_back(value);
   if (value.IsDeleted) return;
   const int32_t item = ItemCount() - 1;
-  const int32_t byName = FindPositionForInsert(value, true, false, true);
-  const int32_t byParent = FindPositionForInsert(value, false, false, true);
+  const int32_t byName = InsertPosition(value, TDIRIndex::Name);
+  const int32_t byParent = InsertPosition(value, TDIRIndex::Parent);
   NameIndex.Insert(byName, item);
   ParentIndex.Insert(byParent, item);
 }
@@ -268,8 +276,8 @@ void TDIRArray::UpdateItem(const TDirectoryElement& value, int32_t position) {
   }
   if (old.IsDeleted) {
     // Both places are found before either index grows.
-    const int32_t byName = FindPositionForInsert(value, true, false, true);
-    const int32_t byParent = FindPositionForInsert(value, false, false, true);
+    const int32_t byName = InsertPosition(value, TDIRIndex::Name);
+    const int32_t byParent = InsertPosition(value, TDIRIndex::Parent);
     NameIndex.Insert(byName, position);
     ParentIndex.Insert(byParent, position);
     return;
@@ -279,8 +287,8 @@ void TDIRArray::UpdateItem(const TDirectoryElement& value, int32_t position) {
     ParentIndex.Delete(oldParent);
     return;
   }
-  const int32_t newName = FindPositionForInsert(value, true, false, true);
-  const int32_t newParent = FindPositionForInsert(value, false, false, true);
+  const int32_t newName = InsertPosition(value, TDIRIndex::Name);
+  const int32_t newParent = InsertPosition(value, TDIRIndex::Parent);
   if (newName != oldName && newName != oldName + 1) NameIndex.MoveTo(oldName, newName);
   if (newParent != oldParent && newParent != oldParent + 1) ParentIndex.MoveTo(oldParent, newParent);
 }
@@ -337,7 +345,7 @@ int32_t TDIRArray::FindFileByName(const std::string& fileName, int32_t startDir)
     }
     TDirectoryElement key;
     key.FileName = CutName(part);
-    const int32_t pos = FindPositionForInsert(key, true, true, false);
+    const int32_t pos = FirstPosition(key, TDIRIndex::Name);
     if (pos < 0) return -2;
     int32_t k = pos;
     while (k < IndexElementsCount() && Items[static_cast<size_t>(NameIndex[k])].ParentID != d) ++k;
@@ -398,7 +406,7 @@ int32_t TDIRArray::FindFirst(const std::string& path, int32_t attr, TSearchRec& 
   if (d < -1) return -2;
   TDirectoryElement key;
   key.ParentID = d;
-  const int32_t start = FindPositionForInsert(key, false, true, false);
+  const int32_t start = FirstPosition(key, TDIRIndex::Parent);
   if (start < 0) return -5;
   for (int32_t k = start; k < IndexElementsCount(); ++k) {
     const int32_t item = ParentIndex[k];

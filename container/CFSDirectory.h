@@ -79,6 +79,9 @@ bool MaskMatch(const std::string& name, const std::string& mask, bool ignoreCase
 // there is none.
 bool SplitPath(const std::string& text, std::string& folder, std::string& name);
 
+// The two indexes over a directory's entries.
+enum class TDIRIndex { Name, Parent };
+
 class TDIRArray {
  public:
   TDIRArray() = default;
@@ -88,6 +91,10 @@ class TDIRArray {
   void UpdateItem(const TDirectoryElement& value, int32_t position);
   const TDirectoryElement& ReadItem(int32_t position) const;
   int32_t FindPositionForInsert(const TDirectoryElement& value, bool byName, bool first, bool insert) const;
+  // Where a new entry goes in the index (any place among its equals).
+  int32_t InsertPosition(const TDirectoryElement& value, TDIRIndex index) const;
+  // The first entry of the index equal to key; -1 when there is none.
+  int32_t FirstPosition(const TDirectoryElement& key, TDIRIndex index) const;
   int32_t FindFileByName(const std::string& fileName, int32_t startDir) const;
   std::string GetFullFilePath(int32_t itemNo) const;
   int32_t FindFirst(const std::string& path, int32_t attr, TSearchRec& f, int32_t currentDir);

@@ -301,8 +301,8 @@ void TCFSMemoryFile::SetSize(int64_t value) {
 
 // ---------------------------------------------------------------- huge file
 
-TCFSHugeFile::TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory, int64_t partitionSize)
-    : FFileName(std::move(fileName)), FExclusive(exclusive), FReadOnly(readOnly), FInMemory(inMemory) {
+TCFSHugeFile::TCFSHugeFile(std::string fileName, TCFSFileMode mode, int64_t partitionSize)
+    : FFileName(std::move(fileName)), FExclusive(mode.Exclusive), FReadOnly(mode.ReadOnly), FInMemory(mode.InMemory) {
   int64_t size = partitionSize == -1 ? GetDriveMaxFileSize(FFileName) : partitionSize;
   if (size <= 0) size = 2147483647;
   FPartitionSize = size;
@@ -679,7 +679,7 @@ void TCFSHugeFile::LoadFromStream(platform::TStream& stream) {
 bool TCFSHugeFile::CopyFile(const std::string& newName) {
   if (FInMemory) {
     if (FParts.size() != 1) CFSRaise("TCFSHugeFile.CopyFile - Cannot copy memory CFS file.");
-    TCFSHugeFile copy(newName, false, true, false, -1);
+    TCFSHugeFile copy(newName, {.Exclusive = true}, -1);
     if (!copy.Open(true, false)) return false;
     copy.CopyFrom(*this, 0);
     copy.Close();

@@ -124,10 +124,18 @@ class TCFSMemoryFile final : public TCFSAbstractFile {
   std::unique_ptr<platform::TMemoryStream> FStream;
 };
 
+// How a huge file is opened, written with designated initialisers:
+// {.Exclusive = true} for a container this process alone writes.
+struct TCFSFileMode {
+  bool ReadOnly = false;
+  bool Exclusive = false;
+  bool InMemory = false;
+};
+
 class TCFSHugeFile {
  public:
   // partitionSize -1 asks for the largest file the volume holds.
-  TCFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory, int64_t partitionSize);
+  TCFSHugeFile(std::string fileName, TCFSFileMode mode, int64_t partitionSize);
   ~TCFSHugeFile();
   TCFSHugeFile(const TCFSHugeFile&) = delete;
   TCFSHugeFile& operator=(const TCFSHugeFile&) = delete;

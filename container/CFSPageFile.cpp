@@ -140,12 +140,12 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint16_t mode, c
       FHeader.EncMethod = L::kEncRijndael;
       CFSMakePasswordHeader(FHeader.PasswordHeader, password, question, answer);
     }
-    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, partFileSize);
+    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FileMode(), partFileSize);
     if (!FCfsFile->Open(true, false)) CFSRaise("File '" + fileName + "' can not be created");
     SaveSFHeader();
   } else {
     if (!DiskFileExists(fileName)) CFSRaise("File '" + fileName + "' not found");
-    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FReadOnly, FExclusive, FInMemory, -1);
+    FCfsFile = std::make_unique<TCFSHugeFile>(fileName, FileMode(), -1);
     if (!FCfsFile->Open(false, true)) {
       FCfsFile.reset();
       CFSRaise("File " + ExtractFileName(fileName) + " has corrupted header.");

@@ -156,6 +156,7 @@ class TPageFileManager {
   bool BeginPageIO(int32_t pageNo, int32_t& size, const char* operation);
   // The header's geometry must allow every page computation.
   bool HeaderIsSound() const;
+  TCFSFileMode FileMode() const { return {.ReadOnly = FReadOnly, .Exclusive = FExclusive, .InMemory = FInMemory}; }
   std::unique_ptr<TCFSHugeFile> FCfsFile;
 };
 

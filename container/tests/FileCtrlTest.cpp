@@ -46,13 +46,14 @@ class HugeFileTest : public ::testing::Test {
 };
 
 TEST_F(HugeFileTest, PartSizeLimit) {
-  EXPECT_CFS_ERROR(TCFSHugeFile(F(), false, true, false, 379), "File part size is too small. Minimal part size is 380");
-  TCFSHugeFile ok(F(), false, true, false, 380);
+  EXPECT_CFS_ERROR(TCFSHugeFile(F(), {.Exclusive = true}, 379),
+                   "File part size is too small. Minimal part size is 380");
+  TCFSHugeFile ok(F(), {.Exclusive = true}, 380);
   EXPECT_EQ(ok.PartitionDataSize(), 100);
 }
 
 TEST_F(HugeFileTest, ChainOfThreePartsAndItsHeaders) {
-  TCFSHugeFile f(F(), false, true, false, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   const std::string data = Pattern(250);
   WriteAll(f, data);
@@ -70,7 +71,7 @@ TEST_F(HugeFileTest, ChainOfThreePartsAndItsHeaders) {
   EXPECT_EQ(p1.substr(280), data.substr(100, 100));
   f.Close();
 
-  TCFSHugeFile g(F(), true, false, false, -1);
+  TCFSHugeFile g(F(), {.ReadOnly = true}, -1);
   ASSERT_TRUE(g.Open(false, false));
   EXPECT_EQ(g.PartitionSize(), 380);  // the stored part size wins
   EXPECT_EQ(g.Size(), 250);
@@ -79,7 +80,7 @@ TEST_F(HugeFileTest, ChainOfThreePartsAndItsHeaders) {
 
 TEST_F(HugeFileTest, ShrinkingAndGrowingMoveThePartBoundaries) {
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, Pattern(250));
     f.SetSize(100);
@@ -92,7 +93,7 @@ TEST_F(HugeFileTest, ShrinkingAndGrowingMoveThePartBoundaries) {
     EXPECT_EQ(p1.size(), 280u);
     EXPECT_EQ(NextName(p1), "");
   }
-  TCFSHugeFile f(F(), false, true, false, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   EXPECT_FALSE(Exists(F() + "1"));  // creating removed the old chain
   f.SetSize(100);
@@ -104,20 +105,20 @@ TEST_F(HugeFileTest, ShrinkingAndGrowingMoveThePartBoundaries) {
 
 TEST_F(HugeFileTest, MissingPartFailsUnlessErrorsAreIgnored) {
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, Pattern(250));
   }
   ASSERT_TRUE(cfs::DiskDeleteFile(F() + "1"));
-  TCFSHugeFile strict(F(), true, false, false, -1);
+  TCFSHugeFile strict(F(), {.ReadOnly = true}, -1);
   EXPECT_FALSE(strict.Open(false, false));
-  TCFSHugeFile lenient(F(), true, false, false, -1);
+  TCFSHugeFile lenient(F(), {.ReadOnly = true}, -1);
   ASSERT_TRUE(lenient.Open(false, true));
   EXPECT_EQ(lenient.Size(), 100);
 }
 
 TEST_F(HugeFileTest, ReadsAndWritesAtFullPartBoundaries) {
-  TCFSHugeFile f(F(), false, true, false, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   WriteAll(f, Pattern(200));
   EXPECT_EQ(f.PartCount(), 2u);
@@ -139,7 +140,7 @@ TEST_F(HugeFileTest, ReadsAndWritesAtFullPartBoundaries) {
 }
 
 TEST_F(HugeFileTest, SeekRulesAndGrowthBySeekingPastTheEnd) {
-  TCFSHugeFile f(F(), false, true, false, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   WriteAll(f, "abc");
   EXPECT_CFS_ERROR(f.Seek(-1, kFromBeginning), "TCFSHugeFile.Seek - Offset < 0 from file beginning.");
@@ -156,7 +157,7 @@ TEST_F(HugeFileTest, MemoryFiles) {
   TCFSMemoryFile m("x", false, false);
   EXPECT_CFS_ERROR(m.Open(false), "TCFSMemoryFile.Open - File cannot be open, only creation is available.");
 
-  TCFSHugeFile f(F(), false, true, true, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true, .InMemory = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   const std::string data = Pattern(250, 3);
   WriteAll(f, data);
@@ -179,7 +180,7 @@ TEST_F(HugeFileTest, MemoryFiles) {
 
 TEST_F(HugeFileTest, StubBeforeTheFirstPart) {
   {
-    TCFSHugeFile f(F(), false, true, false, -1);
+    TCFSHugeFile f(F(), {.Exclusive = true}, -1);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, std::string("DVCFSSGN") + "payload");
   }
@@ -187,7 +188,7 @@ TEST_F(HugeFileTest, StubBeforeTheFirstPart) {
   // The stub holds a decoy signature that is not followed by a container.
   std::string stub = std::string(500, 'x') + "DVMVHFSS" + std::string(492, 'y');
   WriteFileBytes(F(), stub + chain);
-  TCFSHugeFile g(F(), false, true, false, -1);
+  TCFSHugeFile g(F(), {.Exclusive = true}, -1);
   ASSERT_TRUE(g.Open(false, false));
   EXPECT_EQ(g.StubSize(), 1000);
   EXPECT_EQ(ReadAll(g), std::string("DVCFSSGN") + "payload");
@@ -198,7 +199,7 @@ TEST_F(HugeFileTest, StubBeforeTheFirstPart) {
 }
 
 TEST_F(HugeFileTest, StreamImages) {
-  TCFSHugeFile f(F(), false, true, false, 380);
+  TCFSHugeFile f(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(f.Open(true, false));
   const std::string data = Pattern(250, 5);
   WriteAll(f, data);
@@ -213,7 +214,7 @@ TEST_F(HugeFileTest, StreamImages) {
   EXPECT_CFS_ERROR(f.LoadFromStream(bad), "TCFSHugeFile.LoadFromStream - header corrupted or this is not CFS file.");
   EXPECT_EQ(ReadAll(f), data);
 
-  TCFSHugeFile g(dir / "G", false, true, true, -1);
+  TCFSHugeFile g(dir / "G", {.Exclusive = true, .InMemory = true}, -1);
   ASSERT_TRUE(g.Open(true, false));
   g.LoadFromStream(image);
   EXPECT_EQ(ReadAll(g), data);
@@ -222,7 +223,7 @@ TEST_F(HugeFileTest, StreamImages) {
 TEST_F(HugeFileTest, CopyRenameAndDeleteWholeChains) {
   const std::string data = Pattern(250, 9);
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, data);
     f.Close();
@@ -232,12 +233,12 @@ TEST_F(HugeFileTest, CopyRenameAndDeleteWholeChains) {
   }
   for (const char* name : {"C", "R"}) {
     EXPECT_EQ(NextName(ReadFileBytes(dir / name)), std::string(name) + "1");
-    TCFSHugeFile g(dir / name, true, false, false, -1);
+    TCFSHugeFile g(dir / name, {.ReadOnly = true}, -1);
     ASSERT_TRUE(g.Open(false, false)) << name;
     EXPECT_EQ(ReadAll(g), data);
   }
   EXPECT_FALSE(Exists(F()) || Exists(F() + "1") || Exists(F() + "2"));
-  TCFSHugeFile r(dir / "R", false, true, false, -1);
+  TCFSHugeFile r(dir / "R", {.Exclusive = true}, -1);
   ASSERT_TRUE(r.DeleteFile());
   EXPECT_FALSE(Exists(dir / "R") || Exists(dir / "R1") || Exists(dir / "R2"));
   EXPECT_TRUE(Exists(dir / "C2"));
@@ -247,7 +248,7 @@ TEST_F(HugeFileTest, CopyRenameAndDeleteWholeChains) {
 // of its folder must not be followed.
 TEST_F(HugeFileTest, DamagedNextNamesAreNotFollowed) {
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, Pattern(150));
   }
@@ -259,16 +260,16 @@ TEST_F(HugeFileTest, DamagedNextNamesAreNotFollowed) {
   };
   WriteFileBytes(F() + "1", ReadFileBytes(F() + "1") + std::string(50, 'q'));  // make F1 full
   setNext(F() + "1", "F");                                                     // F -> F1 -> F
-  TCFSHugeFile cyc(F(), true, false, false, -1);
+  TCFSHugeFile cyc(F(), {.ReadOnly = true}, -1);
   EXPECT_FALSE(cyc.Open(false, false));
-  TCFSHugeFile lenient(F(), true, false, false, -1);
+  TCFSHugeFile lenient(F(), {.ReadOnly = true}, -1);
   ASSERT_TRUE(lenient.Open(false, true));
   EXPECT_EQ(lenient.Size(), 200);
   lenient.Close();
 
   cfstest::WriteFileBytes(dir.Path() + "/outside", "keep");
   setNext(F() + "1", "../" + dir.Path().substr(dir.Path().rfind('/') + 1) + "/outside");
-  TCFSHugeFile del(F(), false, false, false, -1);
+  TCFSHugeFile del(F(), {}, -1);
   EXPECT_TRUE(del.DeleteFile());
   EXPECT_FALSE(Exists(F()) || Exists(F() + "1"));
   EXPECT_TRUE(Exists(dir.Path() + "/outside"));
@@ -279,7 +280,7 @@ TEST_F(HugeFileTest, DamagedNextNamesAreNotFollowed) {
 // nor deleted.
 TEST_F(HugeFileTest, OnlyTheNamingRulesPartsBelongToAChain) {
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, Pattern(150));
   }
@@ -289,9 +290,9 @@ TEST_F(HugeFileTest, OnlyTheNamingRulesPartsBelongToAChain) {
   std::memcpy(first.data() + layout::kPartNextNameOffset, "G", 1);
   WriteFileBytes(F(), first);
 
-  TCFSHugeFile strict(F(), true, false, false, 380);
+  TCFSHugeFile strict(F(), {.ReadOnly = true}, 380);
   EXPECT_FALSE(strict.Open(false, false));
-  TCFSHugeFile g(F(), false, false, false, 380);
+  TCFSHugeFile g(F(), {}, 380);
   ASSERT_TRUE(g.Open(false, true));
   EXPECT_TRUE(g.ChainDamaged());
   EXPECT_EQ(g.Size(), 100);
@@ -302,7 +303,7 @@ TEST_F(HugeFileTest, OnlyTheNamingRulesPartsBelongToAChain) {
   g.Close();
   EXPECT_EQ(ReadFileBytes(F()), first);
 
-  TCFSHugeFile del(F(), false, false, false, -1);
+  TCFSHugeFile del(F(), {}, -1);
   EXPECT_TRUE(del.DeleteFile());
   EXPECT_FALSE(Exists(F()));
   EXPECT_EQ(ReadFileBytes(dir / "G"), "another file");
@@ -312,12 +313,12 @@ TEST_F(HugeFileTest, OnlyTheNamingRulesPartsBelongToAChain) {
 // one the creator asked for), never under a size a header brings along.
 TEST_F(HugeFileTest, AChainGrowsIntoNewPartsOnlyUnderItsOwnRule) {
   {
-    TCFSHugeFile f(F(), false, true, false, 380);
+    TCFSHugeFile f(F(), {.Exclusive = true}, 380);
     ASSERT_TRUE(f.Open(true, false));
     WriteAll(f, Pattern(100));  // one full part
   }
   {
-    TCFSHugeFile other(F(), false, true, false, -1);
+    TCFSHugeFile other(F(), {.Exclusive = true}, -1);
     ASSERT_TRUE(other.Open(false, false));
     EXPECT_FALSE(other.ChainDamaged());
     EXPECT_FALSE(other.MayAddParts());
@@ -331,7 +332,7 @@ TEST_F(HugeFileTest, AChainGrowsIntoNewPartsOnlyUnderItsOwnRule) {
     other.SetPosition(10);
     WriteAll(other, "y");
   }
-  TCFSHugeFile own(F(), false, true, false, 380);
+  TCFSHugeFile own(F(), {.Exclusive = true}, 380);
   ASSERT_TRUE(own.Open(false, false));
   EXPECT_TRUE(own.MayAddParts());
   own.SetPosition(50);
@@ -343,14 +344,14 @@ TEST_F(HugeFileTest, AChainGrowsIntoNewPartsOnlyUnderItsOwnRule) {
 TEST_F(HugeFileTest, DefaultPartSizeKeepsOnePart) {
   // No file system of this system limits a container to 2 GiB parts.
   EXPECT_GT(GetDriveMaxFileSize(F()), int64_t{1} << 40);
-  TCFSHugeFile f(F(), false, true, false, -1);
+  TCFSHugeFile f(F(), {.Exclusive = true}, -1);
   EXPECT_GT(f.PartitionSize(), int64_t{1} << 40);
 }
 
 TEST_F(HugeFileTest, ExclusiveFilesRefuseASecondOpen) {
-  TCFSHugeFile f(F(), false, true, false, -1);
+  TCFSHugeFile f(F(), {.Exclusive = true}, -1);
   ASSERT_TRUE(f.Open(true, false));
-  TCFSHugeFile g(F(), true, false, false, -1);
+  TCFSHugeFile g(F(), {.ReadOnly = true}, -1);
   EXPECT_FALSE(g.Open(false, false));
   f.Close();
   EXPECT_TRUE(g.Open(false, false));
