@@ -5,6 +5,7 @@
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv1650.h"
+#include "app/modules/calendar/hv1680.h"
 #include "app/modules/calendar/hv1681.h"
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/hv1695.h"
@@ -83,7 +84,7 @@ std::vector<TCreationStep> CreationTable() {
       {51, {Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
       {54, {}},
-      {55, {}},
+      {55, {Creates<Tfm1680>(u"Tfm1680")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
       {59, {}},

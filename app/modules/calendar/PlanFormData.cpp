@@ -19,7 +19,10 @@ int64_t Count(Tdm9600& dm, const std::u16string& sql) {
 }
 
 void Reread(dve::TDVETable& t) {
-  if (t.Active()) t.Refresh();
+  if (!t.Active()) return;
+  // A row left half written by the failing step is dropped, not posted later.
+  if (t.State() == platform::dsInsert || t.State() == platform::dsEdit) t.Cancel();
+  t.Refresh();
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ constexpr const char16_t* kTextCarriers[] = {u"lb_loaddata",
                                              u"lb_plan_num_peop",
                                              u"lb_plan_num_docs",
                                              u"lb_plan_num_todo",
-                                             u"lb_plan_num_plan"};
+                                             u"lb_plan_num_plan",
+                                             u"lb_plan_data_recview"};
 
 // Geometry of our own: the tiles' column and the bars.
 constexpr int32_t kHeadHeight = 34;
