@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/crypto/Blowfish.h"
 #include "engine/foundation/crypto/Crc32.h"
@@ -189,6 +190,37 @@ TEST(KnownAnswers, Crc32IsTheRawRegister) {
   EXPECT_EQ(~crypto::Crc32Update(0xFFFFFFFFu, "123456789", 9), 0xCBF43926u);
   // Continuing a checksum over a split buffer gives the same register.
   EXPECT_EQ(crypto::Crc32Update(crypto::Crc32Update(0, "1234", 4), "56789", 5), crypto::Crc32Update(0, "123456789", 9));
+}
+
+// The register one bit at a time, straight from the polynomial.
+uint32_t BitwiseCrc32(uint32_t crc, const unsigned char* p, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc;
+}
+
+TEST(KnownAnswers, Crc32OfEveryLengthAndStartAgreesWithThePolynomial) {
+  // Bytes that set every bit position somewhere; the buffer is read from
+  // every start within a word and over every length around the 8-byte step.
+  std::vector<unsigned char> bytes(80);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 167 + 13);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t size = 0; start + size <= bytes.size(); ++size) {
+      for (const uint32_t seed : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+        ASSERT_EQ(crypto::Crc32Update(seed, bytes.data() + start, size), BitwiseCrc32(seed, bytes.data() + start, size))
+            << "start " << start << ", " << size << " bytes, seed " << seed;
+      }
+    }
+  }
+  // A register continued over every split point is the whole buffer's.
+  const uint32_t whole = crypto::Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
+  for (size_t cut = 0; cut <= bytes.size(); ++cut)
+    EXPECT_EQ(crypto::Crc32Update(crypto::Crc32Update(0xFFFFFFFFu, bytes.data(), cut), bytes.data() + cut,
+                                  bytes.size() - cut),
+              whole)
+        << "cut at " << cut;
 }
 
 }  // namespace
