@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -227,8 +228,15 @@ int32_t PlanAlarmIndexOfMinutes(int64_t m) {
 
 namespace {
 
-std::u16string Decode(std::string_view b) {
+// The reader's work: one step for each character a loop of it looks at
+// and each library call it makes on the text.
+struct TSteps {
+  uint64_t N = 0;
+};
+
+std::u16string Decode(std::string_view b, TSteps& steps) {
   auto starts = [&](std::string_view p) { return b.substr(0, p.size()) == p; };
+  steps.N += b.size();
   if (starts("\xEF\xBB\xBF")) return platform::Utf8ToUtf16(b.substr(3));
   const bool le = starts("\xFF\xFE"), be = starts("\xFE\xFF");
   if (le || be) {
@@ -242,17 +250,19 @@ std::u16string Decode(std::string_view b) {
     return out;
   }
   if (auto utf8 = platform::Utf8ToUtf16Strict(b)) return *utf8;
+  steps.N += b.size();
   return platform::AnsiToWide(b);
 }
 
 // The text without its folds: a line ending followed by a blank or a tab
 // joins the two lines.
 template <class S>
-S Unfold(std::basic_string_view<typename S::value_type> b) {
+S Unfold(std::basic_string_view<typename S::value_type> b, TSteps& steps) {
   using C = typename S::value_type;
   S out;
   out.reserve(b.size());
   for (size_t k = 0; k < b.size(); ++k) {
+    ++steps.N;
     const size_t eol = b[k] == C('\r') && k + 1 < b.size() && b[k + 1] == C('\n') ? 2
                        : (b[k] == C('\n') || b[k] == C('\r'))                     ? 1
                                                                                   : 0;
@@ -268,9 +278,10 @@ S Unfold(std::basic_string_view<typename S::value_type> b) {
 // Each line (CR LF, LF or CR end one; a final line ending makes no empty
 // line after it) with its number, as a view into the text.
 template <class F>
-void ForEachLine(std::u16string_view text, F&& f) {
+void ForEachLine(std::u16string_view text, TSteps& steps, F&& f) {
   size_t start = 0, n = 0;
   for (size_t k = 0; k < text.size(); ++k) {
+    ++steps.N;
     if (text[k] != u'\r' && text[k] != u'\n') continue;
     f(text.substr(start, k - start), n++);
     if (text[k] == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ++k;
@@ -283,9 +294,11 @@ struct TProperty {
   std::u16string Name;
   std::vector<std::pair<std::u16string, std::u16string>> Params;
   std::u16string_view Value;  // into the file's text
-  std::u16string Param(std::u16string_view name) const {
-    for (const auto& [n, v] : Params)
+  std::u16string Param(std::u16string_view name, TSteps& steps) const {
+    for (const auto& [n, v] : Params) {
+      steps.N += 1 + n.size();
       if (platform::UpperCaseWide(n) == name) return v;
+    }
     return {};
   }
 };
@@ -293,8 +306,11 @@ struct TProperty {
 // NAME;P=V;P="quoted:value":value; nullopt without a ":" outside quotes.
 // Names and parameters longer than any we read are cut, and only the first
 // 16 parameters are kept.
-std::optional<TProperty> Parse(std::u16string_view line) {
+std::optional<TProperty> Parse(std::u16string_view line, TSteps& steps) {
   constexpr size_t kName = 64, kParamValue = 256, kParams = 16;
+  // Every character is looked at once by the loops below, the name's
+  // again by its trim and upper case.
+  steps.N += 1 + line.size() + std::min(line.size(), kName);
   TProperty p;
   size_t k = 0;
   while (k < line.size() && line[k] != u';' && line[k] != u':') ++k;
@@ -325,9 +341,10 @@ std::optional<TProperty> Parse(std::u16string_view line) {
   return p;
 }
 
-std::u16string Unescaped(std::u16string_view v) {
+std::u16string Unescaped(std::u16string_view v, TSteps& steps) {
   std::u16string out;
   for (size_t k = 0; k < v.size(); ++k) {
+    ++steps.N;
     if (v[k] == u'\\' && k + 1 < v.size()) {
       const char16_t n = v[++k];
       out += (n == u'n' || n == u'N') ? u' ' : n;
@@ -339,8 +356,9 @@ std::u16string Unescaped(std::u16string_view v) {
 }
 
 // Control characters out, at most max characters, trimmed.
-std::u16string Clean(std::u16string_view v, size_t max) {
+std::u16string Clean(std::u16string_view v, size_t max, TSteps& steps) {
   std::u16string out;
+  steps.N += v.size();
   for (char16_t c : v)
     if (c >= u' ' && c != 0x7F) out += c;
   out = Trim(out);
@@ -402,8 +420,9 @@ struct TWhen {
 
 // DATE, or DATE-TIME floating, in UTC ("Z") or of a zone; nullopt for a
 // value that is neither.
-std::optional<TWhen> ReadWhen(const TProperty& p) {
+std::optional<TWhen> ReadWhen(const TProperty& p, TSteps& steps) {
   std::u16string v = Trim(p.Value.substr(0, 64));
+  steps.N += std::min<size_t>(p.Value.size(), 64) + 15;  // the trim and the six numbers
   const bool utc = !v.empty() && (v.back() == u'Z' || v.back() == u'z');
   if (utc) v.pop_back();
   const auto y = Number(std::u16string_view(v).substr(0, 4));
@@ -419,14 +438,16 @@ std::optional<TWhen> ReadWhen(const TProperty& p) {
   TDateTime time = 0;
   if (!h || !mi || !s || !platform::TryEncodeTime(*h, *mi, std::min(*s, 59), 0, time)) return std::nullopt;
   if (utc) return TWhen{UtcToLocal(date + time)};
-  if (const auto zoned = ZoneToUtc(p.Param(u"TZID"), *y, *mo, *d, *h, *mi, *s)) return TWhen{UtcToLocal(*zoned)};
+  ++steps.N;  // the zone's look-up
+  if (const auto zoned = ZoneToUtc(p.Param(u"TZID", steps), *y, *mo, *d, *h, *mi, *s)) return TWhen{UtcToLocal(*zoned)};
   return TWhen{date + time};
 }
 
 // A duration before the start in minutes ("-P1W2DT3H4M5S"); nullopt when
 // it is no duration or does not lie before the start.
-std::optional<int64_t> MinutesBefore(std::u16string_view v) {
+std::optional<int64_t> MinutesBefore(std::u16string_view v, TSteps& steps) {
   v = std::u16string_view(v).substr(0, 64);
+  steps.N += v.size();
   if (v.empty() || v[0] != u'-') return std::nullopt;
   v.remove_prefix(1);
   if (v.empty() || v[0] != u'P') return std::nullopt;
@@ -477,7 +498,11 @@ std::optional<int64_t> MinutesBefore(std::u16string_view v) {
 
 }  // namespace
 
-TPlanImport PlanReadCalendarFile(std::string_view bytes) {
+TPlanImport PlanReadCalendarFile(std::string_view bytes, uint64_t* work) {
+  TSteps steps;
+  platform::TScopeExit report([&] {
+    if (work) *work = steps.N;
+  });
   TPlanImport result;
   if (bytes.size() > kPlanCalendarFileMax) {
     result.Refusal = TPlanImportRefusal::NotACalendar;
@@ -486,12 +511,13 @@ TPlanImport PlanReadCalendarFile(std::string_view bytes) {
   // Folds go before the text is decoded: a fold may split a UTF-8
   // character.
   const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
-  const std::u16string text = utf16 ? Unfold<std::u16string>(Decode(bytes)) : Decode(Unfold<std::string>(bytes));
+  const std::u16string text =
+      utf16 ? Unfold<std::u16string>(Decode(bytes, steps), steps) : Decode(Unfold<std::string>(bytes, steps), steps);
   // One pass for the checks and the last event's lines.
   std::u16string_view first, last;
   bool version2 = false, any = false;
   size_t begin = SIZE_MAX, end = SIZE_MAX;
-  ForEachLine(text, [&](std::u16string_view line, size_t n) {
+  ForEachLine(text, steps, [&](std::u16string_view line, size_t n) {
     const std::u16string_view t = TrimView(line);
     if (!any) first = line;
     any = true;
@@ -514,26 +540,26 @@ TPlanImport PlanReadCalendarFile(std::string_view bytes) {
   std::optional<int64_t> before;
   std::optional<TDateTime> absoluteTrigger;
   int depth = 0;  // inside a VALARM or another nested block
-  ForEachLine(text, [&](std::u16string_view line, size_t n) {
+  ForEachLine(text, steps, [&](std::u16string_view line, size_t n) {
     if (n <= begin || n >= end) return;
-    const auto p = Parse(line);
+    const auto p = Parse(line, steps);
     if (!p) return;
     if (p->Name == u"BEGIN") ++depth;
     if (p->Name == u"END" && depth > 0) --depth;
     if (p->Name == u"TRIGGER") {
-      if (platform::UpperCaseWide(p->Param(u"VALUE")) == u"DATE-TIME") {
-        if (const auto when = ReadWhen(*p)) absoluteTrigger = when->At;
+      if (platform::UpperCaseWide(p->Param(u"VALUE", steps)) == u"DATE-TIME") {
+        if (const auto when = ReadWhen(*p, steps)) absoluteTrigger = when->At;
       } else {
-        before = MinutesBefore(TrimView(p->Value));
+        before = MinutesBefore(TrimView(p->Value), steps);
       }
       return;
     }
     if (depth > 0) return;
     // Texts are read from their first 64 KiB.
-    if (p->Name == u"SUMMARY") e.Desc = Clean(Unescaped(p->Value.substr(0, 65536)), 100);
-    if (p->Name == u"LOCATION") e.Info = Clean(Unescaped(p->Value.substr(0, 65536)), 250);
-    if (p->Name == u"DTSTART") start = ReadWhen(*p);
-    if (p->Name == u"DTEND") finish = ReadWhen(*p);
+    if (p->Name == u"SUMMARY") e.Desc = Clean(Unescaped(p->Value.substr(0, 65536), steps), 100, steps);
+    if (p->Name == u"LOCATION") e.Info = Clean(Unescaped(p->Value.substr(0, 65536), steps), 250, steps);
+    if (p->Name == u"DTSTART") start = ReadWhen(*p, steps);
+    if (p->Name == u"DTEND") finish = ReadWhen(*p, steps);
   });
   if (start) e.Start = start->At;
   if (finish) {

@@ -65,8 +65,10 @@ struct TPlanImport {
 // Reads the file's bytes: a byte-order mark chooses UTF-8 or UTF-16, else
 // valid UTF-8, else Windows-1252. Times with "Z" and with a zone ICU knows
 // (IANA or Windows names, at most 64 characters) are converted to local
-// time; floating ones are taken as written.
-TPlanImport PlanReadCalendarFile(std::string_view bytes);
+// time; floating ones are taken as written. The reader's steps (each
+// character a loop of it looks at, each library call on the text) into
+// work when given: they grow with the file's size, not faster.
+TPlanImport PlanReadCalendarFile(std::string_view bytes, uint64_t* work = nullptr);
 
 // The alarm index of an alert this many minutes before the start.
 int32_t PlanAlarmIndexOfMinutes(int64_t minutes);

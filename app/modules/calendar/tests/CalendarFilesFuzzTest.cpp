@@ -1,8 +1,9 @@
 // The calendar file reader on 20,000 seeded mutations of the hand-written
 // files and of our own exports (bit flips, cuts, long lines, many folds,
 // deep nesting, open quotes), under the sanitizers: each ends in an entry
-// or a refusal, and the heap it holds at once stays within six times the
-// file's size and 1 MiB (this program counts every allocation).
+// or a refusal, its steps stay within eight times the file's size and
+// 1,000, and the heap it holds at once within six times the file's size
+// and 1 MiB (this program counts every allocation).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,8 +134,11 @@ TEST(CalendarFilesFuzz, EveryMutationEndsInAnEntryOrARefusalWithinItsHeap) {
     const std::string input = Mutated(seeds[static_cast<size_t>(round) % seeds.size()], rng, round);
     const size_t before = gLive;
     gPeak = gLive;
-    const TPlanImport got = PlanReadCalendarFile(input);
+    uint64_t steps = 0;
+    const TPlanImport got = PlanReadCalendarFile(input, &steps);
     const size_t held = gPeak - before;
+    ASSERT_LE(steps, 8 * uint64_t{input.size()} + 1000) << "round " << round << ", " << input.size() << " bytes";
+    ASSERT_GE(steps, uint64_t{input.size()}) << "every byte is looked at";
     ASSERT_LE(held, 6 * input.size() + (size_t{1} << 20)) << "round " << round << ", " << input.size() << " bytes";
     refusals += got.Refusal != TPlanImportRefusal::None ? 1 : 0;
     if (got.Refusal == TPlanImportRefusal::None) {

@@ -3,11 +3,15 @@
 // with every build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/modules/calendar/PlanCalendarFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)dovra::PlanReadCalendarFile(std::string_view(reinterpret_cast<const char*>(data), size));
+  uint64_t steps = 0;
+  (void)dovra::PlanReadCalendarFile(std::string_view(reinterpret_cast<const char*>(data), size), &steps);
+  // The reader's work grows with the file, never faster.
+  if (steps > 8 * uint64_t{size} + 1000) std::abort();
   return 0;
 }
