@@ -94,6 +94,24 @@ void Fill(platform::TStrings& list, const std::vector<std::u16string>& items) {
   for (const std::u16string& s : items) list.Add(s);
 }
 
+// The controls of one line of a rule panel side by side from left, each
+// after the one before as its words are wide in the language shown; one
+// that would pass the panel's edge begins a line under it.
+void Flow(int32_t left, int32_t top, std::initializer_list<vcl::TControl*> line) {
+  constexpr int32_t kGap = 4, kLine = 24;
+  int32_t x = left;
+  for (vcl::TControl* c : line) {
+    const int32_t width = c->Parent() ? c->Parent()->ClientWidth() : 0;
+    if (x > left && x + c->Width() > width - kGap) {
+      x = left;
+      top += kLine;
+    }
+    const bool label = dynamic_cast<vcl::TLabel*>(c) != nullptr;
+    c->SetBounds(x, label ? top + 3 : top, c->Width(), c->Height());
+    x += c->Width() + kGap;
+  }
+}
+
 void Focus(vcl::TWinControl* c) {
   if (c && c->Showing() && c->Enabled()) c->SetFocus();
 }
@@ -326,6 +344,13 @@ void Tfm1680::FormShow(platform::TObject*) {
   rb_month_text2->SetCaption(rb_year_the->Caption());
   lb_day_text_of_every2->SetCaption(lb_day_text_of_every->Caption());
   lb_day_text_month2->SetCaption(lb_day_text_month->Caption());
+  constexpr int32_t kAfterRadio = 108;
+  Flow(kAfterRadio, 6, {ed_day, lb_day_text2});
+  Flow(8, 6, {lb_week_text1, ed_week_every, lb_week_text2});
+  Flow(kAfterRadio, 6, {ed_month_ed1, lb_day_text_of_every, ed_month_ed2, lb_day_text_month});
+  Flow(kAfterRadio, 38, {cbx_month_first, cbx_month_daytext, lb_day_text_of_every2, ed_month_day, lb_day_text_month2});
+  Flow(kAfterRadio, 6, {cbx_year_month_text, ed_year_day});
+  Flow(kAfterRadio, 38, {cbx_year_first, cbx_year_daytext, lb_year_of, cbx_year_month_text2});
   // The weekday names of the current week, Monday first.
   const platform::TDateTime today = std::floor(platform::Clock().Now());
   int isoYear = 0, isoWeek = 0, isoDay = 0;

@@ -435,5 +435,23 @@ TEST_F(RuleForm, AStoreThatFailsLeavesTheOlderPendingRule) {
   EXPECT_EQ(Rows(), before);
 }
 
+TEST_F(RuleForm, TheMonthlyAndYearlyPanelsHoldTheLongestWords) {
+  for (const char16_t* language : {u"HU", u"DE"}) {
+    window->proc_load_multi_language(language);
+    const std::u16string code = platform::LowerCaseWide(language);
+    Run(At2016(1, 5, 9), [&](Tfm1680& f) {
+      f.rb_month->SetChecked(true);
+      f.rb_month_text2->SetChecked(true);
+      Testing::Click(f, u"bt_show");
+      EXPECT_EQ(f.cbx_month_daytext->Items().Count(), 8);
+      EXPECT_EQ(f.cbx_month_first->Items().Strings(4), f.lb_last->Caption());
+      Testing::Grab(f, u"monthly-" + code, kTest);
+      f.rb_year->SetChecked(true);
+      f.rb_year_the->SetChecked(true);
+      Testing::Grab(f, u"yearly-" + code, kTest);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace dovra::testing
