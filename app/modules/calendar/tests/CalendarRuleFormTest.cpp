@@ -289,13 +289,22 @@ TEST_F(RuleForm, ANewAppointmentsDialogStartsDailyWithTodaysWeekdayAndNoPendingR
 }
 
 TEST_F(RuleForm, TheCountLineHasOneThousandsSeparator) {
-  const std::pair<int32_t, const char16_t*> cases[] = {{1234, u"1,234 "}, {999, u"999 "}};
-  for (const auto& [n, line] : cases) {
-    Run(At2016(1, 5, 9), [&](Tfm1680& f) {
-      f.ed_after_occur->SetText(platform::IntToStr(n));
+  const struct {
+    platform::TDateTime Start;
+    int32_t After;
+    const char16_t* Line;
+    size_t Dates;
+  } cases[] = {{At2016(1, 5, 9), 1234, u"1,234 ", 1234},
+               {At2016(1, 5, 9), 999, u"999 ", 999},
+               // The series stops with the editors' last year.
+               {platform::EncodeDate(2090, 1, 1), 1000000, u"3,652 ", 3652}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.After);
+    Run(c.Start, [&](Tfm1680& f) {
+      f.ed_after_occur->SetText(platform::IntToStr(c.After));
       Testing::Click(f, u"bt_show");
-      EXPECT_EQ(Preview().at(0), line + Main(u"lb_plan_entry_more"));
-      EXPECT_EQ(Preview().size(), static_cast<size_t>(n) + 2);
+      EXPECT_EQ(Preview().at(0), c.Line + Main(u"lb_plan_entry_more"));
+      EXPECT_EQ(Preview().size(), c.Dates + 2);
     });
   }
   window->FormatSettings.ThousandSeparator = u'.';
