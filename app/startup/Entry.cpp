@@ -4,6 +4,8 @@
 #include "app/modules/books/hv1110.h"
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv1000plan.h"
+#include "app/modules/calendar/hv1610.h"
+#include "app/modules/calendar/hv1620.h"
 #include "app/modules/calendar/hv1650.h"
 #include "app/modules/calendar/hv1680.h"
 #include "app/modules/calendar/hv1681.h"
@@ -105,8 +107,8 @@ std::vector<TCreationStep> CreationTable() {
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {}},
       {82, {Creates<Tdm9600>(u"Tdm9600")}},
-      {83, {}},
-      {84, {}},
+      {83, {Creates<Tfm1610>(u"Tfm1610")}},
+      {84, {Creates<Tfm1620>(u"Tfm1620")}},
       {85, {}},
       {86, {}},
       {87, {}},

@@ -74,6 +74,7 @@ void PlanRereadTables(Tdm9600& dm) {
   for (dve::TDVETable* t :
        {dm.tbhv_plan_hist, dm.tbhv_plan_dates, dm.tbhv_plan_multi, dm.tbhv_plan_reference, dm.tbhv_plan_type})
     Reread(*t);
+  if (dm9000 && dm9000->tbhv_syst_owner) Reread(*dm9000->tbhv_syst_owner);
 }
 
 void PlanDeleteDate(Tdm9600& dm, int32_t histId, int32_t datesId) {

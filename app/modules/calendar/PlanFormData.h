@@ -55,7 +55,8 @@ inline constexpr char16_t kPlanHyphens[] = u"-----------------------------------
 // A text as a caption shows it: trimmed, every "&" doubled.
 std::u16string PlanShownText(const std::u16string& text);
 
-// The calendar's open tables read again (after a rollback under them).
+// The calendar's open tables and the owners' read again (after a rollback
+// under them), a row a failed post left in a buffer dropped.
 void PlanRereadTables(Tdm9600& dm);
 
 // Runs the work in one transaction of the user database: committed whole,

@@ -1,4 +1,5 @@
 #include "app/modules/calendar/hv1000plan.h"
+#include "app/modules/calendar/hv1610.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 
@@ -16,6 +17,8 @@ int32_t TPlanPanel::ShowPlanForm(std::u16string_view name, const std::function<v
   if (!form || form->Visible()) return -1;
   form->SetCaption(FWindow.vgs_progname);
   FWindow.SetDovraMetroFormPos(form);
+  // A new entry takes the calendar's date outside the year layout.
+  if (auto* entry = dynamic_cast<Tfm1610*>(form)) entry->LPlanState = &State;
   if (placed) placed();
   const int32_t result = form->ShowModal();
   if (!FWindow.Visible()) FWindow.Show();

@@ -1,0 +1,99 @@
+// The fields the new and modify appointment forms edit alike: description,
+// type, owner, the one date editor, start and end times, the alarm,
+// information and the occurrence display, with their lists, the working
+// start and end, and the call of the recurrence dialog.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/modules/calendar/PlanDialog.h"
+#include "app/modules/calendar/PlanEntrySave.h"
+#include "app/modules/calendar/PlanFormParts.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/system/MainWindowServices.h"
+
+namespace dovra {
+
+struct TPlanEntryFields {
+  platform::vcl::TLabel *lb_desc = nullptr, *lb_type = nullptr, *lb_owner = nullptr, *lb_fromdate = nullptr,
+                        *lb_fromtime = nullptr, *lb_totime = nullptr, *lb_alarm = nullptr, *lb_info = nullptr,
+                        *lb_occurences = nullptr;
+  platform::vcl::TEdit* ed_desc = nullptr;
+  platform::vcl::TComboBox *cx_type = nullptr, *cx_owner = nullptr;
+  std::unique_ptr<TPlanDateEditor> dt1;
+  platform::vcl::TComboBox *cx_from_hour = nullptr, *cx_from_minu = nullptr, *cx_to_hour = nullptr,
+                           *cx_to_minu = nullptr, *cx_alarm = nullptr;
+  platform::vcl::TEdit* ed_info = nullptr;
+  platform::vcl::TLabel *pn_occ_yesno = nullptr, *pn_occs = nullptr;
+  // Hidden carriers: the alarm table's texts in its order, yes and no.
+  std::array<platform::vcl::TLabel*, kPlanAlarmChoices> lb_alarms{};
+  platform::vcl::TLabel *lb_yes = nullptr, *lb_no = nullptr;
+
+  // The alarm list from its carriers, 15 minutes chosen.
+  void FillAlarm();
+  // The type and owner lists from their tables (the texts kept), and,
+  // when fill is set and the setting asks for it, the most used entry.
+  void FillLists(TMainWindowServices& w, Tdm9600& dm, bool autofill);
+  // The hour and minute lists on those times of day.
+  void ShowTimes(platform::TDateTime start, platform::TDateTime end);
+  // n dates: one's caption and "no" up to 1, else the count and "yes".
+  void ShowOccurrences(TMainWindowServices& w, int64_t n);
+  // The working start and end, from the editor and the lists.
+  platform::TDateTime Start() const;
+  platform::TDateTime End() const;
+  // The entry to save, stamped now; the texts written back as stored.
+  TPlanEntry TakeEntry(platform::TDateTime now);
+};
+
+// The rows, kPlanEntryRow apart, from top down in the field area of that
+// inner width; owned by the form.
+TPlanEntryFields MakePlanEntryFields(platform::vcl::TForm* form, platform::vcl::TWinControl* area, int32_t width,
+                                     int32_t top);
+inline constexpr int32_t kPlanEntryRows = 8;
+inline constexpr int32_t kPlanEntryRow = 30;
+
+// The busy state for a step of an appointment form, unless a caller
+// already holds it.
+class TPlanBusy {
+ public:
+  explicit TPlanBusy(TMainWindowServices& w) : LWindow(w), FBracket(!w.vgb_busy) {
+    if (FBracket) LWindow.proc_status(1, u"R");
+  }
+  ~TPlanBusy() {
+    if (FBracket) LWindow.proc_status(0, u"G");
+  }
+  TPlanBusy(const TPlanBusy&) = delete;
+  TPlanBusy& operator=(const TPlanBusy&) = delete;
+
+ private:
+  TMainWindowServices& LWindow;
+  bool FBracket;
+};
+
+// What an appointment form hands the recurrence dialog fm1680.
+struct TPlanRuleCall {
+  platform::TDateTime Start = 0;   // the appointment's working start
+  std::u16string Title{}, Info{};  // the dialog's header
+  std::u16string DeleteCaption{}, ModifyCaption{};
+  // The modify form on a stored series (its rows pending while the dialog
+  // shows): the rule and range locked, the combined tile modifies.
+  bool StoredSeries = false;
+  bool CombinedEnabled = false;
+  bool CombinedVisible = false;
+};
+// Shows the dialog modally: 1 OK (a new rule and its dates pending), 2
+// cancel, 3 removed; 0 when there is no dialog to show.
+using TPlanRuleDialog = std::function<int32_t(TMainWindowServices&, const TPlanRuleCall&)>;
+// The form fm1680 prepared by its named parts and shown.
+int32_t PlanShowRuleDialog(TMainWindowServices& w, const TPlanRuleCall& call);
+
+// A message's text of that form and code as its carrier (lb_msg1 or
+// lb_msg2 of the main window) looks it up.
+std::u16string PlanMessageText(TMainWindowServices& w, platform::vcl::TForm& form, int32_t formNumber, int32_t code,
+                               const char16_t* carrier = u"lb_msg1");
+
+}  // namespace dovra

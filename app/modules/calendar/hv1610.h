@@ -1,0 +1,86 @@
+// The new appointment form fm1610: an empty appointment, or a copy of the
+// one the calendar table stands on (dated today, without its series),
+// saved as one row or, with a rule from the recurrence dialog, as one row
+// for each date of the series.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/modules/calendar/PlanEntryForm.h"
+#include "app/modules/calendar/PlanState.h"
+#include "platform/pack/MetroForm.h"
+
+namespace dovra {
+
+namespace vcl = platform::vcl;
+namespace pack = platform::pack;
+
+class Tfm1610 : public pack::TMetroForm {
+ public:
+  explicit Tfm1610(platform::TComponent* owner);
+  const char* ClassName() const override { return "Tfm1610"; }
+
+  pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
+  vcl::TLabel* lb_hvco_progname = nullptr;
+  vcl::TLabel* lb_hvco_info = nullptr;
+  vcl::TLabel* lb_hvco_info2 = nullptr;  // the copy note
+  vcl::TPanel* Panel2 = nullptr;
+  vcl::TPanel* Panel3 = nullptr;
+  pack::TSmoothPanel* asp_001 = nullptr;
+  pack::TSmoothPanel* asp_002 = nullptr;
+  pack::TSmoothPanel* asp_003 = nullptr;
+  vcl::TPanel* pn_004 = nullptr;
+  TPlanEntryFields Fields;
+  pack::TMetroTile* bt_save = nullptr;
+  pack::TMetroTile* bt_clear = nullptr;
+  pack::TMetroTile* bt_import = nullptr;
+  pack::TMetroTile* bt_plan_multi = nullptr;
+  pack::TMetroTile* bt_question = nullptr;
+  pack::TMetroTile* bt_close = nullptr;
+  vcl::TPanel* pn_plan_recnew = nullptr;
+
+  void FormShow(platform::TObject* sender);
+  void FormActivate(platform::TObject* sender);
+  void LoadMasterData();
+  void LoadCopyInfo();
+  void ed_descChange(platform::TObject* sender);
+  void dt_fromdateChange(platform::TObject* sender);
+  void bt_plan_multixClick(platform::TObject* sender);
+  void bt_savexClick(platform::TObject* sender);
+  void proc_SaveEntries();
+  void bt_clearxClick(platform::TObject* sender);
+  void bt_closexClick(platform::TObject* sender);
+  void FormCloseQuery(platform::TObject* sender, bool& canClose);
+  void bt_importxClick(platform::TObject* sender);
+  void bt_questionClick(platform::TObject* sender);
+  void FormKeyDown(platform::TObject* sender, uint16_t& key, vcl::TShiftState shift);
+
+  bool Changed() const { return FChanged; }
+  platform::TDateTime WorkingStart() const { return FStart; }
+  platform::TDateTime WorkingEnd() const { return FEnd; }
+
+  // The calendar's view state while its panel stands (not owned): a
+  // layout other than the year's gives a new entry the calendar's date.
+  const TPlanState* LPlanState = nullptr;
+  // The recurrence dialog (fm1680 by default; tests script it).
+  TPlanRuleDialog ShowRuleDialog = PlanShowRuleDialog;
+  // The calendar-file import into this form (proc_loadvcf with "1610"),
+  // set by the import; unset the tile does nothing.
+  std::function<void(Tfm1610& form, const std::u16string& vps_from)> proc_loadvcf;
+
+ private:
+  // Header text tag, the changed flag and the working start and end.
+  void MarkChanged();
+  void Recompute();
+  std::u16string StateText(int32_t tag);
+  // A pending series discarded, the tile enabled, a single entry shown.
+  void ResetSeries();
+  TPlanDialog FDialog;
+  bool FChanged = false;
+  bool FLoading = false;
+  platform::TDateTime FStart = 0, FEnd = 0;
+};
+
+}  // namespace dovra
