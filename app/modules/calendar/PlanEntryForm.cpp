@@ -5,7 +5,6 @@
 #include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
-#include "platform/pack/MetroTile.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -164,27 +163,6 @@ TPlanEntry TPlanEntryFields::TakeEntry(platform::TDateTime now) {
           .To = PlanListTime(*cx_to_hour, *cx_to_minu),
           .Alarm = cx_alarm->ItemIndex(),
           .Registered = now};
-}
-
-int32_t PlanShowRuleDialog(TMainWindowServices& w, const TPlanRuleCall& call) {
-  vcl::TForm* dialog = w.FindForm(u"fm1680");
-  if (!dialog || dialog->Visible()) return 0;
-  const auto part = [dialog](const char16_t* name) { return dialog->FindComponent(name); };
-  ops::SetCaption(part(u"bt_delete"), call.DeleteCaption);
-  if (call.StoredSeries) ops::SetCaption(part(u"bt_mod"), call.ModifyCaption);
-  ops::SetCaption(part(u"bt_delmod"), call.StoredSeries ? call.ModifyCaption : call.DeleteCaption);
-  if (auto* combined = ops::Control(part(u"bt_delmod"))) {
-    combined->SetEnabled(call.CombinedEnabled);
-    combined->SetVisible(call.CombinedVisible);
-  }
-  for (const char16_t* name : {u"bt_show", u"Panel207", u"Panel209"})
-    if (auto* c = ops::Control(part(name))) c->SetEnabled(!call.StoredSeries);
-  if (auto* ok = ops::Control(part(u"bt_ok"))) ok->SetEnabled(false);
-  ops::SetCaption(part(u"lb_hvco_progname"), call.Title);
-  ops::SetCaption(part(u"lb_hvco_info"), call.Info);
-  dialog->SetCaption(w.vgs_progname);
-  w.SetDovraMetroFormPos(dialog);
-  return dialog->ShowModal();
 }
 
 std::u16string PlanMessageText(TMainWindowServices& w, vcl::TForm& form, int32_t formNumber, int32_t code,

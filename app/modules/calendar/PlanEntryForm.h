@@ -1,7 +1,7 @@
 // The fields the new and modify appointment forms edit alike: description,
 // type, owner, the one date editor, start and end times, the alarm,
-// information and the occurrence display, with their lists, the working
-// start and end, and the call of the recurrence dialog.
+// information and the occurrence display, with their lists and the
+// working start and end.
 #pragma once
 
 #include <array>
@@ -73,23 +73,6 @@ class TPlanBusy {
   TMainWindowServices& LWindow;
   bool FBracket;
 };
-
-// What an appointment form hands the recurrence dialog fm1680.
-struct TPlanRuleCall {
-  platform::TDateTime Start = 0;   // the appointment's working start
-  std::u16string Title{}, Info{};  // the dialog's header
-  std::u16string DeleteCaption{}, ModifyCaption{};
-  // The modify form on a stored series (its rows pending while the dialog
-  // shows): the rule and range locked, the combined tile modifies.
-  bool StoredSeries = false;
-  bool CombinedEnabled = false;
-  bool CombinedVisible = false;
-};
-// Shows the dialog modally: 1 OK (a new rule and its dates pending), 2
-// cancel, 3 removed; 0 when there is no dialog to show.
-using TPlanRuleDialog = std::function<int32_t(TMainWindowServices&, const TPlanRuleCall&)>;
-// The form fm1680 prepared by its named parts and shown.
-int32_t PlanShowRuleDialog(TMainWindowServices& w, const TPlanRuleCall& call);
 
 // A message's text of that form and code as its carrier (lb_msg1 or
 // lb_msg2 of the main window) looks it up.

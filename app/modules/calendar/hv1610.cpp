@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/modules/calendar/PlanRecordView.h"
+#include "app/modules/calendar/hv1680.h"
 #include "app/shell/DialogWidths.h"
 #include "app/system/ComponentOps.h"
 #include "platform/os/Clock.h"
@@ -222,16 +223,9 @@ void Tfm1610::dt_fromdateChange(platform::TObject*) {
 void Tfm1610::bt_plan_multixClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !dm9600 || !bt_plan_multi->Enabled()) return;
-  TPlanRuleCall call{.Start = FStart,
-                     .Title = lb_hvco_progname->Caption(),
-                     .Info = Fields.lb_occurences->Caption(),
-                     .DeleteCaption = MainCaption(*w, u"bts_plan_data_recdel")};
-  {
-    TPlanBusy busy(*w);
-    call.CombinedEnabled = PlanPendingCount(*dm9600) > 0;
-    if (!call.CombinedEnabled) PlanInTransaction(*dm9600, [] { PlanDiscardPending(*dm9600); });
-  }
-  if (ShowRuleDialog && ShowRuleDialog(*w, call) == vcl::mrOk) {
+  const TPlanRuleCall call{
+      .Start = FStart, .Title = lb_hvco_progname->Caption(), .Info = Fields.lb_occurences->Caption()};
+  if (ShowPlanRecurrence(*w, call) == vcl::mrOk) {
     // One rule an entry: a change of the date or a time discards it.
     bt_plan_multi->SetEnabled(false);
     ed_descChange(nullptr);

@@ -64,8 +64,6 @@ class Tfm1610 : public pack::TMetroForm {
   // The calendar's view state while its panel stands (not owned): a
   // layout other than the year's gives a new entry the calendar's date.
   const TPlanState* LPlanState = nullptr;
-  // The recurrence dialog (fm1680 by default; tests script it).
-  TPlanRuleDialog ShowRuleDialog = PlanShowRuleDialog;
   // The calendar-file import into this form (proc_loadvcf with "1610"),
   // set by the import; unset the tile does nothing.
   std::function<void(Tfm1610& form, const std::u16string& vps_from)> proc_loadvcf;

@@ -1,9 +1,9 @@
 #include "app/modules/calendar/hv1620.h"
 
 #include <cmath>
-#include <optional>
 
 #include "app/modules/calendar/PlanRecordView.h"
+#include "app/modules/calendar/hv1680.h"
 #include "app/overview/hv9930.h"
 #include "app/shell/DialogWidths.h"
 #include "app/system/ComponentOps.h"
@@ -166,48 +166,18 @@ void Tfm1620::dt1_dayeditChange(platform::TObject* sender) {
   ed_descChange(sender);
 }
 
-void Tfm1620::MarkSeries(int32_t statId) {
-  // Integers of the database only: no typed text reaches these statements.
-  const std::u16string id = platform::IntToStr(FOpened.MultiId), stat = platform::IntToStr(statId);
-  dve::TDVEQuery& q = *dm9600->quhv_plan_multi_temp;
-  q.Close();
-  q.SetSQLText(u"update hv_plan_dates set hv_plan_dates_stat_id = " + stat +
-               u" where hv_plan_dates.hv_plan_dates_multi_id = " + id +
-               u";\nupdate hv_plan_multi set "
-               u"hv_plan_multi_stat_id = " +
-               stat + u" where hv_plan_multi.hv_plan_multi_id = " + id + u";");
-  q.ExecSQL();
-}
-
 void Tfm1620::bt_plan_multixClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !dm9600 || !bt_plan_multi->Enabled() || FOpened.MultiId <= 0) return;
-  TPlanRuleCall call{.Start = FStart,
-                     .Title = lb_hvco_progname->Caption(),
-                     .Info = Fields.lb_occurences->Caption(),
-                     .DeleteCaption = MainCaption(*w, u"bts_plan_data_recdel"),
-                     .ModifyCaption = MainCaption(*w, u"bts_plan_data_recmod"),
-                     .CombinedVisible = true};
-  int32_t result = 0;
-  {
-    std::optional<TPlanBusy> busy(std::in_place, *w);
-    const int64_t stored = PlanSeriesCount(*dm9600, FOpened.MultiId);
-    call.StoredSeries = stored != 0;
-    call.CombinedEnabled = stored != 0;
-    // While the dialog shows, the stored series is the pending one; it is
-    // saved again whatever the dialog answers.
-    platform::TScopeExit back([this] { PlanInTransaction(*dm9600, [this] { MarkSeries(0); }); });
-    PlanInTransaction(*dm9600, [&] {
-      if (stored != 0)
-        MarkSeries(-1);
-      else
-        PlanDiscardPending(*dm9600);
-    });
-    busy.reset();
-    if (ShowRuleDialog) result = ShowRuleDialog(*w, call);
-  }
+  // The dialog holds the stored series pending while it shows it and
+  // saves it again whatever it answers.
+  const TPlanRuleCall call{.Start = FStart,
+                           .Title = lb_hvco_progname->Caption(),
+                           .Info = Fields.lb_occurences->Caption(),
+                           .Modify = true,
+                           .SeriesId = FOpened.MultiId};
   int64_t n = 0;
-  if (result == vcl::mrOk) {
+  if (ShowPlanRecurrence(*w, call) == vcl::mrOk) {
     n = PlanPendingCount(*dm9600);
     bt_plan_multi->SetEnabled(false);
     ed_descChange(nullptr);

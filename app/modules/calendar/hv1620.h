@@ -61,16 +61,12 @@ class Tfm1620 : public pack::TMetroForm {
   platform::TDateTime WorkingEnd() const { return FEnd; }
 
   const TPlanOpened& Opened() const { return FOpened; }
-  // The recurrence dialog (fm1680 by default; tests script it).
-  TPlanRuleDialog ShowRuleDialog = PlanShowRuleDialog;
 
  private:
   // Header text tag, the changed flag and the working start and end.
   void MarkChanged();
   void Recompute();
   std::u16string StateText(int32_t tag);
-  // The stored series' rule and dates to that stat id (-1 pending, 0).
-  void MarkSeries(int32_t statId);
   TPlanDialog FDialog;
   bool FChanged = false;
   bool FLoading = false;

@@ -1,6 +1,6 @@
 // The new appointment form fm1610 and the modify form fm1620 on the
-// appointments fixture, with the recurrence dialog scripted (it leaves a
-// pending rule and its dates, as the real one does): the shared look-up
+// appointments fixture, with the recurrence dialog fm1680 scripted as a
+// user would answer it: the shared look-up
 // and save, a new entry, a series, a copy, the date editor, the limits and
 // every message; the single and the series edit, a moved and a moved-back
 // date, a deleted date, the replacement of a rule, the stored series
@@ -11,8 +11,10 @@
 #include <cmath>
 
 #include "app/modules/calendar/PlanEntrySave.h"
+#include "app/modules/calendar/PlanRuleRows.h"
 #include "app/modules/calendar/hv1610.h"
 #include "app/modules/calendar/hv1620.h"
+#include "app/modules/calendar/hv1680.h"
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/tests/CalendarFormsTesting.h"
 #include "app/system/ComponentOps.h"
@@ -50,6 +52,7 @@ struct EntryForms : PlanFormsFixture {
     view = std::make_unique<Tfm1690>(nullptr);
     entry = std::make_unique<Tfm1610>(nullptr);
     modify = std::make_unique<Tfm1620>(nullptr);
+    rule = std::make_unique<Tfm1680>(nullptr);
     window->proc_search_all_multi_text(1690, 0, view.get());
     entry->LPlanState = &panel->State;
     window->proc_help = [this](const std::u16string& caption, const std::u16string& numb) {
@@ -57,6 +60,7 @@ struct EntryForms : PlanFormsFixture {
     };
   }
   ~EntryForms() override {
+    rule.reset();
     modify.reset();
     entry.reset();
     view.reset();
@@ -111,34 +115,41 @@ struct EntryForms : PlanFormsFixture {
   }
   // What the recurrence dialog leaves on OK: a pending rule and its dates.
   int32_t Pending(const std::vector<platform::TDateTime>& days) {
-    dve::TDVETable& multi = *dm->tbhv_plan_multi;
-    if (!multi.Active()) multi.Open();
-    multi.Append();
-    multi.FieldByName(u"hv_plan_multi_stat_id")->SetAsInteger(-1);
-    multi.FieldByName(u"hv_plan_multi_2_DWMY")->SetAsInteger(0);
-    multi.FieldByName(u"hv_plan_multi_3_start_date")->SetAsDateTime(days.front());
-    multi.Post();
-    const int32_t id = multi.FieldByName(u"hv_plan_multi_id")->AsInteger();
-    dve::TDVETable& dates = *dm->tbhv_plan_dates;
-    if (!dates.Active()) dates.Open();
-    for (platform::TDateTime day : days) {
-      dates.Append();
-      dates.FieldByName(u"hv_plan_dates_stat_id")->SetAsInteger(-1);
-      dates.FieldByName(u"hv_plan_dates_multi_id")->SetAsInteger(id);
-      dates.FieldByName(u"hv_plan_dates_date")->SetAsDateTime(std::floor(day));
-      dates.FieldByName(u"hv_plan_dates_date_latest")->SetAsDateTime(std::floor(day));
-      dates.FieldByName(u"hv_plan_dates_status")->SetAsInteger(0);
-      dates.Post();
-    }
-    return id;
+    const TPlanStoredRule r{.Rule = {.Kind = 0, .DailyEvery = 7},
+                            .Range = {.ByDate = false, .Occurrences = static_cast<int32_t>(days.size())},
+                            .Start = days.front()};
+    return PlanWritePendingRule(*dm, r, days, false);
   }
-  // The dialog scripted: its call recorded, the days left pending on OK.
-  TPlanRuleDialog RuleDialog(std::vector<platform::TDateTime> days, int32_t result = vcl::mrOk) {
-    return [this, days, result](TMainWindowServices&, const TPlanRuleCall& call) {
-      calls.push_back(call);
-      pendingWhileShown = PlanPendingCount(*dm);
-      if (result == vcl::mrOk) Pending(days);
-      return result;
+  // What the dialog was handed when it showed.
+  struct TShown {
+    std::u16string Start{}, Title{}, Info{};
+    bool Combined = false;
+    int64_t Pending = 0;
+  };
+  // The dialog answered as a user: the rule the script sets, Show, then OK
+  // and Yes to its question; or cancelled without a rule.
+  void Rule(std::function<void(Tfm1680&)> set) {
+    if (set) Answer(u"bt_yes");
+    seams.driver.OnModal(u"fm1680", [this, set](vcl::TForm&) {
+      shown.push_back({.Start = Stamp(rule->Start),
+                       .Title = rule->lb_hvco_progname->Caption(),
+                       .Info = rule->lb_hvco_info->Caption(),
+                       .Combined = rule->bt_delmod->Visible(),
+                       .Pending = PlanPendingCount(*dm)});
+      if (!set) {
+        Testing::Click(*rule, u"bt_cancel");
+        return;
+      }
+      set(*rule);
+      Testing::Click(*rule, u"bt_show");
+      Testing::Click(*rule, u"bt_ok");
+    });
+  }
+  static std::function<void(Tfm1680&)> Daily(int32_t every, int32_t count) {
+    return [every, count](Tfm1680& f) {
+      f.rb_day->SetChecked(true);
+      f.ed_day->SetText(platform::IntToStr(every));
+      f.ed_after_occur->SetText(platform::IntToStr(count));
     };
   }
   std::vector<platform::TDateTime> Weekly(platform::TDateTime first, int n, int step = 7) {
@@ -159,8 +170,8 @@ struct EntryForms : PlanFormsFixture {
   std::unique_ptr<Tfm1690> view;
   std::unique_ptr<Tfm1610> entry;
   std::unique_ptr<Tfm1620> modify;
-  std::vector<TPlanRuleCall> calls;
-  int64_t pendingWhileShown = -1;
+  std::unique_ptr<Tfm1680> rule;
+  std::vector<TShown> shown;
   std::vector<std::u16string> helps;
 };
 
@@ -185,7 +196,7 @@ TEST_F(EntryForms, TypesAndOwnersAreFoundByTheirExactTextOrMadeOnce) {
 }
 
 TEST_F(EntryForms, ASeventhPostFailingLeavesNoRowTheCounterAndThePendingRule) {
-  const int32_t rule = Pending(Weekly(At2016(2, 1), 12));
+  const int32_t pending = Pending(Weekly(At2016(2, 1), 12));
   const int32_t counters = Count(u"hv_plan_reference");
   const std::vector<std::u16string> counter = SelectRows(u"SELECT hv_plan_reference_numb FROM hv_plan_reference");
   const int32_t types = Count(u"hv_plan_type");
@@ -208,8 +219,9 @@ TEST_F(EntryForms, ASeventhPostFailingLeavesNoRowTheCounterAndThePendingRule) {
   EXPECT_EQ(SelectRows(u"SELECT hv_plan_reference_numb FROM hv_plan_reference"), counter);
   EXPECT_EQ(Count(u"hv_plan_type"), types) << "the new type went with the rest";
   EXPECT_EQ(PlanPendingCount(*dm), 12);
-  EXPECT_EQ(Count(u"hv_plan_multi WHERE hv_plan_multi_stat_id = -1 AND hv_plan_multi_id = " + platform::IntToStr(rule)),
-            1);
+  EXPECT_EQ(
+      Count(u"hv_plan_multi WHERE hv_plan_multi_stat_id = -1 AND hv_plan_multi_id = " + platform::IntToStr(pending)),
+      1);
   // The same save once the disk has room.
   const std::u16string last = PlanSaveNew(*dm, e, {});
   EXPECT_EQ(Rows().size(), 13u);
@@ -341,8 +353,8 @@ TEST_F(EntryForms, AnEndBeforeTheStartIsRefusedEvenWithoutConfirmations) {
 
 TEST_F(EntryForms, ASeriesOfTwelveDatesWritesTwelveRowsOfOneSave) {
   seams.clock.SetNow(At2016(1, 5, 10, 7));
-  const std::vector<platform::TDateTime> days = Weekly(At2016(1, 12), 12);
-  entry->ShowRuleDialog = RuleDialog(days);
+  const std::vector<platform::TDateTime> days = Weekly(At2016(1, 5), 12);
+  Rule(Daily(7, 12));
   Answer(u"bt_yes");
   Answer(u"bt_ok");
   window->vgs_action = u"plannew";
@@ -358,12 +370,11 @@ TEST_F(EntryForms, ASeriesOfTwelveDatesWritesTwelveRowsOfOneSave) {
     Testing::Click(*entry, u"bt_save");
   });
   entry->ShowModal();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(Stamp(calls[0].Start), u"2016-01-05 18:00");
-  EXPECT_EQ(calls[0].Title, entry->lb_hvco_progname->Caption());
-  EXPECT_EQ(calls[0].Info, entry->Fields.lb_occurences->Caption());
-  EXPECT_FALSE(calls[0].CombinedEnabled);
-  EXPECT_FALSE(calls[0].CombinedVisible);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Start, u"2016-01-05 18:00");
+  EXPECT_EQ(shown[0].Title, entry->lb_hvco_progname->Caption());
+  EXPECT_EQ(shown[0].Info, entry->Fields.lb_occurences->Caption());
+  EXPECT_FALSE(shown[0].Combined);
   std::vector<THist> rows = Rows(u" AND hv_plan_hist_multi_yesno = true");
   ASSERT_EQ(rows.size(), 12u);
   const std::vector<TDateRow> dates = Dates();
@@ -380,12 +391,13 @@ TEST_F(EntryForms, ASeriesOfTwelveDatesWritesTwelveRowsOfOneSave) {
     EXPECT_EQ(number, std::stoi(Utf8(rows[0].Reference.substr(2))) + static_cast<int32_t>(k));
   }
   EXPECT_EQ(Count(u"hv_plan_multi WHERE hv_plan_multi_stat_id = 0"), 1);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_THAT(Utf8(boxes[1]), ::testing::EndsWith(" " + Utf8(rows.back().Reference) + "."));
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M168004] "));
+  EXPECT_THAT(Utf8(boxes[2]), ::testing::EndsWith(" " + Utf8(rows.back().Reference) + "."));
 }
 
 TEST_F(EntryForms, OnePendingDateShowsASingleEntryButSavesASeriesRow) {
-  entry->ShowRuleDialog = RuleDialog({At2016(1, 12)});
+  Rule(Daily(1, 1));
   window->vgb_validate_clicks = false;
   window->vgs_action = u"plannew";
   seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
@@ -397,7 +409,7 @@ TEST_F(EntryForms, OnePendingDateShowsASingleEntryButSavesASeriesRow) {
   entry->ShowModal();
   const std::vector<THist> rows = Rows(u" AND hv_plan_hist_multi_yesno = true");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Start, u"2016-01-12 00:00");
+  EXPECT_EQ(rows[0].Start, u"2016-01-05 00:00");
 }
 
 TEST_F(EntryForms, AChangedTimeOrDateDiscardsThePendingSeries) {
@@ -412,7 +424,7 @@ TEST_F(EntryForms, AChangedTimeOrDateDiscardsThePendingSeries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    entry->ShowRuleDialog = RuleDialog(Weekly(At2016(1, 12), 3));
+    Rule(Daily(1, 3));
     window->vgs_action = u"plannew";
     seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
       Testing::Click(*entry, u"bt_plan_multi");
@@ -424,6 +436,7 @@ TEST_F(EntryForms, AChangedTimeOrDateDiscardsThePendingSeries) {
       EXPECT_TRUE(entry->bt_plan_multi->Enabled());
       EXPECT_EQ(entry->Fields.pn_occs->Caption(), Main(u"lb_plan_entry_one"));
       // Another text keeps a new rule.
+      Rule(Daily(1, 3));
       Testing::Click(*entry, u"bt_plan_multi");
       entry->Fields.ed_info->SetText(u"x");
       EXPECT_EQ(PlanPendingCount(*dm), 3);
@@ -652,7 +665,19 @@ TEST_F(SeriesEdit, ANewRuleReplacesTheSeries) {
       refs.push_back(h.Reference);
     return refs;
   }();
-  modify->ShowRuleDialog = RuleDialog({At2016(1, 5), At2016(1, 19), At2016(2, 2)});
+  // The stored rule, weekly on Tuesday after 10, with the other kinds'
+  // fillers; unlocked and made every 2 weeks, after 3: from its own start.
+  Exec(
+      u"update hv_plan_multi set hv_plan_multi_2_W_weekday = 100000, hv_plan_multi_3_occ1 = 10, "
+      u"hv_plan_multi_2_D_occ = 1, hv_plan_multi_2_W_occ = 1, hv_plan_multi_2_MA_occ1 = 1, "
+      u"hv_plan_multi_2_MA_occ2 = 1, hv_plan_multi_2_MB_occ1 = 1, hv_plan_multi_2_YA_occ1 = 1");
+  Rule([](Tfm1680& f) {
+    Testing::Click(f, u"bt_delmod");
+    f.rb_week->SetChecked(true);
+    f.ed_week_every->SetText(u"2");
+    f.ck_tuesday->SetChecked(true);
+    f.ed_after_occur->SetText(u"3");
+  });
   Select(rows[3]);
   Answer(u"bt_yes");
   Answer(u"bt_ok");
@@ -663,11 +688,9 @@ TEST_F(SeriesEdit, ANewRuleReplacesTheSeries) {
     Testing::Click(*modify, u"bt_save");
   });
   modify->ShowModal();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(calls[0].StoredSeries);
-  EXPECT_TRUE(calls[0].CombinedEnabled);
-  EXPECT_TRUE(calls[0].CombinedVisible);
-  EXPECT_EQ(pendingWhileShown, 10) << "the stored series is pending while the dialog shows";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].Combined);
+  EXPECT_EQ(shown[0].Pending, 10) << "the stored series is pending while the dialog shows";
   EXPECT_EQ(Count(u"hv_plan_hist WHERE hv_plan_hist_multi_id = " + platform::IntToStr(multi)), 0);
   EXPECT_EQ(Count(u"hv_plan_dates WHERE hv_plan_dates_multi_id = " + platform::IntToStr(multi)), 0);
   EXPECT_EQ(Count(u"hv_plan_multi WHERE hv_plan_multi_id = " + platform::IntToStr(multi)), 0);
@@ -683,12 +706,12 @@ TEST_F(SeriesEdit, ANewRuleReplacesTheSeries) {
   }
   EXPECT_EQ(Count(u"hv_plan_dates WHERE hv_plan_dates_stat_id <> 0"), 0);
   EXPECT_EQ(Count(u"hv_plan_multi WHERE hv_plan_multi_stat_id <> 0"), 0);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_THAT(Utf8(boxes[1]), ::testing::HasSubstr(" " + Utf8(oldRefs[3]) + " ")) << "the shown reference";
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_THAT(Utf8(boxes[2]), ::testing::HasSubstr(" " + Utf8(oldRefs[3]) + " ")) << "the shown reference";
 }
 
 TEST_F(SeriesEdit, ACancelledDialogLeavesTheStoredSeriesSaved) {
-  modify->ShowRuleDialog = RuleDialog({}, vcl::mrCancel);
+  Rule(nullptr);
   Select(rows[3]);
   seams.driver.OnModal(u"fm1620", [&](vcl::TForm&) {
     Testing::Click(*modify, u"bt_plan_multi");
@@ -698,7 +721,8 @@ TEST_F(SeriesEdit, ACancelledDialogLeavesTheStoredSeriesSaved) {
     modify->Close();
   });
   modify->ShowModal();
-  EXPECT_EQ(pendingWhileShown, 10);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Pending, 10);
   EXPECT_EQ(Count(u"hv_plan_dates WHERE hv_plan_dates_stat_id <> 0"), 0);
   EXPECT_EQ(Count(u"hv_plan_multi WHERE hv_plan_multi_stat_id <> 0"), 0);
   EXPECT_EQ(Count(u"hv_plan_dates"), 10);
