@@ -115,6 +115,10 @@ class Tfm1000 : public TMainWindowServices {
   TPanel* pn_playingnow = nullptr;     // its caption leads the now-playing text
   TSmoothPanel* asp_10015b = nullptr;  // the help entry's caption
   TMenuItem* mm_help = nullptr;        // its hint is the help tile's
+  // The pictures panel's album list, made with the window so that the
+  // window's creation finds it and has its list open right-aligned; the
+  // panel takes it onto its bar.
+  platform::vcl::TComboBox* cx_imag_data_filter = nullptr;
 
   // ---- The classic layer (never shown) ----
   TPanel* pn_dovra = nullptr;

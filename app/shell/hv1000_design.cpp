@@ -164,6 +164,8 @@ void Tfm1000::Design() {
   lb_dovra_close_hint = HiddenLabel(this, u"lb_dovra_close_hint", u"", vcl::trTranslated);
   pn_playingnow = Make<TPanel>(u"pn_playingnow", pn_dovra, {.Caption = u"Playing now :", .Visible = false});
   asp_10015b = Make<TSmoothPanel>(u"asp_10015b", pn_dovra, {.TextRole = vcl::trByCode, .Visible = false});
+  cx_imag_data_filter = Make<vcl::TComboBox>(u"cx_imag_data_filter", pn_dovra,
+                                             {.Style = vcl::csDropDownList, .Items = {u"-"}, .Visible = false});
 
   // ---- The metro layer ----
   apn_global = Make<TPanel>(u"apn_global", this,

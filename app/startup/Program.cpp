@@ -60,6 +60,10 @@ void InstallStartSequence(TMainWindowServices& w) {
   w.OnDropFile = [p](platform::TObject*, const std::u16string& file) { DropFileOnWindow(*p, file); };
   w.SetAcceptFiles(static_cast<bool>(w.proc_docs_drop_file));
   if (auto* dropped = dynamic_cast<vcl::TListBox*>(w.FindComponent(u"lbx_dragdrop"))) dropped->Items().Clear();
+  // The pictures' album list can be wider than its box (250 for folders):
+  // it opens under the box ending at the box's right edge.
+  if (auto* albums = dynamic_cast<vcl::TComboBox*>(w.FindComponent(u"cx_imag_data_filter")))
+    albums->SetRightAlignedList(true);
   EnsureTimer(w, u"tm1000_01", 1, false, [p] { tm1000_01Timer(*p); });
   EnsureTimer(w, u"tm_daycheck", 1000, true, [p] {
     if (p->tm_daycheckTimer) p->tm_daycheckTimer(p);

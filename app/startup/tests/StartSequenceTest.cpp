@@ -4,6 +4,8 @@
 // the loop would run it, then the exit command. What the start leaves on
 // the window, in the data folder and in the database; the stops, each with
 // its message and nothing the user would miss changed; the arguments.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,38 @@ TEST_F(StartSequenceTest, AFileDroppedOnTheWindowGoesToTheDocumentsHandlerOnlyOn
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(handed, std::vector<std::u16string>{Wide(letter.string())});
+}
+
+// The window's creation sets the pictures' album list to open right-aligned;
+// once the panel holds it on a shown bar, a list wider than the box ends at
+// the box's right edge.
+TEST_F(StartSequenceTest, ThePicturesAlbumListOpensUnderItsBoxEndingAtItsRightEdge) {
+  const int status = Run({}, [&](TMainWindowServices& w) {
+    auto& frame = dynamic_cast<Tfm1000&>(w);
+    vcl::TComboBox& albums = *frame.cx_imag_data_filter;
+    EXPECT_EQ(albums.Style(), vcl::csDropDownList);
+    ASSERT_EQ(albums.Items().Count(), 1);
+    EXPECT_EQ(albums.Items().Strings(0), u"-");
+    EXPECT_TRUE(albums.RightAlignedList());
+    albums.SetParent(frame.apn_global);
+    albums.SetBounds(900, 40, 120, 22);
+    albums.SetVisible(true);
+    albums.Items().Add(u"/home/ann/Pictures/2015 Norway and the Lofoten islands");
+    vcl::ProcessMessages();
+    auto* box = static_cast<QComboBox*>(albums.Widget());
+    ASSERT_NE(box, nullptr);
+    box->view()->setMinimumWidth(250);  // a folder album's list
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    ASSERT_NE(popup, box->window());
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GT(popup->width(), box->width());
+    EXPECT_EQ(popup->x() + popup->width(), box->mapToGlobal(QPoint(box->width(), 0)).x());
+    box->hidePopup();
+    albums.SetVisible(false);
+    albums.SetParent(frame.pn_dovra);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(StartSequenceTest, TheShutdownPutsTheCalendarBackOnItsYearBeforeLeavingTheModulePage) {
