@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/modules/calendar/PlanImport.h"
 #include "app/modules/calendar/PlanRecordView.h"
 #include "app/modules/calendar/hv1680.h"
 #include "app/shell/DialogWidths.h"
@@ -18,26 +19,6 @@ namespace {
 const bool registered = vcl::RegisterForm({.Name = u"fm1610", .Make = vcl::MakeForm<Tfm1610>});
 
 constexpr int32_t kHeight = 75 + 10 + 8 + kPlanEntryRows * kPlanEntryRow + 8;
-
-// Every "VCard" of the text replaced by "iCalendar", whatever its case.
-std::u16string CardToCalendar(std::u16string text) {
-  const std::u16string word = u"vcard";
-  for (size_t at = 0; at + word.size() <= text.size();) {
-    bool match = true;
-    for (size_t k = 0; k < word.size() && match; ++k) {
-      char16_t c = text[at + k];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      match = c == word[k];
-    }
-    if (!match) {
-      ++at;
-      continue;
-    }
-    text.replace(at, word.size(), u"iCalendar");
-    at += 9;
-  }
-  return platform::Trim(text);
-}
 
 }  // namespace
 
@@ -98,6 +79,7 @@ Tfm1610::Tfm1610(platform::TComponent* owner) : TMetroForm(owner, u"fm1610") {
   bt_close->SetCancel(true);
   pn_plan_recnew =
       Make<vcl::TPanel>(u"pn_plan_recnew", this, {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});
+  OpenDialog1 = Make<vcl::TOpenDialog>(u"OpenDialog1", this);
 }
 
 std::u16string Tfm1610::StateText(int32_t tag) {
@@ -129,7 +111,7 @@ void Tfm1610::FormShow(platform::TObject*) {
                                 full.FieldByName(u"Description")->AsString() + u")");
     }
   }
-  bt_import->SetHint(CardToCalendar(w->TextByKey(u"lb_msg1", 1210, 121010)));
+  bt_import->SetHint(PlanCardTextAsCalendar(w->TextByKey(u"lb_msg1", 1210, 121010)));
   bt_plan_multi->SetHint(ofView(u"lb_occurencehint"));
 }
 
@@ -305,7 +287,31 @@ void Tfm1610::FormCloseQuery(platform::TObject*, bool& canClose) {
 }
 
 void Tfm1610::bt_importxClick(platform::TObject*) {
-  if (proc_loadvcf) proc_loadvcf(*this, u"1610");
+  proc_loadvcf(u"1610");
+}
+
+void Tfm1610::proc_loadvcf(const std::u16string&) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w) return;
+  const std::optional<TPlanImported> e = PlanImportCalendarFile(*w, *OpenDialog1, [this] {
+    LoadMasterData();
+    FChanged = true;
+  });
+  if (!e) return;
+  {
+    FLoading = true;
+    platform::TScopeExit loaded([this] { FLoading = false; });
+    if (!e->Desc.empty()) Fields.ed_desc->SetText(e->Desc);
+    Fields.ed_info->SetText(PlanImportedInfo(*w, *e, Fields.lb_totime->Caption()));
+    if (e->Start) {
+      Fields.dt1->Show(std::floor(*e->Start));
+      // Without a readable end the end stays as loaded.
+      Fields.ShowTimes(*e->Start, e->End ? *e->End : Fields.End());
+    }
+    if (e->Alarm) Fields.cx_alarm->SetItemIndex(*e->Alarm);
+  }
+  ed_descChange(nullptr);
+  SetActiveControl(Fields.ed_desc);
 }
 
 void Tfm1610::bt_questionClick(platform::TObject*) {

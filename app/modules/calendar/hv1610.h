@@ -11,6 +11,7 @@
 #include "app/modules/calendar/PlanEntryForm.h"
 #include "app/modules/calendar/PlanState.h"
 #include "platform/pack/MetroForm.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace dovra {
 
@@ -40,6 +41,7 @@ class Tfm1610 : public pack::TMetroForm {
   pack::TMetroTile* bt_question = nullptr;
   pack::TMetroTile* bt_close = nullptr;
   vcl::TPanel* pn_plan_recnew = nullptr;
+  vcl::TOpenDialog* OpenDialog1 = nullptr;
 
   void FormShow(platform::TObject* sender);
   void FormActivate(platform::TObject* sender);
@@ -54,6 +56,8 @@ class Tfm1610 : public pack::TMetroForm {
   void bt_closexClick(platform::TObject* sender);
   void FormCloseQuery(platform::TObject* sender, bool& canClose);
   void bt_importxClick(platform::TObject* sender);
+  // One event of a calendar file into an empty entry (vps_prog: no effect).
+  void proc_loadvcf(const std::u16string& vps_prog);
   void bt_questionClick(platform::TObject* sender);
   void FormKeyDown(platform::TObject* sender, uint16_t& key, vcl::TShiftState shift);
 
@@ -64,9 +68,6 @@ class Tfm1610 : public pack::TMetroForm {
   // The calendar's view state while its panel stands (not owned): a
   // layout other than the year's gives a new entry the calendar's date.
   const TPlanState* LPlanState = nullptr;
-  // The calendar-file import into this form (proc_loadvcf with "1610"),
-  // set by the import; unset the tile does nothing.
-  std::function<void(Tfm1610& form, const std::u16string& vps_from)> proc_loadvcf;
 
  private:
   // Header text tag, the changed flag and the working start and end.

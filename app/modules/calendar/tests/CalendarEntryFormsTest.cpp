@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "app/modules/calendar/PlanEntrySave.h"
 #include "app/modules/calendar/PlanRuleRows.h"
@@ -528,6 +530,41 @@ TEST_F(EntryForms, ClosingAsksOnlyAfterAChangeAndF1OpensTheHelp) {
   EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M161004] "));
   EXPECT_THAT(Utf8(boxes[1]), ::testing::StartsWith("[M161004] "));
   EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(EntryForms, AnImportedEventFillsAnEmptyEntryThatIsSavedLikeATypedOne) {
+  const std::filesystem::path file = folder.Path() / "meeting.ics";
+  std::ofstream(file, std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Team meeting\r\n"
+                                           "LOCATION:Room 4\r\nDTSTART:20160107T093000\r\nDTEND:20160108T103000\r\n"
+                                           "BEGIN:VALARM\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                                           "END:VCALENDAR\r\n";
+  seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(file.string()));
+  window->vgs_action = u"plannew";
+  Answer(u"bt_yes");
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
+    EXPECT_EQ(entry->bt_import->Caption(), Main(u"lb_vcal_in"));
+    entry->Fields.ed_desc->SetText(u"typed before");
+    Testing::Click(*entry, u"bt_import");
+    EXPECT_EQ(entry->Fields.ed_desc->Text(), u"Team meeting");
+    // It ends a day later: 23:59 here, the real end before the information.
+    EXPECT_EQ(Stamp(entry->WorkingStart()), u"2016-01-07 09:30");
+    EXPECT_EQ(Stamp(entry->WorkingEnd()), u"2016-01-07 23:59");
+    EXPECT_EQ(entry->Fields.ed_info->Text(), entry->Fields.lb_totime->Caption() + u" " +
+                                                 window->proc_global_datecaption(At2016(1, 8)) + u" 10:30 - Room 4");
+    EXPECT_EQ(entry->Fields.cx_alarm->ItemIndex(), 1);
+    EXPECT_TRUE(entry->Changed());
+    EXPECT_EQ(entry->lb_hvco_info->Caption(), u"New appointment, not saved yet");
+    Testing::Click(*entry, u"bt_save");
+  });
+  entry->ShowModal();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M161010] "));
+  const THist r = Rows().back();
+  EXPECT_EQ(r.Desc, u"Team meeting");
+  EXPECT_EQ(r.Start, u"2016-01-07 09:30");
+  EXPECT_EQ(r.Alert, u"2016-01-07 09:00");
 }
 
 // ---- Modify ----
