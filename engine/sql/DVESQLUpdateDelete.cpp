@@ -59,15 +59,48 @@ TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool isRoot, 
   return *result;
 }
 
-// Frees the internal SELECT at the end of an execution of a statement
-// without parameters (it runs once); one with parameters keeps it.
+// Frees the internal SELECT, and with it its tables, at the end of every
+// execution.
 struct TSpentSelect {
   std::unique_ptr<TDVESQLSelect>& select;
-  bool keep;
-  ~TSpentSelect() {
-    if (!keep) select.reset();
-  }
+  ~TSpentSelect() { select.reset(); }
 };
+
+// A statement with parameters runs again with new values: it keeps a copy
+// of its internal SELECT as parsed, whose parameter nodes take the values
+// (the run's own copy consumes its clauses building its tree).
+void KeepParsedSelect(const TDVESQLSelect& select, std::unique_ptr<TDVESQLSelect>& parsed,
+                      std::unique_ptr<std::vector<TDVEExprNode*>>& paramNodes) {
+  if (select.DatabaseParams().Params == nullptr || select.DatabaseParams().Params->Count() == 0) return;
+  parsed.reset(static_cast<TDVESQLSelect*>(select.MakeCopy(nullptr, select.LParams).release()));
+  if (!paramNodes) paramNodes = std::make_unique<std::vector<TDVEExprNode*>>();
+  for (TDVEExpression* e : {parsed->SearchCondition.get(), parsed->HavingCondition.get()})
+    if (e != nullptr) e->ExtractAllParameterNodes(*paramNodes);
+}
+
+// The run's internal SELECT: the one parsed for the first run, a copy of the
+// kept parse for the others.
+TDVESQLSelect& SelectToRun(std::unique_ptr<TDVESQLSelect>& select, const std::unique_ptr<TDVESQLSelect>& parsed,
+                           TDVESQLParams* localParams, int32_t nilCode) {
+  if (!select && parsed) select.reset(static_cast<TDVESQLSelect*>(parsed->MakeCopy(nullptr, localParams).release()));
+  if (!select) throw EDVEException(nilCode, kDVENilPointer);
+  return *select;
+}
+
+std::unique_ptr<TDVESQLSelect> CopySelect(const TDVESQLSelect& source, const TDVESQLDatabaseParams& databaseParams,
+                                          TDVEStoredFunction* storedFunction) {
+  auto copy = std::make_unique<TDVESQLSelect>(databaseParams, storedFunction);
+  copy->Assign(&source);
+  return copy;
+}
+
+// A command's copy takes the internal SELECT still to run and the kept parse.
+void CopySelects(const std::unique_ptr<TDVESQLSelect>& select, const std::unique_ptr<TDVESQLSelect>& parsed,
+                 const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction,
+                 std::unique_ptr<TDVESQLSelect>& selectCopy, std::unique_ptr<TDVESQLSelect>& parsedCopy) {
+  selectCopy = select ? CopySelect(*select, databaseParams, storedFunction) : nullptr;
+  parsedCopy = parsed ? CopySelect(*parsed, databaseParams, storedFunction) : nullptr;
+}
 
 }  // namespace
 
@@ -119,17 +152,16 @@ void TDVESQLUpdate::Parse() {
   if (!TableAlias.empty()) prefix.push_back(MakeToken(tktString, rwNone, TableAlias, first));
   LLex->ReplaceTokensBeforeCurrent(std::move(prefix));
   FInternalSelecter = ParseInternalSelect(*LLex, FDatabaseParams, LStoredFunction);
+  KeepParsedSelect(*FInternalSelecter, FParsedSelect, LParamExprNodes);
   ReadCurrentToken();
 }
 
 void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   RowsAffected = 0;
   LastRunWasBulk = false;
-  if (!FInternalSelecter) throw EDVEException(30218, kDVENilPointer);
-  const TSpentSelect spent{FInternalSelecter, LParamExprNodes != nullptr};
-  TDVEDataSet& result = RunInternalSelect(*FInternalSelecter, FReopen, isRoot, readOnly, u"UPDATE", TableName);
-  if (LParamExprNodes && !FReopen && FInternalSelecter->RootAO)
-    FInternalSelecter->RootAO->MoveParamNodes(*LParamExprNodes);
+  TDVESQLSelect& select = SelectToRun(FInternalSelecter, FParsedSelect, LParams, 30218);
+  const TSpentSelect spent{FInternalSelecter};
+  TDVEDataSet& result = RunInternalSelect(select, false, isRoot, readOnly, u"UPDATE", TableName);
 
   bool bulk = true;
   if (TDVEDatabase* db = result.Database(); db && (db->BeforeUpdateRecord || db->AfterUpdateRecord)) bulk = false;
@@ -204,6 +236,8 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
 
 void TDVESQLUpdate::UpdateExpressionParams() {
   PassStoredFunctionContext(*FFieldValues, FInternalSelecter.get());
+  TDVEExpressions none;
+  PassStoredFunctionContext(none, FParsedSelect.get());
 }
 
 std::unique_ptr<TDVESQLCommand> TDVESQLUpdate::CreateCopy() const {
@@ -215,11 +249,7 @@ void TDVESQLUpdate::Assign(const TDVESQLCommand* source) {
   const auto& s = static_cast<const TDVESQLUpdate&>(*source);
   FFieldNames->Assign(s.FFieldNames.get());
   FFieldValues->Assign(s.FFieldValues.get());
-  FInternalSelecter.reset();
-  if (s.FInternalSelecter) {
-    FInternalSelecter = std::make_unique<TDVESQLSelect>(FDatabaseParams, LStoredFunction);
-    FInternalSelecter->Assign(s.FInternalSelecter.get());
-  }
+  CopySelects(s.FInternalSelecter, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter, FParsedSelect);
 }
 
 // ---- DELETE ----
@@ -239,6 +269,7 @@ void TDVESQLDelete::Parse() {
   LLex->ReplaceTokensBeforeCurrent(std::move(prefix));
   if (!ReadCurrentToken()) RaiseUnexpectedEnd(30224);
   FInternalSelecter = ParseInternalSelect(*LLex, FDatabaseParams, LStoredFunction);
+  KeepParsedSelect(*FInternalSelecter, FParsedSelect, LParamExprNodes);
   // A DELETE reads one table: the rows of a join have no table to go from.
   if (FInternalSelecter->FromTables.size() != 1 || FInternalSelecter->FromTables[0]->TableType != attTable) {
     const std::u16string name =
@@ -252,11 +283,9 @@ void TDVESQLDelete::Parse() {
 void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   RowsAffected = 0;
   LastRunWasBulk = false;
-  if (!FInternalSelecter) throw EDVEException(30219, kDVENilPointer);
-  const TSpentSelect spent{FInternalSelecter, LParamExprNodes != nullptr};
-  TDVEDataSet& result = RunInternalSelect(*FInternalSelecter, FReopen, isRoot, readOnly, u"DELETE", TableName);
-  if (LParamExprNodes && !FReopen && FInternalSelecter->RootAO)
-    FInternalSelecter->RootAO->MoveParamNodes(*LParamExprNodes);
+  TDVESQLSelect& select = SelectToRun(FInternalSelecter, FParsedSelect, LParams, 30219);
+  const TSpentSelect spent{FInternalSelecter};
+  TDVEDataSet& result = RunInternalSelect(select, false, isRoot, readOnly, u"DELETE", TableName);
   if (TDVEDatabase* db = result.Database(); db && (db->BeforeDeleteRecord || db->AfterDeleteRecord)) {
     // Record by record for the events, in one commit.
     TStatementTransaction transaction(*this);
@@ -275,6 +304,7 @@ void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
 void TDVESQLDelete::UpdateExpressionParams() {
   TDVEExpressions none;
   PassStoredFunctionContext(none, FInternalSelecter.get());
+  PassStoredFunctionContext(none, FParsedSelect.get());
 }
 
 std::unique_ptr<TDVESQLCommand> TDVESQLDelete::CreateCopy() const {
@@ -284,11 +314,7 @@ std::unique_ptr<TDVESQLCommand> TDVESQLDelete::CreateCopy() const {
 void TDVESQLDelete::Assign(const TDVESQLCommand* source) {
   TDVESQLCommand::Assign(source);
   const auto& s = static_cast<const TDVESQLDelete&>(*source);
-  FInternalSelecter.reset();
-  if (s.FInternalSelecter) {
-    FInternalSelecter = std::make_unique<TDVESQLSelect>(FDatabaseParams, LStoredFunction);
-    FInternalSelecter->Assign(s.FInternalSelecter.get());
-  }
+  CopySelects(s.FInternalSelecter, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter, FParsedSelect);
 }
 
 }  // namespace dve

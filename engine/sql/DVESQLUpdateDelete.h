@@ -6,9 +6,11 @@
 // UPDATE, every value is a constant that needs no BLOB write), otherwise
 // record by record.
 //
-// Ownership: a command owns its SET lists and its internal SELECT. A
-// statement without parameters frees the internal SELECT (and with it the
-// result and its locks) when its execution ends.
+// Ownership: a command owns its SET lists and its internal SELECT, which
+// every execution frees (and with it the result, its tables and locks) when
+// it ends. A statement with parameters also keeps its internal SELECT as
+// parsed, whose parameter nodes take each run's values, and runs a copy of
+// it: a re-run parses nothing and holds no table between runs.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ class TDVESQLUpdate : public TDVESQLCommand {
   std::unique_ptr<TDVEWideStringList> FFieldNames;
   std::unique_ptr<TDVEExpressions> FFieldValues;
   std::unique_ptr<TDVESQLSelect> FInternalSelecter;
+  std::unique_ptr<TDVESQLSelect> FParsedSelect;  // nil without parameters
 };
 
 class TDVESQLDelete : public TDVESQLCommand {
@@ -61,6 +64,7 @@ class TDVESQLDelete : public TDVESQLCommand {
 
  private:
   std::unique_ptr<TDVESQLSelect> FInternalSelecter;
+  std::unique_ptr<TDVESQLSelect> FParsedSelect;  // nil without parameters
 };
 
 }  // namespace dve

@@ -68,10 +68,48 @@ bool LiteralKind(std::u16string_view text, const TToken& t, TDVEStatementLiteral
   }
 }
 
+bool IsComparison(const TToken& t) {
+  for (std::u16string_view op : {u"=", u"==", u"<>", u"!=", u"<", u">", u"<=", u">="})
+    if (IsSymbol(t, op)) return true;
+  return false;
+}
+
+// The whole numbers of an UPDATE or DELETE that stand alone on the right of
+// a comparison with a plain column name (SET's "=" too): "a = 5" followed
+// by the command's end, ")", ",", AND, OR or WHERE.
+bool FindComparedLiterals(std::u16string_view text, const TSQLCommand& c, std::vector<int32_t>& at,
+                          std::vector<TDVEStatementLiteral::TKind>& kinds) {
+  for (int32_t i = 1; i < c.NumTokens; ++i) {
+    const TToken& t = c.Tokens[static_cast<size_t>(i)];
+    if (t.Parameter || t.TokenType == tktParameter || t.TokenType == tktAssign || IsSymbol(t, u"?")) return false;
+    // A query reads rows of its own.
+    if (IsReservedWord(t, rwSELECT) || IsReservedWord(t, rwLAST_AUTOINC)) return false;
+  }
+  for (int32_t i = 3; i < c.NumTokens; ++i) {
+    const TToken& t = c.Tokens[static_cast<size_t>(i)];
+    TDVEStatementLiteral::TKind kind;
+    if (t.TokenType != tktInt || !LiteralKind(text, t, kind)) continue;
+    const TToken& op = c.Tokens[static_cast<size_t>(i - 1)];
+    const TToken& name = c.Tokens[static_cast<size_t>(i - 2)];
+    if (!IsComparison(op) || (name.TokenType != tktString && name.TokenType != tktBracketedString)) continue;
+    if (i + 1 < c.NumTokens) {
+      const TToken& next = c.Tokens[static_cast<size_t>(i + 1)];
+      if (next.TokenType != tktRightParenthesis && next.TokenType != tktComma && !IsReservedWord(next, rwAND) &&
+          !IsReservedWord(next, rwOR) && !IsReservedWord(next, rwWHERE))
+        continue;
+    }
+    at.push_back(i);
+    kinds.push_back(kind);
+  }
+  return true;
+}
+
 // The literals of the command that may be parameters, as indexes of tokens;
 // false when the command has no shape.
 bool FindValueLiterals(std::u16string_view text, const TSQLCommand& c, std::vector<int32_t>& at,
                        std::vector<TDVEStatementLiteral::TKind>& kinds) {
+  if (c.NumTokens >= 1 && (IsReservedWord(c.Tokens[0], rwUPDATE) || IsReservedWord(c.Tokens[0], rwDELETE)))
+    return FindComparedLiterals(text, c, at, kinds);
   if (c.NumTokens < 2 || !IsReservedWord(c.Tokens[0], rwINSERT) || !IsReservedWord(c.Tokens[1], rwINTO)) return false;
   int32_t valuesOpen = -1;  // the "(" of the VALUES list
   int32_t depth = 0;        // inside that list

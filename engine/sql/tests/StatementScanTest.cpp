@@ -72,7 +72,7 @@ TEST(StatementScan, ShapesMakeOnlyAnInsertsValueLiteralsParameters) {
       // No shape: other statements, queries, parameters, LASTAUTOINC, two
       // commands.
       {u"SELECT a FROM t WHERE a = 1", u"", {}},
-      {u"UPDATE t SET a = 1", u"", {}},
+      {u"UPDATE t SET a = a + 1", u"", {}},
       {u"CREATE TABLE t (a VARCHAR(10) DEFAULT 'x', CHECK (a = 'y'))", u"", {}},
       {u"INSERT INTO t SELECT a FROM u WHERE a = 1", u"", {}},
       {u"INSERT INTO t VALUES (1, (SELECT MAX(a) FROM u))", u"", {}},
@@ -80,6 +80,45 @@ TEST(StatementScan, ShapesMakeOnlyAnInsertsValueLiteralsParameters) {
       {u"INSERT INTO t VALUES (1, ?)", u"", {}},
       {u"INSERT INTO t VALUES (1, LASTAUTOINC(u, a))", u"", {}},
       {u"BEGIN INSERT INTO t VALUES (1); END;", u"", {}},
+  };
+  for (const Case& c : cases) {
+    TDVEStatementScan scan;
+    DVEScanStatement(c.text, scan);
+    EXPECT_EQ(platform::WideToAnsi(scan.Shape), platform::WideToAnsi(c.shape)) << platform::WideToAnsi(c.text);
+    std::vector<std::u16string> literals;
+    for (const TDVEStatementLiteral& l : scan.Literals) literals.push_back(std::u16string(1, l.Kind) + l.Text);
+    EXPECT_EQ(literals, c.literals) << platform::WideToAnsi(c.text);
+  }
+}
+
+// An UPDATE's or DELETE's whole numbers compared alone with a column;
+// everything else stays as written.
+TEST(StatementScan, ShapesMakeTheComparedNumbersOfAnUpdateOrDeleteParameters) {
+  struct Case {
+    std::u16string text;
+    std::u16string shape;
+    std::vector<std::u16string> literals;
+  };
+  const std::vector<Case> cases = {
+      {u"UPDATE t2 SET b = 4711 WHERE (a = 25);", u"UPDATE t2 SET b = :I1 WHERE (a = :I2)", {u"I4711", u"I25"}},
+      {u"update t set b = b * 2, c = 3 where (a >= 10) and (a < 20) or [d] <> 7",
+       u"update t set b = b * 2, c = :I1 where (a >= :I2) and (a < :I3) or [d] <> :I4",
+       {u"I3", u"I10", u"I20", u"I7"}},
+      {u"DELETE FROM t2 WHERE (a > 10) AND (a < 20000)",
+       u"DELETE FROM t2 WHERE (a > :I1) AND (a < :I2)",
+       {u"I10", u"I20000"}},
+      // Kept: texts, floats, signs, arithmetic on either side, a number on
+      // the left, a function's result, BETWEEN and IN, NULL.
+      {u"DELETE FROM t WHERE a = 'x' OR a = 1.5 OR a = -2 OR a = 3 + 4 OR a + 1 = 5 OR 6 = a OR f(a) = 7 "
+       u"OR a BETWEEN 8 AND 9 OR a IN (10, 11) OR a = NULL OR a = 12",
+       u"DELETE FROM t WHERE a = 'x' OR a = 1.5 OR a = -2 OR a = 3 + 4 OR a + 1 = 5 OR 6 = a OR f(a) = 7 "
+       u"OR a BETWEEN 8 AND 9 OR a IN (10, 11) OR a = NULL OR a = :I1",
+       {u"I12"}},
+      // No shape: nothing to make a parameter, a sub-query, parameters.
+      {u"DELETE FROM t", u"", {}},
+      {u"UPDATE t SET a = 1 WHERE b IN (SELECT c FROM u WHERE c = 2)", u"", {}},
+      {u"DELETE FROM t WHERE a = 1 AND b = :b", u"", {}},
+      {u"UPDATE t SET a = ? WHERE b = 1", u"", {}},
   };
   for (const Case& c : cases) {
     TDVEStatementScan scan;

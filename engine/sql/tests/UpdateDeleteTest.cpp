@@ -210,6 +210,40 @@ TEST_P(UpdateDelete, AQueryComponentRunsThemAgainWithNewParameterValues) {
   EXPECT_EQ(d.RowsAffected(), 3) << "without Prepare";
 }
 
+// Parameters only in the WHERE: every run finds the rows of its own values,
+// the UPDATE's and the DELETE's alike, however often they run.
+TEST_P(UpdateDelete, ParametersOnlyInTheWhereTakeEachRunsValues) {
+  auto query = [&](const char16_t* sql) {
+    auto q = std::make_unique<TDVEQuery>(nullptr);
+    q->SetSessionName(rig.Database().SessionName());
+    q->SetDatabaseName(rig.Database().DatabaseName());
+    q->SetSQLText(sql);
+    q->Prepare();
+    return q;
+  };
+  auto update = query(u"UPDATE t SET b = 'u' WHERE (a >= :lo) AND (a < :hi)");
+  struct Run {
+    int lo, hi, rows;
+  };
+  for (const Run& r : {Run{1, 2, 2}, Run{3, 9, 1}, Run{0, 1, 0}, Run{2, 3, 1}}) {
+    update->ParamByName(u"lo")->SetAsInteger(r.lo);
+    update->ParamByName(u"hi")->SetAsInteger(r.hi);
+    update->ExecSQL();
+    EXPECT_EQ(update->RowsAffected(), r.rows) << r.lo << " to " << r.hi;
+  }
+  update->UnPrepare();
+  EXPECT_EQ(Column(u"b"), (std::vector<std::u16string>{u"u", u"u", u"u", u"u"}));
+
+  auto remove = query(u"DELETE FROM t WHERE a = :a");
+  for (const auto& [a, rows] : {std::pair{1, 2}, std::pair{1, 0}, std::pair{3, 1}}) {
+    remove->ParamByName(u"a")->SetAsInteger(a);
+    remove->ExecSQL();
+    EXPECT_EQ(remove->RowsAffected(), rows) << a;
+  }
+  remove->UnPrepare();
+  EXPECT_EQ(Column(u"a"), (std::vector<std::u16string>{u"2"}));
+}
+
 TEST_P(UpdateDelete, TheProcessorGivesTheCursorOfAnInsertFollowedByASelectAndNoneForADelete) {
   auto p1 = rig.Processor(u"INSERT INTO t VALUES (8, 'w', NULL); SELECT * FROM t");
   EXPECT_NE(p1->OpenQuery(nullptr), nullptr);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -44,6 +45,45 @@ TEST_F(SqlRunnerShapes, ManyInsertsOfOneShapeParseOnceAndKeepTheirOwnValues) {
   EXPECT_EQ(Parsed() - before, 3u);
   EXPECT_EQ(Run(c, "SELECT COUNT(*) AS n, SUM(a) AS s, SUM(f) AS sf FROM t WHERE b = 'n3';"),
             "n\ts\tsf\n3572\t44655358\t44657144\n(1 rows)\n");
+}
+
+// UPDATEs and DELETEs of one shape parse once; each run changes the rows of
+// its own values, as the statement written out does (the same text with
+// "+ 0" has no shape), and holds no table once it ends.
+TEST_F(SqlRunnerShapes, UpdatesAndDeletesOfOneShapeParseOnceAndChangeTheirOwnRows) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER, c VARCHAR(10));");
+  Run(c, "CREATE INDEX ta ON t (a);");
+  std::string fill = "START TRANSACTION;\n";
+  for (int i = 1; i <= 200; ++i) fill += "INSERT INTO t VALUES (" + std::to_string(i) + ", 0, 'x');\n";
+  Run(c, fill + "COMMIT;\n");
+  std::string script = "START TRANSACTION;\n";
+  for (int i = 1; i <= 100; ++i)
+    script += "UPDATE t SET b = " + std::to_string(i * 7) + " WHERE (a = " + std::to_string(i) + ");\n";
+  for (int i = 0; i < 10; ++i)
+    script += "UPDATE t SET c = 'r' WHERE (a >= " + std::to_string(100 + i * 10) + ") AND (a < " +
+              std::to_string(105 + i * 10) + ");\n";
+  for (int i = 0; i < 5; ++i)
+    script += "DELETE FROM t WHERE (a > " + std::to_string(150 + i * 10) + ") AND (a < " +
+              std::to_string(153 + i * 10) + ");\n";
+  script += "COMMIT;\n";
+  const uint64_t before = Parsed();
+  Run(c, script);
+  // START TRANSACTION, one of each shape, COMMIT.
+  EXPECT_EQ(Parsed() - before, 5u);
+  EXPECT_EQ(Run(c, "SELECT COUNT(*) AS n, SUM(b) AS s FROM t;"), "n\ts\n190\t35350\n(1 rows)\n");
+  EXPECT_EQ(Run(c, "SELECT a FROM t WHERE c = 'r' AND a >= 140 AND a < 160 ORDER BY a;"),
+            "a\n140\n141\n142\n143\n144\n150\n153\n154\n(8 rows)\n");
+  // Rows affected, none, and an error at run time, as written out.
+  const std::pair<const char*, const char*> same[] = {
+      {"UPDATE t SET b = 1 WHERE (a = 3);", "UPDATE t SET b = 1 + 0 WHERE (a = 3 + 0);"},
+      {"DELETE FROM t WHERE (a = 9999);", "DELETE FROM t WHERE (a = 9999 + 0);"},
+      {"UPDATE t SET b = 2 WHERE nothere = 3;", "UPDATE t SET b = 2 + 0 WHERE nothere = 3 + 0;"},
+      {"DELETE FROM t WHERE (a = 5);", "DELETE FROM t WHERE (a = 6 + 0);"},
+  };
+  for (const auto& [shaped, written] : same) EXPECT_EQ(Run(c, shaped), Run(c, written)) << shaped;
+  Connection other("other", File(), false);
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
 }
 
 // One shape with values of every kind into columns of every kind: each row
