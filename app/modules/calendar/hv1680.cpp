@@ -49,8 +49,9 @@ vcl::TRadioButton* Radio(const char16_t* name, vcl::TWinControl* parent, vcl::TB
 
 vcl::TLabel* Word(const char16_t* name, vcl::TWinControl* parent, int32_t left, int32_t top,
                   vcl::TTextRole role = vcl::trTranslated) {
-  return vcl::Make<vcl::TLabel>(name, parent,
-                                {.Bounds = {left, top + 3, 40, 14}, .Caption = u"", .TextRole = role, .Font = kText});
+  return vcl::Make<vcl::TLabel>(
+      name, parent,
+      {.Bounds = {left, top + 3, 40, 14}, .Transparent = true, .Caption = u"", .TextRole = role, .Font = kText});
 }
 
 vcl::TEdit* Number(const char16_t* name, vcl::TWinControl* parent, int32_t left, int32_t top, int32_t tab,
