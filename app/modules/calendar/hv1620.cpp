@@ -137,6 +137,8 @@ void Tfm1620::LoadMasterData() {
     }
     Fields.ShowTimes(row.MyDateTime, row.MyDateEndTime);
   } else {
+    // Gone meanwhile: nothing to save.
+    FOpened.HistId = 0;
     pn_reference->SetCaption(u"");
     pn_registered->SetCaption(u"");
   }

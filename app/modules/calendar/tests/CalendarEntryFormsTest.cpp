@@ -19,6 +19,7 @@
 #include "app/modules/calendar/hv1680.h"
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/tests/CalendarFormsTesting.h"
+#include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
@@ -232,6 +233,31 @@ TEST_F(EntryForms, ASeventhPostFailingLeavesNoRowTheCounterAndThePendingRule) {
 
 // ---- New and copy ----
 
+TEST_F(EntryForms, ASaveThatFailsKeepsTheFormOpenAndTheRulePending) {
+  Rule(Daily(7, 12));
+  Answer(u"bt_yes");
+  int posts = 0;
+  window->vgs_action = u"plannew";
+  seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
+    entry->Fields.ed_desc->SetText(u"Yoga");
+    Testing::Click(*entry, u"bt_plan_multi");
+    dm->tbhv_plan_hist->BeforePost = [&posts](platform::TDataSet*) {
+      if (++posts == 7) throw platform::Exception(u"The disk is full.");
+    };
+    EXPECT_THROW(entry->proc_SaveEntries(), platform::Exception);
+    dm->tbhv_plan_hist->BeforePost = nullptr;
+    EXPECT_TRUE(entry->Visible());
+    EXPECT_TRUE(entry->Changed());
+    EXPECT_FALSE(window->vgb_busy);
+    EXPECT_EQ(PlanPendingCount(*dm), 12);
+    EXPECT_EQ(Rows().size(), 1u);
+    Answer(u"bt_yes");
+    entry->Close();
+  });
+  entry->ShowModal();
+  EXPECT_EQ(PlanPendingCount(*dm), 0) << "closing discards it";
+}
+
 TEST_F(EntryForms, ANewEntryIsSavedAsOneRowWithEveryColumn) {
   seams.clock.SetNow(At2016(1, 5, 10, 7));
   Answer(u"bt_yes");
@@ -249,6 +275,8 @@ TEST_F(EntryForms, ANewEntryIsSavedAsOneRowWithEveryColumn) {
     // The day page shows 5 January: the entry's date.
     EXPECT_EQ(Stamp(entry->WorkingStart()), u"2016-01-05 00:00");
     EXPECT_FALSE(entry->Changed());
+    EXPECT_EQ(entry->bt_plan_multi->Hint(), view->lb_occurencehint->Caption());
+    EXPECT_THAT(Utf8(entry->bt_import->Hint()), ::testing::Not(::testing::HasSubstr("VCard")));
     Testing::Grab(*entry, u"new", kTest);
     Testing::UserType(entry->Fields.ed_desc->HandleNeeded(), u"  Dentist again ");
     EXPECT_EQ(entry->lb_hvco_info->Caption(), u"New appointment, not saved yet");
@@ -285,6 +313,39 @@ TEST_F(EntryForms, ANewEntryIsSavedAsOneRowWithEveryColumn) {
   EXPECT_FALSE(r.AlertDone);
   EXPECT_EQ(r.MultiId, 0);
   EXPECT_FALSE(entry->Visible());
+}
+
+TEST_F(EntryForms, ANewEntryTakesTheMostUsedTypeAndOwnerWhenTheSettingAsks) {
+  // Made as the application makes it: its query opens once it is built.
+  Tfm5000 overlay(nullptr, *window);
+  overlay.AfterConstruction();
+  AddType(u"Sport");
+  AddOwner(u"Ben");
+  for (int k = 0; k < 10; ++k)
+    AddRow({.Catg = u"A",
+            .At = At2016(2, 1 + k, 9),
+            .End = At2016(2, 1 + k, 10),
+            .Desc = u"Physio",
+            .TypeId = Health,
+            .OwnerId = Anna});
+  struct Case {
+    bool on;
+    std::u16string type, owner;
+  };
+  for (const Case& c : {Case{false, u"", u""}, Case{true, u"Health", u"Anna"}}) {
+    SCOPED_TRACE(c.on);
+    Exec(std::u16string(u"update hv_syst_master set hv_syst_master_autofill = ") + (c.on ? u"true" : u"false"));
+    system->tbhv_syst_master->Refresh();
+    window->vgs_action = u"plannew";
+    seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
+      EXPECT_EQ(entry->Fields.cx_type->Text(), c.type);
+      EXPECT_EQ(entry->Fields.cx_owner->Text(), c.owner);
+      EXPECT_GE(entry->Fields.cx_type->Items().IndexOf(u"Sport"), 0);
+      EXPECT_FALSE(entry->Changed());
+      entry->Close();
+    });
+    entry->ShowModal();
+  }
 }
 
 TEST_F(EntryForms, TheDateEditorCorrectsWhatIsTyped) {
@@ -804,6 +865,8 @@ TEST_F(EntryForms, ModifyMessagesAskBeforeReloadCloseAndRefuseAnEarlyEnd) {
     Minute(*modify->Fields.cx_to_hour, 8);
     Testing::Click(*modify, u"bt_save");
     EXPECT_EQ(modify->ActiveControl(), modify->Fields.cx_to_hour);
+    uint16_t key = kPlanKeyF1;
+    modify->FormKeyDown(modify.get(), key, {});
     bool canClose = true;
     modify->FormCloseQuery(modify.get(), canClose);
     EXPECT_FALSE(canClose);
@@ -816,6 +879,8 @@ TEST_F(EntryForms, ModifyMessagesAskBeforeReloadCloseAndRefuseAnEarlyEnd) {
   EXPECT_THAT(Utf8(boxes[2]), ::testing::StartsWith("[M162004] "));
   EXPECT_THAT(Utf8(boxes[3]), ::testing::StartsWith("[M162004] "));
   EXPECT_EQ(Row(Dentist).Start, u"2016-01-05 09:30");
+  ASSERT_EQ(helps.size(), 1u);
+  EXPECT_THAT(Utf8(helps[0]), ::testing::StartsWith("fm1620 Appointment (reference A-00000012)"));
 }
 
 TEST_F(EntryForms, TheCalendarsCommandsOpenTheForms) {
