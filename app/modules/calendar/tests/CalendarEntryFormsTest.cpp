@@ -756,6 +756,24 @@ TEST_F(SeriesEdit, ADeletedDateIsCountedButGetsNoRow) {
   EXPECT_EQ(modify->Fields.pn_occs->Caption(), u"10/10") << "the progress counts every date";
 }
 
+TEST_F(SeriesEdit, ADateWithoutItsRowIsSkippedAndCounted) {
+  Exec(u"delete from hv_plan_hist where hv_plan_hist_id = " + platform::IntToStr(rows[5]));
+  const TPlanEntry e{.Desc = u"Physio",
+                     .Type = u"Health",
+                     .Owner = u"Anna",
+                     .Date = At2016(1, 26),
+                     .From = platform::EncodeTime(7, 0, 0, 0),
+                     .To = platform::EncodeTime(8, 0, 0, 0),
+                     .Registered = At2016(1, 5, 10)};
+  const TPlanChangeResult r =
+      PlanSaveChanges(*dm, e, {.HistId = rows[3], .MultiId = multi, .LoadedStart = At2016(1, 26, 9)}, {});
+  EXPECT_FALSE(r.Replaced);
+  EXPECT_EQ(r.Skipped, 1);
+  EXPECT_EQ(Rows(u" AND hv_plan_hist_multi_id = " + platform::IntToStr(multi)).size(), 9u);
+  EXPECT_EQ(Row(rows[6]).Start, u"2016-02-16 07:00");
+  EXPECT_EQ(Dates()[5].Status, 0) << "its date row stays as it was";
+}
+
 TEST_F(SeriesEdit, ANewRuleReplacesTheSeries) {
   const std::vector<std::u16string> oldRefs = [&] {
     std::vector<std::u16string> refs;
