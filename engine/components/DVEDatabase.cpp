@@ -23,7 +23,7 @@ constexpr char16_t kNotSupported[] = u"Error - operation is not supported";
 std::atomic<uint32_t> gNextSerialNumber{1};
 
 bool SameAnsiText(const std::string& a, const std::string& b) {
-  return platform::UpperCaseWide(platform::AnsiToWide(a)) == platform::UpperCaseWide(platform::AnsiToWide(b));
+  return platform::SameAnsiTextIgnoringCase(a, b);
 }
 
 std::u16string Hex8(uint32_t value) {

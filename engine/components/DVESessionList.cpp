@@ -28,12 +28,8 @@ TDVESessionComponentManager* gCurrentHandle = nullptr;
 std::unique_ptr<TDVESessionList> gSessions;
 TDVESession* gDefaultSession = nullptr;
 
-std::u16string UpperAnsi(const std::string& text) {
-  return platform::UpperCaseWide(platform::AnsiToWide(text));
-}
-
 bool SameAnsiText(const std::string& a, const std::string& b) {
-  return UpperAnsi(a) == UpperAnsi(b);
+  return platform::SameAnsiTextIgnoringCase(a, b);
 }
 
 bool Matches(TDVEDatabase* db, const std::string& name, bool inMemory, bool temporary) {
@@ -192,9 +188,8 @@ TDVESession* TDVESessionList::FindSession(const std::string& sessionName) {
       if (s->FDefault) return s;
     return nullptr;
   }
-  const std::u16string wanted = UpperAnsi(sessionName);
   for (TDVESession* s : locked.Items())
-    if (UpperAnsi(s->FSessionName) == wanted) return s;
+    if (SameAnsiText(s->FSessionName, sessionName)) return s;
   return nullptr;
 }
 

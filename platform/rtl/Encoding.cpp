@@ -204,6 +204,18 @@ std::string UpperCaseAnsi(std::string_view text) {
   return out;
 }
 
+bool SameAnsiTextIgnoringCase(std::string_view a, std::string_view b) {
+  // Each byte is one UTF-16 unit, so texts of different lengths differ.
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (UpperCaseWideChar(AnsiByteToWideChar(x)) != UpperCaseWideChar(AnsiByteToWideChar(y))) return false;
+  }
+  return true;
+}
+
 void StoreUtf16LE(std::u16string_view text, uint8_t* out) {
   for (size_t i = 0; i < text.size(); ++i) PutU16(out + 2 * i, text[i]);
 }

@@ -36,6 +36,10 @@ char16_t UpperCaseWideChar(char16_t c);
 // The same for Windows-1252 texts, through UTF-16; a byte whose upper case
 // has no byte in the code page is kept.
 std::string UpperCaseAnsi(std::string_view text);
+// Whether two Windows-1252 texts are equal once both are upper-cased in
+// UTF-16 (the answer of comparing UpperCaseWide(AnsiToWide(...)) of each),
+// without making either string.
+bool SameAnsiTextIgnoringCase(std::string_view a, std::string_view b);
 std::u16string LowerCaseWide(std::u16string_view text);
 
 // UTF-16 code units in their stored form, two little-endian bytes each:

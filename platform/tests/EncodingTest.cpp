@@ -53,5 +53,26 @@ TEST(Encoding, SimpleUpperCase) {
   EXPECT_EQ(UpperCaseWide(u"\u0131\u00ff\u0101"), u"I\u0178\u0100");
 }
 
+TEST(Encoding, AnsiTextsEqualIgnoringCase) {
+  // The same answer as comparing the upper-cased UTF-16 forms, for every
+  // pair of bytes, alone and inside longer names.
+  const auto slow = [](const std::string& a, const std::string& b) {
+    return UpperCaseWide(AnsiToWide(a)) == UpperCaseWide(AnsiToWide(b));
+  };
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const std::string a(1, static_cast<char>(x));
+      const std::string b(1, static_cast<char>(y));
+      ASSERT_EQ(SameAnsiTextIgnoringCase(a, b), slow(a, b)) << x << " " << y;
+      ASSERT_EQ(SameAnsiTextIgnoringCase("db" + a + "1", "DB" + b + "1"), slow("db" + a + "1", "DB" + b + "1"))
+          << x << " " << y;
+    }
+  }
+  EXPECT_TRUE(SameAnsiTextIgnoringCase("Caf\xe9 \xff", "CAF\xc9 \x9f"));
+  EXPECT_FALSE(SameAnsiTextIgnoringCase("main", "mains"));
+  EXPECT_FALSE(SameAnsiTextIgnoringCase("", "a"));
+  EXPECT_TRUE(SameAnsiTextIgnoringCase("", ""));
+}
+
 }  // namespace
 }  // namespace platform
