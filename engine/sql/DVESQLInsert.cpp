@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -205,9 +206,33 @@ void TDVESQLInsert::ParseValues() {
   CheckEndOfCommand(30207);
 }
 
+std::unique_ptr<TDVETable> TDVESQLInsert::TakeTargetTable() {
+  if (!FKeptTable) return CreateTargetTable();
+  std::unique_ptr<TDVETable> table = std::move(FKeptTable);
+  ApplyTargetTable(*table);
+  return table;
+}
+
+void TDVESQLInsert::KeepTargetTable(std::unique_ptr<TDVETable> table) {
+  try {
+    table->Close();
+  } catch (const std::exception&) {
+    // Closed again, and reported, by the component's end, as a component
+    // of one run always was.
+    return;
+  }
+  // The next open reads them again; given to it, they would ask for a table
+  // of these columns instead of the one that exists then.
+  table->FieldDefs().Clear();
+  table->FieldDefs().SetUpdated(false);
+  table->IndexDefs().Clear();
+  table->IndexDefs().SetUpdated(false);
+  FKeptTable = std::move(table);
+}
+
 void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*/) {
   RowsAffected = 0;
-  std::unique_ptr<TDVETable> table = CreateTargetTable();
+  std::unique_ptr<TDVETable> table = TakeTargetTable();
   table->Open();
   // A view whose rows are a query's copy takes no rows.
   if (table->ReadOnly())
@@ -233,6 +258,7 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
       throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
                           {TableName, log});
     RowsAffected = table->RecordCount() - before;
+    KeepTargetTable(std::move(table));
     return;
   }
   const bool byName = FFieldNames->Count() != 0 && FFieldNames->Count() == FFieldValues->Count();
@@ -255,6 +281,7 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     table->Post();
   }
   RowsAffected = 1;
+  KeepTargetTable(std::move(table));
 }
 
 void TDVESQLInsert::UpdateExpressionParams() {
@@ -270,6 +297,7 @@ void TDVESQLInsert::Assign(const TDVESQLCommand* source) {
   const auto& s = static_cast<const TDVESQLInsert&>(*source);
   FFieldNames->Assign(s.FFieldNames.get());
   FFieldValues->Assign(s.FFieldValues.get());
+  FKeptTable.reset();
   FInternalSelecter.reset();
   if (s.FInternalSelecter) {
     FInternalSelecter = s.FInternalSelecter->CreateCopy();

@@ -2,8 +2,9 @@
 // component opened on the target table for one execution, so that defaults,
 // autoincrement values, constraints, indexes and locks are the table layer's.
 //
-// Ownership: the command owns its column names and value expressions; the
-// table component lives only while ExecSQL runs.
+// Ownership: the command owns its column names and value expressions, and
+// the table component it opens on the target for each run: open only while
+// ExecSQL runs, closed between runs, and made again after a run that failed.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +44,19 @@ class TDVESQLInsert : public TDVESQLCommand {
 
  private:
   void ParseValues();
+  // The closed component of the last run, named for this run's target, or a
+  // new one.
+  std::unique_ptr<TDVETable> TakeTargetTable();
+  // Closes the component of a run that succeeded and keeps it for the next,
+  // as a new one would open: without the definitions this open read.
+  void KeepTargetTable(std::unique_ptr<TDVETable> table);
 
   std::unique_ptr<TDVEWideStringList> FFieldNames;
   std::unique_ptr<TDVEExpressions> FFieldValues;
   std::unique_ptr<TDVESQLCommand> FInternalSelecter;  // INSERT ... SELECT; nil otherwise
+  // A component made and freed per run costs more than a row's write (a
+  // statement re-run with new values inserts one row each time).
+  std::unique_ptr<TDVETable> FKeptTable;
 };
 
 }  // namespace dve

@@ -17,7 +17,8 @@
 // LASTAUTOINC has none. The parameter of a literal is typed as the parse
 // types the literal: a whole number a 64-bit integer, a number with a point
 // or an exponent a double, a text a text. Such a statement opens its table
-// anew on every run and keeps nothing of a run but its parse.
+// anew on every run and keeps nothing of a run but its parse (an INSERT also
+// its closed table component).
 #pragma once
 
 #include <cstddef>

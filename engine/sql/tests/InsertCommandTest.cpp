@@ -3,6 +3,7 @@
 // checks, and the value-to-field assignment it writes with.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,43 @@ TEST_P(InsertCommand, AQueryComponentRunsItAgainWithNewParameterValues) {
   }
   q.UnPrepare();
   EXPECT_EQ(Rows(u"t"), (std::vector<std::u16string>{u"1|one", u"5|five"}));
+}
+
+// Each run opens the target as it stands then: a column added between runs
+// gets its default, a table dropped is missing, one made again with other
+// columns is written by name, and a run that failed leaves the next one as
+// a first run would.
+TEST_P(InsertCommand, ARunAgainSeesTheTableAsItIsThen) {
+  Run(u"CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(5))");
+  TDVEQuery q(nullptr);
+  q.SetSessionName(rig.Database().SessionName());
+  q.SetDatabaseName(rig.Database().DatabaseName());
+  q.SetSQLText(u"INSERT INTO t (a) VALUES (:v)");
+  q.Prepare();
+  const auto insert = [&](int32_t v) {
+    q.ParamByName(u"v")->SetAsInteger(v);
+    q.ExecSQL();
+    return q.RowsAffected();
+  };
+  EXPECT_EQ(insert(1), 1);
+  Run(u"ALTER TABLE t ADD (c INTEGER DEFAULT 9)");
+  EXPECT_EQ(insert(2), 1);
+  EXPECT_EQ(Rows(u"t"), (std::vector<std::u16string>{u"1|-|9", u"2|-|9"}));
+
+  q.ParamByName(u"v")->Clear();
+  EXPECT_THROW(q.ExecSQL(), std::exception);  // a must have a value
+  EXPECT_EQ(insert(3), 1);
+  EXPECT_EQ(Rows(u"t").size(), 3U);
+
+  Run(u"DROP TABLE t");
+  q.ParamByName(u"v")->SetAsInteger(4);
+  EXPECT_DVE_ERROR(q.ExecSQL(), GetParam() ? 10797 : 12434);
+  EXPECT_FALSE(rig.Database().TableExists(u"t"));
+
+  Run(u"CREATE TABLE t (x VARCHAR(5) DEFAULT 'new', a INTEGER)");
+  EXPECT_EQ(insert(5), 1);
+  q.UnPrepare();
+  EXPECT_EQ(Rows(u"t"), (std::vector<std::u16string>{u"new|5"}));
 }
 
 }  // namespace
