@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
@@ -52,10 +54,30 @@ std::u16string ErrorText(const std::exception& e) {
   return platform::ExceptionMessage(e);
 }
 
+// A text column into a text column: the bytes the text form would carry
+// (each Windows-1252 byte is one character there and back), cut to the
+// destination's width as its text setter cuts, without the two conversions
+// and the four strings a value costs through Assign. Only for the plain text
+// field on both sides, whose Assign is exactly that round trip.
+bool CopyAnsiText(platform::TField& src, platform::TField& dest) {
+  if (typeid(src) != typeid(platform::TStringField) || typeid(dest) != typeid(platform::TStringField)) return false;
+  std::vector<char> from(static_cast<size_t>(std::max(src.DataSize(), 0)) + 1, 0);
+  size_t length = 0;
+  if (src.GetData(from.data())) length = strnlen(from.data(), static_cast<size_t>(std::max(src.Size(), 0)));
+  length = std::min(length, static_cast<size_t>(std::max(dest.Size(), 0)));
+  std::vector<char> to(static_cast<size_t>(std::max(dest.DataSize(), 0)) + 1, 0);
+  std::memcpy(to.data(), from.data(), std::min(length, to.size()));
+  dest.SetData(to.data());
+  return true;
+}
+
 void CopyValue(platform::TField& src, platform::TField& dest) {
   if (src.IsNull()) {
     dest.Clear();
-  } else if (dynamic_cast<platform::TLargeintField*>(&dest) != nullptr) {
+    return;
+  }
+  if (CopyAnsiText(src, dest)) return;
+  if (dynamic_cast<platform::TLargeintField*>(&dest) != nullptr) {
     dest.SetAsLargeInt(src.AsLargeInt());
   } else if (dynamic_cast<platform::TBytesField*>(&dest) != nullptr) {
     dest.SetAsString(src.AsString());

@@ -289,6 +289,28 @@ TEST(CopyRecordsTest, MemoAndLargeIntegerValuesTravelWithTheirRecords) {
   EXPECT_EQ(Column(dest, u"NOTE"), (Texts{u"first note", u"<null>"}));
 }
 
+// Text travels as its text form would carry it: a NULL (an empty text is
+// one) stays NULL, a longer text is cut to the destination's width, bytes
+// above 0x7F keep their characters, a fixed-width text keeps what it reads
+// as, and a wide column converts as its own field does.
+TEST(CopyRecordsTest, TextValuesKeepTheirCharactersEmptinessAndTheDestinationsWidth) {
+  LocalTableDataSet source({{u"T", aftString, 12}, {u"F", aftChar, 6}, {u"W", aftWideString, 12}});
+  LocalTableDataSet dest({{u"T", aftString, 5}, {u"F", aftString, 12}, {u"W", aftString, 4}});
+  source.Open();
+  dest.Open();
+  const std::u16string accented = platform::AnsiToWide("caf\xe9 \x80\x9f\xff");
+  AddRow(source, {{u"T", u""}, {u"F", u"ab"}, {u"W", u"wide text"}});
+  AddRow(source, {{u"T", std::nullopt}, {u"F", std::nullopt}, {u"W", std::nullopt}});
+  AddRow(source, {{u"T", accented}, {u"F", u"abcdef"}, {u"W", u"\u00e9t\u00e9"}});
+  AddRow(source, {{u"T", u"abcdefghijkl"}, {u"F", u"x"}, {u"W", u""}});
+  std::u16string log;
+  CopyDataSetRecords(source, dest, true, tbopCopy, true, nullptr, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(Column(dest, u"T"), (Texts{u"<null>", u"<null>", accented.substr(0, 5), u"abcde"}));
+  EXPECT_EQ(Column(dest, u"F"), Column(source, u"F"));
+  EXPECT_EQ(Column(dest, u"W"), (Texts{u"wide", u"<null>", u"\u00e9t\u00e9", u"<null>"}));
+}
+
 TEST(CopyRecordsTest, TheSourceStaysOnItsRecord) {
   LocalTableDataSet source({{u"ID", aftInteger}});
   LocalTableDataSet dest({{u"ID", aftInteger}});
