@@ -12,6 +12,9 @@ namespace dve {
 
 namespace {
 
+// Tokens of a common statement: the list keeps this room from its first use.
+constexpr size_t kTokensReserved = 64;
+
 bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
@@ -104,6 +107,9 @@ void TDVELexer::Advance(TScanState& st) {
 
 TDVECommandEnd TDVELexer::TokenizeCommand(bool raiseErrors) {
   FCurrentCommand.Tokens.clear();
+  // A lexer made per statement would otherwise grow its list a few times
+  // for every statement.
+  FCurrentCommand.Tokens.reserve(kTokensReserved);
   FCurrentCommand.NumTokens = 0;
   FCurrentCommand.CurrentTokenNo = 0;
   FParamValues.clear();

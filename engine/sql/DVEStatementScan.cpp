@@ -164,11 +164,10 @@ void DVEScanStatement(std::u16string_view text, TDVEStatementScan& scan) {
   bool needsBegin = false;
   int32_t depth = 0;
   int32_t commands = 0;
-  TSQLCommand firstCommand;
   while (lexer.CurrentPos() < static_cast<int32_t>(text.size())) {
     lexer.ScanNextCommand(how);  // an empty command ends a statement too
     const TSQLCommand& c = lexer.CurrentCommand();
-    if (++commands == 1) firstCommand = c;
+    ++commands;
     if (c.NumTokens > 0) scan.HoldsToken = true;
     for (int32_t i = 0; i < c.NumTokens; ++i) {
       const TToken& t = c.Tokens[static_cast<size_t>(i)];
@@ -194,14 +193,18 @@ void DVEScanStatement(std::u16string_view text, TDVEStatementScan& scan) {
     }
   }
   scan.Length = scan.Complete ? static_cast<size_t>(lexer.CurrentPos()) : text.size();
-  // One command, with everything it opened closed.
+  // One command, with everything it opened closed: the lexer's current one.
   if (commands != 1 || routine || (how != ceSemicolon && how != ceEndOfText)) return;
+  const TSQLCommand& firstCommand = lexer.CurrentCommand();
   std::vector<int32_t> at;
   std::vector<TDVEStatementLiteral::TKind> kinds;
+  at.reserve(static_cast<size_t>(firstCommand.NumTokens));
+  kinds.reserve(static_cast<size_t>(firstCommand.NumTokens));
   if (!FindValueLiterals(text, firstCommand, at, kinds) || at.empty()) return;
   const TToken& head = firstCommand.Tokens.front();
   const TToken& tail = firstCommand.Tokens[static_cast<size_t>(firstCommand.NumTokens - 1)];
   int32_t from = head.StartPos;
+  scan.Literals.reserve(at.size());
   for (size_t k = 0; k < at.size(); ++k) {
     const TToken& t = firstCommand.Tokens[static_cast<size_t>(at[k])];
     TDVEStatementLiteral literal;
