@@ -491,6 +491,31 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
   DVEStoreRecordID(reference, diskField);
 }
 
+bool TDVEDiskRecordManager::StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
+                                                  const uint8_t* recordBuffer, const uint8_t* storedRow) {
+  if (!IsVarcharField(fieldDef) || fieldDef.BLOBCompressionAlgorithm != acaNone) return false;
+  if (DVEIsFieldNull(recordBuffer, fieldNo) || DVEIsFieldNull(storedRow, fieldNo)) return false;
+  // The bytes WriteVarcharOrBLOBField would store.
+  const uint8_t* memoryField = recordBuffer + fieldDef.MemoryOffset;
+  const int32_t width = std::max(fieldDef.MemoryDataSize, 0);
+  const int32_t terminator = IsWideStringBaseFieldType(fieldDef.BaseFieldType) ? 2 : 1;
+  const int32_t length = DVEGetNullTerminatedSize(memoryField, fieldDef.AdvancedFieldType, width);
+  const int32_t size = std::min(length + terminator, width);
+  try {
+    TDVEMemoryBlock buffer;
+    TDVEDiskItemHeader header;
+    TDVEHeldPage page(*LTableData, nullptr);
+    const uint8_t* data = nullptr;
+    const int32_t stored =
+        ReadItemBytes(sessionID, DVELoadRecordID(storedRow + fieldDef.DiskOffset), buffer, header, true, page, data);
+    return header.NumBlocks == kVarcharNumBlocks && header.UncompressedSize == size && header.CompressedSize == size &&
+           stored == size && (size == 0 || std::memcmp(data, memoryField, size) == 0);
+  } catch (const EDVEException&) {
+    // An item that cannot be read is replaced as before, with its own error.
+    return false;
+  }
+}
+
 void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                              TDVENavigationInfo* keep) {
   TDVEMemoryBlock stored;

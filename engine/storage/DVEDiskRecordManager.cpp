@@ -14,6 +14,7 @@
 #include "engine/storage/DVERecordBuffer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -159,6 +160,10 @@ void TDVEDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, uint8_t*
   for (int32_t i = 0; i < defs.GetCount(); ++i) {
     if (DVEIsFieldNull(recordBuffer, i)) continue;
     const TDVEFieldDef& f = *defs.GetDef(i);
+    if (storedRow && static_cast<size_t>(i) < FKeptTexts.size() && FKeptTexts[static_cast<size_t>(i)]) {
+      DVEStoreRecordID(DVELoadRecordID(storedRow + f.DiskOffset), disk + f.DiskOffset);
+      continue;
+    }
     if (HasItem(f)) {
       WriteVarcharOrBLOBField(sessionID, i, f, recordBuffer, storedRow);
       continue;
@@ -208,6 +213,7 @@ void TDVEDiskRecordManager::DeleteRowItems(int32_t sessionID, const uint8_t* new
   for (int32_t i = 0; i < defs.GetCount(); ++i) {
     const TDVEFieldDef& f = *defs.GetDef(i);
     if (!HasItem(f) || DVEIsFieldNull(disk, i)) continue;
+    if (newRecordBuffer && static_cast<size_t>(i) < FKeptTexts.size() && FKeptTexts[static_cast<size_t>(i)]) continue;
     if (newRecordBuffer && IsBLOBBaseFieldType(f.BaseFieldType)) {
       // An unchanged BLOB keeps its item; a new value, a NULL or another
       // reference leaves the old item without a row.
@@ -217,6 +223,14 @@ void TDVEDiskRecordManager::DeleteRowItems(int32_t sessionID, const uint8_t* new
     }
     DeleteItem(sessionID, f);
   }
+}
+
+void TDVEDiskRecordManager::FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow) {
+  const TDVEFieldDefs& defs = FieldDefs();
+  FKeptTexts.assign(static_cast<size_t>(defs.GetCount()), 0);
+  if (FRepair) return;
+  for (int32_t i = 0; i < defs.GetCount(); ++i)
+    FKeptTexts[static_cast<size_t>(i)] = StoredTextIsUnchanged(sessionID, i, *defs.GetDef(i), recordBuffer, storedRow);
 }
 
 // ---- Reading rows ----
@@ -353,9 +367,13 @@ bool TDVEDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecord
                         u"PageItemNo = %d",
                         {TableName(), recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo)});
   std::vector<uint8_t> stored;
+  // A text that the update leaves as it was keeps its item: the same bytes,
+  // without taking an item page and the page map for a new one.
+  platform::TScopeExit noneKept([this] { FKeptTexts.clear(); });
   if (FieldDefs().VarcharOrBLOBFieldsExists) {
     ReadDiskRecord(sessionID, recordID, FDiskRecordBuffer.data());
     stored.assign(FDiskRecordBuffer.data(), FDiskRecordBuffer.data() + FDiskRecordBufferSize);
+    FindKeptTexts(sessionID, recordBuffer, stored.data());
     DeleteRowItems(sessionID, recordBuffer);
   }
   RecordBufferToDiskRecord(sessionID, recordBuffer, stored.empty() ? nullptr : stored.data());

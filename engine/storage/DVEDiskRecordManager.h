@@ -139,6 +139,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
                                 TDVENavigationInfo* keep = nullptr);
   void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                const uint8_t* storedRow);
+  // Whether the stored row's item of a varchar field holds exactly the
+  // bytes a write of the record buffer's value would store (uncompressed
+  // fields only): the updated row keeps that item.
+  bool StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
+                             const uint8_t* recordBuffer, const uint8_t* storedRow);
   void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                         TDVENavigationInfo* keep = nullptr);
   // A copy of an item as a new item of the same kind.
@@ -158,6 +163,9 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // The items of every varchar and BLOB field that the current disk row
   // holds; for updates only those the new record buffer replaces.
   void DeleteRowItems(int32_t sessionID, const uint8_t* newRecordBuffer);
+  // The fields of the row being updated whose text items stay (FKeptTexts,
+  // one flag a field), found before its items go.
+  void FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow);
 
   // The navigations leave the page of the row they found in rowPage (when
   // they read it), for the row's load to read again without asking the
@@ -208,6 +216,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   TDVEFieldDefs& FieldDefs() const { return LTableData->TableFieldDefs(); }
 
   TDVEMemoryBlock FDiskRecordBuffer;
+  // Set only while an update writes its row: a field's text item is kept.
+  std::vector<char> FKeptTexts;
   std::unique_ptr<TDVETablePageMapsManager> FTablePageMapsManager;
   TDVEDiskTableAccess* LTableData;  // the owning table; not owned
   int32_t FDiskRecordBufferSize;

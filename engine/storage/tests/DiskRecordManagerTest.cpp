@@ -584,6 +584,69 @@ TEST(DiskRowItemsTest, UpdatesKeepUnchangedBLOBsAndDropReplacedItems) {
   EXPECT_EQ(check.ItemCount, 1);  // the varchar only
 }
 
+// An update that leaves a text as it was keeps that text's item (a later
+// row's item on the same page would otherwise push the new one to another
+// id); every other change stores the new text, and no item is left
+// without its row or shared by two.
+TEST(DiskRowItemsTest, UpdatesKeepTheItemsOfTextsTheyLeaveAsTheyWere) {
+  struct Case {
+    const char* before;  // nullptr: NULL
+    const char* after;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"same", "same", true},   {"same", "samE", false}, {"same", "sam", false},
+      {"same", "samey", false}, {nullptr, "now", false}, {"gone", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before ? c.before : "NULL") + " to " + (c.after ? c.after : "NULL"));
+    MixedTable t;
+    auto setText = [&](std::vector<uint8_t>& r, const char* text) {
+      if (text) {
+        t.SetText(r, 1, text);
+      } else {
+        DVESetFieldNull(r.data(), 1, true);
+      }
+    };
+    std::vector<uint8_t> r = t.NewRecord();
+    t.Set(r, 0, int32_t{1});
+    setText(r, c.before);
+    t.SetWideText(r, 2, u"wide");
+    const TDVERecordID id = t.Insert(r);
+    std::vector<uint8_t> other = t.NewRecord();
+    t.Set(other, 0, int32_t{2});
+    t.SetText(other, 1, "other");
+    t.SetWideText(other, 2, u"other");
+    t.Insert(other);
+
+    std::vector<uint8_t> current = t.Read(id);
+    auto reference = [&](int field) {
+      return DVELoadRecordID(t.rm->DiskRecordBuffer() + t.defs.GetDef(field)->DiskOffset);
+    };
+    const TDVERecordID text = reference(1);
+    const TDVERecordID wide = reference(2);
+    setText(current, c.after);
+    t.rm->UpdateRecord(current.data(), id, S);
+    EXPECT_EQ(reference(2), wide) << "the unchanged wide text";
+    if (c.kept) {
+      EXPECT_EQ(reference(1), text);
+    }
+
+    std::vector<uint8_t> back = t.Read(id);
+    if (c.after) {
+      EXPECT_EQ(t.Text(back, 1), c.after);
+    } else {
+      EXPECT_TRUE(DVEIsFieldNull(back.data(), 1));
+    }
+    std::u16string w(21, 0);
+    ASSERT_TRUE(GetRecordBufferFieldData(2, t.defs, w.data(), back.data()));
+    EXPECT_EQ(std::u16string(w.c_str()), u"wide");
+    const TDVEDiskTableCheckResult check = t.rm->CheckTable(S);
+    EXPECT_TRUE(check.Problems.empty()) << (check.Problems.empty() ? "" : platform::Utf16ToUtf8(check.Problems[0]));
+    EXPECT_EQ(check.ItemCount, (c.after ? 1 : 0) + 3);
+  }
+}
+
 TEST(DiskRowItemsTest, AnInsertedRowNeverSharesAnotherRowsBLOB) {
   MixedTable t;
   std::vector<uint8_t> r = t.NewRecord();
