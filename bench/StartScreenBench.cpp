@@ -1,6 +1,7 @@
 // The start screen on dvfixture's database of 10,000 records per module:
 // the count refresh (every module's counts, the totals rows and today's
-// list, then the tiles laid out), each of its blocks alone, and the panel
+// list, then the tiles laid out) again and with nothing kept from an
+// earlier one, each of its blocks alone, and the panel
 // switch from a tile's click to the end of its arrival, the slide skipped
 // by the clock, for the information tile, a module's stand-in and a panel
 // that opens a data grid over 10,000 rows. Goal under 100 ms each.
@@ -77,6 +78,7 @@ struct TStartScreen {
 
 void BM_CountRefresh(benchmark::State& state) {
   TStartScreen s;
+  s.w->update_menu_totals(u"all");  // the start's refresh
   for (auto _ : state) {
     s.w->update_menu_totals(u"all");
     s.w->CalcMetroGlobalMenu(u"all");
@@ -84,15 +86,30 @@ void BM_CountRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_CountRefresh)->Unit(benchmark::kMillisecond);
 
-// Each block of the refresh alone (the command enabling included); "xyz"
-// counts nothing, leaving the enabling's own time.
+// The same with nothing kept from an earlier refresh, as the first one
+// after the start.
+void BM_CountRefreshUnkept(benchmark::State& state) {
+  TStartScreen s;
+  for (auto _ : state) {
+    s.w->FCountMemo.Clear();
+    s.w->update_menu_totals(u"all");
+    s.w->CalcMetroGlobalMenu(u"all");
+  }
+}
+BENCHMARK(BM_CountRefreshUnkept)->Unit(benchmark::kMillisecond);
+
+// Each block of the refresh alone, nothing kept (the command enabling
+// included); "xyz" counts nothing, leaving the enabling's own time.
 constexpr const char16_t* kBlocks[] = {u"book", u"disc", u"film", u"peop", u"docs", u"pass", u"todo", u"medc",
                                        u"comp", u"wine", u"post", u"free", u"info", u"bank", u"imag", u"xyz"};
 void BM_CountBlock(benchmark::State& state) {
   TStartScreen s;
   const std::u16string block = kBlocks[state.range(0)];
   state.SetLabel(platform::Utf16ToUtf8(block));
-  for (auto _ : state) s.w->update_menu_totals(block);
+  for (auto _ : state) {
+    s.w->FCountMemo.Clear();
+    s.w->update_menu_totals(block);
+  }
 }
 BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark::kMillisecond);
 

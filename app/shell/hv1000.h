@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/CountMemo.h"
 #include "app/shell/ModulePanel.h"
 #include "app/system/MainWindowServices.h"
 #include "platform/pack/MetroTile.h"
@@ -316,6 +317,8 @@ class Tfm1000 : public TMainWindowServices {
   void Prepare_APS_Global(TObject* sender);
   // Statements update_menu_totals ran, while recording.
   std::vector<std::u16string>* vgl_totals_log = nullptr;  // not owned
+  // The counts of the tables not changed since they were read.
+  TCountMemo FCountMemo;
 
   // The lists' views (hv1000_views.cpp): the columns fitted and the data
   // reloaded on the same record; list or pictures by the view's mode ("D",

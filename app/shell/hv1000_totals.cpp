@@ -2,6 +2,7 @@
 // the count labels, the 17 rows of hv_syst_totals and today's list; then
 // the record commands follow the counts.
 #include <algorithm>
+#include <vector>
 
 #include "app/shell/StartScreen.h"
 #include "app/shell/hv1000.h"
@@ -30,20 +31,39 @@ constexpr int32_t kTotalsRows = 17;
 struct TTotalsRun {
   Tfm1000& W;
   dve::TDVEQuery& Q;
+  dve::TDVEDatabase& Db;
   char16_t Sep;
 
-  // One statement's first row's mytotal (0 for null).
-  int64_t Count(const std::u16string& sql) {
+  // Several values of the first row of one statement on table, by their
+  // names (0 for null): a table without an index on the counted field is
+  // read once for all of its counts. Kept values are used while the table
+  // has not changed; inside a transaction its own changes are not
+  // committed yet, so nothing is kept or used.
+  std::vector<int64_t> Counts(const std::u16string& table, const std::u16string& sql,
+                              const std::vector<std::u16string>& names) {
+    const bool memo = !Db.InTransaction();
+    TCountMemo::TStates state;
+    if (memo) {
+      state = {Db.GetTableState(table)};
+      if (const std::vector<int64_t>* kept = W.FCountMemo.Find(Db.DatabaseFileName(), sql, state)) return *kept;
+    }
     if (W.vgl_totals_log) W.vgl_totals_log->push_back(sql);
     Q.Close();
     Q.SetSQLText(sql);
     Q.Open();
     Q.First();
-    platform::TField* f = Q.FieldByName(u"mytotal");
-    return f->IsNull() ? 0 : static_cast<int64_t>(f->AsFloat());
+    std::vector<int64_t> values;
+    for (const std::u16string& name : names) {
+      platform::TField* f = Q.FieldByName(name);
+      values.push_back(f->IsNull() ? 0 : static_cast<int64_t>(f->AsFloat()));
+    }
+    if (memo) W.FCountMemo.Keep(Db.DatabaseFileName(), sql, state, values);
+    return values;
   }
   int64_t CountWhere(const std::u16string& table, const std::u16string& condition = {}) {
-    return Count(u"select count(*) as mytotal from " + table + (condition.empty() ? u"" : u" where " + condition));
+    return Counts(table,
+                  u"select count(*) as mytotal from " + table + (condition.empty() ? u"" : u" where " + condition),
+                  {u"mytotal"})[0];
   }
   void Label(std::u16string_view name, const std::u16string& text) {
     platform::TComponent* c = W.Named(name);
@@ -75,6 +95,12 @@ std::u16string Quoted(std::u16string_view s) {
   return u"'" + platform::ReplaceAll(s, u"'", u"''") + u"'";
 }
 
+// A sum that counts the rows meeting the condition (a row whose condition
+// is unknown counts as not meeting it, as in a WHERE).
+std::u16string CountIf(const std::u16string& condition, std::u16string_view name) {
+  return u"sum(case when " + condition + u" then 1 else 0 end) as " + std::u16string(name);
+}
+
 // dd.mm.yyyy for the engine's date parsing is not needed: dates compare as
 // text.
 std::u16string Day(platform::TDateTime at, std::u16string_view format) {
@@ -96,7 +122,7 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
   if (totals.RecordCount() < kTotalsRows)
     throw platform::EDatabaseError(u"The totals table hv_syst_totals has " + platform::IntToStr(totals.RecordCount()) +
                                    u" rows; 17 are needed.");
-  TTotalsRun run{*this, *dm9000->quhv_menu_total, FormatSettings.ThousandSeparator};
+  TTotalsRun run{*this, *dm9000->quhv_menu_total, *dm9000->DovraDataBase, FormatSettings.ThousandSeparator};
   const bool all = pls_type == u"all";
   auto block = [&](std::u16string_view mode) { return all || pls_type == mode; };
   const std::u16string library = run.Caption(u"asl_02");
@@ -105,9 +131,14 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
   Tfm1090* settings = dynamic_cast<Tfm1090*>(FindForm(u"fm1090"));
 
   if (block(u"book")) {
-    const int64_t n = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = 'book'");
+    const std::vector<int64_t> books =
+        run.Counts(u"hv_book_hist",
+                   u"select count(*) as mytotal, " + CountIf(u"hv_book_hist_electronic = true", u"myebooks") +
+                       u" from hv_book_hist where hv_book_hist_disc = 'book'",
+                   {u"mytotal", u"myebooks"});
+    const int64_t n = books[0];
     run.Label(u"lb_total_book", text(n));
-    const int64_t e = run.CountWhere(u"hv_book_hist", u"hv_book_hist_disc = 'book' and hv_book_hist_electronic = true");
+    const int64_t e = books[1];
     run.Label(u"lb_total_book2", u"(" + text(e) + (e == 1 ? u" E-book)" : u" E-books)"));
     run.Row(1, library, run.Caption(u"mm_book"), n, (e == 1 ? u"E-book: " : u"E-books: ") + text(e));
   }
@@ -122,9 +153,22 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
   simple(u"disc", u"hv_book_hist", u"hv_book_hist_disc = 'disc'", u"lb_total_disc", u"mm_disc", 2, library);
   simple(u"film", u"hv_book_hist", u"hv_book_hist_disc = 'film'", u"lb_total_film", u"mm_film", 3, library);
   simple(u"peop", u"hv_peop_hist", u"", u"lb_total_peop", u"mm_peop", 8, organise);
-  simple(u"docs", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'D'", u"lb_total_docs", u"mm_docs", 9, organise);
-  simple(u"pass", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'Q'", u"lb_total_pass", u"lb_view_pass_HM", 15,
-         organise);
+  // Documents and passwords share their table: one read when both count.
+  if (block(u"docs") && block(u"pass")) {
+    const std::vector<int64_t> n =
+        run.Counts(u"hv_docs_hist",
+                   u"select " + CountIf(u"hv_docs_hist_docspass_info = 'D'", u"mydocs") + u", " +
+                       CountIf(u"hv_docs_hist_docspass_info = 'Q'", u"mypass") + u" from hv_docs_hist",
+                   {u"mydocs", u"mypass"});
+    run.Label(u"lb_total_docs", text(n[0]));
+    run.Row(9, organise, run.Caption(u"mm_docs"), n[0], u"");
+    run.Label(u"lb_total_pass", text(n[1]));
+    run.Row(15, organise, run.Caption(u"lb_view_pass_HM"), n[1], u"");
+  } else {
+    simple(u"docs", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'D'", u"lb_total_docs", u"mm_docs", 9, organise);
+    simple(u"pass", u"hv_docs_hist", u"hv_docs_hist_docspass_info = 'Q'", u"lb_total_pass", u"lb_view_pass_HM", 15,
+           organise);
+  }
   simple(u"todo", u"hv_todo_hist", u"hv_todo_hist_outstand = true", u"lb_total_todo", u"mm_todo", 10, organise);
   if (block(u"medc")) {
     const std::u16string desc = run.Caption(u"lb_medc_main_desc");
@@ -145,12 +189,27 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
       {u"wine", &vgi_wine_count, u"lb_total_wine", u"lb_total_wine2", u"mm_wine", 5},
       {u"post", &vgi_post_count, u"lb_total_post", u"lb_total_post2", u"mm_post", 6},
       {u"free", nullptr, nullptr, nullptr, nullptr, 16}};
+  // The collections share their table: the item counts and quantity sums
+  // of every kind asked for come from one read of it.
+  std::u16string columns;
+  std::vector<std::u16string> names;
   for (const auto& [kind, counter, label, label2, item, row] : kinds) {
     if (!block(kind)) continue;
-    const std::u16string where = u"hv_comp_hist_compwinepost = " + Quoted(kind);
-    const int64_t n = run.CountWhere(u"hv_comp_hist", where);
+    const std::u16string is = u"hv_comp_hist_compwinepost = " + Quoted(kind);
+    names.push_back(u"myitems_" + std::u16string(kind));
+    names.push_back(u"mysum_" + std::u16string(kind));
+    columns += (columns.empty() ? u"" : u", ") + CountIf(is, names[names.size() - 2]) + u", sum(case when " + is +
+               u" then hv_comp_hist_number end) as " + names.back();
+  }
+  const std::vector<int64_t> collections =
+      names.empty() ? std::vector<int64_t>()
+                    : run.Counts(u"hv_comp_hist", u"select " + columns + u" from hv_comp_hist", names);
+  size_t next = 0;
+  for (const auto& [kind, counter, label, label2, item, row] : kinds) {
+    if (!block(kind)) continue;
+    const int64_t n = collections[next++];
     if (counter) *counter = static_cast<int32_t>(n);
-    const int64_t sum = run.Count(u"select sum(hv_comp_hist_number) as mytotal from hv_comp_hist where " + where);
+    const int64_t sum = collections[next++];
     const std::u16string grouped = MyIntToStr(sum, FormatSettings);
     if (label) {
       run.Label(label, text(n));
@@ -162,9 +221,6 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
     run.Row(row, library, text1, n, quantity + u": " + grouped);
   }
   if (block(u"info")) {
-    const int64_t n = run.CountWhere(u"hv_plan_hist", u"hv_plan_hist_catg = 'A'");
-    run.Label(u"lb_total_plan", text(n));
-    run.Row(11, organise, run.Caption(u"mm_plan"), n, u"");
     const platform::TDateTime now = platform::Now();
     const std::u16string day = Quoted(Day(now, u"YYYYMMDD"));
     const std::u16string md = Quoted(Day(now, u"MMDD"));
@@ -177,8 +233,16 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
         onDay(u"hv_plan_hist_org_datetime") + u" and hv_plan_hist_catg = 'T'",
         onDate(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99",
     };
-    int64_t today = 0;
-    for (const std::u16string& c : conditions) today += run.CountWhere(u"hv_plan_hist", c);
+    // The appointments and the calendar's rows of today in one read.
+    const std::vector<int64_t> plan =
+        run.Counts(u"hv_plan_hist",
+                   u"select " + CountIf(u"hv_plan_hist_catg = 'A'", u"myappointments") + u", " +
+                       CountIf(conditions[0], u"myday1") + u", " + CountIf(conditions[1], u"myday2") + u", " +
+                       CountIf(conditions[2], u"myday3") + u" from hv_plan_hist",
+                   {u"myappointments", u"myday1", u"myday2", u"myday3"});
+    run.Label(u"lb_total_plan", text(plan[0]));
+    run.Row(11, organise, run.Caption(u"mm_plan"), plan[0], u"");
+    int64_t today = plan[1] + plan[2] + plan[3];
     today += run.CountWhere(u"hv_book_hist", u"hv_book_hist_lend = 0 and " + onDay(u"hv_book_hist_lend_todate"));
     today += run.CountWhere(u"hv_syst_whoami", onDate(u"hv_syst_whoami_birthdate"));
     ShowTodayList(today, day, md);
@@ -279,10 +343,22 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
       u" union all " +
       plan(u"hv_plan_hist_datetime", u"hv_plan_hist_org_datetime", u"hv_plan_hist_id",
            onDay(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'A'");
-  if (vgl_totals_log) vgl_totals_log->push_back(sql);
-  u.Close();
-  u.SetSQLText(sql);
-  u.Open();
+  // The list's query still open on the same rows is not run again: its
+  // tables did not change since it was opened.
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  const bool memo = !db.InTransaction();
+  TCountMemo::TStates states;
+  if (memo)
+    for (const char16_t* table : {u"hv_syst_whoami", u"hv_book_hist", u"hv_plan_hist"})
+      states.push_back(db.GetTableState(table));
+  if (!(memo && u.Active() && u.Text() == sql && FCountMemo.Find(db.DatabaseFileName(), sql, states))) {
+    FCountMemo.Forget(sql);
+    if (vgl_totals_log) vgl_totals_log->push_back(sql);
+    u.Close();
+    u.SetSQLText(sql);
+    u.Open();
+    if (memo) FCountMemo.Keep(db.DatabaseFileName(), sql, states);
+  }
   if (!grid) return;
   grid->SetColCount(6);
   grid->SetRowCount(static_cast<int32_t>(today) + 1);

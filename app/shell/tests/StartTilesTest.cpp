@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,7 +203,7 @@ TEST_F(StartTilesTest, TheCountsGoToLabelsAndTotalsRowsInOrder) {
   std::vector<std::u16string> log;
   w->vgl_totals_log = &log;
   w->update_menu_totals(u"all");
-  EXPECT_EQ(log.size(), 28u);
+  EXPECT_EQ(log.size(), 16u);
   EXPECT_NE(log.front().find(u"hv_book_hist_disc = 'book'"), std::u16string::npos);
   EXPECT_NE(log.back().find(u"hv_imag_hist"), std::u16string::npos);
   EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"0");
@@ -219,7 +220,7 @@ TEST_F(StartTilesTest, TheCountsGoToLabelsAndTotalsRowsInOrder) {
         u"hv_book_hist_electronic from hv_book_hist where hv_book_hist_electronic = false");
   log.clear();
   w->update_menu_totals(u"book");
-  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(log.size(), 1u);
   EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(), u"1,025");
   EXPECT_EQ(w->NamedAs<vcl::TLabel>(u"lb_total_book2")->Caption(), u"(1 E-book)");
   EXPECT_EQ(Total(1), 1025);
@@ -229,6 +230,122 @@ TEST_F(StartTilesTest, TheCountsGoToLabelsAndTotalsRowsInOrder) {
   log.clear();
   w->update_menu_totals(u"xyz");
   EXPECT_TRUE(log.empty());
+  w->vgl_totals_log = nullptr;
+}
+
+// The tables whose counts share one read each: every count keeps to its
+// own rows, whether the refresh counts all modules or only that one.
+TEST_F(StartTilesTest, CountsThatShareATableKeepToTheirOwnRows) {
+  Exec(u"delete from hv_plan_hist");
+  Exec(u"delete from hv_syst_whoami");
+  Exec(u"delete from hv_book_hist");
+  for (const char16_t* row : {u"('comp', 2)", u"('comp', NULL)", u"('comp', 5)", u"('wine', 7)", u"('free', NULL)",
+                              u"('free', NULL)", u"(NULL, 4)"})
+    Exec(u"insert into hv_comp_hist (hv_comp_hist_compwinepost, hv_comp_hist_number) values " + std::u16string(row));
+  for (const char16_t* kind : {u"'D'", u"'D'", u"'Q'", u"NULL"})
+    Exec(u"insert into hv_docs_hist (hv_docs_hist_docspass_info) values (" + std::u16string(kind) + u")");
+  // Today is 5 March 2016: an appointment today and one on another day, a
+  // document date and a to-do date of today, an anniversary of a person
+  // and one of nobody (-99), and a to-do whose date is another day.
+  for (const char16_t* row : {u"('A', '03/05/2016 09:30:00', '03/05/2016 09:30:00', 0)",
+                              u"('A', '03/06/2016 09:30:00', '03/06/2016 09:30:00', 0)",
+                              u"('D', '03/05/2016 00:00:00', '03/05/2016 00:00:00', 0)",
+                              u"('T', '03/01/2016 00:00:00', '03/05/2016 00:00:00', 0)",
+                              u"('T', '03/05/2016 00:00:00', '03/04/2016 00:00:00', 0)",
+                              u"('P', '03/05/2016 00:00:00', '03/05/1980 00:00:00', 7)",
+                              u"('P', '03/05/2016 00:00:00', '03/05/1980 00:00:00', -99)"})
+    Exec(
+        u"insert into hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_datetime, hv_plan_hist_org_datetime, "
+        u"hv_plan_hist_link_peop_id) values " +
+        std::u16string(row));
+  dm->tbhv_syst_totals->Open();
+  struct TCase {
+    const char16_t* Mode;
+    const char16_t* Label;
+    const char16_t* Caption;
+    int32_t Row;
+    int64_t Count;
+  };
+  const TCase cases[] = {
+      {u"comp", u"lb_total_comp", u"3", 4, 3},
+      {u"comp", u"lb_total_comp2", u"(7)", 4, 3},
+      {u"wine", u"lb_total_wine", u"1", 5, 1},
+      {u"wine", u"lb_total_wine2", u"(7)", 5, 1},
+      {u"post", u"lb_total_post", u"0", 6, 0},
+      {u"post", u"lb_total_post2", u"(0)", 6, 0},
+      {u"free", nullptr, nullptr, 16, 2},
+      {u"docs", u"lb_total_docs", u"2", 9, 2},
+      {u"pass", u"lb_total_pass", u"1", 15, 1},
+      {u"info", u"lb_total_plan", u"2", 11, 2},
+      {u"info", u"lb_stat_total_today", u"4", 0, 0},
+  };
+  for (const bool all : {true, false}) {
+    if (all) w->update_menu_totals(u"all");
+    for (const TCase& c : cases) {
+      const std::string what = platform::Utf16ToUtf8(std::u16string(c.Mode)) + (all ? " in all" : " alone");
+      if (!all) {
+        for (const char16_t* name :
+             {u"lb_total_comp", u"lb_total_comp2", u"lb_total_wine", u"lb_total_wine2", u"lb_total_post",
+              u"lb_total_post2", u"lb_total_docs", u"lb_total_pass", u"lb_total_plan", u"lb_stat_total_today"})
+          w->NamedAs<vcl::TLabel>(name)->SetCaption(u"...");
+        w->FCountMemo.Clear();
+        w->update_menu_totals(c.Mode);
+      }
+      if (c.Label) {
+        EXPECT_EQ(w->NamedAs<vcl::TLabel>(c.Label)->Caption(), c.Caption) << what;
+      }
+      if (c.Row > 0) {
+        EXPECT_EQ(Total(c.Row), c.Count) << what;
+      }
+    }
+    // The quantity sums in the rows' detail texts; a kind without a
+    // number sums to 0.
+    EXPECT_TRUE(TotalText(4, u"hv_syst_totals_text2").ends_with(u": 7"));
+    EXPECT_TRUE(TotalText(5, u"hv_syst_totals_text2").ends_with(u": 7"));
+    EXPECT_TRUE(TotalText(16, u"hv_syst_totals_text2").ends_with(u": 0"));
+    EXPECT_EQ(w->vgi_comp_count, 3);
+    EXPECT_EQ(w->vgi_wine_count, 1);
+    EXPECT_EQ(w->vgi_post_count, 0);
+  }
+}
+
+// A refresh reads again only the tables a commit changed since the last
+// one; inside a transaction it reads every table, its own changes included.
+TEST_F(StartTilesTest, ARefreshReadsOnlyTheTablesChangedSinceTheLast) {
+  dm->tbhv_syst_totals->Open();
+  std::vector<std::u16string> log;
+  w->vgl_totals_log = &log;
+  auto books = [&] { return w->NamedAs<vcl::TLabel>(u"lb_total_book")->Caption(); };
+  auto reads = [&](std::u16string_view table) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::u16string& sql) { return sql.find(table) != std::u16string::npos; });
+  };
+  w->update_menu_totals(u"all");
+  EXPECT_EQ(log.size(), 16u);
+  log.clear();
+  w->update_menu_totals(u"all");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(books(), u"0");
+
+  Exec(u"insert into hv_book_hist (hv_book_hist_disc) values ('book')");
+  log.clear();
+  w->update_menu_totals(u"all");
+  EXPECT_EQ(books(), u"1");
+  EXPECT_EQ(reads(u"from hv_book_hist"), 4);  // books, music, films, lent today
+  EXPECT_EQ(log.size(), 4u);
+
+  // The own uncommitted row counts; after the rollback the count is the
+  // committed one again.
+  dve::TDVEDatabase& db = *dm->DovraDataBase;
+  db.StartTransaction();
+  Exec(u"insert into hv_book_hist (hv_book_hist_disc) values ('book')");
+  log.clear();
+  w->update_menu_totals(u"book");
+  EXPECT_EQ(books(), u"2");
+  EXPECT_EQ(log.size(), 1u);
+  db.Rollback();
+  w->update_menu_totals(u"book");
+  EXPECT_EQ(books(), u"1");
   w->vgl_totals_log = nullptr;
 }
 
