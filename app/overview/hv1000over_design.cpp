@@ -193,12 +193,16 @@ void TOverviewPanel::MakeComponents(vcl::TWinControl& parent) {
                               .Visible = false});
   lb_over_find = Own<TLabel>(u"lb_over_find", pn_over_find,
                              {.Bounds = {0, 4, 78, 16}, .Transparent = true, .Font = {.Color = text}});
-  ed_over_globsearch = Own<vcl::TEdit>(u"ed_over_globsearch", pn_over_find,
-                                       {.Bounds = {80, 1, 134, 22}, .MaxLength = 20, .OnChange = [p](TObject* s) {
-                                          if (const auto& change = Command(*p, u"ed_over_globsearchChange")) change(s);
-                                        }});
-  cx_over_search =
-      Own<vcl::TComboBox>(u"cx_over_search", pn_over_find, {.Bounds = {220, 1, 180, 22}, .Style = vcl::csDropDownList});
+  // The edit and the scope list keep the window text's colour on their
+  // white boxes, not the bar's white.
+  ed_over_globsearch = Own<vcl::TEdit>(
+      u"ed_over_globsearch", pn_over_find,
+      {.Bounds = {80, 1, 134, 22}, .MaxLength = 20, .Font = {.Color = vcl::clWindowText}, .OnChange = [p](TObject* s) {
+         if (const auto& change = Command(*p, u"ed_over_globsearchChange")) change(s);
+       }});
+  cx_over_search = Own<vcl::TComboBox>(
+      u"cx_over_search", pn_over_find,
+      {.Bounds = {220, 1, 180, 22}, .Style = vcl::csDropDownList, .Font = {.Color = vcl::clWindowText}});
   lb_over_globsearch_recs = Own<TLabel>(u"lb_over_globsearch_recs", pn_over_find,
                                         {.Bounds = {410, 5, 200, 16}, .Transparent = true, .Font = {.Color = text}});
   bt_over_globsearch = Own<pack::TMetroTile>(

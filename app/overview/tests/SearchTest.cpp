@@ -655,6 +655,12 @@ TEST_F(Search, TheFindBarAndTheHitsAsShown) {
   Grab(u"over-search-empty");
   EXPECT_TRUE(page.pn_over_find->Visible());
   EXPECT_FALSE(page.gr_over_data_123->Visible());
+  // The clear tile carries its word; the edit and the scope list write in
+  // the window text's colour on their white boxes, not the bar's white.
+  EXPECT_EQ(ops::Caption(window->Named(u"bt_over_find_empty")), u"Undo");
+  const vcl::TControl* boxes[] = {page.ed_over_globsearch, page.cx_over_search};
+  for (const vcl::TControl* box : boxes)
+    EXPECT_EQ(box->Font().Color(), vcl::clWindowText) << platform::Utf16ToUtf8(box->Name());
   Book(u"Dune", u"Frank Herbert");
   Book(u"Dune Messiah", u"Frank Herbert");
   Book(u"Children of Dune", u"Frank Herbert");
