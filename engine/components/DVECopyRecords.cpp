@@ -6,10 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/components/DVEFieldText.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/DataSet.h"
@@ -54,21 +54,15 @@ std::u16string ErrorText(const std::exception& e) {
   return platform::ExceptionMessage(e);
 }
 
-// A text column into a text column: the bytes the text form would carry
-// (each Windows-1252 byte is one character there and back), cut to the
-// destination's width as its text setter cuts, without the two conversions
-// and the four strings a value costs through Assign. Only for the plain text
-// field on both sides, whose Assign is exactly that round trip.
+// A text column into a text column: the bytes the text form would carry,
+// without the two conversions and the four strings a value costs through
+// Assign, whose round trip this is for the plain text field on both sides.
 bool CopyAnsiText(platform::TField& src, platform::TField& dest) {
-  if (typeid(src) != typeid(platform::TStringField) || typeid(dest) != typeid(platform::TStringField)) return false;
+  if (!DVEIsPlainTextField(src) || !DVEIsPlainTextField(dest)) return false;
   std::vector<char> from(static_cast<size_t>(std::max(src.DataSize(), 0)) + 1, 0);
   size_t length = 0;
   if (src.GetData(from.data())) length = strnlen(from.data(), static_cast<size_t>(std::max(src.Size(), 0)));
-  length = std::min(length, static_cast<size_t>(std::max(dest.Size(), 0)));
-  std::vector<char> to(static_cast<size_t>(std::max(dest.DataSize(), 0)) + 1, 0);
-  std::memcpy(to.data(), from.data(), std::min(length, to.size()));
-  dest.SetData(to.data());
-  return true;
+  return DVEWriteAnsiText(dest, std::string_view(from.data(), length));
 }
 
 void CopyValue(platform::TField& src, platform::TField& dest) {

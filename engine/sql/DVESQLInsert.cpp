@@ -10,6 +10,7 @@
 
 #include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEFieldText.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDataSize.h"
@@ -129,6 +130,11 @@ void AssignVariantToField(const TDVEVariant* value, platform::TField& field) {
       field.SetAsLargeInt(value->AsInt64());
       break;
     default:
+      // Single-byte text into a text column: the bytes the variant would
+      // carry there, without making characters of them and bytes again.
+      if ((value->DataType() == bftChar || value->DataType() == bftVarchar) &&
+          DVEWriteAnsiText(field, value->AsString()))
+        break;
       field.SetAsVariant(value->AsVariant());
       break;
   }
