@@ -13,7 +13,7 @@ namespace dve {
 namespace {
 
 // Tokens of a common statement: the list keeps this room from its first use.
-constexpr size_t kTokensReserved = 64;
+constexpr size_t kTokensReserved = 32;
 
 bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
