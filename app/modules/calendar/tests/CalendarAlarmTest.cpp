@@ -87,6 +87,20 @@ TEST_F(Alarm, DueAppointmentsAreRaisedInTheOrderOfTheirAlertTimes) {
   EXPECT_EQ(count->Caption(), u"untouched");
 }
 
+TEST_F(Alarm, TheAlertsTimeHasAColonWhateverTheTimeSeparator) {
+  for (const char16_t separator : {u':', u'.'}) {
+    SCOPED_TRACE(static_cast<int>(separator));
+    window->FormatSettings.TimeSeparator = separator;
+    CalendarFixture::Exec(u"DELETE FROM hv_syst_alert");
+    Due(u"Dentist", At(5, 9, 5), u"Room 4");
+    Run();
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].second,
+              window->proc_search_one_multi_text(u"lb_msg1", 1000, 100061, window.get(), window->lb_msg1) + u" " +
+                  window->proc_global_datecaption(At(5, 9, 5)) + u" - 09:05 : Dentist/Room 4");
+  }
+}
+
 TEST_F(Alarm, AlertsGoTheKeptNumberOfDaysAfterTheirTime) {
   KeepDays(1);
   Due(u"Yesterday", At(4, 8, 0));

@@ -14,6 +14,14 @@ platform::TDateTime At2016(int m, int d, int h, int n) {
 }
 
 PlanFormsFixture::PlanFormsFixture() {
+  Make(false);
+}
+
+PlanFormsFixture::PlanFormsFixture(TInstalled) {
+  Make(true);
+}
+
+void PlanFormsFixture::Make(bool installed) {
   seams.clock.SetNow(At2016(1, 5, 10));
   window->vgd_today = At2016(1, 5, 10);
   forms.MessageWindow();
@@ -46,16 +54,21 @@ PlanFormsFixture::PlanFormsFixture() {
   hist.Post();
   system->tbhv_syst_master->Open();
   window->SetBounds(0, 0, 1190, 670);
-  panel = std::make_unique<TPlanPanel>(*window, *window, *dm);
+  if (installed) {
+    plan = &InstallPlanPanel(*window, *dm);
+  } else {
+    panel = std::make_unique<TPlanPanel>(*window, *window, *dm);
+    plan = panel.get();
+    TPlanPanel* p = plan;
+    window->pc_planChange = [p](platform::TObject* s) { p->pc_planChange(s); };
+    window->proc_plan_data_exec_query = [p](platform::TObject* s) { p->proc_plan_data_exec_query(s); };
+  }
   window->proc_search_all_multi_text(1000, 0, window.get());
   window->proc_search_all_multi_text(1000, 1, window.get());
-  TPlanPanel* p = panel.get();
-  window->pc_planChange = [p](platform::TObject* s) { p->pc_planChange(s); };
-  window->proc_plan_data_exec_query = [p](platform::TObject* s) { p->proc_plan_data_exec_query(s); };
-  panel->proc_plan_Open_Queries(nullptr);
+  plan->proc_plan_Open_Queries(nullptr);
   window->Show();
-  panel->lb_view_planClick(nullptr);
-  panel->ShowDate(At2016(1, 5), 3);
+  plan->lb_view_planClick(nullptr);
+  plan->ShowDate(At2016(1, 5), 3);
 }
 
 PlanFormsFixture::~PlanFormsFixture() {

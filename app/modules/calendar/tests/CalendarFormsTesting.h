@@ -19,6 +19,10 @@ platform::TDateTime At2016(int m, int d, int h = 0, int n = 0);
 struct PlanFormsFixture : CalendarFixture {
   PlanFormsFixture();
   ~PlanFormsFixture() override;
+  // The panel as the start installs it on the window, its overview detours
+  // registered, in place of the fixture's own.
+  struct TInstalled {};
+  explicit PlanFormsFixture(TInstalled);
 
   // A series of appointments on those dates (times of day from the first's
   // start and end), with its rule and date rows; the series id, and the
@@ -33,7 +37,11 @@ struct PlanFormsFixture : CalendarFixture {
   int32_t Count(const std::u16string& from);
   std::u16string Main(const char16_t* name);
 
-  std::unique_ptr<TPlanPanel> panel;
+  std::unique_ptr<TPlanPanel> panel;  // the fixture's own; empty when installed
+  TPlanPanel* plan = nullptr;         // the panel either way
+
+ private:
+  void Make(bool installed);
 };
 
 }  // namespace dovra::testing
