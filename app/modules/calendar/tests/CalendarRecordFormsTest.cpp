@@ -7,7 +7,11 @@
 // screens are saved.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "app/modules/calendar/hv1650.h"
 #include "app/modules/calendar/hv1681.h"
@@ -317,6 +321,50 @@ TEST_F(RecordForms, TheViewWritesTheAppointmentsCalendarFilesAndOpensTheAnsiOne)
   EXPECT_THAT(Utf8(opened[0]), ::testing::EndsWith("Dovra - plan_A-00000012_ansi_vcal.vcs"));
   EXPECT_TRUE(std::filesystem::exists(out.Path() / "Dovra - plan_A-00000012_unciode_ical.ics"));
   EXPECT_THAT(Utf8(boxes.back()), ::testing::StartsWith("[M169010] "));
+}
+
+// The single export's files as a calendar program reads them; the alarm's
+// UTC time is Paris time's.
+struct ViewExport : RecordForms {
+  static void SetUpTestSuite() {
+    const char* tz = std::getenv("TZ");
+    FZone = tz ? std::optional<std::string>(tz) : std::nullopt;
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
+  }
+  static void TearDownTestSuite() {
+    if (FZone)
+      setenv("TZ", FZone->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static inline std::optional<std::string> FZone;
+};
+
+TEST_F(ViewExport, TheSingleExportsFourFilesAreTheGoldenOnes) {
+  ScratchFolder out;
+  window->vgs_dir_export = platform::Utf8ToUtf16(out.Path().string()) + u"/";
+  view->OpenFile = [](std::u16string_view) { return true; };
+  Select(Dentist);
+  Answer(u"bt_yes");
+  seams.driver.OnModal(u"fm1690", [&](vcl::TForm&) {
+    Testing::Click(*view, u"bt_export");
+    view->Close();
+  });
+  view->ShowModal();
+  const std::string stem = "Dovra - plan_A-00000012";
+  for (const char* suffix : {"_unicode_vcal.vcs", "_unciode_ical.ics", "_ansi_vcal.vcs", "_ansi_ical.ics"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(Read(out.Path() / (stem + suffix)), Read(std::filesystem::path(DOVRA_CALENDAR_GOLDEN) / (stem + suffix)));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), std::filesystem::directory_iterator()), 4);
 }
 
 TEST_F(RecordForms, TheSeriesWindowListsEveryDateWithTheMovedOneMarked) {
