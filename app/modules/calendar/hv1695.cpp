@@ -146,12 +146,13 @@ void Tfm1695::bt_okxClick(platform::TObject* sender) {
   if (End <= Start) {
     refuse(169501);
     dt2->Show(std::floor(Start) + 1);
-    dt2->DayEdit->SetFocus();
+    // The form's own focus: the error box has just had the window's.
+    SetActiveControl(dt2->DayEdit);
     return;
   }
   if (!cx_peop->Checked() && !cx_docs->Checked() && !cx_todo->Checked() && !cx_plan->Checked()) {
     refuse(169502);
-    cx_peop->SetFocus();
+    SetActiveControl(cx_peop);
     return;
   }
   proc_export_vcal(sender);

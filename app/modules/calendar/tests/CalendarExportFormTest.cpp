@@ -76,7 +76,18 @@ TEST_F(ExportForm, ItOpensOnTodayToTheEndOfNextMonthAndWritesThePeriodsRows) {
   EXPECT_THAT(ansi, ::testing::HasSubstr("Passport"));
   EXPECT_THAT(ansi, ::testing::HasSubstr("Tax return"));
   EXPECT_THAT(ansi, ::testing::Not(::testing::HasSubstr("Ben")));
-  EXPECT_THAT(File("_ansi_ical.ics"), ::testing::HasSubstr("BEGIN:VTODO"));
+  // The to-do is a task due on its day, with no start, in both formats.
+  const std::string ics = File("_ansi_ical.ics");
+  const size_t todo = ics.find("BEGIN:VTODO\r\n"), todoEnd = ics.find("END:VTODO\r\n");
+  ASSERT_NE(todo, std::string::npos);
+  ASSERT_NE(todoEnd, std::string::npos);
+  const std::string task = ics.substr(todo, todoEnd - todo);
+  EXPECT_THAT(task, ::testing::HasSubstr("Tax return"));
+  EXPECT_THAT(task, ::testing::HasSubstr("\r\nDUE:20160107T"));
+  EXPECT_THAT(task, ::testing::HasSubstr("\r\nTRIGGER:-PT15M\r\n"));
+  EXPECT_THAT(task, ::testing::Not(::testing::HasSubstr("DTSTART")));
+  EXPECT_THAT(ansi, ::testing::HasSubstr("\r\nDTEND:20160107T000100\r\n"));
+  EXPECT_EQ(File("_unicode_vcal.vcs").substr(0, 2), "\xFF\xFE");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M169503] "));
   EXPECT_THAT(Utf8(boxes[0]), ::testing::EndsWith(Utf8(window->vgs_dir_export) + "."));
@@ -108,6 +119,10 @@ TEST_F(ExportForm, OnlyAnniversariesAndAQuarterHourTakeTheirRowsAlone) {
     const std::string ics = File("_ansi_ical.ics");
     for (const char* text : c.in) EXPECT_THAT(ics, ::testing::HasSubstr(text));
     for (const char* text : c.out) EXPECT_THAT(ics, ::testing::Not(::testing::HasSubstr(text)));
+    if (c.peop && !c.docs) {  // an anniversary's category names the anniversaries
+      EXPECT_THAT(ics, ::testing::HasSubstr("\r\nCATEGORIES:" + Utf8(window->vgs_progname) + " - " +
+                                            Utf8(Main(u"mm_peop_anni")) + "\r\n"));
+    }
   }
 }
 
@@ -120,9 +135,11 @@ TEST_F(ExportForm, AnEndNotAfterTheStartOrNoKindIsRefusedAlsoWithConfirmationsOf
     Testing::Click(*form, u"bt_ok");
     EXPECT_EQ(form->dt2->Date(), At2016(1, 6));
     EXPECT_EQ(form->ModalResult(), 0);
+    EXPECT_EQ(form->ActiveControl(), form->dt2->DayEdit);
     for (vcl::TCheckBox* c : {form->cx_peop, form->cx_docs, form->cx_todo, form->cx_plan}) c->SetChecked(false);
     Testing::Click(*form, u"bt_ok");
     EXPECT_EQ(form->ModalResult(), 0);
+    EXPECT_EQ(form->ActiveControl(), form->cx_peop);
     Testing::Click(*form, u"bt_cancel");
   });
   form->ShowModal();
