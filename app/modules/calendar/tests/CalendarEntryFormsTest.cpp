@@ -315,6 +315,29 @@ TEST_F(EntryForms, ANewEntryIsSavedAsOneRowWithEveryColumn) {
   EXPECT_FALSE(entry->Visible());
 }
 
+TEST_F(EntryForms, AnEmptyTypeIsStoredAsOneHyphenTypeThatLaterEntriesReuse) {
+  window->vgb_validate_clicks = false;
+  const int32_t types = Count(u"hv_plan_type");
+  for (const char16_t* desc : {u"Haircut", u"Plumber"}) {
+    window->vgs_action = u"plannew";
+    seams.driver.OnModal(u"fm1610", [&, desc](vcl::TForm&) {
+      Testing::UserType(entry->Fields.ed_desc->HandleNeeded(), desc);
+      entry->Fields.cx_type->SetText(u"  ");
+      entry->Fields.cx_owner->SetText(u"Anna");
+      Testing::Click(*entry, u"bt_save");
+    });
+    entry->ShowModal();
+  }
+  const std::vector<THist> rows = Rows(u" AND hv_plan_hist_id <> " + platform::IntToStr(Dentist));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].TypeId, rows[1].TypeId);
+  EXPECT_NE(rows[0].TypeId, Health);
+  EXPECT_EQ(Count(u"hv_plan_type"), types + 1);
+  EXPECT_EQ(SelectRows(u"SELECT hv_plan_type_desc FROM hv_plan_type WHERE hv_plan_type_id = " +
+                       platform::IntToStr(rows[0].TypeId)),
+            std::vector<std::u16string>{u"-"});
+}
+
 TEST_F(EntryForms, ANewEntryTakesTheMostUsedTypeAndOwnerWhenTheSettingAsks) {
   // Made as the application makes it: its query opens once it is built.
   Tfm5000 overlay(nullptr, *window);
