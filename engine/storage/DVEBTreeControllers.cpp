@@ -93,6 +93,7 @@ bool TDVEBTreePageController::FindKeyPosition(const uint8_t* key, int32_t startP
 
 void TDVEBTreePageController::InsertEntryAt(const uint8_t* key, const uint8_t* reference, int32_t keyPosition) {
   if (!HasRoomForEntry()) EnlargeForEntry();
+  FInsertedAt = keyPosition;
   const int32_t count = FPage.EntryCount();
   const auto entrySize = static_cast<size_t>(FPage.EntrySize());
   uint8_t* entry = FPage.MutableEntry(keyPosition);
@@ -215,10 +216,22 @@ void TDVEBTreePageController::Split(int32_t sessionID, TDVEKeyPath& keyPath) {
   }
 }
 
+// An overflowed page splits in half, except a leaf whose entry was added at
+// the end of the last leaf, as rising keys are: then the leaf stays full and
+// the new one takes that entry alone, so that a fill in key order leaves
+// full leaves, not half-empty ones, behind it. Nodes keep halving: their
+// entries then stand for subtrees of like size, which the range estimates
+// assume.
+int32_t TDVEBTreePageController::SplitPosition() const {
+  const int32_t count = FPage.EntryCount();
+  if (FPage.IsLeaf() && count >= 2 && FPage.RightPageNo() == -1 && FInsertedAt == count - 1) return count - 1;
+  return count / 2;
+}
+
 void TDVEBTreePageController::SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath) {
   TDVEBTree& tree = FPage.Tree();
   const int32_t count = FPage.EntryCount();
-  const int32_t half = count / 2;
+  const int32_t half = SplitPosition();
   TDVEBTree::PagePtr left = tree.NewBTreePage(sessionID);
   TDVEBTree::PagePtr right = tree.NewBTreePage(sessionID);
   left->CopyFrom(FPage, 0, half);
@@ -243,7 +256,7 @@ void TDVEBTreePageController::SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath)
 void TDVEBTreePageController::SplitPage(int32_t sessionID, TDVEKeyPath& keyPath) {
   TDVEBTree& tree = FPage.Tree();
   const int32_t count = FPage.EntryCount();
-  const int32_t half = count / 2;
+  const int32_t half = SplitPosition();
   TDVEBTree::PagePtr page = tree.NewBTreePage(sessionID);
   page->CopyFrom(FPage, half, count - half);
   page->SetIsRoot(false);

@@ -137,6 +137,8 @@ class TDVEBTreePageController {
   void Split(int32_t sessionID, TDVEKeyPath& keyPath);
   void SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath);
   void SplitPage(int32_t sessionID, TDVEKeyPath& keyPath);
+  // The first entry that moves to the new page of a split.
+  int32_t SplitPosition() const;
   // Merges an underflowed page into its left, else its right neighbour;
   // true when the page was merged away.
   [[nodiscard]] bool TryMerge(int32_t sessionID, TDVEKeyPath& keyPath);
@@ -150,6 +152,7 @@ class TDVEBTreePageController {
   void MergeInto(int32_t sessionID, TDVEBTreePage& sibling, bool intoLeft, TDVEKeyPath& keyPath);
 
   TDVEBTreePage& FPage;
+  int32_t FInsertedAt = -1;  // where InsertEntryAt last put an entry
 };
 
 class TDVEBTreeLeafController final : public TDVEBTreePageController {

@@ -104,18 +104,19 @@ TEST_F(TenByteEntries, CapacityOverflowAndTheSplitOfAFullRoot) {
     ASSERT_EQ(root->EntrySize(), 10);
     TDVEBTreePageController& c = root->Controller();
     uint8_t ref[6] = {};
-    for (int i = 0; i < 406; ++i) c.InsertEntryAt(Key(i).data(), ref, i);
+    for (int i = 0; i < 406; ++i) c.InsertEntryAt(Key(i + 1).data(), ref, i);
     EXPECT_TRUE(c.HasRoomForEntry());
-    c.InsertEntryAt(Key(406).data(), ref, 406);
+    c.InsertEntryAt(Key(407).data(), ref, 406);
     EXPECT_FALSE(c.HasRoomForEntry());  // 4088 bytes used
     EXPECT_FALSE(c.IsOverflowed());
-    c.InsertEntryAt(Key(407).data(), ref, 407);  // the buffer grows for it
+    c.InsertEntryAt(Key(408).data(), ref, 407);  // the buffer grows for it
     EXPECT_TRUE(c.IsOverflowed());               // 4098 bytes
     EXPECT_EQ(root->EntryCount(), 408);
     c.DeleteEntryAt(407);
   });
-  // The 408th insertion through the tree splits the root in two halves.
-  t.tree.InsertEntry(kSession, Key(407).data(), {407, 0});
+  // The 408th insertion through the tree, below every key, splits the root
+  // in two halves (one at the end would leave the left page full).
+  t.tree.InsertEntry(kSession, Key(0).data(), {407, 0});
   TDVEBTree::PagePtr root = t.tree.GetBTreePage(kSession, rootNo);
   ASSERT_FALSE(root->IsLeaf());
   ASSERT_EQ(root->EntryCount(), 2);

@@ -260,6 +260,56 @@ TEST(BTree, RandomizedAgainstMultimap) {
   }
 }
 
+// A fill in rising key order leaves its leaves full: each split keeps the
+// full leaf and starts the next one (equal keys go among their equals, so
+// runs of them split in half). Other orders split in half as before;
+// every order reads back the same entries, and the tree takes inserts and
+// deletes anywhere afterwards.
+TEST(BTree, ARisingFillLeavesFullLeavesAndEveryOrderReadsTheSame) {
+  constexpr int32_t kKeys = 1200;
+  constexpr int32_t kPerLeaf = (128 - 18) / (5 + 6);  // page size 128, one int32 column
+  struct Fill {
+    const char* what;
+    std::function<int32_t(int32_t)> key;
+    int64_t maxLeaves;  // 0: no bound
+  };
+  const Fill fills[] = {
+      {"rising", [](int32_t i) { return i; }, (kKeys + kPerLeaf - 1) / kPerLeaf},
+      {"rising in runs of equal keys", [](int32_t i) { return i / 7; }, 0},
+      {"falling", [](int32_t i) { return kKeys - i; }, 0},
+      {"two rising runs interleaved", [](int32_t i) { return i % 2 ? i : i + 100000; }, 0},
+      {"scattered", [](int32_t i) { return (i * 7919) % kKeys; }, 0},
+  };
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.what);
+    IntTree t(128);
+    std::multimap<int32_t, TDVERecordID> model;
+    for (int32_t i = 0; i < kKeys; ++i) {
+      t.Insert(f.key(i), Rid(i + 1));
+      model.emplace(f.key(i), Rid(i + 1));
+    }
+    std::mt19937 rng(77);
+    ExpectSameAsModel(t, model, rng, 2 * kKeys);
+    if (HasFatalFailure()) return;
+    const TDVEBTreeIntegrityInfo info = t.tree.CheckIntegrity(kSession);
+    if (f.maxLeaves > 0) {
+      EXPECT_LE(info.LeafPageCount, f.maxLeaves);
+    }
+    // Half the entries go, then new ones land between the old.
+    for (int32_t i = 0; i < kKeys; i += 2) {
+      ASSERT_TRUE(t.Delete(f.key(i), Rid(i + 1)));
+      model.erase(std::find_if(model.begin(), model.end(), [&](const Entry& e) { return e.second == Rid(i + 1); }));
+    }
+    for (int32_t i = 0; i < kKeys; i += 3) {
+      t.Insert(f.key(i) + 1, Rid(kKeys + i + 1));
+      model.emplace(f.key(i) + 1, Rid(kKeys + i + 1));
+    }
+    ExpectSameAsModel(t, model, rng, 2 * kKeys);
+    if (HasFatalFailure()) return;
+    t.Commit();
+  }
+}
+
 // Deleting whole runs of neighbouring keys leaves nodes with a single
 // child beside full neighbours, and empty pages that must go: the cases
 // where a merge across parents repairs a separator from the merged page's
