@@ -1,7 +1,7 @@
-// Database files and SQL statements cut short: the making of a file, an
-// ALTER TABLE or a statement over tables that foreign keys join, whose
-// process dies at any write and whose machine then loses
-// what was not synced. The statements run through dvetool sql's statement
+// Database files and SQL statements cut short: the making of a file, a DDL
+// statement, an ALTER TABLE or a statement over tables that foreign keys
+// join, whose process dies at any write (or sync) and whose machine then
+// loses what was not synced. The statements run through dvetool sql's statement
 // runner in this process; dvetool check, from the tool's own sources, looks
 // at what is left.
 #include <gtest/gtest.h>
@@ -299,6 +299,77 @@ TEST(StatementFaults, AStatementOverForeignKeysCutAtAnyWriteLeavesTheFileAsBefor
         }
         EXPECT_EQ(Check(file), "ok\n") << what;
       }
+    }
+  }
+}
+
+// Each DDL statement on a file that holds tables, its process dying at any
+// of its syncs (nothing it does from there reaches the disk) and the
+// machine then losing what was not synced, names in a folder not synced
+// included: the reopened file dumps as it did before the statement or as
+// it does after it, and checks clean; a statement that ended stays done.
+TEST(StatementFaults, ADDLStatementDyingAtAnySyncLeavesItWhollyDoneOrWhollyUndone) {
+  const char* const statements[] = {
+      "CREATE TABLE N (ID INTEGER, V VARCHAR(20), CONSTRAINT NK PRIMARY KEY (ID));\n",
+      "CREATE INDEX AI ON A (V);\n",
+      "DROP INDEX B.BI;\n",
+      "ALTER TABLE A ADD (W INTEGER);\n",
+      "RENAME TABLE B TO BB;\n",
+      "DROP TABLE B;\n",
+  };
+  testing::TempFolder dir;
+  const std::string file = dir.File("ddl.adb");
+  MakeTables(file, 12);
+  {
+    SqlFile sql(file);
+    ASSERT_TRUE(sql.Run("CREATE INDEX BI ON B (ID);\n")) << sql.out;
+  }
+  std::remove(TDVEJournal::PathOf(file).c_str());
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  const std::string dumpBefore = Dumped(file);
+  for (const char* statement : statements) {
+    testing::WriteWholeFile(file, before);
+    std::remove(TDVEJournal::PathOf(file).c_str());
+    int64_t syncs = 0;
+    {
+      TFaultInjectionFileSystem fs;
+      platform::TActiveFileSystemScope scope(fs);
+      SqlFile sql(file);
+      const int64_t start = fs.Syncs();
+      ASSERT_TRUE(sql.Run(statement)) << sql.out;
+      syncs = fs.Syncs() - start;
+    }
+    ASSERT_GT(syncs, 0) << statement;
+    const std::string dumpAfter = Dumped(file);
+    ASSERT_NE(dumpAfter, dumpBefore) << statement;
+    // Past its last sync the statement has ended: the crash then comes after
+    // it, and what it did stays.
+    for (int64_t n = 1; n <= syncs + 1; ++n) {
+      const bool dies = n <= syncs;
+      const std::string what =
+          std::string(statement) + (dies ? " dying at sync " + std::to_string(n) : std::string(" ended"));
+      testing::WriteWholeFile(file, before);
+      std::remove(TDVEJournal::PathOf(file).c_str());
+      bool done = false;
+      {
+        TFaultInjectionFileSystem fs;
+        fs.KeepNamesUntilFolderSync();
+        platform::TActiveFileSystemScope scope(fs);
+        {
+          SqlFile sql(file);
+          if (dies) fs.DieAtSync(static_cast<int>(n));
+          done = sql.Run(statement);
+        }
+        EXPECT_TRUE(fs.Crash()) << what;
+      }
+      const std::string dump = Dumped(file);
+      if (dies) {
+        EXPECT_TRUE(dump == dumpBefore || dump == dumpAfter) << what << ":\n" << dump;
+      } else {
+        EXPECT_TRUE(done) << what;
+        EXPECT_EQ(dump, dumpAfter) << what;
+      }
+      EXPECT_EQ(Check(file), "ok\n") << what;
     }
   }
 }
