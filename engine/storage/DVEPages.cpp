@@ -254,10 +254,9 @@ void TDVESortedPageArray::InsertAt(int32_t index, int32_t key, TDVEPage* value) 
   if (index < 0 || index > FItemCount) throw platform::ERangeError();
   const int32_t oldCount = FItemCount;
   SetSize(oldCount + 1);
-  for (int32_t i = oldCount; i > index; --i) {
-    FKeyItems[static_cast<size_t>(i)] = FKeyItems[static_cast<size_t>(i - 1)];
-    FValueItems[static_cast<size_t>(i)] = FValueItems[static_cast<size_t>(i - 1)];
-  }
+  // One block move per array: a cache's page list holds thousands of pages.
+  std::copy_backward(FKeyItems.begin() + index, FKeyItems.begin() + oldCount, FKeyItems.begin() + oldCount + 1);
+  std::copy_backward(FValueItems.begin() + index, FValueItems.begin() + oldCount, FValueItems.begin() + oldCount + 1);
   FKeyItems[static_cast<size_t>(index)] = key;
   FValueItems[static_cast<size_t>(index)] = value;
 }
@@ -277,10 +276,8 @@ void TDVESortedPageArray::Delete(int32_t key, bool ignoreErrors) {
 
 void TDVESortedPageArray::DeleteAt(int32_t index) {
   if (index < 0 || index >= FItemCount) throw platform::ERangeError();
-  for (int32_t i = index; i + 1 < FItemCount; ++i) {
-    FKeyItems[static_cast<size_t>(i)] = FKeyItems[static_cast<size_t>(i + 1)];
-    FValueItems[static_cast<size_t>(i)] = FValueItems[static_cast<size_t>(i + 1)];
-  }
+  std::copy(FKeyItems.begin() + index + 1, FKeyItems.begin() + FItemCount, FKeyItems.begin() + index);
+  std::copy(FValueItems.begin() + index + 1, FValueItems.begin() + FItemCount, FValueItems.begin() + index);
   SetSize(FItemCount - 1);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,6 +72,47 @@ TEST(SortedPageArray, DeleteErrorsAndGrowth) {
   for (int32_t k = 0; k < 1000; k += 2) big.Delete(k * 2, false);
   EXPECT_EQ(big.ItemCount(), 500);
   EXPECT_EQ(big.GetKey(0), 2);
+}
+
+// Inserts and deletes anywhere in a long array, against an ordered map: each
+// key keeps its own page as the items around it move.
+TEST(SortedPageArray, KeysAndPagesMoveTogether) {
+  TDVESortedPageArray a(0, 10, 1000);
+  std::map<int32_t, TDVEPage*> expected;
+  auto page = [](int32_t key) { return reinterpret_cast<TDVEPage*>(static_cast<uintptr_t>(0x10000 + 64 * key)); };
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % 5000);
+  };
+  for (int32_t step = 0; step < 6000; ++step) {
+    const int32_t key = next();
+    if (step % 3 == 2 && !expected.empty()) {
+      const int32_t gone =
+          expected.lower_bound(key) == expected.end() ? expected.begin()->first : expected.lower_bound(key)->first;
+      a.Delete(gone, false);
+      expected.erase(gone);
+    } else if (!expected.contains(key)) {
+      a.Insert(key, page(key));
+      expected[key] = page(key);
+    }
+  }
+  ASSERT_EQ(a.ItemCount(), static_cast<int32_t>(expected.size()));
+  int32_t i = 0;
+  for (const auto& [key, value] : expected) {
+    ASSERT_EQ(a.GetKey(i), key) << i;
+    ASSERT_EQ(a.GetValue(i), value) << i;
+    ++i;
+  }
+  // The ends: before the first and after the last.
+  a.InsertAt(0, -1, page(0));
+  a.InsertAt(a.ItemCount(), 99999, page(1));
+  EXPECT_EQ(a.GetValue(0), page(0));
+  EXPECT_EQ(a.GetKey(a.ItemCount() - 1), 99999);
+  a.DeleteAt(0);
+  a.DeleteAt(a.ItemCount() - 1);
+  EXPECT_EQ(a.GetKey(0), expected.begin()->first);
+  EXPECT_EQ(a.GetValue(a.ItemCount() - 1), expected.rbegin()->second);
 }
 
 TEST(SortedPageArray, ExtractAndMergeKeepOrderAndResolveClashes) {
