@@ -55,6 +55,16 @@ struct EncryptionInUse {
   ~EncryptionInUse() { DVESetEncryptionInUse(false); }
 };
 
+// Encryption not in use for one test, whatever the tests before it left
+// (opening an encrypted database sets the flag).
+struct EncryptionNotInUse {
+  EncryptionNotInUse() : FWas(DVEIsEncryptionInUse()) { DVESetEncryptionInUse(false); }
+  ~EncryptionNotInUse() { DVESetEncryptionInUse(FWas); }
+  EncryptionNotInUse(const EncryptionNotInUse&) = delete;
+  EncryptionNotInUse& operator=(const EncryptionNotInUse&) = delete;
+  bool FWas;
+};
+
 TEST(TemporaryRecordManager, RecordSizeMustBePositive) {
   EXPECT_DVE_ERROR(TDVETemporaryRecordManager(0, 10, 1000), 10124, "Invalid record size = 0 - Native error: 10124");
 }
@@ -85,6 +95,7 @@ TEST(TemporaryRecordManager, RowNumbersUseFortyEightBits) {
 }
 
 TEST(TemporaryRecordManager, RowsSpillToTheRecordFileAndStayThere) {
+  const EncryptionNotInUse clear;
   // Room for two buffers of rows, one of them taken by the test's own block.
   TDVEMemoryManager limited(2 * kRowsPerBuffer * kRecordSize + 100);
   TDVEMemoryBlock hog(limited, kRowsPerBuffer * kRecordSize);
