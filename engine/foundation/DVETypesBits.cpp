@@ -1,5 +1,6 @@
 #include "engine/foundation/DVETypesBits.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/foundation/DVEExcept.h"
@@ -11,15 +12,21 @@ namespace {
 
 constexpr char16_t kInvalidBit[] = u"Invalid bit no = %d, number of bits = %d";
 
-}  // namespace
-
-TDVEBitsArray::TDVEBitsArray() {
+// The set bits of each byte value, made once for every array: every
+// temporary table makes two arrays.
+constexpr std::array<uint8_t, 256> kBitsTable = [] {
+  std::array<uint8_t, 256> table{};
   for (int i = 0; i < 256; ++i) {
     int n = 0;
     for (int v = i; v != 0; v >>= 1) n += v & 1;
-    FBitsTable[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
+    table[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
   }
-}
+  return table;
+}();
+
+}  // namespace
+
+TDVEBitsArray::TDVEBitsArray() = default;
 
 void TDVEBitsArray::SetSize(int32_t bitCount) {
   if (bitCount < 0) throw platform::ERangeError();
@@ -42,8 +49,8 @@ void TDVEBitsArray::SetSize(int32_t bitCount) {
   }
   if (bitCount < FBitCount) {
     int32_t count = 0;
-    for (int32_t i = 0; i < bitCount / 8; ++i) count += FBitsTable[bits[i]];
-    if (bitCount % 8 != 0) count += FBitsTable[bits[bitCount / 8] & ((1u << (bitCount % 8)) - 1)];
+    for (int32_t i = 0; i < bitCount / 8; ++i) count += kBitsTable[bits[i]];
+    if (bitCount % 8 != 0) count += kBitsTable[bits[bitCount / 8] & ((1u << (bitCount % 8)) - 1)];
     FNonZeroBitCount = count;
   }
   FBitCount = bitCount;
@@ -94,7 +101,7 @@ int32_t TDVEBitsArray::GetBitNoByBitPosition(int32_t bitPosition) const {
   const int32_t bytes = StorageBytes();
   int32_t sum = 0;
   int32_t byte = 0;
-  while (byte < bytes && sum + FBitsTable[bits[byte]] <= bitPosition) sum += FBitsTable[bits[byte++]];
+  while (byte < bytes && sum + kBitsTable[bits[byte]] <= bitPosition) sum += kBitsTable[bits[byte++]];
   // A stored set-bit count may promise more bits than there are.
   if (byte >= bytes || int64_t{byte} * 8 >= FBitCount)
     throw EDVEException(10456, kInvalidBit, {bitPosition, FBitCount});
@@ -112,8 +119,8 @@ int32_t TDVEBitsArray::GetBitPositionByBitNo(int32_t bitNo) const {
   if (FBitCount == FNonZeroBitCount) return bitNo;
   const uint8_t* bits = FBits.data();
   int32_t count = 0;
-  for (int32_t i = 0; i < bitNo / 8; ++i) count += FBitsTable[bits[i]];
-  count += FBitsTable[bits[bitNo / 8] & ((2u << (bitNo % 8)) - 1)];
+  for (int32_t i = 0; i < bitNo / 8; ++i) count += kBitsTable[bits[i]];
+  count += kBitsTable[bits[bitNo / 8] & ((2u << (bitNo % 8)) - 1)];
   return count > 0 ? count - 1 : 0;
 }
 

@@ -9,7 +9,6 @@
 //   8  -  ceil(bit count / 8) storage bytes, only when the bit count > 0
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/foundation/DVEMemory.h"
@@ -53,7 +52,6 @@ class TDVEBitsArray {
   TDVEMemoryBlock FBits;
   int32_t FBitCount = 0;
   int32_t FNonZeroBitCount = 0;
-  std::array<uint8_t, 256> FBitsTable{};
 };
 
 }  // namespace dve
