@@ -193,6 +193,13 @@ double TDVEExprNodeAggregated::SampleStandardDeviation() {
 // Sums run in 64-bit integers while every value is an integer, and in
 // extended floats from the first value that is not.
 void TDVEExprNodeAggregated::AddToRunningSum(const TDVEVariant& v) {
+  // An integer into a running 64-bit sum: the wrapping 64-bit add the
+  // general path below comes to, without its copies of the value.
+  if (v.IsIntegerDataType() && !v.IsNull() && !AvgSum->IsNull() && AvgSum->DataType() == bftSignedInt64) {
+    AvgSum->SetAsInt64(
+        static_cast<int64_t>(static_cast<uint64_t>(AvgSum->AsInt64()) + static_cast<uint64_t>(v.AsInt64())));
+    return;
+  }
   const TDVEBaseFieldType valueType = v.IsIntegerDataType() ? bftSignedInt64 : bftExtended;
   if (AvgSum->IsNull()) {
     AvgSum->Assign(&v, true, false);
@@ -209,6 +216,11 @@ void TDVEExprNodeAggregated::AddToRunningSum(const TDVEVariant& v) {
 }
 
 void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
+  // COUNT(*) reads nothing.
+  if (Operator == doCOUNTALL && Children.empty() && !NeedsTemporaryTable()) {
+    count += increment;
+    return;
+  }
   TDVEVariant v;
   const bool hasOperand = !Children.empty() && Child(0);
   if (hasOperand) {
