@@ -154,7 +154,12 @@ class PanelWidget final : public QWidget {
     if (!LPanel.Caption().empty()) {
       p.setPen(ToQColor(LPanel.Font().Color()));
       p.setFont(font());
-      p.drawText(r, Qt::AlignCenter, ToQString(StripAccelChars(LPanel.Caption())));
+      const Qt::Alignment across = LPanel.FAlignment == taLeftJustify    ? Qt::AlignLeft
+                                   : LPanel.FAlignment == taRightJustify ? Qt::AlignRight
+                                                                         : Qt::AlignHCenter;
+      // Kept off the sides by the border band; centred in the full height.
+      const int b = std::min(LPanel.FBorderWidth, r.width() / 2);
+      p.drawText(r.adjusted(b, 0, -b, 0), across | Qt::AlignVCenter, ToQString(StripAccelChars(LPanel.Caption())));
     }
   }
 
@@ -196,6 +201,11 @@ TRect TPanel::ClientRect() const {
 
 void TPanel::SetParentBackground(bool on) {
   FParentBackground = on;
+  Invalidate();
+}
+
+void TPanel::SetAlignment(TAlignment a) {
+  FAlignment = a;
   Invalidate();
 }
 
@@ -1056,6 +1066,7 @@ void TPanel::Apply(const TPanelProps& p) {
   if (p.BevelOuter) SetBevelOuter(*p.BevelOuter);
   if (p.BorderWidth) SetBorderWidth(*p.BorderWidth);
   if (p.ParentBackground) SetParentBackground(*p.ParentBackground);
+  if (p.Alignment) SetAlignment(*p.Alignment);
   ApplyControlProps(*this, p);
 }
 

@@ -73,6 +73,7 @@ struct TPanelProps {
   std::optional<TBevelCut> BevelOuter = {};
   std::optional<int32_t> BorderWidth = {};
   std::optional<bool> ParentBackground = {};
+  std::optional<TAlignment> Alignment = {};
   DOVRA_WINCONTROL_PROPS
   DOVRA_WINCONTROL_EVENTS
 };
@@ -89,6 +90,9 @@ class TPanel : public TWinControl {
   TRect ClientRect() const override;
   bool ParentBackground() const { return FParentBackground; }
   void SetParentBackground(bool on);
+  // The caption's place across the panel; it is always centred vertically.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment a);
   using Props = TPanelProps;
   void Apply(const TPanelProps& p);
   const char* ClassName() const override { return "TPanel"; }
@@ -104,6 +108,7 @@ class TPanel : public TWinControl {
   TBevelCut FBevelOuter = bvRaised;
   int32_t FBorderWidth = 0;
   bool FParentBackground = false;
+  TAlignment FAlignment = taCenter;
 };
 
 struct TEditProps {

@@ -74,6 +74,8 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                               {.Bounds = {0, 0, 800, kHeadHeight},
                                .Align = alTop,
                                .BevelOuter = vcl::bvNone,
+                               .BorderWidth = 8,
+                               .Alignment = vcl::taRightJustify,  // the frame's page title holds the left
                                .Color = frame,
                                .Font = {.Size = 14, .Color = text}});
   auto* bar = Make<TPanel>(u"pn_plan_bar", pn_plan,

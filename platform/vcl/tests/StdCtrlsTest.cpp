@@ -3,6 +3,8 @@
 // made, and what the user does there comes back to the model and its events.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -462,6 +464,45 @@ TEST_F(StdCtrlsTest, ShapesFillTheirBoundsOrTheSquareCentredInThem) {
     }
     EXPECT_EQ(box, c.drawn);
     EXPECT_EQ(target.Image().pixelColor(c.drawn.center()), QColor(255, 255, 0));  // the brush inside
+  }
+}
+
+// A panel's caption stands centred unless told otherwise; a header set to
+// one side keeps clear of what the other side shows.
+TEST_F(StdCtrlsTest, APanelsCaptionStandsWhereItsAlignmentSays) {
+  const struct {
+    std::optional<TAlignment> alignment;
+    int left, right;  // where the text's ink may lie
+    int32_t border;
+  } cases[] = {{{}, 100, 200, 0},
+               {taCenter, 100, 200, 0},
+               {taLeftJustify, 0, 60, 0},
+               {taRightJustify, 240, 300, 0},
+               {taRightJustify, 220, 289, 10}};  // kept off the side by the border band
+  std::vector<TPanel*> panels;
+  for (const auto& c : cases) {
+    auto* panel = Make<TPanel>(u"pn_head" + Utf8ToUtf16(std::to_string(panels.size())), &FForm);
+    panel->Apply({.Bounds = {0, 50 * static_cast<int32_t>(panels.size()), 300, 40},
+                  .BevelOuter = bvNone,
+                  .BorderWidth = c.border,
+                  .Alignment = c.alignment,
+                  .Color = clWhite,
+                  .Font = {.Color = clBlack}});
+    panel->SetCaption(u"Head");
+    panels.push_back(panel);
+  }
+  Show();
+  for (size_t k = 0; k < panels.size(); ++k) {
+    SCOPED_TRACE(k);
+    const QImage image = panels[k]->Widget()->grab().toImage();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).lightness() < 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), cases[k].left);
+    EXPECT_LE(ink.right(), cases[k].right);
+    EXPECT_NEAR(ink.center().y(), 20, 4);  // always in the middle of the height
   }
 }
 

@@ -5,6 +5,11 @@
 // handlers by their names (stand-in forms of the appointment forms).
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
+#include <QImage>
+#include <QWidget>
+
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/tests/CalendarTesting.h"
 #include "app/shell/hv1000.h"
@@ -55,6 +60,28 @@ struct CalendarFrame : CalendarFixture {
     Settle();
   }
   std::u16string Caption(std::u16string_view name) { return ops::Caption(frame->Named(name)); }
+  // The columns, on the window, where the control itself draws other
+  // than its background (its own pixels, not what lies over it).
+  std::pair<int, int> InkColumns(vcl::TControl& c) {
+    QWidget* w = c.Widget();
+    const QImage image = w->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) != background) left = std::min(left, x), right = std::max(right, x);
+    const int offset = w->mapTo(frame->Widget(), QPoint(0, 0)).x();
+    return {left + offset, right + offset};
+  }
+  // The panel's head, drawn at its right, ends clear of the frame's page
+  // title, which the frame draws at the left of the same band.
+  void ExpectHeadClearOfTitle() {
+    const auto [titleLeft, titleRight] = InkColumns(*ops::Control(frame->Named(u"lb_imt_apps_page_title")));
+    const auto [headLeft, headRight] = InkColumns(*panel->pn_plan_head);
+    ASSERT_LT(titleLeft, titleRight);
+    ASSERT_LT(headLeft, headRight) << "the head shows its caption";
+    EXPECT_GT(headLeft, titleRight + 20) << Utf8(panel->pn_plan_head->Caption());
+  }
   std::string Grab(const char* state) {
     return vcl::Testing::Grab(*frame, platform::Utf8ToUtf16(state), "CalendarFrameTest");
   }
@@ -86,16 +113,20 @@ TEST_F(CalendarFrame, TheTileSlidesToThePanelAndEachLayoutShowsOnTheWindow) {
   const vcl::TControl* page = ops::Control(frame->Named(u"pn_apps_overview"));
   EXPECT_LE(panel->pn_plan->Width(), page->Width());
   EXPECT_LE(panel->pn_plan->Height(), page->Height());
+  ExpectHeadClearOfTitle();
   Grab("plan-year");
   panel->ShowDate(EncodeDate(2026, 3, 5), 1);
   EXPECT_EQ(panel->gr_plan_data->ColCount(), 8);
+  ExpectHeadClearOfTitle();
   Grab("plan-month");
   panel->ShowDate(EncodeDate(2026, 3, 5), 2);
   EXPECT_EQ(panel->gr_plan_data->ColCount(), 7);
+  ExpectHeadClearOfTitle();
   Grab("plan-week");
   panel->ShowDate(EncodeDate(2026, 3, 5), 3);
   EXPECT_EQ(dm->tbhv_plan_Dpage->RecordCount(), 2);
   EXPECT_TRUE(panel->gr_plan_DPage->Visible());
+  ExpectHeadClearOfTitle();
   Grab("plan-day");
   panel->ShowDate(EncodeDate(2026, 3, 6), 3);
   EXPECT_EQ(dm->tbhv_plan_Dpage->RecordCount(), 0);
@@ -106,6 +137,7 @@ TEST_F(CalendarFrame, TheTileSlidesToThePanelAndEachLayoutShowsOnTheWindow) {
   panel->ShowDate(EncodeDate(2026, 3, 5), 1);
   EXPECT_EQ(panel->gr_plan_data->RowCount(), 7);
   EXPECT_LE(panel->gr_plan_data->Top() + panel->gr_plan_data->Height(), panel->pn_plan->Height());
+  ExpectHeadClearOfTitle();
   Grab("plan-month-1190x670");
 }
 
