@@ -11,6 +11,8 @@ namespace dovra {
 namespace {
 
 constexpr char16_t kDateFormat[] = u"yyyymmddhh24nnss";
+// 23:59:59, the end of a range's last day as its text "...235959" gives it.
+const platform::TDateTime kLastSecond = platform::EncodeTime(23, 59, 59, 0);
 
 int CountIndex(const std::u16string& catg) {
   return PlanCategoryIndex(catg);
@@ -102,19 +104,215 @@ void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   }
 }
 
+namespace {
+
+using TParams = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The month of the date and its neighbours, the three blocks of 31 slots.
+struct TMonthBlocks {
+  platform::TDateTime Months[3];
+  int Year[3], Month[3];
+  platform::TDateTime First, Last;  // day 1 of the first block, the last day of the last
+};
+
+TMonthBlocks MonthBlocks(platform::TDateTime date) {
+  TMonthBlocks b{{PlanOtherMonth(date, -1), date, PlanOtherMonth(date, 1)}, {}, {}, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    b.Year[k] = Year(b.Months[k]);
+    b.Month[k] = Month(b.Months[k]);
+  }
+  b.First = platform::EncodeDate(b.Year[0], b.Month[0], 1);
+  b.Last = platform::EncodeDate(b.Year[2], b.Month[2], platform::DaysInAMonth(b.Year[2], b.Month[2]));
+  return b;
+}
+
+// mydate0 to 2 the months' "mm" (anniversaries), mydate3 and 4 the range
+// of the dated rows.
+TParams MonthParams(const TMonthBlocks& b) {
+  return {{u"mydate0", PlanMonthText(b.Months[0])},
+          {u"mydate1", PlanMonthText(b.Months[1])},
+          {u"mydate2", PlanMonthText(b.Months[2])},
+          {u"mydate3", PlanDayText(b.First) + u"000000"},
+          {u"mydate4", PlanDayText(b.Last) + u"235959"}};
+}
+
+// The tests of the work tables' statements, as written there.
+const std::u16string& MonthAnniversaryWhere() {
+  static const std::u16string where =
+      u"hv_plan_hist_catg = 'P' and\n"
+      u"(tostring(hv_plan_hist_org_datetime, 'mm') = :mydate0 or tostring(hv_plan_hist_org_datetime, "
+      u"'mm') = :mydate1\nor tostring(hv_plan_hist_org_datetime, 'mm') = :mydate2)";
+  return where;
+}
+
+std::u16string DatedWhere(const char16_t* from, const char16_t* to) {
+  return std::u16string(u"hv_plan_hist_catg in ('A', 'T', 'D') and\nhv_plan_hist_datetime >= todate(:") + from +
+         u", '" + kDateFormat + u"') and hv_plan_hist_datetime <= todate(:" + to + u", '" + kDateFormat + u"')";
+}
+
+// The one read's tests of the same rows: each anniversary's date written
+// once, against one list of values.
+const std::u16string& MonthAnniversaryListWhere() {
+  static const std::u16string where =
+      u"hv_plan_hist_catg = 'P' and tostring(hv_plan_hist_org_datetime, 'mm') in (:mydate0, :mydate1, :mydate2)";
+  return where;
+}
+const std::u16string& WeekAnniversaryListWhere() {
+  static const std::u16string where =
+      u"hv_plan_hist_catg = 'P' and tostring(hv_plan_hist_org_datetime, 'mmdd') in (:mydate1, :mydate2, :mydate3, "
+      u":mydate4, :mydate5, :mydate6, :mydate7, :mydate8)";
+  return where;
+}
+
+// The dated rows between two instants given as dates, not as texts turned
+// into dates on every row.
+std::u16string DatedRangeWhere(const std::u16string& from, const std::u16string& to) {
+  return u"hv_plan_hist_datetime >= :" + from + u" and hv_plan_hist_datetime <= :" + to +
+         u"\nand hv_plan_hist_catg in ('A', 'T', 'D')";
+}
+
+// Every slot has its day, month and year, an empty calendar too.
+void MonthSlotDates(const TMonthBlocks& b, TPlanState& state) {
+  state.vga_plan_month = {};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 1; j <= 31; ++j) {
+      auto& r = state.vga_plan_month[k * 31 + (j - 1)];
+      r[4] = j;
+      r[7] = b.Month[k];
+      r[8] = b.Year[k];
+    }
+  }
+}
+
+// One row of the period on the slot of its month and day, the year not
+// compared ("Z" and unknown letters count nowhere).
+void CountMonthRow(const TMonthBlocks& b, const std::u16string& catg, int month, int day, TPlanState& state) {
+  const int index = CountIndex(catg);
+  if (index < 0 || day < 1 || day > 31) return;
+  for (int k = 0; k < 3; ++k)
+    if (month == b.Month[k]) ++state.vga_plan_month[k * 31 + (day - 1)][index];
+}
+
+// The week of the date, Monday first, each day's "mmdd"; in a common year
+// with 28 February in the week, anniversaries of 29 February join it.
+struct TWeekDays {
+  platform::TDateTime Monday = 0;
+  bool Leap = false;
+  bool Has28 = false;
+  std::u16string Mmdd[7];
+};
+
+TWeekDays WeekDays(platform::TDateTime date) {
+  TWeekDays w;
+  w.Monday = PlanMonday(date);
+  w.Leap = platform::IsLeapYear(Year(date));
+  for (int k = 0; k < 7; ++k) {
+    w.Mmdd[k] = PlanMonthDayText(w.Monday + k);
+    w.Has28 = w.Has28 || w.Mmdd[k] == u"0228";
+  }
+  return w;
+}
+
+// mydate1 to 7 the days' "mmdd", mydate8 "0229" or "0000", mydate9 and 10
+// the range of the dated rows.
+TParams WeekParams(const TWeekDays& w) {
+  TParams params;
+  for (int k = 1; k <= 8; ++k)
+    params.emplace_back(u"mydate" + platform::Utf8ToUtf16(std::to_string(k)),
+                        k <= 7 ? w.Mmdd[k - 1] : (!w.Leap && w.Has28 ? u"0229" : u"0000"));
+  params.emplace_back(u"mydate9", PlanDayText(w.Monday) + u"000000");
+  params.emplace_back(u"mydate10", PlanDayText(w.Monday + 6) + u"235959");
+  return params;
+}
+
+const std::u16string& WeekAnniversaryWhere() {
+  static const std::u16string where = [] {
+    std::u16string days;
+    for (int k = 1; k <= 8; ++k) {
+      if (k > 1) days += u" or ";
+      days += u"tostring(hv_plan_hist_org_datetime, 'mmdd') = :mydate" + platform::Utf8ToUtf16(std::to_string(k));
+    }
+    return u"hv_plan_hist_catg = 'P' and (" + days + u")";
+  }();
+  return where;
+}
+
+void WeekSlotDates(const TWeekDays& w, TPlanState& state) {
+  state.vga_plan_week = {};
+  for (int k = 0; k < 7; ++k) state.vga_plan_week[k][4] = ToInt(w.Mmdd[k]);
+}
+
+void CountWeekRow(const TWeekDays& w, const std::u16string& catg, const std::u16string& rowMmdd, TPlanState& state) {
+  const int index = CountIndex(catg);
+  if (index < 0) return;
+  for (int k = 0; k < 7; ++k) {
+    auto& r = state.vga_plan_week[k];
+    if (index == 0 && rowMmdd == u"0229" && w.Mmdd[k] == u"0228" && !w.Leap) ++r[0];
+    if (rowMmdd == w.Mmdd[k]) ++r[index];
+  }
+}
+
+using TInstants = std::vector<std::pair<std::u16string, platform::TDateTime>>;
+
+// One read of both kinds of rows of a period: the anniversaries the test
+// takes and the dated rows between the two instants. Each row reaches row
+// with its letter and the "mmdd" it counts on: its origin's for an
+// anniversary, its own date's for the others.
+template <class Row>
+void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, const TParams& texts,
+                    const TInstants& range, Row row) {
+  q.Close();
+  q.SetSQLText(
+      u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_org_datetime, 'MMDD') AS myorigin,\n"
+      u"tostring(hv_plan_hist_datetime, 'MMDD') AS mydate\nfrom hv_plan_hist\nwhere (" +
+      anniversaries + u")\nor (" + DatedRangeWhere(range.at(0).first, range.at(1).first) + u")");
+  for (const auto& [name, value] : texts) q.ParamByName(name)->SetAsWideString(value);
+  for (const auto& [name, value] : range) q.ParamByName(name)->SetAsDateTime(value);
+  q.Open();
+  platform::TScopeExit close([&] { q.Close(); });
+  platform::TField* catg = q.FieldByName(u"hv_plan_hist_catg");
+  platform::TField* origin = q.FieldByName(u"myorigin");
+  platform::TField* dated = q.FieldByName(u"mydate");
+  for (q.First(); !q.Eof(); q.Next()) {
+    const std::u16string letter = catg->AsString();
+    row(letter, (letter == u"P" ? origin : dated)->AsString());
+  }
+}
+
+}  // namespace
+
 void PlanMonthCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
+  const TMonthBlocks b = MonthBlocks(date);
+  MonthSlotDates(b, state);
+  const TParams params = MonthParams(b);
+  ReadPeriodRows(*dm.quhv_plan_repo_month, MonthAnniversaryListWhere(), {params.begin(), params.begin() + 3},
+                 {{u"mydate3", b.First}, {u"mydate4", b.Last + kLastSecond}},
+                 [&](const std::u16string& catg, const std::u16string& mmdd) {
+                   if (mmdd.size() == 4)
+                     CountMonthRow(b, catg, ToInt(mmdd.substr(0, 2)), ToInt(mmdd.substr(2, 2)), state);
+                 });
+}
+
+void PlanWeekCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
+  const TWeekDays w = WeekDays(date);
+  WeekSlotDates(w, state);
+  const TParams params = WeekParams(w);
+  ReadPeriodRows(*dm.quhv_plan_repo_week, WeekAnniversaryListWhere(), {params.begin(), params.begin() + 8},
+                 {{u"mydate9", w.Monday}, {u"mydate10", w.Monday + 6 + kLastSecond}},
+                 [&](const std::u16string& catg, const std::u16string& mmdd) { CountWeekRow(w, catg, mmdd, state); });
+}
+
+// ---- Through the work tables ----
+
+void PlanMonthCountsThroughWorkTable(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   dve::TDVEQuery& q = *dm.quhv_plan_repo_month;
   dve::TDVETable& work = *dm.tbhv_plan_repo_month;
   q.Close();
   EmptyTable(work);
   work.Open();
-  state.vga_plan_month = {};
-  const platform::TDateTime months[3] = {PlanOtherMonth(date, -1), date, PlanOtherMonth(date, 1)};
-  int blockYear[3], blockMonth[3];
-  for (int b = 0; b < 3; ++b) {
-    blockYear[b] = Year(months[b]);
-    blockMonth[b] = Month(months[b]);
-  }
+  const TMonthBlocks b = MonthBlocks(date);
+  MonthSlotDates(b, state);
+  const TParams params = MonthParams(b);
   const std::u16string columns =
       u"insert into hv_plan_repo_month (hv_plan_repo_month_mycatg, hv_plan_repo_month_myyear, "
       u"hv_plan_repo_month_mymonth, hv_plan_repo_month_myday)\n";
@@ -123,102 +321,57 @@ void PlanMonthCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
                columns +
                    u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_org_datetime, 'YYYY'),\n"
                    u"tostring(hv_plan_hist_org_datetime, 'MM'), tostring(hv_plan_hist_org_datetime, 'DD')\n"
-                   u"from hv_plan_hist\nwhere hv_plan_hist_catg = 'P' and\n"
-                   u"(tostring(hv_plan_hist_org_datetime, 'mm') = :mydate0 or tostring(hv_plan_hist_org_datetime, "
-                   u"'mm') = :mydate1\nor tostring(hv_plan_hist_org_datetime, 'mm') = :mydate2)",
-               {{u"mydate0", PlanMonthText(months[0])},
-                {u"mydate1", PlanMonthText(months[1])},
-                {u"mydate2", PlanMonthText(months[2])}});
-  const platform::TDateTime first = platform::EncodeDate(blockYear[0], blockMonth[0], 1);
-  const platform::TDateTime last =
-      platform::EncodeDate(blockYear[2], blockMonth[2], platform::DaysInAMonth(blockYear[2], blockMonth[2]));
+                   u"from hv_plan_hist\nwhere " +
+                   MonthAnniversaryWhere(),
+               {params.begin(), params.begin() + 3});
   RunStatement(q,
                columns +
                    u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_datetime, 'YYYY'),\n"
                    u"tostring(hv_plan_hist_datetime, 'MM'), tostring(hv_plan_hist_datetime, 'DD')\n"
-                   u"from hv_plan_hist\nwhere hv_plan_hist_catg in ('A', 'T', 'D') and\n"
-                   u"hv_plan_hist_datetime >= todate(:mydate3, '" +
-                   kDateFormat + u"') and hv_plan_hist_datetime <= todate(:mydate4, '" + kDateFormat + u"')",
-               {{u"mydate3", PlanDayText(first) + u"000000"}, {u"mydate4", PlanDayText(last) + u"235959"}});
+                   u"from hv_plan_hist\nwhere " +
+                   DatedWhere(u"mydate3", u"mydate4"),
+               {params.begin() + 3, params.end()});
   q.Close();
   work.Close();
   work.Open();
-  work.First();
-  while (!work.Eof()) {
-    const std::u16string catg = work.FieldByName(u"hv_plan_repo_month_mycatg")->AsString();
-    const int month = ToInt(work.FieldByName(u"hv_plan_repo_month_mymonth")->AsString());
-    const int day = ToInt(work.FieldByName(u"hv_plan_repo_month_myday")->AsString());
-    const int index = CountIndex(catg);
-    for (int b = 0; b < 3; ++b) {
-      for (int j = 1; j <= 31; ++j) {
-        auto& r = state.vga_plan_month[b * 31 + (j - 1)];
-        r[4] = j;
-        r[7] = blockMonth[b];
-        r[8] = blockYear[b];
-        if (day == j && month == blockMonth[b] && catg != u"Z" && index >= 0) ++r[index];
-      }
-    }
-    work.Next();
-  }
+  for (work.First(); !work.Eof(); work.Next())
+    CountMonthRow(b, work.FieldByName(u"hv_plan_repo_month_mycatg")->AsString(),
+                  ToInt(work.FieldByName(u"hv_plan_repo_month_mymonth")->AsString()),
+                  ToInt(work.FieldByName(u"hv_plan_repo_month_myday")->AsString()), state);
   EmptyTable(work);
 }
 
-void PlanWeekCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
+void PlanWeekCountsThroughWorkTable(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   dve::TDVEQuery& q = *dm.quhv_plan_repo_week;
   dve::TDVETable& work = *dm.tbhv_plan_repo_week;
   q.Close();
   EmptyTable(work);
   work.Open();
-  state.vga_plan_week = {};
-  const platform::TDateTime monday = PlanMonday(date);
-  const bool leap = platform::IsLeapYear(Year(date));
-  std::u16string mmdd[7];
-  bool has28 = false;
-  for (int k = 0; k < 7; ++k) {
-    mmdd[k] = PlanMonthDayText(monday + k);
-    has28 = has28 || mmdd[k] == u"0228";
-  }
+  const TWeekDays w = WeekDays(date);
+  WeekSlotDates(w, state);
+  const TParams params = WeekParams(w);
   const std::u16string columns =
       u"insert into hv_plan_repo_week (hv_plan_repo_week_mycatg, hv_plan_repo_week_mydate)\n";
   RunStatement(q, columns + u"SELECT TOP 1000000000 'Z', '0' from hv_syst_master", {});
-  std::u16string where;
-  std::vector<std::pair<std::u16string, std::u16string>> params;
-  for (int k = 1; k <= 8; ++k) {
-    const std::u16string name = u"mydate" + platform::Utf8ToUtf16(std::to_string(k));
-    if (k > 1) where += u" or ";
-    where += u"tostring(hv_plan_hist_org_datetime, 'mmdd') = :" + name;
-    params.emplace_back(name, k <= 7 ? mmdd[k - 1] : (!leap && has28 ? u"0229" : u"0000"));
-  }
   RunStatement(q,
                columns +
                    u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_org_datetime, 'YYYYMMDD')\n"
-                   u"from hv_plan_hist\nwhere hv_plan_hist_catg = 'P' and (" +
-                   where + u")",
-               params);
+                   u"from hv_plan_hist\nwhere " +
+                   WeekAnniversaryWhere(),
+               {params.begin(), params.begin() + 8});
   RunStatement(q,
                columns +
                    u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_datetime, 'YYYYMMDD')\n"
-                   u"from hv_plan_hist\nwhere hv_plan_hist_catg in ('A', 'T', 'D') and\n"
-                   u"hv_plan_hist_datetime >= todate(:mydate9, '" +
-                   kDateFormat + u"') and hv_plan_hist_datetime <= todate(:mydate10, '" + kDateFormat + u"')",
-               {{u"mydate9", PlanDayText(monday) + u"000000"}, {u"mydate10", PlanDayText(monday + 6) + u"235959"}});
+                   u"from hv_plan_hist\nwhere " +
+                   DatedWhere(u"mydate9", u"mydate10"),
+               {params.begin() + 8, params.end()});
   q.Close();
   work.Close();
   work.Open();
-  work.First();
-  while (!work.Eof()) {
-    const std::u16string catg = work.FieldByName(u"hv_plan_repo_week_mycatg")->AsString();
+  for (work.First(); !work.Eof(); work.Next()) {
     const std::u16string day = work.FieldByName(u"hv_plan_repo_week_mydate")->AsString();
-    const std::u16string rowMmdd = day.size() >= 8 ? day.substr(4, 4) : u"";
-    const int index = CountIndex(catg);
-    for (int k = 0; k < 7; ++k) {
-      auto& r = state.vga_plan_week[k];
-      r[4] = ToInt(mmdd[k]);
-      if (catg == u"Z" || index < 0) continue;
-      if (index == 0 && rowMmdd == u"0229" && mmdd[k] == u"0228" && !leap) ++r[0];
-      if (rowMmdd == mmdd[k]) ++r[index];
-    }
-    work.Next();
+    CountWeekRow(w, work.FieldByName(u"hv_plan_repo_week_mycatg")->AsString(), day.size() >= 8 ? day.substr(4, 4) : u"",
+                 state);
   }
   EmptyTable(work);
 }

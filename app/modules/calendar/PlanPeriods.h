@@ -16,13 +16,19 @@ class TMainWindowServices;
 // Twelve records of the year of the date: "P" rows from the year of their
 // date of origin on, the others in their own year.
 void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state);
-// Ninety-three day slots of the month of the date and its neighbours,
-// through hv_plan_repo_month (empty again afterwards); anniversaries count
-// on their month and day whatever the year.
+// Ninety-three day slots of the month of the date and its neighbours;
+// anniversaries count on their month and day whatever the year. One read
+// of hv_plan_hist, counted here.
 void PlanMonthCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state);
-// Seven days of the date's week, Monday first, through hv_plan_repo_week;
-// in a common year a 29 February anniversary counts on 28 February.
+// Seven days of the date's week, Monday first, in one read; in a common
+// year a 29 February anniversary counts on 28 February.
 void PlanWeekCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state);
+
+// The same counts through the work tables hv_plan_repo_month and
+// hv_plan_repo_week (empty again afterwards), a statement per kind of row:
+// the long way, which the one-read counts are held to.
+void PlanMonthCountsThroughWorkTable(Tdm9600& dm, platform::TDateTime date, TPlanState& state);
+void PlanWeekCountsThroughWorkTable(Tdm9600& dm, platform::TDateTime date, TPlanState& state);
 
 // The labels whose captions carry the day page's texts, made on the main
 // window where missing (model only: never shown).

@@ -59,8 +59,11 @@ TPlanFullRow LoadPlanRecordView(TMainWindowServices& w, Tdm9600& dm, TPlanRecord
   v.lb_yes->SetCaption(PlanYesWord(w));
   v.lb_no->SetCaption(PlanNoWord(w));
   dve::TDVEQuery& view = *dm.quhv_plan_hist_view;
-  if (!view.Active()) view.Open();
-  view.Refresh();
+  // A closed view opens afresh; an open one is read again.
+  if (view.Active())
+    view.Refresh();
+  else
+    view.Open();
   view.Locate(u"hv_plan_hist_id", platform::Variant(histId), 0);
   TPlanFullRow row;
   if (!PlanOpenFull(dm, histId, row)) return {};

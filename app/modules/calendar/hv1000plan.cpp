@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/modules/calendar/PlanDates.h"
+#include "app/modules/calendar/PlanFormData.h"
 #include "app/modules/calendar/PlanPeriods.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv9600.h"
@@ -69,8 +70,8 @@ void TPlanPanel::lb_view_planClick(TObject*) {
   ops::SetVisible(Named(u"pn_plan"), true);
   lb_plan_maincaption->SetCaption(Caption(u"lb_view_plan"));
   lb_plan_subcaption->SetCaption(Caption(u"lb_loaddata"));
+  // Read again at its next use (the record view's locate), not here.
   FData.quhv_plan_hist_view->Close();
-  FData.quhv_plan_hist_view->Open();
   cx_plan_data_layout->SetItemIndex(0);
   State.vgs_plan_layout = u"Y";
   const platform::TDateTime now = FWindow.vgd_today;
@@ -118,7 +119,9 @@ void TPlanPanel::cx_plan_data_layoutChange(TObject*) {
   if (FWindow.vgb_page_changing) return;
   FWindow.show_metro_hint(u"busy", Caption(u"lb_loaddata"));
   const int32_t index = std::clamp(cx_plan_data_layout->ItemIndex(), 0, 3);
-  if (dve::TDVETable* master = Master(); master && master->Active() && !master->IsEmpty()) {
+  // A step in the same layout stores nothing new: no write, no commit.
+  if (dve::TDVETable* master = Master(); master && master->Active() && !master->IsEmpty() &&
+                                         master->FieldByName(u"hv_syst_master_last_order_plan")->AsInteger() != index) {
     master->Edit();
     master->FieldByName(u"hv_syst_master_last_order_plan")->SetAsInteger(index);
     master->Post();
@@ -127,10 +130,14 @@ void TPlanPanel::cx_plan_data_layoutChange(TObject*) {
   gr_plan_DPage->SetVisible(false);
   if (index <= 2) {
     pn_plan_line_above_grid->SetHeight(3);
-    FData.quhv_plan_Dpage_delete->Close();
-    FData.quhv_plan_Dpage_delete->SetSQLText(u"delete from hv_plan_DPage");
-    FData.quhv_plan_Dpage_delete->ExecSQL();
-    if (FData.tbhv_plan_Dpage->Active()) FData.tbhv_plan_Dpage->Refresh();
+    // Only the day page fills its table: an open empty one stays as it is.
+    dve::TDVETable& page = *FData.tbhv_plan_Dpage;
+    if (!page.Active() || !page.IsEmpty()) {
+      FData.quhv_plan_Dpage_delete->Close();
+      FData.quhv_plan_Dpage_delete->SetSQLText(u"delete from hv_plan_DPage");
+      FData.quhv_plan_Dpage_delete->ExecSQL();
+      if (page.Active()) page.Refresh();
+    }
     gr_plan_data->BringToFront();
     gr_plan_data->SetVisible(true);
   } else {
@@ -239,7 +246,9 @@ void TPlanPanel::FillDayPage() {
   std::vector<std::u16string> captions;
   {
     platform::TOnFailure enable([&] { page.EnableControls(); });
-    captions = PlanFillDayPage(FData, FWindow, State.vgd_plan_date, FWindow.vgd_today, State);
+    // One commit for the page's rows, not one a row.
+    PlanInTransaction(
+        FData, [&] { captions = PlanFillDayPage(FData, FWindow, State.vgd_plan_date, FWindow.vgd_today, State); });
   }
   gr_plan_data->SetColCount(1);
   gr_plan_data->SetRowCount(static_cast<int32_t>(captions.size()) + 1);
@@ -269,19 +278,7 @@ void TPlanPanel::FillDayPage() {
     measure.Canvas().Font.Assign(gr_plan_DPage->Font());
     {
       platform::TOnFailure enable([&] { page.EnableControls(); });
-      for (page.First(); !page.Eof(); page.Next()) {
-        page.Edit();
-        const std::u16string text3 = Number(page.RecNo()) + u"/" + Number(count);
-        page.FieldByName(u"hv_plan_DPage_text3")->SetAsString(text3);
-        const int32_t room =
-            gr_plan_DPage->Width() - 175 - vcl::SystemScrollBarWidth() - measure.Canvas().TextWidth(text3);
-        for (const char16_t* field : {u"hv_plan_DPage_text1", u"hv_plan_DPage_text2"}) {
-          const std::u16string text = page.FieldByName(field)->AsString();
-          if (measure.Canvas().TextWidth(text) > room)
-            page.FieldByName(field)->SetAsString(Align_Text(text, gr_plan_DPage->Font(), 0, room, 20));
-        }
-        page.Post();
-      }
+      PlanInTransaction(FData, [&] { FitDayPageTexts(measure, count); });
     }
     gr_plan_DPage->Font().SetName(FWindow.vgs_fontname);
     page.EnableControls();
@@ -292,6 +289,22 @@ void TPlanPanel::FillDayPage() {
     ControlGrids_Check(FWindow, *gr_plan_DPage);
   }
   DayPageCounts();
+}
+
+void TPlanPanel::FitDayPageTexts(vcl::TBitmap& measure, int32_t count) {
+  dve::TDVETable& page = *FData.tbhv_plan_Dpage;
+  for (page.First(); !page.Eof(); page.Next()) {
+    page.Edit();
+    const std::u16string text3 = Number(page.RecNo()) + u"/" + Number(count);
+    page.FieldByName(u"hv_plan_DPage_text3")->SetAsString(text3);
+    const int32_t room = gr_plan_DPage->Width() - 175 - vcl::SystemScrollBarWidth() - measure.Canvas().TextWidth(text3);
+    for (const char16_t* field : {u"hv_plan_DPage_text1", u"hv_plan_DPage_text2"}) {
+      const std::u16string text = page.FieldByName(field)->AsString();
+      if (measure.Canvas().TextWidth(text) > room)
+        page.FieldByName(field)->SetAsString(Align_Text(text, gr_plan_DPage->Font(), 0, room, 20));
+    }
+    page.Post();
+  }
 }
 
 void TPlanPanel::DayPageCounts() {

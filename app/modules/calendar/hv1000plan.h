@@ -202,6 +202,8 @@ class TPlanPanel : public IModulePanel {
   void Select(const TPlanCell& cell);
   void WriteSummary(const std::array<int32_t, 4>& counts);
   void FillDayPage();
+  // Each row's position "k/n" and its first two texts fitted beside it.
+  void FitDayPageTexts(vcl::TBitmap& measure, int32_t count);
   void DayPageCounts();
   bool PlanHasRows();
 

@@ -211,5 +211,76 @@ TEST_F(CalendarFixture, TheWeekCountsItsSevenDaysAndA29FebruaryOnThe28thOfACommo
   EXPECT_EQ(dm->tbhv_plan_repo_week->RecordCount(), 0);
 }
 
+// The one-read counts of a month and a week against the work tables' long
+// way, on the fixture's rows, edge rows and a spread of rows over six
+// years: every slot's counts and dates the same.
+TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
+  AddFixtureRows();
+  const auto at = [](int y, int m, int d, int h = 0, int n = 0, int sec = 0) {
+    return EncodeDate(y, m, d) + platform::EncodeTime(h, n, sec, 0);
+  };
+  const TPlanRow edges[] = {
+      {.Catg = u"A", .At = at(2025, 12, 31, 23, 59, 59), .Desc = u"last of the year"},
+      {.Catg = u"A", .At = at(2026, 1, 1), .Desc = u"first of the year"},
+      {.Catg = u"D", .At = at(2028, 2, 29, 12), .Desc = u"leap day"},
+      {.Catg = u"T", .At = at(2026, 2, 28, 23, 59, 59), .Desc = u"end of February"},
+      {.Catg = u"P", .At = at(2026, 12, 31), .Origin = at(1999, 12, 31), .Info = u"New Year's Eve"},
+      {.Catg = u"P", .At = at(2027, 1, 1), .Origin = at(2000, 1, 1), .Info = u"New Year"},
+      {.Catg = u"P", .At = at(2028, 2, 29), .Origin = at(2004, 2, 29), .Info = u"leap born"},
+      {.Catg = u"P", .At = at(2026, 2, 28), .Origin = at(2001, 2, 28), .Info = u"28th born"},
+      {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1970, 3, 1, 23, 59), .Info = u"late born"},
+      {.Catg = u"P", .At = at(2026, 5, 5), .Origin = at(2030, 5, 5), .Info = u"born later"},
+      {.Catg = u"X", .At = at(2026, 3, 5), .Desc = u"no category"},
+  };
+  for (const TPlanRow& row : edges) AddRow(row);
+  // A weekly series over the turn of the year, one of its dates deleted.
+  std::vector<int32_t> series;
+  for (int k = 0; k < 8; ++k)
+    series.push_back(AddRow({.Catg = u"A", .At = at(2025, 12, 8, 18) + 7 * k, .Desc = u"Choir"}));
+  TPlanState before;
+  PlanWeekCounts(*dm, EncodeDate(2025, 12, 29), before);
+  Exec(u"delete from hv_plan_hist where hv_plan_hist_id = " + platform::Utf8ToUtf16(std::to_string(series[3])));
+  TPlanState after;
+  PlanWeekCounts(*dm, EncodeDate(2025, 12, 29), after);
+  EXPECT_EQ(after.vga_plan_week[0][3], before.vga_plan_week[0][3] - 1);  // Monday 29 December
+  EXPECT_EQ(after.vga_plan_week[0][3], 0);
+  // Rows spread over 2024 to 2029, at every hour, from a fixed seed.
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const char16_t* letters[] = {u"P", u"D", u"T", u"A"};
+  for (int k = 0; k < 400; ++k) {
+    const platform::TDateTime day = EncodeDate(2024, 1, 1) + next(6 * 366);
+    const std::u16string catg = letters[next(4)];
+    const platform::TDateTime when = day + next(24) / 24.0;
+    AddRow({.Catg = catg, .At = when, .Origin = catg == u"P" ? when - 365.25 * (1 + next(80)) : 0});
+  }
+  dm->tbhv_plan_hist->Refresh();
+
+  const platform::TDateTime days[] = {
+      EncodeDate(2026, 3, 5),   EncodeDate(2026, 2, 25), EncodeDate(2028, 2, 29),  EncodeDate(2028, 2, 28),
+      EncodeDate(2027, 2, 28),  EncodeDate(2026, 1, 1),  EncodeDate(2025, 12, 31), EncodeDate(2026, 12, 31),
+      EncodeDate(2025, 12, 29), EncodeDate(2024, 2, 26), EncodeDate(2029, 6, 15),  EncodeDate(2026, 1, 12),
+  };
+  int32_t counted = 0;
+  for (const platform::TDateTime day : days) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(PlanDayText(day)));
+    TPlanState direct, long_way;
+    PlanMonthCounts(*dm, day, direct);
+    PlanMonthCountsThroughWorkTable(*dm, day, long_way);
+    EXPECT_EQ(direct.vga_plan_month, long_way.vga_plan_month);
+    PlanWeekCounts(*dm, day, direct);
+    PlanWeekCountsThroughWorkTable(*dm, day, long_way);
+    EXPECT_EQ(direct.vga_plan_week, long_way.vga_plan_week);
+    for (const auto& r : direct.vga_plan_month) counted += r[0] + r[1] + r[2] + r[3];
+    for (const auto& r : direct.vga_plan_week) counted += r[0] + r[1] + r[2] + r[3];
+  }
+  EXPECT_GT(counted, 100);  // the periods hold rows of every kind, not empty slots alone
+  EXPECT_EQ(dm->tbhv_plan_repo_month->RecordCount(), 0);
+  EXPECT_EQ(dm->tbhv_plan_repo_week->RecordCount(), 0);
+}
+
 }  // namespace
 }  // namespace dovra::testing
