@@ -8,6 +8,7 @@
 #include "app/system/hv9000.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -107,6 +108,10 @@ void TodayItems(TMainWindowServices& w, dve::TDVETable& mess, TDateTime today, T
   query->First();
 }
 
+// The messages of the counters that show one, after the deletion of the
+// ones they made before.
+void FillMessages(TMainWindowServices& w);
+
 }  // namespace
 
 std::u16string WithFullStop(std::u16string_view text) {
@@ -139,6 +144,21 @@ std::u16string ContactNotice(TMainWindowServices& w) {
 
 void Find_Over_Data_Grid_Mess(TMainWindowServices& w) {
   if (!dm9000) return;
+  // The list is rebuilt with one commit, not one a row; a failure leaves
+  // the list it had. A caller's transaction stays the caller's.
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  const bool own = !db.InTransaction();
+  if (own) db.StartTransaction();
+  platform::TOnFailure rollback([&] {
+    if (own && db.InTransaction()) db.Rollback();
+  });
+  FillMessages(w);
+  if (own) db.Commit();
+}
+
+namespace {
+
+void FillMessages(TMainWindowServices& w) {
   const TDateTime now = platform::Now();
   const TDateTime today = std::floor(now);
   DeleteMessages(w, *dm9000->quhv_delete_from_mess);
@@ -201,6 +221,8 @@ void Find_Over_Data_Grid_Mess(TMainWindowServices& w) {
   }
   if (Counter(w, u"lb_stat_total_today") > 0) TodayItems(w, mess, today, now);
 }
+
+}  // namespace
 
 void InsertProductMessages(TMainWindowServices& w) {
   if (!dm9000) return;

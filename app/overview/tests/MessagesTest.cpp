@@ -98,6 +98,27 @@ TEST_F(Messages, EachKindOnlyWhileItsCounterShowsOne) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"N New: Dovra 4.", "5 Pictures: 1,205 new pictures."}));
 }
 
+// The list is written with one commit of its own; inside a caller's
+// transaction it is the caller's to keep or undo.
+TEST_F(Messages, TheListIsCommittedOnceAndACallersTransactionStaysTheCallers) {
+  Counter(u"lb_stat_total_history", u"1");
+  Counter(u"lb_stat_total_imag", u"2");
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  Find_Over_Data_Grid_Mess(*window);
+  EXPECT_FALSE(db.InTransaction());
+  const std::vector<std::string> committed{"4 History: What changed.", "5 Pictures: 2 new pictures."};
+  EXPECT_EQ(Rows(), committed);
+
+  Counter(u"lb_stat_total_history", u"0");
+  db.StartTransaction();
+  Find_Over_Data_Grid_Mess(*window);
+  ASSERT_TRUE(db.InTransaction());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"5 Pictures: 2 new pictures."}));
+  db.Rollback();
+  dm9000->tbhv_syst_mess->Refresh();
+  EXPECT_EQ(Rows(), committed);
+}
+
 TEST_F(Messages, CountersAndFullStops) {
   struct Case {
     const char16_t* caption;
