@@ -104,6 +104,14 @@ void TDVEBTreePageController::InsertEntryAt(const uint8_t* key, const uint8_t* r
   FPage.SetEntryCount(count + 1);
 }
 
+void TDVEBTreePageController::DeleteEntries(int32_t first, int32_t n) {
+  const int32_t count = FPage.EntryCount();
+  const auto entrySize = static_cast<size_t>(FPage.EntrySize());
+  uint8_t* entry = FPage.MutableEntry(first);
+  std::memmove(entry, entry + n * entrySize, static_cast<size_t>(count - first - n) * entrySize);
+  FPage.SetEntryCount(count - n);
+}
+
 void TDVEBTreePageController::DeleteEntryAt(int32_t keyPosition) {
   const int32_t count = FPage.EntryCount();
   if (count == 0 || keyPosition < 0 || keyPosition >= count) throw EDVEException(20025, u"Index error: page is empty");
@@ -253,7 +261,52 @@ void TDVEBTreePageController::SplitRoot(int32_t sessionID, TDVEKeyPath& keyPath)
   FPage.InsertNodeEntry(sessionID, right->GetPKey(0), reference, keyPath);
 }
 
+// A leaf filled out of key order shares its entries with a neighbour under
+// the same parent before it splits, as long as that one has an eighth of a
+// page to spare: the leaves of such a fill then stay fuller than the half a
+// split leaves. The key in the parent of whichever page now starts with
+// another entry becomes that entry's, as a split there would have made it.
+bool TDVEBTreePageController::ShareWithNeighbour(int32_t sessionID, const TDVEKeyPath& keyPath) {
+  if (!FPage.IsLeaf() || keyPath.ItemNo < 1) return false;
+  TDVEBTree& tree = FPage.Tree();
+  const TDVEKeyPathItem& up = keyPath.Items[static_cast<size_t>(keyPath.ItemNo - 1)];
+  TDVEBTree::PagePtr parent = tree.GetBTreePage(sessionID, up.PageNo);
+  const int32_t at = up.EntryNo;
+  if (parent->IsLeaf() || at < 0 || at >= parent->EntryCount() || parent->ChildPageNoAt(at) != FPage.PageNo())
+    return false;
+  const int32_t capacity = (FPage.PageSize() - FPage.PagePrefixSize() - kHeaderSize) / FPage.EntrySize();
+  const int32_t count = FPage.EntryCount();
+  // A neighbour that can take entries: a leaf of this level with room.
+  const auto takes = [&](const TDVEBTreePage& page) {
+    return page.IsLeaf() && !page.IsRoot() && page.EntrySize() == FPage.EntrySize() &&
+           page.EntryCount() <= capacity - capacity / 8 && count - page.EntryCount() >= 2;
+  };
+  if (FPage.RightPageNo() != -1 && at + 1 < parent->EntryCount() &&
+      parent->ChildPageNoAt(at + 1) == FPage.RightPageNo()) {
+    TDVEBTree::PagePtr right = tree.GetBTreePage(sessionID, FPage.RightPageNo());
+    if (right->LeftPageNo() == FPage.PageNo() && takes(*right)) {
+      const int32_t moving = (count - right->EntryCount()) / 2;
+      right->InsertFrom(FPage, count - moving, moving);
+      FPage.SetEntryCount(count - moving);
+      parent->UpdateKey(at + 1, right->GetPKey(0));
+      return true;
+    }
+  }
+  if (FPage.LeftPageNo() != -1 && at >= 1 && parent->ChildPageNoAt(at - 1) == FPage.LeftPageNo()) {
+    TDVEBTree::PagePtr left = tree.GetBTreePage(sessionID, FPage.LeftPageNo());
+    if (left->RightPageNo() == FPage.PageNo() && takes(*left)) {
+      const int32_t moving = (count - left->EntryCount()) / 2;
+      left->AppendFrom(FPage, 0, moving);
+      DeleteEntries(0, moving);
+      parent->UpdateKey(at, FPage.GetPKey(0));
+      return true;
+    }
+  }
+  return false;
+}
+
 void TDVEBTreePageController::SplitPage(int32_t sessionID, TDVEKeyPath& keyPath) {
+  if (ShareWithNeighbour(sessionID, keyPath)) return;
   TDVEBTree& tree = FPage.Tree();
   const int32_t count = FPage.EntryCount();
   const int32_t half = SplitPosition();

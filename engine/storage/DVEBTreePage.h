@@ -127,6 +127,8 @@ class TDVEBTreePageController {
   void InsertEntryAt(const uint8_t* key, const uint8_t* reference, int32_t keyPosition);
   // 20025 on a page without entries.
   void DeleteEntryAt(int32_t keyPosition);
+  // Entries first .. first + n - 1, all on the page.
+  void DeleteEntries(int32_t first, int32_t n);
   bool FindEntryPosition(const uint8_t* key, const uint8_t* reference, int32_t& position) const;
   // On a leaf: the first / last entry satisfying condition against key; on
   // success the level is added to path.
@@ -139,6 +141,9 @@ class TDVEBTreePageController {
   void SplitPage(int32_t sessionID, TDVEKeyPath& keyPath);
   // The first entry that moves to the new page of a split.
   int32_t SplitPosition() const;
+  // Moves entries of an overflowed leaf to a neighbour under the same
+  // parent that has room to spare; false when none has, and nothing changed.
+  bool ShareWithNeighbour(int32_t sessionID, const TDVEKeyPath& keyPath);
   // Merges an underflowed page into its left, else its right neighbour;
   // true when the page was merged away.
   [[nodiscard]] bool TryMerge(int32_t sessionID, TDVEKeyPath& keyPath);

@@ -261,24 +261,27 @@ TEST(BTree, RandomizedAgainstMultimap) {
 }
 
 // A fill in rising key order leaves its leaves full: each split keeps the
-// full leaf and starts the next one (equal keys go among their equals, so
-// runs of them split in half). Other orders split in half as before;
-// every order reads back the same entries, and the tree takes inserts and
-// deletes anywhere afterwards.
+// full leaf and starts the next one. A fill in any other order shares a
+// leaf's entries with a neighbour that has room before it splits, so its
+// leaves stay at least four fifths full where halving left them at about
+// two thirds. Every order reads back the same entries, and the tree takes
+// inserts and deletes anywhere afterwards.
 TEST(BTree, ARisingFillLeavesFullLeavesAndEveryOrderReadsTheSame) {
   constexpr int32_t kKeys = 1200;
   constexpr int32_t kPerLeaf = (128 - 18) / (5 + 6);  // page size 128, one int32 column
+  constexpr int64_t kFull = (kKeys + kPerLeaf - 1) / kPerLeaf;
+  constexpr int64_t kFourFifths = kKeys * 5 / (kPerLeaf * 4);
   struct Fill {
     const char* what;
     std::function<int32_t(int32_t)> key;
-    int64_t maxLeaves;  // 0: no bound
+    int64_t maxLeaves;
   };
   const Fill fills[] = {
-      {"rising", [](int32_t i) { return i; }, (kKeys + kPerLeaf - 1) / kPerLeaf},
-      {"rising in runs of equal keys", [](int32_t i) { return i / 7; }, 0},
-      {"falling", [](int32_t i) { return kKeys - i; }, 0},
-      {"two rising runs interleaved", [](int32_t i) { return i % 2 ? i : i + 100000; }, 0},
-      {"scattered", [](int32_t i) { return (i * 7919) % kKeys; }, 0},
+      {"rising", [](int32_t i) { return i; }, kFull},
+      {"rising in runs of equal keys", [](int32_t i) { return i / 7; }, kFourFifths},
+      {"falling", [](int32_t i) { return kKeys - i; }, kFourFifths},
+      {"two rising runs interleaved", [](int32_t i) { return i % 2 ? i : i + 100000; }, kFourFifths},
+      {"scattered", [](int32_t i) { return (i * 7919) % kKeys; }, kFourFifths},
   };
   for (const Fill& f : fills) {
     SCOPED_TRACE(f.what);
@@ -292,9 +295,7 @@ TEST(BTree, ARisingFillLeavesFullLeavesAndEveryOrderReadsTheSame) {
     ExpectSameAsModel(t, model, rng, 2 * kKeys);
     if (HasFatalFailure()) return;
     const TDVEBTreeIntegrityInfo info = t.tree.CheckIntegrity(kSession);
-    if (f.maxLeaves > 0) {
-      EXPECT_LE(info.LeafPageCount, f.maxLeaves);
-    }
+    EXPECT_LE(info.LeafPageCount, f.maxLeaves);
     // Half the entries go, then new ones land between the old.
     for (int32_t i = 0; i < kKeys; i += 2) {
       ASSERT_TRUE(t.Delete(f.key(i), Rid(i + 1)));
@@ -379,11 +380,12 @@ TEST(BTree, FailedChangesLeaveTheTreeWhole) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   };
-  for (int round = 0; round < 240; ++round) {
+  for (int round = 0; round < 360; ++round) {
     const int kind = round % 3;
-    // Grow first, so that insertions split, then shrink, so that
+    // Grow first, so that insertions split (leaves share with their
+    // neighbours first, so it takes a while), then shrink, so that
     // deletions merge.
-    const bool insert = round < 120 ? (round / 3) % 3 != 0 : (round / 3) % 3 == 0;
+    const bool insert = round < 180 ? (round / 3) % 3 != 0 : (round / 3) % 3 == 0;
     if (insert || model.empty()) {
       const int32_t key = static_cast<int32_t>(rng() % 60);
       const TDVERecordID id = Rid(nextId++);
