@@ -79,21 +79,18 @@ void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   hist.DisableControls();
   {
     platform::TScopeExit enable([&] { hist.EnableControls(); });
-    hist.First();
-    while (!hist.Eof()) {
-      const std::u16string catg = hist.FieldByName(u"hv_plan_hist_catg")->AsString();
-      const int index = CountIndex(catg);
-      const platform::TDateTime org = hist.FieldByName(u"hv_plan_hist_org_datetime")->AsDateTime();
-      const platform::TDateTime at = hist.FieldByName(u"hv_plan_hist_datetime")->AsDateTime();
-      for (int i = 1; i <= 12; ++i) {
-        auto& r = state.vga_plan_year[i - 1];
-        if (index == 0) {
-          if (org < end && Month(org) == i) ++r[0];
-        } else if (index > 0) {
-          if (at >= start && at < end && Month(at) == i) ++r[index];
-        }
+    platform::TField* catgField = hist.FieldByName(u"hv_plan_hist_catg");
+    platform::TField* originField = hist.FieldByName(u"hv_plan_hist_org_datetime");
+    platform::TField* dateField = hist.FieldByName(u"hv_plan_hist_datetime");
+    for (hist.First(); !hist.Eof(); hist.Next()) {
+      const int index = CountIndex(catgField->AsString());
+      if (index == 0) {
+        const platform::TDateTime org = originField->AsDateTime();
+        if (org < end) ++state.vga_plan_year[Month(org) - 1][0];
+      } else if (index > 0) {
+        const platform::TDateTime at = dateField->AsDateTime();
+        if (at >= start && at < end) ++state.vga_plan_year[Month(at) - 1][index];
       }
-      hist.Next();
     }
   }
   // Every record has its cell, an empty table too.
