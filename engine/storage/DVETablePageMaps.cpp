@@ -1,6 +1,7 @@
 #include "engine/storage/DVETablePageMaps.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 
@@ -148,6 +149,7 @@ void TDVETablePageMapsManager::SetPageType(int32_t sessionID, int32_t pageNo, TD
   uint8_t& bits = pfs->PageData()[FPageTypeOffset + slot / 4];
   const int shift = 2 * (slot % 4);
   bits = static_cast<uint8_t>((bits & ~(3 << shift)) | ((static_cast<int>(tablePageType) & 3) << shift));
+  UpdateRoomBlock(sessionID, index, slot, pfs->PageData());
 }
 
 void TDVETablePageMapsManager::SetPageRecordCount(int32_t sessionID, int32_t pageNo, TDVETablePageType tablePageType,
@@ -169,6 +171,7 @@ void TDVETablePageMapsManager::SetPageRecordCount(int32_t sessionID, int32_t pag
     FTablePFSPageMapItems[index].PageRecordCount += delta;
   }
   SetSlotValue(data, slot, value);
+  UpdateRoomBlock(sessionID, index, slot, data);
 }
 
 uint16_t TDVETablePageMapsManager::GetPageRecordCount(int32_t sessionID, int32_t pageNo) {
@@ -186,7 +189,80 @@ void TDVETablePageMapsManager::GetPageTypeAndRecordCount(int32_t sessionID, int3
   pageRecordCount = SlotValue(pfs->PageData(), slot);
 }
 
-bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t lastSlot, uint16_t size,
+void TDVETablePageMapsManager::ForgetRoomSummaries() {
+  FRoomSummaries.clear();
+  FRoomSession = -1;
+}
+
+void TDVETablePageMapsManager::UseRoomSummariesOf(int32_t sessionID) {
+  if (RoomSummariesMatch(sessionID)) return;
+  FRoomSummaries.clear();
+  FRoomSession = sessionID;
+  FRoomState = State();
+}
+
+namespace {
+
+constexpr int32_t kNoMost = -1;
+constexpr int32_t kNoLeast = 0x10000;
+constexpr int32_t kRoomKinds = 4;
+constexpr int32_t kRoomEntry = 2 * kRoomKinds;
+
+}  // namespace
+
+void TDVETablePageMapsManager::BuildRoomSummary(int32_t index, const uint8_t* pfsData) {
+  if (index >= static_cast<int32_t>(FRoomSummaries.size())) FRoomSummaries.resize(static_cast<size_t>(index) + 1);
+  std::vector<int32_t>& summary = FRoomSummaries[index];
+  const int32_t blocks = (FPFSItemsPerPage + kRoomBlock - 1) / kRoomBlock;
+  summary.assign(static_cast<size_t>(blocks) * kRoomEntry, 0);
+  for (int32_t b = 0; b < blocks; ++b) {
+    int32_t* entry = summary.data() + static_cast<ptrdiff_t>(b) * kRoomEntry;
+    std::fill(entry, entry + kRoomKinds, kNoMost);
+    std::fill(entry + kRoomKinds, entry + kRoomEntry, kNoLeast);
+    for (int32_t j = b * kRoomBlock, end = std::min<int32_t>(j + kRoomBlock, FPFSItemsPerPage); j < end; ++j) {
+      const uint16_t v = SlotValue(pfsData, j);
+      if (v == kEmptySlot) continue;
+      const int k = static_cast<int>(ReadPageType(pfsData, j));
+      entry[k] = std::max<int32_t>(entry[k], v);
+      entry[kRoomKinds + k] = std::min<int32_t>(entry[kRoomKinds + k], v);
+    }
+  }
+}
+
+void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData) {
+  if (!RoomSummariesMatch(sessionID)) {
+    // Written in another view: what was summed up may no longer hold.
+    ForgetRoomSummaries();
+    return;
+  }
+  if (!HasRoomSummary(index)) return;
+  int32_t* entry = FRoomSummaries[index].data() + static_cast<ptrdiff_t>(slot / kRoomBlock) * kRoomEntry;
+  std::fill(entry, entry + kRoomKinds, kNoMost);
+  std::fill(entry + kRoomKinds, entry + kRoomEntry, kNoLeast);
+  const int32_t first = slot / kRoomBlock * kRoomBlock;
+  for (int32_t j = first, end = std::min<int32_t>(first + kRoomBlock, FPFSItemsPerPage); j < end; ++j) {
+    const uint16_t v = SlotValue(pfsData, j);
+    if (v == kEmptySlot) continue;
+    const int k = static_cast<int>(ReadPageType(pfsData, j));
+    entry[k] = std::max<int32_t>(entry[k], v);
+    entry[kRoomKinds + k] = std::min<int32_t>(entry[kRoomKinds + k], v);
+  }
+}
+
+int32_t TDVETablePageMapsManager::FirstRoomyBlockStart(int32_t index, int32_t lastSlot, uint16_t size,
+                                                       TDVETablePageType tablePageType) const {
+  const std::vector<int32_t>& summary = FRoomSummaries[index];
+  const int k = static_cast<int>(tablePageType) & 3;
+  const bool rows = tablePageType == tptRowStart;
+  const int32_t blocks = static_cast<int32_t>(summary.size() / kRoomEntry);
+  for (int32_t b = 0; b < blocks && b * kRoomBlock <= lastSlot; ++b) {
+    const int32_t* entry = summary.data() + static_cast<ptrdiff_t>(b) * kRoomEntry;
+    if (rows ? entry[kRoomKinds + k] < size : entry[k] >= size) return b * kRoomBlock;
+  }
+  return -1;
+}
+
+bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t from, int32_t lastSlot, uint16_t size,
                                                  TDVETablePageType tablePageType, uint16_t& value,
                                                  int32_t& slot) const {
   const bool rows = tablePageType == tptRowStart;
@@ -194,7 +270,7 @@ bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t
     const uint16_t v = SlotValue(pfsData, j);
     return v != kEmptySlot && ReadPageType(pfsData, j) == tablePageType && (rows ? v < size : v >= size);
   };
-  int32_t j = 0;
+  int32_t j = from;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Every insert looks through the whole map page, one slot per page of the
   // file: eight slots at a time skip the pages that cannot take the data.
@@ -235,6 +311,7 @@ bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t
 
 TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, TDVETablePageType tablePageType,
                                                             uint16_t size, uint16_t& pageRecordCount) {
+  UseRoomSummariesOf(sessionID);
   const int32_t count = FTablePFSPageCount;
   const int32_t retries = std::max(FRandomSearchRetryCount, 0);
   const bool sequential = retries >= count;
@@ -255,10 +332,14 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     }
     uint16_t value = 0;
     int32_t slot = 0;
-    bool found;
-    {
+    bool found = false;
+    const int32_t lastSlot = LastSlot(index);
+    // A map page its summary shows without a fitting slot is not read.
+    const int32_t from = HasRoomSummary(index) ? FirstRoomyBlockStart(index, lastSlot, size, tablePageType) : 0;
+    if (from >= 0) {
       TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
-      found = FindPageInPFSPage(pfs->PageData(), LastSlot(index), size, tablePageType, value, slot);
+      if (!HasRoomSummary(index)) BuildRoomSummary(index, pfs->PageData());
+      found = FindPageInPFSPage(pfs->PageData(), from, lastSlot, size, tablePageType, value, slot);
     }
     if (found) {
       const int32_t pageNo = index * FPFSItemsPerPage + slot;
@@ -399,6 +480,7 @@ void TDVETablePageMapsManager::Empty(int32_t sessionID) {
   FTablePFSPageMapItems.clear();
   FTablePFSPageCount = 0;
   FPageCount = 0;
+  ForgetRoomSummaries();
 }
 
 TDVETablePFSMapFile DVEReadTablePFSMapFromStream(platform::TStream& stream, int32_t itemsPerPage) {
@@ -432,6 +514,8 @@ TDVETablePFSMapFile DVEReadTablePFSMapFromStream(platform::TStream& stream, int3
 }
 
 void TDVETablePageMapsManager::LoadFileFromStream(platform::TStream& stream) {
+  // The map pages may have changed under a reload, even one that fails.
+  ForgetRoomSummaries();
   TDVETablePFSMapFile map = DVEReadTablePFSMapFromStream(stream, FPFSItemsPerPage);
   FPageCount = map.PageCount;
   FTablePFSPageCount = static_cast<int32_t>(map.Items.size());

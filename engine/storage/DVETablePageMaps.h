@@ -108,8 +108,27 @@ class TDVETablePageMapsManager {
   void InitPFSPage(TDVEPage& page);
   void SetPageType(int32_t sessionID, int32_t pageNo, TDVETablePageType tablePageType);
   uint16_t GetPageRecordCount(int32_t sessionID, int32_t pageNo);
-  bool FindPageInPFSPage(const uint8_t* pfsData, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType,
-                         uint16_t& value, int32_t& slot) const;
+  // The first fitting slot from slot from (a multiple of 8) to lastSlot.
+  bool FindPageInPFSPage(const uint8_t* pfsData, int32_t from, int32_t lastSlot, uint16_t size,
+                         TDVETablePageType tablePageType, uint16_t& value, int32_t& slot) const;
+  // Room summaries: per map page and block of kRoomBlock slots, the most
+  // and the fewest a slot of each kind holds, so that a search for room
+  // passes over blocks (and map pages) where no slot can fit. Kept exact by
+  // every slot write here; dropped on a reload, an emptying, or a search or
+  // write by another session or in another table state.
+  static constexpr int32_t kRoomBlock = 64;
+  bool RoomSummariesMatch(int32_t sessionID) const { return sessionID == FRoomSession && State() == FRoomState; }
+  void ForgetRoomSummaries();
+  // The summaries for sessionID's view, dropped first when made for another.
+  void UseRoomSummariesOf(int32_t sessionID);
+  bool HasRoomSummary(int32_t index) const {
+    return index < static_cast<int32_t>(FRoomSummaries.size()) && !FRoomSummaries[index].empty();
+  }
+  void BuildRoomSummary(int32_t index, const uint8_t* pfsData);
+  void UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData);
+  // The first slot of the first block of the map page that may hold a
+  // fitting slot at or before lastSlot; -1 when none can.
+  int32_t FirstRoomyBlockStart(int32_t index, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType) const;
   // The map index of a page number, or errorCode past the map.
   int32_t CheckedIndex(int32_t pageNo, int32_t errorCode) const;
   TDVEHeldPage ReadPFSPage(int32_t sessionID, int32_t index, bool forUpdate);
@@ -128,6 +147,11 @@ class TDVETablePageMapsManager {
   int32_t FPageCount = 0;
   int32_t FTablePFSPageCount = 0;
   std::vector<TDVETablePFSPageMapItem> FTablePFSPageMapItems;
+  // Per map page (empty when not made): per block, per kind, the most then
+  // the fewest (-1 and 0x10000 when no slot of that kind is in use).
+  std::vector<std::vector<int32_t>> FRoomSummaries;
+  int32_t FRoomSession = -1;
+  uint32_t FRoomState = 0;
 };
 
 }  // namespace dve

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "engine/foundation/DVEStreams.h"
@@ -393,6 +394,145 @@ TEST(TablePageMapsTest, MalformedStoredMapsAreRefused) {
     stream.SetPosition(0);
     EXPECT_DVE_ERROR(m.map->LoadFileFromStream(stream), c.code) << c.what;
     EXPECT_EQ(m.map->TablePFSPageCount(), 0) << c.what;
+  }
+}
+
+// The search for room must choose exactly the page a plain first-fit over
+// the map's slots chooses (newest range first, then slot order), whatever
+// came before: pages added, filled, emptied and freed, commits, rollbacks
+// with the map read back, new table states and another session.
+TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
+  struct Case {
+    const char* name;
+    uint16_t pageSize;
+    uint32_t seed;
+    int steps;
+    uint16_t rowLimit;
+  };
+  const Case cases[] = {
+      {"small map pages, many ranges", 64, 7, 1500, 10},
+      {"several blocks per map page", 512, 11, 4000, 12},
+      {"large map pages, tight rows", 1024, 23, 6000, 3},
+      {"several blocks, other seed", 512, 4242, 4000, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPageStore store{c.pageSize, 21};
+    TestDiskTable table{store};
+    table.retryCount = 100000;
+    auto map = std::make_unique<TDVETablePageMapsManager>(&table, table.retryCount);
+    std::mt19937 random(c.seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    const TDVETablePageType kinds[] = {tptRowStart, tptRowContinue, tptVarchar, tptBLOB};
+    const TDVETablePageType searched[] = {tptRowStart, tptVarchar, tptBLOB};
+    int32_t session = kSession;
+
+    auto slotOf = [&](int32_t pageNo, TDVETablePageType& kind, uint16_t& value) {
+      map->GetPageTypeAndRecordCount(session, pageNo, kind, value);
+    };
+    auto fits = [&](TDVETablePageType kind, uint16_t value, TDVETablePageType wanted, uint16_t size) {
+      if (value == 0xFFFF || kind != wanted) return false;
+      return wanted == tptRowStart ? value < size : value >= size;
+    };
+    // -1: no page fits, a new one is due.
+    auto reference = [&](TDVETablePageType wanted, uint16_t size) {
+      const int32_t n = map->PFSItemsPerPage();
+      for (int32_t index = map->TablePFSPageCount() - 1; index >= 0; --index) {
+        for (int32_t slot = 0; slot <= map->LastSlot(index); ++slot) {
+          TDVETablePageType kind;
+          uint16_t value;
+          slotOf(index * n + slot, kind, value);
+          if (fits(kind, value, wanted, size)) return index * n + slot;
+        }
+      }
+      return -1;
+    };
+    auto randomValue = [&](TDVETablePageType kind) {
+      return static_cast<uint16_t>(kind == tptRowStart ? pick(c.rowLimit + 1) : pick(c.pageSize));
+    };
+    // A used data page (not a map page), or -1.
+    auto usedPage = [&]() {
+      const int32_t count = map->PageCount();
+      for (int tries = 0; tries < 20 && count > 0; ++tries) {
+        const int32_t pageNo = pick(count);
+        TDVETablePageType kind;
+        uint16_t value;
+        slotOf(pageNo, kind, value);
+        if (value != 0xFFFF) return pageNo;
+      }
+      return -1;
+    };
+
+    TDVEMemoryStream saved;
+    map->SaveFileToStream(saved);
+    table.Commit();
+    int asked = 0;
+    int found = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      const int op = pick(100);
+      if (op < 45) {
+        const TDVETablePageType kind = searched[pick(3)];
+        const uint16_t size = kind == tptRowStart
+                                  ? static_cast<uint16_t>(pick(4) == 0 ? 1 + pick(c.rowLimit) : c.rowLimit)
+                                  : static_cast<uint16_t>(1 + pick(c.pageSize));
+        const int32_t expected = reference(kind, size);
+        uint16_t value = 0;
+        TDVEPage* page = map->GetPageForAddingNewData(session, kind, size, value);
+        const int32_t pageNo = page->PageNo();
+        table.PutPage(page);
+        ++asked;
+        if (expected >= 0) {
+          ++found;
+          ASSERT_EQ(pageNo, expected) << "step " << step;
+        } else {
+          ASSERT_EQ(value, 0xFFFF) << "step " << step;
+        }
+        // The caller fills what it was given.
+        uint16_t next = randomValue(kind);
+        if (value != 0xFFFF)
+          next = kind == tptRowStart ? static_cast<uint16_t>(value + 1) : static_cast<uint16_t>(value - size);
+        map->SetPageRecordCount(session, pageNo, kind, next);
+      } else if (op < 60) {
+        const TDVETablePageType kind = kinds[pick(4)];
+        TDVEPage* page = map->AddPage(session, kind);
+        const int32_t pageNo = page->PageNo();
+        table.PutPage(page);
+        map->SetPageRecordCount(session, pageNo, kind, randomValue(kind));
+      } else if (op < 80) {
+        // A page gains or loses room.
+        const int32_t pageNo = usedPage();
+        if (pageNo < 0) continue;
+        TDVETablePageType kind;
+        uint16_t value;
+        slotOf(pageNo, kind, value);
+        map->SetPageRecordCount(session, pageNo, kind, randomValue(kind));
+      } else if (op < 88) {
+        const int32_t pageNo = usedPage();
+        if (pageNo < 0) continue;
+        TDVETablePageType kind;
+        uint16_t value;
+        slotOf(pageNo, kind, value);
+        map->RemovePage(session, pageNo, kind);
+        table.RemovePage(session, pageNo, TDVETablePageMapsManager::StateTypeOf(kind), table.state);
+      } else if (op < 97) {
+        saved.SetSize(0);
+        saved.SetPosition(0);
+        map->SaveFileToStream(saved);
+        table.Commit();
+        // The next statement may run in a new table state or session.
+        if (pick(2) == 0) ++table.state;
+        if (pick(3) == 0) session = session == kSession ? kSession + 1 : kSession;
+      } else {
+        // The change is undone and the table reads its map back.
+        table.Rollback();
+        saved.SetPosition(0);
+        map->LoadFileFromStream(saved);
+      }
+    }
+    // The histories must have reached past the first map page and found
+    // room often enough to say something.
+    EXPECT_GT(map->TablePFSPageCount(), 1);
+    EXPECT_GT(found, asked / 4);
   }
 }
 
