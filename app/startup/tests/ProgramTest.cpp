@@ -92,6 +92,11 @@ class Program {
   pid_t FPid = -1;
 };
 
+// The closing writes the reminder files and shows the goodbye window for 3 s;
+// under the sanitizers on a loaded machine that took more than 10 s. The limit
+// only tells a hang from a slow stop.
+constexpr std::chrono::seconds kStopWithin{45};
+
 // Waits up to the time for exactly one visible window of ours.
 std::vector<std::string> WaitForWindow(std::chrono::seconds within) {
   const auto until = Clock::now() + within;
@@ -118,7 +123,7 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
     Program run(home.Path());
     const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(60));
     ASSERT_EQ(windows, std::vector<std::string>{"1190x670"});
-    EXPECT_EQ(run.Stop(SIGTERM, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(run.Stop(SIGTERM, kStopWithin), 0);
     EXPECT_TRUE(fs::exists(data / "Dovra.adb"));
     EXPECT_TRUE(fs::exists(data / "images" / "Dovra_img.cfs"));
     EXPECT_FALSE(fs::exists(data / "DvMaster.adb"));
@@ -128,7 +133,7 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
     Program run(home.Path());
     const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(30));
     ASSERT_EQ(windows, std::vector<std::string>{"1190x670"});
-    EXPECT_EQ(run.Stop(SIGTERM, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(run.Stop(SIGTERM, kStopWithin), 0);
   }
   // The second run's last log-in is the first run's closing.
   const std::u16string second = LogIns(data / "Dovra.adb");
