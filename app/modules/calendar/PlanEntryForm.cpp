@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/modules/calendar/PlanFormData.h"
 #include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
@@ -169,6 +170,25 @@ std::u16string PlanMessageText(TMainWindowServices& w, vcl::TForm& form, int32_t
                                const char16_t* carrier) {
   const bool first = carrier == std::u16string_view(u"lb_msg1");
   return w.proc_search_one_multi_text(carrier, formNumber, code, &form, first ? w.lb_msg1 : w.lb_msg2);
+}
+
+bool PlanAskYes(TMainWindowServices& w, vcl::TForm& form, int32_t formNumber, int32_t code) {
+  return w.Hvco_Click(u"[M" + platform::IntToStr(code) + u"] " + PlanMessageText(w, form, formNumber, code),
+                      vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) == vcl::mrYes;
+}
+
+void PlanEntryCloseQuery(vcl::TForm& form, int32_t formNumber, int32_t code, bool changed,
+                         const TPlanEntryFields& fields, bool& canClose) {
+  TMainWindowServices* w = MainWindowServices();
+  canClose = true;
+  if (changed && w && !PlanAskYes(*w, form, formNumber, code)) {
+    canClose = false;
+    form.SetActiveControl(fields.ed_desc);
+    return;
+  }
+  if (!dm9600) return;
+  dm9600->quhv_plan_hist_full->Close();
+  PlanInTransaction(*dm9600, [] { PlanDiscardPending(*dm9600); });
 }
 
 }  // namespace dovra

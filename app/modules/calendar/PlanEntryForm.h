@@ -79,4 +79,13 @@ class TPlanBusy {
 std::u16string PlanMessageText(TMainWindowServices& w, platform::vcl::TForm& form, int32_t formNumber, int32_t code,
                                const char16_t* carrier = u"lb_msg1");
 
+// The form's question of that code ("[M161001] " and its text), answered Yes.
+bool PlanAskYes(TMainWindowServices& w, platform::vcl::TForm& form, int32_t formNumber, int32_t code);
+
+// The close question of both forms: an edited entry asks that code and a No
+// keeps the form open on the description; a close drops the full read and
+// any pending series.
+void PlanEntryCloseQuery(platform::vcl::TForm& form, int32_t formNumber, int32_t code, bool changed,
+                         const TPlanEntryFields& fields, bool& canClose);
+
 }  // namespace dovra

@@ -260,9 +260,7 @@ void Tfm1610::proc_SaveEntries() {
 void Tfm1610::bt_clearxClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
   if (!w) return;
-  if (w->Hvco_Click(u"[M161001] " + PlanMessageText(*w, *this, 1610, 161001), vcl::mtConfirmation, vcl::mbYesNo,
-                    vcl::mrYes) != vcl::mrYes)
-    return;
+  if (!PlanAskYes(*w, *this, 1610, 161001)) return;
   LoadMasterData();
   SetActiveControl(Fields.ed_desc);
 }
@@ -272,18 +270,7 @@ void Tfm1610::bt_closexClick(platform::TObject*) {
 }
 
 void Tfm1610::FormCloseQuery(platform::TObject*, bool& canClose) {
-  TMainWindowServices* w = MainWindowServices();
-  canClose = true;
-  if (FChanged && w &&
-      w->Hvco_Click(u"[M161004] " + PlanMessageText(*w, *this, 1610, 161004), vcl::mtConfirmation, vcl::mbYesNo,
-                    vcl::mrYes) != vcl::mrYes) {
-    canClose = false;
-    SetActiveControl(Fields.ed_desc);
-    return;
-  }
-  if (!dm9600) return;
-  dm9600->quhv_plan_hist_full->Close();
-  PlanInTransaction(*dm9600, [] { PlanDiscardPending(*dm9600); });
+  PlanEntryCloseQuery(*this, 1610, 161004, FChanged, Fields, canClose);
 }
 
 void Tfm1610::bt_importxClick(platform::TObject*) {

@@ -233,9 +233,7 @@ void Tfm1620::proc_SaveEntries(const std::u16string&) {
 void Tfm1620::bt_clearxClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
   if (!w) return;
-  if (w->Hvco_Click(u"[M162001] " + PlanMessageText(*w, *this, 1620, 162001), vcl::mtConfirmation, vcl::mbYesNo,
-                    vcl::mrYes) != vcl::mrYes)
-    return;
+  if (!PlanAskYes(*w, *this, 1620, 162001)) return;
   LoadMasterData();
   SetActiveControl(Fields.ed_desc);
 }
@@ -245,18 +243,7 @@ void Tfm1620::bt_closexClick(platform::TObject*) {
 }
 
 void Tfm1620::FormCloseQuery(platform::TObject*, bool& canClose) {
-  TMainWindowServices* w = MainWindowServices();
-  canClose = true;
-  if (FChanged && w &&
-      w->Hvco_Click(u"[M162004] " + PlanMessageText(*w, *this, 1620, 162004), vcl::mtConfirmation, vcl::mbYesNo,
-                    vcl::mrYes) != vcl::mrYes) {
-    canClose = false;
-    SetActiveControl(Fields.ed_desc);
-    return;
-  }
-  if (!dm9600) return;
-  dm9600->quhv_plan_hist_full->Close();
-  PlanInTransaction(*dm9600, [] { PlanDiscardPending(*dm9600); });
+  PlanEntryCloseQuery(*this, 1620, 162004, FChanged, Fields, canClose);
 }
 
 void Tfm1620::bt_questionClick(platform::TObject*) {
