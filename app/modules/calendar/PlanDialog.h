@@ -27,6 +27,32 @@ struct TPlanDialog {
   int32_t FieldHeight = 0;
 };
 
+// The frame's controls by their names, as members of a form built on it.
+struct TPlanDialogControls {
+  platform::pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
+  platform::vcl::TLabel* lb_hvco_progname = nullptr;
+  platform::vcl::TLabel* lb_hvco_info = nullptr;
+  platform::vcl::TPanel* Panel2 = nullptr;
+  platform::vcl::TPanel* Panel3 = nullptr;
+  platform::pack::TSmoothPanel* asp_001 = nullptr;
+  platform::pack::TSmoothPanel* asp_002 = nullptr;
+  platform::pack::TSmoothPanel* asp_003 = nullptr;
+  platform::vcl::TPanel* pn_004 = nullptr;
+
+ protected:
+  void LinkPlanDialog(const TPlanDialog& d) {
+    AdvSmoothPanel3 = d.Header.AdvSmoothPanel3;
+    lb_hvco_progname = d.Header.lb_hvco_progname;
+    lb_hvco_info = d.Header.lb_hvco_info;
+    Panel2 = d.Panel2;
+    Panel3 = d.Panel3;
+    asp_001 = d.Frame.asp_001;
+    asp_002 = d.Frame.asp_002;
+    asp_003 = d.Frame.asp_003;
+    pn_004 = d.Frame.pn_004;
+  }
+};
+
 // The dialog's parts on a form of that client size; the tile column is
 // tilesWidth wide.
 TPlanDialog MakePlanDialog(platform::pack::TMetroForm* form, int32_t width, int32_t height, int32_t tilesWidth = 150);

@@ -35,9 +35,7 @@ Tfm1610::Tfm1610(platform::TComponent* owner) : TMetroForm(owner, u"fm1610") {
          .OnCloseQuery = [this](platform::TObject* s, bool& canClose) { FormCloseQuery(s, canClose); }});
   OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) { FormKeyDown(s, key, shift); };
   FDialog = MakePlanDialog(this, width, kHeight);
-  AdvSmoothPanel3 = FDialog.Header.AdvSmoothPanel3;
-  lb_hvco_progname = FDialog.Header.lb_hvco_progname;
-  lb_hvco_info = FDialog.Header.lb_hvco_info;
+  LinkPlanDialog(FDialog);
   lb_hvco_info2 = Make<vcl::TLabel>(u"lb_hvco_info2", AdvSmoothPanel3,
                                     {.Bounds = {86, 53, width - 96, 16},
                                      .AutoSize = false,
@@ -45,12 +43,6 @@ Tfm1610::Tfm1610(platform::TComponent* owner) : TMetroForm(owner, u"fm1610") {
                                      .Caption = u"",
                                      .TextRole = vcl::trFixed,
                                      .Font = {.Name = u"Arial Unicode MS", .Height = -11, .Color = vcl::clWhite}});
-  Panel2 = FDialog.Panel2;
-  Panel3 = FDialog.Panel3;
-  asp_001 = FDialog.Frame.asp_001;
-  asp_002 = FDialog.Frame.asp_002;
-  asp_003 = FDialog.Frame.asp_003;
-  pn_004 = FDialog.Frame.pn_004;
   Fields = MakePlanEntryFields(this, pn_004, FDialog.FieldWidth, 8);
   const auto changed = [this](platform::TObject* s) { ed_descChange(s); };
   Fields.ed_desc->OnChange = changed;

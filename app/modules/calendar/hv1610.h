@@ -18,21 +18,12 @@ namespace dovra {
 namespace vcl = platform::vcl;
 namespace pack = platform::pack;
 
-class Tfm1610 : public pack::TMetroForm {
+class Tfm1610 : public pack::TMetroForm, public TPlanDialogControls {
  public:
   explicit Tfm1610(platform::TComponent* owner);
   const char* ClassName() const override { return "Tfm1610"; }
 
-  pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
-  vcl::TLabel* lb_hvco_progname = nullptr;
-  vcl::TLabel* lb_hvco_info = nullptr;
   vcl::TLabel* lb_hvco_info2 = nullptr;  // the copy note
-  vcl::TPanel* Panel2 = nullptr;
-  vcl::TPanel* Panel3 = nullptr;
-  pack::TSmoothPanel* asp_001 = nullptr;
-  pack::TSmoothPanel* asp_002 = nullptr;
-  pack::TSmoothPanel* asp_003 = nullptr;
-  vcl::TPanel* pn_004 = nullptr;
   TPlanEntryFields Fields;
   pack::TMetroTile* bt_save = nullptr;
   pack::TMetroTile* bt_clear = nullptr;

@@ -35,15 +35,7 @@ Tfm1620::Tfm1620(platform::TComponent* owner) : TMetroForm(owner, u"fm1620") {
          .OnCloseQuery = [this](platform::TObject* s, bool& canClose) { FormCloseQuery(s, canClose); }});
   OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) { FormKeyDown(s, key, shift); };
   FDialog = MakePlanDialog(this, width, kHeight);
-  AdvSmoothPanel3 = FDialog.Header.AdvSmoothPanel3;
-  lb_hvco_progname = FDialog.Header.lb_hvco_progname;
-  lb_hvco_info = FDialog.Header.lb_hvco_info;
-  Panel2 = FDialog.Panel2;
-  Panel3 = FDialog.Panel3;
-  asp_001 = FDialog.Frame.asp_001;
-  asp_002 = FDialog.Frame.asp_002;
-  asp_003 = FDialog.Frame.asp_003;
-  pn_004 = FDialog.Frame.pn_004;
+  LinkPlanDialog(FDialog);
   // The reference and the registered stamp above the shared rows.
   constexpr int32_t kLabel = 100, x = 8 + kLabel;
   lb_ref = MakePlanLabel(u"lb_ref", pn_004, 8, 8, kLabel - 4);

@@ -16,20 +16,11 @@ namespace dovra {
 namespace vcl = platform::vcl;
 namespace pack = platform::pack;
 
-class Tfm1620 : public pack::TMetroForm {
+class Tfm1620 : public pack::TMetroForm, public TPlanDialogControls {
  public:
   explicit Tfm1620(platform::TComponent* owner);
   const char* ClassName() const override { return "Tfm1620"; }
 
-  pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
-  vcl::TLabel* lb_hvco_progname = nullptr;
-  vcl::TLabel* lb_hvco_info = nullptr;
-  vcl::TPanel* Panel2 = nullptr;
-  vcl::TPanel* Panel3 = nullptr;
-  pack::TSmoothPanel* asp_001 = nullptr;
-  pack::TSmoothPanel* asp_002 = nullptr;
-  pack::TSmoothPanel* asp_003 = nullptr;
-  vcl::TPanel* pn_004 = nullptr;
   TPlanEntryFields Fields;
   vcl::TLabel* lb_ref = nullptr;
   vcl::TLabel* pn_reference = nullptr;

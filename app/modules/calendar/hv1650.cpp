@@ -33,15 +33,7 @@ Tfm1650::Tfm1650(platform::TComponent* owner) : TMetroForm(owner, u"fm1650") {
          .OnCloseQuery = [this](platform::TObject* s, bool& canClose) { FormCloseQuery(s, canClose); }});
   OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) { FormKeyDown(s, key, shift); };
   FDialog = MakePlanDialog(this, width, kHeight);
-  AdvSmoothPanel3 = FDialog.Header.AdvSmoothPanel3;
-  lb_hvco_progname = FDialog.Header.lb_hvco_progname;
-  lb_hvco_info = FDialog.Header.lb_hvco_info;
-  Panel2 = FDialog.Panel2;
-  Panel3 = FDialog.Panel3;
-  asp_001 = FDialog.Frame.asp_001;
-  asp_002 = FDialog.Frame.asp_002;
-  asp_003 = FDialog.Frame.asp_003;
-  pn_004 = FDialog.Frame.pn_004;
+  LinkPlanDialog(FDialog);
   View = MakePlanRecordView(this, pn_004, FDialog.FieldWidth);
 
   bt_delete = MakePlanTile(u"bt_delete", Panel3, 0, u"Delete", vcl::trTranslated);

@@ -137,15 +137,7 @@ Tfm1680::Tfm1680(platform::TComponent* owner) : TMetroForm(owner, u"fm1680") {
          .OnShow = [this](platform::TObject* s) { FormShow(s); }});
   OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) { FormKeyDown(s, key, shift); };
   FDialog = MakePlanDialog(this, width, kHeight, kTiles);
-  AdvSmoothPanel3 = FDialog.Header.AdvSmoothPanel3;
-  lb_hvco_progname = FDialog.Header.lb_hvco_progname;
-  lb_hvco_info = FDialog.Header.lb_hvco_info;
-  Panel2 = FDialog.Panel2;
-  Panel3 = FDialog.Panel3;
-  asp_001 = FDialog.Frame.asp_001;
-  asp_002 = FDialog.Frame.asp_002;
-  asp_003 = FDialog.Frame.asp_003;
-  pn_004 = FDialog.Frame.pn_004;
+  LinkPlanDialog(FDialog);
   const int32_t inner = FDialog.FieldWidth - 10;  // 537
 
   const auto reset = [this](platform::TObject*) {

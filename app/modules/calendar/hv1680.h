@@ -21,20 +21,10 @@ namespace dovra {
 namespace vcl = platform::vcl;
 namespace pack = platform::pack;
 
-class Tfm1680 : public pack::TMetroForm {
+class Tfm1680 : public pack::TMetroForm, public TPlanDialogControls {
  public:
   explicit Tfm1680(platform::TComponent* owner);
   const char* ClassName() const override { return "Tfm1680"; }
-
-  pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
-  vcl::TLabel* lb_hvco_progname = nullptr;
-  vcl::TLabel* lb_hvco_info = nullptr;
-  vcl::TPanel* Panel2 = nullptr;
-  vcl::TPanel* Panel3 = nullptr;
-  pack::TSmoothPanel* asp_001 = nullptr;
-  pack::TSmoothPanel* asp_002 = nullptr;
-  pack::TSmoothPanel* asp_003 = nullptr;
-  vcl::TPanel* pn_004 = nullptr;
 
   vcl::TPanel* Panel207 = nullptr;  // the rule area
   vcl::TRadioButton* rb_day = nullptr;
