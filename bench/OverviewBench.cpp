@@ -12,21 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/bank/hv9500.h"
-#include "app/modules/books/hv9100.h"
-#include "app/modules/calendar/hv9600.h"
-#include "app/modules/collections/hv9800.h"
-#include "app/modules/documents/hv9300.h"
-#include "app/modules/documents/hv9400.h"
-#include "app/modules/medication/hv9700.h"
-#include "app/modules/people/hv9200.h"
-#include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
 #include "app/shell/hv1000.h"
 #include "app/startup/Tables.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
+#include "bench/ModuleData.h"
 #include "data/DatabaseKey.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
@@ -50,16 +42,7 @@ struct TOverview {
     system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(copy.string()));
     dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
     system.DovraDataBase->Open();
-    modules.push_back(std::make_unique<dovra::Tdm9010>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9100>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9200>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9300>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9400>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9500>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9600>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9700>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9800>(nullptr));
-    for (const auto& m : modules) m->DoCreate();
+    modules = dovra::bench::MakeModuleData();
     w = std::make_unique<dovra::Tfm1000>(nullptr);
     w->AfterConstruction();
     dovra::proc_Global_Open_Tables(*w);

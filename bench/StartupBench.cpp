@@ -11,20 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/bank/hv9500.h"
-#include "app/modules/books/hv9100.h"
-#include "app/modules/calendar/hv9600.h"
-#include "app/modules/collections/hv9800.h"
-#include "app/modules/documents/hv9300.h"
-#include "app/modules/documents/hv9400.h"
-#include "app/modules/medication/hv9700.h"
-#include "app/modules/people/hv9200.h"
-#include "app/modules/pictures/hv9010.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Tables.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
+#include "bench/ModuleData.h"
 #include "data/DatabaseKey.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
@@ -52,16 +44,7 @@ struct TOpenModules {
     system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(file));
     dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
     system.DovraDataBase->Open();
-    modules.push_back(std::make_unique<dovra::Tdm9010>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9100>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9200>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9300>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9400>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9500>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9600>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9700>(nullptr));
-    modules.push_back(std::make_unique<dovra::Tdm9800>(nullptr));
-    for (const auto& m : modules) m->DoCreate();
+    modules = dovra::bench::MakeModuleData();
   }
   dovra::TMainWindowServices window;
   dovra::Tdm9000 system;
