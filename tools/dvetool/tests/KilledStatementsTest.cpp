@@ -177,7 +177,11 @@ void KillRepeatedly(const Kind& kind) {
   std::mt19937 random(20240611);
   int64_t longest = 0;
   int inside = 0;
-  for (int kill = 0; kill <= kills; ++kill) {
+  // Where a statement is short beside its commit, or the machine is loaded,
+  // fewer random kills land inside one: the run goes on (up to three times
+  // as long) until a tenth of the planned kills have.
+  int kill = 0;
+  for (; kill <= kills || (inside < kills / 10 && kill <= 3 * kills); ++kill) {
     const std::string what = std::string(kind.name) + ", kill " + std::to_string(kill);
     {
       Writer w(file);
@@ -205,10 +209,10 @@ void KillRepeatedly(const Kind& kind) {
     }
     ASSERT_EQ(Check(file), "ok\n") << what;
   }
-  std::printf("%s: %d of %d kills inside a commit, up to %lld us after the first statement\n", kind.name, inside, kills,
-              static_cast<long long>(longest));
+  std::printf("%s: %d of %d kills inside a commit, up to %lld us after the first statement\n", kind.name, inside,
+              kill - 1, static_cast<long long>(longest));
   // The kills must land where it matters, inside commits, often enough.
-  EXPECT_GE(inside, kills / 10) << kind.name << ": only " << inside << " of " << kills
+  EXPECT_GE(inside, kills / 10) << kind.name << ": only " << inside << " of " << kill - 1
                                 << " kills landed inside a commit";
 }
 
