@@ -104,6 +104,8 @@ TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
     SetIsProjectionSet(cursor != nullptr && cursor->FIsProjectionSet);
   } else {
     FStmtHandle->ExecuteQuery();
+    // No cursor takes the result: what the run holds goes now.
+    FStmtHandle->ReleaseRun();
   }
   if (cursor != nullptr) cursor->IsDesignMode = DVEDesignMode;
   if (TDVEDatabase* db = Database(); db != nullptr && db->AfterExecuteSQL) db->DoAfterExecuteSQL(this);
@@ -125,8 +127,13 @@ void TDVEQuery::FreeCursorHandle() {
   TDVEDataSet::FreeCursorHandle();
   // A cursor kept for a projection's re-open stays, and so does its
   // statement.
-  if (Handle() != nullptr) return;
-  if (!FParams->IsEmpty() || !FStmtHandle) return;
+  if (Handle() != nullptr || !FStmtHandle) return;
+  // A statement with parameters stays for the next run, without the tables
+  // and result of this one.
+  if (!FParams->IsEmpty()) {
+    FStmtHandle->ReleaseRun();
+    return;
+  }
   // The statement goes as an unprepared one does: a count of its own stays.
   if (FCheckRowsAffected) FRowsAffected = static_cast<int32_t>(FStmtHandle->RowsAffected);
   FStmtHandle.reset();

@@ -268,6 +268,9 @@ class TDVESQLProcessor {
   virtual std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset();
   // The base sets FParamsChanged.
   virtual void UpdateParams() { FParamsChanged = true; }
+  // The result cursor was closed: a statement kept for the next run lets go
+  // of what the last run still holds (tables, result). The base holds none.
+  virtual void ReleaseRun() {}
 
   void PrepareStatement(std::u16string_view sqlText) { SQLText = sqlText; }
   // OpenQuery(nil), for statements without a result set.

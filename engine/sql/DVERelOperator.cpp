@@ -195,7 +195,7 @@ void TDVEAO::Execute(bool isRootAO) {
       if (FFilterExpr) FFilterExpr->AssignAO(this);
       if (isRootAO) BeforeRootExecute();
     }
-    if (!FParametrized && !FParamNodes) {
+    if (!FParametrized && !FParamNodes && !FBuiltForOneRun) {
       int32_t position = 0;
       TDVEAO* owner = nullptr;
       while (TDVEExpression* expr = GetNextExpression(position, false, owner)) {
@@ -207,6 +207,7 @@ void TDVEAO::Execute(bool isRootAO) {
     for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()}) {
       if (child == nullptr) continue;
       child->FRestartMaterialization = FRestartMaterialization;
+      if (FBuiltForOneRun) child->FBuiltForOneRun = true;
       child->Execute(false);
       if (child->FParametrized) FParametrized = true;
       if (isRootAO && child->FParamNodes && !FMaterializationDataSaved) {

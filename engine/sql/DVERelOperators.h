@@ -182,6 +182,10 @@ class TDVEAO {
   bool RestartMaterialization() const { return FRestartMaterialization; }
   // On the whole subtree.
   virtual void SetRestartMaterialization(bool value);
+  // The tree is built anew for every run (its query keeps its parse): its
+  // parameter nodes are constants of the one run, and it lets its sources
+  // go as a tree without parameters does. Set on the root before Execute.
+  void SetBuiltForOneRun() { FBuiltForOneRun = true; }
 
   // ---- Parameters and sub-query links (DVEAOParams.cpp) ----
   // The next expression of the subtree after position (advanced); owner is
@@ -353,6 +357,7 @@ class TDVEAO {
   // belong to their expressions); nil until collected.
   std::unique_ptr<std::vector<TDVEExprNode*>> FParamNodes;
   bool FRestartMaterialization = false;
+  bool FBuiltForOneRun = false;
   bool FMaterializationDataSaved = false;
   bool FRequestLive = false;
   bool FResultInMemory = false;

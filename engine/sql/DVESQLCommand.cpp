@@ -83,8 +83,11 @@ void TDVESQLCommand::Reopen(bool requestLive, bool& readOnly) {
 }
 
 void TDVESQLCommand::UpdateParams(TDVESQLParams& sqlParams) {
-  if (!LParamExprNodes) return;
-  for (TDVEExprNode* node : *LParamExprNodes) {
+  if (LParamExprNodes) AssignParamValues(*LParamExprNodes, sqlParams);
+}
+
+void TDVESQLCommand::AssignParamValues(const std::vector<TDVEExprNode*>& nodes, TDVESQLParams& sqlParams) {
+  for (TDVEExprNode* node : nodes) {
     // Two names can share a checksum: the name itself decides.
     const TDVESQLParam* param = sqlParams.GetParamByName(node->ParamName());
     if (param == nullptr) continue;
@@ -298,8 +301,12 @@ void TDVESQLCommand::ApplyTargetTable(TDVEDataSet& dataset) const {
   dataset.SetSessionName(GetSessionName());
 }
 
+bool TDVESQLCommand::HasQueryParams() const {
+  return FDatabaseParams.Params != nullptr && FDatabaseParams.Params->Count() != 0;
+}
+
 void TDVESQLCommand::AddParamNodes(TDVEExpression& expression) {
-  if (FDatabaseParams.Params == nullptr || FDatabaseParams.Params->Count() == 0) return;
+  if (!HasQueryParams()) return;
   if (!LParamExprNodes) LParamExprNodes = std::make_unique<std::vector<TDVEExprNode*>>();
   expression.ExtractAllParameterNodes(*LParamExprNodes);
 }

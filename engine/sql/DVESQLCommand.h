@@ -117,6 +117,10 @@ class TDVESQLCommand {
   // then the name itself) is in sqlParams takes a copy of its value; the
   // others keep theirs.
   virtual void UpdateParams(TDVESQLParams& sqlParams);
+  // Lets go of what the last run still holds (its operator tree with its
+  // tables and result) when the command runs again from its kept parse; the
+  // result cursor must be closed. The base holds nothing.
+  virtual void ReleaseRun() {}
   // A new table component on the command's target table (ApplyTargetTable).
   virtual std::unique_ptr<TDVETable> CreateTargetTable();
   // Reads the command from Token on (LLex set); the base reads nothing.
@@ -252,6 +256,10 @@ class TDVESQLCommand {
   // Appends the parameter nodes of expression to LParamExprNodes when the
   // context has query parameters (they never change otherwise).
   void AddParamNodes(TDVEExpression& expression);
+  // Whether the context has query parameters.
+  bool HasQueryParams() const;
+  // UpdateParams over nodes.
+  static void AssignParamValues(const std::vector<TDVEExprNode*>& nodes, TDVESQLParams& sqlParams);
 
   TDVESQLDatabaseParams FDatabaseParams;
 

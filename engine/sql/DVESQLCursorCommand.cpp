@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -40,19 +41,49 @@ void TDVESQLCursorCommand::ParseOn(TDVELexer& lexer) {
 }
 
 void TDVESQLCursorCommand::UpdateParams(TDVESQLParams& sqlParams) {
+  if (FParsed) {
+    // The next run is built from the kept parse; the tree of the last one
+    // does not run again.
+    AssignParamValues(FParsedParamNodes, sqlParams);
+    return;
+  }
   if (!LParamExprNodes && RootAO && RootAO->ParamNodes())
     LParamExprNodes = std::make_unique<std::vector<TDVEExprNode*>>(*RootAO->ParamNodes());
   TDVESQLCommand::UpdateParams(sqlParams);
 }
 
+void TDVESQLCursorCommand::KeepParse() {
+  // Building the tree moves the clauses into its operators: the copy is
+  // taken before.
+  FParsed = MakeCopy(nullptr, LParams);
+  FParsedParamNodes.clear();
+  static_cast<TDVESQLCursorCommand&>(*FParsed).CollectParsedParamNodes(FParsedParamNodes);
+}
+
+void TDVESQLCursorCommand::TakeKeptParse() {
+  DVE_ASSERT(FParsed != nullptr);
+  const bool lockForWrite = FLockTablesInWriteMode;
+  // Assign frees the tree of the last run.
+  Assign(FParsed.get());
+  UpdateExpressionParams();
+  FLockTablesInWriteMode = lockForWrite;
+}
+
+void TDVESQLCursorCommand::ReleaseRun() {
+  if (FParsed) FreeTree();
+}
+
 void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly) {
   RowsAffected = 0;
+  if (FReopen && FParsed) TakeKeptParse();
   FRequestLive = requestLive;
   if (FReopen && RootAO) {
     RootAO->SetRestartMaterialization(true);
   } else {
     FreeTree();
+    if (!FParsed && !FSubQuery && HasQueryParams()) KeepParse();
     RootAO = BuildAOTree(Session(), LParams);
+    if (FParsed) RootAO->SetBuiltForOneRun();
     FReadTables = std::make_unique<TDVEWideStringList>();
     RootAO->GetTableNames(Session(), *FReadTables);
   }
@@ -378,6 +409,16 @@ void TDVESQLUnion::UpdateExpressionParams() {
       s->LParams = LParams;
       s->UpdateExpressionParams();
     }
+    self(self, node->Left.get());
+    self(self, node->Right.get());
+  };
+  visit(visit, FRootNode.get());
+}
+
+void TDVESQLUnion::CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) {
+  auto visit = [&](auto& self, TDVEQueryExprNode* node) -> void {
+    if (node == nullptr) return;
+    if (node->SelectCommand) node->SelectCommand->CollectParsedParamNodes(nodes);
     self(self, node->Left.get());
     self(self, node->Right.get());
   };

@@ -260,6 +260,8 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     CopyDataSetRecords(*source, *table, false, tbopCopy, false, FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr,
                        log);
     transaction.Commit();
+    // A query run from its kept parse lets its tables go with the copy.
+    FInternalSelecter->ReleaseRun();
     if (!log.empty())
       throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
                           {TableName, log});

@@ -141,6 +141,12 @@ void TDVELocalSQLProcessor::UpdateParams() {
   TDVESQLProcessor::UpdateParams();
 }
 
+void TDVELocalSQLProcessor::ReleaseRun() {
+  if (!FQueryList) return;
+  FCursor = nullptr;
+  for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) command->ReleaseRun();
+}
+
 std::unique_ptr<TDVECursor> TDVELocalSQLProcessor::ResetRootAOCursorInResultDataset() {
   TDVESQLCommand* current = FQuery.get();
   if (current == nullptr && FQueryList && !FQueryList->empty()) current = FQueryList->back().get();

@@ -57,6 +57,8 @@ class TDVELocalSQLProcessor : public TDVEBaseSQLProcessor {
   // Pushes the parameters into every cached command, then the base.
   void UpdateParams() override;
   std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset() override;
+  // Every kept command lets its last run go.
+  void ReleaseRun() override;
 
   // The command being run; after a statement without parameters the last
   // one, kept with its result.

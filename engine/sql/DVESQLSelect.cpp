@@ -183,6 +183,21 @@ void TDVESQLSelect::UpdateExpressionParams() {
   GroupByFields->UpdateExpressionParams(LStoredFunction, session, LParams);
 }
 
+void TDVESQLSelect::CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) {
+  for (TDVEFields* list : {SelectList.get(), GroupByFields.get()})
+    for (TDVESelectListItem& item : list->Items)
+      if (item.ValueExpr != nullptr) item.ValueExpr->ExtractAllParameterNodes(nodes);
+  auto visit = [&](auto& self, TDVETableReference* item) -> void {
+    if (item == nullptr) return;
+    if (item->SearchCondition) item->SearchCondition->ExtractAllParameterNodes(nodes);
+    self(self, item->LeftTable.get());
+    self(self, item->RightTable.get());
+  };
+  for (const auto& item : FromTables) visit(visit, item.get());
+  for (TDVEExpression* e : {SearchCondition.get(), HavingCondition.get()})
+    if (e != nullptr) e->ExtractAllParameterNodes(nodes);
+}
+
 // ---- TDVESQLSelect: the grammar ----
 
 void TDVESQLSelect::Parse() {

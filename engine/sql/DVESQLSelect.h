@@ -39,6 +39,7 @@ class TDVEQueryNestingGuard;
 
 class TDVEAO;
 class TDVEExpression;
+class TDVEExprNode;
 class TDVEFields;
 class TDVEWideStringList;
 
@@ -57,14 +58,22 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   TDVESQLCursorCommand(const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction);
   ~TDVESQLCursorCommand() override;
 
-  // Takes the root operator's parameter nodes first when the command has
-  // none of its own.
+  // With a kept parse its nodes take the values; else the root operator's
+  // parameter nodes are taken first when the command has none of its own.
   void UpdateParams(TDVESQLParams& sqlParams) override;
   // Builds the tree (or, during Reopen, restarts it), locks its tables for
   // the run, applies INTO and executes the root. With isRoot readOnly says
   // whether the result cursor is read-only: always without a live request,
   // else when the result is a temporary table.
+  //
+  // A query with query parameters (not a sub-query) keeps a copy of its
+  // parse at its first run, and every Reopen builds a new tree from a copy
+  // of that: each run opens, locks and reads its tables, and finds their
+  // definitions, as the same statement parsed anew does; only the parse is
+  // saved.
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // With a kept parse the tree goes, and with it the tables and result.
+  void ReleaseRun() override;
   TDVECursor* GetResultCursor() override;
   TDVEDataSet* GetResultDataset() override;
   // The inherited part, the live request and the ORDER BY; the tree is not
@@ -99,6 +108,16 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   // The tables the tree reads, taken as it is built: a run lets the
   // children of joins and set operations go.
   std::unique_ptr<TDVEWideStringList> FReadTables;
+  // The parse kept for the runs after the first (see ExecSQL), and its
+  // parameter nodes (links into it).
+  std::unique_ptr<TDVESQLCommand> FParsed;
+  std::vector<TDVEExprNode*> FParsedParamNodes;
+  // Appends the parameter nodes of the parsed clauses (not yet built into a
+  // tree).
+  virtual void CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) = 0;
+  void KeepParse();
+  // This command's clauses become a copy of the kept parse.
+  void TakeKeptParse();
 
   // ORDER BY from the current token (nothing when it is not "ORDER").
   void ParseOrderBy();
@@ -164,6 +183,7 @@ class TDVESQLSelect : public TDVESQLCursorCommand {
   void Assign(const TDVESQLCommand* source) override;
   void UpdateExpressionParams() override;
   std::unique_ptr<TDVEAO> BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) override;
+  void CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) override;
 
   bool Distinct = false;
   int32_t TopRowCount = -1;
@@ -233,6 +253,7 @@ class TDVESQLUnion : public TDVESQLCursorCommand {
   void Assign(const TDVESQLCommand* source) override;
   void UpdateExpressionParams() override;
   std::unique_ptr<TDVEAO> BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) override;
+  void CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) override;
 
   std::unique_ptr<TDVEQueryExprNode> FRootNode;
   bool FUnion = false;  // a set operator was read at the top level

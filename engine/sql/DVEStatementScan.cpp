@@ -108,7 +108,8 @@ bool FindComparedLiterals(std::u16string_view text, const TSQLCommand& c, std::v
 // false when the command has no shape.
 bool FindValueLiterals(std::u16string_view text, const TSQLCommand& c, std::vector<int32_t>& at,
                        std::vector<TDVEStatementLiteral::TKind>& kinds) {
-  if (c.NumTokens >= 1 && (IsReservedWord(c.Tokens[0], rwUPDATE) || IsReservedWord(c.Tokens[0], rwDELETE)))
+  if (c.NumTokens >= 1 && (IsReservedWord(c.Tokens[0], rwUPDATE) || IsReservedWord(c.Tokens[0], rwDELETE) ||
+                           IsReservedWord(c.Tokens[0], rwSELECT)))
     return FindComparedLiterals(text, c, at, kinds);
   if (c.NumTokens < 2 || !IsReservedWord(c.Tokens[0], rwINSERT) || !IsReservedWord(c.Tokens[1], rwINTO)) return false;
   int32_t valuesOpen = -1;  // the "(" of the VALUES list

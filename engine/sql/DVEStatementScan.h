@@ -10,15 +10,16 @@
 //
 // An INSERT of one VALUES list has a shape: each item of the list that is a
 // literal, signed or not, becomes a parameter; an empty text ('' is NULL)
-// stays a literal. So have an UPDATE and a DELETE: each whole number that
-// stands alone on the right of a comparison with a column name ("a = 5",
-// "a >= 10", SET's "b = 7"), followed by the command's end, ")", ",", AND,
-// OR or WHERE, becomes a parameter. A statement with a query, parameters or
-// LASTAUTOINC has none. The parameter of a literal is typed as the parse
+// stays a literal. So have an UPDATE, a DELETE and a SELECT: each whole
+// number that stands alone on the right of a comparison with a column name
+// ("a = 5", "a >= 10", SET's "b = 7"), followed by the command's end, ")",
+// ",", AND, OR or WHERE, becomes a parameter. A statement with a query (in
+// a SELECT a second one), parameters or LASTAUTOINC has none. The parameter of a literal is typed as the parse
 // types the literal: a whole number a 64-bit integer, a number with a point
 // or an exponent a double, a text a text. Such a statement opens its table
 // anew on every run and keeps nothing of a run but its parse (an INSERT also
-// its closed table component).
+// its closed table component); a SELECT's run holds its tables until its
+// result is closed, as the statement written out does.
 #pragma once
 
 #include <cstddef>

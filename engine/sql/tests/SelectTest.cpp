@@ -13,6 +13,7 @@
 #include "engine/components/DVEQuery.h"
 #include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVESQLParams.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEAOUnion.h"
@@ -376,7 +377,7 @@ TEST_P(Select, AStatementWithParametersParsesOnceAndSeesNewValues) {
   ASSERT_NE(p->FQueryList, nullptr);
   auto* command = dynamic_cast<TDVESQLUnion*>((*p->FQueryList)[0].get());
   ASSERT_NE(command, nullptr);
-  const TDVEAO* root = command->RootAO.get();
+  const uint64_t parsed = DVEWorkCounts().CommandsParsed.load();
   auto value = [&] {
     TDVEDataSet* result = command->GetResultDataset();
     return FirstColumn(*result);
@@ -389,7 +390,7 @@ TEST_P(Select, AStatementWithParametersParsesOnceAndSeesNewValues) {
   p->OpenQuery(nullptr);
   EXPECT_TRUE(p->FParamsChanged);
   EXPECT_EQ((*p->FQueryList)[0].get(), command) << "not parsed again";
-  EXPECT_EQ(command->RootAO.get(), root) << "the tree restarts";
+  EXPECT_EQ(DVEWorkCounts().CommandsParsed.load(), parsed) << "not parsed again";
   EXPECT_EQ(value(), Texts{u"z"});
 }
 

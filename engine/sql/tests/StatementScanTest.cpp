@@ -71,7 +71,6 @@ TEST(StatementScan, ShapesMakeOnlyAnInsertsValueLiteralsParameters) {
       {u"INSERT INTO t (a, b) VALUES (1 + 2, 'a' || 'b')", u"", {}},
       // No shape: other statements, queries, parameters, LASTAUTOINC, two
       // commands.
-      {u"SELECT a FROM t WHERE a = 1", u"", {}},
       {u"UPDATE t SET a = a + 1", u"", {}},
       {u"CREATE TABLE t (a VARCHAR(10) DEFAULT 'x', CHECK (a = 'y'))", u"", {}},
       {u"INSERT INTO t SELECT a FROM u WHERE a = 1", u"", {}},
@@ -91,9 +90,9 @@ TEST(StatementScan, ShapesMakeOnlyAnInsertsValueLiteralsParameters) {
   }
 }
 
-// An UPDATE's or DELETE's whole numbers compared alone with a column;
-// everything else stays as written.
-TEST(StatementScan, ShapesMakeTheComparedNumbersOfAnUpdateOrDeleteParameters) {
+// An UPDATE's, DELETE's or SELECT's whole numbers compared alone with a
+// column; everything else stays as written.
+TEST(StatementScan, ShapesMakeTheComparedNumbersOfAnUpdateDeleteOrSelectParameters) {
   struct Case {
     std::u16string text;
     std::u16string shape;
@@ -107,6 +106,17 @@ TEST(StatementScan, ShapesMakeTheComparedNumbersOfAnUpdateOrDeleteParameters) {
       {u"DELETE FROM t2 WHERE (a > 10) AND (a < 20000)",
        u"DELETE FROM t2 WHERE (a > :I1) AND (a < :I2)",
        {u"I10", u"I20000"}},
+      {u"SELECT COUNT(*), AVG(b) FROM t2 WHERE (b >= 100) AND (b < 200);",
+       u"SELECT COUNT(*), AVG(b) FROM t2 WHERE (b >= :I1) AND (b < :I2)",
+       {u"I100", u"I200"}},
+      // A SELECT keeps its select list, TOP, ORDER BY and GROUP BY numbers:
+      // only a comparison before the end, ")", ",", AND, OR or WHERE.
+      {u"SELECT TOP 5 a, a = 1, 2 FROM t WHERE a = 3 ORDER BY 1",
+       u"SELECT TOP 5 a, a = :I1, 2 FROM t WHERE a = 3 ORDER BY 1",
+       {u"I1"}},
+      {u"SELECT a FROM t GROUP BY a HAVING COUNT(*) > 1 AND a < 9",
+       u"SELECT a FROM t GROUP BY a HAVING COUNT(*) > 1 AND a < :I1",
+       {u"I9"}},
       // Kept: texts, floats, signs, arithmetic on either side, a number on
       // the left, a function's result, BETWEEN and IN, NULL.
       {u"DELETE FROM t WHERE a = 'x' OR a = 1.5 OR a = -2 OR a = 3 + 4 OR a + 1 = 5 OR 6 = a OR f(a) = 7 "
@@ -118,6 +128,8 @@ TEST(StatementScan, ShapesMakeTheComparedNumbersOfAnUpdateOrDeleteParameters) {
       {u"DELETE FROM t", u"", {}},
       {u"UPDATE t SET a = 1 WHERE b IN (SELECT c FROM u WHERE c = 2)", u"", {}},
       {u"DELETE FROM t WHERE a = 1 AND b = :b", u"", {}},
+      {u"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM u WHERE a = 2", u"", {}},
+      {u"SELECT a FROM t WHERE a IN (SELECT a FROM u WHERE a = 2) AND a = 1", u"", {}},
       {u"UPDATE t SET a = ? WHERE b = 1", u"", {}},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/components/DVEQuery.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/tests/support/TempFolder.h"
+#include "platform/db/Fields.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 #include "tools/dvetool/tests/SqlScripts.h"
 
@@ -135,6 +138,88 @@ TEST_F(SqlRunnerShapes, StructureChangesBetweenRunsAreSeen) {
   EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
   const std::string gone = Run(c, "INSERT INTO t (a) VALUES (6);");
   EXPECT_EQ(gone.rfind("ERROR: ", 0), 0u) << gone;
+}
+
+// SELECTs of one shape parse once and print what the statements written
+// out print (rows, no rows, errors); between runs they hold no table, so
+// that another connection drops it, and a table made again with other
+// columns is read as it is then.
+TEST_F(SqlRunnerShapes, SelectsOfOneShapeParseOnceAndHoldNoTableBetweenRuns) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER, c VARCHAR(10));");
+  Run(c, "CREATE INDEX ta ON t (a);");
+  std::string fill = "START TRANSACTION;\n";
+  for (int i = 1; i <= 200; ++i)
+    fill += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i * 3 % 17) + ", 'r" +
+            std::to_string(i % 5) + "');\n";
+  Run(c, fill + "COMMIT;\n");
+  std::string shaped, written;
+  for (int i = 0; i < 60; ++i) {
+    const std::string lo = std::to_string(i * 4), hi = std::to_string(i * 4 + 7), key = std::to_string(i * 5 + 3);
+    shaped += "SELECT COUNT(*) AS n, SUM(b) AS s, MIN(c) AS m FROM t WHERE (a >= " + lo + ") AND (a < " + hi + ");\n";
+    written +=
+        "SELECT COUNT(*) AS n, SUM(b) AS s, MIN(c) AS m FROM t WHERE (a >= " + lo + " + 0) AND (a < " + hi + " + 0);\n";
+    shaped += "SELECT b, c FROM t WHERE (a = " + key + ") OR (b = " + std::to_string(i % 20) + ") ORDER BY c, b;\n";
+    written +=
+        "SELECT b, c FROM t WHERE (a = " + key + " + 0) OR (b = " + std::to_string(i % 20) + " + 0) ORDER BY c, b;\n";
+  }
+  const uint64_t before = Parsed();
+  const std::string out = Run(c, shaped);
+  EXPECT_EQ(Parsed() - before, 2u);
+  EXPECT_EQ(out, Run(c, written));
+  EXPECT_EQ(Run(c, "SELECT nothere FROM t WHERE (a = 1);"), Run(c, "SELECT nothere FROM t WHERE (a = 1 + 0);"));
+  EXPECT_EQ(Run(c, "SELECT * FROM t WHERE (a = 2);"), "a\tb\tc\n2\t6\tr2\n(1 rows)\n");
+
+  Connection other("other", File(), false);
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
+  Run(other, "CREATE TABLE t (a INTEGER, d VARCHAR(5));");
+  Run(other, "INSERT INTO t VALUES (2, 'new');");
+  const uint64_t again = Parsed();
+  EXPECT_EQ(Run(c, "SELECT * FROM t WHERE (a = 2);"), "a\td\n2\tnew\n(1 rows)\n");
+  EXPECT_EQ(Parsed() - again, 0u) << "the kept parse reads the new table";
+  EXPECT_EQ(Run(c, "SELECT b, c FROM t WHERE (a = 2) OR (b = 1) ORDER BY c, b;"),
+            Run(c, "SELECT b, c FROM t WHERE (a = 2 + 0) OR (b = 1 + 0) ORDER BY c, b;"));
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
+  EXPECT_EQ(Run(c, "SELECT * FROM t WHERE (a = 2);"), Run(c, "SELECT * FROM t WHERE (a = 2 + 0);"));
+}
+
+// The program's prepared query with parameters runs again from its parse:
+// closed, it holds no table; opened again, it reads the table as it is then.
+TEST_F(SqlRunnerShapes, APreparedQueryWithParametersHoldsNoTableWhileClosed) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b VARCHAR(10));");
+  Run(c, "INSERT INTO t VALUES (1, 'one');");
+  Run(c, "INSERT INTO t VALUES (2, 'two');");
+  dve::TDVEQuery q(nullptr);
+  q.SetSessionName(c.Database().SessionName());
+  q.SetDatabaseName(c.Database().DatabaseName());
+  q.SetSQLText(u"SELECT * FROM t WHERE a = :A");
+  q.ParamByName(u"A")->SetAsInteger(2);
+  q.Prepare();
+  auto rows = [&] {
+    std::string s;
+    q.Open();
+    for (int32_t i = 0; i < q.FieldCount(); ++i) s += platform::Utf16ToUtf8(q.Fields().Fields(i)->FieldName()) + " ";
+    for (q.First(); !q.Eof(); q.Next())
+      for (int32_t i = 0; i < q.FieldCount(); ++i)
+        s += platform::Utf16ToUtf8(q.Fields().Fields(i)->AsWideString()) + " ";
+    q.Close();
+    return s;
+  };
+  EXPECT_EQ(rows(), "a b 2 two ");
+  uint64_t before = Parsed();
+  q.ParamByName(u"A")->SetAsInteger(1);
+  EXPECT_EQ(rows(), "a b 1 one ");
+  EXPECT_EQ(Parsed(), before);
+  Connection other("other", File(), false);
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
+  Run(other, "CREATE TABLE t (z VARCHAR(5), a INTEGER);");
+  Run(other, "INSERT INTO t VALUES ('new', 1);");
+  before = Parsed();
+  EXPECT_EQ(rows(), "z a new 1 ");
+  EXPECT_EQ(Parsed(), before);
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
+  q.UnPrepare();
 }
 
 }  // namespace

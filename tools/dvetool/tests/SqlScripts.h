@@ -137,6 +137,8 @@ class Connection {
   }
   // The exceptions of the statements of the last text that failed.
   const std::vector<std::exception_ptr>& Failures() const { return failures; }
+  // The connection's database, for components of its own.
+  dve::TDVEDatabase& Database() { return *database; }
 
  private:
   std::unique_ptr<dve::TDVESession> session;
