@@ -21,6 +21,9 @@ struct TDVEWorkCounts {
   std::atomic<uint64_t> IndexEntriesRead{0};
   // Rows a search loaded to test its conditions.
   std::atomic<uint64_t> RowsRead{0};
+  // Rows of a join's scanned side whose matches came from the other side's
+  // index held in memory.
+  std::atomic<uint64_t> JoinRowsProbedInMemory{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
   // Bytes written to the journals of database files.

@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESelectList.h"
+#include "engine/storage/DVEIndexKeyMap.h"
 
 namespace dve {
 

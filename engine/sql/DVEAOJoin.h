@@ -32,8 +32,11 @@ namespace dve {
 
 class TDVECursor;
 class TDVEDataSet;
+class TDVEExprNodeComparison;
 class TDVEExprNodeConst;
+class TDVEExprNodeField;
 class TDVEExpression;
+class TDVEIndexKeyMap;
 class TDVEFields;
 
 // Whether an index of the cursor's table can serve a join on one of the
@@ -114,6 +117,15 @@ class TDVEAOJoin : public TDVEAO {
   void StartRestPhase();
   void RecordFilterRow();
   bool IsRecordedFilterRow();
+  // With the join filter's constants set: installs the filter and shows its
+  // matches from the filter table's index held in memory, then goes to the
+  // first; false (nothing installed) where the cursor's own search must
+  // find them.
+  bool ShowMappedMatches();
+  // Whether the filter table's matches may come from its index held in
+  // memory, the map read when so.
+  bool MapFilterTable(TDVECursor& cursor);
+  void ReleaseKeyMap();
   // Sets the NULL flag of the filtered (or scanned) side alone.
   void SetNullSide(bool filteredSide);
   void CrossFirst();
@@ -143,6 +155,17 @@ class TDVEAOJoin : public TDVEAO {
   bool FScanLeft = true;
   // The join filter's constants, one per join column (owned by the filter).
   std::vector<TDVEExprNodeConst*> FConstList;
+  // The join filter's only comparison and its field (owned by the filter).
+  TDVEExprNodeComparison* LKeyComparison = nullptr;
+  TDVEExprNodeField* LKeyField = nullptr;
+  // The filter table's index in memory, for a join on one integer column
+  // that would search that index for every scan row; tried once per scan.
+  std::unique_ptr<TDVEIndexKeyMap> FKeyMap;
+  bool FKeyMapTried = false;
+  // The key of the current scan row as the search would make it (a record
+  // buffer of LKeyCursor, which allocated it).
+  uint8_t* FKeyBuffer = nullptr;
+  TDVECursor* LKeyCursor = nullptr;
   bool FSearchingCorrespondingRecords = false;
   bool FScanningRestRecords = false;
   bool FFilterApplied = false;

@@ -3,19 +3,33 @@
 // or NULL-extended rows per scan row) and the rest phase of a full outer
 // join (filter-table rows that never matched); and the cross join.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <utility>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/storage/DVEIndexKeyMap.h"
+#include "engine/storage/DVERecordBuffer.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
 
 namespace dve {
 
 namespace {
+
+// The filter table's index is read into memory only for a scan long beside
+// it: at least this many scan rows, and no more than this many filter rows
+// per scan row; and never past this many entries.
+constexpr int64_t kMinMappedScanRows = 64;
+constexpr int64_t kMappedRowsPerScanRow = 32;
+constexpr int64_t kMaxMappedEntries = int64_t{1} << 21;
 
 // The cost of scanning a dataset: its rows, five times over for a disk
 // table with variable-length texts.
@@ -80,6 +94,8 @@ void TDVEAOJoin::PrepareScan() {
   FLeftAONull = false;
   FRightAONull = false;
   TakeBackJoinFilter();
+  ReleaseKeyMap();
+  FKeyMapTried = false;
   ChooseScanSide();
   BuildJoinFilter();
   FFilterApplied = false;
@@ -101,14 +117,23 @@ void TDVEAOJoin::BuildJoinFilter() {
   filter->SetCaseInsensitive(FCaseInsensitive);
   auto root = std::make_unique<TDVEExprNodeBoolean>(filter.get(), doAND, false, false);
   FConstList.clear();
+  LKeyComparison = nullptr;
+  LKeyField = nullptr;
   const std::vector<std::u16string>& names = FScanLeft ? FFieldNames2 : FFieldNames1;
   for (const std::u16string& name : names) {
     auto field = std::make_unique<TDVEExprNodeField>(filter.get(), &cursor, name, cursor.TableName);
     auto constant = std::make_unique<TDVEExprNodeConst>(filter.get(), false, false);
     FConstList.push_back(constant.get());
+    LKeyField = field.get();
     // Three-valued whatever the query's case rule: NULL keys never match.
-    root->AddChild(std::make_unique<TDVEExprNodeComparison>(filter.get(), doEQ, std::move(field), std::move(constant),
-                                                            TDVECompareOptions{.TrueFalseNullLogic = true}));
+    auto comparison = std::make_unique<TDVEExprNodeComparison>(
+        filter.get(), doEQ, std::move(field), std::move(constant), TDVECompareOptions{.TrueFalseNullLogic = true});
+    LKeyComparison = comparison.get();
+    root->AddChild(std::move(comparison));
+  }
+  if (names.size() != 1) {
+    LKeyComparison = nullptr;
+    LKeyField = nullptr;
   }
   filter->SetRootExprNode(std::move(root));
   FTempFilterExpr = std::move(filter);
@@ -136,6 +161,7 @@ void TDVEAOJoin::TakeBackJoinFilter() {
 
 void TDVEAOJoin::ReleaseChildLinks() {
   TakeBackJoinFilter();
+  ReleaseKeyMap();
   LScanTable = nullptr;
   LFilterTable = nullptr;
 }
@@ -162,9 +188,76 @@ bool TDVEAOJoin::ApplyJoinFilter() {
     if (value.IsNull()) return false;
     FConstList[i]->SetDataValue(value, true);
   }
-  InstallJoinFilter();
+  if (!ShowMappedMatches()) InstallJoinFilter();
   SkipToPassingRow();
   return !LFilterTable->Eof();
+}
+
+// ---- The filter table's index in memory ----------------------------------
+
+bool TDVEAOJoin::MapFilterTable(TDVECursor& cursor) {
+  auto* local = dynamic_cast<TDVELocalCursor*>(&cursor);
+  TDVETableData* table = local ? local->TableData() : nullptr;
+  if (!DVEJoinKeyMaps.load() || !table || !table->IndexManager() || !LKeyField || LKeyField->FieldNo() < 0)
+    return false;
+  // The search sees the join filter alone.
+  if (cursor.SQLFilterExpression || !cursor.OwnFilterExpressions.empty() || cursor.FilterRecord ||
+      cursor.IsRangeApplied() || cursor.VisibleRowsWanted >= 0)
+    return false;
+  // The index the search takes: the first that serves the comparison; its
+  // walk gives the matches in its order unless the cursor has another.
+  const TDVEIndexDefs& defs = table->IndexManager()->IndexDefs();
+  const TDVEIndexDef* chosen = nullptr;
+  for (int32_t i = 0; i < defs.Count() && !chosen; ++i)
+    if (LKeyComparison->CanUseIndex(*defs.GetIndexDef(i))) chosen = defs.GetIndexDef(i);
+  if (!chosen || (cursor.IndexID != -1 && cursor.IndexID != chosen->ObjectID)) return false;
+  const int64_t scanRows = CheckedCursor(LScanTable).GetRecordCount();
+  if (scanRows < kMinMappedScanRows || table->InternalGetRecordCount() > scanRows * kMappedRowsPerScanRow) return false;
+  FKeyMap = TDVEIndexKeyMap::Build(*table, cursor, chosen->ObjectID, kMaxMappedEntries);
+  if (!FKeyMap) return false;
+  FKeyBuffer = cursor.AllocateRecordBuffer();
+  LKeyCursor = &cursor;
+  return true;
+}
+
+void TDVEAOJoin::ReleaseKeyMap() {
+  FKeyMap.reset();
+  if (FKeyBuffer && LKeyCursor) LKeyCursor->FreeRecordBuffer(FKeyBuffer);
+  FKeyBuffer = nullptr;
+  LKeyCursor = nullptr;
+}
+
+bool TDVEAOJoin::ShowMappedMatches() {
+  if (!LKeyComparison || !FTempFilterExpr) return false;
+  TDVECursor& cursor = CheckedCursor(LFilterTable);
+  if (!FKeyMapTried) {
+    FKeyMapTried = true;
+    if (!MapFilterTable(cursor)) ReleaseKeyMap();
+  }
+  if (!FKeyMap || LKeyCursor != &cursor) return false;
+  // The key the search makes of the constant: the cursor casts it.
+  const int32_t fieldNo = LKeyField->FieldNo();
+  std::memset(FKeyBuffer, 0xFF, static_cast<size_t>(cursor.FieldDefs->NullBitmapSize()));
+  try {
+    TDVEVariant keyValue;
+    keyValue.Assign(&FConstList[0]->GetDataValue(), true, false);
+    cursor.SetFieldValue(keyValue, fieldNo, true, FKeyBuffer);
+  } catch (const EDVEException&) {
+    // The search meets the same and reports it.
+    return false;
+  }
+  if (DVEIsFieldNull(FKeyBuffer, fieldNo)) return false;
+  cursor.FilterExpression = std::move(FTempFilterExpr);
+  FFilterApplied = true;
+  if (FKeyMap->ShowMatches(cursor, FKeyBuffer)) {
+    DVECountWork(DVEWorkCounts().JoinRowsProbedInMemory);
+  } else {
+    // The table changed under the join: its own search answers from now on.
+    ReleaseKeyMap();
+    cursor.DisableRecordBitmap();
+  }
+  LFilterTable->First();
+  return true;
 }
 
 // ---- The rest phase of a full outer join ----------------------------------
@@ -279,6 +372,9 @@ int64_t TDVEAOJoin::GetSourceRecordCount() {
 
 void TDVEAOJoin::FinishMaterialization() {
   TakeBackJoinFilter();
+  ReleaseKeyMap();
+  LKeyComparison = nullptr;
+  LKeyField = nullptr;
   FTempFilterExpr.reset();
   LJoinFilter = nullptr;
   FConstList.clear();

@@ -35,6 +35,8 @@
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVEIndexKeyMap.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
@@ -1059,5 +1061,121 @@ TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SqlDifferential, ::testing::ValuesIn(kSeeds));
+
+// Joins over tables long enough that the engine holds the filtered side's
+// index in memory: inner, left, right and full joins, comma joins, three
+// tables, NULL and repeated keys, INTEGER against SMALLINT keys, WHERE on
+// both sides, counts per group and ORDER BY after the join. Each query must
+// agree with SQLite, and the engine must print it row for row as it does
+// with its index search per row.
+class JoinDifferential : public ::testing::TestWithParam<uint64_t> {};
+
+// The engine's joins search their filtered side per row for a scope.
+class JoinKeyMapsOff {
+ public:
+  JoinKeyMapsOff() : FOld(dve::DVEJoinKeyMaps.exchange(false)) {}
+  ~JoinKeyMapsOff() { dve::DVEJoinKeyMaps.store(FOld); }
+  JoinKeyMapsOff(const JoinKeyMapsOff&) = delete;
+  JoinKeyMapsOff& operator=(const JoinKeyMapsOff&) = delete;
+
+ private:
+  bool FOld;
+};
+
+const uint64_t kJoinSeeds[] = {3141592653, 271828, 16180339};
+
+class JoinGenerator {
+ public:
+  explicit JoinGenerator(Random& random) : R(random) {}
+
+  // A key: small, repeated, now and then NULL.
+  std::string Key() { return R.Chance(8) ? "NULL" : std::to_string(R.Int(0, 40)); }
+
+  std::string Query() {
+    const bool three = R.Chance(30);
+    static const std::vector<std::string> kinds = {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL OUTER JOIN ",
+                                                   " INNER JOIN "};
+    std::string from;
+    std::vector<std::string> where;
+    const bool comma = R.Chance(20);
+    if (comma) {
+      from = "ja a, jb b";
+      where.push_back(R.Chance(50) ? "(a.k = b.k)" : "(b.w = a.k)");
+    } else {
+      const std::string on = R.Pick(std::vector<std::string>{"(a.k = b.k)", "(b.k = a.k)", "(a.k = b.w)"});
+      from = "ja a" + R.Pick(kinds) + "jb b ON " + on;
+    }
+    if (three) {
+      // After a comma the ON may name only its own join's tables.
+      const std::string on =
+          comma ? "(c.bk = b.y)" : R.Pick(std::vector<std::string>{"(c.bk = b.y)", "(c.bk = a.x)", "(b.y = c.bk)"});
+      from += (R.Chance(50) ? " JOIN " : " LEFT JOIN ") + std::string("jc c ON ") + on;
+    }
+    // Conditions on columns that are never NULL in their table.
+    static const std::vector<std::string> ops = {"=", "<", ">", "<=", ">="};
+    for (int n = R.Int(0, 2); n > 0; --n) {
+      const std::string column = R.Pick(std::vector<std::string>{"a.x", "b.y", "b.w", "a.x"});
+      where.push_back("(" + column + " " + R.Pick(ops) + " " + std::to_string(R.Int(0, 30)) + ")");
+    }
+    std::string sql;
+    // Groups of a column that is never NULL, not even beside an unmatched
+    // row (the engine groups NULLs one by one).
+    const bool grouped =
+        R.Chance(20) && from.find(" RIGHT ") == std::string::npos && from.find(" FULL ") == std::string::npos;
+    if (grouped) {
+      sql = "SELECT a.x, COUNT(*) AS rows_of_x FROM " + from;
+    } else {
+      sql = "SELECT a.x, a.k, b.y, b.w" + std::string(three ? ", c.id" : "") + " FROM " + from;
+    }
+    for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
+    if (grouped) return sql + " GROUP BY a.x";
+    if (R.Chance(30)) sql += " ORDER BY b.y, a.x";
+    return sql;
+  }
+
+ private:
+  Random& R;
+};
+
+TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
+  constexpr int kQueries = 150;
+  Random random(GetParam());
+  Peers peers("joins.adb", false);
+  JoinGenerator gen(random);
+  peers.SetUp("CREATE TABLE ja (x INTEGER, k INTEGER, s VARCHAR(6))");
+  peers.SetUp("CREATE TABLE jb (y INTEGER, k INTEGER, w SMALLINT)");
+  peers.SetUp("CREATE TABLE jc (id INTEGER, bk INTEGER)");
+  peers.SetUp("CREATE INDEX i_jb_k ON jb (k)");
+  peers.SetUp("CREATE INDEX i_jc_bk ON jc (bk)");
+  const struct {
+    const char* table;
+    int rows;
+  } fills[] = {{"ja", 160}, {"jb", 120}, {"jc", 90}};
+  for (const auto& f : fills) {
+    for (int n = 0; n < f.rows; ++n) {
+      const std::string a = std::to_string(random.Int(0, 30));
+      const std::string values = f.table == std::string("ja") ? a + ", " + gen.Key() + ", 's" + a + "'"
+                                 : f.table == std::string("jb")
+                                     ? a + ", " + gen.Key() + ", " + std::to_string(random.Int(0, 40))
+                                     : std::to_string(n) + ", " + gen.Key();
+      peers.SetUp(std::string("INSERT INTO ") + f.table + " VALUES (" + values + ")");
+    }
+  }
+  const uint64_t probedBefore = dve::DVEWorkCounts().JoinRowsProbedInMemory.load();
+  for (int i = 0; i < kQueries && peers.Reported() < kMaxReported; ++i) {
+    const std::string sql = gen.Query();
+    const std::string mapped = peers.Engine().Run(sql);
+    std::string searched;
+    {
+      JoinKeyMapsOff off;
+      searched = peers.Engine().Run(sql);
+    }
+    EXPECT_EQ(mapped, searched) << sql;
+    peers.Compare(sql, peers.Engine().Query(sql), peers.Sqlite().Query(sql));
+  }
+  EXPECT_GT(dve::DVEWorkCounts().JoinRowsProbedInMemory.load() - probedBefore, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, JoinDifferential, ::testing::ValuesIn(kJoinSeeds));
 
 }  // namespace

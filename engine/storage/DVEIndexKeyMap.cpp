@@ -1,0 +1,148 @@
+#include "engine/storage/DVEIndexKeyMap.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVEBTreeIndex.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVETableData.h"
+#include "engine/storage/DVETableDataLocking.h"
+
+namespace dve {
+
+namespace {
+
+int32_t SessionIDOf(const TDVECursor& cursor) {
+  return cursor.Session ? cursor.Session->SessionID : 0;
+}
+
+// Integer keys are equal exactly when their bytes are: a NULL flag of 0 and
+// the same value.
+bool IsIntegerKeyPart(const TDVEKeyPart& part) {
+  return part.DataType >= bftSignedInt8 && part.DataType <= bftUnsignedInt32;
+}
+
+}  // namespace
+
+TDVEIndexKeyMap::~TDVEIndexKeyMap() = default;
+
+std::unique_ptr<TDVEIndexKeyMap> TDVEIndexKeyMap::Build(TDVETableData& table, TDVECursor& cursor, int32_t indexID,
+                                                        int64_t maxEntries) {
+  std::unique_ptr<TDVEIndexKeyMap> map(new TDVEIndexKeyMap(table, indexID));
+  try {
+    if (!tablelocking::ReadLocked(table, cursor.Session, 11894, [&] { return map->Read(cursor, maxEntries); }))
+      return nullptr;
+  } catch (const EDVEException&) {
+    // The search this map stands in for meets the same failure and reports it.
+    return nullptr;
+  }
+  map->Hash();
+  return map;
+}
+
+bool TDVEIndexKeyMap::Read(TDVECursor& cursor, int64_t maxEntries) {
+  TDVEBaseIndexManager* indexes = FTable.IndexManager();
+  if (!indexes) return false;
+  const TDVEIndexDef* def = indexes->IndexDefs().GetDefByObjectId(FIndexID);
+  if (!def || def->ColumnCount() != 1 || FTable.InternalGetRecordCount() > maxEntries) return false;
+  auto* index = dynamic_cast<TDVEBTreeIndex*>(indexes->OpenIndex(FIndexID));
+  if (!index) return false;
+  TDVEBTree& tree = index->Tree();
+  const TDVEBTreeKeyRef& keyRef = tree.KeyRef();
+  if (keyRef.PartCount() != 1 || !IsIntegerKeyPart(keyRef.Parts[0])) return false;
+  FKeySize = keyRef.KeySize();
+  FState = FTable.TableState();
+  const int32_t sessionID = SessionIDOf(cursor);
+  TDVEKeyPath first;
+  if (!tree.GetFirstPosition(sessionID, first)) return true;
+  // Leaf after leaf along the right links, as a scan in index order steps.
+  std::unordered_set<int32_t> visited;
+  for (int32_t pageNo = first.Items[static_cast<size_t>(first.Count - 1)].PageNo; pageNo != -1;) {
+    if (!visited.insert(pageNo).second) return false;
+    TDVEBTree::PagePtr page = tree.GetBTreePage(sessionID, pageNo);
+    if (!page->IsLeaf() || page->HasSuffixes() || page->KeyPrefixSize() != FKeySize) return false;
+    const int32_t count = page->EntryCount();
+    if (static_cast<int64_t>(FRecordIDs.size()) + count > maxEntries) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* key = page->GetPKey(i);
+      FKeys.insert(FKeys.end(), key, key + FKeySize);
+      FRecordIDs.push_back(page->RecordIDAt(i));
+    }
+    DVECountWork(DVEWorkCounts().IndexEntriesRead, static_cast<uint64_t>(count));
+    pageNo = page->RightPageNo();
+  }
+  return true;
+}
+
+uint64_t TDVEIndexKeyMap::HashKey(const uint8_t* key, int32_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t i = 0; i < size; ++i) h = (h ^ key[i]) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+void TDVEIndexKeyMap::Hash() {
+  const auto count = static_cast<int32_t>(FRecordIDs.size());
+  size_t slots = 16;
+  while (slots < static_cast<size_t>(count) * 2) slots *= 2;
+  FSlots.assign(slots, -1);
+  FMask = slots - 1;
+  FNext.assign(static_cast<size_t>(count), -1);
+  // The last entry of each key seen so far, by the key's first entry.
+  std::vector<int32_t> last(static_cast<size_t>(count), -1);
+  for (int32_t e = 0; e < count; ++e) {
+    const uint8_t* key = KeyAt(e);
+    // A NULL key matches no join value.
+    if (key[0] != 0) continue;
+    for (uint64_t s = HashKey(key, FKeySize) & FMask;; s = (s + 1) & FMask) {
+      const int32_t head = FSlots[s];
+      if (head == -1) {
+        FSlots[s] = e;
+        last[static_cast<size_t>(e)] = e;
+        break;
+      }
+      if (std::memcmp(KeyAt(head), key, static_cast<size_t>(FKeySize)) != 0) continue;
+      FNext[static_cast<size_t>(last[static_cast<size_t>(head)])] = e;
+      last[static_cast<size_t>(head)] = e;
+      break;
+    }
+  }
+}
+
+int32_t TDVEIndexKeyMap::FindFirst(const uint8_t* key) const {
+  for (uint64_t s = HashKey(key, FKeySize) & FMask;; s = (s + 1) & FMask) {
+    const int32_t head = FSlots[s];
+    if (head == -1) return -1;
+    if (std::memcmp(KeyAt(head), key, static_cast<size_t>(FKeySize)) == 0) return head;
+  }
+}
+
+bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer) {
+  try {
+    return tablelocking::ReadLocked(FTable, cursor.Session, 11894, [&] {
+      if (!(FTable.TableState() == FState)) return false;
+      auto* index = dynamic_cast<TDVEBTreeIndex*>(FTable.IndexManager()->OpenIndex(FIndexID));
+      if (!index) return false;
+      std::vector<uint8_t> key(static_cast<size_t>(FKeySize), 0);
+      index->Tree().KeyRef().MakeKeyFromRecordBuffer(keyRecordBuffer, key.data());
+      if (key[0] != 0) return false;
+      // The steps of a bitmap's fill by a search, with the search's finds.
+      TDVERecordBitmap& bitmap = FTable.CursorRecordBitmap(cursor);
+      bitmap.SetActive(false);
+      bitmap.SetIndexed(cursor.IsIndexApplied());
+      bitmap.PrepareBitmapForActivation();
+      if (FTable.InternalGetRecordCount() <= 0) return true;
+      for (int32_t e = FindFirst(key.data()); e != -1; e = FNext[static_cast<size_t>(e)])
+        bitmap.ShowRecord(FRecordIDs[static_cast<size_t>(e)]);
+      const bool distinct = bitmap.Distinct();
+      bitmap.SetActive(true);
+      bitmap.SetDistinct(distinct);
+      return true;
+    });
+  } catch (const EDVEException&) {
+    return false;
+  }
+}
+
+}  // namespace dve

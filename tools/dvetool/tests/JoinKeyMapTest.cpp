@@ -1,0 +1,124 @@
+// A join whose filtered side is searched through an index on one integer
+// column reads that index into memory once and shows each scanned row's
+// matches from it: every join below prints the same rows in the same order,
+// and fails with the same message, as with the index search per row, and
+// the joins that cannot take the index in memory keep the search.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVEIndexKeyMap.h"
+#include "tools/dvetool/tests/SharedDatabaseSuite.h"
+
+namespace {
+
+using namespace dvetool::scripts;
+
+class KeyMapsOff {
+ public:
+  KeyMapsOff() : FOld(dve::DVEJoinKeyMaps.exchange(false)) {}
+  ~KeyMapsOff() { dve::DVEJoinKeyMaps.store(FOld); }
+  KeyMapsOff(const KeyMapsOff&) = delete;
+  KeyMapsOff& operator=(const KeyMapsOff&) = delete;
+
+ private:
+  bool FOld;
+};
+
+// m: 300 people-like rows keyed by id, k repeating with NULLs; o: 400 rows
+// pointing at m through an index with repeated keys; n: 250 rows without
+// index, with SMALLINT and FLOAT keys; l: a look-up table of 20 codes.
+class JoinKeyMap : public SharedDatabaseSuite<JoinKeyMap> {
+ protected:
+  static void SetUpTestSuite() {
+    OpenSharedDatabase("joins.adb");
+    std::string script =
+        "CREATE TABLE m (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(8));\n"
+        "CREATE TABLE o (id INTEGER PRIMARY KEY, mk INTEGER, t VARCHAR(8));\n"
+        "CREATE INDEX o_mk ON o (mk);\n"
+        "CREATE TABLE n (id INTEGER, k INTEGER, w SMALLINT, f FLOAT);\n"
+        "CREATE TABLE l (code INTEGER PRIMARY KEY, name VARCHAR(8));\n"
+        "START TRANSACTION;\n";
+    for (int i = 1; i <= 300; ++i)
+      script += "INSERT INTO m VALUES (" + std::to_string(i) + ", " +
+                (i % 11 == 0 ? std::string("NULL") : std::to_string(i * 7 % 37)) + ", 's" + std::to_string(i % 5) +
+                "');\n";
+    for (int i = 1; i <= 400; ++i)
+      script += "INSERT INTO o VALUES (" + std::to_string(i) + ", " +
+                (i % 13 == 0 ? std::string("NULL") : std::to_string(i * 31 % 320)) + ", 's" + std::to_string(i % 3) +
+                "');\n";
+    for (int i = 1; i <= 250; ++i)
+      script += "INSERT INTO n VALUES (" + std::to_string(i) + ", " +
+                (i % 9 == 0 ? std::string("NULL") : std::to_string(i * 5 % 41)) + ", " + std::to_string(i % 23) + ", " +
+                std::to_string(i % 40) + (i % 4 == 0 ? ".5" : ".0") + ");\n";
+    for (int i = 0; i < 20; ++i)
+      script += "INSERT INTO l VALUES (" + std::to_string(i) + ", 'c" + std::to_string(i) + "');\n";
+    script += "COMMIT;\n";
+    Run(script);
+  }
+};
+
+TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
+  const struct {
+    const char* sql;
+    bool inMemory;  // the filtered side's index is held in memory
+  } cases[] = {
+      // Indexes on both sides: m is scanned, o searched by o_mk (repeated keys).
+      {"SELECT m.id, o.id, o.t FROM m JOIN o ON (o.mk = m.id)", true},
+      {"SELECT m.id, o.id FROM m LEFT JOIN o ON (o.mk = m.id)", true},
+      {"SELECT m.id, o.id FROM m RIGHT JOIN o ON (o.mk = m.id)", true},
+      {"SELECT m.id, o.id FROM m FULL OUTER JOIN o ON (o.mk = m.id)", true},
+      // No index: one side is copied into a table indexed by its key.
+      {"SELECT m.id, n.id FROM m JOIN n ON (m.k = n.k)", true},
+      {"SELECT m.id, n.id FROM m LEFT JOIN n ON (m.k = n.k)", true},
+      {"SELECT m.id, n.id FROM m, n WHERE (m.k = n.k) AND (m.id > 50) AND (n.w < 12)", true},
+      // A SMALLINT key against INTEGER, and FLOAT keys cast to the indexed
+      // column's type as the search casts them.
+      {"SELECT m.id, n.id FROM m JOIN n ON (m.k = n.w)", true},
+      {"SELECT n.id, o.id FROM n JOIN o ON (o.mk = n.f)", true},
+      // Three tables, an ON part beside the key, a count, an order after.
+      {"SELECT m.id, o.id, l.name FROM m JOIN o ON (o.mk = m.id) JOIN l ON (l.code = m.k)", true},
+      {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.id) AND (o.t <> m.s)", true},
+      {"SELECT m.k, COUNT(*) AS c FROM m JOIN n ON (m.k = n.k) GROUP BY m.k", true},
+      {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.id) WHERE (m.id > 100) ORDER BY o.t, m.id DESC", true},
+      // Kept searching: text keys, two key pairs, a short scan, a filtered
+      // side with a WHERE of its own.
+      {"SELECT m.id, o.id FROM m JOIN o ON (m.s = o.t)", false},
+      {"SELECT m.id, n.id FROM m JOIN n ON (m.k = n.k) AND (m.id = n.id)", false},
+      {"SELECT l.name, o.id FROM l JOIN o ON (o.mk = l.code)", false},
+      {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.id) WHERE (o.id > 100)", false},
+      // A text that is no number fails alike, searched or held in memory.
+      {"SELECT m.id, n.id FROM m JOIN n ON (m.s = n.k)", false},
+      {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.s)", false},
+  };
+  std::atomic<uint64_t>& probed = dve::DVEWorkCounts().JoinRowsProbedInMemory;
+  for (const auto& c : cases) {
+    uint64_t grown = 0;
+    const std::string sql = std::string(c.sql) + ";";
+    const std::string mapped = Counted(sql, probed, grown);
+    std::string searched;
+    {
+      KeyMapsOff off;
+      searched = Run(sql);
+    }
+    EXPECT_EQ(mapped, searched) << c.sql;
+    EXPECT_EQ(grown > 0, c.inMemory) << c.sql;
+  }
+}
+
+// A change of the filtered side between two statements is seen by the
+// next join, which reads the index again.
+TEST_F(JoinKeyMap, AJoinAfterAChangeSeesIt) {
+  const std::string join = "SELECT COUNT(*) AS c FROM m JOIN o ON (o.mk = m.id);";
+  const std::string before = Run(join);
+  Run("INSERT INTO o VALUES (1001, 7, 'x'); INSERT INTO o VALUES (1002, 7, 'y');");
+  const std::string after = Run(join);
+  Run("DELETE FROM o WHERE (id > 1000);");
+  ASSERT_EQ(before.rfind("c\n", 0), 0u) << before;
+  EXPECT_EQ(std::stoi(after.substr(2)), std::stoi(before.substr(2)) + 2) << before << after;
+  EXPECT_EQ(Run(join), before);
+}
+
+}  // namespace
