@@ -3,7 +3,9 @@
 // in about one record of a hundred, and a word found in nearly every one.
 // Each step's query opening, matching and hit writing are reported as
 // counters (milliseconds of the last run, "sNN_open", "sNN_match",
-// "sNN_write") beside the hits. Goal: the rare word under 200 ms.
+// "sNN_write") beside the hits. Goal: the rare word under 200 ms; the
+// first search after the start, which opens every step's query, is
+// reported beside the searches that compare the rows kept from it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -59,9 +61,20 @@ struct TSearchBench {
     double Open = 0, Match = 0, Write = 0;
     int32_t Hits = 0;
   };
-  void Run(benchmark::State& state, const std::u16string& word) {
+  // Each search with the rows of every step kept from the one before
+  // (warmed by a first search), or with nothing kept, as the first search
+  // after the start.
+  void Run(benchmark::State& state, const std::u16string& word, bool kept) {
     int32_t hits = 0;
-    for (auto _ : state) hits = dovra::overview::GlobalDovraSearch(window, word);
+    if (kept) dovra::overview::GlobalDovraSearch(window, word);
+    for (auto _ : state) {
+      if (!kept) {
+        state.PauseTiming();
+        dovra::overview::ForgetSearchRows(window);
+        state.ResumeTiming();
+      }
+      hits = dovra::overview::GlobalDovraSearch(window, word);
+    }
     state.counters["hits"] = hits;
     for (const auto& [step, t] : Steps) {
       const std::string name = (step < 10 ? "s0" : "s") + std::to_string(step);
@@ -81,18 +94,31 @@ struct TSearchBench {
 };
 
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a
-// hundred holds it.
-void BM_SearchRareWord(benchmark::State& state) {
+// hundred holds it. The first search opens every step's query.
+void BM_SearchRareWordFirst(benchmark::State& state) {
   TSearchBench bench;
-  bench.Run(state, u"Smit");
+  bench.Run(state, u"Smit", false);
 }
-BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same word again over unchanged tables: the kept rows are compared.
+void BM_SearchRareWordAgain(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"Smit", true);
+}
+BENCHMARK(BM_SearchRareWordAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A letter in nearly every record: every hit is written.
-void BM_SearchEveryRecord(benchmark::State& state) {
+void BM_SearchEveryRecordFirst(benchmark::State& state) {
   TSearchBench bench;
-  bench.Run(state, u"e");
+  bench.Run(state, u"e", false);
 }
-BENCHMARK(BM_SearchEveryRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SearchEveryRecordFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SearchEveryRecordAgain(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"e", true);
+}
+BENCHMARK(BM_SearchEveryRecordAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/calendar/hv9600.h"
@@ -14,6 +18,7 @@
 #include "app/system/FormLinks.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
+#include "engine/foundation/DVEBaseTableState.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
@@ -88,12 +93,48 @@ constexpr char16_t kOpenOnly[] = u" AND hv_todo_hist_outstand = true ";
 
 constexpr std::u16string_view kProbeName = u"ovr_search_probe";
 
+// One step's rows as the search compares them: each row's key, its
+// compared values (as text, folded, each ended by a NUL) and its title,
+// kept with what they were made from so that a search over unchanged
+// tables in the same formats compares them without opening the query.
+struct TStepRows {
+  std::u16string Statement;     // the statement and its parameters
+  std::u16string Presentation;  // the formats and texts the values and titles were made in
+  std::vector<std::pair<std::u16string, dve::TDVETableState>> States;  // read before the query opened
+  std::vector<int32_t> Keys;
+  std::u16string Values;
+  std::vector<uint32_t> ValueEnds;
+  std::u16string Titles;
+  std::vector<uint32_t> TitleEnds;
+
+  void Clear() {
+    Keys.clear();
+    Values.clear();
+    ValueEnds.clear();
+    Titles.clear();
+    TitleEnds.clear();
+  }
+  std::u16string_view RowValues(size_t row) const { return Slice(Values, ValueEnds, row); }
+  std::u16string Title(size_t row) const { return std::u16string(Slice(Titles, TitleEnds, row)); }
+  static std::u16string_view Slice(const std::u16string& all, const std::vector<uint32_t>& ends, size_t row) {
+    const uint32_t begin = row == 0 ? 0 : ends[row - 1];
+    return std::u16string_view(all).substr(begin, ends[row] - begin);
+  }
+};
+
 class TSearchProbeHolder : public platform::TComponent {
  public:
   explicit TSearchProbeHolder(platform::TComponent* owner) : TComponent(owner) { SetName(std::u16string(kProbeName)); }
   const char* ClassName() const override { return "TSearchProbeHolder"; }
   TSearchProbe Probe;
+  std::u16string Database;            // the file the kept rows are from
+  std::map<int32_t, TStepRows> Kept;  // by step index
 };
+
+TSearchProbeHolder& Holder(TMainWindowServices& w) {
+  if (auto* holder = dynamic_cast<TSearchProbeHolder*>(w.FindComponent(kProbeName))) return *holder;
+  return *new TSearchProbeHolder(&w);
+}
 
 double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -218,6 +259,41 @@ std::u16string StepStatement(const TSearchStep& step) {
   return {};
 }
 
+// The part of a step's titles that comes from the texts, not the row.
+std::u16string FixedTitleText(TMainWindowServices& w, const TSearchStep& step) {
+  switch (step.Title) {
+    case MedicineLine:
+      return TextByKey(w, u"lb_beginmedc", 1790, 0);
+    case OwnerMenu:
+      return MainCaption(w, u"mm_tool_whoami");
+    default:
+      return {};
+  }
+}
+
+// Everything a row's value texts and title depend on besides the row: the
+// formats, the language and its month names.
+std::u16string PresentationKey(TMainWindowServices& w) {
+  const platform::TFormatSettings& fs = w.FormatSettings;
+  std::u16string key = w.CurrentLanguage();
+  const auto add = [&key](std::u16string_view part) {
+    key += u'\0';
+    key += part;
+  };
+  add(std::u16string{fs.DecimalSeparator, fs.ThousandSeparator, fs.DateSeparator, fs.TimeSeparator});
+  add(fs.CurrencyString);
+  add(std::u16string{char16_t(fs.CurrencyFormat), char16_t(fs.NegCurrFormat), char16_t(fs.CurrencyDecimals)});
+  for (const std::u16string* part : {&fs.ShortDateFormat, &fs.LongDateFormat, &fs.ShortTimeFormat, &fs.LongTimeFormat,
+                                     &fs.TimeAMString, &fs.TimePMString})
+    add(*part);
+  for (const auto* names : {&fs.ShortMonthNames, &fs.LongMonthNames})
+    for (const std::u16string& name : *names) add(name);
+  for (const auto* names : {&fs.ShortDayNames, &fs.LongDayNames})
+    for (const std::u16string& name : *names) add(name);
+  for (const std::u16string& month : w.vga_months) add(month);
+  return key;
+}
+
 // The fields a title reads, found when the query opens (a missing one
 // stops the search there).
 struct TTitleMaker {
@@ -251,7 +327,7 @@ struct TTitleMaker {
       case MedicineLine:
         A = q.FieldByName(u"Description");
         B = q.FieldByName(u"MyBeginDate");
-        Fixed = TextByKey(w, u"lb_beginmedc", 1790, 0);
+        Fixed = FixedTitleText(w, step);
         break;
       case CalendarRow:
         A = q.FieldByName(u"MyDateOrgTime");
@@ -266,7 +342,7 @@ struct TTitleMaker {
         F = q.FieldByName(u"hv_bank_hist_credit");
         break;
       case OwnerMenu:
-        Fixed = MainCaption(w, u"mm_tool_whoami");
+        Fixed = FixedTitleText(w, step);
         break;
     }
   }
@@ -348,7 +424,44 @@ struct TSearchRun {
   std::u16string SearchWord = {};  // the scope's text, "\" - \"" and the word
   TDateTime Moment = 0;
   std::u16string Buffer = {};  // one text buffer for every value
+  bool Keep = false;           // the steps' rows are kept and used
+  std::u16string Presentation = {};
+  std::set<std::u16string> Tables = {};  // the database's tables, folded
 };
+
+// The tables a statement names, with their states: every word of it that
+// is a table's name, so that joins and sub-queries count too.
+std::vector<std::pair<std::u16string, dve::TDVETableState>> StatementStates(TSearchRun& run, dve::TDVEDatabase& db,
+                                                                            const std::u16string& sql) {
+  if (run.Tables.empty()) {
+    platform::TStringList list;
+    db.GetTablesList(&list);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      std::u16string name = list.Get(i);
+      FoldAtoZ(name);
+      run.Tables.insert(std::move(name));
+    }
+  }
+  const auto wordChar = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  std::set<std::u16string> named;
+  for (size_t i = 0; i < sql.size();) {
+    if (!wordChar(sql[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < sql.size() && wordChar(sql[end])) ++end;
+    std::u16string word = sql.substr(i, end - i);
+    FoldAtoZ(word);
+    if (run.Tables.count(word)) named.insert(std::move(word));
+    i = end;
+  }
+  std::vector<std::pair<std::u16string, dve::TDVETableState>> states;
+  for (const std::u16string& table : named) states.emplace_back(table, db.GetTableState(table));
+  return states;
+}
 
 void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   TMainWindowServices& w = run.W;
@@ -366,25 +479,50 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   const std::u16string sql = StepStatement(step);
   if (sql.empty())
     throw platform::EDatabaseError(u"The search of \"" + std::u16string(step.Link) + u"\" has no statement");
-  q.SetSQLText(sql);
-  if (step.DateWindow) {
-    const auto [from, to] = DateWindow(platform::Now());
-    q.Params()[0]->SetAsString(from);
-    q.Params()[1]->SetAsString(to);
+  std::pair<std::u16string, std::u16string> window;
+  if (step.DateWindow) window = DateWindow(platform::Now());
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  // Inside the caller's transaction its changes are not committed, and
+  // the counters do not show them: nothing is kept or used.
+  const bool keep = run.Keep && !db.InTransaction();
+  TSearchProbeHolder& holder = Holder(w);
+  if (holder.Database != db.DatabaseFileName()) {
+    holder.Kept.clear();
+    holder.Database = db.DatabaseFileName();
   }
-  q.Open();
+  const std::u16string statement = sql + u'\0' + window.first + u'\0' + window.second;
+  const std::u16string presentation = run.Presentation + u'\0' + FixedTitleText(w, step);
+  std::vector<std::pair<std::u16string, dve::TDVETableState>> states;
+  if (keep) states = StatementStates(run, db, sql);
+  const auto entry = holder.Kept.find(index);
+  const bool kept = keep && entry != holder.Kept.end() && entry->second.Statement == statement &&
+                    entry->second.Presentation == presentation && entry->second.States == states;
+  // Rows that no longer fit are made again below, or not kept at all.
+  if (!kept && entry != holder.Kept.end()) holder.Kept.erase(entry);
+  TStepRows fresh;
+  TStepRows& made = kept ? holder.Kept[index] : fresh;
+
   std::vector<TField*> compared;
-  for (int32_t i = 0; i < q.FieldCount(); ++i) {
-    TField* f = q.Fields(i);
-    if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
-      compared.push_back(f);
+  TField* key = nullptr;
+  std::optional<TTitleMaker> titles;
+  if (!kept) {
+    q.SetSQLText(sql);
+    if (step.DateWindow) {
+      q.Params()[0]->SetAsString(window.first);
+      q.Params()[1]->SetAsString(window.second);
+    }
+    q.Open();
+    for (int32_t i = 0; i < q.FieldCount(); ++i) {
+      TField* f = q.Fields(i);
+      if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
+        compared.push_back(f);
+    }
+    key = q.FieldByName(step.Key);
+    titles.emplace(w, step, q);
   }
-  TField* key = q.FieldByName(step.Key);
-  const TTitleMaker titles(w, step, q);
   const std::u16string caption = StepCaption(w, step);
   const double openMs = MsSince(opening);
 
-  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
   const bool own = !db.InTransaction();
   if (own) db.StartTransaction();
   platform::TOnFailure rollback([&] {
@@ -393,32 +531,71 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   const auto matching = std::chrono::steady_clock::now();
   double writeMs = 0;
   int32_t found = 0;
-  const int32_t rows = q.RecordCount();
-  int32_t row = 0;
-  for (q.First(); !q.Eof(); q.Next()) {
-    ++row;
-    const int32_t position = step.Base + static_cast<int32_t>(std::lround(static_cast<double>(row) / rows * span));
+  const auto hit = [&](int32_t id, const std::u16string& title) {
+    const auto writing = std::chrono::steady_clock::now();
+    hits.Write(run.SearchWord, caption, step.Link, title, id, run.Moment);
+    writeMs += MsSince(writing);
+    ++found;
+    lastHit = id;
+  };
+  const int32_t count = kept ? static_cast<int32_t>(made.Keys.size()) : q.RecordCount();
+  // Moves the bars for the row (counted from 1) when its rounded position grew.
+  const auto progress = [&](int32_t row) {
+    const int32_t position = step.Base + static_cast<int32_t>(std::lround(static_cast<double>(row) / count * span));
     if (position > shown) {
       shown = position;
       MoveBars(w, shown);
     }
-    const int32_t id = key->AsInteger();
-    if (id == lastHit) continue;
-    for (TField* f : compared) {
-      ValueText(*f, w.FormatSettings, run.Buffer);
-      FoldAtoZ(run.Buffer);
-      if (run.Buffer.find(run.Folded) == std::u16string::npos) continue;
-      const auto writing = std::chrono::steady_clock::now();
-      hits.Write(run.SearchWord, caption, step.Link, titles.Title(), id, run.Moment);
-      writeMs += MsSince(writing);
-      ++found;
-      lastHit = id;
-      break;
+  };
+  if (kept) {
+    for (size_t row = 0; row < made.Keys.size(); ++row) {
+      progress(static_cast<int32_t>(row) + 1);
+      const int32_t id = made.Keys[row];
+      if (id == lastHit) continue;
+      if (made.RowValues(row).find(run.Folded) != std::u16string_view::npos) hit(id, made.Title(row));
+    }
+  } else {
+    int32_t row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+      progress(++row);
+      const int32_t id = key->AsInteger();
+      if (keep) {
+        // Every compared value of every row and its title are kept.
+        bool matched = false;
+        for (TField* f : compared) {
+          ValueText(*f, w.FormatSettings, run.Buffer);
+          FoldAtoZ(run.Buffer);
+          made.Values += run.Buffer;
+          made.Values += u'\0';
+          matched = matched || (id != lastHit && run.Buffer.find(run.Folded) != std::u16string::npos);
+        }
+        const std::u16string title = titles->Title();
+        made.Titles += title;
+        made.Keys.push_back(id);
+        made.ValueEnds.push_back(static_cast<uint32_t>(made.Values.size()));
+        made.TitleEnds.push_back(static_cast<uint32_t>(made.Titles.size()));
+        if (matched) hit(id, title);
+        continue;
+      }
+      if (id == lastHit) continue;
+      for (TField* f : compared) {
+        ValueText(*f, w.FormatSettings, run.Buffer);
+        FoldAtoZ(run.Buffer);
+        if (run.Buffer.find(run.Folded) == std::u16string::npos) continue;
+        hit(id, titles->Title());
+        break;
+      }
     }
   }
   const auto committing = std::chrono::steady_clock::now();
   if (own) db.Commit();
   writeMs += MsSince(committing);
+  if (keep && !kept) {
+    made.Statement = statement;
+    made.Presentation = presentation;
+    made.States = std::move(states);
+    holder.Kept[index] = std::move(made);
+  }
   if (const auto& times = SearchProbe(w).StepTimes)
     times(index + 1, openMs, MsSince(matching) - writeMs, writeMs, found);
 }
@@ -503,8 +680,13 @@ std::u16string ShortFolder(const std::u16string& folder) {
 }
 
 TSearchProbe& SearchProbe(TMainWindowServices& w) {
-  if (auto* holder = dynamic_cast<TSearchProbeHolder*>(w.FindComponent(kProbeName))) return holder->Probe;
-  return (new TSearchProbeHolder(&w))->Probe;
+  return Holder(w).Probe;
+}
+
+void ForgetSearchRows(TMainWindowServices& w) {
+  TSearchProbeHolder& holder = Holder(w);
+  holder.Kept.clear();
+  holder.Database.clear();
 }
 
 int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel) {
@@ -512,6 +694,10 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   w.proc_status(1, u"R");
   TSearchRun run{.W = w, .Folded = vps_sel};
   run.Moment = platform::Now();
+  // Kept values are NUL-separated: a word holding one is looked for in
+  // the query's rows.
+  run.Keep = SearchProbe(w).KeepRows && vps_sel.find(u'\0') == std::u16string::npos;
+  run.Presentation = PresentationKey(w);
   GlobalDovraSearchClear(w);
   auto* scope = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_over_search"));
   const int32_t index = scope ? std::max(0, scope->ItemIndex()) : 0;

@@ -2,7 +2,10 @@
 // module (or of one), in memory, in the text of every compared column of
 // every row, with its hits in hv_syst_globsearch; the find bar's edit and
 // search tile, the clearing of the hits, and the hits view of the overview
-// grid with the opening of a hit in its module, read-only.
+// grid with the opening of a hit in its module, read-only. Each step's
+// compared values and titles are kept with the change counters of the
+// tables its statement names, so that a search over unchanged tables in
+// the same formats compares them without opening the queries again.
 //
 // Files: hv1000_search.cpp (the steps, matching, the search and the clear),
 // hv1000_search_view.cpp (the search mode, the hits in the grid, their
@@ -79,8 +82,12 @@ struct TSearchProbe {
   std::function<void(int32_t position)> Progress;
   // Each step's parts: opened, matched (all rows), and the hits written.
   std::function<void(int32_t step, double openMs, double matchMs, double writeMs, int32_t hits)> StepTimes;
+  // Off: every step opens its query, and nothing is kept or used.
+  bool KeepRows = true;
 };
 TSearchProbe& SearchProbe(TMainWindowServices& w);
+// Drops the steps' kept rows: the next search opens every query.
+void ForgetSearchRows(TMainWindowServices& w);
 
 // Tfm1000.GlobalDovraSearch: the hits of the word in the scope of
 // cx_over_search, their number afterwards. A step that cannot run raises

@@ -4,7 +4,9 @@
 // the edit, progress, results, holds, a failing step, the clear, and the
 // hits view with its widths, count, bottom bar and the opening of a hit.
 #include <QImage>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "app/overview/Detours.h"
 #include "app/overview/Overview.h"
@@ -16,6 +18,7 @@
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
+#include "engine/components/DVEDatabase.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -37,7 +40,42 @@ struct THit {
   bool operator==(const THit& o) const { return Link == o.Link && Title == o.Title && Id == o.Id; }
 };
 
-class Search : public OverviewPageFixture {
+// The overview page in search mode, with the find bar's search and the
+// hits as stored.
+class SearchPage : public OverviewPageFixture {
+ protected:
+  void Enter() {
+    Page().lb_view_overClick(nullptr);
+    overview::bts_over_searchClick(*window, Page());
+  }
+  // Types the word, picks the scope and runs the search tile.
+  int32_t Run(const std::u16string& word, int32_t scope = 0) {
+    Page().ed_over_globsearch->SetText(word);
+    Page().cx_over_search->SetItemIndex(scope);
+    overview::bt_over_globsearchClick(*window);
+    return dm9000->tbhv_syst_globsearch->RecordCount();
+  }
+  std::set<THit> Hits() {
+    std::set<THit> hits;
+    for (const auto& row : HitRows()) hits.insert(row);
+    return hits;
+  }
+  std::vector<THit> HitRows() {
+    std::vector<THit> hits;
+    dve::TDVEQuery q(nullptr);
+    q.SetDatabaseName("DBBrevane");
+    q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+      hits.push_back({q.FieldByName(u"hv_syst_globsearch_table")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_link")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_title")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_id")->AsInteger()});
+    return hits;
+  }
+};
+
+class Search : public SearchPage {
  protected:
   Search() {
     for (const char16_t* table :
@@ -50,8 +88,7 @@ class Search : public OverviewPageFixture {
     owner = Value(u"SELECT MAX(hv_syst_owner_id) FROM hv_syst_owner").AsInteger();
     Exec(u"INSERT INTO hv_plan_type (hv_plan_type_desc) VALUES ('Visit')");
     planType = Value(u"SELECT MAX(hv_plan_type_id) FROM hv_plan_type").AsInteger();
-    Page().lb_view_overClick(nullptr);
-    overview::bts_over_searchClick(*window, Page());
+    Enter();
   }
   int32_t LastId(const std::u16string& table, const std::u16string& key) {
     return Value(u"SELECT MAX(" + key + u") FROM " + table).AsInteger();
@@ -108,31 +145,6 @@ class Search : public OverviewPageFixture {
         Q(desc) + u", '" + catg + u"', " + SqlDate(at) + u", " + SqlDate(at) + u", " + platform::IntToStr(owner) +
         u", " + platform::IntToStr(planType) + u")");
     return LastId(u"hv_plan_hist", u"hv_plan_hist_id");
-  }
-  // Types the word, picks the scope and runs the search tile.
-  int32_t Run(const std::u16string& word, int32_t scope = 0) {
-    Page().ed_over_globsearch->SetText(word);
-    Page().cx_over_search->SetItemIndex(scope);
-    overview::bt_over_globsearchClick(*window);
-    return dm9000->tbhv_syst_globsearch->RecordCount();
-  }
-  std::set<THit> Hits() {
-    std::set<THit> hits;
-    for (const auto& row : HitRows()) hits.insert(row);
-    return hits;
-  }
-  std::vector<THit> HitRows() {
-    std::vector<THit> hits;
-    dve::TDVEQuery q(nullptr);
-    q.SetDatabaseName("DBBrevane");
-    q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next())
-      hits.push_back({q.FieldByName(u"hv_syst_globsearch_table")->AsString(),
-                      q.FieldByName(u"hv_syst_globsearch_table_link")->AsString(),
-                      q.FieldByName(u"hv_syst_globsearch_table_title")->AsString(),
-                      q.FieldByName(u"hv_syst_globsearch_table_id")->AsInteger()});
-    return hits;
   }
   std::u16string Text(const char16_t* name) { return ops::Caption(window->Named(name)); }
   QImage Grab(const char16_t* state) { return QImage(QString::fromStdString(Testing::Grab(*window, state, kTest))); }
@@ -306,6 +318,67 @@ TEST_F(Search, DatesInTheShortFormatFindYearsAndMonths) {
   EXPECT_EQ(HitRows()[0].Id, march);
 }
 
+// Each hit as stored, its word included, in the order written.
+using THitRow = std::tuple<std::u16string, std::u16string, std::u16string, std::u16string, int32_t>;
+std::vector<THitRow> StoredHits() {
+  std::vector<THitRow> rows;
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next())
+    rows.emplace_back(q.FieldByName(u"hv_syst_globsearch_searchword")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_link")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_title")->AsString(),
+                      q.FieldByName(u"hv_syst_globsearch_table_id")->AsInteger());
+  return rows;
+}
+
+// Whether the last search compared kept rows in every step: none opened
+// the work query.
+bool SearchUsedKeptRows() {
+  return dm9000->quhv_global_search->Text().empty();
+}
+
+// The fixture's records of every module as they stand.
+class SearchOverTheFixture : public SearchPage {
+ protected:
+  SearchOverTheFixture() { Enter(); }
+};
+
+TEST_F(SearchOverTheFixture, KeptRowsGiveTheHitsOfTheOpenedQueries) {
+  window->FormatSettings.ShortDateFormat = u"dd/mm/yyyy";
+  window->FormatSettings.DateSeparator = u'/';
+  // word, and whether the fixture holds it
+  const std::pair<const char16_t*, bool> words[] = {{u"smit", true}, {u"e", true},     {u"3", true},
+                                                    {u"2016", true}, {u"/03/", true},  {u".5", true},
+                                                    {u"AN", true},   {u"zqxw", false}, {u"Émile", false}};
+  overview::TSearchProbe& probe = overview::SearchProbe(*window);
+  for (const auto& [word, held] : words) {
+    SCOPED_TRACE(Utf8(word));
+    probe.KeepRows = false;
+    Run(word);
+    const std::vector<THitRow> opened = StoredHits();
+    EXPECT_EQ(!opened.empty(), held);
+    EXPECT_FALSE(SearchUsedKeptRows());
+    probe.KeepRows = true;
+    overview::ForgetSearchRows(*window);
+    Run(word);  // keeps the rows
+    EXPECT_EQ(StoredHits(), opened);
+    Run(word);  // uses them
+    EXPECT_TRUE(SearchUsedKeptRows());
+    EXPECT_EQ(StoredHits(), opened);
+  }
+  // One scope only compares that step's kept rows.
+  Run(u"e", 0);
+  Run(u"e", 9);
+  EXPECT_TRUE(SearchUsedKeptRows());
+  std::set<std::u16string> links;
+  for (const THitRow& row : StoredHits()) links.insert(std::get<2>(row));
+  EXPECT_EQ(links, (std::set<std::u16string>{u"peop_hist"}));
+}
+
 TEST_F(Search, ModuleRulesForToDoBankAndTheBlockedBank) {
   Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_desc, hv_todo_hist_outstand) VALUES ('Paint fence', true)");
   Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_desc, hv_todo_hist_outstand) VALUES ('Paint door', false)");
@@ -321,6 +394,65 @@ TEST_F(Search, ModuleRulesForToDoBankAndTheBlockedBank) {
   overview::State(*window).vgb_finance_blocked = true;
   EXPECT_EQ(Run(u"rent", 13), 0);
   EXPECT_EQ(Run(u"rent", 0), 0);
+}
+
+TEST_F(Search, KeptRowsAreMadeAgainAfterAChangeOfTheirTablesOrFormats) {
+  window->FormatSettings.ShortDateFormat = u"dd/mm/yyyy";
+  window->FormatSettings.DateSeparator = u'/';
+  const int32_t dune = Book(u"Dune", u"Herbert");
+  Document(u"Tax letter", EncodeDate(2016, 3, 5));
+  Appointment(u"Dentist", EncodeDate(2016, 3, 5) + 9.5 / 24);
+  auto titles = [this] {
+    std::vector<std::u16string> t;
+    for (const THit& h : HitRows()) t.push_back(h.Title);
+    return t;
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    const char16_t* Word;
+    std::vector<std::u16string> Titles;
+  } cases[] = {
+      {"nothing", [] {}, u"dune", {u"Herbert - Dune"}},
+      {"a book added",
+       [&] { Book(u"Dune Messiah", u"Herbert"); },
+       u"dune",
+       {u"Herbert - Dune", u"Herbert - Dune Messiah"}},
+      {"the joined author renamed",
+       [&] { Exec(u"UPDATE hv_book_author SET hv_book_author_desc = 'Frank Herbert'"); },
+       u"dune",
+       {u"Frank Herbert - Dune", u"Frank Herbert - Dune Messiah"}},
+      {"a book deleted",
+       [&] { Exec(u"DELETE FROM hv_book_hist WHERE hv_book_hist_id = " + platform::IntToStr(dune)); },
+       u"dune",
+       {u"Frank Herbert - Dune Messiah"}},
+      {"the short date format",
+       [&] {
+         window->FormatSettings.ShortDateFormat = u"yyyy-mm-dd";
+         window->FormatSettings.DateSeparator = u'-';
+       },
+       u"2016-03-05",
+       {u"Tax letter", u"March 5, 2016 - Dentist"}},
+      {"the month names", [&] { window->vga_months[2] = u"Mars"; }, u"dentist", {u"Mars 5, 2016 - Dentist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Run(c.Word);  // the rows kept before the change
+    c.Change();
+    Run(c.Word);
+    EXPECT_EQ(titles(), c.Titles);
+  }
+  EXPECT_EQ(Run(u"dentist"), 1);
+  EXPECT_TRUE(SearchUsedKeptRows());
+  // Inside a transaction its uncommitted rows are found, and nothing it
+  // saw is kept after the rollback.
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  db.StartTransaction();
+  Book(u"Dune Encyclopedia", u"McNelly");
+  EXPECT_EQ(Run(u"encyclo"), 1);
+  db.Rollback();
+  EXPECT_EQ(Run(u"encyclo"), 0);
+  EXPECT_EQ(Run(u"messiah"), 1);
 }
 
 TEST_F(Search, AnEmptyOrBlankWordStartsNothing) {
