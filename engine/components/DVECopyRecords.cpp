@@ -38,7 +38,34 @@ struct TDVEFieldCopyRecord {
   platform::TField* Dest;
   int32_t Index;
   TDVEAdvFieldDef* AdvFldDef;  // nil when autoincrement values are not tracked
+  bool Raw;                    // the field buffer's bytes are copied (CopiesRaw)
 };
+
+constexpr size_t kRawValueBytes = 8;
+
+// Between two engine datasets, a value of a fixed-width type goes into a
+// field of the same type and width as its field-buffer bytes: the value
+// Assign would write, without the two variants and the reads of the value
+// and of its null mark it costs a field.
+bool CopiesRaw(const platform::TField& src, const platform::TField& dest) {
+  if (src.DataType() != dest.DataType() || src.DataSize() != dest.DataSize() ||
+      static_cast<size_t>(src.DataSize()) > kRawValueBytes)
+    return false;
+  switch (src.DataType()) {
+    case platform::ftSmallint:
+    case platform::ftInteger:
+    case platform::ftWord:
+    case platform::ftBoolean:
+    case platform::ftFloat:
+    case platform::ftLargeint:
+    case platform::ftDate:
+    case platform::ftTime:
+    case platform::ftDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Calls the progress event of the dataset that carries the copy's progress;
 // true when its handler aborts.
@@ -60,17 +87,31 @@ std::u16string ErrorText(const std::exception& e) {
 bool CopyAnsiText(platform::TField& src, platform::TField& dest) {
   if (!DVEIsPlainTextField(src) || !DVEIsPlainTextField(dest)) return false;
   std::vector<char> from(static_cast<size_t>(std::max(src.DataSize(), 0)) + 1, 0);
-  size_t length = 0;
-  if (src.GetData(from.data())) length = strnlen(from.data(), static_cast<size_t>(std::max(src.Size(), 0)));
+  // One read gives the bytes and the null mark.
+  if (!src.GetData(from.data())) {
+    dest.Clear();
+    return true;
+  }
+  const size_t length = strnlen(from.data(), static_cast<size_t>(std::max(src.Size(), 0)));
   return DVEWriteAnsiText(dest, std::string_view(from.data(), length));
 }
 
-void CopyValue(platform::TField& src, platform::TField& dest) {
+void CopyValue(const TDVEFieldCopyRecord& r) {
+  platform::TField& src = *r.src;
+  platform::TField& dest = *r.Dest;
+  if (r.Raw) {
+    alignas(8) unsigned char value[kRawValueBytes];
+    if (src.GetData(value))
+      dest.SetData(value);
+    else
+      dest.Clear();
+    return;
+  }
+  if (CopyAnsiText(src, dest)) return;
   if (src.IsNull()) {
     dest.Clear();
     return;
   }
-  if (CopyAnsiText(src, dest)) return;
   if (dynamic_cast<platform::TLargeintField*>(&dest) != nullptr) {
     dest.SetAsLargeInt(src.AsLargeInt());
   } else if (dynamic_cast<platform::TBytesField*>(&dest) != nullptr) {
@@ -130,6 +171,8 @@ class TDVEAutoincTracker {
 std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool matchByName,
                                                  TDVEWideStringList* fieldNames, TDVEDataSet* tracked) {
   std::vector<TDVEFieldCopyRecord> records;
+  const bool engineDataSets =
+      dynamic_cast<TDVEDataSet*>(&source) != nullptr && dynamic_cast<TDVEDataSet*>(&dest) != nullptr;
   const int32_t destCount = dest.Fields().Count();
   for (int32_t s = 0; s < source.Fields().Count() && static_cast<int32_t>(records.size()) < destCount; ++s) {
     platform::TField* src = source.Fields()[s];
@@ -146,7 +189,7 @@ std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, pla
     if (target == nullptr) continue;
     TDVEAdvFieldDef* adv = nullptr;
     if (tracked != nullptr && index < tracked->AdvFieldDefs().Count()) adv = tracked->AdvFieldDefs().Defs(index);
-    records.push_back({src, target, index, adv});
+    records.push_back({src, target, index, adv, engineDataSets && CopiesRaw(*src, *target)});
   }
   return records;
 }
@@ -204,7 +247,7 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
         dest.Insert();
         for (const TDVEFieldCopyRecord& r : records) {
           try {
-            CopyValue(*r.src, *r.Dest);
+            CopyValue(r);
             if (trackedCursor != nullptr) autoinc.Take(r);
           } catch (const std::exception& e) {
             log += platform::Format(kFieldCopiedWithNull, {n, r.src->FieldName(), ErrorText(e)});
