@@ -26,6 +26,9 @@ struct TDVEWorkCounts {
   std::atomic<uint64_t> JoinRowsProbedInMemory{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
+  // Temporary tables whose rows were put in order in memory, without the
+  // index of that order.
+  std::atomic<uint64_t> RowsOrderedInMemory{0};
   // Bytes written to the journals of database files.
   std::atomic<uint64_t> JournalBytes{0};
 };

@@ -10,6 +10,8 @@
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
+#include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
 
 namespace dve {
@@ -34,6 +36,32 @@ bool OnlyCountAllAggregates(TDVEExprNode* node, int32_t& found) {
 bool CountsAllRowsOnly(TDVEExpression& expr) {
   int32_t found = 0;
   return OnlyCountAllAggregates(expr.RootExprNode(), found) && found > 0;
+}
+
+// Whether values of the type compare and add up exactly: integers, and
+// for a minimum or maximum dates and times too.
+bool IsExactType(TDVEAdvancedFieldType type, bool ordered) {
+  const TDVEBaseFieldType base = AdvancedFieldTypeToBaseFieldType(type);
+  return IsIntegerBaseFieldType(base) || (ordered && IsDateTimeBaseFieldType(base));
+}
+
+// Whether the aggregate comes to the same value over its group's rows in any
+// order: a float sum rounds by its order, and the first of two values that
+// compare equal wins a minimum.
+bool AggregateIgnoresRowOrder(TDVEExprNodeAggregated& node) {
+  switch (node.Operator) {
+    case doCOUNTALL:
+    case doCOUNT:
+      return true;
+    case doSUM:
+    case doAVG:
+      return node.ChildrenCount() > 0 && IsExactType(node.Child(0)->GetDataType(), false);
+    case doMIN:
+    case doMAX:
+      return node.ChildrenCount() > 0 && IsExactType(node.Child(0)->GetDataType(), true);
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -125,6 +153,36 @@ int64_t TDVEAOGroupBy::GetSourceRecordCount() {
 void TDVEAOGroupBy::FinishMaterialization() {
   TDVEAO::FinishMaterialization();
   if (FIsMaterialized) FAllFieldsNull = false;
+}
+
+// ---- The child's order ----
+
+void TDVEAOGroupBy::BeforeChildrenExecute() {
+  if (FLeftAO) Child().AllowKeyOrder(!FAllFields && GroupsIgnoreRowOrder());
+}
+
+bool TDVEAOGroupBy::GroupsIgnoreRowOrder() {
+  for (const TDVEFieldLink& link : FFieldLinks)
+    if (link.IsExpression && link.Expr != nullptr && !NodeIgnoresRowOrder(link.Expr->RootExprNode())) return false;
+  return !FFilterExpr || NodeIgnoresRowOrder(FFilterExpr->RootExprNode());
+}
+
+bool TDVEAOGroupBy::NodeIgnoresRowOrder(TDVEExprNode* node) {
+  if (node == nullptr) return true;
+  if (auto* aggregate = dynamic_cast<TDVEExprNodeAggregated*>(node)) return AggregateIgnoresRowOrder(*aggregate);
+  // A sub-query may read the group's last row.
+  if (dynamic_cast<TDVEExprNodeSubQuery*>(node) != nullptr) return false;
+  if (auto* field = dynamic_cast<TDVEExprNodeField*>(node)) {
+    // Outside an aggregate a column is read on the group's last row: only a
+    // grouping column holds the same value on every row of the group.
+    TDVEIntegerArray matches(0, 10, 100);
+    if (FieldExists(field->FieldName(), field->TableName(), false, &matches, false) != 1 || matches.ItemCount < 1)
+      return false;
+    return FFields.IndexOf(matches.Items[0]) >= 0;
+  }
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!NodeIgnoresRowOrder(node->Child(i))) return false;
+  return true;
 }
 
 // ---- Aggregates ----

@@ -47,11 +47,20 @@ class TDVEAOGroupBy : public TDVEAO {
   // Once filled, the columns read the result table, whose row holds the
   // reset aggregates of an empty input as values: nothing reads NULL then.
   void FinishMaterialization() override;
+  // Lets the child keep its rows in a sorted read order, without an index,
+  // where the grouping cannot tell (GroupsIgnoreRowOrder).
+  void BeforeChildrenExecute() override;
 
  private:
   TDVEAO& Child() const { return *FLeftAO; }
   // The single select item counts all rows and nothing has to read them.
   bool CountsWithoutReading() const;
+  // Whether every value this operator gives is the same in whatever order
+  // the rows of one group come: the grouping columns are read as they are,
+  // the aggregates are counts, or sums, averages, minima and maxima of
+  // exact values, and nothing else reads a row.
+  bool GroupsIgnoreRowOrder();
+  bool NodeIgnoresRowOrder(TDVEExprNode* node);
   // The aggregate expressions of the columns and of HAVING, each once.
   void CollectAggregates();
   void InitAggregates();

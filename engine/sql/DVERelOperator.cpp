@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/components/DVEDefConversions.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEAssert.h"
@@ -24,6 +25,7 @@
 #include "engine/sql/DVERelOperators.h"
 #include "engine/storage/DVEBTree.h"
 #include "engine/storage/DVEMemoryPageManagers.h"
+#include "engine/storage/DVETempEngine.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -204,6 +206,7 @@ void TDVEAO::Execute(bool isRootAO) {
       }
       if (FParamNodes && !FParamNodes->empty()) FParametrized = true;
     }
+    BeforeChildrenExecute();
     for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()}) {
       if (child == nullptr) continue;
       child->FRestartMaterialization = FRestartMaterialization;
@@ -282,9 +285,15 @@ void TDVEAO::CreateResultTable() {
     table->SetTableName(FResultTableName);
   }
   FOrderByRank = false;
+  FResultIndexDeferred = false;
+  FResultKeyOrdered = false;
   if (IsResultOrderRequested()) {
     if (ResultOrderFitsIndex()) {
-      AddResultIndexDef();
+      // A private table read by the one operator that allowed it: the
+      // index may not be needed at all (OrderResultRows).
+      FResultIndexDeferred = FKeyOrderAllowed && FActivateIndexAfterMaterialize && FResultTableName.empty() &&
+                             !FDistinctApplied && !IsTopRequested();
+      if (!FResultIndexDeferred) AddResultIndexDef();
     } else if (FActivateIndexAfterMaterialize) {
       // Ranked once the rows are written (RankResultRows).
       FOrderByRank = true;
@@ -498,8 +507,29 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
   return true;
 }
 
+void TDVEAO::OrderResultRows() {
+  auto& table = static_cast<TDVETable&>(*FResultDataset);
+  auto* cursor = dynamic_cast<TDVELocalCursor*>(table.Handle());
+  auto* data = cursor ? dynamic_cast<TDVETemporaryTableData*>(cursor->TableData()) : nullptr;
+  if (data != nullptr) {
+    TDVEIndexDef def;
+    MakeEngineIndexDef(def, NewResultIndexName(table), ResultIndexFields(), table.AdvFieldDefs(), table.FieldDefs(),
+                       ResultIndexCaseInsFields(), ResultIndexDescFields(), {});
+    if (data->OrderRowsByKeys(def, DVETemporaryOrderMemoryLimit.load())) {
+      FResultKeyOrdered = true;
+      table.First();
+      return;
+    }
+  }
+  // The index the table would have had from the start: its keys go in in
+  // the rows' order, as they would have row by row.
+  table.AddIndex(NewResultIndexName(table), ResultIndexFields(), {}, ResultIndexDescFields(),
+                 ResultIndexCaseInsFields());
+}
+
 void TDVEAO::CompleteMaterialization() {
-  if (IsResultOrderRequested() && FActivateIndexAfterMaterialize) {
+  if (FResultIndexDeferred) OrderResultRows();
+  if (IsResultOrderRequested() && FActivateIndexAfterMaterialize && !FResultKeyOrdered) {
     if (FOrderByRank) RankResultRows();
     if (auto* table = dynamic_cast<TDVETable*>(FResultDataset.get())) {
       const int32_t count = table->IndexDefs().Count();

@@ -114,6 +114,11 @@ class TDVEAO {
   // TOP (or a first row) was given.
   bool HasTop() const { return IsTopRequested(); }
   void ApplyDistinct() { FDistinctApplied = true; }
+  // The one reader of this operator's rows (a grouping) looks at nothing
+  // that the order among rows of equal keys could change: a requested order
+  // may then be kept as the rows' read order, sorted in memory, instead of
+  // an index of the result table (when nothing else can tell).
+  void AllowKeyOrder(bool value) { FKeyOrderAllowed = value; }
 
   // ---- Execution ----
   // Runs the subtree and materialises this operator. Errors propagate; the
@@ -267,6 +272,8 @@ class TDVEAO {
   virtual void Materialize();
   virtual void FinishMaterialization();
   virtual void BeforeRootExecute() {}
+  // Before the children run (on every run).
+  virtual void BeforeChildrenExecute() {}
   virtual bool IsRecordComparisonNeeded() const {
     return FDistinctAlgorithm == adaBySourceIndex || FDistinctAlgorithm == adaByRecordHash;
   }
@@ -332,6 +339,9 @@ class TDVEAO {
   // values into a new result table, where a last column numbers them and
   // the table's one index is on it.
   void RankResultRows();
+  // The order of a result table made without its index (FResultIndexDeferred):
+  // the rows' read order where that cannot show, else the index after all.
+  void OrderResultRows();
   // An empty table of the result table's visible columns: the INTO table
   // when the result goes there (not ranked), otherwise temporary; ranked
   // adds a last 64-bit column and an index on it.
@@ -392,6 +402,13 @@ class TDVEAO {
   // The requested order is too long for an index: the rows are ranked
   // (RankResultRows).
   bool FOrderByRank = false;
+  // See AllowKeyOrder.
+  bool FKeyOrderAllowed = false;
+  // The result table was made without the index of the requested order,
+  // which OrderResultRows settles once the rows are written.
+  bool FResultIndexDeferred = false;
+  // The rows are read in the requested order without an index.
+  bool FResultKeyOrdered = false;
   bool FExpressionsExists = false;
   bool FAggregateExpressionsExists = false;
   // Every column that is not an aggregate reads NULL (grouping over an empty

@@ -1,7 +1,12 @@
 #include "engine/storage/DVETempEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
@@ -14,6 +19,7 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVEBTreeKeys.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -181,17 +187,24 @@ void TDVETemporaryTableData::CloseTable(TDVECursor& cursor) {
   if (FCursorList.empty() && !cursor.CreateTableStarted) DeleteTable(cursor.Session, true, false);
 }
 
+// Numbers and comparisons follow the read order where the rows have one.
+int64_t TDVETemporaryTableData::ReadPositionOf(const TDVERecordID& recordID) const {
+  const int64_t n = TDVETemporaryRecordManager::RecordNoOf(recordID);
+  return FRecordManager ? TemporaryRecordManager()->PositionOf(n) : n;
+}
+
 int64_t TDVETemporaryTableData::GetBitmapRecNoByRecordID(const TDVERecordID& recordID) {
-  return TDVETemporaryRecordManager::RecordNoOf(recordID);
+  return ReadPositionOf(recordID);
 }
 
 TDVERecordID TDVETemporaryTableData::GetRecordIDByBitmapRecNo(int64_t recordNo) {
-  return TDVETemporaryRecordManager::RecordIDOf(recordNo);
+  return TDVETemporaryRecordManager::RecordIDOf(FRecordManager ? TemporaryRecordManager()->RecordAt(recordNo)
+                                                               : recordNo);
 }
 
 int TDVETemporaryTableData::CompareRecordID(const TDVERecordID& recordID1, const TDVERecordID& recordID2) {
-  const int64_t a = TDVETemporaryRecordManager::RecordNoOf(recordID1);
-  const int64_t b = TDVETemporaryRecordManager::RecordNoOf(recordID2);
+  const int64_t a = ReadPositionOf(recordID1);
+  const int64_t b = ReadPositionOf(recordID2);
   if (a == b) return 0;
   return a > b ? 1 : -1;
 }
@@ -277,18 +290,79 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   return true;
 }
 
+bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes) {
+  TDVETemporaryRecordManager* records = TemporaryRecordManager();
+  if (!records || !FFieldManager || records->HasReadOrder()) return false;
+  if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) return false;
+  TDVEBTreeKeyRef keyRef;
+  keyRef.Assign(indexDef, &FFieldManager->FieldDefs());
+  const int64_t count = records->GetRecordCount();
+  // Per row its key, its key's rank, its place and the place's inverse; per
+  // distinct key about as much again in the table that finds it.
+  constexpr int64_t kPerRow = 4 + 2 * int64_t{sizeof(int64_t)};
+  constexpr int64_t kPerKey = 64;
+  const int64_t keySize = keyRef.KeySize();
+  if (keySize <= 0 || count > maxBytes / (keySize + kPerRow) || count >= int64_t{std::numeric_limits<uint32_t>::max()})
+    return false;
+  const int64_t keysLeft = (maxBytes - count * (keySize + kPerRow)) / kPerKey;
+  std::vector<uint8_t> keys(static_cast<size_t>(count * keySize));
+  auto key = [&](int64_t n) { return keys.data() + n * keySize; };
+  auto bytes = [&](int64_t n) {
+    return std::string_view(reinterpret_cast<const char*>(key(n)), static_cast<size_t>(keySize));
+  };
+  // Rows of the same key bytes share a rank; the distinct keys are sorted.
+  std::unordered_map<std::string_view, uint32_t> rankOf;
+  std::vector<int64_t> distinct;
+  std::vector<uint32_t> ranks(static_cast<size_t>(count));
+  TDVEMemoryBlock row(std::max(records->RecordBufferSize(), 1), true);
+  for (int64_t n = 0; n < count; ++n) {
+    if (!records->ReadRecord(n, row.data())) return false;
+    keyRef.MakeKeyFromRecordBuffer(row.data(), key(n));
+    auto [it, added] = rankOf.try_emplace(bytes(n), static_cast<uint32_t>(distinct.size()));
+    if (added) {
+      if (static_cast<int64_t>(distinct.size()) >= keysLeft) return false;
+      distinct.push_back(n);
+    } else if (std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
+                           [&](const TDVEKeyPart& part) { return key(n)[part.OffsetInKeyBuffer] != 0; })) {
+      // Each NULL is a group of its own, in an order only the index knows.
+      return false;
+    }
+    ranks[static_cast<size_t>(n)] = it->second;
+  }
+  std::stable_sort(distinct.begin(), distinct.end(),
+                   [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
+  // An index keeps keys that compare equal in an order of its own making.
+  for (size_t i = 1; i < distinct.size(); ++i)
+    if (keyRef.CompareKeys(key(distinct[i - 1]), key(distinct[i])) == 0) return false;
+  // The rows of each key, in the keys' order, each key's rows as inserted.
+  std::vector<int64_t> start(distinct.size() + 1, 0);
+  std::vector<uint32_t> sortedRank(distinct.size());
+  for (size_t i = 0; i < distinct.size(); ++i) sortedRank[rankOf[bytes(distinct[i])]] = static_cast<uint32_t>(i);
+  for (uint32_t& rank : ranks) {
+    rank = sortedRank[rank];
+    ++start[rank + 1];
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<int64_t> order(static_cast<size_t>(count));
+  for (int64_t n = 0; n < count; ++n) order[static_cast<size_t>(start[ranks[static_cast<size_t>(n)]]++)] = n;
+  records->SetReadOrder(std::move(order));
+  DVECountWork(DVEWorkCounts().RowsOrderedInMemory);
+  return true;
+}
+
 void TDVETemporaryTableData::DeleteVisibleRecords(TDVECursor& /*cursor*/) {
   throw EDVEException(11301, u"Error - operation is not supported");
 }
 
 void TDVETemporaryTableData::InternalSetRecNo(TDVECursor& cursor, int64_t recNo) {
   if (!FRecordManager) throw EDVEException(10136, u"Nil pointer occured");
-  cursor.CurrentRecordID = TDVETemporaryRecordManager::RecordIDOf(recNo <= 1 ? 0 : recNo - 1);
+  cursor.CurrentRecordID =
+      TDVETemporaryRecordManager::RecordIDOf(TemporaryRecordManager()->RecordAt(recNo <= 1 ? 0 : recNo - 1));
 }
 
 int64_t TDVETemporaryTableData::InternalGetRecNo(TDVECursor& cursor) {
   if (!FRecordManager) throw EDVEException(10137, u"Nil pointer occured");
-  return TDVETemporaryRecordManager::RecordNoOf(cursor.CurrentRecordID) + 1;
+  return ReadPositionOf(cursor.CurrentRecordID) + 1;
 }
 
 void TDVETemporaryTableData::SaveTableToStream(TDVEStream& stream, TDVECompressionAlgorithm /*compressionAlgorithm*/,

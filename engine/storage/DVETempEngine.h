@@ -14,6 +14,7 @@
 // manager's image, the BLOB file's size (8) and its bytes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ namespace dve {
 inline constexpr int32_t kDVETemporaryRecordsPerPage = 10;
 inline constexpr int32_t kDVETemporaryAllocRecordsBy = 1000;
 inline constexpr char kDVETemporaryTablePrefix[] = "TEMPORARY_TABLE_";
+// The most memory a temporary table's rows may take to be put in order in
+// memory (OrderRowsByKeys); past it they go through an index. Tests lower it.
+inline std::atomic<int64_t> DVETemporaryOrderMemoryLimit{int64_t{64} << 20};
 
 class TDVETemporaryDatabaseData;
 
@@ -83,6 +87,15 @@ class TDVETemporaryTableData : public TDVETableData {
   // 10137 "Nil pointer occured" without record manager.
   int64_t InternalGetRecNo(TDVECursor& cursor) override;
 
+  // Sets the rows' read order to the order an index of indexDef would read
+  // them in, where that order is the keys' alone: rows whose keys compare
+  // equal hold the same key bytes and no NULL, so that no order among them
+  // can show in what is read of those columns (rows of one key are read as
+  // inserted). False, and nothing changed, when it is not, when the table
+  // has an index, or when the ordering would take more than maxBytes of
+  // memory. Errors of the key comparison propagate.
+  bool OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes);
+
   TDVETemporaryStream* BLOBFile() const { return FBLOBFile.get(); }
   TDVETemporaryRecordManager* TemporaryRecordManager() const;
   int32_t RecordsPerPage() const { return FRecordsPerPage; }
@@ -90,6 +103,8 @@ class TDVETemporaryTableData : public TDVETableData {
 
  private:
   TDVETemporaryDatabaseData* TemporaryDatabase() const;
+  // The row's place in the read order (its number without one).
+  int64_t ReadPositionOf(const TDVERecordID& recordID) const;
   // Commits the cache's changes (a temporary commit, counted).
   void ApplyTableChanges();
   // Commits the keys of the rows inserted since the last commit, if any.

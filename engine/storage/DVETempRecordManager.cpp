@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEEncryptionInUse.h"
 #include "engine/foundation/DVEExcept.h"
@@ -70,6 +71,8 @@ void TDVETemporaryRecordManager::CloseRecordFile() noexcept {
 }
 
 void TDVETemporaryRecordManager::Empty(int32_t /*sessionID*/) {
+  FReadOrder.clear();
+  FReadPositions.clear();
   FRecordCount = 0;
   FCachedRecordCount = 0;
   FAllocatedRecordCount = 0;
@@ -124,6 +127,7 @@ uint8_t* TDVETemporaryRecordManager::MemoryRow(int64_t recordNo) const {
 }
 
 bool TDVETemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TDVERecordID& recordID, int32_t /*sessionID*/) {
+  DVE_ASSERT(FReadOrder.empty());
   if (!recordBuffer || FRecordCount >= (int64_t{1} << 48) - 1) return false;
   try {
     bool toMemory = false;
@@ -168,6 +172,28 @@ bool TDVETemporaryRecordManager::ReadRecord(int64_t recordNo, uint8_t* recordBuf
   }
 }
 
+void TDVETemporaryRecordManager::SetReadOrder(std::vector<int64_t> order) {
+  DVE_ASSERT(order.empty() || static_cast<int64_t>(order.size()) == FRecordCount);
+  std::vector<int64_t> positions(order.size(), -1);
+  for (size_t p = 0; p < order.size(); ++p) {
+    const int64_t n = order[p];
+    DVE_ASSERT(n >= 0 && n < FRecordCount && positions[static_cast<size_t>(n)] < 0);
+    positions[static_cast<size_t>(n)] = static_cast<int64_t>(p);
+  }
+  FReadOrder = std::move(order);
+  FReadPositions = std::move(positions);
+}
+
+int64_t TDVETemporaryRecordManager::PositionOf(int64_t recordNo) const {
+  if (FReadOrder.empty() || recordNo < 0 || recordNo >= static_cast<int64_t>(FReadPositions.size())) return recordNo;
+  return FReadPositions[static_cast<size_t>(recordNo)];
+}
+
+int64_t TDVETemporaryRecordManager::RecordAt(int64_t position) const {
+  if (FReadOrder.empty() || position < 0 || position >= static_cast<int64_t>(FReadOrder.size())) return position;
+  return FReadOrder[static_cast<size_t>(position)];
+}
+
 bool TDVETemporaryRecordManager::IsRecordExists(TDVERecordID& recordID, int32_t /*sessionID*/) {
   const int64_t n = RecordNoOf(recordID);
   return n >= 0 && n < FRecordCount;
@@ -193,7 +219,8 @@ void TDVETemporaryRecordManager::GetRecordBuffer(TDVENavigationInfo& nav) {
       nav.GetRecordResult = nav.GetRecordMode == grmNext ? grrEOF : grrError;
     }
   } else {
-    const int64_t current = RecordNoOf(nav.RecordID);
+    // Places in the read order from here on; the row read is the one at n.
+    const int64_t current = PositionOf(RecordNoOf(nav.RecordID));
     switch (nav.GetRecordMode) {
       case grmCurrent:
         if (current >= FRecordCount) {
@@ -221,6 +248,7 @@ void TDVETemporaryRecordManager::GetRecordBuffer(TDVENavigationInfo& nav) {
     }
   }
   if (nav.GetRecordResult != grrOK) return;
+  n = RecordAt(n);
   if (!ReadRecord(n, nav.RecordBuffer)) {
     nav.GetRecordResult = grrError;
     return;
@@ -232,7 +260,7 @@ void TDVETemporaryRecordManager::GetRecordBuffer(TDVENavigationInfo& nav) {
 
 int64_t TDVETemporaryRecordManager::GetApproximateRecNo(const TDVERecordID& recordID, int32_t /*sessionID*/) {
   const int64_t n = RecordNoOf(recordID);
-  return n < FRecordCount ? n + 1 : -1;
+  return n < FRecordCount ? PositionOf(n) + 1 : -1;
 }
 
 void TDVETemporaryRecordManager::SaveToStream(TDVEStream& stream) {

@@ -48,6 +48,16 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
   // Copies row n into recordBuffer; false when it cannot be read.
   bool ReadRecord(int64_t recordNo, uint8_t* recordBuffer);
 
+  // The rows are read first to last in this order of their numbers (every
+  // number once); empty: in insertion order. Only for a table that is
+  // complete: no row may be added while an order is set.
+  void SetReadOrder(std::vector<int64_t> order);
+  bool HasReadOrder() const { return !FReadOrder.empty(); }
+  // The place of row n in the read order, and the row at a place; a number
+  // outside the rows stands for itself.
+  int64_t PositionOf(int64_t recordNo) const;
+  int64_t RecordAt(int64_t position) const;
+
   static int64_t RecordNoOf(const TDVERecordID& recordID);
   static TDVERecordID RecordIDOf(int64_t recordNo);
 
@@ -83,6 +93,9 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
   TDVESuspectMark FSuspect;
   int32_t FAllocRecordsBy;
   std::vector<TDVEMemoryBlock> FBufferList;
+  // The read order and each row's place in it; both empty without one.
+  std::vector<int64_t> FReadOrder;
+  std::vector<int64_t> FReadPositions;
 };
 
 }  // namespace dve

@@ -761,7 +761,7 @@ std::string NormalizedField(const std::string& field) {
   return text;
 }
 
-void Normalize(Result& result) {
+void Normalize(Result& result, bool sorted = true) {
   for (std::string& row : result.rows) {
     std::string out, field;
     std::istringstream in(row);
@@ -773,7 +773,7 @@ void Normalize(Result& result) {
     if (!row.empty() && row.back() == '\t') out += '\t';
     row = out;
   }
-  std::sort(result.rows.begin(), result.rows.end());
+  if (sorted) std::sort(result.rows.begin(), result.rows.end());
 }
 
 class EngineSide {
@@ -783,7 +783,8 @@ class EngineSide {
   // What dvetool sql prints for the statement.
   std::string Run(const std::string& sql) { return FConnection.Run(platform::Utf8ToUtf16(sql + ";")); }
 
-  Result Query(const std::string& sql) {
+  // sorted: the rows as a multiset; otherwise in the order given.
+  Result Query(const std::string& sql, bool sorted = true) {
     const std::string out = Run(sql);
     Result r;
     std::vector<std::string> lines;
@@ -796,7 +797,7 @@ class EngineSide {
     }
     // The header first, "(N rows)" last.
     r.rows.assign(lines.begin() + 1, lines.end() - 1);
-    std::sort(r.rows.begin(), r.rows.end());
+    if (sorted) std::sort(r.rows.begin(), r.rows.end());
     return r;
   }
 
@@ -823,7 +824,7 @@ class SqliteSide {
   SqliteSide(const SqliteSide&) = delete;
   SqliteSide& operator=(const SqliteSide&) = delete;
 
-  Result Query(const std::string& sql) {
+  Result Query(const std::string& sql, bool sorted = true) {
     Result r;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -846,7 +847,7 @@ class SqliteSide {
       r.error = sqlite3_errmsg(FDb);
     }
     sqlite3_finalize(stmt);
-    std::sort(r.rows.begin(), r.rows.end());
+    if (sorted) std::sort(r.rows.begin(), r.rows.end());
     return r;
   }
 
@@ -916,10 +917,10 @@ class Peers {
     ASSERT_TRUE(n1 >= 0 && n1 == n2) << sql << "\nengine: " << e1 << n1 << "\nsqlite: " << e2 << n2;
   }
 
-  bool Compare(const std::string& sql, Result e, Result s) {
+  bool Compare(const std::string& sql, Result e, Result s, bool sorted = true) {
     if (FNormalized) {
-      Normalize(e);
-      Normalize(s);
+      Normalize(e, sorted);
+      Normalize(s, sorted);
     }
     if (e == s) return true;
     ++FReported;
@@ -929,9 +930,10 @@ class Peers {
     return false;
   }
 
-  // A query written for each side.
-  bool Query(const std::string& sql, const std::string& engineSql, const std::string& sqliteSql) {
-    return Compare(sql, FEngine.Query(engineSql), FSqlite.Query(sqliteSql));
+  // A query written for each side; sorted: the rows compared as multisets,
+  // otherwise in their order too.
+  bool Query(const std::string& sql, const std::string& engineSql, const std::string& sqliteSql, bool sorted = true) {
+    return Compare(sql, FEngine.Query(engineSql, sorted), FSqlite.Query(sqliteSql, sorted), sorted);
   }
 
   // A data change of table, then the whole table read back.
@@ -1177,5 +1179,190 @@ TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, JoinDifferential, ::testing::ValuesIn(kJoinSeeds));
+
+// Groupings, orders and DISTINCT over one table w of many rows: ties in
+// every column, NULLs in a, m, f, s and u, integers of two widths, doubles
+// with -0.0, texts that differ only in letter case (s, c) and lower-case
+// texts (t, u). Keeps to what the typed tables keep to (TypedGenerator),
+// and: the engine makes each NULL grouping value a group of its own, so
+// groups are of the columns without NULL (g, h, t, c); an ORDER BY selects
+// its keys alone, so that the order of the rows is the keys' and is
+// compared as it comes, with TOP on the engine's side and LIMIT on
+// SQLite's; a text is ordered, or its minimum taken, only where it is
+// lower-case (the engine's text order is not SQLite's byte order for mixed
+// case); sums are of columns without NULL (the engine's sum of a group of
+// NULLs is 0); HAVING compares only counts and k's extremes (never NULL).
+class OrderGenerator {
+ public:
+  explicit OrderGenerator(Random& random) : R(random) {}
+
+  static constexpr int kRows = 150;
+  static const char* CreateTable() {
+    return "CREATE TABLE w (k INTEGER, a INTEGER, m SMALLINT, f DOUBLE, s VARCHAR(8), t VARCHAR(8), u VARCHAR(8), "
+           "g INTEGER, h DOUBLE, c VARCHAR(8))";
+  }
+  std::string Row(int k) {
+    static const std::vector<std::string> doubles = {"-0.0", "0.0", "0.5", "1.5", "-1.25"};
+    static const std::vector<std::string> mixed = {"'ab'", "'AB'", "'Ab'", "'b'", "'abc'", "'B'"};
+    static const std::vector<std::string> lower = {"'ab'", "'cd'", "'x'", "'banana'", "'y'", "'abc'"};
+    auto nullable = [&](const std::string& v) { return R.Chance(20) ? std::string("NULL") : v; };
+    return "INSERT INTO w VALUES (" + std::to_string(k) + ", " + nullable(std::to_string(R.Int(0, 5))) + ", " +
+           nullable(std::to_string(R.Int(-3, 3))) + ", " + nullable(R.Pick(doubles)) + ", " + nullable(R.Pick(mixed)) +
+           ", " + R.Pick(lower) + ", " + nullable(R.Pick(lower)) + ", " + std::to_string(R.Int(0, 4)) + ", " +
+           R.Pick(doubles) + ", " + R.Pick(mixed) + ")";
+  }
+
+  // A query and whether its rows come in a defined order.
+  std::string Query(bool& ordered) {
+    ordered = false;
+    switch (R.Int(0, 9)) {
+      case 0:
+      case 1:
+      case 2:
+        return Grouping();
+      case 3:
+        return Empty();
+      case 4:
+        return "SELECT DISTINCT " + Columns(R.Int(1, 2), kDistinct) + " FROM w" + Where();
+      default:
+        ordered = true;
+        return Ordered();
+    }
+  }
+
+ private:
+  std::string Where() {
+    if (!R.Chance(60)) return "";
+    static const std::vector<std::string> comparisons = {"=", "<", ">", "<=", ">="};
+    switch (R.Int(0, 4)) {
+      case 0:
+        return " WHERE (" + R.Pick(std::vector<std::string>{"a", "m", "f", "s", "u"}) +
+               (R.Chance(50) ? " IS NULL)" : " IS NOT NULL)");
+      case 1:
+        return " WHERE (a " + R.Pick(comparisons) + " " + std::to_string(R.Int(0, 5)) + ")";
+      case 2:
+        return " WHERE (t " + R.Pick(comparisons) + " 'cd')";
+      case 3:
+        return " WHERE (k <= " + std::to_string(R.Int(0, kRows)) + ")";
+      default:
+        return " WHERE (s = 'AB')";
+    }
+  }
+  // Distinct columns of the kind asked for.
+  enum TKind { kGroups, kDistinct, kOrdered };
+  std::string Columns(int n, TKind kind) {
+    static const std::vector<std::string> groups = {"g", "h", "t", "c"};
+    static const std::vector<std::string> distinct = {"a", "m", "f", "s", "t", "u", "g", "h", "c"};
+    static const std::vector<std::string> ordered = {"a", "m", "f", "t", "u", "g", "h", "k"};
+    const std::vector<std::string>& all = kind == kGroups ? groups : kind == kDistinct ? distinct : ordered;
+    std::string out;
+    std::vector<std::string> taken;
+    while (static_cast<int>(taken.size()) < n) {
+      const std::string c = R.Pick(all);
+      if (std::find(taken.begin(), taken.end(), c) != taken.end()) continue;
+      taken.push_back(c);
+      out += (out.empty() ? "" : ", ") + c;
+    }
+    return out;
+  }
+  std::string Aggregate() {
+    switch (R.Int(0, 7)) {
+      case 0:
+        return "COUNT(*)";
+      case 1:
+        return "COUNT(" + R.Pick(std::vector<std::string>{"a", "f", "s", "u"}) + ")";
+      case 2:
+        return "SUM(" + R.Pick(std::vector<std::string>{"k", "g"}) + ")";
+      case 3:
+        return "SUM(h)";
+      case 4:
+        return "MIN(" + R.Pick(std::vector<std::string>{"a", "m", "f", "t", "u", "k", "h"}) + ")";
+      case 5:
+        return "MAX(" + R.Pick(std::vector<std::string>{"a", "m", "f", "t", "u", "k", "h"}) + ")";
+      case 6:
+        return "COUNT(DISTINCT " + R.Pick(std::vector<std::string>{"a", "t", "s", "c"}) + ")";
+      default:
+        return "MAX(k) - MIN(k)";
+    }
+  }
+  std::string Having() {
+    static const std::vector<std::string> comparisons = {"=", "<", ">", "<=", ">="};
+    const std::string left = R.Pick(std::vector<std::string>{"COUNT(*)", "COUNT(a)", "MIN(k)", "MAX(k)"});
+    return " HAVING (" + left + " " + R.Pick(comparisons) + " " + std::to_string(R.Int(0, 40)) + ")";
+  }
+  std::string Grouping() {
+    const std::string groups = Columns(R.Int(1, 2), kGroups);
+    std::string select = "SELECT " + groups;
+    for (int i = R.Int(1, 3); i > 0; --i) select += ", " + Aggregate();
+    return select + " FROM w" + Where() + " GROUP BY " + groups + (R.Chance(40) ? Having() : "");
+  }
+  // Aggregates over no rows: one row of a zero count and NULLs, or with
+  // GROUP BY no row.
+  std::string Empty() {
+    std::string select = "SELECT COUNT(*)";
+    for (int i = R.Int(1, 3); i > 0; --i) select += ", " + Aggregate();
+    const std::string groups = R.Chance(50) ? " GROUP BY " + Columns(1, kGroups) : "";
+    return select + " FROM w WHERE (k < 0)" + groups;
+  }
+  std::string Ordered() {
+    const std::string keys = Columns(R.Int(1, 3), kOrdered);
+    std::string order;
+    size_t start = 0;
+    while (start <= keys.size()) {
+      size_t comma = keys.find(", ", start);
+      if (comma == std::string::npos) comma = keys.size();
+      order += (order.empty() ? "" : ", ") + keys.substr(start, comma - start) + (R.Chance(40) ? " DESC" : "");
+      start = comma + 2;
+    }
+    const std::string n = std::to_string(R.Int(1, 30));
+    const bool top = R.Chance(40);
+    switch (R.Int(0, 2)) {
+      case 0:
+        return "SELECT " + std::string(top ? "{TOP " + n + "} " : "") + keys + " FROM w" + Where() + " ORDER BY " +
+               order + (top ? "{LIMIT " + n + "}" : "");
+      case 1:
+        return "SELECT DISTINCT " + keys + " FROM w" + Where() + " ORDER BY " + order;
+      default: {
+        // Grouped by lower-case or numeric columns without NULL.
+        const std::string group = R.Pick(std::vector<std::string>{"g", "h", "t"});
+        return "SELECT " + group + ", COUNT(*), " + Aggregate() + " FROM w" + Where() + " GROUP BY " + group +
+               " ORDER BY " + group + (R.Chance(40) ? " DESC" : "");
+      }
+    }
+  }
+
+  Random& R;
+};
+
+// Seeds of their own for the groupings and orders.
+const uint64_t kOrderSeeds[] = {1857, 64021, 2718281};
+
+class SqlOrderDifferential : public ::testing::TestWithParam<uint64_t> {
+ protected:
+  uint64_t Seed() {
+    const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
+    if (seedText && GetParam() != kOrderSeeds[0]) FSkip = true;
+    return seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
+  }
+  bool FSkip = false;
+};
+
+TEST_P(SqlOrderDifferential, GroupingsAndOrdersAgreeWithSqlite) {
+  constexpr int kStatements = 300;
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("orders.adb", true);
+  OrderGenerator gen(random);
+  peers.SetUp(OrderGenerator::CreateTable());
+  for (int k = 1; k <= OrderGenerator::kRows; ++k) peers.SetUp(gen.Row(k));
+  for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
+    bool ordered = false;
+    const std::string sql = gen.Query(ordered);
+    const std::string engineSql = TypedGenerator::ForSide(sql, true);
+    peers.Query(engineSql, engineSql, TypedGenerator::ForSide(sql, false), !ordered);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SqlOrderDifferential, ::testing::ValuesIn(kOrderSeeds));
 
 }  // namespace

@@ -1,0 +1,117 @@
+// A grouping whose values cannot depend on the order of the rows inside a
+// group (counts, and sums, averages, minima and maxima of integers, over
+// grouping values without NULL) sorts its rows in memory instead of through
+// an indexed temporary table. Each case runs twice: as written, and with a
+// HAVING that keeps every group but adds a float sum, which takes the
+// indexed path; both must print the same rows in the same order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVETempEngine.h"
+#include "tools/dvetool/tests/SharedDatabaseSuite.h"
+
+namespace {
+
+using namespace dvetool::scripts;
+
+constexpr int kRows = 3000;
+
+class GroupsInMemory : public SharedDatabaseSuite<GroupsInMemory> {
+ protected:
+  // g: k = 1 .. n; a = k % 7; n = k % 11, NULL at every 97th row; s one of
+  // five texts that differ in case; f a double with -0.0 among its values;
+  // t a lower-case word; d a date.
+  static void SetUpTestSuite() {
+    OpenSharedDatabase("groups.adb");
+    std::string script =
+        "CREATE TABLE g (k INTEGER, a INTEGER, n INTEGER, s VARCHAR(8), f DOUBLE, t VARCHAR(8), d DATE);\n"
+        "START TRANSACTION;\n";
+    const char* const texts[] = {"ab", "AB", "Ab", "b", "abc"};
+    const char* const words[] = {"pear", "fig", "apple", "kiwi"};
+    const char* const doubles[] = {"-0.0", "0.0", "0.5", "1.5"};
+    for (int k = 1; k <= kRows; ++k) {
+      const std::string n = k % 97 == 0 ? "NULL" : std::to_string(k % 11);
+      script += "INSERT INTO g VALUES (" + std::to_string(k) + ", " + std::to_string(k % 7) + ", " + n + ", '" +
+                texts[k % 5] + "', " + doubles[k % 4] + ", '" + words[k % 4] + "', '2024-01-" +
+                std::to_string(10 + k % 9) + "');\n";
+    }
+    script += "COMMIT;\n";
+    Run(script);
+  }
+  static std::string Measured(const std::string& sql, uint64_t& ordered) {
+    return Counted(sql, dve::DVEWorkCounts().RowsOrderedInMemory, ordered);
+  }
+};
+
+// The rows printed, without the header: unnamed columns get names of
+// their own each run.
+std::string Rows(const std::string& out) {
+  return out.substr(out.find('\n') + 1);
+}
+
+// The float sum keeps every group (each has a row) and makes the grouping
+// one whose values could depend on the order of its rows.
+std::string Indexed(const std::string& sql) {
+  const std::string keepAll = "((COUNT(*) > 0) OR (SUM(f) > 1.0))";
+  const size_t having = sql.find(" HAVING ");
+  if (having != std::string::npos)
+    return sql.substr(0, having) + " HAVING " + keepAll + " AND (" + sql.substr(having + 8) + ")";
+  const size_t order = sql.find(" ORDER BY ");
+  const std::string head = order == std::string::npos ? sql : sql.substr(0, order);
+  const std::string tail = order == std::string::npos ? "" : sql.substr(order);
+  return head + " HAVING " + keepAll + tail;
+}
+
+TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
+  struct Case {
+    std::string sql;
+    bool inMemory;
+  };
+  const Case cases[] = {
+      {"SELECT a, COUNT(*), SUM(k), MIN(k), MAX(k), AVG(k) FROM g GROUP BY a", true},
+      // Letter case makes groups of its own.
+      {"SELECT s, COUNT(*), COUNT(n) FROM g GROUP BY s", true},
+      {"SELECT a, s, COUNT(*), SUM(n) FROM g GROUP BY a, s", true},
+      {"SELECT t, COUNT(DISTINCT a), MIN(d), MAX(d) FROM g GROUP BY t", true},
+      {"SELECT a, a * 2 AS twice, MAX(k) - MIN(k) AS span FROM g GROUP BY a", true},
+      {"SELECT a, COUNT(*) FROM g GROUP BY a HAVING SUM(k) > 640000", true},
+      {"SELECT a, COUNT(*) FROM g GROUP BY a ORDER BY 2 DESC, 1", true},
+      {"SELECT TOP 3 s, COUNT(*) FROM g GROUP BY s", true},
+      {"SELECT a, COUNT(*) FROM g WHERE k < 0 GROUP BY a", true},
+      // Each NULL is a group of its own, in the index's order.
+      {"SELECT n, COUNT(*), SUM(k) FROM g GROUP BY n", false},
+      // A float sum rounds by the order of its rows.
+      {"SELECT a, SUM(f) FROM g GROUP BY a", false},
+      // -0.0 and 0.0 compare equal but are not the same bytes.
+      {"SELECT f, COUNT(*) FROM g GROUP BY f", false},
+      // A column outside the grouping is read on the group's last row.
+      {"SELECT a, k + 0 AS last FROM g GROUP BY a", false},
+  };
+  for (const Case& c : cases) {
+    uint64_t ordered = 0, indexed = 0;
+    const std::string inMemory = Rows(Measured(c.sql + ";", ordered));
+    const std::string reference = Rows(Measured(Indexed(c.sql) + ";", indexed));
+    EXPECT_EQ(ordered, c.inMemory ? 1u : 0u) << c.sql;
+    EXPECT_EQ(indexed, 0u) << Indexed(c.sql);
+    EXPECT_NE(inMemory.find(" rows)"), std::string::npos) << c.sql << "\n" << inMemory;
+    EXPECT_EQ(inMemory, reference) << c.sql;
+  }
+}
+
+// Past the memory limit the rows go through the index, with the same rows.
+TEST_F(GroupsInMemory, RowsPastTheMemoryLimitGoThroughTheIndex) {
+  const std::string sql = "SELECT s, COUNT(*), SUM(k) FROM g GROUP BY s;";
+  uint64_t ordered = 0;
+  const std::string inMemory = Rows(Measured(sql, ordered));
+  ASSERT_EQ(ordered, 1u);
+  const int64_t limit = dve::DVETemporaryOrderMemoryLimit.exchange(4096);
+  const std::string indexed = Rows(Measured(sql, ordered));
+  dve::DVETemporaryOrderMemoryLimit.store(limit);
+  EXPECT_EQ(ordered, 0u);
+  EXPECT_EQ(indexed, inMemory);
+}
+
+}  // namespace
