@@ -154,6 +154,61 @@ TEST(TemporaryRecordManager, RecordFileIsEncryptedWhileEncryptionIsInUse) {
   EXPECT_FALSE(DVEFileExistsUnicode(name));
 }
 
+// The rows a read order reads, first to last and last to first, with the
+// numbers each step lands on.
+std::vector<int64_t> ReadInOrder(TDVETemporaryRecordManager& m, bool forward) {
+  std::vector<int64_t> seen;
+  std::vector<uint8_t> row(kRecordSize);
+  TDVENavigationInfo nav;
+  nav.RecordBuffer = row.data();
+  nav.GetRecordMode = forward ? grmNext : grmPrior;
+  nav.FirstPosition = forward;
+  nav.LastPosition = !forward;
+  for (;;) {
+    m.GetRecordBuffer(nav);
+    if (nav.GetRecordResult != grrOK) break;
+    const int64_t n = TDVETemporaryRecordManager::RecordNoOf(nav.RecordID);
+    EXPECT_EQ(row, Row(n)) << n;
+    seen.push_back(n);
+  }
+  EXPECT_EQ(nav.GetRecordResult, forward ? grrEOF : grrBOF);
+  return seen;
+}
+
+TEST(TemporaryRecordManager, ARowOrderIsReadBothWaysOverBuffersAndTheRecordFile) {
+  const EncryptionNotInUse clear;
+  // Four rows a buffer, two buffers, the rest in the record file.
+  TDVEMemoryManager limited(2 * 4 * kRecordSize + 10);
+  TDVETemporaryRecordManager m(kRecordSize, 10, 4, &limited);
+  Append(m, 0, 12);
+  ASSERT_EQ(m.TempPageRecordCount(), 4);
+  const std::vector<int64_t> order = {11, 3, 0, 7, 9, 1, 10, 2, 4, 8, 5, 6};
+  m.SetReadOrder(order);
+  EXPECT_EQ(ReadInOrder(m, true), order);
+  EXPECT_EQ(ReadInOrder(m, false), std::vector<int64_t>(order.rbegin(), order.rend()));
+  for (int64_t p = 0; p < 12; ++p) {
+    EXPECT_EQ(m.RecordAt(p), order[static_cast<size_t>(p)]);
+    EXPECT_EQ(m.PositionOf(order[static_cast<size_t>(p)]), p);
+    EXPECT_EQ(m.GetApproximateRecNo(TDVETemporaryRecordManager::RecordIDOf(order[static_cast<size_t>(p)]), 0), p + 1);
+  }
+  // A number outside the rows stands for itself, so its errors stay.
+  EXPECT_EQ(m.PositionOf(12), 12);
+  EXPECT_EQ(m.RecordAt(-1), -1);
+  // Stepping on from a row follows the order too.
+  std::vector<uint8_t> row(kRecordSize);
+  TDVENavigationInfo nav;
+  nav.RecordBuffer = row.data();
+  nav.RecordID = TDVETemporaryRecordManager::RecordIDOf(7);
+  nav.GetRecordMode = grmPrior;
+  m.GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), 0);
+  // Emptied, the table reads in insertion order again.
+  m.Empty(0);
+  Append(m, 0, 3);
+  EXPECT_EQ(ReadInOrder(m, true), (std::vector<int64_t>{0, 1, 2}));
+}
+
 TEST(TemporaryRecordManager, ImageWithSpilledRowsReloads) {
   TDVEMemoryManager limited(2 * 4 * kRecordSize + 10);
   TDVETemporaryRecordManager m(kRecordSize, 10, 4, &limited);
