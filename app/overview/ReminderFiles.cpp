@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv9600.h"
@@ -17,7 +18,9 @@
 #include "app/modules/people/hv9200.h"
 #include "app/overview/OverviewTexts.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/DateCaptions.h"
 #include "app/system/hv9000.h"
+#include "engine/components/DVEQuery.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
@@ -60,9 +63,6 @@ std::u16string StampOf(const platform::TField* field) {
 
 std::u16string Str(const dve::TDVETable& t, std::u16string_view field) {
   return t.FieldByName(field)->AsString();
-}
-bool Bool(const dve::TDVETable& t, std::u16string_view field) {
-  return t.FieldByName(field)->AsBoolean();
 }
 TDateTime Date(const dve::TDVETable& t, std::u16string_view field) {
   const platform::TField* f = t.FieldByName(field);
@@ -179,147 +179,190 @@ std::vector<std::u16string> StartLines(TMainWindowServices& w, const std::u16str
   return reminder::StartFileLines(keyed);
 }
 
-// Each detail kind's rows, in the table's order.
+// A detail kind's rows are read with one statement of the columns its
+// file needs, in the table's order (no ORDER BY: the walk of the table and
+// the scan of the statement share it). The statement's WHERE only narrows
+// the rows; each row is tested again with the walk's own comparisons
+// (exact texts, a NULL flag false), so the engine's rules for text and NULL
+// comparisons cannot change which rows a file holds.
+template <class OnRow>
+void ForEachRow(std::initializer_list<std::u16string_view> columns, std::u16string_view from, OnRow&& onRow) {
+  std::u16string sql = u"SELECT ";
+  for (std::u16string_view c : columns) {
+    if (sql.size() > 7) sql += u", ";
+    sql += c;
+  }
+  sql += u" FROM ";
+  sql += from;
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetReadOnly(true);
+  q.SetSQLText(sql);
+  q.Open();
+  platform::TScopeExit close([&] { q.Close(); });
+  for (q.First(); !q.Eof(); q.Next()) onRow(q);
+}
+
+// A result's column by position: its text, flag and date (a NULL is the
+// zero date).
+std::u16string Str(const dve::TDVEQuery& q, int32_t column) {
+  return q.Fields(column)->AsString();
+}
+bool Bool(const dve::TDVEQuery& q, int32_t column) {
+  return q.Fields(column)->AsBoolean();
+}
+TDateTime Date(const dve::TDVEQuery& q, int32_t column) {
+  const platform::TField* f = q.Fields(column);
+  return f->IsNull() ? 0.0 : f->AsDateTime();
+}
+
+// The long date captions of one file: the language is read once, not per
+// row.
+class TDateCaptions {
+ public:
+  explicit TDateCaptions(TMainWindowServices& w) : FLanguage(w.CurrentLanguage()), FMonths(w.vga_months) {}
+  std::u16string operator()(TDateTime date) const { return LongDateCaption(FLanguage, FMonths, date); }
+
+ private:
+  std::u16string FLanguage;
+  const TMonthNames& FMonths;
+};
+
 std::vector<reminder::Fields> TodoRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
-  dve::TDVETable& t = *Open(dm9400->tbhv_todo_hist);
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (!Bool(t, u"hv_todo_hist_outstand") || !Bool(t, u"hv_todo_hist_alertyesno")) continue;
-    rows.push_back({Str(t, u"hv_todo_hist_reference"), Str(t, u"hv_todo_hist_desc"), u"True", u"True",
-                    StampOf(t.FieldByName(u"hv_todo_hist_alert_date")),
-                    StampOf(t.FieldByName(u"hv_todo_hist_alert_info_date")), u"", Str(t, u"hv_todo_hist_id"),
-                    w.proc_global_datecaption(Date(t, u"hv_todo_hist_alert_date"))});
-  }
+  const TDateCaptions caption(w);
+  ForEachRow({u"hv_todo_hist_outstand", u"hv_todo_hist_alertyesno", u"hv_todo_hist_reference", u"hv_todo_hist_desc",
+              u"hv_todo_hist_alert_date", u"hv_todo_hist_alert_info_date", u"hv_todo_hist_id"},
+             u"hv_todo_hist WHERE hv_todo_hist_outstand = TRUE AND hv_todo_hist_alertyesno = TRUE",
+             [&](const dve::TDVEQuery& q) {
+               if (!Bool(q, 0) || !Bool(q, 1)) return;
+               rows.push_back({Str(q, 2), Str(q, 3), u"True", u"True", reminder::Stamp(Date(q, 4)),
+                               reminder::Stamp(Date(q, 5)), u"", Str(q, 6), caption(Date(q, 4))});
+             });
   return rows;
 }
 
 std::vector<reminder::Fields> DocumentRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
-  dve::TDVETable& t = *Open(dm9300->tbhv_docs_hist);
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (!Bool(t, u"hv_docs_hist_alertyesno") || Str(t, u"hv_docs_hist_docspass_info") != u"D") continue;
-    rows.push_back({Str(t, u"hv_docs_hist_reference"), Str(t, u"hv_docs_hist_docdesc"), Str(t, u"hv_docs_hist_doctype"),
-                    u"True", StampOf(t.FieldByName(u"hv_docs_hist_docdate")),
-                    StampOf(t.FieldByName(u"hv_docs_hist_alert_date")), u"", Str(t, u"hv_docs_hist_id"),
-                    w.proc_global_datecaption(Date(t, u"hv_docs_hist_alert_date"))});
-  }
+  const TDateCaptions caption(w);
+  ForEachRow(
+      {u"hv_docs_hist_alertyesno", u"hv_docs_hist_docspass_info", u"hv_docs_hist_reference", u"hv_docs_hist_docdesc",
+       u"hv_docs_hist_doctype", u"hv_docs_hist_docdate", u"hv_docs_hist_alert_date", u"hv_docs_hist_id"},
+      u"hv_docs_hist WHERE hv_docs_hist_alertyesno = TRUE AND hv_docs_hist_docspass_info = 'D'",
+      [&](const dve::TDVEQuery& q) {
+        if (!Bool(q, 0) || Str(q, 1) != u"D") return;
+        rows.push_back({Str(q, 2), Str(q, 3), Str(q, 4), u"True", reminder::Stamp(Date(q, 5)),
+                        reminder::Stamp(Date(q, 6)), u"", Str(q, 7), caption(Date(q, 6))});
+      });
   return rows;
 }
 
 std::vector<reminder::Fields> AnniversaryRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
-  dve::TDVETable& owners = *Open(dm9000->tbhv_syst_owner);
-  auto owner = [&owners](int32_t id) -> std::optional<std::pair<std::u16string, std::u16string>> {
-    for (owners.First(); !owners.Eof(); owners.Next())
-      if (owners.FieldByName(u"hv_syst_owner_id")->AsInteger() == id)
-        return std::pair{Flag(Bool(owners, u"hv_syst_owner_anniyn")), Str(owners, u"hv_syst_owner_desc")};
-    return std::nullopt;
-  };
+  // The first owner row of each id, as a walk of the owners finds it.
+  std::unordered_map<int32_t, std::pair<std::u16string, std::u16string>> owners;
+  ForEachRow(
+      {u"hv_syst_owner_id", u"hv_syst_owner_anniyn", u"hv_syst_owner_desc"}, u"hv_syst_owner",
+      [&](const dve::TDVEQuery& q) { owners.try_emplace(q.Fields(0)->AsInteger(), Flag(Bool(q, 1)), Str(q, 2)); });
   const std::u16string menu = Caption(w, u"mm_peop_anni");
-  dve::TDVETable& t = *Open(dm9200->tbhv_peop_anni);
-  for (t.First(); !t.Eof(); t.Next()) {
-    const auto o = owner(t.FieldByName(u"hv_peop_anni_owner_id")->AsInteger());
-    rows.push_back({Str(t, u"hv_peop_anni_hist_id"), Str(t, u"hv_peop_anni_name"),
-                    Flag(Bool(t, u"hv_peop_anni_info_done")), o ? o->first : u"",
-                    StampOf(t.FieldByName(u"hv_peop_anni_date")), StampOf(t.FieldByName(u"hv_peop_anni_info_date")),
-                    o ? o->second : u"", menu, w.proc_global_datecaption(Date(t, u"hv_peop_anni_date"))});
-  }
+  const TDateCaptions caption(w);
+  ForEachRow({u"hv_peop_anni_owner_id", u"hv_peop_anni_hist_id", u"hv_peop_anni_name", u"hv_peop_anni_info_done",
+              u"hv_peop_anni_date", u"hv_peop_anni_info_date"},
+             u"hv_peop_anni", [&](const dve::TDVEQuery& q) {
+               const auto o = owners.find(q.Fields(0)->AsInteger());
+               const bool known = o != owners.end();
+               rows.push_back({Str(q, 1), Str(q, 2), Flag(Bool(q, 3)), known ? o->second.first : u"",
+                               reminder::Stamp(Date(q, 4)), reminder::Stamp(Date(q, 5)), known ? o->second.second : u"",
+                               menu, caption(Date(q, 4))});
+             });
   return rows;
 }
 
 std::vector<reminder::Fields> LentRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
   const std::u16string lend = Caption(w, u"mm_book_deta_lend");
-  dve::TDVETable& t = *Open(dm9100->tbhv_book_hist);
-  for (t.First(); !t.Eof(); t.Next()) {
-    const platform::TField* lent = t.FieldByName(u"hv_book_hist_lend");
-    if (lent->IsNull() || lent->AsInteger() != 0) continue;
-    std::u16string mode = Str(t, u"hv_book_hist_disc");
-    if (mode != u"disc" && mode != u"film") mode = u"book";
-    rows.push_back({Str(t, u"hv_book_hist_reference"), Str(t, u"hv_book_hist_title"), lend, u"True",
-                    StampOf(t.FieldByName(u"hv_book_hist_lend_todate")), Str(t, u"hv_book_hist_lend_towhom"),
-                    Caption(w, u"mm_view_" + mode), Str(t, u"hv_book_hist_id"),
-                    w.proc_global_datecaption(Date(t, u"hv_book_hist_lend_todate"))});
-  }
+  const std::u16string book = Caption(w, u"mm_view_book"), disc = Caption(w, u"mm_view_disc"),
+                       film = Caption(w, u"mm_view_film");
+  const TDateCaptions caption(w);
+  ForEachRow({u"hv_book_hist_lend", u"hv_book_hist_disc", u"hv_book_hist_reference", u"hv_book_hist_title",
+              u"hv_book_hist_lend_todate", u"hv_book_hist_lend_towhom", u"hv_book_hist_id"},
+             u"hv_book_hist WHERE hv_book_hist_lend = 0", [&](const dve::TDVEQuery& q) {
+               const platform::TField* lent = q.Fields(0);
+               if (lent->IsNull() || lent->AsInteger() != 0) return;
+               const std::u16string mode = Str(q, 1);
+               rows.push_back({Str(q, 2), Str(q, 3), lend, u"True", reminder::Stamp(Date(q, 4)), Str(q, 5),
+                               mode == u"disc"   ? disc
+                               : mode == u"film" ? film
+                                                 : book,
+                               Str(q, 6), caption(Date(q, 4))});
+             });
   return rows;
 }
 
 std::vector<reminder::Fields> PlanRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
   const std::u16string menu = Caption(w, u"mm_plan");
-  dve::TDVETable& t = *Open(dm9600->tbhv_plan_hist);
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (Str(t, u"hv_plan_hist_catg") != u"A" || Bool(t, u"hv_plan_hist_alert_done")) continue;
-    rows.push_back({Str(t, u"hv_plan_hist_reference"), Str(t, u"hv_plan_hist_desc"), menu, u"False",
-                    StampOf(t.FieldByName(u"hv_plan_hist_org_datetime")),
-                    StampOf(t.FieldByName(u"hv_plan_hist_alert_datetime")), u"", Str(t, u"hv_plan_hist_id"),
-                    w.proc_global_datecaption(Date(t, u"hv_plan_hist_org_datetime"))});
-  }
+  const TDateCaptions caption(w);
+  // alert_done is tested on the row: a NULL counts as not done.
+  ForEachRow({u"hv_plan_hist_catg", u"hv_plan_hist_alert_done", u"hv_plan_hist_reference", u"hv_plan_hist_desc",
+              u"hv_plan_hist_org_datetime", u"hv_plan_hist_alert_datetime", u"hv_plan_hist_id"},
+             u"hv_plan_hist WHERE hv_plan_hist_catg = 'A'", [&](const dve::TDVEQuery& q) {
+               if (Str(q, 0) != u"A" || Bool(q, 1)) return;
+               rows.push_back({Str(q, 2), Str(q, 3), menu, u"False", reminder::Stamp(Date(q, 4)),
+                               reminder::Stamp(Date(q, 5)), u"", Str(q, 6), caption(Date(q, 4))});
+             });
   return rows;
 }
 
-// An intake time of the settings as hhmm, "0000" when the slot is not taken.
-std::u16string Intake(bool taken, std::u16string_view setting) {
-  if (!taken) return u"0000";
-  const int32_t hhmm = std::clamp(MasterInteger(setting), 0, 2359);
-  std::u16string digits = platform::IntToStr(hhmm);
-  return std::u16string(4 - digits.size(), u'0') + digits;
+// The five intake times of the settings as hhmm, read once a file.
+std::array<std::u16string, 5> IntakeTimes() {
+  std::array<std::u16string, 5> times;
+  const char16_t* settings[5] = {u"hv_syst_master_medc_early_time", u"hv_syst_master_medc_morning_time",
+                                 u"hv_syst_master_medc_noon_time", u"hv_syst_master_medc_evening_time",
+                                 u"hv_syst_master_medc_late_time"};
+  for (size_t i = 0; i < times.size(); ++i) {
+    const std::u16string digits = platform::IntToStr(std::clamp(MasterInteger(settings[i]), 0, 2359));
+    times[i] = std::u16string(4 - digits.size(), u'0') + digits;
+  }
+  return times;
 }
 
 std::vector<reminder::Fields> MedicationRows(TMainWindowServices& w) {
   std::vector<reminder::Fields> rows;
-  dve::TDVETable& t = *Open(dm9700->tbhv_medc_hist);
-  for (t.First(); !t.Eof(); t.Next()) {
-    const platform::TField* status = t.FieldByName(u"hv_medc_hist_active_status");
-    if (status->IsNull() || status->AsInteger() != 0) continue;
-    const TDateTime end = Date(t, u"hv_medc_hist_poso_date_end");
-    rows.push_back({Str(t, u"hv_medc_hist_reference"), Str(t, u"hv_medc_hist_id"), reminder::Stamp(end).substr(0, 8),
-                    Intake(Bool(t, u"hv_medc_hist_poso_when_early"), u"hv_syst_master_medc_early_time"),
-                    Intake(Bool(t, u"hv_medc_hist_poso_when_morning"), u"hv_syst_master_medc_morning_time"),
-                    Intake(Bool(t, u"hv_medc_hist_poso_when_noon"), u"hv_syst_master_medc_noon_time"),
-                    Intake(Bool(t, u"hv_medc_hist_poso_when_evening"), u"hv_syst_master_medc_evening_time"),
-                    Intake(Bool(t, u"hv_medc_hist_poso_when_late"), u"hv_syst_master_medc_late_time"),
-                    w.proc_global_datecaption(end)});
-  }
+  const std::array<std::u16string, 5> times = IntakeTimes();
+  const TDateCaptions caption(w);
+  // An intake slot not taken is "0000".
+  auto intake = [&times](const dve::TDVEQuery& q, size_t slot) {
+    return Bool(q, static_cast<int32_t>(4 + slot)) ? times[slot] : std::u16string(u"0000");
+  };
+  ForEachRow({u"hv_medc_hist_active_status", u"hv_medc_hist_reference", u"hv_medc_hist_id",
+              u"hv_medc_hist_poso_date_end", u"hv_medc_hist_poso_when_early", u"hv_medc_hist_poso_when_morning",
+              u"hv_medc_hist_poso_when_noon", u"hv_medc_hist_poso_when_evening", u"hv_medc_hist_poso_when_late"},
+             u"hv_medc_hist WHERE hv_medc_hist_active_status = 0", [&](const dve::TDVEQuery& q) {
+               const platform::TField* status = q.Fields(0);
+               if (status->IsNull() || status->AsInteger() != 0) return;
+               const TDateTime end = Date(q, 3);
+               rows.push_back({Str(q, 1), Str(q, 2), reminder::Stamp(end).substr(0, 8), intake(q, 0), intake(q, 1),
+                               intake(q, 2), intake(q, 3), intake(q, 4), caption(end)});
+             });
   return rows;
 }
 
-// The module's table of a detail kind (nullptr while the module is not
-// made), and its rows.
-dve::TDVETable* TableOf(Kind kind) {
-  switch (kind) {
-    case Kind::Todo:
-      return dm9400 ? dm9400->tbhv_todo_hist : nullptr;
-    case Kind::Docs:
-      return dm9300 ? dm9300->tbhv_docs_hist : nullptr;
-    case Kind::Peop:
-      return dm9200 ? dm9200->tbhv_peop_anni : nullptr;
-    case Kind::Book:
-      return dm9100 ? dm9100->tbhv_book_hist : nullptr;
-    case Kind::Plan:
-      return dm9600 ? dm9600->tbhv_plan_hist : nullptr;
-    case Kind::Medc:
-      return dm9700 ? dm9700->tbhv_medc_hist : nullptr;
-    case Kind::Strt:
-      break;
-  }
-  return nullptr;
-}
-
+// A kind's rows; none while its module's data module is not made.
 std::vector<reminder::Fields> DetailRows(TMainWindowServices& w, Kind kind) {
   switch (kind) {
     case Kind::Todo:
-      return TodoRows(w);
+      return dm9400 ? TodoRows(w) : std::vector<reminder::Fields>{};
     case Kind::Docs:
-      return DocumentRows(w);
+      return dm9300 ? DocumentRows(w) : std::vector<reminder::Fields>{};
     case Kind::Peop:
-      return AnniversaryRows(w);
+      return dm9200 ? AnniversaryRows(w) : std::vector<reminder::Fields>{};
     case Kind::Book:
-      return LentRows(w);
+      return dm9100 ? LentRows(w) : std::vector<reminder::Fields>{};
     case Kind::Plan:
-      return PlanRows(w);
+      return dm9600 ? PlanRows(w) : std::vector<reminder::Fields>{};
     case Kind::Medc:
-      return MedicationRows(w);
+      return dm9700 ? MedicationRows(w) : std::vector<reminder::Fields>{};
     case Kind::Strt:
       break;
   }
@@ -352,13 +395,7 @@ void SetReminderWriteHook(platform::AtomicWriteHook hook) {
 std::vector<std::u16string> ReminderLines(TMainWindowServices& w, Kind kind, const std::u16string& stamp,
                                           const std::u16string& lang, const std::u16string& inhvco) {
   if (kind == Kind::Strt) return StartLines(w, stamp, lang, inhvco);
-  std::vector<reminder::Fields> rows;
-  if (dve::TDVETable* table = TableOf(kind)) {
-    // The list's controls stay still while its table is walked.
-    table->DisableControls();
-    platform::TScopeExit enable([&] { table->EnableControls(); });
-    rows = DetailRows(w, kind);
-  }
+  const std::vector<reminder::Fields> rows = DetailRows(w, kind);
   const std::u16string medWord =
       kind == Kind::Medc ? platform::LowerCaseWide(ops::Caption(w.Named(u"lb_medc_main_desc"))) : u"";
   return reminder::DetailFileLines(kind, stamp, rows, medWord);

@@ -13,9 +13,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/modules/books/hv9100.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/modules/people/hv9200.h"
 #include "app/overview/ReminderFiles.h"
 #include "app/overview/tests/OverviewTesting.h"
+#include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "data/ReminderFormat.h"
 #include "platform/rtl/Convert.h"
@@ -251,6 +257,190 @@ TEST_F(ReminderFiles, ATextWithMarkersOrLineBreaksKeepsItsRow) {
   EXPECT_EQ(f[1], u"Tax / *3*/ due  now");
   EXPECT_EQ(f[2], u"True");
   EXPECT_EQ(f[4], u"20160502000000");
+}
+
+// The files as a walk of each module's table writes them: every row in the
+// table's order, the kind's test on each, fields read by name.
+std::vector<reminder::Fields> WalkedRows(TMainWindowServices& w, reminder::Kind kind) {
+  using reminder::Kind;
+  auto open = [](dve::TDVETable* t) -> dve::TDVETable& {
+    if (t->Active())
+      t->Refresh();
+    else
+      t->Open();
+    t->First();
+    return *t;
+  };
+  auto str = [](dve::TDVETable& t, std::u16string_view f) { return t.FieldByName(f)->AsString(); };
+  auto flag = [](dve::TDVETable& t, std::u16string_view f) { return t.FieldByName(f)->AsBoolean(); };
+  auto date = [](dve::TDVETable& t, std::u16string_view f) {
+    const platform::TField* d = t.FieldByName(f);
+    return d->IsNull() ? 0.0 : d->AsDateTime();
+  };
+  auto stamp = [&](dve::TDVETable& t, std::u16string_view f) { return reminder::Stamp(date(t, f)); };
+  auto caption = [&w](std::u16string_view name) { return ops::Caption(w.Named(name)); };
+  auto word = [](bool on) { return std::u16string(on ? u"True" : u"False"); };
+  auto master = [&open](std::u16string_view f) {
+    dve::TDVETable& m = open(dm9000->tbhv_syst_master);
+    return m.FieldByName(f)->IsNull() ? 0 : m.FieldByName(f)->AsInteger();
+  };
+  std::vector<reminder::Fields> rows;
+  switch (kind) {
+    case Kind::Todo:
+      for (dve::TDVETable& t = open(dm9400->tbhv_todo_hist); !t.Eof(); t.Next())
+        if (flag(t, u"hv_todo_hist_outstand") && flag(t, u"hv_todo_hist_alertyesno"))
+          rows.push_back({str(t, u"hv_todo_hist_reference"), str(t, u"hv_todo_hist_desc"), u"True", u"True",
+                          stamp(t, u"hv_todo_hist_alert_date"), stamp(t, u"hv_todo_hist_alert_info_date"), u"",
+                          str(t, u"hv_todo_hist_id"), w.proc_global_datecaption(date(t, u"hv_todo_hist_alert_date"))});
+      break;
+    case Kind::Docs:
+      for (dve::TDVETable& t = open(dm9300->tbhv_docs_hist); !t.Eof(); t.Next())
+        if (flag(t, u"hv_docs_hist_alertyesno") && str(t, u"hv_docs_hist_docspass_info") == u"D")
+          rows.push_back({str(t, u"hv_docs_hist_reference"), str(t, u"hv_docs_hist_docdesc"),
+                          str(t, u"hv_docs_hist_doctype"), u"True", stamp(t, u"hv_docs_hist_docdate"),
+                          stamp(t, u"hv_docs_hist_alert_date"), u"", str(t, u"hv_docs_hist_id"),
+                          w.proc_global_datecaption(date(t, u"hv_docs_hist_alert_date"))});
+      break;
+    case Kind::Peop:
+      for (dve::TDVETable& t = open(dm9200->tbhv_peop_anni); !t.Eof(); t.Next()) {
+        std::u16string anniyn, desc;
+        dve::TDVETable& owners = open(dm9000->tbhv_syst_owner);
+        for (owners.First(); !owners.Eof(); owners.Next())
+          if (owners.FieldByName(u"hv_syst_owner_id")->AsInteger() ==
+              t.FieldByName(u"hv_peop_anni_owner_id")->AsInteger()) {
+            anniyn = word(flag(owners, u"hv_syst_owner_anniyn"));
+            desc = str(owners, u"hv_syst_owner_desc");
+            break;
+          }
+        rows.push_back({str(t, u"hv_peop_anni_hist_id"), str(t, u"hv_peop_anni_name"),
+                        word(flag(t, u"hv_peop_anni_info_done")), anniyn, stamp(t, u"hv_peop_anni_date"),
+                        stamp(t, u"hv_peop_anni_info_date"), desc, caption(u"mm_peop_anni"),
+                        w.proc_global_datecaption(date(t, u"hv_peop_anni_date"))});
+      }
+      break;
+    case Kind::Book:
+      for (dve::TDVETable& t = open(dm9100->tbhv_book_hist); !t.Eof(); t.Next()) {
+        const platform::TField* lent = t.FieldByName(u"hv_book_hist_lend");
+        if (lent->IsNull() || lent->AsInteger() != 0) continue;
+        std::u16string mode = str(t, u"hv_book_hist_disc");
+        if (mode != u"disc" && mode != u"film") mode = u"book";
+        rows.push_back({str(t, u"hv_book_hist_reference"), str(t, u"hv_book_hist_title"), caption(u"mm_book_deta_lend"),
+                        u"True", stamp(t, u"hv_book_hist_lend_todate"), str(t, u"hv_book_hist_lend_towhom"),
+                        caption(u"mm_view_" + mode), str(t, u"hv_book_hist_id"),
+                        w.proc_global_datecaption(date(t, u"hv_book_hist_lend_todate"))});
+      }
+      break;
+    case Kind::Plan:
+      for (dve::TDVETable& t = open(dm9600->tbhv_plan_hist); !t.Eof(); t.Next())
+        if (str(t, u"hv_plan_hist_catg") == u"A" && !flag(t, u"hv_plan_hist_alert_done"))
+          rows.push_back({str(t, u"hv_plan_hist_reference"), str(t, u"hv_plan_hist_desc"), caption(u"mm_plan"),
+                          u"False", stamp(t, u"hv_plan_hist_org_datetime"), stamp(t, u"hv_plan_hist_alert_datetime"),
+                          u"", str(t, u"hv_plan_hist_id"),
+                          w.proc_global_datecaption(date(t, u"hv_plan_hist_org_datetime"))});
+      break;
+    case Kind::Medc:
+      for (dve::TDVETable& t = open(dm9700->tbhv_medc_hist); !t.Eof(); t.Next()) {
+        const platform::TField* status = t.FieldByName(u"hv_medc_hist_active_status");
+        if (status->IsNull() || status->AsInteger() != 0) continue;
+        reminder::Fields f = {str(t, u"hv_medc_hist_reference"), str(t, u"hv_medc_hist_id"),
+                              stamp(t, u"hv_medc_hist_poso_date_end").substr(0, 8)};
+        const char16_t* moments[5] = {u"early", u"morning", u"noon", u"evening", u"late"};
+        for (size_t i = 0; i < 5; ++i) {
+          const std::u16string m = moments[i];
+          const std::u16string digits =
+              platform::IntToStr(std::clamp(master(u"hv_syst_master_medc_" + m + u"_time"), 0, 2359));
+          f[3 + i] =
+              flag(t, u"hv_medc_hist_poso_when_" + m) ? std::u16string(4 - digits.size(), u'0') + digits : u"0000";
+        }
+        f[8] = w.proc_global_datecaption(date(t, u"hv_medc_hist_poso_date_end"));
+        rows.push_back(f);
+      }
+      break;
+    case Kind::Strt:
+      break;
+  }
+  return rows;
+}
+
+// Over the fixture's rows with edge rows among them (NULLs, near misses of
+// each kind's test, dates at the ends of the range, texts of several
+// scripts, deleted rows whose room new rows take), in two languages: each
+// file's bytes are those of the walk.
+TEST_F(ReminderFiles, EachDetailFileIsTheWalkOfItsTable) {
+  const std::u16string low = SqlDate(EncodeDate(1, 1, 1)), high = SqlDay(EncodeDate(9999, 12, 31));
+  const std::u16string before1900 = SqlDay(EncodeDate(1899, 12, 29)), zero = SqlDate(0);
+  for (const char16_t* table :
+       {u"hv_todo_hist", u"hv_docs_hist", u"hv_peop_anni", u"hv_book_hist", u"hv_plan_hist", u"hv_medc_hist"}) {
+    const std::u16string t = table;
+    const int32_t first = Value(u"SELECT MIN(" + t + u"_id) FROM " + t).AsInteger();
+    Exec(u"DELETE FROM " + t + u" WHERE " + t + u"_id BETWEEN " + platform::IntToStr(first + 10) + u" AND " +
+         platform::IntToStr(first + 40));
+  }
+  const std::vector<std::u16string> rows = {
+      u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand, hv_todo_hist_alertyesno) VALUES (TRUE, TRUE)",
+      u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand, hv_todo_hist_alertyesno) VALUES (TRUE, NULL)",
+      u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand, hv_todo_hist_alertyesno) VALUES (FALSE, TRUE)",
+      u"INSERT INTO hv_todo_hist (hv_todo_hist_reference, hv_todo_hist_desc, hv_todo_hist_outstand, "
+      u"hv_todo_hist_alertyesno, hv_todo_hist_alert_date, hv_todo_hist_alert_info_date) VALUES ('T-ü', 'Łódź "
+      u"Ελλάδα 東京', TRUE, TRUE, " +
+          low + u", " + high + u")",
+      u"INSERT INTO hv_docs_hist (hv_docs_hist_alertyesno, hv_docs_hist_docspass_info) VALUES (TRUE, 'D')",
+      u"INSERT INTO hv_docs_hist (hv_docs_hist_alertyesno, hv_docs_hist_docspass_info) VALUES (TRUE, 'd')",
+      u"INSERT INTO hv_docs_hist (hv_docs_hist_alertyesno, hv_docs_hist_docspass_info) VALUES (TRUE, 'D ')",
+      u"INSERT INTO hv_docs_hist (hv_docs_hist_alertyesno, hv_docs_hist_docspass_info) VALUES (NULL, 'D')",
+      u"INSERT INTO hv_docs_hist (hv_docs_hist_docdesc, hv_docs_hist_alertyesno, hv_docs_hist_docspass_info, "
+      u"hv_docs_hist_docdate, hv_docs_hist_alert_date) VALUES ('Reisepass für Åsa', TRUE, 'D', " +
+          before1900 + u", " + high + u")",
+      u"INSERT INTO hv_peop_anni (hv_peop_anni_name) VALUES (NULL)",
+      u"INSERT INTO hv_peop_anni (hv_peop_anni_name, hv_peop_anni_owner_id, hv_peop_anni_date, "
+      u"hv_peop_anni_info_done) VALUES ('Zoë', -5, " +
+          low + u", TRUE)",
+      u"INSERT INTO hv_book_hist (hv_book_hist_lend) VALUES (0)",
+      u"INSERT INTO hv_book_hist (hv_book_hist_lend) VALUES (NULL)",
+      u"INSERT INTO hv_book_hist (hv_book_hist_lend, hv_book_hist_disc) VALUES (0, 'DISC')",
+      u"INSERT INTO hv_book_hist (hv_book_hist_title, hv_book_hist_lend, hv_book_hist_disc, hv_book_hist_lend_todate, "
+      u"hv_book_hist_lend_towhom) VALUES ('Война и мир', 0, 'film', " +
+          high + u", 'Ева')",
+      u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_alert_done) VALUES ('A', NULL)",
+      u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_alert_done) VALUES ('a', FALSE)",
+      u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_alert_done) VALUES ('A ', FALSE)",
+      u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_desc, hv_plan_hist_org_datetime, "
+      u"hv_plan_hist_alert_done) VALUES ('A', 'Réunion', " +
+          zero + u", FALSE)",
+      u"INSERT INTO hv_medc_hist (hv_medc_hist_active_status) VALUES (0)",
+      u"INSERT INTO hv_medc_hist (hv_medc_hist_active_status) VALUES (NULL)",
+      u"INSERT INTO hv_medc_hist (hv_medc_hist_active_status, hv_medc_hist_poso_when_early, "
+      u"hv_medc_hist_poso_when_late, hv_medc_hist_poso_date_end) VALUES (0, TRUE, TRUE, " +
+          high + u")",
+      u"UPDATE hv_syst_master SET hv_syst_master_medc_early_time = 405, hv_syst_master_medc_late_time = NULL",
+  };
+  for (const std::u16string& sql : rows) Exec(sql);
+
+  struct Language {
+    const char16_t* code;
+    std::array<const char16_t*, 12> months;
+  };
+  for (const Language& l : {Language{u"EN",
+                                     {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August",
+                                      u"September", u"October", u"November", u"December"}},
+                            Language{u"DE",
+                                     {u"Januar", u"Februar", u"März", u"April", u"Mai", u"Juni", u"Juli", u"August",
+                                      u"September", u"Oktober", u"November", u"Dezember"}}}) {
+    ops::SetCaption(window->Named(u"pn_bott_lang"), l.code);
+    for (size_t m = 0; m < 12; ++m) window->vga_months[m] = l.months[m];
+    for (reminder::Kind kind : reminder::kReadOrder) {
+      if (kind == reminder::Kind::Strt) continue;
+      SCOPED_TRACE(Utf8(l.code) + " " + Utf8(std::u16string(reminder::KindName(kind))));
+      const std::u16string stamp = reminder::Stamp(platform::Now());
+      const std::u16string medWord = kind == reminder::Kind::Medc
+                                         ? platform::LowerCaseWide(ops::Caption(window->Named(u"lb_medc_main_desc")))
+                                         : u"";
+      const std::vector<reminder::Fields> walked = WalkedRows(*window, kind);
+      EXPECT_GT(walked.size(), 1u);
+      EXPECT_EQ(reminder::EncodeFile(overview::ReminderLines(*window, kind, stamp, u"", u"yes")),
+                reminder::EncodeFile(reminder::DetailFileLines(kind, stamp, walked, medWord)));
+    }
+  }
 }
 
 // A child process writes the to-do file; the hook may end it at a step.
