@@ -162,8 +162,8 @@ class TDVEAOJoin : public TDVEAO {
   // that would search that index for every scan row; tried once per scan.
   std::unique_ptr<TDVEIndexKeyMap> FKeyMap;
   bool FKeyMapTried = false;
-  // The key of the current scan row as the search would make it (a record
-  // buffer of LKeyCursor, which allocated it).
+  // The key of the current scan row as the search would make it: a record
+  // buffer of the filter cursor the map was read for (LKeyCursor).
   uint8_t* FKeyBuffer = nullptr;
   TDVECursor* LKeyCursor = nullptr;
   bool FSearchingCorrespondingRecords = false;

@@ -12,6 +12,7 @@
 #include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
 #include "engine/sql/DVEExpression.h"
@@ -222,8 +223,10 @@ bool TDVEAOJoin::MapFilterTable(TDVECursor& cursor) {
 
 void TDVEAOJoin::ReleaseKeyMap() {
   FKeyMap.reset();
-  if (FKeyBuffer && LKeyCursor) LKeyCursor->FreeRecordBuffer(FKeyBuffer);
-  FKeyBuffer = nullptr;
+  // Without the cursor, which may be gone, and without raising: the join's
+  // destructor comes here.
+  void* buffer = std::exchange(FKeyBuffer, nullptr);
+  if (buffer) DVEMemoryManager().ReleaseMem(buffer);
   LKeyCursor = nullptr;
 }
 

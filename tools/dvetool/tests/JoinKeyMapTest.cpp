@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVETable.h"
+#include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEIndexKeyMap.h"
+#include "engine/storage/DVERecordBitmap.h"
+#include "engine/storage/DVETableData.h"
+#include "engine/storage/tests/support/TempFolder.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
 
 namespace {
@@ -119,6 +126,46 @@ TEST_F(JoinKeyMap, AJoinAfterAChangeSeesIt) {
   ASSERT_EQ(before.rfind("c\n", 0), 0u) << before;
   EXPECT_EQ(std::stoi(after.substr(2)), std::stoi(before.substr(2)) + 2) << before << after;
   EXPECT_EQ(Run(join), before);
+}
+
+// The map answers for the table as it read it: once another session has
+// committed a change, it answers no more and the join searches again.
+TEST(JoinKeyMapState, AnotherSessionsCommitEndsTheMapsAnswers) {
+  dve::testing::TempFolder folder;
+  const std::u16string file = platform::AnsiToWide(folder.File("state.adb"));
+  Connection reader("reader", file, true);
+  reader.Run(
+      u"CREATE TABLE o (id INTEGER, mk INTEGER); CREATE INDEX o_mk ON o (mk);"
+      u"INSERT INTO o VALUES (1, 5); INSERT INTO o VALUES (2, 6); INSERT INTO o VALUES (3, 5);");
+  Connection writer("writer", file, false);
+  dve::TDVETable table(nullptr);
+  table.SetSessionName(reader.Database().SessionName());
+  table.SetDatabaseName(reader.Database().DatabaseName());
+  table.SetTableName(u"o");
+  table.Open();
+  auto* cursor = dynamic_cast<dve::TDVELocalCursor*>(table.Handle());
+  ASSERT_TRUE(cursor && cursor->TableData());
+  dve::TDVETableData& data = *cursor->TableData();
+  const int32_t indexID = data.IndexManager()->IndexDefs().GetIndexDefByName(u"o_mk")->ObjectID;
+  auto map = dve::TDVEIndexKeyMap::Build(data, *cursor, indexID, 1000);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->EntryCount(), 3);
+  // No room for the entries: no map.
+  EXPECT_FALSE(dve::TDVEIndexKeyMap::Build(data, *cursor, indexID, 2));
+
+  uint8_t* key = cursor->AllocateRecordBuffer();
+  std::memset(key, 0xFF, static_cast<size_t>(cursor->FieldDefs->NullBitmapSize()));
+  dve::TDVEVariant five;
+  five.SetAsInteger(5);
+  cursor->SetFieldValue(five, cursor->FieldDefs->GetDefNumberByName(u"mk"), true, key);
+  const auto shown = [&] { return static_cast<dve::TDVERecordBitmap&>(*cursor->RecordBitmap).GetRecordCount(); };
+  ASSERT_TRUE(map->ShowMatches(*cursor, key));
+  EXPECT_EQ(shown(), 2);
+  writer.Run(u"INSERT INTO o VALUES (4, 5);");
+  EXPECT_FALSE(map->ShowMatches(*cursor, key));
+  EXPECT_EQ(shown(), 2);
+  cursor->FreeRecordBuffer(key);
+  table.Close();
 }
 
 }  // namespace
