@@ -101,6 +101,14 @@ void BM_SearchRareWordFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same with nothing kept at all: every step only opens and compares.
+void BM_SearchRareWordUnkept(benchmark::State& state) {
+  TSearchBench bench;
+  dovra::overview::SearchProbe(bench.window).KeepRows = false;
+  bench.Run(state, u"Smit", false);
+}
+BENCHMARK(BM_SearchRareWordUnkept)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The same word again over unchanged tables: the kept rows are compared.
 void BM_SearchRareWordAgain(benchmark::State& state) {
   TSearchBench bench;

@@ -113,10 +113,11 @@ void BM_CountBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark::kMillisecond);
 
-// A panel that opens a data grid over the books' 10,000 rows.
+// A panel that opens a data grid over the books' 10,000 rows and fits its
+// columns on arrival.
 class TGridPanel : public dovra::IModulePanel {
  public:
-  explicit TGridPanel(dovra::Tfm1000& w) {
+  explicit TGridPanel(dovra::Tfm1000& w) : window(w) {
     page = vcl::Make<dovra::TPanel>(u"pn_book", w.pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
     query.SetDatabaseName("DBBrevane");
     query.SetSQLText(u"select * from hv_book_hist");
@@ -129,7 +130,9 @@ class TGridPanel : public dovra::IModulePanel {
     query.Open();
     return u"Books";
   }
+  void Arrived() override { window.ChangeColumnWidths(grid, false); }
   void CloseRecordSets() override { query.Close(); }
+  dovra::Tfm1000& window;
   dovra::TPanel* page = nullptr;
   dve::TDVEQuery query{nullptr};
   platform::TDataSource source{nullptr};
