@@ -120,7 +120,7 @@ class TGridPanel : public dovra::IModulePanel {
   explicit TGridPanel(dovra::Tfm1000& w) : window(w) {
     page = vcl::Make<dovra::TPanel>(u"pn_book", w.pn_apps_overview, {.Align = vcl::alClient, .Visible = false});
     query.SetDatabaseName("DBBrevane");
-    query.SetSQLText(u"select * from hv_book_hist");
+    query.SetSQLText(u"select * from hv_book_hist where hv_book_hist_disc = 'book'");
     source.SetDataSet(&query);
     grid = vcl::Make<vcl::TDBGrid>(u"gr_book_data", page, {.Align = vcl::alClient});
     grid->SetDataSource(&source);
