@@ -558,7 +558,7 @@ void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* block) {
       std::memcpy(block + 4, block + 8, 4);
       std::memcpy(block + 8, t, 4);
     }
-    for (int p = 0; p < parts; ++p) crypto::DesCryptBlock(passes[pass], block + 8 * p, block + 8 * p);
+    crypto::DesCryptBlocks(passes[pass], block, block, static_cast<size_t>(parts));
   }
 }
 

@@ -99,7 +99,7 @@ TCipher_1DES::TCipher_1DES(const TCipherContext& context) : TCrypCipher(context)
 }
 
 void TCipher_1DES::CryptParts(int n, const uint8_t* source, uint8_t* dest, int32_t size) const {
-  for (int32_t at = 0; at + 8 <= size; at += 8) crypto::DesCryptBlock(FKeys[n], source + at, dest + at);
+  crypto::DesCryptBlocks(FKeys[n], source, dest, size > 0 ? static_cast<size_t>(size) / 8 : 0);
 }
 
 void TCipher_1DES::CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest,

@@ -1,6 +1,7 @@
 #include "engine/foundation/crypto/Des.h"
 
 #include <array>
+#include <cstddef>
 
 #include "engine/foundation/crypto/SecureMemory.h"
 #include "engine/foundation/crypto/WordOps.h"
@@ -92,13 +93,33 @@ constexpr SPTables MakeSP() {
 constexpr SPTables kSP = MakeSP();
 
 // f(R, K): the expansion E reads overlapping 6-bit groups of R; group i
-// covers bits 4i .. 4i+5 of R rotated right by one (bit 32 first).
-inline uint32_t F(uint32_t r, const uint8_t* groups) {
-  const uint32_t u = Rotr32(r, 1);
-  uint32_t f = 0;
-  for (int i = 0; i < 7; ++i) f |= kSP[i][((u >> (26 - 4 * i)) & 0x3F) ^ groups[i]];
-  f |= kSP[7][(Rotl32(u, 2) & 0x3F) ^ groups[7]];
-  return f;
+// covers bits 4i .. 4i+5 of R rotated right by one (bit 32 first). The even
+// groups sit in the low six bits of the bytes of R rotated right by three,
+// the odd ones in those of R rotated left by one, so that each half of the
+// round key is one word laid over the same bytes (see DesSetupKey).
+inline uint32_t F(uint32_t r, const uint32_t* k) {
+  const uint32_t even = Rotr32(r, 3) ^ k[0], odd = Rotl32(r, 1) ^ k[1];
+  return kSP[0][(even >> 24) & 0x3F] | kSP[2][(even >> 16) & 0x3F] | kSP[4][(even >> 8) & 0x3F] | kSP[6][even & 0x3F] |
+         kSP[1][(odd >> 24) & 0x3F] | kSP[3][(odd >> 16) & 0x3F] | kSP[5][(odd >> 8) & 0x3F] | kSP[7][odd & 0x3F];
+}
+
+// One block's halves after IP, through the sixteen rounds and FP.
+struct Halves {
+  uint32_t l, r;
+};
+inline Halves Load(const uint8_t* in) {
+  const uint64_t ip = ApplyByteTables(kIPTable, uint64_t{GetU32BE(in)} << 32 | GetU32BE(in + 4));
+  return {static_cast<uint32_t>(ip >> 32), static_cast<uint32_t>(ip)};
+}
+inline void Store(Halves h, uint8_t* out) {
+  const uint64_t fp = ApplyByteTables(kFPTable, uint64_t{h.r} << 32 | h.l);
+  PutU32BE(out, static_cast<uint32_t>(fp >> 32));
+  PutU32BE(out + 4, static_cast<uint32_t>(fp));
+}
+inline void Round(Halves& h, const uint32_t* k) {
+  const uint32_t t = h.l ^ F(h.r, k);
+  h.l = h.r;
+  h.r = t;
 }
 
 }  // namespace
@@ -107,7 +128,6 @@ void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt) {
   uint64_t k = uint64_t{GetU32BE(keyBytes8)} << 32 | GetU32BE(keyBytes8 + 4);
   const uint64_t cd = Permute(k, 64, kPC1);
   uint32_t c = static_cast<uint32_t>(cd >> 28) & 0xFFFFFFF, d = static_cast<uint32_t>(cd) & 0xFFFFFFF;
-  auto* groups = reinterpret_cast<uint8_t*>(key.K);
   for (int round = 0; round < 16; ++round) {
     for (int s = 0; s < kShifts[round]; ++s) {
       c = ((c << 1) | (c >> 27)) & 0xFFFFFFF;
@@ -115,24 +135,43 @@ void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt) {
     }
     const uint64_t sub = Permute(uint64_t{c} << 28 | d, 56, kPC2);
     const int slot = decrypt ? 15 - round : round;
-    for (int i = 0; i < 8; ++i) groups[8 * slot + i] = static_cast<uint8_t>((sub >> (42 - 6 * i)) & 0x3F);
+    uint32_t even = 0, odd = 0;
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t group = static_cast<uint32_t>((sub >> (42 - 6 * i)) & 0x3F);
+      uint32_t& word = i % 2 == 0 ? even : odd;
+      word |= group << (24 - 8 * (i / 2));
+    }
+    key.K[2 * slot] = even;
+    key.K[2 * slot + 1] = odd;
   }
   SecureZero(&k, sizeof k);
+  SecureZero(&c, sizeof c);
+  SecureZero(&d, sizeof d);
 }
 
 void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out) {
-  const uint64_t block = uint64_t{GetU32BE(in)} << 32 | GetU32BE(in + 4);
-  const uint64_t ip = ApplyByteTables(kIPTable, block);
-  uint32_t l = static_cast<uint32_t>(ip >> 32), r = static_cast<uint32_t>(ip);
-  const auto* groups = reinterpret_cast<const uint8_t*>(key.K);
-  for (int round = 0; round < 16; ++round) {
-    const uint32_t t = l ^ F(r, groups + 8 * round);
-    l = r;
-    r = t;
+  Halves h = Load(in);
+  for (int round = 0; round < 16; ++round) Round(h, key.K + 2 * round);
+  Store(h, out);
+}
+
+void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count) {
+  // Three blocks at a time: their rounds do not depend on each other, so
+  // the table look-ups of one overlap those of the others.
+  size_t n = 0;
+  for (; n + 3 <= count; n += 3) {
+    Halves a = Load(in + 8 * n), b = Load(in + 8 * n + 8), c = Load(in + 8 * n + 16);
+    for (int round = 0; round < 16; ++round) {
+      const uint32_t* k = key.K + 2 * round;
+      Round(a, k);
+      Round(b, k);
+      Round(c, k);
+    }
+    Store(a, out + 8 * n);
+    Store(b, out + 8 * n + 8);
+    Store(c, out + 8 * n + 16);
   }
-  const uint64_t fp = ApplyByteTables(kFPTable, uint64_t{r} << 32 | l);
-  PutU32BE(out, static_cast<uint32_t>(fp >> 32));
-  PutU32BE(out + 4, static_cast<uint32_t>(fp));
+  for (; n < count; ++n) DesCryptBlock(key, in + 8 * n, out + 8 * n);
 }
 
 }  // namespace crypto

@@ -2,12 +2,14 @@
 // compositions of this primitive made by the callers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace crypto {
 
 // The sixteen 48-bit round keys of one direction, each as eight 6-bit
-// groups (one per S-box) in two words (128 bytes).
+// groups (one per S-box) in two words, the even groups in one and the odd
+// ones in the other, one group to a byte (128 bytes).
 struct DesKey {
   uint32_t K[32];
 };
@@ -18,5 +20,8 @@ struct DesKey {
 void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt);
 // One 8-byte block through the sixteen rounds; in and out may be the same.
 void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out);
+// count consecutive 8-byte blocks, each on its own as DesCryptBlock; in and
+// out may be the same, but must not overlap otherwise.
+void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count);
 
 }  // namespace crypto

@@ -140,6 +140,39 @@ TEST(KnownAnswers, BlockCiphers) {
   }
 }
 
+// Rivest's chain through sixteen keys: X(i+1) is X(i) encrypted (i even) or
+// decrypted (i odd) under X(i) itself; from 9474B8E8C73BCA7D it reaches
+// 1B1A2DDB4C642438 ("Testing implementations of DES", 1985).
+TEST(KnownAnswers, DesThroughSixteenKeys) {
+  std::string x = Bytes("9474B8E8C73BCA7D");
+  for (int i = 0; i < 16; ++i) {
+    auto* p = reinterpret_cast<uint8_t*>(x.data());
+    crypto::DesKey key;
+    crypto::DesSetupKey(key, p, i % 2 == 1);
+    crypto::DesCryptBlock(key, p, p);
+  }
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(x.data()), x.size()), "1b1a2ddb4c642438");
+}
+
+// Several blocks at once give each block's own answer, in place and into
+// another buffer, for every count around the routine's groups of three.
+TEST(KnownAnswers, DesBlocksAreSingleBlocks) {
+  crypto::DesKey key;
+  const std::string k = Bytes("133457799BBCDFF1");
+  crypto::DesSetupKey(key, reinterpret_cast<const uint8_t*>(k.data()), false);
+  for (size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> in(8 * count + 1), expected(in.size(), 0xAA), out(in.size(), 0xAA);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t n = 0; n < count; ++n) crypto::DesCryptBlock(key, in.data() + 8 * n, expected.data() + 8 * n);
+    crypto::DesCryptBlocks(key, in.data(), out.data(), count);
+    EXPECT_EQ(out, expected);  // the byte after the blocks is left alone
+    expected.back() = in.back();
+    crypto::DesCryptBlocks(key, in.data(), in.data(), count);
+    EXPECT_EQ(in, expected);
+  }
+}
+
 struct HashCase {
   int bits;
   std::string message;
