@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -63,6 +64,9 @@ void StopPageUnit() {
 }
 
 const TDVEUnitRegistration kPageUnit(uoPage, "DVEPage", &StartPageUnit, &StopPageUnit);
+
+// A clearing that frees only what has been idle for over an hour.
+constexpr uint32_t kIdleForAnHour = DVESharedPageMaxIdleTime + 1;
 
 }  // namespace
 
@@ -193,10 +197,10 @@ void TDVECache::CopyPage(TDVEPage& source, TDVEPage& target) {
   target.Touch();
 }
 
-bool TDVECache::CanFreePage(const TDVEPage& page) {
+bool TDVECache::CanFreePage(const TDVEPage& page, uint32_t now, uint32_t minIdle) {
   if (page.UseCount() > 0) return false;
-  if (DVEGetTickDiff(DVEGetTickCount(), page.LastAccessTime()) > DVESharedPageMaxIdleTime) return true;
-  return DVEMemoryManager().TotalMemAllocated() >= DVECacheMemoryThreshold;
+  const uint32_t idle = DVEGetTickDiff(now, page.LastAccessTime());
+  return idle > DVESharedPageMaxIdleTime || idle >= minIdle;
 }
 
 void TDVECache::ReadFromStore(TDVEPage* page) {
@@ -698,6 +702,20 @@ void TDVECache::ForgetPublishedAddedPages() {
 }
 
 void TDVECache::ClearSharedCache() {
+  const bool overThreshold = DVEMemoryManager().TotalMemAllocated() >= DVECacheMemoryThreshold;
+  ClearSharedPagesIdleFor(DVEGetTickCount(), overThreshold ? 0 : kIdleForAnHour);
+}
+
+void TDVECache::CollectIdlePages(uint32_t now, std::vector<TIdlePage>& pages) {
+  TOrderedLock shared(*FSharedSync, false, Rank(kShared));
+  for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) {
+    const TDVEPage* page = FSharedPages->GetValue(i);
+    if (page && page->UseCount() == 0)
+      pages.push_back({DVEGetTickDiff(now, page->LastAccessTime()), static_cast<int64_t>(page->PageSize())});
+  }
+}
+
+void TDVECache::ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle) {
   TChangeScope change(*this);
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
@@ -711,7 +729,7 @@ void TDVECache::ClearSharedCache() {
     bool canFree;
     {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
-      canFree = CanFreePage(*page);
+      canFree = CanFreePage(*page, now, minIdle);
     }
     if (canFree) {
       FSharedPages->DeleteAt(i);
@@ -903,13 +921,39 @@ void TDVECacheManagerThread::RemoveCache(TDVECache* cache) {
 }
 
 void TDVECacheManagerThread::ClearCaches() {
+  const uint32_t now = DVEGetTickCount();
+  uint32_t minIdle = kIdleForAnHour;
+  const int64_t over = DVEMemoryManager().TotalMemAllocated() - DVECacheMemoryThreshold;
+  if (over >= 0) {
+    // Past the threshold the pages longest idle go first, as many as bring
+    // the engine under it; the pages in use now stay, as they always did.
+    std::vector<TDVECache::TIdlePage> idle;
+    {
+      TDVELockGuard lock(*FTableThreadSync, false);
+      for (TDVECache* cache : FTableCacheList) cache->CollectIdlePages(now, idle);
+    }
+    {
+      TDVELockGuard lock(*FDatabaseThreadSync, false);
+      for (TDVECache* cache : FDatabaseCacheList) cache->CollectIdlePages(now, idle);
+    }
+    std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.Idle > b.Idle; });
+    minIdle = 0;
+    int64_t freed = 0;
+    for (const auto& page : idle) {
+      freed += page.Size;
+      if (freed > over) {
+        minIdle = page.Idle;
+        break;
+      }
+    }
+  }
   {
     TDVELockGuard lock(*FTableThreadSync, false);
-    for (TDVECache* cache : FTableCacheList) cache->ClearSharedCache();
+    for (TDVECache* cache : FTableCacheList) cache->ClearSharedPagesIdleFor(now, minIdle);
   }
   {
     TDVELockGuard lock(*FDatabaseThreadSync, false);
-    for (TDVECache* cache : FDatabaseCacheList) cache->ClearSharedCache();
+    for (TDVECache* cache : FDatabaseCacheList) cache->ClearSharedPagesIdleFor(now, minIdle);
   }
   FPassCount.fetch_add(1);
 }

@@ -101,6 +101,16 @@ class TDVECache {
   // Frees the shared pages that are unused and idle for an hour, or every
   // unused one while the engine holds 20 MB or more.
   void ClearSharedCache();
+  // How long (ms before now) each unused shared page has been idle, with
+  // its size: what the cache manager's pass weighs across all caches.
+  struct TIdlePage {
+    uint32_t Idle;
+    int64_t Size;
+  };
+  void CollectIdlePages(uint32_t now, std::vector<TIdlePage>& pages);
+  // Frees the unused shared pages idle for minIdle ms or more before now,
+  // and those idle for an hour.
+  void ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle);
   // Frees every shared page (a held one when its last user gives it back).
   void ClearAllSharedPages();
 
@@ -124,8 +134,9 @@ class TDVECache {
   int32_t DeletedPageCount();
 
  protected:
-  // The store's last word on whether an unused shared page may go now.
-  static bool CanFreePage(const TDVEPage& page);
+  // The store's last word on whether a shared page may go now: unused, and
+  // idle for an hour or for minIdle ms.
+  static bool CanFreePage(const TDVEPage& page, uint32_t now, uint32_t minIdle);
   // Lets the cache manager thread see the cache; the derived constructors
   // call it once the cache is complete.
   void Register();
@@ -242,7 +253,9 @@ class TDVETableCache : public TDVECache {
 // The engine's one thread of its own: every DVECacheManagerSleep ms it looks
 // whether more than DVECacheClearInterval ms (engine clock) have passed since
 // its last pass, and if so clears the shared pages of every table cache and
-// then of every database cache. Installing another clock starts that span
+// then of every database cache: those idle for an hour, and while the engine
+// holds 20 MB or more, the unused pages of all caches longest idle first
+// until what stays is under 20 MB. Installing another clock starts that span
 // again: ticks of different clocks do not compare.
 class TDVECacheManagerThread {
  public:

@@ -474,5 +474,44 @@ TEST(CacheManagerThread, FreesIdlePagesOnItsPasses) {
   store.PutPage(held);
 }
 
+TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
+  TDVECacheManagerThread* thread = DVECacheManager();
+  ASSERT_NE(thread, nullptr);
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  // By how many pages the engine is over the threshold, and which of pages
+  // 1 to 3 (idle 3, 2 and 1 s) stay; page 0, idle longest, is held.
+  const struct {
+    int64_t overInHalfPages;
+    std::vector<int32_t> kept;
+  } cases[] = {
+      {0, {2, 3}},  // at the threshold: one page brings it under
+      {1, {2, 3}},  // half a page over
+      {3, {3}},     // one and a half
+      {20, {}},     // more than all unused pages: every one goes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overInHalfPages);
+    FakePageStore store;
+    store.Preallocate(4);
+    TDVEPage* held = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
+    for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
+      store.PutPage(store.GetPage(2, pageNo, kData, 0, {.ReadPage = true}));
+      clock.Advance(1000);
+    }
+    const int64_t pageSize = held->PageSize();
+    const int64_t room = DVECacheMemoryThreshold - DVEMemoryManager().TotalMemAllocated();
+    ASSERT_GT(room, pageSize * 10);
+    TDVEMemoryBlock ballast(room + c.overInHalfPages * pageSize / 2, false);
+    thread->ClearCaches();
+    std::vector<int32_t> kept;
+    for (int32_t pageNo = 1; pageNo < 4; ++pageNo)
+      if (store.Cache().FindSharedPage(pageNo)) kept.push_back(pageNo);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(store.Cache().FindSharedPage(0), held);
+    store.PutPage(held);
+  }
+}
+
 }  // namespace
 }  // namespace dve
