@@ -31,6 +31,9 @@ struct TDVEWorkCounts {
   std::atomic<uint64_t> RowsOrderedInMemory{0};
   // Bytes written to the journals of database files.
   std::atomic<uint64_t> JournalBytes{0};
+  // Reads of a database file's bytes from the system (not those answered
+  // from bytes kept in memory).
+  std::atomic<uint64_t> DatabaseFileReads{0};
 };
 
 // The process's counts.

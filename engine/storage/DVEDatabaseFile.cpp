@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEStreamRoutines.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEJournal.h"
 #include "platform/rtl/Encoding.h"
@@ -118,6 +119,7 @@ void TDVEDatabaseFile::CreateAndOpenFile(const std::string& fileName, const std:
                         {AnsiName(), LastErrorCode(), LastErrorText()});
   FPosition = 0;
   FKnownSize = 0;
+  ForgetKeptReads();
   FIsOpened = true;
 }
 
@@ -148,6 +150,7 @@ void TDVEDatabaseFile::OpenFile(const std::string& fileName, const std::u16strin
                         {FileNames(), LastErrorCode(), LastErrorText()});
   FPosition = 0;
   FKnownSize = 0;
+  ForgetKeptReads();
   FIsOpened = true;
   accessMode = FAccessMode;
   shareMode = FShareMode;
@@ -161,6 +164,7 @@ void TDVEDatabaseFile::CloseFile() {
                         {AnsiName(), LastErrorCode(), LastErrorText()});
   FFile.reset();
   FIsOpened = false;
+  ForgetKeptReads();
 }
 
 void TDVEDatabaseFile::DeleteFile() {
@@ -241,6 +245,7 @@ void TDVEDatabaseFile::SetSize(int64_t size, bool beyondData) {
   Seek(size, 30372);
   if (FJournal) FJournal->BeforeSetSize(size, 30370, beyondData);
   FKnownSize = 0;
+  ForgetKeptReads();
   if (!FFile->Truncate(size))
     throw EDVEException(30370, u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                         {AnsiName(), size, LastErrorCode(), LastErrorText()});
@@ -276,6 +281,7 @@ void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
   }
   if (doLock) Lock();
   Seek(pos, errorCode);
+  DVECountWork(DVEWorkCounts().DatabaseFileReads);
   const int64_t read = FFile->ReadAt(pos, buffer, count);
   if (read < 0) {
     const uint32_t err = platform::FileLastError();
@@ -302,6 +308,45 @@ void TDVEDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
   // there.
   if (FPosition < pos + count) throw beyondEnd(GetSize());
   if (doLock) Unlock();
+}
+
+void TDVEDatabaseFile::ReadKeptBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock) {
+  {
+    std::scoped_lock kept(FKeptMutex);
+    const auto it = FKept.find(pos);
+    if (it != FKept.end() && static_cast<int64_t>(it->second.size()) == count) {
+      std::memcpy(buffer, it->second.data(), static_cast<size_t>(count));
+      FPosition = pos + count;
+      return;
+    }
+  }
+  ReadBuffer(buffer, count, pos, errorCode, doLock);
+  KeepRegion(pos, buffer, count);
+}
+
+void TDVEDatabaseFile::ForgetKeptReads() noexcept {
+  std::scoped_lock kept(FKeptMutex);
+  FKept.clear();
+}
+
+void TDVEDatabaseFile::ForgetKeptRegion(int64_t pos, int64_t count) {
+  std::scoped_lock kept(FKeptMutex);
+  if (FKept.empty()) return;
+  auto it = FKept.upper_bound(pos);
+  if (it != FKept.begin() && std::prev(it)->first + static_cast<int64_t>(std::prev(it)->second.size()) > pos) --it;
+  while (it != FKept.end() && it->first < pos + count) it = FKept.erase(it);
+}
+
+void TDVEDatabaseFile::KeepRegion(int64_t pos, const void* buffer, int64_t count) {
+  // A handful of regions are read again; a caller keeping more gets reads.
+  constexpr size_t kMaxKeptRegions = 1024;
+  // A shared open expects others to change the file under it.
+  if (FAccessMode != amReadWrite || FShareMode != smExclusive || count <= 0) return;
+  ForgetKeptRegion(pos, count);
+  std::scoped_lock kept(FKeptMutex);
+  if (FKept.size() >= kMaxKeptRegions) FKept.clear();
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  FKept.emplace(pos, std::vector<uint8_t>(bytes, bytes + count));
 }
 
 void TDVEDatabaseFile::OverlayHeld(void* buffer, int64_t count, int64_t pos) {
@@ -360,6 +405,7 @@ void TDVEDatabaseFile::ReleaseHeldWrites() {
       const uint32_t err = platform::FileLastError();
       const int64_t count = static_cast<int64_t>(bytes.size());
       const int64_t pos = at;
+      ForgetKeptReads();
       FHeld.clear();
       FHeldBytes = 0;
       FHeldEnd = 0;
@@ -376,6 +422,8 @@ void TDVEDatabaseFile::ReleaseHeldWrites() {
 }
 
 void TDVEDatabaseFile::DropHeldWrites() noexcept {
+  // Kept bytes may be the dropped writes'.
+  ForgetKeptReads();
   std::scoped_lock held(FHeldMutex);
   FHeld.clear();
   FHeldBytes = 0;
@@ -386,6 +434,15 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
   CheckOpened(u"WriteBuffer");
   if (doLock) Lock();
   Seek(pos, errorCode);
+  // A kept region this write replaces whole is kept with its new bytes once
+  // they are written (or held); one it touches otherwise goes.
+  bool rewritesKept = false;
+  {
+    std::scoped_lock kept(FKeptMutex);
+    const auto it = FKept.find(pos);
+    rewritesKept = it != FKept.end() && static_cast<int64_t>(it->second.size()) == count;
+  }
+  if (count > 0) ForgetKeptRegion(pos, count);
   bool hold = FJournal && count > 0 && FJournal->BeforeWrite(pos, count, errorCode);
   if (!hold && count > 0) {
     std::scoped_lock held(FHeldMutex);
@@ -409,6 +466,7 @@ void TDVEDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t po
   }
   FPosition = pos + count;
   FKnownSize = std::max(FKnownSize, FPosition);
+  if (rewritesKept) KeepRegion(pos, buffer, count);
   if (doLock) Unlock();
 }
 

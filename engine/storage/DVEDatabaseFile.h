@@ -71,6 +71,14 @@ class TDVEDatabaseFile {
   // failed seek or read. Reading past the end of the file is refused first
   // (11673).
   void ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock);
+  // As ReadBuffer, for a small region read again and again (a header, a
+  // table's state): while the file is open for writing and exclusively no
+  // other process can write it, so bytes read or written here since are
+  // the file's and the read is answered from them. A shared open reads.
+  void ReadKeptBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode, bool doLock);
+  // After bytes reached the file around this object (the journal's restore):
+  // what ReadKeptBuffer holds is read again.
+  void ForgetKeptReads() noexcept;
   // Writes count bytes at pos; writing past the end extends the file. A
   // write over bytes the journal has recorded but not yet synced is held
   // back, with every write after it, and reads see it: the held writes
@@ -131,6 +139,11 @@ class TDVEDatabaseFile {
   void Hold(int64_t pos, const void* buffer, int64_t count);
   // Copies what the held writes put into [pos, pos + count) over buffer.
   void OverlayHeld(void* buffer, int64_t count, int64_t pos);
+  // The kept regions that [pos, pos + count) overlaps go.
+  void ForgetKeptRegion(int64_t pos, int64_t count);
+  // The bytes of [pos, pos + count) as they now are, kept when the file
+  // is open for writing.
+  void KeepRegion(int64_t pos, const void* buffer, int64_t count);
 
   std::string FFileName;
   std::u16string FFileNameUnicode;
@@ -152,6 +165,9 @@ class TDVEDatabaseFile {
   int64_t FHeldBytes = 0;
   int64_t FHeldEnd = 0;
   std::mutex FHeldMutex;
+  // Regions ReadKeptBuffer answers, by offset, none overlapping another.
+  std::map<int64_t, std::vector<uint8_t>> FKept;
+  std::mutex FKeptMutex;
   // Kept for the layout of the original object; no operation takes it.
   std::unique_ptr<TDVEReadWriteThreadSyncBySingleCriticalSection> FThreadSync;
 };

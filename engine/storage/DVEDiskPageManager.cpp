@@ -115,6 +115,8 @@ void TDVEDiskPageManager::RollbackCommit() {
     // What the commit held back for the journal's sync never reaches the file.
     FDatabaseFile->DropHeldWrites();
     FDatabaseFile->ForgetKnownSize();
+    // The restore writes around the file object, whether it ends or not.
+    platform::TScopeExit restored([&] { FDatabaseFile->ForgetKeptReads(); });
     FJournal->Rollback();
   }
   // What the caches published and the free-space header in memory may
@@ -304,6 +306,7 @@ void TDVEDiskPageManager::OpenDatabase(const std::string& fileName, const std::u
   } else {
     TDVEJournal::Recover(FDatabaseFile->FileSystem(), FDatabaseFile->Handle(), path, GetDatabaseFileNames());
     FDatabaseFile->ForgetKnownSize();
+    FDatabaseFile->ForgetKeptReads();
     OpenJournal();
   }
 
@@ -528,7 +531,7 @@ void TDVEDiskPageManager::ReadFSMHeader(TDVEFSMHeader& header) {
   uint8_t bytes[kFSMHeaderSize];
   {
     TFileLockScope lock(*this);
-    FDatabaseFile->ReadBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11780, true);
+    FDatabaseFile->ReadKeptBuffer(bytes, kFSMHeaderSize, FOffsetToFSMHeader, 11780, true);
   }
   const TDVEFSMHeader h = TDVEFSMHeader::Decode(bytes);
   // A count the maps cannot describe is damage, refused before any use.
@@ -551,7 +554,7 @@ void TDVEDiskPageManager::ReadTLHeader(TDVETLHeader& header) {
   uint8_t bytes[kTLHeaderSize];
   {
     TFileLockScope lock(*this);
-    FDatabaseFile->ReadBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11782, true);
+    FDatabaseFile->ReadKeptBuffer(bytes, kTLHeaderSize, FOffsetToTLHeader, 11782, true);
   }
   header = TDVETLHeader::Decode(bytes);
 }
@@ -570,7 +573,7 @@ void TDVEDiskPageManager::ReadSFMHeader(TDVESFMHeader& header) {
   uint8_t bytes[kSFMHeaderSize];
   {
     TFileLockScope lock(*this);
-    FDatabaseFile->ReadBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12173, true);
+    FDatabaseFile->ReadKeptBuffer(bytes, kSFMHeaderSize, FOffsetToSFMHeader, 12173, true);
   }
   header = TDVESFMHeader::Decode(bytes);
 }
@@ -702,6 +705,15 @@ void TDVEDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, bool 
     FDatabaseFile->ReadBuffer(buffer, count, pos, 10724, true);
     DVEDecryptBuffer(FCryptoInfo, buffer, count);
   }
+}
+
+void TDVEDiskPageManager::DirectReadKeptPageData(void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
+  if (offset < 0 || count < 0 || static_cast<int64_t>(offset) + count > FPageSize)
+    throw EDVEException(10476, u"Error - invalid page offset = %d, page size = %d",
+                        {offset, static_cast<int32_t>(FPageSize)});
+  const int64_t pos = GetPageOffset(pageNo) + offset;
+  TFileLockScope lock(*this);
+  FDatabaseFile->ReadKeptBuffer(buffer, count, pos, 10474, true);
 }
 
 void TDVEDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo, bool doNotEncrypt, int32_t count,

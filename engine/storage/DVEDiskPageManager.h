@@ -144,6 +144,10 @@ class TDVEDiskPageManager : public TDVEPageManager {
   // Page access below the page objects, for the internal files.
   int64_t GetPageOffset(int32_t pageNo) const;
   void DirectReadPageData(void* buffer, int32_t pageNo, bool doNotEncrypt, int32_t count, int32_t offset);
+  // As DirectReadPageData, not decrypted, for bytes read again and again:
+  // answered from the last read or write of them while no other process
+  // can write the file (TDVEDatabaseFile::ReadKeptBuffer).
+  void DirectReadKeptPageData(void* buffer, int32_t pageNo, int32_t count, int32_t offset);
   void DirectWritePageData(const void* buffer, int32_t pageNo, bool doNotEncrypt, int32_t count, int32_t offset);
   void DirectReadFileBuffer(void* buffer, int32_t errorCode, int64_t pos, int32_t count);
   void DirectWriteFileBuffer(const void* buffer, int32_t errorCode, int64_t pos, int32_t count);

@@ -296,8 +296,8 @@ int32_t TDVETableListFile::GetNewTableID() {
 
 TDVETableState TDVETableListFile::LoadTableState(const TDVETableListItem& tableItem) {
   uint8_t bytes[tablestate::kSize];
-  LPageManager->DirectReadPageData(bytes, tableItem.TableStateAddress.PageNo, true, tablestate::kSize,
-                                   tableItem.TableStateAddress.PageItemNo);
+  LPageManager->DirectReadKeptPageData(bytes, tableItem.TableStateAddress.PageNo, tablestate::kSize,
+                                       tableItem.TableStateAddress.PageItemNo);
   return TDVETableState::Decode(bytes);
 }
 

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDatabaseFile.h"
 #include "engine/storage/DVEDiskFormat.h"
@@ -139,6 +141,86 @@ TEST(DatabaseFile, ReadsBeyondTheEndAreRefusedBeforeReading) {
   EXPECT_DVE_ERROR(f.SetPosition(-1), 30372);
   EXPECT_FALSE(f.IsByteLocked(3));
   EXPECT_FALSE(f.IsRegionLocked(0, 10));
+}
+
+// A region read again and again is answered from memory while nothing but
+// this object's own writes can have changed it; what changes it otherwise
+// makes the next read go to the file.
+TEST(DatabaseFile, AKeptRegionIsReadAgainOnlyWhenItMayHaveChanged) {
+  TempFolder dir;
+  const std::string path = dir.File("k.adb");
+  std::vector<uint8_t> data(100);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  struct Read {
+    std::vector<uint8_t> bytes;
+    uint64_t fileReads;
+  };
+  auto readKept = [](TDVEDatabaseFile& f) {
+    const uint64_t before = DVEWorkCounts().DatabaseFileReads.load();
+    std::vector<uint8_t> bytes(4, 0xEE);
+    f.ReadKeptBuffer(bytes.data(), 4, 10, 1, true);
+    return Read{bytes, DVEWorkCounts().DatabaseFileReads.load() - before};
+  };
+  const uint8_t four[] = {1, 2, 3, 4};
+  const uint8_t nines[] = {9, 9, 9, 9};
+  const struct {
+    const char* what;
+    std::function<void(TDVEDatabaseFile&)> change;
+    std::vector<uint8_t> bytes;
+    uint64_t fileReads;
+  } cases[] = {
+      {"nothing", [](TDVEDatabaseFile&) {}, {10, 11, 12, 13}, 0},
+      {"a write of the whole region",
+       [&](TDVEDatabaseFile& f) { f.WriteBuffer(four, 4, 10, 1, true); },
+       {1, 2, 3, 4},
+       0},
+      {"a write over a part of it",
+       [&](TDVEDatabaseFile& f) { f.WriteBuffer(nines, 4, 12, 1, true); },
+       {10, 11, 9, 9},
+       1},
+      {"a write beside it", [&](TDVEDatabaseFile& f) { f.WriteBuffer(nines, 4, 14, 1, true); }, {10, 11, 12, 13}, 0},
+      {"bytes written around the object, then told",
+       [&](TDVEDatabaseFile& f) {
+         ASSERT_TRUE(f.Handle().WriteAt(10, nines, 4));
+         f.ForgetKeptReads();
+       },
+       {9, 9, 9, 9},
+       1},
+      {"held writes dropped", [](TDVEDatabaseFile& f) { f.DropHeldWrites(); }, {10, 11, 12, 13}, 1},
+      {"a size change", [](TDVEDatabaseFile& f) { f.SetSize(200); }, {10, 11, 12, 13}, 1},
+      {"the file closed and opened again",
+       [&](TDVEDatabaseFile& f) {
+         f.CloseFile();
+         WriteWholeFile(path, std::vector<uint8_t>(100, 7));
+         TDVEAccessMode access = amReadWrite;
+         TDVEShareMode share = smExclusive;
+         f.OpenFile(path, u"", access, share, false);
+       },
+       {7, 7, 7, 7},
+       1},
+  };
+  for (const auto& c : cases) {
+    TDVEDatabaseFile f;
+    f.CreateAndOpenFile(path, u"");
+    f.WriteBuffer(data.data(), 100, 0, 1, true);
+    EXPECT_EQ(readKept(f).fileReads, 1u) << c.what;
+    c.change(f);
+    const Read again = readKept(f);
+    EXPECT_EQ(again.bytes, c.bytes) << c.what;
+    EXPECT_EQ(again.fileReads, c.fileReads) << c.what;
+    EXPECT_EQ(readKept(f).fileReads, 0u) << c.what;
+    f.CloseFile();
+  }
+  // Opened for reading, or shared (where others are expected to write the
+  // file), the object keeps nothing: every read goes to the file.
+  for (const TDVEAccessMode mode : {amReadOnly, amReadWrite}) {
+    TDVEDatabaseFile shared;
+    TDVEAccessMode access = mode;
+    TDVEShareMode share = smShared;
+    shared.OpenFile(path, u"", access, share, false);
+    EXPECT_EQ(readKept(shared).fileReads, 1u);
+    EXPECT_EQ(readKept(shared).fileReads, 1u);
+  }
 }
 
 TEST(DatabaseFile, HeaderValidityNeedsPagesAfterTheHeaderAndAVersionInRange) {

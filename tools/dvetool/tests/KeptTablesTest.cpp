@@ -53,6 +53,42 @@ TEST_F(KeptTables, StatementsAfterTheFirstReadNoTableStructures) {
   EXPECT_EQ(Loaded() - before, 0u);
 }
 
+// Opened exclusively, the file's headers and a table's state are read once:
+// later opens take the table list's lock as before and find the bytes this
+// process last read or wrote, as no other process can write the file
+// meanwhile.
+TEST_F(KeptTables, StatementsAfterTheFirstReadNothingOfTheFileAgain) {
+  {
+    Connection c("main", File(), true, true);
+    Run(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (1, 'a');");
+    // The first statements read the table's pages and its index's.
+    Run(c, "SELECT * FROM t; SELECT * FROM t WHERE id = 0;");
+    const struct {
+      const char* sql;
+      const char* out;
+    } statements[] = {
+        {"SELECT * FROM t WHERE id = 1;", "id\tname\n1\ta\n(1 rows)\n"},
+        {"INSERT INTO t VALUES (2, 'b');", "(1 rows affected)\n"},
+        {"UPDATE t SET name = 'c' WHERE id = 2;", "(1 rows affected)\n"},
+        {"SELECT name FROM t ORDER BY name;", "name\na\nc\n(2 rows)\n"},
+        {"DELETE FROM t WHERE id = 2;", "(1 rows affected)\n"},
+        {"SELECT COUNT(*) AS n FROM t;", "n\n1\n(1 rows)\n"},
+    };
+    for (const auto& s : statements) {
+      const uint64_t before = dve::DVEWorkCounts().DatabaseFileReads.load();
+      EXPECT_EQ(Run(c, s.sql), s.out) << s.sql;
+      EXPECT_EQ(dve::DVEWorkCounts().DatabaseFileReads.load() - before, 0u) << s.sql;
+    }
+  }
+  // What another program wrote while the file was closed here is read.
+  {
+    Connection other("other", File(), false);
+    Run(other, "INSERT INTO t VALUES (5, 'e');");
+  }
+  Connection again("main", File(), false, true);
+  EXPECT_EQ(Run(again, "SELECT COUNT(*) AS n FROM t;"), "n\n2\n(1 rows)\n");
+}
+
 // Two connections of one process share the table objects: each sees the
 // other's rows, new definitions, a table dropped and made again.
 TEST_F(KeptTables, AnotherConnectionsChangesAreSeen) {
@@ -103,43 +139,49 @@ TEST_F(KeptTables, ACommitThatFailedLeavesNothingOfItInMemory) {
       "SELECT COUNT(*) AS c, SUM(n) AS s FROM t; SELECT id, name FROM t WHERE n = 2 ORDER BY id;"
       "SELECT id FROM t WHERE name = 'n1' ORDER BY id; SELECT name, COUNT(*) AS c FROM t GROUP BY name;"
       "INSERT INTO t VALUES (1000, 'z', 9); SELECT id FROM t WHERE n = 9; SELECT n FROM t WHERE name = 'z';"
-      "DELETE FROM t WHERE id = 1000; SELECT COUNT(*) AS c FROM t WHERE n = 9 OR name = 'z';";
+      "DELETE FROM t WHERE id = 1000; SELECT COUNT(*) AS c FROM t WHERE n = 9 OR name = 'z'; CREATE TABLE u (x "
+      "INTEGER); DROP TABLE u;";
   const char* statements[] = {
       "INSERT INTO t VALUES (100, 'x', 2);",
       "UPDATE t SET n = n + 1, name = 'u' WHERE id = 2;",
       "DELETE FROM t WHERE n = 2;",
       "CREATE INDEX t_name ON t (name);",
       "DROP INDEX t.t_n;",
+      "CREATE TABLE u (x INTEGER);",
   };
   const std::string path = folder.File("kept.adb");
   const std::vector<uint8_t> before = dve::testing::ReadWholeFile(path);
-  for (const char* statement : statements) {
-    int64_t writes = 0;
-    {
-      Connection c("main", File(), false);
-      const int64_t start = fs.Writes();
-      Run(c, statement);
-      writes = fs.Writes() - start;
-    }
-    ASSERT_GT(writes, 0) << statement;
-    dve::testing::WriteWholeFile(path, before);
-    for (int64_t n = 1; n <= writes; ++n) {
-      const std::string what = std::string(statement) + " failing at write " + std::to_string(n);
-      std::string kept;
-      std::string failed;
+  // Opened exclusively the connection also keeps the file's headers.
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    for (const char* statement : statements) {
+      int64_t writes = 0;
       {
-        Connection c("main", File(), false);
-        Run(c, probe);
-        fs.FailWrite(static_cast<int>(n));
-        failed = Run(c, statement);
-        fs.ClearFaults();
-        kept = Run(c, probe);
+        Connection c("main", File(), false, exclusive);
+        const int64_t start = fs.Writes();
+        Run(c, statement);
+        writes = fs.Writes() - start;
       }
-      {
-        Connection fresh("fresh", File(), false);
-        EXPECT_EQ(kept, Run(fresh, probe)) << what << " failed with " << failed;
-      }
+      ASSERT_GT(writes, 0) << statement;
       dve::testing::WriteWholeFile(path, before);
+      for (int64_t n = 1; n <= writes; ++n) {
+        const std::string what = std::string(statement) + " failing at write " + std::to_string(n);
+        std::string kept;
+        std::string failed;
+        {
+          Connection c("main", File(), false, exclusive);
+          Run(c, probe);
+          fs.FailWrite(static_cast<int>(n));
+          failed = Run(c, statement);
+          fs.ClearFaults();
+          kept = Run(c, probe);
+        }
+        {
+          Connection fresh("fresh", File(), false);
+          EXPECT_EQ(kept, Run(fresh, probe)) << what << " failed with " << failed;
+        }
+        dve::testing::WriteWholeFile(path, before);
+      }
     }
   }
 }

@@ -106,14 +106,14 @@ inline void ForgetMemoryTables() {
 // One session of a script's database file.
 class Connection {
  public:
-  Connection(const std::string& name, const std::u16string& file, bool create) {
+  Connection(const std::string& name, const std::u16string& file, bool create, bool exclusive = false) {
     session = std::make_unique<dve::TDVESession>(nullptr);
     session->SetSessionName("SCRIPT_" + name);
     database = std::make_unique<dve::TDVEDatabase>(nullptr);
     database->SetSession(session.get());
     database->SetDatabaseName("SCRIPT_DB_" + name);
     database->SetDatabaseFileName(file);
-    database->SetExclusive(false);
+    database->SetExclusive(exclusive);
     if (create) database->CreateDatabase();
     database->Open();
     runner = std::make_unique<SqlRunner>(*database, [this](const std::string& out, const std::string& errorLine) {
