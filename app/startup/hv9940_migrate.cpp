@@ -284,18 +284,11 @@ void Tfm9940::PostWine_2014_Update() {
 }
 
 void Tfm9940::Todo_2014_Update_Plan() {
-  auto done = Sql(u"SELECT hv_todo_hist_id FROM hv_todo_hist WHERE hv_todo_hist_outstand = FALSE");
-  done->Open();
-  std::vector<int32_t> ids;
-  for (; !done->Eof(); done->Next()) ids.push_back(done->Fields(0)->AsInteger());
-  done->Close();
-  for (int32_t id : ids) {
-    auto del =
-        Sql(u"delete from hv_plan_hist where hv_plan_hist.hv_plan_hist_catg = 'T' and "
-            u"hv_plan_hist.hv_plan_hist_link_todo_id = :param");
-    del->ParamByName(u"param")->SetAsInteger(id);
-    del->ExecSQL();
-  }
+  // One statement for all finished to-dos, not one scan of the calendar per
+  // to-do; the ordered subquery lets each link be looked up by key.
+  Exec(
+      u"DELETE FROM hv_plan_hist WHERE hv_plan_hist_catg = 'T' AND hv_plan_hist_link_todo_id IN (SELECT "
+      u"hv_todo_hist_id FROM hv_todo_hist WHERE hv_todo_hist_outstand = FALSE ORDER BY hv_todo_hist_id)");
 }
 
 void Tfm9940::Plan_2014_Update_Whoami() {

@@ -118,9 +118,15 @@ TEST_F(MigrationTest, NoBookLeavesTheStoragePlacesEmptyForTheNextStart) {
 TEST_F(MigrationTest, TheGroupOf2014EndsFinishedToDosOwnRowsAndRebuildsTheAlerts) {
   Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand) VALUES (FALSE)");
   Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand) VALUES (TRUE)");
+  Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_outstand) VALUES (NULL)");
   const std::vector<std::u16string> todos = Rows(u"SELECT hv_todo_hist_id FROM hv_todo_hist ORDER BY hv_todo_hist_id");
   for (const std::u16string& id : todos)
     Exec(u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_link_todo_id) VALUES ('T', " + id + u")");
+  // A finished to-do's second row goes too; a row without a link, and
+  // another kind's row on the finished to-do, stay.
+  Exec(u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_link_todo_id) VALUES ('T', " + todos[0] + u")");
+  Exec(u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_link_todo_id) VALUES ('T', NULL)");
+  Exec(u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_link_todo_id) VALUES ('t', " + todos[0] + u")");
   Exec(u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_alert_done) VALUES ('A', TRUE)");
   Exec(u"INSERT INTO hv_syst_alert (hv_syst_alert_view) VALUES ('plan')");
   Exec(u"INSERT INTO hv_syst_alert (hv_syst_alert_view) VALUES ('docs')");
@@ -129,8 +135,9 @@ TEST_F(MigrationTest, TheGroupOf2014EndsFinishedToDosOwnRowsAndRebuildsTheAlerts
       u"hv_syst_whoami_lastname = 'Berg'");
   Exec(u"UPDATE hv_syst_master SET hv_syst_master_new_in_2014 = FALSE");
   Migrate();
-  EXPECT_EQ(Rows(u"SELECT hv_plan_hist_link_todo_id FROM hv_plan_hist WHERE hv_plan_hist_catg = 'T'"),
-            (std::vector<std::u16string>{todos[1]}));
+  EXPECT_EQ(Rows(u"SELECT hv_plan_hist_catg, hv_plan_hist_link_todo_id FROM hv_plan_hist WHERE hv_plan_hist_catg "
+                 u"IN ('T', 't') ORDER BY hv_plan_hist_id"),
+            (std::vector<std::u16string>{u"T|" + todos[1], u"T|" + todos[2], u"T|", u"t|" + todos[0]}));
   EXPECT_EQ(Rows(u"SELECT hv_plan_hist_alert_done FROM hv_plan_hist WHERE hv_plan_hist_catg = 'A'"),
             (std::vector<std::u16string>{u"False"}));
   EXPECT_EQ(Rows(u"SELECT hv_syst_alert_view FROM hv_syst_alert"), (std::vector<std::u16string>{u"docs"}));
