@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "app/overview/Alerts.h"
 #include "app/overview/Detours.h"
@@ -69,17 +70,27 @@ void PlanAlarmRun(TMainWindowServices& w, Tdm9600& dm) {
   alerts.Open();
   alerts.First();
 
-  // Expiry: the kept days after the alert time.
+  // Expiry: the kept days after the alert time, on each appointment's first
+  // "plan" alert in the table's order (found in one walk of the alerts, not
+  // one search of them per appointment).
   const int32_t days = KeptDays();
+  std::unordered_map<int32_t, platform::TBookmark> firstAlert;
+  {
+    const platform::TField* view = alerts.FieldByName(u"hv_syst_alert_view");
+    const platform::TField* viewId = alerts.FieldByName(u"hv_syst_alert_view_id");
+    for (alerts.First(); !alerts.Eof(); alerts.Next())
+      if (!viewId->IsNull() && view->AsString() == u"plan")
+        firstAlert.try_emplace(viewId->AsInteger(), alerts.GetBookmark());
+  }
   dve::TDVEQuery& done = *dm.quhv_plan_alert_select_done;
   done.Close();
   done.Open();
   for (done.First(); !done.Eof(); done.Next()) {
     if (!(now - days > done.FieldByName(u"hv_plan_hist_alert_datetime")->AsDateTime())) continue;
-    const int32_t id = done.FieldByName(u"hv_plan_hist_id")->AsInteger();
-    if (alerts.Locate(u"hv_syst_alert_view_id;hv_syst_alert_view",
-                      platform::Variant::VariantArray({platform::Variant(id), platform::Variant(u"plan")}), {}) &&
-        !alerts.FieldByName(u"hv_syst_alert_handled")->AsBoolean()) {
+    const auto first = firstAlert.find(done.FieldByName(u"hv_plan_hist_id")->AsInteger());
+    if (first == firstAlert.end()) continue;
+    alerts.GotoBookmark(first->second);
+    if (!alerts.FieldByName(u"hv_syst_alert_handled")->AsBoolean()) {
       alerts.Edit();
       alerts.FieldByName(u"hv_syst_alert_handled")->SetAsBoolean(true);
       alerts.Post();

@@ -118,6 +118,39 @@ TEST_F(Alarm, AlertsGoTheKeptNumberOfDaysAfterTheirTime) {
   EXPECT_TRUE(Alerts().empty()) << past;
 }
 
+// A run ends an expired appointment's first "plan" alert in the table's
+// order: an earlier handled copy holds the later one back a run; another
+// view's alert, or one of another spelling, on the same row stays.
+TEST_F(Alarm, ARunEndsTheFirstPlanAlertOfAnExpiredAppointment) {
+  const int32_t old = Due(u"Older", At(1, 8, 0));
+  const int32_t kept = Due(u"Recent", At(4, 8, 0));
+  Run();
+  ASSERT_EQ(Alerts().size(), 2u);
+  const std::u16string row = platform::IntToStr(old);
+  CalendarFixture::Exec(u"DELETE FROM hv_syst_alert");
+  for (const char16_t* values :
+       {u"'plan', TRUE, 'first'", u"'plan', FALSE, 'second'", u"'Plan', FALSE, 'spelt'", u"'docs', FALSE, 'd'"})
+    CalendarFixture::Exec(
+        u"INSERT INTO hv_syst_alert (hv_syst_alert_view_id, hv_syst_alert_view, hv_syst_alert_handled, "
+        u"hv_syst_alert_message) VALUES (" +
+        row + u", " + values + u")");
+  CalendarFixture::Exec(
+      u"INSERT INTO hv_syst_alert (hv_syst_alert_view_id, hv_syst_alert_view, hv_syst_alert_message) VALUES (" +
+      platform::IntToStr(kept) + u", 'plan', 'kept')");
+  auto messages = [this] {
+    dve::TDVETable& t = *system->tbhv_syst_alert;
+    t.Refresh();
+    std::vector<std::u16string> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName(u"hv_syst_alert_message")->AsString());
+    return out;
+  };
+  seams.clock.SetNow(At(6, 9, 0));  // the older one past the five kept days
+  Run();
+  EXPECT_EQ(messages(), (std::vector<std::u16string>{u"second", u"spelt", u"d", u"kept"}));
+  Run();
+  EXPECT_EQ(messages(), (std::vector<std::u16string>{u"spelt", u"d", u"kept"}));
+}
+
 TEST_F(Alarm, NothingIsRaisedWhileBusyOrBeforeTheStartAndTheNextRunCatchesUp) {
   Due(u"Dentist", At(5, 9, 0));
   auto* stat = ops::Control(window->FindComponent(u"pn_bott_stat"));
