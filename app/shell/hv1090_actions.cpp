@@ -3,6 +3,8 @@
 // the end of finished medicines, the cloud password's rule, the openers
 // of other dialogs and the one-shot close.
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1090.h"
@@ -90,6 +92,21 @@ void Tfm1090::Medc_Check_And_Update_End(platform::TObject*) {
   prescriptions.SetTableName(u"hv_medc_recept");
   lines.Open();
   prescriptions.Open();
+  // Each prescription id's first row, found in one walk when a line first
+  // ends, not in one walk per ended line.
+  std::optional<std::unordered_map<int32_t, platform::TBookmark>> firstRow;
+  auto prescriptionOf = [&](int32_t id) {
+    if (!firstRow) {
+      firstRow.emplace();
+      const platform::TField* key = prescriptions.FieldByName(u"hv_medc_recept_id");
+      for (prescriptions.First(); !prescriptions.Eof(); prescriptions.Next())
+        firstRow->try_emplace(key->AsInteger(), prescriptions.GetBookmark());
+    }
+    const auto found = firstRow->find(id);
+    if (found == firstRow->end()) return false;
+    prescriptions.GotoBookmark(found->second);
+    return true;
+  };
   for (lines.First(); !lines.Eof(); lines.Next()) {
     platform::TField* end = lines.FieldByName(u"hv_medc_hist_poso_date_end");
     if (end->IsNull() || end->AsDateTime() >= today) continue;
@@ -98,17 +115,13 @@ void Tfm1090::Medc_Check_And_Update_End(platform::TObject*) {
     lines.FieldByName(u"hv_medc_hist_active_status")->SetAsInteger(-1);
     lines.FieldByName(u"hv_medc_hist_register_datetime")->SetAsDateTime(now);
     lines.Post();
-    const int32_t id = lines.FieldByName(u"hv_medc_hist_recept_id")->AsInteger();
-    for (prescriptions.First(); !prescriptions.Eof(); prescriptions.Next()) {
-      if (prescriptions.FieldByName(u"hv_medc_recept_id")->AsInteger() != id) continue;
-      prescriptions.Edit();
-      const int32_t open = std::max(prescriptions.FieldByName(u"hv_medc_recept_items_open")->AsInteger() - 1, 0);
-      prescriptions.FieldByName(u"hv_medc_recept_items_open")->SetAsInteger(open);
-      prescriptions.FieldByName(u"hv_medc_recept_register_datetime")->SetAsDateTime(now);
-      if (open == 0) prescriptions.FieldByName(u"hv_medc_recept_active_status")->SetAsInteger(-1);
-      prescriptions.Post();
-      break;
-    }
+    if (!prescriptionOf(lines.FieldByName(u"hv_medc_hist_recept_id")->AsInteger())) continue;
+    prescriptions.Edit();
+    const int32_t open = std::max(prescriptions.FieldByName(u"hv_medc_recept_items_open")->AsInteger() - 1, 0);
+    prescriptions.FieldByName(u"hv_medc_recept_items_open")->SetAsInteger(open);
+    prescriptions.FieldByName(u"hv_medc_recept_register_datetime")->SetAsDateTime(now);
+    if (open == 0) prescriptions.FieldByName(u"hv_medc_recept_active_status")->SetAsInteger(-1);
+    prescriptions.Post();
   }
   lines.Close();
   prescriptions.Close();

@@ -588,9 +588,10 @@ TEST_F(SettingsTest, FinishedMedicinesEndOnceAndTheirPrescriptionCountsDown) {
   seams.clock.SetNow(platform::EncodeDate(2016, 3, 5) + platform::EncodeTime(8, 0, 0, 0));
   Run(u"insert into hv_medc_recept (hv_medc_recept_items_open, hv_medc_recept_active_status) values (1, 0)");
   Run(u"insert into hv_medc_recept (hv_medc_recept_items_open, hv_medc_recept_active_status) values (0, 0)");
+  Run(u"insert into hv_medc_recept (hv_medc_recept_items_open, hv_medc_recept_active_status) values (3, 0)");
   const std::vector<std::u16string> ids =
       Run(u"select hv_medc_recept_id from hv_medc_recept order by hv_medc_recept_id");
-  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_EQ(ids.size(), 3u);
   const auto line = [&](int day, int status, const std::u16string& recept) {
     RunDated(
         u"insert into hv_medc_hist (hv_medc_hist_poso_date_end, hv_medc_hist_active_status, "
@@ -603,12 +604,14 @@ TEST_F(SettingsTest, FinishedMedicinesEndOnceAndTheirPrescriptionCountsDown) {
   line(1, -1, ids[1]);  // ended before
   line(2, 0, ids[1]);   // its prescription has none open
   line(3, 0, u"999");   // no prescription
+  line(1, 0, ids[2]);   // two lines of one prescription end
+  line(2, 0, ids[2]);
   form->Medc_Check_And_Update_End(nullptr);
   EXPECT_EQ(Run(u"select hv_medc_hist_active_status from hv_medc_hist order by hv_medc_hist_id"),
-            (std::vector<std::u16string>{u"-1", u"0", u"-1", u"-1", u"-1"}));
+            (std::vector<std::u16string>{u"-1", u"0", u"-1", u"-1", u"-1", u"-1", u"-1"}));
   EXPECT_EQ(Run(u"select hv_medc_recept_items_open, hv_medc_recept_active_status from hv_medc_recept "
                 u"order by hv_medc_recept_id"),
-            (std::vector<std::u16string>{u"0|-1", u"0|-1"}));
+            (std::vector<std::u16string>{u"0|-1", u"0|-1", u"1|0"}));
   EXPECT_EQ(slots, std::vector<std::u16string>{u"Medc_Fill_Usage_Table"});
 }
 
