@@ -289,10 +289,12 @@ void TDVEAO::CreateResultTable() {
   FResultKeyOrdered = false;
   if (IsResultOrderRequested()) {
     if (ResultOrderFitsIndex()) {
-      // A private table read by the one operator that allowed it: the
-      // index may not be needed at all (OrderResultRows).
-      FResultIndexDeferred = FKeyOrderAllowed && FActivateIndexAfterMaterialize && FResultTableName.empty() &&
-                             !FDistinctApplied && !IsTopRequested();
+      // A private table read by the one operator that allowed it, or the
+      // query's own ordered result: the index may not be needed at all, and
+      // is built once the rows are in where it is (OrderResultRows).
+      const bool ownOrder = FIsRootAO && !FSubQuery;
+      FResultIndexDeferred = (FKeyOrderAllowed || ownOrder) && FActivateIndexAfterMaterialize &&
+                             FResultTableName.empty() && !FDistinctApplied && !IsTopRequested();
       if (!FResultIndexDeferred) AddResultIndexDef();
     } else if (FActivateIndexAfterMaterialize) {
       // Ranked once the rows are written (RankResultRows).
@@ -515,14 +517,18 @@ void TDVEAO::OrderResultRows() {
     TDVEIndexDef def;
     MakeEngineIndexDef(def, NewResultIndexName(table), ResultIndexFields(), table.AdvFieldDefs(), table.FieldDefs(),
                        ResultIndexCaseInsFields(), ResultIndexDescFields(), {});
-    if (data->OrderRowsByKeys(def, DVETemporaryOrderMemoryLimit.load())) {
+    // A grouping reads only the keys of rows whose keys are equal; the rows
+    // of the query's own order are read whole.
+    if (data->OrderRowsByKeys(def, DVETemporaryOrderMemoryLimit.load(), !FKeyOrderAllowed)) {
       FResultKeyOrdered = true;
       table.First();
       return;
     }
   }
   // The index the table would have had from the start: its keys go in in
-  // the rows' order, as they would have row by row.
+  // the rows' order, as they would have row by row, so that keys that
+  // compare equal end in the same order; as one change of the tree rather
+  // than one a row.
   table.AddIndex(NewResultIndexName(table), ResultIndexFields(), {}, ResultIndexDescFields(),
                  ResultIndexCaseInsFields());
 }

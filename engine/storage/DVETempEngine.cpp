@@ -290,7 +290,7 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   return true;
 }
 
-bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes) {
+bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes, bool wholeRows) {
   TDVETemporaryRecordManager* records = TemporaryRecordManager();
   if (!records || !FFieldManager || records->HasReadOrder()) return false;
   if (FIndexManager && FIndexManager->IndexDefs().GetCount() > 0) return false;
@@ -314,7 +314,9 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
   std::unordered_map<std::string_view, uint32_t> rankOf;
   std::vector<int64_t> distinct;
   std::vector<uint32_t> ranks(static_cast<size_t>(count));
-  TDVEMemoryBlock row(std::max(records->RecordBufferSize(), 1), true);
+  const auto rowSize = static_cast<size_t>(std::max(records->RecordBufferSize(), 1));
+  TDVEMemoryBlock row(static_cast<int64_t>(rowSize), true);
+  TDVEMemoryBlock first(wholeRows ? static_cast<int64_t>(rowSize) : 1, true);
   for (int64_t n = 0; n < count; ++n) {
     if (!records->ReadRecord(n, row.data())) return false;
     keyRef.MakeKeyFromRecordBuffer(row.data(), key(n));
@@ -326,6 +328,10 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
                            [&](const TDVEKeyPart& part) { return key(n)[part.OffsetInKeyBuffer] != 0; })) {
       // Each NULL is a group of its own, in an order only the index knows.
       return false;
+    } else if (wholeRows) {
+      // Rows of one key that differ would show the index's order of them.
+      if (!records->ReadRecord(distinct[it->second], first.data())) return false;
+      if (std::memcmp(first.data(), row.data(), rowSize) != 0) return false;
     }
     ranks[static_cast<size_t>(n)] = it->second;
   }

@@ -89,12 +89,13 @@ class TDVETemporaryTableData : public TDVETableData {
 
   // Sets the rows' read order to the order an index of indexDef would read
   // them in, where that order is the keys' alone: rows whose keys compare
-  // equal hold the same key bytes and no NULL, so that no order among them
-  // can show in what is read of those columns (rows of one key are read as
-  // inserted). False, and nothing changed, when it is not, when the table
-  // has an index, or when the ordering would take more than maxBytes of
-  // memory. Errors of the key comparison propagate.
-  bool OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes);
+  // equal hold the same key bytes and no NULL (with wholeRows, the same
+  // bytes of the whole row), so that no order among them can show in what
+  // is read of those columns (of any, with wholeRows); rows of one key are
+  // read as inserted. False, and nothing changed, when it is not, when the
+  // table has an index, or when the ordering would take more than maxBytes
+  // of memory. Errors of the key comparison propagate.
+  bool OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes, bool wholeRows);
 
   TDVETemporaryStream* BLOBFile() const { return FBLOBFile.get(); }
   TDVETemporaryRecordManager* TemporaryRecordManager() const;

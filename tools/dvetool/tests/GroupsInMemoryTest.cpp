@@ -1,9 +1,9 @@
 // A grouping whose values cannot depend on the order of the rows inside a
 // group (counts, and sums, averages, minima and maxima of integers, over
-// grouping values without NULL) sorts its rows in memory instead of through
-// an indexed temporary table. Each case runs twice: as written, and with a
-// HAVING that keeps every group but adds a float sum, which takes the
-// indexed path; both must print the same rows in the same order.
+// grouping values without NULL), and a query's own order whose equal keys
+// are rows alike, sort their rows in memory instead of through an indexed
+// temporary table. Each case runs twice, the second time in a form that
+// takes the indexed path; both must print the same rows in the same order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,7 +78,7 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
       {"SELECT t, COUNT(DISTINCT a), MIN(d), MAX(d) FROM g GROUP BY t", true},
       {"SELECT a, a * 2 AS twice, MAX(k) - MIN(k) AS span FROM g GROUP BY a", true},
       {"SELECT a, COUNT(*) FROM g GROUP BY a HAVING SUM(k) > 640000", true},
-      {"SELECT a, COUNT(*) FROM g GROUP BY a ORDER BY 2 DESC, 1", true},
+      {"SELECT TOP 100 a, COUNT(*) FROM g GROUP BY a ORDER BY 2 DESC, 1", true},
       {"SELECT TOP 3 s, COUNT(*) FROM g GROUP BY s", true},
       {"SELECT a, COUNT(*) FROM g WHERE k < 0 GROUP BY a", true},
       // Each NULL is a group of its own, in the index's order.
@@ -99,6 +99,42 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
     EXPECT_NE(inMemory.find(" rows)"), std::string::npos) << c.sql << "\n" << inMemory;
     EXPECT_EQ(inMemory, reference) << c.sql;
   }
+}
+
+// A query's own order is read in memory where rows of equal keys are the
+// same rows; otherwise its index is built once the rows are in, in their
+// order, so that equal keys keep the order the index gave them row by row.
+// The reference is the same query under a TOP that keeps every row, which
+// orders through the index as the rows come.
+TEST_F(GroupsInMemory, AnOrderIsReadInMemoryOnlyWhereRowsOfEqualKeysAreTheSame) {
+  struct Case {
+    const char* columns;
+    const char* order;
+    uint64_t inMemory;
+  };
+  const Case cases[] = {
+      {"k, a", "k DESC", 1},
+      {"a", "a", 1},
+      {"t, a", "t DESC, a", 1},
+      // Equal keys of different rows: the index's order of them shows.
+      {"a, k", "a", 0},
+      {"n, t", "n DESC, t", 0},
+      {"s, k", "s", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string(c.columns) + " FROM g ORDER BY " + c.order + ";";
+    uint64_t ordered = 0, indexed = 0;
+    const std::string inMemory = Measured("SELECT " + sql, ordered);
+    const std::string reference = Measured("SELECT TOP " + std::to_string(kRows) + " " + sql, indexed);
+    EXPECT_EQ(ordered, c.inMemory) << sql;
+    EXPECT_EQ(indexed, 0u) << sql;
+    EXPECT_NE(inMemory.find("(3000 rows)"), std::string::npos) << sql;
+    EXPECT_EQ(inMemory, reference) << sql;
+  }
+  // A grouping and its order: the child's rows and the groups both.
+  uint64_t ordered = 0;
+  (void)Measured("SELECT s, COUNT(*) FROM g GROUP BY s ORDER BY s;", ordered);
+  EXPECT_EQ(ordered, 2u);
 }
 
 // Past the memory limit the rows go through the index, with the same rows.
