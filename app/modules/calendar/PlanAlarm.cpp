@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "app/modules/calendar/PlanFormData.h"
 #include "app/overview/Alerts.h"
 #include "app/overview/Detours.h"
 #include "app/system/ComponentOps.h"
@@ -46,59 +47,64 @@ void PlanAlarmRun(TMainWindowServices& w, Tdm9600& dm) {
   const platform::TDateTime now = platform::Clock().Now();
   bool changed = false;
 
-  // Raising, in the order of the alert times.
-  dve::TDVEQuery& due = *dm.quhv_plan_alert_select;
-  due.Close();
-  due.Open();
-  const std::u16string viewText = ops::Caption(w.Named(u"lb_view_plan"));
-  for (due.First(); !due.Eof(); due.Next()) {
-    const platform::TDateTime alert = due.FieldByName(u"hv_plan_hist_alert_datetime")->AsDateTime();
-    overview::InsertAlert(w, {.View = u"plan",
-                              .ViewText = viewText,
-                              .Detail = u"hist",
-                              .ViewId = due.FieldByName(u"hv_plan_hist_id")->AsInteger(),
-                              .Message = PlanAlertText(w, alert, due.FieldByName(u"hv_plan_hist_desc")->AsString(),
-                                                       due.FieldByName(u"hv_plan_hist_info")->AsString()),
-                              .DateTime = alert,
-                              .Added = now});
-    changed = true;
-  }
-  due.Close();
-  dm.quhv_plan_alert_update->ExecSQL();
-  dve::TDVETable& alerts = *dm9000->tbhv_syst_alert;
-  alerts.Close();
-  alerts.Open();
-  alerts.First();
-
-  // Expiry: the kept days after the alert time, on each appointment's first
-  // "plan" alert in the table's order (found in one walk of the alerts, not
-  // one search of them per appointment).
-  const int32_t days = KeptDays();
-  std::unordered_map<int32_t, platform::TBookmark> firstAlert;
-  {
-    const platform::TField* view = alerts.FieldByName(u"hv_syst_alert_view");
-    const platform::TField* viewId = alerts.FieldByName(u"hv_syst_alert_view_id");
-    for (alerts.First(); !alerts.Eof(); alerts.Next())
-      if (!viewId->IsNull() && view->AsString() == u"plan")
-        firstAlert.try_emplace(viewId->AsInteger(), alerts.GetBookmark());
-  }
-  dve::TDVEQuery& done = *dm.quhv_plan_alert_select_done;
-  done.Close();
-  done.Open();
-  for (done.First(); !done.Eof(); done.Next()) {
-    if (!(now - days > done.FieldByName(u"hv_plan_hist_alert_datetime")->AsDateTime())) continue;
-    const auto first = firstAlert.find(done.FieldByName(u"hv_plan_hist_id")->AsInteger());
-    if (first == firstAlert.end()) continue;
-    alerts.GotoBookmark(first->second);
-    if (!alerts.FieldByName(u"hv_syst_alert_handled")->AsBoolean()) {
-      alerts.Edit();
-      alerts.FieldByName(u"hv_syst_alert_handled")->SetAsBoolean(true);
-      alerts.Post();
+  // One transaction for the run: thousands of alerts raised or ended at
+  // once (the 2014 migrations raise every appointment again) are one commit,
+  // not one each.
+  PlanInTransaction(dm, [&] {
+    // Raising, in the order of the alert times.
+    dve::TDVEQuery& due = *dm.quhv_plan_alert_select;
+    due.Close();
+    due.Open();
+    const std::u16string viewText = ops::Caption(w.Named(u"lb_view_plan"));
+    for (due.First(); !due.Eof(); due.Next()) {
+      const platform::TDateTime alert = due.FieldByName(u"hv_plan_hist_alert_datetime")->AsDateTime();
+      overview::InsertAlert(w, {.View = u"plan",
+                                .ViewText = viewText,
+                                .Detail = u"hist",
+                                .ViewId = due.FieldByName(u"hv_plan_hist_id")->AsInteger(),
+                                .Message = PlanAlertText(w, alert, due.FieldByName(u"hv_plan_hist_desc")->AsString(),
+                                                         due.FieldByName(u"hv_plan_hist_info")->AsString()),
+                                .DateTime = alert,
+                                .Added = now});
       changed = true;
     }
-  }
-  done.Close();
-  dm.quhv_plan_alert_delete_done->ExecSQL();
+    due.Close();
+    dm.quhv_plan_alert_update->ExecSQL();
+    dve::TDVETable& alerts = *dm9000->tbhv_syst_alert;
+    alerts.Close();
+    alerts.Open();
+    alerts.First();
+
+    // Expiry: the kept days after the alert time, on each appointment's first
+    // "plan" alert in the table's order (found in one walk of the alerts, not
+    // one search of them per appointment).
+    const int32_t days = KeptDays();
+    std::unordered_map<int32_t, platform::TBookmark> firstAlert;
+    {
+      const platform::TField* view = alerts.FieldByName(u"hv_syst_alert_view");
+      const platform::TField* viewId = alerts.FieldByName(u"hv_syst_alert_view_id");
+      for (alerts.First(); !alerts.Eof(); alerts.Next())
+        if (!viewId->IsNull() && view->AsString() == u"plan")
+          firstAlert.try_emplace(viewId->AsInteger(), alerts.GetBookmark());
+    }
+    dve::TDVEQuery& done = *dm.quhv_plan_alert_select_done;
+    done.Close();
+    done.Open();
+    for (done.First(); !done.Eof(); done.Next()) {
+      if (!(now - days > done.FieldByName(u"hv_plan_hist_alert_datetime")->AsDateTime())) continue;
+      const auto first = firstAlert.find(done.FieldByName(u"hv_plan_hist_id")->AsInteger());
+      if (first == firstAlert.end()) continue;
+      alerts.GotoBookmark(first->second);
+      if (!alerts.FieldByName(u"hv_syst_alert_handled")->AsBoolean()) {
+        alerts.Edit();
+        alerts.FieldByName(u"hv_syst_alert_handled")->SetAsBoolean(true);
+        alerts.Post();
+        changed = true;
+      }
+    }
+    done.Close();
+    dm.quhv_plan_alert_delete_done->ExecSQL();
+  });
 
   if (!changed) return;
   overview::ShowAlertCount(w);
