@@ -11,8 +11,10 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
+#include "engine/components/DVEDatabase.h"
 #include "engine/components/DVETable.h"
 #include "platform/os/Clock.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Align.h"
 
 namespace dovra {
@@ -92,6 +94,14 @@ void Tfm1090::Medc_Check_And_Update_End(platform::TObject*) {
   prescriptions.SetTableName(u"hv_medc_recept");
   lines.Open();
   prescriptions.Open();
+  // One transaction (joined when one is open): thousands of lines ending
+  // after a long pause are one commit, not two synced journal writes each.
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  const bool own = !db.InTransaction();
+  if (own) db.StartTransaction();
+  platform::TOnFailure rollback([&] {
+    if (own) db.Rollback();
+  });
   // Each prescription id's first row, found in one walk when a line first
   // ends, not in one walk per ended line.
   std::optional<std::unordered_map<int32_t, platform::TBookmark>> firstRow;
@@ -123,6 +133,7 @@ void Tfm1090::Medc_Check_And_Update_End(platform::TObject*) {
     if (open == 0) prescriptions.FieldByName(u"hv_medc_recept_active_status")->SetAsInteger(-1);
     prescriptions.Post();
   }
+  if (own) db.Commit();
   lines.Close();
   prescriptions.Close();
   if (TMainWindowServices* w = MainWindowServices(); w && w->Medc_Fill_Usage_Table) w->Medc_Fill_Usage_Table(this);
