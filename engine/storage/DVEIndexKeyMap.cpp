@@ -51,7 +51,7 @@ bool TDVEIndexKeyMap::Read(TDVECursor& cursor, int64_t maxEntries) {
   if (!index) return false;
   TDVEBTree& tree = index->Tree();
   const TDVEBTreeKeyRef& keyRef = tree.KeyRef();
-  if (keyRef.PartCount() != 1 || !IsIntegerKeyPart(keyRef.Parts[0])) return false;
+  if (keyRef.PartCount() != 1 || !IsIntegerKeyPart(keyRef.Parts[0]) || keyRef.KeySize() > 9) return false;
   FKeySize = keyRef.KeySize();
   FState = FTable.TableState();
   const int32_t sessionID = SessionIDOf(cursor);
@@ -76,17 +76,23 @@ bool TDVEIndexKeyMap::Read(TDVECursor& cursor, int64_t maxEntries) {
   return true;
 }
 
-uint64_t TDVEIndexKeyMap::HashKey(const uint8_t* key, int32_t size) {
-  uint64_t h = 1469598103934665603ull;
-  for (int32_t i = 0; i < size; ++i) h = (h ^ key[i]) * 1099511628211ull;
-  return h ^ (h >> 29);
+uint64_t TDVEIndexKeyMap::PackedKey(const uint8_t* key) const {
+  // After the NULL flag, which is 0 for every key kept.
+  uint64_t packed = 0;
+  std::memcpy(&packed, key + 1, static_cast<size_t>(FKeySize - 1));
+  return packed;
+}
+
+uint64_t TDVEIndexKeyMap::HashKey(uint64_t packed) {
+  packed *= 0x9E3779B97F4A7C15ull;
+  return packed ^ (packed >> 31);
 }
 
 void TDVEIndexKeyMap::Hash() {
   const auto count = static_cast<int32_t>(FRecordIDs.size());
   size_t slots = 16;
   while (slots < static_cast<size_t>(count) * 2) slots *= 2;
-  FSlots.assign(slots, -1);
+  FSlots.assign(slots, TSlot());
   FMask = slots - 1;
   FNext.assign(static_cast<size_t>(count), -1);
   // The last entry of each key seen so far, by the key's first entry.
@@ -95,14 +101,15 @@ void TDVEIndexKeyMap::Hash() {
     const uint8_t* key = KeyAt(e);
     // A NULL key matches no join value.
     if (key[0] != 0) continue;
-    for (uint64_t s = HashKey(key, FKeySize) & FMask;; s = (s + 1) & FMask) {
-      const int32_t head = FSlots[s];
+    const uint64_t packed = PackedKey(key);
+    for (uint64_t s = HashKey(packed) & FMask;; s = (s + 1) & FMask) {
+      const int32_t head = FSlots[s].Head;
       if (head == -1) {
-        FSlots[s] = e;
+        FSlots[s] = {.Key = packed, .Head = e};
         last[static_cast<size_t>(e)] = e;
         break;
       }
-      if (std::memcmp(KeyAt(head), key, static_cast<size_t>(FKeySize)) != 0) continue;
+      if (FSlots[s].Key != packed) continue;
       FNext[static_cast<size_t>(last[static_cast<size_t>(head)])] = e;
       last[static_cast<size_t>(head)] = e;
       break;
@@ -111,10 +118,10 @@ void TDVEIndexKeyMap::Hash() {
 }
 
 int32_t TDVEIndexKeyMap::FindFirst(const uint8_t* key) const {
-  for (uint64_t s = HashKey(key, FKeySize) & FMask;; s = (s + 1) & FMask) {
-    const int32_t head = FSlots[s];
-    if (head == -1) return -1;
-    if (std::memcmp(KeyAt(head), key, static_cast<size_t>(FKeySize)) == 0) return head;
+  const uint64_t packed = PackedKey(key);
+  for (uint64_t s = HashKey(packed) & FMask;; s = (s + 1) & FMask) {
+    const TSlot& slot = FSlots[s];
+    if (slot.Head == -1 || slot.Key == packed) return slot.Head;
   }
 }
 
@@ -124,16 +131,16 @@ bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBu
       if (!(FTable.TableState() == FState)) return false;
       auto* index = dynamic_cast<TDVEBTreeIndex*>(FTable.IndexManager()->OpenIndex(FIndexID));
       if (!index) return false;
-      std::vector<uint8_t> key(static_cast<size_t>(FKeySize), 0);
-      index->Tree().KeyRef().MakeKeyFromRecordBuffer(keyRecordBuffer, key.data());
-      if (key[0] != 0) return false;
+      FProbe.assign(static_cast<size_t>(FKeySize), 0);
+      index->Tree().KeyRef().MakeKeyFromRecordBuffer(keyRecordBuffer, FProbe.data());
+      if (FProbe[0] != 0) return false;
       // The steps of a bitmap's fill by a search, with the search's finds.
       TDVERecordBitmap& bitmap = FTable.CursorRecordBitmap(cursor);
       bitmap.SetActive(false);
       bitmap.SetIndexed(cursor.IsIndexApplied());
       bitmap.PrepareBitmapForActivation();
       if (FTable.InternalGetRecordCount() <= 0) return true;
-      for (int32_t e = FindFirst(key.data()); e != -1; e = FNext[static_cast<size_t>(e)])
+      for (int32_t e = FindFirst(FProbe.data()); e != -1; e = FNext[static_cast<size_t>(e)])
         bitmap.ShowRecord(FRecordIDs[static_cast<size_t>(e)]);
       const bool distinct = bitmap.Distinct();
       bitmap.SetActive(true);

@@ -51,7 +51,8 @@ class TDVEIndexKeyMap {
   bool Read(TDVECursor& cursor, int64_t maxEntries);
   void Hash();
   const uint8_t* KeyAt(int32_t entry) const { return FKeys.data() + static_cast<size_t>(entry) * FKeySize; }
-  static uint64_t HashKey(const uint8_t* key, int32_t size);
+  uint64_t PackedKey(const uint8_t* key) const;
+  static uint64_t HashKey(uint64_t packed);
   // The first entry of key, -1 when none.
   int32_t FindFirst(const uint8_t* key) const;
 
@@ -64,9 +65,16 @@ class TDVEIndexKeyMap {
   std::vector<uint8_t> FKeys;
   std::vector<TDVERecordID> FRecordIDs;
   std::vector<int32_t> FNext;
-  // Open addressing over the first entry of each key (-1: free).
-  std::vector<int32_t> FSlots;
+  // Open addressing over the first entry of each key (Head -1: free), with
+  // the key's value bytes beside it (zero-padded; at most 8).
+  struct TSlot {
+    uint64_t Key = 0;
+    int32_t Head = -1;
+  };
+  std::vector<TSlot> FSlots;
   uint64_t FMask = 0;
+  // The key of a probe.
+  std::vector<uint8_t> FProbe;
 };
 
 }  // namespace dve
