@@ -293,8 +293,11 @@ void TDVEAO::CreateResultTable() {
       // query's own ordered result: the index may not be needed at all, and
       // is built once the rows are in where it is (OrderResultRows).
       const bool ownOrder = FIsRootAO && !FSubQuery;
+      // A DISTINCT keeps its rows apart by their hashes, never through the
+      // index, so that the index may come after the rows.
+      const bool distinctByHash = FDistinctAlgorithm == adaNone || FDistinctAlgorithm == adaByRecordHash;
       FResultIndexDeferred = (FKeyOrderAllowed || ownOrder) && FActivateIndexAfterMaterialize &&
-                             FResultTableName.empty() && !FDistinctApplied && !IsTopRequested();
+                             FResultTableName.empty() && distinctByHash && !IsTopRequested();
       if (!FResultIndexDeferred) AddResultIndexDef();
     } else if (FActivateIndexAfterMaterialize) {
       // Ranked once the rows are written (RankResultRows).

@@ -101,35 +101,39 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
   }
 }
 
-// A query's own order is read in memory where rows of equal keys are the
-// same rows; otherwise its index is built once the rows are in, in their
+// A query's own order (with DISTINCT too) is read in memory where rows of
+// equal keys are the same rows; otherwise its index is built once the rows are in, in their
 // order, so that equal keys keep the order the index gave them row by row.
 // The reference is the same query under a TOP that keeps every row, which
 // orders through the index as the rows come.
 TEST_F(GroupsInMemory, AnOrderIsReadInMemoryOnlyWhereRowsOfEqualKeysAreTheSame) {
   struct Case {
+    bool distinct;
     const char* columns;
     const char* order;
     uint64_t inMemory;
   };
   const Case cases[] = {
-      {"k, a", "k DESC", 1},
-      {"a", "a", 1},
-      {"t, a", "t DESC, a", 1},
+      {false, "k, a", "k DESC", 1},
+      {false, "a", "a", 1},
+      {false, "t, a", "t DESC, a", 1},
+      {true, "s", "s DESC", 1},
       // Equal keys of different rows: the index's order of them shows.
-      {"a, k", "a", 0},
-      {"n, t", "n DESC, t", 0},
-      {"s, k", "s", 0},
+      {false, "a, k", "a", 0},
+      {false, "n, t", "n DESC, t", 0},
+      {false, "s, k", "s", 0},
+      {true, "a, t", "a", 0},
   };
   for (const Case& c : cases) {
     const std::string sql = std::string(c.columns) + " FROM g ORDER BY " + c.order + ";";
+    const std::string select = c.distinct ? "SELECT DISTINCT " : "SELECT ";
     uint64_t ordered = 0, indexed = 0;
-    const std::string inMemory = Measured("SELECT " + sql, ordered);
-    const std::string reference = Measured("SELECT TOP " + std::to_string(kRows) + " " + sql, indexed);
-    EXPECT_EQ(ordered, c.inMemory) << sql;
-    EXPECT_EQ(indexed, 0u) << sql;
-    EXPECT_NE(inMemory.find("(3000 rows)"), std::string::npos) << sql;
-    EXPECT_EQ(inMemory, reference) << sql;
+    const std::string inMemory = Measured(select + sql, ordered);
+    const std::string reference = Measured(select + "TOP " + std::to_string(kRows) + " " + sql, indexed);
+    EXPECT_EQ(ordered, c.inMemory) << select << sql;
+    EXPECT_EQ(indexed, 0u) << select << sql;
+    EXPECT_NE(inMemory.find(c.distinct ? " rows)" : "(3000 rows)"), std::string::npos) << select << sql;
+    EXPECT_EQ(inMemory, reference) << select << sql;
   }
   // A grouping and its order: the child's rows and the groups both.
   uint64_t ordered = 0;
