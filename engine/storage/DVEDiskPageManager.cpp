@@ -856,9 +856,15 @@ void TDVEDiskPageManager::ExtendFileToPages() {
     return;
   Write([&] {
     TFileLockScope lock(*this);
-    const int64_t wanted =
-        FOffsetToFirstPage + static_cast<int64_t>(FDatabaseFreeSpaceManager->Header().TotalPageCount) * FPageSize;
-    if (FDatabaseFile->GetSize() < wanted) FDatabaseFile->SetSize(wanted);
+    const int32_t pages = FDatabaseFreeSpaceManager->Header().TotalPageCount;
+    const int64_t wanted = FOffsetToFirstPage + static_cast<int64_t>(pages) * FPageSize;
+    if (FDatabaseFile->GetSize() >= wanted) return;
+    // A file that grows page by page pays a size change for each: it grows
+    // a run ahead instead, in step with its size. What lies beyond the pages
+    // counted is no data (the journal's restore and the next open or close
+    // cut it), and the appends that follow find their pages in the file.
+    const int64_t ahead = std::clamp<int64_t>(pages / kGrowthRunDivisor, 0, kMaxGrowthRunPages);
+    FDatabaseFile->SetSize(wanted + ahead * FPageSize);
   });
 }
 

@@ -109,8 +109,11 @@ class TDVEDiskPageManager : public TDVEPageManager {
   void AllowDeferredEnd();
   bool InCommit();
   TDVEJournal* Journal() const { return FJournal.get(); }
-  // Extends the file to the pages the free-space header counts (never cuts).
+  // Extends the file to the pages the free-space header counts (never cuts),
+  // and a run ahead of them: a sixteenth of the file, at most 64 pages.
   void ExtendFileToPages();
+  static constexpr int32_t kGrowthRunDivisor = 16;
+  static constexpr int32_t kMaxGrowthRunPages = 64;
 
   int64_t GetOffsetToDBHeader();
   bool IsVivadozudDatabaseFile(const std::string& fileName, const std::u16string& fileNameUnicode);

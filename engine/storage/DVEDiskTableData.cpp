@@ -327,10 +327,12 @@ void TDVEDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
 
 void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   TDVEMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
-  stream.SetSize(0);
+  // Saved with every row changed: the content is written over in place and
+  // cut where it ends, so that its buffer is not freed and made again.
   stream.SetPosition(0);
   SaveSequencesToStream(stream);
   DiskRecordManager()->SaveTablePFSMapToStream(stream);
+  stream.SetSize(stream.Position());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, FTableState.TableState);
 }
 

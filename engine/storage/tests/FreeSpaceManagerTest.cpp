@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,44 @@ TEST(FreeSpaceManager, AppendingRightAfterOpeningRespectsMapBoundaries) {
   // Page 160 is the second PFS page, never a data page.
   EXPECT_EQ(Items(pages), (std::vector<int32_t>{161, 162}));
   EXPECT_TRUE(pm->FreeSpaceManager()->IsPageInUse(160));
+}
+
+// A file growing page by page grows a run ahead of its pages, never short of
+// them, and ends right after its last page once closed.
+TEST(FreeSpaceManager, AGrowingFileRunsAheadOfItsPagesAndEndsAtTheLastOnceClosed) {
+  struct Case {
+    uint16_t pageSize;
+    uint16_t extentPageCount;
+    int32_t appends;
+  };
+  // The tiny pages cross PFS and GAM boundaries, whose map pages are appended too.
+  for (const Case c : {Case{4096, 8, 1500}, Case{kTinyPage, 4, 1500}}) {
+    SCOPED_TRACE(c.pageSize);
+    TempFolder dir;
+    const std::string path = dir.File("grow.adb");
+    int64_t first = 0;
+    int32_t total = 0;
+    {
+      auto pm = CreateDiskStore(path, c.pageSize, c.extentPageCount);
+      first = pm->OffsetToFirstPage();
+      int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
+      int32_t sizeChanges = 0;
+      for (int32_t i = 0; i < c.appends; ++i) {
+        pm->DirectAddPage();
+        total = pm->GetTotalPageCount();
+        const int64_t now = static_cast<int64_t>(std::filesystem::file_size(path));
+        ASSERT_GE(now, first + int64_t{total} * c.pageSize) << "after page " << total;
+        ASSERT_LE(now, first + int64_t{total + std::max(total / 16, 1) + 4} * c.pageSize) << "after page " << total;
+        if (now != size) ++sizeChanges;
+        size = now;
+      }
+      EXPECT_LT(sizeChanges, c.appends / 8);
+    }
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), first + int64_t{total} * c.pageSize);
+    auto pm = OpenDiskStore(path);
+    EXPECT_EQ(pm->GetTotalPageCount(), total);
+    EXPECT_EQ(pm->GetFreePageCount(), 0);
+  }
 }
 
 TEST(FreeSpaceManager, AFailedOperationLeavesMapAndHeaderAsTheyWere) {
