@@ -239,7 +239,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool IsIndexActive() const;
   // The first index of IndexDefs with the option whose fields all exist.
   platform::TIndexDef* FindIndexWithOption(platform::TIndexOption option);
-  uint8_t* KeyBuffers(int32_t index) const { return FKeyBuffers[static_cast<size_t>(index)]; }
+  // Made at the first use after the open (most opens never set a key).
+  uint8_t* KeyBuffers(int32_t index) const;
   // A key buffer counts as set when its byte at the cursor's KeyOffset is
   // not 0.
   bool IsKeyBufferSet(int32_t index) const;
@@ -397,7 +398,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // Enter and leave the database's list of bound datasets.
   void JoinDatabase(TDVEDatabase& database);
   void LeaveDatabase(TDVEDatabase& database);
+  // The open makes the key buffers due; KeyBuffers makes them all at once.
   void AllocKeyBuffers();
+  void MakeKeyBuffers() const;
   void FreeKeyBuffers();
   void FreeEditRecordBuffer();
   void CreateFieldValueArrays();
@@ -469,8 +472,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   std::unique_ptr<platform::TIndexDefs> FRestructureIndexDefs;
   std::unique_ptr<TDVEAdvFieldDefs> FRestructureFieldDefs;
   std::unique_ptr<TDVEForeignKeyDefs> FRestructureForeignKeyDefs;
-  std::array<uint8_t*, kDVEKeyBufferCount> FKeyBuffers{};  // owned (the cursor's allocations)
-  uint8_t* FKeyBuffer = nullptr;                           // not owned: one of FKeyBuffers
+  mutable std::array<uint8_t*, kDVEKeyBufferCount> FKeyBuffers{};  // owned (the cursor's allocations)
+  bool FKeyBuffersDue = false;                                     // open, the buffers not made yet
+  uint8_t* FKeyBuffer = nullptr;                                   // not owned: one of FKeyBuffers
   bool FDeleteRecordFlag = false;
   // Inside CloseDataSet: the database is closing the dataset.
   bool FClosingForDatabase = false;

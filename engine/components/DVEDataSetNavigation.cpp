@@ -362,16 +362,33 @@ void TDVEDataSet::UnlockTable(bool bWriteMode) {
 // ---- Key buffers, index-field map and range -------------------------------
 
 void TDVEDataSet::AllocKeyBuffers() {
-  TDVECursor& c = CheckedCursor(10280);
-  platform::TOnFailure onFailure([&] { FreeKeyBuffers(); });
+  CheckedCursor(10280);
+  FKeyBuffersDue = true;
+}
+
+void TDVEDataSet::MakeKeyBuffers() const {
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr) return;
+  platform::TOnFailure onFailure([&] {
+    for (uint8_t*& b : FKeyBuffers)
+      if (b != nullptr) c->FreeRecordBuffer(b);
+  });
   for (uint8_t*& b : FKeyBuffers) {
-    b = c.AllocateKeyRecordBuffer();
-    InitKeyBuffer(b);
+    if (b != nullptr) continue;
+    b = c->AllocateKeyRecordBuffer();
+    c->InternalInitKeyBuffer(b);
   }
+}
+
+uint8_t* TDVEDataSet::KeyBuffers(int32_t index) const {
+  uint8_t*& b = FKeyBuffers[static_cast<size_t>(index)];
+  if (b == nullptr && FKeyBuffersDue) MakeKeyBuffers();
+  return b;
 }
 
 void TDVEDataSet::FreeKeyBuffers() {
   TDVECursor& c = CheckedCursor(10281);
+  FKeyBuffersDue = false;
   for (uint8_t*& b : FKeyBuffers) {
     if (b != nullptr) c.FreeRecordBuffer(b);
   }
@@ -383,6 +400,7 @@ void TDVEDataSet::InitKeyBuffer(uint8_t* buffer) {
 }
 
 bool TDVEDataSet::IsKeyBufferSet(int32_t index) const {
+  // A buffer not made yet is as it would have been made: not set.
   const uint8_t* b = FKeyBuffers[static_cast<size_t>(index)];
   const TDVECursor* c = FHandle.Get();
   return b != nullptr && c != nullptr && b[c->KeyOffset] != 0;

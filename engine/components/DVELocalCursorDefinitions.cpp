@@ -58,7 +58,7 @@ void TDVELocalCursor::InitRecordLayout() {
 void TDVELocalCursor::UpdateTableDefinitions() {
   if (!IsOpen || !FTableData) return;
   IndexDefs = CopyOfIndexDefs(*FTableData);
-  ConstraintDefs = CopyOfConstraintDefs(*FTableData);
+  // The constraints come with the fields.
   InternalInitFieldDefs();
 }
 

@@ -215,13 +215,14 @@ bool TDVEDiskDatabaseData::InternalUnlockTableList() {
 
 template <class Work>
 auto TDVEDiskDatabaseData::WithTableList(const TTableListUse& use, Work&& work) {
-  const std::u16string name = platform::AnsiToWide(FDatabaseName);
+  // The name only for a message: most uses raise none.
+  const auto name = [this] { return platform::AnsiToWide(FDatabaseName); };
   // A closed file has no list to lock.
   TDVEAnsweredLockGuard list([&] { return FTableListFile && InternalLockTableList(use.Exclusive); },
                              [this] { return InternalUnlockTableList(); },
-                             [&] { return EDVEException(use.LockCode, kLockTablesError, {name}); });
+                             [&] { return EDVEException(use.LockCode, kLockTablesError, {name()}); });
   auto unlock = [&] {
-    if (!list.Unlock()) throw EDVEException(use.UnlockCode, kUnlockTablesError, {name});
+    if (!list.Unlock()) throw EDVEException(use.UnlockCode, kUnlockTablesError, {name()});
   };
   platform::TOnFailure onFailure([&] {
     if (use.MarkNotLoadedOnFailure && FTableListFile) FTableListFile->SetNotLoaded();
