@@ -115,12 +115,10 @@ void* TDVEMemoryManager::InternalGetMem(int64_t bufferSize, int method) {
     base[kMethodOffset] = static_cast<uint8_t>(chosen);
     PutU32(base + kHeadGuardOffset, kHeadGuard);
     PutU32(base + kHeaderSize + bufferSize, kTailGuard);
-    {
-      TDVELockGuard lock(*FThreadSync, true);
-      const int64_t now = FTotalMemAllocated.load(std::memory_order_relaxed) + bufferSize;
-      FTotalMemAllocated.store(now, std::memory_order_relaxed);
-      if (now > FMaxMemAllocated.load(std::memory_order_relaxed))
-        FMaxMemAllocated.store(now, std::memory_order_relaxed);
+    // The counters are atomic: no lock per block.
+    const int64_t now = FTotalMemAllocated.fetch_add(bufferSize, std::memory_order_relaxed) + bufferSize;
+    int64_t max = FMaxMemAllocated.load(std::memory_order_relaxed);
+    while (now > max && !FMaxMemAllocated.compare_exchange_weak(max, now, std::memory_order_relaxed)) {
     }
     return base + kHeaderSize;
   });
@@ -136,10 +134,9 @@ void TDVEMemoryManager::InternalFreeMem(void*& buffer) {
     // cannot be given back to its allocator.
     if (method > amGlobal) throw platform::Exception(u"Invalid pointer operation");
     const bool tailIntact = GetU32(base + kHeaderSize + size) == kTailGuard;
-    {
-      TDVELockGuard lock(*FThreadSync, true);
-      const int64_t total = FTotalMemAllocated.load(std::memory_order_relaxed);
-      FTotalMemAllocated.store(size < total ? total - size : 0, std::memory_order_relaxed);
+    int64_t total = FTotalMemAllocated.load(std::memory_order_relaxed);
+    while (
+        !FTotalMemAllocated.compare_exchange_weak(total, size < total ? total - size : 0, std::memory_order_relaxed)) {
     }
     ReleaseByMethod(base, size + kOverhead, method);
     buffer = nullptr;
