@@ -15,6 +15,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 namespace {
@@ -132,6 +133,50 @@ void DVEDecryptBuffer(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t si
   CheckBuffer(buffer, size);
   auto cipher = MakeCipher(cryptoInfo);
   cipher->Decode(buffer, buffer, size);
+}
+
+namespace {
+
+bool SameSettings(const TDVECryptoInfo& a, const TDVECryptoInfo& b) {
+  return a.CryptoAlgorithm == b.CryptoAlgorithm && a.CryptoMode == b.CryptoMode && a.UseInitVector == b.UseInitVector &&
+         a.InitVectorSize == b.InitVectorSize && std::memcmp(a.InitVector, b.InitVector, sizeof a.InitVector) == 0 &&
+         a.Password == b.Password && a.KeyInfo.KeySize == b.KeyInfo.KeySize &&
+         std::memcmp(a.KeyInfo.Key, b.KeyInfo.Key, sizeof a.KeyInfo.Key) == 0;
+}
+
+}  // namespace
+
+TDVEBufferCipher::TDVEBufferCipher() = default;
+TDVEBufferCipher::~TDVEBufferCipher() = default;
+
+TCrypCipher& TDVEBufferCipher::CipherFor(const TDVECryptoInfo& cryptoInfo) {
+  if (!FCipher || !SameSettings(FMadeFor, cryptoInfo)) {
+    FCipher.reset();
+    FCipher = MakeCipher(cryptoInfo);
+    FMadeFor = cryptoInfo;
+  }
+  return *FCipher;
+}
+
+void TDVEBufferCipher::Encrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size) {
+  if (cryptoInfo.CryptoAlgorithm == craNone) return;
+  DVESetEncryptionInUse(true);
+  CheckBuffer(buffer, size);
+  TCrypCipher& cipher = CipherFor(cryptoInfo);
+  // A cipher left in the middle of a message by an error is not used again.
+  platform::TOnFailure drop([&] { FCipher.reset(); });
+  cipher.Encode(buffer, buffer, size);
+  cipher.Done();
+}
+
+void TDVEBufferCipher::Decrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size) {
+  if (cryptoInfo.CryptoAlgorithm == craNone) return;
+  DVESetEncryptionInUse(true);
+  CheckBuffer(buffer, size);
+  TCrypCipher& cipher = CipherFor(cryptoInfo);
+  platform::TOnFailure drop([&] { FCipher.reset(); });
+  cipher.Decode(buffer, buffer, size);
+  cipher.Done();
 }
 
 uint32_t DVECalcBufferCRC32(uint32_t start, const void* buffer, int32_t size) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/crypto/SecureMemory.h"
@@ -116,6 +117,30 @@ static_assert(offsetof(TDVECryptoHeader, Reserverd) == crypto_header::kReservedO
 void DVEEncryptBuffer(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size);
 // The exact inverse, in place.
 void DVEDecryptBuffer(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size);
+
+class TCrypCipher;
+
+// DVEEncryptBuffer and DVEDecryptBuffer for a caller that encrypts buffer
+// after buffer under the same settings (a page manager's pages): the cipher
+// with its key schedule is made once and made again only when the settings
+// differ from those it was made for; every buffer is still its own message
+// from the initial vector, so the bytes are those of the two functions. One
+// thread at a time.
+class TDVEBufferCipher {
+ public:
+  TDVEBufferCipher();
+  ~TDVEBufferCipher();
+  TDVEBufferCipher(const TDVEBufferCipher&) = delete;
+  TDVEBufferCipher& operator=(const TDVEBufferCipher&) = delete;
+
+  void Encrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size);
+  void Decrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size);
+
+ private:
+  TCrypCipher& CipherFor(const TDVECryptoInfo& cryptoInfo);
+  TDVECryptoInfo FMadeFor;
+  std::unique_ptr<TCrypCipher> FCipher;
+};
 
 // The engine's CRC-32 of size bytes, continuing from start.
 uint32_t DVECalcBufferCRC32(uint32_t start, const void* buffer, int32_t size);

@@ -652,7 +652,7 @@ void TDVEDiskPageManager::InternalReadPage(TDVEPage& page) {
     } else {
       TDVEMemoryBlock temp(FPageSize);
       FDatabaseFile->ReadBuffer(temp.get(), FPageSize, offset, 10716, true);
-      DVEDecryptBuffer(FCryptoInfo, temp.get(), FPageSize);
+      FPageCipher.Decrypt(FCryptoInfo, temp.get(), FPageSize);
       std::memcpy(page.PageBuffer(), temp.get(), FPageSize);
     }
   }
@@ -677,7 +677,7 @@ void TDVEDiskPageManager::InternalWritePage(TDVEPage& page) {
     } else {
       TDVEMemoryBlock temp(FPageSize);
       std::memcpy(temp.get(), page.PageBuffer(), FPageSize);
-      DVEEncryptBuffer(FCryptoInfo, temp.get(), FPageSize);
+      FPageCipher.Encrypt(FCryptoInfo, temp.get(), FPageSize);
       FDatabaseFile->WriteBuffer(temp.get(), FPageSize, offset, 10715, true);
     }
   });
@@ -703,7 +703,7 @@ void TDVEDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, bool 
     FDatabaseFile->ReadBuffer(buffer, count, pos, 10474, true);
   } else {
     FDatabaseFile->ReadBuffer(buffer, count, pos, 10724, true);
-    DVEDecryptBuffer(FCryptoInfo, buffer, count);
+    FPageCipher.Decrypt(FCryptoInfo, buffer, count);
   }
 }
 
@@ -728,7 +728,7 @@ void TDVEDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo
       FDatabaseFile->WriteBuffer(buffer, count, pos, 10475, true);
     } else {
       std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
-      DVEEncryptBuffer(FCryptoInfo, copy.data(), count);
+      FPageCipher.Encrypt(FCryptoInfo, copy.data(), count);
       FDatabaseFile->WriteBuffer(copy.data(), count, pos, 10725, true);
     }
   });

@@ -245,6 +245,8 @@ class TDVEDiskPageManager : public TDVEPageManager {
   int64_t FOffsetToFirstPage = -1;
   TDVELockParams FLockParams;
   TDVECryptoInfo FCryptoInfo;
+  // The pages' cipher, made once for FCryptoInfo; used under the file lock.
+  TDVEBufferCipher FPageCipher;
 };
 
 }  // namespace dve

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEComMain.h"
 #include "engine/foundation/DVECrypCipher.h"
@@ -234,6 +235,51 @@ TEST(DVECrypto, NoneErrorsAndTheFlag) {
   } catch (const ECrypException& e) {
     EXPECT_STREQ(e.what(), "Message length for 8 must be a multiple of 16 bytes");
   }
+}
+
+// One cipher used for buffer after buffer gives the bytes of the one-off
+// functions: every algorithm and mode, sizes with and without a partial
+// block, encrypting and decrypting in turn, the settings changed between
+// buffers (another password, a raw key, a vector), and an error midway.
+TEST(DVECrypto, ABufferCipherUsedAgainGivesTheOneOffBytes) {
+  TDVEBufferCipher cipher;
+  std::vector<TDVECryptoInfo> settings;
+  for (uint8_t algorithm = craRijndael_128; algorithm <= kDVEMaxCryptoAlgorithm; ++algorithm)
+    for (uint8_t mode = acmCTS; mode <= kDVEMaxCryptoMode; ++mode) {
+      settings.push_back(WithPassword(algorithm, mode, "page key"));
+      settings.push_back(WithPassword(algorithm, mode, "other key"));
+    }
+  settings.push_back(WithKey(craDES_Triple_24, acmCTS, "raw key of twenty-four b"));
+  TDVECryptoInfo withVector = WithPassword(craDES_Triple_24, acmCTS, "page key");
+  withVector.UseInitVector = true;
+  withVector.InitVectorSize = 24;
+  std::memset(withVector.InitVector, 0x5A, sizeof withVector.InitVector);
+  settings.push_back(withVector);
+  uint32_t seed = 10;
+  for (const TDVECryptoInfo& info : settings) {
+    SCOPED_TRACE(::testing::Message() << "algorithm " << int{info.CryptoAlgorithm} << ", mode "
+                                      << int{info.CryptoMode});
+    // ECB takes whole blocks only (96 bytes hold whole blocks of every
+    // cipher); the others a partial block too.
+    const std::vector<size_t> sizes =
+        info.CryptoMode == acmECB ? std::vector<size_t>{3840, 3840, 96} : std::vector<size_t>{4096, 4096, 96, 100, 1};
+    for (const size_t size : sizes) {
+      const std::string plain = RandomBytes(size, ++seed);
+      std::string data = plain;
+      cipher.Encrypt(info, data.data(), static_cast<int32_t>(data.size()));
+      EXPECT_EQ(data, Encrypt(info, plain));
+      cipher.Decrypt(info, data.data(), static_cast<int32_t>(data.size()));
+      EXPECT_EQ(data, plain);
+    }
+  }
+  // An error midway leaves nothing behind for the next buffer.
+  std::string tail(20, 't');
+  EXPECT_THROW(cipher.Encrypt(WithPassword(craRijndael_256, acmECB, "pw"), tail.data(), 20), ECrypException);
+  const TDVECryptoInfo cts = WithPassword(craRijndael_256, acmCTS, "pw");
+  const std::string plain = RandomBytes(100, 99);
+  std::string data = plain;
+  cipher.Encrypt(cts, data.data(), static_cast<int32_t>(data.size()));
+  EXPECT_EQ(data, Encrypt(cts, plain));
 }
 
 TEST(DVECrypto, RandomSources) {
