@@ -181,6 +181,8 @@ void TDVEAOJoin::RequestResultOrder(TDVEAO& child, const std::vector<int32_t>& c
     entries.push_back(
         {.FieldNo = childFieldNos[i], .FieldName = names[i], .Descending = false, .CaseInsensitive = false});
   child.SetResultOrder(entries, false);
+  // The join searches the child's rows only once they are all in.
+  child.AllowIndexAfterRows(true);
 }
 
 int32_t TDVEAOJoin::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,

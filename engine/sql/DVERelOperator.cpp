@@ -296,8 +296,9 @@ void TDVEAO::CreateResultTable() {
       // A DISTINCT keeps its rows apart by their hashes, never through the
       // index, so that the index may come after the rows.
       const bool distinctByHash = FDistinctAlgorithm == adaNone || FDistinctAlgorithm == adaByRecordHash;
-      FResultIndexDeferred = (FKeyOrderAllowed || ownOrder) && FActivateIndexAfterMaterialize &&
-                             FResultTableName.empty() && distinctByHash && !IsTopRequested();
+      FResultIndexDeferred =
+          (((FKeyOrderAllowed || ownOrder) && FActivateIndexAfterMaterialize) || FIndexAfterRowsAllowed) &&
+          FResultTableName.empty() && distinctByHash && !IsTopRequested();
       if (!FResultIndexDeferred) AddResultIndexDef();
     } else if (FActivateIndexAfterMaterialize) {
       // Ranked once the rows are written (RankResultRows).
@@ -516,7 +517,8 @@ void TDVEAO::OrderResultRows() {
   auto& table = static_cast<TDVETable&>(*FResultDataset);
   auto* cursor = dynamic_cast<TDVELocalCursor*>(table.Handle());
   auto* data = cursor ? dynamic_cast<TDVETemporaryTableData*>(cursor->TableData()) : nullptr;
-  if (data != nullptr) {
+  // A join searches the index itself.
+  if (data != nullptr && !FIndexAfterRowsAllowed) {
     TDVEIndexDef def;
     MakeEngineIndexDef(def, NewResultIndexName(table), ResultIndexFields(), table.AdvFieldDefs(), table.FieldDefs(),
                        ResultIndexCaseInsFields(), ResultIndexDescFields(), {});

@@ -119,6 +119,11 @@ class TDVEAO {
   // may then be kept as the rows' read order, sorted in memory, instead of
   // an index of the result table (when nothing else can tell).
   void AllowKeyOrder(bool value) { FKeyOrderAllowed = value; }
+  // The one reader of this operator's rows (a join) only searches them
+  // through the requested order's index once they are all in: the index
+  // may then be built from the rows in their order, as one change, instead
+  // of row by row (keys that compare equal end in the same order).
+  void AllowIndexAfterRows(bool value) { FIndexAfterRowsAllowed = value; }
 
   // ---- Execution ----
   // Runs the subtree and materialises this operator. Errors propagate; the
@@ -404,6 +409,8 @@ class TDVEAO {
   bool FOrderByRank = false;
   // See AllowKeyOrder.
   bool FKeyOrderAllowed = false;
+  // See AllowIndexAfterRows.
+  bool FIndexAfterRowsAllowed = false;
   // The result table was made without the index of the requested order,
   // which OrderResultRows settles once the rows are written.
   bool FResultIndexDeferred = false;

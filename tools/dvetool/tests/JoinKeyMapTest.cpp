@@ -36,7 +36,8 @@ class KeyMapsOff {
 
 // m: 300 people-like rows keyed by id, k repeating with NULLs; o: 400 rows
 // pointing at m through an index with repeated keys; n: 250 rows without
-// index, with SMALLINT and FLOAT keys; l: a look-up table of 20 codes.
+// index, with SMALLINT and FLOAT keys; l: a look-up table of 20 codes; d:
+// 3,000 rows without index, each key and text some fifty times over.
 class JoinKeyMap : public SharedDatabaseSuite<JoinKeyMap> {
  protected:
   static void SetUpTestSuite() {
@@ -47,6 +48,7 @@ class JoinKeyMap : public SharedDatabaseSuite<JoinKeyMap> {
         "CREATE INDEX o_mk ON o (mk);\n"
         "CREATE TABLE n (id INTEGER, k INTEGER, w SMALLINT, f FLOAT);\n"
         "CREATE TABLE l (code INTEGER PRIMARY KEY, name VARCHAR(8));\n"
+        "CREATE TABLE d (id INTEGER, k INTEGER, s VARCHAR(6));\n"
         "START TRANSACTION;\n";
     for (int i = 1; i <= 300; ++i)
       script += "INSERT INTO m VALUES (" + std::to_string(i) + ", " +
@@ -62,6 +64,10 @@ class JoinKeyMap : public SharedDatabaseSuite<JoinKeyMap> {
                 std::to_string(i % 40) + (i % 4 == 0 ? ".5" : ".0") + ");\n";
     for (int i = 0; i < 20; ++i)
       script += "INSERT INTO l VALUES (" + std::to_string(i) + ", 'c" + std::to_string(i) + "');\n";
+    for (int i = 0; i < 3000; ++i)
+      script += "INSERT INTO d VALUES (" + std::to_string(i) + ", " +
+                (i % 31 == 0 ? std::string("NULL") : std::to_string(i * 13 % 59)) + ", 't" +
+                std::to_string(i * 7 % 61) + "');\n";
     script += "COMMIT;\n";
     Run(script);
   }
@@ -112,6 +118,34 @@ TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
     }
     EXPECT_EQ(mapped, searched) << c.sql;
     EXPECT_EQ(grown > 0, c.inMemory) << c.sql;
+  }
+}
+
+// A side without index is copied into a table that gets its index once
+// every row is in, from the rows in their order: the repeated keys of the
+// index end in the order row-by-row keying gives them, which a TOP that
+// keeps every row still asks for.
+TEST_F(JoinKeyMap, AnIndexBuiltAfterTheRowsGivesTheOrderOfOneBuiltRowByRow) {
+  const struct {
+    const char* join;
+    const char* keyedRowByRow;
+  } cases[] = {
+      {"SELECT d.id, m.id FROM d JOIN m ON (d.k = m.k)",
+       "SELECT d.id, m.id FROM (SELECT TOP 100000 id, k FROM d) d JOIN m ON (d.k = m.k)"},
+      {"SELECT d.id, m.id FROM m LEFT JOIN d ON (d.k = m.k)",
+       "SELECT d.id, m.id FROM m LEFT JOIN (SELECT TOP 100000 id, k FROM d) d ON (d.k = m.k)"},
+      {"SELECT d.id, m.id FROM d FULL OUTER JOIN m ON (d.k = m.k)",
+       "SELECT d.id, m.id FROM (SELECT TOP 100000 id, k FROM d) d FULL OUTER JOIN m ON (d.k = m.k)"},
+      // Text keys and two key pairs are searched per row, in the same index.
+      {"SELECT d.id, o.id FROM d JOIN o ON (d.s = o.t)",
+       "SELECT d.id, o.id FROM (SELECT TOP 100000 id, s FROM d) d JOIN o ON (d.s = o.t)"},
+      {"SELECT d.id, n.id FROM d JOIN n ON (d.k = n.k) AND (d.id = n.w)",
+       "SELECT d.id, n.id FROM (SELECT TOP 100000 id, k FROM d) d JOIN n ON (d.k = n.k) AND (d.id = n.w)"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Run(std::string(c.join) + ";");
+    EXPECT_EQ(out, Run(std::string(c.keyedRowByRow) + ";")) << c.join;
+    EXPECT_EQ(out.rfind("ERROR", 0), std::string::npos) << c.join << "\n" << out;
   }
 }
 
