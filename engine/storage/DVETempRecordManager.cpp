@@ -269,6 +269,21 @@ void TDVETemporaryRecordManager::SaveToStream(TDVEStream& stream) {
   WriteI32(stream, FRecordsPerPage, 11208);
   WriteI32(stream, FPageSize, 11209);
   WriteI32(stream, FAllocRecordsBy, 11213);
+  if (!FReadOrder.empty()) {
+    // The image holds the rows in their read order, which is its order.
+    std::vector<uint8_t> row(static_cast<size_t>(FRecordBufferSize));
+    for (const int64_t n : FReadOrder) {
+      if (n < FCachedRecordCount) {
+        WriteBytes(stream, MemoryRow(n), FRecordBufferSize, 11211);
+        continue;
+      }
+      DVE_ASSERT(FTempPageFile != nullptr);
+      DVESetStreamPosition(*FTempPageFile, 10129, (n - FCachedRecordCount) * FRecordBufferSize);
+      DVEReadBufferFromStream(row.data(), FRecordBufferSize, *FTempPageFile, 10130);
+      WriteBytes(stream, row.data(), FRecordBufferSize, 11211);
+    }
+    return;
+  }
   int64_t left = FCachedRecordCount;
   for (const TDVEMemoryBlock& block : FBufferList) {
     if (left <= 0) break;

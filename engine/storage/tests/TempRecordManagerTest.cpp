@@ -203,6 +203,18 @@ TEST(TemporaryRecordManager, ARowOrderIsReadBothWaysOverBuffersAndTheRecordFile)
   m.GetRecordBuffer(nav);
   ASSERT_EQ(nav.GetRecordResult, grrOK);
   EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), 0);
+  // Its image holds the rows in that order: loaded back they read so.
+  TDVEMemoryStream image;
+  m.SaveToStream(image);
+  image.SetPosition(0);
+  TDVETemporaryRecordManager loaded(kRecordSize, 10, 4);
+  loaded.LoadFromStream(image);
+  EXPECT_FALSE(loaded.HasReadOrder());
+  EXPECT_EQ(loaded.GetRecordCount(), 12);
+  for (int64_t p = 0; p < 12; ++p) {
+    ASSERT_TRUE(loaded.ReadRecord(p, row.data()));
+    EXPECT_EQ(row, Row(order[static_cast<size_t>(p)])) << p;
+  }
   // Emptied, the table reads in insertion order again.
   m.Empty(0);
   Append(m, 0, 3);
