@@ -212,21 +212,9 @@ constexpr int32_t kRoomEntry = 2 * kRoomKinds;
 
 void TDVETablePageMapsManager::BuildRoomSummary(int32_t index, const uint8_t* pfsData) {
   if (index >= static_cast<int32_t>(FRoomSummaries.size())) FRoomSummaries.resize(static_cast<size_t>(index) + 1);
-  std::vector<int32_t>& summary = FRoomSummaries[index];
   const int32_t blocks = (FPFSItemsPerPage + kRoomBlock - 1) / kRoomBlock;
-  summary.assign(static_cast<size_t>(blocks) * kRoomEntry, 0);
-  for (int32_t b = 0; b < blocks; ++b) {
-    int32_t* entry = summary.data() + static_cast<ptrdiff_t>(b) * kRoomEntry;
-    std::fill(entry, entry + kRoomKinds, kNoMost);
-    std::fill(entry + kRoomKinds, entry + kRoomEntry, kNoLeast);
-    for (int32_t j = b * kRoomBlock, end = std::min<int32_t>(j + kRoomBlock, FPFSItemsPerPage); j < end; ++j) {
-      const uint16_t v = SlotValue(pfsData, j);
-      if (v == kEmptySlot) continue;
-      const int k = static_cast<int>(ReadPageType(pfsData, j));
-      entry[k] = std::max<int32_t>(entry[k], v);
-      entry[kRoomKinds + k] = std::min<int32_t>(entry[kRoomKinds + k], v);
-    }
-  }
+  FRoomSummaries[index].assign(static_cast<size_t>(blocks) * kRoomEntry, 0);
+  SummarizeRoomBlocks(index, 0, FPFSItemsPerPage - 1, pfsData);
 }
 
 void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData) {
@@ -236,16 +224,31 @@ void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index,
     return;
   }
   if (!HasRoomSummary(index)) return;
+  // Only widened: what the slot held before may still count in its block's
+  // bounds, which then promise room that a search does not find. The search
+  // sums up again the blocks it passed without a fit.
+  const uint16_t v = SlotValue(pfsData, slot);
+  if (v == kEmptySlot) return;
   int32_t* entry = FRoomSummaries[index].data() + static_cast<ptrdiff_t>(slot / kRoomBlock) * kRoomEntry;
-  std::fill(entry, entry + kRoomKinds, kNoMost);
-  std::fill(entry + kRoomKinds, entry + kRoomEntry, kNoLeast);
-  const int32_t first = slot / kRoomBlock * kRoomBlock;
-  for (int32_t j = first, end = std::min<int32_t>(first + kRoomBlock, FPFSItemsPerPage); j < end; ++j) {
-    const uint16_t v = SlotValue(pfsData, j);
-    if (v == kEmptySlot) continue;
-    const int k = static_cast<int>(ReadPageType(pfsData, j));
-    entry[k] = std::max<int32_t>(entry[k], v);
-    entry[kRoomKinds + k] = std::min<int32_t>(entry[kRoomKinds + k], v);
+  const int k = static_cast<int>(ReadPageType(pfsData, slot));
+  entry[k] = std::max<int32_t>(entry[k], v);
+  entry[kRoomKinds + k] = std::min<int32_t>(entry[kRoomKinds + k], v);
+}
+
+void TDVETablePageMapsManager::SummarizeRoomBlocks(int32_t index, int32_t fromSlot, int32_t toSlot,
+                                                   const uint8_t* pfsData) {
+  if (!HasRoomSummary(index)) return;
+  for (int32_t b = fromSlot / kRoomBlock, last = toSlot / kRoomBlock; b <= last; ++b) {
+    int32_t* entry = FRoomSummaries[index].data() + static_cast<ptrdiff_t>(b) * kRoomEntry;
+    std::fill(entry, entry + kRoomKinds, kNoMost);
+    std::fill(entry + kRoomKinds, entry + kRoomEntry, kNoLeast);
+    for (int32_t j = b * kRoomBlock, end = std::min<int32_t>(j + kRoomBlock, FPFSItemsPerPage); j < end; ++j) {
+      const uint16_t v = SlotValue(pfsData, j);
+      if (v == kEmptySlot) continue;
+      const int kind = static_cast<int>(ReadPageType(pfsData, j));
+      entry[kind] = std::max<int32_t>(entry[kind], v);
+      entry[kRoomKinds + kind] = std::min<int32_t>(entry[kRoomKinds + kind], v);
+    }
   }
 }
 
@@ -340,6 +343,9 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
       TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
       if (!HasRoomSummary(index)) BuildRoomSummary(index, pfs->PageData());
       found = FindPageInPFSPage(pfs->PageData(), from, lastSlot, size, tablePageType, value, slot);
+      // The blocks passed promised room they did not have.
+      const int32_t passedTo = found ? slot / kRoomBlock * kRoomBlock - 1 : lastSlot;
+      if (passedTo >= from) SummarizeRoomBlocks(index, from, passedTo, pfs->PageData());
     }
     if (found) {
       const int32_t pageNo = index * FPFSItemsPerPage + slot;

@@ -111,11 +111,13 @@ class TDVETablePageMapsManager {
   // The first fitting slot from slot from (a multiple of 8) to lastSlot.
   bool FindPageInPFSPage(const uint8_t* pfsData, int32_t from, int32_t lastSlot, uint16_t size,
                          TDVETablePageType tablePageType, uint16_t& value, int32_t& slot) const;
-  // Room summaries: per map page and block of kRoomBlock slots, the most
-  // and the fewest a slot of each kind holds, so that a search for room
-  // passes over blocks (and map pages) where no slot can fit. Kept exact by
-  // every slot write here; dropped on a reload, an emptying, or a search or
-  // write by another session or in another table state.
+  // Room summaries: per map page and block of kRoomBlock slots, bounds of
+  // the most and the fewest a slot of each kind holds, so that a search for
+  // room passes over blocks (and map pages) where no slot can fit. A slot
+  // write here only widens its block's bounds (never hiding room); a search
+  // sums up again the blocks it passed without a fit. Dropped on a reload,
+  // an emptying, or a search or write by another session or in another
+  // table state.
   static constexpr int32_t kRoomBlock = 64;
   bool RoomSummariesMatch(int32_t sessionID) const { return sessionID == FRoomSession && State() == FRoomState; }
   void ForgetRoomSummaries();
@@ -126,6 +128,8 @@ class TDVETablePageMapsManager {
   }
   void BuildRoomSummary(int32_t index, const uint8_t* pfsData);
   void UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData);
+  // Sums up again the blocks of slots fromSlot to toSlot.
+  void SummarizeRoomBlocks(int32_t index, int32_t fromSlot, int32_t toSlot, const uint8_t* pfsData);
   // The first slot of the first block of the map page that may hold a
   // fitting slot at or before lastSlot; -1 when none can.
   int32_t FirstRoomyBlockStart(int32_t index, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType) const;

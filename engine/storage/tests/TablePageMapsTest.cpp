@@ -414,6 +414,7 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
       {"several blocks per map page", 512, 11, 4000, 12},
       {"large map pages, tight rows", 1024, 23, 6000, 3},
       {"several blocks, other seed", 512, 4242, 4000, 40},
+      {"several blocks, rows filled to a tight limit", 512, 97, 5000, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
