@@ -13,6 +13,7 @@
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVEStoredFunction.h"
 
 namespace dve {
 
@@ -45,10 +46,26 @@ bool IsExactType(TDVEAdvancedFieldType type, bool ordered) {
   return IsIntegerBaseFieldType(base) || (ordered && IsDateTimeBaseFieldType(base));
 }
 
+// Whether a type can be asked of the node without running anything: a
+// sub-query or a stored function would be prepared by it, earlier than its
+// first value (and for an empty input not at all).
+bool TypeIsAtHand(TDVEExprNode* node) {
+  if (node == nullptr) return true;
+  if (dynamic_cast<TDVEExprNodeSubQuery*>(node) != nullptr ||
+      dynamic_cast<TDVEExprNodeStoredFunction*>(node) != nullptr)
+    return false;
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!TypeIsAtHand(node->Child(i))) return false;
+  return true;
+}
+
 // Whether the aggregate comes to the same value over its group's rows in any
 // order: a float sum rounds by its order, and the first of two values that
 // compare equal wins a minimum.
 bool AggregateIgnoresRowOrder(TDVEExprNodeAggregated& node) {
+  if (node.Operator != doCOUNTALL && node.Operator != doCOUNT &&
+      (node.ChildrenCount() == 0 || !TypeIsAtHand(node.Child(0))))
+    return false;
   switch (node.Operator) {
     case doCOUNTALL:
     case doCOUNT:

@@ -87,6 +87,8 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
       {"SELECT a, SUM(f) FROM g GROUP BY a", false},
       // -0.0 and 0.0 compare equal but are not the same bytes.
       {"SELECT f, COUNT(*) FROM g GROUP BY f", false},
+      // A sub-query's type is asked of it only once it runs.
+      {"SELECT a, MAX((SELECT MIN(k) FROM g)) FROM g GROUP BY a", false},
       // A column outside the grouping is read on the group's last row.
       {"SELECT a, k + 0 AS last FROM g GROUP BY a", false},
   };
