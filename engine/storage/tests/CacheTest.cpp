@@ -475,8 +475,6 @@ TEST(CacheManagerThread, FreesIdlePagesOnItsPasses) {
 }
 
 TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
-  TDVECacheManagerThread* thread = DVECacheManager();
-  ASSERT_NE(thread, nullptr);
   platform::TestClock clock;
   platform::ScopedClock scoped(clock);
   // By how many pages the engine is over the threshold, and which of pages
@@ -493,6 +491,10 @@ TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.overInHalfPages);
     FakePageStore store;
+    // The first cache made starts the manager thread, so look it up only now:
+    // run alone, this test makes the process's first cache.
+    TDVECacheManagerThread* thread = DVECacheManager();
+    ASSERT_NE(thread, nullptr);
     store.Preallocate(4);
     TDVEPage* held = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
     for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
