@@ -158,25 +158,26 @@ TCrypCipher& TDVEBufferCipher::CipherFor(const TDVECryptoInfo& cryptoInfo) {
   return *FCipher;
 }
 
-void TDVEBufferCipher::Encrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size) {
+void TDVEBufferCipher::Crypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size, bool encrypt) {
   if (cryptoInfo.CryptoAlgorithm == craNone) return;
   DVESetEncryptionInUse(true);
   CheckBuffer(buffer, size);
   TCrypCipher& cipher = CipherFor(cryptoInfo);
   // A cipher left in the middle of a message by an error is not used again.
   platform::TOnFailure drop([&] { FCipher.reset(); });
-  cipher.Encode(buffer, buffer, size);
+  if (encrypt)
+    cipher.Encode(buffer, buffer, size);
+  else
+    cipher.Decode(buffer, buffer, size);
   cipher.Done();
 }
 
+void TDVEBufferCipher::Encrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size) {
+  Crypt(cryptoInfo, buffer, size, true);
+}
+
 void TDVEBufferCipher::Decrypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size) {
-  if (cryptoInfo.CryptoAlgorithm == craNone) return;
-  DVESetEncryptionInUse(true);
-  CheckBuffer(buffer, size);
-  TCrypCipher& cipher = CipherFor(cryptoInfo);
-  platform::TOnFailure drop([&] { FCipher.reset(); });
-  cipher.Decode(buffer, buffer, size);
-  cipher.Done();
+  Crypt(cryptoInfo, buffer, size, false);
 }
 
 uint32_t DVECalcBufferCRC32(uint32_t start, const void* buffer, int32_t size) {

@@ -138,6 +138,7 @@ class TDVEBufferCipher {
 
  private:
   TCrypCipher& CipherFor(const TDVECryptoInfo& cryptoInfo);
+  void Crypt(const TDVECryptoInfo& cryptoInfo, void* buffer, int32_t size, bool encrypt);
   TDVECryptoInfo FMadeFor;
   std::unique_ptr<TCrypCipher> FCipher;
 };

@@ -40,6 +40,15 @@ struct THit {
   bool operator==(const THit& o) const { return Link == o.Link && Title == o.Title && Id == o.Id; }
 };
 
+// Visits the stored hits in the order they were written.
+void ForEachStoredHit(const std::function<void(dve::TDVEQuery&)>& visit) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) visit(q);
+}
+
 // The overview page in search mode, with the find bar's search and the
 // hits as stored.
 class SearchPage : public OverviewPageFixture {
@@ -62,15 +71,12 @@ class SearchPage : public OverviewPageFixture {
   }
   std::vector<THit> HitRows() {
     std::vector<THit> hits;
-    dve::TDVEQuery q(nullptr);
-    q.SetDatabaseName("DBBrevane");
-    q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next())
+    ForEachStoredHit([&](dve::TDVEQuery& q) {
       hits.push_back({q.FieldByName(u"hv_syst_globsearch_table")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_link")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_title")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_id")->AsInteger()});
+    });
     return hits;
   }
 };
@@ -322,16 +328,13 @@ TEST_F(Search, DatesInTheShortFormatFindYearsAndMonths) {
 using THitRow = std::tuple<std::u16string, std::u16string, std::u16string, std::u16string, int32_t>;
 std::vector<THitRow> StoredHits() {
   std::vector<THitRow> rows;
-  dve::TDVEQuery q(nullptr);
-  q.SetDatabaseName("DBBrevane");
-  q.SetSQLText(u"SELECT * FROM hv_syst_globsearch ORDER BY hv_syst_globsearch_id");
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next())
+  ForEachStoredHit([&](dve::TDVEQuery& q) {
     rows.emplace_back(q.FieldByName(u"hv_syst_globsearch_searchword")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_link")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_title")->AsString(),
                       q.FieldByName(u"hv_syst_globsearch_table_id")->AsInteger());
+  });
   return rows;
 }
 
