@@ -29,23 +29,11 @@ struct Import : PlanFormsFixture {
   }
   ~Import() override { people.reset(); }
   // The files' zones are converted to Paris time.
-  static void SetUpTestSuite() {
-    const char* tz = std::getenv("TZ");
-    FZone = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-  }
-  static void TearDownTestSuite() {
-    if (FZone)
-      setenv("TZ", FZone->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  static void SetUpTestSuite() { TParisTime::Enter(); }
+  static void TearDownTestSuite() { TParisTime::Leave(); }
   static std::string Minute(std::optional<platform::TDateTime> at) {
     return at ? Utf8(platform::FormatDateTime(u"yyyy-mm-dd hh:nn", *at, platform::TFormatSettings{})) : "none";
   }
-  static inline std::optional<std::string> FZone;
   static std::u16string Sample(const char* name) {
     return platform::Utf8ToUtf16(std::string(DOVRA_ICAL_DIR) + "/" + name);
   }

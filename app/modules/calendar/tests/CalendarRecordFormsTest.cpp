@@ -326,26 +326,14 @@ TEST_F(RecordForms, TheViewWritesTheAppointmentsCalendarFilesAndOpensTheAnsiOne)
 // The single export's files as a calendar program reads them; the alarm's
 // UTC time is Paris time's.
 struct ViewExport : RecordForms {
-  static void SetUpTestSuite() {
-    const char* tz = std::getenv("TZ");
-    FZone = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-  }
-  static void TearDownTestSuite() {
-    if (FZone)
-      setenv("TZ", FZone->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  static void SetUpTestSuite() { TParisTime::Enter(); }
+  static void TearDownTestSuite() { TParisTime::Leave(); }
   static std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  static inline std::optional<std::string> FZone;
 };
 
 TEST_F(ViewExport, TheSingleExportsFourFilesAreTheGoldenOnes) {

@@ -1,5 +1,9 @@
 #include "app/modules/calendar/tests/CalendarTesting.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/Menus.h"
 
@@ -156,6 +160,25 @@ PlanPanelFixture::PlanPanelFixture() {
 
 PlanPanelFixture::~PlanPanelFixture() {
   panel.reset();
+}
+
+namespace {
+std::optional<std::string> gZoneBeforeParis;
+}  // namespace
+
+void TParisTime::Enter() {
+  const char* tz = std::getenv("TZ");
+  gZoneBeforeParis = tz ? std::optional<std::string>(tz) : std::nullopt;
+  setenv("TZ", "Europe/Paris", 1);
+  tzset();
+}
+
+void TParisTime::Leave() {
+  if (gZoneBeforeParis)
+    setenv("TZ", gZoneBeforeParis->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace dovra::testing

@@ -29,6 +29,13 @@ struct TPlanRow {
   int32_t Link2 = 0;  // the anniversary row
 };
 
+// Paris time for a test suite, whose files' zones are converted to it;
+// Leave gives the process back the zone it had.
+struct TParisTime {
+  static void Enter();
+  static void Leave();
+};
+
 struct CalendarFixture : ServicesFixture {
   // The master's copy with dm9600 open, no calendar rows.
   CalendarFixture();
