@@ -2,6 +2,7 @@
 # map per case, and whether the check must pass it. Run as
 #   cmake -DCHECKER=<CheckEngineMap.cmake> -DWORK_DIR=<scratch folder> -P CheckEngineMapTest.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CheckRuleCases.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(WRITE "${WORK_DIR}/engine/storage/DVEThing.h"
@@ -32,20 +33,7 @@ foreach(case IN LISTS cases)
   file(WRITE "${WORK_DIR}/map${n}.md" "# map\n\n${text}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -DMAP=${WORK_DIR}/map${n}.md -P ${CHECKER}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(got pass)
-  if(NOT rc EQUAL 0)
-    set(got fail)
-  endif()
-  if(NOT got STREQUAL expected)
-    message(STATUS "case ${n} (${text}): expected ${expected}, got ${got}\n${out}${err}")
-    math(EXPR failures "${failures} + 1")
-  elseif(named)
-    string(FIND "${out}${err}" "${named}" at)
-    if(at EQUAL -1)
-      message(STATUS "case ${n} (${text}): the output does not name \"${named}\"\n${out}${err}")
-      math(EXPR failures "${failures} + 1")
-    endif()
-  endif()
+  check_case_outcome("case ${n} (${text})" "${expected}" "${named}" "${rc}" "${out}${err}")
 endforeach()
 
 # Two units that include each other's header pass only when the map lists
