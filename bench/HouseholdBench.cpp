@@ -7,7 +7,8 @@
 // an UPDATE and a DELETE of a 1 % key range. Each size is one benchmark per
 // peer (its operations run in that order on the same tables); when the run
 // ends a table gives every operation's time, ratio and peak memory, the
-// file sizes, and each operation's growth between sizes against SQLite's.
+// file sizes, the pages the engine's insert changed beside its peak memory,
+// and each operation's growth between sizes against SQLite's.
 //
 // --household_rows=10000,100000 (the default) picks the sizes; add 1000000
 // for the large run.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,6 +161,22 @@ std::vector<FileSizes> fileSizes;
 // The engine's temporary table commits during the grouping, per size.
 const char* const kGrouping = "GROUP BY city with COUNT";
 std::vector<uint64_t> groupingCommits;
+// The engine's insert, per size: the pages its transaction changed (as its
+// commit wrote them), their size, and the insert's peak memory.
+struct InsertPages {
+  uint64_t pages = 0;
+  int64_t pageSize = 0;
+  int64_t peakBytes = 0;
+};
+std::vector<InsertPages> insertPages;
+
+// The page size a database file's header gives (bytes 12 and 13).
+int64_t FilePageSize(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char bytes[14] = {};
+  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return 0;
+  return bytes[12] | (bytes[13] << 8);
+}
 
 void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
   const int32_t rows = sizes[sizeIndex];
@@ -169,11 +187,17 @@ void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
       std::unique_ptr<Peer> peer = MakePeer(engine, folder.File(engine ? "home.adb" : "home.db"), false);
       for (const Operation& op : Operations()) {
         const uint64_t commits = dve::DVEWorkCounts().TemporaryCommits.load();
-        table.Add(SizeGroup(rows), op.name, engine, Measured([&] { op.run(*peer, rows); }));
+        const uint64_t pages = dve::DVEWorkCounts().PagesCommitted.load();
+        const Measure m = Measured([&] { op.run(*peer, rows); });
+        table.Add(SizeGroup(rows), op.name, engine, m);
         if (engine && std::strcmp(op.name, kGrouping) == 0)
           groupingCommits[sizeIndex] = dve::DVEWorkCounts().TemporaryCommits.load() - commits;
-        if (op.name == Operations()[0].name)
+        if (op.name == Operations()[0].name) {
           (engine ? fileSizes[sizeIndex].engine : fileSizes[sizeIndex].sqlite) = peer->FileSize();
+          if (engine)
+            insertPages[sizeIndex] = {dve::DVEWorkCounts().PagesCommitted.load() - pages,
+                                      FilePageSize(folder.File("home.adb")), m.peakBytes};
+        }
       }
     }
   } catch (const std::exception& e) {
@@ -191,6 +215,14 @@ void PrintGrowth() {
   for (size_t i = 0; i < sizes.size(); ++i)
     std::printf("temporary table commits of the engine's GROUP BY over %d rows: %llu\n", sizes[i],
                 static_cast<unsigned long long>(groupingCommits[i]));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const InsertPages& p = insertPages[i];
+    const double changed = static_cast<double>(p.pages) * static_cast<double>(p.pageSize) / (1 << 20);
+    std::printf("engine insert of %d rows: %llu pages changed (%.1f MiB), peak memory %.1f MiB (%.2f times)\n",
+                sizes[i], static_cast<unsigned long long>(p.pages), changed,
+                static_cast<double>(p.peakBytes) / (1 << 20),
+                changed > 0 ? static_cast<double>(p.peakBytes) / (1 << 20) / changed : 0.0);
+  }
   for (size_t i = 1; i < sizes.size(); ++i) {
     const std::string small = SizeGroup(sizes[i - 1]), large = SizeGroup(sizes[i]);
     std::printf("\ngrowth of the time from %d to %d rows %12s %12s %8s\n", sizes[i - 1], sizes[i], "engine", "sqlite",
@@ -225,6 +257,7 @@ void ReadSizes(int& argc, char** argv) {
   }
   fileSizes.resize(sizes.size());
   groupingCommits.resize(sizes.size());
+  insertPages.resize(sizes.size());
 }
 
 }  // namespace

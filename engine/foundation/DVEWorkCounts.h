@@ -34,6 +34,9 @@ struct TDVEWorkCounts {
   // Reads of a database file's bytes from the system (not those answered
   // from bytes kept in memory).
   std::atomic<uint64_t> DatabaseFileReads{0};
+  // Changed pages the commits of the caches wrote to their stores (each page
+  // once per commit).
+  std::atomic<uint64_t> PagesCommitted{0};
 };
 
 // The process's counts.

@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -414,9 +415,41 @@ TDVEPage* TDVECache::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint3
     FDeletedPages->DeleteByPosition(i);
     return page;
   }
-  const int32_t pageNo = LPageManager->DirectAddPage();
+  const int32_t pageNo = TakeNewPageNo();
   FAddedPages->Insert(pageNo, true);
   return NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+}
+
+int32_t TDVECache::TakeNewPageNo() {
+  if (FRunNext < FRun.size()) return FRun[FRunNext++];
+  // A change that adds one page takes one, as before; a fill takes its pages
+  // in runs, and the store's first-fit gives it the numbers that one
+  // allocation after another would have given.
+  const uint32_t length = std::min(FNextRunLength, LPageManager->MaxPageRun());
+  FNextRunLength = std::min<uint32_t>(length * 2, std::max<uint32_t>(LPageManager->MaxPageRun(), 1));
+  if (length <= 1) return LPageManager->DirectAddPage();
+  TDVEPageArray run;
+  LPageManager->InternalAddPages(run, length, false);
+  FRun.clear();
+  for (int32_t i = 0; i < run.ItemCount(); ++i) FRun.push_back(run.Items(i));
+  FRunNext = 0;
+  if (FRun.empty()) throw EDVEException(10707, u"Invalid PageNo = %d", {-1});
+  return FRun[FRunNext++];
+}
+
+void TDVECache::ReleaseUnusedRun() {
+  FNextRunLength = 1;
+  if (FRunNext >= FRun.size()) {
+    FRun.clear();
+    FRunNext = 0;
+    return;
+  }
+  TDVEPageArray unused(0, 1, 100);
+  for (size_t i = FRunNext; i < FRun.size(); ++i) unused.Insert(FRun[i], false);
+  FRun.clear();
+  FRunNext = 0;
+  // Pages the store could not free stay allocated, and the store is suspect.
+  DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(unused, 0); });
 }
 
 void TDVECache::AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
@@ -605,7 +638,10 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
   }
   for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
     TDVEPage* page = FUpdatedPages->GetValue(i);
-    if (page && !page->Deleted()) LPageManager->DirectWritePage(page);
+    if (page && !page->Deleted()) {
+      LPageManager->DirectWritePage(page);
+      DVECountWork(DVEWorkCounts().PagesCommitted);
+    }
   }
   for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
     TDVEPage* page = FUpdatedPages->GetValue(i);
@@ -630,6 +666,7 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
   }
   FUpdatedPages->SetSize(0);
 
+  ReleaseUnusedRun();
   if (FDeletedPages->ItemCount() > 0) {
     // The new pages are published already: pages the store could not free
     // stay allocated, and the store is suspect until a check shows them.
@@ -675,6 +712,7 @@ void TDVECache::CancelChanges() {
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   // The rollback goes through: pages the store could not free stay
   // allocated, and the store is suspect.
+  ReleaseUnusedRun();
   if (FAddedPages->ItemCount() > 0)
     DVEBestEffort(LPageManager->Suspect(), [&] { LPageManager->InternalRemovePages(*FAddedPages, 0); });
   FAddedPages->SetSize(0);

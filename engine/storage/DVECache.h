@@ -183,12 +183,23 @@ class TDVECache {
   TDVEPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse);
   void RemoveLocked(int32_t pageNo);
   TDVEPage* GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType, uint32_t state, bool readPage);
+  // A page number new to the store for the running change: from the run it
+  // took ahead, or a run of its own (one page first, then twice as many each
+  // time, up to the store's MaxPageRun).
+  int32_t TakeNewPageNo();
+  // Gives the store back the numbers of the run not handed out.
+  void ReleaseUnusedRun();
 
   std::atomic<int32_t> FActiveSessionID{-1};
   std::atomic<uint64_t> FChangeCount{0};
   std::unique_ptr<TDVEPageArray> FAddedPages;
   std::unique_ptr<TDVEPageArray> FPublishedAddedPages;
   std::unique_ptr<TDVEPageArray> FDeletedPages;
+  // Numbers the store gave ahead for this change, the first FRunNext handed
+  // out; each page numbered by it is in FAddedPages once handed out.
+  std::vector<int32_t> FRun;
+  size_t FRunNext = 0;
+  uint32_t FNextRunLength = 1;
   std::unique_ptr<TDVESortedPageArray> FUpdatedPages;
   std::unique_ptr<TDVEReadWriteThreadSync> FActiveSync;
   uint32_t FState1 = 0;

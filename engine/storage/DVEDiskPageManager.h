@@ -137,6 +137,9 @@ class TDVEDiskPageManager : public TDVEPageManager {
   int32_t DirectAddPage() override;
   void InitPage(TDVEPage& page) override;
   void InternalAddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder) override;
+  // Each allocation is a change of the free-space map of its own (its lock,
+  // its journal records, its header write).
+  uint32_t MaxPageRun() const override { return 32; }
   void InternalRemovePages(TDVEPageArray& pages, uint32_t numPagesFromEnd) override;
   void InternalAddPage(TDVEPage& page) override;
   void InternalRemovePage(int32_t pageNo) override;

@@ -41,6 +41,9 @@ class TDVEPageStore {
   virtual void DirectWritePage(TDVEPage* page) = 0;
   // Allocates numPagesToAdd pages and appends their numbers to pages.
   virtual void InternalAddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder) = 0;
+  // How many pages a cache that keeps adding pages in one change may take
+  // from the store at once: 1 where each allocation costs little.
+  virtual uint32_t MaxPageRun() const { return 1; }
   // Frees the last numPagesFromEnd pages listed (all when 0).
   virtual void InternalRemovePages(TDVEPageArray& pages, uint32_t numPagesFromEnd) = 0;
   // Where a secondary failure under the caches marks the store suspect.

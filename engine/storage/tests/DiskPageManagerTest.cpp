@@ -135,6 +135,65 @@ TEST(DiskPageManager, PagesRoundTripAndReopen) {
                    "Error - invalid page offset = 4092, page size = 4096 - Native error: 10476");
 }
 
+uint32_t FreeSpaceOperations(TDVEDiskPageManager& pm) {
+  TDVEFSMHeader header;
+  pm.ReadFSMHeader(header);
+  return header.State;
+}
+
+// A change that keeps adding pages takes their numbers from the free-space
+// map in runs: it gets the numbers one allocation after another gives, in
+// far fewer map operations, and its commit or rollback leaves the map as
+// one allocation after another leaves it (no number of a run kept).
+TEST(DiskPageManager, PagesAddedInRunsLeaveTheMapAsOneAtATime) {
+  struct Case {
+    int32_t pages;
+    bool commit;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{100, true}, Case{100, false}, Case{40, false}}) {
+    SCOPED_TRACE(std::to_string(c.pages) + (c.commit ? " committed" : " rolled back"));
+    TempFolder dir;
+    const std::string path = dir.File("runs.adb");
+    {
+      auto pm = CreateDiskStore(path);
+      const uint32_t before = FreeSpaceOperations(*pm);
+      TDVETableCache table(pm.get(), &pm->Cache());
+      table.SetTableID(1);
+      std::vector<int32_t> numbers;
+      for (int32_t i = 0; i < c.pages; ++i) {
+        TDVEPage* p = table.AddPage(1, dbstData, 0, false);
+        numbers.push_back(p->PageNo());
+        table.PutPage(p);
+      }
+      std::vector<int32_t> expected(static_cast<size_t>(c.pages));
+      for (int32_t i = 0; i < c.pages; ++i) expected[static_cast<size_t>(i)] = 3 + i;
+      EXPECT_EQ(numbers, expected);
+      if (c.commit)
+        table.ApplyChanges(1, dbstNone, 0);
+      else
+        table.CancelChanges();
+      EXPECT_EQ(pm->GetTotalPageCount(), c.commit ? 3 + c.pages : 3);
+      EXPECT_EQ(pm->GetFreePageCount(), 0);
+      const uint32_t operations = FreeSpaceOperations(*pm) - before;
+      if (c.pages == 1 && c.commit) {
+        EXPECT_EQ(operations, 1u);  // as a single allocation always was
+      }
+      if (c.pages >= 40) {
+        EXPECT_LT(operations, static_cast<uint32_t>(c.pages) / 4);
+      }
+      if (c.commit) {
+        // The next change starts with a single page again, the next number.
+        const uint32_t ahead = FreeSpaceOperations(*pm);
+        EXPECT_EQ(WriteMarkedPage(*pm, "next"), 3 + c.pages);
+        EXPECT_EQ(FreeSpaceOperations(*pm) - ahead, 1u);
+      }
+    }
+    auto again = OpenDiskStore(path);
+    EXPECT_EQ(again->GetTotalPageCount(), c.commit ? 4 + c.pages : 3);
+    EXPECT_EQ(again->GetFreePageCount(), 0);
+  }
+}
+
 TEST(DiskPageManager, OlderFormatAndAppendedDatabasesAreFound) {
   TempFolder dir;
   const std::string path = dir.File("db.adb");
