@@ -58,18 +58,42 @@ uint8_t* EnsureBuffer(TDVEMemoryBlock& buffer, int64_t size) {
   return buffer.data();
 }
 
-// The last item directory this thread walked without fault, by its bytes:
-// a read of an item page whose directory holds the same bytes finds the
-// same entries and passes the same checks, so it looks its item up here
+// The last item directories this thread walked without fault, by their
+// bytes: a read of an item page whose directory holds the same bytes finds
+// the same entries and passes the same checks, so it looks its item up here
 // instead of walking the directory again (scans read many items of one
-// page in turn). Keyed by content, it cannot go stale.
+// page in turn; a row's texts often lie on two or three pages, and an
+// update reads them again beside the pages it writes). Keyed by content,
+// an entry cannot go stale: the page number only says which entry a new
+// walk of that page replaces.
 struct TItemsDirectoryWalk {
   uint16_t PageDataSize = 0;
+  int32_t PageNo = -1;
   std::vector<uint8_t> Bytes;    // the item count and the entries
   std::vector<int32_t> Offsets;  // by item id: the item's offset, -1 for none
   std::vector<uint16_t> Sizes;   // by item id
 };
-thread_local TItemsDirectoryWalk tLastItemsDirectory;
+constexpr size_t kKeptItemsDirectories = 4;
+struct TItemsDirectoryWalks {
+  TItemsDirectoryWalk Walks[kKeptItemsDirectories];
+  size_t NextVictim = 0;
+
+  TItemsDirectoryWalk* Find(uint16_t pageDataSize, const uint8_t* directory, size_t size) {
+    for (TItemsDirectoryWalk& w : Walks)
+      if (w.PageDataSize == pageDataSize && w.Bytes.size() == size && std::memcmp(w.Bytes.data(), directory, size) == 0)
+        return &w;
+    return nullptr;
+  }
+  // The entry a new walk of the page fills: the page's own, else the oldest.
+  TItemsDirectoryWalk& ForWalk(int32_t pageNo) {
+    for (TItemsDirectoryWalk& w : Walks)
+      if (w.PageNo == pageNo) return w;
+    TItemsDirectoryWalk& w = Walks[NextVictim];
+    NextVictim = (NextVictim + 1) % kKeptItemsDirectories;
+    return w;
+  }
+};
+thread_local TItemsDirectoryWalks tItemsDirectories;
 
 }  // namespace
 
@@ -250,17 +274,19 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     const uint8_t* data = itemPage.PageData();
     const uint16_t count = GetU16(data + FPageDataSize - kItemCountSize);
     const int32_t directorySize = kItemCountSize + kDataItemSize * static_cast<int32_t>(count);
-    TItemsDirectoryWalk& last = tLastItemsDirectory;
     const bool fits = count > 0 && directorySize <= FPageDataSize;
     const uint8_t* directory = fits ? data + FPageDataSize - directorySize : nullptr;
-    if (fits && last.PageDataSize == FPageDataSize && last.Bytes.size() == static_cast<size_t>(directorySize) &&
-        std::memcmp(last.Bytes.data(), directory, static_cast<size_t>(directorySize)) == 0) {
-      if (reference.PageItemNo < last.Offsets.size() && last.Offsets[reference.PageItemNo] >= 0) {
-        offset = last.Offsets[reference.PageItemNo];
-        found = last.Sizes[reference.PageItemNo];
+    TItemsDirectoryWalk* kept =
+        fits ? tItemsDirectories.Find(FPageDataSize, directory, static_cast<size_t>(directorySize)) : nullptr;
+    if (kept != nullptr) {
+      if (reference.PageItemNo < kept->Offsets.size() && kept->Offsets[reference.PageItemNo] >= 0) {
+        offset = kept->Offsets[reference.PageItemNo];
+        found = kept->Sizes[reference.PageItemNo];
       }
     } else {
+      TItemsDirectoryWalk& last = tItemsDirectories.ForWalk(reference.PageNo);
       last.PageDataSize = 0;  // until the walk below passes
+      last.PageNo = reference.PageNo;
       last.Offsets.assign(last.Offsets.size(), -1);
       int32_t at = 0;
       WalkItemsMap(

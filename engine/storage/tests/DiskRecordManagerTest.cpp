@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -362,6 +363,44 @@ TEST(DiskItemsTest, DeletingCompactsThePageAndTheLastItemFreesIt) {
   EXPECT_EQ(t.MapValue(a.PageNo), 0xFFFF);
   t.table.Commit();
   EXPECT_FALSE(t.store.allocated.count(a.PageNo));
+}
+
+// Reads that go from page to page, between deletes and writes that move
+// the items of the pages read: each read finds its own item's bytes, also
+// when more pages are read in turn than the reader keeps directories of,
+// and when two pages' directories hold the same entries.
+TEST(DiskItemsTest, ReadsAcrossPagesFindTheirItemsWhileThePagesChange) {
+  ItemsTable t;
+  std::mt19937 rng(41);
+  struct Item {
+    TDVERecordID ref;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Item> items;
+  uint8_t fill = 0;
+  const auto write = [&](int32_t size) {
+    ++fill;
+    items.push_back({t.Write(size, fill), std::vector<uint8_t>(static_cast<size_t>(size), fill)});
+  };
+  // Pages of items of one size: their directories hold the same entries.
+  for (int32_t k = 0; k < 120; ++k) write(80);
+  for (int32_t k = 0; k < 600; ++k) write(static_cast<int32_t>(rng() % 200) + 1);
+  std::set<int32_t> pages;
+  for (const Item& item : items) pages.insert(item.ref.PageNo);
+  ASSERT_GT(pages.size(), 8u);
+  for (int32_t step = 0; step < 4000; ++step) {
+    const size_t at = rng() % items.size();
+    const uint32_t what = rng() % 10;
+    if (what == 0 && items.size() > 50) {
+      t.rm->DeleteItemByReference(S, items[at].ref, t.V());
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (what == 1) {
+      write(static_cast<int32_t>(rng() % 200) + 1);
+    } else {
+      ASSERT_EQ(t.ReadBack(items[at].ref), items[at].bytes) << "step " << step;
+    }
+  }
+  for (const Item& item : items) EXPECT_EQ(t.ReadBack(item.ref), item.bytes);
 }
 
 TEST(DiskItemsTest, AChainThatEndsEarlyIsAnError) {
