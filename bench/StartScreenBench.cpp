@@ -113,8 +113,9 @@ void BM_CountBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark::kMillisecond);
 
-// A panel that opens a data grid over the books' 10,000 rows and fits its
-// columns on arrival.
+// A panel that opens a data grid over the books' 10,000 rows as a list
+// opens its query (live, reading what the grid shows) and fits its columns
+// on arrival.
 class TGridPanel : public dovra::IModulePanel {
  public:
   explicit TGridPanel(dovra::Tfm1000& w) : window(w) {
@@ -126,8 +127,7 @@ class TGridPanel : public dovra::IModulePanel {
     grid->SetDataSource(&source);
   }
   std::u16string Open(const std::u16string&) override {
-    query.Close();
-    query.Open();
+    dovra::OpenListQuery(query);
     return u"Books";
   }
   void Arrived() override { window.ChangeColumnWidths(grid, false); }

@@ -13,6 +13,10 @@
 
 #include "platform/vcl/Controls.h"
 
+namespace dve {
+class TDVEQuery;
+}
+
 namespace dovra {
 
 // Where a panel lives on the window.
@@ -74,5 +78,14 @@ class IModulePanel {
   // true when used.
   virtual bool KeyDown(uint16_t& /*key*/, platform::vcl::TShiftState /*shift*/) { return false; }
 };
+
+// Opens a list grid's query (closed first) on a live cursor over its table
+// wherever the statement allows one (one table, an order its indexes
+// serve): the grid then reads only the rows it shows and the count, where
+// a copy of the result would read and write every row before the first
+// paint. Rows, their order, record numbers and bookmarks are the copy's;
+// the list stays read-only as the copy was. A statement that needs a copy
+// (a join, an order no index serves) still gets one.
+void OpenListQuery(dve::TDVEQuery& query);
 
 }  // namespace dovra

@@ -7,9 +7,11 @@
 #include <algorithm>
 
 #include "app/shell/GridFitting.h"
+#include "app/shell/ModulePanel.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
+#include "engine/components/DVEQuery.h"
 #include "platform/db/DataSet.h"
 #include "platform/dbctrls/DBCtrlGrid.h"
 #include "platform/dbctrls/DBCtrls.h"
@@ -58,6 +60,14 @@ void SizePictureGrid(vcl::TDBCtrlGrid& grid, const vcl::TControl& panel) {
 }
 
 }  // namespace
+
+void OpenListQuery(dve::TDVEQuery& query) {
+  query.Close();
+  query.SetRequestLive(true);
+  query.Open();
+  // A live cursor could be edited through the grid; the list never is.
+  query.SetReadOnly(true);
+}
 
 void Tfm1000::ChangeColumnWidths(vcl::TDBGrid* DBGrid, bool /*aChangeAll*/) {
   if (!DBGrid) return;

@@ -1,7 +1,8 @@
 // The lists' views on the main window: column widths for the grid's
 // options, the reload that keeps the record, list or pictures by the
-// view's mode with the setting written, the page sizers and the
-// navigation buttons of every list.
+// view's mode with the setting written, the page sizers, the navigation
+// buttons of every list, and a list's query opened live over a dvfixture
+// database as its copy would show it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "app/shell/hv1000.h"
 #include "app/system/tests/SystemTesting.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEBaseCursor.h"
 #include "platform/dbctrls/DBCtrlGrid.h"
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/dbctrls/DBGrids.h"
@@ -237,6 +240,103 @@ TEST_F(ViewsTest, TheNavigationButtonsMoveTheirListsDataSet) {
   w->RunSlot(u"bt_nav_rightmax_imagClick");
   EXPECT_EQ(pictures->FieldByName(u"ID")->AsInteger(), 3);
   nav->SetDataSource(nullptr);
+}
+
+// The user database made by dvfixture (200 records of each kind), once
+// for the suite.
+class ListQueryTest : public ViewsTest {
+ protected:
+  static void SetUpTestSuite() {
+    FFolder = new testing::ScratchFolder;
+    const testing::ToolRun made = testing::RunTool(
+        DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+  }
+  static void TearDownTestSuite() {
+    delete FFolder;
+    FFolder = nullptr;
+  }
+  // The current row's record number and fields joined by "|".
+  static std::u16string Row(dve::TDVEQuery& q) {
+    std::u16string row = platform::IntToStr(q.RecNo()) + u"#";
+    for (int32_t i = 0; i < q.FieldCount(); ++i) row += q.Fields(i)->AsString() + u"|";
+    return row;
+  }
+  // Every row in the query's order, numbered from 1.
+  static std::vector<std::u16string> Listed(dve::TDVEQuery& q) {
+    std::vector<std::u16string> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+      rows.push_back(Row(q));
+      EXPECT_EQ(q.RecNo(), static_cast<int32_t>(rows.size()));
+    }
+    return rows;
+  }
+  static testing::ScratchFolder* FFolder;
+};
+testing::ScratchFolder* ListQueryTest::FFolder = nullptr;
+
+TEST_F(ListQueryTest, TheLiveListShowsTheCopysRowsOrderNumbersAndBookmarks) {
+  std::unique_ptr<Tdm9000> dm = testing::OpenSystemData(FFolder->File("Dovra.adb"), true);
+  struct Case {
+    const char16_t* Sql;
+    bool Live;  // the statement allows a live cursor
+  };
+  const Case cases[] = {
+      {u"select * from hv_book_hist where hv_book_hist_disc = 'book'", true},
+      {u"select * from hv_book_hist", true},
+      // A projection in an order an index serves.
+      {u"select hv_book_hist_id, hv_book_hist_title from hv_book_hist where hv_book_hist_disc = 'film' "
+       u"order by hv_book_hist_title",
+       true},
+      // A join still gets its copy.
+      {u"select h.hv_book_hist_id, a.hv_book_author_desc from hv_book_hist h join hv_book_author a "
+       u"on a.hv_book_author_id = h.hv_book_hist_author_id where h.hv_book_hist_disc = 'book'",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.Sql));
+    dve::TDVEQuery copy(nullptr), live(nullptr);
+    for (dve::TDVEQuery* q : {&copy, &live}) {
+      q->SetDatabaseName("DBBrevane");
+      q->SetSQLText(c.Sql);
+    }
+    copy.Open();
+    OpenListQuery(live);
+    ASSERT_TRUE(live.Active());
+    EXPECT_EQ(!live.Handle()->IsTemporaryTable(), c.Live);
+    EXPECT_TRUE(copy.Handle()->IsTemporaryTable());
+    const std::vector<std::u16string> rows = Listed(copy);
+    ASSERT_GT(rows.size(), 20u);
+    EXPECT_EQ(live.RecordCount(), copy.RecordCount());
+    EXPECT_EQ(Listed(live), rows);
+
+    // Record numbers and bookmarks lead back to the same row, also after
+    // the reload of the column fitting.
+    live.SetRecNo(20);
+    EXPECT_EQ(Row(live), rows[19]);
+    platform::TBookmark mark = live.GetBookmark();
+    live.Last();
+    ASSERT_TRUE(live.BookmarkValid(mark));
+    live.GotoBookmark(mark);
+    EXPECT_EQ(Row(live), rows[19]);
+    live.FreeBookmark(mark);
+    source = std::make_unique<platform::TDataSource>(nullptr);
+    source->SetDataSet(&live);
+    std::vector<vcl::TColumnProps> columns;
+    for (int32_t i = 0; i < 2; ++i) columns.push_back({.FieldName = live.Fields(i)->FieldName(), .Width = 64});
+    auto* grid = vcl::Make<vcl::TDBGrid>(u"gr_book_data", w->pn_apps_overview,
+                                         {.Bounds = {0, 0, 500, 300}, .DataSource = source.get(), .Columns = columns});
+    w->ChangeColumnWidths(grid, false);
+    EXPECT_EQ(Row(live), rows[19]);
+    delete grid;
+    source.reset();
+
+    // Read-only as the copy: nothing reaches the table through the list.
+    EXPECT_FALSE(live.CanModify());
+    EXPECT_THROW(live.Edit(), platform::Exception);
+    EXPECT_THROW(live.Delete(), platform::Exception);
+    EXPECT_EQ(live.RecordCount(), copy.RecordCount());
+  }
 }
 
 }  // namespace
