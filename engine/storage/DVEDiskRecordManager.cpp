@@ -1,6 +1,7 @@
 #include "engine/storage/DVEDiskRecordManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/foundation/DVEBaseFieldDefs.h"
@@ -116,6 +117,18 @@ int32_t TDVEDiskRecordManager::SlotOffset(int32_t slot) const {
 
 bool TDVEDiskRecordManager::IsSlotFree(const TDVEPage& page, int32_t slot) const {
   return (page.PageData()[slot / 8] >> (slot % 8)) & 1;
+}
+
+int32_t TDVEDiskRecordManager::FirstFreeSlot(const TDVEPage& page) const {
+  // A byte at a time over the slots in use: a page filled in order has them
+  // all before its first free one. The bits past the last slot say nothing.
+  const uint8_t* bits = page.PageData();
+  for (int32_t first = 0; first < FRecordsPerPage; first += 8) {
+    const uint8_t byte = bits[first / 8];
+    if (byte == 0) continue;
+    return std::min(first + std::countr_zero(byte), FRecordsPerPage);
+  }
+  return FRecordsPerPage;
 }
 
 void TDVEDiskRecordManager::SetSlotFree(TDVEPage& page, int32_t slot, bool isFree) const {
@@ -310,8 +323,7 @@ void TDVEDiskRecordManager::AddSmallRecord(int32_t sessionID, uint8_t* recordBuf
     page->SetPageType(kPageTypeRows);
     page->SetNextPageNo(-1);
   }
-  int32_t slot = 0;
-  while (slot < FRecordsPerPage && !IsSlotFree(*page.get(), slot)) ++slot;
+  const int32_t slot = FirstFreeSlot(*page.get());
   if (slot == FRecordsPerPage)
     throw EDVEException(10527, u"Error adding record to page. TableName = '%s', PageNo = %d",
                         {TableName(), page->PageNo()});

@@ -198,6 +198,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   uint16_t FindNextRecordInPage(const TDVEPage& page, uint16_t slot) const;
   uint16_t FindPriorRecordInPage(const TDVEPage& page, uint16_t slot) const;
   bool IsSlotFree(const TDVEPage& page, int32_t slot) const;
+  // The first free slot of a row page; the slot count when none is free.
+  int32_t FirstFreeSlot(const TDVEPage& page) const;
   void SetSlotFree(TDVEPage& page, int32_t slot, bool isFree) const;
   int32_t SlotOffset(int32_t slot) const;
 

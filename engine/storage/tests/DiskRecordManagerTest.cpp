@@ -108,6 +108,39 @@ TEST(DiskRecordManagerTest, DeletingTheLastRowOfAPageFreesIt) {
   EXPECT_EQ(value, 0xFFFF);
 }
 
+// A new row takes the lowest free slot of the page it goes to: slots freed
+// anywhere in the slot map (its first and last byte, inside a byte, the last
+// slot of a count that is no multiple of eight) are taken again lowest first,
+// and only then does a row go to a new page.
+TEST(DiskRecordManagerTest, ANewRowTakesTheLowestFreeSlotOfItsPage) {
+  struct Case {
+    int32_t rowSize;
+    std::vector<uint16_t> freed;
+  };
+  const Case cases[] = {{100, {0}},     {100, {39}},       {100, {9, 17, 31}}, {100, {7, 8, 0}},
+                        {2, {1916, 3}}, {2, {1000, 1001}}, {2, {1915}}};
+  for (const Case& c : cases) {
+    BytesTable t(c.rowSize);
+    SCOPED_TRACE(::testing::PrintToString(c.freed) + " of " + std::to_string(t.rm->RecordsPerPage()));
+    std::vector<uint8_t> r = t.NewRecord();
+    std::vector<TDVERecordID> ids;
+    for (int32_t i = 0; i < t.rm->RecordsPerPage(); ++i) ids.push_back(t.Insert(r));
+    ASSERT_EQ(ids.front().PageNo, ids.back().PageNo);
+    for (uint16_t slot : c.freed) {
+      TDVERecordID id = ids[slot];
+      t.rm->DeleteRecord(id, S);
+    }
+    std::vector<uint16_t> expected = c.freed;
+    std::sort(expected.begin(), expected.end());
+    for (uint16_t slot : expected) {
+      const TDVERecordID id = t.Insert(r);
+      EXPECT_EQ(id.PageNo, ids.front().PageNo);
+      EXPECT_EQ(id.PageItemNo, slot);
+    }
+    EXPECT_NE(t.Insert(r).PageNo, ids.front().PageNo);
+  }
+}
+
 TEST(DiskRecordManagerTest, RowsWithoutARowAreNeitherUpdatedNorDeleted) {
   DiskRowsFixture t;
   t.Add(u"I", bftSignedInt32);
