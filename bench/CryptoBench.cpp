@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "engine/foundation/DVECrypCipher.h"
 #include "engine/foundation/DVECrypto.h"
+#include "engine/foundation/crypto/DesBitslice.h"
 
 // One 4096-byte page through DVEEncryptBuffer: a fresh cipher, the
 // password's digest and the key setup every time, as the engine does.
@@ -19,3 +22,59 @@ static void BM_EncryptPage(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_EncryptPage)->DenseRange(dve::craRijndael_128, dve::craDES_Triple_24);
+
+namespace {
+
+// A class decoding as before the many-block path: block by block, through
+// DecodeBlock alone.
+class BlockByBlock3DES : public dve::TCipher_3DES {
+ protected:
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override {
+    TCrypCipher::DecodeBlocks(source, dest, count);
+  }
+};
+
+}  // namespace
+
+// 3DES (three keys) in CTS, one 3072-byte page after another, each its own
+// message, with the key schedule made once as a page manager does. Argument:
+// 0 block by block (the former path), 1 many blocks on 64-bit words, 2 many
+// blocks on the widest words the processor has.
+static void BM_DecryptPage3DesCts(benchmark::State& state) {
+  const int path = static_cast<int>(state.range(0));
+  std::unique_ptr<dve::TCrypCipher> cipher;
+  if (path == 0)
+    cipher = std::make_unique<BlockByBlock3DES>();
+  else
+    cipher = std::make_unique<dve::TCipher_3DES>();
+  crypto::des_bitslice::ForceNarrowWords(path == 1);
+  cipher->SetMode(dve::cmCTSx);
+  cipher->Init(std::string_view("a key of twenty-four by"), {}, 0xFF);
+  std::string page(3072, 'p');
+  for (auto _ : state) {
+    cipher->Done();
+    cipher->Decode(page.data(), page.data(), static_cast<int32_t>(page.size()));
+    benchmark::DoNotOptimize(page.data());
+  }
+  crypto::des_bitslice::ForceNarrowWords(false);
+  state.SetBytesProcessed(state.iterations() * 3072);
+  state.SetLabel(path == 2 && !crypto::des_bitslice::UsesWideWords() ? "no AVX2: 64-bit words" : "");
+}
+BENCHMARK(BM_DecryptPage3DesCts)->DenseRange(0, 2);
+
+// The engine's call for an encrypted database's page read: 3DES CTS, 3072
+// bytes, through the page manager's buffer cipher.
+static void BM_BufferCipherDecryptPage(benchmark::State& state) {
+  dve::TDVECryptoInfo info;
+  info.CryptoAlgorithm = dve::craDES_Triple_24;
+  info.CryptoMode = dve::acmCTS;
+  info.Password.assign("password", 8);
+  dve::TDVEBufferCipher cipher;
+  std::string page(3072, 'p');
+  for (auto _ : state) {
+    cipher.Decrypt(info, page.data(), static_cast<int32_t>(page.size()));
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 3072);
+}
+BENCHMARK(BM_BufferCipherDecryptPage);

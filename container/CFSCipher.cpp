@@ -182,6 +182,14 @@ void TCipher::RequireInitialized() const {
                            std::string(LCls.className) + " is not initialized call Init() or InitKey() before.");
 }
 
+void TCipher::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) {
+  const size_t B = static_cast<size_t>(BufSize());
+  for (size_t n = 0; n < count; ++n) {
+    if (in != out) std::memcpy(out + n * B, in + n * B, B);
+    DecryptBlock(out + n * B);
+  }
+}
+
 void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
   RequireInitialized();
   if (size <= 0) return;
@@ -192,10 +200,7 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
     if (i != o) std::memcpy(o, i, static_cast<size_t>(BufSize()));
     EncryptBlock(o);
   };
-  const auto D = [this](const uint8_t* i, uint8_t* o) {
-    if (i != o) std::memcpy(o, i, static_cast<size_t>(BufSize()));
-    DecryptBlock(o);
-  };
+  const auto decryptBlocks = [this](const uint8_t* i, uint8_t* o, size_t count) { DecryptBlocks(i, o, count); };
   const size_t blocks = static_cast<size_t>(size) / B;
   const size_t tail = static_cast<size_t>(size) % B;
   const uint8_t* tailIn = in + blocks * B;
@@ -213,14 +218,14 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
       if (encode)
         modes::CtsEncryptBlocks(E, B, F, in, out, blocks);
       else
-        modes::CtsDecryptBlocks(D, B, F, W, in, out, blocks);
+        modes::ChainDecryptManyBlocks(decryptBlocks, true, B, F, W, in, out, blocks);
       blockTail();
       break;
     case cmCBC:
       if (encode)
         modes::CbcEncryptBlocks(E, B, F, in, out, blocks);
       else
-        modes::CbcDecryptBlocks(D, B, F, W, in, out, blocks);
+        modes::ChainDecryptManyBlocks(decryptBlocks, false, B, F, W, in, out, blocks);
       blockTail();
       break;
     case cmCFB:
@@ -236,7 +241,7 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, int32_t size, bool encode) {
       if (encode)
         modes::EcbBlocks(E, B, in, out, blocks);
       else
-        modes::EcbBlocks(D, B, in, out, blocks);
+        DecryptBlocks(in, out, blocks);
       // A tail cannot be a block of its own; it is coded as in cmCTS, so
       // that decoding gives it back.
       blockTail();
@@ -547,26 +552,41 @@ void TCipher_DESFamily::SetupKey(const uint8_t* key, int32_t size) {
   crypto::SecureZero(filled, sizeof(filled));
 }
 
-void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* block) {
-  const int parts = BufSize() / 8;
-  const int count = KeySize() == 8 ? 1 : 3;
-  for (int pass = 0; pass < count; ++pass) {
-    if (pass > 0 && parts > 1) {
-      // Words 1 and 2 change places; in a 24-byte block words 3 and 4 stay.
-      uint8_t t[4];
-      std::memcpy(t, block + 4, 4);
-      std::memcpy(block + 4, block + 8, 4);
-      std::memcpy(block + 8, t, 4);
+void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* blocks, size_t count) {
+  const size_t B = static_cast<size_t>(BufSize());
+  const size_t parts = count * B / 8;
+  if (KeySize() == 8) {
+    crypto::DesCryptBlocks(passes[0], blocks, blocks, parts);
+    return;
+  }
+  if (B == 8) {
+    crypto::DesCryptBlocks3(passes[0], passes[1], passes[2], blocks, blocks, parts);
+    return;
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass > 0) {
+      // In each block words 1 and 2 change places; in a 24-byte block words
+      // 3 and 4 stay.
+      for (uint8_t* block = blocks; block < blocks + count * B; block += B) {
+        uint8_t t[4];
+        std::memcpy(t, block + 4, 4);
+        std::memcpy(block + 4, block + 8, 4);
+        std::memcpy(block + 8, t, 4);
+      }
     }
-    crypto::DesCryptBlocks(passes[pass], block, block, static_cast<size_t>(parts));
+    crypto::DesCryptBlocks(passes[pass], blocks, blocks, parts);
   }
 }
 
 void TCipher_DESFamily::EncryptBlock(uint8_t* block) {
-  Passes(FSchedules, block);
+  Passes(FSchedules, block, 1);
 }
 void TCipher_DESFamily::DecryptBlock(uint8_t* block) {
-  Passes(FSchedules + 3, block);
+  Passes(FSchedules + 3, block, 1);
+}
+void TCipher_DESFamily::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) {
+  if (in != out) std::memcpy(out, in, count * static_cast<size_t>(BufSize()));
+  Passes(FSchedules + 3, out, count);
 }
 
 #define CFS_DEFINE_DES_CIPHER(Name, Block, Key, User, Answer)                       \

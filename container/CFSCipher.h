@@ -88,6 +88,11 @@ class TCipher : public TProtection {
   virtual void FinishInit(const void* ivector);
   virtual void EncryptBlock(uint8_t* block) = 0;
   virtual void DecryptBlock(uint8_t* block) = 0;
+  // `count` whole blocks, each deciphered on its own as DecryptBlock does
+  // (the cmCTS, cmCBC and cmECB decodings chain nothing through the block
+  // cipher); in and out may be the same. This default goes block by block;
+  // a class that runs many blocks faster than one overrides it.
+  virtual void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count);
   // A raw key: size below 0 counts as 0, above KeySize is cut to KeySize;
   // shorter keys are filled with zero bytes as the class needs.
   virtual void Init(const void* key, int32_t size, const void* ivector);
@@ -254,6 +259,7 @@ class TCipher_DESFamily : public TCipher {
  public:
   void EncryptBlock(uint8_t* block) override;
   void DecryptBlock(uint8_t* block) override;
+  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) override;
   ~TCipher_DESFamily() override;
 
  protected:
@@ -263,7 +269,8 @@ class TCipher_DESFamily : public TCipher {
   size_t UserAreaSize() const override { return sizeof(FSchedules); }
 
  private:
-  void Passes(const crypto::DesKey* passes, uint8_t* block);
+  // The passes over `count` blocks in place.
+  void Passes(const crypto::DesKey* passes, uint8_t* blocks, size_t count);
   // Three encryption passes, then three decryption passes (1DES: one each).
   crypto::DesKey FSchedules[6];
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,56 @@ TEST(CipherModes, BlockModesByHand) {
   EXPECT_EQ(static_cast<uint8_t>(o[0]), static_cast<uint8_t>(m[0] ^ ev[0]));
   ofb->Done();
   EXPECT_EQ(ofb->EncodeString(o), m);  // the same both ways
+}
+
+// The DES classes decipher a run of blocks at once (bitsliced from 64 DES
+// blocks on): CTS, CBC and ECB decoding must give what deciphering block by
+// block gives, for runs around 64 and 256 blocks and over the 4096-byte
+// pieces of the chained decoding, in place and into another buffer.
+TEST(CipherModes, DESRunsDecodeAsBlockByBlock) {
+  const std::vector<std::shared_ptr<TCipher>> ciphers = {TCipher_1DES::Create(),  TCipher_2DES::Create(),
+                                                         TCipher_3DES::Create(),  TCipher_2DDES::Create(),
+                                                         TCipher_3DDES::Create(), TCipher_3TDES::Create()};
+  uint32_t seed = 11;
+  const auto random = [&](size_t n) {
+    std::string r(n, '\0');
+    for (char& ch : r) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    return r;
+  };
+  for (const auto& c : ciphers) {
+    const size_t B = static_cast<size_t>(c->BufSize());
+    for (TCipherMode mode : {cmCTS, cmCBC, cmECB})
+      for (size_t blocks : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{256}, size_t{257}, size_t{600}}) {
+        SCOPED_TRACE(c->ClassName() + " mode " + std::to_string(int(mode)) + ", " + std::to_string(blocks) + " blocks");
+        c->SetMode(mode);
+        c->Init(random(24).data(), c->KeySize(), random(24).data());
+        const std::string plain = random(blocks * B);
+        const std::string coded = c->EncodeString(plain);
+        // By hand: p = D(c) xor F, F = c (CBC) or F xor c (CTS), nothing in ECB.
+        std::string f(reinterpret_cast<const char*>(c->Vector()), B), byHand;
+        for (size_t b = 0; b < blocks; ++b) {
+          const std::string block = coded.substr(b * B, B);
+          std::string p = Decrypted(*c, block);
+          if (mode != cmECB) {
+            XorBytes(p.data(), f.data(), B, p.data());
+            if (mode == cmCBC)
+              f = block;
+            else
+              XorBytes(f.data(), block.data(), B, f.data());
+          }
+          byHand += p;
+        }
+        ASSERT_EQ(byHand, plain);
+        c->Done();
+        std::string out(coded.size(), '\0');
+        c->DecodeBuffer(coded.data(), out.data(), static_cast<int32_t>(coded.size()));
+        ASSERT_EQ(out, plain) << "into another buffer";
+        c->Done();
+        std::string data = coded;
+        c->DecodeBuffer(data.data(), data.data(), static_cast<int32_t>(data.size()));
+        ASSERT_EQ(data, plain) << "in place";
+      }
+  }
 }
 
 TEST(CipherModes, MACModes) {

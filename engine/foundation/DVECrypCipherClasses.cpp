@@ -18,14 +18,21 @@ struct PaddedKey {
   PaddedKey& operator=(const PaddedKey&) = delete;
 };
 
-// Exchanges bytes 4-7 with 8-11 and, in a 24-byte block, 12-15 with 16-19.
-void SwapParts(uint8_t* block, int32_t size) {
+// The size of one block as the framework passes it, never below 0.
+size_t Bytes(int32_t size) {
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+// In each block of blockSize bytes, exchanges bytes 4-7 with 8-11 and, in a
+// 24-byte block, 12-15 with 16-19.
+void SwapParts(uint8_t* blocks, size_t size, size_t blockSize) {
   uint8_t t[4];
-  for (int at = 4; at + 8 <= size; at += 8) {
-    std::memcpy(t, block + at, 4);
-    std::memcpy(block + at, block + at + 4, 4);
-    std::memcpy(block + at + 4, t, 4);
-  }
+  for (uint8_t* block = blocks; block + blockSize <= blocks + size; block += blockSize)
+    for (size_t at = 4; at + 8 <= blockSize; at += 8) {
+      std::memcpy(t, block + at, 4);
+      std::memcpy(block + at, block + at + 4, 4);
+      std::memcpy(block + at + 4, t, 4);
+    }
 }
 
 }  // namespace
@@ -98,16 +105,20 @@ TCipher_1DES::TCipher_1DES(const TCipherContext& context) : TCrypCipher(context)
   FKeys = CreateUser<crypto::DesKey>(static_cast<size_t>(UserSize()) / sizeof(crypto::DesKey));
 }
 
-void TCipher_1DES::CryptParts(int n, const uint8_t* source, uint8_t* dest, int32_t size) const {
-  crypto::DesCryptBlocks(FKeys[n], source, dest, size > 0 ? static_cast<size_t>(size) / 8 : 0);
+void TCipher_1DES::CryptParts(int n, const uint8_t* source, uint8_t* dest, size_t size) const {
+  crypto::DesCryptBlocks(FKeys[n], source, dest, size / 8);
 }
 
-void TCipher_1DES::CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest,
-                              int32_t size) const {
+void TCipher_1DES::CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest, size_t size) const {
+  if (!wide) {
+    crypto::DesCryptBlocks3(FKeys[a], FKeys[b], FKeys[c], source, dest, size / 8);
+    return;
+  }
+  const auto B = static_cast<size_t>(BlockSize());
   CryptParts(a, source, dest, size);
-  if (wide) SwapParts(dest, size);
+  SwapParts(dest, size, B);
   CryptParts(b, dest, dest, size);
-  if (wide) SwapParts(dest, size);
+  SwapParts(dest, size, B);
   CryptParts(c, dest, dest, size);
 }
 
@@ -117,10 +128,13 @@ void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[1], k.bytes, true);
 }
 void TCipher_1DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(0, source, dest, size);
+  CryptParts(0, source, dest, Bytes(size));
 }
 void TCipher_1DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptParts(1, source, dest, size);
+  CryptParts(1, source, dest, Bytes(size));
+}
+void TCipher_1DES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  CryptParts(1, source, dest, 8 * count);
 }
 
 TCipher_2DES::TCipher_2DES() : TCipher_2DES(ClassContext()) {}
@@ -133,15 +147,18 @@ void TCipher_2DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[3], k.bytes + 8, false);
 }
 void TCipher_2DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptSteps(0, 1, 0, false, source, dest, size);
+  CryptSteps(0, 1, 0, false, source, dest, Bytes(size));
 }
 void TCipher_2DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptSteps(2, 3, 2, false, source, dest, size);
+  CryptSteps(2, 3, 2, false, source, dest, Bytes(size));
 }
-void TCipher_2DES::EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
+void TCipher_2DES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  CryptSteps(2, 3, 2, false, source, dest, 8 * count);
+}
+void TCipher_2DES::EncodeWide(const uint8_t* source, uint8_t* dest, size_t size) const {
   CryptSteps(0, 1, 0, true, source, dest, size);
 }
-void TCipher_2DES::DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
+void TCipher_2DES::DecodeWide(const uint8_t* source, uint8_t* dest, size_t size) const {
   CryptSteps(2, 3, 2, true, source, dest, size);
 }
 
@@ -157,40 +174,52 @@ void TCipher_3DES::SetupKey(const uint8_t* key, int32_t size) {
   crypto::DesSetupKey(FKeys[5], k.bytes, true);
 }
 void TCipher_3DES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptSteps(0, 1, 2, false, source, dest, size);
+  CryptSteps(0, 1, 2, false, source, dest, Bytes(size));
 }
 void TCipher_3DES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  CryptSteps(3, 4, 5, false, source, dest, size);
+  CryptSteps(3, 4, 5, false, source, dest, Bytes(size));
 }
-void TCipher_3DES::EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
+void TCipher_3DES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  CryptSteps(3, 4, 5, false, source, dest, 8 * count);
+}
+void TCipher_3DES::EncodeWide(const uint8_t* source, uint8_t* dest, size_t size) const {
   CryptSteps(0, 1, 2, true, source, dest, size);
 }
-void TCipher_3DES::DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const {
+void TCipher_3DES::DecodeWide(const uint8_t* source, uint8_t* dest, size_t size) const {
   CryptSteps(3, 4, 5, true, source, dest, size);
 }
 
 TCipher_2DDES::TCipher_2DDES() : TCipher_2DES(ClassContext()) {}
 void TCipher_2DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  EncodeWide(source, dest, size);
+  EncodeWide(source, dest, Bytes(size));
 }
 void TCipher_2DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  DecodeWide(source, dest, size);
+  DecodeWide(source, dest, Bytes(size));
+}
+void TCipher_2DDES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  DecodeWide(source, dest, count * static_cast<size_t>(BlockSize()));
 }
 
 TCipher_3DDES::TCipher_3DDES() : TCipher_3DES(ClassContext()) {}
 void TCipher_3DDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  EncodeWide(source, dest, size);
+  EncodeWide(source, dest, Bytes(size));
 }
 void TCipher_3DDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  DecodeWide(source, dest, size);
+  DecodeWide(source, dest, Bytes(size));
+}
+void TCipher_3DDES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  DecodeWide(source, dest, count * static_cast<size_t>(BlockSize()));
 }
 
 TCipher_3TDES::TCipher_3TDES() : TCipher_3DES(ClassContext()) {}
 void TCipher_3TDES::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  EncodeWide(source, dest, size);
+  EncodeWide(source, dest, Bytes(size));
 }
 void TCipher_3TDES::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  DecodeWide(source, dest, size);
+  DecodeWide(source, dest, Bytes(size));
+}
+void TCipher_3TDES::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  DecodeWide(source, dest, count * static_cast<size_t>(BlockSize()));
 }
 
 }  // namespace dve

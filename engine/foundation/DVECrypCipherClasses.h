@@ -104,11 +104,12 @@ class TCipher_1DES : public TCrypCipher {
   void SetupKey(const uint8_t* key, int32_t size) override;
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
-  // Runs each 8-byte part of the block through schedule n.
-  void CryptParts(int n, const uint8_t* source, uint8_t* dest, int32_t size) const;
-  // The triple constructions: the block through schedules a, b and c; a
-  // wide block exchanges its parts between the steps.
-  void CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest, int32_t size) const;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
+  // Runs each 8-byte part of `size` bytes through schedule n.
+  void CryptParts(int n, const uint8_t* source, uint8_t* dest, size_t size) const;
+  // The triple constructions: the blocks of `size` bytes through schedules
+  // a, b and c; each wide block exchanges its parts between the steps.
+  void CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest, size_t size) const;
 
   crypto::DesKey* FKeys;  // UserSize / 128 schedules in the user area
 };
@@ -126,9 +127,11 @@ class TCipher_2DES : public TCipher_1DES {
   void SetupKey(const uint8_t* key, int32_t size) override;
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
-  // The wide-block form of the same three steps (TCipher_2DDES).
-  void EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const;
-  void DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
+  // The wide-block form of the same three steps (TCipher_2DDES), over
+  // whole blocks of `size` bytes.
+  void EncodeWide(const uint8_t* source, uint8_t* dest, size_t size) const;
+  void DecodeWide(const uint8_t* source, uint8_t* dest, size_t size) const;
 };
 
 // Three-key triple DES, encrypt K1, decrypt K2, encrypt K3.
@@ -144,9 +147,11 @@ class TCipher_3DES : public TCipher_1DES {
   void SetupKey(const uint8_t* key, int32_t size) override;
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
-  // The wide-block form of the same three steps (TCipher_3DDES, TCipher_3TDES).
-  void EncodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const;
-  void DecodeWide(const uint8_t* source, uint8_t* dest, int32_t size) const;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
+  // The wide-block form of the same three steps (TCipher_3DDES,
+  // TCipher_3TDES), over whole blocks of `size` bytes.
+  void EncodeWide(const uint8_t* source, uint8_t* dest, size_t size) const;
+  void DecodeWide(const uint8_t* source, uint8_t* dest, size_t size) const;
 };
 
 // Two-key triple DES on 16-byte blocks: each 8-byte part is encrypted with
@@ -162,6 +167,7 @@ class TCipher_2DDES : public TCipher_2DES {
  protected:
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
 };
 
 // Three-key triple DES on 16-byte blocks, with the exchange as in 2DDES
@@ -176,6 +182,7 @@ class TCipher_3DDES : public TCipher_3DES {
  protected:
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
 };
 
 // As 3DDES on 24-byte blocks of three parts; the exchange also swaps bytes
@@ -190,6 +197,7 @@ class TCipher_3TDES : public TCipher_3DES {
  protected:
   void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
   void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) override;
+  void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override;
 };
 
 }  // namespace dve

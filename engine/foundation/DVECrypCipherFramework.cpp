@@ -100,7 +100,6 @@ void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* d
   FState = encoding ? csEncode : csDecode;
   const size_t B = static_cast<size_t>(FBufferSize);
   auto encrypt = [this](const uint8_t* in, uint8_t* out) { EncryptFeedback(in, out); };
-  auto decrypt = [this](const uint8_t* in, uint8_t* out) { DecodeBlock(in, out, FBufferSize); };
   switch (FMode) {
     case cmECBx:
       Ecb(direction, source, dest, size);
@@ -113,10 +112,8 @@ void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* d
         modes::CtsEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
       else if (encoding)
         modes::CbcEncryptBlocks(encrypt, B, FFeedback, source, dest, blocks);
-      else if (cts)
-        modes::CtsDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
       else
-        modes::CbcDecryptBlocks(decrypt, B, FFeedback, FBuffer, source, dest, blocks);
+        ChainDecrypt(cts, source, dest, blocks);
       if (whole < size) {
         // The tail goes byte by byte in 8-bit feedback, and nothing may
         // follow it until the message is done.
@@ -155,6 +152,16 @@ void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* d
   }
 }
 
+void TCrypCipher::DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) {
+  const size_t B = static_cast<size_t>(FBufferSize);
+  for (size_t n = 0; n < count; ++n) DecodeBlock(source + n * B, dest + n * B, FBufferSize);
+}
+
+void TCrypCipher::ChainDecrypt(bool cts, const uint8_t* source, uint8_t* dest, size_t blocks) {
+  modes::ChainDecryptManyBlocks([this](const uint8_t* in, uint8_t* out, size_t count) { DecodeBlocks(in, out, count); },
+                                cts, static_cast<size_t>(FBufferSize), FFeedback, FBuffer, source, dest, blocks);
+}
+
 void TCrypCipher::Ecb(Direction direction, const uint8_t* source, uint8_t* dest, size_t size) {
   const bool encoding = direction == Direction::Encode;
   if (FBlockSize == 1) {
@@ -171,8 +178,7 @@ void TCrypCipher::Ecb(Direction direction, const uint8_t* source, uint8_t* dest,
     modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { EncodeBlock(in, out, FBufferSize); }, B, source, dest,
                      blocks);
   else
-    modes::EcbBlocks([this](const uint8_t* in, uint8_t* out) { DecodeBlock(in, out, FBufferSize); }, B, source, dest,
-                     blocks);
+    DecodeBlocks(source, dest, blocks);
   if (size % static_cast<size_t>(FBlockSize) != 0) {
     FState = csPadded;
     throw ECrypException(platform::Format(u"Message length for %s must be a multiple of %d bytes",

@@ -81,6 +81,12 @@ class TCrypCipher : public TCrypObject {
   virtual void SetupKey(const uint8_t* key, int32_t size) = 0;
   virtual void EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) = 0;
   virtual void DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) = 0;
+  // `count` whole blocks, each decoded on its own as DecodeBlock does (the
+  // CBC, CTS and ECB decryptions chain nothing through the block cipher);
+  // source and dest may be the same. This default goes block by block; a
+  // cipher that runs many blocks faster than one overrides it.
+  virtual void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count);
+  int32_t BlockSize() const { return FBlockSize; }
 
   // The key schedule lives in the user area of the state block, so that
   // Protect wipes it with everything else: `count` plain records of type T
@@ -104,6 +110,7 @@ class TCrypCipher : public TCrypObject {
   void CheckState(TCipherState allowed) const;
   void RunMode(Direction direction, const uint8_t* source, uint8_t* dest, size_t size);
   void Ecb(Direction direction, const uint8_t* source, uint8_t* dest, size_t size);
+  void ChainDecrypt(bool cts, const uint8_t* source, uint8_t* dest, size_t blocks);
   void Cfs8(Direction direction, const uint8_t* source, uint8_t* dest, size_t size);
   // CFBx, and CFSx with xorIntoFeedback.
   void CipherFeedbackx(Direction direction, bool xorIntoFeedback, const uint8_t* source, uint8_t* dest, size_t size);

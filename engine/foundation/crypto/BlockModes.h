@@ -8,6 +8,7 @@
 // In and out may be the same memory; they must not overlap otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,18 +48,6 @@ void CbcEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in
   }
 }
 
-// CBC: P = D(C) xor F, F = C.
-template <class Decrypt>
-void CbcDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out,
-                      size_t blocks) {
-  for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
-    std::memcpy(X, in, B);
-    decrypt(X, out);
-    XorInto(out, out, F, B);
-    std::memcpy(F, X, B);
-  }
-}
-
 // The double chaining of CTS: C = E(P xor F), F = F xor C.
 template <class Encrypt>
 void CtsEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in, uint8_t* out, size_t blocks) {
@@ -69,15 +58,36 @@ void CtsEncryptBlocks(Encrypt&& encrypt, size_t B, uint8_t* F, const uint8_t* in
   }
 }
 
-// CTS: P = D(C) xor F, F = F xor C.
-template <class Decrypt>
-void CtsDecryptBlocks(Decrypt&& decrypt, size_t B, uint8_t* F, uint8_t* X, const uint8_t* in, uint8_t* out,
-                      size_t blocks) {
-  for (size_t n = 0; n < blocks; ++n, in += B, out += B) {
-    std::memcpy(X, in, B);
-    decrypt(X, out);
-    XorInto(out, out, F, B);
-    XorInto(F, F, X, B);
+// CBC and CTS decryption: P = D(C) xor F, then F = C (CBC) or F = F xor C
+// (CTS); X is left holding the last ciphertext block. D(C) needs no
+// feedback, so `decryptBlocks(in, out, count)` (in == out allowed) decrypts
+// a whole piece of blocks at once and one pass then xors the feedback in. In
+// place, each piece's ciphertext is copied first, as the decryption
+// overwrites it.
+template <class DecryptBlocks>
+void ChainDecryptManyBlocks(DecryptBlocks&& decryptBlocks, bool cts, size_t B, uint8_t* F, uint8_t* X,
+                            const uint8_t* in, uint8_t* out, size_t blocks) {
+  constexpr size_t kPieceBytes = 4096;
+  uint8_t copy[kPieceBytes];
+  const size_t perPiece = std::max<size_t>(kPieceBytes / B, 1);
+  while (blocks > 0) {
+    const size_t n = std::min(perPiece, blocks);
+    const uint8_t* c = in;
+    if (in == out) {
+      std::memcpy(copy, in, n * B);
+      c = copy;
+    }
+    decryptBlocks(c, out, n);
+    for (size_t i = 0; i < n; ++i, c += B, out += B) {
+      XorInto(out, out, F, B);
+      if (cts)
+        XorInto(F, F, c, B);
+      else
+        std::memcpy(F, c, B);
+    }
+    in += n * B;
+    blocks -= n;
+    if (blocks == 0) std::memcpy(X, c - B, B);
   }
 }
 

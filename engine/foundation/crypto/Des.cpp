@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/foundation/crypto/DesBitslice.h"
+#include "engine/foundation/crypto/DesTables.h"
 #include "engine/foundation/crypto/SecureMemory.h"
 #include "engine/foundation/crypto/WordOps.h"
 #include "platform/rtl/ByteOrder.h"
@@ -12,14 +14,10 @@ using platform::GetU32BE, platform::PutU32BE;
 namespace crypto {
 namespace {
 
+using des_tables::kFP, des_tables::kIP, des_tables::kS;
+
 // The tables of FIPS 46-3; bit positions count from 1 at the most
 // significant bit.
-constexpr uint8_t kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
-                             14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
-                             27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
-constexpr uint8_t kFP[64] = {40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
-                             62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
-                             51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25};
 constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                             2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 constexpr uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
@@ -29,29 +27,6 @@ constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23
                               26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
                               51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
-constexpr uint8_t kS[8][64] = {
-    {14, 4,  13, 1, 2,  15, 11, 8, 3, 10, 6, 12, 5,  9,  0,  7,  0,  15, 7,  4,  14, 2,
-     13, 1,  10, 6, 12, 11, 9,  5, 3, 8,  4, 1,  14, 8,  13, 6,  2,  11, 15, 12, 9,  7,
-     3,  10, 5,  0, 15, 12, 8,  2, 4, 9,  1, 7,  5,  11, 3,  14, 10, 0,  6,  13},
-    {15, 1,  8, 14, 6,  11, 3,  4, 9, 7, 2,  13, 12, 0, 5, 10, 3,  13, 4,  7, 15, 2,  8, 14, 12, 0, 1, 10, 6, 9, 11, 5,
-     0,  14, 7, 11, 10, 4,  13, 1, 5, 8, 12, 6,  9,  3, 2, 15, 13, 8,  10, 1, 3,  15, 4, 2,  11, 6, 7, 12, 0, 5, 14, 9},
-    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7, 11, 4,  2,  8,  13, 7, 0,  9, 3, 4,
-     6,  10, 2,  8,  5, 14, 12, 11, 15, 1,  13, 6, 4,  9,  8,  15, 3,  0, 11, 1, 2, 12,
-     5,  10, 14, 7,  1, 10, 13, 0,  6,  9,  8,  7, 4,  15, 14, 3,  11, 5, 2,  12},
-    {7, 13, 14, 3, 0, 6,  9, 10, 1,  2, 8,  5, 11, 12, 4,  15, 13, 8,  11, 5, 6, 15,
-     0, 3,  4,  7, 2, 12, 1, 10, 14, 9, 10, 6, 9,  0,  12, 11, 7,  13, 15, 1, 3, 14,
-     5, 2,  8,  4, 3, 15, 0, 6,  10, 1, 13, 8, 9,  4,  5,  11, 12, 7,  2,  14},
-    {2,  12, 4, 1,  7,  10, 11, 6, 8, 5,  3, 15, 13, 0,  14, 9,  14, 11, 2,  12, 4,  7,
-     13, 1,  5, 0,  15, 10, 3,  9, 8, 6,  4, 2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,
-     6,  3,  0, 14, 11, 8,  12, 7, 1, 14, 2, 13, 6,  15, 0,  9,  10, 4,  5,  3},
-    {12, 1,  10, 15, 9,  2,  6, 8,  0, 13, 3,  4,  14, 7,  5, 11, 10, 15, 4, 2, 7, 12,
-     9,  5,  6,  1,  13, 14, 0, 11, 3, 8,  9,  14, 15, 5,  2, 8,  12, 3,  7, 0, 4, 10,
-     1,  13, 11, 6,  4,  3,  2, 12, 9, 5,  15, 10, 11, 14, 1, 7,  6,  0,  8, 13},
-    {4, 11, 2,  14, 15, 0, 8, 13, 3,  12, 9, 7, 5, 10, 6, 1, 13, 0,  11, 7, 4, 9, 1,  10, 14, 3, 5, 12, 2,  15, 8, 6,
-     1, 4,  11, 13, 12, 3, 7, 14, 10, 15, 6, 8, 0, 5,  9, 2, 6,  11, 13, 8, 1, 4, 10, 7,  9,  5, 0, 15, 14, 2,  3, 12},
-    {13, 2, 8, 4, 6,  15, 11, 1, 10, 9,  3,  14, 5, 0, 12, 7, 1, 15, 13, 8, 10, 3, 7,  4,  12, 5, 6, 11, 0, 14, 9, 2, 7,
-     11, 4, 1, 9, 12, 14, 2,  0, 6,  10, 13, 15, 3, 5, 8,  2, 1, 14, 7,  4, 10, 8, 13, 15, 12, 9, 0, 3,  5, 6,  11}};
-
 template <size_t N>
 constexpr uint64_t Permute(uint64_t in, int inBits, const uint8_t (&table)[N]) {
   uint64_t out = 0;
@@ -155,9 +130,11 @@ void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out) {
   Store(h, out);
 }
 
-void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count) {
-  // Three blocks at a time: their rounds do not depend on each other, so
-  // the table look-ups of one overlap those of the others.
+namespace {
+
+// The table-driven rounds, three blocks at a time: their rounds do not depend
+// on each other, so the table look-ups of one overlap those of the others.
+void TableCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count) {
   size_t n = 0;
   for (; n + 3 <= count; n += 3) {
     Halves a = Load(in + 8 * n), b = Load(in + 8 * n + 8), c = Load(in + 8 * n + 16);
@@ -172,6 +149,26 @@ void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t c
     Store(c, out + 8 * n + 16);
   }
   for (; n < count; ++n) DesCryptBlock(key, in + 8 * n, out + 8 * n);
+}
+
+}  // namespace
+
+void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count) {
+  const DesKey* schedules[] = {&key};
+  const size_t done = des_bitslice::CryptBlocks(schedules, 1, in, out, count);
+  TableCryptBlocks(key, in + 8 * done, out + 8 * done, count - done);
+}
+
+void DesCryptBlocks3(const DesKey& k1, const DesKey& k2, const DesKey& k3, const uint8_t* in, uint8_t* out,
+                     size_t count) {
+  const DesKey* schedules[] = {&k1, &k2, &k3};
+  const size_t done = des_bitslice::CryptBlocks(schedules, 3, in, out, count);
+  in += 8 * done;
+  out += 8 * done;
+  count -= done;
+  TableCryptBlocks(k1, in, out, count);
+  TableCryptBlocks(k2, out, out, count);
+  TableCryptBlocks(k3, out, out, count);
 }
 
 }  // namespace crypto

@@ -21,7 +21,12 @@ void DesSetupKey(DesKey& key, const uint8_t* keyBytes8, bool decrypt);
 // One 8-byte block through the sixteen rounds; in and out may be the same.
 void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out);
 // count consecutive 8-byte blocks, each on its own as DesCryptBlock; in and
-// out may be the same, but must not overlap otherwise.
+// out may be the same, but must not overlap otherwise. Long runs go through
+// the bitsliced rounds (DesBitslice.h), with the same results.
 void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count);
+// The same blocks through k1, then k2, then k3 (triple DES): the bitsliced
+// rounds keep the blocks sliced from one key to the next.
+void DesCryptBlocks3(const DesKey& k1, const DesKey& k2, const DesKey& k3, const uint8_t* in, uint8_t* out,
+                     size_t count);
 
 }  // namespace crypto
