@@ -80,6 +80,39 @@ TDVECompareResult CompareTexts(bool wide, const uint8_t* l, int32_t lSize, const
   return FromSign(DVECompareAnsiText(a, b, caseInsensitive));
 }
 
+// An integer of its type's own size (as every column's and constant's is),
+// as a 64-bit integer. Any two integer types meet in a common type that
+// holds both values exactly, so their order is the order of these.
+bool IntegerValue(const TDVEVariant& v, int64_t& n) {
+  const uint8_t* p = v.PData();
+  if (p == nullptr) return false;
+  const auto read = [&]<class T>(T) {
+    if (v.DataSize() != static_cast<int32_t>(sizeof(T))) return false;
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    n = x;
+    return true;
+  };
+  switch (v.DataType()) {
+    case bftSignedInt8:
+      return read(int8_t{});
+    case bftSignedInt16:
+      return read(int16_t{});
+    case bftSignedInt32:
+      return read(int32_t{});
+    case bftSignedInt64:
+      return read(int64_t{});
+    case bftUnsignedInt8:
+      return read(uint8_t{});
+    case bftUnsignedInt16:
+      return read(uint16_t{});
+    case bftUnsignedInt32:
+      return read(uint32_t{});
+    default:
+      return false;
+  }
+}
+
 TDVECompareResult NullAnswer(bool leftNull, bool rightNull) {
   if (leftNull && rightNull) return cmprBothNull;
   return leftNull ? cmprLeftNull : cmprRightNull;
@@ -170,6 +203,9 @@ TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, TDVECompareOpti
   if (!IsNull() && value.FIsNull == 0 && FIsBLOB && plainText(value.DataType()))
     return fold(CompareMemoAndAnsiString(false, value, options));
   if (IsNull() || value.IsNull()) return fold(NullAnswer(IsNull(), value.IsNull()));
+  // Every row of a scan compares a column with a constant so: no copy into
+  // the common type.
+  if (int64_t a, b; IntegerValue(*this, a) && IntegerValue(value, b)) return Order(a, b);
 
   TDVEBaseFieldType common = FDataType;
   if (FDataType != value.DataType()) {

@@ -122,8 +122,11 @@ void TDVEVariant::SetData(const void* buffer, int32_t size, TDVEBaseFieldType da
       if (size > 0) FPData = static_cast<uint8_t*>(DVEMemoryManager().GetMem(size));
     }
   } else {
-    Clear(bftUnknown);
+    // A view set over a view (a column read row after row) has no block of
+    // its own to give back.
+    if (FPData != nullptr && FIsDataLinked == 0) FreeOwnBuffer();
     FPData = static_cast<uint8_t*>(const_cast<void*>(buffer));
+    FDataType = dataType;
   }
   FDataSize = size;
   if (dataType != FDataType) FDataType = dataType;

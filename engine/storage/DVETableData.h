@@ -490,6 +490,12 @@ class TDVETableData {
   // The fields an extracted comparison's range would wrongly admit NULLs of.
   void CollectNonNullFields(const TDVEScanSearchConditionArray& conditions, int32_t firstExtracted,
                             std::vector<int32_t>& fieldNos);
+  // Takes out of fieldNos the first column of the walked index where a bound
+  // of the walk (start, end) keeps its NULL keys out: an ascending column's
+  // NULL is its lowest key, below a lower bound or an equal key that holds a
+  // value, so no row the walk finds needs the NULL test.
+  void DropNullTestsOfTheWalk(const TDVEScanSearchConditionArray& conditions, int32_t start, int32_t end,
+                              std::vector<int32_t>& fieldNos);
   bool DispatchFindRecord(const TDVEFindRecordScan& scan);
   // A fill with a row limit that reached it cuts the set: true to stop.
   static bool ReachedRowLimit(const TDVEFindRecordScan& scan);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/foundation/DVEBestEffort.h"
@@ -36,9 +37,13 @@ bool HasFilter(const TDVERecordFilterEvent* filterRecord) {
 }  // namespace
 
 TDVEBaseExpression* TDVETableData::ConditionExpression(const TDVEScanSearchCondition& condition) {
-  if (!condition.Expression) return nullptr;
-  if (auto* link = dynamic_cast<TDVESearchExpressionLink*>(condition.Expression)) return link->Expression();
-  return dynamic_cast<TDVEBaseExpression*>(condition.Expression);
+  TDVEIndexScanExpression* expression = condition.Expression;
+  if (!expression) return nullptr;
+  // Asked for every condition of every row a scan tests: the link's class is
+  // final, so its type alone tells it, without a search of the hierarchy.
+  if (typeid(*expression) == typeid(TDVESearchExpressionLink))
+    return static_cast<TDVESearchExpressionLink*>(expression)->Expression();
+  return dynamic_cast<TDVEBaseExpression*>(expression);
 }
 
 void TDVETableData::BindConditions(const TDVEScanSearchConditionArray& conditions, uint8_t* recordBuffer) {
@@ -96,6 +101,7 @@ bool TDVETableData::FindRecord(TDVECursor& cursor, TDVEBaseExpression* searchExp
       int32_t end = -1;
       ChooseScanConditions(SessionIDOf(cursor), conditions, start, end, request.GoForward, cursor.CurrentRecordID,
                            cursor.IndexID);
+      DropNullTestsOfTheWalk(conditions, start, end, nonNullFieldNos);
       found = DispatchFindRecord({.Cursor = &cursor,
                                   .SessionID = SessionIDOf(cursor),
                                   .Conditions = &conditions,
@@ -525,6 +531,26 @@ void TDVETableData::CollectNonNullFields(const TDVEScanSearchConditionArray& con
     if ((towardsLow || DVEIsFieldNull(c.KeyRecordBuffer, fieldNo)) &&
         std::find(fieldNos.begin(), fieldNos.end(), fieldNo) == fieldNos.end())
       fieldNos.push_back(fieldNo);
+  }
+}
+
+void TDVETableData::DropNullTestsOfTheWalk(const TDVEScanSearchConditionArray& conditions, int32_t start, int32_t end,
+                                           std::vector<int32_t>& fieldNos) {
+  if (fieldNos.empty() || start < 0 || !FIndexManager || !FFieldManager) return;
+  const int32_t walked = conditions.Items[static_cast<size_t>(start)]->IndexID;
+  for (const int32_t bound : {start, end}) {
+    if (bound < 0) continue;
+    const TDVEScanSearchCondition& c = *conditions.Items[static_cast<size_t>(bound)];
+    if (c.IndexID != walked || !c.KeyRecordBuffer || c.KeyFieldCount < 1) continue;
+    if (c.Condition != scGreater && c.Condition != scGreaterEqual && c.Condition != scEqual) continue;
+    const TDVEIndexDef* index = FIndexManager->IndexDefs().GetDefByObjectId(c.IndexID);
+    if (!index || index->ColumnCount() == 0) continue;
+    const TDVEIndexColumn& column = index->GetIndexColumn(0);
+    // A descending column keeps its NULL keys at the far end.
+    if (column.Descending) continue;
+    const int32_t fieldNo = FFieldManager->FieldDefs().GetDefNumberByName(column.FieldName());
+    if (fieldNo < 0 || DVEIsFieldNull(c.KeyRecordBuffer, fieldNo)) continue;
+    std::erase(fieldNos, fieldNo);
   }
 }
 

@@ -1,10 +1,14 @@
 // Comparison of typed values and the arithmetic and bit operators.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "engine/foundation/DVECollation.h"
+#include "engine/foundation/DVEDataSize.h"
+#include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVEVariant.h"
 #include "support/ExpectDVEError.h"
@@ -92,6 +96,37 @@ TEST_F(Compare, Table) {
                               .PartialKey = c.partialKey}),
               c.expected);
   }
+}
+
+// Every integer type with every other, at the ends of their ranges: the
+// order of the values, whatever common type the two meet in.
+TEST_F(Compare, IntegersOfAnyTwoTypesCompareByValue) {
+  struct Typed {
+    TDVEBaseFieldType type;
+    int64_t lowest, highest;
+  };
+  const Typed types[] = {
+      {bftSignedInt8, INT8_MIN, INT8_MAX},    {bftSignedInt16, INT16_MIN, INT16_MAX},
+      {bftSignedInt32, INT32_MIN, INT32_MAX}, {bftSignedInt64, INT64_MIN, INT64_MAX},
+      {bftUnsignedInt8, 0, UINT8_MAX},        {bftUnsignedInt16, 0, UINT16_MAX},
+      {bftUnsignedInt32, 0, UINT32_MAX},
+  };
+  const auto make = [](const Typed& t, int64_t n) {
+    auto v = std::make_unique<TDVEVariant>(t.type);
+    uint8_t bytes[8];
+    std::memcpy(bytes, &n, sizeof n);  // the low bytes: the value in the type's own width
+    v->SetData(bytes, DVEGetDataSize(t.type, 0), t.type, true, false);
+    return v;
+  };
+  for (const Typed& a : types)
+    for (const Typed& b : types)
+      for (const int64_t x : {a.lowest, int64_t{-1}, int64_t{0}, int64_t{1}, a.highest})
+        for (const int64_t y : {b.lowest, int64_t{-1}, int64_t{0}, int64_t{1}, b.highest}) {
+          if (x < a.lowest || y < b.lowest) continue;
+          const TDVECompareResult expected = x < y ? cmprLower : (x > y ? cmprGreater : cmprEqual);
+          EXPECT_EQ(make(a, x)->Compare(*make(b, y)), expected)
+              << BaseFieldTypeToSqlName(a.type) << " " << x << " with " << BaseFieldTypeToSqlName(b.type) << " " << y;
+        }
 }
 
 TEST_F(Compare, CompareLeavesOperandsUntouched) {

@@ -82,6 +82,57 @@ TEST_F(IndexReads, AKeyRangeBoundedOnBothSidesReadsOnlyItsKeys) {
   }
 }
 
+// NULL is an index's lowest key: a range that a comparison alone bounds
+// from above (b < 5) would hold the NULL keys, which the row check keeps
+// out; a walk bounded from below or on an equal key passes none, and its
+// rows are read once, for the totals. A descending index (on d) keeps its
+// NULL keys at the other end.
+TEST_F(IndexReads, RangesOverAColumnWithNullKeysLeaveTheNullsOut) {
+  constexpr int kIds = 3000;
+  // b and d: NULL for every third id, else id % 50.
+  const auto value = [](int id) { return id % 3 == 0 ? -1 : id % 50; };
+  std::string fill =
+      "CREATE TABLE nk (id INTEGER, b INTEGER, d INTEGER); CREATE INDEX nk_b ON nk (b);"
+      "CREATE INDEX nk_d ON nk (d DESC); START TRANSACTION;\n";
+  for (int id = 1; id <= kIds; ++id) {
+    const std::string v = value(id) < 0 ? "NULL" : std::to_string(value(id));
+    fill += "INSERT INTO nk VALUES (" + std::to_string(id) + ", " + v + ", " + v + ");\n";
+  }
+  Run(fill + "COMMIT;");
+  const struct {
+    const char* where;
+    int low, high;  // the values it holds; never NULL
+    bool readOnce;  // every row found is read only for the totals
+    int idBelow = kIds + 1;
+  } ranges[] = {
+      {"b >= 10 AND b < 20", 10, 19, true},
+      {"b > 10 AND b <= 20", 11, 20, true},
+      {"b < 20 AND b >= 10", 10, 19, true},
+      {"b = 7", 7, 7, true},
+      {"b >= 45", 45, 49, true},
+      {"b < 5", 0, 4, false},
+      {"b <= 5 AND id < 2000", 0, 5, false, 2000},
+      {"d >= 10 AND d < 20", 10, 19, false},
+      {"d < 5", 0, 4, false},
+      {"d = 7", 7, 7, false},
+  };
+  for (const auto& r : ranges) {
+    int64_t count = 0;
+    int64_t sum = 0;
+    for (int id = 1; id < r.idBelow; ++id)
+      if (value(id) >= r.low && value(id) <= r.high) {
+        ++count;
+        sum += id;
+      }
+    Reads reads;
+    EXPECT_EQ(Measured(std::string("SELECT COUNT(*) AS c, SUM(id) AS s FROM nk WHERE ") + r.where + ";", reads),
+              "c\ts\n" + std::to_string(count) + "\t" + std::to_string(sum) + "\n(1 rows)\n")
+        << r.where;
+    if (r.readOnce) EXPECT_LE(reads.rows, static_cast<uint64_t>(count) + 2) << r.where;
+  }
+  Run("DROP TABLE nk;");
+}
+
 TEST_F(IndexReads, AnUpdateAndADeleteOfAKeyRangeReadOnlyItsRows) {
   Reads reads;
   EXPECT_EQ(Measured("UPDATE t SET v = v + 10 WHERE (k >= 60000) AND (k < 61000);", reads), "(1000 rows affected)\n");
