@@ -128,10 +128,18 @@ class TCellPainter {
       for (const auto& r : LState.vga_plan_year)
         if (r[4] >= 1 && r[5] == FCol && r[6] == FRow) take(r);
     } else if (LLayout == u"M") {
+      // The key's "yyyymmdd" as a number, against each slot's date as one:
+      // no text made per slot and cell.
+      int32_t wanted = 0;
+      for (char16_t c : key) {
+        if (c < u'0' || c > u'9') return n;
+        wanted = wanted * 10 + (c - u'0');
+      }
+      if (key.size() != 8) return n;
       for (const auto& r : LState.vga_plan_month) {
         // A slot of a day its month does not have draws nothing.
-        if (r[7] < 1 || r[7] > 12 || r[4] > platform::DaysInAMonth(r[8], r[7])) continue;
-        if (PlanDayText(platform::EncodeDate(r[8], r[7], r[4])) == key) take(r);
+        if (r[7] < 1 || r[7] > 12 || r[4] < 1 || r[4] > platform::DaysInAMonth(r[8], r[7])) continue;
+        if (r[8] >= 0 && r[8] <= 9999 && r[8] * 10000 + r[7] * 100 + r[4] == wanted) take(r);
       }
     } else if (FCol < 7) {
       take(LState.vga_plan_week[FCol]);

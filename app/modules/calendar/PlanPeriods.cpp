@@ -147,20 +147,6 @@ std::u16string DatedWhere(const char16_t* from, const char16_t* to) {
          u", '" + kDateFormat + u"') and hv_plan_hist_datetime <= todate(:" + to + u", '" + kDateFormat + u"')";
 }
 
-// The one read's tests of the same rows: each anniversary's date written
-// once, against one list of values.
-const std::u16string& MonthAnniversaryListWhere() {
-  static const std::u16string where =
-      u"hv_plan_hist_catg = 'P' and tostring(hv_plan_hist_org_datetime, 'mm') in (:mydate0, :mydate1, :mydate2)";
-  return where;
-}
-const std::u16string& WeekAnniversaryListWhere() {
-  static const std::u16string where =
-      u"hv_plan_hist_catg = 'P' and tostring(hv_plan_hist_org_datetime, 'mmdd') in (:mydate1, :mydate2, :mydate3, "
-      u":mydate4, :mydate5, :mydate6, :mydate7, :mydate8)";
-  return where;
-}
-
 // The dated rows between two instants given as dates, not as texts turned
 // into dates on every row.
 std::u16string DatedRangeWhere(const std::u16string& from, const std::u16string& to) {
@@ -197,6 +183,7 @@ struct TWeekDays {
   bool Leap = false;
   bool Has28 = false;
   std::u16string Mmdd[7];
+  int Month[7] = {}, Day[7] = {};
 };
 
 TWeekDays WeekDays(platform::TDateTime date) {
@@ -204,6 +191,8 @@ TWeekDays WeekDays(platform::TDateTime date) {
   w.Monday = PlanMonday(date);
   w.Leap = platform::IsLeapYear(Year(date));
   for (int k = 0; k < 7; ++k) {
+    int y;
+    platform::DecodeDate(w.Monday + k, y, w.Month[k], w.Day[k]);
     w.Mmdd[k] = PlanMonthDayText(w.Monday + k);
     w.Has28 = w.Has28 || w.Mmdd[k] == u"0228";
   }
@@ -239,40 +228,50 @@ void WeekSlotDates(const TWeekDays& w, TPlanState& state) {
   for (int k = 0; k < 7; ++k) state.vga_plan_week[k][4] = ToInt(w.Mmdd[k]);
 }
 
-void CountWeekRow(const TWeekDays& w, const std::u16string& catg, const std::u16string& rowMmdd, TPlanState& state) {
+// The "0229" rule: in a common year a 29 February anniversary joins the
+// week's 28 February.
+void CountWeekRow(const TWeekDays& w, const std::u16string& catg, int month, int day, TPlanState& state) {
   const int index = CountIndex(catg);
   if (index < 0) return;
   for (int k = 0; k < 7; ++k) {
     auto& r = state.vga_plan_week[k];
-    if (index == 0 && rowMmdd == u"0229" && w.Mmdd[k] == u"0228" && !w.Leap) ++r[0];
-    if (rowMmdd == w.Mmdd[k]) ++r[index];
+    const bool same = month == w.Month[k] && day == w.Day[k];
+    if (index == 0 && month == 2 && day == 29 && w.Month[k] == 2 && w.Day[k] == 28 && !w.Leap) ++r[0];
+    if (same) ++r[index];
   }
 }
 
-using TInstants = std::vector<std::pair<std::u16string, platform::TDateTime>>;
+using TNumbers = std::vector<std::pair<std::u16string, int64_t>>;
 
-// One read of both kinds of rows of a period: the anniversaries the test
-// takes and the dated rows between the two instants. Each row reaches row
-// with its letter and the "mmdd" it counts on: its origin's for an
-// anniversary, its own date's for the others.
+// One read of both kinds of rows of a period: the anniversaries whose
+// origin the test takes and the dated rows between the two instants. The
+// tests are on numbers, not on texts made of every row's dates; each row
+// comes back with its stored dates, and reaches row with its letter and
+// the month and day it counts on: its origin's for an anniversary, its own
+// date's for the others.
 template <class Row>
-void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, const TParams& texts,
-                    const TInstants& range, Row row) {
+void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, const TNumbers& numbers,
+                    platform::TDateTime from, platform::TDateTime to, Row row) {
   q.Close();
   q.SetSQLText(
-      u"SELECT TOP 1000000000 hv_plan_hist_catg, tostring(hv_plan_hist_org_datetime, 'MMDD') AS myorigin,\n"
-      u"tostring(hv_plan_hist_datetime, 'MMDD') AS mydate\nfrom hv_plan_hist\nwhere (" +
-      anniversaries + u")\nor (" + DatedRangeWhere(range.at(0).first, range.at(1).first) + u")");
-  for (const auto& [name, value] : texts) q.ParamByName(name)->SetAsWideString(value);
-  for (const auto& [name, value] : range) q.ParamByName(name)->SetAsDateTime(value);
+      u"SELECT TOP 1000000000 hv_plan_hist_catg, hv_plan_hist_org_datetime, hv_plan_hist_datetime\n"
+      u"from hv_plan_hist\nwhere (hv_plan_hist_catg = 'P' and " +
+      anniversaries + u")\nor (" + DatedRangeWhere(u"myfrom", u"myto") + u")");
+  for (const auto& [name, value] : numbers) q.ParamByName(name)->SetAsLargeInt(value);
+  q.ParamByName(u"myfrom")->SetAsDateTime(from);
+  q.ParamByName(u"myto")->SetAsDateTime(to);
   q.Open();
   platform::TScopeExit close([&] { q.Close(); });
   platform::TField* catg = q.FieldByName(u"hv_plan_hist_catg");
-  platform::TField* origin = q.FieldByName(u"myorigin");
-  platform::TField* dated = q.FieldByName(u"mydate");
+  platform::TField* origin = q.FieldByName(u"hv_plan_hist_org_datetime");
+  platform::TField* dated = q.FieldByName(u"hv_plan_hist_datetime");
   for (q.First(); !q.Eof(); q.Next()) {
     const std::u16string letter = catg->AsString();
-    row(letter, (letter == u"P" ? origin : dated)->AsString());
+    platform::TField* date = letter == u"P" ? origin : dated;
+    if (date->IsNull()) continue;
+    int y, m, d;
+    platform::DecodeDate(date->AsDateTime(), y, m, d);
+    row(letter, m, d);
   }
 }
 
@@ -281,22 +280,26 @@ void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, cons
 void PlanMonthCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   const TMonthBlocks b = MonthBlocks(date);
   MonthSlotDates(b, state);
-  const TParams params = MonthParams(b);
-  ReadPeriodRows(*dm.quhv_plan_repo_month, MonthAnniversaryListWhere(), {params.begin(), params.begin() + 3},
-                 {{u"mydate3", b.First}, {u"mydate4", b.Last + kLastSecond}},
-                 [&](const std::u16string& catg, const std::u16string& mmdd) {
-                   if (mmdd.size() == 4)
-                     CountMonthRow(b, catg, ToInt(mmdd.substr(0, 2)), ToInt(mmdd.substr(2, 2)), state);
-                 });
+  ReadPeriodRows(*dm.quhv_plan_repo_month, u"month(hv_plan_hist_org_datetime) in (:mymonth0, :mymonth1, :mymonth2)",
+                 {{u"mymonth0", b.Month[0]}, {u"mymonth1", b.Month[1]}, {u"mymonth2", b.Month[2]}}, b.First,
+                 b.Last + kLastSecond,
+                 [&](const std::u16string& catg, int month, int day) { CountMonthRow(b, catg, month, day, state); });
 }
 
 void PlanWeekCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   const TWeekDays w = WeekDays(date);
   WeekSlotDates(w, state);
-  const TParams params = WeekParams(w);
-  ReadPeriodRows(*dm.quhv_plan_repo_week, WeekAnniversaryListWhere(), {params.begin(), params.begin() + 8},
-                 {{u"mydate9", w.Monday}, {u"mydate10", w.Monday + 6 + kLastSecond}},
-                 [&](const std::u16string& catg, const std::u16string& mmdd) { CountWeekRow(w, catg, mmdd, state); });
+  // The week's months (its Monday's and its Sunday's) and days, each tested
+  // alone: the pairs are checked again here, a row of another pair counts
+  // nowhere.
+  TNumbers numbers = {{u"mymonth0", w.Month[0]}, {u"mymonth1", w.Month[6]}};
+  for (int k = 0; k < 7; ++k) numbers.emplace_back(u"myday" + platform::Utf8ToUtf16(std::to_string(k)), w.Day[k]);
+  numbers.emplace_back(u"myday7", !w.Leap && w.Has28 ? 29 : 0);
+  ReadPeriodRows(*dm.quhv_plan_repo_week,
+                 u"month(hv_plan_hist_org_datetime) in (:mymonth0, :mymonth1)\nand day(hv_plan_hist_org_datetime) in "
+                 u"(:myday0, :myday1, :myday2, :myday3, :myday4, :myday5, :myday6, :myday7)",
+                 numbers, w.Monday, w.Monday + 6 + kLastSecond,
+                 [&](const std::u16string& catg, int month, int day) { CountWeekRow(w, catg, month, day, state); });
 }
 
 // ---- Through the work tables ----
@@ -367,8 +370,9 @@ void PlanWeekCountsThroughWorkTable(Tdm9600& dm, platform::TDateTime date, TPlan
   work.Open();
   for (work.First(); !work.Eof(); work.Next()) {
     const std::u16string day = work.FieldByName(u"hv_plan_repo_week_mydate")->AsString();
-    CountWeekRow(w, work.FieldByName(u"hv_plan_repo_week_mycatg")->AsString(), day.size() >= 8 ? day.substr(4, 4) : u"",
-                 state);
+    if (day.size() < 8) continue;
+    CountWeekRow(w, work.FieldByName(u"hv_plan_repo_week_mycatg")->AsString(), ToInt(day.substr(4, 2)),
+                 ToInt(day.substr(6, 2)), state);
   }
   EmptyTable(work);
 }

@@ -3,10 +3,15 @@
 // week and the day page of the fixture's rows.
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <filesystem>
+#include <set>
+
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/PlanPeriods.h"
 #include "app/modules/calendar/PlanReference.h"
 #include "app/modules/calendar/tests/CalendarTesting.h"
+#include "data/tests/MasterTesting.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/DBError.h"
 
@@ -231,8 +236,25 @@ TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
       {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1970, 3, 1, 23, 59), .Info = u"late born"},
       {.Catg = u"P", .At = at(2026, 5, 5), .Origin = at(2030, 5, 5), .Info = u"born later"},
       {.Catg = u"X", .At = at(2026, 3, 5), .Desc = u"no category"},
+      // Origins before 1900, whose day and time are stored below zero, and
+      // leap days of years the rule of 100 and 400 decides.
+      {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1850, 3, 1, 6), .Info = u"born 1850"},
+      {.Catg = u"P", .At = at(2026, 12, 29), .Origin = at(1899, 12, 29, 18), .Info = u"born 1899"},
+      {.Catg = u"P", .At = at(2026, 12, 30), .Origin = at(1899, 12, 30), .Info = u"born on day zero"},
+      {.Catg = u"P", .At = at(2028, 2, 29), .Origin = at(1600, 2, 29, 23, 59, 59), .Info = u"born 1600"},
+      {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1900, 3, 1), .Info = u"born 1900"},
+      // Letters that are no category in another case.
+      {.Catg = u"p", .At = at(2026, 3, 5), .Origin = at(1990, 3, 5), .Info = u"lower case"},
+      {.Catg = u"a", .At = at(2026, 3, 6), .Desc = u"lower case"},
   };
   for (const TPlanRow& row : edges) AddRow(row);
+  // Rows without the date they would count on.
+  const int32_t noOrigin = AddRow({.Catg = u"P", .At = at(2026, 3, 7), .Origin = at(1991, 3, 7), .Info = u"no origin"});
+  const int32_t noDate = AddRow({.Catg = u"A", .At = at(2026, 3, 8), .Desc = u"no date"});
+  Exec(u"update hv_plan_hist set hv_plan_hist_org_datetime = NULL where hv_plan_hist_id = " +
+       platform::Utf8ToUtf16(std::to_string(noOrigin)));
+  Exec(u"update hv_plan_hist set hv_plan_hist_datetime = NULL where hv_plan_hist_id = " +
+       platform::Utf8ToUtf16(std::to_string(noDate)));
   // A weekly series over the turn of the year, one of its dates deleted.
   std::vector<int32_t> series;
   for (int k = 0; k < 8; ++k)
@@ -260,9 +282,25 @@ TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
   dm->tbhv_plan_hist->Refresh();
 
   const platform::TDateTime days[] = {
-      EncodeDate(2026, 3, 5),   EncodeDate(2026, 2, 25), EncodeDate(2028, 2, 29),  EncodeDate(2028, 2, 28),
-      EncodeDate(2027, 2, 28),  EncodeDate(2026, 1, 1),  EncodeDate(2025, 12, 31), EncodeDate(2026, 12, 31),
-      EncodeDate(2025, 12, 29), EncodeDate(2024, 2, 26), EncodeDate(2029, 6, 15),  EncodeDate(2026, 1, 12),
+      EncodeDate(2026, 3, 5),
+      EncodeDate(2026, 2, 25),
+      EncodeDate(2028, 2, 29),
+      EncodeDate(2028, 2, 28),
+      EncodeDate(2027, 2, 28),
+      EncodeDate(2026, 1, 1),
+      EncodeDate(2025, 12, 31),
+      EncodeDate(2026, 12, 31),
+      EncodeDate(2025, 12, 29),
+      EncodeDate(2024, 2, 26),
+      EncodeDate(2029, 6, 15),
+      EncodeDate(2026, 1, 12),
+      // Weeks over two months and over a year's turn, 28 February on their
+      // Saturday and on their Sunday.
+      EncodeDate(2026, 3, 30),
+      EncodeDate(2026, 11, 30),
+      EncodeDate(2027, 12, 29),
+      EncodeDate(2026, 2, 28),
+      EncodeDate(2027, 2, 22),
   };
   int32_t counted = 0;
   for (const platform::TDateTime day : days) {
@@ -280,6 +318,82 @@ TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
   EXPECT_GT(counted, 100);  // the periods hold rows of every kind, not empty slots alone
   EXPECT_EQ(dm->tbhv_plan_repo_month->RecordCount(), 0);
   EXPECT_EQ(dm->tbhv_plan_repo_week->RecordCount(), 0);
+}
+
+// dvfixture's database of 200 records per module, made once for the suite:
+// people's anniversaries, documents' and to-dos' alerts, appointments with
+// weekly series, over twenty years.
+class CalendarDvfixture : public ServicesFixture {
+ protected:
+  static void SetUpTestSuite() {
+    FFolder = new ScratchFolder;
+    const ToolRun made =
+        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+  }
+  static void TearDownTestSuite() {
+    delete FFolder;
+    FFolder = nullptr;
+  }
+  static ScratchFolder* FFolder;
+};
+ScratchFolder* CalendarDvfixture::FFolder = nullptr;
+
+// The one-read counts of a month and a week against the work tables' long
+// way on the periods of every 50th row's date and of every fourth series
+// date, then again once every other series date is deleted.
+TEST_F(CalendarDvfixture, TheOneReadCountsEqualTheWorkTablesOnItsDatabase) {
+  ScratchFolder copy;
+  const std::string file = copy.File("Dovra.adb");
+  std::filesystem::copy_file(FFolder->File("Dovra.adb"), file);
+  const std::unique_ptr<Tdm9000> system = OpenSystemData(file, true);
+  Tdm9600 dm(nullptr);
+  dm.DoCreate();
+  dve::TDVETable& hist = *dm.tbhv_plan_hist;
+  hist.Open();
+  std::set<platform::TDateTime> days;
+  std::vector<int32_t> series;
+  int32_t row = 0;
+  for (hist.First(); !hist.Eof(); hist.Next(), ++row) {
+    const bool isSeries = hist.FieldByName(u"hv_plan_hist_multi_yesno")->AsBoolean();
+    if (isSeries) series.push_back(hist.FieldByName(u"hv_plan_hist_id")->AsInteger());
+    if (isSeries ? series.size() % 4 != 1 : row % 50 != 0) continue;
+    const bool anniversary = hist.FieldByName(u"hv_plan_hist_catg")->AsString() == u"P";
+    const platform::TDateTime at =
+        hist.FieldByName(anniversary ? u"hv_plan_hist_org_datetime" : u"hv_plan_hist_datetime")->AsDateTime();
+    days.insert(std::floor(at));
+  }
+  ASSERT_GT(series.size(), 4u);
+  ASSERT_GT(days.size(), 12u);
+  const auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int32_t counted = 0;
+    for (const platform::TDateTime day : days) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(PlanDayText(day)));
+      TPlanState direct, long_way;
+      PlanMonthCounts(dm, day, direct);
+      PlanMonthCountsThroughWorkTable(dm, day, long_way);
+      EXPECT_EQ(direct.vga_plan_month, long_way.vga_plan_month);
+      PlanWeekCounts(dm, day, direct);
+      PlanWeekCountsThroughWorkTable(dm, day, long_way);
+      EXPECT_EQ(direct.vga_plan_week, long_way.vga_plan_week);
+      for (const auto& r : direct.vga_plan_week) counted += r[0] + r[1] + r[2] + r[3];
+    }
+    return counted;
+  };
+  // Every period's week holds at least the row it was taken from.
+  EXPECT_GE(compare("as made"), static_cast<int32_t>(days.size()));
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  for (size_t k = 0; k < series.size(); k += 2) {
+    q.SetSQLText(u"delete from hv_plan_hist where hv_plan_hist_id = :id");
+    q.ParamByName(u"id")->SetAsInteger(series[k]);
+    q.ExecSQL();
+  }
+  hist.Refresh();
+  compare("every other series date deleted");
+  EXPECT_EQ(dm.tbhv_plan_repo_month->RecordCount(), 0);
+  EXPECT_EQ(dm.tbhv_plan_repo_week->RecordCount(), 0);
 }
 
 }  // namespace
