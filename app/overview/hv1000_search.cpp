@@ -405,16 +405,29 @@ struct THitWriter {
                ? text.substr(0, static_cast<size_t>(f->Size()))
                : text;
   }
+  // One step's hits (key, title) in one transaction of their own (or the
+  // caller's): all of them or, when one fails, none.
   void Write(const std::u16string& word, const std::u16string& caption, const std::u16string& link,
-             const std::u16string& title, int32_t id, TDateTime at) {
-    T.Insert();
-    Word->SetAsString(Fit(Word, word));
-    Table->SetAsString(Fit(Table, caption));
-    Link->SetAsString(link);
-    Title->SetAsString(Fit(Title, title));
-    Id->SetAsInteger(id);
-    At->SetAsDateTime(at);
-    T.Post();
+             const std::vector<std::pair<int32_t, std::u16string>>& hits, TDateTime at) {
+    if (hits.empty()) return;
+    dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    platform::TOnFailure rollback([&] {
+      if (own && db.InTransaction()) db.Rollback();
+    });
+    const std::u16string fittedWord = Fit(Word, word), fittedCaption = Fit(Table, caption);
+    for (const auto& [id, title] : hits) {
+      T.Insert();
+      Word->SetAsString(fittedWord);
+      Table->SetAsString(fittedCaption);
+      Link->SetAsString(link);
+      Title->SetAsString(Fit(Title, title));
+      Id->SetAsInteger(id);
+      At->SetAsDateTime(at);
+      T.Post();
+    }
+    if (own) db.Commit();
   }
 };
 
@@ -523,19 +536,12 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   const std::u16string caption = StepCaption(w, step);
   const double openMs = MsSince(opening);
 
-  const bool own = !db.InTransaction();
-  if (own) db.StartTransaction();
-  platform::TOnFailure rollback([&] {
-    if (own && db.InTransaction()) db.Rollback();
-  });
   const auto matching = std::chrono::steady_clock::now();
-  double writeMs = 0;
-  int32_t found = 0;
-  const auto hit = [&](int32_t id, const std::u16string& title) {
-    const auto writing = std::chrono::steady_clock::now();
-    hits.Write(run.SearchWord, caption, step.Link, title, id, run.Moment);
-    writeMs += MsSince(writing);
-    ++found;
+  // The step's hits, in their order, written in one batch after the
+  // matching: nothing is written when the step fails before its end.
+  std::vector<std::pair<int32_t, std::u16string>> found;
+  const auto hit = [&](int32_t id, std::u16string title) {
+    found.emplace_back(id, std::move(title));
     lastHit = id;
   };
   const int32_t count = kept ? static_cast<int32_t>(made.Keys.size()) : q.RecordCount();
@@ -587,9 +593,9 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
       }
     }
   }
-  const auto committing = std::chrono::steady_clock::now();
-  if (own) db.Commit();
-  writeMs += MsSince(committing);
+  const double matchMs = MsSince(matching);
+  const auto writing = std::chrono::steady_clock::now();
+  hits.Write(run.SearchWord, caption, step.Link, found, run.Moment);
   if (keep && !kept) {
     made.Statement = statement;
     made.Presentation = presentation;
@@ -597,7 +603,7 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     holder.Kept[index] = std::move(made);
   }
   if (const auto& times = SearchProbe(w).StepTimes)
-    times(index + 1, openMs, MsSince(matching) - writeMs, writeMs, found);
+    times(index + 1, openMs, matchMs, MsSince(writing), static_cast<int32_t>(found.size()));
 }
 
 }  // namespace

@@ -647,6 +647,32 @@ TEST_F(Search, AFailingStepStopsTheSearchAndKeepsTheHitsBefore) {
   EXPECT_EQ(HitRows()[0].Link, u"book_hist");
 }
 
+// A step's hits are written together: a refused one leaves none of its
+// step, the steps before keep theirs, and no transaction stays open.
+TEST_F(Search, AHitThatCannotBeWrittenLeavesNoneOfItsStepAndKeepsTheStepsBefore) {
+  Book(u"Anna Karenina", u"Tolstoy");
+  Exec(u"INSERT INTO hv_peop_hist (hv_peop_hist_first1, hv_peop_hist_last) VALUES ('Anna', 'Berg')");
+  Exec(u"INSERT INTO hv_peop_hist (hv_peop_hist_first1, hv_peop_hist_last) VALUES ('Anna', 'Lind')");
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  int32_t written = 0;
+  db.BeforeInsertRecord = [&](dve::TDVEDataSet*, const std::u16string& table, dve::TDVEFieldValues, bool& abort) {
+    if (table == u"hv_syst_globsearch") abort = ++written == 3;  // the second person
+  };
+  Page().ed_over_globsearch->SetText(u"anna");
+  Testing::Click(*window, u"bt_over_globsearch");
+  db.BeforeInsertRecord = nullptr;
+  ASSERT_EQ(seams.dialogs.exceptions.size(), 1u);
+  EXPECT_EQ(written, 3);
+  EXPECT_FALSE(db.InTransaction());
+  ASSERT_EQ(HitRows().size(), 1u);
+  EXPECT_EQ(HitRows()[0].Link, u"book_hist");
+  // Written in full by the next search.
+  Run(u"anna");
+  std::set<std::u16string> titles;
+  for (const THit& h : HitRows()) titles.insert(h.Title);
+  EXPECT_TRUE(titles.count(u"Anna Berg") && titles.count(u"Anna Lind"));
+}
+
 TEST_F(Search, TheClearLeavesNoHitsAndDisablesTheNavigation) {
   Book(u"Dune", u"Herbert");
   Book(u"Dune Messiah", u"Herbert");
