@@ -175,4 +175,24 @@ BENCHMARK(BM_PanelSwitch)
     ->ArgName("info_plan_standin_grid")
     ->Unit(benchmark::kMillisecond);
 
+// The grid panel's first switch on a window just opened, its table not read
+// yet by this window.
+void BM_GridPanelFirstSwitch(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<TStartScreen>();
+    s->w->CalcMetroGlobalMenu(u"all");
+    TGridPanel grid(*s->w);
+    s->w->RegisterPanel(dovra::TPanelSpec{.Container = u"pn_book", .Tiles = {u"tile_book"}}, &grid);
+    state.ResumeTiming();
+    s->Switch(u"tile_book");
+    state.PauseTiming();
+    s->w->UnregisterPanel(&grid);
+    grid.query.Close();
+    s.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GridPanelFirstSwitch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
