@@ -81,9 +81,10 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     RootAO->SetRestartMaterialization(true);
   } else {
     FreeTree();
-    if (!FParsed && !FSubQuery && HasQueryParams()) KeepParse();
+    const bool keepParse = !FParsed && !FSubQuery && HasQueryParams();
+    if (keepParse && !FRunsOnce) KeepParse();
     RootAO = BuildAOTree(Session(), LParams);
-    if (FParsed) RootAO->SetBuiltForOneRun();
+    if (FParsed || (keepParse && FRunsOnce)) RootAO->SetBuiltForOneRun();
     FReadTables = std::make_unique<TDVEWideStringList>();
     RootAO->GetTableNames(Session(), *FReadTables);
   }

@@ -99,6 +99,10 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   bool FLockTablesInWriteMode = false;  // UPDATE and DELETE read through a write lock
   bool FSubQuery = false;               // a sub-query inside an expression
   bool FCorrelated = false;             // WHERE or HAVING refers to the outer query
+  // Freed after its one run (the internal SELECT of UPDATE and DELETE, whose
+  // statement keeps the parse itself): built as a query with a kept parse
+  // is, without copying the parse.
+  bool FRunsOnce = false;
   std::unique_ptr<TDVEAO> RootAO;
   bool FRequestLive = false;
   std::vector<TDVESortSpecification> OrderBySpecs;

@@ -52,6 +52,7 @@ TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool isRoot, 
                                std::u16string_view statement, const std::u16string& tableName) {
   select.FReopen = reopen;
   select.FLockTablesInWriteMode = true;
+  select.FRunsOnce = true;
   readOnly = false;
   select.ExecSQL(isRoot, true, readOnly);
   TDVEDataSet* result = select.GetResultDataset();

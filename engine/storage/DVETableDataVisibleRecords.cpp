@@ -1,5 +1,6 @@
 // The table data's changes to all the records a cursor sees.
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
@@ -121,13 +122,19 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
   const bool updateActions = constraints && constraints->ForeignKeysActionsUpdateExists();
   TEditBuffer edit(cursor);
   TVisibleRecordWalk walk(*this, cursor);
+  // The columns are found at the first row, as each row found them before.
+  std::vector<int32_t> fieldNos;
   while (walk.Next(11449)) {
     std::memcpy(cursor.EditRecordBuffer, cursor.CurrentRecordBuffer, static_cast<size_t>(cursor.RecordBufferSize));
     for (int32_t i = 0; i < valueCount; ++i) {
-      const std::u16string name = fieldNames.GetStrings(i);
-      const int32_t fieldNo = cursor.VisibleFieldDefs ? cursor.VisibleFieldDefs->GetDefNumberByName(name) : -1;
-      if (fieldNo < 0) throw EDVEException(11447, u"Cannot find field %s in table %s", {name, FTableName});
-      cursor.SetFieldValue(*values[static_cast<size_t>(i)], fieldNo, false, cursor.CurrentRecordBuffer);
+      if (static_cast<size_t>(i) == fieldNos.size()) {
+        const std::u16string name = fieldNames.GetStrings(i);
+        const int32_t fieldNo = cursor.VisibleFieldDefs ? cursor.VisibleFieldDefs->GetDefNumberByName(name) : -1;
+        if (fieldNo < 0) throw EDVEException(11447, u"Cannot find field %s in table %s", {name, FTableName});
+        fieldNos.push_back(fieldNo);
+      }
+      cursor.SetFieldValue(*values[static_cast<size_t>(i)], fieldNos[static_cast<size_t>(i)], false,
+                           cursor.CurrentRecordBuffer);
     }
     CheckConstraints(cursor, sessionID, cursor.CurrentRecordBuffer, cursor.EditRecordBuffer, false,
                      cursor.CurrentRecordID, skipFKCheck);
