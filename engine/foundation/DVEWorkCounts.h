@@ -34,6 +34,8 @@ struct TDVEWorkCounts {
   // Reads of a database file's bytes from the system (not those answered
   // from bytes kept in memory).
   std::atomic<uint64_t> DatabaseFileReads{0};
+  // Texts of disk rows read from their item pages.
+  std::atomic<uint64_t> TextsRead{0};
   // Changed pages the commits of the caches wrote to their stores (each page
   // once per commit).
   std::atomic<uint64_t> PagesCommitted{0};

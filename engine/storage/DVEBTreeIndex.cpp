@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
@@ -138,6 +139,16 @@ void TDVEBTreeIndex::CreateIndex(TDVECursor& cursor, TDVEIndexDef& aIndexDef) {
     info.GetRecordMode = grmNext;
     info.RecordBuffer = buffer.data();
     info.FirstPosition = true;
+    // Of each row the fields its key takes: a text no key holds stays in its
+    // item page, as a filtered scan leaves the texts it does not look at.
+    std::vector<bool> keyFields;
+    for (const TDVEKeyPart& part : KeyRef().Parts) {
+      if (part.FieldNo < 0) continue;
+      if (static_cast<size_t>(part.FieldNo) >= keyFields.size())
+        keyFields.resize(static_cast<size_t>(part.FieldNo) + 1);
+      keyFields[static_cast<size_t>(part.FieldNo)] = true;
+    }
+    info.ReadFields = &keyFields;
     // A record manager that never ends is cut off after every record it
     // counts (and one more) was read.
     for (int64_t left = records->GetRecordCount() + 1; left >= 0; --left) {

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVECompressBuffers.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskRecordManager.h"
@@ -544,6 +545,7 @@ bool TDVEDiskRecordManager::StoredTextIsUnchanged(int32_t sessionID, int32_t fie
 
 void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                              TDVENavigationInfo* keep) {
+  DVECountWork(DVEWorkCounts().TextsRead);
   TDVEMemoryBlock stored;
   TDVEDiskItemHeader header;
   const TDVERecordID reference = DVELoadRecordID(FDiskRecordBuffer.data() + fieldDef.DiskOffset);

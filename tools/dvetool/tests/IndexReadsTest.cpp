@@ -1,11 +1,15 @@
 // What a search reads of a table of 100,000 rows: a key range bounded on
 // both sides walks the index between its bounds, and a TOP whose order an
 // index serves reads its rows and no more; the rows they give are those of
-// the same statements read in full.
+// the same statements read in full. An index's build reads of each row only
+// the texts its keys hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/DVEWorkCounts.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
@@ -172,6 +176,59 @@ TEST_F(IndexReads, ATopOverAnIndexedOrderReadsOnlyItsRows) {
   EXPECT_EQ(Measured("SELECT TOP 50, 11 name, k FROM t WHERE name >= 'n150000' ORDER BY name;", reads),
             from11 + "(50 rows)\n");
   EXPECT_LE(reads.entries, 70u);
+}
+
+// An index is built from every row's key fields only: a text that no key
+// holds is not read from its item page, and the index gives the rows a
+// search in full gives. Table b of 300 rows: k 1 .. 300, name unique in
+// another order, note NULL in every third row.
+class IndexBuildReads : public SharedDatabaseSuite<IndexBuildReads> {
+ protected:
+  static constexpr int kBuildRows = 300;
+  static std::string NameOf(int k) { return "n" + std::to_string(1000 + (k * 7) % kBuildRows); }
+  static void SetUpTestSuite() {
+    OpenSharedDatabase("build.adb");
+    std::string script = "CREATE TABLE b (k INTEGER, name VARCHAR(20), note VARCHAR(40));\nSTART TRANSACTION;\n";
+    for (int k = 1; k <= kBuildRows; ++k)
+      script += "INSERT INTO b VALUES (" + std::to_string(k) + ", '" + NameOf(k) + "', " +
+                (k % 3 == 0 ? std::string("NULL") : "'note " + std::to_string(k) + "'") + ");\n";
+    script += "COMMIT;\n";
+    Run(script);
+  }
+};
+
+TEST_F(IndexBuildReads, AnIndexReadsOnlyTheTextsItsKeysHold) {
+  // The three names first in name order, and their keys.
+  std::vector<std::pair<std::string, int>> byName;
+  for (int k = 1; k <= kBuildRows; ++k) byName.emplace_back(NameOf(k), k);
+  std::sort(byName.begin(), byName.end());
+  std::string firstNames = "name\tk\n";
+  for (int i = 0; i < 3; ++i)
+    firstNames +=
+        byName[static_cast<size_t>(i)].first + "\t" + std::to_string(byName[static_cast<size_t>(i)].second) + "\n";
+  const struct {
+    const char* create;
+    uint64_t texts;  // read by the build
+    const char* query;
+    std::string rows;
+  } cases[] = {
+      {"CREATE INDEX b_k ON b (k);", 0, "SELECT COUNT(*) AS c FROM b WHERE (k >= 10) AND (k < 20);",
+       "c\n10\n(1 rows)\n"},
+      {"CREATE INDEX b_name ON b (name);", kBuildRows, "SELECT TOP 3 name, k FROM b ORDER BY name;",
+       firstNames + "(3 rows)\n"},
+      {"CREATE INDEX b_k_note ON b (k, note);", kBuildRows - kBuildRows / 3,
+       "SELECT k, note FROM b WHERE (k >= 4) AND (k <= 6) ORDER BY k, note;",
+       "k\tnote\n4\tnote 4\n5\tnote 5\n6\t\n(3 rows)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.create);
+    uint64_t texts = 0;
+    Counted(c.create, dve::DVEWorkCounts().TextsRead, texts);
+    // The statement's open of the table reads its first row whole: its two
+    // texts, then the build's.
+    EXPECT_EQ(texts, 2 + c.texts);
+    EXPECT_EQ(Run(c.query), c.rows);
+  }
 }
 
 }  // namespace
