@@ -147,13 +147,6 @@ std::u16string DatedWhere(const char16_t* from, const char16_t* to) {
          u", '" + kDateFormat + u"') and hv_plan_hist_datetime <= todate(:" + to + u", '" + kDateFormat + u"')";
 }
 
-// The dated rows between two instants given as dates, not as texts turned
-// into dates on every row.
-std::u16string DatedRangeWhere(const std::u16string& from, const std::u16string& to) {
-  return u"hv_plan_hist_datetime >= :" + from + u" and hv_plan_hist_datetime <= :" + to +
-         u"\nand hv_plan_hist_catg in ('A', 'T', 'D')";
-}
-
 // Every slot has its day, month and year, an empty calendar too.
 void MonthSlotDates(const TMonthBlocks& b, TPlanState& state) {
   state.vga_plan_month = {};
@@ -244,24 +237,34 @@ void CountWeekRow(const TWeekDays& w, const std::u16string& catg, int month, int
 using TNumbers = std::vector<std::pair<std::u16string, int64_t>>;
 
 // One read of both kinds of rows of a period: the anniversaries whose
-// origin the test takes and the dated rows between the two instants. The
-// tests are on numbers, not on texts made of every row's dates; each row
-// comes back with its stored dates, and reaches row with its letter and
-// the month and day it counts on: its origin's for an anniversary, its own
-// date's for the others.
+// origin the test takes and the rows dated between the two instants. The
+// tests are on numbers and dates, not on texts made of every row's dates;
+// each row comes back with its stored dates and reaches row with its
+// letter and the month and day it counts on: its origin's for an
+// anniversary, its own date's for the others. The dated rows are not
+// tested on their letter: an anniversary among them counts on its origin
+// (nowhere when the first test left it out), any other letter nowhere.
 template <class Row>
 void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, const TNumbers& numbers,
                     platform::TDateTime from, platform::TDateTime to, Row row) {
   q.Close();
   q.SetSQLText(
-      u"SELECT TOP 1000000000 hv_plan_hist_catg, hv_plan_hist_org_datetime, hv_plan_hist_datetime\n"
+      u"SELECT hv_plan_hist_catg, hv_plan_hist_org_datetime, hv_plan_hist_datetime\n"
       u"from hv_plan_hist\nwhere (hv_plan_hist_catg = 'P' and " +
-      anniversaries + u")\nor (" + DatedRangeWhere(u"myfrom", u"myto") + u")");
+      anniversaries + u")\nor (hv_plan_hist_datetime >= :myfrom and hv_plan_hist_datetime <= :myto)");
   for (const auto& [name, value] : numbers) q.ParamByName(name)->SetAsLargeInt(value);
   q.ParamByName(u"myfrom")->SetAsDateTime(from);
   q.ParamByName(u"myto")->SetAsDateTime(to);
+  // A live cursor over the table (hence no TOP, which asks for a copy): the
+  // rows that pass are read where they are, not copied into a result table
+  // and read again from there.
+  const bool live = q.RequestLive();
+  platform::TScopeExit close([&] {
+    q.Close();
+    q.SetRequestLive(live);
+  });
+  q.SetRequestLive(true);
   q.Open();
-  platform::TScopeExit close([&] { q.Close(); });
   platform::TField* catg = q.FieldByName(u"hv_plan_hist_catg");
   platform::TField* origin = q.FieldByName(u"hv_plan_hist_org_datetime");
   platform::TField* dated = q.FieldByName(u"hv_plan_hist_datetime");

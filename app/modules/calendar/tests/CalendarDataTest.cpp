@@ -243,6 +243,8 @@ TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
       {.Catg = u"P", .At = at(2026, 12, 30), .Origin = at(1899, 12, 30), .Info = u"born on day zero"},
       {.Catg = u"P", .At = at(2028, 2, 29), .Origin = at(1600, 2, 29, 23, 59, 59), .Info = u"born 1600"},
       {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1900, 3, 1), .Info = u"born 1900"},
+      // An anniversary whose next date is not its origin's day.
+      {.Catg = u"P", .At = at(2026, 3, 10), .Origin = at(1980, 7, 4), .Info = u"next date elsewhere"},
       // Letters that are no category in another case.
       {.Catg = u"p", .At = at(2026, 3, 5), .Origin = at(1990, 3, 5), .Info = u"lower case"},
       {.Catg = u"a", .At = at(2026, 3, 6), .Desc = u"lower case"},
