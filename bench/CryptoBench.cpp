@@ -27,26 +27,29 @@ namespace {
 
 // A class decoding as before the many-block path: block by block, through
 // DecodeBlock alone.
-class BlockByBlock3DES : public dve::TCipher_3DES {
+template <class Cipher>
+class BlockByBlock : public Cipher {
  protected:
   void DecodeBlocks(const uint8_t* source, uint8_t* dest, size_t count) override {
-    TCrypCipher::DecodeBlocks(source, dest, count);
+    dve::TCrypCipher::DecodeBlocks(source, dest, count);
   }
 };
 
 }  // namespace
 
-// 3DES (three keys) in CTS, one 3072-byte page after another, each its own
-// message, with the key schedule made once as a page manager does. Argument:
-// 0 block by block (the former path), 1 many blocks on 64-bit words, 2 many
+// Triple DES in CTS, one 3072-byte page after another, each its own message,
+// with the key schedule made once as a page manager does: TCipher_3DES (8-byte
+// blocks) and TCipher_3TDES (24-byte blocks, the database's). Argument: 0
+// block by block (the former path), 1 many blocks on 64-bit words, 2 many
 // blocks on the widest words the processor has.
-static void BM_DecryptPage3DesCts(benchmark::State& state) {
+template <class Cipher>
+static void BM_DecryptPageCts(benchmark::State& state) {
   const int path = static_cast<int>(state.range(0));
   std::unique_ptr<dve::TCrypCipher> cipher;
   if (path == 0)
-    cipher = std::make_unique<BlockByBlock3DES>();
+    cipher = std::make_unique<BlockByBlock<Cipher>>();
   else
-    cipher = std::make_unique<dve::TCipher_3DES>();
+    cipher = std::make_unique<Cipher>();
   crypto::des_bitslice::ForceNarrowWords(path == 1);
   cipher->SetMode(dve::cmCTSx);
   cipher->Init(std::string_view("a key of twenty-four by"), {}, 0xFF);
@@ -60,10 +63,11 @@ static void BM_DecryptPage3DesCts(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 3072);
   state.SetLabel(path == 2 && !crypto::des_bitslice::UsesWideWords() ? "no AVX2: 64-bit words" : "");
 }
-BENCHMARK(BM_DecryptPage3DesCts)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_DecryptPageCts, dve::TCipher_3DES)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(BM_DecryptPageCts, dve::TCipher_3TDES)->DenseRange(0, 2);
 
-// The engine's call for an encrypted database's page read: 3DES CTS, 3072
-// bytes, through the page manager's buffer cipher.
+// The engine's call for an encrypted database's page read: triple DES on
+// 24-byte blocks in CTS, 3072 bytes, through the page manager's buffer cipher.
 static void BM_BufferCipherDecryptPage(benchmark::State& state) {
   dve::TDVECryptoInfo info;
   info.CryptoAlgorithm = dve::craDES_Triple_24;

@@ -553,29 +553,15 @@ void TCipher_DESFamily::SetupKey(const uint8_t* key, int32_t size) {
 }
 
 void TCipher_DESFamily::Passes(const crypto::DesKey* passes, uint8_t* blocks, size_t count) {
-  const size_t B = static_cast<size_t>(BufSize());
-  const size_t parts = count * B / 8;
+  const size_t parts = static_cast<size_t>(BufSize()) / 8;
   if (KeySize() == 8) {
-    crypto::DesCryptBlocks(passes[0], blocks, blocks, parts);
+    crypto::DesCryptBlocks(passes[0], blocks, blocks, count * parts);
     return;
   }
-  if (B == 8) {
-    crypto::DesCryptBlocks3(passes[0], passes[1], passes[2], blocks, blocks, parts);
-    return;
-  }
-  for (int pass = 0; pass < 3; ++pass) {
-    if (pass > 0) {
-      // In each block words 1 and 2 change places; in a 24-byte block words
-      // 3 and 4 stay.
-      for (uint8_t* block = blocks; block < blocks + count * B; block += B) {
-        uint8_t t[4];
-        std::memcpy(t, block + 4, 4);
-        std::memcpy(block + 4, block + 8, 4);
-        std::memcpy(block + 8, t, 4);
-      }
-    }
-    crypto::DesCryptBlocks(passes[pass], blocks, blocks, parts);
-  }
+  // Between the passes words 1 and 2 change places; in a 24-byte block
+  // words 3 and 4 stay.
+  const crypto::DesBlockShape shape{.parts = parts, .exchanges = parts > 1 ? 1u : 0u};
+  crypto::DesCryptBlocks3(passes[0], passes[1], passes[2], blocks, blocks, count, shape);
 }
 
 void TCipher_DESFamily::EncryptBlock(uint8_t* block) {

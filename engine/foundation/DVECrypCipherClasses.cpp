@@ -23,18 +23,6 @@ size_t Bytes(int32_t size) {
   return size > 0 ? static_cast<size_t>(size) : 0;
 }
 
-// In each block of blockSize bytes, exchanges bytes 4-7 with 8-11 and, in a
-// 24-byte block, 12-15 with 16-19.
-void SwapParts(uint8_t* blocks, size_t size, size_t blockSize) {
-  uint8_t t[4];
-  for (uint8_t* block = blocks; block + blockSize <= blocks + size; block += blockSize)
-    for (size_t at = 4; at + 8 <= blockSize; at += 8) {
-      std::memcpy(t, block + at, 4);
-      std::memcpy(block + at, block + at + 4, 4);
-      std::memcpy(block + at + 4, t, 4);
-    }
-}
-
 }  // namespace
 
 // Blowfish
@@ -110,16 +98,14 @@ void TCipher_1DES::CryptParts(int n, const uint8_t* source, uint8_t* dest, size_
 }
 
 void TCipher_1DES::CryptSteps(int a, int b, int c, bool wide, const uint8_t* source, uint8_t* dest, size_t size) const {
-  if (!wide) {
-    crypto::DesCryptBlocks3(FKeys[a], FKeys[b], FKeys[c], source, dest, size / 8);
-    return;
+  // A wide block's parts exchange halves with their neighbours between the
+  // steps: bytes 4-7 with 8-11 and, in a 24-byte block, 12-15 with 16-19.
+  crypto::DesBlockShape shape;
+  if (wide) {
+    shape.parts = static_cast<size_t>(BlockSize()) / 8;
+    shape.exchanges = shape.parts - 1;
   }
-  const auto B = static_cast<size_t>(BlockSize());
-  CryptParts(a, source, dest, size);
-  SwapParts(dest, size, B);
-  CryptParts(b, dest, dest, size);
-  SwapParts(dest, size, B);
-  CryptParts(c, dest, dest, size);
+  crypto::DesCryptBlocks3(FKeys[a], FKeys[b], FKeys[c], source, dest, size / (8 * shape.parts), shape);
 }
 
 void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/foundation/crypto/DesBitslice.h"
 #include "engine/foundation/crypto/DesTables.h"
@@ -151,24 +152,40 @@ void TableCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t
   for (; n < count; ++n) DesCryptBlock(key, in + 8 * n, out + 8 * n);
 }
 
+// Between two steps of triple DES: in each block, the second half of part i
+// and the first half of part i + 1 change places, for i < exchanges.
+void ExchangeHalves(DesBlockShape shape, uint8_t* blocks, size_t count) {
+  const size_t bytes = 8 * shape.parts;
+  for (uint8_t* block = blocks; block < blocks + count * bytes; block += bytes)
+    for (size_t i = 0; i < shape.exchanges; ++i) {
+      uint8_t t[4];
+      uint8_t* half = block + 8 * i + 4;
+      std::memcpy(t, half, 4);
+      std::memcpy(half, half + 4, 4);
+      std::memcpy(half + 4, t, 4);
+    }
+}
+
 }  // namespace
 
 void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count) {
   const DesKey* schedules[] = {&key};
-  const size_t done = des_bitslice::CryptBlocks(schedules, 1, in, out, count);
+  const size_t done = des_bitslice::CryptBlocks(schedules, 1, {}, in, out, count);
   TableCryptBlocks(key, in + 8 * done, out + 8 * done, count - done);
 }
 
 void DesCryptBlocks3(const DesKey& k1, const DesKey& k2, const DesKey& k3, const uint8_t* in, uint8_t* out,
-                     size_t count) {
+                     size_t count, DesBlockShape shape) {
   const DesKey* schedules[] = {&k1, &k2, &k3};
-  const size_t done = des_bitslice::CryptBlocks(schedules, 3, in, out, count);
-  in += 8 * done;
-  out += 8 * done;
+  const size_t done = des_bitslice::CryptBlocks(schedules, 3, shape, in, out, count);
+  const size_t bytes = 8 * shape.parts;
+  in += bytes * done;
+  out += bytes * done;
   count -= done;
-  TableCryptBlocks(k1, in, out, count);
-  TableCryptBlocks(k2, out, out, count);
-  TableCryptBlocks(k3, out, out, count);
+  for (size_t step = 0; step < 3; ++step) {
+    if (step > 0) ExchangeHalves(shape, out, count);
+    DesCryptBlocks(*schedules[step], step == 0 ? in : out, out, count * shape.parts);
+  }
 }
 
 }  // namespace crypto

@@ -24,9 +24,17 @@ void DesCryptBlock(const DesKey& key, const uint8_t* in, uint8_t* out);
 // out may be the same, but must not overlap otherwise. Long runs go through
 // the bitsliced rounds (DesBitslice.h), with the same results.
 void DesCryptBlocks(const DesKey& key, const uint8_t* in, uint8_t* out, size_t count);
-// The same blocks through k1, then k2, then k3 (triple DES): the bitsliced
-// rounds keep the blocks sliced from one key to the next.
+// The blocks of triple DES and its wide variants: `parts` 8-byte parts (1
+// to 3), each through the steps on its own; between two steps, for each i <
+// exchanges, the second half of part i and the first half of part i + 1
+// change places (bytes 4-7 and 8-11 of the block, then 12-15 and 16-19).
+struct DesBlockShape {
+  size_t parts = 1;
+  size_t exchanges = 0;
+};
+// count blocks of that shape through k1, then k2, then k3 (triple DES): the
+// bitsliced rounds keep the blocks sliced from one key to the next.
 void DesCryptBlocks3(const DesKey& k1, const DesKey& k2, const DesKey& k3, const uint8_t* in, uint8_t* out,
-                     size_t count);
+                     size_t count, DesBlockShape shape = {});
 
 }  // namespace crypto

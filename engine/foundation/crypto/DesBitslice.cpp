@@ -61,20 +61,54 @@ template <class W>
   }
 }
 
-// Up to one word's width of blocks (count of them, the rest of the lanes
-// zero) through the passes. Lane k of block word i is block i * lanes + k,
-// so that the words are the blocks' bytes in order.
+// Where block part `part` of wide block `block` sits: lanes hold groups of
+// `parts` neighbouring lanes (the parts of 64 blocks, one block per bit),
+// and lanes left over stay empty. Returns the index of its 64-bit row among
+// the 64 * lanes rows (row i of lane k is index i * lanes + k).
+template <size_t lanes>
+constexpr size_t RowOf(size_t parts, size_t block, size_t part) {
+  return (block % 64) * lanes + (block / 64) * parts + part;
+}
+
+// Between two steps of triple DES, on the blocks' bits after FP: the lanes
+// of the left halves' words (x[0..31]) and the right halves' (x[32..63])
+// trade as DesBlockShape's exchanges say.
 template <class W>
-[[gnu::always_inline]] inline void CryptWord(const uint64_t* masks, size_t passes, const uint8_t* in, uint8_t* out,
-                                             size_t count, W* s, W* halves) {
+[[gnu::always_inline]] inline void Exchange(DesBlockShape shape, W* x) {
+  if constexpr (sizeof(W) == sizeof(Wide)) {
+    using Index = int64_t __attribute__((vector_size(32)));
+    for (size_t t = 0; t < 32; ++t) {
+      const W l = x[t], r = x[32 + t];
+      // Lanes 0-3 of l are indices 0-3, those of r 4-7.
+      if (shape.parts == 2) {
+        x[t] = __builtin_shuffle(l, r, Index{0, 4, 2, 6});
+        x[32 + t] = __builtin_shuffle(l, r, Index{1, 5, 3, 7});
+      } else if (shape.exchanges == 2) {
+        x[t] = __builtin_shuffle(l, r, Index{0, 4, 5, 3});
+        x[32 + t] = __builtin_shuffle(l, r, Index{1, 2, 6, 7});
+      } else {
+        x[t] = __builtin_shuffle(l, r, Index{0, 4, 2, 3});
+        x[32 + t] = __builtin_shuffle(l, r, Index{1, 5, 6, 7});
+      }
+    }
+  }
+}
+
+// Up to one word's width of blocks of the shape (count of them, the other
+// lanes zero) through the passes.
+template <class W>
+[[gnu::always_inline]] inline void CryptWord(const uint64_t* masks, size_t passes, DesBlockShape shape,
+                                             const uint8_t* in, uint8_t* out, size_t count, W* s, W* halves) {
   constexpr size_t lanes = sizeof(W) / 8;
+  static_assert(lanes == 1 || lanes == 4);
   auto* flat = reinterpret_cast<uint8_t*>(s);
   std::memset(flat, 0, 64 * sizeof(W));
-  for (size_t b = 0; b < count; ++b) {
-    const uint64_t v = uint64_t{GetU32BE(in + 8 * b)} << 32 | GetU32BE(in + 8 * b + 4);
-    std::memcpy(flat + 8 * b, &v, 8);
-  }
-  static_assert(lanes == 1 || lanes == 4);
+  for (size_t b = 0; b < count; ++b)
+    for (size_t part = 0; part < shape.parts; ++part) {
+      const uint8_t* p = in + 8 * (b * shape.parts + part);
+      const uint64_t v = uint64_t{GetU32BE(p)} << 32 | GetU32BE(p + 4);
+      std::memcpy(flat + 8 * RowOf<lanes>(shape.parts, b, part), &v, 8);
+    }
   Transpose(s);
   // s[j] now holds bit j + 1 of every block; IP picks the halves.
   for (size_t i = 0; i < 64; ++i) halves[i] = s[kIP[i] - 1];
@@ -83,31 +117,45 @@ template <class W>
   for (size_t p = 0; p < passes; ++p) {
     Rounds(l, r, masks + p * kScheduleBits);
     std::swap(l, r);
-  }
-  // (l, r) is now the block before FP.
-  for (size_t i = 0; i < 64; ++i) {
-    const size_t from = kFP[i] - 1u;
-    s[i] = from < 32 ? l[from] : r[from - 32];
+    // (l, r) is now the block before FP. Without exchanges the next key's
+    // IP undoes FP, so (l, r) is its input as it stands.
+    const bool last = p + 1 == passes;
+    if (!last && shape.exchanges == 0) continue;
+    for (size_t i = 0; i < 64; ++i) {
+      const size_t from = kFP[i] - 1u;
+      s[i] = from < 32 ? l[from] : r[from - 32];
+    }
+    if (last) break;
+    Exchange(shape, s);
+    for (size_t i = 0; i < 64; ++i) halves[i] = s[kIP[i] - 1];
+    l = halves;
+    r = halves + 32;
   }
   Transpose(s);
-  for (size_t b = 0; b < count; ++b) {
-    uint64_t v;
-    std::memcpy(&v, flat + 8 * b, 8);
-    PutU32BE(out + 8 * b, static_cast<uint32_t>(v >> 32));
-    PutU32BE(out + 8 * b + 4, static_cast<uint32_t>(v));
-  }
+  for (size_t b = 0; b < count; ++b)
+    for (size_t part = 0; part < shape.parts; ++part) {
+      uint64_t v;
+      std::memcpy(&v, flat + 8 * RowOf<lanes>(shape.parts, b, part), 8);
+      uint8_t* p = out + 8 * (b * shape.parts + part);
+      PutU32BE(p, static_cast<uint32_t>(v >> 32));
+      PutU32BE(p + 4, static_cast<uint32_t>(v));
+    }
 }
 
+// Blocks of the shape in words of W while at least kMinBlocks parts are
+// left; returns how many blocks it ran.
 template <class W>
-[[gnu::always_inline]] inline size_t CryptAll(const uint64_t* masks, size_t passes, const uint8_t* in, uint8_t* out,
-                                              size_t count) {
-  constexpr size_t width = 64 * sizeof(W) / 8;
+[[gnu::always_inline]] inline size_t CryptAll(const uint64_t* masks, size_t passes, DesBlockShape shape,
+                                              const uint8_t* in, uint8_t* out, size_t count) {
+  constexpr size_t lanes = sizeof(W) / 8;
+  const size_t perWord = 64 * (lanes / shape.parts);
   alignas(32) W s[64];
   alignas(32) W halves[64];
+  const size_t bytes = 8 * shape.parts;
   size_t done = 0;
-  while (count - done >= kMinBlocks) {
-    const size_t n = std::min(width, count - done);
-    CryptWord(masks, passes, in + 8 * done, out + 8 * done, n, s, halves);
+  while ((count - done) * shape.parts >= kMinBlocks) {
+    const size_t n = std::min(perWord, count - done);
+    CryptWord(masks, passes, shape, in + bytes * done, out + bytes * done, n, s, halves);
     done += n;
   }
   SecureZero(s, sizeof s);
@@ -115,13 +163,14 @@ template <class W>
   return done;
 }
 
-size_t CryptNarrow(const uint64_t* masks, size_t passes, const uint8_t* in, uint8_t* out, size_t count) {
-  return CryptAll<uint64_t>(masks, passes, in, out, count);
+size_t CryptNarrow(const uint64_t* masks, size_t passes, DesBlockShape shape, const uint8_t* in, uint8_t* out,
+                   size_t count) {
+  return CryptAll<uint64_t>(masks, passes, shape, in, out, count);
 }
 
-__attribute__((target("avx2"))) size_t CryptWide(const uint64_t* masks, size_t passes, const uint8_t* in, uint8_t* out,
-                                                 size_t count) {
-  return CryptAll<Wide>(masks, passes, in, out, count);
+__attribute__((target("avx2"))) size_t CryptWide(const uint64_t* masks, size_t passes, DesBlockShape shape,
+                                                 const uint8_t* in, uint8_t* out, size_t count) {
+  return CryptAll<Wide>(masks, passes, shape, in, out, count);
 }
 
 bool HasAvx2() {
@@ -134,12 +183,17 @@ bool HasAvx2() {
 
 }  // namespace
 
-size_t CryptBlocks(const DesKey* const* schedules, size_t passes, const uint8_t* in, uint8_t* out, size_t count) {
-  if (count < kMinBlocks || passes == 0 || passes > kMaxPasses) return 0;
+size_t CryptBlocks(const DesKey* const* schedules, size_t passes, DesBlockShape shape, const uint8_t* in, uint8_t* out,
+                   size_t count) {
+  if (passes == 0 || passes > kMaxPasses || shape.parts == 0 || shape.exchanges >= shape.parts) return 0;
+  const bool wide = UsesWideWords();
+  // A wide block's parts must share a word's bit; three parts fill three of
+  // an AVX2 word's four lanes.
+  if (shape.parts > (wide ? sizeof(Wide) / 8 : 1) || count * shape.parts < kMinBlocks) return 0;
   uint64_t masks[kMaxPasses * kScheduleBits];
   for (size_t p = 0; p < passes; ++p) ExpandSchedule(*schedules[p], masks + p * kScheduleBits);
   const size_t done =
-      UsesWideWords() ? CryptWide(masks, passes, in, out, count) : CryptNarrow(masks, passes, in, out, count);
+      wide ? CryptWide(masks, passes, shape, in, out, count) : CryptNarrow(masks, passes, shape, in, out, count);
   SecureZero(masks, passes * kScheduleBits * sizeof(uint64_t));
   return done;
 }

@@ -3,8 +3,10 @@
 // both word widths, in place and into another buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/crypto/Des.h"
@@ -98,6 +100,38 @@ TEST_P(DesLongRuns, ThreeKeysAreThreeSingleBlockSteps) {
     crypto::DesCryptBlocks3(k1, k2, k3, in.data(), in.data(), count);
     ASSERT_EQ(in, expected);
   }
+}
+
+// Wide blocks: each part through the three keys, with the shape's halves
+// changing places between the steps; in AVX2 words a block's parts share
+// their lanes' bits, so the exchanges are lane shuffles.
+TEST_P(DesLongRuns, WideBlocksAreThreeStepsWithTheirExchanges) {
+  std::mt19937 rng(24);
+  const crypto::DesBlockShape shapes[] = {{2, 1}, {3, 2}, {3, 1}};
+  for (const crypto::DesBlockShape& shape : shapes)
+    for (size_t count : {0, 1, 21, 22, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200}) {
+      SCOPED_TRACE(std::to_string(shape.parts) + " parts, " + std::to_string(shape.exchanges) + " exchanges, " +
+                   std::to_string(count) + " blocks");
+      const size_t bytes = 8 * shape.parts;
+      const crypto::DesKey k1 = RandomKey(rng, true), k2 = RandomKey(rng, false), k3 = RandomKey(rng, true);
+      std::vector<uint8_t> in = RandomBytes(rng, bytes * count + 1), expected = in, out(in.size(), 0x3C);
+      for (size_t b = 0; b < count; ++b) {
+        uint8_t* block = expected.data() + bytes * b;
+        for (const crypto::DesKey* key : {&k1, &k2, &k3}) {
+          if (key != &k1)
+            for (size_t i = 0; i < shape.exchanges; ++i)
+              std::swap_ranges(block + 8 * i + 4, block + 8 * i + 8, block + 8 * i + 8);
+          for (size_t part = 0; part < shape.parts; ++part)
+            crypto::DesCryptBlock(*key, block + 8 * part, block + 8 * part);
+        }
+      }
+      expected.back() = 0x3C;
+      crypto::DesCryptBlocks3(k1, k2, k3, in.data(), out.data(), count, shape);
+      ASSERT_EQ(out, expected);
+      expected.back() = in.back();
+      crypto::DesCryptBlocks3(k1, k2, k3, in.data(), in.data(), count, shape);
+      ASSERT_EQ(in, expected);
+    }
 }
 
 // Encrypt, decrypt, encrypt under one key is one encryption: a check of the
