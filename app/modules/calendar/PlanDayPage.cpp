@@ -124,17 +124,23 @@ std::vector<std::u16string> PlanFillDayPage(Tdm9600& dm, TMainWindowServices& wi
   day = std::floor(day);
   dve::TDVEQuery& q = *dm.quhv_plan_repo_day;
   q.Close();
+  // The rows dated on the day (from its first instant to the next day's)
+  // and the anniversaries of its month and day, or of 29 February on the
+  // 28th of a common year (day 0, never, otherwise): tests on dates and
+  // numbers, not on texts made of every row's dates.
   q.SetSQLText(
       u"SELECT TOP 1000000000 *\nfrom hv_plan_hist\n"
-      u"where (tostring(hv_plan_hist_datetime, 'yyyymmdd') = ? and hv_plan_hist_catg <> 'P')\n"
-      u"or (tostring(hv_plan_hist_org_datetime, 'mmdd') = ? and hv_plan_hist_catg = 'P')\n"
-      u"or (tostring(hv_plan_hist_org_datetime, 'mmdd') = ? and hv_plan_hist_catg = 'P')\n"
+      u"where (hv_plan_hist_datetime >= ? and hv_plan_hist_datetime < ? and hv_plan_hist_catg <> 'P')\n"
+      u"or (hv_plan_hist_catg = 'P' and month(hv_plan_hist_org_datetime) = ?\n"
+      u"and day(hv_plan_hist_org_datetime) in (?, ?))\n"
       u"order by hv_plan_hist_catg, hv_plan_hist_datetime, hv_plan_hist_end_datetime");
   int y, m, d;
   platform::DecodeDate(day, y, m, d);
-  q.Params()[0]->SetAsWideString(PlanDayText(day));
-  q.Params()[1]->SetAsWideString(PlanMonthDayText(day));
-  q.Params()[2]->SetAsWideString(!platform::IsLeapYear(y) && m == 2 && d == 28 ? u"0229" : u"0000");
+  q.Params()[0]->SetAsDateTime(day);
+  q.Params()[1]->SetAsDateTime(day + 1);
+  q.Params()[2]->SetAsLargeInt(m);
+  q.Params()[3]->SetAsLargeInt(d);
+  q.Params()[4]->SetAsLargeInt(!platform::IsLeapYear(y) && m == 2 && d == 28 ? 29 : 0);
 
   dm.quhv_plan_Dpage_delete->Close();
   dm.quhv_plan_Dpage_delete->SetSQLText(u"delete from hv_plan_DPage");

@@ -113,6 +113,75 @@ TEST_F(DayPage, A29FebruaryAnniversaryIsListedOnThe28thOfACommonYear) {
   EXPECT_TRUE(PageRows(*dm).empty());
 }
 
+// The day's rows as texts made of the rows' dates select them, in the
+// page's order: anniversaries, documents, to-dos, appointments, each kind
+// in the statement's order.
+std::vector<std::u16string> RowsSelectedByTexts(platform::TDateTime day) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(
+      u"SELECT TOP 1000000000 *\nfrom hv_plan_hist\n"
+      u"where (tostring(hv_plan_hist_datetime, 'yyyymmdd') = ? and hv_plan_hist_catg <> 'P')\n"
+      u"or (tostring(hv_plan_hist_org_datetime, 'mmdd') = ? and hv_plan_hist_catg = 'P')\n"
+      u"or (tostring(hv_plan_hist_org_datetime, 'mmdd') = ? and hv_plan_hist_catg = 'P')\n"
+      u"order by hv_plan_hist_catg, hv_plan_hist_datetime, hv_plan_hist_end_datetime");
+  int y, m, d;
+  platform::DecodeDate(day, y, m, d);
+  q.Params()[0]->SetAsWideString(PlanDayText(day));
+  q.Params()[1]->SetAsWideString(PlanMonthDayText(day));
+  q.Params()[2]->SetAsWideString(!platform::IsLeapYear(y) && m == 2 && d == 28 ? u"0229" : u"0000");
+  q.Open();
+  std::vector<std::u16string> ids;
+  for (const char16_t* pass : {u"P", u"D", u"T", u"A"})
+    for (q.First(); !q.Eof(); q.Next())
+      if (q.FieldByName(u"hv_plan_hist_catg")->AsString() == pass)
+        ids.push_back(q.FieldByName(u"hv_plan_hist_id")->AsString());
+  return ids;
+}
+
+// The page takes the rows the texts of their dates select, in the same
+// order, on days at the edges of days, months, years and leap days, with
+// origins before 1900, rows without dates and letters of no category.
+TEST_F(DayPage, ThePageTakesTheRowsTheTextsOfTheirDatesSelect) {
+  const auto at = [](int y, int m, int d, int h = 0, int n = 0, int sec = 0) {
+    return EncodeDate(y, m, d) + platform::EncodeTime(h, n, sec, 0);
+  };
+  const TPlanRow rows[] = {
+      {.Catg = u"A", .At = at(2025, 12, 31, 23, 59, 59), .Desc = u"last second of the year"},
+      {.Catg = u"A", .At = at(2026, 1, 1), .Desc = u"first second of the year"},
+      {.Catg = u"T", .At = at(2026, 1, 1, 12), .End = at(2026, 1, 1, 12), .Desc = u"same start"},
+      {.Catg = u"T", .At = at(2026, 1, 1, 12), .End = at(2026, 1, 1, 11), .Desc = u"same start, earlier end"},
+      {.Catg = u"D", .At = at(2028, 2, 29, 8), .Desc = u"leap day"},
+      {.Catg = u"P", .At = at(2026, 2, 28), .Origin = at(2004, 2, 29, 23, 59, 59), .Info = u"leap born"},
+      {.Catg = u"P", .At = at(2026, 2, 28), .Origin = at(2001, 2, 28), .Info = u"28th born"},
+      {.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1850, 3, 1, 6), .Info = u"born 1850"},
+      {.Catg = u"P", .At = at(2026, 12, 31), .Origin = at(1899, 12, 31, 18), .Info = u"born 1899"},
+      {.Catg = u"P", .At = at(2026, 1, 1), .Origin = at(1600, 1, 1), .Info = u"born 1600"},
+      {.Catg = u"X", .At = at(2026, 3, 1), .Desc = u"no category"},
+      {.Catg = u"p", .At = at(2026, 3, 1), .Origin = at(1990, 3, 1), .Info = u"lower case"},
+  };
+  for (const TPlanRow& row : rows) AddRow(row);
+  const int32_t noDate = AddRow({.Catg = u"A", .At = at(2026, 3, 1), .Desc = u"no date"});
+  const int32_t noOrigin = AddRow({.Catg = u"P", .At = at(2026, 3, 1), .Origin = at(1970, 3, 1), .Info = u"no origin"});
+  Exec(u"update hv_plan_hist set hv_plan_hist_datetime = NULL where hv_plan_hist_id = " +
+       platform::Utf8ToUtf16(std::to_string(noDate)));
+  Exec(u"update hv_plan_hist set hv_plan_hist_org_datetime = NULL where hv_plan_hist_id = " +
+       platform::Utf8ToUtf16(std::to_string(noOrigin)));
+  int32_t listed = 0;
+  for (const platform::TDateTime day :
+       {EncodeDate(2025, 12, 31), EncodeDate(2026, 1, 1), EncodeDate(2026, 2, 28), EncodeDate(2026, 3, 1),
+        EncodeDate(2026, 3, 5), EncodeDate(2026, 12, 31), EncodeDate(2027, 2, 28), EncodeDate(2028, 2, 28),
+        EncodeDate(2028, 2, 29), EncodeDate(1910, 1, 1), EncodeDate(2090, 12, 31)}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(PlanDayText(day)));
+    Fill(day);
+    std::vector<std::u16string> ids;
+    for (size_t k = 1; k < state.vga_plan_dpage_rows.size(); ++k) ids.push_back(state.vga_plan_dpage_rows[k][9]);
+    EXPECT_EQ(ids, RowsSelectedByTexts(day));
+    listed += static_cast<int32_t>(ids.size());
+  }
+  EXPECT_GT(listed, 15);  // the days hold rows of every kind
+}
+
 TEST_F(DayPage, AnEmptyDayEmptiesThePageAndATypeWithoutItsRowShowsNoName) {
   Fill(EncodeDate(2026, 3, 5));
   Fill(EncodeDate(2026, 3, 6));
