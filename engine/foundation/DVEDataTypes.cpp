@@ -325,8 +325,11 @@ bool MatchLike(std::basic_string_view<Char> text, std::basic_string_view<Char> p
 
 bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive,
                              std::optional<char> escape) {
-  text = UpToZero(text);
-  pattern = UpToZero(pattern);
+  return DVEMatchLikeZeroFreeAnsi(UpToZero(text), UpToZero(pattern), caseInsensitive, escape);
+}
+
+bool DVEMatchLikeZeroFreeAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive,
+                              std::optional<char> escape) {
   if (!caseInsensitive)
     return MatchLike(
         text, pattern, escape, [](char a, char b) { return a == b; }, true);

@@ -199,6 +199,10 @@ bool DVEMatchLikePatternAnsi(std::string_view text, std::string_view pattern, bo
                              std::optional<char> escape = std::nullopt);
 bool DVEMatchLikePatternWide(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive,
                              std::optional<char16_t> escape = std::nullopt);
+// The same for a text and a pattern already cut at their first zero
+// character (a scan's row after row), without looking for it again.
+bool DVEMatchLikeZeroFreeAnsi(std::string_view text, std::string_view pattern, bool caseInsensitive,
+                              std::optional<char> escape);
 
 // Base64 text of the bytes (the cipher framework's MIME Base64 format).
 std::u16string DVEEncodeMIME64(const void* buffer, int32_t size);

@@ -83,7 +83,7 @@ TDVECompareResult CompareTexts(bool wide, const uint8_t* l, int32_t lSize, const
 // An integer of its type's own size (as every column's and constant's is),
 // as a 64-bit integer. Any two integer types meet in a common type that
 // holds both values exactly, so their order is the order of these.
-bool IntegerValue(const TDVEVariant& v, int64_t& n) {
+inline bool IntegerValue(const TDVEVariant& v, int64_t& n) {
   const uint8_t* p = v.PData();
   if (p == nullptr) return false;
   const auto read = [&]<class T>(T) {
@@ -196,6 +196,11 @@ class Operand {
 
 TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, TDVECompareOptions options) const {
   const auto [trueFalseNullLogic, caseInsensitive, partialKey] = options;
+  // Every row of a scan compares a column with a constant so: no copy into
+  // the common type. (An integer is never a BLOB, and a value is NULL only
+  // without data or with its flag.)
+  if (int64_t a, b; FIsNull == 0 && value.FIsNull == 0 && IntegerValue(*this, a) && IntegerValue(value, b))
+    return Order(a, b);
   const auto fold = [&](TDVECompareResult r) { return trueFalseNullLogic ? r : DVEFoldNullCompareResult(r); };
   const auto plainText = [](TDVEBaseFieldType t) { return IsStringBaseFieldType(t) && !IsBLOBBaseFieldType(t); };
   if (!value.IsNull() && FIsNull == 0 && value.IsBlob() && plainText(FDataType))
@@ -203,9 +208,6 @@ TDVECompareResult TDVEVariant::Compare(const TDVEVariant& value, TDVECompareOpti
   if (!IsNull() && value.FIsNull == 0 && FIsBLOB && plainText(value.DataType()))
     return fold(CompareMemoAndAnsiString(false, value, options));
   if (IsNull() || value.IsNull()) return fold(NullAnswer(IsNull(), value.IsNull()));
-  // Every row of a scan compares a column with a constant so: no copy into
-  // the common type.
-  if (int64_t a, b; IntegerValue(*this, a) && IntegerValue(value, b)) return Order(a, b);
 
   TDVEBaseFieldType common = FDataType;
   if (FDataType != value.DataType()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantConvert.h"
@@ -54,7 +55,11 @@ bool TDVEExprNodeBoolean::LikeTest() {
   // A column's or a constant's value stays while the pattern is evaluated:
   // it needs no copy.
   TDVEExprNode* operand = Child(0);
-  const bool stays = dynamic_cast<TDVEExprNodeField*>(operand) || dynamic_cast<TDVEExprNodeConst*>(operand);
+  // Row after row the operand is a plain column: its exact type answers
+  // without a search of the class hierarchy.
+  const std::type_info& kind = typeid(*operand);
+  const bool stays = kind == typeid(TDVEExprNodeField) || kind == typeid(TDVEExprNodeConst) ||
+                     dynamic_cast<TDVEExprNodeField*>(operand) || dynamic_cast<TDVEExprNodeConst*>(operand);
   const TDVEVariant* value = &operand->GetDataValue();
   if (!stays) {
     FTempVal.Assign(value, true, false);
@@ -78,7 +83,7 @@ bool TDVEExprNodeBoolean::LikeTest() {
   std::optional<char> ansiEscape;
   if (escape) ansiEscape = platform::WideToAnsi(std::u16string(1, *escape))[0];
   const std::optional<std::string_view> textView = AnsiTextView(*value), patternView = AnsiTextView(pattern);
-  if (textView && patternView) return DVEMatchLikePatternAnsi(*textView, *patternView, FCaseInsensitive, ansiEscape);
+  if (textView && patternView) return DVEMatchLikeZeroFreeAnsi(*textView, *patternView, FCaseInsensitive, ansiEscape);
   return DVEMatchLikePatternAnsi(value->AsString(), pattern.AsString(), FCaseInsensitive, ansiEscape);
 }
 

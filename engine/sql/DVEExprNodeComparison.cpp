@@ -11,23 +11,8 @@
 
 namespace dve {
 
-bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult s) {
-  switch (op) {
-    case doEQ:
-      return s == cmprEqual;
-    case doNE:
-      return s != cmprEqual;
-    case doGT:
-      return s == cmprGreater;
-    case doLT:
-      return s == cmprLower;
-    case doGE:
-      return s == cmprEqual || s == cmprGreater;
-    case doLE:
-      return s == cmprEqual || s == cmprLower;
-    default:
-      throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(op)});
-  }
+void DVERaiseUnknownComparison(TDVEDataOperator op) {
+  throw EDVEException(12383, u"Unknown operator: '%s'", {GetOperatorName(op)});
 }
 
 TDVEExprNodeComparison::TDVEExprNodeComparison(TDVEExpression* parentExpr, TDVEDataOperator op,

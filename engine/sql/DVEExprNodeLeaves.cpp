@@ -148,8 +148,13 @@ TDVEVariant& TDVEExprNodeField::GetDataValue() {
       TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
       LCursor->GetBLOBValue(*Value, FFieldNo);
     } else {
-      // A view into the record buffer: valid until the record moves.
-      Value->SetData(LRecordBuffer + FFieldOffsetInBuffer, FFieldSize, FBaseFieldType, false, false);
+      // A view into the record buffer: valid until the record moves. A scan
+      // reads row after row into the same buffer, so the view is mostly the
+      // one the last row set.
+      uint8_t* at = LRecordBuffer + FFieldOffsetInBuffer;
+      if (!Value->IsDataLinked() || Value->IsNullFlagSet() || Value->PData() != at || Value->DataSize() != FFieldSize ||
+          Value->DataType() != FBaseFieldType)
+        Value->SetData(at, FFieldSize, FBaseFieldType, false, false);
     }
     return *Value;
   }

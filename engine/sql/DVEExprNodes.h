@@ -60,7 +60,26 @@ inline constexpr std::array<std::u16string_view, kDVEDataOperatorCount> DVEDataO
 std::u16string GetOperatorName(TDVEDataOperator op);
 // Whether a comparison's result satisfies the comparison operator op (=, <>,
 // >, <, >=, <=); 12383 "Unknown operator" for any other.
-bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult result);
+// (Inline: a scan asks it for every row it tests.)
+[[noreturn]] void DVERaiseUnknownComparison(TDVEDataOperator op);
+inline bool DVECompareResultSatisfies(TDVEDataOperator op, TDVECompareResult result) {
+  switch (op) {
+    case doEQ:
+      return result == cmprEqual;
+    case doNE:
+      return result != cmprEqual;
+    case doGT:
+      return result == cmprGreater;
+    case doLT:
+      return result == cmprLower;
+    case doGE:
+      return result == cmprEqual || result == cmprGreater;
+    case doLE:
+      return result == cmprEqual || result == cmprLower;
+    default:
+      DVERaiseUnknownComparison(op);
+  }
+}
 
 class TDVEExprNode;
 

@@ -132,7 +132,9 @@ TEST_F(IndexReads, RangesOverAColumnWithNullKeysLeaveTheNullsOut) {
     EXPECT_EQ(Measured(std::string("SELECT COUNT(*) AS c, SUM(id) AS s FROM nk WHERE ") + r.where + ";", reads),
               "c\ts\n" + std::to_string(count) + "\t" + std::to_string(sum) + "\n(1 rows)\n")
         << r.where;
-    if (r.readOnce) EXPECT_LE(reads.rows, static_cast<uint64_t>(count) + 2) << r.where;
+    if (r.readOnce) {
+      EXPECT_LE(reads.rows, static_cast<uint64_t>(count) + 2) << r.where;
+    }
   }
   Run("DROP TABLE nk;");
 }
