@@ -1,6 +1,7 @@
 #include "engine/foundation/crypto/DesBitslice.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -26,16 +27,27 @@ constexpr size_t kMaxPasses = 3;
 
 std::atomic<bool> gForceNarrow{false};
 
+// Where each of a round's 48 key bits sits in its two words, the even
+// S-boxes' groups in the low word and the odd ones' in the high one, a group
+// to a byte and b1 its high bit (DesKey's layout).
+constexpr std::array<uint8_t, kRoundBits> MakeKeyBitShifts() {
+  std::array<uint8_t, kRoundBits> shifts{};
+  for (size_t box = 0; box < 8; ++box)
+    for (size_t bit = 0; bit < 6; ++bit)
+      shifts[6 * box + bit] = static_cast<uint8_t>(32 * (box % 2) + 24 - 8 * (box / 2) + 5 - bit);
+  return shifts;
+}
+constexpr std::array<uint8_t, kRoundBits> kKeyBitShifts = MakeKeyBitShifts();
+
 // Each bit of a schedule as a word of all ones or all zeros, in the order the
-// circuits take them: round, S-box, then the S-box's input bits b1..b6.
-void ExpandSchedule(const DesKey& key, uint64_t* masks) {
-  for (size_t round = 0; round < 16; ++round)
-    for (size_t box = 0; box < 8; ++box) {
-      const uint32_t word = key.K[2 * round + box % 2];
-      const uint32_t group = (word >> (24 - 8 * (box / 2))) & 0x3F;
-      for (size_t bit = 0; bit < 6; ++bit)
-        masks[round * kRoundBits + 6 * box + bit] = uint64_t{0} - ((group >> (5 - bit)) & 1);
-    }
+// circuits take them: round, S-box, then the S-box's input bits b1..b6. One
+// shift per bit and no branch or table, so it vectorises.
+[[gnu::always_inline]] inline void ExpandSchedule(const DesKey& key, uint64_t* masks) {
+  for (size_t round = 0; round < 16; ++round) {
+    const uint64_t words = uint64_t{key.K[2 * round + 1]} << 32 | key.K[2 * round];
+    for (size_t i = 0; i < kRoundBits; ++i)
+      masks[round * kRoundBits + i] = uint64_t{0} - ((words >> kKeyBitShifts[i]) & 1);
+  }
 }
 
 // A 64 x 64 bit transposition in each 64-bit lane: afterwards bit 63 - i of
@@ -145,8 +157,9 @@ template <class W>
 // Blocks of the shape in words of W while at least kMinBlocks parts are
 // left; returns how many blocks it ran.
 template <class W>
-[[gnu::always_inline]] inline size_t CryptAll(const uint64_t* masks, size_t passes, DesBlockShape shape,
-                                              const uint8_t* in, uint8_t* out, size_t count) {
+[[gnu::always_inline]] inline size_t CryptAll(const DesKey* const* schedules, uint64_t* masks, size_t passes,
+                                              DesBlockShape shape, const uint8_t* in, uint8_t* out, size_t count) {
+  for (size_t p = 0; p < passes; ++p) ExpandSchedule(*schedules[p], masks + p * kScheduleBits);
   constexpr size_t lanes = sizeof(W) / 8;
   const size_t perWord = 64 * (lanes / shape.parts);
   alignas(32) W s[64];
@@ -163,14 +176,14 @@ template <class W>
   return done;
 }
 
-size_t CryptNarrow(const uint64_t* masks, size_t passes, DesBlockShape shape, const uint8_t* in, uint8_t* out,
-                   size_t count) {
-  return CryptAll<uint64_t>(masks, passes, shape, in, out, count);
+size_t CryptNarrow(const DesKey* const* schedules, uint64_t* masks, size_t passes, DesBlockShape shape,
+                   const uint8_t* in, uint8_t* out, size_t count) {
+  return CryptAll<uint64_t>(schedules, masks, passes, shape, in, out, count);
 }
 
-__attribute__((target("avx2"))) size_t CryptWide(const uint64_t* masks, size_t passes, DesBlockShape shape,
-                                                 const uint8_t* in, uint8_t* out, size_t count) {
-  return CryptAll<Wide>(masks, passes, shape, in, out, count);
+__attribute__((target("avx2"))) size_t CryptWide(const DesKey* const* schedules, uint64_t* masks, size_t passes,
+                                                 DesBlockShape shape, const uint8_t* in, uint8_t* out, size_t count) {
+  return CryptAll<Wide>(schedules, masks, passes, shape, in, out, count);
 }
 
 bool HasAvx2() {
@@ -191,9 +204,8 @@ size_t CryptBlocks(const DesKey* const* schedules, size_t passes, DesBlockShape 
   // an AVX2 word's four lanes.
   if (shape.parts > (wide ? sizeof(Wide) / 8 : 1) || count * shape.parts < kMinBlocks) return 0;
   uint64_t masks[kMaxPasses * kScheduleBits];
-  for (size_t p = 0; p < passes; ++p) ExpandSchedule(*schedules[p], masks + p * kScheduleBits);
-  const size_t done =
-      wide ? CryptWide(masks, passes, shape, in, out, count) : CryptNarrow(masks, passes, shape, in, out, count);
+  const size_t done = wide ? CryptWide(schedules, masks, passes, shape, in, out, count)
+                           : CryptNarrow(schedules, masks, passes, shape, in, out, count);
   SecureZero(masks, passes * kScheduleBits * sizeof(uint64_t));
   return done;
 }
