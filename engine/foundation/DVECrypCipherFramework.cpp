@@ -33,6 +33,7 @@ void TCrypCipher::Protect() {
   FState = csNew;
   // A new message must not continue a half-used block of an earlier one.
   FBufferIndex = 0;
+  FMacPending = false;
   WipeBuffer(FData.data(), FDataSize);
 }
 
@@ -62,7 +63,15 @@ void TCrypCipher::Done() {
   if (FState == csDone || FState == csNew) return;
   FState = csDone;
   FBufferIndex = 0;
-  EncodeBlock(FFeedback, FBuffer, FBufferSize);
+  // The MAC, the encryption of the feedback reached, is only read by
+  // CalcMAC: it is made there, unless the key schedule changes as it is used
+  // and is restored below.
+  if (FUserSave) {
+    EncodeBlock(FFeedback, FBuffer, FBufferSize);
+  } else {
+    std::memcpy(FBuffer, FFeedback, static_cast<size_t>(FBufferSize));
+    FMacPending = true;
+  }
   std::memcpy(FFeedback, FVector, static_cast<size_t>(FBufferSize));
   if (FUserSave) std::memcpy(FUser, FUserSave, static_cast<size_t>(FUserSize));
 }
@@ -98,6 +107,7 @@ void TCrypCipher::EncryptFeedback(const uint8_t* in, uint8_t* out) {
 void TCrypCipher::RunMode(Direction direction, const uint8_t* source, uint8_t* dest, size_t size) {
   const bool encoding = direction == Direction::Encode;
   FState = encoding ? csEncode : csDecode;
+  FMacPending = false;
   const size_t B = static_cast<size_t>(FBufferSize);
   auto encrypt = [this](const uint8_t* in, uint8_t* out) { EncryptFeedback(in, out); };
   switch (FMode) {
@@ -328,6 +338,10 @@ void TCrypCipher::DecodeFile(const std::string& source, const std::string& dest,
 
 std::string TCrypCipher::CalcMAC(const TCrypFormat* format) {
   Done();
+  if (FMacPending) {
+    EncodeBlock(FBuffer, FBuffer, FBufferSize);
+    FMacPending = false;
+  }
   if (FMode == cmECBx) throw ECrypException("Invalid Cipher mode to compute MAC");
   return CrypFormatOrCopy(format).Encode(FBuffer, FBufferSize);
 }

@@ -128,6 +128,8 @@ class TCrypCipher : public TCrypObject {
   int32_t FDataSize = 0;
   int32_t FBufferSize = 0;
   int32_t FBufferIndex = 0;
+  // Done left the feedback reached in the scratch block; CalcMAC encrypts it.
+  bool FMacPending = false;
   int32_t FUserSize = 0;
   int32_t FBlockSize = 0;
   uint8_t* FVector = nullptr;
