@@ -135,7 +135,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void SetInMemory(bool value);
   bool Temporary() const { return FTemporary; }
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool value) { FReadOnly = value; }
+  // Also what a query's result may not lift: a query set read-only stays so
+  // on a live result.
+  void SetReadOnly(bool value) { FReadOnly = FReadOnlyAsked = value; }
   bool StoreDefs() const { return FStoreDefs; }
   void SetStoreDefs(bool value) { FStoreDefs = value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
@@ -350,6 +352,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   virtual void FreeCursorHandle();
   virtual void AfterCursorOpened() {}
   void SetTemporary(bool value) { FTemporary = value; }
+  // A result's own mark, under the read-only asked through SetReadOnly and
+  // that of a read-only database.
+  void SetResultReadOnly(bool result);
   void SetIsTable(bool value) { FIsTable = value; }
   void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
   void SetRepair(bool value) { FRepair = value; }
@@ -451,6 +456,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool FInMemory = false;
   bool FTemporary = false;
   bool FReadOnly = false;
+  bool FReadOnlyAsked = false;
   bool FStoreDefs = false;
   uint8_t* FEditRecordBuffer = nullptr;  // owned (the cursor's allocation)
   std::unique_ptr<TDVEConstraintDefs> FDVEConstraintDefs;

@@ -302,6 +302,10 @@ void TDVEDataSet::InternalClose() {
   FIsProjectionSet = false;
 }
 
+void TDVEDataSet::SetResultReadOnly(bool result) {
+  FReadOnly = FReadOnlyAsked || result || (FDatabase != nullptr && FDatabase->ReadOnly());
+}
+
 void TDVEDataSet::CloseCursor() {
   FDeleteRecordFlag = false;
   TDataSet::CloseCursor();

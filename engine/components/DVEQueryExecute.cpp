@@ -100,7 +100,7 @@ TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
   TDVECursor* cursor = nullptr;
   if (withResult) {
     cursor = FStmtHandle->OpenQuery(nullptr);
-    SetReadOnly(FStmtHandle->ReadOnly);
+    SetResultReadOnly(FStmtHandle->ReadOnly);
     SetIsProjectionSet(cursor != nullptr && cursor->FIsProjectionSet);
   } else {
     FStmtHandle->ExecuteQuery();

@@ -333,6 +333,33 @@ TEST_F(QueryTest, TheStatementGetsTheTextAndTheQuerysSettingsAndTheResultItsRead
   }
 }
 
+// A live result is writable unless the query was set read-only or its
+// database is read-only; either holds at every opening.
+TEST_F(QueryTest, ALiveResultKeepsTheReadOnlyOfTheQueryAndOfItsDatabase) {
+  q.SetSQLText(u"SELECT * FROM people");
+  q.SetRequestLive(true);
+  q.SetReadOnly(true);
+  for (int run = 0; run < 2; ++run) {
+    q.Open();
+    EXPECT_TRUE(q.ReadOnly());
+    EXPECT_FALSE(q.CanModify());
+    q.Close();
+  }
+  q.SetReadOnly(false);
+  q.Open();
+  EXPECT_FALSE(q.ReadOnly());
+  q.Close();
+  db->SetReadOnly(true);
+  q.Open();
+  EXPECT_TRUE(q.ReadOnly());
+  q.Close();
+  db->SetReadOnly(false);
+  // A copy stays read-only whatever was asked.
+  q.SetRequestLive(false);
+  q.Open();
+  EXPECT_TRUE(q.ReadOnly());
+}
+
 TEST_F(QueryTest, TheDatabaseClosingItsQueriesFreesTheirStatements) {
   q.SetSQLText(u"SELECT * FROM people WHERE ID > :ID");
   q.ParamByName(u"ID")->SetAsInteger(0);
