@@ -63,10 +63,11 @@ void SizePictureGrid(vcl::TDBCtrlGrid& grid, const vcl::TControl& panel) {
 
 void OpenListQuery(dve::TDVEQuery& query) {
   query.Close();
+  // A live cursor could be edited through the grid; the list never is, at
+  // this opening or any later one (a detail list following its master).
+  query.SetReadOnly(true);
   query.SetRequestLive(true);
   query.Open();
-  // A live cursor could be edited through the grid; the list never is.
-  query.SetReadOnly(true);
 }
 
 void Tfm1000::ChangeColumnWidths(vcl::TDBGrid* DBGrid, bool /*aChangeAll*/) {

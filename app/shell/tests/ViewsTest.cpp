@@ -336,6 +336,11 @@ TEST_F(ListQueryTest, TheLiveListShowsTheCopysRowsOrderNumbersAndBookmarks) {
     EXPECT_THROW(live.Edit(), platform::Exception);
     EXPECT_THROW(live.Delete(), platform::Exception);
     EXPECT_EQ(live.RecordCount(), copy.RecordCount());
+    // Also when opened again without the helper.
+    live.Close();
+    live.Open();
+    EXPECT_FALSE(live.CanModify());
+    EXPECT_EQ(!live.Handle()->IsTemporaryTable(), c.Live);
   }
 }
 
