@@ -518,8 +518,9 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   std::vector<TField*> compared;
   TField* key = nullptr;
   std::optional<TTitleMaker> titles;
+  const TRowLimited opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{sql} : WithoutTop(sql);
   if (!kept) {
-    q.SetSQLText(sql);
+    q.SetSQLText(opened.Sql);
     if (step.DateWindow) {
       q.Params()[0]->SetAsString(window.first);
       q.Params()[1]->SetAsString(window.second);
@@ -544,7 +545,8 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     found.emplace_back(id, std::move(title));
     lastHit = id;
   };
-  const int32_t count = kept ? static_cast<int32_t>(made.Keys.size()) : q.RecordCount();
+  int32_t count = kept ? static_cast<int32_t>(made.Keys.size()) : q.RecordCount();
+  if (!kept && opened.Limit >= 0 && opened.Limit < count) count = static_cast<int32_t>(opened.Limit);
   // Moves the bars for the row (counted from 1) when its rounded position grew.
   const auto progress = [&](int32_t row) {
     const int32_t position = step.Base + static_cast<int32_t>(std::lround(static_cast<double>(row) / count * span));
@@ -562,7 +564,7 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     }
   } else {
     int32_t row = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
+    for (q.First(); !q.Eof() && (opened.Limit < 0 || row < opened.Limit); q.Next()) {
       progress(++row);
       const int32_t id = key->AsInteger();
       if (keep) {
@@ -677,6 +679,40 @@ std::pair<std::u16string, std::u16string> DateWindow(TDateTime today) {
   const platform::TFormatSettings fs;
   return {platform::FormatDateTime(u"yyyymmdd", shifted(-1800 / 12), fs) + u"000000",
           platform::FormatDateTime(u"yyyymmdd", shifted(600 / 12), fs) + u"235959"};
+}
+
+TRowLimited WithoutTop(const std::u16string& sql) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+  size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < sql.size() && blank(sql[at])) ++at;
+  };
+  // The word in any case, followed by a blank.
+  const auto word = [&](std::u16string_view upper) {
+    if (sql.size() <= at + upper.size() || !blank(sql[at + upper.size()])) return false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+      char16_t c = sql[at + i];
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+      if (c != upper[i]) return false;
+    }
+    at += upper.size();
+    return true;
+  };
+  skipBlanks();
+  if (!word(u"SELECT")) return {sql};
+  const size_t select = at;
+  skipBlanks();
+  if (!word(u"TOP")) return {sql};
+  skipBlanks();
+  std::string digits;
+  for (; at < sql.size() && sql[at] >= u'0' && sql[at] <= u'9'; ++at) digits += static_cast<char>(sql[at]);
+  const size_t end = at;
+  int64_t limit = -1;
+  const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), limit);
+  if (digits.empty() || error != std::errc() || end == sql.size() || !blank(sql[end])) return {sql};
+  skipBlanks();
+  if (at < sql.size() && sql[at] == u',') return {sql};
+  return {sql.substr(0, select) + sql.substr(end), limit};
 }
 
 std::u16string ShortFolder(const std::u16string& folder) {

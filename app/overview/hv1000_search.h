@@ -72,6 +72,15 @@ void FoldAtoZ(std::u16string& text);
 // The window's first-day-1800-months-before and last-day-600-after bounds,
 // "yyyymmddhhnnss".
 std::pair<std::u16string, std::u16string> DateWindow(platform::TDateTime today);
+// A statement without the row limit of its leading "SELECT TOP n", and n
+// (-1 without one, or with a first row "TOP n, m", which stays): the
+// engine copies an ordered TOP result whole once more, where the search
+// reads the first n rows itself.
+struct TRowLimited {
+  std::u16string Sql;
+  int64_t Limit = -1;
+};
+TRowLimited WithoutTop(const std::u16string& sql);
 // The picture title's folder part: trimmed, over 50 characters its first
 // 22, "..." and its last 25.
 std::u16string ShortFolder(const std::u16string& folder);
@@ -84,6 +93,8 @@ struct TSearchProbe {
   std::function<void(int32_t step, double openMs, double matchMs, double writeMs, int32_t hits)> StepTimes;
   // Off: every step opens its query, and nothing is kept or used.
   bool KeepRows = true;
+  // On: every statement opens as it stands, its row limit included.
+  bool StatementsAsWritten = false;
 };
 TSearchProbe& SearchProbe(TMainWindowServices& w);
 // Drops the steps' kept rows: the next search opens every query.

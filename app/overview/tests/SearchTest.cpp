@@ -262,6 +262,34 @@ TEST(SearchSteps, FoldingWindowAndFolders) {
   EXPECT_EQ(overview::HitCountText(999, u','), u"999");
 }
 
+TEST(SearchSteps, OnlyALeadingRowLimitIsCutFromAStatement) {
+  const struct {
+    const char16_t* Sql;
+    const char16_t* Cut;  // nullptr: unchanged
+    int64_t Limit;
+  } cases[] = {
+      {u"SELECT TOP 1000000000 a ID FROM t", u"SELECT a ID FROM t", 1000000000},
+      {u"  select top 2\n\n * from t", u"  select\n\n * from t", 2},
+      {u"SELECT\tTOP\t0\ta FROM t", u"SELECT\ta FROM t", 0},
+      {u"SELECT TOP 5, 2 a FROM t", nullptr, -1},  // a first row stays with its limit
+      {u"SELECT TOP 5 ,2 a FROM t", nullptr, -1},
+      {u"SELECT DISTINCT TOP 5 a FROM t", nullptr, -1},
+      {u"SELECT TOPS FROM t", nullptr, -1},  // a column, no limit
+      {u"SELECT TOP a FROM t", nullptr, -1},
+      {u"SELECT TOP 99999999999999999999 a FROM t", nullptr, -1},
+      {u"SELECT TOP 5", nullptr, -1},
+      {u"UPDATE t SET a = 1", nullptr, -1},
+      {u"SELECT a FROM t WHERE b = 'SELECT TOP 3 c'", nullptr, -1},
+      {u"", nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.Sql));
+    const overview::TRowLimited cut = overview::WithoutTop(c.Sql);
+    EXPECT_EQ(cut.Sql, c.Cut ? c.Cut : c.Sql);
+    EXPECT_EQ(cut.Limit, c.Limit);
+  }
+}
+
 TEST_F(Search, MatchingFollowsTheWordsCaseOnlyFromAToZ) {
   const int32_t dune = Book(u"Dune", u"Herbert");
   const int32_t emile = Book(u"Émile", u"Rousseau");
@@ -380,6 +408,56 @@ TEST_F(SearchOverTheFixture, KeptRowsGiveTheHitsOfTheOpenedQueries) {
   std::set<std::u16string> links;
   for (const THitRow& row : StoredHits()) links.insert(std::get<2>(row));
   EXPECT_EQ(links, (std::set<std::u16string>{u"peop_hist"}));
+}
+
+// The statements open without their row limit; the hits, their order and
+// titles are those of the statements as written.
+TEST_F(SearchOverTheFixture, StatementsWithoutTheirRowLimitGiveTheHitsAsWritten) {
+  window->FormatSettings.ShortDateFormat = u"dd/mm/yyyy";
+  window->FormatSettings.DateSeparator = u'/';
+  overview::TSearchProbe& probe = overview::SearchProbe(*window);
+  probe.KeepRows = false;
+  for (const char16_t* word : {u"smit", u"e", u"3", u"2016", u"/03/", u".5", u"AN", u"zqxw"}) {
+    SCOPED_TRACE(Utf8(word));
+    probe.StatementsAsWritten = true;
+    Run(word);
+    const std::vector<THitRow> written = StoredHits();
+    probe.StatementsAsWritten = false;
+    Run(word);
+    EXPECT_EQ(StoredHits(), written);
+  }
+}
+
+TEST_F(Search, AStatementsRowLimitStillEndsItsRows) {
+  for (const char16_t* title : {u"Dune", u"Dune Messiah", u"Children of Dune"}) Book(title, u"Herbert");
+  const auto limit = [this](const char16_t* top) {
+    Exec(u"UPDATE hv_syst_repo SET hv_syst_repo_sql = 'SELECT " + std::u16string(top) +
+         u" bh.hv_book_hist_id ID, bh.hv_book_hist_title Title, ba.hv_book_author_desc Author FROM hv_book_hist bh "
+         u"LEFT OUTER JOIN hv_book_author ba ON ba.hv_book_author_id = bh.hv_book_hist_author_id WHERE "
+         u"bh.hv_book_hist_disc = \"book\"' WHERE hv_syst_repo_title = 'RB1210' AND hv_syst_repo_view = 'book'");
+  };
+  const auto titles = [this] {
+    std::vector<std::u16string> t;
+    for (const THit& h : HitRows()) t.push_back(h.Title);
+    return t;
+  };
+  // The kept rows are those of the limited statement too.
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    overview::SearchProbe(*window).KeepRows = keep;
+    overview::ForgetSearchRows(*window);
+    limit(u"TOP 2");
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Run(u"dune", 2), 2);
+      EXPECT_EQ(titles(), (std::vector<std::u16string>{u"Herbert - Dune", u"Herbert - Dune Messiah"}));
+    }
+    limit(u"TOP 0");
+    EXPECT_EQ(Run(u"dune", 2), 0);
+    limit(u"TOP 1000000000");
+    EXPECT_EQ(Run(u"dune", 2), 3);
+    limit(u"");
+    EXPECT_EQ(Run(u"dune", 2), 3);
+  }
 }
 
 TEST_F(Search, ModuleRulesForToDoBankAndTheBlockedBank) {
