@@ -7,6 +7,7 @@
 // that opens a data grid over 10,000 rows. Goal under 100 ms each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
 #include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "platform/db/DataSet.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/os/Clock.h"
@@ -76,6 +78,23 @@ struct TStartScreen {
   std::unique_ptr<dovra::Tfm1000> w;
 };
 
+// The pages of the database file decrypted per run and their bytes (MB),
+// reported beside the times.
+struct TDecryptedPages {
+  explicit TDecryptedPages(benchmark::State& s)
+      : state(s),
+        pages(dve::DVEWorkCounts().PagesDecrypted.load()),
+        bytes(dve::DVEWorkCounts().BytesDecrypted.load()) {}
+  void Report() {
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["pages"] = static_cast<double>(dve::DVEWorkCounts().PagesDecrypted.load() - pages) / runs;
+    state.counters["MB"] = static_cast<double>(dve::DVEWorkCounts().BytesDecrypted.load() - bytes) / runs / 1e6;
+  }
+  benchmark::State& state;
+  const uint64_t pages;
+  const uint64_t bytes;
+};
+
 void BM_CountRefresh(benchmark::State& state) {
   TStartScreen s;
   s.w->update_menu_totals(u"all");  // the start's refresh
@@ -90,11 +109,13 @@ BENCHMARK(BM_CountRefresh)->Unit(benchmark::kMillisecond);
 // after the start.
 void BM_CountRefreshUnkept(benchmark::State& state) {
   TStartScreen s;
+  TDecryptedPages decrypted(state);
   for (auto _ : state) {
     s.w->FCountMemo.Clear();
     s.w->update_menu_totals(u"all");
     s.w->CalcMetroGlobalMenu(u"all");
   }
+  decrypted.Report();
 }
 BENCHMARK(BM_CountRefreshUnkept)->Unit(benchmark::kMillisecond);
 
@@ -106,12 +127,39 @@ void BM_CountBlock(benchmark::State& state) {
   TStartScreen s;
   const std::u16string block = kBlocks[state.range(0)];
   state.SetLabel(platform::Utf16ToUtf8(block));
+  TDecryptedPages decrypted(state);
   for (auto _ : state) {
     s.w->FCountMemo.Clear();
     s.w->update_menu_totals(block);
   }
+  decrypted.Report();
 }
 BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark::kMillisecond);
+
+// Single statements of the refresh over the collections' 40,000 rows (ten
+// thousand of each kind), with the pages each decrypts: a count by a text
+// column, the collections' counts and sums, a count of every row, and a
+// read of every column for comparison.
+constexpr const char16_t* kStatements[] = {
+    u"select count(*) as mytotal from hv_comp_hist where hv_comp_hist_compwinepost = 'wine'",
+    u"select sum(case when hv_comp_hist_compwinepost = 'wine' then 1 else 0 end) as myitems, sum(case when "
+    u"hv_comp_hist_compwinepost = 'wine' then hv_comp_hist_number end) as mysum from hv_comp_hist",
+    u"select count(*) as mytotal from hv_comp_hist",
+    u"select max(hv_comp_hist_info) as mymax, max(hv_comp_hist_desc) as mydesc from hv_comp_hist"};
+void BM_CountStatement(benchmark::State& state) {
+  TStartScreen s;
+  dve::TDVEQuery q{nullptr};
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(kStatements[state.range(0)]);
+  TDecryptedPages decrypted(state);
+  for (auto _ : state) {
+    q.Open();
+    benchmark::DoNotOptimize(q.Fields().Fields(0)->AsString());
+    q.Close();
+  }
+  decrypted.Report();
+}
+BENCHMARK(BM_CountStatement)->DenseRange(0, std::size(kStatements) - 1)->Unit(benchmark::kMillisecond);
 
 // A panel that opens a data grid over the books' 10,000 rows as a list
 // opens its query (live, reading what the grid shows) and fits its columns

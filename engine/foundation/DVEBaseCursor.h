@@ -239,6 +239,10 @@ class TDVECursor {
   // cursor serves); -1: no bound. A record bitmap built for such a read may
   // stop after that many records; any other read completes it first.
   int64_t VisibleRowsWanted = -1;
+  // Not owned; nil: every field. While set, the table fields (by number)
+  // the cursor's reader looks at of each record it steps to: a back end may
+  // leave the others' values unread (TDVENavigationInfo::ReadFields).
+  const std::vector<bool>* ReadFields = nullptr;
   bool SkipTableExistsCheck = false;
   bool DirectSetAutoInc = false;
   bool CaseInsensitive = false;

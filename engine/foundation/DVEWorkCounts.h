@@ -39,6 +39,11 @@ struct TDVEWorkCounts {
   // Changed pages the commits of the caches wrote to their stores (each page
   // once per commit).
   std::atomic<uint64_t> PagesCommitted{0};
+  // Pages of a database file read and decrypted whole, and the bytes
+  // decrypted of the file's pages (whole pages and the internal files'
+  // pieces).
+  std::atomic<uint64_t> PagesDecrypted{0};
+  std::atomic<uint64_t> BytesDecrypted{0};
 };
 
 // The process's counts.
@@ -49,6 +54,11 @@ inline TDVEWorkCounts& DVEWorkCounts() {
 
 inline void DVECountWork(std::atomic<uint64_t>& count, uint64_t n = 1) {
   count.fetch_add(n, std::memory_order_relaxed);
+}
+
+inline void DVECountDecrypted(uint64_t bytes, bool wholePage) {
+  if (wholePage) DVECountWork(DVEWorkCounts().PagesDecrypted);
+  DVECountWork(DVEWorkCounts().BytesDecrypted, bytes);
 }
 
 }  // namespace dve

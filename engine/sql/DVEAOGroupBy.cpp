@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVEStoredFunction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -81,7 +84,72 @@ bool AggregateIgnoresRowOrder(TDVEExprNodeAggregated& node) {
   }
 }
 
+// Adds the columns of child that node reads, itself or through the links of
+// self (the operator it is assigned to); false when it reads anything else
+// or a sub-query or stored function may.
+bool CollectChildColumns(const TDVEExprNode* node, const TDVEAO& self, const TDVEAO& child,
+                         std::vector<int32_t>& columns) {
+  if (!node) return true;
+  if (dynamic_cast<const TDVEExprNodeSubQuery*>(node) || dynamic_cast<const TDVEExprNodeStoredFunction*>(node))
+    return false;
+  if (const auto* field = dynamic_cast<const TDVEExprNodeField*>(node)) {
+    if (field->AO() == &child) {
+      columns.push_back(field->FieldNo());
+      return true;
+    }
+    if (field->AO() != &self || field->FieldNo() < 0 || field->FieldNo() >= self.FieldCount()) return false;
+    const TDVEFieldLink& link = self.FieldLink(field->FieldNo());
+    if (link.AO != &child || link.Expr) return false;
+    columns.push_back(link.FieldNo);
+    return true;
+  }
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!CollectChildColumns(node->Child(i), self, child, columns)) return false;
+  return true;
+}
+
 }  // namespace
+
+bool TDVEAOGroupBy::CollectSourceReadFields(std::vector<bool>& fields) const {
+  const auto* table = dynamic_cast<const TDVEAOTable*>(&Child());
+  // Read in place: not yet materialised, or live (its source is its result).
+  if (!table || table->IsSubQuerySource() || table->IsSystemTable() || !table->SourceDataset() || table->FilterExpr() ||
+      (table->IsMaterialized() && !(table->IsLive() && table->ResultDataset() == table->SourceDataset())))
+    return false;
+  TDVECursor* cursor = table->SourceDataset()->Handle();
+  if (!cursor || !cursor->FieldDefs || !cursor->VisibleFieldDefs) return false;
+  std::vector<int32_t> columns;
+  for (const TDVEFieldLink& link : FFieldLinks) {
+    if (link.Expr) {
+      if (!CollectChildColumns(link.Expr->RootExprNode(), *this, Child(), columns)) return false;
+    } else if (!link.IsHidden) {
+      if (link.AO != &Child()) return false;
+      columns.push_back(link.FieldNo);
+    }
+  }
+  if (FFilterExpr && !CollectChildColumns(FFilterExpr->RootExprNode(), *this, Child(), columns)) return false;
+  const int32_t tableFields = cursor->FieldDefs->GetCount();
+  fields.assign(static_cast<size_t>(tableFields), false);
+  // The source cursor's own filter reads the record it steps to as well.
+  std::vector<int32_t> tableFieldNos;
+  if (TDVEExpression* filter = table->SourceSQLFilter(); filter && !filter->CollectReadFields(tableFieldNos))
+    return false;
+  for (const int32_t column : columns) {
+    if (column < 0 || column >= table->FieldCount()) return false;
+    const TDVEFieldLink& link = table->FieldLink(column);
+    if (link.Dataset != table->SourceDataset() || link.AO || link.Expr || link.FieldNo < 0 ||
+        link.FieldNo >= cursor->VisibleFieldDefs->GetCount())
+      return false;
+    const TDVEFieldDef& visible = *cursor->VisibleFieldDefs->GetDef(link.FieldNo);
+    if (visible.Name() != link.OriginalFieldName) return false;
+    tableFieldNos.push_back(visible.FieldNoReference);
+  }
+  for (const int32_t fieldNo : tableFieldNos) {
+    if (fieldNo < 0 || fieldNo >= tableFields) return false;
+    fields[static_cast<size_t>(fieldNo)] = true;
+  }
+  return true;
+}
 
 TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> child,
                              const TDVEFields* fieldList)
@@ -286,6 +354,17 @@ void TDVEAOGroupBy::FirstSourceRecord() {
     if (!FCountAllOnly) AccumulateAggregates(static_cast<int32_t>(Child().RecordCount()));
     return;
   }
+  // The rows after the first are looked at only by this operator's columns
+  // and HAVING: the table's source cursor may leave its other fields unread.
+  std::vector<bool> readFields;
+  TDVECursor* source = nullptr;
+  if (CollectSourceReadFields(readFields)) {
+    source = static_cast<const TDVEAOTable&>(Child()).SourceDataset()->Handle();
+    source->ReadFields = &readFields;
+  }
+  platform::TScopeExit restore([&] {
+    if (source) source->ReadFields = nullptr;
+  });
   for (; !Child().Eof(); Child().Next()) AccumulateAggregates(1);
 }
 

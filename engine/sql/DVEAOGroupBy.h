@@ -53,6 +53,10 @@ class TDVEAOGroupBy : public TDVEAO {
 
  private:
   TDVEAO& Child() const { return *FLeftAO; }
+  // Without groups over a table read in place: the table fields the
+  // columns, the aggregates, HAVING and the source cursor's filter read of
+  // each row; false when any of them may read others.
+  bool CollectSourceReadFields(std::vector<bool>& fields) const;
   // The single select item counts all rows and nothing has to read them.
   bool CountsWithoutReading() const;
   // Whether every value this operator gives is the same in whatever order

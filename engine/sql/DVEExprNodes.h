@@ -237,6 +237,8 @@ class TDVEExprNodeField : public TDVEExprNode {
   const std::u16string& TableName() const { return FTableName; }
   const std::u16string& FieldName() const { return FFieldName; }
   int32_t FieldNo() const { return FFieldNo; }
+  // The operator whose column the node reads; nil when bound to a cursor.
+  const TDVEAO* AO() const { return LAO; }
   int32_t FieldOffsetInBuffer() const { return FFieldOffsetInBuffer; }
   int32_t FieldSize() const { return FFieldSize; }
   TDVEBaseFieldType BaseFieldType() const { return FBaseFieldType; }

@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVETypesTicks.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEFreeSpaceManager.h"
 #include "engine/storage/DVEInternalDBFile.h"
@@ -653,6 +654,7 @@ void TDVEDiskPageManager::InternalReadPage(TDVEPage& page) {
       TDVEMemoryBlock temp(FPageSize);
       FDatabaseFile->ReadBuffer(temp.get(), FPageSize, offset, 10716, true);
       FPageCipher.Decrypt(FCryptoInfo, temp.get(), FPageSize);
+      DVECountDecrypted(FPageSize, true);
       std::memcpy(page.PageBuffer(), temp.get(), FPageSize);
     }
   }
@@ -704,6 +706,7 @@ void TDVEDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, bool 
   } else {
     FDatabaseFile->ReadBuffer(buffer, count, pos, 10724, true);
     FPageCipher.Decrypt(FCryptoInfo, buffer, count);
+    DVECountDecrypted(static_cast<uint64_t>(count), count == FPageSize);
   }
 }
 

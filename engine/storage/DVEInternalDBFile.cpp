@@ -7,6 +7,7 @@
 #include "engine/foundation/DVECompressedBlocks.h"
 #include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
@@ -387,8 +388,10 @@ void TDVEInternalDBFile::DirectReadBuffer(void* buffer, uint32_t count, uint32_t
   ForEachPiece(position, count, [&](int64_t filePos, int64_t done, int64_t length) {
     LPageManager->DirectReadFileBuffer(out + done, 10650, filePos, static_cast<int32_t>(length));
   });
-  if (!doNotEncrypt && LPageManager->IsEncrypted() && count > 0)
+  if (!doNotEncrypt && LPageManager->IsEncrypted() && count > 0) {
     DVEDecryptBuffer(LPageManager->CryptoInfo(), buffer, static_cast<int32_t>(count));
+    DVECountDecrypted(count, false);
+  }
 }
 
 void TDVEInternalDBFile::DirectWriteBuffer(const void* buffer, uint32_t count, uint32_t position, bool doNotEncrypt) {

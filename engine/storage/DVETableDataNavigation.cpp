@@ -115,6 +115,7 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.IndexID = cursor.IndexID;
     nav.RecordID = cursor.CurrentRecordID;
     nav.RecordBuffer = cursor.CurrentRecordBuffer;
+    nav.ReadFields = cursor.ReadFields;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
     NavigateRecord(SessionIDOf(cursor), nav);
@@ -163,6 +164,7 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
     read.GetRecordMode = grmCurrent;
     read.RecordID = nav.RecordID;
     read.RecordBuffer = cursor.CurrentRecordBuffer;
+    read.ReadFields = cursor.ReadFields;
     NavigateRecord(SessionIDOf(cursor), read);
     if (read.GetRecordResult == grrOK) {
       cursor.CurrentRecordID = nav.RecordID;
