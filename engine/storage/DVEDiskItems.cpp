@@ -518,6 +518,21 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
   DVEStoreRecordID(reference, diskField);
 }
 
+void TDVEDiskRecordManager::SetRememberReadTexts(bool remember) {
+  FRememberReadTexts = remember;
+  FReadTexts.clear();
+}
+
+const TDVEDiskRecordManager::TReadText* TDVEDiskRecordManager::RememberedText(int32_t sessionID, int32_t fieldNo,
+                                                                              const TDVERecordID& reference) {
+  if (!FRememberReadTexts || fieldNo < 0 || static_cast<size_t>(fieldNo) >= FReadTexts.size()) return nullptr;
+  const TReadText& text = FReadTexts[static_cast<size_t>(fieldNo)];
+  if (!text.Valid || !(text.Reference == reference) || text.SessionID != sessionID || text.State != State() ||
+      text.Changes != LTableData->PageChangeCount())
+    return nullptr;
+  return &text;
+}
+
 bool TDVEDiskRecordManager::StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
                                                   const uint8_t* recordBuffer, const uint8_t* storedRow) {
   if (!IsVarcharField(fieldDef) || fieldDef.BLOBCompressionAlgorithm != acaNone) return false;
@@ -528,23 +543,28 @@ bool TDVEDiskRecordManager::StoredTextIsUnchanged(int32_t sessionID, int32_t fie
   const int32_t terminator = IsWideStringBaseFieldType(fieldDef.BaseFieldType) ? 2 : 1;
   const int32_t length = DVEGetNullTerminatedSize(memoryField, fieldDef.AdvancedFieldType, width);
   const int32_t size = std::min(length + terminator, width);
+  const auto same = [&](const TDVEDiskItemHeader& header, int64_t stored, const uint8_t* data) {
+    return header.NumBlocks == kVarcharNumBlocks && header.UncompressedSize == size && header.CompressedSize == size &&
+           stored == size && (size == 0 || std::memcmp(data, memoryField, size) == 0);
+  };
+  const TDVERecordID reference = DVELoadRecordID(storedRow + fieldDef.DiskOffset);
+  if (const TReadText* text = RememberedText(sessionID, fieldNo, reference))
+    return same(text->Header, static_cast<int64_t>(text->Bytes.size()), text->Bytes.data());
   try {
     TDVEMemoryBlock buffer;
     TDVEDiskItemHeader header;
     TDVEHeldPage page(*LTableData, nullptr);
     const uint8_t* data = nullptr;
-    const int32_t stored =
-        ReadItemBytes(sessionID, DVELoadRecordID(storedRow + fieldDef.DiskOffset), buffer, header, true, page, data);
-    return header.NumBlocks == kVarcharNumBlocks && header.UncompressedSize == size && header.CompressedSize == size &&
-           stored == size && (size == 0 || std::memcmp(data, memoryField, size) == 0);
+    const int32_t stored = ReadItemBytes(sessionID, reference, buffer, header, true, page, data);
+    return same(header, stored, data);
   } catch (const EDVEException&) {
     // An item that cannot be read is replaced as before, with its own error.
     return false;
   }
 }
 
-void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
-                                             TDVENavigationInfo* keep) {
+void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
+                                             uint8_t* recordBuffer, TDVENavigationInfo* keep) {
   DVECountWork(DVEWorkCounts().TextsRead);
   TDVEMemoryBlock stored;
   TDVEDiskItemHeader header;
@@ -553,6 +573,19 @@ void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, const TDVEFieldD
   TDVEHeldPage page(*LTableData, nullptr);
   const uint8_t* data = nullptr;
   int64_t size = ReadItemBytes(sessionID, reference, stored, header, true, page, data, keep);
+  if (FRememberReadTexts && fieldDef.BLOBCompressionAlgorithm == acaNone && fieldNo >= 0) {
+    if (FReadTexts.size() <= static_cast<size_t>(fieldNo)) FReadTexts.resize(static_cast<size_t>(fieldNo) + 1);
+    TReadText& text = FReadTexts[static_cast<size_t>(fieldNo)];
+    text.Reference = reference;
+    text.SessionID = sessionID;
+    text.State = State();
+    text.Header = header;
+    text.Bytes.assign(data, data + size);
+    // Counted after the read, which may itself count (a page read from the
+    // store): from here on an unchanged count means the item is as read.
+    text.Changes = LTableData->PageChangeCount();
+    text.Valid = true;
+  }
   TDVEMemoryBlock plain;
   if (fieldDef.BLOBCompressionAlgorithm != acaNone) {
     int32_t plainSize = header.UncompressedSize > 0 && header.UncompressedSize <= INT32_MAX

@@ -202,7 +202,7 @@ void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t*
       if (readFields && (static_cast<size_t>(i) >= readFields->size() || !(*readFields)[static_cast<size_t>(i)]))
         continue;
       try {
-        ReadVarcharField(sessionID, f, recordBuffer, keep);
+        ReadVarcharField(sessionID, i, f, recordBuffer, keep);
       } catch (const EDVEException&) {
         if (!FRepair) throw;
         DVESetFieldNull(recordBuffer, i, true);

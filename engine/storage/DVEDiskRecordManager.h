@@ -80,6 +80,7 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   bool IsRecordExists(TDVERecordID& recordID, int32_t sessionID) override;
   void GetRecordBuffer(TDVENavigationInfo& navigationInfo) override;
   int64_t GetApproximateRecNo(const TDVERecordID& recordID, int32_t sessionID) override;
+  void SetRememberReadTexts(bool remember) override;
 
   // 1-based position in physical order; -1 when the page is not mapped.
   int64_t GetRecNoByRecordID(const TDVERecordID& recordID, int32_t sessionID);
@@ -144,7 +145,7 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // fields only): the updated row keeps that item.
   bool StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
                              const uint8_t* recordBuffer, const uint8_t* storedRow);
-  void ReadVarcharField(int32_t sessionID, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
+  void ReadVarcharField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                         TDVENavigationInfo* keep = nullptr);
   // A copy of an item as a new item of the same kind.
   TDVERecordID CopyItem(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);
@@ -220,6 +221,24 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   TDVEMemoryBlock FDiskRecordBuffer;
   // Set only while an update writes its row: a field's text item is kept.
   std::vector<char> FKeptTexts;
+  // While an update walks its rows (SetRememberReadTexts): by field, the
+  // uncompressed text item last read, with the cache's change count after
+  // the read. While the count, session and table state stay, the item holds
+  // those bytes still, and the update's test of a text it leaves as it was
+  // compares with them instead of reading the item again.
+  struct TReadText {
+    bool Valid = false;
+    TDVERecordID Reference;
+    int32_t SessionID = -1;
+    uint32_t State = 0;
+    uint64_t Changes = 0;
+    TDVEDiskItemHeader Header;
+    std::vector<uint8_t> Bytes;
+  };
+  bool FRememberReadTexts = false;
+  std::vector<TReadText> FReadTexts;
+  // The remembered item of field fieldNo at reference for sessionID, or nil.
+  const TReadText* RememberedText(int32_t sessionID, int32_t fieldNo, const TDVERecordID& reference);
   std::unique_ptr<TDVETablePageMapsManager> FTablePageMapsManager;
   TDVEDiskTableAccess* LTableData;  // the owning table; not owned
   int32_t FDiskRecordBufferSize;

@@ -122,6 +122,10 @@ class TDVEBaseRecordManager {
   virtual void LoadFromStream(TDVEStream& /*stream*/) {}
   virtual void SaveToStream(TDVEStream& /*stream*/) {}
   virtual void AddLoadedRecord(uint8_t* /*recordBuffer*/, int32_t& /*recordPos*/) {}
+  // While on, a back end may keep what it read of the last rows for an
+  // update of them to compare with instead of reading it again (off: kept
+  // nothing).
+  virtual void SetRememberReadTexts(bool /*remember*/) {}
 
   int32_t RecordBufferSize() const { return FRecordBufferSize; }
   void SetRecordBufferSize(int32_t size) { FRecordBufferSize = size; }

@@ -121,6 +121,10 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
   const TDVEConstraintDefs* constraints = FConstraintManager ? &FConstraintManager->ConstraintDefs() : nullptr;
   const bool updateActions = constraints && constraints->ForeignKeysActionsUpdateExists();
   TEditBuffer edit(cursor);
+  // Each row's texts are read by the walk and looked at again by the row's
+  // write, to keep those it leaves as they were.
+  FRecordManager->SetRememberReadTexts(true);
+  platform::TScopeExit forget([this] { FRecordManager->SetRememberReadTexts(false); });
   TVisibleRecordWalk walk(*this, cursor);
   // The columns are found at the first row, as each row found them before.
   std::vector<int32_t> fieldNos;

@@ -719,6 +719,42 @@ TEST(DiskRowItemsTest, UpdatesKeepTheItemsOfTextsTheyLeaveAsTheyWere) {
   }
 }
 
+// An update walk's rows: the write of a row compares the texts it leaves
+// with the items the walk read, but only while those items are as read.
+// Here the row's item is replaced behind it by one of other bytes under the
+// same reference: the write must see the new bytes and store its own text.
+TEST(DiskRowItemsTest, AnUpdateWalkComparesWithTheTextsItReadOnlyWhileTheyAreAsRead) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "item replaced after the read" : "item as read");
+    MixedTable t;
+    std::vector<uint8_t> r = t.NewRecord();
+    t.Set(r, 0, int32_t{1});
+    t.SetText(r, 1, "same");
+    t.SetWideText(r, 2, u"wide");
+    const TDVERecordID id = t.Insert(r);
+    t.rm->SetRememberReadTexts(true);
+    std::vector<uint8_t> current = t.Read(id);
+    const TDVERecordID text = DVELoadRecordID(t.rm->DiskRecordBuffer() + t.defs.GetDef(1)->DiskOffset);
+    if (replaced) {
+      t.rm->DeleteItemByReference(S, text, *t.defs.GetDef(1));
+      const char other[] = "samE";
+      TDVEDiskItemHeader h;
+      h.UncompressedSize = h.CompressedSize = sizeof other;
+      ASSERT_EQ(t.rm->WriteItem(S, h, true, reinterpret_cast<const uint8_t*>(other)), text)
+          << "the new item takes the old one's reference";
+    }
+    t.rm->UpdateRecord(current.data(), id, S);
+    t.rm->SetRememberReadTexts(false);
+    if (!replaced) {
+      EXPECT_EQ(DVELoadRecordID(t.rm->DiskRecordBuffer() + t.defs.GetDef(1)->DiskOffset), text);
+    }
+    EXPECT_EQ(t.Text(t.Read(id), 1), "same");
+    const TDVEDiskTableCheckResult check = t.rm->CheckTable(S);
+    EXPECT_TRUE(check.Problems.empty()) << (check.Problems.empty() ? "" : platform::Utf16ToUtf8(check.Problems[0]));
+    EXPECT_EQ(check.ItemCount, 2);
+  }
+}
+
 TEST(DiskRowItemsTest, AnInsertedRowNeverSharesAnotherRowsBLOB) {
   MixedTable t;
   std::vector<uint8_t> r = t.NewRecord();
