@@ -59,6 +59,9 @@ std::unique_ptr<TDVEQuery> DVENewProviderQuery(TDVEDataSet& dataSet, std::u16str
 
 // The engine base type and value a query parameter binds as.
 void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target);
+// Binds every parameter in order, replacing the target's (whose parameters
+// of the same names in the same order take the new values in place).
+void DVEBindQueryParams(const platform::TParams& params, TDVESQLParams& target);
 
 class TDVEQuery : public TDVEDataSet {
  public:

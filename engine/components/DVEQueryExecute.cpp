@@ -114,9 +114,7 @@ TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
 }
 
 void TDVEQuery::BindParams() {
-  TDVESQLParams& target = *FStmtHandle->SQLParams;
-  target.Clear();
-  for (int32_t i = 0; i < FParams->Count(); ++i) DVEBindQueryParam(*FParams->Items(i), target);
+  DVEBindQueryParams(*FParams, *FStmtHandle->SQLParams);
 }
 
 TDVECursorHandle TDVEQuery::CreateCursorHandle() {

@@ -18,11 +18,8 @@ bool FitsTheAnsiCodePage(const std::u16string& text) {
   return true;
 }
 
-}  // namespace
-
-void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target) {
-  TDVESQLParam& p = *target.AddCreated();
-  p.SetName(param.Name());
+// The parameter's value and type in p, which has its name.
+void BindValue(const platform::TParam& param, TDVESQLParam& p) {
   if (param.IsNull()) {
     p.Clear(bftUnknown);
     return;
@@ -56,6 +53,32 @@ void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target) {
     default:
       p.SetAsVariant(param.Value());
       break;
+  }
+}
+
+}  // namespace
+
+void DVEBindQueryParam(const platform::TParam& param, TDVESQLParams& target) {
+  TDVESQLParam& p = *target.AddCreated();
+  p.SetName(param.Name());
+  BindValue(param, p);
+}
+
+void DVEBindQueryParams(const platform::TParams& params, TDVESQLParams& target) {
+  // A re-run binds the names of the last run: their parameters take the new
+  // values in place, as new ones would (a name's checksum is not made again).
+  bool same = target.Count() == params.Count();
+  for (int32_t i = 0; same && i < params.Count(); ++i) same = target.GetValue(i)->Name() == params.Items(i)->Name();
+  if (!same) {
+    target.Clear();
+    for (int32_t i = 0; i < params.Count(); ++i) DVEBindQueryParam(*params.Items(i), target);
+    return;
+  }
+  for (int32_t i = 0; i < params.Count(); ++i) {
+    TDVESQLParam& p = *target.GetValue(i);
+    p.Clear(bftUnknown);
+    p.SetMaxStrLen(0);
+    BindValue(*params.Items(i), p);
   }
 }
 

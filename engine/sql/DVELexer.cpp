@@ -79,6 +79,24 @@ TDVELexer::TDVELexer(std::u16string_view sqlScript, TDVESQLParams* sqlParams)
 TDVELexer::TDVELexer(TOverView, std::u16string_view sqlScript, TDVESQLParams* sqlParams)
     : FSQLScript(sqlScript), FSQLParams(sqlParams), FSQLScriptLength(static_cast<int32_t>(FSQLScript.size())) {}
 
+void TDVELexer::Restart(TOverView, std::u16string_view sqlScript) {
+  FOwnScript.clear();
+  FSQLScript = sqlScript;
+  FSQLScriptLength = static_cast<int32_t>(FSQLScript.size());
+  FCurrentPos = 0;
+  FCommandStartPos = 0;
+  FCurrentCommandNo = -1;
+  FCurrentCommand.Tokens.clear();
+  FCurrentCommand.NumTokens = 0;
+  FCurrentCommand.CurrentTokenNo = 0;
+  FParamValues.clear();
+  FSaveScript = false;
+  FSaveScriptStart = -1;
+  FLine = 1;
+  FColumn = 1;
+  FEndedAtSemicolon = false;
+}
+
 bool TDVELexer::GetNextCommand() {
   ++FCurrentCommandNo;
   TokenizeCommand(true);
@@ -254,6 +272,11 @@ void TDVELexer::BeginToken(TScanState& st) {
     Advance(st);
     bool closed = false;
     while (FCurrentPos < FSQLScriptLength) {
+      // The characters up to the next closing one join the text at once.
+      const int32_t run = FCurrentPos;
+      while (FCurrentPos < FSQLScriptLength && s[FCurrentPos] != closing) Advance(st);
+      t.Text.append(s.substr(static_cast<size_t>(run), static_cast<size_t>(FCurrentPos - run)));
+      if (FCurrentPos >= FSQLScriptLength) break;
       const char16_t d = s[FCurrentPos];
       if (d == closing) {
         Advance(st);

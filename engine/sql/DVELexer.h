@@ -81,6 +81,9 @@ class TDVELexer {
   // statement of a long input.
   struct TOverView {};
   TDVELexer(TOverView, std::u16string_view sqlScript, TDVESQLParams* sqlParams);
+  // Reads another text where it lies, from its start, as a lexer made over
+  // it with the same parameters does; the room of the token list stays.
+  void Restart(TOverView, std::u16string_view sqlScript);
   TDVELexer(const TDVELexer&) = delete;
   TDVELexer& operator=(const TDVELexer&) = delete;
 

@@ -157,8 +157,24 @@ void TDVEStatementLiteral::ValueTo(TDVEVariant& value) const {
 }
 
 void DVEScanStatement(std::u16string_view text, TDVEStatementScan& scan) {
-  scan = TDVEStatementScan();
-  TDVELexer lexer(TDVELexer::TOverView{}, text, nullptr);
+  TDVEStatementScanner scanner;
+  scanner.Scan(text, scan);
+}
+
+TDVEStatementScanner::TDVEStatementScanner()
+    : FLexer(std::make_unique<TDVELexer>(TDVELexer::TOverView{}, std::u16string_view(), nullptr)) {}
+
+TDVEStatementScanner::~TDVEStatementScanner() = default;
+
+void TDVEStatementScanner::Scan(std::u16string_view text, TDVEStatementScan& scan) {
+  scan.Length = 0;
+  scan.Complete = false;
+  scan.HoldsToken = false;
+  scan.IsQuery = false;
+  scan.Shape.clear();
+  scan.Literals.clear();
+  TDVELexer& lexer = *FLexer;
+  lexer.Restart(TDVELexer::TOverView{}, text);
   TDVECommandEnd how = ceEndOfText;
   bool first = true;
   bool routine = false;  // a statement of blocks
@@ -197,15 +213,16 @@ void DVEScanStatement(std::u16string_view text, TDVEStatementScan& scan) {
   // One command, with everything it opened closed: the lexer's current one.
   if (commands != 1 || routine || (how != ceSemicolon && how != ceEndOfText)) return;
   const TSQLCommand& firstCommand = lexer.CurrentCommand();
-  std::vector<int32_t> at;
-  std::vector<TDVEStatementLiteral::TKind> kinds;
-  at.reserve(static_cast<size_t>(firstCommand.NumTokens));
-  kinds.reserve(static_cast<size_t>(firstCommand.NumTokens));
+  std::vector<int32_t>& at = FAt;
+  std::vector<TDVEStatementLiteral::TKind>& kinds = FKinds;
+  at.clear();
+  kinds.clear();
   if (!FindValueLiterals(text, firstCommand, at, kinds) || at.empty()) return;
   const TToken& head = firstCommand.Tokens.front();
   const TToken& tail = firstCommand.Tokens[static_cast<size_t>(firstCommand.NumTokens - 1)];
   int32_t from = head.StartPos;
   scan.Literals.reserve(at.size());
+  scan.Shape.reserve(static_cast<size_t>(tail.EndPos - from) + 4 * at.size());
   for (size_t k = 0; k < at.size(); ++k) {
     const TToken& t = firstCommand.Tokens[static_cast<size_t>(at[k])];
     TDVEStatementLiteral literal;

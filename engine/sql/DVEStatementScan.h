@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +56,24 @@ struct TDVEStatementScan {
 
 // Scans the statement at the start of text; the text is read where it lies.
 void DVEScanStatement(std::u16string_view text, TDVEStatementScan& scan);
+
+class TDVELexer;
+
+// The same scan for one statement after another: its lexer and lists keep
+// their room from one statement to the next.
+class TDVEStatementScanner {
+ public:
+  TDVEStatementScanner();
+  ~TDVEStatementScanner();
+  TDVEStatementScanner(const TDVEStatementScanner&) = delete;
+  TDVEStatementScanner& operator=(const TDVEStatementScanner&) = delete;
+  // As DVEScanStatement; scan's own lists keep their room too.
+  void Scan(std::u16string_view text, TDVEStatementScan& scan);
+
+ private:
+  std::unique_ptr<TDVELexer> FLexer;
+  std::vector<int32_t> FAt;
+  std::vector<TDVEStatementLiteral::TKind> FKinds;
+};
 
 }  // namespace dve

@@ -84,6 +84,18 @@ std::string FieldText(platform::TField& field) {
   }
 }
 
+// The value of 1 to 18 decimal digits; false for any other text.
+bool PlainDigitsValue(std::u16string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t v = 0;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 const platform::TFormatSettings& SqlFormatSettings() {
@@ -134,7 +146,9 @@ struct SqlRunner::TShape {
 SqlRunner::SqlRunner(dve::TDVEDatabase& database, Emit emit)
     : FDatabase(database),
       FEmit(std::move(emit)),
-      FSettings(std::make_unique<dve::TDVEFormatSettingsScope>(SqlFormatSettings())) {
+      FSettings(std::make_unique<dve::TDVEFormatSettingsScope>(SqlFormatSettings())),
+      FScanner(std::make_unique<dve::TDVEStatementScanner>()),
+      FScan(std::make_unique<dve::TDVEStatementScan>()) {
   FQuery = MakeQuery();
 }
 
@@ -163,9 +177,8 @@ void SqlRunner::ForgetShapes() {
 }
 
 bool SqlRunner::RunStatement(std::u16string_view text, int32_t line) {
-  dve::TDVEStatementScan scan;
-  dve::DVEScanStatement(text, scan);
-  return RunScanned(text, scan, line);
+  FScanner->Scan(text, *FScan);
+  return RunScanned(text, *FScan, line);
 }
 
 bool SqlRunner::RunScanned(std::u16string_view text, const dve::TDVEStatementScan& scan, int32_t line) {
@@ -212,6 +225,10 @@ SqlRunner::TOutcome SqlRunner::RunShaped(const dve::TDVEStatementScan& scan, int
     for (size_t i = 0; i < scan.Literals.size(); ++i) {
       const dve::TDVEStatementLiteral& literal = scan.Literals[i];
       if (literal.Kind == dve::TDVEStatementLiteral::lkText) continue;
+      // The scan gives a whole number as at most 18 plain digits: its value
+      // is read here as the parse's text conversion reads it.
+      if (literal.Kind == dve::TDVEStatementLiteral::lkInteger && PlainDigitsValue(literal.Text, numbers[i].Integer))
+        continue;
       literal.ValueTo(value);
       if (literal.Kind == dve::TDVEStatementLiteral::lkInteger)
         numbers[i].Integer = value.AsInt64();
@@ -354,10 +371,10 @@ bool SqlRunner::RunComplete(bool keepGoing, bool atEnd) {
   // more input, or at the end runs as it stands.
   size_t consumed = 0;
   bool ok = true;
-  dve::TDVEStatementScan scan;
+  dve::TDVEStatementScan& scan = *FScan;
   while (consumed < FText.size()) {
     const std::u16string_view rest = std::u16string_view(FText).substr(consumed);
-    dve::DVEScanStatement(rest, scan);
+    FScanner->Scan(rest, scan);
     if (!scan.Complete && !atEnd) break;
     const std::u16string_view statement = rest.substr(0, scan.Length);
     const int32_t line = FLine;

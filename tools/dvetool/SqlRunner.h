@@ -30,6 +30,7 @@ class TDVEDatabase;
 class TDVEQuery;
 class TDVEFormatSettingsScope;
 struct TDVEStatementScan;
+class TDVEStatementScanner;
 }  // namespace dve
 
 namespace dvetool {
@@ -107,6 +108,8 @@ class SqlRunner {
   dve::TDVEDatabase& FDatabase;
   Emit FEmit;
   std::unique_ptr<dve::TDVEFormatSettingsScope> FSettings;
+  std::unique_ptr<dve::TDVEStatementScanner> FScanner;
+  std::unique_ptr<dve::TDVEStatementScan> FScan;  // the statement run last
   std::unique_ptr<dve::TDVEQuery> FQuery;
   // The prepared queries by shape, the most recently used first in
   // FShapeOrder; shapes whose text did not parse.

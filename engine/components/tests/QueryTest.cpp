@@ -482,6 +482,51 @@ TEST(QueryParamsTest, ParametersBindByDataType) {
   EXPECT_EQ(bound.PData()[2], 2);
 }
 
+// A re-run binds into the parameters of the last run where the names are
+// the same and in the same order: each takes its new type and value, the
+// old value and its text limit gone; other names replace the list.
+TEST(QueryParamsTest, ARebindTakesTheNewValuesWhereTheNamesStay) {
+  platform::TParams params;
+  platform::TParam& a = *params.CreateParam(platform::ftUnknown, u"A", platform::ptInput);
+  platform::TParam& b = *params.CreateParam(platform::ftUnknown, u"B", platform::ptInput);
+  a.SetAsWideString(u"\u4e2d\u6587 long enough to need a buffer");
+  b.SetAsInteger(7);
+  TDVESQLParams target;
+  DVEBindQueryParams(params, target);
+  ASSERT_EQ(target.Count(), 2);
+  const TDVESQLParam* first = target.GetValue(0);
+  target.GetValue(0)->SetMaxStrLen(2);
+
+  a.SetAsLargeInt(int64_t{1} << 40);
+  b.Clear();
+  b.SetDataType(platform::ftString);
+  DVEBindQueryParams(params, target);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.GetValue(0), first) << "the same parameter, bound again";
+  EXPECT_EQ(target.GetValue(0)->Name(), u"A");
+  EXPECT_EQ(target.GetValue(0)->DataType(), bftSignedInt64);
+  EXPECT_EQ(target.GetValue(0)->AsInt64(), int64_t{1} << 40);
+  EXPECT_EQ(target.GetValue(0)->MaxStrLen(), 0);
+  EXPECT_TRUE(target.GetValue(1)->IsNull());
+  EXPECT_EQ(target.GetParamByName(u"b"), target.GetValue(1));
+
+  a.SetAsString(u"Caf\u00e9 and more text");
+  DVEBindQueryParams(params, target);
+  EXPECT_EQ(target.GetValue(0)->DataType(), bftVarchar);
+  EXPECT_EQ(target.GetValue(0)->AsWideString(), u"Caf\u00e9 and more text");
+
+  platform::TParams other;
+  other.CreateParam(platform::ftUnknown, u"B", platform::ptInput)->SetAsInteger(1);
+  other.CreateParam(platform::ftUnknown, u"A", platform::ptInput)->SetAsInteger(2);
+  DVEBindQueryParams(other, target);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.GetValue(0)->Name(), u"B");
+  EXPECT_EQ(target.GetParamByName(u"A")->AsInt64(), 2);
+  EXPECT_EQ(target.GetParamByName(u"B")->AsInt64(), 1);
+  DVEBindQueryParams(platform::TParams(), target);
+  EXPECT_EQ(target.Count(), 0);
+}
+
 TEST_F(QueryTest, ADetailQueryFollowsItsMastersRecordButNotItsFieldChanges) {
   platform::TDataSource master(nullptr);
   master.SetDataSet(people.get());

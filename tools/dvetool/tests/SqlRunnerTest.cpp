@@ -114,6 +114,34 @@ TEST_F(SqlRunnerShapes, EachRunOfAShapeStoresItsOwnValues) {
             Run(c, "INSERT INTO t VALUES (1, 'a', 1, '2024-01-01', 1, 2 + 0);"));
 }
 
+// Whole numbers of a shape at the edges of the plain digits it takes: each
+// stored and refused as the statement written out is (a number of 19 digits
+// has no parameter and runs as written).
+TEST_F(SqlRunnerShapes, WholeNumbersOfAShapeKeepTheirValuesAtTheEdges) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (k INTEGER, big LARGEINT);");
+  const std::pair<const char*, const char*> rows[] = {
+      {"0", "0"},
+      {"007", "000000000000000042"},
+      {"-2147483648", "999999999999999999"},
+      {"2147483647", "-999999999999999999"},
+      {"1", "9223372036854775807"},
+  };
+  for (const auto& [k, big] : rows) {
+    const std::string sql = std::string("INSERT INTO t VALUES (") + k + ", " + big + ");";
+    EXPECT_EQ(Run(c, sql), "(1 rows affected)\n") << sql;
+  }
+  EXPECT_EQ(Run(c, "SELECT * FROM t;"),
+            "k\tbig\n0\t0\n7\t42\n-2147483648\t999999999999999999\n2147483647\t-999999999999999999\n"
+            "1\t9223372036854775807\n(5 rows)\n");
+  // Too big for the column: the error of the text written out.
+  const std::string bad = Run(c, "INSERT INTO t VALUES (2147483648, 1);");
+  EXPECT_EQ(bad.rfind("ERROR: ", 0), 0u) << bad;
+  Run(c, "DELETE FROM t;");
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (2147483648 + 0, 1 + 0);"), bad);
+  EXPECT_EQ(Run(c, "SELECT COUNT(*) AS n FROM t;"), "n\n0\n(1 rows)\n");
+}
+
 // An error of the text's parse names the text's own place; the same shape
 // with a good text runs after it.
 TEST_F(SqlRunnerShapes, AShapeThatDoesNotParseRunsAsWritten) {
