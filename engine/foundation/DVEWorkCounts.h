@@ -27,8 +27,11 @@ struct TDVEWorkCounts {
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
   // Temporary tables whose rows were put in order in memory, without the
-  // index of that order.
+  // index of that order, rows of equal keys as they came.
   std::atomic<uint64_t> RowsOrderedInMemory{0};
+  // The same, where rows of equal keys took the order an index built row by
+  // row would give them, worked out by playing its inserts.
+  std::atomic<uint64_t> RowsOrderedByReplay{0};
   // Bytes written to the journals of database files.
   std::atomic<uint64_t> JournalBytes{0};
   // Reads of a database file's bytes from the system (not those answered

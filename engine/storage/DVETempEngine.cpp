@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/DVEBestEffort.h"
@@ -19,7 +17,9 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEBLOBValueFormat.h"
 #include "engine/storage/DVEBLOBValues.h"
+#include "engine/storage/DVEBTreeFormat.h"
 #include "engine/storage/DVEBTreeKeys.h"
+#include "engine/storage/DVEBTreeReplay.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -297,62 +297,72 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
   TDVEBTreeKeyRef keyRef;
   keyRef.Assign(indexDef, &FFieldManager->FieldDefs());
   const int64_t count = records->GetRecordCount();
-  // Per row its key, its key's rank, its place and the place's inverse; per
-  // distinct key about as much again in the table that finds it.
-  constexpr int64_t kPerRow = 4 + 2 * int64_t{sizeof(int64_t)};
-  constexpr int64_t kPerKey = 64;
+  // Per row its key, its place in the order, its key's class, and room for
+  // the played tree's entries.
+  constexpr int64_t kPerRow = int64_t{sizeof(int64_t)} + 4 + 40;
   const int64_t keySize = keyRef.KeySize();
   if (keySize <= 0 || count > maxBytes / (keySize + kPerRow) || count >= int64_t{std::numeric_limits<uint32_t>::max()})
     return false;
-  const int64_t keysLeft = (maxBytes - count * (keySize + kPerRow)) / kPerKey;
   std::vector<uint8_t> keys(static_cast<size_t>(count * keySize));
   auto key = [&](int64_t n) { return keys.data() + n * keySize; };
-  auto bytes = [&](int64_t n) {
-    return std::string_view(reinterpret_cast<const char*>(key(n)), static_cast<size_t>(keySize));
-  };
-  // Rows of the same key bytes share a rank; the distinct keys are sorted.
-  std::unordered_map<std::string_view, uint32_t> rankOf;
-  std::vector<int64_t> distinct;
-  std::vector<uint32_t> ranks(static_cast<size_t>(count));
   const auto rowSize = static_cast<size_t>(std::max(records->RecordBufferSize(), 1));
   TDVEMemoryBlock row(static_cast<int64_t>(rowSize), true);
-  TDVEMemoryBlock first(wholeRows ? static_cast<int64_t>(rowSize) : 1, true);
   for (int64_t n = 0; n < count; ++n) {
     if (!records->ReadRecord(n, row.data())) return false;
     keyRef.MakeKeyFromRecordBuffer(row.data(), key(n));
-    auto [it, added] = rankOf.try_emplace(bytes(n), static_cast<uint32_t>(distinct.size()));
-    if (added) {
-      if (static_cast<int64_t>(distinct.size()) >= keysLeft) return false;
-      distinct.push_back(n);
-    } else if (std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
-                           [&](const TDVEKeyPart& part) { return key(n)[part.OffsetInKeyBuffer] != 0; })) {
-      // Each NULL is a group of its own, in an order only the index knows.
-      return false;
-    } else if (wholeRows) {
-      // Rows of one key that differ would show the index's order of them.
-      if (!records->ReadRecord(distinct[it->second], first.data())) return false;
-      if (std::memcmp(first.data(), row.data(), rowSize) != 0) return false;
-    }
-    ranks[static_cast<size_t>(n)] = it->second;
   }
-  std::stable_sort(distinct.begin(), distinct.end(),
-                   [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
-  // An index keeps keys that compare equal in an order of its own making.
-  for (size_t i = 1; i < distinct.size(); ++i)
-    if (keyRef.CompareKeys(key(distinct[i - 1]), key(distinct[i])) == 0) return false;
-  // The rows of each key, in the keys' order, each key's rows as inserted.
-  std::vector<int64_t> start(distinct.size() + 1, 0);
-  std::vector<uint32_t> sortedRank(distinct.size());
-  for (size_t i = 0; i < distinct.size(); ++i) sortedRank[rankOf[bytes(distinct[i])]] = static_cast<uint32_t>(i);
-  for (uint32_t& rank : ranks) {
-    rank = sortedRank[rank];
-    ++start[rank + 1];
-  }
-  std::partial_sum(start.begin(), start.end(), start.begin());
+  // The keys' order, rows of equal keys as inserted.
   std::vector<int64_t> order(static_cast<size_t>(count));
-  for (int64_t n = 0; n < count; ++n) order[static_cast<size_t>(start[ranks[static_cast<size_t>(n)]]++)] = n;
+  std::iota(order.begin(), order.end(), int64_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
+  // A float key may not order at all (NaN): keys of it that compare equal
+  // but differ in bytes keep the index.
+  const bool floatKey = std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(), [](const TDVEKeyPart& part) {
+    return part.DataType == bftSingle || part.DataType == bftDouble || part.DataType == bftCurrency ||
+           part.DataType == bftExtended;
+  });
+  const auto hasNull = [&](int64_t n) {
+    return std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
+                       [&](const TDVEKeyPart& part) { return key(n)[part.OffsetInKeyBuffer] != 0; });
+  };
+  TDVEMemoryBlock first(wholeRows ? static_cast<int64_t>(rowSize) : 1, true);
+  // Each row's class of equal keys, and whether rows of one class could
+  // show an order among them: keys that differ in bytes, a NULL (each is a
+  // group of its own) or, with wholeRows, rows that differ. Then they take
+  // the index's order, played; otherwise no order among them shows.
+  std::vector<uint32_t> classes(static_cast<size_t>(count));
+  bool tiesShow = false;
+  uint32_t cls = 0;
+  int64_t classFirst = -1;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int64_t n = order[i];
+    if (i > 0 && keyRef.CompareKeys(key(classFirst), key(n)) == 0) {
+      if (!tiesShow) {
+        if (std::memcmp(key(classFirst), key(n), static_cast<size_t>(keySize)) != 0) {
+          if (floatKey) return false;
+          tiesShow = true;
+        } else if (hasNull(n)) {
+          tiesShow = true;
+        } else if (wholeRows) {
+          if (!records->ReadRecord(classFirst, first.data()) || !records->ReadRecord(n, row.data())) return false;
+          tiesShow = std::memcmp(first.data(), row.data(), rowSize) != 0;
+        }
+      }
+    } else {
+      if (i > 0) ++cls;
+      classFirst = n;
+    }
+    classes[static_cast<size_t>(n)] = cls;
+  }
+  if (tiesShow) {
+    order = DVEReplayBTreeInserts(classes, DVETemporaryPageSize, static_cast<int32_t>(keySize),
+                                  btreepage::kLeafReferenceSize);
+    DVECountWork(DVEWorkCounts().RowsOrderedByReplay);
+  } else {
+    DVECountWork(DVEWorkCounts().RowsOrderedInMemory);
+  }
   records->SetReadOrder(std::move(order));
-  DVECountWork(DVEWorkCounts().RowsOrderedInMemory);
   return true;
 }
 

@@ -87,14 +87,16 @@ class TDVETemporaryTableData : public TDVETableData {
   // 10137 "Nil pointer occured" without record manager.
   int64_t InternalGetRecNo(TDVECursor& cursor) override;
 
-  // Sets the rows' read order to the order an index of indexDef would read
-  // them in, where that order is the keys' alone: rows whose keys compare
-  // equal hold the same key bytes and no NULL (with wholeRows, the same
-  // bytes of the whole row), so that no order among them can show in what
-  // is read of those columns (of any, with wholeRows); rows of one key are
-  // read as inserted. False, and nothing changed, when it is not, when the
-  // table has an index, or when the ordering would take more than maxBytes
-  // of memory. Errors of the key comparison propagate.
+  // Sets the rows' read order to the order an index of indexDef, built
+  // over the rows as they are, would read them in. Where rows whose keys
+  // compare equal hold the same key bytes and no NULL (with wholeRows, the
+  // same bytes of the whole row), no order among them can show in what is
+  // read of those columns (of any, with wholeRows), and rows of one key are
+  // read as inserted; otherwise they take the index's order, played
+  // (DVEReplayBTreeInserts). False, and nothing changed, when the table has
+  // an index, when float keys compare equal but differ in bytes, or when the
+  // ordering would take more than maxBytes of memory. Errors of the key
+  // comparison propagate.
   bool OrderRowsByKeys(const TDVEIndexDef& indexDef, int64_t maxBytes, bool wholeRows);
 
   TDVETemporaryStream* BLOBFile() const { return FBLOBFile.get(); }

@@ -1,8 +1,8 @@
 // A grouping whose values cannot depend on the order of the rows inside a
-// group (counts, and sums, averages, minima and maxima of integers, over
-// grouping values without NULL), and a query's own order whose equal keys
-// are rows alike, sort their rows in memory instead of through an indexed
-// temporary table. Each case runs twice, the second time in a form that
+// group (counts, and sums, averages, minima and maxima of integers), and a
+// query's own order, sort their rows in memory instead of through an
+// indexed temporary table; where equal keys could show an order among
+// their rows, they take the index's, played. Each case runs twice, the second time in a form that
 // takes the indexed path; both must print the same rows in the same order.
 #include <gtest/gtest.h>
 
@@ -44,6 +44,13 @@ class GroupsInMemory : public SharedDatabaseSuite<GroupsInMemory> {
   static std::string Measured(const std::string& sql, uint64_t& ordered) {
     return Counted(sql, dve::DVEWorkCounts().RowsOrderedInMemory, ordered);
   }
+  // The same, with the orders whose equal keys took the played index order.
+  static std::string Measured(const std::string& sql, uint64_t& ordered, uint64_t& replayed) {
+    const uint64_t before = dve::DVEWorkCounts().RowsOrderedByReplay.load();
+    std::string out = Measured(sql, ordered);
+    replayed = dve::DVEWorkCounts().RowsOrderedByReplay.load() - before;
+    return out;
+  }
 };
 
 // The rows printed, without the header: unnamed columns get names of
@@ -69,6 +76,8 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
   struct Case {
     std::string sql;
     bool inMemory;
+    // Equal keys in the index's order, played.
+    bool replayed = false;
   };
   const Case cases[] = {
       {"SELECT a, COUNT(*), SUM(k), MIN(k), MAX(k), AVG(k) FROM g GROUP BY a", true},
@@ -82,7 +91,7 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
       {"SELECT TOP 3 s, COUNT(*) FROM g GROUP BY s", true},
       {"SELECT a, COUNT(*) FROM g WHERE k < 0 GROUP BY a", true},
       // Each NULL is a group of its own, in the index's order.
-      {"SELECT n, COUNT(*), SUM(k) FROM g GROUP BY n", false},
+      {"SELECT n, COUNT(*), SUM(k) FROM g GROUP BY n", false, true},
       // A float sum rounds by the order of its rows.
       {"SELECT a, SUM(f) FROM g GROUP BY a", false},
       // -0.0 and 0.0 compare equal but are not the same bytes.
@@ -93,11 +102,12 @@ TEST_F(GroupsInMemory, GroupsAndTheirOrderAreThoseOfTheIndexedPath) {
       {"SELECT a, k + 0 AS last FROM g GROUP BY a", false},
   };
   for (const Case& c : cases) {
-    uint64_t ordered = 0, indexed = 0;
-    const std::string inMemory = Rows(Measured(c.sql + ";", ordered));
-    const std::string reference = Rows(Measured(Indexed(c.sql) + ";", indexed));
+    uint64_t ordered = 0, indexed = 0, replayed = 0, replayedIndexed = 0;
+    const std::string inMemory = Rows(Measured(c.sql + ";", ordered, replayed));
+    const std::string reference = Rows(Measured(Indexed(c.sql) + ";", indexed, replayedIndexed));
     EXPECT_EQ(ordered, c.inMemory ? 1u : 0u) << c.sql;
-    EXPECT_EQ(indexed, 0u) << Indexed(c.sql);
+    EXPECT_EQ(replayed, c.replayed ? 1u : 0u) << c.sql;
+    EXPECT_EQ(indexed + replayedIndexed, 0u) << Indexed(c.sql);
     EXPECT_NE(inMemory.find(" rows)"), std::string::npos) << c.sql << "\n" << inMemory;
     EXPECT_EQ(inMemory, reference) << c.sql;
   }
@@ -114,26 +124,33 @@ TEST_F(GroupsInMemory, AnOrderIsReadInMemoryOnlyWhereRowsOfEqualKeysAreTheSame) 
     const char* columns;
     const char* order;
     uint64_t inMemory;
+    // Equal keys of different rows: the index's order of them shows, and
+    // is played.
+    uint64_t replayed = 0;
   };
   const Case cases[] = {
       {false, "k, a", "k DESC", 1},
       {false, "a", "a", 1},
       {false, "t, a", "t DESC, a", 1},
       {true, "s", "s DESC", 1},
-      // Equal keys of different rows: the index's order of them shows.
-      {false, "a, k", "a", 0},
-      {false, "n, t", "n DESC, t", 0},
-      {false, "s, k", "s", 0},
-      {true, "a, t", "a", 0},
+      {false, "a, k", "a", 0, 1},
+      {false, "n, t", "n DESC, t", 0, 1},
+      {false, "s, k", "s", 0, 1},
+      {true, "a, t", "a", 0, 1},
+      // -0.0 and 0.0 compare equal but are not the same bytes: a float key
+      // keeps the index.
+      {false, "f, k", "f", 0, 0},
   };
   for (const Case& c : cases) {
     const std::string sql = std::string(c.columns) + " FROM g ORDER BY " + c.order + ";";
     const std::string select = c.distinct ? "SELECT DISTINCT " : "SELECT ";
-    uint64_t ordered = 0, indexed = 0;
-    const std::string inMemory = Measured(select + sql, ordered);
-    const std::string reference = Measured(select + "TOP " + std::to_string(kRows) + " " + sql, indexed);
+    uint64_t ordered = 0, indexed = 0, replayed = 0, replayedIndexed = 0;
+    const std::string inMemory = Measured(select + sql, ordered, replayed);
+    const std::string reference =
+        Measured(select + "TOP " + std::to_string(kRows) + " " + sql, indexed, replayedIndexed);
     EXPECT_EQ(ordered, c.inMemory) << select << sql;
-    EXPECT_EQ(indexed, 0u) << select << sql;
+    EXPECT_EQ(replayed, c.replayed) << select << sql;
+    EXPECT_EQ(indexed + replayedIndexed, 0u) << select << sql;
     EXPECT_NE(inMemory.find(c.distinct ? " rows)" : "(3000 rows)"), std::string::npos) << select << sql;
     EXPECT_EQ(inMemory, reference) << select << sql;
   }
@@ -141,6 +158,51 @@ TEST_F(GroupsInMemory, AnOrderIsReadInMemoryOnlyWhereRowsOfEqualKeysAreTheSame) 
   uint64_t ordered = 0;
   (void)Measured("SELECT s, COUNT(*) FROM g GROUP BY s ORDER BY s;", ordered);
   EXPECT_EQ(ordered, 2u);
+}
+
+// Many rows of each key, over leaves enough that splits and shares between
+// them decide where equal keys land: every order reads as the index built
+// row by row reads.
+TEST_F(GroupsInMemory, EqualKeysOfManyRowsComeInTheIndexsOrder) {
+  constexpr int kTies = 8000;
+  std::string script = "CREATE TABLE ties (k INTEGER, v INTEGER, n INTEGER, w VARCHAR(6));\nSTART TRANSACTION;\n";
+  const char* const words[] = {"oak", "OAK", "Oak", "elm", "ash", "Elm"};
+  for (int k = 1; k <= kTies; ++k) {
+    const std::string n = k % 5 == 0 ? "NULL" : std::to_string(k % 3);
+    script += "INSERT INTO ties VALUES (" + std::to_string(k) + ", " + std::to_string(k * 7919 % 61) + ", " + n +
+              ", '" + words[k * 31 % 6] + "');\n";
+  }
+  script += "COMMIT;\n";
+  Run(script);
+  const char* const orders[] = {
+      "k, v FROM ties ORDER BY v",
+      "k, v FROM ties ORDER BY v DESC",
+      "w, k FROM ties ORDER BY w",
+      "n, k, v FROM ties ORDER BY n DESC, v",
+      "k, w FROM ties WHERE (v < 30) ORDER BY w DESC, n",
+  };
+  for (const char* order : orders) {
+    uint64_t ordered = 0, replayed = 0, indexed = 0, replayedIndexed = 0;
+    const std::string played = Measured(std::string("SELECT ") + order + ";", ordered, replayed);
+    const std::string reference =
+        Measured("SELECT TOP " + std::to_string(kTies) + " " + order + ";", indexed, replayedIndexed);
+    EXPECT_EQ(replayed, 1u) << order;
+    EXPECT_EQ(indexed + replayedIndexed, 0u) << order;
+    EXPECT_NE(played.find(" rows)"), std::string::npos) << order;
+    EXPECT_EQ(played, reference) << order;
+  }
+  // Each NULL a group of its own; the float sum sends the reference through
+  // the index.
+  const std::string grouping = "SELECT n, COUNT(*), MIN(k) FROM ties GROUP BY n";
+  uint64_t ordered = 0, replayed = 0, indexed = 0, replayedIndexed = 0;
+  const std::string played = Rows(Measured(grouping + ";", ordered, replayed));
+  const std::string reference =
+      Rows(Measured(grouping + " HAVING (COUNT(*) > 0) OR (SUM(v * 0.5) > 1.0);", indexed, replayedIndexed));
+  EXPECT_EQ(replayed, 1u);
+  EXPECT_EQ(indexed + replayedIndexed, 0u);
+  EXPECT_NE(played.find("(1603 rows)"), std::string::npos) << played.substr(0, 200);
+  EXPECT_EQ(played, reference);
+  Run("DROP TABLE ties;");
 }
 
 // Past the memory limit the rows go through the index, with the same rows.

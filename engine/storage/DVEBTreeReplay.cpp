@@ -1,0 +1,229 @@
+#include "engine/storage/DVEBTreeReplay.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/foundation/DVEExcept.h"
+#include "engine/storage/DVEBTreeFormat.h"
+
+namespace dve {
+
+namespace {
+
+// A page of the played tree: per entry its key's class and its reference
+// (a row on a leaf, a page of the tree on a node). A node's entry 0 never
+// has its key compared, as in the tree.
+struct TPage {
+  std::vector<uint32_t> Keys;
+  std::vector<int64_t> Refs;
+  int32_t Left = -1;
+  int32_t Right = -1;
+  bool Leaf = true;
+  bool Root = false;
+
+  int32_t Count() const { return static_cast<int32_t>(Keys.size()); }
+  void Insert(int32_t at, uint32_t key, int64_t ref) {
+    Keys.insert(Keys.begin() + at, key);
+    Refs.insert(Refs.begin() + at, ref);
+  }
+  void Truncate(int32_t count) {
+    Keys.resize(static_cast<size_t>(count));
+    Refs.resize(static_cast<size_t>(count));
+  }
+};
+
+struct TStep {
+  int32_t Page;
+  int32_t Entry;
+};
+
+class TReplay {
+ public:
+  TReplay(int32_t pageSize, int32_t keySize, int32_t leafReferenceSize)
+      : FLeafCapacity((pageSize - btreepage::kHeaderSize) / (keySize + leafReferenceSize)),
+        FNodeCapacity((pageSize - btreepage::kHeaderSize) / (keySize + btreepage::kNodeReferenceSize)) {
+    // The tree refuses such keys (20040) before its first insert.
+    if (FLeafCapacity < 2 || FNodeCapacity < 2)
+      throw EDVEException(20040, u"Index key is too long for the index page. KeySize = %d, PageSize = %d",
+                          {keySize, pageSize});
+    FPages.emplace_back();
+    FPages[0].Root = true;
+  }
+
+  void Insert(uint32_t key, int64_t row) {
+    FPath.clear();
+    int32_t p = FRoot;
+    while (!FPages[static_cast<size_t>(p)].Leaf) {
+      const TPage& node = FPages[static_cast<size_t>(p)];
+      int32_t at;
+      if (!Find(node, key, 1, at)) --at;
+      FPath.push_back({p, at});
+      p = static_cast<int32_t>(node.Refs[static_cast<size_t>(at)]);
+    }
+    int32_t at;
+    Find(FPages[static_cast<size_t>(p)], key, 0, at);
+    FPages[static_cast<size_t>(p)].Insert(at, key, row);
+    if (Overflowed(p)) Split(p, static_cast<int32_t>(FPath.size()), at);
+  }
+
+  std::vector<int64_t> Leaves() const {
+    std::vector<int64_t> rows;
+    int32_t p = FRoot;
+    while (!FPages[static_cast<size_t>(p)].Leaf) p = static_cast<int32_t>(FPages[static_cast<size_t>(p)].Refs[0]);
+    for (; p != -1; p = FPages[static_cast<size_t>(p)].Right) {
+      const TPage& leaf = FPages[static_cast<size_t>(p)];
+      rows.insert(rows.end(), leaf.Refs.begin(), leaf.Refs.end());
+    }
+    return rows;
+  }
+
+ private:
+  // TDVEBTreePageController::FindKeyPosition with TDVEKeySearchMode::AnyEqual.
+  static bool Find(const TPage& page, uint32_t key, int32_t start, int32_t& position) {
+    int32_t low = start;
+    int32_t high = page.Count() - 1;
+    while (low <= high) {
+      const int32_t middle = (low + high) / 2;
+      const uint32_t there = page.Keys[static_cast<size_t>(middle)];
+      if (key < there) {
+        high = middle - 1;
+      } else if (key > there) {
+        low = middle + 1;
+      } else {
+        position = middle;
+        return true;
+      }
+    }
+    position = low;
+    return false;
+  }
+
+  bool Overflowed(int32_t p) const {
+    const TPage& page = FPages[static_cast<size_t>(p)];
+    return page.Count() > (page.Leaf ? FLeafCapacity : FNodeCapacity);
+  }
+
+  int32_t NewPage(bool leaf) {
+    FPages.emplace_back();
+    FPages.back().Leaf = leaf;
+    return static_cast<int32_t>(FPages.size() - 1);
+  }
+
+  // TDVEBTreePageController::SplitPosition.
+  int32_t SplitPosition(int32_t p, int32_t insertedAt) const {
+    const TPage& page = FPages[static_cast<size_t>(p)];
+    const int32_t count = page.Count();
+    if (page.Leaf && count >= 2 && page.Right == -1 && insertedAt == count - 1) return count - 1;
+    return count / 2;
+  }
+
+  // level: the steps of FPath above page p.
+  void Split(int32_t p, int32_t level, int32_t insertedAt) {
+    if (FPages[static_cast<size_t>(p)].Root) {
+      SplitRoot(p, insertedAt);
+    } else {
+      SplitPage(p, level, insertedAt);
+    }
+  }
+
+  void SplitRoot(int32_t p, int32_t insertedAt) {
+    const int32_t half = SplitPosition(p, insertedAt);
+    const bool leaf = FPages[static_cast<size_t>(p)].Leaf;
+    const int32_t left = NewPage(leaf);
+    const int32_t right = NewPage(leaf);
+    TPage& root = FPages[static_cast<size_t>(p)];
+    TPage& l = FPages[static_cast<size_t>(left)];
+    TPage& r = FPages[static_cast<size_t>(right)];
+    l.Keys.assign(root.Keys.begin(), root.Keys.begin() + half);
+    l.Refs.assign(root.Refs.begin(), root.Refs.begin() + half);
+    r.Keys.assign(root.Keys.begin() + half, root.Keys.end());
+    r.Refs.assign(root.Refs.begin() + half, root.Refs.end());
+    l.Right = right;
+    r.Left = left;
+    root.Leaf = false;
+    root.Keys = {0, r.Keys[0]};
+    root.Refs = {left, right};
+  }
+
+  // TDVEBTreePageController::ShareWithNeighbour.
+  bool Share(int32_t p, int32_t level) {
+    TPage& page = FPages[static_cast<size_t>(p)];
+    if (!page.Leaf || level < 1) return false;
+    const TStep up = FPath[static_cast<size_t>(level - 1)];
+    TPage& parent = FPages[static_cast<size_t>(up.Page)];
+    const int32_t at = up.Entry;
+    if (parent.Leaf || at < 0 || at >= parent.Count() || parent.Refs[static_cast<size_t>(at)] != p) return false;
+    const int32_t capacity = FLeafCapacity;
+    const int32_t count = page.Count();
+    const auto takes = [&](const TPage& other) {
+      return other.Leaf && !other.Root && other.Count() <= capacity - capacity / 8 && count - other.Count() >= 2;
+    };
+    if (page.Right != -1 && at + 1 < parent.Count() && parent.Refs[static_cast<size_t>(at + 1)] == page.Right) {
+      TPage& right = FPages[static_cast<size_t>(page.Right)];
+      if (right.Left == p && takes(right)) {
+        const int32_t moving = (count - right.Count()) / 2;
+        right.Keys.insert(right.Keys.begin(), page.Keys.end() - moving, page.Keys.end());
+        right.Refs.insert(right.Refs.begin(), page.Refs.end() - moving, page.Refs.end());
+        page.Truncate(count - moving);
+        parent.Keys[static_cast<size_t>(at + 1)] = right.Keys[0];
+        return true;
+      }
+    }
+    if (page.Left != -1 && at >= 1 && parent.Refs[static_cast<size_t>(at - 1)] == page.Left) {
+      TPage& left = FPages[static_cast<size_t>(page.Left)];
+      if (left.Right == p && takes(left)) {
+        const int32_t moving = (count - left.Count()) / 2;
+        left.Keys.insert(left.Keys.end(), page.Keys.begin(), page.Keys.begin() + moving);
+        left.Refs.insert(left.Refs.end(), page.Refs.begin(), page.Refs.begin() + moving);
+        page.Keys.erase(page.Keys.begin(), page.Keys.begin() + moving);
+        page.Refs.erase(page.Refs.begin(), page.Refs.begin() + moving);
+        parent.Keys[static_cast<size_t>(at)] = page.Keys[0];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void SplitPage(int32_t p, int32_t level, int32_t insertedAt) {
+    if (Share(p, level)) return;
+    const int32_t half = SplitPosition(p, insertedAt);
+    const int32_t q = NewPage(FPages[static_cast<size_t>(p)].Leaf);
+    TPage& page = FPages[static_cast<size_t>(p)];
+    TPage& next = FPages[static_cast<size_t>(q)];
+    next.Keys.assign(page.Keys.begin() + half, page.Keys.end());
+    next.Refs.assign(page.Refs.begin() + half, page.Refs.end());
+    next.Right = page.Right;
+    next.Left = p;
+    if (page.Right != -1) FPages[static_cast<size_t>(page.Right)].Left = q;
+    page.Right = q;
+    page.Truncate(half);
+    InsertNodeEntry(level - 1, next.Keys[0], q);
+  }
+
+  // TDVEBTreeNodeController::InsertNodeEntry into the page of FPath[level].
+  void InsertNodeEntry(int32_t level, uint32_t key, int32_t child) {
+    const TStep step = FPath[static_cast<size_t>(level)];
+    TPage& node = FPages[static_cast<size_t>(step.Page)];
+    const int32_t count = node.Count();
+    const int32_t at = count <= 1 ? count : std::min(step.Entry + 1, count);
+    node.Insert(at, key, child);
+    if (Overflowed(step.Page)) Split(step.Page, level, at);
+  }
+
+  const int32_t FLeafCapacity;
+  const int32_t FNodeCapacity;
+  std::vector<TPage> FPages;
+  int32_t FRoot = 0;
+  std::vector<TStep> FPath;
+};
+
+}  // namespace
+
+std::vector<int64_t> DVEReplayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize, int32_t keySize,
+                                           int32_t leafReferenceSize) {
+  TReplay replay(pageSize, keySize, leafReferenceSize);
+  for (size_t n = 0; n < classes.size(); ++n) replay.Insert(classes[n], static_cast<int64_t>(n));
+  return replay.Leaves();
+}
+
+}  // namespace dve

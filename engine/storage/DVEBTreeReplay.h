@@ -1,0 +1,25 @@
+// The order a B-tree gives entries whose keys compare equal depends on the
+// tree's shape as it grew: neither the order they came in nor any order of
+// their own. A sort that must read as such an index would is told that
+// order here, by playing the inserts over small keys in memory instead of
+// building the tree's pages.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace dve {
+
+// The entries of an empty TDVEBTree after TDVEBTree::InsertEntry of one key
+// per row, rows 0, 1, ... in turn: classes[n] stands for row n's key (equal
+// classes for keys that compare equal, a greater class for a greater key),
+// the pages hold pageSize bytes and the keys are keySize bytes, leaf
+// references leafReferenceSize bytes. The result lists the rows in the
+// order of the tree's leaves, first to last. The same splits and shares
+// as the tree's pages (DVEBTreeControllers.cpp) decide where each entry
+// lands; a change there must come here too (the storage tests hold both
+// side by side).
+std::vector<int64_t> DVEReplayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize, int32_t keySize,
+                                           int32_t leafReferenceSize);
+
+}  // namespace dve
