@@ -266,8 +266,10 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   if (!FRecordManager) throw EDVEException(10134, u"Nil pointer occured");
   TDVECursor& cursor = *cursorRef;
   if (!cursor.CurrentRecordBuffer) throw EDVEException(10135, u"Nil pointer occured");
-  void* saved = cursor.SavePosition();
-  platform::TScopeExit release([&c = cursor, &p = saved] { DVECleanUpInDestructor([&] { c.FreePosition(p); }); });
+  // Where the cursor stood, for the record bitmap.
+  const TDVERecordID prior = cursor.CurrentRecordID;
+  const bool wasFirst = cursor.FirstPosition;
+  const bool wasLast = cursor.LastPosition;
   const int32_t sessionID = cursor.Session ? cursor.Session->SessionID : 0;
   TDVERecordID id;
   if (!FRecordManager->AddRecord(cursor.CurrentRecordBuffer, id, sessionID)) return false;
@@ -281,12 +283,8 @@ bool TDVETemporaryTableData::InsertRecord(TDVECursor*& cursorRef) {
   }
   cursor.FirstPosition = false;
   cursor.LastPosition = false;
-  if (TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor)) {
-    const auto* p = static_cast<const uint8_t*>(saved);
-    const TDVERecordID prior = DVELoadRecordID(p + savedposition::kPageNoOffset);
-    bitmap->InsertVisibleRecord(cursor.CurrentRecordID, prior, p[savedposition::kFirstPositionOffset] != 0,
-                                p[savedposition::kLastPositionOffset] != 0);
-  }
+  if (TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor))
+    bitmap->InsertVisibleRecord(cursor.CurrentRecordID, prior, wasFirst, wasLast);
   return true;
 }
 

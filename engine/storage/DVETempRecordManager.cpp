@@ -73,6 +73,7 @@ void TDVETemporaryRecordManager::CloseRecordFile() noexcept {
 void TDVETemporaryRecordManager::Empty(int32_t /*sessionID*/) {
   FReadOrder.clear();
   FReadPositions.clear();
+  FLastReadRow = FLastReadPosition = -1;
   FRecordCount = 0;
   FCachedRecordCount = 0;
   FAllocatedRecordCount = 0;
@@ -182,6 +183,7 @@ void TDVETemporaryRecordManager::SetReadOrder(std::vector<int64_t> order) {
   }
   FReadOrder = std::move(order);
   FReadPositions = std::move(positions);
+  FLastReadRow = FLastReadPosition = -1;
 }
 
 int64_t TDVETemporaryRecordManager::PositionOf(int64_t recordNo) const {
@@ -220,7 +222,8 @@ void TDVETemporaryRecordManager::GetRecordBuffer(TDVENavigationInfo& nav) {
     }
   } else {
     // Places in the read order from here on; the row read is the one at n.
-    const int64_t current = PositionOf(RecordNoOf(nav.RecordID));
+    const int64_t from = RecordNoOf(nav.RecordID);
+    const int64_t current = from == FLastReadRow ? FLastReadPosition : PositionOf(from);
     switch (nav.GetRecordMode) {
       case grmCurrent:
         if (current >= FRecordCount) {
@@ -248,11 +251,14 @@ void TDVETemporaryRecordManager::GetRecordBuffer(TDVENavigationInfo& nav) {
     }
   }
   if (nav.GetRecordResult != grrOK) return;
+  const int64_t position = n;
   n = RecordAt(n);
   if (!ReadRecord(n, nav.RecordBuffer)) {
     nav.GetRecordResult = grrError;
     return;
   }
+  FLastReadRow = n;
+  FLastReadPosition = position;
   nav.RecordID = RecordIDOf(n);
   nav.FirstPosition = false;
   nav.LastPosition = false;

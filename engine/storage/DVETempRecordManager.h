@@ -96,6 +96,10 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
   // The read order and each row's place in it; both empty without one.
   std::vector<int64_t> FReadOrder;
   std::vector<int64_t> FReadPositions;
+  // The row read last and its place, so that a scan in the read order finds
+  // its place without a look-up among rows read out of their own order.
+  int64_t FLastReadRow = -1;
+  int64_t FLastReadPosition = -1;
 };
 
 }  // namespace dve

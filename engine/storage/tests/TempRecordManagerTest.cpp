@@ -215,10 +215,23 @@ TEST(TemporaryRecordManager, ARowOrderIsReadBothWaysOverBuffersAndTheRecordFile)
     ASSERT_TRUE(loaded.ReadRecord(p, row.data()));
     EXPECT_EQ(row, Row(order[static_cast<size_t>(p)])) << p;
   }
-  // Emptied, the table reads in insertion order again.
+  // Another order holds at once, from the row read last too.
+  const std::vector<int64_t> reversed(order.rbegin(), order.rend());
+  m.SetReadOrder(reversed);
+  ASSERT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), 0);
+  nav.GetRecordMode = grmNext;
+  m.GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), 3);
+  EXPECT_EQ(ReadInOrder(m, true), reversed);
+  // Emptied, the table reads in insertion order again, from a row too.
   m.Empty(0);
   Append(m, 0, 3);
   EXPECT_EQ(ReadInOrder(m, true), (std::vector<int64_t>{0, 1, 2}));
+  nav.RecordID = TDVETemporaryRecordManager::RecordIDOf(1);
+  m.GetRecordBuffer(nav);
+  ASSERT_EQ(nav.GetRecordResult, grrOK);
+  EXPECT_EQ(TDVETemporaryRecordManager::RecordNoOf(nav.RecordID), 2);
 }
 
 TEST(TemporaryRecordManager, ImageWithSpilledRowsReloads) {
