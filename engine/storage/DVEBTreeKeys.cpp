@@ -228,6 +228,13 @@ int TDVEBTreeKeyRef::CompareKeys(const uint8_t* keyBuffer1, const uint8_t* keyBu
   return 0;
 }
 
+bool TDVEBTreeKeyRef::HasFloatPart() const {
+  return std::any_of(Parts.begin(), Parts.end(), [](const TDVEKeyPart& part) {
+    return part.DataType == bftSingle || part.DataType == bftDouble || part.DataType == bftCurrency ||
+           part.DataType == bftExtended;
+  });
+}
+
 bool TDVEBTreeKeyRef::CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size) {
   return std::memcmp(reference1, reference2, static_cast<size_t>(size)) == 0;
 }

@@ -58,6 +58,9 @@ class TDVEBTreeKeyRef {
   // Whether the size bytes are equal.
   static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
 
+  // Whether a part holds a float type: its comparison need not order at
+  // all (NaN), nor do keys that compare equal hold the same bytes (-0.0).
+  bool HasFloatPart() const;
   int32_t KeySize() const { return FKeySize; }
   uint16_t ReferenceSize() const { return FReferenceSize; }
   void SetReferenceSize(uint16_t size) { FReferenceSize = size; }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <numeric>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEBTreeFormat.h"
+#include "engine/storage/DVEBTreeKeys.h"
 
 namespace dve {
 
@@ -218,6 +221,68 @@ class TReplay {
 };
 
 }  // namespace
+
+TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys) {
+  const auto size = static_cast<size_t>(keyRef.KeySize());
+  const size_t count = size == 0 ? 0 : keys.size() / size;
+  auto key = [&](int64_t n) { return keys.data() + static_cast<size_t>(n) * size; };
+  TDVEKeyRanks ranks;
+  ranks.Classes.resize(count);
+  const bool texts = std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
+                                 [](const TDVEKeyPart& part) { return IsStringBaseFieldType(part.DataType); });
+  if (!texts) {
+    // A comparison of numbers costs no more than one of bytes.
+    ranks.Order.resize(count);
+    std::iota(ranks.Order.begin(), ranks.Order.end(), int64_t{0});
+    std::stable_sort(ranks.Order.begin(), ranks.Order.end(),
+                     [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
+    uint32_t rank = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const int64_t n = ranks.Order[i];
+      if (i > 0) {
+        const int64_t before = ranks.Order[i - 1];
+        if (keyRef.CompareKeys(key(before), key(n)) != 0) {
+          ++rank;
+        } else if (std::memcmp(key(before), key(n), size) != 0) {
+          ranks.EqualKeysDiffer = true;
+        }
+      }
+      ranks.Classes[static_cast<size_t>(n)] = rank;
+    }
+    return ranks;
+  }
+  std::vector<int64_t> byBytes(count);
+  std::iota(byBytes.begin(), byBytes.end(), int64_t{0});
+  std::stable_sort(byBytes.begin(), byBytes.end(),
+                   [&](int64_t a, int64_t b) { return std::memcmp(key(a), key(b), size) < 0; });
+  // Runs of the same bytes, then the runs in the keys' order.
+  std::vector<size_t> runs;
+  for (size_t i = 0; i < count; ++i)
+    if (i == 0 || std::memcmp(key(byBytes[i - 1]), key(byBytes[i]), size) != 0) runs.push_back(i);
+  std::vector<size_t> sorted(runs.size());
+  std::iota(sorted.begin(), sorted.end(), size_t{0});
+  auto first = [&](size_t run) { return key(byBytes[runs[run]]); };
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](size_t a, size_t b) { return keyRef.CompareKeys(first(a), first(b)) < 0; });
+  ranks.Order.reserve(count);
+  uint32_t rank = 0;
+  for (size_t r = 0; r < sorted.size(); ++r) {
+    if (r > 0) {
+      if (keyRef.CompareKeys(first(sorted[r - 1]), first(sorted[r])) != 0) {
+        ++rank;
+      } else {
+        ranks.EqualKeysDiffer = true;
+      }
+    }
+    const size_t run = sorted[r];
+    const size_t end = run + 1 < runs.size() ? runs[run + 1] : count;
+    for (size_t i = runs[run]; i < end; ++i) {
+      ranks.Order.push_back(byBytes[i]);
+      ranks.Classes[static_cast<size_t>(byBytes[i])] = rank;
+    }
+  }
+  return ranks;
+}
 
 std::vector<int64_t> DVEReplayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize, int32_t keySize,
                                            int32_t leafReferenceSize) {

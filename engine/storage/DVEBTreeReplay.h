@@ -10,6 +10,22 @@
 
 namespace dve {
 
+class TDVEBTreeKeyRef;
+
+// Keys ranked for the play, one keyRef.KeySize() key per row in keys.
+struct TDVEKeyRanks {
+  // The rows in the keys' order (TDVEBTreeKeyRef::CompareKeys), rows of the
+  // same key bytes as they came.
+  std::vector<int64_t> Order;
+  // Per row its key's rank; keys that compare equal share one.
+  std::vector<uint32_t> Classes;
+  // Whether keys of one rank differ in their bytes.
+  bool EqualKeysDiffer = false;
+};
+// Keys with texts are first put in order by their bytes, so that the
+// comparison, a collation's, runs only between keys of different bytes.
+TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys);
+
 // The entries of an empty TDVEBTree after TDVEBTree::InsertEntry of one key
 // per row, rows 0, 1, ... in turn: classes[n] stands for row n's key (equal
 // classes for keys that compare equal, a greater class for a greater key),

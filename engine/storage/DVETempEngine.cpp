@@ -295,9 +295,9 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
   TDVEBTreeKeyRef keyRef;
   keyRef.Assign(indexDef, &FFieldManager->FieldDefs());
   const int64_t count = records->GetRecordCount();
-  // Per row its key, its place in the order, its key's class, and room for
-  // the played tree's entries.
-  constexpr int64_t kPerRow = int64_t{sizeof(int64_t)} + 4 + 40;
+  // Per row its key, its places in the orders by bytes and by keys, its
+  // key's rank, and room for the played tree's entries.
+  constexpr int64_t kPerRow = 2 * int64_t{sizeof(int64_t)} + 4 + 40;
   const int64_t keySize = keyRef.KeySize();
   if (keySize <= 0 || count > maxBytes / (keySize + kPerRow) || count >= int64_t{std::numeric_limits<uint32_t>::max()})
     return false;
@@ -309,52 +309,36 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
     if (!records->ReadRecord(n, row.data())) return false;
     keyRef.MakeKeyFromRecordBuffer(row.data(), key(n));
   }
-  // The keys' order, rows of equal keys as inserted.
-  std::vector<int64_t> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), int64_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
+  TDVEKeyRanks ranks = DVERankKeys(keyRef, keys);
   // A float key may not order at all (NaN): keys of it that compare equal
   // but differ in bytes keep the index.
-  const bool floatKey = std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(), [](const TDVEKeyPart& part) {
-    return part.DataType == bftSingle || part.DataType == bftDouble || part.DataType == bftCurrency ||
-           part.DataType == bftExtended;
-  });
+  if (ranks.EqualKeysDiffer && keyRef.HasFloatPart()) return false;
+  // Whether rows of one rank could show an order among them: keys that
+  // differ in bytes, a NULL (each is a group of its own) or, with
+  // wholeRows, rows that differ. Then they take the index's order, played;
+  // otherwise no order among them shows.
+  bool tiesShow = ranks.EqualKeysDiffer;
   const auto hasNull = [&](int64_t n) {
     return std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
                        [&](const TDVEKeyPart& part) { return key(n)[part.OffsetInKeyBuffer] != 0; });
   };
-  TDVEMemoryBlock first(wholeRows ? static_cast<int64_t>(rowSize) : 1, true);
-  // Each row's class of equal keys, and whether rows of one class could
-  // show an order among them: keys that differ in bytes, a NULL (each is a
-  // group of its own) or, with wholeRows, rows that differ. Then they take
-  // the index's order, played; otherwise no order among them shows.
-  std::vector<uint32_t> classes(static_cast<size_t>(count));
-  bool tiesShow = false;
-  uint32_t cls = 0;
-  int64_t classFirst = -1;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const int64_t n = order[i];
-    if (i > 0 && keyRef.CompareKeys(key(classFirst), key(n)) == 0) {
-      if (!tiesShow) {
-        if (std::memcmp(key(classFirst), key(n), static_cast<size_t>(keySize)) != 0) {
-          if (floatKey) return false;
-          tiesShow = true;
-        } else if (hasNull(n)) {
-          tiesShow = true;
-        } else if (wholeRows) {
-          if (!records->ReadRecord(classFirst, first.data()) || !records->ReadRecord(n, row.data())) return false;
-          tiesShow = std::memcmp(first.data(), row.data(), rowSize) != 0;
-        }
-      }
-    } else {
-      if (i > 0) ++cls;
-      classFirst = n;
+  TDVEMemoryBlock prior(wholeRows ? static_cast<int64_t>(rowSize) : 1, true);
+  std::vector<int64_t>& order = ranks.Order;
+  const std::vector<uint32_t>& classes = ranks.Classes;
+  for (size_t i = 1; i < order.size() && !tiesShow; ++i) {
+    const int64_t a = order[i - 1];
+    const int64_t b = order[i];
+    if (classes[static_cast<size_t>(a)] != classes[static_cast<size_t>(b)]) continue;
+    if (hasNull(b)) {
+      tiesShow = true;
+    } else if (wholeRows) {
+      // Rows of one run are alike when each is like the one before it.
+      if (!records->ReadRecord(a, prior.data()) || !records->ReadRecord(b, row.data())) return false;
+      tiesShow = std::memcmp(prior.data(), row.data(), rowSize) != 0;
     }
-    classes[static_cast<size_t>(n)] = cls;
   }
   if (tiesShow) {
-    order = DVEReplayBTreeInserts(classes, DVETemporaryPageSize, static_cast<int32_t>(keySize),
+    order = DVEReplayBTreeInserts(ranks.Classes, DVETemporaryPageSize, static_cast<int32_t>(keySize),
                                   btreepage::kLeafReferenceSize);
     DVECountWork(DVEWorkCounts().RowsOrderedByReplay);
   } else {

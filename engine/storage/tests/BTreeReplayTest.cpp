@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEBTreeFormat.h"
+#include "engine/storage/DVEBTreeKeys.h"
 #include "engine/storage/DVEBTreeReplay.h"
 #include "engine/storage/tests/support/BTreeTestSupport.h"
 
@@ -84,6 +86,50 @@ TEST(BTreeReplay, PutsEqualKeysWhereTheTreePutsThem) {
       EXPECT_EQ(played, TreeOrder(values, pageSize)) << s.name << ", pages of " << pageSize;
     }
   }
+}
+
+// Texts are ranked by their collation, which may call different bytes
+// equal; rows of the same bytes stay as they came.
+TEST(BTreeReplay, KeysAreRankedByTheirComparison) {
+  const char* const texts[] = {"ab", "AB", "b", "ab", "Ab"};
+  for (const bool caseInsensitive : {true, false}) {
+    TDVEBTreeKeyRef keyRef;
+    keyRef.AddPart(1, 0, 8, bftVarchar, false, caseInsensitive);
+    std::vector<uint8_t> keys;
+    for (const char* text : texts) {
+      std::vector<uint8_t> key(static_cast<size_t>(keyRef.KeySize()), 0);
+      std::memcpy(key.data() + 1, text, std::strlen(text));
+      keys.insert(keys.end(), key.begin(), key.end());
+    }
+    const TDVEKeyRanks ranks = DVERankKeys(keyRef, keys);
+    ASSERT_EQ(ranks.Order.size(), 5u);
+    EXPECT_EQ(ranks.EqualKeysDiffer, caseInsensitive);
+    for (size_t i = 1; i < 5; ++i)
+      EXPECT_LE(ranks.Classes[static_cast<size_t>(ranks.Order[i - 1])],
+                ranks.Classes[static_cast<size_t>(ranks.Order[i])]);
+    EXPECT_EQ(ranks.Classes[0], ranks.Classes[3]);
+    EXPECT_LT(std::find(ranks.Order.begin(), ranks.Order.end(), 0),
+              std::find(ranks.Order.begin(), ranks.Order.end(), 3));
+    if (caseInsensitive) {
+      EXPECT_EQ(ranks.Classes, (std::vector<uint32_t>{0, 0, 1, 0, 0}));
+    } else {
+      EXPECT_NE(ranks.Classes[0], ranks.Classes[1]);
+      EXPECT_NE(ranks.Classes[1], ranks.Classes[4]);
+    }
+  }
+  // Numbers: equal values are equal bytes, and the order is theirs.
+  TDVEBTreeKeyRef numbers;
+  numbers.AddPart(1, 0, 4, bftSignedInt32);
+  std::vector<uint8_t> keys;
+  for (const int32_t v : {5, -2, 5, 7}) {
+    std::vector<uint8_t> key(5, 0);
+    std::memcpy(key.data() + 1, &v, 4);
+    keys.insert(keys.end(), key.begin(), key.end());
+  }
+  const TDVEKeyRanks ranks = DVERankKeys(numbers, keys);
+  EXPECT_FALSE(ranks.EqualKeysDiffer);
+  EXPECT_EQ(ranks.Order, (std::vector<int64_t>{1, 0, 2, 3}));
+  EXPECT_EQ(ranks.Classes, (std::vector<uint32_t>{1, 0, 1, 2}));
 }
 
 TEST(BTreeReplay, EdgesOfTheInput) {
