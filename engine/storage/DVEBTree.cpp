@@ -10,6 +10,7 @@
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVEBTreeReplay.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEPages.h"
 
@@ -213,6 +214,62 @@ void TDVEBTree::InsertEntry(int32_t sessionID, const uint8_t* key, const TDVERec
     CheckKeyFitsPage(root->PageSize());
     TDVEKeyPath path;
     root->InsertLeafEntry(sessionID, key, reference, path);
+  });
+}
+
+bool TDVEBTree::KeysCanBePlayed() const {
+  return FKeyRef.KeySize() > 0 && !FKeyRef.HasFloatPart();
+}
+
+void TDVEBTree::BuildFromKeys(int32_t sessionID, const std::vector<uint8_t>& keys,
+                              const std::vector<TDVERecordID>& records) {
+  DVE_ASSERT(KeysCanBePlayed());
+  const auto keySize = static_cast<size_t>(FKeyRef.KeySize());
+  DVE_ASSERT(keys.size() == records.size() * keySize);
+  std::vector<uint32_t> classes = DVERankKeys(FKeyRef, keys).Classes;
+  Change(sessionID, [&] {
+    if (FRootPageNo == -1) CreateRoot(sessionID);
+    int32_t pageSize;
+    {
+      PagePtr root = GetBTreePage(sessionID, FRootPageNo);
+      CheckKeyFitsPage(root->PageSize());
+      if (!root->IsLeaf() || root->EntryCount() != 0) throw EDVEException(20041, u"Internal index error");
+      pageSize = root->PageSize();
+    }
+    const std::vector<TDVEPlayedBTreePage> played =
+        DVEPlayBTreeInserts(classes, pageSize, static_cast<int32_t>(keySize), FKeyRef.ReferenceSize());
+    classes = {};
+    // The pages in the order the inserts take them.
+    std::vector<int32_t> pageNos{FRootPageNo};
+    for (size_t i = 1; i < played.size(); ++i) pageNos.push_back(NewBTreePage(sessionID)->PageNo());
+    auto pageNo = [&](int64_t place) { return place < 0 ? -1 : pageNos[static_cast<size_t>(place)]; };
+    for (size_t i = 0; i < played.size(); ++i) {
+      const TDVEPlayedBTreePage& from = played[i];
+      PagePtr page = GetUncheckedPage(sessionID, pageNos[i]);
+      page->InitAsRoot();
+      page->SetIsRoot(from.Root);
+      page->SetIsLeaf(from.Leaf);
+      page->SetLeftPageNo(pageNo(from.Left));
+      page->SetRightPageNo(pageNo(from.Right));
+      const auto count = static_cast<int32_t>(from.Refs.size());
+      const int32_t entrySize = page->EntrySize();
+      if (page->EntriesOffset() + static_cast<int64_t>(count) * entrySize > page->PageSize())
+        throw EDVEException(20041, u"Internal index error");
+      const auto keyBytes = static_cast<size_t>(page->KeyPrefixSize());
+      for (int32_t e = 0; e < count; ++e) {
+        uint8_t* entry = page->MutableEntry(e);
+        std::memset(entry, 0, static_cast<size_t>(entrySize));
+        const int64_t keyRow = from.KeyRows[static_cast<size_t>(e)];
+        if (keyRow >= 0) std::memcpy(entry, keys.data() + static_cast<size_t>(keyRow) * keySize, keyBytes);
+        const int64_t ref = from.Refs[static_cast<size_t>(e)];
+        if (from.Leaf) {
+          DVEStoreRecordID(records[static_cast<size_t>(ref)], entry + keyBytes);
+        } else {
+          platform::PutI32(entry + keyBytes, pageNo(ref));
+        }
+      }
+      page->SetEntryCount(count);
+    }
   });
 }
 

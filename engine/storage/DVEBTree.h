@@ -205,6 +205,17 @@ class TDVEBTree {
   static void CheckPageInTree(const TDVEBTreePage& page, int32_t level, int32_t parentPageNo, int32_t entryNo,
                               TDVEBTreeIntegrityState& state);
 
+  // Makes the empty tree (no root, or an empty one) hold one entry per
+  // record, records[n] with the key
+  // at keys[n * KeySize], in the pages, entries and links that InsertEntry
+  // of each in turn makes, as one change, but from playing those inserts
+  // over the keys' ranks (DVEPlayBTreeInserts) instead of making them. Only
+  // where KeysCanBePlayed; 20040 as the inserts for a key too long.
+  void BuildFromKeys(int32_t sessionID, const std::vector<uint8_t>& keys, const std::vector<TDVERecordID>& records);
+  // Whether BuildFromKeys can stand for the inserts: a key without float
+  // parts, whose comparison need not order at all (NaN).
+  bool KeysCanBePlayed() const;
+
   // Runs body as one change of the tree: committed when body returns,
   // rolled back (every page as it was, new pages given back, the root
   // number restored) when it raises. Changes nest: an inner one is part of

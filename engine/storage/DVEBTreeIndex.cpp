@@ -123,14 +123,31 @@ void TDVEBTreeIndex::InsertKey(int32_t sessionID, const uint8_t* recordBuffer, c
   SyncRootPageNo();
 }
 
+namespace {
+
+// The most memory the keys of a played index build may take, and what each
+// row takes besides its key (its record, ranks, places and played entry).
+constexpr int64_t kPlayedBytes = int64_t{64} << 20;
+constexpr int64_t kPlayedBytesPerRow = 96;
+
+}  // namespace
+
 void TDVEBTreeIndex::CreateIndex(TDVECursor& cursor, TDVEIndexDef& aIndexDef) {
   OpenIndex(aIndexDef);
   const int32_t sessionID = CursorSessionID(cursor);
   TDVEBaseRecordManager* records = LTableData->RecordManager();
+  // A temporary table's index is nobody else's while it is made: its pages
+  // come from playing the inserts (TDVEBTree::BuildFromKeys), the same
+  // pages the inserts make, unless the keys do not fit in memory. A unique
+  // index keeps its inserts, each checked against the ones before it.
+  bool played = LTableData->Temporary() && !FIndexDef->Primary && !FIndexDef->Unique && FTree.KeysCanBePlayed();
   FTree.Change(sessionID, [&] {
     FTree.SetRootPageNo(-1);
     FTree.CreateRoot(sessionID);
     if (records == nullptr) return;
+    const auto keySize = static_cast<size_t>(KeyRef().KeySize());
+    std::vector<uint8_t> keys;
+    std::vector<TDVERecordID> recordIDs;
     // Every record of the table, in physical order.
     const int32_t bufferSize = std::max({records->RecordBufferSize(), cursor.RecordBufferSize, 1});
     TDVEMemoryBlock buffer(bufferSize, true);
@@ -164,9 +181,24 @@ void TDVEBTreeIndex::CreateIndex(TDVECursor& cursor, TDVEIndexDef& aIndexDef) {
           throw EDVEException(30319, u"Primary Key constraint '%s' violated. Duplicate found.", {FIndexDef->Name()});
         throw EDVEException(30320, u"Constraint unique '%s' violated. Duplicate found.", {FIndexDef->Name()});
       }
+      if (played && static_cast<int64_t>(recordIDs.size() + 1) * (static_cast<int64_t>(keySize) + kPlayedBytesPerRow) >
+                        kPlayedBytes) {
+        // Too many to keep: the rows so far go in as inserts, as the rest.
+        for (size_t n = 0; n < recordIDs.size(); ++n) FTree.InsertEntry(sessionID, &keys[n * keySize], recordIDs[n]);
+        played = false;
+        keys = {};
+        recordIDs = {};
+      }
+      if (played) {
+        keys.resize(keys.size() + keySize);
+        KeyRef().MakeKeyFromRecordBuffer(info.RecordBuffer, keys.data() + keys.size() - keySize);
+        recordIDs.push_back(info.RecordID);
+        continue;
+      }
       TDVEMemoryBlock key = MakeKey(info.RecordBuffer);
       FTree.InsertEntry(sessionID, key.data(), info.RecordID);
     }
+    if (played && !recordIDs.empty()) FTree.BuildFromKeys(sessionID, keys, recordIDs);
   });
   SyncRootPageNo();
   aIndexDef.RootPageNo = FTree.RootPageNo();

@@ -13,11 +13,12 @@ namespace dve {
 
 namespace {
 
-// A page of the played tree: per entry its key's class and its reference
-// (a row on a leaf, a page of the tree on a node). A node's entry 0 never
-// has its key compared, as in the tree.
+// A page of the played tree: per entry its key's class, the row the key was
+// taken from and its reference (a row on a leaf, a page of the tree on a
+// node). A node's entry 0 never has its key compared, as in the tree.
 struct TPage {
   std::vector<uint32_t> Keys;
+  std::vector<int64_t> KeyRows;
   std::vector<int64_t> Refs;
   int32_t Left = -1;
   int32_t Right = -1;
@@ -25,13 +26,26 @@ struct TPage {
   bool Root = false;
 
   int32_t Count() const { return static_cast<int32_t>(Keys.size()); }
-  void Insert(int32_t at, uint32_t key, int64_t ref) {
+  void Insert(int32_t at, uint32_t key, int64_t keyRow, int64_t ref) {
     Keys.insert(Keys.begin() + at, key);
+    KeyRows.insert(KeyRows.begin() + at, keyRow);
     Refs.insert(Refs.begin() + at, ref);
   }
   void Truncate(int32_t count) {
     Keys.resize(static_cast<size_t>(count));
+    KeyRows.resize(static_cast<size_t>(count));
     Refs.resize(static_cast<size_t>(count));
+  }
+  // Entries first .. last - 1 of from, put before entry at.
+  void Take(int32_t at, const TPage& from, int32_t first, int32_t last) {
+    Keys.insert(Keys.begin() + at, from.Keys.begin() + first, from.Keys.begin() + last);
+    KeyRows.insert(KeyRows.begin() + at, from.KeyRows.begin() + first, from.KeyRows.begin() + last);
+    Refs.insert(Refs.begin() + at, from.Refs.begin() + first, from.Refs.begin() + last);
+  }
+  void Erase(int32_t first, int32_t last) {
+    Keys.erase(Keys.begin() + first, Keys.begin() + last);
+    KeyRows.erase(KeyRows.begin() + first, KeyRows.begin() + last);
+    Refs.erase(Refs.begin() + first, Refs.begin() + last);
   }
 };
 
@@ -65,9 +79,11 @@ class TReplay {
     }
     int32_t at;
     Find(FPages[static_cast<size_t>(p)], key, 0, at);
-    FPages[static_cast<size_t>(p)].Insert(at, key, row);
+    FPages[static_cast<size_t>(p)].Insert(at, key, row, row);
     if (Overflowed(p)) Split(p, static_cast<int32_t>(FPath.size()), at);
   }
+
+  const std::vector<TPage>& Pages() const { return FPages; }
 
   std::vector<int64_t> Leaves() const {
     std::vector<int64_t> rows;
@@ -137,14 +153,13 @@ class TReplay {
     TPage& root = FPages[static_cast<size_t>(p)];
     TPage& l = FPages[static_cast<size_t>(left)];
     TPage& r = FPages[static_cast<size_t>(right)];
-    l.Keys.assign(root.Keys.begin(), root.Keys.begin() + half);
-    l.Refs.assign(root.Refs.begin(), root.Refs.begin() + half);
-    r.Keys.assign(root.Keys.begin() + half, root.Keys.end());
-    r.Refs.assign(root.Refs.begin() + half, root.Refs.end());
+    l.Take(0, root, 0, half);
+    r.Take(0, root, half, root.Count());
     l.Right = right;
     r.Left = left;
     root.Leaf = false;
     root.Keys = {0, r.Keys[0]};
+    root.KeyRows = {-1, r.KeyRows[0]};
     root.Refs = {left, right};
   }
 
@@ -165,10 +180,10 @@ class TReplay {
       TPage& right = FPages[static_cast<size_t>(page.Right)];
       if (right.Left == p && takes(right)) {
         const int32_t moving = (count - right.Count()) / 2;
-        right.Keys.insert(right.Keys.begin(), page.Keys.end() - moving, page.Keys.end());
-        right.Refs.insert(right.Refs.begin(), page.Refs.end() - moving, page.Refs.end());
+        right.Take(0, page, count - moving, count);
         page.Truncate(count - moving);
         parent.Keys[static_cast<size_t>(at + 1)] = right.Keys[0];
+        parent.KeyRows[static_cast<size_t>(at + 1)] = right.KeyRows[0];
         return true;
       }
     }
@@ -176,11 +191,10 @@ class TReplay {
       TPage& left = FPages[static_cast<size_t>(page.Left)];
       if (left.Right == p && takes(left)) {
         const int32_t moving = (count - left.Count()) / 2;
-        left.Keys.insert(left.Keys.end(), page.Keys.begin(), page.Keys.begin() + moving);
-        left.Refs.insert(left.Refs.end(), page.Refs.begin(), page.Refs.begin() + moving);
-        page.Keys.erase(page.Keys.begin(), page.Keys.begin() + moving);
-        page.Refs.erase(page.Refs.begin(), page.Refs.begin() + moving);
+        left.Take(left.Count(), page, 0, moving);
+        page.Erase(0, moving);
         parent.Keys[static_cast<size_t>(at)] = page.Keys[0];
+        parent.KeyRows[static_cast<size_t>(at)] = page.KeyRows[0];
         return true;
       }
     }
@@ -193,23 +207,22 @@ class TReplay {
     const int32_t q = NewPage(FPages[static_cast<size_t>(p)].Leaf);
     TPage& page = FPages[static_cast<size_t>(p)];
     TPage& next = FPages[static_cast<size_t>(q)];
-    next.Keys.assign(page.Keys.begin() + half, page.Keys.end());
-    next.Refs.assign(page.Refs.begin() + half, page.Refs.end());
+    next.Take(0, page, half, page.Count());
     next.Right = page.Right;
     next.Left = p;
     if (page.Right != -1) FPages[static_cast<size_t>(page.Right)].Left = q;
     page.Right = q;
     page.Truncate(half);
-    InsertNodeEntry(level - 1, next.Keys[0], q);
+    InsertNodeEntry(level - 1, next.Keys[0], next.KeyRows[0], q);
   }
 
   // TDVEBTreeNodeController::InsertNodeEntry into the page of FPath[level].
-  void InsertNodeEntry(int32_t level, uint32_t key, int32_t child) {
+  void InsertNodeEntry(int32_t level, uint32_t key, int64_t keyRow, int32_t child) {
     const TStep step = FPath[static_cast<size_t>(level)];
     TPage& node = FPages[static_cast<size_t>(step.Page)];
     const int32_t count = node.Count();
     const int32_t at = count <= 1 ? count : std::min(step.Entry + 1, count);
-    node.Insert(at, key, child);
+    node.Insert(at, key, keyRow, child);
     if (Overflowed(step.Page)) Split(step.Page, level, at);
   }
 
@@ -289,6 +302,24 @@ std::vector<int64_t> DVEReplayBTreeInserts(const std::vector<uint32_t>& classes,
   TReplay replay(pageSize, keySize, leafReferenceSize);
   for (size_t n = 0; n < classes.size(); ++n) replay.Insert(classes[n], static_cast<int64_t>(n));
   return replay.Leaves();
+}
+
+std::vector<TDVEPlayedBTreePage> DVEPlayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize,
+                                                     int32_t keySize, int32_t leafReferenceSize) {
+  TReplay replay(pageSize, keySize, leafReferenceSize);
+  for (size_t n = 0; n < classes.size(); ++n) replay.Insert(classes[n], static_cast<int64_t>(n));
+  std::vector<TDVEPlayedBTreePage> pages;
+  pages.reserve(replay.Pages().size());
+  for (const TPage& page : replay.Pages()) {
+    TDVEPlayedBTreePage& played = pages.emplace_back();
+    played.Leaf = page.Leaf;
+    played.Root = page.Root;
+    played.Left = page.Left;
+    played.Right = page.Right;
+    played.KeyRows = page.KeyRows;
+    played.Refs = page.Refs;
+  }
+  return pages;
 }
 
 }  // namespace dve

@@ -38,4 +38,23 @@ TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_
 std::vector<int64_t> DVEReplayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize, int32_t keySize,
                                            int32_t leafReferenceSize);
 
+// One page of the played tree, numbered by the order of its making (the
+// order the tree takes new pages in; 0 is the root).
+struct TDVEPlayedBTreePage {
+  bool Leaf = true;
+  bool Root = false;
+  // The neighbours on the page's level; -1 for none.
+  int32_t Left = -1;
+  int32_t Right = -1;
+  // Per entry the row whose key it holds (-1: the zero key a root puts in
+  // its first entry when it splits), and its reference: a row on a leaf,
+  // a child page on a node.
+  std::vector<int64_t> KeyRows;
+  std::vector<int64_t> Refs;
+};
+
+// The whole played tree, page by page, as DVEReplayBTreeInserts plays it.
+std::vector<TDVEPlayedBTreePage> DVEPlayBTreeInserts(const std::vector<uint32_t>& classes, int32_t pageSize,
+                                                     int32_t keySize, int32_t leafReferenceSize);
+
 }  // namespace dve

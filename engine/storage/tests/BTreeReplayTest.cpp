@@ -54,12 +54,13 @@ std::vector<uint32_t> Classes(const std::vector<int32_t>& values) {
   return classes;
 }
 
-TEST(BTreeReplay, PutsEqualKeysWhereTheTreePutsThem) {
-  struct Sequence {
-    std::string name;
-    std::function<int32_t(int32_t, std::mt19937&)> value;
-  };
-  const Sequence sequences[] = {
+struct Sequence {
+  std::string name;
+  std::function<int32_t(int32_t, std::mt19937&)> value;
+};
+
+std::vector<Sequence> Sequences() {
+  return {
       {"all equal", [](int32_t, std::mt19937&) { return 7; }},
       {"few values at random", [](int32_t, std::mt19937& g) { return static_cast<int32_t>(g() % 5); }},
       {"many values at random", [](int32_t, std::mt19937& g) { return static_cast<int32_t>(g() % 400); }},
@@ -73,6 +74,10 @@ TEST(BTreeReplay, PutsEqualKeysWhereTheTreePutsThem) {
        }},
       {"distinct at random", [](int32_t, std::mt19937& g) { return static_cast<int32_t>(g() >> 1); }},
   };
+}
+
+TEST(BTreeReplay, PutsEqualKeysWhereTheTreePutsThem) {
+  const std::vector<Sequence> sequences = Sequences();
   // Leaves of 4, 10, 44 and 370 entries.
   const uint16_t pageSizes[] = {64, 128, 512, 4096};
   for (const Sequence& s : sequences) {
@@ -84,6 +89,69 @@ TEST(BTreeReplay, PutsEqualKeysWhereTheTreePutsThem) {
       const std::vector<int64_t> played =
           DVEReplayBTreeInserts(Classes(values), pageSize, 5, btreepage::kLeafReferenceSize);
       EXPECT_EQ(played, TreeOrder(values, pageSize)) << s.name << ", pages of " << pageSize;
+    }
+  }
+}
+
+// A tree's pages down from its root, each as text: kind, count, links and
+// entries, pages named by the order a walk from the root reaches them.
+std::vector<std::string> Shape(IntTree& t) {
+  std::vector<int32_t> walk{t.tree.RootPageNo()};
+  std::map<int32_t, int32_t> name{{t.tree.RootPageNo(), 0}};
+  for (size_t i = 0; i < walk.size(); ++i) {
+    TDVEBTree::PagePtr page = t.tree.GetBTreePage(kSession, walk[i]);
+    if (page->IsLeaf()) continue;
+    for (int32_t e = 0; e < page->EntryCount(); ++e) {
+      const int32_t child = page->ChildPageNoAt(e);
+      if (name.emplace(child, static_cast<int32_t>(walk.size())).second) walk.push_back(child);
+    }
+  }
+  auto named = [&](int32_t pageNo) { return pageNo == -1 ? -1 : name.at(pageNo); };
+  std::vector<std::string> pages;
+  for (const int32_t pageNo : walk) {
+    TDVEBTree::PagePtr page = t.tree.GetBTreePage(kSession, pageNo);
+    std::string text = std::string(page->IsRoot() ? "root " : "") + (page->IsLeaf() ? "leaf" : "node") + " keys " +
+                       std::to_string(page->HasKeys()) + " suffixes " + std::to_string(page->HasSuffixes()) +
+                       " prefix " + std::to_string(page->PagePrefixSize()) + "/" +
+                       std::to_string(page->KeyPrefixSize()) + " links " + std::to_string(named(page->LeftPageNo())) +
+                       " " + std::to_string(named(page->RightPageNo())) + ":";
+    for (int32_t e = 0; e < page->EntryCount(); ++e) {
+      const uint8_t* key = page->GetPKey(e);
+      text += " [";
+      for (int32_t b = 0; b < page->KeyPrefixSize(); ++b) text += std::to_string(key[b]) + ",";
+      if (page->IsLeaf()) {
+        const TDVERecordID id = page->RecordIDAt(e);
+        text += " " + std::to_string(id.PageNo) + "." + std::to_string(id.PageItemNo) + "]";
+      } else {
+        text += " p" + std::to_string(named(page->ChildPageNoAt(e))) + "]";
+      }
+    }
+    pages.push_back(text);
+  }
+  return pages;
+}
+
+// Built from its keys at once, a tree has the pages its inserts give it.
+TEST(BTreeReplay, ABuildFromTheKeysMakesThePagesTheInsertsMake) {
+  for (const Sequence& s : Sequences()) {
+    for (const uint16_t pageSize : {uint16_t{64}, uint16_t{128}, uint16_t{4096}}) {
+      std::mt19937 g(20261219u + pageSize);
+      const int32_t rows = pageSize == 4096 ? 6000 : 1500;
+      IntTree inserted(pageSize);
+      IntTree built(pageSize);
+      std::vector<uint8_t> keys;
+      std::vector<TDVERecordID> records;
+      for (int32_t i = 0; i < rows; ++i) {
+        const int32_t v = s.value(i, g);
+        const std::vector<uint8_t> key = inserted.Key(v, v == kNull);
+        inserted.tree.InsertEntry(kSession, key.data(), Rid(i));
+        keys.insert(keys.end(), key.begin(), key.end());
+        records.push_back(Rid(i));
+      }
+      ASSERT_TRUE(built.tree.KeysCanBePlayed());
+      built.tree.BuildFromKeys(kSession, keys, records);
+      EXPECT_EQ(Shape(built), Shape(inserted)) << s.name << ", pages of " << pageSize;
+      EXPECT_NO_THROW(built.tree.CheckIntegrity(kSession)) << s.name << ", pages of " << pageSize;
     }
   }
 }
