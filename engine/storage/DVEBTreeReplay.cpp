@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/storage/DVEBTreeFormat.h"
@@ -235,12 +237,68 @@ class TReplay {
 
 }  // namespace
 
+namespace {
+
+// With few distinct key bytes (a grouping's), each row finds its run of the
+// same bytes in a table and only the runs are compared; false, with ranks
+// untouched, past kFewKeys runs.
+constexpr size_t kFewKeys = 4096;
+
+bool RankFewKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys, size_t count, TDVEKeyRanks& ranks) {
+  const auto size = static_cast<size_t>(keyRef.KeySize());
+  auto key = [&](size_t n) { return keys.data() + n * size; };
+  std::unordered_map<std::string_view, uint32_t> runOf;
+  std::vector<size_t> runFirst;
+  std::vector<uint32_t> runOfRow(count);
+  for (size_t n = 0; n < count; ++n) {
+    auto [it, added] = runOf.try_emplace(std::string_view(reinterpret_cast<const char*>(key(n)), size),
+                                         static_cast<uint32_t>(runFirst.size()));
+    if (added) {
+      if (runFirst.size() >= kFewKeys) return false;
+      runFirst.push_back(n);
+    }
+    runOfRow[n] = it->second;
+  }
+  std::vector<uint32_t> sorted(runFirst.size());
+  std::iota(sorted.begin(), sorted.end(), uint32_t{0});
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](uint32_t a, uint32_t b) { return keyRef.CompareKeys(key(runFirst[a]), key(runFirst[b])) < 0; });
+  // Each run's rank and its first place in the order.
+  std::vector<uint32_t> rankOfRun(runFirst.size());
+  std::vector<size_t> start(runFirst.size() + 1, 0);
+  for (size_t n = 0; n < count; ++n) ++start[runOfRow[n] + 1];
+  std::vector<size_t> length(start.begin() + 1, start.end());
+  uint32_t rank = 0;
+  size_t place = 0;
+  for (size_t r = 0; r < sorted.size(); ++r) {
+    if (r > 0) {
+      if (keyRef.CompareKeys(key(runFirst[sorted[r - 1]]), key(runFirst[sorted[r]])) != 0) {
+        ++rank;
+      } else {
+        ranks.EqualKeysDiffer = true;
+      }
+    }
+    rankOfRun[sorted[r]] = rank;
+    start[sorted[r]] = place;
+    place += length[sorted[r]];
+  }
+  ranks.Order.assign(count, 0);
+  for (size_t n = 0; n < count; ++n) {
+    ranks.Order[start[runOfRow[n]]++] = static_cast<int64_t>(n);
+    ranks.Classes[n] = rankOfRun[runOfRow[n]];
+  }
+  return true;
+}
+
+}  // namespace
+
 TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys) {
   const auto size = static_cast<size_t>(keyRef.KeySize());
   const size_t count = size == 0 ? 0 : keys.size() / size;
   auto key = [&](int64_t n) { return keys.data() + static_cast<size_t>(n) * size; };
   TDVEKeyRanks ranks;
   ranks.Classes.resize(count);
+  if (RankFewKeys(keyRef, keys, count, ranks)) return ranks;
   const bool texts = std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
                                  [](const TDVEKeyPart& part) { return IsStringBaseFieldType(part.DataType); });
   if (!texts) {

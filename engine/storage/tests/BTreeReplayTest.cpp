@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -198,6 +199,69 @@ TEST(BTreeReplay, KeysAreRankedByTheirComparison) {
   EXPECT_FALSE(ranks.EqualKeysDiffer);
   EXPECT_EQ(ranks.Order, (std::vector<int64_t>{1, 0, 2, 3}));
   EXPECT_EQ(ranks.Classes, (std::vector<uint32_t>{1, 0, 1, 2}));
+}
+
+// Few and many distinct keys, of numbers and of texts, rank as one sort of
+// every row by the comparison ranks them.
+TEST(BTreeReplay, RanksAreThoseOfASortByTheComparison) {
+  struct Case {
+    const char* name;
+    TDVEBaseFieldType type;
+    bool caseInsensitive;
+    int32_t distinct;
+  };
+  const Case cases[] = {
+      {"few numbers", bftSignedInt32, false, 40},
+      {"many numbers", bftSignedInt32, false, 20000},
+      {"few texts", bftVarchar, false, 40},
+      {"many texts", bftVarchar, false, 20000},
+      {"many texts, any case", bftVarchar, true, 20000},
+  };
+  for (const Case& c : cases) {
+    TDVEBTreeKeyRef keyRef;
+    keyRef.AddPart(1, 0, c.type == bftVarchar ? 8 : 4, c.type, false, c.caseInsensitive);
+    const auto size = static_cast<size_t>(keyRef.KeySize());
+    std::mt19937 g(7u + static_cast<uint32_t>(c.distinct));
+    constexpr int32_t kRows = 30000;
+    std::vector<uint8_t> keys(kRows * size, 0);
+    for (int32_t n = 0; n < kRows; ++n) {
+      const auto v = static_cast<int32_t>(g() % static_cast<uint32_t>(c.distinct));
+      uint8_t* key = keys.data() + static_cast<size_t>(n) * size;
+      if (c.type == bftVarchar) {
+        // Letters for the value's digits, upper-case at random.
+        std::string text = std::to_string(v);
+        for (char& ch : text) ch = static_cast<char>((g() % 2 ? 'a' : 'A') + (ch - '0'));
+        std::memcpy(key + 1, text.data(), text.size());
+      } else {
+        std::memcpy(key + 1, &v, 4);
+      }
+    }
+    auto key = [&](int64_t n) { return keys.data() + static_cast<size_t>(n) * size; };
+    std::vector<int64_t> order(kRows);
+    std::iota(order.begin(), order.end(), int64_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int64_t a, int64_t b) { return keyRef.CompareKeys(key(a), key(b)) < 0; });
+    std::vector<uint32_t> classes(kRows);
+    for (size_t i = 1; i < order.size(); ++i)
+      classes[static_cast<size_t>(order[i])] =
+          classes[static_cast<size_t>(order[i - 1])] + (keyRef.CompareKeys(key(order[i - 1]), key(order[i])) != 0);
+    const TDVEKeyRanks ranks = DVERankKeys(keyRef, keys);
+    EXPECT_EQ(ranks.Classes, classes) << c.name;
+    EXPECT_EQ(ranks.EqualKeysDiffer, c.caseInsensitive) << c.name;
+    if (!c.caseInsensitive) {
+      EXPECT_EQ(ranks.Order, order) << c.name;
+    } else {
+      // Keys of one rank in any order of their bytes; rows of the same bytes
+      // as they came.
+      ASSERT_EQ(ranks.Order.size(), order.size());
+      for (size_t i = 1; i < order.size(); ++i) {
+        const int64_t a = ranks.Order[i - 1];
+        const int64_t b = ranks.Order[i];
+        ASSERT_LE(ranks.Classes[static_cast<size_t>(a)], ranks.Classes[static_cast<size_t>(b)]) << c.name;
+        if (std::memcmp(key(a), key(b), size) == 0) ASSERT_LT(a, b) << c.name;
+      }
+    }
+  }
 }
 
 TEST(BTreeReplay, EdgesOfTheInput) {
