@@ -244,18 +244,8 @@ TEST_F(ViewsTest, TheNavigationButtonsMoveTheirListsDataSet) {
 
 // The user database made by dvfixture (200 records of each kind), once
 // for the suite.
-class ListQueryTest : public ViewsTest {
+class ListQueryTest : public testing::DvfixtureSuite<ViewsTest> {
  protected:
-  static void SetUpTestSuite() {
-    FFolder = new testing::ScratchFolder;
-    const testing::ToolRun made = testing::RunTool(
-        DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
-    ASSERT_EQ(made.Code, 0) << made.Err;
-  }
-  static void TearDownTestSuite() {
-    delete FFolder;
-    FFolder = nullptr;
-  }
   // The current row's record number and fields joined by "|".
   static std::u16string Row(dve::TDVEQuery& q) {
     std::u16string row = platform::IntToStr(q.RecNo()) + u"#";
@@ -271,9 +261,7 @@ class ListQueryTest : public ViewsTest {
     }
     return rows;
   }
-  static testing::ScratchFolder* FFolder;
 };
-testing::ScratchFolder* ListQueryTest::FFolder = nullptr;
 
 TEST_F(ListQueryTest, TheLiveListShowsTheCopysRowsOrderNumbersAndBookmarks) {
   std::unique_ptr<Tdm9000> dm = testing::OpenSystemData(FFolder->File("Dovra.adb"), true);

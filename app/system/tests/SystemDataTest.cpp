@@ -15,21 +15,7 @@ namespace dovra::testing {
 namespace {
 
 // The user database made by dvfixture (R = 200), once for the suite.
-class SystemDataFiles : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    FFolder = new ScratchFolder;
-    const ToolRun made =
-        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
-    ASSERT_EQ(made.Code, 0) << made.Err;
-  }
-  static void TearDownTestSuite() {
-    delete FFolder;
-    FFolder = nullptr;
-  }
-  static ScratchFolder* FFolder;
-};
-ScratchFolder* SystemDataFiles::FFolder = nullptr;
+class SystemDataFiles : public DvfixtureSuite<::testing::Test> {};
 
 std::string Lines(const std::u16string& text) {
   std::string out = Utf8(text);

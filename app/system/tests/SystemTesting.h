@@ -180,4 +180,22 @@ struct ServicesFixture : ::testing::Test {
   TLinkedForms forms{*window};
 };
 
+// A suite whose tests share one user database made by dvfixture (seed 1,
+// 200 records of each kind) in FFolder, made once before the suite's first
+// test and removed after its last.
+template <class Base>
+struct DvfixtureSuite : Base {
+  static void SetUpTestSuite() {
+    FFolder = new ScratchFolder;
+    const ToolRun made =
+        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+  }
+  static void TearDownTestSuite() {
+    delete FFolder;
+    FFolder = nullptr;
+  }
+  static inline ScratchFolder* FFolder = nullptr;
+};
+
 }  // namespace dovra::testing

@@ -325,21 +325,7 @@ TEST_F(CalendarFixture, TheOneReadCountsEqualTheWorkTablesOnEveryPeriod) {
 // dvfixture's database of 200 records per module, made once for the suite:
 // people's anniversaries, documents' and to-dos' alerts, appointments with
 // weekly series, over twenty years.
-class CalendarDvfixture : public ServicesFixture {
- protected:
-  static void SetUpTestSuite() {
-    FFolder = new ScratchFolder;
-    const ToolRun made =
-        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
-    ASSERT_EQ(made.Code, 0) << made.Err;
-  }
-  static void TearDownTestSuite() {
-    delete FFolder;
-    FFolder = nullptr;
-  }
-  static ScratchFolder* FFolder;
-};
-ScratchFolder* CalendarDvfixture::FFolder = nullptr;
+class CalendarDvfixture : public DvfixtureSuite<ServicesFixture> {};
 
 // The one-read counts of a month and a week against the work tables' long
 // way on the periods of every 50th row's date and of every fourth series
