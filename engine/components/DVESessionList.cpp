@@ -1,6 +1,7 @@
 #include "engine/components/DVESessionList.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/foundation/DVEAssert.h"
@@ -11,6 +12,7 @@
 #include "engine/storage/DVEDatabaseData.h"
 #include "engine/storage/DVEMain.h"
 #include "platform/db/DBError.h"
+#include "platform/os/Threads.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -442,6 +444,7 @@ void TDVESession::UnregisterDatabase(TDVEDatabase* database) {
     // Without LockSession: leaving must not activate the session.
     std::lock_guard lock(FList->SessionsLock());
     std::erase(FDatabases, database);
+    if (LResultDatabase == database) LResultDatabase = nullptr;
   }
   NotifyDatabaseEvent(dbRemove, database);
 }
@@ -506,6 +509,12 @@ TDVEDatabase* TDVESession::OpenOrCreateDatabase(const std::string& name, bool in
     db->SetSkipDatabaseNameCheck(false);
     if (FindDatabaseData(true, false, name, {}) != nullptr || SameAnsiText(name, "MEMORY")) db->SetInMemory(true);
     db->SetKeepConnection(false);
+    // Only the temporary tables' database of this thread (TDVETable names it
+    // by the thread), and one: only its thread may free it.
+    if (temporary && !db->InMemory() && name == "TEMP_" + std::to_string(platform::CurrentThreadId())) {
+      std::lock_guard lock(FList->SessionsLock());
+      if (LResultDatabase == nullptr) LResultDatabase = db;
+    }
   }
   // Only an in-memory or temporary database is made by opening it.
   const bool noFile = db->DatabaseFileNameAnsi().empty() && db->DatabaseFileNameUnicode().empty();
@@ -529,6 +538,12 @@ void TDVESession::CloseDatabase(TDVEDatabase* database) {
     stays = count > 0 || database->KeepConnection();
   }
   if (stays) return;
+  // The result tables' database stays for the next statement, connected;
+  // the session's deactivation or DropConnections frees it.
+  {
+    std::lock_guard lock(FList->SessionsLock());
+    if (database == LResultDatabase && database->Connected() && !HasState(platform::csDestroying)) return;
+  }
   if (!database->Temporary())
     database->Close();
   else if (!HasState(platform::csDestroying))

@@ -164,6 +164,10 @@ class TDVESession : public platform::TComponent {
   TDVESessionList* FList;  // not owned
   TDVESessionComponentManager* FHandle = nullptr;
   std::vector<TDVEDatabase*> FDatabases;  // not owned
+  // A temporary database this session made for temporary tables: kept
+  // connected after its last user, so that the next statement's result
+  // table does not make and free a database and its session handle again.
+  TDVEDatabase* LResultDatabase = nullptr;
   bool FStreamedActive = false;
   bool FKeepConnections = true;
   bool FDefault = false;

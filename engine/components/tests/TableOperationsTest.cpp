@@ -15,6 +15,8 @@
 #include "engine/components/tests/support/TableRig.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
+#include "engine/storage/DVEMain.h"
+#include "engine/storage/DVETempEngine.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
@@ -323,6 +325,51 @@ TEST(TableTemporaryTest, AResultTableIsCreatedFilledAndReadUnderTheNameTheEngine
   EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_TRUE(t.FindKey({2}));
   EXPECT_TRUE(t.Exists());
+}
+
+// One statement's result table after another: the second finds the first's
+// database component kept, connected and unused, and a table of its own;
+// dropping the unused connections frees the component, and the next table
+// makes and keeps another.
+TEST(TableTemporaryTest, ResultTablesOneAfterAnotherShareTheKeptTemporaryDatabase) {
+  const int32_t tablesBefore = DVETemporaryDatabase()->TableDataCount();
+  auto resultTable = [&](int32_t value) {
+    TDVETable t(nullptr);
+    t.SetTemporary(true);
+    t.AdvFieldDefs().Add(u"Expr", aftInteger, 0, true);
+    t.CreateTable();
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0) << "a new table";
+    t.Append();
+    t.FieldByName(u"Expr")->SetAsInteger(value);
+    t.Post();
+    EXPECT_EQ(t.RecordCount(), 1);
+    return t.Database();
+  };
+  TDVEDatabase* first = resultTable(1);
+  ASSERT_NE(first, nullptr);
+  TDVESession* session = first->Session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(first->Connected());
+  EXPECT_EQ(first->ReadRefCount(), 0) << "no user left";
+  EXPECT_EQ(DVETemporaryDatabase()->TableDataCount(), tablesBefore) << "the table went with its dataset";
+  EXPECT_EQ(resultTable(2), first);
+  EXPECT_EQ(first->ReadRefCount(), 0);
+  EXPECT_EQ(DVETemporaryDatabase()->TableDataCount(), tablesBefore);
+
+  const auto listed = [&](const TDVEDatabase* db) {
+    for (int32_t i = 0; i < session->DatabaseCount(); ++i)
+      if (session->Databases(i) == db) return true;
+    return false;
+  };
+  session->DropConnections();
+  EXPECT_FALSE(listed(first));
+  TDVEDatabase* next = resultTable(3);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(listed(next)) << "kept again";
+  EXPECT_TRUE(next->Connected());
+  session->DropConnections();
+  EXPECT_FALSE(listed(next));
 }
 
 TEST(TableTemporaryTest, GetTableNamesListsTheTablesOfTheDatabase) {
