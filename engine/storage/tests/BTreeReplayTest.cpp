@@ -258,7 +258,9 @@ TEST(BTreeReplay, RanksAreThoseOfASortByTheComparison) {
         const int64_t a = ranks.Order[i - 1];
         const int64_t b = ranks.Order[i];
         ASSERT_LE(ranks.Classes[static_cast<size_t>(a)], ranks.Classes[static_cast<size_t>(b)]) << c.name;
-        if (std::memcmp(key(a), key(b), size) == 0) ASSERT_LT(a, b) << c.name;
+        if (std::memcmp(key(a), key(b), size) == 0) {
+          ASSERT_LT(a, b) << c.name;
+        }
       }
     }
   }
