@@ -295,9 +295,11 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
   TDVEBTreeKeyRef keyRef;
   keyRef.Assign(indexDef, &FFieldManager->FieldDefs());
   const int64_t count = records->GetRecordCount();
-  // Per row its key, its places in the orders by bytes and by keys, its
-  // key's rank, and room for the played tree's entries.
-  constexpr int64_t kPerRow = 2 * int64_t{sizeof(int64_t)} + 4 + 40;
+  // Per row its key, its places in the orders by bytes and by keys and its
+  // key's rank; a played tree needs room for its entries on top, counted
+  // only when ties show, so that a grouping keeps the memory it had.
+  constexpr int64_t kPerRow = 2 * int64_t{sizeof(int64_t)} + 4;
+  constexpr int64_t kPerPlayedRow = 40;
   const int64_t keySize = keyRef.KeySize();
   if (keySize <= 0 || count > maxBytes / (keySize + kPerRow) || count >= int64_t{std::numeric_limits<uint32_t>::max()})
     return false;
@@ -338,6 +340,7 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
     }
   }
   if (tiesShow) {
+    if (count > maxBytes / (keySize + kPerRow + kPerPlayedRow)) return false;
     order = DVEReplayBTreeInserts(ranks.Classes, DVETemporaryPageSize, static_cast<int32_t>(keySize),
                                   btreepage::kLeafReferenceSize);
     DVECountWork(DVEWorkCounts().RowsOrderedByReplay);
