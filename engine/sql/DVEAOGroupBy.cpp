@@ -116,8 +116,6 @@ bool TDVEAOGroupBy::CollectSourceReadFields(std::vector<bool>& fields) const {
   if (!table || table->IsSubQuerySource() || table->IsSystemTable() || !table->SourceDataset() || table->FilterExpr() ||
       (table->IsMaterialized() && !(table->IsLive() && table->ResultDataset() == table->SourceDataset())))
     return false;
-  TDVECursor* cursor = table->SourceDataset()->Handle();
-  if (!cursor || !cursor->FieldDefs || !cursor->VisibleFieldDefs) return false;
   std::vector<int32_t> columns;
   for (const TDVEFieldLink& link : FFieldLinks) {
     if (link.Expr) {
@@ -128,27 +126,7 @@ bool TDVEAOGroupBy::CollectSourceReadFields(std::vector<bool>& fields) const {
     }
   }
   if (FFilterExpr && !CollectChildColumns(FFilterExpr->RootExprNode(), *this, Child(), columns)) return false;
-  const int32_t tableFields = cursor->FieldDefs->GetCount();
-  fields.assign(static_cast<size_t>(tableFields), false);
-  // The source cursor's own filter reads the record it steps to as well.
-  std::vector<int32_t> tableFieldNos;
-  if (TDVEExpression* filter = table->SourceSQLFilter(); filter && !filter->CollectReadFields(tableFieldNos))
-    return false;
-  for (const int32_t column : columns) {
-    if (column < 0 || column >= table->FieldCount()) return false;
-    const TDVEFieldLink& link = table->FieldLink(column);
-    if (link.Dataset != table->SourceDataset() || link.AO || link.Expr || link.FieldNo < 0 ||
-        link.FieldNo >= cursor->VisibleFieldDefs->GetCount())
-      return false;
-    const TDVEFieldDef& visible = *cursor->VisibleFieldDefs->GetDef(link.FieldNo);
-    if (visible.Name() != link.OriginalFieldName) return false;
-    tableFieldNos.push_back(visible.FieldNoReference);
-  }
-  for (const int32_t fieldNo : tableFieldNos) {
-    if (fieldNo < 0 || fieldNo >= tableFields) return false;
-    fields[static_cast<size_t>(fieldNo)] = true;
-  }
-  return true;
+  return table->SourceFieldsOf(columns, {}, fields);
 }
 
 TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, std::unique_ptr<TDVEAO> child,

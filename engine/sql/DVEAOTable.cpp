@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
@@ -13,8 +14,10 @@
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVEStoredFunction.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -200,6 +203,86 @@ void TDVEAOTable::BoundSourceRead(int64_t rows) {
 void TDVEAOTable::NextSourceRecord() {
   ReadDataset().Next();
   SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
+}
+
+void TDVEAOTable::LimitSourceReads(bool limited) {
+  if (!limited) {
+    if (LLimitedCursor) LLimitedCursor->ReadFields = nullptr;
+    LLimitedCursor = nullptr;
+    return;
+  }
+  // Only a copy: a live source is read by the operators above it.
+  if (!FResultDataset || FResultDataset.get() == LSourceDataset || !CollectCopyReadFields(FCopyReadFields)) return;
+  LLimitedCursor = LSourceDataset->Handle();
+  LLimitedCursor->ReadFields = &FCopyReadFields;
+}
+
+bool TDVEAOTable::CollectNodeReads(const TDVEExprNode* node, std::vector<int32_t>& columns,
+                                   std::vector<int32_t>& tableFieldNos) const {
+  if (!node) return true;
+  if (dynamic_cast<const TDVEExprNodeSubQuery*>(node) || dynamic_cast<const TDVEExprNodeStoredFunction*>(node))
+    return false;
+  if (const auto* field = dynamic_cast<const TDVEExprNodeField*>(node)) {
+    if (field->AO() == this) {
+      if (field->FieldNo() < 0 || field->FieldNo() >= FieldCount()) return false;
+      const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(field->FieldNo())];
+      // One level: a column computed from a computed column is left whole.
+      if (link.IsExpression || link.Expr || link.AO) return false;
+      columns.push_back(field->FieldNo());
+      return true;
+    }
+    // Bound to the source cursor's record buffer itself.
+    if (field->AO() || field->Cursor() != LSourceDataset->Handle() || field->FieldNo() < 0) return false;
+    tableFieldNos.push_back(field->FieldNo());
+    return true;
+  }
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!CollectNodeReads(node->Child(i), columns, tableFieldNos)) return false;
+  return true;
+}
+
+bool TDVEAOTable::CollectCopyReadFields(std::vector<bool>& fields) const {
+  if (FIsSubQuerySource || FSystemTable || !LSourceDataset || !dynamic_cast<TDVETable*>(LSourceDataset)) return false;
+  // A sub-query reads outer columns straight from the source's record.
+  if (FExternalFieldNodesLinkedToSubQueryAO && !FExternalFieldNodesLinkedToSubQueryAO->empty()) return false;
+  std::vector<int32_t> columns;
+  std::vector<int32_t> tableFieldNos;
+  for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p) {
+    const int32_t column = FResultFieldsOrder.Items[p];
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+    if (link.IsExpression || link.Expr) {
+      if (!link.Expr || !CollectNodeReads(link.Expr->RootExprNode(), columns, tableFieldNos)) return false;
+    } else {
+      columns.push_back(column);
+    }
+  }
+  if (FFilterExpr && !CollectNodeReads(FFilterExpr->RootExprNode(), columns, tableFieldNos)) return false;
+  return SourceFieldsOf(columns, std::move(tableFieldNos), fields);
+}
+
+bool TDVEAOTable::SourceFieldsOf(const std::vector<int32_t>& columns, std::vector<int32_t> tableFieldNos,
+                                 std::vector<bool>& fields) const {
+  TDVECursor* cursor = LSourceDataset ? LSourceDataset->Handle() : nullptr;
+  if (!cursor || !cursor->FieldDefs || !cursor->VisibleFieldDefs) return false;
+  // The source cursor's own filter reads the record it steps to as well.
+  if (TDVEExpression* filter = SourceSQLFilter(); filter && !filter->CollectReadFields(tableFieldNos)) return false;
+  for (const int32_t column : columns) {
+    if (column < 0 || column >= FieldCount()) return false;
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+    if (link.Dataset != LSourceDataset || link.AO || link.Expr || link.FieldNo < 0 ||
+        link.FieldNo >= cursor->VisibleFieldDefs->GetCount())
+      return false;
+    const TDVEFieldDef& visible = *cursor->VisibleFieldDefs->GetDef(link.FieldNo);
+    if (visible.Name() != link.OriginalFieldName) return false;
+    tableFieldNos.push_back(visible.FieldNoReference);
+  }
+  const int32_t tableFields = cursor->FieldDefs->GetCount();
+  fields.assign(static_cast<size_t>(tableFields), false);
+  for (const int32_t fieldNo : tableFieldNos) {
+    if (fieldNo < 0 || fieldNo >= tableFields) return false;
+    fields[static_cast<size_t>(fieldNo)] = true;
+  }
+  return true;
 }
 
 bool TDVEAOTable::IsSourceEof() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/sql/DVERelOperators.h"
 
@@ -82,12 +83,21 @@ class TDVEAOTable : public TDVEAO {
   bool IsLive() const { return FLive; }
   // The source cursor's SQL filter (owned by the cursor), or nil.
   TDVEExpression* SourceSQLFilter() const override;
+  // The table fields (fields, one flag a table field) that a reader of
+  // these columns and table fields reads of each source row, the source
+  // cursor's own filter included; false when a column is not one field of
+  // the source table or the filter may read any field.
+  bool SourceFieldsOf(const std::vector<int32_t>& columns, std::vector<int32_t> tableFieldNos,
+                      std::vector<bool>& fields) const;
 
  protected:
   void FirstSourceRecord() override;
   // On the source cursor: its visible set may hold only that many records
   // for the fill's read, and is made whole again for any read after it.
   void BoundSourceRead(int64_t rows) override;
+  // A copy reads only the table fields its columns and filter look at of
+  // each source row.
+  void LimitSourceReads(bool limited) override;
   void NextSourceRecord() override;
   bool IsSourceEof() override;
   int64_t GetSourceRecordCount() override;
@@ -113,11 +123,21 @@ class TDVEAOTable : public TDVEAO {
   void BuildSystemTable();
   void AddColumnLinks();
   void ReleaseTableLock();
+  // The table fields the copy reads of each source row; false when
+  // something may read any (a sub-query, a stored function, a column of
+  // another operator, an outer column a sub-query reads).
+  bool CollectCopyReadFields(std::vector<bool>& fields) const;
+  bool CollectNodeReads(const TDVEExprNode* node, std::vector<int32_t>& columns,
+                        std::vector<int32_t>& tableFieldNos) const;
 
   // The source: the base's result dataset itself while FSeparateSource is
   // nil, else FSeparateSource; nil once freed.
   TDVEDataSet* LSourceDataset = nullptr;
   std::unique_ptr<TDVEDataSet> FSeparateSource;
+  // While a copy is filled: the fields its source cursor reads, and that
+  // cursor (not owned).
+  std::vector<bool> FCopyReadFields;
+  TDVECursor* LLimitedCursor = nullptr;
   // The dataset the lock was taken through (the source); not owned.
   TDVEDataSet* LLockedDataset = nullptr;
   bool FIsSubQuerySource = false;

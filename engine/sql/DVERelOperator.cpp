@@ -449,6 +449,8 @@ void TDVEAO::FillResultTable() {
     platform::TOnFailure onFailure([&] {
       if (bounded) DVECleanUpAfterError([&] { BoundSourceRead(-1); });
     });
+    LimitSourceReads(true);
+    platform::TScopeExit unlimited([&] { LimitSourceReads(false); });
     First();
     int64_t passed = 0;
     int64_t written = 0;

@@ -267,6 +267,9 @@ class TDVEAO {
   // The most source rows the fill reads from the first one on, forward (-1:
   // no bound, which also ends an earlier one).
   virtual void BoundSourceRead(int64_t /*rows*/) {}
+  // Around the fill: the source may read of each row only what the fill
+  // looks at. Undoing it never throws.
+  virtual void LimitSourceReads(bool /*limited*/) {}
   virtual void NextSourceRecord() {}
   virtual bool IsSourceEof() { return false; }
   virtual int64_t GetSourceRecordCount();
