@@ -136,15 +136,43 @@ TDateFormater::TDateFormater(std::u16string_view dateFormat) : FDateFormat(Parse
 std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
   const platform::TFormatSettings& settings = DVEFormatSettings();
   auto fmt = [&](std::u16string_view spec) { return platform::FormatDateTime(spec, dt, settings); };
+  // The calendar date, decoded once for the numbers of year, month and day
+  // (as FormatDateTime writes them: at least so many digits, a minus sign
+  // before a negative year), so that a date compared as text per row is
+  // not decoded and formatted once per part.
+  bool decoded = false;
+  int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  auto date = [&] {
+    if (decoded) return;
+    int64_t dayNumber;
+    int32_t ms;
+    if (!platform::DecodeDayAndTime(dt, dayNumber, ms))
+      throw platform::EConvertError(u"Invalid argument to date decode");
+    platform::CivilFromDays(dayNumber, year, month, day);
+    decoded = true;
+  };
   std::u16string out;
+  auto number = [&](int64_t v, size_t minDigits) {
+    char digits[24];
+    size_t n = 0;
+    for (uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); n == 0 || u != 0; u /= 10)
+      digits[n++] = static_cast<char>('0' + u % 10);
+    if (v < 0) out.push_back(u'-');
+    for (size_t k = n; k < minDigits; ++k) out.push_back(u'0');
+    while (n > 0) out.push_back(static_cast<char16_t>(digits[--n]));
+  };
   for (const TDateFormatToken& t : FDateFormat) {
     switch (t.TokenType) {
       case dfYYYY:
       case dfYEAR:
-        out += fmt(u"yyyy");
+        date();
+        number(year, 4);
         break;
       case dfYY:
-        out += fmt(u"yy");
+        date();
+        number(year % 100, 2);
         break;
       case dfQ:
         out += Number((DVEMonthOf(dt) - 1) / 3 + 1);
@@ -156,10 +184,12 @@ std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
         out += fmt(u"mmm");
         break;
       case dfMM:
-        out += fmt(u"mm");
+        date();
+        number(month, 2);
         break;
       case dfM:
-        out += fmt(u"m");
+        date();
+        number(month, 1);
         break;
       case dfRM:
         out += kRomanMonths[DVEMonthOf(dt) - 1];
@@ -168,7 +198,8 @@ std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
         out += Number(DVEDayOfTheYear(dt));
         break;
       case dfDD:
-        out += fmt(u"dd");
+        date();
+        number(day, 2);
         break;
       case dfDAY:
         out += fmt(u"dddd");
@@ -180,7 +211,8 @@ std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
         out += Number(DVEDayOfTheWeek(dt));
         break;
       case dfD:
-        out += fmt(u"d");
+        date();
+        number(day, 1);
         break;
       case dfHH12:
       case dfHH:

@@ -354,6 +354,8 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
 
  private:
   bool NeedsTemporaryTable() const;
+  // Whether the operand's null test and value may come from one evaluation.
+  bool EvaluatesOnceForNullTest(TDVEExprNode& operand);
   void AddToRunningSum(const TDVEVariant& v);
   // A table for the new group: the table of the previous groups while it
   // fits, under the next group number, else a new one.
@@ -392,6 +394,9 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
   static constexpr int64_t kSharedTableRows = 100000;
   // GROUP_CONCAT: values were stored since the text was last built.
   bool FGroupConcatStale = false;
+  // The operand EvaluatesOnceForNullTest last looked at, and its answer.
+  const TDVEExprNode* FOnceChecked = nullptr;
+  bool FOnce = false;
 };
 
 }  // namespace dve

@@ -7,6 +7,8 @@
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
+#include "engine/sql/DVEExprNodeSubQuery.h"
+#include "engine/sql/DVEStoredFunction.h"
 #include "platform/rtl/Variant.h"
 
 namespace dve {
@@ -19,6 +21,20 @@ inline constexpr int32_t kValueField = 1;
 
 bool IsFloatSumType(TDVEAdvancedFieldType t) {
   return t == aftSingle || t == aftDouble || t == aftExtended || t == aftCurrency;
+}
+
+// Whether the node and everything under it give the same value however
+// often they are asked within one row and leave nothing behind: a sub-query
+// or a stored function may run statements of its own, and RANDOM draws the
+// next number of its sequence.
+bool IsPureExpression(const TDVEExprNode* node) {
+  if (node == nullptr) return true;
+  if (dynamic_cast<const TDVEExprNodeSubQuery*>(node) || dynamic_cast<const TDVEExprNodeStoredFunction*>(node) ||
+      node->Operator == doRANDOM)
+    return false;
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!IsPureExpression(node->Child(i))) return false;
+  return true;
 }
 
 }  // namespace
@@ -229,6 +245,9 @@ void TDVEExprNodeAggregated::Accumulate(int32_t increment) {
       // A column's null test is the read of its value: read once.
       const TDVEVariant& value = operand.GetDataValue();
       if (!value.IsNull()) v.Assign(&value, false, false);
+    } else if (EvaluatesOnceForNullTest(operand)) {
+      const TDVEVariant& value = operand.GetDataValue();
+      if (!value.IsNull()) v.Assign(&value, false, false);
     } else if (!operand.HasNullValues()) {
       v.Assign(&operand.GetDataValue(), false, false);
     }
@@ -356,8 +375,20 @@ std::unique_ptr<TDVEExprNode> TDVEExprNodeAggregated::CreateEmptyCopy(TDVEExpres
   return std::make_unique<TDVEExprNodeAggregated>(parentExpr, doUNDEFINED);
 }
 
+bool TDVEExprNodeAggregated::EvaluatesOnceForNullTest(TDVEExprNode& operand) {
+  // CASE and COALESCE test for NULL by evaluating themselves: over a pure
+  // operand the first evaluation's value is the one the second would give.
+  if (FOnceChecked != &operand) {
+    FOnceChecked = &operand;
+    FOnce = (typeid(operand) == typeid(TDVEExprNodeCase) || typeid(operand) == typeid(TDVEExprNodeCoalesceFunction)) &&
+            IsPureExpression(&operand);
+  }
+  return FOnce;
+}
+
 void TDVEExprNodeAggregated::Assign(const TDVEExprNode* source) {
   TDVEExprNode::Assign(source);
+  FOnceChecked = nullptr;
   const auto* from = static_cast<const TDVEExprNodeAggregated*>(source);
   count = from->count;
   xm = from->xm;

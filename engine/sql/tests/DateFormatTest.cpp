@@ -5,6 +5,8 @@
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/DVEDateFormat.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace dve {
 namespace {
@@ -30,6 +32,34 @@ TEST(DateFormater, AssignCopiesTheTokensAndRefusesOtherSources) {
                    "Error in Assign method - invalid source class. Self.ClassName = TDateFormater, "
                    "Source.ClassName = TOtherFormater - Native error: 12201");
   EXPECT_EQ(target.TOString(day), u"03.04 x");
+}
+
+// The numbers of year, month and day as the platform's date formatting
+// writes them, over the calendar's edges; a value outside it raises the
+// same error.
+TEST(DateFormater, NumbersOfTheDateAreThoseOfTheDateFormatting) {
+  const TDVEFormatSettingsScope english{platform::TFormatSettings{}};
+  const platform::TFormatSettings settings;
+  const TDateFormater formater(u"YYYYMMDD MMDD YEAR-MM-DD D.M YY 'D' Mon");
+  const std::u16string_view spec = u"yyyymmdd mmdd yyyy-mm-dd d.m yy 'D' mmm";
+  for (const platform::TDateTime at :
+       {platform::EncodeDate(2016, 3, 5) + 0.75, platform::EncodeDate(2016, 2, 29), platform::EncodeDate(1, 1, 1),
+        platform::EncodeDate(9999, 12, 31) + 0.999, platform::EncodeDate(5, 10, 9), 0.0, -0.5, -693594.0, -800000.25,
+        2958465.5, 1e12}) {
+    std::u16string expected;
+    try {
+      expected = platform::FormatDateTime(spec, at, settings);
+    } catch (const platform::EConvertError& e) {
+      expected = u"error: " + e.Message();
+    }
+    std::u16string got;
+    try {
+      got = formater.TOString(at);
+    } catch (const platform::EConvertError& e) {
+      got = u"error: " + e.Message();
+    }
+    EXPECT_EQ(got, expected) << at;
+  }
 }
 
 }  // namespace

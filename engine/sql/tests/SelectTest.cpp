@@ -213,6 +213,23 @@ TEST_P(Select, RowsOfTheClauses) {
   EXPECT_DVE_ERROR(RowsOf(u"SELECT A FROM T WHERE NOWHERE = 1"), 11764);
 }
 
+// An aggregate over a CASE or COALESCE takes the operand's null test and
+// value from one evaluation when nothing under it runs statements of its
+// own; a stored function under it still runs for the test and the value.
+TEST_P(Select, AggregatesOverCaseAndCoalesceCountTheirOwnRows) {
+  Make(u"T", {{1, u"x"}, {2, nullptr}, {std::nullopt, u"x"}, {4, u"y"}, {std::nullopt, nullptr}});
+  EXPECT_EQ(RowsOf(u"SELECT SUM(CASE WHEN B = 'x' THEN 1 ELSE 0 END), SUM(CASE WHEN B = 'x' THEN A END), "
+                   u"COUNT(CASE WHEN A > 1 THEN B END), SUM(COALESCE(A, 10)), MAX(CASE WHEN B <> 'x' THEN A END), "
+                   u"AVG(COALESCE(A, 0)), SUM(CASE WHEN B = 'z' THEN 1 END) FROM T"),
+            (Table{{u"2", u"1", u"1", u"27", u"4", u"1", u"0"}}));
+  rig.Exec(u"CREATE FUNCTION BUMP(V: INTEGER): INTEGER; BEGIN @RUNS := COALESCE(@RUNS, 0) + 1; RESULT := V; END;");
+  auto p = Run(u"SELECT SUM(CASE WHEN A > 1 THEN BUMP(A) END) FROM T");
+  EXPECT_EQ(FirstColumn(*UnionOf(*p).GetResultDataset()), Texts{u"6"});
+  TDVESQLParam* runs = rig.Session().SessionVariables->GetParamByName(u"@RUNS");
+  ASSERT_NE(runs, nullptr);
+  EXPECT_EQ(runs->AsInteger(), 4) << "a null test and a value for each of the two rows";
+}
+
 TEST_P(Select, GetTablesListsTheTablesOrderedByTheColumnGiven) {
   MakeTUV();
   auto byName = RowsOf(u"GET TABLES");
