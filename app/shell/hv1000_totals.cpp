@@ -228,10 +228,12 @@ void Tfm1000::update_menu_totals(const std::u16string& pls_type) {
       return u"TOSTRING(" + std::u16string(field) + u", 'YYYYMMDD') = " + day;
     };
     auto onDate = [&](const char16_t* field) { return u"TOSTRING(" + std::u16string(field) + u", 'MMDD') = " + md; };
+    // The category first: a row of another one is not turned into a date
+    // text at all.
     const std::u16string conditions[] = {
-        onDay(u"hv_plan_hist_datetime") + u" and (hv_plan_hist_catg = 'A' or hv_plan_hist_catg = 'D')",
-        onDay(u"hv_plan_hist_org_datetime") + u" and hv_plan_hist_catg = 'T'",
-        onDate(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99",
+        u"(hv_plan_hist_catg = 'A' or hv_plan_hist_catg = 'D') and " + onDay(u"hv_plan_hist_datetime"),
+        u"hv_plan_hist_catg = 'T' and " + onDay(u"hv_plan_hist_org_datetime"),
+        u"hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99 and " + onDate(u"hv_plan_hist_datetime"),
     };
     // The appointments and the calendar's rows of today in one read.
     const std::vector<int64_t> plan =
@@ -333,16 +335,16 @@ void Tfm1000::ShowTodayList(int64_t today, const std::u16string& day, const std:
       u"hv_book_hist where hv_book_hist_lend = 0 and " +
       onDay(u"hv_book_hist_lend_todate") + u" union all " +
       plan(u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime", u"hv_plan_hist_link_peop_id",
-           onDate(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99") +
+           u"hv_plan_hist_catg = 'P' and hv_plan_hist_link_peop_id <> -99 and " + onDate(u"hv_plan_hist_datetime")) +
       u" union all " +
       plan(u"hv_plan_hist_datetime", u"hv_plan_hist_org_datetime", u"hv_plan_hist_link_docs_id",
-           onDay(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'D'") +
+           u"hv_plan_hist_catg = 'D' and " + onDay(u"hv_plan_hist_datetime")) +
       u" union all " +
       plan(u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime", u"hv_plan_hist_link_todo_id",
-           onDay(u"hv_plan_hist_org_datetime") + u" and hv_plan_hist_catg = 'T'") +
+           u"hv_plan_hist_catg = 'T' and " + onDay(u"hv_plan_hist_org_datetime")) +
       u" union all " +
       plan(u"hv_plan_hist_datetime", u"hv_plan_hist_org_datetime", u"hv_plan_hist_id",
-           onDay(u"hv_plan_hist_datetime") + u" and hv_plan_hist_catg = 'A'");
+           u"hv_plan_hist_catg = 'A' and " + onDay(u"hv_plan_hist_datetime"));
   // The list's query still open on the same rows is not run again: its
   // tables did not change since it was opened.
   dve::TDVEDatabase& db = *dm9000->DovraDataBase;
