@@ -47,7 +47,20 @@ TDVEVariant::~TDVEVariant() {
   FreeOwnBuffer(false);
 }
 
+uint8_t* TDVEVariant::NewOwnBuffer(int32_t size, TDVEBaseFieldType dataType) {
+  if (size > 0 && size <= kInlineSize && !IsBLOBBaseFieldType(dataType)) {
+    std::memset(FInline, 0, sizeof FInline);
+    return FInline;
+  }
+  return static_cast<uint8_t*>(DVEMemoryManager().AllocMem(size));
+}
+
 void TDVEVariant::FreeOwnBuffer(bool raise) {
+  if (IsInline()) {
+    if (FIsDataLinked == 0 && DVEIsEncryptionInUse()) std::memset(FInline, 0, sizeof FInline);
+    FPData = nullptr;
+    return;
+  }
   if (FPData != nullptr && FIsDataLinked == 0) {
     TDVEMemoryManager& mm = DVEMemoryManager();
     if (DVEIsEncryptionInUse()) {
@@ -90,10 +103,12 @@ void TDVEVariant::SetDataSize(int32_t size) {
   TDVEMemoryManager& mm = DVEMemoryManager();
   if (FPData == nullptr) {
     FPData = static_cast<uint8_t*>(mm.GetMem(size));
-  } else if (FIsDataLinked != 0) {
-    // Never resized in place: the buffer is somebody else's.
+  } else if (FIsDataLinked != 0 || IsInline()) {
+    // Never resized in place: the buffer is somebody else's, or the
+    // variant's own room.
     auto* own = static_cast<uint8_t*>(mm.GetMem(size));
     std::memcpy(own, FPData, static_cast<size_t>(std::min(std::max(FDataSize, 0), size)));
+    if (IsInline() && FIsDataLinked == 0 && DVEIsEncryptionInUse()) std::memset(FInline, 0, sizeof FInline);
     FPData = own;
     FIsDataLinked = 0;
   } else {
@@ -117,9 +132,9 @@ void TDVEVariant::InternalSetBuffer(uint8_t* buffer, int32_t bufferSize) {
 void TDVEVariant::SetData(const void* buffer, int32_t size, TDVEBaseFieldType dataType, bool copyDataFlag,
                           bool notLinkedBuffer) {
   if (copyDataFlag) {
-    if (FPData == nullptr || FIsDataLinked != 0 || size != FDataSize) {
+    if (FPData == nullptr || FIsDataLinked != 0 || size != FDataSize || (IsInline() && IsBLOBBaseFieldType(dataType))) {
       Clear(bftUnknown);
-      if (size > 0) FPData = static_cast<uint8_t*>(DVEMemoryManager().GetMem(size));
+      if (size > 0) FPData = NewOwnBuffer(size, dataType);
     }
   } else {
     // A view set over a view (a column read row after row) has no block of
@@ -441,7 +456,7 @@ void TDVEVariant::Assign(const TDVEVariant* source, bool copyDataFlag, bool /*as
     const int64_t limit = static_cast<int64_t>(w) * (static_cast<int64_t>(maxStrLen) + 1);
     FDataSize = static_cast<int32_t>(std::min<int64_t>(FDataSize, limit));
     FIsDataLinked = 0;
-    FPData = static_cast<uint8_t*>(mm.AllocMem(FDataSize));
+    FPData = NewOwnBuffer(FDataSize, FDataType);
     const int32_t keep = std::max(FDataSize - w, 0);
     if (keep > 0 && source->FPData != nullptr) std::memcpy(FPData, source->FPData, static_cast<size_t>(keep));
   } else {
@@ -450,10 +465,11 @@ void TDVEVariant::Assign(const TDVEVariant* source, bool copyDataFlag, bool /*as
     } else {
       // An own large value carries its whole block, spare room included.
       int64_t size = std::max(FDataSize, 0);
-      if (source->FIsBLOB && source->FIsDataLinked == 0)
+      if (source->FIsBLOB && source->FIsDataLinked == 0 && !source->IsInline())
         size = std::max<int64_t>(size, mm.GetMemoryBufferSize(source->FPData));
       if (size > 0) {
-        FPData = static_cast<uint8_t*>(mm.GetMem(size));
+        FPData = size <= kInlineSize ? NewOwnBuffer(static_cast<int32_t>(size), FDataType)
+                                     : static_cast<uint8_t*>(mm.GetMem(size));
         std::memcpy(FPData, source->FPData, static_cast<size_t>(size));
       }
     }

@@ -1,6 +1,7 @@
 // TDVEVariant: the engine's one representation of a single value (field
 // values, defaults, limits, expression values, parameters, session
-// variables): a nullable, typed byte buffer of the engine memory manager.
+// variables): a nullable, typed byte buffer of the engine memory manager
+// (or, for a small value, of the variant itself).
 // The class is declared here whole; its operations are implemented by topic
 // (core, conversions, comparison and arithmetic, functions).
 //
@@ -241,6 +242,14 @@ class TDVEVariant {
   template <class F>
   void FloatFunction(int32_t code, const char16_t* name, F f);
 
+  // Room of its own for a number, a date or a short text: a value copied
+  // row after row (an aggregate's operand, a grouping value) takes no block
+  // of the memory manager. Never a large value's, whose block size counts.
+  static constexpr int32_t kInlineSize = 16;
+  bool IsInline() const { return FPData == FInline; }
+  // An own buffer of size bytes for a value of the type, zeroed.
+  uint8_t* NewOwnBuffer(int32_t size, TDVEBaseFieldType dataType);
+
   TDVEBaseFieldType FDataType = bftUnknown;
   uint8_t FIsNull = 255;
   int32_t FDataSize = 0;
@@ -248,6 +257,7 @@ class TDVEVariant {
   uint8_t FIsDataLinked = 0;
   int32_t FMaxStrLen = 0;
   bool FIsBLOB = false;
+  alignas(8) uint8_t FInline[kInlineSize] = {};
 };
 
 }  // namespace dve

@@ -256,6 +256,82 @@ TEST_F(Variant, AssignCutsTextToMaxStrLen) {
   EXPECT_EQ(target.AsString(), "abcdef");
 }
 
+// Numbers, dates and texts of up to 16 bytes live in the value itself: a
+// copy stays its own, grows into a block, and a large value never lives
+// there (its block's size counts).
+TEST_F(Variant, SmallValuesLiveInTheValueAndStayTheirOwn) {
+  TDVEMemoryManager& mm = DVEMemoryManager();
+  for (const int32_t chars : {1, 14, 15, 16, 17, 40}) {
+    SCOPED_TRACE(chars);
+    const std::string text(static_cast<size_t>(chars), 'k');
+    TDVEVariant source(bftVarchar);
+    source.SetAsString(text);
+    const int64_t blocks = mm.GetMemCallCount() + mm.AllocMemCallCount();
+    TDVEVariant assigned;
+    assigned.Assign(&source, true, false);
+    TDVEVariant set;
+    set.SetData(source.PData(), source.DataSize(), bftVarchar, true, false);
+    // A text and its zero: 16 bytes fit.
+    EXPECT_EQ(mm.GetMemCallCount() + mm.AllocMemCallCount() - blocks, chars < 16 ? 0 : 2);
+    source.SetAsString(std::string(static_cast<size_t>(chars), 'z'));
+    EXPECT_EQ(assigned.AsString(), text);
+    EXPECT_EQ(set.AsString(), text);
+    EXPECT_FALSE(assigned.IsDataLinked());
+    // Grown past the room, the leading bytes stay.
+    assigned.SetDataSize(100);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(assigned.PData()), static_cast<size_t>(chars)), text);
+    set.Cast(bftWideVarchar);
+    set.Cast(bftVarchar);
+    EXPECT_EQ(set.AsString(), text);
+    // A view of a small value reads it in place and leaves it whole.
+    TDVEVariant view;
+    view.Assign(&set, false, false);
+    EXPECT_TRUE(view.IsDataLinked());
+    EXPECT_EQ(view.PData(), set.PData());
+    view.Clear(bftUnknown);
+    EXPECT_EQ(set.AsString(), text);
+  }
+  TDVEVariant number;
+  number.SetAsInt64(-5);
+  TDVEVariant copy;
+  const int64_t blocks = mm.GetMemCallCount() + mm.AllocMemCallCount();
+  copy.Assign(&number, true, false);
+  EXPECT_EQ(mm.GetMemCallCount() + mm.AllocMemCallCount(), blocks);
+  number.SetAsInt64(9);
+  EXPECT_EQ(copy.AsInt64(), -5);
+
+  // A short text's room turned into a large value of the same size: the
+  // large value gets a block, which a copy then takes whole.
+  TDVEVariant small(bftVarchar);
+  small.SetAsString("abcd");
+  TDVEVariant shortCopy;
+  shortCopy.Assign(&small, true, false);
+  const uint8_t* room = shortCopy.PData();
+  const uint8_t bytes[5] = {'w', 'x', 'y', 'z', 0};
+  shortCopy.SetData(bytes, 5, bftBlob, true, false);
+  EXPECT_NE(shortCopy.PData(), room);
+  small.Assign(&shortCopy, true, false);
+  TDVEVariant blobCopy;
+  blobCopy.Assign(&small, true, false);
+  EXPECT_GE(mm.GetMemoryBufferSize(small.PData()), 5);
+  EXPECT_EQ(blobCopy.DataSize(), 5);
+  EXPECT_EQ(std::memcmp(blobCopy.PData(), bytes, 5), 0);
+}
+
+TEST_F(Variant, ASmallValueIsWipedWhenEncryptionIsInUse) {
+  const bool was = DVEIsEncryptionInUse();
+  DVESetEncryptionInUse(true);
+  TDVEVariant secret(bftVarchar);
+  secret.SetAsString("pin 4711");
+  TDVEVariant copy;
+  copy.Assign(&secret, true, false);
+  const uint8_t* room = copy.PData();
+  copy.Clear(bftUnknown);
+  DVESetEncryptionInUse(was);
+  // The room belongs to the value, which is still alive.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(room[i], 0) << i;
+}
+
 TEST_F(Variant, AssignCopiesLargeValuesWholeBlock) {
   auto* block = static_cast<uint8_t*>(DVEMemoryManager().AllocMem(16));
   std::memcpy(block, "hello", 5);
