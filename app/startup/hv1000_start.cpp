@@ -23,6 +23,7 @@
 #include "platform/os/Files.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -299,7 +300,13 @@ void proc_Open_Dovra(TMainWindowServices& w) {
   std::u16string lang = settings ? settings->vgs_lang : u"";
   if (lang.empty()) lang = Master().FieldByName(u"hv_syst_master_lang_code")->AsString();
   if (lang.empty()) lang = u"EN";
-  w.proc_Dovra_SystemLanguage(1000, lang);
+  {
+    // The modules' reminder files wait until the window is painted: nothing
+    // on screen reads them, and they read each module's rows.
+    w.vgb_hold_reminder_files = true;
+    platform::TScopeExit release([&w] { w.vgb_hold_reminder_files = false; });
+    w.proc_Dovra_SystemLanguage(1000, lang);
+  }
   // 13. The messages left from the last run.
   Step(w, kOpenRoutine, 13);
   BusyOn(w);
@@ -365,6 +372,7 @@ void proc_Open_Dovra(TMainWindowServices& w) {
   Step(w, kOpenRoutine, 23);
   if (!proc_Dovra_Status_read(w)) {
     Step(w, kOpenRoutine, 43);
+    w.WriteHeldReminderFiles();
     w.Close();
     return;
   }
@@ -407,6 +415,7 @@ void proc_Open_Dovra(TMainWindowServices& w) {
   // 29.
   Step(w, kOpenRoutine, 29);
   ops::SetCaption(w.Named(u"pn_metro_top"), u" Dovra");
+  w.WriteHeldReminderFiles();
   // 30.
   Step(w, kOpenRoutine, 30);
   if (settings) settings->Medc_Check_And_Update_End(&w);

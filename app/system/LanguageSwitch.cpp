@@ -164,6 +164,14 @@ std::u16string LowerAscii(std::u16string s) {
 
 }  // namespace
 
+bool TMainWindowServices::WriteHeldReminderFiles() {
+  if (!FReminderFilesHeld || !background_export_details) return false;
+  FReminderFilesHeld = false;
+  for (const char16_t* kind : {u"plan", u"todo", u"docs", u"peop", u"book", u"medc"})
+    background_export_details(kind, u"", u"yes");
+  return true;
+}
+
 void TMainWindowServices::proc_Dovra_SystemLanguage(int32_t, const std::u16string& vps_lang) {
   // A source that a panel or form still to come will hold reads its text
   // by key, so that what repeats it is not left empty.
@@ -290,8 +298,8 @@ void TMainWindowServices::proc_Dovra_SystemLanguage(int32_t, const std::u16strin
     if (*refill) (*refill)(this);
   if (background_export_details) {
     background_export_details(u"strt", vps_lang, u"yes");
-    for (const char16_t* kind : {u"plan", u"todo", u"docs", u"peop", u"book", u"medc"})
-      background_export_details(kind, u"", u"yes");
+    FReminderFilesHeld = true;
+    if (!vgb_hold_reminder_files) WriteHeldReminderFiles();
   }
 
   // 17-18: the loading panels, the lock and favourites items.

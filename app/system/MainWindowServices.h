@@ -245,6 +245,13 @@ class TMainWindowServices : public platform::vcl::TForm {
 
   // ---- Language switch and grid titles ----
   void proc_Dovra_SystemLanguage(int32_t vpi_form, const std::u16string& vps_lang);
+  // While set, the language switch leaves the six modules' reminder files
+  // (the start's one waits with them until its window is painted) and
+  // WriteHeldReminderFiles writes them.
+  bool vgb_hold_reminder_files = false;
+  // Writes the modules' reminder files a held language switch left; false
+  // when none were left.
+  bool WriteHeldReminderFiles();
   void texts_comp(TObject* sender);
   void proc_grid_language(const std::u16string& vps_grid, int32_t vpi_index);
   void mm_tool_langClick(TObject* sender);
@@ -557,6 +564,7 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool FRecordMisses = false;
   std::set<std::u16string> FTextMisses;
   std::u16string FLanguage;  // the code of the last switch
+  bool FReminderFilesHeld = false;
   TLinks FLinks;
   // Names of owned components, upper-cased, rebuilt after an insertion or
   // removal (a renamed component is found again by its name).

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "app/shell/hv1000.h"
 #include "app/shell/tests/ShellTesting.h"
@@ -53,6 +54,7 @@ class StartSequenceTest : public ::testing::Test {
         bars.push_back(fm0000->pg_new->Position());
       if (routine == u"proc_Dovra_Status_read" && step == 9 && fm0000) bars.push_back(fm0000->pg_new->Position());
       if (routine == u"proc_Open_Dovra" && step == 28) shownBefore28 = shownBefore28 || w.Visible();
+      if (onStep) onStep(w, routine, step);
       if (routine == u"Start_My_Dovra" && step == 1) w.InternetProbe = [] { return false; };
       if (routine == u"proc_Open_Dovra" && step == 17)
         if (auto* profile = dynamic_cast<Tfm9945*>(w.FindForm(u"fm9945")))
@@ -117,6 +119,7 @@ class StartSequenceTest : public ::testing::Test {
   std::vector<int32_t> bars;
   std::vector<std::u16string> unset;
   std::string last;
+  TStartObserver onStep;  // a test's own look at the steps
   bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false;
   uint32_t closeStarted = 0, closeEnded = 0;
 };
@@ -140,6 +143,17 @@ std::u16string Reminder(const fs::path& folder, const std::string& kind) {
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
     text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
   return text;
+}
+
+// The kinds of the reminder files in the folder, in order ("book" ...).
+std::vector<std::string> ReminderKinds(const fs::path& folder) {
+  std::set<std::string> kinds;
+  if (fs::is_directory(folder))
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("dvbg - ") && name.size() > 11) kinds.insert(name.substr(7, 4));
+    }
+  return {kinds.begin(), kinds.end()};
 }
 
 TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAndStopsOrderly) {
@@ -417,6 +431,42 @@ TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNew
   EXPECT_TRUE(asked);
   EXPECT_FALSE(visibleAfterStart);
   EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), logins);
+}
+
+// The language step writes the start's reminder file at once and the six
+// modules' files once the window is painted, before the medication check
+// and the counts; a start that ends without the window writes them as it
+// ends.
+TEST_F(StartSequenceTest, TheModulesReminderFilesWaitForTheWindowsFirstPaint) {
+  EXPECT_EQ(Run(), 0);
+  const fs::path background = Folder() / "background";
+  const std::vector<std::string> start{"strt"};
+  const std::vector<std::string> all{"book", "docs", "medc", "peop", "plan", "strt", "todo"};
+  std::map<int32_t, std::vector<std::string>> kindsAt;
+  bool visibleWhenWritten = false;
+  onStep = [&](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+    if (routine != u"proc_Open_Dovra") return;
+    if (step == 13 || step == 28 || step == 30 || step == 43) kindsAt[step] = ReminderKinds(background);
+    if (step == 30) visibleWhenWritten = w.Visible();
+  };
+  fs::remove_all(background);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(kindsAt[13], start);
+  EXPECT_EQ(kindsAt[28], start);
+  EXPECT_EQ(kindsAt[30], all);
+  EXPECT_TRUE(visibleWhenWritten);
+
+  // A cancelled start password: the files as the language step left them.
+  Change(File("Dovra.adb"),
+         {u"UPDATE hv_syst_whoami SET hv_syst_whoami_setpassword = TRUE, hv_syst_whoami_password = '" +
+          HashStartPassword(u"secret") + u"'"});
+  seams.driver.OnModal(u"fm1005", [&](vcl::TForm& f) { Testing::Click(f, u"bt_cancel"); });
+  fs::remove_all(background);
+  kindsAt.clear();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_EQ(kindsAt[43], start);
+  EXPECT_EQ(ReminderKinds(background), all);
 }
 
 TEST_F(StartSequenceTest, OnlyTheExactFirstArgumentOpensTheMessages) {

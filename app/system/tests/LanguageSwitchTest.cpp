@@ -128,6 +128,31 @@ TEST_F(LanguageSwitchTest, TheSlotsRunInOrderAndTheUnsetOnesAreListed) {
   EXPECT_FALSE(listed(u"fm1000.pn_bott_lang"));
 }
 
+// While held, the switch writes the start's reminder file and leaves the
+// modules' six to WriteHeldReminderFiles, which writes them once.
+TEST_F(LanguageSwitchTest, AHeldSwitchLeavesTheModulesReminderFilesForLater) {
+  Open({}, {});
+  std::vector<std::string> calls;
+  window->background_export_details = [&](const std::u16string& kind, const std::u16string& lang,
+                                          const std::u16string& running) {
+    calls.push_back(Utf8(kind + u"," + lang + u"," + running));
+  };
+  EXPECT_FALSE(window->WriteHeldReminderFiles());
+  window->vgb_hold_reminder_files = true;
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  window->vgb_hold_reminder_files = false;
+  EXPECT_EQ(calls, (std::vector<std::string>{"strt,DE,yes"}));
+  calls.clear();
+  EXPECT_TRUE(window->WriteHeldReminderFiles());
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"plan,,yes", "todo,,yes", "docs,,yes", "peop,,yes", "book,,yes", "medc,,yes"}));
+  calls.clear();
+  EXPECT_FALSE(window->WriteHeldReminderFiles());
+  window->proc_Dovra_SystemLanguage(1000, u"EN");
+  EXPECT_EQ(calls.size(), 7u) << "a switch not held writes all seven";
+  EXPECT_FALSE(window->WriteHeldReminderFiles());
+}
+
 // ---- Grid titles ----
 
 class GridTitlesTest : public LanguageSwitchTest {
