@@ -1,11 +1,13 @@
 // Comparison nodes: the comparison with the engine's type, collation and
 // NULL rules, and the services the optimiser asks of a comparison.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariantCompare.h"
+#include "engine/foundation/DVEVariantConvert.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -35,15 +37,70 @@ void TDVEExprNodeComparison::OrderOperands() {
   FNode2 = second;
 }
 
+namespace {
+
+// A plain text (not a BLOB) with data.
+bool IsPlainText(const TDVEVariant& v) {
+  return !v.IsNull() && !v.IsBlob() && IsStringBaseFieldType(v.DataType()) && !IsBLOBBaseFieldType(v.DataType());
+}
+
+// Whether a value of type t enters a comparison in the common type as its
+// own bytes (TDVEVariant::Compare converts only the other ones).
+bool EntersUnconverted(TDVEBaseFieldType t, TDVEBaseFieldType common) {
+  return t == common || DVEIsSameStringKind(t, common);
+}
+
+}  // namespace
+
+const TDVEVariant* TDVEKeptTextConversion::Converted(const TDVEVariant& constant, const TDVEVariant& other,
+                                                     bool constantLeft) {
+  if (!IsPlainText(constant) || !IsPlainText(other)) return nullptr;
+  const TDVEBaseFieldType from = constant.DataType();
+  const TDVEBaseFieldType to = other.DataType();
+  if (IsWideStringBaseFieldType(from) == IsWideStringBaseFieldType(to)) return nullptr;
+  const auto* bytes = constant.PData();
+  const auto size = static_cast<size_t>(std::max(constant.DataSize(), 0));
+  if (FMade && FFromType == from && FToType == to && FFrom.size() == size &&
+      (size == 0 || std::memcmp(FFrom.data(), bytes, size) == 0))
+    return &FValue;
+  const TDVEBaseFieldType common = constantLeft ? GetCommonBaseFieldType(from, to) : GetCommonBaseFieldType(to, from);
+  // Only where the constant is what the comparison converts.
+  if (common == bftUnknown || !EntersUnconverted(to, common) || EntersUnconverted(from, common)) return nullptr;
+  FMade = false;
+  int32_t convertedSize = 0;
+  // The same conversion the comparison makes of the constant; its bytes
+  // take the other operand's type, of the same width, so that they enter
+  // the comparison as they are.
+  const TDVEMemoryBlock converted =
+      TDVEMemoryBlock::Adopt(DVEConvertValue(bytes, constant.DataSize(), from, common, convertedSize));
+  // A value without bytes would read as NULL: the comparison converts it.
+  if (convertedSize <= 0) return nullptr;
+  FValue.SetData(converted.data(), convertedSize, to, true, false);
+  FFrom.assign(bytes, bytes + size);
+  FFromType = from;
+  FToType = to;
+  FMade = true;
+  return &FValue;
+}
+
 bool TDVEExprNodeComparison::Compare() {
   if (!FNode1) throw EDVEException(12384, u"Nil pointer occured");
   if (Operator == doISNULL) return FNode1->GetDataValue().IsNull();
   if (Operator == doISNOTNULL) return !FNode1->GetDataValue().IsNull();
   if (!FNode2) throw EDVEException(12384, u"Nil pointer occured");
-  const TDVEVariant& l = FNode1->GetDataValue();
-  const TDVEVariant& r = FNode2->GetDataValue();
-  const TDVECompareResult state = l.Compare(
-      r, {.TrueFalseNullLogic = F3ValueLogic, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
+  const TDVEVariant* l = &FNode1->GetDataValue();
+  const TDVEVariant* r = &FNode2->GetDataValue();
+  // Row after row a text column meets a constant of the other width: the
+  // constant is converted once, not for every row.
+  if (l->DataType() != r->DataType() && IsStringBaseFieldType(l->DataType()) && IsStringBaseFieldType(r->DataType())) {
+    if (dynamic_cast<TDVEExprNodeConst*>(FNode2)) {
+      if (const TDVEVariant* kept = FKeptConstant.Converted(*r, *l, false)) r = kept;
+    } else if (dynamic_cast<TDVEExprNodeConst*>(FNode1)) {
+      if (const TDVEVariant* kept = FKeptConstant.Converted(*l, *r, true)) l = kept;
+    }
+  }
+  const TDVECompareResult state = l->Compare(
+      *r, {.TrueFalseNullLogic = F3ValueLogic, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
   // Two-valued logic: NULL is below every value and equals NULL.
   const TDVECompareResult s = F3ValueLogic ? state : DVEFoldNullCompareResult(state);
   return DVECompareResultSatisfies(Operator, s);

@@ -320,6 +320,26 @@ class TDVEExprNodeSystem : public TDVEExprNode {
   TDVEAdvancedFieldType FFieldType = aftUnknown;
 };
 
+// A constant (a literal or a parameter) compared with a text of the other
+// width, brought to that text's type as the comparison brings it: made once
+// rather than for every row, and made again once the constant's bytes change
+// (a parameter given another value between runs).
+class TDVEKeptTextConversion {
+ public:
+  // The constant in other's type where comparing the two would convert the
+  // constant (both plain texts, neither NULL, of different widths); nil
+  // where it would not. constantLeft: the constant is the comparison's left
+  // operand (the common type is not symmetric).
+  const TDVEVariant* Converted(const TDVEVariant& constant, const TDVEVariant& other, bool constantLeft);
+
+ private:
+  TDVEBaseFieldType FFromType = bftUnknown;
+  TDVEBaseFieldType FToType = bftUnknown;
+  std::vector<uint8_t> FFrom;  // the constant's bytes it was made from
+  TDVEVariant FValue;
+  bool FMade = false;
+};
+
 // = <> > < >= <= IS NULL IS NOT NULL between two operands. The result is
 // never NULL: under three-valued logic a NULL operand makes every
 // comparison false except <>, which is true; under two-valued logic NULL is
@@ -379,6 +399,8 @@ class TDVEExprNodeComparison : public TDVEExprNode {
   bool F3ValueLogic = true;
   TDVEExprNode* FNode1 = nullptr;  // one of the children, not owned separately
   TDVEExprNode* FNode2 = nullptr;
+  // A constant operand in the other operand's text width; not copied.
+  TDVEKeptTextConversion FKeptConstant;
 };
 
 // NOT, AND, OR (three-valued as values, two-valued as filters), IN (always

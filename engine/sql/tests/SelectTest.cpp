@@ -437,6 +437,72 @@ TEST_P(Select, APreparedQueryReopensWithNewValuesWithoutParsingAgain) {
   EXPECT_EQ(once->RowsAffected(), -1);
 }
 
+// A text constant of the other width than the column it is compared with
+// (an 8-bit literal or parameter against wide text, a wide one against 8-bit
+// text) is converted once for the run, not for each row: a prepared query
+// given another value, of the same length too, finds the rows a query made
+// anew for that value finds, on either side of the comparison.
+TEST_P(Select, TextConstantsOfTheOtherWidthMatchTheirRowsOnEveryRun) {
+  rig.Exec(u"CREATE TABLE TW (ID INTEGER, W WIDESTRING(5), S VARCHAR(5))");
+  for (const char16_t* row : {u"1, 'a', 'a'", u"2, 'b', 'b'", u"3, 'A', 'A'", u"4, 'ab', 'ab'", u"5, '\u0142', 'x'",
+                              u"6, '\u00e9', '\u00e9'", u"7, NULL, NULL"})
+    rig.Exec(std::u16string(u"INSERT INTO TW VALUES (") + row + u")");
+  struct TValue {
+    std::u16string text;
+    bool wide;  // bound as wide text, else as 8-bit text where it fits
+    Texts ids;
+  };
+  struct TCase {
+    const char16_t* sql;
+    std::vector<TValue> runs;
+  };
+  const std::vector<TCase> cases = {
+      {u"SELECT ID FROM TW WHERE W = :P ORDER BY ID",
+       {{u"a", false, {u"1"}},
+        {u"b", false, {u"2"}},
+        {u"A", false, {u"3"}},
+        {u"ab", false, {u"4"}},
+        {u"\u00e9", false, {u"6"}},
+        {u"\u0142", true, {u"5"}},
+        {u"b", true, {u"2"}},
+        {u"a", false, {u"1"}}}},
+      {u"SELECT ID FROM TW WHERE :P < W ORDER BY ID",
+       {{u"aa", false, {u"2", u"4", u"5", u"6"}},
+        {u"b", false, {u"5", u"6"}},
+        {u"aa", true, {u"2", u"4", u"5", u"6"}}}},
+      {u"SELECT ID FROM TW WHERE (S = :P) OR (W = 'ab') ORDER BY ID",
+       {{u"a", true, {u"1", u"4"}},
+        {u"b", true, {u"2", u"4"}},
+        {u"\u00e9", true, {u"4", u"6"}},
+        {u"x", false, {u"4", u"5"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(platform::WideToAnsi(c.sql));
+    auto kept = Query(c.sql);
+    auto bind = [](TDVEQuery& q, const TValue& v) {
+      if (v.wide)
+        q.ParamByName(u"P")->SetAsWideString(v.text);
+      else
+        q.ParamByName(u"P")->SetAsString(v.text);
+    };
+    bind(*kept, c.runs.front());
+    kept->Prepare();
+    for (const TValue& v : c.runs) {
+      SCOPED_TRACE(platform::WideToAnsi(v.text));
+      bind(*kept, v);
+      kept->Open();
+      const Texts ids = FirstColumn(*kept);
+      kept->Close();
+      EXPECT_EQ(ids, v.ids);
+      auto fresh = Query(c.sql);
+      bind(*fresh, v);
+      fresh->Open();
+      EXPECT_EQ(FirstColumn(*fresh), ids) << "as the statement prepared anew";
+    }
+    kept->UnPrepare();
+  }
+}
+
 TEST_P(Select, ADetailQueryFollowsItsMastersRecordNotItsFields) {
   MakeTUV();
   auto master = rig.Table(u"T");
