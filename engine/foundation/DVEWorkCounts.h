@@ -14,6 +14,9 @@ namespace dve {
 struct TDVEWorkCounts {
   // SQL commands parsed from their text.
   std::atomic<uint64_t> CommandsParsed{0};
+  // Operator trees built for a query's run (not those a prepared query kept
+  // from its last run).
+  std::atomic<uint64_t> QueryTreesBuilt{0};
   // Opens of a disk table that read its definitions and page map from the
   // file (not those that found them kept from an earlier open).
   std::atomic<uint64_t> TableStructuresLoaded{0};

@@ -4,6 +4,7 @@
 #include "engine/sql/DVEAOTable.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,7 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
   // under this operator's filter and projection.
   if (FIsSubQuerySource && source.Handle()) source.Handle()->KeepQueryResultShape();
   AddColumnLinks();
+  if (CanReopenSource()) FSourceDefinitions = SourceDefinitions();
 }
 
 TDVEAOTable::~TDVEAOTable() {
@@ -169,6 +171,75 @@ std::unique_ptr<TDVECursor> TDVEAOTable::ResetRootAOCursorInResultDataset() {
 void TDVEAOTable::SetRestartMaterialization(bool value) {
   TDVEAO::SetRestartMaterialization(value);
   if (value && LSourceDataset && LSourceDataset->Handle()) LSourceDataset->Handle()->DisableRecordBitmap();
+}
+
+// ---- Between runs of a kept tree ---------------------------------------------
+
+bool TDVEAOTable::CanReopenSource() const {
+  if (FIsSubQuerySource || FSystemTable || FSubQuery || !dynamic_cast<TDVETable*>(LSourceDataset)) return false;
+  TDVECursor* cursor = LSourceDataset->Handle();
+  return cursor != nullptr && !cursor->ViewFieldDefs && !cursor->IsTemporaryTable();
+}
+
+std::u16string TDVEAOTable::SourceDefinitions() const {
+  auto& table = static_cast<TDVETable&>(*LSourceDataset);
+  std::u16string text;
+  auto add = [&](std::u16string_view part) {
+    text += part;
+    text += u'\x1F';
+  };
+  auto number = [&](int64_t n) { add(platform::AnsiToWide(std::to_string(n))); };
+  const TDVEAdvFieldDefs& fields = table.AdvFieldDefs();
+  for (int32_t i = 0; i < fields.Count(); ++i) {
+    const TDVEAdvFieldDef& def = *fields.Defs(i);
+    add(def.Name);
+    for (int64_t n : {static_cast<int64_t>(def.DataType), static_cast<int64_t>(def.Size),
+                      static_cast<int64_t>(def.Required), static_cast<int64_t>(def.BlobCompressionAlgorithm),
+                      static_cast<int64_t>(def.BlobCompressionMode), static_cast<int64_t>(def.BlobBlockSize)})
+      number(n);
+  }
+  add(u"\x1E");
+  const platform::TIndexDefs& indexes = table.IndexDefs();
+  for (int32_t i = 0; i < indexes.Count(); ++i) {
+    const platform::TIndexDef& def = *indexes[i];
+    for (const std::u16string* part :
+         {&def.Name(), &def.Fields(), &def.DescFields(), &def.CaseInsFields(), &def.Expression()})
+      add(*part);
+    number(static_cast<int64_t>(def.Options()));
+  }
+  return text;
+}
+
+void TDVEAOTable::CloseSource() {
+  if (!LSourceDataset || !LSourceDataset->Active()) return;
+  // The filter belongs to the cursor, which goes with the close.
+  if (LSourceDataset->Handle()) FFilterWhileClosed = LSourceDataset->SetSQLFilter(nullptr);
+  LSourceDataset->Close();
+}
+
+void TDVEAOTable::CloseTables() {
+  ReleaseTableLock();
+  if (FResultDataset && FResultDataset.get() != LSourceDataset && FResultDataset->Active()) {
+    if (FResultDataset->Handle()) TakeBackSQLFilter(FResultDataset->SetSQLFilter(nullptr));
+    FResultDataset->Close();
+  }
+  CloseSource();
+}
+
+bool TDVEAOTable::ReopenTables() {
+  if (!LSourceDataset || FSourceDefinitions.empty()) return false;
+  if (!LSourceDataset->Active()) {
+    try {
+      LSourceDataset->Open();
+    } catch (const std::exception&) {
+      // Built anew, the statement meets the same failure and reports it as
+      // a fresh statement does.
+      return false;
+    }
+  }
+  if (!CanReopenSource() || SourceDefinitions() != FSourceDefinitions) return false;
+  if (FFilterWhileClosed) (void)LSourceDataset->SetSQLFilter(std::move(FFilterWhileClosed));
+  return true;
 }
 
 // ---- Reading before materialisation -----------------------------------------
@@ -411,7 +482,11 @@ void TDVEAOTable::FinishCopied(bool filled) {
   ReleaseTableLock();
   // A copy that failed keeps its source, so that the tree can run again
   // (or just be destroyed).
-  if (filled && !FParametrized) {
+  if (filled && FParametrized && FKeptBetweenRuns) {
+    // Kept for the next run, the source closes where a tree built for one
+    // run lets it go.
+    CloseSource();
+  } else if (filled && !FParametrized) {
     // The result table holds the rows; the source and its cursor's SQL
     // filter go. Columns the result table does not hold (the root's are not
     // relinked) must not keep a link to the source.

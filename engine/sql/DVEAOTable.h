@@ -73,6 +73,16 @@ class TDVEAOTable : public TDVEAO {
   std::unique_ptr<TDVECursor> ResetRootAOCursorInResultDataset() override;
   // Restarting makes the source cursor build its record bitmap again.
   void SetRestartMaterialization(bool value) override;
+  // The source closes keeping the SQL filter it was given, and so does a
+  // result table of its own.
+  void CloseTables() override;
+  // The source opens again and takes its SQL filter back, unless it does not
+  // open or its table's columns or indexes are not those the tree was built
+  // on (a table changed or made again in between).
+  bool ReopenTables() override;
+  // Whether the operator's source is a table it can close between runs and
+  // open again (not a sub-query, the list of tables or a view).
+  bool CanReopenSource() const;
 
   // The opened source (a TDVETable, or a TDVEQuery for a sub-query); nil
   // once it went after a result table was filled.
@@ -129,6 +139,11 @@ class TDVEAOTable : public TDVEAO {
   bool CollectCopyReadFields(std::vector<bool>& fields) const;
   bool CollectNodeReads(const TDVEExprNode* node, std::vector<int32_t>& columns,
                         std::vector<int32_t>& tableFieldNos) const;
+  // Closes the source, keeping its SQL filter in FFilterWhileClosed.
+  void CloseSource();
+  // The source's columns and indexes as text, to tell a table changed
+  // between runs.
+  std::u16string SourceDefinitions() const;
 
   // The source: the base's result dataset itself while FSeparateSource is
   // nil, else FSeparateSource; nil once freed.
@@ -150,6 +165,10 @@ class TDVEAOTable : public TDVEAO {
   // The source cursor holds the SQL filter this operator gave it.
   bool FSourceFilterGiven = false;
   bool FInMemory = false;
+  // The source's definitions when the tree was built, and its SQL filter
+  // while it is closed between runs.
+  std::u16string FSourceDefinitions;
+  std::unique_ptr<TDVEBaseExpression> FFilterWhileClosed;
   std::string FSessionName;
   std::string FDatabaseName;
 };

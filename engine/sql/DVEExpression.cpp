@@ -287,6 +287,10 @@ void TDVEExpression::AssignAO(TDVEAO* ao) {
   FRootExprNode->AdjustConstTypes();
 }
 
+void TDVEExpression::AdjustConstTypes() {
+  if (FRootExprNode) FRootExprNode->AdjustConstTypes();
+}
+
 void TDVEExpression::AssignCursorBuffer(uint8_t* buffer) {
   if (!FRootExprNode) return;
   FRootExprNode->AssignCursorBuffer(buffer);

@@ -145,6 +145,9 @@ class TDVEExpression : public TDVEBaseExpression, public TDVEIndexScanExpression
   // ---- Binding and evaluation (nothing happens on an empty expression) ----
   void AssignCursor(TDVECursor* cursor) override;
   void AssignAO(TDVEAO* ao);
+  // Brings constants to the types of what they are compared with, as binding
+  // does (for parameters given new values after the binding).
+  void AdjustConstTypes();
   void AssignCursorBuffer(uint8_t* buffer) override;
   // The root's value (owned by the root); a NULL value becomes the Boolean
   // false unless trueFalseNullLogic. Nil on an empty expression.

@@ -193,6 +193,12 @@ void TDVEAO::Execute(bool isRootAO) {
     });
     if (FParametrized && FMaterializationDataSaved) {
       RestoreMaterializationData();
+      // Parameters given new values since the binding meet their columns'
+      // types as in a tree bound anew.
+      if (FKeptBetweenRuns) {
+        if (FFilterExpr) FFilterExpr->AdjustConstTypes();
+        for (const std::unique_ptr<TDVEExpression>& expr : FOwnedExpressions) expr->AdjustConstTypes();
+      }
     } else {
       if (FFilterExpr) FFilterExpr->AssignAO(this);
       if (isRootAO) BeforeRootExecute();
@@ -680,6 +686,11 @@ void TDVEAO::ReleaseSources(bool relink, bool destroying) {
     ReleaseChildLinks();
     FLeftAO.reset();
     FRightAO.reset();
+  } else if (FKeptBetweenRuns) {
+    // The children stay for the next run; their tables go now, as a tree
+    // built for one run lets them go.
+    for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()})
+      if (child) child->CloseTables();
   }
   if (destroying) {
     FSavedFieldLinks.clear();
@@ -713,6 +724,26 @@ void TDVEAO::RestoreMaterializationData() {
     FResultDataset->Close();
   }
   FFieldLinks = FSavedFieldLinks;
+}
+
+void TDVEAO::SetKeptBetweenRuns() {
+  FKeptBetweenRuns = true;
+  for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()})
+    if (child) child->SetKeptBetweenRuns();
+}
+
+void TDVEAO::CloseTables() {
+  for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()})
+    if (child) child->CloseTables();
+  if (FIsAOTable || !FResultDataset || !FResultDataset->Active()) return;
+  TakeBackSQLFilter(DetachSQLFilter(*FResultDataset));
+  FResultDataset->Close();
+}
+
+bool TDVEAO::ReopenTables() {
+  for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()})
+    if (child && !child->ReopenTables()) return false;
+  return true;
 }
 
 void TDVEAO::SetRestartMaterialization(bool value) {

@@ -196,6 +196,17 @@ class TDVEAO {
   // parameter nodes are constants of the one run, and it lets its sources
   // go as a tree without parameters does. Set on the root before Execute.
   void SetBuiltForOneRun() { FBuiltForOneRun = true; }
+  // The tree is kept for the runs after this one (its query keeps it): it
+  // runs with its parameters, closes its tables where a tree built for one
+  // run lets them go, and opens them again for the next run. Set on the root
+  // before the first Execute; on the whole subtree.
+  void SetKeptBetweenRuns();
+  // Closes the tables the subtree still holds open: its sources and result
+  // tables (the root's once its result is no longer read).
+  virtual void CloseTables();
+  // Opens the subtree's sources again for the next run; false when one does
+  // not open or its table is not as the tree was built on.
+  virtual bool ReopenTables();
 
   // ---- Parameters and sub-query links (DVEAOParams.cpp) ----
   // The next expression of the subtree after position (advanced); owner is
@@ -376,6 +387,7 @@ class TDVEAO {
   std::unique_ptr<std::vector<TDVEExprNode*>> FParamNodes;
   bool FRestartMaterialization = false;
   bool FBuiltForOneRun = false;
+  bool FKeptBetweenRuns = false;
   bool FMaterializationDataSaved = false;
   bool FRequestLive = false;
   bool FResultInMemory = false;

@@ -7,6 +7,8 @@
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEAOUnion.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVERelOperators.h"
@@ -34,6 +36,7 @@ void TDVESQLCursorCommand::FreeTree() noexcept {
   // The parameter nodes belong to the tree.
   LParamExprNodes.reset();
   RootAO.reset();
+  FTreeKept = false;
 }
 
 void TDVESQLCursorCommand::ParseOn(TDVELexer& lexer) {
@@ -42,9 +45,9 @@ void TDVESQLCursorCommand::ParseOn(TDVELexer& lexer) {
 
 void TDVESQLCursorCommand::UpdateParams(TDVESQLParams& sqlParams) {
   if (FParsed) {
-    // The next run is built from the kept parse; the tree of the last one
-    // does not run again.
+    // The next run is built from the kept parse, or restarts the kept tree.
     AssignParamValues(FParsedParamNodes, sqlParams);
+    if (FTreeKept && RootAO && RootAO->ParamNodes()) AssignParamValues(*RootAO->ParamNodes(), sqlParams);
     return;
   }
   if (!LParamExprNodes && RootAO && RootAO->ParamNodes())
@@ -69,13 +72,50 @@ void TDVESQLCursorCommand::TakeKeptParse() {
   FLockTablesInWriteMode = lockForWrite;
 }
 
+namespace {
+
+// A chain of groupings over one table operator whose source can close and
+// open again.
+bool TreeCanBeKept(TDVEAO& ao) {
+  if (ao.IsAOTable()) return static_cast<TDVEAOTable&>(ao).CanReopenSource();
+  return ao.IsAOGroupBy() && ao.LeftAO() != nullptr && ao.RightAO() == nullptr && TreeCanBeKept(*ao.LeftAO());
+}
+
+}  // namespace
+
+std::vector<TDVESQLCursorCommand::TParamShape> TDVESQLCursorCommand::ParamShapes() const {
+  std::vector<TParamShape> shapes;
+  shapes.reserve(FParsedParamNodes.size());
+  for (const TDVEExprNode* node : FParsedParamNodes)
+    shapes.push_back({node->Value->DataType(), node->Value->DataSize(), node->Value->IsNull()});
+  return shapes;
+}
+
+bool TDVESQLCursorCommand::ReuseKeptTree(bool requestLive) {
+  if (!FTreeKept || !RootAO || !RootAO->Parametrized() || !RootAO->IsMaterialized()) return false;
+  if (requestLive != FTreeRequestLive || ParamShapes() != FTreeParamShapes) return false;
+  return RootAO->ReopenTables();
+}
+
 void TDVESQLCursorCommand::ReleaseRun() {
-  if (FParsed) FreeTree();
+  if (!FParsed) return;
+  if (FTreeKept && RootAO && RootAO->Parametrized()) {
+    try {
+      RootAO->CloseTables();
+      return;
+    } catch (const std::exception&) {
+      // What did not close goes with the tree; the next run builds anew.
+    }
+  }
+  FreeTree();
 }
 
 void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly) {
   RowsAffected = 0;
-  if (FReopen && FParsed) TakeKeptParse();
+  if (FReopen && FParsed && !ReuseKeptTree(requestLive)) {
+    FTreeKept = false;
+    TakeKeptParse();
+  }
   FRequestLive = requestLive;
   if (FReopen && RootAO) {
     RootAO->SetRestartMaterialization(true);
@@ -84,7 +124,15 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     const bool keepParse = !FParsed && !FSubQuery && HasQueryParams();
     if (keepParse && !FRunsOnce) KeepParse();
     RootAO = BuildAOTree(Session(), LParams);
-    if (FParsed || (keepParse && FRunsOnce)) RootAO->SetBuiltForOneRun();
+    DVECountWork(DVEWorkCounts().QueryTreesBuilt);
+    FTreeKept = FParsed && IntoTable.empty() && TreeCanBeKept(*RootAO);
+    if (FTreeKept) {
+      RootAO->SetKeptBetweenRuns();
+      FTreeRequestLive = requestLive;
+      FTreeParamShapes = ParamShapes();
+    } else if (FParsed || (keepParse && FRunsOnce)) {
+      RootAO->SetBuiltForOneRun();
+    }
     FReadTables = std::make_unique<TDVEWideStringList>();
     RootAO->GetTableNames(Session(), *FReadTables);
   }

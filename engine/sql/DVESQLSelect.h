@@ -116,6 +116,25 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   // parameter nodes (links into it).
   std::unique_ptr<TDVESQLCommand> FParsed;
   std::vector<TDVEExprNode*> FParsedParamNodes;
+  // A tree over one table, with a kept parse, stays built between runs: it
+  // closes its tables when a tree built for one run would let them go, and
+  // the next run opens them again, gives the parameters their values and
+  // restarts it. It is built anew from the kept parse when a table is not
+  // as it was, the live request differs, or a parameter changed its type,
+  // size or NULL (a column's type or size may come from a value).
+  bool FTreeKept = false;
+  bool FTreeRequestLive = false;
+  struct TParamShape {
+    TDVEBaseFieldType Type;
+    int32_t Size;
+    bool Null;
+    bool operator==(const TParamShape&) const = default;
+  };
+  std::vector<TParamShape> FTreeParamShapes;
+  std::vector<TParamShape> ParamShapes() const;
+  // Whether the kept tree runs again (its tables opened again); false when
+  // the run must build a tree anew.
+  bool ReuseKeptTree(bool requestLive);
   // Appends the parameter nodes of the parsed clauses (not yet built into a
   // tree).
   virtual void CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) = 0;

@@ -445,7 +445,7 @@ TEST_P(Select, APreparedQueryReopensWithNewValuesWithoutParsingAgain) {
 TEST_P(Select, TextConstantsOfTheOtherWidthMatchTheirRowsOnEveryRun) {
   rig.Exec(u"CREATE TABLE TW (ID INTEGER, W WIDESTRING(5), S VARCHAR(5))");
   for (const char16_t* row : {u"1, 'a', 'a'", u"2, 'b', 'b'", u"3, 'A', 'A'", u"4, 'ab', 'ab'", u"5, '\u0142', 'x'",
-                              u"6, '\u00e9', '\u00e9'", u"7, NULL, NULL"})
+                              u"6, '\u00e9', '\u00e9'", u"7, NULL, NULL", u"8, 'q', '?'"})
     rig.Exec(std::u16string(u"INSERT INTO TW VALUES (") + row + u")");
   struct TValue {
     std::u16string text;
@@ -467,14 +467,15 @@ TEST_P(Select, TextConstantsOfTheOtherWidthMatchTheirRowsOnEveryRun) {
         {u"b", true, {u"2"}},
         {u"a", false, {u"1"}}}},
       {u"SELECT ID FROM TW WHERE :P < W ORDER BY ID",
-       {{u"aa", false, {u"2", u"4", u"5", u"6"}},
-        {u"b", false, {u"5", u"6"}},
-        {u"aa", true, {u"2", u"4", u"5", u"6"}}}},
+       {{u"aa", false, {u"2", u"4", u"5", u"6", u"8"}},
+        {u"b", false, {u"5", u"6", u"8"}},
+        {u"aa", true, {u"2", u"4", u"5", u"6", u"8"}}}},
       {u"SELECT ID FROM TW WHERE (S = :P) OR (W = 'ab') ORDER BY ID",
        {{u"a", true, {u"1", u"4"}},
         {u"b", true, {u"2", u"4"}},
         {u"\u00e9", true, {u"4", u"6"}},
-        {u"x", false, {u"4", u"5"}}}},
+        {u"x", false, {u"4", u"5"}},
+        {u"\u0142", true, {u"4", u"8"}}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(platform::WideToAnsi(c.sql));

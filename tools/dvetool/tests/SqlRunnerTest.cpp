@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/components/DVEQuery.h"
 #include "engine/foundation/DVEWorkCounts.h"
@@ -248,6 +249,194 @@ TEST_F(SqlRunnerShapes, APreparedQueryWithParametersHoldsNoTableWhileClosed) {
   EXPECT_EQ(Parsed(), before);
   EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n");
   q.UnPrepare();
+}
+
+// ---- A prepared query's tree kept between runs ----
+
+uint64_t TreesBuilt() {
+  return dve::DVEWorkCounts().QueryTreesBuilt.load();
+}
+
+// A query component of a connection with its text and integer parameters.
+class Prepared {
+ public:
+  Prepared(Connection& c, const std::u16string& sql, bool live = false) : q(nullptr) {
+    q.SetSessionName(c.Database().SessionName());
+    q.SetDatabaseName(c.Database().DatabaseName());
+    q.SetRequestLive(live);
+    q.SetSQLText(sql);
+  }
+  void Bind(const std::vector<std::pair<std::u16string, int32_t>>& values) {
+    for (const auto& [name, value] : values) q.ParamByName(name)->SetAsInteger(value);
+  }
+  // The column names, then every row, as text; or the error's message.
+  std::string Rows() {
+    std::string s;
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      return std::string("ERROR: ") + e.what();
+    }
+    for (int32_t i = 0; i < q.FieldCount(); ++i) s += platform::Utf16ToUtf8(q.Fields().Fields(i)->FieldName()) + " ";
+    s += "|";
+    for (q.First(); !q.Eof(); q.Next()) {
+      for (int32_t i = 0; i < q.FieldCount(); ++i)
+        s += " " + platform::Utf16ToUtf8(q.Fields().Fields(i)->AsWideString());
+      s += ";";
+    }
+    q.Close();
+    return s;
+  }
+  dve::TDVEQuery q;
+};
+
+// The rows a query prepared anew gives for the values.
+std::string FreshRows(Connection& c, const std::u16string& sql, bool live,
+                      const std::vector<std::pair<std::u16string, int32_t>>& values) {
+  Prepared fresh(c, sql, live);
+  fresh.Bind(values);
+  return fresh.Rows();
+}
+
+// Queries over one table keep their tree from run to run: every run with
+// other values gives what the query prepared anew gives, and builds no tree
+// (aggregates over an index range, a grouping, an order no index serves,
+// DISTINCT, TOP, a live read in an index's order).
+TEST_F(SqlRunnerShapes, APreparedQueryOverOneTableKeepsItsTreeAndGivesWhatAFreshPrepareGives) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER, c VARCHAR(10));");
+  Run(c, "CREATE INDEX ta ON t (a);");
+  std::string fill = "START TRANSACTION;\n";
+  for (int i = 1; i <= 200; ++i)
+    fill += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i * 7 % 23) + ", " +
+            (i % 9 == 0 ? std::string("NULL") : "'r" + std::to_string(i % 5) + "'") + ");\n";
+  Run(c, fill + "COMMIT;\n");
+  struct TCase {
+    const char16_t* sql;
+    bool live;
+  };
+  const TCase cases[] = {
+      {u"SELECT COUNT(*) AS n, AVG(b) AS v, MIN(c) AS m FROM t WHERE (a >= :LO) AND (a < :HI)", false},
+      {u"SELECT c, COUNT(*) AS n, SUM(b) AS s FROM t WHERE (a >= :LO) AND (a < :HI) GROUP BY c", false},
+      {u"SELECT a, c FROM t WHERE (a >= :LO) AND (a < :HI) ORDER BY c, b", false},
+      {u"SELECT DISTINCT b FROM t WHERE (a >= :LO) AND (a < :HI)", false},
+      {u"SELECT TOP 3 a, b FROM t WHERE (b >= :LO) AND (a < :HI) ORDER BY a DESC", false},
+      {u"SELECT a, b FROM t WHERE (a >= :LO) AND (a < :HI) ORDER BY a", true},
+      {u"SELECT COUNT(*) AS n FROM t WHERE (b = :LO) OR (a = :HI)", true},
+  };
+  const std::vector<std::pair<int32_t, int32_t>> runs = {{10, 20}, {0, 5}, {190, 260}, {50, 50}, {5, 1}, {10, 20}};
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(tc.sql));
+    Prepared kept(c, tc.sql, tc.live);
+    kept.Bind({{u"LO", runs[0].first}, {u"HI", runs[0].second}});
+    kept.q.Prepare();
+    uint64_t built = TreesBuilt();
+    for (const auto& [lo, hi] : runs) {
+      SCOPED_TRACE(std::to_string(lo) + " " + std::to_string(hi));
+      kept.Bind({{u"LO", lo}, {u"HI", hi}});
+      const std::string rows = kept.Rows();
+      EXPECT_EQ(rows, FreshRows(c, tc.sql, tc.live, {{u"LO", lo}, {u"HI", hi}}));
+      EXPECT_EQ(rows.find("ERROR"), std::string::npos) << rows;
+    }
+    EXPECT_EQ(TreesBuilt() - built, 1u + runs.size()) << "one tree for the prepared query, one for each fresh one";
+    kept.q.UnPrepare();
+  }
+}
+
+// Between runs the kept tree holds no table; another connection's changes
+// of the table (a column added, an index made, the table dropped and made
+// again, with other columns or the same ones) are read as a query prepared
+// anew reads them, the tree built again where the table is not as it was.
+TEST_F(SqlRunnerShapes, AKeptTreeIsBuiltAgainWhenAnotherConnectionChangesItsTable) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER);");
+  for (int i = 1; i <= 30; ++i)
+    Run(c, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(31 - i) + ");");
+  const std::u16string sql = u"SELECT * FROM t WHERE (a >= :LO) ORDER BY b";
+  Prepared kept(c, sql);
+  kept.Bind({{u"LO", 25}});
+  kept.q.Prepare();
+  const std::string first = kept.Rows();
+  EXPECT_EQ(first, "a b | 30 1; 29 2; 28 3; 27 4; 26 5; 25 6;");
+  Connection other("other", File(), false);
+  struct TStep {
+    const char* change;  // by the other connection
+    bool rebuilt;
+  };
+  const TStep steps[] = {
+      {"INSERT INTO t VALUES (40, 0);", false},
+      {"ALTER TABLE t ADD (d VARCHAR(5));", true},
+      {"UPDATE t SET d = 'x' WHERE a > 27;", false},
+      {"CREATE INDEX tb ON t (b);", true},
+      {"DROP TABLE t;", true},
+      {"CREATE TABLE t (a INTEGER, b INTEGER);", true},
+      {"INSERT INTO t VALUES (26, 1);", false},
+      {"DROP TABLE t;", true},
+      {"CREATE TABLE t (b INTEGER, a INTEGER);", true},
+      {"INSERT INTO t VALUES (9, 27);", false},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.change);
+    const std::string changed = Run(other, step.change);
+    EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed << " (the closed query holds no table)";
+    const uint64_t built = TreesBuilt();
+    const std::string rows = kept.Rows();
+    const uint64_t keptBuilt = TreesBuilt() - built;
+    EXPECT_EQ(rows, FreshRows(c, sql, false, {{u"LO", 25}}));
+    // A table that is gone fails the run as it fails a fresh query, and the
+    // next run builds again.
+    if (rows.rfind("ERROR", 0) != 0) {
+      EXPECT_EQ(keptBuilt, step.rebuilt ? 1u : 0u);
+    }
+  }
+  EXPECT_EQ(kept.Rows(), "b a | 9 27;");
+  kept.q.UnPrepare();
+}
+
+// While a kept aggregate's result is open its table is not held, as for a
+// query built for one run: another connection drops it; the next run fails
+// as a fresh query fails, and once the table is back, runs as before. A run
+// that failed part-way (a value the column's type refuses) leaves the next
+// run's rows as a fresh prepare's.
+TEST_F(SqlRunnerShapes, AKeptTreeHoldsNoTableWhileItsResultIsReadAndRunsAgainAfterAFailure) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, s SMALLINT);");
+  for (int i = 1; i <= 20; ++i)
+    Run(c, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 4) + ");");
+  const std::u16string sql = u"SELECT COUNT(*) AS n, SUM(a) AS s FROM t WHERE (a >= :LO)";
+  Prepared kept(c, sql);
+  kept.Bind({{u"LO", 5}});
+  kept.q.Prepare();
+  EXPECT_EQ(kept.Rows(), "n s | 16 200;");
+  Connection other("other", File(), false);
+  kept.q.Open();
+  EXPECT_EQ(Run(other, "DROP TABLE t;"), "(0 rows affected)\n") << "the open result holds no table";
+  kept.q.Close();
+  const std::string gone = kept.Rows();
+  EXPECT_EQ(gone, FreshRows(c, sql, false, {{u"LO", 5}}));
+  EXPECT_EQ(gone.rfind("ERROR", 0), 0u) << gone;
+  Run(other, "CREATE TABLE t (a INTEGER, s SMALLINT);");
+  Run(other, "INSERT INTO t VALUES (7, 1);");
+  EXPECT_EQ(kept.Rows(), "n s | 1 7;");
+
+  Run(c, "CREATE TABLE u (a INTEGER, c VARCHAR(5));");
+  for (int i = 1; i <= 20; ++i)
+    Run(c, "INSERT INTO u VALUES (" + std::to_string(i) + ", '" + (i <= 10 ? std::to_string(i) : "x") + "');");
+  // Rows from 11 on fail the cast.
+  const std::u16string cast = u"SELECT COUNT(*) AS n FROM u WHERE (a < :HI) AND (CAST(c AS INTEGER) > 3)";
+  Prepared failing(c, cast);
+  failing.Bind({{u"HI", 8}});
+  failing.q.Prepare();
+  EXPECT_EQ(failing.Rows(), "n | 4;");
+  for (int32_t hi : {15, 8, 20, 11, 6}) {
+    SCOPED_TRACE(hi);
+    failing.Bind({{u"HI", hi}});
+    const std::string rows = failing.Rows();
+    EXPECT_EQ(rows, FreshRows(c, cast, false, {{u"HI", hi}}));
+    EXPECT_EQ(rows.rfind("ERROR", 0) == 0, hi > 11) << rows;
+  }
+  failing.q.UnPrepare();
+  kept.q.UnPrepare();
 }
 
 }  // namespace
