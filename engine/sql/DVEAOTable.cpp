@@ -89,7 +89,7 @@ TDVEAOTable::TDVEAOTable(TDVEBaseSession* session, TDVESQLParams* params, const 
   // under this operator's filter and projection.
   if (FIsSubQuerySource && source.Handle()) source.Handle()->KeepQueryResultShape();
   AddColumnLinks();
-  if (CanReopenSource()) FSourceDefinitions = SourceDefinitions();
+  if (CanReopenSource()) KeepSourceShape();
 }
 
 TDVEAOTable::~TDVEAOTable() {
@@ -181,33 +181,41 @@ bool TDVEAOTable::CanReopenSource() const {
   return cursor != nullptr && !cursor->ViewFieldDefs && !cursor->IsTemporaryTable();
 }
 
-std::u16string TDVEAOTable::SourceDefinitions() const {
+TDVEAOTable::TFieldShape TDVEAOTable::ShapeOf(const TDVEAdvFieldDef& def) {
+  return {def.Name,
+          def.DataType,
+          def.Size,
+          def.Required,
+          static_cast<uint8_t>(def.BlobCompressionAlgorithm),
+          def.BlobCompressionMode,
+          def.BlobBlockSize};
+}
+
+TDVEAOTable::TIndexShape TDVEAOTable::ShapeOf(const platform::TIndexDef& def) {
+  return {def.Name(), def.Fields(), def.DescFields(), def.CaseInsFields(), def.Expression(), def.Options()};
+}
+
+void TDVEAOTable::KeepSourceShape() {
   auto& table = static_cast<TDVETable&>(*LSourceDataset);
-  std::u16string text;
-  auto add = [&](std::u16string_view part) {
-    text += part;
-    text += u'\x1F';
-  };
-  auto number = [&](int64_t n) { add(platform::AnsiToWide(std::to_string(n))); };
   const TDVEAdvFieldDefs& fields = table.AdvFieldDefs();
-  for (int32_t i = 0; i < fields.Count(); ++i) {
-    const TDVEAdvFieldDef& def = *fields.Defs(i);
-    add(def.Name);
-    for (int64_t n : {static_cast<int64_t>(def.DataType), static_cast<int64_t>(def.Size),
-                      static_cast<int64_t>(def.Required), static_cast<int64_t>(def.BlobCompressionAlgorithm),
-                      static_cast<int64_t>(def.BlobCompressionMode), static_cast<int64_t>(def.BlobBlockSize)})
-      number(n);
-  }
-  add(u"\x1E");
+  for (int32_t i = 0; i < fields.Count(); ++i) FFieldShapes.push_back(ShapeOf(*fields.Defs(i)));
   const platform::TIndexDefs& indexes = table.IndexDefs();
-  for (int32_t i = 0; i < indexes.Count(); ++i) {
-    const platform::TIndexDef& def = *indexes[i];
-    for (const std::u16string* part :
-         {&def.Name(), &def.Fields(), &def.DescFields(), &def.CaseInsFields(), &def.Expression()})
-      add(*part);
-    number(static_cast<int64_t>(def.Options()));
-  }
-  return text;
+  for (int32_t i = 0; i < indexes.Count(); ++i) FIndexShapes.push_back(ShapeOf(*indexes[i]));
+  FShapeKept = true;
+}
+
+bool TDVEAOTable::SourceShapeIsKept() const {
+  auto& table = static_cast<TDVETable&>(*LSourceDataset);
+  const TDVEAdvFieldDefs& fields = table.AdvFieldDefs();
+  const platform::TIndexDefs& indexes = table.IndexDefs();
+  if (!FShapeKept || fields.Count() != static_cast<int32_t>(FFieldShapes.size()) ||
+      indexes.Count() != static_cast<int32_t>(FIndexShapes.size()))
+    return false;
+  for (int32_t i = 0; i < fields.Count(); ++i)
+    if (!(ShapeOf(*fields.Defs(i)) == FFieldShapes[static_cast<size_t>(i)])) return false;
+  for (int32_t i = 0; i < indexes.Count(); ++i)
+    if (!(ShapeOf(*indexes[i]) == FIndexShapes[static_cast<size_t>(i)])) return false;
+  return true;
 }
 
 void TDVEAOTable::CloseSource() {
@@ -227,7 +235,7 @@ void TDVEAOTable::CloseTables() {
 }
 
 bool TDVEAOTable::ReopenTables() {
-  if (!LSourceDataset || FSourceDefinitions.empty()) return false;
+  if (!LSourceDataset || !FShapeKept) return false;
   if (!LSourceDataset->Active()) {
     try {
       LSourceDataset->Open();
@@ -237,7 +245,7 @@ bool TDVEAOTable::ReopenTables() {
       return false;
     }
   }
-  if (!CanReopenSource() || SourceDefinitions() != FSourceDefinitions) return false;
+  if (!CanReopenSource() || !SourceShapeIsKept()) return false;
   if (FFilterWhileClosed) (void)LSourceDataset->SetSQLFilter(std::move(FFilterWhileClosed));
   return true;
 }

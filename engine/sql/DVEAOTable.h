@@ -27,11 +27,13 @@
 #include "engine/sql/DVERelOperators.h"
 
 namespace platform {
+class TIndexDef;
 class TParams;
-}
+}  // namespace platform
 
 namespace dve {
 
+class TDVEAdvFieldDef;
 class TDVEDataSet;
 
 // What a table operator reads: a table, or a sub-query when SubQuerySQL is
@@ -141,9 +143,14 @@ class TDVEAOTable : public TDVEAO {
                         std::vector<int32_t>& tableFieldNos) const;
   // Closes the source, keeping its SQL filter in FFilterWhileClosed.
   void CloseSource();
-  // The source's columns and indexes as text, to tell a table changed
-  // between runs.
-  std::u16string SourceDefinitions() const;
+  // Keeps the source's columns and indexes, and tells whether they are still
+  // those kept (a table changed or made again between runs is not).
+  void KeepSourceShape();
+  bool SourceShapeIsKept() const;
+  struct TFieldShape;
+  struct TIndexShape;
+  static TFieldShape ShapeOf(const TDVEAdvFieldDef& def);
+  static TIndexShape ShapeOf(const platform::TIndexDef& def);
 
   // The source: the base's result dataset itself while FSeparateSource is
   // nil, else FSeparateSource; nil once freed.
@@ -165,9 +172,26 @@ class TDVEAOTable : public TDVEAO {
   // The source cursor holds the SQL filter this operator gave it.
   bool FSourceFilterGiven = false;
   bool FInMemory = false;
-  // The source's definitions when the tree was built, and its SQL filter
-  // while it is closed between runs.
-  std::u16string FSourceDefinitions;
+  // The source's definitions when the tree was built (what a tree reads
+  // of them), and its SQL filter while it is closed between runs.
+  struct TFieldShape {
+    std::u16string Name;
+    TDVEAdvancedFieldType DataType;
+    int32_t Size;
+    bool Required;
+    uint8_t BlobCompressionAlgorithm;
+    uint8_t BlobCompressionMode;
+    int32_t BlobBlockSize;
+    bool operator==(const TFieldShape&) const = default;
+  };
+  struct TIndexShape {
+    std::u16string Name, Fields, DescFields, CaseInsFields, Expression;
+    uint8_t Options;
+    bool operator==(const TIndexShape&) const = default;
+  };
+  std::vector<TFieldShape> FFieldShapes;
+  std::vector<TIndexShape> FIndexShapes;
+  bool FShapeKept = false;
   std::unique_ptr<TDVEBaseExpression> FFilterWhileClosed;
   std::string FSessionName;
   std::string FDatabaseName;

@@ -439,4 +439,25 @@ TEST_F(SqlRunnerShapes, AKeptTreeHoldsNoTableWhileItsResultIsReadAndRunsAgainAft
   kept.q.UnPrepare();
 }
 
+// The database closed and opened again between two runs of a kept tree: the
+// next run reads the table through the database as it is then.
+TEST_F(SqlRunnerShapes, AKeptTreeRunsAgainAfterItsDatabaseClosedAndOpened) {
+  Connection c("main", File(), true);
+  Run(c, "CREATE TABLE t (a INTEGER, b INTEGER);");
+  for (int i = 1; i <= 12; ++i)
+    Run(c, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ");");
+  const std::u16string sql = u"SELECT b, COUNT(*) AS n FROM t WHERE (a > :LO) GROUP BY b";
+  Prepared kept(c, sql);
+  kept.Bind({{u"LO", 3}});
+  kept.q.Prepare();
+  EXPECT_EQ(kept.Rows(), "b n | 0 3; 1 3; 2 3;");
+  c.Database().Close();
+  c.Database().Open();
+  Run(c, "INSERT INTO t VALUES (20, 2);");
+  kept.Bind({{u"LO", 6}});
+  EXPECT_EQ(kept.Rows(), FreshRows(c, sql, false, {{u"LO", 6}}));
+  EXPECT_EQ(kept.Rows(), "b n | 0 2; 1 2; 2 3;");
+  kept.q.UnPrepare();
+}
+
 }  // namespace
