@@ -439,8 +439,9 @@ TEST_F(SqlRunnerShapes, AKeptTreeHoldsNoTableWhileItsResultIsReadAndRunsAgainAft
   kept.q.UnPrepare();
 }
 
-// The database closed and opened again between two runs of a kept tree: the
-// next run reads the table through the database as it is then.
+// The database, or its whole session, closed and opened again between two
+// runs of a kept tree: the next run reads the table through the database as
+// it is then.
 TEST_F(SqlRunnerShapes, AKeptTreeRunsAgainAfterItsDatabaseClosedAndOpened) {
   Connection c("main", File(), true);
   Run(c, "CREATE TABLE t (a INTEGER, b INTEGER);");
@@ -457,6 +458,16 @@ TEST_F(SqlRunnerShapes, AKeptTreeRunsAgainAfterItsDatabaseClosedAndOpened) {
   kept.Bind({{u"LO", 6}});
   EXPECT_EQ(kept.Rows(), FreshRows(c, sql, false, {{u"LO", 6}}));
   EXPECT_EQ(kept.Rows(), "b n | 0 2; 1 2; 2 3;");
+  // So after the session itself closed and its connections were dropped.
+  c.Database().Session()->Close();
+  c.Database().Session()->Open();
+  c.Database().Open();
+  kept.Bind({{u"LO", 9}});
+  EXPECT_EQ(kept.Rows(), "b n | 0 1; 1 1; 2 2;");
+  c.Database().Session()->DropConnections();
+  c.Database().Open();
+  kept.Bind({{u"LO", 10}});
+  EXPECT_EQ(kept.Rows(), FreshRows(c, sql, false, {{u"LO", 10}}));
   kept.q.UnPrepare();
 }
 
