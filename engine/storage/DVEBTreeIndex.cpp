@@ -355,6 +355,7 @@ bool TDVEBTreeIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuf
 
 bool TDVEBTreeIndex::CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
                                      const uint8_t* newRecordBuffer) {
+  if (KeyRef().SameKeyInRecordBuffers(oldRecordBuffer, newRecordBuffer)) return true;
   TDVEMemoryBlock oldKey = MakeKey(oldRecordBuffer);
   TDVEMemoryBlock newKey = MakeKey(newRecordBuffer);
   if (KeyRef().CompareKeys(oldKey.data(), newKey.data()) == 0) return true;
@@ -373,6 +374,9 @@ void TDVEBTreeIndex::DeleteRecord(TDVECursor& cursor) {
 }
 
 void TDVEBTreeIndex::UpdateRecord(TDVECursor& cursor) {
+  // Columns of no key part changed: the keys would be built only to compare
+  // equal.
+  if (KeyRef().SameKeyInRecordBuffers(cursor.EditRecordBuffer, cursor.CurrentRecordBuffer)) return;
   const int32_t sessionID = CursorSessionID(cursor);
   TDVEMemoryBlock oldKey = MakeKey(cursor.EditRecordBuffer);
   TDVEMemoryBlock newKey = MakeKey(cursor.CurrentRecordBuffer);

@@ -110,6 +110,36 @@ int CompareValues(const TDVEKeyPart& part, const uint8_t* v1, const uint8_t* v2)
   }
 }
 
+// Whether CompareValues orders the type (it raises 30047 for the others).
+bool HasKeyOrder(TDVEBaseFieldType type) {
+  switch (type) {
+    case bftChar:
+    case bftVarchar:
+    case bftClob:
+    case bftWideChar:
+    case bftWideVarchar:
+    case bftWideClob:
+    case bftSignedInt8:
+    case bftSignedInt16:
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime:
+    case bftSignedInt64:
+    case bftUnsignedInt8:
+    case bftUnsignedInt16:
+    case bftUnsignedInt32:
+    case bftSingle:
+    case bftDouble:
+    case bftCurrency:
+    case bftExtended:
+    case bftDateTime:
+    case bftLogical:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The smallest value size each type's comparison reads: the whole width of
 // a fixed-width type; texts and bytes are read up to what they hold.
 int32_t MinValueSize(TDVEBaseFieldType type) {
@@ -226,6 +256,18 @@ int TDVEBTreeKeyRef::CompareKeys(const uint8_t* keyBuffer1, const uint8_t* keyBu
     if (result != 0) return part.Descending ? -result : result;
   }
   return 0;
+}
+
+bool TDVEBTreeKeyRef::SameKeyInRecordBuffers(const uint8_t* recordBuffer1, const uint8_t* recordBuffer2) const {
+  for (const TDVEKeyPart& part : Parts) {
+    if (!HasKeyOrder(part.DataType)) return false;
+    const bool null1 = DVEIsFieldNull(recordBuffer1, part.FieldNo);
+    if (null1 != DVEIsFieldNull(recordBuffer2, part.FieldNo)) return false;
+    if (!null1 && std::memcmp(recordBuffer1 + part.OffsetInRecordBuffer, recordBuffer2 + part.OffsetInRecordBuffer,
+                              static_cast<size_t>(part.Size - 1)) != 0)
+      return false;
+  }
+  return true;
 }
 
 bool TDVEBTreeKeyRef::HasFloatPart() const {

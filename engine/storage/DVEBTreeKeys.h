@@ -55,6 +55,11 @@ class TDVEBTreeKeyRef {
   // a descending part reverses its result. 30047 for a type that has no
   // key order, 30045 / 30046 for a text comparison out of range.
   int CompareKeys(const uint8_t* keyBuffer1, const uint8_t* keyBuffer2) const;
+  // Whether two record buffers give every part the same NULL bit and value
+  // bytes, so that their keys are the same bytes and compare equal: an
+  // update that leaves them so changes no entry. False for a part of a type
+  // without a key order, whose comparison raises its error instead.
+  bool SameKeyInRecordBuffers(const uint8_t* recordBuffer1, const uint8_t* recordBuffer2) const;
   // Whether the size bytes are equal.
   static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
 

@@ -260,6 +260,17 @@ TEST(BTreeIndex, MaintenanceAndRecordNumbers) {
   t.SetId(t.record, 1);
   index->UpdateRecord(t.cursor);
   EXPECT_EQ(index->GetRecordIDByRecNo(1, 1, nullptr), ids[2]);
+  // So does a NULL over the same bytes (NULL sorts first), and back.
+  t.SetId(t.edit, 10);
+  t.SetId(t.record, 10, true);
+  t.cursor.CurrentRecordID = ids[1];
+  index->UpdateRecord(t.cursor);
+  EXPECT_EQ(index->GetRecordIDByRecNo(1, 1, nullptr), ids[1]);
+  t.SetId(t.edit, 10, true);
+  t.SetId(t.record, 10);
+  index->UpdateRecord(t.cursor);
+  EXPECT_EQ(index->GetRecordIDByRecNo(1, 3, nullptr), ids[1]);
+  t.cursor.CurrentRecordID = ids[2];
   // An old key without entry is refused and changes nothing.
   t.SetId(t.edit, 99);
   t.SetId(t.record, 98);

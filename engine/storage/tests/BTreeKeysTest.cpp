@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -125,6 +126,52 @@ TEST(BTreeKeys, ComparesOnlyTheLeadingPartsAsked) {
   ref.MakeKeyFromRecordBuffer(r1, k1.data());
   EXPECT_EQ(k1.data()[5], 1);
   EXPECT_EQ(ref.CompareKeys(k1.data(), k2.data()), -1);
+}
+
+// An update skips an index whose key bytes both record buffers share: a
+// difference anywhere in a part, its NULL bit alone included, must show.
+TEST(BTreeKeys, SameKeyInRecordBuffersSeesEveryPartAndItsNullBit) {
+  TDVEBTreeKeyRef ref;
+  ref.AddPart(1, 0, 4, bftSignedInt32);
+  ref.AddPart(5, 1, 6, bftVarchar);
+  // Record buffers: NULL bitmap byte, an integer, six bytes of text, and a
+  // column of no part.
+  using Record = std::array<uint8_t, 12>;
+  const Record base = {0, 7, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 42};
+  auto with = [&](size_t at, uint8_t v) {
+    Record r = base;
+    r[at] = v;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Record other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"identical", base, true},
+      {"a column of no part", with(11, 43), true},
+      {"NULL bit of a column of no part", with(0, 0x04), true},
+      {"the first part's value", with(2, 1), false},
+      {"the second part's text", with(6, 'c'), false},
+      {"bytes after the text's end", with(9, 'z'), false},
+      {"the first part's NULL bit alone", with(0, 0x01), false},
+      {"the second part's NULL bit alone", with(0, 0x02), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ref.SameKeyInRecordBuffers(base.data(), c.other.data()), c.same);
+    EXPECT_EQ(ref.SameKeyInRecordBuffers(c.other.data(), base.data()), c.same);
+  }
+  // Two NULLs compare equal whatever bytes lie under them.
+  Record null1 = with(0, 0x01), null2 = with(0, 0x01);
+  null2[1] = 99;
+  EXPECT_TRUE(ref.SameKeyInRecordBuffers(null1.data(), null2.data()));
+  // A part whose type has no key order answers no, so that its comparison
+  // still raises its error.
+  TDVEBTreeKeyRef blob;
+  blob.AddPart(1, 0, 8, bftBlob);
+  EXPECT_FALSE(blob.SameKeyInRecordBuffers(base.data(), base.data()));
 }
 
 TEST(BTreeKeys, TypesWithoutOrderAndUndersizedParts) {
