@@ -377,12 +377,19 @@ void TDVEJournal::WriteHeader(int32_t errorCode) {
 
 bool TDVEJournal::Covered(const std::vector<TRange>& ranges, int64_t& pos, int64_t end) {
   // Moves pos past the ranges; true when [pos, end) lies all inside them.
-  for (const TRange& r : ranges) {
-    if (r.End <= pos) continue;
-    if (r.Begin > pos) break;
-    pos = r.End;
+  // The ranges are sorted and disjoint: the search starts at the first that
+  // ends after pos (a large commit keeps many).
+  for (auto it = FirstEndingAfter(ranges, pos); it != ranges.end(); ++it) {
+    if (it->Begin > pos) break;
+    pos = it->End;
   }
   return pos >= end;
+}
+
+std::vector<TDVEJournal::TRange>::const_iterator TDVEJournal::FirstEndingAfter(const std::vector<TRange>& ranges,
+                                                                               int64_t pos) {
+  return std::upper_bound(ranges.begin(), ranges.end(), pos,
+                          [](int64_t value, const TRange& r) { return value < r.End; });
 }
 
 void TDVEJournal::MarkCovered(std::vector<TRange>& ranges, int64_t begin, int64_t end) {
@@ -424,11 +431,9 @@ void TDVEJournal::Record(int64_t pos, int64_t count, int32_t errorCode) {
     // The next piece not kept: up to the next kept range, and on one side
     // of the journal's first length.
     int64_t stop = end;
-    for (const TRange& r : FCovered)
-      if (r.Begin > at) {
-        stop = std::min(stop, r.Begin);
-        break;
-      }
+    // Covered left at in no range: the first range ending after it begins
+    // after it.
+    if (const auto next = FirstEndingAfter(FCovered, at); next != FCovered.end()) stop = std::min(stop, next->Begin);
     if (at < FLength) {
       stop = std::min(stop, FLength);
     } else {

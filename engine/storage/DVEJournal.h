@@ -144,6 +144,7 @@ class TDVEJournal {
   [[noreturn]] void Fail(int32_t code, const std::u16string& what) const;
   bool Syncs() const { return FSyncs && DVESyncCommits.load(); }
   static bool Covered(const std::vector<TRange>& ranges, int64_t& pos, int64_t end);
+  static std::vector<TRange>::const_iterator FirstEndingAfter(const std::vector<TRange>& ranges, int64_t pos);
   static void MarkCovered(std::vector<TRange>& ranges, int64_t begin, int64_t end);
   // True when a restore after a crash puts [begin, end) back without this
   // commit's records.
