@@ -68,6 +68,9 @@ const TDVEUnitRegistration kPageUnit(uoPage, "DVEPage", &StartPageUnit, &StopPag
 
 // A clearing that frees only what has been idle for over an hour.
 constexpr uint32_t kIdleForAnHour = DVESharedPageMaxIdleTime + 1;
+// From this many pages new to a shared list, a commit publishes them by one
+// merge (which copies the list once) rather than one insert each.
+constexpr size_t kMergedPublishFrom = 16;
 
 }  // namespace
 
@@ -643,6 +646,18 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
       DVECountWork(DVEWorkCounts().PagesCommitted);
     }
   }
+  // Pages the shared list lacks go in together once the private list is
+  // walked (the numbers are distinct, so no look-up in between sees them):
+  // many by one merge, since an insert shifts the whole list each time.
+  TDVESortedPageArray::TItems absent;
+  const auto publishAbsent = [&] {
+    if (absent.size() < kMergedPublishFrom) {
+      for (const auto& [pageNo, page] : absent) FSharedPages->Insert(pageNo, page);
+    } else {
+      FSharedPages->Merge(absent, [](TDVEPage* /*present*/, TDVEPage* page) { return page; });
+    }
+    absent.clear();
+  };
   for (int32_t i = 0; i < FUpdatedPages->ItemCount(); ++i) {
     TDVEPage* page = FUpdatedPages->GetValue(i);
     if (!page) continue;
@@ -660,10 +675,16 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
     if (old) {
       FSharedPages->SetValue(index, page);
       if (old != page) ReleaseDetached(old);
+    } else if (index < 0) {
+      absent.emplace_back(page->PageNo(), page);
     } else {
+      // A number listed without a page: the insert raises its error, after
+      // the pages before it went in.
+      publishAbsent();
       FSharedPages->Insert(page->PageNo(), page);
     }
   }
+  publishAbsent();
   FUpdatedPages->SetSize(0);
 
   ReleaseUnusedRun();

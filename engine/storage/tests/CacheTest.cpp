@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -314,6 +315,51 @@ TEST(Cache, CommitKeepsCurrentSharedPagesAndDropsStaleOnes) {
   store.ApplyChanges(12, dbstTableMetaData, 21);
   EXPECT_EQ(store.Cache().FindSharedPage(3)->State(), 21u);
   EXPECT_EQ(store.Cache().FindSharedPage(0)->State(), 12u);
+}
+
+// A commit puts its pages back among the shared ones one by one or, when
+// there are many, in one merge: either way every page is found again with
+// its new content and stamp, and the pages it did not touch stay.
+TEST(Cache, ACommitOfFewOrManyPagesPublishesEachAmongTheSharedOnes) {
+  constexpr int32_t kPages = 80;
+  FakePageStore store;
+  store.Preallocate(kPages);
+  for (int32_t n = 1; n < kPages; n += 2) store.PutPage(store.GetPage(2, n, kData, 10, {.ReadPage = true}));
+  struct Commit {
+    std::vector<int32_t> pages;
+    uint32_t state;
+  };
+  std::vector<int32_t> many;
+  for (int32_t n = 0; n < kPages; n += 3) many.push_back(n);  // even and odd, shared and not
+  const Commit commits[] = {{{4, 40, 78}, 10}, {many, 11}, {{79, 0}, 12}};
+  std::vector<int> written(kPages, -1);
+  uint32_t state = 10;
+  for (const Commit& c : commits) {
+    for (int32_t n : c.pages) {
+      TDVEPage* p = store.GetPage(1, n, kData, state, {.ReadPage = true, .UpdatePage = true});
+      p->PageBuffer()[0] = static_cast<uint8_t>(n + c.state);
+      written[static_cast<size_t>(n)] = n + static_cast<int>(c.state);
+      store.PutPage(p);
+    }
+    state = c.state + 1;
+    store.ApplyChanges(state, dbstNone, 0);
+    for (int32_t n = 0; n < kPages; ++n) {
+      SCOPED_TRACE(n);
+      TDVEPage* shared = store.Cache().FindSharedPage(n);
+      const bool expected = n % 2 == 1 || written[static_cast<size_t>(n)] >= 0;
+      ASSERT_EQ(shared != nullptr, expected);
+      if (!shared) continue;
+      EXPECT_EQ(shared->State(), state);
+      EXPECT_FALSE(shared->Updated());
+      if (written[static_cast<size_t>(n)] >= 0) {
+        EXPECT_EQ(shared->PageBuffer()[0], static_cast<uint8_t>(written[static_cast<size_t>(n)]));
+        EXPECT_EQ(store.StoredByte(n, 0), static_cast<uint8_t>(written[static_cast<size_t>(n)]));
+      }
+    }
+  }
+  const auto evenWritten =
+      std::count_if(written.begin(), written.end(), [n = 0](int w) mutable { return n++ % 2 == 0 && w >= 0; });
+  EXPECT_EQ(store.Cache().SharedPageCount(), kPages / 2 + evenWritten);
 }
 
 TEST(Cache, ASharedPageIsReadAgainWhenItsStampDiffers) {
