@@ -298,6 +298,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // events (11304 to 11306, 11463 to 11465).
   void DeleteVisibleRecords();
   void UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values);
+  // The cursor's SetRememberReadTexts; nothing without a cursor.
+  void RememberReadTexts(bool remember);
 
   // ---- Filters, locate and lookup ----
   void SetFilter(const std::u16string& text) override;

@@ -237,6 +237,10 @@ void TDVEDataSet::DeleteVisibleRecords() {
   c.DeleteVisibleRecords();
 }
 
+void TDVEDataSet::RememberReadTexts(bool remember) {
+  if (TDVECursor* c = FHandle.Get()) c->SetRememberReadTexts(remember);
+}
+
 void TDVEDataSet::UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values) {
   if (!Active()) throw EDVEException(11463, dstext::kDataSetNotOpened);
   if (FReadOnly) throw EDVEException(11464, dstext::kReadOnlyMode);

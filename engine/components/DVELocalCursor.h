@@ -117,6 +117,7 @@ class TDVELocalCursor : public TDVECursor {
   void InternalPost(bool toInsert) override;
   void InternalDelete() override;
   void DeleteVisibleRecords() override;
+  void SetRememberReadTexts(bool remember) override;
   void UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values,
                             bool skipFKCheck) override;
   void DisableRecordBitmap() override;

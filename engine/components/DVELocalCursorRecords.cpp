@@ -7,6 +7,7 @@
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVETypesRecordID.h"
+#include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -133,6 +134,10 @@ void TDVELocalCursor::InternalDelete() {
     ErrorCode = kDeleteFailed;
     ErrorMessage = platform::ExceptionMessage(e);
   }
+}
+
+void TDVELocalCursor::SetRememberReadTexts(bool remember) {
+  if (FTableData && FTableData->RecordManager()) FTableData->RecordManager()->SetRememberReadTexts(remember);
 }
 
 void TDVELocalCursor::DeleteVisibleRecords() {

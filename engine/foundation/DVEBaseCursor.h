@@ -113,6 +113,11 @@ class TDVECursor {
   virtual void DeleteVisibleRecords() = 0;
   virtual void UpdateVisibleRecords(TDVEWideStringList& fieldNames, std::span<TDVEVariant* const> values,
                                     bool skipFKCheck) = 0;
+  // While on, the table keeps the texts this process last read, so that an
+  // update of a record just read compares the texts it leaves with them
+  // instead of reading their items again (a table without such texts
+  // ignores it).
+  virtual void SetRememberReadTexts(bool /*remember*/) {}
   virtual void DisableRecordBitmap() = 0;
   virtual void ApplyProjection(TDVEWideStringList& fieldNamesList, TDVEWideStringList& aliasList) = 0;
   virtual void ActivateFilters(const std::u16string& filterText, bool caseInsensitive, bool partialKey) = 0;

@@ -207,6 +207,10 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   TStatementTransaction transaction(*this);
   std::vector<platform::TBookmark> matched;
   for (result.First(); !result.Eof(); result.Next()) matched.push_back(result.GetBookmark());
+  // Each row's write compares the texts it leaves with those its read just
+  // found (while no change came between) instead of reading them again.
+  result.RememberReadTexts(true);
+  platform::TScopeExit forget([&result] { result.RememberReadTexts(false); });
   for (const platform::TBookmark& bookmark : matched) {
     if (!result.BookmarkValid(bookmark)) continue;
     result.GotoBookmark(bookmark);

@@ -99,6 +99,51 @@ TEST_P(UpdateDelete, RecordByRecordEveryMatchingRowChangesExactlyOnce) {
   EXPECT_EQ(Column(u"b"), (std::vector<std::u16string>{u"3", u"3", u"x", u"y"}));
 }
 
+// A row written record by record keeps the texts it leaves and stores those
+// it changes, whether or not a key changed before the row (which changes
+// pages between the row's read and its write): swapped texts, a text set to
+// itself, one set to another row's old value, NULLs both ways.
+TEST_P(UpdateDelete, RecordByRecordTextsThatStayAndTextsThatChange) {
+  Run(u"CREATE TABLE w (k INTEGER, x VARCHAR(8), y VARCHAR(8), z VARCHAR(8))");
+  Run(u"CREATE INDEX wy ON w (y)");
+  for (const char16_t* v : {u"(1, 'a', 'b', 'c')", u"(2, 'd', NULL, 'f')", u"(3, 'g', 'h', NULL)"})
+    Run(std::u16string(u"INSERT INTO w VALUES ") + v);
+  auto rows = [&] {
+    auto t = rig.Table(u"w");
+    t->Open();
+    std::vector<std::u16string> out;
+    for (t->First(); !t->Eof(); t->Next()) {
+      std::u16string row;
+      for (const char16_t* f : {u"k", u"x", u"y", u"z"}) {
+        platform::TField* field = t->FieldByName(f);
+        row += (field->IsNull() ? std::u16string(u"-") : field->AsString()) + u" ";
+      }
+      out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  struct Case {
+    const char16_t* sql;
+    std::vector<std::u16string> rows;
+  };
+  const Case cases[] = {
+      // x is in no key: no page changes before each row's write.
+      {u"UPDATE w SET x = z, z = x WHERE k + 0 > 0", {u"1 c b a ", u"2 f - d ", u"3 - h g "}},
+      {u"UPDATE w SET x = x, z = z + '' WHERE k + 0 < 3", {u"1 c b a ", u"2 f - d ", u"3 - h g "}},
+      // y is a key: its entry moves before the row is written.
+      {u"UPDATE w SET y = x, x = y WHERE k + 0 > 0", {u"1 b c a ", u"2 - f d ", u"3 h - g "}},
+      {u"UPDATE w SET y = 'c', z = y WHERE k + 0 <> 2", {u"1 b c c ", u"2 - f d ", u"3 h c - "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql, c.sql + std::char_traits<char16_t>::length(c.sql)));
+    bool bulk = true;
+    Run(c.sql, &bulk);
+    EXPECT_FALSE(bulk);
+    EXPECT_EQ(rows(), c.rows);
+  }
+}
+
 TEST_P(UpdateDelete, AnUpdateOrDeleteHandlerMakesEveryStatementGoRecordByRecord) {
   int updates = 0, deletes = 0;
   rig.Database().BeforeUpdateRecord = [&](TDVEDataSet*, const std::u16string&, TDVEFieldValues, TDVEFieldValues,
