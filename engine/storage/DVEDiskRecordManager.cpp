@@ -372,8 +372,12 @@ void TDVEDiskRecordManager::AddLargeRecord(int32_t sessionID, uint8_t* recordBuf
 
 bool TDVEDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecordID& recordID, int32_t sessionID) {
   TDVERecordID id = recordID;
-  // Writing into a free slot would make a row that no map counts.
-  if (!IsRecordExists(id, sessionID))
+  // Writing into a free slot would make a row that no map counts. The test
+  // of a small row reads its page, which the row's read below takes again.
+  TDVEHeldPage rowPage(*LTableData, nullptr);
+  const bool exists = GetRecordCount() > 0 &&
+                      (FLargeRows ? IsLargeRecordExists(id, sessionID) : IsSmallRecordExists(id, sessionID, &rowPage));
+  if (!exists)
     throw EDVEException(10548,
                         u"Error updating record - record does not exist. TableName = '%s', PageNo = %d, "
                         u"PageItemNo = %d",
@@ -383,8 +387,16 @@ bool TDVEDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecord
   // without taking an item page and the page map for a new one.
   platform::TScopeExit noneKept([this] { FKeptTexts.clear(); });
   if (FieldDefs().VarcharOrBLOBFieldsExists) {
-    ReadDiskRecord(sessionID, recordID, FDiskRecordBuffer.data());
+    if (rowPage) {
+      CopySmallDiskRecord(*rowPage.get(), recordID, FDiskRecordBuffer.data());
+    } else {
+      ReadDiskRecord(sessionID, recordID, FDiskRecordBuffer.data());
+    }
     stored.assign(FDiskRecordBuffer.data(), FDiskRecordBuffer.data() + FDiskRecordBufferSize);
+  }
+  // The writes below take the page for update: it is not held meanwhile.
+  rowPage.Reset();
+  if (!stored.empty()) {
     FindKeptTexts(sessionID, recordBuffer, stored.data());
     DeleteRowItems(sessionID, recordBuffer);
   }
@@ -517,13 +529,15 @@ bool TDVEDiskRecordManager::IsLargeRecordExists(const TDVERecordID& recordID, in
   return kind == tptRowStart && count == 1;
 }
 
-bool TDVEDiskRecordManager::IsSmallRecordExists(const TDVERecordID& recordID, int32_t sessionID) {
+bool TDVEDiskRecordManager::IsSmallRecordExists(const TDVERecordID& recordID, int32_t sessionID, TDVEHeldPage* keep) {
   TDVETablePageType kind;
   uint16_t count = 0;
   FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, recordID.PageNo, kind, count);
   if (kind != tptRowStart || count == kEmptySlot || count == 0 || recordID.PageItemNo >= FRecordsPerPage) return false;
   TDVEHeldPage page = LTableData->ReadPage(sessionID, recordID.PageNo, dbstRow, State());
-  return !IsSlotFree(*page.get(), recordID.PageItemNo);
+  const bool exists = !IsSlotFree(*page.get(), recordID.PageItemNo);
+  if (keep) *keep = std::move(page);
+  return exists;
 }
 
 bool TDVEDiskRecordManager::IsOwnRowPage(int32_t sessionID, int32_t pageNo) {

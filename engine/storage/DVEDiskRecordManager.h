@@ -159,7 +159,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   void WriteLargeRecord(int32_t sessionID, const TDVERecordID& recordID);
   void DeleteSmallRecord(int32_t sessionID, const TDVERecordID& recordID);
   void DeleteLargeRecord(int32_t sessionID, const TDVERecordID& recordID);
-  bool IsSmallRecordExists(const TDVERecordID& recordID, int32_t sessionID);
+  // keep, when given, takes the row page the test read.
+  bool IsSmallRecordExists(const TDVERecordID& recordID, int32_t sessionID, TDVEHeldPage* keep = nullptr);
   bool IsLargeRecordExists(const TDVERecordID& recordID, int32_t sessionID);
   // The items of every varchar and BLOB field that the current disk row
   // holds; for updates only those the new record buffer replaces.
