@@ -1,6 +1,6 @@
 // Updates and deletes of a household's people table, through the engine's
 // statement runner and through SQLite, syncing off on both sides: 100,000
-// people (id key, name indexed, city, born, note), filled once per peer
+// people (or --update_rows=n) (id key, name indexed, city, born, note), filled once per peer
 // without timing, then many statements of each kind, so that each figure
 // is the time of a series rather than of one statement: range UPDATEs with
 // a constant (the bulk path), range UPDATEs with a value read from the row
@@ -10,6 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@ namespace {
 
 using namespace dve::bench;
 
-constexpr int32_t kRows = 100000;
+int32_t kRows = 100000;  // --update_rows
 constexpr int32_t kRangeStatements = 50;
 constexpr int32_t kKeyStatements = 2000;
 
@@ -98,18 +101,43 @@ void RunSeries(benchmark::State& state, bool engine) {
       Folder folder;
       std::unique_ptr<Peer> peer = MakePeer(engine, folder.File(engine ? "update.adb" : "update.db"), false);
       Fill(*peer);
-      for (const Series& s : AllSeries()) table.Add("100000 people", s.name, engine, Measured([&] { s.run(*peer); }));
+      const std::string group = std::to_string(kRows) + " people";
+      for (const Series& s : AllSeries()) table.Add(group, s.name, engine, Measured([&] { s.run(*peer); }));
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
 }
 
+// Takes --update_rows=n out of the arguments; false when n is not a whole
+// number from 1,000 on (the DELETE ranges are a thousandth of the rows).
+bool ReadRows(int& argc, char** argv) {
+  const char* const option = "--update_rows=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], option, std::strlen(option)) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const char* text = argv[i] + std::strlen(option);
+    char* end = nullptr;
+    const long rows = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || rows < 1000 || rows > 100000000) return false;
+    kRows = static_cast<int32_t>(rows);
+  }
+  argc = kept;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!ReadRows(argc, argv)) {
+    std::fprintf(stderr, "--update_rows takes a whole number from 1000 to 100000000\n");
+    return 1;
+  }
   for (const bool engine : {true, false}) {
-    const std::string name = std::string("Update/100000/") + (engine ? "engine" : "sqlite");
+    const std::string name = "Update/" + std::to_string(kRows) + "/" + (engine ? "engine" : "sqlite");
     benchmark::RegisterBenchmark(name.c_str(), [engine](benchmark::State& s) { RunSeries(s, engine); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
