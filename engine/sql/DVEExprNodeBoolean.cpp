@@ -1,6 +1,7 @@
 // Boolean nodes: NOT, AND, OR and the predicates IN, BETWEEN, LIKE and
 // IS [NOT] NULL.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -33,8 +34,21 @@ bool TDVEExprNodeBoolean::InTest() {
   FTempVal.Assign(&Child(0)->GetDataValue(), true, false);
   if (FTempVal.IsNull()) return false;
   // Case-sensitive whatever the node's flag.
-  for (int32_t i = 1; i < ChildrenCount(); ++i)
-    if (FTempVal.Compare(Child(i)->GetDataValue()) == cmprEqual) return true;
+  for (int32_t i = 1; i < ChildrenCount(); ++i) {
+    const TDVEVariant* item = &Child(i)->GetDataValue();
+    // Row after row a text column meets constants of the other width: each
+    // is converted once, not for every row.
+    if (item->DataType() != FTempVal.DataType() && IsStringBaseFieldType(item->DataType()) &&
+        IsStringBaseFieldType(FTempVal.DataType()) && dynamic_cast<TDVEExprNodeConst*>(Child(i))) {
+      if (FKeptConstantCount != ChildrenCount()) {
+        FKeptConstants = std::make_unique<TDVEKeptTextConversion[]>(static_cast<size_t>(ChildrenCount()));
+        FKeptConstantCount = ChildrenCount();
+      }
+      if (const TDVEVariant* kept = FKeptConstants[static_cast<size_t>(i)].Converted(*item, FTempVal, false))
+        item = kept;
+    }
+    if (FTempVal.Compare(*item) == cmprEqual) return true;
+  }
   return false;
 }
 

@@ -427,6 +427,10 @@ class TDVEExprNodeBoolean : public TDVEExprNode {
   bool LikeTest();
 
   TDVEVariant FTempVal{bftLogical};  // scratch copy of an operand
+  // IN's constants in the other operand's text width, one per child; not
+  // copied.
+  std::unique_ptr<TDVEKeptTextConversion[]> FKeptConstants;
+  int32_t FKeptConstantCount = 0;
 };
 
 // Arithmetic, numeric, bitwise and trigonometric functions, HEX, and the

@@ -439,7 +439,8 @@ TEST_P(Select, APreparedQueryReopensWithNewValuesWithoutParsingAgain) {
 
 // A text constant of the other width than the column it is compared with
 // (an 8-bit literal or parameter against wide text, a wide one against 8-bit
-// text) is converted once for the run, not for each row: a prepared query
+// text, in a comparison or an IN list) is converted once for the run, not
+// for each row: a prepared query
 // given another value, of the same length too, finds the rows a query made
 // anew for that value finds, on either side of the comparison.
 TEST_P(Select, TextConstantsOfTheOtherWidthMatchTheirRowsOnEveryRun) {
@@ -470,6 +471,12 @@ TEST_P(Select, TextConstantsOfTheOtherWidthMatchTheirRowsOnEveryRun) {
        {{u"aa", false, {u"2", u"4", u"5", u"6", u"8"}},
         {u"b", false, {u"5", u"6", u"8"}},
         {u"aa", true, {u"2", u"4", u"5", u"6", u"8"}}}},
+      {u"SELECT ID FROM TW WHERE W IN ('b', :P, 'ab') ORDER BY ID",
+       {{u"a", false, {u"1", u"2", u"4"}},
+        {u"A", false, {u"2", u"3", u"4"}},
+        {u"q", false, {u"2", u"4", u"8"}},
+        {u"\u0142", true, {u"2", u"4", u"5"}},
+        {u"a", true, {u"1", u"2", u"4"}}}},
       {u"SELECT ID FROM TW WHERE (S = :P) OR (W = 'ab') ORDER BY ID",
        {{u"a", true, {u"1", u"4"}},
         {u"b", true, {u"2", u"4"}},
