@@ -27,6 +27,9 @@ struct TDVEWorkCounts {
   // Rows of a join's scanned side whose matches came from the other side's
   // index held in memory.
   std::atomic<uint64_t> JoinRowsProbedInMemory{0};
+  // Rows a join read in place from the join of its preserved side, without
+  // that join's result table.
+  std::atomic<uint64_t> JoinRowsReadInPlace{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
   // Temporary tables whose rows were put in order in memory, without the

@@ -185,6 +185,49 @@ void TDVEAOJoin::RequestResultOrder(TDVEAO& child, const std::vector<int32_t>& c
   child.AllowIndexAfterRows(true);
 }
 
+bool TDVEAOJoin::KeysOfOneIntegerType() const {
+  if (FFields1.empty() || FFields1.size() != FFields2.size()) return false;
+  for (size_t i = 0; i < FFields1.size(); ++i) {
+    const TDVEBaseFieldType left = AdvancedFieldTypeToBaseFieldType(FieldLink(FFields1[i]).FieldType);
+    const TDVEBaseFieldType right = AdvancedFieldTypeToBaseFieldType(FieldLink(FFields2[i]).FieldType);
+    if (left != right || !IsIntegerBaseFieldType(left)) return false;
+  }
+  return true;
+}
+
+bool TDVEAOJoin::ReadsChildInPlace() const {
+  if (!DVEJoinRowsInPlace.load() || (FJoinType != ajtLeftOuter && FJoinType != ajtRightOuter)) return false;
+  // A tree that runs again, or a TOP that stops before the last row, reads
+  // its children's results again or not whole.
+  if (FParametrized || FRestartMaterialization || IsTopRequested() || FSubQuery || FExternalFieldNodes) return false;
+  // Per row this join only finds the matches and writes the row: no
+  // condition or computed column of its own can fail between the rows of
+  // the side read in place.
+  if ((FFilterExpr && !FFilterExpr->IsEmpty()) || (FMatchCondition && !FMatchCondition->IsEmpty())) return false;
+  for (const TDVEFieldLink& link : FFieldLinks)
+    if (link.Expr != nullptr) return false;
+  return KeysOfOneIntegerType();
+}
+
+bool TDVEAOJoin::CanHandOnRows() const {
+  if (FDekart || FJoinType == ajtFullOuter || FIsRootAO || FSubQuery) return false;
+  // Nothing but the reader's scan looks at the rows: no order, copy, TOP or
+  // DISTINCT of their own, no outer columns of a sub-query bound to them.
+  if (FDistinctApplied || IsTopRequested() || IsResultOrderRequested() || !FResultTableName.empty() ||
+      FResultTableRequired || FExternalFieldNodes || FExternalFieldNodesLinkedToSubQueryAO)
+    return false;
+  if ((FFilterExpr && !FFilterExpr->IsEmpty()) || (FMatchCondition && !FMatchCondition->IsEmpty())) return false;
+  for (const TDVEFieldLink& link : FFieldLinks)
+    if (link.Expr != nullptr || link.IsAggregate) return false;
+  return KeysOfOneIntegerType();
+}
+
+void TDVEAOJoin::BeforeChildrenExecute() {
+  if (FDekart || !ReadsChildInPlace()) return;
+  TDVEAO* preserved = FJoinType == ajtLeftOuter ? FLeftAO.get() : FRightAO.get();
+  if (dynamic_cast<TDVEAOJoin*>(preserved) != nullptr) preserved->OfferRowsInPlace();
+}
+
 int32_t TDVEAOJoin::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
                                 TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
   if ((!FIsNatural && !FUsing) || fieldName == u"*")

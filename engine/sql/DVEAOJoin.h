@@ -18,8 +18,16 @@
 //
 // NULL keys never match: the join filter's comparisons are three-valued, and
 // a scan row with a NULL join value finds no match without searching.
+//
+// Rows handed on: an outer join whose preserved side is another join reads
+// that join's rows in place, as it makes them, instead of from its result
+// table, where nothing but the reader can look at them and reading them
+// cannot fail where the table would not (see CanHandOnRows and
+// ReadsChildInPlace): the rows, their order and their values are the ones
+// the table would give.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +53,10 @@ class TDVEFields;
 bool DVEHasUsableJoinIndex(TDVECursor* cursor, const std::vector<std::u16string>& names);
 
 enum TDVEJoinType : uint8_t { ajtCross, ajtInner, ajtLeftOuter, ajtRightOuter, ajtFullOuter };
+
+// Off: every join child is materialised into its result table, and the
+// tables joins read live are read whole (tests compare both ways).
+inline std::atomic<bool> DVEJoinRowsInPlace{true};
 
 class TDVEAOJoin : public TDVEAO {
  public:
@@ -85,6 +97,12 @@ class TDVEAOJoin : public TDVEAO {
   int64_t GetSourceRecordCount() override;
   void FinishMaterialization() override;
   void ReleaseChildLinks() override;
+  // Offers the preserved side's join to read its rows in place.
+  void BeforeChildrenExecute() override;
+  // A join whose reader offered it: every row it gives is made of its
+  // children's columns alone, found by keys of one integer type, with no
+  // condition of its own that could fail or drop a row.
+  bool CanHandOnRows() const override;
 
  private:
   // ---- Construction (DVEAOJoin.cpp) ----
@@ -98,8 +116,28 @@ class TDVEAOJoin : public TDVEAO {
                                  const std::vector<std::u16string>& names);
   bool TableChildHasUsableIndex(TDVEAO* child, const std::vector<std::u16string>& names) const;
 
+  // Whether the join columns pair values of one integer type: the key
+  // search casts nothing and fails on no value.
+  bool KeysOfOneIntegerType() const;
+  // Whether this join, as the reader, may read its preserved side in place:
+  // it reads every row of it, forward, once, and nothing it does per row
+  // could fail before the rows after it would be made.
+  bool ReadsChildInPlace() const;
+
   // ---- Iteration (DVEAOJoinScan.cpp) ----
+  // The scanned side: LScanAO when read in place, else LScanTable.
+  void ScanFirst();
+  void ScanNext();
+  bool ScanEof();
+  // The rows of the scanned side (of the innermost table scanned, for a
+  // side read in place), as the choice of the index in memory counts them.
+  int64_t ScanRows();
   void PrepareScan();
+  // Where a side is a table read live, its cursor leaves unread the texts
+  // of each row that neither this join nor the columns it gives look at,
+  // for the length of the scan; RestoreChildReads ends that.
+  void LimitChildReads();
+  void RestoreChildReads();
   void ChooseScanSide();
   void BuildJoinFilter();
   // Whether the current scan row has a match; leaves the filter table on
@@ -150,7 +188,10 @@ class TDVEAOJoin : public TDVEAO {
   std::unique_ptr<TDVEExpression> FTempFilterExpr;
   TDVEExpression* LJoinFilter = nullptr;  // not owned: FTempFilterExpr or the cursor's filter
   std::unique_ptr<TDVEExpression> FMatchCondition;
-  TDVEDataSet* LScanTable = nullptr;    // not owned: a child's result dataset
+  TDVEDataSet* LScanTable = nullptr;  // not owned: a child's result dataset
+  // Not owned: the scanned child while its rows are read in place (nil
+  // otherwise, and LScanTable nil while set).
+  TDVEAOJoin* LScanAO = nullptr;
   TDVEDataSet* LFilterTable = nullptr;  // not owned: a child's result dataset
   bool FScanLeft = true;
   // The join filter's constants, one per join column (owned by the filter).
@@ -169,6 +210,13 @@ class TDVEAOJoin : public TDVEAO {
   bool FSearchingCorrespondingRecords = false;
   bool FScanningRestRecords = false;
   bool FFilterApplied = false;
+  // The table fields the sides' cursors read while LimitChildReads holds
+  // (the cursors point at these) and those cursors (not owned; nil when
+  // not limited).
+  std::vector<bool> FScanReadFields;
+  std::vector<bool> FFilterReadFields;
+  TDVECursor* LScanReadCursor = nullptr;
+  TDVECursor* LFilterReadCursor = nullptr;
   // Full outer join: the filter-table rows that matched at least once.
   std::unique_ptr<TDVERecordIDArray> FScannedRecords;
   bool FFilterTableEmpty = false;

@@ -15,6 +15,7 @@
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
+#include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/storage/DVEIndexKeyMap.h"
 #include "engine/storage/DVERecordBuffer.h"
@@ -61,6 +62,19 @@ void TDVEAOJoin::SetNullSide(bool filteredSide) {
 // ---- Choosing the sides ---------------------------------------------------
 
 void TDVEAOJoin::ChooseScanSide() {
+  LScanAO = nullptr;
+  // Only a preserved side that is a join can be left unmaterialised
+  // (CanHandOnRows): it is scanned in place.
+  TDVEAO* side = FJoinType == ajtLeftOuter ? FLeftAO.get() : FJoinType == ajtRightOuter ? FRightAO.get() : nullptr;
+  auto* preserved = dynamic_cast<TDVEAOJoin*>(side);
+  if (preserved && !preserved->IsMaterialized()) {
+    FScanLeft = FJoinType == ajtLeftOuter;
+    LScanAO = preserved;
+    LScanTable = nullptr;
+    LFilterTable = (FScanLeft ? FRightAO : FLeftAO)->ResultDataset();
+    (void)CheckedCursor(LFilterTable);
+    return;
+  }
   TDVEDataSet* left = FLeftAO->ResultDataset();
   TDVEDataSet* right = FRightAO->ResultDataset();
   TDVECursor& leftCursor = CheckedCursor(left);
@@ -82,6 +96,33 @@ void TDVEAOJoin::ChooseScanSide() {
   LFilterTable = FScanLeft ? right : left;
 }
 
+void TDVEAOJoin::ScanFirst() {
+  if (!LScanAO) {
+    LScanTable->First();
+    return;
+  }
+  LScanAO->First();
+  if (!LScanAO->Eof()) DVECountWork(DVEWorkCounts().JoinRowsReadInPlace);
+}
+
+void TDVEAOJoin::ScanNext() {
+  if (!LScanAO) {
+    LScanTable->Next();
+    return;
+  }
+  LScanAO->Next();
+  if (!LScanAO->Eof()) DVECountWork(DVEWorkCounts().JoinRowsReadInPlace);
+}
+
+bool TDVEAOJoin::ScanEof() {
+  return LScanAO ? LScanAO->Eof() : LScanTable->Eof();
+}
+
+int64_t TDVEAOJoin::ScanRows() {
+  if (LScanAO) return LScanAO->ScanRows();
+  return CheckedCursor(LScanTable).GetRecordCount();
+}
+
 void TDVEAOJoin::PrepareScan() {
   // A materialised child's result table names its fields by display names.
   for (auto [child, names, fields] :
@@ -97,8 +138,10 @@ void TDVEAOJoin::PrepareScan() {
   TakeBackJoinFilter();
   ReleaseKeyMap();
   FKeyMapTried = false;
+  RestoreChildReads();
   ChooseScanSide();
   BuildJoinFilter();
+  LimitChildReads();
   FFilterApplied = false;
   CheckedCursor(LFilterTable).RandomOrder = true;
   FEof = false;
@@ -108,6 +151,37 @@ void TDVEAOJoin::PrepareScan() {
     FScannedRecords = std::make_unique<TDVERecordIDArray>(0, step, std::max(step, 1 << 20));
   }
   if (FMatchCondition) FMatchCondition->AssignAO(this);
+}
+
+void TDVEAOJoin::LimitChildReads() {
+  if (!DVEJoinRowsInPlace.load()) return;
+  for (const bool scanned : {true, false}) {
+    auto* table = dynamic_cast<TDVEAOTable*>(scanned == FScanLeft ? FLeftAO.get() : FRightAO.get());
+    std::vector<bool>& fields = scanned ? FScanReadFields : FFilterReadFields;
+    if (!table || !table->CollectLiveReadFields(fields)) continue;
+    TDVECursor* cursor = table->ResultDataset()->Handle();
+    if (!scanned) {
+      // The join filter reads the filtered side's key where the search
+      // evaluates it on the cursor's record.
+      std::vector<int32_t> keys;
+      if (!LJoinFilter || !LJoinFilter->CollectReadFields(keys)) continue;
+      bool known = true;
+      for (const int32_t fieldNo : keys) {
+        known = known && fieldNo >= 0 && static_cast<size_t>(fieldNo) < fields.size();
+        if (known) fields[static_cast<size_t>(fieldNo)] = true;
+      }
+      if (!known) continue;
+    }
+    cursor->ReadFields = &fields;
+    (scanned ? LScanReadCursor : LFilterReadCursor) = cursor;
+  }
+}
+
+void TDVEAOJoin::RestoreChildReads() {
+  for (TDVECursor** cursor : {&LScanReadCursor, &LFilterReadCursor}) {
+    if (*cursor) (*cursor)->ReadFields = nullptr;
+    *cursor = nullptr;
+  }
 }
 
 // ---- The join filter ------------------------------------------------------
@@ -161,9 +235,11 @@ void TDVEAOJoin::TakeBackJoinFilter() {
 }
 
 void TDVEAOJoin::ReleaseChildLinks() {
+  RestoreChildReads();
   TakeBackJoinFilter();
   ReleaseKeyMap();
   LScanTable = nullptr;
+  LScanAO = nullptr;
   LFilterTable = nullptr;
 }
 
@@ -212,7 +288,7 @@ bool TDVEAOJoin::MapFilterTable(TDVECursor& cursor) {
   for (int32_t i = 0; i < defs.Count() && !chosen; ++i)
     if (LKeyComparison->CanUseIndex(*defs.GetIndexDef(i))) chosen = defs.GetIndexDef(i);
   if (!chosen || (cursor.IndexID != -1 && cursor.IndexID != chosen->ObjectID)) return false;
-  const int64_t scanRows = CheckedCursor(LScanTable).GetRecordCount();
+  const int64_t scanRows = ScanRows();
   if (scanRows < kMinMappedScanRows || table->InternalGetRecordCount() > scanRows * kMappedRowsPerScanRow) return false;
   FKeyMap = TDVEIndexKeyMap::Build(*table, cursor, chosen->ObjectID, kMaxMappedEntries);
   if (!FKeyMap) return false;
@@ -291,19 +367,19 @@ void TDVEAOJoin::FirstSourceRecord() {
     return;
   }
   PrepareScan();
-  LScanTable->First();
+  ScanFirst();
   LFilterTable->First();
   FSearchingCorrespondingRecords = true;
   FScanningRestRecords = false;
   FFilterTableEmpty = LFilterTable->Eof();
-  if (FJoinType == ajtFullOuter && LScanTable->Eof()) {
+  if (FJoinType == ajtFullOuter && ScanEof()) {
     StartRestPhase();
     if (!LFilterTable->Eof() && IsRecordedFilterRow()) NextSourceRecord();
     return;
   }
   // An inner join with nothing to match ends without reading the scan table.
   if (FInnerJoin && FFilterTableEmpty) return;
-  if (LScanTable->Eof()) return;
+  if (ScanEof()) return;
   if (ApplyJoinFilter()) {
     RecordFilterRow();
   } else if (FInnerJoin) {
@@ -335,9 +411,9 @@ void TDVEAOJoin::NextSourceRecord() {
       }
       TakeBackJoinFilter();
     }
-    if (LScanTable->Eof()) return;
-    LScanTable->Next();
-    if (!LScanTable->Eof()) {
+    if (ScanEof()) return;
+    ScanNext();
+    if (!ScanEof()) {
       if (ApplyJoinFilter()) {
         RecordFilterRow();
         return;
@@ -354,10 +430,10 @@ void TDVEAOJoin::NextSourceRecord() {
 
 bool TDVEAOJoin::IsSourceEof() {
   if (FDekart) return FEof;
-  if (!LScanTable || !LFilterTable) return true;
+  if ((!LScanTable && !LScanAO) || !LFilterTable) return true;
   if (FJoinType == ajtFullOuter) return FScanningRestRecords && LFilterTable->Eof();
   if (FInnerJoin && FFilterTableEmpty) return true;
-  return LScanTable->Eof();
+  return ScanEof();
 }
 
 int64_t TDVEAOJoin::GetSourceRecordCount() {
@@ -374,6 +450,7 @@ int64_t TDVEAOJoin::GetSourceRecordCount() {
 }
 
 void TDVEAOJoin::FinishMaterialization() {
+  RestoreChildReads();
   TakeBackJoinFilter();
   ReleaseKeyMap();
   LKeyComparison = nullptr;

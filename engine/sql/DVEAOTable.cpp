@@ -127,6 +127,23 @@ TDVEExpression* TDVEAOTable::SourceSQLFilter() const {
   return cursor ? static_cast<TDVEExpression*>(cursor->SQLFilterExpression.get()) : nullptr;
 }
 
+bool TDVEAOTable::CollectLiveReadFields(std::vector<bool>& fields) const {
+  if (!FLive || !FIsMaterialized || FIsSubQuerySource || FSystemTable || !LSourceDataset ||
+      FResultDataset.get() != LSourceDataset || !FTableLocked || FTableLockedInWriteMode || FExternalFieldNodes ||
+      FExternalFieldNodesLinkedToSubQueryAO)
+    return false;
+  TDVECursor* cursor = LSourceDataset->Handle();
+  if (!cursor || cursor->ReadFields || cursor->FilterExpression || cursor->FilterRecord ||
+      !cursor->OwnFilterExpressions.empty())
+    return false;
+  // Every column a reader names was made visible as it was bound; the
+  // first is also read for a result whose columns nobody reads.
+  std::vector<int32_t> columns;
+  for (int32_t i = 0; i < FieldCount(); ++i)
+    if (!FFieldLinks[static_cast<size_t>(i)].IsHidden || i == 0) columns.push_back(i);
+  return SourceFieldsOf(columns, {}, fields);
+}
+
 // ---- Locks and tables -------------------------------------------------------
 
 void TDVEAOTable::LockTable(bool writeMode) {

@@ -101,6 +101,12 @@ class TDVEAOTable : public TDVEAO {
   // the source table or the filter may read any field.
   bool SourceFieldsOf(const std::vector<int32_t>& columns, std::vector<int32_t> tableFieldNos,
                       std::vector<bool>& fields) const;
+  // For a live read of a table under a read lock: the table fields (by
+  // number) that a reader of the source can look at, its shown columns and
+  // what its cursor's SQL filter reads. False where that cannot be told (not
+  // live, a sub-query or the TABLES list, outer columns bound to its record,
+  // other filters on its cursor, a write lock, a bound already set).
+  bool CollectLiveReadFields(std::vector<bool>& fields) const;
 
  protected:
   void FirstSourceRecord() override;

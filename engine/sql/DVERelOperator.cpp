@@ -225,7 +225,12 @@ void TDVEAO::Execute(bool isRootAO) {
         child->FParamNodes.reset();
       }
     }
-    Materialize();
+    // Rows read in place by their one reader are never written: the
+    // operator runs again only with a tree that runs again, which is
+    // materialised.
+    const bool inPlace = FRowsInPlaceOffered && !FParametrized && !FRestartMaterialization &&
+                         !FMaterializationDataSaved && CanHandOnRows();
+    if (!inPlace) Materialize();
   }
   if (!FParametrized) FreeResultOrderLists();
 }

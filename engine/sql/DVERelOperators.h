@@ -124,6 +124,12 @@ class TDVEAO {
   // may then be built from the rows in their order, as one change, instead
   // of row by row (keys that compare equal end in the same order).
   void AllowIndexAfterRows(bool value) { FIndexAfterRowsAllowed = value; }
+  // The one reader of this operator's rows (a join that scans them once,
+  // forward, inside its own fill, with nothing else looking at them) may
+  // read them in place: an operator that can give them so
+  // (CanHandOnRows) is then not materialised, and stays unmaterialised
+  // until it goes with its reader.
+  void OfferRowsInPlace() { FRowsInPlaceOffered = true; }
 
   // ---- Execution ----
   // Runs the subtree and materialises this operator. Errors propagate; the
@@ -293,6 +299,9 @@ class TDVEAO {
   virtual void BeforeRootExecute() {}
   // Before the children run (on every run).
   virtual void BeforeChildrenExecute() {}
+  // Whether the rows can be read in place by the reader that offered it
+  // (OfferRowsInPlace): called once the children ran.
+  virtual bool CanHandOnRows() const { return false; }
   virtual bool IsRecordComparisonNeeded() const {
     return FDistinctAlgorithm == adaBySourceIndex || FDistinctAlgorithm == adaByRecordHash;
   }
@@ -426,6 +435,8 @@ class TDVEAO {
   bool FKeyOrderAllowed = false;
   // See AllowIndexAfterRows.
   bool FIndexAfterRowsAllowed = false;
+  // See OfferRowsInPlace.
+  bool FRowsInPlaceOffered = false;
   // The result table was made without the index of the requested order,
   // which OrderResultRows settles once the rows are written.
   bool FResultIndexDeferred = false;

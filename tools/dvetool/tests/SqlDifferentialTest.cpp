@@ -36,6 +36,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEWorkCounts.h"
+#include "engine/sql/DVEAOJoin.h"
 #include "engine/storage/DVEIndexKeyMap.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
@@ -1069,7 +1070,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SqlDifferential, ::testing::ValuesIn(kSeeds));
 // tables, NULL and repeated keys, INTEGER against SMALLINT keys, WHERE on
 // both sides, counts per group and ORDER BY after the join. Each query must
 // agree with SQLite, and the engine must print it row for row as it does
-// with its index search per row.
+// with its index search per row and with every join's child in its result
+// table.
 class JoinDifferential : public ::testing::TestWithParam<uint64_t> {};
 
 // The engine's joins search their filtered side per row for a scope.
@@ -1079,6 +1081,18 @@ class JoinKeyMapsOff {
   ~JoinKeyMapsOff() { dve::DVEJoinKeyMaps.store(FOld); }
   JoinKeyMapsOff(const JoinKeyMapsOff&) = delete;
   JoinKeyMapsOff& operator=(const JoinKeyMapsOff&) = delete;
+
+ private:
+  bool FOld;
+};
+
+// Every join's child is materialised into its result table for a scope.
+class JoinRowsInPlaceOff {
+ public:
+  JoinRowsInPlaceOff() : FOld(dve::DVEJoinRowsInPlace.exchange(false)) {}
+  ~JoinRowsInPlaceOff() { dve::DVEJoinRowsInPlace.store(FOld); }
+  JoinRowsInPlaceOff(const JoinRowsInPlaceOff&) = delete;
+  JoinRowsInPlaceOff& operator=(const JoinRowsInPlaceOff&) = delete;
 
  private:
   bool FOld;
@@ -1164,6 +1178,7 @@ TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
     }
   }
   const uint64_t probedBefore = dve::DVEWorkCounts().JoinRowsProbedInMemory.load();
+  const uint64_t inPlaceBefore = dve::DVEWorkCounts().JoinRowsReadInPlace.load();
   for (int i = 0; i < kQueries && peers.Reported() < kMaxReported; ++i) {
     const std::string sql = gen.Query();
     const std::string mapped = peers.Engine().Run(sql);
@@ -1173,9 +1188,16 @@ TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
       searched = peers.Engine().Run(sql);
     }
     EXPECT_EQ(mapped, searched) << sql;
+    std::string materialised;
+    {
+      JoinRowsInPlaceOff off;
+      materialised = peers.Engine().Run(sql);
+    }
+    EXPECT_EQ(mapped, materialised) << sql;
     peers.Compare(sql, peers.Engine().Query(sql), peers.Sqlite().Query(sql));
   }
   EXPECT_GT(dve::DVEWorkCounts().JoinRowsProbedInMemory.load() - probedBefore, 0u);
+  EXPECT_GT(dve::DVEWorkCounts().JoinRowsReadInPlace.load() - inPlaceBefore, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, JoinDifferential, ::testing::ValuesIn(kJoinSeeds));
