@@ -121,9 +121,10 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
   const int32_t fieldNo = field->FieldNo() - 1;
   const TDVEAdvancedFieldType type = EngineFieldType(field);
   const int32_t memorySize = c.VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize;
+  // A NULL test (IsNull) reads the field's bit and copies nothing.
+  if (buffer == nullptr) return c.GetFieldData(fieldNo, nullptr, record);
   std::vector<uint8_t> engine(static_cast<size_t>(std::max({memorySize, field->DataSize(), 16})), 0);
   if (!c.GetFieldData(fieldNo, engine.data(), record)) return false;
-  if (buffer == nullptr) return true;
 
   const TFieldType platformType = field->DataType();
   if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime) {
