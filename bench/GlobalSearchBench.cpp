@@ -8,6 +8,7 @@
 // reported beside the searches that compare the rows kept from it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "platform/rtl/Encoding.h"
 
 namespace {
@@ -67,6 +69,8 @@ struct TSearchBench {
   void Run(benchmark::State& state, const std::u16string& word, bool kept) {
     int32_t hits = 0;
     if (kept) dovra::overview::GlobalDovraSearch(window, word);
+    const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
+    const uint64_t pages = counts.PagesDecrypted.load(), inPlace = counts.JoinRowsReadInPlace.load();
     for (auto _ : state) {
       if (!kept) {
         state.PauseTiming();
@@ -76,6 +80,11 @@ struct TSearchBench {
       hits = dovra::overview::GlobalDovraSearch(window, word);
     }
     state.counters["hits"] = hits;
+    // Per search: the database pages decrypted, and the rows joins read in
+    // place from the join below them instead of its result table.
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["pages"] = static_cast<double>(counts.PagesDecrypted.load() - pages) / runs;
+    state.counters["rows_in_place"] = static_cast<double>(counts.JoinRowsReadInPlace.load() - inPlace) / runs;
     for (const auto& [step, t] : Steps) {
       const std::string name = (step < 10 ? "s0" : "s") + std::to_string(step);
       state.counters[name + "_open"] = t.Open;
