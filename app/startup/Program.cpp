@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "app/startup/Entry.h"
 #include "app/startup/StartSequence.h"
@@ -27,6 +28,7 @@ namespace vcl = platform::vcl;
 namespace {
 
 int gStopPipe[2] = {-1, -1};
+bool gStopPending = false;  // a stop signal not yet acted on
 
 void OnStopSignal(int) {
   const int saved = errno;
@@ -98,6 +100,16 @@ void InstallStartSequence(TMainWindowServices& w) {
   };
 }
 
+namespace {
+
+void CancelModalForms() {
+  for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
+    if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal() && f->ModalResult() == vcl::mrNone)
+      f->SetModalResult(vcl::mrCancel);
+}
+
+}  // namespace
+
 void InstallStopSignals(TMainWindowServices& w) {
   if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   struct sigaction action = {};
@@ -107,16 +119,29 @@ void InstallStopSignals(TMainWindowServices& w) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
   auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   TMainWindowServices* p = &w;
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [p] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [p, notifier] {
     char buffer[64];
     while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
     }
-    vcl::Guarded([p] {
-      // A modal form of the start (password, chooser) ends as cancelled.
-      for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
-        if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal()) f->SetModalResult(vcl::mrCancel);
-      mm_file_exitClick(*p);
-    });
+    // The stop waits for every handler under way to end (a modal form of
+    // the start, the identity form on the way to the apps page, a slide):
+    // a shutdown run inside one of them finds the window it closed shown
+    // again when that handler goes on. Modal forms end as cancelled, also
+    // those shown after the signal; nobody is there to answer them.
+    gStopPending = true;
+    static QTimer* stopping = nullptr;
+    if (stopping == nullptr) {
+      stopping = new QTimer(notifier);
+      stopping->setInterval(50);
+      QObject::connect(stopping, &QTimer::timeout, stopping, [p] {
+        vcl::Guarded(CancelModalForms);
+        if (!gStopPending || vcl::InHandler()) return;
+        gStopPending = false;
+        vcl::Guarded([p] { mm_file_exitClick(*p); });
+      });
+      stopping->start();
+    }
+    vcl::Guarded(CancelModalForms);
   });
 }
 

@@ -141,6 +141,21 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
   EXPECT_EQ(second.substr(0, second.find(u'|')), first.substr(first.find(u'|') + 1));
 }
 
+// The first start goes on after its window shows (counts, alerts, the
+// identity form on its way to the apps page); a stop signal at any moment of
+// it ends the program, a form shown after the signal included.
+TEST(Program, AStopSignalAtAnyMomentOfTheFirstStartEndsItWithStatusZero) {
+  for (const int delayMs : {0, 250, 500, 800, 1200, 1700}) {
+    SCOPED_TRACE(delayMs);
+    ScratchFolder home;
+    Program run(home.Path());
+    ASSERT_EQ(WaitForWindow(std::chrono::seconds(60)), std::vector<std::string>{"1190x670"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    EXPECT_EQ(run.Stop(SIGTERM, kStopWithin), 0);
+    EXPECT_NE(LogIns(home.Path() / "data" / "Dovra" / "Dovra.adb").find(u'|'), std::u16string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace dovra::testing
 
