@@ -329,6 +329,20 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
 
   // ---- Provider support ----
   bool PSIsSQLBased() const { return true; }
+  // ---- Rows written straight through the cursor ----
+  // A private result table's rows as Insert, SetFieldValue and Post write
+  // them, without the record window, for a dataset where nothing could see
+  // the difference: browsing, writable, temporary, unfiltered, no data
+  // source, no event, calculated field, required field or BLOB column.
+  // BeginDirectRows says whether it is such a dataset; each row is
+  // StartDirectRow, SetDirectFieldValue per column and PostDirectRow; and
+  // EndDirectRows puts the window on the last row posted, as the last Post
+  // would have. A failure leaves the rows posted before it.
+  bool BeginDirectRows();
+  void StartDirectRow();
+  void SetDirectFieldValue(TDVEVariant& value, int32_t fieldNo);
+  void PostDirectRow();
+  void EndDirectRows();
   bool PSIsSQLSupported() const { return true; }
   std::u16string PSGetQuoteChar() const { return std::u16string(kDVEProviderQuoteChar); }
   bool PSInTransaction();
@@ -438,6 +452,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void FireAfterDeleteRecord();
   // Steps C and D: record is the buffer to post.
   void PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record);
+  // The cursor's post of the record it holds, its failure raised as the
+  // dataset's error.
+  void PostToCursor(TDVECursor& c, bool insert, int32_t nilCursorCode);
   // The engine type of a data field (its entry of AdvFieldDefs).
   TDVEAdvancedFieldType EngineFieldType(const platform::TField* field) const;
   void ReadBlobValue(TDVEVariant& value, int32_t fieldNo);
@@ -465,6 +482,12 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // A cursor marked as someone else's: never freed by the dataset.
   TDVECursor* FExternalHandle = nullptr;
   bool FInsertOrEditComplete = false;
+  // The record buffer of the direct rows (the cursor's block) and whether
+  // one was posted.
+  uint8_t* FDirectRow = nullptr;
+  bool FDirectRowsPosted = false;
+  // The cursor's record buffer before the direct rows; not owned.
+  uint8_t* LDirectRowsBefore = nullptr;
   bool FIsTable = false;
   bool FIsProjectionSet = false;
   TDVEDataSet* FLogComponent;  // not owned

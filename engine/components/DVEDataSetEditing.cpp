@@ -119,6 +119,81 @@ void TDVEDataSet::InternalPost() {
   PostRecord(State() == dsInsert, 10048, ActiveRecordBuffer());
 }
 
+void TDVEDataSet::PostToCursor(TDVECursor& c, bool insert, int32_t nilCursorCode) {
+  try {
+    c.InternalPost(insert);
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    RaiseWithCause(insert ? dstext::kErrorInserting : dstext::kErrorUpdating, e, this);
+  }
+  if (!insert && c.ErrorCode == 0) {
+    c.EditRecordBuffer = nullptr;
+    FreeEditRecordBuffer();
+  }
+  if (c.ErrorCode != 0) {
+    if (nilCursorCode == 10078 && c.ErrorCode == -1) {
+      DatabaseErrorFmt(dstext::kErrorAdding, {c.TableName, BoolText(c.InMemory), BoolText(c.Temporary)}, this);
+    }
+    DatabaseError(c.ErrorMessage, this);
+  }
+}
+
+// ---- Direct rows ---------------------------------------------------------
+
+bool TDVEDataSet::BeginDirectRows() {
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr || !Active() || State() != dsBrowse || FReadOnly || !c->IsTemporaryTable() || Filtered() ||
+      HasDataSources() || CalcFieldsSize() != 0 || IsInsertEventAssigned() || !c->VisibleFieldDefs)
+    return false;
+  if (BeforeInsert || AfterInsert || OnNewRecord || BeforePost || AfterPost || BeforeScroll || AfterScroll ||
+      OnCalcFields || OnPostError)
+    return false;
+  for (int32_t i = 0; i < c->VisibleFieldDefs->GetCount(); ++i)
+    if (IsBLOBAdvancedFieldType(c->VisibleFieldDefs->GetDef(i)->AdvancedFieldType)) return false;
+  for (int32_t i = 0; i < FieldCount(); ++i)
+    if (Fields(i)->Required() || Fields(i)->FieldKind() != platform::fkData) return false;
+  if (!FDirectRow) FDirectRow = AllocRecordBuffer();
+  LDirectRowsBefore = c->CurrentRecordBuffer;
+  FDirectRowsPosted = false;
+  return true;
+}
+
+void TDVEDataSet::StartDirectRow() {
+  TDVECursor& c = CheckedCursor(10054);
+  InternalInitRecord(FDirectRow);
+  c.CurrentRecordBuffer = FDirectRow;
+  c.InternalInsert();
+}
+
+void TDVEDataSet::SetDirectFieldValue(TDVEVariant& value, int32_t fieldNo) {
+  TDVECursor& c = CheckedCursor(10316);
+  c.CurrentRecordBuffer = FDirectRow;
+  c.SetFieldValue(value, fieldNo, false, nullptr);
+}
+
+void TDVEDataSet::PostDirectRow() {
+  TDVECursor& c = CheckedCursor(10048);
+  c.CurrentRecordBuffer = FDirectRow;
+  PostToCursor(c, true, 10048);
+  FDirectRowsPosted = true;
+  FInsertOrEditComplete = true;
+}
+
+void TDVEDataSet::EndDirectRows() {
+  // The window takes the last row posted from its buffer, as after a Post.
+  platform::TScopeExit release([this] {
+    if (TDVECursor* c = FHandle.Get(); c && c->CurrentRecordBuffer == FDirectRow)
+      c->CurrentRecordBuffer = LDirectRowsBefore;
+    if (FDirectRow) FreeRecordBuffer(FDirectRow);
+    FDirectRow = nullptr;
+  });
+  if (!FDirectRowsPosted) return;
+  FDirectRowsPosted = false;
+  CursorPosChanged();
+  Resync(0);
+}
+
 void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record) {
   // Both callers refused any other state.
   DVE_ASSERT(State() == (insert ? dsInsert : dsEdit));
@@ -138,23 +213,7 @@ void TDVEDataSet::PostRecord(bool insert, int32_t nilCursorCode, uint8_t* record
     if (FireBeforeUpdateRecord()) DatabaseError(dstext::kUpdateBlocked, this);
   }
   c.CurrentRecordBuffer = record;  // reading the values used the active buffer
-  try {
-    c.InternalPost(insert);
-  } catch (const EDatabaseError&) {
-    throw;
-  } catch (const std::exception& e) {
-    RaiseWithCause(insert ? dstext::kErrorInserting : dstext::kErrorUpdating, e, this);
-  }
-  if (!insert && c.ErrorCode == 0) {
-    c.EditRecordBuffer = nullptr;
-    FreeEditRecordBuffer();
-  }
-  if (c.ErrorCode != 0) {
-    if (nilCursorCode == 10078 && c.ErrorCode == -1) {
-      DatabaseErrorFmt(dstext::kErrorAdding, {c.TableName, BoolText(c.InMemory), BoolText(c.Temporary)}, this);
-    }
-    DatabaseError(c.ErrorMessage, this);
-  }
+  PostToCursor(c, insert, nilCursorCode);
   FInsertOrEditComplete = true;
   if (insert ? IsAfterInsertRecordAssigned() : IsAfterUpdateRecordAssigned()) {
     if (FValuesChangedByEventHandler) CollectFieldValues(FNewFieldValues);

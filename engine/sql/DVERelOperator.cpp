@@ -462,6 +462,14 @@ void TDVEAO::FillResultTable() {
     });
     LimitSourceReads(true);
     platform::TScopeExit unlimited([&] { LimitSourceReads(false); });
+    // Nothing reads the result table while it fills: its rows go straight
+    // to its cursor where its dataset allows.
+    FDirectRows = FResultDataset->BeginDirectRows();
+    platform::TOnFailure endDirect([&] {
+      if (!FDirectRows) return;
+      FDirectRows = false;
+      DVECleanUpAfterError([&] { FResultDataset->EndDirectRows(); });
+    });
     First();
     int64_t passed = 0;
     int64_t written = 0;
@@ -469,6 +477,10 @@ void TDVEAO::FillResultTable() {
       if (FTopInside && FTopRowCount >= 0 && written >= FTopRowCount) break;
       if (IsRecordAccepted() && WriteResultRow(passed)) ++written;
       Next();
+    }
+    if (FDirectRows) {
+      FDirectRows = false;
+      FResultDataset->EndDirectRows();
     }
   }
   if (bounded) BoundSourceRead(-1);
@@ -485,10 +497,23 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
     return passed < FFirstRowNo;
   };
   auto post = [&](auto&& fill) {
+    if (FDirectRows) {
+      result.StartDirectRow();
+      fill();
+      result.PostDirectRow();
+      return;
+    }
     result.Insert();
     platform::TOnFailure onFailure([&] { result.Cancel(); });
     fill();
     result.Post();
+  };
+  auto setField = [&](TDVEVariant& value, int32_t position) {
+    if (FDirectRows) {
+      result.SetDirectFieldValue(value, position);
+    } else {
+      result.SetFieldValue(value, position, false);
+    }
   };
   if (FDistinctAlgorithm == adaByRecordHash) {
     // A select list decides which columns make a row distinct; without one,
@@ -506,8 +531,7 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
     bool written = false;
     if (IsNewByRecordHash() && !beforeStartRow()) {
       post([&] {
-        for (int32_t p = 0; p < positions; ++p)
-          result.SetFieldValue(*FDistinctFieldValues[static_cast<size_t>(p)], p, false);
+        for (int32_t p = 0; p < positions; ++p) setField(*FDistinctFieldValues[static_cast<size_t>(p)], p);
       });
       written = true;
     }
@@ -519,7 +543,7 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
   post([&] {
     for (int32_t p = 0; p < positions; ++p) {
       GetFieldValue(*FFieldValue, FResultFieldsOrder.Items[p], false, true);
-      result.SetFieldValue(*FFieldValue, p, false);
+      setField(*FFieldValue, p);
       FFieldValue->Clear(bftUnknown);
     }
   });

@@ -428,6 +428,8 @@ class TDVEAO {
   // ORDER BY an existing index by name (table operators).
   std::u16string FResultIndexName;
   bool FActivateIndexAfterMaterialize = false;
+  // While the fill writes its rows straight to the result table's cursor.
+  bool FDirectRows = false;
   // The requested order is too long for an index: the rows are ranked
   // (RankResultRows).
   bool FOrderByRank = false;

@@ -198,6 +198,8 @@ class TDataSet : public TComponent {
   TFields& Fields() { return FFields; }
   TField* Fields(int32_t index) const { return FFields.Fields(index); }
   int32_t FieldCount() const { return FFields.Count(); }
+  // Whether a data source shows the dataset.
+  bool HasDataSources() const { return !FDataSources.empty(); }
   TField* FindField(std::u16string_view name) const { return FFields.FindField(name); }
   // Raises "Field '%s' not found".
   TField* FieldByName(std::u16string_view name) const { return FFields.FieldByName(name); }

@@ -5,6 +5,7 @@
 // tables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/TableRig.h"
 #include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEMain.h"
 #include "engine/storage/DVETempEngine.h"
@@ -377,6 +379,100 @@ TEST(TableTemporaryTest, GetTableNamesListsTheTablesOfTheDatabase) {
   platform::TStringList names;
   t->GetTableNames(names);
   EXPECT_GE(names.IndexOf(t->TableName()), 0);
+}
+
+}  // namespace
+}  // namespace dve
+
+namespace dve {
+namespace {
+
+// A private result table written row by row straight through its cursor
+// holds what Insert, SetFieldValue and Post would have written, and its
+// window ends on the last row as after the last Post; a dataset where
+// anything could see the difference is refused and keeps the usual path.
+class DirectRows : public ::testing::Test {
+ protected:
+  static std::unique_ptr<TDVETable> ResultTable(bool withBlob = false) {
+    auto t = std::make_unique<TDVETable>(nullptr);
+    TDVEAdvFieldDef* n = t->AdvFieldDefs().AddFieldDef();
+    n->Name = u"N";
+    n->DataType = aftInteger;
+    TDVEAdvFieldDef* word = t->AdvFieldDefs().AddFieldDef();
+    word->Name = u"WORD";
+    word->DataType = aftString;
+    word->Size = 20;
+    if (withBlob) {
+      TDVEAdvFieldDef* memo = t->AdvFieldDefs().AddFieldDef();
+      memo->Name = u"MEMO";
+      memo->DataType = aftMemo;
+    }
+    t->SetTemporary(true);
+    t->CreateTable();
+    t->Open();
+    return t;
+  }
+  static void WriteRow(TDVETable& t, int32_t n, const std::string& word) {
+    TDVEVariant a, b;
+    a.SetAsInteger(n);
+    if (!word.empty()) b.SetAsString(word);
+    t.StartDirectRow();
+    t.SetDirectFieldValue(a, 0);
+    t.SetDirectFieldValue(b, 1);
+    t.PostDirectRow();
+  }
+  static std::u16string Rows(TDVETable& t) {
+    std::u16string out;
+    for (t.First(); !t.Eof(); t.Next())
+      out += t.Fields(0)->AsString() + u":" + (t.Fields(1)->IsNull() ? u"-" : t.Fields(1)->AsString()) + u" ";
+    return out;
+  }
+};
+
+TEST_F(DirectRows, RowsGoStraightToTheCursorAndTheWindowEndsOnTheLast) {
+  auto t = ResultTable();
+  ASSERT_TRUE(t->BeginDirectRows());
+  WriteRow(*t, 3, "three");
+  WriteRow(*t, 1, "");
+  WriteRow(*t, 7, "a word of twenty ch");
+  t->EndDirectRows();
+  EXPECT_EQ(t->State(), platform::dsBrowse);
+  EXPECT_EQ(t->Fields(0)->AsInteger(), 7);
+  EXPECT_EQ(t->RecordCount(), 3);
+  EXPECT_EQ(Rows(*t), u"3:three 1:- 7:a word of twenty ch ");
+  // No row: the window stays as it was.
+  auto empty = ResultTable();
+  ASSERT_TRUE(empty->BeginDirectRows());
+  empty->EndDirectRows();
+  EXPECT_TRUE(empty->Eof());
+  EXPECT_EQ(empty->RecordCount(), 0);
+}
+
+TEST_F(DirectRows, ADatasetThatCouldTellIsRefused) {
+  const std::function<void(TDVETable&)> cases[] = {
+      [](TDVETable& t) { t.AfterPost = [](platform::TDataSet*) {}; },
+      [](TDVETable& t) { t.BeforeInsert = [](platform::TDataSet*) {}; },
+      [](TDVETable& t) { t.OnNewRecord = [](platform::TDataSet*) {}; },
+      [](TDVETable& t) { t.AfterScroll = [](platform::TDataSet*) {}; },
+      [](TDVETable& t) { t.SetReadOnly(true); },
+      [](TDVETable& t) { t.Insert(); },
+      [](TDVETable& t) { t.Fields(0)->SetRequired(true); },
+  };
+  for (const auto& change : cases) {
+    auto t = ResultTable();
+    change(*t);
+    EXPECT_FALSE(t->BeginDirectRows());
+  }
+  EXPECT_FALSE(ResultTable(true)->BeginDirectRows());
+  // The usual path still fires what the refused dataset listens to.
+  auto t = ResultTable();
+  int posts = 0;
+  t->AfterPost = [&](platform::TDataSet*) { ++posts; };
+  ASSERT_FALSE(t->BeginDirectRows());
+  t->Insert();
+  t->Fields(0)->SetAsInteger(1);
+  t->Post();
+  EXPECT_EQ(posts, 1);
 }
 
 }  // namespace
