@@ -86,14 +86,14 @@ std::u16string ErrorText(const std::exception& e) {
 // Assign, whose round trip this is for the plain text field on both sides.
 bool CopyAnsiText(platform::TField& src, platform::TField& dest) {
   if (!DVEIsPlainTextField(src) || !DVEIsPlainTextField(dest)) return false;
-  std::vector<char> from(static_cast<size_t>(std::max(src.DataSize(), 0)) + 1, 0);
+  TDVETextBuffer from(static_cast<size_t>(std::max(src.DataSize(), 0)) + 1);
   // One read gives the bytes and the null mark.
-  if (!src.GetData(from.data())) {
+  if (!src.GetData(from.Data())) {
     dest.Clear();
     return true;
   }
-  const size_t length = strnlen(from.data(), static_cast<size_t>(std::max(src.Size(), 0)));
-  return DVEWriteAnsiText(dest, std::string_view(from.data(), length));
+  const size_t length = strnlen(from.Data(), static_cast<size_t>(std::max(src.Size(), 0)));
+  return DVEWriteAnsiText(dest, std::string_view(from.Data(), length));
 }
 
 void CopyValue(const TDVEFieldCopyRecord& r) {
@@ -194,11 +194,9 @@ std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, pla
   return records;
 }
 
-}  // namespace
-
-void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bool progressOnSource,
-                        TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames,
-                        std::u16string& log) {
+void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool progressOnSource,
+                 TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames, bool sourceErrorsRaise,
+                 std::u16string& log) {
   log.clear();
   int64_t n = 1;
   source.CheckBrowseMode();
@@ -237,6 +235,7 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
     try {
       source.First();
     } catch (const std::exception&) {
+      if (sourceErrorsRaise) throw;
       log += kCannotRetrieveFirstRecord;
       first = false;
     }
@@ -265,6 +264,7 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
         try {
           source.Next();
         } catch (const std::exception&) {
+          if (sourceErrorsRaise) throw;
           log += kCRLF;
           log += platform::Format(kCannotRetrieveRecord, {n, n - 1});
           log += kCRLF;
@@ -296,6 +296,19 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
   finish();
   // An abort at the end changes nothing.
   ReportProgress(progressSet, 100, operation);
+}
+
+}  // namespace
+
+void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bool progressOnSource,
+                        TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames,
+                        std::u16string& log) {
+  CopyRecords(source, dest, progressOnSource, operation, matchByName, fieldNames, false, log);
+}
+
+void CopyStreamedRecords(platform::TDataSet& source, platform::TDataSet& dest, TDVEWideStringList* fieldNames,
+                         std::u16string& log) {
+  CopyRecords(source, dest, false, tbopCopy, false, fieldNames, true, log);
 }
 
 }  // namespace dve

@@ -36,4 +36,13 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
                         TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames,
                         std::u16string& log);
 
+// The copy of INSERT ... SELECT from a source read while the rows are
+// written (not from a copy of its rows): by position, as
+// CopyDataSetRecords with tbopCopy, except that a record the source cannot
+// give raises that error instead of ending the copy with a log entry, so
+// that the statement fails as a read of its query would have before any
+// row was written.
+void CopyStreamedRecords(platform::TDataSet& source, platform::TDataSet& dest, TDVEWideStringList* fieldNames,
+                         std::u16string& log);
+
 }  // namespace dve

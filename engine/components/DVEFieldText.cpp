@@ -17,9 +17,9 @@ bool DVEIsPlainTextField(const platform::TField& field) {
 bool DVEWriteAnsiText(platform::TField& field, std::string_view text) {
   if (!DVEIsPlainTextField(field)) return false;
   const size_t length = std::min(text.size(), static_cast<size_t>(std::max(field.Size(), 0)));
-  std::vector<char> buffer(static_cast<size_t>(std::max(field.DataSize(), 0)) + 1, 0);
-  std::memcpy(buffer.data(), text.data(), std::min(length, buffer.size()));
-  field.SetData(buffer.data());
+  TDVETextBuffer buffer(static_cast<size_t>(std::max(field.DataSize(), 0)) + 1);
+  std::memcpy(buffer.Data(), text.data(), std::min(length, buffer.Size()));
+  field.SetData(buffer.Data());
   return true;
 }
 

@@ -201,11 +201,15 @@ bool TDVESQLCommand::IsInMemory() const {
   return FDatabaseParams.ParamsSet && FDatabaseParams.InMemory;
 }
 
-TDVESQLCommand::TStatementTransaction::TStatementTransaction(const TDVESQLCommand& command) {
+bool TDVESQLCommand::TStatementTransaction::Starts(const TDVESQLCommand& command) {
   TDVEBaseSession* session = command.Session();
-  if (session == nullptr || command.IntoMemory || command.IsInMemory() || session->InMemory || session->Temporary ||
-      session->GetInTransaction())
-    return;
+  return session != nullptr && !command.IntoMemory && !command.IsInMemory() && !session->InMemory &&
+         !session->Temporary && !session->GetInTransaction();
+}
+
+TDVESQLCommand::TStatementTransaction::TStatementTransaction(const TDVESQLCommand& command) {
+  if (!Starts(command)) return;
+  TDVEBaseSession* session = command.Session();
   session->StartTransaction();
   FSession = session;
 }

@@ -227,6 +227,8 @@ class TDVESQLCommand {
   class TStatementTransaction {
    public:
     explicit TStatementTransaction(const TDVESQLCommand& command);
+    // Whether one made for command now would start a transaction.
+    static bool Starts(const TDVESQLCommand& command);
     // Rolls back what the statement did unless Commit ran.
     ~TStatementTransaction();
     TStatementTransaction(const TStatementTransaction&) = delete;

@@ -169,7 +169,11 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       if (cursor != nullptr) cursor->ReadOnly = readOnly;
     }
   }
-  RootAO->UnlockTable();
+  if (!FKeepTablesLocked) RootAO->UnlockTable();
+}
+
+void TDVESQLCursorCommand::UnlockRunTables() {
+  if (RootAO) RootAO->UnlockTable();
 }
 
 TDVECursor* TDVESQLCursorCommand::GetResultCursor() {
@@ -472,6 +476,24 @@ void TDVESQLUnion::CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) {
     self(self, node->Right.get());
   };
   visit(visit, FRootNode.get());
+}
+
+const TDVETableReference* TDVESQLUnion::PlainSourceTable() const {
+  if (!FRootNode || FRootNode->NodeType != qetSelect || !FRootNode->SelectCommand) return nullptr;
+  if (HasOrderBy() || !IntoTable.empty()) return nullptr;
+  const TDVESQLSelect& s = *FRootNode->SelectCommand;
+  if (s.HasOrderBy() || !s.IntoTable.empty() || s.Distinct || s.TopRowCount >= 0 || s.FirstRowNo >= 0) return nullptr;
+  if (s.FromTables.size() != 1) return nullptr;
+  const TDVETableReference& from = *s.FromTables.front();
+  if (from.TableType != attTable || from.SystemTable) return nullptr;
+  if ((s.SearchCondition && !s.SearchCondition->IsEmpty()) || (s.HavingCondition && !s.HavingCondition->IsEmpty()))
+    return nullptr;
+  if (s.GroupByFields && s.GroupByFields->ItemCount() > 0) return nullptr;
+  if (s.AllFields) return &from;
+  if (!s.SelectList || s.SelectList->ItemCount() == 0) return nullptr;
+  for (const TDVESelectListItem& item : s.SelectList->Items)
+    if (item.IsExpression || item.ValueExpr != nullptr || item.AllFields || item.FieldName.empty()) return nullptr;
+  return &from;
 }
 
 std::unique_ptr<TDVEAO> TDVESQLUnion::BuildNode(TDVEQueryExprNode& node, TDVEBaseSession* session,

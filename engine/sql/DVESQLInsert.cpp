@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/components/DVECopyRecords.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEFieldText.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEAssert.h"
+#include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEBaseViewDefs.h"
 #include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDataSize.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
@@ -20,6 +27,8 @@
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESQLSelect.h"
 #include "engine/sql/DVESQLTypeNames.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/DateTime.h"
@@ -182,7 +191,15 @@ void TDVESQLInsert::Parse() {
   }
   if (IsReservedWord(Token, rwSELECT) || IsReservedWord(Token, rwGET) || Token.TokenType == tktLeftParenthesis) {
     // The query is the rest of the command (its own end check).
-    FInternalSelecter = TDVESQLCommand::ParseNew<TDVESQLUnion>(*LLex, FDatabaseParams, LStoredFunction);
+    std::unique_ptr<TDVESQLUnion> query =
+        TDVESQLCommand::ParseNew<TDVESQLUnion>(*LLex, FDatabaseParams, LStoredFunction);
+    // Only a table of the target's own database can be told apart from the
+    // target by its name.
+    if (const TDVETableReference* from = query->PlainSourceTable();
+        from != nullptr && !IntoMemory && !IsInMemory() && !from->InMemory && from->DatabaseName == GetDatabaseName() &&
+        from->SessionName == GetSessionName() && !DVESameNameText(from->TableName, TableName))
+      FStreamSourceName = from->TableName;
+    FInternalSelecter = std::move(query);
     ReadCurrentToken();
     return;
   }
@@ -245,27 +262,7 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
     throw EDVEException(12431, u"Error in SQL %s statement. Read-only dataset returned, TableName = %s",
                         {u"INSERT", TableName});
   if (FInternalSelecter) {
-    FInternalSelecter->FReopen = FReopen;
-    bool queryReadOnly = false;
-    FInternalSelecter->ExecSQL(isRoot, false, queryReadOnly);
-    TDVEDataSet* source = FInternalSelecter->GetResultDataset();
-    if (source == nullptr) throw EDVEException(30211, kDVENilPointer);
-    const int32_t before = table->RecordCount();
-    std::u16string log;
-    // Outside a transaction every row would be a commit of its own: the
-    // copy runs in one transaction of the statement's, committed also when
-    // some records were refused (the records copied stay) and rolled back
-    // when the copy itself fails.
-    TStatementTransaction transaction(*this);
-    CopyDataSetRecords(*source, *table, false, tbopCopy, false, FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr,
-                       log);
-    transaction.Commit();
-    // A query run from its kept parse lets its tables go with the copy.
-    FInternalSelecter->ReleaseRun();
-    if (!log.empty())
-      throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s",
-                          {TableName, log});
-    RowsAffected = table->RecordCount() - before;
+    InsertFromQuery(*table, isRoot);
     KeepTargetTable(std::move(table));
     return;
   }
@@ -292,6 +289,107 @@ void TDVESQLInsert::ExecSQL(bool isRoot, bool /*requestLive*/, bool& /*readOnly*
   KeepTargetTable(std::move(table));
 }
 
+namespace {
+
+// The source table of a query whose result is read while the target is
+// written: its read lock, taken by the query's run, is held until the copy
+// ends, and its reads stay out of the statement's transaction, as the
+// query's own read was outside it.
+class TStreamedSource {
+ public:
+  explicit TStreamedSource(TDVESQLCursorCommand& query) : FQuery(&query) {}
+  ~TStreamedSource() {
+    DVECleanUpInDestructor([&] { End(); });
+  }
+  TStreamedSource(const TStreamedSource&) = delete;
+  TStreamedSource& operator=(const TStreamedSource&) = delete;
+
+  // Whether source is the table itself, read in place; a result the query
+  // copied after all gives the lock back at once, as any query does.
+  bool Begin(TDVEDataSet& source, const TDVETable& target, TDVEBaseSession& session) {
+    auto* cursor = dynamic_cast<TDVELocalCursor*>(source.Handle());
+    auto* targetCursor = dynamic_cast<TDVELocalCursor*>(target.Handle());
+    auto* data = cursor != nullptr ? dynamic_cast<TDVEAdvancedTableData*>(cursor->TableData()) : nullptr;
+    if (data == nullptr || targetCursor == nullptr || cursor->IsView || cursor->IsTemporaryTable()) {
+      End();
+      return false;
+    }
+    DVE_ASSERT(data != targetCursor->TableData());
+    data->BeginSourceReads(session.SessionID);
+    FData = data;
+    FSessionID = session.SessionID;
+    return true;
+  }
+
+  void End() {
+    if (FData != nullptr) std::exchange(FData, nullptr)->EndSourceReads(FSessionID);
+    if (FQuery != nullptr) std::exchange(FQuery, nullptr)->UnlockRunTables();
+  }
+
+ private:
+  TDVESQLCursorCommand* FQuery;
+  TDVEAdvancedTableData* FData = nullptr;
+  int32_t FSessionID = -1;
+};
+
+}  // namespace
+
+bool TDVESQLInsert::StreamsSource(TDVETable& table) const {
+  // A failure part-way must undo every row written, as a query that failed
+  // before the first row left none. A foreign key's check reads its parent
+  // inside the statement's transaction, where the source's reads are not.
+  if (FStreamSourceName.empty() || !TStatementTransaction::Starts(*this)) return false;
+  if (dynamic_cast<TDVESQLCursorCommand*>(FInternalSelecter.get()) == nullptr) return false;
+  auto* target = dynamic_cast<TDVELocalCursor*>(table.Handle());
+  if (target == nullptr || target->IsView || target->IsTemporaryTable() || target->IsMemoryTable()) return false;
+  const TDVETableData* data = target->TableData();
+  if (data == nullptr || (data->ConstraintManager() != nullptr && data->ConstraintManager()->ForeignKeysExists()))
+    return false;
+  // A view's query may read anything, the target too.
+  TDVEBaseSession* session = Session();
+  return session != nullptr && session->FindView(FStreamSourceName) == nullptr;
+}
+
+void TDVESQLInsert::InsertFromQuery(TDVETable& table, bool isRoot) {
+  FInternalSelecter->FReopen = FReopen;
+  bool queryReadOnly = false;
+  std::optional<TStreamedSource> streamed;
+  if (StreamsSource(table)) {
+    auto& query = static_cast<TDVESQLCursorCommand&>(*FInternalSelecter);
+    query.FKeepTablesLocked = true;
+    {
+      platform::TScopeExit back([&] { query.FKeepTablesLocked = false; });
+      query.ExecSQL(isRoot, true, queryReadOnly);
+    }
+    streamed.emplace(query);
+  } else {
+    FInternalSelecter->ExecSQL(isRoot, false, queryReadOnly);
+  }
+  TDVEDataSet* source = FInternalSelecter->GetResultDataset();
+  if (source == nullptr) throw EDVEException(30211, kDVENilPointer);
+  const bool live = streamed && streamed->Begin(*source, table, *Session());
+  const int32_t before = table.RecordCount();
+  std::u16string log;
+  // Outside a transaction every row would be a commit of its own: the
+  // copy runs in one transaction of the statement's, committed also when
+  // some records were refused (the records copied stay) and rolled back
+  // when the copy itself fails.
+  TStatementTransaction transaction(*this);
+  TDVEWideStringList* names = FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr;
+  if (live) {
+    CopyStreamedRecords(*source, table, names, log);
+    streamed.reset();
+  } else {
+    CopyDataSetRecords(*source, table, false, tbopCopy, false, names, log);
+  }
+  transaction.Commit();
+  // A query run from its kept parse lets its tables go with the copy.
+  FInternalSelecter->ReleaseRun();
+  if (!log.empty())
+    throw EDVEException(11350, u"Error - INSERT from SELECT failed, table name = %s, error log: %s", {TableName, log});
+  RowsAffected = table.RecordCount() - before;
+}
+
 void TDVESQLInsert::UpdateExpressionParams() {
   PassStoredFunctionContext(*FFieldValues, FInternalSelecter.get());
 }
@@ -307,6 +405,7 @@ void TDVESQLInsert::Assign(const TDVESQLCommand* source) {
   FFieldValues->Assign(s.FFieldValues.get());
   FKeptTable.reset();
   FInternalSelecter.reset();
+  FStreamSourceName = s.FStreamSourceName;
   if (s.FInternalSelecter) {
     FInternalSelecter = s.FInternalSelecter->CreateCopy();
     FInternalSelecter->Assign(s.FInternalSelecter.get());

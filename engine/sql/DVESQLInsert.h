@@ -51,9 +51,18 @@ class TDVESQLInsert : public TDVESQLCommand {
   // as a new one would open: without the definitions this open read.
   void KeepTargetTable(std::unique_ptr<TDVETable> table);
 
+  // INSERT ... SELECT.
+  void InsertFromQuery(TDVETable& table, bool isRoot);
+  // Whether the query's rows may be read from its source table while they
+  // are written, instead of from a copy made first: see InsertFromQuery.
+  bool StreamsSource(TDVETable& table) const;
+
   std::unique_ptr<TDVEWideStringList> FFieldNames;
   std::unique_ptr<TDVEExpressions> FFieldValues;
   std::unique_ptr<TDVESQLCommand> FInternalSelecter;  // INSERT ... SELECT; nil otherwise
+  // As parsed: the query reads columns of one table of the target's
+  // database (FStreamSourceName), which is not the target.
+  std::u16string FStreamSourceName;
   // A component made and freed per run costs more than a row's write (a
   // statement re-run with new values inserts one row each time).
   std::unique_ptr<TDVETable> FKeptTable;

@@ -74,6 +74,11 @@ class TDVESQLCursorCommand : public TDVESQLCommand {
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
   // With a kept parse the tree goes, and with it the tables and result.
   void ReleaseRun() override;
+  // The tables the run locked stay locked after ExecSQL (also on its error
+  // paths none are left locked) until UnlockRunTables, so that a caller
+  // reading a live result row by row reads what one lock saw.
+  bool FKeepTablesLocked = false;
+  void UnlockRunTables();
   TDVECursor* GetResultCursor() override;
   TDVEDataSet* GetResultDataset() override;
   // The inherited part, the live request and the ORDER BY; the tree is not
@@ -277,6 +282,10 @@ class TDVESQLUnion : public TDVESQLCursorCommand {
   void UpdateExpressionParams() override;
   std::unique_ptr<TDVEAO> BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) override;
   void CollectParsedParamNodes(std::vector<TDVEExprNode*>& nodes) override;
+  // As parsed (not yet built), a query that is one SELECT of columns of one
+  // table as they stand, with no condition, grouping, DISTINCT, TOP, order
+  // or INTO: that table's FROM item; nil for any other query.
+  const TDVETableReference* PlainSourceTable() const;
 
   std::unique_ptr<TDVEQueryExprNode> FRootNode;
   bool FUnion = false;  // a set operator was read at the top level

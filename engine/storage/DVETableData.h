@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -623,6 +624,14 @@ class TDVEAdvancedTableData : public TDVETableData {
   void Rollback(int32_t aSessionID);
   [[nodiscard]] bool TryToLockRWForCommit(int32_t sessionID);
 
+  // The session reads this table as the source of a change of another
+  // table, under the read lock it took before its statement's transaction
+  // began: until the end, its reads take their locks outside that
+  // transaction (the table does not join it), as they did when the source
+  // was read in full first. Its writes are not affected.
+  void BeginSourceReads(int32_t sessionID);
+  void EndSourceReads(int32_t sessionID);
+
   TDVETableLockManager* LockManager() const { return FLockManager.get(); }
   bool MUDLoaded() const { return FMUDLoaded; }
   uint32_t MUDState() const { return FMUDState; }
@@ -720,6 +729,13 @@ class TDVEAdvancedTableData : public TDVETableData {
   bool FKeepRowUndo = false;
   std::atomic<std::thread::id> FSessionsOwner{};
   uint32_t FNestedLocks = 0;
+  // The sessions of BeginSourceReads (one entry per call); the count lets
+  // every other read skip the lock.
+  std::atomic<int32_t> FSourceReadsCount{0};
+  mutable std::mutex FSourceReadsLock;
+  std::vector<int32_t> FSourceReadsSessions;
+  // Whether a lock of the session is one of its transaction's.
+  bool LocksInTransaction(TDVEBaseSession* session, bool bWriteMode) const;
 };
 
 }  // namespace dve

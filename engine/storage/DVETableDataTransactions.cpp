@@ -4,9 +4,12 @@
 // and the per-table end of a transaction.
 #include "engine/storage/DVETableData.h"
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEExcept.h"
@@ -71,7 +74,7 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     return;
   }
   const int32_t sessionID = SessionIDOfSession(session);
-  const bool inTransaction = InTransaction(session);
+  const bool inTransaction = LocksInTransaction(session, bWriteMode);
   if (FExclusive) {
     // Nobody else has the table: no lock is needed, only the transaction's
     // record of it.
@@ -180,6 +183,29 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
   }
 }
 
+bool TDVEAdvancedTableData::LocksInTransaction(TDVEBaseSession* session, bool bWriteMode) const {
+  if (!InTransaction(session)) return false;
+  if (bWriteMode || FSourceReadsCount.load() == 0) return true;
+  std::lock_guard<std::mutex> guard(FSourceReadsLock);
+  return std::find(FSourceReadsSessions.begin(), FSourceReadsSessions.end(), SessionIDOfSession(session)) ==
+         FSourceReadsSessions.end();
+}
+
+void TDVEAdvancedTableData::BeginSourceReads(int32_t sessionID) {
+  std::lock_guard<std::mutex> guard(FSourceReadsLock);
+  FSourceReadsSessions.push_back(sessionID);
+  ++FSourceReadsCount;
+}
+
+void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
+  std::lock_guard<std::mutex> guard(FSourceReadsLock);
+  auto it = std::find(FSourceReadsSessions.begin(), FSourceReadsSessions.end(), sessionID);
+  DVE_ASSERT(it != FSourceReadsSessions.end());
+  if (it == FSourceReadsSessions.end()) return;
+  FSourceReadsSessions.erase(it);
+  --FSourceReadsCount;
+}
+
 bool TDVEAdvancedTableData::EnterSessionsSync() {
   // A hold of a moment ends while the thread only yields; the clock's sleep
   // is for the long ones.
@@ -214,7 +240,7 @@ void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* sessio
       t.FSessionsSync.Leave();
     }
   });
-  if (!InTransaction(session)) {
+  if (!LocksInTransaction(session, bWriteMode)) {
     if (bWriteMode) {
       (void)TryToUnlockTableRW(sessionID);
     } else {
