@@ -332,6 +332,32 @@ class TStreamedSource {
   int32_t FSessionID = -1;
 };
 
+// The target's most-updated data written once for the rows of the copy
+// (see TDVEAdvancedTableData::BeginDeferredMostUpdatedData).
+class TDeferredTargetData {
+ public:
+  TDeferredTargetData(const TDVETable& target, TDVEBaseSession* session) {
+    auto* cursor = dynamic_cast<TDVELocalCursor*>(target.Handle());
+    auto* data = cursor != nullptr ? dynamic_cast<TDVEAdvancedTableData*>(cursor->TableData()) : nullptr;
+    if (data == nullptr || session == nullptr || !data->BeginDeferredMostUpdatedData(session->SessionID)) return;
+    FData = data;
+    FSession = session;
+  }
+  ~TDeferredTargetData() {
+    DVECleanUpInDestructor([&] { End(); });
+  }
+  TDeferredTargetData(const TDeferredTargetData&) = delete;
+  TDeferredTargetData& operator=(const TDeferredTargetData&) = delete;
+
+  void End() {
+    if (FData != nullptr) std::exchange(FData, nullptr)->EndDeferredMostUpdatedData(FSession);
+  }
+
+ private:
+  TDVEAdvancedTableData* FData = nullptr;
+  TDVEBaseSession* FSession = nullptr;
+};
+
 }  // namespace
 
 bool TDVESQLInsert::StreamsSource(TDVETable& table) const {
@@ -376,12 +402,16 @@ void TDVESQLInsert::InsertFromQuery(TDVETable& table, bool isRoot) {
   // when the copy itself fails.
   TStatementTransaction transaction(*this);
   TDVEWideStringList* names = FFieldNames->Count() != 0 ? FFieldNames.get() : nullptr;
-  if (live) {
-    CopyStreamedRecords(*source, table, names, log);
-    streamed.reset();
-  } else {
-    CopyDataSetRecords(*source, table, false, tbopCopy, false, names, log);
+  {
+    TDeferredTargetData deferred(table, Session());
+    if (live) {
+      CopyStreamedRecords(*source, table, names, log);
+    } else {
+      CopyDataSetRecords(*source, table, false, tbopCopy, false, names, log);
+    }
+    deferred.End();
   }
+  streamed.reset();
   transaction.Commit();
   // A query run from its kept parse lets its tables go with the copy.
   FInternalSelecter->ReleaseRun();

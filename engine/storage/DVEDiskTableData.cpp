@@ -315,6 +315,8 @@ void TDVEDiskTableData::SaveTableMetaData(int32_t sessionID) {
 }
 
 void TDVEDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
+  // The read replaces the data saved last.
+  WriteUnwrittenMostUpdatedData();
   FTableMostUpdatedFile->ReadFile(sessionID, dbstTableMostUpdatedData, FTableState.TableState);
   TDVEMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   stream.SetPosition(0);
@@ -332,8 +334,22 @@ void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   stream.SetPosition(0);
   SaveSequencesToStream(stream);
   DiskRecordManager()->SaveTablePFSMapToStream(stream);
+  const int64_t before = stream.Size();
   stream.SetSize(stream.Position());
+  // Kept for the end of a statement's rows while its size stays: the
+  // stream held the size of the file's content, written or kept.
+  if (sessionID == FMUDDeferSession && IsTransactionSession(sessionID) && stream.Size() == before) {
+    FMUDUnwritten = true;
+    return;
+  }
+  FMUDUnwritten = false;
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, FTableState.TableState);
+}
+
+void TDVEDiskTableData::WriteUnwrittenMostUpdatedData() {
+  if (!FMUDUnwritten) return;
+  FMUDUnwritten = false;
+  FTableMostUpdatedFile->WriteFile(FMUDDeferSession, dbstTableMostUpdatedData, FTableState.TableState);
 }
 
 // ---- Opening and closing ----

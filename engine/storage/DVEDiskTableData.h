@@ -95,6 +95,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // ---- TDVEAdvancedTableData ----
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
+  void WriteUnwrittenMostUpdatedData() override;
   // Memory tables only.
   void EmptyRecords(int32_t sessionID) override;
 

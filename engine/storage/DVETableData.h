@@ -631,6 +631,16 @@ class TDVEAdvancedTableData : public TDVETableData {
   // was read in full first. Its writes are not affected.
   void BeginSourceReads(int32_t sessionID);
   void EndSourceReads(int32_t sessionID);
+  // A statement of the session that writes many rows in its transaction:
+  // until the end, the most-updated data saved with each row stays in
+  // memory and is written when its size changes (its pages are taken when
+  // they would have been), before anything reads it, and once at the end,
+  // so that what is read and committed is what the rows wrote. One session
+  // at a time: false, and nothing deferred, while another's statement is
+  // deferring. The end raises the write's error (the transaction is then
+  // marked failed).
+  [[nodiscard]] bool BeginDeferredMostUpdatedData(int32_t sessionID);
+  void EndDeferredMostUpdatedData(TDVEBaseSession* session);
 
   TDVETableLockManager* LockManager() const { return FLockManager.get(); }
   bool MUDLoaded() const { return FMUDLoaded; }
@@ -729,6 +739,12 @@ class TDVEAdvancedTableData : public TDVETableData {
   bool FKeepRowUndo = false;
   std::atomic<std::thread::id> FSessionsOwner{};
   uint32_t FNestedLocks = 0;
+  // See BeginDeferredMostUpdatedData: the session (-1 when none), and
+  // whether data it saved is not written yet.
+  std::atomic<int32_t> FMUDDeferSession{-1};
+  bool FMUDUnwritten = false;
+  // Writes the data saved last (the back end's stored form).
+  virtual void WriteUnwrittenMostUpdatedData() {}
   // The sessions of BeginSourceReads (one entry per call); the count lets
   // every other read skip the lock.
   std::atomic<int32_t> FSourceReadsCount{0};

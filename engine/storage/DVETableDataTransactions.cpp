@@ -206,6 +206,19 @@ void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
   --FSourceReadsCount;
 }
 
+bool TDVEAdvancedTableData::BeginDeferredMostUpdatedData(int32_t sessionID) {
+  int32_t none = -1;
+  return sessionID != -1 && FMUDDeferSession.compare_exchange_strong(none, sessionID);
+}
+
+void TDVEAdvancedTableData::EndDeferredMostUpdatedData(TDVEBaseSession* session) {
+  DVE_ASSERT(FMUDDeferSession.load() == SessionIDOfSession(session));
+  platform::TScopeExit ended([&] { FMUDDeferSession = -1; });
+  if (!FMUDUnwritten) return;
+  platform::TOnFailure onFailure([&] { MarkTransactionFailed(); });
+  WriteLocked(*this, session, 11897, [&] { WriteUnwrittenMostUpdatedData(); });
+}
+
 bool TDVEAdvancedTableData::EnterSessionsSync() {
   // A hold of a moment ends while the thread only yields; the clock's sleep
   // is for the long ones.
@@ -429,6 +442,8 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
 
 void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
   const bool transactionSession = IsTransactionSession(aSessionID);
+  // The changes go, and what was saved of them with them.
+  if (transactionSession) FMUDUnwritten = false;
   // A transaction that only read has no changes; another session's stay.
   if (transactionSession || (FCache && FCache->ActiveSessionID() == aSessionID)) {
     DVECleanUpAfterError([&] { UndoRowChanges(0); });

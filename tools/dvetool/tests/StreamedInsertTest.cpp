@@ -2,14 +2,18 @@
 // source row that cannot be read part-way fails the statement with the
 // error the query's own read gives, and leaves no row in the target, as
 // when the query's rows were all read before the first was written (the
-// statement inside a transaction still reads them so).
+// statement inside a transaction still reads them so). The target's
+// most-updated data (counters, page map), written once for the copy's rows,
+// is what the next statements, another session and the file read.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/DVEDiskFormat.h"
@@ -17,6 +21,7 @@
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
+#include "tools/dvetool/tests/InProcessCheck.h"
 #include "tools/dvetool/tests/SqlScripts.h"
 
 namespace {
@@ -89,6 +94,92 @@ TEST_F(StreamedInsert, AnUnreadableSourceRowLeavesNoRowAndTheQuerysError) {
   Close();
   Open(false);
   EXPECT_EQ(Sql("SELECT COUNT(*) AS n FROM t;"), "n\n1\n(1 rows)\n");
+}
+
+TEST_F(StreamedInsert, TheTargetsCountersAndPagesAreThoseTheRowsWrote) {
+  Open(true);
+  std::string fill =
+      "CREATE TABLE s (a INTEGER, b VARCHAR(60)); CREATE TABLE t (n AUTOINC, a INTEGER, b VARCHAR(60)); "
+      "START TRANSACTION;";
+  for (int i = 1; i <= 2000; ++i)
+    fill += "INSERT INTO s VALUES (" + std::to_string(i) + ", '" + std::string(20 + i % 40, 'v') + "');";
+  Sql(fill + "COMMIT;");
+  // Inside a transaction, then another session's look at the target, then
+  // more rows of the transaction: each sees the counter and pages the copy
+  // left.
+  EXPECT_EQ(Sql("START TRANSACTION; INSERT INTO t (a, b) SELECT a, b FROM s;"),
+            "(0 rows affected)\n(2000 rows affected)\n");
+  {
+    Connection other("other", file, false);
+    EXPECT_EQ(other.Run(u"SELECT COUNT(*) AS n FROM t;"), "n\n0\n(1 rows)\n");
+  }
+  EXPECT_EQ(Sql("INSERT INTO t (a, b) VALUES (0, 'last'); COMMIT; SELECT MAX(n) AS m, COUNT(*) AS c FROM t;"),
+            "(1 rows affected)\n(0 rows affected)\nm\tc\n2001\t2001\n(1 rows)\n");
+  // Outside a transaction: the statement's own commit.
+  EXPECT_EQ(Sql("INSERT INTO t (a, b) SELECT a, b FROM s WHERE a <= 500;"), "(500 rows affected)\n");
+  EXPECT_EQ(Sql("INSERT INTO t (a, b) SELECT a, b FROM s;"), "(2000 rows affected)\n");
+  Close();
+  EXPECT_EQ(dve::testing::Check(platform::WideToAnsi(file)), "ok\n");
+  Open(false);
+  EXPECT_EQ(Sql("INSERT INTO t (a, b) VALUES (0, 'after'); SELECT MAX(n) AS m, COUNT(*) AS c, SUM(a) AS s FROM t;"),
+            "(1 rows affected)\nm\tc\ts\n4502\t4502\t4127250\n(1 rows)\n");
+}
+
+// Another session reading the target between the copy's rows loads the
+// table's committed state into the table object; the copy's next row loads
+// its own again, with what its rows saved so far.
+TEST_F(StreamedInsert, ReadsOfAnotherThreadBetweenTheRowsSeeNoHalfState) {
+  Open(true);
+  std::string fill =
+      "CREATE TABLE s (a INTEGER, b VARCHAR(60)); CREATE TABLE t (a INTEGER, b VARCHAR(60)); START TRANSACTION;";
+  for (int i = 1; i <= 3000; ++i)
+    fill += "INSERT INTO s VALUES (" + std::to_string(i) + ", '" + std::string(20 + i % 40, 'w') + "');";
+  Sql(fill + "COMMIT; INSERT INTO t VALUES (0, 'first');");
+  std::atomic<bool> copied{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    Connection other("other", file, false);
+    while (!copied.load()) {
+      EXPECT_EQ(other.Run(u"SELECT COUNT(*) AS n FROM t;"), "n\n1\n(1 rows)\n");
+      ++reads;
+    }
+  });
+  const std::string out = Sql("START TRANSACTION; INSERT INTO t SELECT a, b FROM s; INSERT INTO t SELECT a, b FROM s;");
+  copied = true;
+  reader.join();
+  EXPECT_EQ(out, "(0 rows affected)\n(3000 rows affected)\n(3000 rows affected)\n");
+  EXPECT_EQ(Sql("COMMIT;"), "(0 rows affected)\n");
+  EXPECT_GT(reads.load(), 0);
+  Close();
+  EXPECT_EQ(dve::testing::Check(platform::WideToAnsi(file)), "ok\n");
+  Open(false);
+  EXPECT_EQ(Sql("SELECT COUNT(*) AS n, SUM(a) AS s FROM t;"), "n\ts\n6001\t9003000\n(1 rows)\n");
+}
+
+// 25,000 rows with a key refused at row 12,000: that row alone stays out,
+// named in the statement's log, and the others are committed.
+TEST_F(StreamedInsert, AKeyRefusedPartWayLeavesTheOtherRows) {
+  Open(true);
+  std::string fill = "CREATE TABLE digits (d INTEGER); CREATE TABLE big (n INTEGER, t VARCHAR(20));";
+  for (int d = 0; d <= 9; ++d) fill += "INSERT INTO digits VALUES (" + std::to_string(d) + ");";
+  fill +=
+      "INSERT INTO big SELECT a.d * 100 + b.d * 10 + e.d + 1, 'row' FROM digits a, digits b, digits e;"
+      "INSERT INTO big SELECT n + 1000, t FROM big; INSERT INTO big SELECT n + 2000, t FROM big;"
+      "INSERT INTO big SELECT n + 4000, t FROM big; INSERT INTO big SELECT n + 8000, t FROM big;"
+      "INSERT INTO big SELECT n + 16000, t FROM big WHERE n <= 9000;"
+      "CREATE TABLE keyed (n INTEGER, t VARCHAR(20)); CREATE UNIQUE INDEX kn ON keyed (n);"
+      "INSERT INTO keyed VALUES (12000, 'kept');";
+  Sql(fill);
+  EXPECT_EQ(Sql("INSERT INTO keyed SELECT n, t FROM big;"),
+            "ERROR: Error - INSERT from SELECT failed, table name = keyed, error log: Error copying table. Record "
+            "#12000 was not imported due to error: Error adding record, table name = keyed, InMemory = 0, Temporary = "
+            "0\\r\\nConstraint unique 'kn' violated. Duplicate found. - Native error: 30320\\r\\n - Native error: "
+            "11350\n");
+  Close();
+  Open(false);
+  EXPECT_EQ(Sql("SELECT COUNT(*) AS c, MIN(n) AS lo, MAX(n) AS hi, SUM(n) AS s FROM keyed; SELECT t FROM keyed WHERE "
+                "n = 12000;"),
+            "c\tlo\thi\ts\n25000\t1\t25000\t312512500\n(1 rows)\nt\nkept\n(1 rows)\n");
 }
 
 }  // namespace
