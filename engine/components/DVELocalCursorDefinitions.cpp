@@ -12,17 +12,11 @@ namespace dve {
 
 namespace {
 
-// Copies of the table's definitions (empty when the table has no manager
-// for them).
+// A copy of the table's index definitions (empty when the table has no
+// index manager).
 std::unique_ptr<TDVEIndexDefs> CopyOfIndexDefs(const TDVETableData& table) {
   auto copy = std::make_unique<TDVEIndexDefs>();
   if (table.IndexManager()) copy->Assign(table.IndexManager()->IndexDefs());
-  return copy;
-}
-
-std::unique_ptr<TDVEConstraintDefs> CopyOfConstraintDefs(const TDVETableData& table) {
-  auto copy = std::make_unique<TDVEConstraintDefs>();
-  if (table.ConstraintManager()) copy->Assign(table.ConstraintManager()->ConstraintDefs());
   return copy;
 }
 
@@ -34,17 +28,13 @@ int32_t CountOf(const TDVEMetaObjectDefs* defs) {
 
 void TDVELocalCursor::InternalInitFieldDefs() {
   if (!FTableData || !FTableData->FieldManager()) throw EDVEException(12452, u"Nil pointer occured");
-  FieldDefs = std::make_unique<TDVEFieldDefs>();
-  FieldDefs->Assign(FTableData->FieldManager()->FieldDefs());
-  FieldDefs->RecalcFieldOffsets();
+  // The table's laid-out copies, shared until this cursor changes its own.
+  TDVETableData::TDVESharedDefinitions shared = FTableData->SharedDefinitions();
+  FieldDefs.Share(std::move(shared.Fields));
   // A projection being set keeps the visible fields it chose.
-  if (!FSettingProjection) {
-    VisibleFieldDefs = std::make_unique<TDVEFieldDefs>();
-    VisibleFieldDefs->Assign(*FieldDefs);
-    for (int32_t i = 0; i < VisibleFieldDefs->GetCount(); ++i) VisibleFieldDefs->GetDef(i)->FieldNoReference = i;
-  }
+  if (!FSettingProjection) VisibleFieldDefs.Share(std::move(shared.VisibleFields));
   InitRecordLayout();
-  ConstraintDefs = CopyOfConstraintDefs(*FTableData);
+  ConstraintDefs.Share(std::move(shared.Constraints));
 }
 
 void TDVELocalCursor::InitRecordLayout() {
@@ -69,7 +59,11 @@ TDVEIndexDefs* TDVELocalCursor::GetIndexDefs() {
 
 void TDVELocalCursor::RefreshKeyDefinitions() {
   IndexDefs = CopyOfIndexDefs(*FTableData);
-  ConstraintDefs = CopyOfConstraintDefs(*FTableData);
+  if (FTableData->FieldManager()) {
+    ConstraintDefs.Share(FTableData->SharedDefinitions().Constraints);
+  } else {
+    ConstraintDefs = std::make_unique<TDVEConstraintDefs>();
+  }
 }
 
 TDVETableData& TDVELocalCursor::CheckedTableData() const {

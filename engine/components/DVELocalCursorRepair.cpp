@@ -110,7 +110,8 @@ bool TDVELocalCursor::RepairTable(std::string& log, TDVEBaseSession* newSession,
 
   try {
     std::unique_ptr<TDVEConstraintDefs> withoutForeignKeys;
-    TDVEConstraintDefs* targetConstraints = ConstraintDefs.get();
+    // The new table's creation works on the cursor's own lists.
+    TDVEConstraintDefs* targetConstraints = ConstraintDefs ? &ConstraintDefs.Mutable() : nullptr;
     if (constraintDefs) {
       // The caller puts the foreign keys back once every table is repaired.
       withoutForeignKeys = std::make_unique<TDVEConstraintDefs>();
@@ -118,7 +119,7 @@ bool TDVELocalCursor::RepairTable(std::string& log, TDVEBaseSession* newSession,
       withoutForeignKeys->ExtractForeignKeys(constraintDefs);
       targetConstraints = withoutForeignKeys.get();
     }
-    target->CreateTable(FieldDefs.get(), GetIndexDefs(), targetConstraints);
+    target->CreateTable(FieldDefs ? &FieldDefs.Mutable() : nullptr, GetIndexDefs(), targetConstraints);
     target->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
     target->InternalInitFieldDefs();
   } catch (...) {

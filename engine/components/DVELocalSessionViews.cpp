@@ -94,7 +94,7 @@ std::unique_ptr<TDVECursor> TDVELocalSession::CreateCursor(const std::u16string&
       const std::u16string name = names.GetString(i);
       cursor->ViewColumns += i == 0 ? name : u"," + name;
       // More names than fields raise the field list's index error.
-      cursor->VisibleFieldDefs->GetDef(i)->SetName(name);
+      cursor->VisibleFieldDefs.Mutable().GetDef(i)->SetName(name);
     }
     // The view's WHERE and its columns stay when a query over the view
     // sets its own filter and projection.

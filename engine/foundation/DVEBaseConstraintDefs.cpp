@@ -319,4 +319,10 @@ TDVEConstraintDefUnique* AddIndexConstraintDef(const TDVEIndexDef& indexDef, TDV
   return def;
 }
 
+std::unique_ptr<TDVEConstraintDefs> DVECopyDefs(const TDVEConstraintDefs& source) {
+  auto copy = std::make_unique<TDVEConstraintDefs>();
+  copy->Assign(source);
+  return copy;
+}
+
 }  // namespace dve

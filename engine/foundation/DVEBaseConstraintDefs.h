@@ -174,4 +174,7 @@ class TDVEConstraintDefs : public TDVETypedDefs<TDVEConstraintDef> {
 // Nil for any other index.
 TDVEConstraintDefUnique* AddIndexConstraintDef(const TDVEIndexDef& indexDef, TDVEConstraintDefs& constraintDefs);
 
+// A list equal to source (the copy a shared list gives its first writer).
+std::unique_ptr<TDVEConstraintDefs> DVECopyDefs(const TDVEConstraintDefs& source);
+
 }  // namespace dve

@@ -14,7 +14,7 @@ namespace dve {
 namespace {
 constexpr const char16_t* kInvalidFieldNumber = u"Invalid field number - FieldNo = %d, FieldCount = %d";
 
-int32_t CountOf(const std::unique_ptr<TDVEFieldDefs>& defs) {
+int32_t CountOf(const TDVESharedDefs<TDVEFieldDefs>& defs) {
   return defs ? defs->GetCount() : 0;
 }
 
@@ -35,7 +35,7 @@ TDVECursor::TDVECursor() = default;
 TDVECursor::~TDVECursor() = default;
 
 void TDVECursor::RenameField(const std::u16string& fieldName, const std::u16string& newFieldName) {
-  TDVEFieldDef* field = FieldDefs ? FieldDefs->GetFieldDefByName(fieldName) : nullptr;
+  TDVEFieldDef* field = FieldDefs ? FieldDefs.Mutable().GetFieldDefByName(fieldName) : nullptr;
   if (!field) throw EDVEException(30345, u"Field '%s' not found", {fieldName});
   // Names compare case-insensitively: the field's own name in another
   // letter case counts as taken.
@@ -77,7 +77,7 @@ void TDVECursor::SetIndexName(std::u16string_view name) {
 
 void TDVECursor::ReceiveFieldNoReferences(TDVEStream& stream) {
   for (int32_t i = 0; i < CountOf(VisibleFieldDefs); ++i)
-    VisibleFieldDefs->GetDef(i)->FieldNoReference = DVEReadInt32FromStream(stream, 11186);
+    VisibleFieldDefs.Mutable().GetDef(i)->FieldNoReference = DVEReadInt32FromStream(stream, 11186);
 }
 
 const TDVEFieldDef& TDVECursor::CheckedTableField(int32_t fieldNo, int32_t code) const {

@@ -27,6 +27,7 @@
 #include "engine/foundation/DVEBaseTableState.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVESQLExportChoices.h"
+#include "engine/foundation/DVESharedDefs.h"
 #include "engine/foundation/DVETypes.h"
 #include "platform/rtl/Variant.h"
 
@@ -228,9 +229,10 @@ class TDVECursor {
   TDVEMemoryBlock FTempRecordBuffer;
   uint8_t* CurrentRecordBuffer = nullptr;  // not owned
   uint8_t* EditRecordBuffer = nullptr;     // not owned
-  std::unique_ptr<TDVEConstraintDefs> ConstraintDefs;
-  std::unique_ptr<TDVEFieldDefs> FieldDefs;
-  std::unique_ptr<TDVEFieldDefs> VisibleFieldDefs;
+  // The table's lists shared read-only, or the cursor's own (Mutable()).
+  TDVESharedDefs<TDVEConstraintDefs> ConstraintDefs;
+  TDVESharedDefs<TDVEFieldDefs> FieldDefs;
+  TDVESharedDefs<TDVEFieldDefs> VisibleFieldDefs;
   std::unique_ptr<TDVEIndexDefs> IndexDefs;
   TDVECompression BLOBCompression;
   // The open BLOB streams of the current record, owned by the cursor.

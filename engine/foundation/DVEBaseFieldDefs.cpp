@@ -223,4 +223,19 @@ void TDVEFieldDefs::LoadFromStream(TDVEStream& stream) {
   }
 }
 
+std::unique_ptr<TDVEFieldDefs> DVECopyDefs(const TDVEFieldDefs& source) {
+  auto copy = std::make_unique<TDVEFieldDefs>();
+  copy->Assign(source);
+  // What the definition's Assign leaves out.
+  for (int32_t i = 0; i < source.GetCount(); ++i) {
+    copy->GetDef(i)->FieldNoReference = source.GetDef(i)->FieldNoReference;
+    copy->GetDef(i)->EngineVersion = source.GetDef(i)->EngineVersion;
+  }
+  copy->VarcharOrBLOBFieldsExists = source.VarcharOrBLOBFieldsExists;
+  copy->AutoIncFieldsExists = source.AutoIncFieldsExists;
+  copy->DefaultValuesExists = source.DefaultValuesExists;
+  copy->EngineVersion = source.EngineVersion;
+  return copy;
+}
+
 }  // namespace dve

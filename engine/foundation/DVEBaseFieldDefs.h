@@ -121,4 +121,8 @@ class TDVEFieldDefs : public TDVETypedDefs<TDVEFieldDef> {
 // terminator. The NULL bit is left alone.
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer);
 
+// A list equal to source in every member, layout and field references
+// included (the copy a shared list gives its first writer).
+std::unique_ptr<TDVEFieldDefs> DVECopyDefs(const TDVEFieldDefs& source);
+
 }  // namespace dve

@@ -20,6 +20,10 @@ struct TDVEWorkCounts {
   // Opens of a disk table that read its definitions and page map from the
   // file (not those that found them kept from an earlier open).
   std::atomic<uint64_t> TableStructuresLoaded{0};
+  // Copies of a stored table's field and constraint definitions made for
+  // its cursors (not the opens that share the copies an earlier open made;
+  // a statement's temporary tables not counted).
+  std::atomic<uint64_t> DefinitionsCopied{0};
   // Index entries a search walked over.
   std::atomic<uint64_t> IndexEntriesRead{0};
   // Rows a search loaded to test its conditions.

@@ -288,6 +288,7 @@ void TDVEDiskTableData::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStat
 // ---- Metadata and most-updated data ----
 
 void TDVEDiskTableData::LoadMetaData(int32_t sessionID) {
+  DropSharedDefinitions();
   FTableMetaDataFile->ReadFile(sessionID, dbstTableMetaData, FTableState.TableMetaDataState);
   TDVEMemoryStream& stream = *FTableMetaDataFile->DataStream();
   stream.SetPosition(0);
@@ -367,6 +368,7 @@ void TDVEDiskTableData::ReleaseTableLock(int32_t sessionID, bool exclusive) {
 }
 
 void TDVEDiskTableData::FreeManagers() {
+  DropSharedDefinitions();
   FRecordManager.reset();
   FIndexManager.reset();
   FConstraintManager.reset();
@@ -851,6 +853,10 @@ void TDVEDiskTableData::ChangeDefinitions(int32_t sessionID, bool saveMostUpdate
   // The definitions in memory are read again at the next open after the
   // last close, whether this change stands or not.
   FDefinitionsChanged = true;
+  // The cursors opened after it read the definitions as the change left
+  // them, also when it failed half-way.
+  DropSharedDefinitions();
+  platform::TScopeExit dropAgain([this] { DropSharedDefinitions(); });
   // One commit: the pages, the definitions and the table state together.
   TDVECommitScope commit(LPageManager);
   {

@@ -218,6 +218,7 @@ void TDVEMemoryTableData::LoadTableFromStream(TDVECursor& cursor, TDVEStream& st
   // What an earlier load left behind goes first.
   if (FRecordManager) ReleaseStorage();
   CreateSequenceManager();
+  DropSharedDefinitions();
   FFieldManager.reset();
   FFieldManager = std::make_unique<TDVEBaseFieldManager>(this, FSequenceManager.get());
   if (!FConstraintManager) FConstraintManager = std::make_unique<TDVEBaseConstraintManager>(this);

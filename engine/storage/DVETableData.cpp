@@ -53,6 +53,7 @@ void TDVETableData::IncrementTableState(TDVELastTableOperation operation) {
 }
 
 void TDVETableData::IncrementTableMetaDataState(TDVELastTableOperation operation) {
+  DropSharedDefinitions();
   FTableState.TableMetaDataState =
       FTableState.TableMetaDataState == 255 ? 0 : static_cast<uint8_t>(FTableState.TableMetaDataState + 1);
   FTableState.LastModificationDate = platform::Now();

@@ -352,6 +352,23 @@ class TDVETableData {
   // session has the table open.
   bool CheckCannotOpenExclusive(TDVECursor& cursor);
 
+  // ---- Definitions shared by the cursors (DVETableDataDefinitions.cpp) ----
+  // The field and constraint definitions as a cursor's open lays them out,
+  // shared read-only by the cursors that open the table until the
+  // definitions change (a cursor that changes its own copies first).
+  struct TDVESharedDefinitions {
+    std::shared_ptr<const TDVEFieldDefs> Fields;
+    // The same fields, each showing itself (FieldNoReference).
+    std::shared_ptr<const TDVEFieldDefs> VisibleFields;
+    std::shared_ptr<const TDVEConstraintDefs> Constraints;
+  };
+  // Made at the first open after a change of the definitions: of other
+  // managers, of another definitions state, or after DropSharedDefinitions.
+  // 12452 "Nil pointer occured" without field manager.
+  TDVESharedDefinitions SharedDefinitions();
+  // Wherever the managers' definitions change.
+  void DropSharedDefinitions();
+
   // The table cache's page operations, forwarded unchanged.
   TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state, TDVEPageUse use);
   void PutPage(TDVEPage* page);
@@ -532,6 +549,21 @@ class TDVETableData {
   bool FTemporary = false;
   TDVETableState FTableState;
   bool FExclusive = false;
+
+ private:
+  // What the shared definitions were made from.
+  struct TDVESharedDefinitionsSource {
+    const TDVEBaseFieldManager* FieldManager = nullptr;
+    const TDVEBaseConstraintManager* ConstraintManager = nullptr;
+    uint8_t MetaDataState = 0;
+    int32_t FieldCount = 0;
+    int32_t ConstraintCount = 0;
+    bool operator==(const TDVESharedDefinitionsSource&) const = default;
+  };
+  TDVESharedDefinitionsSource SharedDefinitionsSource() const;
+  std::mutex FSharedDefinitionsLock;
+  TDVESharedDefinitions FSharedDefinitions;
+  TDVESharedDefinitionsSource FSharedDefinitionsSource;
 };
 
 // The table data of the disk and memory back ends: every operation runs

@@ -4,15 +4,88 @@
 #include "engine/storage/DVETableData.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEStreamRoutines.h"
 #include "engine/foundation/DVEStreams.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEDatabaseData.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
+
+// ---- Definitions shared by the cursors ----
+
+namespace {
+
+// Each definition's stored form, its layout and the field it shows: two
+// lists of equal bytes are the same definitions to every reader.
+std::vector<uint8_t> DefinitionBytes(const TDVEMetaObjectDefs& defs) {
+  TDVEMemoryStream stream;
+  for (int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TDVEMetaObjectDef& def = *defs.GetDef(i);
+    def.SaveToStream(stream);
+    if (const auto* field = dynamic_cast<const TDVEFieldDef*>(&def)) {
+      const int32_t layout[] = {field->MemoryOffset, field->DiskOffset, field->MemoryDataSize, field->DiskDataSize,
+                                field->FieldNoReference};
+      stream.Write(layout, static_cast<int32_t>(sizeof(layout)));
+    }
+  }
+  return {stream.Buffer(), stream.Buffer() + stream.StreamSize()};
+}
+
+// The copies a cursor's open made of the table's definitions.
+TDVETableData::TDVESharedDefinitions CopyDefinitions(const TDVEBaseFieldManager& fields,
+                                                     const TDVEBaseConstraintManager* constraints) {
+  auto laidOut = std::make_shared<TDVEFieldDefs>();
+  laidOut->Assign(fields.FieldDefs());
+  laidOut->RecalcFieldOffsets();
+  auto visible = std::make_shared<TDVEFieldDefs>();
+  visible->Assign(*laidOut);
+  for (int32_t i = 0; i < visible->GetCount(); ++i) visible->GetDef(i)->FieldNoReference = i;
+  auto constraintCopy = std::make_shared<TDVEConstraintDefs>();
+  if (constraints) constraintCopy->Assign(constraints->ConstraintDefs());
+  return {std::move(laidOut), std::move(visible), std::move(constraintCopy)};
+}
+
+}  // namespace
+
+TDVETableData::TDVESharedDefinitionsSource TDVETableData::SharedDefinitionsSource() const {
+  return {FFieldManager.get(), FConstraintManager.get(), FTableState.TableMetaDataState,
+          FFieldManager ? FFieldManager->FieldDefs().GetCount() : 0,
+          FConstraintManager ? FConstraintManager->ConstraintDefs().GetCount() : 0};
+}
+
+TDVETableData::TDVESharedDefinitions TDVETableData::SharedDefinitions() {
+  if (!FFieldManager) throw EDVEException(12452, u"Nil pointer occured");
+  std::scoped_lock lock(FSharedDefinitionsLock);
+  const TDVESharedDefinitionsSource source = SharedDefinitionsSource();
+  if (!FSharedDefinitions.Fields || FSharedDefinitionsSource != source) {
+    FSharedDefinitions = CopyDefinitions(*FFieldManager, FConstraintManager.get());
+    FSharedDefinitionsSource = source;
+    if (!FTemporary) DVECountWork(DVEWorkCounts().DefinitionsCopied);
+  } else {
+    // Every change of the definitions drops them: kept ones are what a copy
+    // made now would be.
+    DVE_ASSERT([&] {
+      const TDVESharedDefinitions fresh = CopyDefinitions(*FFieldManager, FConstraintManager.get());
+      return DefinitionBytes(*fresh.Fields) == DefinitionBytes(*FSharedDefinitions.Fields) &&
+             DefinitionBytes(*fresh.VisibleFields) == DefinitionBytes(*FSharedDefinitions.VisibleFields) &&
+             DefinitionBytes(*fresh.Constraints) == DefinitionBytes(*FSharedDefinitions.Constraints);
+    }());
+  }
+  return FSharedDefinitions;
+}
+
+void TDVETableData::DropSharedDefinitions() {
+  std::scoped_lock lock(FSharedDefinitionsLock);
+  FSharedDefinitions = {};
+}
 
 // ---- Managers ----
 
@@ -39,6 +112,7 @@ void TDVETableData::CreateSequenceManager() {
 }
 
 void TDVETableData::CreateFieldManager(TDVEFieldDefs& fieldDefs) {
+  DropSharedDefinitions();
   FFieldManager.reset();
   FFieldManager = std::make_unique<TDVEBaseFieldManager>(this, FSequenceManager.get());
   AssignNewObjectIds(fieldDefs);
@@ -62,6 +136,7 @@ void TDVETableData::CreateIndexManager(TDVEIndexDefs& indexDefs) {
 }
 
 void TDVETableData::CreateConstraintManager(TDVEConstraintDefs& constraintDefs) {
+  DropSharedDefinitions();
   FConstraintManager.reset();
   AssignNewObjectIds(constraintDefs);
   FConstraintManager = std::make_unique<TDVEBaseConstraintManager>(this);

@@ -395,6 +395,7 @@ void TDVETemporaryTableData::LoadTableFromStream(TDVECursor& /*cursor*/, TDVEStr
         ApplyTableChanges();
       }))
     CancelTableChanges();
+  DropSharedDefinitions();
   FFieldManager.reset();
   FFieldManager = std::make_unique<TDVEBaseFieldManager>(this, FSequenceManager.get());
   FFieldManager->LoadFromStream(stream);

@@ -626,7 +626,7 @@ class QueryCursor : public testing::FakeCursor {
  public:
   explicit QueryCursor(const std::vector<std::u16string>& fields) {
     VisibleFieldDefs = std::make_unique<TDVEFieldDefs>();
-    for (const auto& f : fields) VisibleFieldDefs->AddCreated()->SetName(f);
+    for (const auto& f : fields) VisibleFieldDefs.Mutable().AddCreated()->SetName(f);
   }
 };
 

@@ -364,11 +364,11 @@ TEST(TableLayerCursor, FieldDataGoesThroughTheTableLayersRoutines) {
   for (const char16_t* n : {u"A", u"B", u"C", u"D", u"E"}) AddField(fields, n, aftInteger);
   FakeCursor c;
   c.UseFields(fields);
-  c.VisibleFieldDefs->Delete(0);
-  c.VisibleFieldDefs->Delete(0);
-  c.VisibleFieldDefs->Delete(0);
-  c.VisibleFieldDefs->Delete(0);
-  c.VisibleFieldDefs->GetDef(0)->FieldNoReference = 4;
+  c.VisibleFieldDefs.Mutable().Delete(0);
+  c.VisibleFieldDefs.Mutable().Delete(0);
+  c.VisibleFieldDefs.Mutable().Delete(0);
+  c.VisibleFieldDefs.Mutable().Delete(0);
+  c.VisibleFieldDefs.Mutable().GetDef(0)->FieldNoReference = 4;
   uint8_t* rec = c.AllocateRecordBuffer();
   c.InternalInitRecord(rec, false);
   const int32_t in = 31337;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTool.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/FileSystem.h"
@@ -22,6 +23,10 @@ using namespace dvetool::scripts;
 
 uint64_t Loaded() {
   return dve::DVEWorkCounts().TableStructuresLoaded.load();
+}
+
+uint64_t Copied() {
+  return dve::DVEWorkCounts().DefinitionsCopied.load();
 }
 
 class KeptTables : public ::testing::Test {
@@ -51,6 +56,77 @@ TEST_F(KeptTables, StatementsAfterTheFirstReadNoTableStructures) {
   };
   for (const auto& s : statements) EXPECT_EQ(Run(c, s.sql), s.out) << s.sql;
   EXPECT_EQ(Loaded() - before, 0u);
+}
+
+// The cursors of a table read one read-only copy of its field and
+// constraint definitions, made at the first open after they change: the
+// statements after the first copy none, and still apply the defaults and
+// refuse what the constraints refuse.
+TEST_F(KeptTables, StatementsAfterTheFirstCopyNoDefinitions) {
+  Connection c("main", File(), true);
+  Run(c,
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20) DEFAULT 'x' NOT NULL, n INTEGER);"
+      "INSERT INTO t (id, n) VALUES (1, 5);");
+  const uint64_t before = Copied();
+  const struct {
+    const char* sql;
+    const char* out;
+  } statements[] = {
+      {"INSERT INTO t VALUES (2, 'b', 6);", "(1 rows affected)\n"},
+      {"INSERT INTO t (id, n) VALUES (3, 7);", "(1 rows affected)\n"},
+      {"SELECT * FROM t WHERE id = 3;", "id\tname\tn\n3\tx\t7\n(1 rows)\n"},
+      {"UPDATE t SET n = n + 1 WHERE id = 3;", "(1 rows affected)\n"},
+      {"DELETE FROM t WHERE id = 2;", "(1 rows affected)\n"},
+      {"SELECT id, name, n FROM t ORDER BY id;", "id\tname\tn\n1\tx\t5\n3\tx\t8\n(2 rows)\n"},
+  };
+  for (const auto& s : statements) EXPECT_EQ(Run(c, s.sql), s.out) << s.sql;
+  for (const char* refused : {"INSERT INTO t VALUES (1, 'again', 0);", "INSERT INTO t VALUES (9, NULL, 0);"}) {
+    const std::string out = Run(c, refused);
+    EXPECT_NE(out.find("ERROR: "), std::string::npos) << refused << "\n" << out;
+  }
+  EXPECT_EQ(Run(c, "SELECT COUNT(*) AS c FROM t;"), "c\n2\n(1 rows)\n");
+  EXPECT_EQ(Copied() - before, 0u);
+
+  // A change of definitions: the next open copies the new ones, once.
+  Run(c, "ALTER TABLE t ADD (extra INTEGER);");
+  const uint64_t altered = Copied();
+  EXPECT_EQ(Run(c, "INSERT INTO t VALUES (5, 'e', 1, 2);"), "(1 rows affected)\n");
+  EXPECT_EQ(Run(c, "SELECT extra FROM t WHERE id = 5;"), "extra\n2\n(1 rows)\n");
+  EXPECT_EQ(Run(c, "UPDATE t SET extra = 3 WHERE id = 5;"), "(1 rows affected)\n");
+  EXPECT_LE(Copied() - altered, 1u);
+}
+
+// Another process changes the table's definitions between two uses of the
+// file here (a writer holds the file alone, so the other process writes
+// while no connection of this one has it open): the next statement here
+// reads the new definitions, added and dropped columns alike, and writes
+// rows of their shape.
+TEST_F(KeptTables, AnOpenAfterAnotherProcessAltersTheTableReadsTheNewDefinitions) {
+  const std::string path = folder.File("kept.adb");
+  {
+    Connection c("main", File(), true);
+    Run(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (1, 'a');");
+    EXPECT_EQ(Run(c, "SELECT * FROM t;"), "id\tname\n1\ta\n(1 rows)\n");
+  }
+  auto other =
+      tooltest::Run(DVETOOL_PATH, {"sql", path}, "ALTER TABLE t ADD (n INTEGER); INSERT INTO t VALUES (2, 'b', 7);");
+  ASSERT_EQ(other.code, 0) << other.err;
+  {
+    Connection c("main", File(), false);
+    EXPECT_EQ(Run(c, "SELECT * FROM t WHERE id = 2;"), "id\tname\tn\n2\tb\t7\n(1 rows)\n");
+    EXPECT_EQ(Run(c, "INSERT INTO t VALUES (3, 'c', 8);"), "(1 rows affected)\n");
+  }
+  other = tooltest::Run(DVETOOL_PATH, {"sql", path}, "ALTER TABLE t DROP name;");
+  ASSERT_EQ(other.code, 0) << other.err;
+  {
+    Connection c("main", File(), false);
+    EXPECT_EQ(Run(c, "SELECT * FROM t ORDER BY id;"), "id\tn\n1\t\n2\t7\n3\t8\n(3 rows)\n");
+    const std::string wrongShape = Run(c, "INSERT INTO t VALUES (4, 'd', 9);");
+    EXPECT_NE(wrongShape.find("ERROR: "), std::string::npos) << wrongShape;
+    EXPECT_EQ(Run(c, "INSERT INTO t VALUES (4, 9);"), "(1 rows affected)\n");
+  }
+  other = tooltest::Run(DVETOOL_PATH, {"sql", path}, "SELECT * FROM t WHERE id = 4;");
+  EXPECT_EQ(other.out, "id\tn\n4\t9\n(1 rows)\n") << other.err;
 }
 
 // Opened exclusively, the file's headers and a table's state are read once:
@@ -183,6 +259,50 @@ TEST_F(KeptTables, ACommitThatFailedLeavesNothingOfItInMemory) {
         dve::testing::WriteWholeFile(path, before);
       }
     }
+  }
+}
+
+// A unique index brings a key constraint into the definitions the table's
+// cursors share. Its statement failing at any of its writes leaves no trace
+// of it: the connection that kept the table takes or refuses a duplicate
+// as a new connection does.
+TEST_F(KeptTables, AUniqueIndexWhoseCommitFailedLeavesNoConstraintBehind) {
+  platform::testing::TFaultInjectionFileSystem fs;
+  platform::TActiveFileSystemScope scope(fs);
+  {
+    Connection c("main", File(), true);
+    Run(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (1, 'a');");
+  }
+  const std::string probe =
+      "INSERT INTO t VALUES (4, 'a'); SELECT COUNT(*) AS c FROM t; DELETE FROM t WHERE id = 4;"
+      "SELECT COUNT(*) AS c FROM t;";
+  const char* createIndex = "CREATE UNIQUE INDEX t_name ON t (name);";
+  const std::string path = folder.File("kept.adb");
+  const std::vector<uint8_t> before = dve::testing::ReadWholeFile(path);
+  int64_t writes = 0;
+  {
+    Connection c("main", File(), false);
+    const int64_t start = fs.Writes();
+    EXPECT_EQ(Run(c, createIndex), "(0 rows affected)\n");
+    writes = fs.Writes() - start;
+    const std::string refused = Run(c, probe);
+    EXPECT_NE(refused.find("ERROR: "), std::string::npos) << refused;
+  }
+  ASSERT_GT(writes, 0);
+  for (int64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("failing at write " + std::to_string(n));
+    dve::testing::WriteWholeFile(path, before);
+    std::string kept;
+    {
+      Connection c("main", File(), false);
+      EXPECT_EQ(Run(c, probe), "(1 rows affected)\nc\n2\n(1 rows)\n(1 rows affected)\nc\n1\n(1 rows)\n");
+      fs.FailWrite(static_cast<int>(n));
+      Run(c, createIndex);
+      fs.ClearFaults();
+      kept = Run(c, probe);
+    }
+    Connection fresh("fresh", File(), false);
+    EXPECT_EQ(kept, Run(fresh, probe));
   }
 }
 

@@ -93,12 +93,14 @@ class FakeCursor : public TDVECursor {
   // Lays the cursor out over field definitions the way an open cursor is:
   // every field visible as itself, the bookmark after the fields.
   void UseFields(const TDVEFieldDefs& defs) {
-    FieldDefs = std::make_unique<TDVEFieldDefs>();
-    FieldDefs->Assign(defs);
-    FieldDefs->RecalcFieldOffsets();
-    VisibleFieldDefs = std::make_unique<TDVEFieldDefs>();
-    VisibleFieldDefs->Assign(*FieldDefs);
-    for (int32_t i = 0; i < VisibleFieldDefs->GetCount(); ++i) VisibleFieldDefs->GetDef(i)->FieldNoReference = i;
+    auto laidOut = std::make_unique<TDVEFieldDefs>();
+    laidOut->Assign(defs);
+    laidOut->RecalcFieldOffsets();
+    auto visible = std::make_unique<TDVEFieldDefs>();
+    visible->Assign(*laidOut);
+    for (int32_t i = 0; i < visible->GetCount(); ++i) visible->GetDef(i)->FieldNoReference = i;
+    FieldDefs = std::move(laidOut);
+    VisibleFieldDefs = std::move(visible);
     const int32_t end = FieldDefs->GetMemoryRecordBufferSize();
     BookmarkOffset = KeyOffset = end;
     KeyBufferSize = end + 6;
