@@ -155,12 +155,18 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // The bound database's session, else the one SessionName names, else the
   // default session.
   TDVESession* DBSession() const;
-  TDVEAdvFieldDefs& AdvFieldDefs() { return *FAdvFieldDefs; }
+  TDVEAdvFieldDefs& AdvFieldDefs() {
+    SettleRestructureFieldDefs();
+    return *FAdvFieldDefs;
+  }
   TDVEIndexDefs& AdvIndexDefs() { return *FAdvIndexDefs; }
   TDVEForeignKeyDefs& ForeignKeyDefs() { return *FForeignKeyDefs; }
   TDVEConstraintDefs& DVEConstraintDefs() { return *FDVEConstraintDefs; }
-  // The engine field definitions the table opens and creates with.
-  TDVEFieldDefs& DVEFieldDefs() { return *FDVEFieldDefs; }
+  // The engine field definitions the table opens and creates with (after
+  // an open the cursor's, shared until changed).
+  TDVEFieldDefs& DVEFieldDefs() { return FDVEFieldDefs.Mutable(); }
+  // Empties them without copying the shared ones first.
+  void ClearDVEFieldDefs();
   int32_t KeySize() const { return FKeySize; }
   int32_t IndexFieldCount() const { return FIndexFieldCount; }
   // 1-based field numbers of the current index's columns.
@@ -267,11 +273,17 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // lists of every index.
   static void IndexDefsAssign(const platform::TIndexDefs& source, platform::TIndexDefs& dest);
   void SetIndexDefs(const platform::TIndexDefs& value) { IndexDefsAssign(value, IndexDefs()); }
-  const TDVEAdvFieldDefs& RestructureFieldDefs() const { return *FRestructureFieldDefs; }
+  const TDVEAdvFieldDefs& RestructureFieldDefs() const {
+    SettleRestructureFieldDefs();
+    return *FRestructureFieldDefs;
+  }
   const platform::TIndexDefs& RestructureIndexDefs() const { return *FRestructureIndexDefs; }
   const TDVEForeignKeyDefs& RestructureForeignKeyDefs() const { return *FRestructureForeignKeyDefs; }
   // The table's program fills these before it restructures.
-  TDVEAdvFieldDefs& RestructureFieldDefs() { return *FRestructureFieldDefs; }
+  TDVEAdvFieldDefs& RestructureFieldDefs() {
+    SettleRestructureFieldDefs();
+    return *FRestructureFieldDefs;
+  }
   platform::TIndexDefs& RestructureIndexDefs() { return *FRestructureIndexDefs; }
   TDVEForeignKeyDefs& RestructureForeignKeyDefs() { return *FRestructureForeignKeyDefs; }
 
@@ -496,12 +508,18 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool FValuesChangedByEventHandler = false;
   bool FRepair = false;
   bool FCaseInsensitive = false;
-  std::unique_ptr<TDVEFieldDefs> FDVEFieldDefs;
+  TDVESharedDefs<TDVEFieldDefs> FDVEFieldDefs;
   std::unique_ptr<TDVEIndexDefs> FAdvIndexDefs;
   std::unique_ptr<TDVEAdvFieldDefs> FAdvFieldDefs;
   std::unique_ptr<TDVEForeignKeyDefs> FForeignKeyDefs;
   std::unique_ptr<platform::TIndexDefs> FRestructureIndexDefs;
   std::unique_ptr<TDVEAdvFieldDefs> FRestructureFieldDefs;
+  // The restructure field definitions are a copy of the field definitions
+  // an open read, owed until asked for (made then) or until the field
+  // definitions are cleared or replaced (moved over then, not copied).
+  mutable bool FRestructureFieldDefsDue = false;
+  void SettleRestructureFieldDefs() const;
+  void MoveAdvFieldDefsToRestructure();
   std::unique_ptr<TDVEForeignKeyDefs> FRestructureForeignKeyDefs;
   mutable std::array<uint8_t*, kDVEKeyBufferCount> FKeyBuffers{};  // owned (the cursor's allocations)
   bool FKeyBuffersDue = false;                                     // open, the buffers not made yet

@@ -24,6 +24,17 @@ using namespace platform;
 
 namespace {
 
+// What a copy of the list would refuse: a name (by checksum and text) that
+// an earlier field has, 10424 "Duplicate field name %s" for the first.
+void CheckFieldNamesDiffer(const TDVEFieldDefs& defs) {
+  for (int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TDVEFieldDef& def = *defs.GetDef(i);
+    const int32_t first =
+        def.Name().empty() ? defs.GetDefNumberByName(def.Name()) : defs.DefNumberByNameCRC(def.NameCRC(), def.Name());
+    if (first >= 0 && first < i) throw EDVEException(10424, u"Duplicate field name %s", {def.Name()});
+  }
+}
+
 // Opening found no database or no cursor while the owner is still being
 // created: the dataset stays closed and nothing is reported.
 class ESilentOpenFailure : public EAbort {};
@@ -314,6 +325,7 @@ void TDVEDataSet::CloseCursor() {
     FreeCursorHandle();
     SetDatabaseUse(dbuse::kCursorOpen, false);
   }
+  MoveAdvFieldDefsToRestructure();
   FAdvFieldDefs->Clear();
   FAdvIndexDefs->Clear();
 }
@@ -339,7 +351,8 @@ void TDVEDataSet::InternalRefresh() {
 
 void TDVEDataSet::GetTableDefinitions(TDVECursor* cursor) {
   if (cursor == nullptr) return;
-  FDVEFieldDefs->Assign(*cursor->VisibleFieldDefs);
+  CheckFieldNamesDiffer(*cursor->VisibleFieldDefs);
+  FDVEFieldDefs.Share(cursor->VisibleFieldDefs.ShareOut());
   static const TDVEConstraintDefs kNoConstraints;
   const TDVEConstraintDefs& constraints = cursor->ConstraintDefs ? *cursor->ConstraintDefs : kNoConstraints;
   EngineFieldDefsToFieldDefs(*FDVEFieldDefs, constraints, FieldDefs());
@@ -347,7 +360,7 @@ void TDVEDataSet::GetTableDefinitions(TDVECursor* cursor) {
   UpdateIndexDefinitions(*cursor);
   ConstraintsToForeignKeyDefs(constraints, *FForeignKeyDefs, true);
   FDVEConstraintDefs->Assign(constraints);
-  FRestructureFieldDefs->Assign(*FAdvFieldDefs);
+  FRestructureFieldDefsDue = true;
   FRestructureForeignKeyDefs->Assign(FForeignKeyDefs.get());
   FieldDefs().SetUpdated(true);
   IndexDefs().SetUpdated(true);
@@ -381,6 +394,7 @@ void TDVEDataSet::IndexDefsAssign(const TIndexDefs& source, TIndexDefs& dest) {
 
 void TDVEDataSet::ClearDefinitions() {
   FieldDefs().Clear();
+  MoveAdvFieldDefsToRestructure();
   FAdvFieldDefs->Clear();
   IndexDefs().Clear();
   FAdvIndexDefs->Clear();
@@ -388,9 +402,30 @@ void TDVEDataSet::ClearDefinitions() {
 }
 
 void TDVEDataSet::AssignDefinitions(TDVEDataSet& source) {
+  if (&source != this) MoveAdvFieldDefsToRestructure();
   FAdvFieldDefs->Assign(*source.FAdvFieldDefs);
   IndexDefsAssign(source.IndexDefs(), IndexDefs());
   FForeignKeyDefs->Assign(source.FForeignKeyDefs.get());
+}
+
+void TDVEDataSet::ClearDVEFieldDefs() {
+  if (FDVEFieldDefs.Shared()) {
+    FDVEFieldDefs = std::make_unique<TDVEFieldDefs>();
+  } else {
+    FDVEFieldDefs.Mutable().Clear();
+  }
+}
+
+void TDVEDataSet::SettleRestructureFieldDefs() const {
+  if (!FRestructureFieldDefsDue) return;
+  FRestructureFieldDefs->Assign(*FAdvFieldDefs);
+  FRestructureFieldDefsDue = false;
+}
+
+void TDVEDataSet::MoveAdvFieldDefsToRestructure() {
+  if (!FRestructureFieldDefsDue) return;
+  FRestructureFieldDefs->Swap(*FAdvFieldDefs);
+  FRestructureFieldDefsDue = false;
 }
 
 TIndexDef* TDVEDataSet::FindIndexWithOption(TIndexOption option) {

@@ -87,6 +87,8 @@ class TDVEAdvFieldDefs {
   void Clear() { FDefs.clear(); }
   // Clears, then appends a copy of each definition of source.
   void Assign(const TDVEAdvFieldDefs& source);
+  // The two lists' definitions change places.
+  void Swap(TDVEAdvFieldDefs& other) noexcept { FDefs.swap(other.FDefs); }
 
  private:
   std::vector<std::unique_ptr<TDVEAdvFieldDef>> FDefs;

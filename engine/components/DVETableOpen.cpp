@@ -124,7 +124,7 @@ void TDVETable::AddPersistentFieldDefs() {
 }
 
 std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
-  DVEFieldDefs().Clear();
+  ClearDVEFieldDefs();
   AdvIndexDefs().Clear();
   DVEConstraintDefs().Clear();
   TDVEDatabase* db = Database();
