@@ -42,13 +42,16 @@ TDVEDBStateType ItemStateType(bool isVarchar) {
 // A BLOB item's block count and plain size are never negative (a varchar
 // item marks itself with its block count): a damaged header must not give
 // the value a negative size.
-void CheckBLOBItemHeader(const TDVEDiskItemHeader& header, bool isVarchar, const std::u16string& tableName,
+// The table's name is asked for only by the error: a read of a sound item
+// makes no copy of it.
+template <class TableName>
+void CheckBLOBItemHeader(const TDVEDiskItemHeader& header, bool isVarchar, const TableName& tableName,
                          const TDVERecordID& reference) {
   if (isVarchar || (header.NumBlocks >= 0 && header.UncompressedSize >= 0)) return;
   throw EDVEException(10516,
                       u"Error reading item - invalid item header. TableName = '%s', PageNo = %d, ItemNo = %d, "
                       u"NumBlocks = %d, UncompressedSize = %d",
-                      {tableName, reference.PageNo, static_cast<int32_t>(reference.PageItemNo), header.NumBlocks,
+                      {tableName(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo), header.NumBlocks,
                        header.UncompressedSize});
 }
 
@@ -317,7 +320,8 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
                           {TableName(), sessionID, reference.PageNo, static_cast<int32_t>(reference.PageItemNo)});
     const uint8_t* at = itemPage.PageData() + offset;
     header = TDVEDiskItemHeader::Decode(at);
-    CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
+    CheckBLOBItemHeader(
+        header, isVarchar, [this] { return TableName(); }, reference);
     const int32_t size = found - kItemHeaderSize;
     if (header.CompressedSize != size)
       throw EDVEException(
@@ -330,7 +334,8 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   }
 
   header = TDVEDiskItemHeader::Decode(itemPage.PageData());
-  CheckBLOBItemHeader(header, isVarchar, TableName(), reference);
+  CheckBLOBItemHeader(
+      header, isVarchar, [this] { return TableName(); }, reference);
   // A chain never holds more than the file's pages can: a damaged header
   // must not make the read allocate without bound.
   const int64_t limit = std::min<int64_t>(INT32_MAX, static_cast<int64_t>(pages()) * FPageDataSize);

@@ -190,12 +190,19 @@ void TDVEDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, uint8_t*
 }
 
 void TDVEDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
-                                                     const std::vector<bool>* readFields, TDVENavigationInfo* keep) {
+                                                     const std::vector<bool>* readFields, TDVENavigationInfo* keep,
+                                                     const std::vector<int32_t>* onlyFieldNos) {
   const TDVEFieldDefs& defs = FieldDefs();
   const uint8_t* disk = FDiskRecordBuffer.data();
   std::memcpy(recordBuffer, disk, static_cast<size_t>(defs.NullBitmapSize()));
-  for (int32_t i = 0; i < defs.GetCount(); ++i) {
-    if (DVEIsFieldNull(recordBuffer, i)) continue;
+  const int32_t count = defs.GetCount();
+  // A reader that looks at no field it does not name leaves the others in
+  // the disk row, of every kind.
+  const std::vector<int32_t>* only = readFields ? onlyFieldNos : nullptr;
+  const int32_t steps = only ? static_cast<int32_t>(only->size()) : count;
+  for (int32_t step = 0; step < steps; ++step) {
+    const int32_t i = only ? (*only)[static_cast<size_t>(step)] : step;
+    if (i < 0 || i >= count || DVEIsFieldNull(recordBuffer, i)) continue;
     const TDVEFieldDef& f = *defs.GetDef(i);
     if (IsVarcharBaseFieldType(f.BaseFieldType)) {
       // A text lies in an item page of its own: read only when looked at.
@@ -584,7 +591,8 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage
       ReadDiskRecord(info.SessionID, info.RecordID, target);
     }
     if (withItems)
-      DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields, info.KeepPages ? &info : nullptr);
+      DiskRecordToRecordBuffer(info.SessionID, info.RecordBuffer, info.ReadFields, info.KeepPages ? &info : nullptr,
+                               info.OnlyFieldNos);
   } catch (const std::exception& e) {
     // The cause stays in the text: it says what in the page was wrong.
     throw EDVEException(withItems ? 10519 : 10518,

@@ -134,10 +134,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // storedRow (the row being updated, or null for a new row) decides which
   // unmodified BLOB references stay shared.
   void RecordBufferToDiskRecord(int32_t sessionID, uint8_t* recordBuffer, const uint8_t* storedRow);
-  // readFields: see TDVENavigationInfo (nil: every field); keep: the
-  // navigation whose kept pages the values may be read from, or nil.
+  // readFields and onlyFieldNos: see TDVENavigationInfo (nil: every
+  // field); keep: the navigation whose kept pages the values may be read
+  // from, or nil.
   void DiskRecordToRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* readFields = nullptr,
-                                TDVENavigationInfo* keep = nullptr);
+                                TDVENavigationInfo* keep = nullptr, const std::vector<int32_t>* onlyFieldNos = nullptr);
   void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                const uint8_t* storedRow);
   // Whether the stored row's item of a varchar field holds exactly the

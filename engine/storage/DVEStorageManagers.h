@@ -80,6 +80,11 @@ struct TDVENavigationInfo {
   // field number: a back end may leave the others' values unread (their
   // NULL bits are still right).
   const std::vector<bool>* ReadFields = nullptr;
+  // Not owned; nil: as ReadFields says. Else the numbers of the fields
+  // ReadFields names, in order: the reader looks at no other field of any
+  // kind, and the back end may leave the numbers and dates unread as well,
+  // not only the texts (a scan's checks, a walk that names its fields).
+  const std::vector<int32_t>* OnlyFieldNos = nullptr;
   // A back end's note, kept with the info from one navigation to the next
   // (a scan reuses its info): the row page last found to be the table's,
   // with the cache's change count and the table state of that look.

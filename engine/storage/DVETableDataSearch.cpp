@@ -669,9 +669,15 @@ bool TDVETableData::ScanInCursorOrder(const TDVEFindRecordScan& scan) {
   // held for the length of the scan.
   nav.KeepPages = true;
   // The scratch row is only looked at by the checks: fields they do not
-  // read may stay unread.
+  // read may stay unread, of any kind.
   std::vector<bool> readFields;
-  if (CollectScanReadFields(scan, -1, -1, readFields)) nav.ReadFields = &readFields;
+  std::vector<int32_t> readFieldNos;
+  if (CollectScanReadFields(scan, -1, -1, readFields)) {
+    for (size_t i = 0; i < readFields.size(); ++i)
+      if (readFields[i]) readFieldNos.push_back(static_cast<int32_t>(i));
+    nav.ReadFields = &readFields;
+    nav.OnlyFieldNos = &readFieldNos;
+  }
   nav.FirstPosition = scan.Restart ? scan.GoForward : scan.Cursor && scan.Cursor->FirstPosition;
   nav.LastPosition = scan.Restart ? !scan.GoForward : scan.Cursor && scan.Cursor->LastPosition;
   // An index walks on from a record that must still be there; the disk back
