@@ -210,7 +210,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void SetRecNo(int32_t value) override;
   bool BookmarkValid(const platform::TBookmark& bookmark) override;
   int32_t CompareBookmarks(const platform::TBookmark& bookmark1, const platform::TBookmark& bookmark2) override;
-  bool CanModify() override { return !FReadOnly; }
+  bool CanModify() override { return !FReadOnly && !FReadingSomeFields; }
   bool IsIndexField(platform::TField* field) override;
 
   // ---- Records ----
@@ -424,6 +424,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
 
  private:
   friend class TDVEBlobStream;
+  friend class TDVEReadSomeFields;
 
   TDVECursor& CheckedCursor(int32_t code) const;
   void BindDatabaseSession();
@@ -488,6 +489,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool FTemporary = false;
   bool FReadOnly = false;
   bool FReadOnlyAsked = false;
+  bool FReadingSomeFields = false;  // a TDVEReadSomeFields is on
   bool FStoreDefs = false;
   uint8_t* FEditRecordBuffer = nullptr;  // owned (the cursor's allocation)
   std::unique_ptr<TDVEConstraintDefs> FDVEConstraintDefs;
@@ -567,6 +569,27 @@ class TDVEBlobStream : public TDVEStream, public TDVELinkedBLOBStream {
   platform::TBlobField* FField;       // not owned
   TDVEDataSet* FDataSet = nullptr;    // not owned
   bool FWideMemo = false;
+};
+
+// A walk over an open dataset's records that looks at a few of their
+// fields and changes nothing: while it lives, the records the dataset's
+// cursor steps to have only the named fields of its table read (the others'
+// values stay unread, their NULL marks right), and the dataset cannot be
+// modified ("Cannot modify a read-only dataset"). At its end the records the
+// dataset holds are read again whole. A name the table lacks, or a dataset
+// without a cursor, leaves every field read.
+class TDVEReadSomeFields {
+ public:
+  TDVEReadSomeFields(TDVEDataSet& dataSet, std::initializer_list<std::u16string_view> names);
+  ~TDVEReadSomeFields();
+  TDVEReadSomeFields(const TDVEReadSomeFields&) = delete;
+  TDVEReadSomeFields& operator=(const TDVEReadSomeFields&) = delete;
+
+ private:
+  TDVEDataSet& LDataSet;
+  TDVECursor* LCursor = nullptr;  // the dataset's, while the fields are restricted
+  std::vector<bool> FFields;
+  std::vector<int32_t> FFieldNos;
 };
 
 }  // namespace dve

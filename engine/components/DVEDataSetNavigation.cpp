@@ -4,6 +4,7 @@
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDataSetTexts.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEMemory.h"
@@ -460,6 +461,48 @@ bool TDVEDataSet::ResetCursorRange() {
 bool TDVEDataSet::IsIndexActive() const {
   const TDVECursor* c = FHandle.Get();
   return c != nullptr && c->IndexID != -1;
+}
+
+// ---- A walk that reads a few fields ----
+
+TDVEReadSomeFields::TDVEReadSomeFields(TDVEDataSet& dataSet, std::initializer_list<std::u16string_view> names)
+    : LDataSet(dataSet) {
+  TDVECursor* cursor = dataSet.Handle();
+  // An outer walk's fields stay: it reads them, this one only some of them.
+  if (!dataSet.Active() || !cursor || !cursor->FieldDefs || cursor->ReadFields) return;
+  const TDVEFieldDefs& defs = *cursor->FieldDefs;
+  FFields.assign(static_cast<size_t>(defs.GetCount()), false);
+  for (const std::u16string_view name : names) {
+    const int32_t fieldNo = defs.GetDefNumberByName(name);
+    if (fieldNo < 0 || fieldNo >= defs.GetCount()) return;
+    FFields[static_cast<size_t>(fieldNo)] = true;
+  }
+  for (size_t i = 0; i < FFields.size(); ++i)
+    if (FFields[i]) FFieldNos.push_back(static_cast<int32_t>(i));
+  cursor->ReadFields = &FFields;
+  cursor->OnlyFieldNos = &FFieldNos;
+  LCursor = cursor;
+  dataSet.FReadingSomeFields = true;
+}
+
+TDVEReadSomeFields::~TDVEReadSomeFields() {
+  if (!LCursor) return;
+  // A dataset closed meanwhile has freed the cursor, and holds no record.
+  if (LDataSet.Handle() != LCursor) {
+    LDataSet.FReadingSomeFields = false;
+    return;
+  }
+  LCursor->ReadFields = nullptr;
+  LCursor->OnlyFieldNos = nullptr;
+  bool whole = !LDataSet.Active();
+  if (!whole)
+    DVECleanUpInDestructor([&] {
+      LDataSet.Resync(0);
+      whole = true;
+    });
+  // Records that could not be read again whole are not left to an edit.
+  if (!whole) DVECleanUpInDestructor([&] { LDataSet.Close(); });
+  LDataSet.FReadingSomeFields = false;
 }
 
 }  // namespace dve

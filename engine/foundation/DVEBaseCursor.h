@@ -250,6 +250,9 @@ class TDVECursor {
   // the cursor's reader looks at of each record it steps to: a back end may
   // leave the others' values unread (TDVENavigationInfo::ReadFields).
   const std::vector<bool>* ReadFields = nullptr;
+  // Not owned; with ReadFields, the numbers of its fields when no field of
+  // another kind is looked at either (TDVENavigationInfo::OnlyFieldNos).
+  const std::vector<int32_t>* OnlyFieldNos = nullptr;
   bool SkipTableExistsCheck = false;
   bool DirectSetAutoInc = false;
   bool CaseInsensitive = false;

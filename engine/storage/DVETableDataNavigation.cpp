@@ -116,6 +116,7 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.RecordID = cursor.CurrentRecordID;
     nav.RecordBuffer = cursor.CurrentRecordBuffer;
     nav.ReadFields = cursor.ReadFields;
+    nav.OnlyFieldNos = cursor.OnlyFieldNos;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
     NavigateRecord(SessionIDOf(cursor), nav);
@@ -165,6 +166,7 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
     read.RecordID = nav.RecordID;
     read.RecordBuffer = cursor.CurrentRecordBuffer;
     read.ReadFields = cursor.ReadFields;
+    read.OnlyFieldNos = cursor.OnlyFieldNos;
     NavigateRecord(SessionIDOf(cursor), read);
     if (read.GetRecordResult == grrOK) {
       cursor.CurrentRecordID = nav.RecordID;

@@ -79,6 +79,8 @@ void PlanYearCounts(Tdm9600& dm, platform::TDateTime date, TPlanState& state) {
   hist.DisableControls();
   {
     platform::TScopeExit enable([&] { hist.EnableControls(); });
+    // Of each row, only the three columns read here.
+    dve::TDVEReadSomeFields some(hist, {u"hv_plan_hist_catg", u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime"});
     platform::TField* catgField = hist.FieldByName(u"hv_plan_hist_catg");
     platform::TField* originField = hist.FieldByName(u"hv_plan_hist_org_datetime");
     platform::TField* dateField = hist.FieldByName(u"hv_plan_hist_datetime");
@@ -265,6 +267,8 @@ void ReadPeriodRows(dve::TDVEQuery& q, const std::u16string& anniversaries, cons
   });
   q.SetRequestLive(true);
   q.Open();
+  // Of each row that passes, only the three columns read here.
+  dve::TDVEReadSomeFields some(q, {u"hv_plan_hist_catg", u"hv_plan_hist_org_datetime", u"hv_plan_hist_datetime"});
   platform::TField* catg = q.FieldByName(u"hv_plan_hist_catg");
   platform::TField* origin = q.FieldByName(u"hv_plan_hist_org_datetime");
   platform::TField* dated = q.FieldByName(u"hv_plan_hist_datetime");
