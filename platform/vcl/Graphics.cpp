@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/QtBridge.h"
@@ -257,23 +258,71 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
   });
 }
 
+// A Qt font is made from a TFont's name, height and style (and whether
+// Tahoma is there to stand for itself); its engine is looked up once, at
+// its first use, and the widths of the texts measured in it are kept.
+struct TCanvas::TQtFont {
+  std::u16string Name;
+  int32_t Height = 0;
+  TFontStyles Style = 0;
+  bool Tahoma = false;
+  QFont Font;
+  QFontMetrics Metrics{QFont()};
+  std::unordered_map<std::u16string, int32_t> Widths;
+
+  bool Is(const TFont& font) const {
+    return Height == font.Height() && Style == font.Style() && Tahoma == TahomaRegistered() && Name == font.Name();
+  }
+  int32_t Width(std::u16string_view text) {
+    // A canvas that draws ever new texts keeps a bounded number of them.
+    if (Widths.size() >= 512) Widths.clear();
+    auto [at, made] = Widths.try_emplace(std::u16string(text), 0);
+    if (made) at->second = Metrics.horizontalAdvance(ToQString(text));
+    return at->second;
+  }
+};
+
+struct TCanvas::TQtFonts {
+  TQtFont Fonts[4];
+  size_t Next = 0;  // the slot the next new font takes
+  size_t Count = 0;
+};
+
+TCanvas::TQtFont& TCanvas::QtFont() const {
+  if (!FQtFonts) FQtFonts = std::make_shared<TQtFonts>();
+  TQtFonts& fonts = *FQtFonts;
+  for (size_t i = 0; i < fonts.Count; ++i)
+    if (fonts.Fonts[i].Is(Font)) return fonts.Fonts[i];
+  TQtFont& made = fonts.Fonts[fonts.Next];
+  fonts.Next = (fonts.Next + 1) % std::size(fonts.Fonts);
+  fonts.Count = std::min(fonts.Count + 1, std::size(fonts.Fonts));
+  made.Name = Font.Name();
+  made.Height = Font.Height();
+  made.Style = Font.Style();
+  made.Tahoma = TahomaRegistered();
+  made.Font = ToQFont(Font);
+  made.Metrics = QFontMetrics(made.Font);
+  made.Widths.clear();
+  return made;
+}
+
 void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text) {
-  const QFont font = ToQFont(Font);
+  TQtFont& qt = QtFont();
   const QColor color = ToQColor(Font.Color());
   const QColor back = ToQColor(Brush.Color);
   const bool opaque = Brush.Style == bsSolid;
+  const int32_t width = opaque ? qt.Width(text) : 0;
   Paint([&](QPainter& p) {
-    p.setFont(font);
-    const QFontMetrics m(font);
+    p.setFont(qt.Font);
     const QString s = ToQString(text);
-    if (opaque) p.fillRect(QRect(x, y, m.horizontalAdvance(s), m.height()), back);
+    if (opaque) p.fillRect(QRect(x, y, width, qt.Metrics.height()), back);
     p.setPen(color);
-    p.drawText(x, y + m.ascent(), s);
+    p.drawText(x, y + qt.Metrics.ascent(), s);
   });
 }
 
 void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, std::u16string_view text) {
-  const QFont font = ToQFont(Font);
+  const QFont font = QtFont().Font;
   const QColor color = ToQColor(Font.Color());
   const QColor back = ToQColor(Brush.Color);
   const bool opaque = Brush.Style == bsSolid;
@@ -288,11 +337,11 @@ void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, std::u16string_view
 }
 
 int32_t TCanvas::TextWidth(std::u16string_view text) const {
-  return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(text));
+  return QtFont().Width(text);
 }
 
 int32_t TCanvas::TextHeight(std::u16string_view) const {
-  return QFontMetrics(ToQFont(Font)).height();
+  return QtFont().Metrics.height();
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TGraphic& graphic) {

@@ -160,9 +160,18 @@ class TCanvas {
   void Paint(const std::function<void(QPainter&)>& draw);
 
  private:
+  struct TQtFonts;
+  // The Qt font of the canvas's font as it is now, with its metrics and the
+  // widths of texts measured in it.
+  struct TQtFont;
+  TQtFont& QtFont() const;
+
   QImage* FImage = nullptr;  // not owned
   QPainter* LPainter = nullptr;
   TPoint FPen{};
+  // The last fonts the canvas drew or measured with: a cell painter that
+  // goes back and forth between two of them makes each Qt font once.
+  mutable std::shared_ptr<TQtFonts> FQtFonts;
 };
 
 // "Bitmap image is not valid", "Invalid image" and the like.

@@ -593,6 +593,9 @@ TCanvas& TStringGrid::Canvas() {
 }
 
 void TStringGrid::FitPicture() {
+  // The picture being drawn keeps its size and painter to the end of the
+  // drawing, which fits it again.
+  if (FDrawing) return;
   const TRect client = ClientRect();
   const QSize size(std::max(0, client.Width()), std::max(0, client.Height()));
   if (FImage->size() != size) {
@@ -608,8 +611,16 @@ void TStringGrid::DrawPicture() {
   FPictureCanvas.Brush = TBrush{};
   FPictureCanvas.Pen = TPen{};
   FPictureCanvas.Font.Assign(Font());
+  // One painter over the picture for all the cells' calls, each in a state
+  // of its own as a painter of its own would give it.
+  QPainter painter;
+  if (!FImage->isNull() && painter.begin(FImage.get())) FPictureCanvas.SetPainter(&painter);
   FDrawing = true;
-  TScopeExit done([&] { FDrawing = false; });
+  TScopeExit done([&] {
+    FDrawing = false;
+    if (painter.isActive()) painter.end();
+    FitPicture();
+  });
   FStale = false;
   TCustomGrid::Paint(FPictureCanvas);
 }

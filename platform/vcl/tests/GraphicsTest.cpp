@@ -70,6 +70,47 @@ TEST(Graphics, CanvasTextWidthEqualsTheWidgetsWidth) {
   EXPECT_GT(bitmap.Canvas().TextWidth(u"WWW"), bitmap.Canvas().TextWidth(u"iii"));
 }
 
+TEST(Graphics, ACanvasGoingThroughManyFontsMeasuresAndDrawsAsAFreshOne) {
+  // More fonts than a canvas keeps, differing in one property each, twice
+  // over: every measure and text is the one a new canvas gives.
+  struct Face {
+    const char16_t* name;
+    int32_t height;
+    TFontStyles style;
+  };
+  const Face faces[] = {{u"Tahoma", -11, 0},          {u"Tahoma", -11, fsBold},   {u"Tahoma", -14, 0},
+                        {u"DejaVu Sans", -11, 0},     {u"Tahoma", -11, fsItalic}, {u"Tahoma", -20, fsBold},
+                        {u"DejaVu Sans", -14, fsBold}};
+  const auto use = [](TCanvas& c, const Face& f) {
+    c.Font.SetName(f.name);
+    c.Font.SetHeight(f.height);
+    c.Font.SetStyle(f.style);
+    c.Font.SetColor(clWhite);
+    c.Brush.Color = clNavy;
+  };
+  TBitmap kept;
+  kept.SetSize(120, 40);
+  for (int round = 0; round < 2; ++round) {
+    for (const Face& f : faces) {
+      for (const std::u16string text : {u"12", u"Wg", u"28 Dec."}) {
+        TBitmap fresh;
+        fresh.SetSize(120, 40);
+        use(kept.Canvas(), f);
+        use(fresh.Canvas(), f);
+        EXPECT_EQ(kept.Canvas().TextWidth(text), fresh.Canvas().TextWidth(text)) << round;
+        EXPECT_EQ(kept.Canvas().TextHeight(text), fresh.Canvas().TextHeight(text)) << round;
+        for (TBitmap* b : {&kept, &fresh}) {
+          b->Canvas().Brush.Color = clBlack;
+          b->Canvas().FillRect(Rect(0, 0, 120, 40));
+          b->Canvas().Brush.Color = clNavy;
+          b->Canvas().TextOut(3, 4, text);
+        }
+        EXPECT_EQ(kept.Image(), fresh.Image()) << round;
+      }
+    }
+  }
+}
+
 TEST(Graphics, CanvasFillsAndFramesInBgr) {
   TBitmap bitmap;
   bitmap.SetSize(6, 5);

@@ -152,5 +152,43 @@ TEST(StringGrid, ACellDrawnBetweenPaintsStaysUntilTheCellsAreDrawnAnew) {
   EXPECT_EQ(at(5, 30), 0x727272u);
 }
 
+// The cells draw through one painter over the picture; each call still
+// starts from a state of its own (a clipped text does not clip the next
+// call), and a grid resized while its cells draw gets a picture of its new
+// size, drawn whole at the next paint.
+TEST(StringGrid, EachDrawingCallStartsAfreshAndAResizeWhileDrawingGivesANewPicture) {
+  ListGrid g;
+  TStringGrid& grid = *g.grid;
+  bool resize = false;
+  int drawn = 0;
+  grid.OnDrawCell = [&](TObject*, int32_t, int32_t, TRect rect, TGridDrawState) {
+    ++drawn;
+    TCanvas& c = grid.Canvas();
+    c.Brush.Color = 0x727272;
+    c.TextRect(Rect(rect.Left, rect.Top, rect.Left + 4, rect.Top + 4), rect.Left, rect.Top, u"x");
+    c.Brush.Color = 0x2222B2;
+    c.FillRect(rect);
+    if (resize) {
+      resize = false;
+      grid.SetBounds(0, 0, 220, 70);
+    }
+  };
+  auto at = [&](int x, int y) { return grid.Image().pixel(x, y) & 0xFFFFFF; };
+  grid.Repaint();
+  const TRect cell = grid.CellRect(1, 2);
+  EXPECT_EQ(at(cell.Left + 1, cell.Top + 1), 0xB22222u);
+  EXPECT_EQ(at(cell.Right - 2, cell.Bottom - 2), 0xB22222u);
+
+  resize = true;
+  drawn = 0;
+  grid.Repaint();
+  EXPECT_EQ(drawn, 15);  // the old size's cells, to the end
+  EXPECT_EQ(grid.Image().width(), 220 - 2 * grid.BorderWidth());
+  drawn = 0;
+  grid.Repaint();
+  EXPECT_EQ(drawn, 12);  // three rows and a part of the fourth
+  EXPECT_EQ(at(cell.Left + 1, cell.Top + 1), 0xB22222u);
+}
+
 }  // namespace
 }  // namespace platform::vcl
