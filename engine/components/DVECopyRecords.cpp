@@ -308,7 +308,8 @@ void CopyDataSetRecords(platform::TDataSet& source, platform::TDataSet& dest, bo
 
 void CopyStreamedRecords(platform::TDataSet& source, platform::TDataSet& dest, TDVEWideStringList* fieldNames,
                          std::u16string& log) {
-  CopyRecords(source, dest, false, tbopCopy, false, fieldNames, true, log);
+  constexpr bool kProgressOnSource = false, kMatchByName = false, kSourceErrorsRaise = true;
+  CopyRecords(source, dest, kProgressOnSource, tbopCopy, kMatchByName, fieldNames, kSourceErrorsRaise, log);
 }
 
 }  // namespace dve
