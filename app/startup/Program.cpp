@@ -119,7 +119,18 @@ void InstallStopSignals(TMainWindowServices& w) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
   auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   TMainWindowServices* p = &w;
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [p, notifier] {
+  // One per application: a process that runs the program again (tests,
+  // benchmarks) gets a new one with its new notifier.
+  gStopPending = false;
+  auto* stopping = new QTimer(notifier);
+  stopping->setInterval(50);
+  QObject::connect(stopping, &QTimer::timeout, stopping, [p] {
+    vcl::Guarded(CancelModalForms);
+    if (!gStopPending || vcl::InHandler()) return;
+    gStopPending = false;
+    vcl::Guarded([p] { mm_file_exitClick(*p); });
+  });
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stopping] {
     char buffer[64];
     while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
     }
@@ -129,18 +140,7 @@ void InstallStopSignals(TMainWindowServices& w) {
     // again when that handler goes on. Modal forms end as cancelled, also
     // those shown after the signal; nobody is there to answer them.
     gStopPending = true;
-    static QTimer* stopping = nullptr;
-    if (stopping == nullptr) {
-      stopping = new QTimer(notifier);
-      stopping->setInterval(50);
-      QObject::connect(stopping, &QTimer::timeout, stopping, [p] {
-        vcl::Guarded(CancelModalForms);
-        if (!gStopPending || vcl::InHandler()) return;
-        gStopPending = false;
-        vcl::Guarded([p] { mm_file_exitClick(*p); });
-      });
-      stopping->start();
-    }
+    if (!stopping->isActive()) stopping->start();
     vcl::Guarded(CancelModalForms);
   });
 }
