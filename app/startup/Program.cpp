@@ -46,6 +46,12 @@ void EnsureTimer(TMainWindowServices& w, const char16_t* name, uint32_t interval
   t->OnTimer = [handler = std::move(handler)](platform::TObject*) { handler(); };
 }
 
+void CancelModalForms() {
+  for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
+    if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal() && f->ModalResult() == vcl::mrNone)
+      f->SetModalResult(vcl::mrCancel);
+}
+
 }  // namespace
 
 void InstallStartSequence(TMainWindowServices& w) {
@@ -99,16 +105,6 @@ void InstallStartSequence(TMainWindowServices& w) {
     FormActivate(*p);
   };
 }
-
-namespace {
-
-void CancelModalForms() {
-  for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
-    if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal() && f->ModalResult() == vcl::mrNone)
-      f->SetModalResult(vcl::mrCancel);
-}
-
-}  // namespace
 
 void InstallStopSignals(TMainWindowServices& w) {
   if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
