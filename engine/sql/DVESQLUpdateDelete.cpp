@@ -2,6 +2,7 @@
 // path and the record-by-record path.
 #include "engine/sql/DVESQLUpdateDelete.h"
 
+#include <exception>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,12 +48,13 @@ std::unique_ptr<TDVESQLSelect> ParseInternalSelect(TDVELexer& lexer, const TDVES
   return select;
 }
 
-// Runs the internal SELECT live under a write lock; the result dataset.
-TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool isRoot, bool& readOnly,
+// Runs the internal SELECT live under a write lock; the result dataset. A
+// kept SELECT (see TSelectRun) runs again as a prepared query does.
+TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool kept, bool isRoot, bool& readOnly,
                                std::u16string_view statement, const std::u16string& tableName) {
   select.FReopen = reopen;
   select.FLockTablesInWriteMode = true;
-  select.FRunsOnce = true;
+  select.FRunsOnce = !kept;
   readOnly = false;
   select.ExecSQL(isRoot, true, readOnly);
   TDVEDataSet* result = select.GetResultDataset();
@@ -60,11 +62,35 @@ TDVEDataSet& RunInternalSelect(TDVESQLSelect& select, bool reopen, bool isRoot, 
   return *result;
 }
 
-// Frees the internal SELECT, and with it its tables, at the end of every
-// execution.
-struct TSpentSelect {
-  std::unique_ptr<TDVESQLSelect>& select;
-  ~TSpentSelect() { select.reset(); }
+// The end of one execution for the internal SELECT. A statement with
+// parameters keeps it, with its operator tree, for the next run: the tree's
+// tables close now, as the end of a SELECT built for one run closes them, so
+// that between runs the statement holds no table, cursor or lock. Without
+// parameters, or after a failure, the SELECT goes, and a later run starts
+// from the kept parse.
+class TSelectRun {
+ public:
+  // ran: whether select has run (and holds no parse of its own to copy).
+  TSelectRun(std::unique_ptr<TDVESQLSelect>& select, bool& ran, bool keep)
+      : FSelect(select), FRan(ran), FKeep(keep), FExceptions(std::uncaught_exceptions()) {}
+  ~TSelectRun() {
+    if (FKeep && std::uncaught_exceptions() == FExceptions && FSelect) {
+      // Closes the tables, or frees the tree when they would not close.
+      FSelect->ReleaseRun();
+      FRan = true;
+      return;
+    }
+    FSelect.reset();
+    FRan = false;
+  }
+  TSelectRun(const TSelectRun&) = delete;
+  TSelectRun& operator=(const TSelectRun&) = delete;
+
+ private:
+  std::unique_ptr<TDVESQLSelect>& FSelect;
+  bool& FRan;
+  const bool FKeep;
+  const int FExceptions;
 };
 
 // A statement with parameters runs again with new values: it keeps a copy
@@ -95,11 +121,14 @@ std::unique_ptr<TDVESQLSelect> CopySelect(const TDVESQLSelect& source, const TDV
   return copy;
 }
 
-// A command's copy takes the internal SELECT still to run and the kept parse.
-void CopySelects(const std::unique_ptr<TDVESQLSelect>& select, const std::unique_ptr<TDVESQLSelect>& parsed,
-                 const TDVESQLDatabaseParams& databaseParams, TDVEStoredFunction* storedFunction,
-                 std::unique_ptr<TDVESQLSelect>& selectCopy, std::unique_ptr<TDVESQLSelect>& parsedCopy) {
-  selectCopy = select ? CopySelect(*select, databaseParams, storedFunction) : nullptr;
+// A command's copy takes the internal SELECT still to run (a SELECT that ran
+// gave its clauses to its tree: the copy's first run copies the kept parse)
+// and the kept parse.
+void CopySelects(const std::unique_ptr<TDVESQLSelect>& select, bool selectRan,
+                 const std::unique_ptr<TDVESQLSelect>& parsed, const TDVESQLDatabaseParams& databaseParams,
+                 TDVEStoredFunction* storedFunction, std::unique_ptr<TDVESQLSelect>& selectCopy,
+                 std::unique_ptr<TDVESQLSelect>& parsedCopy) {
+  selectCopy = select && !selectRan ? CopySelect(*select, databaseParams, storedFunction) : nullptr;
   parsedCopy = parsed ? CopySelect(*parsed, databaseParams, storedFunction) : nullptr;
 }
 
@@ -161,8 +190,9 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   RowsAffected = 0;
   LastRunWasBulk = false;
   TDVESQLSelect& select = SelectToRun(FInternalSelecter, FParsedSelect, LParams, 30218);
-  const TSpentSelect spent{FInternalSelecter};
-  TDVEDataSet& result = RunInternalSelect(select, false, isRoot, readOnly, u"UPDATE", TableName);
+  const TSelectRun run(FInternalSelecter, FSelectRan, FParsedSelect != nullptr);
+  TDVEDataSet& result =
+      RunInternalSelect(select, FReopen, FParsedSelect != nullptr, isRoot, readOnly, u"UPDATE", TableName);
 
   bool bulk = true;
   if (TDVEDatabase* db = result.Database(); db && (db->BeforeUpdateRecord || db->AfterUpdateRecord)) bulk = false;
@@ -239,6 +269,11 @@ void TDVESQLUpdate::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   transaction.Commit();
 }
 
+void TDVESQLUpdate::UpdateParams(TDVESQLParams& sqlParams) {
+  TDVESQLCommand::UpdateParams(sqlParams);
+  if (FSelectRan && FInternalSelecter) FInternalSelecter->UpdateParams(sqlParams);
+}
+
 void TDVESQLUpdate::UpdateExpressionParams() {
   PassStoredFunctionContext(*FFieldValues, FInternalSelecter.get());
   TDVEExpressions none;
@@ -254,7 +289,9 @@ void TDVESQLUpdate::Assign(const TDVESQLCommand* source) {
   const auto& s = static_cast<const TDVESQLUpdate&>(*source);
   FFieldNames->Assign(s.FFieldNames.get());
   FFieldValues->Assign(s.FFieldValues.get());
-  CopySelects(s.FInternalSelecter, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter, FParsedSelect);
+  CopySelects(s.FInternalSelecter, s.FSelectRan, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter,
+              FParsedSelect);
+  FSelectRan = false;
 }
 
 // ---- DELETE ----
@@ -289,8 +326,9 @@ void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   RowsAffected = 0;
   LastRunWasBulk = false;
   TDVESQLSelect& select = SelectToRun(FInternalSelecter, FParsedSelect, LParams, 30219);
-  const TSpentSelect spent{FInternalSelecter};
-  TDVEDataSet& result = RunInternalSelect(select, false, isRoot, readOnly, u"DELETE", TableName);
+  const TSelectRun run(FInternalSelecter, FSelectRan, FParsedSelect != nullptr);
+  TDVEDataSet& result =
+      RunInternalSelect(select, FReopen, FParsedSelect != nullptr, isRoot, readOnly, u"DELETE", TableName);
   if (TDVEDatabase* db = result.Database(); db && (db->BeforeDeleteRecord || db->AfterDeleteRecord)) {
     // Record by record for the events, in one commit.
     TStatementTransaction transaction(*this);
@@ -306,6 +344,11 @@ void TDVESQLDelete::ExecSQL(bool isRoot, bool /*requestLive*/, bool& readOnly) {
   LastRunWasBulk = true;
 }
 
+void TDVESQLDelete::UpdateParams(TDVESQLParams& sqlParams) {
+  TDVESQLCommand::UpdateParams(sqlParams);
+  if (FSelectRan && FInternalSelecter) FInternalSelecter->UpdateParams(sqlParams);
+}
+
 void TDVESQLDelete::UpdateExpressionParams() {
   TDVEExpressions none;
   PassStoredFunctionContext(none, FInternalSelecter.get());
@@ -319,7 +362,9 @@ std::unique_ptr<TDVESQLCommand> TDVESQLDelete::CreateCopy() const {
 void TDVESQLDelete::Assign(const TDVESQLCommand* source) {
   TDVESQLCommand::Assign(source);
   const auto& s = static_cast<const TDVESQLDelete&>(*source);
-  CopySelects(s.FInternalSelecter, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter, FParsedSelect);
+  CopySelects(s.FInternalSelecter, s.FSelectRan, s.FParsedSelect, FDatabaseParams, LStoredFunction, FInternalSelecter,
+              FParsedSelect);
+  FSelectRan = false;
 }
 
 }  // namespace dve

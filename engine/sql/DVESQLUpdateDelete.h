@@ -6,11 +6,14 @@
 // UPDATE, every value is a constant that needs no BLOB write), otherwise
 // record by record.
 //
-// Ownership: a command owns its SET lists and its internal SELECT, which
-// every execution frees (and with it the result, its tables and locks) when
-// it ends. A statement with parameters also keeps its internal SELECT as
-// parsed, whose parameter nodes take each run's values, and runs a copy of
-// it: a re-run parses nothing and holds no table between runs.
+// Ownership: a command owns its SET lists and its internal SELECT. Without
+// parameters every execution frees the SELECT (and with it the result, its
+// tables and locks) when it ends. A statement with parameters keeps its
+// internal SELECT as parsed, whose parameter nodes take each run's values,
+// and runs a copy of it, which stays with its operator tree for the next run
+// as a prepared query's does: its tables close at the end of every run, and
+// a failed run frees it. A re-run parses nothing and holds no table between
+// runs.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,8 @@ class TDVESQLUpdate : public TDVESQLCommand {
   const char16_t* ClassName() const override { return u"TDVESQLUpdate"; }
   void Parse() override;
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // The kept internal SELECT's parse and tree take the values too.
+  void UpdateParams(TDVESQLParams& sqlParams) override;
   void UpdateExpressionParams() override;
   std::unique_ptr<TDVESQLCommand> CreateCopy() const override;
   void Assign(const TDVESQLCommand* source) override;
@@ -44,6 +49,7 @@ class TDVESQLUpdate : public TDVESQLCommand {
   std::unique_ptr<TDVEExpressions> FFieldValues;
   std::unique_ptr<TDVESQLSelect> FInternalSelecter;
   std::unique_ptr<TDVESQLSelect> FParsedSelect;  // nil without parameters
+  bool FSelectRan = false;                       // FInternalSelecter kept from a run
 };
 
 class TDVESQLDelete : public TDVESQLCommand {
@@ -54,6 +60,7 @@ class TDVESQLDelete : public TDVESQLCommand {
   const char16_t* ClassName() const override { return u"TDVESQLDelete"; }
   void Parse() override;
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  void UpdateParams(TDVESQLParams& sqlParams) override;
   // The internal SELECT reads a routine's variables of the run.
   void UpdateExpressionParams() override;
   std::unique_ptr<TDVESQLCommand> CreateCopy() const override;
@@ -65,6 +72,7 @@ class TDVESQLDelete : public TDVESQLCommand {
  private:
   std::unique_ptr<TDVESQLSelect> FInternalSelecter;
   std::unique_ptr<TDVESQLSelect> FParsedSelect;  // nil without parameters
+  bool FSelectRan = false;                       // FInternalSelecter kept from a run
 };
 
 }  // namespace dve

@@ -287,6 +287,15 @@ class Prepared {
     q.Close();
     return s;
   }
+  // The rows one execution changed, or the error's message.
+  std::string Exec() {
+    try {
+      q.ExecSQL();
+    } catch (const std::exception& e) {
+      return std::string("ERROR: ") + e.what();
+    }
+    return std::to_string(q.RowsAffected());
+  }
   dve::TDVEQuery q;
 };
 
@@ -469,6 +478,136 @@ TEST_F(SqlRunnerShapes, AKeptTreeRunsAgainAfterItsDatabaseClosedAndOpened) {
   kept.Bind({{u"LO", 10}});
   EXPECT_EQ(kept.Rows(), FreshRows(c, sql, false, {{u"LO", 10}}));
   kept.q.UnPrepare();
+}
+
+// ---- A prepared UPDATE's or DELETE's internal query kept between runs ----
+
+// The rows of a table in its key's order, as text; "gone" without the table.
+std::string TableRows(Connection& c, const std::string& table) {
+  const std::string rows = c.Run(platform::Utf8ToUtf16("SELECT * FROM " + table + " ORDER BY a;"));
+  return rows.rfind("ERROR", 0) == 0 ? "gone" : rows;
+}
+
+void FillKeyed(Connection& c, const std::string& table, int32_t rows) {
+  c.Run(platform::Utf8ToUtf16("CREATE TABLE " + table + " (a INTEGER, b INTEGER, c VARCHAR(10));"));
+  c.Run(platform::Utf8ToUtf16("CREATE INDEX " + table + "a ON " + table + " (a);"));
+  c.Run(platform::Utf8ToUtf16("CREATE INDEX " + table + "b ON " + table + " (b);"));
+  std::string fill = "START TRANSACTION;\n";
+  for (int32_t i = 1; i <= rows; ++i)
+    fill += "INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", " + std::to_string(i * 7 % 23) + ", " +
+            (i % 9 == 0 ? std::string("NULL") : "'r" + std::to_string(i % 5) + "'") + ");\n";
+  c.Run(platform::Utf8ToUtf16(fill + "COMMIT;\n"));
+}
+
+// The text with every "$T" the table's name.
+std::u16string OnTable(std::u16string text, const std::u16string& table) {
+  for (size_t at = text.find(u"$T"); at != std::u16string::npos; at = text.find(u"$T", at + table.size()))
+    text.replace(at, 2, table);
+  return text;
+}
+
+// A prepared UPDATE or DELETE keeps its internal query's tree from run to
+// run: each run with other values changes the rows, and reports the count,
+// that the statement prepared anew changes in a twin table (a constant
+// written in one call, a value read from each row, a key range, a filter no
+// index serves, a run that finds nothing), and only its first run builds a
+// tree.
+TEST_F(SqlRunnerShapes, APreparedUpdateOrDeleteKeepsItsTreeAndChangesWhatAFreshStatementChanges) {
+  Connection c("main", File(), true);
+  const char16_t* const cases[] = {
+      u"UPDATE $T SET b = :LO WHERE (a = :HI)",
+      u"UPDATE $T SET b = b + :LO, c = 'u' WHERE (a >= :LO) AND (a < :HI)",
+      u"UPDATE $T SET c = 'w' WHERE (b >= :LO) AND (b < :HI)",
+      u"DELETE FROM $T WHERE (a > :LO) AND (a < :HI)",
+      u"DELETE FROM $T WHERE (c = 'r1') AND (b < :HI) OR (a = :LO)",
+  };
+  const std::vector<std::pair<int32_t, int32_t>> runs = {{10, 20}, {0, 5},   {190, 260}, {50, 50},
+                                                         {5, 1},   {10, 20}, {3, 120}};
+  int serial = 0;
+  for (const char16_t* sql : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(sql));
+    const std::string kept = "k" + std::to_string(++serial), fresh = "f" + std::to_string(serial);
+    FillKeyed(c, kept, 200);
+    FillKeyed(c, fresh, 200);
+    Prepared statement(c, OnTable(sql, platform::AnsiToWide(kept)));
+    statement.Bind({{u"LO", runs[0].first}, {u"HI", runs[0].second}});
+    statement.q.Prepare();
+    uint64_t keptBuilt = 0;
+    for (const auto& [lo, hi] : runs) {
+      SCOPED_TRACE(std::to_string(lo) + " " + std::to_string(hi));
+      statement.Bind({{u"LO", lo}, {u"HI", hi}});
+      const uint64_t built = TreesBuilt();
+      const std::string changed = statement.Exec();
+      keptBuilt += TreesBuilt() - built;
+      Prepared once(c, OnTable(sql, platform::AnsiToWide(fresh)));
+      once.Bind({{u"LO", lo}, {u"HI", hi}});
+      EXPECT_EQ(changed, once.Exec());
+      EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed;
+      EXPECT_EQ(TableRows(c, kept), TableRows(c, fresh));
+    }
+    EXPECT_EQ(keptBuilt, 1u);
+    statement.q.UnPrepare();
+  }
+}
+
+// Between runs a kept UPDATE or DELETE holds no table: another connection
+// adds a column or an index, drops the table and makes it again (with its
+// columns in another order); each next run changes what a fresh statement
+// changes, fails where the table is gone as a fresh one fails, and runs
+// again once it is back. A run that failed part-way (a value the column
+// refuses) leaves the next runs as a fresh statement's.
+TEST_F(SqlRunnerShapes, AKeptUpdateOrDeleteHoldsNoTableBetweenRunsAndRunsAgainAfterAFailure) {
+  Connection c("main", File(), true);
+  Connection other("other", File(), false);
+  struct TStep {
+    const char* change;  // by the other connection, before the run
+    int32_t value;
+  };
+  const TStep steps[] = {
+      {"", 3},
+      {"INSERT INTO $T VALUES (4, 1, 'n');", 4},
+      {"ALTER TABLE $T ADD (d VARCHAR(5));", 5},
+      {"CREATE INDEX $Tc ON $T (c);", 6},
+      {"DROP TABLE $T;", 7},
+      {"CREATE TABLE $T (c VARCHAR(10), a INTEGER, b SMALLINT);", 8},
+      {"INSERT INTO $T VALUES ('m', 9, 2);", 9},
+      {"", 70000},
+      {"", 10},
+  };
+  for (const char16_t* sql : {u"UPDATE $T SET b = :V WHERE (a <= :V)", u"DELETE FROM $T WHERE (a = :V)"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(sql));
+    for (const char* table : {"k", "f"}) {
+      Run(c, std::string("CREATE TABLE ") + table + " (a INTEGER, b SMALLINT, c VARCHAR(10));");
+      for (int i = 1; i <= 12; ++i)
+        Run(c, std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(i) + ", 0, 'x');");
+    }
+    Prepared statement(c, OnTable(sql, u"k"));
+    statement.q.ParamByName(u"V")->SetAsInteger(1);
+    statement.q.Prepare();
+    for (const TStep& step : steps) {
+      SCOPED_TRACE(std::string(step.change) + " " + std::to_string(step.value));
+      for (const char16_t* table : {u"k", u"f"}) {
+        if (*step.change == 0) continue;
+        const std::string changed =
+            Run(other, platform::Utf16ToUtf8(OnTable(platform::Utf8ToUtf16(step.change), table)));
+        EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed << " (the kept statement holds no table)";
+      }
+      statement.q.ParamByName(u"V")->SetAsInteger(step.value);
+      const std::string changed = statement.Exec();
+      Prepared once(c, OnTable(sql, u"f"));
+      once.q.ParamByName(u"V")->SetAsInteger(step.value);
+      const std::string expected = once.Exec();
+      // A failure's message names its table.
+      EXPECT_EQ(changed.rfind("ERROR", 0) == 0, expected.rfind("ERROR", 0) == 0) << changed << " / " << expected;
+      if (changed.rfind("ERROR", 0) != 0) {
+        EXPECT_EQ(changed, expected);
+      }
+      EXPECT_EQ(TableRows(c, "k"), TableRows(c, "f"));
+    }
+    statement.q.UnPrepare();
+    Run(c, "DROP TABLE k;");
+    Run(c, "DROP TABLE f;");
+  }
 }
 
 }  // namespace
