@@ -392,7 +392,10 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
       FTableState = before;
       DVECleanUpAfterError([&] { SaveTableState(); });
     });
-    if (!FTransactionMUD && FIsTableOpened) LoadMostUpdatedData(aSessionID);
+    // Another session's read may have left its committed view loaded, in
+    // an open table or one kept closed for its next open; the commit
+    // publishes the transaction's.
+    if (!FTransactionMUD && (FIsTableOpened || KeptClosed())) LoadMostUpdatedData(aSessionID);
     SetTableFailureFlag(true, false);
     IncrementTableState(ltoCommit);
     SaveTableState();

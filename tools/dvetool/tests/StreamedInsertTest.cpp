@@ -7,6 +7,7 @@
 // is what the next statements, another session and the file read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -127,7 +128,10 @@ TEST_F(StreamedInsert, TheTargetsCountersAndPagesAreThoseTheRowsWrote) {
 
 // Another session reading the target between the copy's rows loads the
 // table's committed state into the table object; the copy's next row loads
-// its own again, with what its rows saved so far.
+// its own again, with what its rows saved so far. The other session's read
+// may be the last to load the table, kept closed between the statements:
+// the commit publishes the transaction's own, which the session itself and
+// every other one read at once, not the pages the read had loaded.
 TEST_F(StreamedInsert, ReadsOfAnotherThreadBetweenTheRowsSeeNoHalfState) {
   Open(true);
   std::string fill =
@@ -150,6 +154,12 @@ TEST_F(StreamedInsert, ReadsOfAnotherThreadBetweenTheRowsSeeNoHalfState) {
   EXPECT_EQ(out, "(0 rows affected)\n(3000 rows affected)\n(3000 rows affected)\n");
   EXPECT_EQ(Sql("COMMIT;"), "(0 rows affected)\n");
   EXPECT_GT(reads.load(), 0);
+  // The session's own reads right after its commit, and another session's.
+  const std::string all = "n\ts\n6001\t9003000\n(1 rows)\n";
+  EXPECT_EQ(Sql("SELECT COUNT(*) AS n, SUM(a) AS s FROM t;"), all);
+  const std::string rows = Sql("SELECT a, b FROM t;");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 6003) << rows.substr(0, 200);
+  EXPECT_EQ(Connection("after", file, false).Run(u"SELECT COUNT(*) AS n, SUM(a) AS s FROM t;"), all);
   Close();
   EXPECT_EQ(dve::testing::Check(platform::WideToAnsi(file)), "ok\n");
   Open(false);
