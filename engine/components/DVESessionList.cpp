@@ -416,19 +416,19 @@ void TDVESession::Notification(platform::TComponent* component, platform::TOpera
 }
 
 void TDVESession::LockSession(bool /*writeMode*/) {
-  if (FLockCount > 0) {
-    ++FLockCount;
-    return;
-  }
+  // The count is the lock holder's: threads sharing a session (the default
+  // one holds every thread's temporary tables) wait for the lock before they
+  // look at it, so that none takes another's hold for its own.
   FList->SessionsLock().lock();
-  FLockCount = 1;
+  if (FLockCount++ > 0) return;
   platform::TOnFailure onFailure([&] { UnlockSession(); });
   MakeSessionCurrent();
 }
 
 void TDVESession::UnlockSession() {
   if (FLockCount <= 0) return;
-  if (--FLockCount == 0) FList->SessionsLock().unlock();
+  --FLockCount;
+  FList->SessionsLock().unlock();
 }
 
 void TDVESession::RegisterDatabase(TDVEDatabase* database) {

@@ -3,8 +3,10 @@
 // keeps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +317,40 @@ TEST_F(SessionListTest, NestedLockSessionHoldsTheLockUntilTheLastUnlock) {
   auto nameless = std::make_unique<TDVESession>(nullptr);
   EXPECT_THROW(nameless->LockSession(false), platform::EDatabaseError);
   EXPECT_TRUE(otherThreadGetsLock());
+  session->SetActive(false);
+}
+
+// Threads sharing one session (every thread's temporary tables live in the
+// default one) each hold the lock alone, nested holds included, and leave it
+// free when they are done.
+TEST_F(SessionListTest, ThreadsSharingASessionHoldItsLockInTurn) {
+  auto session = std::make_unique<TDVESession>(nullptr);
+  session->SetSessionName("Shared");
+  session->SetActive(true);
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  auto worker = [&] {
+    for (int i = 0; i < 20000 && !overlapped.load(); ++i) {
+      session->LockSession(false);
+      if (i % 3 == 0) session->LockSession(true);
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      inside.fetch_sub(1);
+      if (i % 3 == 0) session->UnlockSession();
+      session->UnlockSession();
+    }
+  };
+  std::thread a(worker);
+  std::thread b(worker);
+  a.join();
+  b.join();
+  EXPECT_FALSE(overlapped.load()) << "two threads held the lock at once";
+  std::recursive_mutex& lock = DVESessions()->SessionsLock();
+  std::thread probe([&] {
+    const bool free = lock.try_lock();
+    if (free) lock.unlock();
+    EXPECT_TRUE(free) << "a thread left the lock held";
+  });
+  probe.join();
   session->SetActive(false);
 }
 
