@@ -239,8 +239,7 @@ bool TDVEAOGroupBy::NodeIgnoresRowOrder(TDVEExprNode* node) {
     // Outside an aggregate a column is read on the group's last row: only a
     // grouping column holds the same value on every row of the group.
     TDVEIntegerArray matches(0, 10, 100);
-    if (FieldExists(field->FieldName(), field->TableName(), false, &matches, false) != 1 || matches.ItemCount < 1)
-      return false;
+    if (field->FindIn(*this, false, &matches, false) != 1 || matches.ItemCount < 1) return false;
     return FFields.IndexOf(matches.Items[0]) >= 0;
   }
   for (int32_t i = 0; i < node->ChildrenCount(); ++i)

@@ -229,13 +229,13 @@ void TDVEAOJoin::BeforeChildrenExecute() {
 }
 
 int32_t TDVEAOJoin::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
-                                TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
+                                TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly, TDVEQualifierMatch match) {
   if ((!FIsNatural && !FUsing) || fieldName == u"*")
-    return TDVEAO::FieldExists(fieldName, tableName, unhide, fieldNumbers, unhideChildrenOnly);
+    return TDVEAO::FieldExists(fieldName, tableName, unhide, fieldNumbers, unhideChildrenOnly, match);
   TDVEIntegerArray leftMatches(0, 10, 100);
   TDVEIntegerArray rightMatches(0, 10, 100);
-  if (FLeftAO) FLeftAO->FieldExists(fieldName, tableName, unhide, &leftMatches, false);
-  if (FRightAO) FRightAO->FieldExists(fieldName, tableName, unhide, &rightMatches, false);
+  if (FLeftAO) FLeftAO->FieldExists(fieldName, tableName, unhide, &leftMatches, false, match);
+  if (FRightAO) FRightAO->FieldExists(fieldName, tableName, unhide, &rightMatches, false, match);
   std::vector<int32_t> counted;
   for (int32_t i = 0; i < FieldCount(); ++i) {
     const TDVEFieldLink& link = FieldLink(i);

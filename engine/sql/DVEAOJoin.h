@@ -73,7 +73,8 @@ class TDVEAOJoin : public TDVEAO {
   // NATURAL and USING joins resolve a join column's name to the left column
   // alone; otherwise (and for "*") the base resolution.
   int32_t FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
-                      TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
+                      TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly,
+                      TDVEQualifierMatch match = TDVEQualifierMatch::NameOrAlias) override;
 
   // Adds conjuncts (taken from condition, which is left empty) to the match
   // condition: a candidate pair that fails it is no match. Outer joins get

@@ -115,7 +115,8 @@ void TDVEAO::AssignExternalFieldNodes(TDVEAO* subQueryAO) {
     if (!field) continue;
     if (table) {
       TDVEIntegerArray matches(0, 10, 100);
-      FieldExists(field->FieldName(), field->TableName(), true, &matches, false);
+      field->FindIn(*this, true, &matches, false);
+      if (matches.ItemCount == 0 && FDefersOuterColumns) continue;
       if (matches.ItemCount == 0)
         throw EDVEException(12432, u"Cannot find field %s in table %s", {field->FieldName(), field->TableName()});
       if (FieldLink(matches.Items[0]).IsExpression) {

@@ -260,7 +260,7 @@ bool TDVEExprNodeComparison::IsJoinCondition(TDVEAO* ao1, TDVEAO* ao2) {
   auto in = [](TDVEAO* ao, TDVEExprNodeField* f) {
     if (!ao) return false;
     TDVEIntegerArray found(0, 10, 100);
-    ao->FieldExists(f->FieldName(), f->TableName(), true, &found, false);
+    f->FindIn(*ao, true, &found, false);
     return found.ItemCount > 0;
   };
   // One field on each side: an equality of two columns of one side is that

@@ -117,7 +117,7 @@ void TDVEExprNodeField::AssignAO(TDVEAO* ao) {
   // One column, counted once: the select list's copies of a column that a
   // query names twice stand for the same child column and come after it.
   TDVEIntegerArray matches(0, 10, 100);
-  const int32_t count = ao->FieldExists(FFieldName, FTableName, true, &matches, true);
+  const int32_t count = FindIn(*ao, true, &matches, true);
   if (count != 1 || matches.ItemCount < 1)
     throw EDVEException(30197, u"Field '%s' not found", {FTableName + u"." + FFieldName});
   FFieldNo = matches.Items[0];
@@ -174,7 +174,12 @@ bool TDVEExprNodeField::IsAssignedToSourceDataset(TDVEAO* ao) {
 bool TDVEExprNodeField::CanBeAssigned(TDVEAO* ao) {
   if (!ao) return false;
   TDVEIntegerArray matches(0, 10, 100);
-  return ao->FieldExists(FFieldName, FTableName, false, &matches, false) == 1 && matches.ItemCount >= 1;
+  return FindIn(*ao, false, &matches, false) == 1 && matches.ItemCount >= 1;
+}
+
+int32_t TDVEExprNodeField::FindIn(TDVEAO& ao, bool unhide, TDVEIntegerArray* fieldNumbers,
+                                  bool unhideChildrenOnly) const {
+  return ao.FieldExists(FFieldName, FTableName, unhide, fieldNumbers, unhideChildrenOnly, FQualifierMatch);
 }
 
 void TDVEExprNodeField::ReplacePseudonyms(std::span<const TDVESelectListItem> selectList) {
@@ -225,6 +230,7 @@ void TDVEExprNodeField::Assign(const TDVEExprNode* source) {
   FColumnSize = s.FColumnSize;
   FFieldPrecision = s.FFieldPrecision;
   FIsBlob = s.FIsBlob;
+  FQualifierMatch = s.FQualifierMatch;
 }
 
 // ---- Constant -------------------------------------------------------------

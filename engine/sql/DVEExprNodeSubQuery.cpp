@@ -326,6 +326,10 @@ void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
   FParsedQuery.reset();
   FNot = s->FNot;
   FComparisonOperator = s->FComparisonOperator;
+  ResetPreparation();
+}
+
+void TDVEExprNodeSubQuery::ResetPreparation() {
   FResult = false;
   FCorrelated = false;
   FPrepared = false;
@@ -337,6 +341,12 @@ void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
   FResultDatasetFieldNo = -1;
   LAO = nullptr;
   LUnassigned = nullptr;
+}
+
+void TDVEExprNodeSubQuery::Unprepare() {
+  if (!FPrepared || !FParsedQuery) return;
+  FQuery = std::move(FParsedQuery);
+  ResetPreparation();
 }
 
 void TDVEExprNodeSubQuery::UpdateExpressionParams() {

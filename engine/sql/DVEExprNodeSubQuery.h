@@ -69,6 +69,14 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   bool Not() const { return FNot; }
   TDVEDataOperator ComparisonOperator() const { return FComparisonOperator; }
   TDVESQLCommand* Query() const { return FQuery.get(); }
+  // The query as its text was read, before a tree was built from it.
+  TDVESQLCommand* ParsedQuery() const { return FParsedQuery ? FParsedQuery.get() : FQuery.get(); }
+  bool Prepared() const { return FPrepared; }
+  // Drops the tree built for the query: the next use prepares it again from
+  // the query as parsed. For a query prepared while the statement was still
+  // being read (an operand's type asked for), before the enclosing query's
+  // tables were known.
+  void Unprepare();
   // The left operand of IN, ANY and ALL; nil for the others.
   TDVEExprNode* SourceNode() const { return Children.empty() ? nullptr : Children[0].get(); }
 
@@ -76,6 +84,8 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   // The copy's constructor: no operand check.
   TDVEExprNodeSubQuery(TDVEExpression* parentExpr, bool caseInsensitive, bool partialKey);
   void PrepareSubQueryNode();
+  // The state of a node not yet prepared, its query kept.
+  void ResetPreparation();
   void PrepareWhenNeeded() {
     if (!FPrepared) PrepareSubQueryNode();
   }

@@ -247,6 +247,12 @@ class TDVEExprNodeField : public TDVEExprNode {
   TDVECursor* Cursor() const { return LCursor; }
   // The column's declared size in characters (text) or its field size.
   int32_t ColumnSize() const { return FColumnSize; }
+  // How the table qualifier names a table (NameOrAlias unless the query's
+  // scopes say otherwise, DVEQueryScope.h).
+  TDVEQualifierMatch QualifierMatch() const { return FQualifierMatch; }
+  void SetQualifierMatch(TDVEQualifierMatch match) { FQualifierMatch = match; }
+  // ao's FieldExists for this column, qualified as the node's match says.
+  int32_t FindIn(TDVEAO& ao, bool unhide, TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) const;
 
  private:
   void SetNames(const std::u16string& fieldName, const std::u16string& tableName);
@@ -266,6 +272,7 @@ class TDVEExprNodeField : public TDVEExprNode {
   int32_t FColumnSize = 0;
   int32_t FFieldPrecision = 0;
   bool FIsBlob = false;
+  TDVEQualifierMatch FQualifierMatch = TDVEQualifierMatch::NameOrAlias;
 };
 
 // A literal or an SQL parameter: the value is the node's Value.

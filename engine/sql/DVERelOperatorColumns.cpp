@@ -29,6 +29,13 @@ std::u16string DatasetFieldName(TDVEDataSet& dataset, int32_t fieldNo, const std
   return cursor->VisibleFieldDefs->GetDef(fieldNo)->Name();
 }
 
+bool QualifierNames(const std::u16string& qualifier, const std::u16string& tableName, const std::u16string& tableAlias,
+                    TDVEQualifierMatch match) {
+  if (match == TDVEQualifierMatch::AliasFirst)
+    return DVESameNameText(qualifier, tableAlias.empty() ? tableName : tableAlias);
+  return DVESameNameText(qualifier, tableName) || DVESameNameText(qualifier, tableAlias);
+}
+
 std::u16string JoinNames(TDVEWideStringList* names, TDVEWideStringList* marks, std::u16string_view mark) {
   std::u16string joined;
   if (names == nullptr) return joined;
@@ -133,10 +140,8 @@ int32_t TDVEAO::FindColumnOfChild(const TDVEAO* child, int32_t childFieldNo) con
 // ---- Resolution ----
 
 int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
-                            TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
-  if (FIsAOTable && !tableName.empty() && !DVESameNameText(tableName, FTableName) &&
-      !DVESameNameText(tableName, FTableAlias))
-    return 0;
+                            TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly, TDVEQualifierMatch match) {
+  if (FIsAOTable && !tableName.empty() && !QualifierNames(tableName, FTableName, FTableAlias, match)) return 0;
   // Without the caller's list the matches are still collected, so that a
   // column is never counted twice.
   TDVEIntegerArray own(0, 10, 100);
@@ -164,15 +169,13 @@ int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16strin
     for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()}) {
       if (child == nullptr) continue;
       TDVEIntegerArray childMatches(0, 10, 100);
-      count += child->FieldExists(fieldName, tableName, unhide, &childMatches, false);
+      count += child->FieldExists(fieldName, tableName, unhide, &childMatches, false, match);
       takeChildMatches(child, childMatches, unhideHere, false);
     }
     for (int32_t i = 0; i < FieldCount(); ++i) {
       const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
       if (!DVESameNameText(link.FieldName, fieldName) && !DVESameNameText(link.DisplayName, fieldName)) continue;
-      if (!tableName.empty() && !DVESameNameText(link.TableName, tableName) &&
-          !DVESameNameText(link.TableAlias, tableName))
-        continue;
+      if (!tableName.empty() && !QualifierNames(tableName, link.TableName, link.TableAlias, match)) continue;
       if (!found.IsValueExists(i)) {
         take(i, unhideHere);
         ++count;

@@ -48,6 +48,13 @@ class TDVESQLParams;
 class TDVEWideStringList;
 struct TDVEExternalFieldNodes;
 
+// How a column's table qualifier names a table: by the table's name or its
+// alias, or as SQL scopes it, by the alias of an aliased table and the name
+// of a table without one. The second is for a qualifier that an enclosing
+// query's table takes from an aliased table of the same name (a correlated
+// sub-query over the table it is nested in); the first stays for the rest.
+enum class TDVEQualifierMatch : uint8_t { NameOrAlias, AliasFirst };
+
 // One column of an operator. Where its value comes from, in this order:
 // IsExpression with Expr: the expression; else Dataset: that dataset's field
 // FieldNo; else column FieldNo of AO.
@@ -147,7 +154,8 @@ class TDVEAO {
   // the children; their column numbers are appended to fieldNumbers when
   // given; with unhide and not unhideChildrenOnly they become visible.
   virtual int32_t FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
-                              TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly);
+                              TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly,
+                              TDVEQualifierMatch match = TDVEQualifierMatch::NameOrAlias);
   // The column of the current row. 10307 for a number out of range, 10309
   // for a column without source, 10310 for a hidden column read without
   // accessToHidden.
@@ -231,6 +239,11 @@ class TDVEAO {
   int32_t GetFirstResultFieldNo() const;
   int32_t GetFirstResultDatasetFieldNo() const;
   void SetupSubQuery();
+  // The operator is a sub-query's own: an outer column of a query nested in
+  // its select list that it does not have belongs to a query further out,
+  // which binds it (FindExternalFieldNodes hands it on), instead of being
+  // refused here.
+  void DeferOuterColumns() { FDefersOuterColumns = true; }
   void SetExternalFieldValues();
   // The result is copied into a result table, never handed on as the table
   // itself: an uncorrelated sub-query searched again for every outer row
@@ -463,6 +476,7 @@ class TDVEAO {
   // their constants (owned by the expressions); on a sub-query's root.
   std::unique_ptr<TDVEExternalFieldNodes> FExternalFieldNodes;
   bool FSubQuery = false;
+  bool FDefersOuterColumns = false;
   bool FResultTableRequired = false;
   // On an outer operator: the sub-query's field nodes it bound (not owned).
   std::unique_ptr<std::vector<TDVEExprNodeField*>> FExternalFieldNodesLinkedToSubQueryAO;

@@ -10,6 +10,7 @@
 #include "engine/sql/DVEAOJoin.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVEQueryScope.h"
 #include "engine/sql/DVERelOperators.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Encoding.h"
@@ -166,6 +167,7 @@ void TDVESQLSelect::Assign(const TDVESQLCommand* source) {
   HavingCondition = CopyExpression(s.HavingCondition.get());
   FDoNotParseOrderBy = s.FDoNotParseOrderBy;
   FSubQuery = s.FSubQuery;
+  FScope = s.FScope;
 }
 
 void TDVESQLSelect::UpdateExpressionParams() {
@@ -242,6 +244,7 @@ void TDVESQLSelect::Parse() {
     HavingCondition = ParseCondition();
   }
   if (!FDoNotParseOrderBy) ParseOrderBy();
+  DVEOpenQueryScope(*this);
 }
 
 void TDVESQLSelect::ParseGetTables() {
@@ -610,6 +613,7 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildFromTree(TDVEBaseSession* session, T
 }
 
 std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDVESQLParams* params) {
+  DVEApplyQueryScope(*this);
   std::unique_ptr<TDVEAO> root;
   {
     platform::TOnFailure onFailure([&] { SelectList->Clear(); });
@@ -625,6 +629,7 @@ std::unique_ptr<TDVEAO> TDVESQLSelect::BuildAOTree(TDVEBaseSession* session, TDV
     root = std::move(group);
   }
   if (TopRowCount >= 0) root->SetTopRowCount(FirstRowNo, TopRowCount);
+  if (FSubQuery) root->DeferOuterColumns();
   if (AllFields) {
     TDVESelectListItem all;
     all.FieldName = u"*";

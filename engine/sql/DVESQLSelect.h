@@ -41,6 +41,7 @@ class TDVEAO;
 class TDVEExpression;
 class TDVEExprNode;
 class TDVEFields;
+struct TDVEQueryScope;
 class TDVEWideStringList;
 
 // A token left after the last clause of a query that is the whole command.
@@ -223,6 +224,9 @@ class TDVESQLSelect : public TDVESQLCursorCommand {
   std::unique_ptr<TDVEFields> GroupByFields;        // always present
   std::unique_ptr<TDVEExpression> HavingCondition;
   bool FDoNotParseOrderBy = false;
+  // The tables of the FROM, for the column names of sub-queries
+  // (DVEQueryScope.h); shared by the copies.
+  std::shared_ptr<TDVEQueryScope> FScope;
 
  private:
   // The levels of the joined tables read, while Parse runs.

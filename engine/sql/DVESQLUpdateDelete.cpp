@@ -12,6 +12,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/sql/DVEExpression.h"
+#include "engine/sql/DVEQueryScope.h"
 #include "engine/sql/DVERelOperators.h"
 #include "engine/sql/DVESQLInsert.h"
 #include "engine/sql/DVESQLSelect.h"
@@ -182,6 +183,9 @@ void TDVESQLUpdate::Parse() {
   if (!TableAlias.empty()) prefix.push_back(MakeToken(tktString, rwNone, TableAlias, first));
   LLex->ReplaceTokensBeforeCurrent(std::move(prefix));
   FInternalSelecter = ParseInternalSelect(*LLex, FDatabaseParams, LStoredFunction);
+  // A sub-query of a value reads the row being changed.
+  for (int32_t i = 0; i < FFieldValues->Count(); ++i)
+    DVELinkSubQueries(FFieldValues->Items(i), FInternalSelecter->FScope);
   KeepParsedSelect(*FInternalSelecter, FParsedSelect, LParamExprNodes);
   ReadCurrentToken();
 }

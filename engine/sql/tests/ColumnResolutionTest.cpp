@@ -65,6 +65,18 @@ TEST_F(ColumnResolution, NamesResolveByTableNameOrAliasWithoutLetterCase) {
   EXPECT_FALSE(ao->FieldLink(name.Items[0]).IsHidden);
 }
 
+// The match a sub-query's column gets where an enclosing query takes the
+// name: the table is known by its alias alone; one without alias by its name.
+TEST_F(ColumnResolution, MatchedAliasFirstAnAliasedTableAnswersToItsAliasAlone) {
+  constexpr TDVEQualifierMatch kAliasFirst = TDVEQualifierMatch::AliasFirst;
+  EXPECT_EQ(ao->FieldExists(u"NAME", people, false, nullptr, false, kAliasFirst), 0);
+  EXPECT_EQ(ao->FieldExists(u"NAME", u"p", false, nullptr, false, kAliasFirst), 1);
+  EXPECT_EQ(ao->FieldExists(u"NAME", u"", false, nullptr, false, kAliasFirst), 1);
+  std::unique_ptr<TDVEAOTable> plain = rig.TableOperator(false, people, u"");
+  EXPECT_EQ(plain->FieldExists(u"NAME", people, false, nullptr, false, kAliasFirst), 1);
+  EXPECT_EQ(plain->FieldExists(u"NAME", u"P", false, nullptr, false, kAliasFirst), 0);
+}
+
 TEST_F(ColumnResolution, TheSameColumnTwiceGivesTwoColumnsAndAnAliasNamesOne) {
   Select({ColumnItem(u"NAME"), ColumnItem(u"NAME", u"", u"N2")});
   TDVEDataSet& result = RunTree();

@@ -451,8 +451,8 @@ TEST_F(ExprNodes, DescriptionsNameClassAndContent) {
 // An operator with integer columns and one current row.
 class FakeAO final : public TDVEAO {
  public:
-  int32_t FieldExists(const std::u16string& fieldName, const std::u16string&, bool, TDVEIntegerArray* matches,
-                      bool) override {
+  int32_t FieldExists(const std::u16string& fieldName, const std::u16string&, bool, TDVEIntegerArray* matches, bool,
+                      TDVEQualifierMatch) override {
     int32_t count = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(Names.size()); ++i)
       if (DVESameNameText(Names[i], fieldName)) {

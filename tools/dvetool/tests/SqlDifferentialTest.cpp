@@ -14,8 +14,8 @@
 // - no division (integer division differs), no LIMIT or TOP, no aliases in
 //   select lists (the engine replaces them inside WHERE);
 // - sub-queries read one table under an alias of their own and name no
-//   outer column (the engine also resolves a table's name to the
-//   sub-query's own table);
+//   outer column (ScopedNamesAgreeWithSqlite compares correlated ones that
+//   name the outer table by the name the sub-query hides behind an alias);
 // - values stay small, far from the 32-bit range of the engine's INTEGER;
 // - a query nested deeper than SQLite's parser takes is not compared.
 // Data changes are compared by their row counts and by the table after them.
@@ -1011,12 +1011,8 @@ TEST_P(SqlDifferential, RandomStatementsAgreeWithSqlite) {
 // expressions, Booleans written by UPDATE, TOP inside IN, -0.0, set
 // operations over mixed number types, correlated sub-queries over joins and
 // two levels deep; data changes read back whole.
-TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
-  constexpr int kStatements = 800;
-  Random random(Seed());
-  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
-  Peers peers("typed.adb", true);
-  TypedGenerator gen(random);
+// The typed tables p, q and r on both sides, with their indexes and rows.
+void FillTypedTables(Peers& peers, TypedGenerator& gen) {
   for (const TypedGenerator::TypedTable& t : TypedGenerator::Tables()) {
     std::string columns;
     for (const TypedGenerator::Column& c : t.columns)
@@ -1046,7 +1042,17 @@ TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
   }
   // r's k repeat: a correlated count sees several rows.
   peers.SetUp("INSERT INTO r SELECT k, a, t FROM r WHERE (k < 6)");
-  next = 100;
+}
+
+TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
+  constexpr int kStatements = 800;
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("typed.adb", true);
+  TypedGenerator gen(random);
+  FillTypedTables(peers, gen);
+  if (HasFatalFailure()) return;
+  int next = 100;
 
   int changes = 0;
   for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
@@ -1058,6 +1064,110 @@ TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
       const std::string sql = gen.Query();
       const std::string engineSql = TypedGenerator::ForSide(sql, true);
       peers.Query(engineSql, engineSql, TypedGenerator::ForSide(sql, false));
+    }
+  }
+  EXPECT_GT(changes, 0);
+}
+
+// Correlated sub-queries over the table they are nested in, which they read
+// under an alias: the table's own name then names the outer row, in the
+// select list, WHERE, EXISTS, IN, two levels down, under an alias of
+// another table that takes the name, and in an UPDATE; beside them the
+// names that stay the sub-query's own (its table without alias, an alias
+// of the outer table's name).
+class ScopeGenerator {
+ public:
+  explicit ScopeGenerator(Random& random) : R(random) {}
+
+  std::string Query() {
+    // o: the outer table's name; the sub-query reads table o aliased v.
+    const std::string o = R.Chance(50) ? "p" : "q";
+    const std::string other = o == "p" ? "q" : "p";
+    switch (R.Int(0, 9)) {
+      case 0:
+        return "SELECT k, (SELECT COUNT(*) FROM " + o + " AS v WHERE " + Correlation(o) + ") FROM " + o;
+      case 1:
+        return "SELECT k, (SELECT MAX(v." + R.Pick(Columns()) + ") FROM " + o + " v WHERE " + Correlation(o) +
+               ") FROM " + o;
+      case 2:
+        return "SELECT k FROM " + o + " WHERE (SELECT COUNT(*) FROM " + o + " AS v WHERE " + Correlation(o) + ") " +
+               R.Pick(Comparisons()) + " " + std::to_string(R.Int(0, 4));
+      case 3:
+        return "SELECT k FROM " + o + " WHERE " + (R.Chance(40) ? "NOT " : "") + "EXISTS (SELECT * FROM " + o +
+               " AS v WHERE " + Correlation(o) + (R.Chance(50) ? " AND " + Correlation(o) : "") + ")";
+      case 4:
+        return "SELECT k FROM " + o + " WHERE " + o + ".a IN (SELECT v.a FROM " + o + " AS v WHERE " + Correlation(o) +
+               ")";
+      case 5:
+        // The query between hides the name too.
+        return "SELECT k FROM " + o + " WHERE EXISTS (SELECT * FROM " + o + " AS v WHERE " + Correlation(o) +
+               " AND EXISTS (SELECT * FROM " + o + " AS w WHERE (w.k <> v.k) AND " + Correlation(o, "w") + "))";
+      case 6:
+        return "SELECT k, (SELECT COUNT(*) FROM " + o + " AS v JOIN r ON r.k = v.k WHERE (r.a " +
+               R.Pick(Comparisons()) + " " + o + ".a)) FROM " + o;
+      case 7:
+        // Another table under the name: its row is the outer one.
+        return "SELECT " + o + ".k, (SELECT COUNT(*) FROM " + o + " AS v WHERE " + Correlation(o) + ") FROM " + other +
+               " AS " + o;
+      case 8:
+        // The sub-query's own table, named or aliased by the outer name.
+        return R.Chance(50) ? "SELECT k, (SELECT COUNT(*) FROM " + o + " WHERE (" + o + ".a " + R.Pick(Comparisons()) +
+                                  " " + std::to_string(R.Int(-3, 9)) + ")) FROM " + o
+                            : "SELECT k, (SELECT COUNT(*) FROM r AS " + o + " WHERE (" + o + ".k " +
+                                  R.Pick(Comparisons()) + " 4)) FROM " + o;
+      default:
+        // Both sides under aliases of their own.
+        return "SELECT x.k, (SELECT COUNT(*) FROM " + o + " AS v WHERE (v.a " + R.Pick(Comparisons()) +
+               " x.a) AND (v.t = x.t)) FROM " + o + " AS x";
+    }
+  }
+
+  // A change whose rows do not depend on the order they are changed in:
+  // the condition reads no column the change writes.
+  std::string Change(std::string* table) {
+    *table = R.Chance(50) ? "p" : "q";
+    return "UPDATE " + *table + " SET f = (-f) WHERE EXISTS (SELECT * FROM " + *table + " AS v WHERE " +
+           Correlation(*table) + ")";
+  }
+
+ private:
+  static const std::vector<std::string>& Columns() {
+    static const std::vector<std::string> columns = {"k", "a", "t", "s"};
+    return columns;
+  }
+  // No <>: the engine's holds against NULL.
+  static const std::vector<std::string>& Comparisons() {
+    static const std::vector<std::string> comparisons = {"=", "<", ">", "<=", ">="};
+    return comparisons;
+  }
+  // A comparison of the sub-query's row inner with the outer row o.
+  std::string Correlation(const std::string& o, const std::string& inner = "v") {
+    const std::string& column = R.Pick(Columns());
+    return "(" + inner + "." + column + " " + R.Pick(Comparisons()) + " " + o + "." + column + ")";
+  }
+
+  Random& R;
+};
+
+TEST_P(SqlDifferential, ScopedNamesAgreeWithSqlite) {
+  constexpr int kStatements = 250;
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("scoped.adb", true);
+  TypedGenerator typed(random);
+  FillTypedTables(peers, typed);
+  if (HasFatalFailure()) return;
+  ScopeGenerator gen(random);
+  int changes = 0;
+  for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
+    if (random.Int(0, 99) < 8) {
+      std::string table;
+      const std::string sql = gen.Change(&table);
+      ++changes;
+      if (!peers.Change(sql, table)) break;
+    } else {
+      const std::string sql = gen.Query();
+      peers.Query(sql, sql, sql);
     }
   }
   EXPECT_GT(changes, 0);
