@@ -1,6 +1,8 @@
 #include "platform/vcl/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
@@ -185,13 +187,28 @@ void TApplication::FreeForms() {
 
 void TApplication::Run() {
   // Qt ignores a quit before its loop runs. A later Run starts afresh.
-  if (!FTerminated) QApplication::exec();
+  if (!FTerminated) {
+    FRunning = true;
+    QApplication::exec();
+    FRunning = false;
+  }
   FTerminated = false;
 }
 
 void TApplication::Terminate() {
   FTerminated = true;
-  QApplication::quit();
+  // Not Qt's quit: it first closes every window and gives up when one stays
+  // shown, and a form's window refuses Qt's close (the form decides).
+  if (FRunning) QCoreApplication::exit(0);
+}
+
+void TApplication::SetModalFormsCancelled(bool on) {
+  FModalFormsCancelled = on;
+  if (!on) return;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible()) dialog->reject();
+  // A modal loop waiting for events looks at its form again.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
 void TApplication::ProcessMessages() {

@@ -88,10 +88,18 @@ class TApplication : public TObject {
   void FreeForms();
 
   // Qt's main loop, until Terminate (at once when Terminate came first);
-  // Terminated is true from Terminate until Run returns.
+  // Terminated is true from Terminate until Run returns. Terminate ends the
+  // loop whatever windows are still shown.
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
+  // On while the program is being stopped and nobody is there to answer:
+  // every modal form ends as cancelled without its close being asked, those
+  // up when it is turned on at their loop's next turn, any asked for later
+  // at once and never shown; Qt's own dialogs up then are rejected and later
+  // ones not shown (their message goes to the error output).
+  void SetModalFormsCancelled(bool on);
+  bool ModalFormsCancelled() const { return FModalFormsCancelled; }
   void ProcessMessages();
   void Minimize();
   // Inside a catch block: OnException when set, else the exception dialog.
@@ -140,6 +148,8 @@ class TApplication : public TObject {
   TForm* LMainForm = nullptr;                       // the first of FForms that is a form
   std::u16string FHint;
   bool FTerminated = false;
+  bool FRunning = false;  // inside Run's loop
+  bool FModalFormsCancelled = false;
   bool FShowHint = true;
   int32_t FHintPause = 500;
   int32_t FHintHidePause = 2500;

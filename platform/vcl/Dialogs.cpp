@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <cstdio>
 
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace platform::vcl {
@@ -23,15 +26,28 @@ QString QtFilter(const std::u16string& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
+// The program is being stopped: nobody would answer a dialog.
+bool Unanswered() {
+  const TApplication* app = Application();
+  return app != nullptr && app->ModalFormsCancelled();
+}
+
+void ToErrorOutput(const std::u16string& title, const std::u16string& message) {
+  std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(title).c_str(), Utf16ToUtf8(message).c_str());
+}
+
 class QtDialogHost final : public IDialogHost {
  public:
   void ShowException(const std::u16string& title, const std::u16string& message) override {
+    if (Unanswered()) return ToErrorOutput(title, message);
     QMessageBox::critical(QApplication::activeWindow(), ToQString(title), ToQString(message));
   }
   void ShowMessage(const std::u16string& title, const std::u16string& message) override {
+    if (Unanswered()) return ToErrorOutput(title, message);
     QMessageBox::information(QApplication::activeWindow(), ToQString(title), ToQString(message));
   }
   std::optional<std::u16string> OpenFile(const OpenFileRequest& r) override {
+    if (Unanswered()) return std::nullopt;
     QString start = ToQString(r.initialDir);
     if (!r.fileName.empty()) start = start.isEmpty() ? ToQString(r.fileName) : start + u'/' + ToQString(r.fileName);
     const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(r.title), start,
@@ -40,6 +56,7 @@ class QtDialogHost final : public IDialogHost {
     return FromQString(file);
   }
   std::optional<std::u16string> BrowseFolder(const std::u16string& caption, const std::u16string& start) override {
+    if (Unanswered()) return std::nullopt;
     const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(caption),
                                                           ToQString(start), QFileDialog::DontUseNativeDialog);
     if (dir.isEmpty()) return std::nullopt;

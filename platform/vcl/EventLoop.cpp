@@ -1,9 +1,13 @@
 #include "platform/vcl/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <cassert>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/os/Clock.h"
 #include "platform/rtl/ExceptionHandler.h"
@@ -27,6 +31,25 @@ namespace {
 
 int gHandlerDepth = 0;
 
+struct TAfterHandlers {
+  QPointer<QCoreApplication> AskedUnder;  // not owned: the application the work was asked under
+  std::function<void()> Work;
+};
+std::vector<TAfterHandlers> gAfterHandlers;
+
+void RunAfterHandlers() {
+  // Delivered inside a handler's own loop: picked up when it returns.
+  if (gHandlerDepth > 0) return;
+  std::vector<TAfterHandlers> due = std::exchange(gAfterHandlers, {});
+  for (TAfterHandlers& item : due)
+    if (!item.AskedUnder.isNull()) Guarded(item.Work);
+}
+
+void PostAfterHandlers() {
+  if (!gAfterHandlers.empty() && QCoreApplication::instance() != nullptr)
+    QTimer::singleShot(0, QCoreApplication::instance(), RunAfterHandlers);
+}
+
 }  // namespace
 
 bool InHandler() {
@@ -36,13 +59,20 @@ bool InHandler() {
 void Guarded(const std::function<void()>& handler) noexcept {
   struct Depth {
     Depth() { ++gHandlerDepth; }
-    ~Depth() { --gHandlerDepth; }
+    ~Depth() {
+      if (--gHandlerDepth == 0) PostAfterHandlers();
+    }
   } depth;
   try {
     handler();
   } catch (...) {
     HandleCurrentException();
   }
+}
+
+void AfterHandlers(std::function<void()> work) {
+  gAfterHandlers.push_back({QCoreApplication::instance(), std::move(work)});
+  if (gHandlerDepth == 0) PostAfterHandlers();
 }
 
 void ProcessMessages() {

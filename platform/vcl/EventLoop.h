@@ -23,6 +23,12 @@ bool InHandler();
 // application's handler (the exception dialog), unless it is an EAbort.
 void HandleCurrentException() noexcept;
 
+// Runs the work from the event loop once no handler is under way: at the
+// loop's next turn when none is, else after the outermost handler returns
+// (work asked for inside a modal form's loop waits for the form's caller
+// to end). Work of an application that ended before it ran is dropped.
+void AfterHandlers(std::function<void()> work);
+
 // Lets Qt deliver what is pending and the timers fire what is due.
 void ProcessMessages();
 

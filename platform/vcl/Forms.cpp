@@ -539,6 +539,10 @@ void TForm::MoveSizeEnded() {
 
 TModalResult TForm::ShowModal() {
   if (Visible() || FModal) throw EInvalidOperation(u"Cannot make a visible window modal");
+  if (const TApplication* app = Application(); app != nullptr && app->ModalFormsCancelled()) {
+    FModalResult = mrCancel;
+    return mrCancel;
+  }
   TForm* previous = Screen().ActiveForm();
   const std::shared_ptr<bool> alive = FAlive;
   FModalResult = mrNone;
@@ -550,7 +554,7 @@ TModalResult TForm::ShowModal() {
   // close does.
   auto settled = [&] {
     if (!*alive) return true;
-    if (const TApplication* app = Application(); app != nullptr && app->Terminated()) {
+    if (const TApplication* app = Application(); app != nullptr && (app->Terminated() || app->ModalFormsCancelled())) {
       FModalResult = mrCancel;  // the program ends: no form is asked
       return true;
     }

@@ -2,12 +2,18 @@
 // form, the exception path, and the window system the program asks for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/os/Clock.h"
 #include "platform/os/MessagePump.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -117,6 +123,111 @@ TEST_F(ApplicationTest, TerminatingEndsAModalLoopWithCancelAskingNobody) {
   EXPECT_FALSE(dialog.Visible());
   app().Run();  // returns at once and ends the terminated state
   Screen().SetActiveForm(nullptr);
+}
+
+// Ends a loop that does not end by itself, so that its test fails instead of
+// hanging; gone with its scope.
+class TWatchdog {
+ public:
+  explicit TWatchdog(std::function<void()> end) {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, [this, end = std::move(end)] {
+      FFired = true;
+      end();
+    });
+    FTimer.start(20000);
+  }
+  bool Fired() const { return FFired; }
+
+ private:
+  QTimer FTimer;
+  bool FFired = false;
+};
+
+void CloseModalWidget() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+// Qt's own quit gives up while a window stays shown, and a form's window
+// refuses Qt's close (the form decides): a terminated program then stayed
+// in its loop with its window up.
+TEST_F(ApplicationTest, TerminateEndsTheLoopWhileAFormsWindowIsStillShown) {
+  TfmTest<1000> shown(nullptr);
+  shown.AfterConstruction();
+  shown.Show();
+  QTimer::singleShot(0, [] { Application()->Terminate(); });
+  const TWatchdog watchdog([] { QCoreApplication::exit(0); });
+  app().Run();
+  EXPECT_FALSE(watchdog.Fired()) << "the loop did not end at Terminate";
+  EXPECT_TRUE(shown.Visible());
+  EXPECT_FALSE(app().Terminated());
+  shown.Hide();
+  Screen().SetActiveForm(nullptr);
+}
+
+// A stopped program: nobody answers a form, the one up when the stop came
+// and those asked for afterwards (shown or not, asked or not), nor Qt's own
+// dialogs; turned off, forms are modal again.
+TEST_F(ApplicationTest, CancelledModalFormsEndAsCancelledUnaskedAndLaterOnesAreNeverShown) {
+  Testing::ModalDriver driver;
+  driver.OnFailure = [](const std::u16string& m) { ADD_FAILURE() << Utf16ToUtf8(m); };
+  const platform::TScopeExit on([] { app().SetModalFormsCancelled(false); });
+  TfmTest<1220> up(nullptr);
+  TfmTest<1221> later(nullptr);
+  up.AfterConstruction();
+  later.AfterConstruction();
+  int asked = 0;
+  const auto refuse = [&](TObject*, bool& canClose) {
+    ++asked;
+    canClose = false;
+  };
+  up.OnCloseQuery = refuse;
+  later.OnCloseQuery = refuse;
+  bool laterShown = false;
+  later.OnShow = [&](TObject*) { laterShown = true; };
+  // The stop comes while the first form waits for its answer; a form asked
+  // for in its loop comes after it (no script: the driver fails when asked).
+  TModalResult inner = mrNone;
+  driver.OnModal(u"fm1220", [&](TForm&) {
+    app().SetModalFormsCancelled(true);
+    inner = later.ShowModal();
+  });
+  EXPECT_EQ(up.ShowModal(), mrCancel);
+  EXPECT_EQ(inner, mrCancel);
+  EXPECT_EQ(later.ModalResult(), mrCancel);
+  EXPECT_FALSE(laterShown);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(up.Visible());
+  // Qt's dialogs: not shown, the loop goes on (a shown one would wait for
+  // an answer that never comes).
+  SetDialogHost(nullptr);
+  const platform::TScopeExit recording([this] { SetDialogHost(&FDialogs); });
+  {
+    const TWatchdog watchdog(CloseModalWidget);
+    DialogHost().ShowException(u"Dovra", u"An error after the stop.");
+    DialogHost().ShowMessage(u"Dovra", u"A message after the stop.");
+    EXPECT_EQ(DialogHost().OpenFile({}), std::nullopt);
+    EXPECT_FALSE(watchdog.Fired());
+  }
+  // Off again: the form waits for its answer.
+  app().SetModalFormsCancelled(false);
+  up.OnCloseQuery = nullptr;
+  driver.OnModal(u"fm1220", [](TForm& f) { f.SetModalResult(mrOk); });
+  EXPECT_EQ(up.ShowModal(), mrOk);
+  Screen().SetActiveForm(nullptr);
+}
+
+// A Qt dialog up when the stop comes is rejected: its loop ends.
+TEST_F(ApplicationTest, CancellingModalFormsRejectsAQtDialogUpThen) {
+  SetDialogHost(nullptr);
+  const platform::TScopeExit restore([this] {
+    SetDialogHost(&FDialogs);
+    app().SetModalFormsCancelled(false);
+  });
+  QTimer::singleShot(0, [] { app().SetModalFormsCancelled(true); });
+  const TWatchdog watchdog(CloseModalWidget);
+  DialogHost().ShowMessage(u"Dovra", u"Up when the stop comes.");
+  EXPECT_FALSE(watchdog.Fired());
 }
 
 // The engine's long operations let the toolkit breathe through the

@@ -113,5 +113,33 @@ TEST_F(LoopTest, AnExceptionInATimerGoesToTheDialogAndTheTimerGoesOn) {
   EXPECT_EQ(FDialogs.exceptions, (std::vector<std::u16string>{u"tick 1.", u"tick 2."}));
 }
 
+// Work for when no handler is under way: asked inside a handler it waits for
+// the outermost one to return, also through loops turned inside it (a modal
+// form's); asked between handlers it runs at the loop's next turn, never at
+// once; a failing work goes to the dialog and the next one still runs.
+TEST_F(LoopTest, WorkAfterHandlersRunsAtTheLoopsTurnOnceTheOutermostHandlerReturned) {
+  std::vector<std::string> log;
+  Guarded([&] {
+    Guarded([&] {
+      AfterHandlers([&] { log.push_back("first work"); });
+      ProcessMessages();
+      log.push_back("inner loop turned");
+    });
+    ProcessMessages();
+    log.push_back("outer handler returns");
+  });
+  EXPECT_EQ(log, (std::vector<std::string>{"inner loop turned", "outer handler returns"}));
+  ProcessMessages();
+  EXPECT_EQ(log.back(), "first work");
+  AfterHandlers([] { throw EInvalidOperation(u"failing work"); });
+  AfterHandlers([&] { log.push_back("second work"); });
+  EXPECT_EQ(log.back(), "first work");
+  ProcessMessages();
+  EXPECT_EQ(log.back(), "second work");
+  EXPECT_EQ(FDialogs.exceptions, std::vector<std::u16string>{u"failing work."});
+  ProcessMessages();
+  EXPECT_EQ(log.size(), 4u);  // each work once
+}
+
 }  // namespace
 }  // namespace platform::vcl
