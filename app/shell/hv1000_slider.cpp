@@ -252,7 +252,8 @@ void Tfm1000::ArriveAtApps() {
         if (dm9000 && dm9000->tbhv_syst_master->Active()) {
           dve::TDVETable& master = *dm9000->tbhv_syst_master;
           platform::TField* first = master.FindField(u"hv_syst_master_internet_first");
-          if (first && first->AsBoolean()) {
+          // A closing window opens no form: the next start shows it.
+          if (first && first->AsBoolean() && !vgb_closing) {
             master.Edit();
             first->SetAsBoolean(false);
             master.Post();

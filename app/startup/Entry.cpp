@@ -164,7 +164,7 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     if (options.StartSequence) {
       InstallStartSequence(*main);
       StartUp(*main).Arguments = options.Arguments;
-      InstallStopSignals(*main);
+      InstallStopSignals();
     }
     Tfm0000* splash = app.CreateForm<Tfm0000>();
     if (options.MakeOverlay) options.MakeOverlay(app);

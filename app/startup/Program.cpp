@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include "app/startup/Entry.h"
 #include "app/startup/StartSequence.h"
@@ -28,13 +28,49 @@ namespace vcl = platform::vcl;
 namespace {
 
 int gStopPipe[2] = {-1, -1};
-bool gStopPending = false;  // a stop signal not yet acted on
 
 void OnStopSignal(int) {
   const int saved = errno;
   const char byte = 1;
   if (gStopPipe[1] >= 0) (void)!::write(gStopPipe[1], &byte, 1);
   errno = saved;
+}
+
+// The stop signals write to the pipe from the run's first moment on; the
+// loop reads it once it runs.
+void CatchStopSignals() {
+  if (gStopPipe[0] >= 0) return;
+  if (::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+void DrainStopPipe() {
+  char buffer[64];
+  while (gStopPipe[0] >= 0 && ::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+// A stop: the exit command on the application's main window, unless it is
+// closing or closed already. The command's own display steps failing do not
+// keep the window open.
+void CloseOnStop() {
+  vcl::TApplication* app = vcl::Application();
+  auto* w = app ? dynamic_cast<TMainWindowServices*>(app->MainForm()) : nullptr;
+  if (!w) return;
+  TStartUpState& state = StartUp(*w);
+  if (state.ShuttingDown || state.Closed) return;
+  try {
+    mm_file_exitClick(*w);
+  } catch (const std::exception&) {
+    vcl::HandleCurrentException();
+  }
+  if (state.ShuttingDown || state.Closed || state.Starting) return;
+  w->vgb_closing = true;
+  w->Close();
 }
 
 // A timer of the window, made when the design has none; its handler reads
@@ -44,12 +80,6 @@ void EnsureTimer(TMainWindowServices& w, const char16_t* name, uint32_t interval
   auto* t = dynamic_cast<vcl::TTimer*>(w.FindComponent(name));
   if (!t) t = vcl::Make<vcl::TTimer>(name, &w, {.Interval = interval, .Enabled = enabled});
   t->OnTimer = [handler = std::move(handler)](platform::TObject*) { handler(); };
-}
-
-void CancelModalForms() {
-  for (int32_t i = 0; i < vcl::Screen().FormCount(); ++i)
-    if (vcl::TForm* f = vcl::Screen().Forms(i); f->Modal() && f->ModalResult() == vcl::mrNone)
-      f->SetModalResult(vcl::mrCancel);
 }
 
 }  // namespace
@@ -106,38 +136,22 @@ void InstallStartSequence(TMainWindowServices& w) {
   };
 }
 
-void InstallStopSignals(TMainWindowServices& w) {
-  if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
-  struct sigaction action = {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
-  auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  TMainWindowServices* p = &w;
-  // One per application: a process that runs the program again (tests,
-  // benchmarks) gets a new one with its new notifier.
-  gStopPending = false;
-  auto* stopping = new QTimer(notifier);
-  stopping->setInterval(50);
-  QObject::connect(stopping, &QTimer::timeout, stopping, [p] {
-    vcl::Guarded(CancelModalForms);
-    if (!gStopPending || vcl::InHandler()) return;
-    gStopPending = false;
-    vcl::Guarded([p] { mm_file_exitClick(*p); });
-  });
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stopping] {
-    char buffer[64];
-    while (::read(gStopPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    // The stop waits for every handler under way to end (a modal form of
-    // the start, the identity form on the way to the apps page, a slide):
-    // a shutdown run inside one of them finds the window it closed shown
-    // again when that handler goes on. Modal forms end as cancelled, also
-    // those shown after the signal; nobody is there to answer them.
-    gStopPending = true;
-    if (!stopping->isActive()) stopping->start();
-    vcl::Guarded(CancelModalForms);
+void InstallStopSignals() {
+  CatchStopSignals();
+  // One notifier per application; it outlives the forms of a run and acts
+  // on whichever main window the application has when a signal comes.
+  static QPointer<QSocketNotifier> notifier;
+  if (gStopPipe[0] < 0 || !notifier.isNull()) return;
+  notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    DrainStopPipe();
+    // Nobody is there to answer a form: those up now end as cancelled, and
+    // those asked for later (the identity form on the way to the apps page,
+    // a message of the shutdown) at once. The close waits for every handler
+    // under way to end: a shutdown run inside one of them finds the window
+    // it closed shown again when that handler goes on.
+    if (vcl::TApplication* app = vcl::Application()) app->SetModalFormsCancelled(true);
+    vcl::AfterHandlers(CloseOnStop);
   });
 }
 
@@ -146,6 +160,10 @@ int DovraMain(int argc, char** argv) {
   // toolkit takes its own out.
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToUtf16(argv[i]));
+  // A stop signal from here on ends the run orderly; one left from an
+  // earlier run in this process does not.
+  CatchStopSignals();
+  DrainStopPipe();
   dve::TDVEEngineScope engine;
   vcl::TApplication app(argc, argv);
   TEntryOptions options;

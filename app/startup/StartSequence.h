@@ -79,8 +79,9 @@ inline constexpr uint32_t kShutdownScreenMs = 3000;
 // The program: the engine, the application, the entry with the start
 // sequence; the exit status of the run.
 int DovraMain(int argc, char** argv);
-// SIGTERM, SIGINT and SIGHUP ask the main window to close (through a pipe
-// that the loop watches).
-void InstallStopSignals(TMainWindowServices& w);
+// SIGTERM, SIGINT and SIGHUP stop the run (through a pipe that the loop
+// watches): every modal form ends as cancelled, then, once no handler is
+// under way, the exit command runs on the application's main window.
+void InstallStopSignals();
 
 }  // namespace dovra

@@ -195,15 +195,9 @@ void LeaveModuleSubPages(TMainWindowServices& w) {
   }
 }
 
-}  // namespace
-
-void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
-  TStartUpState& state = StartUp(w);
-  canClose = state.Closed;
-  // A close asked while the start runs waits for its end; one asked
-  // during the shutdown is the same shutdown.
-  if (state.Closed || state.ShuttingDown) return;
-  state.ShuttingDown = true;
+// Steps 2 to 9 of the shutdown: the window's display wound down and the
+// shutdown screen shown in its place.
+void LeaveTheWindow(TMainWindowServices& w, Tfm9998* screen) {
   // 2.
   w.proc_status(1, u"R");
   w.show_metro_hint(u"busy", ops::Caption(w.Named(u"lb_loaddata")));
@@ -234,7 +228,6 @@ void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
     w.show_metro_hint(u"busy", ops::Caption(w.Named(u"lb_loaddata")));
   }
   // 7. The shutdown screen's texts.
-  auto* screen = dynamic_cast<Tfm9998*>(LiveForm(u"fm9998"));
   if (w.vgb_db_texts && screen) {
     w.proc_search_all_multi_text(9998, 0, screen);
     screen->lb_bye->SetCaption(WithOneFullStop(screen->lb_bye->Caption()));
@@ -252,6 +245,27 @@ void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
   }
   w.vgb_hint_hold = false;
   w.show_metro_hint(u"", u"");
+}
+
+}  // namespace
+
+void FormCloseQuery(TMainWindowServices& w, bool& canClose) {
+  TStartUpState& state = StartUp(w);
+  canClose = state.Closed;
+  // A close asked while the start runs waits for its end; one asked
+  // during the shutdown is the same shutdown.
+  if (state.Closed || state.ShuttingDown) return;
+  state.ShuttingDown = true;
+  // 2. to 9. An error there (a later module's slot) still closes the data
+  // and ends the run; the window stays hidden.
+  auto* screen = dynamic_cast<Tfm9998*>(LiveForm(u"fm9998"));
+  try {
+    LeaveTheWindow(w, screen);
+  } catch (const std::exception&) {
+    state.ExitStatus = 1;
+    vcl::HandleCurrentException();
+    w.Hide();
+  }
   // 10.
   const uint32_t started = platform::GetTickCount();
   // 11. What the run leaves, the maintenance, the closing.

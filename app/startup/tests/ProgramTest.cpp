@@ -143,11 +143,10 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
 
 // The first start goes on after its window shows (counts, alerts, the
 // identity form on its way to the apps page); a stop signal at any moment of
-// it ends the program, a form shown after the signal included.
-// Off for now: under a heavy load a stop at some moments of the first start
-// still leaves the program running (idle, its window shown); the moment is
-// not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST(Program, DISABLED_AStopSignalAtAnyMomentOfTheFirstStartEndsItWithStatusZero) {
+// it ends the program, a form shown after the signal included. Under a heavy
+// load the slide to the apps page could arrive inside the shutdown and wait
+// on the identity form for an answer nobody gave.
+TEST(Program, AStopSignalAtAnyMomentOfTheFirstStartEndsItWithStatusZero) {
   for (const int delayMs : {0, 250, 500, 800, 1200, 1700}) {
     SCOPED_TRACE(delayMs);
     ScratchFolder home;

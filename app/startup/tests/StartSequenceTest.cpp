@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "app/system/hv9000.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/SmoothPanel.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/testing/Testing.h"
@@ -105,6 +107,34 @@ class StartSequenceTest : public ::testing::Test {
     return RunEntry(*vcl::Application(), std::move(options));
   }
 
+  // One run as the program's loop runs it, stopped by a stop signal: the
+  // start in a handler of its own, then the test's moment (between
+  // handlers), then the loop's turns on the test clock until the program
+  // ends (60 s of the clock at most). The exit status, or -1 when the run
+  // did not end.
+  int RunToTheStop(const std::function<void(TMainWindowServices&)>& afterStart = nullptr) {
+    TEntryOptions options;
+    options.RunLoop = false;
+    bool ended = false;
+    options.OnLoop = [&] {
+      auto& w = *dynamic_cast<TMainWindowServices*>(vcl::Application()->MainForm());
+      vcl::Guarded([&] { tm1000_01Timer(w); });
+      visibleAfterStart = w.Visible();
+      if (afterStart) afterStart(w);
+      for (int turn = 0; turn < 3000 && !vcl::Application()->Terminated(); ++turn) {
+        seams.clock.Advance(20);
+        vcl::ProcessMessages();
+      }
+      ended = vcl::Application()->Terminated();
+      closed = StartUp(w).Closed;
+      vcl::ProcessMessages();  // a stop asked during the shutdown finds it done
+    };
+    const int status = RunEntry(*vcl::Application(), std::move(options));
+    vcl::Application()->SetModalFormsCancelled(false);
+    if (ended) vcl::Application()->Run();  // returns at once and ends the terminated state
+    return ended ? status : -1;
+  }
+
   // The settings row of the closed user database.
   std::u16string Master(const std::u16string& fields) {
     const std::vector<std::u16string> rows =
@@ -120,7 +150,7 @@ class StartSequenceTest : public ::testing::Test {
   std::vector<std::u16string> unset;
   std::string last;
   TStartObserver onStep;  // a test's own look at the steps
-  bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false;
+  bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false, closed = false;
   uint32_t closeStarted = 0, closeEnded = 0;
 };
 
@@ -498,6 +528,158 @@ TEST_F(StartSequenceTest, OnlyTheExactFirstArgumentOpensTheMessages) {
   EXPECT_NE(std::find(unset.begin(), unset.end(), u"slot BAAS_Start_and_Login"), unset.end());
   for (const char16_t* slot : {u"slot StartMetroMenu", u"slot CalcMetroGlobalMenu"})
     EXPECT_EQ(std::find(unset.begin(), unset.end(), slot), unset.end()) << Utf8(slot);
+}
+
+// ---- Stop signals ----
+// SIGTERM (as SIGINT and SIGHUP) at moments of the first start the loop
+// really meets, each injected where it happens: the stop ends the run as
+// File > Exit does, with status 0, once no handler is under way; no form
+// waits for an answer nobody gives.
+
+void StopSignal() {
+  ASSERT_EQ(::raise(SIGTERM), 0);
+}
+
+// The signal while the start's handler runs: the close waits for the start
+// to end, then the run stops orderly, its log-in and closing times stored.
+TEST_F(StartSequenceTest, AStopSignalDuringTheStartClosesTheRunOnceTheStartEnded) {
+  struct Moment {
+    const char16_t* routine;
+    int32_t step;
+  };
+  const Moment moments[] = {{u"Start_My_Dovra", 1},     // before the database is made
+                            {u"proc_Open_Dovra", 25},   // the splash's end awaited
+                            {u"proc_Open_Dovra", 42}};  // the window shown, the information tile next
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(Utf8(m.routine) + " " + std::to_string(m.step));
+    ScratchHome fresh;
+    bool shutDownInsideTheStart = false;
+    onStep = [&](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+      if (routine == m.routine && step == m.step) {
+        StopSignal();
+        vcl::ProcessMessages();
+      }
+      shutDownInsideTheStart = shutDownInsideTheStart || StartUp(w).ShuttingDown;
+    };
+    EXPECT_EQ(RunToTheStop(), 0);
+    // Still shown when the start's handler returned: the close came after.
+    EXPECT_FALSE(shutDownInsideTheStart);
+    EXPECT_TRUE(visibleAfterStart);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(seams.driver.failures.empty());
+    const std::u16string times = Rows((fresh.Data() / "Dovra" / "Dovra.adb").string(),
+                                      u"SELECT hv_syst_master_logged_in_last, hv_syst_master_logged_in_now, "
+                                      u"hv_syst_master_internet_first FROM hv_syst_master",
+                                      true)
+                                     .at(0);
+    // The closing time is the test clock's at the close, a little after 9:05;
+    // the identity form was not shown, so the next start shows it.
+    EXPECT_TRUE(times.starts_with(u"1/1/2016|3/5/2016 9:05:")) << Utf8(times);
+    EXPECT_TRUE(times.ends_with(u"|True")) << Utf8(times);
+  }
+}
+
+// The signal between handlers while the window slides to the apps page,
+// where the first start's identity form is due, and the slide arriving
+// inside the shutdown (in its step 8, with the data still open): the
+// arrival opens no form on a closing window (and a form asked for then
+// ends as cancelled, never shown), so nothing waits for an answer that
+// nobody gives and the run ends.
+TEST_F(StartSequenceTest, AStopSignalDuringTheSlideToTheIdentityFormEndsTheRunWithoutTheForm) {
+  bool sliding = false, arrivedInTheShutdown = false;
+  const int status = RunToTheStop([&](TMainWindowServices& w) {
+    auto& frame = dynamic_cast<Tfm1000&>(w);
+    sliding = frame.aps_global->Changing();
+    w.BAAS_Update_and_LogOut = [&](platform::TObject*) {
+      seams.clock.Advance(2000);
+      vcl::ProcessMessages();
+      vcl::ProcessMessages();
+      arrivedInTheShutdown = !frame.aps_global->Changing() && frame.vgb_on_apps_page;
+    };
+    StopSignal();
+  });
+  EXPECT_TRUE(sliding);
+  EXPECT_TRUE(arrivedInTheShutdown);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(closed);
+  // No script for fm9945: the driver fails when the form is asked for.
+  EXPECT_TRUE(seams.driver.failures.empty());
+  EXPECT_EQ(Master(u"hv_syst_master_internet_first"), u"True");
+  EXPECT_TRUE(Master(u"hv_syst_master_logged_in_now").starts_with(u"3/5/2016 9:05:"));
+}
+
+// The signal while the identity form waits for its answer, inside the
+// form's own loop: the form ends as cancelled, the close waits for the
+// form's caller (the slide's arrival) to return, then runs once.
+TEST_F(StartSequenceTest, AStopSignalWhileTheIdentityFormWaitsCancelsItAndClosesAfterItsCaller) {
+  bool closingInTheForm = true;
+  int logOuts = 0;
+  const int status = RunToTheStop([&](TMainWindowServices& w) {
+    w.BAAS_Update_and_LogOut = [&](platform::TObject*) { ++logOuts; };
+    seams.driver.OnModal(u"fm9945", [&](vcl::TForm&) {
+      StopSignal();
+      vcl::ProcessMessages();
+      vcl::ProcessMessages();
+      closingInTheForm = StartUp(w).ShuttingDown || StartUp(w).Closed;
+    });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(closingInTheForm);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(logOuts, 1);                       // one shutdown
+  EXPECT_TRUE(seams.driver.failures.empty());  // the form did not stay open
+  EXPECT_EQ(Master(u"hv_syst_master_internet_first"), u"False");
+}
+
+// The signal during a shutdown under way (File > Exit): the same shutdown,
+// once.
+TEST_F(StartSequenceTest, AStopSignalDuringTheShutdownIsThatShutdown) {
+  int logOuts = 0;
+  const int status = RunToTheStop([&](TMainWindowServices& w) {
+    w.BAAS_Update_and_LogOut = [&](platform::TObject*) {
+      ++logOuts;
+      StopSignal();
+      vcl::ProcessMessages();
+      vcl::ProcessMessages();
+    };
+    seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    vcl::Guarded([&] { mm_file_exitClick(w); });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(logOuts, 1);
+}
+
+// A step of the shutdown before the data's closing fails (a later module's
+// slot): the error is shown, the data is still closed with the closing time
+// stored, and the run ends with status 1; a close refused from then on left
+// the program running with its window hidden and every stop refused.
+TEST_F(StartSequenceTest, AFailingStepBeforeTheDataClosesStillEndsTheRun) {
+  const int status = RunToTheStop([&](TMainWindowServices& w) {
+    w.BAAS_Update_and_LogOut = [](platform::TObject*) { throw platform::EComponentError(u"The cloud is gone"); };
+    seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    StopSignal();
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(seams.dialogs.exceptions, std::vector<std::u16string>{u"The cloud is gone."});
+  EXPECT_TRUE(Master(u"hv_syst_master_logged_in_now").starts_with(u"3/5/2016 9:05:"));
+}
+
+// The exit command's own display steps fail (the side menu's slot): the
+// stop still closes the window.
+TEST_F(StartSequenceTest, AStopSignalClosesTheWindowWhenTheExitCommandFailsBeforeItsClose) {
+  const int status = RunToTheStop([&](TMainWindowServices& w) {
+    auto* exitEntry = dynamic_cast<platform::pack::TSmoothPanel*>(w.Named(u"asp_10002b"));
+    ASSERT_NE(exitEntry, nullptr);
+    exitEntry->Fill().SetColor(15590880);  // the side menu's highlight
+    w.Manage_Menu_1000 = [](int32_t, const std::u16string&) { throw platform::EComponentError(u"No side menu"); };
+    seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    StopSignal();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(seams.dialogs.exceptions, std::vector<std::u16string>{u"No side menu."});
 }
 
 }  // namespace
