@@ -42,6 +42,9 @@ struct TDVEWorkCounts {
   // The same, where rows of equal keys took the order an index built row by
   // row would give them, worked out by playing its inserts.
   std::atomic<uint64_t> RowsOrderedByReplay{0};
+  // Rows a grouping gathered into its groups by a hash of their values,
+  // without a sorted copy of its child (not those of an attempt given up).
+  std::atomic<uint64_t> RowsGroupedByHash{0};
   // Bytes written to the journals of database files.
   std::atomic<uint64_t> JournalBytes{0};
   // Reads of a database file's bytes from the system (not those answered

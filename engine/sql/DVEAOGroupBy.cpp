@@ -4,18 +4,28 @@
 #include "engine/sql/DVEAOGroupBy.h"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEChecksums.h"
+#include "engine/foundation/DVECollation.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOTable.h"
 #include "engine/sql/DVEExprFunctionNodes.h"
 #include "engine/sql/DVEExprNodeSubQuery.h"
 #include "engine/sql/DVEExprNodes.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVEStoredFunction.h"
+#include "engine/storage/DVETempEngine.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
@@ -108,7 +118,106 @@ bool CollectChildColumns(const TDVEExprNode* node, const TDVEAO& self, const TDV
   return true;
 }
 
+// A grouping column type whose values are the same exactly when their bytes
+// are, so that a hash of the bytes finds the rows the sorted child makes
+// one group: not a float (0 and -0), a logical (any non-zero byte is true)
+// or a BLOB.
+bool IsHashableGroupingType(TDVEAdvancedFieldType type) {
+  const TDVEBaseFieldType base = AdvancedFieldTypeToBaseFieldType(type);
+  return IsIntegerBaseFieldType(base) || base == bftDate || base == bftTime || base == bftChar || base == bftVarchar ||
+         base == bftWideChar || base == bftWideVarchar;
+}
+
+// The aggregates under node that a hashed grouping can feed group by group:
+// COUNT(*), or COUNT, SUM, AVG, MIN or MAX of one column of child, without
+// DISTINCT; false for any other.
+bool CollectHashAggregates(TDVEExprNode* node, const TDVEAO& self, const TDVEAO& child,
+                           std::vector<TDVEExprNodeAggregated*>& found) {
+  if (node == nullptr) return true;
+  if (auto* aggregate = dynamic_cast<TDVEExprNodeAggregated*>(node)) {
+    if (aggregate->Distinct() || !aggregate->KeepsNoValues()) return false;
+    switch (aggregate->Operator) {
+      case doCOUNTALL:
+        if (aggregate->ChildrenCount() == 0) break;
+        [[fallthrough]];
+      case doCOUNT:
+      case doSUM:
+      case doAVG:
+      case doMIN:
+      case doMAX: {
+        if (aggregate->ChildrenCount() != 1) return false;
+        TDVEExprNode* operand = aggregate->Child(0);
+        std::vector<int32_t> columns;
+        if (operand == nullptr || typeid(*operand) != typeid(TDVEExprNodeField) ||
+            !CollectChildColumns(operand, self, child, columns))
+          return false;
+        break;
+      }
+      default:
+        return false;
+    }
+    found.push_back(aggregate);
+    return true;
+  }
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (!CollectHashAggregates(node->Child(i), self, child, found)) return false;
+  return true;
+}
+
+// A text value as an index key part holds it: up to its first zero.
+std::string_view AnsiKeyText(const TDVEVariant& v) {
+  const auto* p = reinterpret_cast<const char*>(v.PData());
+  const size_t size = static_cast<size_t>(std::max(v.DataSize(), 0));
+  return {p, p ? strnlen(p, size) : 0};
+}
+
+std::u16string WideKeyText(const TDVEVariant& v) {
+  std::u16string text(static_cast<size_t>(std::max(v.DataSize(), 0)) / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), v.PData(), text.size() * 2);
+  return text.substr(0, text.find(u'\0'));
+}
+
+// Two grouping values as the child's order compares them: texts as index
+// keys compare them (case-sensitive), the others by value.
+int CompareGroupingValues(const TDVEVariant& a, const TDVEVariant& b) {
+  if (IsStringBaseFieldType(a.DataType()) && IsStringBaseFieldType(b.DataType())) {
+    if (a.IsWideStringDataType() != b.IsWideStringDataType()) return a.IsWideStringDataType() ? 1 : -1;
+    if (a.IsWideStringDataType()) {
+      const std::u16string x = WideKeyText(a), y = WideKeyText(b);
+      return x == y ? 0 : DVECompareWideText(x, y, false);
+    }
+    const std::string_view x = AnsiKeyText(a), y = AnsiKeyText(b);
+    return x == y ? 0 : DVECompareAnsiText(x, y, false);
+  }
+  const TDVECompareResult c = a.Compare(b, {});
+  return c == cmprLower ? -1 : (c == cmprGreater ? 1 : 0);
+}
+
+// A node fed with a group's running values, given back however it leaves.
+class TSwappedState {
+ public:
+  TSwappedState(TDVEExprNodeAggregated& node, TDVEExprNodeAggregated::TState& state) : FNode(node), FState(state) {
+    FNode.SwapState(FState);
+  }
+  ~TSwappedState() { FNode.SwapState(FState); }
+  TSwappedState(const TSwappedState&) = delete;
+  TSwappedState& operator=(const TSwappedState&) = delete;
+
+ private:
+  TDVEExprNodeAggregated& FNode;
+  TDVEExprNodeAggregated::TState& FState;
+};
+
 }  // namespace
+
+struct TDVEAOGroupBy::THashGroup {
+  // The grouping values' types, sizes and bytes, one after the other.
+  std::string Key;
+  std::vector<std::unique_ptr<TDVEVariant>> Values;
+  // The group's first row in the child's source.
+  platform::TBookmark Row;
+  std::vector<TDVEExprNodeAggregated::TState> States;
+};
 
 bool TDVEAOGroupBy::CollectSourceReadFields(std::vector<bool>& fields) const {
   const auto* table = dynamic_cast<const TDVEAOTable*>(&Child());
@@ -163,7 +272,10 @@ TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, st
   source.SetResultOrder(order, true);
 }
 
-TDVEAOGroupBy::~TDVEAOGroupBy() = default;
+TDVEAOGroupBy::~TDVEAOGroupBy() {
+  // The child's cursor still stands: it goes with the base.
+  EndHashGroups();
+}
 
 void TDVEAOGroupBy::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool /*distinct*/) {
   FRecordCountOnly = false;
@@ -221,7 +333,13 @@ void TDVEAOGroupBy::FinishMaterialization() {
 // ---- The child's order ----
 
 void TDVEAOGroupBy::BeforeChildrenExecute() {
-  if (FLeftAO) Child().AllowKeyOrder(!FAllFields && GroupsIgnoreRowOrder());
+  if (!FLeftAO) return;
+  const bool ignoresOrder = !FAllFields && GroupsIgnoreRowOrder();
+  Child().AllowKeyOrder(ignoresOrder);
+  EndHashGroups();
+  FHashed = false;
+  FHashTried = ignoresOrder && CanGroupByHash();
+  if (FHashTried) Child().DeferMaterialization();
 }
 
 bool TDVEAOGroupBy::GroupsIgnoreRowOrder() {
@@ -245,6 +363,141 @@ bool TDVEAOGroupBy::NodeIgnoresRowOrder(TDVEExprNode* node) {
   for (int32_t i = 0; i < node->ChildrenCount(); ++i)
     if (!NodeIgnoresRowOrder(node->Child(i))) return false;
   return true;
+}
+
+// ---- Groups by hash ----
+
+bool TDVEAOGroupBy::CanGroupByHash() {
+  if (!DVEGroupByHash.load() || FAllFields || FParametrized || FRestartMaterialization || FSubQuery ||
+      FKeptBetweenRuns || FMaterializationDataSaved || FCaseInsensitive)
+    return false;
+  auto* table = dynamic_cast<TDVEAOTable*>(FLeftAO.get());
+  if (!table || table->IsSubQuerySource() || table->IsSystemTable() || table->FilterExpr() || table->HasTop() ||
+      table->Parametrized() || table->CaseInsensitive() || table->DistinctApplied() ||
+      !dynamic_cast<TDVETable*>(table->SourceDataset()) || table->SourceIndexGivesResultOrder())
+    return false;
+  for (int32_t k = 0; k < FFields.ItemCount; ++k) {
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(FFields.Items[k])];
+    if (link.AO != table || link.Expr || link.IsExpression || !IsHashableGroupingType(link.FieldType)) return false;
+  }
+  CollectAggregates();
+  LHashAggregates.clear();
+  for (TDVEExpression* expr : LAggregates)
+    if (!CollectHashAggregates(expr->RootExprNode(), *this, Child(), LHashAggregates)) return false;
+  return true;
+}
+
+bool TDVEAOGroupBy::GroupByHash() {
+  auto& table = static_cast<TDVEAOTable&>(Child());
+  if (!table.IsMaterializationDeferred() || !table.SourceDataset() || !CollectSourceReadFields(FHashReadFields))
+    return false;
+  TDVEDataSet& source = *table.SourceDataset();
+  // A row's fields beyond those read stay unread, as the copy leaves them.
+  LHashCursor = source.Handle();
+  LHashCursor->ReadFields = &FHashReadFields;
+  platform::TScopeExit undo([&] {
+    if (!FHashed) EndHashGroups();
+  });
+  // Roughly what a group holds beyond its key; the groups stay within the
+  // memory the sorted child may take.
+  constexpr int64_t kGroupBytes = 160;
+  constexpr int64_t kStateBytes = 96;
+  const int64_t limit = DVETemporaryOrderMemoryLimit.load();
+  int64_t bytes = 0;
+  uint64_t rows = 0;
+  std::unordered_map<std::string_view, size_t> index;
+  std::string key;
+  TDVEVariant value;
+  for (Child().First(); !Child().Eof(); Child().Next()) {
+    key.clear();
+    for (int32_t k = 0; k < FFields.ItemCount; ++k) {
+      Child().GetFieldValue(value, FFieldLinks[static_cast<size_t>(FFields.Items[k])].FieldNo, false, false);
+      // Each NULL is a group of its own, in the order the sorted child
+      // gives those: that way only.
+      if (value.IsNull()) return false;
+      const auto type = static_cast<uint8_t>(value.DataType());
+      const int32_t size = value.DataSize();
+      key.push_back(static_cast<char>(type));
+      key.append(reinterpret_cast<const char*>(&size), sizeof size);
+      key.append(reinterpret_cast<const char*>(value.PData()), static_cast<size_t>(std::max(size, 0)));
+    }
+    THashGroup* group = nullptr;
+    if (const auto found = index.find(key); found != index.end()) {
+      group = FHashGroups[found->second].get();
+    } else {
+      bytes += static_cast<int64_t>(key.size()) * 2 + kGroupBytes +
+               kStateBytes * static_cast<int64_t>(LHashAggregates.size());
+      if (bytes > limit) return false;
+      auto made = std::make_unique<THashGroup>();
+      made->Key = key;
+      for (int32_t k = 0; k < FFields.ItemCount; ++k) {
+        made->Values.push_back(std::make_unique<TDVEVariant>());
+        Child().GetFieldValue(*made->Values.back(), FFieldLinks[static_cast<size_t>(FFields.Items[k])].FieldNo, true,
+                              false);
+      }
+      made->Row = source.GetBookmark();
+      made->States.resize(LHashAggregates.size());
+      for (size_t a = 0; a < LHashAggregates.size(); ++a) {
+        TSwappedState fed(*LHashAggregates[a], made->States[a]);
+        LHashAggregates[a]->Init();
+      }
+      group = made.get();
+      FHashGroups.push_back(std::move(made));
+      index.emplace(std::string_view(group->Key), FHashGroups.size() - 1);
+    }
+    for (size_t a = 0; a < LHashAggregates.size(); ++a) {
+      TSwappedState fed(*LHashAggregates[a], group->States[a]);
+      LHashAggregates[a]->Accumulate(1);
+    }
+    ++rows;
+  }
+  if (!OrderHashGroups()) return false;
+  FHashed = true;
+  DVECountWork(DVEWorkCounts().RowsGroupedByHash, rows);
+  return true;
+}
+
+bool TDVEAOGroupBy::OrderHashGroups() {
+  auto compare = [&](size_t a, size_t b) {
+    const THashGroup& x = *FHashGroups[a];
+    const THashGroup& y = *FHashGroups[b];
+    for (size_t k = 0; k < x.Values.size(); ++k)
+      if (const int c = CompareGroupingValues(*x.Values[k], *y.Values[k]); c != 0) return c;
+    return 0;
+  };
+  FHashOrder.resize(FHashGroups.size());
+  std::iota(FHashOrder.begin(), FHashOrder.end(), size_t{0});
+  std::stable_sort(FHashOrder.begin(), FHashOrder.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+  // Values that compare equal without being the same are one group or
+  // several by where the sorted child puts their rows.
+  for (size_t i = 1; i < FHashOrder.size(); ++i)
+    if (compare(FHashOrder[i - 1], FHashOrder[i]) == 0) return false;
+  return true;
+}
+
+void TDVEAOGroupBy::EnterHashGroup(size_t at) {
+  THashGroup& group = *FHashGroups[FHashOrder[at]];
+  // Every row of the group holds its grouping values, and nothing else of
+  // the row is read outside the aggregates.
+  static_cast<TDVEAOTable&>(Child()).SourceDataset()->GotoBookmark(group.Row);
+  // The node takes the group's values and leaves those it held with the
+  // group, which is not read again: each value has one owner whichever goes
+  // first.
+  for (size_t a = 0; a < LHashAggregates.size(); ++a) LHashAggregates[a]->SwapState(group.States[a]);
+  FHashAt = at;
+}
+
+void TDVEAOGroupBy::EndHashGroups() {
+  if (LHashCursor) LHashCursor->ReadFields = nullptr;
+  LHashCursor = nullptr;
+  FHashGroups.clear();
+  FHashOrder.clear();
+  FHashAt = 0;
+}
+
+void TDVEAOGroupBy::ReleaseChildLinks() {
+  EndHashGroups();
+  TDVEAO::ReleaseChildLinks();
 }
 
 // ---- Aggregates ----
@@ -306,6 +559,20 @@ void TDVEAOGroupBy::ReadGroup() {
 
 void TDVEAOGroupBy::FirstSourceRecord() {
   CollectAggregates();
+  if (FHashTried) {
+    FHashTried = false;
+    if (GroupByHash()) {
+      FAllFieldsNull = false;
+      FEof = FHashOrder.empty();
+      if (FEof) {
+        EndHashGroups();
+      } else {
+        EnterHashGroup(0);
+      }
+      return;
+    }
+    Child().MaterializeDeferred();
+  }
   Child().First();
   FEof = false;
   if (Child().Eof()) {
@@ -348,6 +615,16 @@ void TDVEAOGroupBy::FirstSourceRecord() {
 void TDVEAOGroupBy::NextSourceRecord() {
   if (FAllFields) {
     FEof = true;
+    return;
+  }
+  if (FHashed) {
+    if (FEof) return;
+    if (FHashAt + 1 >= FHashOrder.size()) {
+      FEof = true;
+      EndHashGroups();
+    } else {
+      EnterHashGroup(FHashAt + 1);
+    }
     return;
   }
   Child().Next();

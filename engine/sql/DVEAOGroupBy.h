@@ -7,11 +7,19 @@
 // operator's filter, evaluated on each group row after its aggregates were
 // fed.
 //
+// Where nothing can tell the difference (see CanGroupByHash), the groups
+// are first gathered by a hash of their values over the child's source
+// read in place, then given in the order the sorted child would give them;
+// data whose groups that order cannot tell apart (a NULL grouping value,
+// two values that compare equal without being the same) goes the sorted
+// way after all.
+//
 // Ownership: as every operator (DVERelOperators.h); the child is the left
 // child. Each column i mirrors the child's column i (hidden until a name
 // resolves to it); the select list adds the expression columns.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,6 +29,12 @@
 #include "engine/sql/DVERelOperators.h"
 
 namespace dve {
+
+class TDVECursor;
+class TDVEExprNodeAggregated;
+
+// Off: every grouping reads its child sorted (tests compare both ways).
+inline std::atomic<bool> DVEGroupByHash{true};
 
 class TDVEAOGroupBy : public TDVEAO {
  public:
@@ -50,6 +64,8 @@ class TDVEAOGroupBy : public TDVEAO {
   // Lets the child keep its rows in a sorted read order, without an index,
   // where the grouping cannot tell (GroupsIgnoreRowOrder).
   void BeforeChildrenExecute() override;
+  // The child's source reads whole rows again.
+  void ReleaseChildLinks() override;
 
  private:
   TDVEAO& Child() const { return *FLeftAO; }
@@ -75,6 +91,36 @@ class TDVEAOGroupBy : public TDVEAO {
   void StoreGroupingValues();
   // From the group's first row to its last (the child's current row then).
   void ReadGroup();
+
+  // ---- Groups by hash ----
+  struct THashGroup;
+  // The grouping reads its child's source in place: the child is a table
+  // read whole, each grouping column an integer, date, time or text column
+  // of it, each aggregate a COUNT(*), or a COUNT, SUM, AVG, MIN or MAX of
+  // one of its columns (so that no aggregate can fail or read anything but
+  // its row), and the tree runs once.
+  bool CanGroupByHash();
+  // Gathers the groups; false when they must come from the sorted child
+  // (nothing of the attempt is left then).
+  bool GroupByHash();
+  // Puts the groups in the child's order; false when two of them compare
+  // equal.
+  bool OrderHashGroups();
+  // The child's source on the group's first row, its aggregates' values in
+  // their nodes.
+  void EnterHashGroup(size_t at);
+  // The child's source reads whole rows again; the groups go.
+  void EndHashGroups();
+
+  bool FHashTried = false;
+  bool FHashed = false;
+  std::vector<TDVEExprNodeAggregated*> LHashAggregates;
+  std::vector<std::unique_ptr<THashGroup>> FHashGroups;
+  std::vector<size_t> FHashOrder;
+  size_t FHashAt = 0;
+  // The source fields the grouping reads, while its cursor reads only them.
+  std::vector<bool> FHashReadFields;
+  TDVECursor* LHashCursor = nullptr;
 
   bool FAllFields = true;  // no GROUP BY list: one group
   // The grouping columns, as column numbers of this operator (equal to the

@@ -414,6 +414,13 @@ bool TDVEAOTable::IsResultTableNeeded() {
   return needed;
 }
 
+bool TDVEAOTable::SourceIndexGivesResultOrder() const {
+  auto* table = dynamic_cast<TDVETable*>(LSourceDataset);
+  if (!table || !IsResultOrderRequested()) return false;
+  return !table->FindIndex(*FResultIndexFieldsList, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList)
+              .empty();
+}
+
 void TDVEAOTable::Materialize() {
   if (FIsMaterialized) return;
   // Only a filled copy lets its source go, and it is materialised from then

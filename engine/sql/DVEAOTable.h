@@ -85,6 +85,9 @@ class TDVEAOTable : public TDVEAO {
   // Whether the operator's source is a table it can close between runs and
   // open again (not a sub-query, the list of tables or a view).
   bool CanReopenSource() const;
+  // Whether an index of the source table gives the requested order (the
+  // source is then read through it, without a result table).
+  bool SourceIndexGivesResultOrder() const;
 
   // The opened source (a TDVETable, or a TDVEQuery for a sub-query); nil
   // once it went after a result table was filled.

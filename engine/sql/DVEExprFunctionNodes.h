@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/DVEDateFormat.h"
@@ -328,6 +329,15 @@ class TDVEExprNodeBLOBFunction : public TDVEExprNode {
 // builds its text from that table when its value is read.
 class TDVEExprNodeAggregated : public TDVEExprNode {
  public:
+  // The running values of one group, for a reader that feeds many groups in
+  // turn through one node (SwapState before and after each row).
+  struct TState {
+    int32_t Count = 0;
+    double Xm = 0;
+    std::unique_ptr<TDVEVariant> Sum = std::make_unique<TDVEVariant>(bftUnknown);
+    std::unique_ptr<TDVEVariant> Value = std::make_unique<TDVEVariant>(bftUnknown);
+  };
+
   TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op);
   TDVEExprNodeAggregated(TDVEExpression* parentExpr, TDVEDataOperator op, bool distinct,
                          std::unique_ptr<TDVEExprNode> node, bool desc);
@@ -351,6 +361,16 @@ class TDVEExprNodeAggregated : public TDVEExprNode {
 
   bool Distinct() const { return distinct; }
   bool Desc() const { return desc; }
+  // Whether the group's running values are all the node keeps of it (no
+  // table of its values): only then can they be swapped.
+  bool KeepsNoValues() const { return !NeedsTemporaryTable(); }
+  // Exchanges the node's running values with state's.
+  void SwapState(TState& state) {
+    std::swap(count, state.Count);
+    std::swap(xm, state.Xm);
+    AvgSum.swap(state.Sum);
+    Value.swap(state.Value);
+  }
 
  private:
   bool NeedsTemporaryTable() const;

@@ -230,9 +230,21 @@ void TDVEAO::Execute(bool isRootAO) {
     // materialised.
     const bool inPlace = FRowsInPlaceOffered && !FParametrized && !FRestartMaterialization &&
                          !FMaterializationDataSaved && CanHandOnRows();
+    if (FMaterializationDeferred && !FParametrized) return;
+    FMaterializationDeferred = false;
     if (!inPlace) Materialize();
   }
   if (!FParametrized) FreeResultOrderLists();
+}
+
+void TDVEAO::MaterializeDeferred() {
+  if (!FMaterializationDeferred) return;
+  FMaterializationDeferred = false;
+  {
+    platform::TOnFailure onFailure([&] { FreeResultOrderLists(); });
+    Materialize();
+  }
+  FreeResultOrderLists();
 }
 
 // ---- Materialisation ----

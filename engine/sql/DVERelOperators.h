@@ -137,6 +137,14 @@ class TDVEAO {
   // (CanHandOnRows) is then not materialised, and stays unmaterialised
   // until it goes with its reader.
   void OfferRowsInPlace() { FRowsInPlaceOffered = true; }
+  // The one reader of this operator's rows (a grouping) first reads its
+  // source in place: Execute leaves it unmaterialised, and the reader
+  // materialises it (MaterializeDeferred) only when it needs its rows after
+  // all. Set before Execute; on this operator only.
+  void DeferMaterialization() { FMaterializationDeferred = true; }
+  bool IsMaterializationDeferred() const { return FMaterializationDeferred; }
+  // What Execute left undone: the materialisation, with the requested order.
+  void MaterializeDeferred();
 
   // ---- Execution ----
   // Runs the subtree and materialises this operator. Errors propagate; the
@@ -452,6 +460,8 @@ class TDVEAO {
   bool FIndexAfterRowsAllowed = false;
   // See OfferRowsInPlace.
   bool FRowsInPlaceOffered = false;
+  // See DeferMaterialization.
+  bool FMaterializationDeferred = false;
   // The result table was made without the index of the requested order,
   // which OrderResultRows settles once the rows are written.
   bool FResultIndexDeferred = false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/foundation/DVEWorkCounts.h"
+#include "engine/sql/DVEAOGroupBy.h"
 #include "engine/storage/DVETempEngine.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
 
@@ -41,6 +42,12 @@ class GroupsInMemory : public SharedDatabaseSuite<GroupsInMemory> {
     script += "COMMIT;\n";
     Run(script);
   }
+  // The sorted way: the groupings that a hash gathers have their own tests
+  // (GroupsByHashTest.cpp), which hold them to these.
+  void SetUp() override { FHash = dve::DVEGroupByHash.exchange(false); }
+  void TearDown() override { dve::DVEGroupByHash.store(FHash); }
+  bool FHash = true;
+
   static std::string Measured(const std::string& sql, uint64_t& ordered) {
     return Counted(sql, dve::DVEWorkCounts().RowsOrderedInMemory, ordered);
   }
