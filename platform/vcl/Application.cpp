@@ -207,6 +207,8 @@ void TApplication::SetModalFormsCancelled(bool on) {
   if (!on) return;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible()) dialog->reject();
+  // A pop-up menu's loop waits for a choice too (its sub-menus close with it).
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   // A modal loop waiting for events looks at its form again.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }

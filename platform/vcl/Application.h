@@ -96,8 +96,9 @@ class TApplication : public TObject {
   // On while the program is being stopped and nobody is there to answer:
   // every modal form ends as cancelled without its close being asked, those
   // up when it is turned on at their loop's next turn, any asked for later
-  // at once and never shown; Qt's own dialogs up then are rejected and later
-  // ones not shown (their message goes to the error output).
+  // at once and never shown; Qt's own dialogs and pop-up menus up then are
+  // closed unanswered and later ones not shown (a dialog's message goes to
+  // the error output, a menu chooses nothing).
   void SetModalFormsCancelled(bool on);
   bool ModalFormsCancelled() const { return FModalFormsCancelled; }
   void ProcessMessages();

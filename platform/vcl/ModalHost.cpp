@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMenu>
 
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
@@ -45,6 +46,8 @@ class QtModalHost final : public IModalHost {
     }
   }
   TMenuItem* Popup(TPopupMenu& menu, TPoint at) override {
+    // The program is being stopped: nobody would choose.
+    if (const TApplication* app = Application(); app != nullptr && app->ModalFormsCancelled()) return nullptr;
     TMenuItem* chosen = nullptr;
     QMenu shown;
     Fill(shown, menu.Items(), chosen);

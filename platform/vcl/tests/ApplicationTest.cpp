@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Timers.h"
 #include "platform/vcl/testing/Testing.h"
@@ -228,6 +229,26 @@ TEST_F(ApplicationTest, CancellingModalFormsRejectsAQtDialogUpThen) {
   const TWatchdog watchdog(CloseModalWidget);
   DialogHost().ShowMessage(u"Dovra", u"Up when the stop comes.");
   EXPECT_FALSE(watchdog.Fired());
+}
+
+// A pop-up menu up when the stop comes closes choosing nothing; one asked
+// for later is not shown.
+TEST_F(ApplicationTest, CancellingModalFormsClosesAPopUpMenuUpThenAndShowsNoLaterOne) {
+  const platform::TScopeExit off([] { app().SetModalFormsCancelled(false); });
+  TPopupMenu menu(nullptr);
+  int clicks = 0;
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption(u"Open");
+  item->OnClick = [&](TObject*) { ++clicks; };
+  menu.Items().Add(item);
+  QTimer::singleShot(0, [] { app().SetModalFormsCancelled(true); });
+  const TWatchdog watchdog([] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  menu.Popup(100, 100);
+  menu.Popup(100, 100);
+  EXPECT_FALSE(watchdog.Fired());
+  EXPECT_EQ(clicks, 0);
 }
 
 // The engine's long operations let the toolkit breathe through the
