@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "platform/os/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/EventLoop.h"
@@ -118,7 +121,7 @@ TEST_F(LoopTest, AnExceptionInATimerGoesToTheDialogAndTheTimerGoesOn) {
 // form's); asked between handlers it runs at the loop's next turn, never at
 // once; a failing work goes to the dialog and the next one still runs.
 TEST_F(LoopTest, WorkAfterHandlersRunsAtTheLoopsTurnOnceTheOutermostHandlerReturned) {
-  std::vector<std::string> log;
+  std::vector<std::string_view> log;  // literals only
   Guarded([&] {
     Guarded([&] {
       AfterHandlers([&] { log.push_back("first work"); });
@@ -128,7 +131,7 @@ TEST_F(LoopTest, WorkAfterHandlersRunsAtTheLoopsTurnOnceTheOutermostHandlerRetur
     ProcessMessages();
     log.push_back("outer handler returns");
   });
-  EXPECT_EQ(log, (std::vector<std::string>{"inner loop turned", "outer handler returns"}));
+  EXPECT_EQ(log, (std::vector<std::string_view>{"inner loop turned", "outer handler returns"}));
   ProcessMessages();
   EXPECT_EQ(log.back(), "first work");
   AfterHandlers([] { throw EInvalidOperation(u"failing work"); });
