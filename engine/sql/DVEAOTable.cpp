@@ -25,6 +25,10 @@
 
 namespace dve {
 
+struct TDVEAOTable::TShownNames {
+  TDVEWideStringList FieldNames, DisplayNames;
+};
+
 namespace {
 
 constexpr char16_t kCannotOpen[] =
@@ -221,6 +225,20 @@ void TDVEAOTable::KeepSourceShape() {
   FShapeKept = true;
 }
 
+// As ShapeOf(def) == shape, without copying the definition's texts.
+bool TDVEAOTable::HasShape(const TDVEAdvFieldDef& def, const TFieldShape& shape) {
+  return def.Name == shape.Name && def.DataType == shape.DataType && def.Size == shape.Size &&
+         def.Required == shape.Required &&
+         static_cast<uint8_t>(def.BlobCompressionAlgorithm) == shape.BlobCompressionAlgorithm &&
+         def.BlobCompressionMode == shape.BlobCompressionMode && def.BlobBlockSize == shape.BlobBlockSize;
+}
+
+bool TDVEAOTable::HasShape(const platform::TIndexDef& def, const TIndexShape& shape) {
+  return def.Name() == shape.Name && def.Fields() == shape.Fields && def.DescFields() == shape.DescFields &&
+         def.CaseInsFields() == shape.CaseInsFields && def.Expression() == shape.Expression &&
+         def.Options() == shape.Options;
+}
+
 bool TDVEAOTable::SourceShapeIsKept() const {
   auto& table = static_cast<TDVETable&>(*LSourceDataset);
   const TDVEAdvFieldDefs& fields = table.AdvFieldDefs();
@@ -229,9 +247,9 @@ bool TDVEAOTable::SourceShapeIsKept() const {
       indexes.Count() != static_cast<int32_t>(FIndexShapes.size()))
     return false;
   for (int32_t i = 0; i < fields.Count(); ++i)
-    if (!(ShapeOf(*fields.Defs(i)) == FFieldShapes[static_cast<size_t>(i)])) return false;
+    if (!HasShape(*fields.Defs(i), FFieldShapes[static_cast<size_t>(i)])) return false;
   for (int32_t i = 0; i < indexes.Count(); ++i)
-    if (!(ShapeOf(*indexes[i]) == FIndexShapes[static_cast<size_t>(i)])) return false;
+    if (!HasShape(*indexes[i], FIndexShapes[static_cast<size_t>(i)])) return false;
   return true;
 }
 
@@ -465,8 +483,12 @@ void TDVEAOTable::Materialize() {
       // Only the select list is shown; ORDER BY columns behind it were
       // served by the index.
       const int32_t shown = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder.ItemCount;
-      TDVEWideStringList fieldNames, displayNames;
-      for (int32_t p = 0; p < shown; ++p) {
+      // A restart's links are the first run's (restored from what it
+      // saved): so are the names it shows.
+      if (!FRestartMaterialization || !FShownNames) FShownNames = std::make_unique<TShownNames>();
+      TDVEWideStringList& fieldNames = FShownNames->FieldNames;
+      TDVEWideStringList& displayNames = FShownNames->DisplayNames;
+      for (int32_t p = fieldNames.Count(); p < shown; ++p) {
         const int32_t fieldNo = FResultFieldsOrder.Items[p];
         const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(fieldNo)];
         if (link.IsHidden)

@@ -160,6 +160,8 @@ class TDVEAOTable : public TDVEAO {
   struct TIndexShape;
   static TFieldShape ShapeOf(const TDVEAdvFieldDef& def);
   static TIndexShape ShapeOf(const platform::TIndexDef& def);
+  static bool HasShape(const TDVEAdvFieldDef& def, const TFieldShape& shape);
+  static bool HasShape(const platform::TIndexDef& def, const TIndexShape& shape);
 
   // The source: the base's result dataset itself while FSeparateSource is
   // nil, else FSeparateSource; nil once freed.
@@ -198,6 +200,9 @@ class TDVEAOTable : public TDVEAO {
     uint8_t Options;
     bool operator==(const TIndexShape&) const = default;
   };
+  // The source columns a live result shows and their names there.
+  struct TShownNames;
+  std::unique_ptr<TShownNames> FShownNames;
   std::vector<TFieldShape> FFieldShapes;
   std::vector<TIndexShape> FIndexShapes;
   bool FShapeKept = false;

@@ -480,6 +480,57 @@ TEST_F(SqlRunnerShapes, AKeptTreeRunsAgainAfterItsDatabaseClosedAndOpened) {
   kept.q.UnPrepare();
 }
 
+// A table made again by another connection with one thing of one column or
+// index otherwise (its type, its size, NOT NULL, an index's columns, its
+// order or uniqueness) is not the table the tree was built over: the next
+// run builds the tree again and reads as a fresh query; made again as it
+// was, the tree stays.
+TEST_F(SqlRunnerShapes, AKeptTreeIsBuiltAgainForATableMadeAgainWithOneDefinitionOtherwise) {
+  Connection c("main", File(), true);
+  Connection other("other", File(), false);
+  const char* const original = "CREATE TABLE t (a INTEGER, b VARCHAR(4), n INTEGER); CREATE INDEX tb ON t (b);";
+  const char* const variants[] = {
+      "CREATE TABLE t (a INTEGER, b VARCHAR(4), n SMALLINT); CREATE INDEX tb ON t (b);",
+      "CREATE TABLE t (a INTEGER, b VARCHAR(9), n INTEGER); CREATE INDEX tb ON t (b);",
+      "CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(4), n INTEGER); CREATE INDEX tb ON t (b);",
+      "CREATE TABLE t (a INTEGER, b VARCHAR(4), n INTEGER); CREATE INDEX tb ON t (n);",
+      "CREATE TABLE t (a INTEGER, b VARCHAR(4), n INTEGER); CREATE INDEX tb ON t (b DESC);",
+      "CREATE TABLE t (a INTEGER, b VARCHAR(4), n INTEGER); CREATE UNIQUE INDEX tb ON t (b);",
+  };
+  const std::u16string sql = u"SELECT a, b, n FROM t WHERE (a >= :LO) ORDER BY b";
+  // The other connection makes the table again with its rows; the rows the
+  // kept query reads then, and whether it built its tree again.
+  auto makeAndRead = [&](Prepared& kept, bool live, const char* make) {
+    Run(other, "DROP TABLE t;");
+    const std::string made = Run(other, make);
+    EXPECT_EQ(made.find("ERROR"), std::string::npos) << made;
+    Run(other, "INSERT INTO t VALUES (1, 'abcd', 7); INSERT INTO t VALUES (2, 'zz', 9);");
+    Run(other, "INSERT INTO t VALUES (3, 'c', 30000);");
+    const uint64_t before = TreesBuilt();
+    const std::string rows = kept.Rows();
+    const uint64_t built = TreesBuilt() - before;
+    EXPECT_EQ(rows, FreshRows(c, sql, live, {{u"LO", 2}}));
+    EXPECT_EQ(rows, "a b n | 3 c 30000; 2 zz 9;");
+    return built;
+  };
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "copied");
+    Run(c, original);
+    Prepared kept(c, sql, live);
+    kept.Bind({{u"LO", 2}});
+    kept.q.Prepare();
+    EXPECT_EQ(kept.Rows(), "a b n |");
+    for (const char* variant : variants) {
+      SCOPED_TRACE(variant);
+      (void)makeAndRead(kept, live, original);
+      EXPECT_EQ(makeAndRead(kept, live, original), 0u) << "the same table again";
+      EXPECT_EQ(makeAndRead(kept, live, variant), 1u);
+    }
+    kept.q.UnPrepare();
+    Run(c, "DROP TABLE t;");
+  }
+}
+
 // ---- A prepared UPDATE's or DELETE's internal query kept between runs ----
 
 // The rows of a table in its key's order, as text; "gone" without the table.
