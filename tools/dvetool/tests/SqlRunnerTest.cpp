@@ -661,4 +661,41 @@ TEST_F(SqlRunnerShapes, AKeptUpdateOrDeleteHoldsNoTableBetweenRunsAndRunsAgainAf
   }
 }
 
+// The database, or its whole session, closed and opened again between two
+// runs of a kept UPDATE: the next run changes the table through the
+// database as it is then, as a fresh statement does.
+TEST_F(SqlRunnerShapes, AKeptUpdateRunsAgainAfterItsDatabaseClosedAndOpened) {
+  Connection c("main", File(), true);
+  for (const char* table : {"k", "f"}) {
+    Run(c, std::string("CREATE TABLE ") + table + " (a INTEGER, b INTEGER);");
+    for (int i = 1; i <= 12; ++i)
+      Run(c, std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(i) + ", 0);");
+  }
+  const char16_t* const sql = u"UPDATE $T SET b = b + :V WHERE (a > :V)";
+  Prepared kept(c, OnTable(sql, u"k"));
+  auto run = [&](int32_t v) {
+    kept.q.ParamByName(u"V")->SetAsInteger(v);
+    Prepared once(c, OnTable(sql, u"f"));
+    once.q.ParamByName(u"V")->SetAsInteger(v);
+    EXPECT_EQ(kept.Exec(), once.Exec());
+    EXPECT_EQ(TableRows(c, "k"), TableRows(c, "f"));
+  };
+  kept.q.ParamByName(u"V")->SetAsInteger(3);
+  kept.q.Prepare();
+  run(3);
+  c.Database().Close();
+  c.Database().Open();
+  run(6);
+  c.Database().Session()->Close();
+  c.Database().Session()->Open();
+  c.Database().Open();
+  run(9);
+  c.Database().Session()->DropConnections();
+  c.Database().Open();
+  run(1);
+  EXPECT_EQ(TableRows(c, "k"),
+            "a\tb\n1\t0\n2\t1\n3\t1\n4\t4\n5\t4\n6\t4\n7\t10\n8\t10\n9\t10\n10\t19\n11\t19\n12\t19\n(12 rows)\n");
+  kept.q.UnPrepare();
+}
+
 }  // namespace
