@@ -280,9 +280,19 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     const int32_t directorySize = kItemCountSize + kDataItemSize * static_cast<int32_t>(count);
     const bool fits = count > 0 && directorySize <= FPageDataSize;
     const uint8_t* directory = fits ? data + FPageDataSize - directorySize : nullptr;
+    // The kept page's own walk, while the navigation has not read that place
+    // again since it was made.
+    TDVEKeptItemsDirectory* memo = fits ? KeptItemsDirectory(keep) : nullptr;
+    const bool memoHolds = memo && memo->Valid && memo->PageNo == reference.PageNo;
     TItemsDirectoryWalk* kept =
-        fits ? tItemsDirectories.Find(FPageDataSize, directory, static_cast<size_t>(directorySize)) : nullptr;
-    if (kept != nullptr) {
+        fits && !memoHolds ? tItemsDirectories.Find(FPageDataSize, directory, static_cast<size_t>(directorySize))
+                           : nullptr;
+    if (memoHolds) {
+      if (reference.PageItemNo < memo->Offsets.size() && memo->Offsets[reference.PageItemNo] >= 0) {
+        offset = memo->Offsets[reference.PageItemNo];
+        found = memo->Sizes[reference.PageItemNo];
+      }
+    } else if (kept != nullptr) {
       if (reference.PageItemNo < kept->Offsets.size() && kept->Offsets[reference.PageItemNo] >= 0) {
         offset = kept->Offsets[reference.PageItemNo];
         found = kept->Sizes[reference.PageItemNo];
@@ -314,6 +324,13 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
         offset = last.Offsets[reference.PageItemNo];
         found = last.Sizes[reference.PageItemNo];
       }
+      kept = &last;
+    }
+    if (memo && !memoHolds) {
+      memo->Offsets = kept->Offsets;
+      memo->Sizes = kept->Sizes;
+      memo->PageNo = reference.PageNo;
+      memo->Valid = true;
     }
     if (found < 0)
       throw EDVEException(10549, u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",

@@ -745,9 +745,15 @@ struct TDiskKeptPages final : TDVEKeptPages {
       : TDVEKeptPages(owner), Row(table), Item(table) {}
   TPlace Row;
   TPlace Item;
+  TDVEKeptItemsDirectory ItemsDirectory;
 };
 
 }  // namespace
+
+TDVEKeptItemsDirectory* TDVEDiskRecordManager::KeptItemsDirectory(TDVENavigationInfo* info) const {
+  if (!info || !info->KeptPages.get() || info->KeptPages.get()->Owner() != this) return nullptr;
+  return &static_cast<TDiskKeptPages*>(info->KeptPages.get())->ItemsDirectory;
+}
 
 const TDVEPage& TDVEDiskRecordManager::KeptOrRead(TDVENavigationInfo* info, TKeptPage place, int32_t sessionID,
                                                   int32_t pageNo, TDVEDBStateType stateType, TDVEHeldPage& holder) {
@@ -764,6 +770,7 @@ const TDVEPage& TDVEDiskRecordManager::KeptOrRead(TDVENavigationInfo* info, TKep
       at.State == State() && at.Changes == LTableData->PageChangeCount())
     return *at.Page.get();
   at.Page.Reset();
+  if (place == TKeptPage::Item) kept->ItemsDirectory.Valid = false;
   at.Page = LTableData->ReadPage(sessionID, pageNo, stateType, State());
   // Counted after the read, which may itself count (a page read from the
   // store): from here on an unchanged count means nothing moved.

@@ -59,6 +59,17 @@ struct TDVEDiskTableCheckResult {
   std::vector<int32_t> OwnedPages;
 };
 
+// Where the items of the item page a navigation keeps lie, by item id (-1
+// for none): the kept page is as it was read until the navigation reads
+// that place again (KeptOrRead then drops these), so a scan reading the
+// page's items in turn need not compare its directory again.
+struct TDVEKeptItemsDirectory {
+  bool Valid = false;
+  int32_t PageNo = -1;
+  std::vector<int32_t> Offsets;
+  std::vector<uint16_t> Sizes;
+};
+
 class TDVEDiskRecordManager : public TDVEBaseRecordManager {
  public:
   // aTableData: the owning table (not owned): 11876 without it, 11877 when
@@ -192,6 +203,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   enum class TKeptPage { Row, Item };
   const TDVEPage& KeptOrRead(TDVENavigationInfo* info, TKeptPage place, int32_t sessionID, int32_t pageNo,
                              TDVEDBStateType stateType, TDVEHeldPage& holder);
+  // info's, when info keeps pages of this manager; else nil.
+  TDVEKeptItemsDirectory* KeptItemsDirectory(TDVENavigationInfo* info) const;
   // A small row out of its page (held by the caller).
   void CopySmallDiskRecord(const TDVEPage& page, const TDVERecordID& recordID, uint8_t* target);
 

@@ -380,6 +380,39 @@ TEST(DiskItemsTest, NewItemTakesTheSmallestFreeIdAfterTheLastItem) {
   EXPECT_EQ(t.ReadBack(again), std::vector<uint8_t>(50, 9));
 }
 
+// A scan keeps the item page it reads its texts from, and where the page's
+// items lie: a change of the page in between (an item before the others
+// deleted, the rest moving up; one added in its place) makes it read the
+// page's directory again, also for the ids it read before, and a deleted
+// id is refused as from a fresh read.
+TEST(DiskItemsTest, AKeptItemPageIsReadByItsDirectoryAsItIsNow) {
+  ItemsTable t;
+  const TDVERecordID a = t.Write(30, 1);
+  const TDVERecordID b = t.Write(40, 2);
+  const TDVERecordID c = t.Write(50, 3);
+  ASSERT_TRUE(a.PageNo == b.PageNo && b.PageNo == c.PageNo);
+  TDVENavigationInfo nav;
+  nav.SessionID = S;
+  auto read = [&](const TDVERecordID& ref) {
+    TDVEMemoryBlock buffer;
+    TDVEDiskItemHeader header;
+    TDVEHeldPage page(t.table, nullptr);
+    const uint8_t* bytes = nullptr;
+    const int32_t n = t.rm->ReadItemBytes(S, ref, buffer, header, true, page, bytes, &nav);
+    return std::vector<uint8_t>(bytes, bytes + n);
+  };
+  EXPECT_EQ(read(b), std::vector<uint8_t>(40, 2));
+  EXPECT_EQ(read(c), std::vector<uint8_t>(50, 3));
+  t.rm->DeleteItemByReference(S, a, t.V());
+  EXPECT_EQ(read(c), std::vector<uint8_t>(50, 3));
+  EXPECT_EQ(read(b), std::vector<uint8_t>(40, 2));
+  EXPECT_DVE_ERROR(read(a), 10549);
+  const TDVERecordID again = t.Write(20, 9);
+  ASSERT_EQ(again.PageNo, a.PageNo);
+  EXPECT_EQ(read(again), std::vector<uint8_t>(20, 9));
+  EXPECT_EQ(read(b), std::vector<uint8_t>(40, 2));
+}
+
 TEST(DiskItemsTest, DeletingCompactsThePageAndTheLastItemFreesIt) {
   ItemsTable t;
   const TDVERecordID a = t.Write(30, 1);
