@@ -10,6 +10,7 @@
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEFieldText.h"
+#include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/DataSet.h"
@@ -119,6 +120,58 @@ void CopyValue(const TDVEFieldCopyRecord& r) {
   } else {
     dest.Assign(&src);
   }
+}
+
+// A field of one engine dataset into a field of another as the bytes of
+// their records (TDVEDataSet::FieldBytesWidth): the value CopyValue writes,
+// a text cut to the target's size as DVEWriteAnsiText cuts it, without the
+// record window, the field objects and their buffers in between.
+struct TDVEByteCopy {
+  const platform::TField* Src;
+  const platform::TField* Dest;
+  bool Text;
+  int32_t SrcWidth;
+  int32_t DestWidth;
+};
+
+bool IsTextType(TDVEAdvancedFieldType type) {
+  return type == aftChar || type == aftString;
+}
+
+// Every field's copy as bytes, or none when a field needs its field
+// objects' conversions.
+std::vector<TDVEByteCopy> ByteCopies(TDVEDataSet& source, TDVEDataSet& dest,
+                                     const std::vector<TDVEFieldCopyRecord>& records) {
+  std::vector<TDVEByteCopy> copies;
+  for (const TDVEFieldCopyRecord& r : records) {
+    TDVEAdvancedFieldType from = aftUnknown;
+    TDVEAdvancedFieldType to = aftUnknown;
+    const int32_t srcWidth = source.FieldBytesWidth(*r.src, from);
+    const int32_t destWidth = dest.FieldBytesWidth(*r.Dest, to);
+    if (srcWidth < 0 || destWidth < 0) return {};
+    const bool text = DVEIsPlainTextField(*r.src) && DVEIsPlainTextField(*r.Dest);
+    if (text ? !IsTextType(from) || !IsTextType(to) : !r.Raw || from != to || IsTextType(from)) return {};
+    copies.push_back({r.src, r.Dest, text, srcWidth, destWidth});
+  }
+  return copies;
+}
+
+void CopyBytes(const TDVEByteCopy& c, TDVEDataSet& source, TDVEDataSet& dest) {
+  if (!c.Text) {
+    alignas(8) unsigned char value[kRawValueBytes] = {};
+    dest.SetDirectFieldBytes(*c.Dest, source.GetRecordFieldBytes(*c.Src, value) ? value : nullptr);
+    return;
+  }
+  TDVETextBuffer from(static_cast<size_t>(std::max({c.SrcWidth, c.Src->DataSize(), 16})) + 1);
+  if (!source.GetRecordFieldBytes(*c.Src, from.Data())) {
+    dest.SetDirectFieldBytes(*c.Dest, nullptr);
+    return;
+  }
+  const size_t length = std::min(strnlen(from.Data(), static_cast<size_t>(std::max(c.Src->Size(), 0))),
+                                 static_cast<size_t>(std::max(c.Dest->Size(), 0)));
+  TDVETextBuffer to(static_cast<size_t>(std::max({c.DestWidth, c.Dest->DataSize(), 16})) + 1);
+  std::memcpy(to.Data(), from.Data(), std::min(length, to.Size()));
+  dest.SetDirectFieldBytes(*c.Dest, to.Data());
 }
 
 // The highest (or, for a negative increment, lowest) autoincrement value
@@ -242,23 +295,55 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
     if (first) {
       const std::vector<TDVEFieldCopyRecord> records =
           MakeCopyRecords(source, dest, matchByName, fieldNames, trackedCursor != nullptr ? tracked : nullptr);
+      // Between two engine datasets where nothing sees the target's record
+      // window, field objects or events, each row goes straight from the
+      // source's record into the target's cursor.
+      auto* from = dynamic_cast<TDVEDataSet*>(&source);
+      auto* to = dynamic_cast<TDVEDataSet*>(&dest);
+      std::vector<TDVEByteCopy> bytes;
+      if (from != nullptr && to != nullptr && trackedCursor == nullptr && !records.empty())
+        bytes = ByteCopies(*from, *to, records);
+      bool direct = !bytes.empty() && to->BeginDirectCopy();
+      platform::TOnFailure endDirect([&] {
+        if (direct) DVECleanUpAfterError([&] { to->EndDirectRows(); });
+      });
       while (!source.Eof()) {
-        dest.Insert();
-        for (const TDVEFieldCopyRecord& r : records) {
-          try {
-            CopyValue(r);
-            if (trackedCursor != nullptr) autoinc.Take(r);
-          } catch (const std::exception& e) {
-            log += platform::Format(kFieldCopiedWithNull, {n, r.src->FieldName(), ErrorText(e)});
-            log += kCRLF;
+        if (direct) {
+          to->StartDirectRow();
+          for (const TDVEByteCopy& c : bytes) {
+            try {
+              CopyBytes(c, *from, *to);
+            } catch (const std::exception& e) {
+              log += platform::Format(kFieldCopiedWithNull, {n, c.Src->FieldName(), ErrorText(e)});
+              log += kCRLF;
+            }
+          }
+        } else {
+          dest.Insert();
+          for (const TDVEFieldCopyRecord& r : records) {
+            try {
+              CopyValue(r);
+              if (trackedCursor != nullptr) autoinc.Take(r);
+            } catch (const std::exception& e) {
+              log += platform::Format(kFieldCopiedWithNull, {n, r.src->FieldName(), ErrorText(e)});
+              log += kCRLF;
+            }
           }
         }
         try {
-          dest.Post();
+          if (direct) {
+            to->PostDirectRow();
+          } else {
+            dest.Post();
+          }
         } catch (const std::exception& e) {
           log += platform::Format(kRecordNotImported, {n, ErrorText(e)});
           log += kCRLF;
-          dest.Cancel();
+          if (direct) {
+            to->CancelDirectRow();
+          } else {
+            dest.Cancel();
+          }
         }
         ++n;
         try {
@@ -283,6 +368,10 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
           }
           lastPercent = whole;
         }
+      }
+      if (direct) {
+        direct = false;
+        to->EndDirectRows();
       }
       // A restructure or a repair copies a table of its own: rows it counts
       // but could not reach are lost, and said so.

@@ -355,6 +355,22 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void SetDirectFieldValue(TDVEVariant& value, int32_t fieldNo);
   void PostDirectRow();
   void EndDirectRows();
+  // The same for the target of a record copy, any table, whose fields the
+  // copy would write through their SetData: BeginDirectCopy refuses also a
+  // read-only field and one with a validation or change handler. A row
+  // whose post failed is taken back by CancelDirectRow, as Cancel would.
+  bool BeginDirectCopy();
+  void CancelDirectRow();
+  // A data field's value in the engine's form as GetFieldData reads it
+  // from the active record and SetFieldData writes it, for a field whose
+  // value the two pass on unconverted (FieldBytesWidth): false for NULL;
+  // nil bytes write NULL into the direct row.
+  bool GetRecordFieldBytes(const platform::TField& field, void* bytes);
+  void SetDirectFieldBytes(const platform::TField& field, const void* bytes);
+  // The engine's width of such a field with its engine type, or -1 for a
+  // field whose value GetFieldData or SetFieldData convert (dates, times,
+  // singles, extendeds, time stamps, variable bytes, BLOBs, calculated).
+  int32_t FieldBytesWidth(const platform::TField& field, TDVEAdvancedFieldType& type) const;
   bool PSIsSQLSupported() const { return true; }
   std::u16string PSGetQuoteChar() const { return std::u16string(kDVEProviderQuoteChar); }
   bool PSInTransaction();
@@ -468,6 +484,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // The cursor's post of the record it holds, its failure raised as the
   // dataset's error.
   void PostToCursor(TDVECursor& c, bool insert, int32_t nilCursorCode);
+  // BeginDirectRows without its temporary table.
+  bool BeginDirectRowsOfAnyTable();
   // The engine type of a data field (its entry of AdvFieldDefs).
   TDVEAdvancedFieldType EngineFieldType(const platform::TField* field) const;
   void ReadBlobValue(TDVEVariant& value, int32_t fieldNo);

@@ -143,8 +143,23 @@ void TDVEDataSet::PostToCursor(TDVECursor& c, bool insert, int32_t nilCursorCode
 
 bool TDVEDataSet::BeginDirectRows() {
   TDVECursor* c = FHandle.Get();
-  if (c == nullptr || !Active() || State() != dsBrowse || FReadOnly || !c->IsTemporaryTable() || Filtered() ||
-      HasDataSources() || CalcFieldsSize() != 0 || IsInsertEventAssigned() || !c->VisibleFieldDefs)
+  if (c == nullptr || !c->IsTemporaryTable()) return false;
+  return BeginDirectRowsOfAnyTable();
+}
+
+bool TDVEDataSet::BeginDirectCopy() {
+  if (BeforeCancel || AfterCancel) return false;
+  for (int32_t i = 0; i < FieldCount(); ++i) {
+    const TField* f = Fields(i);
+    if (f->ReadOnly() || f->OnValidate || f->OnChange) return false;
+  }
+  return BeginDirectRowsOfAnyTable();
+}
+
+bool TDVEDataSet::BeginDirectRowsOfAnyTable() {
+  TDVECursor* c = FHandle.Get();
+  if (c == nullptr || !Active() || State() != dsBrowse || FReadOnly || Filtered() || HasDataSources() ||
+      CalcFieldsSize() != 0 || IsInsertEventAssigned() || !c->VisibleFieldDefs)
     return false;
   if (BeforeInsert || AfterInsert || OnNewRecord || BeforePost || AfterPost || BeforeScroll || AfterScroll ||
       OnCalcFields || OnPostError)
@@ -178,6 +193,17 @@ void TDVEDataSet::PostDirectRow() {
   PostToCursor(c, true, 10048);
   FDirectRowsPosted = true;
   FInsertOrEditComplete = true;
+}
+
+void TDVEDataSet::CancelDirectRow() {
+  TDVECursor& c = CheckedCursor(10066);
+  c.CurrentRecordBuffer = FDirectRow;
+  c.InternalCancel(true);
+}
+
+void TDVEDataSet::SetDirectFieldBytes(const TField& field, const void* bytes) {
+  TDVECursor& c = CheckedCursor(10051);
+  c.SetFieldData(field.FieldNo() - 1, bytes, FDirectRow);
 }
 
 void TDVEDataSet::EndDirectRows() {

@@ -179,6 +179,43 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+int32_t TDVEDataSet::FieldBytesWidth(const TField& field, TDVEAdvancedFieldType& type) const {
+  const TDVECursor* c = FHandle.Get();
+  if (c == nullptr || !c->VisibleFieldDefs || IsCalculated(&field) || field.FieldKind() != fkData) return -1;
+  const int32_t fieldNo = field.FieldNo() - 1;
+  if (fieldNo >= c->VisibleFieldDefs->GetCount() || fieldNo >= FAdvFieldDefs->Count()) return -1;
+  type = EngineFieldType(&field);
+  const int32_t width = c->VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize;
+  switch (type) {
+    case aftChar:
+    case aftString:
+      return width;
+    case aftShortint:
+    case aftSmallint:
+    case aftInteger:
+    case aftLargeint:
+    case aftByte:
+    case aftWord:
+    case aftCardinal:
+    case aftDouble:
+    case aftBoolean: {
+      // Moved whole: the field's bytes are the engine's.
+      const TFieldType platformType = field.DataType();
+      if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime) return -1;
+      return width == field.DataSize() ? width : -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+bool TDVEDataSet::GetRecordFieldBytes(const TField& field, void* bytes) {
+  TDVECursor& c = CheckedCursor(10050);
+  const uint8_t* record = ActiveRecordBuffer();
+  if (record == nullptr) return false;
+  return c.GetFieldData(field.FieldNo() - 1, bytes, record);
+}
+
 void TDVEDataSet::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
   if (!IsWritingState(state)) throw EDVEException(10007, dstext::kNotInEditMode);
