@@ -176,38 +176,52 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
                                        sessionID, kind, static_cast<uint16_t>(total + kDataItemSize), value));
     if (!page) throw EDVEException(11878, u"Nil pointer occured");
     reference.PageNo = page->PageNo();
-    TDVEDataItemsMap items;
     int32_t offset = 0;
     uint16_t id = 0;
+    int32_t count = 0;  // the directory's entries before this item's
     if (value != kEmptySlot) {
       if (page->PageType() != kPageTypeItems)
         throw EDVEException(10536, kInvalidPageType,
                             {static_cast<int32_t>(page->PageType()), TableName(), page->PageNo()});
-      items = ReadItemsMap(*page.get(), 10535);
-      std::vector<bool> used(items.size() + 1, false);
-      for (const TDVEDataItem& item : items) {
-        offset += item.DataSize;
-        if (item.ItemID < used.size()) used[item.ItemID] = true;
-      }
-      while (used[id]) ++id;
+      // The ids in use up to the count, a bit each: the first free one is
+      // at most the count.
+      thread_local std::vector<uint64_t> used;
+      WalkItemsMap(
+          *page.get(), 10535,
+          [&](uint16_t n) {
+            count = n;
+            used.assign(static_cast<size_t>(n) / 64 + 1, 0);
+          },
+          [&](uint16_t, uint16_t itemId, uint16_t size) {
+            offset += size;
+            if (itemId <= count) used[itemId / 64] |= uint64_t{1} << (itemId % 64);
+            return false;
+          });
+      while ((used[id / 64] >> (id % 64)) & 1) ++id;
       // The map's free value promised the room; the page itself must agree.
-      const int64_t free =
-          FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(items.size()) + kItemCountSize);
+      const int64_t free = FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(count) + kItemCountSize);
       if (free < total + kDataItemSize)
         throw EDVEException(10534, u"Invalid item map - ItemCount = %d, DataSize = %d, PageNo = %d",
-                            {static_cast<int32_t>(items.size()), static_cast<int32_t>(total), page->PageNo()});
+                            {count, static_cast<int32_t>(total), page->PageNo()});
     } else {
       page->SetNextPageNo(-1);
       page->SetPageType(kPageTypeItems);
       page->SetObjectID(tableID);
     }
-    items.push_back({id, static_cast<uint16_t>(total)});
     uint8_t* at = page->PageData() + offset;
     header.Encode(at);
     if (header.CompressedSize > 0) std::memcpy(at + kItemHeaderSize, data, static_cast<size_t>(header.CompressedSize));
-    WriteItemsMap(*page.get(), items);
+    // The directory as WriteItemsMap writes it with the item last: the
+    // entries move down by one and the new one ends the list.
+    uint8_t* end = page->PageData() + FPageDataSize - kItemCountSize;
+    if (count > 0)
+      std::memmove(end - kDataItemSize * (count + 1), end - kDataItemSize * count,
+                   static_cast<size_t>(kDataItemSize) * static_cast<size_t>(count));
+    PutU16(end - kDataItemSize, id);
+    PutU16(end - kDataItemSize + 2, static_cast<uint16_t>(total));
+    PutU16(end, static_cast<uint16_t>(count + 1));
     const int64_t free =
-        FPageDataSize - (offset + total + kDataItemSize * static_cast<int64_t>(items.size()) + kItemCountSize);
+        FPageDataSize - (offset + total + kDataItemSize * static_cast<int64_t>(count + 1) + kItemCountSize);
     FTablePageMapsManager->SetPageRecordCount(sessionID, reference.PageNo, kind, static_cast<uint16_t>(free));
     reference.PageItemNo = id;
     return reference;

@@ -534,7 +534,9 @@ void TDVETablePageMapsManager::SaveFileToStream(platform::TStream& stream) const
   DVEWriteBufferToStream(head, 4, stream, 11770);
   PutI32(head, FTablePFSPageCount);
   DVEWriteBufferToStream(head, 4, stream, 11771);
-  std::vector<uint8_t> raw(static_cast<size_t>(FTablePFSPageCount) * kPFSMapItemSize);
+  // Saved with every row a statement changes: one buffer a thread.
+  thread_local std::vector<uint8_t> raw;
+  raw.resize(static_cast<size_t>(FTablePFSPageCount) * kPFSMapItemSize);
   for (int32_t i = 0; i < FTablePFSPageCount; ++i) {
     PutI32(raw.data() + kPFSMapItemSize * i, FTablePFSPageMapItems[i].PageNo);
     PutI32(raw.data() + kPFSMapItemSize * i + 4, FTablePFSPageMapItems[i].PageRecordCount);
