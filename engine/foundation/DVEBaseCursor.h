@@ -253,6 +253,17 @@ class TDVECursor {
   // Not owned; with ReadFields, the numbers of its fields when no field of
   // another kind is looked at either (TDVENavigationInfo::OnlyFieldNos).
   const std::vector<int32_t>* OnlyFieldNos = nullptr;
+  // A physical read's note of the row page it last found to be its table's
+  // (TDVENavigationInfo::KnownRowPageNo), kept for the cursor's next read
+  // from the same record manager (Owner).
+  struct TKnownRowPage {
+    const void* Owner = nullptr;
+    int32_t PageNo = -1;
+    uint64_t Changes = 0;
+    uint32_t State = 0;
+    int32_t SessionID = -1;
+  };
+  TKnownRowPage KnownRowPage;
   bool SkipTableExistsCheck = false;
   bool DirectSetAutoInc = false;
   bool CaseInsensitive = false;

@@ -119,7 +119,18 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.OnlyFieldNos = cursor.OnlyFieldNos;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
+    // A scan read row by row through its cursor looks its page up in the
+    // table's map once, not at every row.
+    TDVECursor::TKnownRowPage& known = cursor.KnownRowPage;
+    const void* owner = FRecordManager.get();
+    if (known.Owner == owner) {
+      nav.KnownRowPageNo = known.PageNo;
+      nav.KnownRowPageChanges = known.Changes;
+      nav.KnownRowPageState = known.State;
+      nav.KnownRowPageSessionID = known.SessionID;
+    }
     NavigateRecord(SessionIDOf(cursor), nav);
+    known = {owner, nav.KnownRowPageNo, nav.KnownRowPageChanges, nav.KnownRowPageState, nav.KnownRowPageSessionID};
     cursor.CurrentRecordID = nav.RecordID;
     cursor.FirstPosition = nav.FirstPosition;
     cursor.LastPosition = nav.LastPosition;
