@@ -149,5 +149,55 @@ TEST(DataSetLocalCursorTest, ADiskTableKeepsRecordsBookmarksAndMemos) {
   db->Close();
 }
 
+// A cursor goes on from its row with what its last read found of the row's
+// page: when every row of that page went meanwhile (through another cursor),
+// the next row is the next page's first, not an old slot of the freed page.
+TEST(DataSetLocalCursorTest, AReadAfterAnotherCursorEmptiedTheCurrentPageGoesToTheNextPage) {
+  TempFolder dir;
+  auto db = std::make_unique<TDVEDatabase>(nullptr);
+  db->SetDatabaseName("DataSetPages");
+  db->SetDatabaseFileName(platform::Utf8ToUtf16(dir.File("pages.adb")));
+  db->CreateDatabase();
+  {
+    // Rows of 1,500 bytes: two to a page.
+    TableDataSet reader(u"wide_rows");
+    reader.SetInMemory(false);
+    reader.SetDatabaseName("DataSetPages");
+    reader.CreateTable({{u"ID", aftInteger}, {u"PAD", aftString, 1500}});
+    reader.Open();
+    for (int32_t i = 1; i <= 8; ++i) {
+      reader.Append();
+      reader.FieldByName(u"ID")->SetAsInteger(i);
+      reader.FieldByName(u"PAD")->SetAsString(std::u16string(1400, u'x'));
+      reader.Post();
+    }
+    TableDataSet writer(u"wide_rows");
+    writer.SetInMemory(false);
+    writer.SetDatabaseName("DataSetPages");
+    writer.Open();
+    reader.First();
+    reader.Next();
+    reader.Next();
+    ASSERT_EQ(reader.FieldByName(u"ID")->AsInteger(), 3);
+    // The reader's page (rows 3 and 4) goes, and so does the next one.
+    for (writer.First(); !writer.Eof();) {
+      const int32_t id = writer.FieldByName(u"ID")->AsInteger();
+      if (id >= 3 && id <= 6) {
+        writer.Delete();
+      } else {
+        writer.Next();
+      }
+    }
+    reader.Next();
+    EXPECT_EQ(reader.FieldByName(u"ID")->AsInteger(), 7);
+    reader.Next();
+    EXPECT_EQ(reader.FieldByName(u"ID")->AsInteger(), 8);
+    reader.Next();
+    EXPECT_TRUE(reader.Eof());
+    EXPECT_EQ(Ids(writer), (std::vector<int32_t>{1, 2, 7, 8}));
+  }
+  db->Close();
+}
+
 }  // namespace
 }  // namespace dve
