@@ -290,6 +290,93 @@ bool RankFewKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys
   return true;
 }
 
+// An integer value of the part's type, as CompareKeys orders them.
+template <class T>
+int64_t LoadInteger(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<int64_t>(v);
+}
+
+using TIntegerLoad = int64_t (*)(const uint8_t*);
+
+TIntegerLoad IntegerLoadOf(TDVEBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8:
+      return &LoadInteger<int8_t>;
+    case bftSignedInt16:
+      return &LoadInteger<int16_t>;
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime:
+      return &LoadInteger<int32_t>;
+    case bftSignedInt64:
+      return &LoadInteger<int64_t>;
+    case bftUnsignedInt8:
+      return &LoadInteger<uint8_t>;
+    case bftUnsignedInt16:
+      return &LoadInteger<uint16_t>;
+    case bftUnsignedInt32:
+      return &LoadInteger<uint32_t>;
+    default:
+      return nullptr;
+  }
+}
+
+// A key of one integer part: the values sorted as numbers, each row's place
+// breaking ties, which is the order the stable sort by CompareKeys gives
+// without a call through the key's parts per comparison. False, with ranks
+// untouched, for any other key.
+bool RankIntegerKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys, size_t count,
+                     TDVEKeyRanks& ranks) {
+  if (keyRef.Parts.size() != 1 || keyRef.CompareFieldCount() != 1) return false;
+  const TDVEKeyPart& part = keyRef.Parts[0];
+  const TIntegerLoad load = IntegerLoadOf(part.DataType);
+  if (load == nullptr) return false;
+  const auto size = static_cast<size_t>(keyRef.KeySize());
+  auto key = [&](size_t n) { return keys.data() + n * size + part.OffsetInKeyBuffer; };
+  struct TEntry {
+    bool Value;  // not NULL
+    int64_t Number;
+    int64_t Row;
+  };
+  std::vector<TEntry> entries(count);
+  for (size_t n = 0; n < count; ++n) {
+    const uint8_t* p = key(n);
+    const bool value = p[0] == 0;
+    entries[n] = {value, value ? load(p + 1) : 0, static_cast<int64_t>(n)};
+  }
+  // NULL first, a descending part reversed whole (NULL last then).
+  const bool descending = part.Descending;
+  auto order = [&](const TEntry& a, const TEntry& b) {
+    if (a.Value != b.Value) return descending ? a.Value : b.Value;
+    if (a.Number != b.Number) return descending ? a.Number > b.Number : a.Number < b.Number;
+    return false;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+    if (order(a, b)) return true;
+    if (order(b, a)) return false;
+    return a.Row < b.Row;
+  });
+  ranks.Order.resize(count);
+  uint32_t rank = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TEntry& e = entries[i];
+    if (i > 0) {
+      const TEntry& before = entries[i - 1];
+      if (order(before, e)) {
+        ++rank;
+      } else if (std::memcmp(keys.data() + static_cast<size_t>(before.Row) * size,
+                             keys.data() + static_cast<size_t>(e.Row) * size, size) != 0) {
+        ranks.EqualKeysDiffer = true;
+      }
+    }
+    ranks.Order[i] = e.Row;
+    ranks.Classes[static_cast<size_t>(e.Row)] = rank;
+  }
+  return true;
+}
+
 }  // namespace
 
 TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_t>& keys) {
@@ -302,6 +389,7 @@ TDVEKeyRanks DVERankKeys(const TDVEBTreeKeyRef& keyRef, const std::vector<uint8_
   const bool texts = std::any_of(keyRef.Parts.begin(), keyRef.Parts.end(),
                                  [](const TDVEKeyPart& part) { return IsStringBaseFieldType(part.DataType); });
   if (!texts) {
+    if (RankIntegerKeys(keyRef, keys, count, ranks)) return ranks;
     // A comparison of numbers costs no more than one of bytes.
     ranks.Order.resize(count);
     std::iota(ranks.Order.begin(), ranks.Order.end(), int64_t{0});

@@ -212,6 +212,36 @@ TEST_F(GroupsInMemory, EqualKeysOfManyRowsComeInTheIndexsOrder) {
   Run("DROP TABLE ties;");
 }
 
+// More distinct keys than a table of runs holds: one integer key is sorted
+// as numbers, and equal ones, NULLs among them, still come as the index
+// built row by row gives them.
+TEST_F(GroupsInMemory, ManyDistinctIntegerKeysComeInTheIndexsOrder) {
+  constexpr int kMany = 9000;
+  std::string script = "CREATE TABLE many (k INTEGER, v INTEGER, n SMALLINT, d DATE);\nSTART TRANSACTION;\n";
+  for (int k = 1; k <= kMany; ++k) {
+    const std::string n = k % 50 == 0 ? "NULL" : std::to_string(k * 31 % 5003 - 2500);
+    script += "INSERT INTO many VALUES (" + std::to_string(k) + ", " + std::to_string(k * 7919 % 6007 - 3000) + ", " +
+              n + ", '2020-01-01');\n";
+  }
+  script += "COMMIT;\n";
+  Run(script);
+  const char* const orders[] = {
+      "k, v FROM many ORDER BY k DESC", "d, k FROM many ORDER BY k", "k, v FROM many ORDER BY v",
+      "k, v FROM many ORDER BY v DESC", "k, n FROM many ORDER BY n", "k, n FROM many ORDER BY n DESC",
+  };
+  for (const char* order : orders) {
+    uint64_t ordered = 0, replayed = 0, indexed = 0, replayedIndexed = 0;
+    const std::string inMemory = Measured(std::string("SELECT ") + order + ";", ordered, replayed);
+    const std::string reference =
+        Measured("SELECT TOP " + std::to_string(kMany) + " " + order + ";", indexed, replayedIndexed);
+    EXPECT_EQ(ordered + replayed, 1u) << order;
+    EXPECT_EQ(indexed + replayedIndexed, 0u) << order;
+    EXPECT_NE(inMemory.find("(9000 rows)"), std::string::npos) << order;
+    EXPECT_EQ(inMemory, reference) << order;
+  }
+  Run("DROP TABLE many;");
+}
+
 // Past the memory limit the rows go through the index, with the same rows.
 TEST_F(GroupsInMemory, RowsPastTheMemoryLimitGoThroughTheIndex) {
   const std::string sql = "SELECT s, COUNT(*), SUM(k) FROM g GROUP BY s;";
