@@ -42,6 +42,9 @@ std::string TimeText(platform::TDateTime value) {
 // The field's value in the tool's fixed text forms; empty for NULL.
 std::string FieldText(platform::TField& field) {
   if (field.IsNull()) return {};
+  // An integer's digits, without a wide text on the way.
+  if (const auto* integer = dynamic_cast<const platform::TIntegerField*>(&field))
+    return std::to_string(integer->AsLargeInt());
   const platform::TFormatSettings& fs = SqlFormatSettings();
   switch (field.DataType()) {
     case platform::ftDate:
