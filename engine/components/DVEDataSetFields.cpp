@@ -123,10 +123,19 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
   const int32_t memorySize = c.VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize;
   // A NULL test (IsNull) reads the field's bit and copies nothing.
   if (buffer == nullptr) return c.GetFieldData(fieldNo, nullptr, record);
+  const TFieldType platformType = field->DataType();
+  // A text that fits the field's buffer goes there at once: the same bytes
+  // (the text, its end, zeros up to the field's size) without a scratch
+  // copy of the engine's width first.
+  if (IsStringAdvancedFieldType(type) && memorySize <= field->DataSize()) {
+    // A NULL leaves the buffer as it was.
+    if (!c.GetFieldData(fieldNo, nullptr, record)) return false;
+    std::memset(buffer, 0, static_cast<size_t>(field->DataSize()));
+    return c.GetFieldData(fieldNo, buffer, record);
+  }
   std::vector<uint8_t> engine(static_cast<size_t>(std::max({memorySize, field->DataSize(), 16})), 0);
   if (!c.GetFieldData(fieldNo, engine.data(), record)) return false;
 
-  const TFieldType platformType = field->DataType();
   if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime) {
     double dt = 0;
     if (platformType == ftDate) {

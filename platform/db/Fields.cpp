@@ -369,11 +369,21 @@ void TStringField::SetValue(const Variant& value) {
 }
 
 std::u16string TWideStringField::AsString() const {
-  std::vector<char16_t> buffer(static_cast<size_t>(Size()) + 2, 0);
-  if (!GetData(buffer.data())) return u"";
+  std::u16string text;
+  ReadText(text);
+  return text;
+}
+
+void TWideStringField::ReadText(std::u16string& text) const {
+  // The field's bytes are read into the text itself, then cut at its end.
+  text.assign(static_cast<size_t>(Size()) + 2, u'\0');
+  if (!GetData(text.data())) {
+    text.clear();
+    return;
+  }
   size_t n = 0;
-  while (n < static_cast<size_t>(Size()) && buffer[n] != 0) ++n;
-  return std::u16string(buffer.data(), n);
+  while (n < static_cast<size_t>(Size()) && text[n] != 0) ++n;
+  text.resize(n);
 }
 
 void TWideStringField::SetAsString(const std::u16string& value) {

@@ -180,6 +180,9 @@ class TWideStringField : public TStringField {
       : TStringField(owner, t, size) {}
   const char* ClassName() const override { return "TWideStringField"; }
   std::u16string AsString() const override;
+  // AsString into text, whose buffer is reused: a reader of many rows
+  // makes no new text for each value.
+  void ReadText(std::u16string& text) const;
   void SetAsString(const std::u16string& value) override;
 };
 

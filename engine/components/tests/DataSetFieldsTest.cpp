@@ -4,6 +4,7 @@
 // fields and BLOB streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,48 @@ TEST(DataSetFieldsTest, ACalculatedTextLongerThanItsFieldKeepsItsTerminator) {
   d.OnCalcFields = [&](platform::TDataSet*) { label->SetData("ab"); };
   d.Refresh();
   EXPECT_EQ(label->AsString(), u"ab");
+}
+
+// A text field's buffer holds the text, its end and zeros up to the field's
+// size, whatever the buffer held before; a NULL leaves the buffer alone.
+// The wide field's text read into a reused buffer is the value itself.
+TEST(DataSetFieldsTest, ATextReadFillsTheFieldsBufferAndANullLeavesIt) {
+  TableDataSet d(u"ds_texts");
+  d.CreateTable({{u"ID", aftInteger}, {u"NARROW", aftString, 8}, {u"WIDE", aftWideString, 8}});
+  d.Open();
+  d.AppendRecord({{u"ID", 1}, {u"NARROW", u"abcdefgh"}, {u"WIDE", u"abcdefgh"}});
+  d.AppendRecord({{u"ID", 2}, {u"NARROW", u"ab"}, {u"WIDE", u"ab"}});
+  d.AppendRecord({{u"ID", 3}});
+  platform::TField* narrow = d.FieldByName(u"NARROW");
+  auto* wide = dynamic_cast<platform::TWideStringField*>(d.FieldByName(u"WIDE"));
+  ASSERT_NE(wide, nullptr);
+  struct Case {
+    int32_t id;
+    const char16_t* text;  // nullptr: NULL
+  };
+  std::u16string reused = u"a longer text than any value";
+  for (const Case& c : {Case{1, u"abcdefgh"}, Case{2, u"ab"}, Case{3, nullptr}, Case{2, u"ab"}}) {
+    ASSERT_TRUE(d.Locate(u"ID", platform::Variant(c.id), 0));
+    const std::u16string text = c.text ? c.text : u"";
+    for (platform::TField* f : {narrow, static_cast<platform::TField*>(wide)}) {
+      const size_t width = static_cast<size_t>(f->DataSize());
+      const size_t unit = f == narrow ? 1 : 2;
+      std::vector<uint8_t> buffer(width + 4, 0xAA);
+      EXPECT_EQ(f->GetData(buffer.data()), c.text != nullptr) << c.id;
+      std::vector<uint8_t> expected(width + 4, 0xAA);
+      if (c.text) {
+        std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(width), 0);
+        for (size_t i = 0; i < text.size(); ++i) {
+          expected[i * unit] = static_cast<uint8_t>(text[i]);
+          if (unit == 2) expected[i * unit + 1] = 0;
+        }
+      }
+      EXPECT_EQ(buffer, expected) << c.id << (f == narrow ? " narrow" : " wide");
+    }
+    wide->ReadText(reused);
+    EXPECT_EQ(reused, text) << c.id;
+    EXPECT_EQ(wide->AsString(), text) << c.id;
+  }
 }
 
 // ID 1 without BLOBs, ID 2 with DATA "abc".
