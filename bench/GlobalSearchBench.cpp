@@ -3,7 +3,8 @@
 // in about one record of a hundred, and a word found in nearly every one.
 // Each step's query opening, matching and hit writing are reported as
 // counters (milliseconds of the last run, "sNN_open", "sNN_match",
-// "sNN_write") beside the hits. Goal: the rare word under 200 ms; the
+// "sNN_write") beside the hits and the pages the step decrypted per run
+// ("sNN_pages"). Goal: the rare word under 200 ms; the
 // first search after the start, which opens every step's query, is
 // reported beside the searches that compare the rows kept from it.
 #include <benchmark/benchmark.h>
@@ -50,6 +51,9 @@ struct TSearchBench {
     dovra::overview::SearchProbe(window).StepTimes = [this](int32_t step, double open, double match, double write,
                                                             int32_t hits) {
       Steps[step] = {open, match, write, hits};
+      const uint64_t pages = dve::DVEWorkCounts().PagesDecrypted.load();
+      StepPages[step] += static_cast<double>(pages - StepPagesFrom);
+      StepPagesFrom = pages;
     };
   }
   ~TSearchBench() {
@@ -69,6 +73,7 @@ struct TSearchBench {
   void Run(benchmark::State& state, const std::u16string& word, bool kept) {
     int32_t hits = 0;
     if (kept) dovra::overview::GlobalDovraSearch(window, word);
+    StepPages.clear();
     const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
     const uint64_t pages = counts.PagesDecrypted.load(), inPlace = counts.JoinRowsReadInPlace.load();
     for (auto _ : state) {
@@ -77,6 +82,7 @@ struct TSearchBench {
         dovra::overview::ForgetSearchRows(window);
         state.ResumeTiming();
       }
+      StepPagesFrom = counts.PagesDecrypted.load();
       hits = dovra::overview::GlobalDovraSearch(window, word);
     }
     state.counters["hits"] = hits;
@@ -91,6 +97,7 @@ struct TSearchBench {
       state.counters[name + "_match"] = t.Match;
       state.counters[name + "_write"] = t.Write;
       state.counters[name + "_hits"] = t.Hits;
+      state.counters[name + "_pages"] = StepPages[step] / runs;
     }
   }
   fs::path copy;
@@ -100,6 +107,10 @@ struct TSearchBench {
   std::unique_ptr<dovra::Tdm9600> plan;
   std::unique_ptr<dovra::Tdm9700> medication;
   std::map<int32_t, TStep> Steps;
+  // The pages each step decrypted over all runs (a page the cache keeps is
+  // decrypted by the first run alone), and the count before the step.
+  std::map<int32_t, double> StepPages;
+  uint64_t StepPagesFrom = 0;
 };
 
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a

@@ -635,9 +635,17 @@ bool ExcludedName(const TSearchStep& step, std::u16string_view name) {
 }
 
 void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u16string& out) {
+  const platform::TFieldType kind = field.DataType();
+  // Most compared values: read into the one buffer of the run, a NULL as
+  // the empty text.
+  if (kind == platform::ftWideString || kind == platform::ftFixedWideChar)
+    if (const auto* wide = dynamic_cast<const platform::TWideStringField*>(&field)) {
+      wide->ReadText(out);
+      return;
+    }
   out.clear();
   if (field.IsNull()) return;
-  switch (field.DataType()) {
+  switch (kind) {
     case platform::ftInteger: {
       char digits[16];
       const auto end = std::to_chars(digits, digits + sizeof digits, field.AsInteger()).ptr;
