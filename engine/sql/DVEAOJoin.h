@@ -208,6 +208,9 @@ class TDVEAOJoin : public TDVEAO {
   // buffer of the filter cursor the map was read for (LKeyCursor).
   uint8_t* FKeyBuffer = nullptr;
   TDVECursor* LKeyCursor = nullptr;
+  // The join filter's records came from the index in memory, and there was
+  // one: no step past the current scan row's match is needed.
+  bool FOneMatchShown = false;
   bool FSearchingCorrespondingRecords = false;
   bool FScanningRestRecords = false;
   bool FFilterApplied = false;

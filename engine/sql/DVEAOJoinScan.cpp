@@ -219,6 +219,7 @@ void TDVEAOJoin::InstallJoinFilter() {
   TDVECursor& cursor = CheckedCursor(LFilterTable);
   if (FTempFilterExpr) cursor.FilterExpression = std::move(FTempFilterExpr);
   FFilterApplied = true;
+  FOneMatchShown = false;
   cursor.DisableRecordBitmap();
   LFilterTable->First();
 }
@@ -226,6 +227,7 @@ void TDVEAOJoin::InstallJoinFilter() {
 void TDVEAOJoin::TakeBackJoinFilter() {
   if (!FFilterApplied) return;
   FFilterApplied = false;
+  FOneMatchShown = false;
   TDVECursor* cursor = LFilterTable ? LFilterTable->Handle() : nullptr;
   if (!cursor) return;
   if (cursor->FilterExpression && cursor->FilterExpression.get() == LJoinFilter)
@@ -328,10 +330,13 @@ bool TDVEAOJoin::ShowMappedMatches() {
   if (DVEIsFieldNull(FKeyBuffer, fieldNo)) return false;
   cursor.FilterExpression = std::move(FTempFilterExpr);
   FFilterApplied = true;
-  if (FKeyMap->ShowMatches(cursor, FKeyBuffer)) {
+  int64_t shown = 0;
+  if (FKeyMap->ShowMatches(cursor, FKeyBuffer, &shown)) {
     DVECountWork(DVEWorkCounts().JoinRowsProbedInMemory);
+    FOneMatchShown = shown == 1;
   } else {
     // The table changed under the join: its own search answers from now on.
+    FOneMatchShown = false;
     ReleaseKeyMap();
     cursor.DisableRecordBitmap();
   }
@@ -403,11 +408,15 @@ void TDVEAOJoin::NextSourceRecord() {
     }
     if (FInnerJoin && FFilterTableEmpty) return;
     if (FFilterApplied) {
-      LFilterTable->Next();
-      SkipToPassingRow();
-      if (!LFilterTable->Eof()) {
-        RecordFilterRow();
-        return;
+      // A single record shown from the index in memory was the row's one
+      // candidate: a step from it finds the end of the matches.
+      if (!FOneMatchShown) {
+        LFilterTable->Next();
+        SkipToPassingRow();
+        if (!LFilterTable->Eof()) {
+          RecordFilterRow();
+          return;
+        }
       }
       TakeBackJoinFilter();
     }

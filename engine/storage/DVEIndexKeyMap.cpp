@@ -125,9 +125,11 @@ int32_t TDVEIndexKeyMap::FindFirst(const uint8_t* key) const {
   }
 }
 
-bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer) {
+bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer, int64_t* shown) {
+  int64_t count = 0;
+  bool filled = false;
   try {
-    return tablelocking::ReadLocked(FTable, cursor.Session, 11894, [&] {
+    filled = tablelocking::ReadLocked(FTable, cursor.Session, 11894, [&] {
       if (!(FTable.TableState() == FState)) return false;
       auto* index = dynamic_cast<TDVEBTreeIndex*>(FTable.IndexManager()->OpenIndex(FIndexID));
       if (!index) return false;
@@ -140,8 +142,10 @@ bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBu
       bitmap.SetIndexed(cursor.IsIndexApplied());
       bitmap.PrepareBitmapForActivation();
       if (FTable.InternalGetRecordCount() <= 0) return true;
-      for (int32_t e = FindFirst(FProbe.data()); e != -1; e = FNext[static_cast<size_t>(e)])
+      for (int32_t e = FindFirst(FProbe.data()); e != -1; e = FNext[static_cast<size_t>(e)]) {
         bitmap.ShowRecord(FRecordIDs[static_cast<size_t>(e)]);
+        ++count;
+      }
       const bool distinct = bitmap.Distinct();
       bitmap.SetActive(true);
       bitmap.SetDistinct(distinct);
@@ -150,6 +154,8 @@ bool TDVEIndexKeyMap::ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBu
   } catch (const EDVEException&) {
     return false;
   }
+  if (filled && shown) *shown = count;
+  return filled;
 }
 
 }  // namespace dve

@@ -40,9 +40,10 @@ class TDVEIndexKeyMap {
   // Under the table's read lock, when the table's state is still the one
   // read: fills the cursor's record bitmap with the records whose key
   // equals the key of keyRecordBuffer's indexed field (not NULL), as the
-  // cursor's search for that key fills it, and answers true. False, with
-  // the bitmap untouched, when the table changed since or the lock fails.
-  bool ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer);
+  // cursor's search for that key fills it, and answers true; shown (when
+  // given) gets the number of records it holds. False, with the bitmap
+  // untouched, when the table changed since or the lock fails.
+  bool ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer, int64_t* shown = nullptr);
 
   int64_t EntryCount() const { return static_cast<int64_t>(FRecordIDs.size()); }
 

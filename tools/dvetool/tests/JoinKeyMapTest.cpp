@@ -96,6 +96,14 @@ TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
       {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.id) AND (o.t <> m.s)", true},
       {"SELECT m.k, COUNT(*) AS c FROM m JOIN n ON (m.k = n.k) GROUP BY m.k", true},
       {"SELECT m.id, o.id FROM m JOIN o ON (o.mk = m.id) WHERE (m.id > 100) ORDER BY o.t, m.id DESC", true},
+      // Look-ups of one record each beside keys of none or several: a chain
+      // of outer joins read in place, the one candidate failing an ON part,
+      // and the look-up rows no key found after a full outer join.
+      {"SELECT m.id, l.name, o.id, o.t FROM m LEFT JOIN l ON (l.code = m.k) LEFT JOIN o ON (o.mk = m.id) "
+       "LEFT JOIN l l2 ON (l2.code = o.id)",
+       true},
+      {"SELECT m.id, l.name FROM m LEFT JOIN l ON (l.code = m.k) AND (l.code < m.id - 150)", true},
+      {"SELECT m.id, l.code, l.name FROM m FULL OUTER JOIN l ON (l.code = m.k)", true},
       // Kept searching: text keys, two key pairs, a short scan, a filtered
       // side with a WHERE of its own.
       {"SELECT m.id, o.id FROM m JOIN o ON (m.s = o.t)", false},
