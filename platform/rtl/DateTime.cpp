@@ -1,6 +1,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "platform/os/Clock.h"
@@ -169,11 +171,18 @@ bool StartsWithNoCase(std::u16string_view s, size_t i, std::u16string_view what)
   return true;
 }
 
-std::u16string Number(int64_t v, int minDigits) {
-  std::string d = std::to_string(v < 0 ? -v : v);
-  while (static_cast<int>(d.size()) < minDigits) d.insert(d.begin(), '0');
-  if (v < 0) d.insert(d.begin(), '-');
-  return std::u16string(d.begin(), d.end());
+// The digits of v, at least minDigits of them, after a minus when negative.
+void AppendNumber(std::u16string& out, int64_t v, int minDigits) {
+  char16_t digits[24];
+  char16_t* at = std::end(digits);
+  uint64_t rest = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  do {
+    *--at = static_cast<char16_t>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (v < 0) out.push_back(u'-');
+  for (auto n = std::end(digits) - at; n < minDigits; ++n) out.push_back(u'0');
+  out.append(at, std::end(digits));
 }
 
 // Whether the format asks for the 12-hour clock (quoted text skipped).
@@ -248,7 +257,7 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
         const size_t n = count(u'D');
         i += n;
         if (n <= 2)
-          out += Number(p.day, static_cast<int>(n));
+          AppendNumber(out, p.day, static_cast<int>(n));
         else if (n == 3)
           out += fs.ShortDayNames[static_cast<size_t>(p.dow - 1)];
         else if (n == 4)
@@ -263,9 +272,9 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
         const size_t n = count(u'M');
         i += n;
         if (last == u'H' && n <= 2)
-          out += Number(p.minute, static_cast<int>(n));
+          AppendNumber(out, p.minute, static_cast<int>(n));
         else if (n <= 2)
-          out += Number(p.month, static_cast<int>(n));
+          AppendNumber(out, p.month, static_cast<int>(n));
         else if (n == 3)
           out += fs.ShortMonthNames[static_cast<size_t>(p.month - 1)];
         else
@@ -275,7 +284,10 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
       case u'Y': {
         const size_t n = count(u'Y');
         i += n;
-        out += n <= 2 ? Number(p.year % 100, 2) : Number(p.year, 4);
+        if (n <= 2)
+          AppendNumber(out, p.year % 100, 2);
+        else
+          AppendNumber(out, p.year, 4);
         break;
       }
       case u'H': {
@@ -286,25 +298,25 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
           h %= 12;
           if (h == 0) h = 12;
         }
-        out += Number(h, n >= 2 ? 2 : 1);
+        AppendNumber(out, h, n >= 2 ? 2 : 1);
         break;
       }
       case u'N': {
         const size_t n = count(u'N');
         i += n;
-        out += Number(p.minute, n >= 2 ? 2 : 1);
+        AppendNumber(out, p.minute, n >= 2 ? 2 : 1);
         break;
       }
       case u'S': {
         const size_t n = count(u'S');
         i += n;
-        out += Number(p.second, n >= 2 ? 2 : 1);
+        AppendNumber(out, p.second, n >= 2 ? 2 : 1);
         break;
       }
       case u'Z': {
         const size_t n = count(u'Z');
         i += n;
-        out += Number(p.msec, n >= 3 ? 3 : 1);
+        AppendNumber(out, p.msec, n >= 3 ? 3 : 1);
         break;
       }
       case u'T': {

@@ -69,6 +69,11 @@ TEST(DateTimeText, Formats) {
       {u"t", u"2:07 PM"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, v, fs), c.text);
+  // Numbers padded to their width, and a width they already pass.
+  const TDateTime early = ComposeDateTime(EncodeDate(5, 1, 2), EncodeTime(0, 0, 0, 7));
+  EXPECT_EQ(FormatDateTime(u"yyyy yy d dd z zzz h hh n nn s ss", early, fs), u"0005 05 2 02 7 007 0 00 0 00 0 00");
+  EXPECT_EQ(FormatDateTime(u"yyyy z h n", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 999), fs),
+            u"9999 999 23 59");
   EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5), fs), u"3/5/2024");
   EXPECT_EQ(DateToStr(v, German()), u"05.03.2024");
   EXPECT_EQ(TimeToStr(v, German()), u"14:07:09");
