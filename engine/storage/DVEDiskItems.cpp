@@ -2,6 +2,7 @@
 // item chains, and the moves of varchar and BLOB fields between record
 // buffers and disk rows.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,7 @@ uint8_t* EnsureBuffer(TDVEMemoryBlock& buffer, int64_t size) {
 struct TItemsDirectoryWalk {
   uint16_t PageDataSize = 0;
   int32_t PageNo = -1;
+  uint64_t Generation = 0;       // a new one, unique among all threads', with every walk
   std::vector<uint8_t> Bytes;    // the item count and the entries
   std::vector<int32_t> Offsets;  // by item id: the item's offset, -1 for none
   std::vector<uint16_t> Sizes;   // by item id
@@ -88,6 +90,13 @@ struct TItemsDirectoryWalks {
         return &w;
     return nullptr;
   }
+  // The walk a navigation noted, while it holds what it held then.
+  TItemsDirectoryWalk* Noted(const TDVEKeptItemsDirectory& note) {
+    if (note.Walk >= kKeptItemsDirectories) return nullptr;
+    TItemsDirectoryWalk& w = Walks[note.Walk];
+    return w.Generation == note.Generation && w.PageDataSize != 0 ? &w : nullptr;
+  }
+  size_t IndexOf(const TItemsDirectoryWalk& w) const { return static_cast<size_t>(&w - Walks); }
   // The entry a new walk of the page fills: the page's own, else the oldest.
   TItemsDirectoryWalk& ForWalk(int32_t pageNo) {
     for (TItemsDirectoryWalk& w : Walks)
@@ -98,6 +107,7 @@ struct TItemsDirectoryWalks {
   }
 };
 thread_local TItemsDirectoryWalks tItemsDirectories;
+std::atomic<uint64_t> gItemsDirectoryWalks{0};
 
 }  // namespace
 
@@ -294,19 +304,14 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
     const int32_t directorySize = kItemCountSize + kDataItemSize * static_cast<int32_t>(count);
     const bool fits = count > 0 && directorySize <= FPageDataSize;
     const uint8_t* directory = fits ? data + FPageDataSize - directorySize : nullptr;
-    // The kept page's own walk, while the navigation has not read that place
-    // again since it was made.
-    TDVEKeptItemsDirectory* memo = fits ? KeptItemsDirectory(keep) : nullptr;
-    const bool memoHolds = memo && memo->Valid && memo->PageNo == reference.PageNo;
+    // The walk the navigation noted for the page it keeps, while it has not
+    // read that place again since.
+    TDVEKeptItemsDirectory* note = fits ? KeptItemsDirectory(keep) : nullptr;
     TItemsDirectoryWalk* kept =
-        fits && !memoHolds ? tItemsDirectories.Find(FPageDataSize, directory, static_cast<size_t>(directorySize))
-                           : nullptr;
-    if (memoHolds) {
-      if (reference.PageItemNo < memo->Offsets.size() && memo->Offsets[reference.PageItemNo] >= 0) {
-        offset = memo->Offsets[reference.PageItemNo];
-        found = memo->Sizes[reference.PageItemNo];
-      }
-    } else if (kept != nullptr) {
+        note && note->Valid && note->PageNo == reference.PageNo ? tItemsDirectories.Noted(*note) : nullptr;
+    const bool noted = kept != nullptr;
+    if (fits && !kept) kept = tItemsDirectories.Find(FPageDataSize, directory, static_cast<size_t>(directorySize));
+    if (kept != nullptr) {
       if (reference.PageItemNo < kept->Offsets.size() && kept->Offsets[reference.PageItemNo] >= 0) {
         offset = kept->Offsets[reference.PageItemNo];
         found = kept->Sizes[reference.PageItemNo];
@@ -334,17 +339,18 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
           });
       last.Bytes.assign(directory, directory + directorySize);
       last.PageDataSize = FPageDataSize;
+      last.Generation = ++gItemsDirectoryWalks;
       if (reference.PageItemNo < last.Offsets.size() && last.Offsets[reference.PageItemNo] >= 0) {
         offset = last.Offsets[reference.PageItemNo];
         found = last.Sizes[reference.PageItemNo];
       }
       kept = &last;
     }
-    if (memo && !memoHolds) {
-      memo->Offsets = kept->Offsets;
-      memo->Sizes = kept->Sizes;
-      memo->PageNo = reference.PageNo;
-      memo->Valid = true;
+    if (note && !noted) {
+      note->PageNo = reference.PageNo;
+      note->Walk = tItemsDirectories.IndexOf(*kept);
+      note->Generation = kept->Generation;
+      note->Valid = true;
     }
     if (found < 0)
       throw EDVEException(10549, u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",

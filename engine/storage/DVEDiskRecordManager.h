@@ -59,15 +59,16 @@ struct TDVEDiskTableCheckResult {
   std::vector<int32_t> OwnedPages;
 };
 
-// Where the items of the item page a navigation keeps lie, by item id (-1
-// for none): the kept page is as it was read until the navigation reads
-// that place again (KeptOrRead then drops these), so a scan reading the
-// page's items in turn need not compare its directory again.
+// Which directory walk (of the thread's kept walks, DVEDiskItems.cpp) gives
+// where the items of the item page a navigation keeps lie: the kept page is
+// as it was read until the navigation reads that place again (KeptOrRead
+// then drops this), so a scan reading the page's items in turn need not
+// compare its directory with the walks again.
 struct TDVEKeptItemsDirectory {
   bool Valid = false;
   int32_t PageNo = -1;
-  std::vector<int32_t> Offsets;
-  std::vector<uint16_t> Sizes;
+  size_t Walk = 0;
+  uint64_t Generation = 0;  // the walk's when it was taken; unique to one filling of one walk
 };
 
 class TDVEDiskRecordManager : public TDVEBaseRecordManager {
