@@ -193,7 +193,8 @@ bool UsesTwelveHours(std::u16string_view f) {
       const size_t end = f.find(c, i + 1);
       if (end == std::u16string_view::npos) return false;
       i = end;
-    } else if (StartsWithNoCase(f, i, u"am/pm") || StartsWithNoCase(f, i, u"a/p") || StartsWithNoCase(f, i, u"ampm")) {
+    } else if (Upper(c) == u'A' && (StartsWithNoCase(f, i, u"am/pm") || StartsWithNoCase(f, i, u"a/p") ||
+                                    StartsWithNoCase(f, i, u"ampm"))) {
       return true;
     }
   }
@@ -226,19 +227,20 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
       i = stop == f.size() ? stop : stop + 1;
       continue;
     }
-    if (StartsWithNoCase(f, i, u"am/pm")) {
+    // The clock's halves start with an A; no other letter needs the looks.
+    if (u == u'A' && StartsWithNoCase(f, i, u"am/pm")) {
       const bool pm = p.hour >= 12;
       std::u16string_view t = f.substr(i, 5);
       out.append(pm ? t.substr(3, 2) : t.substr(0, 2));
       i += 5;
       continue;
     }
-    if (StartsWithNoCase(f, i, u"a/p")) {
+    if (u == u'A' && StartsWithNoCase(f, i, u"a/p")) {
       out.push_back(p.hour >= 12 ? f[i + 2] : f[i]);
       i += 3;
       continue;
     }
-    if (StartsWithNoCase(f, i, u"ampm")) {
+    if (u == u'A' && StartsWithNoCase(f, i, u"ampm")) {
       out += p.hour >= 12 ? fs.TimePMString : fs.TimeAMString;
       i += 4;
       continue;
