@@ -422,8 +422,7 @@ bool TDVEAOTable::IsResultTableNeeded() {
   if (IsResultOrderRequested()) {
     auto* table = dynamic_cast<TDVETable*>(&source);
     if (!table) return true;
-    const std::u16string index =
-        table->FindIndex(*FResultIndexFieldsList, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList);
+    const std::u16string index = SourceIndexOfResultOrder(*table);
     if (index.empty()) return true;
     // The source read through that index gives the order asked for.
     table->SetIndexName(index);
@@ -435,8 +434,25 @@ bool TDVEAOTable::IsResultTableNeeded() {
 bool TDVEAOTable::SourceIndexGivesResultOrder() const {
   auto* table = dynamic_cast<TDVETable*>(LSourceDataset);
   if (!table || !IsResultOrderRequested()) return false;
-  return !table->FindIndex(*FResultIndexFieldsList, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList)
-              .empty();
+  return !SourceIndexOfResultOrder(*table).empty();
+}
+
+std::u16string TDVEAOTable::SourceIndexOfResultOrder(TDVETable& table) const {
+  // The order lists name each key as the result shows it (an alias, the
+  // result table's column); the index is looked for by the table's own
+  // names, so that a column ordered through its alias is served as it is
+  // ordered by its name. A key that is no column of the table has none.
+  TDVEWideStringList names;
+  for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p) {
+    const int32_t key = FResultIndexFieldNumbers->Items[p];
+    if (key < 0 || key >= FieldCount()) return {};
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(key)];
+    if (link.Dataset != LSourceDataset || link.AO != nullptr || link.Expr != nullptr || link.IsExpression ||
+        link.FieldNo < 0)
+      return {};
+    names.Add(link.OriginalFieldName);
+  }
+  return table.FindIndex(names, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList);
 }
 
 void TDVEAOTable::Materialize() {

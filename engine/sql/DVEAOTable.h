@@ -88,6 +88,9 @@ class TDVEAOTable : public TDVEAO {
   // Whether an index of the source table gives the requested order (the
   // source is then read through it, without a result table).
   bool SourceIndexGivesResultOrder() const;
+  // The index of the source table that gives the requested order, its keys
+  // taken by the table's column names; empty when none does.
+  std::u16string SourceIndexOfResultOrder(TDVETable& table) const;
 
   // The opened source (a TDVETable, or a TDVEQuery for a sub-query); nil
   // once it went after a result table was filled.
