@@ -519,6 +519,14 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   TField* key = nullptr;
   std::optional<TTitleMaker> titles;
   const TRowLimited opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{sql} : WithoutTop(sql);
+  // The step reads its rows once, forward, before anything else runs: a
+  // query over one table reads that table through its cursor instead of a
+  // copy of its rows, and lets it go when the step ends.
+  q.SetRequestLive(true);
+  platform::TScopeExit closeLive([&q] {
+    q.Close();
+    q.SetRequestLive(false);
+  });
   if (!kept) {
     q.SetSQLText(opened.Sql);
     if (step.DateWindow) {
