@@ -254,7 +254,7 @@ TDVEAOGroupBy::TDVEAOGroupBy(TDVEBaseSession* session, TDVESQLParams* params, st
   for (int32_t i = 0; i < fieldList->ItemCount(); ++i) {
     const TDVESelectListItem& item = fieldList->Items[static_cast<size_t>(i)];
     TDVEIntegerArray matches(0, 10, 100);
-    const int32_t count = FieldExists(item.FieldName, item.TableName, true, &matches, false);
+    const int32_t count = FieldExists(item.FieldName, item.TableName, true, &matches, false, item.QualifierMatch);
     if (count != 1 || matches.ItemCount != 1)
       throw EDVEException(10343,
                           u"Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, "

@@ -111,7 +111,7 @@ void TDVEAOJoin::ResolveJoinFields(const TDVEFields& list, std::vector<int32_t>&
   for (int32_t i = 0; i < list.ItemCount(); ++i) {
     const TDVESelectListItem& item = list.Items[static_cast<size_t>(i)];
     TDVEIntegerArray matches(0, 10, 100);
-    const int32_t count = FieldExists(item.FieldName, item.TableName, true, &matches, false);
+    const int32_t count = FieldExists(item.FieldName, item.TableName, true, &matches, false, item.QualifierMatch);
     if (count == 0 || matches.ItemCount == 0)
       throw EDVEException(errorCode,
                           u"Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, "

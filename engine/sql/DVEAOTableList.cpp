@@ -108,7 +108,7 @@ void TDVEAOTable::SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs
     std::u16string name = spec.ColumnName;
     if (spec.ColumnNumber <= 0) {
       TDVEIntegerArray matches(0, 10, 100);
-      FieldExists(spec.ColumnName, spec.TableName, false, &matches, false);
+      FieldExists(spec.ColumnName, spec.TableName, false, &matches, false, spec.QualifierMatch);
       if (matches.ItemCount == 0)
         throw EDVEException(30195, u"Column '%s' from ORDER BY clause not found", {spec.ColumnName});
       name = FFieldLinks[static_cast<size_t>(matches.Items[0])].FieldName;

@@ -205,6 +205,7 @@ void TDVEExprNodeField::CheckInvalidFieldNames() {
 void TDVEExprNodeField::FillItem(TDVESelectListItem& item) const {
   item.TableName = FTableName;
   item.FieldName = FFieldName;
+  item.QualifierMatch = FQualifierMatch;
   item.ValueExpr = nullptr;
 }
 

@@ -168,6 +168,14 @@ void DVEApplyQueryScope(TDVESQLSelect& select) {
     auto* field = dynamic_cast<TDVEExprNodeField*>(&node);
     if (field != nullptr && !field->TableName().empty()) field->SetQualifierMatch(scope->MatchFor(field->TableName()));
   });
+  // The plain columns of the select list, GROUP BY and ORDER BY name their
+  // tables as the expressions do.
+  for (TDVEFields* list : {select.SelectList.get(), select.GroupByFields.get()})
+    if (list != nullptr)
+      for (TDVESelectListItem& item : list->Items)
+        if (!item.TableName.empty()) item.QualifierMatch = scope->MatchFor(item.TableName);
+  for (TDVESortSpecification& spec : select.OrderBySpecs)
+    if (!spec.TableName.empty()) spec.QualifierMatch = scope->MatchFor(spec.TableName);
 }
 
 }  // namespace dve

@@ -1,7 +1,8 @@
 // The tables each query of a statement names in its FROM, linked from a
 // sub-query to the query it is nested in, so that a column qualified by a
 // table name binds where SQL binds it: a table's alias hides the table's own
-// name, and the name then qualifies a column of an enclosing query's table.
+// name, and the name then qualifies a column of the table that the same FROM
+// names without alias (FROM t AS u, t) or of an enclosing query's table.
 //
 // A scope is made when its SELECT has been read and is shared by every copy
 // of that SELECT; its link outwards is set when the enclosing query has been

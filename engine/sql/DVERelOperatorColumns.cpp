@@ -189,18 +189,18 @@ int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16strin
 
   int32_t count = 0;
   TDVEIntegerArray leftMatches(0, 10, 100);
-  if (FLeftAO) FLeftAO->FieldExists(kAllFields, tableName, unhide, &leftMatches, false);
+  if (FLeftAO) FLeftAO->FieldExists(kAllFields, tableName, unhide, &leftMatches, false, match);
   for (int32_t i = 0; i < FieldCount(); ++i) {
     const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
-    const bool match = FIsAOTable || (DVESameNameText(tableName, FTableName) && link.IsExpression) ||
-                       (FLeftAO && link.AO == FLeftAO.get() && leftMatches.IsValueExists(link.FieldNo));
-    if (!match) continue;
+    const bool matches = FIsAOTable || (DVESameNameText(tableName, FTableName) && link.IsExpression) ||
+                         (FLeftAO && link.AO == FLeftAO.get() && leftMatches.IsValueExists(link.FieldNo));
+    if (!matches) continue;
     take(i, unhideHere && !FIsAOGroupBy);
     ++count;
   }
   if (FRightAO) {
     TDVEIntegerArray rightMatches(0, 10, 100);
-    FRightAO->FieldExists(kAllFields, tableName, unhide, &rightMatches, false);
+    FRightAO->FieldExists(kAllFields, tableName, unhide, &rightMatches, false, match);
     // A column matched above (an expression column) is not listed twice.
     count += takeChildMatches(FRightAO.get(), rightMatches, unhideHere, true);
   }
@@ -247,7 +247,7 @@ void TDVEAO::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool disti
         continue;
       }
       TDVEIntegerArray matches(0, 10, 100);
-      FieldExists(name, item.TableName, true, &matches, false);
+      FieldExists(name, item.TableName, true, &matches, false, item.QualifierMatch);
       if (matches.ItemCount == 0) throw EDVEException(10305, u"Cannot find field %s", {name});
       const std::u16string displayName = !item.Pseudonym.empty() ? item.Pseudonym
                                          : name != kAllFields    ? item.FieldName
@@ -293,7 +293,7 @@ void TDVEAO::SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, con
     int32_t key;
     if (spec.ColumnNumber <= 0) {
       TDVEIntegerArray matches(0, 10, 100);
-      FieldExists(spec.ColumnName, spec.TableName, !FIsAOGroupBy, &matches, false);
+      FieldExists(spec.ColumnName, spec.TableName, !FIsAOGroupBy, &matches, false, spec.QualifierMatch);
       if (matches.ItemCount == 0)
         throw EDVEException(30195, u"Column '%s' from ORDER BY clause not found", {spec.ColumnName});
       key = matches.Items[0];

@@ -48,13 +48,6 @@ class TDVESQLParams;
 class TDVEWideStringList;
 struct TDVEExternalFieldNodes;
 
-// How a column's table qualifier names a table: by the table's name or its
-// alias, or as SQL scopes it, by the alias of an aliased table and the name
-// of a table without one. The second is for a qualifier that an enclosing
-// query's table takes from an aliased table of the same name (a correlated
-// sub-query over the table it is nested in); the first stays for the rest.
-enum class TDVEQualifierMatch : uint8_t { NameOrAlias, AliasFirst };
-
 // One column of an operator. Where its value comes from, in this order:
 // IsExpression with Expr: the expression; else Dataset: that dataset's field
 // FieldNo; else column FieldNo of AO.

@@ -24,6 +24,14 @@ class TDVESQLParams;
 class TDVEStoredFunction;
 class TDVEVariant;
 
+// How a column's table qualifier names a table: by the table's name or its
+// alias, or as SQL scopes it, by the alias of an aliased table and the name
+// of a table without one. The second is for a qualifier that another table
+// of the statement takes from an aliased table of the same name (FROM t AS u,
+// t; a correlated sub-query over the table it is nested in); the first stays
+// for the rest.
+enum class TDVEQualifierMatch : uint8_t { NameOrAlias, AliasFirst };
+
 // One item of a select list.
 struct TDVESelectListItem {
   std::u16string TableName;  // written before the column; empty if none
@@ -33,12 +41,14 @@ struct TDVESelectListItem {
   // The computed value; owned by the TDVEFields that holds the item. An
   // operator that takes it over (SetResultFields) clears this reference.
   TDVEExpression* ValueExpr = nullptr;
-  std::u16string Pseudonym;  // the alias given with AS
+  std::u16string Pseudonym;                                             // the alias given with AS
+  TDVEQualifierMatch QualifierMatch = TDVEQualifierMatch::NameOrAlias;  // of TableName
 };
 
 // One ORDER BY item as the SQL processor hands it to SetOrderBy.
 struct TDVESortSpecification {
-  std::u16string TableName;  // may be empty
+  std::u16string TableName;                                             // may be empty
+  TDVEQualifierMatch QualifierMatch = TDVEQualifierMatch::NameOrAlias;  // of TableName
   std::u16string ColumnName;
   // The 1-based select-list position when the item is a number, -1 when it
   // names a column.

@@ -10,6 +10,8 @@
 //   sub-queries appear only as the first operand of a COALESCE;
 // - an INNER JOIN's ON holds an equality between its two sides (the
 //   engine's joins are equi-joins);
+// - a FROM's tables go under aliases or by their names, one table now and
+//   then both ways (FROM t1 x0, t1: t1 then names the second alone);
 // - GROUP BY lists columns, not expressions;
 // - no division (integer division differs), no LIMIT or TOP, no aliases in
 //   select lists (the engine replaces them inside WHERE);
@@ -214,8 +216,14 @@ class Generator {
     const bool inner = R.Chance(50);
     std::string from;
     for (int i = 0; i < count; ++i) {
-      const std::string alias = "x" + std::to_string(i);
-      const Scope::Item item{alias, tables[static_cast<size_t>(i)]};
+      // Now and then a table goes without alias, also beside an alias of
+      // the same table (FROM t1 x0, t1): its name then names it alone.
+      const Table* table = tables[static_cast<size_t>(i)];
+      const bool bare =
+          R.Chance(35) && std::none_of(scope.items.begin(), scope.items.end(),
+                                       [&](const Scope::Item& it) { return it.qualifier == table->name; });
+      const std::string alias = bare ? "" : "x" + std::to_string(i);
+      const Scope::Item item{bare ? table->name : alias, table};
       std::string equality;
       if (i > 0) {
         const Scope::Item& other = scope.items[static_cast<size_t>(R.Int(0, i - 1))];
@@ -223,17 +231,18 @@ class Generator {
                    scope.Column(item, R.Pick(item.table->columns)) + ")";
       }
       scope.items.push_back(item);
+      const std::string named = bare ? item.table->name : item.table->name + " " + alias;
       if (i == 0) {
-        from = item.table->name + " " + alias;
+        from = named;
       } else if (inner) {
         std::string on = equality;
         if (R.Chance(30)) {
           const Scope pair{{scope.items[static_cast<size_t>(i - 1)], item}};
           on = "(" + equality + " AND " + Condition(pair, 0, false) + ")";
         }
-        from += " INNER JOIN " + item.table->name + " " + alias + " ON " + on;
+        from += " INNER JOIN " + named + " ON " + on;
       } else {
-        from += ", " + item.table->name + " " + alias;
+        from += ", " + named;
         // Most comma joins are equi-joins; the rest cross joins (small
         // ones: at most one of them in a statement).
         if (R.Chance(85) || i == 2) joinConditions.push_back(equality);
