@@ -11,15 +11,24 @@
 // and each operation's growth between sizes against SQLite's.
 //
 // --household_rows=10000,100000 (the default) picks the sizes; add 1000000
-// for the large run.
+// for the large run. --household_only=update,delete (keys: insert, reads,
+// pages, join, group, like, update, delete) runs only those operations
+// after the insert, which makes their tables; --household_repeats=N runs
+// each of them N times in a row for a profile: its first run stays in the
+// size's table as a full run measures it (the statement prepared then), and
+// the mean of the later runs goes to a table of its own. A repeated UPDATE
+// or DELETE takes the next 1 % range each time (up to 30 runs), so that
+// every run changes rows as the first did.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,14 +102,18 @@ std::string KeyRange(const char* column, int32_t from, int32_t to) {
 }
 
 struct Operation {
+  const char* key;  // for --household_only
   const char* name;
-  std::function<void(Peer&, int32_t rows)> run;
+  // run: 0 for the first run, which is the one a full run makes.
+  std::function<void(Peer&, int32_t rows, int32_t run)> run;
 };
+
+constexpr int32_t kMostRepeats = 30;
 
 std::vector<Operation> Operations() {
   return {
-      {"insert, one transaction",
-       [](Peer& p, int32_t rows) {
+      {"insert", "insert, one transaction",
+       [](Peer& p, int32_t rows, int32_t) {
          p.Exec(
              "CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(60), city VARCHAR(40), born DATE, note "
              "VARCHAR(100))");
@@ -113,37 +126,37 @@ std::vector<Operation> Operations() {
          for (int32_t i = 1; i <= rows; ++i) p.Exec("INSERT INTO phones VALUES (" + PhoneRow(i, rows, n) + ")");
          p.Commit();
        }},
-      {"1000 point reads by key",
-       [](Peer& p, int32_t rows) {
+      {"reads", "1000 point reads by key",
+       [](Peer& p, int32_t rows, int32_t) {
          Numbers n(12);
          for (int32_t i = 0; i < 1000; ++i)
            p.Query("SELECT id, name, city, born, note FROM people WHERE (id = " + std::to_string(1 + n.Next(rows)) +
                    ")");
        }},
-      {"20 TOP 50 pages by name",
-       [](Peer& p, int32_t) {
+      {"pages", "20 TOP 50 pages by name",
+       [](Peer& p, int32_t, int32_t) {
          Numbers n(13);
          for (int32_t i = 0; i < 20; ++i) p.Query(Page(p, Surname(n)));
        }},
-      {"join on the indexed key",
-       [](Peer& p, int32_t) {
+      {"join", "join on the indexed key",
+       [](Peer& p, int32_t, int32_t) {
          p.Query("SELECT people.name, phones.phone FROM people JOIN phones ON (phones.person = people.id)");
        }},
-      {"GROUP BY city with COUNT",
-       [](Peer& p, int32_t) { p.Query("SELECT city, COUNT(*) FROM people GROUP BY city"); }},
-      {"5 LIKE '%x%' counts",
-       [](Peer& p, int32_t) {
+      {"group", "GROUP BY city with COUNT",
+       [](Peer& p, int32_t, int32_t) { p.Query("SELECT city, COUNT(*) FROM people GROUP BY city"); }},
+      {"like", "5 LIKE '%x%' counts",
+       [](Peer& p, int32_t, int32_t) {
          for (const char* word : kLikeWords)
            p.Query("SELECT COUNT(*) FROM people WHERE (note LIKE '%" + std::string(word) + "%')");
        }},
-      {"UPDATE of a 1 % key range",
-       [](Peer& p, int32_t rows) {
-         const int32_t from = rows / 3;
+      {"update", "UPDATE of a 1 % key range",
+       [](Peer& p, int32_t rows, int32_t run) {
+         const int32_t from = rows / 3 + run * (rows / 100);
          p.Exec("UPDATE people SET note = 'moved away' WHERE " + KeyRange("id", from, from + rows / 100));
        }},
-      {"DELETE of a 1 % key range",
-       [](Peer& p, int32_t rows) {
-         const int32_t from = rows / 2;
+      {"delete", "DELETE of a 1 % key range",
+       [](Peer& p, int32_t rows, int32_t run) {
+         const int32_t from = rows / 2 + run * (rows / 100);
          p.Exec("DELETE FROM people WHERE " + KeyRange("id", from, from + rows / 100));
        }},
   };
@@ -178,6 +191,30 @@ int64_t FilePageSize(const std::string& file) {
   return bytes[12] | (bytes[13] << 8);
 }
 
+// --household_only's keys (empty: every operation) and --household_repeats.
+std::vector<std::string> onlyKeys;
+int32_t repeats = 1;
+
+bool Chosen(const Operation& op) {
+  if (onlyKeys.empty() || op.name == Operations()[0].name) return true;
+  return std::find(onlyKeys.begin(), onlyKeys.end(), op.key) != onlyKeys.end();
+}
+
+std::string RepeatGroup(int32_t rows) {
+  return SizeGroup(rows) + ", runs 2 to " + std::to_string(repeats) + " (each)";
+}
+
+// The runs after an operation's first, by themselves in a profile's stacks.
+[[gnu::noinline]] Measure RepeatedRuns(const Operation& op, Peer& peer, int32_t rows) {
+  Measure m = Measured([&] {
+    for (int32_t run = 1; run < repeats; ++run) op.run(peer, rows, run);
+  });
+  const double runs = repeats - 1;
+  m.seconds /= runs;
+  m.cpuSeconds /= runs;
+  return m;
+}
+
 void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
   const int32_t rows = sizes[sizeIndex];
   try {
@@ -186,9 +223,10 @@ void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
       Folder folder;
       std::unique_ptr<Peer> peer = MakePeer(engine, folder.File(engine ? "home.adb" : "home.db"), false);
       for (const Operation& op : Operations()) {
+        if (!Chosen(op)) continue;
         const uint64_t commits = dve::DVEWorkCounts().TemporaryCommits.load();
         const uint64_t pages = dve::DVEWorkCounts().PagesCommitted.load();
-        const Measure m = Measured([&] { op.run(*peer, rows); });
+        const Measure m = Measured([&] { op.run(*peer, rows, 0); });
         table.Add(SizeGroup(rows), op.name, engine, m);
         if (engine && std::strcmp(op.name, kGrouping) == 0)
           groupingCommits[sizeIndex] = dve::DVEWorkCounts().TemporaryCommits.load() - commits;
@@ -197,6 +235,8 @@ void RunHousehold(benchmark::State& state, size_t sizeIndex, bool engine) {
           if (engine)
             insertPages[sizeIndex] = {dve::DVEWorkCounts().PagesCommitted.load() - pages,
                                       FilePageSize(folder.File("home.adb")), m.peakBytes};
+        } else if (repeats > 1) {
+          table.Add(RepeatGroup(rows), op.name, engine, RepeatedRuns(op, *peer, rows));
         }
       }
     }
@@ -237,24 +277,44 @@ void PrintGrowth() {
   std::fflush(stdout);
 }
 
-// Takes --household_rows=a,b,... out of the arguments.
-void ReadSizes(int& argc, char** argv) {
-  const char* const option = "--household_rows=";
+// Takes --household_rows=a,b,..., --household_only=k,... and
+// --household_repeats=N out of the arguments.
+std::vector<std::string> CommaList(const std::string& list) {
+  std::vector<std::string> items;
+  for (size_t start = 0; start < list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    items.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
+
+void ReadOptions(int& argc, char** argv) {
+  const std::string rowsOption = "--household_rows=", onlyOption = "--household_only=",
+                    repeatsOption = "--household_repeats=";
   std::string list = "10000,100000";
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
-      list = argv[i] + std::strlen(option);
+    const std::string arg = argv[i];
+    if (arg.starts_with(rowsOption))
+      list = arg.substr(rowsOption.size());
+    else if (arg.starts_with(onlyOption))
+      onlyKeys = CommaList(arg.substr(onlyOption.size()));
+    else if (arg.starts_with(repeatsOption))
+      repeats = std::stoi(arg.substr(repeatsOption.size()));
     else
       argv[kept++] = argv[i];
   }
   argc = kept;
-  for (size_t start = 0; start < list.size();) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    sizes.push_back(std::stoi(list.substr(start, comma - start)));
-    start = comma + 1;
+  for (const std::string& size : CommaList(list)) sizes.push_back(std::stoi(size));
+  for (const std::string& key : onlyKeys) {
+    bool known = false;
+    for (const Operation& op : Operations()) known = known || key == op.key;
+    if (!known) throw std::invalid_argument("--household_only: no operation " + key);
   }
+  if (repeats < 1 || repeats > kMostRepeats)
+    throw std::invalid_argument("--household_repeats: 1 to " + std::to_string(kMostRepeats));
   fileSizes.resize(sizes.size());
   groupingCommits.resize(sizes.size());
   insertPages.resize(sizes.size());
@@ -263,7 +323,12 @@ void ReadSizes(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ReadSizes(argc, argv);
+  try {
+    ReadOptions(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
   for (size_t i = 0; i < sizes.size(); ++i) {
     for (const bool engine : {true, false}) {
       const std::string name = "Household/" + std::to_string(sizes[i]) + (engine ? "/engine" : "/sqlite");
