@@ -414,6 +414,24 @@ void TDVEDiskRecordManager::DeleteItem(int32_t sessionID, const TDVEFieldDef& fi
   DeleteItemByReference(sessionID, DVELoadRecordID(FDiskRecordBuffer.data() + fieldDef.DiskOffset), fieldDef);
 }
 
+TDVEDiskRecordManager::TItemOnPage TDVEDiskRecordManager::FindItemOnPage(const TDVEPage& page, uint16_t itemID,
+                                                                         int32_t nativeErrorCode) {
+  TItemOnPage item;
+  WalkItemsMap(
+      page, nativeErrorCode, [&](uint16_t count) { item.Count = count; },
+      [&](uint16_t k, uint16_t id, uint16_t size) {
+        // The first entry of an id is the item, as a read finds it.
+        if (item.Index < 0 && id == itemID) {
+          item.Index = k;
+          item.Offset = item.End;
+          item.Size = size;
+        }
+        item.End += size;
+        return false;
+      });
+  return item;
+}
+
 void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVERecordID& reference,
                                                   const TDVEFieldDef& fieldDef) {
   const bool isVarchar = IsVarcharField(fieldDef);
@@ -426,32 +444,29 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
   CheckOwnPage(*page.get(), u"a value");
 
   if (pageType == kPageTypeItems) {
-    TDVEDataItemsMap items = ReadItemsMap(*page.get(), 10545);
-    size_t k = 0;
-    int32_t offset = 0;
-    while (k < items.size() && items[k].ItemID != reference.PageItemNo) offset += items[k++].DataSize;
-    if (k == items.size() || items[k].DataSize == 0)
-      throw EDVEException(10546,
-                          u"Error deleting record - cannot delete blob item. TableName = '%s', FieldName = '%s', "
-                          u"PageNo = %d, PageItemNo = %d, ItemCount = %d",
-                          {TableName(), fieldDef.Name(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo),
-                           static_cast<int32_t>(items.size())});
-    if (items.size() == 1) {
+    const TItemOnPage item = FindItemOnPage(*page.get(), reference.PageItemNo, 10545);
+    if (item.Index < 0)
+      throw EDVEException(
+          10546,
+          u"Error deleting record - cannot delete blob item. TableName = '%s', FieldName = '%s', "
+          u"PageNo = %d, PageItemNo = %d, ItemCount = %d",
+          {TableName(), fieldDef.Name(), reference.PageNo, static_cast<int32_t>(reference.PageItemNo), item.Count});
+    if (item.Count == 1) {
       FTablePageMapsManager->RemovePage(sessionID, reference.PageNo, kind);
       page.Reset();
       LTableData->RemovePage(sessionID, reference.PageNo, stateType, State());
       return;
     }
     LTableData->UpdatePage(sessionID, page.get(), stateType, State(), false);
-    int32_t end = 0;
-    for (const TDVEDataItem& item : items) end += item.DataSize;
-    const int32_t size = items[k].DataSize;
     uint8_t* data = page->PageData();
-    std::memmove(data + offset, data + offset + size, static_cast<size_t>(end - offset - size));
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(k));
-    WriteItemsMap(*page.get(), items);
-    const int32_t free =
-        FPageDataSize - (end - size + kDataItemSize * static_cast<int32_t>(items.size()) + kItemCountSize);
+    std::memmove(data + item.Offset, data + item.Offset + item.Size,
+                 static_cast<size_t>(item.End - item.Offset - item.Size));
+    // The directory without the entry, as WriteItemsMap writes the shorter
+    // list: the entries before it move up by one, those after it stay.
+    uint8_t* first = data + FPageDataSize - kItemCountSize - kDataItemSize * item.Count;
+    std::memmove(first + kDataItemSize, first, static_cast<size_t>(kDataItemSize) * static_cast<size_t>(item.Index));
+    PutU16(data + FPageDataSize - kItemCountSize, static_cast<uint16_t>(item.Count - 1));
+    const int32_t free = FPageDataSize - (item.End - item.Size + kDataItemSize * (item.Count - 1) + kItemCountSize);
     FTablePageMapsManager->SetPageRecordCount(sessionID, reference.PageNo, kind, static_cast<uint16_t>(free));
     return;
   }
@@ -470,6 +485,39 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
       throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(page->PageType()), TableName(), pageNo});
     CheckOwnPage(*page.get(), u"a value");
   }
+}
+
+TDVERecordID TDVEDiskRecordManager::ReplaceVarcharItem(int32_t sessionID, const TDVERecordID& reference,
+                                                       const TDVEFieldDef& fieldDef, const TDVEDiskItemHeader& header,
+                                                       const uint8_t* data) {
+  const int64_t total = header.CompressedSize + kItemHeaderSize;
+  if (total < FPageDataSize - kItemPageOverhead) {
+    TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, dbstVarchar, State());
+    // Another kind of page, or another table's, is the delete's to refuse.
+    if (page->PageType() == kPageTypeItems && page->ObjectID() == LTableData->GetTableID()) {
+      const TItemOnPage item = FindItemOnPage(*page.get(), reference.PageItemNo, 10545);
+      const int64_t free =
+          FPageDataSize - (item.End + kDataItemSize * static_cast<int64_t>(item.Count) + kItemCountSize);
+      if (item.Index >= 0 && free + item.Size >= total) {
+        LTableData->UpdatePage(sessionID, page.get(), dbstVarchar, State(), false);
+        uint8_t* bytes = page->PageData();
+        // The items after it move by the difference; its entry keeps its
+        // place and id and takes the new size.
+        std::memmove(bytes + item.Offset + total, bytes + item.Offset + item.Size,
+                     static_cast<size_t>(item.End - item.Offset - item.Size));
+        header.Encode(bytes + item.Offset);
+        if (header.CompressedSize > 0)
+          std::memcpy(bytes + item.Offset + kItemHeaderSize, data, static_cast<size_t>(header.CompressedSize));
+        PutU16(bytes + FPageDataSize - kItemCountSize - kDataItemSize * (item.Count - item.Index) + 2,
+               static_cast<uint16_t>(total));
+        FTablePageMapsManager->SetPageRecordCount(sessionID, reference.PageNo, tptVarchar,
+                                                  static_cast<uint16_t>(free + item.Size - total));
+        return reference;
+      }
+    }
+  }
+  DeleteItemByReference(sessionID, reference, fieldDef);
+  return WriteItem(sessionID, header, true, data);
 }
 
 int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar) {
@@ -529,7 +577,11 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
     } else {
       header.CompressedSize = size;
     }
-    DVEStoreRecordID(WriteItem(sessionID, header, true, data), diskField);
+    const TDVERecordID reference =
+        ReplacesStoredText(fieldNo, fieldDef, recordBuffer, storedRow)
+            ? ReplaceVarcharItem(sessionID, DVELoadRecordID(storedRow + fieldDef.DiskOffset), fieldDef, header, data)
+            : WriteItem(sessionID, header, true, data);
+    DVEStoreRecordID(reference, diskField);
     return;
   }
 

@@ -234,6 +234,8 @@ void TDVEDiskRecordManager::DeleteRowItems(int32_t sessionID, const uint8_t* new
     const TDVEFieldDef& f = *defs.GetDef(i);
     if (!HasItem(f) || DVEIsFieldNull(disk, i)) continue;
     if (newRecordBuffer && static_cast<size_t>(i) < FKeptTexts.size() && FKeptTexts[static_cast<size_t>(i)]) continue;
+    // A text that takes another value is replaced when the row is written.
+    if (newRecordBuffer && ReplacesStoredText(i, f, newRecordBuffer, disk)) continue;
     if (newRecordBuffer && IsBLOBBaseFieldType(f.BaseFieldType)) {
       // An unchanged BLOB keeps its item; a new value, a NULL or another
       // reference leaves the old item without a row.
@@ -243,6 +245,12 @@ void TDVEDiskRecordManager::DeleteRowItems(int32_t sessionID, const uint8_t* new
     }
     DeleteItem(sessionID, f);
   }
+}
+
+bool TDVEDiskRecordManager::ReplacesStoredText(int32_t fieldNo, const TDVEFieldDef& fieldDef,
+                                               const uint8_t* recordBuffer, const uint8_t* storedRow) const {
+  return !FRepair && storedRow && IsVarcharBaseFieldType(fieldDef.BaseFieldType) &&
+         !DVEIsFieldNull(recordBuffer, fieldNo) && !DVEIsFieldNull(storedRow, fieldNo);
 }
 
 void TDVEDiskRecordManager::FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow) {

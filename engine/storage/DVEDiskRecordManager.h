@@ -120,6 +120,13 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   void DeleteItem(int32_t sessionID, const TDVEFieldDef& fieldDef);
   // Deletes an item of fieldDef's kind by its reference.
   void DeleteItemByReference(int32_t sessionID, const TDVERecordID& reference, const TDVEFieldDef& fieldDef);
+  // Replaces the varchar item at reference with a new one of header and
+  // data: in the old item's own place when its item page has room for the
+  // new one there (same reference; no search for room), else the old item
+  // is deleted and the new one written as WriteItem writes it. Returns the
+  // new item's reference.
+  TDVERecordID ReplaceVarcharItem(int32_t sessionID, const TDVERecordID& reference, const TDVEFieldDef& fieldDef,
+                                  const TDVEDiskItemHeader& header, const uint8_t* data);
   // The directory of an item page: count 0 raises "Invalid item count"
   // under nativeErrorCode.
   TDVEDataItemsMap ReadItemsMap(TDVEPage& page, int32_t nativeErrorCode);
@@ -178,6 +185,24 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // The items of every varchar and BLOB field that the current disk row
   // holds; for updates only those the new record buffer replaces.
   void DeleteRowItems(int32_t sessionID, const uint8_t* newRecordBuffer);
+  // Whether the write of a row being updated (storedRow, null for a new
+  // row) replaces the stored text item of a varchar field with the record
+  // buffer's value: both not NULL (a kept text aside). Its old item then
+  // goes with the write (ReplaceVarcharItem), not before it.
+  bool ReplacesStoredText(int32_t fieldNo, const TDVEFieldDef& fieldDef, const uint8_t* recordBuffer,
+                          const uint8_t* storedRow) const;
+  // An item's place on an item page, the directory checked as
+  // ReadItemsMap checks it (nativeErrorCode for its count): the index of
+  // the item's entry (-1 when absent), its offset and size, the entry
+  // count and the end of the page's items.
+  struct TItemOnPage {
+    int32_t Count = 0;
+    int32_t Index = -1;
+    int32_t Offset = 0;
+    int32_t Size = 0;
+    int32_t End = 0;
+  };
+  TItemOnPage FindItemOnPage(const TDVEPage& page, uint16_t itemID, int32_t nativeErrorCode);
   // The fields of the row being updated whose text items stay (FKeptTexts,
   // one flag a field), found before its items go.
   void FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow);

@@ -886,6 +886,74 @@ TEST(DiskRowItemsTest, FieldsThatCannotCompressAreRefusedWhenDefined) {
   }
 }
 
+// A row's text that takes another value is written over its old item where
+// the old item's page has room for the new one beside the others (the same
+// reference, no new page); the items after it on the page move and keep
+// their bytes. Where the room is short by a byte, or the new text needs a
+// chain, the old item goes and the new one is stored elsewhere; an old
+// chain goes whole. Either way the page map's free bytes agree with the
+// pages and every row reads its own texts.
+TEST(DiskRowItemsTest, AChangedTextTakesItsOldItemsPlaceWhereItsPageHasRoom) {
+  struct Case {
+    const char* what;
+    int32_t before;  // the middle row's text length; 1000 for the others
+    // The new length: extra plus the old page's free bytes (-1: none).
+    int32_t after;
+    int32_t afterPlusFree;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"same length", 1000, 1000, -1, true},
+      {"shorter", 1000, 10, -1, true},
+      {"longer by exactly the room", 1000, 0, 1000, true},
+      {"longer by a byte more than the room", 1000, 0, 1001, false},
+      {"a chain", 1000, 4500, -1, false},
+      {"from a chain", 4500, 10, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MixedTable t;
+    std::vector<TDVERecordID> ids;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < 3; ++i) {
+      std::vector<uint8_t> r = t.NewRecord();
+      t.Set(r, 0, i);
+      texts.push_back(std::string(static_cast<size_t>(i == 1 ? c.before : 1000), static_cast<char>('a' + i)));
+      t.SetText(r, 1, texts.back());
+      ids.push_back(t.Insert(r));
+    }
+    std::vector<uint8_t> current = t.Read(ids[1]);
+    auto reference = [&] { return DVELoadRecordID(t.rm->DiskRecordBuffer() + t.defs.GetDef(1)->DiskOffset); };
+    const TDVERecordID old = reference();
+    auto freeOn = [&](int32_t pageNo) {
+      TDVETablePageType kind;
+      uint16_t value = 0;
+      t.rm->PageMaps().GetPageTypeAndRecordCount(S, pageNo, kind, value);
+      return static_cast<int32_t>(value);
+    };
+    const int32_t oldFree = freeOn(old.PageNo);
+    const int32_t length = c.afterPlusFree >= 0 ? c.afterPlusFree + oldFree : c.after;
+    texts[1] = std::string(static_cast<size_t>(length), 'n');
+    t.SetText(current, 1, texts[1]);
+    t.rm->UpdateRecord(current.data(), ids[1], S);
+    const TDVERecordID now = reference();
+    EXPECT_EQ(now == old, c.inPlace);
+    if (c.inPlace) {
+      EXPECT_EQ(freeOn(old.PageNo), oldFree + (c.before + 21) - (length + 21));
+    } else if (c.before == 1000) {
+      EXPECT_EQ(freeOn(old.PageNo), oldFree + c.before + 21 + 4) << "as after a delete";
+    } else {
+      EXPECT_EQ(freeOn(old.PageNo), 0xFFFF) << "the old chain's page is free";
+    }
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(t.Text(t.Read(ids[i]), 1), texts[i]) << "row " << i;
+    t.Reopen();
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(t.Text(t.Read(ids[i]), 1), texts[i]) << "row " << i;
+    const TDVEDiskTableCheckResult check = t.rm->CheckTable(S);
+    EXPECT_TRUE(check.Problems.empty()) << (check.Problems.empty() ? "" : platform::Utf16ToUtf8(check.Problems[0]));
+    EXPECT_EQ(check.ItemCount, 3);
+  }
+}
+
 // Thousands of rows with items, changed at random, then read back in order.
 TEST(DiskRowItemsTest, ManyRowsSurviveChangesAndReopening) {
   MixedTable t;

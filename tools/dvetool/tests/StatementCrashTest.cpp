@@ -199,6 +199,52 @@ TEST(StatementFaults, AFillInOneTransactionCutAtAnyWriteLeavesTheRowsBeforeOrAft
   }
 }
 
+// Two UPDATEs of a text, one commit each: the first makes the texts of a
+// key range shorter, the second longer again over a range across it, each
+// row's new text written over its old item on the item's own page. Cut at
+// any write (the process dying there, then a power loss of every file or of
+// all but the database file), the file holds every row with the texts of
+// the start, of after the first statement or of after both, B untouched,
+// and it checks clean. A write that fails alone undoes its own statement.
+TEST(StatementFaults, TextUpdatesCutAtAnyWriteLeaveEveryRowAsBeforeOrAfterThem) {
+  const std::string first = "UPDATE A SET V = 'short' WHERE (ID >= 4) AND (ID < 12);\n";
+  const std::string second = "UPDATE A SET V = '" + std::string(290, 'z') + "' WHERE (ID >= 8) AND (ID < 14);\n";
+  const std::string rows = "SELECT ID, V FROM A;\nSELECT COUNT(*) AS N FROM B;\n";
+  testing::TempFolder dir;
+  const std::string file = dir.File("texts.adb");
+  MakeTables(file, 16);
+  const std::vector<uint8_t> before = testing::ReadWholeFile(file);
+  const std::string atStart = Query(file, rows);
+  int64_t writes = WritesOf(file, first);
+  const std::string afterFirst = Query(file, rows);
+  writes += WritesOf(file, second);
+  const std::string afterBoth = Query(file, rows);
+  testing::WriteWholeFile(file, before);
+  ASSERT_TRUE(Query(file, second).find("rows") != std::string::npos);
+  const std::string secondAlone = Query(file, rows);
+  ASSERT_NE(atStart, afterFirst);
+  ASSERT_NE(afterFirst, afterBoth);
+  for (int64_t n = 1; n <= writes; ++n) {
+    for (Cut cut : {Cut::Crash, Cut::CrashKeepingDatabase, Cut::OneFailure}) {
+      const std::string what = "the updates cut at write " + std::to_string(n) +
+                               (cut == Cut::OneFailure             ? ", which fails alone"
+                                : cut == Cut::CrashKeepingDatabase ? ", the database file keeping its writes"
+                                                                   : "");
+      const bool done = RunCut(file, before, first + second, n, cut == Cut::OneFailure ? Cut::OneFailure : Cut::Crash,
+                               cut == Cut::CrashKeepingDatabase ? file : std::string(), what);
+      const std::string out = Query(file, rows);
+      if (done) {
+        EXPECT_EQ(out, afterBoth) << what;
+      } else if (cut == Cut::OneFailure) {
+        EXPECT_TRUE(out == afterFirst || out == secondAlone) << what << ": " << out;
+      } else {
+        EXPECT_TRUE(out == atStart || out == afterFirst || out == afterBoth) << what << ": " << out;
+      }
+      EXPECT_EQ(Check(file), "ok\n") << what;
+    }
+  }
+}
+
 // The whole file as dvetool dump writes it, after a read-write open that
 // puts back a commit cut short; a line for each table not read whole.
 std::string Dumped(const std::string& file) {
