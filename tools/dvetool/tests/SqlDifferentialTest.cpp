@@ -22,7 +22,8 @@
 // - a query nested deeper than SQLite's parser takes is not compared.
 // Data changes are compared by their row counts and by the table after them.
 // Each of a few seeds runs both tests; DOVRA_DIFFERENTIAL_SEED runs another
-// in their place.
+// in their place, and DOVRA_DIFFERENTIAL_STATEMENTS sets how many
+// statements each test runs.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -43,6 +44,7 @@
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "tools/dvetool/tests/SqlScripts.h"
 #include "tools/dvetool/tests/TestRandom.h"
 
@@ -157,9 +159,13 @@ class Generator {
     }
   }
 
-  // One table under an alias of its own, for a sub-query.
+  // One table under an alias of its own, for a sub-query; not the table an
+  // UPDATE changes.
   Scope SubScope(std::string* from) {
-    const Table& t = R.Pick(Tables());
+    std::vector<const Table*> fit;
+    for (const Table& table : Tables())
+      if (&table != FChanged) fit.push_back(&table);
+    const Table& t = *R.Pick(fit);
     const std::string alias = "s" + std::to_string(++FSubQueries);
     *from = t.name + " " + alias;
     return Scope{{{alias, &t}}};
@@ -325,6 +331,12 @@ class Generator {
       return "INSERT INTO " + t.name + values + ")";
     }
     if (kind <= 2) {
+      // SQLite reads the index of an UPDATE's table as it changes it: with
+      // an index on b, UPDATE t1 SET b = a WHERE c IN (SELECT s.b FROM t1 s)
+      // changes fewer rows than without it. The sub-queries read other
+      // tables.
+      FChanged = &t;
+      const platform::TScopeExit notChanged([this] { FChanged = nullptr; });
       std::string s = "UPDATE " + t.name + " SET ";
       const std::string first = R.Pick(t.columns);
       s += first + " = " + ChangedValue(scope, first);
@@ -356,6 +368,7 @@ class Generator {
  private:
   Random& R;
   int FSubQueries = 0;
+  const Table* FChanged = nullptr;
 };
 
 // The typed tables: integers, a SMALLINT, doubles (with -0.0), Booleans
@@ -891,18 +904,29 @@ class NoSyncScope {
 // A test stops after this many disagreements.
 constexpr int kMaxReported = 10;
 
-// The seeds every run takes: the first, and three more that reach other
-// statements.
-const uint64_t kSeeds[] = {20240527, 41, 1000003, 2026121841};
+// DOVRA_DIFFERENTIAL_STATEMENTS runs each test for that many statements in
+// place of its own count, to explore further than a build's run does.
+int StatementCount(int usual) {
+  const char* countText = std::getenv("DOVRA_DIFFERENTIAL_STATEMENTS");
+  return countText ? std::max(1, std::atoi(countText)) : usual;
+}
+
+// A test's seed: its own, or DOVRA_DIFFERENTIAL_SEED's in place of the first
+// of its list, the others then skipped.
+uint64_t TestSeed(uint64_t own, uint64_t firstOfList, bool& skip) {
+  const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
+  if (seedText && own != firstOfList) skip = true;
+  return seedText ? std::strtoull(seedText, nullptr, 10) : own;
+}
+
+// The seeds every run takes: the first, and more that reach other
+// statements (the last three each also ran 3,000 statements per test).
+const uint64_t kSeeds[] = {20240527, 41, 1000003, 2026121841, 7, 20261220, 88172645};
 
 class SqlDifferential : public ::testing::TestWithParam<uint64_t> {
  protected:
   // A seed from the environment explores further, in place of the list.
-  uint64_t Seed() {
-    const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
-    if (seedText && GetParam() != kSeeds[0]) FSkip = true;
-    return seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
-  }
+  uint64_t Seed() { return TestSeed(GetParam(), kSeeds[0], FSkip); }
   bool FSkip = false;
 };
 
@@ -969,7 +993,7 @@ class Peers {
 };
 
 TEST_P(SqlDifferential, RandomStatementsAgreeWithSqlite) {
-  constexpr int kStatements = 600;
+  const int kStatements = StatementCount(600);
   Random random(Seed());
   if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
   Peers peers("differential.adb", false);
@@ -1054,7 +1078,7 @@ void FillTypedTables(Peers& peers, TypedGenerator& gen) {
 }
 
 TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
-  constexpr int kStatements = 800;
+  const int kStatements = StatementCount(800);
   Random random(Seed());
   if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
   Peers peers("typed.adb", true);
@@ -1083,7 +1107,8 @@ TEST_P(SqlDifferential, TypedStatementsAgreeWithSqlite) {
 // select list, WHERE, EXISTS, IN, two levels down, under an alias of
 // another table that takes the name, and in an UPDATE; beside them the
 // names that stay the sub-query's own (its table without alias, an alias
-// of the outer table's name).
+// of the outer table's name); and an outer FROM that names the table both
+// under an alias and without one.
 class ScopeGenerator {
  public:
   explicit ScopeGenerator(Random& random) : R(random) {}
@@ -1092,7 +1117,7 @@ class ScopeGenerator {
     // o: the outer table's name; the sub-query reads table o aliased v.
     const std::string o = R.Chance(50) ? "p" : "q";
     const std::string other = o == "p" ? "q" : "p";
-    switch (R.Int(0, 9)) {
+    switch (R.Int(0, 11)) {
       case 0:
         return "SELECT k, (SELECT COUNT(*) FROM " + o + " AS v WHERE " + Correlation(o) + ") FROM " + o;
       case 1:
@@ -1124,6 +1149,17 @@ class ScopeGenerator {
                                   " " + std::to_string(R.Int(-3, 9)) + ")) FROM " + o
                             : "SELECT k, (SELECT COUNT(*) FROM r AS " + o + " WHERE (" + o + ".k " +
                                   R.Pick(Comparisons()) + " 4)) FROM " + o;
+      case 10:
+      case 11: {
+        // The outer FROM names the table twice, once under an alias u: its
+        // name is the other reference, beside u and inside the sub-query,
+        // as a comma list or a join.
+        const std::string from = R.Chance(50)
+                                     ? o + " AS u, " + o + " WHERE (u.k " + R.Pick(Comparisons()) + " " + o + ".k) AND"
+                                     : o + " u JOIN " + o + " ON u.t = " + o + ".t WHERE";
+        return "SELECT u.k, " + o + "." + R.Pick(Columns()) + " FROM " + from + " (u.k < 6) AND " +
+               (R.Chance(30) ? "NOT " : "") + "EXISTS (SELECT * FROM " + o + " AS v WHERE " + Correlation(o) + ")";
+      }
       default:
         // Both sides under aliases of their own.
         return "SELECT x.k, (SELECT COUNT(*) FROM " + o + " AS v WHERE (v.a " + R.Pick(Comparisons()) +
@@ -1159,7 +1195,7 @@ class ScopeGenerator {
 };
 
 TEST_P(SqlDifferential, ScopedNamesAgreeWithSqlite) {
-  constexpr int kStatements = 250;
+  const int kStatements = StatementCount(250);
   Random random(Seed());
   if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
   Peers peers("scoped.adb", true);
@@ -1191,7 +1227,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SqlDifferential, ::testing::ValuesIn(kSeeds));
 // agree with SQLite, and the engine must print it row for row as it does
 // with its index search per row and with every join's child in its result
 // table.
-class JoinDifferential : public ::testing::TestWithParam<uint64_t> {};
+class JoinDifferential : public ::testing::TestWithParam<uint64_t> {
+ protected:
+  uint64_t Seed();
+  bool FSkip = false;
+};
 
 // The engine's joins search their filtered side per row for a scope.
 class JoinKeyMapsOff {
@@ -1218,6 +1258,10 @@ class JoinRowsInPlaceOff {
 };
 
 const uint64_t kJoinSeeds[] = {3141592653, 271828, 16180339};
+
+uint64_t JoinDifferential::Seed() {
+  return TestSeed(GetParam(), kJoinSeeds[0], FSkip);
+}
 
 class JoinGenerator {
  public:
@@ -1273,8 +1317,9 @@ class JoinGenerator {
 };
 
 TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
-  constexpr int kQueries = 150;
-  Random random(GetParam());
+  const int kQueries = StatementCount(150);
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
   Peers peers("joins.adb", false);
   JoinGenerator gen(random);
   peers.SetUp("CREATE TABLE ja (x INTEGER, k INTEGER, s VARCHAR(6))");
@@ -1480,16 +1525,12 @@ const uint64_t kOrderSeeds[] = {1857, 64021, 2718281};
 
 class SqlOrderDifferential : public ::testing::TestWithParam<uint64_t> {
  protected:
-  uint64_t Seed() {
-    const char* seedText = std::getenv("DOVRA_DIFFERENTIAL_SEED");
-    if (seedText && GetParam() != kOrderSeeds[0]) FSkip = true;
-    return seedText ? std::strtoull(seedText, nullptr, 10) : GetParam();
-  }
+  uint64_t Seed() { return TestSeed(GetParam(), kOrderSeeds[0], FSkip); }
   bool FSkip = false;
 };
 
 TEST_P(SqlOrderDifferential, GroupingsAndOrdersAgreeWithSqlite) {
-  constexpr int kStatements = 300;
+  const int kStatements = StatementCount(300);
   Random random(Seed());
   if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
   Peers peers("orders.adb", true);
