@@ -261,6 +261,14 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // Hands a compiled filter to the cursor (which owns it) and returns the
   // one it replaces. 10300 without a cursor.
   std::unique_ptr<TDVEBaseExpression> SetSQLFilter(std::unique_ptr<TDVEBaseExpression> filterExpr);
+  // Keeps the fields and definitions an open made over the close that
+  // follows, for the next open to take while the table still shares the
+  // same definition lists with its cursors (its columns, constraints and
+  // indexes unchanged): a statement's own table, opened and closed at each
+  // run, no longer makes and frees them per run. Off unless set.
+  void SetKeepDefinitions(bool value);
+  // Closed with its fields and definitions kept for the next open.
+  bool DefinitionsKept() const { return FKeptDefinitions != nullptr; }
 
   // ---- Definitions ----
   // Nothing for nil. FieldDefs, AdvFieldDefs, IndexDefs and ForeignKeyDefs
@@ -492,6 +500,14 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   void WriteBlobValue(TDVEVariant& value, int32_t fieldNo);
   platform::TField* FieldOfNumber(int32_t fieldNo) const;
   void CheckWideMemoField(platform::TField* field);
+  // What a close keeps (see SetKeepDefinitions): the table's shared lists
+  // the fields were made from, held so that no other list takes their
+  // place, and what its indexes were.
+  struct TKeptDefinitions;
+  void KeepDefinitions(TDVECursor& c);
+  bool KeptDefinitionsHold(TDVECursor& c) const;
+  // Back to what a close without keeping leaves.
+  void DropKeptDefinitions();
 
   std::string FCurrentVersion{kDVECurrentVersionText};
   TDVECursorHandle FHandle;
@@ -549,6 +565,8 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   bool FClosingForDatabase = false;
   // The calculated-field room this dataset added to the cursor's buffers.
   int32_t FAddedCalcFieldsSize = 0;
+  bool FKeepDefinitions = false;
+  std::unique_ptr<TKeptDefinitions> FKeptDefinitions;
 };
 
 // A BLOB or memo field's value as a stream over the cursor's BLOB stream of

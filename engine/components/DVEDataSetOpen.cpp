@@ -6,13 +6,17 @@
 #include "engine/components/DVEDataSetTexts.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefConversions.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDesignMode.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEMain.h"
+#include "engine/storage/DVEStorageManagers.h"
+#include "engine/storage/DVETableData.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ExceptionHandler.h"
@@ -40,6 +44,38 @@ void CheckFieldNamesDiffer(const TDVEFieldDefs& defs) {
 class ESilentOpenFailure : public EAbort {};
 
 }  // namespace
+
+struct TDVEDataSet::TKeptDefinitions {
+  // What an index is for the kept definitions: its root page moves as the
+  // index grows and is not part of it.
+  struct TIndex {
+    int32_t ObjectID;
+    uint32_t NameCRC;
+    TDVEIndexType IndexType;
+    bool Unique, Primary;
+    int32_t ColumnCount;
+    bool operator==(const TIndex&) const = default;
+  };
+  static TIndex IndexOf(const TDVEIndexDef& def) {
+    return {def.ObjectID, def.NameCRC(), def.IndexType, def.Unique, def.Primary, def.ColumnCount()};
+  }
+  // The indexes of the cursor's table, nothing when it has no index manager.
+  static std::vector<TIndex> IndexesOf(TDVECursor& c) {
+    std::vector<TIndex> indexes;
+    auto* local = dynamic_cast<TDVELocalCursor*>(&c);
+    const TDVETableData* table = local != nullptr ? local->TableData() : nullptr;
+    if (table != nullptr && table->IndexManager() != nullptr) {
+      const TDVEIndexDefs& defs = table->IndexManager()->IndexDefs();
+      indexes.reserve(static_cast<size_t>(defs.GetCount()));
+      for (int32_t i = 0; i < defs.GetCount(); ++i) indexes.push_back(IndexOf(*defs.GetDef(i)));
+    }
+    return indexes;
+  }
+
+  std::shared_ptr<const TDVEFieldDefs> Fields, VisibleFields;
+  std::shared_ptr<const TDVEConstraintDefs> Constraints;
+  std::vector<TIndex> Indexes;
+};
 
 TDVECursorHandle TDVECursorHandle::Owned(std::unique_ptr<TDVECursor> cursor) {
   TDVECursorHandle h;
@@ -263,7 +299,49 @@ void TDVEDataSet::OpenCursor(bool infoQuery) {
     if (OwnerIsLoading()) throw ESilentOpenFailure();
     throw EDVEException(20001, dstext::kErrorCreatingTableHandle);
   }
+  if (FKeptDefinitions && !KeptDefinitionsHold(*FHandle.Get())) DropKeptDefinitions();
   TDataSet::OpenCursor(false);
+}
+
+void TDVEDataSet::SetKeepDefinitions(bool value) {
+  CheckInactive();
+  FKeepDefinitions = value;
+  if (!value && FKeptDefinitions) DropKeptDefinitions();
+}
+
+void TDVEDataSet::KeepDefinitions(TDVECursor& c) {
+  FKeptDefinitions.reset();
+  // Only lists the table shares are never changed in place; a projection
+  // or a cursor's own copy may be.
+  if (!FKeepDefinitions || FIsProjectionSet || c.IsView || !c.FieldDefs.Shared() || !c.VisibleFieldDefs.Shared() ||
+      !c.ConstraintDefs.Shared() || FDVEFieldDefs.get() != c.VisibleFieldDefs.get() || FieldCount() == 0)
+    return;
+  auto kept = std::make_unique<TKeptDefinitions>();
+  kept->Fields = c.FieldDefs.ShareOut();
+  kept->VisibleFields = c.VisibleFieldDefs.ShareOut();
+  kept->Constraints = c.ConstraintDefs.ShareOut();
+  kept->Indexes = TKeptDefinitions::IndexesOf(c);
+  FKeptDefinitions = std::move(kept);
+}
+
+bool TDVEDataSet::KeptDefinitionsHold(TDVECursor& c) const {
+  // The table makes new lists at every change of its definitions; the kept
+  // ones, held, cannot have been freed and another made at their address.
+  const TKeptDefinitions& kept = *FKeptDefinitions;
+  return !c.IsView && c.FieldDefs.Shared() && c.VisibleFieldDefs.Shared() && c.ConstraintDefs.Shared() &&
+         c.FieldDefs.get() == kept.Fields.get() && c.VisibleFieldDefs.get() == kept.VisibleFields.get() &&
+         c.ConstraintDefs.get() == kept.Constraints.get() && TKeptDefinitions::IndexesOf(c) == kept.Indexes;
+}
+
+void TDVEDataSet::DropKeptDefinitions() {
+  FKeptDefinitions.reset();
+  DestroyFields();
+  FreeFieldValueArrays();
+  ClearDefinitions();
+  ClearDVEFieldDefs();
+  FDVEConstraintDefs->Clear();
+  FieldDefs().SetUpdated(false);
+  IndexDefs().SetUpdated(false);
 }
 
 void TDVEDataSet::InternalOpen() {
@@ -273,8 +351,16 @@ void TDVEDataSet::InternalOpen() {
   {
     platform::TOnFailure onFailure([&] { FreeCursorHandle(); });
     SetBookmarkSize(kDVEBookmarkSize);
-    FieldDefs().SetUpdated(false);
-    FieldDefs().Update();
+    if (FKeptDefinitions) {
+      // The last open's fields and definitions, which the table still
+      // shares (OpenCursor): the fields are bound again below.
+      ClearFieldValues(FOldFieldValues);
+      ClearFieldValues(FNewFieldValues);
+      DVECountWork(DVEWorkCounts().FieldsKeptOpens);
+    } else {
+      FieldDefs().SetUpdated(false);
+      FieldDefs().Update();
+    }
     BuildIndexFieldMap();
     FreeEditRecordBuffer();
     if (DefaultFields()) CreateFields();
@@ -292,7 +378,7 @@ void TDVEDataSet::InternalOpen() {
 }
 
 void TDVEDataSet::InternalClose() {
-  FreeFieldValueArrays();
+  if (!FKeptDefinitions) FreeFieldValueArrays();
   if (TDVECursor* c = FHandle.Get()) {
     FreeEditRecordBuffer();
     FreeKeyBuffers();
@@ -306,7 +392,7 @@ void TDVEDataSet::InternalClose() {
     }
   }
   BindFields(false);
-  if (DefaultFields()) DestroyFields();
+  if (DefaultFields() && !FKeptDefinitions) DestroyFields();
   FIndexFieldMap.clear();
   FIndexFieldCount = 0;
   FKeySize = 0;
@@ -319,11 +405,24 @@ void TDVEDataSet::SetResultReadOnly(bool result) {
 
 void TDVEDataSet::CloseCursor() {
   FDeleteRecordFlag = false;
-  TDataSet::CloseCursor();
   const bool external = FHandle && FHandle.Get() == FExternalHandle;
+  // Fields this open took over from the last are not the default ones a
+  // close frees.
+  const bool tookKept = FKeptDefinitions != nullptr;
+  if (FKeepDefinitions && FHandle && !external) {
+    KeepDefinitions(*FHandle.Get());
+  } else {
+    FKeptDefinitions.reset();
+  }
+  TDataSet::CloseCursor();
   if (!external) {
     FreeCursorHandle();
     SetDatabaseUse(dbuse::kCursorOpen, false);
+  }
+  if (FKeptDefinitions) return;
+  if (tookKept) {
+    DropKeptDefinitions();
+    return;
   }
   MoveAdvFieldDefsToRestructure();
   FAdvFieldDefs->Clear();

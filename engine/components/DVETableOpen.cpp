@@ -124,9 +124,14 @@ void TDVETable::AddPersistentFieldDefs() {
 }
 
 std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
-  ClearDVEFieldDefs();
-  AdvIndexDefs().Clear();
-  DVEConstraintDefs().Clear();
+  // Definitions kept from the last open are no definitions to open with:
+  // the table opens as it is, and the open compares them with it.
+  const bool kept = DefinitionsKept();
+  if (!kept) {
+    ClearDVEFieldDefs();
+    AdvIndexDefs().Clear();
+    DVEConstraintDefs().Clear();
+  }
   TDVEDatabase* db = Database();
   if (db == nullptr || db->Handle() == nullptr) {
     if (OwnerIsLoading()) return nullptr;
@@ -153,9 +158,9 @@ std::unique_ptr<TDVECursor> TDVETable::OpenTableCursor() {
   cursor->InMemory = InMemory() || db->InMemory();
   cursor->MemoryTableAllocBy = FMemoryTableAllocBy;
   cursor->Temporary = Temporary();
-  AddPersistentFieldDefs();
-  const bool withFields = FieldDefs().Count() > 0;
-  const bool withIndexes = IndexDefs().Count() > 0;
+  if (!kept) AddPersistentFieldDefs();
+  const bool withFields = !kept && FieldDefs().Count() > 0;
+  const bool withIndexes = !kept && IndexDefs().Count() > 0;
   if (withFields) FieldDefsToEngineFieldDefs(FieldDefs(), DVEFieldDefs());
   if (withIndexes) {
     IndexDefsToEngineIndexDefs(IndexDefs(), AdvIndexDefs(), FieldDefs(), AdvFieldDefs());

@@ -24,6 +24,9 @@ struct TDVEWorkCounts {
   // its cursors (not the opens that share the copies an earlier open made;
   // a statement's temporary tables not counted).
   std::atomic<uint64_t> DefinitionsCopied{0};
+  // Opens of a dataset that took the fields and definitions its last open
+  // made (a statement's own table run again, its definitions unchanged).
+  std::atomic<uint64_t> FieldsKeptOpens{0};
   // Index entries a search walked over.
   std::atomic<uint64_t> IndexEntriesRead{0};
   // Rows a search loaded to test its conditions.

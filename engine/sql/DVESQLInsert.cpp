@@ -230,7 +230,13 @@ void TDVESQLInsert::ParseValues() {
 }
 
 std::unique_ptr<TDVETable> TDVESQLInsert::TakeTargetTable() {
-  if (!FKeptTable) return CreateTargetTable();
+  if (!FKeptTable) {
+    std::unique_ptr<TDVETable> table = CreateTargetTable();
+    // A row of values goes through the table's fields as they are; its
+    // next run takes them over while the table's definitions stand.
+    if (!FInternalSelecter) table->SetKeepDefinitions(true);
+    return table;
+  }
   std::unique_ptr<TDVETable> table = std::move(FKeptTable);
   ApplyTargetTable(*table);
   return table;
@@ -245,7 +251,12 @@ void TDVESQLInsert::KeepTargetTable(std::unique_ptr<TDVETable> table) {
     return;
   }
   // The next open reads them again; given to it, they would ask for a table
-  // of these columns instead of the one that exists then.
+  // of these columns instead of the one that exists then. Kept ones are
+  // compared with that table instead.
+  if (table->DefinitionsKept()) {
+    FKeptTable = std::move(table);
+    return;
+  }
   table->FieldDefs().Clear();
   table->FieldDefs().SetUpdated(false);
   table->IndexDefs().Clear();

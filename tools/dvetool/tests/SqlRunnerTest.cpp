@@ -698,4 +698,133 @@ TEST_F(SqlRunnerShapes, AKeptUpdateRunsAgainAfterItsDatabaseClosedAndOpened) {
   kept.q.UnPrepare();
 }
 
+// ---- A prepared INSERT's table fields kept between runs ----
+
+uint64_t FieldsKeptOpens() {
+  return dve::DVEWorkCounts().FieldsKeptOpens.load();
+}
+
+// A prepared INSERT takes over its table's fields from its last run only
+// while the table's definitions stand: between runs the same or the other
+// connection adds or drops a column, adds a unique index, drops the table
+// and makes it again with a NOT NULL column, narrower text, columns in
+// another order; each run then writes, or refuses with the same message,
+// what the statement prepared anew does on a twin table, and the runs with
+// nothing changed before them take the fields over.
+TEST_F(SqlRunnerShapes, AKeptInsertTakesItsFieldsOverOnlyWhileItsTableStandsAsItWas) {
+  Connection c("main", File(), true);
+  Connection other("other", File(), false);
+  struct TStep {
+    const char* change;  // before the run, on both tables
+    bool byOther;        // by the other connection, else by the statement's own
+    bool nullA;
+    int32_t a;
+    const char* b;
+    int32_t n;
+    bool takesFieldsOver;  // the kept statement's run
+  };
+  const TStep steps[] = {
+      {"", false, false, 1, "ab", 1, false},
+      {"", false, false, 2, "abcd", 2, true},
+      {"", false, false, 3, "abcde", 3, true},
+      {"ALTER TABLE $T ADD (d VARCHAR(5));", true, false, 4, "cd", 4, false},
+      {"", false, false, 5, "ef", 5, true},
+      {"CREATE UNIQUE INDEX $Tn ON $T (n);", false, false, 6, "gh", 5, false},
+      {"", false, false, 7, "ij", 7, false},
+      {"", false, false, 8, "kl", 7, true},
+      {"", false, false, 9, "mn", 9, false},
+      {"ALTER TABLE $T DROP d;", false, false, 10, "op", 10, false},
+      {"DROP TABLE $T;", true, false, 11, "qr", 11, false},
+      {"CREATE TABLE $T (a INTEGER NOT NULL, b VARCHAR(2), n SMALLINT);", true, false, 12, "stuv", 12, false},
+      {"", false, true, 0, "wx", 13, true},
+      {"", false, false, 14, "yz", 70000, false},
+      {"", false, false, 15, "ab", 15, false},
+      {"DROP TABLE $T; CREATE TABLE $T (b VARCHAR(4), a INTEGER, n INTEGER);", true, false, 16, "17", 18, false},
+      {"", false, false, 19, "20", 21, true},
+  };
+  for (const char* table : {"keptrows", "oncerows"})
+    Run(c, std::string("CREATE TABLE ") + table + " (a INTEGER, b VARCHAR(4), n INTEGER);");
+  const std::u16string sql = u"INSERT INTO $T VALUES (:A, :B, :N)";
+  auto bind = [](Prepared& p, const TStep& step) {
+    if (step.nullA) {
+      p.q.ParamByName(u"A")->SetDataType(platform::ftInteger);
+      p.q.ParamByName(u"A")->Clear();
+    } else {
+      p.q.ParamByName(u"A")->SetAsInteger(step.a);
+    }
+    p.q.ParamByName(u"B")->SetAsWideString(platform::AnsiToWide(step.b));
+    p.q.ParamByName(u"N")->SetAsInteger(step.n);
+  };
+  Prepared kept(c, OnTable(sql, u"keptrows"));
+  bind(kept, steps[0]);
+  kept.q.Prepare();
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(std::string(step.change) + " " + std::to_string(step.a));
+    for (const char16_t* table : {u"keptrows", u"oncerows"}) {
+      if (*step.change == 0) continue;
+      const std::string changed =
+          Run(step.byOther ? other : c, platform::Utf16ToUtf8(OnTable(platform::Utf8ToUtf16(step.change), table)));
+      EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed << " (the kept statement holds no table)";
+    }
+    bind(kept, step);
+    const uint64_t before = FieldsKeptOpens();
+    const std::string written = kept.Exec();
+    EXPECT_EQ(FieldsKeptOpens() - before, step.takesFieldsOver ? 1u : 0u) << written;
+    Prepared once(c, OnTable(sql, u"oncerows"));
+    bind(once, step);
+    const std::string expected = once.Exec();
+    // A refusal's message names its table and index.
+    std::string same = written;
+    for (size_t at = same.find("keptrows"); at != std::string::npos; at = same.find("keptrows", at))
+      same.replace(at, 8, "oncerows");
+    EXPECT_EQ(same, expected);
+    EXPECT_EQ(TableRows(c, "keptrows"), TableRows(c, "oncerows"));
+  }
+  kept.q.UnPrepare();
+}
+
+// The database, or its whole session, closed and opened again between two
+// runs of a kept INSERT: the next run writes through the table as it is
+// then, as a fresh statement does, and the run after it takes its fields
+// over again.
+TEST_F(SqlRunnerShapes, AKeptInsertRunsAgainAfterItsDatabaseClosedAndOpened) {
+  Connection c("main", File(), true);
+  for (const char* table : {"keptrows", "oncerows"})
+    Run(c, std::string("CREATE TABLE ") + table + " (a INTEGER, b VARCHAR(8));");
+  const std::u16string sql = u"INSERT INTO $T VALUES (:A, 'r')";
+  Prepared kept(c, OnTable(sql, u"keptrows"));
+  // Right after a close the table's definitions may be those kept or
+  // read again; the run after that takes the fields over.
+  enum TTakes { tkNo, tkYes, tkEither };
+  auto run = [&](int32_t a, TTakes takes) {
+    kept.Bind({{u"A", a}});
+    const uint64_t before = FieldsKeptOpens();
+    EXPECT_EQ(kept.Exec(), "1");
+    if (takes != tkEither) {
+      EXPECT_EQ(FieldsKeptOpens() - before, takes == tkYes ? 1u : 0u) << a;
+    }
+    Prepared once(c, OnTable(sql, u"oncerows"));
+    once.Bind({{u"A", a}});
+    EXPECT_EQ(once.Exec(), "1");
+    EXPECT_EQ(TableRows(c, "keptrows"), TableRows(c, "oncerows"));
+  };
+  kept.Bind({{u"A", 1}});
+  kept.q.Prepare();
+  run(1, tkNo);
+  run(2, tkYes);
+  c.Database().Close();
+  c.Database().Open();
+  run(3, tkEither);
+  run(4, tkYes);
+  c.Database().Session()->Close();
+  c.Database().Session()->Open();
+  c.Database().Open();
+  run(5, tkEither);
+  c.Database().Session()->DropConnections();
+  c.Database().Open();
+  run(6, tkEither);
+  run(7, tkYes);
+  kept.q.UnPrepare();
+}
+
 }  // namespace
