@@ -548,6 +548,27 @@ void TDVEVariant::ConvertWideStringToAnsiStringIfNotUnicode() {
   if (FPData != nullptr)
     for (int32_t i = 1; i < FDataSize; i += 2)
       if (FPData[i] != 0) return;
+  if (FDataType != bftWideClob && FIsNull == 0 && FPData != nullptr) {
+    // A text (up to its first zero character) of characters that the code
+    // page holds at their own number, ASCII and U+00A0 to U+00FF, is its
+    // low bytes, zero-filled to the text's size, as the cast through a
+    // wide string and the code page gives it.
+    const auto same = [](uint8_t c) { return c != 0 && (c < 0x80 || c >= 0xA0); };
+    int32_t length = 0;
+    while (length * 2 + 1 < FDataSize && same(FPData[length * 2])) ++length;
+    const bool ended = length * 2 + 1 >= FDataSize || FPData[length * 2] == 0;
+    if (ended && length > 0) {
+      TDVEMemoryBlock block(DVEGetDataSize(bftChar, length), true);
+      auto* text = static_cast<uint8_t*>(block.data());
+      for (int32_t i = 0; i < length; ++i) text[i] = FPData[i * 2];
+      const int32_t size = DVEGetDataSize(bftChar, length);
+      Clear(bftChar);
+      FPData = static_cast<uint8_t*>(block.release());
+      FDataSize = size;
+      FIsNull = 0;
+      return;
+    }
+  }
   Cast(FDataType == bftWideClob ? bftClob : bftChar);
 }
 

@@ -2,7 +2,10 @@
 // text as NULL, Assign, the hash, and the sizes of values by type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEDataSize.h"
@@ -10,6 +13,7 @@
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEVariant.h"
+#include "platform/rtl/Encoding.h"
 #include "support/ExpectDVEError.h"
 
 namespace dve {
@@ -439,6 +443,60 @@ TEST_F(Variant, WideTextBecomesAnsiWhenItFits) {
   EXPECT_EQ(clob.DataType(), bftClob);
   EXPECT_EQ(clob.DataSize(), 3);
   EXPECT_EQ(clob.AsString(), "\xe9t\xe9");
+}
+
+// Wide texts whose characters all have a byte of the code page become
+// exactly what the cast to single-byte text makes of them: the same type,
+// size, bytes and errors, for texts of one character and of many, with
+// characters at the edges of the ranges that keep their number, a zero
+// character inside, a last byte left over, and no text at all.
+TEST_F(Variant, WideTextBecomesTheAnsiTextTheCastMakes) {
+  const std::vector<std::u16string> texts = {
+      u"a",
+      u"thirteen thousand five hundred seventy three",
+      std::u16string(u"\u0001~\u007f\u00a0\u00ff"),
+      u"\u00e9t\u00e9 \u00e0 No\u00ebl",
+      u"a\u0080b",
+      u"\u009f",
+      u"\u20ac",
+      std::u16string(u"ab\0cd", 5),
+      std::u16string(u"\0ab", 3),
+      u"",
+  };
+  for (const std::u16string& text : texts) {
+    for (const bool oddByte : {false, true}) {
+      for (const TDVEBaseFieldType type : {bftWideChar, bftWideVarchar}) {
+        SCOPED_TRACE(::testing::Message() << platform::Utf16ToUtf8(text) << " odd " << oddByte << " type " << type);
+        std::vector<uint8_t> bytes(text.size() * 2 + (oddByte ? 1 : 0), 0);
+        if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size() * 2);
+        if (oddByte) bytes.back() = 'z';
+        TDVEVariant converted(type), cast(type);
+        converted.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), type, true, false);
+        cast.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), type, true, false);
+        std::string convertedError, castError;
+        try {
+          converted.ConvertWideStringToAnsiStringIfNotUnicode();
+        } catch (const std::exception& e) {
+          convertedError = e.what();
+        }
+        // A wide character anywhere keeps the text wide.
+        if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; })) {
+          try {
+            cast.Cast(bftChar);
+          } catch (const std::exception& e) {
+            castError = e.what();
+          }
+        }
+        EXPECT_EQ(convertedError, castError);
+        EXPECT_EQ(converted.DataType(), cast.DataType());
+        EXPECT_EQ(converted.IsNull(), cast.IsNull());
+        ASSERT_EQ(converted.DataSize(), cast.DataSize());
+        if (converted.PData() != nullptr && cast.PData() != nullptr) {
+          EXPECT_EQ(0, std::memcmp(converted.PData(), cast.PData(), static_cast<size_t>(cast.DataSize())));
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Variant, SetDataTypeTurnsFailuresIntoNull) {
