@@ -256,9 +256,20 @@ bool TDVEDiskRecordManager::ReplacesStoredText(int32_t fieldNo, const TDVEFieldD
 void TDVEDiskRecordManager::FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow) {
   const TDVEFieldDefs& defs = FieldDefs();
   FKeptTexts.assign(static_cast<size_t>(defs.GetCount()), 0);
-  if (FRepair) return;
-  for (int32_t i = 0; i < defs.GetCount(); ++i)
-    FKeptTexts[static_cast<size_t>(i)] = StoredTextIsUnchanged(sessionID, i, *defs.GetDef(i), recordBuffer, storedRow);
+  for (int32_t i = 0; i < defs.GetCount(); ++i) {
+    const auto no = static_cast<size_t>(i);
+    // A text the update left unread holds no value in the record buffer.
+    if (LUpdateKeptFields && no < LUpdateKeptFields->size() && (*LUpdateKeptFields)[no] &&
+        IsVarcharBaseFieldType(defs.GetDef(i)->BaseFieldType))
+      FKeptTexts[no] = 1;
+    else if (!FRepair)
+      FKeptTexts[no] = StoredTextIsUnchanged(sessionID, i, *defs.GetDef(i), recordBuffer, storedRow);
+  }
+}
+
+bool TDVEDiskRecordManager::SetUpdateKeptFields(const std::vector<bool>* fields) {
+  LUpdateKeptFields = fields;
+  return true;
 }
 
 // ---- Reading rows ----

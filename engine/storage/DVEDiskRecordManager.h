@@ -93,6 +93,7 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   void GetRecordBuffer(TDVENavigationInfo& navigationInfo) override;
   int64_t GetApproximateRecNo(const TDVERecordID& recordID, int32_t sessionID) override;
   void SetRememberReadTexts(bool remember) override;
+  bool SetUpdateKeptFields(const std::vector<bool>* fields) override;
 
   // 1-based position in physical order; -1 when the page is not mapped.
   int64_t GetRecNoByRecordID(const TDVERecordID& recordID, int32_t sessionID);
@@ -276,6 +277,8 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
     TDVEDiskItemHeader Header;
     std::vector<uint8_t> Bytes;
   };
+  // SetUpdateKeptFields's; not owned.
+  const std::vector<bool>* LUpdateKeptFields = nullptr;
   bool FRememberReadTexts = false;
   std::vector<TReadText> FReadTexts;
   // The remembered item of field fieldNo at reference for sessionID, or nil.

@@ -131,6 +131,11 @@ class TDVEBaseRecordManager {
   // update of them to compare with instead of reading it again (off: kept
   // nothing).
   virtual void SetRememberReadTexts(bool /*remember*/) {}
+  // While set (an update's walk): by field number, the texts that the
+  // update's record buffers hold no value of (left unread by the walk, not
+  // changed); a row's update keeps their stored values. False: the back end
+  // needs every field's value (its reads leave none unread).
+  virtual bool SetUpdateKeptFields(const std::vector<bool>* /*fields*/) { return false; }
 
   int32_t RecordBufferSize() const { return FRecordBufferSize; }
   void SetRecordBufferSize(int32_t size) { FRecordBufferSize = size; }

@@ -2,8 +2,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/DVEBaseConstraintDefs.h"
+#include "engine/foundation/DVEBaseFieldDefs.h"
+#include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVEBaseSession.h"
 #include "engine/foundation/DVEBestEffort.h"
+#include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVERecordBitmap.h"
@@ -28,7 +32,10 @@ const char16_t kCannotLoadRecord[] = u"Error - cannot load record (PageNo = %d, 
 // or remove the record it reads.
 class TVisibleRecordWalk {
  public:
-  TVisibleRecordWalk(TDVETableData& table, TDVECursor& cursor) : FTable(table), FCursor(cursor) {
+  // readFields: the fields each visit looks at (nil: every field), as
+  // TDVENavigationInfo::ReadFields.
+  TVisibleRecordWalk(TDVETableData& table, TDVECursor& cursor, const std::vector<bool>* readFields = nullptr)
+      : FTable(table), FCursor(cursor), FReadFields(readFields) {
     FCursor.FirstPosition = false;
     FCursor.LastPosition = false;
     FBitmap = table.ActiveRecordBitmap(cursor);
@@ -46,6 +53,7 @@ class TVisibleRecordWalk {
       nav = TDVENavigationInfo();
       nav.IndexID = -1;
       nav.RecordBuffer = FCursor.CurrentRecordBuffer;
+      nav.ReadFields = FReadFields;
       if (FBitmap) {
         nav.GetRecordMode = grmCurrent;
         nav.RecordID = FBitmap->GetRecordIDByRecNo(FVisited);
@@ -71,6 +79,7 @@ class TVisibleRecordWalk {
  private:
   TDVETableData& FTable;
   TDVECursor& FCursor;
+  const std::vector<bool>* FReadFields;
   TDVERecordBitmap* FBitmap = nullptr;
   int64_t FCount = 0;
   int64_t FVisited = 0;
@@ -95,6 +104,67 @@ class TEditBuffer {
   TDVECursor& FCursor;
   uint8_t* FBuffer;
 };
+
+// What an update of every visible record reads of each: the fields of
+// every index key that holds a field it sets (the old key is looked up; an
+// index of no such field finds the same bytes in its old and new key and
+// does nothing) and of every range check; NULL and key checks look at the
+// NULL bits and the keys, and where a foreign key looks at the row, every
+// field is read. Kept: the texts neither read nor set, whose stored items
+// the rows' writes keep. False: every text is read (nothing is kept).
+bool UpdateReadsSomeFields(const TDVEFieldDefs& defs, const TDVEIndexDefs* indexes,
+                           const TDVEConstraintDefs* constraints, TDVEWideStringList& setNames, std::vector<bool>& read,
+                           std::vector<bool>& kept) {
+  const auto size = static_cast<size_t>(defs.GetCount());
+  read.assign(size, false);
+  kept.assign(size, false);
+  const auto field = [&](std::u16string_view name) { return defs.GetDefNumberByName(std::u16string(name)); };
+  std::vector<bool> set(size, false);
+  for (int32_t i = 0; i < setNames.Count(); ++i) {
+    const int32_t no = field(setNames.GetStrings(i));
+    if (no < 0) return false;
+    set[static_cast<size_t>(no)] = true;
+  }
+  for (int32_t i = 0; indexes && i < indexes->GetCount(); ++i) {
+    const TDVEIndexDef& index = *indexes->GetDef(i);
+    std::vector<int32_t> columns;
+    bool changes = false;
+    for (int32_t k = 0; k < index.ColumnCount(); ++k) {
+      const int32_t no = field(index.GetIndexColumn(k).FieldName());
+      if (no < 0) return false;
+      columns.push_back(no);
+      changes = changes || set[static_cast<size_t>(no)];
+    }
+    if (changes)
+      for (const int32_t no : columns) read[static_cast<size_t>(no)] = true;
+  }
+  for (int32_t i = 0; constraints && i < constraints->GetCount(); ++i) {
+    const TDVEConstraintDef& c = *constraints->GetDef(i);
+    switch (c.ConstraintType()) {
+      case ctPK:
+      case ctUnique:
+      case ctNotNull:
+        break;
+      case ctCheck: {
+        const int32_t objectID = static_cast<const TDVEConstraintDefCheck&>(c).ColumnObjectID;
+        int32_t no = 0;
+        while (no < defs.GetCount() && defs.GetDef(no)->ObjectID != objectID) ++no;
+        if (no == defs.GetCount()) return false;
+        read[static_cast<size_t>(no)] = true;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  bool unread = false;
+  for (size_t i = 0; i < size; ++i) {
+    if (read[i] || !IsVarcharBaseFieldType(defs.GetDef(static_cast<int32_t>(i))->BaseFieldType)) continue;
+    unread = true;
+    kept[i] = !set[i];
+  }
+  return unread;
+}
 
 }  // namespace
 
@@ -125,7 +195,18 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
   // write, to keep those it leaves as they were.
   FRecordManager->SetRememberReadTexts(true);
   platform::TScopeExit forget([this] { FRecordManager->SetRememberReadTexts(false); });
-  TVisibleRecordWalk walk(*this, cursor);
+  // A text that nothing of the update looks at stays unread in its item,
+  // which the row's write keeps.
+  std::vector<bool> readFields, keptFields;
+  const bool someFields =
+      !FRepair && FFieldManager && !updateActions && !cursor.IsViewWithCheckOption &&
+      UpdateReadsSomeFields(FFieldManager->FieldDefs(), FIndexManager ? &FIndexManager->IndexDefs() : nullptr,
+                            constraints, fieldNames, readFields, keptFields) &&
+      FRecordManager->SetUpdateKeptFields(&keptFields);
+  platform::TScopeExit keepNone([this, someFields] {
+    if (someFields) FRecordManager->SetUpdateKeptFields(nullptr);
+  });
+  TVisibleRecordWalk walk(*this, cursor, someFields ? &readFields : nullptr);
   // The columns are found at the first row, as each row found them before.
   std::vector<int32_t> fieldNos;
   while (walk.Next(11449)) {

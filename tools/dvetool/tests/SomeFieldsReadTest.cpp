@@ -97,6 +97,67 @@ TEST_F(SomeFieldsRead, AWalkReadsTheNamedFieldsAsTheWholeRowsGiveThem) {
             "id\tkind\tl\tn\n1\tb\t101\t-1\n2\tc\t102\t6\n(2 rows)\n");
 }
 
+// An UPDATE of a key range to a constant reads of each row only the texts
+// that something of it looks at: the keys of the indexes of a column it
+// sets and the column of a range check, or every text where a foreign key
+// looks at the row. The texts it leaves unread keep their values, an index on one of
+// them still finds its rows, and the rows outside the range are as before.
+TEST_F(SomeFieldsRead, AnUpdateReadsOnlyTheTextsItsIndexesAndConstraintsLookAt) {
+  std::string parents = "CREATE TABLE p (k INTEGER PRIMARY KEY); START TRANSACTION;";
+  for (int i = 1; i <= 300; ++i) parents += "INSERT INTO p VALUES (" + std::to_string(i * 3) + ");";
+  parents += "COMMIT; ALTER TABLE t ADD CONSTRAINT fkn FOREIGN KEY (n) REFERENCES p;";
+  struct Case {
+    const char* what;
+    const char* kind;  // the kind's column
+    std::string setUp;
+    uint64_t texts;  // of ids 100 to 199: 80 kinds and 100 notes
+  };
+  const Case cases[] = {
+      {"no index on a text", "VARCHAR(4)", "", 0},
+      {"an index on the kind", "VARCHAR(4)", "CREATE INDEX t_kind ON t (kind);", 0},
+      {"an index on the note it sets", "VARCHAR(4)", "CREATE INDEX t_note ON t (note);", 100},
+      {"an index on the kind and the note", "VARCHAR(4)", "CREATE INDEX t_kn ON t (kind, note);", 180},
+      {"a range check on the kind", "VARCHAR(4) MINVALUE 'a' MAXVALUE 'c'", "", 80},
+      {"a foreign key", "VARCHAR(4)", parents, 180},
+  };
+  const std::u16string update = u"UPDATE t SET note = 'moved' WHERE (id >= 100) AND (id < 200);";
+  const std::u16string outside = u"SELECT id, kind, note, n FROM t WHERE (id < 100) OR (id >= 200);";
+  const std::u16string unchanged = u"SELECT id, kind, n FROM t;";
+  const std::u16string byKind = u"SELECT COUNT(*) AS c FROM t WHERE kind = 'b';";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    dve::testing::TempFolder folder;
+    Connection u("upd", platform::AnsiToWide(folder.File("u.adb")), true);
+    u.Run(platform::Utf8ToUtf16(std::string("CREATE TABLE t (id INTEGER PRIMARY KEY, kind ") + k.kind +
+                                ", note VARCHAR(300), n INTEGER); START TRANSACTION;"));
+    std::string rows;
+    for (int i = 1; i <= 300; ++i) {
+      const std::string kind = i % 5 == 0 ? "NULL" : std::string("'") + "abc"[i % 3] + "'";
+      const std::string n = i % 7 == 0 ? "NULL" : std::to_string(i * 3);
+      rows += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + kind + ", '" + std::string(100 + i % 50, 'x') +
+              "', " + n + ");";
+    }
+    u.Run(platform::Utf8ToUtf16(rows + "COMMIT;" + k.setUp));
+    ASSERT_TRUE(u.Failures().empty());
+    const std::string outsideBefore = u.Run(outside), unchangedBefore = u.Run(unchanged), kindBefore = u.Run(byKind);
+    // Beside the rows' texts, the statement reads those of the table's first
+    // rows, as one over no row does.
+    uint64_t before = dve::DVEWorkCounts().TextsRead.load();
+    u.Run(u"UPDATE t SET note = 'moved' WHERE (id >= 1000) AND (id < 1100);");
+    const uint64_t opening = dve::DVEWorkCounts().TextsRead.load() - before;
+    before = dve::DVEWorkCounts().TextsRead.load();
+    u.Run(update);
+    const uint64_t texts = dve::DVEWorkCounts().TextsRead.load() - before - opening;
+    ASSERT_TRUE(u.Failures().empty());
+    EXPECT_EQ(texts, k.texts);
+    EXPECT_EQ(u.Run(outside), outsideBefore);
+    EXPECT_EQ(u.Run(unchanged), unchangedBefore);
+    EXPECT_EQ(u.Run(byKind), kindBefore);
+    EXPECT_EQ(u.Run(u"SELECT COUNT(*) AS c, MIN(id) AS lo, MAX(id) AS hi FROM t WHERE note = 'moved';"),
+              "c\tlo\thi\n100\t100\t199\n(1 rows)\n");
+  }
+}
+
 TEST_F(SomeFieldsRead, ALiveQueryWalksTheSameRows) {
   dve::TDVEQuery q(nullptr);
   Bind(q);
