@@ -271,6 +271,16 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     throw EDVEException(11801, u"Error in TDVECache.GetPage - invalid parameters. PageNo = %d, SessionID = %d",
                         {pageNo, sessionID});
 
+  if (TDVEPage* held = HeldPage(sessionID, pageNo)) {
+    // The session's private page, as the look-ups below would find it.
+    if (updatePage) {
+      TChangeScope change(*this);
+      BeginModification(sessionID, stateType, state);
+    }
+    held->FUseCount.fetch_add(1);
+    return held;
+  }
+
   if (!updatePage) {
     if (FActiveSessionID.load() == sessionID) {
       TOrderedLock active(*FActiveSync, false, Rank(kActive));
@@ -306,6 +316,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
   FUpdatedPages->Find(pageNo, page);
   if (page) {
     page->FUseCount.fetch_add(1);
+    Hold(sessionID, page);
     return page;
   }
 
@@ -352,11 +363,18 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     page = fresh.release();
   }
   page->FUseCount.fetch_add(1);
+  Hold(sessionID, page);
   return page;
 }
 
 void TDVECache::PutPage(TDVEPage* page) {
   if (!page) return;
+  if (IsHeld(page)) {
+    // The cache's own use stays: the count cannot fall to zero here.
+    DVE_ASSERT(page->UseCount() > 1);
+    page->FUseCount.fetch_sub(1);
+    return;
+  }
   // The idle time of an unused page runs from its last use: the tick is
   // taken when its use count falls to zero, not at every get and put.
   bool free = false;
@@ -394,6 +412,68 @@ void TDVECache::PutPage(TDVEPage* page) {
     }
   }
   if (free) delete page;
+}
+
+// ---- Held pages ----
+
+void TDVECache::BeginHoldingChangedPages(int32_t sessionID) {
+  TOrderedLock active(*FActiveSync, true, Rank(kActive));
+  ReleaseHeldPages();
+  FHoldingSessionID = sessionID;
+  FHoldingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void TDVECache::EndHoldingChangedPages() noexcept {
+  DVECleanUpInDestructor([&] {
+    TOrderedLock active(*FActiveSync, true, Rank(kActive));
+    FHoldingThread.store(std::thread::id(), std::memory_order_relaxed);
+    FHoldingSessionID = -1;
+    ReleaseHeldPages();
+  });
+}
+
+bool TDVECache::HoldsForThisThread(int32_t sessionID) const {
+  return FHoldingThread.load(std::memory_order_relaxed) == std::this_thread::get_id() && sessionID == FHoldingSessionID;
+}
+
+TDVEPage* TDVECache::HeldPage(int32_t sessionID, int32_t pageNo) const {
+  if (!HoldsForThisThread(sessionID) || FActiveSessionID.load() != sessionID) return nullptr;
+  for (TDVEPage* page : FHeldPages)
+    if (page != nullptr && page->PageNo() == pageNo) return page;
+  return nullptr;
+}
+
+bool TDVECache::IsHeld(const TDVEPage* page) const {
+  if (FHoldingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+  return std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end();
+}
+
+void TDVECache::Hold(int32_t sessionID, TDVEPage* page) {
+  // A page removed while in use leaves with its last user, not the cache.
+  if (!HoldsForThisThread(sessionID) || page->Deleted()) return;
+  DVE_ASSERT(page->Parent() == FUpdatedPages.get());
+  if (std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end()) return;
+  const size_t slot = FNextHeld;
+  FNextHeld = (FNextHeld + 1) % kHeldPageCount;
+  ReleaseHeldPage(slot);
+  page->FUseCount.fetch_add(1);
+  FHeldPages[slot] = page;
+}
+
+void TDVECache::ReleaseHeldPage(size_t slot) noexcept {
+  if (TDVEPage* page = std::exchange(FHeldPages[slot], nullptr)) GiveBackUse(page);
+}
+
+void TDVECache::ReleaseHeldPages() noexcept {
+  for (size_t i = 0; i < kHeldPageCount; ++i) ReleaseHeldPage(i);
+  FNextHeld = 0;
+}
+
+void TDVECache::GiveBackUse(TDVEPage* page) noexcept {
+  DVECleanUpInDestructor([&] {
+    TOrderedLock buffer(page->BufferSync(), true, kPageRank);
+    if (page->FUseCount.fetch_sub(1) == 1) page->Touch();
+  });
 }
 
 TDVEPage* TDVECache::NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state,
@@ -516,6 +596,8 @@ void TDVECache::RemoveLocked(int32_t pageNo) {
   TDVEPage* page = nullptr;
   const int32_t index = FUpdatedPages->Find(pageNo, page);
   if (page) {
+    for (size_t i = 0; i < kHeldPageCount; ++i)
+      if (FHeldPages[i] == page) ReleaseHeldPage(i);
     bool unused;
     {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
@@ -631,6 +713,8 @@ void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32
 void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
+  // Published pages are no longer the session's own.
+  ReleaseHeldPages();
 
   // Everything is written before anything is published, so that a failed
   // write leaves the shared pages as they were. The journal keeps the old
@@ -731,6 +815,7 @@ void TDVECache::CancelChanges() {
   TChangeScope change(*this);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
+  ReleaseHeldPages();
   // The rollback goes through: pages the store could not free stay
   // allocated, and the store is suspect.
   ReleaseUnusedRun();

@@ -20,6 +20,7 @@
 // a table cache's locks before its database cache's, a page's own lock last.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -114,6 +115,17 @@ class TDVECache {
   // Frees every shared page (a held one when its last user gives it back).
   void ClearAllSharedPages();
 
+  // While one session's statement changes many rows, the cache itself keeps
+  // holding the last kHeldPageCount pages that session took for change (its
+  // private pages, which GetPage gives it whatever else happens), so that
+  // taking one of them again, to read or to change, costs no look-up and no
+  // lock, and giving it back no clock read: one look-up a page, not one a
+  // row. Only the thread that began uses them; a commit, a rollback, the
+  // page's removal and the end give the pages back. Nothing else differs:
+  // a change is counted and the modification begun as by GetPage.
+  void BeginHoldingChangedPages(int32_t sessionID);
+  void EndHoldingChangedPages() noexcept;
+
   TDVEPageStore* PageManager() const { return LPageManager; }
   // Counts every event that may change what the cache gives for a page
   // number (a page taken for change, pages added or removed, a commit or
@@ -189,6 +201,18 @@ class TDVECache {
   int32_t TakeNewPageNo();
   // Gives the store back the numbers of the run not handed out.
   void ReleaseUnusedRun();
+  // See BeginHoldingChangedPages. The held pages change under the active
+  // lock; the holding thread alone reads them without it.
+  static constexpr size_t kHeldPageCount = 4;
+  bool HoldsForThisThread(int32_t sessionID) const;
+  TDVEPage* HeldPage(int32_t sessionID, int32_t pageNo) const;
+  bool IsHeld(const TDVEPage* page) const;
+  // Holds a page taken for change (once), giving back the oldest held one.
+  void Hold(int32_t sessionID, TDVEPage* page);
+  void ReleaseHeldPage(size_t slot) noexcept;
+  void ReleaseHeldPages() noexcept;
+  // Counts a held use down: the page stays listed, its tick taken at zero.
+  static void GiveBackUse(TDVEPage* page) noexcept;
 
   std::atomic<int32_t> FActiveSessionID{-1};
   std::atomic<uint64_t> FChangeCount{0};
@@ -205,6 +229,10 @@ class TDVECache {
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;
   bool FRegistered = false;
+  std::atomic<std::thread::id> FHoldingThread{};
+  int32_t FHoldingSessionID = -1;
+  std::array<TDVEPage*, kHeldPageCount> FHeldPages{};
+  size_t FNextHeld = 0;
 };
 
 class TDVEDatabaseCache : public TDVECache {

@@ -667,9 +667,10 @@ class TDVEAdvancedTableData : public TDVETableData {
   // until the end, the most-updated data saved with each row stays in
   // memory and is written when its size changes (its pages are taken when
   // they would have been), before anything reads it, and once at the end,
-  // so that what is read and committed is what the rows wrote. One session
-  // at a time: false, and nothing deferred, while another's statement is
-  // deferring. The end raises the write's error (the transaction is then
+  // so that what is read and committed is what the rows wrote; meanwhile
+  // the table cache holds the pages the rows change (see
+  // TDVECache::BeginHoldingChangedPages). One session at a time: false, and
+  // nothing deferred, while another's statement is deferring. The end raises the write's error (the transaction is then
   // marked failed).
   [[nodiscard]] bool BeginDeferredMostUpdatedData(int32_t sessionID);
   void EndDeferredMostUpdatedData(TDVEBaseSession* session);

@@ -208,12 +208,17 @@ void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
 
 bool TDVEAdvancedTableData::BeginDeferredMostUpdatedData(int32_t sessionID) {
   int32_t none = -1;
-  return sessionID != -1 && FMUDDeferSession.compare_exchange_strong(none, sessionID);
+  if (sessionID == -1 || !FMUDDeferSession.compare_exchange_strong(none, sessionID)) return false;
+  if (FCache) FCache->BeginHoldingChangedPages(sessionID);
+  return true;
 }
 
 void TDVEAdvancedTableData::EndDeferredMostUpdatedData(TDVEBaseSession* session) {
   DVE_ASSERT(FMUDDeferSession.load() == SessionIDOfSession(session));
-  platform::TScopeExit ended([&] { FMUDDeferSession = -1; });
+  platform::TScopeExit ended([&] {
+    if (FCache) FCache->EndHoldingChangedPages();
+    FMUDDeferSession = -1;
+  });
   if (!FMUDUnwritten) return;
   platform::TOnFailure onFailure([&] { MarkTransactionFailed(); });
   WriteLocked(*this, session, 11897, [&] { WriteUnwrittenMostUpdatedData(); });

@@ -212,6 +212,117 @@ TEST(Cache, PagesRemovedWhileInUseGoWithTheirLastUser) {
   EXPECT_FALSE(store.IsAllocated(0));
 }
 
+TEST(Cache, PagesHeldForAStatementAreTheSessionsOwnOnlyUntilACommitARollbackOrTheirRemoval) {
+  // Session 1 holds pages 0 to 2 for a statement and has written 0x22 into
+  // each; then one event ends what it owns. Afterwards every page behaves
+  // as without holding: what was committed or rolled back is what the next
+  // take sees, and no use is left behind.
+  struct Way {
+    const char* name;
+    std::function<void(FakePageStore&)> end;
+    uint8_t seen;  // what page 1 holds for the session afterwards
+  };
+  const Way ways[] = {
+      {"commit", [](FakePageStore& store) { store.ApplyChanges(6, dbstNone, 0); }, 0x22},
+      {"rollback", [](FakePageStore& store) { store.CancelChanges(); }, 0x11},
+      {"removal and commit",
+       [](FakePageStore& store) {
+         store.Cache().RemovePage(1, 1, kData, 5);
+         // The number is free for the modification at once, as unheld.
+         TDVEPage* p = store.Cache().AddPage(1, kData, 5, false);
+         EXPECT_EQ(p->PageNo(), 1);
+         store.PutPage(p);
+         store.Cache().RemovePage(1, 1, kData, 5);
+         store.ApplyChanges(6, dbstNone, 0);
+       },
+       0x00},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    FakePageStore store;
+    store.Preallocate(3);
+    for (int32_t pageNo = 0; pageNo < 3; ++pageNo) CommitByte(store, pageNo, 0x11, 5);
+    TDVECache& cache = store.Cache();
+    cache.BeginHoldingChangedPages(1);
+    TDVEPage* pages[3];
+    for (int32_t pageNo = 0; pageNo < 3; ++pageNo) {
+      pages[pageNo] = cache.GetPage(1, pageNo, kData, 5, {.ReadPage = true, .UpdatePage = true});
+      pages[pageNo]->PageBuffer()[0] = 0x22;
+      cache.PutPage(pages[pageNo]);
+    }
+    // Taken again from the held pages: the same objects, and a change is
+    // still counted, as the navigation notes need.
+    const uint64_t changes = cache.ChangeCount();
+    TDVEPage* again = cache.GetPage(1, 1, kData, 5, {.ReadPage = true, .UpdatePage = true});
+    EXPECT_EQ(again, pages[1]);
+    EXPECT_GT(cache.ChangeCount(), changes);
+    cache.PutPage(again);
+    TDVEPage* read = cache.GetPage(1, 1, kData, 5, {.ReadPage = true});
+    EXPECT_EQ(read, pages[1]);
+    EXPECT_EQ(read->PageBuffer()[0], 0x22);
+    cache.PutPage(read);
+
+    way.end(store);
+    EXPECT_FALSE(cache.IsModifying());
+    if (way.seen != 0x00) {
+      // Taken for change again the pages are listed anew and their changes
+      // written by the next commit.
+      for (int32_t pageNo : {1, 0}) {
+        TDVEPage* p = cache.GetPage(1, pageNo, kData, 6, {.ReadPage = true, .UpdatePage = true});
+        EXPECT_EQ(p->PageBuffer()[0], way.seen);
+        p->PageBuffer()[0] = 0x33;
+        cache.PutPage(p);
+      }
+      EXPECT_EQ(cache.UpdatedPageCount(), 2);
+      store.ApplyChanges(7, dbstNone, 0);
+      EXPECT_EQ(store.StoredByte(1, 0), 0x33);
+      EXPECT_EQ(store.StoredByte(0, 0), 0x33);
+    } else {
+      EXPECT_FALSE(store.IsAllocated(1));
+      // The number comes back as a new private page, the only one listed.
+      TDVEPage* p = cache.AddPage(1, kData, 6, false);
+      EXPECT_EQ(p->PageNo(), 1);
+      EXPECT_EQ(cache.UpdatedPageCount(), 1);
+      EXPECT_EQ(cache.GetPage(1, 1, kData, 6, {.ReadPage = true}), p);
+      cache.PutPage(p);
+      cache.PutPage(p);
+      store.CancelChanges();
+    }
+    cache.EndHoldingChangedPages();
+    for (int32_t pageNo : {0, 2}) {
+      const TDVEPage* shared = cache.FindSharedPage(pageNo);
+      if (shared != nullptr) {
+        EXPECT_EQ(shared->UseCount(), 0) << pageNo;
+      }
+    }
+    EXPECT_EQ(store.StoredByte(2, 0), way.seen == 0x11 ? 0x11 : 0x22);
+  }
+}
+
+TEST(Cache, PagesHeldByOneThreadAreLookedUpAsEverByAnother) {
+  FakePageStore store;
+  store.Preallocate(2);
+  TDVECache& cache = store.Cache();
+  cache.BeginHoldingChangedPages(1);
+  TDVEPage* p = cache.GetPage(1, 0, kData, 0, {.ReadPage = true, .UpdatePage = true});
+  p->PageBuffer()[0] = 0x44;
+  cache.PutPage(p);
+  // The session's other thread finds the same private page by the lists,
+  // and its give-back counts down as any other.
+  std::thread([&] {
+    TDVEPage* q = cache.GetPage(1, 0, kData, 0, {.ReadPage = true});
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(q->UseCount(), 2);
+    cache.PutPage(q);
+  }).join();
+  EXPECT_EQ(p->UseCount(), 1);  // the cache's own use
+  cache.EndHoldingChangedPages();
+  EXPECT_EQ(p->UseCount(), 0);
+  // Ended, nothing is held: a rollback frees the page at once.
+  store.CancelChanges();
+  EXPECT_EQ(cache.UpdatedPageCount(), 0);
+}
+
 TEST(Cache, AHeldPageThatLeftTheSharedListCanStillBeTakenForUpdate) {
   // A page a session reads may leave the shared list while it is held: it
   // goes stale at another session's commit, or every shared page is let go.
