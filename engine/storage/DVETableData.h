@@ -660,7 +660,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   // table, under the read lock it took before its statement's transaction
   // began: until the end, its reads take their locks outside that
   // transaction (the table does not join it), as they did when the source
-  // was read in full first. Its writes are not affected.
+  // was read in full first. Its writes are not affected. Where the session
+  // holds that lock, a read takes no S lock of its own on top of it (the
+  // lock manager would count it up and down again).
   void BeginSourceReads(int32_t sessionID);
   void EndSourceReads(int32_t sessionID);
   // A statement of the session that writes many rows in its transaction:
@@ -778,13 +780,23 @@ class TDVEAdvancedTableData : public TDVETableData {
   bool FMUDUnwritten = false;
   // Writes the data saved last (the back end's stored form).
   virtual void WriteUnwrittenMostUpdatedData() {}
-  // The sessions of BeginSourceReads (one entry per call); the count lets
+  // The sessions of BeginSourceReads (one entry per call), each with
+  // whether the session held a read lock of its own then; the count lets
   // every other read skip the lock.
+  struct TSourceReads {
+    int32_t SessionID;
+    bool Covered;
+  };
   std::atomic<int32_t> FSourceReadsCount{0};
   mutable std::mutex FSourceReadsLock;
-  std::vector<int32_t> FSourceReadsSessions;
-  // Whether a lock of the session is one of its transaction's.
-  bool LocksInTransaction(TDVEBaseSession* session, bool bWriteMode) const;
+  std::vector<TSourceReads> FSourceReadsSessions;
+  // The entry of a session's source reads, or null.
+  const TSourceReads* SourceReadsOf(int32_t sessionID) const;
+  // Whether a lock of the session is one of its transaction's; covered, when
+  // given, receives whether a read of the session needs no S lock of its
+  // own: it reads the source of its statement's change under the S (or
+  // stronger) lock it held when the reads began, which stays until they end.
+  bool LocksInTransaction(TDVEBaseSession* session, bool bWriteMode, bool* covered = nullptr) const;
 };
 
 }  // namespace dve

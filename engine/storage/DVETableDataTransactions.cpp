@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -74,7 +75,8 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     return;
   }
   const int32_t sessionID = SessionIDOfSession(session);
-  const bool inTransaction = LocksInTransaction(session, bWriteMode);
+  bool covered = false;
+  const bool inTransaction = LocksInTransaction(session, bWriteMode, &covered);
   if (FExclusive) {
     // Nobody else has the table: no lock is needed, only the transaction's
     // record of it.
@@ -134,7 +136,7 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
       throw EDVEException(errorCode, kCannotLockTable, {u"RW", FTableName, BoolText(FInMemory), sessionID});
     taken = ltRW;
     holdsOwnLock = true;
-  } else {
+  } else if (!covered) {
     if (!TryToLockTableS(sessionID, false))
       throw EDVEException(errorCode, kCannotLockTable, {u"S", FTableName, BoolText(FInMemory), sessionID});
     taken = ltS;
@@ -183,23 +185,35 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
   }
 }
 
-bool TDVEAdvancedTableData::LocksInTransaction(TDVEBaseSession* session, bool bWriteMode) const {
-  if (!InTransaction(session)) return false;
-  if (bWriteMode || FSourceReadsCount.load() == 0) return true;
+const TDVEAdvancedTableData::TSourceReads* TDVEAdvancedTableData::SourceReadsOf(int32_t sessionID) const {
+  auto it = std::find_if(FSourceReadsSessions.begin(), FSourceReadsSessions.end(),
+                         [&](const TSourceReads& r) { return r.SessionID == sessionID; });
+  return it == FSourceReadsSessions.end() ? nullptr : &*it;
+}
+
+bool TDVEAdvancedTableData::LocksInTransaction(TDVEBaseSession* session, bool bWriteMode, bool* covered) const {
+  if (covered) *covered = false;
+  const bool inTransaction = InTransaction(session);
+  if (bWriteMode || FSourceReadsCount.load() == 0 || (!inTransaction && !covered)) return inTransaction;
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
-  return std::find(FSourceReadsSessions.begin(), FSourceReadsSessions.end(), SessionIDOfSession(session)) ==
-         FSourceReadsSessions.end();
+  const TSourceReads* reads = SourceReadsOf(SessionIDOfSession(session));
+  if (covered) *covered = reads != nullptr && reads->Covered;
+  return inTransaction && reads == nullptr;
 }
 
 void TDVEAdvancedTableData::BeginSourceReads(int32_t sessionID) {
+  // Asked once: while the reads last, the session's own lock stays.
+  const std::optional<TDVESessionLockInfo> locks = CheckedLockManager().SessionLockInfo(sessionID);
+  const bool covered = locks && (locks->NumLocksS > 0 || locks->NumLocksIRW > 0 || locks->LockRW || locks->LockX);
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
-  FSourceReadsSessions.push_back(sessionID);
+  FSourceReadsSessions.push_back({sessionID, covered});
   ++FSourceReadsCount;
 }
 
 void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
-  auto it = std::find(FSourceReadsSessions.begin(), FSourceReadsSessions.end(), sessionID);
+  auto it = std::find_if(FSourceReadsSessions.begin(), FSourceReadsSessions.end(),
+                         [&](const TSourceReads& r) { return r.SessionID == sessionID; });
   DVE_ASSERT(it != FSourceReadsSessions.end());
   if (it == FSourceReadsSessions.end()) return;
   FSourceReadsSessions.erase(it);
@@ -258,10 +272,11 @@ void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* sessio
       t.FSessionsSync.Leave();
     }
   });
-  if (!LocksInTransaction(session, bWriteMode)) {
+  bool covered = false;
+  if (!LocksInTransaction(session, bWriteMode, &covered)) {
     if (bWriteMode) {
       (void)TryToUnlockTableRW(sessionID);
-    } else {
+    } else if (!covered) {
       (void)TryToUnlockTableS(sessionID);
     }
   }

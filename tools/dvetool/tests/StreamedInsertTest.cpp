@@ -166,6 +166,46 @@ TEST_F(StreamedInsert, ReadsOfAnotherThreadBetweenTheRowsSeeNoHalfState) {
   EXPECT_EQ(Sql("SELECT COUNT(*) AS n, SUM(a) AS s FROM t;"), "n\ts\n6001\t9003000\n(1 rows)\n");
 }
 
+// The source is read under the read lock the statement took when it
+// opened its query, held to the copy's end: another session's UPDATE of
+// the source waits for it (or gives up), so that the copy holds one
+// version of the source, never rows of two; once the copy is done the
+// lock is gone and a writer gets through at once.
+TEST_F(StreamedInsert, AWriterOfTheSourceGetsInOnlyBeforeOrAfterTheCopy) {
+  constexpr int kRows = 3000;
+  constexpr int64_t kStep = 1000000;
+  Open(true);
+  std::string fill =
+      "CREATE TABLE s (a INTEGER, b VARCHAR(60)); CREATE TABLE t (a INTEGER, b VARCHAR(60)); START TRANSACTION;";
+  for (int i = 1; i <= kRows; ++i)
+    fill += "INSERT INTO s VALUES (" + std::to_string(i) + ", '" + std::string(20 + i % 40, 'x') + "');";
+  Sql(fill + "COMMIT;");
+  std::atomic<bool> done{false};
+  std::atomic<int> updates{0};
+  std::thread writer([&] {
+    Connection other("writer", file, false);
+    while (!done.load()) {
+      const std::string out = other.Run(u"UPDATE s SET a = a + 1000000;");
+      if (out == "(3000 rows affected)\n") ++updates;
+    }
+  });
+  std::vector<int64_t> sums;
+  for (int copy = 0; copy < 5; ++copy) {
+    Sql("DELETE FROM t;");
+    EXPECT_EQ(Sql("INSERT INTO t SELECT a, b FROM s;"), "(3000 rows affected)\n");
+    const std::string out = Sql("SELECT SUM(a) AS s FROM t;");
+    sums.push_back(std::stoll(out.substr(2)));
+  }
+  done = true;
+  writer.join();
+  // Every copy is the source after some number of whole updates.
+  const int64_t base = int64_t{kRows} * (kRows + 1) / 2;
+  for (const int64_t sum : sums) EXPECT_EQ((sum - base) % (kStep * kRows), 0) << sum;
+  EXPECT_EQ(Sql("UPDATE s SET a = a - 1;"), "(3000 rows affected)\n");
+  EXPECT_EQ(Connection("late", file, false).Run(u"UPDATE s SET a = a + 1;"), "(3000 rows affected)\n");
+  RecordProperty("updates", updates.load());
+}
+
 // 25,000 rows with a key refused at row 12,000: that row alone stays out,
 // named in the statement's log, and the others are committed.
 TEST_F(StreamedInsert, AKeyRefusedPartWayLeavesTheOtherRows) {
