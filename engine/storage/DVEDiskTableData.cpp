@@ -328,7 +328,7 @@ void TDVEDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
   FMUDLoaded = true;
 }
 
-void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
+int64_t TDVEDiskTableData::PutMostUpdatedDataInStream() {
   TDVEMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   // Saved with every row changed: the content is written over in place and
   // cut where it ends, so that its buffer is not freed and made again.
@@ -337,9 +337,24 @@ void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   DiskRecordManager()->SaveTablePFSMapToStream(stream);
   const int64_t before = stream.Size();
   stream.SetSize(stream.Position());
+  FMUDUnsaved = false;
+  FMUDSavedMapPages = DiskRecordManager()->PageMaps().TablePFSPageCount();
+  return before;
+}
+
+void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
+  const bool deferred = sessionID == FMUDDeferSession && IsTransactionSession(sessionID);
+  // Kept unwritten from the last row of the statement, with as many map
+  // pages: only values change (counters, row counts), the size stays, so
+  // the content is made once, when it is written.
+  if (deferred && FMUDUnwritten && DiskRecordManager()->PageMaps().TablePFSPageCount() == FMUDSavedMapPages) {
+    FMUDUnsaved = true;
+    return;
+  }
+  const int64_t before = PutMostUpdatedDataInStream();
   // Kept for the end of a statement's rows while its size stays: the
   // stream held the size of the file's content, written or kept.
-  if (sessionID == FMUDDeferSession && IsTransactionSession(sessionID) && stream.Size() == before) {
+  if (deferred && FTableMostUpdatedFile->DataStream()->Size() == before) {
     FMUDUnwritten = true;
     return;
   }
@@ -349,6 +364,7 @@ void TDVEDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
 
 void TDVEDiskTableData::WriteUnwrittenMostUpdatedData() {
   if (!FMUDUnwritten) return;
+  if (FMUDUnsaved) PutMostUpdatedDataInStream();
   FMUDUnwritten = false;
   FTableMostUpdatedFile->WriteFile(FMUDDeferSession, dbstTableMostUpdatedData, FTableState.TableState);
 }

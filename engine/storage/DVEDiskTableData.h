@@ -96,6 +96,9 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
   void WriteUnwrittenMostUpdatedData() override;
+  // Puts the sequences and the page map in the most-updated data's stream;
+  // the stream's size before.
+  int64_t PutMostUpdatedDataInStream();
   // Memory tables only.
   void EmptyRecords(int32_t sessionID) override;
 

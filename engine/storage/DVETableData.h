@@ -778,6 +778,11 @@ class TDVEAdvancedTableData : public TDVETableData {
   // whether data it saved is not written yet.
   std::atomic<int32_t> FMUDDeferSession{-1};
   bool FMUDUnwritten = false;
+  // With FMUDUnwritten: the stream is not made yet for the data saved last
+  // (the back end makes it before the write), and the map pages it counted
+  // when it was.
+  bool FMUDUnsaved = false;
+  int32_t FMUDSavedMapPages = -1;
   // Writes the data saved last (the back end's stored form).
   virtual void WriteUnwrittenMostUpdatedData() {}
   // The sessions of BeginSourceReads (one entry per call), each with

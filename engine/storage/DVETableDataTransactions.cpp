@@ -466,7 +466,7 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
 void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
   const bool transactionSession = IsTransactionSession(aSessionID);
   // The changes go, and what was saved of them with them.
-  if (transactionSession) FMUDUnwritten = false;
+  if (transactionSession) FMUDUnwritten = FMUDUnsaved = false;
   // A transaction that only read has no changes; another session's stay.
   if (transactionSession || (FCache && FCache->ActiveSessionID() == aSessionID)) {
     DVECleanUpAfterError([&] { UndoRowChanges(0); });
