@@ -487,15 +487,34 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
   }
 }
 
-TDVERecordID TDVEDiskRecordManager::ReplaceVarcharItem(int32_t sessionID, const TDVERecordID& reference,
-                                                       const TDVEFieldDef& fieldDef, const TDVEDiskItemHeader& header,
-                                                       const uint8_t* data) {
+TDVERecordID TDVEDiskRecordManager::ReplaceVarcharItem(int32_t sessionID, int32_t fieldNo,
+                                                       const TDVERecordID& reference, const TDVEFieldDef& fieldDef,
+                                                       const TDVEDiskItemHeader& header, const uint8_t* data) {
+  // A text left as it was keeps its item: the same bytes, without a write.
+  // The bytes the update's read found answer while they are as read, else
+  // the item itself does.
+  const bool plain = fieldDef.BLOBCompressionAlgorithm == acaNone;
+  const auto same = [&](const TDVEDiskItemHeader& stored, int64_t storedSize, const uint8_t* bytes) {
+    return stored.NumBlocks == header.NumBlocks && stored.UncompressedSize == header.UncompressedSize &&
+           stored.CompressedSize == header.CompressedSize && storedSize == header.CompressedSize &&
+           (storedSize == 0 || std::memcmp(bytes, data, static_cast<size_t>(storedSize)) == 0);
+  };
+  bool compared = !plain;
+  if (const TReadText* text = plain ? RememberedText(sessionID, fieldNo, reference) : nullptr) {
+    if (same(text->Header, static_cast<int64_t>(text->Bytes.size()), text->Bytes.data())) return reference;
+    compared = true;
+  }
   const int64_t total = header.CompressedSize + kItemHeaderSize;
   if (total < FPageDataSize - kItemPageOverhead) {
     TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, dbstVarchar, State());
     // Another kind of page, or another table's, is the delete's to refuse.
     if (page->PageType() == kPageTypeItems && page->ObjectID() == LTableData->GetTableID()) {
       const TItemOnPage item = FindItemOnPage(*page.get(), reference.PageItemNo, 10545);
+      if (item.Index >= 0 && !compared) {
+        const uint8_t* at = page->PageData() + item.Offset;
+        if (same(TDVEDiskItemHeader::Decode(at), item.Size - kItemHeaderSize, at + kItemHeaderSize)) return reference;
+        compared = true;
+      }
       const int64_t free =
           FPageDataSize - (item.End + kDataItemSize * static_cast<int64_t>(item.Count) + kItemCountSize);
       if (item.Index >= 0 && free + item.Size >= total) {
@@ -514,6 +533,19 @@ TDVERecordID TDVEDiskRecordManager::ReplaceVarcharItem(int32_t sessionID, const 
                                                   static_cast<uint16_t>(free + item.Size - total));
         return reference;
       }
+    }
+  }
+  if (!compared) {
+    // A chain, or an item this read cannot find: an item that cannot be
+    // read is replaced, with the delete's own error.
+    try {
+      TDVEMemoryBlock buffer;
+      TDVEDiskItemHeader stored;
+      TDVEHeldPage page(*LTableData, nullptr);
+      const uint8_t* bytes = nullptr;
+      const int32_t size = ReadItemBytes(sessionID, reference, buffer, stored, true, page, bytes);
+      if (same(stored, size, bytes)) return reference;
+    } catch (const EDVEException&) {
     }
   }
   DeleteItemByReference(sessionID, reference, fieldDef);
@@ -579,7 +611,8 @@ void TDVEDiskRecordManager::WriteVarcharOrBLOBField(int32_t sessionID, int32_t f
     }
     const TDVERecordID reference =
         ReplacesStoredText(fieldNo, fieldDef, recordBuffer, storedRow)
-            ? ReplaceVarcharItem(sessionID, DVELoadRecordID(storedRow + fieldDef.DiskOffset), fieldDef, header, data)
+            ? ReplaceVarcharItem(sessionID, fieldNo, DVELoadRecordID(storedRow + fieldDef.DiskOffset), fieldDef, header,
+                                 data)
             : WriteItem(sessionID, header, true, data);
     DVEStoreRecordID(reference, diskField);
     return;
@@ -625,36 +658,6 @@ const TDVEDiskRecordManager::TReadText* TDVEDiskRecordManager::RememberedText(in
       text.Changes != LTableData->PageChangeCount())
     return nullptr;
   return &text;
-}
-
-bool TDVEDiskRecordManager::StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
-                                                  const uint8_t* recordBuffer, const uint8_t* storedRow) {
-  if (!IsVarcharField(fieldDef) || fieldDef.BLOBCompressionAlgorithm != acaNone) return false;
-  if (DVEIsFieldNull(recordBuffer, fieldNo) || DVEIsFieldNull(storedRow, fieldNo)) return false;
-  // The bytes WriteVarcharOrBLOBField would store.
-  const uint8_t* memoryField = recordBuffer + fieldDef.MemoryOffset;
-  const int32_t width = std::max(fieldDef.MemoryDataSize, 0);
-  const int32_t terminator = IsWideStringBaseFieldType(fieldDef.BaseFieldType) ? 2 : 1;
-  const int32_t length = DVEGetNullTerminatedSize(memoryField, fieldDef.AdvancedFieldType, width);
-  const int32_t size = std::min(length + terminator, width);
-  const auto same = [&](const TDVEDiskItemHeader& header, int64_t stored, const uint8_t* data) {
-    return header.NumBlocks == kVarcharNumBlocks && header.UncompressedSize == size && header.CompressedSize == size &&
-           stored == size && (size == 0 || std::memcmp(data, memoryField, size) == 0);
-  };
-  const TDVERecordID reference = DVELoadRecordID(storedRow + fieldDef.DiskOffset);
-  if (const TReadText* text = RememberedText(sessionID, fieldNo, reference))
-    return same(text->Header, static_cast<int64_t>(text->Bytes.size()), text->Bytes.data());
-  try {
-    TDVEMemoryBlock buffer;
-    TDVEDiskItemHeader header;
-    TDVEHeldPage page(*LTableData, nullptr);
-    const uint8_t* data = nullptr;
-    const int32_t stored = ReadItemBytes(sessionID, reference, buffer, header, true, page, data);
-    return same(header, stored, data);
-  } catch (const EDVEException&) {
-    // An item that cannot be read is replaced as before, with its own error.
-    return false;
-  }
 }
 
 void TDVEDiskRecordManager::ReadVarcharField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,

@@ -253,17 +253,15 @@ bool TDVEDiskRecordManager::ReplacesStoredText(int32_t fieldNo, const TDVEFieldD
          !DVEIsFieldNull(recordBuffer, fieldNo) && !DVEIsFieldNull(storedRow, fieldNo);
 }
 
-void TDVEDiskRecordManager::FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow) {
+void TDVEDiskRecordManager::FindKeptTexts() {
   const TDVEFieldDefs& defs = FieldDefs();
   FKeptTexts.assign(static_cast<size_t>(defs.GetCount()), 0);
+  if (!LUpdateKeptFields) return;
   for (int32_t i = 0; i < defs.GetCount(); ++i) {
     const auto no = static_cast<size_t>(i);
     // A text the update left unread holds no value in the record buffer.
-    if (LUpdateKeptFields && no < LUpdateKeptFields->size() && (*LUpdateKeptFields)[no] &&
-        IsVarcharBaseFieldType(defs.GetDef(i)->BaseFieldType))
-      FKeptTexts[no] = 1;
-    else if (!FRepair)
-      FKeptTexts[no] = StoredTextIsUnchanged(sessionID, i, *defs.GetDef(i), recordBuffer, storedRow);
+    FKeptTexts[no] = no < LUpdateKeptFields->size() && (*LUpdateKeptFields)[no] &&
+                     IsVarcharBaseFieldType(defs.GetDef(i)->BaseFieldType);
   }
 }
 
@@ -423,7 +421,7 @@ bool TDVEDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TDVERecord
   // The writes below take the page for update: it is not held meanwhile.
   rowPage.Reset();
   if (!stored.empty()) {
-    FindKeptTexts(sessionID, recordBuffer, stored.data());
+    FindKeptTexts();
     DeleteRowItems(sessionID, recordBuffer);
   }
   RecordBufferToDiskRecord(sessionID, recordBuffer, stored.empty() ? nullptr : stored.data());

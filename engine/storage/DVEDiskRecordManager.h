@@ -121,13 +121,15 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   void DeleteItem(int32_t sessionID, const TDVEFieldDef& fieldDef);
   // Deletes an item of fieldDef's kind by its reference.
   void DeleteItemByReference(int32_t sessionID, const TDVERecordID& reference, const TDVEFieldDef& fieldDef);
-  // Replaces the varchar item at reference with a new one of header and
-  // data: in the old item's own place when its item page has room for the
-  // new one there (same reference; no search for room), else the old item
-  // is deleted and the new one written as WriteItem writes it. Returns the
-  // new item's reference.
-  TDVERecordID ReplaceVarcharItem(int32_t sessionID, const TDVERecordID& reference, const TDVEFieldDef& fieldDef,
-                                  const TDVEDiskItemHeader& header, const uint8_t* data);
+  // Replaces the varchar item of field fieldNo at reference with a new one
+  // of header and data: none where the item holds those bytes already (an
+  // uncompressed field's text left as it was keeps its item), in the old
+  // item's own place when its item page has room for the new one there
+  // (same reference; no search for room), else the old item is deleted and
+  // the new one written as WriteItem writes it. Returns the new item's
+  // reference.
+  TDVERecordID ReplaceVarcharItem(int32_t sessionID, int32_t fieldNo, const TDVERecordID& reference,
+                                  const TDVEFieldDef& fieldDef, const TDVEDiskItemHeader& header, const uint8_t* data);
   // The directory of an item page: count 0 raises "Invalid item count"
   // under nativeErrorCode.
   TDVEDataItemsMap ReadItemsMap(TDVEPage& page, int32_t nativeErrorCode);
@@ -161,11 +163,6 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
                                 TDVENavigationInfo* keep = nullptr, const std::vector<int32_t>* onlyFieldNos = nullptr);
   void WriteVarcharOrBLOBField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                                const uint8_t* storedRow);
-  // Whether the stored row's item of a varchar field holds exactly the
-  // bytes a write of the record buffer's value would store (uncompressed
-  // fields only): the updated row keeps that item.
-  bool StoredTextIsUnchanged(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef,
-                             const uint8_t* recordBuffer, const uint8_t* storedRow);
   void ReadVarcharField(int32_t sessionID, int32_t fieldNo, const TDVEFieldDef& fieldDef, uint8_t* recordBuffer,
                         TDVENavigationInfo* keep = nullptr);
   // A copy of an item as a new item of the same kind.
@@ -204,9 +201,12 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
     int32_t End = 0;
   };
   TItemOnPage FindItemOnPage(const TDVEPage& page, uint16_t itemID, int32_t nativeErrorCode);
-  // The fields of the row being updated whose text items stay (FKeptTexts,
-  // one flag a field), found before its items go.
-  void FindKeptTexts(int32_t sessionID, const uint8_t* recordBuffer, const uint8_t* storedRow);
+  // The fields of the row being updated whose text items stay as they are
+  // (FKeptTexts, one flag a field), found before its items go: the texts
+  // the update left unread (SetUpdateKeptFields). A text given its own
+  // bytes again keeps its item too, found when the row is written
+  // (ReplaceVarcharItem).
+  void FindKeptTexts();
 
   // The navigations leave the page of the row they found in rowPage (when
   // they read it), for the row's load to read again without asking the
