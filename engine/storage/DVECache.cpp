@@ -433,7 +433,9 @@ void TDVECache::EndHoldingChangedPages() noexcept {
 }
 
 bool TDVECache::HoldsForThisThread(int32_t sessionID) const {
-  return FHoldingThread.load(std::memory_order_relaxed) == std::this_thread::get_id() && sessionID == FHoldingSessionID;
+  // Most caches hold nothing: no thread id is asked for them.
+  const std::thread::id holder = FHoldingThread.load(std::memory_order_relaxed);
+  return holder != std::thread::id() && holder == std::this_thread::get_id() && sessionID == FHoldingSessionID;
 }
 
 TDVEPage* TDVECache::HeldPage(int32_t sessionID, int32_t pageNo) const {
@@ -444,7 +446,8 @@ TDVEPage* TDVECache::HeldPage(int32_t sessionID, int32_t pageNo) const {
 }
 
 bool TDVECache::IsHeld(const TDVEPage* page) const {
-  if (FHoldingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+  const std::thread::id holder = FHoldingThread.load(std::memory_order_relaxed);
+  if (holder == std::thread::id() || holder != std::this_thread::get_id()) return false;
   return std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end();
 }
 
