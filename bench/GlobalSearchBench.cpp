@@ -51,9 +51,15 @@ struct TSearchBench {
     dovra::overview::SearchProbe(window).StepTimes = [this](int32_t step, double open, double match, double write,
                                                             int32_t hits) {
       Steps[step] = {open, match, write, hits};
-      const uint64_t pages = dve::DVEWorkCounts().PagesDecrypted.load();
+      const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
+      const uint64_t pages = counts.PagesDecrypted.load(), rows = counts.RowsRead.load(),
+                     texts = counts.TextsRead.load();
       StepPages[step] += static_cast<double>(pages - StepPagesFrom);
+      StepRows[step] += static_cast<double>(rows - StepRowsFrom);
+      StepTexts[step] += static_cast<double>(texts - StepTextsFrom);
       StepPagesFrom = pages;
+      StepRowsFrom = rows;
+      StepTextsFrom = texts;
     };
   }
   ~TSearchBench() {
@@ -74,6 +80,8 @@ struct TSearchBench {
     int32_t hits = 0;
     if (kept) dovra::overview::GlobalDovraSearch(window, word);
     StepPages.clear();
+    StepRows.clear();
+    StepTexts.clear();
     const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
     const uint64_t pages = counts.PagesDecrypted.load(), inPlace = counts.JoinRowsReadInPlace.load();
     for (auto _ : state) {
@@ -83,6 +91,8 @@ struct TSearchBench {
         state.ResumeTiming();
       }
       StepPagesFrom = counts.PagesDecrypted.load();
+      StepRowsFrom = counts.RowsRead.load();
+      StepTextsFrom = counts.TextsRead.load();
       hits = dovra::overview::GlobalDovraSearch(window, word);
     }
     state.counters["hits"] = hits;
@@ -98,6 +108,8 @@ struct TSearchBench {
       state.counters[name + "_write"] = t.Write;
       state.counters[name + "_hits"] = t.Hits;
       state.counters[name + "_pages"] = StepPages[step] / runs;
+      state.counters[name + "_rows"] = StepRows[step] / runs;
+      state.counters[name + "_texts"] = StepTexts[step] / runs;
     }
   }
   fs::path copy;
@@ -111,6 +123,9 @@ struct TSearchBench {
   // decrypted by the first run alone), and the count before the step.
   std::map<int32_t, double> StepPages;
   uint64_t StepPagesFrom = 0;
+  // The same for the table rows and the text items the engine read.
+  std::map<int32_t, double> StepRows, StepTexts;
+  uint64_t StepRowsFrom = 0, StepTextsFrom = 0;
 };
 
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a
