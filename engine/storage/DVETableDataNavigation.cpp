@@ -119,6 +119,9 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.OnlyFieldNos = cursor.OnlyFieldNos;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
+    // The row's page and its texts' item page are looked up in the cache
+    // once for the read, not once for the row and once for every text.
+    nav.KeepPages = true;
     // A scan read row by row through its cursor looks its page up in the
     // table's map once, not at every row.
     TDVECursor::TKnownRowPage& known = cursor.KnownRowPage;
@@ -178,6 +181,7 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
     read.RecordBuffer = cursor.CurrentRecordBuffer;
     read.ReadFields = cursor.ReadFields;
     read.OnlyFieldNos = cursor.OnlyFieldNos;
+    read.KeepPages = true;
     NavigateRecord(SessionIDOf(cursor), read);
     if (read.GetRecordResult == grrOK) {
       cursor.CurrentRecordID = nav.RecordID;
