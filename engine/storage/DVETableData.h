@@ -802,6 +802,26 @@ class TDVEAdvancedTableData : public TDVETableData {
   // own: it reads the source of its statement's change under the S (or
   // stronger) lock it held when the reads began, which stays until they end.
   bool LocksInTransaction(TDVEBaseSession* session, bool bWriteMode, bool* covered = nullptr) const;
+  // The S locks outside a transaction that sessions hold beyond one call
+  // (a statement's through its cursor: LockTable with doNotLockThread), by
+  // session, with the lock manager's LocksDropped when noted; under
+  // FLockSync. A read of one record by such a session asks the lock manager
+  // for nothing: it would grant a lock the held one covers and take it
+  // back, which no other session can tell from no request. An entry goes
+  // with the lock's UnlockTable; one older than a dropped lock is not used.
+  struct THeldReadLock {
+    int32_t SessionID = -1;
+    uint32_t Count = 0;
+    uint64_t Dropped = 0;
+  };
+  std::vector<THeldReadLock> FHeldReadLocks;
+  // Whether the current lock of the thread (the sessions sync held) is a
+  // read the session's held S lock covered: its unlock gives nothing back.
+  bool FReadCovered = false;
+  bool HoldsReadLock(int32_t sessionID);
+  // Under FLockSync.
+  void NoteHeldReadLock(int32_t sessionID);
+  void ForgetHeldReadLock(int32_t sessionID);
 };
 
 }  // namespace dve

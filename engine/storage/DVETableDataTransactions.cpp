@@ -75,8 +75,8 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     return;
   }
   const int32_t sessionID = SessionIDOfSession(session);
-  bool covered = false;
-  const bool inTransaction = LocksInTransaction(session, bWriteMode, &covered);
+  bool sourceReadCovered = false;
+  const bool inTransaction = LocksInTransaction(session, bWriteMode, &sourceReadCovered);
   if (FExclusive) {
     // Nobody else has the table: no lock is needed, only the transaction's
     // record of it.
@@ -96,6 +96,10 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
     return;
   }
 
+  // A record read inside the session's longer S lock.
+  const bool heldCovered =
+      !bWriteMode && !inTransaction && !doNotLockThread && !sourceReadCovered && HoldsReadLock(sessionID);
+  bool coveredRead = false;
   bool addedNow = false;
   // What a failure after the lock manager granted the lock gives back.
   TDVELockType taken = ltIS;
@@ -136,7 +140,12 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
       throw EDVEException(errorCode, kCannotLockTable, {u"RW", FTableName, BoolText(FInMemory), sessionID});
     taken = ltRW;
     holdsOwnLock = true;
-  } else if (!covered) {
+  } else if (sourceReadCovered) {
+    // The statement's source reads go under the lock it held when they began.
+  } else if (heldCovered) {
+    // The held S lock stands for this one.
+    coveredRead = true;
+  } else {
     if (!TryToLockTableS(sessionID, false))
       throw EDVEException(errorCode, kCannotLockTable, {u"S", FTableName, BoolText(FInMemory), sessionID});
     taken = ltS;
@@ -177,10 +186,12 @@ void TDVEAdvancedTableData::LockTable(bool bWriteMode, TDVEBaseSession* session,
       FTransactionMUD = transactionView;
     }
     FLockCount += addedNow ? 2 : 1;
+    if (doNotLockThread && taken == ltS) NoteHeldReadLock(sessionID);
   }
   if (doNotLockThread) {
     FSessionsSync.Leave();
   } else {
+    FReadCovered = coveredRead;
     FSessionsOwner = std::this_thread::get_id();
   }
 }
@@ -272,13 +283,53 @@ void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* sessio
       t.FSessionsSync.Leave();
     }
   });
+  if (doNotLockThread && !bWriteMode) {
+    // Forgotten whatever the lock manager is told below.
+    TDVELockGuard guard(*FLockSync, true);
+    ForgetHeldReadLock(sessionID);
+  }
   bool covered = false;
   if (!LocksInTransaction(session, bWriteMode, &covered)) {
     if (bWriteMode) {
       (void)TryToUnlockTableRW(sessionID);
-    } else if (!covered) {
+    } else if (covered) {
+      // A source read took no lock of its own.
+    } else if (doNotLockThread || !FReadCovered) {
       (void)TryToUnlockTableS(sessionID);
     }
+  }
+}
+
+bool TDVEAdvancedTableData::HoldsReadLock(int32_t sessionID) {
+  TDVELockGuard guard(*FLockSync, false);
+  if (FHeldReadLocks.empty()) return false;
+  const uint64_t dropped = CheckedLockManager().LocksDropped();
+  return std::any_of(FHeldReadLocks.begin(), FHeldReadLocks.end(),
+                     [&](const THeldReadLock& held) { return held.SessionID == sessionID && held.Dropped == dropped; });
+}
+
+void TDVEAdvancedTableData::NoteHeldReadLock(int32_t sessionID) {
+  const uint64_t dropped = CheckedLockManager().LocksDropped();
+  for (THeldReadLock& held : FHeldReadLocks) {
+    if (held.SessionID != sessionID) continue;
+    // One noted before a lock was dropped may be gone: only this one counts.
+    held.Count = held.Dropped == dropped ? held.Count + 1 : 1;
+    held.Dropped = dropped;
+    return;
+  }
+  FHeldReadLocks.push_back({sessionID, 1, dropped});
+}
+
+void TDVEAdvancedTableData::ForgetHeldReadLock(int32_t sessionID) {
+  // Given back, or dropped with the session: an entry gone too soon only
+  // sends the session's reads to the lock manager again.
+  const auto held = std::find_if(FHeldReadLocks.begin(), FHeldReadLocks.end(),
+                                 [&](const THeldReadLock& entry) { return entry.SessionID == sessionID; });
+  if (held == FHeldReadLocks.end()) return;
+  if (held->Count > 1) {
+    --held->Count;
+  } else {
+    FHeldReadLocks.erase(held);
   }
 }
 
@@ -321,6 +372,10 @@ bool TDVEAdvancedTableData::TryToUnlockRecordU(int32_t aSessionID, const TDVERec
 }
 
 void TDVEAdvancedTableData::RemoveAllSessionLocks(int32_t aSessionID) {
+  {
+    TDVELockGuard guard(*FLockSync, true);
+    std::erase_if(FHeldReadLocks, [&](const THeldReadLock& held) { return held.SessionID == aSessionID; });
+  }
   CheckedLockManager().UnlockSessionAll(aSessionID);
 }
 

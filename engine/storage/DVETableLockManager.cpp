@@ -402,6 +402,7 @@ void TDVETableLockManager::ReleaseSessionLock(int32_t sessionID, bool all, TDVEL
     }
     if (all) {
       for (int t = ltIS; t <= ltX; ++t) ReleaseLockType(*rec, static_cast<TDVELockType>(t), true);
+      FLocksDropped.fetch_add(1, std::memory_order_acq_rel);
     } else {
       ReleaseLockType(*rec, lockType, false);
     }
@@ -421,6 +422,7 @@ void TDVETableLockManager::FreeSession(TDVESessionLockInfo& rec) {
   // one a failed statement did not give back goes with the record, not
   // left counted for the table with no session to release it.
   for (int t = ltIS; t <= ltX; ++t) ReleaseLockType(rec, static_cast<TDVELockType>(t), true);
+  FLocksDropped.fetch_add(1, std::memory_order_acq_rel);
   std::erase(FWaitingList, &rec);
   std::erase_if(FSessionLocks, [&](const auto& r) { return r.get() == &rec; });
 }

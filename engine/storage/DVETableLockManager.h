@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,10 @@ class TDVETableLockManager {
   void FinishTransaction(int32_t sessionID);
 
   uint32_t MaxWaitLockTime() const { return FMaxWaitLockTime; }
+  // Counts the times a session's locks went without their UnlockTable (a
+  // session record freed, UnlockSessionAll): a lock noted as held before a
+  // change of the count may be gone.
+  uint64_t LocksDropped() const { return FLocksDropped.load(std::memory_order_acquire); }
   // Copies, taken under the session lock, for tests and diagnosis.
   TDVETableLockInfo TableLockInfo() const;
   // The session's record; nullopt when it has none.
@@ -120,6 +125,7 @@ class TDVETableLockManager {
   std::vector<std::unique_ptr<TDVESessionLockInfo>> FSessionLocks;
   std::vector<TDVESessionLockInfo*> FWaitingList;  // in the order waits began
   std::vector<std::unique_ptr<TransactionLockInfo>> FTransactionLocks;
+  std::atomic<uint64_t> FLocksDropped{0};
   // Both re-entrant. When both are needed the session lock is taken first:
   // no step takes the session lock while it holds the transaction lock.
   mutable platform::TRTLCriticalSection FSessionSync;

@@ -291,6 +291,71 @@ TEST_P(TransactionalTable, ReadsGiveTheirLocksBack) {
   EXPECT_EQ(T().LockCount(), 0u);
 }
 
+// A statement holds its table's S lock across its reads (LockTable with
+// doNotLockThread); the reads of its records inside it leave the lock
+// manager's counts as they stand, keep other sessions' changes out until the
+// last such lock goes, and take and give back locks of their own again once
+// it went, also when it was dropped without its UnlockTable.
+TEST_P(TransactionalTable, RecordReadsInsideAHeldReadLockLeaveItAsItStands) {
+  ASSERT_TRUE(rig->Insert(rig->c1, 1, "a"));
+  ASSERT_TRUE(rig->Insert(rig->c1, 2, "b"));
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  const auto heldS = [&](int32_t sessionID) {
+    const auto info = T().LockManager()->SessionLockInfo(sessionID);
+    return info ? info->NumLocksS : 0u;
+  };
+  // Every record read in turn, and a few on their own.
+  const auto readAll = [&](testing::TableCursor& c) {
+    const int64_t count = T().GetRecordCount(c, false);
+    rig->Locate(c, 2);
+    EXPECT_TRUE(T().IsRecordExists(c));
+    c.FirstPosition = true;
+    for (int64_t i = 0; i < count; ++i) EXPECT_EQ(T().GetRecordBuffer(c, grmNext), grrOK);
+    EXPECT_EQ(T().GetRecordBuffer(c, grmNext), grrEOF);
+  };
+  T().LockTable(false, &rig->s1, 11896, true);
+  T().LockTable(false, &rig->s1, 11896, true);
+  for (const uint32_t held : {2u, 1u}) {
+    readAll(rig->c1);
+    EXPECT_EQ(heldS(S1()), held);
+    EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, held);
+    EXPECT_EQ(T().LockCount(), held);
+    EXPECT_ANY_THROW(rig->Insert(rig->c2, 3, "c")) << held;
+    T().UnlockTable(false, &rig->s1, true);
+  }
+  EXPECT_EQ(heldS(S1()), 0u);
+  EXPECT_EQ(T().LockCount(), 0u);
+  readAll(rig->c1);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 0u);
+  ASSERT_TRUE(rig->Insert(rig->c2, 3, "c"));
+
+  // Dropped with the session's locks: the reads lock for themselves, and the
+  // late UnlockTable gives back nothing of the other session's.
+  T().LockTable(false, &rig->s1, 11896, true);
+  T().RemoveAllSessionLocks(S1());
+  T().LockTable(false, &rig->s2, 11896, true);
+  EXPECT_EQ(heldS(S1()), 0u);
+  readAll(rig->c1);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 1u);
+  T().UnlockTable(false, &rig->s1, true);
+  EXPECT_EQ(heldS(rig->s2.SessionID), 1u);
+  EXPECT_ANY_THROW(rig->Insert(rig->c1, 4, "d"));
+  T().UnlockTable(false, &rig->s2, true);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 0u);
+  ASSERT_TRUE(rig->Insert(rig->c1, 4, "d"));
+  // Dropped with the session's last cursor, and read through a new one.
+  T().LockTable(false, &rig->s1, 11896, true);
+  rig->CloseCursor(rig->c1);
+  rig->OpenCursor(rig->c1, rig->s1);
+  readAll(rig->c1);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 0u);
+  ASSERT_TRUE(rig->Insert(rig->c2, 5, "e"));
+  T().UnlockTable(false, &rig->s1, true);
+  EXPECT_EQ(T().LockCount(), 0u);
+  rig->ExpectInStep(S1(), {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}});
+}
+
 // ---- Transactions ----
 
 TEST_P(TransactionalTable, ReadingInsideATransactionTakesIRW) {
