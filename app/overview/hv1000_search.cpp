@@ -15,6 +15,7 @@
 #include "app/overview/hv1000over.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/ControlKinds.h"
+#include "app/system/DateCaptions.h"
 #include "app/system/FormLinks.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
@@ -294,6 +295,27 @@ std::u16string PresentationKey(TMainWindowServices& w) {
   return key;
 }
 
+// The wide text field that ValueText reads as such, or nil.
+const platform::TWideStringField* WideTextField(const TField& field) {
+  const platform::TFieldType kind = field.DataType();
+  if (kind != platform::ftWideString && kind != platform::ftFixedWideChar) return nullptr;
+  return dynamic_cast<const platform::TWideStringField*>(&field);
+}
+
+// A compared field with what ValueText would find of it at every row.
+struct TComparedField {
+  const TField* Field = nullptr;
+  const platform::TWideStringField* Wide = nullptr;
+
+  void Text(const platform::TFormatSettings& fs, std::u16string& out) const {
+    if (Wide) {
+      Wide->ReadText(out);
+      return;
+    }
+    ValueText(*Field, fs, out);
+  }
+};
+
 // The fields a title reads, found when the query opens (a missing one
 // stops the search there).
 struct TTitleMaker {
@@ -306,8 +328,12 @@ struct TTitleMaker {
   TField* E = nullptr;
   TField* F = nullptr;
   std::u16string Fixed;
+  // The language the dates are written in, looked up once a step rather
+  // than once a row.
+  std::u16string Language;
 
-  TTitleMaker(TMainWindowServices& w, const TSearchStep& step, platform::TDataSet& q) : W(w), Step(step) {
+  TTitleMaker(TMainWindowServices& w, const TSearchStep& step, platform::TDataSet& q)
+      : W(w), Step(step), Language(w.CurrentLanguage()) {
     switch (step.Title) {
       case AuthorTitle:
         A = q.FieldByName(u"Author");
@@ -348,7 +374,8 @@ struct TTitleMaker {
   }
 
   std::u16string DateCaption(const TField* f) const {
-    return f->IsNull() ? u"" : W.proc_global_datecaption(f->AsDateTime());
+    // As proc_global_datecaption writes it.
+    return f->IsNull() ? u"" : LongDateCaption(Language, W.vga_months, f->AsDateTime());
   }
 
   std::u16string Title() const {
@@ -515,7 +542,8 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   TStepRows fresh;
   TStepRows& made = kept ? holder.Kept[index] : fresh;
 
-  std::vector<TField*> compared;
+  // The compared fields, each with its wide text field where it is one.
+  std::vector<TComparedField> compared;
   TField* key = nullptr;
   std::optional<TTitleMaker> titles;
   const TRowLimited opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{sql} : WithoutTop(sql);
@@ -537,7 +565,7 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     for (int32_t i = 0; i < q.FieldCount(); ++i) {
       TField* f = q.Fields(i);
       if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
-        compared.push_back(f);
+        compared.push_back({f, WideTextField(*f)});
     }
     key = q.FieldByName(step.Key);
     titles.emplace(w, step, q);
@@ -578,8 +606,8 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
       if (keep) {
         // Every compared value of every row and its title are kept.
         bool matched = false;
-        for (TField* f : compared) {
-          ValueText(*f, w.FormatSettings, run.Buffer);
+        for (const TComparedField& f : compared) {
+          f.Text(w.FormatSettings, run.Buffer);
           FoldAtoZ(run.Buffer);
           made.Values += run.Buffer;
           made.Values += u'\0';
@@ -594,8 +622,8 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
         continue;
       }
       if (id == lastHit) continue;
-      for (TField* f : compared) {
-        ValueText(*f, w.FormatSettings, run.Buffer);
+      for (const TComparedField& f : compared) {
+        f.Text(w.FormatSettings, run.Buffer);
         FoldAtoZ(run.Buffer);
         if (run.Buffer.find(run.Folded) == std::u16string::npos) continue;
         hit(id, titles->Title());
@@ -646,11 +674,10 @@ void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u1
   const platform::TFieldType kind = field.DataType();
   // Most compared values: read into the one buffer of the run, a NULL as
   // the empty text.
-  if (kind == platform::ftWideString || kind == platform::ftFixedWideChar)
-    if (const auto* wide = dynamic_cast<const platform::TWideStringField*>(&field)) {
-      wide->ReadText(out);
-      return;
-    }
+  if (const platform::TWideStringField* wide = WideTextField(field)) {
+    wide->ReadText(out);
+    return;
+  }
   out.clear();
   if (field.IsNull()) return;
   switch (kind) {

@@ -297,6 +297,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
 
   // ---- Field data and engine values ----
   bool GetFieldData(platform::TField* field, void* buffer) override;
+  // A wide text of the record read where it lies, without the zeroed copy
+  // of the field's buffer that GetFieldData makes.
+  bool GetFieldText(platform::TField* field, int32_t size, std::u16string& text) override;
   using platform::TDataSet::GetFieldData;
   // 10007 "Dataset not in edit or insert mode" outside the writing states;
   // 20019 "Field %s is not in the current index" in key entry.

@@ -89,6 +89,34 @@ TField* TDVEDataSet::FieldOfNumber(int32_t fieldNo) const {
 
 // ---- Field data ----------------------------------------------------------
 
+bool TDVEDataSet::GetFieldText(TField* field, int32_t size, std::u16string& text) {
+  uint8_t* record = Active() && !IsCalculated(field) ? ActiveRecordBuffer() : nullptr;
+  const int32_t fieldNo = field->FieldNo() - 1;
+  TDVECursor* c = record ? &CheckedCursor(10050) : nullptr;
+  // Where GetFieldData copies a text straight into the field's buffer, its
+  // units are those before the first NUL of the record's.
+  if (c == nullptr || !IsWideStringAdvancedFieldType(EngineFieldType(field)) ||
+      c->VisibleFieldDefs->GetDef(fieldNo)->MemoryDataSize > field->DataSize())
+    return TDataSet::GetFieldText(field, size, text);
+  const TDVEFieldDef* stored = nullptr;
+  const uint8_t* at = c->FieldBytes(fieldNo, record, stored);
+  const TDVEAdvancedFieldType type = stored->AdvancedFieldType;
+  if (at == nullptr || stored->MemoryDataSize % 2 != 0 || (type != aftWideChar && type != aftWideString)) {
+    if (at == nullptr) {
+      text.clear();
+      return false;
+    }
+    return TDataSet::GetFieldText(field, size, text);
+  }
+  const size_t units = static_cast<size_t>(std::max(stored->MemoryDataSize, 0)) / 2;
+  const size_t limit = std::min(units, static_cast<size_t>(std::max(size, 0)));
+  size_t n = 0;
+  while (n < limit && (at[2 * n] != 0 || at[2 * n + 1] != 0)) ++n;
+  text.resize(n);
+  std::memcpy(text.data(), at, n * sizeof(char16_t));
+  return true;
+}
+
 bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
   if (!Active()) return false;
   TDVECursor& c = CheckedCursor(10050);

@@ -1,5 +1,6 @@
 #include "engine/foundation/DVEBaseCursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -102,6 +103,14 @@ bool TDVECursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* reco
   const TDVEFieldDef& field = CheckedVisibleField(fieldNo, 10005);
   return DVERecordBufferFieldAccess().GetRecordBufferFieldData(field.FieldNoReference, *FieldDefs, buffer,
                                                                recordBuffer);
+}
+
+const uint8_t* TDVECursor::FieldBytes(int32_t fieldNo, const uint8_t* recordBuffer, const TDVEFieldDef*& stored) const {
+  const TDVEFieldDef& field = CheckedVisibleField(fieldNo, 10005);
+  if (!recordBuffer) throw EDVEException(10003, u"Nil pointer occured");
+  stored = FieldDefs->GetDef(field.FieldNoReference);
+  if (IsNullBitSet(recordBuffer, field.FieldNoReference)) return nullptr;
+  return recordBuffer + stored->MemoryOffset;
 }
 
 void TDVECursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) {

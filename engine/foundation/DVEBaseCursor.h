@@ -154,6 +154,10 @@ class TDVECursor {
   // FieldNo = %d, FieldCount = %d" when not below their number; the table
   // field it shows is read or written with the table layer's routines.
   bool GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer);
+  // Where the table field that visible field fieldNo shows (stored) lies in
+  // recordBuffer; nil for NULL. The checks and codes of GetFieldData: a
+  // reader that only looks at the bytes needs no copy of them.
+  const uint8_t* FieldBytes(int32_t fieldNo, const uint8_t* recordBuffer, const TDVEFieldDef*& stored) const;
   void SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer);
   // A field of CurrentRecordBuffer into value: with directAccess fieldNo is a
   // table field number (10317), otherwise a visible one (10737). NULL gives a

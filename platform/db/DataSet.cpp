@@ -804,6 +804,19 @@ bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
   return has;
 }
 
+bool TDataSet::GetFieldText(TField* field, int32_t size, std::u16string& text) {
+  // The field's bytes are read into the text itself, then cut at its end.
+  text.assign(static_cast<size_t>(size) + 2, u'\0');
+  if (!GetFieldData(field, text.data(), true)) {
+    text.clear();
+    return false;
+  }
+  size_t n = 0;
+  while (n < static_cast<size_t>(size) && text[n] != 0) ++n;
+  text.resize(n);
+  return true;
+}
+
 void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat) {
   if (nativeFormat || buffer == nullptr) return SetFieldData(field, buffer);
   std::vector<uint8_t> native(static_cast<size_t>(std::max(field->DataSize(), 16)) + 16);

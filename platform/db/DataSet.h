@@ -226,6 +226,10 @@ class TDataSet : public TComponent {
   // data-conversion step after reading.
   virtual bool GetFieldData(TField* field, void* buffer) = 0;
   virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
+  // A wide text field's value as GetFieldData gives it, cut at its first
+  // NUL within size code units, into text (whose buffer is reused); false
+  // and empty for null. A descendant may read it without the buffer copy.
+  virtual bool GetFieldText(TField* field, int32_t size, std::u16string& text);
   // nullptr writes null.
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);

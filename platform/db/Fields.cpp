@@ -375,15 +375,8 @@ std::u16string TWideStringField::AsString() const {
 }
 
 void TWideStringField::ReadText(std::u16string& text) const {
-  // The field's bytes are read into the text itself, then cut at its end.
-  text.assign(static_cast<size_t>(Size()) + 2, u'\0');
-  if (!GetData(text.data())) {
-    text.clear();
-    return;
-  }
-  size_t n = 0;
-  while (n < static_cast<size_t>(Size()) && text[n] != 0) ++n;
-  text.resize(n);
+  if (DataSet() == nullptr) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}, this);
+  DataSet()->GetFieldText(const_cast<TWideStringField*>(this), Size(), text);
 }
 
 void TWideStringField::SetAsString(const std::u16string& value) {

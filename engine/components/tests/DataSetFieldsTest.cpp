@@ -158,6 +158,64 @@ TEST(DataSetFieldsTest, ATextReadFillsTheFieldsBufferAndANullLeavesIt) {
   }
 }
 
+// The text a wide field's reused buffer gets is the text its buffer read
+// holds, up to its first NUL within the field's size: read from the record
+// where it lies, in every state that reads another buffer, and through the
+// buffer where the field is narrower than its column.
+TEST(DataSetFieldsTest, AWideTextReadGivesWhatItsBufferReadHolds) {
+  TableDataSet d(u"ds_widetexts");
+  d.CreateTable(
+      {{u"ID", aftInteger}, {u"WIDE", aftWideString, 8}, {u"FIXED", aftWideChar, 4}, {u"CUT", aftWideString, 8}});
+  // Fields of their own: CUT's holds 3 units of its column's 8.
+  const auto field = [&](platform::TField* f, const char16_t* name) {
+    f->SetFieldName(name);
+    f->SetDataSet(&d);
+  };
+  field(new platform::TIntegerField(&d), u"ID");
+  field(new platform::TWideStringField(&d, platform::ftWideString, 8), u"WIDE");
+  field(new platform::TWideStringField(&d, platform::ftFixedWideChar, 4), u"FIXED");
+  field(new platform::TWideStringField(&d, platform::ftWideString, 3), u"CUT");
+  d.Open();
+  d.AppendRecord({{u"ID", 1}, {u"WIDE", u"abcdefgh"}, {u"FIXED", u"wxyz"}, {u"CUT", u"cdefghij"}});
+  d.AppendRecord({{u"ID", 2}, {u"WIDE", u"Ω"}, {u"FIXED", u"ab"}, {u"CUT", u"ab"}});
+  d.AppendRecord({{u"ID", 3}});
+  // What the buffer read holds: the units before the first NUL within size.
+  const auto bufferText = [](platform::TField& f) {
+    std::vector<char16_t> units(static_cast<size_t>(f.Size()) + 2, u'\0');
+    if (!f.GetData(units.data())) return std::u16string(u"<null>");
+    std::u16string text;
+    for (size_t i = 0; i < static_cast<size_t>(f.Size()) && units[i] != 0; ++i) text += units[i];
+    return text;
+  };
+  std::u16string reused = u"a longer text than any value";
+  const auto expectSame = [&](const std::string& where) {
+    for (const char16_t* name : {u"WIDE", u"FIXED", u"CUT"}) {
+      auto* f = dynamic_cast<platform::TWideStringField*>(d.FieldByName(name));
+      ASSERT_NE(f, nullptr);
+      const std::u16string expected = bufferText(*f);
+      f->ReadText(reused);
+      EXPECT_EQ(expected == u"<null>" ? u"" : expected, reused) << where;
+      EXPECT_EQ(f->IsNull(), expected == u"<null>") << where;
+    }
+  };
+  for (int32_t id : {1, 2, 3}) {
+    ASSERT_TRUE(d.Locate(u"ID", platform::Variant(id), 0));
+    expectSame("browse " + std::to_string(id));
+  }
+  // An edit reads the values it has not posted.
+  ASSERT_TRUE(d.Locate(u"ID", platform::Variant(2), 0));
+  d.Edit();
+  d.FieldByName(u"WIDE")->SetAsString(u"edited");
+  d.FieldByName(u"CUT")->SetAsString(u"");
+  expectSame("edit");
+  EXPECT_EQ(dynamic_cast<platform::TWideStringField*>(d.FieldByName(u"WIDE"))->AsString(), u"edited");
+  d.Cancel();
+  expectSame("after the edit");
+  d.Insert();
+  expectSame("insert");
+  d.Cancel();
+}
+
 // ID 1 without BLOBs, ID 2 with DATA "abc".
 void MakeMemos(TableDataSet& d) {
   d.CreateTable({{u"ID", aftInteger}, {u"DATA", aftBlob}, {u"NOTE", aftWideMemo}});
