@@ -83,7 +83,8 @@ struct TSearchBench {
     StepRows.clear();
     StepTexts.clear();
     const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
-    const uint64_t pages = counts.PagesDecrypted.load(), inPlace = counts.JoinRowsReadInPlace.load();
+    const uint64_t pages = counts.PagesDecrypted.load(), inPlace = counts.JoinRowsReadInPlace.load(),
+                   forward = counts.RowsHandedForward.load();
     for (auto _ : state) {
       if (!kept) {
         state.PauseTiming();
@@ -96,11 +97,13 @@ struct TSearchBench {
       hits = dovra::overview::GlobalDovraSearch(window, word);
     }
     state.counters["hits"] = hits;
-    // Per search: the database pages decrypted, and the rows joins read in
-    // place from the join below them instead of its result table.
+    // Per search: the database pages decrypted, the rows joins read in
+    // place from the join below them instead of its result table, and the
+    // rows the steps' joins handed to the search as it read them.
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["pages"] = static_cast<double>(counts.PagesDecrypted.load() - pages) / runs;
     state.counters["rows_in_place"] = static_cast<double>(counts.JoinRowsReadInPlace.load() - inPlace) / runs;
+    state.counters["rows_forward"] = static_cast<double>(counts.RowsHandedForward.load() - forward) / runs;
     for (const auto& [step, t] : Steps) {
       const std::string name = (step < 10 ? "s0" : "s") + std::to_string(step);
       state.counters[name + "_open"] = t.Open;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/DVEBaseCursor.h"
 
@@ -44,6 +45,24 @@ inline constexpr int32_t kKeyAreaSize = 6;
 // The whole bookmark area behind the fields.
 inline constexpr int32_t kBookmarkAreaSize = bookmark::kSize;
 }  // namespace recordlayout
+
+// A read of a forward-only result that is not the next row: going back, to
+// a row number, or to the first row once rows were handed.
+inline constexpr int32_t kDVEForwardOnlyResultError = 10980;
+
+// The rows of a cursor whose result is handed on as it is made instead of
+// being written into its table: the query's own reader reads them once,
+// forward (a join's rows, see TDVEAO::OfferRowsForward). Not owned by the
+// cursor; it stays while the cursor is read.
+class TDVERowSource {
+ public:
+  virtual ~TDVERowSource() = default;
+  // Writes the next row into recordBuffer, in cursor's record layout;
+  // false after the last row.
+  virtual bool NextRow(TDVECursor& cursor, uint8_t* recordBuffer) = 0;
+  // The number of rows it makes in all, known before the first.
+  virtual int64_t RowCount() = 0;
+};
 
 class TDVELocalCursor : public TDVECursor {
  public:
@@ -145,6 +164,14 @@ class TDVELocalCursor : public TDVECursor {
   void LockTable(bool bWriteMode) override;
   void UnlockTable(bool bWriteMode) override;
 
+  // ---- Rows handed on (DVELocalCursorRecords.cpp) ----
+  // From now on the cursor shows source's rows instead of its table's
+  // (which stays empty and gives the layout): the next row, the current
+  // one again, the first row again while it is the only one read, the row
+  // count and number; every other move raises kDVEForwardOnlyResultError.
+  void HandRowsFrom(TDVERowSource& source);
+  bool HandsRowsOn() const { return LRowSource != nullptr; }
+
   // ---- State ----
   TDVETableData* TableData() const { return FTableData; }
   TDVEDatabaseData* DatabaseData() const { return FDatabaseData; }
@@ -196,6 +223,14 @@ class TDVELocalCursor : public TDVECursor {
   void CopyBLOBForRepair(TRepairCopy& copy, int32_t fieldNo);
   bool TableDefinitionsDiffer(const TDVEFieldDefs* fieldDefs, const TDVEIndexDefs* indexDefs,
                               const TDVEConstraintDefs* constraintDefs) const;
+  TDVEGetRecordResult GetHandedRow(TDVEGetRecordMode getRecordMode);
+
+  TDVERowSource* LRowSource = nullptr;  // not owned
+  // The rows handed so far, whether the source gave its last, and a copy
+  // of the current row (RecordSize bytes) for a read of it again.
+  int64_t FHandedRows = 0;
+  bool FHandedAll = false;
+  std::vector<uint8_t> FHandedRow;
 };
 
 }  // namespace dve

@@ -2,10 +2,12 @@
 // object, and the record changes, which report their failures in ErrorCode
 // and ErrorMessage instead of raising (the dataset raises); autoincrement
 // counters, the table state and the table lock.
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "engine/components/DVELocalCursor.h"
+#include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesRecordID.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
@@ -41,21 +43,78 @@ bool TDVELocalCursor::IsRecordExists() {
 }
 
 int64_t TDVELocalCursor::GetRecordCount() {
+  if (LRowSource) return LRowSource->RowCount();
   return CheckedTableData().GetRecordCount(*this, false);
 }
 
 TDVEGetRecordResult TDVELocalCursor::GetRecordBuffer(TDVEGetRecordMode getRecordMode) {
+  if (LRowSource) return GetHandedRow(getRecordMode);
   const TDVEGetRecordResult result = CheckedTableData().GetRecordBuffer(*this, getRecordMode);
   if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
   return result;
 }
 
 void TDVELocalCursor::SetRecNo(int64_t value) {
+  if (LRowSource)
+    throw EDVEException(kDVEForwardOnlyResultError, u"A forward-only result cannot go to row %d", {value});
   CheckedTableData().SetRecNo(*this, value);
 }
 
 int64_t TDVELocalCursor::GetRecNo() {
+  if (LRowSource) return FHandedRows;
   return CheckedTableData().GetRecNo(*this);
+}
+
+void TDVELocalCursor::HandRowsFrom(TDVERowSource& source) {
+  LRowSource = &source;
+  FHandedRows = 0;
+  FHandedAll = false;
+  FHandedRow.clear();
+  InternalFirst();
+}
+
+TDVEGetRecordResult TDVELocalCursor::GetHandedRow(TDVEGetRecordMode getRecordMode) {
+  const auto show = [&] {
+    std::memcpy(CurrentRecordBuffer, FHandedRow.data(), FHandedRow.size());
+    CurrentRecordID = TDVERecordID{};
+    CurrentRecordID.PageNo = static_cast<int32_t>(FHandedRows);
+    GetCalcFieldsAndBookMarkData(false);
+    return grrOK;
+  };
+  switch (getRecordMode) {
+    case grmCurrent:
+      if (FirstPosition || LastPosition || FHandedRow.empty()) return FirstPosition ? grrBOF : grrEOF;
+      return show();
+    case grmPrior:
+      // Before the first row there is nothing to go back to.
+      if (FirstPosition && FHandedRows == 0) return grrBOF;
+      throw EDVEException(kDVEForwardOnlyResultError, u"A forward-only result cannot go back");
+    case grmNext:
+      break;
+  }
+  if (FirstPosition && FHandedRows > 0) {
+    // The dataset reads the first row again when it goes to the first row
+    // (opening reads it already): while that is the only row read, it is
+    // still there.
+    if (FHandedRows > 1) throw EDVEException(kDVEForwardOnlyResultError, u"A forward-only result cannot go back");
+    FirstPosition = false;
+    return show();
+  }
+  if (LastPosition || FHandedAll) {
+    LastPosition = true;
+    FirstPosition = false;
+    return grrEOF;
+  }
+  if (!LRowSource->NextRow(*this, CurrentRecordBuffer)) {
+    FHandedAll = true;
+    LastPosition = true;
+    FirstPosition = false;
+    return grrEOF;
+  }
+  ++FHandedRows;
+  FirstPosition = false;
+  FHandedRow.assign(CurrentRecordBuffer, CurrentRecordBuffer + RecordSize);
+  return show();
 }
 
 void TDVELocalCursor::InternalEdit() {

@@ -83,6 +83,15 @@ class TDVEQuery : public TDVEDataSet {
   void SetParamCheck(bool value) { FParamCheck = value; }
   bool RequestLive() const { return FRequestLive; }
   void SetRequestLive(bool value) { FRequestLive = value; }
+  // The result is read once, forward (First, then Next to its end, the
+  // fields of the current row, RecordCount), right after the query opens:
+  // the statement may hand its rows to the reader as it makes them instead
+  // of copying them into a result table first (a join, TDVEAO::
+  // OfferRowsForward); such a result then refuses any other move
+  // (kDVEForwardOnlyResultError). Its rows, their order and their values
+  // are the result's.
+  bool Unidirectional() const { return FUnidirectional; }
+  void SetUnidirectional(bool value) { FUnidirectional = value; }
 
   // ---- Parameters ----
   platform::TParams& Params() { return *FParams; }
@@ -182,6 +191,7 @@ class TDVEQuery : public TDVEDataSet {
   std::unique_ptr<TDVEQueryDataLink> FDataLink;
   int32_t FRowsAffected = -1;
   bool FRequestLive = false;
+  bool FUnidirectional = false;
   bool FParamCheck = true;
   bool FExecSQL = false;
   bool FCheckRowsAffected = false;

@@ -99,6 +99,7 @@ TDVECursor* TDVEQuery::ExecuteStatement(bool withResult) {
   if (!FParams->IsEmpty()) BindParams();
   TDVECursor* cursor = nullptr;
   if (withResult) {
+    FStmtHandle->ReadForwardOnce = FUnidirectional;
     cursor = FStmtHandle->OpenQuery(nullptr);
     SetResultReadOnly(FStmtHandle->ReadOnly);
     SetIsProjectionSet(cursor != nullptr && cursor->FIsProjectionSet);

@@ -279,6 +279,10 @@ class TDVESQLProcessor {
   TDVECursorDataset* DVEQuery = nullptr;  // not owned
   bool ReadOnly = false;
   bool RequestLive = false;
+  // The query's reader reads the result once, forward, right after it
+  // opens (a unidirectional dataset): the statement may hand its rows on as
+  // it makes them (TDVEAO::OfferRowsForward).
+  bool ReadForwardOnce = false;
   bool InMemory = false;
   int64_t RowsAffected = 0;
   std::u16string SQLText;

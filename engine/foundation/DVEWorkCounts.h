@@ -37,6 +37,9 @@ struct TDVEWorkCounts {
   // Rows a join read in place from the join of its preserved side, without
   // that join's result table.
   std::atomic<uint64_t> JoinRowsReadInPlace{0};
+  // Rows a query's root join handed to the query's reader as it read them
+  // (a unidirectional query), without the join's result table.
+  std::atomic<uint64_t> RowsHandedForward{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
   // Temporary tables whose rows were put in order in memory, without the

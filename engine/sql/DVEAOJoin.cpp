@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/components/DVEDataSet.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
@@ -223,6 +224,7 @@ bool TDVEAOJoin::CanHandOnRows() const {
 }
 
 void TDVEAOJoin::BeforeChildrenExecute() {
+  FHandsRowsForward = !FDekart && ChooseRowsForward();
   if (FDekart || !ReadsChildInPlace()) return;
   TDVEAO* preserved = FJoinType == ajtLeftOuter ? FLeftAO.get() : FRightAO.get();
   if (dynamic_cast<TDVEAOJoin*>(preserved) != nullptr) preserved->OfferRowsInPlace();

@@ -25,6 +25,13 @@
 // cannot fail where the table would not (see CanHandOnRows and
 // ReadsChildInPlace): the rows, their order and their values are the ones
 // the table would give.
+//
+// Rows handed forward: a root join of left joins that give one row per
+// scanned row (look-ups by a unique key), offered by a query whose reader
+// reads once, forward (OfferRowsForward), writes no row into its result
+// table: the table's cursor takes each row as it is read (DVEAOJoinForward.cpp),
+// in the scan's order, the scanned table read through its primary index
+// where the query orders by that key.
 #pragma once
 
 #include <atomic>
@@ -57,6 +64,9 @@ enum TDVEJoinType : uint8_t { ajtCross, ajtInner, ajtLeftOuter, ajtRightOuter, a
 // Off: every join child is materialised into its result table, and the
 // tables joins read live are read whole (tests compare both ways).
 inline std::atomic<bool> DVEJoinRowsInPlace{true};
+
+class TDVEAOTable;
+class TDVERowSource;
 
 class TDVEAOJoin : public TDVEAO {
  public:
@@ -104,6 +114,9 @@ class TDVEAOJoin : public TDVEAO {
   // children's columns alone, found by keys of one integer type, with no
   // condition of its own that could fail or drop a row.
   bool CanHandOnRows() const override;
+  // Hands the rows to the result's cursor where BeforeChildrenExecute chose
+  // to and the children ran as it asked; otherwise fills the result table.
+  void Materialize() override;
 
  private:
   // ---- Construction (DVEAOJoin.cpp) ----
@@ -124,6 +137,21 @@ class TDVEAOJoin : public TDVEAO {
   // it reads every row of it, forward, once, and nothing it does per row
   // could fail before the rows after it would be made.
   bool ReadsChildInPlace() const;
+
+  // ---- Rows handed forward (DVEAOJoinForward.cpp) ----
+  // The table at the bottom of the left sides (nil when that is no table).
+  TDVEAOTable* ScannedTable() const;
+  // Whether this join and every join on its left give exactly one row per
+  // row of the scanned table, in its order.
+  bool MakesOneRowPerScanRow() const;
+  // On the root offered its rows forward: whether it hands them on; a
+  // requested order then becomes the scanned table's, through its primary
+  // index. Before the children run.
+  bool ChooseRowsForward();
+  // After the children ran: the empty result table's cursor gets the rows
+  // as it reads them; false (nothing handed) where the children did not
+  // run as asked.
+  bool HandRowsForward();
 
   // ---- Iteration (DVEAOJoinScan.cpp) ----
   // The scanned side: LScanAO when read in place, else LScanTable.
@@ -224,6 +252,8 @@ class TDVEAOJoin : public TDVEAO {
   // Full outer join: the filter-table rows that matched at least once.
   std::unique_ptr<TDVERecordIDArray> FScannedRecords;
   bool FFilterTableEmpty = false;
+  // The result cursor's row source while the rows are handed forward.
+  std::unique_ptr<TDVERowSource> FForwardRows;
 };
 
 }  // namespace dve

@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEBaseSession.h"
+#include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/sql/DVEExprNodeSubQuery.h"
@@ -444,15 +445,64 @@ std::u16string TDVEAOTable::SourceIndexOfResultOrder(TDVETable& table) const {
   // ordered by its name. A key that is no column of the table has none.
   TDVEWideStringList names;
   for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p) {
-    const int32_t key = FResultIndexFieldNumbers->Items[p];
-    if (key < 0 || key >= FieldCount()) return {};
-    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(key)];
-    if (link.Dataset != LSourceDataset || link.AO != nullptr || link.Expr != nullptr || link.IsExpression ||
-        link.FieldNo < 0)
-      return {};
-    names.Add(link.OriginalFieldName);
+    const TDVEFieldLink* link = SourceColumnLink(FResultIndexFieldNumbers->Items[p]);
+    if (!link) return {};
+    names.Add(link->OriginalFieldName);
   }
   return table.FindIndex(names, *FResultIndexAscDescFieldsList, *FResultIndexCaseInsFieldsList);
+}
+
+const TDVEFieldLink* TDVEAOTable::SourceColumnLink(int32_t column) const {
+  if (column < 0 || column >= FieldCount()) return nullptr;
+  const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+  if (link.Dataset != LSourceDataset || link.AO != nullptr || link.Expr != nullptr || link.IsExpression ||
+      link.FieldNo < 0)
+    return nullptr;
+  return &link;
+}
+
+bool TDVEAOTable::OrderByPrimarySourceIndex(std::span<const TDVEResultOrderEntry> entries) {
+  auto* table = dynamic_cast<TDVETable*>(LSourceDataset);
+  if (!table || FIsSubQuerySource || FSystemTable || IsResultOrderRequested() || entries.empty()) return false;
+  TDVECursor* cursor = table->Handle();
+  if (!cursor || !cursor->GetIndexDefs()) return false;
+  TDVEWideStringList names, directions, cases;
+  std::vector<TDVEResultOrderEntry> own;
+  for (const TDVEResultOrderEntry& entry : entries) {
+    const TDVEFieldLink* link = SourceColumnLink(entry.FieldNo);
+    if (!link) return false;
+    names.Add(link->OriginalFieldName);
+    directions.Add(entry.Descending ? u"DESC" : u"ASC");
+    cases.Add(entry.CaseInsensitive ? u"NO_CASE" : u"CASE");
+    own.push_back({.FieldNo = entry.FieldNo,
+                   .FieldName = ResultOrderFieldName(entry.FieldNo),
+                   .Descending = entry.Descending,
+                   .CaseInsensitive = entry.CaseInsensitive});
+  }
+  const std::u16string index = table->FindIndex(names, directions, cases);
+  if (index.empty()) return false;
+  // A primary key holds no NULL and no key twice: the index's order has no
+  // ties for its reader to order in any other way.
+  const TDVEIndexDef* def = cursor->GetIndexDefs()->GetIndexDefByName(index);
+  if (!def || !def->Primary || def->ColumnCount() != static_cast<int32_t>(entries.size())) return false;
+  SetResultOrder(own, true);
+  return true;
+}
+
+bool TDVEAOTable::HasUniqueSourceIndexOn(int32_t fieldNo) const {
+  auto* table = dynamic_cast<TDVETable*>(LSourceDataset);
+  const TDVEFieldLink* link = SourceColumnLink(fieldNo);
+  if (!table || !link || FIsSubQuerySource || FSystemTable) return false;
+  TDVECursor* cursor = table->Handle();
+  TDVEIndexDefs* defs = cursor ? cursor->GetIndexDefs() : nullptr;
+  if (!defs) return false;
+  for (int32_t i = 0; i < defs->GetCount(); ++i) {
+    const TDVEIndexDef* def = defs->GetIndexDef(i);
+    if ((def->Primary || def->Unique) && def->ColumnCount() == 1 &&
+        DVESameNameText(def->GetIndexColumn(0).FieldName(), link->OriginalFieldName))
+      return true;
+  }
+  return false;
 }
 
 void TDVEAOTable::Materialize() {

@@ -91,6 +91,14 @@ class TDVEAOTable : public TDVEAO {
   // The index of the source table that gives the requested order, its keys
   // taken by the table's column names; empty when none does.
   std::u16string SourceIndexOfResultOrder(TDVETable& table) const;
+  // Where the source is a table with a primary index on exactly the
+  // columns of entries (this operator's column numbers), in their
+  // directions: that order becomes the requested one, which the index
+  // serves, and true. Otherwise nothing changes.
+  bool OrderByPrimarySourceIndex(std::span<const TDVEResultOrderEntry> entries);
+  // Whether the source table has a primary or unique index of the one
+  // column fieldNo (a key column of a join that finds at most one row).
+  bool HasUniqueSourceIndexOn(int32_t fieldNo) const;
 
   // The opened source (a TDVETable, or a TDVEQuery for a sub-query); nil
   // once it went after a result table was filled.
@@ -137,6 +145,9 @@ class TDVEAOTable : public TDVEAO {
  private:
   // The dataset rows are read from before materialisation.
   TDVEDataSet& ReadDataset() const;
+  // The link of a column that is one field of the source table; nil for
+  // any other (an expression, another operator's column, out of range).
+  const TDVEFieldLink* SourceColumnLink(int32_t column) const;
   // Whether the result must be copied into a result table; an index-served
   // order becomes the source's active index.
   bool IsResultTableNeeded();

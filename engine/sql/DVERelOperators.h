@@ -130,6 +130,14 @@ class TDVEAO {
   // (CanHandOnRows) is then not materialised, and stays unmaterialised
   // until it goes with its reader.
   void OfferRowsInPlace() { FRowsInPlaceOffered = true; }
+  // The query's one reader reads the root's rows once, forward, after the
+  // statement ran, and nothing else looks at them: a root that can make
+  // them as they are read (a join, DVEAOJoin.h) hands them to its result
+  // table's cursor (TDVERowSource) instead of writing them into the table.
+  // Set on the root before Execute.
+  void OfferRowsForward() { FRowsForwardOffered = true; }
+  // Execute left the rows to be made as the result's cursor reads them.
+  bool HandsRowsForward() const { return FHandsRowsForward; }
   // The one reader of this operator's rows (a grouping) first reads its
   // source in place: Execute leaves it unmaterialised, and the reader
   // materialises it (MaterializeDeferred) only when it needs its rows after
@@ -453,6 +461,9 @@ class TDVEAO {
   bool FIndexAfterRowsAllowed = false;
   // See OfferRowsInPlace.
   bool FRowsInPlaceOffered = false;
+  // See OfferRowsForward and HandsRowsForward.
+  bool FRowsForwardOffered = false;
+  bool FHandsRowsForward = false;
   // See DeferMaterialization.
   bool FMaterializationDeferred = false;
   // The result table was made without the index of the requested order,

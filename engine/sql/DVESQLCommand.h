@@ -174,6 +174,8 @@ class TDVESQLCommand {
   TToken Token;               // the current token of the parse
   int32_t RowsAffected = 0;   // rows changed by the last execution
   bool FReopen = false;       // true only during Reopen
+  // Set by the processor before ExecSQL: see TDVESQLProcessor::ReadForwardOnce.
+  bool ResultReadForwardOnce = false;
   // Parameter nodes that UpdateParams refreshes; the list is owned, the
   // nodes belong to the command's expressions. Nil until a node is added.
   std::unique_ptr<std::vector<TDVEExprNode*>> LParamExprNodes;

@@ -135,6 +135,7 @@ void TDVESQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     }
     FReadTables = std::make_unique<TDVEWideStringList>();
     RootAO->GetTableNames(Session(), *FReadTables);
+    if (isRoot && ResultReadForwardOnce && !FTreeKept && IntoTable.empty()) RootAO->OfferRowsForward();
   }
   {
     platform::TOnFailure onFailure([&] { FreeTree(); });

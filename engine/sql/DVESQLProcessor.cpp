@@ -86,6 +86,7 @@ TDVECursor* TDVELocalSQLProcessor::FirstRun(TDVEWideStringList* tableNames) {
     if (!lexer.GetCurrentToken(token)) throw EDVEException(30146, kDVEBlankSQLCommand);
     FQuery = ParseSQLCommand(lexer, token);
     FRanACommand = true;
+    FQuery->ResultReadForwardOnce = ReadForwardOnce;
     FQuery->ExecSQL(true, RequestLive, ReadOnly);
     result = AfterCommand(*FQuery, tableNames);
     if (FQueryList) FQueryList->push_back(std::move(FQuery));
@@ -121,6 +122,7 @@ TDVECursor* TDVELocalSQLProcessor::Rerun(TDVEWideStringList* tableNames) {
   for (const std::unique_ptr<TDVESQLCommand>& command : *FQueryList) {
     DVE_ASSERT(command != nullptr);
     DVENextStoredFunctionStatement();
+    command->ResultReadForwardOnce = ReadForwardOnce;
     command->Reopen(RequestLive, ReadOnly);
     result = AfterCommand(*command, tableNames);
   }
