@@ -176,6 +176,14 @@ TDVEPage* TDVECache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVES
   return page.release();
 }
 
+void TDVECache::PublishShared(int32_t index, int32_t pageNo, TDVEPage* page) {
+  if (index >= 0) {
+    FSharedPages->SetValue(index, page);
+  } else {
+    FSharedPages->Insert(pageNo, page);
+  }
+}
+
 void TDVECache::ReleaseDetached(TDVEPage* page) {
   if (!page) return;
   bool inUse;
@@ -299,10 +307,10 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     if (readPage) ReadFromStore(fresh.get());
     TOrderedLock shared(*FSharedSync, true, Rank(kShared));
     TDVEPage* present = nullptr;
-    FSharedPages->Find(pageNo, present);
+    const int32_t index = FSharedPages->Find(pageNo, present);
     TDVEPage* page = present;
     if (!page) {
-      FSharedPages->Insert(pageNo, fresh.get());
+      PublishShared(index, pageNo, fresh.get());
       page = fresh.release();
     }
     page->FUseCount.fetch_add(1);
@@ -341,7 +349,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
       page = copy.release();
     } else {
       FUpdatedPages->Insert(pageNo, sharedPage);
-      FSharedPages->DeleteAt(sharedIndex);
+      FSharedPages->SetValue(sharedIndex, nullptr);
       sharedPage->SetParent(FUpdatedPages.get());
       sharedPage->SetSessionID(sessionID);
       page = sharedPage;
@@ -357,7 +365,7 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     }
     FUpdatedPages->Insert(pageNo, fresh.get());
     if (twin) {
-      FSharedPages->Insert(pageNo, twin.get());
+      PublishShared(sharedIndex, pageNo, twin.get());
       twin.release();
     }
     page = fresh.release();
@@ -663,15 +671,11 @@ void TDVECache::UpdatePage(int32_t sessionID, TDVEPage* page, TDVEDBStateType st
     std::unique_ptr<TDVEPage> twin(CreatePage(page->PageNo(), page->StateType(), FSharedPages.get(), page->State()));
     CopyPage(*page, *twin);
     twin->SetUpdated(false);
-    if (listed) {
-      FSharedPages->SetValue(sharedIndex, twin.release());
-      if (listed != page) ReleaseDetached(listed);
-    } else {
-      FSharedPages->Insert(page->PageNo(), twin.get());
-      twin.release();
-    }
+    PublishShared(sharedIndex, page->PageNo(), twin.get());
+    twin.release();
+    if (listed != page) ReleaseDetached(listed);
   } else if (listed == page) {
-    FSharedPages->DeleteAt(sharedIndex);
+    FSharedPages->SetValue(sharedIndex, nullptr);
   }
   FUpdatedPages->Insert(page->PageNo(), page);
   // A held page that had left the shared list (stale at a commit, or all
@@ -759,16 +763,11 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
     page->Touch();
     TDVEPage* old = nullptr;
     const int32_t index = FSharedPages->Find(page->PageNo(), old);
-    if (old) {
+    if (index >= 0) {
       FSharedPages->SetValue(index, page);
       if (old != page) ReleaseDetached(old);
-    } else if (index < 0) {
-      absent.emplace_back(page->PageNo(), page);
     } else {
-      // A number listed without a page: the insert raises its error, after
-      // the pages before it went in.
-      publishAbsent();
-      FSharedPages->Insert(page->PageNo(), page);
+      absent.emplace_back(page->PageNo(), page);
     }
   }
   publishAbsent();
@@ -783,7 +782,8 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
       TDVEPage* old = nullptr;
       const int32_t index = FSharedPages->Find(FDeletedPages->Items(i), old);
       if (index >= 0) {
-        FSharedPages->DeleteAt(index);
+        // The walk below takes the number out.
+        FSharedPages->SetValue(index, nullptr);
         ReleaseDetached(old);
       }
     }
@@ -792,15 +792,16 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
   std::swap(FAddedPages, FPublishedAddedPages);
   FAddedPages->SetSize(0);
 
-  for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
-    TDVEPage* page = FSharedPages->GetValue(i);
+  // One pass keeps the pages still current and drops the stale ones and the
+  // numbers whose page was taken for change.
+  FSharedPages->Retain([&](TDVEPage* page) {
     if (page && RestampPage(*page, state1, state2, stateType2)) {
       page->SetUpdated(false);
-      continue;
+      return true;
     }
-    FSharedPages->DeleteAt(i);
     ReleaseDetached(page);
-  }
+    return false;
+  });
   FActiveSessionID.store(-1);
 }
 
@@ -865,12 +866,8 @@ void TDVECache::CollectIdlePages(uint32_t now, std::vector<TIdlePage>& pages) {
 void TDVECache::ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle) {
   TChangeScope change(*this);
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
-  for (int32_t i = FSharedPages->ItemCount() - 1; i >= 0; --i) {
-    TDVEPage* page = FSharedPages->GetValue(i);
-    if (!page) {
-      FSharedPages->DeleteAt(i);
-      continue;
-    }
+  FSharedPages->Retain([&](TDVEPage* page) {
+    if (!page) return false;
     // Uses only grow under the shared lock, which this pass holds; the
     // page's own lock waits for a PutPage still leaving it.
     bool canFree;
@@ -878,11 +875,9 @@ void TDVECache::ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle) {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
       canFree = CanFreePage(*page, now, minIdle);
     }
-    if (canFree) {
-      FSharedPages->DeleteAt(i);
-      delete page;
-    }
-  }
+    if (canFree) delete page;
+    return !canFree;
+  });
 }
 
 void TDVECache::ClearAllSharedPages() {
@@ -894,7 +889,10 @@ void TDVECache::ClearAllSharedPages() {
 
 int32_t TDVECache::SharedPageCount() {
   TOrderedLock shared(*FSharedSync, false, Rank(kShared));
-  return FSharedPages->ItemCount();
+  int32_t count = 0;
+  for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i)
+    if (FSharedPages->GetValue(i)) ++count;
+  return count;
 }
 
 TDVEPage* TDVECache::FindSharedPage(int32_t pageNo) {
@@ -993,7 +991,9 @@ void TDVETableCache::ImportPagesFromParent() {
   parent->FSharedPages->Extract([this](const TDVEPage* page) { return page->TableID() == FTableID; }, taken);
   for (const auto& item : taken) item.second->SetParent(FSharedPages.get());
   FSharedPages->Merge(taken, [](TDVEPage* mine, TDVEPage* theirs) {
-    // This cache's own object for the number is the newer one.
+    // A number without a page here is one taken for change: theirs is the
+    // committed content. Else this cache's own object is the newer one.
+    if (!mine) return theirs;
     ReleaseDetached(theirs);
     return mine;
   });

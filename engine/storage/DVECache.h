@@ -155,8 +155,15 @@ class TDVECache {
   bool IsRegistered() const { return FRegistered; }
   // Frees a page taken out of its list, or leaves it to its last user.
   static void ReleaseDetached(TDVEPage* page);
+  // Lists page at index (a number listed without a page, from Find) or
+  // inserts it when index is -1.
+  void PublishShared(int32_t index, int32_t pageNo, TDVEPage* page);
   void CopyPage(TDVEPage& source, TDVEPage& target);
 
+  // A page taken for change without a twin leaves its number listed with
+  // no page (no shift of the list each time), until the commit publishes it
+  // there or the commit's walk, a clearing or a rollback's later read fills
+  // or drops the number. Readers treat such a number as not cached.
   std::unique_ptr<TDVESortedPageArray> FSharedPages;
   std::unique_ptr<TDVEReadWriteThreadSync> FSharedSync;
   TDVEPageStore* LPageManager;

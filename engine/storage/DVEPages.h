@@ -161,6 +161,9 @@ class TDVESortedPageArray {
   // resolve(present, incoming) gives the page that stays.
   template <typename Resolve>
   void Merge(const TItems& items, Resolve resolve);
+  // Keeps, in order, the items whose page (null included) keep accepts.
+  template <typename Keep>
+  void Retain(Keep keep);
 
  private:
   std::vector<int32_t> FKeyItems;
@@ -182,6 +185,20 @@ void TDVESortedPageArray::Extract(Take take, TItems& taken) {
       taken.emplace_back(FKeyItems[from], page);
       continue;
     }
+    FKeyItems[static_cast<size_t>(kept)] = FKeyItems[from];
+    FValueItems[static_cast<size_t>(kept)] = page;
+    ++kept;
+  }
+  if (kept != FItemCount) SetSize(kept);
+}
+
+template <typename Keep>
+void TDVESortedPageArray::Retain(Keep keep) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < FItemCount; ++i) {
+    const size_t from = static_cast<size_t>(i);
+    TDVEPage* page = FValueItems[from];
+    if (!keep(page)) continue;
     FKeyItems[static_cast<size_t>(kept)] = FKeyItems[from];
     FValueItems[static_cast<size_t>(kept)] = page;
     ++kept;

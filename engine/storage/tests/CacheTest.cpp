@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/DVEMemory.h"
+#include "engine/foundation/DVETypesTicks.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskPageManager.h"
@@ -471,6 +472,107 @@ TEST(Cache, ACommitOfFewOrManyPagesPublishesEachAmongTheSharedOnes) {
   const auto evenWritten =
       std::count_if(written.begin(), written.end(), [n = 0](int w) mutable { return n++ % 2 == 0 && w >= 0; });
   EXPECT_EQ(store.Cache().SharedPageCount(), kPages / 2 + evenWritten);
+}
+
+// A shared page taken for change without a copy leaves its number to other
+// sessions as not cached: they read the committed content from the store,
+// and it is listed again; the commit then lists the changed page, a
+// rollback or a removal leaves no number without a page behind.
+TEST(Cache, APageTakenForChangeIsNotCachedForOthersUntilTheEnd) {
+  enum class End { Commit, Rollback, Removal };
+  struct Case {
+    const char* name;
+    bool throughUpdatePage;  // a page held for reading turned into a changed one
+    bool clearMeanwhile;     // a clearing pass while the page is being changed
+    bool readMeanwhile;      // another session reads the page meanwhile
+    End end;
+  };
+  const Case cases[] = {
+      {"get for change, commit", false, false, false, End::Commit},
+      {"get for change, read meanwhile, commit", false, false, true, End::Commit},
+      {"update a read page, read meanwhile, commit", true, false, true, End::Commit},
+      {"get for change, cleared meanwhile, commit", false, true, false, End::Commit},
+      {"get for change, read meanwhile, rollback", false, false, true, End::Rollback},
+      {"update a read page, rollback", true, false, false, End::Rollback},
+      {"get for change, read meanwhile, removed", false, false, true, End::Removal},
+      {"update a read page, removed", true, false, false, End::Removal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePageStore store;
+    store.Preallocate(4);
+    store.StoreByte(1, 0, 0x11);
+    for (int32_t n = 0; n < 3; ++n) store.PutPage(store.GetPage(2, n, kData, 10, {.ReadPage = true}));
+    ASSERT_EQ(store.Cache().SharedPageCount(), 3);
+
+    TDVEPage* w = nullptr;
+    if (c.throughUpdatePage) {
+      w = store.GetPage(1, 1, kData, 10, {.ReadPage = true});
+      store.Cache().UpdatePage(1, w, kData, 10, false);
+    } else {
+      w = store.GetPage(1, 1, kData, 10, {.ReadPage = true, .UpdatePage = true});
+    }
+    w->PageBuffer()[0] = 0x22;
+    EXPECT_EQ(store.Cache().FindSharedPage(1), nullptr);
+    EXPECT_EQ(store.Cache().SharedPageCount(), 2);
+    if (c.clearMeanwhile) {
+      // Only what is idle for an hour goes: the number without a page does.
+      store.Cache().ClearSharedPagesIdleFor(DVEGetTickCount(), DVESharedPageMaxIdleTime);
+      EXPECT_EQ(store.Cache().SharedPageCount(), 2);
+    }
+    if (c.readMeanwhile) {
+      TDVEPage* r = store.GetPage(2, 1, kData, 10, {.ReadPage = true});
+      EXPECT_NE(r, w);
+      EXPECT_EQ(r->PageBuffer()[0], 0x11);
+      EXPECT_EQ(store.Cache().FindSharedPage(1), r);
+      EXPECT_EQ(store.Cache().SharedPageCount(), 3);
+      store.PutPage(r);
+    }
+    if (c.end == End::Removal) store.Cache().RemovePage(1, 1, kData, 10);
+    store.PutPage(w);
+    if (c.end == End::Rollback) {
+      store.CancelChanges();
+    } else {
+      store.ApplyChanges(11, dbstNone, 0);
+    }
+
+    // What every session finds now, and that the page can be cached again.
+    const uint32_t state = c.end == End::Rollback ? 10 : 11;
+    switch (c.end) {
+      case End::Commit:
+        ASSERT_NE(store.Cache().FindSharedPage(1), nullptr);
+        EXPECT_EQ(store.Cache().FindSharedPage(1)->State(), 11u);
+        EXPECT_EQ(store.Cache().SharedPageCount(), 3);
+        break;
+      case End::Rollback:
+        EXPECT_EQ(store.Cache().SharedPageCount(), c.readMeanwhile ? 3 : 2);
+        break;
+      case End::Removal:
+        EXPECT_EQ(store.Cache().FindSharedPage(1), nullptr);
+        EXPECT_EQ(store.Cache().SharedPageCount(), 2);
+        EXPECT_FALSE(store.IsAllocated(1));
+        break;
+    }
+    for (int32_t n = 0; n < 3; ++n) {
+      if (c.end == End::Removal && n == 1) continue;
+      SCOPED_TRACE(n);
+      TDVEPage* r = store.GetPage(2, n, kData, state, {.ReadPage = true});
+      EXPECT_FALSE(r->Updated());
+      if (n == 1) {
+        EXPECT_EQ(r->PageBuffer()[0], c.end == End::Commit ? 0x22 : 0x11);
+      }
+      EXPECT_EQ(store.Cache().FindSharedPage(n), r);
+      store.PutPage(r);
+    }
+    // A new change of the page after the end: taken and published again.
+    if (c.end != End::Removal) {
+      CommitByte(store, 1, 0x33, state);
+      TDVEPage* r = store.GetPage(2, 1, kData, state, {.ReadPage = true});
+      EXPECT_EQ(r->PageBuffer()[0], 0x33);
+      store.PutPage(r);
+      EXPECT_EQ(store.Cache().SharedPageCount(), 3);
+    }
+  }
 }
 
 TEST(Cache, ASharedPageIsReadAgainWhenItsStampDiffers) {
