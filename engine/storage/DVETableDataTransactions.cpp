@@ -223,11 +223,10 @@ void TDVEAdvancedTableData::BeginSourceReads(int32_t sessionID) {
 
 void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
-  auto it = std::find_if(FSourceReadsSessions.begin(), FSourceReadsSessions.end(),
-                         [&](const TSourceReads& r) { return r.SessionID == sessionID; });
-  DVE_ASSERT(it != FSourceReadsSessions.end());
-  if (it == FSourceReadsSessions.end()) return;
-  FSourceReadsSessions.erase(it);
+  const TSourceReads* reads = SourceReadsOf(sessionID);
+  DVE_ASSERT(reads != nullptr);
+  if (reads == nullptr) return;
+  FSourceReadsSessions.erase(FSourceReadsSessions.begin() + (reads - FSourceReadsSessions.data()));
   --FSourceReadsCount;
 }
 
