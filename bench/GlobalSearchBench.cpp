@@ -24,6 +24,8 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "platform/rtl/Encoding.h"
 
@@ -166,5 +168,46 @@ void BM_SearchEveryRecordAgain(benchmark::State& state) {
   bench.Run(state, u"e", true);
 }
 BENCHMARK(BM_SearchEveryRecordAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One step's list query alone, opened live and read once forward with every
+// shown column's text taken, as the search's first run reads it: the books
+// step ("book": an equality on an indexed column under two left joins) and
+// the collections step ("comp": an equality on a column without an index).
+// Reported: the table rows, index entries and text items read per run.
+void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
+  TSearchBench bench;
+  dve::TDVETable& repo = *bench.system.tbhv_syst_repo;
+  if (!repo.Active()) repo.Open();
+  std::u16string sql;
+  for (repo.First(); !repo.Eof(); repo.Next())
+    if (repo.FieldByName(u"hv_syst_repo_view")->AsString() == view)
+      sql = repo.FieldByName(u"hv_syst_repo_sql")->AsString();
+  sql = dovra::overview::WithoutTop(sql).Sql + u"\norder by ID";
+  dve::TDVEQuery& q = *bench.system.quhv_global_search;
+  q.Close();
+  q.SetRequestLive(true);
+  q.SetSQLText(sql);
+  const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
+  const uint64_t rows = counts.RowsRead.load(), entries = counts.IndexEntriesRead.load(),
+                 texts = counts.TextsRead.load();
+  int64_t read = 0;
+  std::u16string text;
+  for (auto _ : state) {
+    q.Open();
+    read = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+      for (int32_t i = 0; i < q.FieldCount(); ++i) text = q.Fields(i)->AsString();
+      ++read;
+    }
+    q.Close();
+  }
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["result_rows"] = static_cast<double>(read);
+  state.counters["rows"] = static_cast<double>(counts.RowsRead.load() - rows) / runs;
+  state.counters["entries"] = static_cast<double>(counts.IndexEntriesRead.load() - entries) / runs;
+  state.counters["texts"] = static_cast<double>(counts.TextsRead.load() - texts) / runs;
+}
+BENCHMARK_CAPTURE(BM_StepQueryRead, book, u"book")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, comp, u"comp")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

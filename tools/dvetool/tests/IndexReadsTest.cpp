@@ -1,8 +1,10 @@
 // What a search reads of a table of 100,000 rows: a key range bounded on
 // both sides walks the index between its bounds, and a TOP whose order an
 // index serves reads its rows and no more; the rows they give are those of
-// the same statements read in full. An index's build reads of each row only
-// the texts its keys hold.
+// the same statements read in full. An equality on an indexed column under
+// left joins loads only the rows it holds, and one on a column without an
+// index loads no other text of a row that fails it. An index's build reads
+// of each row only the texts its keys hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +232,87 @@ TEST_F(IndexBuildReads, AnIndexReadsOnlyTheTextsItsKeysHold) {
     // texts, then the build's.
     EXPECT_EQ(texts, 2 + c.texts);
     EXPECT_EQ(Run(c.query), c.rows);
+  }
+}
+
+// The overview search's list queries: a table of three modes, its look-ups
+// by integer keys in left joins, one mode chosen by an equality, an order
+// after. Table h of 3,000 rows, a third of them "book" (disc under an
+// index, mode the same text without one); some rows were deleted and their
+// slots taken by later rows, so that the table's physical order is not its
+// key order. au: 20 authors (a NULL or missing now and then), ow: 3 owners.
+class ModeReads : public SharedDatabaseSuite<ModeReads> {
+ protected:
+  static constexpr int kModeRows = 3000;
+  static const char* ModeOf(int i) { return i % 3 == 0 ? "book" : i % 3 == 1 ? "disc" : "film"; }
+  static void SetUpTestSuite() {
+    OpenSharedDatabase("modes.adb");
+    std::string script =
+        "CREATE TABLE h (id AUTOINC(INTEGER), disc WIDESTRING(4), mode WIDESTRING(4), title WIDESTRING(100), "
+        "info WIDESTRING(250), a INTEGER, o INTEGER, PRIMARY KEY @h_id (id));\n"
+        "CREATE INDEX @h_disc ON h (disc);\n"
+        "CREATE TABLE au (id AUTOINC(INTEGER), d WIDESTRING(100), PRIMARY KEY @au_id (id));\n"
+        "CREATE TABLE ow (id AUTOINC(INTEGER), d WIDESTRING(100), PRIMARY KEY @ow_id (id));\n"
+        "START TRANSACTION;\n";
+    const auto row = [](int i) {
+      const std::string a = i % 11 == 0 ? "NULL" : std::to_string(i % 23 + 1);  // 21 to 23 are missing
+      return std::string("INSERT INTO h (disc, mode, title, info, a, o) VALUES ('") + ModeOf(i) + "', '" + ModeOf(i) +
+             "', 'title " + std::to_string(i % 97) + "', '" + std::string(50 + i % 40, 'i') + "', " + a + ", " +
+             std::to_string(i % 3 + 1) + ");\n";
+    };
+    for (int i = 1; i <= kModeRows; ++i) script += row(i);
+    for (int i = 1; i <= 20; ++i) script += "INSERT INTO au (d) VALUES ('au" + std::to_string(i) + "');\n";
+    for (int i = 1; i <= 3; ++i) script += "INSERT INTO ow (d) VALUES ('ow" + std::to_string(i) + "');\n";
+    script += "COMMIT;\nDELETE FROM h WHERE id < 1500 AND id % 7 = 0;\nSTART TRANSACTION;\n";
+    for (int i = kModeRows + 1; i <= kModeRows + 200; ++i) script += row(i);
+    script += "COMMIT;\n";
+    Run(script);
+  }
+  struct Work {
+    uint64_t entries = 0, rows = 0, texts = 0;
+  };
+  static std::string Measured(const std::string& sql, Work& work) {
+    const dve::TDVEWorkCounts& c = dve::DVEWorkCounts();
+    const Work before{c.IndexEntriesRead.load(), c.RowsRead.load(), c.TextsRead.load()};
+    std::string out = Run(sql);
+    work = {c.IndexEntriesRead.load() - before.entries, c.RowsRead.load() - before.rows,
+            c.TextsRead.load() - before.texts};
+    return out;
+  }
+};
+
+// The mode chosen through the index loads only the rows of that mode (each
+// once, and one look-up row per join), the same chosen by the column
+// without an index tests every row's mode and loads no other text of a row
+// that fails it; both give the same rows in the same order, ties of every
+// order included.
+TEST_F(ModeReads, AModeChosenByAnEqualityLoadsOnlyTheRowsOfThatMode) {
+  const std::string counted = Run("SELECT COUNT(*) AS c FROM h WHERE mode = 'book';");
+  const uint64_t books = std::stoull(counted.substr(counted.find('\n') + 1));
+  const uint64_t rows = std::stoull([] {
+    const std::string all = Run("SELECT COUNT(*) AS c FROM h;");
+    return all.substr(all.find('\n') + 1);
+  }());
+  ASSERT_GT(books, 900u);
+  // Each row shown reads its two texts, its look-ups' and its mode.
+  constexpr uint64_t kTextsShown = 5;
+  for (const char* order : {"ORDER BY ID", "ORDER BY Author", "ORDER BY h.a DESC", "ORDER BY Owner", ""}) {
+    SCOPED_TRACE(order);
+    const auto statement = [&](const char* column) {
+      return std::string(
+                 "SELECT h.id ID, h.title Title, au.d Author, h.info Info, ow.d Owner FROM h LEFT OUTER JOIN au ON "
+                 "au.id = h.a LEFT OUTER JOIN ow ON ow.id = h.o WHERE h.") +
+             column + " = \"book\" " + order + ";";
+    };
+    Work indexed, unindexed;
+    const std::string byIndex = Measured(statement("disc"), indexed);
+    EXPECT_EQ(byIndex, Measured(statement("mode"), unindexed));
+    EXPECT_NE(byIndex.find("(" + std::to_string(books) + " rows)"), std::string::npos);
+    EXPECT_LE(indexed.entries, books + 30);
+    EXPECT_LE(indexed.rows, 3 * books + 10);
+    EXPECT_LE(indexed.texts, kTextsShown * books + 10);
+    EXPECT_LE(unindexed.rows, rows + 3 * books + 10);
+    EXPECT_LE(unindexed.texts, rows + kTextsShown * books + 10);
   }
 }
 
