@@ -302,9 +302,10 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     if (TDVEPage* page = GetSharedForRead(pageNo, stateType, state, readPage)) return page;
 
     // Not cached: read it outside the locks, then publish it unless another
-    // session did so meanwhile.
+    // session did so meanwhile. A new object that nobody else holds yet:
+    // no content read earlier changes, so no change is counted.
     std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FSharedPages.get(), state));
-    if (readPage) ReadFromStore(fresh.get());
+    if (readPage) LPageManager->DirectReadPage(fresh.get());
     TOrderedLock shared(*FSharedSync, true, Rank(kShared));
     TDVEPage* present = nullptr;
     const int32_t index = FSharedPages->Find(pageNo, present);

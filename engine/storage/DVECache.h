@@ -129,7 +129,8 @@ class TDVECache {
   TDVEPageStore* PageManager() const { return LPageManager; }
   // Counts every event that may change what the cache gives for a page
   // number (a page taken for change, pages added or removed, a commit or
-  // rollback, a page read from the store, pages moved between caches),
+  // rollback, a cached page read again from the store, pages moved between
+  // caches; not the read of a page that was not cached),
   // before and after it: while the count stays, a page's content read
   // earlier is still what a new read would give, but for changes that the
   // holder of a page taken for change makes while it holds it. (The page
@@ -191,7 +192,8 @@ class TDVECache {
     TDVECache& FCache;
   };
   void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
-  // The store's read of a page, counted as a change.
+  // The store's read into a page object others may hold, counted as a
+  // change.
   void ReadFromStore(TDVEPage* page);
 
  private:

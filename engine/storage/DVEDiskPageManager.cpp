@@ -601,7 +601,8 @@ int32_t TDVEDiskPageManager::DirectAddPage() {
 
 void TDVEDiskPageManager::InitPage(TDVEPage& page) {
   page.SetOwnBuffer(true);
-  page.AllocPageBuffer();
+  // Encrypted, the filler below covers every byte.
+  page.AllocPageBuffer(!IsEncrypted());
   if (IsEncrypted()) {
     // Hides what free page space would otherwise show in clear.
     uint8_t filler = 0;
@@ -651,11 +652,12 @@ void TDVEDiskPageManager::InternalReadPage(TDVEPage& page) {
     if (!IsEncrypted() || IsPageNotEncrypted(page)) {
       FDatabaseFile->ReadBuffer(page.PageBuffer(), FPageSize, offset, 10466, true);
     } else {
-      TDVEMemoryBlock temp(FPageSize);
-      FDatabaseFile->ReadBuffer(temp.get(), FPageSize, offset, 10716, true);
-      FPageCipher.Decrypt(FCryptoInfo, temp.get(), FPageSize);
+      // Decrypted where it lies, as the plain read fills the buffer in
+      // place: a failed read or a damaged header leaves the page to be
+      // dropped either way.
+      FDatabaseFile->ReadBuffer(page.PageBuffer(), FPageSize, offset, 10716, true);
+      FPageCipher.Decrypt(FCryptoInfo, page.PageBuffer(), FPageSize);
       DVECountDecrypted(FPageSize, true);
-      std::memcpy(page.PageBuffer(), temp.get(), FPageSize);
     }
   }
   // A page that ought to carry a header and does not is damaged (or read

@@ -48,9 +48,9 @@ void TDVEPage::Touch() {
   FLastAccessTime.store(DVEGetTickCount(), std::memory_order_relaxed);
 }
 
-void TDVEPage::AllocPageBuffer() {
+void TDVEPage::AllocPageBuffer(bool zeroed) {
   if (FPageSize <= 0) throw platform::ERangeError();
-  void* block = DVEMemoryManager().AllocMem(FPageSize);
+  void* block = zeroed ? DVEMemoryManager().AllocMem(FPageSize) : DVEMemoryManager().GetMem(FPageSize);
   FreeAndNilPageBuffer();
   FPageBuffer = static_cast<uint8_t*>(block);
   InitPageHeader();

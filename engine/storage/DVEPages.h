@@ -28,8 +28,9 @@ class TDVEPage {
   TDVEPage& operator=(const TDVEPage&) = delete;
 
   // PageSize zeroed bytes from the engine heap, with the default header.
-  // An owned buffer the page had is released first.
-  void AllocPageBuffer();
+  // An owned buffer the page had is released first. Not zeroed: for a
+  // caller that fills every byte itself.
+  void AllocPageBuffer(bool zeroed = true);
   // Releases an owned buffer (wiped first while encryption is in use); a
   // borrowed one is only let go.
   void FreeAndNilPageBuffer();

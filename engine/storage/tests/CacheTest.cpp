@@ -601,6 +601,45 @@ TEST(Cache, ASharedPageIsReadAgainWhenItsStampDiffers) {
   store.PutPage(held);
 }
 
+TEST(Cache, OnlyAReadIntoAPageObjectSomeoneMayHoldCountsAsAChange) {
+  // Session 2 keeps page 0 held, as a navigation keeps its row page, with
+  // the count it saw; session 3 then reads. The count must move exactly
+  // when the content behind a held object may differ from what its holder
+  // read: a cold read of another page into a new object leaves it.
+  struct Read {
+    const char* name;
+    int32_t pageNo;
+    uint32_t state;
+    bool counted;
+    uint8_t seen;  // what session 3 reads
+  };
+  const Read reads[] = {
+      {"another page, not cached", 1, 1, false, 0x21},
+      {"the held page, same stamp", 0, 1, false, 0x11},
+      {"another page, cached", 1, 1, false, 0x21},
+      {"the held page read again for another stamp", 0, 2, true, 0x12},
+  };
+  FakePageStore store;
+  store.Preallocate(2);
+  store.StoreByte(0, 0, 0x11);
+  store.StoreByte(1, 0, 0x21);
+  TDVEPage* held = store.GetPage(2, 0, kData, 1, {.ReadPage = true});
+  ASSERT_EQ(held->PageBuffer()[0], 0x11);
+  store.StoreByte(0, 0, 0x12);
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    const uint64_t changes = store.Cache().ChangeCount();
+    TDVEPage* p = store.GetPage(3, read.pageNo, kData, read.state, {.ReadPage = true});
+    EXPECT_EQ(p->PageBuffer()[0], read.seen);
+    EXPECT_EQ(store.Cache().ChangeCount() != changes, read.counted);
+    EXPECT_EQ(store.Cache().FindSharedPage(read.pageNo), p);
+    store.PutPage(p);
+  }
+  // The holder's object is the one read again.
+  EXPECT_EQ(held->PageBuffer()[0], 0x12);
+  store.PutPage(held);
+}
+
 TEST(Cache, ClearingFreesOnlyUnusedPages) {
   FakePageStore store;
   store.Preallocate(3);
