@@ -13,6 +13,7 @@
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/storage/DVERecordBuffer.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Exceptions.h"
@@ -132,6 +133,22 @@ struct TDVEByteCopy {
   bool Text;
   int32_t SrcWidth;
   int32_t DestWidth;
+  // Where the two cursors keep the value (TDVEDataSet::FieldBytesPlace).
+  int32_t SrcNo;
+  int32_t DestNo;
+  const TDVEFieldDef* SrcDef;
+  const TDVEFieldDef* DestDef;
+  // A text's bytes read at most (its width and its field's size) and kept
+  // at most (the target field's size and width).
+  size_t SrcTextLimit;
+  size_t DestTextLimit;
+};
+
+// The copies' field places hold while both cursors keep the definitions
+// they were found in.
+struct TDVEByteCopyPlaces {
+  const TDVEFieldDefs* Src = nullptr;
+  const TDVEFieldDefs* Dest = nullptr;
 };
 
 bool IsTextType(TDVEAdvancedFieldType type) {
@@ -141,8 +158,19 @@ bool IsTextType(TDVEAdvancedFieldType type) {
 // Every field's copy as bytes, or none when a field needs its field
 // objects' conversions.
 std::vector<TDVEByteCopy> ByteCopies(TDVEDataSet& source, TDVEDataSet& dest,
-                                     const std::vector<TDVEFieldCopyRecord>& records) {
+                                     const std::vector<TDVEFieldCopyRecord>& records, TDVEByteCopyPlaces& places) {
   std::vector<TDVEByteCopy> copies;
+  places = {};
+  // A place whose definition does not give the field's width and kind
+  // leaves every value to the cursors.
+  const auto fits = [](const TDVEFieldDef* def, int32_t width, bool isText) {
+    return def != nullptr && def->MemoryDataSize == width && width > 0 &&
+           !IsBLOBAdvancedFieldType(def->AdvancedFieldType) && !IsWideStringAdvancedFieldType(def->AdvancedFieldType) &&
+           IsStringAdvancedFieldType(def->AdvancedFieldType) == isText;
+  };
+  bool placed = true;
+  const TDVEFieldDefs* srcPlaces = nullptr;
+  const TDVEFieldDefs* destPlaces = nullptr;
   for (const TDVEFieldCopyRecord& r : records) {
     TDVEAdvancedFieldType from = aftUnknown;
     TDVEAdvancedFieldType to = aftUnknown;
@@ -151,8 +179,22 @@ std::vector<TDVEByteCopy> ByteCopies(TDVEDataSet& source, TDVEDataSet& dest,
     if (srcWidth < 0 || destWidth < 0) return {};
     const bool text = DVEIsPlainTextField(*r.src) && DVEIsPlainTextField(*r.Dest);
     if (text ? !IsTextType(from) || !IsTextType(to) : !r.Raw || from != to || IsTextType(from)) return {};
-    copies.push_back({r.src, r.Dest, text, srcWidth, destWidth});
+    TDVEByteCopy c{r.src, r.Dest, text, srcWidth, destWidth, -1, -1, nullptr, nullptr, 0, 0};
+    c.SrcTextLimit = std::min(static_cast<size_t>(srcWidth), static_cast<size_t>(std::max(r.src->Size(), 0)));
+    c.DestTextLimit = std::min(static_cast<size_t>(destWidth), static_cast<size_t>(std::max(r.Dest->Size(), 0)));
+    const TDVEFieldDefs* srcDefs = nullptr;
+    const TDVEFieldDefs* destDefs = nullptr;
+    c.SrcDef = source.FieldBytesPlace(*r.src, srcDefs, c.SrcNo);
+    c.DestDef = dest.FieldBytesPlace(*r.Dest, destDefs, c.DestNo);
+    if (copies.empty()) {
+      srcPlaces = srcDefs;
+      destPlaces = destDefs;
+    }
+    placed = placed && fits(c.SrcDef, srcWidth, text) && fits(c.DestDef, destWidth, text) &&
+             (text || srcWidth == destWidth) && srcDefs == srcPlaces && destDefs == destPlaces;
+    copies.push_back(c);
   }
+  if (placed) places = {srcPlaces, destPlaces};
   return copies;
 }
 
@@ -172,6 +214,38 @@ void CopyBytes(const TDVEByteCopy& c, TDVEDataSet& source, TDVEDataSet& dest) {
   TDVETextBuffer to(static_cast<size_t>(std::max({c.DestWidth, c.Dest->DataSize(), 16})) + 1);
   std::memcpy(to.Data(), from.Data(), std::min(length, to.Size()));
   dest.SetDirectFieldBytes(*c.Dest, to.Data());
+}
+
+// CopyBytes of every field of a row from the source's record straight into
+// the direct row's: the same NULL marks and bytes, the text cut where the
+// field's text form and the target's width cut it (a text left empty is
+// NULL, as SetFieldData makes it), without the cursors' per-value checks,
+// which the places passed once.
+void CopyRecordBytes(const std::vector<TDVEByteCopy>& copies, const uint8_t* from, uint8_t* to) {
+  for (const TDVEByteCopy& c : copies) {
+    if (DVEIsFieldNull(from, c.SrcNo)) {
+      DVESetFieldNull(to, c.DestNo, true);
+      continue;
+    }
+    const uint8_t* value = from + c.SrcDef->MemoryOffset;
+    uint8_t* field = to + c.DestDef->MemoryOffset;
+    const auto width = static_cast<size_t>(c.DestWidth);
+    if (!c.Text) {
+      DVESetFieldNull(to, c.DestNo, false);
+      std::memcpy(field, value, width);
+      continue;
+    }
+    size_t length = std::min(strnlen(reinterpret_cast<const char*>(value), c.SrcTextLimit), c.DestTextLimit);
+    if (length == 0) {
+      DVESetFieldNull(to, c.DestNo, true);
+      continue;
+    }
+    DVESetFieldNull(to, c.DestNo, false);
+    // The terminator keeps its place within the field.
+    if (length + 1 > width) length = width - 1;
+    std::memcpy(field, value, length);
+    field[length] = 0;
+  }
 }
 
 // The highest (or, for a negative increment, lowest) autoincrement value
@@ -301,8 +375,9 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
       auto* from = dynamic_cast<TDVEDataSet*>(&source);
       auto* to = dynamic_cast<TDVEDataSet*>(&dest);
       std::vector<TDVEByteCopy> bytes;
+      TDVEByteCopyPlaces places;
       if (from != nullptr && to != nullptr && trackedCursor == nullptr && !records.empty())
-        bytes = ByteCopies(*from, *to, records);
+        bytes = ByteCopies(*from, *to, records, places);
       bool direct = !bytes.empty() && to->BeginDirectCopy();
       platform::TOnFailure endDirect([&] {
         if (direct) DVECleanUpAfterError([&] { to->EndDirectRows(); });
@@ -310,12 +385,19 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
       while (!source.Eof()) {
         if (direct) {
           to->StartDirectRow();
-          for (const TDVEByteCopy& c : bytes) {
-            try {
-              CopyBytes(c, *from, *to);
-            } catch (const std::exception& e) {
-              log += platform::Format(kFieldCopiedWithNull, {n, c.Src->FieldName(), ErrorText(e)});
-              log += kCRLF;
+          const uint8_t* record = places.Src != nullptr ? from->ActiveRecordBuffer() : nullptr;
+          uint8_t* row = to->DirectRowRecord();
+          if (record != nullptr && row != nullptr && from->RecordFieldDefs() == places.Src &&
+              to->RecordFieldDefs() == places.Dest) {
+            CopyRecordBytes(bytes, record, row);
+          } else {
+            for (const TDVEByteCopy& c : bytes) {
+              try {
+                CopyBytes(c, *from, *to);
+              } catch (const std::exception& e) {
+                log += platform::Format(kFieldCopiedWithNull, {n, c.Src->FieldName(), ErrorText(e)});
+                log += kCRLF;
+              }
             }
           }
         } else {

@@ -382,6 +382,16 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // field whose value GetFieldData or SetFieldData convert (dates, times,
   // singles, extendeds, time stamps, variable bytes, BLOBs, calculated).
   int32_t FieldBytesWidth(const platform::TField& field, TDVEAdvancedFieldType& type) const;
+  // Where those two read and write such a field: its definition in the
+  // cursor's table field definitions (defs), and its number there; nil for
+  // a field the two would refuse. A copy that moves the bytes itself uses
+  // the place only while the cursor still has those definitions.
+  const TDVEFieldDef* FieldBytesPlace(const platform::TField& field, const TDVEFieldDefs*& defs,
+                                      int32_t& tableFieldNo) const;
+  // The cursor's table field definitions, nil without a cursor.
+  const TDVEFieldDefs* RecordFieldDefs() const;
+  // The record of the row SetDirectFieldBytes writes, nil outside direct rows.
+  uint8_t* DirectRowRecord() const { return FDirectRow; }
   bool PSIsSQLSupported() const { return true; }
   std::u16string PSGetQuoteChar() const { return std::u16string(kDVEProviderQuoteChar); }
   bool PSInTransaction();

@@ -246,6 +246,25 @@ int32_t TDVEDataSet::FieldBytesWidth(const TField& field, TDVEAdvancedFieldType&
   }
 }
 
+const TDVEFieldDef* TDVEDataSet::FieldBytesPlace(const TField& field, const TDVEFieldDefs*& defs,
+                                                 int32_t& tableFieldNo) const {
+  const TDVECursor* c = FHandle.Get();
+  if (c == nullptr || !c->VisibleFieldDefs || !c->FieldDefs) return nullptr;
+  // The checks GetFieldData and SetFieldData make of the field at every call.
+  const int32_t fieldNo = field.FieldNo() - 1;
+  if (fieldNo < 0 || fieldNo >= c->VisibleFieldDefs->GetCount()) return nullptr;
+  const int32_t reference = c->VisibleFieldDefs->GetDef(fieldNo)->FieldNoReference;
+  if (reference < 0 || reference >= c->FieldDefs->GetCount()) return nullptr;
+  defs = c->FieldDefs.get();
+  tableFieldNo = reference;
+  return c->FieldDefs->GetDef(reference);
+}
+
+const TDVEFieldDefs* TDVEDataSet::RecordFieldDefs() const {
+  const TDVECursor* c = FHandle.Get();
+  return c != nullptr ? c->FieldDefs.get() : nullptr;
+}
+
 bool TDVEDataSet::GetRecordFieldBytes(const TField& field, void* bytes) {
   TDVECursor& c = CheckedCursor(10050);
   const uint8_t* record = ActiveRecordBuffer();

@@ -311,6 +311,69 @@ TEST(CopyRecordsTest, TextValuesKeepTheirCharactersEmptinessAndTheDestinationsWi
   EXPECT_EQ(Column(dest, u"W"), (Texts{u"wide", u"<null>", u"\u00e9t\u00e9", u"<null>"}));
 }
 
+// A target that nothing watches takes each row's values straight from the
+// source's record; one with a handler takes them through its field objects.
+// Both end with the same values and NULLs, column by column, whatever the
+// columns' order, for numbers at their ends and texts around every width.
+TEST(CopyRecordsTest, ARowCopiedStraightIntoItsRecordHoldsWhatTheFieldsCopyWrites) {
+  const std::vector<testing::Column> from = {{u"I", aftInteger}, {u"L", aftLargeint},  {u"S", aftSmallint},
+                                             {u"D", aftDouble},  {u"B", aftBoolean},   {u"T", aftString, 12},
+                                             {u"F", aftChar, 6}, {u"O", aftString, 3}, {u"N", aftString, 8}};
+  // Other places and widths: cut, wider, one character, exactly as wide.
+  const std::vector<testing::Column> into = {{u"N", aftString, 8},  {u"O", aftString, 1}, {u"T", aftString, 5},
+                                             {u"F", aftString, 12}, {u"B", aftBoolean},   {u"D", aftDouble},
+                                             {u"S", aftSmallint},   {u"L", aftLargeint},  {u"I", aftInteger}};
+  LocalTableDataSet source(from);
+  LocalTableDataSet straight(into);
+  LocalTableDataSet watched(into);
+  source.Open();
+  straight.Open();
+  watched.Open();
+  int32_t posts = 0;
+  watched.BeforePost = [&](platform::TDataSet*) { ++posts; };
+  const std::u16string high = platform::AnsiToWide("\xe9\x80\xff");
+  AddRow(source, {{u"I", u"1"},
+                  {u"L", u"9223372036854775807"},
+                  {u"S", u"-32768"},
+                  {u"D", u"1e300"},
+                  {u"B", u"True"},
+                  {u"T", u"abcdefghijkl"},
+                  {u"F", u"abcdef"},
+                  {u"O", u"xyz"},
+                  {u"N", u"12345678"}});
+  AddRow(source, {{u"I", std::nullopt},
+                  {u"L", std::nullopt},
+                  {u"S", std::nullopt},
+                  {u"D", std::nullopt},
+                  {u"B", std::nullopt},
+                  {u"T", std::nullopt},
+                  {u"F", std::nullopt},
+                  {u"O", std::nullopt},
+                  {u"N", std::nullopt}});
+  AddRow(source, {{u"I", u"-2147483647"},
+                  {u"L", u"-1"},
+                  {u"S", u"0"},
+                  {u"D", u"-0.25"},
+                  {u"B", u"False"},
+                  {u"T", u""},
+                  {u"F", u"a"},
+                  {u"O", u""},
+                  {u"N", u""}});
+  AddRow(source, {{u"I", u"0"}, {u"T", u"abcde"}, {u"F", high}, {u"O", u"q"}, {u"N", u"1234567"}});
+  AddRow(source, {{u"T", u"abcdef"}, {u"F", u"ab cd"}, {u"O", u"pq"}, {u"N", high}});
+  std::u16string log;
+  CopyDataSetRecords(source, straight, true, tbopCopy, true, nullptr, log);
+  EXPECT_EQ(log, u"");
+  CopyDataSetRecords(source, watched, true, tbopCopy, true, nullptr, log);
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(posts, 5);
+  for (const testing::Column& c : into)
+    EXPECT_EQ(Column(straight, c.name), Column(watched, c.name)) << "column " << platform::Utf16ToUtf8(c.name);
+  EXPECT_EQ(Column(straight, u"T"), (Texts{u"abcde", u"<null>", u"<null>", u"abcde", u"abcde"}));
+  EXPECT_EQ(Column(straight, u"O"), (Texts{u"x", u"<null>", u"<null>", u"q", u"p"}));
+  EXPECT_EQ(Column(straight, u"N"), (Texts{u"12345678", u"<null>", u"<null>", u"1234567", high}));
+}
+
 TEST(CopyRecordsTest, TheSourceStaysOnItsRecord) {
   LocalTableDataSet source({{u"ID", aftInteger}});
   LocalTableDataSet dest({{u"ID", aftInteger}});
