@@ -183,10 +183,14 @@ int32_t TDVEExprNodeField::FindIn(TDVEAO& ao, bool unhide, TDVEIntegerArray* fie
 }
 
 void TDVEExprNodeField::ReplacePseudonyms(std::span<const TDVESelectListItem> selectList) {
+  // The first item of the alias names the column; its name is a column's,
+  // not another item's alias (SELECT v AS w, k AS v ... WHERE w: the column v).
   for (const TDVESelectListItem& item : selectList) {
     if (!item.IsExpression && FTableName.empty() &&
-        platform::UpperCaseWide(FFieldName) == platform::UpperCaseWide(item.Pseudonym))
+        platform::UpperCaseWide(FFieldName) == platform::UpperCaseWide(item.Pseudonym)) {
       SetNames(item.FieldName, item.TableName);
+      return;
+    }
   }
 }
 

@@ -172,17 +172,24 @@ int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16strin
       count += child->FieldExists(fieldName, tableName, unhide, &childMatches, false, match);
       takeChildMatches(child, childMatches, unhideHere, false);
     }
-    for (int32_t i = 0; i < FieldCount(); ++i) {
-      const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
-      if (!DVESameNameText(link.FieldName, fieldName) && !DVESameNameText(link.DisplayName, fieldName)) continue;
-      if (!tableName.empty() && !QualifierNames(tableName, link.TableName, link.TableAlias, match)) continue;
-      if (!found.IsValueExists(i)) {
-        take(i, unhideHere);
-        ++count;
-      } else if (unhideHere) {
-        FFieldLinks[static_cast<size_t>(i)].IsHidden = false;
+    // A select-list alias stands for its column only where no column has
+    // the name: in SELECT k AS v, v the second item is the column v.
+    for (const bool byAlias : {false, true}) {
+      if (byAlias && count > 0) break;
+      for (int32_t i = 0; i < FieldCount(); ++i) {
+        const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
+        const bool named = DVESameNameText(link.FieldName, fieldName) ||
+                           ((byAlias || !link.IsAliased) && DVESameNameText(link.DisplayName, fieldName));
+        if (!named) continue;
+        if (!tableName.empty() && !QualifierNames(tableName, link.TableName, link.TableAlias, match)) continue;
+        if (!found.IsValueExists(i)) {
+          take(i, unhideHere);
+          ++count;
+        } else if (unhideHere) {
+          FFieldLinks[static_cast<size_t>(i)].IsHidden = false;
+        }
+        break;
       }
-      break;
     }
     return count;
   }
@@ -210,15 +217,21 @@ int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16strin
 // ---- Select list ----
 
 void TDVEAO::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool distinct) {
-  auto addColumn = [&](int32_t column, const std::u16string& displayName) {
+  auto addColumn = [&](int32_t column, const std::u16string& displayName, bool aliased) {
     if (FResultFieldsOrder.IsValueExists(column)) {
       // The same column twice: each gets a link of its own, so that an alias
       // names one of them only.
-      const TDVEFieldLink copy = FFieldLinks[static_cast<size_t>(column)];
+      TDVEFieldLink copy = FFieldLinks[static_cast<size_t>(column)];
+      if (copy.IsAliased) {
+        copy.DisplayName.clear();
+        copy.IsAliased = false;
+      }
       column = AddFieldLink(copy);
     }
     FResultFieldsOrder.Append(column);
-    if (!displayName.empty()) FFieldLinks[static_cast<size_t>(column)].DisplayName = displayName;
+    TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+    if (!displayName.empty()) link.DisplayName = displayName;
+    if (aliased) link.IsAliased = true;
   };
   if (fieldRefs.empty()) {
     FieldExists(kAllFields, u"", true, &FResultFieldsOrder, false);
@@ -238,6 +251,7 @@ void TDVEAO::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool disti
         link.FieldPrecision = expr->GetPrecision();
         if (IsBLOBAdvancedFieldType(link.FieldType)) link.BLOBBlockSize = DVEDefaultBLOBBlockSize.load();
         link.AO = this;
+        link.IsAliased = !item.Pseudonym.empty();
         link.IsExpression = true;
         link.IsAggregate = expr->IsAggregated();
         FExpressionsExists = true;
@@ -252,14 +266,15 @@ void TDVEAO::SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool disti
       const std::u16string displayName = !item.Pseudonym.empty() ? item.Pseudonym
                                          : name != kAllFields    ? item.FieldName
                                                                  : std::u16string();
+      const bool aliased = !item.Pseudonym.empty();
       if (name != kAllFields) {
-        addColumn(matches.Items[0], displayName);
+        addColumn(matches.Items[0], displayName, aliased);
         continue;
       }
       for (int32_t m = 0; m < matches.ItemCount; ++m) {
         const int32_t column = matches.Items[m];
         if (fieldRefs.size() > 1 && FFieldLinks[static_cast<size_t>(column)].IsExpression) continue;
-        addColumn(column, displayName);
+        addColumn(column, displayName, aliased);
       }
     }
   }
@@ -292,11 +307,16 @@ void TDVEAO::SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, con
     const TDVESortSpecification& spec = orderBySpecs[p];
     int32_t key;
     if (spec.ColumnNumber <= 0) {
-      TDVEIntegerArray matches(0, 10, 100);
-      FieldExists(spec.ColumnName, spec.TableName, !FIsAOGroupBy, &matches, false, spec.QualifierMatch);
-      if (matches.ItemCount == 0)
-        throw EDVEException(30195, u"Column '%s' from ORDER BY clause not found", {spec.ColumnName});
-      key = matches.Items[0];
+      // The name of a select-list alias sorts by that item, before any
+      // column of the name (SELECT v * -1 AS v ... ORDER BY v).
+      key = AliasedResultColumn(spec);
+      if (key < 0) {
+        TDVEIntegerArray matches(0, 10, 100);
+        FieldExists(spec.ColumnName, spec.TableName, !FIsAOGroupBy, &matches, false, spec.QualifierMatch);
+        if (matches.ItemCount == 0)
+          throw EDVEException(30195, u"Column '%s' from ORDER BY clause not found", {spec.ColumnName});
+        key = matches.Items[0];
+      }
     } else {
       const int32_t k = spec.ColumnNumber - 1;
       if (k >= FResultFieldsOrder.ItemCount)
@@ -313,6 +333,16 @@ void TDVEAO::SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, con
                                                  .Descending = spec.Descending,
                                                  .CaseInsensitive = spec.CaseInsensitive});
   }
+}
+
+int32_t TDVEAO::AliasedResultColumn(const TDVESortSpecification& spec) const {
+  if (!spec.TableName.empty()) return -1;
+  for (int32_t p = 0; p < FResultFieldCount; ++p) {
+    const int32_t column = FResultFieldsOrder.Items[p];
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
+    if (link.IsAliased && DVESameNameText(link.DisplayName, spec.ColumnName)) return column;
+  }
+  return -1;
 }
 
 void TDVEAO::SetResultOrder(std::span<const TDVEResultOrderEntry> entries, bool activate) {

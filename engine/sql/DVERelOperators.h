@@ -77,6 +77,10 @@ struct TDVEFieldLink {
   TDVEDataSet* Dataset = nullptr;
   // Not output; read only with AccessToHidden.
   bool IsHidden = false;
+  // DisplayName is the alias the select list gave the column (AS): an
+  // ORDER BY of that name sorts by it; any other reference takes a column
+  // of that name first, and the alias only where no column has the name.
+  bool IsAliased = false;
   // The column number in AO, or the field number in Dataset.
   int32_t FieldNo = -1;
   bool IsExpression = false;
@@ -187,6 +191,9 @@ class TDVEAO {
   // index of a table operator). 30195 for a column found nowhere, 11666 for
   // a number past the result columns.
   virtual void SetOrderBy(std::span<const TDVESortSpecification> orderBySpecs, const std::u16string& orderByIndex);
+  // The result column whose select-list alias an unqualified ORDER BY item
+  // names (the first such), else -1.
+  int32_t AliasedResultColumn(const TDVESortSpecification& spec) const;
   // Another operator (a join, a grouping) asks for its child sorted: the
   // result-order lists become these entries; with activate the order is the
   // result table's active index once it is filled.

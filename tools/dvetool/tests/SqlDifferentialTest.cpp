@@ -1218,6 +1218,107 @@ TEST_P(SqlDifferential, ScopedNamesAgreeWithSqlite) {
   EXPECT_GT(changes, 0);
 }
 
+// Select-list aliases that are the names of other columns of the table: a
+// later item, an expression of the list and a WHERE through another alias
+// read the columns; an ORDER BY of such a name sorts by its item (a
+// computed one, a column, an aggregate), a qualified one by the column.
+// No WHERE names an alias that is a column's name (the engine reads the
+// item there, SQLite the column) and no item names an alias that is no
+// column's (SQLite refuses it).
+class AliasGenerator {
+ public:
+  explicit AliasGenerator(Random& random) : R(random), FTyped(random) {}
+
+  struct Statement {
+    std::string sql;
+    bool ordered;  // the rows compared in their order
+  };
+
+  Statement Query() {
+    switch (R.Int(0, 5)) {
+      case 0: {
+        const std::string first = Name();
+        const std::string alias = Name(first);
+        return {"SELECT " + first + " AS " + alias + ", " + alias + " AS w1, k AS w2 FROM p", false};
+      }
+      case 1: {
+        // The expression reads the column of the alias's name.
+        const std::string first = Name();
+        const std::string alias = Number(first);
+        return {"SELECT " + first + " AS " + alias + ", (COALESCE(" + alias + ", 0) + 1) AS w1 FROM p", false};
+      }
+      case 2: {
+        // A computed item, or a column, under another column's name.
+        const std::string alias = Name("k");
+        const std::string value = R.Chance(50) ? "(COALESCE(" + Number(alias) + ", 0) * -1)" : Name(alias);
+        const std::string order = R.Chance(25) ? "p." + alias : alias;
+        return {"SELECT " + value + " AS " + alias + ", k FROM p ORDER BY " + order + Direction() + ", k", true};
+      }
+      case 3: {
+        // A grouping ordered by the alias of its column or of its count.
+        const std::string group = Name("t");
+        const std::string count = Name(group, "t");
+        const std::string order = R.Chance(50) ? group + Direction() : count + Direction() + ", " + group;
+        return {"SELECT t AS " + group + ", COUNT(*) AS " + count + " FROM p GROUP BY t ORDER BY " + order, true};
+      }
+      case 4: {
+        // The alias's item is a column, and that column's name another
+        // item's alias.
+        const std::string column = Number();
+        const std::string other = Name(column);
+        static const std::vector<std::string> comparisons = {"=", "<", ">", "<=", ">="};
+        const std::string value = column == "f" ? FTyped.Double() : FTyped.Int();
+        return {"SELECT " + column + " AS w, " + other + " AS " + column + ", k FROM p WHERE (w " +
+                    R.Pick(comparisons) + " " + value + ")",
+                false};
+      }
+      default: {
+        // Two items that trade their names; k breaks the ties.
+        const std::string first = Name("k");
+        const std::string second = Name(first, "k");
+        return {"SELECT " + first + " AS " + second + ", " + second + " AS " + first + ", k FROM p ORDER BY " + first +
+                    Direction() + ", k",
+                true};
+      }
+    }
+  }
+
+ private:
+  // A column of p other than the ones given.
+  std::string Name(const std::string& other = "", const std::string& another = "") {
+    std::vector<std::string> fit;
+    for (const TypedGenerator::Column& c : TypedGenerator::Tables()[0].columns)
+      if (c.name != other && c.name != another) fit.push_back(c.name);
+    return R.Pick(fit);
+  }
+  // A number column of p other than the one given.
+  std::string Number(const std::string& other = "") {
+    std::vector<std::string> fit;
+    for (const TypedGenerator::Column& c : TypedGenerator::Tables()[0].columns)
+      if ((c.type == 'i' || c.type == 'd') && c.name != other) fit.push_back(c.name);
+    return R.Pick(fit);
+  }
+  std::string Direction() { return R.Chance(30) ? " DESC" : ""; }
+
+  Random& R;
+  TypedGenerator FTyped;
+};
+
+TEST_P(SqlDifferential, AliasedNamesAgreeWithSqlite) {
+  const int kStatements = StatementCount(150);
+  Random random(Seed());
+  if (FSkip) GTEST_SKIP() << "DOVRA_DIFFERENTIAL_SEED runs one seed";
+  Peers peers("aliased.adb", true);
+  TypedGenerator typed(random);
+  FillTypedTables(peers, typed);
+  if (HasFatalFailure()) return;
+  AliasGenerator gen(random);
+  for (int i = 0; i < kStatements && peers.Reported() < kMaxReported; ++i) {
+    const AliasGenerator::Statement statement = gen.Query();
+    peers.Query(statement.sql, statement.sql, statement.sql, !statement.ordered);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, SqlDifferential, ::testing::ValuesIn(kSeeds));
 
 // Joins over tables long enough that the engine holds the filtered side's
