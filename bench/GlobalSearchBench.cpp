@@ -171,8 +171,10 @@ BENCHMARK(BM_SearchEveryRecordAgain)->Unit(benchmark::kMillisecond)->Iterations(
 
 // One step's list query alone, opened live and read once forward with every
 // shown column's text taken, as the search's first run reads it: the books
-// step ("book": an equality on an indexed column under two left joins) and
-// the collections step ("comp": an equality on a column without an index).
+// step ("book": an equality on an indexed column under three left joins),
+// the collections step ("comp": an equality on a column without an index)
+// and the documents step ("docs": the same and a date window compared as
+// text).
 // Reported: the table rows, index entries and text items read per run.
 void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
   TSearchBench bench;
@@ -187,6 +189,11 @@ void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
   q.Close();
   q.SetRequestLive(true);
   q.SetSQLText(sql);
+  // The date window of a documents step: every date the fixture holds.
+  if (q.Params().Count() == 2) {
+    q.Params()[0]->SetAsString(u"18260101000000");
+    q.Params()[1]->SetAsString(u"20761231235959");
+  }
   const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
   const uint64_t rows = counts.RowsRead.load(), entries = counts.IndexEntriesRead.load(),
                  texts = counts.TextsRead.load();
@@ -209,5 +216,6 @@ void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
 }
 BENCHMARK_CAPTURE(BM_StepQueryRead, book, u"book")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StepQueryRead, comp, u"comp")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, docs, u"docs")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

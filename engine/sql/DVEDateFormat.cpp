@@ -136,18 +136,19 @@ TDateFormater::TDateFormater(std::u16string_view dateFormat) : FDateFormat(Parse
 std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
   const platform::TFormatSettings& settings = DVEFormatSettings();
   auto fmt = [&](std::u16string_view spec) { return platform::FormatDateTime(spec, dt, settings); };
-  // The calendar date, decoded once for the numbers of year, month and day
-  // (as FormatDateTime writes them: at least so many digits, a minus sign
-  // before a negative year), so that a date compared as text per row is
-  // not decoded and formatted once per part.
+  // The calendar date and the time of day, decoded once for the numbers of
+  // year, month, day, hour, minute, second and millisecond (as
+  // FormatDateTime writes them: at least so many digits, a minus sign before
+  // a negative year), so that a date compared as text per row is not decoded
+  // and formatted once per part.
   bool decoded = false;
   int64_t year = 0;
   int month = 0;
   int day = 0;
+  int32_t ms = 0;
   auto date = [&] {
     if (decoded) return;
     int64_t dayNumber;
-    int32_t ms;
     if (!platform::DecodeDayAndTime(dt, dayNumber, ms))
       throw platform::EConvertError(u"Invalid argument to date decode");
     platform::CivilFromDays(dayNumber, year, month, day);
@@ -219,32 +220,40 @@ std::u16string TDateFormater::TOString(platform::TDateTime dt) const {
         out += Number(DVEHourOf(dt) % 12, u"%.2d");
         break;
       case dfHH24:
-        out += fmt(u"hh");
+        date();
+        number(ms / 3600000, 2);
         break;
       case dfH12:
       case dfH:
         out += Number(DVEHourOf(dt) % 12);
         break;
       case dfH24:
-        out += fmt(u"h");
+        date();
+        number(ms / 3600000, 1);
         break;
       case dfNN:
-        out += fmt(u"nn");
+        date();
+        number(ms / 60000 % 60, 2);
         break;
       case dfN:
-        out += fmt(u"n");
+        date();
+        number(ms / 60000 % 60, 1);
         break;
       case dfSS:
-        out += fmt(u"ss");
+        date();
+        number(ms / 1000 % 60, 2);
         break;
       case dfS:
-        out += fmt(u"s");
+        date();
+        number(ms / 1000 % 60, 1);
         break;
       case dfZZZ:
-        out += fmt(u"zzz");
+        date();
+        number(ms % 1000, 3);
         break;
       case dfZ:
-        out += fmt(u"z");
+        date();
+        number(ms % 1000, 1);
         break;
       case dfAMPM:
         out += DVEHourOf(dt) > 11 ? u"PM" : u"AM";
