@@ -66,6 +66,8 @@ void StopPageUnit() {
 
 const TDVEUnitRegistration kPageUnit(uoPage, "DVEPage", &StartPageUnit, &StopPageUnit);
 
+std::atomic<int64_t> gCacheMemoryLimit{DVECacheMemoryThreshold};
+
 // A clearing that frees only what has been idle for over an hour.
 constexpr uint32_t kIdleForAnHour = DVESharedPageMaxIdleTime + 1;
 // From this many pages new to a shared list, a commit publishes them by one
@@ -128,6 +130,14 @@ int32_t TDVECache::Rank(TLockKind kind) const {
   return base + (kind == kShared ? 1 : 0);
 }
 
+int64_t DVECacheMemoryLimit() {
+  return gCacheMemoryLimit.load(std::memory_order_relaxed);
+}
+
+void DVESetCacheMemoryLimit(int64_t bytes) {
+  gCacheMemoryLimit.store(bytes > 0 ? bytes : DVECacheMemoryThreshold, std::memory_order_relaxed);
+}
+
 TDVECacheManagerThread* DVECacheManager() {
   std::lock_guard<std::mutex> lock(gCacheManagerSync);
   return gCacheManager.get();
@@ -165,13 +175,27 @@ void TDVECache::DiscardAll() noexcept {
 
 TDVEPage* TDVECache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
                                 uint32_t state) {
+  return NewPage(pageNo, stateType, parent, state, false);
+}
+
+TDVEPage* TDVECache::CreatePageToRead(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
+                                      uint32_t state) {
+  return NewPage(pageNo, stateType, parent, state, true);
+}
+
+TDVEPage* TDVECache::NewPage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state,
+                             bool toRead) {
   auto page = std::make_unique<TDVEPage>(LPageManager, this);
   page->SetPageNo(pageNo);
-  LPageManager->InitPage(*page);
+  if (toRead) {
+    LPageManager->InitPageToRead(*page);
+  } else {
+    LPageManager->InitPage(*page);
+  }
   page->SetState(state);
   page->SetStateType(stateType);
   page->SetParent(parent);
-  page->SetTableID(-1);
+  page->SetTableID(NewPageTableID());
   page->SetUpdated(parent != FSharedPages.get());
   return page.release();
 }
@@ -304,7 +328,8 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
     // Not cached: read it outside the locks, then publish it unless another
     // session did so meanwhile. A new object that nobody else holds yet:
     // no content read earlier changes, so no change is counted.
-    std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FSharedPages.get(), state));
+    std::unique_ptr<TDVEPage> fresh(readPage ? CreatePageToRead(pageNo, stateType, FSharedPages.get(), state)
+                                             : CreatePage(pageNo, stateType, FSharedPages.get(), state));
     if (readPage) LPageManager->DirectReadPage(fresh.get());
     TOrderedLock shared(*FSharedSync, true, Rank(kShared));
     TDVEPage* present = nullptr;
@@ -356,7 +381,8 @@ TDVEPage* TDVECache::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType 
       page = sharedPage;
     }
   } else {
-    std::unique_ptr<TDVEPage> fresh(CreatePage(pageNo, stateType, FUpdatedPages.get(), state));
+    std::unique_ptr<TDVEPage> fresh(readPage ? CreatePageToRead(pageNo, stateType, FUpdatedPages.get(), state)
+                                             : CreatePage(pageNo, stateType, FUpdatedPages.get(), state));
     if (readPage) ReadFromStore(fresh.get());
     fresh->SetSessionID(sessionID);
     std::unique_ptr<TDVEPage> twin;
@@ -851,7 +877,7 @@ void TDVECache::ForgetPublishedAddedPages() {
 }
 
 void TDVECache::ClearSharedCache() {
-  const bool overThreshold = DVEMemoryManager().TotalMemAllocated() >= DVECacheMemoryThreshold;
+  const bool overThreshold = DVEMemoryManager().TotalMemAllocated() >= DVECacheMemoryLimit();
   ClearSharedPagesIdleFor(DVEGetTickCount(), overThreshold ? 0 : kIdleForAnHour);
 }
 
@@ -967,13 +993,6 @@ TDVEDatabaseCache* TDVETableCache::ParentDatabaseCache() const {
   return static_cast<TDVEDatabaseCache*>(LParentCache);
 }
 
-TDVEPage* TDVETableCache::CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent,
-                                     uint32_t state) {
-  TDVEPage* page = TDVECache::CreatePage(pageNo, stateType, parent, state);
-  page->SetTableID(FTableID);
-  return page;
-}
-
 uint64_t TDVETableCache::ParentUndoneCommits() const {
   const TDVEDatabaseCache* parent = ParentDatabaseCache();
   return parent ? parent->UndoneCommits() : 0;
@@ -1071,7 +1090,7 @@ void TDVECacheManagerThread::RemoveCache(TDVECache* cache) {
 void TDVECacheManagerThread::ClearCaches() {
   const uint32_t now = DVEGetTickCount();
   uint32_t minIdle = kIdleForAnHour;
-  const int64_t over = DVEMemoryManager().TotalMemAllocated() - DVECacheMemoryThreshold;
+  const int64_t over = DVEMemoryManager().TotalMemAllocated() - DVECacheMemoryLimit();
   if (over >= 0) {
     // Past the threshold the pages longest idle go first, as many as bring
     // the engine under it; the pages in use now stay, as they always did.

@@ -42,6 +42,13 @@ inline constexpr uint32_t DVECacheManagerSleep = 100;
 inline constexpr uint32_t DVESharedPageMaxIdleTime = 3600000;
 inline constexpr int64_t DVECacheMemoryThreshold = 20971520;
 
+// The engine memory at which the cache manager starts freeing unused shared
+// pages, longest idle first: DVECacheMemoryThreshold unless the program set
+// another (a machine with memory to spare keeps a large scan's pages for
+// the next one). A value of 0 or less sets DVECacheMemoryThreshold again.
+int64_t DVECacheMemoryLimit();
+void DVESetCacheMemoryLimit(int64_t bytes);
+
 class TDVECache {
  public:
   // pageManager is the store (not owned). Registers with the cache manager
@@ -53,7 +60,10 @@ class TDVECache {
 
   virtual const char16_t* ClassName() const = 0;
   // A new page object of this cache for the store, with its buffer.
-  virtual TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state);
+  TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state);
+  // The same for a page the store's read fills at once: its buffer is not
+  // prepared for content of its own.
+  TDVEPage* CreatePageToRead(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state);
 
   // Gives page pageNo to a session for reading, or for changing with
   // UpdatePage (the session becomes the modifying one; another modifying
@@ -100,7 +110,7 @@ class TDVECache {
   void ReleasePublishedAddedPages();
   void ForgetPublishedAddedPages();
   // Frees the shared pages that are unused and idle for an hour, or every
-  // unused one while the engine holds 20 MB or more.
+  // unused one while the engine holds DVECacheMemoryLimit() or more.
   void ClearSharedCache();
   // How long (ms before now) each unused shared page has been idle, with
   // its size: what the cache manager's pass weighs across all caches.
@@ -147,6 +157,8 @@ class TDVECache {
   int32_t DeletedPageCount();
 
  protected:
+  // The table id a new page of this cache carries (-1: none).
+  virtual int32_t NewPageTableID() const { return -1; }
   // The store's last word on whether a shared page may go now: unused, and
   // idle for an hour or for minIdle ms.
   static bool CanFreePage(const TDVEPage& page, uint32_t now, uint32_t minIdle);
@@ -197,6 +209,8 @@ class TDVECache {
   void ReadFromStore(TDVEPage* page);
 
  private:
+  TDVEPage* NewPage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state,
+                    bool toRead);
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
   void ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
   bool RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TDVEDBStateType stateType2);
@@ -281,8 +295,6 @@ class TDVETableCache : public TDVECache {
   ~TDVETableCache() override;
   const char16_t* ClassName() const override { return u"TDVETableCache"; }
 
-  TDVEPage* CreatePage(int32_t pageNo, TDVEDBStateType stateType, TDVESortedPageArray* parent, uint32_t state) override;
-
   // Table id -1 raises 11865.
   void ImportPagesFromParent();
   void ExportPagesToParent();
@@ -291,6 +303,9 @@ class TDVETableCache : public TDVECache {
   void SetTableID(int32_t id) { FTableID = id; }
   // The parent's UndoneCommits (0 without a parent).
   uint64_t ParentUndoneCommits() const;
+
+ protected:
+  int32_t NewPageTableID() const override { return FTableID; }
 
  private:
   TDVEDatabaseCache* ParentDatabaseCache() const;
@@ -302,8 +317,8 @@ class TDVETableCache : public TDVECache {
 // whether more than DVECacheClearInterval ms (engine clock) have passed since
 // its last pass, and if so clears the shared pages of every table cache and
 // then of every database cache: those idle for an hour, and while the engine
-// holds 20 MB or more, the unused pages of all caches longest idle first
-// until what stays is under 20 MB. Installing another clock starts that span
+// holds DVECacheMemoryLimit() or more, the unused pages of all caches
+// longest idle first until what stays is under it. Installing another clock starts that span
 // again: ticks of different clocks do not compare.
 class TDVECacheManagerThread {
  public:

@@ -609,6 +609,17 @@ void TDVEDiskPageManager::InitPage(TDVEPage& page) {
     DVEFillRandomBuffer(&filler, 1);
     std::memset(page.PageBuffer(), filler, static_cast<size_t>(page.PageSize()));
   }
+  InitFreshHeader(page);
+}
+
+void TDVEDiskPageManager::InitPageToRead(TDVEPage& page) {
+  page.SetOwnBuffer(true);
+  page.AllocPageBuffer(false);
+  // The header still tells the read an encrypted page from a clear one.
+  InitFreshHeader(page);
+}
+
+void TDVEDiskPageManager::InitFreshHeader(TDVEPage& page) {
   page.SetPageSignature();
   page.SetPageType(kPageTypeFresh);
   page.SetNextPageNo(-1);

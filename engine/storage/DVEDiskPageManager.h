@@ -136,6 +136,8 @@ class TDVEDiskPageManager : public TDVEPageManager {
   int32_t GetPageCount() override { return GetTotalPageCount(); }
   int32_t DirectAddPage() override;
   void InitPage(TDVEPage& page) override;
+  // Without the filler, which the read covers.
+  void InitPageToRead(TDVEPage& page) override;
   void InternalAddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder) override;
   // Each allocation is a change of the free-space map of its own (its lock,
   // its journal records, its header write).
@@ -209,6 +211,9 @@ class TDVEDiskPageManager : public TDVEPageManager {
   TDVEDatabaseFile& DatabaseFile() const { return *FDatabaseFile; }
 
  private:
+  // The header of a page new to the cache: signature, fresh type, no next
+  // page, no object.
+  static void InitFreshHeader(TDVEPage& page);
   void InitDBHeader();
   void SetPageSizes(uint16_t pageSize);
   // A write of the file, inside a commit (of its own when none is open).

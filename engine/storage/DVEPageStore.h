@@ -35,6 +35,9 @@ class TDVEPageStore {
 
   // Gives a new page object its buffer.
   virtual void InitPage(TDVEPage& page) = 0;
+  // The same for a page object that the store's read fills at once: what
+  // the buffer holds before that read matters to nobody.
+  virtual void InitPageToRead(TDVEPage& page) { InitPage(page); }
   // Allocates a page number.
   virtual int32_t DirectAddPage() = 0;
   virtual void DirectReadPage(TDVEPage* page) = 0;

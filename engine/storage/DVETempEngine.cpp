@@ -307,9 +307,16 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
   auto key = [&](int64_t n) { return keys.data() + n * keySize; };
   const auto rowSize = static_cast<size_t>(std::max(records->RecordBufferSize(), 1));
   TDVEMemoryBlock row(static_cast<int64_t>(rowSize), true);
+  // A row in memory is read where it lies; one of the record file through
+  // the given buffer.
+  const auto rowAt = [&](int64_t n, uint8_t* buffer) -> const uint8_t* {
+    if (const uint8_t* inMemory = records->RowInMemory(n)) return inMemory;
+    return records->ReadRecord(n, buffer) ? buffer : nullptr;
+  };
   for (int64_t n = 0; n < count; ++n) {
-    if (!records->ReadRecord(n, row.data())) return false;
-    keyRef.MakeKeyFromRecordBuffer(row.data(), key(n));
+    const uint8_t* data = rowAt(n, row.data());
+    if (!data) return false;
+    keyRef.MakeKeyFromRecordBuffer(data, key(n));
   }
   TDVEKeyRanks ranks = DVERankKeys(keyRef, keys);
   // A float key may not order at all (NaN): keys of it that compare equal
@@ -335,8 +342,10 @@ bool TDVETemporaryTableData::OrderRowsByKeys(const TDVEIndexDef& indexDef, int64
       tiesShow = true;
     } else if (wholeRows) {
       // Rows of one run are alike when each is like the one before it.
-      if (!records->ReadRecord(a, prior.data()) || !records->ReadRecord(b, row.data())) return false;
-      tiesShow = std::memcmp(prior.data(), row.data(), rowSize) != 0;
+      const uint8_t* first = rowAt(a, prior.data());
+      const uint8_t* second = rowAt(b, row.data());
+      if (!first || !second) return false;
+      tiesShow = std::memcmp(first, second, rowSize) != 0;
     }
   }
   if (tiesShow) {

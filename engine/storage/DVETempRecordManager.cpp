@@ -156,6 +156,11 @@ bool TDVETemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TDVERecordID& 
   }
 }
 
+const uint8_t* TDVETemporaryRecordManager::RowInMemory(int64_t recordNo) const {
+  if (recordNo < 0 || recordNo >= FCachedRecordCount) return nullptr;
+  return MemoryRow(recordNo);
+}
+
 bool TDVETemporaryRecordManager::ReadRecord(int64_t recordNo, uint8_t* recordBuffer) {
   if (recordNo < 0 || recordNo >= FRecordCount || !recordBuffer) return false;
   try {

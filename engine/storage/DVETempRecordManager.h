@@ -47,6 +47,9 @@ class TDVETemporaryRecordManager : public TDVEBaseRecordManager {
 
   // Copies row n into recordBuffer; false when it cannot be read.
   bool ReadRecord(int64_t recordNo, uint8_t* recordBuffer);
+  // Row n where it lies in memory, for a read that needs no copy of it; null
+  // for a row of the record file or none. Valid until the rows are emptied.
+  const uint8_t* RowInMemory(int64_t recordNo) const;
 
   // The rows are read first to last in this order of their numbers (every
   // number once); empty: in insertion order. Only for a table that is

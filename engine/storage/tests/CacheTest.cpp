@@ -18,6 +18,7 @@
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dve {
@@ -810,6 +811,51 @@ TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(store.Cache().FindSharedPage(0), held);
     store.PutPage(held);
+  }
+}
+
+TEST(CacheManagerThread, ASetMemoryLimitTakesThePlaceOfTwentyMegabytes) {
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  const platform::TScopeExit restore([] { DVESetCacheMemoryLimit(0); });
+  constexpr int64_t kRaised = 2 * DVECacheMemoryThreshold;
+  // The limit set, the engine's memory as the limit in force plus some half
+  // pages (or 20 MB plus them), and which of pages 1 to 3 (idle 3, 2 and
+  // 1 s) stay.
+  const struct {
+    const char* name;
+    int64_t limit;
+    bool overTwentyMegabytes;
+    int64_t overInHalfPages;
+    std::vector<int32_t> kept;
+  } cases[] = {
+      {"raised, past 20 MB but under it", kRaised, true, 3, {1, 2, 3}},
+      {"raised, past it", kRaised, false, 3, {3}},
+      {"set back by 0", 0, true, 3, {3}},
+      {"set back by a negative value", -1, true, 3, {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DVESetCacheMemoryLimit(c.limit);
+    EXPECT_EQ(DVECacheMemoryLimit(), c.limit > 0 ? c.limit : DVECacheMemoryThreshold);
+    FakePageStore store;
+    TDVECacheManagerThread* thread = DVECacheManager();
+    ASSERT_NE(thread, nullptr);
+    store.Preallocate(4);
+    for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
+      store.PutPage(store.GetPage(2, pageNo, kData, 0, {.ReadPage = true}));
+      clock.Advance(1000);
+    }
+    const int64_t pageSize = store.PageSize();
+    const int64_t mark = c.overTwentyMegabytes ? DVECacheMemoryThreshold : DVECacheMemoryLimit();
+    const int64_t room = mark - DVEMemoryManager().TotalMemAllocated();
+    ASSERT_GT(room, pageSize * 10);
+    TDVEMemoryBlock ballast(room + c.overInHalfPages * pageSize / 2, false);
+    thread->ClearCaches();
+    std::vector<int32_t> kept;
+    for (int32_t pageNo = 1; pageNo < 4; ++pageNo)
+      if (store.Cache().FindSharedPage(pageNo)) kept.push_back(pageNo);
+    EXPECT_EQ(kept, c.kept);
   }
 }
 

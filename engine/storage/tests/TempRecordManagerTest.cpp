@@ -40,8 +40,19 @@ void ExpectRows(TDVETemporaryRecordManager& m, int64_t count) {
   for (int64_t n = 0; n < count; ++n) {
     ASSERT_TRUE(m.ReadRecord(n, row.data())) << n;
     ASSERT_EQ(row, Row(n)) << n;
+    // Read in place: the same bytes for a row in memory, none for a row of
+    // the record file.
+    const uint8_t* inPlace = m.RowInMemory(n);
+    if (n < m.CachedRecordCount()) {
+      ASSERT_NE(inPlace, nullptr) << n;
+      ASSERT_EQ(0, std::memcmp(inPlace, row.data(), kRecordSize)) << n;
+    } else {
+      ASSERT_EQ(inPlace, nullptr) << n;
+    }
   }
   EXPECT_FALSE(m.ReadRecord(count, row.data()));
+  EXPECT_EQ(m.RowInMemory(count), nullptr);
+  EXPECT_EQ(m.RowInMemory(-1), nullptr);
 }
 
 std::vector<uint8_t> FileBytes(const std::u16string& name) {
