@@ -9,6 +9,7 @@
 // reported beside the searches that compare the rows kept from it.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -35,7 +36,8 @@ namespace fs = std::filesystem;
 
 struct TSearchBench {
   TSearchBench() : window(nullptr), system(nullptr) {
-    copy = fs::temp_directory_path() / "dovra-search-bench.adb";
+    // One copy per process: runs side by side must not open each other's.
+    copy = fs::temp_directory_path() / ("dovra-search-bench-" + std::to_string(getpid()) + ".adb");
     fs::copy_file(dovra::bench::TenThousandRecordDatabase(), copy, fs::copy_options::overwrite_existing);
     system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(copy.string()));
     dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
