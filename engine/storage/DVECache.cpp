@@ -201,6 +201,7 @@ TDVEPage* TDVECache::NewPage(int32_t pageNo, TDVEDBStateType stateType, TDVESort
 }
 
 void TDVECache::PublishShared(int32_t index, int32_t pageNo, TDVEPage* page) {
+  AdoptStamp(*page);
   if (index >= 0) {
     FSharedPages->SetValue(index, page);
   } else {
@@ -217,6 +218,7 @@ void TDVECache::ReleaseDetached(TDVEPage* page) {
     if (inUse) {
       page->FOrphan = true;
       page->LParent = nullptr;
+      page->SetState(page->State());
     }
   }
   if (!inUse) delete page;
@@ -284,6 +286,7 @@ TDVEPage* TDVECache::GetSharedForRead(int32_t pageNo, TDVEDBStateType stateType,
           FSharedPages->DeleteAt(index);
           page->FOrphan = true;
           page->LParent = nullptr;
+          page->SetState(page->State());
         }
         page->FUseCount.fetch_sub(1);
         free = page->FOrphan && page->UseCount() == 0;
@@ -725,10 +728,35 @@ bool TDVECache::RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TD
     remembered = FState2;
   }
   if (page.Updated() || page.State() == candidate || page.State() == remembered) {
-    page.SetState(candidate);
+    if (FCommitStamps[StampKind(page)] == candidate) {
+      page.FStateCell = &FStamps[FCommitSlot][StampKind(page)];
+    } else {
+      page.SetState(candidate);
+      FWalkNeeded = true;
+    }
     return true;
   }
   return false;
+}
+
+void TDVECache::AdoptStamp(TDVEPage& page) {
+  if (page.FStateCell) return;
+  const uint32_t& shared = FStamps[FStampSlot][StampKind(page)];
+  if (page.FState == shared) {
+    page.FStateCell = &shared;
+  } else {
+    FWalkNeeded = true;
+  }
+}
+
+bool TDVECache::SlotsKept(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) const {
+  if (FWalkNeeded || (stateType2 != dbstNone && stateType2 != dbstTableMetaData)) return false;
+  // As RestampPage decides for a page of each kind.
+  const bool metaDataApart = stateType2 == dbstTableMetaData;
+  const uint32_t other = FStamps[FStampSlot][kOtherStamp];
+  const uint32_t metaData = FStamps[FStampSlot][kMetaDataStamp];
+  return (other == state1 || other == FState1) &&
+         (metaDataApart ? metaData == state2 || metaData == FState2 : metaData == state1 || metaData == FState1);
 }
 
 void TDVECache::ApplyChanges(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) {
@@ -764,6 +792,14 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
       DVECountWork(DVEWorkCounts().PagesCommitted);
     }
   }
+  // Every listed page kept as it is stamps alike: the slots take the new
+  // states and no walk is needed; else the walk stamps into the other slot
+  // what it keeps. The slot takes the new states once the pages leaving the
+  // list took their old ones along.
+  const bool slotsKept = SlotsKept(state1, stateType2, state2);
+  FCommitSlot = slotsKept ? FStampSlot : 1 - FStampSlot;
+  FCommitStamps[kOtherStamp] = state1;
+  FCommitStamps[kMetaDataStamp] = stateType2 == dbstTableMetaData ? state2 : state1;
   // Pages the shared list lacks go in together once the private list is
   // walked (the numbers are distinct, so no look-up in between sees them):
   // many by one merge, since an insert shifts the whole list each time.
@@ -809,26 +845,36 @@ void TDVECache::ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2
       TDVEPage* old = nullptr;
       const int32_t index = FSharedPages->Find(FDeletedPages->Items(i), old);
       if (index >= 0) {
-        // The walk below takes the number out.
-        FSharedPages->SetValue(index, nullptr);
+        // The walk below takes the number out, or here without a walk.
+        if (slotsKept) {
+          FSharedPages->DeleteAt(index);
+        } else {
+          FSharedPages->SetValue(index, nullptr);
+        }
         ReleaseDetached(old);
       }
     }
   }
   FDeletedPages->SetSize(0);
+  FStamps[FCommitSlot][kOtherStamp] = FCommitStamps[kOtherStamp];
+  FStamps[FCommitSlot][kMetaDataStamp] = FCommitStamps[kMetaDataStamp];
   std::swap(FAddedPages, FPublishedAddedPages);
   FAddedPages->SetSize(0);
 
-  // One pass keeps the pages still current and drops the stale ones and the
-  // numbers whose page was taken for change.
-  FSharedPages->Retain([&](TDVEPage* page) {
-    if (page && RestampPage(*page, state1, state2, stateType2)) {
-      page->SetUpdated(false);
-      return true;
-    }
-    ReleaseDetached(page);
-    return false;
-  });
+  if (!slotsKept) {
+    // One pass keeps the pages still current and drops the stale ones and
+    // the numbers whose page was taken for change.
+    FWalkNeeded = false;
+    FSharedPages->Retain([&](TDVEPage* page) {
+      if (page && RestampPage(*page, state1, state2, stateType2)) {
+        page->SetUpdated(false);
+        return true;
+      }
+      ReleaseDetached(page);
+      return false;
+    });
+    FStampSlot = FCommitSlot;
+  }
   FActiveSessionID.store(-1);
 }
 
@@ -860,6 +906,8 @@ void TDVECache::CancelChanges() {
   // committed content again.
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i)
     if (TDVEPage* page = FSharedPages->GetValue(i)) page->SetUpdated(false);
+  // Numbers left without a page go at the next commit's walk.
+  FWalkNeeded = true;
   FActiveSessionID.store(-1);
 }
 
@@ -1009,7 +1057,12 @@ void TDVETableCache::ImportPagesFromParent() {
   TOrderedLock theirs(*parent->FSharedSync, true, parent->Rank(kShared));
   TDVESortedPageArray::TItems taken;
   parent->FSharedPages->Extract([this](const TDVEPage* page) { return page->TableID() == FTableID; }, taken);
-  for (const auto& item : taken) item.second->SetParent(FSharedPages.get());
+  for (const auto& item : taken) {
+    // Stamped by the parent's slots until now.
+    item.second->SetState(item.second->State());
+    item.second->SetParent(FSharedPages.get());
+  }
+  if (!taken.empty()) WalkAtNextCommit();
   FSharedPages->Merge(taken, [](TDVEPage* mine, TDVEPage* theirs) {
     // A number without a page here is one taken for change: theirs is the
     // committed content. Else this cache's own object is the newer one.
@@ -1034,9 +1087,11 @@ void TDVETableCache::ExportPagesToParent() {
   for (int32_t i = 0; i < FSharedPages->ItemCount(); ++i) {
     TDVEPage* page = FSharedPages->GetValue(i);
     if (!page) continue;
+    page->SetState(page->State());
     page->SetParent(parent->FSharedPages.get());
     mine.emplace_back(FSharedPages->GetKey(i), page);
   }
+  if (!mine.empty()) parent->WalkAtNextCommit();
   parent->FSharedPages->Merge(mine, [](TDVEPage* old, TDVEPage* page) {
     if (old != page) ReleaseDetached(old);
     return page;

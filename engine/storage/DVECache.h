@@ -172,6 +172,9 @@ class TDVECache {
   // inserts it when index is -1.
   void PublishShared(int32_t index, int32_t pageNo, TDVEPage* page);
   void CopyPage(TDVEPage& source, TDVEPage& target);
+  // Pages came in with states of their own (from another cache): the next
+  // commit walks. Under the shared lock.
+  void WalkAtNextCommit() { FWalkNeeded = true; }
 
   // A page taken for change without a twin leaves its number listed with
   // no page (no shift of the list each time), until the commit publishes it
@@ -214,6 +217,31 @@ class TDVECache {
   void BeginModification(int32_t sessionID, TDVEDBStateType stateType, uint32_t state);
   void ApplyChangesInCommit(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2);
   bool RestampPage(TDVEPage& page, uint32_t state1, uint32_t state2, TDVEDBStateType stateType2);
+  // Shared stamps: every page stamped with the state a slot of its kind
+  // holds points at that slot, so that a commit that keeps all of them (each
+  // slot holds the state the modification began from, or the new one)
+  // restamps them by writing the slot, without a walk. A page stamped
+  // otherwise keeps a state of its own and sends the next commit through the
+  // walk, which stamps what it keeps in the other slot. Pages that leave the
+  // cache, or stay with a user after leaving its lists, take their state
+  // along as their own.
+  enum TStampKind { kOtherStamp, kMetaDataStamp };
+  static TStampKind StampKind(const TDVEPage& page) {
+    return page.StateType() == dbstTableMetaData ? kMetaDataStamp : kOtherStamp;
+  }
+  // A page entering the shared list (under its exclusive lock) shares the
+  // slot of its stamp, or has the next commit walk.
+  void AdoptStamp(TDVEPage& page);
+  // Commits from a slot's stamps when every page pointing there is kept.
+  bool SlotsKept(uint32_t state1, TDVEDBStateType stateType2, uint32_t state2) const;
+  uint32_t FStamps[2][2] = {};
+  int32_t FStampSlot = 0;
+  // The slot the running commit stamps into, and the states it takes.
+  int32_t FCommitSlot = 0;
+  uint32_t FCommitStamps[2] = {};
+  // A page of a state of its own is listed, or a rollback left numbers
+  // without a page: the next commit walks.
+  bool FWalkNeeded = false;
   // Gives a new private page object for a page number (use count set).
   TDVEPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse);
   void RemoveLocked(int32_t pageNo);

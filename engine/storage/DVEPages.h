@@ -83,8 +83,13 @@ class TDVEPage {
   void SetUseCount(int32_t count) { FUseCount.store(count, std::memory_order_release); }
   int32_t SessionID() const { return FSessionID; }
   void SetSessionID(int32_t id) { FSessionID = id; }
-  uint32_t State() const { return FState; }
-  void SetState(uint32_t state) { FState = state; }
+  // The state stamp: the page's own, or the one its cache keeps for every
+  // page it stamped alike (which a commit restamps all at once).
+  uint32_t State() const { return FStateCell ? *FStateCell : FState; }
+  void SetState(uint32_t state) {
+    FState = state;
+    FStateCell = nullptr;
+  }
   TDVEDBStateType StateType() const { return FStateType; }
   void SetStateType(TDVEDBStateType type) { FStateType = type; }
   uint32_t LastAccessTime() const { return FLastAccessTime.load(std::memory_order_relaxed); }
@@ -111,6 +116,8 @@ class TDVEPage {
   std::atomic<int32_t> FUseCount{0};
   int32_t FSessionID = 0;
   uint32_t FState = 0;
+  // The cache's stamp the page shares, or null for its own FState.
+  const uint32_t* FStateCell = nullptr;
   int32_t FPageHeaderSize;
   int32_t FPageSize;
   TDVEDBStateType FStateType = dbstData;

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -428,6 +431,165 @@ TEST(Cache, CommitKeepsCurrentSharedPagesAndDropsStaleOnes) {
   store.ApplyChanges(12, dbstTableMetaData, 21);
   EXPECT_EQ(store.Cache().FindSharedPage(3)->State(), 21u);
   EXPECT_EQ(store.Cache().FindSharedPage(0)->State(), 12u);
+}
+
+// A commit keeps a listed page whose stamp is the state the modification
+// began from or the new one, restamping it, and drops the others; pages
+// read and changed at the cache's own states and at others, commits of data
+// and table metadata apart and alike, removals, rollbacks, clearings, the
+// table closed and opened again (its pages handed to the database cache and
+// back) and pages held while they leave the list, against a model of that
+// rule: after each step every number is listed exactly when the model keeps
+// it, with the model's stamp, and a held page that left the list keeps the
+// stamp it had.
+TEST(Cache, CommitsKeepAndRestampExactlyThePagesTheRuleKeeps) {
+  constexpr int32_t kPages = 10;
+  constexpr int32_t kFirstMetaData = 7;
+  const auto typeOf = [](int32_t n) { return n >= kFirstMetaData ? dbstTableMetaData : kData; };
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    FakePageStore store;
+    store.Preallocate(kPages);
+    auto table = std::make_unique<TDVETableCache>(&store, &store.Cache());
+    table->SetTableID(7);
+    table->ImportPagesFromParent();
+
+    std::map<int32_t, uint32_t> listed;  // the model: stamp of each listed number
+    std::set<int32_t> changed, removed;
+    uint32_t remembered[2] = {0, 0};  // what modifications began from: data, metadata
+    uint32_t current[2] = {10, 500};  // the table's states
+    uint32_t foreign = 900;
+    struct Held {
+      int32_t pageNo;
+      TDVEPage* page;
+      uint32_t kept;  // its stamp when it was last listed or changed
+    };
+    std::vector<Held> held;
+    const auto stateFor = [&](int32_t n) {
+      const int kind = typeOf(n) == dbstTableMetaData ? 1 : 0;
+      const uint32_t roll = below(10);
+      return roll < 7 ? current[kind] : roll < 8 ? current[kind] - 1 : ++foreign;
+    };
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      for (int32_t n = 0; n < kPages; ++n) {
+        TDVEPage* page = table->FindSharedPage(n);
+        const auto it = listed.find(n);
+        ASSERT_EQ(page != nullptr, it != listed.end()) << "page " << n;
+        if (page) {
+          EXPECT_EQ(page->State(), it->second) << "page " << n;
+        }
+      }
+      for (Held& h : held) {
+        if (table->FindSharedPage(h.pageNo) == h.page) {
+          h.kept = h.page->State();
+        } else if (!changed.count(h.pageNo)) {
+          EXPECT_EQ(h.page->State(), h.kept) << "held page " << h.pageNo;
+        }
+      }
+    };
+    const auto beforeLeaving = [&] {
+      for (Held& h : held)
+        if (table->FindSharedPage(h.pageNo) == h.page || changed.count(h.pageNo)) h.kept = h.page->State();
+    };
+
+    for (int step = 0; step < 400; ++step) {
+      const int32_t n = static_cast<int32_t>(below(kPages));
+      const uint32_t kind = below(100);
+      if (kind < 30) {
+        const uint32_t state = stateFor(n);
+        TDVEPage* page = table->GetPage(2, n, typeOf(n), state, {.ReadPage = true});
+        if (!listed.count(n)) listed[n] = state;
+        if (below(6) == 0 && held.size() < 3) {
+          held.push_back({n, page, state});
+        } else {
+          table->PutPage(page);
+        }
+        check("read");
+      } else if (kind < 55) {
+        if (removed.count(n)) continue;
+        const bool copy = below(3) == 0;
+        const uint32_t state = below(7) == 0 ? ++foreign : current[typeOf(n) == dbstTableMetaData ? 1 : 0];
+        TDVEPage* page =
+            table->GetPage(1, n, typeOf(n), state, {.ReadPage = true, .UpdatePage = true, .MakeCopy = copy});
+        remembered[typeOf(n) == dbstTableMetaData ? 1 : 0] = state;
+        if (!changed.count(n)) {
+          if (copy && !listed.count(n)) listed[n] = state;
+          if (!copy) listed.erase(n);
+          changed.insert(n);
+        }
+        page->PageBuffer()[0] = static_cast<uint8_t>(step);
+        table->PutPage(page);
+        check("change");
+      } else if (kind < 60) {
+        if (removed.count(n) || !changed.empty() || !removed.empty()) continue;
+        const uint32_t state = current[typeOf(n) == dbstTableMetaData ? 1 : 0];
+        table->RemovePage(1, n, typeOf(n), state);
+        remembered[typeOf(n) == dbstTableMetaData ? 1 : 0] = state;
+        removed.insert(n);
+        check("removal");
+      } else if (kind < 80) {
+        if (changed.empty() && removed.empty()) continue;
+        const bool apart = below(2) == 0;
+        const uint32_t state1 = below(8) == 0 ? ++foreign : current[0] + 1;
+        const uint32_t state2 = apart ? current[1] + 1 : 0;
+        beforeLeaving();
+        table->ApplyChanges(state1, apart ? dbstTableMetaData : dbstNone, state2);
+        for (auto it = listed.begin(); it != listed.end();) {
+          const bool metaData = apart && typeOf(it->first) == dbstTableMetaData;
+          const uint32_t candidate = metaData ? state2 : state1;
+          const uint32_t from = metaData ? remembered[1] : remembered[0];
+          if (changed.count(it->first) || it->second == candidate || it->second == from) {
+            it->second = candidate;
+            ++it;
+          } else {
+            it = listed.erase(it);
+          }
+        }
+        for (int32_t c : changed) listed[c] = apart && typeOf(c) == dbstTableMetaData ? state2 : state1;
+        for (int32_t r : removed) listed.erase(r);
+        changed.clear();
+        removed.clear();
+        store.Preallocate(kPages);
+        current[0] = state1;
+        if (apart) current[1] = state2;
+        check("commit");
+      } else if (kind < 88) {
+        if (changed.empty() && removed.empty()) continue;
+        beforeLeaving();
+        table->CancelChanges();
+        changed.clear();
+        removed.clear();
+        check("rollback");
+      } else if (kind < 91) {
+        beforeLeaving();
+        table->ClearAllSharedPages();
+        listed.clear();
+        check("clearing");
+      } else if (kind < 96) {
+        if (!changed.empty() || !removed.empty()) continue;
+        // Nothing holds a page of a table that closes.
+        for (const Held& h : held) table->PutPage(h.page);
+        held.clear();
+        table.reset();
+        table = std::make_unique<TDVETableCache>(&store, &store.Cache());
+        table->SetTableID(7);
+        table->ImportPagesFromParent();
+        remembered[0] = remembered[1] = 0;  // a new cache's
+        check("reopening");
+      } else if (!held.empty()) {
+        const size_t i = below(static_cast<uint32_t>(held.size()));
+        table->PutPage(held[i].page);
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      if (HasFatalFailure()) break;
+    }
+    for (const Held& h : held) table->PutPage(h.page);
+    held.clear();
+    table->CancelChanges();
+  }
 }
 
 // A commit puts its pages back among the shared ones one by one or, when
