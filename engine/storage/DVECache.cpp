@@ -940,6 +940,10 @@ void TDVECache::CollectIdlePages(uint32_t now, std::vector<TIdlePage>& pages) {
 
 void TDVECache::ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle) {
   TChangeScope change(*this);
+  // The pages taken out are freed once the lock is let go: out of the list
+  // and unused, nobody reaches them, and readers wait for the walk alone,
+  // not for every page's wipe and release.
+  std::vector<std::unique_ptr<TDVEPage>> freed;
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));
   FSharedPages->Retain([&](TDVEPage* page) {
     if (!page) return false;
@@ -950,9 +954,16 @@ void TDVECache::ClearSharedPagesIdleFor(uint32_t now, uint32_t minIdle) {
       TOrderedLock buffer(page->BufferSync(), true, kPageRank);
       canFree = CanFreePage(*page, now, minIdle);
     }
-    if (canFree) delete page;
-    return !canFree;
+    if (!canFree) return true;
+    try {
+      freed.emplace_back(page);
+    } catch (...) {
+      // No room to list it: it goes at once.
+      delete page;
+    }
+    return false;
   });
+  shared.Unlock();
 }
 
 void TDVECache::ClearAllSharedPages() {
