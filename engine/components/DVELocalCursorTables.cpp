@@ -270,6 +270,9 @@ void TDVELocalCursor::FinishOpening() {
 }
 
 void TDVELocalCursor::CloseTable() {
+  // Pages held for the next read go back while their table is there.
+  KeepPagesAcrossReads = false;
+  KeptPages.reset();
   FreeSavedPosition();
   FTempRecordBuffer.Free();
   // The cursor ends up closed even when the table object refuses to let go;

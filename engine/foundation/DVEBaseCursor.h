@@ -25,6 +25,7 @@
 #include "engine/foundation/DVEBaseIndexDefs.h"
 #include "engine/foundation/DVEBaseLinks.h"
 #include "engine/foundation/DVEBaseTableState.h"
+#include "engine/foundation/DVEKeptPages.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVESQLExportChoices.h"
 #include "engine/foundation/DVESharedDefs.h"
@@ -268,6 +269,14 @@ class TDVECursor {
     int32_t SessionID = -1;
   };
   TKnownRowPage KnownRowPage;
+  // While set, the reader reads record after record of this cursor and
+  // nothing else (a streamed copy's source): the pages a read keeps held
+  // (TDVENavigationInfo::KeptPages) stay in KeptPages for the next read,
+  // which uses them only where its back end's checks find them unchanged.
+  // The reader clears the flag and gives the pages back when it ends; the
+  // table's close gives them back too.
+  bool KeepPagesAcrossReads = false;
+  TDVEKeptPagesSlot KeptPages;
   bool SkipTableExistsCheck = false;
   bool DirectSetAutoInc = false;
   bool CaseInsensitive = false;

@@ -329,16 +329,27 @@ class TStreamedSource {
     data->BeginSourceReads(session.SessionID);
     FData = data;
     FSessionID = session.SessionID;
+    // The copy reads the source row after row and nothing else reads it in
+    // between: a row's pages stay held for the next row, whose read takes
+    // them while the source's cache has changed nothing.
+    cursor->KeepPagesAcrossReads = true;
+    FCursor = cursor;
     return true;
   }
 
   void End() {
+    if (FCursor != nullptr) {
+      TDVELocalCursor* cursor = std::exchange(FCursor, nullptr);
+      cursor->KeepPagesAcrossReads = false;
+      cursor->KeptPages.reset();
+    }
     if (FData != nullptr) std::exchange(FData, nullptr)->EndSourceReads(FSessionID);
     if (FQuery != nullptr) std::exchange(FQuery, nullptr)->UnlockRunTables();
   }
 
  private:
   TDVESQLCursorCommand* FQuery;
+  TDVELocalCursor* FCursor = nullptr;
   TDVEAdvancedTableData* FData = nullptr;
   int32_t FSessionID = -1;
 };

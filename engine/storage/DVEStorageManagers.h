@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/DVEBase.h"
+#include "engine/foundation/DVEKeptPages.h"
 #include "engine/foundation/DVETypes.h"
 
 namespace dve {
@@ -23,41 +24,6 @@ class TDVERecordBitmap;
 class TDVEScanSearchCondition;
 class TDVEStream;
 class TDVETableData;
-
-// Pages a back end keeps held from one read of a navigation to the next,
-// for a scan that asks for it (TDVENavigationInfo::KeepPages); they are
-// given back when the info goes.
-class TDVEKeptPages {
- public:
-  // owner: the back end object that keeps them (not owned; only compared),
-  // so that it knows its own kind without a cast that asks.
-  explicit TDVEKeptPages(const void* owner) : LOwner(owner) {}
-  virtual ~TDVEKeptPages() = default;
-  TDVEKeptPages(const TDVEKeptPages&) = delete;
-  TDVEKeptPages& operator=(const TDVEKeptPages&) = delete;
-  const void* Owner() const { return LOwner; }
-
- private:
-  const void* LOwner;
-};
-
-// The kept pages of one info: a copy of the info keeps none of them.
-class TDVEKeptPagesSlot {
- public:
-  TDVEKeptPagesSlot() = default;
-  TDVEKeptPagesSlot(const TDVEKeptPagesSlot&) {}
-  TDVEKeptPagesSlot& operator=(const TDVEKeptPagesSlot& other) {
-    if (this != &other) FPages.reset();
-    return *this;
-  }
-  TDVEKeptPagesSlot(TDVEKeptPagesSlot&&) noexcept = default;
-  TDVEKeptPagesSlot& operator=(TDVEKeptPagesSlot&&) noexcept = default;
-  TDVEKeptPages* get() const { return FPages.get(); }
-  void reset(std::unique_ptr<TDVEKeptPages> pages = nullptr) { FPages = std::move(pages); }
-
- private:
-  std::unique_ptr<TDVEKeptPages> FPages;
-};
 
 // The request and answer of a record read.
 struct TDVENavigationInfo {

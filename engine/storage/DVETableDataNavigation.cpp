@@ -2,6 +2,7 @@
 // record's buffer, Locate and FindKey, and the active record bitmaps kept in
 // step after inserts and updates.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/DVEExcept.h"
@@ -132,7 +133,9 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
       nav.KnownRowPageState = known.State;
       nav.KnownRowPageSessionID = known.SessionID;
     }
+    if (cursor.KeepPagesAcrossReads) nav.KeptPages = std::move(cursor.KeptPages);
     NavigateRecord(SessionIDOf(cursor), nav);
+    if (cursor.KeepPagesAcrossReads) cursor.KeptPages = std::move(nav.KeptPages);
     known = {owner, nav.KnownRowPageNo, nav.KnownRowPageChanges, nav.KnownRowPageState, nav.KnownRowPageSessionID};
     cursor.CurrentRecordID = nav.RecordID;
     cursor.FirstPosition = nav.FirstPosition;

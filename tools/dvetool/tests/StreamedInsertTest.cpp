@@ -17,8 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVETable.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskTableFormat.h"
+#include "engine/storage/DVEPageManager.h"
+#include "engine/storage/DVETableData.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
@@ -204,6 +209,47 @@ TEST_F(StreamedInsert, AWriterOfTheSourceGetsInOnlyBeforeOrAfterTheCopy) {
   EXPECT_EQ(Sql("UPDATE s SET a = a - 1;"), "(3000 rows affected)\n");
   EXPECT_EQ(Connection("late", file, false).Run(u"UPDATE s SET a = a + 1;"), "(3000 rows affected)\n");
   RecordProperty("updates", updates.load());
+}
+
+// The copy keeps a row's pages held for the next row's read: over many row
+// and text pages, with texts of every length and NULLs, the target gets the
+// source's rows in their order, statement after statement, and once the
+// statement ends no page of the source is held by anything.
+TEST_F(StreamedInsert, TheCopyReadsEveryRowAndHoldsNoSourcePageAfterwards) {
+  Open(true);
+  std::string fill =
+      "CREATE TABLE s (a INTEGER, b VARCHAR(200), c VARCHAR(5)); CREATE TABLE t (a INTEGER, b VARCHAR(200), c "
+      "VARCHAR(5)); START TRANSACTION;";
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string text = i % 7 == 0 ? "NULL" : "'" + std::string(static_cast<size_t>(i % 201), 'a' + i % 26) + "'";
+    const std::string code = i % 5 == 0 ? "NULL" : "'" + std::to_string(i % 1000) + "'";
+    fill += "INSERT INTO s VALUES (" + std::to_string(i) + ", " + text + ", " + code + ");";
+  }
+  Sql(fill + "COMMIT;");
+  const std::string source = Sql("SELECT a, b, c FROM s;");
+  for (int run = 1; run <= 2; ++run) {
+    EXPECT_EQ(Sql("INSERT INTO t SELECT a, b, c FROM s;"), "(3000 rows affected)\n");
+    EXPECT_EQ(Sql("SELECT a, b, c FROM t;"), source) << "run " << run;
+    Sql("DELETE FROM t;");
+  }
+  dve::TDVETable table(nullptr);
+  table.SetSessionName(c->Database().SessionName());
+  table.SetDatabaseName(c->Database().DatabaseName());
+  table.SetTableName(u"s");
+  table.Open();
+  auto* cursor = dynamic_cast<dve::TDVELocalCursor*>(table.Handle());
+  ASSERT_TRUE(cursor && cursor->TableData() && cursor->TableData()->Cache() && cursor->TableData()->GetPageManager());
+  dve::TDVETableCache& cache = *cursor->TableData()->Cache();
+  const int32_t pages = cursor->TableData()->GetPageManager()->GetPageCount();
+  int32_t cached = 0;
+  for (int32_t pageNo = 0; pageNo < pages; ++pageNo) {
+    const dve::TDVEPage* page = cache.FindSharedPage(pageNo);
+    if (page == nullptr) continue;
+    ++cached;
+    EXPECT_EQ(page->UseCount(), 0) << "page " << pageNo;
+  }
+  EXPECT_GT(cached, 10);
+  table.Close();
 }
 
 // 25,000 rows with a key refused at row 12,000: that row alone stays out,
