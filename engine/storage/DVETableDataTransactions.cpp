@@ -5,6 +5,7 @@
 #include "engine/storage/DVETableData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -40,6 +41,19 @@ constexpr int kSessionsSyncSpins = 4096;
 
 constexpr char16_t kCannotLockTable[] =
     u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
+
+// The source reads the calling thread began last, which its reads find
+// without the table's list and its lock while no source reads began or
+// ended anywhere since (the count), so that an end on another thread, or
+// another table at the same address, never passes for them.
+std::atomic<uint64_t> gSourceReadsChanges{0};
+struct TThreadSourceReads {
+  const void* Table = nullptr;
+  int32_t SessionID = -1;
+  bool Covered = false;
+  uint64_t Changes = 0;
+};
+thread_local TThreadSourceReads tSourceReads;
 
 }  // namespace
 
@@ -206,6 +220,14 @@ bool TDVEAdvancedTableData::LocksInTransaction(TDVEBaseSession* session, bool bW
   if (covered) *covered = false;
   const bool inTransaction = InTransaction(session);
   if (bWriteMode || FSourceReadsCount.load() == 0 || (!inTransaction && !covered)) return inTransaction;
+  // The thread's own source reads, row after row of a copy: their entry is
+  // in the list as it was when they began.
+  const TThreadSourceReads& own = tSourceReads;
+  if (own.Table == this && own.SessionID == SessionIDOfSession(session) &&
+      own.Changes == gSourceReadsChanges.load(std::memory_order_acquire)) {
+    if (covered) *covered = own.Covered;
+    return false;
+  }
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
   const TSourceReads* reads = SourceReadsOf(SessionIDOfSession(session));
   if (covered) *covered = reads != nullptr && reads->Covered;
@@ -219,6 +241,14 @@ void TDVEAdvancedTableData::BeginSourceReads(int32_t sessionID) {
   std::lock_guard<std::mutex> guard(FSourceReadsLock);
   FSourceReadsSessions.push_back({sessionID, covered});
   ++FSourceReadsCount;
+  const uint64_t changes = gSourceReadsChanges.fetch_add(1, std::memory_order_acq_rel) + 1;
+  // A session's reads answer as its first entry says: only a first one is
+  // the thread's to note.
+  if (SourceReadsOf(sessionID) == &FSourceReadsSessions.back()) {
+    tSourceReads = {this, sessionID, covered, changes};
+  } else {
+    tSourceReads = {};
+  }
 }
 
 void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
@@ -228,6 +258,8 @@ void TDVEAdvancedTableData::EndSourceReads(int32_t sessionID) {
   if (reads == nullptr) return;
   FSourceReadsSessions.erase(FSourceReadsSessions.begin() + (reads - FSourceReadsSessions.data()));
   --FSourceReadsCount;
+  gSourceReadsChanges.fetch_add(1, std::memory_order_acq_rel);
+  if (tSourceReads.Table == this && tSourceReads.SessionID == sessionID) tSourceReads = {};
 }
 
 bool TDVEAdvancedTableData::BeginDeferredMostUpdatedData(int32_t sessionID) {
