@@ -208,12 +208,16 @@ void TDVECursor::InternalInitKeyBuffer(uint8_t* recordBuffer) {
 }
 
 void* TDVECursor::SavePosition() const {
-  using namespace savedposition;
-  auto* p = static_cast<uint8_t*>(DVEMemoryManager().GetMem(kSize));
-  p[kFirstPositionOffset] = FirstPosition ? 1 : 0;
-  p[kLastPositionOffset] = LastPosition ? 1 : 0;
-  DVEStoreRecordID(CurrentRecordID, p + kPageNoOffset);
+  auto* p = static_cast<uint8_t*>(DVEMemoryManager().GetMem(savedposition::kSize));
+  SavePositionTo(*reinterpret_cast<uint8_t(*)[savedposition::kSize]>(p));
   return p;
+}
+
+void TDVECursor::SavePositionTo(uint8_t (&position)[savedposition::kSize]) const {
+  using namespace savedposition;
+  position[kFirstPositionOffset] = FirstPosition ? 1 : 0;
+  position[kLastPositionOffset] = LastPosition ? 1 : 0;
+  DVEStoreRecordID(CurrentRecordID, position + kPageNoOffset);
 }
 
 void TDVECursor::RestorePosition(const void* position) {

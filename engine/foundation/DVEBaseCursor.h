@@ -194,6 +194,8 @@ class TDVECursor {
   }
   // An 8-byte block of the engine memory manager owned by the caller.
   void* SavePosition() const;
+  // The same bytes into the caller's own block (nothing to free).
+  void SavePositionTo(uint8_t (&position)[savedposition::kSize]) const;
   void RestorePosition(const void* position);
   void FreePosition(void*& position);
   // Writes CurrentRecordID and the bookmark flag into the bookmark area of

@@ -113,20 +113,17 @@ constexpr char16_t kCannotLockRecord[] =
     u"Error editing record - cannot lock record in '%s' mode. TableName = '%s', InMemory = %s, SessionID = %d, "
     u"PageNo = %d, PageItemNo = %d";
 
-// The cursor's position while a change runs; freed at the end.
+// The cursor's position while a change runs, held here: a row's insert
+// asks the memory manager for nothing.
 class SavedPosition {
  public:
-  explicit SavedPosition(TDVECursor& cursor) : FCursor(cursor), FPosition(cursor.SavePosition()) {}
-  ~SavedPosition() {
-    DVECleanUpInDestructor([&] { FCursor.FreePosition(FPosition); });
-  }
+  explicit SavedPosition(const TDVECursor& cursor) { cursor.SavePositionTo(FPosition); }
   SavedPosition(const SavedPosition&) = delete;
   SavedPosition& operator=(const SavedPosition&) = delete;
   const void* Get() const { return FPosition; }
 
  private:
-  TDVECursor& FCursor;
-  void* FPosition;
+  uint8_t FPosition[savedposition::kSize];
 };
 
 }  // namespace

@@ -191,12 +191,13 @@ void TDVETablePageMapsManager::GetPageTypeAndRecordCount(int32_t sessionID, int3
 
 void TDVETablePageMapsManager::ForgetRoomSummaries() {
   FRoomSummaries.clear();
+  for (TKeptFind& find : FKeptFinds) find = {};
   FRoomSession = -1;
 }
 
 void TDVETablePageMapsManager::UseRoomSummariesOf(int32_t sessionID) {
   if (RoomSummariesMatch(sessionID)) return;
-  FRoomSummaries.clear();
+  ForgetRoomSummaries();
   FRoomSession = sessionID;
   FRoomState = State();
 }
@@ -217,12 +218,25 @@ void TDVETablePageMapsManager::BuildRoomSummary(int32_t index, const uint8_t* pf
   SummarizeRoomBlocks(index, 0, FPFSItemsPerPage - 1, pfsData);
 }
 
+void TDVETablePageMapsManager::ForgetFindsPassing(int32_t index, int32_t slot, const uint8_t* pfsData) {
+  const uint16_t v = SlotValue(pfsData, slot);
+  if (v == kEmptySlot) return;
+  const int k = static_cast<int>(ReadPageType(pfsData, slot));
+  TKeptFind& find = FKeptFinds[k];
+  if (find.Index != index || slot >= find.Slot) return;
+  // Still full for what the find stands for: a row page at the limit, an
+  // item page with fewer bytes free than the find's size.
+  if (k == tptRowStart ? v >= find.Size : v < find.Size) return;
+  find = {};
+}
+
 void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData) {
   if (!RoomSummariesMatch(sessionID)) {
     // Written in another view: what was summed up may no longer hold.
     ForgetRoomSummaries();
     return;
   }
+  ForgetFindsPassing(index, slot, pfsData);
   if (!HasRoomSummary(index)) return;
   // Only widened: what the slot held before may still count in its block's
   // bounds, which then promise room that a search does not find. The search
@@ -265,6 +279,14 @@ int32_t TDVETablePageMapsManager::FirstRoomyBlockStart(int32_t index, int32_t la
   return -1;
 }
 
+int32_t TDVETablePageMapsManager::SearchStart(int32_t index, int32_t lastSlot, uint16_t size,
+                                              TDVETablePageType tablePageType) const {
+  const TKeptFind& find = FKeptFinds[static_cast<int>(tablePageType) & 3];
+  const bool covered = tablePageType == tptRowStart ? size == find.Size : size >= find.Size;
+  if (find.Index == index && covered) return find.Slot <= lastSlot ? find.Slot : -1;
+  return HasRoomSummary(index) ? FirstRoomyBlockStart(index, lastSlot, size, tablePageType) : 0;
+}
+
 bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t from, int32_t lastSlot, uint16_t size,
                                                  TDVETablePageType tablePageType, uint16_t& value,
                                                  int32_t& slot) const {
@@ -274,6 +296,15 @@ bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t
     return v != kEmptySlot && ReadPageType(pfsData, j) == tablePageType && (rows ? v < size : v >= size);
   };
   int32_t j = from;
+  // A search from a kept find mostly ends at its first slot; the groups of
+  // eight below begin at a multiple of eight.
+  for (; j <= lastSlot && (j == from || j % 8 != 0); ++j) {
+    if (fits(j)) {
+      value = SlotValue(pfsData, j);
+      slot = j;
+      return true;
+    }
+  }
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Every insert looks through the whole map page, one slot per page of the
   // file: eight slots at a time skip the pages that cannot take the data.
@@ -281,12 +312,9 @@ bool TDVETablePageMapsManager::FindPageInPFSPage(const uint8_t* pfsData, int32_t
   // the 16 kind bits of a group of eight.
   using TLanes = uint16_t __attribute__((vector_size(16)));
   constexpr int kLanes = 8;
-  TLanes kindMask;
-  TLanes kind;
-  for (int k = 0; k < kLanes; ++k) {
-    kindMask[k] = static_cast<uint16_t>(3u << (2 * k));
-    kind[k] = static_cast<uint16_t>((static_cast<unsigned>(tablePageType) & 3u) << (2 * k));
-  }
+  constexpr TLanes kindMask = {3 << 0, 3 << 2, 3 << 4, 3 << 6, 3 << 8, 3 << 10, 3 << 12, 3 << 14};
+  // The kind's two bits in each of the eight places.
+  const TLanes kind = kindMask & static_cast<uint16_t>(0x5555u * (static_cast<unsigned>(tablePageType) & 3u));
   const TLanes limit = TLanes{} + size;
   const TLanes empty = TLanes{} + kEmptySlot;
   for (; j + kLanes - 1 <= lastSlot; j += kLanes) {
@@ -338,7 +366,7 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     bool found = false;
     const int32_t lastSlot = LastSlot(index);
     // A map page its summary shows without a fitting slot is not read.
-    const int32_t from = HasRoomSummary(index) ? FirstRoomyBlockStart(index, lastSlot, size, tablePageType) : 0;
+    const int32_t from = SearchStart(index, lastSlot, size, tablePageType);
     if (from >= 0) {
       TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
       if (!HasRoomSummary(index)) BuildRoomSummary(index, pfs->PageData());
@@ -346,6 +374,9 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
       // The blocks passed promised room they did not have.
       const int32_t passedTo = found ? slot / kRoomBlock * kRoomBlock - 1 : lastSlot;
       if (passedTo >= from) SummarizeRoomBlocks(index, from, passedTo, pfs->PageData());
+      // Nothing before from fitted (the find or the summaries said so), nor
+      // anything passed up to the slot found.
+      if (found) FKeptFinds[static_cast<int>(tablePageType) & 3] = {index, slot, size};
     }
     if (found) {
       const int32_t pageNo = index * FPFSItemsPerPage + slot;

@@ -108,7 +108,7 @@ class TDVETablePageMapsManager {
   void InitPFSPage(TDVEPage& page);
   void SetPageType(int32_t sessionID, int32_t pageNo, TDVETablePageType tablePageType);
   uint16_t GetPageRecordCount(int32_t sessionID, int32_t pageNo);
-  // The first fitting slot from slot from (a multiple of 8) to lastSlot.
+  // The first fitting slot from slot from to lastSlot.
   bool FindPageInPFSPage(const uint8_t* pfsData, int32_t from, int32_t lastSlot, uint16_t size,
                          TDVETablePageType tablePageType, uint16_t& value, int32_t& slot) const;
   // Room summaries: per map page and block of kRoomBlock slots, bounds of
@@ -133,6 +133,12 @@ class TDVETablePageMapsManager {
   // The first slot of the first block of the map page that may hold a
   // fitting slot at or before lastSlot; -1 when none can.
   int32_t FirstRoomyBlockStart(int32_t index, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType) const;
+  // Where the search of a map page may begin: the last find of that kind
+  // there when it covers the request, else the summaries' first roomy
+  // block (-1 when none can fit).
+  int32_t SearchStart(int32_t index, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType) const;
+  // A slot written with a value that might fit ends the finds it lies before.
+  void ForgetFindsPassing(int32_t index, int32_t slot, const uint8_t* pfsData);
   // The map index of a page number, or errorCode past the map.
   int32_t CheckedIndex(int32_t pageNo, int32_t errorCode) const;
   TDVEHeldPage ReadPFSPage(int32_t sessionID, int32_t index, bool forUpdate);
@@ -154,6 +160,16 @@ class TDVETablePageMapsManager {
   // Per map page (empty when not made): per block, per kind, the most then
   // the fewest (-1 and 0x10000 when no slot of that kind is in use).
   std::vector<std::vector<int32_t>> FRoomSummaries;
+  // Per kind, the last find of a search in the same view as the summaries:
+  // no slot of map page Index before Slot fits a request of Size (rows) or
+  // of Size bytes or more (items), so that the next such search starts at
+  // Slot. A copy's rows search the same page row after row.
+  struct TKeptFind {
+    int32_t Index = -1;
+    int32_t Slot = 0;
+    uint16_t Size = 0;
+  };
+  TKeptFind FKeptFinds[4];
   int32_t FRoomSession = -1;
   uint32_t FRoomState = 0;
 };

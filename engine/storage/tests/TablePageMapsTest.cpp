@@ -400,7 +400,10 @@ TEST(TablePageMapsTest, MalformedStoredMapsAreRefused) {
 // The search for room must choose exactly the page a plain first-fit over
 // the map's slots chooses (newest range first, then slot order), whatever
 // came before: pages added, filled, emptied and freed, commits, rollbacks
-// with the map read back, new table states and another session.
+// with the map read back, new table states and another session. A search
+// may start where the last one of its kind found room: the copy-like cases
+// ask for a few text sizes over and over, as the rows of one statement do,
+// between changes of the pages before that find.
 TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
   struct Case {
     const char* name;
@@ -408,6 +411,7 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
     uint32_t seed;
     int steps;
     uint16_t rowLimit;
+    uint16_t textSizes = 0;  // 0: any size; else sizes 1 to textSizes times 7
   };
   const Case cases[] = {
       {"small map pages, many ranges", 64, 7, 1500, 10},
@@ -415,6 +419,8 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
       {"large map pages, tight rows", 1024, 23, 6000, 3},
       {"several blocks, other seed", 512, 4242, 4000, 40},
       {"several blocks, rows filled to a tight limit", 512, 97, 5000, 2},
+      {"copy-like, a map page of many blocks", 1024, 5, 8000, 30, 3},
+      {"copy-like, several blocks", 512, 61, 6000, 8, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,7 +481,8 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
         const TDVETablePageType kind = searched[pick(3)];
         const uint16_t size = kind == tptRowStart
                                   ? static_cast<uint16_t>(pick(4) == 0 ? 1 + pick(c.rowLimit) : c.rowLimit)
-                                  : static_cast<uint16_t>(1 + pick(c.pageSize));
+                              : c.textSizes ? static_cast<uint16_t>(7 * (1 + pick(c.textSizes)))
+                                            : static_cast<uint16_t>(1 + pick(c.pageSize));
         const int32_t expected = reference(kind, size);
         uint16_t value = 0;
         TDVEPage* page = map->GetPageForAddingNewData(session, kind, size, value);
