@@ -205,7 +205,9 @@ int32_t DVEGetNullTerminatedSize(const void* buffer, TDVEAdvancedFieldType type,
   if (IsWideStringAdvancedFieldType(type)) {
     while (n + 1 < limit && (p[n] != 0 || p[n + 1] != 0)) n += 2;
   } else {
-    while (n < limit && p[n] != 0) ++n;
+    // Every text written to a row is measured so.
+    const void* zero = std::memchr(p, 0, static_cast<size_t>(limit));
+    n = zero ? static_cast<const uint8_t*>(zero) - p : limit;
   }
   return static_cast<int32_t>(n);
 }

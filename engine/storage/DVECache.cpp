@@ -889,6 +889,7 @@ void TDVECache::JournalChanges() {
 
 void TDVECache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
+  FCancelCount.fetch_add(1, std::memory_order_acq_rel);
   TChangeScope change(*this);
   TOrderedLock active(*FActiveSync, true, Rank(kActive));
   TOrderedLock shared(*FSharedSync, true, Rank(kShared));

@@ -147,6 +147,10 @@ class TDVECache {
   // maps, which a navigation's note relies on, are changed only within the
   // call that takes their page.)
   uint64_t ChangeCount() const { return FChangeCount.load(std::memory_order_acquire); }
+  // Counts the rollbacks of private pages (CancelChanges with a session's
+  // changes): while it stays, a page the session changed still holds what
+  // it wrote.
+  uint64_t CancelCount() const { return FCancelCount.load(std::memory_order_acquire); }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
   bool IsModifying() const { return ActiveSessionID() != -1; }
   // Counts and look-ups for diagnosis and tests.
@@ -267,6 +271,7 @@ class TDVECache {
 
   std::atomic<int32_t> FActiveSessionID{-1};
   std::atomic<uint64_t> FChangeCount{0};
+  std::atomic<uint64_t> FCancelCount{0};
   std::unique_ptr<TDVEPageArray> FAddedPages;
   std::unique_ptr<TDVEPageArray> FPublishedAddedPages;
   std::unique_ptr<TDVEPageArray> FDeletedPages;

@@ -3,6 +3,7 @@
 // buffers and disk rows.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -207,7 +208,9 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
             if (itemId <= count) used[itemId / 64] |= uint64_t{1} << (itemId % 64);
             return false;
           });
-      while ((used[id / 64] >> (id % 64)) & 1) ++id;
+      size_t word = 0;
+      while (used[word] == ~uint64_t{0}) ++word;
+      id = static_cast<uint16_t>(word * 64 + static_cast<size_t>(std::countr_one(used[word])));
       // The map's free value promised the room; the page itself must agree.
       const int64_t free = FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(count) + kItemCountSize);
       if (free < total + kDataItemSize)

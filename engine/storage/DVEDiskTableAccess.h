@@ -45,6 +45,8 @@ class TDVEDiskTableAccess {
   virtual void PutPage(TDVEPage* page) = 0;
   // The table cache's change count (TDVECache::ChangeCount).
   virtual uint64_t PageChangeCount() = 0;
+  // The table cache's rollbacks of private pages (TDVECache::CancelCount).
+  virtual uint64_t PageCancelCount() = 0;
   virtual TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) = 0;
   virtual void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                         TDVEDBStateType stateType, uint32_t state, bool doNotUse) = 0;

@@ -266,6 +266,9 @@ void TDVEDiskTableData::PutPage(TDVEPage* page) {
 uint64_t TDVEDiskTableData::PageChangeCount() {
   return CheckedCache().ChangeCount();
 }
+uint64_t TDVEDiskTableData::PageCancelCount() {
+  return CheckedCache().CancelCount();
+}
 TDVEPage* TDVEDiskTableData::AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) {
   return TDVETableData::AddPage(sessionID, stateType, state, doNotUse);
 }

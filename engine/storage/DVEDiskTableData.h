@@ -113,6 +113,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
                     TDVEPageUse use) override;
   void PutPage(TDVEPage* page) override;
   uint64_t PageChangeCount() override;
+  uint64_t PageCancelCount() override;
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t state, bool doNotUse) override;
   void AddPages(TDVEPageArray& pages, uint32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
                 TDVEDBStateType stateType, uint32_t state, bool doNotUse) override;

@@ -166,6 +166,7 @@ void TDVEAdvancedTableData::StepIndexes(TDVECursor& cursor, TDVEIndexStep step) 
   if (!FIndexManager) return;
   TDVEIndexDefs& defs = FIndexManager->IndexDefs();
   const int32_t count = defs.GetCount();
+  if (count == 0) return;
   int32_t done = 0;
   platform::TOnFailure onFailure([&] {
     // Outside the transaction session the whole change is discarded anyway,

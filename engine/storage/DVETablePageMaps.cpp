@@ -14,7 +14,7 @@
 #include "platform/rtl/Random.h"
 #include "platform/rtl/Streams.h"
 
-using platform::GetI32, platform::GetU16, platform::PutI32, platform::PutU16;
+using platform::GetI32, platform::PutI32;
 
 namespace dve {
 
@@ -55,19 +55,6 @@ int32_t TDVETablePageMapsManager::LastSlot(int32_t index) const {
   if (index < FTablePFSPageCount - 1) return FPFSItemsPerPage - 1;
   const int64_t last = static_cast<int64_t>(FPageCount) - 1 - static_cast<int64_t>(index) * FPFSItemsPerPage;
   return static_cast<int32_t>(std::clamp<int64_t>(last, -1, FPFSItemsPerPage - 1));
-}
-
-uint16_t TDVETablePageMapsManager::SlotValue(const uint8_t* pfsData, int32_t slot) const {
-  return GetU16(pfsData + kPFSValueSize * slot);
-}
-
-void TDVETablePageMapsManager::SetSlotValue(uint8_t* pfsData, int32_t slot, uint16_t value) const {
-  PutU16(pfsData + kPFSValueSize * slot, value);
-}
-
-TDVETablePageType TDVETablePageMapsManager::ReadPageType(const uint8_t* pfsData, int32_t slot) const {
-  const uint8_t bits = pfsData[FPageTypeOffset + slot / 4];
-  return static_cast<TDVETablePageType>((bits >> (2 * (slot % 4))) & 3);
 }
 
 int32_t TDVETablePageMapsManager::CheckedIndex(int32_t pageNo, int32_t errorCode) const {
@@ -200,6 +187,7 @@ void TDVETablePageMapsManager::UseRoomSummariesOf(int32_t sessionID) {
   ForgetRoomSummaries();
   FRoomSession = sessionID;
   FRoomState = State();
+  FRoomCancels = LTableData->PageCancelCount();
 }
 
 namespace {
@@ -218,16 +206,18 @@ void TDVETablePageMapsManager::BuildRoomSummary(int32_t index, const uint8_t* pf
   SummarizeRoomBlocks(index, 0, FPFSItemsPerPage - 1, pfsData);
 }
 
-void TDVETablePageMapsManager::ForgetFindsPassing(int32_t index, int32_t slot, const uint8_t* pfsData) {
+void TDVETablePageMapsManager::FollowSlotWrite(int32_t index, int32_t slot, const uint8_t* pfsData) {
   const uint16_t v = SlotValue(pfsData, slot);
-  if (v == kEmptySlot) return;
-  const int k = static_cast<int>(ReadPageType(pfsData, slot));
-  TKeptFind& find = FKeptFinds[k];
-  if (find.Index != index || slot >= find.Slot) return;
-  // Still full for what the find stands for: a row page at the limit, an
-  // item page with fewer bytes free than the find's size.
-  if (k == tptRowStart ? v >= find.Size : v < find.Size) return;
-  find = {};
+  const int kind = static_cast<int>(ReadPageType(pfsData, slot));
+  for (int k = 0; k < kRoomKinds; ++k) {
+    TKeptFind& find = FKeptFinds[k];
+    if (find.Index != index || slot > find.Slot) continue;
+    if (slot == find.Slot) {
+      find.Value = kind == k ? v : kEmptySlot;
+    } else if (kind == k && Fits(static_cast<TDVETablePageType>(k), v, find.Size)) {
+      find = {};
+    }
+  }
 }
 
 void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index, int32_t slot, const uint8_t* pfsData) {
@@ -236,7 +226,7 @@ void TDVETablePageMapsManager::UpdateRoomBlock(int32_t sessionID, int32_t index,
     ForgetRoomSummaries();
     return;
   }
-  ForgetFindsPassing(index, slot, pfsData);
+  FollowSlotWrite(index, slot, pfsData);
   if (!HasRoomSummary(index)) return;
   // Only widened: what the slot held before may still count in its block's
   // bounds, which then promise room that a search does not find. The search
@@ -365,9 +355,15 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     int32_t slot = 0;
     bool found = false;
     const int32_t lastSlot = LastSlot(index);
-    // A map page its summary shows without a fitting slot is not read.
+    // A map page its summary shows without a fitting slot is not read, nor
+    // one whose kept find fits.
     const int32_t from = SearchStart(index, lastSlot, size, tablePageType);
-    if (from >= 0) {
+    const TKeptFind& find = FKeptFinds[static_cast<int>(tablePageType) & 3];
+    if (from >= 0 && from == find.Slot && find.Index == index && Fits(tablePageType, find.Value, size)) {
+      found = true;
+      slot = from;
+      value = find.Value;
+    } else if (from >= 0) {
       TDVEHeldPage pfs = ReadPFSPage(sessionID, index, false);
       if (!HasRoomSummary(index)) BuildRoomSummary(index, pfs->PageData());
       found = FindPageInPFSPage(pfs->PageData(), from, lastSlot, size, tablePageType, value, slot);
@@ -376,7 +372,7 @@ TDVEPage* TDVETablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
       if (passedTo >= from) SummarizeRoomBlocks(index, from, passedTo, pfs->PageData());
       // Nothing before from fitted (the find or the summaries said so), nor
       // anything passed up to the slot found.
-      if (found) FKeptFinds[static_cast<int>(tablePageType) & 3] = {index, slot, size};
+      if (found) FKeptFinds[static_cast<int>(tablePageType) & 3] = {index, slot, size, value};
     }
     if (found) {
       const int32_t pageNo = index * FPFSItemsPerPage + slot;

@@ -20,6 +20,8 @@
 #include "engine/foundation/DVETypesEnums.h"
 #include "engine/foundation/DVETypesRecordID.h"
 #include "engine/storage/DVEDiskTableAccess.h"
+#include "engine/storage/DVEDiskTableFormat.h"
+#include "platform/rtl/ByteOrder.h"
 
 namespace platform {
 class TStream;
@@ -100,8 +102,13 @@ class TDVETablePageMapsManager {
   // The cache state type of a page kind.
   static TDVEDBStateType StateTypeOf(TDVETablePageType tablePageType);
   // Reads slot values and kinds out of a map page's data.
-  uint16_t SlotValue(const uint8_t* pfsData, int32_t slot) const;
-  TDVETablePageType ReadPageType(const uint8_t* pfsData, int32_t slot) const;
+  uint16_t SlotValue(const uint8_t* pfsData, int32_t slot) const {
+    return platform::GetU16(pfsData + disktable::kPFSValueSize * slot);
+  }
+  TDVETablePageType ReadPageType(const uint8_t* pfsData, int32_t slot) const {
+    const uint8_t bits = pfsData[FPageTypeOffset + slot / 4];
+    return static_cast<TDVETablePageType>((bits >> (2 * (slot % 4))) & 3);
+  }
 
  private:
   void AddPFSPageToMap(int32_t pageNo);
@@ -116,10 +123,12 @@ class TDVETablePageMapsManager {
   // room passes over blocks (and map pages) where no slot can fit. A slot
   // write here only widens its block's bounds (never hiding room); a search
   // sums up again the blocks it passed without a fit. Dropped on a reload,
-  // an emptying, or a search or write by another session or in another
-  // table state.
+  // an emptying, or a search or write by another session, in another
+  // table state or after a rollback of the cache's private pages.
   static constexpr int32_t kRoomBlock = 64;
-  bool RoomSummariesMatch(int32_t sessionID) const { return sessionID == FRoomSession && State() == FRoomState; }
+  bool RoomSummariesMatch(int32_t sessionID) const {
+    return sessionID == FRoomSession && State() == FRoomState && LTableData->PageCancelCount() == FRoomCancels;
+  }
   void ForgetRoomSummaries();
   // The summaries for sessionID's view, dropped first when made for another.
   void UseRoomSummariesOf(int32_t sessionID);
@@ -137,12 +146,18 @@ class TDVETablePageMapsManager {
   // there when it covers the request, else the summaries' first roomy
   // block (-1 when none can fit).
   int32_t SearchStart(int32_t index, int32_t lastSlot, uint16_t size, TDVETablePageType tablePageType) const;
-  // A slot written with a value that might fit ends the finds it lies before.
-  void ForgetFindsPassing(int32_t index, int32_t slot, const uint8_t* pfsData);
+  // A slot written with a value that might fit ends the finds it lies
+  // before; the find's own slot gives it its new value.
+  void FollowSlotWrite(int32_t index, int32_t slot, const uint8_t* pfsData);
+  static bool Fits(TDVETablePageType tablePageType, uint16_t value, uint16_t size) {
+    return value != disktable::kEmptySlot && (tablePageType == tptRowStart ? value < size : value >= size);
+  }
   // The map index of a page number, or errorCode past the map.
   int32_t CheckedIndex(int32_t pageNo, int32_t errorCode) const;
   TDVEHeldPage ReadPFSPage(int32_t sessionID, int32_t index, bool forUpdate);
-  void SetSlotValue(uint8_t* pfsData, int32_t slot, uint16_t value) const;
+  void SetSlotValue(uint8_t* pfsData, int32_t slot, uint16_t value) const {
+    platform::PutU16(pfsData + disktable::kPFSValueSize * slot, value);
+  }
   // The last used row-start slot at or below slot of item index, walking
   // down through the earlier items; -1 when none.
   int32_t FindRowBeginDownFrom(int32_t sessionID, int32_t index, int32_t slot);
@@ -163,15 +178,19 @@ class TDVETablePageMapsManager {
   // Per kind, the last find of a search in the same view as the summaries:
   // no slot of map page Index before Slot fits a request of Size (rows) or
   // of Size bytes or more (items), so that the next such search starts at
-  // Slot. A copy's rows search the same page row after row.
+  // Slot; Value is what the slot holds since (kEmptySlot once it holds
+  // another kind), so that a search it fits reads no map page. A copy's
+  // rows search the same page row after row.
   struct TKeptFind {
     int32_t Index = -1;
     int32_t Slot = 0;
     uint16_t Size = 0;
+    uint16_t Value = disktable::kEmptySlot;
   };
   TKeptFind FKeptFinds[4];
   int32_t FRoomSession = -1;
   uint32_t FRoomState = 0;
+  uint64_t FRoomCancels = 0;  // the cache's rollbacks when they were made
 };
 
 }  // namespace dve

@@ -259,6 +259,60 @@ TEST(TablePageMapsTest, SearchForRoomTakesTheFirstFittingSlotOfAFullMapPage) {
   }
 }
 
+// A search may start at, and take without reading the map page, the slot
+// where the last search of its kind found room, with the value written
+// there since. What the slots hold after a rollback of the cache's pages is
+// read from the map again, the table's map not yet read back: the slot's
+// committed value, and room before it.
+TEST(TablePageMapsTest, SearchForRoomAfterARollbackReadsTheSlotsAgain) {
+  struct Case {
+    const char* name;
+    TDVETablePageType kind;
+    uint16_t committed;  // the found page's slot when committed
+    uint16_t written;    // what the caller wrote there after the find
+    uint16_t size;
+    uint16_t before;  // an earlier page of the kind: committed with room, written full
+    uint16_t beforeFull;
+  };
+  const Case cases[] = {
+      {"rows", tptRowStart, 2, 3, 10, 4, 10},
+      {"texts", tptVarchar, 300, 260, 40, 200, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallMap m;
+    const int32_t early = m.Add(c.kind);
+    const int32_t page = m.Add(c.kind);
+    m.map->SetPageRecordCount(kSession, early, c.kind, c.beforeFull);
+    m.map->SetPageRecordCount(kSession, page, c.kind, c.committed);
+    m.table.Commit();
+    auto ask = [&](uint16_t& value) {
+      TDVEPage* got = m.map->GetPageForAddingNewData(kSession, c.kind, c.size, value);
+      const int32_t no = got->PageNo();
+      m.table.PutPage(got);
+      return no;
+    };
+    uint16_t value = 0;
+    ASSERT_EQ(ask(value), page);
+    EXPECT_EQ(value, c.committed);
+    m.map->SetPageRecordCount(kSession, page, c.kind, c.written);
+    EXPECT_EQ(ask(value), page);
+    EXPECT_EQ(value, c.written) << "the kept find's value";
+    m.table.Rollback();
+    EXPECT_EQ(ask(value), page);
+    EXPECT_EQ(value, c.committed) << "the committed value after the rollback";
+
+    // Room before the find that only the committed map shows.
+    m.map->SetPageRecordCount(kSession, early, c.kind, c.before);
+    m.table.Commit();
+    m.map->SetPageRecordCount(kSession, early, c.kind, c.beforeFull);
+    EXPECT_EQ(ask(value), page);
+    m.table.Rollback();
+    EXPECT_EQ(ask(value), early);
+    EXPECT_EQ(value, c.before);
+  }
+}
+
 TEST(TablePageMapsTest, WithoutRetriesEveryRequestAddsAPage) {
   SmallMap m(0);
   const int32_t a = m.Add(tptVarchar);

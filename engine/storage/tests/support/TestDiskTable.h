@@ -44,6 +44,7 @@ class TestDiskTable final : public TDVEDiskTableAccess {
   }
   void PutPage(TDVEPage* page) override { FCache->PutPage(page); }
   uint64_t PageChangeCount() override { return FCache->ChangeCount(); }
+  uint64_t PageCancelCount() override { return FCache->CancelCount(); }
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t pageState, bool doNotUse) override {
     return FCache->AddPage(sessionID, stateType, pageState, doNotUse);
   }
