@@ -194,23 +194,34 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
       if (page->PageType() != kPageTypeItems)
         throw EDVEException(10536, kInvalidPageType,
                             {static_cast<int32_t>(page->PageType()), TableName(), page->PageNo()});
-      // The ids in use up to the count, a bit each: the first free one is
-      // at most the count.
-      thread_local std::vector<uint64_t> used;
-      WalkItemsMap(
-          *page.get(), 10535,
-          [&](uint16_t n) {
-            count = n;
-            used.assign(static_cast<size_t>(n) / 64 + 1, 0);
-          },
-          [&](uint16_t, uint16_t itemId, uint16_t size) {
-            offset += size;
-            if (itemId <= count) used[itemId / 64] |= uint64_t{1} << (itemId % 64);
-            return false;
-          });
+      TWrittenItemPage& note = FWrittenItemPage;
+      const uint8_t* pageData = page->PageData();
+      const uint16_t stored = GetU16(pageData + FPageDataSize - kItemCountSize);
+      const size_t directorySize = static_cast<size_t>(kDataItemSize) * stored + kItemCountSize;
+      const bool noted =
+          note.PageNo == page->PageNo() && note.PageDataSize == FPageDataSize && note.Count == stored &&
+          note.Directory.size() == directorySize &&
+          std::memcmp(note.Directory.data(), pageData + FPageDataSize - directorySize, directorySize) == 0;
+      if (!noted) {
+        // The ids in use, a bit each.
+        note.PageNo = -1;
+        note.Ids.assign(static_cast<size_t>(stored) / 64 + 1, 0);
+        note.Offset = 0;
+        WalkItemsMap(
+            *page.get(), 10535, [&](uint16_t n) { note.Count = n; },
+            [&](uint16_t, uint16_t itemId, uint16_t size) {
+              note.Offset += size;
+              if (itemId / 64 >= note.Ids.size()) note.Ids.resize(itemId / 64 + 1, 0);
+              note.Ids[itemId / 64] |= uint64_t{1} << (itemId % 64);
+              return false;
+            });
+      }
+      count = note.Count;
+      offset = note.Offset;
       size_t word = 0;
-      while (used[word] == ~uint64_t{0}) ++word;
-      id = static_cast<uint16_t>(word * 64 + static_cast<size_t>(std::countr_one(used[word])));
+      while (word < note.Ids.size() && note.Ids[word] == ~uint64_t{0}) ++word;
+      id = static_cast<uint16_t>(word * 64 +
+                                 (word < note.Ids.size() ? static_cast<size_t>(std::countr_one(note.Ids[word])) : 0));
       // The map's free value promised the room; the page itself must agree.
       const int64_t free = FPageDataSize - (offset + kDataItemSize * static_cast<int64_t>(count) + kItemCountSize);
       if (free < total + kDataItemSize)
@@ -233,6 +244,17 @@ TDVERecordID TDVEDiskRecordManager::WriteItem(int32_t sessionID, const TDVEDiskI
     PutU16(end - kDataItemSize, id);
     PutU16(end - kDataItemSize + 2, static_cast<uint16_t>(total));
     PutU16(end, static_cast<uint16_t>(count + 1));
+    {
+      TWrittenItemPage& note = FWrittenItemPage;
+      if (value == kEmptySlot) note.Ids.clear();
+      if (id / 64 >= note.Ids.size()) note.Ids.resize(id / 64 + 1, 0);
+      note.Ids[id / 64] |= uint64_t{1} << (id % 64);
+      note.PageNo = reference.PageNo;
+      note.PageDataSize = FPageDataSize;
+      note.Count = count + 1;
+      note.Offset = static_cast<int32_t>(offset + total);
+      note.Directory.assign(end - kDataItemSize * (count + 1), end + kItemCountSize);
+    }
     const int64_t free =
         FPageDataSize - (offset + total + kDataItemSize * static_cast<int64_t>(count + 1) + kItemCountSize);
     FTablePageMapsManager->SetPageRecordCount(sessionID, reference.PageNo, kind, static_cast<uint16_t>(free));

@@ -13,6 +13,7 @@
 #include "engine/storage/DVEDiskTableFormat.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVERecordBuffer.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -123,7 +124,13 @@ int32_t TDVEDiskRecordManager::FirstFreeSlot(const TDVEPage& page) const {
   // A byte at a time over the slots in use: a page filled in order has them
   // all before its first free one. The bits past the last slot say nothing.
   const uint8_t* bits = page.PageData();
-  for (int32_t first = 0; first < FRecordsPerPage; first += 8) {
+  int32_t first = 0;
+  // Slot s is bit s of the map read as little-endian words.
+  for (; first + 64 <= FRecordsPerPage; first += 64) {
+    const uint64_t word = platform::GetU64(bits + first / 8);
+    if (word != 0) return std::min(first + std::countr_zero(word), FRecordsPerPage);
+  }
+  for (; first < FRecordsPerPage; first += 8) {
     const uint8_t byte = bits[first / 8];
     if (byte == 0) continue;
     return std::min(first + std::countr_zero(byte), FRecordsPerPage);

@@ -261,6 +261,20 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   TDVEFieldDefs& FieldDefs() const { return LTableData->TableFieldDefs(); }
 
   TDVEMemoryBlock FDiskRecordBuffer;
+  // The item page WriteItem wrote last, as its directory stood after the
+  // write: the directory's bytes (entries and count), the sum of its item
+  // sizes and every id in it. A page whose directory still has exactly
+  // those bytes gives the same checks, offset and first free id as a walk
+  // of it, which the next item of a copy's rows then does without.
+  struct TWrittenItemPage {
+    int32_t PageNo = -1;
+    int32_t PageDataSize = 0;
+    int32_t Count = 0;
+    int32_t Offset = 0;
+    std::vector<uint8_t> Directory;
+    std::vector<uint64_t> Ids;
+  };
+  TWrittenItemPage FWrittenItemPage;
   // Set only while an update writes its row: a field's text item is kept.
   std::vector<char> FKeptTexts;
   // While an update walks its rows (SetRememberReadTexts): by field, the

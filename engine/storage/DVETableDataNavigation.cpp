@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesScanConditions.h"
 #include "engine/storage/DVERecordBitmap.h"
@@ -76,7 +77,11 @@ TDVERecordBitmap& TDVETableData::CursorRecordBitmap(TDVECursor& cursor) {
 }
 
 TDVERecordBitmap* TDVETableData::ActiveRecordBitmap(TDVECursor& cursor) {
-  auto* bitmap = dynamic_cast<TDVERecordBitmap*>(cursor.RecordBitmap.get());
+  // Asked at every row a cursor reads or inserts: a cursor's bitmap is a
+  // table's record bitmap or none (the only kind there is).
+  TDVEBaseRecordBitmap* base = cursor.RecordBitmap.get();
+  DVE_ASSERT(base == nullptr || dynamic_cast<TDVERecordBitmap*>(base) != nullptr);
+  auto* bitmap = static_cast<TDVERecordBitmap*>(base);
   if (!bitmap || !bitmap->Active()) return nullptr;
   if (bitmap->Cut()) BuildRecordBitmap(cursor);
   return bitmap;

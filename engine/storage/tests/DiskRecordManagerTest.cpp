@@ -7,6 +7,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVEDiskTableFormat.h"
@@ -378,6 +380,60 @@ TEST(DiskItemsTest, NewItemTakesTheSmallestFreeIdAfterTheLastItem) {
   EXPECT_EQ(items[3].DataSize, 70);
   EXPECT_EQ(t.ReadBack(refs[3]), std::vector<uint8_t>(13, 3));
   EXPECT_EQ(t.ReadBack(again), std::vector<uint8_t>(50, 9));
+}
+
+// Items written one after another into the same page, between deletes
+// that change its directory, texts replaced in their own place (the same
+// count, other sizes) and ids above the page's count still in use: each
+// new item takes the smallest id no other item of its page has, at the end
+// of the page's data, and every item reads back as written.
+TEST(DiskItemsTest, NewItemsTakeTheSmallestFreeIdAcrossWritesAndDeletes) {
+  ItemsTable t;
+  std::mt19937 rng(20261220);
+  std::vector<std::pair<TDVERecordID, std::vector<uint8_t>>> live;
+  auto check = [&](const TDVERecordID& written) {
+    TDVEPage* page = t.table.GetPage(S, written.PageNo, dbstVarchar, 1, {.ReadPage = true});
+    const TDVEDataItemsMap items = t.rm->ReadItemsMap(*page, 1);
+    t.table.PutPage(page);
+    ASSERT_FALSE(items.empty());
+    // Written last, so last in the directory.
+    EXPECT_EQ(items.back().ItemID, written.PageItemNo);
+    std::vector<bool> taken(items.size() + 1, false);
+    for (size_t k = 0; k + 1 < items.size(); ++k) {
+      EXPECT_NE(items[k].ItemID, written.PageItemNo) << "id twice on page " << written.PageNo;
+      if (items[k].ItemID < taken.size()) taken[items[k].ItemID] = true;
+    }
+    const auto smallest = static_cast<uint16_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+    EXPECT_EQ(written.PageItemNo, smallest);
+  };
+  // Ids 0 to 5, then 1 to 4 gone: 5 stays above the count of two.
+  for (uint8_t i = 0; i < 6; ++i) live.push_back({t.Write(20, i), std::vector<uint8_t>(20, i)});
+  for (int i = 4; i >= 1; --i) {
+    t.rm->DeleteItemByReference(S, live[static_cast<size_t>(i)].first, t.V());
+    live.erase(live.begin() + i);
+  }
+  for (int step = 0; step < 400; ++step) {
+    if (live.empty() || rng() % 3 != 0) {
+      const int32_t size = 1 + static_cast<int32_t>(rng() % 90);
+      const auto fill = static_cast<uint8_t>(step);
+      const TDVERecordID ref = t.Write(size, fill);
+      ASSERT_NO_FATAL_FAILURE(check(ref)) << "step " << step;
+      live.push_back({ref, std::vector<uint8_t>(static_cast<size_t>(size), fill)});
+    } else if (rng() % 2 == 0) {
+      // Mostly the last one written, on the page the next write takes.
+      const size_t k = rng() % 2 == 0 ? live.size() - 1 : rng() % live.size();
+      const int32_t size = 1 + static_cast<int32_t>(rng() % 90);
+      std::vector<uint8_t> bytes(static_cast<size_t>(size), static_cast<uint8_t>(step));
+      TDVEDiskItemHeader h;
+      h.UncompressedSize = h.CompressedSize = size;
+      live[k] = {t.rm->ReplaceVarcharItem(S, 0, live[k].first, t.V(), h, bytes.data()), bytes};
+    } else {
+      const size_t k = rng() % live.size();
+      t.rm->DeleteItemByReference(S, live[k].first, t.V());
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+  for (const auto& [ref, bytes] : live) EXPECT_EQ(t.ReadBack(ref), bytes);
 }
 
 // A scan keeps the item page it reads its texts from, and where the page's
