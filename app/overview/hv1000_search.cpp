@@ -18,6 +18,7 @@
 #include "app/system/DateCaptions.h"
 #include "app/system/FormLinks.h"
 #include "app/system/hv9000.h"
+#include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/foundation/DVEBaseTableState.h"
 #include "platform/db/DBError.h"
@@ -93,11 +94,31 @@ constexpr char16_t kOwnerQuery[] =
 constexpr char16_t kOpenOnly[] = u" AND hv_todo_hist_outstand = true ";
 
 constexpr std::u16string_view kProbeName = u"ovr_search_probe";
+// The first rows of a step whose texts tell the room its kept rows take.
+constexpr int32_t kRowsMeasured = 256;
+
+// What a step's titles are made of, taken from each row that may need
+// one: its texts (as AsString reads them) and its dates or amounts (a
+// NULL as none), so that a title is made only for a hit.
+struct TTitleParts {
+  std::u16string Texts;
+  std::vector<uint32_t> TextEnds;
+  std::vector<double> Numbers;
+  std::vector<uint8_t> NullNumbers;
+
+  void Clear() {
+    Texts.clear();
+    TextEnds.clear();
+    Numbers.clear();
+    NullNumbers.clear();
+  }
+};
 
 // One step's rows as the search compares them: each row's key, its
-// compared values (as text, folded, each ended by a NUL) and its title,
-// kept with what they were made from so that a search over unchanged
-// tables in the same formats compares them without opening the query.
+// compared values (as text, folded, each ended by a NUL) and what its
+// title is made of, kept with what they were made from so that a search
+// over unchanged tables in the same formats compares them without opening
+// the query.
 struct TStepRows {
   std::u16string Statement;     // the statement and its parameters
   std::u16string Presentation;  // the formats and texts the values and titles were made in
@@ -105,21 +126,11 @@ struct TStepRows {
   std::vector<int32_t> Keys;
   std::u16string Values;
   std::vector<uint32_t> ValueEnds;
-  std::u16string Titles;
-  std::vector<uint32_t> TitleEnds;
+  TTitleParts Parts;  // the same number of texts and numbers for every row
 
-  void Clear() {
-    Keys.clear();
-    Values.clear();
-    ValueEnds.clear();
-    Titles.clear();
-    TitleEnds.clear();
-  }
-  std::u16string_view RowValues(size_t row) const { return Slice(Values, ValueEnds, row); }
-  std::u16string Title(size_t row) const { return std::u16string(Slice(Titles, TitleEnds, row)); }
-  static std::u16string_view Slice(const std::u16string& all, const std::vector<uint32_t>& ends, size_t row) {
-    const uint32_t begin = row == 0 ? 0 : ends[row - 1];
-    return std::u16string_view(all).substr(begin, ends[row] - begin);
+  std::u16string_view RowValues(size_t row) const {
+    const uint32_t begin = row == 0 ? 0 : ValueEnds[row - 1];
+    return std::u16string_view(Values).substr(begin, ValueEnds[row] - begin);
   }
 };
 
@@ -302,106 +313,223 @@ const platform::TWideStringField* WideTextField(const TField& field) {
   return dynamic_cast<const platform::TWideStringField*>(&field);
 }
 
-// A compared field with what ValueText would find of it at every row.
+constexpr char16_t FoldedUnit(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// The text folded, appended to out in one pass.
+void AppendFolded(std::u16string& out, std::u16string_view text) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  char16_t* to = out.data() + at;
+  for (size_t i = 0; i < text.size(); ++i) to[i] = FoldedUnit(text[i]);
+}
+
+void FoldFrom(std::u16string& text, size_t at) {
+  for (size_t i = at; i < text.size(); ++i) text[i] = FoldedUnit(text[i]);
+}
+
+void AppendIntegerText(int32_t value, std::u16string& out) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendFloatText(double value, const platform::TFormatSettings& fs, std::u16string& out) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t at = out.size();
+  out.append(digits, end);
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] == u'.') out[i] = fs.DecimalSeparator;
+}
+
+// How a compared field's value becomes its text (ValueText's cases).
+enum class TValueKind : uint8_t { WideText, Integer, Float, Date, DateTime, Other };
+
+// A compared field with what ValueText would find of it at every row, read
+// through the step's field reader.
 struct TComparedField {
   const TField* Field = nullptr;
-  const platform::TWideStringField* Wide = nullptr;
+  TValueKind Kind = TValueKind::Other;
+  int32_t Read = -1;
 
-  void Text(const platform::TFormatSettings& fs, std::u16string& out) const {
-    if (Wide) {
-      Wide->ReadText(out);
+  TComparedField(TField& field, dve::TDVEFieldReader& reader) : Field(&field) {
+    using TRead = dve::TDVEFieldReader::TKind;
+    if (WideTextField(field)) {
+      Kind = TValueKind::WideText;
+      Read = reader.Add(field, TRead::Text);
       return;
     }
-    ValueText(*Field, fs, out);
+    switch (field.DataType()) {
+      case platform::ftInteger:
+        Kind = TValueKind::Integer;
+        Read = reader.Add(field, TRead::Integer);
+        break;
+      case platform::ftFloat:
+        Kind = TValueKind::Float;
+        Read = reader.Add(field, TRead::Float);
+        break;
+      case platform::ftDate:
+      case platform::ftDateTime:
+        Kind = field.DataType() == platform::ftDate ? TValueKind::Date : TValueKind::DateTime;
+        Read = reader.Add(field, TRead::DateTime);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The value's text in the formats, folded, appended to out (scratch for
+  // a value made elsewhere first).
+  void AppendFoldedText(dve::TDVEFieldReader& reader, const platform::TFormatSettings& fs, std::u16string& out,
+                        std::u16string& scratch) const {
+    const size_t at = out.size();
+    switch (Kind) {
+      case TValueKind::WideText:
+        AppendFolded(out, reader.Text(Read));
+        return;
+      case TValueKind::Integer:
+        if (!reader.IsNull(Read)) AppendIntegerText(reader.Integer(Read), out);
+        return;
+      case TValueKind::Float:
+        if (!reader.IsNull(Read)) AppendFloatText(reader.Float(Read), fs, out);
+        break;
+      case TValueKind::Date:
+      case TValueKind::DateTime:
+        if (!reader.IsNull(Read))
+          platform::AppendDateTime(out, Kind == TValueKind::Date ? u"ddddd" : u"c", reader.DateTime(Read), fs);
+        break;
+      case TValueKind::Other:
+        ValueText(*Field, fs, scratch);
+        AppendFolded(out, scratch);
+        return;
+    }
+    FoldFrom(out, at);
   }
 };
 
-// The fields a title reads, found when the query opens (a missing one
-// stops the search there).
+// How a title reads a part of the row: AsString, AsDateTime, AsFloat.
+enum class TPartKind : uint8_t { Text, Date, Amount };
+
+// The step's title: the parts of the row it is made of, taken from each
+// row that may need one, and the title made from them for a hit.
 struct TTitleMaker {
+  struct TPart {
+    const char16_t* Name;
+    TPartKind Kind;
+    int32_t Read = -1;
+  };
   TMainWindowServices& W;
   const TSearchStep& Step;
-  TField* A = nullptr;
-  TField* B = nullptr;
-  TField* C = nullptr;
-  TField* D = nullptr;
-  TField* E = nullptr;
-  TField* F = nullptr;
+  std::vector<TPart> Parts;  // the texts and the numbers each in the title's order
+  size_t Texts = 0, Numbers = 0;
   std::u16string Fixed;
   // The language the dates are written in, looked up once a step rather
   // than once a row.
   std::u16string Language;
 
-  TTitleMaker(TMainWindowServices& w, const TSearchStep& step, platform::TDataSet& q)
-      : W(w), Step(step), Language(w.CurrentLanguage()) {
+  TTitleMaker(TMainWindowServices& w, const TSearchStep& step, std::u16string fixed)
+      : W(w), Step(step), Fixed(std::move(fixed)), Language(w.CurrentLanguage()) {
+    using enum TPartKind;
     switch (step.Title) {
       case AuthorTitle:
-        A = q.FieldByName(u"Author");
-        B = q.FieldByName(u"Title");
+        Parts = {{u"Author", Text}, {u"Title", Text}};
         break;
       case Field:
-        A = q.FieldByName(step.TitleField);
+        Parts = {{step.TitleField, Text}};
         break;
       case Picture:
-        A = q.FieldByName(u"FileDir");
-        B = q.FieldByName(u"myfiledate");
+        Parts = {{u"FileDir", Text}, {u"myfiledate", Date}};
         break;
       case Person:
-        A = q.FieldByName(u"FirstName");
-        B = q.FieldByName(u"LastName");
+        Parts = {{u"FirstName", Text}, {u"LastName", Text}};
         break;
       case MedicineLine:
-        A = q.FieldByName(u"Description");
-        B = q.FieldByName(u"MyBeginDate");
-        Fixed = FixedTitleText(w, step);
+        Parts = {{u"Description", Text}, {u"MyBeginDate", Date}};
         break;
       case CalendarRow:
-        A = q.FieldByName(u"MyDateOrgTime");
-        B = q.FieldByName(u"Description");
+        Parts = {{u"MyDateOrgTime", Date}, {u"Description", Text}};
         break;
       case Movement:
-        A = q.FieldByName(u"MoveDate");
-        B = q.FieldByName(u"acctdesc");
-        C = q.FieldByName(u"catgdesc");
-        D = q.FieldByName(u"hv_bank_hist_debcred");
-        E = q.FieldByName(u"hv_bank_hist_debit");
-        F = q.FieldByName(u"hv_bank_hist_credit");
+        Parts = {{u"MoveDate", Date},
+                 {u"acctdesc", Text},
+                 {u"catgdesc", Text},
+                 {u"hv_bank_hist_debcred", Text},
+                 {u"hv_bank_hist_debit", Amount},
+                 {u"hv_bank_hist_credit", Amount}};
         break;
       case OwnerMenu:
-        Fixed = FixedTitleText(w, step);
         break;
+    }
+    for (const TPart& part : Parts) ++(part.Kind == Text ? Texts : Numbers);
+  }
+
+  // The fields of the opened query (a missing one stops the search there).
+  void Bind(platform::TDataSet& q, dve::TDVEFieldReader& reader) {
+    using TRead = dve::TDVEFieldReader::TKind;
+    for (TPart& part : Parts)
+      part.Read = reader.Add(*q.FieldByName(part.Name), part.Kind == TPartKind::Text   ? TRead::Text
+                                                        : part.Kind == TPartKind::Date ? TRead::DateTime
+                                                                                       : TRead::Float);
+  }
+
+  // The current row's parts, after those of the rows before.
+  void Take(dve::TDVEFieldReader& reader, TTitleParts& parts) const {
+    for (const TPart& part : Parts) {
+      if (part.Kind == TPartKind::Text) {
+        parts.Texts += reader.Text(part.Read);
+        parts.TextEnds.push_back(static_cast<uint32_t>(parts.Texts.size()));
+        continue;
+      }
+      const bool null = reader.IsNull(part.Read);
+      parts.NullNumbers.push_back(null ? 1 : 0);
+      parts.Numbers.push_back(null                           ? 0.0
+                              : part.Kind == TPartKind::Date ? reader.DateTime(part.Read)
+                                                             : reader.Float(part.Read));
     }
   }
 
-  std::u16string DateCaption(const TField* f) const {
+  // The title of the parts' row.
+  std::u16string Title(const TTitleParts& parts, size_t row) const {
+    const auto text = [&](size_t k) {
+      const size_t i = row * Texts + k;
+      const uint32_t begin = i == 0 ? 0 : parts.TextEnds[i - 1];
+      return parts.Texts.substr(begin, parts.TextEnds[i] - begin);
+    };
+    const auto number = [&](size_t k) -> std::optional<double> {
+      const size_t i = row * Numbers + k;
+      if (parts.NullNumbers[i]) return std::nullopt;
+      return parts.Numbers[i];
+    };
     // As proc_global_datecaption writes it.
-    return f->IsNull() ? u"" : LongDateCaption(Language, W.vga_months, f->AsDateTime());
-  }
-
-  std::u16string Title() const {
+    const auto dateCaption = [&](size_t k) {
+      const std::optional<double> date = number(k);
+      return date ? LongDateCaption(Language, W.vga_months, *date) : u"";
+    };
     switch (Step.Title) {
       case AuthorTitle:
-        return A->AsString() + u" - " + B->AsString();
+        return text(0) + u" - " + text(1);
       case Field:
-        return A->AsString();
+        return text(0);
       case Picture: {
-        const std::u16string time =
-            B->IsNull() ? u"" : platform::FormatDateTime(u"hh:nn", B->AsDateTime(), W.FormatSettings);
-        return ShortFolder(A->AsString()) + u" - " + DateCaption(B) + u" @ " + time;
+        const std::optional<double> date = number(0);
+        const std::u16string time = date ? platform::FormatDateTime(u"hh:nn", *date, W.FormatSettings) : u"";
+        return ShortFolder(text(0)) + u" - " + dateCaption(0) + u" @ " + time;
       }
       case Person:
-        return platform::Trim(A->AsString()) + u" " + platform::Trim(B->AsString());
+        return platform::Trim(text(0)) + u" " + platform::Trim(text(1));
       case MedicineLine:
-        return A->AsString() + u" - " + Fixed + u" " + DateCaption(B);
+        return text(0) + u" - " + Fixed + u" " + dateCaption(0);
       case CalendarRow:
-        return DateCaption(A) + u" - " + B->AsString();
+        return dateCaption(0) + u" - " + text(0);
       case Movement: {
-        const bool debit = D->AsString() == u"D";
-        const TField* amount = debit ? E : F;
-        const std::u16string money = platform::FloatToText(amount->IsNull() ? 0.0 : amount->AsFloat(),
-                                                           platform::TFloatFormat::ffNumber, 18, 2, W.FormatSettings);
-        return DateCaption(A) + u" - " + platform::Trim(B->AsString().substr(0, 35)) + u" - " +
-               platform::Trim(C->AsString().substr(0, 35)) + (debit ? u" : -" : u" : +") + money;
+        const bool debit = text(2) == u"D";
+        const double amount = number(debit ? 1 : 2).value_or(0.0);
+        const std::u16string money =
+            platform::FloatToText(amount, platform::TFloatFormat::ffNumber, 18, 2, W.FormatSettings);
+        return dateCaption(0) + u" - " + platform::Trim(text(0).substr(0, 35)) + u" - " +
+               platform::Trim(text(1).substr(0, 35)) + (debit ? u" : -" : u" : +") + money;
       }
       case OwnerMenu:
         return Fixed;
@@ -463,7 +591,8 @@ struct TSearchRun {
   std::u16string Folded = {};      // the word, folded once
   std::u16string SearchWord = {};  // the scope's text, "\" - \"" and the word
   TDateTime Moment = 0;
-  std::u16string Buffer = {};  // one text buffer for every value
+  std::u16string Buffer = {};  // one text buffer for every value made elsewhere
+  std::u16string Value = {};   // and one for every folded value not kept
   bool Keep = false;           // the steps' rows are kept and used
   std::u16string Presentation = {};
   std::set<std::u16string> Tables = {};  // the database's tables, folded
@@ -531,7 +660,8 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     holder.Database = db.DatabaseFileName();
   }
   const std::u16string statement = sql + u'\0' + window.first + u'\0' + window.second;
-  const std::u16string presentation = run.Presentation + u'\0' + FixedTitleText(w, step);
+  std::u16string fixed = FixedTitleText(w, step);
+  const std::u16string presentation = run.Presentation + u'\0' + fixed;
   std::vector<std::pair<std::u16string, dve::TDVETableState>> states;
   if (keep) states = StatementStates(run, db, sql);
   const auto entry = holder.Kept.find(index);
@@ -542,10 +672,12 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   TStepRows fresh;
   TStepRows& made = kept ? holder.Kept[index] : fresh;
 
-  // The compared fields, each with its wide text field where it is one.
+  // The compared fields, the key and the title's parts, each read from the
+  // record where it lies.
+  dve::TDVEFieldReader reader(q);
   std::vector<TComparedField> compared;
-  TField* key = nullptr;
-  std::optional<TTitleMaker> titles;
+  int32_t key = -1;
+  TTitleMaker titles(w, step, std::move(fixed));
   const TRowLimited opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{sql} : WithoutTop(sql);
   // The step reads its rows once, forward, before anything else runs: a
   // query over one table reads that table through its cursor instead of a
@@ -565,10 +697,10 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     for (int32_t i = 0; i < q.FieldCount(); ++i) {
       TField* f = q.Fields(i);
       if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
-        compared.push_back({f, WideTextField(*f)});
+        compared.emplace_back(*f, reader);
     }
-    key = q.FieldByName(step.Key);
-    titles.emplace(w, step, q);
+    key = reader.Add(*q.FieldByName(step.Key), dve::TDVEFieldReader::TKind::Integer);
+    titles.Bind(q, reader);
   }
   const std::u16string caption = StepCaption(w, step);
   const double openMs = MsSince(opening);
@@ -596,37 +728,52 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
       progress(static_cast<int32_t>(row) + 1);
       const int32_t id = made.Keys[row];
       if (id == lastHit) continue;
-      if (made.RowValues(row).find(run.Folded) != std::u16string_view::npos) hit(id, made.Title(row));
+      if (made.RowValues(row).find(run.Folded) != std::u16string_view::npos) hit(id, titles.Title(made.Parts, row));
     }
   } else {
+    const platform::TFormatSettings& fs = w.FormatSettings;
+    TTitleParts hitParts;  // the parts of one hit, without kept rows
+    if (keep) {
+      made.Keys.reserve(static_cast<size_t>(std::max(count, 0)));
+      made.ValueEnds.reserve(static_cast<size_t>(std::max(count, 0)));
+    }
     int32_t row = 0;
     for (q.First(); !q.Eof() && (opened.Limit < 0 || row < opened.Limit); q.Next()) {
       progress(++row);
-      const int32_t id = key->AsInteger();
+      reader.Row();
+      const int32_t id = reader.Integer(key);
+      if (keep && row == kRowsMeasured && count > row) {
+        // The texts of all rows, by those of the first ones, room to spare.
+        const auto room = [&](const std::u16string& texts) {
+          return texts.size() / static_cast<size_t>(row - 1) * static_cast<size_t>(count) * 9 / 8;
+        };
+        made.Values.reserve(room(made.Values));
+        made.Parts.Texts.reserve(room(made.Parts.Texts));
+      }
       if (keep) {
-        // Every compared value of every row and its title are kept.
+        // Every compared value of every row and its title's parts are kept.
         bool matched = false;
         for (const TComparedField& f : compared) {
-          f.Text(w.FormatSettings, run.Buffer);
-          FoldAtoZ(run.Buffer);
-          made.Values += run.Buffer;
+          const size_t begin = made.Values.size();
+          f.AppendFoldedText(reader, fs, made.Values, run.Buffer);
+          matched = matched || (id != lastHit && std::u16string_view(made.Values).substr(begin).find(run.Folded) !=
+                                                     std::u16string_view::npos);
           made.Values += u'\0';
-          matched = matched || (id != lastHit && run.Buffer.find(run.Folded) != std::u16string::npos);
         }
-        const std::u16string title = titles->Title();
-        made.Titles += title;
+        titles.Take(reader, made.Parts);
         made.Keys.push_back(id);
         made.ValueEnds.push_back(static_cast<uint32_t>(made.Values.size()));
-        made.TitleEnds.push_back(static_cast<uint32_t>(made.Titles.size()));
-        if (matched) hit(id, title);
+        if (matched) hit(id, titles.Title(made.Parts, made.Keys.size() - 1));
         continue;
       }
       if (id == lastHit) continue;
       for (const TComparedField& f : compared) {
-        f.Text(w.FormatSettings, run.Buffer);
-        FoldAtoZ(run.Buffer);
-        if (run.Buffer.find(run.Folded) == std::u16string::npos) continue;
-        hit(id, titles->Title());
+        run.Value.clear();
+        f.AppendFoldedText(reader, fs, run.Value, run.Buffer);
+        if (run.Value.find(run.Folded) == std::u16string::npos) continue;
+        hitParts.Clear();
+        titles.Take(reader, hitParts);
+        hit(id, titles.Title(hitParts, 0));
         break;
       }
     }
@@ -681,25 +828,17 @@ void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u1
   out.clear();
   if (field.IsNull()) return;
   switch (kind) {
-    case platform::ftInteger: {
-      char digits[16];
-      const auto end = std::to_chars(digits, digits + sizeof digits, field.AsInteger()).ptr;
-      out.assign(digits, end);
+    case platform::ftInteger:
+      AppendIntegerText(field.AsInteger(), out);
       return;
-    }
-    case platform::ftFloat: {
-      char digits[32];
-      const auto end = std::to_chars(digits, digits + sizeof digits, field.AsFloat()).ptr;
-      out.assign(digits, end);
-      for (char16_t& c : out)
-        if (c == u'.') c = fs.DecimalSeparator;
+    case platform::ftFloat:
+      AppendFloatText(field.AsFloat(), fs, out);
       return;
-    }
     case platform::ftDate:
-      out = platform::DateToStr(field.AsDateTime(), fs);
+      platform::AppendDateTime(out, u"ddddd", field.AsDateTime(), fs);
       return;
     case platform::ftDateTime:
-      out = platform::DateTimeToStr(field.AsDateTime(), fs);
+      platform::AppendDateTime(out, u"c", field.AsDateTime(), fs);
       return;
     default:
       out = field.AsString();
@@ -707,8 +846,7 @@ void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u1
 }
 
 void FoldAtoZ(std::u16string& text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+  FoldFrom(text, 0);
 }
 
 std::pair<std::u16string, std::u16string> DateWindow(TDateTime today) {

@@ -462,6 +462,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
  private:
   friend class TDVEBlobStream;
   friend class TDVEReadSomeFields;
+  friend class TDVEFieldReader;
 
   TDVECursor& CheckedCursor(int32_t code) const;
   void BindDatabaseSession();
@@ -639,6 +640,57 @@ class TDVEReadSomeFields {
   TDVECursor* LCursor = nullptr;  // the dataset's, while the fields are restricted
   std::vector<bool> FFields;
   std::vector<int32_t> FFieldNos;
+};
+
+// Reads of a few fields of an open dataset's current record, row after
+// row, for a reader of many rows: where each field's value lies in the
+// cursor's records is found once instead of at every read, and a text is
+// read where it lies. Each value is the one the field's own read gives
+// (AsString, IsNull, AsInteger, AsFloat, AsDateTime); a field that does not
+// lie plainly in the record (calculated, narrower than its column, of
+// another type, another dataset's) is read through the field itself, and
+// so is every field while the dataset is closed. A new cursor (a reopen)
+// has the places found again.
+class TDVEFieldReader {
+ public:
+  // How a read reads its field: AsString, AsInteger, AsFloat, AsDateTime.
+  enum class TKind : uint8_t { Text, Integer, Float, DateTime };
+  explicit TDVEFieldReader(TDVEDataSet& dataSet) : LDataSet(dataSet) {}
+  // The read's number for the calls below.
+  int32_t Add(platform::TField& field, TKind kind);
+  // Before the reads of each row: takes the dataset's current record.
+  void Row();
+  bool IsNull(int32_t read) const;
+  // Text reads: valid until the next Row or Text of the same read.
+  std::u16string_view Text(int32_t read);
+  int32_t Integer(int32_t read) const;
+  double Float(int32_t read) const;
+  double DateTime(int32_t read) const;
+  // Whether the read takes its value from the record where it lies.
+  bool InPlace(int32_t read) const { return FReads[static_cast<size_t>(read)].InPlace; }
+
+ private:
+  struct TRead {
+    platform::TField* Field = nullptr;
+    TKind Kind = TKind::Text;
+    bool InPlace = false;
+    bool Date = false;      // a day number, not an engine date-time
+    int32_t NullBit = 0;    // the table field's number
+    int32_t Offset = 0;     // in the record
+    size_t Units = 0;       // a text's units read at most
+    std::u16string Buffer;  // a text read through its field
+  };
+  void FindPlaces();
+  void FindPlace(TRead& read) const;
+  const uint8_t* At(const TRead& read) const { return FRecord + read.Offset; }
+
+  TDVEDataSet& LDataSet;
+  std::vector<TRead> FReads;
+  const TDVECursor* LCursor = nullptr;  // the cursor the places are of
+  const TDVEFieldDefs* LFieldDefs = nullptr;
+  const TDVEFieldDefs* LVisibleDefs = nullptr;
+  const uint8_t* FRecord = nullptr;  // the current record, nil for none
+  bool FPlacesFound = false;
 };
 
 }  // namespace dve

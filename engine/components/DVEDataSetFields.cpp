@@ -12,6 +12,7 @@
 //                 bytes at most: a longer value is refused)
 //   anything else the same bytes
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEFormatSettings.h"
 #include "engine/foundation/DVEVariantCore.h"
+#include "engine/storage/DVERecordBuffer.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Extended.h"
@@ -65,6 +67,32 @@ int32_t TerminatedLength(const uint8_t* text, int32_t maxBytes, int32_t terminat
   return maxBytes;
 }
 
+constexpr size_t kNotInPlace = SIZE_MAX;
+
+// The units a wide text of the stored field is read from in place, at
+// most size of them, or kNotInPlace where it is read through the field's
+// buffer.
+size_t WideUnitsInPlace(const TDVEFieldDef& stored, int32_t size) {
+  const TDVEAdvancedFieldType type = stored.AdvancedFieldType;
+  if (stored.MemoryDataSize % 2 != 0 || (type != aftWideChar && type != aftWideString)) return kNotInPlace;
+  const size_t units = static_cast<size_t>(std::max(stored.MemoryDataSize, 0)) / 2;
+  return std::min(units, static_cast<size_t>(std::max(size, 0)));
+}
+
+// The number of units before the first NUL among the first limit units.
+size_t UnitsBeforeNul(const uint8_t* at, size_t limit) {
+  size_t n = 0;
+  // Four units at a time while none is NUL: a NUL unit's lane keeps its top
+  // bit in (v - 1 per lane) & ~v, and no lane does without one.
+  for (; n + 4 <= limit; n += 4) {
+    uint64_t v;
+    std::memcpy(&v, at + 2 * n, sizeof v);
+    if (((v - 0x0001000100010001ULL) & ~v & 0x8000800080008000ULL) != 0) break;
+  }
+  while (n < limit && (at[2 * n] != 0 || at[2 * n + 1] != 0)) ++n;
+  return n;
+}
+
 // A single through its shortest decimal text, so that 0.1 stores the single
 // nearest to 0.1 whatever the double's last bits; one explicit set of
 // formats, never the process locale.
@@ -100,18 +128,13 @@ bool TDVEDataSet::GetFieldText(TField* field, int32_t size, std::u16string& text
     return TDataSet::GetFieldText(field, size, text);
   const TDVEFieldDef* stored = nullptr;
   const uint8_t* at = c->FieldBytes(fieldNo, record, stored);
-  const TDVEAdvancedFieldType type = stored->AdvancedFieldType;
-  if (at == nullptr || stored->MemoryDataSize % 2 != 0 || (type != aftWideChar && type != aftWideString)) {
-    if (at == nullptr) {
-      text.clear();
-      return false;
-    }
-    return TDataSet::GetFieldText(field, size, text);
+  if (at == nullptr) {
+    text.clear();
+    return false;
   }
-  const size_t units = static_cast<size_t>(std::max(stored->MemoryDataSize, 0)) / 2;
-  const size_t limit = std::min(units, static_cast<size_t>(std::max(size, 0)));
-  size_t n = 0;
-  while (n < limit && (at[2 * n] != 0 || at[2 * n + 1] != 0)) ++n;
+  const size_t limit = WideUnitsInPlace(*stored, size);
+  if (limit == kNotInPlace) return TDataSet::GetFieldText(field, size, text);
+  const size_t n = UnitsBeforeNul(at, limit);
   text.resize(n);
   std::memcpy(text.data(), at, n * sizeof(char16_t));
   return true;
@@ -161,22 +184,30 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
     std::memset(buffer, 0, static_cast<size_t>(field->DataSize()));
     return c.GetFieldData(fieldNo, buffer, record);
   }
-  std::vector<uint8_t> engine(static_cast<size_t>(std::max({memorySize, field->DataSize(), 16})), 0);
-  if (!c.GetFieldData(fieldNo, engine.data(), record)) return false;
+  // The engine's bytes, zeroed past the value; most fit on the stack.
+  const size_t width = static_cast<size_t>(std::max({memorySize, field->DataSize(), 16}));
+  std::array<uint8_t, 64> small{};
+  std::vector<uint8_t> large;
+  uint8_t* engine = small.data();
+  if (width > small.size()) {
+    large.assign(width, 0);
+    engine = large.data();
+  }
+  if (!c.GetFieldData(fieldNo, engine, record)) return false;
 
   if (platformType == ftDate || platformType == ftTime || platformType == ftDateTime) {
     double dt = 0;
     if (platformType == ftDate) {
       int32_t day;
-      std::memcpy(&day, engine.data(), sizeof day);
+      std::memcpy(&day, engine, sizeof day);
       dt = DVEDateToTDate(day);
     } else if (platformType == ftTime) {
       int32_t ms;
-      std::memcpy(&ms, engine.data(), sizeof ms);
+      std::memcpy(&ms, engine, sizeof ms);
       dt = DVETimeToTTime(ms);
     } else {
       TDVEDateTime v;
-      std::memcpy(&v, engine.data(), sizeof v);
+      std::memcpy(&v, engine, sizeof v);
       dt = DVEDateTimeToTDateTime(v);
     }
     std::memcpy(buffer, &dt, sizeof dt);
@@ -185,32 +216,32 @@ bool TDVEDataSet::GetFieldData(TField* field, void* buffer) {
   switch (type) {
     case aftSingle: {
       float f;
-      std::memcpy(&f, engine.data(), sizeof f);
+      std::memcpy(&f, engine, sizeof f);
       const double d = f;
       std::memcpy(buffer, &d, sizeof d);
       break;
     }
     case aftExtended: {
-      const auto d = static_cast<double>(ExtendedFromBytes(engine.data()));
+      const auto d = static_cast<double>(ExtendedFromBytes(engine));
       std::memcpy(buffer, &d, sizeof d);
       break;
     }
     case aftTimeStamp: {
       TDVEDateTime v;
-      std::memcpy(&v, engine.data(), sizeof v);
+      std::memcpy(&v, engine, sizeof v);
       const TSQLTimeStamp ts = DateTimeToSQLTimeStamp(DVEDateTimeToTDateTime(v));
       std::memcpy(buffer, &ts, sizeof ts);
       break;
     }
     case aftVarBytes: {
       // Never a length beyond the bytes the engine keeps.
-      std::memcpy(buffer, engine.data(), static_cast<size_t>(field->DataSize()));
-      const auto length = static_cast<uint16_t>(DVEVarBytesLength(engine.data(), memorySize));
+      std::memcpy(buffer, engine, static_cast<size_t>(field->DataSize()));
+      const auto length = static_cast<uint16_t>(DVEVarBytesLength(engine, memorySize));
       std::memcpy(buffer, &length, sizeof length);
       break;
     }
     default:
-      std::memcpy(buffer, engine.data(), static_cast<size_t>(field->DataSize()));
+      std::memcpy(buffer, engine, static_cast<size_t>(field->DataSize()));
       break;
   }
   return true;
@@ -465,6 +496,149 @@ void TDVEDataSet::SetWideMemoField(TField* field, const std::u16string& value) {
   }
   TDVEBlobStream stream(static_cast<TBlobField*>(field), bmWrite);
   stream.WriteBuffer(value.data(), static_cast<int32_t>(value.size() * 2));
+}
+
+// ---- Reads of a few fields, row after row --------------------------------
+
+int32_t TDVEFieldReader::Add(TField& field, TKind kind) {
+  TRead& read = FReads.emplace_back();
+  read.Field = &field;
+  read.Kind = kind;
+  FPlacesFound = false;  // found at the next row
+  return static_cast<int32_t>(FReads.size() - 1);
+}
+
+void TDVEFieldReader::FindPlace(TRead& read) const {
+  read.InPlace = false;
+  const TField& field = *read.Field;
+  if (LCursor == nullptr || field.DataSet() != &LDataSet || IsCalculated(&field) || field.FieldKind() != fkData) return;
+  const int32_t fieldNo = field.FieldNo() - 1;
+  const TDVEFieldDefs* defs = nullptr;
+  int32_t tableNo = -1;
+  const TDVEFieldDef* place = LDataSet.FieldBytesPlace(field, defs, tableNo);
+  if (place == nullptr || defs != LFieldDefs || fieldNo >= LDataSet.FAdvFieldDefs->Count()) return;
+  const TDVEFieldDef& visible = *LCursor->VisibleFieldDefs->GetDef(fieldNo);
+  const TDVEFieldDef& stored = *place;
+  const TDVEAdvancedFieldType engineType = LDataSet.EngineFieldType(&field);
+  const TFieldType type = field.DataType();
+  // A value of the given engine type and width that the field's read
+  // copies unconverted, or converts from a date.
+  const auto plain = [&](TDVEAdvancedFieldType want, int32_t width) {
+    return engineType == want && stored.AdvancedFieldType == want && visible.MemoryDataSize == width &&
+           stored.MemoryDataSize == width;
+  };
+  switch (read.Kind) {
+    case TKind::Text: {
+      // As GetFieldText reads a wide text field.
+      const auto* wide = dynamic_cast<const TWideStringField*>(&field);
+      if (wide == nullptr || !IsWideStringAdvancedFieldType(engineType) || visible.MemoryDataSize > field.DataSize())
+        return;
+      read.Units = WideUnitsInPlace(stored, field.Size());
+      if (read.Units == kNotInPlace) return;
+      break;
+    }
+    case TKind::Integer:
+      if (type != ftInteger || dynamic_cast<const TIntegerField*>(&field) == nullptr ||
+          !plain(aftInteger, static_cast<int32_t>(sizeof(int32_t))) || field.DataSize() != 4)
+        return;
+      break;
+    case TKind::Float:
+      if (type != ftFloat || dynamic_cast<const TFloatField*>(&field) == nullptr ||
+          !plain(aftDouble, static_cast<int32_t>(sizeof(double))) || field.DataSize() != 8)
+        return;
+      break;
+    case TKind::DateTime:
+      if (dynamic_cast<const TDateTimeField*>(&field) == nullptr) return;
+      if (type == ftDate && plain(aftDate, static_cast<int32_t>(sizeof(int32_t)))) {
+        read.Date = true;
+      } else if (type == ftDateTime && plain(aftDateTime, static_cast<int32_t>(sizeof(TDVEDateTime)))) {
+        read.Date = false;
+      } else {
+        return;
+      }
+      break;
+  }
+  read.NullBit = tableNo;
+  read.Offset = stored.MemoryOffset;
+  read.InPlace = true;
+}
+
+void TDVEFieldReader::FindPlaces() {
+  for (TRead& read : FReads) FindPlace(read);
+}
+
+void TDVEFieldReader::Row() {
+  FRecord = nullptr;
+  const TDVECursor* c = LDataSet.Active() ? LDataSet.Handle() : nullptr;
+  if (c != nullptr && (!c->FieldDefs || !c->VisibleFieldDefs)) c = nullptr;
+  const TDVEFieldDefs* defs = c != nullptr ? c->FieldDefs.get() : nullptr;
+  const TDVEFieldDefs* visible = c != nullptr ? c->VisibleFieldDefs.get() : nullptr;
+  if (!FPlacesFound || c != LCursor || defs != LFieldDefs || visible != LVisibleDefs) {
+    LCursor = c;
+    LFieldDefs = defs;
+    LVisibleDefs = visible;
+    // Without a cursor, every read through its field.
+    FindPlaces();
+    FPlacesFound = true;
+  }
+  if (c != nullptr) FRecord = LDataSet.ActiveRecordBuffer();
+}
+
+bool TDVEFieldReader::IsNull(int32_t read) const {
+  const TRead& r = FReads[static_cast<size_t>(read)];
+  if (!r.InPlace) return r.Field->IsNull();
+  return FRecord == nullptr || DVEIsFieldNull(FRecord, r.NullBit);
+}
+
+std::u16string_view TDVEFieldReader::Text(int32_t read) {
+  TRead& r = FReads[static_cast<size_t>(read)];
+  if (!r.InPlace) {
+    if (const auto* wide = dynamic_cast<const TWideStringField*>(r.Field))
+      wide->ReadText(r.Buffer);
+    else
+      r.Buffer = r.Field->AsString();
+    return r.Buffer;
+  }
+  if (FRecord == nullptr || DVEIsFieldNull(FRecord, r.NullBit)) return {};
+  const uint8_t* at = At(r);
+  const size_t n = UnitsBeforeNul(at, r.Units);
+  // Units at an odd address are copied out first.
+  if (reinterpret_cast<uintptr_t>(at) % alignof(char16_t) == 0) return {reinterpret_cast<const char16_t*>(at), n};
+  r.Buffer.resize(n);
+  std::memcpy(r.Buffer.data(), at, n * sizeof(char16_t));
+  return r.Buffer;
+}
+
+int32_t TDVEFieldReader::Integer(int32_t read) const {
+  const TRead& r = FReads[static_cast<size_t>(read)];
+  if (!r.InPlace) return r.Field->AsInteger();
+  if (IsNull(read)) return 0;
+  int32_t v;
+  std::memcpy(&v, At(r), sizeof v);
+  return v;
+}
+
+double TDVEFieldReader::Float(int32_t read) const {
+  const TRead& r = FReads[static_cast<size_t>(read)];
+  if (!r.InPlace) return r.Field->AsFloat();
+  if (IsNull(read)) return 0;
+  double v;
+  std::memcpy(&v, At(r), sizeof v);
+  return v;
+}
+
+double TDVEFieldReader::DateTime(int32_t read) const {
+  const TRead& r = FReads[static_cast<size_t>(read)];
+  if (!r.InPlace) return r.Field->AsDateTime();
+  if (IsNull(read)) return 0;
+  if (r.Date) {
+    int32_t day;
+    std::memcpy(&day, At(r), sizeof day);
+    return DVEDateToTDate(day);
+  }
+  TDVEDateTime v;
+  std::memcpy(&v, At(r), sizeof v);
+  return DVEDateTimeToTDateTime(v);
 }
 
 }  // namespace dve

@@ -348,7 +348,7 @@ void AppendFormat(std::u16string& out, std::u16string_view f, const Parts& p, co
 
 }  // namespace
 
-std::u16string FormatDateTime(std::u16string_view format, TDateTime value, const TFormatSettings& settings) {
+void AppendDateTime(std::u16string& out, std::u16string_view format, TDateTime value, const TFormatSettings& settings) {
   int64_t dayNumber;
   int32_t ms;
   if (!DecodeDayAndTime(value, dayNumber, ms)) throw EConvertError(u"Invalid argument to date decode");
@@ -360,8 +360,12 @@ std::u16string FormatDateTime(std::u16string_view format, TDateTime value, const
   p.msec = ms % 1000;
   p.dow = DayOfWeekFromDays(dayNumber);
   p.midnight = ms == 0;
-  std::u16string out;
   AppendFormat(out, format.empty() ? std::u16string_view(u"c") : format, p, settings, 0);
+}
+
+std::u16string FormatDateTime(std::u16string_view format, TDateTime value, const TFormatSettings& settings) {
+  std::u16string out;
+  AppendDateTime(out, format, value, settings);
   return out;
 }
 

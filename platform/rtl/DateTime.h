@@ -67,6 +67,8 @@ int64_t DaysBetween(TDateTime a, TDateTime b);
 // m mm mmm mmmm (minutes right after h or hh) yy yyyy h hh n nn s ss z zzz
 // t tt am/pm a/p ampm / : and quoted literals; letters in any case.
 std::u16string FormatDateTime(std::u16string_view format, TDateTime value, const TFormatSettings& settings);
+// FormatDateTime's text appended to out (nothing appended when it fails).
+void AppendDateTime(std::u16string& out, std::u16string_view format, TDateTime value, const TFormatSettings& settings);
 std::u16string DateToStr(TDateTime value, const TFormatSettings& settings);      // ShortDateFormat
 std::u16string TimeToStr(TDateTime value, const TFormatSettings& settings);      // LongTimeFormat
 std::u16string DateTimeToStr(TDateTime value, const TFormatSettings& settings);  // "c"

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <functional>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "app/overview/Detours.h"
@@ -609,11 +610,17 @@ TEST_F(Search, TitlesByModule) {
       {u"zqcredit", 13, {moved + u" - " + account + u" -  : +99.00"}},
       {u"zqother", 13, {moved + u" - " + account + u" -  : +7.00"}},
   };
-  for (const Case& c : cases) {
-    Run(c.Word, c.Scope);
-    std::vector<std::u16string> titles;
-    for (const THit& h : HitRows()) titles.push_back(h.Title);
-    EXPECT_EQ(titles, c.Titles) << Utf8(c.Word);
+  // The second search makes its titles from the parts kept of each row.
+  for (const char* search : {"opened", "kept"}) {
+    for (const Case& c : cases) {
+      Run(c.Word, c.Scope);
+      std::vector<std::u16string> titles;
+      for (const THit& h : HitRows()) titles.push_back(h.Title);
+      EXPECT_EQ(titles, c.Titles) << Utf8(c.Word) << " " << search;
+      if (std::string_view(search) == "kept") {
+        EXPECT_TRUE(SearchUsedKeptRows()) << Utf8(c.Word);
+      }
+    }
   }
   EXPECT_EQ(day, u"March 5, 2016");
 }

@@ -18,6 +18,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "platform/db/DBError.h"
 #include "platform/db/SQLTimeStamp.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dve {
 namespace {
@@ -214,6 +215,112 @@ TEST(DataSetFieldsTest, AWideTextReadGivesWhatItsBufferReadHolds) {
   d.Insert();
   expectSame("insert");
   d.Cancel();
+}
+
+// A field reader's values are the fields' own reads, row after row, in
+// place where the value lies plainly in the record and through the field
+// otherwise (a field narrower than its column, a narrow text, a small
+// integer, a read of another kind than the field's): in browsing, an
+// edit's and an insert's unposted values, a closed dataset and a reopened
+// one (a new cursor).
+TEST(DataSetFieldsTest, AFieldReaderGivesTheFieldsOwnReads) {
+  TableDataSet d(u"ds_fieldreader");
+  d.CreateTable({{u"ID", aftInteger},
+                 {u"FLAG", aftBoolean},
+                 {u"WIDE", aftWideString, 8},
+                 {u"FIXED", aftWideChar, 3},
+                 {u"CUT", aftWideString, 8},
+                 {u"NARROW", aftString, 6},
+                 {u"SMALL", aftSmallint},
+                 {u"RATE", aftDouble},
+                 {u"DAY", aftDate},
+                 {u"WHEN", aftDateTime}});
+  const auto field = [&](platform::TField* f, const char16_t* name) {
+    f->SetFieldName(name);
+    f->SetDataSet(&d);
+    return f;
+  };
+  using TKind = TDVEFieldReader::TKind;
+  struct Read {
+    platform::TField* Field;
+    TKind Kind;
+    bool InPlace;
+  };
+  const Read reads[] = {
+      {field(new platform::TIntegerField(&d), u"ID"), TKind::Integer, true},
+      {field(new platform::TBooleanField(&d), u"FLAG"), TKind::Text, false},
+      {field(new platform::TWideStringField(&d, platform::ftWideString, 8), u"WIDE"), TKind::Text, true},
+      {field(new platform::TWideStringField(&d, platform::ftFixedWideChar, 3), u"FIXED"), TKind::Text, true},
+      {field(new platform::TWideStringField(&d, platform::ftWideString, 3), u"CUT"), TKind::Text, false},
+      {field(new platform::TStringField(&d, platform::ftString, 6), u"NARROW"), TKind::Text, false},
+      {field(new platform::TSmallintField(&d), u"SMALL"), TKind::Integer, false},
+      {field(new platform::TFloatField(&d), u"RATE"), TKind::Float, true},
+      {field(new platform::TDateField(&d), u"DAY"), TKind::DateTime, true},
+      {field(new platform::TDateTimeField(&d), u"WHEN"), TKind::DateTime, true},
+      // The day read as a number and the rate as a text: through the fields.
+      {d.FindField(u"DAY"), TKind::Float, false},
+      {d.FindField(u"RATE"), TKind::Text, false},
+  };
+  d.Open();
+  d.AppendRecord({{u"ID", 1},
+                  {u"FLAG", true},
+                  {u"WIDE", u"abcdefgh"},
+                  {u"FIXED", u"xyz"},
+                  {u"CUT", u"cdefghij"},
+                  {u"NARROW", u"narrow"},
+                  {u"SMALL", -7},
+                  {u"RATE", -1234.5},
+                  {u"DAY", 45001.0},
+                  {u"WHEN", 45002.75}});
+  // Units with a zero byte are no NUL.
+  d.AppendRecord(
+      {{u"ID", -2}, {u"FLAG", false}, {u"WIDE", u"Ω\u0100\u8000ab"}, {u"FIXED", u"a"}, {u"RATE", 0.1}, {u"DAY", -3.0}});
+  d.AppendRecord({{u"ID", 3}});
+  TDVEFieldReader reader(d);
+  for (const Read& r : reads) ASSERT_EQ(reader.Add(*r.Field, r.Kind), &r - reads);
+  const auto expectSame = [&](const std::string& where) {
+    reader.Row();
+    for (const Read& r : reads) {
+      const int32_t i = static_cast<int32_t>(&r - reads);
+      const std::string what = where + " " + platform::Utf16ToUtf8(r.Field->FieldName());
+      EXPECT_EQ(reader.IsNull(i), r.Field->IsNull()) << what;
+      EXPECT_EQ(reader.InPlace(i), r.InPlace && d.Active()) << what;
+      switch (r.Kind) {
+        case TKind::Text:
+          EXPECT_EQ(std::u16string(reader.Text(i)), r.Field->AsString()) << what;
+          break;
+        case TKind::Integer:
+          EXPECT_EQ(reader.Integer(i), r.Field->AsInteger()) << what;
+          break;
+        case TKind::Float:
+          EXPECT_EQ(reader.Float(i), r.Field->AsFloat()) << what;
+          break;
+        case TKind::DateTime:
+          EXPECT_EQ(reader.DateTime(i), r.Field->AsDateTime()) << what;
+          break;
+      }
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t id : {1, -2, 3}) {
+      ASSERT_TRUE(d.Locate(u"ID", platform::Variant(id), 0));
+      expectSame("pass " + std::to_string(pass) + " browse " + std::to_string(id));
+    }
+    ASSERT_TRUE(d.Locate(u"ID", platform::Variant(-2), 0));
+    d.Edit();
+    d.FieldByName(u"WIDE")->SetAsString(u"edited");
+    d.FieldByName(u"RATE")->Clear();
+    d.FieldByName(u"WHEN")->SetAsDateTime(45100.5);
+    expectSame("edit");
+    d.Cancel();
+    expectSame("after the edit");
+    d.Insert();
+    expectSame("insert");
+    d.Cancel();
+    d.Close();
+    expectSame("closed");
+    d.Open();
+  }
 }
 
 // ID 1 without BLOBs, ID 2 with DATA "abc".
