@@ -94,8 +94,6 @@ constexpr char16_t kOwnerQuery[] =
 constexpr char16_t kOpenOnly[] = u" AND hv_todo_hist_outstand = true ";
 
 constexpr std::u16string_view kProbeName = u"ovr_search_probe";
-// The first rows of a step whose texts tell the room its kept rows take.
-constexpr int32_t kRowsMeasured = 256;
 
 // What a step's titles are made of, taken from each row that may need
 // one: its texts (as AsString reads them) and its dates or amounts (a
@@ -742,14 +740,6 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
       progress(++row);
       reader.Row();
       const int32_t id = reader.Integer(key);
-      if (keep && row == kRowsMeasured && count > row) {
-        // The texts of all rows, by those of the first ones, room to spare.
-        const auto room = [&](const std::u16string& texts) {
-          return texts.size() / static_cast<size_t>(row - 1) * static_cast<size_t>(count) * 9 / 8;
-        };
-        made.Values.reserve(room(made.Values));
-        made.Parts.Texts.reserve(room(made.Parts.Texts));
-      }
       if (keep) {
         // Every compared value of every row and its title's parts are kept.
         bool matched = false;
