@@ -51,16 +51,11 @@ void TDVETableData::BindConditions(const TDVEScanSearchConditionArray& condition
     if (TDVEBaseExpression* e = c ? ConditionExpression(*c) : nullptr) e->AssignCursorBuffer(recordBuffer);
 }
 
-bool TDVETableData::ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer,
-                                   TDVENavigationInfo* reused) {
-  TDVENavigationInfo own;
-  TDVENavigationInfo& nav = reused ? *reused : own;
+bool TDVETableData::ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer) {
+  TDVENavigationInfo nav;
   nav.GetRecordMode = grmCurrent;
   nav.RecordID = recordID;
   nav.RecordBuffer = recordBuffer;
-  nav.FirstPosition = false;
-  nav.LastPosition = false;
-  nav.GetRecordResult = grrOK;
   try {
     NavigateRecord(sessionID, nav);
   } catch (const EDVEException&) {
