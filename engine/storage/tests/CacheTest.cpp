@@ -935,6 +935,26 @@ TEST(CacheManagerThread, FreesIdlePagesOnItsPasses) {
   store.PutPage(held);
 }
 
+// Pages 1 to 3 read and put back a second apart (idle 3, 2 and 1 s), the
+// engine's memory brought to `mark` plus some half pages, and the cache
+// cleared: which of them stay.
+std::vector<int32_t> KeptAfterClearing(FakePageStore& store, TDVECacheManagerThread& thread, platform::TestClock& clock,
+                                       int64_t mark, int64_t overInHalfPages) {
+  for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
+    store.PutPage(store.GetPage(2, pageNo, kData, 0, {.ReadPage = true}));
+    clock.Advance(1000);
+  }
+  const int64_t pageSize = store.PageSize();
+  const int64_t room = mark - DVEMemoryManager().TotalMemAllocated();
+  EXPECT_GT(room, pageSize * 10);
+  TDVEMemoryBlock ballast(room + overInHalfPages * pageSize / 2, false);
+  thread.ClearCaches();
+  std::vector<int32_t> kept;
+  for (int32_t pageNo = 1; pageNo < 4; ++pageNo)
+    if (store.Cache().FindSharedPage(pageNo)) kept.push_back(pageNo);
+  return kept;
+}
+
 TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
   platform::TestClock clock;
   platform::ScopedClock scoped(clock);
@@ -958,19 +978,7 @@ TEST(CacheManagerThread, PastTwentyMegabytesFreesTheLongestIdlePagesFirst) {
     ASSERT_NE(thread, nullptr);
     store.Preallocate(4);
     TDVEPage* held = store.GetPage(2, 0, kData, 0, {.ReadPage = true});
-    for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
-      store.PutPage(store.GetPage(2, pageNo, kData, 0, {.ReadPage = true}));
-      clock.Advance(1000);
-    }
-    const int64_t pageSize = held->PageSize();
-    const int64_t room = DVECacheMemoryThreshold - DVEMemoryManager().TotalMemAllocated();
-    ASSERT_GT(room, pageSize * 10);
-    TDVEMemoryBlock ballast(room + c.overInHalfPages * pageSize / 2, false);
-    thread->ClearCaches();
-    std::vector<int32_t> kept;
-    for (int32_t pageNo = 1; pageNo < 4; ++pageNo)
-      if (store.Cache().FindSharedPage(pageNo)) kept.push_back(pageNo);
-    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(KeptAfterClearing(store, *thread, clock, DVECacheMemoryThreshold, c.overInHalfPages), c.kept);
     EXPECT_EQ(store.Cache().FindSharedPage(0), held);
     store.PutPage(held);
   }
@@ -1004,20 +1012,8 @@ TEST(CacheManagerThread, ASetMemoryLimitTakesThePlaceOfTwentyMegabytes) {
     TDVECacheManagerThread* thread = DVECacheManager();
     ASSERT_NE(thread, nullptr);
     store.Preallocate(4);
-    for (int32_t pageNo = 1; pageNo < 4; ++pageNo) {
-      store.PutPage(store.GetPage(2, pageNo, kData, 0, {.ReadPage = true}));
-      clock.Advance(1000);
-    }
-    const int64_t pageSize = store.PageSize();
     const int64_t mark = c.overTwentyMegabytes ? DVECacheMemoryThreshold : DVECacheMemoryLimit();
-    const int64_t room = mark - DVEMemoryManager().TotalMemAllocated();
-    ASSERT_GT(room, pageSize * 10);
-    TDVEMemoryBlock ballast(room + c.overInHalfPages * pageSize / 2, false);
-    thread->ClearCaches();
-    std::vector<int32_t> kept;
-    for (int32_t pageNo = 1; pageNo < 4; ++pageNo)
-      if (store.Cache().FindSharedPage(pageNo)) kept.push_back(pageNo);
-    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(KeptAfterClearing(store, *thread, clock, mark, c.overInHalfPages), c.kept);
   }
 }
 
