@@ -80,11 +80,14 @@ class SearchDatabase {
     FSession.reset();
   }
   // Opens the statement (a date window over every date) and reads every
-  // value of every row; the number of rows.
-  int64_t Walk(const std::u16string& sql) {
+  // value of every row; the number of rows. The search's way: live and, for
+  // forward, read once forward (its rows may be handed on as they are made).
+  int64_t Walk(const std::u16string& sql, bool live = false, bool forward = false, bool values = true) {
     dve::TDVEQuery q(nullptr);
     q.SetSessionName(FSession->SessionName());
     q.SetDatabaseName("DBBrevane");
+    q.SetRequestLive(live);
+    q.SetUnidirectional(forward);
     q.SetSQLText(sql);
     if (q.Params().Count() == 2) {
       q.Params()[0]->SetAsWideString(u"18000101000000");
@@ -93,7 +96,7 @@ class SearchDatabase {
     q.Open();
     int64_t rows = 0;
     for (q.First(); !q.Eof(); q.Next(), ++rows)
-      for (int32_t i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i)->AsString());
+      for (int32_t i = 0; values && i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i)->AsString());
     q.Close();
     return rows;
   }
@@ -115,6 +118,28 @@ void SearchStatements(benchmark::State& state) {
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(SearchStatements)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One search statement (by its place among the report rows), opened live as
+// the search opens it and read whole: argument 1 is 0 for a reader that may
+// move anywhere (an ordered join's rows are copied and sorted), 1 for one
+// that reads once forward (they are handed on in the scanned table's
+// primary index order). The rows alone are read, not their values: the
+// values cost the same both ways. The cache is warm after the first run.
+void SearchStatementForward(benchmark::State& state) {
+  if (!gSearch) gSearch = new SearchDatabase;
+  const auto& [name, statement] = gSearch->Statements().at(static_cast<size_t>(state.range(0)));
+  state.SetLabel(name);
+  // The search drops the statements' TOP, which it counts itself.
+  std::u16string sql = statement;
+  if (const size_t top = sql.find(u"TOP 1000000000 "); top != std::u16string::npos) sql.erase(top, 15);
+  int64_t rows = 0;
+  for (auto _ : state) rows = gSearch->Walk(sql, true, state.range(1) != 0, false);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(SearchStatementForward)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 
 }  // namespace
 

@@ -30,8 +30,8 @@
 // scanned row (look-ups by a unique key), offered by a query whose reader
 // reads once, forward (OfferRowsForward), writes no row into its result
 // table: the table's cursor takes each row as it is read (DVEAOJoinForward.cpp),
-// in the scan's order, the scanned table read through its primary index
-// where the query orders by that key.
+// in the scan's order, the scanned table read through its primary or unique
+// index where the query orders by that key.
 #pragma once
 
 #include <atomic>
@@ -146,7 +146,7 @@ class TDVEAOJoin : public TDVEAO {
   bool MakesOneRowPerScanRow() const;
   // On the root offered its rows forward: whether it hands them on; a
   // requested order then becomes the scanned table's, through its primary
-  // index. Before the children run.
+  // or unique index. Before the children run.
   bool ChooseRowsForward();
   // After the children ran: the empty result table's cursor gets the rows
   // as it reads them; false (nothing handed) where the children did not

@@ -89,8 +89,8 @@ bool TDVEAOJoin::ChooseRowsForward() {
   for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p)
     if (IsBLOBAdvancedFieldType(FieldLink(FResultFieldsOrder.Items[p]).FieldType)) return false;
   if (!IsResultOrderRequested()) return true;
-  // The order is the scanned table's primary key, read through its index:
-  // the rows come in that order, one per key, with no ties.
+  // The order is the scanned table's primary or unique key, read through
+  // its index: the rows come in that order, one per key, with no ties.
   TDVEAOTable* scanned = ScannedTable();
   std::vector<TDVEResultOrderEntry> entries;
   for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p) {
@@ -108,7 +108,7 @@ bool TDVEAOJoin::ChooseRowsForward() {
                        .Descending = FResultIndexAscDescFieldsList->GetStrings(p) == u"DESC",
                        .CaseInsensitive = FResultIndexCaseInsFieldsList->GetStrings(p) == u"NO_CASE"});
   }
-  return scanned->OrderByPrimarySourceIndex(entries);
+  return scanned->OrderByUniqueSourceIndex(entries);
 }
 
 bool TDVEAOJoin::HandRowsForward() {

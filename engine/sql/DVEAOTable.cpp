@@ -461,7 +461,7 @@ const TDVEFieldLink* TDVEAOTable::SourceColumnLink(int32_t column) const {
   return &link;
 }
 
-bool TDVEAOTable::OrderByPrimarySourceIndex(std::span<const TDVEResultOrderEntry> entries) {
+bool TDVEAOTable::OrderByUniqueSourceIndex(std::span<const TDVEResultOrderEntry> entries) {
   auto* table = dynamic_cast<TDVETable*>(LSourceDataset);
   if (!table || FIsSubQuerySource || FSystemTable || IsResultOrderRequested() || entries.empty()) return false;
   TDVECursor* cursor = table->Handle();
@@ -481,10 +481,12 @@ bool TDVEAOTable::OrderByPrimarySourceIndex(std::span<const TDVEResultOrderEntry
   }
   const std::u16string index = table->FindIndex(names, directions, cases);
   if (index.empty()) return false;
-  // A primary key holds no NULL and no key twice: the index's order has no
-  // ties for its reader to order in any other way.
+  // A primary or unique key holds no key twice (nor two NULL keys, which
+  // compare equal): the index's order has no ties for its reader to order
+  // in any other way.
   const TDVEIndexDef* def = cursor->GetIndexDefs()->GetIndexDefByName(index);
-  if (!def || !def->Primary || def->ColumnCount() != static_cast<int32_t>(entries.size())) return false;
+  if (!def || !(def->Primary || def->Unique) || def->ColumnCount() != static_cast<int32_t>(entries.size()))
+    return false;
   SetResultOrder(own, true);
   return true;
 }

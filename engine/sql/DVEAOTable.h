@@ -91,11 +91,11 @@ class TDVEAOTable : public TDVEAO {
   // The index of the source table that gives the requested order, its keys
   // taken by the table's column names; empty when none does.
   std::u16string SourceIndexOfResultOrder(TDVETable& table) const;
-  // Where the source is a table with a primary index on exactly the
-  // columns of entries (this operator's column numbers), in their
+  // Where the source is a table with a primary or unique index on exactly
+  // the columns of entries (this operator's column numbers), in their
   // directions: that order becomes the requested one, which the index
   // serves, and true. Otherwise nothing changes.
-  bool OrderByPrimarySourceIndex(std::span<const TDVEResultOrderEntry> entries);
+  bool OrderByUniqueSourceIndex(std::span<const TDVEResultOrderEntry> entries);
   // Whether the source table has a primary or unique index of the one
   // column fieldNo (a key column of a join that finds at most one row).
   bool HasUniqueSourceIndexOn(int32_t fieldNo) const;

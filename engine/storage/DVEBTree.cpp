@@ -390,6 +390,19 @@ TDVERecordID TDVEBTree::GetReferenceAtPosition(int32_t sessionID, const TDVEKeyP
   return page->RecordIDAt(item.EntryNo);
 }
 
+bool TDVEBTree::VisitLeaves(int32_t sessionID, const std::function<bool(const TDVEBTreePage&)>& visit) {
+  TDVEKeyPath first;
+  if (!GetFirstPosition(sessionID, first)) return true;
+  std::unordered_set<int32_t> visited;
+  for (int32_t pageNo = first.Items[static_cast<size_t>(first.Count - 1)].PageNo; pageNo != -1;) {
+    if (!visited.insert(pageNo).second) return false;
+    PagePtr page = GetBTreePage(sessionID, pageNo);
+    if (!page->IsLeaf() || !visit(*page)) return false;
+    pageNo = page->RightPageNo();
+  }
+  return true;
+}
+
 // ---- Scans --------------------------------------------------------------------
 
 bool TDVEBTree::FindByConditionBuffer(int32_t sessionID, bool first, const TDVEScanSearchCondition& condition,

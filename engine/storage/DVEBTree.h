@@ -171,6 +171,11 @@ class TDVEBTree {
   bool MoveToPriorPosition(int32_t sessionID, TDVEKeyPath& path);
   // 20068 for a path without levels or one that no longer fits its page.
   TDVERecordID GetReferenceAtPosition(int32_t sessionID, const TDVEKeyPath& path);
+  // Each leaf from the first along the right links, in the order a forward
+  // scan meets their entries; false (the walk stopped) where visit answers
+  // false, a link leads back to a page already met or a page met is no
+  // leaf. An empty tree has no leaf to visit.
+  bool VisitLeaves(int32_t sessionID, const std::function<bool(const TDVEBTreePage&)>& visit);
 
   // ---- Scans, record numbers, estimates ----
   // One step of a scan in index order between an optional start and end

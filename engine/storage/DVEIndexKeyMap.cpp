@@ -1,7 +1,6 @@
 #include "engine/storage/DVEIndexKeyMap.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEWorkCounts.h"
@@ -54,26 +53,19 @@ bool TDVEIndexKeyMap::Read(TDVECursor& cursor, int64_t maxEntries) {
   if (keyRef.PartCount() != 1 || !IsIntegerKeyPart(keyRef.Parts[0]) || keyRef.KeySize() > 9) return false;
   FKeySize = keyRef.KeySize();
   FState = FTable.TableState();
-  const int32_t sessionID = SessionIDOf(cursor);
-  TDVEKeyPath first;
-  if (!tree.GetFirstPosition(sessionID, first)) return true;
   // Leaf after leaf along the right links, as a scan in index order steps.
-  std::unordered_set<int32_t> visited;
-  for (int32_t pageNo = first.Items[static_cast<size_t>(first.Count - 1)].PageNo; pageNo != -1;) {
-    if (!visited.insert(pageNo).second) return false;
-    TDVEBTree::PagePtr page = tree.GetBTreePage(sessionID, pageNo);
-    if (!page->IsLeaf() || page->HasSuffixes() || page->KeyPrefixSize() != FKeySize) return false;
-    const int32_t count = page->EntryCount();
+  return tree.VisitLeaves(SessionIDOf(cursor), [&](const TDVEBTreePage& page) {
+    if (page.HasSuffixes() || page.KeyPrefixSize() != FKeySize) return false;
+    const int32_t count = page.EntryCount();
     if (static_cast<int64_t>(FRecordIDs.size()) + count > maxEntries) return false;
     for (int32_t i = 0; i < count; ++i) {
-      const uint8_t* key = page->GetPKey(i);
+      const uint8_t* key = page.GetPKey(i);
       FKeys.insert(FKeys.end(), key, key + FKeySize);
-      FRecordIDs.push_back(page->RecordIDAt(i));
+      FRecordIDs.push_back(page.RecordIDAt(i));
     }
     DVECountWork(DVEWorkCounts().IndexEntriesRead, static_cast<uint64_t>(count));
-    pageNo = page->RightPageNo();
-  }
-  return true;
+    return true;
+  });
 }
 
 uint64_t TDVEIndexKeyMap::PackedKey(const uint8_t* key) const {

@@ -470,8 +470,11 @@ class TDVETableData {
   static TDVEBaseExpression* ConditionExpression(const TDVEScanSearchCondition& condition);
   // Points every expression of the list at a record buffer.
   static void BindConditions(const TDVEScanSearchConditionArray& conditions, uint8_t* recordBuffer);
-  // The record by id into recordBuffer; false when it is not there.
-  bool ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer);
+  // The record by id into recordBuffer; false when it is not there. A
+  // reused info keeps its fields to read and kept pages from one record to
+  // the next (TDVENavigationInfo's ReadFields, OnlyFieldNos, KeepPages).
+  bool ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer,
+                      TDVENavigationInfo* reused = nullptr);
   // The index a condition names; code ("Pointer is nil") when there is none.
   TDVEIndex& ConditionIndex(int32_t indexID, int32_t code);
   // Merges the key conditions of each index; empty: they contradict, or an
@@ -524,6 +527,11 @@ class TDVETableData {
   bool ScanByCursorIndex(const TDVEFindRecordScan& scan);
   bool ScanByIndexInPhysicalOrder(const TDVEFindRecordScan& scan);
   bool FindRecordOrderedByIndex(const TDVEFindRecordScan& scan);
+  // The ids (no two the same) in the order of the index indexID's walk,
+  // read leaf by leaf without looking a record up; false, with ids as they
+  // were, where the index is no B-tree, a page read fails or the walk does
+  // not meet each id exactly once.
+  bool OrderRecordIDsByIndexWalk(int32_t sessionID, std::vector<TDVERecordID>& ids, int32_t indexID);
   // Sorts the ids by their positions in the index (parallel arrays).
   void SortRecordIDsByIndex(std::vector<TDVERecordID>& recordIDs, std::vector<std::unique_ptr<TDVEObject>>& positions,
                             int32_t indexID);

@@ -51,11 +51,16 @@ void TDVETableData::BindConditions(const TDVEScanSearchConditionArray& condition
     if (TDVEBaseExpression* e = c ? ConditionExpression(*c) : nullptr) e->AssignCursorBuffer(recordBuffer);
 }
 
-bool TDVETableData::ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer) {
-  TDVENavigationInfo nav;
+bool TDVETableData::ReadRecordByID(int32_t sessionID, const TDVERecordID& recordID, uint8_t* recordBuffer,
+                                   TDVENavigationInfo* reused) {
+  TDVENavigationInfo own;
+  TDVENavigationInfo& nav = reused ? *reused : own;
   nav.GetRecordMode = grmCurrent;
   nav.RecordID = recordID;
   nav.RecordBuffer = recordBuffer;
+  nav.FirstPosition = false;
+  nav.LastPosition = false;
+  nav.GetRecordResult = grrOK;
   try {
     NavigateRecord(sessionID, nav);
   } catch (const EDVEException&) {

@@ -1,6 +1,6 @@
 // A unidirectional query over joins: where the root join makes one row per
 // row of the table it scans (left joins that find a look-up row by its key,
-// ordered by nothing or by the scanned table's primary key), its rows go to
+// ordered by nothing or by the scanned table's primary or unique key), its rows go to
 // the reader as it reads them, without a result table; everywhere else the
 // result table is filled as before. Either way the rows, their order, their
 // values and the count are those of the query read the usual way.
@@ -16,6 +16,7 @@
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/sql/tests/support/OperatorRig.h"
 #include "engine/sql/tests/support/SQLRig.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dve {
@@ -39,6 +40,8 @@ class ForwardRows : public ::testing::TestWithParam<bool> {
              u"INSERT INTO o VALUES (2, 'two')",
              u"INSERT INTO k VALUES (7, 'seven')",
              u"INSERT INTO k VALUES (NULL, 'none')",
+             u"INSERT INTO k VALUES (2, 'two')",
+             u"INSERT INTO k VALUES (1, 'one')",
              u"INSERT INTO d VALUES (1, 'a')",
              u"INSERT INTO d VALUES (1, 'b')",
              // Not in key order; an owner that is NULL, one without a row.
@@ -100,6 +103,9 @@ TEST_P(ForwardRows, GiveTheRowsOrderAndCountOfTheResultTable) {
       {u"SELECT h.id ID, h.name, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own WHERE h.kind = 7 ORDER BY ID", true},
       {u"SELECT h.id ID, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own WHERE h.id > 1 AND h.id < 9 ORDER BY ID",
        true},
+      // Ordered by a unique key, its NULL key among them, by name and alias.
+      {u"SELECT k.kid, k.label, o.title FROM k LEFT OUTER JOIN o ON o.oid = k.kid ORDER BY k.kid", true},
+      {u"SELECT k.kid KID, o.title FROM k LEFT OUTER JOIN o ON o.oid = k.kid ORDER BY KID", true},
       // No order: the scan's.
       {u"SELECT h.name, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own", true},
       // Conditions on the look-up side, in the ON and in the WHERE.
@@ -113,6 +119,9 @@ TEST_P(ForwardRows, GiveTheRowsOrderAndCountOfTheResultTable) {
       {u"SELECT h.id, h.name, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own ORDER BY h.name", false},
       {u"SELECT h.id, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own ORDER BY o.title, h.id", false},
       {u"SELECT h.id ID, d.note FROM h LEFT OUTER JOIN d ON d.did = h.own ORDER BY ID", false},
+      // A key without an index of its own order: ties the sort would order.
+      {u"SELECT d.did, d.note, o.title FROM d LEFT OUTER JOIN o ON o.oid = d.did ORDER BY d.did", false},
+      {u"SELECT k.kid, o.title FROM k LEFT OUTER JOIN o ON o.oid = k.kid ORDER BY k.kid DESC", false},
       {u"SELECT h.id ID, o.title FROM h INNER JOIN o ON o.oid = h.own ORDER BY ID", false},
       {u"SELECT h.id ID, o.title || '!' t FROM h LEFT OUTER JOIN o ON o.oid = h.own ORDER BY ID", false},
       {u"SELECT TOP 2 h.id ID, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own ORDER BY ID", false},
@@ -134,6 +143,41 @@ TEST_P(ForwardRows, GiveTheRowsOrderAndCountOfTheResultTable) {
                                {u"4", u"d", u"one"},
                                {u"5", u"e", u"two"},
                                {u"9", u"i", u"one"}}));
+}
+
+// Inside a transaction the scanned table's records a WHERE's index finds are
+// put in the key's order with the session's own changes: rows it added,
+// changed and removed, and keys it gave to other records.
+TEST_P(ForwardRows, OrderTheSessionsOwnChangesAsTheResultTableDoes) {
+  // Enough records for the WHERE's many and few ones to be ordered both
+  // ways: by a walk of the key's index and by a look-up of each.
+  for (int32_t i = 10; i < 200; ++i)
+    rig.Exec(u"INSERT INTO h VALUES (" + platform::IntToStr((i * 37) % 190 + 10) + u", 'n', " +
+             platform::IntToStr(i % 3) + u", " + platform::IntToStr(i % 90 == 0 ? 99 : i % 2 + 7) + u")");
+  rig.Database().StartTransaction();
+  for (const char16_t* sql : {
+           u"INSERT INTO h VALUES (3, 'c', 1, 7)",
+           u"INSERT INTO h VALUES (300, 'z', 2, 99)",
+           u"DELETE FROM h WHERE id = 5",
+           u"UPDATE h SET id = 6 WHERE id = 9",
+           u"UPDATE h SET kind = 99 WHERE id = 41",
+       })
+    rig.Exec(sql);
+  for (const char16_t* sql : {
+           u"SELECT h.id ID, h.name, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own WHERE h.kind = 7 ORDER BY ID",
+           u"SELECT h.id ID, h.name, o.title FROM h LEFT OUTER JOIN o ON o.oid = h.own WHERE h.kind = 99 ORDER BY ID",
+       }) {
+    SCOPED_TRACE(platform::WideToAnsi(sql));
+    const Read usual = ReadOnce(sql, false);
+    const Read forward = ReadOnce(sql, true);
+    EXPECT_TRUE(forward.Forward);
+    EXPECT_EQ(forward.Rows, usual.Rows);
+    EXPECT_EQ(forward.Count, usual.Count);
+  }
+  const Read few =
+      ReadOnce(u"SELECT h.id ID FROM h LEFT OUTER JOIN o ON o.oid = h.own WHERE h.kind = 99 ORDER BY ID", true);
+  EXPECT_EQ(few.Rows, (Table{{u"20"}, {u"41"}, {u"110"}, {u"300"}}));
+  rig.Database().Rollback();
 }
 
 TEST_P(ForwardRows, ReadOnceForwardAndRefuseAnyOtherMove) {

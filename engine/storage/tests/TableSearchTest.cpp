@@ -439,6 +439,46 @@ TYPED_TEST(TableSearch, AnOrderedSearchAnswersByTheCursorsIndex) {
   EXPECT_EQ(stopped.GetRecordCount(), 0);
 }
 
+// Many matches are put in the cursor's order by one walk of its index, few
+// by a look-up of each; either way the bitmap holds them as the index's own
+// navigation meets them, ties of equal keys included, after the records it
+// showed before.
+TYPED_TEST(TableSearch, AnOrderedBitmapGoesByTheCursorsIndexWalkedOrLookedUp) {
+  this->Create();
+  // O in no order and four records per value; K: a third of the records
+  // are 1, two are 50.
+  for (int32_t i = 0; i < 240; ++i)
+    this->Insert(this->Row(i == 17 || i == 200 ? 50 : i % 3, "x", 0, 0, 0, (i * 7) % 60));
+  TDVETableData& table = this->Table();
+  TDVECursor& cursor = this->be.cursor;
+  cursor.IndexID = this->Index(u"ByO");
+  const std::vector<TDVERecordID> byO = this->Walk(this->Index(u"ByO"));
+  for (const int32_t k : {1, 50}) {
+    SCOPED_TRACE(k);
+    std::unique_ptr<TestExpression> match = this->Expression();
+    match->Add(std::make_unique<TestComparison>(fK, TestOp::Equal, k));
+    for (const bool shownBefore : {false, true}) {
+      SCOPED_TRACE(shownBefore);
+      TDVERecordBitmap bitmap(&table);
+      std::vector<TDVERecordID> expected;
+      if (shownBefore) {
+        // A record of another K stays first.
+        const TDVERecordID other =
+            *std::find_if(byO.rbegin(), byO.rend(), [&](const TDVERecordID& id) { return this->Value(id, fK) == 2; });
+        bitmap.ShowRecord(other);
+        expected.push_back(other);
+      }
+      for (const TDVERecordID& id : byO)
+        if (this->Value(id, fK) == k) expected.push_back(id);
+      table.FindRecord(cursor, match.get(), nullptr, {.RecordBitmap = &bitmap, .InternalCall = true});
+      std::vector<TDVERecordID> shown;
+      for (int32_t i = 0; i < bitmap.VisibleRecords().ItemCount; ++i) shown.push_back(bitmap.VisibleRecords().Items[i]);
+      EXPECT_EQ(shown, expected);
+      EXPECT_EQ(expected.size(), (k == 1 ? 80u : 2u) + (shownBefore ? 1u : 0u));
+    }
+  }
+}
+
 // ---- Physical order through an index ----
 
 TYPED_TEST(TableSearch, InPhysicalOrderTheAnswerGoesByRecordID) {
