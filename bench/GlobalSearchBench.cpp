@@ -27,6 +27,7 @@
 #include "data/DatabaseKey.h"
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "platform/rtl/Encoding.h"
 
@@ -151,6 +152,15 @@ void BM_SearchRareWordUnkept(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRareWordUnkept)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same with every join's look-up rows read anew for each scanned row.
+void BM_SearchRareWordFirstLookUpsRead(benchmark::State& state) {
+  TSearchBench bench;
+  const bool old = dve::DVEKeepLookUpRows.exchange(false);
+  bench.Run(state, u"Smit", false);
+  dve::DVEKeepLookUpRows.store(old);
+}
+BENCHMARK(BM_SearchRareWordFirstLookUpsRead)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The same word again over unchanged tables: the kept rows are compared.
 void BM_SearchRareWordAgain(benchmark::State& state) {
   TSearchBench bench;
@@ -177,9 +187,11 @@ BENCHMARK(BM_SearchEveryRecordAgain)->Unit(benchmark::kMillisecond)->Iterations(
 // the collections step ("comp": an equality on a column without an index)
 // and the documents step ("docs": the same and a date window compared as
 // text).
-// Reported: the table rows, index entries and text items read per run.
-void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
+// Reported: the table rows, index entries and text items read per run, and
+// the look-up rows taken as read before ("..._read": every one read anew).
+void BM_StepQueryRead(benchmark::State& state, const char16_t* view, bool keepLookUps) {
   TSearchBench bench;
+  const bool old = dve::DVEKeepLookUpRows.exchange(keepLookUps);
   dve::TDVETable& repo = *bench.system.tbhv_syst_repo;
   if (!repo.Active()) repo.Open();
   std::u16string sql;
@@ -198,7 +210,7 @@ void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
   }
   const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
   const uint64_t rows = counts.RowsRead.load(), entries = counts.IndexEntriesRead.load(),
-                 texts = counts.TextsRead.load();
+                 texts = counts.TextsRead.load(), taken = counts.RowsTakenKept.load();
   int64_t read = 0;
   std::u16string text;
   for (auto _ : state) {
@@ -215,9 +227,14 @@ void BM_StepQueryRead(benchmark::State& state, const char16_t* view) {
   state.counters["rows"] = static_cast<double>(counts.RowsRead.load() - rows) / runs;
   state.counters["entries"] = static_cast<double>(counts.IndexEntriesRead.load() - entries) / runs;
   state.counters["texts"] = static_cast<double>(counts.TextsRead.load() - texts) / runs;
+  state.counters["kept_taken"] = static_cast<double>(counts.RowsTakenKept.load() - taken) / runs;
+  dve::DVEKeepLookUpRows.store(old);
 }
-BENCHMARK_CAPTURE(BM_StepQueryRead, book, u"book")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_StepQueryRead, comp, u"comp")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_StepQueryRead, docs, u"docs")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, book, u"book", true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, comp, u"comp", true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, docs, u"docs", true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, book_read, u"book", false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, comp_read, u"comp", false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StepQueryRead, docs_read, u"docs", false)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -35,6 +35,7 @@
 namespace dve {
 
 class TDVEBaseSession;
+class TDVEKeptRows;
 class TDVEStream;
 class TDVEVariant;
 class TDVEWideStringList;
@@ -260,6 +261,10 @@ class TDVECursor {
   // Not owned; with ReadFields, the numbers of its fields when no field of
   // another kind is looked at either (TDVENavigationInfo::OnlyFieldNos).
   const std::vector<int32_t>* OnlyFieldNos = nullptr;
+  // Not owned; while set, the rows a read through the record bitmap loads
+  // are kept there by record and taken from there while they hold
+  // (TDVEKeptRows): a join's look-ups of one row again and again.
+  TDVEKeptRows* KeptRows = nullptr;
   // A physical read's note of the row page it last found to be its table's
   // (TDVENavigationInfo::KnownRowPageNo), kept for the cursor's next read
   // from the same record manager (Owner).

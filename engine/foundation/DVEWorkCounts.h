@@ -31,6 +31,9 @@ struct TDVEWorkCounts {
   std::atomic<uint64_t> IndexEntriesRead{0};
   // Rows a search loaded to test its conditions.
   std::atomic<uint64_t> RowsRead{0};
+  // Rows a read through the record bitmap took from its reader's kept rows
+  // instead of loading them (a join's look-up row met again).
+  std::atomic<uint64_t> RowsTakenKept{0};
   // Rows of a join's scanned side whose matches came from the other side's
   // index held in memory.
   std::atomic<uint64_t> JoinRowsProbedInMemory{0};

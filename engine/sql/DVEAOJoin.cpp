@@ -11,6 +11,7 @@
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEChecksums.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVESelectList.h"
 #include "engine/storage/DVEIndexKeyMap.h"

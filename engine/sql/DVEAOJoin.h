@@ -52,6 +52,7 @@ class TDVEExprNodeConst;
 class TDVEExprNodeField;
 class TDVEExpression;
 class TDVEIndexKeyMap;
+class TDVEKeptRows;
 class TDVEFields;
 
 // Whether an index of the cursor's table can serve a join on one of the
@@ -236,6 +237,11 @@ class TDVEAOJoin : public TDVEAO {
   // buffer of the filter cursor the map was read for (LKeyCursor).
   uint8_t* FKeyBuffer = nullptr;
   TDVECursor* LKeyCursor = nullptr;
+  // The filter table's rows read during the scan, kept by record while its
+  // index is held in memory (LKeptRowsCursor points at them; nil when not
+  // kept).
+  std::unique_ptr<TDVEKeptRows> FKeptRows;
+  TDVECursor* LKeptRowsCursor = nullptr;
   // The join filter's records came from the index in memory, and there was
   // one: no step past the current scan row's match is needed.
   bool FOneMatchShown = false;

@@ -12,6 +12,7 @@
 #include "engine/components/DVELocalCursor.h"
 #include "engine/foundation/DVEBaseCursor.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int64_t kMinMappedScanRows = 64;
 constexpr int64_t kMappedRowsPerScanRow = 32;
 constexpr int64_t kMaxMappedEntries = int64_t{1} << 21;
+// The look-up rows a scan keeps, in bytes of their record buffers.
+constexpr size_t kMaxKeptRowBytes = size_t{16} << 20;
 
 // The cost of scanning a dataset: its rows, five times over for a disk
 // table with variable-length texts.
@@ -182,6 +185,10 @@ void TDVEAOJoin::RestoreChildReads() {
     if (*cursor) (*cursor)->ReadFields = nullptr;
     *cursor = nullptr;
   }
+  if (LKeptRowsCursor && LKeptRowsCursor->KeptRows == FKeptRows.get()) LKeptRowsCursor->KeptRows = nullptr;
+  LKeptRowsCursor = nullptr;
+  // The next scan reads its rows anew.
+  FKeptRows.reset();
 }
 
 // ---- The join filter ------------------------------------------------------
@@ -296,6 +303,13 @@ bool TDVEAOJoin::MapFilterTable(TDVECursor& cursor) {
   if (!FKeyMap) return false;
   FKeyBuffer = cursor.AllocateRecordBuffer();
   LKeyCursor = &cursor;
+  // A look-up row met again is taken as read while the table stays as it
+  // was (the cursor's reads check that under the read lock).
+  if (!cursor.KeptRows) {
+    if (!FKeptRows) FKeptRows = std::make_unique<TDVEKeptRows>(kMaxKeptRowBytes);
+    cursor.KeptRows = FKeptRows.get();
+    LKeptRowsCursor = &cursor;
+  }
   return true;
 }
 

@@ -28,6 +28,7 @@
 
 #include "engine/foundation/DVEBase.h"
 #include "engine/foundation/DVECriticalSection.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/storage/DVEPageStore.h"
 #include "engine/storage/DVERecordBuffer.h"
 
@@ -311,6 +312,10 @@ class TDVETableData {
   void NavigateRecord(int32_t sessionID, TDVENavigationInfo& navigationInfo);
   // Navigation without a restricted view; never raises (grrError).
   TDVEGetRecordResult ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode);
+  // Whether the cursor's reads through its record bitmap keep their rows
+  // (TDVECursor::KeptRows), and the stamp they are kept under.
+  bool KeepsRows(const TDVECursor& cursor) const;
+  TDVEKeptRows::TStamp KeptRowStamp(const TDVECursor& cursor) const;
   // Next or prior from a record the restricted view hides: steps in cursor
   // order to the nearest record the view shows; otherwise the cursor stays.
   TDVEGetRecordResult StepToVisibleRecord(TDVECursor& cursor, TDVERecordBitmap& bitmap,

@@ -7,7 +7,10 @@
 
 #include "engine/foundation/DVEAssert.h"
 #include "engine/foundation/DVEExcept.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/foundation/DVETypesScanConditions.h"
+#include "engine/foundation/DVEWorkCounts.h"
+#include "engine/storage/DVECache.h"
 #include "engine/storage/DVERecordBitmap.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
@@ -157,6 +160,20 @@ bool TDVETableData::IsRecordExists(TDVECursor& cursor) {
   return FRecordManager->IsRecordExists(id, SessionIDOf(cursor));
 }
 
+bool TDVETableData::KeepsRows(const TDVECursor& cursor) const {
+  // A disk table's cache counts every change of what a read gives.
+  return cursor.KeptRows && !FInMemory && FCache && DVEKeepLookUpRows.load(std::memory_order_relaxed);
+}
+
+TDVEKeptRows::TStamp TDVETableData::KeptRowStamp(const TDVECursor& cursor) const {
+  return {.TableState = FTableState,
+          .Changes = FCache->ChangeCount(),
+          .SessionID = SessionIDOf(cursor),
+          .ReadFields = cursor.ReadFields,
+          .OnlyFieldNos = cursor.OnlyFieldNos,
+          .RowSize = GetRecordBufferSize()};
+}
+
 TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
   try {
     if (InternalGetRecordCount() == 0) return grrEOF;
@@ -183,6 +200,14 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
         !cursor.LastPosition && bitmap.GetRecNoByRecordID(cursor.CurrentRecordID) < 0)
       return StepToVisibleRecord(cursor, bitmap, getRecordMode);
     if (nav.GetRecordResult != grrOK) return nav.GetRecordResult;
+    TDVEKeptRows* kept = KeepsRows(cursor) ? cursor.KeptRows : nullptr;
+    if (kept && kept->Take(nav.RecordID, KeptRowStamp(cursor), cursor.CurrentRecordBuffer)) {
+      DVECountWork(DVEWorkCounts().RowsTakenKept);
+      cursor.CurrentRecordID = nav.RecordID;
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+      return grrOK;
+    }
     TDVENavigationInfo read;
     read.GetRecordMode = grmCurrent;
     read.RecordID = nav.RecordID;
@@ -195,6 +220,8 @@ TDVEGetRecordResult TDVETableData::GetRecordBuffer(TDVECursor& cursor, TDVEGetRe
       cursor.CurrentRecordID = nav.RecordID;
       cursor.FirstPosition = false;
       cursor.LastPosition = false;
+      // Stamped after the read, which may itself count as a change.
+      if (kept) kept->Keep(nav.RecordID, KeptRowStamp(cursor), cursor.CurrentRecordBuffer);
     }
     return KeepFailure(cursor, read);
   } catch (...) {

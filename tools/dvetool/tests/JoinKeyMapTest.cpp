@@ -10,7 +10,9 @@
 #include <string>
 
 #include "engine/components/DVELocalCursor.h"
+#include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
+#include "engine/foundation/DVEKeptRows.h"
 #include "engine/foundation/DVEVariant.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/storage/DVEIndexKeyMap.h"
@@ -126,6 +128,125 @@ TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
     }
     EXPECT_EQ(mapped, searched) << c.sql;
     EXPECT_EQ(grown > 0, c.inMemory) << c.sql;
+  }
+}
+
+class KeptRowsOff {
+ public:
+  KeptRowsOff() : FOld(dve::DVEKeepLookUpRows.exchange(false)) {}
+  ~KeptRowsOff() { dve::DVEKeepLookUpRows.store(FOld); }
+  KeptRowsOff(const KeptRowsOff&) = delete;
+  KeptRowsOff& operator=(const KeptRowsOff&) = delete;
+
+ private:
+  bool FOld;
+};
+
+// A look-up row met again within one scan is taken as it was read: the
+// rows, their order, the NULL-extended rows of NULL and missing keys and
+// the several rows of a key that is not unique are those of a new read.
+TEST_F(JoinKeyMap, LookUpRowsMetAgainPrintWhatNewReadsPrint) {
+  const char* const cases[] = {
+      // m.k: NULL, codes l has (0 to 19) and codes it has not (20 to 36).
+      "SELECT m.id, m.k, l.name FROM m LEFT JOIN l ON (l.code = m.k)",
+      "SELECT m.id, l.name FROM m JOIN l ON (l.code = m.k)",
+      // o.mk is no unique key: each of a key's rows, in the index's order.
+      "SELECT m.id, o.id, o.t FROM m LEFT JOIN o ON (o.mk = m.k)",
+      // A chain of look-ups, the same table twice by one key, and a
+      // candidate failing an ON part of both sides.
+      "SELECT m.id, l.name, o.id, l2.name FROM m LEFT JOIN l ON (l.code = m.k) LEFT JOIN o ON (o.mk = m.id) "
+      "LEFT JOIN l l2 ON (l2.code = m.k)",
+      "SELECT m.id, l.name FROM m LEFT JOIN l ON (l.code = m.k) AND (l.code < m.id - 150)",
+      // The rows of l no key found.
+      "SELECT m.id, l.code, l.name FROM m FULL OUTER JOIN l ON (l.code = m.k)",
+      "SELECT l.name, COUNT(*) AS c FROM m JOIN l ON (l.code = m.k) GROUP BY l.name",
+  };
+  std::atomic<uint64_t>& taken = dve::DVEWorkCounts().RowsTakenKept;
+  for (const char* sql : cases) {
+    uint64_t grown = 0;
+    const std::string text = std::string(sql) + ";";
+    const std::string kept = Counted(text, taken, grown);
+    std::string read;
+    {
+      KeptRowsOff off;
+      read = Run(text);
+    }
+    EXPECT_EQ(kept, read) << sql;
+    EXPECT_EQ(kept.rfind("ERROR", 0), std::string::npos) << sql << "\n" << kept;
+    EXPECT_GT(grown, 0u) << sql;
+  }
+}
+
+// A look-up table that changes between two reads of a query that hands its
+// rows forward (the join runs as the reader reads): the rows read after the
+// change show it, whoever made it.
+TEST(JoinKeptRows, AChangeOfTheLookUpTableBetweenReadsIsSeen) {
+  const struct {
+    const char* name;
+    bool otherSession;
+    const char16_t* change;
+    const char16_t* after;  // run by the reader once every row is read
+  } cases[] = {
+      {"same session", false, u"UPDATE l SET name = 'new' WHERE code = 3;", u""},
+      {"same session in a transaction", false, u"START TRANSACTION; UPDATE l SET name = 'new' WHERE code = 3;",
+       u"ROLLBACK;"},
+      {"another session's commit", true, u"UPDATE l SET name = 'new' WHERE code = 3;", u""},
+      {"another session's insert", true, u"INSERT INTO l VALUES (25, 'new');", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dve::testing::TempFolder folder;
+    const std::u16string file = platform::AnsiToWide(folder.File("kept.adb"));
+    Connection reader("reader", file, true);
+    std::u16string script =
+        u"CREATE TABLE h (id INTEGER PRIMARY KEY, k INTEGER);"
+        u"CREATE TABLE l (code INTEGER PRIMARY KEY, name VARCHAR(8));"
+        u"START TRANSACTION;";
+    // k: codes 0 to 4 again and again, a code l has not (25) and NULL.
+    for (int i = 1; i <= 120; ++i) {
+      const std::string k = i % 10 == 0 ? "NULL" : i % 10 == 9 ? "25" : std::to_string(i % 5);
+      script += platform::AnsiToWide("INSERT INTO h VALUES (" + std::to_string(i) + ", " + k + ");");
+    }
+    for (int code = 0; code < 5; ++code)
+      script +=
+          platform::AnsiToWide("INSERT INTO l VALUES (" + std::to_string(code) + ", 'c" + std::to_string(code) + "');");
+    script += u"COMMIT;";
+    reader.Run(script);
+    Connection writer("writer", file, false);
+
+    dve::TDVEQuery q(nullptr);
+    q.SetSessionName(reader.Database().SessionName());
+    q.SetDatabaseName(reader.Database().DatabaseName());
+    q.SetSQLText(u"SELECT h.id ID, h.k, l.name FROM h LEFT OUTER JOIN l ON l.code = h.k ORDER BY ID");
+    q.SetUnidirectional(true);
+    const uint64_t takenBefore = dve::DVEWorkCounts().RowsTakenKept.load();
+    const uint64_t handedBefore = dve::DVEWorkCounts().RowsHandedForward.load();
+    q.Open();
+    const auto name = [&] { return q.FieldByName(u"name")->IsNull() ? u"NULL" : q.FieldByName(u"name")->AsString(); };
+    const auto expected = [](int id, const char16_t* three, bool inserted) -> std::u16string {
+      if (id % 10 == 0) return u"NULL";
+      if (id % 10 == 9) return inserted ? u"new" : u"NULL";
+      const int k = id % 5;
+      return k == 3 ? std::u16string(three) : platform::AnsiToWide("c" + std::to_string(k));
+    };
+    const bool inserted = std::u16string(c.change).find(u"INSERT") != std::u16string::npos;
+    int id = 0;
+    for (; id < 60 && !q.Eof(); q.Next()) {
+      id = q.FieldByName(u"ID")->AsInteger();
+      EXPECT_EQ(name(), expected(id, u"c3", false)) << id;
+    }
+    ASSERT_EQ(id, 60);
+    EXPECT_GT(dve::DVEWorkCounts().RowsTakenKept.load(), takenBefore);
+    const std::string changed = (c.otherSession ? writer : reader).Run(c.change);
+    EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed;
+    for (; !q.Eof(); q.Next()) {
+      id = q.FieldByName(u"ID")->AsInteger();
+      EXPECT_EQ(name(), expected(id, inserted ? u"c3" : u"new", inserted)) << id;
+    }
+    EXPECT_EQ(id, 120);
+    EXPECT_GT(dve::DVEWorkCounts().RowsHandedForward.load(), handedBefore);
+    q.Close();
+    reader.Run(c.after);
   }
 }
 
