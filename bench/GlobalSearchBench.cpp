@@ -11,10 +11,13 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/calendar/hv9600.h"
@@ -25,7 +28,9 @@
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
 #include "data/DatabaseKey.h"
+#include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
+#include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEKeptRows.h"
 #include "engine/foundation/DVEWorkCounts.h"
@@ -236,5 +241,162 @@ BENCHMARK_CAPTURE(BM_StepQueryRead, docs, u"docs", true)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_StepQueryRead, book_read, u"book", false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StepQueryRead, comp_read, u"comp", false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StepQueryRead, docs_read, u"docs", false)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The steps' list queries (every step of scope all but the owner's) read
+// at once on 1, 2, 4 and 8 threads, each thread with its own session and
+// database component on the one file, as the search's workers read them:
+// "split" shares the steps out in their order (each thread takes the next
+// one not taken), "each" has every thread read every step (the wall time
+// stays that of one thread only while nothing shared slows the threads
+// down). Cold: every session disconnects between runs, so the database's
+// cache goes with its last session and each run decrypts its pages again;
+// warm: the sessions stay, and the main session with them. Wall time.
+struct TStepStatement {
+  std::u16string Sql;
+  bool DateWindow = false;
+};
+
+std::vector<TStepStatement> SearchStatements(TSearchBench& bench) {
+  std::vector<TStepStatement> out;
+  dve::TDVETable& repo = *bench.system.tbhv_syst_repo;
+  if (!repo.Active()) repo.Open();
+  for (const dovra::overview::TSearchStep& step : dovra::overview::kSearchSteps) {
+    std::u16string sql;
+    switch (step.Source) {
+      case dovra::overview::TStepSource::Report:
+        for (repo.First(); !repo.Eof() && sql.empty(); repo.Next())
+          if (repo.FieldByName(u"hv_syst_repo_title")->AsString() == step.Report &&
+              repo.FieldByName(u"hv_syst_repo_view")->AsString() == step.View)
+            sql = repo.FieldByName(u"hv_syst_repo_sql")->AsString() + u"\n" + step.Added;
+        break;
+      case dovra::overview::TStepSource::Medication:
+        sql = bench.medication->quhv_medc_complete->Text();
+        break;
+      case dovra::overview::TStepSource::Calendar:
+        sql = dovra::PlanHistSearchSql();
+        break;
+      case dovra::overview::TStepSource::BankMovements:
+        sql = bench.bank->quhv_bank_hist_search_without_reconciled->Text();
+        break;
+      case dovra::overview::TStepSource::Owner:
+        break;
+    }
+    if (!sql.empty()) out.push_back({dovra::overview::WithoutTop(sql).Sql, step.DateWindow});
+  }
+  return out;
+}
+
+// One reading thread's session, database component and query.
+struct TReader {
+  explicit TReader(int32_t n, const std::u16string& file) : session(std::make_unique<dve::TDVESession>(nullptr)) {
+    const std::string name = "GSBench" + std::to_string(n);
+    session->SetSessionName(name);
+    session->Open();
+    database = std::make_unique<dve::TDVEDatabase>(session.get());
+    database->SetDatabaseName(name);
+    database->SetDatabaseFileName(file);
+    database->Options().SetMaxSessionCount(1);
+    database->Options().SetPageSize(4096);
+    database->LockParams().SetDelay(500);
+    database->LockParams().SetRetryCount(10);
+    dovra::PutDatabaseCryptoParams(database->CryptoParams());
+    query = std::make_unique<dve::TDVEQuery>(nullptr);
+    query->SetSessionName(name);
+    query->SetDatabaseName(name);
+    query->SetRequestLive(true);
+  }
+  ~TReader() {
+    query.reset();
+    database.reset();
+    session.reset();
+  }
+  // Every row of the statement, every column's text taken.
+  void Read(const TStepStatement& step) {
+    dve::TDVEQuery& q = *query;
+    q.SetSQLText(step.Sql);
+    if (step.DateWindow) {
+      q.Params()[0]->SetAsString(u"18260101000000");
+      q.Params()[1]->SetAsString(u"20761231235959");
+    }
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+      for (int32_t i = 0; i < q.FieldCount(); ++i) text = q.Fields(i)->AsString();
+    q.Close();
+  }
+  std::unique_ptr<dve::TDVESession> session;
+  std::unique_ptr<dve::TDVEDatabase> database;
+  std::unique_ptr<dve::TDVEQuery> query;
+  std::u16string text;
+};
+
+void BM_StepQueriesAtOnce(benchmark::State& state, bool split, bool cold) {
+  TSearchBench bench;
+  const std::vector<TStepStatement> steps = SearchStatements(bench);
+  const int32_t threads = static_cast<int32_t>(state.range(0));
+  const std::u16string file = platform::Utf8ToUtf16(bench.copy.string());
+  std::vector<std::unique_ptr<TReader>> readers;
+  for (int32_t t = 0; t < threads; ++t) readers.push_back(std::make_unique<TReader>(t, file));
+  const auto run = [&] {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> running;
+    for (int32_t t = 0; t < threads; ++t)
+      running.emplace_back([&, t] {
+        TReader& reader = *readers[static_cast<size_t>(t)];
+        reader.database->Open();
+        if (split) {
+          for (size_t i = next++; i < steps.size(); i = next++) reader.Read(steps[i]);
+        } else {
+          for (const TStepStatement& step : steps) reader.Read(step);
+        }
+        if (cold) reader.database->Close();
+      });
+    for (std::thread& t : running) t.join();
+  };
+  if (cold) {
+    bench.system.DovraDataBase->Close();
+  } else {
+    run();
+  }
+  const dve::TDVEWorkCounts& counts = dve::DVEWorkCounts();
+  const uint64_t pages = counts.PagesDecrypted.load();
+  for (auto _ : state) run();
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["pages"] = static_cast<double>(counts.PagesDecrypted.load() - pages) / runs;
+  state.counters["steps"] = static_cast<double>(steps.size());
+  for (auto& reader : readers) reader->database->Close();
+  readers.clear();
+}
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_cold, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_warm, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_cold, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_warm, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
 
 }  // namespace
