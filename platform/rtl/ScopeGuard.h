@@ -17,16 +17,47 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace platform {
 
 namespace scope_detail {
+
+#if defined(__GLIBCXX__)
+// The runtime keeps the thread's count of exceptions in flight in a record of
+// the thread's exception state (the C++ ABI's eh_globals: the caught
+// exceptions' list, then the count), whose place stays for the thread's life.
+// Every guard reads the count twice, and std::uncaught_exceptions() is a call
+// into the runtime and a look-up of its thread data each time: the place is
+// found once per thread and the count read from it.
+inline constinit thread_local const unsigned int* tUncaughtCount = nullptr;
+
+[[gnu::noinline, gnu::cold]] inline const unsigned int* FindUncaughtCount() noexcept {
+  auto* record = reinterpret_cast<const unsigned char*>(abi::__cxa_get_globals());
+  tUncaughtCount = reinterpret_cast<const unsigned int*>(record + sizeof(void*));
+  return tUncaughtCount;
+}
+
+inline int ExceptionsInFlight() noexcept {
+  const unsigned int* count = tUncaughtCount;
+  if (count == nullptr) [[unlikely]]
+    count = FindUncaughtCount();
+  return static_cast<int>(*count);
+}
+#else
+inline int ExceptionsInFlight() noexcept {
+  return std::uncaught_exceptions();
+}
+#endif
 
 // Exceptions in flight now, against those when a guard was made: more means
 // the guard's scope is being left by an error. A count, not a flag, so that a
 // guard made inside a destructor that runs during unwinding still tells a
 // normal exit of its own scope from an error.
 inline bool Unwinding(int uncaughtAtMaking) noexcept {
-  return std::uncaught_exceptions() > uncaughtAtMaking;
+  return ExceptionsInFlight() > uncaughtAtMaking;
 }
 
 template <class F>
@@ -45,7 +76,7 @@ template <class F>
 class [[nodiscard]] TScopeExit {
  public:
   explicit TScopeExit(F undo) noexcept(std::is_nothrow_move_constructible_v<F>)
-      : FUndo(std::move(undo)), FUncaught(std::uncaught_exceptions()) {}
+      : FUndo(std::move(undo)), FUncaught(scope_detail::ExceptionsInFlight()) {}
   TScopeExit(const TScopeExit&) = delete;
   TScopeExit& operator=(const TScopeExit&) = delete;
 
@@ -72,7 +103,7 @@ template <class F>
 class [[nodiscard]] TOnFailure {
  public:
   explicit TOnFailure(F undo) noexcept(std::is_nothrow_move_constructible_v<F>)
-      : FUndo(std::move(undo)), FUncaught(std::uncaught_exceptions()) {}
+      : FUndo(std::move(undo)), FUncaught(scope_detail::ExceptionsInFlight()) {}
   TOnFailure(const TOnFailure&) = delete;
   TOnFailure& operator=(const TOnFailure&) = delete;
 

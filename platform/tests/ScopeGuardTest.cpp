@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -34,20 +37,22 @@ int UndosOf(bool fail) {
   return undos;
 }
 
+// Each kind of guard on each way out of its scope, with how often it undoes.
+struct ExitCase {
+  const char* name;
+  int (*undos)(bool);
+  bool fail;
+  int expected;
+};
+const ExitCase kExitCases[] = {
+    {"scope exit, normal exit", &UndosOf<false>, false, 1},
+    {"scope exit, error", &UndosOf<false>, true, 1},
+    {"on failure, normal exit", &UndosOf<true>, false, 0},
+    {"on failure, error", &UndosOf<true>, true, 1},
+};
+
 TEST(ScopeGuards, EachUndoesOnTheExitsItIsFor) {
-  struct Case {
-    const char* name;
-    int (*undos)(bool);
-    bool fail;
-    int expected;
-  };
-  const Case cases[] = {
-      {"scope exit, normal exit", &UndosOf<false>, false, 1},
-      {"scope exit, error", &UndosOf<false>, true, 1},
-      {"on failure, normal exit", &UndosOf<true>, false, 0},
-      {"on failure, error", &UndosOf<true>, true, 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.undos(c.fail), c.expected) << c.name;
+  for (const ExitCase& c : kExitCases) EXPECT_EQ(c.undos(c.fail), c.expected) << c.name;
 }
 
 TEST(ScopeGuards, ADismissedGuardUndoesNothing) {
@@ -115,6 +120,73 @@ TEST(ScopeGuards, AScopeEndingNormallyDuringAnotherUnwindingIsNoFailure) {
     // The scope's own error, as the case asked; what counts is the undo.
   }
   EXPECT_EQ(innerUndos, 0);
+}
+
+// Runs work inside a destructor while an exception of its own unwinds the
+// stack, depth times nested: each level's destructor runs during the
+// unwinding of the level around it.
+void DuringUnwinding(int depth, const std::function<void()>& work) {
+  if (depth == 0) {
+    work();
+    return;
+  }
+  struct Runner {
+    int depth;
+    const std::function<void()>& work;
+    ~Runner() { DuringUnwinding(depth - 1, work); }
+  };
+  try {
+    Runner runner{depth, work};
+    throw Second();
+  } catch (const Second&) {
+    // Thrown only to have the runner's destructor run while it unwinds.
+  }
+}
+
+// The guards read the count of exceptions in flight on their thread at their
+// making and at their end: inside destructors that run while other errors
+// unwind (one and two deep), and on a thread of its own started meanwhile,
+// whose count is not the starting thread's, each guard still undoes on its own
+// scope's error, and an on-failure guard stays quiet on a normal exit.
+TEST(ScopeGuards, EachUndoesOnItsOwnScopesErrorsWhileOthersUnwind) {
+  auto runCases = [&](const std::string& where) {
+    for (const ExitCase& c : kExitCases) EXPECT_EQ(c.undos(c.fail), c.expected) << c.name << ", " << where;
+  };
+  for (const int depth : {1, 2}) {
+    const std::string where = "inside " + std::to_string(depth) + " unwindings";
+    DuringUnwinding(depth, [&] {
+      EXPECT_EQ(std::uncaught_exceptions(), depth) << where;
+      runCases(where);
+      std::thread other([&] {
+        EXPECT_EQ(std::uncaught_exceptions(), 0) << where << ", other thread";
+        runCases("a thread started " + where);
+      });
+      other.join();
+      // The other thread's guards left this thread's count as it was.
+      runCases(where + ", after the other thread");
+    });
+  }
+}
+
+// The guards' count of exceptions in flight is the runtime's own, on every
+// thread, at every depth of nested unwinding, before and after a thread's
+// first guard.
+TEST(ScopeGuards, TheirCountOfExceptionsInFlightIsTheRuntimes) {
+  auto compare = [](const char* thread) {
+    EXPECT_EQ(platform::scope_detail::ExceptionsInFlight(), 0) << thread;
+    for (const int depth : {1, 2, 3})
+      DuringUnwinding(depth, [&] {
+        EXPECT_EQ(platform::scope_detail::ExceptionsInFlight(), std::uncaught_exceptions()) << thread;
+        EXPECT_EQ(std::uncaught_exceptions(), depth) << thread;
+      });
+    EXPECT_EQ(platform::scope_detail::ExceptionsInFlight(), 0) << thread;
+  };
+  compare("the test's thread");
+  std::thread other([&] { compare("a thread of its own"); });
+  other.join();
+  // A thread whose first look at the count comes while it unwinds.
+  std::thread unwinding([] { DuringUnwinding(1, [] { EXPECT_EQ(platform::scope_detail::ExceptionsInFlight(), 1); }); });
+  unwinding.join();
 }
 
 }  // namespace
