@@ -470,6 +470,14 @@ void TDVECache::EndHoldingChangedPages() noexcept {
   });
 }
 
+TDVEPage* TDVECache::HeldPageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) {
+  TDVEPage* held = HeldPage(sessionID, pageNo);
+  if (!held) return nullptr;
+  TChangeScope change(*this);
+  BeginModification(sessionID, stateType, state);
+  return held;
+}
+
 bool TDVECache::HoldsForThisThread(int32_t sessionID) const {
   // Most caches hold nothing: no thread id is asked for them.
   const std::thread::id holder = FHoldingThread.load(std::memory_order_relaxed);

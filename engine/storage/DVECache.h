@@ -135,6 +135,11 @@ class TDVECache {
   // a change is counted and the modification begun as by GetPage.
   void BeginHoldingChangedPages(int32_t sessionID);
   void EndHoldingChangedPages() noexcept;
+  // The page GetPage would give the session for change when the cache holds
+  // it for that session (see above), its change counted and begun as there,
+  // but without a use of the caller's: the cache's own keeps it until the
+  // caller's next page operation. Null when it is not held.
+  TDVEPage* HeldPageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state);
 
   TDVEPageStore* PageManager() const { return LPageManager; }
   // Counts every event that may change what the cache gives for a page

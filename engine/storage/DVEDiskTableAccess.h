@@ -43,6 +43,10 @@ class TDVEDiskTableAccess {
   virtual TDVEPage* GetPage(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state,
                             TDVEPageUse use) = 0;
   virtual void PutPage(TDVEPage* page) = 0;
+  // TDVECache::HeldPageForUpdate: the page to change in place at once, with
+  // no page operation before the change is done; null where only GetPage
+  // gives it.
+  virtual TDVEPage* HeldPageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType, uint32_t state) = 0;
   // The table cache's change count (TDVECache::ChangeCount).
   virtual uint64_t PageChangeCount() = 0;
   // The table cache's rollbacks of private pages (TDVECache::CancelCount).

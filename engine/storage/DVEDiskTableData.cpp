@@ -263,6 +263,10 @@ TDVEPage* TDVEDiskTableData::GetPage(int32_t sessionID, int32_t pageNo, TDVEDBSt
 void TDVEDiskTableData::PutPage(TDVEPage* page) {
   TDVETableData::PutPage(page);
 }
+TDVEPage* TDVEDiskTableData::HeldPageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
+                                               uint32_t state) {
+  return CheckedCache().HeldPageForUpdate(sessionID, pageNo, stateType, state);
+}
 uint64_t TDVEDiskTableData::PageChangeCount() {
   return CheckedCache().ChangeCount();
 }

@@ -143,8 +143,15 @@ void TDVETablePageMapsManager::SetPageRecordCount(int32_t sessionID, int32_t pag
                                                   uint16_t value) {
   const int32_t index = CheckedIndex(pageNo, 10513);
   const int32_t slot = pageNo % FPFSItemsPerPage;
-  TDVEHeldPage pfs = ReadPFSPage(sessionID, index, true);
-  uint8_t* data = pfs->PageData();
+  // A statement's rows write the same map page row after row: while the
+  // cache holds it for the session, it changes in place, with no get and put.
+  TDVEHeldPage pfs(*LTableData, nullptr);
+  TDVEPage* held = LTableData->HeldPageForUpdate(sessionID, FTablePFSPageMapItems[index].PageNo, dbstTablePFS, State());
+  if (!held) {
+    pfs = ReadPFSPage(sessionID, index, true);
+    held = pfs.get();
+  }
+  uint8_t* data = held->PageData();
   const uint16_t old = SlotValue(data, slot);
   if (tablePageType == tptRowStart) {
     int32_t delta = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/DVEStreams.h"
@@ -115,6 +116,64 @@ TEST(TablePageMapsTest, RowStartCountsFollowSlotChanges) {
   EXPECT_EQ(m.Value(q), 30);
   EXPECT_EQ(m.Kind(q), tptVarchar);
   EXPECT_EQ(m.Kind(p), tptRowStart);
+}
+
+// While the cache holds the session's changed pages (a statement of many
+// rows), the map page is written in place instead of taken and given back:
+// the session, another session and the store see what plain writes give,
+// before and after the commit or the rollback.
+TEST(TablePageMapsTest, SlotWritesOnAHeldMapPageAreThoseOfPlainWrites) {
+  for (const bool held : {false, true}) {
+    for (const bool commit : {true, false}) {
+      SCOPED_TRACE(std::string(held ? "held" : "plain") + (commit ? ", committed" : ", rolled back"));
+      SmallMap m;
+      const int32_t rows = m.Add(tptRowStart);
+      const int32_t texts = m.Add(tptVarchar);
+      m.map->SetPageRecordCount(kSession, rows, tptRowStart, 2);
+      m.map->SetPageRecordCount(kSession, texts, tptVarchar, 30);
+      m.table.Commit();
+      TDVEMemoryStream saved;
+      m.map->SaveFileToStream(saved);
+      auto valueFor = [&](int32_t session, int32_t pageNo) {
+        TDVETablePageType type;
+        uint16_t value;
+        m.map->GetPageTypeAndRecordCount(session, pageNo, type, value);
+        return value;
+      };
+
+      if (held) m.table.Cache().BeginHoldingChangedPages(kSession);
+      const int64_t gets = m.table.pageGets;
+      for (uint16_t i = 3; i <= 8; ++i) {
+        m.map->SetPageRecordCount(kSession, rows, tptRowStart, i);
+        m.map->SetPageRecordCount(kSession, texts, tptVarchar, static_cast<uint16_t>(30 - i));
+      }
+      // Held, only the first write takes the map page.
+      EXPECT_EQ(m.table.pageGets - gets, held ? 1 : 12);
+      EXPECT_EQ(m.map->GetRecordCount(), 8);
+      EXPECT_EQ(valueFor(kSession, rows), 8);
+      EXPECT_EQ(valueFor(kSession, texts), 22);
+      EXPECT_EQ(m.Kind(texts), tptVarchar);
+      // Another session reads the committed map meanwhile.
+      EXPECT_EQ(valueFor(kSession + 1, rows), 2);
+      EXPECT_EQ(valueFor(kSession + 1, texts), 30);
+
+      if (commit) {
+        m.table.Commit();
+      } else {
+        m.table.Rollback();
+        saved.SetPosition(0);
+        m.map->LoadFileFromStream(saved);
+      }
+      if (held) m.table.Cache().EndHoldingChangedPages();
+      const uint16_t rowsNow = commit ? 8 : 2;
+      const uint16_t textsNow = commit ? 22 : 30;
+      EXPECT_EQ(m.map->GetRecordCount(), rowsNow);
+      for (const int32_t session : {kSession, kSession + 1}) {
+        EXPECT_EQ(valueFor(session, rows), rowsNow) << session;
+        EXPECT_EQ(valueFor(session, texts), textsNow) << session;
+      }
+    }
+  }
 }
 
 TEST(TablePageMapsTest, AJumpFarBeyondTheMapAddsSeveralInitialisedMapPages) {
@@ -466,6 +525,7 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
     int steps;
     uint16_t rowLimit;
     uint16_t textSizes = 0;  // 0: any size; else sizes 1 to textSizes times 7
+    bool held = false;       // the cache holds the session's changed pages
   };
   const Case cases[] = {
       {"small map pages, many ranges", 64, 7, 1500, 10},
@@ -475,6 +535,8 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
       {"several blocks, rows filled to a tight limit", 512, 97, 5000, 2},
       {"copy-like, a map page of many blocks", 1024, 5, 8000, 30, 3},
       {"copy-like, several blocks", 512, 61, 6000, 8, 2},
+      {"copy-like, held changed pages", 1024, 5, 8000, 30, 3, true},
+      {"several blocks, held changed pages", 512, 4242, 4000, 40, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -527,6 +589,7 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
     TDVEMemoryStream saved;
     map->SaveFileToStream(saved);
     table.Commit();
+    if (c.held) table.Cache().BeginHoldingChangedPages(session);
     int asked = 0;
     int found = 0;
     for (int step = 0; step < c.steps; ++step) {
@@ -583,7 +646,10 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
         table.Commit();
         // The next statement may run in a new table state or session.
         if (pick(2) == 0) ++table.state;
-        if (pick(3) == 0) session = session == kSession ? kSession + 1 : kSession;
+        if (pick(3) == 0) {
+          session = session == kSession ? kSession + 1 : kSession;
+          if (c.held) table.Cache().BeginHoldingChangedPages(session);
+        }
       } else {
         // The change is undone and the table reads its map back.
         table.Rollback();
@@ -591,6 +657,7 @@ TEST(TablePageMapsTest, SearchForRoomMatchesPlainFirstFitOverRandomHistories) {
         map->LoadFileFromStream(saved);
       }
     }
+    if (c.held) table.Cache().EndHoldingChangedPages();
     // The histories must have reached past the first map page and found
     // room often enough to say something.
     EXPECT_GT(map->TablePFSPageCount(), 1);

@@ -43,6 +43,10 @@ class TestDiskTable final : public TDVEDiskTableAccess {
     return FCache->GetPage(sessionID, pageNo, stateType, pageState, use);
   }
   void PutPage(TDVEPage* page) override { FCache->PutPage(page); }
+  TDVEPage* HeldPageForUpdate(int32_t sessionID, int32_t pageNo, TDVEDBStateType stateType,
+                              uint32_t pageState) override {
+    return FCache->HeldPageForUpdate(sessionID, pageNo, stateType, pageState);
+  }
   uint64_t PageChangeCount() override { return FCache->ChangeCount(); }
   uint64_t PageCancelCount() override { return FCache->CancelCount(); }
   TDVEPage* AddPage(int32_t sessionID, TDVEDBStateType stateType, uint32_t pageState, bool doNotUse) override {
