@@ -7,7 +7,8 @@
 // syncing (the engine's default against synchronous=FULL) and not
 // (DVESyncCommits off against synchronous=OFF). Every phase reads all rows
 // its queries return on both sides. Wall time: a sync waits for the disk.
-// When the run ends, a table gives each phase's ratio engine / SQLite and
+// Each run's line also gives the process time, minor page faults and
+// context switches of its work. When the run ends, a table gives each phase's ratio engine / SQLite and
 // the ratio of the sums, per mode.
 #include <benchmark/benchmark.h>
 
@@ -205,7 +206,16 @@ void RunPhase(benchmark::State& state, const Phase& phase, bool engine, bool syn
       peer = own.get();
     }
     SyncScope commits(sync);
-    for (auto _ : state) table.Add(sync ? "sync" : "nosync", phase.name, engine, Measured([&] { phase.run(*peer); }));
+    for (auto _ : state) {
+      const Measure m = Measured([&] { phase.run(*peer); });
+      // Each repetition's process time, page faults and switches beside its
+      // time: a phase twice as slow with the same counts ran on a slower
+      // machine.
+      state.counters["cpu_ms"] = m.cpuSeconds * 1e3;
+      state.counters["minflt"] = static_cast<double>(m.minorFaults);
+      state.counters["ctxsw"] = static_cast<double>(m.contextSwitches);
+      table.Add(sync ? "sync" : "nosync", phase.name, engine, m);
+    }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }

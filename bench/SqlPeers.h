@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -218,26 +219,38 @@ inline double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One timed piece of work on one peer: its wall time, its processor time
-// and how far the process's resident memory rose above where it started.
-// Never inlined, so that a profile can tell the timed work from its set-up.
+// One timed piece of work on one peer: its wall time, its processor time,
+// how far the process's resident memory rose above where it started, and
+// the process's minor page faults (fresh memory taken from the system) and
+// context switches (waits, or the processor taken away) meanwhile: the same
+// work whose time doubles with the same faults and no switches was slowed by
+// the machine, not by what it did. Never inlined, so that a profile can tell
+// the timed work from its set-up.
 struct Measure {
   double seconds = 0;
   double cpuSeconds = 0;
   int64_t peakBytes = 0;
+  int64_t minorFaults = 0;
+  int64_t contextSwitches = 0;
 };
 
 template <class Work>
 [[gnu::noinline]] Measure Measured(Work&& work) {
   PeakMemory::Reset();
   const int64_t before = PeakMemory::Current();
+  rusage usageStart{};
+  getrusage(RUSAGE_SELF, &usageStart);
   const double cpuStart = ProcessSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.cpuSeconds = ProcessSeconds() - cpuStart;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
   m.peakBytes = std::max<int64_t>(0, PeakMemory::Peak() - before);
+  m.minorFaults = usage.ru_minflt - usageStart.ru_minflt;
+  m.contextSwitches = (usage.ru_nvcsw - usageStart.ru_nvcsw) + (usage.ru_nivcsw - usageStart.ru_nivcsw);
   return m;
 }
 
