@@ -22,6 +22,7 @@
 #include "engine/storage/DVERecordBuffer.h"
 #include "engine/storage/DVEStorageManagers.h"
 #include "engine/storage/DVETableData.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -344,6 +345,22 @@ bool TDVEAOJoin::ShowMappedMatches() {
   if (DVEIsFieldNull(FKeyBuffer, fieldNo)) return false;
   cursor.FilterExpression = std::move(FTempFilterExpr);
   FFilterApplied = true;
+  // One read lock for the matches shown and the read of the first: the
+  // read finds the table as the matches were shown from it, and the
+  // look-up table, which every scanned row reads (and other sessions' scans
+  // with it), is taken once a row instead of once for each of the two. A
+  // lock refused here leaves each to take its own, as before.
+  TDVETableData& table = FKeyMap->Table();
+  bool locked = false;
+  try {
+    table.LockTable(false, cursor.Session, 11894, false);
+    locked = true;
+  } catch (const EDVEException&) {
+    // The probe and the read below each ask for the lock and meet the refusal.
+  }
+  platform::TScopeExit unlock([&] {
+    if (locked) table.UnlockTable(false, cursor.Session, false);
+  });
   int64_t shown = 0;
   if (FKeyMap->ShowMatches(cursor, FKeyBuffer, &shown)) {
     DVECountWork(DVEWorkCounts().JoinRowsProbedInMemory);

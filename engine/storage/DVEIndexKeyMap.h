@@ -46,6 +46,8 @@ class TDVEIndexKeyMap {
   bool ShowMatches(TDVECursor& cursor, const uint8_t* keyRecordBuffer, int64_t* shown = nullptr);
 
   int64_t EntryCount() const { return static_cast<int64_t>(FRecordIDs.size()); }
+  // The table whose index is held.
+  TDVETableData& Table() const { return FTable; }
 
  private:
   TDVEIndexKeyMap(TDVETableData& table, int32_t indexID) : FTable(table), FIndexID(indexID) {}

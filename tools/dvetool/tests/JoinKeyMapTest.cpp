@@ -5,9 +5,14 @@
 // the joins that cannot take the index in memory keep the search.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVEQuery.h"
@@ -329,6 +334,102 @@ TEST(JoinKeyMapState, AnotherSessionsCommitEndsTheMapsAnswers) {
   EXPECT_EQ(shown(), 2);
   cursor->FreeRecordBuffer(key);
   table.Close();
+}
+
+// Sessions on threads of their own read look-up joins of one file at once,
+// each scan showing its matches from the look-up index held in memory and
+// reading them under one lock of the look-up table, while another session
+// commits changes of that table: every reader gets every row, in order,
+// each with its own look-up row as one of the committed states holds it,
+// and nobody waits for ever.
+TEST(JoinKeyMapThreads, ReadersOfOneLookUpTableAtOnceGetTheirRowsWhileAnotherSessionCommits) {
+  dve::testing::TempFolder folder;
+  const std::u16string file = platform::AnsiToWide(folder.File("threads.adb"));
+  constexpr int kRows = 600;
+  constexpr int kReaders = 4;
+  constexpr int kChanges = 12;
+  {
+    Connection setup("setup", file, true);
+    std::u16string script =
+        u"CREATE TABLE h (id INTEGER PRIMARY KEY, k INTEGER, j INTEGER);"
+        u"CREATE TABLE l (code INTEGER PRIMARY KEY, name VARCHAR(8));"
+        u"START TRANSACTION;";
+    // k: codes 0 to 4, a code l has not (25) and NULL; j: the codes again,
+    // in another order, for a second look-up of the same table.
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string k = i % 10 == 0 ? "NULL" : i % 10 == 9 ? "25" : std::to_string(i % 5);
+      script += platform::AnsiToWide("INSERT INTO h VALUES (" + std::to_string(i) + ", " + k + ", " +
+                                     std::to_string(i * 3 % 5) + ");");
+    }
+    for (int code = 0; code < 5; ++code)
+      script +=
+          platform::AnsiToWide("INSERT INTO l VALUES (" + std::to_string(code) + ", 'c" + std::to_string(code) + "');");
+    script += u"COMMIT;";
+    setup.Run(script);
+  }
+  std::vector<std::unique_ptr<Connection>> readers;
+  for (int r = 0; r < kReaders; ++r)
+    readers.push_back(std::make_unique<Connection>("reader" + std::to_string(r), file, false));
+  Connection writer("writer", file, false);
+  // Code 3's name is c3 or one of the names the writer commits.
+  std::set<std::u16string> three = {u"c3"};
+  for (int v = 0; v < kChanges; ++v) three.insert(platform::AnsiToWide("v" + std::to_string(v)));
+  const auto fits = [&](dve::TDVEQuery& q, const char16_t* column, int code, bool missing) {
+    const platform::TField* f = q.FindField(column);
+    if (missing) return f->IsNull();
+    if (f->IsNull()) return false;
+    return code == 3 ? three.count(f->AsString()) == 1
+                     : f->AsString() == platform::AnsiToWide("c" + std::to_string(code));
+  };
+  std::atomic<int> scans{0};
+  const uint64_t probed = dve::DVEWorkCounts().JoinRowsProbedInMemory.load();
+  std::vector<std::string> problems(kReaders);
+  std::vector<std::thread> threads;
+  for (int r = 0; r < kReaders; ++r)
+    threads.emplace_back([&, r] {
+      dve::TDVEDatabase& db = readers[static_cast<size_t>(r)]->Database();
+      dve::TDVEQuery q(nullptr);
+      q.SetSessionName(db.SessionName());
+      q.SetDatabaseName(db.DatabaseName());
+      q.SetSQLText(
+          u"SELECT h.id ID, h.k, h.j, l.name, l2.name AS name2 FROM h LEFT OUTER JOIN l ON l.code = h.k "
+          u"LEFT OUTER JOIN l l2 ON l2.code = h.j ORDER BY ID");
+      q.SetRequestLive(true);
+      try {
+        for (int run = 0; run < 6 && problems[static_cast<size_t>(r)].empty(); ++run) {
+          // Every other run hands its rows forward instead of filling a
+          // result table.
+          q.SetUnidirectional(run % 2 == 1);
+          q.Open();
+          int id = 0;
+          for (; !q.Eof(); q.Next()) {
+            ++id;
+            const int k = id % 5;
+            if (q.FieldByName(u"ID")->AsInteger() != id || !fits(q, u"name", k, id % 10 == 0 || id % 10 == 9) ||
+                !fits(q, u"name2", id * 3 % 5, false)) {
+              problems[static_cast<size_t>(r)] = "run " + std::to_string(run) + ": row " + std::to_string(id);
+              break;
+            }
+          }
+          if (problems[static_cast<size_t>(r)].empty() && id != kRows)
+            problems[static_cast<size_t>(r)] = "run " + std::to_string(run) + ": " + std::to_string(id) + " rows";
+          q.Close();
+          ++scans;
+        }
+      } catch (const std::exception& e) {
+        problems[static_cast<size_t>(r)] = e.what();
+      }
+    });
+  for (int v = 0; v < kChanges; ++v) {
+    const std::string out =
+        writer.Run(platform::AnsiToWide("UPDATE l SET name = 'v" + std::to_string(v) + "' WHERE code = 3;"));
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    std::this_thread::yield();
+  }
+  for (std::thread& t : threads) t.join();
+  for (int r = 0; r < kReaders; ++r) EXPECT_EQ(problems[static_cast<size_t>(r)], "") << "reader " << r;
+  EXPECT_EQ(scans.load(), kReaders * 6);
+  EXPECT_GT(dve::DVEWorkCounts().JoinRowsProbedInMemory.load(), probed) << "the look-ups came from the index in memory";
 }
 
 }  // namespace
