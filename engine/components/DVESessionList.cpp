@@ -497,6 +497,10 @@ TDVEDatabase* TDVESession::OpenDatabase(const std::string& databaseName, bool in
 
 TDVEDatabase* TDVESession::OpenOrCreateDatabase(const std::string& name, bool inMemory, platform::TComponent* owner,
                                                 bool temporary) {
+  // A database made here is this session's component: threads sharing the
+  // session (the default one makes every thread's temporary tables'
+  // database) change its list of components one at a time.
+  std::lock_guard components(FList->SessionsLock());
   TDVEDatabase* db = LookupDatabase(name, inMemory, owner, temporary);
   std::unique_ptr<TDVEDatabase> made;
   if (db == nullptr) {
@@ -544,10 +548,12 @@ void TDVESession::CloseDatabase(TDVEDatabase* database) {
     std::lock_guard lock(FList->SessionsLock());
     if (database == LResultDatabase && database->Connected() && !HasState(platform::csDestroying)) return;
   }
-  if (!database->Temporary())
+  if (!database->Temporary()) {
     database->Close();
-  else if (!HasState(platform::csDestroying))
+  } else if (!HasState(platform::csDestroying)) {
+    std::lock_guard components(FList->SessionsLock());
     delete database;
+  }
 }
 
 void TDVESession::DropConnections() {

@@ -120,7 +120,12 @@ int32_t TDVEDatabaseData::GetNewSessionID() {
 }
 
 int32_t TDVEDatabaseData::GetNewObjectId() {
+  // Sessions on several threads make tables and indexes at once: each id is
+  // given once.
+  static std::mutex ids;
+  std::unique_lock lock(ids);
   const int64_t v = FObjectIdSequence->GetNextVal();
+  lock.unlock();
   if (v < INT32_MIN || v > INT32_MAX) throw platform::ERangeError();
   return static_cast<int32_t>(v);
 }

@@ -507,7 +507,9 @@ void TDVEDiskTableData::OpenTableLocked(TDVECursor& cursor, int32_t sessionID) {
       DropKeptTable();
     FTableItem = item;
     FComment = comment;
-    SetTableName(cursor.TableName);
+    // Other threads look the table up by its name meanwhile: a name already
+    // held is not written again.
+    if (TableName() != cursor.TableName) SetTableName(cursor.TableName);
   } else if (CheckCannotOpenExclusive(cursor)) {
     throw EDVEException(10810, u"Error - table '%s' is already opened in exclusive mode", {FTableName});
   }
