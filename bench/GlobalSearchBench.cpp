@@ -142,20 +142,45 @@ struct TSearchBench {
 };
 
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a
-// hundred holds it. The first search opens every step's query.
+// hundred holds it. The first search opens every step's query, on the
+// search's worker threads: the time is what the user waits, the CPU time
+// that of every thread of the process.
 void BM_SearchRareWordFirst(benchmark::State& state) {
   TSearchBench bench;
   bench.Run(state, u"Smit", false);
 }
-BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
-// The same with nothing kept at all: every step only opens and compares.
+// The same with fewer worker threads (one reads the steps one after the
+// other), and with every step read on the main thread.
+void BM_SearchRareWordFirstWorkers(benchmark::State& state) {
+  TSearchBench bench;
+  dovra::overview::SearchProbe(bench.window).Workers = static_cast<int32_t>(state.range(0));
+  bench.Run(state, u"Smit", false);
+}
+BENCHMARK(BM_SearchRareWordFirstWorkers)
+    ->ArgName("workers")
+    ->Arg(4)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
+
+// The same with nothing kept at all: every step only opens and compares,
+// on the main thread.
 void BM_SearchRareWordUnkept(benchmark::State& state) {
   TSearchBench bench;
   dovra::overview::SearchProbe(bench.window).KeepRows = false;
   bench.Run(state, u"Smit", false);
 }
-BENCHMARK(BM_SearchRareWordUnkept)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SearchRareWordUnkept)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
 
 // The same with every join's look-up rows read anew for each scanned row.
 void BM_SearchRareWordFirstLookUpsRead(benchmark::State& state) {

@@ -1,9 +1,17 @@
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/modules/bank/hv9500.h"
@@ -20,6 +28,8 @@
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEQuery.h"
+#include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEBaseTableState.h"
 #include "platform/db/DBError.h"
 #include "platform/os/Clock.h"
@@ -630,7 +640,266 @@ std::vector<std::pair<std::u16string, dve::TDVETableState>> StatementStates(TSea
   return states;
 }
 
-void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
+// What a step is worked out from before its rows are read, all of it on
+// the main thread: the statement and its date window, the title's fixed
+// text, the presentation, the tables' states, and whether its kept rows
+// still hold.
+struct TStepPlan {
+  std::u16string Sql;  // empty: the step has no statement (it raises)
+  std::pair<std::u16string, std::u16string> Window;
+  std::u16string Statement, Fixed, Presentation;
+  std::vector<std::pair<std::u16string, dve::TDVETableState>> States;
+  bool Keep = false;  // the step's rows are kept
+  bool Kept = false;  // the kept rows hold and are compared
+  TRowLimited Opened;
+  std::exception_ptr Error = nullptr;  // planned ahead: raised at the step
+};
+
+TStepPlan PlanStep(TSearchRun& run, int32_t index) {
+  TMainWindowServices& w = run.W;
+  const TSearchStep& step = kSearchSteps[static_cast<size_t>(index)];
+  TStepPlan plan;
+  plan.Sql = StepStatement(step);
+  if (plan.Sql.empty()) return plan;
+  if (step.DateWindow) plan.Window = DateWindow(platform::Now());
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  // Inside the caller's transaction its changes are not committed, and
+  // the counters do not show them: nothing is kept or used.
+  plan.Keep = run.Keep && !db.InTransaction();
+  TSearchProbeHolder& holder = Holder(w);
+  if (holder.Database != db.DatabaseFileName()) {
+    holder.Kept.clear();
+    holder.Database = db.DatabaseFileName();
+  }
+  plan.Statement = plan.Sql + u'\0' + plan.Window.first + u'\0' + plan.Window.second;
+  plan.Fixed = FixedTitleText(w, step);
+  plan.Presentation = run.Presentation + u'\0' + plan.Fixed;
+  if (plan.Keep) plan.States = StatementStates(run, db, plan.Sql);
+  const auto entry = holder.Kept.find(index);
+  plan.Kept = plan.Keep && entry != holder.Kept.end() && entry->second.Statement == plan.Statement &&
+              entry->second.Presentation == plan.Presentation && entry->second.States == plan.States;
+  // Rows that no longer fit are made again, or not kept at all.
+  if (!plan.Kept && entry != holder.Kept.end()) holder.Kept.erase(entry);
+  plan.Opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{plan.Sql} : WithoutTop(plan.Sql);
+  return plan;
+}
+
+// The opened step query's compared fields and key, each read through the
+// reader from the record where it lies, and the title's parts bound.
+struct TStepFields {
+  std::vector<TComparedField> Compared;
+  int32_t Key = -1;
+
+  TStepFields(dve::TDVEQuery& q, const TSearchStep& step, dve::TDVEFieldReader& reader, TTitleMaker& titles) {
+    for (int32_t i = 0; i < q.FieldCount(); ++i) {
+      TField* f = q.Fields(i);
+      if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
+        Compared.emplace_back(*f, reader);
+    }
+    Key = reader.Add(*q.FieldByName(step.Key), dve::TDVEFieldReader::TKind::Integer);
+    titles.Bind(q, reader);
+  }
+};
+
+// Opens the step's statement in q, which reads its rows once, forward: a
+// query over one table reads that table through its cursor instead of a
+// copy of its rows.
+void OpenStepQuery(dve::TDVEQuery& q, const TSearchStep& step, const TStepPlan& plan) {
+  q.SetSQLText(plan.Opened.Sql);
+  if (step.DateWindow) {
+    q.Params()[0]->SetAsString(plan.Window.first);
+    q.Params()[1]->SetAsString(plan.Window.second);
+  }
+  q.Open();
+}
+
+// The rows the progress of an opened step counts.
+int32_t StepRowCount(dve::TDVEQuery& q, const TStepPlan& plan) {
+  const int32_t count = q.RecordCount();
+  return plan.Opened.Limit >= 0 && plan.Opened.Limit < count ? static_cast<int32_t>(plan.Opened.Limit) : count;
+}
+
+// Keeps every row of the opened step query in made: its key, every
+// compared value as folded text ended by a NUL, its title's parts. before
+// runs ahead of each row's read (false stops), after with each row kept.
+template <class TBefore, class TAfter>
+void KeepRows(dve::TDVEQuery& q, const TStepPlan& plan, dve::TDVEFieldReader& reader, const TStepFields& fields,
+              const TTitleMaker& titles, const platform::TFormatSettings& fs, int32_t count, TStepRows& made,
+              std::u16string& scratch, TBefore before, TAfter after) {
+  made.Keys.reserve(static_cast<size_t>(std::max(count, 0)));
+  made.ValueEnds.reserve(static_cast<size_t>(std::max(count, 0)));
+  const int64_t limit = plan.Opened.Limit;
+  int32_t row = 0;
+  for (q.First(); !q.Eof() && (limit < 0 || row < limit); q.Next()) {
+    if (!before(row++)) return;
+    reader.Row();
+    const int32_t id = reader.Integer(fields.Key);
+    for (const TComparedField& f : fields.Compared) {
+      f.AppendFoldedText(reader, fs, made.Values, scratch);
+      made.Values += u'\0';
+    }
+    titles.Take(reader, made.Parts);
+    made.Keys.push_back(id);
+    made.ValueEnds.push_back(static_cast<uint32_t>(made.Values.size()));
+    after(made.Keys.size() - 1);
+  }
+}
+
+// The steps' rows read ahead on worker threads, each with its own session
+// and connection to the search's database file, in the steps' order, while
+// the main thread compares the rows of the steps before. A worker touches
+// neither the window nor the main session: what it needs was worked out
+// before it started. A step whose worker failed is read on the main thread
+// in its turn, as without workers: its error is the one raised there (a
+// worker's names its own session), and a failure of the worker's own
+// connection costs only that read.
+class TStepPool {
+ public:
+  struct TJob {
+    int32_t Index = 0;
+    const TStepPlan* Plan = nullptr;
+    TTitleMaker Titles;  // bound to the worker's query; its titles are made on the main thread
+    TStepRows Rows = {};
+    int32_t Count = 0;  // the rows the opened query counted, as the progress counts them
+    std::exception_ptr Error = nullptr;
+    bool Done = false;
+  };
+
+  TStepPool(dve::TDVEDatabase& db, const platform::TFormatSettings& fs, size_t threads)
+      : LDatabase(db), FFormats(fs), FThreads(threads) {}
+  ~TStepPool() { Stop(); }
+
+  void Add(int32_t index, const TStepPlan& plan, TTitleMaker titles) {
+    FJobs.push_back(TJob{.Index = index, .Plan = &plan, .Titles = std::move(titles)});
+  }
+  bool Has(int32_t index) const { return Find(index) != nullptr; }
+
+  // The connections are made here, each connected and used on its thread.
+  void Start() {
+    const size_t n = std::min(FThreads, FJobs.size());
+    for (size_t i = 0; i < n; ++i) FWorkers.push_back(MakeWorker());
+    for (TWorker& worker : FWorkers) worker.Thread = std::thread([this, &worker] { Work(worker); });
+  }
+
+  // Waits for the step's rows; none when its worker failed.
+  std::optional<TStepRows> Take(int32_t index) {
+    TJob& job = *Find(index);
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return job.Done; });
+    if (job.Error) return std::nullopt;
+    return std::move(job.Rows);
+  }
+  int32_t Count(int32_t index) const { return Find(index)->Count; }
+
+  // The workers stop between rows and are joined.
+  void Stop() noexcept {
+    FCancel.store(true, std::memory_order_relaxed);
+    for (TWorker& worker : FWorkers)
+      if (worker.Thread.joinable()) worker.Thread.join();
+    FWorkers.clear();
+  }
+
+ private:
+  struct TWorker {
+    std::unique_ptr<dve::TDVESession> Session;
+    std::unique_ptr<dve::TDVEDatabase> Database;
+    std::unique_ptr<dve::TDVEQuery> Query;
+    std::thread Thread;
+  };
+
+  const TJob* Find(int32_t index) const {
+    for (const TJob& job : FJobs)
+      if (job.Index == index) return &job;
+    return nullptr;
+  }
+  TJob* Find(int32_t index) { return const_cast<TJob*>(std::as_const(*this).Find(index)); }
+
+  // A session of its own on the same file, with the main connection's
+  // key, options, lock settings and case rule.
+  TWorker MakeWorker() {
+    static std::atomic<uint32_t> serial{0};
+    const std::string name = "DovraSearch" + std::to_string(++serial);
+    TWorker worker;
+    worker.Session = std::make_unique<dve::TDVESession>(nullptr);
+    worker.Session->SetSessionName(name);
+    worker.Database = std::make_unique<dve::TDVEDatabase>(nullptr);
+    dve::TDVEDatabase& db = *worker.Database;
+    db.SetSession(worker.Session.get());
+    db.SetDatabaseName(LDatabase.DatabaseName());
+    db.SetDatabaseFileName(LDatabase.DatabaseFileName());
+    db.Options().SetOptions(LDatabase.Options().GetOptions());
+    db.LockParams().SetLockParams(LDatabase.LockParams().GetLockParams());
+    db.CryptoParams().Assign(&LDatabase.CryptoParams());
+    db.SetCaseInsensitive(LDatabase.CaseInsensitive());
+    db.SetReadOnly(LDatabase.ReadOnly());
+    db.SetExclusive(LDatabase.Exclusive());
+    db.SetKeepConnection(true);
+    worker.Query = std::make_unique<dve::TDVEQuery>(nullptr);
+    dve::TDVEQuery& q = *worker.Query;
+    // Named as the main thread's work query: an error names it alike.
+    q.SetName(dm9000->quhv_global_search->Name());
+    q.SetSessionName(name);
+    q.SetDatabaseName(LDatabase.DatabaseName());
+    q.SetRequestLive(true);
+    return worker;
+  }
+
+  TJob* Next() {
+    std::lock_guard lock(FLock);
+    if (FCancel.load(std::memory_order_relaxed) || FNext >= FJobs.size()) return nullptr;
+    return &FJobs[FNext++];
+  }
+
+  void Work(TWorker& worker) {
+    dve::TDVEQuery& q = *worker.Query;
+    platform::TScopeExit disconnect([&worker] {
+      try {
+        worker.Query->Close();
+        worker.Database->Close();
+      } catch (...) {
+        // The rows are read; a failing disconnect loses nothing.
+      }
+    });
+    std::u16string scratch;
+    while (TJob* job = Next()) {
+      try {
+        Read(q, *job, scratch);
+      } catch (...) {
+        job->Error = std::current_exception();
+      }
+      std::lock_guard lock(FLock);
+      job->Done = true;
+      FChanged.notify_all();
+    }
+  }
+
+  void Read(dve::TDVEQuery& q, TJob& job, std::u16string& scratch) {
+    const TSearchStep& step = kSearchSteps[static_cast<size_t>(job.Index)];
+    q.Close();
+    dve::TDVEFieldReader reader(q);
+    OpenStepQuery(q, step, *job.Plan);
+    const TStepFields fields(q, step, reader, job.Titles);
+    job.Count = StepRowCount(q, *job.Plan);
+    KeepRows(
+        q, *job.Plan, reader, fields, job.Titles, FFormats, job.Count, job.Rows, scratch,
+        [this](int32_t) { return !FCancel.load(std::memory_order_relaxed); }, [](size_t) {});
+    q.Close();
+    if (FCancel.load(std::memory_order_relaxed)) job.Rows = {};
+  }
+
+  dve::TDVEDatabase& LDatabase;
+  const platform::TFormatSettings FFormats;
+  const size_t FThreads;
+  std::deque<TJob> FJobs;  // stays in place while the workers run
+  std::vector<TWorker> FWorkers;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  size_t FNext = 0;
+  std::atomic<bool> FCancel{false};
+};
+
+void RunStep(TSearchRun& run, int32_t index, THitWriter& hits, const TStepPlan* planned = nullptr,
+             TStepPool* pool = nullptr) {
   TMainWindowServices& w = run.W;
   const TSearchStep& step = kSearchSteps[static_cast<size_t>(index)];
   const TOverviewState& state = State(w);
@@ -643,62 +912,31 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   MoveBars(w, shown);
 
   const auto opening = std::chrono::steady_clock::now();
-  const std::u16string sql = StepStatement(step);
-  if (sql.empty())
+  // A copy: the step's worker may still read its plan.
+  TStepPlan plan = planned ? *planned : PlanStep(run, index);
+  if (plan.Error) std::rethrow_exception(plan.Error);
+  if (plan.Sql.empty())
     throw platform::EDatabaseError(u"The search of \"" + std::u16string(step.Link) + u"\" has no statement");
-  std::pair<std::u16string, std::u16string> window;
-  if (step.DateWindow) window = DateWindow(platform::Now());
-  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
-  // Inside the caller's transaction its changes are not committed, and
-  // the counters do not show them: nothing is kept or used.
-  const bool keep = run.Keep && !db.InTransaction();
   TSearchProbeHolder& holder = Holder(w);
-  if (holder.Database != db.DatabaseFileName()) {
-    holder.Kept.clear();
-    holder.Database = db.DatabaseFileName();
-  }
-  const std::u16string statement = sql + u'\0' + window.first + u'\0' + window.second;
-  std::u16string fixed = FixedTitleText(w, step);
-  const std::u16string presentation = run.Presentation + u'\0' + fixed;
-  std::vector<std::pair<std::u16string, dve::TDVETableState>> states;
-  if (keep) states = StatementStates(run, db, sql);
-  const auto entry = holder.Kept.find(index);
-  const bool kept = keep && entry != holder.Kept.end() && entry->second.Statement == statement &&
-                    entry->second.Presentation == presentation && entry->second.States == states;
-  // Rows that no longer fit are made again below, or not kept at all.
-  if (!kept && entry != holder.Kept.end()) holder.Kept.erase(entry);
-  TStepRows fresh;
-  TStepRows& made = kept ? holder.Kept[index] : fresh;
+  // Rows a worker read are compared as kept rows are.
+  std::optional<TStepRows> taken;
+  if (!plan.Kept && pool && pool->Has(index)) taken = pool->Take(index);
+  const bool pooled = taken.has_value();
+  const bool kept = plan.Kept || pooled;
+  TStepRows fresh = pooled ? std::move(*taken) : TStepRows{};
+  TStepRows& made = plan.Kept ? holder.Kept[index] : fresh;
 
-  // The compared fields, the key and the title's parts, each read from the
-  // record where it lies.
   dve::TDVEFieldReader reader(q);
-  std::vector<TComparedField> compared;
-  int32_t key = -1;
-  TTitleMaker titles(w, step, std::move(fixed));
-  const TRowLimited opened = SearchProbe(w).StatementsAsWritten ? TRowLimited{sql} : WithoutTop(sql);
-  // The step reads its rows once, forward, before anything else runs: a
-  // query over one table reads that table through its cursor instead of a
-  // copy of its rows, and lets it go when the step ends.
+  std::optional<TStepFields> fields;
+  TTitleMaker titles(w, step, std::move(plan.Fixed));
   q.SetRequestLive(true);
   platform::TScopeExit closeLive([&q] {
     q.Close();
     q.SetRequestLive(false);
   });
   if (!kept) {
-    q.SetSQLText(opened.Sql);
-    if (step.DateWindow) {
-      q.Params()[0]->SetAsString(window.first);
-      q.Params()[1]->SetAsString(window.second);
-    }
-    q.Open();
-    for (int32_t i = 0; i < q.FieldCount(); ++i) {
-      TField* f = q.Fields(i);
-      if (ComparedKind(f->DataType(), step.TextsAndDatesOnly) && !ExcludedName(step, f->FieldName()))
-        compared.emplace_back(*f, reader);
-    }
-    key = reader.Add(*q.FieldByName(step.Key), dve::TDVEFieldReader::TKind::Integer);
-    titles.Bind(q, reader);
+    OpenStepQuery(q, step, plan);
+    fields.emplace(q, step, reader, titles);
   }
   const std::u16string caption = StepCaption(w, step);
   const double openMs = MsSince(opening);
@@ -711,8 +949,9 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
     found.emplace_back(id, std::move(title));
     lastHit = id;
   };
-  int32_t count = kept ? static_cast<int32_t>(made.Keys.size()) : q.RecordCount();
-  if (!kept && opened.Limit >= 0 && opened.Limit < count) count = static_cast<int32_t>(opened.Limit);
+  const int32_t count = plan.Kept ? static_cast<int32_t>(made.Keys.size())
+                        : pooled  ? pool->Count(index)
+                                  : StepRowCount(q, plan);
   // Moves the bars for the row (counted from 1) when its rounded position grew.
   const auto progress = [&](int32_t row) {
     const int32_t position = step.Base + static_cast<int32_t>(std::lround(static_cast<double>(row) / count * span));
@@ -721,43 +960,36 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
       MoveBars(w, shown);
     }
   };
+  // A kept row's hit: one per record, the last hit's record skipped.
+  const auto match = [&](size_t row) {
+    const int32_t id = made.Keys[row];
+    if (id != lastHit && made.RowValues(row).find(run.Folded) != std::u16string_view::npos)
+      hit(id, titles.Title(made.Parts, row));
+  };
   if (kept) {
     for (size_t row = 0; row < made.Keys.size(); ++row) {
       progress(static_cast<int32_t>(row) + 1);
-      const int32_t id = made.Keys[row];
-      if (id == lastHit) continue;
-      if (made.RowValues(row).find(run.Folded) != std::u16string_view::npos) hit(id, titles.Title(made.Parts, row));
+      match(row);
     }
+  } else if (plan.Keep) {
+    // Every compared value of every row and its title's parts are kept.
+    KeepRows(
+        q, plan, reader, *fields, titles, w.FormatSettings, count, made, run.Buffer,
+        [&](int32_t row) {
+          progress(row + 1);
+          return true;
+        },
+        match);
   } else {
     const platform::TFormatSettings& fs = w.FormatSettings;
     TTitleParts hitParts;  // the parts of one hit, without kept rows
-    if (keep) {
-      made.Keys.reserve(static_cast<size_t>(std::max(count, 0)));
-      made.ValueEnds.reserve(static_cast<size_t>(std::max(count, 0)));
-    }
     int32_t row = 0;
-    for (q.First(); !q.Eof() && (opened.Limit < 0 || row < opened.Limit); q.Next()) {
+    for (q.First(); !q.Eof() && (plan.Opened.Limit < 0 || row < plan.Opened.Limit); q.Next()) {
       progress(++row);
       reader.Row();
-      const int32_t id = reader.Integer(key);
-      if (keep) {
-        // Every compared value of every row and its title's parts are kept.
-        bool matched = false;
-        for (const TComparedField& f : compared) {
-          const size_t begin = made.Values.size();
-          f.AppendFoldedText(reader, fs, made.Values, run.Buffer);
-          matched = matched || (id != lastHit && std::u16string_view(made.Values).substr(begin).find(run.Folded) !=
-                                                     std::u16string_view::npos);
-          made.Values += u'\0';
-        }
-        titles.Take(reader, made.Parts);
-        made.Keys.push_back(id);
-        made.ValueEnds.push_back(static_cast<uint32_t>(made.Values.size()));
-        if (matched) hit(id, titles.Title(made.Parts, made.Keys.size() - 1));
-        continue;
-      }
+      const int32_t id = reader.Integer(fields->Key);
       if (id == lastHit) continue;
-      for (const TComparedField& f : compared) {
+      for (const TComparedField& f : fields->Compared) {
         run.Value.clear();
         f.AppendFoldedText(reader, fs, run.Value, run.Buffer);
         if (run.Value.find(run.Folded) == std::u16string::npos) continue;
@@ -771,14 +1003,22 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits) {
   const double matchMs = MsSince(matching);
   const auto writing = std::chrono::steady_clock::now();
   hits.Write(run.SearchWord, caption, step.Link, found, run.Moment);
-  if (keep && !kept) {
-    made.Statement = statement;
-    made.Presentation = presentation;
-    made.States = std::move(states);
+  if (plan.Keep && !plan.Kept) {
+    made.Statement = std::move(plan.Statement);
+    made.Presentation = std::move(plan.Presentation);
+    made.States = std::move(plan.States);
     holder.Kept[index] = std::move(made);
   }
   if (const auto& times = SearchProbe(w).StepTimes)
     times(index + 1, openMs, matchMs, MsSince(writing), static_cast<int32_t>(found.size()));
+}
+
+// The worker threads a search reads its steps' rows on: from the probe, or
+// one per core up to 8; 0 reads every step on the main thread.
+size_t SearchWorkers(TMainWindowServices& w) {
+  const int32_t forced = SearchProbe(w).Workers;
+  if (forced >= 0) return static_cast<size_t>(forced);
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
 }  // namespace
@@ -927,8 +1167,40 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   if (!table.Active()) table.Open();
   THitWriter hits(table);
   const TOverviewState& state = State(w);
+  std::vector<int32_t> steps;
   for (int32_t i = 0; i < static_cast<int32_t>(kSearchSteps.size()); ++i)
-    if (StepRuns(kSearchSteps[static_cast<size_t>(i)], index, state)) RunStep(run, i, hits);
+    if (StepRuns(kSearchSteps[static_cast<size_t>(i)], index, state)) steps.push_back(i);
+  // Kept rows are made on the workers, outside any transaction of the
+  // main session (whose uncommitted rows they would not see): each step
+  // that has none is planned first, up to the first without a statement,
+  // which raises in its turn after the steps before.
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  std::map<int32_t, TStepPlan> plans;
+  std::optional<TStepPool> pool;
+  if (const size_t workers = SearchWorkers(w); run.Keep && workers > 0 && !db.InTransaction()) {
+    pool.emplace(db, w.FormatSettings, workers);
+    for (const int32_t i : steps) {
+      TStepPlan& plan = plans[i];
+      try {
+        plan = PlanStep(run, i);
+      } catch (...) {
+        plan.Error = std::current_exception();
+      }
+      if (plan.Error || plan.Sql.empty()) break;
+      const TSearchStep& step = kSearchSteps[static_cast<size_t>(i)];
+      if (!plan.Kept) pool->Add(i, plan, TTitleMaker(w, step, plan.Fixed));
+    }
+    pool->Start();
+  }
+  // However the steps end, the workers stop and are joined before anything
+  // they use goes.
+  platform::TScopeExit stop([&pool] {
+    if (pool) pool->Stop();
+  });
+  for (const int32_t i : steps) {
+    const auto plan = plans.find(i);
+    RunStep(run, i, hits, plan == plans.end() ? nullptr : &plan->second, pool ? &*pool : nullptr);
+  }
   table.Refresh();
   const int32_t n = table.RecordCount();
 

@@ -95,6 +95,10 @@ struct TSearchProbe {
   bool KeepRows = true;
   // On: every statement opens as it stands, its row limit included.
   bool StatementsAsWritten = false;
+  // The worker threads that read the steps' rows to keep, each with its
+  // own session: -1 one per core up to 8, 0 none (every step read on the
+  // main thread).
+  int32_t Workers = -1;
 };
 TSearchProbe& SearchProbe(TMainWindowServices& w);
 // Drops the steps' kept rows: the next search opens every query.

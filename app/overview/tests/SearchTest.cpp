@@ -20,7 +20,9 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVESessionList.h"
 #include "platform/db/DBError.h"
+#include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/testing/Testing.h"
@@ -58,6 +60,8 @@ class SearchPage : public OverviewPageFixture {
     Page().lb_view_overClick(nullptr);
     overview::bts_over_searchClick(*window, Page());
   }
+
+ public:
   // Types the word, picks the scope and runs the search tile.
   int32_t Run(const std::u16string& word, int32_t scope = 0) {
     Page().ed_over_globsearch->SetText(word);
@@ -65,6 +69,8 @@ class SearchPage : public OverviewPageFixture {
     overview::bt_over_globsearchClick(*window);
     return dm9000->tbhv_syst_globsearch->RecordCount();
   }
+
+ protected:
   std::set<THit> Hits() {
     std::set<THit> hits;
     for (const auto& row : HitRows()) hits.insert(row);
@@ -429,6 +435,110 @@ TEST_F(SearchOverTheFixture, StatementsWithoutTheirRowLimitGiveTheHitsAsWritten)
   }
 }
 
+// What a search leaves to compare: its count, the hits as stored (word,
+// caption, link, title, key, in the order written) and the positions the
+// bars moved through.
+struct TSearchOutcome {
+  int32_t Count = 0;
+  std::vector<THitRow> Hits;
+  std::vector<int32_t> Progress;
+  bool operator==(const TSearchOutcome&) const = default;
+};
+
+int32_t SessionCount() {
+  return dve::DVESessions()->Count();
+}
+
+// The test's dates with the system's ticks and sleeps while it lasts: the
+// workers' sessions wait for each other's table locks in real time, as
+// they do in use (on the test clock every sleep of a waiting thread moves
+// time on, so that a wait of a moment counts as one past its limit).
+class TRealWaits final : public platform::IClock {
+ public:
+  TRealWaits() : LDates(platform::Clock()) { platform::SetClock(this); }
+  ~TRealWaits() override { platform::SetClock(&LDates); }
+  TRealWaits(const TRealWaits&) = delete;
+  TRealWaits& operator=(const TRealWaits&) = delete;
+  uint32_t TickCount() override { return FSystem.TickCount(); }
+  void Sleep(uint32_t ms) override { FSystem.Sleep(ms); }
+  double Now() override { return LDates.Now(); }
+
+ private:
+  platform::IClock& LDates;
+  platform::SystemClock FSystem;
+};
+
+// Runs the word in the scope with the workers given (0: on the main thread
+// alone), from the kept rows or with none; pooled tells whether it read rows
+// on workers (each with a session of its own while the search runs).
+TSearchOutcome SearchWith(SearchPage& page, TMainWindowServices& w, const std::u16string& word, int32_t scope,
+                          int32_t workers, bool& pooled, bool forget = true) {
+  overview::TSearchProbe& probe = overview::SearchProbe(w);
+  TSearchOutcome outcome;
+  const int32_t sessions = SessionCount();
+  pooled = false;
+  probe.Workers = workers;
+  probe.Progress = [&](int32_t position) {
+    outcome.Progress.push_back(position);
+    pooled = pooled || SessionCount() > sessions;
+  };
+  if (forget) overview::ForgetSearchRows(w);
+  outcome.Count = page.Run(word, scope);
+  outcome.Hits = StoredHits();
+  probe.Progress = nullptr;
+  EXPECT_EQ(SessionCount(), sessions) << "a worker's session stayed";
+  return outcome;
+}
+
+// The rows read on one or several workers give what the main thread alone
+// gives: the same hits, titles, order and progress, in every scope.
+TEST_F(SearchOverTheFixture, WorkersGiveTheHitsTitlesOrderAndProgressOfTheMainThread) {
+  TRealWaits waits;
+  window->FormatSettings.ShortDateFormat = u"dd/mm/yyyy";
+  window->FormatSettings.DateSeparator = u'/';
+  const std::pair<const char16_t*, int32_t> searches[] = {{u"smit", 0}, {u"e", 0},  {u"2016", 0}, {u"zqxw", 0},
+                                                          {u"e", 2},    {u"an", 9}, {u"3", 13}};
+  for (const auto& [word, scope] : searches) {
+    SCOPED_TRACE(Utf8(word) + " in scope " + std::to_string(scope));
+    bool pooled = false;
+    const TSearchOutcome serial = SearchWith(*this, *window, word, scope, 0, pooled);
+    EXPECT_FALSE(pooled);
+    EXPECT_FALSE(serial.Progress.empty());
+    for (const int32_t workers : {1, 3, 8}) {
+      SCOPED_TRACE(workers);
+      EXPECT_EQ(SearchWith(*this, *window, word, scope, workers, pooled), serial);
+      EXPECT_TRUE(pooled);
+    }
+  }
+}
+
+// Many searches on workers over tables changed between them: each gives
+// what the main thread alone gives over the same tables, whether every step
+// is read again or only those whose tables changed.
+TEST_F(SearchOverTheFixture, SearchesOnWorkersFollowTheTablesChangedBetweenThem) {
+  TRealWaits waits;
+  const std::function<void()> changes[] = {
+      [&] { Exec(u"UPDATE hv_book_hist SET hv_book_hist_title = 'Smith and Sons' WHERE hv_book_hist_id < 20"); },
+      [&] { Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_desc, hv_todo_hist_outstand) VALUES ('Call Smith', true)"); },
+      [&] { Exec(u"DELETE FROM hv_peop_hist WHERE hv_peop_hist_id < 40"); },
+      [&] { Exec(u"UPDATE hv_syst_owner SET hv_syst_owner_desc = 'Smithfield'"); },
+      [&] { Exec(u"DELETE FROM hv_comp_hist WHERE hv_comp_hist_id > 50"); },
+      [&] { Exec(u"UPDATE hv_book_author SET hv_book_author_desc = 'Ann Smit'"); },
+  };
+  bool pooled = false;
+  SearchWith(*this, *window, u"smit", 0, 8, pooled);  // rows kept
+  for (size_t round = 0; round < std::size(changes); ++round) {
+    SCOPED_TRACE(round);
+    changes[round]();
+    // From the rows kept before the change: only the changed steps are read.
+    const TSearchOutcome kept = SearchWith(*this, *window, u"smit", 0, 8, pooled, false);
+    const TSearchOutcome serial = SearchWith(*this, *window, u"smit", 0, 0, pooled);
+    EXPECT_EQ(kept, serial);
+    for (const int32_t workers : {8, 2}) EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, workers, pooled), serial);
+    EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, 8, pooled, false), serial);  // all kept
+  }
+}
+
 TEST_F(Search, AStatementsRowLimitStillEndsItsRows) {
   for (const char16_t* title : {u"Dune", u"Dune Messiah", u"Children of Dune"}) Book(title, u"Herbert");
   const auto limit = [this](const char16_t* top) {
@@ -730,6 +840,85 @@ TEST_F(Search, AFailingStepStopsTheSearchAndKeepsTheHitsBefore) {
   EXPECT_EQ(Calls.back(), "hint  ");
   ASSERT_EQ(HitRows().size(), 1u);
   EXPECT_EQ(HitRows()[0].Link, u"book_hist");
+}
+
+// A step that fails on a worker raises there what the main thread alone
+// raises: the same error, the hits of the steps before kept, none of the
+// steps after, and every worker joined with its session gone.
+TEST_F(Search, AFailingStepOnAWorkerRaisesAsOnTheMainThread) {
+  TRealWaits waits;
+  Book(u"Anna Karenina", u"Tolstoy");
+  Exec(u"INSERT INTO hv_peop_hist (hv_peop_hist_first1, hv_peop_hist_last) VALUES ('Anna', 'Berg')");
+  Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_desc, hv_todo_hist_outstand) VALUES ('Call Anna', true)");
+  const std::u16string people = u" WHERE hv_syst_repo_title = 'RB2010' AND hv_syst_repo_view = 'peop'";
+  const struct {
+    const char* What;
+    std::u16string Break;
+  } cases[] = {
+      {"a statement that cannot open",
+       u"UPDATE hv_syst_repo SET hv_syst_repo_sql = 'SELECT p.hv_peop_hist_id ID FROM hv_no_such_table p'" + people},
+      {"a title column missing",
+       u"UPDATE hv_syst_repo SET hv_syst_repo_sql = 'SELECT hv_peop_hist_id ID, hv_peop_hist_last LastName FROM "
+       u"hv_peop_hist'" +
+           people},
+      {"the people row removed", u"DELETE FROM hv_syst_repo" + people},  // last: the row stays removed
+  };
+  struct TFailure {
+    std::string Type;
+    std::u16string Message;
+    TSearchOutcome Outcome;
+    bool operator==(const TFailure&) const = default;
+  };
+  const auto fail = [&](int32_t workers) {
+    overview::TSearchProbe& probe = overview::SearchProbe(*window);
+    probe.Workers = workers;
+    overview::ForgetSearchRows(*window);
+    TFailure failure;
+    Page().cx_over_search->SetItemIndex(0);
+    probe.Progress = [&](int32_t position) { failure.Outcome.Progress.push_back(position); };
+    const int32_t sessions = SessionCount();
+    try {
+      overview::GlobalDovraSearch(*window, u"anna");
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      failure.Type = typeid(e).name();
+      failure.Message = platform::ExceptionMessage(e);
+    }
+    probe.Progress = nullptr;
+    EXPECT_EQ(SessionCount(), sessions);
+    failure.Outcome.Hits = StoredHits();
+    return failure;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Exec(c.Break);
+    const TFailure serial = fail(0);
+    ASSERT_EQ(serial.Outcome.Hits.size(), 1u);
+    EXPECT_EQ(std::get<2>(serial.Outcome.Hits[0]), u"book_hist");
+    for (const int32_t workers : {1, 8}) {
+      const TFailure pooled = fail(workers);
+      EXPECT_EQ(pooled.Type, serial.Type);
+      EXPECT_EQ(pooled.Message, serial.Message) << Utf8(pooled.Message);
+      EXPECT_EQ(pooled.Outcome, serial.Outcome);
+    }
+  }
+}
+
+// Inside the caller's transaction its uncommitted rows are found: every
+// step is read on the main thread, which sees them.
+TEST_F(Search, ASearchInsideATransactionReadsOnTheMainThread) {
+  TRealWaits waits;
+  Book(u"Dune", u"Herbert");
+  bool pooled = false;
+  EXPECT_EQ(SearchWith(*this, *window, u"dune", 0, 8, pooled).Count, 1);
+  EXPECT_TRUE(pooled);
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  db.StartTransaction();
+  Book(u"Dune Messiah", u"Herbert");
+  EXPECT_EQ(SearchWith(*this, *window, u"dune", 0, 8, pooled).Count, 2);
+  EXPECT_FALSE(pooled);
+  db.Rollback();
+  EXPECT_EQ(SearchWith(*this, *window, u"dune", 0, 8, pooled, false).Count, 1);
 }
 
 // A step's hits are written together: a refused one leaves none of its
