@@ -151,8 +151,9 @@ void BM_SearchRareWordFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
-// The same with fewer worker threads (one reads the steps one after the
-// other), and with every step read on the main thread.
+// The same with fewer worker threads (one reads the steps after the first,
+// which the main thread reads, one after the other), and with every step
+// read on the main thread.
 void BM_SearchRareWordFirstWorkers(benchmark::State& state) {
   TSearchBench bench;
   dovra::overview::SearchProbe(bench.window).Workers = static_cast<int32_t>(state.range(0));

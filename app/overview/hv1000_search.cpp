@@ -1179,6 +1179,7 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   std::optional<TStepPool> pool;
   if (const size_t workers = SearchWorkers(w); run.Keep && workers > 0 && !db.InTransaction()) {
     pool.emplace(db, w.FormatSettings, workers);
+    bool mainReads = false;  // the main thread has its step
     for (const int32_t i : steps) {
       TStepPlan& plan = plans[i];
       try {
@@ -1188,7 +1189,9 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
       }
       if (plan.Error || plan.Sql.empty()) break;
       const TSearchStep& step = kSearchSteps[static_cast<size_t>(i)];
-      if (!plan.Kept) pool->Add(i, plan, TTitleMaker(w, step, plan.Fixed));
+      // The first step to read is the main thread's own, while the workers
+      // connect and read the next.
+      if (!plan.Kept && std::exchange(mainReads, true)) pool->Add(i, plan, TTitleMaker(w, step, plan.Fixed));
     }
     pool->Start();
   }

@@ -507,7 +507,9 @@ TEST_F(SearchOverTheFixture, WorkersGiveTheHitsTitlesOrderAndProgressOfTheMainTh
     for (const int32_t workers : {1, 3, 8}) {
       SCOPED_TRACE(workers);
       EXPECT_EQ(SearchWith(*this, *window, word, scope, workers, pooled), serial);
-      EXPECT_TRUE(pooled);
+      // The main thread reads the first step itself: a scope of one step
+      // needs no worker.
+      EXPECT_EQ(pooled, scope == 0 || scope == 13);
     }
   }
 }
