@@ -122,10 +122,12 @@ std::unique_ptr<TDVEIndex> TDVEBaseIndexManager::CreateIndexObject() {
 }
 
 void TDVEBaseIndexManager::ClearIndexCache(int32_t sessionID) {
+  std::lock_guard lock(FOpenIndexLock);
   for (const auto& index : FOpenIndexList) index->ClearIndexCache(sessionID);
 }
 
 TDVEIndex* TDVEBaseIndexManager::FindOpenIndex(int32_t indexID) const {
+  std::lock_guard lock(FOpenIndexLock);
   for (const auto& index : FOpenIndexList)
     if (index->IndexDef() && index->IndexDef()->ObjectID == indexID) return index.get();
   return nullptr;
@@ -137,11 +139,13 @@ TDVEIndex* TDVEBaseIndexManager::OpenIndex(int32_t indexID) {
   if (!def) throw EDVEException(20018, u"Index not found");
   std::unique_ptr<TDVEIndex> index = CreateIndexObject();
   index->OpenIndex(*def);
+  std::lock_guard lock(FOpenIndexLock);
   FOpenIndexList.push_back(std::move(index));
   return FOpenIndexList.back().get();
 }
 
 void TDVEBaseIndexManager::CloseIndex(int32_t indexID) {
+  std::lock_guard lock(FOpenIndexLock);
   auto it = std::find_if(FOpenIndexList.begin(), FOpenIndexList.end(), [indexID](const auto& index) {
     return index->IndexDef() && index->IndexDef()->ObjectID == indexID;
   });

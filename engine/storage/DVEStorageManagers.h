@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,7 +258,10 @@ class TDVEBaseIndexManager {
 
   TDVETableData* TableData() const { return LTableData; }
   TDVEIndexDefs& IndexDefs() const { return *FIndexDefs; }
-  int32_t OpenIndexCount() const { return static_cast<int32_t>(FOpenIndexList.size()); }
+  int32_t OpenIndexCount() const {
+    std::lock_guard lock(FOpenIndexLock);
+    return static_cast<int32_t>(FOpenIndexList.size());
+  }
 
  protected:
   // A new index object of this manager (the B-tree index).
@@ -266,6 +270,9 @@ class TDVEBaseIndexManager {
   TDVETableData* LTableData;  // not owned
   const std::unique_ptr<TDVEIndexDefs> FIndexDefs;
   std::vector<std::unique_ptr<TDVEIndex>> FOpenIndexList;
+  // The list's own lock: a session's read opens an index of the table while
+  // another session's close of it clears the open indexes' caches.
+  mutable std::recursive_mutex FOpenIndexLock;
 };
 
 // The sequences of a table, which produce auto-increment values.
