@@ -153,6 +153,34 @@ void TDVECursor::SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directA
   DVEStoreValueInField(field, value, buffer);
 }
 
+bool TDVECursor::CopyFieldValue(const TDVECursor* from, int32_t fromFieldNo, int32_t toFieldNo,
+                                uint8_t* recordBuffer) const {
+  // The checks of the two calls, answered by going their way instead.
+  const auto field = [](const TDVECursor& c, int32_t no) -> const TDVEFieldDef* {
+    if (no < 0 || no >= CountOf(c.VisibleFieldDefs)) return nullptr;
+    const TDVEFieldDef* f = c.VisibleFieldDefs->GetDef(no);
+    return f->FieldNoReference >= 0 && f->FieldNoReference < CountOf(c.FieldDefs) ? f : nullptr;
+  };
+  const TDVEFieldDef* target = field(*this, toFieldNo);
+  if (!target || !recordBuffer) return false;
+  if (!from) {
+    SetNullBit(recordBuffer, target->FieldNoReference, true);
+    return true;
+  }
+  const TDVEFieldDef* source = field(*from, fromFieldNo);
+  if (!source || !from->CurrentRecordBuffer || IsBLOBBaseFieldType(source->BaseFieldType) ||
+      IsBLOBAdvancedFieldType(source->AdvancedFieldType))
+    return false;
+  if (IsNullBitSet(from->CurrentRecordBuffer, source->FieldNoReference)) {
+    SetNullBit(recordBuffer, target->FieldNoReference, true);
+    return true;
+  }
+  if (IsBLOBBaseFieldType(target->BaseFieldType) || source->BaseFieldType != target->BaseFieldType) return false;
+  SetNullBit(recordBuffer, target->FieldNoReference, false);
+  DVEStoreBytesInField(*target, from->CurrentRecordBuffer + source->MemoryOffset, source->MemoryDataSize, recordBuffer);
+  return true;
+}
+
 void TDVECursor::GetBLOBValue(TDVEVariant& v, int32_t fieldNo) {
   const TDVEFieldDef& field = CheckedTableField(fieldNo, 10317);
   // The stream calls count visible fields: under a projection the table

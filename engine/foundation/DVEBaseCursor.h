@@ -170,6 +170,11 @@ class TDVECursor {
   // 10738 for the field number; a BLOB field raises 11589 / 11591; value is
   // cast in place to the field's type.
   void SetFieldValue(TDVEVariant& value, int32_t fieldNo, bool directAccess, uint8_t* recordBuffer);
+  // What GetFieldValue of visible field fromFieldNo of from's current record
+  // and SetFieldValue of it into visible field toFieldNo of recordBuffer
+  // write, as bytes (from nil: a NULL); false, with nothing written, where
+  // they would convert the value (other base types), read a BLOB or raise.
+  bool CopyFieldValue(const TDVECursor* from, int32_t fromFieldNo, int32_t toFieldNo, uint8_t* recordBuffer) const;
   // The BLOB's bytes and a zero terminator (two bytes for wide CLOBs) of
   // table field fieldNo, read through the stream of the visible field that
   // shows it (10317 when none does); the BLOB is closed again on every path.

@@ -84,13 +84,17 @@ void TDVEFieldDef::RecalcDataSizes() {
 }
 
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer) {
+  DVEStoreBytesInField(fieldDef, value.PData(), value.DataSize(), recordBuffer);
+}
+
+void DVEStoreBytesInField(const TDVEFieldDef& fieldDef, const uint8_t* data, int32_t size, uint8_t* recordBuffer) {
   const int32_t width = fieldDef.MemoryDataSize;
   if (width <= 0) return;
   uint8_t* dest = recordBuffer + fieldDef.MemoryOffset;
-  const int32_t n = value.PData() ? std::clamp(value.DataSize(), 0, width) : 0;
-  if (n > 0) std::memcpy(dest, value.PData(), static_cast<size_t>(n));
+  const int32_t n = data ? std::clamp(size, 0, width) : 0;
+  if (n > 0) std::memcpy(dest, data, static_cast<size_t>(n));
   if (n < width) std::memset(dest + n, 0, static_cast<size_t>(width - n));
-  if (IsStringBaseFieldType(fieldDef.BaseFieldType) && value.DataSize() > width) {
+  if (IsStringBaseFieldType(fieldDef.BaseFieldType) && size > width) {
     const int32_t terminator = std::min(IsWideStringBaseFieldType(fieldDef.BaseFieldType) ? 2 : 1, width);
     std::memset(dest + width - terminator, 0, static_cast<size_t>(terminator));
   }

@@ -120,6 +120,8 @@ class TDVEFieldDefs : public TDVETypedDefs<TDVEFieldDef> {
 // leaves zero bytes behind it, a longer text is cut and keeps its
 // terminator. The NULL bit is left alone.
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer);
+// The same for a value of size bytes at data (nil: none).
+void DVEStoreBytesInField(const TDVEFieldDef& fieldDef, const uint8_t* data, int32_t size, uint8_t* recordBuffer);
 
 // A list equal to source in every member, layout and field references
 // included (the copy a shared list gives its first writer).

@@ -43,6 +43,9 @@ struct TDVEWorkCounts {
   // Rows a query's root join handed to the query's reader as it read them
   // (a unidirectional query), without the join's result table.
   std::atomic<uint64_t> RowsHandedForward{0};
+  // Values a result table's fill copied as bytes from the field they come
+  // from, not read and written one by one.
+  std::atomic<uint64_t> ResultColumnsCopied{0};
   // Commits of temporary tables' changes.
   std::atomic<uint64_t> TemporaryCommits{0};
   // Temporary tables whose rows were put in order in memory, without the

@@ -52,6 +52,7 @@ class TDVEAOGroupBy : public TDVEAO {
   void SetResultFields(std::span<TDVESelectListItem> fieldRefs, bool distinct) override;
   // A lone COUNT(*) without GROUP BY reads the child's row count.
   void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+  bool ColumnsReadThroughLinks() const override { return false; }
 
  protected:
   void FirstSourceRecord() override;

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/components/DVEDefConversions.h"
@@ -21,6 +22,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEExpression.h"
 #include "engine/sql/DVERelOperators.h"
 #include "engine/storage/DVEBTree.h"
@@ -495,6 +497,7 @@ void TDVEAO::FillResultTable() {
       FResultDataset->EndDirectRows();
     }
   }
+  DVECountWork(DVEWorkCounts().ResultColumnsCopied, std::exchange(FColumnsCopied, 0));
   if (bounded) BoundSourceRead(-1);
 }
 
@@ -552,13 +555,58 @@ bool TDVEAO::WriteResultRow(int64_t& passed) {
   }
   if (FDistinctAlgorithm != adaNone) return false;
   if (beforeStartRow()) return false;
+  const bool bytes = FDirectRows && ColumnsReadThroughLinks() && DVEResultColumnBytes.load(std::memory_order_relaxed);
   post([&] {
     for (int32_t p = 0; p < positions; ++p) {
-      GetFieldValue(*FFieldValue, FResultFieldsOrder.Items[p], false, true);
+      const int32_t column = FResultFieldsOrder.Items[p];
+      if (bytes && CopyLinkedColumn(column, p)) continue;
+      GetFieldValue(*FFieldValue, column, false, true);
       setField(*FFieldValue, p);
       FFieldValue->Clear(bftUnknown);
     }
   });
+  return true;
+}
+
+bool TDVEAO::CopyLinkedColumn(int32_t column, int32_t position) {
+  // GetFieldValue's walk down the links, each step's NULLs included.
+  const TDVEAO* ao = this;
+  const TDVEFieldLink* link = nullptr;
+  bool null = false;
+  for (;;) {
+    if (column < 0 || column >= static_cast<int32_t>(ao->FFieldLinks.size())) return false;
+    link = &ao->FFieldLinks[static_cast<size_t>(column)];
+    if (link->IsExpression || link->IsAggregate) return false;
+    if (ao->FAllFieldsNull) {
+      null = true;
+      break;
+    }
+    if (link->Dataset != nullptr) break;
+    const TDVEAO* child = link->AO;
+    if (child == nullptr || child == ao) return false;
+    if ((ao->FLeftAONull && child == ao->FLeftAO.get()) || (ao->FRightAONull && child == ao->FRightAO.get())) {
+      null = true;
+      break;
+    }
+    if (!child->ColumnsReadThroughLinks()) return false;
+    ao = child;
+    column = link->FieldNo;
+  }
+  TDVEDataSet& result = *FResultDataset;
+  TDVECursor* to = result.Handle();
+  uint8_t* row = result.DirectRowRecord();
+  if (to == nullptr || row == nullptr) return false;
+  TDVECursor* from = nullptr;
+  if (!null) {
+    from = link->Dataset->Handle();
+    uint8_t* record = link->Dataset->ActiveRecordBuffer();
+    if (from == nullptr || record == nullptr) return false;
+    // As the dataset's read and the direct row's write set them.
+    from->CurrentRecordBuffer = record;
+  }
+  to->CurrentRecordBuffer = row;
+  if (!to->CopyFieldValue(from, null ? -1 : link->FieldNo, position, row)) return false;
+  ++FColumnsCopied;
   return true;
 }
 

@@ -23,6 +23,7 @@
 // parameters and sub-query links in DVEAOParams.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -100,6 +101,11 @@ struct TDVEResultOrderEntry {
   bool CaseInsensitive = false;
 };
 
+// Whether a result table's fill copies the columns that only pass a
+// table's field on as bytes from that field's record: on, and off only
+// where a test compares with the values read and written one by one.
+inline std::atomic<bool> DVEResultColumnBytes{true};
+
 class TDVEAO {
  public:
   virtual ~TDVEAO();
@@ -173,6 +179,9 @@ class TDVEAO {
   // for a column without source, 10310 for a hidden column read without
   // accessToHidden.
   virtual void GetFieldValue(TDVEVariant& value, int32_t fieldNo, bool copy, bool accessToHidden);
+  // Whether GetFieldValue reads every column through its link alone (an
+  // operator that answers some columns itself says no).
+  virtual bool ColumnsReadThroughLinks() const { return true; }
   // 10376, 10377, 10378 for a number out of range.
   virtual TDVEAdvancedFieldType GetFieldType(int32_t fieldNo);
   virtual int32_t GetFieldSize(int32_t fieldNo);
@@ -382,6 +391,11 @@ class TDVEAO {
   void CheckFieldNo(int32_t fieldNo, int32_t code) const;
   // Values read for one result row, then written; the TOP window.
   bool WriteResultRow(int64_t& passed);
+  // Column's value for the current row written into the direct row's
+  // position as bytes, where its links lead to a table's field without an
+  // expression, aggregate or operator of its own in between; false, with
+  // nothing written, for a column GetFieldValue must read.
+  bool CopyLinkedColumn(int32_t column, int32_t position);
   // TOP after ordering, and copying into the INTO table: the rows from
   // firstRowNo (from 1; -1 from the first), at most topRowCount (-1 all),
   // of the result table in its active order go to a new table that
@@ -459,6 +473,8 @@ class TDVEAO {
   bool FActivateIndexAfterMaterialize = false;
   // While the fill writes its rows straight to the result table's cursor.
   bool FDirectRows = false;
+  // The values CopyLinkedColumn wrote in this fill so far.
+  uint64_t FColumnsCopied = 0;
   // The requested order is too long for an index: the rows are ranked
   // (RankResultRows).
   bool FOrderByRank = false;
