@@ -178,7 +178,9 @@ void TDVETemporaryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor
 }
 
 void TDVETemporaryTableData::OpenTable(TDVECursor& cursor) {
-  SetTableName(cursor.TableName);
+  // Other threads make temporary names against the list meanwhile: a name
+  // already held is not written again.
+  if (TableName() != cursor.TableName) SetTableName(cursor.TableName);
   TDVETableData::OpenTable(cursor);
 }
 
