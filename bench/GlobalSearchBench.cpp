@@ -143,17 +143,17 @@ struct TSearchBench {
 
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a
 // hundred holds it. The first search opens every step's query, on the
-// search's worker threads: the time is what the user waits, the CPU time
-// that of every thread of the process.
+// main thread as the program does by default: the time is what the user
+// waits, the CPU time that of every thread of the process.
 void BM_SearchRareWordFirst(benchmark::State& state) {
   TSearchBench bench;
   bench.Run(state, u"Smit", false);
 }
 BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
-// The same with fewer worker threads (one reads the steps after the first,
-// which the main thread reads, one after the other), and with every step
-// read on the main thread.
+// The same on worker threads (one reads the steps after the first, which
+// the main thread reads, one after the other), and with every step read on
+// the main thread.
 void BM_SearchRareWordFirstWorkers(benchmark::State& state) {
   TSearchBench bench;
   dovra::overview::SearchProbe(bench.window).Workers = static_cast<int32_t>(state.range(0));
@@ -161,6 +161,7 @@ void BM_SearchRareWordFirstWorkers(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRareWordFirstWorkers)
     ->ArgName("workers")
+    ->Arg(8)
     ->Arg(4)
     ->Arg(2)
     ->Arg(1)

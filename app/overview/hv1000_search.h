@@ -97,8 +97,10 @@ struct TSearchProbe {
   bool StatementsAsWritten = false;
   // The worker threads that read the steps' rows to keep, each with its
   // own session: -1 one per core up to 8, 0 none (every step read on the
-  // main thread).
-  int32_t Workers = -1;
+  // main thread). None by default: sessions reading one table queue on its
+  // lock, spinning (four times the CPU for a fifth less wait), and some of
+  // a table's open and close flags are read outside their lock.
+  int32_t Workers = 0;
 };
 TSearchProbe& SearchProbe(TMainWindowServices& w);
 // Drops the steps' kept rows: the next search opens every query.
