@@ -429,7 +429,11 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
         }
         ++n;
         try {
-          source.Next();
+          if (from != nullptr) {
+            from->NextUnheard();
+          } else {
+            source.Next();
+          }
         } catch (const std::exception&) {
           if (sourceErrorsRaise) throw;
           log += kCRLF;

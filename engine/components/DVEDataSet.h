@@ -372,6 +372,11 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // whose post failed is taken back by CancelDirectRow, as Cancel would.
   bool BeginDirectCopy();
   void CancelDirectRow();
+  // Next() for a reader of the rows, such as a record copy's source: the
+  // engine's datasets hear no browse check or scroll of their own, so where
+  // no data source or scroll handler listens the window moves without
+  // those events (TDataSet::NextUnheard).
+  using platform::TDataSet::NextUnheard;
   // A data field's value in the engine's form as GetFieldData reads it
   // from the active record and SetFieldData writes it, for a field whose
   // value the two pass on unconverted (FieldBytesWidth): false for NULL;

@@ -111,7 +111,7 @@ void TDVEAOJoin::ScanFirst() {
 
 void TDVEAOJoin::ScanNext() {
   if (!LScanAO) {
-    LScanTable->Next();
+    LScanTable->NextUnheard();
     return;
   }
   LScanAO->Next();
@@ -260,7 +260,7 @@ bool TDVEAOJoin::PassesMatchCondition() {
 
 void TDVEAOJoin::SkipToPassingRow() {
   if (!FMatchCondition) return;
-  while (!LFilterTable->Eof() && !PassesMatchCondition()) LFilterTable->Next();
+  while (!LFilterTable->Eof() && !PassesMatchCondition()) LFilterTable->NextUnheard();
 }
 
 bool TDVEAOJoin::ApplyJoinFilter() {
@@ -433,7 +433,7 @@ void TDVEAOJoin::NextSourceRecord() {
   for (;;) {
     if (FScanningRestRecords) {
       if (LFilterTable->Eof()) return;
-      LFilterTable->Next();
+      LFilterTable->NextUnheard();
       if (LFilterTable->Eof() || !IsRecordedFilterRow()) return;
       continue;
     }
@@ -442,7 +442,7 @@ void TDVEAOJoin::NextSourceRecord() {
       // A single record shown from the index in memory was the row's one
       // candidate: a step from it finds the end of the matches.
       if (!FOneMatchShown) {
-        LFilterTable->Next();
+        LFilterTable->NextUnheard();
         SkipToPassingRow();
         if (!LFilterTable->Eof()) {
           RecordFilterRow();

@@ -316,7 +316,7 @@ void TDVEAOTable::BoundSourceRead(int64_t rows) {
 }
 
 void TDVEAOTable::NextSourceRecord() {
-  ReadDataset().Next();
+  ReadDataset().NextUnheard();
   SetCursorBufferInExternalFieldNodesLinkedToSubQueryAO();
 }
 

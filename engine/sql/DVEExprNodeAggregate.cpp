@@ -156,7 +156,7 @@ bool TDVEExprNodeAggregated::FirstGroupValue(TDVEVariant& v) {
 }
 
 bool TDVEExprNodeAggregated::NextGroupValue(TDVEVariant& v) {
-  FTempTable->Next();
+  FTempTable->NextUnheard();
   if (!IsInGroup()) return false;
   FTempTable->GetFieldValue(v, kValueField, false, true);
   return true;

@@ -153,7 +153,7 @@ void TDVEAO::First() {
 
 void TDVEAO::Next() {
   if (FIsMaterialized) {
-    FResultDataset->Next();
+    FResultDataset->NextUnheard();
   } else {
     NextSourceRecord();
   }

@@ -445,6 +445,26 @@ int32_t TDataSet::MoveBy(int32_t distance) {
   return moved;
 }
 
+void TDataSet::NextUnheard() {
+  if (FState != dsBrowse || !FDataSources.empty() || BeforeScroll || AfterScroll) {
+    MoveBy(1);
+    return;
+  }
+  // MoveBy(1) less its browse check (nothing to post in browse state), its
+  // scroll handlers and data events.
+  if (FEof) return;
+  if (FActiveRecord < FRecordCount - 1) {
+    ++FActiveRecord;
+  } else {
+    if (GetNextRecord() < 0) {
+      FEof = true;
+      return;
+    }
+    FActiveRecord = FRecordCount - 1;
+  }
+  FBof = false;
+}
+
 int32_t TDataSet::RecordCount() {
   return -1;
 }

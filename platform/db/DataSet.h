@@ -312,6 +312,11 @@ class TDataSet : public TComponent {
   void CheckCanModify();
   void DoBeforeScroll();
   void DoAfterScroll();
+  // Next() for a subclass whose DataEvent adds nothing to this class's for a
+  // browse check or a scroll: in browse state, with no data source and no
+  // scroll handler, the window moves exactly as Next() moves it, without the
+  // events nobody hears; otherwise it is Next().
+  void NextUnheard();
 
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer TempBuffer() const;

@@ -19,6 +19,21 @@ const std::vector<dovra_test::TColumn> kColumns = {
     {u"kind", ftInteger},
 };
 
+// The rows dataset with the unheard next in reach, counting the scroll
+// events it is sent.
+class TUnheardRows : public TRowsDataSet {
+ public:
+  using TDataSet::NextUnheard;
+  using TRowsDataSet::TRowsDataSet;
+  int scrollEvents = 0;
+
+ protected:
+  void DataEvent(TDataEvent event, intptr_t info) override {
+    if (event == deDataSetScroll) ++scrollEvents;
+    TRowsDataSet::DataEvent(event, info);
+  }
+};
+
 // A dataset of rows id 1..count, named "n<id>", kind id % 3, that logs
 // every Before/After event and scroll.
 struct TFixture {
@@ -51,7 +66,7 @@ struct TFixture {
     return ids;
   }
 
-  std::unique_ptr<TRowsDataSet> ds = std::make_unique<TRowsDataSet>(nullptr, kColumns);
+  std::unique_ptr<TUnheardRows> ds = std::make_unique<TUnheardRows>(nullptr, kColumns);
   std::vector<std::string> events;
 };
 
@@ -435,6 +450,77 @@ TEST(DataSource, FreedDataSetLeavesItsSourcesEmpty) {
   EXPECT_EQ(source.DataSet(), nullptr);
   EXPECT_EQ(source.State(), dsInactive);
   EXPECT_FALSE(link.Active());
+}
+
+// Where something listens the unheard next is Next, events and all; where
+// nothing does it skips the events, and either way a reader finds the same
+// rows, ends and position after every step, one past the end included.
+TEST(DataSet, AnUnheardNextMovesAsNextAndSkipsOnlyEventsNobodyHears) {
+  const struct {
+    const char* name;
+    int rows;
+    bool scrollHandlers;  // the fixture's logged BeforeScroll and AfterScroll
+    bool linked;          // a data source and a link with a window of three
+    bool editing;         // a modified edit of the first row, which a move posts
+    int heardScrolls;     // the unheard walk's scroll events; -1: as many as Next's
+  } kCases[] = {
+      {"no rows", 0, false, false, false, 0},
+      {"one row", 1, false, false, false, 0},
+      {"four rows", 4, false, false, false, 0},
+      {"scroll handlers", 3, true, false, false, -1},
+      {"a linked window", 5, false, true, false, -1},
+      // The move that posts is Next; the rows after it are browsed unheard.
+      {"a modified edit", 3, false, false, true, 1},
+  };
+  for (const auto& c : kCases) {
+    auto walk = [&](bool unheard, int& scrollEvents) {
+      TFixture f(c.rows);
+      if (!c.scrollHandlers) {
+        f.ds->BeforeScroll = nullptr;
+        f.ds->AfterScroll = nullptr;
+      }
+      TDataSource source(nullptr);
+      TProbeLink link;
+      if (c.linked) {
+        source.SetDataSet(f.ds.get());
+        link.SetBufferCount(3);
+        link.SetDataSource(&source);
+      }
+      f.ds->Open();
+      if (c.editing) {
+        f.ds->Edit();
+        f.ds->FieldByName(u"name")->SetAsString(u"kept");
+      }
+      f.events.clear();
+      link.heard.clear();
+      f.ds->scrollEvents = 0;
+      std::vector<std::string> seen;
+      for (int step = 0; step <= c.rows; ++step) {
+        if (unheard) {
+          f.ds->NextUnheard();
+        } else {
+          f.ds->Next();
+        }
+        seen.push_back(std::string(f.ds->Bof() ? "bof " : "") + (f.ds->Eof() ? "eof " : "") +
+                       (f.ds->IsEmpty() ? "empty" : "id " + std::to_string(f.Id())) + " recno " +
+                       std::to_string(f.ds->RecNo()) + " state " + std::to_string(f.ds->State()));
+      }
+      scrollEvents = f.ds->scrollEvents;
+      seen.insert(seen.end(), f.events.begin(), f.events.end());
+      seen.insert(seen.end(), link.heard.begin(), link.heard.end());
+      if (!f.ds->IsEmpty()) {
+        f.ds->First();
+        seen.push_back("first " + Utf16ToUtf8(f.ds->FieldByName(u"name")->AsString()));
+      }
+      return seen;
+    };
+    int unheardEvents = 0, nextEvents = 0;
+    EXPECT_EQ(walk(true, unheardEvents), walk(false, nextEvents)) << c.name;
+    EXPECT_EQ(unheardEvents, c.heardScrolls < 0 ? nextEvents : c.heardScrolls) << c.name;
+    if (c.rows > 0) {
+      EXPECT_GT(nextEvents, 0) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ SqlRunner::TOutcome SqlRunner::RunQuery(dve::TDVEQuery& query, bool isQuery, int
       }
       out += '\n';
       int64_t rows = 0;
-      for (query.First(); !query.Eof(); query.Next()) {
+      // A query nothing listens to moves without the events nobody hears.
+      for (query.First(); !query.Eof(); query.NextUnheard()) {
         for (int32_t i = 0; i < count; ++i) {
           if (i) out += '\t';
           out += SqlEscape(FieldText(*query.Fields().Fields(i)));
