@@ -393,37 +393,13 @@ void BM_StepQueriesAtOnce(benchmark::State& state, bool split, bool cold) {
   for (auto& reader : readers) reader->database->Close();
   readers.clear();
 }
-BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_cold, true, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8);
-BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_warm, true, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8);
-BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_cold, false, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8);
-BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_warm, false, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8);
+// Each case on 1, 2, 4 and 8 threads, in wall time.
+void OnThreads(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+}
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_cold, true, true)->Apply(OnThreads)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_warm, true, false)->Apply(OnThreads)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_cold, false, true)->Apply(OnThreads)->Iterations(2);
+BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, each_warm, false, false)->Apply(OnThreads)->Iterations(2);
 
 }  // namespace

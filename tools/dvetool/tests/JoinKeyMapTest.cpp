@@ -25,21 +25,11 @@
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
+#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
 using namespace dvetool::scripts;
-
-class KeyMapsOff {
- public:
-  KeyMapsOff() : FOld(dve::DVEJoinKeyMaps.exchange(false)) {}
-  ~KeyMapsOff() { dve::DVEJoinKeyMaps.store(FOld); }
-  KeyMapsOff(const KeyMapsOff&) = delete;
-  KeyMapsOff& operator=(const KeyMapsOff&) = delete;
-
- private:
-  bool FOld;
-};
 
 // m: 300 people-like rows keyed by id, k repeating with NULLs; o: 400 rows
 // pointing at m through an index with repeated keys; n: 250 rows without
@@ -128,24 +118,13 @@ TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
     const std::string mapped = Counted(sql, probed, grown);
     std::string searched;
     {
-      KeyMapsOff off;
+      TSwitchOff off{dve::DVEJoinKeyMaps};
       searched = Run(sql);
     }
     EXPECT_EQ(mapped, searched) << c.sql;
     EXPECT_EQ(grown > 0, c.inMemory) << c.sql;
   }
 }
-
-class KeptRowsOff {
- public:
-  KeptRowsOff() : FOld(dve::DVEKeepLookUpRows.exchange(false)) {}
-  ~KeptRowsOff() { dve::DVEKeepLookUpRows.store(FOld); }
-  KeptRowsOff(const KeptRowsOff&) = delete;
-  KeptRowsOff& operator=(const KeptRowsOff&) = delete;
-
- private:
-  bool FOld;
-};
 
 // A look-up row met again within one scan is taken as it was read: the
 // rows, their order, the NULL-extended rows of NULL and missing keys and
@@ -173,7 +152,7 @@ TEST_F(JoinKeyMap, LookUpRowsMetAgainPrintWhatNewReadsPrint) {
     const std::string kept = Counted(text, taken, grown);
     std::string read;
     {
-      KeptRowsOff off;
+      TSwitchOff off{dve::DVEKeepLookUpRows};
       read = Run(text);
     }
     EXPECT_EQ(kept, read) << sql;

@@ -13,21 +13,11 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
+#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
 using namespace dvetool::scripts;
-
-class RowsInPlaceOff {
- public:
-  RowsInPlaceOff() : FOld(dve::DVEJoinRowsInPlace.exchange(false)) {}
-  ~RowsInPlaceOff() { dve::DVEJoinRowsInPlace.store(FOld); }
-  RowsInPlaceOff(const RowsInPlaceOff&) = delete;
-  RowsInPlaceOff& operator=(const RowsInPlaceOff&) = delete;
-
- private:
-  bool FOld;
-};
 
 // p: 400 records of two kinds with three texts, an author key a (NULL now
 // and then, and now and then an author that does not exist), an owner key
@@ -116,7 +106,7 @@ TEST_F(JoinRowsInPlace, EveryJoinPrintsWhatItsResultTablesPrint) {
     const std::string read = Counted(sql, inPlace, grown);
     std::string materialised;
     {
-      RowsInPlaceOff off;
+      TSwitchOff off{dve::DVEJoinRowsInPlace};
       materialised = Run(sql);
     }
     EXPECT_EQ(read, materialised) << c.sql;

@@ -13,21 +13,11 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVERelOperators.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
+#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
 using namespace dvetool::scripts;
-
-class ColumnBytesOff {
- public:
-  ColumnBytesOff() : FOld(dve::DVEResultColumnBytes.exchange(false)) {}
-  ~ColumnBytesOff() { dve::DVEResultColumnBytes.store(FOld); }
-  ColumnBytesOff(const ColumnBytesOff&) = delete;
-  ColumnBytesOff& operator=(const ColumnBytesOff&) = delete;
-
- private:
-  bool FOld;
-};
 
 // a: 60 rows of every kind, each column NULL in some rows, texts empty,
 // short and at their full width; b: a look-up table a's rows point at (or
@@ -111,7 +101,7 @@ TEST_F(ResultColumnBytes, EveryQueryPrintsWhatValuesReadOneByOnePrint) {
     const std::string bytes = Counted(sql, copied, grown);
     std::string values;
     {
-      ColumnBytesOff off;
+      TSwitchOff off{dve::DVEResultColumnBytes};
       values = Run(sql);
     }
     EXPECT_EQ(bytes, values) << c.sql;

@@ -46,10 +46,12 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "tools/dvetool/tests/SqlScripts.h"
+#include "tools/dvetool/tests/SwitchOff.h"
 #include "tools/dvetool/tests/TestRandom.h"
 
 namespace {
 
+using dvetool::scripts::TSwitchOff;
 using dvetool::testing::Random;
 
 struct Table {
@@ -888,19 +890,6 @@ class SqliteSide {
   sqlite3* FDb = nullptr;
 };
 
-// Both sides' syncing is beside the point here; the engine's commits skip
-// it for the length of the test.
-class NoSyncScope {
- public:
-  NoSyncScope() : FOld(dve::DVESyncCommits.exchange(false)) {}
-  ~NoSyncScope() { dve::DVESyncCommits.store(FOld); }
-  NoSyncScope(const NoSyncScope&) = delete;
-  NoSyncScope& operator=(const NoSyncScope&) = delete;
-
- private:
-  bool FOld;
-};
-
 // A test stops after this many disagreements.
 constexpr int kMaxReported = 10;
 
@@ -984,7 +973,9 @@ class Peers {
   }
 
  private:
-  NoSyncScope FNoSync;
+  // Both sides' syncing is beside the point here; the engine's commits
+  // skip it for the length of the test.
+  TSwitchOff FNoSync{dve::DVESyncCommits};
   dve::testing::TempFolder FFolder;
   EngineSide FEngine;
   SqliteSide FSqlite;
@@ -1334,30 +1325,6 @@ class JoinDifferential : public ::testing::TestWithParam<uint64_t> {
   bool FSkip = false;
 };
 
-// The engine's joins search their filtered side per row for a scope.
-class JoinKeyMapsOff {
- public:
-  JoinKeyMapsOff() : FOld(dve::DVEJoinKeyMaps.exchange(false)) {}
-  ~JoinKeyMapsOff() { dve::DVEJoinKeyMaps.store(FOld); }
-  JoinKeyMapsOff(const JoinKeyMapsOff&) = delete;
-  JoinKeyMapsOff& operator=(const JoinKeyMapsOff&) = delete;
-
- private:
-  bool FOld;
-};
-
-// Every join's child is materialised into its result table for a scope.
-class JoinRowsInPlaceOff {
- public:
-  JoinRowsInPlaceOff() : FOld(dve::DVEJoinRowsInPlace.exchange(false)) {}
-  ~JoinRowsInPlaceOff() { dve::DVEJoinRowsInPlace.store(FOld); }
-  JoinRowsInPlaceOff(const JoinRowsInPlaceOff&) = delete;
-  JoinRowsInPlaceOff& operator=(const JoinRowsInPlaceOff&) = delete;
-
- private:
-  bool FOld;
-};
-
 const uint64_t kJoinSeeds[] = {3141592653, 271828, 16180339};
 
 uint64_t JoinDifferential::Seed() {
@@ -1449,13 +1416,13 @@ TEST_P(JoinDifferential, JoinsAgreeWithSqliteAndWithTheSearchPerRow) {
     const std::string mapped = peers.Engine().Run(sql);
     std::string searched;
     {
-      JoinKeyMapsOff off;
+      TSwitchOff off{dve::DVEJoinKeyMaps};  // each join searches its filtered side per row
       searched = peers.Engine().Run(sql);
     }
     EXPECT_EQ(mapped, searched) << sql;
     std::string materialised;
     {
-      JoinRowsInPlaceOff off;
+      TSwitchOff off{dve::DVEJoinRowsInPlace};  // every join's child into its result table
       materialised = peers.Engine().Run(sql);
     }
     EXPECT_EQ(mapped, materialised) << sql;
