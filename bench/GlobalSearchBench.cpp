@@ -313,33 +313,14 @@ std::vector<TStepStatement> SearchStatements(TSearchBench& bench) {
   return out;
 }
 
-// One reading thread's session, database component and query.
-struct TReader {
-  explicit TReader(int32_t n, const std::u16string& file) : session(std::make_unique<dve::TDVESession>(nullptr)) {
-    const std::string name = "GSBench" + std::to_string(n);
-    session->SetSessionName(name);
-    session->Open();
-    database = std::make_unique<dve::TDVEDatabase>(session.get());
-    database->SetDatabaseName(name);
-    database->SetDatabaseFileName(file);
-    database->Options().SetMaxSessionCount(1);
-    database->Options().SetPageSize(4096);
-    database->LockParams().SetDelay(500);
-    database->LockParams().SetRetryCount(10);
-    dovra::PutDatabaseCryptoParams(database->CryptoParams());
-    query = std::make_unique<dve::TDVEQuery>(nullptr);
-    query->SetSessionName(name);
-    query->SetDatabaseName(name);
-    query->SetRequestLive(true);
-  }
-  ~TReader() {
-    query.reset();
-    database.reset();
-    session.reset();
-  }
+// One reading thread's session, database component and query, set up as
+// the search's workers are.
+struct TReader : dovra::overview::TSearchConnection {
+  TReader(dve::TDVEDatabase& main, int32_t n)
+      : TSearchConnection(dovra::overview::SearchConnection(main, "GSBench" + std::to_string(n))) {}
   // Every row of the statement, every column's text taken.
   void Read(const TStepStatement& step) {
-    dve::TDVEQuery& q = *query;
+    dve::TDVEQuery& q = *Query;
     q.SetSQLText(step.Sql);
     if (step.DateWindow) {
       q.Params()[0]->SetAsString(u"18260101000000");
@@ -350,9 +331,6 @@ struct TReader {
       for (int32_t i = 0; i < q.FieldCount(); ++i) text = q.Fields(i)->AsString();
     q.Close();
   }
-  std::unique_ptr<dve::TDVESession> session;
-  std::unique_ptr<dve::TDVEDatabase> database;
-  std::unique_ptr<dve::TDVEQuery> query;
   std::u16string text;
 };
 
@@ -360,22 +338,21 @@ void BM_StepQueriesAtOnce(benchmark::State& state, bool split, bool cold) {
   TSearchBench bench;
   const std::vector<TStepStatement> steps = SearchStatements(bench);
   const int32_t threads = static_cast<int32_t>(state.range(0));
-  const std::u16string file = platform::Utf8ToUtf16(bench.copy.string());
   std::vector<std::unique_ptr<TReader>> readers;
-  for (int32_t t = 0; t < threads; ++t) readers.push_back(std::make_unique<TReader>(t, file));
+  for (int32_t t = 0; t < threads; ++t) readers.push_back(std::make_unique<TReader>(*bench.system.DovraDataBase, t));
   const auto run = [&] {
     std::atomic<size_t> next{0};
     std::vector<std::thread> running;
     for (int32_t t = 0; t < threads; ++t)
       running.emplace_back([&, t] {
         TReader& reader = *readers[static_cast<size_t>(t)];
-        reader.database->Open();
+        reader.Database->Open();
         if (split) {
           for (size_t i = next++; i < steps.size(); i = next++) reader.Read(steps[i]);
         } else {
           for (const TStepStatement& step : steps) reader.Read(step);
         }
-        if (cold) reader.database->Close();
+        if (cold) reader.Database->Close();
       });
     for (std::thread& t : running) t.join();
   };
@@ -390,7 +367,7 @@ void BM_StepQueriesAtOnce(benchmark::State& state, bool split, bool cold) {
   const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["pages"] = static_cast<double>(counts.PagesDecrypted.load() - pages) / runs;
   state.counters["steps"] = static_cast<double>(steps.size());
-  for (auto& reader : readers) reader->database->Close();
+  for (auto& reader : readers) reader->Database->Close();
   readers.clear();
 }
 // Each case on 1, 2, 4 and 8 threads, in wall time.

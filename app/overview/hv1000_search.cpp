@@ -800,10 +800,7 @@ class TStepPool {
   }
 
  private:
-  struct TWorker {
-    std::unique_ptr<dve::TDVESession> Session;
-    std::unique_ptr<dve::TDVEDatabase> Database;
-    std::unique_ptr<dve::TDVEQuery> Query;
+  struct TWorker : TSearchConnection {
     std::thread Thread;
   };
 
@@ -814,33 +811,12 @@ class TStepPool {
   }
   TJob* Find(int32_t index) { return const_cast<TJob*>(std::as_const(*this).Find(index)); }
 
-  // A session of its own on the same file, with the main connection's
-  // key, options, lock settings and case rule.
   TWorker MakeWorker() {
     static std::atomic<uint32_t> serial{0};
-    const std::string name = "DovraSearch" + std::to_string(++serial);
     TWorker worker;
-    worker.Session = std::make_unique<dve::TDVESession>(nullptr);
-    worker.Session->SetSessionName(name);
-    worker.Database = std::make_unique<dve::TDVEDatabase>(nullptr);
-    dve::TDVEDatabase& db = *worker.Database;
-    db.SetSession(worker.Session.get());
-    db.SetDatabaseName(LDatabase.DatabaseName());
-    db.SetDatabaseFileName(LDatabase.DatabaseFileName());
-    db.Options().SetOptions(LDatabase.Options().GetOptions());
-    db.LockParams().SetLockParams(LDatabase.LockParams().GetLockParams());
-    db.CryptoParams().Assign(&LDatabase.CryptoParams());
-    db.SetCaseInsensitive(LDatabase.CaseInsensitive());
-    db.SetReadOnly(LDatabase.ReadOnly());
-    db.SetExclusive(LDatabase.Exclusive());
-    db.SetKeepConnection(true);
-    worker.Query = std::make_unique<dve::TDVEQuery>(nullptr);
-    dve::TDVEQuery& q = *worker.Query;
+    static_cast<TSearchConnection&>(worker) = SearchConnection(LDatabase, "DovraSearch" + std::to_string(++serial));
     // Named as the main thread's work query: an error names it alike.
-    q.SetName(dm9000->quhv_global_search->Name());
-    q.SetSessionName(name);
-    q.SetDatabaseName(LDatabase.DatabaseName());
-    q.SetRequestLive(true);
+    worker.Query->SetName(dm9000->quhv_global_search->Name());
     return worker;
   }
 
@@ -1022,6 +998,29 @@ size_t SearchWorkers(TMainWindowServices& w) {
 }
 
 }  // namespace
+
+TSearchConnection SearchConnection(dve::TDVEDatabase& main, const std::string& sessionName) {
+  TSearchConnection c;
+  c.Session = std::make_unique<dve::TDVESession>(nullptr);
+  c.Session->SetSessionName(sessionName);
+  c.Database = std::make_unique<dve::TDVEDatabase>(nullptr);
+  dve::TDVEDatabase& db = *c.Database;
+  db.SetSession(c.Session.get());
+  db.SetDatabaseName(main.DatabaseName());
+  db.SetDatabaseFileName(main.DatabaseFileName());
+  db.Options().SetOptions(main.Options().GetOptions());
+  db.LockParams().SetLockParams(main.LockParams().GetLockParams());
+  db.CryptoParams().Assign(&main.CryptoParams());
+  db.SetCaseInsensitive(main.CaseInsensitive());
+  db.SetReadOnly(main.ReadOnly());
+  db.SetExclusive(main.Exclusive());
+  db.SetKeepConnection(true);
+  c.Query = std::make_unique<dve::TDVEQuery>(nullptr);
+  c.Query->SetSessionName(sessionName);
+  c.Query->SetDatabaseName(main.DatabaseName());
+  c.Query->SetRequestLive(true);
+  return c;
+}
 
 bool ComparedKind(platform::TFieldType kind, bool textsAndDatesOnly) {
   switch (kind) {

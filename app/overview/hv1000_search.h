@@ -15,11 +15,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/system/MainWindowServices.h"
 #include "platform/db/DataSet.h"
+
+namespace dve {
+class TDVESession;
+class TDVEDatabase;
+class TDVEQuery;
+}  // namespace dve
 
 namespace dovra::overview {
 
@@ -102,6 +109,16 @@ struct TSearchProbe {
   // a table's open and close flags are read outside their lock.
   int32_t Workers = 0;
 };
+// A connection of its own on the main connection's file, as the search's
+// workers read on: a session of the name, a database component with the
+// main one's key, options, lock settings and case rule, and a live query on
+// them; nothing is connected yet. Members go in reverse: the query first.
+struct TSearchConnection {
+  std::unique_ptr<dve::TDVESession> Session;
+  std::unique_ptr<dve::TDVEDatabase> Database;
+  std::unique_ptr<dve::TDVEQuery> Query;
+};
+TSearchConnection SearchConnection(dve::TDVEDatabase& main, const std::string& sessionName);
 TSearchProbe& SearchProbe(TMainWindowServices& w);
 // Drops the steps' kept rows: the next search opens every query.
 void ForgetSearchRows(TMainWindowServices& w);
