@@ -6,12 +6,15 @@
 // "sNN_write") beside the hits and the pages the step decrypted per run
 // ("sNN_pages"). Goal: the rare word under 200 ms; the
 // first search after the start, which opens every step's query, is
-// reported beside the searches that compare the rows kept from it.
+// reported beside the searches that compare the rows kept from it, and
+// beside the first search after entering the search mode, whose rows a
+// worker reads ahead while the word is typed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -86,8 +89,13 @@ struct TSearchBench {
   // Each search with the rows of every step kept from the one before
   // (warmed by a first search), or with nothing kept, as the first search
   // after the start.
-  void Run(benchmark::State& state, const std::u16string& word, bool kept) {
+  // Ahead: before each search the rows are read ahead, as entering the
+  // search mode does, untimed; waited: the search starts once the
+  // read-ahead ended (the word typed meanwhile), else at once.
+  enum class TAhead { None, Waited, AtOnce };
+  void Run(benchmark::State& state, const std::u16string& word, bool kept, TAhead ahead = TAhead::None) {
     int32_t hits = 0;
+    double aheadMs = 0;
     if (kept) dovra::overview::GlobalDovraSearch(window, word);
     StepPages.clear();
     StepRows.clear();
@@ -99,6 +107,12 @@ struct TSearchBench {
       if (!kept) {
         state.PauseTiming();
         dovra::overview::ForgetSearchRows(window);
+        if (ahead != TAhead::None) {
+          const auto start = std::chrono::steady_clock::now();
+          dovra::overview::ReadSearchRowsAhead(window);
+          if (ahead == TAhead::Waited) dovra::overview::WaitForSearchRowsAhead(window);
+          aheadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
         state.ResumeTiming();
       }
       StepPagesFrom = counts.PagesDecrypted.load();
@@ -107,6 +121,8 @@ struct TSearchBench {
       hits = dovra::overview::GlobalDovraSearch(window, word);
     }
     state.counters["hits"] = hits;
+    // The read-ahead's time until it ended (waited) or until the search began.
+    if (ahead != TAhead::None) state.counters["ahead_ms"] = aheadMs;
     // Per search: the database pages decrypted, the rows joins read in
     // place from the join below them instead of its result table, and the
     // rows the steps' joins handed to the search as it read them.
@@ -166,6 +182,30 @@ BENCHMARK(BM_SearchRareWordFirstWorkers)
     ->Arg(2)
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
+
+// The first search after entering the search mode, which reads every step's
+// rows ahead on one worker: once the read-ahead ended (the user typed the
+// word meanwhile; its time is "ahead_ms"), and at once, the search waiting
+// for each step still being read. Wall time.
+void BM_SearchRareWordAfterReadAhead(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"Smit", false, TSearchBench::TAhead::Waited);
+}
+BENCHMARK(BM_SearchRareWordAfterReadAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
+void BM_SearchRareWordAtOnceAfterEntering(benchmark::State& state) {
+  TSearchBench bench;
+  bench.Run(state, u"Smit", false, TSearchBench::TAhead::AtOnce);
+}
+BENCHMARK(BM_SearchRareWordAtOnceAfterEntering)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

@@ -142,13 +142,17 @@ struct TStepRows {
   }
 };
 
+struct TSearchReadAhead;
+
 class TSearchProbeHolder : public platform::TComponent {
  public:
   explicit TSearchProbeHolder(platform::TComponent* owner) : TComponent(owner) { SetName(std::u16string(kProbeName)); }
+  ~TSearchProbeHolder() override;
   const char* ClassName() const override { return "TSearchProbeHolder"; }
   TSearchProbe Probe;
   std::u16string Database;            // the file the kept rows are from
   std::map<int32_t, TStepRows> Kept;  // by step index
+  std::unique_ptr<TSearchReadAhead> Ahead;
 };
 
 TSearchProbeHolder& Holder(TMainWindowServices& w) {
@@ -763,6 +767,8 @@ class TStepPool {
     int32_t Count = 0;  // the rows the opened query counted, as the progress counts them
     std::exception_ptr Error = nullptr;
     bool Done = false;
+    bool Cancelled = false;  // stopped before its last row: its rows are not whole
+    bool Taken = false;
   };
 
   TStepPool(dve::TDVEDatabase& db, const platform::TFormatSettings& fs, size_t threads)
@@ -772,7 +778,13 @@ class TStepPool {
   void Add(int32_t index, const TStepPlan& plan, TTitleMaker titles) {
     FJobs.push_back(TJob{.Index = index, .Plan = &plan, .Titles = std::move(titles)});
   }
-  bool Has(int32_t index) const { return Find(index) != nullptr; }
+  // Whether the step's rows are read here from a plan of the same
+  // statement, presentation and tables' states.
+  bool Holds(int32_t index, const TStepPlan& plan) const {
+    const TJob* job = Find(index);
+    return job && !job->Taken && job->Plan->Statement == plan.Statement &&
+           job->Plan->Presentation == plan.Presentation && job->Plan->States == plan.States;
+  }
 
   // The connections are made here, each connected and used on its thread.
   void Start() {
@@ -786,14 +798,34 @@ class TStepPool {
     TJob& job = *Find(index);
     std::unique_lock lock(FLock);
     FChanged.wait(lock, [&] { return job.Done; });
-    if (job.Error) return std::nullopt;
+    job.Taken = true;
+    if (job.Error || job.Cancelled) return std::nullopt;
     return std::move(job.Rows);
+  }
+  // Waits until every step is read, or the workers were stopped.
+  void WaitAll() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] {
+      return FCancel.load(std::memory_order_relaxed) ||
+             std::all_of(FJobs.begin(), FJobs.end(), [](const TJob& job) { return job.Done; });
+    });
+  }
+  // After Stop: each step read whole and not taken, with its plan.
+  template <class TEach>
+  void EachRead(TEach each) {
+    for (TJob& job : FJobs)
+      if (job.Done && !job.Error && !job.Cancelled && !std::exchange(job.Taken, true))
+        each(job.Index, *job.Plan, std::move(job.Rows));
   }
   int32_t Count(int32_t index) const { return Find(index)->Count; }
 
   // The workers stop between rows and are joined.
   void Stop() noexcept {
-    FCancel.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard lock(FLock);
+      FCancel.store(true, std::memory_order_relaxed);
+      FChanged.notify_all();
+    }
     for (TWorker& worker : FWorkers)
       if (worker.Thread.joinable()) worker.Thread.join();
     FWorkers.clear();
@@ -860,7 +892,10 @@ class TStepPool {
         q, *job.Plan, reader, fields, job.Titles, FFormats, job.Count, job.Rows, scratch,
         [this](int32_t) { return !FCancel.load(std::memory_order_relaxed); }, [](size_t) {});
     q.Close();
-    if (FCancel.load(std::memory_order_relaxed)) job.Rows = {};
+    if (FCancel.load(std::memory_order_relaxed)) {
+      job.Rows = {};
+      job.Cancelled = true;
+    }
   }
 
   dve::TDVEDatabase& LDatabase;
@@ -873,6 +908,32 @@ class TStepPool {
   size_t FNext = 0;
   std::atomic<bool> FCancel{false};
 };
+
+// The steps' rows read ahead of the next search on one worker: the plans
+// live here while the worker reads from them, so the pool goes first.
+struct TSearchReadAhead {
+  std::u16string Database;  // the file they are read from
+  std::map<int32_t, TStepPlan> Plans;
+  std::optional<TStepPool> Pool;
+};
+
+TSearchProbeHolder::~TSearchProbeHolder() = default;
+
+// Stops a read-ahead; the steps it read whole are kept as a search keeps
+// them (a search compares them only while their plans still hold).
+void EndReadAhead(TSearchProbeHolder& holder) {
+  std::unique_ptr<TSearchReadAhead> ahead = std::move(holder.Ahead);
+  if (!ahead || !ahead->Pool) return;
+  ahead->Pool->Stop();
+  if (ahead->Database != holder.Database) return;
+  ahead->Pool->EachRead([&](int32_t index, const TStepPlan& plan, TStepRows rows) {
+    if (holder.Kept.count(index)) return;
+    rows.Statement = plan.Statement;
+    rows.Presentation = plan.Presentation;
+    rows.States = plan.States;
+    holder.Kept.emplace(index, std::move(rows));
+  });
+}
 
 void RunStep(TSearchRun& run, int32_t index, THitWriter& hits, const TStepPlan* planned = nullptr,
              TStepPool* pool = nullptr) {
@@ -896,7 +957,7 @@ void RunStep(TSearchRun& run, int32_t index, THitWriter& hits, const TStepPlan* 
   TSearchProbeHolder& holder = Holder(w);
   // Rows a worker read are compared as kept rows are.
   std::optional<TStepRows> taken;
-  if (!plan.Kept && pool && pool->Has(index)) taken = pool->Take(index);
+  if (!plan.Kept && pool && pool->Holds(index, plan)) taken = pool->Take(index);
   const bool pooled = taken.has_value();
   const bool kept = plan.Kept || pooled;
   TStepRows fresh = pooled ? std::move(*taken) : TStepRows{};
@@ -1137,8 +1198,51 @@ TSearchProbe& SearchProbe(TMainWindowServices& w) {
 
 void ForgetSearchRows(TMainWindowServices& w) {
   TSearchProbeHolder& holder = Holder(w);
+  holder.Ahead.reset();
   holder.Kept.clear();
   holder.Database.clear();
+}
+
+void ReadSearchRowsAhead(TMainWindowServices& w) {
+  if (!dm9000) return;
+  TSearchProbeHolder& holder = Holder(w);
+  if (!holder.Probe.ReadAhead || !holder.Probe.KeepRows || holder.Ahead) return;
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  if (!db.Connected() || db.InTransaction()) return;
+  try {
+    TSearchRun run{.W = w, .Keep = true, .Presentation = PresentationKey(w)};
+    auto ahead = std::make_unique<TSearchReadAhead>();
+    ahead->Pool.emplace(db, w.FormatSettings, 1);
+    const TOverviewState& state = State(w);
+    for (int32_t i = 0; i < static_cast<int32_t>(kSearchSteps.size()); ++i) {
+      const TSearchStep& step = kSearchSteps[static_cast<size_t>(i)];
+      if (!StepRuns(step, 0, state)) continue;
+      TStepPlan plan = PlanStep(run, i);
+      // The search raises at a step without a statement and reads none after.
+      if (plan.Sql.empty()) break;
+      if (plan.Kept) continue;
+      const TStepPlan& held = ahead->Plans.emplace(i, std::move(plan)).first->second;
+      ahead->Pool->Add(i, held, TTitleMaker(w, step, held.Fixed));
+    }
+    if (ahead->Plans.empty()) return;
+    ahead->Database = holder.Database;
+    ahead->Pool->Start();
+    holder.Ahead = std::move(ahead);
+  } catch (const std::exception&) {
+    // Nothing is read ahead: the search meets the same failure in its turn
+    // and reports it there.
+  }
+}
+
+void EndSearchRowsAhead(TMainWindowServices& w) {
+  EndReadAhead(Holder(w));
+}
+
+bool WaitForSearchRowsAhead(TMainWindowServices& w) {
+  TSearchProbeHolder& holder = Holder(w);
+  if (!holder.Ahead || !holder.Ahead->Pool) return false;
+  holder.Ahead->Pool->WaitAll();
+  return true;
 }
 
 int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel) {
@@ -1176,7 +1280,16 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   dve::TDVEDatabase& db = *dm9000->DovraDataBase;
   std::map<int32_t, TStepPlan> plans;
   std::optional<TStepPool> pool;
-  if (const size_t workers = SearchWorkers(w); run.Keep && workers > 0 && !db.InTransaction()) {
+  TSearchProbeHolder& holder = Holder(w);
+  // The rows read ahead are compared where their plans still hold; what is
+  // left of the read-ahead stops with the search, keeping what it read.
+  TStepPool* ahead = holder.Ahead && run.Keep ? &*holder.Ahead->Pool : nullptr;
+  if (holder.Ahead && (!ahead || holder.Ahead->Database != db.DatabaseFileName())) {
+    EndReadAhead(holder);
+    ahead = nullptr;
+  }
+  platform::TScopeExit ended([&holder] { EndReadAhead(holder); });
+  if (const size_t workers = SearchWorkers(w); !ahead && run.Keep && workers > 0 && !db.InTransaction()) {
     pool.emplace(db, w.FormatSettings, workers);
     bool mainReads = false;  // the main thread has its step
     for (const int32_t i : steps) {
@@ -1201,7 +1314,7 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   });
   for (const int32_t i : steps) {
     const auto plan = plans.find(i);
-    RunStep(run, i, hits, plan == plans.end() ? nullptr : &plan->second, pool ? &*pool : nullptr);
+    RunStep(run, i, hits, plan == plans.end() ? nullptr : &plan->second, pool ? &*pool : ahead);
   }
   table.Refresh();
   const int32_t n = table.RecordCount();

@@ -108,6 +108,9 @@ struct TSearchProbe {
   // lock, spinning (four times the CPU for a fifth less wait), and some of
   // a table's open and close flags are read outside their lock.
   int32_t Workers = 0;
+  // On: entering the search mode reads every step's rows ahead on one
+  // worker thread while the user types the word (see ReadSearchRowsAhead).
+  bool ReadAhead = true;
 };
 // A connection of its own on the main connection's file, as the search's
 // workers read on: a session of the name, a database component with the
@@ -120,8 +123,23 @@ struct TSearchConnection {
 };
 TSearchConnection SearchConnection(dve::TDVEDatabase& main, const std::string& sessionName);
 TSearchProbe& SearchProbe(TMainWindowServices& w);
-// Drops the steps' kept rows: the next search opens every query.
+// Drops the steps' kept rows and stops a read-ahead: the next search
+// opens every query.
 void ForgetSearchRows(TMainWindowServices& w);
+// Starts reading the rows of every step of scope all that has no kept rows
+// on one worker thread with its own session, as the search keeps them
+// (nothing when one runs already, outside the main session's transaction,
+// or without kept rows). The next search compares a step's rows read ahead
+// when its statement, presentation and tables' states are still those the
+// read-ahead began with, waits for a step still being read, and reads the
+// others itself; the rows of steps it does not run are kept, and the rest
+// of the read-ahead stops.
+void ReadSearchRowsAhead(TMainWindowServices& w);
+// Stops a read-ahead, keeping the steps it read whole.
+void EndSearchRowsAhead(TMainWindowServices& w);
+// Waits for a read-ahead's last step (tests and the benchmark); false
+// without one.
+bool WaitForSearchRowsAhead(TMainWindowServices& w);
 
 // Tfm1000.GlobalDovraSearch: the hits of the word in the scope of
 // cx_over_search, their number afterwards. A step that cannot run raises

@@ -124,6 +124,8 @@ void bts_over_searchClick(TMainWindowServices& w, TOverviewPanel& page) {
     if (dve::TDVEQuery& q = *dm9000->quhv_syst_globsearch; q.Active()) q.First();
     RepaintTrick(w, &g);
   }
+  // While the word is typed the steps' rows are read on a worker.
+  ReadSearchRowsAhead(w);
 }
 
 void Load_Over_Data_Grid_Search(TMainWindowServices& w, TOverviewPanel& page) {
@@ -243,6 +245,7 @@ void InstallSearch(TMainWindowServices& w, TOverviewPanel* page) {
   Command(w, u"bt_over_globsearchClick") = [p](platform::TObject*) { bt_over_globsearchClick(*p); };
   Command(w, u"bt_over_globsearch_resultClick") = [p](platform::TObject*) { bt_over_globsearch_resultClick(*p); };
   w.GlobalDovraSearchClear = [p](platform::TObject*) { GlobalDovraSearchClear(*p); };
+  w.StopBackgroundReads = [p](platform::TObject*) { EndSearchRowsAhead(*p); };
   RegisterDetour(w, u"fm9945",
                  {.Tile = u"tile_info", .Grid = u"gr_over_data_123", .Command = [](TMainWindowServices& win, int32_t) {
                     if (const auto& whoami = Command(win, u"bts_over_whoamiClick")) whoami(&win);

@@ -127,6 +127,7 @@ void StoreLeftovers(TMainWindowServices& w) {
 }
 
 void CloseData(TMainWindowServices& w) {
+  if (w.StopBackgroundReads) w.StopBackgroundReads(&w);
   for (auto* step : {&proc_Global_Close_Tables, &proc_Global_Close_Dovra_DB}) {
     try {
       w.proc_status(1, u"R");

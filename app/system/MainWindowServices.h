@@ -467,6 +467,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   // Later modules' parts of the start and the shutdown.
   TNotifySlot proc_book_label_show;
   TNotifySlot GlobalDovraSearchClear;
+  // Ends the reads of the database on worker threads (the search's rows
+  // read ahead) before the data closes.
+  TNotifySlot StopBackgroundReads;
   TNotifySlot owner_empty_to_true;
   TNotifySlot Initalize_Imag_and_Check_Imag_new;
   TNotifySlot Update_Text_Alert_Plan;

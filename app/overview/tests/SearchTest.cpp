@@ -56,7 +56,10 @@ void ForEachStoredHit(const std::function<void(dve::TDVEQuery&)>& visit) {
 // hits as stored.
 class SearchPage : public OverviewPageFixture {
  protected:
-  void Enter() {
+  // Without reading ahead unless a test turns it on: its worker's table
+  // locks would make the test's own writes wait, on the test clock.
+  void Enter(bool readAhead = false) {
+    overview::SearchProbe(*window).ReadAhead = readAhead;
     Page().lb_view_overClick(nullptr);
     overview::bts_over_searchClick(*window, Page());
   }
@@ -475,6 +478,9 @@ TSearchOutcome SearchWith(SearchPage& page, TMainWindowServices& w, const std::u
                           int32_t workers, bool& pooled, bool forget = true) {
   overview::TSearchProbe& probe = overview::SearchProbe(w);
   TSearchOutcome outcome;
+  // Only the search's own workers read here.
+  probe.ReadAhead = false;
+  if (forget) overview::ForgetSearchRows(w);
   const int32_t sessions = SessionCount();
   pooled = false;
   probe.Workers = workers;
@@ -482,7 +488,6 @@ TSearchOutcome SearchWith(SearchPage& page, TMainWindowServices& w, const std::u
     outcome.Progress.push_back(position);
     pooled = pooled || SessionCount() > sessions;
   };
-  if (forget) overview::ForgetSearchRows(w);
   outcome.Count = page.Run(word, scope);
   outcome.Hits = StoredHits();
   probe.Progress = nullptr;
@@ -539,6 +544,94 @@ TEST_F(SearchOverTheFixture, SearchesOnWorkersFollowTheTablesChangedBetweenThem)
     for (const int32_t workers : {8, 2}) EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, workers, pooled), serial);
     EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, 8, pooled, false), serial);  // all kept
   }
+}
+
+// Entering the search mode reads the steps' rows ahead on one worker with
+// its own session; the search then gives what the main thread alone gives,
+// whether it waits for the read-ahead to end or starts at once, and the
+// worker's session goes with the search.
+TEST_F(SearchOverTheFixture, RowsReadAheadGiveTheHitsTitlesOrderAndProgressOfTheMainThread) {
+  TRealWaits waits;
+  window->FormatSettings.ShortDateFormat = u"dd/mm/yyyy";
+  window->FormatSettings.DateSeparator = u'/';
+  const std::pair<const char16_t*, int32_t> searches[] = {{u"smit", 0}, {u"2016", 0}, {u"zqxw", 0}, {u"an", 9}};
+  overview::TSearchProbe& probe = overview::SearchProbe(*window);
+  for (const auto& [word, scope] : searches) {
+    SCOPED_TRACE(Utf8(word) + " in scope " + std::to_string(scope));
+    bool pooled = false;
+    const TSearchOutcome serial = SearchWith(*this, *window, word, scope, 0, pooled);
+    for (const bool wait : {true, false}) {
+      SCOPED_TRACE(wait ? "after the read-ahead" : "at once");
+      overview::ForgetSearchRows(*window);
+      const int32_t sessions = SessionCount();
+      Enter(true);
+      EXPECT_EQ(SessionCount(), sessions + 1) << "no worker reads ahead";
+      if (wait) {
+        EXPECT_TRUE(overview::WaitForSearchRowsAhead(*window));
+      }
+      TSearchOutcome ahead;
+      probe.Progress = [&](int32_t position) { ahead.Progress.push_back(position); };
+      ahead.Count = Run(word, scope);
+      ahead.Hits = StoredHits();
+      probe.Progress = nullptr;
+      EXPECT_TRUE(SearchUsedKeptRows()) << "the search opened its own query";
+      EXPECT_EQ(ahead, serial);
+      EXPECT_EQ(SessionCount(), sessions) << "the worker's session stayed";
+      EXPECT_FALSE(overview::WaitForSearchRowsAhead(*window));
+      if (wait) {
+        // Every step read ahead is kept, those of other scopes too.
+        Run(u"smit", 0);
+        EXPECT_TRUE(SearchUsedKeptRows());
+      }
+    }
+  }
+}
+
+// Rows read ahead of tables changed since are read again by the search;
+// a read-ahead does not start inside the main session's transaction, and
+// forgetting the rows ends it.
+TEST_F(SearchOverTheFixture, RowsReadAheadFollowTheTablesChangedSince) {
+  TRealWaits waits;
+  bool pooled = false;
+  overview::ForgetSearchRows(*window);
+  const int32_t sessions = SessionCount();
+  Enter(true);
+  ASSERT_TRUE(overview::WaitForSearchRowsAhead(*window));
+  Exec(u"UPDATE hv_book_hist SET hv_book_hist_title = 'Smith and Sons' WHERE hv_book_hist_id < 20");
+  Exec(u"INSERT INTO hv_todo_hist (hv_todo_hist_desc, hv_todo_hist_outstand) VALUES ('Call Smith', true)");
+  overview::TSearchProbe& probe = overview::SearchProbe(*window);
+  probe.ReadAhead = true;
+  const int32_t found = Run(u"smit");
+  const std::vector<THitRow> ahead = StoredHits();
+  EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, 0, pooled).Hits, ahead);
+  EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, 0, pooled).Count, found);
+  // A change while the worker reads.
+  overview::ForgetSearchRows(*window);
+  Enter(true);
+  Exec(u"DELETE FROM hv_peop_hist WHERE hv_peop_hist_id < 40");
+  Run(u"smit");
+  const std::vector<THitRow> changed = StoredHits();
+  EXPECT_EQ(SearchWith(*this, *window, u"smit", 0, 0, pooled).Hits, changed);
+  EXPECT_EQ(SessionCount(), sessions);
+
+  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
+  overview::ForgetSearchRows(*window);
+  db.StartTransaction();
+  Enter(true);
+  EXPECT_EQ(SessionCount(), sessions);
+  EXPECT_FALSE(overview::WaitForSearchRowsAhead(*window));
+  db.Rollback();
+  Enter(true);
+  EXPECT_EQ(SessionCount(), sessions + 1);
+  overview::ForgetSearchRows(*window);
+  EXPECT_EQ(SessionCount(), sessions);
+  EXPECT_FALSE(overview::WaitForSearchRowsAhead(*window));
+  // The shutdown stops it before the data closes.
+  Enter(true);
+  ASSERT_TRUE(window->StopBackgroundReads);
+  window->StopBackgroundReads(window.get());
+  EXPECT_EQ(SessionCount(), sessions);
+  EXPECT_FALSE(overview::WaitForSearchRowsAhead(*window));
 }
 
 TEST_F(Search, AStatementsRowLimitStillEndsItsRows) {
