@@ -122,12 +122,21 @@ int32_t TDVEDatabaseData::GetNewSessionID() {
 int32_t TDVEDatabaseData::GetNewObjectId() {
   // Sessions on several threads make tables and indexes at once: each id is
   // given once.
-  static std::mutex ids;
-  std::unique_lock lock(ids);
+  std::unique_lock lock(FObjectIdLock);
   const int64_t v = FObjectIdSequence->GetNextVal();
   lock.unlock();
   if (v < INT32_MIN || v > INT32_MAX) throw platform::ERangeError();
   return static_cast<int32_t>(v);
+}
+
+void TDVEDatabaseData::ReserveObjectIdsUpTo(int64_t highest) {
+  std::lock_guard lock(FObjectIdLock);
+  if (highest > FObjectIdSequence->LastValue) FObjectIdSequence->LastValue = highest;
+}
+
+int64_t TDVEDatabaseData::LastObjectId() {
+  std::lock_guard lock(FObjectIdLock);
+  return FObjectIdSequence->LastValue;
 }
 
 void TDVEDatabaseData::ClearCache() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ class TDVEDatabaseData {
   // The next value of the object-id sequence (a value outside 32 bits
   // raises platform::ERangeError).
   int32_t GetNewObjectId();
+  // The sequence's last value raised to highest when below it, and read,
+  // under the lock GetNewObjectId takes (tables of several sessions load at
+  // once).
+  void ReserveObjectIdsUpTo(int64_t highest);
+  int64_t LastObjectId();
   // Frees the shared pages of the page manager's cache.
   void ClearCache();
   // Every open transactional table releases the session's locks.
@@ -184,6 +190,7 @@ class TDVEDatabaseData {
   std::string FDatabaseName;
   std::u16string FDatabaseNameUnicode;
   const std::unique_ptr<TDVESequenceDef> FObjectIdSequence;
+  std::mutex FObjectIdLock;  // over FObjectIdSequence's values
   std::unique_ptr<TDVEPageManager> FPageManager;
   bool FInMemory = false;
   bool FTemporary = false;

@@ -58,7 +58,9 @@ class TDVEDiskStoredFunctionManager : public TDVEStoredFunctionManager {
 
   std::unique_ptr<TDVEInternalDBFile> FHandle;
   TDVEDiskPageManager* LPageManager;
-  bool FNotLoaded = true;
+  // Written by loads and change cycles, read by look-ups without the list's
+  // lock (a stale answer loads, or reads the list a moment older).
+  std::atomic<bool> FNotLoaded{true};
   uint32_t FState = 0;
   std::atomic<uint64_t> FCheckedSerial{0};  // the statement whose look-ups re-read the header
 };

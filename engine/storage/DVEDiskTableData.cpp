@@ -449,6 +449,8 @@ bool TDVEDiskTableData::CanKeepClosedTable() const {
 
 void TDVEDiskTableData::ForgetKeptTable() {
   if (!FKept) return;
+  TableDataLock lock(*this);
+  if (!FKept) return;
   FKept = false;
   FreeManagers();
   FreeInternalFiles();
@@ -507,9 +509,7 @@ void TDVEDiskTableData::OpenTableLocked(TDVECursor& cursor, int32_t sessionID) {
       DropKeptTable();
     FTableItem = item;
     FComment = comment;
-    // Other threads look the table up by its name meanwhile: a name already
-    // held is not written again.
-    if (TableName() != cursor.TableName) SetTableName(cursor.TableName);
+    TakeTableName(cursor.TableName);
   } else if (CheckCannotOpenExclusive(cursor)) {
     throw EDVEException(10810, u"Error - table '%s' is already opened in exclusive mode", {FTableName});
   }

@@ -15,6 +15,7 @@
 // lock, then the table lock or the cursor-list lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // transaction.
   void FreeIfNoSessionsConnected() override;
   bool KeptClosed() const override { return FKept; }
+  // Under the table data's lock: another session may be opening the table.
   void ForgetKeptTable() override;
   void CreateTable(TDVECursor& cursor, TDVEFieldDefs* fieldDefs, TDVEIndexDefs* indexDefs,
                    TDVEConstraintDefs* constraintDefs) override;
@@ -200,7 +202,9 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   std::unique_ptr<TDVEInternalDBFile> FTableMetaDataFile;
   std::unique_ptr<TDVEInternalDBFile> FTableMostUpdatedFile;
   std::unique_ptr<TDVETableLockFile> FTableLockFile;
-  bool FKept = false;
+  // Written under the table data's lock; read without it by other
+  // sessions' closes and by the database's look for a kept table.
+  std::atomic<bool> FKept{false};
   // A definitions change was made since the definitions were read.
   bool FDefinitionsChanged = false;
   // The database cache's UndoneCommits when the structures were read.

@@ -67,7 +67,7 @@ void TDVEMemoryTableData::WriteImageHead(TDVEStream& stream, const void* headerP
   FTableState.Encode(state);
   DVEWriteBufferToStream(state, tablestate::kSize, stream, 11983);
   DVESaveWideStringToStream(FComment, stream, 11962);
-  WriteI64(stream, FDatabaseData ? FDatabaseData->ObjectIdSequence().LastValue : 0, 10416);
+  WriteI64(stream, FDatabaseData ? FDatabaseData->LastObjectId() : 0, 10416);
 }
 
 void TDVEMemoryTableData::WriteImageBody(TDVEStream& body) {
@@ -254,8 +254,7 @@ void TDVEMemoryTableData::LoadTableFromStream(TDVECursor& cursor, TDVEStream& st
       FComment.clear();
     }
     const int64_t objectIdCounter = ReadI64(stream, 10417);
-    if (FDatabaseData && objectIdCounter > FDatabaseData->ObjectIdSequence().LastValue)
-      FDatabaseData->ObjectIdSequence().LastValue = objectIdCounter;
+    if (FDatabaseData) FDatabaseData->ReserveObjectIdsUpTo(objectIdCounter);
     if (header.RecordCount < 0 || header.RecordCount > std::numeric_limits<int32_t>::max())
       throw EDVEException(kInvalidRecordCountCode, u"Invalid record count = %d", {header.RecordCount});
     FLoadedRecordCount = static_cast<int32_t>(header.RecordCount);

@@ -44,6 +44,14 @@ void TDVETableData::SetTableName(const std::u16string& value) {
   FTableNameCRC = DVECalcWideStringCRC(FTableName, true);
 }
 
+void TDVETableData::TakeTableName(const std::u16string& value) {
+  if (FTableName == value) return;
+  if (!FDatabaseData) return SetTableName(value);
+  FDatabaseData->LockDatabaseData(true);
+  platform::TScopeExit unlock([this] { FDatabaseData->UnlockDatabaseData(); });
+  SetTableName(value);
+}
+
 // ---- Table state ----
 
 void TDVETableData::IncrementTableState(TDVELastTableOperation operation) {

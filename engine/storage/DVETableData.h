@@ -207,6 +207,10 @@ class TDVETableData {
   const std::u16string& TableName() const { return FTableName; }
   // Also sets TableNameCRC (case-insensitive).
   void SetTableName(const std::u16string& value);
+  // SetTableName for a table other threads may look up by name meanwhile:
+  // a name it holds already is not written again, another is written
+  // under the database data's lock, which their look-ups hold.
+  void TakeTableName(const std::u16string& value);
   uint32_t TableNameCRC() const { return FTableNameCRC; }
   const std::u16string& Comment() const { return FComment; }
   void SetComment(const std::u16string& value) { FComment = value; }
@@ -561,7 +565,9 @@ class TDVETableData {
   bool FInMemory = false;
   bool FTemporary = false;
   TDVETableState FTableState;
-  bool FExclusive = false;
+  // Written under the table data's lock; the table locks of every session
+  // read it without that lock.
+  std::atomic<bool> FExclusive{false};
 
  private:
   // What the shared definitions were made from.
@@ -771,7 +777,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   // Polled with TryEnter: a thread that holds another table's while it waits
   // here must not wait for ever (referential actions in both directions).
   platform::TRTLCriticalSection FSessionsSync;
-  bool FIsTableOpened = false;
+  // Written under the table data's lock; read without it by the ends of
+  // transactions and by closes of other sessions' cursors.
+  std::atomic<bool> FIsTableOpened{false};
   bool FMUDLoaded = false;
   uint32_t FMUDState = 0;
   bool FTransactionMUD = false;
@@ -786,6 +794,8 @@ class TDVEAdvancedTableData : public TDVETableData {
   // Set while CommitWrite applies the pages: its row changes stay undoable.
   bool FKeepRowUndo = false;
   std::atomic<std::thread::id> FSessionsOwner{};
+  // Only the thread that holds FSessionsSync (HeldByThisThread) reads or
+  // writes it.
   uint32_t FNestedLocks = 0;
   // See BeginDeferredMostUpdatedData: the session (-1 when none), and
   // whether data it saved is not written yet.

@@ -102,8 +102,7 @@ void TDVETableData::ReserveUsedObjectIds() {
   if (FIndexManager) scan(FIndexManager->IndexDefs());
   if (FConstraintManager) scan(FConstraintManager->ConstraintDefs());
   if (FSequenceManager) scan(FSequenceManager->SequenceDefs());
-  TDVESequenceDef& ids = FDatabaseData->ObjectIdSequence();
-  if (highest > ids.LastValue) ids.LastValue = highest;
+  FDatabaseData->ReserveObjectIdsUpTo(highest);
 }
 
 void TDVETableData::CreateSequenceManager() {

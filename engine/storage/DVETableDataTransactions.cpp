@@ -297,7 +297,8 @@ bool TDVEAdvancedTableData::EnterSessionsSync() {
 }
 
 void TDVEAdvancedTableData::UnlockTable(bool bWriteMode, TDVEBaseSession* session, bool doNotLockThread) {
-  if (FNestedLocks > 0 && HeldByThisThread()) {
+  // The owner first: another thread's nested count is not this one's to read.
+  if (HeldByThisThread() && FNestedLocks > 0) {
     --FNestedLocks;
     return;
   }

@@ -128,6 +128,18 @@ void TDVETableListFile::ReadContent() {
   RebuildStateMap();
 }
 
+// Under the list's lock, which Load reads it in: a failed change of one
+// session meets another's Load.
+void TDVETableListFile::SetNotLoaded() {
+  TDVELockGuard guard(*FThreadSync, true);
+  FNotLoaded = true;
+}
+
+bool TDVETableListFile::NotLoaded() const {
+  TDVELockGuard guard(*FThreadSync, true);
+  return FNotLoaded;
+}
+
 void TDVETableListFile::Load() {
   TDVELockGuard guard(*FThreadSync, true);
   LPageManager->ReadTLHeader(FHeader);

@@ -113,8 +113,8 @@ class TDVETableListFile {
 
   // Forces a full read at the next Load (after a failed change of the
   // caller's).
-  void SetNotLoaded() { FNotLoaded = true; }
-  bool NotLoaded() const { return FNotLoaded; }
+  void SetNotLoaded();
+  bool NotLoaded() const;
   const TDVETLHeader& Header() const { return FHeader; }
   int32_t TableCount() const { return static_cast<int32_t>(FTableList.size()); }
   const TDVETableListItem& Item(int32_t index) const { return FTableList.at(static_cast<size_t>(index)); }

@@ -128,7 +128,7 @@ void TDVETemporaryTableData::CreateTable(TDVECursor& cursor, TDVEFieldDefs* fiel
                                          TDVEConstraintDefs* constraintDefs) {
   if (!fieldDefs || fieldDefs->GetCount() == 0)
     throw EDVEException(10132, u"Error creating table - no fields were specified");
-  SetTableName(cursor.TableName);
+  TakeTableName(cursor.TableName);
   if (HasForeignKeys(constraintDefs)) throw EDVEException(11426, u"Foreign keys are not supported in temporary tables");
   TDVEIndexDefs noIndexes;
   TDVEConstraintDefs noConstraints;
@@ -178,9 +178,8 @@ void TDVETemporaryTableData::AddIndex(TDVEIndexDef& indexDef, TDVECursor& cursor
 }
 
 void TDVETemporaryTableData::OpenTable(TDVECursor& cursor) {
-  // Other threads make temporary names against the list meanwhile: a name
-  // already held is not written again.
-  if (TableName() != cursor.TableName) SetTableName(cursor.TableName);
+  // Other threads make temporary names against the list meanwhile.
+  TakeTableName(cursor.TableName);
   TDVETableData::OpenTable(cursor);
 }
 
