@@ -316,12 +316,16 @@ void TDVESession::SetSessionName(const std::string& value) {
   if (FAutoSessionName && !FUpdatingAutoSessionName)
     platform::DatabaseError(u"Cannot modify SessionName while AutoSessionName is enabled", this);
   EnsureSessionInactive();
-  if (!value.empty()) {
-    TDVESession* other = FList->FindSession(value);
-    if (other != nullptr && other != this)
-      platform::DatabaseErrorFmt(u"Duplicate session name '%s'", {platform::AnsiToWide(value)}, this);
-  }
-  FSessionName = value;
+  // Sessions of other threads are named and looked up meanwhile: the check
+  // and the new name under one hold of the list's lock.
+  FList->WithListLocked([&] {
+    if (!value.empty()) {
+      TDVESession* other = FList->FindSession(value);
+      if (other != nullptr && other != this)
+        platform::DatabaseErrorFmt(u"Duplicate session name '%s'", {platform::AnsiToWide(value)}, this);
+    }
+    FSessionName = value;
+  });
 }
 
 void TDVESession::SetAutoSessionName(bool value) {
@@ -341,7 +345,7 @@ void TDVESession::SetAutoSessionName(bool value) {
       std::lock_guard lock(list.SessionsLock());
       list.SessionNumbers().SetBits(FSessionNumber, false);
       FSessionNumber = oldNumber;
-      FSessionName = oldName;
+      list.WithListLocked([&] { FSessionName = oldName; });
     });
     ApplyAutoSessionName();
   } else if (FSessionNumber >= 0) {

@@ -81,6 +81,13 @@ class TDVESessionList {
   // Finds or makes the session, then makes it active.
   TDVESession* OpenSession(const std::string& sessionName);
 
+  // Runs work under the list's own lock, the one FindSession looks names up
+  // under; re-entrant.
+  template <class Work>
+  void WithListLocked(Work&& work) {
+    auto locked = FSessions.Lock();
+    work();
+  }
   // Shared by all session components; re-entrant.
   std::recursive_mutex& SessionsLock() { return FSessionsLock; }
   // The numbers taken by automatic session names; under SessionsLock.
