@@ -13,6 +13,11 @@ std::atomic<IClock*> gClock{nullptr};
 // Even while a clock is installed, odd while one is being replaced.
 std::atomic<uint64_t> gInstallation{0};
 std::mutex gInstallSync;
+// Calls of GetTickCount(installation) inside a clock's TickCount. Its
+// caller (the engine cache's cleaning thread) outlives the clocks tests
+// install: SetClock waits until none is inside the clock it took out, which
+// its caller frees next.
+std::atomic<int32_t> gTickReaders{0};
 
 }  // namespace
 
@@ -81,12 +86,17 @@ void SetClock(IClock* clock) {
   gInstallation.fetch_add(1);
   gClock.store(clock);
   gInstallation.fetch_add(1);
+  // A reader counted before the store may hold the old clock; one counted
+  // after it reads the new one.
+  while (gTickReaders.load() != 0) std::this_thread::yield();
 }
 
 uint32_t GetTickCount(uint64_t& installation) {
+  gTickReaders.fetch_add(1);
   const uint64_t before = gInstallation.load();
   const uint32_t tick = Clock().TickCount();
   const uint64_t after = gInstallation.load();
+  gTickReaders.fetch_sub(1);
   installation = before == after && before % 2 == 0 ? before : kClockBeingReplaced;
   return tick;
 }

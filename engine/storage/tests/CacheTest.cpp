@@ -857,16 +857,19 @@ TEST(Cache, ConcurrentReadersCommitsAndClearingKeepPagesAlive) {
   // Past the memory threshold every unused page may go at any pass.
   TDVEMemoryBlock ballast(DVECacheMemoryThreshold, false);
   std::atomic<bool> stop{false};
+  std::atomic<uint32_t> touched{0};
   std::vector<std::thread> readers;
   for (int t = 0; t < 3; ++t) {
     readers.emplace_back([&, t] {
       uint32_t sum = 0;
       for (int i = 0; i < 3000; ++i) {
         TDVEPage* p = store.GetPage(10 + t, i % 16, kData, static_cast<uint32_t>(i % 3), {.ReadPage = true});
-        sum += p->PageBuffer()[0];
-        p->PageBuffer()[p->PageSize() - 1] = static_cast<uint8_t>(sum);
+        // Both ends of the page, read only: a page got for reading is
+        // shared with the other readers and copied by the writer.
+        sum += p->PageBuffer()[0] + p->PageBuffer()[p->PageSize() - 1];
         store.PutPage(p);
       }
+      touched += sum;
     });
   }
   std::thread cleaner([&] {
