@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/foundation/DVECriticalSection.h"
 #include "engine/foundation/DVEMemory.h"
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
@@ -864,9 +865,14 @@ TEST(Cache, ConcurrentReadersCommitsAndClearingKeepPagesAlive) {
       uint32_t sum = 0;
       for (int i = 0; i < 3000; ++i) {
         TDVEPage* p = store.GetPage(10 + t, i % 16, kData, static_cast<uint32_t>(i % 3), {.ReadPage = true});
-        // Both ends of the page, read only: a page got for reading is
-        // shared with the other readers and copied by the writer.
-        sum += p->PageBuffer()[0] + p->PageBuffer()[p->PageSize() - 1];
+        {
+          // Both ends of the page, read only and under the page's buffer
+          // lock: a page got for reading is shared with the other readers,
+          // read again in place for one that asks another state, and copied
+          // by the writer.
+          TDVELockGuard buffer(p->BufferSync(), false);
+          sum += p->PageBuffer()[0] + p->PageBuffer()[p->PageSize() - 1];
+        }
         store.PutPage(p);
       }
       touched += sum;
