@@ -410,9 +410,9 @@ void BM_StepQueriesAtOnce(benchmark::State& state, bool split, bool cold) {
   for (auto& reader : readers) reader->Database->Close();
   readers.clear();
 }
-// Each case on 1, 2, 4 and 8 threads, in wall time.
+// Each case on 1, 2, 4 and 8 threads, in wall time and the whole process's CPU time.
 void OnThreads(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 }
 BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_cold, true, true)->Apply(OnThreads)->Iterations(3);
 BENCHMARK_CAPTURE(BM_StepQueriesAtOnce, split_warm, true, false)->Apply(OnThreads)->Iterations(3);

@@ -774,8 +774,9 @@ class TDVEAdvancedTableData : public TDVETableData {
   std::unique_ptr<TDVETableLockManager> FLockManager;
   const std::unique_ptr<TDVEReadWriteThreadSync> FLockSync;
   uint32_t FLockCount = 0;
-  // Polled with TryEnter: a thread that holds another table's while it waits
-  // here must not wait for ever (referential actions in both directions).
+  // Waited for within the lock wait time: a thread that holds another
+  // table's while it waits here must not wait for ever (referential actions
+  // in both directions).
   platform::TRTLCriticalSection FSessionsSync;
   // Written under the table data's lock; read without it by the ends of
   // transactions and by closes of other sessions' cursors.

@@ -25,6 +25,7 @@
 #include "engine/storage/DVETableLockManager.h"
 #include "engine/storage/DVETransaction.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
@@ -37,7 +38,7 @@ using tablelocking::WriteLocked;
 
 namespace {
 
-constexpr int kSessionsSyncSpins = 4096;
+constexpr int kSessionsSyncSpins = 1024;
 
 constexpr char16_t kCannotLockTable[] =
     u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
@@ -281,17 +282,18 @@ void TDVEAdvancedTableData::EndDeferredMostUpdatedData(TDVEBaseSession* session)
 }
 
 bool TDVEAdvancedTableData::EnterSessionsSync() {
-  // A hold of a moment ends while the thread only yields; the clock's sleep
-  // is for the long ones.
+  // Most holds are one row read: a few microseconds of spinning catch their
+  // end without a sleep and a wake-up. A longer one is waited for blocked,
+  // in slices of the clock in use, so that the lock wait time is measured
+  // by that clock and a test clock's time moves as the thread waits.
   for (int spin = 0; spin < kSessionsSyncSpins; ++spin) {
     if (FSessionsSync.TryEnter()) return true;
-    std::this_thread::yield();
+    platform::SpinPause();
   }
   const uint32_t limit = FDatabaseData ? DVEGetLockWaitTime(FDatabaseData->LockParams()) : 0;
   const uint32_t start = DVEGetTickCount();
   for (;;) {
-    platform::Sleep(1);
-    if (FSessionsSync.TryEnter()) return true;
+    if (FSessionsSync.TryEnterWithin(1)) return true;
     if (DVEGetTickDiff(DVEGetTickCount(), start) > limit) return false;
   }
 }

@@ -39,6 +39,10 @@ void SystemClock::Sleep(uint32_t ms) {
   }
 }
 
+bool SystemClock::TakeWithin(IWaitable& waitable, uint32_t ms) {
+  return waitable.TakeBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
 double SystemClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -4,10 +4,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 namespace platform {
+
+// Something one thread holds and another waits for (a lock), as
+// IClock::TakeWithin waits for it.
+class IWaitable {
+ public:
+  virtual ~IWaitable() = default;
+  // Takes it if nobody else holds it now.
+  [[nodiscard]] virtual bool TryTake() = 0;
+  // Takes it, blocking until its holder gives it up or the deadline passes.
+  [[nodiscard]] virtual bool TakeBy(std::chrono::steady_clock::time_point deadline) = 0;
+};
 
 class IClock {
  public:
@@ -18,6 +30,14 @@ class IClock {
   virtual void Sleep(uint32_t ms) = 0;
   // Local wall-clock time as days since 1899-12-30 (the date-time double).
   virtual double Now() = 0;
+  // A Sleep(ms) that ends early by taking waitable; true when taken. A
+  // test clock's sleep takes no real time (or parks the thread until the
+  // test moves time on), so this one sleeps, then tries once; the system
+  // clock blocks on waitable, so that its holder's release wakes the waiter.
+  [[nodiscard]] virtual bool TakeWithin(IWaitable& waitable, uint32_t ms) {
+    Sleep(ms);
+    return waitable.TryTake();
+  }
 };
 
 class SystemClock final : public IClock {
@@ -25,6 +45,7 @@ class SystemClock final : public IClock {
   uint32_t TickCount() override;
   void Sleep(uint32_t ms) override;
   double Now() override;
+  bool TakeWithin(IWaitable& waitable, uint32_t ms) override;
 };
 
 // Timers that run on a test clock: Advance stops the clock at each due tick
@@ -95,6 +116,9 @@ inline void Sleep(uint32_t ms) {
 }
 inline double Now() {
   return Clock().Now();
+}
+[[nodiscard]] inline bool TakeWithin(IWaitable& waitable, uint32_t ms) {
+  return Clock().TakeWithin(waitable, ms);
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/os/Clock.h"
+
 namespace platform {
 namespace {
 
@@ -22,6 +24,16 @@ uint32_t CurrentThreadId() {
 
 bool IsMainThread() {
   return std::this_thread::get_id() == gMainThread;
+}
+
+bool TRTLCriticalSection::TryEnterWithin(uint32_t ms) {
+  struct TSection final : IWaitable {
+    explicit TSection(std::recursive_timed_mutex& mutex) : Mutex(mutex) {}
+    bool TryTake() override { return Mutex.try_lock(); }
+    bool TakeBy(std::chrono::steady_clock::time_point deadline) override { return Mutex.try_lock_until(deadline); }
+    std::recursive_timed_mutex& Mutex;
+  } section(FMutex);
+  return TakeWithin(section, ms);
 }
 
 void SetMemoryStatusHook(MemoryStatusHook hook) {

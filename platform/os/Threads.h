@@ -12,19 +12,33 @@ uint32_t CurrentThreadId();
 // True on the thread that started the program.
 bool IsMainThread();
 
+// Tells the processor that the thread spins on a lock (it lets the
+// sibling hyper-thread run and saves power); no system call.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // A re-entrant critical section: the holder may enter again and must leave
 // as often as it entered; other threads wait.
 class TRTLCriticalSection {
  public:
   void Enter() { FMutex.lock(); }
   [[nodiscard]] bool TryEnter() { return FMutex.try_lock(); }
+  // Enters if the section is free or its holder leaves within ms
+  // milliseconds of the clock in use (platform::TakeWithin), without
+  // holding a processor meanwhile; false when it is still held.
+  [[nodiscard]] bool TryEnterWithin(uint32_t ms);
   void Leave() { FMutex.unlock(); }
   // For std::lock_guard.
   void lock() { Enter(); }
   void unlock() { Leave(); }
 
  private:
-  std::recursive_mutex FMutex;
+  std::recursive_timed_mutex FMutex;
 };
 
 // Available physical memory in bytes; a test may install its own answer.

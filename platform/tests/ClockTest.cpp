@@ -3,6 +3,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Threads.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace platform {
@@ -63,6 +65,134 @@ TEST(Clock, ReadingsTellWhichInstallationTheyCameFrom) {
   uint64_t second = 0;
   EXPECT_EQ(GetTickCount(second), 70u);
   EXPECT_NE(second, first);
+}
+
+// A waitable that answers as told and notes how it was asked.
+class ScriptedWaitable final : public IWaitable {
+ public:
+  explicit ScriptedWaitable(bool free) : FFree(free) {}
+  bool TryTake() override {
+    ++Tries;
+    return FFree;
+  }
+  bool TakeBy(std::chrono::steady_clock::time_point deadline) override {
+    ++Blocks;
+    Deadline = deadline;
+    return FFree;
+  }
+  int Tries = 0;
+  int Blocks = 0;
+  std::chrono::steady_clock::time_point Deadline{};
+
+ private:
+  bool FFree;
+};
+
+// A test clock's wait takes no real time: it sleeps on that clock (so its
+// time moves, or a parking clock parks the thread), then tries once.
+TEST(Clock, TakingWithinATimeOnATestClockSleepsItThenTriesOnce) {
+  for (const bool free : {true, false}) {
+    SCOPED_TRACE(free);
+    TestClock clock(100);
+    ScopedClock use(clock);
+    ScriptedWaitable waitable(free);
+    EXPECT_EQ(TakeWithin(waitable, 7), free);
+    EXPECT_EQ(GetTickCount(), 107u);
+    EXPECT_EQ(clock.SleepCount(), 1u);
+    EXPECT_EQ(waitable.Tries, 1);
+    EXPECT_EQ(waitable.Blocks, 0);
+  }
+}
+
+// The system clock blocks on the waitable itself until the end of the span,
+// so that a release wakes the waiter at once.
+TEST(Clock, TakingWithinATimeOnTheSystemClockBlocksUntilTheSpanEnds) {
+  for (const bool free : {true, false}) {
+    SCOPED_TRACE(free);
+    SystemClock clock;
+    ScriptedWaitable waitable(free);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(clock.TakeWithin(waitable, 25), free);
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitable.Blocks, 1);
+    EXPECT_EQ(waitable.Tries, 0);
+    EXPECT_GE(waitable.Deadline, before + std::chrono::milliseconds(25));
+    EXPECT_LE(waitable.Deadline, after + std::chrono::milliseconds(25));
+  }
+}
+
+// Enters the section on a thread of its own and holds it until told.
+class HoldingThread {
+ public:
+  explicit HoldingThread(TRTLCriticalSection& section)
+      : FThread([this, &section] {
+          section.Enter();
+          FHolding = true;
+          FHolding.notify_all();
+          FRelease.wait(false);
+          section.Leave();
+        }) {
+    FHolding.wait(false);
+  }
+  ~HoldingThread() {
+    Release();
+    FThread.join();
+  }
+  HoldingThread(const HoldingThread&) = delete;
+  HoldingThread& operator=(const HoldingThread&) = delete;
+  void Release() {
+    FRelease = true;
+    FRelease.notify_all();
+  }
+
+ private:
+  std::atomic<bool> FHolding{false};
+  std::atomic<bool> FRelease{false};
+  std::thread FThread;
+};
+
+// The holder enters again at once; another thread waits the span on the
+// clock in use and gets nothing while the section stays held.
+TEST(Threads, CriticalSectionEnteredWithinATimeIsReentrantAndRefusedToOthersForTheSpan) {
+  TRTLCriticalSection section;
+  ASSERT_TRUE(section.TryEnterWithin(0));
+  ASSERT_TRUE(section.TryEnterWithin(5));
+  {
+    TestClock clock(100);
+    ScopedClock use(clock);
+    bool taken = true;
+    std::thread([&] { taken = section.TryEnterWithin(30); }).join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(clock.TickCount(), 130u);
+  }
+  section.Leave();
+  bool taken = true;
+  std::thread([&] { taken = section.TryEnterWithin(0); }).join();
+  EXPECT_FALSE(taken) << "entered twice, left once";
+  section.Leave();
+  std::thread([&] {
+    taken = section.TryEnterWithin(0);
+    if (taken) section.Leave();
+  }).join();
+  EXPECT_TRUE(taken);
+}
+
+// On the system clock a waiter blocks on the section: the holder's leave
+// ends its wait, long before the span it was given.
+TEST(Threads, CriticalSectionWaiterIsWokenByTheLeave) {
+  TRTLCriticalSection section;
+  HoldingThread holder(section);
+  std::atomic<bool> waiting{false};
+  bool taken = false;
+  std::thread waiter([&] {
+    waiting = true;
+    taken = section.TryEnterWithin(10 * 60 * 1000);
+    if (taken) section.Leave();
+  });
+  while (!waiting) std::this_thread::yield();
+  holder.Release();
+  waiter.join();
+  EXPECT_TRUE(taken);
 }
 
 TEST(Threads, IdsAreStablePerThread) {

@@ -464,6 +464,7 @@ class TRealWaits final : public platform::IClock {
   TRealWaits& operator=(const TRealWaits&) = delete;
   uint32_t TickCount() override { return FSystem.TickCount(); }
   void Sleep(uint32_t ms) override { FSystem.Sleep(ms); }
+  bool TakeWithin(platform::IWaitable& waitable, uint32_t ms) override { return FSystem.TakeWithin(waitable, ms); }
   double Now() override { return LDates.Now(); }
 
  private:

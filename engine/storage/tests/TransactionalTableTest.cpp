@@ -3,13 +3,18 @@
 // leave no trace, and the locks that sessions see each other through.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
 #include "engine/storage/DVEJournal.h"
@@ -278,6 +283,83 @@ TEST_P(TransactionalTable, SecondEditorOfARecordWaitsTheLimitThenGets10583) {
   T().CancelRecord(rig->c1, false);
   T().EditRecord(rig->c2);
   T().CancelRecord(rig->c2, false);
+}
+
+// A read of the table on another thread while this one holds the table
+// between LockTable and UnlockTable waits for it on the clock in use: past
+// the lock wait time it gives back its S lock and raises the caller's code.
+TEST_P(TransactionalTable, AReaderOnAnotherThreadWaitsTheLockWaitTimeForTheHeldTable) {
+  ASSERT_TRUE(rig->Insert(rig->c1, 1, "a"));
+  platform::TestClock clock;
+  platform::ScopedClock scoped(clock);
+  const uint32_t limit = DVEGetLockWaitTime(T().DatabaseData()->LockParams());
+  T().LockTable(false, &rig->s1, 11896, false);
+  const uint32_t start = clock.TickCount();
+  ::testing::AssertionResult refused = ::testing::AssertionFailure();
+  std::thread([&] {
+    refused = testing::RaisesDVE([&] { T().LockTable(false, &rig->s2, 11896, false); }, 11896,
+                                 "Error - cannot lock table in 'S' mode, table name = 'T', FInMemory = " +
+                                     std::string(T().InMemory() ? "True" : "False") +
+                                     ", SessionID = " + std::to_string(rig->s2.SessionID) + " - Native error: 11896");
+  }).join();
+  EXPECT_TRUE(refused);
+  const uint32_t waited = clock.TickCount() - start;
+  EXPECT_GT(waited, limit);
+  EXPECT_LE(waited, limit + 10);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 1u);
+  T().UnlockTable(false, &rig->s1, false);
+  std::thread([&] {
+    T().LockTable(false, &rig->s2, 11896, false);
+    T().UnlockTable(false, &rig->s2, false);
+  }).join();
+  EXPECT_EQ(T().LockCount(), 0u);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 0u);
+}
+
+// System ticks and sleeps; a wait to take something blocks on it for long
+// past any test's run, so that only its release can end it, and counts.
+class BlockingWaits final : public platform::IClock {
+ public:
+  uint32_t TickCount() override { return FSystem.TickCount(); }
+  void Sleep(uint32_t ms) override { FSystem.Sleep(ms); }
+  double Now() override { return FSystem.Now(); }
+  bool TakeWithin(platform::IWaitable& waitable, uint32_t /*ms*/) override {
+    ++Waits;
+    return waitable.TakeBy(std::chrono::steady_clock::now() + std::chrono::minutes(10));
+  }
+  std::atomic<int> Waits{0};
+
+ private:
+  platform::SystemClock FSystem;
+};
+
+// The waiting reader sleeps on the table's thread lock itself: UnlockTable
+// wakes it, in one wait, and it reads under the table as usual.
+TEST_P(TransactionalTable, AReaderOnAnotherThreadWaitingForTheHeldTableIsWokenByItsRelease) {
+  ASSERT_TRUE(rig->Insert(rig->c1, 1, "a"));
+  BlockingWaits clock;
+  platform::ScopedClock scoped(clock);
+  T().LockTable(false, &rig->s1, 11896, false);
+  int64_t count = -1;
+  std::exception_ptr error;
+  std::atomic<bool> finished{false};
+  std::thread reader([&] {
+    try {
+      count = T().GetRecordCount(rig->c2, false);
+    } catch (...) {
+      error = std::current_exception();  // rethrown on the test's thread
+    }
+    finished = true;
+  });
+  // A reader that never waits through the clock ends by its own lock wait.
+  while (clock.Waits.load() == 0 && !finished) std::this_thread::yield();
+  T().UnlockTable(false, &rig->s1, false);
+  reader.join();
+  if (error) std::rethrow_exception(error);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(clock.Waits.load(), 1);
+  EXPECT_EQ(T().LockCount(), 0u);
+  EXPECT_EQ(T().LockManager()->TableLockInfo().NumLockS, 0u);
 }
 
 TEST_P(TransactionalTable, ReadsGiveTheirLocksBack) {
