@@ -188,28 +188,21 @@ BENCHMARK(BM_SearchRareWordFirstWorkers)
     ->Iterations(2);
 
 // The first search after entering the search mode, which reads every step's
-// rows ahead on one worker: once the read-ahead ended (the user typed the
-// word meanwhile; its time is "ahead_ms"), and at once, the search waiting
-// for each step still being read. Wall time.
-void BM_SearchRareWordAfterReadAhead(benchmark::State& state) {
+// rows ahead on one worker: once the read-ahead ended ("waited:1", the user
+// typed the word meanwhile; its time is "ahead_ms"), and at once
+// ("waited:0"), the search waiting for each step still being read.
+void BM_SearchRareWordReadAhead(benchmark::State& state) {
   TSearchBench bench;
-  bench.Run(state, u"Smit", false, TSearchBench::TAhead::Waited);
+  bench.Run(state, u"Smit", false, state.range(0) ? TSearchBench::TAhead::Waited : TSearchBench::TAhead::AtOnce);
 }
-BENCHMARK(BM_SearchRareWordAfterReadAhead)
+BENCHMARK(BM_SearchRareWordReadAhead)
+    ->ArgName("waited")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(3);
-
-void BM_SearchRareWordAtOnceAfterEntering(benchmark::State& state) {
-  TSearchBench bench;
-  bench.Run(state, u"Smit", false, TSearchBench::TAhead::AtOnce);
-}
-BENCHMARK(BM_SearchRareWordAtOnceAfterEntering)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(2);
 
 // The same with nothing kept at all: every step only opens and compares,
 // on the main thread.
