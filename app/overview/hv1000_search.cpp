@@ -790,6 +790,7 @@ class TStepPool {
   void Start() {
     const size_t n = std::min(FThreads, FJobs.size());
     for (size_t i = 0; i < n; ++i) FWorkers.push_back(MakeWorker());
+    FRunning = FWorkers.size();
     for (TWorker& worker : FWorkers) worker.Thread = std::thread([this, &worker] { Work(worker); });
   }
 
@@ -802,13 +803,11 @@ class TStepPool {
     if (job.Error || job.Cancelled) return std::nullopt;
     return std::move(job.Rows);
   }
-  // Waits until every step is read, or the workers were stopped.
+  // Waits until every worker has read its last step and disconnected, or
+  // the workers were stopped.
   void WaitAll() {
     std::unique_lock lock(FLock);
-    FChanged.wait(lock, [&] {
-      return FCancel.load(std::memory_order_relaxed) ||
-             std::all_of(FJobs.begin(), FJobs.end(), [](const TJob& job) { return job.Done; });
-    });
+    FChanged.wait(lock, [&] { return FCancel.load(std::memory_order_relaxed) || FRunning == 0; });
   }
   // After Stop: each step read whole and not taken, with its plan.
   template <class TEach>
@@ -859,6 +858,11 @@ class TStepPool {
   }
 
   void Work(TWorker& worker) {
+    platform::TScopeExit ended([this] {
+      std::lock_guard lock(FLock);
+      --FRunning;
+      FChanged.notify_all();
+    });
     dve::TDVEQuery& q = *worker.Query;
     platform::TScopeExit disconnect([&worker] {
       try {
@@ -906,6 +910,7 @@ class TStepPool {
   std::mutex FLock;
   std::condition_variable FChanged;
   size_t FNext = 0;
+  size_t FRunning = 0;  // the workers not yet disconnected
   std::atomic<bool> FCancel{false};
 };
 

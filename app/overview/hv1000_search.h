@@ -137,8 +137,8 @@ void ForgetSearchRows(TMainWindowServices& w);
 void ReadSearchRowsAhead(TMainWindowServices& w);
 // Stops a read-ahead, keeping the steps it read whole.
 void EndSearchRowsAhead(TMainWindowServices& w);
-// Waits for a read-ahead's last step (tests and the benchmark); false
-// without one.
+// Waits until a read-ahead has read its last step and its worker has
+// disconnected (tests and the benchmark); false without one.
 bool WaitForSearchRowsAhead(TMainWindowServices& w);
 
 // Tfm1000.GlobalDovraSearch: the hits of the word in the scope of
