@@ -157,6 +157,12 @@ struct TSearchBench {
   uint64_t StepRowsFrom = 0, StepTextsFrom = 0;
 };
 
+// The searches the user waits for: wall time, and the processor time of
+// every thread of the process.
+void WaitedFor(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
 // A name of the fixture's lists ("Smith", "Smit"): about one record in a
 // hundred holds it. The first search opens every step's query, on the
 // main thread as the program does by default: the time is what the user
@@ -165,7 +171,7 @@ void BM_SearchRareWordFirst(benchmark::State& state) {
   TSearchBench bench;
   bench.Run(state, u"Smit", false);
 }
-BENCHMARK(BM_SearchRareWordFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+BENCHMARK(BM_SearchRareWordFirst)->Apply(WaitedFor)->Iterations(2);
 
 // The same on worker threads (one reads the steps after the first, which
 // the main thread reads, one after the other), and with every step read on
@@ -182,9 +188,7 @@ BENCHMARK(BM_SearchRareWordFirstWorkers)
     ->Arg(2)
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(WaitedFor)
     ->Iterations(2);
 
 // The first search after entering the search mode, which reads every step's
@@ -195,14 +199,7 @@ void BM_SearchRareWordReadAhead(benchmark::State& state) {
   TSearchBench bench;
   bench.Run(state, u"Smit", false, state.range(0) ? TSearchBench::TAhead::Waited : TSearchBench::TAhead::AtOnce);
 }
-BENCHMARK(BM_SearchRareWordReadAhead)
-    ->ArgName("waited")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(3);
+BENCHMARK(BM_SearchRareWordReadAhead)->ArgName("waited")->Arg(1)->Arg(0)->Apply(WaitedFor)->Iterations(3);
 
 // The same with nothing kept at all: every step only opens and compares,
 // on the main thread.
@@ -211,11 +208,7 @@ void BM_SearchRareWordUnkept(benchmark::State& state) {
   dovra::overview::SearchProbe(bench.window).KeepRows = false;
   bench.Run(state, u"Smit", false);
 }
-BENCHMARK(BM_SearchRareWordUnkept)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(2);
+BENCHMARK(BM_SearchRareWordUnkept)->Apply(WaitedFor)->Iterations(2);
 
 // The same with every join's look-up rows read anew for each scanned row.
 void BM_SearchRareWordFirstLookUpsRead(benchmark::State& state) {

@@ -50,10 +50,9 @@ class GroupsByHash : public SharedDatabaseSuite<GroupsByHash> {
     return out.substr(out.find('\n') + 1);
   }
   static std::string Sorted(const std::string& sql) {
-    const bool was = dve::DVEGroupByHash.exchange(false);
+    TSwitchOff off{dve::DVEGroupByHash};
     uint64_t gathered = 0;
     std::string out = Hashed(sql, gathered);
-    dve::DVEGroupByHash.store(was);
     EXPECT_EQ(gathered, 0u) << sql;
     return out;
   }

@@ -25,7 +25,6 @@
 #include "engine/storage/DVETableData.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
-#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
@@ -113,14 +112,7 @@ TEST_F(JoinKeyMap, EveryJoinPrintsWhatTheSearchPerRowPrints) {
   };
   std::atomic<uint64_t>& probed = dve::DVEWorkCounts().JoinRowsProbedInMemory;
   for (const auto& c : cases) {
-    uint64_t grown = 0;
-    const std::string sql = std::string(c.sql) + ";";
-    const std::string mapped = Counted(sql, probed, grown);
-    std::string searched;
-    {
-      TSwitchOff off{dve::DVEJoinKeyMaps};
-      searched = Run(sql);
-    }
+    const auto [mapped, searched, grown] = BothWays(std::string(c.sql) + ";", probed, dve::DVEJoinKeyMaps);
     EXPECT_EQ(mapped, searched) << c.sql;
     EXPECT_EQ(grown > 0, c.inMemory) << c.sql;
   }
@@ -147,14 +139,7 @@ TEST_F(JoinKeyMap, LookUpRowsMetAgainPrintWhatNewReadsPrint) {
   };
   std::atomic<uint64_t>& taken = dve::DVEWorkCounts().RowsTakenKept;
   for (const char* sql : cases) {
-    uint64_t grown = 0;
-    const std::string text = std::string(sql) + ";";
-    const std::string kept = Counted(text, taken, grown);
-    std::string read;
-    {
-      TSwitchOff off{dve::DVEKeepLookUpRows};
-      read = Run(text);
-    }
+    const auto [kept, read, grown] = BothWays(std::string(sql) + ";", taken, dve::DVEKeepLookUpRows);
     EXPECT_EQ(kept, read) << sql;
     EXPECT_EQ(kept.rfind("ERROR", 0), std::string::npos) << sql << "\n" << kept;
     EXPECT_GT(grown, 0u) << sql;

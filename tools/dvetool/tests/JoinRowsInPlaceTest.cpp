@@ -13,7 +13,6 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVEAOJoin.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
-#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
@@ -101,14 +100,7 @@ TEST_F(JoinRowsInPlace, EveryJoinPrintsWhatItsResultTablesPrint) {
   };
   std::atomic<uint64_t>& inPlace = dve::DVEWorkCounts().JoinRowsReadInPlace;
   for (const auto& c : cases) {
-    uint64_t grown = 0;
-    const std::string sql = std::string(c.sql) + ";";
-    const std::string read = Counted(sql, inPlace, grown);
-    std::string materialised;
-    {
-      TSwitchOff off{dve::DVEJoinRowsInPlace};
-      materialised = Run(sql);
-    }
+    const auto [read, materialised, grown] = BothWays(std::string(c.sql) + ";", inPlace, dve::DVEJoinRowsInPlace);
     EXPECT_EQ(read, materialised) << c.sql;
     EXPECT_EQ(grown > 0, c.inPlace) << c.sql;
     EXPECT_EQ(read.find("ERROR") == std::string::npos, std::string(c.sql).find("p.kind LEFT") == std::string::npos)

@@ -13,7 +13,6 @@
 #include "engine/foundation/DVEWorkCounts.h"
 #include "engine/sql/DVERelOperators.h"
 #include "tools/dvetool/tests/SharedDatabaseSuite.h"
-#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace {
 
@@ -96,14 +95,7 @@ TEST_F(ResultColumnBytes, EveryQueryPrintsWhatValuesReadOneByOnePrint) {
   std::atomic<uint64_t>& copied = dve::DVEWorkCounts().ResultColumnsCopied;
   uint64_t total = 0;
   for (const auto& c : cases) {
-    uint64_t grown = 0;
-    const std::string sql = std::string(c.sql) + ";";
-    const std::string bytes = Counted(sql, copied, grown);
-    std::string values;
-    {
-      TSwitchOff off{dve::DVEResultColumnBytes};
-      values = Run(sql);
-    }
+    const auto [bytes, values, grown] = BothWays(std::string(c.sql) + ";", copied, dve::DVEResultColumnBytes);
     EXPECT_EQ(bytes, values) << c.sql;
     EXPECT_EQ(bytes.find("ERROR"), std::string::npos) << c.sql << "\n" << bytes;
     if (c.copied) {

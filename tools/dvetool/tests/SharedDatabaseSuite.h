@@ -12,6 +12,7 @@
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
 #include "tools/dvetool/tests/SqlScripts.h"
+#include "tools/dvetool/tests/SwitchOff.h"
 
 namespace dvetool::scripts {
 
@@ -38,6 +39,20 @@ class SharedDatabaseSuite : public ::testing::Test {
     const uint64_t before = count.load();
     std::string out = Run(sql);
     grown = count.load() - before;
+    return out;
+  }
+  // What the statements printed with the switch on, how much count grew
+  // meanwhile, and what they printed with it off: a shortcut and the path
+  // it shortcuts.
+  struct TBothWays {
+    std::string On, Off;
+    uint64_t Grown = 0;
+  };
+  static TBothWays BothWays(const std::string& sql, const std::atomic<uint64_t>& count, std::atomic<bool>& on) {
+    TBothWays out;
+    out.On = Counted(sql, count, out.Grown);
+    TSwitchOff off{on};
+    out.Off = Run(sql);
     return out;
   }
 
