@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "app/modules/calendar/PlanCalendarFiles.h"
+#include "app/modules/calendar/tests/CalendarFileCases.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dovra {
@@ -111,11 +113,13 @@ TEST_F(Paris, APeriodWritesToDosAsTasksAndAnniversariesWithTheirAlert) {
   EXPECT_TRUE(Has(v, u"DTEND:20160107T000100"));
   EXPECT_TRUE(PlanPeriodExportLines({}, TPlanCalendarFormat::VCalendar, u"Dovra").empty());
   // The bytes: CR LF after every line, a byte-order mark on UTF-16 only.
-  const std::string wide = PlanCalendarFileBytes({u"A", u"é"}, true);
+  const std::string wide =
+      PlanCalendarFileBytes({u"A", u"é"}, TPlanCalendarFormat::VCalendar, TPlanFileEncoding::Utf16);
   EXPECT_EQ(wide, std::string("\xFF\xFE"
                               "A\0\r\0\n\0\xE9\0\r\0\n\0",
                               14));
-  EXPECT_EQ(PlanCalendarFileBytes({u"A", u"é€✓"}, false), "A\r\n\xE9\x80?\r\n");
+  EXPECT_EQ(PlanCalendarFileBytes({u"A", u"é€✓"}, TPlanCalendarFormat::VCalendar, TPlanFileEncoding::Ansi),
+            "A\r\n\xE9\x80?\r\n");
 }
 
 struct Expected {
@@ -156,7 +160,8 @@ TEST_F(Paris, OtherProgramsFilesGiveTheirLastEventInLocalTime) {
 
 TEST_F(Paris, OurOwnExportReadsBackAndOtherFilesAreRefused) {
   const std::string ours =
-      PlanCalendarFileBytes(PlanSingleExportLines(Dentist(), TPlanCalendarFormat::ICalendar, u"Dovra"), true);
+      PlanCalendarFileBytes(PlanSingleExportLines(Dentist(), TPlanCalendarFormat::ICalendar, u"Dovra"),
+                            TPlanCalendarFormat::ICalendar, TPlanFileEncoding::Utf16);
   const TPlanImport back = PlanReadCalendarFile(ours);
   ASSERT_EQ(back.Refusal, TPlanImportRefusal::None);
   EXPECT_EQ(back.Entry.Desc, u"Dentist Room 4");
@@ -167,7 +172,7 @@ TEST_F(Paris, OurOwnExportReadsBackAndOtherFilesAreRefused) {
 
   EXPECT_EQ(PlanReadCalendarFile(File("vcalendar-1.vcs")).Refusal, TPlanImportRefusal::NotVersion2);
   const std::string part = File("part-example.ics");
-  EXPECT_EQ(PlanReadCalendarFile(part + "\r\n").Refusal, TPlanImportRefusal::NotACalendar);  // a blank last line
+  EXPECT_EQ(PlanReadCalendarFile(part + "\r\n").Refusal, TPlanImportRefusal::None);  // a blank last line
   EXPECT_EQ(PlanReadCalendarFile(std::string(kPlanCalendarFileMax + 1, 'x')).Refusal, TPlanImportRefusal::NotACalendar);
   EXPECT_EQ(PlanReadCalendarFile("").Refusal, TPlanImportRefusal::NotACalendar);
   // A value that is no date is passed over.
@@ -199,6 +204,36 @@ TEST_F(Paris, TriggersAreReadByTheirUnits) {
     file.replace(file.find("TRIGGER:-PT30M"), std::string("TRIGGER:-PT30M").size(), c.Trigger);
     EXPECT_EQ(PlanReadCalendarFile(file).Entry.Alarm, c.Alarm);
   }
+}
+
+// Each case under two zones of the user: every field against the local
+// time worked out from what the file means.
+TEST_F(Paris, ZonesEndsNamesAlarmsAndBlankLinesAreReadAsTheFileMeansThemInAnyZone) {
+  for (const char* zone : {"Europe/Paris", "Asia/Tokyo"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const calendarcases::TCase& c : calendarcases::ReaderCases()) {
+      SCOPED_TRACE(std::string(zone) + ": " + c.Name);
+      const TPlanImport got = PlanReadCalendarFile(c.File);
+      ASSERT_EQ(got.Refusal, c.Refusal);
+      if (c.Refusal != TPlanImportRefusal::None) continue;
+      const TPlanImported& e = got.Entry;
+      const calendarcases::TExpected want = calendarcases::Expected(c);
+      EXPECT_EQ(e.Desc, c.Desc);
+      for (const auto& [name, is, should] :
+           {std::tuple{"start", e.Start, want.Start}, std::tuple{"end", e.End, want.End},
+            std::tuple{"later end", e.LaterEnd, want.LaterEnd}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(is.has_value(), should.has_value());
+        if (is) {
+          EXPECT_NEAR(*is, *should, 1e-6);
+        }
+      }
+      EXPECT_EQ(e.Alarm, c.Alarm);
+    }
+  }
+  setenv("TZ", "Europe/Paris", 1);
+  tzset();
 }
 
 }  // namespace
