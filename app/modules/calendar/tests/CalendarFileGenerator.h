@@ -164,11 +164,16 @@ inline TGenerated GeneratedFile(TDraw& draw, int number) {
   TCase& c = g.Case;
   c.Name = "generated";
   const std::string eol = draw.Chance(85) ? "\r\n" : "\n";
+  // A third of the files are written in upper case without escapes, as
+  // most programs write them.
+  const bool upper = draw.Chance(33);
   auto name = [&](const std::string& n) {
-    const std::string out = AnyCase(n, draw);
+    const std::string out = upper ? n : AnyCase(n, draw);
     g.Plain = g.Plain && out == n;
     return out;
   };
+  // A component's name, which compares in any case too.
+  auto value = [&](const std::string& n) { return upper ? n : AnyCase(n, draw); };
 
   // The summary: words, now and then an escaped comma, semicolon,
   // backslash or line break (which the import reads as a blank).
@@ -178,7 +183,7 @@ inline TGenerated GeneratedFile(TDraw& draw, int number) {
       const int sep = draw.Below(10);
       const char* const written[] = {"\\, ", "\\; ", " \\\\ ", "\\n"};
       const char* const read[] = {", ", "; ", " \\ ", " "};
-      if (sep < 4) {
+      if (sep < 4 && !upper) {
         summary += written[sep];
         expected += read[sep];
         g.Plain = false;
@@ -298,15 +303,15 @@ inline TGenerated GeneratedFile(TDraw& draw, int number) {
   }
   if (!trigger.empty()) {
     if (trigger[0] != ';') trigger = ":" + trigger;
-    lines.push_back(name("BEGIN") + ":" + AnyCase("VALARM", draw));
+    lines.push_back(name("BEGIN") + ":" + value("VALARM"));
     lines.push_back(name("ACTION") + ":DISPLAY");
     lines.push_back(name("TRIGGER") + trigger);
-    lines.push_back(name("END") + ":" + AnyCase("VALARM", draw));
+    lines.push_back(name("END") + ":" + value("VALARM"));
   }
 
   // The file: the zones, now and then an event before the one read.
-  std::string file = name("BEGIN") + ":" + AnyCase("VCALENDAR", draw) + eol + name("VERSION") + ":2.0" + eol +
-                     name("PRODID") + ":-//Generator//EN" + eol;
+  std::string file = name("BEGIN") + ":" + value("VCALENDAR") + eol + name("VERSION") + ":2.0" + eol + name("PRODID") +
+                     ":-//Generator//EN" + eol;
   for (size_t at = 0; at < zones.size();) {
     const size_t next = zones.find("\r\n", at);
     file += zones.substr(at, next - at) + eol;
@@ -315,11 +320,11 @@ inline TGenerated GeneratedFile(TDraw& draw, int number) {
   if (draw.Chance(20))
     file +=
         "BEGIN:VEVENT" + eol + "SUMMARY:An earlier one" + eol + "DTSTART:20100101T100000Z" + eol + "END:VEVENT" + eol;
-  file += name("BEGIN") + ":" + AnyCase("VEVENT", draw) + eol;
+  file += name("BEGIN") + ":" + value("VEVENT") + eol;
   file += name("UID") + ":" + std::to_string(number) + "@generator" + eol;
   file += Folded(name("SUMMARY") + ":" + summary, draw, eol);
   for (const std::string& l : lines) file += Folded(l, draw, eol);
-  file += name("END") + ":" + AnyCase("VEVENT", draw) + eol + name("END") + ":" + AnyCase("VCALENDAR", draw) + eol;
+  file += name("END") + ":" + value("VEVENT") + eol + name("END") + ":" + value("VCALENDAR") + eol;
   c.File = std::move(file);
   return g;
 }
