@@ -315,6 +315,14 @@ TEST_F(Paris, OurReaderReadsEveryExportBackToItsAppointment) {
       EXPECT_FALSE(back.Entry.LaterEnd);
       const int64_t before = std::llround((row.Start - row.Alert) * 1440);
       EXPECT_EQ(back.Entry.Alarm, before > 0 ? std::optional(PlanAlarmIndexOfMinutes(before)) : std::nullopt);
+      // A period of the one appointment, its alarm a quarter of an hour.
+      const TPlanImport period = PlanReadCalendarFile(
+          PlanCalendarFileBytes(PlanPeriodExportLines({row}, TPlanCalendarFormat::ICalendar, u"Dovra"),
+                                TPlanCalendarFormat::ICalendar, encoding));
+      ASSERT_TRUE(period.Entry.Start && period.Entry.End);
+      EXPECT_NEAR(*period.Entry.Start, row.Start, 1e-6);
+      EXPECT_NEAR(*period.Entry.End, row.End, 1e-6);
+      EXPECT_EQ(period.Entry.Alarm, 0);
     }
 }
 
