@@ -951,7 +951,9 @@ TPlanImport PlanReadCalendarFile(std::string_view bytes, uint64_t* work) {
     last = t;
     if (StartsNoCase(t, u"VERSION") && t.size() > 7 && (t[7] == u':' || t[7] == u';')) {
       versioned = true;
-      version2 = version2 || TrimView(t.substr(t.find(u':') == t.npos ? t.size() : t.find(u':') + 1)) == u"2.0";
+      steps.N += t.size();  // the search for its value
+      const size_t colon = t.find(u':');
+      version2 = version2 || (colon != t.npos && TrimView(t.substr(colon + 1)) == u"2.0");
     }
     if (SameNoCase(t, u"BEGIN:VEVENT")) begin = n;
     if (SameNoCase(t, u"END:VEVENT")) end = n;
