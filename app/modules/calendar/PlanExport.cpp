@@ -66,20 +66,25 @@ std::vector<std::string> PlanWriteCalendarFiles(TMainWindowServices& w, const st
   std::u16string folder = w.vgs_dir_export;
   if (!folder.empty() && folder.back() != u'/') folder += u'/';
   const std::u16string stem = folder + w.vgs_progname + u" - plan_" + PlanFileKey(key);
+  // The "unicode" iCalendar file is UTF-8, the one charset its readers
+  // take; the vCalendar one stays UTF-16.
+  using enum TPlanCalendarFormat;
+  using enum TPlanFileEncoding;
   struct {
     const char16_t* Suffix;
     const std::vector<std::u16string>& Lines;
-    bool Utf16;
-  } const files[] = {{u"_unicode_vcal.vcs", vcalendar, true},
-                     {single ? u"_unciode_ical.ics" : u"_unicode_ical.ics", icalendar, true},
-                     {u"_ansi_vcal.vcs", vcalendar, false},
-                     {u"_ansi_ical.ics", icalendar, false}};
+    TPlanCalendarFormat Format;
+    TPlanFileEncoding Encoding;
+  } const files[] = {{u"_unicode_vcal.vcs", vcalendar, VCalendar, Utf16},
+                     {single ? u"_unciode_ical.ics" : u"_unicode_ical.ics", icalendar, ICalendar, Utf8},
+                     {u"_ansi_vcal.vcs", vcalendar, VCalendar, Ansi},
+                     {u"_ansi_ical.ics", icalendar, ICalendar, Ansi}};
   std::vector<std::string> paths;
   for (const auto& f : files) {
     const std::string path = platform::Utf16ToUtf8(stem + f.Suffix);
     w.proc_status(1, u"R");
     platform::TScopeExit ready([&] { w.proc_status(0, u"G"); });
-    if (!platform::WriteFileAtomically(path, PlanCalendarFileBytes(f.Lines, f.Utf16), 0600))
+    if (!platform::WriteFileAtomically(path, PlanCalendarFileBytes(f.Lines, f.Format, f.Encoding), 0600))
       throw std::runtime_error("the calendar file " + path + " cannot be written");
     paths.push_back(path);
   }

@@ -1,6 +1,6 @@
 // The calendar's exports to files: the rows of a period by their kinds, and
-// the four files of an export (vCalendar and iCalendar, each in UTF-16 and
-// in Windows-1252) in the export folder.
+// the four files of an export (vCalendar in UTF-16, iCalendar in UTF-8,
+// each also in Windows-1252) in the export folder.
 #pragma once
 
 #include <string>

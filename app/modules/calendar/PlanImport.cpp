@@ -94,11 +94,8 @@ std::optional<TPlanImported> PlanImportCalendarFile(TMainWindowServices& w, vcl:
 }
 
 std::u16string PlanImportedInfo(TMainWindowServices& w, const TPlanImported& entry, const std::u16string& endWord) {
-  if (!entry.LaterEnd) return entry.Info;
-  // Held to the information's length, as the reader holds the event's own.
-  return (endWord + u" " + w.proc_global_datecaption(*entry.LaterEnd) + u" " +
-          platform::FormatDateTime(u"hh:nn", *entry.LaterEnd, w.FormatSettings) + u" - " + entry.Info)
-      .substr(0, kPlanInfoLength);
+  return PlanImportedInfoText(entry, endWord, entry.LaterEnd ? w.proc_global_datecaption(*entry.LaterEnd) : u"",
+                              w.FormatSettings);
 }
 
 }  // namespace dovra

@@ -27,11 +27,8 @@ std::u16string PlanCardTextAsCalendar(std::u16string_view text);
 std::optional<TPlanImported> PlanImportCalendarFile(TMainWindowServices& w, platform::vcl::TOpenDialog& dialog,
                                                     const std::function<void()>& loadEmpty);
 
-// The information an imported event fills in: for an event that ends on a
-// later day the end label's word, the end's long date and "hh:nn", " - "
-// and the event's information; else its information.
-// (cut to the information's 250 characters).
-inline constexpr size_t kPlanInfoLength = 250;
+// The information an imported event fills in (PlanImportedInfoText) in
+// the window's language.
 std::u16string PlanImportedInfo(TMainWindowServices& w, const TPlanImported& entry, const std::u16string& endWord);
 
 }  // namespace dovra

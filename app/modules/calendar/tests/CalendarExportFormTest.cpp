@@ -86,7 +86,8 @@ TEST_F(ExportForm, ItOpensOnTodayToTheEndOfNextMonthAndWritesThePeriodsRows) {
   EXPECT_THAT(task, ::testing::HasSubstr("\r\nDUE:20160107T"));
   EXPECT_THAT(task, ::testing::HasSubstr("\r\nTRIGGER:-PT15M\r\n"));
   EXPECT_THAT(task, ::testing::Not(::testing::HasSubstr("DTSTART")));
-  EXPECT_THAT(ansi, ::testing::HasSubstr("\r\nDTEND:20160107T000100\r\n"));
+  // The to-do's moment at 08:00 lasts a minute: its end is after its start.
+  EXPECT_THAT(ansi, ::testing::HasSubstr("\r\nDTSTART:20160107T080000\r\nPRIORITY:1\r\nDTEND:20160107T080100\r\n"));
   EXPECT_EQ(File("_unicode_vcal.vcs").substr(0, 2), "\xFF\xFE");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M169503] "));

@@ -58,7 +58,10 @@ TEST_F(Export, AnExportWritesItsFourFilesInTheExportFolder) {
   const std::string ansi = Read(paths[3]);
   EXPECT_EQ(ansi.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
   EXPECT_NE(ansi.find("BEGIN:VTODO\r\n"), std::string::npos);
-  EXPECT_EQ(Read(paths[1]).substr(0, 2), "\xFF\xFE");
+  // The "unicode" iCalendar file is UTF-8 without a byte-order mark, the
+  // vCalendar one UTF-16 with it.
+  EXPECT_EQ(Read(paths[1]).rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+  EXPECT_EQ(Read(paths[0]).substr(0, 2), "\xFF\xFE");
   // The single export keeps its name; a key keeps letters, digits and "-".
   EXPECT_EQ(PlanWriteCalendarFiles(*window, u"A-00000012", {u"x"}, {u"y"}, true)[1],
             folder.Path().string() + "/Dovra - plan_A-00000012_unciode_ical.ics");

@@ -1,6 +1,7 @@
 // The calendar file reader on 20,000 seeded mutations of the hand-written
-// files and of our own exports (bit flips, cuts, long lines, many folds,
-// deep nesting, open quotes), under the sanitizers: each ends in an entry
+// files, of the reader's table of cases (the files' own VTIMEZONE rules
+// among them) and of our own exports (bit flips, cuts, long lines, many
+// folds, deep nesting, open quotes, many zone rules), under the sanitizers: each ends in an entry
 // or a refusal, its steps stay within eight times the file's size and
 // 1,000, and the heap it holds at once within six times the file's size
 // and 1 MiB (this program counts every allocation).
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/modules/calendar/PlanCalendarFiles.h"
+#include "app/modules/calendar/tests/CalendarFileCases.h"
 
 namespace {
 
@@ -81,12 +83,15 @@ std::vector<std::string> Seeds() {
                      .End = 42374.44,
                      .Alert = 42374.38};
   for (auto format : {TPlanCalendarFormat::VCalendar, TPlanCalendarFormat::ICalendar})
-    for (bool utf16 : {true, false}) {
-      seeds.push_back(PlanCalendarFileBytes(PlanSingleExportLines(row, format, u"Dovra"), utf16));
+    for (auto encoding : {TPlanFileEncoding::Utf16, TPlanFileEncoding::Utf8, TPlanFileEncoding::Ansi}) {
+      seeds.push_back(PlanCalendarFileBytes(PlanSingleExportLines(row, format, u"Dovra"), format, encoding));
       row.Catg = u"T";
-      seeds.push_back(PlanCalendarFileBytes(PlanPeriodExportLines({row}, format, u"Dovra"), utf16));
+      seeds.push_back(PlanCalendarFileBytes(PlanPeriodExportLines({row}, format, u"Dovra"), format, encoding));
       row.Catg = u"A";
     }
+  // Zones of the file's own (rules, offsets, locations), DURATION, every
+  // alarm form, names in any case.
+  for (const calendarcases::TCase& c : calendarcases::ReaderCases()) seeds.push_back(c.File);
   return seeds;
 }
 
@@ -94,7 +99,7 @@ std::string Mutated(const std::string& seed, std::mt19937& rng, int round) {
   std::string s = seed;
   auto at = [&](size_t n) { return n == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   // The large shapes now and then, the small ones always.
-  switch (round % 500 == 0 ? 3 + (round / 500) % 4 : round % 3) {
+  switch (round % 500 == 0 ? 3 + (round / 500) % 5 : round % 3) {
     case 0:
       for (int k = 0; k < 1 + static_cast<int>(at(8)) && !s.empty(); ++k) s[at(s.size())] ^= char(1 << at(8));
       break;
@@ -117,6 +122,27 @@ std::string Mutated(const std::string& seed, std::mt19937& rng, int round) {
       std::string nested;
       for (int k = 0; k < 10000; ++k) nested += "BEGIN:VALARM\r\n";
       s.insert(s.find("BEGIN:VEVENT") == std::string::npos ? 0 : s.find("BEGIN:VEVENT") + 14, nested);
+      break;
+    }
+    case 7: {
+      // Zones beyond what the reader keeps, each with more rules and dates
+      // than it keeps; the event names one it keeps.
+      std::string zones;
+      for (int z = 0; z < 40; ++z) {
+        zones += "BEGIN:VTIMEZONE\r\nTZID:Zone " + std::to_string(z % 20) + "\r\n";
+        for (int r = 0; r < 40; ++r) {
+          zones += "BEGIN:DAYLIGHT\r\nDTSTART:2016010" + std::to_string(r % 9 + 1) +
+                   "T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0" + std::to_string(r % 9) +
+                   "00\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3;COUNT=9\r\nRDATE:";
+          for (int d = 0; d < 40; ++d)
+            zones += (d ? "," : "") + std::string("2016") + "0" + std::to_string(d % 9 + 1) + "15T020000";
+          zones += "\r\nEND:DAYLIGHT\r\n";
+        }
+        zones += "END:VTIMEZONE\r\n";
+      }
+      s.insert(s.find("BEGIN:VEVENT") == std::string::npos ? 0 : s.find("BEGIN:VEVENT"), zones);
+      const size_t start = s.rfind("\nDTSTART");
+      if (start != std::string::npos) s.insert(start + 8, ";TZID=Zone 3");
       break;
     }
     default:

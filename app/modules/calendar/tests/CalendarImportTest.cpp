@@ -101,12 +101,11 @@ TEST_F(Import, RefusedFilesAreNamedAlsoWithConfirmationsOff) {
     const char* Code;
   } cases[] = {
       {"vCalendar 1.0", Sample("vcalendar-1.vcs"), "[M161012] "},
-      {"a blank line after the end", Written("blank.ics", event + "\r\n"), "[M161011] "},
       {"no calendar at all", Written("notes.ics", "Buy milk\r\n"), "[M161011] "},
       {"17 MiB", Written("huge.ics", event + std::string((size_t{17} << 20), 'x')), "[M161011] "},
       {"a file that is gone", Written("gone.ics", event), "[M161011] "},
   };
-  std::filesystem::remove(platform::Utf16ToUtf8(cases[4].File));
+  std::filesystem::remove(platform::Utf16ToUtf8(cases[3].File));
   window->vgb_validate_clicks = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -121,13 +120,16 @@ TEST_F(Import, RefusedFilesAreNamedAlsoWithConfirmationsOff) {
     // The form's entry was emptied before the file was read, as a refusal leaves it.
     EXPECT_EQ(emptied, 1);
   }
-  // The same event without the blank line is read, with no question asked.
-  boxes.clear();
-  const std::optional<TPlanImported> e = Run(Written("yoga.ics", event));
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->Desc, u"Yoga");
-  EXPECT_FALSE(e->Start);
-  EXPECT_TRUE(boxes.empty());
+  // The event is read, also with blank lines around it, with no question
+  // asked.
+  for (const std::string& file : {event, "\r\n" + event + "\r\n\r\n"}) {
+    boxes.clear();
+    const std::optional<TPlanImported> e = Run(Written("yoga.ics", file));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Desc, u"Yoga");
+    EXPECT_FALSE(e->Start);
+    EXPECT_TRUE(boxes.empty());
+  }
 }
 
 TEST(ImportTexts, CardTextsSpeakOfCalendarFilesInAnyCase) {

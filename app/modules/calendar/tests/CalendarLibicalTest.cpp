@@ -55,13 +55,6 @@ struct Libical : ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  // Our file's UTF-16 bytes as the UTF-8 text libical takes.
-  static std::string AsUtf8(const std::string& utf16) {
-    std::u16string text;
-    for (size_t i = 2; i + 1 < utf16.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<uint8_t>(utf16[i]) | (static_cast<uint8_t>(utf16[i + 1]) << 8));
-    return platform::Utf16ToUtf8(text);
-  }
   static std::string Wall(icaltimetype t) {
     if (icaltime_is_null_time(t)) return "none";
     if (!t.is_date && (t.zone != nullptr || icaltime_is_utc(t)))
@@ -120,7 +113,8 @@ TEST_F(Libical, ReadsTheAppointmentWeExportWithItsEscapedTextsAndAbsoluteTrigger
   TPlanExportRow row = Dentist();
   row.Info = u"a=b, c;d\\e";
   const std::vector<TOracleEntry> got =
-      Read(AsUtf8(PlanCalendarFileBytes(PlanSingleExportLines(row, TPlanCalendarFormat::ICalendar, u"Dovra"), true)));
+      Read(PlanCalendarFileBytes(PlanSingleExportLines(row, TPlanCalendarFormat::ICalendar, u"Dovra"),
+                                 TPlanCalendarFormat::ICalendar, TPlanFileEncoding::Utf8));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Kind, "VEVENT");
   EXPECT_EQ(got[0].Summary, "Dentist a=b, c;d\\e");
@@ -142,8 +136,9 @@ TEST_F(Libical, ReadsEveryRowOfAPeriodWeExport) {
                            .Start = At(2016, 1, 8, 0, 0),
                            .End = At(2016, 1, 8, 0, 0),
                            .Alert = At(2016, 1, 7, 9, 0)};
-  const std::vector<TOracleEntry> got = Read(AsUtf8(PlanCalendarFileBytes(
-      PlanPeriodExportLines({Dentist(), tax, ben}, TPlanCalendarFormat::ICalendar, u"Dovra"), true)));
+  const std::vector<TOracleEntry> got =
+      Read(PlanCalendarFileBytes(PlanPeriodExportLines({Dentist(), tax, ben}, TPlanCalendarFormat::ICalendar, u"Dovra"),
+                                 TPlanCalendarFormat::ICalendar, TPlanFileEncoding::Utf8));
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].Summary, "Dentist Room 4");
   EXPECT_EQ(got[0].Start, "2016-01-05 09:30");

@@ -334,6 +334,13 @@ struct ViewExport : RecordForms {
     s << in.rdbuf();
     return s.str();
   }
+  // The export's own time, in the iCalendar files, is the one thing that
+  // differs from run to run.
+  static std::string WithoutStamp(std::string file) {
+    for (size_t at = file.find("DTSTAMP:"); at != std::string::npos; at = file.find("DTSTAMP:", at + 1))
+      file.replace(at + 8, std::min<size_t>(16, file.size() - at - 8), "yyyymmddThhnnssZ");
+    return file;
+  }
 };
 
 TEST_F(ViewExport, TheSingleExportsFourFilesAreTheGoldenOnes) {
@@ -350,7 +357,8 @@ TEST_F(ViewExport, TheSingleExportsFourFilesAreTheGoldenOnes) {
   const std::string stem = "Dovra - plan_A-00000012";
   for (const char* suffix : {"_unicode_vcal.vcs", "_unciode_ical.ics", "_ansi_vcal.vcs", "_ansi_ical.ics"}) {
     SCOPED_TRACE(suffix);
-    EXPECT_EQ(Read(out.Path() / (stem + suffix)), Read(std::filesystem::path(DOVRA_CALENDAR_GOLDEN) / (stem + suffix)));
+    EXPECT_EQ(WithoutStamp(Read(out.Path() / (stem + suffix))),
+              WithoutStamp(Read(std::filesystem::path(DOVRA_CALENDAR_GOLDEN) / (stem + suffix))));
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), std::filesystem::directory_iterator()), 4);
 }
