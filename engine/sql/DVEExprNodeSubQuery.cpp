@@ -85,8 +85,13 @@ bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVarian
     nullCompared = true;
     return false;
   }
-  const TDVECompareResult s =
-      left.Compare(right, {.TrueFalseNullLogic = true, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
+  // IN compares case-sensitively whatever the node's flag, as IN over a list
+  // does and as the key search of an indexed result finds; ANY and ALL as
+  // their comparison operator.
+  const bool in = Operator == doSubQueryIN;
+  const TDVECompareResult s = left.Compare(
+      right,
+      {.TrueFalseNullLogic = true, .CaseInsensitive = !in && FCaseInsensitive, .PartialKey = !in && FPartialKey});
   return DVECompareResultSatisfies(FComparisonOperator, s);
 }
 

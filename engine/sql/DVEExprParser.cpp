@@ -795,7 +795,7 @@ TDVEExpression::TParsedNode TDVEExpression::TrySubQuery(TDVEDataOperator op, boo
   }
   CheckDepth(depth);
   return {std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode), comparison,
-                                                 true, false),
+                                                 FCaseInsensitive, FPartialKey),
           depth};
 }
 
