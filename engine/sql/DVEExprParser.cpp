@@ -815,9 +815,12 @@ TDVEExpression::TParsedNode TDVEExpression::TrySubQuery(TDVEDataOperator op, boo
     sourceNode = std::move(source->Node);
   }
   CheckDepth(depth);
-  return {std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode), comparison,
-                                                 FCaseInsensitive, FPartialKey),
-          depth};
+  auto node = std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode),
+                                                     comparison, FCaseInsensitive, FPartialKey);
+  // Now, while it is whole and the queries inside it keep theirs, so that
+  // keeping it copies this query alone.
+  node->KeepParsedQuery();
+  return {std::move(node), depth};
 }
 
 }  // namespace dve
