@@ -233,6 +233,11 @@ void TDVEAOJoin::BeforeChildrenExecute() {
 
 int32_t TDVEAOJoin::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
                                 TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly, TDVEQualifierMatch match) {
+  // A column found below is one of this join's columns with the same table
+  // name and alias: where none has the qualifier, neither side is searched.
+  // In a chain of joins a qualified column is then looked for in the joins
+  // that hold its table, not in every join below the one that asks.
+  if (!tableName.empty() && fieldName != u"*" && !HasColumnOfTable(tableName, match)) return 0;
   if ((!FIsNatural && !FUsing) || fieldName == u"*")
     return TDVEAO::FieldExists(fieldName, tableName, unhide, fieldNumbers, unhideChildrenOnly, match);
   TDVEIntegerArray leftMatches(0, 10, 100);

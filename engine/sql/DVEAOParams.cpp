@@ -5,6 +5,7 @@
 // that stand for them inside the sub-query).
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,17 +27,27 @@ TDVEAOTable* AsTable(TDVEAO* ao) {
 }
 
 // The positions GetNextExpression walks in a subtree: the columns, the
-// filter, a table operator's source SQL filter, then the children's.
-int32_t ExpressionPositionCount(const TDVEAO& ao) {
+// filter, a table operator's source SQL filter, then the children's. Kept
+// for every operator of the subtree, counted in one pass.
+int32_t ExpressionPositionCount(const TDVEAO& ao, TDVEAO::TPositionCounts& counts) {
   int32_t count = ao.FieldCount() + (ao.IsAOTable() ? 2 : 1);
   for (const TDVEAO* child : {ao.LeftAO(), ao.RightAO()})
-    if (child) count += ExpressionPositionCount(*child);
+    if (child) count += ExpressionPositionCount(*child, counts);
+  counts[&ao] = count;
   return count;
 }
 
 }  // namespace
 
 TDVEExpression* TDVEAO::GetNextExpression(int32_t& position, bool nested, TDVEAO*& owner) {
+  // The subtrees' sizes once for this step, not again at every operator on
+  // the way down: a chain of joins would count the joins below each one.
+  TPositionCounts counts;
+  ExpressionPositionCount(*this, counts);
+  return NextExpression(position, nested, owner, counts);
+}
+
+TDVEExpression* TDVEAO::NextExpression(int32_t& position, bool nested, TDVEAO*& owner, const TPositionCounts& counts) {
   owner = nullptr;
   const int32_t fieldCount = FieldCount();
   if (!nested) {
@@ -71,10 +82,10 @@ TDVEExpression* TDVEAO::GetNextExpression(int32_t& position, bool nested, TDVEAO
   int32_t start = own;
   for (TDVEAO* child : {FLeftAO.get(), FRightAO.get()}) {
     if (!child) continue;
-    const int32_t range = ExpressionPositionCount(*child);
+    const int32_t range = counts.at(child);
     if (position < start + range) {
       int32_t relative = std::max(position - start, 0);
-      if (TDVEExpression* e = child->GetNextExpression(relative, true, owner)) {
+      if (TDVEExpression* e = child->NextExpression(relative, true, owner, counts)) {
         position = start + relative;
         return e;
       }

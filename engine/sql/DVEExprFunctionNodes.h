@@ -55,6 +55,9 @@ class TDVEExprNodeStringFunction : public TDVEExprNode {
   // operand has no type yet (a column before binding) the answer is
   // provisional and nothing is inserted.
   void DetectConcatResultType(bool forceDetect);
+  // A concatenation's operands changed: the next question works its type out
+  // again (once, not at every operand added).
+  void ForgetConcatResultType() { FConcatTypeKept = false; }
   TDVETrimType TrimType() const { return FTrimType; }
 
  private:
@@ -85,12 +88,20 @@ std::unique_ptr<TDVEExprNode> DVEMakeConcatenation(TDVEExpression* parentExpr, s
 // parsed (columns, variables): a concatenation when an operand turns out to
 // be text, else an OR. Its one child is what it stands for: first the OR,
 // replaced by the concatenation once the operands' types say so (after
-// binding, at the latest when it is first evaluated).
+// binding, at the latest when it is first evaluated). A chain «a || b || c»
+// is one node of three operands, decided as the pairs from the left would
+// be: the operands before the first text one are their own OR (or a choice
+// still open), concatenated with the rest.
 class TDVEExprNodeOrConcat : public TDVEExprNode {
  public:
   TDVEExprNodeOrConcat(TDVEExpression* parentExpr, std::unique_ptr<TDVEExprNode> left,
                        std::unique_ptr<TDVEExprNode> right, bool caseInsensitive, bool partialKey);
   const char16_t* ClassName() const override { return u"TDVEExprNodeOrConcat"; }
+
+  // Still waiting for its operands' types: it holds no text operand.
+  bool Open() const { return !FDecided; }
+  // Adds an operand to the end of an open node's chain.
+  void AddOperand(std::unique_ptr<TDVEExprNode> operand);
 
   TDVEVariant& GetDataValue() override;
   bool GetBooleanValue() override;

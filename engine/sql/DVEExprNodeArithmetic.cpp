@@ -132,7 +132,7 @@ TDVEVariant& TDVEExprNodeArithmetic::GetDataValue() {
     case doSUB:
       first();
       if (ChildrenCount() == 1)
-        Value->InvertValue();
+        DVEGuarded(kDVENegationError, u"Negation error: %s", [&] { Value->InvertValue(); });
       else
         Value->Sub(operand(1));
       break;

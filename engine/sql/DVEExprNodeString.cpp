@@ -508,7 +508,7 @@ std::unique_ptr<TDVEExprNode> DVEMakeConcatenation(TDVEExpression* parentExpr, s
                                                    bool partialKey) {
   if (auto* concat = dynamic_cast<TDVEExprNodeStringFunction*>(left.get()); concat && concat->Operator == doCONCAT) {
     concat->AddChild(std::move(right));
-    concat->DetectConcatResultType(true);
+    concat->ForgetConcatResultType();
     return left;
   }
   return std::make_unique<TDVEExprNodeStringFunction>(parentExpr, doCONCAT, std::move(left), std::move(right), attBoth,
@@ -522,26 +522,67 @@ TDVEExprNodeOrConcat::TDVEExprNodeOrConcat(TDVEExpression* parentExpr, std::uniq
                                                  caseInsensitive, partialKey));
 }
 
+void TDVEExprNodeOrConcat::AddOperand(std::unique_ptr<TDVEExprNode> operand) {
+  Child(0)->AddChild(std::move(operand));
+}
+
+namespace {
+
+enum class TOperandKind { Text, Unknown, Other };
+
+// Asks the operand's type once: an undecided operand below answers by
+// walking its own operands.
+TOperandKind KindOf(TDVEExprNode* node) {
+  const auto* text = dynamic_cast<const TDVEExprNodeStringFunction*>(node);
+  if (text && text->Operator != doLENGTH && text->Operator != doPOS && text->Operator != doASCII)
+    return TOperandKind::Text;
+  const TDVEAdvancedFieldType t = node->GetDataType();
+  if (IsStringAdvancedFieldType(t)) return TOperandKind::Text;
+  return t == aftUnknown ? TOperandKind::Unknown : TOperandKind::Other;
+}
+
+}  // namespace
+
 void TDVEExprNodeOrConcat::Decide(bool atEvaluation) {
   if (FDecided || Children.empty()) return;
   TDVEExprNode* orNode = Child(0);
-  if (orNode->ChildrenCount() != 2) {
+  const int32_t count = orNode->ChildrenCount();
+  if (count < 2) {
     FDecided = true;
     return;
   }
+  int32_t firstText = -1;
   bool unknown = false;
-  bool text = false;
-  for (int32_t i = 0; i < 2 && !text; ++i) {
-    TDVEExprNode* operand = orNode->Child(i);
-    text = DVEIsTextNode(operand);
-    unknown = unknown || operand->GetDataType() == aftUnknown;
+  for (int32_t i = 0; i < count && firstText < 0; ++i) {
+    const TOperandKind kind = KindOf(orNode->Child(i));
+    if (kind == TOperandKind::Text)
+      firstText = i;
+    else
+      unknown = unknown || kind == TOperandKind::Unknown;
   }
-  if (!text && unknown && !atEvaluation) return;
+  if (firstText < 0 && unknown && !atEvaluation) return;
   FDecided = true;
-  if (!text) return;
-  std::unique_ptr<TDVEExprNode> left = std::move(orNode->Children[0]);
-  std::unique_ptr<TDVEExprNode> right = std::move(orNode->Children[1]);
-  Children[0] = DVEMakeConcatenation(LParentExpr, std::move(left), std::move(right), FCaseInsensitive, FPartialKey);
+  if (firstText < 0) return;
+  // The operands before the first text one, paired from the left, are an OR
+  // (or, of two and more, a choice of their own that their types decide);
+  // from there on every pair is a concatenation.
+  std::vector<std::unique_ptr<TDVEExprNode>>& operands = orNode->Children;
+  std::unique_ptr<TDVEExprNode> result;
+  int32_t next = 0;
+  if (firstText <= 1) {
+    result = std::move(operands[0]);
+    next = 1;
+  } else {
+    auto prefix = std::make_unique<TDVEExprNodeOrConcat>(LParentExpr, std::move(operands[0]), std::move(operands[1]),
+                                                         FCaseInsensitive, FPartialKey);
+    for (int32_t i = 2; i < firstText; ++i) prefix->AddOperand(std::move(operands[static_cast<size_t>(i)]));
+    result = std::move(prefix);
+    next = firstText;
+  }
+  for (int32_t i = next; i < count; ++i)
+    result = DVEMakeConcatenation(LParentExpr, std::move(result), std::move(operands[static_cast<size_t>(i)]),
+                                  FCaseInsensitive, FPartialKey);
+  Children[0] = std::move(result);
 }
 
 TDVEVariant& TDVEExprNodeOrConcat::GetDataValue() {

@@ -44,11 +44,30 @@ TDVEAO& TDVEExprNodeSubQuery::RootAO(int32_t nativeCode) const {
   return *root;
 }
 
+TDVESQLCommand* TDVEExprNodeSubQuery::Query() {
+  if (!FQuery && FParsedQuery) {
+    FQuery = FParsedQuery->MakeCopy(FParsedQuery->Session(), FParsedQuery->LParams);
+    if (FContextPassed) PassContext();
+  }
+  return FQuery.get();
+}
+
+void TDVEExprNodeSubQuery::KeepParsedQuery() {
+  if (!FParsedQuery && FQuery) FParsedQuery = FQuery->MakeCopy(FQuery->Session(), FQuery->LParams);
+}
+
+void TDVEExprNodeSubQuery::PassContext() {
+  FQuery->LStoredFunction = LParentExpr->StoredFunction();
+  FQuery->LParams = LParentExpr->LocalParams();
+  FQuery->RefreshDatabaseParams(LParentExpr->Session());
+  FQuery->UpdateExpressionParams();
+}
+
 void TDVEExprNodeSubQuery::PrepareSubQueryNode() {
-  if (!FQuery) throw EDVEException(12422, u"Nil pointer occured");
+  if (!Query()) throw EDVEException(12422, u"Nil pointer occured");
   // Building the tree moves the query's conditions into its operators: a
   // copy of this node is made from the query as it was parsed.
-  if (!FParsedQuery) FParsedQuery = FQuery->MakeCopy(FQuery->Session(), FQuery->LParams);
+  KeepParsedQuery();
   FCorrelated = FQuery->PrepareSubQuery(Operator == doSubQueryIN);
   TDVEAO& root = RootAO(12422);
   FResultFieldNo = root.GetFirstResultFieldNo();
@@ -85,8 +104,13 @@ bool TDVEExprNodeSubQuery::CompareWith(const TDVEVariant& left, const TDVEVarian
     nullCompared = true;
     return false;
   }
-  const TDVECompareResult s =
-      left.Compare(right, {.TrueFalseNullLogic = true, .CaseInsensitive = FCaseInsensitive, .PartialKey = FPartialKey});
+  // IN compares case-sensitively whatever the node's flag, as IN over a list
+  // does and as the key search of an indexed result finds; ANY and ALL as
+  // their comparison operator.
+  const bool in = Operator == doSubQueryIN;
+  const TDVECompareResult s = left.Compare(
+      right,
+      {.TrueFalseNullLogic = true, .CaseInsensitive = !in && FCaseInsensitive, .PartialKey = !in && FPartialKey});
   return DVECompareResultSatisfies(FComparisonOperator, s);
 }
 
@@ -317,13 +341,14 @@ void TDVEExprNodeSubQuery::Assign(const TDVEExprNode* source) {
     TDVEExprNode::Assign(source);  // raises for a nil source or another class
     return;
   }
-  // Copy first, so that a failing copy leaves this node as it was.
-  std::unique_ptr<TDVESQLCommand> query;
-  if (const TDVESQLCommand* from = s->FParsedQuery ? s->FParsedQuery.get() : s->FQuery.get())
-    query = from->MakeCopy(from->Session(), from->LParams);
+  // The query as read is shared; a source that kept none has its query
+  // copied, first, so that a failing copy leaves this node as it was.
+  std::shared_ptr<TDVESQLCommand> parsed = s->FParsedQuery;
+  if (!parsed && s->FQuery) parsed = s->FQuery->MakeCopy(s->FQuery->Session(), s->FQuery->LParams);
   TDVEExprNode::Assign(source);  // the left operand, the operator and the flags
-  FQuery = std::move(query);
-  FParsedQuery.reset();
+  FQuery.reset();
+  FParsedQuery = std::move(parsed);
+  FContextPassed = false;
   FNot = s->FNot;
   FComparisonOperator = s->FComparisonOperator;
   ResetPreparation();
@@ -345,16 +370,16 @@ void TDVEExprNodeSubQuery::ResetPreparation() {
 
 void TDVEExprNodeSubQuery::Unprepare() {
   if (!FPrepared || !FParsedQuery) return;
-  FQuery = std::move(FParsedQuery);
+  // The next use makes the query anew from the query as read.
+  FQuery.reset();
   ResetPreparation();
 }
 
 void TDVEExprNodeSubQuery::UpdateExpressionParams() {
-  if (FQuery && LParentExpr) {
-    FQuery->LStoredFunction = LParentExpr->StoredFunction();
-    FQuery->LParams = LParentExpr->LocalParams();
-    FQuery->RefreshDatabaseParams(LParentExpr->Session());
-    FQuery->UpdateExpressionParams();
+  if (LParentExpr) {
+    // A query not made yet takes the context when it is made.
+    FContextPassed = true;
+    if (FQuery) PassContext();
   }
   TDVEExprNode::UpdateExpressionParams();
 }

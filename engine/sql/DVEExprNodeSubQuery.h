@@ -6,8 +6,15 @@
 // decided again against it for every row (their left operand may change);
 // a correlated query runs again for every outer row.
 //
+// Building a query's tree takes its conditions apart, so the node keeps the
+// query as it was read too, which its copies share: a copy makes its own
+// query from it when first used. Copying a query thus copies none of the
+// queries inside it, and a query nested n deep costs its own copy, not one
+// for every query around it.
+//
 // Ownership: the node owns its query command and, as its only child, the
-// left operand of IN, ANY and ALL.
+// left operand of IN, ANY and ALL; the query as read is shared by the node
+// and its copies, and never changed.
 #pragma once
 
 #include <cstdint>
@@ -68,9 +75,16 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   bool Correlated();
   bool Not() const { return FNot; }
   TDVEDataOperator ComparisonOperator() const { return FComparisonOperator; }
-  TDVESQLCommand* Query() const { return FQuery.get(); }
+  // The node's own query; a copy makes it from the query as read.
+  TDVESQLCommand* Query();
+  // Whether the node has its own query yet (a copy not yet used has none).
+  bool HasQuery() const { return FQuery != nullptr; }
   // The query as its text was read, before a tree was built from it.
   TDVESQLCommand* ParsedQuery() const { return FParsedQuery ? FParsedQuery.get() : FQuery.get(); }
+  // Keeps a copy of the query as read now, while it is still whole, for the
+  // node's copies and a later Unprepare to share (the parser does, once the
+  // queries inside it are read and keep theirs).
+  void KeepParsedQuery();
   bool Prepared() const { return FPrepared; }
   // Drops the tree built for the query: the next use prepares it again from
   // the query as parsed. For a query prepared while the statement was still
@@ -84,6 +98,8 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
   // The copy's constructor: no operand check.
   TDVEExprNodeSubQuery(TDVEExpression* parentExpr, bool caseInsensitive, bool partialKey);
   void PrepareSubQueryNode();
+  // The context of the enclosing expression, passed to the query.
+  void PassContext();
   // The state of a node not yet prepared, its query kept.
   void ResetPreparation();
   void PrepareWhenNeeded() {
@@ -103,9 +119,10 @@ class TDVEExprNodeSubQuery : public TDVEExprNode {
 
   bool FResult = false;
   bool FPrepared = false;
-  bool FCursorBound = false;  // a correlated query's outer references bound to a cursor
-  std::unique_ptr<TDVESQLCommand> FQuery;
-  std::unique_ptr<TDVESQLCommand> FParsedQuery;  // a copy of FQuery made before its tree was built
+  bool FCursorBound = false;                     // a correlated query's outer references bound to a cursor
+  std::unique_ptr<TDVESQLCommand> FQuery;        // nil in a copy until first used
+  std::shared_ptr<TDVESQLCommand> FParsedQuery;  // the query as read; shared with the copies
+  bool FContextPassed = false;                   // UpdateExpressionParams was called
   bool FNot = false;
   TDVEAdvancedFieldType FDataType = aftUnknown;
   TDVEBaseFieldType FBaseType = bftUnknown;

@@ -450,7 +450,8 @@ class TDVEExprNodeArithmetic : public TDVEExprNode {
   const char16_t* ClassName() const override { return u"TDVEExprNodeArithmetic"; }
 
   // 30121 for a foreign operator; too few operands raise the operator's own
-  // code; CUMSUM and CUMPROD raise 11765 / 11768 for a non-numeric operand.
+  // code; CUMSUM and CUMPROD raise 11765 / 11768 for a non-numeric operand;
+  // a negation out of its type's range raises kDVENegationError.
   TDVEVariant& GetDataValue() override;
   TDVEAdvancedFieldType GetDataType() override;
   int32_t GetDataSize() override;
@@ -468,5 +469,10 @@ class TDVEExprNodeArithmetic : public TDVEExprNode {
 
 // The error raised for a LIKE escape that is not a single character.
 inline constexpr int32_t kDVELikeEscapeError = 30139;
+
+// The error raised for a unary minus whose result leaves its type's range
+// (the smallest INTEGER, a WORD above 32768): "Negation error: " and the
+// platform's message.
+inline constexpr int32_t kDVENegationError = 30122;
 
 }  // namespace dve

@@ -28,6 +28,16 @@ bool IsComparison(TDVEDataOperator op) {
   return op >= doEQ && op <= doLE;
 }
 
+// Whether an operand is a condition, so that a "||" after it is the OR. A
+// text function (a concatenation) and a choice between OR and concatenation
+// still open are none, and are not asked their type, which would walk all
+// their operands at every link of a long chain.
+bool IsCondition(TDVEExprNode* node) {
+  if (dynamic_cast<TDVEExprNodeStringFunction*>(node)) return false;
+  if (auto* open = dynamic_cast<TDVEExprNodeOrConcat*>(node); open && open->Open()) return false;
+  return node->GetDataType() == aftBoolean;
+}
+
 // Operators that apply to the one term before them.
 bool IsPredicate(TDVEDataOperator op) {
   switch (op) {
@@ -346,7 +356,18 @@ TDVEExpression::TParsedNode TDVEExpression::BuildOperatorNode(TParsedNode left, 
       // operands that are no text.
       const bool concatSymbol = op == doCONCAT;
       if (concatSymbol) op = doOR;
-      if (op == doOR && (isText(left.Node.get()) || isText(right.Node.get()))) return concatenation();
+      // A choice still open holds no text (a text operand would have made it
+      // a concatenation) and has no type yet: the chain's next operand joins
+      // it, without asking it again, which would walk all its operands.
+      auto* open = dynamic_cast<TDVEExprNodeOrConcat*>(left.Node.get());
+      if (open && !open->Open()) open = nullptr;
+      if (op == doOR && ((!open && isText(left.Node.get())) || isText(right.Node.get()))) return concatenation();
+      if (concatSymbol && open) {
+        const int32_t chainDepth = std::max(left.Depth, right.Depth + 2);
+        CheckDepth(chainDepth);
+        open->AddOperand(std::move(right.Node));
+        return {std::move(left.Node), chainDepth};
+      }
       // A column's type is known once the tree is bound: the choice between
       // OR and concatenation waits for it.
       if (concatSymbol && (left.Node->GetDataType() == aftUnknown || right.Node->GetDataType() == aftUnknown)) {
@@ -420,7 +441,7 @@ TDVEExpression::TParsedNode TDVEExpression::ParseChain(TOperandForm form) {
     // "||" after a value (not after a condition, a comparison or AND/OR)
     // binds as "+" does: «s || t = 'xy'» compares the concatenation.
     if (op == doOR && IsSymbol(Token, u"||") && (operators.empty() || GetOperatorPriority(operators.back()) >= 2) &&
-        operands.back().Node->GetDataType() != aftBoolean)
+        !IsCondition(operands.back().Node.get()))
       op = doCONCAT;
     if (form.ConcatOnly && op != doADD && op != doCONCAT && !(op == doOR && IsSymbol(Token, u"||"))) {
       RestoreTokenPosition(start);
@@ -794,9 +815,12 @@ TDVEExpression::TParsedNode TDVEExpression::TrySubQuery(TDVEDataOperator op, boo
     sourceNode = std::move(source->Node);
   }
   CheckDepth(depth);
-  return {std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode), comparison,
-                                                 true, false),
-          depth};
+  auto node = std::make_unique<TDVEExprNodeSubQuery>(this, op, std::move(query), bNot, std::move(sourceNode),
+                                                     comparison, FCaseInsensitive, FPartialKey);
+  // Now, while it is whole and the queries inside it keep theirs, so that
+  // keeping it copies this query alone.
+  node->KeepParsedQuery();
+  return {std::move(node), depth};
 }
 
 }  // namespace dve

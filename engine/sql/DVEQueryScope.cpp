@@ -108,6 +108,8 @@ void RefreshPrepared(TDVEExprNodeSubQuery& sub) {
     if (NamesTableBehindAlias(sub.ParsedQuery())) sub.Unprepare();
     return;
   }
+  // A copy that has not made its query yet holds nothing prepared.
+  if (!sub.HasQuery()) return;
   ForEachSelect(sub.Query(), [&](TDVESQLSelect& select) {
     ForEachOwnNode(select, [&](TDVEExprNode& node) {
       if (auto* nested = dynamic_cast<TDVEExprNodeSubQuery*>(&node)) RefreshPrepared(*nested);

@@ -297,7 +297,8 @@ void TDVEAO::CreateResultTable() {
   }
   table->ClearDefinitions();
   table->DVEConstraintDefs().Clear();
-  for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p) AddResultFieldDef(p);
+  std::unordered_set<std::u16string> names;
+  for (int32_t p = 0; p < FResultFieldsOrder.ItemCount; ++p) AddResultFieldDef(p, names);
   if (FResultTableName.empty() || FApplyTopWillCopyToResultTable) {
     table->SetInMemory(false);
     table->SetTemporary(true);
@@ -338,7 +339,7 @@ void TDVEAO::CreateResultTable() {
   table->Open();
 }
 
-void TDVEAO::AddResultFieldDef(int32_t position) {
+void TDVEAO::AddResultFieldDef(int32_t position, std::unordered_set<std::u16string>& names) {
   auto& table = static_cast<TDVETable&>(*FResultDataset);
   const int32_t column = FResultFieldsOrder.Items[position];
   TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(column)];
@@ -346,7 +347,12 @@ void TDVEAO::AddResultFieldDef(int32_t position) {
   const std::u16string base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
   std::u16string candidate = base;
   int32_t k = 0;
-  while (table.AdvFieldDefs().Find(candidate) != nullptr) {
+  // Names compare by their upper case, as the definitions' look-up does; an
+  // empty name is the new definition's own.
+  auto taken = [&](const std::u16string& name) {
+    return name.empty() || names.count(platform::UpperCaseWide(name)) > 0;
+  };
+  while (taken(candidate)) {
     const std::u16string& prefix = link.TableAlias.empty() ? link.TableName : link.TableAlias;
     candidate = prefix + u"_" + base;
     if (k > 0) candidate += u"_" + platform::AnsiToWide(std::to_string(k));
@@ -359,6 +365,7 @@ void TDVEAO::AddResultFieldDef(int32_t position) {
         if (FResultIndexFieldNumbers->Items[e] == column) FResultIndexFieldsList->SetStrings(e, candidate);
   }
   def->Name = candidate;
+  names.insert(platform::UpperCaseWide(candidate));
   def->DataType = ResultColumnType(link.FieldType);
   def->Size = link.FieldSize;
   def->BlobCompressionAlgorithm = static_cast<TCompressionAlgorithm>(link.BLOBCompressionAlgorithm);

@@ -123,10 +123,20 @@ std::u16string TDVEAO::MakeExpressionFieldName() {
 
 void TDVEAO::RefreshFieldNames() {
   for (int32_t i = 0; i < FieldCount(); ++i) {
-    std::u16string name = GetFieldName(i, false);
+    const TDVEFieldLink& link = FFieldLinks[static_cast<size_t>(i)];
+    // A child that refreshed its own names holds what asking it would give
+    // again, without walking down every join of a chain below it.
+    const TDVEFieldLink* childLink =
+        link.Dataset == nullptr && link.AO != nullptr && link.AO != this && link.AO->FFieldNamesRefreshed
+            ? &link.AO->FieldLink(link.FieldNo)
+            : nullptr;
+    std::u16string name = childLink != nullptr && childLink->Dataset == nullptr && !childLink->FieldName.empty()
+                              ? childLink->FieldName
+                              : GetFieldName(i, false);
     if (name.empty()) name = MakeExpressionFieldName();
     FFieldLinks[static_cast<size_t>(i)].FieldName = std::move(name);
   }
+  FFieldNamesRefreshed = true;
 }
 
 int32_t TDVEAO::FindColumnOfChild(const TDVEAO* child, int32_t childFieldNo) const {
@@ -138,6 +148,12 @@ int32_t TDVEAO::FindColumnOfChild(const TDVEAO* child, int32_t childFieldNo) con
 }
 
 // ---- Resolution ----
+
+bool TDVEAO::HasColumnOfTable(const std::u16string& qualifier, TDVEQualifierMatch match) const {
+  for (const TDVEFieldLink& link : FFieldLinks)
+    if (QualifierNames(qualifier, link.TableName, link.TableAlias, match)) return true;
+  return false;
+}
 
 int32_t TDVEAO::FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
                             TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly, TDVEQualifierMatch match) {

@@ -28,6 +28,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/DVEDataTypes.h"
@@ -175,6 +177,8 @@ class TDVEAO {
   virtual int32_t FieldExists(const std::u16string& fieldName, const std::u16string& tableName, bool unhide,
                               TDVEIntegerArray* fieldNumbers, bool unhideChildrenOnly,
                               TDVEQualifierMatch match = TDVEQualifierMatch::NameOrAlias);
+  // Whether a column of this operator comes from a table the qualifier names.
+  bool HasColumnOfTable(const std::u16string& qualifier, TDVEQualifierMatch match) const;
   // The column of the current row. 10307 for a number out of range, 10309
   // for a column without source, 10310 for a hidden column read without
   // accessToHidden.
@@ -251,6 +255,8 @@ class TDVEAO {
   // The next expression of the subtree after position (advanced); owner is
   // the operator that holds it. Nil when there is none.
   virtual TDVEExpression* GetNextExpression(int32_t& position, bool nested, TDVEAO*& owner);
+  // The number of expression positions of each operator's subtree.
+  using TPositionCounts = std::unordered_map<const TDVEAO*, int32_t>;
   // A table operator's source cursor's SQL filter (owned by the cursor);
   // nil for every other operator.
   virtual TDVEExpression* SourceSQLFilter() const { return nullptr; }
@@ -401,8 +407,12 @@ class TDVEAO {
   // of the result table in its active order go to a new table that
   // becomes the result.
   void CopyResultRows(int64_t firstRowNo, int64_t topRowCount);
-  // Adds the result table's field and index definitions.
-  void AddResultFieldDef(int32_t position);
+  // Adds the result table's field and index definitions; names holds the
+  // upper-case names of the fields added so far (a look-up each, not a walk
+  // of the definitions).
+  void AddResultFieldDef(int32_t position, std::unordered_set<std::u16string>& names);
+  // GetNextExpression with the subtrees' position counts made.
+  TDVEExpression* NextExpression(int32_t& position, bool nested, TDVEAO*& owner, const TPositionCounts& counts);
   void AddResultIndexDef();
   // Whether the ordered columns as declared make a key an index page holds.
   bool ResultOrderFitsIndex() const;
@@ -425,6 +435,7 @@ class TDVEAO {
   bool FIsRootAO = false;
   bool FIsAOTable = false;
   bool FIsAOGroupBy = false;
+  bool FFieldNamesRefreshed = false;  // RefreshFieldNames has run
   std::unique_ptr<TDVEExpression> FFilterExpr;
   bool FNotFilterExpression = false;
   int64_t FTopRowCount = -1;

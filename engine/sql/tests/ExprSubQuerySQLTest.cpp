@@ -299,11 +299,17 @@ TEST(QueryNesting, TheLimitOfExpressionsCoversQueriesDerivedTablesAndJoins) {
                    "Expression is too deeply nested (more than 512 levels) at line 1, column " +
                        std::to_string(28 * (limit + 1) + 1) + " - Native error: 12547");
 
+  // Each level costs its own work, not again that of the levels inside it:
+  // EXISTS, IN and a chain of joins with their conditions run at the limit
+  // too.
   const std::vector<TCase> atTheLimit = {
       {"scalar", scalar(limit)},
+      {"EXISTS", exists(limit)},
+      {"IN", in(limit)},
       {"derived tables", derived(limit, u"SELECT A FROM T")},
       {"sub-queries in derived tables", derived(limit / 2, scalar(limit / 2))},
       {"a join chain", joins(limit, u" CROSS JOIN")},
+      {"a join chain with conditions", joins(limit, u" JOIN")},
       {"a set operator chain", unions(limit)},
   };
   for (const TCase& c : atTheLimit) {

@@ -137,6 +137,30 @@ TEST_P(Select, TheSelectListAndItsAliases) {
   EXPECT_DVE_ERROR(Parsed(rig, u"SELECT A AS"), 30162);
 }
 
+// A "||" chain of columns, whose choice between OR and concatenation waits
+// for the columns' types, is one node however long: 3,000 columns prepare
+// (each operand's type asked once, not again at every link) and concatenate,
+// in the select list and in WHERE, over an empty table and a filled one.
+TEST_P(Select, ALongChainOfColumnsConcatenates) {
+  Make(u"T", {{1, u"x"}, {2, u"yz"}});
+  Make(u"E", {});
+  constexpr int32_t kTerms = 3000;
+  std::u16string chain = u"B";
+  for (int32_t i = 1; i < kTerms; ++i) chain += u" || B";
+  auto repeated = [](std::u16string_view part) {
+    std::u16string s;
+    for (int32_t i = 0; i < kTerms; ++i) s += part;
+    return s;
+  };
+  EXPECT_EQ(RowsOf(u"SELECT " + chain + u" AS R FROM E"), Table{});
+  EXPECT_EQ(RowsOf(u"SELECT A, " + chain + u" AS R FROM T ORDER BY A"),
+            (Table{{u"1", repeated(u"x")}, {u"2", repeated(u"yz")}}));
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T WHERE " + chain + u" = '" + repeated(u"yz") + u"'"), (Table{{u"2"}}));
+  // A text operand part way decides the chain there.
+  EXPECT_EQ(RowsOf(u"SELECT A FROM T WHERE B || B || '-' || " + chain + u" = 'xx-" + repeated(u"x") + u"'"),
+            (Table{{u"1"}}));
+}
+
 TEST_P(Select, TopAndOrderByClauses) {
   {
     auto u = Parsed(rig, u"SELECT TOP 10, 5 A, B FROM T ORDER BY 2 DESC NOCASE, T.A, B NOCASE");
