@@ -12,6 +12,7 @@
 #include "app/shell/TextFitting.h"
 #include "app/shell/hv0901.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/pack/PictureView.h"

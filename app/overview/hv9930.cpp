@@ -5,6 +5,7 @@
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/PictureStore.h"
@@ -63,13 +64,6 @@ bool Ask(TMainWindowServices& w, Tfm9930& form, int32_t tag) {
 }
 
 }  // namespace
-
-std::u16string CountCaption(int64_t count, char16_t separator) {
-  std::u16string digits = platform::IntToStr(count);
-  const size_t sign = !digits.empty() && digits[0] == u'-' ? 1 : 0;
-  if (digits.size() - sign > 3) digits.insert(digits.size() - 3, 1, separator);
-  return digits;
-}
 
 Tfm9930::Tfm9930(platform::TComponent* owner) : TMetroForm(owner, u"fm9930") {
   using vcl::Make;

@@ -4,9 +4,9 @@
 
 #include "app/modules/calendar/PlanRecordView.h"
 #include "app/modules/calendar/hv1680.h"
-#include "app/overview/hv9930.h"
 #include "app/shell/DialogWidths.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/ScopeGuard.h"
