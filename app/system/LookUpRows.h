@@ -24,10 +24,10 @@ struct TLookUpColumns {
 
 // The id of the first row, walked from the first, whose description equals
 // StoredText(text) exactly (case counts; the stored description is not
-// trimmed) and whose mode is the mode; without one a row of that
-// description (and mode) is posted and looked for again; 1 when even that
-// finds none (a text longer than its column). The table is opened when
-// closed; its errors reach the caller.
+// trimmed), cut to the column's width, and whose mode is the mode; without
+// one a row of that description (and mode) is posted and looked for again;
+// 1 when even that finds none. The table is opened when closed; its errors
+// reach the caller.
 // The owners every module's records name, and the countries of their
 // addresses: dm9000's lists, one for all modes.
 inline constexpr TLookUpColumns kOwnerColumns{.Desc = u"hv_syst_owner_desc", .Id = u"hv_syst_owner_id"};

@@ -82,5 +82,21 @@ TEST_F(LookUpTable, AModeColumnKeepsTwoListsApart) {
   EXPECT_EQ(t.FieldByName(u"hv_docs_catg_desc")->AsString(), u"Bank");
 }
 
+TEST_F(LookUpTable, ATextLongerThanItsColumnFindsTheRowMadeForIt) {
+  // The column holds 100 characters: the row made keeps the first 100, and
+  // the same text names it again instead of row 1 or a new row each time.
+  dve::TDVETable& t = Empty(u"hv_syst_owner");
+  const int32_t anna = LookUpOrMake(t, kOwnerColumns, u"Anna");
+  const std::u16string longer = std::u16string(100, u'x') + u"yz";
+  const int32_t made = LookUpOrMake(t, kOwnerColumns, longer);
+  EXPECT_NE(made, anna);
+  EXPECT_NE(made, 1);
+  EXPECT_EQ(LookUpOrMake(t, kOwnerColumns, longer), made);
+  EXPECT_EQ(LookUpOrMake(t, kOwnerColumns, std::u16string(100, u'x')), made);
+  ASSERT_TRUE(t.Locate(u"hv_syst_owner_id", platform::Variant(made), {}));
+  EXPECT_EQ(t.FieldByName(u"hv_syst_owner_desc")->AsString(), std::u16string(100, u'x'));
+  EXPECT_EQ(t.RecordCount(), 2);
+}
+
 }  // namespace
 }  // namespace dovra::testing
