@@ -5,7 +5,6 @@
 #include "engine/components/DVEQuery.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -13,8 +12,9 @@ namespace vcl = platform::vcl;
 
 namespace {
 
-bool IsListLayout(const platform::TField& type) {
-  return platform::Trim(type.AsString()) == u"1";
+// A one-character type, read alike as a number and a text.
+bool IsLayoutOf(const platform::TField& field, std::u16string_view type) {
+  return platform::Trim(field.AsString()) == type;
 }
 
 std::u16string ReplaceAllOf(std::u16string_view text, std::u16string_view drop) {
@@ -27,11 +27,12 @@ std::u16string ReplaceAllOf(std::u16string_view text, std::u16string_view drop) 
 
 }  // namespace
 
-std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t below) {
+std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t below,
+                                   std::u16string_view type) {
   std::vector<int32_t> numbers;
   for (layouts.First(); !layouts.Eof(); layouts.Next()) {
     const int32_t n = layouts.FieldByName(columns.Number)->AsInteger();
-    if (IsListLayout(*layouts.FieldByName(columns.Type)) && n < below) numbers.push_back(n);
+    if (IsLayoutOf(*layouts.FieldByName(columns.Type), type) && n < below) numbers.push_back(n);
   }
   return numbers;
 }
@@ -40,7 +41,7 @@ std::optional<TLayout> FindLayout(platform::TDataSet& layouts, const TLayoutColu
                                   int32_t index) {
   for (layouts.First(); !layouts.Eof(); layouts.Next()) {
     const int32_t n = layouts.FieldByName(columns.Number)->AsInteger();
-    if (n != base + index || !IsListLayout(*layouts.FieldByName(columns.Type))) continue;
+    if (n != base + index || !IsLayoutOf(*layouts.FieldByName(columns.Type), u"1")) continue;
     const platform::TField* hidden = layouts.FieldByName(columns.NonVisible);
     return TLayout{.Number = n,
                    .Query = layouts.FieldByName(columns.Query)->AsString(),
@@ -156,6 +157,14 @@ void PaintSelectionDot(vcl::TCanvas& canvas, const platform::TRect& cell) {
   canvas.Brush.Style = vcl::bsClear;
 }
 
+TBusyState::TBusyState(TMainWindowServices& w) : LWindow(w), FBracket(!w.vgb_busy) {
+  if (FBracket) LWindow.proc_status(1, u"R");
+}
+
+TBusyState::~TBusyState() {
+  if (FBracket) LWindow.proc_status(0, u"G");
+}
+
 bool RunRecordCommand(TMainWindowServices& w, platform::TDataSet* list, std::u16string_view keyField,
                       const std::function<std::optional<platform::Variant>()>& command) {
   if (w.vgb_page_changing) return false;
@@ -165,11 +174,7 @@ bool RunRecordCommand(TMainWindowServices& w, platform::TDataSet* list, std::u16
     return key && !key->IsNull() ? std::optional(key->AsVariant()) : std::nullopt;
   };
   const std::optional<platform::Variant> before = keyOf();
-  const bool held = w.vgb_busy;
-  if (!held) w.proc_status(1, u"R");
-  platform::TScopeExit ready([&] {
-    if (!held) w.proc_status(0, u"G");
-  });
+  const TBusyState busy(w);
   std::optional<platform::Variant> after = command();
   if (!after) after = before;
   if (list && list->Active() && !list->IsEmpty() && after && !list->Locate(keyField, *after, {})) list->First();

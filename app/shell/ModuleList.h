@@ -40,9 +40,11 @@ struct TLayout {
   int32_t NonVisible = 0;
 };
 
-// The layout list's items: the numbers of the list layouts (type "1")
-// below `below`, in the table's order (its number index).
-std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t below);
+// The layout list's items: the numbers of the layouts of that type (the
+// modules' lists "1", the calendar's views "0") below `below`, in the
+// table's order (its number index).
+std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t below,
+                                   std::u16string_view type = u"1");
 
 // The layout of the list's index: the first list layout, walked from the
 // first row, numbered base + index; none when no row is.
@@ -150,6 +152,21 @@ bool IsHoveredRow(const THoverState& s, int32_t drawingRow, bool selected);
 void PaintSelectionDot(platform::vcl::TCanvas& canvas, const platform::TRect& cell);
 
 // ---- Record commands ----
+
+// The busy state for a block: on at the start and ready at every exit,
+// unless a longer operation holds it (vgb_busy), whose own end is then the
+// ready one.
+class TBusyState {
+ public:
+  explicit TBusyState(TMainWindowServices& w);
+  ~TBusyState();
+  TBusyState(const TBusyState&) = delete;
+  TBusyState& operator=(const TBusyState&) = delete;
+
+ private:
+  TMainWindowServices& LWindow;
+  bool FBracket;
+};
 
 // The frame of a record command (new, copy, modify, delete, view): nothing
 // while a page change is under way (false); the busy state for its length

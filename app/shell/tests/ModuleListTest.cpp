@@ -228,6 +228,7 @@ TEST_F(ModuleListTables, LayoutsAreWalkedByNumberAndType) {
   }
   EXPECT_EQ(LayoutNumbers(t, kDocsLayouts, 200), (std::vector<int32_t>{100, 101, 102}));
   EXPECT_EQ(LayoutNumbers(t, kDocsLayouts, 300), (std::vector<int32_t>{100, 101, 102, 200, 201}));
+  EXPECT_EQ(LayoutNumbers(t, kDocsLayouts, 300, u"0"), (std::vector<int32_t>{103}));
   const std::optional<TLayout> d1 = FindLayout(t, kDocsLayouts, 100, 1);
   ASSERT_TRUE(d1);
   EXPECT_EQ(d1->Query, u"select\nD1");
