@@ -4,7 +4,7 @@
 // record-command frame.
 #include "app/shell/ModuleList.h"
 
-#include "app/system/tests/SystemTesting.h"
+#include "app/system/tests/RecordTables.h"
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -18,20 +18,10 @@ constexpr TLayoutColumns kDocsLayouts{.Number = u"hv_docs_query_numb",
                                       .Query = u"hv_docs_query_query",
                                       .NonVisible = u"hv_docs_query_non_visio"};
 
-struct ModuleListTables : ::testing::Test {
-  ModuleListTables() : system(OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true)) {}
-  dve::TDVETable& Table(const std::u16string& name, const std::u16string& index = {}) {
-    auto& t = *FTables.emplace_back(std::make_unique<dve::TDVETable>(nullptr));
-    t.SetDatabaseName("DBBrevane");
-    t.SetTableName(name);
-    if (!index.empty()) t.SetIndexName(index);
-    t.EmptyTable();
-    t.Open();
-    return t;
-  }
+struct ModuleListTables : RecordTablesFixture {
   // The owners' table holding these descriptions, in this order.
   dve::TDVETable& Owners(const std::vector<std::u16string>& descs) {
-    dve::TDVETable& t = Table(u"hv_syst_owner");
+    dve::TDVETable& t = Empty(u"hv_syst_owner");
     for (const std::u16string& d : descs) {
       t.Append();
       t.FieldByName(u"hv_syst_owner_desc")->SetAsString(d);
@@ -47,12 +37,6 @@ struct ModuleListTables : ::testing::Test {
     t.SetFiltered(false);
     return out;
   }
-
-  ScratchFolder folder;
-  std::unique_ptr<Tdm9000> system;
-
- private:
-  std::vector<std::unique_ptr<dve::TDVETable>> FTables;
 };
 
 TEST(ModuleList, TheFirstLineRuleReplacesABareSelectOnly) {
@@ -208,7 +192,7 @@ TEST_F(ModuleListTables, TheAlphabetBarTriesTheNextLettersThenTheLastRow) {
 }
 
 TEST_F(ModuleListTables, LayoutsAreWalkedByNumberAndType) {
-  dve::TDVETable& t = Table(u"hv_docs_query", u"@hv_docs_query_numb");
+  dve::TDVETable& t = Empty(u"hv_docs_query", u"@hv_docs_query_numb");
   const struct {
     int32_t Number;
     const char16_t *Type, *Query;

@@ -13,11 +13,12 @@ namespace dovra::testing {
 
 struct RecordTablesFixture : ::testing::Test {
   RecordTablesFixture() : system(OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true)) {}
-  // The master's table, open, emptied first.
-  dve::TDVETable& Empty(const std::u16string& name) {
+  // The master's table, open (in the index's order), emptied first.
+  dve::TDVETable& Empty(const std::u16string& name, const std::u16string& index = {}) {
     auto& t = *FTables.emplace_back(std::make_unique<dve::TDVETable>(nullptr));
     t.SetDatabaseName("DBBrevane");
     t.SetTableName(name);
+    if (!index.empty()) t.SetIndexName(index);
     t.EmptyTable();
     t.Open();
     return t;
