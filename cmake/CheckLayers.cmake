@@ -5,22 +5,26 @@
 # < engine/sql = engine/components < data (what the program ships, from
 # source) < the program. engine/sql and engine/components are one layer in
 # two folders and may include each other. The program has floors of its
-# own: app/system (the services every form calls) < app/shell (the main
-# window and the dialogs) < the overview and the modules (app/overview,
-# app/modules, app/imports, app/reports, app/internet, app/maintenance) <
-# app/startup (the start and stop, which make every form), with the
-# background program and the utilities beside the top floor. The container uses only platform and
+# own: app/system (the services every form calls) and app/mediatags (the
+# media tag and audio readers, without Qt) < app/shell (the main window and
+# the dialogs) < the overview and the modules (app/overview, app/modules,
+# app/reports, app/internet, app/maintenance) < app/imports (the imports,
+# which fill the modules' tables) < app/startup (the start and stop, which
+# make every form), with the background program and the utilities beside
+# the top floor. The container uses only platform and
 # engine/foundation; of the program only app/system (the record pictures)
 # and app/startup (the container's opening) include it, with tools/ (and
 # its speed figures in bench/). Within
-# platform, rtl, os and db never include the Qt layer vcl; the data
-# controls (dbctrls, over vcl and db) are included by none of rtl, os, db
-# and vcl, and the component pack (pack) may include them but not the
-# reverse. tools/ and bench/ sit on top and may include anything. A
+# platform, rtl, os, db and contacts (the address-book reader) never
+# include the Qt layer vcl; the data controls (dbctrls, over vcl and db)
+# are included by none of rtl, os, db, contacts and vcl, and the component
+# pack (pack) and the report component (report) may include them but not
+# the reverse. tools/ and bench/ sit on top and may include anything. A
 # folder's tests rank above every library, since they use real engine
 # databases and the engine's test rigs, but include no program of tools/
 # and nothing of bench/; only the tests of the container and of those two
-# program floors may include the container.
+# program floors may include the container. Folders that do not exist yet
+# have their ranks here already.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -35,11 +39,11 @@ function(dovra_layer_of path out)
   if(path MATCHES "^(platform|engine|container|data|app|background|utilities)(/.*)?/tests/")
     # The folder's own layer name with "/tests": container/tests, app/books/tests.
     string(REGEX REPLACE "/tests/.*$" "/tests" layer "${path}")
-    set(rank 9)
-  elseif(path MATCHES "^platform/(vcl|dbctrls|pack)/")
+    set(rank 11)
+  elseif(path MATCHES "^platform/(vcl|dbctrls|pack|report)/")
     set(layer "platform/${CMAKE_MATCH_1}")
     set(rank 0)
-  elseif(path MATCHES "^platform/(rtl|os|db)/")
+  elseif(path MATCHES "^platform/(rtl|os|db|contacts)/")
     set(layer "platform/${CMAKE_MATCH_1}")
     set(rank 0)
   elseif(path MATCHES "^platform/")
@@ -57,27 +61,30 @@ function(dovra_layer_of path out)
   elseif(path MATCHES "^data/")
     set(layer "data")
     set(rank 4)
-  elseif(path MATCHES "^app/system/")
-    set(layer "app/system")
+  elseif(path MATCHES "^app/(system|mediatags)/")
+    set(layer "app/${CMAKE_MATCH_1}")
     set(rank 5)
   elseif(path MATCHES "^app/shell/")
     set(layer "app/shell")
     set(rank 6)
-  elseif(path MATCHES "^app/(overview|modules|imports|reports|internet|maintenance)/")
+  elseif(path MATCHES "^app/(overview|modules|reports|internet|maintenance)/")
     set(layer "app/${CMAKE_MATCH_1}")
     set(rank 7)
+  elseif(path MATCHES "^app/imports/")
+    set(layer "app/imports")
+    set(rank 8)
   elseif(path MATCHES "^(app/startup|background|utilities)/")
     set(layer "${CMAKE_MATCH_1}")
-    set(rank 8)
+    set(rank 9)
   elseif(path MATCHES "^app/")
     set(layer "app")
-    set(rank 8)
+    set(rank 9)
   elseif(path MATCHES "^container/")
     set(layer "container")
     set(rank 1)
   elseif(path MATCHES "^(tools|bench)/")
     set(layer "${CMAKE_MATCH_1}")
-    set(rank 9)
+    set(rank 11)
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
   set(${out}_RANK "${rank}" PARENT_SCOPE)
@@ -124,15 +131,16 @@ foreach(source IN LISTS sources)
     elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
            AND NOT to STREQUAL "engine/foundation")
       set(reason "the container uses only platform and engine/foundation")
-    elseif(from MATCHES "^platform/(rtl|os|db)$" AND to MATCHES "^platform/(vcl|dbctrls|pack)$")
+    elseif(from MATCHES "^(platform/(rtl|os|db|contacts)|app/mediatags)$"
+           AND to MATCHES "^platform/(vcl|dbctrls|pack|report)$")
       set(reason "${from} must not include the Qt layer")
-    elseif(from STREQUAL "platform/vcl" AND to MATCHES "^platform/(dbctrls|pack)$")
+    elseif(from STREQUAL "platform/vcl" AND to MATCHES "^platform/(dbctrls|pack|report)$")
       set(reason "the desktop layer must not include ${to}")
-    elseif(from STREQUAL "platform/dbctrls" AND to STREQUAL "platform/pack")
-      set(reason "the data controls must not include the component pack")
+    elseif(from STREQUAL "platform/dbctrls" AND to MATCHES "^platform/(pack|report)$")
+      set(reason "the data controls must not include ${to}")
     elseif(from MATCHES "/tests$" AND to MATCHES "^(tools|bench)$")
       set(reason "a folder's tests must not include ${to}")
-    elseif(to MATCHES "/tests$" AND NOT from_RANK EQUAL 9)
+    elseif(to MATCHES "/tests$" AND NOT from_RANK EQUAL 11)
       set(reason "only tests, tools/ and bench/ may include a folder's tests")
     elseif(NOT from STREQUAL "container" AND NOT to STREQUAL "container" AND to_RANK GREATER from_RANK)
       set(reason "a layer above its own (${to} over ${from})")

@@ -16,6 +16,7 @@
 #include "app/modules/people/hv9200.h"
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
+#include "app/system/CalendarRows.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/os/Clock.h"
@@ -111,12 +112,6 @@ class TCalendarLinks {
   std::unordered_map<int32_t, platform::TBookmark> FRows;
 };
 
-void Touch(dve::TDVETable& plan, TDateTime now) {
-  plan.Edit();
-  plan.FieldByName(u"hv_plan_hist_register_datetime")->SetAsDateTime(now);
-  plan.Post();
-}
-
 // The settings the signals read from hv_syst_master; a NULL is the
 // default.
 int32_t MasterInteger(std::u16string_view field, int32_t fallback) {
@@ -172,12 +167,7 @@ bool AnniversarySignal(TMainWindowServices& w) {
     if (!plan.FieldByName(u"hv_plan_hist_datetime")->IsNull() && today >= at) {
       TDateTime next = proc_anniversary(w, at);
       while (next <= today) next = proc_anniversary(w, next);
-      plan.Edit();
-      for (const char16_t* field :
-           {u"hv_plan_hist_datetime", u"hv_plan_hist_end_datetime", u"hv_plan_hist_alert_datetime"})
-        plan.FieldByName(field)->SetAsDateTime(next);
-      plan.FieldByName(u"hv_plan_hist_register_datetime")->SetAsDateTime(now);
-      plan.Post();
+      EditCalendarRow(plan, {.At = next, .End = next, .Alert = next, .Registered = now});
     }
   }
 
@@ -216,26 +206,14 @@ bool AnniversarySignal(TMainWindowServices& w) {
       anni.FieldByName(u"hv_peop_anni_info_date")->SetAsDateTime(next - days);
       anni.FieldByName(u"hv_peop_anni_info_done")->SetAsBoolean(false);
       anni.Post();
-      if (links.Find(id)) {
-        plan.Edit();
-        plan.FieldByName(u"hv_plan_hist_datetime")->SetAsDateTime(next);
-        plan.FieldByName(u"hv_plan_hist_end_datetime")->SetAsDateTime(next);
-        plan.FieldByName(u"hv_plan_hist_alert_datetime")->SetAsDateTime(next - days);
-        plan.FieldByName(u"hv_plan_hist_register_datetime")->SetAsDateTime(now);
-        plan.Post();
-      }
+      if (links.Find(id)) EditCalendarRow(plan, {.At = next, .End = next, .Alert = next - days, .Registered = now});
     }
     if (anni.FieldByName(u"hv_peop_anni_info_date")->IsNull() ||
         anni.FieldByName(u"hv_peop_anni_info_done")->AsBoolean())
       continue;
     const TDateTime info = anni.FieldByName(u"hv_peop_anni_info_date")->AsDateTime();
     if (today < info) continue;
-    if (links.Find(id)) {
-      plan.Edit();
-      plan.FieldByName(u"hv_plan_hist_alert_datetime")->SetAsDateTime(info);
-      plan.FieldByName(u"hv_plan_hist_register_datetime")->SetAsDateTime(now);
-      plan.Post();
-    }
+    if (links.Find(id)) EditCalendarRow(plan, {.Alert = info, .Registered = now});
     if (wants) {
       const TDateTime current = anni.FieldByName(u"hv_peop_anni_date")->AsDateTime();
       TAlert a = base;
@@ -279,11 +257,11 @@ bool TodoSignal(TMainWindowServices& w) {
         InsertAlert(w, a);
         alerted.insert(id);
         inserted = true;
-        if (links.Find(id)) Touch(Calendar(), now);
+        if (links.Find(id)) EditCalendarRow(Calendar(), {.Registered = now});
       }
       const platform::TField* info = todo.FieldByName(u"hv_todo_hist_alert_info_date");
       if (!info->IsNull() && today >= info->AsDateTime()) {
-        if (links.Find(id)) Touch(Calendar(), now);
+        if (links.Find(id)) EditCalendarRow(Calendar(), {.Registered = now});
         if (!alerted.contains(id)) {
           TAlert a = base;
           a.Message =

@@ -4,6 +4,7 @@
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/rtl/Convert.h"

@@ -6,6 +6,7 @@
 
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
+#include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/MetroTile.h"
@@ -32,10 +33,6 @@ std::u16string Distinct(const std::u16string& value, const std::u16string& from,
 std::u16string Joined(const std::u16string& value, const std::u16string& hist, const std::u16string& lookup,
                       const std::u16string& histId, const std::u16string& lookupId, const std::u16string& more) {
   return Distinct(value, hist + u", " + lookup, histId + u" = " + lookupId + (more.empty() ? u"" : u" AND " + more));
-}
-
-std::u16string Quoted(const std::u16string& code) {
-  return u"\"" + code + u"\"";
 }
 
 bool IsBookMode(const std::u16string& v) {
@@ -308,7 +305,7 @@ void OverviewFindBar(TMainWindowServices& w, const std::u16string& labelText) {
 std::u16string FilterStatement(const std::u16string& view, int32_t index, const std::u16string& docsMode,
                                bool openOnly) {
   if (IsBookMode(view)) {
-    const std::u16string mode = u"rhi.hv_book_hist_disc = " + Quoted(view);
+    const std::u16string mode = u"rhi.hv_book_hist_disc = " + FilterLiteral(view);
     auto lookup = [&](const std::u16string& table, const std::u16string& alias, const std::u16string& key) {
       return Joined(alias + u"." + table + u"_desc", u"hv_book_hist rhi", table + u" " + alias,
                     u"rhi.hv_book_hist_" + key + u"_id", alias + u"." + table + u"_id", mode);
@@ -330,7 +327,7 @@ std::u16string FilterStatement(const std::u16string& view, int32_t index, const 
     }
   }
   if (IsCompMode(view)) {
-    const std::u16string mode = u"hv_comp_hist_compwinepost = " + Quoted(view);
+    const std::u16string mode = u"hv_comp_hist_compwinepost = " + FilterLiteral(view);
     switch (index) {
       case 1:
         return Joined(u"dcc.hv_comp_catg_desc", u"hv_comp_hist dci", u"hv_comp_catg dcc", u"dci.hv_comp_hist_catg_id",
@@ -357,7 +354,7 @@ std::u16string FilterStatement(const std::u16string& view, int32_t index, const 
     }
   }
   if (view == u"docs") {
-    const std::u16string mode = u"hv_docs_hist_docspass_info = " + Quoted(docsMode);
+    const std::u16string mode = u"hv_docs_hist_docspass_info = " + FilterLiteral(docsMode);
     switch (index) {
       case 0:
         return Distinct(u"hv_docs_hist_docdesc", u"hv_docs_hist", mode);

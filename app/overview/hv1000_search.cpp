@@ -21,6 +21,7 @@
 #include "app/overview/OverviewTexts.h"
 #include "app/overview/hv1000_search.h"
 #include "app/overview/hv1000over.h"
+#include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/ControlKinds.h"
 #include "app/system/DateCaptions.h"
@@ -1384,12 +1385,8 @@ void GlobalDovraSearchClear(TMainWindowServices& w) {
 void ed_over_globsearchChange(TMainWindowServices& w) {
   auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"));
   if (!edit) return;
-  // Each removal writes the text back, which runs this handler again.
-  for (const char16_t* drop : {u"\"", u"%", u"'"}) {
-    const std::u16string text = edit->Text();
-    if (text.find(drop) == std::u16string::npos) continue;
-    edit->SetText(platform::ReplaceAll(text, drop, u""));
-  }
+  // Writing the cleaned text back runs this handler again.
+  if (const std::u16string clean = CleanFindText(edit->Text()); clean != edit->Text()) edit->SetText(clean);
   if (auto* scope = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_over_search")); scope && scope->Items().Count() > 0)
     scope->SetItemIndex(0);
   const auto setDefault = [&w](const char16_t* name, bool on) {

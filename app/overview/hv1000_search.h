@@ -158,8 +158,6 @@ void bt_over_globsearch_resultClick(TMainWindowServices& w);
 
 // ---- The hits view ----
 
-// "1234,567 ": one separator before the last three digits when longer.
-std::u16string HitCountText(int64_t n, char16_t separator);
 // The bottom bar's text of the current hit of quhv_syst_globsearch.
 std::u16string HitBottomText(TMainWindowServices& w, int32_t row, int32_t count, platform::TDateTime at,
                              const std::u16string& searchWord);

@@ -7,6 +7,7 @@
 #include "app/shell/StartScreen.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -88,12 +89,6 @@ void OpenRecord(TMainWindowServices& w, const std::u16string& link, int32_t id) 
 }
 
 }  // namespace
-
-std::u16string HitCountText(int64_t n, char16_t separator) {
-  std::u16string digits = platform::IntToStr(n);
-  if (digits.size() > 3) digits.insert(digits.size() - 3, 1, separator);
-  return digits;
-}
 
 std::u16string HitBottomText(TMainWindowServices& w, int32_t row, int32_t count, platform::TDateTime at,
                              const std::u16string& searchWord) {
@@ -178,7 +173,7 @@ void Load_Over_Data_Grid_Search(TMainWindowServices& w, TOverviewPanel& page) {
     BottomColours(w, page, false);
   } else {
     page.pn_over_score->SetCaption(n == 1 ? ops::Caption(w.Named(u"lb_plan_entry_one"))
-                                          : HitCountText(n, separator) + u" " +
+                                          : CountCaption(n, separator) + u" " +
                                                 ops::Caption(w.Named(u"lb_plan_entry_more")));
     BottomColours(w, page, true);
   }
@@ -190,7 +185,7 @@ void Load_Over_Data_Grid_Search(TMainWindowServices& w, TOverviewPanel& page) {
     ops::SetVisible(total, false);
   }
   if (page.pn_over->Visible()) {
-    ops::SetCaption(total, HitCountText(n, separator));
+    ops::SetCaption(total, CountCaption(n, separator));
     ops::SetVisible(total, n > 0);
   }
   RefreshKeepingRow(w, page, q);

@@ -9,9 +9,11 @@
 #include "app/overview/hv1000_search.h"
 #include "app/overview/hv1000over.h"
 #include "app/overview/hv9930.h"
+#include "app/shell/ModuleList.h"
 #include "app/shell/TextFitting.h"
 #include "app/shell/hv0901.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/pack/PictureView.h"
@@ -471,10 +473,17 @@ void TOverviewPanel::gr_over_data_123DrawColumnCell(TObject*, const platform::TR
   const int32_t recNo = empty ? 0 : data->RecNo();
   const bool selected = !empty && (state & vcl::gdSelected) != 0;
   const bool hover = !empty && !selected && !w.vgb_page_changing && recNo > 0 && g.DrawingRow() == vgi_over_hover_row;
+  const TCellLook look = ListCellLook(recNo, selected, hover,
+                                      {.Odd = kOdd,
+                                       .Even = kEven,
+                                       .Hover = kHoverColor,
+                                       .Selected = kHoverColor,
+                                       .Text = w.vgc_text,
+                                       .Highlighted = w.vgc_text});
   canvas.Font.Assign(g.Font());
-  canvas.Font.SetColor(w.vgc_text);
+  canvas.Font.SetColor(look.Text);
   canvas.Brush.Style = vcl::bsSolid;
-  canvas.Brush.Color = selected || hover ? kHoverColor : recNo % 2 == 1 ? kOdd : kEven;
+  canvas.Brush.Color = look.Background;
   canvas.FillRect(rect);
   canvas.Brush.Style = vcl::bsClear;
   const TGridMode mode = Mode();
@@ -493,12 +502,7 @@ void TOverviewPanel::gr_over_data_123DrawColumnCell(TObject*, const platform::TR
   if (dataCol == 0) {
     canvas.TextOut(rect.Left + 2, rect.Top + 5, GroupedCount(recNo, w.FormatSettings.ThousandSeparator));
     if (selected) {
-      // The selection's dot.
-      canvas.Brush.Style = vcl::bsSolid;
-      canvas.Brush.Color = vcl::clWhite;
-      canvas.Pen.Color = vcl::clWhite;
-      canvas.Ellipse({rect.Right - 13, rect.Top + 6, rect.Right - 13 + 8, rect.Top + 6 + 8});
-      canvas.Brush.Style = vcl::bsClear;
+      PaintSelectionDot(canvas, rect);
       canvas.Font.SetName(w.vgs_fontname);
     }
     return;

@@ -4,7 +4,9 @@
 
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
+#include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/PictureStore.h"
@@ -63,13 +65,6 @@ bool Ask(TMainWindowServices& w, Tfm9930& form, int32_t tag) {
 }
 
 }  // namespace
-
-std::u16string CountCaption(int64_t count, char16_t separator) {
-  std::u16string digits = platform::IntToStr(count);
-  const size_t sign = !digits.empty() && digits[0] == u'-' ? 1 : 0;
-  if (digits.size() - sign > 3) digits.insert(digits.size() - 3, 1, separator);
-  return digits;
-}
 
 Tfm9930::Tfm9930(platform::TComponent* owner) : TMetroForm(owner, u"fm9930") {
   using vcl::Make;
@@ -311,21 +306,22 @@ void Tfm9930::sg_alertsDrawColumnCell(platform::TObject*, const platform::TRect&
   const int32_t recNo = empty ? 0 : data->RecNo();
   const bool selected = !empty && (state & vcl::gdSelected) != 0;
   const bool hover = !empty && !selected && sg_alerts->DrawingRow() == FHoverRow;
-  canvas.Brush.Color = selected || hover ? kSelected : recNo % 2 == 1 ? kLight : kGrey;
+  const TCellLook look = ListCellLook(recNo, selected, hover,
+                                      {.Odd = kLight,
+                                       .Even = kGrey,
+                                       .Hover = kSelected,
+                                       .Selected = kSelected,
+                                       .Text = vcl::clWhite,
+                                       .Highlighted = vcl::clWhite});
+  canvas.Brush.Color = look.Background;
   canvas.Brush.Style = vcl::bsSolid;
   canvas.FillRect(rect);
   canvas.Font.Assign(sg_alerts->Font());
-  canvas.Font.SetColor(vcl::clWhite);
+  canvas.Font.SetColor(look.Text);
   if (empty || !column || !column->Field()) return;
   canvas.Brush.Style = vcl::bsClear;
   canvas.TextOut(rect.Left + 2, rect.Top + 5, column->Field()->DisplayText());
-  if (selected && dataCol == 0) {
-    // The selection's dot.
-    canvas.Brush.Style = vcl::bsSolid;
-    canvas.Brush.Color = vcl::clWhite;
-    canvas.Pen.Color = vcl::clWhite;
-    canvas.Ellipse({rect.Right - 13, rect.Top + 6, rect.Right - 13 + 8, rect.Top + 6 + 8});
-  }
+  if (selected && dataCol == 0) PaintSelectionDot(canvas, rect);
 }
 
 void Tfm9930::Navigate(vcl::TNavigateBtn button) {

@@ -88,8 +88,4 @@ class Tfm9930 : public pack::TMetroForm {
 // before the list shows, modally.
 void bt_over_alarm_messageClick(TMainWindowServices& w);
 
-// "1,234": the count with one thousands separator before its last three
-// digits, none elsewhere.
-std::u16string CountCaption(int64_t count, char16_t separator);
-
 }  // namespace dovra

@@ -11,6 +11,7 @@
 #include "app/shell/hv1090.h"
 #include "app/startup/hv9940.h"
 #include "app/startup/hv9945.h"
+#include "app/system/CalendarRows.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
@@ -354,20 +355,22 @@ void Tfm9940::RunMigrations() {
 
 void InsertOwnerBirthday(platform::TDateTime born, const std::u16string& info) {
   if (born < platform::EncodeDate(1900, 1, 2)) return;
-  const platform::TDateTime next = proc_anniversary(born, platform::Now());
-  auto q = Sql(
-      u"INSERT INTO hv_plan_hist (hv_plan_hist_catg, hv_plan_hist_reference, hv_plan_hist_desc, hv_plan_hist_info, "
-      u"hv_plan_hist_datetime, hv_plan_hist_end_datetime, hv_plan_hist_alert_datetime, hv_plan_hist_org_datetime, "
-      u"hv_plan_hist_register_datetime, hv_plan_hist_link_peop_id, hv_plan_hist_owner_id, hv_plan_hist_link_anni_id, "
-      u"hv_plan_hist_alert_done) VALUES ('P', 'Dovra', '', :info, :next, :next2, :next3, :born, :now, -99, -99, -99, "
-      u"TRUE)");
-  q->ParamByName(u"info")->SetAsWideString(info);
-  q->ParamByName(u"next")->SetAsDateTime(next);
-  q->ParamByName(u"next2")->SetAsDateTime(next);
-  q->ParamByName(u"next3")->SetAsDateTime(next);
-  q->ParamByName(u"born")->SetAsDateTime(born);
-  q->ParamByName(u"now")->SetAsDateTime(platform::Now());
-  q->ExecSQL();
+  const platform::TDateTime now = platform::Now();
+  // The owner's anniversary has no row of its own: its links are -99, its
+  // reference the product's, and it is alerted on the day itself.
+  TCalendarRow row = AnniversaryRow({.Name = info,
+                                     .Next = proc_anniversary(born, now),
+                                     .Born = born,
+                                     .Registered = now,
+                                     .LeadDays = 0,
+                                     .OwnerId = -99,
+                                     .PersonId = -99,
+                                     .AnniversaryId = -99});
+  row.Reference = u"Dovra";
+  dve::TDVETable hist(nullptr);
+  hist.SetDatabaseName("DBBrevane");
+  hist.SetTableName(u"hv_plan_hist");
+  AppendCalendarRow(hist, row);
 }
 
 platform::TDateTime proc_anniversary(platform::TDateTime date, platform::TDateTime now) {

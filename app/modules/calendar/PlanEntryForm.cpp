@@ -5,6 +5,7 @@
 #include "app/modules/calendar/PlanFormData.h"
 #include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/LookUpRows.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -151,10 +152,10 @@ platform::TDateTime TPlanEntryFields::End() const {
 
 TPlanEntry TPlanEntryFields::TakeEntry(platform::TDateTime now) {
   // Written back as they are stored, before the look-ups run.
-  cx_type->SetText(PlanStoredText(cx_type->Text()));
-  cx_owner->SetText(PlanStoredText(cx_owner->Text()));
-  ed_desc->SetText(PlanStoredText(ed_desc->Text()));
-  ed_info->SetText(PlanStoredText(ed_info->Text()));
+  cx_type->SetText(StoredText(cx_type->Text()));
+  cx_owner->SetText(StoredText(cx_owner->Text()));
+  ed_desc->SetText(StoredText(ed_desc->Text()));
+  ed_info->SetText(StoredText(ed_info->Text()));
   return {.Desc = ed_desc->Text(),
           .Info = ed_info->Text(),
           .Type = cx_type->Text(),

@@ -56,24 +56,6 @@ TPlanEntryFields MakePlanEntryFields(platform::vcl::TForm* form, platform::vcl::
 inline constexpr int32_t kPlanEntryRows = 8;
 inline constexpr int32_t kPlanEntryRow = 30;
 
-// The busy state for a step of an appointment form, unless a caller
-// already holds it.
-class TPlanBusy {
- public:
-  explicit TPlanBusy(TMainWindowServices& w) : LWindow(w), FBracket(!w.vgb_busy) {
-    if (FBracket) LWindow.proc_status(1, u"R");
-  }
-  ~TPlanBusy() {
-    if (FBracket) LWindow.proc_status(0, u"G");
-  }
-  TPlanBusy(const TPlanBusy&) = delete;
-  TPlanBusy& operator=(const TPlanBusy&) = delete;
-
- private:
-  TMainWindowServices& LWindow;
-  bool FBracket;
-};
-
 // A message's text of that form and code as its carrier (lb_msg1 or
 // lb_msg2 of the main window) looks it up.
 std::u16string PlanMessageText(TMainWindowServices& w, platform::vcl::TForm& form, int32_t formNumber, int32_t code,

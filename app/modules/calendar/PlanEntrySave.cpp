@@ -1,12 +1,11 @@
 #include "app/modules/calendar/PlanEntrySave.h"
 
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "app/modules/calendar/PlanFormData.h"
 #include "app/modules/calendar/PlanFormParts.h"
-#include "app/modules/calendar/PlanReference.h"
+#include "app/system/CalendarRows.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
@@ -15,23 +14,6 @@ namespace dovra {
 
 namespace {
 
-std::optional<int32_t> FindDesc(dve::TDVETable& t, const char16_t* descField, const char16_t* idField,
-                                const std::u16string& text) {
-  for (t.First(); !t.Eof(); t.Next())
-    if (t.FieldByName(descField)->AsString() == text) return t.FieldByName(idField)->AsInteger();
-  return std::nullopt;
-}
-
-int32_t LookUpOrMake(dve::TDVETable& t, const char16_t* descField, const char16_t* idField,
-                     const std::u16string& text) {
-  if (!t.Active()) t.Open();
-  if (std::optional<int32_t> id = FindDesc(t, descField, idField, text)) return *id;
-  t.Append();
-  t.FieldByName(descField)->SetAsString(text);
-  t.Post();
-  return FindDesc(t, descField, idField, text).value_or(1);
-}
-
 // The row's values every save writes alike.
 struct TRowValues {
   std::u16string Desc, Info;
@@ -39,26 +21,34 @@ struct TRowValues {
 };
 
 TRowValues Values(Tdm9600& dm, const TPlanEntry& e) {
-  return {.Desc = PlanStoredText(e.Desc),
-          .Info = PlanStoredText(e.Info),
-          .TypeId = PlanTypeId(dm, PlanStoredText(e.Type)),
-          .OwnerId = PlanOwnerId(PlanStoredText(e.Owner))};
+  return {.Desc = StoredText(e.Desc),
+          .Info = StoredText(e.Info),
+          .TypeId = PlanTypeId(dm, e.Type),
+          .OwnerId = PlanOwnerId(e.Owner)};
 }
 
 // The times of a row on that day, and the texts, type, owner, register
 // time and a due alert.
-void WriteDay(dve::TDVETable& hist, const TPlanEntry& e, const TRowValues& v, platform::TDateTime day) {
+TCalendarRow DayRow(const TPlanEntry& e, const TRowValues& v, platform::TDateTime day) {
   const platform::TDateTime start = day + e.From;
-  hist.FieldByName(u"hv_plan_hist_desc")->SetAsString(v.Desc);
-  hist.FieldByName(u"hv_plan_hist_info")->SetAsString(v.Info);
-  hist.FieldByName(u"hv_plan_hist_register_datetime")->SetAsDateTime(e.Registered);
-  hist.FieldByName(u"hv_plan_hist_type_id")->SetAsInteger(v.TypeId);
-  hist.FieldByName(u"hv_plan_hist_owner_id")->SetAsInteger(v.OwnerId);
-  hist.FieldByName(u"hv_plan_hist_alert_done")->SetAsBoolean(false);
-  hist.FieldByName(u"hv_plan_hist_datetime")->SetAsDateTime(start);
-  hist.FieldByName(u"hv_plan_hist_org_datetime")->SetAsDateTime(start);
-  hist.FieldByName(u"hv_plan_hist_end_datetime")->SetAsDateTime(day + e.To);
-  hist.FieldByName(u"hv_plan_hist_alert_datetime")->SetAsDateTime(PlanAlertOf(start, e.Alarm));
+  return {.Desc = v.Desc,
+          .Info = v.Info,
+          .At = start,
+          .End = day + e.To,
+          .Alert = PlanAlertOf(start, e.Alarm),
+          .Original = start,
+          .Registered = e.Registered,
+          .TypeId = v.TypeId,
+          .OwnerId = v.OwnerId,
+          .AlertDone = false};
+}
+
+// A new appointment's row: "A", one of a series or not.
+TCalendarRow NewRow(const TPlanEntry& e, const TRowValues& v, platform::TDateTime day) {
+  TCalendarRow row = DayRow(e, v, day);
+  row.Category = u"A";
+  row.Multi = false;
+  return row;
 }
 
 struct TSeriesDate {
@@ -116,15 +106,11 @@ std::u16string WritePendingSeries(Tdm9600& dm, const TPlanEntry& e, const TRowVa
   for (int64_t i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
     const TSeriesDate& d = dates[static_cast<size_t>(i)];
-    reference = proc_CalcReference(*dm.tbhv_plan_reference, u"A");
-    hist.Append();
-    hist.FieldByName(u"hv_plan_hist_reference")->SetAsString(reference);
-    hist.FieldByName(u"hv_plan_hist_catg")->SetAsString(u"A");
-    hist.FieldByName(u"hv_plan_hist_multi_yesno")->SetAsBoolean(true);
-    hist.FieldByName(u"hv_plan_hist_multi_id")->SetAsInteger(multiId);
-    hist.FieldByName(u"hv_plan_hist_dates_id")->SetAsInteger(d.Id);
-    WriteDay(hist, e, v, d.Date);
-    hist.Post();
+    TCalendarRow row = NewRow(e, v, d.Date);
+    row.Multi = true;
+    row.MultiId = multiId;
+    row.DatesId = d.Id;
+    reference = AppendNumberedCalendarRow(hist, *dm.tbhv_plan_reference, row);
   }
   Exec(dm,
        u"update hv_plan_dates set hv_plan_dates_stat_id = 0 where hv_plan_dates.hv_plan_dates_stat_id = -1;\n"
@@ -161,9 +147,7 @@ void EditSingle(Tdm9600& dm, const TPlanEntry& e, const TRowValues& v, const TPl
   hist.Refresh();
   if (!hist.Locate(u"hv_plan_hist_id", platform::Variant(opened.HistId), 0))
     throw platform::Exception(u"The appointment " + platform::IntToStr(opened.HistId) + u" is gone.");
-  hist.Edit();
-  WriteDay(hist, e, v, e.Date);
-  hist.Post();
+  EditCalendarRow(hist, DayRow(e, v, e.Date));
   DeleteRaisedAlerts(dm, opened.HistId);
 }
 
@@ -190,9 +174,7 @@ int64_t EditSeries(Tdm9600& dm, const TPlanEntry& e, const TRowValues& v, const 
     }
     const int32_t rowId = hist.FieldByName(u"hv_plan_hist_id")->AsInteger();
     const platform::TDateTime day = d.Latest != t0 ? d.Latest : rowId == opened.HistId ? e.Date : d.Latest;
-    hist.Edit();
-    WriteDay(hist, e, v, day);
-    hist.Post();
+    EditCalendarRow(hist, DayRow(e, v, day));
     DeleteRaisedAlerts(dm, rowId);
     platform::TDateTime latest = d.Latest;
     int32_t status = d.Status;
@@ -219,17 +201,12 @@ void Reread(dve::TDVETable& t) {
 
 }  // namespace
 
-std::u16string PlanStoredText(const std::u16string& text) {
-  std::u16string t = platform::Trim(text);
-  return t.empty() ? u"-" : t;
-}
-
 int32_t PlanTypeId(Tdm9600& dm, const std::u16string& text) {
-  return LookUpOrMake(*dm.tbhv_plan_type, u"hv_plan_type_desc", u"hv_plan_type_id", text);
+  return LookUpOrMake(*dm.tbhv_plan_type, {.Desc = u"hv_plan_type_desc", .Id = u"hv_plan_type_id"}, text);
 }
 
 int32_t PlanOwnerId(const std::u16string& text) {
-  return LookUpOrMake(*dm9000->tbhv_syst_owner, u"hv_syst_owner_desc", u"hv_syst_owner_id", text);
+  return LookUpOrMake(*dm9000->tbhv_syst_owner, kOwnerColumns, text);
 }
 
 std::u16string PlanSaveNew(Tdm9600& dm, const TPlanEntry& entry, const TPlanSaveProgress& progress) {
@@ -240,13 +217,7 @@ std::u16string PlanSaveNew(Tdm9600& dm, const TPlanEntry& entry, const TPlanSave
     if (!reference.empty()) return;
     if (progress) progress(1, 1);
     dve::TDVETable& hist = Opened(*dm.tbhv_plan_hist);
-    reference = proc_CalcReference(*dm.tbhv_plan_reference, u"A");
-    hist.Append();
-    hist.FieldByName(u"hv_plan_hist_reference")->SetAsString(reference);
-    hist.FieldByName(u"hv_plan_hist_catg")->SetAsString(u"A");
-    hist.FieldByName(u"hv_plan_hist_multi_yesno")->SetAsBoolean(false);
-    WriteDay(hist, entry, v, entry.Date);
-    hist.Post();
+    reference = AppendNumberedCalendarRow(hist, *dm.tbhv_plan_reference, NewRow(entry, v, entry.Date));
   });
   Reread(*dm.tbhv_plan_dates);
   Reread(*dm.tbhv_plan_multi);

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "app/modules/calendar/hv9600.h"
+#include "app/system/LookUpRows.h"
 #include "platform/rtl/DateTime.h"
 
 namespace dovra {
 
 // The entry as the form holds it; texts are trimmed and "-" when empty
-// here, not by the caller.
+// here (StoredText), not by the caller.
 struct TPlanEntry {
   std::u16string Desc{}, Info{}, Type{}, Owner{};
   platform::TDateTime Date = 0;        // 00:00 of the editor's date
@@ -27,12 +28,7 @@ struct TPlanEntry {
   platform::TDateTime Registered = 0;  // the save's one time stamp
 };
 
-// A text as the calendar stores it: trimmed, "-" when nothing is left.
-std::u16string PlanStoredText(const std::u16string& text);
-
-// The id of the first row, from the first, whose description equals the
-// text exactly (case-sensitive); without one a row of that description is
-// posted and looked for again; 1 when even that finds none. The type's
+// The type's and the owner's ids by their text (LookUpOrMake): the type's
 // table is dm9600's, the owner's dm9000's.
 int32_t PlanTypeId(Tdm9600& dm, const std::u16string& text);
 int32_t PlanOwnerId(const std::u16string& text);

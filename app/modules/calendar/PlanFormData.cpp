@@ -1,7 +1,7 @@
 #include "app/modules/calendar/PlanFormData.h"
 
-#include "app/overview/hv9930.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "platform/rtl/Convert.h"
 
 namespace dovra {

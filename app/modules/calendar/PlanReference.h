@@ -5,19 +5,13 @@
 
 #include <string>
 
+#include "app/system/CalendarRows.h"
 #include "engine/components/DVETable.h"
 
 namespace dovra {
 
-// The letter of a reference: the first character upper-cased; outside
-// "A" to "Z" (an empty text too) "Z".
-char16_t PlanReferenceLetter(const std::u16string& vps_type);
-
 // Hands out the next reference of vps_type's letter from the open counter
-// table: a missing row is made with 1 and posted; the number handed out
-// is the row's, which then holds the next (after 99999999 comes 0 and then
-// 1). Posted before it returns, the table left on the letter's row; the
-// table's errors reach the caller.
+// table (NextReference on kPlanCounterColumns).
 std::u16string proc_CalcReference(dve::TDVETable& counters, const std::u16string& vps_type);
 
 // The same on dm9600's counter table.

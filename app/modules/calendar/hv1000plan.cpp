@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/PlanFormData.h"
@@ -6,6 +7,7 @@
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/shell/GridFitting.h"
+#include "app/shell/ModuleList.h"
 #include "app/shell/TextFitting.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
@@ -88,16 +90,15 @@ void TPlanPanel::lb_view_planClick(TObject*) {
 }
 
 void TPlanPanel::proc_plan_Open_Queries(TObject*) {
-  if (!FWindow.vgb_busy) FWindow.proc_status(1, u"R");
+  const TBusyState busy(FWindow);
   auto& items = cx_plan_data_layout->Items();
   items.Clear();
   dve::TDVETable& layouts = *FData.tbhv_plan_data_query;
   if (!layouts.Active()) layouts.Open();
-  for (layouts.First(); !layouts.Eof(); layouts.Next()) {
-    if (layouts.FieldByName(u"hv_plan_query_type")->AsString() != u"0") continue;
-    const int32_t tag = layouts.FieldByName(u"hv_plan_query_numb")->AsInteger();
+  // The calendar's views are its layouts of type "0".
+  for (const int32_t tag :
+       LayoutNumbers(layouts, {.Number = u"hv_plan_query_numb", .Type = u"hv_plan_query_type"}, INT32_MAX, u"0"))
     items.Add(FWindow.proc_search_one_multi_text(u"cx_plan_data_layout", 1000, tag, &FWindow, cx_plan_data_layout));
-  }
   int32_t index = 0;
   if (dve::TDVETable* master = Master(); master && master->Active() && !master->IsEmpty())
     index = master->FieldByName(u"hv_syst_master_last_order_plan")->AsInteger();
@@ -105,7 +106,6 @@ void TPlanPanel::proc_plan_Open_Queries(TObject*) {
   State.vgs_plan_layout = u"Y";
   if (auto* chooser = dynamic_cast<vcl::TForm*>(FWindow.FindComponent(u"fm8600")))
     FWindow.proc_search_all_multi_text(8600, 0, chooser);
-  if (!FWindow.vgb_busy) FWindow.proc_status(0, u"G");
 }
 
 void TPlanPanel::ShowDate(platform::TDateTime date, int32_t layoutIndex) {

@@ -6,6 +6,7 @@
 #include "app/modules/calendar/PlanRecordView.h"
 #include "app/modules/calendar/hv1680.h"
 #include "app/shell/DialogWidths.h"
+#include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
@@ -122,7 +123,7 @@ void Tfm1610::ResetSeries() {
 void Tfm1610::LoadMasterData() {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !dm9600) return;
-  TPlanBusy busy(*w);
+  TBusyState busy(*w);
   FLoading = true;
   platform::TScopeExit loaded([this] { FLoading = false; });
   Fields.dt1->FillMonths(*w);
@@ -148,7 +149,7 @@ void Tfm1610::LoadMasterData() {
 void Tfm1610::LoadCopyInfo() {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !dm9600) return;
-  TPlanBusy busy(*w);
+  TBusyState busy(*w);
   FLoading = true;
   platform::TScopeExit loaded([this] { FLoading = false; });
   Fields.lb_yes->SetCaption(PlanYesWord(*w));
@@ -228,7 +229,7 @@ void Tfm1610::proc_SaveEntries() {
     return;
   std::u16string reference;
   {
-    TPlanBusy busy(*w);
+    TBusyState busy(*w);
     Repaint();
     const bool wasBusy = w->vgb_busy;
     w->vgb_busy = true;

@@ -4,9 +4,10 @@
 
 #include "app/modules/calendar/PlanRecordView.h"
 #include "app/modules/calendar/hv1680.h"
-#include "app/overview/hv9930.h"
 #include "app/shell/DialogWidths.h"
+#include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -94,7 +95,7 @@ void Tfm1620::FormActivate(platform::TObject*) {
 void Tfm1620::LoadMasterData() {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !dm9600) return;
-  TPlanBusy busy(*w);
+  TBusyState busy(*w);
   FLoading = true;
   platform::TScopeExit loaded([this] { FLoading = false; });
   FOpened = {.HistId = PlanCurrentHistId(*dm9600)};
@@ -201,7 +202,7 @@ void Tfm1620::proc_SaveEntries(const std::u16string&) {
                     vcl::mrYes) != vcl::mrYes)
     return;
   {
-    TPlanBusy busy(*w);
+    TBusyState busy(*w);
     const bool wasBusy = w->vgb_busy;
     w->vgb_busy = true;
     platform::TScopeExit idle([w, wasBusy] { w->vgb_busy = wasBusy; });

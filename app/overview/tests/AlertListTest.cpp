@@ -6,6 +6,7 @@
 
 #include "app/overview/hv9930.h"
 #include "app/overview/tests/OverviewTesting.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/testing/Testing.h"

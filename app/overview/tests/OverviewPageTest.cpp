@@ -14,6 +14,7 @@
 #include "app/overview/tests/OverviewTesting.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/pack/PageSlider.h"
 #include "platform/rtl/Convert.h"

@@ -18,6 +18,7 @@
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
@@ -267,9 +268,9 @@ TEST(SearchSteps, FoldingWindowAndFolders) {
   EXPECT_EQ(overview::ShortFolder(sixty), sixty.substr(0, 22) + u"..." + sixty.substr(35));
   const std::u16string fifty = sixty.substr(0, 50);
   EXPECT_EQ(overview::ShortFolder(u"  " + fifty + u" "), fifty);
-  EXPECT_EQ(overview::HitCountText(1000, u','), u"1,000");
-  EXPECT_EQ(overview::HitCountText(1234567, u','), u"1234,567");
-  EXPECT_EQ(overview::HitCountText(999, u','), u"999");
+  EXPECT_EQ(CountCaption(1000, u','), u"1,000");
+  EXPECT_EQ(CountCaption(1234567, u','), u"1234,567");
+  EXPECT_EQ(CountCaption(999, u','), u"999");
 }
 
 TEST(SearchSteps, OnlyALeadingRowLimitIsCutFromAStatement) {

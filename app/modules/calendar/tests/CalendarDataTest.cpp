@@ -112,7 +112,7 @@ TEST_F(CalendarFixture, ReferencesCountPerLetterAndWrapAfterTheLastNumber) {
   for (const std::u16string& text :
        {std::u16string(u" "), std::u16string(u"é"), std::u16string(u"1"), std::u16string(u"")}) {
     SCOPED_TRACE(Utf8(text));
-    EXPECT_EQ(PlanReferenceLetter(text), u'Z');
+    EXPECT_EQ(ReferenceLetter(text), u'Z');
   }
   EXPECT_EQ(proc_CalcReference(u"é"), u"Z-00000001");
   set(u'A', 99999998);

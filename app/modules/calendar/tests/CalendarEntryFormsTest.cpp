@@ -195,7 +195,7 @@ TEST_F(EntryForms, TypesAndOwnersAreFoundByTheirExactTextOrMadeOnce) {
     std::u16string typed, stored;
   };
   for (const Case& c : {Case{u"", u"-"}, Case{u"   ", u"-"}, Case{u"  Room 4 ", u"Room 4"}, Case{u"a  b", u"a  b"}})
-    EXPECT_EQ(PlanStoredText(c.typed), c.stored) << Utf8(c.typed);
+    EXPECT_EQ(StoredText(c.typed), c.stored) << Utf8(c.typed);
 }
 
 TEST_F(EntryForms, ASeventhPostFailingLeavesNoRowTheCounterAndThePendingRule) {

@@ -1,0 +1,75 @@
+# Fails when the program's map (app/README.md) leaves out a unit of app/ or
+# a folder holding units, or lists a unit that is gone. Run as
+#   cmake -DSOURCE_DIR=<tree> [-DMAP=<map, default app/README.md>] -P CheckAppMap.cmake
+#
+# A unit is a source file's name without its ending (hv1092 for hv1092.h and
+# hv1092.cpp); the files under a tests/ folder are no units. The map lists a
+# unit as the first cell of a table row, "| `hv1092` | the language form |",
+# and names each folder that holds units in backticks (`app/modules/calendar`).
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "app map: SOURCE_DIR is not set")
+endif()
+if(NOT MAP)
+  set(MAP "${SOURCE_DIR}/app/README.md")
+endif()
+if(NOT EXISTS "${MAP}")
+  message(FATAL_ERROR "app map: ${MAP} is missing")
+endif()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/app/*.h"
+     "${SOURCE_DIR}/app/*.cpp")
+set(units "")
+set(folders "")
+foreach(f IN LISTS files)
+  if(f MATCHES "(^|/)tests/")
+    continue()
+  endif()
+  get_filename_component(unit "${f}" NAME_WE)
+  get_filename_component(folder "${f}" DIRECTORY)
+  list(APPEND units "${unit}")
+  list(APPEND folders "${folder}")
+endforeach()
+list(REMOVE_DUPLICATES units)
+list(REMOVE_DUPLICATES folders)
+
+file(READ "${MAP}" map)
+string(REPLACE ";" "," map "${map}")
+string(REPLACE "[" "(" map "${map}")
+string(REPLACE "]" ")" map "${map}")
+string(REPLACE "\n" ";" lines "${map}")
+set(listed "")
+set(lineNo 0)
+set(missing 0)
+foreach(line IN LISTS lines)
+  math(EXPR lineNo "${lineNo} + 1")
+  if(line MATCHES "^\\| *`([A-Za-z0-9_]+)` *\\|")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name IN_LIST units)
+      message(STATUS "app map: ${MAP}:${lineNo}: `${name}` is no unit of app/")
+      math(EXPR missing "${missing} + 1")
+    endif()
+    list(APPEND listed "${name}")
+  endif()
+endforeach()
+
+foreach(unit IN LISTS units)
+  if(NOT unit IN_LIST listed)
+    message(STATUS "app map: the unit `${unit}` has no line in the map")
+    math(EXPR missing "${missing} + 1")
+  endif()
+endforeach()
+foreach(folder IN LISTS folders)
+  string(FIND "${map}" "`${folder}`" at)
+  if(at EQUAL -1)
+    message(STATUS "app map: the folder `${folder}` is not named in the map")
+    math(EXPR missing "${missing} + 1")
+  endif()
+endforeach()
+
+list(LENGTH units nUnits)
+if(missing GREATER 0)
+  message(FATAL_ERROR "app map: ${missing} faults over ${nUnits} units")
+endif()
+message(STATUS "app map: all ${nUnits} units listed")
