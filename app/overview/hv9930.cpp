@@ -4,6 +4,7 @@
 
 #include "app/overview/Overview.h"
 #include "app/overview/OverviewTexts.h"
+#include "app/shell/DialogParts.h"
 #include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/CountText.h"
@@ -48,7 +49,8 @@ pack::TMetroTile* Tile(const char16_t* name, vcl::TWinControl* parent, const pla
                                       .Disabled = kTileDisabled,
                                       .Picture = picture,
                                       .Caption = caption,
-                                      .Font = {.Name = u"Tahoma", .Height = -11}});
+                                      .Font = {.Name = u"Tahoma", .Height = -11},
+                                      .Tag = kDialogTileTag});
 }
 
 vcl::TLabel* Carrier(const char16_t* name, vcl::TWinControl* parent) {

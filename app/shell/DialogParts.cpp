@@ -86,6 +86,10 @@ pack::TMetroTile* MakeDialogTile(std::u16string_view name, vcl::TWinControl* par
   if (!props.Hover) props.Hover = kDialogTileHover;
   if (!props.Down) props.Down = kDialogTileHover;
   if (!props.Font.Given()) props.Font = {.Name = u"Tahoma", .Height = -11};
+  // The tile style that keeps these colours and writes the caption in the
+  // theme's text colour: untagged, the styling of an activated form would
+  // paint the tile, its border and its caption in the dialog's own grey.
+  if (!props.Tag) props.Tag = kDialogTileTag;
   return vcl::Make<pack::TMetroTile>(name, parent, props);
 }
 

@@ -48,7 +48,11 @@ void ThemeDialogHeader(platform::pack::TSmoothPanel& header, std::initializer_li
 // grey panel Panel4 and the frame inside it with a border of 5.
 TDialogFrame MakeDialogBody(platform::vcl::TWinControl* form, int32_t width, int32_t height);
 
-// A tile of the dialogs' look (the props' own looks and font win).
+// The style tag of the dialogs' tiles: their own colours, the caption in
+// the theme's text colour, a disabled tile white with a grey caption.
+inline constexpr int64_t kDialogTileTag = 1000;
+
+// A tile of the dialogs' look (the props' own looks, font and tag win).
 platform::pack::TMetroTile* MakeDialogTile(std::u16string_view name, platform::vcl::TWinControl* parent,
                                            platform::pack::TMetroTileProps props);
 

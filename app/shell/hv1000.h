@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +373,8 @@ class Tfm1000 : public TMainWindowServices {
   void ShowToolBar(bool show);
   void StoreToolBarSetting(const char16_t* field, bool value, int32_t message);
   std::vector<std::pair<std::u16string, IModulePanel*>> FPanels;
+  // Where the window was before the caption strip maximised it.
+  std::optional<platform::TRect> FRestoreBounds;
   // [tiles]
   void DesignStartScreen();  // hv1000_tiles.cpp
   void DesignModelMenus();   // hv1000_menus.cpp

@@ -204,7 +204,7 @@ void Tfm1000::Design() {
   bts_metro_top_close =
       topTile(u"bts_metro_top_close", 1170, u"im_topform_close", true, &Tfm1000::bts_metro_top_closeClick);
   bts_metro_top_max =
-      topTile(u"bts_metro_top_max", 1136, u"im_topform_plus_tomax", false, &Tfm1000::pn_metro_topDblClick);
+      topTile(u"bts_metro_top_max", 1136, u"im_topform_plus_tomax", true, &Tfm1000::pn_metro_topDblClick);
 
   pn_metro_line =
       Make<TPanel>(u"pn_metro_line", apn_global, {.Align = vcl::alClient, .BevelOuter = vcl::bvNone, .Color = kFrame});

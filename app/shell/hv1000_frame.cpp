@@ -92,6 +92,8 @@ void Tfm1000::FormResize(TObject*) {
                                    bts_metro_top_close->Height());
     bts_metro_top_min->SetBounds(pn_metro_top->Width() - 37, 8, bts_metro_top_min->Width(),
                                  bts_metro_top_min->Height());
+    bts_metro_top_max->SetBounds(pn_metro_top->Width() - 54, 8, bts_metro_top_max->Width(),
+                                 bts_metro_top_max->Height());
     pn_metro_size_bottom->SetHeight(0);
     asp_apps_global_client->Fill().SetColor(vgc_frame);
     asp_apps_global_top_nep->SetBounds(asp_apps_global_client->Width() - 250, 0, 250,
@@ -281,7 +283,26 @@ void Tfm1000::pn_metro_topMouseLeave(TObject*) {
 }
 
 void Tfm1000::pn_metro_topDblClick(TObject*) {
-  // The window keeps its size: the max tile does nothing either.
+  // The window keeps its designed size; the caption strip's double click
+  // and its max tile give it its monitor's whole work area, and back.
+  vcl::TScreen& screen = vcl::Screen();
+  if (vgi_monitor < 0 || vgi_monitor >= screen.MonitorCount()) return;
+  const platform::TRect work = screen.Monitors(vgi_monitor).WorkareaRect;
+  const int32_t workW = std::abs(work.Width()), workH = std::abs(work.Height());
+  if (Height() < workH && Width() < workW) {
+    FRestoreBounds = BoundsRect();
+    SetBounds(work.Left, work.Top, workW, workH);
+    return;
+  }
+  // Back where it was, or at its least size centred on the work area.
+  platform::TRect back = FRestoreBounds.value_or(platform::TRect{});
+  if (back.Width() < MinimumSize().X || back.Height() < MinimumSize().Y || back.Width() >= workW ||
+      back.Height() >= workH) {
+    const int32_t w = MinimumSize().X, h = MinimumSize().Y;
+    back = platform::Bounds(work.Left + (workW - w) / 2, work.Top + (workH - h) / 2, w, h);
+  }
+  FRestoreBounds.reset();
+  SetBounds(back.Left, back.Top, back.Width(), back.Height());
 }
 
 void Tfm1000::bts_metro_top_minClick(TObject*) {

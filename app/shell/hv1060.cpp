@@ -183,7 +183,9 @@ void Tfm1060::FormShow(platform::TObject*) {
   const std::u16string mail = MasterText(u"hv_syst_master_email");
   lb_contact2->SetCaption(site);
   lb_contact4->SetCaption(mail);
-  for (vcl::TLabel* l : {lb_contact2, lb_contact4}) l->Font().SetColor(w->vgc_caption);
+  // In the theme's text colour: the caption colour is the grey of the
+  // panel they lie on once the activated form's labels are transparent.
+  for (vcl::TLabel* l : {lb_contact2, lb_contact4}) l->Font().SetColor(w->vgc_text);
   bt_web->SetHint(ops::Hint(w->Named(u"mm_docs_deta_webs")));
   bt_email->SetHint(w->TextByKey(u"lb_openprogram", 1020, 0));
   bt_question->SetCaption(ops::Caption(w->Named(u"asp_10015b")) + u" (F1)");

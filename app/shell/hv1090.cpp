@@ -45,8 +45,10 @@ Tfm1090::Tfm1090(platform::TComponent* owner) : TMetroForm(owner, u"fm1090") {
          .OnCloseQuery = [this](platform::TObject* s, bool& canClose) { FormCloseQuery(s, canClose); }});
   OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) { FormKeyDown(s, key, shift); };
   Design();
-  // The main window's routines of this unit are ours while we live.
+  // The main window's routines of this unit are ours while we live, and its
+  // settings command and maintenance tile open this form.
   if (TMainWindowServices* w = MainWindowServices()) {
+    w->RegisterLink(TSettingsFormLink{.Form = this, .bts_database = bts_database});
     w->proc_wavefile = [this](platform::TObject* s) { proc_wavefile(s); };
     w->Medc_Check_And_Update_End = [this](platform::TObject* s) { Medc_Check_And_Update_End(s); };
   }

@@ -13,6 +13,7 @@
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Application.h"
 
 namespace dovra {
@@ -42,6 +43,8 @@ void SetTimerOn(platform::TComponent* timer, bool on) {
 }  // namespace
 
 dve::TDVETable& Tfm1090::Master() {
+  // Made without the program (a form viewer) there are no settings to show.
+  if (!dm9000) throw platform::EComponentError(u"The settings need the program's system data");
   dve::TDVETable& master = *dm9000->tbhv_syst_master;
   if (!master.Active()) master.Open();
   master.First();

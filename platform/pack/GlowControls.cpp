@@ -1,6 +1,8 @@
 #include "platform/pack/GlowControls.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/pack/MetroTile.h"
 #include "platform/vcl/QtBridge.h"
@@ -43,13 +45,29 @@ void TGlowButton::KeyDown(uint16_t& key, vcl::TShiftState shift) {
   ClickOnSpace(*this, key, shift);
 }
 
+TColor GlowCaptionColor(TColor font, const TGlowColors& face) {
+  // Luma of a BGR colour, 0 to 255.
+  const auto luma = [](TColor c) {
+    return (299 * (c & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * ((c >> 16) & 0xFF)) / 1000;
+  };
+  const int32_t lighter = std::max(luma(face.Color), luma(face.MirrorColor));
+  const int32_t darker = std::min(luma(face.Color), luma(face.MirrorColor));
+  const int32_t text = static_cast<int32_t>(luma(font));
+  // Legible on both halves of the face: else black on a light face, white
+  // on a dark one.
+  if (std::abs(text - static_cast<int32_t>(lighter)) >= 96 && std::abs(text - static_cast<int32_t>(darker)) >= 96)
+    return font;
+  return lighter >= 128 ? vcl::clBlack : vcl::clWhite;
+}
+
 void TGlowButton::Paint(vcl::TCanvas& canvas) {
   const bool down = Pressed() && MouseInControl();
-  PaintGlowFace(canvas, ClientRect(), Look(MouseInControl() && Enabled(), down && Enabled()));
+  const TGlowColors face = Look(MouseInControl() && Enabled(), down && Enabled());
+  PaintGlowFace(canvas, ClientRect(), face);
   // The caption without its accelerator marks, centred.
   const std::u16string text = StripAccelChars(Caption());
   canvas.Font.Assign(Font());
-  if (!Enabled()) canvas.Font.SetColor(kDisabledGrey);
+  canvas.Font.SetColor(Enabled() ? GlowCaptionColor(Font().Color(), face) : kDisabledGrey);
   canvas.Brush.Style = vcl::bsClear;
   const int32_t x = (Width() - canvas.TextWidth(text)) / 2;
   const int32_t y = (Height() - canvas.TextHeight(text)) / 2;

@@ -25,6 +25,10 @@ struct TGlowColors {
 // Paints a glowing face into r: the upper half in Color, the lower in
 // MirrorColor, a one-pixel frame in BorderColor.
 void PaintGlowFace(vcl::TCanvas& canvas, const TRect& r, const TGlowColors& colors);
+// The colour a caption is written in on the face: the font's own where it
+// stands out from both halves, else black on a light face and white on a
+// dark one (a white caption on the light face was unreadable).
+TColor GlowCaptionColor(TColor font, const TGlowColors& face);
 
 struct TGlowButtonProps {
   DOVRA_PLACEMENT_PROPS

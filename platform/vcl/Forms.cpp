@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ControlEvents.h"
 #include "platform/vcl/EventLoop.h"
@@ -151,6 +152,27 @@ void TForm::Apply(const TFormProps& p) {
   ApplyFormEvents(*this, p);
 }
 
+namespace {
+
+// The modal forms running, innermost last: the innermost stays above
+// every other window of the program and keeps the focus, also where no
+// window manager stacks windows by their owners.
+std::vector<TForm*> gModalForms;
+
+void RaiseAndFocus(QWidget* window) {
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+void TForm::KeepModalOnTop() {
+  if (gModalForms.empty()) return;
+  TForm* top = gModalForms.back();
+  if (top == this || top->FWidget == nullptr || !top->FWidget->isVisible() || top->LShownOver != nullptr) return;
+  RaiseAndFocus(top->FWidget);
+}
+
 TForm::TForm(TComponent* owner, std::u16string_view name) : TWinControl(owner) {
   BeginLoading();  // until AfterConstruction: the derived constructor builds the form
   if (!name.empty()) SetName(std::u16string(name));
@@ -273,6 +295,24 @@ bool TForm::IsDialogWindow() const {
   return app == nullptr || app->MainForm() != this;
 }
 
+void TForm::SetModalOwner(TForm* owner) {
+  // A window manager keeps a window above the one named its owner
+  // (WM_TRANSIENT_FOR, which Qt writes for a window with a parent); a
+  // dialog window is given its owner when shown.
+  if (LShownOver != nullptr || IsDialogWindow()) return;
+  if (owner == nullptr || owner == this || !owner->Visible() || owner->LShownOver != nullptr) {
+    owner = Application() != nullptr ? Application()->MainForm() : nullptr;
+  }
+  if (owner == nullptr || owner == this || owner->Widget() == nullptr || !owner->Visible()) return;
+  // Never under a window of its own (an owner it once owned).
+  for (QWidget* up = owner->Widget(); up != nullptr; up = up->parentWidget())
+    if (up == FWidget) return;
+  // Qt names the owner for a window of the dialog type only.
+  const Qt::WindowFlags flags = (FWidget->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+  if (FWidget->parentWidget() != owner->Widget() || FWidget->windowFlags() != flags)
+    FWidget->setParent(owner->Widget(), flags);
+}
+
 bool TForm::IsFixedSize() const {
   return FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow;
 }
@@ -378,7 +418,10 @@ void TForm::SetActiveControl(TWinControl* control) {
 
 void TForm::SetVisible(bool visible) {
   if (visible == Visible()) {
-    if (visible && FWidget != nullptr) FWidget->raise();
+    if (visible && FWidget != nullptr) {
+      FWidget->raise();
+      KeepModalOnTop();
+    }
     return;
   }
   if (visible) {
@@ -403,6 +446,13 @@ void TForm::DoShow() {
   if (!FExposed) {
     FExposed = true;
     WaitUntilExposed();
+  }
+  // Mapped windows are stacked by the window manager, or by nobody: a
+  // modal form goes above its owner itself, and no other form above it.
+  if (FModal) {
+    RaiseAndFocus(FWidget);
+  } else {
+    KeepModalOnTop();
   }
   if (LActiveControl != nullptr && LActiveControl->Widget() != nullptr) LActiveControl->Widget()->setFocus();
   Screen().SetActiveForm(this);
@@ -434,6 +484,7 @@ void TForm::Hide() {
 void TForm::SetFocus() {
   if (!Visible() || !Enabled()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   HandleNeeded()->activateWindow();
+  KeepModalOnTop();
   Screen().SetActiveForm(this);
 }
 
@@ -548,6 +599,9 @@ TModalResult TForm::ShowModal() {
   FModalResult = mrNone;
   FModal = true;
   HandleNeeded()->setWindowModality(Qt::ApplicationModal);
+  gModalForms.push_back(this);
+  TScopeExit unstack([this] { std::erase(gModalForms, this); });
+  SetModalOwner(previous);
   DoShow();
 
   // Ends the loop once a result is set, unless OnCloseQuery vetoes, as a
@@ -582,6 +636,7 @@ TModalResult TForm::ShowModal() {
   FModal = false;
   DoHide();
   FWidget->setWindowModality(Qt::NonModal);
+  ApplyWindowFlags();  // its own window type again
   if (previous != nullptr && previous != this && previous->Visible()) Screen().SetActiveForm(previous);
   return result;
 }

@@ -208,6 +208,10 @@ class TForm : public TWinControl {
   bool IsDialogWindow() const;  // bsDialog or bsSingle, not the main form
   bool IsFixedSize() const;
   void SetTransientParent();
+  // The form shown over as its owner, for the window manager (modal forms).
+  void SetModalOwner(TForm* owner);
+  // Puts the innermost modal form back above every other window.
+  void KeepModalOnTop();
   void WaitUntilExposed();
 
  private:

@@ -14,9 +14,13 @@
 // catalogues of the source tree) on the form as its own translation would,
 // and Qt's own texts in it. --components prints what the component
 // walker lists, one component a line: name, class, owner, parent, visible,
-// text role, caption and hint, separated by tabs. Exit status: 0 done, 1 a
-// failure (unknown form or state, a database that does not open), 2 wrong
-// arguments.
+// text role, caption and hint, separated by tabs. An encrypted FILE opens
+// with the program's key (the key setting, else the built-in one). formview
+// never waits on a dialog: an exception a form raises prints its text on
+// standard error and ends formview with 1; a screenshot or the listing
+// cancels a modal form at once. Exit status: 0 done, 1 a failure (unknown
+// form or state, a database that does not open, a form that raised), 2
+// wrong arguments.
 #include <QApplication>
 #include <QEventLoop>
 
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/DatabaseSettings.h"
 #include "data/FormTexts.h"
 #include "data/Languages.h"
 #include "data/QtTexts.h"
@@ -41,6 +46,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/FormRegistry.h"
 #include "platform/vcl/Forms.h"
@@ -141,11 +147,47 @@ int List() {
   return 0;
 }
 
-// The database the form is made over; closed when the view ends.
+// What a form raised, and the dialogs formview shows in place of Qt's: none
+// waits; each prints its text on standard error.
+class PrintedDialogs final : public IDialogHost {
+ public:
+  PrintedDialogs() { SetDialogHost(this); }
+  ~PrintedDialogs() override { SetDialogHost(nullptr); }
+  PrintedDialogs(const PrintedDialogs&) = delete;
+  PrintedDialogs& operator=(const PrintedDialogs&) = delete;
+  void ShowException(const std::u16string&, const std::u16string& message) override {
+    std::fprintf(stderr, "formview: the form raised: %s\n", Utf16ToUtf8(message).c_str());
+    FRaised = true;
+  }
+  void ShowMessage(const std::u16string&, const std::u16string& message) override {
+    std::fprintf(stderr, "formview: message: %s\n", Utf16ToUtf8(message).c_str());
+  }
+  std::optional<std::u16string> OpenFile(const OpenFileRequest&) override { return std::nullopt; }
+  std::optional<std::u16string> BrowseFolder(const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  bool Raised() const { return FRaised; }
+
+ private:
+  bool FRaised = false;
+};
+
+// The program's key on an encrypted file: the household's (the key
+// setting) when it opens the file, else the built-in one, which masters
+// and files made before an own key open with.
+void PutProgramKey(dve::TDVEDatabase& db) {
+  if (!db.IsDatabaseEncrypted()) return;
+  const dovra::TDatabaseKeySetting key = dovra::TDatabaseKeySetting::Read();
+  key.PutOn(db.CryptoParams());
+  if (!db.IsCryptoParamsValid() && key.Own()) dovra::TDatabaseKeySetting::Default().PutOn(db.CryptoParams());
+}
+
+// The database the form is made over, under the name the program's forms
+// and queries use; closed when the view ends.
 std::unique_ptr<dve::TDVEDatabase> OpenDatabase(const std::string* file) {
   auto db = std::make_unique<dve::TDVEDatabase>(nullptr);
   db->SetSession(dve::DVEDefaultSession());
-  db->SetDatabaseName("formview");
+  db->SetDatabaseName("DBBrevane");
   try {
     if (file == nullptr) {
       db->SetInMemory(true);
@@ -153,6 +195,7 @@ std::unique_ptr<dve::TDVEDatabase> OpenDatabase(const std::string* file) {
       const auto wide = Utf8ToUtf16Strict(*file);
       if (!wide) throw Usage("--db FILE is not UTF-8");
       db->SetDatabaseFileName(*wide);
+      PutProgramKey(*db);
     }
     db->Open();
   } catch (const Usage&) {
@@ -163,7 +206,7 @@ std::unique_ptr<dve::TDVEDatabase> OpenDatabase(const std::string* file) {
   return db;
 }
 
-int View(const Arguments& a, TApplication& app) {
+int View(const Arguments& a, TApplication& app, const PrintedDialogs& dialogs) {
   const TFormRegistration* registration = FindRegisteredForm(Utf8ToUtf16(a.name));
   if (registration == nullptr) throw Failure("no form " + a.name + " is registered (formview --list)");
   const auto option = [&](const char* key) -> const std::string* {
@@ -182,6 +225,10 @@ int View(const Arguments& a, TApplication& app) {
   if (const std::string* lang = option("lang")) context.Language = Utf8ToUtf16(*lang);
   std::unique_ptr<TComponent> made = MakeRegistered(registration->Name, context);
   if (const std::string* lang = option("lang")) PutLanguage(*made, *lang);
+  const auto raised = [&] {
+    if (dialogs.Raised()) throw Failure(a.name + " raised an exception (above)");
+  };
+  raised();
 
   if (a.components) {
     static constexpr const char* kRoles[] = {"translated", "code", "fixed"};
@@ -196,17 +243,25 @@ int View(const Arguments& a, TApplication& app) {
   if (form == nullptr)
     throw Failure(a.name + " is a data module: it has no window (formview " + a.name + " --components)");
   if (state != nullptr && registration->EnterState) registration->EnterState(*form, Utf8ToUtf16(*state));
+  raised();
 
   if (const std::string* out = option("out")) {
-    if (!Testing::GrabTo(*form, *out)) throw Failure("cannot write " + *out);
+    // A modal form the shown one opens is cancelled (and named) at once.
+    Testing::ModalDriver modal;
+    modal.OnFailure = [](const std::u16string& m) { std::fprintf(stderr, "formview: %s\n", Utf16ToUtf8(m).c_str()); };
+    const bool written = Testing::GrabTo(*form, *out);
+    raised();
+    if (!written) throw Failure("cannot write " + *out);
     form->Hide();
     return 0;
   }
   form->Show();
   while (form->Visible() && !app.Terminated()) {
+    raised();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     platform::vcl::ProcessMessages();
   }
+  raised();
   return 0;
 }
 
@@ -224,7 +279,8 @@ int main(int argc, char** argv) {
     dve::TDVEEngineScope engine;
     TApplication app(argc, argv);
     app.SetTitle(u"Dovra");
-    return View(a, app);
+    const PrintedDialogs dialogs;
+    return View(a, app, dialogs);
   } catch (const Usage& e) {
     std::fprintf(stderr, "formview: %s\n%s", e.what(), kUsage);
     return 2;

@@ -3,12 +3,15 @@
 #include "app/modules/calendar/PlanPeriods.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "platform/pack/GlowControls.h"
+#include "platform/pack/MetroTile.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
 
 using platform::pack::TGlowButton;
+using platform::pack::TMetroTile;
+using platform::pack::TTileColors;
 using vcl::alBottom;
 using vcl::alClient;
 using vcl::alLeft;
@@ -126,8 +129,17 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                               .Color = frame,
                               .Font = {.Color = text}});
   int32_t top = 4;
+  // The column's commands are the theme's tiles (the delete tile the
+  // destructive command's): a white caption on the frame's grey.
   auto tile = [&](const char16_t* name, platform::TNotifyEvent click) {
-    auto* b = Make<TGlowButton>(name, tiles, {.Bounds = {6, top, kTilesWidth - 12, kTileHeight}});
+    const bool destructive = std::u16string_view(name) == u"bts_plan_data_recdel";
+    auto* b = Make<TMetroTile>(name, tiles,
+                               {.Bounds = {6, top, kTilesWidth - 12, kTileHeight},
+                                .Normal = TTileColors{.Color = frame, .BorderColor = text, .TextColor = text},
+                                .Hover = TTileColors{.Color = 0x2222B2, .BorderColor = text, .TextColor = text},
+                                .Down = TTileColors{.Color = 0x2222B2, .BorderColor = text, .TextColor = text},
+                                .Disabled = TTileColors{.Color = frame, .BorderColor = 0x868686, .TextColor = 0x868686},
+                                .Tag = destructive ? 699 : 69});
     b->OnClick = std::move(click);
     top += kTileHeight + 4;
     return b;
@@ -145,16 +157,16 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
        {u"bts_plan_data_recnew", u"bts_plan_data_recview", u"bts_plan_data_recmod", u"bts_plan_data_recdel",
         u"bts_plan_data_reccopy", u"bts_plan_data_report", u"bts_plan_data_export"})
     tile(name, nullptr);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recview"))->OnClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recnew"))->OnClick =
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_recview"))->OnClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick);
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_recnew"))->OnClick =
       Bind(this, &TPlanPanel::lb_plan_data_recnewClick);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recmod"))->OnClick =
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_recmod"))->OnClick =
       Bind(this, &TPlanPanel::lb_plan_data_recmodClick);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_recdel"))->OnClick =
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_recdel"))->OnClick =
       Bind(this, &TPlanPanel::lb_plan_data_recdelClick);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_reccopy"))->OnClick =
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_reccopy"))->OnClick =
       Bind(this, &TPlanPanel::bts_plan_data_reccopyClick);
-  dynamic_cast<TGlowButton*>(Named(u"bts_plan_data_export"))->OnClick =
+  dynamic_cast<TMetroTile*>(Named(u"bts_plan_data_export"))->OnClick =
       Bind(this, &TPlanPanel::lb_plan_data_exportClick);
   top += 8;
   tile(u"bts_plan_first", Bind(this, &TPlanPanel::bts_plan_firstClick));

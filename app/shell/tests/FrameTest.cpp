@@ -165,7 +165,7 @@ TEST_F(FrameTest, TheMenuButtonBelow1280By768AndTheMaxTilesPicture) {
   }
 
   // Smaller than the 1920 x 1040 work area: the picture to maximise; as
-  // large: the one to restore. The tile stays hidden either way.
+  // large: the one to restore. The tile shows either way.
   w->Show();
   SizeTo(1190, 670);
   const platform::pack::TSmoothPicture& picture = w->bts_metro_top_max->Picture();
@@ -177,7 +177,7 @@ TEST_F(FrameTest, TheMenuButtonBelow1280By768AndTheMaxTilesPicture) {
   platform::pack::TSmoothPicture tomin;
   platform::pack::AssignStorePicture(tomin, u"im_topform_plus_tomin");
   EXPECT_EQ(picture.Image(), tomin.Image());
-  EXPECT_FALSE(w->bts_metro_top_max->Visible());
+  EXPECT_TRUE(w->bts_metro_top_max->Visible());
   w->Hide();
 }
 
@@ -338,10 +338,23 @@ TEST_F(FrameTest, GripsTopBarAndTiles) {
     EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
   }
 
-  // Double click and the max tile: nothing.
+  // Double click and the max tile: the whole work area, then back where
+  // the window was; the tile beside the minimise tile, its picture the way
+  // it goes next.
   const TRect before = w->BoundsRect();
+  platform::pack::TSmoothPicture tomax, tomin;
+  platform::pack::AssignStorePicture(tomax, u"im_topform_plus_tomax");
+  platform::pack::AssignStorePicture(tomin, u"im_topform_plus_tomin");
   w->pn_metro_top->OnDblClick(w->pn_metro_top);
+  EXPECT_EQ(w->BoundsRect(), Bounds(0, 0, 1920, 1080));
+  EXPECT_EQ(w->bts_metro_top_max->Picture().Image(), tomin.Image());
+  EXPECT_EQ(w->bts_metro_top_max->Left(), w->bts_metro_top_min->Left() - 17);
   w->bts_metro_top_max->Click();
+  EXPECT_EQ(w->BoundsRect(), before);
+  EXPECT_EQ(w->bts_metro_top_max->Picture().Image(), tomax.Image());
+  w->bts_metro_top_max->Click();
+  EXPECT_EQ(w->BoundsRect(), Bounds(0, 0, 1920, 1080));
+  w->pn_metro_top->OnDblClick(w->pn_metro_top);
   EXPECT_EQ(w->BoundsRect(), before);
 
   // The close tile: the busy line, then the exit command once.

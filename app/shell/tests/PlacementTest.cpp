@@ -6,10 +6,12 @@
 #include <map>
 #include <string>
 
+#include "app/shell/DialogParts.h"
 #include "app/shell/FormStyling.h"
 #include "app/shell/hv1000.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/pack/AdvancedGrid.h"
+#include "platform/pack/MetroForm.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/testing/Testing.h"
@@ -246,6 +248,32 @@ TEST(TileStyles, EveryTagItsFourLooks) {
   plain->SetLook(pack::tsHover, design);
   Set_MetroTile(w.main, *plain);
   EXPECT_EQ(plain->Look(pack::tsHover), design);
+}
+
+// The dialogs' tiles as an activated dialog restyles them: each state's
+// caption differs from its fill, and the fill and border of a tile that
+// can be pressed from the dialog's grey (a tile of no style was grey on
+// grey with a grey caption).
+TEST(TileStyles, ADialogsTilesStayVisibleOnceTheDialogIsRestyled) {
+  MainWindow w;
+  pack::TMetroForm form(nullptr, u"fm9006");
+  form.SetColor(w.main.vgc_metro);
+  auto* save = MakeDialogTile(u"bt_save", &form, {.Caption = u"Save"});
+  auto* off = MakeDialogTile(u"bt_imagedel", &form, {.Caption = u"Remove photo", .Enabled = false});
+  auto* own = MakeDialogTile(u"bt_day0", &form, {.Caption = u"Today", .Tag = 1770});
+  // As the frame's activation hook styles each tile of the form.
+  for (pack::TMetroTile* tile : {save, off, own}) Set_MetroTile(w.main, *tile);
+  EXPECT_EQ(save->Tag(), kDialogTileTag);
+  for (int s = pack::tsNormal; s <= pack::tsDisabled; ++s) {
+    SCOPED_TRACE(s);
+    const pack::TTileColors look = save->Look(static_cast<pack::TTileState>(s));
+    EXPECT_NE(look.TextColor, look.Color);
+    if (s != pack::tsDisabled) EXPECT_TRUE(look.Color != form.Color() || look.BorderColor != form.Color());
+  }
+  EXPECT_EQ(off->State(), pack::tsDisabled);
+  EXPECT_NE(off->Look(pack::tsDisabled).TextColor, off->Look(pack::tsDisabled).Color);
+  EXPECT_EQ(own->Tag(), 1770);  // a tile's own style stays
+  EXPECT_EQ(own->Look(pack::tsNormal).Color, 0x008000u);
 }
 
 TEST(TileStyles, NamedTilesMarginsAndLayouts) {

@@ -20,6 +20,28 @@ namespace {
 using dovra::dbctrls_testing::CountingTable;
 using dovra::dbctrls_testing::PeopleDatabase;
 
+// A caption stands out from both halves of the face in every state: a
+// white one (the theme's text colour that a panel's font hands down) is
+// written dark on the light faces, a dark one stays as it is.
+TEST(GlowButton, TheCaptionStandsOutFromTheFaceInEveryState) {
+  TForm form(nullptr, u"fm_pack");
+  auto* button = Make<TGlowButton>(u"bt_glow", &form, {.Caption = u"Today"});
+  for (const TColor font : {clWhite, TColor{0xF0F0F0}, clBlack, TColor{0x646464}}) {
+    for (const auto& [hot, down] : {std::pair{false, false}, {true, false}, {true, true}}) {
+      const TGlowColors face = button->Look(hot, down);
+      const TColor drawn = GlowCaptionColor(font, face);
+      SCOPED_TRACE(std::to_string(font) + (hot ? " hot" : "") + (down ? " down" : ""));
+      for (const TColor half : {face.Color, face.MirrorColor}) {
+        const auto g = [](TColor c) { return int((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3; };
+        EXPECT_GE(std::abs(g(drawn) - g(half)), 96);
+      }
+      if (font == clBlack) {
+        EXPECT_EQ(drawn, clBlack);
+      }
+    }
+  }
+}
+
 TEST(GlowButton, TheFaceFollowsThePointerAndAClickNeedsTheReleaseInside) {
   vcl::testing::FormSeams seams;
   TForm form(nullptr, u"fm_pack");

@@ -101,4 +101,24 @@ TEST_F(FormviewTest, WrongFormsStatesDatabasesAndArgumentsAreRefused) {
   }
 }
 
+// A form that raises, and the program's encrypted databases: formview
+// ends (a hang shows as timeout's 124) with the form's own words, and
+// opens the built master and a copy of it with the program's key.
+TEST_F(FormviewTest, AFormThatRaisesEndsWithItsTextAndTheProgramsDatabasesOpen) {
+  const std::string png = FDir + "/x.png";
+  const tooltest::Result raised = tooltest::Run("timeout", {"120", FORMVIEW_PATH, "fm1090", "--out", png});
+  EXPECT_EQ(raised.code, 1) << raised.err;
+  EXPECT_NE(raised.err.find("formview: the form raised: "), std::string::npos) << raised.err;
+  EXPECT_NE(raised.err.find("fm1090 raised an exception"), std::string::npos) << raised.err;
+
+  const std::string copy = FDir + "/Dovra.adb";
+  { std::ofstream(copy, std::ios::binary) << tooltest::ReadAll(DOVRA_MASTER); }
+  for (const std::string& db : {std::string(DOVRA_MASTER), copy}) {
+    const tooltest::Result r = Formview({"fmsample", "--db", db, "--out", png});
+    EXPECT_EQ(r.code, 0) << db << ": " << r.err;
+    EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{480, 320})) << db;
+    std::remove(png.c_str());
+  }
+}
+
 }  // namespace

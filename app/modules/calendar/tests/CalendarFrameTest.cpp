@@ -141,6 +141,38 @@ TEST_F(CalendarFrame, TheTileSlidesToThePanelAndEachLayoutShowsOnTheWindow) {
   Grab("plan-month-1190x670");
 }
 
+// The right-hand commands are the theme's tiles: one face, the caption in a
+// colour of its own against it in every state, enabled or not, also once
+// the activated window restyled its tiles; and the caption shows in the
+// tile's pixels.
+TEST_F(CalendarFrame, TheRightHandCommandsShowTheirCaptionsInEveryState) {
+  OpenByTile();
+  frame->ScreenFormChange(frame.get());
+  for (const char16_t* name : {u"bts_plan_data_recnew", u"bts_plan_data_recview", u"bts_plan_data_recmod",
+                               u"bts_plan_data_recdel", u"bts_plan_data_export", u"bts_plan_first"}) {
+    SCOPED_TRACE(Utf8(name));
+    auto* tile = frame->NamedAs<TMetroTile>(name);
+    ASSERT_NE(tile, nullptr) << "a tile";
+    for (int s = platform::pack::tsNormal; s <= platform::pack::tsDisabled; ++s) {
+      const platform::pack::TTileColors look = tile->Look(static_cast<platform::pack::TTileState>(s));
+      EXPECT_NE(look.TextColor, look.Color) << "state " << s;
+    }
+    tile->SetCaption(u"Command");
+    for (const bool enabled : {true, false}) {
+      tile->SetEnabled(enabled);
+      tile->Repaint();
+      const QImage image = tile->Widget()->grab().toImage();
+      const QRect text(tile->TextRect().Left, tile->TextRect().Top, tile->TextRect().Width(),
+                       tile->TextRect().Height());
+      int ink = 0;
+      for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x)
+          ink += image.pixelColor(x, y) != image.pixelColor(text.left(), text.top());
+      EXPECT_GT(ink, 20) << (enabled ? "enabled" : "disabled");
+    }
+  }
+}
+
 TEST_F(CalendarFrame, TheSideMenuAndTheKeysRunThePanelsCommandsByNumberAndRule) {
   OpenByTile();
   panel->ShowDate(EncodeDate(2026, 3, 5), 3);

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +147,68 @@ TEST(DesktopTest, ADialogFormIsAFixedDialogWindowTransientForItsParent) {
   EXPECT_TRUE(mainHints.empty() || (mainHints[0] & kMaxSize) == 0) << "the main form can be resized";
   EXPECT_TRUE(static_cast<QPushButton*>(ok->Widget())->isDefault());
   main->Hide();
+}
+
+// The top-level windows of the server, bottom to top (no window manager
+// here: ours are the root's children).
+std::vector<uint32_t> Stacking() {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  std::vector<uint32_t> order;
+  if (tree != nullptr) {
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    order.assign(children, children + xcb_query_tree_children_length(tree));
+  }
+  std::free(tree);
+  return order;
+}
+
+void SyncWithServer() {
+  for (int i = 0; i < 5; ++i) {
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// A modal form (frameless, as the metro dialogs are) over its owner, with no
+// window manager to stack it: above the owner and focused when shown, and
+// still above when the owner is shown or focused again from its loop; the
+// window manager is told its owner.
+TEST(DesktopTest, AModalFormStaysAboveItsOwnerWithTheFocus) {
+  TForm owner(nullptr, u"fm_owner");
+  owner.SetBorderStyle(bsNone);
+  owner.SetBounds(50, 50, 600, 400);
+  owner.Show();
+  TForm question(nullptr, u"fm_question");
+  question.SetBorderStyle(bsNone);
+  question.SetBounds(150, 150, 300, 120);
+  bool checked = false;
+  question.OnShow = [&](TObject*) {
+    QTimer::singleShot(0, [&] {
+      checked = true;
+      const auto above = [&] {
+        SyncWithServer();
+        const std::vector<uint32_t> order = Stacking();
+        const auto at = [&](TForm& f) {
+          return std::find(order.begin(), order.end(), uint32_t(f.Widget()->winId())) - order.begin();
+        };
+        return at(question) > at(owner);
+      };
+      EXPECT_TRUE(above()) << "shown above its owner";
+      EXPECT_EQ(QGuiApplication::focusWindow(), question.Widget()->windowHandle());
+      EXPECT_EQ(Property32(question.Widget()->winId(), XCB_ATOM_WM_TRANSIENT_FOR),
+                std::vector<uint32_t>{uint32_t(owner.Widget()->winId())});
+      owner.Show();  // shown again: raised
+      EXPECT_TRUE(above()) << "after the owner was shown again";
+      owner.SetFocus();
+      EXPECT_TRUE(above()) << "after the owner was focused";
+      question.SetModalResult(mrOk);
+    });
+  };
+  EXPECT_EQ(question.ShowModal(), mrOk);
+  EXPECT_TRUE(checked);
+  owner.Hide();
 }
 
 // The desktop sees "dovra": window class, icon; the palette is the pinned
