@@ -62,6 +62,7 @@ void TPlanPanel::gr_plan_dataDrawCell(TObject*, int32_t col, int32_t row, platfo
   paint.SelCol = gr_plan_data->Col();
   paint.SelRow = gr_plan_data->Row();
   paint.FontName = FWindow.vgs_fontname;
+  paint.Icon = PlanStoreIcon;
   PlanPaintCell(gr_plan_data->Canvas(), State, paint, col, row, rect, (state & vcl::gdSelected) != 0,
                 gr_plan_data->Cells(col, row));
 }
