@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QWidget>
 
@@ -139,6 +141,36 @@ TEST_F(CalendarFrame, TheTileSlidesToThePanelAndEachLayoutShowsOnTheWindow) {
   EXPECT_LE(panel->gr_plan_data->Top() + panel->gr_plan_data->Height(), panel->pn_plan->Height());
   ExpectHeadClearOfTitle();
   Grab("plan-month-1190x670");
+}
+
+TEST_F(CalendarFrame, TheBarsControlsLieUnderNothingAndTheLayoutListOpensOnAClick) {
+  OpenByTile();
+  QWidget* top = frame->Widget();
+  // The frame's page picture (48 x 48 left of the page title) overlapped
+  // the layout list and took its clicks.
+  for (const char16_t* name : {u"cx_plan_data_layout", u"bt_plan_data_left", u"bt_plan_data_right", u"bt_plan_today",
+                               u"bts_plan_set_today_tile"}) {
+    auto* control = ops::Control(frame->Named(name));
+    ASSERT_NE(control, nullptr);
+    if (!control->Visible()) continue;
+    QWidget* widget = control->Widget();
+    for (const QPoint at : {QPoint(3, 3), QPoint(widget->width() / 2, widget->height() / 2),
+                            QPoint(widget->width() - 4, widget->height() - 4)}) {
+      QWidget* hit = top->childAt(widget->mapTo(top, at));
+      EXPECT_TRUE(hit == widget || (hit && widget->isAncestorOf(hit)))
+          << Utf8(name) << " at " << at.x() << "," << at.y() << ": "
+          << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+    }
+  }
+  // The user's click opens the list; a choice in it switches the layout.
+  auto* combo = qobject_cast<QComboBox*>(panel->cx_plan_data_layout->Widget());
+  ASSERT_NE(combo, nullptr);
+  QWidget* at = top->childAt(combo->mapTo(top, QPoint(combo->width() / 2, combo->height() / 2)));
+  ASSERT_NE(at, nullptr);
+  vcl::Testing::UserClick(at, at->width() / 2, at->height() / 2);
+  vcl::ProcessMessages();
+  EXPECT_TRUE(combo->view()->isVisible()) << "the list opened";
+  combo->hidePopup();
 }
 
 TEST_F(CalendarFrame, TheSideMenuAndTheKeysRunThePanelsCommandsByNumberAndRule) {
