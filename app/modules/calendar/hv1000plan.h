@@ -69,6 +69,8 @@ class TPlanPanel : public IModulePanel {
   void lb_view_planClick(TObject* sender);
   void proc_plan_Open_Queries(TObject* sender);
   void cx_plan_data_layoutChange(TObject* sender);
+  // The year, month or week grid in front, the day page hidden and empty.
+  void ShowPeriodGrid();
   void pc_planChange(TObject* sender);
   void proc_plan_data_exec_query(TObject* sender);
   void proc_plan_layout(const std::u16string& vgs_type);

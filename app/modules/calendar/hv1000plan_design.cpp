@@ -223,7 +223,14 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                        .OnDrawCell = Bind(this, &TPlanPanel::gr_plan_dataDrawCell),
                        .OnSelectCell = Bind(this, &TPlanPanel::gr_plan_dataSelectCell),
                        .OnClick = Bind(this, &TPlanPanel::gr_plan_dataClick),
-                       .OnDblClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick),
+                       .OnDblClick =
+                           [this](TObject* sender) {
+                             // The pointer's double click on the year: its press and release to
+                             // come land on the month and select nothing.
+                             const bool year = State.vgs_plan_layout == u"Y";
+                             gr_plan_dataDblClick(sender);
+                             FDrilledFromYear = year && State.vgs_plan_layout == u"M";
+                           },
                        .OnMouseDown = Bind(this, &TPlanPanel::gr_plan_dataMouseDown),
                        .OnMouseUp = Bind(this, &TPlanPanel::gr_plan_dataMouseUp),
                        .OnMouseMove = Bind(this, &TPlanPanel::gr_plan_dataMouseMove),

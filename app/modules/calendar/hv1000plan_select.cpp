@@ -80,6 +80,8 @@ void TPlanPanel::gr_plan_data_headersDrawCell(TObject*, int32_t col, int32_t row
 
 void TPlanPanel::gr_plan_dataSelectCell(TObject*, int32_t, int32_t row, bool& canSelect) {
   if (State.vgs_plan_layout != u"Y" && row == 0) canSelect = false;
+  // The press that ends the year's double click lands on the month.
+  if (FDrilledFromYear) canSelect = false;
 }
 
 // ---- Selection ----
@@ -203,7 +205,6 @@ void TPlanPanel::gr_plan_dataDblClick(TObject*) {
     const platform::TDateTime first = KeyDate(State.vga_plan_year_cells[col][row] + u"01");
     if (first < 0) return;
     ShowDate(PlanYearMonthText(first) == PlanYearMonthText(FWindow.vgd_today) ? FWindow.vgd_today : first, 1);
-    FDrilledFromYear = true;
   }
 }
 
@@ -214,6 +215,7 @@ bool TPlanPanel::KeyDown(uint16_t& key, vcl::TShiftState) {
   const std::u16string& layout = State.vgs_plan_layout;
   if (FWindow.vgb_page_changing || (layout != u"Y" && layout != u"M" && layout != u"W")) return false;
   if (key != kLeft && key != kUp && key != kRight && key != kDown) return false;
+  FDrilledFromYear = false;
   State.vgi_plan_hover_cell = 0;
   // The cells the keys reach: the year's 4 x 3, the month's days (the week
   // numbers' column 0 only by the pointer), the week's one row.

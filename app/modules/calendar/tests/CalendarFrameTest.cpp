@@ -208,6 +208,11 @@ TEST_F(CalendarFrame, TheArrowKeysMoveTheSelectionAndTheDateAndItsCaptionFollow)
   EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 9));
   press(Qt::Key_Left);
   EXPECT_EQ(at(), std::pair(7, 2));
+  // Enter opens the selected day's page, as the View tile does.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  press(Qt::Key_Return);
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"D");
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 5));
   // The year: from December Right goes round to January.
   panel->ShowDate(EncodeDate(2026, 12, 10), 0);
   ASSERT_EQ(at(), std::pair(3, 2));
