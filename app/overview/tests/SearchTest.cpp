@@ -1109,7 +1109,7 @@ TEST_F(Search, TheHitsViewWidthsCountAndBottomBar) {
   for (int32_t i = 0; i < g.Columns().Count(); ++i) EXPECT_EQ(g.Columns()[i]->Visible(), i < 3) << i;
   EXPECT_EQ(overview::HitBottomText(*window, 2, 12, March2026(1, 10), u"All\" - \"R&D"),
             overview::TextByKey(*window, u"lb_info", 8600, 0) +
-                u": [2/12] sunday, march 1, 2026 @ 10:00 - \"All\" - \"R&&D\"");
+                u": [2/12] Sunday, March 1, 2026 @ 10:00 - \"All\" - \"R&&D\"");
   // The owner's hit takes the product's icon.
   auto* store = dynamic_cast<Tfm0901*>(window->FindForm(u"fm0901"));
   ASSERT_NE(store, nullptr);
