@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "background/Log.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/TrayIcon.h"
@@ -125,6 +126,22 @@ std::u16string DateCaption(const TBackgroundState& state, double date, std::u16s
   return Number(d) + u" " + month + u" " + Number(y);
 }
 
+namespace {
+
+// What reached the user, one line for the balloon and one for each item,
+// so that a user who saw nothing can tell whether anything was due.
+void LogShown(const std::u16string& title, const std::vector<DueRow>& list) {
+  std::u16string firstLine = title.substr(0, title.find(u'\r'));
+  Log("showed \"" + platform::Utf16ToUtf8(firstLine) + "\" with " + std::to_string(list.size()) +
+      (list.size() == 1 ? " item" : " items"));
+  for (const DueRow& row : list)
+    Log("  " + platform::Utf16ToUtf8(row[0]) + ". " + platform::Utf16ToUtf8(row[1]) +
+        (row[2].empty() ? "" : " " + platform::Utf16ToUtf8(row[2])) + ", " + platform::Utf16ToUtf8(row[3]) + ": " +
+        platform::Utf16ToUtf8(row[4]));
+}
+
+}  // namespace
+
 void ShowIt(TBackgroundState& state, platform::vcl::TTrayIcon& icon, double now) {
   if (!state.vgb_new && !state.vgb_medactive) return;
   const StartData& s = state.strt;
@@ -207,6 +224,7 @@ void ShowIt(TBackgroundState& state, platform::vcl::TTrayIcon& icon, double now)
     if (running == u"no") {
       icon.SetVisible(true);
       icon.ShowBalloonHint();
+      LogShown(title, state.dueList);
     }
     state.vgb_new = false;
   }

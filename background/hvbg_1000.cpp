@@ -75,6 +75,9 @@ Tfmbg_1000::Tfmbg_1000(platform::TComponent* owner, std::unique_ptr<platform::ne
   const double now = platform::Now();
   FState.vgd_startdate = std::floor(now);
   FState.vgd_webinfo_date = now;
+  // The first read comes minutes after the start: the log says where and when.
+  Log("reads the reminder files of \"" + FState.vgs_bgdir + "\" every " + std::to_string(kTickMs / 1000) + " s from " +
+      std::to_string(kStartDelayMs / 60000) + " minutes after its start");
 }
 
 Tfmbg_1000::~Tfmbg_1000() {

@@ -17,18 +17,23 @@ constexpr std::array<std::pair<char16_t, char16_t>, 35> kFolds = {{
     {u'\u00DC', u'U'}, {u'\u00DA', u'U'}, {u'\u00FD', u'y'}, {u'\u00E7', u'c'}, {u'\u00F1', u'n'},
 }};
 
+// Every folded letter lies in U+00C0..U+00FF: one look-up for each.
+constexpr std::array<char16_t, 64> kLatin1Folds = [] {
+  std::array<char16_t, 64> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char16_t>(0xC0 + i);
+  for (const auto& [accented, plain] : kFolds) table[accented - 0xC0] = plain;
+  return table;
+}();
+
 }  // namespace
+
+char16_t CleanAccent(char16_t c) {
+  return c >= 0xC0 && c <= 0xFF ? kLatin1Folds[c - 0xC0] : c;
+}
 
 std::u16string CleanInputForAccents(std::u16string_view input) {
   std::u16string out(input);
-  for (char16_t& c : out) {
-    for (const auto& [accented, plain] : kFolds) {
-      if (c == accented) {
-        c = plain;
-        break;
-      }
-    }
-  }
+  for (char16_t& c : out) c = CleanAccent(c);
   return out;
 }
 

@@ -9,5 +9,7 @@
 namespace dovra {
 
 std::u16string CleanInputForAccents(std::u16string_view input);
+// The one character as CleanInputForAccents folds it.
+char16_t CleanAccent(char16_t c);
 
 }  // namespace dovra

@@ -266,7 +266,8 @@ void OverviewFindBar(TMainWindowServices& w, const std::u16string& labelText) {
   ShowPicture(w.Named(u"bts_over_search"), u"im_metro_find_delete");
   ShowPicture(w.Named(u"imt_over_show"), u"im_over_search");
   ops::SetCaption(w.Named(u"bt_over_find_empty"), RecordCaption(w, 1310, u"bt_clear"));
-  ops::SetCaption(w.Named(u"ed_over_globsearch"), u"");
+  // Coming back from a hit the word stays beside its hits.
+  if (!returning) ops::SetCaption(w.Named(u"ed_over_globsearch"), u"");
   Place(w.Named(u"lb_over_find"), 0, 4);
   ops::SetCaption(w.Named(u"lb_over_find"), labelText + u" :");
   Place(w.Named(u"ed_over_globsearch"), 80, 1);

@@ -27,6 +27,7 @@
 #include "app/system/DateCaptions.h"
 #include "app/system/FormLinks.h"
 #include "app/system/hv9000.h"
+#include "data/AccentFolding.h"
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
@@ -326,8 +327,14 @@ const platform::TWideStringField* WideTextField(const TField& field) {
   return dynamic_cast<const platform::TWideStringField*>(&field);
 }
 
-constexpr char16_t FoldedUnit(char16_t c) {
+constexpr char16_t LowerAtoZ(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// The accents that a web address loses, then A to Z: "Müller" and
+// "muller" meet. Below U+00C0 nothing is accented.
+inline char16_t FoldedUnit(char16_t c) {
+  return c < 0xC0 ? LowerAtoZ(c) : LowerAtoZ(CleanAccent(c));
 }
 
 // The text folded, appended to out in one pass.
@@ -1142,6 +1149,10 @@ void ValueText(const TField& field, const platform::TFormatSettings& fs, std::u1
 }
 
 void FoldAtoZ(std::u16string& text) {
+  for (char16_t& c : text) c = LowerAtoZ(c);
+}
+
+void FoldForSearch(std::u16string& text) {
   FoldFrom(text, 0);
 }
 
@@ -1264,7 +1275,7 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
   auto* scope = dynamic_cast<vcl::TComboBox*>(w.Named(u"cx_over_search"));
   const int32_t index = scope ? std::max(0, scope->ItemIndex()) : 0;
   run.SearchWord = (scope ? scope->Text() : u"") + u"\" - \"" + vps_sel;
-  FoldAtoZ(run.Folded);
+  FoldForSearch(run.Folded);
   ShowBars(w);
   // A failing step leaves the bars hidden and the status ready.
   platform::TOnFailure release([&w] {
@@ -1339,7 +1350,7 @@ int32_t GlobalDovraSearch(TMainWindowServices& w, const std::u16string& vps_sel)
     if (ops::Visible(w.Named(u"pn_over_find"))) ops::FocusIfShowing(w.Named(u"ed_over_globsearch"));
     w.Repaint();
   } else {
-    if (auto* edit = dynamic_cast<vcl::TEdit*>(w.Named(u"ed_over_globsearch"))) edit->SetText(u"");
+    // The word stays in the edit beside its hits, also after one is opened.
     ops::SetCaption(recs, found + u": " +
                               (n == 1 ? Caption(w, u"lb_plan_entry_one")
                                       : platform::IntToStr(n) + u" " + Caption(w, u"lb_plan_entry_more")));

@@ -76,6 +76,10 @@ bool ExcludedName(const TSearchStep& step, std::u16string_view name);
 void ValueText(const platform::TField& field, const platform::TFormatSettings& fs, std::u16string& out);
 // A to Z into a to z, every other code unit unchanged.
 void FoldAtoZ(std::u16string& text);
+// As the search compares a word and a value: the accented letters folded
+// as in web addresses (CleanInputForAccents: "ü" to "u", "Ä" to "A", "É"
+// kept), then A to Z into a to z.
+void FoldForSearch(std::u16string& text);
 // The window's first-day-1800-months-before and last-day-600-after bounds,
 // "yyyymmddhhnnss".
 std::pair<std::u16string, std::u16string> DateWindow(platform::TDateTime today);

@@ -22,11 +22,6 @@ namespace {
 constexpr int32_t kRowHeight = 24;
 constexpr int32_t kTitleHeight = 20;
 
-std::u16string LowerAtoZ(std::u16string text) {
-  FoldAtoZ(text);
-  return text;
-}
-
 void RepaintTrick(TMainWindowServices& w, vcl::TControl* grid) {
   if (w.Move_Grid_Width_And_Back) w.Move_Grid_Width_And_Back(grid);
 }
@@ -95,7 +90,9 @@ std::u16string HitBottomText(TMainWindowServices& w, int32_t row, int32_t count,
   if (vcl::TForm* chooser = w.FindForm(u"fm8600")) w.proc_search_all_multi_text(8600, 0, chooser);
   const platform::TFormatSettings& fs = w.FormatSettings;
   return TextByKey(w, u"lb_info", 8600, 0) + u": [" + MyIntToStr(row, fs) + u"/" + MyIntToStr(count, fs) + u"] " +
-         LowerAtoZ(w.proc_global_daycaption(at)) + u", " + LowerAtoZ(w.proc_global_datecaption(at)) + u" @ " +
+         // The day and the date as the language writes them ("Monday",
+         // "December"; lower-cased they were wrong in every language).
+         w.proc_global_daycaption(at) + u", " + w.proc_global_datecaption(at) + u" @ " +
          platform::FormatDateTime(u"hh:nn", at, fs) + u" - \"" +
          platform::ReplaceAll(platform::Trim(searchWord), u"&", u"&&") + u"\"";
 }

@@ -212,7 +212,9 @@ void TOverviewPanel::lb_view_overClick(TObject*) {
   w.vgs_meteo_address.clear();
   State(w).LastMeteo = {};
   StylePage();
-  ed_over_globsearch->SetText(u"");
+  // Coming back from a search hit the word stays beside its hits.
+  const bool returning = ops::Caption(w.Named(u"lb_tempmeteo")).find(u"TEMPOK") != std::u16string::npos;
+  if (!returning) ed_over_globsearch->SetText(u"");
   bt_over_globsearch_result->SetCaption(u"");
   bt_over_globsearch_result->SetVisible(false);
   for (const char16_t* bar : {u"pb_progress_mainmenu", u"pb_progress_mainmenuq"}) ops::SetVisible(w.Named(bar), false);

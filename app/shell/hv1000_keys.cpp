@@ -279,11 +279,11 @@ void Tfm1000::FormKeyDown(TObject*, uint16_t& key, vcl::TShiftState shift) {
     }
     if (there) tile_infoClick(NamedAs<TMetroTile>(u"tile_lock"));
   }
-  // 17. The calendar's arrows.
-  if ((key == kRight || key == kLeft || key == kUp) && OnPage(*this, u"pn_plan", u"pc_plan", 0))
+  // 17. The calendar's arrows; Down too, so that the selection and the
+  // date it names never part.
+  if ((key == kRight || key == kLeft || key == kUp || key == kDown) && OnPage(*this, u"pn_plan", u"pc_plan", 0))
     if (IModulePanel* p = PanelOf(u"pn_plan")) p->KeyDown(key, shift);
   (void)kReturn;
-  (void)kDown;
 }
 
 void Tfm1000::FormKeyPress(TObject*, char16_t& key) {

@@ -304,6 +304,12 @@ void Tfm1000::DesignStartScreen() {
   aps_global->OnPageChanged = Bind(this, &Tfm1000::aps_globalPageChanged);
   OnKeyDown = Bind(this, &Tfm1000::FormKeyDown);
   OnKeyPress = Bind(this, &Tfm1000::FormKeyPress);
+  // Enter, as the window previews it before any control: the shown page's
+  // search, view or open (CaptureEnterKeyExecute).
+  auto* enter = new vcl::TAction(this);
+  enter->SetName(u"CaptureEnterKey");
+  enter->Apply({.SecondaryShortCuts = {vcl::TextToShortCut(u"Enter")},
+                .OnExecute = Bind(this, &Tfm1000::CaptureEnterKeyExecute)});
   DesignModelMenus();
   DesignViewSlots();
   proc_block_finance_check = [this](TObject*) {

@@ -219,7 +219,9 @@ Tfm9950::Tfm9950(platform::TComponent* owner) : TMetroForm(owner, u"fm9950") {
        .DefaultRowHeight = 24,
        .TitleRowHeight = 20,
        .BorderStyle = vcl::bsNone,
-       .ScrollBars = vcl::ssNone,
+       // The list is longer than the window is high: the keys at its end
+       // (F10 among them) are reached by scrolling.
+       .ScrollBars = vcl::ssVertical,
        .FixedColor = kFrame,
        .TitleFont = {.Color = kWhite},
        .Columns =
@@ -263,6 +265,13 @@ Tfm9950::Tfm9950(platform::TComponent* owner) : TMetroForm(owner, u"fm9950") {
   lb_func = Make<vcl::TLabel>(
       u"lb_func", this,
       {.Caption = u"Keyboard shortcuts", .Hint = u"Keyboard shortcuts|The keys of every command", .Visible = false});
+  const auto title = [&](const char16_t* name, const char16_t* caption) {
+    return Make<vcl::TLabel>(name, this, {.Caption = caption, .Visible = false});
+  };
+  lb_key_function = title(u"lb_key_function", u"Function key");
+  lb_key_other = title(u"lb_key_other", u"Other key");
+  lb_key_control = title(u"lb_key_control", u"Ctrl key");
+  lb_key_action = title(u"lb_key_action", u"What it does");
   imt_show_help_128 = Make<pack::TPictureView>(
       u"imt_show_help_128", this, {.Bounds = {0, 0, 128, 128}, .Picture = u"im_help_128", .Visible = false});
 }

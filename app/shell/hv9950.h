@@ -82,6 +82,11 @@ class Tfm9950 : public pack::TMetroForm {
   vcl::TButton* bts_post = nullptr;
   vcl::TButton* bts_webhelp = nullptr;
   vcl::TLabel* lb_func = nullptr;
+  // The shortcut list's column titles.
+  vcl::TLabel* lb_key_function = nullptr;
+  vcl::TLabel* lb_key_other = nullptr;
+  vcl::TLabel* lb_key_control = nullptr;
+  vcl::TLabel* lb_key_action = nullptr;
   pack::TPictureView* imt_show_help_128 = nullptr;  // the printed header's picture
 
   pack::TMetroTile& Tile(THelpTile tile) { return *Tiles[static_cast<int>(tile)]; }

@@ -30,6 +30,16 @@ void Tfm9950::ShortcutFilter() {
   if (!keys.Active()) keys.Open();
   keys.First();
   ds_over_key->SetDataSet(&keys);
+  // The titles in the form's language, by the columns' fields.
+  const std::pair<const char16_t*, vcl::TLabel*> titles[] = {{u"hv_syst_key_action_function_key", lb_key_function},
+                                                             {u"hv_syst_key_action_enter_key", lb_key_other},
+                                                             {u"hv_syst_key_action_control_key", lb_key_control},
+                                                             {u"hv_syst_key_action_description", lb_key_action}};
+  for (int32_t i = 0; i < dg_over_key->Columns().Count(); ++i) {
+    vcl::TColumn* column = dg_over_key->Columns()[i];
+    for (const auto& [field, label] : titles)
+      if (column->FieldName() == field) column->Title().SetCaption(label->Caption());
+  }
 }
 
 void Tfm9950::dg_over_keyDrawColumnCell(platform::TObject*, const platform::TRect& rect, int32_t, vcl::TColumn* column,

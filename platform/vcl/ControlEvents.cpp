@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <unordered_map>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
@@ -56,6 +57,13 @@ bool HandleKey(QObject* watched, QKeyEvent& e) {
   if (&e == gLastKey && IsAncestor(watched, gLastKeyTarget)) return false;
   gLastKey = &e;
   gLastKeyTarget = watched;
+  // A handler may run a modal loop (F1 opens the help), whose keys take
+  // these over; when the key then goes on to the parents it is still this
+  // one, already handled.
+  const platform::TScopeExit stillThisKey([&e, watched] {
+    gLastKey = &e;
+    gLastKeyTarget = watched;
+  });
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return false;
   auto* form = dynamic_cast<TForm*>(ControlEvents::ControlOf(widget->window()));

@@ -36,7 +36,14 @@ std::u16string PlanAlertText(TMainWindowServices& w, platform::TDateTime alert, 
   int h, n, s, ms;
   platform::DecodeTime(alert, h, n, s, ms);
   return w.proc_search_one_multi_text(u"lb_msg1", 1000, 100061, &w, w.lb_msg1) + u" " +
-         w.proc_global_datecaption(alert) + u" - " + TwoDigits(h) + u":" + TwoDigits(n) + u" : " + desc + u"/" + info;
+         w.proc_global_datecaption(alert) + u" - " + TwoDigits(h) + u":" + TwoDigits(n) + u" : " + desc +
+         PlanAlertInfoPart(info);
+}
+
+std::u16string PlanAlertInfoPart(const std::u16string& info) {
+  // The forms keep an empty information as "-", which is no information.
+  const std::u16string shown = platform::Trim(info);
+  return shown.empty() || shown == u"-" ? std::u16string() : u"/" + info;
 }
 
 void PlanAlarmRun(TMainWindowServices& w, Tdm9600& dm) {

@@ -14,6 +14,8 @@ namespace dovra {
 // description, "/" and the information; also for the language switch.
 std::u16string PlanAlertText(TMainWindowServices& w, platform::TDateTime alert, const std::u16string& desc,
                              const std::u16string& info);
+// "/" and the information; nothing for an empty one or the forms' "-".
+std::u16string PlanAlertInfoPart(const std::u16string& info);
 
 // One run (tm_planTimer): nothing before the start has ended, while the
 // window is busy or the alert list shows; the bar, the tile and the

@@ -1,7 +1,12 @@
 #include "app/modules/calendar/PlanCellPainter.h"
 
+#include <array>
+#include <memory>
+
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/PlanLayout.h"
+#include "platform/pack/PictureStore.h"
+#include "platform/rtl/Convert.h"
 
 namespace dovra {
 
@@ -194,6 +199,28 @@ class TCellPainter {
 };
 
 }  // namespace
+
+const vcl::TGraphic* PlanStoreIcon(int category, int32_t size) {
+  static constexpr int32_t kSizes[] = {16, 24, 32, 48, 64, 128};
+  static constexpr const char16_t* kStems[] = {u"peop", u"docs", u"todo", u"plan"};
+  if (category < 0 || category > 3) return nullptr;
+  int sizeIndex = -1;
+  for (int i = 0; i < 6; ++i)
+    if (kSizes[i] == size) sizeIndex = i;
+  if (sizeIndex < 0) return nullptr;
+  // Painting is on the main thread only; the pictures live to the end.
+  static std::array<std::array<std::unique_ptr<vcl::TPicture>, 6>, 4> made;
+  std::unique_ptr<vcl::TPicture>& icon = made[static_cast<size_t>(category)][static_cast<size_t>(sizeIndex)];
+  if (!icon) {
+    icon = std::make_unique<vcl::TPicture>();
+    // The smallest and largest are the store's originals.
+    const std::u16string name = u"im_plan_" + std::u16string(kStems[category]) + u"_" + platform::IntToStr(size) +
+                                (size == 16 || size == 128 ? u"_org" : u"");
+    const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
+    if (store.Contains(name)) store.Picture(name).AssignTo(*icon);
+  }
+  return icon->Graphic();
+}
 
 void PlanPaintCell(vcl::TCanvas& canvas, const TPlanState& state, const TPlanPaint& paint, int32_t col, int32_t row,
                    const platform::TRect& rect, bool selected, const std::u16string& text) {

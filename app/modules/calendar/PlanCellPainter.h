@@ -32,6 +32,11 @@ struct TPlanPaint {
   std::function<const platform::vcl::TGraphic*(int category, int32_t size)> Icon;
 };
 
+// The category's white icon of the picture store at one of the painter's
+// sizes (16, 24, 32, 48, 64, 128), made once; nullptr for another size or
+// category. The panel paints with it.
+const platform::vcl::TGraphic* PlanStoreIcon(int category, int32_t size);
+
 // Paints the cell of the state's layout; "D" paints nothing. selected is
 // the grid's draw state; text the cell's caption. Keys or counts not made
 // for the layout yet leave the cell plain.

@@ -178,7 +178,13 @@ std::u16string PlanNoWord(TMainWindowServices& w) {
 }
 
 std::u16string MainCaption(TMainWindowServices& w, std::u16string_view name) {
-  return ops::Caption(w.Named(name));
+  const std::u16string shown = ops::Caption(w.Named(name));
+  if (!shown.empty()) return shown;
+  // A menu item the window does not make (its classic menus): its text of
+  // the main window in the current language.
+  // Looked up, not asked for: a name the texts lack is no missing text.
+  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 0) : nullptr;
+  return text ? *text : std::u16string();
 }
 
 }  // namespace dovra

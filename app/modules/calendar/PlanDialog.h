@@ -109,7 +109,8 @@ platform::TDateTime PlanListTime(const platform::vcl::TComboBox& hour, const pla
 std::u16string PlanYesWord(TMainWindowServices& w);
 std::u16string PlanNoWord(TMainWindowServices& w);
 
-// The caption of a component of the main window.
+// The caption of a component of the main window, or where the window
+// makes none (a classic menu's item) its text of the window.
 std::u16string MainCaption(TMainWindowServices& w, std::u16string_view name);
 
 inline constexpr uint16_t kPlanKeyF1 = 0x70;

@@ -86,6 +86,9 @@ void TPlanPanel::lb_view_planClick(TObject*) {
   pn_plan->SetVisible(true);
   State.vgd_plan_date = FWindow.vgd_today;
   SetCaption(u"pn_bott_view", Caption(u"lb_view_plan"));
+  // Left on the day page, the calendar comes back on the year's grid, not
+  // under the day list it showed: the head and the content agree.
+  ShowPeriodGrid();
   pc_planChange(nullptr);
 }
 
@@ -115,6 +118,21 @@ void TPlanPanel::ShowDate(platform::TDateTime date, int32_t layoutIndex) {
   cx_plan_data_layoutChange(nullptr);
 }
 
+void TPlanPanel::ShowPeriodGrid() {
+  gr_plan_DPage->SetVisible(false);
+  pn_plan_line_above_grid->SetHeight(3);
+  // Only the day page fills its table: an open empty one stays as it is.
+  dve::TDVETable& page = *FData.tbhv_plan_Dpage;
+  if (!page.Active() || !page.IsEmpty()) {
+    FData.quhv_plan_Dpage_delete->Close();
+    FData.quhv_plan_Dpage_delete->SetSQLText(u"delete from hv_plan_DPage");
+    FData.quhv_plan_Dpage_delete->ExecSQL();
+    if (page.Active()) page.Refresh();
+  }
+  gr_plan_data->BringToFront();
+  gr_plan_data->SetVisible(true);
+}
+
 void TPlanPanel::cx_plan_data_layoutChange(TObject*) {
   if (FWindow.vgb_page_changing) return;
   FWindow.show_metro_hint(u"busy", Caption(u"lb_loaddata"));
@@ -129,17 +147,7 @@ void TPlanPanel::cx_plan_data_layoutChange(TObject*) {
   State.vgs_plan_layout = std::u16string(1, kLayouts[index]);
   gr_plan_DPage->SetVisible(false);
   if (index <= 2) {
-    pn_plan_line_above_grid->SetHeight(3);
-    // Only the day page fills its table: an open empty one stays as it is.
-    dve::TDVETable& page = *FData.tbhv_plan_Dpage;
-    if (!page.Active() || !page.IsEmpty()) {
-      FData.quhv_plan_Dpage_delete->Close();
-      FData.quhv_plan_Dpage_delete->SetSQLText(u"delete from hv_plan_DPage");
-      FData.quhv_plan_Dpage_delete->ExecSQL();
-      if (page.Active()) page.Refresh();
-    }
-    gr_plan_data->BringToFront();
-    gr_plan_data->SetVisible(true);
+    ShowPeriodGrid();
   } else {
     pn_plan_line_above_grid->SetHeight(5);
     for (const char16_t* name :
@@ -160,6 +168,7 @@ void TPlanPanel::cx_plan_data_layoutChange(TObject*) {
 // ---- Rebuilding ----
 
 void TPlanPanel::pc_planChange(TObject*) {
+  FDrilledFromYear = false;  // a rebuild lays out its own selection
   FWindow.proc_status(1, u"R");
   lb_plan_mousedown_col->SetCaption(u"0");
   lb_plan_mousedown_row->SetCaption(u"0");

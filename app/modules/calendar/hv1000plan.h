@@ -54,6 +54,11 @@ class TPlanPanel : public IModulePanel {
   void ThemeChanged() override;
   // The day page's row moves by one for a wheel turn.
   void WheelGrids(bool towardsUser) override;
+  // The window's arrow keys on the year, month and week: the selection
+  // moves one cell, wrapping at the row's ends, and is taken as a click is
+  // (the date, its caption and the summary follow it); Up and Down stop at
+  // the layout's first and last rows.
+  bool KeyDown(uint16_t& key, vcl::TShiftState shift) override;
   // The calendar tile: the calendar view opens on today's year; the panel
   // sets the apps page's title itself.
   std::u16string Open(const std::u16string& tile) override;
@@ -64,6 +69,8 @@ class TPlanPanel : public IModulePanel {
   void lb_view_planClick(TObject* sender);
   void proc_plan_Open_Queries(TObject* sender);
   void cx_plan_data_layoutChange(TObject* sender);
+  // The year, month or week grid in front, the day page hidden and empty.
+  void ShowPeriodGrid();
   void pc_planChange(TObject* sender);
   void proc_plan_data_exec_query(TObject* sender);
   void proc_plan_layout(const std::u16string& vgs_type);
@@ -215,6 +222,9 @@ class TPlanPanel : public IModulePanel {
   // painting moves the dataset over each panel's row).
   int32_t FCurrentRow = 0;
   bool FDirectPaint = false;
+  // The year's double click drilled down: the press and release that end
+  // it land on the month laid out under the pointer and select nothing.
+  bool FDrilledFromYear = false;
 };
 
 // Makes the calendar panel on the main window's apps page (its own client

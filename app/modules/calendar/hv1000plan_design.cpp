@@ -46,6 +46,11 @@ constexpr int32_t kBarHeight = 36;
 constexpr int32_t kTilesWidth = 150;
 constexpr int32_t kTileHeight = 26;
 constexpr int32_t kHeaderGridHeight = 20;
+// The frame draws its page picture and record count over the left of the
+// panel's first 56 pixels (Left 165 and 5 on its page, whose panels start
+// at Left 96): the bar's controls start right of them, so that the clicks
+// are theirs.
+constexpr int32_t kBarLeft = 120;
 
 }  // namespace
 
@@ -88,21 +93,23 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                             .Color = frame,
                             .Font = {.Color = text}});
   cx_plan_data_layout = Make<vcl::TComboBox>(u"cx_plan_data_layout", bar,
-                                             {.Bounds = {8, 7, 150, 22},
+                                             {.Bounds = {kBarLeft + 8, 7, 150, 22},
                                               .Style = vcl::csDropDownList,
                                               .Font = {.Color = 0},
                                               .OnChange = Bind(this, &TPlanPanel::cx_plan_data_layoutChange)});
-  Make<TGlowButton>(u"bt_plan_data_left", bar,
-                    {.Bounds = {166, 5, 28, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_data_leftClick)});
-  Make<TGlowButton>(u"bt_plan_data_right", bar,
-                    {.Bounds = {198, 5, 28, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_data_rightClick)});
+  Make<TGlowButton>(
+      u"bt_plan_data_left", bar,
+      {.Bounds = {kBarLeft + 166, 5, 28, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_data_leftClick)});
+  Make<TGlowButton>(
+      u"bt_plan_data_right", bar,
+      {.Bounds = {kBarLeft + 198, 5, 28, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_data_rightClick)});
   Make<TGlowButton>(u"bt_plan_today", bar,
-                    {.Bounds = {234, 5, 190, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_todayClick)});
-  pn_plan_data_show =
-      Make<TPanel>(u"pn_plan_data_show", bar,
-                   {.Bounds = {432, 5, 220, 26}, .BevelOuter = vcl::bvNone, .Color = frame, .Font = {.Color = text}});
-  pn_nav_plan =
-      Make<TPanel>(u"pn_nav_plan", bar, {.Bounds = {660, 5, 100, 26}, .BevelOuter = vcl::bvNone, .Color = frame});
+                    {.Bounds = {kBarLeft + 234, 5, 190, 26}, .OnClick = Bind(this, &TPlanPanel::bt_plan_todayClick)});
+  pn_plan_data_show = Make<TPanel>(
+      u"pn_plan_data_show", bar,
+      {.Bounds = {kBarLeft + 432, 5, 220, 26}, .BevelOuter = vcl::bvNone, .Color = frame, .Font = {.Color = text}});
+  pn_nav_plan = Make<TPanel>(u"pn_nav_plan", bar,
+                             {.Bounds = {kBarLeft + 660, 5, 100, 26}, .BevelOuter = vcl::bvNone, .Color = frame});
   Make<TGlowButton>(
       u"bt_nav_leftmax_plan", pn_nav_plan,
       {.Bounds = {4, 1, 22, 24}, .Visible = false, .OnClick = Bind(this, &TPlanPanel::bts_plan_firstClick)});
@@ -113,14 +120,16 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
   Make<TGlowButton>(
       u"bt_nav_rightmax_plan", pn_nav_plan,
       {.Bounds = {76, 1, 22, 24}, .Visible = false, .OnClick = Bind(this, &TPlanPanel::bts_plan_lastClick)});
-  lb_plan_maincaption = Make<TLabel>(u"lb_plan_maincaption", bar, {.Bounds = {770, 4, 120, 14}, .Visible = false});
+  lb_plan_maincaption =
+      Make<TLabel>(u"lb_plan_maincaption", bar, {.Bounds = {kBarLeft + 770, 4, 120, 14}, .Visible = false});
   lb_plan_subcaption =
-      Make<TLabel>(u"lb_plan_subcaption", bar, {.Bounds = {770, 11, 160, 14}, .Font = {.Color = text}});
+      Make<TLabel>(u"lb_plan_subcaption", bar, {.Bounds = {kBarLeft + 770, 11, 160, 14}, .Font = {.Color = text}});
   // The record count is the start screen's where the frame has one.
   lb_apps_recs_total = dynamic_cast<TLabel*>(FWindow.FindComponent(u"lb_apps_recs_total"));
   if (!lb_apps_recs_total)
-    lb_apps_recs_total = Make<TLabel>(u"lb_apps_recs_total", bar,
-                                      {.Bounds = {940, 11, 40, 14}, .Font = {.Color = text, .Style = vcl::fsBold}});
+    lb_apps_recs_total =
+        Make<TLabel>(u"lb_apps_recs_total", bar,
+                     {.Bounds = {kBarLeft + 940, 11, 40, 14}, .Font = {.Color = text, .Style = vcl::fsBold}});
 
   auto* tiles = Make<TPanel>(u"pn_plan_tiles", pn_plan,
                              {.Bounds = {800, kHeadHeight + kBarHeight, kTilesWidth, 500},
@@ -226,7 +235,14 @@ void TPlanPanel::MakeComponents(vcl::TWinControl& parent) {
                        .OnDrawCell = Bind(this, &TPlanPanel::gr_plan_dataDrawCell),
                        .OnSelectCell = Bind(this, &TPlanPanel::gr_plan_dataSelectCell),
                        .OnClick = Bind(this, &TPlanPanel::gr_plan_dataClick),
-                       .OnDblClick = Bind(this, &TPlanPanel::gr_plan_dataDblClick),
+                       .OnDblClick =
+                           [this](TObject* sender) {
+                             // The pointer's double click on the year: its press and release to
+                             // come land on the month and select nothing.
+                             const bool year = State.vgs_plan_layout == u"Y";
+                             gr_plan_dataDblClick(sender);
+                             FDrilledFromYear = year && State.vgs_plan_layout == u"M";
+                           },
                        .OnMouseDown = Bind(this, &TPlanPanel::gr_plan_dataMouseDown),
                        .OnMouseUp = Bind(this, &TPlanPanel::gr_plan_dataMouseUp),
                        .OnMouseMove = Bind(this, &TPlanPanel::gr_plan_dataMouseMove),

@@ -56,7 +56,7 @@ int32_t TPlanPanel::PointerRow(int32_t row) const {
 }
 
 void TPlanPanel::gr_plan_dataMouseDown(TObject*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
-  if (FWindow.vgb_page_changing || ButtonDown(lb_check_move->Caption())) return;
+  if (FWindow.vgb_page_changing || ButtonDown(lb_check_move->Caption()) || FDrilledFromYear) return;
   int32_t col = 0, row = 0;
   const bool onCell = gr_plan_data->MouseToCell(x, y, col, row);
   // The grid's own move of the selection, which the handlers of a press
@@ -76,6 +76,8 @@ void TPlanPanel::gr_plan_dataMouseMove(TObject*, vcl::TShiftState shift, int x, 
   if (FWindow.vgb_page_changing) return;
   int32_t col = 0, row = 0;
   if (!gr_plan_data->MouseToCell(x, y, col, row) || (shift & vcl::ssLeft) != 0) return;
+  // A move with no button held ends a drill-down by key or tile too.
+  FDrilledFromYear = false;
   row = PointerRow(row);
   const std::u16string& layout = State.vgs_plan_layout;
   if (layout == u"Y" || row > 0) ScreenCursor(vcl::crHandPoint);
@@ -100,6 +102,10 @@ void TPlanPanel::gr_plan_dataMouseMove(TObject*, vcl::TShiftState shift, int x, 
 
 void TPlanPanel::gr_plan_dataMouseUp(TObject*, vcl::TMouseButton, vcl::TShiftState, int x, int y) {
   int32_t col = 0, row = 0;
+  if (FDrilledFromYear) {
+    FDrilledFromYear = false;
+    return;
+  }
   if (FWindow.vgb_page_changing || !gr_plan_data->MouseToCell(x, y, col, row)) return;
   if (lb_check_move->Caption() == kDrilled) {
     lb_check_move->SetCaption(u"");

@@ -1,7 +1,11 @@
+#include <algorithm>
+
 #include "app/modules/calendar/PlanCellPainter.h"
 #include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/PlanSummary.h"
 #include "app/modules/calendar/hv1000plan.h"
+
+#include <algorithm>
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
@@ -62,6 +66,7 @@ void TPlanPanel::gr_plan_dataDrawCell(TObject*, int32_t col, int32_t row, platfo
   paint.SelCol = gr_plan_data->Col();
   paint.SelRow = gr_plan_data->Row();
   paint.FontName = FWindow.vgs_fontname;
+  paint.Icon = PlanStoreIcon;
   PlanPaintCell(gr_plan_data->Canvas(), State, paint, col, row, rect, (state & vcl::gdSelected) != 0,
                 gr_plan_data->Cells(col, row));
 }
@@ -75,6 +80,8 @@ void TPlanPanel::gr_plan_data_headersDrawCell(TObject*, int32_t col, int32_t row
 
 void TPlanPanel::gr_plan_dataSelectCell(TObject*, int32_t, int32_t row, bool& canSelect) {
   if (State.vgs_plan_layout != u"Y" && row == 0) canSelect = false;
+  // The press that ends the year's double click lands on the month.
+  if (FDrilledFromYear) canSelect = false;
 }
 
 // ---- Selection ----
@@ -202,6 +209,50 @@ void TPlanPanel::gr_plan_dataDblClick(TObject*) {
 }
 
 // ---- Navigation ----
+
+bool TPlanPanel::KeyDown(uint16_t& key, vcl::TShiftState) {
+  constexpr uint16_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+  const std::u16string& layout = State.vgs_plan_layout;
+  if (FWindow.vgb_page_changing || (layout != u"Y" && layout != u"M" && layout != u"W")) return false;
+  if (key != kLeft && key != kUp && key != kRight && key != kDown) return false;
+  FDrilledFromYear = false;
+  State.vgi_plan_hover_cell = 0;
+  // The cells the keys reach: the year's 4 x 3, the month's days (the week
+  // numbers' column 0 only by the pointer), the week's one row.
+  const int32_t firstCol = layout == u"M" ? 1 : 0;
+  const int32_t lastCol = layout == u"Y" ? 3 : layout == u"M" ? 7 : 6;
+  const int32_t firstRow = layout == u"Y" ? 0 : 1;
+  const int32_t lastRow = layout == u"Y" ? 2 : layout == u"M" ? 6 : 1;
+  int32_t col = std::clamp(gr_plan_data->Col(), firstCol, lastCol);
+  int32_t row = std::clamp(gr_plan_data->Row(), firstRow, lastRow);
+  const bool week = layout == u"W";
+  if (key == kRight) {
+    if (col < lastCol) {
+      ++col;
+    } else {
+      col = firstCol;
+      if (!week) row = row < lastRow ? row + 1 : firstRow;
+    }
+  } else if (key == kLeft) {
+    if (col > firstCol) {
+      --col;
+    } else {
+      col = lastCol;
+      if (!week) row = row > firstRow ? row - 1 : lastRow;
+    }
+  } else if (key == kUp) {
+    row = std::max(firstRow, row - 1);
+  } else {
+    row = std::min(lastRow, row + 1);
+  }
+  key = 0;
+  if (col != gr_plan_data->Col() || row != gr_plan_data->Row()) {
+    gr_plan_data->SelectCell(col, row);
+    gr_plan_dataClick(nullptr);
+    gr_plan_data->Repaint();
+  }
+  return true;
+}
 
 void TPlanPanel::bt_plan_data_rightClick(TObject*) {
   if (FWindow.vgb_page_changing) return;

@@ -317,6 +317,29 @@ TEST_F(Search, MatchingFollowsTheWordsCaseOnlyFromAToZ) {
   }
 }
 
+TEST_F(Search, AccentsAreFoldedInTheWordAndInTheValuesOpenedOrKept) {
+  const int32_t mueller = Book(u"Bei Müller", u"Anna");
+  const int32_t emile = Book(u"Émile", u"Zoë Dupré");
+  struct Case {
+    const char16_t* Word;
+    std::set<int32_t> Ids;
+  } cases[] = {{u"muller", {mueller}},  {u"MÜLLER", {mueller}}, {u"Muller", {mueller}}, {u"müll", {mueller}},
+               {u"zoe dupre", {emile}}, {u"DUPRé", {emile}},    {u"Émile", {emile}},    {u"emile", {}}};
+  overview::TSearchProbe& probe = overview::SearchProbe(*window);
+  for (const bool keep : {false, true, true}) {  // opened, kept, compared from the kept rows
+    probe.KeepRows = keep;
+    for (const Case& c : cases) {
+      Run(c.Word, 2);
+      std::set<int32_t> ids;
+      for (const THit& h : Hits()) ids.insert(h.Id);
+      EXPECT_EQ(ids, c.Ids) << Utf8(c.Word) << (keep ? " kept" : " opened");
+    }
+  }
+  std::u16string text = u"ÄÖÜ äöü ÉÈ éè ÇÑ çñ ß";
+  overview::FoldForSearch(text);
+  EXPECT_EQ(text, u"aou aou ÉÈ ee ÇÑ cn ß");
+}
+
 TEST_F(Search, ARecordGivesOneHitAndNamesDecideWhatIsCompared) {
   const int32_t red = Book(u"Red Planet", u"Red Smith");
   EXPECT_EQ(Run(u"red", 2), 1);
@@ -889,7 +912,7 @@ TEST_F(Search, ResultTextsByTheNumberOfHits) {
   EXPECT_FALSE(page.gr_over_data_123->Visible());
   Book(u"Dune", u"Herbert");
   EXPECT_EQ(Run(u"dune", 2), 1);
-  EXPECT_EQ(page.ed_over_globsearch->Text(), u"");
+  EXPECT_EQ(page.ed_over_globsearch->Text(), u"dune");
   EXPECT_EQ(page.lb_over_globsearch_recs->Caption(), found + u": " + Text(u"lb_plan_entry_one"));
   EXPECT_TRUE(page.gr_over_data_123->Visible());
   EXPECT_EQ(page.gr_over_data_123->DataSource(), page.ds_globsearch);
@@ -897,7 +920,11 @@ TEST_F(Search, ResultTextsByTheNumberOfHits) {
   for (int i = 0; i < 11; ++i) Book(u"Dune part " + platform::IntToStr(i));
   EXPECT_EQ(Run(u"dune", 2), 12);
   EXPECT_EQ(page.lb_over_globsearch_recs->Caption(), found + u": 12 " + Text(u"lb_plan_entry_more"));
+  // The scope stays with the word; a change of the word clears the hits.
+  EXPECT_EQ(page.cx_over_search->ItemIndex(), 2);
+  page.ed_over_globsearch->SetText(u"dun");
   EXPECT_EQ(page.cx_over_search->ItemIndex(), 0);
+  EXPECT_EQ(dm9000->tbhv_syst_globsearch->RecordCount(), 0);
 }
 
 TEST_F(Search, TheHoldsLastAsLongAsTheSearch) {
@@ -1083,7 +1110,7 @@ TEST_F(Search, TheHitsViewWidthsCountAndBottomBar) {
   for (int32_t i = 0; i < g.Columns().Count(); ++i) EXPECT_EQ(g.Columns()[i]->Visible(), i < 3) << i;
   EXPECT_EQ(overview::HitBottomText(*window, 2, 12, March2026(1, 10), u"All\" - \"R&D"),
             overview::TextByKey(*window, u"lb_info", 8600, 0) +
-                u": [2/12] sunday, march 1, 2026 @ 10:00 - \"All\" - \"R&&D\"");
+                u": [2/12] Sunday, March 1, 2026 @ 10:00 - \"All\" - \"R&&D\"");
   // The owner's hit takes the product's icon.
   auto* store = dynamic_cast<Tfm0901*>(window->FindForm(u"fm0901"));
   ASSERT_NE(store, nullptr);
@@ -1162,6 +1189,7 @@ TEST_F(Search, OpeningAHitTakesTheDetourReadOnlyAndComesBackOnItsRow) {
     EXPECT_EQ(Text(u"lb_tempmeteo"), u"");
     EXPECT_EQ(Text(u"lb_alerts_update_status"), u"");
     EXPECT_TRUE(page.pn_over_find->Visible());
+    EXPECT_EQ(page.ed_over_globsearch->Text(), u"dentist");  // the word stays beside its hits
   };
   open(u"plan_hist");
   EXPECT_EQ(opened, (std::vector<std::string>{"plan " + std::to_string(dentist)}));

@@ -10,6 +10,7 @@
 // Before Qt, whose "signals" would rename a parameter of it.
 #include "platform/os/Processes.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -375,6 +376,55 @@ TEST_F(HelpCentreTest, EscapeGoesBackOrClosesAndACloseFromATopicSlidesBackFirst)
     EXPECT_EQ(f.aps_help->PageIndex(), -1);
     EXPECT_NE(f.ModalResult(), vcl::mrNone);
   });
+}
+
+TEST_F(HelpCentreTest, EscapeAsTheUserPressesItGoesBackThenCloses) {
+  Open(u"-1", [&](Tfm9950& f) {
+    ASSERT_EQ(f.aps_help->PageIndex(), 0);
+    QWidget* focused = QApplication::focusWidget();
+    vcl::Testing::UserKey(focused ? focused : f.HandleNeeded(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(f.aps_help->PageIndex(), -1);
+    focused = QApplication::focusWidget();
+    vcl::Testing::UserKey(focused ? focused : f.HandleNeeded(), Qt::Key_Escape);
+    Settle();
+    EXPECT_NE(f.ModalResult(), vcl::mrNone);
+  });
+  // The list of keys has the focus on its page; Escape still goes back.
+  Open(u"0", [&](Tfm9950& f) {
+    f.tile_overClick(&f.Tile(T::Keys));
+    Settle();
+    ASSERT_EQ(f.aps_help->PageIndex(), 0);
+    vcl::Testing::UserKey(f.dg_over_key->HandleNeeded(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(f.aps_help->PageIndex(), -1);
+  });
+}
+
+TEST_F(HelpCentreTest, TheShippedShortcutsShowEveryKeyUnderColumnTitlesInEachLanguage) {
+  for (const char16_t* lang : {u"EN", u"DE"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(lang));
+    w->proc_Dovra_SystemLanguage(1000, lang);
+    Open(u"0", [&](Tfm9950& f) {
+      f.tile_overClick(&f.Tile(T::Keys));
+      Settle();
+      std::vector<std::u16string> keys;
+      for (const std::u16string& row : GridRows()) keys.push_back(platform::Trim(row.substr(0, row.find(u'|'))));
+      for (const char16_t* key : {u"F1", u"F2", u"F3", u"F5", u"F8", u"F10"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << platform::Utf16ToUtf8(key);
+      // The rows that do not fit the list are reached by its scroll bar.
+      const int32_t rows = static_cast<int32_t>(keys.size());
+      if (20 + rows * f.dg_over_key->DefaultRowHeight() > f.dg_over_key->Height())
+        EXPECT_EQ(f.dg_over_key->ScrollBars(), vcl::ssVertical) << rows << " rows";
+      std::vector<std::u16string> titles;
+      for (int32_t i = 0; i < f.dg_over_key->Columns().Count(); ++i)
+        if (f.dg_over_key->Columns()[i]->Visible()) titles.push_back(f.dg_over_key->Columns()[i]->Title().Caption());
+      ASSERT_EQ(titles.size(), 4u);
+      for (const std::u16string& title : titles) EXPECT_FALSE(title.empty());
+      if (lang == std::u16string_view(u"DE")) EXPECT_NE(titles[3], u"What it does");
+      vcl::Testing::Grab(f, lang == std::u16string_view(u"EN") ? u"keys-shipped" : u"keys-shipped-de", kTest);
+    });
+  }
 }
 
 TEST_F(HelpCentreTest, ATopicTheLanguageLacksShowsInEnglishElseNothing) {

@@ -212,6 +212,37 @@ TEST_F(FormsTest, KeyPreviewShortCutsAndTheEnterAction) {
   EXPECT_EQ(edit->Text(), u"a");
 }
 
+TEST_F(FormsTest, AKeyWhoseHandlerRanAModalFormIsNotHandledAgainOnItsWayToTheParents) {
+  // F1 opens the help, Escape closes it; F1 then goes on to the edit's
+  // parents and must not open the help once more.
+  auto main = NewForm(u"fm1000");
+  main->SetKeyPreview(true);
+  auto* panel = Make<TPanel>(u"pn_main", main.get());
+  auto* edit = Make<TEdit>(u"ed_find", panel);
+  auto help = NewForm(u"fm9950", 300, 120);
+  help->SetKeyPreview(true);
+  auto* tile = Make<TPanel>(u"tile_exit", help.get());
+  int opened = 0, escapes = 0;
+  main->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+    if (key != 112) return;
+    ++opened;
+    FDriver.OnModal(u"fm9950", [&](TForm&) { SendKey(tile->Widget(), Qt::Key_Escape); });
+    help->ShowModal();
+  };
+  help->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+    if (key != 27) return;
+    ++escapes;
+    help->Close();
+  };
+  Created(*main);
+  Created(*help);
+  main->Show();
+  SendKey(edit->Widget(), Qt::Key_F1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_FALSE(help->Visible());
+}
+
 TEST_F(FormsTest, ShowModalRunsItsScriptAfterShowAndActivate) {
   auto form = NewForm(u"fm9910", 300, 120);
   std::vector<std::string> steps;

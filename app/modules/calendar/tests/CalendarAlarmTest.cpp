@@ -101,6 +101,28 @@ TEST_F(Alarm, TheAlertsTimeHasAColonWhateverTheTimeSeparator) {
   }
 }
 
+TEST_F(Alarm, AnEmptyInformationLeavesNoSlashAndNoDash) {
+  // The forms save an empty information as "-".
+  struct Case {
+    const char16_t* Info;
+    const char16_t* Tail;
+  } cases[] = {{u"-", u"Call grandma"},
+               {u"", u"Call grandma"},
+               {u" - ", u"Call grandma"},
+               {u"Room 4", u"Call grandma/Room 4"},
+               {u"-2 floors", u"Call grandma/-2 floors"}};
+  for (const Case& c : cases) {
+    CalendarFixture::Exec(u"DELETE FROM hv_syst_alert");
+    Due(u"Call grandma", At(5, 9, 0), c.Info);
+    Run();
+    ASSERT_EQ(Alerts().size(), 1u) << platform::Utf16ToUtf8(c.Info);
+    EXPECT_EQ(Alerts()[0].second,
+              window->proc_search_one_multi_text(u"lb_msg1", 1000, 100061, window.get(), window->lb_msg1) + u" " +
+                  window->proc_global_datecaption(At(5, 9, 0)) + u" - 09:00 : " + c.Tail)
+        << platform::Utf16ToUtf8(c.Info);
+  }
+}
+
 TEST_F(Alarm, AlertsGoTheKeptNumberOfDaysAfterTheirTime) {
   KeepDays(1);
   Due(u"Yesterday", At(4, 8, 0));

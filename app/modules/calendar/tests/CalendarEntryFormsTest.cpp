@@ -264,7 +264,7 @@ TEST_F(EntryForms, ANewEntryIsSavedAsOneRowWithEveryColumn) {
   Answer(u"bt_ok");
   window->vgs_action = u"plannew";
   seams.driver.OnModal(u"fm1610", [&](vcl::TForm&) {
-    EXPECT_EQ(entry->lb_hvco_progname->Caption(), Main(u"mm_view_plan") + u" - " + Main(u"mm_plan_deta_new"));
+    EXPECT_EQ(entry->lb_hvco_progname->Caption(), u"Calendar - New");
     EXPECT_EQ(entry->lb_hvco_info->Caption(), u"New appointment");
     EXPECT_EQ(entry->Fields.cx_alarm->ItemIndex(), 0);
     EXPECT_EQ(entry->Fields.cx_alarm->Items().Count(), kPlanAlarmChoices);
@@ -661,7 +661,7 @@ TEST_F(EntryForms, ASingleAppointmentIsMovedAndItsRaisedAlertsGo) {
   Answer(u"bt_yes");
   Answer(u"bt_ok");
   seams.driver.OnModal(u"fm1620", [&](vcl::TForm&) {
-    EXPECT_EQ(modify->lb_hvco_progname->Caption(), Main(u"mm_view_plan") + u" - " + Main(u"mm_plan_deta_mod"));
+    EXPECT_EQ(modify->lb_hvco_progname->Caption(), u"Calendar - Modify");
     EXPECT_EQ(modify->pn_reference->Caption(), u"A-00000012");
     EXPECT_EQ(modify->lb_hvco_info->Caption(), u"Appointment (reference A-00000012)");
     EXPECT_FALSE(modify->bt_plan_multi->Enabled());

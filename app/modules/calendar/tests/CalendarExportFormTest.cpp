@@ -68,6 +68,11 @@ TEST_F(ExportForm, ItOpensOnTodayToTheEndOfNextMonthAndWritesThePeriodsRows) {
     EXPECT_FALSE(f.cx_peop->Checked());
     EXPECT_TRUE(f.cx_docs->Checked() && f.cx_todo->Checked() && f.cx_plan->Checked());
     EXPECT_EQ(f.cx_plan->Caption(), Main(u"lb_view_plan"));
+    // Each kind says which it is, also where the window makes no menu item
+    // for it (its text of the window then).
+    EXPECT_EQ(f.cx_peop->Caption(), u"Anniversaries");
+    for (vcl::TCheckBox* c : {f.cx_peop, f.cx_docs, f.cx_todo, f.cx_plan}) EXPECT_FALSE(c->Caption().empty());
+    EXPECT_EQ(f.lb_hvco_progname->Caption(), u"Calendar - Export");
     Testing::Grab(f, u"period", kTest);
   });
   EXPECT_EQ(Files(), 4u);

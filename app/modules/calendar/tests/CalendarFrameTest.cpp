@@ -7,9 +7,12 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QWidget>
 
+#include "app/modules/calendar/PlanDates.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/tests/CalendarTesting.h"
 #include "app/shell/hv1000.h"
@@ -170,6 +173,109 @@ TEST_F(CalendarFrame, TheRightHandCommandsShowTheirCaptionsInEveryState) {
           ink += image.pixelColor(x, y) != image.pixelColor(text.left(), text.top());
       EXPECT_GT(ink, 20) << (enabled ? "enabled" : "disabled");
     }
+  }
+}
+
+TEST_F(CalendarFrame, TheBarsControlsLieUnderNothingAndTheLayoutListOpensOnAClick) {
+  OpenByTile();
+  QWidget* top = frame->Widget();
+  // The frame's page picture (48 x 48 left of the page title) overlapped
+  // the layout list and took its clicks.
+  for (const char16_t* name : {u"cx_plan_data_layout", u"bt_plan_data_left", u"bt_plan_data_right", u"bt_plan_today",
+                               u"bts_plan_set_today_tile"}) {
+    auto* control = ops::Control(frame->Named(name));
+    ASSERT_NE(control, nullptr);
+    if (!control->Visible()) continue;
+    QWidget* widget = control->Widget();
+    for (const QPoint at : {QPoint(3, 3), QPoint(widget->width() / 2, widget->height() / 2),
+                            QPoint(widget->width() - 4, widget->height() - 4)}) {
+      QWidget* hit = top->childAt(widget->mapTo(top, at));
+      EXPECT_TRUE(hit == widget || (hit && widget->isAncestorOf(hit)))
+          << Utf8(name) << " at " << at.x() << "," << at.y() << ": "
+          << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+    }
+  }
+  // The user's click opens the list; a choice in it switches the layout.
+  auto* combo = qobject_cast<QComboBox*>(panel->cx_plan_data_layout->Widget());
+  ASSERT_NE(combo, nullptr);
+  QWidget* at = top->childAt(combo->mapTo(top, QPoint(combo->width() / 2, combo->height() / 2)));
+  ASSERT_NE(at, nullptr);
+  vcl::Testing::UserClick(at, at->width() / 2, at->height() / 2);
+  vcl::ProcessMessages();
+  EXPECT_TRUE(combo->view()->isVisible()) << "the list opened";
+  combo->hidePopup();
+}
+
+TEST_F(CalendarFrame, TheArrowKeysMoveTheSelectionAndTheDateAndItsCaptionFollow) {
+  OpenByTile();
+  QWidget* grid = panel->gr_plan_data->Widget();
+  const auto press = [&](int qtKey) {
+    vcl::Testing::UserKey(grid, qtKey);
+    vcl::ProcessMessages();
+  };
+  const auto at = [&] { return std::pair(panel->gr_plan_data->Col(), panel->gr_plan_data->Row()); };
+  // The month of 5 March 2026 (a Thursday): 2 March stands in column 1 of row 2.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  ASSERT_EQ(at(), std::pair(4, 2));
+  struct Step {
+    int Key;
+    std::pair<int32_t, int32_t> Cell;
+    platform::TDateTime Date;
+  } const month[] = {
+      {Qt::Key_Right, {5, 2}, EncodeDate(2026, 3, 6)}, {Qt::Key_Down, {5, 3}, EncodeDate(2026, 3, 13)},
+      {Qt::Key_Left, {4, 3}, EncodeDate(2026, 3, 12)}, {Qt::Key_Up, {4, 2}, EncodeDate(2026, 3, 5)},
+      {Qt::Key_Up, {4, 1}, EncodeDate(2026, 2, 26)},   {Qt::Key_Up, {4, 1}, EncodeDate(2026, 2, 26)},
+  };
+  for (const Step& s : month) {
+    press(s.Key);
+    EXPECT_EQ(at(), s.Cell) << s.Key;
+    EXPECT_EQ(panel->State.vgd_plan_date, s.Date) << s.Key;
+    EXPECT_EQ(panel->pn_plan_data_show->Caption(), frame->proc_global_datecaption(s.Date)) << s.Key;
+  }
+  // The row's end wraps to the next row's start, and back.
+  panel->ShowDate(EncodeDate(2026, 3, 8), 1);  // a Sunday, column 7
+  ASSERT_EQ(at(), std::pair(7, 2));
+  press(Qt::Key_Right);
+  EXPECT_EQ(at(), std::pair(1, 3));
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 9));
+  press(Qt::Key_Left);
+  EXPECT_EQ(at(), std::pair(7, 2));
+  // Enter opens the selected day's page, as the View tile does.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 1);
+  press(Qt::Key_Return);
+  EXPECT_EQ(panel->State.vgs_plan_layout, u"D");
+  EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, 3, 5));
+  // The year: from December Right goes round to January.
+  panel->ShowDate(EncodeDate(2026, 12, 10), 0);
+  ASSERT_EQ(at(), std::pair(3, 2));
+  press(Qt::Key_Right);
+  EXPECT_EQ(at(), std::pair(0, 0));
+  EXPECT_EQ(panel->pn_plan_data_show->Caption(), frame->proc_global_monthyearcaption(EncodeDate(2026, 1, 1)));
+}
+
+TEST_F(CalendarFrame, AUsersDoubleClickOnAMonthOfTheYearSelectsThatMonthsDay) {
+  OpenByTile();
+  QWidget* grid = panel->gr_plan_data->Widget();
+  // December's cell is the year's bottom right: the month laid out under
+  // the pointer has a day of January there.
+  for (const int month : {12, 6}) {
+    SCOPED_TRACE(month);
+    panel->ShowDate(EncodeDate(2026, 3, 5), 0);
+    const int32_t col = (month - 1) % 4, row = (month - 1) / 4;
+    const platform::TRect cell = panel->gr_plan_data->CellRect(col, row);
+    vcl::Testing::UserClick(grid, cell.Right - 6, cell.Bottom - 6, true);
+    vcl::ProcessMessages();
+    ASSERT_EQ(panel->State.vgs_plan_layout, u"M");
+    EXPECT_EQ(panel->State.vgd_plan_date, EncodeDate(2026, month, 1));
+    const int32_t c = panel->gr_plan_data->Col(), r = panel->gr_plan_data->Row();
+    EXPECT_EQ(panel->State.vga_plan_month_cells[static_cast<size_t>(c)][static_cast<size_t>(r)],
+              PlanDayText(EncodeDate(2026, month, 1)));
+    EXPECT_EQ(panel->pn_plan_data_show->Caption(), frame->proc_global_datecaption(EncodeDate(2026, month, 1)));
+    // The next click is the user's again.
+    const platform::TRect other = panel->gr_plan_data->CellRect(3, 3);
+    vcl::Testing::UserClick(grid, other.Left + 10, other.Top + 30);
+    vcl::ProcessMessages();
+    EXPECT_EQ(std::pair(panel->gr_plan_data->Col(), panel->gr_plan_data->Row()), std::pair(3, 3));
   }
 }
 

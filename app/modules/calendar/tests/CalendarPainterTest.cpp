@@ -79,6 +79,31 @@ TEST_F(YearOf2026, TodaysMonthHasAWhiteOutlineAndTheSelectionItsBulletAndEveryCa
   }
 }
 
+TEST_F(YearOf2026, EveryCategoryDrawsItsStoreIconAndNotALetter) {
+  for (int category = 0; category < 4; ++category)
+    for (const int32_t size : {16, 24, 32, 48, 64, 128}) {
+      const vcl::TGraphic* icon = PlanStoreIcon(category, size);
+      ASSERT_NE(icon, nullptr) << category << " " << size;
+      EXPECT_FALSE(icon->Empty());
+      EXPECT_EQ(icon->Width(), size);
+    }
+  EXPECT_EQ(PlanStoreIcon(4, 16), nullptr);
+  EXPECT_EQ(PlanStoreIcon(0, 20), nullptr);
+  // The appointment's slot of March: the calendar's icon, not the mark
+  // (the letter "A" in a double white frame) drawn without one.
+  Canvas marked(249, 200), drawn(249, 200);
+  Paint(marked, 2, false);
+  paint.Icon = PlanStoreIcon;
+  Paint(drawn, 2, false);
+  const int32_t d = drawn.bitmap.Canvas().TextHeight(u"Wg");
+  const TPlanSlots icons = PlanIconSlots(u"Y", cell, d, true, 605);
+  const platform::TRect& slot = icons.Slots[3];
+  const int32_t x = slot.Left + (slot.Width() - icons.Size) / 2, y = slot.Top + (slot.Height() - icons.Size) / 2;
+  EXPECT_EQ(marked.At(x, y), kWhite);  // the mark's frame
+  EXPECT_NE(drawn.At(x, y), kWhite);   // the icon's corner is clear
+  EXPECT_TRUE(drawn.White({x, y, x + icons.Size, y + icons.Size}));
+}
+
 TEST_F(YearOf2026, APaintBeforeTheKeysExistDrawsAPlainCell) {
   TPlanState empty;
   empty.vgs_plan_layout = u"Y";

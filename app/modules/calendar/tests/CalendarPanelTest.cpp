@@ -41,6 +41,16 @@ TEST_F(PanelFixture, OpensOnTheYearAtTodayWhateverLayoutWasLast) {
   EXPECT_EQ(panel->State.vgs_plan_layout, u"Y");
   EXPECT_EQ(panel->cx_plan_data_layout->ItemIndex(), 0);
   EXPECT_EQ(panel->State.vgd_plan_date, FixtureToday());
+  // Left on a day with entries, the calendar opens again on the year: the
+  // day page goes, and the head names what is shown.
+  panel->ShowDate(EncodeDate(2026, 3, 5), 3);
+  ASSERT_TRUE(panel->gr_plan_DPage->Visible());
+  panel->lb_view_planClick(nullptr);
+  EXPECT_FALSE(panel->gr_plan_DPage->Visible());
+  EXPECT_TRUE(panel->gr_plan_data->Visible());
+  EXPECT_EQ(panel->gr_plan_data->ColCount(), 4);
+  EXPECT_THAT(Utf8(panel->pn_plan_head->Caption()), ::testing::EndsWith(" 2026"));
+  EXPECT_EQ(dm->tbhv_plan_Dpage->RecordCount(), 0);
 }
 
 TEST_F(PanelFixture, TheMonthAndTheWeekShowTheirCellsAndSummaries) {

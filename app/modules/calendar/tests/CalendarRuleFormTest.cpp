@@ -168,6 +168,7 @@ TEST_F(RuleForm, OkKeepsTheShownDatesAsTheOnePendingSeries) {
   Answer(u"bt_yes");
   const int32_t result = Run(At2016(1, 11, 9), [&](Tfm1680& f) {
     Weekly(f, {true, false, false, false, true, false, false}, 6);
+    EXPECT_FALSE(f.bt_show->Caption().empty()) << "the button that shows the dates says so";
     Testing::Click(f, u"bt_show");
     EXPECT_EQ(Preview().size(), 14u);
     EXPECT_EQ(Preview()[0], u"12 " + Main(u"lb_plan_entry_more"));
