@@ -9,6 +9,10 @@ function(dovra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The tests' user database, made once per build by dvfixture
+# (tools/dvfixture): the tests of the program's services and forms copy it.
+set(DOVRA_TEST_FIXTURE_FILE ${PROJECT_BINARY_DIR}/tools/dvfixture/TestFixture.adb)
+
 # dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] [LABELS ...] SOURCES ...
 #                [OPTIMIZED_SOURCES ...] [DEPS ...] [TIMEOUTS FILTER=SECONDS ...]
 #                [SHARED FILTER=SECONDS ... SHARED_SETUP_TIMEOUT SECONDS])
