@@ -20,7 +20,9 @@ set(DOVRA_TEST_FIXTURE_FILE ${PROJECT_BINARY_DIR}/tools/dvfixture/TestFixture.ad
 # program links the engine: a program per topic took gigabytes); ctest still
 # names every test, discovered when the tests run, so that discovery cannot
 # time out at build time. TIMEOUT ends a test that hangs; TIMEOUTS gives the
-# tests a gtest filter matches a time of their own. SHARED does the same for
+# tests a gtest filter matches a time of their own. A time-out is at least
+# three times what the test takes on 2 cores under the sanitizers on a busy
+# machine (scripts/test gives the others 300 s, three times the slowest). SHARED does the same for
 # suites that start from files made once per build and test run
 # (platform/tests/support/SharedFiles.h): a set-up test, NAME.shared_files,
 # runs the program over those suites to make the files beside it before any
