@@ -9,13 +9,25 @@ function(dovra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The tests' user database, made once per build by dvfixture
+# (tools/dvfixture): the tests of the program's services and forms copy it.
+set(DOVRA_TEST_FIXTURE_FILE ${PROJECT_BINARY_DIR}/tools/dvfixture/TestFixture.adb)
+
 # dovra_add_test(NAME [OPTIMIZED] [TIMEOUT SECONDS] [LABELS ...] SOURCES ...
-#                [OPTIMIZED_SOURCES ...] [DEPS ...] [TIMEOUTS FILTER=SECONDS ...])
+#                [OPTIMIZED_SOURCES ...] [DEPS ...] [TIMEOUTS FILTER=SECONDS ...]
+#                [SHARED FILTER=SECONDS ... SHARED_SETUP_TIMEOUT SECONDS])
 # One test program per folder where the folder's tests share a fixture (each
 # program links the engine: a program per topic took gigabytes); ctest still
 # names every test, discovered when the tests run, so that discovery cannot
 # time out at build time. TIMEOUT ends a test that hangs; TIMEOUTS gives the
-# tests a gtest filter matches a time of their own. LABELS go on every test
+# tests a gtest filter matches a time of their own. A time-out is at least
+# three times what the test takes on 2 cores under the sanitizers on a busy
+# machine (scripts/test gives the others 300 s, three times the slowest). SHARED does the same for
+# suites that start from files made once per build and test run
+# (platform/tests/support/SharedFiles.h): a set-up test, NAME.shared_files,
+# runs the program over those suites to make the files beside it before any
+# of their tests starts, and fails with the cause when one cannot
+# be made (SHARED_SETUP_TIMEOUT is its time). LABELS go on every test
 # of the program ("screens": it saves screenshots). Every test runs with the
 # HTTP client in its loopback-only mode, so that no test can reach beyond
 # 127.0.0.1.
@@ -23,7 +35,8 @@ function(dovra_add_test name)
   if(NOT DOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS;TIMEOUTS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "TIMEOUT;SHARED_SETUP_TIMEOUT"
+                        "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS;TIMEOUTS;SHARED;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(ARG_DEFINITIONS)
@@ -46,17 +59,36 @@ function(dovra_add_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  # Each filter of TIMEOUTS is discovered on its own, the rest without them.
+  # Each filter of TIMEOUTS and SHARED is discovered on its own, the rest
+  # without them.
   set(others "")
-  foreach(entry IN LISTS ARG_TIMEOUTS)
+  set(shared_filter "")
+  foreach(entry IN LISTS ARG_TIMEOUTS ARG_SHARED)
     string(REGEX MATCH "^(.+)=([0-9]+)$" matched "${entry}")
     if(NOT matched)
-      message(FATAL_ERROR "dovra_add_test(${name}): TIMEOUTS entry '${entry}' is not FILTER=SECONDS")
+      message(FATAL_ERROR "dovra_add_test(${name}): TIMEOUTS or SHARED entry '${entry}' is not FILTER=SECONDS")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${CMAKE_MATCH_1}"
-                         PROPERTIES ${properties} TIMEOUT ${CMAKE_MATCH_2})
-    string(APPEND others ":${CMAKE_MATCH_1}")
+    set(filter "${CMAKE_MATCH_1}")
+    set(seconds "${CMAKE_MATCH_2}")
+    set(extra "")
+    if(entry IN_LIST ARG_SHARED)
+      set(extra FIXTURES_REQUIRED ${name}_shared)
+      string(APPEND shared_filter ":${filter}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+                         PROPERTIES ${properties} TIMEOUT ${seconds} ${extra})
+    string(APPEND others ":${filter}")
   endforeach()
+  if(shared_filter)
+    if(NOT ARG_SHARED_SETUP_TIMEOUT)
+      message(FATAL_ERROR "dovra_add_test(${name}): SHARED needs SHARED_SETUP_TIMEOUT")
+    endif()
+    string(SUBSTRING "${shared_filter}" 1 -1 shared_filter)
+    add_test(NAME ${name}.shared_files COMMAND ${name} "--gtest_filter=${shared_filter}")
+    set_tests_properties(${name}.shared_files PROPERTIES ${properties} TIMEOUT ${ARG_SHARED_SETUP_TIMEOUT}
+                         FIXTURES_SETUP ${name}_shared)
+    set_property(TEST ${name}.shared_files APPEND PROPERTY ENVIRONMENT "DOVRA_TEST_MAKE_SHARED=1")
+  endif()
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()

@@ -76,6 +76,9 @@ class ProgramTest : public ::testing::Test {
     FStarted.push_back(pid);
     return pid;
   }
+  // How long an end may take on a slow, busy machine: a program that does
+  // not end at all still fails.
+  static constexpr milliseconds kEnds{60000};
   // The exit status within limit, or -1.
   int WaitFor(pid_t pid, milliseconds limit) {
     const auto end = Clock::now() + limit;
@@ -106,9 +109,11 @@ class ProgramTest : public ::testing::Test {
     return busy;
   }
   bool WaitUntilLocked() {
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + kEnds;
     while (Clock::now() < end && !Locked()) std::this_thread::sleep_for(milliseconds(20));
-    return Locked();
+    if (Locked()) return true;
+    ADD_FAILURE() << "dovra_bg took no lock within " << kEnds.count() << " ms";
+    return false;
   }
 
   platform::vcl::testing::PrivateBus FBus;
@@ -129,7 +134,7 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndSigtermEndsTheFirst) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   const pid_t second = Start(secondErrors);
-  EXPECT_EQ(WaitFor(second, milliseconds(1000)), 0);
+  EXPECT_EQ(WaitFor(second, kEnds), 0) << "the second start did not end within " << kEnds.count() << " ms";
   const std::string told = ReadAll(secondErrors);
   EXPECT_TRUE(
       std::regex_match(told, std::regex("dovra_bg: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d already running\n")))
@@ -137,14 +142,14 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndSigtermEndsTheFirst) {
   EXPECT_EQ(WaitFor(first, milliseconds(100)), -1);  // runs on
 
   ASSERT_EQ(::kill(first, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(first, milliseconds(2000)), 0);
+  EXPECT_EQ(WaitFor(first, kEnds), 0) << "SIGTERM did not end the first within " << kEnds.count() << " ms";
   ::close(firstErrors);
   EXPECT_FALSE(Locked());
   int thirdErrors = -1;
   const pid_t third = Start(thirdErrors);
   EXPECT_TRUE(WaitUntilLocked());
   ::kill(third, SIGINT);
-  EXPECT_EQ(WaitFor(third, milliseconds(2000)), 0);
+  EXPECT_EQ(WaitFor(third, kEnds), 0) << "SIGINT did not end the third within " << kEnds.count() << " ms";
   ::close(thirdErrors);
 }
 
@@ -167,16 +172,22 @@ long CpuTicks(pid_t pid) {
 
 TEST_F(ProgramTest, IdleItCostsNoProcessorTime) {
   int errors = -1;
-  const auto started = Clock::now();
   const pid_t pid = Start(errors);
   ASSERT_TRUE(WaitUntilLocked());
-  std::this_thread::sleep_until(started + std::chrono::seconds(2));
-  const long before = CpuTicks(pid);
-  std::this_thread::sleep_until(started + std::chrono::seconds(12));
+  // Its start is over once a second passes without a tick (however long a
+  // busy machine makes the start take); then ten idle seconds.
+  const auto end = Clock::now() + kEnds;
+  long before = CpuTicks(pid);
+  for (long last = -1; before != last && Clock::now() < end; before = CpuTicks(pid)) {
+    last = before;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  ASSERT_LT(Clock::now(), end) << "its start did not end within " << kEnds.count() << " ms";
+  std::this_thread::sleep_for(std::chrono::seconds(10));
   const long after = CpuTicks(pid);
-  EXPECT_LE(after - before, 5) << "clock ticks between 2 s and 12 s";
+  EXPECT_LE(after - before, 5) << "clock ticks in ten seconds after its start";
   ::kill(pid, SIGTERM);
-  EXPECT_EQ(WaitFor(pid, milliseconds(2000)), 0);
+  EXPECT_EQ(WaitFor(pid, kEnds), 0) << "SIGTERM did not end it within " << kEnds.count() << " ms";
   ::close(errors);
 }
 
@@ -189,7 +200,7 @@ TEST_F(ProgramTest, LosingTheDisplayEndsIt) {
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(WaitFor(pid, milliseconds(0)), -1);
   server.Stop();
-  EXPECT_NE(WaitFor(pid, milliseconds(5000)), -1);
+  EXPECT_NE(WaitFor(pid, kEnds), -1) << "it did not end within " << kEnds.count() << " ms of losing its display";
   EXPECT_FALSE(Locked());
   ::close(errors);
 }

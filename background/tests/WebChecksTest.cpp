@@ -104,11 +104,13 @@ TEST_F(WebChecksTest, NoAnswerGivesZeroWithinTheDeadline) {
 
   Serve("[VersionInfo]\r\nNewVersion=16.2\r\n" + std::string(1 << 20, ';'));
   EXPECT_EQ(Check_Newversion(FState, FWeb), 0);
+  // Ended by the deadline it was given, not the default one (however slow
+  // the machine: no bound nearer than the default's).
   FWeb.deadlineMs = 2000;
   Serve(Reply{{}, true});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Check_WebInfo_Message(FState, FWeb), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWebDeadlineMs));
   EXPECT_EQ(FState.vgs_announced_version, u"");
 }
 

@@ -212,15 +212,17 @@ TEST_F(QtTextsTest, TheEditMenusShowTheLanguage) {
   }
 }
 
-// Waits until the dialog's folder has been read (Qt reads it in a thread).
+// Waits until the dialog's folder has been read (Qt reads it in a thread),
+// for a minute at most: long enough for a slow, busy machine.
 void Settle(QFileDialog& dialog) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 2000) {
+  while (clock.elapsed() < 60000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (list != nullptr && list->model() != nullptr && list->model()->rowCount(list->rootIndex()) > 0) break;
+    if (list != nullptr && list->model() != nullptr && list->model()->rowCount(list->rootIndex()) > 0) return;
   }
+  ADD_FAILURE() << "the file dialog's folder was not read within 60 s";
 }
 
 TEST_F(QtTextsTest, TheFileDialogSpeaksTheLanguage) {

@@ -1,5 +1,7 @@
 #include "app/overview/tests/OverviewTesting.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "app/overview/Overview.h"
@@ -18,16 +20,9 @@ namespace vcl = platform::vcl;
 
 namespace {
 
-// The dvfixture database of the run, made on first use.
-const std::string& FixtureFile() {
-  static ScratchFolder folder;  // removed when the run ends
-  static const std::string file = [] {
-    const std::string out = folder.File("Fixture.adb");
-    const ToolRun made = RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, out, "--seed", "1", "--records", "200"});
-    if (made.Code != 0) throw std::runtime_error("dvfixture failed: " + made.Err);
-    return out;
-  }();
-  return file;
+// The dvfixture database the build made (seed 1, 200 records).
+std::string FixtureFile() {
+  return DOVRA_TEST_FIXTURE;
 }
 
 constexpr int32_t kMessageTags[] = {100001, 100002, 100003, 100004, 100005, 100006,
@@ -214,7 +209,8 @@ OverviewPageFixture::OverviewPageFixture() {
   window->SetBounds(0, 0, 1190, 670);
   window->vgb_page_change_allowed = true;
   window->aps_global->SetPageIndex(0);
-  vcl::WaitUntil([this] { return !window->aps_global->Changing(); }, 5000);
+  if (!vcl::WaitUntil([this] { return !window->aps_global->Changing(); }, 60000))
+    ADD_FAILURE() << "the page change to the start screen did not end within 60 s";
   window->vgb_page_changing = false;  // what the start screen's arrival clears
 }
 

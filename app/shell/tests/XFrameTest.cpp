@@ -112,7 +112,8 @@ TEST(XFrame, TheWindowOnTheServerAndItsPixels) {
   w->tm_realtimeTimer(w.get());
   w->FormResize(w.get());
   w->Repaint();
-  ASSERT_TRUE(vcl::WaitUntil([&] { return w->Widget()->isVisible(); }, 2000));
+  ASSERT_TRUE(vcl::WaitUntil([&] { return w->Widget()->isVisible(); }, 60000))
+      << "the window was not shown within 60 s";
   vcl::ProcessMessages();
 
   // Where the server has it, and what it says of itself.

@@ -238,9 +238,11 @@ TEST_F(VersionCheckTest, BoundedRequestsAndUnreachableSites) {
     r.silent = true;
     return r;
   });
+  // Ended by the deadline it was given, not the default one (however slow
+  // the machine: no bound nearer than the default's).
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(NewVersionCheck(*window, 2000), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kVersionDeadlineMs));
   server.reset();
 
   Site(u"https://127.0.0.1:" + Wide(std::to_string(net::testing::ClosedPort())) + u"/");

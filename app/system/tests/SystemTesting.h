@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/system/MainWindowServices.h"
@@ -181,15 +183,16 @@ struct ServicesFixture : ::testing::Test {
 };
 
 // A suite whose tests share one user database made by dvfixture (seed 1,
-// 200 records of each kind) in FFolder, made once before the suite's first
-// test and removed after its last.
+// 200 records of each kind) in FFolder: a copy of the one the build made
+// (DOVRA_TEST_FIXTURE), made before the suite's first test and removed after
+// its last.
 template <class Base>
 struct DvfixtureSuite : Base {
   static void SetUpTestSuite() {
     FFolder = new ScratchFolder;
-    const ToolRun made =
-        RunTool(DVFIXTURE_PATH, {DOVRA_TEST_MASTER, FFolder->File("Dovra.adb"), "--seed", "1", "--records", "200"});
-    ASSERT_EQ(made.Code, 0) << made.Err;
+    std::error_code error;
+    std::filesystem::copy_file(DOVRA_TEST_FIXTURE, FFolder->File("Dovra.adb"), error);
+    ASSERT_FALSE(error) << "no copy of the build's " << DOVRA_TEST_FIXTURE << ": " << error.message();
   }
   static void TearDownTestSuite() {
     delete FFolder;

@@ -21,9 +21,14 @@ using namespace std::chrono_literals;
 const std::string kTimeoutText =
     "Error - critical section timeout exceeded. Elapsed time, ms = 40961. Maximum wait time, ms = 40960.";
 
-// Waits in real time (never through the engine clock) until done is set.
-void WaitFor(const std::atomic<bool>& done) {
-  while (!done.load()) std::this_thread::sleep_for(1ms);
+// Waits in real time (never through the engine clock) until done is set,
+// for a minute at most (a slow, busy machine), then fails naming what.
+void WaitFor(const std::atomic<bool>& done, const char* what) {
+  for (const auto end = std::chrono::steady_clock::now() + 60s; !done.load(); std::this_thread::sleep_for(1ms)) {
+    if (std::chrono::steady_clock::now() < end) continue;
+    ADD_FAILURE() << "waited a minute for " << what;
+    return;
+  }
 }
 
 // True when flag stays false for a while: the other thread is blocked.
@@ -136,10 +141,10 @@ TEST(CriticalSectionsLock, TwoReadersThenAWriterWaits) {
   std::thread reader([&] {
     sync.WaitAndLockForRead();
     secondIn = true;
-    WaitFor(release);
+    WaitFor(release, "the test to release the lock");
     sync.Unlock();
   });
-  WaitFor(secondIn);  // a second reader enters while the first holds
+  WaitFor(secondIn, "the second reader to enter");  // a second reader enters while the first holds
   EXPECT_EQ(sync.Active(), 2);
   std::thread writer([&] {
     sync.WaitAndLockForWrite();
@@ -165,10 +170,10 @@ TEST(CriticalSectionsLock, ReaderTimesOutBehindAWriterAndTheLockStaysUsable) {
   std::thread writer([&] {
     sync.WaitAndLockForWrite();
     holding = true;
-    WaitFor(release);
+    WaitFor(release, "the test to release the lock");
     sync.Unlock();
   });
-  WaitFor(holding);
+  WaitFor(holding, "the other thread to hold the lock");
   EXPECT_DVE_ERROR(sync.WaitAndLockForRead(), 12362, kTimeoutText + " - Native error: 12362");
   EXPECT_EQ(sync.Active(), -1);  // the writer's hold, unchanged
   release = true;
@@ -239,10 +244,10 @@ TEST(NestedLock, WriterWaitsWhileAnotherThreadReads) {
   std::thread reader([&] {
     sync.WaitAndLockForRead();
     readIn = true;
-    WaitFor(release);
+    WaitFor(release, "the test to release the lock");
     sync.Unlock();
   });
-  WaitFor(readIn);
+  WaitFor(readIn, "the reader to enter");
   EXPECT_EQ(sync.Active(), 2);
   std::thread writer([&] {
     sync.WaitAndLockForWrite();
@@ -267,10 +272,10 @@ TEST(NestedLock, UnlockByAThreadThatHoldsNothing) {
   std::thread reader([&] {
     sync.WaitAndLockForRead();
     holding = true;
-    WaitFor(release);
+    WaitFor(release, "the test to release the lock");
     sync.Unlock();
   });
-  WaitFor(holding);
+  WaitFor(holding, "the other thread to hold the lock");
   EXPECT_DVE_ERROR(sync.Unlock(), 11638,
                    "Invalid item number - ItemNo = " + me + ", ItemCount = 1 - Native error: 11638");
   EXPECT_EQ(sync.Active(), 1);

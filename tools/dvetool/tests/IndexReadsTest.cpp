@@ -32,18 +32,19 @@ Reads Now() {
 }
 
 // One table for the whole suite: k the key 1 .. kRows, name in another
-// order than the key, v = k % 7.
+// order than the key, v = k % 7. Its file is made once per test run.
 class IndexReads : public SharedDatabaseSuite<IndexReads> {
  protected:
   static void SetUpTestSuite() {
-    OpenSharedDatabase("reads.adb");
-    Run("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(12), v INTEGER); CREATE INDEX t_name ON t (name);");
-    std::string script = "START TRANSACTION;\n";
-    for (int k = 1; k <= kRows; ++k)
-      script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 'n" + std::to_string((k * 7919) % kRows + 100000) +
-                "', " + std::to_string(k % 7) + ");\n";
-    script += "COMMIT;\n";
-    Run(script);
+    OpenFilledDatabase("reads.adb", [] {
+      std::string script =
+          "CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(12), v INTEGER); CREATE INDEX t_name ON t (name);\n"
+          "START TRANSACTION;\n";
+      for (int k = 1; k <= kRows; ++k)
+        script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 'n" + std::to_string((k * 7919) % kRows + 100000) +
+                  "', " + std::to_string(k % 7) + ");\n";
+      return script + "COMMIT;\n";
+    });
   }
   // The statement's output and what it read.
   static std::string Measured(const std::string& sql, Reads& reads) {

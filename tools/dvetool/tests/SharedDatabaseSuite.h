@@ -1,16 +1,22 @@
 // A test suite whose tests share one database file and one session of it,
 // opened (and filled by the suite) before its first test and closed after
-// its last: for suites whose table takes long to fill.
+// its last: for suites whose table takes long to fill. A suite whose fill
+// takes long even once opens a copy of a file made once per build and test
+// run (OpenFilledDatabase).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/tests/support/SharedFiles.h"
 #include "tools/dvetool/tests/SqlScripts.h"
 #include "tools/dvetool/tests/SwitchOff.h"
 
@@ -25,6 +31,36 @@ class SharedDatabaseSuite : public ::testing::Test {
     ForgetMemoryTables();
     folder = new dve::testing::TempFolder();
     connection = new Connection("main", platform::AnsiToWide(folder->File(fileName)), true);
+  }
+  // Opens a copy of the file that script's statements make of an empty
+  // one: the test run's shared file (platform/tests/support/SharedFiles.h)
+  // when it has one, else made here. A failing statement fails the suite
+  // with its error. Its file name must be unique within the test program.
+  static void OpenFilledDatabase(const char* fileName, const std::function<std::string()>& script) {
+    ForgetMemoryTables();
+    folder = new dve::testing::TempFolder();
+    const std::string file = folder->File(fileName);
+    const auto fill = [&](const std::string& path) {
+      Connection filling("fill", platform::AnsiToWide(path), true);
+      const std::string out = filling.Run(platform::Utf8ToUtf16(script()));
+      if (filling.Failures().empty()) return;
+      std::string why = "a statement failed";
+      try {
+        std::rethrow_exception(filling.Failures().front());
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+      }
+      throw std::runtime_error(std::string("the fill of ") + fileName + " failed: " + why);
+    };
+    if (!platform::testing::CopySharedFile(fileName, file, fill)) fill(file);
+    ForgetMemoryTables();
+    connection = new Connection("main", platform::AnsiToWide(file), false);
+  }
+  // The run that only makes the shared files runs no test.
+  void SetUp() override {
+    if (platform::testing::MakingSharedFiles()) GTEST_SKIP() << "this run makes the shared files only";
+    ASSERT_NE(connection, nullptr) << "the suite's database was not made (see its set-up's failure)";
   }
   static void TearDownTestSuite() {
     delete connection;
