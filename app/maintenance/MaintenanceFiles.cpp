@@ -495,12 +495,24 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request) {
   return {.Done = true, .Reason = {}, .SafetySlot = slot};
 }
 
-void RecoverMaintenanceFiles(const TLivePair& live) {
+void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFolder) {
   const std::string record = SwapRecordPathOf(live);
   // A record whose renames cannot be finished now keeps what it names.
   if (Exists(record) && !FinishSwap(live, record) && Exists(record)) return;
   DeleteLeftovers(live.Database);
   DeleteLeftovers(live.Container);
+  if (backupFolder.empty()) return;
+  // ".<name>.adb.<digits>" (".cfs", ".sum"): a copy that never got its name.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(backupFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".")) continue;
+    const size_t dot = name.rfind('.');
+    if (dot < 5 || dot + 1 >= name.size() || name.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+      continue;
+    const std::string kind = name.substr(dot - 4, 4);
+    if (kind == ".adb" || kind == ".cfs" || kind == ".sum") platform::ActiveFileSystem().Delete(entry.path().string());
+  }
 }
 
 }  // namespace dovra

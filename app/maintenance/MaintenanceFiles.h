@@ -125,7 +125,8 @@ std::string StagedPathOf(const std::string& live);
 std::string SwapRecordPathOf(const TLivePair& live);
 // Before the live files are opened: a whole swap record finishes its
 // renames and goes; without one, staged copies and the temporary files of
-// a copy cut short beside the live files are deleted.
-void RecoverMaintenanceFiles(const TLivePair& live);
+// a copy cut short beside the live files are deleted, and those of a
+// backup cut short in the backup folder (when given).
+void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFolder = {});
 
 }  // namespace dovra

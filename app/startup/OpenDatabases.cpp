@@ -260,7 +260,8 @@ bool proc_Global_Open_Dovra_DB(TMainWindowServices& w, Tfm9940& fm9940) {
     // A restore killed between its renames is finished; what a killed
     // backup or restore staged beside the live files goes.
     RecoverMaintenanceFiles(
-        {.Database = user, .Container = Utf16ToUtf8(w.vgs_cfsfile), .PutKey = {}, .ContainerPassword = {}});
+        {.Database = user, .Container = Utf16ToUtf8(w.vgs_cfsfile), .PutKey = {}, .ContainerPassword = {}},
+        Utf16ToUtf8(w.vgs_dir_backup));
 
     // 4. The first run: the user database made from the master.
     if (!w.my_widefile_exist(userPath)) {

@@ -183,6 +183,45 @@ TEST_F(MaintenanceFilesTest, AFaultAtAnyWriteOrSyncLeavesEveryEarlierBackupAndTh
   }
 }
 
+TEST_F(MaintenanceFilesTest, ADeathAtAnyWriteOrSyncLeavesEachSlotOldNewOrWithoutItsCheckFile) {
+  ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 1), now).Reason), "");
+  ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now).Reason), "");
+  ChangeLiveDatabase();
+  const auto before = Snapshot(Backups());
+  ScratchFolder saved;
+  MirrorFolder(Backups(), saved.Path());
+  const auto liveBefore = LiveBytes();
+  for (const bool sync : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((sync ? "death at sync " : "death at write ") + std::to_string(n));
+      ASSERT_LT(n, 200) << "the backup never completes";
+      bool done = false;
+      {
+        platform::testing::TFaultInjectionFileSystem faults;
+        platform::TActiveFileSystemScope scope(faults);
+        faults.KeepNamesUntilFolderSync();
+        sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
+        done = BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now).Done;
+        EXPECT_TRUE(faults.Crash());
+      }
+      RecoverMaintenanceFiles(live, Backups());
+      EXPECT_EQ(LiveBytes(), liveBefore);
+      auto after = Snapshot(Backups());
+      for (const char* kept :
+           {"Dovra - Backup Auto 01.adb", "Dovra - Backup Auto 01.cfs", "Dovra - Backup Auto 01.sum"})
+        EXPECT_EQ(after[kept], before.at(kept));
+      // Slot 2: its old pair, the new one whole, or (replaced in part) no
+      // check file; never a temporary file.
+      if (after.contains("Dovra - Backup Auto 02.sum")) {
+        EXPECT_EQ(PairProblems(Slot(2)), u"");
+      }
+      for (const auto& [name, digest] : after) EXPECT_FALSE(name.starts_with(".")) << name;
+      MirrorFolder(saved.Path(), Backups());
+      if (done) break;
+    }
+  }
+}
+
 TEST_F(MaintenanceFilesTest, ADamagedLiveFileOrAFullDiskIsNotBackedUp) {
   ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 1), now).Reason), "");
   const auto before = Snapshot(Backups());
