@@ -12,8 +12,9 @@
 # which fill the modules' tables) < app/startup (the start and stop, which
 # make every form), with the background program and the utilities beside
 # the top floor. The container uses only platform and
-# engine/foundation; of the program only app/system (the record pictures)
-# and app/startup (the container's opening) include it, with tools/ (and
+# engine/foundation; of the program only app/system (the record pictures),
+# app/maintenance (the checks of the backups) and app/startup (the
+# container's opening) include it, with tools/ (and
 # its speed figures in bench/). Within
 # platform, rtl, os, db and contacts (the address-book reader) never
 # include the Qt layer vcl; the data controls (dbctrls, over vcl and db)
@@ -22,8 +23,8 @@
 # the reverse. tools/ and bench/ sit on top and may include anything. A
 # folder's tests rank above every library, since they use real engine
 # databases and the engine's test rigs, but include no program of tools/
-# and nothing of bench/; only the tests of the container and of those two
-# program floors may include the container. Folders that do not exist yet
+# and nothing of bench/; only the tests of the container and of those
+# program folders may include the container. Folders that do not exist yet
 # have their ranks here already.
 cmake_minimum_required(VERSION 3.25)
 
@@ -126,8 +127,8 @@ foreach(source IN LISTS sources)
 
     set(reason "")
     if(to STREQUAL "container"
-       AND NOT from MATCHES "^(container|container/tests|app/system|app/system/tests|app/startup|app/startup/tests|tools|bench)$")
-      set(reason "only app/system, app/startup, tools/ and bench/ may include the container")
+       AND NOT from MATCHES "^(container|container/tests|app/system|app/system/tests|app/maintenance|app/maintenance/tests|app/startup|app/startup/tests|tools|bench)$")
+      set(reason "only app/system, app/maintenance, app/startup, tools/ and bench/ may include the container")
     elseif(from STREQUAL "container" AND NOT to STREQUAL "container" AND NOT to_RANK EQUAL 0
            AND NOT to STREQUAL "engine/foundation")
       set(reason "the container uses only platform and engine/foundation")

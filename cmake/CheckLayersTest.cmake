@@ -26,6 +26,7 @@ set(cases
     "platform/dbctrls/tests/DBGridTest.cpp|engine/sql/tests/support/SQLRig.h|ok"
     "app/books/tests/BooksTest.cpp|platform/dbctrls/DBGrids.h|ok"
     "app/pictures/tests/PicturesTest.cpp|container/CFSUtil.h|refused"
+    "app/maintenance/MaintenanceFiles.cpp|container/CFSCheck.h|ok"
     "engine/storage/DVECache.h|engine/foundation/DVEBase.h|ok"
     "engine/storage/DVETableData.h|engine/sql/DVESQLExpression.h|refused"
     "engine/storage/DVETableData.h|engine/components/DVETable.h|refused"

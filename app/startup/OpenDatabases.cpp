@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/maintenance/MaintenanceFiles.h"
 #include "app/startup/DatabaseSettings.h"
 #include "app/startup/StartFiles.h"
 #include "app/startup/StartMessages.h"
@@ -256,6 +257,11 @@ bool proc_Global_Open_Dovra_DB(TMainWindowServices& w, Tfm9940& fm9940) {
     const std::u16string masters = MakeFolder(data + u"master") ? data + u"master/" : data;
     w.vgs_cfsfile = w.vgs_dir_images + u"/Dovra_img.cfs";
     const std::string done = Utf16ToUtf8(masters + u"DvMasterDone.adb");
+    // A restore killed between its renames is finished; what a killed
+    // backup or restore staged beside the live files goes.
+    RecoverMaintenanceFiles(
+        {.Database = user, .Container = Utf16ToUtf8(w.vgs_cfsfile), .PutKey = {}, .ContainerPassword = {}},
+        Utf16ToUtf8(w.vgs_dir_backup));
 
     // 4. The first run: the user database made from the master.
     if (!w.my_widefile_exist(userPath)) {

@@ -87,6 +87,7 @@ void EnsureTimer(TMainWindowServices& w, const char16_t* name, uint32_t interval
 void InstallStartSequence(TMainWindowServices& w) {
   TMainWindowServices* p = &w;
   StartUp(w);
+  InstallMaintenanceJobs(w);
   // FormCreate's work: the dark grey of the theme, the status mode, the
   // window's font.
   w.vgc_dark = 0x646464;

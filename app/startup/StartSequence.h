@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 namespace dovra {
 
 class TMainWindowServices;
+class IMaintenanceJobs;
+struct TMaintenanceOutcome;
 
 // The run's state that the start and the shutdown share.
 class TStartUpState : public platform::TComponent {
@@ -34,6 +37,8 @@ class TStartUpState : public platform::TComponent {
   bool ShuttingDown = false;              // FormCloseQuery runs
   bool Closed = false;                    // FormCloseQuery let the window close
   int32_t ExitStatus = 0;                 // 0 the user ended the run, 1 a stop with a warning
+  // The shutdown's maintenance jobs over the live files (InstallMaintenanceJobs).
+  std::shared_ptr<IMaintenanceJobs> MaintenanceJobs;
 };
 
 // The state on the window (made at the first call).
@@ -44,6 +49,11 @@ TStartUpState& StartUp(TMainWindowServices& w);
 // makes the window's timers that are not there yet and runs the creation
 // work of the window (FormCreate).
 void InstallStartSequence(TMainWindowServices& w);
+// The maintenance jobs of the shutdown over the program's live files, set
+// as the window's MaintenanceJobs (MaintenanceLinks.cpp); a job not done
+// goes to the log with its reason.
+void InstallMaintenanceJobs(TMainWindowServices& w);
+void LogMaintenanceOutcome(const char* job, const TMaintenanceOutcome& outcome);
 
 // The start observer (a test's or a benchmark's; none in the program): told
 // each routine's step as it is reached ("Start_My_Dovra" 1 to 10,

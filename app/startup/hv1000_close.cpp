@@ -332,9 +332,12 @@ void proc_Global_DataBaseCheck(TMainWindowServices& w) {
   // A backup moves its date and slot only when it was made.
   const auto backup = [&] {
     backupTried = true;
-    if (!jobs->Backup(slot).Done) return;
+    const TMaintenanceOutcome made = jobs->Backup(slot);
+    LogMaintenanceOutcome("backup", made);
+    if (!made.Done) return;
     backupMade = true;
-    m.Edit();
+    // The job closed and reopened the tables: found again.
+    Master().Edit();
     m.FieldByName(u"hv_syst_master_backup_last")->SetAsDateTime(now);
     m.FieldByName(u"hv_syst_master_backup_version")->SetAsInteger(slot % 5 + 1);
     m.Post();
@@ -344,14 +347,19 @@ void proc_Global_DataBaseCheck(TMainWindowServices& w) {
   // 3. The compaction, only after a backup made in this run.
   if (compactOn && due(u"hv_syst_master_compact_last", u"hv_syst_master_compact_frequency")) {
     if (!backupTried) backup();
-    if (backupMade && jobs->Compact().Done) {
+    const TMaintenanceOutcome compacted = backupMade ? jobs->Compact() : TMaintenanceOutcome{};
+    if (backupMade) LogMaintenanceOutcome("compaction", compacted);
+    if (compacted.Done) {
       Master().Edit();
       m.FieldByName(u"hv_syst_master_compact_last")->SetAsDateTime(now);
       m.Post();
     }
   }
   // 4. The cleaning.
-  if (cleanOn && due(u"hv_syst_master_clean_last", u"hv_syst_master_clean_frequency") && jobs->CleanRefs().Done) {
+  const bool cleanDue = cleanOn && due(u"hv_syst_master_clean_last", u"hv_syst_master_clean_frequency");
+  const TMaintenanceOutcome cleaned = cleanDue ? jobs->CleanRefs() : TMaintenanceOutcome{};
+  if (cleanDue) LogMaintenanceOutcome("clean-up", cleaned);
+  if (cleaned.Done) {
     Master().Edit();
     m.FieldByName(u"hv_syst_master_clean_last")->SetAsDateTime(platform::Now());
     m.Post();

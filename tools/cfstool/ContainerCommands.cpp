@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "container/CFSCheck.h"
 #include "container/CFSDisk.h"
 #include "container/CFSLayout.h"
 #include "container/CFSUtil.h"
@@ -176,50 +176,8 @@ void Check(Context& c) {
     if (refused) throw;
     problems.push_back(Utf8(platform::WideToAnsi(platform::ExceptionMessage(e))));
   }
-  if (cfs) {
-    if (cfs->PageFile().CFSFile().ChainDamaged())
-      problems.push_back("the part files do not form one chain: only the first " +
-                         std::to_string(cfs->PageFile().CFSFile().PartCount()) + " can be read");
-    cfs::TDIRManager& dir = cfs->Directory();
-    std::map<int32_t, std::string> owner;
-    for (int32_t p : dir.DIRPageMap().Items) owner[p] = "the directory";
-    for (int32_t i = 0; i < dir.ItemCount(); ++i) {
-      cfs::TDirectoryElement e;
-      dir.ReadItem(i, e);
-      if (e.IsDeleted) continue;
-      const std::string path = dir.GetFullFilePath(i);
-      bool parentOk = e.ParentID == -1;
-      if (e.ParentID >= 0 && e.ParentID < dir.ItemCount()) {
-        cfs::TDirectoryElement parent;
-        dir.ReadItem(e.ParentID, parent);
-        parentOk = !parent.IsDeleted && parent.IsFolder;
-      }
-      if (!parentOk) problems.push_back(Quoted(path) + ": its parent is not a folder");
-      if (e.FileName.empty() || e.FileName == "." || e.FileName == ".." ||
-          e.FileName.find_first_of("\\/") != std::string::npos)
-        problems.push_back(Quoted(path) + ": the name is not a file name");
-      if (e.IsFolder) continue;
-      std::vector<std::string> fileProblems;
-      std::vector<int32_t> pages;
-      cfs->CheckFile(i, fileProblems, pages);
-      for (const std::string& p : fileProblems) problems.push_back(Quoted(path) + ": " + Utf8(p));
-      for (int32_t p : pages) {
-        auto [it, fresh] = owner.emplace(p, path);
-        if (!fresh)
-          problems.push_back("page " + std::to_string(p) + " belongs to " +
-                             (it->second == "the directory" ? it->second : Quoted(it->second)) + " and to " +
-                             Quoted(path));
-      }
-    }
-    cfs::TFreeSpaceManager& fsm = cfs->FreeSpace();
-    fsm.CheckMaps(problems);
-    // Claims are counted in memory only: the container stays as it is.
-    cfs->ClaimPages();
-    const int32_t total = cfs->PageFile().FHeader.TOTALPageCount;
-    for (int32_t p = 1; p < total; ++p)
-      if (fsm.IsPageInUse(p) && fsm.Claims(p) == 0)
-        problems.push_back("page " + std::to_string(p) + " is marked in use, but no file, folder or map owns it");
-  }
+  if (cfs)
+    for (const std::string& p : cfs::CFSCheckContainer(*cfs)) problems.push_back(Utf8(p));
   for (const std::string& p : problems) c.Print("problem: " + p);
   if (!problems.empty()) throw ReportedFailure("problems found");
   c.Print("ok");

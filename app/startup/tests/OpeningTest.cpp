@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "app/maintenance/MaintenanceFiles.h"
 #include "app/startup/DatabaseSettings.h"
 #include "app/startup/tests/StartTesting.h"
 #include "container/ContainerFileSystem.h"
@@ -69,6 +70,34 @@ TEST_F(OpeningTest, AFirstRunMakesTheDatabaseFromTheMaster) {
   EXPECT_TRUE(fs::exists(Data("images/Dovra_img.cfs")));
   EXPECT_TRUE(Dovra_Version_Check(*window, u"start"));
   EXPECT_EQ(window->Caption(), u"Dovra");
+}
+
+TEST_F(OpeningTest, TheOpeningFinishesARestoreCutBetweenItsRenames) {
+  FirstRun();
+  const std::string chosen = Data("chosen.adb");
+  fs::copy_file(Data("Dovra.adb"), chosen);
+  const auto before = DataOf(chosen);
+  OnUser({u"DELETE FROM hv_syst_help"});
+  ASSERT_NE(DataOf(Data("Dovra.adb")), before);
+  const TLivePair live{.Database = Data("Dovra.adb"),
+                       .Container = Data("images/Dovra_img.cfs"),
+                       .PutKey = [](dve::TDVEDatabase& db) { PutDatabaseCryptoParams(db.CryptoParams()); },
+                       .ContainerPassword = platform::WideToAnsi(window->vgs_cfspassword)};
+  {
+    platform::testing::TFaultInjectionFileSystem faults;
+    platform::TActiveFileSystemScope use(faults);
+    // The staging, the safety pair with its check file and the swap record
+    // are renamed in; the swap's own rename fails.
+    faults.FailRename(6);
+    const TRestoreOutcome restored = RestorePair(
+        {.Live = live, .Chosen = chosen, .BackupFolder = Data("backup"), .Product = u"Dovra", .Slot = 1, .Now = 0});
+    EXPECT_FALSE(restored.Done);
+  }
+  ASSERT_TRUE(fs::exists(SwapRecordPathOf(live)));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(DataOf(Data("Dovra.adb")), before);
+  EXPECT_FALSE(fs::exists(SwapRecordPathOf(live)));
+  EXPECT_FALSE(fs::exists(StagedPathOf(live.Database)));
 }
 
 TEST_F(OpeningTest, TheShippedMasterComesInOnlyWhenNew) {

@@ -1,7 +1,18 @@
 // The shutdown's parts on a copy of the built master: the due automatic
 // maintenance as a table of states, jobs and what moves; the shutdown
 // screen's texts with the database's texts and without any database.
+#include "app/maintenance/MaintenanceFiles.h"
+#include "app/modules/bank/hv9500.h"
+#include "app/modules/books/hv9100.h"
+#include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv9800.h"
+#include "app/modules/documents/hv9300.h"
+#include "app/modules/documents/hv9400.h"
+#include "app/modules/medication/hv9700.h"
+#include "app/modules/people/hv9200.h"
+#include "app/modules/pictures/hv9010.h"
 #include "app/startup/StartSequence.h"
+#include "app/startup/Tables.h"
 #include "app/startup/hv9998.h"
 #include "app/startup/tests/StartupTesting.h"
 #include "engine/components/DVEQuery.h"
@@ -184,6 +195,48 @@ TEST_F(MaintenanceTest, CleaningStoresTheClockAfterItAndNoJobsMeansNoChange) {
   proc_Global_DataBaseCheck(*window);
   EXPECT_EQ(jobs.Asked, (std::vector<std::string>{"Backup(1)", "CleanRefs"}));
   EXPECT_EQ(State(), u"3/5/2016 12:00:00 PM|2/1/2016|3/5/2016 12:04:00 PM|2");
+}
+
+// The program's own jobs over the live files and every data module: a due
+// backup writes the slot's verified pair and reopens what it closed, the
+// compaction follows it, the clean-up is not done and keeps its date.
+TEST_F(MaintenanceTest, TheProgramsJobsBackUpIntoTheSlotAndCompactAfterIt) {
+  std::vector<std::unique_ptr<platform::TDataModule>> modules;
+  modules.push_back(std::make_unique<Tdm9010>(nullptr));
+  modules.push_back(std::make_unique<Tdm9100>(nullptr));
+  modules.push_back(std::make_unique<Tdm9200>(nullptr));
+  modules.push_back(std::make_unique<Tdm9300>(nullptr));
+  modules.push_back(std::make_unique<Tdm9400>(nullptr));
+  modules.push_back(std::make_unique<Tdm9500>(nullptr));
+  modules.push_back(std::make_unique<Tdm9600>(nullptr));
+  modules.push_back(std::make_unique<Tdm9700>(nullptr));
+  modules.push_back(std::make_unique<Tdm9800>(nullptr));
+  for (const auto& m : modules) m->DoCreate();
+  Ensure<platform::vcl::TPanel>(*window, u"pn_bott_hint");
+  const std::filesystem::path backups = folder.Path() / "backup";
+  std::filesystem::create_directories(backups);
+  window->vgs_dbdir = platform::Utf8ToUtf16(folder.Path().string()) + u"/";
+  window->vgs_dir_backup = platform::Utf8ToUtf16(backups.string());
+  window->vgb_cfs_open = false;
+  Exec(
+      u"UPDATE hv_syst_master SET hv_syst_master_backup_auto = TRUE, hv_syst_master_compact_auto = TRUE, "
+      u"hv_syst_master_clean_auto = TRUE, hv_syst_master_backup_frequency = 7, "
+      u"hv_syst_master_compact_frequency = 7, hv_syst_master_clean_frequency = 7, "
+      u"hv_syst_master_backup_last = '2016-02-01', hv_syst_master_compact_last = '2016-02-01', "
+      u"hv_syst_master_clean_last = '2016-02-01', hv_syst_master_backup_version = 3");
+  proc_Global_Open_Tables(*window);
+  InstallMaintenanceJobs(*window);
+  ASSERT_NE(window->MaintenanceJobs, &jobs);
+  proc_Global_DataBaseCheck(*window);
+  const TBackupFiles slot3 = BackupFilesOf(backups.string(), u"Dovra - Backup Auto 03");
+  EXPECT_EQ(Utf8(PairProblems(slot3)), "");
+  EXPECT_FALSE(std::filesystem::exists(slot3.Container));
+  EXPECT_TRUE(dm->DovraDataBase->Connected());
+  EXPECT_TRUE(dm->DovraDataBase->Exclusive());
+  EXPECT_TRUE(dm->tbhv_syst_master->Active());
+  EXPECT_EQ(State(), u"3/5/2016 12:00:00 PM|3/5/2016 12:00:00 PM|2/1/2016|4");
+  proc_Global_Close_Tables(*window);
+  window->MaintenanceJobs = &jobs;
 }
 
 // The shutdown screen without a database: the start data's texts, else

@@ -1,0 +1,61 @@
+#include "app/maintenance/MaintenanceJobs.h"
+
+#include <exception>
+
+#include "platform/os/Clock.h"
+#include "platform/rtl/Encoding.h"
+
+namespace dovra {
+
+TMaintenanceOutcome TMaintenanceJobs::WithLiveClosed(const std::function<TMaintenanceOutcome()>& work) {
+  TMaintenanceOutcome outcome;
+  try {
+    if (FLinks.CloseLive) FLinks.CloseLive();
+    outcome = work();
+  } catch (const std::exception& e) {
+    outcome = {.Done = false, .Reason = platform::Utf8ToUtf16(e.what())};
+  }
+  try {
+    if (FLinks.ReopenLive) FLinks.ReopenLive();
+  } catch (const std::exception& e) {
+    outcome = {.Done = false, .Reason = platform::Utf8ToUtf16(e.what())};
+  }
+  return outcome;
+}
+
+TMaintenanceOutcome TMaintenanceJobs::Backup(int32_t slot) {
+  FBackupDone = false;
+  if (!FLinks.Live || !FLinks.BackupFolder) return {.Reason = u"no live files are known"};
+  TMaintenanceOutcome outcome = WithLiveClosed([&] {
+    const TFileOutcome made = BackupPair(FLinks.Live(), FLinks.BackupFolder(), AutoBackupName(FLinks.Product, slot),
+                                         FLinks.Now ? FLinks.Now() : platform::Now());
+    return TMaintenanceOutcome{.Done = made.Done, .Reason = made.Reason};
+  });
+  FBackupDone = outcome.Done;
+  return outcome;
+}
+
+TMaintenanceOutcome TMaintenanceJobs::Compact() {
+  if (!FBackupDone) return {.Reason = u"no backup was made before the compaction"};
+  if (!FLinks.CompactLive) return {.Reason = u"the compaction is not available"};
+  return WithLiveClosed([&] {
+    FLinks.CompactLive();
+    return TMaintenanceOutcome{.Done = true, .Reason = {}};
+  });
+}
+
+TMaintenanceOutcome TMaintenanceJobs::CleanRefs() {
+  return {.Reason = u"the clean-up of look-up values is not built yet"};
+}
+
+std::u16string BackupNotMadeMessage(const std::u16string& text, std::u16string reason) {
+  while (!reason.empty() && (reason.back() == u'.' || reason.back() == u' ')) reason.pop_back();
+  std::u16string shown = text;
+  if (const size_t at = shown.find(u"<reason>"); at != std::u16string::npos)
+    shown.replace(at, 8, reason);
+  else
+    shown += u" " + reason;
+  return u"[M108018] " + shown;
+}
+
+}  // namespace dovra
