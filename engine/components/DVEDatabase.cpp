@@ -62,12 +62,10 @@ void TDVEDatabase::JoinSession(TDVESession* session) {
   if (FSession != nullptr) {
     TDVESession* old = FSession;
     FSession = nullptr;
-    RemoveFreeNotification(old);
     old->UnregisterDatabase(this);
   }
   if (session == nullptr) return;
   session->RegisterDatabase(this);
-  FreeNotification(session);
   FSession = session;
 }
 

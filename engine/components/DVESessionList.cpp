@@ -437,8 +437,11 @@ void TDVESession::UnlockSession() {
 
 void TDVESession::RegisterDatabase(TDVEDatabase* database) {
   {
+    // Every database starts in the default session, whatever thread makes
+    // it: its lists change only under the sessions lock.
     TSessionsLockGuard guard(*this);
     FDatabases.push_back(database);
+    database->FreeNotification(this);
   }
   NotifyDatabaseEvent(dbAdd, database);
 }
@@ -448,6 +451,7 @@ void TDVESession::UnregisterDatabase(TDVEDatabase* database) {
     // Without LockSession: leaving must not activate the session.
     std::lock_guard lock(FList->SessionsLock());
     std::erase(FDatabases, database);
+    database->RemoveFreeNotification(this);
     if (LResultDatabase == database) LResultDatabase = nullptr;
   }
   NotifyDatabaseEvent(dbRemove, database);

@@ -184,5 +184,33 @@ TEST_F(SessionThreads, AReaderAnOpenerAndAWriterEachReadWhatTheTablesHold) {
   EXPECT_EQ(CheckedRows(log, "afterwards"), kPasses);
 }
 
+// Every database component starts in the default session and moves to its
+// own: threads making and freeing theirs at once change the default
+// session's lists together, and none may keep a freed database in them.
+TEST(SessionMoves, DatabasesMadeAndFreedOnManyThreadsLeaveTheDefaultSessionAsItWas) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 400;
+  TDVESession* const shared = DVEDefaultSession();
+  const int32_t before = shared->DatabaseCount();
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kThreads; ++n) {
+    threads.push_back(OnItsThread("maker", [n] {
+      auto own = std::make_unique<TDVESession>(nullptr);
+      own->SetSessionName("Mover" + std::to_string(n));
+      for (int round = 0; round < kRounds; ++round) {
+        auto database = std::make_unique<TDVEDatabase>(nullptr);
+        database->SetSession(own.get());
+        database.reset();
+        TDVEDatabase stays(nullptr);  // freed while still in the default session
+      }
+    }));
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(shared->DatabaseCount(), before);
+  // A database made now joins and leaves the default session's lists whole.
+  { TDVEDatabase last(nullptr); }
+  EXPECT_EQ(shared->DatabaseCount(), before);
+}
+
 }  // namespace
 }  // namespace dve
