@@ -322,6 +322,66 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
   }
 }
 
+// A row that cannot be read does not end a repair: the rows after it in
+// the scan, and those the scan cannot reach but an index can, are copied;
+// what is lost is counted, and the file as it was is kept beside the new.
+TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    bool firstRow;
+    const char* counted;
+    std::vector<std::u16string> ids;
+  };
+  const Case cases[] = {
+      // Row 2's text reference names no item: the scan fails at it.
+      {"the third row's text gone",
+       false,
+       "1 of the 10 records the table counts could not be read; the 9 others were read",
+       {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      // The first row's: the table's open reads it and fails; what the
+      // repair could not copy stays in the file kept.
+      {"the first row's text gone", true, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablesFile damaged(10, true);
+    if (c.firstRow) {
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 4), 77);
+    } else {
+      // A row: its NULL bitmap, ID, and two item references.
+      constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 2 * kRowSize + 4), 77);
+    }
+    const Bytes before = ReadWholeFile(damaged.file);
+    if (!c.firstRow) {
+      // The dump goes on past the row too.
+      const auto dumped = Dvetool({"dump", damaged.file});
+      EXPECT_EQ(dumped.code, 1);
+      EXPECT_NE(dumped.out.find("'note 9'"), std::string::npos) << dumped.out;
+      EXPECT_EQ(dumped.out.find("'note 2'"), std::string::npos) << dumped.out;
+      EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
+          << dumped.err;
+    }
+    const auto r = Dvetool({"repair", damaged.file});
+    EXPECT_NE(r.out.find("is kept as '" + damaged.file + "-before-repair'"), std::string::npos) << r.out;
+    if (c.counted != nullptr) {
+      EXPECT_EQ(r.code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
+    if (c.firstRow) continue;
+    // The ID of each row of Orders, in the order the table gives them.
+    std::vector<std::u16string> ids;
+    bool orders = false;
+    for (const std::u16string& line : Content(Database(damaged.file))) {
+      if (line.starts_with(u"table ")) orders = line == u"table Orders";
+      if (orders && line.starts_with(u"row ")) ids.push_back(line.substr(4, line.find(u' ', 4) - 4));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
 // cannot be opened.
 int RefuseNewDatabaseFiles(const std::string& path, bool write) {
