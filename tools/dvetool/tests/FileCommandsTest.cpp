@@ -18,6 +18,7 @@
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/ExportFixture.h"
+#include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Files.h"
@@ -380,6 +381,42 @@ TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, c.ids);
   }
+}
+
+// One damaged byte of a field definition, the declared type of a date-time
+// made a CHAR (sized 0): check names it, compact and repair refuse the
+// table with an engine error instead of copying its values as a CHAR's.
+TEST_F(DvetoolFiles, ADamagedFieldDefinitionIsFoundByCheckAndRefusedByRebuilds) {
+  TablesFile damaged(10, false, true);
+  Bytes bytes = ReadWholeFile(damaged.file);
+  // The definition: its name, its object id (4 bytes), then the storage
+  // type (a date-time's) and the declared type.
+  int found = 0;
+  for (const std::string& name : {std::string("STAMP"), std::string("S\0T\0A\0M\0P\0", 10)}) {
+    for (auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), name.begin(), name.end())) {
+      const size_t type = static_cast<size_t>(at - bytes.begin()) + name.size() + 4;
+      if (type + 1 < bytes.size() && bytes[type] == bftDateTime) {
+        damaged.Poke(static_cast<long>(type + 1), aftChar);
+        ++found;
+      }
+    }
+  }
+  ASSERT_GT(found, 0);
+  const Bytes before = ReadWholeFile(damaged.file);
+  auto r = Dvetool({"check", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("problem: table Orders: Field 'STAMP': type"), std::string::npos) << r.out;
+  r = Dvetool({"compact", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Error - table 'Orders' cannot be rebuilt: its field 'STAMP': type"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Native error: 50066"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Repair lost data: 1 table(s) could not be copied whole: 'Orders'\n")) << r.out;
+  EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
 }
 
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
