@@ -419,6 +419,32 @@ TEST_F(DvetoolFiles, ADamagedFieldDefinitionIsFoundByCheckAndRefusedByRebuilds) 
   EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
 }
 
+// The first row's BLOB chain linked on into the second row's, as two
+// pages swapped leave it: check finds the pages both chains reach and the
+// ones that neither reaches any more.
+TEST_F(DvetoolFiles, AChainPageThatTwoValuesReachIsFoundByCheck) {
+  TablesFile damaged(10, false, false, true);
+  ASSERT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+  const Bytes bytes = ReadWholeFile(damaged.file);
+  const auto next = [&](int32_t page) {
+    return platform::GetI32(bytes.data() + TablesFile::PageOffset(page) + diskformat::kPageNextPageNoOffset);
+  };
+  const int32_t second = next(damaged.blobPage);
+  const int32_t lost = next(damaged.chainPage);
+  ASSERT_GT(second, 0);
+  uint8_t link[4];
+  platform::PutI32(link, second);
+  for (int i = 0; i < 4; ++i)
+    damaged.Poke(TablesFile::PageOffset(damaged.chainPage) + diskformat::kPageNextPageNoOffset + i, link[i]);
+  const auto r = Dvetool({"check", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("its chain page " + std::to_string(second) + " belongs to the chain of row"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Page " + std::to_string(lost) + ": a chain page that no value's chain reaches"),
+            std::string::npos)
+      << r.out;
+}
+
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
 // cannot be opened.
 int RefuseNewDatabaseFiles(const std::string& path, bool write) {
