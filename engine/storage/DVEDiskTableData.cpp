@@ -422,6 +422,7 @@ void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
     FTableState = LoadTableState();
     FTableMetaDataFile->OpenFile(FTableItem.MetaDataFilePageNo);
     LoadMetaData(sessionID);
+    FDefinitionFault = DVEFieldDefsFault(TableFieldDefs());
     CreateRecordManager();
     FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
     FTableState = LoadTableState();

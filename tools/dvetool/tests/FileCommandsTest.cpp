@@ -34,8 +34,8 @@ using testing::TablesFile;
 using testing::TempFolder;
 using Bytes = std::vector<uint8_t>;
 
-tooltest::Result Dvetool(const std::vector<std::string>& args) {
-  return tooltest::Run(DVETOOL_PATH, args);
+tooltest::Result Dvetool(const std::vector<std::string>& args, const std::string& input = {}) {
+  return tooltest::Run(DVETOOL_PATH, args, input);
 }
 
 std::u16string Wide(const std::string& s) {
@@ -407,6 +407,16 @@ TEST_F(DvetoolFiles, ADamagedFieldDefinitionIsFoundByCheckAndRefusedByRebuilds) 
   auto r = Dvetool({"check", damaged.file});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("problem: table Orders: Field 'STAMP': type"), std::string::npos) << r.out;
+  // Nor is a row written, changed or deleted by the definitions.
+  for (const char* statement : {"INSERT INTO Orders (ID) VALUES (99);\n", "UPDATE Orders SET ID = 7 WHERE ID = 1;\n",
+                                "DELETE FROM Orders WHERE ID = 2;\n"}) {
+    r = Dvetool({"sql", damaged.file}, statement);
+    EXPECT_EQ(r.code, 1) << statement;
+    EXPECT_NE((r.out + r.err).find("Error - table 'Orders' cannot be written: its field 'STAMP': type"),
+              std::string::npos)
+        << statement << r.out << r.err;
+  }
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
   r = Dvetool({"compact", damaged.file});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Error - table 'Orders' cannot be rebuilt: its field 'STAMP': type"), std::string::npos)
