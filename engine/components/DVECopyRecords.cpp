@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEFieldText.h"
+#include "engine/components/DVETable.h"
 #include "engine/foundation/DVEBestEffort.h"
 #include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
@@ -33,6 +35,10 @@ constexpr std::u16string_view kCannotRetrieveRecord =
     u"Cannot retieve record #%d, operation aborted. %d records were successfully copied";
 constexpr std::u16string_view kRecordsNotRead =
     u"Error copying table. %d of the %d records the table counts could not be read";
+constexpr std::u16string_view kRecordSkipped =
+    u"Cannot retrieve record #%d; the repair goes on past it and through the table's indexes";
+constexpr std::u16string_view kRecordsRepaired =
+    u"Error copying table. %d of the %d records the table counts could not be read; the %d others were read";
 constexpr std::u16string_view kCRLF = u"\r\n";
 
 struct TDVEFieldCopyRecord {
@@ -321,6 +327,133 @@ std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, pla
   return records;
 }
 
+// A repair's copy after a row its scan could not read: every row that an
+// order of the table still reaches (the scan from the row after it, then
+// each index) and that the copy has not met yet, each once by its
+// bookmark. A row that cannot be read is passed over by its position.
+class TDVERowSalvage {
+ public:
+  TDVERowSalvage(TDVETable& source, platform::TDataSet& dest, const std::vector<TDVEFieldCopyRecord>& records,
+                 TDVEAutoincTracker* autoinc, std::set<platform::TBookmark>& met, std::u16string& log)
+      : FSource(source), FDest(dest), FRecords(records), FAutoinc(autoinc), FMet(met), FLog(log) {}
+
+  // The scan on from the position after the row that failed (1-based).
+  void Scan(int32_t from) { Walk(from, false); }
+
+  void Indexes() {
+    std::vector<std::u16string> names;
+    try {
+      FSource.IndexDefs().Update();
+      for (int32_t i = 0; i < FSource.IndexDefs().Count(); ++i)
+        if (!FSource.IndexDefs().Items(i)->Name().empty()) names.push_back(FSource.IndexDefs().Items(i)->Name());
+    } catch (const std::exception&) {
+      return;  // no index to read by
+    }
+    for (const std::u16string& name : names) {
+      try {
+        FSource.SetIndexName(name);
+      } catch (const std::exception&) {
+        continue;  // an index that cannot be opened gives nothing
+      }
+      Walk(1, true);
+    }
+    try {
+      FSource.SetIndexName(u"");
+    } catch (const std::exception&) {
+      // the copy is done; the order it leaves does not matter
+    }
+  }
+
+ private:
+  // A run of positions that fail this long ends the walk.
+  static constexpr int32_t kFailedRun = 16;
+
+  void Walk(int32_t from, bool fromFirst) {
+    int32_t count = 0;
+    try {
+      count = FSource.RecordCount();
+    } catch (const std::exception&) {
+      count = 0;
+    }
+    bool placed = false;
+    int32_t next = from;
+    if (fromFirst) {
+      try {
+        FSource.First();
+        placed = true;
+      } catch (const std::exception&) {
+        next = 2;
+      }
+    }
+    int32_t failed = 0;
+    // Each step either copies a row and moves on or passes a position: the
+    // walk ends within the positions the table can have.
+    for (int64_t steps = 0; steps < 2 * int64_t{count} + 2 * kFailedRun; ++steps) {
+      if (!placed) {
+        if (failed >= kFailedRun || next > std::max(count, 1) + kFailedRun) return;
+        try {
+          FSource.SetRecNo(next);
+          placed = !FSource.Eof() && FSource.RecNo() == next;
+          if (!placed) return;  // past the last row
+          failed = 0;
+        } catch (const std::exception&) {
+          ++failed;
+          ++next;
+          continue;
+        }
+      }
+      if (FSource.Eof()) return;
+      int32_t at = 0;
+      try {
+        at = FSource.RecNo();
+        CopyOne();
+      } catch (const std::exception&) {
+        placed = false;
+        next = at + 1;
+        continue;
+      }
+      try {
+        FSource.Next();
+      } catch (const std::exception&) {
+        placed = false;
+        next = at + 2;
+      }
+    }
+  }
+
+  void CopyOne() {
+    platform::TBookmark key = FSource.GetBookmark();
+    if (key.empty() || FMet.contains(key)) return;
+    // Read: whether the target takes it or not, it is not read again.
+    FMet.insert(std::move(key));
+    const auto number = static_cast<int64_t>(FMet.size());
+    FDest.Insert();
+    for (const TDVEFieldCopyRecord& r : FRecords) {
+      try {
+        CopyValue(r);
+        if (FAutoinc != nullptr) FAutoinc->Take(r);
+      } catch (const std::exception& e) {
+        FLog += platform::Format(kFieldCopiedWithNull, {number, r.src->FieldName(), ErrorText(e)});
+        FLog += kCRLF;
+      }
+    }
+    try {
+      FDest.Post();
+    } catch (const std::exception& e) {
+      FLog += platform::Format(kRecordNotImported, {number, ErrorText(e)});
+      FLog += kCRLF;
+      FDest.Cancel();
+    }
+  }
+
+  TDVETable& FSource;
+  platform::TDataSet& FDest;
+  const std::vector<TDVEFieldCopyRecord>& FRecords;
+  TDVEAutoincTracker* FAutoinc;
+  std::set<platform::TBookmark>& FMet;
+  std::u16string& FLog;
+};
+
 void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool progressOnSource,
                  TDVETableOperation operation, bool matchByName, TDVEWideStringList* fieldNames, bool sourceErrorsRaise,
                  std::u16string& log) {
@@ -358,13 +491,34 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
 
   {
     platform::TOnFailure onFailure([&] { finish(); });
+    // A repair of an engine table goes on past a row it cannot read; the
+    // rows copied are known by their bookmarks, so that each is copied once.
+    auto* salvaged = operation == tbopRepair ? dynamic_cast<TDVETable*>(&source) : nullptr;
+    std::set<platform::TBookmark> met;
+    int32_t salvageFrom = 0;  // the position after the row the scan could not read
     bool first = true;
     try {
       source.First();
     } catch (const std::exception&) {
       if (sourceErrorsRaise) throw;
-      log += kCannotRetrieveFirstRecord;
       first = false;
+      if (salvaged != nullptr) {
+        log += platform::Format(kRecordSkipped, {int64_t{1}});
+        log += kCRLF;
+        salvageFrom = 2;
+      } else {
+        log += kCannotRetrieveFirstRecord;
+      }
+    }
+    if (salvaged != nullptr && !first) {
+      const std::vector<TDVEFieldCopyRecord> records =
+          MakeCopyRecords(source, dest, matchByName, fieldNames, trackedCursor != nullptr ? tracked : nullptr);
+      TDVERowSalvage salvage(*salvaged, dest, records, trackedCursor != nullptr ? &autoinc : nullptr, met, log);
+      salvage.Scan(salvageFrom);
+      salvage.Indexes();
+      log += platform::Format(kRecordsRepaired, {std::max<int64_t>(total - static_cast<int64_t>(met.size()), 0),
+                                                 int64_t{total}, static_cast<int64_t>(met.size())});
+      log += kCRLF;
     }
     if (first) {
       const std::vector<TDVEFieldCopyRecord> records =
@@ -412,6 +566,8 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
             }
           }
         }
+        // Read, whether the target takes it or not.
+        if (salvaged != nullptr) met.insert(source.GetBookmark());
         try {
           if (direct) {
             to->PostDirectRow();
@@ -437,7 +593,12 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
         } catch (const std::exception&) {
           if (sourceErrorsRaise) throw;
           log += kCRLF;
-          log += platform::Format(kCannotRetrieveRecord, {n, n - 1});
+          if (salvaged != nullptr) {
+            log += platform::Format(kRecordSkipped, {n});
+            salvageFrom = static_cast<int32_t>(std::min<int64_t>(n + 1, INT32_MAX));
+          } else {
+            log += platform::Format(kCannotRetrieveRecord, {n, n - 1});
+          }
           log += kCRLF;
           break;
         }
@@ -459,10 +620,22 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
         direct = false;
         to->EndDirectRows();
       }
+      // Rows the scan did not reach (it failed, or the table counts more
+      // than it gave) may still be reached through the indexes.
+      if (salvaged != nullptr && (salvageFrom > 0 || static_cast<int64_t>(met.size()) < total)) {
+        TDVERowSalvage salvage(*salvaged, dest, records, trackedCursor != nullptr ? &autoinc : nullptr, met, log);
+        if (salvageFrom > 0) salvage.Scan(salvageFrom);
+        salvage.Indexes();
+        if (salvageFrom > 0 || static_cast<int64_t>(met.size()) < total) {
+          log += platform::Format(kRecordsRepaired, {std::max<int64_t>(total - static_cast<int64_t>(met.size()), 0),
+                                                     int64_t{total}, static_cast<int64_t>(met.size())});
+          log += kCRLF;
+        }
+      }
       // A restructure or a repair copies a table of its own: rows it counts
       // but could not reach are lost, and said so.
-      const int64_t visited = n - 1;
-      if ((operation == tbopRestructure || operation == tbopRepair) && visited < total) {
+      const int64_t visited = salvaged != nullptr ? static_cast<int64_t>(met.size()) : n - 1;
+      if (salvaged == nullptr && (operation == tbopRestructure || operation == tbopRepair) && visited < total) {
         log += platform::Format(kRecordsNotRead, {total - visited, static_cast<int64_t>(total)});
         log += kCRLF;
       }

@@ -4,6 +4,7 @@
 // one and, once both are closed, takes its place with one rename made under
 // the old file's exclusive lock; the old file is never deleted first, so
 // that a failure at any step leaves it as it was.
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engine/foundation/DVETypesText.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -47,6 +49,26 @@ void AppendLine(std::string& log, std::u16string_view format, std::initializer_l
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
+}
+
+// The file a repair replaces stays beside it under a name of its own
+// ("-before-repair", then "-before-repair-2" and on), a second name of the
+// same file: what the repair could not read may still be in it. Empty when
+// it cannot be kept.
+std::string KeepBeforeRepair(const std::string& path) {
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string kept = path + "-before-repair" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    std::error_code error;
+    if (std::filesystem::symlink_status(kept, error).type() != std::filesystem::file_type::not_found) continue;
+    error.clear();
+    std::filesystem::create_hard_link(path, kept, error);
+    if (!error) return kept;
+    // A file system without links keeps a copy.
+    if (std::filesystem::copy_file(path, kept, error)) return kept;
+    errno = error.value();
+    return {};
+  }
+  return {};
 }
 
 // Makes the view of that definition in the database.
@@ -307,6 +329,17 @@ bool TDVEDatabase::RebuildDatabase(std::string& log, TDVEDatabaseOperation opera
     const std::unique_ptr<platform::TFile> lock =
         DVELockFileForReplacement(replacement->TargetPath(), [&] { return DatabaseInUseError(); });
     RefuseUnfinishedCommit();
+    // A repair that met damage keeps the file it replaces.
+    if (operation == dbopRepair && !log.empty()) {
+      const std::string kept = KeepBeforeRepair(replacement->TargetPath());
+      if (kept.empty()) {
+        AppendLine(log, u"Cannot keep database file '%s' beside its repaired copy: %s; it was not replaced",
+                   {shown, platform::SystemErrorMessage(static_cast<uint32_t>(errno))});
+        return false;
+      }
+      AppendLine(log, u"The database file as it was before the repair is kept as '%s'\r\n",
+                 {platform::Utf8ToUtf16(kept)});
+    }
     replacement->ReplaceTarget();
   }
   if (!lost.empty()) {

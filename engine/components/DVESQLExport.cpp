@@ -2,6 +2,7 @@
 #include "engine/components/DVESQLExport.h"
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string_view>
 
@@ -335,7 +336,33 @@ class TObjectExport {
     FCursor.ClearBLOBStreams(false);
     FCursor.InternalFirst();
     TDVEVariant value;
-    while (FCursor.GetRecordBuffer(grmNext) == grrOK) {
+    // A row that cannot be read is passed over: the scan goes on at the
+    // position after it (the rows left out are counted by the caller).
+    constexpr int32_t kFailedRun = 16;
+    const int64_t count = FCursor.GetRecordCount();
+    int64_t position = 0;
+    bool jumped = false;
+    for (int32_t failed = 0;;) {
+      TDVEGetRecordResult read = grrError;
+      try {
+        read = FCursor.GetRecordBuffer(jumped ? grmCurrent : grmNext);
+      } catch (const std::exception&) {
+        read = grrError;
+      }
+      if (!jumped) ++position;
+      jumped = false;
+      if (read == grrEOF || read == grrBOF) break;
+      if (read != grrOK) {
+        if (++failed > kFailedRun || position >= count) break;
+        try {
+          FCursor.SetRecNo(++position);
+        } catch (const std::exception&) {
+          break;
+        }
+        jumped = true;
+        continue;
+      }
+      failed = 0;
       DVEProcessMessagesIfDue();
       std::u16string lines;
       for (int32_t i = 0; i < fields.GetCount(); ++i) {

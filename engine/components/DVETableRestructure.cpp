@@ -193,6 +193,13 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   try {
     if (repair) {
       Open();
+      // A definition that lays the rows out wrong would copy garbage.
+      if (Handle() != nullptr && Handle()->FieldDefs) {
+        const std::u16string fault = DVEFieldDefsFault(*Handle()->FieldDefs);
+        if (!fault.empty())
+          throw EDVEException(kDVEFieldDefDamaged, u"Error - table '%s' cannot be rebuilt: its %s",
+                              {FTableName, fault});
+      }
       work->AdvFieldDefs().Assign(AdvFieldDefs());
       IndexDefsAssign(IndexDefs(), work->IndexDefs());
       if (newDatabase != nullptr) {

@@ -9,6 +9,7 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVEVariantCore.h"
 #include "platform/rtl/Checked.h"
+#include "platform/rtl/Format.h"
 
 namespace dve {
 
@@ -81,6 +82,34 @@ void TDVEFieldDef::RecalcDataSizes() {
   MemoryDataSize = DVEGetDataSize(BaseFieldType, FieldSize);
   DiskDataSize = IsBLOBBaseFieldType(BaseFieldType) || IsVarcharBaseFieldType(BaseFieldType) ? kDVEDiskItemReferenceSize
                                                                                              : MemoryDataSize;
+}
+
+std::u16string DVEFieldDefFault(const TDVEFieldDef& fieldDef) {
+  const TDVEBaseFieldType base = fieldDef.BaseFieldType;
+  const TDVEAdvancedFieldType advanced = fieldDef.AdvancedFieldType;
+  if (base == bftUnknown || base >= kDVEBaseFieldTypeCount)
+    return platform::Format(u"unknown storage type %d", {static_cast<int32_t>(base)});
+  if (advanced == aftUnknown || advanced >= kDVEAdvancedFieldTypeCount)
+    return platform::Format(u"unknown type %d", {static_cast<int32_t>(advanced)});
+  // Every definition the engine makes has one type derived from the other.
+  if (AdvancedFieldTypeToBaseFieldType(advanced) != base && BaseFieldTypeToAdvancedFieldType(base) != advanced)
+    return platform::Format(u"type %d is not stored as type %d",
+                            {static_cast<int32_t>(advanced), static_cast<int32_t>(base)});
+  if (IsSizedBaseFieldType(base) && (fieldDef.FieldSize < 1 || fieldDef.FieldSize > kDVEMaxFieldSize))
+    return platform::Format(u"size %d, which its type does not allow", {fieldDef.FieldSize});
+  if (fieldDef.MemoryDataSize != DVEGetDataSize(base, fieldDef.FieldSize))
+    return platform::Format(u"a width of %d bytes, where its type and size give %d",
+                            {fieldDef.MemoryDataSize, DVEGetDataSize(base, fieldDef.FieldSize)});
+  return {};
+}
+
+std::u16string DVEFieldDefsFault(const TDVEFieldDefs& defs) {
+  for (int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TDVEFieldDef& f = *defs.GetDef(i);
+    const std::u16string fault = DVEFieldDefFault(f);
+    if (!fault.empty()) return platform::Format(u"field '%s': %s", {f.Name(), fault});
+  }
+  return {};
 }
 
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/foundation/DVEBaseMetaDefs.h"
 #include "engine/foundation/DVECompressBuffers.h"
@@ -122,6 +123,15 @@ class TDVEFieldDefs : public TDVETypedDefs<TDVEFieldDef> {
 void DVEStoreValueInField(const TDVEFieldDef& fieldDef, const TDVEVariant& value, uint8_t* recordBuffer);
 // The same for a value of size bytes at data (nil: none).
 void DVEStoreBytesInField(const TDVEFieldDef& fieldDef, const uint8_t* data, int32_t size, uint8_t* recordBuffer);
+
+// What is wrong with a field definition read back from a table: an unknown
+// type, a declared type its storage type does not serve, a size its type
+// does not allow. Empty when it is sound.
+std::u16string DVEFieldDefFault(const TDVEFieldDef& fieldDef);
+// The same of the first field of defs that has one, naming the field; the
+// engine error a rebuild refuses such a table with.
+inline constexpr int32_t kDVEFieldDefDamaged = 50066;
+std::u16string DVEFieldDefsFault(const TDVEFieldDefs& defs);
 
 // A list equal to source in every member, layout and field references
 // included (the copy a shared list gives its first writer).

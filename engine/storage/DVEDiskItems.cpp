@@ -577,12 +577,14 @@ TDVERecordID TDVEDiskRecordManager::ReplaceVarcharItem(int32_t sessionID, int32_
   return WriteItem(sessionID, header, true, data);
 }
 
-int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar) {
+int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar,
+                                               std::vector<int32_t>* pages) {
   const TDVEDBStateType stateType = ItemStateType(isVarchar);
   const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
   TDVEHeldPage page = LTableData->ReadPage(sessionID, reference.PageNo, stateType, State());
   if (page->PageType() != kPageTypeItemChain) return 0;
   int32_t length = 1;
+  if (pages != nullptr) pages->push_back(reference.PageNo);
   int32_t next = page->NextPageNo();
   page.Reset();
   while (next != -1 && length <= pageCount) {
@@ -590,6 +592,7 @@ int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVEReco
     TDVEHeldPage part = LTableData->ReadPage(sessionID, next, stateType, State());
     if (part->PageType() != kPageTypeItemChain) break;
     ++length;
+    if (pages != nullptr) pages->push_back(next);
     next = part->NextPageNo();
   }
   return length;

@@ -869,7 +869,17 @@ void TDVEDiskRecordManager::CheckRowItems(int32_t sessionID, TDVEDiskTableCheckR
         else if (f.BLOBCompressionAlgorithm == acaNone && header.UncompressedSize != size)
           wrong(u"the text sizes of its header disagree");
       }
-      const int32_t chain = ItemChainLength(sessionID, reference, isVarchar);
+      std::vector<int32_t> pages;
+      const int32_t chain = ItemChainLength(sessionID, reference, isVarchar, &pages);
+      // A page two chains reach holds one value's bytes: a write through
+      // either chain changes, or frees, the other's.
+      const std::u16string owner = platform::Format(
+          u"row %d:%d, field '%s'", {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo), f.Name()});
+      for (int32_t pageNo : pages) {
+        const auto [it, fresh] = result.ChainPages.emplace(pageNo, owner);
+        if (!fresh)
+          wrong(platform::Format(u"its chain page %d belongs to the chain of %s", {pageNo, it->second}).c_str());
+      }
       if (chain > 0) {
         const int64_t expected = (int64_t{size} + kItemHeaderSize + FPageDataSize - 1) / FPageDataSize;
         if (chain != expected) wrong(u"its chain has more pages than its bytes need");
@@ -970,6 +980,7 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
             problem(platform::Format(u"Page %d: %d free bytes, %d in the page map", {pageNo, free, value}));
         } else if (type == kPageTypeItemChain) {
           if (value != 0) problem(platform::Format(u"Page %d: chain page with value %d", {pageNo, value}));
+          result.ListedChainPages.push_back(pageNo);
         } else {
           problem(platform::Format(u"Page %d: item page of type %d", {pageNo, static_cast<int32_t>(type)}));
         }
@@ -981,6 +992,11 @@ TDVEDiskTableCheckResult TDVEDiskRecordManager::CheckTable(int32_t sessionID) {
       problem(platform::Format(u"Map page %d: %d rows in its slots, %d in the map",
                                {item.PageNo, rows, item.PageRecordCount}));
   }
+  // A chain page no value reaches is one a chain lost to another.
+  if (withItems)
+    for (int32_t pageNo : result.ListedChainPages)
+      if (!result.ChainPages.contains(pageNo))
+        problem(platform::Format(u"Page %d: a chain page that no value's chain reaches", {pageNo}));
   return result;
 }
 

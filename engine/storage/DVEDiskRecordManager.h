@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ struct TDVEDiskTableCheckResult {
   // Every page the table holds: map pages, the pages its map lists and,
   // from the table, the pages of its internal files.
   std::vector<int32_t> OwnedPages;
+  // Each page of an item chain, with the value whose chain reaches it; and
+  // the chain pages the page map lists.
+  std::map<int32_t, std::u16string> ChainPages;
+  std::vector<int32_t> ListedChainPages;
 };
 
 // Which directory walk (of the thread's kept walks, DVEDiskItems.cpp) gives
@@ -248,8 +253,10 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
 
   void CheckRowItems(int32_t sessionID, TDVEDiskTableCheckResult& result, const TDVERecordID& recordID);
   // The pages of the chain an item starts (0 for an item on an item page),
-  // counted along the links up to one more than the file has.
-  int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar);
+  // counted along the links up to one more than the file has; pages, when
+  // given, gets their numbers.
+  int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar,
+                          std::vector<int32_t>* pages = nullptr);
 
   // A page reached through a link of this table's row or value: another
   // table's page (its object ID) is neither read as this table's nor freed

@@ -422,6 +422,7 @@ void TDVEDiskTableData::InternalOpenTable(int32_t sessionID) {
     FTableState = LoadTableState();
     FTableMetaDataFile->OpenFile(FTableItem.MetaDataFilePageNo);
     LoadMetaData(sessionID);
+    FDefinitionFault = DVEFieldDefsFault(TableFieldDefs());
     CreateRecordManager();
     FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
     FTableState = LoadTableState();
@@ -1025,7 +1026,15 @@ TDVEDiskTableCheckResult TDVEDiskTableData::CheckTable(int32_t sessionID) {
     platform::TOnFailure onFailure([&] {
       if (openHere) InternalCloseTable(sessionID);
     });
+    // Every field as its definition lays it out: a damaged definition reads
+    // every row wrong without any read failing.
+    const TDVEFieldDefs& defs = TableFieldDefs();
+    std::vector<std::u16string> faults;
+    for (int32_t i = 0; i < defs.GetCount(); ++i)
+      if (const std::u16string fault = DVEFieldDefFault(*defs.GetDef(i)); !fault.empty())
+        faults.push_back(u"Field '" + defs.GetDef(i)->Name() + u"': " + fault);
     result = DiskRecordManager()->CheckTable(sessionID);
+    result.Problems.insert(result.Problems.begin(), faults.begin(), faults.end());
     if (static_cast<int64_t>(result.RowCount) != DiskRecordManager()->GetRecordCount())
       result.Problems.push_back(platform::Format(u"%d rows found, the page map counts %d",
                                                  {result.RowCount, DiskRecordManager()->GetRecordCount()}));

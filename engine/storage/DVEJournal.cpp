@@ -21,8 +21,14 @@ namespace {
 
 namespace jf = journalformat;
 
-// Bytes read back from the file per step of a restore.
-constexpr int64_t kMaxRecordSize = int64_t{1} << 30;
+// Bytes of the file per record: a page of the largest size. Journals made
+// before held records of up to 1 GiB (a cut of the file kept whole); one
+// that long is read only where the file could have held its bytes.
+constexpr int64_t kMaxRecordSize = int64_t{1} << 16;
+constexpr int64_t kMaxEarlierRecordSize = int64_t{1} << 30;
+// Past this no file lies (2^31 pages of 64 KiB and its header): a record
+// beyond it is damage, whatever its CRC says.
+constexpr int64_t kMaxFileEnd = int64_t{1} << 48;
 // The record buffer a journal keeps between records at most.
 constexpr size_t kKeptRecordCapacity = size_t{1} << 20;
 // A journal that grew past this in a commit is cut back at its end.
@@ -30,6 +36,9 @@ constexpr int64_t kCutBackSize = int64_t{1} << 20;
 // The shortest file a version 1 journal can have begun on: a database
 // header.
 constexpr int64_t kVersion1MinLength = diskformat::kDBHeaderSize;
+// Every file made has them: the free-space maps' first pages and the
+// system directory.
+constexpr int32_t kFixedPages = diskformat::kSystemDirectoryPage + 1;
 
 struct THeader {
   uint32_t Version = jf::kVersion;
@@ -127,37 +136,49 @@ bool ReadExactly(platform::TFile& file, int64_t pos, void* buffer, int64_t count
   return file.ReadAt(pos, buffer, count) == count;
 }
 
+// How a run of records ends.
+struct TRecordsEnd {
+  int64_t At = -1;          // where the first record that fails begins; -1: at the journal's end
+  bool Impossible = false;  // that record is whole (its CRC holds) but names bytes no file holds
+};
+
 // The journal's valid records under header from pos on, in the order
-// written, up to the first that fails; answers where that one begins, or -1
-// when the records run to the journal's end.
-int64_t ReadRecords(platform::TFile& journal, const THeader& header, int64_t pos, std::vector<TRecord>& records) {
+// written, up to the first that fails. fileSize: the most the file can have
+// held, against which a record longer than a page is checked before it is
+// read.
+TRecordsEnd ReadRecords(platform::TFile& journal, const THeader& header, int64_t pos, int64_t fileSize,
+                        std::vector<TRecord>& records) {
   const int64_t size = journal.Size();
   if (size < 0) throw std::runtime_error("size");
   while (pos < size) {
     uint8_t head[jf::kRecordHeadSize];
-    if (pos + jf::kRecordHeadSize + jf::kRecordTailSize > size || !ReadExactly(journal, pos, head, jf::kRecordHeadSize))
-      return pos;
+    if (size - pos < jf::kRecordHeadSize + jf::kRecordTailSize || !ReadExactly(journal, pos, head, jf::kRecordHeadSize))
+      return {pos};
     const int64_t at = platform::GetI64(head + jf::kRecordOffsetOffset);
     const int64_t count = platform::GetU32(head + jf::kRecordLengthOffset);
-    // A record longer than the journal is torn.
-    if (at < 0 || count <= 0 || count > kMaxRecordSize ||
-        pos + jf::kRecordHeadSize + count + jf::kRecordTailSize > size)
-      return pos;
+    // A record longer than the journal is torn; one longer than a page is
+    // one of an earlier journal only where the file held its bytes.
+    if (count <= 0 || count > size - pos - jf::kRecordHeadSize - jf::kRecordTailSize) return {pos};
+    if (count > kMaxRecordSize &&
+        (count > kMaxEarlierRecordSize || at < 0 || at > std::max<int64_t>(fileSize, 0) - count))
+      return {pos};
     TRecord record{at, std::vector<uint8_t>(static_cast<size_t>(count))};
     uint8_t tail[jf::kRecordTailSize];
     if (!ReadExactly(journal, pos + jf::kRecordHeadSize, record.Bytes.data(), count) ||
         !ReadExactly(journal, pos + jf::kRecordHeadSize + count, tail, jf::kRecordTailSize))
-      return pos;
-    if (platform::GetU32(tail) != RecordCRC(header.Salt, head, record.Bytes.data(), count)) return pos;
+      return {pos};
+    if (platform::GetU32(tail) != RecordCRC(header.Salt, head, record.Bytes.data(), count)) return {pos};
+    if (at < 0 || at > kMaxFileEnd - count) return {pos, true};
     records.push_back(std::move(record));
     pos += jf::kRecordHeadSize + count + jf::kRecordTailSize;
   }
-  return -1;
+  return {};
 }
 
-// CRC-32 of the file's bytes in [offset, offset + size) as the records put
-// them back (bytes beyond the end count as zeros).
-uint32_t RestoredIdentity(platform::TFile& db, int64_t offset, uint32_t size, const std::vector<TRecord>& records) {
+// The file's bytes in [offset, offset + size) as the records put them back
+// (bytes beyond the end count as zeros).
+std::vector<uint8_t> RestoredBytes(platform::TFile& db, int64_t offset, uint32_t size,
+                                   const std::vector<TRecord>& records) {
   std::vector<uint8_t> bytes(size, 0);
   const int64_t read = db.ReadAt(offset, bytes.data(), size);
   if (read < 0) throw std::runtime_error("read");
@@ -169,7 +190,23 @@ uint32_t RestoredIdentity(platform::TFile& db, int64_t offset, uint32_t size, co
     if (from < to)
       std::memcpy(bytes.data() + (from - offset), r->Bytes.data() + (from - r->Pos), static_cast<size_t>(to - from));
   }
-  return DVECalcBufferCRC32(0, bytes.data(), static_cast<int32_t>(size));
+  return bytes;
+}
+
+// Where the pages of the file whose database header is at offset begin, and
+// their size, as the restored header states them; false when no sound
+// header is there.
+bool PagesOf(platform::TFile& db, int64_t offset, const std::vector<TRecord>& records, int64_t& first,
+             int32_t& pageSize) {
+  if (offset < 0 || offset > kMaxFileEnd) return false;
+  const std::vector<uint8_t> bytes = RestoredBytes(db, offset, diskformat::kDBHeaderSize, records);
+  const TDVEDBHeader h = TDVEDBHeader::Decode(bytes.data());
+  if (!h.HasSignature() || !h.IsVersionValid() || h.PageSize == 0 || h.HeaderSize < diskformat::kDBHeaderSize)
+    return false;
+  const int64_t sfm = h.Version < diskformat::kStoredFunctionsVersion ? 0 : diskformat::kSFMHeaderSize;
+  first = offset + h.HeaderSize + h.FSMHeaderSize + h.TLHeaderSize + sfm + h.LockedBytesCount + int64_t{h.ReservedSize};
+  pageSize = h.PageSize;
+  return true;
 }
 
 // What a read-write open makes of a journal.
@@ -203,28 +240,52 @@ TExamined Examine(platform::TFile& journal, platform::TFile& db) {
     e.Damage = platform::Format(u"it is shorter (%d bytes) than its last sync reached (%d)", {size, h.Synced});
     return e;
   }
+  const int64_t dbSize = db.Size();
+  if (dbSize < 0) throw std::runtime_error("size");
   // Past the last sync a power loss may have kept any of the writes, in
   // any order: the first record that fails ends what is restored, and no
   // overwrite of the file depended on what follows. Below it, a failing
   // record was changed after it was made durable.
-  const int64_t bad = ReadRecords(journal, h, h.Size(), e.Records);
-  if (bad >= 0 && bad < h.Synced) {
-    e.Damage =
-        platform::Format(u"its record at offset %d fails inside the part that was synced (%d bytes)", {bad, h.Synced});
+  const TRecordsEnd bad = ReadRecords(journal, h, h.Size(), std::max(dbSize, h.Length), e.Records);
+  if (bad.Impossible) {
+    e.Damage = platform::Format(u"its record at offset %d names bytes no file holds", {bad.At});
     return e;
   }
-  int64_t reach = db.Size();
-  if (reach < 0) throw std::runtime_error("size");
+  if (bad.At >= 0 && bad.At < h.Synced) {
+    e.Damage = platform::Format(u"its record at offset %d fails inside the part that was synced (%d bytes)",
+                                {bad.At, h.Synced});
+    return e;
+  }
+  int64_t reach = dbSize;
   for (const TRecord& r : e.Records) reach = std::max(reach, r.Pos + static_cast<int64_t>(r.Bytes.size()));
-  const int64_t least = h.Version == jf::kVersion1 ? kVersion1MinLength : h.IdentityOffset + h.IdentitySize;
-  if (h.Length < least || h.Length > reach) {
+  // The length must be one the file's own header allows: its fixed pages at
+  // least, in whole pages. A first version journal whose file has no header
+  // at its start (a database appended to a program) is held to the header.
+  const int64_t headerAt = h.Version == jf::kVersion1 ? 0 : h.IdentityOffset;
+  int64_t first = 0;
+  int32_t pageSize = 0;
+  const bool paged = PagesOf(db, headerAt, e.Records, first, pageSize);
+  if (!paged && h.Version != jf::kVersion1) {
+    e.Verdict = TExamined::Foreign;
+    return e;
+  }
+  const int64_t least = paged ? first + int64_t{kFixedPages} * pageSize : kVersion1MinLength;
+  if (h.Length < least || h.Length > reach || (paged && (h.Length - first) % pageSize != 0)) {
     e.Damage = platform::Format(u"it states a length of %d bytes, where the file and the records allow %d to %d",
                                 {h.Length, least, reach});
     return e;
   }
-  if (h.IdentitySize > 0 && RestoredIdentity(db, h.IdentityOffset, h.IdentitySize, e.Records) != h.Identity) {
-    e.Verdict = TExamined::Foreign;
+  // Every journal of the second version names its file.
+  if (h.Version == jf::kVersion && h.IdentitySize == 0) {
+    e.Damage = u"its header names no file";
     return e;
+  }
+  if (h.IdentitySize > 0) {
+    const std::vector<uint8_t> identity = RestoredBytes(db, h.IdentityOffset, h.IdentitySize, e.Records);
+    if (DVECalcBufferCRC32(0, identity.data(), static_cast<int32_t>(identity.size())) != h.Identity) {
+      e.Verdict = TExamined::Foreign;
+      return e;
+    }
   }
   e.Verdict = TExamined::Restore;
   return e;
@@ -233,8 +294,12 @@ TExamined Examine(platform::TFile& journal, platform::TFile& db) {
 // Writes the records back, last first, cuts the file and syncs it; the
 // system's text of the failure, or empty.
 std::u16string Restore(platform::TFile& db, const THeader& header, const std::vector<TRecord>& records) {
-  for (auto r = records.rbegin(); r != records.rend(); ++r)
-    if (!db.WriteAt(r->Pos, r->Bytes.data(), static_cast<int64_t>(r->Bytes.size()))) return LastError();
+  // What lies beyond the length is cut off after: it is not written.
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    if (r->Pos >= header.Length) continue;
+    const int64_t count = std::min(static_cast<int64_t>(r->Bytes.size()), header.Length - r->Pos);
+    if (!db.WriteAt(r->Pos, r->Bytes.data(), count)) return LastError();
+  }
   if (db.Size() != header.Length && !db.Truncate(header.Length)) return LastError();
   if (!db.Sync()) return LastError();
   return {};
@@ -598,7 +663,7 @@ void TDVEJournal::Rollback() {
     THeader header = HeaderOf(FSalt, FLength, FSynced, FIdentityOffset, FIdentitySize, FIdentity);
     header.Length = FCommitLength;
     std::vector<TRecord> records;
-    if (FHeaderWritten) ReadRecords(*FFile, header, FCommitStart, records);
+    if (FHeaderWritten) ReadRecords(*FFile, header, FCommitStart, kMaxFileEnd, records);
     for (TUndo& undo : FUndo) records.push_back({undo.Pos, std::move(undo.Bytes)});
     FUndo.clear();
     reason = Restore(db, header, records);

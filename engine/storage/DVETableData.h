@@ -551,6 +551,9 @@ class TDVETableData {
   std::unique_ptr<TDVERecordBufferCache> FRecordBufferCache;
   std::u16string FTableName;
   std::u16string FComment;
+  // What is wrong with the field definitions the open read (empty: they
+  // are sound); a row laid out by a damaged one is not written.
+  std::u16string FDefinitionFault;
   platform::TDateTime FCreationDate = 0;
   uint32_t FTableNameCRC = 0;
   std::unique_ptr<TDVEBaseFieldManager> FFieldManager;
@@ -616,6 +619,8 @@ class TDVEAdvancedTableData : public TDVETableData {
   // UpdateRecord and DeleteRecord without the commit of their actions.
   bool UpdateOneRecord(TDVECursor& cursor);
   bool DeleteOneRecord(TDVECursor& cursor);
+  // kDVEFieldDefDamaged when the definitions the open read are damaged.
+  void RefuseDamagedDefinitions() const;
 
  public:
   // A refused lock raises errorCode "Error - cannot lock table in '%s'

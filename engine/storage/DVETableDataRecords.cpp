@@ -294,8 +294,15 @@ bool TDVEAdvancedTableData::ChangeKeysThenRow(TDVECursor& cursor, size_t mark, T
   return done;
 }
 
+void TDVEAdvancedTableData::RefuseDamagedDefinitions() const {
+  if (!FDefinitionFault.empty())
+    throw EDVEException(kDVEFieldDefDamaged, u"Error - table '%s' cannot be written: its %s",
+                        {FTableName, FDefinitionFault});
+}
+
 bool TDVEAdvancedTableData::InsertRecord(TDVECursor*& cursorRef) {
   if (!FRecordManager) throw EDVEException(10531, kNil);
+  RefuseDamagedDefinitions();
   TDVECursor& cursor = *cursorRef;
   if (!cursor.CurrentRecordBuffer) throw EDVEException(10532, kNil);
   TDVEBaseSession* session = cursor.Session;
@@ -391,6 +398,7 @@ bool TDVEAdvancedTableData::UpdateRecord(TDVECursor& cursor) {
 }
 
 bool TDVEAdvancedTableData::UpdateOneRecord(TDVECursor& cursor) {
+  RefuseDamagedDefinitions();
   TDVEBaseSession* session = cursor.Session;
   const int32_t sessionID = SessionIDOfSession(session);
   if (cursor.FirstPosition) throw EDVEException(11917, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});
@@ -439,6 +447,7 @@ bool TDVEAdvancedTableData::DeleteRecord(TDVECursor& cursor) {
 }
 
 bool TDVEAdvancedTableData::DeleteOneRecord(TDVECursor& cursor) {
+  RefuseDamagedDefinitions();
   TDVEBaseSession* session = cursor.Session;
   const int32_t sessionID = SessionIDOfSession(session);
   if (cursor.FirstPosition) throw EDVEException(11921, kOnBOF, {FTableName, BoolText(FInMemory), sessionID});

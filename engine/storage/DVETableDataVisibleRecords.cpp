@@ -235,6 +235,7 @@ void TDVETableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList&
 }
 
 bool TDVEAdvancedTableData::RemoveVisibleRecords(TDVECursor& cursor) {
+  RefuseDamagedDefinitions();
   const int64_t total = InternalGetRecordCount();
   TDVERecordBitmap* bitmap = ActiveRecordBitmap(cursor);
   const bool bitmapActive = bitmap != nullptr;
@@ -301,6 +302,7 @@ void TDVEAdvancedTableData::FailedWalk(TDVECursor& cursor) {
 }
 
 void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
+  RefuseDamagedDefinitions();
   const int32_t sessionID = SessionIDOf(cursor);
   const bool runsActions = FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsDeleteExists();
   ChangeWithActions(cursor.Session, runsActions, [&] {
@@ -320,6 +322,7 @@ void TDVEAdvancedTableData::DeleteVisibleRecords(TDVECursor& cursor) {
 
 void TDVEAdvancedTableData::UpdateVisibleRecords(TDVECursor& cursor, TDVEWideStringList& fieldNames,
                                                  std::span<TDVEVariant* const> values, bool skipFKCheck) {
+  RefuseDamagedDefinitions();
   const int32_t sessionID = SessionIDOf(cursor);
   const bool runsActions = FConstraintManager && FConstraintManager->ConstraintDefs().ForeignKeysActionsUpdateExists();
   ChangeWithActions(cursor.Session, runsActions, [&] {

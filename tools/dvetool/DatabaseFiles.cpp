@@ -42,9 +42,49 @@ std::vector<std::string> RowsNotReached(dve::TDVEDatabase& db) {
       table.Open();
       opened = true;
       counted = table.RecordCount();
-      for (table.First(); !table.Eof(); table.Next()) ++read;
     } catch (const std::exception& e) {
       why = std::string(": ") + e.what();
+    }
+    // The dump goes on past a row it cannot read, and so does the count:
+    // from the position after it.
+    if (opened) {
+      constexpr int32_t kFailedRun = 16;
+      bool placed = true;
+      int32_t next = 1;
+      int32_t failed = 0;
+      try {
+        table.First();
+      } catch (const std::exception& e) {
+        if (why.empty()) why = std::string(": ") + e.what();
+        placed = false;
+        next = 2;
+      }
+      for (int64_t steps = 0; steps < 2 * counted + 2 * kFailedRun; ++steps) {
+        if (!placed) {
+          if (failed >= kFailedRun || next > counted + kFailedRun) break;
+          try {
+            table.SetRecNo(next);
+            if (table.Eof() || table.RecNo() != next) break;
+            placed = true;
+            failed = 0;
+          } catch (const std::exception& e) {
+            if (why.empty()) why = std::string(": ") + e.what();
+            ++failed;
+            ++next;
+            continue;
+          }
+        }
+        if (table.Eof()) break;
+        ++read;
+        const int32_t at = table.RecNo();
+        try {
+          table.Next();
+        } catch (const std::exception& e) {
+          if (why.empty()) why = std::string(": ") + e.what();
+          placed = false;
+          next = at + 2;
+        }
+      }
     }
     if (!opened)
       problems.push_back(shown + " could not be read; its rows are left out" + why);

@@ -221,6 +221,144 @@ TEST(Journal, AFirstVersionJournalIsPutBackAndItsLengthChecked) {
   EXPECT_EQ(ReadWholeFile(journal + ".kept"), claim);
 }
 
+// A file system that notes the longest single read of the journal.
+class TReadMeasuringFileSystem : public platform::TFileSystem {
+ public:
+  explicit TReadMeasuringFileSystem(std::string measured) : FMeasured(std::move(measured)) {}
+  int64_t LongestRead() const { return FLongest; }
+  std::unique_ptr<platform::TFile> CreateAlways(const std::string& path, platform::TFileShare share) override {
+    return Wrap(path, platform::SystemFileSystem().CreateAlways(path, share));
+  }
+  std::unique_ptr<platform::TFile> OpenExisting(const std::string& path, bool write,
+                                                platform::TFileShare share) override {
+    return Wrap(path, platform::SystemFileSystem().OpenExisting(path, write, share));
+  }
+  bool Delete(const std::string& path) override { return platform::SystemFileSystem().Delete(path); }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return platform::SystemFileSystem().Rename(from, to);
+  }
+  bool SyncFolder(const std::string& path) override { return platform::SystemFileSystem().SyncFolder(path); }
+
+ private:
+  class TMeasuredFile : public platform::TFile {
+   public:
+    TMeasuredFile(std::unique_ptr<platform::TFile> file, int64_t& longest)
+        : FFile(std::move(file)), FLongest(longest) {}
+    int64_t ReadAt(int64_t pos, void* buffer, int64_t count) override {
+      FLongest = std::max(FLongest, count);
+      return FFile->ReadAt(pos, buffer, count);
+    }
+    bool WriteAt(int64_t pos, const void* buffer, int64_t count) override { return FFile->WriteAt(pos, buffer, count); }
+    bool Sync() override { return FFile->Sync(); }
+    bool Truncate(int64_t size) override { return FFile->Truncate(size); }
+    int64_t Size() override { return FFile->Size(); }
+    bool Close() override { return FFile->Close(); }
+    bool IsAt(const std::string& path) override { return FFile->IsAt(path); }
+
+   private:
+    std::unique_ptr<platform::TFile> FFile;
+    int64_t& FLongest;
+  };
+  std::unique_ptr<platform::TFile> Wrap(const std::string& path, std::unique_ptr<platform::TFile> file) {
+    if (!file || path != FMeasured) return file;
+    return std::make_unique<TMeasuredFile>(std::move(file), FLongest);
+  }
+  std::string FMeasured;
+  int64_t FLongest = 0;
+};
+
+// What a journal states is checked against the file before anything is
+// written or read on its account: a header that names no file, a length
+// the file's own header does not allow, a record naming bytes no file
+// holds. Such a journal is kept aside and the file left as it is.
+TEST(Journal, AJournalIsCheckedAgainstTheFileBeforeItIsApplied) {
+  TempFolder dir;
+  const std::string path = dir.File("checked.adb");
+  const Unfinished u = LeaveUnfinishedCommit(path);
+  const std::string journal = TDVEJournal::PathOf(path);
+  auto refix = [](std::vector<uint8_t> j) {
+    platform::PutU32(j.data() + jf::kHeaderCRCOffset, DVECalcBufferCRC32(0, j.data(), jf::kHeaderCRCOffset));
+    return j;
+  };
+  // A header alone, of either version, with a valid CRC, no identity and a
+  // length of the header areas.
+  std::vector<uint8_t> bare(jf::kHeaderSize, 0);
+  std::copy_n(jf::kSignature, sizeof jf::kSignature, bare.begin());
+  platform::PutU32(bare.data() + jf::kVersionOffset, jf::kVersion);
+  platform::PutU32(bare.data() + jf::kSaltOffset, 77);
+  platform::PutI64(bare.data() + jf::kLengthOffset, 333);
+  bare = refix(bare);
+  std::vector<uint8_t> bareOfLength = bare;
+  platform::PutI64(bareOfLength.data() + jf::kLengthOffset, static_cast<int64_t>(u.before.size()));
+  bareOfLength = refix(bareOfLength);
+  std::vector<uint8_t> bare1(bare.begin(), bare.begin() + jf::kHeaderSize1);
+  platform::PutU32(bare1.data() + jf::kVersionOffset, jf::kVersion1);
+  platform::PutU32(bare1.data() + jf::kHeaderCRCOffset1, DVECalcBufferCRC32(0, bare1.data(), jf::kHeaderCRCOffset1));
+  // The file's own journal stating the header areas' length, or a length
+  // inside a page.
+  std::vector<uint8_t> headerOnly = u.journal;
+  platform::PutI64(headerOnly.data() + jf::kLengthOffset, 333);
+  std::vector<uint8_t> midPage = u.journal;
+  platform::PutI64(midPage.data() + jf::kLengthOffset, static_cast<int64_t>(u.before.size()) - 100);
+  // A valid record of bytes near the end of the offsets, after the sync.
+  std::vector<uint8_t> farOut = u.journal;
+  const std::vector<uint8_t> bytes(100, 0x5A);
+  const std::vector<uint8_t> far = Record(u.journal, INT64_MAX - 50, bytes);
+  farOut.insert(farOut.end(), far.begin(), far.end());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> journal;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a header with no identity beside a sound file", u.before, bare, "states a length of 333"},
+      {"a header with no identity and the file's length", u.before, bareOfLength, "names no file"},
+      {"a first version header stating the header areas' length", u.before, bare1, "states a length of 333"},
+      {"the file's journal stating the header areas' length", u.halfWritten, refix(headerOnly),
+       "states a length of 333"},
+      {"the file's journal stating a length inside a page", u.halfWritten, refix(midPage), "states a length of"},
+      {"a valid record near the end of the offsets", u.halfWritten, farOut, "bytes no file holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(path, c.file);
+    WriteWholeFile(journal, c.journal);
+    try {
+      auto pm = OpenDiskStore(path);
+      ADD_FAILURE() << "opened";
+    } catch (const EDVEException& e) {
+      EXPECT_EQ(e.NativeError, 50035);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(path), c.file) << "the file is not touched";
+    EXPECT_FALSE(platform::FileExists(journal));
+    EXPECT_EQ(ReadWholeFile(journal + ".kept"), c.journal);
+    std::remove((journal + ".kept").c_str());
+  }
+
+  // A record head after the sync claiming 1 GiB, in a journal that long:
+  // no read of it, a torn tail.
+  {
+    std::vector<uint8_t> claim = u.journal;
+    uint8_t head[jf::kRecordHeadSize];
+    platform::PutI64(head + jf::kRecordOffsetOffset, 333);
+    platform::PutU32(head + jf::kRecordLengthOffset, uint32_t{1} << 30);
+    claim.insert(claim.end(), head, head + sizeof head);
+    WriteWholeFile(path, u.halfWritten);
+    WriteWholeFile(journal, claim);
+    ASSERT_EQ(::truncate(journal.c_str(), static_cast<off_t>(claim.size()) + (off_t{1} << 30) + 4), 0);
+    TReadMeasuringFileSystem fs(journal);
+    {
+      platform::TActiveFileSystemScope scope(fs);
+      auto pm = OpenDiskStore(path);
+    }
+    EXPECT_LT(fs.LongestRead(), int64_t{1} << 20);
+    EXPECT_EQ(ReadWholeFile(path), u.before);
+    EXPECT_FALSE(platform::FileExists(journal));
+  }
+}
+
 TEST(Journal, ARestoreThatFailsKeepsTheJournal) {
   TempFolder dir;
   const std::string path = dir.File("fails.adb");

@@ -18,6 +18,7 @@
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/tests/support/ExportFixture.h"
+#include "engine/foundation/DVEDataTypes.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Files.h"
@@ -33,8 +34,8 @@ using testing::TablesFile;
 using testing::TempFolder;
 using Bytes = std::vector<uint8_t>;
 
-tooltest::Result Dvetool(const std::vector<std::string>& args) {
-  return tooltest::Run(DVETOOL_PATH, args);
+tooltest::Result Dvetool(const std::vector<std::string>& args, const std::string& input = {}) {
+  return tooltest::Run(DVETOOL_PATH, args, input);
 }
 
 std::u16string Wide(const std::string& s) {
@@ -320,6 +321,138 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
     EXPECT_TRUE(r.out.ends_with("Repair lost data: 1 table(s) could not be copied whole: 'Orders'\n")) << r.out;
     EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
   }
+}
+
+// A row that cannot be read does not end a repair: the rows after it in
+// the scan, and those the scan cannot reach but an index can, are copied;
+// what is lost is counted, and the file as it was is kept beside the new.
+TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    bool firstRow;
+    const char* counted;
+    std::vector<std::u16string> ids;
+  };
+  const Case cases[] = {
+      // Row 2's text reference names no item: the scan fails at it.
+      {"the third row's text gone",
+       false,
+       "1 of the 10 records the table counts could not be read; the 9 others were read",
+       {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      // The first row's: the table's open reads it and fails; what the
+      // repair could not copy stays in the file kept.
+      {"the first row's text gone", true, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablesFile damaged(10, true);
+    if (c.firstRow) {
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 4), 77);
+    } else {
+      // A row: its NULL bitmap, ID, and two item references.
+      constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
+      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 2 * kRowSize + 4), 77);
+    }
+    const Bytes before = ReadWholeFile(damaged.file);
+    if (!c.firstRow) {
+      // The dump goes on past the row too.
+      const auto dumped = Dvetool({"dump", damaged.file});
+      EXPECT_EQ(dumped.code, 1);
+      EXPECT_NE(dumped.out.find("'note 9'"), std::string::npos) << dumped.out;
+      EXPECT_EQ(dumped.out.find("'note 2'"), std::string::npos) << dumped.out;
+      EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
+          << dumped.err;
+    }
+    const auto r = Dvetool({"repair", damaged.file});
+    EXPECT_NE(r.out.find("is kept as '" + damaged.file + "-before-repair'"), std::string::npos) << r.out;
+    if (c.counted != nullptr) {
+      EXPECT_EQ(r.code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
+    if (c.firstRow) continue;
+    // The ID of each row of Orders, in the order the table gives them.
+    std::vector<std::u16string> ids;
+    bool orders = false;
+    for (const std::u16string& line : Content(Database(damaged.file))) {
+      if (line.starts_with(u"table ")) orders = line == u"table Orders";
+      if (orders && line.starts_with(u"row ")) ids.push_back(line.substr(4, line.find(u' ', 4) - 4));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
+// One damaged byte of a field definition, the declared type of a date-time
+// made a CHAR (sized 0): check names it, compact and repair refuse the
+// table with an engine error instead of copying its values as a CHAR's.
+TEST_F(DvetoolFiles, ADamagedFieldDefinitionIsFoundByCheckAndRefusedByRebuilds) {
+  TablesFile damaged(10, false, true);
+  Bytes bytes = ReadWholeFile(damaged.file);
+  // The definition: its name, its object id (4 bytes), then the storage
+  // type (a date-time's) and the declared type.
+  int found = 0;
+  for (const std::string& name : {std::string("STAMP"), std::string("S\0T\0A\0M\0P\0", 10)}) {
+    for (auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), name.begin(), name.end())) {
+      const size_t type = static_cast<size_t>(at - bytes.begin()) + name.size() + 4;
+      if (type + 1 < bytes.size() && bytes[type] == bftDateTime) {
+        damaged.Poke(static_cast<long>(type + 1), aftChar);
+        ++found;
+      }
+    }
+  }
+  ASSERT_GT(found, 0);
+  const Bytes before = ReadWholeFile(damaged.file);
+  auto r = Dvetool({"check", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("problem: table Orders: Field 'STAMP': type"), std::string::npos) << r.out;
+  // Nor is a row written, changed or deleted by the definitions.
+  for (const char* statement : {"INSERT INTO Orders (ID) VALUES (99);\n", "UPDATE Orders SET ID = 7 WHERE ID = 1;\n",
+                                "DELETE FROM Orders WHERE ID = 2;\n"}) {
+    r = Dvetool({"sql", damaged.file}, statement);
+    EXPECT_EQ(r.code, 1) << statement;
+    EXPECT_NE((r.out + r.err).find("Error - table 'Orders' cannot be written: its field 'STAMP': type"),
+              std::string::npos)
+        << statement << r.out << r.err;
+  }
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+  r = Dvetool({"compact", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Error - table 'Orders' cannot be rebuilt: its field 'STAMP': type"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Native error: 50066"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Repair lost data: 1 table(s) could not be copied whole: 'Orders'\n")) << r.out;
+  EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
+}
+
+// The first row's BLOB chain linked on into the second row's, as two
+// pages swapped leave it: check finds the pages both chains reach and the
+// ones that neither reaches any more.
+TEST_F(DvetoolFiles, AChainPageThatTwoValuesReachIsFoundByCheck) {
+  TablesFile damaged(10, false, false, true);
+  ASSERT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+  const Bytes bytes = ReadWholeFile(damaged.file);
+  const auto next = [&](int32_t page) {
+    return platform::GetI32(bytes.data() + TablesFile::PageOffset(page) + diskformat::kPageNextPageNoOffset);
+  };
+  const int32_t second = next(damaged.blobPage);
+  const int32_t lost = next(damaged.chainPage);
+  ASSERT_GT(second, 0);
+  uint8_t link[4];
+  platform::PutI32(link, second);
+  for (int i = 0; i < 4; ++i)
+    damaged.Poke(TablesFile::PageOffset(damaged.chainPage) + diskformat::kPageNextPageNoOffset + i, link[i]);
+  const auto r = Dvetool({"check", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("its chain page " + std::to_string(second) + " belongs to the chain of row"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Page " + std::to_string(lost) + ": a chain page that no value's chain reaches"),
+            std::string::npos)
+      << r.out;
 }
 
 // The new database file of a rebuild ("DVE....tmp" beside the old one)

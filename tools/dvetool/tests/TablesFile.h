@@ -34,7 +34,7 @@ using TablesSession = DiskSession;
 // Orders a wide text, a double, a date-time and a logical field, the
 // non-unique index ByNote over texts that repeat, and a row in five
 // deleted; adds the table Lines of count / 2 rows with an index of its own
-// and the view Recent.
+// and the view Recent. Chains makes the second row's BLOB a chain too.
 struct TablesFile {
   TempFolder dir;
   std::string file = dir.File("tables.adb");
@@ -43,11 +43,11 @@ struct TablesFile {
   int32_t firstRowNote = -1;  // page data offset of the first row's text reference
   int32_t indexRoot = -1;     // root page of Orders' unique index ByID, when asked for
   int32_t chainPage = -1;     // first page of the first row's BLOB, a chain
-  int32_t blobPage = -1;      // item page of the second row's BLOB
+  int32_t blobPage = -1;      // item page of the second row's BLOB (with chains, the first of its chain)
   int32_t mudPage = -1;       // first page of Orders' most-updated data
 
-  explicit TablesFile(int count, bool indexed = false, bool varied = false)
-      : indexed(indexed || varied), varied(varied) {
+  explicit TablesFile(int count, bool indexed = false, bool varied = false, bool chains = false)
+      : indexed(indexed || varied), varied(varied), chains(chains) {
     TablesSession session(file);
     CreateDiskDatabase(session, file);
     TDVEDiskDatabaseData db(file, u"");
@@ -125,8 +125,9 @@ struct TablesFile {
       cursor.CurrentRecordBuffer = b.data();
       std::unique_ptr<TDVEStream> blob = table.InternalCreateBlobStream(cursor, true, 2, bomWrite);
       // The first row's BLOB is longer than a page.
-      std::string bytes(i == 0 ? 9000 : 100 + i, static_cast<char>('A' + i % 26));
-      for (size_t k = 0; i == 0 && k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 131 % 251);
+      const bool chained = i == 0 || (chains && i == 1);
+      std::string bytes(chained ? 9000 : 100 + i, static_cast<char>('A' + i % 26));
+      for (size_t k = 0; chained && k < bytes.size(); ++k) bytes[k] = static_cast<char>((k + i) * 131 % 251);
       blob->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
       table.WriteBLOBFieldToRecordBuffer(cursor, 2, *blob);
       TDVERecordID id;
@@ -181,6 +182,7 @@ struct TablesFile {
 
   bool indexed;
   bool varied;
+  bool chains;
 };
 
 }  // namespace dve::testing
