@@ -356,8 +356,8 @@ void Tfm1000::tile_infoClick(TObject* sender) {
       if (mm_file_exitClick) mm_file_exitClick(this);
     } else if (name == u"tile_help") {
       mm_help_helpClick(this);
-    } else {
-      RunSlot(u"mm_file_passwordClick");
+    } else if (mm_file_passwordClick) {
+      mm_file_passwordClick(this);
     }
     Set_MetroTiles_Colors(*this, u"all");
     return;

@@ -21,6 +21,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -564,12 +566,13 @@ bool proc_Dovra_Status_read(TMainWindowServices& w) {
 
 bool proc_welcome_and_new_screen(TMainWindowServices& w) {
   vcl::TForm* chooser = w.FindForm(u"fm9920");
-  // Without the chooser the language in force stays (listed as not built).
+  // Without the chooser (a program made without it) the language in force
+  // stays; one already showing is not asked twice.
   if (!chooser) return true;
   chooser->SetCaption(w.vgs_progname);
   ops::SetVisible(w.NamedOn(u"fm9920", u"pg_9920"), false);
   w.SetDovraMetroFormPos(chooser);
-  if (chooser->ShowModal() == vcl::mrOk) return true;
+  if (chooser->Visible() || chooser->ShowModal() == vcl::mrOk) return true;
   if (Tfm1090* settings = Settings(w)) settings->vgs_lang = u"EN";
   dve::TDVETable& t = Master();
   t.Edit();
@@ -599,6 +602,13 @@ void FormActivate(TMainWindowServices&) {
 void mm_file_passwordClick(TMainWindowServices& w) {
   ops::Repaint(w.Named(u"bts_lock"));
   if (!w.Visible() || !dm9000 || !PasswordSet()) return;
+  // The lock tile shows itself pressed and closed while the window goes.
+  if (auto* tile = dynamic_cast<platform::pack::TMetroTile*>(w.Named(u"tile_lock"))) {
+    tile->SetColor(w.vgc_down);
+    tile->SetLook(platform::pack::tsNormal, {w.vgc_down, w.vgc_text, tile->Look(platform::pack::tsNormal).TextColor});
+    platform::pack::AssignStorePicture(tile->Picture(), u"im_tile_lock_close");
+    tile->Repaint();
+  }
   platform::Sleep(200);
   w.vgb_closing = true;
   w.Hide();
@@ -614,6 +624,12 @@ void mm_file_passwordClick(TMainWindowServices& w) {
   if (lock->ShowModal() == vcl::mrCancel) {
     w.Close();
     return;
+  }
+  // Back on the start page, or on the start module the settings name: the
+  // overview's last mode left in the tag opens nothing.
+  if (platform::TComponent* tag = w.Named(u"tile_over_tag")) {
+    const Tfm1090* settings = Settings(w);
+    tag->SetTag(settings ? settings->vgi_start_page : 0);
   }
   w.vgb_hint_hold = true;
   w.vgb_page_changing = true;

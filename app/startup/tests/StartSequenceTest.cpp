@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#include "app/overview/Detours.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/hv1092.h"
 #include "app/shell/tests/ShellTesting.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Splash.h"
@@ -57,6 +59,9 @@ class StartSequenceTest : public ::testing::Test {
       if (routine == u"proc_Dovra_Status_read" && step == 9 && fm0000) bars.push_back(fm0000->pg_new->Position());
       if (routine == u"proc_Open_Dovra" && step == 28) shownBefore28 = shownBefore28 || w.Visible();
       if (onStep) onStep(w, routine, step);
+      // The first use asks for the language: OK unless a test answers.
+      if (routine == u"proc_Dovra_Status_read" && step == 13 && confirmLanguage)
+        seams.driver.OnModal(u"fm9920", [](vcl::TForm& f) { Testing::Click(f, u"bt_ok"); });
       if (routine == u"Start_My_Dovra" && step == 1) w.InternetProbe = [] { return false; };
       if (routine == u"proc_Open_Dovra" && step == 17)
         if (auto* profile = dynamic_cast<Tfm9945*>(w.FindForm(u"fm9945")))
@@ -151,6 +156,7 @@ class StartSequenceTest : public ::testing::Test {
   std::string last;
   TStartObserver onStep;  // a test's own look at the steps
   bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false, closed = false;
+  bool confirmLanguage = true;
   uint32_t closeStarted = 0, closeEnded = 0;
 };
 
@@ -463,6 +469,170 @@ TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNew
   EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), logins);
 }
 
+// The lock follows the start password: without one its tile is hidden and
+// its commands disabled; with one the lock tile and F10 each hide the
+// window behind the password screen until the password is typed.
+TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenOnlyWithAPassword) {
+  const auto lockEntries = [](TMainWindowServices& w) {
+    auto* item = dynamic_cast<vcl::TMenuItem*>(w.Named(u"mm_file_password"));
+    return std::pair{item && item->Enabled(), ops::Visible(w.Named(u"tile_lock"))};
+  };
+  std::pair<bool, bool> without{true, true};
+  EXPECT_EQ(Run({}, [&](TMainWindowServices& w) { without = lockEntries(w); }), 0);
+  EXPECT_EQ(without, (std::pair{false, false}));
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  Change(File("Dovra.adb"),
+         {u"UPDATE hv_syst_whoami SET hv_syst_whoami_setpassword = TRUE, hv_syst_whoami_password = '" +
+          HashStartPassword(u"secret") + u"'"});
+  int locks = 0;
+  const auto unlock = [&](vcl::TForm& f) {
+    ++locks;
+    EXPECT_FALSE(vcl::Application()->MainForm()->Visible()) << "the window goes while locked";
+    auto* edit = dynamic_cast<vcl::TEdit*>(f.FindComponent(u"ed_password"));
+    ASSERT_NE(edit, nullptr);
+    if (locks == 2) Testing::Grab(f, u"lock", "locked");
+    Testing::UserType(edit->HandleNeeded(), u"secret");
+    Testing::UserKey(edit->HandleNeeded(), Qt::Key_Return);
+  };
+  seams.driver.OnModal(u"fm1005", unlock);  // the start's own question
+  std::pair<bool, bool> with{false, false};
+  bool shownAfterTile = false, shownAfterKey = false;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  with = lockEntries(w);
+                  // The start's own slide ends first (the owner profile it
+                  // brings is left), as a user's click waits for it.
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.aps_global->PageIndex() != -1 ||
+                                               frame.vgb_hint_hold);
+                       ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  seams.driver.OnModal(u"fm1005", unlock);
+                  frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_lock"));
+                  // Back on the start page, not on a module the overview's
+                  // last mode would name.
+                  shownAfterTile = w.Visible() && frame.aps_global->PageIndex() == -1;
+                  seams.driver.OnModal(u"fm1005", unlock);
+                  uint16_t key = 0x79;  // F10
+                  frame.FormKeyDown(&frame, key, {});
+                  shownAfterKey = w.Visible();
+                }),
+            0);
+  EXPECT_EQ(with, (std::pair{true, true}));
+  EXPECT_EQ(locks, 3);
+  EXPECT_TRUE(shownAfterTile);
+  EXPECT_TRUE(shownAfterKey);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// The first start asks for the language before the window shows; a pick
+// speaks at once (the chooser's own prompt included), OK goes on in it and
+// the next start asks no more.
+TEST_F(StartSequenceTest, TheFirstStartAsksForTheLanguageAndGoesOnInThePickedOne) {
+  confirmLanguage = false;
+  bool asked = false;
+  std::u16string prompt, tile;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    asked = true;
+    EXPECT_FALSE(vcl::Application()->MainForm()->Visible());
+    auto* list = dynamic_cast<vcl::TComboBox*>(f.FindComponent(u"cx_lang"));
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->Items().Count(); ++i)
+      if (list->Items().Strings(i).starts_with(u"DE")) list->SetItemIndex(i);
+    list->OnChange(list);
+    prompt = dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_hvco_info")).Caption();
+    Testing::Grab(f, u"first-start-language", "picked");
+    Testing::Click(f, u"bt_ok");
+  });
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  tile = ops::Caption(w.Named(u"lb_tile_plan"));
+                  Testing::Grab(w, u"first-start-language", "window");
+                }),
+            0);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_EQ(prompt, u"W\u00e4hlen Sie die Sprache des Programms");
+  EXPECT_EQ(tile, u"Kalender");
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code, hv_syst_master_global_new"), u"DE|True");
+  // The next start goes straight to the window (a chooser shown now would
+  // find no answer and fail the test).
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// The overview's language command (the flag) opens the language form; a
+// switch there speaks the new language on what the window shows.
+TEST_F(StartSequenceTest, TheLanguageCommandOpensTheLanguageFormAndASwitchChangesTheWindowsTexts) {
+  bool opened = false;
+  std::u16string before, after, command;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  before = ops::Caption(w.Named(u"lb_tile_plan"));
+                  seams.driver.OnModal(u"fm9910", [](vcl::TForm& f) { Testing::Click(f, u"bt_yes"); });
+                  seams.driver.OnModal(u"fm1092", [&](vcl::TForm& f) {
+                    opened = true;
+                    auto& languages = dynamic_cast<Tfm1092&>(f);
+                    languages.Row(u"DE").Radio->SetChecked(true);
+                    Testing::Click(f, u"bt_ok");
+                  });
+                  const auto& run = overview::Command(w, u"bts_over_languageClick");
+                  ASSERT_TRUE(static_cast<bool>(run));
+                  run(&w);
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  after = ops::Caption(w.Named(u"lb_tile_plan"));
+                  command = ops::Caption(w.Named(u"bts_over_syst"));
+                  Testing::Grab(w, u"language-switch", "after");
+                }),
+            0);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(before, u"Calendar");
+  EXPECT_EQ(after, u"Kalender");
+  EXPECT_EQ(command, u"Einstellungen");
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code"), u"DE");
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// Leaving the chooser without OK, after a pick, stops the start without the
+// window, back in English; the next start asks again.
+TEST_F(StartSequenceTest, LeavingTheLanguageChooserStopsTheStartInEnglishAndTheNextStartAsksAgain) {
+  confirmLanguage = false;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    auto* list = dynamic_cast<vcl::TComboBox*>(f.FindComponent(u"cx_lang"));
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->Items().Count(); ++i)
+      if (list->Items().Strings(i).starts_with(u"FR")) list->SetItemIndex(i);
+    list->OnChange(list);
+    Testing::Click(f, u"bt_cancel");
+  });
+  Run();
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code, hv_syst_master_global_new"), u"EN|False");
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  bool askedAgain = false;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    askedAgain = true;
+    Testing::Click(f, u"bt_ok");
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(askedAgain);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
 // The language step writes the start's reminder file at once and the six
 // modules' files once the window is painted, before the medication check
 // and the counts; a start that ends without the window writes them as it
@@ -555,6 +725,14 @@ TEST_F(StartSequenceTest, AStopSignalDuringTheStartClosesTheRunOnceTheStartEnded
     ScratchHome fresh;
     bool shutDownInsideTheStart = false;
     onStep = [&](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+      // The language was chosen before: a signal cancels no chooser here.
+      if (routine == u"proc_Dovra_Status_read" && step == 1) {
+        dve::TDVETable& master = *dm9000->tbhv_syst_master;
+        master.First();
+        master.Edit();
+        master.FieldByName(u"hv_syst_master_global_new")->SetAsBoolean(true);
+        master.Post();
+      }
       if (routine == m.routine && step == m.step) {
         StopSignal();
         vcl::ProcessMessages();
