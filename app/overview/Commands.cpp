@@ -216,8 +216,9 @@ void AboutPage(TMainWindowServices& w) {
   SetPicture(w.Named(u"im_tile_showtile_apps"), u"im_copyright48");
 }
 
-void RunSlot(TMainWindowServices& w, const TMainWindowServices::TNotifySlot& slot) {
-  if (slot) slot(&w);
+void RunSlot(TMainWindowServices& w, const TMainWindowServices::TNotifySlot& slot,
+             platform::TObject* sender = nullptr) {
+  if (slot) slot(sender ? sender : &w);
 }
 
 }  // namespace
@@ -264,6 +265,11 @@ void InstallPageCommands(TMainWindowServices& w, TOverviewPanel& page) {
       p->SetDovraNormalFormPos(language);
       language->ShowModal();
     });
+  };
+  Command(w, u"bts_over_emailClick") = [p](platform::TObject* s) { RunSlot(*p, p->lb_view_mailClick, s); };
+  Command(w, u"bts_over_websClick") = [p](platform::TObject* s) { RunSlot(*p, p->lb_view_webaClick, s); };
+  Command(w, u"mm_help_helpClick") = [p](platform::TObject* s) {
+    if (auto* frame = dynamic_cast<Tfm1000*>(p)) frame->mm_help_helpClick(s);
   };
   Command(w, u"bts_over_helpClick") = [p](platform::TObject* s) {
     if (p->vgb_page_changing) return;

@@ -29,6 +29,7 @@
 #include "app/system/hv9000.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/pack/SmoothPanel.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/EventLoop.h"
@@ -526,6 +527,73 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
   EXPECT_TRUE(shownAfterTile);
   EXPECT_TRUE(shownAfterKey);
   EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// The owner's picture opens the owner profile through the overview; the
+// tiles whose forms are not built yet (the fourth collection's chooser, the
+// weather) are disabled, the fourth collection's picture stays white on the
+// hover's red; every command of the overview's column, whose style draws
+// its picture alone, shows its hint (or its caption) on the pointer, and
+// those without their form are disabled while the mail, the web pages and
+// the help run.
+TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisabled) {
+  bool profile = false, mailed = false;
+  std::map<std::u16string, std::pair<bool, bool>> commands;  // enabled, captioned or hinted
+  EXPECT_EQ(
+      Run({},
+          [&](TMainWindowServices& w) {
+            auto& frame = dynamic_cast<Tfm1000&>(w);
+            const auto settle = [&] {
+              for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                seams.clock.Advance(20);
+                vcl::ProcessMessages();
+              }
+            };
+            seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+            settle();
+            frame.CalcMetroGlobalMenu(u"all");
+            auto* free = frame.NamedAs<TMetroTile>(u"tile_free");
+            EXPECT_FALSE(free->Enabled());
+            EXPECT_FALSE(frame.NamedAs<TMetroTile>(u"tile_meto")->Enabled());
+            const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
+            EXPECT_TRUE(free->Picture().Image() == store.Picture(u"im_free_empty_white_64").Image());
+            frame.tile_infoClick(free);
+            EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+            // The owner's picture.
+            seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
+              profile = true;
+              f.SetModalResult(vcl::mrCancel);
+            });
+            dynamic_cast<vcl::TControl&>(*w.Named(u"im_names_01")).Click();
+            settle();
+            // The overview's command column in the totals view.
+            w.lb_view_mailClick = [&](platform::TObject*) { mailed = true; };
+            frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_info"));
+            settle();
+            for (const char16_t* name :
+                 {u"bts_over_about", u"bts_over_new", u"bts_over_history", u"bts_over_version", u"bts_over_syst",
+                  u"bts_over_whoami", u"bts_over_language", u"bts_over_free", u"bts_over_movePC", u"bts_over_email",
+                  u"bts_over_webs", u"bt_communities", u"bts_over_googlemap", u"bts_over_meteo2", u"bts_over_help"}) {
+              auto& tile = dynamic_cast<TMetroTile&>(*w.Named(name));
+              commands[name] = {tile.Enabled(), tile.ShowHint() && !vcl::GetShortHint(tile.Hint()).empty()};
+            }
+            Testing::Grab(w, u"overview-commands", "totals");
+            dynamic_cast<TMetroTile&>(*w.Named(u"bts_over_email")).Click();
+          }),
+      0);
+  EXPECT_TRUE(profile) << "the owner's picture opens the owner profile";
+  EXPECT_TRUE(mailed);
+  const std::map<std::u16string, bool> enabled = {
+      {u"bts_over_about", true},      {u"bts_over_new", true},     {u"bts_over_history", true},
+      {u"bts_over_version", true},    {u"bts_over_syst", true},    {u"bts_over_whoami", true},
+      {u"bts_over_language", true},   {u"bts_over_free", false},   {u"bts_over_movePC", false},
+      {u"bts_over_email", true},      {u"bts_over_webs", true},    {u"bt_communities", false},
+      {u"bts_over_googlemap", false}, {u"bts_over_meteo2", false}, {u"bts_over_help", true}};
+  for (const auto& [name, on] : enabled) {
+    SCOPED_TRACE(Utf8(name));
+    EXPECT_EQ(commands[name].first, on);
+    EXPECT_TRUE(commands[name].second) << "its hint (or caption) shown on the pointer";
+  }
 }
 
 // The first start asks for the language before the window shows; a pick
