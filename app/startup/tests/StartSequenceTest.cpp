@@ -596,6 +596,57 @@ TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisable
   }
 }
 
+// Each page shows under its own title: a dialog's title goes when the
+// dialog fails, the messages show under theirs, the version history under
+// its own however it opens (the overview's tile, or the notice's and the
+// help's command).
+TEST_F(StartSequenceTest, EachPageAndDialogShowsUnderItsOwnTitle) {
+  std::map<std::string, std::u16string> titles;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  const auto settle = [&] {
+                    for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                      seams.clock.Advance(20);
+                      vcl::ProcessMessages();
+                    }
+                  };
+                  const auto title = [&] { return frame.lb_imt_apps_page_title->Caption(); };
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  settle();
+                  frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_info"));
+                  settle();
+                  // A command whose dialog fails leaves its title behind it.
+                  w.mm_help_aboutClick = [&](platform::TObject*) {
+                    titles["about"] = title();
+                    throw platform::EComponentError(u"The about box failed");
+                  };
+                  EXPECT_THROW(overview::Command(w, u"bts_over_aboutClick")(&w), platform::EComponentError);
+                  titles["after the failure"] = title();
+                  frame.ReturnToStartAndWait(u"test");
+                  frame.OpenTileAndWait(u"tile_mess", u"test");
+                  settle();
+                  titles["messages"] = title();
+                  for (const char* way : {"bt_over_histClick", "bts_over_historyClick"}) {
+                    seams.driver.OnModal(u"fm9960", [&, way](vcl::TForm& f) {
+                      titles[way] = title();
+                      f.SetModalResult(vcl::mrCancel);
+                    });
+                    overview::Command(w, platform::Utf8ToUtf16(way))(&w);
+                    settle();
+                  }
+                  titles["messages again"] = title();
+                }),
+            0);
+  EXPECT_EQ(titles["about"], u"Dovra - About Dovra 2016");
+  EXPECT_EQ(titles["after the failure"], u"Dovra - Information");
+  EXPECT_EQ(titles["messages"], u"Dovra - Messages");
+  EXPECT_EQ(titles["bt_over_histClick"], u"Dovra - Version history");
+  EXPECT_EQ(titles["bts_over_historyClick"], u"Dovra - Version history");
+  EXPECT_EQ(titles["messages again"], u"Dovra - Messages");
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
 // The first start asks for the language before the window shows; a pick
 // speaks at once (the chooser's own prompt included), OK goes on in it and
 // the next start asks no more.
