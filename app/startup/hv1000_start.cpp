@@ -7,6 +7,7 @@
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
 #include "app/shell/hv1090.h"
+#include "app/startup/DamagedDatabase.h"
 #include "app/startup/OpenDatabases.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartMessages.h"
@@ -165,6 +166,25 @@ void StopStart(TMainWindowServices& w, const std::exception& e) {
     }
   }
   if (fm0000 && fm0000->Visible()) fm0000->Hide();
+  // A read of the open user database that fails on its data, under a key
+  // its header takes, is damage: told as such, with the repair of a copy.
+  const std::u16string user = w.vgs_datadir + u"Dovra.adb";
+  if (IsDamageError(e) && KeyOpensDatabaseHeader(platform::Utf16ToUtf8(user))) {
+    try {
+      if (dm9000) dm9000->DovraDataBase->Close();
+    } catch (const std::exception&) {
+      // Closed as far as it goes; the damage is what the user is told.
+    }
+    try {
+      TellDamagedDatabase(w, user, reason);
+    } catch (const std::exception&) {
+      // No message window: the stop goes on without the message.
+    }
+    StartUp(w).ExitStatus = 1;
+    w.vgb_texts_active = false;
+    w.Close();
+    return;
+  }
   const std::u16string message = StartMessage(u"M100094", {reason}, w.vgs_progname);
   // Also for a start from a terminal, where the box may never be seen.
   std::fprintf(stderr, "%s\n", platform::Utf16ToUtf8(message.substr(0, message.find(u'\r'))).c_str());

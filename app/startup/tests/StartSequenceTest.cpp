@@ -647,6 +647,73 @@ TEST_F(StartSequenceTest, EachPageAndDialogShowsUnderItsOwnTitle) {
   EXPECT_TRUE(seams.driver.failures.empty());
 }
 
+// A damaged user database is told as damaged, never as one under another
+// key: cut in half (the open refuses it) or with its pages' bytes spoilt
+// (a read of the start fails). No leaves everything as it was; Yes repairs
+// a copy in the backup folder, or tells that it could not. The file itself
+// stays byte for byte, and the engine's own message stands behind.
+TEST_F(StartSequenceTest, ADamagedDatabaseIsToldAsDamagedAndOnlyACopyIsEverRepaired) {
+  EXPECT_EQ(Run(), 0);
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  const std::string db = File("Dovra.adb");
+  const std::string good = Slurp(db);
+  ASSERT_GT(good.size(), 100000u);
+  struct TDamage {
+    const char* Name;
+    std::function<std::string(std::string)> Apply;
+  };
+  const TDamage damages[] = {
+      {"cut in half", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"pages spoilt",
+       [](std::string bytes) {
+         for (size_t at = bytes.size() / 3 + 2000; at + 64 < bytes.size(); at += 4096)
+           for (size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5A);
+         return bytes;
+       }},
+  };
+  for (const TDamage& damage : damages) {
+    for (const char16_t* answer : {u"bt_no", u"bt_yes"}) {
+      SCOPED_TRACE(std::string(damage.Name) + " " + Utf8(answer));
+      const std::string damaged = damage.Apply(good);
+      {
+        std::ofstream out(db, std::ios::binary | std::ios::trunc);
+        out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+      }
+      fs::remove_all(Folder() / "backup");
+      seen.clear();
+      seams.driver.OnModal(u"fm9910", [&, answer](vcl::TForm& f) {
+        seen.push_back({dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_form2_caption")).Caption(),
+                        dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_text")).Caption()});
+        Testing::Click(f, answer);
+      });
+      if (std::u16string_view(answer) == u"bt_yes") AnswerMessage();
+      Run();
+      vcl::Application()->Run();
+      EXPECT_FALSE(visibleAfterStart);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_NE(seen[0].Code.find(u"M100083"), std::u16string::npos) << Utf8(seen[0].Code);
+      EXPECT_NE(seen[0].Text.find(u"is damaged"), std::u16string::npos) << Utf8(seen[0].Text);
+      EXPECT_NE(seen[0].Text.find(u"Native error"), std::u16string::npos) << "the engine's message behind";
+      EXPECT_EQ(seen[0].Text.find(u"M100091"), std::u16string::npos);
+      EXPECT_TRUE(Slurp(db) == damaged) << "the damaged file is not written";
+      std::vector<fs::path> copies;
+      if (fs::is_directory(Folder() / "backup"))
+        for (const auto& e : fs::directory_iterator(Folder() / "backup")) copies.push_back(e.path());
+      if (std::u16string_view(answer) == u"bt_no") {
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(copies.empty());
+      } else {
+        ASSERT_EQ(seen.size(), 2u);
+        const bool repaired = seen[1].Code.find(u"M100084") != std::u16string::npos;
+        EXPECT_TRUE(repaired || seen[1].Code.find(u"M100088") != std::u16string::npos) << Utf8(seen[1].Code);
+        EXPECT_EQ(copies.size(), repaired ? 1u : 0u) << "a failed repair leaves no copy";
+        if (repaired) EXPECT_NE(seen[1].Text.find(platform::Utf8ToUtf16(copies.at(0).string())), std::u16string::npos);
+      }
+      EXPECT_TRUE(seams.driver.failures.empty());
+    }
+  }
+}
+
 // The first start asks for the language before the window shows; a pick
 // speaks at once (the chooser's own prompt included), OK goes on in it and
 // the next start asks no more.
