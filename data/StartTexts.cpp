@@ -1,9 +1,22 @@
 #include "data/StartTexts.h"
 
+#include "data/Languages.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dovra::texts {
+
+std::u16string BuiltInStartMessage(std::string_view languageCode, std::string_view tag) {
+  const Language* language = LanguageByCode(languageCode);
+  const std::string_view wanted = language ? language->file : SourceLanguage().file;
+  std::u16string english;
+  for (const TBuiltInMessage& m : BuiltInStartMessages()) {
+    if (m.Tag != tag) continue;
+    if (m.File == wanted) return platform::Utf8ToUtf16(m.Text);
+    if (m.File == SourceLanguage().file) english = platform::Utf8ToUtf16(m.Text);
+  }
+  return english;
+}
 
 const std::vector<std::u16string>& BuiltInStartTexts() {
   static const std::vector<std::u16string> lines = [] {

@@ -12,6 +12,19 @@
 
 namespace dovra::texts {
 
+// The catalogues' messages of form 1000 that the start shows when the user
+// database cannot give its texts (a damaged file), built into the program
+// from data/texts/*.po: one entry a catalogue and tag.
+struct TBuiltInMessage {
+  std::string_view File;  // catalogue stem: "cs"
+  std::string_view Tag;   // "100083"
+  std::string_view Text;  // UTF-8
+};
+const std::vector<TBuiltInMessage>& BuiltInStartMessages();
+// The message of the tag in the language of the texts-table code ("CZ"),
+// the English one for a language without it; empty for an unknown tag.
+std::u16string BuiltInStartMessage(std::string_view languageCode, std::string_view tag);
+
 // The file as built in (UTF-8).
 std::string_view BuiltInStartTextFile();
 // Its lines, in file order.

@@ -10,6 +10,7 @@
 #include "platform/pack/MetroTile.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace dovra::overview {
@@ -73,15 +74,20 @@ void FocusFind(TMainWindowServices& w) {
 }
 
 // A notice's command: its flag cleared, its counter back to "0", then its
-// form.
+// form, under its page title when it has one (set after the counter's
+// refresh, which shows the messages under theirs).
 void ClearNotice(TMainWindowServices& w, const char16_t* flag, const char16_t* label, const char16_t* button,
-                 std::u16string_view form) {
+                 std::u16string_view form, const std::u16string& title = {}, const std::u16string& picture = {}) {
   if (!dm9000) return;
   Busy(w, true);
   SetFlag(flag, false);
   ClearCounter(w, label, button);
   Busy(w, false);
-  ShowForm(w, form);
+  if (title.empty()) {
+    ShowForm(w, form);
+  } else {
+    RunUnderTitle(w, title, picture, [&w, form] { ShowForm(w, form); });
+  }
   FocusFind(w);
 }
 
@@ -102,11 +108,14 @@ void RunUnderTitle(TMainWindowServices& w, const std::u16string& title, const st
   ops::SetCaption(titleLabel, title);
   platform::TComponent* image = w.Named(u"im_tile_showtile_apps");
   SetPicture(image, picture);
+  // The page's own title comes back also when the dialog fails.
+  const platform::TScopeExit back([&] {
+    auto* info = dynamic_cast<pack::TMetroTile*>(w.Named(u"tile_info"));
+    if (auto* target = dynamic_cast<vcl::TImage*>(image); target && info) info->Picture().AssignTo(target->Picture());
+    ops::SetCaption(count, oldCount);
+    ops::SetCaption(titleLabel, oldTitle);
+  });
   action();
-  auto* info = dynamic_cast<pack::TMetroTile*>(w.Named(u"tile_info"));
-  if (auto* target = dynamic_cast<vcl::TImage*>(image); target && info) info->Picture().AssignTo(target->Picture());
-  ops::SetCaption(count, oldCount);
-  ops::SetCaption(titleLabel, oldTitle);
 }
 
 std::u16string MapQuery(const TAddress& a) {
@@ -144,7 +153,11 @@ void bt_over_marketingClick(TMainWindowServices& w) {
 }
 
 void bt_over_histClick(TMainWindowServices& w) {
-  ClearNotice(w, u"hv_syst_master_history_message", u"lb_stat_total_history", u"bt_over_stat_history", u"fm9960");
+  // Its own page title however it opens (the overview's tile, the notice,
+  // the help centre, the help menu).
+  const std::u16string title = platform::Trim(ReplaceAll(MainCaption(w, u"mm_help_hvco"), u"...", u""));
+  ClearNotice(w, u"hv_syst_master_history_message", u"lb_stat_total_history", u"bt_over_stat_history", u"fm9960",
+              u"Dovra - " + title, u"im_hist48");
 }
 
 void bt_newmessClick(TMainWindowServices& w) {
@@ -201,10 +214,7 @@ void InstallOverviewCommands(TMainWindowServices& w) {
   Command(w, u"bt_newmessClick") = [p](platform::TObject*) { bt_newmessClick(*p); };
   Command(w, u"bt_over_histClick") = [p](platform::TObject*) { bt_over_histClick(*p); };
   Command(w, u"bts_over_cloudClick") = [p](platform::TObject*) { bts_over_cloudClick(*p); };
-  Command(w, u"bts_over_historyClick") = [p](platform::TObject*) {
-    const std::u16string title = platform::Trim(ReplaceAll(MainCaption(*p, u"mm_help_hvco"), u"...", u""));
-    RunUnderTitle(*p, u"Dovra - " + title, u"im_hist48", [p] { bt_over_histClick(*p); });
-  };
+  Command(w, u"bts_over_historyClick") = [p](platform::TObject*) { bt_over_histClick(*p); };
 }
 
 namespace {
@@ -216,8 +226,9 @@ void AboutPage(TMainWindowServices& w) {
   SetPicture(w.Named(u"im_tile_showtile_apps"), u"im_copyright48");
 }
 
-void RunSlot(TMainWindowServices& w, const TMainWindowServices::TNotifySlot& slot) {
-  if (slot) slot(&w);
+void RunSlot(TMainWindowServices& w, const TMainWindowServices::TNotifySlot& slot,
+             platform::TObject* sender = nullptr) {
+  if (slot) slot(sender ? sender : &w);
 }
 
 }  // namespace
@@ -264,6 +275,11 @@ void InstallPageCommands(TMainWindowServices& w, TOverviewPanel& page) {
       p->SetDovraNormalFormPos(language);
       language->ShowModal();
     });
+  };
+  Command(w, u"bts_over_emailClick") = [p](platform::TObject* s) { RunSlot(*p, p->lb_view_mailClick, s); };
+  Command(w, u"bts_over_websClick") = [p](platform::TObject* s) { RunSlot(*p, p->lb_view_webaClick, s); };
+  Command(w, u"mm_help_helpClick") = [p](platform::TObject* s) {
+    if (auto* frame = dynamic_cast<Tfm1000*>(p)) frame->mm_help_helpClick(s);
   };
   Command(w, u"bts_over_helpClick") = [p](platform::TObject* s) {
     if (p->vgb_page_changing) return;

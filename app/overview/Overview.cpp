@@ -74,6 +74,14 @@ void InstallOverview(TMainWindowServices& w) {
   TOverviewPanel& page = MakeOverviewPage(*frame);
   InstallPageCommands(w, page);
   InstallSearch(w, &page);
+  // The window runs the page's commands by name too (the start screen's
+  // arrivals, the side menu): each command there now, through the page.
+  for (const auto& [name, command] : state.Commands) {
+    if (!command || frame->HasSlot(name)) continue;
+    frame->Slot(name) = [p, name = name](platform::TObject* s) {
+      if (const auto& run = Command(*p, name)) run(s);
+    };
+  }
   if (!state.Slides.ToStart && !state.Slides.OpenTile) state.Slides = SliderMoves(w);
 }
 

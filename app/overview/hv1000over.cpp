@@ -189,6 +189,10 @@ void TOverviewPanel::PageTexts() {
   TextsFrom(w, u"bts_over_history", u"", MainCaption(w, u"mm_help_hvco"));
   TextsFrom(w, u"bts_over_version", u"", MainCaption(w, u"mm_help_version"));
   TextsFrom(w, u"bt_communities", MainCaption(w, u"lb_community"), ops::Hint(w.Named(u"lb_community")));
+  // A command without a hint of its own tells its caption, which its
+  // style keeps out of the tile.
+  for (pack::TMetroTile* tile : FCommandTiles)
+    if (vcl::GetShortHint(tile->Hint()).empty()) tile->SetHint(tile->Caption());
   gr_over_data_123->SetHint(ops::Hint(w.Named(u"gr_plan_data")));
   // The message kinds' texts.
   ops::SetCaption(w.Named(u"lb_over_stat_alert"), TextByKey(w, u"fm9930", 9930, 10));
@@ -234,6 +238,15 @@ void TOverviewPanel::lb_view_overClick(TObject*) {
   Relayout(0, 0);
 }
 
+void TOverviewPanel::DisableUnbuiltCommands() {
+  TMainWindowServices& w = FWindow;
+  for (pack::TMetroTile* tile : FCommandTiles) {
+    const bool built = static_cast<bool>(Command(w, tile->Name() + u"Click")) &&
+                       (tile->Name() != u"bts_over_cloud" || w.FindForm(u"fm7000") != nullptr);
+    if (!built) tile->SetEnabled(false);
+  }
+}
+
 void TOverviewPanel::bts_over_infoClick(TObject*) {
   TMainWindowServices& w = FWindow;
   bts_over_view->SetDefault(true);
@@ -260,6 +273,7 @@ void TOverviewPanel::bts_over_infoClick(TObject*) {
   ops::SetCaption(w.Named(u"lb_meteo_check"), u"Yes");
   ops::SetEnabled(w.Named(u"bts_over_meteo2"),
                   ops::Control(w.Named(u"bts_over_meteo")) && ops::Control(w.Named(u"bts_over_meteo"))->Enabled());
+  DisableUnbuiltCommands();
   for (vcl::TControl* c : {bts_over_mess, bts_over_info, bts_over_search}) c->SetVisible(false);
   Load_Over_Data_Grid_Info(&w);
   pn_over_metro->SetAlign(vcl::alClient);

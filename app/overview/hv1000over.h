@@ -52,6 +52,9 @@ class TOverviewPanel : public IModulePanel {
   // ---- The page and its modes ----
   void lb_view_overClick(TObject* sender);
   void bts_over_infoClick(TObject* sender);
+  // A command tile whose command is not there yet (its module or form not
+  // built) is disabled, not dead.
+  void DisableUnbuiltCommands();
   void bts_over_messClick(TObject* sender);
   void Load_Over_Data_Grid_Mess(TObject* sender);
   // Loads the totals into the grid with their widths; the number of rows.

@@ -173,6 +173,8 @@ void TOverviewPanel::MakeComponents(vcl::TWinControl& parent) {
   };
   for (const auto& [name, picture] : kCommandTiles) {
     pack::TMetroTile* tile = MakeTile(name, pn_over_tiles, picture);
+    // Their style draws the picture alone: the hint tells what each does.
+    tile->SetShowHint(true);
     const std::u16string command = std::u16string(name) + u"Click";
     tile->OnClick = [p, command](TObject* s) {
       if (const auto& run = Command(*p, command)) run(s);

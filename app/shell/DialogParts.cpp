@@ -147,6 +147,8 @@ std::u16string FillEnabledLanguages(vcl::TComboBox& list, const std::u16string& 
   platform::TStringList& items = list.Items();
   items.Clear();
   std::vector<std::u16string> codes;
+  // Without the system data (a form shown on its own) the list stays empty.
+  if (!dm9000) return stored;
   dve::TDVETable& enabled = *dm9000->tbhv_syst_enable_lang;
   if (!enabled.Active()) enabled.Open();
   for (enabled.First(); !enabled.Eof(); enabled.Next()) {

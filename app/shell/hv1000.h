@@ -298,6 +298,9 @@ class Tfm1000 : public TMainWindowServices {
   // that needs it.
   TNotifySlot& Slot(std::u16string_view handler);
   bool RunSlot(std::u16string_view handler);
+  // Whether the command is there to run: a tile whose command is not (its
+  // module not built yet) is drawn disabled instead of doing nothing.
+  bool HasSlot(std::u16string_view handler) const;
   // The side menu's and apps menu's command by its number (30171 the
   // calendar's View ...): runs the handler's slot; false for a number
   // without a command or a slot still unset.

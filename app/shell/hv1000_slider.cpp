@@ -305,9 +305,22 @@ void Tfm1000::imt_apps_page_backClick(TObject*) {
 
 // ---- The tiles' actions ----
 
+namespace {
+
+// The settings' head in the language in force.
+std::u16string SettingsHead(Tfm1000& w) {
+  vcl::TForm* settings = w.FindForm(u"fm1090");
+  if (!settings) return {};
+  w.proc_search_all_multi_text(1090, 0, settings);
+  return ops::Caption(settings->FindComponent(u"pn_sett_head"));
+}
+
+}  // namespace
+
 void Tfm1000::tile_infoClick(TObject* sender) {
   auto* tile = dynamic_cast<TMetroTile*>(sender);
-  if (!tile) return;
+  // A disabled tile's caption, value or badge forwards nothing either.
+  if (!tile || !tile->Enabled()) return;
   const std::u16string name = tile->Name();
   // A second click while an action runs is ignored, unless the medication
   // settings jump lets its click through.
@@ -356,8 +369,8 @@ void Tfm1000::tile_infoClick(TObject* sender) {
       if (mm_file_exitClick) mm_file_exitClick(this);
     } else if (name == u"tile_help") {
       mm_help_helpClick(this);
-    } else {
-      RunSlot(u"mm_file_passwordClick");
+    } else if (mm_file_passwordClick) {
+      mm_file_passwordClick(this);
     }
     Set_MetroTiles_Colors(*this, u"all");
     return;
@@ -390,9 +403,9 @@ void Tfm1000::tile_infoClick(TObject* sender) {
       if (name == u"tile_mess") lb_tile_mess_special->SetCaption(u"");
       if (t.Code <= -3 && t.Code >= -6) {
         const std::u16string title = name == u"tile_meto"   ? ops::Caption(Named(u"lb_weatherforecast"))
-                                     : name == u"tile_free" ? u"Your own collection"
+                                     : name == u"tile_free" ? ops::Caption(Named(u"lb_tile_free"))
                                      : name == u"tile_9945" ? mm_tool_whoami->Caption()
-                                                            : u"Settings";
+                                                            : SettingsHead(*this);
         lb_imt_apps_page_title->SetCaption(u"Dovra - " + platform::ReplaceAll(title, u"&", u""));
       }
       if (t.Code == -3 || t.Code == -5 || t.Code == -6) CalcMetroGlobalMenu(u"all");

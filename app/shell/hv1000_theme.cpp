@@ -40,6 +40,9 @@ void TileColours(pack::TMetroTile& tile, TColor color, const TMainWindowServices
   tile.SetLook(pack::tsNormal, {color, color, tile.Look(pack::tsNormal).TextColor});
   tile.SetLook(pack::tsHover, {main.vgc_hover, main.vgc_text, tile.Look(pack::tsHover).TextColor});
   tile.SetLook(pack::tsDown, {main.vgc_down, main.vgc_text, tile.Look(pack::tsDown).TextColor});
+  // A start tile waiting for its module keeps its face, picture and caption
+  // (a label on it), without the hover.
+  tile.SetLook(pack::tsDisabled, {color, color, tile.Look(pack::tsNormal).TextColor});
 }
 
 constexpr std::array<std::u16string_view, 22> kStartTiles{

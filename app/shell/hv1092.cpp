@@ -56,14 +56,18 @@ std::u16string Lower(std::u16string s) {
 constexpr const char16_t* kOverviewEntries[] = {u"book", u"disc", u"film", u"peop", u"docs", u"todo",
                                                 u"comp", u"plan", u"wine", u"post", u"bank"};
 
-}  // namespace
-
-std::u16string PlanAlertText(TMainWindowServices& main, platform::TDateTime when, const std::u16string& desc,
-                             const std::u16string& info) {
+// The text of a calendar alert as the calendar's alarm writes it: the
+// "appointment on" text, the long date, " - ", the time as "hh:nn", " : ",
+// the appointment and its place. Its own copy here: the calendar's module
+// stands above this form and links after it.
+std::u16string AlertTextOf(TMainWindowServices& main, platform::TDateTime when, const std::u16string& desc,
+                           const std::u16string& info) {
   const std::u16string on = main.proc_search_one_multi_text(u"lb_msg1", 1000, 100061, &main, main.lb_msg1);
   return on + u" " + main.proc_global_datecaption(when) + u" - " +
          platform::FormatDateTime(u"hh:nn", when, main.FormatSettings) + u" : " + desc + u"/" + info;
 }
+
+}  // namespace
 
 Tfm1092::Tfm1092(platform::TComponent* owner) : TMetroForm(owner, u"fm1092") {
   using vcl::Make;
@@ -663,8 +667,8 @@ bool Tfm1092::Update_Text_Alert_Plan() {
     alerts.Edit();
     alerts.FieldByName(u"hv_syst_alert_view_text")->SetAsWideString(calendar);
     alerts.FieldByName(u"hv_syst_alert_message")
-        ->SetAsWideString(PlanAlertText(w, when, plans.FieldByName(u"hv_plan_hist_desc")->AsWideString(),
-                                        plans.FieldByName(u"hv_plan_hist_info")->AsWideString()));
+        ->SetAsWideString(AlertTextOf(w, when, plans.FieldByName(u"hv_plan_hist_desc")->AsWideString(),
+                                      plans.FieldByName(u"hv_plan_hist_info")->AsWideString()));
     alerts.Post();
   }
   for (dve::TDVETable* t : {&alerts, &plans}) {

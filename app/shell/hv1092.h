@@ -27,11 +27,6 @@ namespace pack = platform::pack;
 
 class TMainWindowServices;
 
-// The text of a calendar alert: the "appointment on" text, the long date,
-// " - ", the time as "hh:nn", " : ", the appointment and its place.
-std::u16string PlanAlertText(TMainWindowServices& main, platform::TDateTime when, const std::u16string& desc,
-                             const std::u16string& info);
-
 class Tfm1092 : public pack::TMetroForm {
  public:
   static constexpr int32_t kLanguages = 11;

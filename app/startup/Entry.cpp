@@ -29,8 +29,10 @@
 #include "app/shell/hv1060.h"
 #include "app/shell/hv1085.h"
 #include "app/shell/hv1090.h"
+#include "app/shell/hv1092.h"
 #include "app/shell/hv9900.h"
 #include "app/shell/hv9910.h"
+#include "app/shell/hv9920.h"
 #include "app/shell/hv9950.h"
 #include "app/shell/hv9960.h"
 #include "app/startup/MainWindowRoutines.h"
@@ -65,7 +67,7 @@ std::vector<TCreationStep> CreationTable() {
       {14, {Creates<Tfm9941>(u"Tfm9941")}},
       {16, {Creates<Tfm9940>(u"Tfm9940"), Creates<Tfm9950>(u"Tfm9950")}},
       {18, {Creates<Tfm0901>(u"Tfm0901")}},
-      {20, {}},
+      {20, {Creates<Tfm9920>(u"Tfm9920")}},
       {22, {Creates<Tfm9998>(u"Tfm9998")}},
       {24, {}},
       {26, {}},
@@ -119,7 +121,7 @@ std::vector<TCreationStep> CreationTable() {
       {92, {}},
       {93, {Creates<Tdm9010>(u"Tdm9010")}},
       {94, {Creates<Tdm9400>(u"Tdm9400")}},
-      {95, {}},
+      {95, {Creates<Tfm1092>(u"Tfm1092")}},
       {96, {}},
       {97, {}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},

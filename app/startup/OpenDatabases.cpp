@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/maintenance/MaintenanceFiles.h"
+#include "app/startup/DamagedDatabase.h"
 #include "app/startup/DatabaseSettings.h"
 #include "app/startup/StartFiles.h"
 #include "app/startup/StartMessages.h"
@@ -35,9 +36,12 @@ namespace {
 
 int gLockFd = -1;
 
-// A refusal that stops the start: its message.
+// A refusal that stops the start: its message, or a damaged user database
+// with the engine's message.
 struct TOpenStop {
   std::u16string Message;
+  bool Damaged = false;
+  std::u16string EngineMessage = {};
 };
 
 void Warn(TMainWindowServices& w, const std::u16string& message) {
@@ -80,7 +84,10 @@ void OpenUserDatabase(TMainWindowServices& w, Tfm9940& fm9940, const std::u16str
   } catch (const std::exception& e) {
     db.Close();
     db.SetExclusive(false);
-    throw TOpenStop{StartMessage(u"M100091", {path, ErrorReason(e)}, w.vgs_progname)};
+    // The key passes the header's check: the file is damaged, whatever the
+    // open said (a file cut short fails as if under another key).
+    const bool damaged = KeyOpensDatabaseHeader(platform::Utf16ToUtf8(path));
+    throw TOpenStop{StartMessage(u"M100091", {path, ErrorReason(e)}, w.vgs_progname), damaged, ErrorReason(e)};
   }
 }
 
@@ -310,7 +317,11 @@ bool proc_Global_Open_Dovra_DB(TMainWindowServices& w, Tfm9940& fm9940) {
     // 9. Open for the run.
     OpenUserDatabase(w, fm9940, userPath);
   } catch (const TOpenStop& stop) {
-    Warn(w, stop.Message);
+    if (stop.Damaged) {
+      TellDamagedDatabase(w, userPath, stop.EngineMessage);
+    } else {
+      Warn(w, stop.Message);
+    }
     return false;
   } catch (const EDatabaseKeySetting& e) {
     Warn(w, StartMessage(u"M100091", {userPath, e.Message()}, w.vgs_progname));
@@ -330,7 +341,11 @@ bool proc_Global_Open_Dovra_DB(TMainWindowServices& w, Tfm9940& fm9940) {
       // Closed as far as it goes; the start stops with the first error.
     }
     dm.DovraDataBase->SetExclusive(false);
-    Warn(w, StartMessage(u"M100091", {userPath, reason}, w.vgs_progname));
+    if (IsDamageError(e) && KeyOpensDatabaseHeader(platform::Utf16ToUtf8(userPath))) {
+      TellDamagedDatabase(w, userPath, reason);
+    } else {
+      Warn(w, StartMessage(u"M100091", {userPath, reason}, w.vgs_progname));
+    }
     return false;
   }
   OpenPictureContainer(w);

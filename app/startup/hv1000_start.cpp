@@ -7,6 +7,7 @@
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1005.h"
 #include "app/shell/hv1090.h"
+#include "app/startup/DamagedDatabase.h"
 #include "app/startup/OpenDatabases.h"
 #include "app/startup/Splash.h"
 #include "app/startup/StartMessages.h"
@@ -21,6 +22,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
+#include "platform/pack/MetroTile.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -163,6 +166,25 @@ void StopStart(TMainWindowServices& w, const std::exception& e) {
     }
   }
   if (fm0000 && fm0000->Visible()) fm0000->Hide();
+  // A read of the open user database that fails on its data, under a key
+  // its header takes, is damage: told as such, with the repair of a copy.
+  const std::u16string user = w.vgs_datadir + u"Dovra.adb";
+  if (IsDamageError(e) && KeyOpensDatabaseHeader(platform::Utf16ToUtf8(user))) {
+    try {
+      if (dm9000) dm9000->DovraDataBase->Close();
+    } catch (const std::exception&) {
+      // Closed as far as it goes; the damage is what the user is told.
+    }
+    try {
+      TellDamagedDatabase(w, user, reason);
+    } catch (const std::exception&) {
+      // No message window: the stop goes on without the message.
+    }
+    StartUp(w).ExitStatus = 1;
+    w.vgb_texts_active = false;
+    w.Close();
+    return;
+  }
   const std::u16string message = StartMessage(u"M100094", {reason}, w.vgs_progname);
   // Also for a start from a terminal, where the box may never be seen.
   std::fprintf(stderr, "%s\n", platform::Utf16ToUtf8(message.substr(0, message.find(u'\r'))).c_str());
@@ -564,12 +586,13 @@ bool proc_Dovra_Status_read(TMainWindowServices& w) {
 
 bool proc_welcome_and_new_screen(TMainWindowServices& w) {
   vcl::TForm* chooser = w.FindForm(u"fm9920");
-  // Without the chooser the language in force stays (listed as not built).
+  // Without the chooser (a program made without it) the language in force
+  // stays; one already showing is not asked twice.
   if (!chooser) return true;
   chooser->SetCaption(w.vgs_progname);
   ops::SetVisible(w.NamedOn(u"fm9920", u"pg_9920"), false);
   w.SetDovraMetroFormPos(chooser);
-  if (chooser->ShowModal() == vcl::mrOk) return true;
+  if (chooser->Visible() || chooser->ShowModal() == vcl::mrOk) return true;
   if (Tfm1090* settings = Settings(w)) settings->vgs_lang = u"EN";
   dve::TDVETable& t = Master();
   t.Edit();
@@ -599,6 +622,13 @@ void FormActivate(TMainWindowServices&) {
 void mm_file_passwordClick(TMainWindowServices& w) {
   ops::Repaint(w.Named(u"bts_lock"));
   if (!w.Visible() || !dm9000 || !PasswordSet()) return;
+  // The lock tile shows itself pressed and closed while the window goes.
+  if (auto* tile = dynamic_cast<platform::pack::TMetroTile*>(w.Named(u"tile_lock"))) {
+    tile->SetColor(w.vgc_down);
+    tile->SetLook(platform::pack::tsNormal, {w.vgc_down, w.vgc_text, tile->Look(platform::pack::tsNormal).TextColor});
+    platform::pack::AssignStorePicture(tile->Picture(), u"im_tile_lock_close");
+    tile->Repaint();
+  }
   platform::Sleep(200);
   w.vgb_closing = true;
   w.Hide();
@@ -614,6 +644,12 @@ void mm_file_passwordClick(TMainWindowServices& w) {
   if (lock->ShowModal() == vcl::mrCancel) {
     w.Close();
     return;
+  }
+  // Back on the start page, or on the start module the settings name: the
+  // overview's last mode left in the tag opens nothing.
+  if (platform::TComponent* tag = w.Named(u"tile_over_tag")) {
+    const Tfm1090* settings = Settings(w);
+    tag->SetTag(settings ? settings->vgi_start_page : 0);
   }
   w.vgb_hint_hold = true;
   w.vgb_page_changing = true;

@@ -7,6 +7,7 @@
 #include "app/system/ControlKinds.h"
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 
 namespace dovra::ops {
 
@@ -20,8 +21,10 @@ inline bool Visible(const platform::TComponent* c) {
 inline void SetVisible(platform::TComponent* c, bool on) {
   if (auto* control = Control(c)) control->SetVisible(on);
 }
+// A menu item is no control, but commands follow its enabled state.
 inline void SetEnabled(platform::TComponent* c, bool on) {
   if (auto* control = Control(c)) control->SetEnabled(on);
+  if (auto* item = dynamic_cast<platform::vcl::TMenuItem*>(c)) item->SetEnabled(on);
 }
 // Puts the focus into the control when it and every parent show and are
 // enabled; otherwise nothing.

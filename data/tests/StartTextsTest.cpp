@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "data/Languages.h"
 #include "data/StartTexts.h"
 #include "platform/rtl/Encoding.h"
 
@@ -56,6 +57,37 @@ TEST(StartTexts, TheLookUpComparesTheKeysLengthAndTrims) {
                                            u"entext==" + std::u16string(300, u'x')};
   EXPECT_EQ(SearchStartTexts(own, u"en", u"info", 6), u"first");
   EXPECT_EQ(SearchStartTexts(own, u"en", u"text", 6), std::u16string(250, u'x'));
+}
+
+}  // namespace
+}  // namespace dovra::texts
+
+namespace dovra::texts {
+namespace {
+
+// The start's messages for a damaged database come from the catalogues
+// themselves: every language has each of them in its own words, and a
+// language without a catalogue gets the English.
+TEST(BuiltInStartMessages, EveryLanguageHasTheDamagedDatabasesMessagesInItsOwnWords) {
+  for (const char* tag : {"100083", "100084", "100088", "100089"}) {
+    SCOPED_TRACE(tag);
+    const std::u16string english = BuiltInStartMessage("EN", tag);
+    ASSERT_FALSE(english.empty());
+    for (const Language& language : Languages()) {
+      SCOPED_TRACE(std::string(language.code));
+      const std::u16string text = BuiltInStartMessage(language.code, tag);
+      EXPECT_FALSE(text.empty());
+      if (language.code != "EN") EXPECT_NE(text, english);
+      if (std::string_view(tag) == "100083" || std::string_view(tag) == "100084")
+        EXPECT_NE(text.find(u"%1"), std::u16string::npos) << "the file's place";
+    }
+    EXPECT_EQ(BuiltInStartMessage("XX", tag), english);
+  }
+  EXPECT_EQ(
+      BuiltInStartMessage("DE", "100088"),
+      u"Dovra konnte keine Kopie der Datenbank reparieren. Die beschädigte Datei wurde nicht verändert. Dovra wird "
+      u"jetzt beendet.");
+  EXPECT_EQ(BuiltInStartMessage("EN", "999999"), u"");
 }
 
 }  // namespace

@@ -782,7 +782,7 @@ TEST_F(StartTilesTest, HelpOpensForWhatShowsAt83PercentOfTheWindow) {
 
 TEST_F(StartTilesTest, F10LocksFromAnyPageAndCtrlXExits) {
   std::vector<std::string> runs;
-  w->Slot(u"mm_file_passwordClick") = [&](platform::TObject*) { runs.push_back("lock"); };
+  w->mm_file_passwordClick = [&](platform::TObject*) { runs.push_back("lock"); };
   w->mm_file_exitClick = [&](platform::TObject*) { runs.push_back("exit"); };
   w->Manage_Menu_1000 = [&](int32_t, const std::u16string& action) {
     runs.push_back("menu " + platform::Utf16ToUtf8(action));

@@ -1,7 +1,7 @@
 // The program itself on a real X server (an Xvfb of 1920 x 1080 of the
 // test's own, Qt's xcb platform) in a fresh home: the first run makes the
-// user's database from the built master and shows the main window, a
-// second run opens it again; each ends at SIGTERM, orderly and with exit
+// user's database from the built master, asks for the language and shows
+// the main window, a second run opens it again; each ends at SIGTERM, orderly and with exit
 // status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,13 +97,25 @@ class Program {
 // only tells a hang from a slow stop.
 constexpr std::chrono::seconds kStopWithin{45};
 
-// Waits up to the time for exactly one visible window of ours.
-std::vector<std::string> WaitForWindow(std::chrono::seconds within) {
+// The first start's language chooser, alone on the screen before the window.
+constexpr char kChooser[] = "625x272";
+
+// Waits up to the time for exactly one visible window of ours, the main
+// window. The first start's language chooser on the way is confirmed with
+// Enter (its OK tile has the focus) and counted.
+std::vector<std::string> WaitForWindow(std::chrono::seconds within, int* choosers = nullptr) {
   const auto until = Clock::now() + within;
   std::vector<std::string> windows;
+  bool confirmed = false;
   while (Clock::now() < until) {
     windows = VisibleWindows();
     if (windows.size() == 1 && windows[0] == "1190x670") break;
+    if (windows.size() == 1 && windows[0] == kChooser && !confirmed) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its activation focuses OK
+      Output("xdotool key Return");
+      confirmed = true;
+      if (choosers) ++*choosers;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return windows;
@@ -121,8 +133,10 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
   std::u16string first;
   {
     Program run(home.Path());
-    const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(60));
+    int choosers = 0;
+    const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(60), &choosers);
     ASSERT_EQ(windows, std::vector<std::string>{"1190x670"});
+    EXPECT_EQ(choosers, 1) << "the first start asks for the language";
     EXPECT_EQ(run.Stop(SIGTERM, kStopWithin), 0);
     EXPECT_TRUE(fs::exists(data / "Dovra.adb"));
     EXPECT_TRUE(fs::exists(data / "images" / "Dovra_img.cfs"));
@@ -131,8 +145,10 @@ TEST(Program, TheFirstRunShowsTheWindowASecondOpensItAgainAndEachStopsAtSigterm)
   }
   {
     Program run(home.Path());
-    const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(30));
+    int choosers = 0;
+    const std::vector<std::string> windows = WaitForWindow(std::chrono::seconds(30), &choosers);
     ASSERT_EQ(windows, std::vector<std::string>{"1190x670"});
+    EXPECT_EQ(choosers, 0) << "the second start asks no more";
     EXPECT_EQ(run.Stop(SIGTERM, kStopWithin), 0);
   }
   // The second run's last log-in is the first run's closing.

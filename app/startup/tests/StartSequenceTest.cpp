@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#include "app/overview/Detours.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/hv1092.h"
 #include "app/shell/tests/ShellTesting.h"
 #include "app/startup/Entry.h"
 #include "app/startup/Splash.h"
@@ -27,6 +29,7 @@
 #include "app/system/hv9000.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/pack/SmoothPanel.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/EventLoop.h"
@@ -57,6 +60,9 @@ class StartSequenceTest : public ::testing::Test {
       if (routine == u"proc_Dovra_Status_read" && step == 9 && fm0000) bars.push_back(fm0000->pg_new->Position());
       if (routine == u"proc_Open_Dovra" && step == 28) shownBefore28 = shownBefore28 || w.Visible();
       if (onStep) onStep(w, routine, step);
+      // The first use asks for the language: OK unless a test answers.
+      if (routine == u"proc_Dovra_Status_read" && step == 13 && confirmLanguage)
+        seams.driver.OnModal(u"fm9920", [](vcl::TForm& f) { Testing::Click(f, u"bt_ok"); });
       if (routine == u"Start_My_Dovra" && step == 1) w.InternetProbe = [] { return false; };
       if (routine == u"proc_Open_Dovra" && step == 17)
         if (auto* profile = dynamic_cast<Tfm9945*>(w.FindForm(u"fm9945")))
@@ -151,6 +157,7 @@ class StartSequenceTest : public ::testing::Test {
   std::string last;
   TStartObserver onStep;  // a test's own look at the steps
   bool shownBefore28 = false, visibleAfterStart = false, profileFramed = false, closed = false;
+  bool confirmLanguage = true;
   uint32_t closeStarted = 0, closeEnded = 0;
 };
 
@@ -463,6 +470,355 @@ TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNew
   EXPECT_EQ(Master(u"hv_syst_master_logged_in_last, hv_syst_master_logged_in_now"), logins);
 }
 
+// The lock follows the start password: without one its tile is hidden and
+// its commands disabled; with one the lock tile and F10 each hide the
+// window behind the password screen until the password is typed.
+TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenOnlyWithAPassword) {
+  const auto lockEntries = [](TMainWindowServices& w) {
+    auto* item = dynamic_cast<vcl::TMenuItem*>(w.Named(u"mm_file_password"));
+    return std::pair{item && item->Enabled(), ops::Visible(w.Named(u"tile_lock"))};
+  };
+  std::pair<bool, bool> without{true, true};
+  EXPECT_EQ(Run({}, [&](TMainWindowServices& w) { without = lockEntries(w); }), 0);
+  EXPECT_EQ(without, (std::pair{false, false}));
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  Change(File("Dovra.adb"),
+         {u"UPDATE hv_syst_whoami SET hv_syst_whoami_setpassword = TRUE, hv_syst_whoami_password = '" +
+          HashStartPassword(u"secret") + u"'"});
+  int locks = 0;
+  const auto unlock = [&](vcl::TForm& f) {
+    ++locks;
+    EXPECT_FALSE(vcl::Application()->MainForm()->Visible()) << "the window goes while locked";
+    auto* edit = dynamic_cast<vcl::TEdit*>(f.FindComponent(u"ed_password"));
+    ASSERT_NE(edit, nullptr);
+    if (locks == 2) Testing::Grab(f, u"lock", "locked");
+    Testing::UserType(edit->HandleNeeded(), u"secret");
+    Testing::UserKey(edit->HandleNeeded(), Qt::Key_Return);
+  };
+  seams.driver.OnModal(u"fm1005", unlock);  // the start's own question
+  std::pair<bool, bool> with{false, false};
+  bool shownAfterTile = false, shownAfterKey = false;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  with = lockEntries(w);
+                  // The start's own slide ends first (the owner profile it
+                  // brings is left), as a user's click waits for it.
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.aps_global->PageIndex() != -1 ||
+                                               frame.vgb_hint_hold);
+                       ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  seams.driver.OnModal(u"fm1005", unlock);
+                  frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_lock"));
+                  // Back on the start page, not on a module the overview's
+                  // last mode would name.
+                  shownAfterTile = w.Visible() && frame.aps_global->PageIndex() == -1;
+                  seams.driver.OnModal(u"fm1005", unlock);
+                  uint16_t key = 0x79;  // F10
+                  frame.FormKeyDown(&frame, key, {});
+                  shownAfterKey = w.Visible();
+                }),
+            0);
+  EXPECT_EQ(with, (std::pair{true, true}));
+  EXPECT_EQ(locks, 3);
+  EXPECT_TRUE(shownAfterTile);
+  EXPECT_TRUE(shownAfterKey);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// The owner's picture opens the owner profile through the overview; the
+// tiles whose forms are not built yet (the fourth collection's chooser, the
+// weather) are disabled, the fourth collection's picture stays white on the
+// hover's red; every command of the overview's column, whose style draws
+// its picture alone, shows its hint (or its caption) on the pointer, and
+// those without their form are disabled while the mail, the web pages and
+// the help run.
+TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisabled) {
+  bool profile = false, mailed = false;
+  std::map<std::u16string, std::pair<bool, bool>> commands;  // enabled, captioned or hinted
+  EXPECT_EQ(
+      Run({},
+          [&](TMainWindowServices& w) {
+            auto& frame = dynamic_cast<Tfm1000&>(w);
+            const auto settle = [&] {
+              for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                seams.clock.Advance(20);
+                vcl::ProcessMessages();
+              }
+            };
+            seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+            settle();
+            frame.CalcMetroGlobalMenu(u"all");
+            auto* free = frame.NamedAs<TMetroTile>(u"tile_free");
+            EXPECT_FALSE(free->Enabled());
+            EXPECT_FALSE(frame.NamedAs<TMetroTile>(u"tile_meto")->Enabled());
+            const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
+            EXPECT_TRUE(free->Picture().Image() == store.Picture(u"im_free_empty_white_64").Image());
+            frame.tile_infoClick(free);
+            EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+            // The owner's picture.
+            seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
+              profile = true;
+              f.SetModalResult(vcl::mrCancel);
+            });
+            dynamic_cast<vcl::TControl&>(*w.Named(u"im_names_01")).Click();
+            settle();
+            // The overview's command column in the totals view.
+            w.lb_view_mailClick = [&](platform::TObject*) { mailed = true; };
+            frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_info"));
+            settle();
+            for (const char16_t* name :
+                 {u"bts_over_about", u"bts_over_new", u"bts_over_history", u"bts_over_version", u"bts_over_syst",
+                  u"bts_over_whoami", u"bts_over_language", u"bts_over_free", u"bts_over_movePC", u"bts_over_email",
+                  u"bts_over_webs", u"bt_communities", u"bts_over_googlemap", u"bts_over_meteo2", u"bts_over_help"}) {
+              auto& tile = dynamic_cast<TMetroTile&>(*w.Named(name));
+              commands[name] = {tile.Enabled(), tile.ShowHint() && !vcl::GetShortHint(tile.Hint()).empty()};
+            }
+            Testing::Grab(w, u"overview-commands", "totals");
+            dynamic_cast<TMetroTile&>(*w.Named(u"bts_over_email")).Click();
+          }),
+      0);
+  EXPECT_TRUE(profile) << "the owner's picture opens the owner profile";
+  EXPECT_TRUE(mailed);
+  const std::map<std::u16string, bool> enabled = {
+      {u"bts_over_about", true},      {u"bts_over_new", true},     {u"bts_over_history", true},
+      {u"bts_over_version", true},    {u"bts_over_syst", true},    {u"bts_over_whoami", true},
+      {u"bts_over_language", true},   {u"bts_over_free", false},   {u"bts_over_movePC", false},
+      {u"bts_over_email", true},      {u"bts_over_webs", true},    {u"bt_communities", false},
+      {u"bts_over_googlemap", false}, {u"bts_over_meteo2", false}, {u"bts_over_help", true}};
+  for (const auto& [name, on] : enabled) {
+    SCOPED_TRACE(Utf8(name));
+    EXPECT_EQ(commands[name].first, on);
+    EXPECT_TRUE(commands[name].second) << "its hint (or caption) shown on the pointer";
+  }
+}
+
+// Each page shows under its own title: a dialog's title goes when the
+// dialog fails, the messages show under theirs, the version history under
+// its own however it opens (the overview's tile, or the notice's and the
+// help's command).
+TEST_F(StartSequenceTest, EachPageAndDialogShowsUnderItsOwnTitle) {
+  std::map<std::string, std::u16string> titles;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  const auto settle = [&] {
+                    for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                      seams.clock.Advance(20);
+                      vcl::ProcessMessages();
+                    }
+                  };
+                  const auto title = [&] { return frame.lb_imt_apps_page_title->Caption(); };
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  settle();
+                  frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_info"));
+                  settle();
+                  // A command whose dialog fails leaves its title behind it.
+                  w.mm_help_aboutClick = [&](platform::TObject*) {
+                    titles["about"] = title();
+                    throw platform::EComponentError(u"The about box failed");
+                  };
+                  EXPECT_THROW(overview::Command(w, u"bts_over_aboutClick")(&w), platform::EComponentError);
+                  titles["after the failure"] = title();
+                  frame.ReturnToStartAndWait(u"test");
+                  frame.OpenTileAndWait(u"tile_mess", u"test");
+                  settle();
+                  titles["messages"] = title();
+                  for (const char* way : {"bt_over_histClick", "bts_over_historyClick"}) {
+                    seams.driver.OnModal(u"fm9960", [&, way](vcl::TForm& f) {
+                      titles[way] = title();
+                      f.SetModalResult(vcl::mrCancel);
+                    });
+                    overview::Command(w, platform::Utf8ToUtf16(way))(&w);
+                    settle();
+                  }
+                  titles["messages again"] = title();
+                }),
+            0);
+  EXPECT_EQ(titles["about"], u"Dovra - About Dovra 2016");
+  EXPECT_EQ(titles["after the failure"], u"Dovra - Information");
+  EXPECT_EQ(titles["messages"], u"Dovra - Messages");
+  EXPECT_EQ(titles["bt_over_histClick"], u"Dovra - Version history");
+  EXPECT_EQ(titles["bts_over_historyClick"], u"Dovra - Version history");
+  EXPECT_EQ(titles["messages again"], u"Dovra - Messages");
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// A damaged user database is told as damaged, never as one under another
+// key: cut in half (the open refuses it) or with its pages' bytes spoilt
+// (a read of the start fails). No leaves everything as it was; Yes repairs
+// a copy in the backup folder, or tells that it could not. The file itself
+// stays byte for byte, and the engine's own message stands behind.
+TEST_F(StartSequenceTest, ADamagedDatabaseIsToldAsDamagedAndOnlyACopyIsEverRepaired) {
+  EXPECT_EQ(Run(), 0);
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  const std::string db = File("Dovra.adb");
+  const std::string good = Slurp(db);
+  ASSERT_GT(good.size(), 100000u);
+  struct TDamage {
+    const char* Name;
+    std::function<std::string(std::string)> Apply;
+  };
+  const TDamage damages[] = {
+      {"cut in half", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"pages spoilt",
+       [](std::string bytes) {
+         for (size_t at = bytes.size() / 3 + 2000; at + 64 < bytes.size(); at += 4096)
+           for (size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5A);
+         return bytes;
+       }},
+  };
+  for (const TDamage& damage : damages) {
+    for (const char16_t* answer : {u"bt_no", u"bt_yes"}) {
+      SCOPED_TRACE(std::string(damage.Name) + " " + Utf8(answer));
+      const std::string damaged = damage.Apply(good);
+      {
+        std::ofstream out(db, std::ios::binary | std::ios::trunc);
+        out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+      }
+      fs::remove_all(Folder() / "backup");
+      seen.clear();
+      seams.driver.OnModal(u"fm9910", [&, answer](vcl::TForm& f) {
+        seen.push_back({dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_form2_caption")).Caption(),
+                        dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_text")).Caption()});
+        Testing::Click(f, answer);
+      });
+      if (std::u16string_view(answer) == u"bt_yes") AnswerMessage();
+      Run();
+      vcl::Application()->Run();
+      EXPECT_FALSE(visibleAfterStart);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_NE(seen[0].Code.find(u"M100083"), std::u16string::npos) << Utf8(seen[0].Code);
+      EXPECT_NE(seen[0].Text.find(u"is damaged"), std::u16string::npos) << Utf8(seen[0].Text);
+      EXPECT_NE(seen[0].Text.find(u"Native error"), std::u16string::npos) << "the engine's message behind";
+      EXPECT_EQ(seen[0].Text.find(u"M100091"), std::u16string::npos);
+      EXPECT_TRUE(Slurp(db) == damaged) << "the damaged file is not written";
+      std::vector<fs::path> copies;
+      if (fs::is_directory(Folder() / "backup"))
+        for (const auto& e : fs::directory_iterator(Folder() / "backup")) copies.push_back(e.path());
+      if (std::u16string_view(answer) == u"bt_no") {
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(copies.empty());
+      } else {
+        ASSERT_EQ(seen.size(), 2u);
+        const bool repaired = seen[1].Code.find(u"M100084") != std::u16string::npos;
+        EXPECT_TRUE(repaired || seen[1].Code.find(u"M100088") != std::u16string::npos) << Utf8(seen[1].Code);
+        EXPECT_EQ(copies.size(), repaired ? 1u : 0u) << "a failed repair leaves no copy";
+        if (repaired) EXPECT_NE(seen[1].Text.find(platform::Utf8ToUtf16(copies.at(0).string())), std::u16string::npos);
+      }
+      EXPECT_TRUE(seams.driver.failures.empty());
+    }
+  }
+}
+
+// The first start asks for the language before the window shows; a pick
+// speaks at once (the chooser's own prompt included), OK goes on in it and
+// the next start asks no more.
+TEST_F(StartSequenceTest, TheFirstStartAsksForTheLanguageAndGoesOnInThePickedOne) {
+  confirmLanguage = false;
+  bool asked = false;
+  std::u16string prompt, tile;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    asked = true;
+    EXPECT_FALSE(vcl::Application()->MainForm()->Visible());
+    auto* list = dynamic_cast<vcl::TComboBox*>(f.FindComponent(u"cx_lang"));
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->Items().Count(); ++i)
+      if (list->Items().Strings(i).starts_with(u"DE")) list->SetItemIndex(i);
+    list->OnChange(list);
+    prompt = dynamic_cast<vcl::TControl&>(*f.FindComponent(u"lb_hvco_info")).Caption();
+    Testing::Grab(f, u"first-start-language", "picked");
+    Testing::Click(f, u"bt_ok");
+  });
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  tile = ops::Caption(w.Named(u"lb_tile_plan"));
+                  Testing::Grab(w, u"first-start-language", "window");
+                }),
+            0);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_EQ(prompt, u"W\u00e4hlen Sie die Sprache des Programms");
+  EXPECT_EQ(tile, u"Kalender");
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code, hv_syst_master_global_new"), u"DE|True");
+  // The next start goes straight to the window (a chooser shown now would
+  // find no answer and fail the test).
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// The overview's language command (the flag) opens the language form; a
+// switch there speaks the new language on what the window shows.
+TEST_F(StartSequenceTest, TheLanguageCommandOpensTheLanguageFormAndASwitchChangesTheWindowsTexts) {
+  bool opened = false;
+  std::u16string before, after, command;
+  EXPECT_EQ(Run({},
+                [&](TMainWindowServices& w) {
+                  auto& frame = dynamic_cast<Tfm1000&>(w);
+                  seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  before = ops::Caption(w.Named(u"lb_tile_plan"));
+                  seams.driver.OnModal(u"fm9910", [](vcl::TForm& f) { Testing::Click(f, u"bt_yes"); });
+                  seams.driver.OnModal(u"fm1092", [&](vcl::TForm& f) {
+                    opened = true;
+                    auto& languages = dynamic_cast<Tfm1092&>(f);
+                    languages.Row(u"DE").Radio->SetChecked(true);
+                    Testing::Click(f, u"bt_ok");
+                  });
+                  const auto& run = overview::Command(w, u"bts_over_languageClick");
+                  ASSERT_TRUE(static_cast<bool>(run));
+                  run(&w);
+                  for (int i = 0; i < 1000 && (frame.aps_global->Changing() || frame.vgb_hint_hold); ++i) {
+                    seams.clock.Advance(20);
+                    vcl::ProcessMessages();
+                  }
+                  after = ops::Caption(w.Named(u"lb_tile_plan"));
+                  command = ops::Caption(w.Named(u"bts_over_syst"));
+                  Testing::Grab(w, u"language-switch", "after");
+                }),
+            0);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(before, u"Calendar");
+  EXPECT_EQ(after, u"Kalender");
+  EXPECT_EQ(command, u"Einstellungen");
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code"), u"DE");
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
+// Leaving the chooser without OK, after a pick, stops the start without the
+// window, back in English; the next start asks again.
+TEST_F(StartSequenceTest, LeavingTheLanguageChooserStopsTheStartInEnglishAndTheNextStartAsksAgain) {
+  confirmLanguage = false;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    auto* list = dynamic_cast<vcl::TComboBox*>(f.FindComponent(u"cx_lang"));
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->Items().Count(); ++i)
+      if (list->Items().Strings(i).starts_with(u"FR")) list->SetItemIndex(i);
+    list->OnChange(list);
+    Testing::Click(f, u"bt_cancel");
+  });
+  Run();
+  EXPECT_FALSE(visibleAfterStart);
+  EXPECT_EQ(Master(u"hv_syst_master_lang_code, hv_syst_master_global_new"), u"EN|False");
+  vcl::Application()->Run();  // the ended run's terminated state ends at once
+  bool askedAgain = false;
+  seams.driver.OnModal(u"fm9920", [&](vcl::TForm& f) {
+    askedAgain = true;
+    Testing::Click(f, u"bt_ok");
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(askedAgain);
+  EXPECT_TRUE(visibleAfterStart);
+  EXPECT_TRUE(seams.driver.failures.empty());
+}
+
 // The language step writes the start's reminder file at once and the six
 // modules' files once the window is painted, before the medication check
 // and the counts; a start that ends without the window writes them as it
@@ -555,6 +911,14 @@ TEST_F(StartSequenceTest, AStopSignalDuringTheStartClosesTheRunOnceTheStartEnded
     ScratchHome fresh;
     bool shutDownInsideTheStart = false;
     onStep = [&](TMainWindowServices& w, std::u16string_view routine, int32_t step) {
+      // The language was chosen before: a signal cancels no chooser here.
+      if (routine == u"proc_Dovra_Status_read" && step == 1) {
+        dve::TDVETable& master = *dm9000->tbhv_syst_master;
+        master.First();
+        master.Edit();
+        master.FieldByName(u"hv_syst_master_global_new")->SetAsBoolean(true);
+        master.Post();
+      }
       if (routine == m.routine && step == m.step) {
         StopSignal();
         vcl::ProcessMessages();
