@@ -219,6 +219,8 @@ class DesktopTest : public ::testing::Test {
   // firstProfile is the script of the owner profile that the first run's
   // start shows of itself.
   void Run(const std::function<void(TMainWindowServices&)>& whileRunning, Testing::ModalDriver::Script firstProfile) {
+    // A new database's start asks for the language before the window shows.
+    seams.driver.OnModal(u"fm9920", chooser);
     TEntryOptions options;
     options.RunLoop = false;
     options.OnLoop = [&] {
@@ -236,6 +238,10 @@ class DesktopTest : public ::testing::Test {
       mm_file_exitClick(w);
     };
     RunEntry(*vcl::Application(), std::move(options));
+    // The exit's shutdown cancels modal forms and ends the loop: the next
+    // run of this process starts as a new program would.
+    vcl::Application()->SetModalFormsCancelled(false);
+    if (vcl::Application()->Terminated()) vcl::Application()->Run();  // returns at once, ending the terminated state
   }
 
   // Shows the form as the program shows a dialog and checks it there.
@@ -292,6 +298,8 @@ class DesktopTest : public ::testing::Test {
   platform::vcl::testing::FormSeams seams;
   ScratchHome home;
   std::vector<std::string> faults;
+  // The first start's language chooser: English kept, OK.
+  Testing::ModalDriver::Script chooser = [](vcl::TForm& f) { Testing::Click(f, u"bt_ok"); };
 };
 
 TEST_F(DesktopTest, EveryFormShowsOnTheServerWhatItsDrawingShowsInEnglishAndGerman) {
@@ -320,6 +328,11 @@ TEST_F(DesktopTest, TheFirstRunShowsEachStepWithItsButtons) {
   bool asked = false;
   // The owner profile the first start shows, Save, and its question with
   // Yes and No.
+  chooser = [&](vcl::TForm& languages) {
+    shots.push_back(Shoot(languages, "0-language-chooser"));
+    CheckWindow(languages, "language chooser", faults);
+    Testing::Click(languages, u"bt_ok");
+  };
   const auto profileStep = [&](vcl::TForm& profile) {
     shots.push_back(Shoot(profile, "2-owner-profile"));
     CheckWindow(profile, "owner profile", faults);
