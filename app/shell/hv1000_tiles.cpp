@@ -402,7 +402,6 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
     // A tile whose arrival opens a form not built yet is disabled: the
     // weather, and the fourth collection's chooser while it has no kind.
     tile(u"tile_meto")->SetEnabled(HasSlot(u"bts_over_meteoClick"));
-    tile(u"tile_free")->SetEnabled(freeActive || HasSlot(u"bts_over_freeClick"));
     // Pictures: the gift on the owner's birthday.
     bool birthday = false;
     if (dm9000->tbhv_syst_whoami->Active() && !dm9000->tbhv_syst_whoami->IsEmpty()) {
@@ -415,10 +414,7 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
       }
     }
     pack::AssignStorePicture(tile(u"tile_info")->Picture(), birthday ? u"im_metro_gift_64" : u"im_metro_dovra_64");
-    // Without a kind the chooser's white picture, which the hover's red
-    // keeps (the red one vanished on it).
-    pack::AssignStorePicture(tile(u"tile_free")->Picture(),
-                             freeActive ? u"im_free_empty_color_64" : u"im_free_empty_white_64");
+    pack::AssignStorePicture(tile(u"tile_free")->Picture(), u"im_free_empty_color_64");
     // Badges: half the tile at its upper right corner, while the module was
     // never opened.
     const bool accentTop = pn_metro_top->Color() == vgc_accent;

@@ -552,12 +552,9 @@ TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisable
             seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
             settle();
             frame.CalcMetroGlobalMenu(u"all");
-            auto* free = frame.NamedAs<TMetroTile>(u"tile_free");
-            EXPECT_FALSE(free->Enabled());
-            EXPECT_FALSE(frame.NamedAs<TMetroTile>(u"tile_meto")->Enabled());
-            const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
-            EXPECT_TRUE(free->Picture().Image() == store.Picture(u"im_free_empty_white_64").Image());
-            frame.tile_infoClick(free);
+            auto* meteo = frame.NamedAs<TMetroTile>(u"tile_meto");
+            EXPECT_FALSE(meteo->Enabled());
+            frame.tile_infoClick(meteo);
             EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
             // The owner's picture.
             seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
