@@ -1,6 +1,7 @@
 #include "app/startup/DamagedDatabase.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/startup/DatabaseSettings.h"
@@ -10,6 +11,7 @@
 #include "data/StartTexts.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
+#include "engine/foundation/DVEBaseFieldDefs.h"
 #include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/DVECryptoParams.h"
 #include "engine/foundation/DVEExcept.h"
@@ -89,7 +91,9 @@ bool IsDamageError(const std::exception& e) {
   if (!engine) return false;
   const int32_t code = engine->NativeError;
   return code == 10537 || code == dve::kDVEPageCountDisagrees || code == dve::kDVEFreeSpaceMapDamaged ||
-         code == dve::kDVEPageOfAnotherObject || engine->Message().starts_with(u"Cannot retreive record");
+         code == dve::kDVEPageOfAnotherObject || code == dve::kDVEFieldDefDamaged ||
+         // A query's open wraps the storage's finding in its own 10303.
+         engine->Message().find(u"Cannot retreive record") != std::u16string::npos;
 }
 
 bool KeyOpensDatabaseHeader(const std::string& path) {
@@ -125,6 +129,10 @@ TRepairOutcome RepairCopyOfDatabase(const std::u16string& path, const std::u16st
     outcome.Repaired = db.RepairDatabase(log, false);
     outcome.Lost = db.LastRepairLosses() > 0;
     std::fprintf(stderr, "%s\n", log.c_str());
+    // The engine keeps what it repaired beside the result; here that is our
+    // own copy of a file left untouched in its place, so one copy goes.
+    std::error_code ignored;  // a second copy left behind costs only room
+    std::filesystem::remove(platform::Utf16ToUtf8(copy) + "-before-repair", ignored);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "The repair of %s failed: %s\n", platform::Utf16ToUtf8(copy).c_str(), e.what());
     outcome.Repaired = false;
