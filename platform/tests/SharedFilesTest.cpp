@@ -19,21 +19,24 @@ using platform::testing::TempFolder;
 using platform::testing::WriteTextFile;
 
 struct SharedFiles : ::testing::Test {
+  // A file of each test's own: ctest runs the tests as processes side by
+  // side, and they share the program's folder of shared files.
+  const std::string FSharedName =
+      std::string("shared-files-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   SharedFiles() {
-    std::filesystem::remove(Dir() / kName);
-    std::filesystem::remove(Dir() / (std::string(kName) + ".key"));
+    std::filesystem::remove(Dir() / FSharedName);
+    std::filesystem::remove(Dir() / (std::string(FSharedName) + ".key"));
   }
   ~SharedFiles() override {
-    std::filesystem::remove(Dir() / kName);
-    std::filesystem::remove(Dir() / (std::string(kName) + ".key"));
+    std::filesystem::remove(Dir() / FSharedName);
+    std::filesystem::remove(Dir() / (std::string(FSharedName) + ".key"));
   }
   static std::filesystem::path Dir() { return platform::testing::TestProgram().string() + "-shared"; }
-  static constexpr const char* kName = "shared-files-test.txt";
   TempFolder folder;
   platform::testing::ScopedEnv env;
   int makes = 0;
   bool Copy(const std::string& target, const std::string& text = "made") {
-    return CopySharedFile(kName, target, [&](const std::string& path) {
+    return CopySharedFile(FSharedName, target, [&](const std::string& path) {
       ++makes;
       WriteTextFile(path, text);
     });
@@ -60,7 +63,7 @@ TEST_F(SharedFiles, OnlyTheMakingRunMakesThemAndEveryOtherCopiesTheCurrentOne) {
   EXPECT_EQ(ReadTextFile(folder / "d"), "made");
 
   // A file another program made is not current: made anew, or not used.
-  WriteTextFile(Dir() / (std::string(kName) + ".key"), "another program");
+  WriteTextFile(Dir() / (std::string(FSharedName) + ".key"), "another program");
   EXPECT_FALSE(Copy(folder / "e"));
   env.Set("DOVRA_TEST_MAKE_SHARED", "1");
   ASSERT_TRUE(Copy(folder / "f", "remade"));
@@ -75,14 +78,15 @@ TEST_F(SharedFiles, AFailedMakingEndsWithItsCauseAndKeepsNoFile) {
     throw std::runtime_error("the fill failed: no such table");
   };
   try {
-    CopySharedFile(kName, folder / "a", failing);
+    CopySharedFile(FSharedName, folder / "a", failing);
     ADD_FAILURE() << "the fault was not passed on";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "the fill failed: no such table");
   }
-  EXPECT_FALSE(std::filesystem::exists(Dir() / (std::string(kName) + ".key")));
+  EXPECT_FALSE(std::filesystem::exists(Dir() / (std::string(FSharedName) + ".key")));
   for (const auto& entry : std::filesystem::directory_iterator(Dir()))
-    EXPECT_EQ(entry.path().filename().string().find(std::string(kName) + ".making"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(std::string(FSharedName) + ".making"), std::string::npos)
+        << entry.path();
   env.Unset("DOVRA_TEST_MAKE_SHARED");
   EXPECT_FALSE(Copy(folder / "b"));
 }
