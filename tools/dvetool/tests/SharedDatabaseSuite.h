@@ -50,6 +50,7 @@ class SharedDatabaseSuite : public ::testing::Test {
       } catch (const std::exception& e) {
         why = e.what();
       } catch (...) {
+        // Not a std::exception: the failure keeps the general reason above.
       }
       throw std::runtime_error(std::string("the fill of ") + fileName + " failed: " + why);
     };
