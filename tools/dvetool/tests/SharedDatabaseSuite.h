@@ -44,15 +44,13 @@ class SharedDatabaseSuite : public ::testing::Test {
       Connection filling("fill", platform::AnsiToWide(path), true);
       const std::string out = filling.Run(platform::Utf8ToUtf16(script()));
       if (filling.Failures().empty()) return;
-      std::string why = "a statement failed";
+      // The first failing statement's own error, named by the fill it ended
+      // (anything that is no std::exception goes on as it was raised).
       try {
         std::rethrow_exception(filling.Failures().front());
       } catch (const std::exception& e) {
-        why = e.what();
-      } catch (...) {
-        // Not a std::exception: the failure keeps the general reason above.
+        throw std::runtime_error(std::string("the fill of ") + fileName + " failed: " + e.what());
       }
-      throw std::runtime_error(std::string("the fill of ") + fileName + " failed: " + why);
     };
     if (!platform::testing::CopySharedFile(fileName, file, fill)) fill(file);
     ForgetMemoryTables();
