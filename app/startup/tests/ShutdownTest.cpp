@@ -2,15 +2,6 @@
 // maintenance as a table of states, jobs and what moves; the shutdown
 // screen's texts with the database's texts and without any database.
 #include "app/maintenance/MaintenanceFiles.h"
-#include "app/modules/bank/hv9500.h"
-#include "app/modules/books/hv9100.h"
-#include "app/modules/calendar/hv9600.h"
-#include "app/modules/collections/hv9800.h"
-#include "app/modules/documents/hv9300.h"
-#include "app/modules/documents/hv9400.h"
-#include "app/modules/medication/hv9700.h"
-#include "app/modules/people/hv9200.h"
-#include "app/modules/pictures/hv9010.h"
 #include "app/startup/StartSequence.h"
 #include "app/startup/Tables.h"
 #include "app/startup/hv9998.h"
@@ -201,17 +192,7 @@ TEST_F(MaintenanceTest, CleaningStoresTheClockAfterItAndNoJobsMeansNoChange) {
 // backup writes the slot's verified pair and reopens what it closed, the
 // compaction follows it, the clean-up is not done and keeps its date.
 TEST_F(MaintenanceTest, TheProgramsJobsBackUpIntoTheSlotAndCompactAfterIt) {
-  std::vector<std::unique_ptr<platform::TDataModule>> modules;
-  modules.push_back(std::make_unique<Tdm9010>(nullptr));
-  modules.push_back(std::make_unique<Tdm9100>(nullptr));
-  modules.push_back(std::make_unique<Tdm9200>(nullptr));
-  modules.push_back(std::make_unique<Tdm9300>(nullptr));
-  modules.push_back(std::make_unique<Tdm9400>(nullptr));
-  modules.push_back(std::make_unique<Tdm9500>(nullptr));
-  modules.push_back(std::make_unique<Tdm9600>(nullptr));
-  modules.push_back(std::make_unique<Tdm9700>(nullptr));
-  modules.push_back(std::make_unique<Tdm9800>(nullptr));
-  for (const auto& m : modules) m->DoCreate();
+  const auto modules = MakeModuleData();
   Ensure<platform::vcl::TPanel>(*window, u"pn_bott_hint");
   const std::filesystem::path backups = folder.Path() / "backup";
   std::filesystem::create_directories(backups);

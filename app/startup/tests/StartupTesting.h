@@ -51,6 +51,9 @@ struct MasterFixture : StartupFixture {
 // Saturday 5 March 2016, 9:05:00.
 platform::TDateTime SaturdayMorning();
 
+// The modules' data modules, made and created over the open dm9000.
+std::vector<std::unique_ptr<platform::TDataModule>> MakeModuleData();
+
 // The data modules the opening reads, over a dm9000 on the file.
 struct TDataModules {
   explicit TDataModules(const std::string& file);
