@@ -77,9 +77,12 @@ TEST(BuiltInStartMessages, EveryLanguageHasTheDamagedDatabasesMessagesInItsOwnWo
       SCOPED_TRACE(std::string(language.code));
       const std::u16string text = BuiltInStartMessage(language.code, tag);
       EXPECT_FALSE(text.empty());
-      if (language.code != "EN") EXPECT_NE(text, english);
-      if (std::string_view(tag) == "100083" || std::string_view(tag) == "100084")
+      if (language.code != "EN") {
+        EXPECT_NE(text, english);
+      }
+      if (std::string_view(tag) == "100083" || std::string_view(tag) == "100084") {
         EXPECT_NE(text.find(u"%1"), std::u16string::npos) << "the file's place";
+      }
     }
     EXPECT_EQ(BuiltInStartMessage("XX", tag), english);
   }

@@ -414,14 +414,17 @@ TEST_F(HelpCentreTest, TheShippedShortcutsShowEveryKeyUnderColumnTitlesInEachLan
         EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << platform::Utf16ToUtf8(key);
       // The rows that do not fit the list are reached by its scroll bar.
       const int32_t rows = static_cast<int32_t>(keys.size());
-      if (20 + rows * f.dg_over_key->DefaultRowHeight() > f.dg_over_key->Height())
+      if (20 + rows * f.dg_over_key->DefaultRowHeight() > f.dg_over_key->Height()) {
         EXPECT_EQ(f.dg_over_key->ScrollBars(), vcl::ssVertical) << rows << " rows";
+      }
       std::vector<std::u16string> titles;
       for (int32_t i = 0; i < f.dg_over_key->Columns().Count(); ++i)
         if (f.dg_over_key->Columns()[i]->Visible()) titles.push_back(f.dg_over_key->Columns()[i]->Title().Caption());
       ASSERT_EQ(titles.size(), 4u);
       for (const std::u16string& title : titles) EXPECT_FALSE(title.empty());
-      if (lang == std::u16string_view(u"DE")) EXPECT_NE(titles[3], u"What it does");
+      if (lang == std::u16string_view(u"DE")) {
+        EXPECT_NE(titles[3], u"What it does");
+      }
       vcl::Testing::Grab(f, lang == std::u16string_view(u"EN") ? u"keys-shipped" : u"keys-shipped-de", kTest);
     });
   }

@@ -268,7 +268,9 @@ TEST(TileStyles, ADialogsTilesStayVisibleOnceTheDialogIsRestyled) {
     SCOPED_TRACE(s);
     const pack::TTileColors look = save->Look(static_cast<pack::TTileState>(s));
     EXPECT_NE(look.TextColor, look.Color);
-    if (s != pack::tsDisabled) EXPECT_TRUE(look.Color != form.Color() || look.BorderColor != form.Color());
+    if (s != pack::tsDisabled) {
+      EXPECT_TRUE(look.Color != form.Color() || look.BorderColor != form.Color());
+    }
   }
   EXPECT_EQ(off->State(), pack::tsDisabled);
   EXPECT_NE(off->Look(pack::tsDisabled).TextColor, off->Look(pack::tsDisabled).Color);

@@ -704,7 +704,9 @@ TEST_F(StartSequenceTest, ADamagedDatabaseIsToldAsDamagedAndOnlyACopyIsEverRepai
         const bool repaired = seen[1].Code.find(u"M100084") != std::u16string::npos;
         EXPECT_TRUE(repaired || seen[1].Code.find(u"M100088") != std::u16string::npos) << Utf8(seen[1].Code);
         EXPECT_EQ(copies.size(), repaired ? 1u : 0u) << "a failed repair leaves no copy";
-        if (repaired) EXPECT_NE(seen[1].Text.find(platform::Utf8ToUtf16(copies.at(0).string())), std::u16string::npos);
+        if (repaired) {
+          EXPECT_NE(seen[1].Text.find(platform::Utf8ToUtf16(copies.at(0).string())), std::u16string::npos);
+        }
       }
       EXPECT_TRUE(seams.driver.failures.empty());
     }
