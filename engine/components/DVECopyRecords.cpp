@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <set>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/components/DVEDataSet.h"
@@ -25,6 +26,14 @@
 namespace dve {
 
 namespace {
+
+// The rows a copy has read, by their bookmarks' bytes: asked only whether a
+// row was met (g++ 12 warns falsely on the ordering of byte vectors).
+using TMetBookmarks = std::unordered_set<std::string>;
+
+std::string BookmarkKey(const platform::TBookmark& bookmark) {
+  return std::string(bookmark.begin(), bookmark.end());
+}
 
 constexpr std::u16string_view kOperationAborted = u"Operation aborted";
 constexpr std::u16string_view kCannotRetrieveFirstRecord = u"Cannot retrieve first record";
@@ -334,7 +343,7 @@ std::vector<TDVEFieldCopyRecord> MakeCopyRecords(platform::TDataSet& source, pla
 class TDVERowSalvage {
  public:
   TDVERowSalvage(TDVETable& source, platform::TDataSet& dest, const std::vector<TDVEFieldCopyRecord>& records,
-                 TDVEAutoincTracker* autoinc, std::set<platform::TBookmark>& met, std::u16string& log)
+                 TDVEAutoincTracker* autoinc, TMetBookmarks& met, std::u16string& log)
       : FSource(source), FDest(dest), FRecords(records), FAutoinc(autoinc), FMet(met), FLog(log) {}
 
   // The scan on from the position after the row that failed (1-based).
@@ -422,7 +431,7 @@ class TDVERowSalvage {
   }
 
   void CopyOne() {
-    platform::TBookmark key = FSource.GetBookmark();
+    std::string key = BookmarkKey(FSource.GetBookmark());
     if (key.empty() || FMet.contains(key)) return;
     // Read: whether the target takes it or not, it is not read again.
     FMet.insert(std::move(key));
@@ -450,7 +459,7 @@ class TDVERowSalvage {
   platform::TDataSet& FDest;
   const std::vector<TDVEFieldCopyRecord>& FRecords;
   TDVEAutoincTracker* FAutoinc;
-  std::set<platform::TBookmark>& FMet;
+  TMetBookmarks& FMet;
   std::u16string& FLog;
 };
 
@@ -494,7 +503,7 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
     // A repair of an engine table goes on past a row it cannot read; the
     // rows copied are known by their bookmarks, so that each is copied once.
     auto* salvaged = operation == tbopRepair ? dynamic_cast<TDVETable*>(&source) : nullptr;
-    std::set<platform::TBookmark> met;
+    TMetBookmarks met;
     int32_t salvageFrom = 0;  // the position after the row the scan could not read
     bool first = true;
     try {
@@ -567,7 +576,7 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
           }
         }
         // Read, whether the target takes it or not.
-        if (salvaged != nullptr) met.insert(source.GetBookmark());
+        if (salvaged != nullptr) met.insert(BookmarkKey(source.GetBookmark()));
         try {
           if (direct) {
             to->PostDirectRow();
