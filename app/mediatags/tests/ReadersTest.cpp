@@ -11,6 +11,7 @@
 #include "app/mediatags/ID3v1.h"
 #include "app/mediatags/ID3v2.h"
 #include "app/mediatags/MPEGaudio.h"
+#include "app/mediatags/MediaTags.h"
 #include "app/mediatags/WAVfile.h"
 #include "app/mediatags/WMAfile.h"
 #include "platform/rtl/Encoding.h"
@@ -670,6 +671,66 @@ TEST_F(WMARead, KnownAnswersAndFaults) {
   TWMAfile wma;
   EXPECT_FALSE(wma.ReadFromFile(Write(bad)));
   EXPECT_FALSE(wma.Valid());
+}
+
+using ScanRead = Files;
+
+TEST_F(ScanRead, ReaderByExactExtensionAndID3v1First) {
+  const TBytes frames = MpegFrames(400);
+  const TBytes both = ID3v2Tag(3, TextFrame(3, "TIT2", "From v2") + TextFrame(3, "TCOM", "Comp")) + frames +
+                      ID3v1Tag({.title = "From v1", .artist = "Tab\there", .trackMark = 0, .track = 4, .genre = 200});
+  const TBytes v2only = ID3v2Tag(4, TextFrame(4, "TIT2", "Only v2") + TextFrame(4, "TRCK", "0")) + frames;
+  struct Case {
+    const char* name;
+    TBytes file;
+    bool exists;
+    const char16_t* version;
+    const char16_t* title;
+    bool duration;
+  };
+  const Case cases[] = {
+      {"both.mp3", both, true, u"1.1", u"From v1", true},
+      {"v2.mp3", v2only, true, u"2.4", u"Only v2", true},
+      {"none.mp3", frames, false, u"", u"", true},
+      {"Song.MP3", both, false, u"", u"", false},
+      {"x.mp", both, false, u"", u"", false},
+      {"tone.wav", WavFile({}, 176400), true, u"wav", u"", true},
+      {"clip.mpg", TBytes(5000, 'r'), false, u"Other", u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TMediaTags tags = ReadMediaTags(Write(c.file, c.name));
+    EXPECT_EQ(tags.Exists, c.exists);
+    EXPECT_EQ(tags.Version, c.version);
+    EXPECT_EQ(tags.Title, c.title);
+    EXPECT_EQ(tags.Duration.has_value(), c.duration);
+  }
+  const TMediaTags tags = ReadMediaTags(dir / "both.mp3");
+  EXPECT_EQ(tags.Artist, u"Tab here");  // a tab cannot shift the rows' cells
+  EXPECT_EQ(tags.Genre, u"");           // genre 200
+  EXPECT_EQ(tags.Track, u"4");
+  EXPECT_EQ(tags.Comment, u"-");
+  EXPECT_EQ(tags.Composer, u"");  // ID3v1 has none
+  EXPECT_EQ(tags.Kinds, (std::vector<std::string>{"id3v1", "id3v2.3"}));
+  EXPECT_EQ(ReadMediaTags(dir / "v2.mp3").Track, u"");  // track 0 is not written
+  EXPECT_EQ(ReadMediaTags(dir / "v2.mp3").Composer, u"");
+  EXPECT_FALSE(ReadMediaTags(dir / "missing.mp3").Exists);
+  EXPECT_TRUE(ReadMediaTags(Write(TBytes(5000, 'r'), "Łódź.mp3")).Duration == std::nullopt);
+}
+
+TEST(MediaLength, TextsHalvesToEven) {
+  struct Case {
+    double seconds;
+    const char16_t* text;
+  };
+  const Case cases[] = {{59.6, u"1 min 0 s "},
+                        {125.4, u"2 min 5 s "},
+                        {2.5, u"0 min 2 s "},
+                        {3.5, u"0 min 4 s "},
+                        {3600, u"60 min 0 s "}};
+  for (const Case& c : cases) EXPECT_EQ(MediaLengthText(ReaderSeconds(c.seconds), u"min", u"s"), c.text) << c.seconds;
+  EXPECT_EQ(ReaderSeconds(-1), 0);
+  EXPECT_EQ(ReaderSeconds(std::nan("")), 0);
 }
 
 }  // namespace
