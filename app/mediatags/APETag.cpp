@@ -5,6 +5,7 @@
 
 #include "app/mediatags/MediaFile.h"
 #include "app/mediatags/MediaLayouts.h"
+#include "app/mediatags/MediaWrite.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/Encoding.h"
 
@@ -84,6 +85,69 @@ std::u16string TAPETag::SeekField(const std::u16string& name) const {
     if (platform::UpperCaseWide(field.Name) == wanted) return field.Value;
   }
   return {};
+}
+
+namespace {
+
+// Where the old tag stands: the file's size, the ID3v1 tag after it, and
+// the bytes before the tag (all of the file before ID3v1 when there is
+// none). False when the file cannot be read or its tag's size does not
+// fit in it.
+bool OldTag(const std::string& path, int64_t& size, int64_t& shift, int64_t& kept) {
+  TMediaFile file(path);
+  if (!file.IsOpen()) return false;
+  size = file.Size();
+  shift = 0;
+  if (size > id3v1::kTagSize) {
+    uint8_t mark[3];
+    if (file.ReadAt(size - id3v1::kTagSize, mark, sizeof mark) < 0) return false;
+    if (std::memcmp(mark, "TAG", 3) == 0) shift = id3v1::kTagSize;
+  }
+  kept = size - shift;
+  const int64_t footerAt = kept - ape::kFooterSize;
+  if (footerAt <= 0) return true;
+  uint8_t footer[ape::kFooterSize];
+  if (file.ReadAt(footerAt, footer, sizeof footer) != ape::kFooterSize) return false;
+  if (std::memcmp(footer, "APETAGEX", 8) != 0) return true;
+  const int64_t whole = int64_t{platform::GetU32(footer + ape::kTagSize)} +
+                        ((platform::GetU32(footer + ape::kFlags) & ape::kHasHeader) ? ape::kFooterSize : 0);
+  if (whole < ape::kFooterSize || whole > kept) return false;
+  kept -= whole;
+  return true;
+}
+
+std::string Little(uint32_t value) {
+  std::string out(4, '\0');
+  platform::PutU32(reinterpret_cast<uint8_t*>(out.data()), value);
+  return out;
+}
+
+}  // namespace
+
+bool TAPETag::WriteTagInFile(const std::string& path) {
+  int64_t size = 0, shift = 0, kept = 0;
+  if (!OldTag(path, size, shift, kept)) return false;
+  std::string items;
+  for (const RField& field : FFields) {
+    const std::string name = platform::WideToAnsi(field.Name);
+    const std::string value = platform::WideToAnsi(field.Value);
+    items += Little(static_cast<uint32_t>(value.size())) + Little(0) + name + '\0' + value;
+  }
+  if (items.size() > UINT32_MAX - ape::kFooterSize) return false;
+  const auto tagSize = static_cast<uint32_t>(items.size() + ape::kFooterSize);
+  auto block = [&](uint32_t flags) {
+    return std::string("APETAGEX") + Little(2000) + Little(tagSize) + Little(static_cast<uint32_t>(FFields.size())) +
+           Little(flags) + std::string(8, '\0');
+  };
+  const std::string tag = block(ape::kHasHeader | ape::kIsHeader) + items + block(ape::kHasHeader);
+  return ReplaceFile(path, {OldRange(0, kept), NewBytes(tag), OldRange(size - shift, shift)});
+}
+
+bool TAPETag::RemoveTagFromFile(const std::string& path) {
+  int64_t size = 0, shift = 0, kept = 0;
+  if (!OldTag(path, size, shift, kept)) return false;
+  if (kept == size - shift) return true;
+  return ReplaceFile(path, {OldRange(0, kept), OldRange(size - shift, shift)});
 }
 
 }  // namespace dovra::mediatags

@@ -22,6 +22,12 @@ class TAPETag {
   // or holds 32 bytes or fewer; true also when it has no APE tag.
   bool ReadFromFile(const std::string& path);
 
+  // Replace the file's APE tag by these items (a 2.0 tag with header), or
+  // remove it; an ID3v1 tag after it stays. The file is replaced whole or
+  // left as it was.
+  bool WriteTagInFile(const std::string& path);
+  bool RemoveTagFromFile(const std::string& path);
+
   const std::vector<RField>& Fields() const { return FFields; }
   bool Exists() const { return FExists; }
   int32_t Version() const { return FVersion; }

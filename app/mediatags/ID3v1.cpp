@@ -1,10 +1,12 @@
 #include "app/mediatags/ID3v1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/mediatags/MediaFile.h"
 #include "app/mediatags/MediaLayouts.h"
+#include "app/mediatags/MediaWrite.h"
 #include "platform/rtl/Encoding.h"
 
 namespace dovra::mediatags {
@@ -323,6 +325,90 @@ bool TID3v1::ReadFromFile(const std::string& path) {
     }
     pos = valueAt + static_cast<size_t>(length);
   }
+  return true;
+}
+
+namespace {
+
+// A field's first characters as single bytes, trailing blanks and
+// controls removed, in a slot of zeros.
+void PutText(std::string& tag, int at, int size, const std::u16string& text) {
+  const std::string bytes = platform::WideToAnsi(TrimmedRight(text.substr(0, static_cast<size_t>(size))));
+  tag.replace(static_cast<size_t>(at), bytes.size(), bytes);
+}
+
+std::string Digits(size_t value, int count) {
+  std::string text = std::to_string(value);
+  return std::string(static_cast<size_t>(count) - std::min<size_t>(text.size(), static_cast<size_t>(count)), '0') +
+         text;
+}
+
+}  // namespace
+
+std::string TID3v1::TagBytes() const {
+  using namespace id3v1;
+  std::string tag(kTagSize, '\0');
+  tag.replace(0, 3, "TAG");
+  PutText(tag, kTitle, kTextSize, Title());
+  PutText(tag, kArtist, kTextSize, Artist());
+  PutText(tag, kAlbum, kTextSize, Album());
+  PutText(tag, kYear, kYearSize, FYear);
+  PutText(tag, kComment, kTextSize, Comment());
+  if (FTrack > 0) {
+    tag[kTrackMark] = 0;
+    tag[kTrack] = static_cast<char>(FTrack);
+  }
+  tag[kGenre] = static_cast<char>(FGenreID);
+  return tag;
+}
+
+std::string TID3v1::LyricsBlock() const {
+  const bool any = !Lyrics.empty() || !Writer.empty() || !FIMG.empty();
+  const bool texts = !Lyrics.empty() || !Writer.empty() || !FArtist2.empty() || !FAlbum2.empty() ||
+                     !FComment2.empty() || !FTitle2.empty();
+  if (!any || !texts) return {};
+  std::string block = lyrics3::kBegin;
+  block += Lyrics.empty() ? "IND0000200" : "IND0000210";
+  const std::pair<const char*, const std::u16string*> fields[] = {
+      {"EAL", &FAlbum2}, {"EAR", &FArtist2}, {"ETT", &FTitle2}, {"INF", &FComment2},
+      {"AUT", &Writer},  {"LYR", &Lyrics},   {"IMG", &FIMG}};
+  for (const auto& [id, value] : fields) {
+    if (Trimmed(*value).empty()) continue;
+    std::string bytes = platform::WideToAnsi(*value);
+    if (bytes.size() > lyrics3::kMaxField) bytes.resize(lyrics3::kMaxField);
+    block += id + Digits(bytes.size(), lyrics3::kLengthDigits) + bytes;
+  }
+  if (block.size() > lyrics3::kMaxBlock) return {};
+  return block + Digits(block.size(), lyrics3::kSizeDigits) + lyrics3::kEnd;
+}
+
+bool TID3v1::Rewrite(const std::string& path, const std::string& tail) {
+  TID3v1 found;
+  if (!found.ReadFromFile(path)) return false;
+  TMediaFile file(path);
+  if (!file.IsOpen()) return false;
+  const int64_t kept = file.Size() - found.TagSize();
+  if (kept < 0) return false;
+  return ReplaceFile(path, {OldRange(0, kept), NewBytes(tail)});
+}
+
+bool TID3v1::SaveToFile(const std::string& path) {
+  const std::string block = LyricsBlock();
+  if (!Rewrite(path, block + TagBytes())) return false;
+  FExists = true;
+  FExists2 = !block.empty();
+  FLyrics2Size = block.empty() ? 0 : static_cast<int32_t>(block.size()) - lyrics3::kTrailerSize;
+  return true;
+}
+
+bool TID3v1::RemoveFromFile(const std::string& path, bool lyricsOnly) {
+  TID3v1 found;
+  if (!found.ReadFromFile(path)) return false;
+  if (!found.Exists() && !found.ExistsLyrics2()) return true;
+  if (!Rewrite(path, lyricsOnly ? TagBytes() : std::string())) return false;
+  FExists = lyricsOnly;
+  FExists2 = false;
+  FLyrics2Size = 0;
   return true;
 }
 

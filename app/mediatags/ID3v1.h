@@ -22,6 +22,12 @@ class TID3v1 {
   // False only when the file cannot be opened or a read fails; a file
   // without a tag gives true with Exists false.
   bool ReadFromFile(const std::string& path);
+  // Replace the file's tag and Lyrics3 block by this reader's fields (the
+  // block only when a lyrics text, writer or image is there), or remove
+  // both (with lyricsOnly the tag is written again without the block). The
+  // file is replaced whole or left as it was.
+  bool SaveToFile(const std::string& path);
+  bool RemoveFromFile(const std::string& path, bool lyricsOnly);
 
   bool Exists() const { return FExists; }
   bool ExistsLyrics2() const { return FExists2; }
@@ -57,6 +63,9 @@ class TID3v1 {
   std::u16string Lyrics;
 
  private:
+  std::string TagBytes() const;
+  std::string LyricsBlock() const;
+  bool Rewrite(const std::string& path, const std::string& tail);
   static void SetText(std::u16string_view text, std::u16string& shortForm, std::u16string& longForm);
 
   bool FExists = false;

@@ -7,6 +7,8 @@
 
 #include "app/mediatags/MediaFile.h"
 #include "app/mediatags/MediaLayouts.h"
+#include "app/mediatags/MediaWrite.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dovra::mediatags {
 
@@ -220,6 +222,102 @@ void TID3v2::ReadFrames(const std::array<std::string, kSlots>& frames) {
   FCopyright = text(10);
   FLanguage = text(11);
   FTSIZ = text(17);
+}
+
+std::u16string TID3v2::Trimmed(const std::u16string& text) {
+  return mediatags::Trimmed(text);
+}
+
+namespace {
+
+// A text frame's data: single bytes when Windows-1252 holds the text, else
+// UTF-16 after its byte-order mark, so that no letter becomes "?".
+std::string EncodedText(const std::u16string& text, bool& wide) {
+  if (const auto bytes = platform::WideToAnsiStrict(text)) {
+    wide = false;
+    return *bytes;
+  }
+  wide = true;
+  std::string out = "\xFF\xFE";
+  for (const char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+std::string Frame(std::string_view id, const std::string& data) {
+  std::string frame(id);
+  for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>((data.size() >> shift) & 0xFF);
+  frame += std::string(2, '\0');
+  return frame + data;
+}
+
+std::string SyncSafeBytes(uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 3; i >= 0; --i, value >>= 7) out[static_cast<size_t>(i)] = static_cast<char>(value & 0x7F);
+  return out;
+}
+
+}  // namespace
+
+std::string TID3v2::Frames() const {
+  std::string frames;
+  auto text = [&](int slot, const std::u16string& value) {
+    if (value.empty()) return;
+    bool wide = false;
+    const std::string bytes = EncodedText(value, wide);
+    frames += Frame(kFrameIDs[static_cast<size_t>(slot - 1)], std::string(1, wide ? '\1' : '\0') + bytes);
+  };
+  text(1, FTitle);
+  text(2, FArtist);
+  text(3, FAlbum);
+  if (FTrack != 0) text(4, platform::Utf8ToUtf16(std::to_string(FTrack)));
+  text(5, FYear);
+  text(6, FGenre);
+  if (!FComment.empty()) {
+    bool wide = false;
+    const std::string bytes = EncodedText(FComment, wide);
+    // An empty description, then the text.
+    const std::string description = wide ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0');
+    frames += Frame("COMM", std::string(1, wide ? '\1' : '\0') + "eng" + description + bytes);
+  }
+  text(8, FComposer);
+  text(9, FEncoder);
+  text(10, FCopyright);
+  text(11, FLanguage);
+  if (!FLink.empty()) frames += Frame("WXXX", std::string(2, '\0') + platform::WideToAnsi(FLink));
+  return frames;
+}
+
+bool TID3v2::SaveToFile(const std::string& path) {
+  TID3v2 old;
+  if (!old.ReadFromFile(path)) return false;
+  int64_t fileSize = 0;
+  {
+    const TMediaFile file(path);
+    if (!file.IsOpen()) return false;
+    fileSize = file.Size();
+  }
+  const std::string frames = Frames();
+  const int64_t length = id3v2::kHeaderSize + static_cast<int64_t>(frames.size());
+  const int64_t oldSize = old.Exists() ? old.Size() : 0;
+  const bool reuse = old.Exists() && oldSize >= length && oldSize <= id3v2::kWriteArea;
+  const int64_t padding = reuse ? oldSize - length : std::max<int64_t>(0, id3v2::kWriteArea - length);
+  if (length + padding - id3v2::kHeaderSize >= (int64_t{1} << 28)) return false;
+  const std::string tag = std::string("ID3\3\0\0", 6) +
+                          SyncSafeBytes(static_cast<uint32_t>(length + padding - id3v2::kHeaderSize)) + frames +
+                          std::string(static_cast<size_t>(padding), '\0');
+  if (reuse) return WriteFileStart(path, tag);
+  return ReplaceFile(path, {NewBytes(tag), OldRange(oldSize, fileSize - oldSize)});
+}
+
+bool TID3v2::RemoveFromFile(const std::string& path) {
+  TID3v2 old;
+  if (!old.ReadFromFile(path) || !old.Exists() || old.Size() == 0) return false;
+  TMediaFile file(path);
+  if (!file.IsOpen()) return false;
+  return ReplaceFile(path, {OldRange(old.Size(), file.Size() - old.Size())});
 }
 
 }  // namespace dovra::mediatags

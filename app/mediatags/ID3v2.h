@@ -19,6 +19,26 @@ class TID3v2 {
   // False only when the file cannot be opened or holds fewer than 10
   // bytes; a file without a tag gives true with Exists false.
   bool ReadFromFile(const std::string& path);
+  // Writes slots 1 to 12 as a 2.3 tag over the old one when its area (of
+  // at most 4096 bytes) is large enough, else rebuilds the file with 4096
+  // bytes of tag; or removes the tag. A rebuilt file is replaced whole or
+  // left as it was.
+  bool SaveToFile(const std::string& path);
+  bool RemoveFromFile(const std::string& path);
+
+  // Each stores the text trimmed at both ends.
+  void SetTitle(const std::u16string& text) { FTitle = Trimmed(text); }
+  void SetArtist(const std::u16string& text) { FArtist = Trimmed(text); }
+  void SetAlbum(const std::u16string& text) { FAlbum = Trimmed(text); }
+  void SetTrack(uint16_t track) { FTrack = track; }
+  void SetYear(const std::u16string& text) { FYear = Trimmed(text); }
+  void SetGenre(const std::u16string& text) { FGenre = Trimmed(text); }
+  void SetComment(const std::u16string& text) { FComment = Trimmed(text); }
+  void SetComposer(const std::u16string& text) { FComposer = Trimmed(text); }
+  void SetEncoder(const std::u16string& text) { FEncoder = Trimmed(text); }
+  void SetCopyright(const std::u16string& text) { FCopyright = Trimmed(text); }
+  void SetLanguage(const std::u16string& text) { FLanguage = Trimmed(text); }
+  void SetLink(const std::u16string& text) { FLink = Trimmed(text); }
 
   bool Exists() const { return FExists; }
   uint8_t VersionID() const { return FVersionID; }
@@ -41,6 +61,8 @@ class TID3v2 {
   const std::u16string& TSIZ() const { return FTSIZ; }
 
  private:
+  static std::u16string Trimmed(const std::u16string& text);
+  std::string Frames() const;
   void ReadFrames(const std::array<std::string, kSlots>& frames);
 
   bool FExists = false;

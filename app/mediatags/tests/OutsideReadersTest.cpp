@@ -322,5 +322,58 @@ TEST_F(OutsideReaders, APETagsAsMutagenReadsThem) {
   }
 }
 
+TEST_F(OutsideReaders, WrittenTagsAsMutagenAndFfprobeReadThem) {
+  using namespace testing;
+  const std::string wav = Tone("tone.wav");
+  const std::string path = dir / "written.mp3";
+  RunTool({"lame", "--quiet", "-b", "128", wav, path});
+  // lame's own tag is rebuilt to 4096 bytes, then written in place.
+  for (const char16_t* title : {u"Rebuilt", u"In place ł"}) {
+    TID3v2 tag;
+    tag.SetTitle(title);
+    tag.SetArtist(u"Ärtist");
+    tag.SetAlbum(u"Album");
+    tag.SetTrack(3);
+    tag.SetYear(u"2016");
+    tag.SetGenre(u"Rock");
+    tag.SetComment(u"Comment");
+    tag.SetComposer(u"Composer");
+    ASSERT_TRUE(tag.SaveToFile(path));
+    const json v2 = Mutagen("id3", path)["v2"];
+    EXPECT_EQ(v2["version"], 3);
+    EXPECT_EQ(v2["title"], U8(title));
+    EXPECT_EQ(v2["artist"], "Ärtist");
+    EXPECT_EQ(v2["track"], "3");
+    EXPECT_EQ(v2["comment"], "Comment");
+    EXPECT_EQ(v2["composer"], "Composer");
+  }
+  TID3v1 v1;
+  ASSERT_TRUE(v1.ReadFromFile(path));
+  v1.SetTitle(u"Title of more than thirty characters, kept whole");
+  v1.SetArtist(u"Artist");
+  v1.SetTrack(4);
+  v1.SetGenre(u"Jazz");
+  v1.Lyrics = u"la";
+  ASSERT_TRUE(v1.SaveToFile(path));
+  const json tags = Mutagen("id3", path);
+  EXPECT_EQ(tags["v1"]["title"], "Title of more than thirty char");
+  EXPECT_EQ(tags["v1"]["track"], "4");
+  EXPECT_EQ(tags["v1"]["genre"], 8);
+  TID3v1 back;
+  ASSERT_TRUE(back.ReadFromFile(path));
+  EXPECT_EQ(back.Title(), u"Title of more than thirty characters, kept whole");
+  // An APE tag goes before the ID3v1 tag; the readers find it there only
+  // without a Lyrics3 block, which must stand right before ID3v1 too.
+  ASSERT_TRUE(back.RemoveFromFile(path, true));
+  TAPETag ape;
+  ape.AppendField(u"Title", u"Ape");
+  ASSERT_TRUE(ape.WriteTagInFile(path));
+  EXPECT_EQ(Mutagen("ape", path)["items"], json::parse(R"([["Title", "Ape"]])"));
+  EXPECT_EQ(Mutagen("id3", path)["v1"]["title"], "Title of more than thirty char");
+  // The audio still plays from the same frames.
+  const json probe = Probe(path);
+  EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 3.0, 0.1);
+}
+
 }  // namespace
 }  // namespace dovra::mediatags
