@@ -54,6 +54,21 @@ bool IsNetworkFileSystem(int64_t type) {
   return std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
 }
 
+constexpr int64_t kDiskTypes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // Btrfs
+    0x4D44,      // FAT
+    0x2011BAB0,  // exFAT
+    0x5346544E,  // NTFS
+    0x7366746E,  // NTFS (ntfs3)
+    0xF2F52010,  // F2FS
+};
+
+bool IsDiskFileSystem(int64_t type) {
+  return std::find(std::begin(kDiskTypes), std::end(kDiskTypes), type) != std::end(kDiskTypes);
+}
+
 bool FileOnFixedDrive(const std::string& path) {
   // A drive letter names a root, so a relative name is no file on a drive;
   // devices, FIFOs and sockets are not the files the program keeps.

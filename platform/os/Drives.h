@@ -16,6 +16,10 @@ void SetFileSystemTypeHook(FileSystemTypeHook hook);
 int64_t FileSystemType(const std::string& path);
 // NFS, SMB/CIFS, FUSE (sshfs and the like), 9P, AFS, Ceph and Coda.
 bool IsNetworkFileSystem(int64_t type);
+// The disk file systems a search of the whole drive enters: ext2 to ext4,
+// XFS, Btrfs, FAT, exFAT, NTFS and F2FS (so never proc, sysfs, devtmpfs,
+// tmpfs, a network or FUSE).
+bool IsDiskFileSystem(int64_t type);
 
 // my_widefile_exist: an absolute path to an existing regular file (links
 // followed) on a file system that is not a network one; removable media
