@@ -1,6 +1,8 @@
 #include "app/imports/ScanSync.h"
 
 #include "platform/db/Fields.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Encoding.h"
 
 namespace dovra {
 
@@ -35,6 +37,22 @@ std::vector<TScanRecord> ScanRecords(dve::TDVETable& hist, const std::u16string&
     records.push_back({.FileText = file, .Key = hist.FieldByName(u"hv_book_hist_id")->AsString()});
   }
   return records;
+}
+
+std::vector<std::string> ScanExtensions(dve::TDVEQuery& synctype, const std::u16string& mode) {
+  synctype.Close();
+  synctype.SetSQLText(
+      u"SELECT TOP 1000000000 hv_book_synctype.hv_book_synctype_extension myfield from hv_book_synctype\n"
+      u"where hv_book_synctype.hv_book_synctype_bookdiscfilm = :mode\n"
+      u"order by hv_book_synctype.hv_book_synctype_extension");
+  synctype.ParamByName(u"mode")->SetAsWideString(mode);
+  synctype.Open();
+  std::vector<std::string> extensions;
+  for (synctype.First(); !synctype.Eof(); synctype.Next()) {
+    extensions.push_back(platform::Utf16ToUtf8(synctype.FieldByName(u"myfield")->AsString()));
+  }
+  synctype.Close();
+  return extensions;
 }
 
 void ClearScanSync(dve::TDVETable& sync) {

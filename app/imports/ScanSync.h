@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/imports/MediaScan.h"
+#include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 
 namespace dovra {
@@ -20,6 +21,10 @@ namespace dovra {
 std::vector<TScanRecord> ScanRecords(dve::TDVETable& hist, const std::u16string& mode,
                                      const std::u16string& referenceCaption, const std::u16string& titleCaption,
                                      const TScanStopTest& stopped);
+
+// The file types of the mode from hv_book_synctype, by extension (without
+// the dot), through the books data module's query.
+std::vector<std::string> ScanExtensions(dve::TDVEQuery& synctype, const std::u16string& mode);
 
 struct TScanSyncRow {
   std::u16string Type;  // the head and summary rows' info text, or the missing rows' error text

@@ -2,6 +2,7 @@
 // it compares, and the rows of a run, cut to their columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,18 @@ TEST_F(ScanSyncTest, RecordsOfTheModeWithTheirKeys) {
   // Both disc records are missing: one names a file that is not there, the
   // other none.
   EXPECT_EQ(MissingFiles(disc, nullptr).size(), 2u);
+}
+
+TEST_F(ScanSyncTest, FileTypesOfTheModeInOrder) {
+  dve::TDVEQuery query(nullptr);
+  query.SetDatabaseName("DBBrevane");
+  const std::vector<std::string> disc = ScanExtensions(query, u"disc");
+  EXPECT_EQ(disc, (std::vector<std::string>{"aac", "flac", "m4a", "mp3", "ogg", "wav", "wma"}));
+  const std::vector<std::string> film = ScanExtensions(query, u"film");
+  ASSERT_FALSE(film.empty());
+  EXPECT_TRUE(std::is_sorted(film.begin(), film.end()));
+  EXPECT_EQ(std::count(film.begin(), film.end(), "avi"), 1);
+  EXPECT_TRUE(ScanExtensions(query, u"x\" OR 1=1 --").empty());
 }
 
 TEST_F(ScanSyncTest, RowsOfARunCutToTheirColumnsAndCleared) {
