@@ -79,20 +79,28 @@ struct TStartScreen {
 };
 
 // The pages of the database file decrypted per run and their bytes (MB),
-// reported beside the times.
+// the rows loaded to test conditions and the index entries walked,
+// reported beside the times (the first run's reads of a cold cache
+// included).
 struct TDecryptedPages {
   explicit TDecryptedPages(benchmark::State& s)
       : state(s),
         pages(dve::DVEWorkCounts().PagesDecrypted.load()),
-        bytes(dve::DVEWorkCounts().BytesDecrypted.load()) {}
+        bytes(dve::DVEWorkCounts().BytesDecrypted.load()),
+        rows(dve::DVEWorkCounts().RowsRead.load()),
+        entries(dve::DVEWorkCounts().IndexEntriesRead.load()) {}
   void Report() {
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["pages"] = static_cast<double>(dve::DVEWorkCounts().PagesDecrypted.load() - pages) / runs;
     state.counters["MB"] = static_cast<double>(dve::DVEWorkCounts().BytesDecrypted.load() - bytes) / runs / 1e6;
+    state.counters["rows"] = static_cast<double>(dve::DVEWorkCounts().RowsRead.load() - rows) / runs;
+    state.counters["entries"] = static_cast<double>(dve::DVEWorkCounts().IndexEntriesRead.load() - entries) / runs;
   }
   benchmark::State& state;
   const uint64_t pages;
   const uint64_t bytes;
+  const uint64_t rows;
+  const uint64_t entries;
 };
 
 void BM_CountRefresh(benchmark::State& state) {
@@ -119,6 +127,25 @@ void BM_CountRefreshUnkept(benchmark::State& state) {
 }
 BENCHMARK(BM_CountRefreshUnkept)->Unit(benchmark::kMillisecond);
 
+// The first refresh on a window just opened over the file: nothing of it
+// read yet by this process.
+void BM_CountRefreshCold(benchmark::State& state) {
+  TDecryptedPages decrypted(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<TStartScreen>();
+    s->w->FCountMemo.Clear();
+    state.ResumeTiming();
+    s->w->update_menu_totals(u"all");
+    s->w->CalcMetroGlobalMenu(u"all");
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  decrypted.Report();
+}
+BENCHMARK(BM_CountRefreshCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Each block of the refresh alone, nothing kept (the command enabling
 // included); "xyz" counts nothing, leaving the enabling's own time.
 constexpr const char16_t* kBlocks[] = {u"book", u"disc", u"film", u"peop", u"docs", u"pass", u"todo", u"medc",
@@ -139,13 +166,17 @@ BENCHMARK(BM_CountBlock)->DenseRange(0, std::size(kBlocks) - 1)->Unit(benchmark:
 // Single statements of the refresh over the collections' 40,000 rows (ten
 // thousand of each kind), with the pages each decrypts: a count by a text
 // column, the collections' counts and sums, a count of every row, and a
-// read of every column for comparison.
+// read of every column for comparison; then the counts of a mode, a flag
+// and a status the refresh makes.
 constexpr const char16_t* kStatements[] = {
     u"select count(*) as mytotal from hv_comp_hist where hv_comp_hist_compwinepost = 'wine'",
     u"select sum(case when hv_comp_hist_compwinepost = 'wine' then 1 else 0 end) as myitems, sum(case when "
     u"hv_comp_hist_compwinepost = 'wine' then hv_comp_hist_number end) as mysum from hv_comp_hist",
     u"select count(*) as mytotal from hv_comp_hist",
-    u"select max(hv_comp_hist_info) as mymax, max(hv_comp_hist_desc) as mydesc from hv_comp_hist"};
+    u"select max(hv_comp_hist_info) as mymax, max(hv_comp_hist_desc) as mydesc from hv_comp_hist",
+    u"select count(*) as mytotal from hv_book_hist where hv_book_hist_disc = 'disc'",
+    u"select count(*) as mytotal from hv_todo_hist where hv_todo_hist_outstand = true",
+    u"select count(*) as mytotal from hv_medc_hist where hv_medc_hist_active_status = 0"};
 void BM_CountStatement(benchmark::State& state) {
   TStartScreen s;
   dve::TDVEQuery q{nullptr};

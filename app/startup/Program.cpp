@@ -16,6 +16,7 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "engine/foundation/DVEEngine.h"
+#include "engine/storage/DVECache.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/EventLoop.h"
@@ -166,6 +167,8 @@ int DovraMain(int argc, char** argv) {
   CatchStopSignals();
   DrainStopPipe();
   dve::TDVEEngineScope engine;
+  // A household file's pages read once stay decrypted while memory allows.
+  dve::DVEFitCacheMemoryLimitToMachine();
   vcl::TApplication app(argc, argv);
   TEntryOptions options;
   options.Arguments = std::move(arguments);

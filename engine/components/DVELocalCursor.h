@@ -201,6 +201,12 @@ class TDVELocalCursor : public TDVECursor {
   void InitRecordLayout();
   // A new empty BLOB stream list and record bitmap; first position; open.
   void FinishOpening();
+  // FTableData found or made by its database, held when the cursor is a
+  // disk cursor.
+  TDVETableData* HeldTableData(TDVETableData* table);
+  // Gives a held table object back, or frees one found without a hold
+  // when nothing uses it.
+  void LetGoTableData(TDVETableData* table);
 
   TDVETableData* FTableData = nullptr;        // owned by its database object
   TDVEDatabaseData* FDatabaseData = nullptr;  // the session's; not owned
@@ -208,6 +214,10 @@ class TDVELocalCursor : public TDVECursor {
   uint8_t* FSavedRecordBuffer = nullptr;      // the saved position's record buffer; owned
   // The table object came through OpenTable(aTableData): never closed here.
   bool FDoNotCloseTable = false;
+  // The disk table object is held by this cursor from its find to its
+  // close (TDVEDatabaseData::LetGoTableData): no other thread frees it
+  // between the two.
+  bool FHoldsTableData = false;
   // The last CloseTable closed a temporary table object.
   bool FClosedTemporaryTable = false;
   // BLOBStreams is a list of an open cursor (its absence: 10113, 10119).

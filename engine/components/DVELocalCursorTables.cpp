@@ -34,10 +34,26 @@ TDVEDatabaseData& TDVELocalCursor::TakeSessionDatabaseData() {
   return *FDatabaseData;
 }
 
+TDVETableData* TDVELocalCursor::HeldTableData(TDVETableData* table) {
+  // Non-disk table objects are not freed by their holds: only a disk
+  // cursor gives its hold back.
+  FHoldsTableData = table && IsDiskCursor();
+  return table;
+}
+
+void TDVELocalCursor::LetGoTableData(TDVETableData* table) {
+  if (!table) return;
+  if (std::exchange(FHoldsTableData, false)) {
+    FDatabaseData->LetGoTableData(table);
+  } else {
+    table->FreeIfNoSessionsConnected();
+  }
+}
+
 TDVETableData* TDVELocalCursor::TableDataForOperation(bool createFresh) {
   TDVEDatabaseData& db = TakeSessionDatabaseData();
   if (!IsDiskCursor()) return FTableData = db.FindTableData(*this);
-  return FTableData = createFresh ? db.CreateTableData(*this) : db.FindOrCreateTableData(*this);
+  return FTableData = HeldTableData(createFresh ? db.CreateTableData(*this) : db.FindOrCreateTableData(*this));
 }
 
 void TDVELocalCursor::ReleaseOperationTableData() {
@@ -47,7 +63,7 @@ void TDVELocalCursor::ReleaseOperationTableData() {
   TDVETableData* table = std::exchange(FTableData, nullptr);
   // Another cursor may still have the disk table open: it goes only when
   // nothing uses it.
-  if (table && IsDiskCursor()) table->FreeIfNoSessionsConnected();
+  if (table && IsDiskCursor()) LetGoTableData(table);
 }
 
 // ---- Tables ----
@@ -57,7 +73,7 @@ void TDVELocalCursor::CreateTable(TDVEFieldDefs* fieldDefs, TDVEIndexDefs* index
   CloseTable();
   TDVEDatabaseData& db = TakeSessionDatabaseData();
   if (!IsDiskCursor() && db.FindTableData(*this)) DeleteTable(false);
-  FTableData = FDatabaseData->FindOrCreateTableData(*this);
+  FTableData = HeldTableData(FDatabaseData->FindOrCreateTableData(*this));
   if (!FTableData) throw EDVEException(10523, u"Nil pointer occured");
   if (indexDefs)
     for (int32_t i = 0; i < indexDefs->GetCount(); ++i) indexDefs->GetIndexDef(i)->RootPageNo = -1;
@@ -81,6 +97,7 @@ void TDVELocalCursor::DeleteTable(bool cascade) {
     table->DeleteTable(Session, cascade, false);
   }
   FTableData = nullptr;
+  FHoldsTableData = false;
   FDatabaseData->FreeTableData(table);
 }
 
@@ -157,16 +174,18 @@ void TDVELocalCursor::LoadTableFromStream(TDVEStream& stream) {
   TDVEDatabaseData& db = TakeSessionDatabaseData();
   if (!Temporary) TableName = TDVEMemoryTableData::ReadTableNameFromStream(stream);
   if (db.FindTableData(*this)) DeleteTable(true);
-  FTableData = db.FindOrCreateTableData(*this);
+  FTableData = HeldTableData(db.FindOrCreateTableData(*this));
   if (!FTableData) throw EDVEException(10154, kTableNotFound, {TableName});
   {
     platform::TOnFailure onFailure([&] {
       TDVETableData* table = std::exchange(FTableData, nullptr);
+      FHoldsTableData = false;
       DVECleanUpAfterError([&] { db.FreeTableData(table); });
     });
     FTableData->LoadTableFromStream(*this, stream);
   }
   TableName = FTableData->TableName();
+  if (std::exchange(FHoldsTableData, false)) db.LetGoTableData(FTableData);
   FTableData = nullptr;
 }
 
@@ -208,16 +227,17 @@ void TDVELocalCursor::OpenTableByFieldDefs(TDVEFieldDefs* fieldDefs, TDVEIndexDe
   FreeSavedPosition();
   if (IsOpen) return;
   TDVEDatabaseData& db = TakeSessionDatabaseData();
-  FTableData = IsDiskCursor() ? db.FindOrCreateTableData(*this) : db.FindTableData(*this);
+  FTableData = IsDiskCursor() ? HeldTableData(db.FindOrCreateTableData(*this)) : db.FindTableData(*this);
   const bool withFields = fieldDefs && fieldDefs->GetCount() > 0;
   const bool create = InMemory && withFields && !FTableData;
   if (!FTableData) {
     if (!create && !db.TableExists(*Session, TableName))
       throw EDVEException(12434, u"Table '%s' does not exist", {TableName});
-    FTableData = db.CreateTableData(*this);
+    FTableData = HeldTableData(db.CreateTableData(*this));
     if (create) {
       platform::TOnFailure onFailure([&] {
         TDVETableData* table = std::exchange(FTableData, nullptr);
+        FHoldsTableData = false;
         DVECleanUpAfterError([&] { db.FreeTableData(table); });
       });
       FTableData->CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
@@ -236,6 +256,7 @@ void TDVELocalCursor::OpenTableByFieldDefs(TDVEFieldDefs* fieldDefs, TDVEIndexDe
     platform::TOnFailure onFailure([&] {
       IsOpen = false;
       TDVETableData* table = std::exchange(FTableData, nullptr);
+      FHoldsTableData = false;
       DVECleanUpAfterError([&] { db.FreeTableData(table); });
     });
     FTableData->CloseTable(*this);
@@ -250,6 +271,7 @@ void TDVELocalCursor::OpenTable(TDVETableData* aTableData) {
   if (IsView) return;
   FreeSavedPosition();
   FTableData = aTableData;
+  FHoldsTableData = false;
   InternalFirst();
   RefreshKeyDefinitions();
   ClearBLOBStreams(false);
@@ -290,11 +312,13 @@ void TDVELocalCursor::CloseTable() {
         FClosedTemporaryTable = temporaryTable;
         table->CloseTable(*this);
       }
-      if (!Temporary && !temporaryTable) table->FreeIfNoSessionsConnected();
+      if (!Temporary && !temporaryTable) LetGoTableData(table);
     } catch (...) {
       // Kept and raised once the rest is released.
       failure = std::current_exception();
     }
+    // A close that failed still gives the hold back.
+    if (FHoldsTableData) DVECleanUpAfterError([&] { LetGoTableData(table); });
     FTableData = nullptr;
   }
   RecordBitmap.reset();

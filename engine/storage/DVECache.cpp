@@ -15,6 +15,7 @@
 #include "engine/foundation/DVETypesTicks.h"
 #include "engine/foundation/DVEWorkCounts.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
@@ -67,6 +68,8 @@ void StopPageUnit() {
 const TDVEUnitRegistration kPageUnit(uoPage, "DVEPage", &StartPageUnit, &StopPageUnit);
 
 std::atomic<int64_t> gCacheMemoryLimit{DVECacheMemoryThreshold};
+// Whether the limit in force was set by DVESetCacheMemoryLimit.
+std::atomic<bool> gCacheMemoryLimitSet{false};
 
 // A clearing that frees only what has been idle for over an hour.
 constexpr uint32_t kIdleForAnHour = DVESharedPageMaxIdleTime + 1;
@@ -136,6 +139,17 @@ int64_t DVECacheMemoryLimit() {
 
 void DVESetCacheMemoryLimit(int64_t bytes) {
   gCacheMemoryLimit.store(bytes > 0 ? bytes : DVECacheMemoryThreshold, std::memory_order_relaxed);
+  gCacheMemoryLimitSet.store(bytes > 0, std::memory_order_relaxed);
+}
+
+int64_t DVECacheMemoryLimitFor(int64_t physicalBytes) {
+  return std::clamp(physicalBytes / 4, DVECacheMemoryFloor, DVECacheMemoryCap);
+}
+
+int64_t DVEFitCacheMemoryLimitToMachine() {
+  if (!gCacheMemoryLimitSet.load(std::memory_order_relaxed))
+    gCacheMemoryLimit.store(DVECacheMemoryLimitFor(platform::PhysicalMemory()), std::memory_order_relaxed);
+  return DVECacheMemoryLimit();
 }
 
 TDVECacheManagerThread* DVECacheManager() {

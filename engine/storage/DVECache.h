@@ -48,6 +48,16 @@ inline constexpr int64_t DVECacheMemoryThreshold = 20971520;
 // the next one). A value of 0 or less sets DVECacheMemoryThreshold again.
 int64_t DVECacheMemoryLimit();
 void DVESetCacheMemoryLimit(int64_t bytes);
+// The limit for a machine of physicalBytes: a quarter of it, so that a
+// household file's pages stay decrypted once read, but at least 64 MB and
+// at most 1 GB.
+inline constexpr int64_t DVECacheMemoryFloor = int64_t{64} << 20;
+inline constexpr int64_t DVECacheMemoryCap = int64_t{1} << 30;
+int64_t DVECacheMemoryLimitFor(int64_t physicalBytes);
+// Sets the limit for this machine's memory unless a DVESetCacheMemoryLimit
+// with a positive value has set one already (a test or a benchmark that
+// holds the cache small); returns the limit in force.
+int64_t DVEFitCacheMemoryLimitToMachine();
 
 class TDVECache {
  public:

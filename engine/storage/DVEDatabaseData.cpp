@@ -52,6 +52,7 @@ void TDVEDatabaseData::UnlockDatabaseData() {
 
 TDVETableData* TDVEDatabaseData::RegisterTableData(std::unique_ptr<TDVETableData> tableData) {
   TDVELockGuard guard(*FThreadSync, true);
+  if (tableData) tableData->FHolders.fetch_add(1);
   FTableDataList.push_back(std::move(tableData));
   return FTableDataList.back().get();
 }
@@ -72,6 +73,35 @@ std::unique_ptr<TDVETableData> TDVEDatabaseData::UnregisterTableData(TDVETableDa
 
 void TDVEDatabaseData::FreeTableData(TDVETableData* tableData) {
   UnregisterTableData(tableData).reset();
+}
+
+void TDVEDatabaseData::HoldTableData(TDVETableData& tableData) {
+  TDVELockGuard guard(*FThreadSync, true);
+  tableData.FHolders.fetch_add(1);
+}
+
+void TDVEDatabaseData::LetGoTableData(TDVETableData* tableData) {
+  if (!tableData) return;
+  std::unique_ptr<TDVETableData> unused;
+  {
+    // Another thread finds the object only under this lock, and holds it
+    // before the lock goes: none can meet it between the check and the
+    // unregistering.
+    TDVELockGuard guard(*FThreadSync, true);
+    if (tableData->FHolders.fetch_sub(1) == 1 && tableData->FreeWhenNotHeld()) unused = UnregisterTableData(tableData);
+  }
+  // Destroyed outside the lock: nobody reaches it any more.
+  unused.reset();
+}
+
+void TDVEDatabaseData::FreeTableDataIfUnused(TDVETableData* tableData) {
+  if (!tableData) return;
+  std::unique_ptr<TDVETableData> unused;
+  {
+    TDVELockGuard guard(*FThreadSync, true);
+    if (tableData->FHolders.load() == 0 && tableData->FreeWhenNotHeld()) unused = UnregisterTableData(tableData);
+  }
+  unused.reset();
 }
 
 void TDVEDatabaseData::FreeAllTableData() {
@@ -225,7 +255,13 @@ TDVETableData* TDVEDatabaseData::FindTableData(TDVECursor& cursor) {
 }
 
 TDVETableData* TDVEDatabaseData::FindOrCreateTableData(TDVECursor& cursor) {
-  if (TDVETableData* t = FindTableData(cursor)) return t;
+  {
+    TDVELockGuard guard(*FThreadSync, true);
+    if (TDVETableData* t = FindTableDataByName(cursor.TableName)) {
+      t->FHolders.fetch_add(1);
+      return t;
+    }
+  }
   return CreateTableData(cursor);
 }
 

@@ -70,7 +70,16 @@ class TDVEDatabaseData {
   virtual TDVETableData* CreateTableData(TDVECursor& cursor) = 0;
   // The open table data whose name matches the cursor's table name, or nil.
   virtual TDVETableData* FindTableData(TDVECursor& cursor);
+  // As FindTableData, or a new table data when there is none, held for the
+  // caller (new ones are too): until LetGoTableData no other thread frees it.
   virtual TDVETableData* FindOrCreateTableData(TDVECursor& cursor);
+  // One more hold of a table data the caller knows is there.
+  void HoldTableData(TDVETableData& tableData);
+  // Gives a hold back; with none left, frees the object when nothing else
+  // keeps it (FreeWhenNotHeld), deciding and unregistering under one lock.
+  void LetGoTableData(TDVETableData* tableData);
+  // The same without a hold of the caller's.
+  void FreeTableDataIfUnused(TDVETableData* tableData);
   virtual void FlushFileBuffers() {}
   virtual double GetFormatVersion(TDVEBaseSession& /*session*/) { return 0; }
   virtual int32_t GetTotalPageCount(TDVEBaseSession& /*session*/) { return 0; }
@@ -95,7 +104,8 @@ class TDVEDatabaseData {
   // ---- Other operations ----
   void LockDatabaseData(bool exclusive);
   void UnlockDatabaseData();
-  // Takes a table data over; the write lock is taken.
+  // Takes a table data over, held once for the caller (LetGoTableData); the
+  // write lock is taken.
   TDVETableData* RegisterTableData(std::unique_ptr<TDVETableData> tableData);
   TDVETableData* AddTableData(std::unique_ptr<TDVETableData> tableData);
   // Hands a table data back to the caller (nil when it is not registered).

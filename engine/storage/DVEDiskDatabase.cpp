@@ -337,12 +337,19 @@ int64_t TDVEDiskDatabaseData::GetTableRecordCount(const std::u16string& tableNam
 TDVETableData* TDVEDiskDatabaseData::CreateTableData(TDVECursor& cursor) {
   // A second object of a table changes it behind a kept one's back: what
   // the kept one holds goes first.
-  for (int32_t i = TableDataCount() - 1; i >= 0; --i) {
-    TDVETableData* kept = TableDataAt(i);
-    if (kept->KeptClosed() && DVESameNameText(kept->TableName(), cursor.TableName)) {
-      kept->ForgetKeptTable();
-      kept->FreeIfNoSessionsConnected();
-    }
+  std::vector<TDVETableData*> kept;
+  {
+    // Held, so that no other thread frees one meanwhile.
+    TDVELockGuard guard(*FThreadSync, true);
+    for (const auto& t : FTableDataList)
+      if (t->KeptClosed() && DVESameNameText(t->TableName(), cursor.TableName)) {
+        t->FHolders.fetch_add(1);
+        kept.push_back(t.get());
+      }
+  }
+  for (TDVETableData* t : kept) {
+    platform::TScopeExit letGo([&] { LetGoTableData(t); });
+    t->ForgetKeptTable();
   }
   auto table = std::make_unique<TDVEDiskTableData>(this);
   table->SetTableName(cursor.TableName);

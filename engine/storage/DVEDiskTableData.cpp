@@ -187,9 +187,14 @@ void TDVEDiskTableData::CreateRecordManager() {
 }
 
 void TDVEDiskTableData::FreeIfNoSessionsConnected() {
-  if (FIsTableOpened || FKept || FTransactionCount != 0) return;
   // The database owns this object: nothing may touch it afterwards.
-  FDatabaseData->FreeTableData(this);
+  FDatabaseData->FreeTableDataIfUnused(this);
+}
+
+bool TDVEDiskTableData::FreeWhenNotHeld() const {
+  if (FIsTableOpened || FKept) return false;
+  TDVELockGuard guard(*FTransactionSync, false);
+  return FTransactionCount == 0;
 }
 
 int TDVEDiskTableData::CompareRecordID(const TDVERecordID& recordID1, const TDVERecordID& recordID2) {

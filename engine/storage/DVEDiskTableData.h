@@ -51,6 +51,7 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // Not while the table is open, is kept for its next open, or is in a
   // transaction.
   void FreeIfNoSessionsConnected() override;
+  bool FreeWhenNotHeld() const override;
   bool KeptClosed() const override { return FKept; }
   // Under the table data's lock: another session may be opening the table.
   void ForgetKeptTable() override;

@@ -98,6 +98,10 @@ class TDVETableData {
   virtual void UnlockTableData();
   virtual void SaveTableMetaData(int32_t /*sessionID*/) {}
   virtual void FreeIfNoSessionsConnected() {}
+  // Nothing but its holders keeps the object (no open, kept or transaction
+  // use): a disk table's database may free it. Asked under the database's
+  // lock.
+  virtual bool FreeWhenNotHeld() const { return false; }
   // A closed table that keeps its definitions, page map and pages in memory
   // for its next open (a disk table between two statements). Forgetting
   // them leaves the pages where they are: a closed table that keeps nothing.
@@ -404,6 +408,11 @@ class TDVETableData {
 
   // Set while the database data frees the object under its own lock.
   bool FDoNotLockDatabaseData = false;
+  // Those who found the object through its database and have not let it go
+  // (a cursor from its find to its close, a transaction's end): the
+  // database frees it only when none is left. Changed under the database's
+  // lock.
+  std::atomic<int32_t> FHolders{0};
   // Repair mode, copied into the record manager before every read.
   bool FRepair = false;
   TDVECompression FBLOBCompression;

@@ -56,6 +56,35 @@ struct TThreadSourceReads {
 };
 thread_local TThreadSourceReads tSourceReads;
 
+// A hold of a table data by its database for a transaction's end. LetGo
+// gives it back and frees the object when nothing else keeps it; an end
+// left by an error only gives it back.
+class THeldToTheEnd {
+ public:
+  explicit THeldToTheEnd(TDVETableData& table) : LTable(table), LDatabase(table.DatabaseData()) {
+    if (LDatabase) LDatabase->HoldTableData(table);
+  }
+  ~THeldToTheEnd() {
+    if (LDatabase && FHeld) LTable.FHolders.fetch_sub(1);
+  }
+  THeldToTheEnd(const THeldToTheEnd&) = delete;
+  THeldToTheEnd& operator=(const THeldToTheEnd&) = delete;
+  // May free the table data: nothing may touch it afterwards.
+  void LetGo() {
+    FHeld = false;
+    if (LDatabase) {
+      LDatabase->LetGoTableData(&LTable);
+    } else {
+      LTable.FreeIfNoSessionsConnected();
+    }
+  }
+
+ private:
+  TDVETableData& LTable;
+  TDVEDatabaseData* const LDatabase;
+  bool FHeld = true;
+};
+
 }  // namespace
 
 // ---- TDVEAdvancedTableData ----
@@ -524,6 +553,9 @@ void TDVEAdvancedTableData::CommitWrite(int32_t aSessionID) {
 }
 
 void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
+  // Held to the end: once the transaction lets go below, another thread's
+  // close may otherwise free this object before the last line.
+  THeldToTheEnd held(*this);
   const bool transactionSession = IsTransactionSession(aSessionID);
   FCommitWritten = false;
   // The commit stands: what the changes let go is released now.
@@ -549,10 +581,11 @@ void TDVEAdvancedTableData::CommitFinish(int32_t aSessionID) {
     if (FLockCount > 0) --FLockCount;
   }
   // May free this object: nothing may follow.
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+  held.LetGo();
 }
 
 void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
+  THeldToTheEnd held(*this);
   const bool transactionSession = IsTransactionSession(aSessionID);
   // The changes go, and what was saved of them with them.
   if (transactionSession) FMUDUnwritten = FMUDUnsaved = false;
@@ -600,7 +633,7 @@ void TDVEAdvancedTableData::Rollback(int32_t aSessionID) {
     if (FLockCount > 0) --FLockCount;
   }
   // May free this object: nothing may follow.
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+  held.LetGo();
 }
 
 // ---- Reads under a read lock ----

@@ -1,5 +1,7 @@
 #include "platform/os/Threads.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,13 @@ int64_t AvailablePhysicalMemory() {
   }
   std::fclose(f);
   return kb < 0 ? 0 : static_cast<int64_t>(kb) * 1024;
+}
+
+int64_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<int64_t>(pages) * pageSize;
 }
 
 }  // namespace platform

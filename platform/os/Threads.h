@@ -45,5 +45,7 @@ class TRTLCriticalSection {
 int64_t AvailablePhysicalMemory();
 using MemoryStatusHook = int64_t (*)();
 void SetMemoryStatusHook(MemoryStatusHook hook);
+// The machine's physical memory in bytes (0 when the system does not say).
+int64_t PhysicalMemory();
 
 }  // namespace platform

@@ -210,6 +210,11 @@ TEST(Threads, IdsAreStablePerThread) {
   EXPECT_FALSE(otherIsMain);
 }
 
+TEST(Threads, PhysicalMemoryHoldsWhatIsAvailable) {
+  EXPECT_GE(PhysicalMemory(), AvailablePhysicalMemory());
+  EXPECT_GT(PhysicalMemory(), 0);
+}
+
 TEST(Threads, MemoryStatusCanBeInjected) {
   EXPECT_GT(AvailablePhysicalMemory(), 0);
   SetMemoryStatusHook([]() -> int64_t { return int64_t{2} << 30; });

@@ -184,6 +184,38 @@ TEST_F(SessionThreads, AReaderAnOpenerAndAWriterEachReadWhatTheTablesHold) {
   EXPECT_EQ(CheckedRows(log, "afterwards"), kPasses);
 }
 
+// A session ending a transaction over a table lets its object go (the
+// rollback forgets what the close kept) while another session finds that
+// object and opens it: the object goes only when nobody holds it, and each
+// open reads the table whole.
+TEST_F(SessionThreads, ATableLetGoByOneSessionWhileAnotherOpensItStaysForTheOpener) {
+  constexpr int kRounds = 300;
+  std::thread opener = OnItsThread("opener", [&] {
+    TConnection c("ThreadsOpener", file);
+    TDVETable& places = c.Table(u"PLACES");
+    for (int round = 0; round < kRounds; ++round) {
+      places.Open();
+      ASSERT_EQ(CheckedRows(places, "opener"), kPlaces) << "round " << round;
+      places.Close();
+    }
+  });
+  std::thread ender = OnItsThread("ender", [&] {
+    TConnection c("ThreadsEnder", file);
+    c.database->Open();
+    TDVETable& places = c.Table(u"PLACES");
+    for (int round = 0; round < kRounds; ++round) {
+      c.database->StartTransaction();
+      places.Open();
+      places.First();
+      ASSERT_EQ(places.FieldByName(u"ID")->AsInteger(), 1) << "round " << round;
+      places.Close();
+      c.database->Rollback();
+    }
+  });
+  opener.join();
+  ender.join();
+}
+
 // Every database component starts in the default session and moves to its
 // own: threads making and freeing theirs at once change the default
 // session's lists together, and none may keep a freed database in them.

@@ -22,6 +22,7 @@
 #include "engine/storage/tests/support/TempFolder.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Threads.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/tests/support/FaultInjectionFileSystem.h"
 
@@ -1024,6 +1025,42 @@ TEST(CacheManagerThread, ASetMemoryLimitTakesThePlaceOfTwentyMegabytes) {
     const int64_t mark = c.overTwentyMegabytes ? DVECacheMemoryThreshold : DVECacheMemoryLimit();
     EXPECT_EQ(KeptAfterClearing(store, *thread, clock, mark, c.overInHalfPages), c.kept);
   }
+}
+
+TEST(CacheManagerThread, TheMachinesLimitIsAQuarterOfItsMemoryWithinAFloorAndACap) {
+  constexpr int64_t kMB = int64_t{1} << 20;
+  const struct {
+    int64_t physical;
+    int64_t limit;
+  } cases[] = {
+      {0, 64 * kMB},
+      {-1, 64 * kMB},
+      {128 * kMB, 64 * kMB},
+      {256 * kMB, 64 * kMB},
+      {260 * kMB, 65 * kMB},
+      {2048 * kMB, 512 * kMB},
+      {4096 * kMB, 1024 * kMB},
+      {4100 * kMB, 1024 * kMB},
+      {int64_t{64} << 30, 1024 * kMB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.physical);
+    EXPECT_EQ(DVECacheMemoryLimitFor(c.physical), c.limit);
+  }
+}
+
+TEST(CacheManagerThread, TheMachinesLimitLeavesALimitSetBefore) {
+  const platform::TScopeExit restore([] { DVESetCacheMemoryLimit(0); });
+  DVESetCacheMemoryLimit(0);
+  const int64_t fitted = DVEFitCacheMemoryLimitToMachine();
+  EXPECT_EQ(fitted, DVECacheMemoryLimitFor(platform::PhysicalMemory()));
+  EXPECT_EQ(DVECacheMemoryLimit(), fitted);
+  // Set by hand, the limit stays; set back by 0, the machine's applies again.
+  DVESetCacheMemoryLimit(DVECacheMemoryThreshold);
+  EXPECT_EQ(DVEFitCacheMemoryLimitToMachine(), DVECacheMemoryThreshold);
+  DVESetCacheMemoryLimit(0);
+  EXPECT_EQ(DVECacheMemoryLimit(), DVECacheMemoryThreshold);
+  EXPECT_EQ(DVEFitCacheMemoryLimitToMachine(), fitted);
 }
 
 }  // namespace

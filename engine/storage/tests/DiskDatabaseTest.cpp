@@ -151,6 +151,31 @@ TEST(DiskDatabase, StreamsAreNotAvailableAndTableObjectsAreDiskTables) {
   EXPECT_EQ(db.TableDataCount(), 1);
 }
 
+// A disk table object found through its database stays while anyone holds
+// it, whoever asks for it to be freed; the last hold given back frees it.
+TEST(DiskDatabase, AHeldTableObjectGoesOnlyWithItsLastHold) {
+  TempFolder dir;
+  const std::string file = dir.File("h.adb");
+  Create(file);
+  TDVEDiskDatabaseData db(file, u"");
+  FakeCursor c;
+  c.TableName = u"T";
+  TDVETableData* made = db.FindOrCreateTableData(c);
+  TDVETableData* found = db.FindOrCreateTableData(c);
+  ASSERT_EQ(found, made);
+  made->FreeIfNoSessionsConnected();
+  db.FreeTableDataIfUnused(made);
+  EXPECT_EQ(db.TableDataCount(), 1);
+  db.LetGoTableData(made);
+  EXPECT_EQ(db.FindTableData(c), made);
+  db.HoldTableData(*made);
+  db.LetGoTableData(made);
+  EXPECT_EQ(db.FindTableData(c), made) << "one hold is left";
+  db.LetGoTableData(found);
+  EXPECT_EQ(db.FindTableData(c), nullptr);
+  EXPECT_EQ(db.TableDataCount(), 0);
+}
+
 TEST(DiskDatabase, TableListOperationsNeedAnOpenFileAndKeepViews) {
   TempFolder dir;
   const std::string file = dir.File("v.adb");
