@@ -400,8 +400,10 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
       t->SetVisible(cell.Visible);
     }
     // A tile whose arrival opens a form not built yet is disabled: the
-    // weather, and the fourth collection's chooser while it has no kind.
+    // weather, and the fourth collection while it has no kind and its
+    // chooser is not built.
     tile(u"tile_meto")->SetEnabled(HasSlot(u"bts_over_meteoClick"));
+    tile(u"tile_free")->SetEnabled(freeActive || HasSlot(u"bts_over_freeClick"));
     // Pictures: the gift on the owner's birthday.
     bool birthday = false;
     if (dm9000->tbhv_syst_whoami->Active() && !dm9000->tbhv_syst_whoami->IsEmpty()) {

@@ -531,8 +531,7 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
 
 // The owner's picture opens the owner profile through the overview; the
 // tiles whose forms are not built yet (the fourth collection's chooser, the
-// weather) are disabled, the fourth collection's picture stays white on the
-// hover's red; every command of the overview's column, whose style draws
+// weather) are disabled on their own dimmed faces; every command of the overview's column, whose style draws
 // its picture alone, shows its hint (or its caption) on the pointer, and
 // those without their form are disabled while the mail, the web pages and
 // the help run.
@@ -552,10 +551,27 @@ TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisable
             seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
             settle();
             frame.CalcMetroGlobalMenu(u"all");
-            auto* meteo = frame.NamedAs<TMetroTile>(u"tile_meto");
-            EXPECT_FALSE(meteo->Enabled());
-            frame.tile_infoClick(meteo);
-            EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+            // The weather and, while it has no kind and its chooser is not
+            // built, the fourth collection wait for their forms: disabled,
+            // a click opens nothing, and after the main window's
+            // activation restyled its tiles (whose tile style paints a
+            // disabled tile white) each keeps its caption's colour on a
+            // face of its own colour dimmed, not on white.
+            w.Show();
+            if (vcl::Screen().ActiveForm() != &w) vcl::Screen().SetActiveForm(&w);
+            frame.ScreenFormChange(&w);
+            for (const char16_t* name : {u"tile_meto", u"tile_free"}) {
+              SCOPED_TRACE(platform::Utf16ToUtf8(name));
+              auto* waiting = frame.NamedAs<TMetroTile>(name);
+              EXPECT_FALSE(waiting->Enabled());
+              frame.tile_infoClick(waiting);
+              EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+              const platform::pack::TTileColors look = waiting->Look(platform::pack::tsDisabled);
+              const vcl::TColor face = waiting->Look(platform::pack::tsNormal).Color;
+              EXPECT_NE(look.Color, vcl::clWhite);
+              EXPECT_NE(look.Color, face) << "a waiting tile looks as an open one";
+              EXPECT_EQ(look.TextColor, waiting->Look(platform::pack::tsNormal).TextColor);
+            }
             // The owner's picture.
             seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
               profile = true;
