@@ -38,6 +38,7 @@
 #include "app/shell/hv1000.h"
 #include "app/startup/Entry.h"
 #include "app/startup/StartSequence.h"
+#include "app/startup/tests/FirstRun.h"
 #include "app/startup/tests/StartupTesting.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
@@ -212,94 +213,20 @@ std::string Shoot(vcl::TForm& form, const std::string& step) {
 
 class DesktopTest : public ::testing::Test {
  protected:
-  DesktopTest() { seams.clock.SetNow(SaturdayMorning()); }
-
-  // The program's first run, its start as its timer runs it, the test's
-  // moment with the main window shown, then the exit command.
-  // firstProfile is the script of the owner profile that the first run's
-  // start shows of itself.
-  void Run(const std::function<void(TMainWindowServices&)>& whileRunning, Testing::ModalDriver::Script firstProfile) {
-    // A new database's start asks for the language before the window shows.
-    seams.driver.OnModal(u"fm9920", chooser);
-    TEntryOptions options;
-    options.RunLoop = false;
-    options.OnLoop = [&] {
-      auto& w = *dynamic_cast<TMainWindowServices*>(vcl::Application()->MainForm());
-      w.InternetProbe = [] { return false; };
-      vcl::Guarded([&] { tm1000_01Timer(w); });
-      ASSERT_TRUE(w.Visible()) << "the main window did not show";
-      // The first run's owner profile, shown by the information tile.
-      seams.driver.OnModal(u"fm9945", std::move(firstProfile));
-      for (int i = 0; i < 500 && (dynamic_cast<Tfm1000&>(w).aps_global->Changing() || w.vgb_hint_hold); ++i) {
-        seams.clock.Advance(20);
-        vcl::ProcessMessages();
-      }
-      whileRunning(w);
-      mm_file_exitClick(w);
-    };
-    RunEntry(*vcl::Application(), std::move(options));
-    // The exit's shutdown cancels modal forms and ends the loop: the next
-    // run of this process starts as a new program would.
-    vcl::Application()->SetModalFormsCancelled(false);
-    if (vcl::Application()->Terminated()) vcl::Application()->Run();  // returns at once, ending the terminated state
+  void Run(const std::function<void(TMainWindowServices&)>& whileRunning, TFirstRun::Script firstProfile) {
+    program.Run(whileRunning, std::move(firstProfile));
   }
-
-  // Shows the form as the program shows a dialog and checks it there.
-  void CheckForm(TMainWindowServices& w, vcl::TForm& form, const std::string& step) {
-    if (&form == &w) {
-      CheckWindow(form, step, faults);
-      return;
-    }
-    if (dynamic_cast<pack::TMetroForm*>(&form)) {
-      w.SetDovraMetroFormPos(&form);
-    } else {
-      w.SetDovraNormalFormPos(&form);
-    }
-    bool checked = false;
-    seams.driver.OnModal(form.Name(), [&](vcl::TForm& f) {
-      checked = true;
-      CheckWindow(f, step, faults);
-      f.SetModalResult(vcl::mrCancel);
-    });
-    if (!form.Visible()) form.ShowModal();
-    if (!checked) faults.push_back(Utf16ToUtf8(form.Name()) + " " + step + ": did not show modally");
-  }
-
-  // Every registered form, the program's own instance where it made one;
-  // how many forms were shown.
+  // Every registered form shown as the program shows it, each held against
+  // its drawing there; how many forms were shown.
   size_t CheckEveryForm(TMainWindowServices& w, const std::string& language) {
-    size_t shown = 0;
-    for (const vcl::TFormRegistration* r : vcl::RegisteredForms()) {
-      if (r->Name == u"fmsample") continue;  // the layer's own sample
-      const size_t exceptions = seams.dialogs.exceptions.size();
-      std::unique_ptr<platform::TComponent> made;
-      vcl::TForm* form = w.FindForm(r->Name);
-      if (form == nullptr) {
-        made = vcl::MakeRegistered(r->Name, {.Database = dm9000 ? dm9000->DovraDataBase : nullptr});
-        form = dynamic_cast<vcl::TForm*>(made.get());
-      }
-      if (form == nullptr) continue;  // a data module
-      if (!form->Visible() || form == &w) {
-        CheckForm(w, *form, language);
-        ++shown;
-      }
-      for (size_t i = exceptions; i < seams.dialogs.exceptions.size(); ++i)
-        faults.push_back(Utf16ToUtf8(r->Name) + " " + language + ": raised " +
-                         Utf16ToUtf8(seams.dialogs.exceptions[i]));
-      if (made) {
-        if (auto* f = dynamic_cast<vcl::TForm*>(made.get()); f && f->Visible()) f->Hide();
-        made.reset();
-        vcl::ProcessMessages();
-      }
-    }
-    return shown;
+    return program.ShowEveryForm(
+        w, language, [&](vcl::TForm& f) { CheckWindow(f, language, faults); }, faults);
   }
 
-  platform::vcl::testing::FormSeams seams;
-  ScratchHome home;
+  TFirstRun program;
+  platform::vcl::testing::FormSeams& seams = program.seams;
+  TFirstRun::Script& chooser = program.chooser;
   std::vector<std::string> faults;
-  // The first start's language chooser: English kept, OK.
-  Testing::ModalDriver::Script chooser = [](vcl::TForm& f) { Testing::Click(f, u"bt_ok"); };
 };
 
 TEST_F(DesktopTest, EveryFormShowsOnTheServerWhatItsDrawingShowsInEnglishAndGerman) {
@@ -313,7 +240,7 @@ TEST_F(DesktopTest, EveryFormShowsOnTheServerWhatItsDrawingShowsInEnglishAndGerm
       [&](TMainWindowServices& w) {
         ran = true;
         checked = CheckEveryForm(w, "EN");
-        w.proc_Dovra_SystemLanguage(1000, u"DE");
+        program.SwitchLanguage(w, u"DE");
         CheckEveryForm(w, "DE");
       },
       [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
@@ -364,12 +291,7 @@ TEST_F(DesktopTest, TheFirstRunShowsEachStepWithItsButtons) {
         frame.lb_view_settClick(&w);
         shots.push_back(Shoot(w, "5-back-on-the-start-screen"));
         // A tile: the messages, on the slider's page.
-        const auto slide = [&] {
-          for (int i = 0; i < 500 && (frame.aps_global->Changing() || w.vgb_hint_hold); ++i) {
-            seams.clock.Advance(20);
-            vcl::ProcessMessages();
-          }
-        };
+        const auto slide = [&] { program.Settle(frame); };
         if (auto* messages = dynamic_cast<pack::TMetroTile*>(w.FindComponent(u"tile_mess"))) {
           frame.tile_infoClick(messages);
           slide();
