@@ -565,9 +565,11 @@ void Tfm1000::Prepare_APS_Global(TObject*) {
   if (vgb_start_rebuild) {
     lb_imt_global_main_title->SetCaption(CaptionOf(*this, u"lb_startdovra") + u" ...");
   } else {
+    // (kept while the overview, which takes that caption into its heading,
+    // has cleared it)
     std::u16string head = CaptionOf(*this, u"pn_over_head");
-    head = head.size() > 4 ? head.substr(0, head.size() - 4) : std::u16string();
-    lb_imt_global_main_title->SetCaption(platform::Trim(head));
+    head = head.size() > 4 ? platform::Trim(head.substr(0, head.size() - 4)) : std::u16string();
+    if (!head.empty()) lb_imt_global_main_title->SetCaption(head);
   }
   for (vcl::TLabel* l :
        {lb_imt_global_main_title, lb_imt_apps_page_title, lb_realdate, lb_realdateq, lb_realtime, lb_realtimeq})

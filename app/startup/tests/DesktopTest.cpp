@@ -14,7 +14,8 @@
 // question, the settings, a tile, the lock where it shows) are grabbed from
 // the server as the user sees them, into screens/desktop-<screen>-<wm>/
 // <step>.png under the build folder, and each shown form's window into its
-// forms/ folder.
+// forms/ folder. Then dovra itself walks its first run on the same server,
+// driven from the keyboard, each step grabbed into program-<step>.png.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -29,9 +30,11 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +315,157 @@ TEST_F(DesktopTest, TheFirstRunShowsEachStepWithItsButtons) {
         if (!locked) std::printf("the lock command showed no lock screen\n");
       },
       profileStep);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  for (const std::string& s : shots) EXPECT_TRUE(fs::exists(s)) << s;
+}
+
+// ---- The program itself ----
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// The sizes of the visible windows of class "dovra", sorted ("625x272").
+std::vector<std::string> VisibleWindows() {
+  std::vector<std::string> sizes;
+  std::istringstream ids(Output("xdotool search --onlyvisible --class dovra 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    const std::string geometry = Output("xdotool getwindowgeometry " + id + " 2>/dev/null");
+    const size_t at = geometry.find("Geometry: ");
+    if (at != std::string::npos) sizes.push_back(geometry.substr(at + 10, geometry.find('\n', at) - at - 10));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+// Waits up to the time for the windows to hold that size (and, with alone,
+// for it to be the only one), then for a second in which they stay as they
+// are; whether it came.
+bool WaitForWindow(const std::string& size, bool alone, std::chrono::seconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::vector<std::string> windows = VisibleWindows();
+    const bool there =
+        std::find(windows.begin(), windows.end(), size) != windows.end() && (!alone || windows.size() == 1);
+    if (there) {
+      QThread::msleep(1000);
+      if (VisibleWindows() == windows) return true;
+    }
+    QThread::msleep(200);
+  }
+  return false;
+}
+
+// The screen as the server shows it, saved as a step of the program's run.
+std::string ShootScreen(const std::string& step) {
+  const fs::path dir = fs::path("screens") / kShots;
+  fs::create_directories(dir);
+  const std::string file = (dir / ("program-" + step + ".png")).string();
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG");
+  return file;
+}
+
+// A key, or a text typed, as the keyboard gives it to the focused window.
+void Key(const char* key) {
+  Output(std::string("xdotool key ") + key);
+  QThread::msleep(150);
+}
+void Type(const char* text) {
+  Output(std::string("xdotool type --delay 50 '") + text + "'");
+  QThread::msleep(150);
+}
+
+// dovra itself, started as the desktop starts it, in a fresh home of its own
+// (its first run makes the database from the built master), driven from the
+// keyboard as a user would: the language chooser with Enter, the owner
+// profile filled with a name and a start password and saved (Enter) with
+// Yes to its question, back on the start screen; the help with F1 and back
+// with Escape; the lock with F10, left with the password; the end at
+// SIGTERM with exit status 0. Each step is grabbed from the server into
+// screens/desktop-<screen>-<wm>/program-<step>.png.
+TEST(DesktopProgram, TheProgramItselfWalksItsFirstRunStepByStep) {
+  ScratchFolder home;
+  const fs::path dir = home.Path();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The toolkit's session bus keeps a buffer to the end.
+    setenv("ASAN_OPTIONS", "detect_leaks=0:intercept_strndup=0", 1);
+    execl(DOVRA_PROGRAM, DOVRA_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto stop = [&] {
+    kill(pid, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      QThread::msleep(50);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  };
+  std::vector<std::string> shots, faults;
+  const auto step = [&](const char* name, const std::string& size, bool alone, int seconds) {
+    if (!WaitForWindow(size, alone, std::chrono::seconds(seconds))) {
+      faults.push_back(std::string(name) + ": no window of " + size + " within " + std::to_string(seconds) +
+                       " s; the windows: " + ::testing::PrintToString(VisibleWindows()));
+      return false;
+    }
+    shots.push_back(ShootScreen(name));
+    return true;
+  };
+  const std::string main = "1190x670";
+  // Back to the main window alone: Escape until the dialogs on it are gone.
+  const auto back = [&](const char* name) {
+    for (int i = 0; i < 4 && !WaitForWindow(main, true, std::chrono::seconds(3)); ++i) Key("Escape");
+    if (!WaitForWindow(main, true, std::chrono::seconds(10)))
+      faults.push_back(std::string(name) +
+                       ": the dialogs did not close; the windows: " + ::testing::PrintToString(VisibleWindows()));
+  };
+  if (step("0-language-chooser", "625x272", true, 120)) Key("Return");
+  // The owner profile: the names, Yes to the start password's question
+  // (which moves on to the password), the password twice, then Save (the
+  // default tile) and Yes to its question.
+  if (step("1-owner-profile", "620x470", false, 60)) {
+    Type("Anna");
+    Key("Tab");
+    Type("Weber");
+    for (int i = 0; i < 10; ++i) Key("Tab");  // to the start password's question
+    Key("Up");
+    Type("1234");
+    Key("Tab");
+    Type("1234");
+    shots.push_back(ShootScreen("2-owner-profile-filled"));
+    Key("Return");
+    if (step("3-save-question", "475x212", false, 20)) Key("Return");
+  }
+  back("the owner profile");
+  step("4-start-screen", main, true, 30);
+  Key("F1");
+  if (step("5-help", "988x556", false, 30)) Key("Escape");
+  back("the help");
+  // The lock, with the start password set: its screen, then the password.
+  Key("F10");
+  if (step("6-lock", "625x272", true, 20)) {
+    Type("1234");
+    Key("Return");
+    step("7-unlocked", main, true, 30);
+  }
+  EXPECT_EQ(stop(), 0) << "SIGTERM did not end it with status 0 within 45 s";
+  EXPECT_TRUE(fs::exists(dir / "data" / "Dovra" / "Dovra.adb"));
   for (const std::string& f : faults) ADD_FAILURE() << f;
   for (const std::string& s : shots) EXPECT_TRUE(fs::exists(s)) << s;
 }

@@ -472,7 +472,8 @@ TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNew
 
 // The lock follows the start password: without one its tile is hidden and
 // its commands disabled; with one the lock tile and F10 each hide the
-// window behind the password screen until the password is typed.
+// window behind the password screen (whose cancel tile reads "Quit") until
+// the password is typed, and the start screen keeps its title.
 TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenOnlyWithAPassword) {
   const auto lockEntries = [](TMainWindowServices& w) {
     auto* item = dynamic_cast<vcl::TMenuItem*>(w.Named(u"mm_file_password"));
@@ -489,6 +490,8 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
   const auto unlock = [&](vcl::TForm& f) {
     ++locks;
     EXPECT_FALSE(vcl::Application()->MainForm()->Visible()) << "the window goes while locked";
+    // Its cancel tile has the classic quit button's caption.
+    EXPECT_EQ(dynamic_cast<vcl::TControl&>(*f.FindComponent(u"bt_cancel")).Caption(), u"Quit");
     auto* edit = dynamic_cast<vcl::TEdit*>(f.FindComponent(u"ed_password"));
     ASSERT_NE(edit, nullptr);
     if (locks == 2) Testing::Grab(f, u"lock", "locked");
@@ -497,7 +500,8 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
   };
   seams.driver.OnModal(u"fm1005", unlock);  // the start's own question
   std::pair<bool, bool> with{false, false};
-  bool shownAfterTile = false, shownAfterKey = false;
+  bool shownAfterTile = false, shownAfterKey = false, titleShown = false;
+  std::u16string titleBefore, titleAfter;
   EXPECT_EQ(Run({},
                 [&](TMainWindowServices& w) {
                   auto& frame = dynamic_cast<Tfm1000&>(w);
@@ -511,6 +515,7 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
                     seams.clock.Advance(20);
                     vcl::ProcessMessages();
                   }
+                  titleBefore = frame.lb_imt_global_main_title->Caption();
                   seams.driver.OnModal(u"fm1005", unlock);
                   frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_lock"));
                   // Back on the start page, not on a module the overview's
@@ -520,8 +525,14 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
                   uint16_t key = 0x79;  // F10
                   frame.FormKeyDown(&frame, key, {});
                   shownAfterKey = w.Visible();
+                  titleAfter = frame.lb_imt_global_main_title->Caption();
+                  titleShown = frame.lb_imt_global_main_title->Showing();
                 }),
             0);
+  // The start screen's title as before the lock.
+  EXPECT_FALSE(titleBefore.empty());
+  EXPECT_EQ(titleAfter, titleBefore);
+  EXPECT_TRUE(titleShown);
   EXPECT_EQ(with, (std::pair{true, true}));
   EXPECT_EQ(locks, 3);
   EXPECT_TRUE(shownAfterTile);
