@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/hv1000.h"
 #include "app/startup/tests/FirstRun.h"
 #include "app/startup/tests/StartTesting.h"
 #include "app/system/ComponentOps.h"
