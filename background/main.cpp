@@ -4,6 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -12,6 +16,7 @@
 #include "background/Log.h"
 #include "background/hvbg_1000.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -22,6 +27,29 @@ extern "C" void OnEndSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
   errno = saved;
+}
+
+// DOVRA_BG_START_DELAY_MS (decimal digits, below the usual five minutes)
+// shortens the wait before the first read, for the desktop check that runs
+// the program as it is; any other value is refused in the log and changes
+// nothing.
+void ShortenStartDelay(dovra::background::Tfmbg_1000& frame) {
+  const char* text = std::getenv("DOVRA_BG_START_DELAY_MS");
+  if (text == nullptr) return;
+  const std::string value = text;
+  uint64_t ms = 0;
+  bool valid = !value.empty() && value.size() <= 9;
+  for (const char c : value) {
+    valid = valid && c >= '0' && c <= '9';
+    if (valid) ms = ms * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!valid || ms >= dovra::background::kStartDelayMs) {
+    dovra::background::Log("DOVRA_BG_START_DELAY_MS \"" + value + "\" is no delay below " +
+                           std::to_string(dovra::background::kStartDelayMs) + " ms; the usual one stays");
+    return;
+  }
+  frame.StartTimer->SetInterval(static_cast<uint32_t>(ms == 0 ? 1 : ms));
+  dovra::background::Log("the first read comes " + std::to_string(ms) + " ms after the start");
 }
 
 }  // namespace
@@ -55,6 +83,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     Tfmbg_1000 frame(nullptr);
+    ShortenStartDelay(frame);
     QSocketNotifier ended(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&ended, &QSocketNotifier::activated, [&app] { app.Terminate(); });
     app.Run();

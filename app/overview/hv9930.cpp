@@ -149,9 +149,12 @@ Tfm9930::Tfm9930(platform::TComponent* owner) : TMetroForm(owner, u"fm9930") {
        .ScrollBars = vcl::ssVertical,
        .FixedColor = vcl::clWhite,
        .TitleFont = {.Color = kGrey},
-       .Columns = {{.FieldName = u"hv_syst_alert_datetime_text", .Width = 120},
-                   {.FieldName = u"hv_syst_alert_view_text", .Width = 100},
-                   {.FieldName = u"hv_syst_alert_message", .Width = gridWidth - 8 - 120 - 100 - 20},
+       // The titles in English until the texts of the language come.
+       .Columns = {{.FieldName = u"hv_syst_alert_datetime_text", .Width = 120, .Title = {.Caption = u"Date"}},
+                   {.FieldName = u"hv_syst_alert_view_text", .Width = 100, .Title = {.Caption = u"Module"}},
+                   {.FieldName = u"hv_syst_alert_message",
+                    .Width = gridWidth - 8 - 120 - 100 - 20,
+                    .Title = {.Caption = u"Message"}},
                    {.FieldName = u"hv_syst_alert_added_datetime", .Visible = false}},
        .Color = kGrey,
        .Font = {.Name = u"Tahoma", .Height = -11, .Color = vcl::clWhite},
@@ -291,7 +294,8 @@ void Tfm9930::Load_Grid() {
   q.Open();
   if (TMainWindowServices* w = MainWindowServices())
     for (int32_t i = 0; i < 3; ++i)
-      sg_alerts->Columns()[i]->Title().SetCaption(overview::TextByKey(*w, u"sg_alerts", 9930, 10 + i));
+      if (const std::u16string title = overview::TextByKey(*w, u"sg_alerts", 9930, 10 + i); !title.empty())
+        sg_alerts->Columns()[i]->Title().SetCaption(title);
   sg_alerts->Columns()[0]->SetWidth(120);
   sg_alerts->Columns()[1]->SetWidth(100);
   q.First();

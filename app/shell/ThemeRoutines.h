@@ -20,6 +20,10 @@ bool New_Color(TMainWindowServices& main, int32_t vpi_color);
 // "all": every start tile its colour; any type: the messages tile too,
 // unless lb_tile_mess_special says it is shown pressed ("tile_mess_down").
 void Set_MetroTiles_Colors(TMainWindowServices& main, const std::u16string& vps_type);
+// Each start tile's disabled look once more after its tile style has been
+// applied (the main window's activation), which paints a disabled tile
+// white under its white caption and picture.
+void KeepWaitingStartTiles(TMainWindowServices& main);
 // The picture drawn in the colour into the store's slot of that size and
 // kind (im_plan_<kind>_<size>, or im_<kind>_empty_color_64), through the
 // staging slot im_plan_tile_transpose_<size>; other sizes and kinds change

@@ -2,6 +2,7 @@
 // the main window itself, and the application's message hook (the hand
 // cursor over tiles, the wheel over the picture grids).
 #include "app/shell/FormStyling.h"
+#include "app/shell/ThemeRoutines.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "platform/dbctrls/DBGrids.h"
@@ -61,6 +62,7 @@ void Tfm1000::ActivateMainWindow() {
     if (ops::Visible(Named(name))) panel->MainActivated();
   }
   RestyleComponents(*this, *this, false);
+  KeepWaitingStartTiles(*this);
   for (int32_t i = 0; i < ComponentCount(); ++i) {
     auto* grid = dynamic_cast<vcl::TDBGrid*>(Components(i));
     if (!grid) continue;

@@ -58,6 +58,9 @@ void Tfm1000::Design() {
   // ---- The classic layer, hidden for good ----
   pn_dovra = Make<TPanel>(u"pn_dovra", this, {.Align = vcl::alClient, .Visible = false});
   pn_menu_1000 = Make<TPanel>(u"pn_menu_1000", pn_dovra, {.Bounds = {0, 0, 60, 40}});
+  // The classic quit button, whose caption the lock screen's and the
+  // language chooser's cancel tiles show.
+  Make<TPanel>(u"pn_quit_1000", pn_dovra, {.Bounds = {60, 0, 60, 40}, .Caption = u"Quit"});
   pn_bott_view = Make<TPanel>(u"pn_bott_view", pn_dovra, {.Bounds = {0, 640, 200, 30}, .TextRole = vcl::trByCode});
   lb_view_sett = Make<vcl::TLabel>(
       u"lb_view_sett", pn_dovra,

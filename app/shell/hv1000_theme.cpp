@@ -35,14 +35,23 @@ void FontColor(TMainWindowServices& main, std::u16string_view name, TColor color
   if (vcl::TControl* control = ops::Control(main.Named(name))) control->Font().SetColor(color);
 }
 
+// A start tile waiting for its module keeps its picture and caption (a
+// label on it) on its face dimmed halfway to the frame, without the hover:
+// a user sees it is there and that it does not open yet.
+void WaitingLook(pack::TMetroTile& tile, TColor color, const TMainWindowServices& main) {
+  const auto half = [&](int shift) {
+    return static_cast<TColor>(((((color >> shift) & 0xFF) + ((main.vgc_frame >> shift) & 0xFF)) / 2) << shift);
+  };
+  const TColor dimmed = half(0) | half(8) | half(16);
+  tile.SetLook(pack::tsDisabled, {dimmed, dimmed, tile.Look(pack::tsNormal).TextColor});
+}
+
 void TileColours(pack::TMetroTile& tile, TColor color, const TMainWindowServices& main) {
   tile.SetColor(color);
   tile.SetLook(pack::tsNormal, {color, color, tile.Look(pack::tsNormal).TextColor});
   tile.SetLook(pack::tsHover, {main.vgc_hover, main.vgc_text, tile.Look(pack::tsHover).TextColor});
   tile.SetLook(pack::tsDown, {main.vgc_down, main.vgc_text, tile.Look(pack::tsDown).TextColor});
-  // A start tile waiting for its module keeps its face, picture and caption
-  // (a label on it), without the hover.
-  tile.SetLook(pack::tsDisabled, {color, color, tile.Look(pack::tsNormal).TextColor});
+  WaitingLook(tile, color, main);
 }
 
 constexpr std::array<std::u16string_view, 22> kStartTiles{
@@ -111,6 +120,13 @@ void Set_MetroTiles_Colors(TMainWindowServices& main, const std::u16string& vps_
   }
   if (ops::Caption(main.Named(u"lb_tile_mess_special")) == u"tile_mess_down") return;
   if (auto* mess = main.NamedAs<pack::TMetroTile>(u"tile_mess")) TileColours(*mess, colour(u"tile_mess"), main);
+}
+
+void KeepWaitingStartTiles(TMainWindowServices& main) {
+  const TThemeColors& t = ThemeColors(main.vgi_color_scheme);
+  for (std::u16string_view name : kStartTiles)
+    if (auto* tile = main.NamedAs<pack::TMetroTile>(name))
+      WaitingLook(*tile, t.vgc_tile[static_cast<size_t>(StartTileColor(name) - 1)], main);
 }
 
 std::u16string InvertColorTarget(int32_t size, std::u16string_view kind) {

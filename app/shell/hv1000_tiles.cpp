@@ -8,6 +8,7 @@
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
 #include "app/shell/hv1090.h"
+#include "app/shell/hv1092.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "platform/os/Clock.h"
@@ -134,6 +135,9 @@ void Tfm1000::DesignStartScreen() {
     Make<TMenuItem>(std::u16string(item.Name), this,
                     {.Caption = std::u16string(item.Caption), .TextRole = vcl::trByCode});
   Make<TMenuItem>(u"mm_file_password", this, {.Caption = u"Lock", .TextRole = vcl::trByCode});
+  // The exit command's caption and hint, which the side menu, the exit tile,
+  // the lock screen and the language chooser take.
+  Make<TMenuItem>(u"mm_file_exit", this, {.Caption = u"Exit", .Hint = u"Close the program", .TextRole = vcl::trByCode});
   for (const TCaptionSource& c : kCarriers)
     Make<vcl::TLabel>(std::u16string(c.Name), pn_start_tiles_carriers,
                       {.Caption = std::u16string(c.Caption), .TextRole = vcl::trByCode, .Visible = false});
@@ -400,8 +404,10 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
       t->SetVisible(cell.Visible);
     }
     // A tile whose arrival opens a form not built yet is disabled: the
-    // weather, and the fourth collection's chooser while it has no kind.
+    // weather, and the fourth collection while it has no kind and its
+    // chooser is not built.
     tile(u"tile_meto")->SetEnabled(HasSlot(u"bts_over_meteoClick"));
+    tile(u"tile_free")->SetEnabled(freeActive || HasSlot(u"bts_over_freeClick"));
     // Pictures: the gift on the owner's birthday.
     bool birthday = false;
     if (dm9000->tbhv_syst_whoami->Active() && !dm9000->tbhv_syst_whoami->IsEmpty()) {
@@ -457,7 +463,8 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
     label(u"lb_tile_lock")->SetCaption(CaptionOf(*this, u"asp_10016b") + u" (F10)");
     label(u"lb_tile_imag")->SetCaption(CaptionOf(*this, u"asp_10018b"));
     label(u"lb_tile_medc")->SetCaption(CaptionOf(*this, u"lb_medc_main_desc"));
-    const std::u16string freeHeader = u"Your own collection";
+    RefreshFreeHeader(*this, CurrentLanguage());
+    const std::u16string freeHeader = vgs_free_header.empty() ? u"Your own collection" : vgs_free_header;
     label(u"lb_tile_free")->SetCaption(freeActive && settings ? settings->vgs_free_text_cp : freeHeader);
     label(u"lb_tile_pass")->SetCaption(CaptionOf(*this, u"lb_view_pass_HM"));
     // The messages tile too: its picture and caption follow its new size.
@@ -477,9 +484,9 @@ int32_t Tfm1000::CalcMetroGlobalMenu(const std::u16string& vps_typs) {
       value.SetBounds(on.Width() - value.Width() - 7, on.Height() - 27, value.Width(), 24);
     };
     placeValue(*lb_tile_meto_value, *tile(u"tile_meto"));
-    tile(u"tile_free")
-        ->SetHint(freeActive && settings ? u"Your own collection: " + settings->vgs_free_text_lp
-                                         : u"Choose the kind of your own collection");
+    std::u16string freeHint = TextByKey(u"lb_free_hint", 3001, 0);
+    if (freeHint.empty()) freeHint = u"Choose what your own collection holds";
+    tile(u"tile_free")->SetHint(freeActive && settings ? freeHint + u": " + settings->vgs_free_text_lp : freeHint);
   }
   // The messages tile (all of "mess").
   TMetroTile* mess = tile(u"tile_mess");
@@ -558,9 +565,11 @@ void Tfm1000::Prepare_APS_Global(TObject*) {
   if (vgb_start_rebuild) {
     lb_imt_global_main_title->SetCaption(CaptionOf(*this, u"lb_startdovra") + u" ...");
   } else {
+    // (kept while the overview, which takes that caption into its heading,
+    // has cleared it)
     std::u16string head = CaptionOf(*this, u"pn_over_head");
-    head = head.size() > 4 ? head.substr(0, head.size() - 4) : std::u16string();
-    lb_imt_global_main_title->SetCaption(platform::Trim(head));
+    head = head.size() > 4 ? platform::Trim(head.substr(0, head.size() - 4)) : std::u16string();
+    if (!head.empty()) lb_imt_global_main_title->SetCaption(head);
   }
   for (vcl::TLabel* l :
        {lb_imt_global_main_title, lb_imt_apps_page_title, lb_realdate, lb_realdateq, lb_realtime, lb_realtimeq})

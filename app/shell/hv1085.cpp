@@ -177,11 +177,14 @@ void Tfm1085::FormShow(platform::TObject*) {
   w->Make_Asp(asp_001, asp_002, asp_003, pn_004, 2);
   lb_hvco_progname->SetCaption(MainCaption(*w, u"mm_tool_maint_fields"));
   lb_hvco_info->SetCaption(u"");
-  // The save tile of the book form, the close tile of the settings.
+  // The save tile of the book form (the settings' while the book form has
+  // none), the close tile of the settings.
   vcl::TForm* settings = w->FindForm(u"fm1090");
   vcl::TForm* books = w->FindForm(u"fm1110");
-  const std::u16string save = books ? ops::Caption(books->FindComponent(u"bt_save"))
-                                    : ops::Caption(settings ? settings->FindComponent(u"bt_save") : nullptr);
+  platform::TComponent* bookSave = books ? books->FindComponent(u"bt_save") : nullptr;
+  const std::u16string save = ops::Caption(bookSave   ? bookSave
+                                           : settings ? settings->FindComponent(u"bt_save")
+                                                      : nullptr);
   if (!save.empty()) bt_save->SetCaption(save);
   if (const std::u16string close = ops::Caption(settings ? settings->FindComponent(u"bt_close") : nullptr);
       !close.empty())

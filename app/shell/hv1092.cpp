@@ -571,12 +571,15 @@ void Tfm1092::FourthCollectionNames(const std::u16string& code) {
 
 void Tfm1092::FourthCollectionHeader(const std::u16string& code) {
   Step(u"FourthCollectionHeader");
-  TMainWindowServices& w = *MainWindowServices();
+  RefreshFreeHeader(*MainWindowServices(), code);
+}
+
+void RefreshFreeHeader(TMainWindowServices& w, const std::u16string& code) {
   if (vcl::TForm* kinds = w.FindForm(u"fm3001")) {
     w.proc_search_all_multi_text(3001, 0, kinds);
     w.vgs_free_header = ops::Caption(kinds->FindComponent(u"lb_free_head"));
   } else {
-    w.vgs_free_header = w.proc_search_one_multi_text(u"lb_free_head", 3001, 0, &w, nullptr);
+    w.vgs_free_header = w.TextByKey(u"lb_free_head", 3001, 0);
   }
   dve::TDVEQuery help(nullptr);
   help.SetDatabaseName("DBBrevane");

@@ -110,4 +110,10 @@ class Tfm1092 : public pack::TMetroForm {
   std::u16string FAlertsTitle;  // step 15's text for step 17
 };
 
+// vgs_free_header, the fourth collection's heading, in the language of the
+// code: the kind chooser's lb_free_head (translated first where the chooser
+// is made, else its text by key), or the header of help topic 83 in that
+// language when the help has one.
+void RefreshFreeHeader(TMainWindowServices& w, const std::u16string& code);
+
 }  // namespace dovra

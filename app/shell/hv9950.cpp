@@ -16,6 +16,12 @@ namespace dovra {
 
 namespace {
 
+// The tile tag of the help tiles, which no tile style lists: the form
+// colours and lays out its tiles itself, and the restyle of a form that
+// becomes active (which paints a tile of tag 0 in the frame's grey with its
+// picture at the top) leaves them as they are.
+constexpr int64_t kHelpTileTag = 9950;
+
 const bool registered = vcl::RegisterForm({.Name = u"fm9950", .Make = vcl::MakeForm<Tfm9950>});
 
 constexpr int32_t kWidth = 988, kHeight = 556;
@@ -107,7 +113,8 @@ Tfm9950::Tfm9950(platform::TComponent* owner) : TMetroForm(owner, u"fm9950") {
                                                      .ShowFocus = false,
                                                      .Caption = u"",
                                                      .TextRole = vcl::trByCode,
-                                                     .Cursor = vcl::crHandPoint});
+                                                     .Cursor = vcl::crHandPoint,
+                                                     .Tag = kHelpTileTag});
     Tiles[i] = tile;
     if (which == THelpTile::Webs)
       tile->OnClick = [this](platform::TObject* s) { tile_websClick(s); };

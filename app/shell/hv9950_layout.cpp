@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/shell/Theme.h"
 #include "app/shell/hv0901.h"
 #include "app/shell/hv1000.h"
@@ -122,7 +124,12 @@ void Tfm9950::TileTexts(pack::TMetroTile& vpf_tile, vcl::TLabel& vlf_text) {
     look.TextColor = text;
     vpf_tile.SetLook(state, look);
   }
-  vpf_tile.SetPictureMarginV(vpf_tile.Height() > Tile(THelpTile::Book).Height() ? 100 : 25);
+  // The picture 25 pixels from the top (100 on a tall tile) where it fits
+  // above the caption there; on a smaller panel it sits in the middle of
+  // the room above the caption instead of under it.
+  const int32_t margin = vpf_tile.Height() > Tile(THelpTile::Book).Height() ? 100 : 25;
+  const int32_t room = vpf_tile.Height() - 18, picture = vpf_tile.Picture().Height();
+  vpf_tile.SetPictureMarginV(margin + picture <= room ? margin : std::max(0, (room - picture) / 2));
   vpf_tile.SetPictureMarginH(0);
   vpf_tile.SetPictureAutoSize(false);
   vpf_tile.SetCursor(vcl::crHandPoint);

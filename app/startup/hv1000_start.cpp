@@ -97,11 +97,13 @@ Tfm1090* Settings(TMainWindowServices& w) {
 }
 
 // The start screen's title: pn_over_head's caption without its last four
-// characters, trimmed.
+// characters, trimmed; the title stays as it is while that caption is
+// empty (the overview takes it into its own heading and clears it once it
+// has shown), instead of going blank after an unlock.
 void SetStartTitle(TMainWindowServices& w) {
   std::u16string head = ops::Caption(w.Named(u"pn_over_head"));
-  head = head.size() > 4 ? head.substr(0, head.size() - 4) : std::u16string();
-  ops::SetCaption(w.Named(u"lb_imt_global_main_title"), platform::Trim(head));
+  head = head.size() > 4 ? platform::Trim(head.substr(0, head.size() - 4)) : std::u16string();
+  if (!head.empty()) ops::SetCaption(w.Named(u"lb_imt_global_main_title"), head);
 }
 
 void BusyOn(TMainWindowServices& w) {

@@ -450,6 +450,7 @@ Tfm9945::Tfm9945(platform::TComponent* owner) : TMetroForm(owner, u"fm9945") {
   lb_email = label(u"lb_email", u"E-mail", top += 28);
   ed_email = edit(u"ed_email", x, top, 260, 250);
   lb_pwsetask = label(u"lb_pwsetask", u"Ask at start", top += 40);
+  lb_pwsetask->SetTextRole(vcl::trTranslated);  // the form's own text, not one it borrows
   cx_pwsetask = combo(u"cx_pwsetask", x, top, 80);
   cx_pwsetask->OnChange = [this](platform::TObject* s) { cx_pwsetaskChange(s); };
   lb_setpw1 = label(u"lb_setpw1", u"Start password", top += 28);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ inline void SetWritten(const std::string& path, double when) {
 class ExchangeFolder {
  public:
   ExchangeFolder() { FPath = FFolder.Path() + "/"; }
+  // The folder given (made with its parents), as a program's own exchange
+  // folder under its data home.
+  explicit ExchangeFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    FPath = folder + "/";
+  }
   const std::string& Path() const { return FPath; }
   std::string PathOf(Kind kind, double stamp) const {
     return FPath + platform::Utf16ToUtf8(reminder::FileName(kind, reminder::Stamp(stamp)));

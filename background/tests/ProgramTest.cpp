@@ -3,7 +3,6 @@
 // SIGTERM, its idle cost, and its log-on entry.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,12 +16,11 @@
 #include <sstream>
 #include <thread>
 
+#include "background/tests/Spawned.h"
 #include "platform/os/Autostart.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/vcl/tests/FakeDesktop.h"
-
-extern char** environ;
 
 namespace dovra::background {
 namespace {
@@ -45,34 +43,13 @@ class ProgramTest : public ::testing::Test {
   // Starts the program with its standard error into a pipe of ours, on the
   // X server of display when one is given.
   pid_t Start(int& errors, const std::string& display = {}) {
-    std::vector<std::string> env = {display.empty() ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM=xcb",
-                                    "DISPLAY=" + display,
-                                    "XDG_DATA_HOME=" + FFolder / "data",
-                                    "XDG_RUNTIME_DIR=" + FRun,
-                                    "DBUS_SESSION_BUS_ADDRESS=" + FBus.Address(),
-                                    "HOME=" + FFolder.Path(),
-                                    "DOVRA_NET_LOOPBACK_ONLY=1"};
-    std::string asan = "ASAN_OPTIONS=";
-    for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("UBSAN_", 0) == 0) env.push_back(*e);
-      if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0) asan = std::string(*e) + ":";
-    }
-    // libxkbcommon-x11 reads past a string it gives strndup (Debian 12).
-    env.push_back(asan + "intercept_strndup=0");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int pipe[2];
-    EXPECT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
-    char* argv[] = {const_cast<char*>(DOVRA_BG_PATH), nullptr};
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, DOVRA_BG_PATH, &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    errors = pipe[0];
+    const pid_t pid = testing::Spawn(
+        DOVRA_BG_PATH,
+        {display.empty() ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display,
+         "XDG_DATA_HOME=" + FFolder / "data", "XDG_RUNTIME_DIR=" + FRun, "DBUS_SESSION_BUS_ADDRESS=" + FBus.Address(),
+         "HOME=" + FFolder.Path(), "DOVRA_NET_LOOPBACK_ONLY=1"},
+        errors);
+    EXPECT_NE(pid, -1) << "dovra_bg did not start";
     FStarted.push_back(pid);
     return pid;
   }
@@ -81,25 +58,11 @@ class ProgramTest : public ::testing::Test {
   static constexpr milliseconds kEnds{60000};
   // The exit status within limit, or -1.
   int WaitFor(pid_t pid, milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        std::erase(FStarted, pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return -1;
+    const int status = testing::WaitForExit(pid, limit);
+    if (status != -1) std::erase(FStarted, pid);
+    return status;
   }
-  static std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-  }
+  static std::string ReadAll(int fd) { return testing::ReadAll(fd); }
   // Whether someone holds the lock.
   bool Locked() {
     const int fd = ::open(FLock.c_str(), O_RDWR | O_CLOEXEC);

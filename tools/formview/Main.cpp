@@ -9,7 +9,9 @@
 // states after a tab. NAME makes the form over the database FILE (an empty
 // in-memory engine database without --db) in the state S, then shows it
 // until it is closed, or with --out writes its screenshot (the window's
-// client at scale F) and ends. --lang XX puts the shipped texts of the
+// client at scale F) and ends; a form the program never shows, which only
+// carries texts and pictures, is laid out as a sheet of what it carries.
+// --lang XX puts the shipped texts of the
 // language (a texts-table code: FR EN DE NL IT HU PL CZ ES PT RO, from the
 // catalogues of the source tree) on the form as its own translation would,
 // and Qt's own texts in it. --components prints what the component
@@ -43,6 +45,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/foundation/DVEEngine.h"
+#include "platform/pack/PictureView.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Application.h"
@@ -50,6 +53,7 @@
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/FormRegistry.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/testing/Testing.h"
 
 namespace {
@@ -206,6 +210,64 @@ std::unique_ptr<dve::TDVEDatabase> OpenDatabase(const std::string* file) {
   return db;
 }
 
+// A form the program never shows, which only carries texts and pictures
+// for other forms (the picture store, a module's form still to come), draws
+// as a plain window: its view lays out what it carries instead, each text
+// in a cell of its own (its caption, or a list's first item) and then each
+// picture in a square on the frame's grey, so that the view shows what
+// the form holds. A form
+// with a visible control of its own keeps its layout.
+void LayOutCarried(TForm& form) {
+  std::vector<TControl*> texts, pictures;
+  for (int32_t i = 0; i < form.ControlCount(); ++i) {
+    TControl* c = form.Controls(i);
+    if (c->Visible()) return;
+    if (dynamic_cast<pack::TPictureView*>(c) || dynamic_cast<TImage*>(c)) {
+      pictures.push_back(c);
+    } else if (!c->Caption().empty() || dynamic_cast<TComboBox*>(c)) {
+      texts.push_back(c);
+    }
+  }
+  if (texts.empty() && pictures.empty()) return;
+  constexpr int32_t kWidth = 960, kMargin = 8, kTextWidth = 184, kTextHeight = 24, kSquare = 48, kGap = 4;
+  int32_t x = kMargin, y = kMargin;
+  const auto place = [&](TControl* c, int32_t w, int32_t h) {
+    if (x + w > kWidth - kMargin) {
+      x = kMargin;
+      y += h + kGap;
+    }
+    c->SetBounds(x, y, w, h);
+    c->SetVisible(true);
+    x += w + kGap;
+  };
+  for (TControl* c : texts) {
+    if (auto* list = dynamic_cast<TComboBox*>(c); list && list->ItemIndex() < 0 && list->Items().Count() > 0)
+      list->SetItemIndex(0);
+    place(c, kTextWidth - kGap, kTextHeight - kGap);
+  }
+  if (!texts.empty() && !pictures.empty()) {
+    x = kMargin;
+    y += kTextHeight + kGap;
+  }
+  for (TControl* c : pictures) {
+    if (auto* view = dynamic_cast<pack::TPictureView*>(c)) {
+      view->SetStretch(true);
+      view->SetProportional(true);
+      view->SetCenter(true);
+    } else if (auto* image = dynamic_cast<TImage*>(c)) {
+      image->SetStretch(true);
+      image->SetProportional(true);
+      image->SetCenter(true);
+    }
+    place(c, kSquare, kSquare);
+  }
+  // The pictures are mostly white, drawn for the program's coloured faces:
+  // on its frame's grey.
+  if (!pictures.empty()) form.SetColor(0x727272);
+  form.SetClientWidth(kWidth);
+  form.SetClientHeight(y + (pictures.empty() ? kTextHeight : kSquare) + kMargin);
+}
+
 int View(const Arguments& a, TApplication& app, const PrintedDialogs& dialogs) {
   const TFormRegistration* registration = FindRegisteredForm(Utf8ToUtf16(a.name));
   if (registration == nullptr) throw Failure("no form " + a.name + " is registered (formview --list)");
@@ -244,6 +306,7 @@ int View(const Arguments& a, TApplication& app, const PrintedDialogs& dialogs) {
     throw Failure(a.name + " is a data module: it has no window (formview " + a.name + " --components)");
   if (state != nullptr && registration->EnterState) registration->EnterState(*form, Utf8ToUtf16(*state));
   raised();
+  LayOutCarried(*form);
 
   if (const std::string* out = option("out")) {
     // A modal form the shown one opens is cancelled (and named) at once.

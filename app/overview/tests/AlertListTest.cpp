@@ -9,6 +9,7 @@
 #include "app/system/CountText.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
@@ -116,6 +117,31 @@ TEST_F(AlertList, RowsByViewThenDateInTheirColours) {
     EXPECT_EQ(At(image, f, 120 - 13 + 4, title + row + 6 + 4), vcl::clWhite);  // its dot
     f.Close();
   });
+}
+
+// The column titles are the texts of the language, and English ones (never
+// the field names) while no texts are loaded.
+TEST_F(AlertList, TheColumnsCarryTheirTitlesInTheLanguageAndInEnglishWithoutTexts) {
+  struct Case {
+    const char16_t* language;  // nullptr: no texts loaded
+    std::vector<std::u16string> titles;
+  };
+  for (const Case& c : {Case{u"DE", {u"Datum", u"Modul", u"Nachricht"}}, Case{u"EN", {u"Date", u"Module", u"Message"}},
+                        Case{nullptr, {u"Date", u"Module", u"Message"}}}) {
+    SCOPED_TRACE(c.language ? platform::Utf16ToUtf8(c.language) : "no texts");
+    if (c.language) {
+      window->proc_load_multi_language(c.language);
+    } else {
+      window->vgb_texts_active = false;
+    }
+    list = std::make_unique<Tfm9930>(nullptr);
+    Open([&](Tfm9930& f) {
+      std::vector<std::u16string> titles;
+      for (int32_t i = 0; i < 3; ++i) titles.push_back(f.sg_alerts->Columns()[i]->Title().Caption());
+      EXPECT_EQ(titles, c.titles);
+      f.Close();
+    });
+  }
 }
 
 TEST_F(AlertList, F1AsksForTheListsHelp) {

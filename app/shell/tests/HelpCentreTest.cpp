@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/FormStyling.h"
 #include "app/shell/HelpCentre.h"
 #include "app/shell/ReportHost.h"
 #include "app/shell/Theme.h"
@@ -298,6 +299,40 @@ TEST_F(HelpCentreTest, TheTilePageOnA932x398Panel) {
     EXPECT_EQ(f.aps_help->PageIndex(), 0);
   });
   settings->vgb_block_finance = false;
+}
+
+// The restyle of a form that becomes active leaves the tiles their faces of
+// the table and their pictures' places: a tall tile keeps its picture above
+// its caption.
+TEST_F(HelpCentreTest, TheTilesKeepTheirFacesWhenTheFormBecomesActive) {
+  Open(u"0", [&](Tfm9950& f) {
+    f.pn_help_main_panel->SetBounds(f.pn_help_main_panel->Left(), 100, 932, 398);
+    f.CalcMetroHelpMenu(&f);
+    RestyleComponents(*w, f, true);
+    struct Case {
+      T tile;
+      vcl::TColor face;
+      int32_t margin;
+    };
+    for (const Case& c : {Case{T::Over, kTheme.vgc_tile[4], 100}, Case{T::Exit, kTheme.vgc_tile[2], 100},
+                          Case{T::Book, kTheme.vgc_tile[2], 25}, Case{T::Pass, kTheme.vgc_tile[5], 25}}) {
+      const pack::TMetroTile& tile = f.Tile(c.tile);
+      SCOPED_TRACE(platform::Utf16ToUtf8(tile.Name()));
+      EXPECT_EQ(tile.Color(), c.face);
+      EXPECT_EQ(tile.Look(pack::tsHover).Color, w->vgc_hover);
+      EXPECT_EQ(tile.PictureMarginV(), c.margin);
+    }
+    vcl::Testing::Grab(f, u"tiles-active", kTest);
+    // On a smaller panel each picture stays above its caption.
+    f.pn_help_main_panel->SetBounds(f.pn_help_main_panel->Left(), 100, 932, 326);
+    f.CalcMetroHelpMenu(&f);
+    for (pack::TMetroTile* tile : f.Tiles) {
+      if (!tile->Visible()) continue;
+      SCOPED_TRACE(platform::Utf16ToUtf8(tile->Name()));
+      EXPECT_LE(tile->PictureMarginV() + tile->Picture().Height(), tile->Height() - 18);
+    }
+    vcl::Testing::Grab(f, u"tiles-small", kTest);
+  });
 }
 
 TEST_F(HelpCentreTest, TheShortcutsLeaveOutF8OnALargeWindowAndPaintTheirRows) {

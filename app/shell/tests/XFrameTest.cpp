@@ -1,5 +1,5 @@
-// The main window on a real X server (Xvfb of the screen size the program
-// is built for, Qt's xcb platform, no window manager): where the server
+// The main window on a real X server (Xvfb of the screen size
+// DOVRA_X_SCREEN gives, "1190x670", Qt's xcb platform, no window manager): where the server
 // puts it, its class, frame and least size as xdotool and xprop read them,
 // and its pixels as the server has them after the activation pass and a
 // clock tick on Saturday 5 March 2016, 9:05, in English. The screenshot
@@ -30,21 +30,23 @@
 #include "platform/vcl/tests/VclTesting.h"
 #include "platform/vcl/tests/desktop/XTestMain.h"
 
-#ifndef DOVRA_X_SCREEN
-#error "DOVRA_X_SCREEN names the screen (1190x670)"
-#endif
-
 namespace dovra {
 namespace {
 
 namespace vcl = platform::vcl;
+
+// The screen size of this run, "1190x670" unless DOVRA_X_SCREEN names one.
+const std::string kScreen = [] {
+  const char* v = std::getenv("DOVRA_X_SCREEN");
+  return std::string(v != nullptr && *v != '\0' ? v : "1190x670");
+}();
 
 struct Size {
   int32_t Width, Height;
 };
 Size ScreenSize() {
   int w = 0, h = 0;
-  std::sscanf(DOVRA_X_SCREEN, "%dx%d", &w, &h);
+  std::sscanf(kScreen.c_str(), "%dx%d", &w, &h);
   return {w, h};
 }
 
@@ -136,7 +138,7 @@ TEST(XFrame, TheWindowOnTheServerAndItsPixels) {
   EXPECT_EQ(w->lb_realtime->Caption(), u"9:05");
   EXPECT_EQ(w->lb_realdate->Caption(), u"Saturday, March 5, 2016");
   const QImage pixels = ServerPixels(*w);
-  const std::string dir = "screens/XFrame_" + std::string(DOVRA_X_SCREEN);
+  const std::string dir = "screens/XFrame_" + kScreen;
   QDir().mkpath(QString::fromStdString(dir));
   pixels.save(QString::fromStdString(dir + "/fm1000-frame-" + std::to_string(W) + "x" + std::to_string(H) + ".png"));
   ExpectRgb(pixels, 40, 4, 178, 34, 34);
@@ -156,5 +158,6 @@ TEST(XFrame, TheWindowOnTheServerAndItsPixels) {
 
 int main(int argc, char** argv) {
   dve::TDVEEngineScope engine;
-  return platform::vcl::testing::RunXTests(argc, argv, {.Program = "XFrameTest", .Screen = DOVRA_X_SCREEN "x24"});
+  const std::string screen = dovra::kScreen + "x24";
+  return platform::vcl::testing::RunXTests(argc, argv, {.Program = "XFrameTest", .Screen = screen.c_str()});
 }

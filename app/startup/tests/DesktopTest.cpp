@@ -14,7 +14,8 @@
 // question, the settings, a tile, the lock where it shows) are grabbed from
 // the server as the user sees them, into screens/desktop-<screen>-<wm>/
 // <step>.png under the build folder, and each shown form's window into its
-// forms/ folder.
+// forms/ folder. Then dovra itself walks its first run on the same server,
+// driven from the keyboard, each step grabbed into program-<step>.png.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -29,15 +30,18 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/shell/hv1000.h"
 #include "app/startup/Entry.h"
 #include "app/startup/StartSequence.h"
+#include "app/startup/tests/FirstRun.h"
 #include "app/startup/tests/StartupTesting.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
@@ -212,94 +216,20 @@ std::string Shoot(vcl::TForm& form, const std::string& step) {
 
 class DesktopTest : public ::testing::Test {
  protected:
-  DesktopTest() { seams.clock.SetNow(SaturdayMorning()); }
-
-  // The program's first run, its start as its timer runs it, the test's
-  // moment with the main window shown, then the exit command.
-  // firstProfile is the script of the owner profile that the first run's
-  // start shows of itself.
-  void Run(const std::function<void(TMainWindowServices&)>& whileRunning, Testing::ModalDriver::Script firstProfile) {
-    // A new database's start asks for the language before the window shows.
-    seams.driver.OnModal(u"fm9920", chooser);
-    TEntryOptions options;
-    options.RunLoop = false;
-    options.OnLoop = [&] {
-      auto& w = *dynamic_cast<TMainWindowServices*>(vcl::Application()->MainForm());
-      w.InternetProbe = [] { return false; };
-      vcl::Guarded([&] { tm1000_01Timer(w); });
-      ASSERT_TRUE(w.Visible()) << "the main window did not show";
-      // The first run's owner profile, shown by the information tile.
-      seams.driver.OnModal(u"fm9945", std::move(firstProfile));
-      for (int i = 0; i < 500 && (dynamic_cast<Tfm1000&>(w).aps_global->Changing() || w.vgb_hint_hold); ++i) {
-        seams.clock.Advance(20);
-        vcl::ProcessMessages();
-      }
-      whileRunning(w);
-      mm_file_exitClick(w);
-    };
-    RunEntry(*vcl::Application(), std::move(options));
-    // The exit's shutdown cancels modal forms and ends the loop: the next
-    // run of this process starts as a new program would.
-    vcl::Application()->SetModalFormsCancelled(false);
-    if (vcl::Application()->Terminated()) vcl::Application()->Run();  // returns at once, ending the terminated state
+  void Run(const std::function<void(TMainWindowServices&)>& whileRunning, TFirstRun::Script firstProfile) {
+    program.Run(whileRunning, std::move(firstProfile));
   }
-
-  // Shows the form as the program shows a dialog and checks it there.
-  void CheckForm(TMainWindowServices& w, vcl::TForm& form, const std::string& step) {
-    if (&form == &w) {
-      CheckWindow(form, step, faults);
-      return;
-    }
-    if (dynamic_cast<pack::TMetroForm*>(&form)) {
-      w.SetDovraMetroFormPos(&form);
-    } else {
-      w.SetDovraNormalFormPos(&form);
-    }
-    bool checked = false;
-    seams.driver.OnModal(form.Name(), [&](vcl::TForm& f) {
-      checked = true;
-      CheckWindow(f, step, faults);
-      f.SetModalResult(vcl::mrCancel);
-    });
-    if (!form.Visible()) form.ShowModal();
-    if (!checked) faults.push_back(Utf16ToUtf8(form.Name()) + " " + step + ": did not show modally");
-  }
-
-  // Every registered form, the program's own instance where it made one;
-  // how many forms were shown.
+  // Every registered form shown as the program shows it, each held against
+  // its drawing there; how many forms were shown.
   size_t CheckEveryForm(TMainWindowServices& w, const std::string& language) {
-    size_t shown = 0;
-    for (const vcl::TFormRegistration* r : vcl::RegisteredForms()) {
-      if (r->Name == u"fmsample") continue;  // the layer's own sample
-      const size_t exceptions = seams.dialogs.exceptions.size();
-      std::unique_ptr<platform::TComponent> made;
-      vcl::TForm* form = w.FindForm(r->Name);
-      if (form == nullptr) {
-        made = vcl::MakeRegistered(r->Name, {.Database = dm9000 ? dm9000->DovraDataBase : nullptr});
-        form = dynamic_cast<vcl::TForm*>(made.get());
-      }
-      if (form == nullptr) continue;  // a data module
-      if (!form->Visible() || form == &w) {
-        CheckForm(w, *form, language);
-        ++shown;
-      }
-      for (size_t i = exceptions; i < seams.dialogs.exceptions.size(); ++i)
-        faults.push_back(Utf16ToUtf8(r->Name) + " " + language + ": raised " +
-                         Utf16ToUtf8(seams.dialogs.exceptions[i]));
-      if (made) {
-        if (auto* f = dynamic_cast<vcl::TForm*>(made.get()); f && f->Visible()) f->Hide();
-        made.reset();
-        vcl::ProcessMessages();
-      }
-    }
-    return shown;
+    return program.ShowEveryForm(
+        w, language, [&](vcl::TForm& f) { CheckWindow(f, language, faults); }, faults);
   }
 
-  platform::vcl::testing::FormSeams seams;
-  ScratchHome home;
+  TFirstRun program;
+  platform::vcl::testing::FormSeams& seams = program.seams;
+  TFirstRun::Script& chooser = program.chooser;
   std::vector<std::string> faults;
-  // The first start's language chooser: English kept, OK.
-  Testing::ModalDriver::Script chooser = [](vcl::TForm& f) { Testing::Click(f, u"bt_ok"); };
 };
 
 TEST_F(DesktopTest, EveryFormShowsOnTheServerWhatItsDrawingShowsInEnglishAndGerman) {
@@ -313,7 +243,7 @@ TEST_F(DesktopTest, EveryFormShowsOnTheServerWhatItsDrawingShowsInEnglishAndGerm
       [&](TMainWindowServices& w) {
         ran = true;
         checked = CheckEveryForm(w, "EN");
-        w.proc_Dovra_SystemLanguage(1000, u"DE");
+        program.SwitchLanguage(w, u"DE");
         CheckEveryForm(w, "DE");
       },
       [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
@@ -364,12 +294,7 @@ TEST_F(DesktopTest, TheFirstRunShowsEachStepWithItsButtons) {
         frame.lb_view_settClick(&w);
         shots.push_back(Shoot(w, "5-back-on-the-start-screen"));
         // A tile: the messages, on the slider's page.
-        const auto slide = [&] {
-          for (int i = 0; i < 500 && (frame.aps_global->Changing() || w.vgb_hint_hold); ++i) {
-            seams.clock.Advance(20);
-            vcl::ProcessMessages();
-          }
-        };
+        const auto slide = [&] { program.Settle(frame); };
         if (auto* messages = dynamic_cast<pack::TMetroTile*>(w.FindComponent(u"tile_mess"))) {
           frame.tile_infoClick(messages);
           slide();
@@ -390,6 +315,157 @@ TEST_F(DesktopTest, TheFirstRunShowsEachStepWithItsButtons) {
         if (!locked) std::printf("the lock command showed no lock screen\n");
       },
       profileStep);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  for (const std::string& s : shots) EXPECT_TRUE(fs::exists(s)) << s;
+}
+
+// ---- The program itself ----
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// The sizes of the visible windows of class "dovra", sorted ("625x272").
+std::vector<std::string> VisibleWindows() {
+  std::vector<std::string> sizes;
+  std::istringstream ids(Output("xdotool search --onlyvisible --class dovra 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    const std::string geometry = Output("xdotool getwindowgeometry " + id + " 2>/dev/null");
+    const size_t at = geometry.find("Geometry: ");
+    if (at != std::string::npos) sizes.push_back(geometry.substr(at + 10, geometry.find('\n', at) - at - 10));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+// Waits up to the time for the windows to hold that size (and, with alone,
+// for it to be the only one), then for a second in which they stay as they
+// are; whether it came.
+bool WaitForWindow(const std::string& size, bool alone, std::chrono::seconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::vector<std::string> windows = VisibleWindows();
+    const bool there =
+        std::find(windows.begin(), windows.end(), size) != windows.end() && (!alone || windows.size() == 1);
+    if (there) {
+      QThread::msleep(1000);
+      if (VisibleWindows() == windows) return true;
+    }
+    QThread::msleep(200);
+  }
+  return false;
+}
+
+// The screen as the server shows it, saved as a step of the program's run.
+std::string ShootScreen(const std::string& step) {
+  const fs::path dir = fs::path("screens") / kShots;
+  fs::create_directories(dir);
+  const std::string file = (dir / ("program-" + step + ".png")).string();
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG");
+  return file;
+}
+
+// A key, or a text typed, as the keyboard gives it to the focused window.
+void Key(const char* key) {
+  Output(std::string("xdotool key ") + key);
+  QThread::msleep(150);
+}
+void Type(const char* text) {
+  Output(std::string("xdotool type --delay 50 '") + text + "'");
+  QThread::msleep(150);
+}
+
+// dovra itself, started as the desktop starts it, in a fresh home of its own
+// (its first run makes the database from the built master), driven from the
+// keyboard as a user would: the language chooser with Enter, the owner
+// profile filled with a name and a start password and saved (Enter) with
+// Yes to its question, back on the start screen; the help with F1 and back
+// with Escape; the lock with F10, left with the password; the end at
+// SIGTERM with exit status 0. Each step is grabbed from the server into
+// screens/desktop-<screen>-<wm>/program-<step>.png.
+TEST(DesktopProgram, TheProgramItselfWalksItsFirstRunStepByStep) {
+  ScratchFolder home;
+  const fs::path dir = home.Path();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The toolkit's session bus keeps a buffer to the end.
+    setenv("ASAN_OPTIONS", "detect_leaks=0:intercept_strndup=0", 1);
+    execl(DOVRA_PROGRAM, DOVRA_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto stop = [&] {
+    kill(pid, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      QThread::msleep(50);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  };
+  std::vector<std::string> shots, faults;
+  const auto step = [&](const char* name, const std::string& size, bool alone, int seconds) {
+    if (!WaitForWindow(size, alone, std::chrono::seconds(seconds))) {
+      faults.push_back(std::string(name) + ": no window of " + size + " within " + std::to_string(seconds) +
+                       " s; the windows: " + ::testing::PrintToString(VisibleWindows()));
+      return false;
+    }
+    shots.push_back(ShootScreen(name));
+    return true;
+  };
+  const std::string main = "1190x670";
+  // Back to the main window alone: Escape until the dialogs on it are gone.
+  const auto back = [&](const char* name) {
+    for (int i = 0; i < 4 && !WaitForWindow(main, true, std::chrono::seconds(3)); ++i) Key("Escape");
+    if (!WaitForWindow(main, true, std::chrono::seconds(10)))
+      faults.push_back(std::string(name) +
+                       ": the dialogs did not close; the windows: " + ::testing::PrintToString(VisibleWindows()));
+  };
+  if (step("0-language-chooser", "625x272", true, 120)) Key("Return");
+  // The owner profile: the names, Yes to the start password's question
+  // (which moves on to the password), the password twice, then Save (the
+  // default tile) and Yes to its question.
+  if (step("1-owner-profile", "620x470", false, 60)) {
+    Type("Anna");
+    Key("Tab");
+    Type("Weber");
+    for (int i = 0; i < 10; ++i) Key("Tab");  // to the start password's question
+    Key("Up");
+    Type("1234");
+    Key("Tab");
+    Type("1234");
+    shots.push_back(ShootScreen("2-owner-profile-filled"));
+    Key("Return");
+    if (step("3-save-question", "475x212", false, 20)) Key("Return");
+  }
+  back("the owner profile");
+  step("4-start-screen", main, true, 30);
+  Key("F1");
+  if (step("5-help", "988x556", false, 30)) Key("Escape");
+  back("the help");
+  // The lock, with the start password set: its screen, then the password.
+  Key("F10");
+  if (step("6-lock", "625x272", true, 20)) {
+    Type("1234");
+    Key("Return");
+    step("7-unlocked", main, true, 30);
+  }
+  EXPECT_EQ(stop(), 0) << "SIGTERM did not end it with status 0 within 45 s";
+  EXPECT_TRUE(fs::exists(dir / "data" / "Dovra" / "Dovra.adb"));
   for (const std::string& f : faults) ADD_FAILURE() << f;
   for (const std::string& s : shots) EXPECT_TRUE(fs::exists(s)) << s;
 }

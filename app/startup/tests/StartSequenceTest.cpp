@@ -472,7 +472,8 @@ TEST_F(StartSequenceTest, ACancelledStartPasswordEndsTheRunWithoutTheWindowOrNew
 
 // The lock follows the start password: without one its tile is hidden and
 // its commands disabled; with one the lock tile and F10 each hide the
-// window behind the password screen until the password is typed.
+// window behind the password screen (whose cancel tile reads "Quit") until
+// the password is typed, and the start screen keeps its title.
 TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenOnlyWithAPassword) {
   const auto lockEntries = [](TMainWindowServices& w) {
     auto* item = dynamic_cast<vcl::TMenuItem*>(w.Named(u"mm_file_password"));
@@ -489,6 +490,8 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
   const auto unlock = [&](vcl::TForm& f) {
     ++locks;
     EXPECT_FALSE(vcl::Application()->MainForm()->Visible()) << "the window goes while locked";
+    // Its cancel tile has the classic quit button's caption.
+    EXPECT_EQ(dynamic_cast<vcl::TControl&>(*f.FindComponent(u"bt_cancel")).Caption(), u"Quit");
     auto* edit = dynamic_cast<vcl::TEdit*>(f.FindComponent(u"ed_password"));
     ASSERT_NE(edit, nullptr);
     if (locks == 2) Testing::Grab(f, u"lock", "locked");
@@ -497,7 +500,8 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
   };
   seams.driver.OnModal(u"fm1005", unlock);  // the start's own question
   std::pair<bool, bool> with{false, false};
-  bool shownAfterTile = false, shownAfterKey = false;
+  bool shownAfterTile = false, shownAfterKey = false, titleShown = false;
+  std::u16string titleBefore, titleAfter;
   EXPECT_EQ(Run({},
                 [&](TMainWindowServices& w) {
                   auto& frame = dynamic_cast<Tfm1000&>(w);
@@ -511,6 +515,7 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
                     seams.clock.Advance(20);
                     vcl::ProcessMessages();
                   }
+                  titleBefore = frame.lb_imt_global_main_title->Caption();
                   seams.driver.OnModal(u"fm1005", unlock);
                   frame.tile_infoClick(frame.NamedAs<TMetroTile>(u"tile_lock"));
                   // Back on the start page, not on a module the overview's
@@ -520,8 +525,14 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
                   uint16_t key = 0x79;  // F10
                   frame.FormKeyDown(&frame, key, {});
                   shownAfterKey = w.Visible();
+                  titleAfter = frame.lb_imt_global_main_title->Caption();
+                  titleShown = frame.lb_imt_global_main_title->Showing();
                 }),
             0);
+  // The start screen's title as before the lock.
+  EXPECT_FALSE(titleBefore.empty());
+  EXPECT_EQ(titleAfter, titleBefore);
+  EXPECT_TRUE(titleShown);
   EXPECT_EQ(with, (std::pair{true, true}));
   EXPECT_EQ(locks, 3);
   EXPECT_TRUE(shownAfterTile);
@@ -531,8 +542,7 @@ TEST_F(StartSequenceTest, TheLockTileAndF10LockTheWindowBehindThePasswordScreenO
 
 // The owner's picture opens the owner profile through the overview; the
 // tiles whose forms are not built yet (the fourth collection's chooser, the
-// weather) are disabled, the fourth collection's picture stays white on the
-// hover's red; every command of the overview's column, whose style draws
+// weather) are disabled on their own dimmed faces; every command of the overview's column, whose style draws
 // its picture alone, shows its hint (or its caption) on the pointer, and
 // those without their form are disabled while the mail, the web pages and
 // the help run.
@@ -552,10 +562,27 @@ TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisable
             seams.driver.OnModal(u"fm9945", [](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
             settle();
             frame.CalcMetroGlobalMenu(u"all");
-            auto* meteo = frame.NamedAs<TMetroTile>(u"tile_meto");
-            EXPECT_FALSE(meteo->Enabled());
-            frame.tile_infoClick(meteo);
-            EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+            // The weather and, while it has no kind and its chooser is not
+            // built, the fourth collection wait for their forms: disabled,
+            // a click opens nothing, and after the main window's
+            // activation restyled its tiles (whose tile style paints a
+            // disabled tile white) each keeps its caption's colour on a
+            // face of its own colour dimmed, not on white.
+            w.Show();
+            if (vcl::Screen().ActiveForm() != &w) vcl::Screen().SetActiveForm(&w);
+            frame.ScreenFormChange(&w);
+            for (const char16_t* name : {u"tile_meto", u"tile_free"}) {
+              SCOPED_TRACE(platform::Utf16ToUtf8(name));
+              auto* waiting = frame.NamedAs<TMetroTile>(name);
+              EXPECT_FALSE(waiting->Enabled());
+              frame.tile_infoClick(waiting);
+              EXPECT_EQ(frame.aps_global->PageIndex(), -1) << "a disabled tile opens nothing";
+              const platform::pack::TTileColors look = waiting->Look(platform::pack::tsDisabled);
+              const vcl::TColor face = waiting->Look(platform::pack::tsNormal).Color;
+              EXPECT_NE(look.Color, vcl::clWhite);
+              EXPECT_NE(look.Color, face) << "a waiting tile looks as an open one";
+              EXPECT_EQ(look.TextColor, waiting->Look(platform::pack::tsNormal).TextColor);
+            }
             // The owner's picture.
             seams.driver.OnModal(u"fm9945", [&](vcl::TForm& f) {
               profile = true;

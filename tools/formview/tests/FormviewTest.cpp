@@ -2,8 +2,10 @@
 // pixel size at a scale, states, the component listing and its errors.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -59,6 +61,28 @@ TEST_F(FormviewTest, OutWritesAPngOfTheFormsPixelsAtItsScale) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(PngSize(png), c.size) << args.back();
     std::remove(png.c_str());
+  }
+}
+
+// A form the program never shows, which only carries texts and pictures
+// for others, is laid out as a sheet of what it carries instead of a plain
+// window: a good part of its pixels differ from its most common colour.
+TEST_F(FormviewTest, AFormThatOnlyCarriesTextsAndPicturesShowsWhatItCarries) {
+  for (const char* form : {"fm1110", "fm1210", "fm0901"}) {
+    SCOPED_TRACE(form);
+    const std::string png = FDir + "/" + form + ".png";
+    const tooltest::Result r = Formview({form, "--out", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 960);
+    std::map<QRgb, int64_t> counts;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    int64_t most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    const int64_t all = int64_t{image.width()} * image.height();
+    EXPECT_GT(all - most, all / 100) << "a plain window";
   }
 }
 
