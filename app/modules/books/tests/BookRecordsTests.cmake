@@ -1,0 +1,10 @@
+# The book record forms' rules and writes (included from the module's
+# CMakeLists.txt).
+if(NOT DOVRA_BUILD_TESTS)
+  return()
+endif()
+
+dovra_add_test(book_rules_test SOURCES tests/BookRulesTest.cpp DEPS dovra_book_rules GTest::gtest_main)
+add_library(dovra_book_records_testing STATIC tests/BookRecordsTesting.cpp)
+target_link_libraries(dovra_book_records_testing PUBLIC dovra_book_rules dovra_system_testing)
+dovra_add_test(book_save_test SOURCES tests/BookSaveTest.cpp DEPS dovra_book_records_testing)
