@@ -8,3 +8,5 @@ dovra_add_test(book_rules_test SOURCES tests/BookRulesTest.cpp DEPS dovra_book_r
 add_library(dovra_book_records_testing STATIC tests/BookRecordsTesting.cpp)
 target_link_libraries(dovra_book_records_testing PUBLIC dovra_book_rules dovra_system_testing)
 dovra_add_test(book_save_test SOURCES tests/BookSaveTest.cpp DEPS dovra_book_records_testing)
+dovra_add_test(book_lookup_test TIMEOUT 120 SOURCES tests/BookLookUpTest.cpp
+               DEPS dovra_book_records_testing dovra_net_loopback)
