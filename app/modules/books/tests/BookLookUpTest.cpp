@@ -4,8 +4,12 @@
 // fill, and a slow first service that stops the look-ups for the run.
 #include "app/modules/books/BookLookUp.h"
 
+#include <gmock/gmock.h>
+
 #include <mutex>
 
+#include "app/modules/books/hv1110.h"
+#include "app/modules/books/hv1120.h"
 #include "app/modules/books/tests/BookRecordsTesting.h"
 #include "platform/net/tests/LoopbackServer.h"
 #include "platform/rtl/Encoding.h"
@@ -34,8 +38,11 @@ const std::string kXIsbn =
     "<?xml version=\"1.0\"?>\n<rsp stat=\"ok\">\n<isbn year=\"2004\" lang=\"fre\" ed=\"2nd\" publisher=\"South\" "
     "city=\"Oslo\">0306406152</isbn>\n</rsp>";
 
-struct BookLookUp : BookRecordsFixture {
-  BookLookUp() {
+template <class Base>
+struct LookUpServer : Base {
+  using Base::Exec;
+  using Base::window;
+  LookUpServer() {
     window->InternetProbe = [] { return true; };
     server = std::make_unique<LoopbackServer>([this](const SeenRequest& r) { return Serve(r); });
     const std::u16string base = platform::Utf8ToUtf16(server->Url("/"));
@@ -46,6 +53,7 @@ struct BookLookUp : BookRecordsFixture {
   Reply Serve(const SeenRequest& r) {
     std::lock_guard<std::mutex> lock(FLock);
     const char service = r.target.size() > 1 ? r.target[1] : '?';
+    if (allReplies) return Reply{{Answer(200, "OK", *allReplies)}};
     if (service == 'g' && googleReply) return *googleReply;
     const std::string& body = service == 'g' ? kFeed : service == 'd' ? kIsbnDb : kXIsbn;
     return Reply{{Answer(200, "OK", body, {"Content-Type: text/xml; charset=utf-8"})}};
@@ -58,8 +66,11 @@ struct BookLookUp : BookRecordsFixture {
 
   std::mutex FLock;
   std::optional<Reply> googleReply;
+  std::optional<std::string> allReplies;  // every service answers this
   std::unique_ptr<LoopbackServer> server;
 };
+using BookLookUp = LookUpServer<BookRecordsFixture>;
+using BookLookUpForms = LookUpServer<BookFormsFixture>;
 
 TEST_F(BookLookUp, ThreeServicesInOrderAndTheFirstValueOfEachField) {
   std::vector<int32_t> positions;
@@ -123,6 +134,50 @@ TEST_F(BookLookUp, ASlowFirstServiceStopsTheLookUpsForTheRun) {
   // Asked again, no service hears of it.
   AskIsbnServices(*window, platform::Utf8ToUtf16(kIsbn));
   EXPECT_EQ(Targets().size(), 1u);
+}
+
+TEST_F(BookLookUpForms, TheNewFormIsFilledAndTheModifyFormKeepsItsFieldsWithoutAnswers) {
+  window->vgs_action = u"booknew";
+  Tfm1110 entry(nullptr);
+  Answer(u"bt_yes");  // the look-up
+  Answer(u"bt_yes");  // the close
+  seams.driver.OnModal(u"fm1110", [&](vcl::TForm&) {
+    entry.ed_title->SetText(u"Old title");
+    entry.ed_ISBN->SetText(platform::Utf8ToUtf16(kIsbn));
+    ASSERT_TRUE(entry.bt_isbn_lookup->Enabled());
+    vcl::Testing::Click(entry, u"bt_isbn_lookup");
+    EXPECT_EQ(entry.ed_title->Text(), u"Quiet Rivers");
+    EXPECT_EQ(entry.cx_author->Text(), u"A One, B Two, C Three, D Four, E Five");
+    EXPECT_EQ(entry.ed_pages->Text(), u"352");
+    EXPECT_EQ(entry.cx_bookform->Text(), u"Paperback");
+    EXPECT_EQ(entry.cx_lang->Text(), u"French");
+    EXPECT_EQ(entry.GoogleRef(), u"Ab12Cd");
+    entry.Close();
+  });
+  entry.ShowModal();
+  // Three empty answers: the modify form changes nothing.
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    allReplies = "";
+  }
+  Select(QuietRivers);
+  Tfm1120 modify(nullptr);
+  boxes.clear();
+  Answer(u"bt_yes");
+  seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {
+    modify.ed_ISBN->SetText(platform::Utf8ToUtf16(kIsbn));
+    const std::u16string author = modify.cx_author->Text(), info = modify.ed_info->Text();
+    vcl::Testing::Click(modify, u"bt_isbn_lookup");
+    EXPECT_EQ(modify.ed_title->Text(), u"Quiet Rivers");
+    EXPECT_EQ(modify.cx_author->Text(), author);
+    EXPECT_EQ(modify.ed_info->Text(), info);
+    EXPECT_EQ(modify.GoogleRef(), u"NoRef");
+    modify.Close();
+  });
+  Answer(u"bt_yes");
+  modify.ShowModal();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M112021] "));
 }
 
 }  // namespace

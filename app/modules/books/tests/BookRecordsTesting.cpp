@@ -99,3 +99,49 @@ int64_t BookRecordsFixture::Count(const std::u16string& table) {
 }
 
 }  // namespace dovra::testing
+
+namespace dovra::testing {
+
+BookFormsFixture::BookFormsFixture() {
+  // The e-book import tile's caption, whose form comes with the imports.
+  ExecuteSql(TextRow(u"EN", u"bt_epub", 0, u"E-book:", u"1115"));
+  window->proc_load_multi_language(u"EN");
+  forms.MessageWindow();
+  for (const char16_t* name :
+       {u"lb_view_book", u"lb_view_disc", u"lb_view_film", u"mm_book", u"lb_comp_copy_text", u"bts_book_lend",
+        u"lb_hintaddfile", u"lb_hintdelfile", u"lb_hintviewfile", u"bts_all_like", u"mm_docs_deta_webs",
+        u"bts_book_new", u"bts_book_mod", u"bts_book_del", u"bts_book_copy", u"bts_book_report", u"tb_report",
+        u"bts_comp_copy", u"lb_book_data_search"})
+    if (!window->FindComponent(name)) vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
+  // The help tiles' word, which the frame's side menu carries.
+  vcl::Make<vcl::TLabel>(u"asp_10015b", window.get(),
+                         {.Caption = u"Help", .TextRole = vcl::trByCode, .Visible = false});
+  window->proc_search_all_multi_text(1000, 0, window.get());
+  window->proc_search_all_multi_text(1000, 1, window.get());
+  for (int32_t tag = 101; tag <= 112; ++tag)
+    window->vga_months[static_cast<size_t>(tag - 101)] =
+        window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
+  system->tbhv_syst_master->Open();
+  window->ListRecordId = [this](const std::u16string& query) -> std::optional<int32_t> {
+    if (query != u"quhv_book_data_recs") return std::nullopt;
+    return selected;
+  };
+  window->SetBounds(0, 0, 1190, 670);
+}
+
+BookFormsFixture::~BookFormsFixture() {
+  window->ListRecordId = nullptr;
+}
+
+void BookFormsFixture::Answer(const char16_t* button) {
+  seams.driver.OnModal(u"fm9910", [this, button](vcl::TForm& f) {
+    const auto caption = [&f](const char16_t* name) {
+      auto* c = dynamic_cast<vcl::TControl*>(f.FindComponent(name));
+      return c ? c->Caption() : std::u16string();
+    };
+    boxes.push_back(caption(u"lb_form2_caption") + caption(u"lb_text"));
+    vcl::Testing::Click(f, button);
+  });
+}
+
+}  // namespace dovra::testing

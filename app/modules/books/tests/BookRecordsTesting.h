@@ -6,12 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/modules/books/BookEntrySave.h"
 #include "app/modules/books/hv9100.h"
 #include "app/system/tests/SystemTesting.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
 
@@ -35,6 +37,24 @@ struct BookRecordsFixture : ServicesFixture {
   std::unique_ptr<Tdm9000> system;
   std::unique_ptr<Tdm9100> dm;
   int32_t BlueHarbour = 0, QuietRivers = 0, RainNotes = 0, NightTrain = 0;
+};
+
+}  // namespace dovra::testing
+
+namespace dovra::testing {
+
+// The record forms over the fixture (the e-book import tile's caption
+// "E-book:" among the texts): the message window, the main
+// window's captions the forms read, the list's current record chosen by
+// Select, and message boxes answered in turn.
+struct BookFormsFixture : BookRecordsFixture {
+  BookFormsFixture();
+  ~BookFormsFixture() override;
+  void Select(int32_t id) { selected = id; }
+  // The next message box answered by the button; its text recorded.
+  void Answer(const char16_t* button);
+  std::vector<std::u16string> boxes;
+  std::optional<int32_t> selected;
 };
 
 }  // namespace dovra::testing
