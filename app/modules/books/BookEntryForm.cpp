@@ -177,6 +177,8 @@ TBookEntryForm::TBookEntryForm(platform::TComponent* owner, std::u16string_view 
                                   {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});
   OpenDialog1 = Make<vcl::TOpenDialog>(u"OpenDialog1", this);
   OpenPictureDialog1 = Make<vcl::TOpenDialog>(u"OpenPictureDialog1", this);
+  // Laid out as a book until a show lays it out for its mode.
+  PlaceByMode();
 }
 
 TMainWindowServices* TBookEntryForm::W() {

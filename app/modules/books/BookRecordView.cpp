@@ -78,6 +78,8 @@ TBookRecordForm::TBookRecordForm(platform::TComponent* owner, std::u16string_vie
   bt_close->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
   pn_book_rec = Make<vcl::TPanel>(number == 1190 ? u"pn_book_recview" : u"pn_book_recdel", this,
                                   {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});
+  // Laid out as a book until a show lays it out for its mode.
+  PlaceByMode();
 }
 
 std::u16string TBookRecordForm::Mode() {

@@ -203,6 +203,30 @@ TEST_F(BookEntryForms, ADiscFileGivesTitleBookFormAndPlayingTime) {
   entry->ShowModal();
 }
 
+TEST_F(BookEntryForms, ADiscsModificationTellsThePlayer) {
+  std::vector<std::u16string> told;
+  BookFormLinks().CheckIfDiscPlaying = [&](int32_t id, const std::u16string& action) {
+    told.push_back(platform::IntToStr(id) + u" " + action);
+  };
+  for (const char16_t* mode : {u"book", u"disc"}) {
+    SCOPED_TRACE(Utf8(mode));
+    window->vgs_bookmode = mode;
+    Select(std::u16string(mode) == u"disc" ? NightTrain : QuietRivers);
+    Answer(u"bt_yes");
+    Answer(u"bt_ok");
+    seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {
+      modify->ed_info->SetText(u"changed");
+      Testing::Click(*modify, u"bt_save");
+    });
+    modify->ShowModal();
+  }
+  EXPECT_EQ(told, (std::vector<std::u16string>{platform::IntToStr(NightTrain) + u" MODIFY"}));
+  EXPECT_EQ(ReadBookRecord(NightTrain)->MyInfo, u"changed");
+  // Quiet Rivers stays lent: it did not become an e-book.
+  EXPECT_EQ(ReadBookRecord(QuietRivers)->MyLend, 0);
+  EXPECT_EQ(ReadBookRecord(QuietRivers)->MyLendWhom, u"Ben");
+}
+
 TEST_F(BookEntryForms, TheModifyFormShowsTheLendStateAndAMissingCover) {
   Select(QuietRivers);
   seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {

@@ -12,6 +12,7 @@
 #include "engine/components/DVEQuery.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Files.h"
+#include "platform/os/Processes.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
@@ -115,6 +116,40 @@ TEST_F(BookRecordForms, TheStepsFollowWhereTheListStands) {
     Testing::Click(*view, u"bt_close");
   });
   view->ShowModal();
+}
+
+TEST_F(BookRecordForms, ThePreviewOpensOnTheDesktopWithItsValuesEncoded) {
+  Exec(
+      u"update hv_book_hist set hv_book_hist_google_ref = 'x&y z', hv_book_hist_isbn = '0306406152' where "
+      u"hv_book_hist_id = " +
+      platform::IntToStr(BlueHarbour));
+  Select(BlueHarbour);
+  platform::RecordingProcesses fake;
+  platform::ScopedProcesses use(fake);
+  window->vgb_internet = false;
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
+    ASSERT_TRUE(view->bt_google_show->Visible());
+    Testing::Click(*view, u"bt_google_show");
+    Testing::Click(*view, u"bt_close");
+  });
+  view->ShowModal();
+  ASSERT_EQ(fake.spawns.size(), 1u);
+  EXPECT_THAT(fake.spawns[0].back(), ::testing::HasSubstr("books?id=x%26y%20z&dq=isbn:0306406152&hl="));
+}
+
+TEST_F(BookRecordForms, AFilmsDeleteReportReadsItsOwnFirstText) {
+  const int32_t film = AddRecord(u"film", u"Holiday", u"Reyes, Luz");
+  window->vgs_bookmode = u"film";
+  Select(film);
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1150", [&](vcl::TForm&) { Testing::Click(*del, u"bt_delete"); });
+  del->ShowModal();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M115071] "));
+  EXPECT_EQ(boxes[1], u"[M115072] " + window->TextByKey(u"lb_msg1", 1150, 115072) + u" R-00000001 " +
+                          window->TextByKey(u"lb_msg2", 1150, 115002) + u".");
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(BookRecordForms, AMissingCoverIsToldAndPutRight) {
