@@ -11,6 +11,7 @@
 #include "app/modules/books/hv1110.h"
 #include "app/modules/books/hv1120.h"
 #include "app/modules/books/tests/BookRecordsTesting.h"
+#include "app/shell/hv5000.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
@@ -101,6 +102,31 @@ TEST_F(BookEntryForms, ANewDiscDefaultsToReadByItsOwnSetting) {
     Testing::Click(*entry, u"bt_close");
   });
   entry->ShowModal();
+}
+
+TEST_F(BookEntryForms, TheOwnerIsFilledInOnlyFromTheModesEleventhRecord) {
+  auto overlay = std::make_unique<Tfm5000>(nullptr, *window);
+  overlay->AfterConstruction();
+  Exec(u"update hv_syst_master set hv_syst_master_autofill = true");
+  system->tbhv_syst_master->Refresh();
+  for (int i = 0; i < 7; ++i) {
+    TBookEntry e{.Mode = u"book", .Title = u"Ben's " + platform::IntToStr(i), .Owner = u"Ben", .Saved = BookToday()};
+    BookSaveNew(*window, e, {});
+  }
+  window->vgs_action = u"booknew";
+  const auto owner = [&] {
+    std::u16string shown;
+    seams.driver.OnModal(u"fm1110", [&](vcl::TForm&) {
+      shown = entry->cx_owner->Text();
+      Testing::Click(*entry, u"bt_close");
+    });
+    entry->ShowModal();
+    return shown;
+  };
+  EXPECT_EQ(Count(u"hv_book_hist where hv_book_hist_disc = 'book'"), 10);
+  EXPECT_EQ(owner(), u"") << "ten books";
+  BookSaveNew(*window, {.Mode = u"book", .Title = u"Eleventh", .Owner = u"Ben", .Saved = BookToday()}, {});
+  EXPECT_EQ(owner(), u"Ben");
 }
 
 TEST_F(BookEntryForms, ACopyTakesTheFieldsButNotTheReferenceOrCover) {

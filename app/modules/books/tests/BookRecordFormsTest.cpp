@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "app/modules/books/BookFormLinks.h"
+#include "app/modules/books/hv1120.h"
 #include "app/modules/books/hv1150.h"
 #include "app/modules/books/hv1180.h"
 #include "app/modules/books/hv1190.h"
@@ -150,6 +151,39 @@ TEST_F(BookRecordForms, AFilmsDeleteReportReadsItsOwnFirstText) {
   EXPECT_EQ(boxes[1], u"[M115072] " + window->TextByKey(u"lb_msg1", 1150, 115072) + u" R-00000001 " +
                           window->TextByKey(u"lb_msg2", 1150, 115002) + u".");
   EXPECT_TRUE(told.empty());
+}
+
+TEST_F(BookRecordForms, TheReadTileOpensTheEbookAndACommandLeavesTheView) {
+  const std::string file = folder.File("Rain & Notes.epub");
+  ASSERT_TRUE(platform::WriteFileAtomically(file, "PK", 0600));
+  Exec(u"update hv_book_hist set hv_book_hist_discfile = '" + platform::Utf8ToUtf16(file) +
+       u"' where hv_book_hist_id = " + platform::IntToStr(RainNotes));
+  std::vector<std::u16string> opened;
+  BookFormLinks().Epub_Reading_Epub_File = [&](const std::u16string& path, const std::u16string& title) {
+    opened.push_back(path + u"|" + title);
+  };
+  BookFormLinks().vgb_view_autoread = true;
+  Select(RainNotes);
+  Tfm1120 modify(nullptr);
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
+    EXPECT_EQ(view->ClientHeight(), 455);
+    EXPECT_FALSE(view->bts_book_lend->Enabled());
+    EXPECT_TRUE(view->bt_view->Visible());
+    EXPECT_FALSE(BookFormLinks().vgb_view_autoread);
+    uint16_t key = kBookKeyF2;
+    view->FormKeyDown(view.get(), key, {});
+  });
+  seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {
+    EXPECT_FALSE(view->Visible());
+    EXPECT_EQ(modify.ed_title->Text(), u"Rain Notes");
+    Testing::Click(modify, u"bt_close");
+  });
+  view->Show();
+  view->AdvMetroFormActivate(nullptr);
+  view->Hide();
+  view->ShowModal();
+  EXPECT_EQ(opened, (std::vector<std::u16string>{platform::Utf8ToUtf16(file) + u"|Rain Notes"}));
+  EXPECT_FALSE(view->Visible());
 }
 
 TEST_F(BookRecordForms, AMissingCoverIsToldAndPutRight) {
