@@ -36,6 +36,10 @@ struct BookEntryForms : BookFormsFixture {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
+  // A form's title: the module's name, " - " and the command's.
+  std::u16string Title(const char16_t* module, const char16_t* command) {
+    return window->TextByKey(module, 1000, 0) + u" - " + window->TextByKey(command, 1000, 0);
+  }
   std::unique_ptr<Tfm1110> entry;
   std::unique_ptr<Tfm1120> modify;
 };
@@ -47,6 +51,8 @@ TEST_F(BookEntryForms, ANewBookAsksOnlyAfterAChange) {
   seams.driver.OnModal(u"fm1110", [&](vcl::TForm&) {
     EXPECT_EQ(entry->ClientHeight(), 415);
     EXPECT_EQ(entry->ClientWidth(), 620);
+    EXPECT_EQ(entry->lb_hvco_progname->Caption(), Title(u"lb_view_book", u"mm_book_deta_new"));
+    EXPECT_EQ(entry->lb_hvco_info->Caption(), window->TextByKey(u"pn_book_recnew", 1110, 10));
     EXPECT_TRUE(entry->ed_ISBN->Focused());
     EXPECT_FALSE(entry->Changed());
     EXPECT_FALSE(entry->bt_isbn_lookup->Enabled());
@@ -257,6 +263,9 @@ TEST_F(BookEntryForms, TheModifyFormShowsTheLendStateAndAMissingCover) {
   Select(QuietRivers);
   seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {
     EXPECT_EQ(modify->ed_title->Text(), u"Quiet Rivers");
+    EXPECT_EQ(modify->lb_hvco_progname->Caption(), Title(u"lb_view_book", u"mm_book_deta_mod"));
+    EXPECT_EQ(modify->lb_hvco_info->Caption(),
+              window->TextByKey(u"pn_book_recmod", 1120, 10) + u" " + ReadBookRecord(QuietRivers)->Reference + u")");
     EXPECT_EQ(modify->pn_lendyesno->Caption(), u"Yes");
     EXPECT_EQ(modify->LendPicture, u"im_lend_info");
     EXPECT_TRUE(modify->bts_book_lend->Enabled());
