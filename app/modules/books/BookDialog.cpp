@@ -130,4 +130,11 @@ std::u16string BookModeName(const std::u16string& mode, const std::u16string& re
   return u"mm_" + mode + rest;
 }
 
+std::u16string BookCommandCaption(TMainWindowServices& w, const std::u16string& mode, const std::u16string& rest) {
+  const std::u16string own = BookMainCaption(w, BookModeName(mode, rest));
+  // The music and film items without a caption of their own say what the
+  // book's says.
+  return own.empty() ? BookMainCaption(w, BookModeName(u"book", rest)) : own;
+}
+
 }  // namespace dovra

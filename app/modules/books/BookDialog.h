@@ -71,6 +71,9 @@ std::u16string BookMessage(TMainWindowServices& w, int32_t form, int32_t code);
 // name of the mode: "mm_" + mode + rest ("_deta_new").
 std::u16string BookModuleCaption(TMainWindowServices& w, const std::u16string& mode);
 std::u16string BookModeName(const std::u16string& mode, const std::u16string& rest);
+// The caption of the mode's command ("_deta_new" ...), the book's where
+// the mode's item has none.
+std::u16string BookCommandCaption(TMainWindowServices& w, const std::u16string& mode, const std::u16string& rest);
 
 inline constexpr uint16_t kBookKeyF1 = 0x70;
 inline constexpr uint16_t kBookKeyF2 = 0x71;

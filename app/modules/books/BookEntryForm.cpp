@@ -424,7 +424,7 @@ void TBookEntryForm::FormShow(platform::TObject*) {
   const std::u16string m = Mode();
   PlaceByMode();
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " +
-                               BookMainCaption(*w, BookModeName(m, FModify ? u"_deta_mod" : u"_deta_new")));
+                               BookCommandCaption(*w, m, FModify ? u"_deta_mod" : u"_deta_new"));
   bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
   bt_google_show->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
   bt_image->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182091));

@@ -154,7 +154,7 @@ void TBookRecordForm::ShowFrame(const std::u16string& commandName) {
   bt_close->SetTop(BookCloseTop(m, false));
   bt_question->SetTop(bt_close->Top() - 26 - 6);
   lb_hvco_info->SetCaption(u"");
-  lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " + BookMainCaption(*w, BookModeName(m, commandName)));
+  lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " + BookCommandCaption(*w, m, commandName));
   bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
 }
 

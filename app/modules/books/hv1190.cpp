@@ -64,9 +64,9 @@ void Tfm1190::FormShow(platform::TObject*) {
   const bool searched = w->vgb_view_only;
   for (pack::TMetroTile* t : {bts_book_new, bts_book_copy, bts_book_mod, bts_book_del}) t->SetEnabled(!searched);
   bts_book_report->SetEnabled(false);  // until a report chooser is there
-  bts_book_new->SetCaption(BookMainCaption(*w, BookModeName(Mode(), u"_deta_new")));
-  bts_book_mod->SetCaption(BookMainCaption(*w, BookModeName(Mode(), u"_deta_mod")));
-  bts_book_del->SetCaption(BookMainCaption(*w, BookModeName(Mode(), u"_deta_del")));
+  bts_book_new->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_new"));
+  bts_book_mod->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_mod"));
+  bts_book_del->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_del"));
   bts_book_lend->SetCaption(BookMainCaption(*w, u"bts_book_lend"));
   bts_book_report->SetCaption(BookMainCaption(*w, u"tb_report"));
   bts_book_copy->SetCaption(BookMainCaption(*w, u"bts_comp_copy"));
