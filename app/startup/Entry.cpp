@@ -2,6 +2,10 @@
 
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/hv1110.h"
+#include "app/modules/books/hv1120.h"
+#include "app/modules/books/hv1150.h"
+#include "app/modules/books/hv1180.h"
+#include "app/modules/books/hv1190.h"
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/calendar/hv1610.h"
@@ -59,7 +63,7 @@ std::vector<TCreationStep> CreationTable() {
   return {
       {4, {Creates<Tfm0001>(u"Tfm0001"), Creates<Tfm1695>(u"Tfm1695")}},
       {5, {}},
-      {6, {}},
+      {6, {Creates<Tfm1180>(u"Tfm1180")}},
       {8, {Creates<Tfm9945>(u"Tfm9945")}},
       {9, {}},
       {10, {}},
@@ -74,7 +78,7 @@ std::vector<TCreationStep> CreationTable() {
       {28, {Creates<Tfm9930>(u"Tfm9930")}},
       {30, {Creates<Tdm9500>(u"Tdm9500")}},
       {32, {}},
-      {34, {}},
+      {34, {Creates<Tfm1150>(u"Tfm1150")}},
       {36, {Creates<Tfm9960>(u"Tfm9960")}},
       {38, {}},
       {40, {}},
@@ -96,8 +100,8 @@ std::vector<TCreationStep> CreationTable() {
       {61, {Creates<Tfm1110>(u"Tfm1110")}},
       {62, {Creates<Tdm9700>(u"Tdm9700")}},
       {64, {Creates<Tdm9100>(u"Tdm9100")}},
-      {66, {}},
-      {68, {}},
+      {66, {Creates<Tfm1190>(u"Tfm1190")}},
+      {68, {Creates<Tfm1120>(u"Tfm1120")}},
       {70, {}},
       {72, {Creates<Tfm1690>(u"Tfm1690")}},
       {74, {Creates<Tdm9200>(u"Tdm9200")}},

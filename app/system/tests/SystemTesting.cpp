@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "app/system/ControlKinds.h"
+#include "container/ContainerFileSystem.h"
 #include "data/DatabaseKey.h"
 #include "data/Languages.h"
 #include "data/Product.h"
@@ -382,6 +383,12 @@ void ExecuteSql(const std::u16string& sql) {
   q.SetDatabaseName("DBBrevane");
   q.SQL().Add(sql);
   q.ExecSQL();
+}
+
+void OpenNewContainer(TMainWindowServices& window, const std::string& file) {
+  cfs::TContainerFileSystem(file, platform::fmCreate, "pw", "", "", cfs::cfsNone);
+  window.vgo_cfs =
+      std::make_unique<cfs::TContainerFileSystem>(file, platform::fmOpenReadWrite, "pw", "", "", cfs::cfsNone);
 }
 
 std::vector<std::u16string> SelectRows(const std::u16string& sql) {
