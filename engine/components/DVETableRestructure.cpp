@@ -84,6 +84,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   const bool savedExclusive = Exclusive();
   SetExclusive(true);
   SetRepair(repair);
+  SetRepairing(repair);
   const std::u16string operation = repair ? u"repair" : u"restructure";
   std::unique_ptr<TDVETable> work;
 
@@ -104,6 +105,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   // given back. A failure undoes the commit, the work table with it.
   auto finish = [&](bool result) {
     SetRepair(false);
+    SetRepairing(false);
     work.reset();
     try {
       CloseQuietly(*this);

@@ -118,8 +118,8 @@ void TDVETableData::NavigateRecord(int32_t sessionID, TDVENavigationInfo& naviga
 }
 
 TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
+  TDVENavigationInfo nav;
   try {
-    TDVENavigationInfo nav;
     nav.GetRecordMode = getRecordMode;
     nav.IndexID = cursor.IndexID;
     nav.RecordID = cursor.CurrentRecordID;
@@ -150,6 +150,14 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     cursor.LastPosition = nav.LastPosition;
     return KeepFailure(cursor, nav);
   } catch (...) {
+    // A repair's cursor stands on the row its scan found but could not
+    // load, so that its next step goes on past it.
+    if (cursor.Repair && nav.IndexID == -1 && getRecordMode != grmCurrent && nav.GetRecordResult == grrOK &&
+        nav.RecordID.PageNo >= 0 && !(nav.RecordID == cursor.CurrentRecordID)) {
+      cursor.CurrentRecordID = nav.RecordID;
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+    }
     return ReadFailed(cursor);
   }
 }

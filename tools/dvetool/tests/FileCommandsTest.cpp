@@ -295,8 +295,8 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
   const Case cases[] = {
       {"slots marked free", true, "problem: table Orders: 2 of its 10 rows could be read and dumped\n",
        "8 of the 10 records the table counts could not be read"},
-      {"the first row's text gone", false,
-       "problem: table Orders could not be read; its rows are left out: ", "Cannot retreive record"},
+      {"the first row's text gone", false, "problem: table Orders: 9 of its 10 rows could be read and dumped\n",
+       "1 of the 10 records the table counts could not be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,48 +329,40 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
 TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
   struct Case {
     const char* name;
-    bool firstRow;
-    const char* counted;
+    int row;  // whose text reference names no item
     std::vector<std::u16string> ids;
   };
   const Case cases[] = {
-      // Row 2's text reference names no item: the scan fails at it.
-      {"the third row's text gone",
-       false,
-       "1 of the 10 records the table counts could not be read; the 9 others were read",
-       {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
-      // The first row's: the table's open reads it and fails; what the
-      // repair could not copy stays in the file kept.
-      {"the first row's text gone", true, nullptr, {}},
+      // The scan fails at the row and goes on after it.
+      {"the third row's text gone", 2, {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      // The table's open reads the first row: it opens all the same.
+      {"the first row's text gone", 0, {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      {"the last row's text gone", 9, {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TablesFile damaged(10, true);
-    if (c.firstRow) {
-      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 4), 77);
-    } else {
-      // A row: its NULL bitmap, ID, and two item references.
-      constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
-      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 2 * kRowSize + 4), 77);
-    }
+    // A row: its NULL bitmap, ID, and two item references.
+    constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
+    damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + c.row * kRowSize + 4), 77);
     const Bytes before = ReadWholeFile(damaged.file);
-    if (!c.firstRow) {
-      // The dump goes on past the row too.
-      const auto dumped = Dvetool({"dump", damaged.file});
-      EXPECT_EQ(dumped.code, 1);
-      EXPECT_NE(dumped.out.find("'note 9'"), std::string::npos) << dumped.out;
-      EXPECT_EQ(dumped.out.find("'note 2'"), std::string::npos) << dumped.out;
-      EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
-          << dumped.err;
-    }
+    const std::string lost = "'note " + std::to_string(c.row) + "'";
+    // The dump goes on past the row too.
+    const auto dumped = Dvetool({"dump", damaged.file});
+    EXPECT_EQ(dumped.code, 1);
+    for (const std::u16string& id : c.ids)
+      EXPECT_NE(dumped.out.find("'note " + platform::Utf16ToUtf8(id) + "'"), std::string::npos) << dumped.out;
+    EXPECT_EQ(dumped.out.find(lost), std::string::npos) << dumped.out;
+    EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
+        << dumped.err;
+
     const auto r = Dvetool({"repair", damaged.file});
     EXPECT_NE(r.out.find("is kept as '" + damaged.file + "-before-repair'"), std::string::npos) << r.out;
-    if (c.counted != nullptr) {
-      EXPECT_EQ(r.code, 1) << r.out << r.err;
-      EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
-    }
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of the 10 records the table counts could not be read; the 9 others were read"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
-    if (c.firstRow) continue;
     // The ID of each row of Orders, in the order the table gives them.
     std::vector<std::u16string> ids;
     bool orders = false;
@@ -380,6 +372,7 @@ TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
   }
 }
 
