@@ -32,6 +32,11 @@ namespace dve {
 
 class TDVEFieldDef;
 
+// A value's chain of pages that runs on into pages its bytes do not need
+// (another value's chain, as damage leaves it): neither freed nor
+// rewritten, since the other value would lose its pages.
+inline constexpr int32_t kDVEItemChainShared = 50067;
+
 // The 20 bytes before an item's data.
 struct TDVEDiskItemHeader {
   int32_t NumBlocks = -1;        // -1 for a varchar; the BLOB stream's blocks
@@ -257,6 +262,12 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // given, gets their numbers.
   int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar,
                           std::vector<int32_t>* pages = nullptr);
+  // Before a value's chain is freed: every page its bytes need, each a
+  // chain page of this table that its map lists as one of kind, met once,
+  // and no page after the last; kDVEItemChainShared otherwise. first: the
+  // chain's first page.
+  void CheckChainToFree(int32_t sessionID, const TDVEPage& first, const TDVEFieldDef& fieldDef,
+                        TDVEDBStateType stateType, TDVETablePageType kind);
 
   // A page reached through a link of this table's row or value: another
   // table's page (its object ID) is neither read as this table's nor freed

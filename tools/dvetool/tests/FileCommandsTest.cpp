@@ -448,6 +448,54 @@ TEST_F(DvetoolFiles, AChainPageThatTwoValuesReachIsFoundByCheck) {
       << r.out;
 }
 
+// A value's chain linked on into another's: check names the page both
+// reach, and no write frees or rewrites the chain (the other value would
+// lose its pages to the next value written); the file stays as it was.
+TEST_F(DvetoolFiles, AWriteThroughAChainThatRunsIntoAnothersIsRefused) {
+  struct Case {
+    const char* name;
+    bool intoFirst;  // linked to the other chain's first page, else to the page after it
+  };
+  const Case cases[] = {{"into the other chain's first page", true}, {"into the other chain's second page", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablesFile damaged(10, false, false, true);
+    const Bytes bytes = ReadWholeFile(damaged.file);
+    const auto next = [&](int32_t page) {
+      return platform::GetI32(bytes.data() + TablesFile::PageOffset(page) + diskformat::kPageNextPageNoOffset);
+    };
+    // The first row's chain ends after its first page: it runs on into
+    // the second row's.
+    const int32_t last = next(next(damaged.chainPage));
+    ASSERT_GT(last, 0);
+    ASSERT_EQ(next(last), -1);
+    const int32_t target = c.intoFirst ? damaged.blobPage : next(damaged.blobPage);
+    uint8_t link[4];
+    platform::PutI32(link, target);
+    for (int i = 0; i < 4; ++i)
+      damaged.Poke(TablesFile::PageOffset(last) + diskformat::kPageNextPageNoOffset + i, link[i]);
+    auto r = Dvetool({"check", damaged.file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("its chain page " + std::to_string(target) + " belongs to the chain of row"),
+              std::string::npos)
+        << r.out;
+    const Bytes before = ReadWholeFile(damaged.file);
+    for (const char* statement :
+         {"UPDATE Orders SET DATA = NULL WHERE ID = 0;\n", "DELETE FROM Orders WHERE ID = 0;\n",
+          "UPDATE Orders SET DATA = TOBLOB('abc') WHERE ID = 0;\n", "DELETE FROM Orders WHERE ID < 3;\n"}) {
+      r = Dvetool({"sql", damaged.file}, statement);
+      EXPECT_EQ(r.code, 1) << statement;
+      EXPECT_NE((r.out + r.err).find("runs on past the pages its bytes need"), std::string::npos)
+          << statement << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find("Native error: 50067"), std::string::npos) << statement << r.out << r.err;
+      EXPECT_EQ(ReadWholeFile(damaged.file), before) << statement;
+    }
+    // The rows the damage does not reach are written as ever.
+    r = Dvetool({"sql", damaged.file}, "DELETE FROM Orders WHERE ID = 5;\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+  }
+}
+
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
 // cannot be opened.
 int RefuseNewDatabaseFiles(const std::string& path, bool write) {
