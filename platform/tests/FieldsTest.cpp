@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
 #include "platform/tests/RowsDataSet.h"
 
@@ -263,3 +267,45 @@ TEST(FieldDefs, NumberFromOneAndRefuseDuplicates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dataset of count integer fields C0, C1, ...
+std::vector<dovra_test::TColumn> Columns(int count) {
+  std::vector<dovra_test::TColumn> columns;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    columns.push_back({std::u16string(name.begin(), name.end()), ftInteger});
+  }
+  return columns;
+}
+
+}  // namespace
+
+// A long list of fields (its names looked up through a table of them) and
+// a short one (walked) give the same answers: without regard to case, and
+// after a rename.
+TEST(Fields, LookUpsByNameInShortAndLongListsFollowRenames) {
+  for (int count : {3, 17, 300}) {
+    SCOPED_TRACE(count);
+    TRowsDataSet ds{nullptr, Columns(count)};
+    ds.Open();
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      TField* f = ds.FindField(std::u16string(name.begin(), name.end()));
+      ASSERT_NE(f, nullptr) << name;
+      EXPECT_EQ(f->Index(), i);
+    }
+    EXPECT_EQ(ds.FindField(u"C"), nullptr);
+    EXPECT_EQ(ds.FindField(u"C0x"), nullptr);
+    TField* first = ds.FindField(u"C0");
+    ASSERT_NE(first, nullptr);
+    first->SetFieldName(u"Renamed");
+    EXPECT_EQ(ds.FindField(u"C0"), nullptr);
+    EXPECT_EQ(ds.FindField(u"RENAMED"), first);
+    EXPECT_THROW(ds.Fields()[1]->SetFieldName(u"renamed"), EDatabaseError);
+    EXPECT_EQ(ds.FindField(u"C1"), ds.Fields()[1]);
+    EXPECT_EQ(ds.FindField(u"renamed"), first);
+    ds.Close();
+  }
+}
