@@ -80,6 +80,8 @@ void TDVEDiskPageManager::BeginCommit() {
     FCommitDeferrable = false;
     FCommitError = nullptr;
     if (FJournal && FDatabaseFile->IsOpened()) {
+      // A new life of the journal raises the mark again.
+      if (!FJournal->Kept()) FChangeMarked = false;
       if (FJournalBroken) {
         FCommitMutex.unlock();
         throw EDVEException(50035, u"Error - cannot restore database file '%s' from journal '%s': %s",
@@ -141,6 +143,12 @@ void TDVEDiskPageManager::EndCommit() {
   if (!FJournal || !FJournal->Active()) return;
   platform::TOnFailure onFailure([&] { RollbackCommit(); });
   TFileLockScope lock(*this);
+  // A journal that keeps what the commits overwrote names the state of the
+  // file it belongs to by the mark it raised once.
+  if (FJournal->HeaderWritten() && !FChangeMarked) {
+    RaiseChangeMark();
+    FChangeMarked = true;
+  }
   // One sync of the journal for every write the commit held back.
   FDatabaseFile->ReleaseHeldWrites();
   if (FCommitDeferrable) {
@@ -178,6 +186,16 @@ void TDVEDiskPageManager::JournalPage(int32_t pageNo) {
   // goes on past it is undone.
   ++FWriteCount;
   FJournal->Record(offset, FPageSize, 10469);
+}
+
+void TDVEDiskPageManager::RaiseChangeMark() {
+  const int64_t at = FOffsetToDBHeader + kChangeMarkOffset;
+  uint8_t mark = 0;
+  FDatabaseFile->ReadBuffer(&mark, 1, at, 10464, true);
+  ++mark;
+  ++FWriteCount;
+  FDatabaseFile->WriteBuffer(&mark, 1, at, 10462, true);
+  FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset] = mark;
 }
 
 template <class F>
