@@ -82,6 +82,7 @@ void TDVEDiskPageManager::BeginCommit() {
     if (FJournal && FDatabaseFile->IsOpened()) {
       // A new life of the journal raises the mark again.
       if (!FJournal->Kept()) FChangeMarked = false;
+      FChangeMarkRaisedNow = false;
       if (FJournalBroken) {
         FCommitMutex.unlock();
         throw EDVEException(50035, u"Error - cannot restore database file '%s' from journal '%s': %s",
@@ -104,6 +105,12 @@ bool TDVEDiskPageManager::InCommit() {
 
 void TDVEDiskPageManager::RollbackCommit() {
   Cache().CountUndoneCommit();
+  // The undo puts the mark this commit raised back.
+  if (FChangeMarkRaisedNow) {
+    FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset] = FMarkBeforeRaise;
+    FChangeMarked = false;
+    FChangeMarkRaisedNow = false;
+  }
   if (!FJournal || !FJournal->Active()) return;
   if (!FJournal->Started()) {
     FJournal->Rollback();  // nothing of it to undo
@@ -190,12 +197,17 @@ void TDVEDiskPageManager::JournalPage(int32_t pageNo) {
 
 void TDVEDiskPageManager::RaiseChangeMark() {
   const int64_t at = FOffsetToDBHeader + kChangeMarkOffset;
-  uint8_t mark = 0;
-  FDatabaseFile->ReadBuffer(&mark, 1, at, 10464, true);
+  uint8_t& kept = FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset];
+  // Only this process writes a file it holds exclusively: the mark it
+  // read at the open and raised since is the file's.
+  uint8_t mark = kept;
+  if (!FExclusive) FDatabaseFile->ReadBuffer(&mark, 1, at, 10464, true);
   ++mark;
   ++FWriteCount;
   FDatabaseFile->WriteBuffer(&mark, 1, at, 10462, true);
-  FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset] = mark;
+  FMarkBeforeRaise = kept;
+  kept = mark;
+  FChangeMarkRaisedNow = true;
 }
 
 template <class F>

@@ -235,8 +235,11 @@ class TDVEDiskPageManager : public TDVEPageManager {
   std::vector<int64_t> FScopeWrites;  // FWriteCount at each open scope's start
   bool FCommitPoisoned = false;
   bool FCommitDeferrable = false;
-  // The journal's life has raised the file's change mark.
+  // The journal's life has raised the file's change mark; the commit
+  // under way raised it, from FMarkBeforeRaise.
   bool FChangeMarked = false;
+  bool FChangeMarkRaisedNow = false;
+  uint8_t FMarkBeforeRaise = 0;
   std::exception_ptr FCommitError;
   bool FJournalBroken = false;
   std::unique_ptr<TDVEJournal> FJournal;
