@@ -316,6 +316,11 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   };
   if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pages()))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
+  if (!FRefusedChains.empty() && FRefusedChains.contains(reference.PageNo))
+    throw EDVEException(kDVEItemChainShared,
+                        u"Error - a value of table '%s' (chain from page %d) reaches a page another value's chain "
+                        u"reaches; neither can be told to be its own, so it is not read: repair the database",
+                        {TableName(), reference.PageNo});
   const TDVEPage& itemPage = KeptOrRead(keep, TKeptPage::Item, sessionID, reference.PageNo, stateType, page);
   const uint16_t pageType = itemPage.PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)

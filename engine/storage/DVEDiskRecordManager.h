@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct TDVEDiskTableCheckResult {
   // the chain pages the page map lists.
   std::map<int32_t, std::u16string> ChainPages;
   std::vector<int32_t> ListedChainPages;
+  // Each chain page with the first page of the chain that reached it first,
+  // and the first pages of the chains that reach a page another reaches.
+  std::map<int32_t, int32_t> ChainStarts;
+  std::set<int32_t> SharedChainStarts;
 };
 
 // Which directory walk (of the thread's kept walks, DVEDiskItems.cpp) gives
@@ -152,6 +157,12 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
 
   // Walks the page map, every row and every item it refers to.
   TDVEDiskTableCheckResult CheckTable(int32_t sessionID);
+  // For a rebuild's copy: the values whose chains reach a page another
+  // value's chain reaches, found by the walk above, are not read until
+  // ClearRefusedChains (kDVEItemChainShared): neither value's bytes can be
+  // told to be its own.
+  void RefuseSharedChains(int32_t sessionID);
+  void ClearRefusedChains() { FRefusedChains.clear(); }
 
   bool LargeRows() const { return FLargeRows; }
   int32_t RecordsPerPage() const { return FRecordsPerPage; }
@@ -321,6 +332,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   bool FLargeRows = false;
   int32_t FRecordsPerPage = 1;
   uint16_t FPageDataSize = 0;
+  // For the length of a repair's load of a row reached by its record id:
+  // a slot the slot map marks free is read as well, from this table's own
+  // row page only.
+  bool FReadFreeSlots = false;
+  std::set<int32_t> FRefusedChains;  // first pages of the chains not read
 };
 
 // Refuses compression settings that cannot compress: bzip2 and PPM need a

@@ -128,6 +128,7 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.OnlyFieldNos = cursor.OnlyFieldNos;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
+    nav.Salvage = cursor.Repair;
     // The row's page and its texts' item page are looked up in the cache
     // once for the read, not once for the row and once for every text.
     nav.KeepPages = true;

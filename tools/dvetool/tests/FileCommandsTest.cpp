@@ -376,6 +376,37 @@ TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
   }
 }
 
+// Eight slots of the row page marked free: the scan passes the rows in
+// them, the table's unique index still reaches each by its key, and the
+// repair reads them through it: every row is in the repaired file.
+TEST_F(DvetoolFiles, RowsASlotMapHidesAreRepairedThroughAnIndex) {
+  TablesFile damaged(10, true);
+  damaged.Poke(TablesFile::DataOffset(damaged.rowPage, 0), 0xFF);
+  auto r = Dvetool({"dump", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.starts_with("problem: table Orders: 2 of its 10 rows could be read and dumped")) << r.err;
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  std::vector<std::u16string> ids;
+  std::vector<std::u16string> notes;
+  bool orders = false;
+  for (const std::u16string& line : Content(Database(damaged.file))) {
+    if (line.starts_with(u"table ")) orders = line == u"table Orders";
+    if (orders && line.starts_with(u"row ")) {
+      ids.push_back(line.substr(4, line.find(u' ', 4) - 4));
+      notes.push_back(line.substr(line.find(u"note ")).substr(0, 6));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  std::sort(notes.begin(), notes.end());
+  const std::vector<std::u16string> all = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"};
+  EXPECT_EQ(ids, all);
+  for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i], u"note " + all[i]);
+  EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+  r = Dvetool({"dump", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 // One damaged byte of a field definition, the declared type of a date-time
 // made a CHAR (sized 0): check names it, compact and repair refuse the
 // table with an engine error instead of copying its values as a CHAR's.
@@ -446,6 +477,24 @@ TEST_F(DvetoolFiles, AChainPageThatTwoValuesReachIsFoundByCheck) {
   EXPECT_NE(r.out.find("Page " + std::to_string(lost) + ": a chain page that no value's chain reaches"),
             std::string::npos)
       << r.out;
+  // The first row's value would read the second row's bytes: a compact
+  // refuses, a repair copies both rows without either value.
+  const Bytes before = ReadWholeFile(damaged.file);
+  auto c = Dvetool({"compact", damaged.file});
+  EXPECT_EQ(c.code, 1);
+  EXPECT_NE(c.err.find("reaches a page another value's chain reaches"), std::string::npos) << c.err;
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+  c = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(c.code, 1) << c.out << c.err;
+  EXPECT_NE(c.out.find("reaches a page another value's chain reaches"), std::string::npos) << c.out;
+  EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
+  c = Dvetool(
+      {"sql", damaged.file},
+      "SELECT ID, DATA IS NULL AS GONE FROM Orders WHERE ID < 3 ORDER BY ID;\nSELECT COUNT(*) AS N FROM Orders;\n");
+  EXPECT_EQ(c.code, 0) << c.err;
+  EXPECT_NE(c.out.find("0\tTrue\n1\tTrue\n2\tFalse\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("10\n"), std::string::npos) << c.out;
+  EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
 }
 
 // A value's chain linked on into another's: check names the page both
