@@ -896,12 +896,6 @@ namespace {
 // A short list is walked; a longer one is looked up by its names.
 constexpr size_t kFieldsWalked = 16;
 
-std::u16string FieldNameKey(std::u16string_view name) {
-  std::u16string key(name);
-  for (char16_t& c : key) c = UpperCaseWideChar(c);
-  return key;
-}
-
 }  // namespace
 
 TField* TFields::FindField(std::u16string_view name) const {

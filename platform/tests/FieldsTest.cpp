@@ -309,3 +309,41 @@ TEST(Fields, LookUpsByNameInShortAndLongListsFollowRenames) {
     ds.Close();
   }
 }
+
+// Field and index definitions, short (walked) and long (looked up through
+// a table of their names): the same answers without regard to case, after
+// a rename, a removal and an assignment, and duplicates still refused.
+TEST(FieldDefs, LookUpsByNameInShortAndLongListsFollowChanges) {
+  for (int count : {3, 17, 300}) {
+    SCOPED_TRACE(count);
+    TFieldDefs defs;
+    TIndexDefs indexes;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "D" + std::to_string(i);
+      defs.Add(std::u16string(name.begin(), name.end()), ftInteger);
+      indexes.Add(std::u16string(name.begin(), name.end()), u"ID", 0);
+    }
+    EXPECT_EQ(defs.IndexOf(u"d2"), 2);
+    EXPECT_EQ(indexes.IndexOf(u"d2"), 2);
+    EXPECT_EQ(defs.IndexOf(u"D"), -1);
+    EXPECT_THROW(defs.Add(u"d1", ftInteger), EDatabaseError);
+    defs.Items(0)->SetName(u"First");
+    indexes.Items(0)->SetName(u"First");
+    EXPECT_EQ(defs.IndexOf(u"D0"), -1);
+    EXPECT_EQ(defs.IndexOf(u"FIRST"), 0);
+    EXPECT_EQ(indexes.IndexOf(u"first"), 0);
+    EXPECT_NO_THROW(defs.Add(u"d0", ftInteger));
+    EXPECT_EQ(defs.IndexOf(u"D0"), count);
+    defs.Delete(1);
+    EXPECT_EQ(defs.IndexOf(u"D1"), -1);
+    EXPECT_EQ(defs.IndexOf(u"D2"), 1);
+    EXPECT_EQ(defs.Find(u"d2")->FieldNo(), 2);
+    TFieldDefs copy;
+    copy.Assign(&defs);
+    EXPECT_EQ(copy.IndexOf(u"first"), 0);
+    EXPECT_EQ(copy.IndexOf(u"d0"), count - 1);
+    indexes.Items(2)->Assign(*indexes.Items(0));
+    EXPECT_EQ(indexes.IndexOf(u"D2"), -1);
+    EXPECT_EQ(indexes.IndexOf(u"First"), 0);
+  }
+}
