@@ -6,6 +6,12 @@
 // second; one that repeats the work of the levels inside it grows with the
 // cube of its depth. Each statement is prepared and run whole every
 // iteration, over a table of one row.
+//
+// The chain of 512 joins (Release, on a shared machine): about 2.0 s while
+// the fields and field definitions of each result table were found by name
+// by walking their lists, about 1.1 s once they are looked up by a table of
+// their names; the next costs are the components' notifications and the
+// engine definitions' look-up by name checksum.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

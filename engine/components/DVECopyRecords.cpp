@@ -631,11 +631,12 @@ void CopyRecords(platform::TDataSet& source, platform::TDataSet& dest, bool prog
       }
       // Rows the scan did not reach (it failed, or the table counts more
       // than it gave) may still be reached through the indexes.
-      if (salvaged != nullptr && (salvageFrom > 0 || static_cast<int64_t>(met.size()) < total)) {
+      const bool passedOver = salvaged != nullptr && salvaged->RowsPassedOver() > 0;
+      if (salvaged != nullptr && (salvageFrom > 0 || passedOver || static_cast<int64_t>(met.size()) < total)) {
         TDVERowSalvage salvage(*salvaged, dest, records, trackedCursor != nullptr ? &autoinc : nullptr, met, log);
         if (salvageFrom > 0) salvage.Scan(salvageFrom);
         salvage.Indexes();
-        if (salvageFrom > 0 || static_cast<int64_t>(met.size()) < total) {
+        if (salvageFrom > 0 || passedOver || static_cast<int64_t>(met.size()) < total) {
           log += platform::Format(kRecordsRepaired, {std::max<int64_t>(total - static_cast<int64_t>(met.size()), 0),
                                                      int64_t{total}, static_cast<int64_t>(met.size())});
           log += kCRLF;

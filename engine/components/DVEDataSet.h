@@ -413,6 +413,9 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   // for the caller, otherwise freed.
   int32_t PSExecuteStatement(std::u16string_view sql, platform::TParams* params,
                              std::unique_ptr<TDVEQuery>* resultSet = nullptr);
+  // The rows a repair's read of this dataset passed over since its open:
+  // rows its scan found but could not load.
+  int64_t RowsPassedOver() const { return FRowsPassedOver; }
 
  protected:
   // The cursor to open; nil in the base.
@@ -562,6 +565,7 @@ class TDVEDataSet : public platform::TDataSet, public TDVECursorDataset, public 
   std::vector<std::unique_ptr<TDVEVariant>> FNewFieldValues;
   bool FValuesChangedByEventHandler = false;
   bool FRepair = false;
+  int64_t FRowsPassedOver = 0;
   bool FCaseInsensitive = false;
   TDVESharedDefs<TDVEFieldDefs> FDVEFieldDefs;
   std::unique_ptr<TDVEIndexDefs> FAdvIndexDefs;

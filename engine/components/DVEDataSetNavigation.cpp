@@ -1,6 +1,8 @@
 // The engine dataset: record buffers, fetching, record numbers, bookmarks,
 // key buffers and the index-field map.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/components/DVEDataSet.h"
 #include "engine/components/DVEDataSetTexts.h"
@@ -130,16 +132,36 @@ TGetResult TDVEDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
     }
   }
   TDVEGetRecordResult result = grrOK;
+  const TDVERecordID before = c.CurrentRecordID;
   if (!reuse) {
     static constexpr TDVEGetRecordMode kModes[] = {grmCurrent, grmNext, grmPrior};
     // A failed read leaves what failed in the cursor's error fields.
     c.ErrorCode = 0;
     c.ErrorMessage.clear();
-    try {
-      result = c.GetRecordBuffer(kModes[mode]);
-    } catch (const std::exception& e) {
-      result = grrError;  // a cursor failure is the error result; DoCheck decides
-      c.ErrorMessage = platform::ExceptionMessage(e);
+    const auto read = [&] {
+      try {
+        return c.GetRecordBuffer(kModes[mode]);
+      } catch (const std::exception& e) {
+        c.ErrorMessage = platform::ExceptionMessage(e);
+        return grrError;  // a cursor failure is the error result; DoCheck decides
+      }
+    };
+    result = read();
+    // A repair's scan goes on past a row it cannot load: its cursor then
+    // stands on that row. Each step must move to a row not passed yet, and
+    // no more rows are passed than the table can hold.
+    if (result == grrError && c.Repair && mode != gmCurrent) {
+      std::vector<TDVERecordID> passed;
+      const int64_t most = std::max<int64_t>(c.GetRecordCount(), 0) + 16;
+      while (result == grrError && !c.FirstPosition && !c.LastPosition && !(c.CurrentRecordID == before) &&
+             std::find(passed.begin(), passed.end(), c.CurrentRecordID) == passed.end() &&
+             static_cast<int64_t>(passed.size()) < most) {
+        passed.push_back(c.CurrentRecordID);
+        ++FRowsPassedOver;
+        c.ErrorCode = 0;
+        c.ErrorMessage.clear();
+        result = read();
+      }
     }
   } else {
     c.GetCalcFieldsAndBookMarkData(false);

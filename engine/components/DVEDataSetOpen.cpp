@@ -290,6 +290,7 @@ void TDVEDataSet::OpenCursor(bool infoQuery) {
     return;
   }
   FDeleteRecordFlag = false;
+  FRowsPassedOver = 0;
   SetDatabaseUse(dbuse::kCursorOpen, true);
   if (FDatabase != nullptr) {
     if (FDatabase->ReadOnly()) FReadOnly = true;

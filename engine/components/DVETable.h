@@ -93,6 +93,10 @@ class TDVETable : public TDVEDataSet, public TDVETableProgressReporter {
   // The table must be closed; true names the database "TEMP_" and the
   // thread id.
   void SetTemporary(bool value);
+  // Opens that follow read the table as a repair or a dump of a damaged
+  // file does: a scan goes on past a row it cannot load
+  // (RowsPassedOver counts them), a failed first row included.
+  void SetRepairing(bool value) { FRepairing = value; }
   int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
   void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
   // OnProgress (of TDVETableProgressReporter): the operations' progress, the

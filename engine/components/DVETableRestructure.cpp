@@ -9,6 +9,7 @@
 
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEDefConversions.h"
+#include "engine/components/DVELocalCursor.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/components/DVETable.h"
 #include "engine/components/DVETableFrame.h"
@@ -18,11 +19,13 @@
 #include "engine/foundation/DVEExcept.h"
 #include "engine/foundation/DVETypesText.h"
 #include "engine/storage/DVEDatabaseData.h"
+#include "engine/storage/DVEDiskTableData.h"
 #include "engine/storage/DVEPageManager.h"
 #include "engine/storage/DVEPageStore.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dve {
 
@@ -84,6 +87,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   const bool savedExclusive = Exclusive();
   SetExclusive(true);
   SetRepair(repair);
+  SetRepairing(repair);
   const std::u16string operation = repair ? u"repair" : u"restructure";
   std::unique_ptr<TDVETable> work;
 
@@ -104,6 +108,7 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   // given back. A failure undoes the commit, the work table with it.
   auto finish = [&](bool result) {
     SetRepair(false);
+    SetRepairing(false);
     work.reset();
     try {
       CloseQuietly(*this);
@@ -274,6 +279,20 @@ bool TDVETable::RestructureOrRepair(bool repair, std::string& log, TDVEDatabase*
   };
   try {
     if (ownTransaction) copyDatabase->StartTransaction();
+    // A rebuild copies no value whose chain of pages another value's chain
+    // reaches: neither can be told to be its own (a compact then stops, a
+    // repair copies the row without it).
+    TDVEDiskTableData* chains = nullptr;
+    int32_t chainsSession = 0;
+    if (repair) {
+      auto* local = dynamic_cast<TDVELocalCursor*>(Handle());
+      chains = local != nullptr ? dynamic_cast<TDVEDiskTableData*>(local->TableData()) : nullptr;
+      chainsSession = local != nullptr && local->Session != nullptr ? local->Session->SessionID : 0;
+      if (chains != nullptr) chains->RefuseSharedChains(chainsSession, true);
+    }
+    platform::TScopeExit readAll([&] {
+      if (chains != nullptr) chains->RefuseSharedChains(chainsSession, false);
+    });
     std::u16string copyLog;
     CopyDataSetRecords(*this, *work, true, repair ? tbopRepair : tbopRestructure, true, nullptr, copyLog);
     if (!copyLog.empty()) {

@@ -45,6 +45,12 @@ inline constexpr int kFSMHeaderSizeOffset = 294;
 inline constexpr int kTLHeaderSizeOffset = 295;
 inline constexpr int kLockedBytesCountOffset = 296;
 inline constexpr int kUnicodeNamesOffset = 297;
+// The change mark: the crypto header's last reserved byte (the four before
+// it name the file), raised by one, modulo 256, by the first write of every
+// journal's life. A journal whose file's mark has moved on by more than
+// that one step is of an earlier state of the file. Earlier files hold 0
+// there, and earlier builds leave it as it is.
+inline constexpr int kChangeMarkOffset = kCryptoHeaderOffset + 263 + 4;
 
 // Format versions.
 inline constexpr double kCurrentVersion = 13.0;

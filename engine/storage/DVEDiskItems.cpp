@@ -316,6 +316,11 @@ int32_t TDVEDiskRecordManager::ReadItemBytes(int32_t sessionID, const TDVERecord
   };
   if (FRepair && (reference.PageNo < 0 || reference.PageNo >= pages()))
     throw EDVEException(10248, u"Invalid PageNo = %d", {reference.PageNo});
+  if (!FRefusedChains.empty() && FRefusedChains.contains(reference.PageNo))
+    throw EDVEException(kDVEItemChainShared,
+                        u"Error - a value of table '%s' (chain from page %d) reaches a page another value's chain "
+                        u"reaches; neither can be told to be its own, so it is not read: repair the database",
+                        {TableName(), reference.PageNo});
   const TDVEPage& itemPage = KeptOrRead(keep, TKeptPage::Item, sessionID, reference.PageNo, stateType, page);
   const uint16_t pageType = itemPage.PageType();
   if (pageType != kPageTypeItems && pageType != kPageTypeItemChain)
@@ -496,6 +501,8 @@ void TDVEDiskRecordManager::DeleteItemByReference(int32_t sessionID, const TDVER
     return;
   }
 
+  // Nothing is freed before the whole chain is known to be the value's own.
+  CheckChainToFree(sessionID, *page.get(), fieldDef, stateType, kind);
   int32_t pageNo = reference.PageNo;
   for (;;) {
     FTablePageMapsManager->RemovePage(sessionID, pageNo, kind);
@@ -596,6 +603,43 @@ int32_t TDVEDiskRecordManager::ItemChainLength(int32_t sessionID, const TDVEReco
     next = part->NextPageNo();
   }
   return length;
+}
+
+void TDVEDiskRecordManager::CheckChainToFree(int32_t sessionID, const TDVEPage& first, const TDVEFieldDef& fieldDef,
+                                             TDVEDBStateType stateType, TDVETablePageType kind) {
+  const int32_t pageCount = LTableData->GetPageManager()->GetPageCount();
+  const TDVEDiskItemHeader header = TDVEDiskItemHeader::Decode(first.PageData());
+  const int64_t size = header.CompressedSize;
+  const int64_t needed =
+      size < 0 ? -1 : (size + kItemHeaderSize + FPageDataSize - 1) / static_cast<int64_t>(FPageDataSize);
+  const auto refuse = [&](int32_t pageNo, const char16_t* why) {
+    throw EDVEException(kDVEItemChainShared,
+                        u"Error - the value of field '%s' in table '%s' (chain from page %d) %s at page %d; it is "
+                        u"neither changed nor freed, so that no other value loses its pages: repair the database",
+                        {fieldDef.Name(), TableName(), first.PageNo(), std::u16string(why), pageNo});
+  };
+  if (needed < 1 || needed > pageCount) refuse(first.PageNo(), u"states a size no chain of the file holds");
+  std::vector<int32_t> met{first.PageNo()};
+  int32_t next = first.NextPageNo();
+  while (next != -1) {
+    if (static_cast<int64_t>(met.size()) >= needed) refuse(next, u"runs on past the pages its bytes need");
+    if (next < 0 || next >= pageCount) refuse(next, u"links to a page the file does not have");
+    if (std::find(met.begin(), met.end(), next) != met.end()) refuse(next, u"comes back to a page it holds");
+    TDVEHeldPage part = LTableData->ReadPage(sessionID, next, stateType, State());
+    if (part->PageType() != kPageTypeItemChain)
+      throw EDVEException(10544, kInvalidPageType, {static_cast<int32_t>(part->PageType()), TableName(), next});
+    CheckOwnPage(*part.get(), u"a value");
+    // A page the table's map does not list as one of its values' may be
+    // handed out again: freeing it as this value's would free it twice.
+    TDVETablePageType listed = tptRowStart;
+    uint16_t value = kEmptySlot;
+    if (FTablePageMapsManager->CoversPage(next))
+      FTablePageMapsManager->GetPageTypeAndRecordCount(sessionID, next, listed, value);
+    if (listed != kind || value != 0) refuse(next, u"links to a page the table's map does not list as a chain page");
+    met.push_back(next);
+    next = part->NextPageNo();
+  }
+  if (static_cast<int64_t>(met.size()) != needed) refuse(met.back(), u"ends before the pages its bytes need");
 }
 
 TDVERecordID TDVEDiskRecordManager::CopyItem(int32_t sessionID, const TDVERecordID& reference, bool isVarchar) {

@@ -80,6 +80,9 @@ void TDVEDiskPageManager::BeginCommit() {
     FCommitDeferrable = false;
     FCommitError = nullptr;
     if (FJournal && FDatabaseFile->IsOpened()) {
+      // A new life of the journal raises the mark again.
+      if (!FJournal->Kept()) FChangeMarked = false;
+      FChangeMarkRaisedNow = false;
       if (FJournalBroken) {
         FCommitMutex.unlock();
         throw EDVEException(50035, u"Error - cannot restore database file '%s' from journal '%s': %s",
@@ -102,6 +105,12 @@ bool TDVEDiskPageManager::InCommit() {
 
 void TDVEDiskPageManager::RollbackCommit() {
   Cache().CountUndoneCommit();
+  // The undo puts the mark this commit raised back.
+  if (FChangeMarkRaisedNow) {
+    FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset] = FMarkBeforeRaise;
+    FChangeMarked = false;
+    FChangeMarkRaisedNow = false;
+  }
   if (!FJournal || !FJournal->Active()) return;
   if (!FJournal->Started()) {
     FJournal->Rollback();  // nothing of it to undo
@@ -141,6 +150,12 @@ void TDVEDiskPageManager::EndCommit() {
   if (!FJournal || !FJournal->Active()) return;
   platform::TOnFailure onFailure([&] { RollbackCommit(); });
   TFileLockScope lock(*this);
+  // A journal that keeps what the commits overwrote names the state of the
+  // file it belongs to by the mark it raised once.
+  if (FJournal->HeaderWritten() && !FChangeMarked) {
+    RaiseChangeMark();
+    FChangeMarked = true;
+  }
   // One sync of the journal for every write the commit held back.
   FDatabaseFile->ReleaseHeldWrites();
   if (FCommitDeferrable) {
@@ -178,6 +193,21 @@ void TDVEDiskPageManager::JournalPage(int32_t pageNo) {
   // goes on past it is undone.
   ++FWriteCount;
   FJournal->Record(offset, FPageSize, 10469);
+}
+
+void TDVEDiskPageManager::RaiseChangeMark() {
+  const int64_t at = FOffsetToDBHeader + kChangeMarkOffset;
+  uint8_t& kept = FDBHeader.CryptoHeader[kChangeMarkOffset - kCryptoHeaderOffset];
+  // Only this process writes a file it holds exclusively: the mark it
+  // read at the open and raised since is the file's.
+  uint8_t mark = kept;
+  if (!FExclusive) FDatabaseFile->ReadBuffer(&mark, 1, at, 10464, true);
+  ++mark;
+  ++FWriteCount;
+  FDatabaseFile->WriteBuffer(&mark, 1, at, 10462, true);
+  FMarkBeforeRaise = kept;
+  kept = mark;
+  FChangeMarkRaisedNow = true;
 }
 
 template <class F>

@@ -215,6 +215,8 @@ class TDVEDiskPageManager : public TDVEPageManager {
   // page, no object.
   static void InitFreshHeader(TDVEPage& page);
   void InitDBHeader();
+  // Raises the file's change mark by one (the journal keeps the old one).
+  void RaiseChangeMark();
   void SetPageSizes(uint16_t pageSize);
   // A write of the file, inside a commit (of its own when none is open).
   template <class F>
@@ -233,6 +235,11 @@ class TDVEDiskPageManager : public TDVEPageManager {
   std::vector<int64_t> FScopeWrites;  // FWriteCount at each open scope's start
   bool FCommitPoisoned = false;
   bool FCommitDeferrable = false;
+  // The journal's life has raised the file's change mark; the commit
+  // under way raised it, from FMarkBeforeRaise.
+  bool FChangeMarked = false;
+  bool FChangeMarkRaisedNow = false;
+  uint8_t FMarkBeforeRaise = 0;
   std::exception_ptr FCommitError;
   bool FJournalBroken = false;
   std::unique_ptr<TDVEJournal> FJournal;

@@ -299,7 +299,8 @@ void TDVEDiskRecordManager::CopySmallDiskRecord(const TDVEPage& page, const TDVE
     throw EDVEException(10526, kLoadFromDiskError,
                         {TableName(), offset, FDiskRecordBufferSize, recordID.PageNo, page.NextPageNo()});
   // Only a row page of this table holds rows.
-  if (page.PageType() != kPageTypeRows || IsSlotFree(page, slot))
+  if (FReadFreeSlots && page.PageType() == kPageTypeRows) CheckOwnPage(page, u"a row");
+  if (page.PageType() != kPageTypeRows || (IsSlotFree(page, slot) && !FReadFreeSlots))
     throw EDVEException(10525,
                         u"Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                         {TableName(), recordID.PageNo, slot});
@@ -603,6 +604,8 @@ void TDVEDiskRecordManager::LoadRow(TDVENavigationInfo& info, const TDVEHeldPage
   if (!info.RecordBuffer) return;
   DVECountWork(DVEWorkCounts().RowsRead);
   const bool withItems = FieldDefs().VarcharOrBLOBFieldsExists;
+  FReadFreeSlots = info.Salvage && info.GetRecordMode == grmCurrent;
+  const platform::TScopeExit readFreeSlots([this] { FReadFreeSlots = false; });
   try {
     uint8_t* target = withItems ? FDiskRecordBuffer.data() : info.RecordBuffer;
     if (!FLargeRows && rowPage && rowPage->PageNo() == info.RecordID.PageNo) {
@@ -822,6 +825,17 @@ int64_t TDVEDiskRecordManager::GetRecNoByRecordID(const TDVERecordID& recordID, 
   return before + used;
 }
 
+void TDVEDiskRecordManager::RefuseSharedChains(int32_t sessionID) {
+  FRefusedChains.clear();
+  std::set<int32_t> shared;
+  try {
+    shared = CheckTable(sessionID).SharedChainStarts;
+  } catch (const std::exception&) {
+    return;  // damage the walk cannot pass; the reads meet it themselves
+  }
+  FRefusedChains = std::move(shared);
+}
+
 TDVERecordID TDVEDiskRecordManager::GetRecordIDByRecNo(int64_t recNo, int32_t sessionID) {
   if (recNo < 1) return {-1, 0};
   TDVERecordID id = FTablePageMapsManager->GetRecordIDByRecNo(sessionID, recNo - 1);
@@ -877,8 +891,12 @@ void TDVEDiskRecordManager::CheckRowItems(int32_t sessionID, TDVEDiskTableCheckR
           u"row %d:%d, field '%s'", {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo), f.Name()});
       for (int32_t pageNo : pages) {
         const auto [it, fresh] = result.ChainPages.emplace(pageNo, owner);
-        if (!fresh)
+        const auto [start, first] = result.ChainStarts.emplace(pageNo, reference.PageNo);
+        if (!fresh) {
           wrong(platform::Format(u"its chain page %d belongs to the chain of %s", {pageNo, it->second}).c_str());
+          result.SharedChainStarts.insert(reference.PageNo);
+          result.SharedChainStarts.insert(start->second);
+        }
       }
       if (chain > 0) {
         const int64_t expected = (int64_t{size} + kItemHeaderSize + FPageDataSize - 1) / FPageDataSize;

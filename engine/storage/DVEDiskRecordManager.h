@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class TStream;
 namespace dve {
 
 class TDVEFieldDef;
+
+// A value's chain of pages that runs on into pages its bytes do not need
+// (another value's chain, as damage leaves it): neither freed nor
+// rewritten, since the other value would lose its pages.
+inline constexpr int32_t kDVEItemChainShared = 50067;
 
 // The 20 bytes before an item's data.
 struct TDVEDiskItemHeader {
@@ -62,6 +68,10 @@ struct TDVEDiskTableCheckResult {
   // the chain pages the page map lists.
   std::map<int32_t, std::u16string> ChainPages;
   std::vector<int32_t> ListedChainPages;
+  // Each chain page with the first page of the chain that reached it first,
+  // and the first pages of the chains that reach a page another reaches.
+  std::map<int32_t, int32_t> ChainStarts;
+  std::set<int32_t> SharedChainStarts;
 };
 
 // Which directory walk (of the thread's kept walks, DVEDiskItems.cpp) gives
@@ -147,6 +157,12 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
 
   // Walks the page map, every row and every item it refers to.
   TDVEDiskTableCheckResult CheckTable(int32_t sessionID);
+  // For a rebuild's copy: the values whose chains reach a page another
+  // value's chain reaches, found by the walk above, are not read until
+  // ClearRefusedChains (kDVEItemChainShared): neither value's bytes can be
+  // told to be its own.
+  void RefuseSharedChains(int32_t sessionID);
+  void ClearRefusedChains() { FRefusedChains.clear(); }
 
   bool LargeRows() const { return FLargeRows; }
   int32_t RecordsPerPage() const { return FRecordsPerPage; }
@@ -257,6 +273,12 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   // given, gets their numbers.
   int32_t ItemChainLength(int32_t sessionID, const TDVERecordID& reference, bool isVarchar,
                           std::vector<int32_t>* pages = nullptr);
+  // Before a value's chain is freed: every page its bytes need, each a
+  // chain page of this table that its map lists as one of kind, met once,
+  // and no page after the last; kDVEItemChainShared otherwise. first: the
+  // chain's first page.
+  void CheckChainToFree(int32_t sessionID, const TDVEPage& first, const TDVEFieldDef& fieldDef,
+                        TDVEDBStateType stateType, TDVETablePageType kind);
 
   // A page reached through a link of this table's row or value: another
   // table's page (its object ID) is neither read as this table's nor freed
@@ -310,6 +332,11 @@ class TDVEDiskRecordManager : public TDVEBaseRecordManager {
   bool FLargeRows = false;
   int32_t FRecordsPerPage = 1;
   uint16_t FPageDataSize = 0;
+  // For the length of a repair's load of a row reached by its record id:
+  // a slot the slot map marks free is read as well, from this table's own
+  // row page only.
+  bool FReadFreeSlots = false;
+  std::set<int32_t> FRefusedChains;  // first pages of the chains not read
 };
 
 // Refuses compression settings that cannot compress: bzip2 and PPM need a

@@ -1015,6 +1015,17 @@ void TDVEDiskTableData::ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int3
 
 // ---- Consistency walk ----
 
+void TDVEDiskTableData::RefuseSharedChains(int32_t sessionID, bool refuse) {
+  TableDataLock lock(*this);
+  TDVEDiskRecordManager* records = FIsTableOpened ? DiskRecordManager() : nullptr;
+  if (records == nullptr) return;
+  if (refuse) {
+    records->RefuseSharedChains(sessionID);
+  } else {
+    records->ClearRefusedChains();
+  }
+}
+
 TDVEDiskTableCheckResult TDVEDiskTableData::CheckTable(int32_t sessionID) {
   TableDataLock lock(*this);
   const bool openHere = !FIsTableOpened;

@@ -131,6 +131,10 @@ class TDVEDiskTableData : public TDVEAdvancedTableData, public TDVEDiskTableAcce
   // (opening the table for the walk when no cursor has it open); its
   // problems are answers, not errors.
   TDVEDiskTableCheckResult CheckTable(int32_t sessionID);
+  // A rebuild's copy of the open table reads no value whose chain reaches
+  // a page another value's chain reaches, until told to read all again
+  // (TDVEDiskRecordManager::RefuseSharedChains).
+  void RefuseSharedChains(int32_t sessionID, bool refuse);
   const TDVETableListItem& TableItem() const { return FTableItem; }
   // Nil while the table is not open.
   TDVEDiskRecordManager* DiskRecordManager() const;

@@ -211,7 +211,7 @@ bool PagesOf(platform::TFile& db, int64_t offset, const std::vector<TRecord>& re
 
 // What a read-write open makes of a journal.
 struct TExamined {
-  enum TVerdict { Ended, Restore, Foreign, Damaged } Verdict = Ended;
+  enum TVerdict { Ended, Restore, Foreign, Stale, Damaged } Verdict = Ended;
   THeader Header;
   std::vector<TRecord> Records;
   std::u16string Damage;  // what is wrong, for a damaged journal
@@ -285,6 +285,17 @@ TExamined Examine(platform::TFile& journal, platform::TFile& db) {
     if (DVECalcBufferCRC32(0, identity.data(), static_cast<int32_t>(identity.size())) != h.Identity) {
       e.Verdict = TExamined::Foreign;
       return e;
+    }
+    // The file's change mark as the journal began and as the file holds it
+    // now: the journal's own life raised it by one at most.
+    if (h.IdentitySize > static_cast<uint32_t>(diskformat::kChangeMarkOffset)) {
+      const uint8_t began = identity[diskformat::kChangeMarkOffset];
+      uint8_t now = began;
+      if (db.ReadAt(h.IdentityOffset + diskformat::kChangeMarkOffset, &now, 1) != 1) now = began;
+      if (now != began && now != static_cast<uint8_t>(began + 1)) {
+        e.Verdict = TExamined::Stale;
+        return e;
+      }
     }
   }
   e.Verdict = TExamined::Restore;
@@ -729,7 +740,7 @@ void TDVEJournal::Recover(platform::TFileSystem& fs, platform::TFile& db, const 
   } catch (const std::runtime_error&) {
     throw RestoreError(shownName, path, LastError());
   }
-  if (e.Verdict == TExamined::Foreign || e.Verdict == TExamined::Damaged) {
+  if (e.Verdict == TExamined::Foreign || e.Verdict == TExamined::Stale || e.Verdict == TExamined::Damaged) {
     // Neither is written to the file: the journal goes aside, whole, with
     // the bytes it holds, and the open stops.
     journal.reset();
@@ -739,6 +750,11 @@ void TDVEJournal::Recover(platform::TFileSystem& fs, platform::TFile& db, const 
       throw EDVEException(50036,
                           u"Error - database file '%s' has an unfinished commit of another file: its journal does not "
                           u"belong to it and was kept as '%s'; the file was not changed",
+                          {shownName, Wide(kept)});
+    if (e.Verdict == TExamined::Stale)
+      throw EDVEException(50036,
+                          u"Error - database file '%s' lies beside the journal of an earlier state of it: commits "
+                          u"followed the one the journal would undo, so it was kept as '%s'; the file was not changed",
                           {shownName, Wide(kept)});
     throw RestoreError(shownName, path,
                        e.Damage + u"; it was kept as '" + Wide(kept) +

@@ -64,6 +64,11 @@ class TDVEJournal {
   bool Active() const { return FDatabase != nullptr; }
   // True once the commit has written to the database file.
   bool Started() const { return FStarted; }
+  // True once the journal's life (the commits it keeps until one ends it)
+  // holds a record: a crash now restores what it kept.
+  bool HeaderWritten() const { return FHeaderWritten; }
+  // The commits before this one kept their records in the journal.
+  bool Kept() const { return FKept; }
 
   // Keeps what [pos, pos + count) holds inside the commit's first length,
   // where not kept already; nothing is synced. What a crash restore puts

@@ -65,6 +65,10 @@ struct TDVENavigationInfo {
   // cache look-up per page instead of one per record and value.
   bool KeepPages = false;
   TDVEKeptPagesSlot KeptPages;
+  // A repair's read: a row reached by its record id (through an index) is
+  // read even where its page's slot map marks the slot free, which damage
+  // to the map leaves; a scan never stops on such a slot.
+  bool Salvage = false;
 };
 
 // Stores records in the back end's physical order. Failures are answered

@@ -118,8 +118,8 @@ void TDVETableData::NavigateRecord(int32_t sessionID, TDVENavigationInfo& naviga
 }
 
 TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetRecordMode getRecordMode) {
+  TDVENavigationInfo nav;
   try {
-    TDVENavigationInfo nav;
     nav.GetRecordMode = getRecordMode;
     nav.IndexID = cursor.IndexID;
     nav.RecordID = cursor.CurrentRecordID;
@@ -128,6 +128,7 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     nav.OnlyFieldNos = cursor.OnlyFieldNos;
     nav.FirstPosition = cursor.FirstPosition;
     nav.LastPosition = cursor.LastPosition;
+    nav.Salvage = cursor.Repair;
     // The row's page and its texts' item page are looked up in the cache
     // once for the read, not once for the row and once for every text.
     nav.KeepPages = true;
@@ -150,6 +151,14 @@ TDVEGetRecordResult TDVETableData::ReadCursorRecord(TDVECursor& cursor, TDVEGetR
     cursor.LastPosition = nav.LastPosition;
     return KeepFailure(cursor, nav);
   } catch (...) {
+    // A repair's cursor stands on the row its scan found but could not
+    // load, so that its next step goes on past it.
+    if (cursor.Repair && nav.IndexID == -1 && getRecordMode != grmCurrent && nav.GetRecordResult == grrOK &&
+        nav.RecordID.PageNo >= 0 && !(nav.RecordID == cursor.CurrentRecordID)) {
+      cursor.CurrentRecordID = nav.RecordID;
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+    }
     return ReadFailed(cursor);
   }
 }

@@ -36,6 +36,12 @@ std::vector<std::u16string> SplitFieldNames(std::u16string_view names) {
   return out;
 }
 
+std::u16string FieldNameKey(std::u16string_view name) {
+  std::u16string key(name);
+  for (char16_t& c : key) c = UpperCaseWideChar(c);
+  return key;
+}
+
 bool SameFieldName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -56,6 +62,11 @@ int32_t TFieldDef::Index() const {
     if (LOwner->Items(i) == this) return i;
   }
   return -1;
+}
+
+void TFieldDef::SetName(std::u16string name) {
+  FName = std::move(name);
+  if (LOwner != nullptr) LOwner->NameChanged();
 }
 
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
@@ -92,8 +103,14 @@ void TFieldDefs::Update() {
 
 // ---- Index definitions -----------------------------------------------------
 
+void TIndexDef::SetName(std::u16string v) {
+  FName = std::move(v);
+  if (LOwner != nullptr) LOwner->NameChanged();
+}
+
 void TIndexDef::Assign(const TIndexDef& source) {
   FName = source.FName;
+  if (LOwner != nullptr) LOwner->NameChanged();
   FFields = source.FFields;
   FOptions = source.FOptions;
   FDescFields = source.FDescFields;

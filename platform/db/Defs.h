@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/FieldType.h"
@@ -17,6 +18,8 @@ namespace platform {
 // empty names are left out.
 std::vector<std::u16string> SplitFieldNames(std::u16string_view names);
 bool SameFieldName(std::u16string_view a, std::u16string_view b);
+// The name in upper case: names SameFieldName finds equal have one key.
+std::u16string FieldNameKey(std::u16string_view name);
 
 class TDataSet;
 class TFieldDefs;
@@ -34,14 +37,28 @@ class TDefList : public TPersistent {
     return FItems[static_cast<size_t>(index)].get();
   }
   Def* operator[](int32_t index) const { return Items(index); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FByName.clear();
+  }
   // By name without regard to case; -1 when none.
   int32_t IndexOf(std::u16string_view name) const {
-    for (size_t i = 0; i < FItems.size(); ++i) {
-      if (SameFieldName(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
+    if (FItems.size() <= kWalked) {
+      for (size_t i = 0; i < FItems.size(); ++i) {
+        if (SameFieldName(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
+      }
+      return -1;
     }
-    return -1;
+    if (FByName.empty()) {
+      FByName.reserve(FItems.size());
+      for (size_t i = 0; i < FItems.size(); ++i)
+        FByName.emplace(FieldNameKey(FItems[i]->Name()), static_cast<int32_t>(i));
+    }
+    const auto found = FByName.find(FieldNameKey(name));
+    return found != FByName.end() ? found->second : -1;
   }
+  // A definition of the list was renamed.
+  void NameChanged() { FByName.clear(); }
 
   // Up to date: cleared when the dataset's structure may have changed; Update
   // asks the dataset to read them again while they are not.
@@ -57,16 +74,27 @@ class TDefList : public TPersistent {
   }
   Def* Append(std::unique_ptr<Def> def) {
     FItems.push_back(std::move(def));
+    // Kept while definitions are added one by one, each first looked up.
+    if (!FByName.empty()) FByName.emplace(FieldNameKey(FItems.back()->Name()), Count() - 1);
     return FItems.back().get();
   }
   void Erase(int32_t index) {
     (void)Items(index);
     FItems.erase(FItems.begin() + index);
+    FByName.clear();
   }
 
   TDataSet* LDataSet;  // not owned
   std::vector<std::unique_ptr<Def>> FItems;
   bool FUpdated = false;
+
+ private:
+  // A short list is walked; a longer one is looked up through FByName: the
+  // first definition of each name by its key, made at the first look-up,
+  // added to as definitions are added, dropped at a removal or a rename (a
+  // result of hundreds of columns adds each after looking it up).
+  static constexpr size_t kWalked = 16;
+  mutable std::unordered_map<std::u16string, int32_t> FByName;
 };
 
 class TFieldDef {
@@ -76,7 +104,7 @@ class TFieldDef {
   TFieldDef& operator=(const TFieldDef&) = delete;
 
   const std::u16string& Name() const { return FName; }
-  void SetName(std::u16string name) { FName = std::move(name); }
+  void SetName(std::u16string name);
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType t) { FDataType = t; }
   int32_t Size() const { return FSize; }
@@ -138,7 +166,7 @@ class TIndexDef {
   TIndexDef& operator=(const TIndexDef&) = delete;
 
   const std::u16string& Name() const { return FName; }
-  void SetName(std::u16string v) { FName = std::move(v); }
+  void SetName(std::u16string v);
   // Field names separated by ";".
   const std::u16string& Fields() const { return FFields; }
   void SetFields(std::u16string v) { FFields = std::move(v); }

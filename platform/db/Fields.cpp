@@ -198,6 +198,7 @@ void TField::SetFieldName(const std::u16string& name) {
     if (other != nullptr && other != this) DatabaseErrorFmt(dbtext::kDuplicateFieldName, {name}, LDataSet);
   }
   FFieldName = name;
+  if (LDataSet != nullptr) LDataSet->Fields().NameChanged();
 }
 
 int32_t TField::Index() const {
@@ -890,11 +891,26 @@ TField* TFields::Fields(int32_t index) const {
   return FItems[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// A short list is walked; a longer one is looked up by its names.
+constexpr size_t kFieldsWalked = 16;
+
+}  // namespace
+
 TField* TFields::FindField(std::u16string_view name) const {
-  for (TField* f : FItems) {
-    if (SameFieldName(f->FieldName(), name)) return f;
+  if (FItems.size() <= kFieldsWalked) {
+    for (TField* f : FItems) {
+      if (SameFieldName(f->FieldName(), name)) return f;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (FByName.empty()) {
+    FByName.reserve(FItems.size());
+    for (TField* f : FItems) FByName.emplace(FieldNameKey(f->FieldName()), f);
+  }
+  const auto found = FByName.find(FieldNameKey(name));
+  return found != FByName.end() ? found->second : nullptr;
 }
 
 TField* TFields::FieldByName(std::u16string_view name) const {
@@ -918,12 +934,17 @@ int32_t TFields::IndexOf(const TField* field) const {
 }
 
 void TFields::Add(TField* field) {
-  if (IndexOf(field) < 0) FItems.push_back(field);
+  if (IndexOf(field) >= 0) return;
+  FItems.push_back(field);
+  // Kept while fields are added one by one, each first looked up by its name.
+  if (!FByName.empty()) FByName.emplace(FieldNameKey(field->FieldName()), field);
 }
 
 void TFields::Remove(TField* field) {
   const int32_t i = IndexOf(field);
-  if (i >= 0) FItems.erase(FItems.begin() + i);
+  if (i < 0) return;
+  FItems.erase(FItems.begin() + i);
+  FByName.clear();
 }
 
 }  // namespace platform

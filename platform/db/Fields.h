@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/FieldType.h"
@@ -435,13 +436,23 @@ class TFields {
   int32_t IndexOf(const TField* field) const;
   void Add(TField* field);
   void Remove(TField* field);
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FByName.clear();
+  }
+  // A field of the list was renamed.
+  void NameChanged() { FByName.clear(); }
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
  private:
   TDataSet* LDataSet;  // not owned
   std::vector<TField*> FItems;
+  // The first field of each name, by the name in upper case: made at the
+  // first look-up in a list too long to walk (a result of hundreds of
+  // columns looks each of them up), added to as fields are added, dropped
+  // at a removal or a rename.
+  mutable std::unordered_map<std::u16string, TField*> FByName;
 };
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
 #include "platform/tests/RowsDataSet.h"
 
@@ -263,3 +267,83 @@ TEST(FieldDefs, NumberFromOneAndRefuseDuplicates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dataset of count integer fields C0, C1, ...
+std::vector<dovra_test::TColumn> Columns(int count) {
+  std::vector<dovra_test::TColumn> columns;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    columns.push_back({std::u16string(name.begin(), name.end()), ftInteger});
+  }
+  return columns;
+}
+
+}  // namespace
+
+// A long list of fields (its names looked up through a table of them) and
+// a short one (walked) give the same answers: without regard to case, and
+// after a rename.
+TEST(Fields, LookUpsByNameInShortAndLongListsFollowRenames) {
+  for (int count : {3, 17, 300}) {
+    SCOPED_TRACE(count);
+    TRowsDataSet ds{nullptr, Columns(count)};
+    ds.Open();
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      TField* f = ds.FindField(std::u16string(name.begin(), name.end()));
+      ASSERT_NE(f, nullptr) << name;
+      EXPECT_EQ(f->Index(), i);
+    }
+    EXPECT_EQ(ds.FindField(u"C"), nullptr);
+    EXPECT_EQ(ds.FindField(u"C0x"), nullptr);
+    TField* first = ds.FindField(u"C0");
+    ASSERT_NE(first, nullptr);
+    first->SetFieldName(u"Renamed");
+    EXPECT_EQ(ds.FindField(u"C0"), nullptr);
+    EXPECT_EQ(ds.FindField(u"RENAMED"), first);
+    EXPECT_THROW(ds.Fields()[1]->SetFieldName(u"renamed"), EDatabaseError);
+    EXPECT_EQ(ds.FindField(u"C1"), ds.Fields()[1]);
+    EXPECT_EQ(ds.FindField(u"renamed"), first);
+    ds.Close();
+  }
+}
+
+// Field and index definitions, short (walked) and long (looked up through
+// a table of their names): the same answers without regard to case, after
+// a rename, a removal and an assignment, and duplicates still refused.
+TEST(FieldDefs, LookUpsByNameInShortAndLongListsFollowChanges) {
+  for (int count : {3, 17, 300}) {
+    SCOPED_TRACE(count);
+    TFieldDefs defs;
+    TIndexDefs indexes;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "D" + std::to_string(i);
+      defs.Add(std::u16string(name.begin(), name.end()), ftInteger);
+      indexes.Add(std::u16string(name.begin(), name.end()), u"ID", 0);
+    }
+    EXPECT_EQ(defs.IndexOf(u"d2"), 2);
+    EXPECT_EQ(indexes.IndexOf(u"d2"), 2);
+    EXPECT_EQ(defs.IndexOf(u"D"), -1);
+    EXPECT_THROW(defs.Add(u"d1", ftInteger), EDatabaseError);
+    defs.Items(0)->SetName(u"First");
+    indexes.Items(0)->SetName(u"First");
+    EXPECT_EQ(defs.IndexOf(u"D0"), -1);
+    EXPECT_EQ(defs.IndexOf(u"FIRST"), 0);
+    EXPECT_EQ(indexes.IndexOf(u"first"), 0);
+    EXPECT_NO_THROW(defs.Add(u"d0", ftInteger));
+    EXPECT_EQ(defs.IndexOf(u"D0"), count);
+    defs.Delete(1);
+    EXPECT_EQ(defs.IndexOf(u"D1"), -1);
+    EXPECT_EQ(defs.IndexOf(u"D2"), 1);
+    EXPECT_EQ(defs.Find(u"d2")->FieldNo(), 2);
+    TFieldDefs copy;
+    copy.Assign(&defs);
+    EXPECT_EQ(copy.IndexOf(u"first"), 0);
+    EXPECT_EQ(copy.IndexOf(u"d0"), count - 1);
+    indexes.Items(2)->Assign(*indexes.Items(0));
+    EXPECT_EQ(indexes.IndexOf(u"D2"), -1);
+    EXPECT_EQ(indexes.IndexOf(u"First"), 0);
+  }
+}

@@ -33,6 +33,8 @@ std::vector<std::string> RowsNotReached(dve::TDVEDatabase& db) {
     table.SetDatabaseName(db.DatabaseName());
     table.SetTableName(name);
     table.SetReadOnly(true);
+    // A first row that cannot be read does not keep the table from opening.
+    table.SetRepairing(true);
     const std::string shown = "table " + platform::Utf16ToUtf8(name);
     bool opened = false;
     int64_t counted = 0;

@@ -568,16 +568,17 @@ TEST(DiskItemsTest, DamagedItemPagesGiveErrorsNotWildReads) {
 }
 
 // A chain whose link leads back into itself is not walked for ever, and a
-// link to a page of another kind frees nothing of it: both stop the delete
-// with an error, and the session's pages are given up.
+// link to a page of another kind frees nothing of it: each runs on past the
+// pages the value's bytes need, which stops the delete before it frees a
+// page, and the session's pages are given up.
 TEST(DiskItemsTest, DeletingADamagedChainEnds) {
   struct Case {
     const char* what;
-    int link;      // 0: the first page, 1: the second page itself, 2: a row page
-    int32_t code;  // a page freed twice is refused by the table's cache
+    int link;  // 0: the first page, 1: the second page itself, 2: a row page
+    int32_t code;
   };
-  for (const Case c :
-       {Case{"back to the first page", 0, 11807}, Case{"to itself", 1, 11807}, Case{"to a page of rows", 2, 10544}}) {
+  for (const Case c : {Case{"back to the first page", 0, kDVEItemChainShared},
+                       Case{"to itself", 1, kDVEItemChainShared}, Case{"to a page of rows", 2, kDVEItemChainShared}}) {
     ItemsTable t;
     std::vector<uint8_t> r = t.NewRecord();
     t.SetText(r, 0, "row");

@@ -16,6 +16,7 @@
 #include "engine/foundation/DVECrypto.h"
 #include "engine/foundation/tests/support/ExpectDVEError.h"
 #include "engine/storage/DVECache.h"
+#include "engine/storage/DVEDiskFormat.h"
 #include "engine/storage/DVEDiskPageManager.h"
 #include "engine/storage/DVEJournal.h"
 #include "engine/storage/DVEJournalFormat.h"
@@ -187,6 +188,66 @@ TEST(Journal, ADamagedOrForeignJournalIsKeptAsideAndTheOpenRefused) {
   WriteWholeFile(journal, middle);
   EXPECT_DVE_ERROR(OpenDiskStore(path, false, nullptr, true), 50036);
   EXPECT_EQ(ReadWholeFile(journal), middle);
+}
+
+// The journal of an unfinished commit beside a later copy of the same
+// file, whose header areas the journal's records put back as they were:
+// once commits followed the one the journal would undo (the file's change
+// mark moved on by more than the journal's own step), the journal is kept
+// aside and the later file stays as it is. The file as it was, or as the
+// commit left it, is still put back.
+TEST(Journal, AJournalOfAnEarlierStateOfTheFileIsNotApplied) {
+  TempFolder dir;
+  const std::string path = dir.File("later.adb");
+  const Unfinished u = LeaveUnfinishedCommit(path);
+  const std::string journal = TDVEJournal::PathOf(path);
+  const auto mark = [](const std::vector<uint8_t>& file) { return file[diskformat::kChangeMarkOffset]; };
+  // The commit raised the mark before its pages reached the file.
+  EXPECT_EQ(mark(u.halfWritten), static_cast<uint8_t>(mark(u.before) + 1));
+  struct Case {
+    const char* name;
+    int commits;  // after the file as it was before the unfinished commit
+    bool applied;
+  };
+  const Case cases[] = {
+      {"the file as it was", 0, true},
+      // One commit later the file is the one a crash at its last write
+      // leaves: the journal cannot tell the two apart and puts it back.
+      {"one commit later", 1, true},
+      {"two commits later", 2, false},
+      {"three commits later", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(journal.c_str());
+    WriteWholeFile(path, u.before);
+    for (int i = 0; i < c.commits; ++i) {
+      auto pm = OpenDiskStore(path);
+      CommitNewPages(*pm, static_cast<char>('C' + i));
+    }
+    const std::vector<uint8_t> later = ReadWholeFile(path);
+    EXPECT_EQ(mark(later), static_cast<uint8_t>(mark(u.before) + c.commits));
+    WriteWholeFile(journal, u.journal);
+    if (c.applied) {
+      { auto pm = OpenDiskStore(path); }
+      EXPECT_EQ(ReadWholeFile(path), u.before);
+      EXPECT_FALSE(platform::FileExists(journal));
+      continue;
+    }
+    try {
+      auto pm = OpenDiskStore(path);
+      ADD_FAILURE() << "opened";
+    } catch (const EDVEException& e) {
+      EXPECT_EQ(e.NativeError, 50036);
+      EXPECT_NE(std::string(e.what()).find("the journal of an earlier state of it"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(path), later) << "the file is not touched";
+    EXPECT_EQ(ReadWholeFile(journal + ".kept"), u.journal);
+    std::remove((journal + ".kept").c_str());
+    // The next open finds no journal and the later file as it is.
+    { auto pm = OpenDiskStore(path); }
+    EXPECT_EQ(ReadWholeFile(path), later);
+  }
 }
 
 // A journal of the first version (no identity, no sync point) is still

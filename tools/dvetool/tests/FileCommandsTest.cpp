@@ -295,8 +295,8 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
   const Case cases[] = {
       {"slots marked free", true, "problem: table Orders: 2 of its 10 rows could be read and dumped\n",
        "8 of the 10 records the table counts could not be read"},
-      {"the first row's text gone", false,
-       "problem: table Orders could not be read; its rows are left out: ", "Cannot retreive record"},
+      {"the first row's text gone", false, "problem: table Orders: 9 of its 10 rows could be read and dumped\n",
+       "1 of the 10 records the table counts could not be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,48 +329,40 @@ TEST_F(DvetoolFiles, RowsThatCannotBeReadAreReportedByDumpCompactAndRepair) {
 TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
   struct Case {
     const char* name;
-    bool firstRow;
-    const char* counted;
+    int row;  // whose text reference names no item
     std::vector<std::u16string> ids;
   };
   const Case cases[] = {
-      // Row 2's text reference names no item: the scan fails at it.
-      {"the third row's text gone",
-       false,
-       "1 of the 10 records the table counts could not be read; the 9 others were read",
-       {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
-      // The first row's: the table's open reads it and fails; what the
-      // repair could not copy stays in the file kept.
-      {"the first row's text gone", true, nullptr, {}},
+      // The scan fails at the row and goes on after it.
+      {"the third row's text gone", 2, {u"0", u"1", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      // The table's open reads the first row: it opens all the same.
+      {"the first row's text gone", 0, {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}},
+      {"the last row's text gone", 9, {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TablesFile damaged(10, true);
-    if (c.firstRow) {
-      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 4), 77);
-    } else {
-      // A row: its NULL bitmap, ID, and two item references.
-      constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
-      damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + 2 * kRowSize + 4), 77);
-    }
+    // A row: its NULL bitmap, ID, and two item references.
+    constexpr int32_t kRowSize = 1 + 4 + 6 + 6;
+    damaged.Poke(TablesFile::DataOffset(damaged.rowPage, damaged.firstRowNote + c.row * kRowSize + 4), 77);
     const Bytes before = ReadWholeFile(damaged.file);
-    if (!c.firstRow) {
-      // The dump goes on past the row too.
-      const auto dumped = Dvetool({"dump", damaged.file});
-      EXPECT_EQ(dumped.code, 1);
-      EXPECT_NE(dumped.out.find("'note 9'"), std::string::npos) << dumped.out;
-      EXPECT_EQ(dumped.out.find("'note 2'"), std::string::npos) << dumped.out;
-      EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
-          << dumped.err;
-    }
+    const std::string lost = "'note " + std::to_string(c.row) + "'";
+    // The dump goes on past the row too.
+    const auto dumped = Dvetool({"dump", damaged.file});
+    EXPECT_EQ(dumped.code, 1);
+    for (const std::u16string& id : c.ids)
+      EXPECT_NE(dumped.out.find("'note " + platform::Utf16ToUtf8(id) + "'"), std::string::npos) << dumped.out;
+    EXPECT_EQ(dumped.out.find(lost), std::string::npos) << dumped.out;
+    EXPECT_TRUE(dumped.err.starts_with("problem: table Orders: 9 of its 10 rows could be read and dumped"))
+        << dumped.err;
+
     const auto r = Dvetool({"repair", damaged.file});
     EXPECT_NE(r.out.find("is kept as '" + damaged.file + "-before-repair'"), std::string::npos) << r.out;
-    if (c.counted != nullptr) {
-      EXPECT_EQ(r.code, 1) << r.out << r.err;
-      EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
-    }
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 of the 10 records the table counts could not be read; the 9 others were read"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
-    if (c.firstRow) continue;
     // The ID of each row of Orders, in the order the table gives them.
     std::vector<std::u16string> ids;
     bool orders = false;
@@ -380,7 +372,39 @@ TEST_F(DvetoolFiles, ARepairCopiesEveryRowAnyOrderReachesAndKeepsTheOldFile) {
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
   }
+}
+
+// Eight slots of the row page marked free: the scan passes the rows in
+// them, the table's unique index still reaches each by its key, and the
+// repair reads them through it: every row is in the repaired file.
+TEST_F(DvetoolFiles, RowsASlotMapHidesAreRepairedThroughAnIndex) {
+  TablesFile damaged(10, true);
+  damaged.Poke(TablesFile::DataOffset(damaged.rowPage, 0), 0xFF);
+  auto r = Dvetool({"dump", damaged.file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.starts_with("problem: table Orders: 2 of its 10 rows could be read and dumped")) << r.err;
+  r = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  std::vector<std::u16string> ids;
+  std::vector<std::u16string> notes;
+  bool orders = false;
+  for (const std::u16string& line : Content(Database(damaged.file))) {
+    if (line.starts_with(u"table ")) orders = line == u"table Orders";
+    if (orders && line.starts_with(u"row ")) {
+      ids.push_back(line.substr(4, line.find(u' ', 4) - 4));
+      notes.push_back(line.substr(line.find(u"note ")).substr(0, 6));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  std::sort(notes.begin(), notes.end());
+  const std::vector<std::u16string> all = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"};
+  EXPECT_EQ(ids, all);
+  for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i], u"note " + all[i]);
+  EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+  r = Dvetool({"dump", damaged.file});
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 // One damaged byte of a field definition, the declared type of a date-time
@@ -453,6 +477,72 @@ TEST_F(DvetoolFiles, AChainPageThatTwoValuesReachIsFoundByCheck) {
   EXPECT_NE(r.out.find("Page " + std::to_string(lost) + ": a chain page that no value's chain reaches"),
             std::string::npos)
       << r.out;
+  // The first row's value would read the second row's bytes: a compact
+  // refuses, a repair copies both rows without either value.
+  const Bytes before = ReadWholeFile(damaged.file);
+  auto c = Dvetool({"compact", damaged.file});
+  EXPECT_EQ(c.code, 1);
+  EXPECT_NE(c.err.find("reaches a page another value's chain reaches"), std::string::npos) << c.err;
+  EXPECT_EQ(ReadWholeFile(damaged.file), before);
+  c = Dvetool({"repair", damaged.file});
+  EXPECT_EQ(c.code, 1) << c.out << c.err;
+  EXPECT_NE(c.out.find("reaches a page another value's chain reaches"), std::string::npos) << c.out;
+  EXPECT_EQ(ReadWholeFile(damaged.file + "-before-repair"), before);
+  c = Dvetool(
+      {"sql", damaged.file},
+      "SELECT ID, DATA IS NULL AS GONE FROM Orders WHERE ID < 3 ORDER BY ID;\nSELECT COUNT(*) AS N FROM Orders;\n");
+  EXPECT_EQ(c.code, 0) << c.err;
+  EXPECT_NE(c.out.find("0\tTrue\n1\tTrue\n2\tFalse\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("10\n"), std::string::npos) << c.out;
+  EXPECT_EQ(Dvetool({"check", damaged.file}).out, "ok\n");
+}
+
+// A value's chain linked on into another's: check names the page both
+// reach, and no write frees or rewrites the chain (the other value would
+// lose its pages to the next value written); the file stays as it was.
+TEST_F(DvetoolFiles, AWriteThroughAChainThatRunsIntoAnothersIsRefused) {
+  struct Case {
+    const char* name;
+    bool intoFirst;  // linked to the other chain's first page, else to the page after it
+  };
+  const Case cases[] = {{"into the other chain's first page", true}, {"into the other chain's second page", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablesFile damaged(10, false, false, true);
+    const Bytes bytes = ReadWholeFile(damaged.file);
+    const auto next = [&](int32_t page) {
+      return platform::GetI32(bytes.data() + TablesFile::PageOffset(page) + diskformat::kPageNextPageNoOffset);
+    };
+    // The first row's chain ends after its first page: it runs on into
+    // the second row's.
+    const int32_t last = next(next(damaged.chainPage));
+    ASSERT_GT(last, 0);
+    ASSERT_EQ(next(last), -1);
+    const int32_t target = c.intoFirst ? damaged.blobPage : next(damaged.blobPage);
+    uint8_t link[4];
+    platform::PutI32(link, target);
+    for (int i = 0; i < 4; ++i)
+      damaged.Poke(TablesFile::PageOffset(last) + diskformat::kPageNextPageNoOffset + i, link[i]);
+    auto r = Dvetool({"check", damaged.file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("its chain page " + std::to_string(target) + " belongs to the chain of row"),
+              std::string::npos)
+        << r.out;
+    const Bytes before = ReadWholeFile(damaged.file);
+    for (const char* statement :
+         {"UPDATE Orders SET DATA = NULL WHERE ID = 0;\n", "DELETE FROM Orders WHERE ID = 0;\n",
+          "UPDATE Orders SET DATA = TOBLOB('abc') WHERE ID = 0;\n", "DELETE FROM Orders WHERE ID < 3;\n"}) {
+      r = Dvetool({"sql", damaged.file}, statement);
+      EXPECT_EQ(r.code, 1) << statement;
+      EXPECT_NE((r.out + r.err).find("runs on past the pages its bytes need"), std::string::npos)
+          << statement << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find("Native error: 50067"), std::string::npos) << statement << r.out << r.err;
+      EXPECT_EQ(ReadWholeFile(damaged.file), before) << statement;
+    }
+    // The rows the damage does not reach are written as ever.
+    r = Dvetool({"sql", damaged.file}, "DELETE FROM Orders WHERE ID = 5;\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+  }
 }
 
 // The new database file of a rebuild ("DVE....tmp" beside the old one)
