@@ -1,6 +1,7 @@
 #include "app/modules/books/hv2100.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "app/modules/books/BookPlayRules.h"
@@ -641,7 +642,11 @@ void Tfm2100::bt_maxminxClick(TObject*) {
   if (!w) return;
   if (!vgb_size_large) {
     if (w->Height() < 850) return;
-    const TFilmWindow f = FilmLargeSize(vgi_video_width, vgi_video_height, ClientWidth(), Panel2010->Height(),
+    // The video area takes the new height at once (it fills the form
+    // between the header and the strip), before the width is worked out.
+    const int32_t height = static_cast<int32_t>(std::lround(w->Height() * 0.9));
+    const TFilmWindow f = FilmLargeSize(vgi_video_width, vgi_video_height, ClientWidth(),
+                                        height - (Height() - ClientHeight()) - kHeader - kStrip,
                                         Panel2010->ClientWidth(), w->Width(), w->Height());
     SetBounds(Left(), Top(), f.Width, f.Height);
     w->SetDovraMetroFormPos(this);

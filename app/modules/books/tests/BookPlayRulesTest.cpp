@@ -106,10 +106,14 @@ TEST(BookPlayRules, TheFilmWindowFollowsTheVideoWithinTheMainWindow) {
   f = FilmStartSize(0, 0, 0, 1280, 800);
   EXPECT_EQ(f.Height, 154);
   EXPECT_EQ(f.Width, 0);
-  // Large at 1280 x 900: 90 % of the height.
-  f = FilmLargeSize(320, 240, 320, 240, 320, 1280, 900);
+  // Large at 1280 x 900: 90 % of the height; the area's 660 by the ratio
+  // gives 931, which the aspect rule brings to 875.
+  f = FilmLargeSize(320, 240, 320, 660, 320, 1280, 900);
   EXPECT_EQ(f.Height, 810);
-  EXPECT_EQ(f.Width, 371);
+  EXPECT_EQ(f.Width, 875);
+  // Capped at 90 % of the main window's width first.
+  f = FilmLargeSize(1920, 800, 320, 660, 320, 1000, 900);
+  EXPECT_EQ(f.Width, 900);
   EXPECT_EQ(Utf8(PlayTitleText(u" Echo ", nullptr, true)), "Echo");
   const std::u16string artist = u"-";
   EXPECT_EQ(Utf8(PlayTitleText(u"Echo", &artist, true)), "Echo (-)");

@@ -20,6 +20,7 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/tests/SystemTesting.h"
 #include "engine/components/DVEQuery.h"
+#include "platform/os/Drives.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/EventLoop.h"
@@ -485,6 +486,7 @@ TEST_F(BookPlayer, TheFilmWindowAndItsLargeSize) {
     EXPECT_TRUE(fm->bt_maxmin->Visible());
     fm->bt_maxminxClick(fm);
     EXPECT_EQ(f.Height(), 810);
+    EXPECT_EQ(f.Width(), 875);
     EXPECT_TRUE(fm->vgb_size_large);
     Grab(f, "film-large");
     fm->bt_closexClick(fm);
@@ -492,14 +494,54 @@ TEST_F(BookPlayer, TheFilmWindowAndItsLargeSize) {
   frame->bts_book_readoneClick(frame.get());
   EXPECT_TRUE(played);
 
-  // A film whose file is missing: the form opens, the error shows, the
-  // form closes.
-  fs::remove(film);
-  Answer();
-  seams.driver.OnModal(u"fm2100", [&](vcl::TForm& f) { Pump([&] { return !f.Visible() || !boxes.empty(); }); });
+  // In German: the tiles and the title line in the language.
+  frame->SetBounds(0, 0, 1280, 800);
+  ops::SetCaption(frame->Named(u"pn_bott_lang"), u"DE");
+  frame->proc_load_multi_language(u"DE");
+  seams.driver.OnModal(u"fm2100", [&](vcl::TForm& f) {
+    played = Pump([&] { return Playing(); });
+    EXPECT_EQ(Utf8(fm->mp_yellow->Caption()), "Pause");
+    EXPECT_EQ(Utf8(fm->bt_close->Caption()), "Schließen");
+    Grab(f, "film-de");
+    fm->bt_closexClick(fm);
+  });
   frame->bts_book_readoneClick(frame.get());
-  EXPECT_TRUE(Shown("[M210001]"));
-  EXPECT_FALSE(fm->Visible());
+  EXPECT_TRUE(played);
+  ops::SetCaption(frame->Named(u"pn_bott_lang"), u"EN");
+  frame->proc_load_multi_language(u"EN");
+
+  // A film on a network file system counts as missing, as one that is
+  // gone does: the form opens, the error shows, the form closes, and the
+  // detail line is refreshed while the picture grid shows.
+  auto* grid = vcl::Make<vcl::TPanel>(u"dg_book_image", frame->pn_apps_overview, {.Bounds = {0, 0, 10, 10}});
+  frame->aps_global->SetPageIndex(0);
+  int refreshed = 0;
+  fm->RefreshDetailLine = [&] { ++refreshed; };
+  platform::SetFileSystemTypeHook(
+      [](const std::string& path) -> int64_t { return path.find("harbour") != std::string::npos ? 0x6969 : 0xEF53; });
+  for (const char* how : {"network", "missing"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "missing") {
+      platform::SetFileSystemTypeHook(nullptr);
+      fs::remove(film);
+    }
+    boxes.clear();
+    refreshed = 0;
+    Answer();
+    bool opened = false;
+    seams.driver.OnModal(u"fm2100", [&](vcl::TForm& f) {
+      opened = f.Visible();
+      Pump([&] { return !f.Visible() || !boxes.empty(); });
+    });
+    frame->bts_book_readoneClick(frame.get());
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Shown("[M210001]"));
+    EXPECT_FALSE(fm->Visible());
+    if (ops::Visible(grid)) {
+      EXPECT_GE(refreshed, 1);
+    }
+  }
+  platform::SetFileSystemTypeHook(nullptr);
 }
 
 TEST_F(BookPlayer, ThePlayerBarOnTheWindowInEnglishAndGerman) {
