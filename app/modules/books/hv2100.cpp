@@ -29,13 +29,26 @@ constexpr int32_t kHeader = 75;
 constexpr int32_t kStrip = 75;
 constexpr int32_t kFrame = 0x727272;
 
-// The main window's progress bars of the now-playing strips, the
-// overlay's while it shows.
-std::vector<pack::TMetroProgressBar*> MainBars(TMainWindowServices& w) {
-  std::vector<pack::TMetroProgressBar*> bars;
-  for (platform::TComponent* c : {w.Named(u"pb_progress_disc_1000"), w.Named(u"pb_progress_disc_1000q"),
-                                  w.OnOverlay(u"pb_progress_disc_1000q5000")})
-    if (auto* bar = dynamic_cast<pack::TMetroProgressBar*>(c)) bars.push_back(bar);
+// The main window's progress bars of the now-playing strips, and the
+// overlay's while it shows (a plain bar there).
+struct TBars {
+  std::vector<pack::TMetroProgressBar*> Metro;
+  vcl::TProgressBar* Overlay = nullptr;  // not owned
+  void SetRange(int32_t max) const {
+    for (pack::TMetroProgressBar* b : Metro) b->SetMin(0), b->SetMax(max);
+    if (Overlay) Overlay->SetMin(0), Overlay->SetMax(max);
+  }
+  void SetPosition(int32_t position) const {
+    for (pack::TMetroProgressBar* b : Metro) b->SetPosition(position);
+    if (Overlay) Overlay->SetPosition(position);
+  }
+};
+
+TBars MainBars(TMainWindowServices& w) {
+  TBars bars;
+  for (const char16_t* name : {u"pb_progress_disc_1000", u"pb_progress_disc_1000q"})
+    if (auto* bar = dynamic_cast<pack::TMetroProgressBar*>(w.Named(name))) bars.Metro.push_back(bar);
+  bars.Overlay = dynamic_cast<vcl::TProgressBar*>(w.OnOverlay(u"pb_progress_disc_1000q5000"));
   return bars;
 }
 
@@ -244,18 +257,13 @@ void Tfm2100::SetSeekTiles(bool on) {
 
 void Tfm2100::SetProgress(int32_t position) {
   pb_progress_2100->SetPosition(position);
-  if (TMainWindowServices* w = MainWindowServices())
-    for (pack::TMetroProgressBar* bar : MainBars(*w)) bar->SetPosition(position);
+  if (TMainWindowServices* w = MainWindowServices()) MainBars(*w).SetPosition(position);
 }
 
 void Tfm2100::SetProgressMax(int32_t max) {
   pb_progress_2100->SetMin(0);
   pb_progress_2100->SetMax(max);
-  if (TMainWindowServices* w = MainWindowServices())
-    for (pack::TMetroProgressBar* bar : MainBars(*w)) {
-      bar->SetMin(0);
-      bar->SetMax(max);
-    }
+  if (TMainWindowServices* w = MainWindowServices()) MainBars(*w).SetRange(max);
 }
 
 void Tfm2100::RefreshNowPlaying() {
@@ -338,10 +346,17 @@ bool Tfm2100::TryStart(TMainWindowServices& w) {
         ops::SetCaption(w.Named(name), u"");
         ops::SetVisible(w.Named(name), true);
       }
-      ops::SetVisible(w.OnOverlay(u"bts_disc_play_closeq5000"), false);
+      // The overlay's stop tile, hidden while the overlay shows, stops the
+      // player as the apps page's does.
+      if (vcl::TControl* stop = ops::Control(w.OnOverlay(u"bts_disc_play_closeq5000"))) {
+        stop->SetVisible(false);
+        stop->OnClick = [&w](TObject* s) {
+          if (w.bts_disc_play_closeClick) w.bts_disc_play_closeClick(s);
+        };
+      }
       for (const char16_t* name : {u"lb_playingnow", u"lb_playingnowq"})
         if (vcl::TControl* c = ops::Control(w.Named(name))) c->Font().SetColor(w.vgc_text);
-      for (pack::TMetroProgressBar* bar : MainBars(w)) bar->SetColor(w.vgc_text);
+      for (pack::TMetroProgressBar* bar : MainBars(w).Metro) bar->SetColor(w.vgc_text);
       RefreshNowPlaying();
     }
     const platform::TRect video = medplay->DisplayRect();
@@ -583,8 +598,10 @@ void Tfm2100::ShowTime(const std::u16string& pls_type) {
   pn_xtime->SetCaption(t.Remaining);
   if (TMainWindowServices* w = MainWindowServices()) {
     ops::SetCaption(w->Named(u"pn_ytime"), t.Bar);
-    for (pack::TMetroProgressBar* bar : MainBars(*w))
+    const TBars bars = MainBars(*w);
+    for (pack::TMetroProgressBar* bar : bars.Metro)
       if (bar->Parent() == nullptr || ops::Visible(bar->Parent())) bar->SetPosition(static_cast<int32_t>(position));
+    if (bars.Overlay) bars.Overlay->SetPosition(static_cast<int32_t>(position));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "app/modules/books/hv2100.h"
 #include "app/modules/books/hv9100.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/tests/SystemTesting.h"
 #include "engine/components/DVEQuery.h"
@@ -235,6 +236,9 @@ TEST_F(BookPlayer, PlayAllFromTheThirdGoesOnInListOrderAndEndsWhenEveryFileIsGon
   frame->bts_disc_play_nextClick(frame.get());
   ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
   EXPECT_TRUE(Shown("[M210001]"));
+  EXPECT_EQ(boxes.size(), 1u) << "one message for the whole list";
+  EXPECT_EQ(P().vgi_play_failures, 5) << "as many failed starts in a row as entries";
+  for (const TPlayEntry& e : P().vga_playlist) EXPECT_EQ(Utf8(e.State), "ERROR") << Utf8(e.Title);
   EXPECT_FALSE(P().vgb_disc_playing);
   EXPECT_EQ(fm->medplay->Mode(), vcl::mpNotReady);
   Tick();
@@ -542,6 +546,28 @@ TEST_F(BookPlayer, TheFilmWindowAndItsLargeSize) {
     }
   }
   platform::SetFileSystemTypeHook(nullptr);
+}
+
+TEST_F(BookPlayer, TheOverlayMirrorsTheStripAndItsStopTileClosesThePlayer) {
+  Tfm5000 overlay(nullptr, *frame);
+  overlay.Show();
+  ASSERT_NE(frame->OnOverlay(u"pn_metro_disc_listenq5000"), nullptr);
+  Select(ids[3]);
+  frame->bt_book_disc_playit_allClick(frame.get());
+  ASSERT_TRUE(Playing());
+  Tick();
+  EXPECT_TRUE(ops::Visible(frame->OnOverlay(u"pn_metro_disc_listenq5000")));
+  frame->FormResize(frame.get());
+  EXPECT_EQ(Utf8(ops::Caption(frame->OnOverlay(u"lb_playingnowq5000"))), Utf8(Caption(u"lb_playingnowq")));
+  EXPECT_THAT(Utf8(Caption(u"lb_playingnowq")), ::testing::HasSubstr("Deep Blue (-)."));
+  auto* bar = dynamic_cast<vcl::TProgressBar*>(frame->OnOverlay(u"pb_progress_disc_1000q5000"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Max(), static_cast<int32_t>(fm->medplay->Length()));
+  ASSERT_TRUE(Pump([&] { return bar->Position() > 0; }));
+  ops::Control(frame->OnOverlay(u"bts_disc_play_closeq5000"))->Click();
+  EXPECT_FALSE(P().vgb_disc_playing);
+  EXPECT_EQ(fm->medplay->Mode(), vcl::mpNotReady);
+  overlay.Hide();
 }
 
 TEST_F(BookPlayer, ThePlayerBarOnTheWindowInEnglishAndGerman) {
