@@ -6,6 +6,7 @@
 #include "app/modules/books/BookPlayRules.h"
 #include "app/modules/books/hv2100.h"
 #include "app/modules/books/hv9100.h"
+#include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "engine/components/DVEQuery.h"
@@ -415,6 +416,17 @@ TBookPlayer& InstallBookPlayer(TMainWindowServices& w) {
   };
   timer(u"tm_disc_play", 100, true, w.tm_disc_playTimer);
   timer(u"tm_play_walk", 125, false, w.tm_play_walkTimer);
+  // The frame's commands by name: the side menu's numbers and the books
+  // panel's tiles reach the player through them.
+  if (auto* frame = dynamic_cast<Tfm1000*>(&w)) {
+    frame->Slot(u"mm_book_play_oneClick") = [p](TObject*) { p->Activate_Menus_Actions(50111); };
+    frame->Slot(u"mm_book_play_allClick") = [p](TObject*) { p->Activate_Menus_Actions(50211); };
+    frame->Slot(u"mm_book_play_mixClick") = [p](TObject*) { p->Activate_Menus_Actions(50311); };
+    frame->Slot(u"bts_book_readoneClick") = w.bts_book_readoneClick;
+    frame->Slot(u"bt_book_disc_playit_allClick") = w.bt_book_disc_playit_allClick;
+    frame->Slot(u"bt_book_disc_playit_mixClick") = w.bt_book_disc_playit_mixClick;
+    frame->Slot(u"bts_disc_play_closeClick") = w.bts_disc_play_closeClick;
+  }
   // The overlay's stop tile mirrors the apps page's and stops as it does.
   if (vcl::TForm* overlay = w.FindForm(u"fm5000"))
     if (auto* stop = dynamic_cast<vcl::TControl*>(overlay->FindComponent(u"bts_disc_play_closeq5000")))

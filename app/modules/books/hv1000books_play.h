@@ -11,7 +11,11 @@
 // - bt_book_disc_playit_mixClick: the list in random steps;
 // - CheckIfDiscPlaying(id, "MODIFY" | "DELETE" | "LEND-YES" | "LEND-NO"):
 //   the play list kept up to date by the saves;
-// and reads the main window's PlayState for its marks and detail line.
+// and reads the main window's PlayState for its marks and detail line. The
+// frame's commands by name carry the same (bts_book_readoneClick,
+// bt_book_disc_playit_allClick, bt_book_disc_playit_mixClick,
+// bts_disc_play_closeClick), and the side menu's 50111, 50211 and 50311
+// run mm_book_play_oneClick, mm_book_play_allClick and mm_book_play_mixClick.
 #pragma once
 
 #include <cstdint>

@@ -422,6 +422,22 @@ TEST_F(BookPlayer, RecordChangesMoveOnOrCloseAndTheLockStopsThePlayer) {
   EXPECT_FALSE(P().vgb_disc_playing);
   EXPECT_EQ(fm->medplay->Mode(), vcl::mpNotReady);
 
+  // The side menu's play commands by the mode: all (50211) in "disc".
+  Select(ids[0]);
+  ExecuteSql(u"UPDATE hv_book_hist SET hv_book_hist_lend = 1");
+  EXPECT_TRUE(frame->Activate_Menus_Actions(50211));
+  EXPECT_EQ(P().vgi_play_mode, 2);
+  EXPECT_TRUE(Playing());
+  EXPECT_TRUE(frame->Activate_Menus_Actions(50111));
+  EXPECT_EQ(P().vgi_play_mode, 1);
+  EXPECT_EQ(P().vgi_play_count, 1);
+  EXPECT_TRUE(frame->Activate_Menus_Actions(50311));
+  EXPECT_EQ(P().vgi_play_mode, 3);
+  ShowMode(u"book");
+  EXPECT_TRUE(frame->Activate_Menus_Actions(50211));
+  EXPECT_EQ(P().vgi_play_mode, 3) << "play all is for discs only";
+  ShowMode(u"disc");
+
   // The lock's stop: the close slot stops and closes the player.
   Select(ids[0]);
   ExecuteSql(u"UPDATE hv_book_hist SET hv_book_hist_lend = 1");
