@@ -32,31 +32,25 @@ int32_t SoundOutputCount() {
 class TMediaPlayer::Engine {
  public:
   explicit Engine(TMediaPlayer& owner) : LOwner(owner) {
-    FPlayer.setAudioOutput(&FAudio);
-    FPlayer.setVideoOutput(&FSink);
     QObject::connect(
         &FSink, &QVideoSink::videoFrameChanged, &FContext, [this](const QVideoFrame& frame) { FrameArrived(frame); },
         Qt::QueuedConnection);
-    QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, &FContext, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia && !FLoading) LOwner.ReachedEnd();
-      if (s == QMediaPlayer::InvalidMedia && !FLoading) LOwner.Failed(u"the media is not playable");
-    });
-    QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, &FContext,
-                     [this](QMediaPlayer::Error, const QString& text) {
-                       FError = text.isEmpty() ? QStringLiteral("playback failed") : text;
-                       if (!FLoading) LOwner.Failed(FromQString(FError));
-                     });
+    MakePlayer();
   }
   ~Engine() {
-    FPlayer.setVideoOutput(static_cast<QObject*>(nullptr));
+    DropPlayer();
     // The surface belongs to the display's widget while it lives.
     delete FSurface.data();
   }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Loads the file; an empty text when it can be played, else why not.
+  // Loads the file into a player of its own: what GStreamer still has to
+  // say about the file before (a second error of a damaged one comes
+  // late) goes with the old player instead of failing this one. An empty
+  // text when it can be played, else why not.
   QString Load(const QString& path, QWidget* display) {
+    MakePlayer();
     FError.clear();
     FLoading = true;
     Output(display);
@@ -65,16 +59,16 @@ class TMediaPlayer::Engine {
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     auto settled = [this] {
-      const auto s = FPlayer.mediaStatus();
+      const auto s = FPlayer->mediaStatus();
       return !FError.isEmpty() || s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia ||
              s == QMediaPlayer::BufferedMedia;
     };
-    auto watch = QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+    auto watch = QObject::connect(FPlayer.get(), &QMediaPlayer::mediaStatusChanged, &loop, [&] {
       if (settled()) loop.quit();
     });
-    auto watchError = QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, &loop, [&] { loop.quit(); });
+    auto watchError = QObject::connect(FPlayer.get(), &QMediaPlayer::errorOccurred, &loop, [&] { loop.quit(); });
     const QDeadlineTimer deadline(kOpenLimitMs);
-    FPlayer.setSource(QUrl::fromLocalFile(path));
+    FPlayer->setSource(QUrl::fromLocalFile(path));
     if (!settled()) {
       limit.start(static_cast<int>(kOpenLimitMs));
       loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -82,11 +76,11 @@ class TMediaPlayer::Engine {
     QString failure;
     if (!FError.isEmpty())
       failure = FError;
-    else if (FPlayer.mediaStatus() == QMediaPlayer::InvalidMedia)
+    else if (FPlayer->mediaStatus() == QMediaPlayer::InvalidMedia)
       failure = QStringLiteral("the media is not playable");
     else if (!settled())
       failure = QStringLiteral("the media did not load in time");
-    else if (FPlayer.hasVideo())
+    else if (FPlayer->hasVideo())
       failure = Preroll(loop, limit, deadline);
     QObject::disconnect(watch);
     QObject::disconnect(watchError);
@@ -97,13 +91,13 @@ class TMediaPlayer::Engine {
 
   void Unload() {
     FLoading = true;
-    FPlayer.stop();
-    FPlayer.setSource(QUrl());
+    FPlayer->stop();
+    FPlayer->setSource(QUrl());
     FLoading = false;
     FError.clear();
   }
 
-  QMediaPlayer& Player() { return FPlayer; }
+  QMediaPlayer& Player() { return *FPlayer; }
   QSize VideoSize() const { return FVideoSize; }
   QWidget* Video() const { return FSurface.data(); }
 
@@ -118,7 +112,7 @@ class TMediaPlayer::Engine {
           if (FVideoSize.isValid()) loop.quit();
         },
         Qt::QueuedConnection);
-    FPlayer.pause();
+    FPlayer->pause();
     if (!FVideoSize.isValid() && !deadline.hasExpired() && FError.isEmpty()) {
       limit.start(static_cast<int>(deadline.remainingTime()));
       loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -172,12 +166,37 @@ class TMediaPlayer::Engine {
     const QImage& LFrame;  // not owned: the engine's last frame
   };
 
+  void MakePlayer() {
+    DropPlayer();
+    FPlayer = std::make_unique<QMediaPlayer>();
+    FPlayer->setAudioOutput(&FAudio);
+    FPlayer->setVideoOutput(&FSink);
+    QObject::connect(FPlayer.get(), &QMediaPlayer::mediaStatusChanged, &FContext, [this](QMediaPlayer::MediaStatus s) {
+      if (s == QMediaPlayer::EndOfMedia && !FLoading) LOwner.ReachedEnd();
+      if (s == QMediaPlayer::InvalidMedia && !FLoading) LOwner.Failed(u"the media is not playable");
+    });
+    QObject::connect(FPlayer.get(), &QMediaPlayer::errorOccurred, &FContext,
+                     [this](QMediaPlayer::Error, const QString& text) {
+                       FError = text.isEmpty() ? QStringLiteral("playback failed") : text;
+                       if (!FLoading) LOwner.Failed(FromQString(FError));
+                     });
+  }
+
+  void DropPlayer() {
+    if (!FPlayer) return;
+    QObject::disconnect(FPlayer.get(), nullptr, &FContext, nullptr);
+    FPlayer->stop();
+    FPlayer->setVideoOutput(static_cast<QObject*>(nullptr));
+    FPlayer->setAudioOutput(nullptr);
+    FPlayer.reset();
+  }
+
   // The outputs outlive the player, and the connections' context goes
   // first.
   TMediaPlayer& LOwner;  // not owned; owns this engine
   QAudioOutput FAudio;
   QVideoSink FSink;
-  QMediaPlayer FPlayer;
+  std::unique_ptr<QMediaPlayer> FPlayer;  // one a file (see Load)
   QObject FContext;
   QPointer<VideoSurface> FSurface;  // owned while its parent widget lives, which may delete it first
   QImage FFrameShown;

@@ -143,9 +143,16 @@ TEST_F(MediaPlayerTest, WhatCannotBePlayedRaisesAtOpenAndLeavesThePlayerClosed) 
     FPlayer->Pause();
     EXPECT_EQ(FPlayer->Mode(), mpNotReady);
   }
-  // The player opens a good file after all those.
-  OpenFile(Wav("good.wav"));
-  EXPECT_EQ(FPlayer->Mode(), mpStopped);
+  // The player opens a good file right after each bad one: what GStreamer
+  // says late about the bad file is not taken for the good one's failure.
+  const std::string good = Wav("good.wav");
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    FPlayer->SetFileName(Utf8ToUtf16(i % 2 ? empty : text));
+    EXPECT_THROW(FPlayer->Open(), EMCIDeviceError);
+    OpenFile(good);
+    EXPECT_EQ(FPlayer->Mode(), mpStopped);
+  }
   ProcessMessages();
   EXPECT_EQ(FFailures, 0);
 }
