@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QWidget>
 #include <filesystem>
 #include <system_error>
 
