@@ -74,6 +74,7 @@ constexpr KnownClass kClasses[] = {
     {"TPictureView", {false, false}},
     {"TReflectionImage", {false, false}},
     {"TTabbedPageControl", {false, false}},
+    {"TMediaPlayer", {false, false}},
 };
 
 // The room a caption has inside a control of fixed size: the control's

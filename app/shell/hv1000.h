@@ -105,6 +105,22 @@ class Tfm1000 : public TMainWindowServices {
   TMetroProgressBar* pb_progress_disc_1000q = nullptr;
   TMetroProgressBar* pb_progress_mainmenuq = nullptr;
   TPanel* pn_bott_lang = nullptr;  // the language in force (hidden)
+  // The stop tiles beside the two now-playing strips.
+  TMetroTile* bts_disc_play_close = nullptr;
+  TMetroTile* bts_disc_play_closeq = nullptr;
+  // The player bar at the bottom of the window (0 high and hidden while
+  // nothing plays), its running title, its time and its tiles.
+  TPanel* pn_bott_all_atop = nullptr;
+  TSmoothPanel* asp_bott_all_music = nullptr;
+  TPanel* pn_bott_all_music = nullptr;
+  TPanel* pn_play_filename = nullptr;
+  TPanel* pn_ytime = nullptr;
+  TMetroTile* bts_disc_play_play = nullptr;
+  TMetroTile* bts_disc_play_pause = nullptr;
+  TMetroTile* bts_disc_play_stop = nullptr;
+  TMetroTile* bts_disc_play_next = nullptr;
+  platform::vcl::TLabel* lb_stop_playing = nullptr;  // the stop tiles' hint
+  platform::vcl::TTimer* tm_play_walk = nullptr;
 
   // ---- Hidden state and carriers ----
   platform::vcl::TLabel* lb_dragstat = nullptr;  // "NS", "WE", "NWSE" or empty

@@ -330,6 +330,77 @@ void Tfm1000::Design() {
           {&lb_realdateq, &lb_realtimeq, &pn_bott_hintq, &lb_bott_hintq, &im_metro_statusbq, &im_metro_statusq,
            &pn_metro_disc_listenq, &lb_playingnowq, &pb_progress_disc_1000q, &pb_progress_mainmenuq});
 
+  // ---- The player bar and the stop tiles ----
+  const auto slotOf = [this](TNotifySlot TMainWindowServices::*member) {
+    return [this, member](TObject* sender) {
+      if (this->*member) (this->*member)(sender);
+    };
+  };
+  const pack::TTileColors barLook{.Color = kFrame, .BorderColor = kWhite, .TextColor = kWhite};
+  const pack::TTileColors barHover{.Color = kAccent, .BorderColor = kWhite, .TextColor = kWhite};
+  const pack::TTileColors barOff{.Color = kFrame, .BorderColor = 0x868686, .TextColor = 0x868686};
+  const auto stopTile = [&](const char16_t* name, vcl::TWinControl* where) {
+    return Make<TMetroTile>(name, where,
+                            {.Bounds = {100, 50, 22, 22},
+                             .Normal = barLook,
+                             .Hover = barHover,
+                             .Down = barHover,
+                             .Picture = u"im_media_stop",
+                             .TextRole = vcl::trByCode,
+                             .Visible = false,
+                             .Tag = 1000,
+                             .OnClick = slotOf(&TMainWindowServices::bts_disc_play_closeClick)});
+  };
+  bts_disc_play_close = stopTile(u"bts_disc_play_close", apn_global_bottom);
+  bts_disc_play_closeq = stopTile(u"bts_disc_play_closeq", asp_apps_global_bottom);
+  lb_stop_playing = HiddenLabel(this, u"lb_stop_playing", u"Stop playing", vcl::trTranslated);
+  pn_bott_all_atop = Make<TPanel>(u"pn_bott_all_atop", pn_metro_line,
+                                  {.Bounds = {0, 644, 1190, 0},
+                                   .Align = vcl::alBottom,
+                                   .BevelOuter = vcl::bvNone,
+                                   .Color = kFrame,
+                                   .Visible = false,
+                                   .Enabled = false});
+  asp_bott_all_music = Make<TSmoothPanel>(u"asp_bott_all_music", pn_bott_all_atop,
+                                          {.Align = vcl::alClient, .Fill = {.Color = kFrame, .BorderWidth = 0}});
+  pn_bott_all_music = Make<TPanel>(u"pn_bott_all_music", asp_bott_all_music,
+                                   {.Bounds = {3, 3, 1165, 27}, .BevelOuter = vcl::bvNone, .Color = kFrame});
+  const auto barTile = [&](const char16_t* name, int32_t left, const char16_t* caption,
+                           TNotifySlot TMainWindowServices::*slot) {
+    return Make<TMetroTile>(name, pn_bott_all_music,
+                            {.Bounds = {left, 1, 32, 24},
+                             .Normal = barLook,
+                             .Hover = barHover,
+                             .Down = barHover,
+                             .Disabled = barOff,
+                             .Caption = caption,
+                             .TextRole = vcl::trFixed,
+                             .Font = {.Name = u"Tahoma", .Size = 9, .Style = vcl::fsBold},
+                             .Tag = 1000,
+                             .OnClick = slotOf(slot)});
+  };
+  bts_disc_play_play = barTile(u"bts_disc_play_play", 4, u"\u25B6", &TMainWindowServices::bts_disc_play_playClick);
+  bts_disc_play_pause = barTile(u"bts_disc_play_pause", 40, u"\u2016", &TMainWindowServices::bts_disc_play_pauseClick);
+  bts_disc_play_stop = barTile(u"bts_disc_play_stop", 76, u"\u25A0", &TMainWindowServices::bts_disc_play_stopClick);
+  bts_disc_play_next =
+      barTile(u"bts_disc_play_next", 112, u"\u25B6\u25B6", &TMainWindowServices::bts_disc_play_nextClick);
+  pn_play_filename = Make<TPanel>(u"pn_play_filename", pn_bott_all_music,
+                                  {.Bounds = {156, 1, 930, 24},
+                                   .BevelOuter = vcl::bvNone,
+                                   .Alignment = vcl::taLeftJustify,
+                                   .TextRole = vcl::trByCode,
+                                   .Color = kFrame,
+                                   .Font = {.Name = u"Tahoma", .Size = 10, .Color = kWhite}});
+  pn_ytime = Make<TPanel>(u"pn_ytime", pn_bott_all_music,
+                          {.Bounds = {1095, 1, 66, 24},
+                           .BevelOuter = vcl::bvNone,
+                           .TextRole = vcl::trByCode,
+                           .Color = kFrame,
+                           .Font = {.Name = u"Tahoma", .Size = 10, .Color = kWhite}});
+  tm_play_walk = Make<vcl::TTimer>(
+      u"tm_play_walk", this,
+      {.Interval = 125, .Enabled = false, .OnTimer = slotOf(&TMainWindowServices::tm_play_walkTimer)});
+
   // ---- The screen's and the application's hooks ----
   OnMyScreenFormChange = Bind(this, &Tfm1000::ScreenFormChange);
   AppMessage = Bind(this, &Tfm1000::ApplicationMessage);

@@ -84,7 +84,10 @@ void Tfm1000::FormResize(TObject*) {
   // 5. The metro layer.
   if (apn_global->Visible()) {
     apn_global->SetBounds(apn_global->Left(), apn_global->Top(), ClientWidth(), ClientHeight());
-    apn_global_bottom->SetBounds(0, apn_global->Height() - pn_metro_top->Height() - 80, apn_global->Width(), 80);
+    // The player bar, while it shows, takes its height off the bottom.
+    const int32_t playerBar = pn_bott_all_atop->Visible() ? pn_bott_all_atop->Height() : 0;
+    apn_global_bottom->SetBounds(0, apn_global->Height() - pn_metro_top->Height() - playerBar - 80, apn_global->Width(),
+                                 80);
     pn_global_main_panel->SetBounds(pn_global_main_panel->Left(), pn_global_main_panel->Top(),
                                     aps_global->Width() - pn_global_main_panel->Left() - 35,
                                     aps_global->Height() - apn_global_bottom->Height() - pn_global_main_panel->Top());

@@ -370,6 +370,10 @@ constexpr TMenuAction kMenuActions[] = {
     {20471, u"lb_plan_data_reportClick"},
     {20571, u"lb_plan_data_exportClick"},
     {20591, u"mm_plan_deta_show_pageClick"},
+    // Books, music and films: read or play one, play all, play mixed.
+    {50111, u"mm_book_play_oneClick"},
+    {50211, u"mm_book_play_allClick"},
+    {50311, u"mm_book_play_mixClick"},
 };
 
 }  // namespace

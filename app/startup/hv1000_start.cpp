@@ -624,6 +624,8 @@ void FormActivate(TMainWindowServices&) {
 void mm_file_passwordClick(TMainWindowServices& w) {
   ops::Repaint(w.Named(u"bts_lock"));
   if (!w.Visible() || !dm9000 || !PasswordSet()) return;
+  // A locked program plays nothing: the discs' player stops and closes.
+  if (w.bts_disc_play_closeClick) w.bts_disc_play_closeClick(&w);
   // The lock tile shows itself pressed and closed while the window goes.
   if (auto* tile = dynamic_cast<platform::pack::TMetroTile*>(w.Named(u"tile_lock"))) {
     tile->SetColor(w.vgc_down);

@@ -31,6 +31,7 @@
 #include "app/system/DateCaptions.h"
 #include "app/system/FormLinks.h"
 #include "app/system/MultiTexts.h"
+#include "app/system/PlayState.h"
 #include "platform/net/Http.h"
 #include "platform/os/Settings.h"
 #include "platform/rtl/Format.h"
@@ -397,6 +398,18 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot mm_file_exitClick;
   // The track the music panel plays (unset: none).
   std::function<std::u16string()> NowPlayingTrack;
+  // The discs' play list and the player's state; the player bar's and the
+  // books panel's play commands, and the play list kept up to date by the
+  // book saves ("MODIFY", "DELETE", "LEND-YES", "LEND-NO"; the result is 1).
+  TPlayState PlayState;
+  TNotifySlot bts_disc_play_playClick;
+  TNotifySlot bts_disc_play_stopClick;
+  TNotifySlot bts_disc_play_nextClick;
+  TNotifySlot tm_play_walkTimer;
+  TNotifySlot bts_book_readoneClick;
+  TNotifySlot bt_book_disc_playit_allClick;
+  TNotifySlot bt_book_disc_playit_mixClick;
+  std::function<int32_t(int32_t vpi_id, const std::u16string& vls_action)> CheckIfDiscPlaying;
   // The ID of the current row of a module's list query
   // ("quhv_book_data_recs", "quhv_comp_data_recs", "quhv_medc_data_recs"),
   // which the module fills; unset or nullopt: no record.
