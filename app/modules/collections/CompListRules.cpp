@@ -210,4 +210,22 @@ std::u16string FreeHint(const std::u16string& hint, const std::u16string& additi
   return hint + u" " + addition;
 }
 
+TCompCommands CompCommandStates(const TCompListState& s) {
+  const bool rows = s.Count > 0;
+  return {.Record = rows,
+          .New = true,
+          .Report = rows && s.ReportReady,
+          .Export = rows && s.ExportReady,
+          .MapAll = rows && s.MapAllReady,
+          .Search = rows || s.FindOpen,
+          .Letters = rows,
+          .ViewSwitch = rows,
+          .BackToList = !rows && !s.FindOpen && s.PictureView,
+          .GridShown = rows};
+}
+
+TSupplierTiles CompSupplierTiles(bool supplierKnown, const TCompListState& s) {
+  return {.Map = supplierKnown && s.MapReady, .Weather = supplierKnown && s.WeatherAllowed && s.WeatherReady};
+}
+
 }  // namespace dovra

@@ -134,4 +134,38 @@ int32_t CompItemFormWidth(bool hasPicture);
 // A hint of the fourth collection: hint + " " + the addition.
 std::u16string FreeHint(const std::u16string& hint, const std::u16string& addition);
 
+// What the count leaves enabled and shown, from the list's row count and
+// the panel's state. Commands whose form or service is not there yet stay
+// off whatever the count.
+struct TCompListState {
+  int64_t Count = 0;
+  bool FindOpen = false;        // the find bar shows
+  bool PictureView = false;     // the collection's view is "I"
+  bool WeatherAllowed = false;  // vgb_meteo_ok
+  bool ReportReady = false;     // a report chooser stands behind the command
+  bool ExportReady = false;     // the view export is set
+  bool MapReady = false;        // the one-address map form exists
+  bool MapAllReady = false;     // the map of all listed items exists
+  bool WeatherReady = false;    // the weather service is set
+};
+struct TCompCommands {
+  bool Record = false;  // view, modify, copy, delete, web site, move, history, the tool buttons
+  bool New = true;
+  bool Report = false, Export = false;
+  bool MapAll = false;
+  bool Search = false;      // the find tile
+  bool Letters = false;     // the letter tiles and the rating tile follow the view command
+  bool ViewSwitch = false;  // the list and pictures switch
+  bool BackToList = false;  // an empty picture view goes back to the list
+  bool GridShown = false;   // in the list view: the grid, else the no-entries detail line
+};
+TCompCommands CompCommandStates(const TCompListState& s);
+
+// The supplier tiles of the selected item: the map and the weather, which
+// the side menu's slots 18 and 20 and the weather timer follow.
+struct TSupplierTiles {
+  bool Map = false, Weather = false;
+};
+TSupplierTiles CompSupplierTiles(bool supplierKnown, const TCompListState& s);
+
 }  // namespace dovra

@@ -269,5 +269,55 @@ TEST(CompListRules, MapAddressAndText) {
   EXPECT_EQ(ShownState(u" Bavaria "), u"Bavaria");
 }
 
+TEST(CompListRules, CommandStatesByCountAndState) {
+  const TCompListState ready{.ReportReady = true, .ExportReady = true, .MapReady = true, .MapAllReady = true};
+  struct Case {
+    const char* Name;
+    TCompListState State;
+    std::string Expected;  // record new report export mapall search letters switch back grid
+  };
+  const auto with = [&](int64_t count, bool find, bool pictures, bool others = true) {
+    TCompListState s = others ? ready : TCompListState{};
+    s.Count = count;
+    s.FindOpen = find;
+    s.PictureView = pictures;
+    return s;
+  };
+  const std::vector<Case> cases{
+      {"empty list", with(0, false, false), "0100000000"},
+      {"empty, find bar open", with(0, true, false), "0100010000"},
+      {"empty picture view", with(0, false, true), "0100000010"},
+      // The bar open keeps the pictures: its text may bring rows back.
+      {"empty picture view, find bar open", with(0, true, true), "0100010000"},
+      {"one row", with(1, false, false), "1111111101"},
+      {"many rows in pictures", with(2500, false, true), "1111111101"},
+      // Report, export and the map of all wait for what stands behind them.
+      {"rows, nothing behind the commands", with(3, false, false, false), "1100011101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCompCommands k = CompCommandStates(c.State);
+    std::string got;
+    for (bool b :
+         {k.Record, k.New, k.Report, k.Export, k.MapAll, k.Search, k.Letters, k.ViewSwitch, k.BackToList, k.GridShown})
+      got += b ? '1' : '0';
+    EXPECT_EQ(got, c.Expected);
+  }
+}
+
+TEST(CompListRules, SupplierTilesNeedAKnownAddressAndTheirService) {
+  TCompListState s{.Count = 3, .WeatherAllowed = true, .MapReady = true, .WeatherReady = true};
+  EXPECT_TRUE(CompSupplierTiles(true, s).Map);
+  EXPECT_TRUE(CompSupplierTiles(true, s).Weather);
+  EXPECT_FALSE(CompSupplierTiles(false, s).Map);
+  EXPECT_FALSE(CompSupplierTiles(false, s).Weather);
+  s.WeatherAllowed = false;
+  EXPECT_TRUE(CompSupplierTiles(true, s).Map);
+  EXPECT_FALSE(CompSupplierTiles(true, s).Weather);
+  s = {.Count = 3, .WeatherAllowed = true};
+  EXPECT_FALSE(CompSupplierTiles(true, s).Map);
+  EXPECT_FALSE(CompSupplierTiles(true, s).Weather);
+}
+
 }  // namespace
 }  // namespace dovra
