@@ -228,4 +228,41 @@ TSupplierTiles CompSupplierTiles(bool supplierKnown, const TCompListState& s) {
   return {.Map = supplierKnown && s.MapReady, .Weather = supplierKnown && s.WeatherAllowed && s.WeatherReady};
 }
 
+const TCompCollection& CompCollection(std::u16string_view mode) {
+  static const TCompCollection kCollections[] = {
+      {u"comp", u"bts_comp", u"asp_10006b", 10006, u"im_comp_comp_top", u"mm_comp_deta", u"lb_view_comp",
+       u"lb_view_comp", u"mm_comp", u"lb_scorecom1", u"hv_syst_master_last_order_comp", u"comp_data", u"bts_compClick",
+       u"comp_hist"},
+      {u"wine", u"bts_wine", u"asp_10007b", 10007, u"im_comp_wine_top", u"mm_wine_deta", u"lb_view_wine",
+       u"lb_view_wine", u"mm_wine", u"lb_scorewin1", u"hv_syst_master_last_order_wine", u"wine_data", u"bts_wineClick",
+       u"wine_hist"},
+      {u"post", u"bts_post", u"asp_10008b", 10008, u"im_comp_post_top", u"mm_post_deta", u"lb_view_post",
+       u"lb_view_post", u"mm_post", u"lb_scorepos1", u"hv_syst_master_last_order_post", u"post_data", u"bts_postClick",
+       u"post_hist"},
+      {u"free", u"", u"", 0, u"im_free_chosen_64", u"mm_post_deta", u"", u"lb_view_post", u"lb_plan_entry_more",
+       u"lb_plan_entry_one", u"hv_syst_master_last_order_free", u"free_data", u"bts_freeClick", u"free_hist"},
+  };
+  for (const TCompCollection& c : kCollections)
+    if (c.Mode == mode) return c;
+  return kCollections[0];
+}
+
+TCommandTexts CompCommandTexts(std::u16string_view mode, std::u16string_view command) {
+  const TCompCollection& c = CompCollection(mode);
+  const std::u16string item = std::u16string(c.Menu) + u"_" + std::u16string(command);
+  TCommandTexts texts{.Caption = item, .Hint = item};
+  if (command == u"hist") texts.Caption = mode == u"wine" ? u"mm_wine_deta_hist" : u"mm_comp_deta_hist";
+  if (c.Mode != u"free") return texts;
+  static constexpr std::pair<std::u16string_view, std::u16string_view> kFreeHints[] = {
+      {u"view", u"lb_free_data_recview"},  {u"new", u"lb_free_data_recnew"},    {u"mod", u"lb_free_data_recmod"},
+      {u"del", u"lb_free_data_recdel"},    {u"export", u"lb_free_data_export"}, {u"report", u"lb_free_data_report"},
+      {u"search", u"lb_free_data_search"}, {u"move", u"lb_free_data_move"},     {u"hist", u"lb_free_data_history"},
+      {u"import", u"lb_free_deta_import"}};
+  for (const auto& [name, label] : kFreeHints)
+    if (name == command) texts.Hint = label;
+  for (std::u16string_view nav : {u"first", u"prev", u"next", u"last"})
+    if (nav == command) texts = {.Caption = item, .Hint = u"mm_bank_maint_" + std::u16string(nav), .Addition = true};
+  return texts;
+}
+
 }  // namespace dovra

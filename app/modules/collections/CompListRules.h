@@ -168,4 +168,31 @@ struct TSupplierTiles {
 };
 TSupplierTiles CompSupplierTiles(bool supplierKnown, const TCompListState& s);
 
+// What differs between the four collections, by their names on the main
+// window and in the settings row. "free" has no button or side-menu entry
+// of its own, takes the stamps' menu for its captions, and names itself
+// with the fourth collection's chosen name (no view label).
+struct TCompCollection {
+  std::u16string_view Mode, Button, SideEntry;
+  int32_t SideTag = 0;
+  std::u16string_view HeaderPicture, Menu, ViewLabel, StatusView, Plural, Singular, LastOrder, FindView, Click,
+      HistoryDetour;
+};
+// The collection of the mode; any other mode reads as "comp".
+const TCompCollection& CompCollection(std::u16string_view mode);
+
+// Where a panel command's caption and hint are read (component names of
+// the main window, tag 0 the caption and 1 the hint): the collection's
+// menu item mm_<menu>_<command> ("view", "new", "mod", "del", "export",
+// "report", "webs", "search", "import", "move", "hist", "first", "prev",
+// "next", "last"). The fourth collection reads its hints from its hidden
+// labels, but the web site's; its navigation hints are the bank's with
+// the addition (Addition set). The history's caption is the wine's own
+// item for "wine", the computers' for the others.
+struct TCommandTexts {
+  std::u16string Caption, Hint;
+  bool Addition = false;  // the hint + " " + lb_free_data_addition's text
+};
+TCommandTexts CompCommandTexts(std::u16string_view mode, std::u16string_view command);
+
 }  // namespace dovra

@@ -319,5 +319,62 @@ TEST(CompListRules, SupplierTilesNeedAKnownAddressAndTheirService) {
   EXPECT_FALSE(CompSupplierTiles(true, s).Weather);
 }
 
+TEST(CompListRules, EachCollectionsNames) {
+  const TCompCollection& wine = CompCollection(u"wine");
+  EXPECT_EQ(wine.Button, u"bts_wine");
+  EXPECT_EQ(wine.SideEntry, u"asp_10007b");
+  EXPECT_EQ(wine.SideTag, 10007);
+  EXPECT_EQ(wine.HeaderPicture, u"im_comp_wine_top");
+  EXPECT_EQ(wine.LastOrder, u"hv_syst_master_last_order_wine");
+  EXPECT_EQ(wine.Singular, u"lb_scorewin1");
+  const TCompCollection& free = CompCollection(u"free");
+  EXPECT_EQ(free.Button, u"");
+  EXPECT_EQ(free.SideTag, 0);
+  EXPECT_EQ(free.Menu, u"mm_post_deta");
+  EXPECT_EQ(free.ViewLabel, u"");
+  EXPECT_EQ(free.StatusView, u"lb_view_post");
+  EXPECT_EQ(free.Plural, u"lb_plan_entry_more");
+  EXPECT_EQ(free.HistoryDetour, u"free_hist");
+  EXPECT_EQ(CompCollection(u"book").Mode, u"comp");
+  // Each mode's own names carry its mode.
+  for (const char16_t* mode : {u"comp", u"wine", u"post", u"free"}) {
+    const TCompCollection& c = CompCollection(mode);
+    EXPECT_EQ(c.Mode, mode);
+    EXPECT_NE(c.LastOrder.find(mode), std::u16string_view::npos);
+    EXPECT_EQ(c.FindView, std::u16string(mode) + u"_data");
+    EXPECT_EQ(c.Click, u"bts_" + std::u16string(mode) + u"Click");
+  }
+}
+
+TEST(CompListRules, CommandTextsByCollection) {
+  struct Case {
+    std::u16string_view Mode, Command, Caption, Hint;
+    bool Addition;
+  };
+  const std::vector<Case> cases{
+      {u"comp", u"view", u"mm_comp_deta_view", u"mm_comp_deta_view", false},
+      {u"wine", u"del", u"mm_wine_deta_del", u"mm_wine_deta_del", false},
+      {u"post", u"first", u"mm_post_deta_first", u"mm_post_deta_first", false},
+      {u"wine", u"hist", u"mm_wine_deta_hist", u"mm_wine_deta_hist", false},
+      {u"post", u"hist", u"mm_comp_deta_hist", u"mm_post_deta_hist", false},
+      {u"comp", u"hist", u"mm_comp_deta_hist", u"mm_comp_deta_hist", false},
+      // The fourth collection: the stamps' captions, its own hints.
+      {u"free", u"view", u"mm_post_deta_view", u"lb_free_data_recview", false},
+      {u"free", u"report", u"mm_post_deta_report", u"lb_free_data_report", false},
+      {u"free", u"hist", u"mm_comp_deta_hist", u"lb_free_data_history", false},
+      {u"free", u"import", u"mm_post_deta_import", u"lb_free_deta_import", false},
+      {u"free", u"webs", u"mm_post_deta_webs", u"mm_post_deta_webs", false},
+      {u"free", u"last", u"mm_post_deta_last", u"mm_bank_maint_last", true},
+      {u"free", u"first", u"mm_post_deta_first", u"mm_bank_maint_first", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Mode.begin(), c.Mode.end()) + " " + std::string(c.Command.begin(), c.Command.end()));
+    const TCommandTexts t = CompCommandTexts(c.Mode, c.Command);
+    EXPECT_EQ(t.Caption, c.Caption);
+    EXPECT_EQ(t.Hint, c.Hint);
+    EXPECT_EQ(t.Addition, c.Addition);
+  }
+}
+
 }  // namespace
 }  // namespace dovra
