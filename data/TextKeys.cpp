@@ -15,6 +15,9 @@ constexpr ComputedKeys kComputed[] = {
     {"lb_dovra_date", "1000", 101, 112, "month names"},
     {"lb_dovra_day", "1000", 101, 107, "weekday names"},
     {"cx_plan_data_layout", "1000", 100, 103, "calendar layout names"},
+    {"cx_comp_data_layout", "1000", 100, 103, "computer layout names"},
+    {"cx_comp_data_layout", "1000", 200, 203, "wine layout names"},
+    {"cx_comp_data_layout", "1000", 300, 303, "stamp layout names"},
 };
 
 // Step by step as the program entry makes them, after the first three.

@@ -91,6 +91,11 @@ class TMainWindowServices : public platform::vcl::TForm {
   bool vgb_validate_clicks = false;  // confirmations and information boxes on
   bool vgb_page_changing = false;
   bool vgb_grid_loading = false;
+  // The collection import form fills its staging rows from a file (no
+  // recount of the selected rows meanwhile), and the rows last counted as
+  // selected.
+  bool vgb_comp_import_filling = false;
+  int32_t vgi_import_selected = 0;
   std::u16string vgs_action;  // the mode a record form opens in ("plannew", "plancopy" ...)
   bool vgb_hint_hold = false;
   // The start screen's tiles show the hourglass, not the hand (a search runs).

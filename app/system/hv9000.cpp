@@ -31,10 +31,8 @@ bool MainBarsShow(TMainWindowServices& w) {
   return w.Visible() || w.LinkedVisible<TMaintenanceFormLink>();
 }
 
-// The four navigation buttons after a scroll: at the first record first and
-// previous off, at the end next and last off, nothing to move through all
-// off; a list of at most one record is nudged so that its grid redraws.
-// Returns false when the list is empty.
+}  // namespace
+
 bool SetNavigation(TMainWindowServices& w, platform::TDataSet& d, TComponent* grid, TComponent* first,
                    TComponent* previous, TComponent* next, TComponent* last) {
   const auto nudge = [&] {
@@ -54,8 +52,6 @@ bool SetNavigation(TMainWindowServices& w, platform::TDataSet& d, TComponent* gr
   }
   return true;
 }
-
-}  // namespace
 
 Tdm9000::Tdm9000(TComponent* owner) : TDataModule(owner) {
   if (dm9000) throw platform::EComponentError(u"The system data module dm9000 exists already");

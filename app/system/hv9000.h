@@ -140,4 +140,15 @@ class Tdm9000 : public platform::TDataModule {
 // The system data module while it exists (not owned), else nullptr.
 extern Tdm9000* dm9000;
 
+class TMainWindowServices;
+
+// The four navigation buttons after a scroll of a list, each step after
+// the other: at the first record first and previous off, at the end next
+// and last off, nothing to move through all off; a list of at most one
+// record is nudged so that its grid redraws. The caller enables the four
+// first. Returns false when the list is empty.
+bool SetNavigation(TMainWindowServices& w, platform::TDataSet& d, platform::TComponent* grid,
+                   platform::TComponent* first, platform::TComponent* previous, platform::TComponent* next,
+                   platform::TComponent* last);
+
 }  // namespace dovra
