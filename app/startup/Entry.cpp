@@ -1,6 +1,7 @@
 #include "app/startup/Entry.h"
 
 #include "app/modules/bank/hv9500.h"
+#include "app/modules/books/hv1000book.h"
 #include "app/modules/books/hv1110.h"
 #include "app/modules/books/hv9100.h"
 #include "app/modules/calendar/hv1000plan.h"
@@ -183,6 +184,7 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     }
     // The calendar's panel needs its data module, made by the table above.
     if (dm9600) InstallPlanPanel(*main, *dm9600);
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9100) InstallBookPanel(*frame, *dm9100);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();
