@@ -4,7 +4,9 @@
 -- name, whatever the order here: every list layout returns ID, Title,
 -- Author, Bookform, Content, Series, Owner, Reference and mylend (0 while
 -- lent), and the marks' Electronic and Imageyn. The look-ups are left
--- joins on their unique keys, so a record missing one still lists.
+-- joins on their unique keys, so a record missing one still lists. The
+-- label layouts put To_print first: the grid's yes and no texts are those
+-- of the first field.
 
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
   ('book', 'book by title', '1', 100, 0, 'select
@@ -302,7 +304,7 @@ where hi.hv_book_hist_disc = "film"
 order by hi.hv_book_hist_lend, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
   ('book', 'book labels', '2', 100, 0, 'select
-hv_book_label_id ID, hv_book_label_to_print To_print, hv_book_label_title Title, hv_book_label_author Author,
+hv_book_label_to_print To_print, hv_book_label_id ID, hv_book_label_title Title, hv_book_label_author Author,
 hv_book_label_registered Registered, hv_book_label_printed Printed, hv_book_label_owner Owner,
 hv_book_label_reference Reference
 from hv_book_label
@@ -310,7 +312,7 @@ where hv_book_label_disc = "book"
 order by hv_book_label_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
   ('disc', 'disc labels', '2', 100, 0, 'select
-hv_book_label_id ID, hv_book_label_to_print To_print, hv_book_label_title Title, hv_book_label_author Author,
+hv_book_label_to_print To_print, hv_book_label_id ID, hv_book_label_title Title, hv_book_label_author Author,
 hv_book_label_registered Registered, hv_book_label_printed Printed, hv_book_label_owner Owner,
 hv_book_label_reference Reference
 from hv_book_label
@@ -318,7 +320,7 @@ where hv_book_label_disc = "disc"
 order by hv_book_label_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
   ('film', 'film labels', '2', 100, 0, 'select
-hv_book_label_id ID, hv_book_label_to_print To_print, hv_book_label_title Title, hv_book_label_author Author,
+hv_book_label_to_print To_print, hv_book_label_id ID, hv_book_label_title Title, hv_book_label_author Author,
 hv_book_label_registered Registered, hv_book_label_printed Printed, hv_book_label_owner Owner,
 hv_book_label_reference Reference
 from hv_book_label

@@ -94,7 +94,14 @@ void TBookPanel::ModeEntry(const std::u16string& mode, const char16_t* sideMenu,
     FWindow.Manage_Menu_1000(command, u"click");
   lb_book_data_maincaption->SetCaption(Caption(sideMenu));
   lb_book_data_subcaption->SetCaption(Caption(u"lb_loaddata"));
-  CopyCaptionHint(u"bts_book_copy", u"bts_comp_copy");
+  // The collections' copy tile carries the caption; until that panel is
+  // built its texts are read by key.
+  if (Named(u"bts_comp_copy")) {
+    CopyCaptionHint(u"bts_book_copy", u"bts_comp_copy");
+  } else {
+    SetCaption(u"bts_book_copy", FWindow.TextByKey(u"bts_comp_copy", 1000, 0));
+    ops::SetHint(Named(u"bts_book_copy"), FWindow.TextByKey(u"bts_comp_copy", 1000, 1));
+  }
   proc_book_Open_Queries(nullptr);
   if (mode == u"book") pc_book->SetActivePageIndex(0);
   lb_view_bookClick(nullptr);

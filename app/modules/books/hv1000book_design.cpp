@@ -30,6 +30,8 @@ constexpr int32_t kTileWidth = 84;
 constexpr int32_t kTileHeight = 30;
 constexpr int32_t kBarHeight = 30;
 constexpr int32_t kLetterHeight = 22;
+// The column titles on the grids' light title row.
+constexpr vcl::TColor kTitleText = 0x404040;
 
 // Labels that carry a mode's texts for the tiles and menus (never shown).
 constexpr const char16_t* kListCarriers[] = {
@@ -111,12 +113,13 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                               .BevelOuter = vcl::bvNone,
                               .Color = frame,
                               .Font = {.Color = text}});
+  // A white band (the frame's restyling) with the count in the frame's grey.
   pn_book_score = Make<TPanel>(u"pn_book_score", right,
                                {.Bounds = {6, 2, kRightWidth - 12, 20},
                                 .BevelOuter = vcl::bvNone,
                                 .TextRole = vcl::trByCode,
                                 .Color = frame,
-                                .Font = {.Color = text}});
+                                .Font = {.Color = frame}});
   cx_book_data_layout = Make<vcl::TComboBox>(u"cx_book_data_layout", right,
                                              {.Bounds = {6, 24, kRightWidth - 12, 22},
                                               .Style = vcl::csDropDownList,
@@ -271,7 +274,7 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                      .TitleRowHeight = 20,
                                      .BorderStyle = vcl::bsNone,
                                      .FixedColor = 0xF1F1F1,
-                                     .TitleFont = {.Color = text},
+                                     .TitleFont = {.Color = kTitleText},
                                      .Columns = columns,
                                      .TextRole = vcl::trByCode,
                                      .Color = frame,
@@ -301,9 +304,11 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                        .Cursor = vcl::crHandPoint});
   lb_book_data_maincaption =
       Make<TLabel>(u"lb_book_data_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
+  // The count line beside the letters: the frame's page title holds the
+  // head's left.
   lb_book_data_subcaption =
-      Make<TLabel>(u"lb_book_data_subcaption", pn_book_head,
-                   {.Bounds = {8, 8, 400, 18}, .TextRole = vcl::trByCode, .Font = {.Color = text}});
+      Make<TLabel>(u"lb_book_data_subcaption", letters,
+                   {.Bounds = {600, 3, 400, 16}, .TextRole = vcl::trByCode, .Color = frame, .Font = {.Color = text}});
 }
 
 void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
@@ -322,8 +327,8 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                      {.Bounds = {6, 2, kRightWidth - 12, 20},
                                       .BevelOuter = vcl::bvNone,
                                       .TextRole = vcl::trByCode,
-                                      .Color = frame,
-                                      .Font = {.Color = text}});
+                                      .Color = kTheme.vgc_text,
+                                      .Font = {.Color = frame}});
   cx_book_label_layout = Make<vcl::TComboBox>(u"cx_book_label_layout", right,
                                               {.Bounds = {6, 24, kRightWidth - 12, 22},
                                                .Style = vcl::csDropDownList,
@@ -401,6 +406,7 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                       .TitleRowHeight = 20,
                                       .BorderStyle = vcl::bsNone,
                                       .FixedColor = 0xF1F1F1,
+                                      .TitleFont = {.Color = kTitleText},
                                       .Columns = columns,
                                       .TextRole = vcl::trByCode,
                                       .Color = kTheme.vgc_grid1,

@@ -111,7 +111,9 @@ void TBookPanel::SetRating(bool hovering) {
   const int32_t stars = Stars();
   bts_book_like->SetCaption(
       books::RatingCaption(stars, FWindow.TextByKey(u"lb_stars1", 1040, 0), FWindow.TextByKey(u"lb_stars2", 1040, 0)));
-  ShowStorePicture(bts_book_like->Picture(), hovering ? u"im_emoi_kiss" : books::RatingFace(stars));
+  // The tile shows the face's 32-pixel twin.
+  ShowStorePicture(bts_book_like->Picture(),
+                   std::u16string(hovering ? u"im_emoi_kiss" : books::RatingFace(stars)) + u"32");
   ShownRatingFace = hovering ? u"im_emoi_kiss" : books::RatingFace(stars);
 }
 
@@ -133,7 +135,7 @@ void TBookPanel::bts_book_likeClick(TObject*) {
 
 void TBookPanel::bts_book_likeMouseEnter(TObject*) {
   FRatingHover = true;
-  ShowStorePicture(bts_book_like->Picture(), u"im_emoi_kiss");
+  ShowStorePicture(bts_book_like->Picture(), u"im_emoi_kiss32");
   ShownRatingFace = u"im_emoi_kiss";
 }
 
@@ -352,6 +354,7 @@ void TBookPanel::ds_book_data_recsDataChange(TObject*) {
   if (vcl::TForm* form = FWindow.FindForm(u"fm1110")) FWindow.proc_search_all_multi_text(1110, 0, form);
   std::u16string info = ops::Caption(FWindow.NamedOn(u"fm1110", u"lb_info"));
   if (info.empty()) info = FWindow.TextByKey(u"lb_info", 1110, 0);
+  if (info.empty()) info = FWindow.TextByKey(u"lb_info", 8600, 0);
   const books::TRowState row = RowState();
   const auto columns = books::DetailColumns(Position());
   std::array<std::u16string, 4> fields;

@@ -24,7 +24,16 @@ namespace dovra::testing {
 namespace {
 
 struct BookPanel : BookPanelFixture {
-  BookPanel() { panel->mm_book_deta_show_pageClick(nullptr); }
+  BookPanel() { OpenByTile(u"tile_book"); }
+  // The start tile slides the apps page in with the panel on it.
+  void OpenByTile(const char16_t* tile) {
+    frame->tile_infoClick(frame->NamedAs<TMetroTile>(tile));
+    for (int i = 0; i < 200 && frame->aps_global->Changing(); ++i) {
+      seams.clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
   std::vector<std::u16string> Titles() {
     std::vector<std::u16string> out;
     for (List().First(); !List().Eof(); List().Next()) out.push_back(Title());
@@ -87,14 +96,14 @@ TEST_F(BookPanel, EachModeOpensOnItsListWithItsLayoutsAndCount) {
   EXPECT_FALSE(Enabled(u"bts_book_report"));
   EXPECT_FALSE(Enabled(u"bts_book_export"));
   EXPECT_TRUE(Enabled(u"bts_book_view"));
-  Grab("fm1000-book-list");
+  Grab("book-list");
 
   panel->mm_disc_deta_show_pageClick(nullptr);
   EXPECT_EQ(panel->lb_book_data_subcaption->Caption(), u"2 " + platform::LowerCaseWide(Caption(u"lb_view_disc")));
   EXPECT_EQ(panel->pn_book_head->Caption(),
             Caption(u"lb_view_disc") + u" - " + panel->ts_book_data->Caption() + u" - Title");
   EXPECT_TRUE(ops::Visible(frame->FindComponent(u"bts_book_sync")));
-  Grab("fm1000-disc-list");
+  Grab("disc-list");
 
   // Films: none. The no-entries line shows, the record commands and the
   // letters are off, New stays on.
@@ -107,7 +116,7 @@ TEST_F(BookPanel, EachModeOpensOnItsListWithItsLayoutsAndCount) {
     EXPECT_FALSE(Enabled(off)) << Utf8(off);
   EXPECT_TRUE(Enabled(u"bts_book_new"));
   EXPECT_TRUE(Enabled(u"tb_recnew"));
-  Grab("fm1000-film-empty");
+  Grab("film-empty");
 }
 
 TEST_F(BookPanel, ALayoutIsStoredForItsModeOnlyAndNotWhileThePageChanges) {
@@ -147,7 +156,7 @@ TEST_F(BookPanel, TheFilterListsValueStaysAcrossARerunAndTheFindJoinsIt) {
             u"lower(content) LIKE \"%river%\" OR lower(series) LIKE \"%river%\" OR lower(reference) LIKE \"%river%\" "
             u"OR lower(owner) LIKE \"%river%\") AND author = \"Quist, Olaf\"");
   EXPECT_EQ(panel->lb_book_data_subcaption->Caption(), u"1 book (filtered)");
-  Grab("fm1000-book-find");
+  Grab("book-find");
   // Nothing found while typing: the bar stays open.
   panel->ed_book_find->SetText(u"nothing here");
   EXPECT_EQ(List().RecordCount(), 0);
@@ -202,7 +211,27 @@ TEST_F(BookPanel, TheListGridsRowsMarksAndSelection) {
   EXPECT_EQ(at(1, 60), QColor(178, 34, 34));
   EXPECT_EQ(at(2, 60), QColor(114, 114, 114));
   EXPECT_EQ(at(3, 60), QColor(134, 134, 134));
+  // The lent mark on Quiet Rivers (row 2) and the e-book's on Rain Notes
+  // (row 3), right in the first cell; none on Zebra Days.
+  const int32_t right = panel->gr_book_data->Columns()[0]->Width();
+  auto marked = [&](int32_t row) {
+    for (int32_t y = title + (row - 1) * h + 5; y < title + row * h - 4; ++y)
+      for (int32_t x = right - 12; x < right - 3; ++x)
+        if (image.pixelColor(x, y) == QColor(Qt::white)) return true;
+    return false;
+  };
+  EXPECT_TRUE(marked(2));
+  EXPECT_TRUE(marked(3));
+  EXPECT_FALSE(marked(4));
+  // The hovered row takes the hover colour, never under the scroll bar.
+  const int32_t y3 = title + 2 * h + 8;
+  panel->gr_book_dataMouseMove(nullptr, 0, 60, y3);
+  EXPECT_EQ(GridImage().pixelColor(60, title + 2 * h + 2), QColor(178, 34, 34));
+  panel->gr_book_dataMouseMove(nullptr, 0, panel->gr_book_data->ClientWidth() - 3, y3);
+  EXPECT_EQ(GridImage().pixelColor(60, title + 2 * h + 2), QColor(134, 134, 134));
+  panel->gr_book_dataMouseLeave(nullptr);
   // The grid read only the rows it shows.
+  ASSERT_FALSE(panel->PaintedRows.empty());
   for (int32_t recNo : panel->PaintedRows) EXPECT_LE(recNo, panel->gr_book_data->VisibleRowCount());
 }
 
@@ -269,13 +298,13 @@ TEST_F(BookPanel, ThePictureViewIsStoredAndAnEmptiedListGoesBackToTheGrid) {
   EXPECT_EQ(frame->vgs_view_book, u"I");
   EXPECT_EQ(MasterField(u"hv_syst_master_book_data_or_image"), 1);
   EXPECT_TRUE(panel->dg_book_image->Visible());
-  Grab("fm1000-book-pictures");
+  Grab("book-pictures");
   // Emptied with the find bar closed: back to the list, stored.
   Exec(u"DELETE FROM hv_book_hist WHERE hv_book_hist_disc = 'book'");
   panel->proc_book_data_exec_query(nullptr);
   EXPECT_EQ(frame->vgs_view_book, u"D");
   EXPECT_EQ(MasterField(u"hv_syst_master_book_data_or_image"), 0);
-  Grab("fm1000-book-empty");
+  Grab("book-empty");
 }
 
 TEST_F(BookPanel, CommandsOpenTheirFormsByNameAndNothingWhileThePageChanges) {
@@ -323,7 +352,7 @@ TEST_F(BookPanel, TheLabelPageListsTogglesAndGoesBackOnTheSameReference) {
   // Print waits for a host and its template.
   EXPECT_FALSE(Enabled(u"bts_book_label_print"));
   EXPECT_TRUE(Enabled(u"bts_book_label_del"));
-  Grab("fm1000-book-labels");
+  Grab("book-labels");
   panel->lb_book_label_toggle_ynClick(nullptr);
   EXPECT_EQ(labels.RecordCount(), 3);
   EXPECT_EQ(labels.FieldByName(u"Reference")->AsString(), u"Q-00000001");
@@ -458,6 +487,46 @@ TEST_F(BookPanel, SearchHitsAndLentAlertsOpenTheirForms) {
   hit->Command(*frame, OldRoads);
   EXPECT_EQ(shown, (std::vector<std::string>{"fm1180 Quiet Rivers", "fm1190 Old Roads"}));
   EXPECT_EQ(frame->ListRecordId(u"quhv_book_data_recs"), OldRoads);
+}
+
+}  // namespace
+}  // namespace dovra::testing
+
+namespace dovra::testing {
+namespace {
+
+// dvfixture's database of 200 records a mode: more rows than the grid
+// shows, so that the grid's window of records is smaller than the list.
+struct BookPanelOnFixture : BookPanelFixture {
+  BookPanelOnFixture() : BookPanelFixture(DOVRA_TEST_FIXTURE) {
+    frame->tile_infoClick(frame->NamedAs<TMetroTile>(u"tile_book"));
+    for (int i = 0; i < 200 && frame->aps_global->Changing(); ++i) {
+      seams.clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
+};
+
+TEST_F(BookPanelOnFixture, ALongListReadsOnlyTheRowsOnScreenThroughEveryLayout) {
+  dve::TDVEQuery& list = *dm->quhv_book_data_recs;
+  ASSERT_GT(list.RecordCount(), panel->gr_book_data->VisibleRowCount());
+  for (int32_t position = 0; position < 7; ++position) {
+    panel->cx_book_data_layout->SetItemIndex(position);
+    panel->cx_book_data_layoutChange(nullptr);
+    panel->PaintedRows.clear();
+    panel->gr_book_data->Widget()->grab();
+    ASSERT_FALSE(panel->PaintedRows.empty()) << position;
+    for (int32_t recNo : panel->PaintedRows) EXPECT_LE(recNo, panel->gr_book_data->VisibleRowCount()) << position;
+  }
+  panel->bt_book_AClick(frame->FindComponent(u"bt_book_M"));
+  panel->ed_book_find->SetText(u"a");
+  EXPECT_THAT(Utf8(panel->lb_book_data_subcaption->Caption()), ::testing::EndsWith("(filtered)"));
+  Grab("book-list-long");
+  // The smallest window.
+  frame->SetBounds(0, 0, 1190, 670);
+  frame->FormResize(frame.get());
+  Grab("book-list-1190");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/system/ControlKinds.h"
+#include "data/TextKeys.h"
 #include "platform/pack/SmoothPanel.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/testing/Testing.h"
@@ -14,7 +15,7 @@ platform::TDateTime BookToday() {
   return platform::EncodeDate(2016, 1, 5) + platform::EncodeTime(10, 0, 0, 0);
 }
 
-BookPanelFixture::BookPanelFixture() {
+BookPanelFixture::BookPanelFixture(const std::string& database) {
   // The list buttons' panels take their border colour as the program's do.
   static const bool once = [] {
     RegisterControlKind({.Name = "TSmoothPanel",
@@ -29,12 +30,23 @@ BookPanelFixture::BookPanelFixture() {
     return true;
   }();
   (void)once;
-  system = OpenMaster(folder);
+  if (database.empty()) {
+    system = OpenMaster(folder);
+  } else {
+    std::filesystem::copy_file(database, folder.File("Dovra.adb"));
+    system = OpenSystemData(folder.File("Dovra.adb"), true);
+    window->vgb_texts_active = true;
+  }
   seams.clock.SetNow(BookToday());
   dm = std::make_unique<Tdm9100>(nullptr);
   dm->DoCreate();
   for (int32_t i = 0; i < dm->ComponentCount(); ++i)
     if (auto* t = dynamic_cast<dve::TDVETable*>(dm->Components(i))) t->Open();
+  if (database.empty()) AddFixtureRows();
+  Install();
+}
+
+void BookPanelFixture::AddFixtureRows() {
   for (const char16_t* t : {u"hv_book_hist", u"hv_book_author", u"hv_book_bookform", u"hv_book_content",
                             u"hv_book_series", u"hv_syst_owner", u"hv_book_label"})
     Exec(u"DELETE FROM " + std::u16string(t));
@@ -58,13 +70,16 @@ BookPanelFixture::BookPanelFixture() {
   AddLabel(u"book", u"Quiet Rivers", u"Q-00000001", true);
   AddLabel(u"book", u"Old Print", u"O-00000001", false);
   AddLabel(u"disc", u"Night Train", u"L-00000001", true);
+}
 
+void BookPanelFixture::Install() {
   system->tbhv_syst_master->Open();
   frame->AfterConstruction();
   frame->SetBounds(0, 0, 1280, 800);
   frame->apn_global->SetVisible(true);
   ops::SetCaption(frame->Named(u"pn_bott_lang"), u"EN");
   frame->vgb_texts_active = true;
+  frame->RecordTextMisses(true);
   frame->proc_load_multi_language(u"EN");
   frame->vgd_today = BookToday();
   std::filesystem::create_directories(folder.File("images"));
@@ -83,6 +98,15 @@ BookPanelFixture::~BookPanelFixture() {
   stand_ins.clear();
   frame.reset();
   dm.reset();
+}
+
+void BookPanelFixture::TearDown() {
+  ServicesFixture::TearDown();
+  std::vector<std::string> missed;
+  for (const std::u16string& key : frame->TextMisses()) missed.push_back(Utf8(key));
+  if (missed.empty()) return;
+  const texts::CatalogueCheck shipped = texts::CheckCatalogues(DOVRA_TEST_SOURCE_DIR "/texts");
+  for (const std::string& error : texts::CheckTextMisses(shipped, missed)) ADD_FAILURE() << error;
 }
 
 void BookPanelFixture::Exec(const std::u16string& sql) {

@@ -10,6 +10,7 @@
 // January 2016 10:00.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,15 @@
 namespace dovra::testing {
 
 struct BookPanelFixture : ServicesFixture {
-  BookPanelFixture();
+  // The fixture's records on a copy of the master; with a database file,
+  // a copy of that one as it is.
+  explicit BookPanelFixture(const std::string& database = {});
   ~BookPanelFixture() override;
+  // Also fails for a text key the main window missed.
+  void TearDown() override;
+  void AddFixtureRows();
+  // The panel installed on the window, shown at 1280 x 800.
+  void Install();
   void Exec(const std::u16string& sql);
   int32_t Key(const std::u16string& table, const std::u16string& desc, const std::u16string& mode);
   int32_t AddRecord(const std::u16string& title, const std::u16string& author, const std::u16string& form,
