@@ -1,5 +1,7 @@
 #include "app/modules/books/hv1000book.h"
 
+#include <utility>
+
 #include "app/overview/Filters.h"
 #include "app/overview/ReminderFiles.h"
 #include "app/shell/hv1000.h"
@@ -8,6 +10,7 @@
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Forms.h"
 
 namespace dovra {
@@ -307,7 +310,11 @@ void TBookPanel::pc_bookChange(TObject*) {
   const std::u16string side = Caption(kSideMenus[ModeIndex(mode)]);
   if (pc_book->ActivePageIndex() == 0) {
     FWindow.RunSlot(u"show_pn_book_data");
-    overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, Position(), true);
+    {
+      const bool running = std::exchange(FQueryRunning, true);
+      const platform::TScopeExit done([this, running] { FQueryRunning = running; });
+      overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, Position(), true);
+    }
     if (pn_book_find->Visible()) lb_book_data_searchClick(nullptr);
     gr_book_data->SetVisible(false);
     pn_book_head->SetCaption(
@@ -391,7 +398,11 @@ void TBookPanel::proc_book_data_exec_query(TObject*) {
     const bool rows = list.Active() && !list.IsEmpty();
     if (View() == u"D") gr_book_data->SetVisible(rows && !list.ControlsDisabled());
     if (View() == u"I") dg_book_image->SetVisible(rows);
-    overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, position, false);
+    {
+      const bool running = std::exchange(FQueryRunning, true);
+      const platform::TScopeExit done([this, running] { FQueryRunning = running; });
+      overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, position, false);
+    }
     FWindow.proc_grid_language(u"gr_book_data", position);
     FWindow.ChangeColumnWidths(gr_book_data, false);
   }

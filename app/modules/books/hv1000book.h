@@ -203,6 +203,9 @@ class TBookPanel : public IModulePanel {
   // The current record's ID as the data link last moved it (the picture
   // grid's painting moves the record over each panel).
   int32_t FCurrentId = 0;
+  // Set while the page change and the list query run: the filter list's
+  // refills only set the condition; the run counts and fits once itself.
+  bool FQueryRunning = false;
   int32_t FHoverRow = -1;
   int32_t FHoverX = 0;
   bool FRatingHover = false;

@@ -95,6 +95,12 @@ void TBookPanel::cx_book_data_filterChange(TObject*) {
                                    Caption(u"lb_view_" + FWindow.vgs_bookmode), Caption(u"mm_search"));
   const int32_t entry = cx_book_data_filter->ItemIndex();
   FWindow.vgs_list_filter = books::FilterCondition(Position(), entry, cx_book_data_filter->Text());
+  if (FQueryRunning) {
+    // The list query's run counts and fits the grid itself.
+    dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+    if (list.Active()) ApplyListFilter(list, books::ListFilter(ed_book_find->Text(), FWindow.vgs_list_filter));
+    return;
+  }
   ed_book_findChange(nullptr);
   FocusList();
 }

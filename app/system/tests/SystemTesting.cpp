@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "app/system/ControlKinds.h"
+#include "container/ContainerFileSystem.h"
 #include "data/DatabaseKey.h"
 #include "data/Languages.h"
 #include "data/Product.h"
@@ -417,6 +418,11 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {
   const std::string copy = folder.File(name);
   fs::copy_file(DOVRA_TEST_MASTER, copy, fs::copy_options::overwrite_existing);
   return copy;
+}
+
+void OpenPictureContainer(TMainWindowServices& window, const std::string& file) {
+  cfs::TContainerFileSystem(file, 0xFF00, "pw", "", "", cfs::cfsNone);
+  window.vgo_cfs = std::make_unique<cfs::TContainerFileSystem>(file, 2, "pw", "", "", cfs::cfsNone);
 }
 
 std::unique_ptr<Tdm9000> ServicesFixture::OpenMaster(const ScratchFolder& folder) {

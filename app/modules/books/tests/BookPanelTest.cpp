@@ -307,6 +307,41 @@ TEST_F(BookPanel, ThePictureViewIsStoredAndAnEmptiedListGoesBackToTheGrid) {
   Grab("book-empty");
 }
 
+TEST_F(BookPanel, CoversComeFromTheContainerDecodedOncePerRun) {
+  OpenPictureContainer(*frame, folder.File("Dovra_img.cfs"));
+  {
+    // A 600 x 800 cover of Blue Harbour, moved into the container as the
+    // record forms do; the folder keeps its case, the file name is lower.
+    QImage image(600, 800, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 200));
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.File("images/book_l-00000001.jpg")), "JPEG", 60));
+    frame->JPG_Into_Smaller_File(frame->vgs_dir_images + u"/book_l-00000001.jpg");
+  }
+  ASSERT_TRUE(frame->cfs_file_exist(frame->vgs_dir_images + u"/book_l-00000001.jpg"));
+  EXPECT_EQ(panel->RecordFormWidth(), 815);
+  // A cover flag without its file in the container: 620.
+  Exec(u"UPDATE hv_book_hist SET hv_book_hist_image_yn = true WHERE hv_book_hist_title = 'Zebra Days'");
+  dm->tbhv_book_hist->Refresh();
+  Select(u"Zebra Days");
+  EXPECT_EQ(panel->RecordFormWidth(), 620);
+  Select(u"Blue Harbour");
+  panel->bt_book_imageClick(nullptr);
+  ASSERT_TRUE(panel->dg_book_image->Visible());
+  panel->dg_book_image->Widget()->grab();
+  panel->dg_book_image->Widget()->grab();
+  EXPECT_EQ(panel->CoverDecodes(), 1);
+  // The cover's colour inside the first panel's image box.
+  const QImage shown = panel->dg_book_image->Widget()->grab().toImage();
+  const platform::TRect box = books::CoverBox(panel->dg_book_image->PanelWidth(), panel->dg_book_image->PanelHeight());
+  const QColor centre = shown.pixelColor((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+  EXPECT_NEAR(centre.blue(), 200, 20);
+  EXPECT_NEAR(centre.red(), 10, 20);
+  // A re-run decodes it afresh.
+  panel->proc_book_data_exec_query(nullptr);
+  panel->dg_book_image->Widget()->grab();
+  EXPECT_EQ(panel->CoverDecodes(), 2);
+}
+
 TEST_F(BookPanel, CommandsOpenTheirFormsByNameAndNothingWhileThePageChanges) {
   for (const char16_t* name : {u"fm1110", u"fm1120", u"fm1150", u"fm1180", u"fm1190"}) StandIn(name);
   frame->vgb_page_changing = true;
