@@ -126,6 +126,10 @@ class TBookPanel : public IModulePanel {
   void lb_book_data_labelClick(TObject* sender);
   void bts_book_label_viewClick(TObject* sender);
   void label_count_recs();
+  // The label grid's cells: stripes by record number, the selected row,
+  // its position number and dot in the first column.
+  void gr_book_labelDrawColumnCell(TObject* sender, const platform::TRect& rect, int32_t dataCol, vcl::TColumn* column,
+                                   vcl::TGridDrawState state);
   // Whether the mode's label list shows only the labels to print (the
   // settings' choice, toggled for the run).
   bool& LabelToPrint(const std::u16string& mode);

@@ -402,6 +402,7 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                       .DataSource = ds_book_label_recs,
                                       .Options = vcl::dgTitles | vcl::dgColLines | vcl::dgRowSelect,
                                       .ReadOnly = true,
+                                      .DefaultDrawing = false,
                                       .DefaultRowHeight = 24,
                                       .TitleRowHeight = 20,
                                       .BorderStyle = vcl::bsNone,
@@ -411,7 +412,8 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                       .TextRole = vcl::trByCode,
                                       .Color = kTheme.vgc_grid1,
                                       .Font = {.Name = FWindow.vgs_fontname, .Color = text},
-                                      .Visible = false});
+                                      .Visible = false,
+                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_labelDrawColumnCell)});
   lb_book_label_maincaption =
       Make<TLabel>(u"lb_book_label_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
   lb_book_label_subcaption =

@@ -202,6 +202,29 @@ void TBookPanel::gr_book_dataDrawColumnCell(TObject*, const platform::TRect& rec
   if (selected) PaintSelectionDot(canvas, rect);
 }
 
+void TBookPanel::gr_book_labelDrawColumnCell(TObject*, const platform::TRect& rect, int32_t dataCol,
+                                             vcl::TColumn* column, vcl::TGridDrawState state) {
+  dve::TDVEQuery& list = *FData.quhv_book_label_recs;
+  if (!list.Active() || list.IsEmpty()) return;
+  vcl::TCanvas& canvas = gr_book_label->Canvas();
+  const bool selected = (state & vcl::gdSelected) != 0;
+  const int32_t recNo = list.RecNo();
+  const TCellLook look = ListCellLook(recNo, selected, false, kColours);
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = look.Background;
+  canvas.FillRect(rect);
+  canvas.Font.SetName(FWindow.vgs_fontname);
+  canvas.Font.SetColor(look.Text);
+  canvas.Brush.Style = vcl::bsClear;
+  if (dataCol > 0) {
+    platform::TField* f = column ? column->Field() : nullptr;
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 5, f && !f->IsNull() ? f->DisplayText() : std::u16string());
+    return;
+  }
+  canvas.TextOut(rect.Left + 2, rect.Top + 5, CountCaption(recNo, FWindow.FormatSettings.ThousandSeparator));
+  if (selected) PaintSelectionDot(canvas, rect);
+}
+
 void TBookPanel::gr_book_dataMouseMove(TObject*, vcl::TShiftState, int x, int y) {
   const vcl::TGridCoord at = gr_book_data->MouseCoord(x, y);
   const int32_t row = at.Y;

@@ -407,6 +407,39 @@ TEST_F(BookPanel, TheLabelPageListsTogglesAndGoesBackOnTheSameReference) {
   EXPECT_EQ(List().RecordCount(), 2);
 }
 
+TEST_F(BookPanel, AViewFromTheLabelPageLandsOnTheLabelsRecordOrTheFirst) {
+  StandIn(u"fm1190");
+  panel->lb_book_data_labelClick(nullptr);
+  dve::TDVEQuery& labels = *dm->quhv_book_label_recs;
+  ASSERT_TRUE(labels.Locate(u"Reference", platform::Variant(std::u16string(u"Q-00000001")), {}));
+  const int32_t labelId = labels.FieldByName(u"ID")->AsInteger();
+  Run(u"fm1190", [this] { panel->bts_book_label_viewClick(nullptr); });
+  ASSERT_EQ(opened.size(), 1u);
+  // Back on the label page, on the same label.
+  EXPECT_EQ(panel->pc_book->ActivePageIndex(), 1);
+  EXPECT_EQ(labels.FieldByName(u"ID")->AsInteger(), labelId);
+  // Its record gone: the view opens on the list's first record.
+  Exec(u"DELETE FROM hv_book_hist WHERE hv_book_hist_title = 'Quiet Rivers'");
+  std::u16string viewed;
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm& f) {
+    viewed = Title();
+    f.SetModalResult(vcl::mrOk);
+  });
+  panel->bts_book_label_viewClick(nullptr);
+  EXPECT_EQ(viewed, u"Blue Harbour");
+  // The label grid draws its own rows: the selected one in the selection
+  // colour, the others striped.
+  vcl::ProcessMessages();
+  const QImage image = panel->gr_book_label->Widget()->grab().toImage();
+  const int32_t title = panel->gr_book_label->TitleRowHeight(), h = panel->gr_book_label->DefaultRowHeight();
+  const int32_t selectedRow = labels.RecNo();
+  for (int32_t row = 1; row <= 2; ++row)
+    EXPECT_EQ(image.pixelColor(200, title + (row - 1) * h + 2),
+              row == selectedRow ? QColor(178, 34, 34)
+                                 : QColor(row % 2 ? 134 : 114, row % 2 ? 134 : 114, row % 2 ? 134 : 114))
+        << row;
+}
+
 TEST_F(BookPanel, PrintingMarksTheModesWaitingLabelsAllOrNone) {
   TRecordingReportHost host;
   frameForms.MessageWindow();
