@@ -38,10 +38,10 @@ std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutCol
 }
 
 std::optional<TLayout> FindLayout(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t base,
-                                  int32_t index) {
+                                  int32_t index, std::u16string_view type) {
   for (layouts.First(); !layouts.Eof(); layouts.Next()) {
     const int32_t n = layouts.FieldByName(columns.Number)->AsInteger();
-    if (n != base + index || !IsLayoutOf(*layouts.FieldByName(columns.Type), u"1")) continue;
+    if (n != base + index || !IsLayoutOf(*layouts.FieldByName(columns.Type), type)) continue;
     const platform::TField* hidden = layouts.FieldByName(columns.NonVisible);
     return TLayout{.Number = n,
                    .Query = layouts.FieldByName(columns.Query)->AsString(),

@@ -46,10 +46,11 @@ struct TLayout {
 std::vector<int32_t> LayoutNumbers(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t below,
                                    std::u16string_view type = u"1");
 
-// The layout of the list's index: the first list layout, walked from the
-// first row, numbered base + index; none when no row is.
+// The layout of the list's index: the first layout of that type (a list
+// layout, "1", unless told), walked from the first row, numbered base +
+// index; none when no row is.
 std::optional<TLayout> FindLayout(platform::TDataSet& layouts, const TLayoutColumns& columns, int32_t base,
-                                  int32_t index);
+                                  int32_t index, std::u16string_view type = u"1");
 
 // The statement a layout's text runs: a first line that, lower-cased and
 // trimmed, is exactly "select" becomes "SELECT TOP 1000000000" (the list

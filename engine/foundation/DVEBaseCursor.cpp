@@ -223,6 +223,9 @@ uint8_t* TDVECursor::AllocateRecordBuffer() {
 }
 
 void TDVECursor::FreeRecordBuffer(uint8_t*& buffer) {
+  // The dataset frees buffers while the cursor may still point at one (a
+  // grid's smaller window of records): a refresh would write into it.
+  if (buffer && buffer == CurrentRecordBuffer) CurrentRecordBuffer = nullptr;
   if (buffer) DVEMemoryManager().FreeAndNilMem(buffer);
 }
 

@@ -281,6 +281,35 @@ class FixtureWriter {
           row.emplace_back(u"lend_towhom", TextOf(lend, borrower));
         }
         Add(u"hv_book_hist", row);
+        // One record in five has its shelf label, one in ten still to
+        // print; drawn from the row, so the random sequence stays as it was.
+        if (i % 5 == 0) {
+          const auto text = [&row](const char16_t* field) {
+            for (const auto& [name, value] : row)
+              if (name == field) return std::get<std::u16string>(value);
+            return std::u16string();
+          };
+          const auto id = [&row](const char16_t* field) {
+            for (const auto& [name, value] : row)
+              if (name == field) return std::get<int32_t>(value);
+            return 0;
+          };
+          const auto registered = [&row] {
+            for (const auto& [name, value] : row)
+              if (name == u"register_datetime") return std::get<Date>(value);
+            return Date{};
+          }();
+          Add(u"hv_book_label", {{u"author", TextOf(authors, id(u"author_id"))},
+                                 {u"bookform", TextOf(forms, id(u"bookform_id"))},
+                                 {u"content", TextOf(contents, id(u"content_id"))},
+                                 {u"disc", mode},
+                                 {u"owner", TextOf(FOwners, id(u"owner_id"))},
+                                 {u"reference", text(u"reference")},
+                                 {u"registered", registered},
+                                 {u"status", std::u16string(u"New")},
+                                 {u"title", text(u"title")},
+                                 {u"to_print", i % 10 == 0}});
+        }
       }
     }
     WriteCounters(u"hv_book_reference", u"disc");

@@ -1,5 +1,7 @@
 // The data module dm9100 of books, music and films: the table and query components the
-// start opens on the user database, as designed, each made closed.
+// start opens on the user database, as designed, each made closed; and its
+// events, which keep the main window's list buttons and the import form's
+// count in step with their data sets.
 #pragma once
 
 #include "engine/components/DVEQuery.h"
@@ -7,6 +9,8 @@
 #include "platform/rtl/Classes.h"
 
 namespace dovra {
+
+class TMainWindowServices;
 
 class Tdm9100 : public platform::TDataModule {
  public:
@@ -31,6 +35,45 @@ class Tdm9100 : public platform::TDataModule {
   dve::TDVETable* tbhv_book_sync = nullptr;
   dve::TDVETable* tbhv_book_whereis = nullptr;
   dve::TDVETable* tbhv_book_lend = nullptr;
+
+  // The panel's lists (their statements come from the layouts).
+  dve::TDVEQuery* quhv_book_data_recs = nullptr;
+  dve::TDVEQuery* quhv_book_label_recs = nullptr;
+  // One record with its look-up texts (ActualRecord); a record lacking one
+  // of them is not returned.
+  dve::TDVEQuery* quhv_book_hist_full = nullptr;
+  dve::TDVEQuery* quhv_book_hist_update = nullptr;
+  dve::TDVEQuery* quhv_book_hist_delete = nullptr;
+  dve::TDVEQuery* quhv_book_lend_update = nullptr;
+  dve::TDVEQuery* quhv_book_label_delete = nullptr;
+  dve::TDVEQuery* quhv_disc_label_delete = nullptr;
+  dve::TDVEQuery* quhv_film_label_delete = nullptr;
+  dve::TDVEQuery* quhv_all3_label_double_delete = nullptr;
+  dve::TDVEQuery* quhv_book_isbn = nullptr;
+  dve::TDVEQuery* quhv_book_synctype = nullptr;
+  dve::TDVEQuery* quhv_book_hist_export = nullptr;
+  dve::TDVEQuery* quhv_disc_hist_export = nullptr;
+  dve::TDVEQuery* quhv_film_hist_export = nullptr;
+  dve::TDVEQuery* quhv_book_hist_report = nullptr;
+  dve::TDVEQuery* quhv_book_import_realcount = nullptr;
+  dve::TDVEQuery* quhv_book_import_update = nullptr;
+  dve::TDVEQuery* quhv_book_import_delete = nullptr;
+  dve::TDVEQuery* quhv_book_sync = nullptr;
+
+  // The main window whose controls the events set (not owned; unset, they
+  // change nothing).
+  TMainWindowServices* LWindow = nullptr;
+  // The import form's loading flag: set while it fills the staging table,
+  // so that the count is not taken for every row.
+  bool vgb_book_import_loading = false;
+  // The last count of selected staging rows.
+  int32_t vgi_import_selected = 0;
+
+  void quhv_book_data_recsAfterScroll(platform::TDataSet* dataSet);
+  void quhv_book_label_recsAfterScroll(platform::TDataSet* dataSet);
+  void tbhv_book_importAfterPost(platform::TDataSet* dataSet);
+  void tbhv_book_importAfterScroll(platform::TDataSet* dataSet);
+  void tbhv_book_importAfterCancel(platform::TDataSet* dataSet);
 };
 
 // The module while it exists (not owned), else nullptr.

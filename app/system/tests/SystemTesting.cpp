@@ -426,6 +426,11 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {
   return copy;
 }
 
+void OpenPictureContainer(TMainWindowServices& window, const std::string& file) {
+  cfs::TContainerFileSystem(file, 0xFF00, "pw", "", "", cfs::cfsNone);
+  window.vgo_cfs = std::make_unique<cfs::TContainerFileSystem>(file, 2, "pw", "", "", cfs::cfsNone);
+}
+
 std::unique_ptr<Tdm9000> ServicesFixture::OpenMaster(const ScratchFolder& folder) {
   std::unique_ptr<Tdm9000> dm = OpenSystemData(CopyOfMaster(folder, "Dovra.adb"), true);
   window->vgb_texts_active = true;

@@ -165,6 +165,10 @@ std::u16string TextRow(const std::u16string& lang, const std::u16string& code, i
 // encrypted).
 std::unique_ptr<Tdm9000> OpenSystemData(const std::string& file, bool encrypted = false);
 
+// A new picture container at the file, open as the window's (the tests of
+// the forms above this floor cannot name the container themselves).
+void OpenPictureContainer(TMainWindowServices& window, const std::string& file);
+
 // A copy of the built master in the folder.
 std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name);
 

@@ -1,0 +1,388 @@
+#include <QPainter>
+#include <QPolygon>
+
+#include "app/modules/books/hv1000book.h"
+#include "app/shell/GridFitting.h"
+#include "app/shell/TextFitting.h"
+#include "app/shell/Theme.h"
+#include "app/shell/hv1000.h"
+#include "app/system/ComponentOps.h"
+#include "app/system/CountText.h"
+#include "app/system/hv9000.h"
+#include "platform/pack/PictureStore.h"
+#include "platform/rtl/Convert.h"
+#include "platform/vcl/Forms.h"
+
+namespace dovra {
+
+namespace {
+
+const TListColours kColours{.Odd = kTheme.vgc_grid1,
+                            .Even = kTheme.vgc_grid2,
+                            .Hover = kTheme.vgc_hover,
+                            .Selected = kTheme.vgc_grid3,
+                            .Text = kTheme.vgc_text,
+                            .Highlighted = kTheme.vgc_text};
+
+// The playing mark: a filled triangle pointing right in its 8-pixel box.
+void PaintPlayingMark(vcl::TCanvas& canvas, int32_t x, int32_t y, vcl::TColor color) {
+  canvas.Paint([&](QPainter& p) {
+    const QColor c(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                   static_cast<int>((color >> 16) & 0xFF));
+    p.setPen(c);
+    p.setBrush(c);
+    p.drawPolygon(QPolygon({QPoint(x, y), QPoint(x + 8, y + 4), QPoint(x, y + 8)}));
+  });
+}
+
+std::u16string FieldText(platform::TDataSet& d, const std::u16string& name) {
+  platform::TField* f = d.FindField(name);
+  return f && !f->IsNull() ? f->AsString() : std::u16string();
+}
+
+}  // namespace
+
+// ---- The selected record ----
+
+books::TRowState TBookPanel::RowState() {
+  books::TRowState row;
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  if (!list.Active() || list.IsEmpty()) return row;
+  platform::TField* lend = list.FindField(u"mylend");
+  row.Lent = lend && !lend->IsNull() && lend->AsInteger() == 0;
+  platform::TField* id = list.FindField(u"ID");
+  row.Id = id && !id->IsNull() ? id->AsInteger() : 0;
+  if (platform::TField* e = list.FindField(u"Electronic"); e && !e->IsNull()) row.EBook = e->AsBoolean();
+  // The record's file, from the record itself.
+  dve::TDVETable& hist = *FData.tbhv_book_hist;
+  if (!hist.Active()) hist.Open();
+  if (row.Id && hist.Locate(u"hv_book_hist_id", platform::Variant(row.Id), {})) {
+    const std::u16string file = platform::Trim(hist.FieldByName(u"hv_book_hist_discfile")->AsString());
+    row.FilePresent = !file.empty() && FWindow.my_widefile_exist(file);
+    if (!list.FindField(u"Electronic")) row.EBook = hist.FieldByName(u"hv_book_hist_electronic")->AsBoolean();
+  }
+  const std::u16string& mode = FWindow.vgs_bookmode;
+  if (mode == u"disc")
+    row.Playing = !row.Lent && ops::Visible(Named(u"pn_metro_disc_listen")) && PlayingId && PlayingId() == row.Id;
+  if (mode == u"film") row.Playing = FWindow.FindForm(u"fm2100") && FWindow.FindForm(u"fm2100")->Visible();
+  return row;
+}
+
+void TBookPanel::SetRecordTiles(const books::TRowState& row) {
+  const std::u16string& mode = FWindow.vgs_bookmode;
+  const books::TRecordTiles t = books::RecordTiles(mode, row);
+  auto picture = [this](std::u16string_view name, const char16_t* store) {
+    if (auto* tile = dynamic_cast<platform::pack::TMetroTile*>(Named(name))) ShowStorePicture(tile->Picture(), store);
+  };
+  picture(u"bts_book_lend", t.LendPicture);
+  picture(u"bts_book_readone", t.ReadPicture);
+  SetEnabled(u"bts_book_readone", t.ReadEnabled);
+  const char16_t* play = mode == u"book"   ? u"bt_book_epub_readit_one"
+                         : mode == u"disc" ? u"bt_book_disc_playit_one"
+                                           : u"bt_book_film_playit_one";
+  SetEnabled(play, t.ReadEnabled);
+  if (mode == u"book") SetEnabled(u"bts_book_lend", t.LendEnabled);
+  SetEnabled(u"btc_menu_015", t.LendEnabled);
+  SetEnabled(u"btc_menu_017", t.ReadEnabled);
+  picture(u"btc_menu_015", t.Slot15Picture);
+  picture(u"btc_menu_017", t.Slot17Picture);
+  ShownSlot15 = t.Slot15Picture;
+  ShownSlot17 = t.Slot17Picture;
+}
+
+// ---- Rating ----
+
+int32_t TBookPanel::Stars() {
+  const books::TRowState row = RowState();
+  if (!row.Id || !dm9000) return 3;
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(
+      u"SELECT hv_syst_like_stars FROM hv_syst_like WHERE hv_syst_like_link = :mode AND "
+      u"hv_syst_like_link_id = :id");
+  q.ParamByName(u"mode")->SetAsWideString(FWindow.vgs_bookmode);
+  q.ParamByName(u"id")->SetAsInteger(row.Id);
+  q.Open();
+  const int32_t stars = q.IsEmpty() || q.Fields(0)->IsNull() ? 3 : q.Fields(0)->AsInteger();
+  return books::ShownStars(stars);
+}
+
+void TBookPanel::SetRating(bool hovering) {
+  const int32_t stars = Stars();
+  bts_book_like->SetCaption(
+      books::RatingCaption(stars, FWindow.TextByKey(u"lb_stars1", 1040, 0), FWindow.TextByKey(u"lb_stars2", 1040, 0)));
+  // The tile shows the face's 32-pixel twin.
+  ShowStorePicture(bts_book_like->Picture(),
+                   std::u16string(hovering ? u"im_emoi_kiss" : books::RatingFace(stars)) + u"32");
+  ShownRatingFace = hovering ? u"im_emoi_kiss" : books::RatingFace(stars);
+}
+
+void TBookPanel::bts_book_likeClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  if (pc_book->ActivePageIndex() == 1) {
+    pc_book->SetActivePageIndex(0);
+    pc_bookChange(nullptr);
+  }
+  if (vcl::TForm* rating = FWindow.FindForm(u"fm1040"); rating && !rating->Visible()) {
+    rating->SetCaption(FWindow.vgs_progname);
+    FWindow.SetDovraMetroFormPos(rating);
+    rating->ShowModal();
+  }
+  if (!FWindow.Visible()) FWindow.Show();
+  SetRating(false);
+  FocusList();
+}
+
+void TBookPanel::bts_book_likeMouseEnter(TObject*) {
+  FRatingHover = true;
+  ShowStorePicture(bts_book_like->Picture(), u"im_emoi_kiss32");
+  ShownRatingFace = u"im_emoi_kiss";
+}
+
+void TBookPanel::bts_book_likeMouseLeave(TObject*) {
+  FRatingHover = false;
+  SetRating(false);
+}
+
+void TBookPanel::bts_book_helpClick(TObject* sender) {
+  if (FWindow.vgb_page_changing) return;
+  FWindow.mm_help_helpClick(sender);
+}
+
+// ---- The list grid ----
+
+void TBookPanel::gr_book_dataDrawColumnCell(TObject*, const platform::TRect& rect, int32_t dataCol,
+                                            vcl::TColumn* column, vcl::TGridDrawState state) {
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  vcl::TCanvas& canvas = gr_book_data->Canvas();
+  if (!list.Active() || list.IsEmpty()) {
+    SetEnabled(u"bts_book_readone", false);
+    SetEnabled(u"bt_book_disc_playit_all", false);
+    SetEnabled(u"bt_book_disc_playit_mix", false);
+    return;
+  }
+  const bool selected = (state & vcl::gdSelected) != 0;
+  const int32_t recNo = list.RecNo();
+  if (dataCol == 0) PaintedRows.push_back(recNo);
+  const THoverState hover{.PointerRow = FHoverRow,
+                          .PointerX = FHoverX,
+                          .ClientWidth = gr_book_data->ClientWidth() - vcl::SystemScrollBarWidth(),
+                          .PageChanging = FWindow.vgb_page_changing,
+                          .Empty = false};
+  const bool hovered = IsHoveredRow(hover, gr_book_data->DrawingRow(), selected);
+  const TCellLook look = ListCellLook(recNo, selected, hovered, kColours);
+  const bool disc = FWindow.vgs_bookmode == u"disc";
+  SetEnabled(u"bt_book_disc_playit_all", disc);
+  SetEnabled(u"bt_book_disc_playit_mix", disc);
+  platform::TField* lend = list.FindField(u"mylend");
+  books::TRowState row{.Lent = lend && !lend->IsNull() && lend->AsInteger() == 0};
+  if (platform::TField* e = list.FindField(u"Electronic"); e && !e->IsNull()) row.EBook = e->AsBoolean();
+  if (selected && dataCol == 0) {
+    const books::TRowState current = RowState();
+    row.Playing = current.Playing;
+    SetRecordTiles(current);
+    if (!FRatingHover) SetRating(false);
+  }
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = look.Background;
+  canvas.FillRect(rect);
+  canvas.Font.SetName(FWindow.vgs_fontname);
+  canvas.Font.SetColor(look.Text);
+  canvas.Brush.Style = vcl::bsClear;
+  if (dataCol > 0) {
+    const std::u16string text =
+        column && column->Field() && !column->Field()->IsNull() ? column->Field()->AsString() : std::u16string();
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 5, text);
+    return;
+  }
+  canvas.TextOut(rect.Left + 2, rect.Top + 5, CountCaption(recNo, FWindow.FormatSettings.ThousandSeparator));
+  const std::u16string mark = books::RowMark(row);
+  if (!mark.empty()) canvas.TextOut(rect.Right - 12, rect.Top + 5, mark);
+  if (row.Playing) PaintPlayingMark(canvas, rect.Right - 13, rect.Top + 6, look.Text);
+  if (selected) PaintSelectionDot(canvas, rect);
+}
+
+void TBookPanel::gr_book_labelDrawColumnCell(TObject*, const platform::TRect& rect, int32_t dataCol,
+                                             vcl::TColumn* column, vcl::TGridDrawState state) {
+  dve::TDVEQuery& list = *FData.quhv_book_label_recs;
+  if (!list.Active() || list.IsEmpty()) return;
+  vcl::TCanvas& canvas = gr_book_label->Canvas();
+  const bool selected = (state & vcl::gdSelected) != 0;
+  const int32_t recNo = list.RecNo();
+  const TCellLook look = ListCellLook(recNo, selected, false, kColours);
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = look.Background;
+  canvas.FillRect(rect);
+  canvas.Font.SetName(FWindow.vgs_fontname);
+  canvas.Font.SetColor(look.Text);
+  canvas.Brush.Style = vcl::bsClear;
+  if (dataCol > 0) {
+    platform::TField* f = column ? column->Field() : nullptr;
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 5, f && !f->IsNull() ? f->DisplayText() : std::u16string());
+    return;
+  }
+  canvas.TextOut(rect.Left + 2, rect.Top + 5, CountCaption(recNo, FWindow.FormatSettings.ThousandSeparator));
+  if (selected) PaintSelectionDot(canvas, rect);
+}
+
+void TBookPanel::gr_book_dataMouseMove(TObject*, vcl::TShiftState, int x, int y) {
+  const vcl::TGridCoord at = gr_book_data->MouseCoord(x, y);
+  const int32_t row = at.Y;
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  const bool rows = list.Active() && !list.IsEmpty();
+  if (FWindow.vgb_page_changing || !rows || row < 1) {
+    gr_book_data->SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  } else {
+    gr_book_data->SetCursor(vcl::crHandPoint);
+    FWindow.show_metro_hint(u"info", gr_book_data->Hint());
+  }
+  if (row != FHoverRow || (x < gr_book_data->ClientWidth() - vcl::SystemScrollBarWidth()) !=
+                              (FHoverX < gr_book_data->ClientWidth() - vcl::SystemScrollBarWidth())) {
+    FHoverRow = row;
+    FHoverX = x;
+    gr_book_data->Repaint();
+  }
+  FHoverX = x;
+}
+
+void TBookPanel::gr_book_dataMouseLeave(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  gr_book_data->SetCursor(vcl::crDefault);
+  FHoverRow = -1;
+  gr_book_data->Repaint();
+}
+
+void TBookPanel::gr_book_dataDblClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  if (auto* view = ops::Control(Named(u"bts_book_view")); view && view->Enabled()) lb_book_data_recviewClick(nullptr);
+}
+
+// ---- The picture grid ----
+
+const vcl::TPicture* TBookPanel::Cover(const std::u16string& reference) {
+  const std::u16string file = books::CoverFileName(FWindow.vgs_dir_images, FWindow.vgs_bookmode, reference);
+  if (const auto it = FCovers.find(file); it != FCovers.end()) return it->second.get();
+  std::unique_ptr<vcl::TPicture>& kept = FCovers[file];
+  if (!FWindow.cfs_file_exist(file)) return nullptr;
+  vcl::TImage decoder(nullptr);
+  try {
+    if (!FWindow.cfs_file_read(file, decoder)) return nullptr;
+  } catch (const platform::Exception&) {
+    return nullptr;  // not a picture: the default shows
+  }
+  ++FCoverDecodes;
+  kept = std::make_unique<vcl::TPicture>();
+  kept->Assign(decoder.Picture().Graphic());
+  return kept.get();
+}
+
+void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
+  if (!grid) return;
+  vcl::TCanvas& canvas = grid->Canvas();
+  const int32_t w = grid->PanelWidth(), h = grid->PanelHeight();
+  const platform::TRect panel{0, 0, w, h};
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = FWindow.vgc_frame;
+  canvas.Pen.Color = FWindow.vgc_frame;
+  canvas.Pen.Width = 1;
+  canvas.FillRect(panel);
+  im_book_imggrid->SetVisible(false);
+  if (!list.Active() || list.IsEmpty() || FWindow.vgb_page_changing) {
+    SetEnabled(u"bts_book_readone", false);
+    SetEnabled(u"bt_book_disc_playit_all", false);
+    SetEnabled(u"bt_book_disc_playit_mix", false);
+    return;
+  }
+  platform::TField* id = list.FindField(u"ID");
+  const bool selected = id && !id->IsNull() && id->AsInteger() == FCurrentId;
+  const int32_t recNo = list.RecNo();
+  platform::TField* lend = list.FindField(u"mylend");
+  books::TRowState row{.Lent = lend && !lend->IsNull() && lend->AsInteger() == 0};
+  if (platform::TField* e = list.FindField(u"Electronic"); e && !e->IsNull()) row.EBook = e->AsBoolean();
+  const bool hovered = !FWindow.vga_panel_rects.empty() && FWindow.vga_panel_rects[0][1] == grid->PaintingPanel() + 1;
+  const platform::TRect box{0, 6, w - 10, h - 4};
+  canvas.Pen.Color = selected ? vcl::clWhite : FWindow.vgc_frame;
+  canvas.Brush.Color = selected ? kTheme.vgc_grid3 : hovered ? kTheme.vgc_hover : kTheme.vgc_grid1;
+  canvas.Rectangle(box);
+  if (selected) {
+    const books::TRowState current = RowState();
+    row.Playing = current.Playing;
+    SetRecordTiles(current);
+    if (!FRatingHover) SetRating(false);
+    SetEnabled(u"bt_book_disc_playit_all", FWindow.vgs_bookmode == u"disc");
+    SetEnabled(u"bt_book_disc_playit_mix", FWindow.vgs_bookmode == u"disc");
+  }
+  const platform::TRect image = books::CoverBox(w, h);
+  const std::u16string reference = FieldText(list, u"Reference");
+  if (const vcl::TPicture* cover = Cover(reference); cover && cover->Graphic()) {
+    canvas.StretchDraw(image, *cover->Graphic());
+    ShownCover = reference;
+  } else {
+    const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
+    const std::u16string fallback = u"im_" + FWindow.vgs_bookmode + u"_empty_white_64";
+    if (store.Contains(fallback)) {
+      vcl::TPicture picture;
+      store.Picture(fallback).AssignTo(picture);
+      if (picture.Graphic()) canvas.StretchDraw(image, *picture.Graphic());
+    }
+    ShownCover = fallback;
+  }
+  canvas.Brush.Style = vcl::bsClear;
+  canvas.Font.SetName(FWindow.vgs_fontname);
+  canvas.Font.SetColor(vcl::clWhite);
+  canvas.TextOut(box.Left + 5, box.Top + 2, CountCaption(recNo, FWindow.FormatSettings.ThousandSeparator));
+  const std::u16string mark = books::RowMark(row);
+  if (!mark.empty()) canvas.TextOut(box.Right - 13, box.Top + 2, mark);
+  if (row.Playing && (FWindow.vgs_bookmode == u"disc" || selected))
+    PaintPlayingMark(canvas, box.Right - 13, box.Top + 3, vcl::clWhite);
+  if (selected) PaintSelectionDot(canvas, {box.Left + 5, box.Bottom - 17, box.Left + 18, box.Bottom - 6});
+}
+
+// ---- The view switch ----
+
+void TBookPanel::bt_book_imageClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  TBusyState busy(FWindow);
+  std::u16string& view = View();
+  view = view == u"D" ? u"I" : u"D";
+  FWindow.Update_Data_Image(FWindow.vgs_bookmode, true);
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  if (list.Active() && list.RecordCount() == 1) {
+    list.First();
+    Move_Grid_Width_And_Back(FWindow, *gr_book_data);
+  }
+  FocusList();
+}
+
+// ---- The detail line ----
+
+void TBookPanel::FitDetailLine(const std::u16string& line) {
+  const std::u16string fitted =
+      Align_Text(line, pn_book_image_bottom_text->Font(), 0, pn_book_image_bottom->Width(), 30);
+  pn_book_image_bottom_text->SetCaption(fitted);
+  pn_book_image_bottom->Repaint();
+}
+
+void TBookPanel::ds_book_data_recsDataChange(TObject*) {
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  if (!list.Active()) return;
+  platform::TField* id = list.FindField(u"ID");
+  FCurrentId = !list.IsEmpty() && id && !id->IsNull() ? id->AsInteger() : 0;
+  if (list.IsEmpty()) {
+    FitDetailLine(Caption(u"lb_plan_entry_null"));
+    return;
+  }
+  if (vcl::TForm* form = FWindow.FindForm(u"fm1110")) FWindow.proc_search_all_multi_text(1110, 0, form);
+  std::u16string info = ops::Caption(FWindow.NamedOn(u"fm1110", u"lb_info"));
+  if (info.empty()) info = FWindow.TextByKey(u"lb_info", 1110, 0);
+  if (info.empty()) info = FWindow.TextByKey(u"lb_info", 8600, 0);
+  const books::TRowState row = RowState();
+  const auto columns = books::DetailColumns(Position());
+  std::array<std::u16string, 4> fields;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i] = FieldText(list, columns[i]);
+  FitDetailLine(books::DetailLine(info, books::PositionText(list.RecNo(), list.RecordCount(), row), fields));
+}
+
+}  // namespace dovra
