@@ -195,7 +195,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
-// The live pair's files checked before they are copied; empty when whole.
+}  // namespace
+
 std::u16string LiveProblems(const TLivePair& live) {
   // A journal whose commit ended may stay; one that is not is the open's
   // to put back, or another process holds the file.
@@ -209,6 +210,8 @@ std::u16string LiveProblems(const TLivePair& live) {
   }
   return {};
 }
+
+namespace {
 
 std::atomic<int> gCheckCounter{0};
 
@@ -541,6 +544,8 @@ void DeleteLeftovers(const std::string& live) {
   if (live.empty()) return;
   platform::TFileSystem& fs = platform::ActiveFileSystem();
   fs.Delete(StagedPathOf(live));
+  // The engine's journal of a work copy that was opened.
+  fs.Delete(StagedPathOf(live) + "-journal");
   // The temporary files of a copy or a staging cut short: ".<name>.<digits>".
   const std::string prefix = "." + platform::BaseNameOf(live) + ".";
   std::error_code ec;
@@ -595,15 +600,29 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request) {
       BackupPair(live, request.BackupFolder, AutoBackupName(request.Product, slot), request.Now);
   if (!safety.Done) return {.Reason = safety.Reason};
   // 3. The swap.
-  const std::string record = SwapRecordPathOf(live);
-  if (!WriteSmallFileWhole(record, std::string(kSwapHeader) + "\nadb\n" + (container ? "cfs\n" : ""), reason))
-    return {.Reason = Shown(record) + u": " + reason, .SafetySlot = slot};
   staging.Dismiss();
+  const TFileOutcome swapped = SwapInStaged(live, container);
+  return {.Done = swapped.Done, .Reason = swapped.Reason, .SafetySlot = slot};
+}
+
+bool StageFile(const std::string& from, const std::string& live, std::u16string& reason) {
+  TFileSum sum;
+  return Stage(from, live, sum, reason);
+}
+
+TFileOutcome SwapInStaged(const TLivePair& live, bool container) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  const std::string record = SwapRecordPathOf(live);
+  std::u16string reason;
+  if (!WriteSmallFileWhole(record, std::string(kSwapHeader) + "\nadb\n" + (container ? "cfs\n" : ""), reason)) {
+    fs.Delete(StagedPathOf(live.Database));
+    if (!live.Container.empty()) fs.Delete(StagedPathOf(live.Container));
+    return {.Reason = Shown(record) + u": " + reason};
+  }
   if (!FinishSwap(live, record))
     return {.Reason = Shown(live.Database) + u": " + SystemReason() +
-                      u" (the restore is finished when the program starts next)",
-            .SafetySlot = slot};
-  return {.Done = true, .Reason = {}, .SafetySlot = slot};
+                      u" (the change is finished when the program starts next)"};
+  return {.Done = true, .Reason = {}};
 }
 
 void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFolder) {

@@ -73,6 +73,9 @@ TBackupFiles BackupFilesOfDatabase(const std::string& database);
 std::u16string DatabaseProblems(const std::string& file, const std::function<void(dve::TDVEDatabase&)>& putKey);
 // The container check, read-only; empty when whole.
 std::u16string ContainerProblems(const std::string& file, const std::string& password);
+// The live pair checked before it is copied (no commit waiting beside the
+// database, the consistency walk, the container check); empty when whole.
+std::u16string LiveProblems(const TLivePair& live);
 // The CRC-32 and size of a file read through the seam; nullopt when it
 // cannot be read.
 struct TFileSum {
@@ -124,6 +127,14 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request);
 // The staged copy of a live file and the data folder's swap record.
 std::string StagedPathOf(const std::string& live);
 std::string SwapRecordPathOf(const TLivePair& live);
+// A verified copy of from staged for the live file (the live file is not
+// touched); false with the reason, nothing staged.
+bool StageFile(const std::string& from, const std::string& live, std::u16string& reason);
+// What is staged for the live database (and the container, when given)
+// swapped in through the swap record: done, refused with nothing changed
+// and the staging gone, or (a rename failing) finished by the next
+// opening's recovery.
+TFileOutcome SwapInStaged(const TLivePair& live, bool container);
 // Before the live files are opened: a whole swap record finishes its
 // renames and goes; without one, staged copies and the temporary files of
 // a copy cut short beside the live files are deleted. In the backup folder

@@ -125,7 +125,8 @@ TEST_F(MaintenanceFilesTest, TheJobsRotateOverTheFiveSlots) {
                          .Now = [&] { return now; },
                          .CloseLive = [&] { ++closes; },
                          .ReopenLive = [&] { ++reopens; },
-                         .CompactLive = {}});
+                         .CompactLive = {},
+                         .Database = {}});
   EXPECT_FALSE(jobs.Compact().Done) << "no compaction without a backup done";
   EXPECT_TRUE(jobs.Backup(5).Done);
   EXPECT_TRUE(fs::exists(Slot(5).Sum));
