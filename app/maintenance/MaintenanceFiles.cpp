@@ -501,6 +501,10 @@ std::string SwapRecordPathOf(const TLivePair& live) {
   return platform::FolderOf(live.Database) + "/.Dovra.swap";
 }
 
+std::string UnpackFolderOf(const TLivePair& live) {
+  return platform::FolderOf(live.Database) + "/.Dovra.unpack";
+}
+
 namespace {
 
 // The staged copy of a file, its sum taken as it was read.
@@ -631,6 +635,8 @@ void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFol
   if (Exists(record) && !FinishSwap(live, record) && Exists(record)) return;
   DeleteLeftovers(live.Database);
   DeleteLeftovers(live.Container);
+  std::error_code unpacked;
+  std::filesystem::remove_all(UnpackFolderOf(live), unpacked);
   if (backupFolder.empty()) return;
   // A slot in change: its new pair when whole, else its earlier files.
   std::error_code ec;

@@ -127,6 +127,8 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request);
 // The staged copy of a live file and the data folder's swap record.
 std::string StagedPathOf(const std::string& live);
 std::string SwapRecordPathOf(const TLivePair& live);
+// Where an archive is unpacked before its restore.
+std::string UnpackFolderOf(const TLivePair& live);
 // A verified copy of from staged for the live file (the live file is not
 // touched); false with the reason, nothing staged.
 bool StageFile(const std::string& from, const std::string& live, std::u16string& reason);
@@ -136,8 +138,9 @@ bool StageFile(const std::string& from, const std::string& live, std::u16string&
 // opening's recovery.
 TFileOutcome SwapInStaged(const TLivePair& live, bool container);
 // Before the live files are opened: a whole swap record finishes its
-// renames and goes; without one, staged copies and the temporary files of
-// a copy cut short beside the live files are deleted. In the backup folder
+// renames and goes; without one, staged copies, an unpacked archive and the
+// temporary files of a copy cut short beside the live files are deleted. In
+// the backup folder
 // (when given) a slot left in change keeps its new pair when whole, else
 // gets its earlier files back, and the temporary files of a copy cut short
 // go.
