@@ -547,9 +547,14 @@ bool FinishSwap(const TLivePair& live, const std::string& record) {
 void DeleteLeftovers(const std::string& live) {
   if (live.empty()) return;
   platform::TFileSystem& fs = platform::ActiveFileSystem();
-  fs.Delete(StagedPathOf(live));
-  // The engine's journal of a work copy that was opened.
-  fs.Delete(StagedPathOf(live) + "-journal");
+  const std::string staged = StagedPathOf(live);
+  fs.Delete(staged);
+  // The engine's journal of a work copy that was opened, and what a
+  // container's repair of one left: its rebuilt file and the old one moved
+  // aside.
+  fs.Delete(staged + "-journal");
+  fs.Delete(staged + "_new");
+  for (int i = 0; i < 10; ++i) fs.Delete(staged + std::to_string(i));
   // The temporary files of a copy or a staging cut short: ".<name>.<digits>".
   const std::string prefix = "." + platform::BaseNameOf(live) + ".";
   std::error_code ec;
@@ -614,11 +619,50 @@ bool StageFile(const std::string& from, const std::string& live, std::u16string&
   return Stage(from, live, sum, reason);
 }
 
-TFileOutcome SwapInStaged(const TLivePair& live, bool container) {
+TFileOutcome RepairContainerFile(const TLivePair& live) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  if (live.Container.empty()) return {.Done = true, .Reason = {}};
+  const std::string staged = StagedPathOf(live.Container);
+  const auto drop = [&] { DeleteLeftovers(live.Container); };
+  std::u16string reason;
+  if (!StageFile(live.Container, live.Container, reason)) return {.Reason = reason};
+  std::string log;
+  bool repaired = false;
+  try {
+    cfs::TContainerFileSystem container(staged, platform::fmOpenReadWrite, live.ContainerPassword, "", "",
+                                        cfs::cfsNone);
+    container.OnPassword = [](void*, const std::string&, std::string&, bool& skip) { skip = true; };
+    repaired = container.Repair(log, true);
+  } catch (const std::exception& e) {
+    log += std::string("\n") + e.what();
+  }
+  if (!repaired) {
+    drop();
+    // The log's last line says why.
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
+    const size_t at = log.find_last_of("\r\n");
+    const std::string last = at == std::string::npos ? log : log.substr(at + 1);
+    return {.Reason = Shown(live.Container) + u": " +
+                      (last.empty() ? u"the picture container could not be repaired" : platform::AnsiToWide(last))};
+  }
+  if (std::u16string p = ContainerProblems(staged, live.ContainerPassword); !p.empty()) {
+    drop();
+    return {.Reason = p};
+  }
+  ::chmod(staged.c_str(), 0600);
+  if (!fs.SyncFolder(staged)) {
+    drop();
+    return {.Reason = Shown(staged) + u": " + SystemReason()};
+  }
+  return SwapInStaged(live, true, false);
+}
+
+TFileOutcome SwapInStaged(const TLivePair& live, bool container, bool database) {
   platform::TFileSystem& fs = platform::ActiveFileSystem();
   const std::string record = SwapRecordPathOf(live);
   std::u16string reason;
-  if (!WriteSmallFileWhole(record, std::string(kSwapHeader) + "\nadb\n" + (container ? "cfs\n" : ""), reason)) {
+  if (!WriteSmallFileWhole(
+          record, std::string(kSwapHeader) + "\n" + (database ? "adb\n" : "") + (container ? "cfs\n" : ""), reason)) {
     fs.Delete(StagedPathOf(live.Database));
     if (!live.Container.empty()) fs.Delete(StagedPathOf(live.Container));
     return {.Reason = Shown(record) + u": " + reason};

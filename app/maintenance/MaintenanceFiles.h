@@ -136,7 +136,13 @@ bool StageFile(const std::string& from, const std::string& live, std::u16string&
 // swapped in through the swap record: done, refused with nothing changed
 // and the staging gone, or (a rename failing) finished by the next
 // opening's recovery.
-TFileOutcome SwapInStaged(const TLivePair& live, bool container);
+TFileOutcome SwapInStaged(const TLivePair& live, bool container, bool database = true);
+
+// The picture container repaired (corrupt files dropped) on a copy staged
+// beside it, verified and put in its place by one rename, so that a kill
+// leaves the old container or the repaired one; not done (the repair's own
+// last word as the reason) leaves it as it was. Nothing without a container.
+TFileOutcome RepairContainerFile(const TLivePair& live);
 // Before the live files are opened: a whole swap record finishes its
 // renames and goes; without one, staged copies, an unpacked archive and the
 // temporary files of a copy cut short beside the live files are deleted. In

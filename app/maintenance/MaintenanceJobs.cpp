@@ -40,8 +40,11 @@ TMaintenanceOutcome TMaintenanceJobs::Compact() {
   if (!FBackupDone) return {.Reason = u"no backup was made before the compaction"};
   if (!FLinks.CompactLive) return {.Reason = u"the compaction is not available"};
   return WithLiveClosed([&] {
+    // The database, then the picture container repaired on a copy.
     FLinks.CompactLive();
-    return TMaintenanceOutcome{.Done = true, .Reason = {}};
+    if (!FLinks.Live) return TMaintenanceOutcome{.Done = true, .Reason = {}};
+    const TFileOutcome repaired = RepairContainerFile(FLinks.Live());
+    return TMaintenanceOutcome{.Done = repaired.Done, .Reason = repaired.Reason};
   });
 }
 

@@ -1,7 +1,8 @@
 // The maintenance jobs the shutdown runs when due, over the live files
 // that the program's opening gives through its links: the automatic backup
-// into a slot, the engine's compaction (only after a backup done in the
-// same run) and the clean-up of look-up values.
+// into a slot, the engine's compaction with the picture container's repair
+// (only after a backup done in the same run) and the clean-up of look-up
+// values.
 #pragma once
 
 #include <functional>

@@ -398,6 +398,54 @@ TEST_F(MaintenanceFilesTest, ASwapCutBetweenItsRenamesIsFinishedByTheRecovery) {
   EXPECT_TRUE(fs::exists(data.Path() / ".Dovra.adb.keep"));
 }
 
+TEST_F(MaintenanceFilesTest, TheContainerIsRepairedOnACopyPutInPlaceByOneRename) {
+  PutPicture(live.Container, "comp_1.jpg", std::string(3000, 'c'));
+  const std::string before = ReadText(live.Container);
+  const TFileOutcome repaired = RepairContainerFile(live);
+  ASSERT_TRUE(repaired.Done) << Utf8(repaired.Reason);
+  EXPECT_EQ(ContainerProblems(live.Container, kPassword), u"");
+  {
+    cfs::TContainerFileSystem c(live.Container, platform::fmOpenRead, kPassword, "", "", cfs::cfsNone);
+    for (const char* name : {"\\book_1.jpg", "\\books_1.jpg", "\\comp_1.jpg"}) EXPECT_TRUE(c.FileExists(name)) << name;
+  }
+  for (const auto& [name, digest] : Snapshot(data.Path() / "images")) EXPECT_FALSE(name.starts_with(".")) << name;
+  // A repair refused (the container does not open) is not done, with its
+  // reason, and leaves the container as it was.
+  {
+    const std::string whole = ReadText(live.Container);
+    TLivePair wrong = live;
+    wrong.ContainerPassword = "wrong";
+    const TFileOutcome refused = RepairContainerFile(wrong);
+    EXPECT_FALSE(refused.Done);
+    EXPECT_FALSE(refused.Reason.empty());
+    EXPECT_EQ(ReadText(live.Container), whole);
+    EXPECT_EQ(Snapshot(data.Path() / "images").size(), 1u);
+  }
+  // A kill at any write or sync: the recovery leaves the old container or
+  // the repaired one, whole, and nothing beside it.
+  WriteText(live.Container, before);
+  for (const bool sync : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((sync ? "death at sync " : "death at write ") + std::to_string(n));
+      ASSERT_LT(n, 400) << "the repair never completes";
+      bool done = false;
+      {
+        platform::testing::TFaultInjectionFileSystem faults;
+        platform::TActiveFileSystemScope scope(faults);
+        faults.KeepNamesUntilFolderSync();
+        sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
+        done = RepairContainerFile(live).Done;
+        EXPECT_TRUE(faults.Crash());
+      }
+      RecoverMaintenanceFiles(live, Backups());
+      EXPECT_TRUE(ReadText(live.Container) == before || ContainerProblems(live.Container, kPassword).empty());
+      for (const auto& [name, digest] : Snapshot(data.Path() / "images")) EXPECT_FALSE(name.starts_with(".")) << name;
+      WriteText(live.Container, before);
+      if (done) break;
+    }
+  }
+}
+
 TEST(BackupMessageTest, TheReasonTakesItsPlace) {
   EXPECT_EQ(BackupNotMadeMessage(u"The backup was not made: <reason>. Your earlier backups are unchanged.",
                                  u"the disk is full."),
