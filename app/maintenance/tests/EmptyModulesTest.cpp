@@ -14,6 +14,7 @@
 #include "engine/components/DVEDatabase.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dovra::testing {
 namespace {
@@ -237,6 +238,52 @@ TEST(EmptyModulesTest, AFailingStatementKeepsEveryRowAfterTheBackupAndNoBoxMeans
   EXPECT_EQ(Setting(u"hv_syst_master_backup_last"), u"3/5/2016 12:00:00 PM") << "the backup was made";
   EXPECT_EQ(w->Pictures(), pictures);
   EXPECT_TRUE(w->reminders.empty());
+}
+
+TEST(EmptyModulesTest, ADeathAtAnyWriteLeavesEveryRowOrTheModulesEmptied) {
+  const std::vector<size_t> chosen = {IndexOf(u"CxBook"), IndexOf(u"Cxmedc")};
+  const auto state = [] {
+    return std::to_string(Count(u"hv_book_hist")) + " " + std::to_string(Count(u"hv_book_author")) + " " +
+           std::to_string(Count(u"hv_medc_usage")) + " " + Utf8(Setting(u"hv_syst_master_last_order_book")) + " " +
+           Utf8(Setting(u"hv_syst_master_medc_noon_time"));
+  };
+  int points = 0;
+  for (int n = 1;; n += std::max(1, n / 4)) {
+    SCOPED_TRACE("death at write " + std::to_string(n));
+    auto w = std::make_unique<TWorld>();
+    const std::string before = state();
+    w->dm.reset();
+    int64_t writes = 0;
+    {
+      platform::testing::TFaultInjectionFileSystem faults;
+      platform::TActiveFileSystemScope scope(faults);
+      w->dm = OpenSystemData(w->file, true);
+      faults.DieAtWrite(n);
+      try {
+        DeleteModuleRows(*w->dm->DovraDataBase, chosen);
+      } catch (const std::exception&) {
+        // What a dying process meets matters no more.
+      }
+      writes = faults.Writes();
+      try {
+        w->dm.reset();
+      } catch (const std::exception&) {
+      }
+      w->dm.reset();
+      if (writes >= n) {
+        EXPECT_TRUE(faults.Crash());
+      }
+    }
+    w->dm = OpenSystemData(w->file, true);
+    const std::string after = state();
+    if (writes < n) {
+      EXPECT_EQ(after, "2 2 0 0 1300");
+      break;
+    }
+    ++points;
+    EXPECT_TRUE(after == before || after == "2 2 0 0 1300") << after;
+  }
+  EXPECT_GE(points, 3);
 }
 
 }  // namespace
