@@ -11,6 +11,7 @@
 #include "app/maintenance/CleanRefs.h"
 #include "app/system/tests/SystemTesting.h"
 #include "engine/components/DVEDatabase.h"
+#include "platform/tests/support/FaultInjectionFileSystem.h"
 
 namespace dovra::testing {
 namespace {
@@ -174,6 +175,61 @@ TEST_F(CleanRefsTest, AFailingSweepStatementDeletesNothing) {
   EXPECT_FALSE(dm->DovraDataBase->InTransaction());
   EXPECT_EQ(count(), before);
   EXPECT_TRUE(Has(u"hv_book_author", u"Idle")) << "the earlier statements' deletions are rolled back";
+}
+
+TEST_F(CleanRefsTest, ADeathAtAnyWriteLeavesEveryLookUpRowOrTheCleanedTables) {
+  AddBankRows();
+  const auto state = [] {
+    std::string counts;
+    for (const char16_t* t : {u"hv_syst_coun", u"hv_book_author", u"hv_book_reference", u"hv_docs_catg",
+                              u"hv_bank_party", u"hv_bank_reference", u"hv_medc_reference"})
+      counts += Utf8(SelectRows(u"SELECT COUNT(*) FROM " + std::u16string(t)).front()) + " ";
+    return counts;
+  };
+  const std::string before = state();
+  dm.reset();
+  const std::string original = ReadText(file);
+  dm = OpenSystemData(file, true);
+  CleanLookUpValues(*dm->DovraDataBase);
+  const std::string cleaned = state();
+  ASSERT_NE(cleaned, before);
+  dm.reset();
+  int points = 0;
+  for (int n = 1;; n += std::max(1, n / 4)) {
+    SCOPED_TRACE("death at write " + std::to_string(n));
+    WriteText(file, original);
+    int64_t writes = 0;
+    {
+      platform::testing::TFaultInjectionFileSystem faults;
+      platform::TActiveFileSystemScope scope(faults);
+      dm = OpenSystemData(file, true);
+      faults.DieAtWrite(n);
+      try {
+        CleanLookUpValues(*dm->DovraDataBase);
+      } catch (const std::exception&) {
+        // What a dying process meets matters no more.
+      }
+      writes = faults.Writes();
+      try {
+        dm.reset();
+      } catch (const std::exception&) {
+      }
+      dm.reset();
+      if (writes >= n) {
+        EXPECT_TRUE(faults.Crash());
+      }
+    }
+    dm = OpenSystemData(file, true);
+    const std::string after = state();
+    dm.reset();
+    if (writes < n) {
+      EXPECT_EQ(after, cleaned);
+      break;
+    }
+    ++points;
+    EXPECT_TRUE(after == before || after == cleaned) << after;
+  }
+  EXPECT_GE(points, 3);
 }
 
 }  // namespace
