@@ -164,5 +164,44 @@ TEST_F(EmptyDatabaseTest, AFailureBeforeTheSwapLeavesTheLiveFilesAndNoWorkFile) 
   }
 }
 
+TEST_F(EmptyDatabaseTest, ADeathAtAnyWriteOrSyncLeavesTheOldPairOrTheEmptiedOne) {
+  const std::string database = ReadText(live.Database), container = ReadText(live.Container);
+  ScratchFolder saved;
+  fs::copy(data.Path(), saved.Path() / "data", fs::copy_options::recursive);
+  int points = 0;
+  for (const bool sync : {false, true}) {
+    for (int n = 1;; n += std::max(1, n / 2)) {
+      SCOPED_TRACE((sync ? "death at sync " : "death at write ") + std::to_string(n));
+      fs::remove_all(data.Path());
+      fs::copy(saved.Path() / "data", data.Path(), fs::copy_options::recursive);
+      int64_t count = 0;
+      {
+        platform::testing::TFaultInjectionFileSystem faults;
+        platform::TActiveFileSystemScope scope(faults);
+        faults.KeepNamesUntilFolderSync();
+        sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
+        EmptyDatabase(Request());
+        count = sync ? faults.Syncs() : faults.Writes();
+        if (count >= n) {
+          EXPECT_TRUE(faults.Crash());
+        }
+      }
+      RecoverMaintenanceFiles(live, (data.Path() / "backup").string());
+      const bool old = ReadText(live.Database) == database;
+      EXPECT_EQ(old, ReadText(live.Container) == container) << "never one side new and the other old";
+      if (!old) {
+        EXPECT_EQ(DatabaseProblems(live.Database, live.PutKey), u"");
+        std::unique_ptr<Tdm9000> dm = OpenSystemData(live.Database, true);
+        EXPECT_EQ(Count(u"hv_book_hist"), 0u);
+        EXPECT_EQ(Count(u"hv_syst_multi"), multi);
+      }
+      for (const auto& [name, bytes] : Snapshot(data.Path())) EXPECT_FALSE(name.starts_with(".")) << name;
+      if (count < n) break;
+      ++points;
+    }
+  }
+  EXPECT_GE(points, 10);
+}
+
 }  // namespace
 }  // namespace dovra::testing
