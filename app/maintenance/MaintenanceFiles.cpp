@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -194,7 +195,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
-// The live pair's files checked before they are copied; empty when whole.
+}  // namespace
+
 std::u16string LiveProblems(const TLivePair& live) {
   // A journal whose commit ended may stay; one that is not is the open's
   // to put back, or another process holds the file.
@@ -209,7 +211,88 @@ std::u16string LiveProblems(const TLivePair& live) {
   return {};
 }
 
+namespace {
+
 std::atomic<int> gCheckCounter{0};
+
+// A slot in change: the record beside it, written whole before the first of
+// its files stands aside, names the files the slot held; each stands aside
+// as ".<name>.<ext>.previous" until the new pair is whole.
+constexpr const char* kReplacingHeader = "dovra slot in change 1";
+
+struct TSlotFile {
+  const char* Kind;
+  std::string Current, Previous;
+};
+struct TSlotFiles {
+  std::string Record;
+  std::vector<TSlotFile> Files;  // the check file first
+};
+
+TSlotFiles SlotFilesOf(const TBackupFiles& target) {
+  const auto previous = [](const std::string& file) {
+    return platform::FolderOf(file) + "/." + platform::BaseNameOf(file) + ".previous";
+  };
+  const std::string base = platform::BaseNameOf(target.Database);
+  return {.Record = platform::FolderOf(target.Database) + "/." + base.substr(0, base.size() - 4) + ".replacing",
+          .Files = {{"sum", target.Sum, previous(target.Sum)},
+                    {"adb", target.Database, previous(target.Database)},
+                    {"cfs", target.Container, previous(target.Container)}}};
+}
+
+// The kinds the slot's record names; nullopt when it is not one of ours.
+std::optional<std::vector<std::string>> ReadReplacing(const std::string& record) {
+  std::string text;
+  if (!ReadSmallFile(record, text)) return std::nullopt;
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kReplacingHeader) return std::nullopt;
+  std::vector<std::string> kinds;
+  while (std::getline(in, line)) kinds.push_back(line);
+  return kinds;
+}
+
+// The slot's earlier files back in their places: a file the slot held comes
+// back from where it stood aside (or never left), one it did not hold goes;
+// the check file last, so that the pair is whole again only when all is
+// back. False when a step failed (the record stays for the next try).
+bool PutBackPrevious(const TSlotFiles& slot) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  const std::optional<std::vector<std::string>> held = ReadReplacing(slot.Record);
+  const auto wasHeld = [&](const TSlotFile& file) {
+    // A record not ours is taken as naming every file: nothing is deleted
+    // on its word.
+    return !held || std::find(held->begin(), held->end(), file.Kind) != held->end();
+  };
+  bool ok = true;
+  const TSlotFile& sum = slot.Files.front();
+  if (Exists(sum.Current) && (!wasHeld(sum) || Exists(sum.Previous)))
+    ok = fs.Delete(sum.Current) && fs.SyncFolder(sum.Current);
+  for (size_t i = 1; ok && i < slot.Files.size(); ++i) {
+    const TSlotFile& file = slot.Files[i];
+    if (Exists(file.Previous))
+      ok = fs.Rename(file.Previous, file.Current);
+    else if (!wasHeld(file) && Exists(file.Current))
+      ok = fs.Delete(file.Current);
+  }
+  ok = ok && fs.SyncFolder(slot.Record);
+  if (ok && Exists(sum.Previous)) ok = fs.Rename(sum.Previous, sum.Current) && fs.SyncFolder(sum.Current);
+  return ok && (!Exists(slot.Record) || (fs.Delete(slot.Record) && fs.SyncFolder(slot.Record)));
+}
+
+// The new pair is whole: what stood aside goes, then the record.
+bool DropPrevious(const TSlotFiles& slot) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  bool ok = true;
+  for (const TSlotFile& file : slot.Files)
+    if (Exists(file.Previous)) ok = fs.Delete(file.Previous) && ok;
+  return ok && fs.SyncFolder(slot.Record) &&
+         (!Exists(slot.Record) || (fs.Delete(slot.Record) && fs.SyncFolder(slot.Record)));
+}
+
+// What a backup cut short left of a slot in change: the new pair when it
+// is whole (what stood aside goes), else the earlier files put back.
+bool SettleSlot(const TBackupFiles& target);
 
 }  // namespace
 
@@ -333,6 +416,8 @@ TFileOutcome BackupPair(const TLivePair& live, const std::string& folder, const 
   std::string dbTemp, cfsTemp;
   TFileSum dbSum;
   std::optional<TFileSum> cfsSum;
+  // What an earlier backup into this slot left half done is settled first.
+  if (!SettleSlot(target)) return {.Reason = Shown(target.Database) + u": " + SystemReason()};
   if (!CopyVerified(live.Database, target.Database, dbTemp, dbSum, reason)) return {.Reason = reason};
   platform::TScopeExit dropTemps([&] {
     if (!dbTemp.empty()) fs.Delete(dbTemp);
@@ -343,20 +428,39 @@ TFileOutcome BackupPair(const TLivePair& live, const std::string& folder, const 
     if (!CopyVerified(live.Container, target.Container, cfsTemp, sum, reason)) return {.Reason = reason};
     cfsSum = sum;
   }
-  // From here the slot is in change: without its check file it is not whole.
-  if (Exists(target.Sum) && (!fs.Delete(target.Sum) || !fs.SyncFolder(target.Sum)))
-    return {.Reason = Shown(target.Sum) + u": " + SystemReason()};
-  if (!fs.Rename(dbTemp, target.Database)) return {.Reason = Shown(target.Database) + u": " + SystemReason()};
-  dbTemp.clear();
-  if (container) {
-    if (!fs.Rename(cfsTemp, target.Container)) return {.Reason = Shown(target.Container) + u": " + SystemReason()};
-    cfsTemp.clear();
-  } else if (Exists(target.Container) && !fs.Delete(target.Container)) {
-    return {.Reason = Shown(target.Container) + u": " + SystemReason()};
+  // From here the slot is in change: its earlier files stand aside under
+  // names of their own until the new pair is whole, and a failure puts them
+  // back (the recovery does after a kill).
+  const TSlotFiles slot = SlotFilesOf(target);
+  const auto replace = [&]() -> bool {
+    const auto failed = [&](const std::string& file, const std::u16string& why) {
+      reason = Shown(file) + u": " + why;
+      return false;
+    };
+    std::string record = std::string(kReplacingHeader) + "\n";
+    for (const TSlotFile& file : slot.Files)
+      if (Exists(file.Current)) record += std::string(file.Kind) + "\n";
+    std::u16string why;
+    if (!WriteSmallFileWhole(slot.Record, record, why)) return failed(slot.Record, why);
+    for (const TSlotFile& file : slot.Files)
+      if (Exists(file.Current) && !fs.Rename(file.Current, file.Previous)) return failed(file.Current, SystemReason());
+    if (!fs.SyncFolder(target.Database)) return failed(folder, SystemReason());
+    if (!fs.Rename(dbTemp, target.Database)) return failed(target.Database, SystemReason());
+    dbTemp.clear();
+    if (container) {
+      if (!fs.Rename(cfsTemp, target.Container)) return failed(target.Container, SystemReason());
+      cfsTemp.clear();
+    }
+    if (!fs.SyncFolder(target.Database)) return failed(folder, SystemReason());
+    if (!WriteSmallFileWhole(target.Sum, SumText(dbSum, cfsSum, now), why)) return failed(target.Sum, why);
+    return true;
+  };
+  if (!replace()) {
+    if (!PutBackPrevious(slot)) reason += u" (the earlier backup is put back when the program starts next)";
+    return {.Reason = reason};
   }
-  if (!fs.SyncFolder(target.Database)) return {.Reason = Shown(folder) + u": " + SystemReason()};
-  if (!WriteSmallFileWhole(target.Sum, SumText(dbSum, cfsSum, now), reason))
-    return {.Reason = Shown(target.Sum) + u": " + reason};
+  // What stood aside goes (or at the next opening, which finds the record).
+  DropPrevious(slot);
   return {.Done = true, .Reason = {}};
 }
 
@@ -377,6 +481,16 @@ std::u16string PairProblems(const TBackupFiles& pair) {
   return {};
 }
 
+namespace {
+
+bool SettleSlot(const TBackupFiles& target) {
+  const TSlotFiles slot = SlotFilesOf(target);
+  if (!Exists(slot.Record)) return true;
+  return PairProblems(target).empty() ? DropPrevious(slot) : PutBackPrevious(slot);
+}
+
+}  // namespace
+
 // ---- Restore ----
 
 std::string StagedPathOf(const std::string& live) {
@@ -385,6 +499,10 @@ std::string StagedPathOf(const std::string& live) {
 
 std::string SwapRecordPathOf(const TLivePair& live) {
   return platform::FolderOf(live.Database) + "/.Dovra.swap";
+}
+
+std::string UnpackFolderOf(const TLivePair& live) {
+  return platform::FolderOf(live.Database) + "/.Dovra.unpack";
 }
 
 namespace {
@@ -429,7 +547,14 @@ bool FinishSwap(const TLivePair& live, const std::string& record) {
 void DeleteLeftovers(const std::string& live) {
   if (live.empty()) return;
   platform::TFileSystem& fs = platform::ActiveFileSystem();
-  fs.Delete(StagedPathOf(live));
+  const std::string staged = StagedPathOf(live);
+  fs.Delete(staged);
+  // The engine's journal of a work copy that was opened, and what a
+  // container's repair of one left: its rebuilt file and the old one moved
+  // aside.
+  fs.Delete(staged + "-journal");
+  fs.Delete(staged + "_new");
+  for (int i = 0; i < 10; ++i) fs.Delete(staged + std::to_string(i));
   // The temporary files of a copy or a staging cut short: ".<name>.<digits>".
   const std::string prefix = "." + platform::BaseNameOf(live) + ".";
   std::error_code ec;
@@ -484,15 +609,68 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request) {
       BackupPair(live, request.BackupFolder, AutoBackupName(request.Product, slot), request.Now);
   if (!safety.Done) return {.Reason = safety.Reason};
   // 3. The swap.
-  const std::string record = SwapRecordPathOf(live);
-  if (!WriteSmallFileWhole(record, std::string(kSwapHeader) + "\nadb\n" + (container ? "cfs\n" : ""), reason))
-    return {.Reason = Shown(record) + u": " + reason, .SafetySlot = slot};
   staging.Dismiss();
+  const TFileOutcome swapped = SwapInStaged(live, container);
+  return {.Done = swapped.Done, .Reason = swapped.Reason, .SafetySlot = slot};
+}
+
+bool StageFile(const std::string& from, const std::string& live, std::u16string& reason) {
+  TFileSum sum;
+  return Stage(from, live, sum, reason);
+}
+
+TFileOutcome RepairContainerFile(const TLivePair& live) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  if (live.Container.empty()) return {.Done = true, .Reason = {}};
+  const std::string staged = StagedPathOf(live.Container);
+  const auto drop = [&] { DeleteLeftovers(live.Container); };
+  std::u16string reason;
+  if (!StageFile(live.Container, live.Container, reason)) return {.Reason = reason};
+  std::string log;
+  bool repaired = false;
+  try {
+    cfs::TContainerFileSystem container(staged, platform::fmOpenReadWrite, live.ContainerPassword, "", "",
+                                        cfs::cfsNone);
+    container.OnPassword = [](void*, const std::string&, std::string&, bool& skip) { skip = true; };
+    repaired = container.Repair(log, true);
+  } catch (const std::exception& e) {
+    log += std::string("\n") + e.what();
+  }
+  if (!repaired) {
+    drop();
+    // The log's last line says why.
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
+    const size_t at = log.find_last_of("\r\n");
+    const std::string last = at == std::string::npos ? log : log.substr(at + 1);
+    return {.Reason = Shown(live.Container) + u": " +
+                      (last.empty() ? u"the picture container could not be repaired" : platform::AnsiToWide(last))};
+  }
+  if (std::u16string p = ContainerProblems(staged, live.ContainerPassword); !p.empty()) {
+    drop();
+    return {.Reason = p};
+  }
+  ::chmod(staged.c_str(), 0600);
+  if (!fs.SyncFolder(staged)) {
+    drop();
+    return {.Reason = Shown(staged) + u": " + SystemReason()};
+  }
+  return SwapInStaged(live, true, false);
+}
+
+TFileOutcome SwapInStaged(const TLivePair& live, bool container, bool database) {
+  platform::TFileSystem& fs = platform::ActiveFileSystem();
+  const std::string record = SwapRecordPathOf(live);
+  std::u16string reason;
+  if (!WriteSmallFileWhole(
+          record, std::string(kSwapHeader) + "\n" + (database ? "adb\n" : "") + (container ? "cfs\n" : ""), reason)) {
+    fs.Delete(StagedPathOf(live.Database));
+    if (!live.Container.empty()) fs.Delete(StagedPathOf(live.Container));
+    return {.Reason = Shown(record) + u": " + reason};
+  }
   if (!FinishSwap(live, record))
     return {.Reason = Shown(live.Database) + u": " + SystemReason() +
-                      u" (the restore is finished when the program starts next)",
-            .SafetySlot = slot};
-  return {.Done = true, .Reason = {}, .SafetySlot = slot};
+                      u" (the change is finished when the program starts next)"};
+  return {.Done = true, .Reason = {}};
 }
 
 void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFolder) {
@@ -501,9 +679,18 @@ void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFol
   if (Exists(record) && !FinishSwap(live, record) && Exists(record)) return;
   DeleteLeftovers(live.Database);
   DeleteLeftovers(live.Container);
+  std::error_code unpacked;
+  std::filesystem::remove_all(UnpackFolderOf(live), unpacked);
   if (backupFolder.empty()) return;
-  // ".<name>.adb.<digits>" (".cfs", ".sum"): a copy that never got its name.
+  // A slot in change: its new pair when whole, else its earlier files.
   std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(backupFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kSuffix = ".replacing";
+    if (name.size() > kSuffix.size() + 1 && name.starts_with(".") && name.ends_with(kSuffix))
+      SettleSlot(BackupFilesOf(backupFolder, Wide(name.substr(1, name.size() - 1 - kSuffix.size()))));
+  }
+  // ".<name>.adb.<digits>" (".cfs", ".sum"): a copy that never got its name.
   for (const auto& entry : std::filesystem::directory_iterator(backupFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(".")) continue;

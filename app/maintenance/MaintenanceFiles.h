@@ -4,12 +4,12 @@
 // restore's staging and swap, and the recovery the opening runs first.
 //
 // A backup pair is "<folder>/<name>.adb", ".cfs" (when a container is in
-// use) and its check file ".sum" (sizes, CRC-32s, time). The check file is
-// removed before the first file of a pair is replaced and written last: a
+// use) and its check file ".sum" (sizes, CRC-32s, time), written last: a
 // pair with its check file is whole. Each file is copied beside its target
 // under a temporary name, synced, read back against the CRC-32 of what was
-// read and only then renamed into place, so that a failure at any point
-// leaves every earlier backup as it was.
+// read and only then renamed into place, the slot's earlier files standing
+// aside until then, so that a failure at any point leaves every earlier
+// backup as it was.
 //
 // A restore stages the chosen pair beside the live files and verifies it
 // before anything is touched; the swap is a record in the data folder,
@@ -73,6 +73,9 @@ TBackupFiles BackupFilesOfDatabase(const std::string& database);
 std::u16string DatabaseProblems(const std::string& file, const std::function<void(dve::TDVEDatabase&)>& putKey);
 // The container check, read-only; empty when whole.
 std::u16string ContainerProblems(const std::string& file, const std::string& password);
+// The live pair checked before it is copied (no commit waiting beside the
+// database, the consistency walk, the container check); empty when whole.
+std::u16string LiveProblems(const TLivePair& live);
 // The CRC-32 and size of a file read through the seam; nullopt when it
 // cannot be read.
 struct TFileSum {
@@ -86,9 +89,10 @@ std::optional<TFileSum> SumOfFile(const std::string& file);
 // Copies the closed live pair into folder as name: the live files checked
 // first (no journal beside, the consistency walk, the container check),
 // the free space of the folder checked for both, then each file copied,
-// verified and renamed as above, the check file last. Not done leaves every
-// file of the folder as it was but the pair's check file, and no temporary
-// file. The files are the user's alone (0600).
+// verified and renamed as above, the check file last; the slot's earlier
+// files stand aside (a record beside them names what the slot held) until
+// the new pair is whole. Not done puts them back: every file of the folder
+// as it was and no temporary file. The files are the user's alone (0600).
 TFileOutcome BackupPair(const TLivePair& live, const std::string& folder, const std::u16string& name,
                         platform::TDateTime now);
 // The check file of a pair against its files; empty when the pair is whole,
@@ -123,10 +127,29 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request);
 // The staged copy of a live file and the data folder's swap record.
 std::string StagedPathOf(const std::string& live);
 std::string SwapRecordPathOf(const TLivePair& live);
+// Where an archive is unpacked before its restore.
+std::string UnpackFolderOf(const TLivePair& live);
+// A verified copy of from staged for the live file (the live file is not
+// touched); false with the reason, nothing staged.
+bool StageFile(const std::string& from, const std::string& live, std::u16string& reason);
+// What is staged for the live database (and the container, when given)
+// swapped in through the swap record: done, refused with nothing changed
+// and the staging gone, or (a rename failing) finished by the next
+// opening's recovery.
+TFileOutcome SwapInStaged(const TLivePair& live, bool container, bool database = true);
+
+// The picture container repaired (corrupt files dropped) on a copy staged
+// beside it, verified and put in its place by one rename, so that a kill
+// leaves the old container or the repaired one; not done (the repair's own
+// last word as the reason) leaves it as it was. Nothing without a container.
+TFileOutcome RepairContainerFile(const TLivePair& live);
 // Before the live files are opened: a whole swap record finishes its
-// renames and goes; without one, staged copies and the temporary files of
-// a copy cut short beside the live files are deleted, and those of a
-// backup cut short in the backup folder (when given).
+// renames and goes; without one, staged copies, an unpacked archive and the
+// temporary files of a copy cut short beside the live files are deleted. In
+// the backup folder
+// (when given) a slot left in change keeps its new pair when whole, else
+// gets its earlier files back, and the temporary files of a copy cut short
+// go.
 void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFolder = {});
 
 }  // namespace dovra

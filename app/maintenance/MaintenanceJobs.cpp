@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/maintenance/CleanRefs.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
 
@@ -39,13 +40,28 @@ TMaintenanceOutcome TMaintenanceJobs::Compact() {
   if (!FBackupDone) return {.Reason = u"no backup was made before the compaction"};
   if (!FLinks.CompactLive) return {.Reason = u"the compaction is not available"};
   return WithLiveClosed([&] {
+    // The database, then the picture container repaired on a copy.
     FLinks.CompactLive();
-    return TMaintenanceOutcome{.Done = true, .Reason = {}};
+    if (!FLinks.Live) return TMaintenanceOutcome{.Done = true, .Reason = {}};
+    const TFileOutcome repaired = RepairContainerFile(FLinks.Live());
+    return TMaintenanceOutcome{.Done = repaired.Done, .Reason = repaired.Reason};
   });
 }
 
 TMaintenanceOutcome TMaintenanceJobs::CleanRefs() {
-  return {.Reason = u"the clean-up of look-up values is not built yet"};
+  if (!FLinks.Database) return {.Reason = u"the clean-up is not available"};
+  // Opened again as the opening opens it (exclusively), then cleaned in
+  // one transaction.
+  TMaintenanceOutcome outcome = WithLiveClosed([] { return TMaintenanceOutcome{.Done = true, .Reason = {}}; });
+  if (!outcome.Done) return outcome;
+  try {
+    dve::TDVEDatabase* db = FLinks.Database();
+    if (!db) return {.Reason = u"the user database is not open"};
+    CleanLookUpValues(*db);
+  } catch (const std::exception& e) {
+    return {.Done = false, .Reason = platform::Utf8ToUtf16(e.what())};
+  }
+  return outcome;
 }
 
 std::u16string BackupNotMadeMessage(const std::u16string& text, std::u16string reason) {

@@ -1,8 +1,8 @@
 // The maintenance jobs the shutdown runs when due, over the live files
 // that the program's opening gives through its links: the automatic backup
-// into a slot, the engine's compaction (only after a backup done in the
-// same run) and the clean-up of look-up values (not built yet: not done,
-// with its reason).
+// into a slot, the engine's compaction with the picture container's repair
+// (only after a backup done in the same run) and the clean-up of look-up
+// values.
 #pragma once
 
 #include <functional>
@@ -26,6 +26,8 @@ struct TMaintenanceLinks {
   std::function<void()> ReopenLive;
   // The engine's compaction of the closed user database.
   std::function<void()> CompactLive;
+  // The open user database (not owned), for the clean-up.
+  std::function<dve::TDVEDatabase*()> Database;
 };
 
 class TMaintenanceJobs final : public IMaintenanceJobs {

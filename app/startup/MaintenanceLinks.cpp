@@ -61,7 +61,8 @@ void InstallMaintenanceJobs(TMainWindowServices& w) {
                         .Now = [] { return platform::Now(); },
                         .CloseLive = [p] { CloseLive(*p); },
                         .ReopenLive = [p] { ReopenLive(*p); },
-                        .CompactLive = [] { dm9000->DovraDataBase->CompactDatabase(); }});
+                        .CompactLive = [] { dm9000->DovraDataBase->CompactDatabase(); },
+                        .Database = [] { return dm9000 ? dm9000->DovraDataBase : nullptr; }});
   w.MaintenanceJobs = state.MaintenanceJobs.get();
 }
 

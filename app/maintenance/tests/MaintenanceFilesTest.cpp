@@ -125,7 +125,8 @@ TEST_F(MaintenanceFilesTest, TheJobsRotateOverTheFiveSlots) {
                          .Now = [&] { return now; },
                          .CloseLive = [&] { ++closes; },
                          .ReopenLive = [&] { ++reopens; },
-                         .CompactLive = {}});
+                         .CompactLive = {},
+                         .Database = {}});
   EXPECT_FALSE(jobs.Compact().Done) << "no compaction without a backup done";
   EXPECT_TRUE(jobs.Backup(5).Done);
   EXPECT_TRUE(fs::exists(Slot(5).Sum));
@@ -141,7 +142,7 @@ TEST_F(MaintenanceFilesTest, TheJobsRotateOverTheFiveSlots) {
   EXPECT_FALSE(clean.Reason.empty());
 }
 
-TEST_F(MaintenanceFilesTest, AFaultAtAnyWriteOrSyncLeavesEveryEarlierBackupAndTheLiveFiles) {
+TEST_F(MaintenanceFilesTest, AFaultAtAnyWriteSyncOrRenameLeavesEveryEarlierBackupAndTheLiveFiles) {
   ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 1), now).Reason), "");
   ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now).Reason), "");
   ChangeLiveDatabase();
@@ -149,41 +150,44 @@ TEST_F(MaintenanceFilesTest, AFaultAtAnyWriteOrSyncLeavesEveryEarlierBackupAndTh
   ScratchFolder saved;
   MirrorFolder(Backups(), saved.Path());
   const auto liveBefore = LiveBytes();
-  for (const bool sync : {false, true}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE((sync ? "sync " : "write ") + std::to_string(n));
-      platform::testing::TFaultInjectionFileSystem faults;
-      platform::TActiveFileSystemScope scope(faults);
-      sync ? faults.FailSync(n) : faults.FailWrite(n);
-      const TFileOutcome made = BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now);
-      faults.ClearFaults();
-      EXPECT_EQ(LiveBytes(), liveBefore);
-      auto after = Snapshot(Backups());
-      if (made.Done) {
-        EXPECT_EQ(PairProblems(Slot(2)), u"");
-        for (const char* kept :
-             {"Dovra - Backup Auto 01.adb", "Dovra - Backup Auto 01.cfs", "Dovra - Backup Auto 01.sum"})
-          EXPECT_EQ(after[kept], before.at(kept));
-        EXPECT_EQ(after.size(), before.size());
-        // The slot back as it was for the next round.
+  // Slot 2 replaced (its earlier pair stands aside, then comes back), and
+  // slot 3, which held nothing, written from scratch.
+  for (const int32_t slot : {2, 3}) {
+    for (const char* fault : {"write", "sync", "rename"}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE("slot " + std::to_string(slot) + ", " + fault + " " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the backup never completes";
+        platform::testing::TFaultInjectionFileSystem faults;
+        platform::TActiveFileSystemScope scope(faults);
+        const std::string kind = fault;
+        kind == "write" ? faults.FailWrite(n) : kind == "sync" ? faults.FailSync(n) : faults.FailRename(n);
+        const TFileOutcome made = BackupPair(live, Backups(), AutoBackupName(u"Dovra", slot), now);
+        faults.ClearFaults();
+        EXPECT_EQ(LiveBytes(), liveBefore);
+        auto after = Snapshot(Backups());
+        if (made.Done) {
+          EXPECT_EQ(PairProblems(Slot(slot)), u"");
+          EXPECT_EQ(Digest(Slot(slot).Database), liveBefore.at("adb"));
+          for (const auto& [name, digest] : before)
+            if (!name.starts_with("Dovra - Backup Auto 0" + std::to_string(slot))) {
+              EXPECT_EQ(after[name], digest) << name;
+            }
+          EXPECT_EQ(after.size(), slot == 2 ? before.size() : before.size() + 3);
+          // The folder back as it was for the next round.
+          MirrorFolder(saved.Path(), Backups());
+          break;
+        }
+        EXPECT_FALSE(made.Reason.empty());
+        // Not done: every file as it was, the slot in change included, and
+        // no file of the backup or its bookkeeping left.
+        EXPECT_EQ(after, before);
         MirrorFolder(saved.Path(), Backups());
-        break;
       }
-      EXPECT_FALSE(made.Reason.empty());
-      ASSERT_LT(n, 200) << "the backup never completes";
-      // Every earlier file as it was and no temporary one; the slot in
-      // change only loses its check file once its files were replaced.
-      if (after.size() == before.size() - 1 && !after.contains("Dovra - Backup Auto 02.sum")) {
-        EXPECT_NE(PairProblems(Slot(2)), u"");
-        MirrorFolder(saved.Path(), Backups());
-        continue;
-      }
-      EXPECT_EQ(after, before);
     }
   }
 }
 
-TEST_F(MaintenanceFilesTest, ADeathAtAnyWriteOrSyncLeavesEachSlotOldNewOrWithoutItsCheckFile) {
+TEST_F(MaintenanceFilesTest, ADeathAtAnyWriteOrSyncLeavesEachSlotItsOldPairOrTheNewOneWhole) {
   ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 1), now).Reason), "");
   ASSERT_EQ(Utf8(BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now).Reason), "");
   ChangeLiveDatabase();
@@ -191,33 +195,45 @@ TEST_F(MaintenanceFilesTest, ADeathAtAnyWriteOrSyncLeavesEachSlotOldNewOrWithout
   ScratchFolder saved;
   MirrorFolder(Backups(), saved.Path());
   const auto liveBefore = LiveBytes();
-  for (const bool sync : {false, true}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE((sync ? "death at sync " : "death at write ") + std::to_string(n));
-      ASSERT_LT(n, 200) << "the backup never completes";
-      bool done = false;
-      {
-        platform::testing::TFaultInjectionFileSystem faults;
-        platform::TActiveFileSystemScope scope(faults);
-        faults.KeepNamesUntilFolderSync();
-        sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
-        done = BackupPair(live, Backups(), AutoBackupName(u"Dovra", 2), now).Done;
-        EXPECT_TRUE(faults.Crash());
+  for (const int32_t slot : {2, 3}) {
+    const std::string prefix = "Dovra - Backup Auto 0" + std::to_string(slot);
+    for (const bool sync : {false, true}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE("slot " + std::to_string(slot) + (sync ? ", death at sync " : ", death at write ") +
+                     std::to_string(n));
+        ASSERT_LT(n, 200) << "the backup never completes";
+        bool done = false;
+        {
+          platform::testing::TFaultInjectionFileSystem faults;
+          platform::TActiveFileSystemScope scope(faults);
+          faults.KeepNamesUntilFolderSync();
+          sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
+          done = BackupPair(live, Backups(), AutoBackupName(u"Dovra", slot), now).Done;
+          EXPECT_TRUE(faults.Crash());
+        }
+        RecoverMaintenanceFiles(live, Backups());
+        EXPECT_EQ(LiveBytes(), liveBefore);
+        auto after = Snapshot(Backups());
+        for (const auto& [name, digest] : before)
+          if (!name.starts_with(prefix)) {
+            EXPECT_EQ(after[name], digest) << name;
+          }
+        // The slot: its old files byte for byte, or the new pair whole;
+        // never a temporary or stood-aside file.
+        std::map<std::string, std::string> old, fresh;
+        for (const auto& [name, digest] : before)
+          if (name.starts_with(prefix)) old[name] = digest;
+        for (const auto& [name, digest] : after)
+          if (name.starts_with(prefix)) fresh[name] = digest;
+        if (fresh != old) {
+          EXPECT_EQ(PairProblems(Slot(slot)), u"");
+          EXPECT_EQ(Digest(Slot(slot).Database), liveBefore.at("adb"));
+          EXPECT_EQ(fresh.size(), 3u);
+        }
+        for (const auto& [name, digest] : after) EXPECT_FALSE(name.starts_with(".")) << name;
+        MirrorFolder(saved.Path(), Backups());
+        if (done) break;
       }
-      RecoverMaintenanceFiles(live, Backups());
-      EXPECT_EQ(LiveBytes(), liveBefore);
-      auto after = Snapshot(Backups());
-      for (const char* kept :
-           {"Dovra - Backup Auto 01.adb", "Dovra - Backup Auto 01.cfs", "Dovra - Backup Auto 01.sum"})
-        EXPECT_EQ(after[kept], before.at(kept));
-      // Slot 2: its old pair, the new one whole, or (replaced in part) no
-      // check file; never a temporary file.
-      if (after.contains("Dovra - Backup Auto 02.sum")) {
-        EXPECT_EQ(PairProblems(Slot(2)), u"");
-      }
-      for (const auto& [name, digest] : after) EXPECT_FALSE(name.starts_with(".")) << name;
-      MirrorFolder(saved.Path(), Backups());
-      if (done) break;
     }
   }
 }
@@ -348,9 +364,10 @@ TEST_F(MaintenanceFilesTest, ASwapCutBetweenItsRenamesIsFinishedByTheRecovery) {
   {
     platform::testing::TFaultInjectionFileSystem faults;
     platform::TActiveFileSystemScope scope(faults);
-    // The renames: two stagings, the safety pair and its check file, the
-    // swap record, then the swap's two: the last one fails.
-    faults.FailRename(8);
+    // The renames: two stagings, the safety slot's record, its pair and
+    // its check file, the swap record, then the swap's two: the last one
+    // fails.
+    faults.FailRename(9);
     const TRestoreOutcome restored = RestorePair({.Live = live,
                                                   .Chosen = Slot(1).Database,
                                                   .BackupFolder = Backups(),
@@ -379,6 +396,54 @@ TEST_F(MaintenanceFilesTest, ASwapCutBetweenItsRenamesIsFinishedByTheRecovery) {
   EXPECT_FALSE(fs::exists(StagedPathOf(live.Database)));
   EXPECT_FALSE(fs::exists(data.Path() / ".Dovra.adb.123456"));
   EXPECT_TRUE(fs::exists(data.Path() / ".Dovra.adb.keep"));
+}
+
+TEST_F(MaintenanceFilesTest, TheContainerIsRepairedOnACopyPutInPlaceByOneRename) {
+  PutPicture(live.Container, "comp_1.jpg", std::string(3000, 'c'));
+  const std::string before = ReadText(live.Container);
+  const TFileOutcome repaired = RepairContainerFile(live);
+  ASSERT_TRUE(repaired.Done) << Utf8(repaired.Reason);
+  EXPECT_EQ(ContainerProblems(live.Container, kPassword), u"");
+  {
+    cfs::TContainerFileSystem c(live.Container, platform::fmOpenRead, kPassword, "", "", cfs::cfsNone);
+    for (const char* name : {"\\book_1.jpg", "\\books_1.jpg", "\\comp_1.jpg"}) EXPECT_TRUE(c.FileExists(name)) << name;
+  }
+  for (const auto& [name, digest] : Snapshot(data.Path() / "images")) EXPECT_FALSE(name.starts_with(".")) << name;
+  // A repair refused (the container does not open) is not done, with its
+  // reason, and leaves the container as it was.
+  {
+    const std::string whole = ReadText(live.Container);
+    TLivePair wrong = live;
+    wrong.ContainerPassword = "wrong";
+    const TFileOutcome refused = RepairContainerFile(wrong);
+    EXPECT_FALSE(refused.Done);
+    EXPECT_FALSE(refused.Reason.empty());
+    EXPECT_EQ(ReadText(live.Container), whole);
+    EXPECT_EQ(Snapshot(data.Path() / "images").size(), 1u);
+  }
+  // A kill at any write or sync: the recovery leaves the old container or
+  // the repaired one, whole, and nothing beside it.
+  WriteText(live.Container, before);
+  for (const bool sync : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((sync ? "death at sync " : "death at write ") + std::to_string(n));
+      ASSERT_LT(n, 400) << "the repair never completes";
+      bool done = false;
+      {
+        platform::testing::TFaultInjectionFileSystem faults;
+        platform::TActiveFileSystemScope scope(faults);
+        faults.KeepNamesUntilFolderSync();
+        sync ? faults.DieAtSync(n) : faults.DieAtWrite(n);
+        done = RepairContainerFile(live).Done;
+        EXPECT_TRUE(faults.Crash());
+      }
+      RecoverMaintenanceFiles(live, Backups());
+      EXPECT_TRUE(ReadText(live.Container) == before || ContainerProblems(live.Container, kPassword).empty());
+      for (const auto& [name, digest] : Snapshot(data.Path() / "images")) EXPECT_FALSE(name.starts_with(".")) << name;
+      WriteText(live.Container, before);
+      if (done) break;
+    }
+  }
 }
 
 TEST(BackupMessageTest, TheReasonTakesItsPlace) {

@@ -86,9 +86,9 @@ TEST_F(OpeningTest, TheOpeningFinishesARestoreCutBetweenItsRenames) {
   {
     platform::testing::TFaultInjectionFileSystem faults;
     platform::TActiveFileSystemScope use(faults);
-    // The staging, the safety pair with its check file and the swap record
-    // are renamed in; the swap's own rename fails.
-    faults.FailRename(6);
+    // The staging, the safety slot's record, its pair with its check file
+    // and the swap record are renamed in; the swap's own rename fails.
+    faults.FailRename(7);
     const TRestoreOutcome restored = RestorePair(
         {.Live = live, .Chosen = chosen, .BackupFolder = Data("backup"), .Product = u"Dovra", .Slot = 1, .Now = 0});
     EXPECT_FALSE(restored.Done);

@@ -7,6 +7,7 @@
 #include "app/startup/hv9998.h"
 #include "app/startup/tests/StartupTesting.h"
 #include "engine/components/DVEQuery.h"
+#include "engine/foundation/DVEWideStringList.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -190,7 +191,7 @@ TEST_F(MaintenanceTest, CleaningStoresTheClockAfterItAndNoJobsMeansNoChange) {
 
 // The program's own jobs over the live files and every data module: a due
 // backup writes the slot's verified pair and reopens what it closed, the
-// compaction follows it, the clean-up is not done and keeps its date.
+// compaction follows it, the clean-up removes a look-up row no record uses.
 TEST_F(MaintenanceTest, TheProgramsJobsBackUpIntoTheSlotAndCompactAfterIt) {
   const auto modules = MakeModuleData();
   Ensure<platform::vcl::TPanel>(*window, u"pn_bott_hint");
@@ -205,6 +206,7 @@ TEST_F(MaintenanceTest, TheProgramsJobsBackUpIntoTheSlotAndCompactAfterIt) {
       u"hv_syst_master_compact_frequency = 7, hv_syst_master_clean_frequency = 7, "
       u"hv_syst_master_backup_last = '2016-02-01', hv_syst_master_compact_last = '2016-02-01', "
       u"hv_syst_master_clean_last = '2016-02-01', hv_syst_master_backup_version = 3");
+  Exec(u"INSERT INTO hv_syst_coun (hv_syst_coun_desc) VALUES ('Nobodys land')");
   proc_Global_Open_Tables(*window);
   InstallMaintenanceJobs(*window);
   ASSERT_NE(window->MaintenanceJobs, &jobs);
@@ -215,7 +217,13 @@ TEST_F(MaintenanceTest, TheProgramsJobsBackUpIntoTheSlotAndCompactAfterIt) {
   EXPECT_TRUE(dm->DovraDataBase->Connected());
   EXPECT_TRUE(dm->DovraDataBase->Exclusive());
   EXPECT_TRUE(dm->tbhv_syst_master->Active());
-  EXPECT_EQ(State(), u"3/5/2016 12:00:00 PM|3/5/2016 12:00:00 PM|2/1/2016|4");
+  EXPECT_EQ(State(), u"3/5/2016 12:00:00 PM|3/5/2016 12:00:00 PM|3/5/2016 12:00:00 PM|4");
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SQL().Add(u"SELECT hv_syst_coun_desc FROM hv_syst_coun WHERE hv_syst_coun_desc = 'Nobodys land'");
+  q.Open();
+  EXPECT_TRUE(q.Eof()) << "the clean-up ran";
+  q.Close();
   proc_Global_Close_Tables(*window);
   window->MaintenanceJobs = &jobs;
 }
