@@ -82,6 +82,35 @@ std::optional<TextKey> MessageKey(std::string_view code) {
   return TextKey{std::string(digits.substr(0, 4)), "lb_msg1", std::string(digits)};
 }
 
+namespace {
+
+// The key of a `TextByKey(u"component", form, tag)` call on the line, if one
+// stands there with a literal form and tag.
+std::optional<TextKey> BorrowedText(std::string_view line) {
+  const std::string_view call = "TextByKey(u\"";
+  const size_t at = line.find(call);
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t i = at + call.size();
+  const size_t quote = line.find('"', i);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::string component(line.substr(i, quote - i));
+  const auto number = [&](size_t& pos) -> std::optional<std::string> {
+    while (pos < line.size() && (line[pos] == ',' || line[pos] == ' ')) ++pos;
+    const size_t begin = pos;
+    while (pos < line.size() && IsDigit(line[pos])) ++pos;
+    if (pos == begin) return std::nullopt;
+    return std::string(line.substr(begin, pos - begin));
+  };
+  i = quote + 1;
+  const std::optional<std::string> form = number(i);
+  if (!form) return std::nullopt;
+  const std::optional<std::string> tag = number(i);
+  if (!tag || i >= line.size() || line[i] != ')') return std::nullopt;
+  return TextKey{*form, component, *tag};
+}
+
+}  // namespace
+
 std::vector<MessageUse> ScanMessageCodes(const std::string& root, std::span<const std::string_view> folders) {
   namespace fs = std::filesystem;
   std::vector<MessageUse> uses;
@@ -112,7 +141,7 @@ std::vector<MessageUse> ScanMessageCodes(const std::string& root, std::span<cons
           while (end < line.size() && IsDigit(line[end])) ++end;
           const size_t digits = end - at - 2;
           if ((digits == 6 || digits == 7) && end < line.size() && line[end] == ']') {
-            uses.push_back({std::string(line.substr(at + 1, digits + 1)), name, number});
+            uses.push_back({std::string(line.substr(at + 1, digits + 1)), name, number, BorrowedText(line)});
           }
         }
         return true;
@@ -165,7 +194,7 @@ std::vector<std::string> CheckMessageUses(const CatalogueCheck& catalogues, cons
   for (const MessageUse& use : uses) {
     const auto& fixed = FixedEnglishMessages();
     if (std::find(fixed.begin(), fixed.end(), use.code) != fixed.end()) continue;
-    const std::optional<TextKey> key = MessageKey(use.code);
+    const std::optional<TextKey> key = use.borrowed ? use.borrowed : MessageKey(use.code);
     if (!key) continue;
     for (const Language& language : Languages()) {
       if (table.Single(language.code, key->form, key->component, key->tag) == nullptr) {

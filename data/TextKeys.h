@@ -59,6 +59,9 @@ struct MessageUse {
   std::string code;  // "M121603"
   std::string file;  // as found under the root: "app/people/Tfm1216.cpp"
   int line = 0;
+  // The text the line reads for the message when it borrows another
+  // form's (`TextByKey(u"lb_msg1", 1110, 111001)` beside "[M118001] ").
+  std::optional<TextKey> borrowed;
 };
 
 // Every "[Mnnnnnn]" (six or seven digits) in the C++ sources under

@@ -24,7 +24,8 @@ TEST(TextKeysTest, EveryCodeTheProgramsSourcesAskNeedsItsTextInEveryLanguage) {
   WriteTextFile(tree / "app/main/Tfm1000.cpp",
                 "  Show(\"[M100058] \" + text);\n"
                 "  Box(u\"[M100090] \", u\"[M121603]\");  // fixed English; then one without its text\n"
-                "  // \"[M12160]\" and \"[M1216031x]\" are no codes\n");
+                "  // \"[M12160]\" and \"[M1216031x]\" are no codes\n"
+                "  Ask(u\"[M118001] \" + w->TextByKey(u\"lb_msg1\", 1000, 100058));  // another form's text\n");
   WriteTextFile(tree / "background/Alerts.h", "#define CODE \"[M2000501]\"\n");
   WriteTextFile(tree / "app/main/tests/Tfm1000Test.cpp", "\"[M999999]\"\n");  // tests are left out
   WriteTextFile(tree / "app/main/notes.txt", "\"[M999998]\"\n");              // so are other files
@@ -34,7 +35,8 @@ TEST(TextKeysTest, EveryCodeTheProgramsSourcesAskNeedsItsTextInEveryLanguage) {
   std::vector<std::string> found;
   for (const MessageUse& use : uses) found.push_back(use.file + ":" + std::to_string(use.line) + " " + use.code);
   EXPECT_THAT(found, ElementsAre("app/main/Tfm1000.cpp:1 M100058", "app/main/Tfm1000.cpp:2 M100090",
-                                 "app/main/Tfm1000.cpp:2 M121603", "background/Alerts.h:1 M2000501"));
+                                 "app/main/Tfm1000.cpp:2 M121603", "app/main/Tfm1000.cpp:4 M118001",
+                                 "background/Alerts.h:1 M2000501"));
 
   const std::vector<std::string> errors = CheckMessageUses(CheckCatalogues(texts.Path()), uses);
   ASSERT_EQ(errors.size(), 2 * kLanguageCount) << ::testing::PrintToString(errors);

@@ -1,9 +1,11 @@
 #include "app/modules/books/BookEntrySave.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/system/LookUpRows.h"
 #include "app/system/ReferenceCounter.h"
+#include "app/system/Transactions.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
@@ -164,31 +166,24 @@ void WriteCover(TMainWindowServices& w, const std::u16string& path, const TBookC
   w.JPG_Into_Smaller_File(path);
 }
 
+// The module's open tables and the owners' read again after a rollback
+// under them, a row a failed post left in a buffer dropped.
+void RereadBookTables() {
+  for (int32_t i = 0; i < dm9100->ComponentCount(); ++i)
+    if (auto* t = dynamic_cast<dve::TDVETable*>(dm9100->Components(i)); t && t->Active()) {
+      t->Cancel();
+      t->Refresh();
+    }
+  for (dve::TDVETable* t : {dm9000->tbhv_syst_owner, dm9000->tbhv_syst_coun, dm9000->tbhv_syst_lang})
+    if (t->Active()) {
+      t->Cancel();
+      t->Refresh();
+    }
+}
+
 template <class F>
 void InTransaction(F&& work) {
-  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
-  if (db.InTransaction()) {
-    work();
-    return;
-  }
-  db.StartTransaction();
-  {
-    platform::TOnFailure rollback([&] {
-      db.Rollback();
-      for (int32_t i = 0; i < dm9100->ComponentCount(); ++i)
-        if (auto* t = dynamic_cast<dve::TDVETable*>(dm9100->Components(i)); t && t->Active()) {
-          t->Cancel();
-          t->Refresh();
-        }
-      for (dve::TDVETable* t : {dm9000->tbhv_syst_owner, dm9000->tbhv_syst_coun, dm9000->tbhv_syst_lang})
-        if (t->Active()) {
-          t->Cancel();
-          t->Refresh();
-        }
-    });
-    work();
-  }
-  db.Commit();
+  RunInTransaction(*dm9000->DovraDataBase, std::forward<F>(work), [] { RereadBookTables(); });
 }
 
 double Day(platform::TDateTime t) {

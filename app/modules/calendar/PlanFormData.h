@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/modules/calendar/hv9600.h"
 #include "app/system/MainWindowServices.h"
+#include "app/system/Transactions.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
 #include "platform/rtl/DateTime.h"
@@ -64,21 +66,7 @@ void PlanRereadTables(Tdm9600& dm);
 // passed on. Inside a transaction already the work joins it.
 template <class F>
 void PlanInTransaction(Tdm9600& dm, F&& work) {
-  dve::TDVEDatabase& db = *dm9000->DovraDataBase;
-  if (db.InTransaction()) {
-    work();
-    return;
-  }
-  db.StartTransaction();
-  {
-    // A failing rollback is dropped: the journal puts back what it could not.
-    platform::TOnFailure rollback([&] {
-      db.Rollback();
-      PlanRereadTables(dm);
-    });
-    work();
-  }
-  db.Commit();
+  RunInTransaction(*dm9000->DovraDataBase, std::forward<F>(work), [&dm] { PlanRereadTables(dm); });
 }
 
 }  // namespace dovra

@@ -79,10 +79,11 @@ TEST_F(BookRecordForms, TheViewShowsALentRecordWithItsAmpersandsDoubled) {
 }
 
 TEST_F(BookRecordForms, TheStepsFollowWhereTheListStands) {
-  // The panel's list as the books panel makes it: its current row is the
+  // The panel's list, ordered as a layout orders it: its current row is the
   // record shown.
-  auto* list = new dve::TDVEQuery(dm.get());
-  list->SetName(u"quhv_book_data_recs");
+  dve::TDVEQuery* list = dm->quhv_book_data_recs;
+  ASSERT_NE(list, nullptr);
+  list->Close();
   list->SetDatabaseName("DBBrevane");
   list->SetSQLText(
       u"select hv_book_hist_id as ID from hv_book_hist where hv_book_hist_disc = 'book' order by hv_book_hist_id");
