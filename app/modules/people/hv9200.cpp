@@ -195,7 +195,17 @@ Tdm9200::Tdm9200(platform::TComponent* owner) : platform::TDataModule(owner) {
                                u"INNER JOIN hv_peop_phone p2 ON p2.hv_peop_phone_id = ph.hv_peop_hist_phone2_id\n"
                                u"ORDER BY pa.hv_peop_anni_date",
                                true);
-  quhv_peop_hist_update = DesignQuery(this, u"quhv_peop_hist_update");
+  quhv_peop_hist_update = DesignQuery(
+      this, u"quhv_peop_hist_update",
+      u"update hv_peop_hist set hv_peop_hist_first1 = :first1, hv_peop_hist_first2 = :first2,\n"
+      u"hv_peop_hist_birthdate1 = :birthdate1, hv_peop_hist_birthdate2 = :birthdate2,\n"
+      u"hv_peop_hist_address1 = :address1, hv_peop_hist_address2 = :address2, hv_peop_hist_zipcode = :zipcode,\n"
+      u"hv_peop_hist_city = :city, hv_peop_hist_state = :state, hv_peop_hist_coun_id = :counid,\n"
+      u"hv_peop_hist_owner_id = :ownerid, hv_peop_hist_catg_id = :catgid, hv_peop_hist_phone1_num = :tel1,\n"
+      u"hv_peop_hist_phone2_num = :tel2, hv_peop_hist_phone1_id = :phone1id, hv_peop_hist_phone2_id = :phone2id,\n"
+      u"hv_peop_hist_email = :email, hv_peop_hist_website = :website, hv_peop_hist_register_datetime = :mynow,\n"
+      u"hv_peop_hist_info = :myinfo, hv_peop_hist_last = :last, hv_peop_hist_inputtype = :myinputtype\n"
+      u"where hv_peop_hist_id = :ActualRecord");
   quhv_peop_hist_delete =
       DesignQuery(this, u"quhv_peop_hist_delete", u"delete from hv_peop_hist\nwhere hv_peop_hist_id = :ActualRecord");
   quhv_peop_child_delete =

@@ -43,7 +43,7 @@ class Tdm9200 : public platform::TDataModule {
   dve::TDVEQuery* quhv_peop_hist_report = nullptr;
   dve::TDVEQuery* quhv_peop_hist_export = nullptr;
   dve::TDVEQuery* quhv_peop_anni = nullptr;
-  dve::TDVEQuery* quhv_peop_hist_update = nullptr;  // its text is set by the modify save
+  dve::TDVEQuery* quhv_peop_hist_update = nullptr;  // one person's fields by :ActualRecord
   dve::TDVEQuery* quhv_peop_hist_delete = nullptr;  // :ActualRecord
   // Pending rows (status false); e-mail and web by :type.
   dve::TDVEQuery* quhv_peop_child_delete = nullptr;
