@@ -318,6 +318,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   // Loads that file as a JPEG into the picture; false when it is not held.
   // A file that is no JPEG raises EJPEG.
   bool cfs_file_read(const std::u16string& vps_imgfile, platform::vcl::TImage& vpi_image);
+  // Deletes the path's file name from the container; false when it was not
+  // held (or no container is open).
+  bool cfs_file_delete(const std::u16string& vps_imgfile);
   // Shrinks a picture file over 50,000 bytes to 250 x 250 (the large one
   // kept as "<name>_org.<ext>" until the import) and moves it into the
   // container; both files stay unless the import takes exactly one. A file

@@ -95,6 +95,11 @@ bool TMainWindowServices::cfs_file_exist(const std::u16string& vps_imgfile) {
   return vgo_cfs && vgo_cfs->FileExists(ContainerName(vps_imgfile));
 }
 
+bool TMainWindowServices::cfs_file_delete(const std::u16string& vps_imgfile) {
+  const std::string name = ContainerName(vps_imgfile);
+  return vgo_cfs && vgo_cfs->FileExists(name) && vgo_cfs->DeleteFile(name);
+}
+
 bool TMainWindowServices::cfs_file_read(const std::u16string& vps_imgfile, platform::vcl::TImage& vpi_image) {
   const std::string name = ContainerName(vps_imgfile);
   if (!vgo_cfs || !vgo_cfs->FileExists(name)) return false;

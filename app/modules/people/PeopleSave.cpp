@@ -260,6 +260,33 @@ void PeopleSaveModify(Tdm9200& dm, Tdm9600& calendar, int32_t id, const TPersonE
   if (!photo.On && photo.Remove) photo.Remove(PersonPhotoName(reference));
 }
 
+std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
+                            const std::function<void(const std::u16string& name)>& removePhoto) {
+  dve::TDVETable& hist = Opened(dm.tbhv_peop_hist);
+  hist.Refresh();
+  if (!hist.Locate(u"hv_peop_hist_id", platform::Variant(id), 0)) return {};
+  const std::u16string reference = hist.FieldByName(u"hv_peop_hist_reference")->AsWideString();
+  const auto run = [id](dve::TDVEQuery* q, const char16_t* param, const char16_t* type = nullptr) {
+    q->Close();
+    q->ParamByName(param)->SetAsInteger(id);
+    if (type) q->ParamByName(u"type")->SetAsString(type);
+    q->ExecSQL();
+    q->Close();
+  };
+  PeopleInTransaction(dm, calendar, [&] {
+    run(dm.quhv_peop_hist_delete, u"ActualRecord");
+    run(dm.quhv_peop_child_delete_id, u"ActualRecord");
+    run(dm.quhv_peop_wema_delete_id, u"ActualRecord", u"E");
+    run(dm.quhv_peop_wema_delete_id, u"ActualRecord", u"W");
+    run(dm.quhv_peop_social_delete_id, u"ActualRecord");
+    run(dm.quhv_peop_anni_delete, u"ActualRecord");
+    run(calendar.quhv_plan_hist_delete_P, u"param");
+  });
+  PeopleRereadTables(dm, calendar);
+  if (removePhoto) removePhoto(PersonPhotoName(reference));
+  return reference;
+}
+
 void DeletePendingRows(Tdm9200& dm) {
   PeopleInTransaction(dm, *dm9600, [&] {
     dm.quhv_peop_child_delete->ExecSQL();

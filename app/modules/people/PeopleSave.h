@@ -84,6 +84,15 @@ TSavedPerson PeopleSaveNew(Tdm9200& dm, Tdm9600& calendar, const TPersonEntry& e
 void PeopleSaveModify(Tdm9200& dm, Tdm9600& calendar, int32_t id, const TPersonEntry& entry,
                       const TSubListsSaved& saved, const TPersonPhoto& photo, const TSaveMoment& at);
 
+// The person of that id with everything hanging on it, in one
+// transaction: its row, children, e-mail and web rows, social accounts,
+// anniversaries and calendar rows "P" (the owner's rows, linked to -99, and
+// other categories stay); then, once the rows are gone, its photo by name
+// whatever its flag said. The person's reference; empty, and nothing
+// deleted, when no person has the id.
+std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
+                            const std::function<void(const std::u16string& name)>& removePhoto);
+
 // Every pending row of the three sub-lists goes: a person form opens with
 // none (rows a crash left would otherwise land on the next person saved).
 void DeletePendingRows(Tdm9200& dm);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "app/system/ControlKinds.h"
+#include "container/ContainerFileSystem.h"
 #include "data/DatabaseKey.h"
 #include "data/Languages.h"
 #include "data/Product.h"
@@ -411,6 +412,18 @@ std::unique_ptr<Tdm9000> OpenSystemData(const std::string& file, bool encrypted)
   if (encrypted) PutDatabaseCryptoParams(dm->DovraDataBase->CryptoParams());
   dm->DovraDataBase->Open();
   return dm;
+}
+
+void OpenNewContainer(TMainWindowServices& window, const std::string& file) {
+  cfs::TContainerFileSystem(file, platform::fmCreate, "pw", "", "", cfs::cfsNone);
+  window.vgo_cfs =
+      std::make_unique<cfs::TContainerFileSystem>(file, platform::fmOpenReadWrite, "pw", "", "", cfs::cfsNone);
+  window.vgb_cfs_open = true;
+}
+
+void CloseContainer(TMainWindowServices& window) {
+  window.vgo_cfs.reset();
+  window.vgb_cfs_open = false;
 }
 
 std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {

@@ -168,6 +168,11 @@ std::unique_ptr<Tdm9000> OpenSystemData(const std::string& file, bool encrypted 
 // A copy of the built master in the folder.
 std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name);
 
+// A new picture container in the file, opened as the window's (for the
+// tests of floors that may not include the container).
+void OpenNewContainer(TMainWindowServices& window, const std::string& file);
+void CloseContainer(TMainWindowServices& window);
+
 // The main window and the seams of a form test: the test clock, timers,
 // recorded dialogs and the modal driver. A test that has the window record
 // the texts it misses (RecordTextMisses) fails at its end on each one the
