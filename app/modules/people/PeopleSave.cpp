@@ -183,7 +183,7 @@ TPersonLookUps PersonLookUps(Tdm9200& dm, const TPersonEntry& e) {
 TSavedPerson PeopleSaveNew(Tdm9200& dm, Tdm9600& calendar, const TPersonEntry& entry, const TPersonPhoto& photo,
                            const TSaveMoment& at) {
   TSavedPerson saved;
-  PeopleInTransaction(dm, calendar, [&] {
+  PeopleInTransaction(dm, &calendar, [&] {
     const TPersonLookUps ids = PersonLookUps(dm, entry);
     const TPersonEntry s = Stored(entry);
     saved.Reference = PersonReference(Opened(dm.tbhv_peop_reference), s.Last);
@@ -210,7 +210,7 @@ TSavedPerson PeopleSaveNew(Tdm9200& dm, Tdm9600& calendar, const TPersonEntry& e
 void PeopleSaveModify(Tdm9200& dm, Tdm9600& calendar, int32_t id, const TPersonEntry& entry,
                       const TSubListsSaved& saved, const TPersonPhoto& photo, const TSaveMoment& at) {
   std::u16string reference;
-  PeopleInTransaction(dm, calendar, [&] {
+  PeopleInTransaction(dm, &calendar, [&] {
     const TPersonLookUps ids = PersonLookUps(dm, entry);
     const TPersonEntry s = Stored(entry);
     dve::TDVETable& hist = Opened(dm.tbhv_peop_hist);
@@ -273,7 +273,7 @@ std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
     q->ExecSQL();
     q->Close();
   };
-  PeopleInTransaction(dm, calendar, [&] {
+  PeopleInTransaction(dm, &calendar, [&] {
     run(dm.quhv_peop_hist_delete, u"ActualRecord");
     run(dm.quhv_peop_child_delete_id, u"ActualRecord");
     run(dm.quhv_peop_wema_delete_id, u"ActualRecord", u"E");
@@ -282,13 +282,13 @@ std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
     run(dm.quhv_peop_anni_delete, u"ActualRecord");
     run(calendar.quhv_plan_hist_delete_P, u"param");
   });
-  PeopleRereadTables(dm, calendar);
+  PeopleRereadTables(dm, &calendar);
   if (removePhoto) removePhoto(PersonPhotoName(reference));
   return reference;
 }
 
 void DeletePendingRows(Tdm9200& dm) {
-  PeopleInTransaction(dm, *dm9600, [&] {
+  PeopleInTransaction(dm, dm9600, [&] {
     dm.quhv_peop_child_delete->ExecSQL();
     dm.quhv_peop_social_delete->ExecSQL();
     for (const char16_t* type : {u"E", u"W"}) {
@@ -299,18 +299,21 @@ void DeletePendingRows(Tdm9200& dm) {
   for (dve::TDVETable* t : {dm.tbhv_peop_child, dm.tbhv_peop_social, dm.tbhv_peop_wema}) Reread(t);
 }
 
-void PeopleRereadTables(Tdm9200& dm, Tdm9600& calendar) {
+void PeopleRereadTables(Tdm9200& dm, Tdm9600* calendar) {
   for (dve::TDVETable* t : {dm.tbhv_peop_hist, dm.tbhv_peop_anni, dm.tbhv_peop_catg, dm.tbhv_peop_phone,
-                            dm.tbhv_peop_reference, dm.tbhv_peop_child, dm.tbhv_peop_social, dm.tbhv_peop_wema,
-                            calendar.tbhv_plan_hist, calendar.tbhv_plan_reference})
+                            dm.tbhv_peop_reference, dm.tbhv_peop_child, dm.tbhv_peop_social, dm.tbhv_peop_wema})
     Reread(t);
+  if (calendar) {
+    Reread(calendar->tbhv_plan_hist);
+    Reread(calendar->tbhv_plan_reference);
+  }
   if (dm9000) {
     Reread(dm9000->tbhv_syst_owner);
     Reread(dm9000->tbhv_syst_coun);
   }
 }
 
-void PeopleInTransaction(Tdm9200& dm, Tdm9600& calendar, const std::function<void()>& work) {
+void PeopleInTransaction(Tdm9200& dm, Tdm9600* calendar, const std::function<void()>& work) {
   if (!dm9000 || !dm9000->DovraDataBase) throw platform::EComponentError(u"The user database is not open");
   dve::TDVEDatabase& db = *dm9000->DovraDataBase;
   if (db.InTransaction()) {

@@ -99,11 +99,11 @@ void DeletePendingRows(Tdm9200& dm);
 
 // The people's and the calendar's open tables, and the owners' and
 // countries', read again after a rollback under them.
-void PeopleRereadTables(Tdm9200& dm, Tdm9600& calendar);
+void PeopleRereadTables(Tdm9200& dm, Tdm9600* calendar);
 
 // Runs the work in one transaction of the user database: committed whole,
 // or rolled back whole and the tables read again, the error passed on.
 // Inside a transaction already the work joins it.
-void PeopleInTransaction(Tdm9200& dm, Tdm9600& calendar, const std::function<void()>& work);
+void PeopleInTransaction(Tdm9200& dm, Tdm9600* calendar, const std::function<void()>& work);
 
 }  // namespace dovra
