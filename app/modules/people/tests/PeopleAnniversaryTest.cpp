@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/people/PeopleAnniversary.h"
+#include "app/modules/people/hv1210.h"
 #include "app/modules/people/tests/PeopleTesting.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -183,7 +184,11 @@ TEST_F(PeopleAnniversaries, TheOwnersFlag) {
     return owners.FieldByName(u"hv_syst_owner_id")->AsInteger();
   }();
   ASSERT_EQ(Count(u"hv_syst_owner", u"hv_syst_owner_anniyn IS NULL"), 1);
-  owner_empty_to_true(owners);
+  // The start reaches it through the person form's slot.
+  ASSERT_FALSE(window->owner_empty_to_true);
+  Tfm1210 form(nullptr);
+  ASSERT_TRUE(window->owner_empty_to_true);
+  window->owner_empty_to_true(window.get());
   EXPECT_EQ(Count(u"hv_syst_owner", u"hv_syst_owner_anniyn IS NULL"), 0);
   EXPECT_TRUE(Find_Owner_Anni_yn(owners, unset));
   EXPECT_TRUE(Find_Owner_Anni_yn(owners, Anna));
