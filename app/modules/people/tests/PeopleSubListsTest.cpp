@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/people/PeopleAddresses.h"
+#include "app/modules/people/PeopleRecord.h"
 #include "app/modules/people/PeopleSave.h"
 #include "app/modules/people/PeopleSubLists.h"
 #include "app/modules/people/tests/PeopleTesting.h"
@@ -111,6 +112,50 @@ TEST(PeopleAddressTargets, MailAndWeb) {
   for (const char16_t* refused : {u"WWW.EXAMPLE.ORG", u"javascript:alert('http')", u"", u"-", u"example.org",
                                   u"httpx://example.org", u"file:///etc/passwd"})
     EXPECT_EQ(PersonWebTarget(refused), std::nullopt) << Utf8(refused);
+}
+
+}  // namespace
+}  // namespace dovra::testing
+
+namespace dovra::testing {
+namespace {
+
+struct PeopleRecordLoad : PeopleFixture {
+  PeopleRecordLoad() { AddFixtureRows(); }
+};
+
+TEST_F(PeopleRecordLoad, AMissingPhotoClearsTheFlagOnceAndTheOwnersFlagComesAlong) {
+  int asked = 0;
+  const auto none = [&](const std::u16string& name) {
+    EXPECT_EQ(name, u"peop_m-00000001.jpg");
+    ++asked;
+    return false;
+  };
+  TPersonRecord r;
+  ASSERT_TRUE(LoadPersonRecord(*dm, Tom, none, r));
+  EXPECT_EQ(r.Reference, u"M-00000001");
+  EXPECT_EQ(r.Partner, u"Eva");
+  EXPECT_EQ(r.Owner, u"Anna");
+  EXPECT_EQ(r.Phone2Type, u"Work");
+  EXPECT_EQ(r.Born, Day(1980, 3, 11));
+  EXPECT_TRUE(r.OwnerAnniversaries);
+  EXPECT_FALSE(r.Photo);
+  EXPECT_TRUE(r.PhotoWasMissing);
+  EXPECT_EQ(PersonFormWidth(r.Photo), 620);
+  EXPECT_EQ(Count(u"hv_peop_hist", u"hv_peop_hist_image_yn = true"), 0);
+  ASSERT_TRUE(LoadPersonRecord(*dm, Tom, none, r));
+  EXPECT_FALSE(r.PhotoWasMissing);  // the second load is silent
+  EXPECT_EQ(asked, 1);
+
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_image_yn = true, hv_peop_hist_owner_id = " +
+             platform::IntToStr(Ben) + u" WHERE hv_peop_hist_id = " + platform::IntToStr(Tom));
+  ASSERT_TRUE(LoadPersonRecord(
+      *dm, Tom, [](const std::u16string&) { return true; }, r));
+  EXPECT_TRUE(r.Photo);
+  EXPECT_FALSE(r.OwnerAnniversaries);
+  EXPECT_EQ(PersonFormWidth(r.Photo), 815);
+  EXPECT_FALSE(LoadPersonRecord(*dm, 99999, none, r));
+  EXPECT_EQ(PersonShownText(u"Tom & Jerry"), u"Tom && Jerry");
 }
 
 }  // namespace
