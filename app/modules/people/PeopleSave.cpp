@@ -4,6 +4,7 @@
 
 #include "app/modules/people/PeopleAnniversary.h"
 #include "app/system/LookUpRows.h"
+#include "app/system/MainWindowServices.h"
 #include "app/system/ReferenceCounter.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
@@ -285,6 +286,19 @@ std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
   PeopleRereadTables(dm, &calendar);
   if (removePhoto) removePhoto(PersonPhotoName(reference));
   return reference;
+}
+
+void RerunPeopleLists(TMainWindowServices& w, Tdm9200& dm, const TSavedPerson& saved, TListPlace place,
+                      bool anniversariesToo) {
+  if (w.proc_peop_data_exec_query) w.proc_peop_data_exec_query(&w);
+  dve::TDVEQuery& list = *dm.quhv_peop_data_recs;
+  if (list.Active() && !list.IsEmpty()) {
+    if (place == TListPlace::ByReference)
+      list.Locate(u"Reference", platform::Variant(saved.Reference), 0);
+    else
+      list.Locate(u"ID", platform::Variant(saved.Id), 0);
+  }
+  if (anniversariesToo && w.proc_peop_anni_exec_query) w.proc_peop_anni_exec_query(&w);
 }
 
 void DeletePendingRows(Tdm9200& dm) {

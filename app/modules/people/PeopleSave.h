@@ -17,6 +17,8 @@
 
 namespace dovra {
 
+class TMainWindowServices;
+
 // A person's reference from its last name: the letter of ReferenceLetter
 // and the next number of that letter's counter in hv_peop_reference.
 // Every call uses a number up.
@@ -92,6 +94,14 @@ void PeopleSaveModify(Tdm9200& dm, Tdm9600& calendar, int32_t id, const TPersonE
 // deleted, when no person has the id.
 std::u16string PeopleDelete(Tdm9200& dm, Tdm9600& calendar, int32_t id,
                             const std::function<void(const std::u16string& name)>& removePhoto);
+
+// After a save: the main window's contacts list run again (its slot, when
+// the panel set it) and placed on the saved person, by "Reference" after a
+// new save or "ID" after a modify; the anniversaries list run again too
+// when asked (a modify save leaves it to the panel).
+enum class TListPlace { ByReference, ById };
+void RerunPeopleLists(TMainWindowServices& w, Tdm9200& dm, const TSavedPerson& saved, TListPlace place,
+                      bool anniversariesToo);
 
 // Every pending row of the three sub-lists goes: a person form opens with
 // none (rows a crash left would otherwise land on the next person saved).

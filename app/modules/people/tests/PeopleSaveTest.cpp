@@ -203,6 +203,30 @@ TEST_F(PeopleSave, AFailureLeavesNothingOfANewPerson) {
   EXPECT_EQ(PeopleSaveNew(*dm, *calendar, Entry(), {}, Moment()).Reference, u"M-00000002");
 }
 
+TEST_F(PeopleSave, TheListsRunAgainAndStandOnThePersonSaved) {
+  dve::TDVEQuery& list = *dm->quhv_peop_data_recs;
+  int data = 0, anni = 0;
+  // The panel's rerun, on a layout of the test's own.
+  window->proc_peop_data_exec_query = [&](platform::TObject*) {
+    ++data;
+    list.Close();
+    list.SetSQLText(
+        u"SELECT hv_peop_hist_id AS ID, hv_peop_hist_reference AS Reference FROM hv_peop_hist ORDER BY "
+        u"hv_peop_hist_id");
+    list.Open();
+  };
+  window->proc_peop_anni_exec_query = [&](platform::TObject*) { ++anni; };
+  const TSavedPerson saved = PeopleSaveNew(*dm, *calendar, Entry(), {}, Moment());
+  RerunPeopleLists(*window, *dm, saved, TListPlace::ByReference, true);
+  EXPECT_EQ(list.FieldByName(u"Reference")->AsWideString(), u"M-00000002");
+  list.First();
+  RerunPeopleLists(*window, *dm, {.Id = Tom}, TListPlace::ById, false);
+  EXPECT_EQ(list.FieldByName(u"ID")->AsInteger(), Tom);
+  EXPECT_EQ(data, 2);
+  EXPECT_EQ(anni, 1);
+  list.Close();
+}
+
 TEST_F(PeopleSave, PendingRowsGoWhenAPersonFormOpens) {
   PendingChild(u"Lea", Day(2010, 6, 1));
   Pending(u"hv_peop_wema", u"hv_peop_wema_type, hv_peop_wema_content, hv_peop_wema_status", u"'W', 'x', false");
