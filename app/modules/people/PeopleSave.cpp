@@ -224,10 +224,9 @@ void PeopleSaveModify(Tdm9200& dm, Tdm9600& calendar, int32_t id, const TPersonE
     hist.FieldByName(u"hv_peop_hist_image_yn")->SetAsBoolean(photo.On);
     hist.Post();
 
-    for (dve::TDVEQuery* del : {dm.quhv_peop_anni_delete}) {
-      del->ParamByName(u"ActualRecord")->SetAsInteger(id);
-      del->ExecSQL();
-    }
+    dve::TDVEQuery& anni = *dm.quhv_peop_anni_delete;
+    anni.ParamByName(u"ActualRecord")->SetAsInteger(id);
+    anni.ExecSQL();
     dve::TDVEQuery& plan = *calendar.quhv_plan_hist_delete_P;
     plan.ParamByName(u"param")->SetAsInteger(id);
     plan.ExecSQL();

@@ -73,12 +73,11 @@ void Walk(const TRows& r, int32_t person, TSlotSource source, const std::functio
   }
 }
 
-void DeletePending(Tdm9200& dm, dve::TDVEQuery* q, const char16_t* type) {
+void DeletePending(dve::TDVEQuery* q, const char16_t* type) {
   q->Close();
   if (type) q->ParamByName(u"type")->SetAsString(type);
   q->ExecSQL();
   q->Close();
-  (void)dm;
 }
 
 // Replaces the pending rows by the slots append writes, in one
@@ -87,7 +86,7 @@ int32_t Replace(Tdm9200& dm, const TRows& r, dve::TDVEQuery* del,
                 const std::function<int32_t(dve::TDVETable&)>& append) {
   int32_t stored = 0;
   PeopleInTransaction(dm, dm9600, [&] {
-    DeletePending(dm, del, r.Type);
+    DeletePending(del, r.Type);
     r.Table.Refresh();
     stored = append(r.Table);
   });
@@ -182,17 +181,17 @@ int32_t SaveAddressSlots(Tdm9200& dm, const char16_t* type, const TAddressSlots&
 }
 
 void DeletePendingChildren(Tdm9200& dm) {
-  DeletePending(dm, dm.quhv_peop_child_delete, nullptr);
+  DeletePending(dm.quhv_peop_child_delete, nullptr);
   if (dm.tbhv_peop_child->Active()) dm.tbhv_peop_child->Refresh();
 }
 
 void DeletePendingSocial(Tdm9200& dm) {
-  DeletePending(dm, dm.quhv_peop_social_delete, nullptr);
+  DeletePending(dm.quhv_peop_social_delete, nullptr);
   if (dm.tbhv_peop_social->Active()) dm.tbhv_peop_social->Refresh();
 }
 
 void DeletePendingAddresses(Tdm9200& dm, const char16_t* type) {
-  DeletePending(dm, dm.quhv_peop_wema_delete, type);
+  DeletePending(dm.quhv_peop_wema_delete, type);
   if (dm.tbhv_peop_wema->Active()) dm.tbhv_peop_wema->Refresh();
 }
 
