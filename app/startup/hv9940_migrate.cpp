@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/modules/people/PeopleAnniversary.h"
 #include "app/shell/hv1090.h"
 #include "app/startup/hv9940.h"
 #include "app/startup/hv9945.h"
@@ -371,19 +372,6 @@ void InsertOwnerBirthday(platform::TDateTime born, const std::u16string& info) {
   hist.SetDatabaseName("DBBrevane");
   hist.SetTableName(u"hv_plan_hist");
   AppendCalendarRow(hist, row);
-}
-
-platform::TDateTime proc_anniversary(platform::TDateTime date, platform::TDateTime now) {
-  int y = 0, m = 0, d = 0, ny = 0, nm = 0, nd = 0;
-  platform::DecodeDate(date, y, m, d);
-  platform::DecodeDate(now, ny, nm, nd);
-  const auto inYear = [&](int year) {
-    const int last = platform::DaysInAMonth(year, m);
-    return platform::EncodeDate(year, m, d > last ? last : d);
-  };
-  platform::TDateTime next = inYear(ny);
-  if (now > next) next = inYear(ny + 1);
-  return next;
 }
 
 }  // namespace dovra

@@ -20,11 +20,6 @@ namespace vcl = platform::vcl;
 namespace pack = platform::pack;
 class TMainWindowServices;
 
-// The next anniversary of the date as of now, at midnight: this year's
-// (29 February as the month's last day outside leap years), or next
-// year's once now lies after that midnight.
-platform::TDateTime proc_anniversary(platform::TDateTime date, platform::TDateTime now);
-
 // The owner's birthday row (category "P", person -99) for a birth date on
 // or after 2 January 1900; nothing for an earlier one (the empty date).
 void InsertOwnerBirthday(platform::TDateTime born, const std::u16string& info);

@@ -130,6 +130,8 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
   const std::pair<const char16_t*, bool> slots[] = {
       {u"proc_book_Open_Queries", static_cast<bool>(proc_book_Open_Queries)},
       {u"proc_peop_Open_Queries", static_cast<bool>(proc_peop_Open_Queries)},
+      {u"proc_peop_data_exec_query", static_cast<bool>(proc_peop_data_exec_query)},
+      {u"proc_peop_anni_exec_query", static_cast<bool>(proc_peop_anni_exec_query)},
       {u"proc_docs_Open_Queries", static_cast<bool>(proc_docs_Open_Queries)},
       {u"proc_todo_Open_Queries", static_cast<bool>(proc_todo_Open_Queries)},
       {u"proc_comp_Open_Queries", static_cast<bool>(proc_comp_Open_Queries)},

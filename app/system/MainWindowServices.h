@@ -367,6 +367,9 @@ class TMainWindowServices : public platform::vcl::TForm {
   using TNotifySlot = platform::TNotifyEvent;
   TNotifySlot proc_book_Open_Queries;
   TNotifySlot proc_peop_Open_Queries;
+  // The people panel's list reruns (its contacts and its anniversaries).
+  TNotifySlot proc_peop_data_exec_query;
+  TNotifySlot proc_peop_anni_exec_query;
   TNotifySlot proc_docs_Open_Queries;
   TNotifySlot proc_todo_Open_Queries;
   TNotifySlot proc_comp_Open_Queries;

@@ -1,5 +1,8 @@
 #include "app/modules/people/hv1210.h"
 
+#include "app/modules/people/PeopleAnniversary.h"
+#include "app/system/MainWindowServices.h"
+#include "app/system/hv9000.h"
 #include "platform/vcl/FormRegistry.h"
 
 namespace dovra {
@@ -28,6 +31,11 @@ Tfm1210::Tfm1210(platform::TComponent* owner) : TForm(owner, u"fm1210") {
   for (const TCarried& c : kCarried) vcl::Make<vcl::TLabel>(c.Name, this, {.Caption = c.Caption, .Visible = false});
   lb_filtertext =
       vcl::Make<vcl::TLabel>(u"lb_filtertext", this, {.Caption = u"VCard files (*.vcf)|*.vcf", .Visible = false});
+  // The start fills the owners' empty anniversary flags through the form.
+  if (TMainWindowServices* w = MainWindowServices())
+    w->owner_empty_to_true = [](platform::TObject*) {
+      if (dm9000 && dm9000->tbhv_syst_owner) owner_empty_to_true(*dm9000->tbhv_syst_owner);
+    };
 }
 
 }  // namespace dovra

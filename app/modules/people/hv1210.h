@@ -1,7 +1,8 @@
 // The person form fm1210 as it stands until the people module's forms
 // come: never shown, it carries the texts other forms read from it (its
 // field labels and tiles, the card files' filter lb_filtertext and the
-// card import's messages 121010 to 121012).
+// card import's messages 121010 to 121012); it binds the start's
+// owner_empty_to_true.
 #pragma once
 
 #include "platform/vcl/Forms.h"

@@ -2,6 +2,7 @@
 // and the start page, the look-ups built from free texts (exact, trimmed),
 // the 2014 group's changes in one transaction with its flag, and a second
 // run that changes nothing. The owner's next anniversary, by its rules.
+#include "app/modules/people/PeopleAnniversary.h"
 #include "app/startup/hv9940.h"
 #include "app/startup/hv9945.h"
 #include "app/startup/tests/StartTesting.h"

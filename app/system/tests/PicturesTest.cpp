@@ -161,8 +161,14 @@ TEST_F(PicturesTest, NamesAreBareAndInTheCodePage) {
   EXPECT_TRUE(window->cfs_file_read(u"/x/y/book_12.jpg", image));
   EXPECT_EQ(image.Picture().Width(), 8);
   EXPECT_FALSE(window->cfs_file_read(u"book_13.jpg", image));
+  // A deletion goes by the bare name too.
+  EXPECT_FALSE(window->cfs_file_delete(u"/x/y/book_13.jpg"));
+  EXPECT_TRUE(window->cfs_file_delete(u"/x/y/book_12.jpg"));
+  EXPECT_FALSE(window->cfs_file_exist(u"book_12.jpg"));
+  EXPECT_TRUE(window->cfs_file_exist(u"/x/\u0142za.jpg"));
   window->vgo_cfs.reset();
   EXPECT_FALSE(window->cfs_file_exist(u"book_12.jpg"));
+  EXPECT_FALSE(window->cfs_file_delete(u"book_12.jpg"));
 }
 
 TEST_F(PicturesTest, OnlyPicturesTheContainerHoldsWithTheirSizeAreDeleted) {

@@ -385,12 +385,6 @@ void ExecuteSql(const std::u16string& sql) {
   q.ExecSQL();
 }
 
-void OpenNewContainer(TMainWindowServices& window, const std::string& file) {
-  cfs::TContainerFileSystem(file, platform::fmCreate, "pw", "", "", cfs::cfsNone);
-  window.vgo_cfs =
-      std::make_unique<cfs::TContainerFileSystem>(file, platform::fmOpenReadWrite, "pw", "", "", cfs::cfsNone);
-}
-
 std::vector<std::u16string> SelectRows(const std::u16string& sql) {
   dve::TDVEQuery q(nullptr);
   q.SetDatabaseName("DBBrevane");
@@ -418,6 +412,18 @@ std::unique_ptr<Tdm9000> OpenSystemData(const std::string& file, bool encrypted)
   if (encrypted) PutDatabaseCryptoParams(dm->DovraDataBase->CryptoParams());
   dm->DovraDataBase->Open();
   return dm;
+}
+
+void OpenNewContainer(TMainWindowServices& window, const std::string& file) {
+  cfs::TContainerFileSystem(file, platform::fmCreate, "pw", "", "", cfs::cfsNone);
+  window.vgo_cfs =
+      std::make_unique<cfs::TContainerFileSystem>(file, platform::fmOpenReadWrite, "pw", "", "", cfs::cfsNone);
+  window.vgb_cfs_open = true;
+}
+
+void CloseContainer(TMainWindowServices& window) {
+  window.vgo_cfs.reset();
+  window.vgb_cfs_open = false;
 }
 
 std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name) {

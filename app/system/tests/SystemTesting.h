@@ -175,6 +175,7 @@ std::string CopyOfMaster(const ScratchFolder& folder, const std::string& name);
 // A new, empty picture container made as the file and opened as the
 // window's (password "pw").
 void OpenNewContainer(TMainWindowServices& window, const std::string& file);
+void CloseContainer(TMainWindowServices& window);
 
 // The main window and the seams of a form test: the test clock, timers,
 // recorded dialogs and the modal driver. A test that has the window record
