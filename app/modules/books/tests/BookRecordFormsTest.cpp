@@ -81,8 +81,8 @@ TEST_F(BookRecordForms, TheViewShowsALentRecordWithItsAmpersandsDoubled) {
 TEST_F(BookRecordForms, TheStepsFollowWhereTheListStands) {
   // The panel's list as the books panel makes it: its current row is the
   // record shown.
-  auto* list = new dve::TDVEQuery(dm.get());
-  list->SetName(u"quhv_book_data_recs");
+  dve::TDVEQuery* list = dm->quhv_book_data_recs;
+  list->Close();
   list->SetDatabaseName("DBBrevane");
   list->SetSQLText(
       u"select hv_book_hist_id as ID from hv_book_hist where hv_book_hist_disc = 'book' order by hv_book_hist_id");
