@@ -21,6 +21,8 @@
 #include "app/modules/books/hv1000books_play.h"
 #include "app/modules/books/hv1110.h"
 #include "app/modules/books/hv1120.h"
+#include "app/modules/books/hv1150.h"
+#include "app/modules/books/hv1190.h"
 #include "app/modules/books/hv2100.h"
 #include "app/modules/books/tests/BookPanelTesting.h"
 #include "platform/rtl/Convert.h"
@@ -60,10 +62,14 @@ struct BookWiring : BookPanelFixture {
     LinkBookPanelAndPlayer(*frame, *dm, *panel, *player);
     entry = std::make_unique<Tfm1110>(nullptr);
     modify = std::make_unique<Tfm1120>(nullptr);
+    del = std::make_unique<Tfm1150>(nullptr);
+    view = std::make_unique<Tfm1190>(nullptr);
   }
   ~BookWiring() override {
     if (fm2100) fm2100->my_own_close_query();
     BookFormLinks() = {};
+    view.reset();
+    del.reset();
     modify.reset();
     entry.reset();
   }
@@ -115,6 +121,8 @@ struct BookWiring : BookPanelFixture {
   int32_t HarbourSong = 0;
   std::unique_ptr<Tfm1110> entry;
   std::unique_ptr<Tfm1120> modify;
+  std::unique_ptr<Tfm1150> del;
+  std::unique_ptr<Tfm1190> view;
   std::vector<std::u16string> boxes;
 };
 
@@ -177,6 +185,85 @@ TEST_F(BookWiring, AModifySaveRunsThePanelsListAgainAndTellsThePlayer) {
   EXPECT_THAT(platform::Utf16ToUtf8(frame->PlayState.Current()->Title), ::testing::StartsWith("Western Harbour Song"));
   EXPECT_TRUE(frame->PlayState.vgb_disc_playing);
   EXPECT_GT(BarHeight(), 0);
+}
+
+TEST_F(BookWiring, TheViewsPlayTilePlaysTheDiscAndThenStopsIt) {
+  // Without a sound output the view plays nothing; the test stands in for one.
+  BookFormLinks().AudioOutputCount = [] { return 1; };
+  ShowDiscs(HarbourSong);
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
+    EXPECT_FALSE(BookFormLinks().DiscPlayerShowing());
+    Testing::Click(*view, u"bt_view");
+    Testing::Click(*view, u"bt_close");
+  });
+  panel->lb_book_data_recviewClick(nullptr);
+  ASSERT_TRUE(Pump([&] { return Playing(HarbourSong); }));
+  EXPECT_EQ(frame->PlayState.vgi_play_mode, 1);
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
+    EXPECT_TRUE(BookFormLinks().DiscPlayerShowing());
+    Testing::Click(*view, u"bt_view");
+    Testing::Click(*view, u"bt_close");
+  });
+  panel->lb_book_data_recviewClick(nullptr);
+  ASSERT_TRUE(Pump([&] { return BarHeight() == 0; }));
+  EXPECT_FALSE(frame->PlayState.vgb_disc_playing);
+}
+
+TEST_F(BookWiring, DeletingThePlayingDiscClosesThePlayerAndTheListLosesIt) {
+  ShowDiscs(HarbourSong);
+  Testing::Click(*frame, u"bts_book_readone");
+  ASSERT_TRUE(Pump([&] { return Playing(HarbourSong); }));
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1150", [&](vcl::TForm&) { Testing::Click(*del, u"bt_delete"); });
+  panel->lb_book_data_recdelClick(nullptr);
+  EXPECT_TRUE(
+      SelectRows(u"SELECT hv_book_hist_id FROM hv_book_hist WHERE hv_book_hist_title = 'Harbour Song'").empty());
+  EXPECT_FALSE(List().Locate(u"ID", platform::Variant(HarbourSong), {}));
+  EXPECT_EQ(List().RecordCount(), 2);
+  ASSERT_TRUE(Pump([&] { return BarHeight() == 0; }));
+  EXPECT_FALSE(frame->PlayState.vgb_disc_playing);
+}
+
+TEST_F(BookWiring, AnEbooksReadTileOpensTheViewThatStartsTheReaderOnce) {
+  const std::string file = folder.File("letters.epub");
+  std::ofstream(file) << "epub";
+  BookSaveNew(*frame,
+              {.Mode = u"book",
+               .Title = u"Sea Letters",
+               .Author = u"Lind, Vera",
+               .Electronic = true,
+               .DiscFile = Utf8ToUtf16(file),
+               .Saved = BookToday()},
+              {});
+  std::vector<std::u16string> opened;
+  BookFormLinks().Epub_Reading_Epub_File = [&](const std::u16string& path, const std::u16string& title) {
+    opened.push_back(path + u"|" + title);
+  };
+  frame->tile_infoClick(frame->NamedAs<TMetroTile>(u"tile_book"));
+  for (int i = 0; i < 200 && frame->aps_global->Changing(); ++i) {
+    seams.clock.Advance(20);
+    vcl::ProcessMessages();
+  }
+  ASSERT_EQ(frame->vgs_bookmode, u"book");
+  ASSERT_TRUE(List().Locate(u"Title", platform::Variant(std::u16string(u"Sea Letters")), {}));
+  vcl::ProcessMessages();
+  (void)panel->gr_book_data->Widget()->grab();
+  bool shown = false;
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
+    shown = true;
+    // The read command asked the view to start the reader once active;
+    // another activation starts nothing.
+    view->AdvMetroFormActivate(nullptr);
+    view->AdvMetroFormActivate(nullptr);
+    Testing::Click(*view, u"bt_close");
+  });
+  Testing::Click(*frame, u"bts_book_readone");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(opened, (std::vector<std::u16string>{Utf8ToUtf16(file) + u"|Sea Letters"}));
+  EXPECT_FALSE(BookFormLinks().vgb_view_autoread);
+  EXPECT_FALSE(frame->PlayState.vgb_view_autoread);
+  EXPECT_FALSE(frame->PlayState.vgb_disc_playing);
 }
 
 TEST_F(BookWiring, TheNewFormMeasuresAnMp3ThatLameMade) {
