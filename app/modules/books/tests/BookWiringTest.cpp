@@ -162,6 +162,27 @@ TEST_F(BookWiring, ThePanelsPlayTilesPlayTheSelectedDiscAndItsStopTileEndsIt) {
   }
 }
 
+TEST_F(BookWiring, ThePanelAndThePlayerBarShowInGerman) {
+  // The language switch re-reads the frame's own texts, which the shell's
+  // tests hold to the catalogues; what the panel and the player ask after
+  // it is checked.
+  frame->RecordTextMisses(false);
+  ops::SetCaption(frame->Named(u"pn_bott_lang"), u"DE");
+  frame->proc_load_multi_language(u"DE");
+  frame->proc_search_all_multi_text(1000, 0, frame.get());
+  frame->proc_search_all_multi_text(1000, 1, frame.get());
+  frame->RecordTextMisses(true);
+  ShowDiscs(NightTrain);
+  Testing::Click(*frame, u"bts_book_readone");
+  ASSERT_TRUE(Pump([&] { return Playing(NightTrain); }));
+  // The now-playing strip reads the German caption before the title.
+  const std::string strip = platform::Utf16ToUtf8(ops::Caption(frame->Named(u"lb_playingnow")));
+  EXPECT_THAT(strip, ::testing::HasSubstr("Night Train"));
+  EXPECT_THAT(strip, ::testing::Not(::testing::HasSubstr("Now playing")));
+  panel->gr_book_data->Repaint();
+  std::cerr << "screen " << Testing::Grab(*frame, u"books-player-bar-de", "BookWiringTest") << "\n";
+}
+
 TEST_F(BookWiring, AModifySaveRunsThePanelsListAgainAndTellsThePlayer) {
   ShowDiscs(HarbourSong);
   Testing::Click(*frame, u"bts_book_readone");
