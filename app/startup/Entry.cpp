@@ -1,6 +1,7 @@
 #include "app/startup/Entry.h"
 
 #include "app/modules/bank/hv9500.h"
+#include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
 #include "app/modules/books/hv1000books_play.h"
 #include "app/modules/books/hv1110.h"
@@ -189,9 +190,12 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     }
     // The calendar's panel needs its data module, made by the table above.
     if (dm9600) InstallPlanPanel(*main, *dm9600);
-    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9100) InstallBookPanel(*frame, *dm9100);
-    // The discs' and films' player with the main window's player bar.
-    if (dm9100) InstallBookPlayer(*main);
+    // The books panel with the discs' and films' player and its bar, linked
+    // to each other and to the record forms.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9100)
+      InstallBooks(*frame, *dm9100);
+    else if (dm9100)
+      InstallBookPlayer(*main);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();

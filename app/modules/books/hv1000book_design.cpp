@@ -1,4 +1,7 @@
 #include "app/modules/books/hv1000book.h"
+
+#include <utility>
+
 #include "app/shell/Theme.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
@@ -170,6 +173,17 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
     if (t.Click) tile->OnClick = Bind(this, t.Click);
     ++i;
   }
+  // The play tiles run the player's commands by name, which do nothing
+  // while no player is installed.
+  static constexpr std::pair<const char16_t*, const char16_t*> kPlayTiles[] = {
+      {u"bts_book_readone", u"bts_book_readoneClick"},
+      {u"bt_book_disc_playit_all", u"bt_book_disc_playit_allClick"},
+      {u"bt_book_disc_playit_mix", u"bt_book_disc_playit_mixClick"},
+      {u"bts_disc_play_close2", u"bts_disc_play_closeClick"},
+  };
+  for (const auto& [name, slot] : kPlayTiles)
+    if (auto* tile = dynamic_cast<TMetroTile*>(Named(name)))
+      tile->OnClick = [this, slot = slot](TObject*) { (void)FWindow.RunSlot(slot); };
   ops::SetVisible(Named(u"bts_disc_play_close2"), false);
   const int32_t likeTop = 80 + ((i + 1) / 2) * (kTileHeight + 4);
   bts_book_like = Make<TMetroTile>(u"bts_book_like", right,

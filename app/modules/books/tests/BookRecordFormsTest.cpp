@@ -79,10 +79,9 @@ TEST_F(BookRecordForms, TheViewShowsALentRecordWithItsAmpersandsDoubled) {
 }
 
 TEST_F(BookRecordForms, TheStepsFollowWhereTheListStands) {
-  // The panel's list, ordered as a layout orders it: its current row is the
+  // The panel's list as the books panel makes it: its current row is the
   // record shown.
   dve::TDVEQuery* list = dm->quhv_book_data_recs;
-  ASSERT_NE(list, nullptr);
   list->Close();
   list->SetDatabaseName("DBBrevane");
   list->SetSQLText(
