@@ -1,7 +1,9 @@
 // Real kills: each job runs in a child process of its own over real files
 // and is killed (SIGKILL) at a random moment of its run; after the
-// recovery the files hold the old data or the new, whole. Over 100 kills a
-// job; DOVRA_KILLED_MAINTENANCE asks for more.
+// recovery the files hold the old data or the new, whole. The moments are
+// spread evenly over the run (one at random in each of 40 equal steps of
+// it), so every part of the run is hit; DOVRA_KILLED_MAINTENANCE asks for
+// more steps.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,7 +38,7 @@ const std::string kPassword = "secret";
 int Kills() {
   const char* asked = std::getenv("DOVRA_KILLED_MAINTENANCE");
   const int n = asked ? std::atoi(asked) : 0;
-  return n > 100 ? n : 101;
+  return n > 40 ? n : 40;
 }
 
 std::string Digest(const fs::path& file) {
@@ -64,7 +67,7 @@ bool RunKilled(const std::function<bool()>& job, std::chrono::microseconds delay
     bool done = false;
     try {
       done = job();
-    } catch (...) {
+    } catch (const std::exception&) {
       done = false;
     }
     ::_exit(done ? 0 : 1);
@@ -111,13 +114,17 @@ struct KilledMaintenanceTest : ::testing::Test {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     after = Snapshot(Data());
     std::mt19937_64 random(20160305);
-    std::uniform_int_distribution<int64_t> moment(0, took.count() + took.count() / 5);
+    // The run as timed and a fifth after it (a slower child), in equal
+    // steps, one random moment in each.
+    const int64_t span = took.count() + took.count() / 5;
+    std::uniform_int_distribution<int64_t> within(0, span / Kills());
+    const auto moment = [&](int i) { return span * i / Kills() + within(random); };
     int killed = 0;
     for (int i = 0; i < Kills(); ++i) {
       SCOPED_TRACE("kill " + std::to_string(i));
       Mirror(saved.Path() / "data", Data());
       if (i == 0) before = Snapshot(Data());
-      const bool wasKilled = RunKilled(job, std::chrono::microseconds(moment(random)));
+      const bool wasKilled = RunKilled(job, std::chrono::microseconds(moment(i)));
       killed += wasKilled;
       RecoverMaintenanceFiles(live, Backups());
       check(wasKilled);
