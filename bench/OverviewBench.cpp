@@ -14,11 +14,11 @@
 
 #include "app/overview/Overview.h"
 #include "app/shell/hv1000.h"
+#include "app/startup/ModuleData.h"
 #include "app/startup/Tables.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
-#include "bench/ModuleData.h"
 #include "data/DatabaseKey.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
@@ -42,7 +42,7 @@ struct TOverview {
     system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(copy.string()));
     dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
     system.DovraDataBase->Open();
-    modules = dovra::bench::MakeModuleData();
+    modules = dovra::MakeModuleData();
     w = std::make_unique<dovra::Tfm1000>(nullptr);
     w->AfterConstruction();
     dovra::proc_Global_Open_Tables(*w);

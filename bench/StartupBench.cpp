@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/startup/Entry.h"
+#include "app/startup/ModuleData.h"
 #include "app/startup/Tables.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "bench/FixtureDatabase.h"
-#include "bench/ModuleData.h"
 #include "data/DatabaseKey.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Application.h"
@@ -44,7 +44,7 @@ struct TOpenModules {
     system.DovraDataBase->SetDatabaseFileName(platform::Utf8ToUtf16(file));
     dovra::PutDatabaseCryptoParams(system.DovraDataBase->CryptoParams());
     system.DovraDataBase->Open();
-    modules = dovra::bench::MakeModuleData();
+    modules = dovra::MakeModuleData();
   }
   dovra::TMainWindowServices window;
   dovra::Tdm9000 system;

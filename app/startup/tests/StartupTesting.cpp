@@ -28,21 +28,6 @@ platform::TDateTime SaturdayMorning() {
   return platform::EncodeDate(2016, 3, 5) + platform::EncodeTime(9, 5, 0, 0) + 0.5 / 86400000.0;
 }
 
-std::vector<std::unique_ptr<platform::TDataModule>> MakeModuleData() {
-  std::vector<std::unique_ptr<platform::TDataModule>> modules;
-  modules.push_back(std::make_unique<Tdm9010>(nullptr));
-  modules.push_back(std::make_unique<Tdm9100>(nullptr));
-  modules.push_back(std::make_unique<Tdm9200>(nullptr));
-  modules.push_back(std::make_unique<Tdm9300>(nullptr));
-  modules.push_back(std::make_unique<Tdm9400>(nullptr));
-  modules.push_back(std::make_unique<Tdm9500>(nullptr));
-  modules.push_back(std::make_unique<Tdm9600>(nullptr));
-  modules.push_back(std::make_unique<Tdm9700>(nullptr));
-  modules.push_back(std::make_unique<Tdm9800>(nullptr));
-  for (const auto& m : modules) m->DoCreate();
-  return modules;
-}
-
 TDataModules::TDataModules(const std::string& file) : System(OpenSystemData(file, true)), Modules(MakeModuleData()) {}
 
 TDataModules::~TDataModules() {

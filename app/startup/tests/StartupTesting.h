@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/ModuleData.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/rtl/DateTime.h"
 
@@ -50,9 +51,6 @@ struct MasterFixture : StartupFixture {
 
 // Saturday 5 March 2016, 9:05:00.
 platform::TDateTime SaturdayMorning();
-
-// The modules' data modules, made and created over the open dm9000.
-std::vector<std::unique_ptr<platform::TDataModule>> MakeModuleData();
 
 // The data modules the opening reads, over a dm9000 on the file.
 struct TDataModules {

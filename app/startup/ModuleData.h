@@ -1,5 +1,6 @@
 // The modules' data modules over the open system data, made as the start
-// makes them, for the benchmarks that need the module tables.
+// makes them, for the tests and benchmarks that need the module tables
+// without the start's creation table.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,7 @@
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 
-namespace dovra::bench {
+namespace dovra {
 
 inline std::vector<std::unique_ptr<platform::TDataModule>> MakeModuleData() {
   std::vector<std::unique_ptr<platform::TDataModule>> modules;
@@ -32,4 +33,4 @@ inline std::vector<std::unique_ptr<platform::TDataModule>> MakeModuleData() {
   return modules;
 }
 
-}  // namespace dovra::bench
+}  // namespace dovra
