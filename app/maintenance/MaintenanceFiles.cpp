@@ -544,6 +544,19 @@ bool FinishSwap(const TLivePair& live, const std::string& record) {
   return ok;
 }
 
+// The temporary files of a copy, a staging or a small file's write cut
+// short beside path: ".<name>.<digits>".
+void DeleteTemporariesOf(const std::string& path) {
+  const std::string prefix = "." + platform::BaseNameOf(path) + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::FolderOf(path), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() && name.starts_with(prefix) &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+      platform::ActiveFileSystem().Delete(entry.path().string());
+  }
+}
+
 void DeleteLeftovers(const std::string& live) {
   if (live.empty()) return;
   platform::TFileSystem& fs = platform::ActiveFileSystem();
@@ -555,15 +568,7 @@ void DeleteLeftovers(const std::string& live) {
   fs.Delete(staged + "-journal");
   fs.Delete(staged + "_new");
   for (int i = 0; i < 10; ++i) fs.Delete(staged + std::to_string(i));
-  // The temporary files of a copy or a staging cut short: ".<name>.<digits>".
-  const std::string prefix = "." + platform::BaseNameOf(live) + ".";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(platform::FolderOf(live), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > prefix.size() && name.starts_with(prefix) &&
-        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
-      fs.Delete(entry.path().string());
-  }
+  DeleteTemporariesOf(live);
 }
 
 }  // namespace
@@ -677,6 +682,8 @@ void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFol
   const std::string record = SwapRecordPathOf(live);
   // A record whose renames cannot be finished now keeps what it names.
   if (Exists(record) && !FinishSwap(live, record) && Exists(record)) return;
+  // A record whose writing was cut short named nothing yet.
+  DeleteTemporariesOf(record);
   DeleteLeftovers(live.Database);
   DeleteLeftovers(live.Container);
   std::error_code unpacked;
@@ -690,7 +697,9 @@ void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFol
     if (name.size() > kSuffix.size() + 1 && name.starts_with(".") && name.ends_with(kSuffix))
       SettleSlot(BackupFilesOf(backupFolder, Wide(name.substr(1, name.size() - 1 - kSuffix.size()))));
   }
-  // ".<name>.adb.<digits>" (".cfs", ".sum"): a copy that never got its name.
+  // ".<name>.adb.<digits>" (".cfs", ".sum"): a copy that never got its
+  // name; "..<name>.replacing.<digits>": a slot's record cut short while it
+  // was written, before any file of the slot moved.
   for (const auto& entry : std::filesystem::directory_iterator(backupFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(".")) continue;
@@ -698,7 +707,9 @@ void RecoverMaintenanceFiles(const TLivePair& live, const std::string& backupFol
     if (dot < 5 || dot + 1 >= name.size() || name.find_first_not_of("0123456789", dot + 1) != std::string::npos)
       continue;
     const std::string kind = name.substr(dot - 4, 4);
-    if (kind == ".adb" || kind == ".cfs" || kind == ".sum") platform::ActiveFileSystem().Delete(entry.path().string());
+    const bool record = name.starts_with("..") && std::string_view(name).substr(0, dot).ends_with(".replacing");
+    if (kind == ".adb" || kind == ".cfs" || kind == ".sum" || record)
+      platform::ActiveFileSystem().Delete(entry.path().string());
   }
 }
 

@@ -396,6 +396,17 @@ TEST_F(MaintenanceFilesTest, ASwapCutBetweenItsRenamesIsFinishedByTheRecovery) {
   EXPECT_FALSE(fs::exists(StagedPathOf(live.Database)));
   EXPECT_FALSE(fs::exists(data.Path() / ".Dovra.adb.123456"));
   EXPECT_TRUE(fs::exists(data.Path() / ".Dovra.adb.keep"));
+  // A swap record or a slot's record killed while it was written leaves
+  // only its temporary file, which names nothing yet.
+  const auto slotsBefore = Snapshot(Backups());
+  WriteText(fs::path(data.Path()) / "..Dovra.swap.123456", "dovra swap 1\nadb\n");
+  WriteText(fs::path(data.Path()) / "..Dovra.swap.keep", "not ours");
+  WriteText(fs::path(Backups()) / "..Dovra - Backup Auto 01.replacing.42", "cut short");
+  RecoverMaintenanceFiles(live, Backups());
+  EXPECT_EQ(LiveBytes(), liveBefore);
+  EXPECT_FALSE(fs::exists(data.Path() / "..Dovra.swap.123456"));
+  EXPECT_TRUE(fs::exists(data.Path() / "..Dovra.swap.keep"));
+  EXPECT_EQ(Snapshot(Backups()), slotsBefore);
 }
 
 TEST_F(MaintenanceFilesTest, TheContainerIsRepairedOnACopyPutInPlaceByOneRename) {
