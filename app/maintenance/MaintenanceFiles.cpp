@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -46,11 +45,6 @@ std::u16string SystemReason() {
 
 std::u16string Shown(const std::string& path) {
   return u"\"" + Wide(path) + u"\"";
-}
-
-std::string TemporaryBeside(const std::string& to) {
-  static std::mt19937_64 random{std::random_device{}()};
-  return platform::FolderOf(to) + "/." + platform::BaseNameOf(to) + "." + std::to_string(random() % 1000000000);
 }
 
 bool Exists(const std::string& path) {
@@ -131,15 +125,10 @@ bool CopyVerified(const std::string& from, const std::string& to, std::string& t
 }
 
 std::string SumText(const TFileSum& db, const std::optional<TFileSum>& container, platform::TDateTime now) {
-  int y, mo, d, h, mi, s, ms;
-  platform::DecodeDate(now, y, mo, d);
-  platform::DecodeTime(now, h, mi, s, ms);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d %02d%02d%02d", y, mo, d, h, mi, s);
   std::string text = std::string(kSumHeader) + "\n";
   text += "adb " + std::to_string(db.Size) + " " + Hex(db.Crc) + "\n";
   if (container) text += "cfs " + std::to_string(container->Size) + " " + Hex(container->Crc) + "\n";
-  text += "time " + std::string(stamp) + "\n";
+  text += "time " + platform::Utf16ToUtf8(BackupStamp(now)) + "\n";
   return text;
 }
 
@@ -298,13 +287,17 @@ bool SettleSlot(const TBackupFiles& target);
 
 // ---- Names ----
 
-std::u16string ManualBackupName(const std::u16string& product, platform::TDateTime now) {
+std::u16string BackupStamp(platform::TDateTime now) {
   int y, mo, d, h, mi, s, ms;
   platform::DecodeDate(now, y, mo, d);
   platform::DecodeTime(now, h, mi, s, ms);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d %02d%02d%02d", y, mo, d, h, mi, s);
-  return product + u" - Backup Manual " + Wide(stamp);
+  return Wide(stamp);
+}
+
+std::u16string ManualBackupName(const std::u16string& product, platform::TDateTime now) {
+  return product + u" - Backup Manual " + BackupStamp(now);
 }
 
 std::u16string AutoBackupName(const std::u16string& product, int32_t slot) {

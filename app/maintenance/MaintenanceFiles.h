@@ -50,6 +50,8 @@ struct TLivePair {
 
 // ---- Names ----
 
+// The time of a backup in its names: "20160305 120000".
+std::u16string BackupStamp(platform::TDateTime now);
 // "<product> - Backup Manual yyyymmdd hhnnss" and "<product> - Backup Auto 0<slot>".
 std::u16string ManualBackupName(const std::u16string& product, platform::TDateTime now);
 std::u16string AutoBackupName(const std::u16string& product, int32_t slot);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "app/system/FileCopies.h"
@@ -105,20 +104,10 @@ TArchiveOutcome Refused(std::u16string reason) {
   return {.Done = false, .Reason = std::move(reason), .Archive = {}};
 }
 
-std::string TemporaryBeside(const std::string& to) {
-  static std::mt19937_64 random{std::random_device{}()};
-  return platform::FolderOf(to) + "/." + platform::BaseNameOf(to) + "." + std::to_string(random() % 1000000000);
-}
-
 }  // namespace
 
 std::u16string MoveArchiveStem(const std::u16string& product, platform::TDateTime now) {
-  int y, mo, d, h, mi, s, ms;
-  platform::DecodeDate(now, y, mo, d);
-  platform::DecodeTime(now, h, mi, s, ms);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d %02d%02d%02d", y, mo, d, h, mi, s);
-  return product + u" - Backup " + platform::Utf8ToUtf16(stamp);
+  return product + u" - Backup " + BackupStamp(now);
 }
 
 TArchiveOutcome WriteMoveArchive(const TLivePair& live, const std::string& folder, const std::u16string& product,

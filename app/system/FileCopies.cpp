@@ -13,14 +13,14 @@
 
 namespace dovra {
 
-namespace {
-
-constexpr int64_t kChunk = 1 << 20;
-
 std::string TemporaryBeside(const std::string& to) {
   static std::mt19937_64 random{std::random_device{}()};
   return platform::FolderOf(to) + "/." + platform::BaseNameOf(to) + "." + std::to_string(random() % 1000000000);
 }
+
+namespace {
+
+constexpr int64_t kChunk = 1 << 20;
 
 std::function<int64_t(const std::string&)>& DiskFreeProbe() {
   static std::function<int64_t(const std::string&)> probe;

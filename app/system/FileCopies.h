@@ -10,6 +10,9 @@
 
 namespace dovra {
 
+// A free name beside to for a file being made: ".<name>.<digits>", the
+// form the recoveries look for.
+std::string TemporaryBeside(const std::string& to);
 // Copies from into to: a temporary file beside to, synced, renamed over
 // to, the folder synced. False with to untouched (and no temporary file
 // left) on any failure; the system's text in error.
