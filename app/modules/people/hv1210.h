@@ -1,20 +1,18 @@
-// The person form fm1210 as it stands until the people module's forms
-// come: never shown, it carries the texts other forms read from it (its
-// field labels and tiles, the card files' filter lb_filtertext and the
-// card import's messages 121010 to 121012); it binds the start's
-// owner_empty_to_true.
+// The new person form fm1210: an empty person, or a copy of the contacts
+// list's current person ("peopcopy"), saved as a new person with its
+// reference number, photo, sub-lists and anniversaries. It binds the
+// start's owner_empty_to_true, and carries the card files' filter
+// lb_filtertext that the card reader reads.
 #pragma once
 
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "app/modules/people/PersonEntryForm.h"
 
 namespace dovra {
 
-class Tfm1210 : public platform::vcl::TForm {
+class Tfm1210 : public TPersonEntryForm {
  public:
   explicit Tfm1210(platform::TComponent* owner);
   const char* ClassName() const override { return "Tfm1210"; }
-  platform::vcl::TLabel* lb_filtertext = nullptr;
 };
 
 }  // namespace dovra

@@ -68,7 +68,7 @@ TEST_F(FormviewTest, OutWritesAPngOfTheFormsPixelsAtItsScale) {
 // for others, is laid out as a sheet of what it carries instead of a plain
 // window: a good part of its pixels differ from its most common colour.
 TEST_F(FormviewTest, AFormThatOnlyCarriesTextsAndPicturesShowsWhatItCarries) {
-  for (const char* form : {"fm1210", "fm0901"}) {
+  for (const char* form : {"fm0901"}) {
     SCOPED_TRACE(form);
     const std::string png = FDir + "/" + form + ".png";
     const tooltest::Result r = Formview({form, "--out", png});
