@@ -143,7 +143,7 @@ TEST_F(PeopleForms, ANewPersonWithAChildIsSavedWithItsAnniversaries) {
     e.ed_child[0]->SetText(u"Lea");
     e.dt[0]->Show(Day(2010, 6, 1));
     e.dt[0]->YearEdit->SetText(u"2010");
-    Testing::Grab(f, u"fm1261", kTest);
+    Testing::Grab(f, u"empty", kTest);
     Answer(u"bt_yes");
     Testing::Click(f, u"bt_save");
   });
@@ -151,7 +151,7 @@ TEST_F(PeopleForms, ANewPersonWithAChildIsSavedWithItsAnniversaries) {
     EXPECT_EQ(fm1210->ClientWidth(), 620);
     EXPECT_EQ(fm1210->cx_state->Text(), u"-");
     EXPECT_EQ(Count(u"hv_peop_child", u"hv_peop_child_status = false"), 0);
-    Testing::Grab(*fm1210, u"fm1210-new", kTest);
+    Testing::Grab(*fm1210, u"new", kTest);
     fm1210->ed_first1->SetText(u"Tim");
     fm1210->ed_last->SetText(u"Miller");
     fm1210->dt1->Show(Day(1980, 3, 11));
@@ -199,7 +199,7 @@ TEST_F(PeopleForms, ACopyTakesTheFieldsButNoReferencePhotoOrSubLists) {
     EXPECT_FALSE(fm1210->HasPicture());
     EXPECT_FALSE(fm1210->Changed());
     EXPECT_THAT(Utf8(fm1210->lb_hvco_info2->Caption()), ::testing::HasSubstr("M-00000001 (Tom Miller)"));
-    Testing::Grab(*fm1210, u"fm1210-copy", kTest);
+    Testing::Grab(*fm1210, u"copy", kTest);
     Testing::Click(*fm1210, u"bt_save");
   });
   fm1210->ShowModal();
@@ -219,7 +219,7 @@ TEST_F(PeopleForms, AChosenPhotoIsStoredSmallUnderTheNewReference) {
     Testing::Click(*fm1210, u"bt_image");
     EXPECT_EQ(fm1210->ClientWidth(), 815);
     EXPECT_TRUE(fm1210->bt_imagedel->Enabled());
-    Testing::Grab(*fm1210, u"fm1210-photo", kTest);
+    Testing::Grab(*fm1210, u"photo", kTest);
     Testing::Click(*fm1210, u"bt_save");
   });
   fm1210->ShowModal();
@@ -240,11 +240,11 @@ TEST_F(PeopleForms, TheModifyFormMarksANameChangeAndGuardsTheEditorsRows) {
     EXPECT_EQ(fm1220->pn_reference->Caption(), u"M-00000001");
     EXPECT_EQ(fm1220->ed_first2->Text(), u"Eva");
     EXPECT_FALSE(fm1220->Changed());
-    Testing::Grab(*fm1220, u"fm1220-loaded", kTest);
+    Testing::Grab(*fm1220, u"loaded", kTest);
     fm1220->ed_last->SetText(u"Millers");
     EXPECT_TRUE(fm1220->Changed());
     EXPECT_THAT(Utf8(fm1220->lb_hvco_info->Caption()), ::testing::EndsWith("(changes not saved yet)"));
-    Testing::Grab(*fm1220, u"fm1220-changed", kTest);
+    Testing::Grab(*fm1220, u"changed", kTest);
     bool canClose = true;
     Answer(u"bt_no");
     fm1220->FormCloseQuery(fm1220.get(), canClose);
@@ -292,14 +292,14 @@ TEST_F(PeopleForms, TheEditorsKeepTheirTypeAndTheViewsTheirSlots) {
     auto& e = dynamic_cast<TSubListEditor&>(f);
     e.ed_wema[1]->SetText(u"tom@example.org");
     e.ed_wema[3]->SetText(u"   ");
-    Testing::Grab(f, u"fm1281-email", kTest);
+    Testing::Grab(f, u"email", kTest);
     Testing::Click(f, u"bt_save");
   });
   seams.driver.OnModal(u"fm1271", [&](vcl::TForm& f) {
     auto& e = dynamic_cast<TSubListEditor&>(f);
     e.ed_netw[0]->SetText(u"Mastodon");
     e.ed_webs[2]->SetText(u"https://example.org/@x");  // no network: not stored
-    Testing::Grab(f, u"fm1271", kTest);
+    Testing::Grab(f, u"empty", kTest);
     Testing::Click(f, u"bt_save");
   });
   seams.driver.OnModal(u"fm1210", [&](vcl::TForm&) {
@@ -324,7 +324,7 @@ TEST_F(PeopleForms, TheEditorsKeepTheirTypeAndTheViewsTheirSlots) {
     EXPECT_EQ(mails.pn_wema[1]->Caption(), u"-");
     EXPECT_TRUE(mails.bt_peop_wema[0]->Enabled());
     EXPECT_FALSE(mails.bt_peop_wema[2]->Enabled());
-    Testing::Grab(f, u"fm1289-email", kTest);
+    Testing::Grab(f, u"email", kTest);
     Testing::Click(f, u"bt_close");
   });
   mails.vgi_wema_mode = 0;
@@ -355,7 +355,7 @@ TEST_F(PeopleForms, TheSlotsFollowTheirNumbersAndTheWebTileItsAddress) {
     EXPECT_EQ(webs.pn_wema[4]->Caption(), u"http://x.example/a&&b");
     EXPECT_FALSE(webs.bt_peop_wema[1]->Enabled());
     EXPECT_FALSE(webs.bt_peop_wema[3]->Enabled());
-    Testing::Grab(f, u"fm1289-web", kTest);
+    Testing::Grab(f, u"web", kTest);
     Testing::Click(f, u"bt_peop_wema1");
     Answer(u"bt_ok");
     Testing::Click(f, u"bt_peop_wema3");
@@ -372,7 +372,7 @@ TEST_F(PeopleForms, TheSlotsFollowTheirNumbersAndTheWebTileItsAddress) {
   seams.driver.OnModal(u"fm1265", [&](vcl::TForm& f) {
     EXPECT_EQ(children.pn_child[0]->Caption(), u"Lea");
     EXPECT_EQ(children.pn_child[2]->Caption(), u"");
-    Testing::Grab(f, u"fm1265", kTest);
+    Testing::Grab(f, u"empty", kTest);
     Testing::Click(f, u"bt_close");
   });
   children.ShowModal();
@@ -402,12 +402,12 @@ TEST_F(PeopleForms, TheViewStepsThroughTheListAndShowsTextsLiterally) {
     EXPECT_EQ(fm1290->ClientWidth(), 815);
     EXPECT_EQ(fm1290->pn_anniyesno->Caption(), u"Yes");
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
-    Testing::Grab(*fm1290, u"fm1290-photo", kTest);
+    Testing::Grab(*fm1290, u"photo", kTest);
     Testing::Click(*fm1290, u"bt_nav_rightone");
     EXPECT_EQ(fm1290->pn_first1->Caption(), u"Ann");
     EXPECT_EQ(fm1290->ClientWidth(), 620);
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
-    Testing::Grab(*fm1290, u"fm1290-narrow", kTest);
+    Testing::Grab(*fm1290, u"narrow", kTest);
     Testing::Click(*fm1290, u"bt_nav_leftone");
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
     Testing::Click(*fm1290, u"bt_nav_leftone");
@@ -442,7 +442,7 @@ TEST_F(PeopleForms, TheDeleteTakesThePersonWithEverythingOnIt) {
   seams.driver.OnModal(u"fm1250", [&](vcl::TForm&) {
     EXPECT_EQ(fm1250->pn_reference->Caption(), u"M-00000001");
     EXPECT_EQ(fm1250->ClientWidth(), 620);
-    Testing::Grab(*fm1250, u"fm1250", kTest);
+    Testing::Grab(*fm1250, u"loaded", kTest);
     Testing::Click(*fm1250, u"bt_delete");
     EXPECT_TRUE(fm1250->Visible());
     Testing::Click(*fm1250, u"bt_close");
@@ -471,7 +471,7 @@ TEST_F(PeopleForms, TheOtherListsAreSavedOnce) {
     dynamic_cast<TSubListFrame&>(f).vgi_wema_mode = std::u16string_view(name) == u"fm1282" ? 1 : 0;
     seams.driver.OnModal(name, [&f, name](vcl::TForm&) {
       EXPECT_FALSE(f.Caption().empty());
-      Testing::Grab(f, std::u16string(name) + (std::u16string_view(name) == u"fm1282" ? u"-web" : u""), kTest);
+      Testing::Grab(f, std::u16string_view(name) == u"fm1282" ? u"web" : u"empty", kTest);
       Testing::Click(f, u"bt_close");
     });
     f.ShowModal();
