@@ -23,7 +23,23 @@
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
 #include "app/modules/medication/hv9700.h"
+#include "app/modules/people/PeopleWiring.h"
 #include "app/modules/people/hv1210.h"
+#include "app/modules/people/hv1220.h"
+#include "app/modules/people/hv1250.h"
+#include "app/modules/people/hv1261.h"
+#include "app/modules/people/hv1262.h"
+#include "app/modules/people/hv1265.h"
+#include "app/modules/people/hv1269.h"
+#include "app/modules/people/hv1271.h"
+#include "app/modules/people/hv1272.h"
+#include "app/modules/people/hv1275.h"
+#include "app/modules/people/hv1279.h"
+#include "app/modules/people/hv1281.h"
+#include "app/modules/people/hv1282.h"
+#include "app/modules/people/hv1285.h"
+#include "app/modules/people/hv1289.h"
+#include "app/modules/people/hv1290.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 #include "app/overview/Overview.h"
@@ -110,7 +126,13 @@ std::vector<TCreationStep> CreationTable() {
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
       {75, {Creates<Tfm9900>(u"Tfm9900")}},
       {76, {}},
-      {77, {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1085>(u"Tfm1085")}},
+      {77,
+       {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1220>(u"Tfm1220"), Creates<Tfm1250>(u"Tfm1250"),
+        Creates<Tfm1290>(u"Tfm1290"), Creates<Tfm1261>(u"Tfm1261"), Creates<Tfm1262>(u"Tfm1262"),
+        Creates<Tfm1265>(u"Tfm1265"), Creates<Tfm1269>(u"Tfm1269"), Creates<Tfm1271>(u"Tfm1271"),
+        Creates<Tfm1272>(u"Tfm1272"), Creates<Tfm1275>(u"Tfm1275"), Creates<Tfm1279>(u"Tfm1279"),
+        Creates<Tfm1281>(u"Tfm1281"), Creates<Tfm1282>(u"Tfm1282"), Creates<Tfm1285>(u"Tfm1285"),
+        Creates<Tfm1289>(u"Tfm1289"), Creates<Tfm1085>(u"Tfm1085")}},
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
@@ -196,6 +218,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       InstallBooks(*frame, *dm9100);
     else if (dm9100)
       InstallBookPlayer(*main);
+    // The person view's steps follow the window's list moves.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main)) LinkPeopleForms(*frame);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();

@@ -4,6 +4,8 @@
 // screens are saved.
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 #include "app/modules/people/PeoplePhotos.h"
 #include "app/modules/people/PeopleWiring.h"
 #include "app/modules/people/hv1210.h"
@@ -149,6 +151,8 @@ TEST_F(PeopleForms, ANewPersonWithAChildIsSavedWithItsAnniversaries) {
   });
   seams.driver.OnModal(u"fm1210", [&](vcl::TForm&) {
     EXPECT_EQ(fm1210->ClientWidth(), 620);
+    EXPECT_EQ(fm1210->lb_hvco_info->Caption(), u"New person");
+    EXPECT_THAT(Utf8(fm1210->lb_hvco_progname->Caption()), ::testing::EndsWith(" - New"));
     EXPECT_EQ(fm1210->cx_state->Text(), u"-");
     EXPECT_EQ(Count(u"hv_peop_child", u"hv_peop_child_status = false"), 0);
     Testing::Grab(*fm1210, u"new", kTest);
@@ -461,6 +465,126 @@ TEST_F(PeopleForms, TheDeleteTakesThePersonWithEverythingOnIt) {
   EXPECT_EQ(Count(u"hv_peop_anni", u"hv_peop_anni_hist_id = " + platform::IntToStr(Tom)), 0);
   EXPECT_EQ(Count(u"hv_plan_hist"), before - 4);
   EXPECT_FALSE(window->cfs_file_exist(u"peop_m-00000001.jpg"));
+}
+
+TEST_F(PeopleForms, APictureThatIsNoJpegLeavesTheFormAsItWas) {
+  window->vgs_action = u"peopnew";
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(qRgb(10, 20, 30));
+  const std::string png = folder.File("photo.jpg");
+  ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+  seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(png));
+  seams.driver.OnModal(u"fm1210", [&](vcl::TForm&) {
+    // The platform shows the reader's error; nothing of the form changes.
+    Testing::Click(*fm1210, u"bt_image");
+    EXPECT_EQ(seams.dialogs.exceptions.size(), 1u);
+    EXPECT_EQ(fm1210->ClientWidth(), 620);
+    EXPECT_FALSE(fm1210->HasPicture());
+    EXPECT_FALSE(fm1210->Changed());
+    EXPECT_FALSE(fm1210->bt_imagedel->Enabled());
+    Testing::Click(*fm1210, u"bt_close");
+  });
+  fm1210->ShowModal();
+  EXPECT_EQ(Count(u"hv_peop_hist"), 2);
+}
+
+TEST_F(PeopleForms, ANewFormClosedUnsavedLeavesNoPendingRow) {
+  window->vgs_action = u"peopnew";
+  window->vgb_validate_clicks = true;
+  seams.driver.OnModal(u"fm1281", [&](vcl::TForm& f) {
+    dynamic_cast<TSubListEditor&>(f).ed_wema[0]->SetText(u"x@example.org");
+    Answer(u"bt_yes");
+    Testing::Click(f, u"bt_save");
+  });
+  seams.driver.OnModal(u"fm1210", [&](vcl::TForm&) {
+    Testing::Click(*fm1210, u"bt_peop_mailplus");
+    EXPECT_EQ(Count(u"hv_peop_wema", u"hv_peop_wema_status = false"), 1);
+    Answer(u"bt_yes");
+    Testing::Click(*fm1210, u"bt_close");
+  });
+  fm1210->ShowModal();
+  EXPECT_THAT(Codes(), ::testing::ElementsAre("[M128101]", "[M121004]"));
+  EXPECT_EQ(Count(u"hv_peop_wema", u"hv_peop_wema_status = false"), 0);
+  EXPECT_EQ(Count(u"hv_peop_hist"), 2);
+}
+
+TEST_F(PeopleForms, TheViewsMailAndWebOpenOnlyWhatIsSafe) {
+  ExecuteSql(
+      u"UPDATE hv_peop_hist SET hv_peop_hist_email = 'tom&jerry@example.org', hv_peop_hist_website = "
+      u"'WWW.EXAMPLE.ORG' WHERE hv_peop_hist_id = " +
+      platform::IntToStr(Tom));
+  selected = Tom;
+  platform::RecordingProcesses fake;
+  platform::ScopedProcesses use(fake);
+  window->vgb_validate_clicks = true;
+  Answer(u"bt_ok");  // the missing photo
+  seams.driver.OnModal(u"fm1290", [&](vcl::TForm&) {
+    EXPECT_EQ(Utf8(fm1290->lb_hvco_info->Caption()), "Person (reference M-00000001)");
+    Testing::Click(*fm1290, u"bts_peop_mail");
+    Answer(u"bt_ok");
+    Testing::Click(*fm1290, u"bt_peop_webs");
+    Testing::Click(*fm1290, u"bt_close");
+  });
+  fm1290->ShowModal();
+  ASSERT_EQ(fake.spawns.size(), 1u);
+  EXPECT_THAT(fake.spawns[0].back(), ::testing::StartsWith("mailto:tomjerry@example.org?subject="));
+  EXPECT_THAT(fake.spawns[0].back(), ::testing::EndsWith("&Body="));
+  EXPECT_THAT(Codes(), ::testing::ElementsAre("[M129090]", "[M100020]"));
+  // With the browser in use, the site opens there and the view closes.
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_website = 'www.example.org' WHERE hv_peop_hist_id = " +
+             platform::IntToStr(Tom));
+  std::vector<std::u16string> opened;
+  window->vgb_internet = true;
+  window->lb_view_inetClick = [&opened](const std::u16string& url, const std::u16string&) { opened.push_back(url); };
+  seams.driver.OnModal(u"fm1290", [&](vcl::TForm&) { Testing::Click(*fm1290, u"bts_peop_webs"); });
+  fm1290->ShowModal();
+  EXPECT_EQ(opened, std::vector<std::u16string>{u"https://www.example.org"});
+  EXPECT_FALSE(fm1290->Visible());
+}
+
+TEST_F(PeopleForms, TheListsWebTilesCloseWhatTheyShouldWithTheBrowser) {
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_image_yn = false");
+  selected = Tom;
+  for (const auto& [table, num, value] :
+       {std::tuple{u"social", 1, u"www.social.example"}, std::tuple{u"wema", 1, u"www.web.example"}}) {
+    dve::TDVETable& t = std::u16string_view(table) == u"social" ? *dm->tbhv_peop_social : *dm->tbhv_peop_wema;
+    const std::u16string p = u"hv_peop_" + std::u16string(table) + u"_";
+    t.Append();
+    t.FieldByName(p + u"hist_id")->SetAsInteger(Tom);
+    t.FieldByName(p + u"status")->SetAsBoolean(true);
+    t.FieldByName(p + u"num")->SetAsInteger(num);
+    if (std::u16string_view(table) == u"social") {
+      t.FieldByName(u"hv_peop_social_netw")->SetAsString(u"Net");
+      t.FieldByName(u"hv_peop_social_webs")->SetAsString(value);
+      t.FieldByName(u"hv_peop_social_user")->SetAsString(u"tom");
+    } else {
+      t.FieldByName(u"hv_peop_wema_type")->SetAsString(u"W");
+      t.FieldByName(u"hv_peop_wema_content")->SetAsString(value);
+    }
+    t.Post();
+  }
+  std::vector<std::u16string> opened;
+  window->vgb_internet = true;
+  window->vgb_validate_clicks = true;
+  window->lb_view_inetClick = [&opened](const std::u16string& url, const std::u16string&) { opened.push_back(url); };
+  auto& social = List<Tfm1279>(u"fm1279");
+  seams.driver.OnModal(u"fm1279", [&](vcl::TForm& f) {
+    EXPECT_EQ(social.pn_netw[0]->Caption(), u"Net");
+    Answer(u"bt_ok");
+    Testing::Click(f, u"bt_webs2");  // an empty slot
+    Testing::Click(f, u"bt_webs1");
+  });
+  seams.driver.OnModal(u"fm1289", [&](vcl::TForm& f) { Testing::Click(f, u"bt_peop_wema1"); });
+  seams.driver.OnModal(u"fm1290", [&](vcl::TForm&) {
+    Testing::Click(*fm1290, u"bt_social");
+    EXPECT_FALSE(social.Visible());
+    EXPECT_TRUE(fm1290->Visible()) << "the accounts' list closes alone";
+    Testing::Click(*fm1290, u"bt_peop_webplus");
+  });
+  fm1290->ShowModal();
+  EXPECT_FALSE(fm1290->Visible()) << "the addresses' list takes the view with it";
+  EXPECT_EQ(opened, (std::vector<std::u16string>{u"https://www.social.example", u"https://www.web.example"}));
+  EXPECT_THAT(Codes(), ::testing::ElementsAre("[M100020]"));
 }
 
 // Every other form of the family once, as it stands empty.
