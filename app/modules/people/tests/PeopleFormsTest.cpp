@@ -25,6 +25,7 @@
 #include "app/modules/people/hv1289.h"
 #include "app/modules/people/hv1290.h"
 #include "app/modules/people/tests/PeopleTesting.h"
+#include "platform/db/DBError.h"
 #include "platform/os/Processes.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
@@ -585,6 +586,42 @@ TEST_F(PeopleForms, TheListsWebTilesCloseWhatTheyShouldWithTheBrowser) {
   EXPECT_FALSE(fm1290->Visible()) << "the addresses' list takes the view with it";
   EXPECT_EQ(opened, (std::vector<std::u16string>{u"https://www.social.example", u"https://www.web.example"}));
   EXPECT_THAT(Codes(), ::testing::ElementsAre("[M100020]"));
+}
+
+TEST_F(PeopleForms, AFailedModifySaveKeepsTheStoredChildrenAndTheFormOpen) {
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_image_yn = false");
+  selected = Tom;
+  const int32_t calendarRows = Count(u"hv_plan_hist");
+  int32_t posts = 0;
+  seams.driver.OnModal(u"fm1262", [&](vcl::TForm& f) {
+    dynamic_cast<TSubListEditor&>(f).ed_child[2]->SetText(u"Noa");
+    dynamic_cast<TSubListEditor&>(f).dt[2]->Show(Day(2014, 2, 3));
+    Testing::Click(f, u"bt_save");
+  });
+  seams.driver.OnModal(u"fm1220", [&](vcl::TForm&) {
+    Testing::Click(*fm1220, u"bt_child");
+    // The third calendar row of the save fails.
+    calendar->tbhv_plan_hist->BeforePost = [&](platform::TDataSet*) {
+      if (++posts == 3) throw platform::EDatabaseError(u"injected");
+    };
+    Testing::Click(*fm1220, u"bt_save");
+    calendar->tbhv_plan_hist->BeforePost = nullptr;
+    EXPECT_EQ(seams.dialogs.exceptions.size(), 1u);
+    EXPECT_FALSE(window->vgb_busy);
+    EXPECT_TRUE(fm1220->SubListsSaved().Children) << "the editor's rows still wait for a save";
+    EXPECT_EQ(Rows(u"SELECT hv_peop_child_name FROM hv_peop_child WHERE hv_peop_child_hist_id = " +
+                   platform::IntToStr(Tom) + u" ORDER BY hv_peop_child_num"),
+              (std::vector<std::u16string>{u"Lea", u"Max"}));
+    EXPECT_EQ(Count(u"hv_peop_child", u"hv_peop_child_status = false"), 3);
+    EXPECT_EQ(Count(u"hv_plan_hist"), calendarRows);
+    // The second try goes through.
+    Testing::Click(*fm1220, u"bt_save");
+  });
+  fm1220->ShowModal();
+  EXPECT_EQ(Rows(u"SELECT hv_peop_child_name FROM hv_peop_child WHERE hv_peop_child_hist_id = " +
+                 platform::IntToStr(Tom) + u" ORDER BY hv_peop_child_num"),
+            (std::vector<std::u16string>{u"Lea", u"Max", u"Noa"}));
+  EXPECT_EQ(Count(u"hv_plan_hist"), calendarRows + 1);
 }
 
 // Every other form of the family once, as it stands empty.
