@@ -86,7 +86,9 @@ void Tfm1290::FormShow(platform::TObject*) {
   bts_peop_mod->SetCaption(caption(lb_peop_recmod, u"mm_peop_deta_mod"));
   bts_peop_del->SetCaption(caption(lb_peop_recdel, u"mm_peop_deta_del"));
   bts_peop_mail->SetCaption(caption(lb_peop_mail, u"mm_peop_deta_mail"));
-  bts_peop_webs->SetCaption(BookMainCaption(*w, u"lb_view_weba"));
+  // The web favourites' caption, the command's own until they are there.
+  const std::u16string web = BookMainCaption(*w, u"lb_view_weba");
+  bts_peop_webs->SetCaption(web.empty() ? caption(lb_peop_webs, u"mm_peop_deta_webs") : web);
   bt_export->SetCaption(BookMainCaption(*w, u"lb_vcal_out"));
   bts_peop_report->SetCaption(BookMainCaption(*w, u"tb_report"));
   bts_peop_view_meteo->SetCaption(BookMainCaption(*w, u"bts_over_meteo"));

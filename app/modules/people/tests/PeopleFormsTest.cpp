@@ -50,10 +50,10 @@ struct PeopleForms : PeopleFixture {
     window->vgs_dir_images = platform::Utf8ToUtf16(folder.File("images"));
     OpenNewContainer(*window, folder.File("Dovra_img.cfs"));
     forms.MessageWindow();
-    for (const char16_t* name :
-         {u"lb_view_peop", u"mm_view_peop", u"mm_peop_deta_new", u"mm_peop_deta_mod", u"mm_peop_deta_del",
-          u"mm_peop_deta_view", u"lb_vcal_in", u"lb_vcal_out", u"lb_comp_copy_text", u"bts_over_meteo",
-          u"bts_comp_copy", u"tb_report", u"lb_view_weba", u"mm_peop_deta_mail", u"mm_docs_deta_webs"})
+    for (const char16_t* name : {u"lb_view_peop", u"mm_view_peop", u"mm_peop_deta_new", u"mm_peop_deta_mod",
+                                 u"mm_peop_deta_del", u"mm_peop_deta_view", u"lb_vcal_in", u"lb_vcal_out",
+                                 u"lb_comp_copy_text", u"bts_over_meteo", u"bts_comp_copy", u"tb_report",
+                                 u"lb_view_weba", u"mm_peop_deta_mail", u"mm_peop_deta_webs", u"mm_docs_deta_webs"})
       if (!window->FindComponent(name)) vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
     window->proc_search_all_multi_text(1000, 0, window.get());
     window->proc_search_all_multi_text(1000, 1, window.get());
@@ -406,6 +406,8 @@ TEST_F(PeopleForms, TheViewStepsThroughTheListAndShowsTextsLiterally) {
     EXPECT_EQ(fm1290->pn_first1->Caption(), u"Tom && Jerry");
     EXPECT_EQ(fm1290->ClientWidth(), 815);
     EXPECT_EQ(fm1290->pn_anniyesno->Caption(), u"Yes");
+    for (pack::TMetroTile* t : {fm1290->bts_peop_new, fm1290->bts_peop_mail, fm1290->bts_peop_webs})
+      EXPECT_FALSE(t->Caption().empty()) << Utf8(t->Name());
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
     Testing::Grab(*fm1290, u"photo", kTest);
     Testing::Click(*fm1290, u"bt_nav_rightone");
