@@ -291,6 +291,21 @@ TEST_F(ScanForm, TheScreensInGerman) {
     Testing::Grab(*form, u"drive-de", kTest);
     Folder();
     Testing::Grab(*form, u"folder-de", kTest);
+    // Running, then stopped at the first search step.
+    int32_t steps = 0;
+    form->OnRunStep = [&](int32_t phase) {
+      if (phase != 100 || ++steps != 2) return;
+      EXPECT_EQ(form->bt_cancelload->Caption(), u"Abbrechen");
+      EXPECT_EQ(form->lb_progress->Caption(), u"Fortschritt");
+      Testing::Grab(*form, u"running-de", kTest);
+      Answer(u"bt_yes");
+      form->bt_cancelxClick(nullptr);
+    };
+    Answer(u"bt_yes");
+    form->bt_syncxClick(nullptr);
+    EXPECT_EQ(boxes.front(), u"[M200101] Jetzt nach den Dateien suchen? Das kann eine Weile dauern.");
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(form->vgb_stop);
   });
 }
 
