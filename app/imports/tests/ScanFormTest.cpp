@@ -113,7 +113,19 @@ TEST_F(ScanForm, DriveAndFolderModesWithTheTypesAndOwnersOfTheMode) {
     EXPECT_EQ(form->cbx_drive->Text(), u"-");
     EXPECT_TRUE(form->bt_diry_sync->Visible());
     EXPECT_TRUE(form->pn_diry_sync->Visible());
-    form->pn_diry_sync->SetCaption(Utf8ToUtf16(music));
+    // The folder browser's choice, cut to 250 characters and trimmed; a
+    // cancelled browser keeps the folder shown.
+    seams.dialogs.folderAnswers.push_back(u"  " + std::u16string(300, u'x'));
+    seams.dialogs.folderAnswers.push_back(Utf8ToUtf16(music) + u" ");
+    seams.dialogs.folderAnswers.push_back(std::nullopt);
+    form->bt_diry_syncxClick(nullptr);
+    EXPECT_EQ(form->pn_diry_sync->Caption(), std::u16string(248, u'x'));
+    form->bt_diry_syncxClick(nullptr);
+    form->bt_diry_syncxClick(nullptr);
+    EXPECT_EQ(form->pn_diry_sync->Caption(), Utf8ToUtf16(music));
+    ASSERT_EQ(seams.dialogs.folderRequests.size(), 3u);
+    EXPECT_EQ(seams.dialogs.folderRequests[0].first, u"One folder");
+    EXPECT_EQ(form->rg_select->ItemIndex(), 1) << "the browser's closing keeps the folder mode";
     Testing::Grab(*form, u"folder", kTest);
   });
   // Each activation starts again in drive mode; film mode has its types.
