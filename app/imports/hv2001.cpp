@@ -17,6 +17,7 @@
 #include "engine/components/DVEQuery.h"
 #include "engine/components/DVETable.h"
 #include "platform/os/Clock.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
@@ -73,7 +74,9 @@ Tfm2001::Tfm2001(platform::TComponent* owner) : TMetroForm(owner, u"fm2001") {
   Header = MakeDialogHeader(this, kWidth);
   Header.lb_hvco_progname->SetTextRole(vcl::trByCode);
   Header.lb_hvco_info->SetTextRole(vcl::trByCode);
-  imt_show = Make<vcl::TImage>(u"imt_show", Header.AdvSmoothPanel3, {.Bounds = {14, 10, 56, 56}});
+  imt_show =
+      Make<vcl::TImage>(u"imt_show", Header.AdvSmoothPanel3,
+                        {.Bounds = {14, 10, 56, 56}, .Stretch = true, .Proportional = true, .Transparent = true});
   im_disc_sync = Make<vcl::TImage>(u"im_disc_sync", this, {.Bounds = {0, 0, 56, 56}, .Visible = false});
   im_film_sync = Make<vcl::TImage>(u"im_film_sync", this, {.Bounds = {0, 0, 56, 56}, .Visible = false});
   Body = MakeDialogBody(this, kWidth, kHeight);
@@ -245,7 +248,12 @@ void Tfm2001::FormShow(TObject*) {
   Header.lb_hvco_progname->SetCaption(BookMainCaption(*w, film ? u"mm_view_film" : u"mm_view_disc") + u" - " +
                                       BookMainCaption(*w, u"bts_book_sync"));
   Header.lb_hvco_info->SetCaption(w->TextByKey(u"pn_book_sync", 2001, film ? 20 : 10));
-  imt_show->Picture().Assign((film ? im_film_sync : im_disc_sync)->Picture().Graphic());
+  // The mode's picture; the picture store's while the form holds none.
+  vcl::TImage& picture = *(film ? im_film_sync : im_disc_sync);
+  const std::u16string stored = film ? u"im_film_empty_white_64" : u"im_disc_empty_white_64";
+  const pack::TPictureStore& store = pack::TPictureStore::Instance();
+  if (!picture.Picture().Graphic() && store.Contains(stored)) store.Picture(stored).AssignTo(picture.Picture());
+  imt_show->Picture().Assign(picture.Picture().Graphic());
 
   const std::u16string bookForm = BookBorrowedText(*w, u"lb_bookform", 1110, 0);
   lb_filetype->SetCaption(bookForm);
@@ -564,6 +572,11 @@ void Tfm2001::MakeReport() {
   host->BindData(u"frhv_book_sync", dm9100->tbhv_book_sync);
   const std::u16string file = ReportTemplateFile(*w, u"2001");
   if (!host->CheckReportFile(file)) return;
+  // The report's head picture: the mode's, gone again after the report.
+  const platform::TScopeExit deletePicture([w] { DeleteReportHeadPicture(*w); });
+  const std::u16string head = u"im_" + mode + u"_empty_white_64";
+  if (pack::TPictureStore::Instance().Contains(head))
+    WriteReportHeadPicture(*w, pack::TPictureStore::Instance().Picture(head));
   host->LoadFromFile(file);
   host->ClearVariables();
   const auto label = [&](const char16_t* name) { return ops::Caption(form.FindComponent(name)); };

@@ -154,7 +154,11 @@ TEST_F(ScanForm, AFolderRunHandsTheNewFilesToTheImportAndReports) {
   TRecordingReportHost host;
   platform::testing::WriteTextFile(tree / "reports/RB2001.fr3", "<report/>");
   std::vector<std::u16string> printed;
-  host.OnPrepare = [&](platform::TDataSet&) { printed = SyncRows(); };
+  bool headPicture = false;
+  host.OnPrepare = [&](platform::TDataSet&) {
+    printed = SyncRows();
+    headPicture = std::filesystem::exists(platform::Utf16ToUtf8(ReportHeadPictureFile(*window)));
+  };
   bool handed = false;
   seams.driver.OnModal(u"fm1115", [&](vcl::TForm& f) {
     handed = true;
@@ -209,6 +213,9 @@ TEST_F(ScanForm, AFolderRunHandsTheNewFilesToTheImportAndReports) {
   EXPECT_THAT(host.Variables, ::testing::Contains(u"par_repname='Dovra - List of the alerts RB2001'"));
   EXPECT_THAT(host.Variables, ::testing::Contains(u"par_text='Information'"));
   EXPECT_EQ(host.Caption(u"lb_hvco_info"), u"RB2001 (Page 1/3)");
+  // The mode's picture heads the report while it is made, and goes after.
+  EXPECT_TRUE(headPicture);
+  EXPECT_FALSE(std::filesystem::exists(platform::Utf16ToUtf8(ReportHeadPictureFile(*window))));
   for (const std::u16string& v : host.Variables) {
     const size_t eq = v.find(u'=');
     ASSERT_NE(eq, std::u16string::npos);
