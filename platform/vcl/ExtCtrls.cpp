@@ -61,13 +61,24 @@ QWidget* TRadioGroup::MakeWidget(QWidget* parent) {
 }
 
 void TRadioGroup::MakeButtons() {
-  for (QRadioButton* b : Buttons(FWidget)) delete b;
+  // The buttons there are keep their place; those beyond the items go
+  // later, as a handler of one of their clicks may be changing the items.
+  std::vector<QRadioButton*> buttons = Buttons(FWidget);
+  for (size_t i = static_cast<size_t>(FItems.Count()); i < buttons.size(); ++i) {
+    buttons[i]->hide();
+    buttons[i]->setParent(nullptr);
+    buttons[i]->deleteLater();
+  }
   for (int32_t i = 0; i < FItems.Count(); ++i) {
-    auto* b = new QRadioButton(ToQString(StripAccelChars(FItems.Strings(i))), FWidget);
-    // The model keeps the one choice; a click on the chosen item keeps it.
-    b->setAutoExclusive(false);
-    QObject::connect(b, &QRadioButton::clicked, Slots(), [this, i](bool) { Chosen(i); });
-    b->show();
+    QRadioButton* b = static_cast<size_t>(i) < buttons.size() ? buttons[static_cast<size_t>(i)] : nullptr;
+    if (b == nullptr) {
+      b = new QRadioButton(FWidget);
+      // The model keeps the one choice; a click on the chosen item keeps it.
+      b->setAutoExclusive(false);
+      QObject::connect(b, &QRadioButton::clicked, Slots(), [this, i](bool) { Chosen(i); });
+      b->show();
+    }
+    b->setText(ToQString(StripAccelChars(FItems.Strings(i))));
   }
   PlaceButtons();
   PushChecked();

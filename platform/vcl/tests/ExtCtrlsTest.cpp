@@ -139,6 +139,21 @@ TEST_F(RadioGroupTest, TheWidgetShowsTheModelAndTheUsersClicksComeBack) {
   FGroup->SetCaption(u" Suche ");
   EXPECT_EQ(box->title(), QStringLiteral(" Suche "));
   EXPECT_EQ(FClicks, (std::vector<int32_t>{0, 1}));
+
+  // A click whose handler takes items away, its own among them: the group
+  // shows what is left, and the clicked button goes after the handler.
+  FGroup->OnClick = [this](TObject*) {
+    FClicks.push_back(FGroup->ItemIndex());
+    FGroup->Items().Delete(2);
+    FGroup->Items().Delete(0);
+  };
+  QRadioButton* third = Buttons()[2];
+  third->click();
+  ASSERT_EQ(Buttons().size(), 1u);
+  EXPECT_EQ(Buttons()[0]->text(), QStringLiteral("One folder"));
+  EXPECT_EQ(FGroup->ItemIndex(), -1);
+  EXPECT_EQ(FClicks, (std::vector<int32_t>{0, 1, 2}));
+  ProcessMessages();
 }
 
 }  // namespace
