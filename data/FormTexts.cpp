@@ -50,6 +50,7 @@ constexpr KnownClass kClasses[] = {
     {"TShape", {false, false}},
     {"TImage", {false, false}},
     {"TGroupBox", {false, false}},
+    {"TRadioGroup", {false, false}},
     {"TPageControl", {false, false}},
     {"TUpDown", {false, false}},
     {"TForm", {false, false}},

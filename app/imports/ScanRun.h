@@ -41,6 +41,14 @@ struct TScanSeams {
   std::function<std::optional<int64_t>(const std::string& path)> PlayerLength;
   // Told once per film the player cannot measure ([M210001]).
   std::function<void(const std::string& path)> PlayerFailed;
+  // What the dialog shows while the run goes (each optional): the phase
+  // (100 search, 200 matching, 300 missing files, 400 reading), each search
+  // step's root and mask with the files found so far, and each new file
+  // before and after it is read.
+  std::function<void(int32_t phase)> Phase;
+  std::function<void(const std::string& root, const std::string& mask, int64_t found)> Searching;
+  std::function<void(const std::string& path, int64_t row, int64_t rows)> Reading;
+  std::function<void(const mediatags::TMediaTags& tags, const std::u16string& lengthText)> Read;
 };
 
 struct TScanResult {

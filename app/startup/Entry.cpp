@@ -1,5 +1,6 @@
 #include "app/startup/Entry.h"
 
+#include "app/imports/hv2001.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -147,7 +148,7 @@ std::vector<TCreationStep> CreationTable() {
       {89, {}},
       {90, {}},
       {91, {}},
-      {92, {}},
+      {92, {Creates<Tfm2001>(u"Tfm2001")}},
       {93, {Creates<Tdm9010>(u"Tdm9010")}},
       {94, {Creates<Tdm9400>(u"Tdm9400")}},
       {95, {Creates<Tfm1092>(u"Tfm1092")}},

@@ -68,6 +68,11 @@ class Tdm9100 : public platform::TDataModule {
   bool vgb_book_import_loading = false;
   // The last count of selected staging rows.
   int32_t vgi_import_selected = 0;
+  // Set by the music and film scan while the import form shows its rows;
+  // the records' origin word ("Import" from a file or e-books, "Sync" from
+  // the scan).
+  bool vgb_import_from_scan = false;
+  std::u16string vgs_book_inputtype = u"Import";
 
   void quhv_book_data_recsAfterScroll(platform::TDataSet* dataSet);
   void quhv_book_label_recsAfterScroll(platform::TDataSet* dataSet);

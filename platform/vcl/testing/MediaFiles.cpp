@@ -9,8 +9,9 @@
 
 // Qt's sound-device watch keeps its PulseAudio context to the end when no
 // sound server answers, as on the test machines. Here because every
-// program that plays the tests' files links this file.
-extern "C" const char* __lsan_default_suppressions() {
+// program that plays the tests' files links this file; weak, so that the
+// X servers' main, which lists it too, can have its own.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libpulse.so\n";
 }
 

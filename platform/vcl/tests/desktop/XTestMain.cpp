@@ -13,8 +13,10 @@ extern "C" const char* __asan_default_options() {
   return "intercept_strndup=0";
 }
 // Under xcb Qt talks to the session bus; libdbus keeps one buffer to the end.
+// A program that plays media keeps PulseAudio's context as well (see the
+// tests' media files).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:libpulse.so\n";
 }
 
 namespace platform::vcl::testing {
