@@ -64,14 +64,18 @@ TMaintenanceOutcome TMaintenanceJobs::CleanRefs() {
   return outcome;
 }
 
-std::u16string BackupNotMadeMessage(const std::u16string& text, std::u16string reason) {
+std::u16string TextWithReason(const std::u16string& text, std::u16string reason) {
   while (!reason.empty() && (reason.back() == u'.' || reason.back() == u' ')) reason.pop_back();
   std::u16string shown = text;
   if (const size_t at = shown.find(u"<reason>"); at != std::u16string::npos)
     shown.replace(at, 8, reason);
   else
     shown += u" " + reason;
-  return u"[M108018] " + shown;
+  return shown;
+}
+
+std::u16string BackupNotMadeMessage(const std::u16string& text, const std::u16string& reason) {
+  return u"[M108018] " + TextWithReason(text, reason);
 }
 
 }  // namespace dovra

@@ -1,5 +1,6 @@
 #include "app/startup/Entry.h"
 
+#include "app/maintenance/hv1080.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -95,7 +96,7 @@ std::vector<TCreationStep> CreationTable() {
       {51, {Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
       {54, {}},
-      {55, {Creates<Tfm1680>(u"Tfm1680")}},
+      {55, {Creates<Tfm1680>(u"Tfm1680"), Creates<Tfm1080>(u"Tfm1080")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
       {59, {}},
