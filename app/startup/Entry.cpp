@@ -1,6 +1,7 @@
 #include "app/startup/Entry.h"
 
 #include "app/maintenance/hv1080.h"
+#include "app/maintenance/hv1083.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -110,7 +111,7 @@ std::vector<TCreationStep> CreationTable() {
       {72, {Creates<Tfm1690>(u"Tfm1690")}},
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
       {75, {Creates<Tfm9900>(u"Tfm9900")}},
-      {76, {}},
+      {76, {Creates<Tfm1083>(u"Tfm1083")}},
       {77, {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1085>(u"Tfm1085")}},
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
