@@ -2,6 +2,7 @@
 
 #include "app/maintenance/hv1080.h"
 #include "app/maintenance/hv1083.h"
+#include "app/maintenance/hv1091.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -116,7 +117,7 @@ std::vector<TCreationStep> CreationTable() {
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
-      {81, {}},
+      {81, {Creates<Tfm1091>(u"Tfm1091")}},
       {82, {Creates<Tdm9600>(u"Tdm9600")}},
       {83, {Creates<Tfm1610>(u"Tfm1610")}},
       {84, {Creates<Tfm1620>(u"Tfm1620")}},
