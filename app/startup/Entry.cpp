@@ -3,6 +3,7 @@
 #include "app/maintenance/hv1080.h"
 #include "app/maintenance/hv1083.h"
 #include "app/maintenance/hv1091.h"
+#include "app/maintenance/hv6000.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -136,7 +137,7 @@ std::vector<TCreationStep> CreationTable() {
       {97, {}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
-      {100, {}},
+      {100, {Creates<Tfm6000>(u"Tfm6000")}},
   };
 }
 
