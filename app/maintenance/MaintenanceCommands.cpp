@@ -15,6 +15,7 @@
 #include "engine/components/DVETable.h"
 #include "platform/db/Fields.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -283,13 +284,14 @@ TFileOutcome EmptyLiveDatabase(TMainWindowServices& w, platform::TDateTime now) 
   TStepShown shown(w, step);
   ShowBars(w, true);
   platform::TScopeExit bars([&] { ShowBars(w, false); });
-  return WithLiveClosed<TFileOutcome>(*links, [&] {
+  const TFileOutcome emptied = WithLiveClosed<TFileOutcome>(*links, [&] {
     const TLivePair live = links->Live();
-    const std::u16string data = w.vgs_dbdir;
+    // No master of the emptied data: the next start takes the shipped
+    // master again, as after an update, and records that one as applied.
     return EmptyDatabase({.Live = live,
                           .BackupFolder = BackupFolderOf(w, *links, {}),
                           .Product = links->Product,
-                          .Master = data.empty() ? std::string() : Utf8(data + u"DvMaster.adb"),
+                          .Master = {},
                           .Background = w.vgs_datadir.empty() ? std::string() : Utf8(w.vgs_datadir + u"background"),
                           .Now = now,
                           .Progress = [&](int32_t n, const std::u16string& table) {
@@ -299,6 +301,9 @@ TFileOutcome EmptyLiveDatabase(TMainWindowServices& w, platform::TDateTime now) 
                             MoveBars(w, std::round(n * 100.0 / 6));
                           }});
   });
+  if (emptied.Done && !w.vgs_datadir.empty())
+    platform::ActiveFileSystem().Delete(Utf8(w.vgs_datadir + u"master/DvMasterDone.adb"));
+  return emptied;
 }
 
 void StoreSettingDate(const char16_t* field, platform::TDateTime value) {

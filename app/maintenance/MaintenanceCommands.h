@@ -57,8 +57,9 @@ TFileOutcome ArchiveLive(TMainWindowServices& w, const std::u16string& folder, p
                          std::u16string& archive);
 
 // The emptying of the whole database with its six steps shown " (1/6)" to
-// " (6/6)"; the emptied database becomes the next start's master in
-// "master/DvMasterDone.adb"'s place as the start-up takes one.
+// " (6/6)". The record of the master applied last goes, so that the next
+// start upgrades the emptied data once from the shipped master and records
+// that one; an emptied copy is never taken as a master.
 TFileOutcome EmptyLiveDatabase(TMainWindowServices& w, platform::TDateTime now);
 
 // The settings row's field written and posted (a date of a last run, the

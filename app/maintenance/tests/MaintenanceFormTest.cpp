@@ -1,7 +1,7 @@
 // The database maintenance fm1080 over a copy of the built master: its
 // layout and dates, the question answered No, the backup and its failure,
 // the compaction refused without its backup, the restore of the current
-// slot and its refusals, F1.
+// slot and its refusals, the emptying, F1.
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +193,31 @@ TEST_F(MaintenanceFormsTest, ARefusedOrCancelledRestoreKeepsTheLiveFilesAndSaysW
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"[M108015]", u"[M108017]"}));
   EXPECT_EQ(PairProblems(BackupFilesOf(backups.Path().string(), u"Dovra - Backup Auto 04")), u"");
   EXPECT_TRUE(f.bt_restore->Enabled());
+}
+
+TEST_F(MaintenanceFormsTest, EmptyingTheDatabaseBacksUpResetsTheDatesAndLeavesTheShippedMasterToTheNextStart) {
+  window->vgs_datadir = window->vgs_dbdir;
+  fs::create_directory(data.Path() / "master");
+  std::ofstream(data.File("master/DvMasterDone.adb")) << "the master applied last";
+  ExecuteSql(u"INSERT INTO hv_syst_owner (hv_syst_owner_desc) VALUES ('Gone after the emptying')");
+  auto& f = Make<Tfm1080>();
+  f.FormShow(&f);
+  Answer(u"bt_yes");
+  f.bt_emptydbxClick(&f);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"[M108007]"}));
+  EXPECT_EQ(PairProblems(BackupFilesOf(backups.Path().string(), u"Dovra - Backup Manual 20160305 120000")), u"");
+  EXPECT_TRUE(fs::exists(Backup("Dovra - Backup Empty.adb")));
+  EXPECT_EQ(Count(u"hv_syst_owner WHERE hv_syst_owner_desc = 'Gone after the emptying'"), 0);
+  for (const char16_t* label :
+       {u"lb_emptydb_lastdate", u"lb_backup_lastdate", u"lb_compact_lastdate", u"lb_clean_lastdate"}) {
+    const std::u16string caption = dynamic_cast<vcl::TLabel&>(*f.FindComponent(label)).Caption();
+    EXPECT_TRUE(caption.ends_with(u" January 1, 2016")) << Utf8(caption);
+  }
+  // The next start takes the shipped master, not a copy of the emptied data.
+  EXPECT_FALSE(fs::exists(data.File("DvMaster.adb")));
+  EXPECT_FALSE(fs::exists(data.File("master/DvMasterDone.adb")));
+  EXPECT_TRUE(window->vgb_db_replaced);
+  EXPECT_FALSE(window->vgb_texts_active) << "the program ends without its texts";
 }
 
 TEST_F(MaintenanceFormsTest, F1OpensTheMaintenanceHelpOnlyWhileTheHelpTileIsEnabled) {
