@@ -169,6 +169,10 @@ std::u16string MaintenanceStep(TMainWindowServices& w, const char16_t* tile) {
   return w.TextByKey(tile, 1080, 0);
 }
 
+void ShowShutdownStep(TMainWindowServices& w, const char16_t* tile) {
+  ShutdownStep(w, tile ? MaintenanceStep(w, tile) + u" ..." : std::u16string());
+}
+
 TFileOutcome BackupLive(TMainWindowServices& w, TBackupKind kind, const std::u16string& folder, int32_t slot,
                         platform::TDateTime now) {
   TFileOutcome outcome;

@@ -30,6 +30,10 @@ const TMaintenanceLinks* ProgramMaintenanceLinks();
 // from the form when it exists, else from its text.
 std::u16string MaintenanceStep(TMainWindowServices& w, const char16_t* tile);
 
+// The shutdown screen's step while it shows: the tile's step name and
+// " ...", or nothing for nullptr.
+void ShowShutdownStep(TMainWindowServices& w, const char16_t* tile);
+
 // A kind of backup: "Manual" (stamped) or "Auto" (the slot's name).
 enum class TBackupKind { Manual, Auto };
 

@@ -24,7 +24,28 @@ TMaintenanceOutcome TMaintenanceJobs::WithLiveClosed(const std::function<TMainte
   return outcome;
 }
 
+namespace {
+
+// The job's step shown for the block.
+class TJobStep {
+ public:
+  TJobStep(const TMaintenanceLinks& links, const char16_t* tile) : LLinks(links) {
+    if (LLinks.Step) LLinks.Step(tile);
+  }
+  ~TJobStep() {
+    if (LLinks.Step) LLinks.Step(nullptr);
+  }
+  TJobStep(const TJobStep&) = delete;
+  TJobStep& operator=(const TJobStep&) = delete;
+
+ private:
+  const TMaintenanceLinks& LLinks;  // not owned
+};
+
+}  // namespace
+
 TMaintenanceOutcome TMaintenanceJobs::Backup(int32_t slot) {
+  TJobStep step(FLinks, u"bt_backup");
   FBackupDone = false;
   if (!FLinks.Live || !FLinks.BackupFolder) return {.Reason = u"no live files are known"};
   TMaintenanceOutcome outcome = WithLiveClosed([&] {
@@ -39,6 +60,7 @@ TMaintenanceOutcome TMaintenanceJobs::Backup(int32_t slot) {
 TMaintenanceOutcome TMaintenanceJobs::Compact() {
   if (!FBackupDone) return {.Reason = u"no backup was made before the compaction"};
   if (!FLinks.CompactLive) return {.Reason = u"the compaction is not available"};
+  TJobStep step(FLinks, u"bt_compact");
   return WithLiveClosed([&] {
     // The database, then the picture container repaired on a copy.
     FLinks.CompactLive();
@@ -50,6 +72,7 @@ TMaintenanceOutcome TMaintenanceJobs::Compact() {
 
 TMaintenanceOutcome TMaintenanceJobs::CleanRefs() {
   if (!FLinks.Database) return {.Reason = u"the clean-up is not available"};
+  TJobStep step(FLinks, u"bt_cleanrefs");
   // Opened again as the opening opens it (exclusively), then cleaned in
   // one transaction.
   TMaintenanceOutcome outcome = WithLiveClosed([] { return TMaintenanceOutcome{.Done = true, .Reason = {}}; });

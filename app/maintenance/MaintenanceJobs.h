@@ -28,6 +28,10 @@ struct TMaintenanceLinks {
   std::function<void()> CompactLive;
   // The open user database (not owned), for the clean-up.
   std::function<dve::TDVEDatabase*()> Database;
+  // Each job's step as it starts (the maintenance form's tile of it:
+  // "bt_backup", "bt_compact", "bt_cleanrefs") and nullptr when it ends, for
+  // the shutdown screen. Unset: nothing shown.
+  std::function<void(const char16_t* tile)> Step = {};
   // Whether the program opens a database of these versions (release and
   // build); a mismatch is told as the opening tells it. Unset: any.
   std::function<bool(const std::u16string& release, const std::u16string& build)> VersionsMatch = {};

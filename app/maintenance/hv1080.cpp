@@ -106,7 +106,7 @@ Tfm1080::Tfm1080(platform::TComponent* owner) : TMetroForm(owner, u"fm1080") {
        u"im1080_backup", kCommandTag},
       {u"AdvGroupBox3", u"lb_restore_lastdate", u"bt_restore", u"bt_restorex", u"Restore a backup", u"Last restore:",
        u"im1080_restore", kCommandTag},
-      {u"AdvGroupBox4", u"lb_clean_lastdate", u"bt_cleanrefs", u"bt_cleanrefsx", u"Clean up the look-up values",
+      {u"AdvGroupBox4", u"lb_clean_lastdate", u"bt_cleanrefs", u"bt_cleanrefsx", u"Clean up the list values",
        u"Last clean-up:", u"im1080_cleanrefs", kCommandTag},
       {u"AdvGroupBox5", u"lb_emptydb_lastdate", u"bt_emptydb", u"bt_emptydbx", u"Empty the database", u"Last emptying:",
        u"im1080_emptydb", kEmptyTag},

@@ -66,6 +66,7 @@ void InstallMaintenanceJobs(TMainWindowServices& w) {
       .ReopenLive = [p] { ReopenLive(*p); },
       .CompactLive = [] { dm9000->DovraDataBase->CompactDatabase(); },
       .Database = [] { return dm9000 ? dm9000->DovraDataBase : nullptr; },
+      .Step = [p](const char16_t* tile) { ShowShutdownStep(*p, tile); },
       // A restored file's versions against the program's, a mismatch told
       // as the opening tells it.
       .VersionsMatch =

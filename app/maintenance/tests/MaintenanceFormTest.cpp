@@ -220,6 +220,27 @@ TEST_F(MaintenanceFormsTest, EmptyingTheDatabaseBacksUpResetsTheDatesAndLeavesTh
   EXPECT_FALSE(window->vgb_texts_active) << "the program ends without its texts";
 }
 
+TEST_F(MaintenanceFormsTest, TheShutdownsJobsShowTheirStepOnTheShutdownScreen) {
+  Make<Tfm1080>();
+  vcl::TForm& screen = forms.Plain(u"fm9998");
+  auto* step = vcl::Make<vcl::TLabel>(u"lb_action_todo", &screen, {.Caption = u""});
+  screen.Show();
+  std::vector<std::u16string> seen;
+  TMaintenanceLinks links = Links();
+  links.Step = [&](const char16_t* tile) {
+    ShowShutdownStep(*window, tile);
+    seen.push_back(step->Caption());
+  };
+  TMaintenanceJobs jobs(links);
+  EXPECT_TRUE(jobs.Backup(3).Done);
+  EXPECT_TRUE(jobs.Compact().Done);
+  EXPECT_TRUE(jobs.CleanRefs().Done);
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"Back up the database ...", u"", u"Compact the database ...", u"",
+                                               u"Clean up the list values ...", u""}));
+  EXPECT_EQ(PairProblems(BackupFilesOf(backups.Path().string(), u"Dovra - Backup Auto 03")), u"");
+  screen.Hide();
+}
+
 TEST_F(MaintenanceFormsTest, F1OpensTheMaintenanceHelpOnlyWhileTheHelpTileIsEnabled) {
   ExpectHelpOnlyWhileEnabled(Make<Tfm1080>());
 }
