@@ -49,6 +49,19 @@ TEST_F(MaintenanceFormsTest, TheMaintenanceFormIsLaidOutWithItsDatesAndFiveComma
   f.ShowModal();
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"[M108001]"}));
   EXPECT_EQ(closes, 0);
+  // In German, idle and busy (the tiles disabled as a command has them).
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  seams.driver.OnModal(u"fm1080", [&](vcl::TForm& form) {
+    EXPECT_EQ(f.lb_backup_lastdate->Caption(), u"Letzte Sicherung: 1. Februar 2016");
+    EXPECT_EQ(f.bt_backup->Caption(), u"Datenbank sichern");
+    Testing::Grab(form, u"idle-de", kTest);
+    for (vcl::TControl* t : std::vector<vcl::TControl*>{f.bt_close, f.bt_question, f.bt_backup, f.bt_compact,
+                                                        f.bt_cleanrefs, f.bt_emptydb, f.bt_restore})
+      t->SetEnabled(false);
+    Testing::Grab(form, u"busy-de", kTest);
+    form.Close();
+  });
+  f.ShowModal();
   EXPECT_FALSE(fs::exists(Backup("Dovra - Backup Manual 20160305 120000.adb")));
   EXPECT_EQ(Tfm1080::Hvco_FileSize(platform::Utf8ToUtf16(Live())), static_cast<int64_t>(fs::file_size(Live())));
   EXPECT_EQ(Tfm1080::Hvco_FileSize(platform::Utf8ToUtf16(data.File("none.adb"))), -1);

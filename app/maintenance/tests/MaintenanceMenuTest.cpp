@@ -39,6 +39,13 @@ TEST_F(MaintenanceFormsTest, TheMenuShowsTheCloudTileOnlyWithAnActiveAccountAndR
   ExecuteSql(u"INSERT INTO hv_syst_cloud_ctrl (hv_syst_cloud_ctrl_DovraUserID) VALUES ('u1')");
   ExecuteSql(u"UPDATE hv_syst_master SET hv_syst_master_cloud_active = TRUE");
   show(u"menu-357", 357, 220, true);
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  seams.driver.OnModal(u"fm1091", [&](vcl::TForm& form) {
+    EXPECT_EQ(menu.bts_delete_brut_cloud->Caption(), u"Cloud-Konto entfernen");
+    Testing::Grab(form, u"menu-357-de", kTest);
+    form.Close();
+  });
+  menu.ShowModal();
 
   // No: nothing. Yes: both tables empty and the flag off, with the slots
   // unset (no cloud back end).

@@ -44,6 +44,15 @@ TEST_F(MaintenanceFormsTest, TheModulesFormEmptiesTheTickedModulesAfterABackup) 
     form.Close();
   });
   f.ShowModal();
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  seams.driver.OnModal(u"fm1083", [&](vcl::TForm& form) {
+    EXPECT_EQ(f.bt_empty->Caption(), window->TextByKey(u"lb_emptymodule", 1000, 0));
+    Testing::Grab(form, u"free-off-de", kTest);
+    form.Close();
+  });
+  f.ShowModal();
+  window->proc_Dovra_SystemLanguage(1000, u"EN");
+  reminders.clear();  // the language switches wrote every module's
   // Music alone: the shared import staging goes, the books stay.
   f.Boxes[1]->SetChecked(true);
   Answer(u"bt_yes");

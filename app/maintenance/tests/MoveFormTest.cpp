@@ -29,6 +29,15 @@ TEST_F(MaintenanceFormsTest, TheMoveFormWritesOneArchiveInTheChosenFolderAndRead
     form.Close();
   });
   f.ShowModal();
+  window->proc_Dovra_SystemLanguage(1000, u"DE");
+  seams.driver.OnModal(u"fm6000", [&](vcl::TForm& form) {
+    EXPECT_EQ(f.bt_restore->Caption(), u"Wiederherstellen");
+    EXPECT_EQ(f.lb_hvco_progname->Caption(), f.lb_head->Caption());
+    Testing::Grab(form, u"idle-de", kTest);
+    form.Close();
+  });
+  f.ShowModal();
+  window->proc_Dovra_SystemLanguage(1000, u"EN");
   seams.dialogs.folderAnswers.push_back(platform::Utf8ToUtf16(target + "/"));
   Answer(u"bt_yes");
   Answer(u"bt_ok");
