@@ -208,7 +208,7 @@ void Tfm1083::bt_emptyxClick(platform::TObject*) {
   for (size_t i = 0; i < kModules; ++i)
     if (Boxes[i]->Checked()) chosen.push_back(i);
   const platform::TDateTime now = platform::Clock().Now();
-  bool backupMade = true;
+  bool backupMade = true, deleted = false;
   FLast = EmptyModules({.Backup =
                             [&] {
                               const TFileOutcome made = BackupLive(*w, TBackupKind::Manual, {}, 0, now);
@@ -238,7 +238,8 @@ void Tfm1083::bt_emptyxClick(platform::TObject*) {
                               lb_hvco_info->SetCaption(caption);
                               lb_hvco_info->Repaint();
                               w->show_metro_hint(u"busy", caption);
-                            }},
+                            },
+                        .Deleted = [&] { deleted = true; }},
                        chosen);
   if (!chosen.empty()) {
     if (FLast.Done) {
@@ -252,6 +253,11 @@ void Tfm1083::bt_emptyxClick(platform::TObject*) {
       overview::ShowAlertCount(*w);
     } else if (!backupMade) {
       TellMaintenance(*w, u"[M108018] ", TextWithReason(w->TextByKey(u"lb_msg1", 1080, 108018), FLast.Reason),
+                      vcl::mtError);
+    } else if (deleted) {
+      // The modules are empty; the clean-up or the compaction after it
+      // was not done.
+      TellMaintenance(*w, u"[M108308] ", TextWithReason(w->TextByKey(u"lb_msg1", 1083, 108308), FLast.Reason),
                       vcl::mtError);
     } else {
       TellMaintenance(*w, u"[M108019] ", TextWithReason(w->TextByKey(u"lb_msg1", 1080, 108019), FLast.Reason),

@@ -1,7 +1,9 @@
 // The emptying of chosen modules fm1083: its boxes, the fourth
-// collection's off, one module emptied after a backup, none ticked.
+// collection's off, one module emptied after a backup, a compaction
+// failing after the rows went, none ticked.
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "app/maintenance/hv1083.h"
 #include "app/maintenance/tests/MaintenanceFormsTesting.h"
@@ -69,6 +71,24 @@ TEST_F(MaintenanceFormsTest, TheModulesFormEmptiesTheTickedModulesAfterABackup) 
   EXPECT_EQ(compactions, 1);
   EXPECT_EQ(DayOf(u"hv_syst_master_compact_last"), Day(2016, 3, 5));
   EXPECT_FALSE(f.Boxes[1]->Checked());
+
+  // A compaction that fails after the rows went: said as such, not as
+  // data left unchanged.
+  ExecuteSql(u"INSERT INTO hv_bank_acct (hv_bank_acct_desc) VALUES ('Account')");
+  TMaintenanceLinks failing = Links();
+  failing.CompactLive = [] { throw std::runtime_error("the disk is full"); };
+  SetProgramMaintenanceLinks(failing);
+  shown.clear();
+  texts.clear();
+  f.Boxes[9]->SetChecked(true);
+  Answer(u"bt_ok");
+  f.bt_emptyxClick(&f);
+  EXPECT_FALSE(f.LastOutcome().Done);
+  ASSERT_EQ(shown, (std::vector<std::u16string>{u"[M108308]"}));
+  EXPECT_NE(texts.back().find(u"the disk is full"), std::u16string::npos) << Utf8(texts.back());
+  EXPECT_EQ(Count(u"hv_bank_acct"), 0);
+  EXPECT_TRUE(dm->DovraDataBase->Connected()) << "opened again after the failed compaction";
+  SetProgramMaintenanceLinks(Links());
 
   // No box ticked: no backup, nothing deleted.
   fs::remove_all(backups.Path());
