@@ -1,5 +1,7 @@
 #include "app/maintenance/MaintenanceFrame.h"
 
+#include <exception>
+
 #include "app/shell/hv1092.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
@@ -18,6 +20,20 @@ bool ConfirmMaintenance(TMainWindowServices& w, const char16_t* code, const std:
 void TellMaintenance(TMainWindowServices& w, const char16_t* code, const std::u16string& text, vcl::TMsgDlgType type) {
   ops::SetCaption(w.lb_msg1, text);
   w.Hvco_Click(code + text, type, vcl::mbOK, 99999);
+}
+
+TMaintenanceCloudSlots& MaintenanceCloudSlots() {
+  static TMaintenanceCloudSlots slots;
+  return slots;
+}
+
+void RunCloudSlot(const std::function<void()>& slot) {
+  if (!slot) return;
+  try {
+    slot();
+  } catch (const std::exception&) {
+    // The back end's errors and an absent network change nothing here.
+  }
 }
 
 void MaintenanceTimers(TMainWindowServices& w, bool on) {

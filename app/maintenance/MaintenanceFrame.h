@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ bool ConfirmMaintenance(TMainWindowServices& w, const char16_t* code, const std:
 // The code and its text as a note with OK, always shown.
 void TellMaintenance(TMainWindowServices& w, const char16_t* code, const std::u16string& text,
                      platform::vcl::TMsgDlgType type);
+
+// The cloud form's parts the maintenance calls, which the cloud fills:
+// giving up the cloud contract before the database is emptied, and the
+// removal of the signed-in user on the back end. Unset: skipped; the local
+// cloud data go all the same.
+struct TMaintenanceCloudSlots {
+  std::function<void()> BAAS_Delete_Contract;
+  std::function<void()> BAAS_Delete_User;
+};
+TMaintenanceCloudSlots& MaintenanceCloudSlots();
+// Runs a cloud slot when set, swallowing what the back end answers.
+void RunCloudSlot(const std::function<void()>& slot);
 
 // The command frame over the tiles given.
 void MaintenanceCommandStart(TMainWindowServices& w, const std::vector<platform::vcl::TControl*>& tiles,

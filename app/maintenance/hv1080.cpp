@@ -332,6 +332,8 @@ void Tfm1080::bt_emptydbxClick(platform::TObject*) {
   MaintenanceCommandStart(*w, Tiles());
   for (const char16_t* timer : {u"tm_marketing", u"tm_plan"})
     if (auto* t = dynamic_cast<vcl::TTimer*>(w->FindComponent(timer))) t->SetEnabled(false);
+  // The cloud account is given up first (its own errors swallowed).
+  RunCloudSlot(MaintenanceCloudSlots().BAAS_Delete_Contract);
   w->vgb_hint_hold = true;
   w->show_metro_hint(u"busy", MainCaptionOf(*w, u"lb_loaddata"));
   const platform::TDateTime now = Now();
@@ -342,6 +344,8 @@ void Tfm1080::bt_emptydbxClick(platform::TObject*) {
     return;
   }
   auto* settings = dynamic_cast<Tfm1090*>(w->FindForm(u"fm1090"));
+  // The cloud user goes while still signed in and the internet answers.
+  if (w->vgb_cloud_logged_in && w->Check_Internet_Connection()) RunCloudSlot(MaintenanceCloudSlots().BAAS_Delete_User);
   const TFileOutcome emptied = EmptyLiveDatabase(*w, now);
   if (!emptied.Done) {
     TellNotDone(*w, emptied.Reason);

@@ -243,6 +243,7 @@ void Tfm1091::bts_delete_brut_cloudClick(platform::TObject*) {
   } catch (const std::exception&) {
     // Swallowed: the account is removed on this computer either way.
   }
+  RunCloudSlot(MaintenanceCloudSlots().BAAS_Delete_User);
   TellMaintenance(*w, u"[M109172] ", w->TextByKey(u"lb_msg1", 1091, 109172), vcl::mtInformation);
   Close();
 }

@@ -18,6 +18,7 @@
 #include "app/maintenance/EmptyModules.h"
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/maintenance/MaintenanceFiles.h"
+#include "app/maintenance/MaintenanceFrame.h"
 #include "app/system/tests/SystemTesting.h"
 #include "container/ContainerFileSystem.h"
 #include "engine/components/DVEDatabase.h"
@@ -103,6 +104,7 @@ class MaintenanceFormsTest : public ServicesFixture {
   }
   void TearDown() override {
     ClearProgramMaintenanceLinks();
+    MaintenanceCloudSlots() = {};
     made.clear();
     CloseContainer(*window);
     ServicesFixture::TearDown();

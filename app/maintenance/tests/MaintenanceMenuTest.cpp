@@ -2,6 +2,7 @@
 // account, the forms it opens and the settings' tile that opens it.
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "app/maintenance/hv1080.h"
 #include "app/maintenance/hv1083.h"
@@ -52,6 +53,12 @@ TEST_F(MaintenanceFormsTest, TheMenuShowsTheCloudTileOnlyWithAnActiveAccountAndR
   Answer(u"bt_no");
   menu.bts_delete_brut_cloudClick(&menu);
   EXPECT_EQ(Count(u"hv_syst_cloud"), 2);
+  // The back end's removal refused: swallowed, the local part done.
+  int removals = 0;
+  MaintenanceCloudSlots().BAAS_Delete_User = [&] {
+    ++removals;
+    throw std::runtime_error("no connection");
+  };
   Answer(u"bt_yes");
   Answer(u"bt_ok");
   menu.bts_delete_brut_cloudClick(&menu);
@@ -60,6 +67,7 @@ TEST_F(MaintenanceFormsTest, TheMenuShowsTheCloudTileOnlyWithAnActiveAccountAndR
   EXPECT_EQ(Count(u"hv_syst_cloud_ctrl"), 0);
   EXPECT_EQ(Count(u"hv_syst_master WHERE hv_syst_master_cloud_active = TRUE"), 0);
   EXPECT_FALSE(Tfm1091::CloudActive());
+  EXPECT_EQ(removals, 1);
 }
 
 TEST_F(MaintenanceFormsTest, TheSettingsMaintenanceTileOpensTheMenu) {
