@@ -206,8 +206,9 @@ void Tfm1080::FormShow(platform::TObject*) {
     FPrefixes[PrefixIndex(label->Name())] = label->Caption();
     ShowLastDate(label, field);
   }
-  const std::u16string open = FormCaptionOf(*w, u"fm1020", 1020, u"lb_openprogram");
-  for (pack::TMetroTile* t : {bt_compact, bt_backup, bt_restore, bt_cleanrefs, bt_emptydb}) t->SetHint(open);
+  // Each command tile's hint is its own step: the communities' "open the
+  // program" text, which it borrowed, tells of writing a mail.
+  for (pack::TMetroTile* t : {bt_compact, bt_backup, bt_restore, bt_cleanrefs, bt_emptydb}) t->SetHint(t->Caption());
   if (const std::u16string close = FormCaptionOf(*w, u"fm1090", 1090, u"bt_close"); !close.empty())
     bt_close->SetCaption(close);
   bt_question->SetCaption(MainCaptionOf(*w, u"asp_10015b") + u" (F1)");

@@ -40,6 +40,7 @@ TEST_F(MaintenanceFormsTest, TheMaintenanceFormIsLaidOutWithItsDatesAndFiveComma
   seams.driver.OnModal(u"fm1080", [&](vcl::TForm& form) {
     EXPECT_EQ(f.lb_backup_lastdate->Caption(), u"Last backup: February 1, 2016");
     EXPECT_EQ(f.bt_backup->Caption(), u"Back up the database");
+    EXPECT_EQ(f.bt_backup->Hint(), u"Back up the database");
     Testing::Grab(form, u"idle", kTest);
     Answer(u"bt_no");
     f.bt_backupxClick(&f);
