@@ -209,6 +209,7 @@ TFileOutcome EmptyModules(const TEmptyModulesLinks& links, const std::vector<siz
     DeleteModuleRows(*db, chosen, [&](size_t module, size_t statement) {
       if (statement == 0 && links.Progress) links.Progress(module);
     });
+    if (links.Deleted) links.Deleted();
     // After the commit: what a kill leaves here is pictures no record
     // shows and files the next start writes again.
     const std::vector<TModuleToEmpty>& modules = ModulesToEmpty();

@@ -67,6 +67,9 @@ struct TEmptyModulesLinks {
   std::function<void()> Compact;                              // the compaction after the clean-up
   std::function<platform::TDateTime()> Now;
   std::function<void(size_t module)> Progress;  // each module as its turn comes
+  // The rows' transaction committed: what fails after it no longer keeps
+  // the rows.
+  std::function<void()> Deleted = {};
 };
 
 // The command over the chosen modules: nothing without one; else the manual

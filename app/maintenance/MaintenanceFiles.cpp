@@ -15,10 +15,12 @@
 #include "container/CFSCheck.h"
 #include "container/ContainerFileSystem.h"
 #include "engine/components/DVEDatabase.h"
+#include "engine/components/DVEQuery.h"
 #include "engine/components/DVESessionList.h"
 #include "engine/storage/DVEDatabaseCheck.h"
 #include "engine/storage/DVEDiskDatabase.h"
 #include "engine/storage/DVEJournal.h"
+#include "platform/db/Fields.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
@@ -357,6 +359,40 @@ std::u16string DatabaseProblems(const std::string& file, const std::function<voi
   return found;
 }
 
+std::optional<TDatabaseVersions> DatabaseVersions(const std::string& file,
+                                                  const std::function<void(dve::TDVEDatabase&)>& putKey) {
+  const std::string id = std::to_string(++gCheckCounter);
+  dve::TDVESession session(nullptr);
+  session.SetSessionName("MaintenanceVersions" + id);
+  dve::TDVEDatabase db(nullptr);
+  db.SetSession(&session);
+  db.SetDatabaseName("MaintenanceVersions" + id);
+  db.SetDatabaseFileName(Wide(file));
+  db.SetReadOnly(true);
+  db.SetExclusive(false);
+  if (putKey) putKey(db);
+  std::optional<TDatabaseVersions> found;
+  try {
+    db.Open();
+    dve::TDVEQuery q(nullptr);
+    q.SetSessionName(session.SessionName());
+    q.SetDatabaseName(db.DatabaseName());
+    q.SetSQLText(u"SELECT TOP 1 hv_syst_master_minimum_version, hv_syst_master_version FROM hv_syst_master");
+    q.Open();
+    if (!q.Eof())
+      found = TDatabaseVersions{.Release = q.Fields(0)->AsWideString(), .Build = q.Fields(1)->AsWideString()};
+    q.Close();
+  } catch (const std::exception&) {
+    found.reset();
+  }
+  try {
+    db.Close();
+  } catch (const std::exception&) {
+    // Read-only: nothing to put back.
+  }
+  return found;
+}
+
 std::u16string ContainerProblems(const std::string& file, const std::string& password) {
   std::vector<std::string> problems;
   try {
@@ -597,6 +633,10 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request) {
   if (container) {
     if (std::u16string p = ContainerProblems(StagedPathOf(live.Container), live.ContainerPassword); !p.empty())
       return {.Reason = Shown(chosen.Container) + u": " + p};
+  }
+  if (request.CheckStaged) {
+    if (std::u16string p = request.CheckStaged(StagedPathOf(live.Database)); !p.empty())
+      return {.Reason = Shown(chosen.Database) + u": " + p};
   }
   // 2. The safety backup: into the current slot, or the next one when the
   // chosen file is the current slot's.

@@ -78,6 +78,14 @@ std::u16string ContainerProblems(const std::string& file, const std::string& pas
 // The live pair checked before it is copied (no commit waiting beside the
 // database, the consistency walk, the container check); empty when whole.
 std::u16string LiveProblems(const TLivePair& live);
+// The versions a closed database file's settings row carries (its release
+// and its build), read on a session of its own under the key; nullopt when
+// it has none or cannot be read.
+struct TDatabaseVersions {
+  std::u16string Release, Build;
+};
+std::optional<TDatabaseVersions> DatabaseVersions(const std::string& file,
+                                                  const std::function<void(dve::TDVEDatabase&)>& putKey);
 // The CRC-32 and size of a file read through the seam; nullopt when it
 // cannot be read.
 struct TFileSum {
@@ -110,6 +118,9 @@ struct TRestoreRequest {
   std::u16string Product;    // names of the safety backup
   int32_t Slot = 1;          // the current automatic slot
   platform::TDateTime Now = 0;
+  // A further check of the staged database after the consistency walk (the
+  // versions): empty to go on, else why it is refused.
+  std::function<std::u16string(const std::string& staged)> CheckStaged = {};
 };
 struct TRestoreOutcome {
   bool Done = false;

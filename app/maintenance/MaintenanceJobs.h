@@ -28,6 +28,13 @@ struct TMaintenanceLinks {
   std::function<void()> CompactLive;
   // The open user database (not owned), for the clean-up.
   std::function<dve::TDVEDatabase*()> Database;
+  // Each job's step as it starts (the maintenance form's tile of it:
+  // "bt_backup", "bt_compact", "bt_cleanrefs") and nullptr when it ends, for
+  // the shutdown screen. Unset: nothing shown.
+  std::function<void(const char16_t* tile)> Step = {};
+  // Whether the program opens a database of these versions (release and
+  // build); a mismatch is told as the opening tells it. Unset: any.
+  std::function<bool(const std::u16string& release, const std::u16string& build)> VersionsMatch = {};
 };
 
 class TMaintenanceJobs final : public IMaintenanceJobs {
@@ -46,6 +53,8 @@ class TMaintenanceJobs final : public IMaintenanceJobs {
 
 // "[M108018] " and the text of 108018 with the reason in place of its
 // "<reason>" (the reason's final full stop dropped).
-std::u16string BackupNotMadeMessage(const std::u16string& text, std::u16string reason);
+std::u16string BackupNotMadeMessage(const std::u16string& text, const std::u16string& reason);
+// The text with the reason in place of its "<reason>" (else after it).
+std::u16string TextWithReason(const std::u16string& text, std::u16string reason);
 
 }  // namespace dovra

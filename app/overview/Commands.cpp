@@ -266,6 +266,15 @@ void InstallPageCommands(TMainWindowServices& w, TOverviewPanel& page) {
     // From the about box's tile the page goes back to the about box's.
     if (vcl::TForm* about = p->FindForm(u"fm9900"); about && about->Visible()) AboutPage(*p);
   };
+  Command(w, u"bts_over_movePCClick") = [p](platform::TObject*) {
+    RunUnderTitle(*p, u"Dovra - " + TextByKey(*p, u"lb_head", 6000, 0), u"im_over_movePC48", [p] {
+      vcl::TForm* move = p->FindForm(u"fm6000");
+      if (!move || move->Visible()) return;
+      move->SetCaption(p->vgs_progname);
+      p->SetDovraMetroFormPos(move);
+      move->ShowModal();
+    });
+  };
   Command(w, u"bts_over_languageClick") = [p](platform::TObject*) {
     RunUnderTitle(*p, u"Dovra - " + TextByKey(*p, u"lb_sett_glob_language", 1090, 0), u"im_lang48", [p] {
       vcl::TForm* language = p->FindForm(u"fm1092");

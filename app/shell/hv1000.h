@@ -163,7 +163,7 @@ class Tfm1000 : public TMainWindowServices {
   TMenuItem* mm_tool_bar_save_toolbar_sett = nullptr;
   TMenuItem* mm_tool_sett = nullptr;
   TMenuItem* mm_tool_whoami = nullptr;
-  TMenuItem* mm_tool_maint = nullptr;  // disabled until the maintenance menu exists
+  TMenuItem* mm_tool_maint = nullptr;  // opens the maintenance menu fm1091 through the settings' tile
   // The tool bar's buttons.
   TToolButton* tb_file_exit = nullptr;
   TToolButton* tb_view_over = nullptr;

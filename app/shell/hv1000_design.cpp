@@ -154,9 +154,8 @@ void Tfm1000::Design() {
                                  {.Caption = u"Settings", .OnClick = Bind(this, &Tfm1000::lb_view_settClick)});
   mm_tool_whoami = Make<TMenuItem>(u"mm_tool_whoami", mm_tool,
                                    {.Caption = u"Owner", .OnClick = Bind(this, &Tfm1000::mm_tool_whoamiClick)});
-  mm_tool_maint = Make<TMenuItem>(
-      u"mm_tool_maint", mm_tool,
-      {.Caption = u"Maintenance", .Enabled = false, .OnClick = Bind(this, &Tfm1000::mm_tool_maintClick)});
+  mm_tool_maint = Make<TMenuItem>(u"mm_tool_maint", mm_tool,
+                                  {.Caption = u"Maintenance", .OnClick = Bind(this, &Tfm1000::mm_tool_maintClick)});
 
   // ---- Carriers of texts and state ----
   lb_dragstat = HiddenLabel(this, u"lb_dragstat", u"", vcl::trByCode);

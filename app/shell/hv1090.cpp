@@ -244,9 +244,6 @@ void Tfm1090::Design() {
   bt_question->SetTextRole(vcl::trFixed);
   bts_database = tile(u"bts_database", 130, u"");
   bts_database->SetTextRole(vcl::trFixed);
-  // The maintenance menu comes with its own issue: until then no tile that
-  // does nothing.
-  bts_database->SetEnabled(false);
   bts_language = tile(u"bts_language", 130, u"", false);
   bts_whoami = tile(u"bts_whoami", 130, u"", false);
   bt_resetnew = tile(u"bt_resetnew", 130, u"", false);
@@ -260,6 +257,7 @@ void Tfm1090::Design() {
   bt_save->OnClick = [this](platform::TObject* s) { bt_savexClick(s); };
   bt_clear->OnClick = [this](platform::TObject* s) { bt_clearxClick(s); };
   bt_question->OnClick = [this](platform::TObject* s) { bt_questionClick(s); };
+  bts_database->OnClick = [this](platform::TObject* s) { bts_databasexClick(s); };
   bts_language->OnClick = [this](platform::TObject* s) { bts_languagexClick(s); };
   bt_resetnew->OnClick = [this](platform::TObject* s) { bt_resetnewClick(s); };
   // The Alt keys of the tiles.

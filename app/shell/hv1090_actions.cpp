@@ -150,7 +150,14 @@ bool Tfm1090::CheckPWCharacters(const std::u16string& vps_text) {
 }
 
 void Tfm1090::bts_databasexClick(platform::TObject*) {
-  // The maintenance menu comes with its own issue; its tile stays disabled.
+  // The maintenance menu sizes itself for the cloud account when it shows.
+  TMainWindowServices* w = MainWindowServices();
+  if (!w) return;
+  vcl::TForm* menu = w->FindForm(u"fm1091");
+  if (!menu || menu->Visible()) return;
+  w->SetDovraMetroFormPos(menu);
+  menu->SetCaption(w->vgs_progname);
+  menu->ShowModal();
 }
 
 void Tfm1090::bts_languagexClick(platform::TObject*) {

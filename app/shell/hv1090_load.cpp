@@ -288,8 +288,6 @@ void Tfm1090::proc_global_Load_Settings(platform::TObject*) {
 void Tfm1090::SetBusy(bool busy) {
   TMainWindowServices* w = MainWindowServices();
   for (pack::TMetroTile* t : {bt_save, bt_clear, bts_database, bt_question, bt_close}) t->SetEnabled(!busy);
-  // The maintenance menu is not there yet.
-  bts_database->SetEnabled(false);
   if (!w) return;
   if (busy) {
     w->vgb_medc_remind = false;

@@ -1,6 +1,10 @@
 #include "app/startup/Entry.h"
 
 #include "app/imports/hv2001.h"
+#include "app/maintenance/hv1080.h"
+#include "app/maintenance/hv1083.h"
+#include "app/maintenance/hv1091.h"
+#include "app/maintenance/hv6000.h"
 #include "app/modules/bank/hv9500.h"
 #include "app/modules/books/BookWiring.h"
 #include "app/modules/books/hv1000book.h"
@@ -112,7 +116,7 @@ std::vector<TCreationStep> CreationTable() {
       {51, {Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
       {54, {}},
-      {55, {Creates<Tfm1680>(u"Tfm1680")}},
+      {55, {Creates<Tfm1680>(u"Tfm1680"), Creates<Tfm1080>(u"Tfm1080")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
       {59, {}},
@@ -126,7 +130,7 @@ std::vector<TCreationStep> CreationTable() {
       {72, {Creates<Tfm1690>(u"Tfm1690")}},
       {74, {Creates<Tdm9200>(u"Tdm9200")}},
       {75, {Creates<Tfm9900>(u"Tfm9900")}},
-      {76, {}},
+      {76, {Creates<Tfm1083>(u"Tfm1083")}},
       {77,
        {Creates<Tfm1210>(u"Tfm1210"), Creates<Tfm1220>(u"Tfm1220"), Creates<Tfm1250>(u"Tfm1250"),
         Creates<Tfm1290>(u"Tfm1290"), Creates<Tfm1261>(u"Tfm1261"), Creates<Tfm1262>(u"Tfm1262"),
@@ -137,7 +141,7 @@ std::vector<TCreationStep> CreationTable() {
       {78, {}},
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
-      {81, {}},
+      {81, {Creates<Tfm1091>(u"Tfm1091")}},
       {82, {Creates<Tdm9600>(u"Tdm9600")}},
       {83, {Creates<Tfm1610>(u"Tfm1610")}},
       {84, {Creates<Tfm1620>(u"Tfm1620")}},
@@ -156,7 +160,7 @@ std::vector<TCreationStep> CreationTable() {
       {97, {}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
-      {100, {}},
+      {100, {Creates<Tfm6000>(u"Tfm6000")}},
   };
 }
 

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/maintenance/MaintenanceCommands.h"
 #include "app/maintenance/MaintenanceJobs.h"
+#include "app/startup/StartMessages.h"
 #include "app/startup/StartSequence.h"
 #include "app/startup/Tables.h"
 #include "app/startup/hv9940.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "container/ContainerFileSystem.h"
+#include "data/Product.h"
 #include "engine/components/DVEDatabase.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/Encoding.h"
@@ -54,15 +57,30 @@ void InstallMaintenanceJobs(TMainWindowServices& w) {
   TStartUpState& state = StartUp(w);
   if (state.MaintenanceJobs) return;
   TMainWindowServices* p = &w;
-  state.MaintenanceJobs = std::make_shared<TMaintenanceJobs>(
-      TMaintenanceLinks{.Product = w.vgs_progname,
-                        .Live = [p] { return LivePairOf(*p); },
-                        .BackupFolder = [p] { return Utf8(p->vgs_dir_backup); },
-                        .Now = [] { return platform::Now(); },
-                        .CloseLive = [p] { CloseLive(*p); },
-                        .ReopenLive = [p] { ReopenLive(*p); },
-                        .CompactLive = [] { dm9000->DovraDataBase->CompactDatabase(); },
-                        .Database = [] { return dm9000 ? dm9000->DovraDataBase : nullptr; }});
+  const TMaintenanceLinks links{
+      .Product = w.vgs_progname,
+      .Live = [p] { return LivePairOf(*p); },
+      .BackupFolder = [p] { return Utf8(p->vgs_dir_backup); },
+      .Now = [] { return platform::Now(); },
+      .CloseLive = [p] { CloseLive(*p); },
+      .ReopenLive = [p] { ReopenLive(*p); },
+      .CompactLive = [] { dm9000->DovraDataBase->CompactDatabase(); },
+      .Database = [] { return dm9000 ? dm9000->DovraDataBase : nullptr; },
+      .Step = [p](const char16_t* tile) { ShowShutdownStep(*p, tile); },
+      // A restored file's versions against the program's, a mismatch told
+      // as the opening tells it.
+      .VersionsMatch =
+          [p](const std::u16string& release, const std::u16string& build) {
+            const std::u16string ours = p->vgs_release.empty() ? ProductRelease() : p->vgs_release;
+            const std::u16string ourBuild = p->vgs_build.empty() ? ProductBuild() : p->vgs_build;
+            if (release == ours && build == ourBuild) return true;
+            p->Hvco_Click(
+                StartMessage(u"M100099", {release + u" - " + build, ours + u" - " + ourBuild}, p->vgs_progname),
+                platform::vcl::mtWarning, platform::vcl::mbOK, 99998);
+            return false;
+          }};
+  state.MaintenanceJobs = std::make_shared<TMaintenanceJobs>(links);
+  SetProgramMaintenanceLinks(links);
   w.MaintenanceJobs = state.MaintenanceJobs.get();
 }
 

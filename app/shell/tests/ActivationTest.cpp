@@ -329,7 +329,7 @@ TEST_F(ActivationTest, TheSettingsOpenerShowsTheFormOnceAndRestoresTheViewCaptio
   w->mm_tool_maintClick(w.get());
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(database->Caption(), w->mm_tool_maint->Caption());
-  EXPECT_FALSE(w->mm_tool_maint->Enabled());
+  EXPECT_TRUE(w->mm_tool_maint->Enabled());
 }
 
 TEST_F(ActivationTest, TheProfileOpenerAlwaysWritesTheInternetChoice) {

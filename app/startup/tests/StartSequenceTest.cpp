@@ -610,7 +610,7 @@ TEST_F(StartSequenceTest, TheStartTilesAndTheOverviewCommandsEachActOrAreDisable
   const std::map<std::u16string, bool> enabled = {
       {u"bts_over_about", true},      {u"bts_over_new", true},     {u"bts_over_history", true},
       {u"bts_over_version", true},    {u"bts_over_syst", true},    {u"bts_over_whoami", true},
-      {u"bts_over_language", true},   {u"bts_over_free", false},   {u"bts_over_movePC", false},
+      {u"bts_over_language", true},   {u"bts_over_free", false},   {u"bts_over_movePC", true},
       {u"bts_over_email", true},      {u"bts_over_webs", true},    {u"bt_communities", false},
       {u"bts_over_googlemap", false}, {u"bts_over_meteo2", false}, {u"bts_over_help", true}};
   for (const auto& [name, on] : enabled) {
