@@ -1,0 +1,173 @@
+// The delete form fm1350 on the fixture's records, in both modes: what it
+// shows (the login code masked, nowhere else in the form), its layout per
+// mode, the delete with its question, report and list rerun, and a
+// declined question that deletes nothing. Its screens are saved.
+#include <gmock/gmock.h>
+
+#include "app/modules/documents/DocsListRules.h"
+#include "app/modules/documents/hv1350.h"
+#include "app/modules/documents/tests/DocsTesting.h"
+#include "app/shell/ModuleList.h"
+#include "app/system/ComponentOps.h"
+#include "platform/vcl/testing/Testing.h"
+
+namespace dovra::testing {
+namespace {
+
+namespace Testing = platform::vcl::Testing;
+constexpr const char* kTest = "DocsFormsTest";
+constexpr TLayoutColumns kLayoutColumns{.Number = u"hv_docs_query_numb",
+                                        .Type = u"hv_docs_query_type",
+                                        .Query = u"hv_docs_query_query",
+                                        .NonVisible = u"hv_docs_query_non_visio"};
+
+struct DocsForms : DocsFixture {
+  DocsForms() {
+    AddFixtureRows();
+    forms.MessageWindow();
+    const std::pair<const char16_t*, const char16_t*> captions[] = {
+        {u"mm_view_docs", u"Documents"}, {u"lb_view_pass_HM", u"Passwords"}, {u"mm_docs_deta_del", u"Delete"},
+        {u"bts_docs_del", u"Delete"},    {u"asp_10015b", u"Help"},
+    };
+    for (const auto& [name, caption] : captions)
+      if (!window->FindComponent(name))
+        vcl::Make<vcl::TLabel>(name, window.get(), {.Caption = caption, .TextRole = vcl::trByCode, .Visible = false});
+    for (int32_t tag = 101; tag <= 112; ++tag)
+      window->vga_months[static_cast<size_t>(tag - 101)] =
+          window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
+    system->tbhv_syst_master->Open();
+    window->vgb_validate_clicks = true;
+    window->SetBounds(0, 0, 1190, 670);
+    window->proc_docs_data_exec_query = [this](platform::TObject*) {
+      ++reruns;
+      RunList();
+    };
+    del = std::make_unique<Tfm1350>(nullptr);
+  }
+  ~DocsForms() override {
+    del.reset();
+    window->proc_docs_data_exec_query = nullptr;
+  }
+  // The panel's list of the mode's first layout, on the record.
+  void RunList() {
+    const std::optional<TLayout> layout =
+        FindLayout(*dm->tbhv_docs_data_query, kLayoutColumns, docs::LayoutBase(window->vgs_docsmode), 0);
+    ASSERT_TRUE(layout);
+    statement.Forget();
+    statement.Run(*dm->quhv_docs_data_recs, 0, layout->Query);
+  }
+  void Select(const std::u16string& mode, int32_t id) {
+    window->vgs_docsmode = mode;
+    RunList();
+    ASSERT_TRUE(dm->quhv_docs_data_recs->Locate(u"ID", platform::Variant(id), 0));
+  }
+  void Answer(const char16_t* button) {
+    seams.driver.OnModal(u"fm9910", [this, button](vcl::TForm& f) {
+      const auto caption = [&f](const char16_t* name) {
+        auto* c = dynamic_cast<vcl::TControl*>(f.FindComponent(name));
+        return c ? c->Caption() : std::u16string();
+      };
+      boxes.push_back(caption(u"lb_form2_caption") + caption(u"lb_text"));
+      Testing::Click(f, button);
+    });
+  }
+  // Every text a component of the form shows or tells: captions, hints,
+  // the window's title.
+  std::vector<std::u16string> ShownTexts(vcl::TForm& form) {
+    std::vector<std::u16string> texts{form.Caption()};
+    for (int32_t i = 0; i < form.ComponentCount(); ++i) {
+      platform::TComponent* c = form.Components(i);
+      texts.push_back(ops::Caption(c));
+      texts.push_back(ops::Hint(c));
+    }
+    return texts;
+  }
+  TListStatement statement;
+  std::unique_ptr<Tfm1350> del;
+  std::vector<std::u16string> boxes;
+  int reruns = 0;
+};
+
+TEST_F(DocsForms, TheDeleteFormShowsADocumentAndDeletesItWithItsAlertRows) {
+  Select(kDocumentMode, Passport.Id);
+  del->docspass_settings(nullptr);
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
+    EXPECT_EQ(del->ClientWidth(), 845);
+    EXPECT_EQ(del->ClientHeight(), 495);
+    EXPECT_EQ(del->bt_close->Top(), 358);
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_docdesc")), u"Passport");
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_instname")), u"City Hall");
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_city")), u"Paris");
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_alertyesno")), u"Yes");
+    EXPECT_EQ(del->View->Value(u"pn_docfile")->Width(), 650);
+    EXPECT_TRUE(del->View->Value(u"pn_docdate")->Visible());
+    EXPECT_FALSE(del->View->Value(u"pn_pass_website")->Visible());
+    EXPECT_EQ(del->View->Label(u"lb_docdesc")->Caption(), u"Description");
+    EXPECT_THAT(Utf8(del->Dialog.Header.lb_hvco_info->Caption()), ::testing::EndsWith(" P-00000001)"));
+    EXPECT_EQ(del->Dialog.Header.lb_hvco_progname->Caption(), u"Documents - Delete");
+    Testing::Grab(*del, u"docs", kTest);
+    Testing::Click(*del, u"bt_delete");
+  });
+  del->ShowModal();
+  EXPECT_EQ(Count(u"hv_docs_hist", u"hv_docs_hist_id = " + Id(Passport.Id)), 0);
+  EXPECT_EQ(Count(u"hv_plan_hist"), 0);
+  EXPECT_EQ(reruns, 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M135001] "));
+  EXPECT_THAT(Utf8(boxes[1]), ::testing::StartsWith("[M135002] "));
+  EXPECT_THAT(Utf8(boxes[1]), ::testing::HasSubstr(" P-00000001 "));
+  EXPECT_FALSE(window->vgb_busy);
+}
+
+TEST_F(DocsForms, APasswordEntryShowsItsCodeMaskedAndADeclinedQuestionKeepsIt) {
+  Select(kPasswordMode, Bank.Id);
+  del->docspass_settings(nullptr);
+  Answer(u"bt_no");
+  seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
+    EXPECT_EQ(del->ClientWidth(), 620);
+    EXPECT_EQ(del->ClientHeight(), 335);
+    EXPECT_EQ(del->bt_close->Top(), 198);
+    EXPECT_EQ(del->bt_question->Top(), 172);
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_loginname")), u"anna");
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_loginpassword")), kDocsCodeMask);
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_pass_website")), u"https://bank.example");
+    for (const char16_t* hidden : {u"pn_docdate", u"pn_docfile", u"pn_instname", u"pn_alertyesno", u"pn_website"})
+      EXPECT_FALSE(del->View->Value(hidden)->Visible()) << Utf8(hidden);
+    EXPECT_EQ(del->View->Value(u"pn_info")->Width(), 425);
+    EXPECT_EQ(del->View->Label(u"lb_website")->Left(), 235);
+    EXPECT_EQ(del->Dialog.Header.lb_hvco_progname->Caption(), u"Passwords - Delete");
+    for (const std::u16string& text : ShownTexts(*del))
+      EXPECT_EQ(text.find(u"s3cret!"), std::u16string::npos) << Utf8(text);
+    Testing::Grab(*del, u"pass", kTest);
+    Testing::Click(*del, u"bt_delete");
+    Testing::Click(*del, u"bt_close");
+  });
+  del->ShowModal();
+  EXPECT_EQ(Count(u"hv_docs_hist", u"hv_docs_hist_id = " + Id(Bank.Id)), 1);
+  EXPECT_EQ(reruns, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListOffersNoDelete) {
+  ExecuteSql(u"UPDATE hv_docs_hist SET hv_docs_hist_docdesc = 'Tom & Jerry' WHERE hv_docs_hist_id = " +
+             Id(Insurance.Id));
+  Select(kDocumentMode, Insurance.Id);
+  seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_docdesc")), u"Tom && Jerry");
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_alertyesno")), u"No");
+    Testing::Click(*del, u"bt_close");
+  });
+  del->ShowModal();
+  ExecuteSql(u"DELETE FROM hv_docs_hist");
+  RunList();
+  seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
+    EXPECT_FALSE(del->bt_delete->Enabled());
+    Testing::Click(*del, u"bt_close");
+  });
+  del->ShowModal();
+}
+
+}  // namespace
+}  // namespace dovra::testing
