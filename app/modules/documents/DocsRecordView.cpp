@@ -141,7 +141,11 @@ TDocsRecordView::TDocsRecordView(vcl::TWinControl* parent, bool deleteForm) : FD
       FLabels[r.Label] = vcl::Make<vcl::TLabel>(
           r.Label, parent,
           {.Bounds = {0, 0, 200, 14}, .AutoSize = false, .Transparent = true, .Caption = u"", .Font = kWhite});
-    FValues[r.Value] = MakeValue(r.Value, parent);
+    // The view names its login controls as read-only edits.
+    const std::u16string_view value(r.Value);
+    const std::u16string name =
+        !FDelete && value.starts_with(u"pn_login") ? u"re_" + std::u16string(value.substr(3)) : std::u16string(value);
+    FValues[r.Value] = MakeValue(name.c_str(), parent);
   }
   pn_alertyesno = FValues.at(u"pn_alertyesno");
   pn_reference = FValues.at(u"pn_reference");
@@ -157,6 +161,8 @@ void TDocsRecordView::Place(const std::u16string& mode) {
     const bool shown = at.Left >= 0;
     int32_t width = FDelete && r.DeleteWidth ? r.DeleteWidth : r.Width;
     if (password && std::u16string_view(r.Value) == u"pn_info") width = 425;
+    // The view's code leaves room for its reveal tile.
+    if (!FDelete && std::u16string_view(r.Value) == u"pn_loginpassword") width = 130;
     value->SetVisible(shown);
     if (!shown) continue;
     value->SetBounds(at.Left, at.Top + 15, width, 21);
@@ -207,6 +213,10 @@ void TDocsRecordView::Show(TMainWindowServices& w, vcl::TForm& form, int32_t for
   pn_loginpassword->SetCaption(kDocsCodeMask);
 }
 
+void TDocsRecordView::ShowCode(const std::u16string& code, bool revealed) {
+  pn_loginpassword->SetCaption(revealed ? DocsShownText(code) : std::u16string(kDocsCodeMask));
+}
+
 vcl::TControl* TDocsRecordView::Value(std::u16string_view name) const {
   const auto it = FValues.find(name);
   return it == FValues.end() ? nullptr : it->second;
@@ -215,6 +225,14 @@ vcl::TControl* TDocsRecordView::Value(std::u16string_view name) const {
 vcl::TLabel* TDocsRecordView::Label(std::u16string_view name) const {
   const auto it = FLabels.find(name);
   return it == FLabels.end() ? nullptr : it->second;
+}
+
+std::u16string DocsMainCaption(TMainWindowServices& w, std::u16string_view name) {
+  const std::u16string shown = ops::Caption(w.Named(name));
+  if (!shown.empty()) return shown;
+  // Looked up, not asked for: a name the texts lack is no missing text.
+  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 0) : nullptr;
+  return text ? *text : std::u16string();
 }
 
 std::optional<int32_t> DocsCurrentId(Tdm9300& dm) {

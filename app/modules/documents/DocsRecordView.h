@@ -60,18 +60,26 @@ class TDocsRecordView {
   // The record's values; the alert's text from the form's own key
   // (pn_alertyesno, tag 10 set, 11 not).
   void Show(TMainWindowServices& w, platform::vcl::TForm& form, int32_t formNumber, const TDocsRecord& record);
-  // A value control by name ("pn_docdesc" ...); null for none.
+  // The code in clear while revealed (the view's reveal tile), else the
+  // mask.
+  void ShowCode(const std::u16string& code, bool revealed);
+  // A value control by its grid name ("pn_docdesc", "pn_loginpassword"
+  // also for the view's re_loginpassword ...); null for none.
   platform::vcl::TControl* Value(std::u16string_view name) const;
   platform::vcl::TLabel* Label(std::u16string_view name) const;
   platform::vcl::TLabel* pn_alertyesno = nullptr;  // its texts are the form's
   platform::vcl::TLabel* pn_reference = nullptr;
-  platform::vcl::TLabel* pn_loginpassword = nullptr;  // the mask, on the delete form
+  platform::vcl::TLabel* pn_loginpassword = nullptr;  // the code's control: the mask
 
  private:
   bool FDelete = false;
   std::map<std::u16string, platform::vcl::TLabel*, std::less<>> FLabels;
   std::map<std::u16string, platform::vcl::TLabel*, std::less<>> FValues;
 };
+
+// The caption of a component of the main window, or its text of the
+// window where the window shows none (a classic menu's item).
+std::u16string DocsMainCaption(TMainWindowServices& w, std::u16string_view name);
 
 // The ID of the current row of the documents list; none while it is
 // closed or empty.

@@ -51,10 +51,6 @@ void DesignLabels(TDocsRecordView& view) {
     if (vcl::TLabel* l = view.Label(name)) l->SetCaption(caption);
 }
 
-std::u16string MainCaption(TMainWindowServices& w, std::u16string_view name) {
-  return ops::Caption(w.Named(name));
-}
-
 }  // namespace
 
 Tfm1350::Tfm1350(platform::TComponent* owner) : TMetroForm(owner, u"fm1350") {
@@ -112,9 +108,9 @@ void Tfm1350::FormShow(platform::TObject*) {
   w->proc_search_all_multi_text(1350, 0, this);
   StyleDocsDialog(*w, *this, Dialog);
   const bool password = Mode() == kPasswordMode;
-  Dialog.Header.lb_hvco_progname->SetCaption(MainCaption(*w, password ? u"lb_view_pass_HM" : u"mm_view_docs") + u" - " +
-                                             MainCaption(*w, u"mm_docs_deta_del"));
-  bt_question->SetCaption(MainCaption(*w, u"asp_10015b") + u" (F1)");
+  Dialog.Header.lb_hvco_progname->SetCaption(DocsMainCaption(*w, password ? u"lb_view_pass_HM" : u"mm_view_docs") +
+                                             u" - " + DocsMainCaption(*w, u"mm_docs_deta_del"));
+  bt_question->SetCaption(DocsMainCaption(*w, u"asp_10015b") + u" (F1)");
   bt_delete->SetHint(ops::Hint(w->Named(u"bts_docs_del")));
   ClearFields();
   LoadMasterData();

@@ -6,9 +6,12 @@
 
 #include "app/modules/documents/DocsListRules.h"
 #include "app/modules/documents/hv1350.h"
+#include "app/modules/documents/hv1390.h"
 #include "app/modules/documents/tests/DocsTesting.h"
 #include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
@@ -30,8 +33,11 @@ struct DocsForms : DocsFixture {
         {u"bts_docs_del", u"Delete"},    {u"asp_10015b", u"Help"},
     };
     for (const auto& [name, caption] : captions)
-      if (!window->FindComponent(name))
+      if (platform::TComponent* c = window->FindComponent(name)) {
+        if (ops::Caption(c).empty()) ops::SetCaption(c, caption);
+      } else {
         vcl::Make<vcl::TLabel>(name, window.get(), {.Caption = caption, .TextRole = vcl::trByCode, .Visible = false});
+      }
     for (int32_t tag = 101; tag <= 112; ++tag)
       window->vga_months[static_cast<size_t>(tag - 101)] =
           window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
@@ -43,8 +49,15 @@ struct DocsForms : DocsFixture {
       RunList();
     };
     del = std::make_unique<Tfm1350>(nullptr);
+    view = std::make_unique<Tfm1390>(nullptr);
+    view->OpenTarget = [this](std::u16string_view target) {
+      opened.emplace_back(target);
+      return true;
+    };
+    window->vgs_dir_export = platform::Utf8ToUtf16(folder.File(""));
   }
   ~DocsForms() override {
+    view.reset();
     del.reset();
     window->proc_docs_data_exec_query = nullptr;
   }
@@ -72,18 +85,29 @@ struct DocsForms : DocsFixture {
     });
   }
   // Every text a component of the form shows or tells: captions, hints,
-  // the window's title.
-  std::vector<std::u16string> ShownTexts(vcl::TForm& form) {
+  // accessible names and descriptions, the window's title; the code's own
+  // control's caption left out when asked.
+  std::vector<std::u16string> ShownTexts(vcl::TForm& form, const vcl::TControl* except = nullptr) {
     std::vector<std::u16string> texts{form.Caption()};
     for (int32_t i = 0; i < form.ComponentCount(); ++i) {
       platform::TComponent* c = form.Components(i);
-      texts.push_back(ops::Caption(c));
+      if (c != except) texts.push_back(ops::Caption(c));
       texts.push_back(ops::Hint(c));
+      if (auto* control = dynamic_cast<vcl::TControl*>(c)) {
+        texts.push_back(control->AccessibleName());
+        texts.push_back(control->AccessibleDescription());
+      }
     }
     return texts;
   }
+  void Tick(uint32_t ms) {
+    seams.clock.Advance(ms);
+    ops::ProcessMessages();
+  }
   TListStatement statement;
   std::unique_ptr<Tfm1350> del;
+  std::unique_ptr<Tfm1390> view;
+  std::vector<std::u16string> opened;
   std::vector<std::u16string> boxes;
   int reruns = 0;
 };
@@ -167,6 +191,123 @@ TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListOffersNoDelete) {
     Testing::Click(*del, u"bt_close");
   });
   del->ShowModal();
+}
+
+TEST_F(DocsForms, TheViewOfADocumentStepsThroughTheListAndWritesItsAlert) {
+  Select(kDocumentMode, Passport.Id);
+  view->docspass_settings(nullptr);
+  Answer(u"bt_yes");
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) {
+    EXPECT_EQ(view->ClientWidth(), 845);
+    EXPECT_EQ(view->Dialog.Header.lb_hvco_progname->Caption(), u"Documents - View");
+    EXPECT_THAT(Utf8(view->Dialog.Header.lb_hvco_info->Caption()), ::testing::EndsWith(" P-00000001)"));
+    // Passport is the list's last row: first and previous only.
+    EXPECT_TRUE(view->bt_nav_leftmax->Enabled());
+    EXPECT_FALSE(view->bt_nav_rightone->Enabled());
+    EXPECT_TRUE(view->bt_export->Enabled());
+    EXPECT_TRUE(view->bt_docs_mail->Visible());
+    EXPECT_EQ(ops::Caption(view->View->Value(u"pn_loginpassword")), kDocsCodeMask);
+    EXPECT_EQ(view->View->Value(u"pn_loginpassword")->Name(), u"re_loginpassword");
+    Testing::Grab(*view, u"docs", kTest);
+    Testing::Click(*view, u"bt_export");
+    EXPECT_EQ(
+        opened,
+        (std::vector<std::u16string>{platform::Utf8ToUtf16(folder.File("Dovra - docs_P-00000001_ansi_vcal.vcs"))}));
+    // A step back: Insurance, no alert, no export; the first row.
+    Testing::Click(*view, u"bt_nav_leftone");
+    EXPECT_EQ(ops::Caption(view->View->Value(u"pn_docdesc")), u"Insurance");
+    EXPECT_EQ(ops::Caption(view->View->Value(u"pn_alertyesno")), u"No");
+    EXPECT_FALSE(view->bt_export->Enabled());
+    EXPECT_FALSE(view->bt_nav_leftmax->Enabled());
+    EXPECT_TRUE(view->bt_nav_rightmax->Enabled());
+    Testing::Click(*view, u"bt_close");
+  });
+  view->ShowModal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M139010] "));
+}
+
+TEST_F(DocsForms, TheViewOfAPasswordEntryKeepsItsCodeSecret) {
+  Select(kPasswordMode, Bank.Id);
+  view->docspass_settings(nullptr);
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) {
+    EXPECT_EQ(view->ClientWidth(), 620);
+    EXPECT_EQ(view->ClientHeight(), 335);
+    for (platform::pack::TMetroTile* t :
+         {view->bt_export, view->bt_googlemap, view->bts_docs_view_meteo, view->bts_docs_mail, view->bts_docs_webs,
+          view->bt_docs_mail, view->bt_docfile})
+      EXPECT_FALSE(t->Visible()) << Utf8(t->Name());
+    // A one-row list: no step.
+    for (platform::pack::TMetroTile* t :
+         {view->bt_nav_leftmax, view->bt_nav_leftone, view->bt_nav_rightone, view->bt_nav_rightmax})
+      EXPECT_FALSE(t->Enabled()) << Utf8(t->Name());
+    vcl::TControl* code = view->View->Value(u"pn_loginpassword");
+    EXPECT_EQ(ops::Caption(code), kDocsCodeMask);
+    for (const std::u16string& text : ShownTexts(*view)) EXPECT_EQ(text.find(u"s3cret!"), std::u16string::npos);
+    Testing::Grab(*view, u"pass", kTest);
+    // Revealed: only the code's own caption holds it, its accessible name
+    // is its label's.
+    Testing::Click(*view, u"bt_show_password");
+    EXPECT_EQ(ops::Caption(code), u"s3cret!");
+    EXPECT_EQ(code->AccessibleName(), view->View->Label(u"lb_loginpassword")->Caption());
+    for (const std::u16string& text : ShownTexts(*view, code)) EXPECT_EQ(text.find(u"s3cret!"), std::u16string::npos);
+    view->LoadMasterData();
+    EXPECT_EQ(ops::Caption(code), kDocsCodeMask);
+
+    // The name as plain text; the code cleared after 30 s of the clock.
+    Testing::Click(*view, u"bt_docs_name_copy");
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"anna");
+    Testing::Click(*view, u"bt_docs_password_copy");
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"s3cret!");
+    Tick(29000);
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"s3cret!");
+    Tick(1500);
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"");
+    // Something else copied meanwhile stays.
+    Testing::Click(*view, u"bt_docs_password_copy");
+    vcl::Clipboard().SetAsText(u"other");
+    Tick(31000);
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"other");
+    // The web site through the desktop.
+    Testing::Click(*view, u"bt_docs_webs");
+    EXPECT_EQ(opened, (std::vector<std::u16string>{u"https://bank.example"}));
+    Testing::Click(*view, u"bt_close");
+  });
+  view->ShowModal();
+}
+
+TEST_F(DocsForms, ANameOfBlanksCopiesNothingAndAnUnopenableSiteIsTold) {
+  ExecuteSql(
+      u"UPDATE hv_docs_hist SET hv_docs_hist_login_name = '   ', hv_docs_hist_pass_website = 'WWW.BANK'"
+      u" WHERE hv_docs_hist_id = " +
+      Id(Bank.Id));
+  Select(kPasswordMode, Bank.Id);
+  vcl::Clipboard().SetAsText(u"before");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) {
+    Testing::Click(*view, u"bt_docs_name_copy");
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"before");
+    Testing::Click(*view, u"bt_docs_webs");
+    EXPECT_TRUE(opened.empty());
+    Testing::Click(*view, u"bt_close");
+  });
+  view->ShowModal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M100020] "));
+}
+
+TEST_F(DocsForms, TheViewHandsTheDeleteToItsForm) {
+  Select(kDocumentMode, Insurance.Id);
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
+    EXPECT_EQ(ops::Caption(del->View->Value(u"pn_docdesc")), u"Insurance");
+    Testing::Click(*del, u"bt_delete");
+  });
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) { Testing::Click(*view, u"bts_docs_del"); });
+  view->ShowModal();
+  EXPECT_EQ(Count(u"hv_docs_hist", u"hv_docs_hist_id = " + Id(Insurance.Id)), 0);
+  EXPECT_FALSE(view->Visible());
 }
 
 }  // namespace
