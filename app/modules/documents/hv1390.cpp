@@ -4,6 +4,7 @@
 #include "app/modules/documents/hv1350.h"
 #include "app/modules/people/PeopleAddresses.h"
 #include "app/shell/ModuleList.h"
+#include "app/shell/Theme.h"
 #include "app/system/ComponentOps.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -115,6 +116,12 @@ Tfm1390::Tfm1390(platform::TComponent* owner) : TMetroForm(owner, u"fm1390") {
   bt_show_password = SmallTile(u"bt_show_password", grid, u"abc");
   bt_show_password->OnClick = [this](platform::TObject* s) { bt_show_passwordClick(s); };
 
+  re_readinfo = Make<vcl::TRichEdit>(
+      u"re_readinfo", grid,
+      {.Bounds = {10, 185, 650, 61}, .ReadOnly = true, .WordWrap = true, .PlainText = true, .Visible = false});
+  re_readinfo->OnMouseLeave = [this](platform::TObject* s) { re_readinfoMouseLeave(s); };
+  if (auto* info = View->Value(u"pn_info"))
+    info->OnMouseMove = [this](platform::TObject* s, vcl::TShiftState, int, int) { pn_infoMouseMove(s); };
   bt_closex = Make<vcl::TButton>(u"bt_closex", this, {.Caption = u"&Close", .Visible = false});
   bt_closex->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
   bt_exportx =
@@ -174,6 +181,8 @@ void Tfm1390::FormShow(platform::TObject*) {
 
 void Tfm1390::ClearFields() {
   View->Clear();
+  re_readinfo->Clear();
+  re_readinfo->SetVisible(false);
   FRecord.reset();
   FRevealed = false;
 }
@@ -189,6 +198,7 @@ void Tfm1390::LoadMasterData() {
   TBusyState busy(*w);
   Repaint();
   FRevealed = false;
+  re_readinfo->SetVisible(false);
   const std::optional<int32_t> id = DocsCurrentId(*dm9300);
   FRecord = id ? DocsLoad(*dm9300, *id, Mode()) : std::nullopt;
   NavigateButtons(this);
@@ -277,6 +287,26 @@ void Tfm1390::bt_show_passwordClick(platform::TObject*) {
   if (!FRecord) return;
   FRevealed = !FRevealed;
   Hide(false);
+}
+
+void Tfm1390::pn_infoMouseMove(platform::TObject*) {
+  TMainWindowServices* w = MainWindowServices();
+  vcl::TControl* info = View->Value(u"pn_info");
+  if (!w || !info || !FRecord || re_readinfo->Visible()) return;
+  const int32_t height = Mode() == kPasswordMode ? info->Height() : 61;
+  re_readinfo->SetBounds(info->Left(), info->Top(), info->Width(), height);
+  re_readinfo->SetText(Trimmed(FRecord->Entry.Info));
+  re_readinfo->SetColor(kTheme.vgc_grid1);
+  re_readinfo->Font().SetColor(vcl::clWhite);
+  re_readinfo->SetVisible(true);
+  re_readinfo->BringToFront();
+  re_readinfo->SetFocus();
+}
+
+void Tfm1390::re_readinfoMouseLeave(platform::TObject*) {
+  if (!re_readinfo->Visible()) return;
+  if (re_readinfo->SelLength() > 0) re_readinfo->CopyToClipboard();
+  re_readinfo->SetVisible(false);
 }
 
 void Tfm1390::lb_docs_mailClick(platform::TObject*) {

@@ -14,6 +14,7 @@
 #include "app/modules/documents/DocsClipboard.h"
 #include "app/modules/documents/DocsRecordView.h"
 #include "platform/pack/MetroForm.h"
+#include "platform/vcl/ComCtrls.h"
 
 namespace dovra {
 
@@ -40,6 +41,8 @@ class Tfm1390 : public platform::pack::TMetroForm {
   platform::vcl::TPanel* pn_docs_recview = nullptr;
   platform::vcl::TLabel* lb_copyhint = nullptr;
   platform::vcl::TLabel* lb_showhint = nullptr;
+  // The information read whole over its panel, 61 high for a document.
+  platform::vcl::TRichEdit* re_readinfo = nullptr;
 
   // The desktop's "open" (ShellOpen unless a test records it).
   std::function<bool(std::u16string_view target)> OpenTarget;
@@ -56,6 +59,9 @@ class Tfm1390 : public platform::pack::TMetroForm {
   void bt_docs_name_copyClick(platform::TObject* sender);
   void bt_docs_password_copyClick(platform::TObject* sender);
   void bt_show_passwordClick(platform::TObject* sender);
+  void pn_infoMouseMove(platform::TObject* sender);
+  // Its selection, when there is one, copied as it leaves.
+  void re_readinfoMouseLeave(platform::TObject* sender);
   void lb_docs_mailClick(platform::TObject* sender);
   void lb_docs_websClick(platform::TObject* sender);
   void bt_docfilexClick(platform::TObject* sender);

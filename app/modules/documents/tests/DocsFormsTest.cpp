@@ -194,6 +194,10 @@ TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListOffersNoDelete) {
 }
 
 TEST_F(DocsForms, TheViewOfADocumentStepsThroughTheListAndWritesItsAlert) {
+  ExecuteSql(
+      u"UPDATE hv_docs_hist SET hv_docs_hist_info = 'Renew at the town hall, bring two photos & the old one'"
+      u" WHERE hv_docs_hist_id = " +
+      Id(Passport.Id));
   Select(kDocumentMode, Passport.Id);
   view->docspass_settings(nullptr);
   Answer(u"bt_yes");
@@ -209,6 +213,17 @@ TEST_F(DocsForms, TheViewOfADocumentStepsThroughTheListAndWritesItsAlert) {
     EXPECT_EQ(ops::Caption(view->View->Value(u"pn_loginpassword")), kDocsCodeMask);
     EXPECT_EQ(view->View->Value(u"pn_loginpassword")->Name(), u"re_loginpassword");
     Testing::Grab(*view, u"docs", kTest);
+    // The information read whole over its panel; its selection copied.
+    view->pn_infoMouseMove(nullptr);
+    EXPECT_TRUE(view->re_readinfo->Visible());
+    EXPECT_EQ(view->re_readinfo->Height(), 61);
+    EXPECT_EQ(view->re_readinfo->Text(), u"Renew at the town hall, bring two photos & the old one");
+    Testing::Grab(*view, u"overlay", kTest);
+    view->re_readinfo->SetSelStart(0);
+    view->re_readinfo->SetSelLength(5);
+    view->re_readinfoMouseLeave(nullptr);
+    EXPECT_FALSE(view->re_readinfo->Visible());
+    EXPECT_EQ(vcl::Clipboard().AsText(), u"Renew");
     Testing::Click(*view, u"bt_export");
     EXPECT_EQ(
         opened,
