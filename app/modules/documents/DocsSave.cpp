@@ -262,6 +262,35 @@ std::optional<TDocsRecord> DocsLoad(Tdm9300& dm, int32_t id, const std::u16strin
   return r;
 }
 
+std::optional<TInstitutionAddress> DocsInstitutionAddress(Tdm9300& dm, const std::u16string& name) {
+  const std::u16string wanted = StoredText(name);
+  dve::TDVETable& inst = Opened(dm.tbhv_docs_inst);
+  inst.Refresh();
+  for (inst.First(); !inst.Eof(); inst.Next()) {
+    if (inst.FieldByName(u"hv_docs_inst_desc")->AsWideString() != wanted) continue;
+    const auto text = [&](const char16_t* field) { return inst.FieldByName(field)->AsWideString(); };
+    TInstitutionAddress a{.Address1 = text(u"hv_docs_inst_address1"),
+                          .Address2 = text(u"hv_docs_inst_address2"),
+                          .Zip = text(u"hv_docs_inst_zipcode"),
+                          .City = text(u"hv_docs_inst_city"),
+                          .State = text(u"hv_docs_inst_state"),
+                          .Phone = text(u"hv_docs_inst_telnumb"),
+                          .Fax = text(u"hv_docs_inst_faxnumb"),
+                          .Email = text(u"hv_docs_inst_email"),
+                          .Website = text(u"hv_docs_inst_website"),
+                          .Contact = text(u"hv_docs_inst_contact")};
+    a.Country = u"-";
+    if (dm9000 && dm9000->tbhv_syst_coun) {
+      dve::TDVETable& countries = Opened(dm9000->tbhv_syst_coun);
+      const platform::Variant id(inst.FieldByName(u"hv_docs_inst_coun_id")->AsInteger());
+      if (countries.Locate(u"hv_syst_coun_id", id, 0))
+        a.Country = countries.FieldByName(u"hv_syst_coun_desc")->AsWideString();
+    }
+    return a;
+  }
+  return std::nullopt;
+}
+
 bool DocsToPass(Tdm9300& dm, Tdm9600& calendar, int32_t id) {
   const std::optional<TDocsRecord> record = DocsLoad(dm, id, kDocumentMode);
   if (!record) return false;

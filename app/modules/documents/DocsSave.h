@@ -64,6 +64,16 @@ TSavedDocument DocsSaveNew(Tdm9300& dm, Tdm9600& calendar, const TDocsEntry& ent
 std::u16string DocsSaveModify(Tdm9300& dm, Tdm9600& calendar, int32_t id, const TDocsEntry& entry,
                               platform::TDateTime now);
 
+// The address a form fills in when an institution's name is typed: the
+// first institution of exactly that name (trimmed), in either mode, with
+// its country's text; none when no institution has it (the new form then
+// takes the profile's state and country, the modify form nothing).
+struct TInstitutionAddress {
+  std::u16string Address1{}, Address2{}, Zip{}, City{}, State{}, Country{};
+  std::u16string Phone{}, Fax{}, Email{}, Website{}, Contact{};
+};
+std::optional<TInstitutionAddress> DocsInstitutionAddress(Tdm9300& dm, const std::u16string& name);
+
 // The record of that id and mode with its look-ups' texts, as the forms
 // load it (a look-up row that is gone reads "-"); none when no record of
 // that mode has the id.

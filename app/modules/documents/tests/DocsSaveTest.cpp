@@ -9,6 +9,8 @@
 #include "app/system/CalendarRows.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace dovra::testing {
 namespace {
@@ -146,6 +148,25 @@ TEST_F(DocsSave, LookUpsBelongToTheirModeAndTheAddressIsShared) {
   EXPECT_EQ(first->Entry.Website, u"www.cityhall.example");
   EXPECT_EQ(first->Entry.Country, u"France");
   EXPECT_EQ(Count(u"hv_docs_inst", u"hv_docs_inst_desc = 'City Hall'"), 1);
+}
+
+TEST_F(DocsSave, ATypedInstitutionFillsItsAddressFromEitherMode) {
+  ExecuteSql(
+      u"INSERT INTO hv_docs_inst (hv_docs_inst_desc, hv_docs_inst_docspass_info, hv_docs_inst_city,"
+      u" hv_docs_inst_website) VALUES ('Acme', 'Q', 'Lyon', 'www.acme.example')");
+  const std::optional<TInstitutionAddress> acme = DocsInstitutionAddress(*dm, u" Acme ");
+  ASSERT_TRUE(acme);
+  EXPECT_EQ(acme->City, u"Lyon");
+  EXPECT_EQ(acme->Website, u"www.acme.example");
+  EXPECT_EQ(acme->Country, u"-");
+  AddFixtureRows();
+  const std::optional<TInstitutionAddress> hall = DocsInstitutionAddress(*dm, u"City Hall");
+  ASSERT_TRUE(hall);
+  EXPECT_EQ(hall->Address1, u"1 Rue Bleue");
+  EXPECT_EQ(hall->Country, u"France");
+  // Exact: letter case counts, and an unknown name fills nothing.
+  EXPECT_FALSE(DocsInstitutionAddress(*dm, u"city hall"));
+  EXPECT_FALSE(DocsInstitutionAddress(*dm, u"Town Hall"));
 }
 
 TEST_F(DocsSave, AModifyKeepsTheCalendarRowInStepWithTheAlert) {
@@ -286,6 +307,69 @@ TEST_F(DocsSave, TheDeleteTakesADocumentsAlertRowsOnly) {
   EXPECT_EQ(Count(u"hv_plan_hist"), 2);
   EXPECT_EQ(DocsDelete(*dm, *calendar, 9999), u"");
   EXPECT_EQ(Count(u"hv_docs_hist"), others - 1);
+}
+
+struct DocsListScroll : DocsFixture {
+  DocsListScroll() {
+    for (const char16_t* name :
+         {u"mm_docs_deta_first", u"mm_docs_deta_prev", u"mm_docs_deta_next", u"mm_docs_deta_last"}) {
+      auto* item = new vcl::TMenuItem(window.get());
+      item->SetName(name);
+    }
+    for (const char16_t* name : {u"bt_nav_leftmax_docs", u"bt_nav_leftone_docs", u"bt_nav_rightone_docs",
+                                 u"cx_docs_data_filter", u"cx_docs_data_layout"})
+      vcl::Make<vcl::TButton>(name, window.get());  // bt_nav_rightmax_docs is not made
+    frame = vcl::Make<TTestSmoothPanel>(u"pn_nav_docs", window.get());
+    window->SetVisible(true);
+  }
+  // First, previous, next, last (the menu items), then the three buttons
+  // made and the two lists.
+  std::string States() {
+    std::string out;
+    for (const char16_t* name :
+         {u"mm_docs_deta_first", u"mm_docs_deta_prev", u"mm_docs_deta_next", u"mm_docs_deta_last"})
+      out += window->Get<vcl::TMenuItem>(name).Enabled() ? '1' : '0';
+    out += ' ';
+    for (const char16_t* name : {u"bt_nav_leftmax_docs", u"bt_nav_leftone_docs", u"bt_nav_rightone_docs",
+                                 u"cx_docs_data_filter", u"cx_docs_data_layout"})
+      out += window->Get<vcl::TButton>(name).Enabled() ? '1' : '0';
+    return out;
+  }
+  TTestSmoothPanel* frame = nullptr;
+};
+
+TEST_F(DocsListScroll, TheNavigationFollowsTheListInBothModes) {
+  AddFixtureRows();
+  dve::TDVEQuery& q = *dm->quhv_docs_data_recs;
+  const struct {
+    const char16_t* Mode;
+    const char16_t* Where;
+    std::string States;
+  } cases[] = {
+      {u"D", u"1 = 0", "0000 00000"},
+      {u"Q", u"hv_docs_hist_docspass_info = 'Q'", "1100 11011"},  // one row: the end rule runs second
+      {u"D", u"hv_docs_hist_docspass_info = 'D'", "0011 00111"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.Where));
+    window->vgs_docsmode = c.Mode;
+    q.Close();
+    q.SetSQLText(u"SELECT hv_docs_hist_id AS ID FROM hv_docs_hist WHERE " + std::u16string(c.Where) +
+                 u" ORDER BY hv_docs_hist_id");
+    q.Open();
+    dm->quhv_docs_data_recsAfterScroll(&q);
+    EXPECT_EQ(States(), c.States);
+    EXPECT_EQ(frame->Border, c.States[0] == '0' && c.States[2] == '0' ? window->vgc_dimmed : window->vgc_text);
+  }
+  q.Last();
+  dm->quhv_docs_data_recsAfterScroll(&q);
+  EXPECT_EQ(States(), "1100 11011");
+  // Another mode's value leaves the controls as they are.
+  window->vgs_docsmode = u"X";
+  q.First();
+  dm->quhv_docs_data_recsAfterScroll(&q);
+  EXPECT_EQ(States(), "1100 11011");
+  q.Close();
 }
 
 }  // namespace
