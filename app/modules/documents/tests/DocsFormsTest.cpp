@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "app/modules/documents/DocsListRules.h"
+#include "app/modules/documents/hv1320.h"
 #include "app/modules/documents/hv1350.h"
 #include "app/modules/documents/hv1390.h"
 #include "app/modules/documents/tests/DocsTesting.h"
@@ -50,6 +51,7 @@ struct DocsForms : DocsFixture {
     };
     del = std::make_unique<Tfm1350>(nullptr);
     view = std::make_unique<Tfm1390>(nullptr);
+    mod = std::make_unique<Tfm1320>(nullptr);
     view->OpenTarget = [this](std::u16string_view target) {
       opened.emplace_back(target);
       return true;
@@ -57,6 +59,7 @@ struct DocsForms : DocsFixture {
     window->vgs_dir_export = platform::Utf8ToUtf16(folder.File(""));
   }
   ~DocsForms() override {
+    mod.reset();
     view.reset();
     del.reset();
     window->proc_docs_data_exec_query = nullptr;
@@ -107,6 +110,7 @@ struct DocsForms : DocsFixture {
   TListStatement statement;
   std::unique_ptr<Tfm1350> del;
   std::unique_ptr<Tfm1390> view;
+  std::unique_ptr<Tfm1320> mod;
   std::vector<std::u16string> opened;
   std::vector<std::u16string> boxes;
   int reruns = 0;
@@ -323,6 +327,89 @@ TEST_F(DocsForms, TheViewHandsTheDeleteToItsForm) {
   view->ShowModal();
   EXPECT_EQ(Count(u"hv_docs_hist", u"hv_docs_hist_id = " + Id(Insurance.Id)), 0);
   EXPECT_FALSE(view->Visible());
+}
+
+TEST_F(DocsForms, TheModifyFormSavesAChangedDateAndKeepsItsAlertRow) {
+  Select(kDocumentMode, Passport.Id);
+  mod->docspass_settings(nullptr);
+  const std::u16string before = One(u"SELECT hv_plan_hist_reference FROM hv_plan_hist");
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1320", [&](vcl::TForm&) {
+    EXPECT_EQ(mod->ClientWidth(), 845);
+    EXPECT_EQ(mod->ed_docdesc->Text(), u"Passport");
+    EXPECT_EQ(mod->cx_inst->Text(), u"City Hall");
+    EXPECT_EQ(mod->ed_city->Text(), u"Paris");
+    EXPECT_EQ(mod->cx_alertyesno->ItemIndex(), 0);
+    EXPECT_EQ(mod->pn_reference->Caption(), u"P-00000001");
+    EXPECT_FALSE(mod->Changed());
+    Testing::Grab(*mod, u"docs", kTest);
+    mod->dt1->YearEdit->SetText(u"2017");
+    EXPECT_TRUE(mod->Changed());
+    EXPECT_THAT(Utf8(mod->Dialog.Header.lb_hvco_info->Caption()), ::testing::EndsWith("(changed)"));
+    Testing::Click(*mod, u"bt_save");
+  });
+  mod->ShowModal();
+  EXPECT_EQ(One(u"SELECT TOSTRING(hv_docs_hist_alert_date, 'YYYYMMDD') FROM hv_docs_hist WHERE hv_docs_hist_id = " +
+                Id(Passport.Id)),
+            u"20170320");
+  EXPECT_EQ(One(u"SELECT hv_plan_hist_reference FROM hv_plan_hist"), before);
+  EXPECT_EQ(One(u"SELECT hv_docs_hist_docfile FROM hv_docs_hist WHERE hv_docs_hist_id = " + Id(Passport.Id)),
+            platform::Utf8ToUtf16(folder.File("Scans/Passport.PDF")));
+  EXPECT_EQ(reruns, 1);
+  EXPECT_EQ(dm->quhv_docs_data_recs->FieldByName(u"ID")->AsInteger(), Passport.Id);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_THAT(Utf8(boxes[1]), ::testing::HasSubstr(" P-00000001 "));
+}
+
+TEST_F(DocsForms, ChangingTheContactAloneAsksBeforeClosing) {
+  Select(kDocumentMode, Insurance.Id);
+  Answer(u"bt_no");
+  Answer(u"bt_yes");
+  seams.driver.OnModal(u"fm1320", [&](vcl::TForm&) {
+    mod->ed_contact->SetText(u"Mr Smith");
+    EXPECT_TRUE(mod->Changed());
+    bool canClose = true;
+    mod->FormCloseQuery(nullptr, canClose);
+    EXPECT_FALSE(canClose);  // declined: it stays open
+    Testing::Click(*mod, u"bt_close");
+  });
+  mod->ShowModal();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M132004] "));
+  EXPECT_EQ(One(u"SELECT hv_docs_inst_contact FROM hv_docs_inst WHERE hv_docs_inst_desc = 'Acme'"), u"-");
+}
+
+TEST_F(DocsForms, AKnownInstitutionFillsTheAddressAndAPasswordEntryMasksItsCode) {
+  Select(kDocumentMode, Insurance.Id);
+  seams.driver.OnModal(u"fm1320", [&](vcl::TForm&) {
+    mod->cx_inst->SetText(u"City Hall");
+    mod->cx_instExit(nullptr);
+    EXPECT_EQ(mod->ed_address1->Text(), u"1 Rue Bleue");
+    EXPECT_EQ(mod->cx_coun->Text(), u"France");
+    EXPECT_EQ(mod->ed_website->Text(), u"www.cityhall.example");
+    mod->SetModalResult(2);
+  });
+  window->vgb_validate_clicks = false;
+  mod->ShowModal();
+  window->vgb_validate_clicks = true;
+  Select(kPasswordMode, Bank.Id);
+  mod->docspass_settings(nullptr);
+  seams.driver.OnModal(u"fm1320", [&](vcl::TForm&) {
+    EXPECT_EQ(mod->ClientWidth(), 620);
+    EXPECT_FALSE(mod->cx_inst->Visible());
+    EXPECT_TRUE(mod->ed_pass_website->Visible());
+    EXPECT_EQ(mod->ed_loginpassword->Text(), u"s3cret!");
+    EXPECT_NE(mod->ed_loginpassword->PasswordChar(), u'\0');
+    EXPECT_EQ(mod->ed_loginpassword->AccessibleName(), u"Password");
+    for (const std::u16string& text : ShownTexts(*mod)) EXPECT_EQ(text.find(u"s3cret!"), std::u16string::npos);
+    Testing::Grab(*mod, u"pass", kTest);
+    Testing::Click(*mod, u"bt_show_password");
+    EXPECT_EQ(mod->ed_loginpassword->PasswordChar(), u'\0');
+    Testing::Click(*mod, u"bt_close");
+  });
+  mod->ShowModal();
+  EXPECT_NE(mod->ed_loginpassword->PasswordChar(), u'\0');
 }
 
 }  // namespace
