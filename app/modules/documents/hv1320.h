@@ -1,78 +1,15 @@
-// The modify form fm1320: the selected document or password entry in its
-// edits and lists, laid out for its mode; typed look-ups, the
-// institution's address filled from a known institution, the two dates
-// corrected as they are typed, and the save of DocsSaveModify. Every change
-// (the contact and the password web site too) marks the form changed, and
-// closing a changed form asks first. The login code is an edit that masks
-// it until the reveal tile shows it.
+// The modify form fm1320: the selected document or password entry, saved
+// by DocsSaveModify with its reference and mode kept.
 #pragma once
 
-#include <memory>
-#include <optional>
-
-#include "app/modules/calendar/PlanDialog.h"
-#include "app/modules/documents/DocsRecordView.h"
-#include "platform/pack/MetroForm.h"
-#include "platform/vcl/StdCtrls.h"
+#include "app/modules/documents/DocsEntryForm.h"
 
 namespace dovra {
 
-class Tfm1320 : public platform::pack::TMetroForm {
+class Tfm1320 : public TDocsEntryForm {
  public:
-  explicit Tfm1320(platform::TComponent* owner);
+  explicit Tfm1320(platform::TComponent* owner) : TDocsEntryForm(owner, u"fm1320", 1320) {}
   const char* ClassName() const override { return "Tfm1320"; }
-
-  TDocsDialog Dialog;
-  platform::vcl::TEdit *ed_docdesc = nullptr, *ed_info = nullptr, *ed_docref = nullptr, *ed_contact = nullptr,
-                       *ed_tel1 = nullptr, *ed_address1 = nullptr, *ed_address2 = nullptr, *ed_fax = nullptr,
-                       *ed_zipcode = nullptr, *ed_city = nullptr, *ed_email = nullptr, *ed_website = nullptr,
-                       *ed_pass_website = nullptr, *ed_loginname = nullptr, *ed_loginpassword = nullptr;
-  platform::vcl::TComboBox *cx_type = nullptr, *cx_catg = nullptr, *cx_owner = nullptr, *cx_inst = nullptr,
-                           *cx_coun = nullptr, *cx_state = nullptr, *cx_alertyesno = nullptr;
-  std::unique_ptr<TPlanDateEditor> dt1;  // the alert date
-  std::unique_ptr<TPlanDateEditor> dt2;  // the document date
-  platform::vcl::TLabel *pn_docfile = nullptr, *pn_reference = nullptr, *pn_registered = nullptr;
-  platform::pack::TMetroTile *bt_save = nullptr, *bt_clear = nullptr, *bt_question = nullptr, *bt_close = nullptr,
-                             *bt_view = nullptr, *bt_empty = nullptr, *bt_show_password = nullptr;
-  platform::vcl::TButton *bt_savex = nullptr, *bt_clearx = nullptr, *bt_closex = nullptr;
-  platform::vcl::TPanel* pn_docs_recmod = nullptr;
-
-  // The desktop's "open" of the file (ShellOpen unless a test records it).
-  std::function<bool(std::u16string_view target)> OpenTarget;
-
-  bool Changed() const { return FChanged; }
-  const std::optional<TDocsRecord>& Record() const { return FRecord; }
-
-  void docspass_settings(platform::TObject* sender);
-  void FormShow(platform::TObject* sender);
-  void ClearFields();
-  void LoadMasterData();
-  void DocModChange(platform::TObject* sender);
-  void cx_instExit(platform::TObject* sender);
-  void bt_savexClick(platform::TObject* sender);
-  void proc_SaveEntries(platform::TObject* sender);
-  void bt_clearxClick(platform::TObject* sender);
-  void bt_viewxClick(platform::TObject* sender);
-  void bt_emptyxClick(platform::TObject* sender);
-  void bt_show_passwordClick(platform::TObject* sender);
-  void FormCloseQuery(platform::TObject* sender, bool& canClose);
-  void FormKeyDown(platform::TObject* sender, uint16_t& key, platform::vcl::TShiftState shift);
-  void bt_questionClick(platform::TObject* sender);
-  void bt_closexClick(platform::TObject* sender);
-
-  // The form's fields as an entry of the save.
-  TDocsEntry Entry() const;
-
- private:
-  std::u16string Mode() const;
-  void SetChanged(bool changed);
-  void FillLists();
-  std::optional<TDocsRecord> FRecord;
-  std::u16string FDocFile;  // the path as chosen, not as shown
-  std::u16string FLastInstitution;
-  bool FChanged = false;
-  bool FLoading = false;
-  bool FSaved = false;
 };
 
 }  // namespace dovra

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "app/modules/documents/DocsListRules.h"
+#include "app/modules/documents/hv1310.h"
 #include "app/modules/documents/hv1320.h"
 #include "app/modules/documents/hv1350.h"
 #include "app/modules/documents/hv1390.h"
@@ -52,6 +53,7 @@ struct DocsForms : DocsFixture {
     del = std::make_unique<Tfm1350>(nullptr);
     view = std::make_unique<Tfm1390>(nullptr);
     mod = std::make_unique<Tfm1320>(nullptr);
+    add = std::make_unique<Tfm1310>(nullptr);
     view->OpenTarget = [this](std::u16string_view target) {
       opened.emplace_back(target);
       return true;
@@ -59,6 +61,7 @@ struct DocsForms : DocsFixture {
     window->vgs_dir_export = platform::Utf8ToUtf16(folder.File(""));
   }
   ~DocsForms() override {
+    add.reset();
     mod.reset();
     view.reset();
     del.reset();
@@ -111,6 +114,7 @@ struct DocsForms : DocsFixture {
   std::unique_ptr<Tfm1350> del;
   std::unique_ptr<Tfm1390> view;
   std::unique_ptr<Tfm1320> mod;
+  std::unique_ptr<Tfm1310> add;
   std::vector<std::u16string> opened;
   std::vector<std::u16string> boxes;
   int reruns = 0;
@@ -410,6 +414,77 @@ TEST_F(DocsForms, AKnownInstitutionFillsTheAddressAndAPasswordEntryMasksItsCode)
   });
   mod->ShowModal();
   EXPECT_NE(mod->ed_loginpassword->PasswordChar(), u'\0');
+}
+
+TEST_F(DocsForms, ANewDocumentStartsDueTodayAndSavesWithItsAlertRow) {
+  Select(kDocumentMode, Passport.Id);
+  window->vgs_action = u"docsnew";
+  add->docspass_settings(nullptr);
+  Answer(u"bt_yes");
+  Answer(u"bt_ok");
+  seams.driver.OnModal(u"fm1310", [&](vcl::TForm&) {
+    EXPECT_EQ(add->ed_docdesc->Text(), u"");
+    EXPECT_EQ(add->cx_alertyesno->ItemIndex(), 0);
+    EXPECT_EQ(add->dt1->Date(), Day(2016, 1, 5));
+    EXPECT_EQ(add->dt2->Date(), Day(2016, 1, 5));
+    EXPECT_FALSE(add->pn_reference->Visible());
+    EXPECT_EQ(add->Dialog.Header.lb_hvco_progname->Caption(), u"Documents - New");
+    Testing::Grab(*add, u"docs", kTest);
+    add->ed_docdesc->SetText(u"Permit");
+    add->cx_type->SetText(u"Permit");
+    add->cx_inst->SetText(u"City Hall");
+    add->cx_instExit(nullptr);
+    EXPECT_EQ(add->ed_city->Text(), u"Paris");
+    Testing::Click(*add, u"bt_save");
+  });
+  add->ShowModal();
+  EXPECT_EQ(One(u"SELECT hv_docs_hist_reference, hv_docs_hist_docspass_info, hv_docs_hist_alertyesno FROM"
+                u" hv_docs_hist WHERE hv_docs_hist_docdesc = 'Permit'"),
+            u"P-00000003|D|True");
+  EXPECT_EQ(Count(u"hv_plan_hist", u"hv_plan_hist_desc = 'Permit'"), 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M131002] "));
+  EXPECT_THAT(Utf8(boxes[1]), ::testing::StartsWith("[M131003] "));
+  EXPECT_THAT(Utf8(boxes[1]), ::testing::EndsWith(" P-00000003."));
+  EXPECT_EQ(dm->quhv_docs_data_recs->FieldByName(u"reference")->AsWideString(), u"P-00000003");
+}
+
+TEST_F(DocsForms, ACopyOfAPasswordEntryAndANewOneClosedUnsaved) {
+  Select(kPasswordMode, Bank.Id);
+  window->vgs_action = u"docscopy";
+  add->docspass_settings(nullptr);
+  seams.driver.OnModal(u"fm1310", [&](vcl::TForm&) {
+    EXPECT_EQ(add->ClientWidth(), 620);
+    EXPECT_EQ(add->ed_docdesc->Text(), u"Bank login");
+    EXPECT_EQ(add->ed_loginname->Text(), u"anna");
+    EXPECT_EQ(add->ed_pass_website->Text(), u"https://bank.example");
+    EXPECT_EQ(add->cx_inst->Text(), u"");
+    EXPECT_EQ(add->dt2->Date(), Day(2016, 1, 1));
+    Testing::Grab(*add, u"copy", kTest);
+    Testing::Click(*add, u"bt_close");
+  });
+  add->ShowModal();
+  window->vgs_action = u"docsnew";
+  Answer(u"bt_yes");
+  seams.driver.OnModal(u"fm1310", [&](vcl::TForm&) {
+    Testing::Grab(*add, u"pass", kTest);
+    add->ed_loginpassword->SetText(u" s3cret! ");
+    EXPECT_TRUE(add->Changed());
+    Testing::Click(*add, u"bt_close");
+  });
+  add->ShowModal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M131004] "));
+  EXPECT_EQ(Count(u"hv_docs_hist"), 3);
+}
+
+TEST_F(DocsForms, DocsToPassTurnsADocumentAndRerunsTheList) {
+  EXPECT_TRUE(add->Docs_To_Pass(Passport.Id));
+  EXPECT_EQ(reruns, 1);
+  EXPECT_FALSE(add->Docs_To_Pass(9999));
+  EXPECT_EQ(reruns, 2);
+  EXPECT_EQ(One(u"SELECT hv_docs_hist_docspass_info FROM hv_docs_hist WHERE hv_docs_hist_id = " + Id(Passport.Id)),
+            u"Q");
 }
 
 }  // namespace
