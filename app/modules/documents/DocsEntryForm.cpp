@@ -13,6 +13,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormRegistry.h"
 
 namespace dovra {
@@ -155,6 +156,9 @@ TDocsEntryForm::TDocsEntryForm(platform::TComponent* owner, std::u16string_view 
                                   .TextRole = vcl::trByCode,
                                   .Color = vcl::clWhite,
                                   .Font = kField});
+  bt_docfile =
+      MakeDialogTile(u"bt_docfile", g, {.Bounds = {560, 145, 30, 21}, .Caption = u"+", .TextRole = vcl::trFixed});
+  bt_docfile->OnClick = [this](platform::TObject* s) { bt_docfilexClick(s); };
   bt_view = MakeDialogTile(u"bt_view", g, {.Bounds = {595, 145, 30, 21}, .Caption = u"...", .TextRole = vcl::trFixed});
   bt_view->OnClick = [this](platform::TObject* s) { bt_viewxClick(s); };
   bt_empty = MakeDialogTile(u"bt_empty", g, {.Bounds = {630, 145, 30, 21}, .Caption = u"x", .TextRole = vcl::trFixed});
@@ -280,7 +284,7 @@ void TDocsEntryForm::docspass_settings(platform::TObject*) {
     for (vcl::TControl* c :
          std::initializer_list<vcl::TControl*>{d->DayEdit, d->DaySpin, d->Month, d->YearEdit, d->YearSpin})
       c->SetVisible(!password);
-  for (pack::TMetroTile* t : {bt_view, bt_empty}) t->SetVisible(!password);
+  for (pack::TMetroTile* t : {bt_docfile, bt_view, bt_empty}) t->SetVisible(!password);
   for (const char16_t* name : {u"lb_ref", u"lb_regdate"})
     if (IsNew()) ops::SetVisible(FindComponent(name), false);
   pn_reference->SetVisible(!IsNew());
@@ -535,6 +539,21 @@ void TDocsEntryForm::bt_clearxClick(platform::TObject*) {
   ClearFields();
   LoadMasterData();
   ed_docdesc->SetFocus();
+}
+
+void TDocsEntryForm::SetDocFile(const std::u16string& path) {
+  FDocFile = Trimmed(path);
+  pn_docfile->SetCaption(DocsShownText(FDocFile));
+  DocEntryChange(this);
+}
+
+void TDocsEntryForm::bt_docfilexClick(platform::TObject*) {
+  TMainWindowServices* w = MainWindowServices();
+  vcl::TOpenDialog dialog(nullptr);
+  dialog.InitialDir = w ? w->vgs_dir_import : std::u16string();
+  dialog.FileName = FDocFile;
+  // The path as chosen: lower-casing it would lose the file on Linux.
+  if (dialog.Execute()) SetDocFile(dialog.FileName);
 }
 
 void TDocsEntryForm::bt_viewxClick(platform::TObject*) {

@@ -33,6 +33,7 @@ class TDocsEntryForm : public platform::pack::TMetroForm {
   std::unique_ptr<TPlanDateEditor> dt1;  // the alert date
   std::unique_ptr<TPlanDateEditor> dt2;  // the document date
   platform::vcl::TLabel *pn_docfile = nullptr, *pn_reference = nullptr, *pn_registered = nullptr;
+  platform::pack::TMetroTile* bt_docfile = nullptr;
   platform::pack::TMetroTile *bt_save = nullptr, *bt_clear = nullptr, *bt_question = nullptr, *bt_close = nullptr,
                              *bt_view = nullptr, *bt_empty = nullptr, *bt_show_password = nullptr;
   platform::vcl::TButton *bt_savex = nullptr, *bt_clearx = nullptr, *bt_closex = nullptr;
@@ -53,6 +54,7 @@ class TDocsEntryForm : public platform::pack::TMetroForm {
   void bt_savexClick(platform::TObject* sender);
   void proc_SaveEntries(platform::TObject* sender);
   void bt_clearxClick(platform::TObject* sender);
+  void bt_docfilexClick(platform::TObject* sender);
   void bt_viewxClick(platform::TObject* sender);
   void bt_emptyxClick(platform::TObject* sender);
   void bt_show_passwordClick(platform::TObject* sender);
@@ -60,6 +62,11 @@ class TDocsEntryForm : public platform::pack::TMetroForm {
   void FormKeyDown(platform::TObject* sender, uint16_t& key, platform::vcl::TShiftState shift);
   void bt_questionClick(platform::TObject* sender);
   void bt_closexClick(platform::TObject* sender);
+
+  // A file for the record: kept as it is given (a path's letter case
+  // counts), shown with every "&" doubled; marks the form changed.
+  void SetDocFile(const std::u16string& path);
+  const std::u16string& DocFile() const { return FDocFile; }
 
   // The form's fields as an entry of the save.
   TDocsEntry Entry() const;

@@ -1,8 +1,12 @@
 #include "app/modules/documents/DocsListRules.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/modules/documents/DocsSave.h"
 #include "app/shell/ModuleList.h"
 #include "app/system/hv9000.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace dovra::docs {
@@ -101,6 +105,14 @@ TRowCommands RowCommands(Tdm9300& dm, int32_t id, const std::function<bool(const
   }
   on.Map = Named(city) && Named(country);
   return on;
+}
+
+std::optional<std::u16string> DroppedFile(const std::vector<std::u16string>& paths, bool windowActive) {
+  if (!windowActive || paths.empty()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path first(platform::Utf16ToUtf8(paths.front()));
+  if (!std::filesystem::is_regular_file(first, error)) return std::nullopt;
+  return paths.front();
 }
 
 }  // namespace dovra::docs

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,10 @@ struct TRowCommands {
 // Read from the record of that id; all off when there is none. fileExists
 // is asked only for a record that names a file.
 TRowCommands RowCommands(Tdm9300& dm, int32_t id, const std::function<bool(const std::u16string&)>& fileExists);
+
+// The file a drop hands to the documents: the first of the dropped paths,
+// only while the main window is active, and only an existing regular file
+// (a folder or a path that is gone gives none); the path as it is.
+std::optional<std::u16string> DroppedFile(const std::vector<std::u16string>& paths, bool windowActive);
 
 }  // namespace dovra::docs

@@ -430,6 +430,11 @@ TEST_F(DocsForms, ANewDocumentStartsDueTodayAndSavesWithItsAlertRow) {
     EXPECT_FALSE(add->pn_reference->Visible());
     EXPECT_EQ(add->Dialog.Header.lb_hvco_progname->Caption(), u"Documents - New");
     Testing::Grab(*add, u"docs", kTest);
+    // The chosen file as chosen, and a dropped one handed over alike.
+    seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(folder.File("Scans/Permit.PDF")));
+    Testing::Click(*add, u"bt_docfile");
+    EXPECT_EQ(add->DocFile(), platform::Utf8ToUtf16(folder.File("Scans/Permit.PDF")));
+    EXPECT_TRUE(add->Changed());
     add->ed_docdesc->SetText(u"Permit");
     add->cx_type->SetText(u"Permit");
     add->cx_inst->SetText(u"City Hall");
@@ -442,6 +447,8 @@ TEST_F(DocsForms, ANewDocumentStartsDueTodayAndSavesWithItsAlertRow) {
                 u" hv_docs_hist WHERE hv_docs_hist_docdesc = 'Permit'"),
             u"P-00000003|D|True");
   EXPECT_EQ(Count(u"hv_plan_hist", u"hv_plan_hist_desc = 'Permit'"), 1);
+  EXPECT_EQ(One(u"SELECT hv_docs_hist_docfile FROM hv_docs_hist WHERE hv_docs_hist_docdesc = 'Permit'"),
+            platform::Utf8ToUtf16(folder.File("Scans/Permit.PDF")));
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M131002] "));
   EXPECT_THAT(Utf8(boxes[1]), ::testing::StartsWith("[M131003] "));

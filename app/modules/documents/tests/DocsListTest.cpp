@@ -159,5 +159,17 @@ TEST_F(DocsList, WhatTheSelectedRecordOffers) {
   EXPECT_FALSE(none.CalendarFile || none.File || none.Map);
 }
 
+TEST_F(DocsList, ADropHandsOnItsFirstExistingFileOnlyWhileTheWindowIsActive) {
+  std::filesystem::create_directories(folder.File("Drops/Folder"));
+  for (const char* name : {"Drops/A.PDF", "Drops/b.txt", "Drops/c.txt"}) std::ofstream(folder.File(name)) << "x";
+  const auto path = [&](const char* name) { return platform::Utf8ToUtf16(folder.File(name)); };
+  const std::vector<std::u16string> three = {path("Drops/A.PDF"), path("Drops/b.txt"), path("Drops/c.txt")};
+  EXPECT_EQ(docs::DroppedFile(three, true), path("Drops/A.PDF"));
+  EXPECT_EQ(docs::DroppedFile(three, false), std::nullopt);
+  EXPECT_EQ(docs::DroppedFile({path("Drops/Folder"), path("Drops/b.txt")}, true), std::nullopt);
+  EXPECT_EQ(docs::DroppedFile({path("Drops/gone.pdf")}, true), std::nullopt);
+  EXPECT_EQ(docs::DroppedFile({}, true), std::nullopt);
+}
+
 }  // namespace
 }  // namespace dovra::testing
