@@ -211,11 +211,13 @@ TDocsEntryForm::TDocsEntryForm(platform::TComponent* owner, std::u16string_view 
   bt_close = MakeDocsTile(u"bt_close", column, 358, u"Close", vcl::trTranslated);
   bt_close->SetCancel(true);
   bt_close->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
-  bt_savex = Make<vcl::TButton>(u"bt_savex", this, {.Caption = u"&Save", .Visible = false});
+  bt_savex = Make<vcl::TButton>(u"bt_savex", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Save", .Visible = false});
   bt_savex->OnClick = [this](platform::TObject* s) { bt_savexClick(s); };
-  bt_clearx = Make<vcl::TButton>(u"bt_clearx", this, {.Caption = u"&Undo", .Visible = false});
+  bt_clearx =
+      Make<vcl::TButton>(u"bt_clearx", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Undo", .Visible = false});
   bt_clearx->OnClick = [this](platform::TObject* s) { bt_clearxClick(s); };
-  bt_closex = Make<vcl::TButton>(u"bt_closex", this, {.Caption = u"&Close", .Visible = false});
+  bt_closex =
+      Make<vcl::TButton>(u"bt_closex", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Close", .Visible = false});
   bt_closex->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
   pn_docs_rec = Make<vcl::TPanel>(IsNew() ? u"pn_docs_recnew" : u"pn_docs_recmod", this,
                                   {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});

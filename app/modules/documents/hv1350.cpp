@@ -79,9 +79,11 @@ Tfm1350::Tfm1350(platform::TComponent* owner) : TMetroForm(owner, u"fm1350") {
   bt_close = MakeDocsTile(u"bt_close", Dialog.Panel3, 358, u"Close", vcl::trTranslated);
   bt_close->SetCancel(true);
   bt_close->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
-  bt_deletex = Make<vcl::TButton>(u"bt_deletex", this, {.Caption = u"&Delete", .Visible = false});
+  bt_deletex =
+      Make<vcl::TButton>(u"bt_deletex", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Delete", .Visible = false});
   bt_deletex->OnClick = [this](platform::TObject* s) { bt_deletexClick(s); };
-  bt_closex = Make<vcl::TButton>(u"bt_closex", this, {.Caption = u"&Close", .Visible = false});
+  bt_closex =
+      Make<vcl::TButton>(u"bt_closex", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Close", .Visible = false});
   bt_closex->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
   pn_docs_recdel =
       Make<vcl::TPanel>(u"pn_docs_recdel", this, {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});

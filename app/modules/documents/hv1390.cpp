@@ -122,10 +122,12 @@ Tfm1390::Tfm1390(platform::TComponent* owner) : TMetroForm(owner, u"fm1390") {
   re_readinfo->OnMouseLeave = [this](platform::TObject* s) { re_readinfoMouseLeave(s); };
   if (auto* info = View->Value(u"pn_info"))
     info->OnMouseMove = [this](platform::TObject* s, vcl::TShiftState, int, int) { pn_infoMouseMove(s); };
-  bt_closex = Make<vcl::TButton>(u"bt_closex", this, {.Caption = u"&Close", .Visible = false});
+  bt_closex =
+      Make<vcl::TButton>(u"bt_closex", this, {.Bounds = {0, 0, 150, 25}, .Caption = u"&Close", .Visible = false});
   bt_closex->OnClick = [this](platform::TObject* s) { bt_closexClick(s); };
-  bt_exportx =
-      Make<vcl::TButton>(u"bt_exportx", this, {.Caption = u"&VCal / Ical", .TextRole = vcl::trFixed, .Visible = false});
+  bt_exportx = Make<vcl::TButton>(
+      u"bt_exportx", this,
+      {.Bounds = {0, 0, 150, 25}, .Caption = u"&VCal / Ical", .TextRole = vcl::trFixed, .Visible = false});
   bt_exportx->OnClick = [this](platform::TObject* s) { bt_exportxClick(s); };
   pn_docs_recview =
       Make<vcl::TPanel>(u"pn_docs_recview", this, {.Caption = u"", .TextRole = vcl::trByCode, .Visible = false});
