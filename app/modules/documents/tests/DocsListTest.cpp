@@ -114,6 +114,17 @@ TEST_F(DocsList, FilterAndFindConditions) {
   EXPECT_EQ(list.FieldByName(u"docdesc")->AsWideString(), u"Insurance");
   ApplyListFilter(list, u"");
   EXPECT_EQ(list.RecordCount(), 2);
+  // The password entries' web site column, as the filter and the find bar
+  // write it.
+  Run(kPasswordMode, 2);
+  dve::TDVEQuery& q = *dm->quhv_docs_data_recs;
+  ApplyListFilter(q, ListFilterCondition(docs::KeyColumn(2, u"Q"), u"https://bank.example"));
+  EXPECT_EQ(q.RecordCount(), 1);
+  ApplyListFilter(q, docs::ListFilter(u"BANK.EX", u"", u"Q"));
+  EXPECT_EQ(q.RecordCount(), 1);
+  ApplyListFilter(q, docs::ListFilter(u"nothing like it", u"", u"Q"));
+  EXPECT_EQ(q.RecordCount(), 0);
+  ApplyListFilter(q, u"");
   // The alphabet bar on the key column: a letter, the next one that
   // starts a row, and "Q" with nothing after it the last row.
   Run(kDocumentMode, 0);
