@@ -1,6 +1,7 @@
 #include "app/modules/documents/hv1390.h"
 
 #include "app/modules/documents/DocsCalendarFile.h"
+#include "app/modules/documents/DocsEntryForm.h"
 #include "app/modules/documents/hv1350.h"
 #include "app/modules/people/PeopleAddresses.h"
 #include "app/shell/ModuleList.h"
@@ -22,6 +23,8 @@ const bool registered = vcl::RegisterForm({.Name = u"fm1390", .Make = vcl::MakeF
 
 constexpr uint16_t kKeyF1 = 0x70;
 constexpr uint16_t kKeyDelete = 0x2E;
+constexpr uint16_t kKeyInsert = 0x2D;
+constexpr uint16_t kKeyF2 = 0x71;
 
 std::u16string Trimmed(const std::u16string& s) {
   size_t b = 0, e = s.size();
@@ -92,6 +95,9 @@ Tfm1390::Tfm1390(platform::TComponent* owner) : TMetroForm(owner, u"fm1390") {
   bt_close = tile(u"bt_close", 358, u"Close");
   bt_close->SetCancel(true);
   bts_docs_del->OnClick = [this](platform::TObject* s) { lb_docs_recdelClick(s); };
+  bts_docs_new->OnClick = [this](platform::TObject* s) { lb_docs_recnewClick(s); };
+  bts_docs_copy->OnClick = [this](platform::TObject* s) { bts_docs_copyxClick(s); };
+  bts_docs_mod->OnClick = [this](platform::TObject* s) { lb_docs_recmodClick(s); };
   bt_export->OnClick = [this](platform::TObject* s) { bt_exportxClick(s); };
   bts_docs_mail->OnClick = [this](platform::TObject* s) { lb_docs_mailClick(s); };
   bts_docs_webs->OnClick = [this](platform::TObject* s) { lb_docs_websClick(s); };
@@ -208,7 +214,10 @@ void Tfm1390::LoadMasterData() {
   for (pack::TMetroTile* t : {bt_docs_name_copy, bt_docs_password_copy, bt_show_password, bt_docs_mail, bt_docs_webs,
                               bts_docs_mail, bts_docs_webs})
     t->SetEnabled(loaded);
-  bts_docs_del->SetEnabled(loaded && !w->vgb_view_only);
+  bts_docs_del->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1350"));
+  bts_docs_new->SetEnabled(!w->vgb_view_only && w->FindForm(u"fm1310"));
+  bts_docs_copy->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1310"));
+  bts_docs_mod->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1320"));
   bt_export->SetEnabled(loaded && FRecord->Entry.Alert);
   bt_exportx->SetEnabled(bt_export->Enabled());
   bt_docfile->SetEnabled(loaded && !Trimmed(FRecord->Entry.DocFile).empty());
@@ -346,20 +355,48 @@ void Tfm1390::bt_docfilexClick(platform::TObject*) {
   if (OpenTarget) OpenTarget(path);
 }
 
+void Tfm1390::HandOver(vcl::TForm* form, const std::function<void()>& settings) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w || !form) return;
+  Hide(true);
+  TMetroForm::Hide();
+  form->SetCaption(w->vgs_progname);
+  if (!form->Visible()) {
+    settings();
+    w->SetDovraMetroFormPos(form);
+    form->ShowModal();
+  }
+  Close();
+}
+
 void Tfm1390::lb_docs_recdelClick(platform::TObject*) {
   TMainWindowServices* w = MainWindowServices();
   if (!w || !FRecord || !bts_docs_del->Enabled()) return;
   auto* del = dynamic_cast<Tfm1350*>(w->FindForm(u"fm1350"));
-  if (!del) return;
-  Hide(true);
-  TMetroForm::Hide();
-  del->SetCaption(w->vgs_progname);
-  if (!del->Visible()) {
-    del->docspass_settings(this);
-    w->SetDovraMetroFormPos(del);
-    del->ShowModal();
-  }
-  Close();
+  HandOver(del, [&] { del->docspass_settings(this); });
+}
+
+void Tfm1390::lb_docs_recnewClick(platform::TObject*) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w || !bts_docs_new->Enabled()) return;
+  auto* add = dynamic_cast<TDocsEntryForm*>(w->FindForm(u"fm1310"));
+  w->vgs_action = u"docsnew";
+  HandOver(add, [&] { add->docspass_settings(this); });
+}
+
+void Tfm1390::bts_docs_copyxClick(platform::TObject*) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w || !FRecord || !bts_docs_copy->Enabled()) return;
+  auto* add = dynamic_cast<TDocsEntryForm*>(w->FindForm(u"fm1310"));
+  w->vgs_action = u"docscopy";
+  HandOver(add, [&] { add->docspass_settings(this); });
+}
+
+void Tfm1390::lb_docs_recmodClick(platform::TObject*) {
+  TMainWindowServices* w = MainWindowServices();
+  if (!w || !FRecord || !bts_docs_mod->Enabled()) return;
+  auto* mod = dynamic_cast<TDocsEntryForm*>(w->FindForm(u"fm1320"));
+  HandOver(mod, [&] { mod->docspass_settings(this); });
 }
 
 void Tfm1390::FormKeyDown(platform::TObject* sender, uint16_t& key, vcl::TShiftState) {
@@ -368,6 +405,10 @@ void Tfm1390::FormKeyDown(platform::TObject* sender, uint16_t& key, vcl::TShiftS
     w->proc_help(Dialog.Header.lb_hvco_info->Caption(), u"fm1390");
   else if (key == kKeyDelete && bts_docs_del->Enabled())
     lb_docs_recdelClick(sender);
+  else if (key == kKeyInsert && bts_docs_new->Enabled())
+    lb_docs_recnewClick(sender);
+  else if (key == kKeyF2 && bts_docs_mod->Enabled())
+    lb_docs_recmodClick(sender);
 }
 
 void Tfm1390::bt_questionClick(platform::TObject*) {

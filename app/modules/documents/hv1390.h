@@ -66,6 +66,11 @@ class Tfm1390 : public platform::pack::TMetroForm {
   void lb_docs_websClick(platform::TObject* sender);
   void bt_docfilexClick(platform::TObject* sender);
   void lb_docs_recdelClick(platform::TObject* sender);
+  // New ("docsnew"), copy ("docscopy") and modify, handed to fm1310 and
+  // fm1320 as the delete is to fm1350.
+  void lb_docs_recnewClick(platform::TObject* sender);
+  void bts_docs_copyxClick(platform::TObject* sender);
+  void lb_docs_recmodClick(platform::TObject* sender);
   void Navigate(int32_t step);  // 0 first, 1 prior, 2 next, 3 last
   void FormKeyDown(platform::TObject* sender, uint16_t& key, platform::vcl::TShiftState shift);
   void bt_questionClick(platform::TObject* sender);
@@ -74,6 +79,8 @@ class Tfm1390 : public platform::pack::TMetroForm {
  private:
   std::u16string Mode() const;
   void Hide(bool revealedToo);
+  // Hides the view, shows the form laid out for the mode, then closes.
+  void HandOver(platform::vcl::TForm* form, const std::function<void()>& settings);
   std::optional<TDocsRecord> FRecord;
   bool FRevealed = false;
 };

@@ -319,6 +319,37 @@ TEST_F(DocsForms, ANameOfBlanksCopiesNothingAndAnUnopenableSiteIsTold) {
   EXPECT_THAT(Utf8(boxes[0]), ::testing::StartsWith("[M100020] "));
 }
 
+TEST_F(DocsForms, TheViewHandsModifyAndCopyToTheRecordForms) {
+  Select(kDocumentMode, Passport.Id);
+  seams.driver.OnModal(u"fm1320", [&](vcl::TForm&) {
+    EXPECT_EQ(mod->ed_docdesc->Text(), u"Passport");
+    Testing::Click(*mod, u"bt_close");
+  });
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) {
+    EXPECT_TRUE(view->bts_docs_new->Enabled());
+    Testing::Click(*view, u"bts_docs_mod");
+  });
+  view->ShowModal();
+  EXPECT_FALSE(view->Visible());
+  seams.driver.OnModal(u"fm1310", [&](vcl::TForm&) {
+    EXPECT_EQ(add->ed_docdesc->Text(), u"Passport");
+    EXPECT_EQ(add->dt1->Date(), Day(2016, 1, 5));
+    Testing::Click(*add, u"bt_close");
+  });
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) { Testing::Click(*view, u"bts_docs_copy"); });
+  view->ShowModal();
+  EXPECT_EQ(window->vgs_action, u"docscopy");
+  // From a search hit: no new, copy, modify or delete.
+  window->vgb_view_only = true;
+  seams.driver.OnModal(u"fm1390", [&](vcl::TForm&) {
+    for (platform::pack::TMetroTile* t :
+         {view->bts_docs_new, view->bts_docs_copy, view->bts_docs_mod, view->bts_docs_del})
+      EXPECT_FALSE(t->Enabled()) << Utf8(t->Name());
+    Testing::Click(*view, u"bt_close");
+  });
+  view->ShowModal();
+}
+
 TEST_F(DocsForms, TheViewHandsTheDeleteToItsForm) {
   Select(kDocumentMode, Insurance.Id);
   Answer(u"bt_yes");
