@@ -133,6 +133,7 @@ std::vector<std::u16string> TMainWindowServices::UnsetSlots() const {
       {u"proc_peop_data_exec_query", static_cast<bool>(proc_peop_data_exec_query)},
       {u"proc_peop_anni_exec_query", static_cast<bool>(proc_peop_anni_exec_query)},
       {u"proc_docs_Open_Queries", static_cast<bool>(proc_docs_Open_Queries)},
+      {u"proc_docs_data_exec_query", static_cast<bool>(proc_docs_data_exec_query)},
       {u"proc_todo_Open_Queries", static_cast<bool>(proc_todo_Open_Queries)},
       {u"proc_comp_Open_Queries", static_cast<bool>(proc_comp_Open_Queries)},
       {u"proc_bank_Open_Queries", static_cast<bool>(proc_bank_Open_Queries)},

@@ -371,6 +371,8 @@ class TMainWindowServices : public platform::vcl::TForm {
   TNotifySlot proc_peop_data_exec_query;
   TNotifySlot proc_peop_anni_exec_query;
   TNotifySlot proc_docs_Open_Queries;
+  // The documents panel's list rerun, after a save, a conversion or a delete.
+  TNotifySlot proc_docs_data_exec_query;
   TNotifySlot proc_todo_Open_Queries;
   TNotifySlot proc_comp_Open_Queries;
   TNotifySlot proc_bank_Open_Queries;

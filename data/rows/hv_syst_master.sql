@@ -105,7 +105,8 @@ INSERT INTO hv_syst_master (
   hv_syst_master_medc_noon_time,
   hv_syst_master_medc_evening_time,
   hv_syst_master_medc_late_time,
-  hv_syst_master_cloud_active
+  hv_syst_master_cloud_active,
+  hv_syst_master_clipboard_clear
 ) VALUES (
   FALSE,
   :product_build,
@@ -208,5 +209,6 @@ INSERT INTO hv_syst_master (
   1300,
   1800,
   2200,
-  FALSE
+  FALSE,
+  30
 );

@@ -16,8 +16,8 @@ CREATE TABLE hv_docs_hist (
   hv_docs_hist_inst_id INTEGER,
   hv_docs_hist_inst_name WIDESTRING(100),
   hv_docs_hist_login_auto BOOLEAN DEFAULT FALSE,
-  hv_docs_hist_login_code WIDESTRING(50),
-  hv_docs_hist_login_name WIDESTRING(50),
+  hv_docs_hist_login_code WIDESTRING(250), -- the forms take 250: a longer code is never cut short
+  hv_docs_hist_login_name WIDESTRING(250), -- as the code
   hv_docs_hist_owner_id INTEGER,
   hv_docs_hist_pass_website WIDESTRING(250), -- a web address: 250
   hv_docs_hist_reference WIDESTRING(25), -- kept at 25 as the documents list gives it; the other references take 12

@@ -52,6 +52,7 @@ CREATE TABLE hv_syst_master (
   hv_syst_master_google_all_type INTEGER,
   hv_syst_master_google_type INTEGER,
   hv_syst_master_keep_plan_alerts_days INTEGER,
+  hv_syst_master_clipboard_clear INTEGER, -- seconds a copied login code stays on the clipboard
   hv_syst_master_last_order_bank INTEGER,
   hv_syst_master_last_order_medc INTEGER,
   hv_syst_master_last_order_plan INTEGER,

@@ -146,6 +146,8 @@ TEST_F(MasterFile, ColumnsHaveTheTypesAndWidthsTheFormsNeed) {
       {"hv_bank_acct_info", "WIDESTRING (250)"},
       {"hv_bank_inst_contact_phone", "WIDESTRING (100)"},
       {"hv_docs_inst_zipcode", "WIDESTRING (12)"},
+      {"hv_docs_hist_login_code", "WIDESTRING (250)"},
+      {"hv_docs_hist_login_name", "WIDESTRING (250)"},
       {"hv_peop_calender_monthname_local", "WIDESTRING (25)"},
       {"hv_syst_index_fieldname", "WIDESTRING (250)"},
       {"hv_syst_whoami_password", "WIDESTRING (250)"},

@@ -241,16 +241,29 @@ void TControl::SetCaption(std::u16string caption) {
 }
 
 void TControl::AccessibleChanged() {
+  FWidget->setAccessibleName(ToQString(AccessibleName()));
+  FWidget->setAccessibleDescription(ToQString(AccessibleDescription()));
+}
+
+std::u16string TControl::AccessibleName() const {
+  if (FAccessibleText) return FAccessibleText->first;
   // The caption without its accelerator marks, else the short hint (a
   // glyph-only button); the long hint describes.
-  QString name;
+  std::u16string name;
   for (size_t i = 0; i < FCaption.size(); ++i) {
     if (FCaption[i] == u'&' && i + 1 < FCaption.size()) ++i;
-    name += QChar(FCaption[i]);
+    name += FCaption[i];
   }
-  if (name.isEmpty()) name = ToQString(GetShortHint(FHint));
-  FWidget->setAccessibleName(name);
-  FWidget->setAccessibleDescription(ToQString(GetLongHint(FHint)));
+  return name.empty() ? GetShortHint(FHint) : name;
+}
+
+std::u16string TControl::AccessibleDescription() const {
+  return FAccessibleText ? FAccessibleText->second : GetLongHint(FHint);
+}
+
+void TControl::SetAccessibleText(std::u16string name, std::u16string description) {
+  FAccessibleText.emplace(std::move(name), std::move(description));
+  if (FWidget != nullptr) AccessibleChanged();
 }
 
 void TControl::SetHint(std::u16string hint) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -149,6 +150,12 @@ class TControl : public TComponent {
   void SetCaption(std::u16string caption);
   const std::u16string& Hint() const { return FHint; }
   void SetHint(std::u16string hint);
+  // A fixed accessible name and description in place of the caption's and
+  // the hint's: a control that shows a secret names itself by its label.
+  void SetAccessibleText(std::u16string name, std::u16string description);
+  // The accessible name and description the control gives.
+  std::u16string AccessibleName() const;
+  std::u16string AccessibleDescription() const;
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show);
   TColor Color() const { return FColor; }
@@ -255,6 +262,7 @@ class TControl : public TComponent {
   bool FParentFont = true;
   std::u16string FCaption;
   std::u16string FHint;
+  std::optional<std::pair<std::u16string, std::u16string>> FAccessibleText;
   TColor FColor = clBtnFace;
   TFont FFont;
   TCursor FCursor = crDefault;

@@ -107,6 +107,13 @@ void TClipboard::SetAsRichText(const std::u16string& html, const std::u16string&
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
+void TClipboard::SetAsSecretText(const std::u16string& text) {
+  auto* data = new QMimeData();  // the clipboard takes it
+  data->setText(ToQString(text));
+  data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
 bool TClipboard::HasText() const {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   return data != nullptr && data->hasText();

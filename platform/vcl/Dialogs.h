@@ -74,6 +74,9 @@ class TClipboard {
   void SetAsText(const std::u16string& text);
   // Rich text as HTML, with the plain text beside it for other programs.
   void SetAsRichText(const std::u16string& html, const std::u16string& plain);
+  // Plain text marked as a secret, so that clipboard managers keep no copy
+  // in their history.
+  void SetAsSecretText(const std::u16string& text);
   bool HasText() const;
   void Clear();
 };

@@ -231,6 +231,44 @@ std::vector<std::u16string> PlanSingleExportLines(const TPlanExportRow& r, TPlan
   return out;
 }
 
+std::vector<std::u16string> PlanAlertExportLines(const TPlanExportRow& r, TPlanCalendarFormat format,
+                                                 const std::u16string& product, bool alertOn,
+                                                 std::optional<TDateTime> stampUtc) {
+  const TWriter w{format, StampOf(stampUtc)};
+  const bool todo = !w.V() && r.Catg == u"T";
+  TPlanExportRow at = r;
+  at.Alert = r.Start;
+  // A minute long: for an alert date, which has no time, the end is
+  // T000100; a start with minutes of its own still ends after it.
+  const std::u16string start = u"DTSTART:" + PlanTimeStamp(r.Start);
+  const std::u16string end = u"DTEND:" + PlanTimeStamp(r.Start + kMinute);
+  const std::u16string uid = u"UID:HVCOPLAN" + r.Reference;
+  Lines out;
+  w.Head(out, product);
+  out.push_back(todo ? u"BEGIN:VTODO" : u"BEGIN:VEVENT");
+  w.Body(out, at, todo);
+  if (w.V()) {
+    out.push_back(start);
+    out.push_back(end);
+    out.push_back(w.DAlarm(at));
+    out.push_back(u"PRIORITY:1");
+    out.push_back(uid);
+  } else {
+    out.push_back(uid);
+    if (todo) {
+      out.push_back(u"DUE:" + PlanTimeStamp(r.Start));
+    } else {
+      out.push_back(start);
+      out.push_back(end);
+    }
+    out.push_back(u"PRIORITY:1");
+    if (alertOn) w.Alarm(out, u"TRIGGER:-PT15M", at);
+  }
+  out.push_back(todo ? u"END:VTODO" : u"END:VEVENT");
+  out.push_back(u"END:VCALENDAR");
+  return out;
+}
+
 std::vector<std::u16string> PlanPeriodExportLines(const std::vector<TPlanExportRow>& rows, TPlanCalendarFormat format,
                                                   const std::u16string& product, std::optional<TDateTime> stampUtc) {
   if (rows.empty()) return {};

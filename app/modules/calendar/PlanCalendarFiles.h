@@ -37,6 +37,16 @@ std::vector<std::u16string> PlanPeriodExportLines(const std::vector<TPlanExportR
                                                   const std::u16string& product,
                                                   std::optional<platform::TDateTime> stampUtc = std::nullopt);
 
+// The lines of a record's alert as a module exports it (a document's "D",
+// a to-do's "T"): an event of one minute from the start (a to-do's
+// iCalendar entry a task due then), UID before the times in iCalendar,
+// vCalendar's DALARM at the start whatever the alert, and iCalendar's
+// display alarm 15 minutes before only with the alert on; the values
+// written as the calendar's own export writes them.
+std::vector<std::u16string> PlanAlertExportLines(const TPlanExportRow& row, TPlanCalendarFormat format,
+                                                 const std::u16string& product, bool alertOn,
+                                                 std::optional<platform::TDateTime> stampUtc = std::nullopt);
+
 // A start at 00:00 and an end at 23:59 of its day, to the minute.
 bool PlanIsAllDay(platform::TDateTime start, platform::TDateTime end);
 

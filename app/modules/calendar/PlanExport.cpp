@@ -62,10 +62,12 @@ std::vector<TPlanExportRow> PlanPeriodRows(TMainWindowServices& w, Tdm9600& dm, 
 
 std::vector<std::string> PlanWriteCalendarFiles(TMainWindowServices& w, const std::u16string& key,
                                                 const std::vector<std::u16string>& vcalendar,
-                                                const std::vector<std::u16string>& icalendar, bool single) {
+                                                const std::vector<std::u16string>& icalendar, bool single,
+                                                std::u16string_view module) {
   std::u16string folder = w.vgs_dir_export;
   if (!folder.empty() && folder.back() != u'/') folder += u'/';
-  const std::u16string stem = folder + w.vgs_progname + u" - plan_" + PlanFileKey(key);
+  const std::u16string stem = folder + w.vgs_progname + u" - " + std::u16string(module) + u"_" + PlanFileKey(key);
+  const bool plan = module == u"plan";
   // The "unicode" iCalendar file is UTF-8, the one charset its readers
   // take; the vCalendar one stays UTF-16.
   using enum TPlanCalendarFormat;
@@ -76,7 +78,7 @@ std::vector<std::string> PlanWriteCalendarFiles(TMainWindowServices& w, const st
     TPlanCalendarFormat Format;
     TPlanFileEncoding Encoding;
   } const files[] = {{u"_unicode_vcal.vcs", vcalendar, VCalendar, Utf16},
-                     {single ? u"_unciode_ical.ics" : u"_unicode_ical.ics", icalendar, ICalendar, Utf8},
+                     {single && plan ? u"_unciode_ical.ics" : u"_unicode_ical.ics", icalendar, ICalendar, Utf8},
                      {u"_ansi_vcal.vcs", vcalendar, VCalendar, Ansi},
                      {u"_ansi_ical.ics", icalendar, ICalendar, Ansi}};
   std::vector<std::string> paths;

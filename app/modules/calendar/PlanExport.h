@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/modules/calendar/PlanCalendarFiles.h"
@@ -29,12 +30,13 @@ struct TPlanKinds {
 std::vector<TPlanExportRow> PlanPeriodRows(TMainWindowServices& w, Tdm9600& dm, platform::TDateTime start,
                                            platform::TDateTime end, const TPlanKinds& kinds);
 
-// Writes the four files "<product> - plan_<key><suffix>" into the export
-// folder (the single export's iCalendar file keeps its "_unciode_"); their
-// paths in the order written, the ANSI vCalendar file third. Throws when a
-// file cannot be written.
+// Writes the four files "<product> - <module>_<key><suffix>" into the
+// export folder (the calendar's "plan"; its single export's iCalendar file
+// keeps its "_unciode_"); their paths in the order written, the ANSI
+// vCalendar file third. Throws when a file cannot be written.
 std::vector<std::string> PlanWriteCalendarFiles(TMainWindowServices& w, const std::u16string& key,
                                                 const std::vector<std::u16string>& vcalendar,
-                                                const std::vector<std::u16string>& icalendar, bool single);
+                                                const std::vector<std::u16string>& icalendar, bool single,
+                                                std::u16string_view module = u"plan");
 
 }  // namespace dovra

@@ -1,5 +1,7 @@
-// The data module dm9300 of documents and passwords: the table and query components the
-// start opens on the user database, as designed, each made closed.
+// The data module dm9300 of documents and passwords: the table and query
+// components the start opens on the user database, as designed, each made
+// closed, and the handler that keeps the main window's navigation in step
+// with the panel's list.
 #pragma once
 
 #include "engine/components/DVEQuery.h"
@@ -7,6 +9,9 @@
 #include "platform/rtl/Classes.h"
 
 namespace dovra {
+
+// The one institution every password entry names, of mode "Q".
+inline constexpr char16_t kPasswordInstitution[] = u"QpassQQpassQQpassQ";
 
 class Tdm9300 : public platform::TDataModule {
  public:
@@ -21,6 +26,25 @@ class Tdm9300 : public platform::TDataModule {
   dve::TDVETable* tbhv_docs_inst = nullptr;
   dve::TDVETable* tbhv_docs_reference = nullptr;
   dve::TDVETable* tbhv_docs_data_query = nullptr;  // table hv_docs_query
+
+  // The panel's list of the current mode: its text is the layout's.
+  dve::TDVEQuery* quhv_docs_data_recs = nullptr;
+  // One record of :ActualRecord and :docspass with its look-ups' texts; a
+  // look-up row that is gone reads "-", so the record still loads whole.
+  dve::TDVEQuery* quhv_docs_hist_full = nullptr;
+  // One record's fields by :ActualRecord (its mode and reference stay).
+  dve::TDVEQuery* quhv_docs_hist_update = nullptr;
+  // One institution's address by :ActualRecord.
+  dve::TDVEQuery* quhv_docs_inst_update = nullptr;
+  dve::TDVEQuery* quhv_docs_hist_delete = nullptr;  // :ActualRecord
+  // The report's text is its chooser's.
+  dve::TDVEQuery* quhv_docs_hist_report = nullptr;
+  // Every document, and every password entry, for the views' export.
+  dve::TDVEQuery* quhv_docs_hist_export = nullptr;
+  dve::TDVEQuery* quhv_pass_hist_export = nullptr;
+
+  // The main window's documents list moved.
+  void quhv_docs_data_recsAfterScroll(platform::TDataSet* set);
 };
 
 // The module while it exists (not owned), else nullptr.

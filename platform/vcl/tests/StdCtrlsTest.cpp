@@ -858,6 +858,14 @@ TEST_F(StdCtrlsTest, ControlsAreNamedAndDescribedForScreenReaders) {
   EXPECT_EQ(grid->Widget()->accessibleName(), QStringLiteral("Items"));
   bold->SetCaption(u"&B");
   EXPECT_EQ(bold->Widget()->accessibleName(), QStringLiteral("B"));
+  // A control that shows a secret keeps its fixed name whatever it shows.
+  auto* code = Make<TLabel>(u"re_code", &FForm);
+  code->SetAccessibleText(u"Password", u"The login code");
+  code->SetCaption(u"s3cret!");
+  code->SetHint(u"s3cret!");
+  EXPECT_EQ(code->Widget()->accessibleName(), QStringLiteral("Password"));
+  EXPECT_EQ(code->Widget()->accessibleDescription(), QStringLiteral("The login code"));
+  EXPECT_EQ(code->AccessibleName(), u"Password");
 }
 
 }  // namespace platform::vcl
