@@ -122,9 +122,15 @@ void TCompPanel::ShowNumberTotal() {
     const platform::TBookmark mark = list.GetBookmark();
     list.DisableControls();
     const platform::TScopeExit enable([&list] { list.EnableControls(); });
-    platform::TField* number = list.FindField(u"numdesc");
-    for (list.First(); !list.Eof(); list.Next())
-      if (number && !number->IsNull()) total += number->AsInteger();
+    {
+      // Nor do the list's buttons follow every row: the move back below
+      // sets them once.
+      auto scrolled = std::exchange(list.AfterScroll, nullptr);
+      const platform::TScopeExit back([&list, &scrolled] { list.AfterScroll = std::move(scrolled); });
+      platform::TField* number = list.FindField(u"numdesc");
+      for (list.First(); !list.Eof(); list.Next())
+        if (number && !number->IsNull()) total += number->AsInteger();
+    }
     if (!mark.empty() && list.BookmarkValid(mark)) {
       try {
         list.GotoBookmark(mark);
