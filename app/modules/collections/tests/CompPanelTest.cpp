@@ -382,6 +382,7 @@ TEST_F(CompPanel, CountsSayHowManyAndTurnTheCommandsOnAndOff) {
   EXPECT_EQ(panel->pn_nav_comp->Fill().BorderColor(), frame->vgc_dimmed);
   EXPECT_FALSE(panel->cx_comp_data_layout->Enabled());
   EXPECT_FALSE(panel->cx_comp_data_filter->Enabled());
+  EXPECT_FALSE(panel->dg_comp_image->VerticalBarShown());
   Grab("comp-empty");
 
   Item({.Mode = u"comp", .Desc = u"Only", .Reference = u"O-00000001"});
@@ -409,6 +410,7 @@ TEST_F(CompPanel, CountsSayHowManyAndTurnTheCommandsOnAndOff) {
   EXPECT_TRUE(Enabled(u"bt_nav_rightmax_comp"));
   EXPECT_EQ(panel->pn_nav_comp->Fill().BorderColor(), frame->vgc_text);
   EXPECT_TRUE(panel->cx_comp_data_layout->Enabled());
+  EXPECT_TRUE(panel->dg_comp_image->VerticalBarShown());
   // With the window hidden the scroll changes no control.
   frame->Hide();
   List().Last();
