@@ -540,6 +540,15 @@ TEST_F(CompPanel, PicturesComeFromTheContainerOrTheCollection) {
   EXPECT_NEAR(centre.blue(), 200, 20);
   EXPECT_NEAR(centre.red(), 10, 20);
   EXPECT_EQ(panel->ShownPicture, u"tile_comp");  // the last panel's: Router's
+  // The fourth collection's items show its chosen kind's picture.
+  vcl::TForm& kind = StandIn(u"fm3001");
+  vcl::Make<vcl::TImage>(u"im_free_chosen_48", &kind, {});
+  Open(u"free");
+  frame->vgs_view_free = u"D";
+  panel->bt_comp_imageClick(nullptr);
+  panel->dg_comp_image->Widget()->grab();
+  EXPECT_EQ(panel->ShownPicture, u"im_free_chosen_48");
+  Open(u"comp");
   // An emptied picture view goes back to the list.
   ExecuteSql(u"DELETE FROM hv_comp_hist WHERE hv_comp_hist_compwinepost = 'comp'");
   panel->proc_comp_data_exec_query(nullptr);
