@@ -271,6 +271,17 @@ void TCompPanel::StartComp(const std::u16string& vps_compwinepost) {
     ShowStorePicture(search->Picture(), u"im_metro_find");
   FWindow.RunSlot(u"show_pn_comp_data");
   pc_compChange(nullptr);
+  // The tool bar's record buttons run this panel's commands while it shows.
+  const std::pair<const char16_t*, void (TCompPanel::*)(TObject*)> tools[] = {
+      {u"tb_recdel", &TCompPanel::lb_comp_data_recdelClick}, {u"tb_recmod", &TCompPanel::lb_comp_data_recmodClick},
+      {u"tb_recnew", &TCompPanel::lb_comp_data_recnewClick}, {u"tb_recview", &TCompPanel::lb_comp_data_recviewClick},
+      {u"tb_report", &TCompPanel::lb_comp_data_reportClick}, {u"tb_export", &TCompPanel::lb_comp_data_exportClick},
+      {u"tb_search", &TCompPanel::lb_comp_data_searchClick}};
+  for (const auto& [name, handler] : tools)
+    if (auto* button = ops::Control(Named(name)))
+      button->OnClick = [this, handler = handler](TObject* sender) {
+        if (pn_comp->Visible()) (this->*handler)(sender);
+      };
   FWindow.FormResize(&FWindow);
 }
 

@@ -579,6 +579,9 @@ TEST_F(CompPanel, CommandsOpenTheirFormsAtTheirWidths) {
                                               "fm1810 620 compcopy", "fm1890 620 compcopy",
                                               "fm1815 " + std::to_string(stand_ins[4]->Width()) + " compcopy",
                                               "fm1825 " + std::to_string(stand_ins[5]->Width()) + " compcopy"}));
+  // The tool bar's new button runs the panel's new command.
+  Run(u"fm1810", [&] { ops::Control(frame->FindComponent(u"tb_recnew"))->OnClick(nullptr); });
+  EXPECT_EQ(opened.back(), "fm1810 620 compnew");
   // The history runs the records' opener.
   int histories = 0;
   frame->Slot(u"proc_comp_open_history") = [&](TObject*) { ++histories; };
