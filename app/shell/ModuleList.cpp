@@ -1,8 +1,10 @@
 #include "app/shell/ModuleList.h"
 
 #include "app/shell/ModulePanel.h"
+#include "app/shell/hv1040.h"
 #include "app/system/CountText.h"
 #include "engine/components/DVEQuery.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
 
@@ -155,6 +157,67 @@ void PaintSelectionDot(vcl::TCanvas& canvas, const platform::TRect& cell) {
   canvas.Pen.Color = vcl::clWhite;
   canvas.Ellipse({cell.Right - 13, cell.Top + 6, cell.Right - 13 + 8, cell.Top + 6 + 8});
   canvas.Brush.Style = vcl::bsClear;
+}
+
+void ShowStorePicture(platform::pack::TSmoothPicture& picture, const std::u16string& name) {
+  const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
+  if (store.Contains(name))
+    picture.Assign(store.Picture(name));
+  else
+    picture.Assign(nullptr);
+}
+
+void BeginListCell(vcl::TCanvas& canvas, const platform::TRect& cell, const TCellLook& look,
+                   const std::u16string& fontName) {
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = look.Background;
+  canvas.FillRect(cell);
+  canvas.Font.SetName(fontName);
+  canvas.Font.SetColor(look.Text);
+  canvas.Brush.Style = vcl::bsClear;
+}
+
+platform::TRect PictureBox(int32_t panelWidth, int32_t panelHeight) {
+  const int32_t left = (panelWidth - 110) / 2;
+  const int32_t top = (panelHeight - 110) / 2 + 6;
+  return {left, top, left + 100, top + 100};
+}
+
+std::u16string RecordPictureFile(const std::u16string& imagesFolder, const std::u16string& mode,
+                                 const std::u16string& reference) {
+  return imagesFolder + u"/" + platform::LowerCaseWide(mode + u"_" + reference + u".jpg");
+}
+
+platform::TRect PaintPicturePanel(vcl::TCanvas& canvas, const TListColours& colours, const TPicturePanel& p) {
+  canvas.Brush.Style = vcl::bsSolid;
+  canvas.Brush.Color = p.Frame;
+  canvas.Pen.Color = p.Frame;
+  canvas.Pen.Width = 1;
+  canvas.FillRect({0, 0, p.Width, p.Height});
+  const platform::TRect box{0, 6, p.Width - 10, p.Height - 4};
+  canvas.Pen.Color = p.Selected ? vcl::clWhite : p.Frame;
+  canvas.Brush.Color = p.Selected ? colours.Selected : p.Hovered ? colours.Hover : colours.Odd;
+  canvas.Rectangle(box);
+  if (p.Picture) canvas.StretchDraw(PictureBox(p.Width, p.Height), *p.Picture);
+  canvas.Brush.Style = vcl::bsClear;
+  canvas.Font.SetName(p.FontName);
+  canvas.Font.SetColor(p.Text);
+  canvas.TextOut(box.Left + 5, box.Top + 2, CountCaption(p.RecNo, p.Separator));
+  if (p.Selected) PaintSelectionDot(canvas, {box.Left + 5, box.Bottom - 17, box.Left + 18, box.Bottom - 6});
+  return box;
+}
+
+int32_t ShownStars(int32_t stars) {
+  return stars >= 1 && stars <= 5 ? stars : 3;
+}
+
+std::u16string RatingCaption(int32_t stars, const std::u16string& oneStar, const std::u16string& moreStars) {
+  const int32_t n = ShownStars(stars);
+  return RatingTileCaption(n, n == 1 ? oneStar : moreStars);
+}
+
+std::u16string RatingFaceOf(int32_t stars) {
+  return RatingFace(ShownStars(stars), false);
 }
 
 TBusyState::TBusyState(TMainWindowServices& w) : LWindow(w), FBracket(!w.vgb_busy) {

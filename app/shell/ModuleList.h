@@ -16,6 +16,7 @@
 
 #include "app/system/MainWindowServices.h"
 #include "platform/db/DataSet.h"
+#include "platform/pack/SmoothPicture.h"
 #include "platform/vcl/Graphics.h"
 
 namespace dve {
@@ -151,6 +152,52 @@ bool IsHoveredRow(const THoverState& s, int32_t drawingRow, bool selected);
 
 // The selected row's dot at the right of its first cell.
 void PaintSelectionDot(platform::vcl::TCanvas& canvas, const platform::TRect& cell);
+
+// A list grid's cell made ready for its text: filled in the look's
+// background, the font and its colour set, the brush left clear.
+void BeginListCell(platform::vcl::TCanvas& canvas, const platform::TRect& cell, const TCellLook& look,
+                   const std::u16string& fontName);
+
+// ---- Picture grids ----
+
+// The store's picture of that name, or none where the store lacks it (a
+// picture of a module not built yet).
+void ShowStorePicture(platform::pack::TSmoothPicture& picture, const std::u16string& name);
+
+// Where a panel's picture lies: 100 x 100, centred with its margin.
+platform::TRect PictureBox(int32_t panelWidth, int32_t panelHeight);
+
+// A record's picture in the container: the folder as it is, then the mode,
+// "_", the reference and ".jpg", the file name lower-cased.
+std::u16string RecordPictureFile(const std::u16string& imagesFolder, const std::u16string& mode,
+                                 const std::u16string& reference);
+
+// One panel of a picture grid: the panel filled in the frame's colour, the
+// box (selected: the selected colour with a white border; hovered: the
+// hover colour; else the odd rows' colour), the picture (none: nothing)
+// stretched into PictureBox, the row number at the box's top left in the
+// text colour and, when selected, the dot at its bottom left. Gives the
+// box, for the module's own marks.
+struct TPicturePanel {
+  int32_t Width = 0, Height = 0, RecNo = 0;
+  bool Selected = false, Hovered = false;
+  const platform::vcl::TGraphic* Picture = nullptr;  // not owned
+  platform::vcl::TColor Frame = 0, Text = 0;
+  std::u16string FontName{};
+  char16_t Separator = u',';
+};
+platform::TRect PaintPicturePanel(platform::vcl::TCanvas& canvas, const TListColours& colours, const TPicturePanel& p);
+
+// ---- Rating ----
+
+// A missing or out-of-range rating shows 3.
+int32_t ShownStars(int32_t stars);
+// The rating tile's caption: the number large and bold over the noun (one
+// star, or more).
+std::u16string RatingCaption(int32_t stars, const std::u16string& oneStar, const std::u16string& moreStars);
+// The store's face of a rating as shown: im_emoi_sad for 1 ... im_emoi_smile
+// for 5, im_emoi_neutral for none.
+std::u16string RatingFaceOf(int32_t stars);
 
 // ---- Record commands ----
 

@@ -24,6 +24,7 @@
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/hv1695.h"
 #include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv1000comp.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
@@ -225,6 +226,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       InstallBookPlayer(*main);
     // The person view's steps follow the window's list moves.
     if (auto* frame = dynamic_cast<Tfm1000*>(main)) LinkPeopleForms(*frame);
+    // The collections panel, in place of its stand-in.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9800) InstallCompPanel(*frame, *dm9800);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();

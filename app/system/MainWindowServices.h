@@ -187,6 +187,12 @@ class TMainWindowServices : public platform::vcl::TForm {
   std::u16string vgs_meteo_caller = u"hvco";  // who asked for the weather
   std::u16string vgs_meteo_address;           // the pending weather request's address
   std::u16string vgs_meteo_celsfahr = u"C";   // the temperature unit
+  // What a map form shows: the address key and the two-line text of one
+  // address, who asked for it, and the module whose listed rows the map of
+  // all marks.
+  std::u16string vgs_map_data, vgs_map_title, vgs_map_caller, vgs_map_all_mode;
+  // The report chooser applies its filters as shown (a module filled them).
+  bool vgb_report_prefilled = false;
 
   // ---- Web access (WebAccess.cpp) ----
   // Whether each service may still be asked in this run; true when the

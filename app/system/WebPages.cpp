@@ -117,8 +117,11 @@ TPageOpened OpenSitePage(TMainWindowServices& w, TSitePage page, const std::func
   platform::TScopeExit ready([&] {
     if (marks) w.proc_status(0, u"G");
   });
-  const std::optional<std::u16string> url =
-      OpenableWebAddress(SitePageAddress(MasterText(u"hv_syst_master_website"), w.CurrentLanguage(), page));
+  return OpenWebAddress(w, SitePageAddress(MasterText(u"hv_syst_master_website"), w.CurrentLanguage(), page), leaving);
+}
+
+TPageOpened OpenWebAddress(TMainWindowServices& w, std::u16string_view address, const std::function<void()>& leaving) {
+  const std::optional<std::u16string> url = OpenableWebAddress(address);
   if (!url) {
     w.Hvco_Click(u"[M100020] " + w.TextByKey(u"lb_inet_no_url_ok", 1000, 0) + u".", vcl::mtInformation, vcl::mbOK, 1);
     return TPageOpened::Refused;

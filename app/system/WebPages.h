@@ -40,6 +40,14 @@ std::optional<std::u16string> SupportMailTarget(std::u16string_view address, std
 // What became of a page.
 enum class TPageOpened { Browser, Desktop, Refused };
 
+// An address opened as the product's pages are: in the built-in browser
+// as a new page while vgb_internet and its lb_view_inetClick slot are set
+// (leaving runs first), else by the desktop. One that OpenableWebAddress
+// refuses gives "[M100020] " + lb_inet_no_url_ok's text + "." as
+// information and opens nothing.
+TPageOpened OpenWebAddress(TMainWindowServices& w, std::u16string_view address,
+                           const std::function<void()>& leaving = {});
+
 // The family's page behind hv_syst_master_website in the interface
 // language: with vgb_internet and the browser's lb_view_inetClick slot set,
 // leaving runs first (a window that gives way to the browser closes) and

@@ -90,6 +90,40 @@ void TDBCtrlGrid::SetSelectedColor(TColor color) {
   Invalidate();
 }
 
+void TDBCtrlGrid::SetScrollBars(TScrollStyle bars) {
+  if (bars == FScrollBars) return;
+  FScrollBars = bars;
+  Invalidate();
+}
+
+int32_t TDBCtrlGrid::PanelsWidth() const {
+  return std::max(0, ClientWidth() - (VerticalBarShown() ? SystemScrollBarWidth() : 0));
+}
+
+TRect TDBCtrlGrid::ThumbRect() const {
+  TDataSet* d = ActiveDataSet();
+  if (!VerticalBarShown() || d == nullptr || d->IsEmpty()) return {};
+  const int32_t count = std::max(d->RecordCount(), 1);
+  const int32_t track = ClientHeight();
+  const int32_t shown = std::min(PanelCount(), count);
+  const int32_t height = std::clamp(track * shown / count, std::min(16, track), track);
+  const int32_t recNo = std::clamp(d->RecNo(), 1, count);
+  const int32_t top = count > 1 ? (track - height) * (recNo - 1) / (count - 1) : 0;
+  const int32_t left = PanelsWidth();
+  return Rect(left, top, left + SystemScrollBarWidth(), top + height);
+}
+
+void TDBCtrlGrid::PaintBar(TCanvas& canvas) {
+  if (!VerticalBarShown()) return;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = 0xF0F0F0;
+  canvas.FillRect(Rect(PanelsWidth(), 0, ClientWidth(), ClientHeight()));
+  const TRect thumb = ThumbRect();
+  if (thumb.Width() <= 0) return;
+  canvas.Brush.Color = 0xC2C2C2;
+  canvas.FillRect(Rect(thumb.Left + 2, thumb.Top, thumb.Right - 2, thumb.Bottom));
+}
+
 TRect TDBCtrlGrid::PanelRect(int32_t index) const {
   if (index < 0 || index >= PanelCount()) return {};
   const int32_t w = PanelWidth();
@@ -158,6 +192,7 @@ void TDBCtrlGrid::Paint(TCanvas& canvas) {
   canvas.FillRect(ClientRect());
   const int32_t records = d != nullptr ? FLink->RecordCount() : 0;
   for (int32_t k = 0; k < PanelCount(); ++k) PaintPanel(k, d != nullptr && (k < records || (records == 0 && k == 0)));
+  PaintBar(canvas);
 }
 
 void TDBCtrlGrid::PaintPanel(int32_t index, bool withRecord) {
@@ -204,6 +239,13 @@ void TDBCtrlGrid::MoveBy(int32_t distance) {
 
 void TDBCtrlGrid::MouseDown(TMouseButton, TShiftState, int32_t x, int32_t y) {
   TDataSet* d = ActiveDataSet();
+  if (VerticalBarShown() && x >= PanelsWidth()) {
+    // The bar: a page up above the thumb, down below it.
+    const TRect thumb = ThumbRect();
+    if (d != nullptr && thumb.Height() > 0 && (y < thumb.Top || y >= thumb.Bottom))
+      MoveBy(y < thumb.Top ? -PanelCount() : PanelCount());
+    return;
+  }
   const int32_t k = PanelAt(x, y);
   if (d == nullptr || k < 0 || k >= FLink->RecordCount()) return;
   MoveBy(k - FLink->ActiveRecord());
@@ -256,6 +298,7 @@ void TDBCtrlGrid::Apply(const TDBCtrlGridProps& p) {
   if (p.SelectedColor) SetSelectedColor(*p.SelectedColor);
   if (p.AllowInsert) SetAllowInsert(*p.AllowInsert);
   if (p.AllowDelete) SetAllowDelete(*p.AllowDelete);
+  if (p.ScrollBars) SetScrollBars(*p.ScrollBars);
   ApplyControlProps(*this, p);
   if (p.DataSource != nullptr) SetDataSource(p.DataSource);
   SetHandler(OnPaintPanel, p.OnPaintPanel);

@@ -29,6 +29,7 @@ struct TDBCtrlGridProps {
   std::optional<TColor> SelectedColor = {};
   std::optional<bool> AllowInsert = {};
   std::optional<bool> AllowDelete = {};
+  std::optional<TScrollStyle> ScrollBars = {};
   DOVRA_WINCONTROL_PROPS
   TPaintPanelEvent OnPaintPanel = {};
   DOVRA_WINCONTROL_EVENTS
@@ -58,6 +59,12 @@ struct TDBCtrlGridProps {
 // and End to the first and last record. The wheel does nothing (a form
 // that wants it sends the grid a key). The grid adds and deletes nothing
 // (AllowInsert and AllowDelete are kept for the forms that set them).
+//
+// A vertical bar (ScrollBars ssVertical or ssBoth; none by default) stands
+// at the client's right edge, SystemScrollBarWidth() wide, and the panels
+// share the width left of it: its thumb shows where the current record
+// lies among the records and how many the panels show, and a click above
+// or below the thumb moves by the panels' count.
 class TDBCtrlGrid : public TCustomControl {
  public:
   explicit TDBCtrlGrid(TComponent* owner);
@@ -70,7 +77,7 @@ class TDBCtrlGrid : public TCustomControl {
   int32_t RowCount() const { return FRowCount; }
   void SetRowCount(int32_t n);
   int32_t PanelCount() const { return FColCount * FRowCount; }
-  int32_t PanelWidth() const { return ClientWidth() / FColCount; }
+  int32_t PanelWidth() const { return PanelsWidth() / FColCount; }
   int32_t PanelHeight() const { return ClientHeight() / FRowCount; }
   // Sizes the grid to ColCount (RowCount) panels of that size; an aligned
   // grid keeps its bounds.
@@ -89,6 +96,12 @@ class TDBCtrlGrid : public TCustomControl {
   void SetAllowInsert(bool on) { FAllowInsert = on; }
   bool AllowDelete() const { return FAllowDelete; }
   void SetAllowDelete(bool on) { FAllowDelete = on; }
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle bars);
+  bool VerticalBarShown() const { return FScrollBars == ssVertical || FScrollBars == ssBoth; }
+  // The vertical bar's thumb in client coordinates; empty without a bar or
+  // without records.
+  TRect ThumbRect() const;
 
   TPaintPanelEvent OnPaintPanel;
 
@@ -115,6 +128,9 @@ class TDBCtrlGrid : public TCustomControl {
   void UpdateWindow();
   void PaintPanel(int32_t index, bool withRecord);
   void MoveBy(int32_t distance);
+  // The width the panels share: the client's, less the vertical bar's.
+  int32_t PanelsWidth() const;
+  void PaintBar(TCanvas& canvas);
 
   std::unique_ptr<Link> FLink;
   int32_t FColCount = 1;
@@ -122,6 +138,7 @@ class TDBCtrlGrid : public TCustomControl {
   TColor FSelectedColor = clHighlight;
   bool FAllowInsert = false;
   bool FAllowDelete = false;
+  TScrollStyle FScrollBars = ssNone;
   int32_t FPaintingPanel = -1;
   int32_t FPaintActive = 0;  // the current record's panel, as the paint began
   bool FFaultShown = false;

@@ -117,45 +117,6 @@ TRecordTiles RecordTiles(const std::u16string& mode, const TRowState& row) {
   return t;
 }
 
-int32_t ShownStars(int32_t stars) {
-  return stars >= 1 && stars <= 5 ? stars : 3;
-}
-
-std::u16string RatingCaption(int32_t stars, const std::u16string& oneStar, const std::u16string& moreStars) {
-  const int32_t n = ShownStars(stars);
-  return u"<FONT size=\"10\" face=\"Tahoma\"><B>" + std::u16string(1, static_cast<char16_t>(u'0' + n)) +
-         u"<P align=\"center\"></P></B></FONT><FONT size=\"8\" face=\"Tahoma\">" + (n == 1 ? oneStar : moreStars) +
-         u"<P align=\"center\"></P></FONT>";
-}
-
-const char16_t* RatingFace(int32_t stars) {
-  switch (ShownStars(stars)) {
-    case 1:
-      return u"im_emoi_sad";
-    case 2:
-      return u"im_emoi_confused";
-    case 4:
-      return u"im_emoi_wink";
-    case 5:
-      return u"im_emoi_smile";
-    default:
-      return u"im_emoi_neutral";
-  }
-}
-
-platform::TRect CoverBox(int32_t panelWidth, int32_t panelHeight) {
-  const int32_t left = (panelWidth - 110) / 2;
-  const int32_t top = (panelHeight - 110) / 2 + 6;
-  return {left, top, left + 100, top + 100};
-}
-
-std::u16string CoverFileName(const std::u16string& imagesFolder, const std::u16string& mode,
-                             const std::u16string& reference) {
-  std::u16string name = mode + u"_" + reference + u".jpg";
-  for (char16_t& c : name) c = Lower(c);
-  return imagesFolder + u"/" + name;
-}
-
 std::array<const char16_t*, 4> DetailColumns(int32_t position) {
   return kDetail[Known(position)];
 }

@@ -78,23 +78,7 @@ struct TRecordTiles {
 };
 TRecordTiles RecordTiles(const std::u16string& mode, const TRowState& row);
 
-// ---- Rating ----
-
-// A missing or out-of-range rating shows 3.
-int32_t ShownStars(int32_t stars);
-// The rating tile's caption: the number large and bold over the noun.
-std::u16string RatingCaption(int32_t stars, const std::u16string& oneStar, const std::u16string& moreStars);
-// The face of the rating: im_emoi_sad for 1 ... im_emoi_smile for 5.
-const char16_t* RatingFace(int32_t stars);
-
 // ---- Picture grid and detail line ----
-
-// Where a panel's cover image lies: 100 x 100, centred with its margin.
-platform::TRect CoverBox(int32_t panelWidth, int32_t panelHeight);
-
-// The cover's file name: the folder as it is, the file name lower-cased.
-std::u16string CoverFileName(const std::u16string& imagesFolder, const std::u16string& mode,
-                             const std::u16string& reference);
 
 // The four fields of the detail line by position (field names of the
 // layout's statement).

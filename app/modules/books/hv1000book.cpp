@@ -35,14 +35,6 @@ std::u16string Joined(std::initializer_list<std::u16string> parts) {
 
 // ---- Small helpers ----
 
-void ShowStorePicture(platform::pack::TSmoothPicture& picture, const std::u16string& name) {
-  const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
-  if (store.Contains(name))
-    picture.Assign(store.Picture(name));
-  else
-    picture.Assign(nullptr);
-}
-
 platform::TComponent* TBookPanel::Named(std::u16string_view name) {
   return FWindow.FindComponent(name);
 }

@@ -218,10 +218,6 @@ class TBookPanel : public IModulePanel {
   bool FLabelToPrint[3] = {true, true, true};
 };
 
-// The store's picture of that name, or none where the store lacks it (a
-// picture of a module not built yet).
-void ShowStorePicture(platform::pack::TSmoothPicture& picture, const std::u16string& name);
-
 // Makes the books panel on the main window's apps page, registers it under
 // "pn_book", fills the window's slots by the handlers' names, the filter
 // and find-close handlers, ListRecordId's list and the detours "book",

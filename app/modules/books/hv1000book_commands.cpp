@@ -43,8 +43,7 @@ int32_t TBookPanel::RecordFormWidth() {
   if (!hist.Active()) hist.Open();
   if (!hist.Locate(u"hv_book_hist_id", platform::Variant(id->AsInteger()), {})) return 620;
   if (!hist.FieldByName(u"hv_book_hist_image_yn")->AsBoolean()) return 620;
-  const std::u16string cover =
-      books::CoverFileName(FWindow.vgs_dir_images, FWindow.vgs_bookmode, reference->AsString());
+  const std::u16string cover = RecordPictureFile(FWindow.vgs_dir_images, FWindow.vgs_bookmode, reference->AsString());
   return FWindow.cfs_file_exist(cover) ? 815 : 620;
 }
 

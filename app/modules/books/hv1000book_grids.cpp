@@ -104,17 +104,16 @@ int32_t TBookPanel::Stars() {
   q.ParamByName(u"id")->SetAsInteger(row.Id);
   q.Open();
   const int32_t stars = q.IsEmpty() || q.Fields(0)->IsNull() ? 3 : q.Fields(0)->AsInteger();
-  return books::ShownStars(stars);
+  return ShownStars(stars);
 }
 
 void TBookPanel::SetRating(bool hovering) {
   const int32_t stars = Stars();
   bts_book_like->SetCaption(
-      books::RatingCaption(stars, FWindow.TextByKey(u"lb_stars1", 1040, 0), FWindow.TextByKey(u"lb_stars2", 1040, 0)));
+      RatingCaption(stars, FWindow.TextByKey(u"lb_stars1", 1040, 0), FWindow.TextByKey(u"lb_stars2", 1040, 0)));
   // The tile shows the face's 32-pixel twin.
-  ShowStorePicture(bts_book_like->Picture(),
-                   std::u16string(hovering ? u"im_emoi_kiss" : books::RatingFace(stars)) + u"32");
-  ShownRatingFace = hovering ? u"im_emoi_kiss" : books::RatingFace(stars);
+  ShowStorePicture(bts_book_like->Picture(), std::u16string(hovering ? u"im_emoi_kiss" : RatingFaceOf(stars)) + u"32");
+  ShownRatingFace = hovering ? u"im_emoi_kiss" : RatingFaceOf(stars);
 }
 
 void TBookPanel::bts_book_likeClick(TObject*) {
@@ -183,12 +182,7 @@ void TBookPanel::gr_book_dataDrawColumnCell(TObject*, const platform::TRect& rec
     SetRecordTiles(current);
     if (!FRatingHover) SetRating(false);
   }
-  canvas.Brush.Style = vcl::bsSolid;
-  canvas.Brush.Color = look.Background;
-  canvas.FillRect(rect);
-  canvas.Font.SetName(FWindow.vgs_fontname);
-  canvas.Font.SetColor(look.Text);
-  canvas.Brush.Style = vcl::bsClear;
+  BeginListCell(canvas, rect, look, FWindow.vgs_fontname);
   if (dataCol > 0) {
     const std::u16string text =
         column && column->Field() && !column->Field()->IsNull() ? column->Field()->AsString() : std::u16string();
@@ -210,12 +204,7 @@ void TBookPanel::gr_book_labelDrawColumnCell(TObject*, const platform::TRect& re
   const bool selected = (state & vcl::gdSelected) != 0;
   const int32_t recNo = list.RecNo();
   const TCellLook look = ListCellLook(recNo, selected, false, kColours);
-  canvas.Brush.Style = vcl::bsSolid;
-  canvas.Brush.Color = look.Background;
-  canvas.FillRect(rect);
-  canvas.Font.SetName(FWindow.vgs_fontname);
-  canvas.Font.SetColor(look.Text);
-  canvas.Brush.Style = vcl::bsClear;
+  BeginListCell(canvas, rect, look, FWindow.vgs_fontname);
   if (dataCol > 0) {
     platform::TField* f = column ? column->Field() : nullptr;
     canvas.TextRect(rect, rect.Left + 2, rect.Top + 5, f && !f->IsNull() ? f->DisplayText() : std::u16string());
@@ -261,7 +250,7 @@ void TBookPanel::gr_book_dataDblClick(TObject*) {
 // ---- The picture grid ----
 
 const vcl::TPicture* TBookPanel::Cover(const std::u16string& reference) {
-  const std::u16string file = books::CoverFileName(FWindow.vgs_dir_images, FWindow.vgs_bookmode, reference);
+  const std::u16string file = RecordPictureFile(FWindow.vgs_dir_images, FWindow.vgs_bookmode, reference);
   if (const auto it = FCovers.find(file); it != FCovers.end()) return it->second.get();
   std::unique_ptr<vcl::TPicture>& kept = FCovers[file];
   if (!FWindow.cfs_file_exist(file)) return nullptr;
@@ -281,15 +270,12 @@ void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
   if (!grid) return;
   vcl::TCanvas& canvas = grid->Canvas();
   const int32_t w = grid->PanelWidth(), h = grid->PanelHeight();
-  const platform::TRect panel{0, 0, w, h};
   dve::TDVEQuery& list = *FData.quhv_book_data_recs;
-  canvas.Brush.Style = vcl::bsSolid;
-  canvas.Brush.Color = FWindow.vgc_frame;
-  canvas.Pen.Color = FWindow.vgc_frame;
-  canvas.Pen.Width = 1;
-  canvas.FillRect(panel);
   im_book_imggrid->SetVisible(false);
   if (!list.Active() || list.IsEmpty() || FWindow.vgb_page_changing) {
+    canvas.Brush.Style = vcl::bsSolid;
+    canvas.Brush.Color = FWindow.vgc_frame;
+    canvas.FillRect({0, 0, w, h});
     SetEnabled(u"bts_book_readone", false);
     SetEnabled(u"bt_book_disc_playit_all", false);
     SetEnabled(u"bt_book_disc_playit_mix", false);
@@ -297,15 +283,9 @@ void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
   }
   platform::TField* id = list.FindField(u"ID");
   const bool selected = id && !id->IsNull() && id->AsInteger() == FCurrentId;
-  const int32_t recNo = list.RecNo();
   platform::TField* lend = list.FindField(u"mylend");
   books::TRowState row{.Lent = lend && !lend->IsNull() && lend->AsInteger() == 0};
   if (platform::TField* e = list.FindField(u"Electronic"); e && !e->IsNull()) row.EBook = e->AsBoolean();
-  const bool hovered = !FWindow.vga_panel_rects.empty() && FWindow.vga_panel_rects[0][1] == grid->PaintingPanel() + 1;
-  const platform::TRect box{0, 6, w - 10, h - 4};
-  canvas.Pen.Color = selected ? vcl::clWhite : FWindow.vgc_frame;
-  canvas.Brush.Color = selected ? kTheme.vgc_grid3 : hovered ? kTheme.vgc_hover : kTheme.vgc_grid1;
-  canvas.Rectangle(box);
   if (selected) {
     const books::TRowState current = RowState();
     row.Playing = current.Playing;
@@ -314,30 +294,38 @@ void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
     SetEnabled(u"bt_book_disc_playit_all", FWindow.vgs_bookmode == u"disc");
     SetEnabled(u"bt_book_disc_playit_mix", FWindow.vgs_bookmode == u"disc");
   }
-  const platform::TRect image = books::CoverBox(w, h);
   const std::u16string reference = FieldText(list, u"Reference");
+  // The mode's own picture where the record has no cover.
+  vcl::TPicture fallback;
+  const vcl::TGraphic* picture = nullptr;
   if (const vcl::TPicture* cover = Cover(reference); cover && cover->Graphic()) {
-    canvas.StretchDraw(image, *cover->Graphic());
+    picture = cover->Graphic();
     ShownCover = reference;
   } else {
     const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
-    const std::u16string fallback = u"im_" + FWindow.vgs_bookmode + u"_empty_white_64";
-    if (store.Contains(fallback)) {
-      vcl::TPicture picture;
-      store.Picture(fallback).AssignTo(picture);
-      if (picture.Graphic()) canvas.StretchDraw(image, *picture.Graphic());
+    const std::u16string name = u"im_" + FWindow.vgs_bookmode + u"_empty_white_64";
+    if (store.Contains(name)) {
+      store.Picture(name).AssignTo(fallback);
+      picture = fallback.Graphic();
     }
-    ShownCover = fallback;
+    ShownCover = name;
   }
-  canvas.Brush.Style = vcl::bsClear;
-  canvas.Font.SetName(FWindow.vgs_fontname);
-  canvas.Font.SetColor(vcl::clWhite);
-  canvas.TextOut(box.Left + 5, box.Top + 2, CountCaption(recNo, FWindow.FormatSettings.ThousandSeparator));
+  const bool hovered = !FWindow.vga_panel_rects.empty() && FWindow.vga_panel_rects[0][1] == grid->PaintingPanel() + 1;
+  const platform::TRect box = PaintPicturePanel(canvas, kColours,
+                                                {.Width = w,
+                                                 .Height = h,
+                                                 .RecNo = list.RecNo(),
+                                                 .Selected = selected,
+                                                 .Hovered = hovered,
+                                                 .Picture = picture,
+                                                 .Frame = FWindow.vgc_frame,
+                                                 .Text = vcl::clWhite,
+                                                 .FontName = FWindow.vgs_fontname,
+                                                 .Separator = FWindow.FormatSettings.ThousandSeparator});
   const std::u16string mark = books::RowMark(row);
   if (!mark.empty()) canvas.TextOut(box.Right - 13, box.Top + 2, mark);
   if (row.Playing && (FWindow.vgs_bookmode == u"disc" || selected))
     PaintPlayingMark(canvas, box.Right - 13, box.Top + 3, vcl::clWhite);
-  if (selected) PaintSelectionDot(canvas, {box.Left + 5, box.Bottom - 17, box.Left + 18, box.Bottom - 6});
 }
 
 // ---- The view switch ----

@@ -114,11 +114,11 @@ std::u16string CompMapAllCaption(const std::u16string& caption, int64_t count, c
   return caption + u" (" + CountCaption(count, separator) + u")";
 }
 
-std::u16string CompNumberTitle(const std::u16string& title, int64_t total, char16_t separator) {
+std::u16string GroupedNumber(int64_t value, char16_t separator) {
   // Every group of three, as the number format writes a total; unlike a
   // count's single separator.
-  const bool negative = total < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(total) : static_cast<uint64_t>(total);
+  const bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::u16string digits;
   int32_t n = 0;
   do {
@@ -128,7 +128,11 @@ std::u16string CompNumberTitle(const std::u16string& title, int64_t total, char1
     ++n;
   } while (magnitude > 0);
   if (negative) digits.insert(digits.begin(), u'-');
-  return title + u" (" + digits + u")";
+  return digits;
+}
+
+std::u16string CompNumberTitle(const std::u16string& title, int64_t total, char16_t separator) {
+  return title + u" (" + GroupedNumber(total, separator) + u")";
 }
 
 std::array<std::u16string_view, 4> CompDetailFields(int32_t position) {

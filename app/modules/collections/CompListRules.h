@@ -80,6 +80,10 @@ std::u16string CompCountText(std::u16string_view mode, int64_t count, char16_t s
 // The map-of-all tile's caption: its caption + " (" + the count + ")".
 std::u16string CompMapAllCaption(const std::u16string& caption, int64_t count, char16_t separator);
 
+// A number with a separator between every three digits ("1,234,567"), as
+// the number column shows it.
+std::u16string GroupedNumber(int64_t value, char16_t separator);
+
 // The number column's title with the filtered rows' total: title + " (" +
 // the total with a separator between every three digits + ")".
 std::u16string CompNumberTitle(const std::u16string& title, int64_t total, char16_t separator);

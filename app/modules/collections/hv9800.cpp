@@ -8,6 +8,7 @@
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "engine/foundation/DVEWideStringList.h"
+#include "platform/dbctrls/DBCtrlGrid.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
@@ -169,6 +170,7 @@ void Tdm9800::quhv_comp_data_recsAfterScroll(platform::TDataSet* dataSet) {
   }
   if (auto* g = dynamic_cast<vcl::TCustomGrid*>(grid); g && !g->VerticalBarShown())
     g->SetScrollBars(g->ScrollBars() == vcl::ssHorizontal ? vcl::ssBoth : vcl::ssVertical);
+  if (auto* p = dynamic_cast<vcl::TDBCtrlGrid*>(pictures)) p->SetScrollBars(rows ? vcl::ssVertical : vcl::ssNone);
 }
 
 void Tdm9800::quhv_comp_move_histAfterScroll(platform::TDataSet* dataSet) {

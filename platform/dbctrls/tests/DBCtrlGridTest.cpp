@@ -114,6 +114,38 @@ TEST(DBCtrlGrid, AClickMovesToThePanelsRecordThenKeysMoveAndTheWheelDoesNot) {
   EXPECT_EQ(f.people->RecNo(), 1);
 }
 
+TEST(DBCtrlGrid, AVerticalBarNarrowsThePanelsShowsThePositionAndPagesOnAClick) {
+  PeoplePanels f;
+  f.Show();
+  EXPECT_FALSE(f.grid->VerticalBarShown());
+  EXPECT_EQ(f.grid->ThumbRect(), TRect{});
+  f.grid->SetScrollBars(ssVertical);
+  const int32_t bar = SystemScrollBarWidth();
+  EXPECT_EQ(f.grid->PanelWidth(), (600 - bar) / 5);
+  EXPECT_EQ(f.grid->PanelAt(600 - bar + 1, 10), -1);
+  // 30 records, 15 shown: a thumb of half the track, at the top.
+  const TRect top = f.grid->ThumbRect();
+  EXPECT_EQ(top.Left, 600 - bar);
+  EXPECT_EQ(top.Top, 0);
+  EXPECT_EQ(top.Height(), 180);
+  const QImage shot = GrabForm(f.form, "people-bar");
+  EXPECT_EQ(shot.pixelColor(600 - bar / 2, 300), ToQColor(0xF0F0F0));
+  EXPECT_EQ(shot.pixelColor(600 - bar / 2, 90), ToQColor(0xC2C2C2));
+  // Below the thumb: a page down; above it: a page up; on it: nothing.
+  Testing::UserClick(f.grid->Widget(), 600 - bar / 2, 300);
+  EXPECT_EQ(f.people->RecNo(), 16);
+  EXPECT_GT(f.grid->ThumbRect().Top, 0);
+  Testing::UserClick(f.grid->Widget(), 600 - bar / 2, f.grid->ThumbRect().Top + 2);
+  EXPECT_EQ(f.people->RecNo(), 16);
+  Testing::UserClick(f.grid->Widget(), 600 - bar / 2, 2);
+  EXPECT_EQ(f.people->RecNo(), 1);
+  // The last record puts the thumb at the bottom.
+  f.people->Last();
+  EXPECT_EQ(f.grid->ThumbRect().Bottom, 360);
+  f.grid->SetScrollBars(ssNone);
+  EXPECT_EQ(f.grid->PanelWidth(), 120);
+}
+
 TEST(DBCtrlGrid, ATemplateTextsHandlersRunOnThePanelClickedWithItsRecordCurrent) {
   PeoplePanels f;
   std::vector<int32_t> clicks;

@@ -2,6 +2,7 @@
 // columns by position, counts, filter and find conditions, marks, record
 // tiles, rating, cover box and file name, detail line and navigation.
 #include "app/modules/books/BookListRules.h"
+#include "app/shell/ModuleList.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST(BookListRules, TheRatingTileShowsThreeWithoutARating) {
                {6, 3, u"im_emoi_neutral"}, {-2, 3, u"im_emoi_neutral"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ShownStars(c.Stars), c.Shown) << c.Stars;
-    EXPECT_EQ(std::u16string(RatingFace(c.Stars)), c.Face) << c.Stars;
+    EXPECT_EQ(RatingFaceOf(c.Stars), c.Face) << c.Stars;
   }
 }
 
@@ -198,13 +199,13 @@ TEST(BookListRules, CoversLieCentredAndKeepTheirFolder) {
     int32_t W, H, Left, Top;
   } cases[] = {{130, 156, 10, 29}, {120, 120, 5, 11}, {131, 157, 10, 29}, {100, 100, -5, 1}};
   for (const auto& c : cases) {
-    const platform::TRect r = CoverBox(c.W, c.H);
+    const platform::TRect r = PictureBox(c.W, c.H);
     EXPECT_EQ(r.Left, c.Left) << c.W;
     EXPECT_EQ(r.Top, c.Top) << c.H;
     EXPECT_EQ(r.Right - r.Left, 100);
     EXPECT_EQ(r.Bottom - r.Top, 100);
   }
-  EXPECT_EQ(CoverFileName(u"/Home/Ann/Images", u"book", u"L-00000001"), u"/Home/Ann/Images/book_l-00000001.jpg");
+  EXPECT_EQ(RecordPictureFile(u"/Home/Ann/Images", u"book", u"L-00000001"), u"/Home/Ann/Images/book_l-00000001.jpg");
 }
 
 TEST(BookListRules, TheDetailLine) {

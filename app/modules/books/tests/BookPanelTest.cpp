@@ -332,7 +332,7 @@ TEST_F(BookPanel, CoversComeFromTheContainerDecodedOncePerRun) {
   EXPECT_EQ(panel->CoverDecodes(), 1);
   // The cover's colour inside the first panel's image box.
   const QImage shown = panel->dg_book_image->Widget()->grab().toImage();
-  const platform::TRect box = books::CoverBox(panel->dg_book_image->PanelWidth(), panel->dg_book_image->PanelHeight());
+  const platform::TRect box = PictureBox(panel->dg_book_image->PanelWidth(), panel->dg_book_image->PanelHeight());
   const QColor centre = shown.pixelColor((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
   EXPECT_NEAR(centre.blue(), 200, 20);
   EXPECT_NEAR(centre.red(), 10, 20);
