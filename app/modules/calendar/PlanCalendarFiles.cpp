@@ -259,6 +259,37 @@ std::vector<std::u16string> PlanPeriodExportLines(const std::vector<TPlanExportR
   return out;
 }
 
+std::vector<std::u16string> PlanTodoExportLines(const TPlanExportRow& r, TPlanCalendarFormat format,
+                                                const std::u16string& product, bool alertOn,
+                                                std::optional<TDateTime> stampUtc) {
+  const TWriter w{format, StampOf(stampUtc)};
+  Lines out;
+  w.Head(out, product);
+  if (w.V()) {
+    out.push_back(u"BEGIN:VEVENT");
+    w.Body(out, r, false);
+    out.push_back(u"DTSTART:" + PlanTimeStamp(r.Start));
+    // A minute long: the start's stamp with its minutes "01".
+    std::u16string end = PlanTimeStamp(r.Start);
+    end.replace(11, 2, u"01");
+    out.push_back(u"DTEND:" + end);
+    out.push_back(w.DAlarm(r));
+    out.push_back(u"PRIORITY:1");
+    out.push_back(u"UID:HVCOPLAN" + r.Reference);
+    out.push_back(u"END:VEVENT");
+  } else {
+    out.push_back(u"BEGIN:VTODO");
+    w.Body(out, r, true);
+    out.push_back(u"UID:HVCOPLAN" + r.Reference);
+    out.push_back(u"DUE:" + PlanTimeStamp(r.Start));
+    out.push_back(u"PRIORITY:1");
+    if (alertOn) w.Alarm(out, u"TRIGGER:-PT15M", r);
+    out.push_back(u"END:VTODO");
+  }
+  out.push_back(u"END:VCALENDAR");
+  return out;
+}
+
 std::string PlanCalendarFileBytes(const std::vector<std::u16string>& lines, TPlanCalendarFormat format,
                                   TPlanFileEncoding encoding) {
   if (encoding == TPlanFileEncoding::Utf16) {

@@ -37,6 +37,13 @@ std::vector<std::u16string> PlanPeriodExportLines(const std::vector<TPlanExportR
                                                   const std::u16string& product,
                                                   std::optional<platform::TDateTime> stampUtc = std::nullopt);
 
+// The lines of one to-do item's file: in vCalendar an event of one minute
+// from its alert date with its DALARM, in iCalendar a task due then, with
+// a display alarm 15 minutes before only when its alert is on.
+std::vector<std::u16string> PlanTodoExportLines(const TPlanExportRow& row, TPlanCalendarFormat format,
+                                                const std::u16string& product, bool alertOn,
+                                                std::optional<platform::TDateTime> stampUtc = std::nullopt);
+
 // A start at 00:00 and an end at 23:59 of its day, to the minute.
 bool PlanIsAllDay(platform::TDateTime start, platform::TDateTime end);
 
