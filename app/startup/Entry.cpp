@@ -26,6 +26,10 @@
 #include "app/modules/people/hv1210.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
+#include "app/modules/todo/hv1410.h"
+#include "app/modules/todo/hv1420.h"
+#include "app/modules/todo/hv1450.h"
+#include "app/modules/todo/hv1490.h"
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
 #include "app/shell/hv0001.h"
@@ -83,7 +87,7 @@ std::vector<TCreationStep> CreationTable() {
       {32, {}},
       {34, {Creates<Tfm1150>(u"Tfm1150")}},
       {36, {Creates<Tfm9960>(u"Tfm9960")}},
-      {38, {}},
+      {38, {Creates<Tfm1450>(u"Tfm1450")}},
       {40, {}},
       {42, {}},
       {44, {}},
@@ -126,11 +130,11 @@ std::vector<TCreationStep> CreationTable() {
       {90, {}},
       {91, {}},
       {92, {}},
-      {93, {Creates<Tdm9010>(u"Tdm9010")}},
+      {93, {Creates<Tfm1410>(u"Tfm1410"), Creates<Tdm9010>(u"Tdm9010")}},
       {94, {Creates<Tdm9400>(u"Tdm9400")}},
-      {95, {Creates<Tfm1092>(u"Tfm1092")}},
+      {95, {Creates<Tfm1420>(u"Tfm1420"), Creates<Tfm1092>(u"Tfm1092")}},
       {96, {}},
-      {97, {}},
+      {97, {Creates<Tfm1490>(u"Tfm1490")}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
       {100, {}},

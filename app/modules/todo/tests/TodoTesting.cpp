@@ -22,6 +22,9 @@ TodoFixture::TodoFixture() {
   system = OpenMaster(folder);
   window->Get<vcl::TPanel>(u"pn_bott_lang").SetCaption(u"EN");
   window->proc_load_multi_language(u"EN");
+  for (int32_t tag = 101; tag <= 112; ++tag)
+    window->vga_months[static_cast<size_t>(tag - 101)] =
+        window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
   seams.clock.SetNow(FixtureNow());
   window->vgd_today = FixtureNow();
   window->vgs_dir_export = platform::Utf8ToUtf16(folder.Path().string());
