@@ -61,6 +61,10 @@ Tdm9400::Tdm9400(platform::TComponent* owner) : platform::TDataModule(owner) {
       DesignQuery(this, u"quhv_todo_plan_delete_closed",
                   u"delete from hv_plan_hist\nwhere hv_plan_hist_catg = 'T' and hv_plan_hist_link_todo_id in\n"
                   u"(select hv_todo_hist_id from hv_todo_hist where hv_todo_hist_outstand = false)");
+  quhv_todo_plan_row = DesignQuery(this, u"quhv_todo_plan_row",
+                                   u"SELECT hv_plan_hist_id, hv_plan_hist_org_datetime FROM hv_plan_hist\n"
+                                   u"WHERE hv_plan_hist_catg = 'T' AND hv_plan_hist_link_todo_id = :ActualRecord",
+                                   true);
   quhv_todo_hist_archive =
       DesignQuery(this, u"quhv_todo_hist_archive",
                   u"update hv_todo_hist set hv_todo_hist_outstand = false, hv_todo_hist_alertyesno = false\n"

@@ -35,6 +35,9 @@ class Tdm9400 : public platform::TDataModule {
   dve::TDVEQuery* quhv_todo_hist_delete_closed = nullptr;  // every done item
   // The "T" calendar rows of every done item (older data may hold some).
   dve::TDVEQuery* quhv_todo_plan_delete_closed = nullptr;
+  // The "T" calendar rows of the item :ActualRecord (one, unless older data
+  // left more): their ids and original dates, read without a copy.
+  dve::TDVEQuery* quhv_todo_plan_row = nullptr;
   dve::TDVEQuery* quhv_todo_hist_archive = nullptr;  // :ActualRecord done, alert off
   dve::TDVEQuery* quhv_todo_hist_open = nullptr;     // :ActualRecord open, alert off
   // Every item for the reports (no memo, no order) and for the list export.

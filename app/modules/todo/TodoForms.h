@@ -21,9 +21,9 @@ namespace dovra {
 // The forms' calls outside the module; unset ones are skipped.
 struct TTodoLinks {
   // The panel's list run again (after a save, a delete, a close ...).
-  std::function<void()> proc_todo_data_exec_query;
+  std::function<void()> proc_todo_data_exec_query = {};
   // A file or a mail target handed to the desktop.
-  std::function<bool(std::u16string_view target)> Open;
+  std::function<bool(std::u16string_view target)> Open = {};
 };
 TTodoLinks& TodoLinks();
 

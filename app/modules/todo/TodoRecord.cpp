@@ -2,6 +2,7 @@
 
 #include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
 
@@ -30,20 +31,21 @@ std::optional<TTodoRecord> LoadTodoRecord(Tdm9400& dm, Tdm9600* calendar, int32_
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
   TTodoRecord r = TodoRecordOf(q);
-  if (calendar) r.Original = TodoCalendarOriginal(*calendar, id);
+  if (calendar)
+    if (const std::optional<TTodoCalendarRow> row = TodoCalendarRow(dm, id)) r.Original = row->Original;
   return r;
 }
 
-std::optional<platform::TDateTime> TodoCalendarOriginal(Tdm9600& calendar, int32_t id) {
-  if (!calendar.tbhv_plan_hist) return std::nullopt;
-  dve::TDVETable& hist = *calendar.tbhv_plan_hist;
-  if (!hist.Active()) hist.Open();
-  for (hist.First(); !hist.Eof(); hist.Next()) {
-    const platform::TField* link = hist.FieldByName(u"hv_plan_hist_link_todo_id");
-    if (!link->IsNull() && link->AsInteger() == id && hist.FieldByName(u"hv_plan_hist_catg")->AsWideString() == u"T")
-      return hist.FieldByName(u"hv_plan_hist_org_datetime")->AsDateTime();
-  }
-  return std::nullopt;
+std::optional<TTodoCalendarRow> TodoCalendarRow(Tdm9400& dm, int32_t id) {
+  if (!dm.quhv_todo_plan_row) return std::nullopt;
+  dve::TDVEQuery& q = *dm.quhv_todo_plan_row;
+  q.Close();
+  q.ParamByName(u"ActualRecord")->SetAsInteger(id);
+  q.Open();
+  platform::TScopeExit closed([&] { q.Close(); });
+  if (q.IsEmpty()) return std::nullopt;
+  return TTodoCalendarRow{.Id = q.FieldByName(u"hv_plan_hist_id")->AsInteger(),
+                          .Original = q.FieldByName(u"hv_plan_hist_org_datetime")->AsDateTime()};
 }
 
 std::u16string TodoShownText(const std::u16string& text) {

@@ -29,8 +29,13 @@ std::optional<TTodoRecord> LoadTodoRecord(Tdm9400& dm, Tdm9600* calendar, int32_
 // The record of the query's current row (open on one item).
 TTodoRecord TodoRecordOf(dve::TDVEQuery& full);
 
-// The original date of the item's first "T" calendar row, if any.
-std::optional<platform::TDateTime> TodoCalendarOriginal(Tdm9600& calendar, int32_t id);
+// The item's first "T" calendar row (by its id), if any: its id and its
+// original date.
+struct TTodoCalendarRow {
+  int32_t Id = 0;
+  platform::TDateTime Original = 0;
+};
+std::optional<TTodoCalendarRow> TodoCalendarRow(Tdm9400& dm, int32_t id);
 
 // A stored text as a caption shows it: every "&" doubled, trimmed.
 std::u16string TodoShownText(const std::u16string& text);

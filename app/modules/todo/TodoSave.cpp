@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/modules/todo/TodoRecord.h"
 #include "app/system/CalendarRows.h"
 #include "app/system/LookUpRows.h"
 #include "app/system/ReferenceCounter.h"
@@ -77,18 +78,6 @@ TTodoEntry Stored(const TTodoEntry& e) {
   return s;
 }
 
-// Finds the item's row in the calendar table, the first linked to it in
-// category "T".
-bool FindTodoRow(dve::TDVETable& hist, int32_t id) {
-  if (!hist.Active()) hist.Open();
-  for (hist.First(); !hist.Eof(); hist.Next()) {
-    const platform::TField* link = hist.FieldByName(u"hv_plan_hist_link_todo_id");
-    if (!link->IsNull() && link->AsInteger() == id && hist.FieldByName(u"hv_plan_hist_catg")->AsWideString() == u"T")
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 platform::TDateTime TodoAlertDay(platform::TDateTime date) {
@@ -158,14 +147,18 @@ std::u16string TodoSaveModify(Tdm9400& dm, Tdm9600& calendar, int32_t id, const 
     update.Close();
     Reread(dm.tbhv_todo_hist);
 
-    dve::TDVETable& plan = Opened(calendar.tbhv_plan_hist);
-    plan.Refresh();
     if (!s.Alert) {
       DeleteTodoRows(calendar, id);
       return;
     }
+    dve::TDVETable& plan = Opened(calendar.tbhv_plan_hist);
     const TCalendarRow row = TodoAlertRow(AlertRowOf(s, ids, id, at), at.SignalDays);
-    if (FindTodoRow(plan, id)) {
+    bool linked = false;
+    if (const std::optional<TTodoCalendarRow> found = TodoCalendarRow(dm, id)) {
+      plan.Refresh();
+      linked = plan.Locate(u"hv_plan_hist_id", platform::Variant(found->Id), 0);
+    }
+    if (linked) {
       // The row's original date is the day it was made for.
       TCalendarRow changes = CalendarRowChanges(row);
       changes.Original.reset();
