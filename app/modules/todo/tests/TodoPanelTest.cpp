@@ -8,6 +8,7 @@
 #include "app/modules/todo/tests/TodoTesting.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
+#include "platform/vcl/Menus.h"
 
 namespace dovra::testing {
 namespace {
@@ -134,6 +135,65 @@ TEST_F(TodoPanel, TheCalendarFileOfTheSelectedItem) {
   EXPECT_NE(opened[0].find(u"Dovra - todo_A-00000001_ansi_vcal.vcs"), std::u16string::npos);
   EXPECT_FALSE(dm->quhv_todo_hist_full->Active());
   EXPECT_FALSE(TodoCalendarFileCommand(*window, *dm, 9999, {}));
+}
+
+struct TodoListScroll : TodoPanel {
+  TodoListScroll() {
+    for (const char16_t* name :
+         {u"mm_todo_deta_first", u"mm_todo_deta_prev", u"mm_todo_deta_next", u"mm_todo_deta_last"}) {
+      auto* item = new vcl::TMenuItem(window.get());
+      item->SetName(name);
+    }
+    for (const char16_t* name : {u"bt_nav_leftmax_todo", u"bt_nav_leftone_todo", u"bt_nav_rightone_todo",
+                                 u"bt_nav_rightmax_todo", u"cx_todo_data_layout", u"cx_todo_data_filter"})
+      vcl::Make<vcl::TButton>(name, window.get());
+    frame = vcl::Make<TTestSmoothPanel>(u"pn_nav_todo", window.get());
+    if (!window->FindComponent(u"gr_todo_data")) MakeGrid(u"gr_todo_data", window.get());
+    window->Move_Grid_Width_And_Back = [this](vcl::TControl*) { ++nudges; };
+    window->SetVisible(true);
+  }
+  // First, previous, next, last of the menu, then of the buttons, then the
+  // two lists.
+  std::string States() {
+    std::string out;
+    for (const char16_t* name :
+         {u"mm_todo_deta_first", u"mm_todo_deta_prev", u"mm_todo_deta_next", u"mm_todo_deta_last"})
+      out += window->Get<vcl::TMenuItem>(name).Enabled() ? '1' : '0';
+    out += ' ';
+    for (const char16_t* name : {u"bt_nav_leftmax_todo", u"bt_nav_leftone_todo", u"bt_nav_rightone_todo",
+                                 u"bt_nav_rightmax_todo", u"cx_todo_data_layout", u"cx_todo_data_filter"})
+      out += window->Get<vcl::TButton>(name).Enabled() ? '1' : '0';
+    return out;
+  }
+  TTestSmoothPanel* frame = nullptr;
+  int nudges = 0;
+};
+
+TEST_F(TodoListScroll, TheNavigationFollowsTheList) {
+  dve::TDVEQuery& q = *dm->quhv_todo_data_recs;
+  struct Case {
+    const char16_t* Find;
+    std::string States;
+    int Nudges;
+  };
+  // No row, one (at both ends: the end's rule runs second), three.
+  const Case cases[] = {{u"nothing like it", "0000 000000", 0}, {u"tax", "1100 110011", 2}, {u"", "0011 001111", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.Find));
+    choice.FindText = c.Find;
+    Run();
+    nudges = 0;
+    dm->quhv_todo_data_recsAfterScroll(&q);
+    EXPECT_EQ(States(), c.States);
+    EXPECT_EQ(nudges, c.Nudges);
+    EXPECT_EQ(frame->Border, c.States[0] == '0' && c.States[2] == '0' ? window->vgc_dimmed : window->vgc_text);
+  }
+  // The list's own moves run it: on the last of three, next and last go
+  // off, and no nudge for a longer list.
+  nudges = 0;
+  q.Last();
+  EXPECT_EQ(States(), "1100 110011");
+  EXPECT_EQ(nudges, 0);
 }
 
 }  // namespace
