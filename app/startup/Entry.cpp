@@ -26,6 +26,7 @@
 #include "app/modules/people/hv1210.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
+#include "app/modules/todo/TodoWiring.h"
 #include "app/modules/todo/hv1410.h"
 #include "app/modules/todo/hv1420.h"
 #include "app/modules/todo/hv1450.h"
@@ -193,7 +194,9 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       if (options.OnStep) options.OnStep(step.Value);
     }
     // The calendar's panel needs its data module, made by the table above.
-    if (dm9600) InstallPlanPanel(*main, *dm9600);
+    TPlanPanel* plan = dm9600 ? &InstallPlanPanel(*main, *dm9600) : nullptr;
+    // The to-do forms' detours, the calendar's rows "T" among them.
+    InstallTodo(*main, plan);
     // The books panel with the discs' and films' player and its bar, linked
     // to each other and to the record forms.
     if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9100)

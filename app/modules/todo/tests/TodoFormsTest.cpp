@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/todo/TodoListRules.h"
+#include "app/modules/todo/TodoWiring.h"
 #include "app/modules/todo/hv1410.h"
 #include "app/modules/todo/hv1420.h"
 #include "app/modules/todo/hv1450.h"
 #include "app/modules/todo/hv1490.h"
 #include "app/modules/todo/tests/TodoTesting.h"
+#include "app/overview/Detours.h"
 #include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
@@ -282,6 +284,35 @@ TEST_F(TodoForms, TheViewStepsThroughTheListAndOffersItsTiles) {
     EXPECT_TRUE(f1490->Visible());
   });
   window->vgb_view_only = false;
+}
+
+TEST_F(TodoForms, AnAlertOpensTheModifyFormAndASearchHitTheViewReadOnly) {
+  InstallTodo(*window, nullptr);
+  dm->quhv_todo_data_recs->Close();
+  seams.driver.OnModal(u"fm1420", [&](vcl::TForm&) {
+    EXPECT_EQ(f1420->pn_reference->Caption(), u"A-00000001");
+    f1420->Close();
+  });
+  EXPECT_TRUE(overview::OpenSource(*window, u"todo", Tax));
+  seams.driver.OnModal(u"fm1490", [&](vcl::TForm&) {
+    EXPECT_EQ(f1490->View.pn_reference->Caption(), u"H-00000002");  // a done item too
+    EXPECT_FALSE(f1490->bts_todo_mod->Enabled());
+    f1490->Close();
+  });
+  EXPECT_TRUE(overview::OpenSource(*window, u"todo_hist", Fence));
+  EXPECT_FALSE(window->vgb_view_only);
+  EXPECT_FALSE(overview::OpenSource(*window, u"todo", 9999));
+  // A save runs the list again and stays on the saved item.
+  Select(Buy);
+  seams.driver.OnModal(u"fm1420", [&](vcl::TForm&) {
+    f1420->ed_info->SetText(u"white");
+    Answer(u"bt_yes");
+    Answer(u"bt_ok");
+    Testing::Click(*f1420, u"bt_save");
+  });
+  EXPECT_TRUE(overview::OpenSource(*window, u"todo", Buy));
+  EXPECT_EQ(TodoCurrentId(), Buy);
+  EXPECT_EQ(Item(Buy, u"hv_todo_hist_info"), u"white");
 }
 
 }  // namespace
