@@ -27,6 +27,7 @@
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
 #include "app/modules/todo/TodoWiring.h"
+#include "app/modules/todo/hv1000todo.h"
 #include "app/modules/todo/hv1410.h"
 #include "app/modules/todo/hv1420.h"
 #include "app/modules/todo/hv1450.h"
@@ -195,7 +196,9 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     }
     // The calendar's panel needs its data module, made by the table above.
     TPlanPanel* plan = dm9600 ? &InstallPlanPanel(*main, *dm9600) : nullptr;
-    // The to-do forms' detours, the calendar's rows "T" among them.
+    // The to-do panel, then the to-do forms' detours, the calendar's rows
+    // "T" among them.
+    if (dm9400) InstallTodoPanel(*main, *dm9400, dm9600);
     InstallTodo(*main, plan);
     // The books panel with the discs' and films' player and its bar, linked
     // to each other and to the record forms.
