@@ -18,6 +18,7 @@ constexpr ComputedKeys kComputed[] = {
     {"cx_comp_data_layout", "1000", 100, 103, "computer layout names"},
     {"cx_comp_data_layout", "1000", 200, 203, "wine layout names"},
     {"cx_comp_data_layout", "1000", 300, 303, "stamp layout names"},
+    {"cx_todo_data_layout", "1000", 100, 102, "to-do layout names"},
 };
 
 // Step by step as the program entry makes them, after the first three.

@@ -48,6 +48,12 @@
 #include "app/modules/people/hv1290.h"
 #include "app/modules/people/hv9200.h"
 #include "app/modules/pictures/hv9010.h"
+#include "app/modules/todo/TodoWiring.h"
+#include "app/modules/todo/hv1000todo.h"
+#include "app/modules/todo/hv1410.h"
+#include "app/modules/todo/hv1420.h"
+#include "app/modules/todo/hv1450.h"
+#include "app/modules/todo/hv1490.h"
 #include "app/overview/Overview.h"
 #include "app/overview/hv9930.h"
 #include "app/shell/hv0001.h"
@@ -105,7 +111,7 @@ std::vector<TCreationStep> CreationTable() {
       {32, {}},
       {34, {Creates<Tfm1150>(u"Tfm1150")}},
       {36, {Creates<Tfm9960>(u"Tfm9960")}},
-      {38, {}},
+      {38, {Creates<Tfm1450>(u"Tfm1450")}},
       {40, {}},
       {42, {}},
       {44, {}},
@@ -154,11 +160,11 @@ std::vector<TCreationStep> CreationTable() {
       {90, {}},
       {91, {}},
       {92, {Creates<Tfm2001>(u"Tfm2001")}},
-      {93, {Creates<Tdm9010>(u"Tdm9010")}},
+      {93, {Creates<Tfm1410>(u"Tfm1410"), Creates<Tdm9010>(u"Tdm9010")}},
       {94, {Creates<Tdm9400>(u"Tdm9400")}},
-      {95, {Creates<Tfm1092>(u"Tfm1092")}},
+      {95, {Creates<Tfm1420>(u"Tfm1420"), Creates<Tfm1092>(u"Tfm1092")}},
       {96, {}},
-      {97, {}},
+      {97, {Creates<Tfm1490>(u"Tfm1490")}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
       {100, {Creates<Tfm6000>(u"Tfm6000")}},
@@ -217,7 +223,11 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       if (options.OnStep) options.OnStep(step.Value);
     }
     // The calendar's panel needs its data module, made by the table above.
-    if (dm9600) InstallPlanPanel(*main, *dm9600);
+    TPlanPanel* plan = dm9600 ? &InstallPlanPanel(*main, *dm9600) : nullptr;
+    // The to-do panel, then the to-do forms' detours, the calendar's rows
+    // "T" among them.
+    if (dm9400) InstallTodoPanel(*main, *dm9400, dm9600);
+    InstallTodo(*main, plan);
     // The books panel with the discs' and films' player and its bar, linked
     // to each other and to the record forms.
     if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9100)

@@ -45,9 +45,10 @@ TEST(TextKeysTest, EveryCodeTheProgramsSourcesAskNeedsItsTextInEveryLanguage) {
   EXPECT_EQ(errors.back(), "background/Alerts.h:1: [M2000501] has no text 2000|lb_msg1|2000501 in ro");
 
   // The computed keys the program asks by number (months, weekdays, the
-  // calendar's and the three collections' layouts): the fixture has none.
+  // calendar's, the three collections' and the to-do list's layouts): the
+  // fixture has none.
   const std::vector<std::string> computed = CheckComputedKeys(CheckCatalogues(texts.Path()));
-  EXPECT_EQ(computed.size(), (12 + 7 + 4 + 3 * 4) * kLanguageCount);
+  EXPECT_EQ(computed.size(), (12 + 7 + 4 + 3 * 4 + 3) * kLanguageCount);
   EXPECT_EQ(computed.front(), "no text 1000|lb_dovra_date|101 (month names) in fr");
 }
 
