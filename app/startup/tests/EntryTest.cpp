@@ -92,7 +92,7 @@ TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
                       "Tfm1190", "Tfm1120", "Tfm1690", "Tdm9200", "Tfm9900", "Tfm1083", "Tfm1210", "Tfm1220", "Tfm1250",
                       "Tfm1290", "Tfm1261", "Tfm1262", "Tfm1265", "Tfm1269", "Tfm1271", "Tfm1272", "Tfm1275", "Tfm1279",
                       "Tfm1281", "Tfm1282", "Tfm1285", "Tfm1289", "Tfm1085", "Tfm1060", "Tfm1005", "Tfm1091", "Tdm9600",
-                      "Tfm1610", "Tfm1620", "Tfm1410", "Tfm2001", "Tdm9010", "Tdm9400", "Tfm1420", "Tfm1092", "Tfm1490",
+                      "Tfm1610", "Tfm1620", "Tfm2001", "Tfm1410", "Tdm9010", "Tdm9400", "Tfm1420", "Tfm1092", "Tfm1490",
                       "Tfm1090", "Tfm1650", "Tfm6000"}));
   EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
   // The bars: the visible one at half the hidden one, by whole halves.
