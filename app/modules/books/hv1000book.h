@@ -198,6 +198,7 @@ class TBookPanel : public IModulePanel {
   void SetCaption(std::u16string_view name, const std::u16string& text);
   void SetEnabled(std::u16string_view name, bool on);
   void CopyCaptionHint(std::u16string_view to, std::u16string_view from, bool caption = true);
+  void CopyCaptionHintOrKey(std::u16string_view to, const std::u16string& from);
   std::u16string MenuItem(const std::u16string& ending) const;
   std::u16string LabelItem(const std::u16string& ending) const;
 

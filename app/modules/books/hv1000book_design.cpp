@@ -56,6 +56,16 @@ constexpr std::pair<const char16_t*, const char16_t*> kWindowCarriers[] = {
     {u"lb_label_text1", u"label"},    {u"lb_label_text9", u"labels"},       {u"lb_filter_empty", u"(all)"},
     {u"lb_epub_click_info", u"Read"}, {u"lb_stop_playing", u"Stop playing"}};
 
+// A command tile's picture sits left of its caption, scaled to the tile's
+// height.
+void PictureLeft(TMetroTile& tile) {
+  tile.SetPicturePosition(platform::pack::ppLeft);
+  tile.SetPictureMarginH(4);
+  tile.SetPictureMarginV(3);
+  tile.SetPictureAutoSize(true);
+  tile.SetTextMarginH(2);
+}
+
 TTileColors Colors(vcl::TColor fill, vcl::TColor border, vcl::TColor text) {
   return TTileColors{.Color = fill, .BorderColor = border, .TextColor = text};
 }
@@ -137,6 +147,7 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
     const char16_t* Name;
     void (TBookPanel::*Click)(TObject*);
     int64_t Tag;
+    const char16_t* Picture = nullptr;
   };
   static constexpr TTile kTiles[] = {
       {u"bts_book_new", &TBookPanel::lb_book_data_recnewClick, 72},
@@ -150,14 +161,14 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
       {u"bts_book_report", &TBookPanel::lb_book_data_reportClick, 72},
       {u"bts_book_export", &TBookPanel::lb_book_data_exportClick, 72},
       {u"bts_book_label", &TBookPanel::lb_book_data_labelClick, 72},
-      {u"bts_book_sync", &TBookPanel::lb_book_syncClick, 72},
+      {u"bts_book_sync", &TBookPanel::lb_book_syncClick, 72, u"im_book_sync24"},
       {u"bt_book_epub_import", &TBookPanel::bt_book_epub_importClick, 72},
       {u"bts_book_readone", nullptr, 72},
-      {u"bt_book_disc_playit_all", nullptr, 72},
-      {u"bt_book_disc_playit_mix", nullptr, 72},
-      {u"bts_disc_play_close2", nullptr, 72},
+      {u"bt_book_disc_playit_all", nullptr, 72, u"im_book_play_all24"},
+      {u"bt_book_disc_playit_mix", nullptr, 72, u"im_book_play_mix24"},
+      {u"bts_disc_play_close2", nullptr, 72, u"im_book_play_stop24"},
       {u"bt_book_image", &TBookPanel::bt_book_imageClick, 72},
-      {u"bts_book_help", &TBookPanel::bts_book_helpClick, 72},
+      {u"bts_book_help", &TBookPanel::bts_book_helpClick, 72, u"im_book_help24"},
   };
   int32_t i = 0;
   for (const TTile& t : kTiles) {
@@ -170,6 +181,8 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
          .Disabled = Colors(frame, dimmed, dimmed),
          .TextRole = vcl::trByCode,
          .Tag = t.Tag});
+    PictureLeft(*tile);
+    if (t.Picture) ShowStorePicture(tile->Picture(), t.Picture);
     if (t.Click) tile->OnClick = Bind(this, t.Click);
     ++i;
   }
@@ -371,6 +384,8 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                    .Disabled = Colors(frame, dimmed, dimmed),
                                    .TextRole = vcl::trByCode,
                                    .Tag = 72});
+    PictureLeft(*tile);
+    if (t.Click == &TBookPanel::bts_book_helpClick) ShowStorePicture(tile->Picture(), u"im_book_help24");
     tile->OnClick = Bind(this, t.Click);
     ++i;
   }

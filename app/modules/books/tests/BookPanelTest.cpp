@@ -16,6 +16,7 @@
 #include "app/shell/tests/RecordingReportHost.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/testing/Testing.h"
@@ -117,6 +118,42 @@ TEST_F(BookPanel, EachModeOpensOnItsListWithItsLayoutsAndCount) {
   EXPECT_TRUE(Enabled(u"bts_book_new"));
   EXPECT_TRUE(Enabled(u"tb_recnew"));
   Grab("film-empty");
+}
+
+TEST_F(BookPanel, TheMediaAndHelpTilesShowTheirPicturesAndTexts) {
+  auto shows = [&](const char16_t* tile, const char16_t* picture) {
+    const platform::pack::TSmoothPicture& shown = frame->NamedAs<TMetroTile>(tile)->Picture();
+    return !shown.Empty() && shown.Image() == platform::pack::TPictureStore::Instance().Picture(picture).Image();
+  };
+  const std::u16string info = frame->TextByKey(u"lb_info", 8600, 0) + u": ";
+  panel->mm_disc_deta_show_pageClick(nullptr);
+  const struct {
+    const char16_t *Tile, *Picture, *Caption;
+  } tiles[] = {{u"bts_book_sync", u"im_book_sync24", u"Sync"},
+               {u"bt_book_disc_playit_all", u"im_book_play_all24", u"Play all"},
+               {u"bt_book_disc_playit_mix", u"im_book_play_mix24", u"Shuffle"},
+               {u"bts_disc_play_close2", u"im_book_play_stop24", u""},
+               {u"bts_book_help", u"im_book_help24", u"Help"},
+               {u"bts_book_label_help", u"im_book_help24", u"Help"},
+               {u"bts_book_readone", u"im_book_play_discfilm32", u"Play"}};
+  for (const auto& c : tiles) {
+    EXPECT_TRUE(shows(c.Tile, c.Picture)) << Utf8(c.Tile);
+    EXPECT_EQ(Caption(c.Tile), c.Caption) << Utf8(c.Tile);
+  }
+  auto hint = [&](const char16_t* name) { return ops::Hint(frame->FindComponent(name)); };
+  EXPECT_EQ(hint(u"bts_book_sync"), u"Bring in the music files of a folder");
+  EXPECT_EQ(hint(u"bt_book_disc_playit_all"), info + u"play all");
+  EXPECT_EQ(hint(u"bt_book_disc_playit_mix"), info + u"shuffle");
+  EXPECT_EQ(hint(u"bts_book_readone"), info + u"play");
+  EXPECT_EQ(hint(u"bts_disc_play_close2"), u"Stop playing");
+  EXPECT_EQ(hint(u"bts_book_help"), u"Help on this page");
+  EXPECT_EQ(Caption(u"bt_book_disc_playit_one"), u"Play");
+  panel->mm_film_deta_show_pageClick(nullptr);
+  EXPECT_EQ(hint(u"bts_book_sync"), u"Bring in the film files of a folder");
+  EXPECT_EQ(hint(u"bt_book_film_playit_one"), u"Play the selected film");
+  panel->mm_book_deta_show_pageClick(nullptr);
+  EXPECT_EQ(hint(u"bts_book_readone"), info + platform::LowerCaseWide(Caption(u"lb_epub_click_info")));
+  EXPECT_FALSE(ops::Visible(frame->FindComponent(u"bts_book_sync")));
 }
 
 TEST_F(BookPanel, ALayoutIsStoredForItsModeOnlyAndNotWhileThePageChanges) {
