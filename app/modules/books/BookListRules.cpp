@@ -149,6 +149,15 @@ platform::TRect CoverBox(int32_t panelWidth, int32_t panelHeight) {
   return {left, top, left + 100, top + 100};
 }
 
+int32_t PanelUnder(const std::vector<std::array<int32_t, 4>>& rects, platform::TPoint at, int32_t records) {
+  for (size_t k = 1; k < rects.size(); ++k) {
+    const auto& r = rects[k];
+    if (at.X >= r[0] && at.X < r[2] && at.Y >= r[1] && at.Y < r[3])
+      return static_cast<int32_t>(k) > records ? -2 : static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
 std::u16string CoverFileName(const std::u16string& imagesFolder, const std::u16string& mode,
                              const std::u16string& reference) {
   std::u16string name = mode + u"_" + reference + u".jpg";

@@ -92,6 +92,12 @@ const char16_t* RatingFace(int32_t stars);
 // Where a panel's cover image lies: 100 x 100, centred with its margin.
 platform::TRect CoverBox(int32_t panelWidth, int32_t panelHeight);
 
+// The picture-grid panel under a point of the main window's client area:
+// its number (1-based) in the rectangles kept for the grid (row 0 holds
+// the grid's kind and hover, rows 1.. left, top, right, bottom), -2 for a
+// panel past the last record, -1 outside every panel.
+int32_t PanelUnder(const std::vector<std::array<int32_t, 4>>& rects, platform::TPoint at, int32_t records);
+
 // The cover's file name: the folder as it is, the file name lower-cased.
 std::u16string CoverFileName(const std::u16string& imagesFolder, const std::u16string& mode,
                              const std::u16string& reference);

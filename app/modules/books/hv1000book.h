@@ -79,14 +79,24 @@ class TBookPanel : public IModulePanel {
                                   vcl::TGridDrawState state);
   void gr_book_dataMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
   void gr_book_dataMouseLeave(TObject* sender);
+  void gr_book_dataCellClick(vcl::TColumn* column);
   void gr_book_dataDblClick(TObject* sender);
   void dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index);
+  void dg_book_imageMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void dg_book_imageMouseLeave(TObject* sender);
+  void dg_book_imageClick(TObject* sender);
+  void im_book_imggridClick(TObject* sender);
+  void im_book_imggridMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void im_book_imggridMouseLeave(TObject* sender);
   void bt_book_imageClick(TObject* sender);
   void ds_book_data_recsDataChange(TObject* sender);
   void bts_book_likeClick(TObject* sender);
   void bts_book_likeMouseEnter(TObject* sender);
   void bts_book_likeMouseLeave(TObject* sender);
   void bts_book_helpClick(TObject* sender);
+  // Moves the alphabet bars to the other side (the shared handler of the
+  // modules' swap tiles).
+  void bt_book_alpha_swapClick(TObject* sender);
   // The selected row as the marks read it (found in hv_book_hist by ID).
   books::TRowState RowState();
   // Each cover decoded, by file name, until the list is run again.
@@ -130,6 +140,9 @@ class TBookPanel : public IModulePanel {
   // its position number and dot in the first column.
   void gr_book_labelDrawColumnCell(TObject* sender, const platform::TRect& rect, int32_t dataCol, vcl::TColumn* column,
                                    vcl::TGridDrawState state);
+  void gr_book_labelMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void gr_book_labelMouseLeave(TObject* sender);
+  void gr_book_labelCellClick(vcl::TColumn* column);
   // Whether the mode's label list shows only the labels to print (the
   // settings' choice, toggled for the run).
   bool& LabelToPrint(const std::u16string& mode);
@@ -188,6 +201,10 @@ class TBookPanel : public IModulePanel {
   void FocusList();
   void FitDetailLine(const std::u16string& line);
   void SetRecordTiles(const books::TRowState& row);
+  // A click on a list or the cover: the hand cursor over a list with rows,
+  // else the default one and no status hint; with focusFind the find edit
+  // takes the focus back while the find bar shows.
+  void PointAtList(vcl::TControl& control, platform::TDataSet& list, bool focusFind);
   void SetRating(bool hovering);
   int32_t Stars();
   // A cover's picture, decoded once until the list runs again; none
@@ -213,6 +230,8 @@ class TBookPanel : public IModulePanel {
   bool FQueryRunning = false;
   int32_t FHoverRow = -1;
   int32_t FHoverX = 0;
+  int32_t FLabelHoverRow = -1;
+  int32_t FLabelHoverX = 0;
   bool FRatingHover = false;
   int32_t FCoverDecodes = 0;
   std::map<std::u16string, std::unique_ptr<vcl::TPicture>> FCovers;

@@ -220,8 +220,9 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
     b->OnClick = [this, slot = std::u16string(name) + u"Click"](TObject*) { (void)FWindow.RunSlot(slot); };
     ++n;
   }
-  auto* swap = Make<TGlowButton>(u"bt_book_alpha_swap", right, {.TextRole = vcl::trByCode, .Visible = false});
-  (void)swap;
+  Make<TGlowButton>(
+      u"bt_book_alpha_swap", right,
+      {.TextRole = vcl::trByCode, .Visible = false, .OnClick = Bind(this, &TBookPanel::bt_book_alpha_swapClick)});
   Make<vcl::TDBNavigator>(u"nv_book_deta", right, {.Bounds = {6, likeTop + 82, 100, 20}, .Visible = false});
 
   auto* data = Make<TPanel>(u"asp_book_data", &page, {.Align = alClient, .BevelOuter = vcl::bvNone, .Color = frame});
@@ -308,6 +309,7 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                      .Font = {.Name = FWindow.vgs_fontname, .Color = text},
                                      .Visible = false,
                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_dataDrawColumnCell),
+                                     .OnCellClick = Bind(this, &TBookPanel::gr_book_dataCellClick),
                                      .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
                                      .OnMouseMove = Bind(this, &TBookPanel::gr_book_dataMouseMove),
                                      .OnMouseLeave = Bind(this, &TBookPanel::gr_book_dataMouseLeave)});
@@ -321,14 +323,21 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                           .Color = frame,
                                           .Visible = false,
                                           .OnPaintPanel = Bind(this, &TBookPanel::dg_book_imagePaintPanel),
-                                          .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick)});
+                                          .OnClick = Bind(this, &TBookPanel::dg_book_imageClick),
+                                          .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
+                                          .OnMouseMove = Bind(this, &TBookPanel::dg_book_imageMouseMove),
+                                          .OnMouseLeave = Bind(this, &TBookPanel::dg_book_imageMouseLeave)});
   im_book_imggrid = Make<vcl::TImage>(u"im_book_imggrid", dg_book_image,
                                       {.Bounds = {10, 10, 100, 100},
                                        .Stretch = true,
                                        .Proportional = true,
                                        .Center = true,
                                        .Transparent = true,
-                                       .Cursor = vcl::crHandPoint});
+                                       .Cursor = vcl::crHandPoint,
+                                       .OnClick = Bind(this, &TBookPanel::im_book_imggridClick),
+                                       .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
+                                       .OnMouseMove = Bind(this, &TBookPanel::im_book_imggridMouseMove),
+                                       .OnMouseLeave = Bind(this, &TBookPanel::im_book_imggridMouseLeave)});
   lb_book_data_maincaption =
       Make<TLabel>(u"lb_book_data_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
   // The count line beside the letters: the frame's page title holds the
@@ -442,7 +451,10 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                       .Color = kTheme.vgc_grid1,
                                       .Font = {.Name = FWindow.vgs_fontname, .Color = text},
                                       .Visible = false,
-                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_labelDrawColumnCell)});
+                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_labelDrawColumnCell),
+                                      .OnCellClick = Bind(this, &TBookPanel::gr_book_labelCellClick),
+                                      .OnMouseMove = Bind(this, &TBookPanel::gr_book_labelMouseMove),
+                                      .OnMouseLeave = Bind(this, &TBookPanel::gr_book_labelMouseLeave)});
   lb_book_label_maincaption =
       Make<TLabel>(u"lb_book_label_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
   lb_book_label_subcaption =

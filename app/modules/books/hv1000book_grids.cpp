@@ -6,6 +6,7 @@
 #include "app/shell/TextFitting.h"
 #include "app/shell/Theme.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/hv1090.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/CountText.h"
 #include "app/system/hv9000.h"
@@ -149,6 +150,29 @@ void TBookPanel::bts_book_helpClick(TObject* sender) {
   FWindow.mm_help_helpClick(sender);
 }
 
+void TBookPanel::bt_book_alpha_swapClick(TObject*) {
+  if (FWindow.vgb_page_changing || !dm9000) return;
+  dve::TDVETable& master = *dm9000->tbhv_syst_master;
+  if (!master.Active() || master.IsEmpty()) return;
+  platform::TField* field = master.FieldByName(u"hv_syst_master_alpha_rightyn");
+  const bool right = field->IsNull() || !field->AsBoolean();
+  master.Edit();
+  field->SetAsBoolean(right);
+  master.Post();
+  if (auto* settings = dynamic_cast<Tfm1090*>(FWindow.FindForm(u"fm1090"))) settings->vgb_alpha_right = right;
+  (void)FWindow.RunSlot(u"proc_toggle_alpha_right");
+}
+
+void TBookPanel::PointAtList(vcl::TControl& control, platform::TDataSet& list, bool focusFind) {
+  if (list.Active() && !list.IsEmpty()) {
+    control.SetCursor(vcl::crHandPoint);
+  } else {
+    control.SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  }
+  if (focusFind && pn_book_find->Visible()) ops::FocusIfShowing(ed_book_find);
+}
+
 // ---- The list grid ----
 
 void TBookPanel::gr_book_dataDrawColumnCell(TObject*, const platform::TRect& rect, int32_t dataCol,
@@ -209,7 +233,13 @@ void TBookPanel::gr_book_labelDrawColumnCell(TObject*, const platform::TRect& re
   vcl::TCanvas& canvas = gr_book_label->Canvas();
   const bool selected = (state & vcl::gdSelected) != 0;
   const int32_t recNo = list.RecNo();
-  const TCellLook look = ListCellLook(recNo, selected, false, kColours);
+  const THoverState hover{.PointerRow = FLabelHoverRow,
+                          .PointerX = FLabelHoverX,
+                          .ClientWidth = gr_book_label->ClientWidth() - vcl::SystemScrollBarWidth(),
+                          .PageChanging = FWindow.vgb_page_changing,
+                          .Empty = false};
+  const TCellLook look =
+      ListCellLook(recNo, selected, IsHoveredRow(hover, gr_book_label->DrawingRow(), selected), kColours);
   canvas.Brush.Style = vcl::bsSolid;
   canvas.Brush.Color = look.Background;
   canvas.FillRect(rect);
@@ -244,6 +274,40 @@ void TBookPanel::gr_book_dataMouseMove(TObject*, vcl::TShiftState, int x, int y)
     gr_book_data->Repaint();
   }
   FHoverX = x;
+}
+
+void TBookPanel::gr_book_labelMouseMove(TObject*, vcl::TShiftState, int x, int y) {
+  const int32_t row = gr_book_label->MouseCoord(x, y).Y;
+  dve::TDVEQuery& list = *FData.quhv_book_label_recs;
+  if (FWindow.vgb_page_changing || !list.Active() || list.IsEmpty() || row < 1) {
+    gr_book_label->SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  } else {
+    gr_book_label->SetCursor(vcl::crHandPoint);
+    FWindow.show_metro_hint(u"info", gr_book_label->Hint());
+  }
+  const int32_t inside = gr_book_label->ClientWidth() - vcl::SystemScrollBarWidth();
+  const bool moved = row != FLabelHoverRow || (x < inside) != (FLabelHoverX < inside);
+  FLabelHoverRow = row;
+  FLabelHoverX = x;
+  if (moved) gr_book_label->Repaint();
+}
+
+void TBookPanel::gr_book_labelMouseLeave(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  gr_book_label->SetCursor(vcl::crDefault);
+  FLabelHoverRow = -1;
+  gr_book_label->Repaint();
+}
+
+void TBookPanel::gr_book_labelCellClick(vcl::TColumn*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*gr_book_label, *FData.quhv_book_label_recs, false);
+}
+
+void TBookPanel::gr_book_dataCellClick(vcl::TColumn*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*gr_book_data, *FData.quhv_book_data_recs, true);
 }
 
 void TBookPanel::gr_book_dataMouseLeave(TObject*) {
@@ -338,6 +402,57 @@ void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
   if (row.Playing && (FWindow.vgs_bookmode == u"disc" || selected))
     PaintPlayingMark(canvas, box.Right - 13, box.Top + 3, vcl::clWhite);
   if (selected) PaintSelectionDot(canvas, {box.Left + 5, box.Bottom - 17, box.Left + 18, box.Bottom - 6});
+}
+
+void TBookPanel::dg_book_imageMouseMove(TObject*, vcl::TShiftState, int x, int y) {
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  const bool rows = list.Active() && !list.IsEmpty();
+  int32_t under = -1;
+  if (!FWindow.vgb_page_changing) {
+    // The rectangles of another grid, or of another mode's, are made anew.
+    auto& rects = FWindow.vga_panel_rects;
+    if (rects.empty() || rects[0][0] != PictureGridKind(FWindow, dg_book_image->Name()))
+      ControlGrids_Check(FWindow, *dg_book_image);
+    const platform::TPoint at = FWindow.ScreenToClient(dg_book_image->ClientToScreen({x, y}));
+    under = books::PanelUnder(rects, at, rows ? list.RecordCount() : 0);
+    if (!rects.empty() && under != rects[0][1]) {
+      rects[0][1] = under;
+      dg_book_image->Repaint();
+    }
+  }
+  if (under >= 1 && rows) {
+    dg_book_image->SetCursor(vcl::crHandPoint);
+    FWindow.show_metro_hint(u"info", gr_book_data->Hint());
+  } else {
+    dg_book_image->SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  }
+}
+
+void TBookPanel::dg_book_imageMouseLeave(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  dg_book_image->SetCursor(vcl::crDefault);
+  if (!FWindow.vga_panel_rects.empty()) FWindow.vga_panel_rects[0][1] = -1;
+  dg_book_image->Repaint();
+}
+
+void TBookPanel::dg_book_imageClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*dg_book_image, *FData.quhv_book_data_recs, true);
+}
+
+void TBookPanel::im_book_imggridClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*im_book_imggrid, *FData.quhv_book_data_recs, true);
+}
+
+void TBookPanel::im_book_imggridMouseMove(TObject*, vcl::TShiftState, int, int) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*im_book_imggrid, *FData.quhv_book_data_recs, false);
+}
+
+void TBookPanel::im_book_imggridMouseLeave(TObject*) {
+  im_book_imggrid->SetCursor(vcl::crHandPoint);
 }
 
 // ---- The view switch ----
