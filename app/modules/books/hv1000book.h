@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/modules/books/BookListRules.h"
@@ -210,6 +211,10 @@ class TBookPanel : public IModulePanel {
   // A cover's picture, decoded once until the list runs again; none
   // without one in the container.
   const vcl::TPicture* Cover(const std::u16string& reference);
+  // Notes a cover the container holds over 50,000 bytes, once per file for
+  // the panel's life; the paint only reads, the shrinking runs after it.
+  void QueueCoverShrink(const std::u16string& file);
+  void ShrinkQueuedCovers();
   TComponent* Named(std::u16string_view name);
   std::u16string Caption(std::u16string_view name);
   void SetCaption(std::u16string_view name, const std::u16string& text);
@@ -235,6 +240,10 @@ class TBookPanel : public IModulePanel {
   bool FRatingHover = false;
   int32_t FCoverDecodes = 0;
   std::map<std::u16string, std::unique_ptr<vcl::TPicture>> FCovers;
+  std::set<std::u16string> FCoversSized;
+  std::vector<std::u16string> FCoversToShrink;
+  // Work posted for later runs only while the panel lives.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
   bool FLabelToPrint[3] = {true, true, true};
 };
 

@@ -10,8 +10,14 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/CountText.h"
 #include "app/system/hv9000.h"
+#include "container/CFSStreams.h"
+#include "container/ContainerFileSystem.h"
+#include "platform/os/Files.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 
 namespace dovra {
@@ -338,7 +344,69 @@ const vcl::TPicture* TBookPanel::Cover(const std::u16string& reference) {
   ++FCoverDecodes;
   kept = std::make_unique<vcl::TPicture>();
   kept->Assign(decoder.Picture().Graphic());
+  QueueCoverShrink(file);
   return kept.get();
+}
+
+namespace {
+
+constexpr int64_t kLargeCover = 50000;
+
+// The container's name of a picture file: its file name.
+std::string ContainerFileName(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"/\\");
+  return platform::WideToAnsi(slash == std::u16string::npos ? file : file.substr(slash + 1));
+}
+
+// "book_a-1.jpg" -> "book_a-1_org.jpg": the large copy the shrinking keeps
+// beside the small one until the container takes it.
+std::u16string LargeCopyOf(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"/\\");
+  const size_t dot = file.rfind(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return file + u"_org";
+  return file.substr(0, dot) + u"_org" + file.substr(dot);
+}
+
+}  // namespace
+
+void TBookPanel::QueueCoverShrink(const std::u16string& file) {
+  if (!FWindow.vgo_cfs || !FCoversSized.insert(file).second) return;
+  int64_t size = 0;
+  try {
+    cfs::TCFSFileStream stream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "",
+                               cfs::cfsNone);
+    size = stream.Size();
+  } catch (const platform::Exception&) {
+    return;  // unreadable: it is shown as the default picture anyway
+  }
+  if (size <= kLargeCover) return;
+  FCoversToShrink.push_back(file);
+  if (FCoversToShrink.size() > 1) return;
+  vcl::AfterHandlers([this, alive = std::weak_ptr<int>(FAlive)] {
+    if (!alive.expired()) ShrinkQueuedCovers();
+  });
+}
+
+void TBookPanel::ShrinkQueuedCovers() {
+  const std::vector<std::u16string> files = std::exchange(FCoversToShrink, {});
+  for (const std::u16string& file : files) {
+    if (!FWindow.vgo_cfs || !FWindow.cfs_file_exist(file)) continue;
+    // The container keeps its copy until the small one replaces it, so a
+    // failure only leaves the cover as large as it was; the copies on disk
+    // go in every case.
+    const std::string disk = platform::Utf16ToUtf8(file);
+    const platform::TScopeExit clean([&] {
+      platform::DeleteFile(disk);
+      platform::DeleteFile(platform::Utf16ToUtf8(LargeCopyOf(file)));
+    });
+    try {
+      cfs::TCFSFileStream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "", cfs::cfsNone)
+          .SaveToFile(disk);
+      FWindow.JPG_Into_Smaller_File(file);
+    } catch (const platform::Exception&) {
+      continue;  // not a JPEG the shrinking reads: the cover stays as it is
+    }
+  }
 }
 
 void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {

@@ -18,6 +18,8 @@
 #include "app/shell/tests/RecordingReportHost.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
+#include "container/CFSStreams.h"
+#include "container/ContainerFileSystem.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/EventLoop.h"
@@ -486,6 +488,52 @@ TEST_F(BookPanel, CoversComeFromTheContainerDecodedOncePerRun) {
   panel->proc_book_data_exec_query(nullptr);
   panel->dg_book_image->Widget()->grab();
   EXPECT_EQ(panel->CoverDecodes(), 2);
+}
+
+TEST_F(BookPanel, ALargeCoverIsShrunkOnceAfterThePaint) {
+  OpenPictureContainer(*frame, folder.File("Dovra_img.cfs"));
+  const std::string disk = folder.File("images/book_l-00000001.jpg");
+  {
+    // Noise keeps the JPEG far over 50,000 bytes; it goes into the
+    // container as it is, as an older program left it.
+    QImage image(600, 800, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        seed = seed * 1103515245u + 12345u;
+        image.setPixel(x, y, 0xFF000000u | (seed >> 8));
+      }
+    ASSERT_TRUE(image.save(QString::fromStdString(disk), "JPEG", 95));
+    ASSERT_EQ(frame->vgo_cfs->ImportFiles(disk, "", 511, false, cfs::omAlways, false), 1);
+    std::filesystem::remove(disk);
+  }
+  auto stored = [&] {
+    cfs::TCFSFileStream s(frame->vgo_cfs.get(), "book_l-00000001.jpg", cfs::kOpenRead, "", "", "", cfs::cfsNone);
+    return s.Size();
+  };
+  ASSERT_GT(stored(), 50000);
+  Select(u"Blue Harbour");
+  panel->bt_book_imageClick(nullptr);
+  ASSERT_TRUE(panel->dg_book_image->Visible());
+  panel->dg_book_image->Widget()->grab();
+  // The paint only read it.
+  EXPECT_GT(stored(), 50000);
+  vcl::ProcessMessages();
+  EXPECT_LE(stored(), 50000);
+  vcl::TImage small(nullptr);
+  ASSERT_TRUE(frame->cfs_file_read(frame->vgs_dir_images + u"/book_l-00000001.jpg", small));
+  EXPECT_EQ(small.Picture().Width(), 188);
+  EXPECT_EQ(small.Picture().Height(), 250);
+  // No copy stays in the images folder.
+  EXPECT_FALSE(std::filesystem::exists(disk));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("images/book_l-00000001_org.jpg")));
+  // Shown and decoded once; a re-run reads the small one.
+  EXPECT_EQ(panel->CoverDecodes(), 1);
+  panel->proc_book_data_exec_query(nullptr);
+  panel->dg_book_image->Widget()->grab();
+  vcl::ProcessMessages();
+  EXPECT_EQ(panel->CoverDecodes(), 2);
+  EXPECT_LE(stored(), 50000);
 }
 
 TEST_F(BookPanel, CommandsOpenTheirFormsByNameAndNothingWhileThePageChanges) {
