@@ -337,6 +337,9 @@ void TBookPanel::pc_bookChange(TObject*) {
       const platform::TScopeExit done([this, running] { FQueryRunning = running; });
       overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, Position(), true);
     }
+    // The list query below finds the filter list as fresh as it is now.
+    FFilterListFresh = true;
+    const platform::TScopeExit stale([this] { FFilterListFresh = false; });
     if (pn_book_find->Visible()) lb_book_data_searchClick(nullptr);
     gr_book_data->SetVisible(false);
     pn_book_head->SetCaption(
@@ -420,7 +423,7 @@ void TBookPanel::proc_book_data_exec_query(TObject*) {
     const bool rows = list.Active() && !list.IsEmpty();
     if (View() == u"D") gr_book_data->SetVisible(rows && !list.ControlsDisabled());
     if (View() == u"I") dg_book_image->SetVisible(rows);
-    {
+    if (!std::exchange(FFilterListFresh, false)) {
       const bool running = std::exchange(FQueryRunning, true);
       const platform::TScopeExit done([this, running] { FQueryRunning = running; });
       overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, position, false);

@@ -233,6 +233,9 @@ class TBookPanel : public IModulePanel {
   // Set while the page change and the list query run: the filter list's
   // refills only set the condition; the run counts and fits once itself.
   bool FQueryRunning = false;
+  // Set while a page change runs the list query right after refilling the
+  // filter list: the query's own refill would read the same values again.
+  bool FFilterListFresh = false;
   int32_t FHoverRow = -1;
   int32_t FHoverX = 0;
   int32_t FLabelHoverRow = -1;
