@@ -6,11 +6,12 @@
 -- lent), and the marks' Electronic and Imageyn. The look-ups are left
 -- joins on their unique keys, so a record missing one still lists. The
 -- label layouts put To_print first: the grid's yes and no texts are those
--- of the first field.
+-- of the first field. The list layouts' first lines name columns, so that
+-- the panel's first-line rule leaves them as they are: a TOP would copy
+-- every ordered row once more.
 
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by title', '1', 100, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by title', '1', 100, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -23,8 +24,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by author', '1', 101, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by author', '1', 101, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -37,8 +37,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by au.hv_book_author_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by book form', '1', 102, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by book form', '1', 102, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -51,8 +50,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by bf.hv_book_bookform_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by content', '1', 103, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by content', '1', 103, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -65,8 +63,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by co.hv_book_content_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by series', '1', 104, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by series', '1', 104, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -79,8 +76,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by se.hv_book_series_desc, hi.hv_book_hist_serie_number, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by owner', '1', 105, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by owner', '1', 105, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -93,8 +89,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by ow.hv_syst_owner_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('book', 'book by lent', '1', 106, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('book', 'book by lent', '1', 106, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -107,8 +102,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "book"
 order by hi.hv_book_hist_lend, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by title', '1', 200, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by title', '1', 200, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -121,8 +115,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by author', '1', 201, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by author', '1', 201, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -135,8 +128,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by au.hv_book_author_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by book form', '1', 202, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by book form', '1', 202, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -149,8 +141,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by bf.hv_book_bookform_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by content', '1', 203, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by content', '1', 203, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -163,8 +154,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by co.hv_book_content_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by series', '1', 204, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by series', '1', 204, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -177,8 +167,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by se.hv_book_series_desc, hi.hv_book_hist_serie_number, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by owner', '1', 205, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by owner', '1', 205, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -191,8 +180,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by ow.hv_syst_owner_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('disc', 'disc by lent', '1', 206, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('disc', 'disc by lent', '1', 206, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -205,8 +193,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "disc"
 order by hi.hv_book_hist_lend, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by title', '1', 300, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by title', '1', 300, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -219,8 +206,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by author', '1', 301, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by author', '1', 301, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -233,8 +219,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by au.hv_book_author_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by book form', '1', 302, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by book form', '1', 302, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -247,8 +232,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by bf.hv_book_bookform_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by content', '1', 303, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by content', '1', 303, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -261,8 +245,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by co.hv_book_content_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by series', '1', 304, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by series', '1', 304, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -275,8 +258,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by se.hv_book_series_desc, hi.hv_book_hist_serie_number, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by owner', '1', 305, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by owner', '1', 305, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn
@@ -289,8 +271,7 @@ left outer join hv_syst_owner ow on ow.hv_syst_owner_id = hi.hv_book_hist_owner_
 where hi.hv_book_hist_disc = "film"
 order by ow.hv_syst_owner_desc, hi.hv_book_hist_title, hi.hv_book_hist_id');
 INSERT INTO hv_book_query (hv_book_query_disc, hv_book_query_name, hv_book_query_type, hv_book_query_numb, hv_book_query_non_visio, hv_book_query_query) VALUES
-  ('film', 'film by lent', '1', 306, 0, 'select
-hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
+  ('film', 'film by lent', '1', 306, 0, 'select hi.hv_book_hist_id ID, hi.hv_book_hist_title Title, au.hv_book_author_desc Author,
 bf.hv_book_bookform_desc Bookform, co.hv_book_content_desc Content, se.hv_book_series_desc Series,
 ow.hv_syst_owner_desc Owner, hi.hv_book_hist_reference Reference, hi.hv_book_hist_lend mylend,
 hi.hv_book_hist_electronic Electronic, hi.hv_book_hist_image_yn Imageyn

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "container/ContainerFileSystem.h"
 #include "data/DatabaseKey.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
@@ -20,6 +21,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 #include "tools/dvetool/DatabaseFiles.h"
+#include "tools/dvfixture/FixtureCover.h"
 #include "tools/dvfixture/FixtureRandom.h"
 #include "tools/dvfixture/WordLists.h"
 
@@ -62,6 +64,9 @@ class FixtureWriter {
  public:
   FixtureWriter(const FixtureSettings& settings, dve::TDVEDatabase& db)
       : S(settings), FDb(db), R(settings.Seed), FToday(settings.Today) {}
+
+  // The covers' file names in the container, in the records' order.
+  std::vector<std::string> CoverNames;
 
   void Run() {
     Shared();
@@ -255,7 +260,7 @@ class FixtureWriter {
                 {u"content_id", Pick(contents)},
                 {u"disc", mode},
                 {u"electronic", R.OneIn(8)},
-                {u"image_yn", false},
+                {u"image_yn", !S.Covers.empty() && i % 10 == 5},
                 {u"info", Sentence()},
                 {u"inputtype", std::u16string(u"manual")},
                 {u"issn_id", Pick(issns)},
@@ -281,6 +286,13 @@ class FixtureWriter {
           row.emplace_back(u"lend_towhom", TextOf(lend, borrower));
         }
         Add(u"hv_book_hist", row);
+        // One record in ten has a cover (by its place, so the random
+        // sequence stays as it was), under the name the program looks for.
+        if (!S.Covers.empty() && i % 10 == 5)
+          for (const auto& [name, value] : row)
+            if (name == u"reference")
+              CoverNames.push_back(platform::WideToAnsi(
+                  platform::LowerCaseWide(mode + u"_" + std::get<std::u16string>(value) + u".jpg")));
         // One record in five has its shelf label, one in ten still to
         // print; drawn from the row, so the random sequence stays as it was.
         if (i % 5 == 0) {
@@ -866,6 +878,24 @@ class FixtureWriter {
 
 }  // namespace
 
+namespace {
+
+// The container beside the covers' final name, each cover written whole.
+void WriteCovers(const FixtureSettings& settings, const std::vector<std::string>& names) {
+  if (settings.CoversPassword.empty()) throw std::runtime_error("--covers needs --covers-password");
+  const std::string file = settings.Covers + ".new";
+  fs::remove(file);
+  cfs::TContainerFileSystem(file, platform::fmCreate, settings.CoversPassword, "", "", cfs::cfsNone);
+  cfs::TContainerFileSystem container(file, platform::fmOpenReadWrite, settings.CoversPassword, "", "", cfs::cfsNone);
+  for (const std::string& name : names) {
+    cfs::TCFSFileStream cover(&container, name, cfs::kOpenCreate, "", "", "", cfs::cfsNone);
+    if (cover.Write(kCoverJpeg, static_cast<int32_t>(sizeof kCoverJpeg)) != static_cast<int32_t>(sizeof kCoverJpeg))
+      throw std::runtime_error("cannot write the cover " + name);
+  }
+}
+
+}  // namespace
+
 void MakeFixture(const FixtureSettings& settings) {
   if (settings.Records < 1) throw std::runtime_error("--records must be at least 1");
   const fs::path out = fs::absolute(settings.Out);
@@ -890,15 +920,19 @@ void MakeFixture(const FixtureSettings& settings) {
     db.SetExclusive(true);
     db.Open();
     db.StartTransaction();
-    FixtureWriter(settings, db).Run();
+    FixtureWriter writer(settings, db);
+    writer.Run();
+    if (!settings.Covers.empty()) WriteCovers(settings, writer.CoverNames);
     db.Commit(false);
     db.FlushFileBuffers();
     db.Close();
     dvetool::ReplaceDatabaseFile(work, settings.Out);
+    if (!settings.Covers.empty()) fs::rename(settings.Covers + ".new", settings.Covers);
   } catch (...) {
     std::error_code ec;
     fs::remove(work, ec);
     fs::remove(work + "-journal", ec);
+    if (!settings.Covers.empty()) fs::remove(settings.Covers + ".new", ec);
     throw;
   }
 }

@@ -17,10 +17,14 @@ struct FixtureSettings {
   int32_t Records = 10000;  // per module and mode
   // The day the dates are drawn around (days since 1899-12-30).
   double Today = 0;
+  // A picture container to write with the covers of one book, disc and
+  // film in ten (flagged in their records); none: no record has a cover.
+  std::string Covers;
+  std::string CoversPassword;
 };
 
-// Writes Out; a failure leaves no file behind and an Out of before as it
-// was. Raises std::runtime_error with the reason.
+// Writes Out (and Covers); a failure leaves no file behind and an Out (and
+// Covers) of before as it was. Raises std::runtime_error with the reason.
 void MakeFixture(const FixtureSettings& settings);
 
 }  // namespace dvfixture

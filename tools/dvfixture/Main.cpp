@@ -46,6 +46,9 @@ void Make(Context& c) {
   if (const std::string* records = c.Option("records"))
     s.Records = static_cast<int32_t>(Whole(*records, "records", 1000000));
   s.Today = Day(c.Option("today") ? *c.Option("today") : std::string("2026-03-01"));
+  if (const std::string* covers = c.Option("covers")) s.Covers = *covers;
+  if (const std::string* password = c.Option("covers-password")) s.CoversPassword = *password;
+  if (s.Covers.empty() != s.CoversPassword.empty()) throw UsageError("--covers and --covers-password go together");
   try {
     dvfixture::MakeFixture(s);
   } catch (const toolframe::Failure&) {
@@ -63,11 +66,13 @@ const toolframe::Registration kHelp({"help", "help", "lists the subcommands", 0,
 // The tool's one command, which its calls do not name.
 constexpr char kMakeName[] = "make";
 const toolframe::Registration kMake({kMakeName,
-                                     "MASTER OUT --seed N [--records R] [--today YYYY-MM-DD]",
-                                     "copies MASTER to OUT with R records (10000) per module and mode",
+                                     "MASTER OUT --seed N [--records R] [--today YYYY-MM-DD] "
+                                     "[--covers CONTAINER --covers-password PASSWORD]",
+                                     "copies MASTER to OUT with R records (10000) per module and mode, "
+                                     "one book, disc and film in ten with a cover in CONTAINER",
                                      2,
                                      2,
-                                     {"seed", "records", "today"},
+                                     {"seed", "records", "today", "covers", "covers-password"},
                                      &Make});
 
 void RunInEngine(const toolframe::Command& command, Context& context) {

@@ -1,6 +1,7 @@
 #include "app/modules/books/BookDialog.h"
 
 #include "app/system/ComponentOps.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 
 namespace dovra {
@@ -40,6 +41,34 @@ TBookDialog MakeBookDialog(pack::TMetroForm* form, int32_t height) {
       {.Bounds = {kBookNarrow + 5, 5, 180, 260}, .BevelOuter = vcl::bvNone, .Caption = u"", .Color = vcl::clWhite});
   d.im_image = vcl::Make<vcl::TImage>(u"im_image", d.pn_image, {.Bounds = {0, 0, 180, 260}});
   return d;
+}
+
+void ShowBookPicture(vcl::TImage* image, const std::u16string& name) {
+  if (!image) return;
+  const pack::TPictureStore& store = pack::TPictureStore::Instance();
+  if (store.Contains(name))
+    store.Picture(name).AssignTo(image->Picture());
+  else
+    image->Picture().Assign(nullptr);
+}
+
+void ShowBookTilePicture(pack::TMetroTile* tile, const std::u16string& name) {
+  if (!tile) return;
+  const pack::TPictureStore& store = pack::TPictureStore::Instance();
+  if (!store.Contains(name)) {
+    tile->Picture().Assign(nullptr);
+    return;
+  }
+  tile->Picture().Assign(store.Picture(name));
+  tile->SetPicturePosition(pack::ppLeft);
+  tile->SetPictureMarginH(5);
+  tile->SetPictureMarginV(4);
+  tile->SetPictureAutoSize(true);
+  tile->SetTextMarginH(5);
+}
+
+std::u16string BookHeaderPicture(const std::u16string& mode, const char16_t* form) {
+  return u"im_" + mode + u"_" + form;
 }
 
 void SetBookDialogHeight(pack::TMetroForm& form, const TBookDialog& d, int32_t height) {

@@ -37,6 +37,13 @@ int32_t BookColumnLeft(int32_t column);
 // The parts on a form of the height (the widest form's parts: the cover
 // panel lies beyond the narrow width).
 TBookDialog MakeBookDialog(platform::pack::TMetroForm* form, int32_t height);
+// The store's picture of that name in the image, or none where the store
+// lacks it; in the tile, left of its caption.
+void ShowBookPicture(platform::vcl::TImage* image, const std::u16string& name);
+void ShowBookTilePicture(platform::pack::TMetroTile* tile, const std::u16string& name);
+// The header's mode picture of a form: "im_" + mode + "_" + form ("new",
+// "mod", "view", "del", "lend").
+std::u16string BookHeaderPicture(const std::u16string& mode, const char16_t* form);
 // The body's height follows the form's.
 void SetBookDialogHeight(platform::pack::TMetroForm& form, const TBookDialog& d, int32_t height);
 

@@ -425,6 +425,7 @@ void TBookEntryForm::FormShow(platform::TObject*) {
   PlaceByMode();
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " +
                                BookCommandCaption(*w, m, FModify ? u"_deta_mod" : u"_deta_new"));
+  ShowBookPicture(imt_show, BookHeaderPicture(m, FModify ? u"mod" : u"new"));
   bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
   bt_google_show->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
   bt_image->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182091));
@@ -505,11 +506,11 @@ void TBookEntryForm::LoadMasterData() {
         missing = true;
       }
       const int32_t stars = BookRating(m, FRecord->Id);
-      im_like->SetHint(stars == 1   ? u"im_emoi_sad32"
-                       : stars == 2 ? u"im_emoi_confused32"
-                       : stars == 4 ? u"im_emoi_wink32"
-                       : stars == 5 ? u"im_emoi_smile32"
-                                    : u"im_emoi_neutral32");
+      ShowBookPicture(im_like, stars == 1   ? u"im_emoi_sad32"
+                               : stars == 2 ? u"im_emoi_confused32"
+                               : stars == 4 ? u"im_emoi_wink32"
+                               : stars == 5 ? u"im_emoi_smile32"
+                                            : u"im_emoi_neutral32");
     }
     SetWidth(FPicture ? kBookWide : kBookNarrow);
     FLoadInfo = RecText(m == u"disc"   ? 60
@@ -575,6 +576,7 @@ void TBookEntryForm::ShowLent(bool lent) {
   pn_lendyesno->SetCaption(w->TextByKey(u"pn_readyesno", 1190, lent ? 10 : 11));
   bts_book_lend->SetHint(BookMainHint(*w, u"bts_book_lend"));
   LendPicture = lent ? u"im_lend_info" : u"im_lend";
+  ShowBookTilePicture(bts_book_lend, LendPicture);
 }
 
 void TBookEntryForm::Colour_ISBN_Field() {

@@ -117,6 +117,15 @@ TRecordTiles RecordTiles(const std::u16string& mode, const TRowState& row) {
   return t;
 }
 
+int32_t PanelUnder(const std::vector<std::array<int32_t, 4>>& rects, platform::TPoint at, int32_t records) {
+  for (size_t k = 1; k < rects.size(); ++k) {
+    const auto& r = rects[k];
+    if (at.X >= r[0] && at.X < r[2] && at.Y >= r[1] && at.Y < r[3])
+      return static_cast<int32_t>(k) > records ? -2 : static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
 std::array<const char16_t*, 4> DetailColumns(int32_t position) {
   return kDetail[Known(position)];
 }

@@ -80,6 +80,12 @@ TRecordTiles RecordTiles(const std::u16string& mode, const TRowState& row);
 
 // ---- Picture grid and detail line ----
 
+// The picture-grid panel under a point of the main window's client area:
+// its number (1-based) in the rectangles kept for the grid (row 0 holds
+// the grid's kind and hover, rows 1.. left, top, right, bottom), -2 for a
+// panel past the last record, -1 outside every panel.
+int32_t PanelUnder(const std::vector<std::array<int32_t, 4>>& rects, platform::TPoint at, int32_t records);
+
 // The four fields of the detail line by position (field names of the
 // layout's statement).
 std::array<const char16_t*, 4> DetailColumns(int32_t position);

@@ -155,6 +155,7 @@ void TBookRecordForm::ShowFrame(const std::u16string& commandName) {
   bt_question->SetTop(bt_close->Top() - 26 - 6);
   lb_hvco_info->SetCaption(u"");
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " + BookCommandCaption(*w, m, commandName));
+  ShowBookPicture(imt_show, BookHeaderPicture(m, commandName == u"_deta_del" ? u"del" : u"view"));
   bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
 }
 
@@ -225,6 +226,7 @@ bool TBookRecordForm::LoadRecord() {
            : stars == 4 ? u"im_emoi_wink32"
            : stars == 5 ? u"im_emoi_smile32"
                         : u"im_emoi_neutral32";
+  ShowBookPicture(im_like, Face);
   const int32_t infoTag = m == u"disc" ? 60 : m == u"film" ? 70 : 10;
   lb_hvco_info->SetCaption(w->proc_search_one_multi_text(pn_book_rec->Name(), FNumber, infoTag, this, pn_book_rec) +
                            u" " + r.Reference + u")");

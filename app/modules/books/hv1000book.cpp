@@ -58,6 +58,13 @@ void TBookPanel::CopyCaptionHint(std::u16string_view to, std::u16string_view fro
   ops::SetHint(Named(to), ops::Hint(source));
 }
 
+void TBookPanel::CopyCaptionHintOrKey(std::u16string_view to, const std::u16string& from) {
+  if (Named(from)) return CopyCaptionHint(to, from);
+  // A menu not built yet: its texts by key.
+  SetCaption(to, FWindow.TextByKey(from, 1000, 0));
+  ops::SetHint(Named(to), FWindow.TextByKey(from, 1000, 1));
+}
+
 std::u16string TBookPanel::MenuItem(const std::u16string& ending) const {
   return u"mm_" + FWindow.vgs_bookmode + u"_deta" + (ending.empty() ? u"" : u"_" + ending);
 }
@@ -197,7 +204,7 @@ void TBookPanel::lb_view_bookClick(TObject*) {
   CopyCaptionHint(u"lb_book_label_deta", MenuItem(u""));
   ts_book_data->SetCaption(Caption(MenuItem(u"")));
   ts_book_label->SetCaption(Caption(LabelItem(u"")));
-  if (mode != u"book") CopyCaptionHint(u"lb_book_sync", u"mm_" + mode + u"_sync");
+  if (mode != u"book") CopyCaptionHintOrKey(u"lb_book_sync", u"mm_" + mode + u"_sync");
   if (auto* nav = dynamic_cast<vcl::TDBNavigator*>(Named(u"nv_book_deta"))) {
     nav->Hints().Clear();
     for (const char16_t* e : {u"first", u"prev", u"next", u"last"}) nav->Hints().Add(ops::Hint(Named(MenuItem(e))));
@@ -243,12 +250,27 @@ void TBookPanel::lb_view_bookClick(TObject*) {
   ops::SetHint(Named(u"bts_book_mod"), ops::Hint(Named(u"tb_recmod")));
   if (auto* search = dynamic_cast<platform::pack::TMetroTile*>(Named(u"bts_book_search")))
     ShowStorePicture(search->Picture(), u"im_metro_find");
-  // The read or play tile's hint: "Info: read" and the like.
+  // The hidden play buttons, the play-all and shuffle tiles and the help
+  // tiles carry texts of their own.
+  for (const char16_t* name : {u"bt_book_disc_playit", u"bt_book_film_playit"}) {
+    SetCaption(name, FWindow.TextByKey(name, 1000, 0));
+    ops::SetHint(Named(name), FWindow.TextByKey(name, 1000, 1));
+  }
+  for (const char16_t* name : {u"bt_book_disc_playit_all", u"bt_book_disc_playit_mix"})
+    SetCaption(name, FWindow.TextByKey(name, 1000, 0));
+  for (const char16_t* name : {u"bts_book_help", u"bts_book_label_help"}) {
+    SetCaption(name, FWindow.TextByKey(u"bts_book_help", 1000, 0));
+    ops::SetHint(Named(name), FWindow.TextByKey(u"bts_book_help", 1000, 1));
+  }
+  // The read and play tiles' hints: "Info: read" and the like.
   const std::u16string info = FWindow.TextByKey(u"lb_info", 8600, 0);
   const char16_t* play = mode == u"book"   ? u"lb_epub_click_info"
                          : mode == u"disc" ? u"bt_book_disc_playit"
                                            : u"bt_book_film_playit";
+  SetCaption(u"bts_book_readone", Caption(play));
   ops::SetHint(Named(u"bts_book_readone"), info + u": " + platform::LowerCaseWide(Caption(play)));
+  for (const char16_t* name : {u"bt_book_disc_playit_all", u"bt_book_disc_playit_mix"})
+    ops::SetHint(Named(name), info + u": " + platform::LowerCaseWide(Caption(name)));
   FWindow.RunSlot(u"show_pn_book_data");
   pc_bookChange(nullptr);
   FWindow.FormResize(&FWindow);
@@ -307,6 +329,9 @@ void TBookPanel::pc_bookChange(TObject*) {
       const platform::TScopeExit done([this, running] { FQueryRunning = running; });
       overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, Position(), true);
     }
+    // The list query below finds the filter list as fresh as it is now.
+    FFilterListFresh = true;
+    const platform::TScopeExit stale([this] { FFilterListFresh = false; });
     if (pn_book_find->Visible()) lb_book_data_searchClick(nullptr);
     gr_book_data->SetVisible(false);
     pn_book_head->SetCaption(
@@ -390,7 +415,7 @@ void TBookPanel::proc_book_data_exec_query(TObject*) {
     const bool rows = list.Active() && !list.IsEmpty();
     if (View() == u"D") gr_book_data->SetVisible(rows && !list.ControlsDisabled());
     if (View() == u"I") dg_book_image->SetVisible(rows);
-    {
+    if (!std::exchange(FFilterListFresh, false)) {
       const bool running = std::exchange(FQueryRunning, true);
       const platform::TScopeExit done([this, running] { FQueryRunning = running; });
       overview::load_filters_in_screen(FWindow, *cx_book_data_filter, mode, position, false);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/modules/books/BookListRules.h"
@@ -79,14 +80,24 @@ class TBookPanel : public IModulePanel {
                                   vcl::TGridDrawState state);
   void gr_book_dataMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
   void gr_book_dataMouseLeave(TObject* sender);
+  void gr_book_dataCellClick(vcl::TColumn* column);
   void gr_book_dataDblClick(TObject* sender);
   void dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index);
+  void dg_book_imageMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void dg_book_imageMouseLeave(TObject* sender);
+  void dg_book_imageClick(TObject* sender);
+  void im_book_imggridClick(TObject* sender);
+  void im_book_imggridMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void im_book_imggridMouseLeave(TObject* sender);
   void bt_book_imageClick(TObject* sender);
   void ds_book_data_recsDataChange(TObject* sender);
   void bts_book_likeClick(TObject* sender);
   void bts_book_likeMouseEnter(TObject* sender);
   void bts_book_likeMouseLeave(TObject* sender);
   void bts_book_helpClick(TObject* sender);
+  // Moves the alphabet bars to the other side (the shared handler of the
+  // modules' swap tiles).
+  void bt_book_alpha_swapClick(TObject* sender);
   // The selected row as the marks read it (found in hv_book_hist by ID).
   books::TRowState RowState();
   // Each cover decoded, by file name, until the list is run again.
@@ -130,6 +141,9 @@ class TBookPanel : public IModulePanel {
   // its position number and dot in the first column.
   void gr_book_labelDrawColumnCell(TObject* sender, const platform::TRect& rect, int32_t dataCol, vcl::TColumn* column,
                                    vcl::TGridDrawState state);
+  void gr_book_labelMouseMove(TObject* sender, vcl::TShiftState shift, int x, int y);
+  void gr_book_labelMouseLeave(TObject* sender);
+  void gr_book_labelCellClick(vcl::TColumn* column);
   // Whether the mode's label list shows only the labels to print (the
   // settings' choice, toggled for the run).
   bool& LabelToPrint(const std::u16string& mode);
@@ -188,16 +202,25 @@ class TBookPanel : public IModulePanel {
   void FocusList();
   void FitDetailLine(const std::u16string& line);
   void SetRecordTiles(const books::TRowState& row);
+  // A click on a list or the cover: the hand cursor over a list with rows,
+  // else the default one and no status hint; with focusFind the find edit
+  // takes the focus back while the find bar shows.
+  void PointAtList(vcl::TControl& control, platform::TDataSet& list, bool focusFind);
   void SetRating(bool hovering);
   int32_t Stars();
   // A cover's picture, decoded once until the list runs again; none
   // without one in the container.
   const vcl::TPicture* Cover(const std::u16string& reference);
+  // Notes a cover the container holds over 50,000 bytes, once per file for
+  // the panel's life; the paint only reads, the shrinking runs after it.
+  void QueueCoverShrink(const std::u16string& file);
+  void ShrinkQueuedCovers();
   TComponent* Named(std::u16string_view name);
   std::u16string Caption(std::u16string_view name);
   void SetCaption(std::u16string_view name, const std::u16string& text);
   void SetEnabled(std::u16string_view name, bool on);
   void CopyCaptionHint(std::u16string_view to, std::u16string_view from, bool caption = true);
+  void CopyCaptionHintOrKey(std::u16string_view to, const std::u16string& from);
   std::u16string MenuItem(const std::u16string& ending) const;
   std::u16string LabelItem(const std::u16string& ending) const;
 
@@ -210,11 +233,20 @@ class TBookPanel : public IModulePanel {
   // Set while the page change and the list query run: the filter list's
   // refills only set the condition; the run counts and fits once itself.
   bool FQueryRunning = false;
+  // Set while a page change runs the list query right after refilling the
+  // filter list: the query's own refill would read the same values again.
+  bool FFilterListFresh = false;
   int32_t FHoverRow = -1;
   int32_t FHoverX = 0;
+  int32_t FLabelHoverRow = -1;
+  int32_t FLabelHoverX = 0;
   bool FRatingHover = false;
   int32_t FCoverDecodes = 0;
   std::map<std::u16string, std::unique_ptr<vcl::TPicture>> FCovers;
+  std::set<std::u16string> FCoversSized;
+  std::vector<std::u16string> FCoversToShrink;
+  // Work posted for later runs only while the panel lives.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
   bool FLabelToPrint[3] = {true, true, true};
 };
 

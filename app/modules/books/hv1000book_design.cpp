@@ -56,6 +56,16 @@ constexpr std::pair<const char16_t*, const char16_t*> kWindowCarriers[] = {
     {u"lb_label_text1", u"label"},    {u"lb_label_text9", u"labels"},       {u"lb_filter_empty", u"(all)"},
     {u"lb_epub_click_info", u"Read"}, {u"lb_stop_playing", u"Stop playing"}};
 
+// A command tile's picture sits left of its caption, scaled to the tile's
+// height.
+void PictureLeft(TMetroTile& tile) {
+  tile.SetPicturePosition(platform::pack::ppLeft);
+  tile.SetPictureMarginH(4);
+  tile.SetPictureMarginV(3);
+  tile.SetPictureAutoSize(true);
+  tile.SetTextMarginH(2);
+}
+
 TTileColors Colors(vcl::TColor fill, vcl::TColor border, vcl::TColor text) {
   return TTileColors{.Color = fill, .BorderColor = border, .TextColor = text};
 }
@@ -137,6 +147,7 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
     const char16_t* Name;
     void (TBookPanel::*Click)(TObject*);
     int64_t Tag;
+    const char16_t* Picture = nullptr;
   };
   static constexpr TTile kTiles[] = {
       {u"bts_book_new", &TBookPanel::lb_book_data_recnewClick, 72},
@@ -150,14 +161,14 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
       {u"bts_book_report", &TBookPanel::lb_book_data_reportClick, 72},
       {u"bts_book_export", &TBookPanel::lb_book_data_exportClick, 72},
       {u"bts_book_label", &TBookPanel::lb_book_data_labelClick, 72},
-      {u"bts_book_sync", &TBookPanel::lb_book_syncClick, 72},
+      {u"bts_book_sync", &TBookPanel::lb_book_syncClick, 72, u"im_book_sync24"},
       {u"bt_book_epub_import", &TBookPanel::bt_book_epub_importClick, 72},
       {u"bts_book_readone", nullptr, 72},
-      {u"bt_book_disc_playit_all", nullptr, 72},
-      {u"bt_book_disc_playit_mix", nullptr, 72},
-      {u"bts_disc_play_close2", nullptr, 72},
+      {u"bt_book_disc_playit_all", nullptr, 72, u"im_book_play_all24"},
+      {u"bt_book_disc_playit_mix", nullptr, 72, u"im_book_play_mix24"},
+      {u"bts_disc_play_close2", nullptr, 72, u"im_book_play_stop24"},
       {u"bt_book_image", &TBookPanel::bt_book_imageClick, 72},
-      {u"bts_book_help", &TBookPanel::bts_book_helpClick, 72},
+      {u"bts_book_help", &TBookPanel::bts_book_helpClick, 72, u"im_book_help24"},
   };
   int32_t i = 0;
   for (const TTile& t : kTiles) {
@@ -170,6 +181,8 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
          .Disabled = Colors(frame, dimmed, dimmed),
          .TextRole = vcl::trByCode,
          .Tag = t.Tag});
+    PictureLeft(*tile);
+    if (t.Picture) ShowStorePicture(tile->Picture(), t.Picture);
     if (t.Click) tile->OnClick = Bind(this, t.Click);
     ++i;
   }
@@ -207,8 +220,9 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
     b->OnClick = [this, slot = std::u16string(name) + u"Click"](TObject*) { (void)FWindow.RunSlot(slot); };
     ++n;
   }
-  auto* swap = Make<TGlowButton>(u"bt_book_alpha_swap", right, {.TextRole = vcl::trByCode, .Visible = false});
-  (void)swap;
+  Make<TGlowButton>(
+      u"bt_book_alpha_swap", right,
+      {.TextRole = vcl::trByCode, .Visible = false, .OnClick = Bind(this, &TBookPanel::bt_book_alpha_swapClick)});
   Make<vcl::TDBNavigator>(u"nv_book_deta", right, {.Bounds = {6, likeTop + 82, 100, 20}, .Visible = false});
 
   auto* data = Make<TPanel>(u"asp_book_data", &page, {.Align = alClient, .BevelOuter = vcl::bvNone, .Color = frame});
@@ -295,6 +309,7 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                      .Font = {.Name = FWindow.vgs_fontname, .Color = text},
                                      .Visible = false,
                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_dataDrawColumnCell),
+                                     .OnCellClick = Bind(this, &TBookPanel::gr_book_dataCellClick),
                                      .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
                                      .OnMouseMove = Bind(this, &TBookPanel::gr_book_dataMouseMove),
                                      .OnMouseLeave = Bind(this, &TBookPanel::gr_book_dataMouseLeave)});
@@ -308,14 +323,21 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
                                           .Color = frame,
                                           .Visible = false,
                                           .OnPaintPanel = Bind(this, &TBookPanel::dg_book_imagePaintPanel),
-                                          .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick)});
+                                          .OnClick = Bind(this, &TBookPanel::dg_book_imageClick),
+                                          .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
+                                          .OnMouseMove = Bind(this, &TBookPanel::dg_book_imageMouseMove),
+                                          .OnMouseLeave = Bind(this, &TBookPanel::dg_book_imageMouseLeave)});
   im_book_imggrid = Make<vcl::TImage>(u"im_book_imggrid", dg_book_image,
                                       {.Bounds = {10, 10, 100, 100},
                                        .Stretch = true,
                                        .Proportional = true,
                                        .Center = true,
                                        .Transparent = true,
-                                       .Cursor = vcl::crHandPoint});
+                                       .Cursor = vcl::crHandPoint,
+                                       .OnClick = Bind(this, &TBookPanel::im_book_imggridClick),
+                                       .OnDblClick = Bind(this, &TBookPanel::gr_book_dataDblClick),
+                                       .OnMouseMove = Bind(this, &TBookPanel::im_book_imggridMouseMove),
+                                       .OnMouseLeave = Bind(this, &TBookPanel::im_book_imggridMouseLeave)});
   lb_book_data_maincaption =
       Make<TLabel>(u"lb_book_data_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
   // The count line beside the letters: the frame's page title holds the
@@ -371,6 +393,8 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                    .Disabled = Colors(frame, dimmed, dimmed),
                                    .TextRole = vcl::trByCode,
                                    .Tag = 72});
+    PictureLeft(*tile);
+    if (t.Click == &TBookPanel::bts_book_helpClick) ShowStorePicture(tile->Picture(), u"im_book_help24");
     tile->OnClick = Bind(this, t.Click);
     ++i;
   }
@@ -427,7 +451,10 @@ void TBookPanel::MakeLabelPage(vcl::TTabSheet& page) {
                                       .Color = kTheme.vgc_grid1,
                                       .Font = {.Name = FWindow.vgs_fontname, .Color = text},
                                       .Visible = false,
-                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_labelDrawColumnCell)});
+                                      .OnDrawColumnCell = Bind(this, &TBookPanel::gr_book_labelDrawColumnCell),
+                                      .OnCellClick = Bind(this, &TBookPanel::gr_book_labelCellClick),
+                                      .OnMouseMove = Bind(this, &TBookPanel::gr_book_labelMouseMove),
+                                      .OnMouseLeave = Bind(this, &TBookPanel::gr_book_labelMouseLeave)});
   lb_book_label_maincaption =
       Make<TLabel>(u"lb_book_label_maincaption", right, {.TextRole = vcl::trByCode, .Visible = false});
   lb_book_label_subcaption =

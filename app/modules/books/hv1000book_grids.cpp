@@ -6,11 +6,18 @@
 #include "app/shell/TextFitting.h"
 #include "app/shell/Theme.h"
 #include "app/shell/hv1000.h"
+#include "app/shell/hv1090.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/CountText.h"
 #include "app/system/hv9000.h"
+#include "container/CFSStreams.h"
+#include "container/ContainerFileSystem.h"
+#include "platform/os/Files.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/vcl/EventLoop.h"
 #include "platform/vcl/Forms.h"
 
 namespace dovra {
@@ -148,6 +155,29 @@ void TBookPanel::bts_book_helpClick(TObject* sender) {
   FWindow.mm_help_helpClick(sender);
 }
 
+void TBookPanel::bt_book_alpha_swapClick(TObject*) {
+  if (FWindow.vgb_page_changing || !dm9000) return;
+  dve::TDVETable& master = *dm9000->tbhv_syst_master;
+  if (!master.Active() || master.IsEmpty()) return;
+  platform::TField* field = master.FieldByName(u"hv_syst_master_alpha_rightyn");
+  const bool right = field->IsNull() || !field->AsBoolean();
+  master.Edit();
+  field->SetAsBoolean(right);
+  master.Post();
+  if (auto* settings = dynamic_cast<Tfm1090*>(FWindow.FindForm(u"fm1090"))) settings->vgb_alpha_right = right;
+  (void)FWindow.RunSlot(u"proc_toggle_alpha_right");
+}
+
+void TBookPanel::PointAtList(vcl::TControl& control, platform::TDataSet& list, bool focusFind) {
+  if (list.Active() && !list.IsEmpty()) {
+    control.SetCursor(vcl::crHandPoint);
+  } else {
+    control.SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  }
+  if (focusFind && pn_book_find->Visible()) ops::FocusIfShowing(ed_book_find);
+}
+
 // ---- The list grid ----
 
 void TBookPanel::gr_book_dataDrawColumnCell(TObject*, const platform::TRect& rect, int32_t dataCol,
@@ -203,7 +233,13 @@ void TBookPanel::gr_book_labelDrawColumnCell(TObject*, const platform::TRect& re
   vcl::TCanvas& canvas = gr_book_label->Canvas();
   const bool selected = (state & vcl::gdSelected) != 0;
   const int32_t recNo = list.RecNo();
-  const TCellLook look = ListCellLook(recNo, selected, false, kColours);
+  const THoverState hover{.PointerRow = FLabelHoverRow,
+                          .PointerX = FLabelHoverX,
+                          .ClientWidth = gr_book_label->ClientWidth() - vcl::SystemScrollBarWidth(),
+                          .PageChanging = FWindow.vgb_page_changing,
+                          .Empty = false};
+  const TCellLook look =
+      ListCellLook(recNo, selected, IsHoveredRow(hover, gr_book_label->DrawingRow(), selected), kColours);
   BeginListCell(canvas, rect, look, FWindow.vgs_fontname);
   if (dataCol > 0) {
     platform::TField* f = column ? column->Field() : nullptr;
@@ -235,6 +271,40 @@ void TBookPanel::gr_book_dataMouseMove(TObject*, vcl::TShiftState, int x, int y)
   FHoverX = x;
 }
 
+void TBookPanel::gr_book_labelMouseMove(TObject*, vcl::TShiftState, int x, int y) {
+  const int32_t row = gr_book_label->MouseCoord(x, y).Y;
+  dve::TDVEQuery& list = *FData.quhv_book_label_recs;
+  if (FWindow.vgb_page_changing || !list.Active() || list.IsEmpty() || row < 1) {
+    gr_book_label->SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  } else {
+    gr_book_label->SetCursor(vcl::crHandPoint);
+    FWindow.show_metro_hint(u"info", gr_book_label->Hint());
+  }
+  const int32_t inside = gr_book_label->ClientWidth() - vcl::SystemScrollBarWidth();
+  const bool moved = row != FLabelHoverRow || (x < inside) != (FLabelHoverX < inside);
+  FLabelHoverRow = row;
+  FLabelHoverX = x;
+  if (moved) gr_book_label->Repaint();
+}
+
+void TBookPanel::gr_book_labelMouseLeave(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  gr_book_label->SetCursor(vcl::crDefault);
+  FLabelHoverRow = -1;
+  gr_book_label->Repaint();
+}
+
+void TBookPanel::gr_book_labelCellClick(vcl::TColumn*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*gr_book_label, *FData.quhv_book_label_recs, false);
+}
+
+void TBookPanel::gr_book_dataCellClick(vcl::TColumn*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*gr_book_data, *FData.quhv_book_data_recs, true);
+}
+
 void TBookPanel::gr_book_dataMouseLeave(TObject*) {
   if (FWindow.vgb_page_changing) return;
   gr_book_data->SetCursor(vcl::crDefault);
@@ -263,7 +333,69 @@ const vcl::TPicture* TBookPanel::Cover(const std::u16string& reference) {
   ++FCoverDecodes;
   kept = std::make_unique<vcl::TPicture>();
   kept->Assign(decoder.Picture().Graphic());
+  QueueCoverShrink(file);
   return kept.get();
+}
+
+namespace {
+
+constexpr int64_t kLargeCover = 50000;
+
+// The container's name of a picture file: its file name.
+std::string ContainerFileName(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"/\\");
+  return platform::WideToAnsi(slash == std::u16string::npos ? file : file.substr(slash + 1));
+}
+
+// "book_a-1.jpg" -> "book_a-1_org.jpg": the large copy the shrinking keeps
+// beside the small one until the container takes it.
+std::u16string LargeCopyOf(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"/\\");
+  const size_t dot = file.rfind(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return file + u"_org";
+  return file.substr(0, dot) + u"_org" + file.substr(dot);
+}
+
+}  // namespace
+
+void TBookPanel::QueueCoverShrink(const std::u16string& file) {
+  if (!FWindow.vgo_cfs || !FCoversSized.insert(file).second) return;
+  int64_t size = 0;
+  try {
+    cfs::TCFSFileStream stream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "",
+                               cfs::cfsNone);
+    size = stream.Size();
+  } catch (const platform::Exception&) {
+    return;  // unreadable: it is shown as the default picture anyway
+  }
+  if (size <= kLargeCover) return;
+  FCoversToShrink.push_back(file);
+  if (FCoversToShrink.size() > 1) return;
+  vcl::AfterHandlers([this, alive = std::weak_ptr<int>(FAlive)] {
+    if (!alive.expired()) ShrinkQueuedCovers();
+  });
+}
+
+void TBookPanel::ShrinkQueuedCovers() {
+  const std::vector<std::u16string> files = std::exchange(FCoversToShrink, {});
+  for (const std::u16string& file : files) {
+    if (!FWindow.vgo_cfs || !FWindow.cfs_file_exist(file)) continue;
+    // The container keeps its copy until the small one replaces it, so a
+    // failure only leaves the cover as large as it was; the copies on disk
+    // go in every case.
+    const std::string disk = platform::Utf16ToUtf8(file);
+    const platform::TScopeExit clean([&] {
+      platform::DeleteFile(disk);
+      platform::DeleteFile(platform::Utf16ToUtf8(LargeCopyOf(file)));
+    });
+    try {
+      cfs::TCFSFileStream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "", cfs::cfsNone)
+          .SaveToFile(disk);
+      FWindow.JPG_Into_Smaller_File(file);
+    } catch (const platform::Exception&) {
+      continue;  // not a JPEG the shrinking reads: the cover stays as it is
+    }
+  }
 }
 
 void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
@@ -326,6 +458,57 @@ void TBookPanel::dg_book_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t) {
   if (!mark.empty()) canvas.TextOut(box.Right - 13, box.Top + 2, mark);
   if (row.Playing && (FWindow.vgs_bookmode == u"disc" || selected))
     PaintPlayingMark(canvas, box.Right - 13, box.Top + 3, vcl::clWhite);
+}
+
+void TBookPanel::dg_book_imageMouseMove(TObject*, vcl::TShiftState, int x, int y) {
+  dve::TDVEQuery& list = *FData.quhv_book_data_recs;
+  const bool rows = list.Active() && !list.IsEmpty();
+  int32_t under = -1;
+  if (!FWindow.vgb_page_changing) {
+    // The rectangles of another grid, or of another mode's, are made anew.
+    auto& rects = FWindow.vga_panel_rects;
+    if (rects.empty() || rects[0][0] != PictureGridKind(FWindow, dg_book_image->Name()))
+      ControlGrids_Check(FWindow, *dg_book_image);
+    const platform::TPoint at = FWindow.ScreenToClient(dg_book_image->ClientToScreen({x, y}));
+    under = books::PanelUnder(rects, at, rows ? list.RecordCount() : 0);
+    if (!rects.empty() && under != rects[0][1]) {
+      rects[0][1] = under;
+      dg_book_image->Repaint();
+    }
+  }
+  if (under >= 1 && rows) {
+    dg_book_image->SetCursor(vcl::crHandPoint);
+    FWindow.show_metro_hint(u"info", gr_book_data->Hint());
+  } else {
+    dg_book_image->SetCursor(vcl::crDefault);
+    FWindow.show_metro_hint(u"info", u"");
+  }
+}
+
+void TBookPanel::dg_book_imageMouseLeave(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  dg_book_image->SetCursor(vcl::crDefault);
+  if (!FWindow.vga_panel_rects.empty()) FWindow.vga_panel_rects[0][1] = -1;
+  dg_book_image->Repaint();
+}
+
+void TBookPanel::dg_book_imageClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*dg_book_image, *FData.quhv_book_data_recs, true);
+}
+
+void TBookPanel::im_book_imggridClick(TObject*) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*im_book_imggrid, *FData.quhv_book_data_recs, true);
+}
+
+void TBookPanel::im_book_imggridMouseMove(TObject*, vcl::TShiftState, int, int) {
+  if (FWindow.vgb_page_changing) return;
+  PointAtList(*im_book_imggrid, *FData.quhv_book_data_recs, false);
+}
+
+void TBookPanel::im_book_imggridMouseLeave(TObject*) {
+  im_book_imggrid->SetCursor(vcl::crHandPoint);
 }
 
 // ---- The view switch ----

@@ -131,6 +131,7 @@ TBookPanel& InstallBookPanel(Tfm1000& fm1000, Tdm9100& dm) {
       {u"lb_book_data_searchClick", &TBookPanel::lb_book_data_searchClick},
       {u"lb_book_syncClick", &TBookPanel::lb_book_syncClick},
       {u"bt_book_imageClick", &TBookPanel::bt_book_imageClick},
+      {u"bt_book_alpha_swapClick", &TBookPanel::bt_book_alpha_swapClick},
       {u"bt_book_AClick", &TBookPanel::bt_book_AClick},
       {u"bt_book_find_closeClick", &TBookPanel::bt_book_find_closeClick},
       {u"lb_book_data_labelClick", &TBookPanel::lb_book_data_labelClick},

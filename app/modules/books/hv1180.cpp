@@ -166,6 +166,7 @@ void Tfm1180::FormShow(platform::TObject*) {
   im_like->SetLeft(ClientWidth() - 37);
   im_ebook_top->SetLeft(ClientWidth() - 37);
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, Mode()) + u" - " + BookMainCaption(*w, u"bts_book_lend"));
+  ShowBookPicture(FDialog.imt_show, BookHeaderPicture(Mode(), u"lend"));
   bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
   LoadMasterData();
 }

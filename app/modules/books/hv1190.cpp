@@ -90,6 +90,7 @@ void Tfm1190::LoadDetailsData() {
     const TBookRecord& r = *FRecord;
     const bool lent = r.MyLend == 0;
     LendPicture = lent ? u"im_lend_info" : u"im_lend";
+    ShowBookTilePicture(bts_book_lend, LendPicture);
     bt_view->SetEnabled(!lent);
     bts_book_lend->SetEnabled(!r.Electronic);
     const std::u16string m = Mode();

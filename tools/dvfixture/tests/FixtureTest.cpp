@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "container/ContainerFileSystem.h"
 #include "data/tests/MasterTesting.h"
 #include "engine/foundation/DVEWideStringList.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Encoding.h"
 #include "tools/dvfixture/WordLists.h"
 
 namespace dvfixture {
@@ -540,6 +542,50 @@ TEST_F(FixtureFile, SearchRowsOpenWithTheirLinesBoundsAndColumns) {
   EXPECT_EQ(pairs.size(), searched.size() + 3);
 }
 
+TEST_F(FixtureFile, NoRecordHasACoverWithoutAContainer) {
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM hv_book_hist WHERE hv_book_hist_image_yn = true"), 0);
+}
+
+TEST(Fixture, OneRecordInTenOfEachModeHasItsCoverInTheContainer) {
+  ScratchFolder folder;
+  const std::string covers = folder.File("Dovra_img.cfs");
+  const ToolRun made = Fixture(folder.File("Dovra.adb"),
+                               {"--seed", "1", "--records", "30", "--covers", covers, "--covers-password", "pw"});
+  ASSERT_EQ(made.Code, 0) << made.Err;
+  EXPECT_FALSE(fs::exists(covers + ".new"));
+  Databases dbs;
+  dve::TDVEDatabase& user = dbs.Database("DBBrevane", folder.File("Dovra.adb"), 4096);
+  user.Open();
+  dve::TDVEQuery& q = dbs.Query(
+      "DBBrevane",
+      u"SELECT hv_book_hist_disc, hv_book_hist_reference FROM hv_book_hist WHERE hv_book_hist_image_yn = true");
+  q.Open();
+  std::set<std::string> flagged;
+  for (q.First(); !q.Eof(); q.Next())
+    flagged.insert(Utf8(platform::LowerCaseWide(q.Fields(0)->AsString() + u"_" + q.Fields(1)->AsString() + u".jpg")));
+  q.Close();
+  EXPECT_EQ(flagged.size(), 9u);  // records 6, 16 and 26 of each mode
+  cfs::TContainerFileSystem container(covers, platform::fmOpenReadWrite, "pw", "", "", cfs::cfsNone);
+  std::set<std::string> stored;
+  cfs::TSearchRec f;
+  for (int32_t r = container.FindFirst("*.*", cfs::faAnyFile, f); r == 0; r = container.FindNext(f)) {
+    stored.insert(f.Name);
+    EXPECT_GT(f.Size, 100) << f.Name;
+    EXPECT_LE(f.Size, 50000) << f.Name;
+  }
+  container.FindClose(f);
+  EXPECT_EQ(stored, flagged);
+  // The pictures are JPEGs.
+  for (const std::string& name : stored) {
+    cfs::TCFSFileStream s(&container, name, cfs::kOpenRead, "", "", "", cfs::cfsNone);
+    uint8_t head[3] = {};
+    ASSERT_EQ(s.Read(head, 3), 3);
+    EXPECT_EQ(head[0], 0xFF);
+    EXPECT_EQ(head[1], 0xD8);
+    EXPECT_EQ(head[2], 0xFF);
+  }
+}
+
 TEST(Fixture, DependsOnlyOnTheSeedTheCountTheDayAndTheMaster) {
   ScratchFolder folder;
   const auto dump = [&](const std::string& name, const std::vector<std::string>& options) {
@@ -573,6 +619,8 @@ TEST(Fixture, RefusesWhatItCannotDoAndLeavesNoFileBehind) {
       {{DOVRA_TEST_MASTER, out, "--seed", "1", "--today", "1.3.2026"}, "--today"},
       {{folder.File("none.adb"), out, "--seed", "1"}, "none.adb"},
       {{DOVRA_TEST_MASTER}, "OUT"},
+      {{DOVRA_TEST_MASTER, out, "--seed", "1", "--covers", folder.File("c.cfs")}, "--covers-password"},
+      {{DOVRA_TEST_MASTER, out, "--seed", "1", "--covers-password", "pw"}, "--covers"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(DVFIXTURE_PATH, c.Args);

@@ -268,6 +268,9 @@ TEST_F(BookEntryForms, TheModifyFormShowsTheLendStateAndAMissingCover) {
               window->TextByKey(u"pn_book_recmod", 1120, 10) + u" " + ReadBookRecord(QuietRivers)->Reference + u")");
     EXPECT_EQ(modify->pn_lendyesno->Caption(), u"Yes");
     EXPECT_EQ(modify->LendPicture, u"im_lend_info");
+    EXPECT_FALSE(modify->bts_book_lend->Picture().Empty());
+    EXPECT_GT(modify->imt_show->Picture().Width(), 0);
+    EXPECT_GT(modify->im_like->Picture().Width(), 0);
     EXPECT_TRUE(modify->bts_book_lend->Enabled());
     EXPECT_TRUE(modify->ed_title->Focused());
     modify->ed_info->SetText(u"changed");

@@ -113,8 +113,10 @@ TEST_F(BookLayouts, EveryModeHasSevenListLayoutsAndALabelLayout) {
     for (int32_t p = 0; p < 7; ++p) {
       const TLayout layout = Layout(mode, p);
       EXPECT_EQ(layout.Number, books::LayoutBase(mode) + p);
-      // The panel's first-line rule reads them all.
-      EXPECT_EQ(ListStatement(layout.Query).rfind(u"SELECT TOP 1000000000\n", 0), 0u) << p;
+      // The first line names columns: the first-line rule leaves them as
+      // they are, so no TOP copies the ordered rows once more.
+      EXPECT_EQ(ListStatement(layout.Query), layout.Query) << p;
+      EXPECT_EQ(layout.Query.rfind(u"select hi.", 0), 0u) << p;
     }
     const TLayout labels = Layout(mode, 0, u"2");
     EXPECT_EQ(labels.Number, 100);

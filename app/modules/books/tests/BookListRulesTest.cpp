@@ -208,6 +208,24 @@ TEST(BookListRules, CoversLieCentredAndKeepTheirFolder) {
   EXPECT_EQ(RecordPictureFile(u"/Home/Ann/Images", u"book", u"L-00000001"), u"/Home/Ann/Images/book_l-00000001.jpg");
 }
 
+TEST(BookListRules, ThePanelUnderThePointerCountsFromOneAndStopsAtTheRecords) {
+  // Row 0: the grid's kind and hover; then two panels side by side.
+  const std::vector<std::array<int32_t, 4>> rects{{1, -1, 0, 0}, {10, 20, 130, 140}, {130, 20, 250, 140}};
+  const struct {
+    int32_t X, Y, Records, Under;
+  } cases[] = {
+      {10, 20, 2, 1},    // the first panel's corner is inside
+      {129, 139, 2, 1},  // its last pixel
+      {130, 20, 2, 2},   // the right edge belongs to the next
+      {250, 20, 2, -1},  // past the last panel
+      {9, 50, 2, -1},    // left of every panel
+      {200, 80, 1, -2},  // a panel without a record
+      {50, 50, 0, -2},   // an empty list
+  };
+  for (const auto& c : cases) EXPECT_EQ(PanelUnder(rects, {c.X, c.Y}, c.Records), c.Under) << c.X << "," << c.Y;
+  EXPECT_EQ(PanelUnder({}, {10, 20}, 5), -1);
+}
+
 TEST(BookListRules, TheDetailLine) {
   const struct {
     int32_t RecNo, Count;

@@ -13,9 +13,14 @@
 
 #include "app/modules/books/tests/BookPanelTesting.h"
 #include "app/overview/Detours.h"
+#include "app/overview/hv1000_search.h"
+#include "app/overview/hv1000over.h"
 #include "app/shell/tests/RecordingReportHost.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
+#include "container/CFSStreams.h"
+#include "container/ContainerFileSystem.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/EventLoop.h"
 #include "platform/vcl/testing/Testing.h"
@@ -117,6 +122,42 @@ TEST_F(BookPanel, EachModeOpensOnItsListWithItsLayoutsAndCount) {
   EXPECT_TRUE(Enabled(u"bts_book_new"));
   EXPECT_TRUE(Enabled(u"tb_recnew"));
   Grab("film-empty");
+}
+
+TEST_F(BookPanel, TheMediaAndHelpTilesShowTheirPicturesAndTexts) {
+  auto shows = [&](const char16_t* tile, const char16_t* picture) {
+    const platform::pack::TSmoothPicture& shown = frame->NamedAs<TMetroTile>(tile)->Picture();
+    return !shown.Empty() && shown.Image() == platform::pack::TPictureStore::Instance().Picture(picture).Image();
+  };
+  const std::u16string info = frame->TextByKey(u"lb_info", 8600, 0) + u": ";
+  panel->mm_disc_deta_show_pageClick(nullptr);
+  const struct {
+    const char16_t *Tile, *Picture, *Caption;
+  } tiles[] = {{u"bts_book_sync", u"im_book_sync24", u"Sync"},
+               {u"bt_book_disc_playit_all", u"im_book_play_all24", u"Play all"},
+               {u"bt_book_disc_playit_mix", u"im_book_play_mix24", u"Shuffle"},
+               {u"bts_disc_play_close2", u"im_book_play_stop24", u""},
+               {u"bts_book_help", u"im_book_help24", u"Help"},
+               {u"bts_book_label_help", u"im_book_help24", u"Help"},
+               {u"bts_book_readone", u"im_book_play_discfilm32", u"Play"}};
+  for (const auto& c : tiles) {
+    EXPECT_TRUE(shows(c.Tile, c.Picture)) << Utf8(c.Tile);
+    EXPECT_EQ(Caption(c.Tile), c.Caption) << Utf8(c.Tile);
+  }
+  auto hint = [&](const char16_t* name) { return ops::Hint(frame->FindComponent(name)); };
+  EXPECT_EQ(hint(u"bts_book_sync"), u"Bring in the music files of a folder");
+  EXPECT_EQ(hint(u"bt_book_disc_playit_all"), info + u"play all");
+  EXPECT_EQ(hint(u"bt_book_disc_playit_mix"), info + u"shuffle");
+  EXPECT_EQ(hint(u"bts_book_readone"), info + u"play");
+  EXPECT_EQ(hint(u"bts_disc_play_close2"), u"Stop playing");
+  EXPECT_EQ(hint(u"bts_book_help"), u"Help on this page");
+  EXPECT_EQ(Caption(u"bt_book_disc_playit_one"), u"Play");
+  panel->mm_film_deta_show_pageClick(nullptr);
+  EXPECT_EQ(hint(u"bts_book_sync"), u"Bring in the film files of a folder");
+  EXPECT_EQ(hint(u"bt_book_film_playit_one"), u"Play the selected film");
+  panel->mm_book_deta_show_pageClick(nullptr);
+  EXPECT_EQ(hint(u"bts_book_readone"), info + platform::LowerCaseWide(Caption(u"lb_epub_click_info")));
+  EXPECT_FALSE(ops::Visible(frame->FindComponent(u"bts_book_sync")));
 }
 
 TEST_F(BookPanel, ALayoutIsStoredForItsModeOnlyAndNotWhileThePageChanges) {
@@ -235,6 +276,113 @@ TEST_F(BookPanel, TheListGridsRowsMarksAndSelection) {
   for (int32_t recNo : panel->PaintedRows) EXPECT_LE(recNo, panel->gr_book_data->VisibleRowCount());
 }
 
+TEST_F(BookPanel, PointingAtThePictureGridAndTheLabelsShowsTheHoverAndTheHand) {
+  panel->bt_book_imageClick(nullptr);
+  ASSERT_TRUE(panel->dg_book_image->Visible());
+  vcl::TDBCtrlGrid& grid = *panel->dg_book_image;
+  auto centre = [&](int32_t index) {
+    const platform::TRect r = grid.PanelRect(index);
+    return platform::TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  };
+  // A box's fill, just inside its left edge.
+  auto fill = [&](int32_t index) {
+    vcl::ProcessMessages();
+    const platform::TRect r = grid.PanelRect(index);
+    return grid.Widget()->grab().toImage().pixelColor(r.Left + 3, r.Top + 30);
+  };
+  // Stale rectangles of another grid are made anew for this one.
+  frame->vga_panel_rects.assign(1, {10, 0, 0, 0});
+  const platform::TPoint second = centre(1);
+  panel->dg_book_imageMouseMove(nullptr, 0, second.X, second.Y);
+  ASSERT_GT(frame->vga_panel_rects.size(), 1u);
+  EXPECT_EQ(frame->vga_panel_rects[0][1], 2);
+  EXPECT_EQ(grid.Cursor(), vcl::crHandPoint);
+  EXPECT_EQ(fill(1), QColor(178, 34, 34));
+  EXPECT_EQ(fill(2), QColor(134, 134, 134));
+  // Past the fourth record: no hover, no hand.
+  const platform::TPoint sixth = centre(5);
+  panel->dg_book_imageMouseMove(nullptr, 0, sixth.X, sixth.Y);
+  EXPECT_EQ(frame->vga_panel_rects[0][1], -2);
+  EXPECT_EQ(grid.Cursor(), vcl::crDefault);
+  EXPECT_EQ(fill(1), QColor(134, 134, 134));
+  panel->dg_book_imageMouseMove(nullptr, 0, second.X, second.Y);
+  panel->dg_book_imageMouseLeave(nullptr);
+  EXPECT_EQ(frame->vga_panel_rects[0][1], -1);
+  EXPECT_EQ(fill(1), QColor(134, 134, 134));
+  // While the page changes the pointer moves nothing.
+  frame->vgb_page_changing = true;
+  panel->dg_book_imageMouseMove(nullptr, 0, second.X, second.Y);
+  EXPECT_EQ(frame->vga_panel_rects[0][1], -1);
+  frame->vgb_page_changing = false;
+  // A click gives the find edit its focus back while the bar shows.
+  panel->lb_book_data_searchClick(nullptr);
+  ASSERT_TRUE(panel->pn_book_find->Visible());
+  panel->dg_book_image->SetFocus();
+  panel->dg_book_imageClick(nullptr);
+  EXPECT_TRUE(panel->ed_book_find->Focused());
+  panel->im_book_imggridMouseLeave(nullptr);
+  EXPECT_EQ(panel->im_book_imggrid->Cursor(), vcl::crHandPoint);
+
+  // The label list: the hovered row takes the hover colour, the pointer
+  // leaving gives the stripes back.
+  panel->lb_book_data_labelClick(nullptr);
+  ASSERT_TRUE(panel->gr_book_label->Visible());
+  vcl::TDBGrid& labels = *panel->gr_book_label;
+  const int32_t title = labels.TitleRowHeight(), h = labels.DefaultRowHeight();
+  auto row = [&](int32_t n) {
+    vcl::ProcessMessages();
+    return labels.Widget()->grab().toImage().pixelColor(60, title + (n - 1) * h + 2);
+  };
+  EXPECT_EQ(row(2), QColor(114, 114, 114));
+  panel->gr_book_labelMouseMove(nullptr, 0, 60, title + h + 8);
+  EXPECT_EQ(row(2), QColor(178, 34, 34));
+  EXPECT_EQ(labels.Cursor(), vcl::crHandPoint);
+  panel->gr_book_labelMouseLeave(nullptr);
+  EXPECT_EQ(row(2), QColor(114, 114, 114));
+  EXPECT_EQ(labels.Cursor(), vcl::crDefault);
+}
+
+TEST_F(BookPanel, ACellClickPointsAndGivesTheFindEditItsFocusBack) {
+  panel->lb_book_data_searchClick(nullptr);
+  ASSERT_TRUE(panel->pn_book_find->Visible());
+  panel->gr_book_data->SetFocus();
+  panel->gr_book_dataCellClick(nullptr);
+  EXPECT_TRUE(panel->ed_book_find->Focused());
+  EXPECT_EQ(panel->gr_book_data->Cursor(), vcl::crHandPoint);
+  panel->bt_book_find_closeClick(nullptr);
+  // An empty list: the default cursor.
+  panel->mm_film_deta_show_pageClick(nullptr);
+  panel->gr_book_dataCellClick(nullptr);
+  EXPECT_EQ(panel->gr_book_data->Cursor(), vcl::crDefault);
+}
+
+TEST_F(BookPanel, TheHelpTilesOpenThePanelsHelpAndTheSwapTileMovesTheLetters) {
+  seams.driver.OnModal(u"fm9950", [](vcl::TForm& f) { f.SetModalResult(vcl::mrOk); });
+  frame->vgs_help_numb.clear();
+  frame->vgb_page_changing = true;
+  vcl::Testing::Click(*frame, u"bts_book_help");
+  EXPECT_EQ(frame->vgs_help_numb, u"");
+  frame->vgb_page_changing = false;
+  vcl::Testing::Click(*frame, u"bts_book_help");
+  EXPECT_EQ(frame->vgs_help_numb, u"fm1100");
+  EXPECT_EQ(frame->vgs_help_screen, panel->pn_book_head->Caption());
+  // The swap flips the stored side, each time; not while the page changes.
+  auto right = [&] {
+    dve::TDVETable& m = *dm9000->tbhv_syst_master;
+    m.Refresh();
+    return m.FieldByName(u"hv_syst_master_alpha_rightyn")->AsBoolean();
+  };
+  const bool before = right();
+  ASSERT_TRUE(frame->RunSlot(u"bt_book_alpha_swapClick"));
+  EXPECT_EQ(right(), !before);
+  frame->vgb_page_changing = true;
+  panel->bt_book_alpha_swapClick(nullptr);
+  EXPECT_EQ(right(), !before);
+  frame->vgb_page_changing = false;
+  panel->bt_book_alpha_swapClick(nullptr);
+  EXPECT_EQ(right(), before);
+}
+
 TEST_F(BookPanel, TheSelectedRowSetsTheRecordTilesAndTheRating) {
   Select(u"Rain Notes");
   GridImage();
@@ -340,6 +488,52 @@ TEST_F(BookPanel, CoversComeFromTheContainerDecodedOncePerRun) {
   panel->proc_book_data_exec_query(nullptr);
   panel->dg_book_image->Widget()->grab();
   EXPECT_EQ(panel->CoverDecodes(), 2);
+}
+
+TEST_F(BookPanel, ALargeCoverIsShrunkOnceAfterThePaint) {
+  OpenPictureContainer(*frame, folder.File("Dovra_img.cfs"));
+  const std::string disk = folder.File("images/book_l-00000001.jpg");
+  {
+    // Noise keeps the JPEG far over 50,000 bytes; it goes into the
+    // container as it is, as an older program left it.
+    QImage image(600, 800, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        seed = seed * 1103515245u + 12345u;
+        image.setPixel(x, y, 0xFF000000u | (seed >> 8));
+      }
+    ASSERT_TRUE(image.save(QString::fromStdString(disk), "JPEG", 95));
+    ASSERT_EQ(frame->vgo_cfs->ImportFiles(disk, "", 511, false, cfs::omAlways, false), 1);
+    std::filesystem::remove(disk);
+  }
+  auto stored = [&] {
+    cfs::TCFSFileStream s(frame->vgo_cfs.get(), "book_l-00000001.jpg", cfs::kOpenRead, "", "", "", cfs::cfsNone);
+    return s.Size();
+  };
+  ASSERT_GT(stored(), 50000);
+  Select(u"Blue Harbour");
+  panel->bt_book_imageClick(nullptr);
+  ASSERT_TRUE(panel->dg_book_image->Visible());
+  panel->dg_book_image->Widget()->grab();
+  // The paint only read it.
+  EXPECT_GT(stored(), 50000);
+  vcl::ProcessMessages();
+  EXPECT_LE(stored(), 50000);
+  vcl::TImage small(nullptr);
+  ASSERT_TRUE(frame->cfs_file_read(frame->vgs_dir_images + u"/book_l-00000001.jpg", small));
+  EXPECT_EQ(small.Picture().Width(), 188);
+  EXPECT_EQ(small.Picture().Height(), 250);
+  // No copy stays in the images folder.
+  EXPECT_FALSE(std::filesystem::exists(disk));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("images/book_l-00000001_org.jpg")));
+  // Shown and decoded once; a re-run reads the small one.
+  EXPECT_EQ(panel->CoverDecodes(), 1);
+  panel->proc_book_data_exec_query(nullptr);
+  panel->dg_book_image->Widget()->grab();
+  vcl::ProcessMessages();
+  EXPECT_EQ(panel->CoverDecodes(), 2);
+  EXPECT_LE(stored(), 50000);
 }
 
 TEST_F(BookPanel, CommandsOpenTheirFormsByNameAndNothingWhileThePageChanges) {
@@ -513,6 +707,102 @@ TEST_F(BookPanel, TheListsButtonsFollowItsPositionWhileTheWindowShows) {
                                u"bt_nav_rightmax_book", u"cx_book_data_layout", u"cx_book_data_filter"})
     EXPECT_FALSE(on(name)) << Utf8(name);
   EXPECT_EQ(panel->pn_nav_book->Fill().BorderColor(), frame->vgc_dimmed);
+}
+
+TEST_F(BookPanel, TheLabelListsButtonsFollowItsPositionWhileTheWindowShows) {
+  auto on = [&](const char16_t* name) { return Enabled(name); };
+  panel->lb_book_data_labelClick(nullptr);
+  dve::TDVEQuery& labels = *dm->quhv_book_label_recs;
+  ASSERT_EQ(labels.RecordCount(), 2);
+  labels.First();
+  EXPECT_FALSE(on(u"bt_nav_leftmax_book_label"));
+  EXPECT_FALSE(on(u"bt_nav_leftone_book_label"));
+  EXPECT_TRUE(on(u"bt_nav_rightone_book_label"));
+  EXPECT_TRUE(on(u"bt_nav_rightmax_book_label"));
+  labels.Last();
+  EXPECT_TRUE(on(u"bt_nav_leftmax_book_label"));
+  EXPECT_TRUE(on(u"bt_nav_leftone_book_label"));
+  EXPECT_FALSE(on(u"bt_nav_rightone_book_label"));
+  EXPECT_FALSE(on(u"bt_nav_rightmax_book_label"));
+  frame->Hide();
+  labels.First();
+  EXPECT_FALSE(on(u"bt_nav_rightmax_book_label"));
+  frame->Show();
+  // Films have no labels: all off, the border dimmed.
+  panel->mm_film_deta_show_pageClick(nullptr);
+  panel->lb_book_data_labelClick(nullptr);
+  ASSERT_TRUE(labels.IsEmpty());
+  labels.First();
+  for (const char16_t* name : {u"bt_nav_leftmax_book_label", u"bt_nav_leftone_book_label",
+                               u"bt_nav_rightone_book_label", u"bt_nav_rightmax_book_label"})
+    EXPECT_FALSE(on(name)) << Utf8(name);
+  auto* nav = frame->NamedAs<platform::pack::TSmoothPanel>(u"pn_nav_book_label");
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(nav->Fill().BorderColor(), frame->vgc_dimmed);
+}
+
+TEST_F(BookPanel, TheStagingListsButtonsReachTheImportFormWhileItShows) {
+  vcl::TForm& importForm = StandIn(u"fm1115");
+  std::map<std::u16string, vcl::TButton*> buttons;
+  for (const char16_t* name : {u"bt_nav_leftmax_book_import", u"bt_nav_leftone_book_import",
+                               u"bt_nav_rightone_book_import", u"bt_nav_rightmax_book_import"})
+    buttons[name] = vcl::Make<vcl::TButton>(name, &importForm, {});
+  auto* nav = vcl::Make<platform::pack::TSmoothPanel>(u"pn_nav_book_import", &importForm, {});
+  auto states = [&] {
+    std::string s;
+    for (const char16_t* name : {u"bt_nav_leftmax_book_import", u"bt_nav_leftone_book_import",
+                                 u"bt_nav_rightone_book_import", u"bt_nav_rightmax_book_import"})
+      s += buttons[name]->Enabled() ? '1' : '0';
+    return s;
+  };
+  dve::TDVETable& staging = *dm->tbhv_book_import;
+  for (const char16_t* title : {u"First staged", u"Second staged"}) {
+    staging.Append();
+    staging.FieldByName(u"hv_book_import_title")->SetAsString(title);
+    staging.Post();
+  }
+  // Hidden, the form is left alone.
+  staging.First();
+  EXPECT_EQ(states(), "1111");
+  importForm.Show();
+  staging.First();
+  EXPECT_EQ(states(), "0011");
+  staging.Last();
+  EXPECT_EQ(states(), "1100");
+  EXPECT_EQ(nav->Fill().BorderColor(), frame->vgc_text);
+  Exec(u"DELETE FROM hv_book_import");
+  staging.Refresh();
+  staging.First();
+  EXPECT_EQ(states(), "0000");
+  EXPECT_EQ(nav->Fill().BorderColor(), frame->vgc_dimmed);
+  importForm.Hide();
+}
+
+TEST_F(BookPanel, ABookSearchHitViewsItsRecordForViewingOnly) {
+  for (const char16_t* name : {u"lb_alerts_update_status", u"lb_tempmeteo", u"tile_meto"})
+    if (!frame->FindComponent(name)) vcl::Make<vcl::TLabel>(name, frame.get(), {.Visible = false});
+  for (const char16_t* name : {u"ds_mess", u"ds_totals", u"ds_globsearch"}) delete frame->FindComponent(name);
+  overview::TOverviewPanel page(*frame, *frame);
+  overview::InstallSearch(*frame, &page);
+  Exec(u"DELETE FROM hv_syst_globsearch");
+  Exec(
+      u"INSERT INTO hv_syst_globsearch (hv_syst_globsearch_searchword, hv_syst_globsearch_table, "
+      u"hv_syst_globsearch_table_link, hv_syst_globsearch_table_title, hv_syst_globsearch_table_id) VALUES "
+      u"('Rain', 'Books', 'book_hist', 'Rain Notes', " +
+      platform::IntToStr(RainNotes) + u")");
+  dve::TDVEQuery& hits = *dm9000->quhv_syst_globsearch;
+  hits.Close();
+  hits.Open();
+  ASSERT_EQ(hits.RecordCount(), 1);
+  StandIn(u"fm1190");
+  std::vector<std::string> shown;
+  seams.driver.OnModal(u"fm1190", [&](vcl::TForm& f) {
+    shown.push_back(Utf8(Title()) + (frame->vgb_view_only ? " view only" : ""));
+    f.SetModalResult(vcl::mrOk);
+  });
+  overview::gr_over_data_search_View(*frame, page);
+  EXPECT_EQ(shown, std::vector<std::string>{"Rain Notes view only"});
+  EXPECT_FALSE(frame->vgb_view_only);
 }
 
 TEST_F(BookPanel, TheStagingCountReachesTheImportForm) {

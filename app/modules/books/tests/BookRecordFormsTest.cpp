@@ -14,8 +14,11 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Files.h"
 #include "platform/os/Processes.h"
+#include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+// After the process calls: Qt's keywords would rename their parameters.
+#include <QImage>
 
 namespace dovra::testing {
 namespace {
@@ -53,6 +56,10 @@ TEST_F(BookRecordForms, TheViewShowsALentRecordWithItsAmpersandsDoubled) {
     EXPECT_EQ(view->pn_title->Caption(), u"Quiet && Rivers");
     EXPECT_EQ(view->pn_lendyesno->Caption(), u"Yes");
     EXPECT_EQ(view->LendPicture, u"im_lend_info");
+    EXPECT_TRUE(view->bts_book_lend->Picture().Image() ==
+                pack::TPictureStore::Instance().Picture(u"im_lend_info").Image());
+    EXPECT_GT(view->imt_show->Picture().Width(), 0);
+    EXPECT_GT(view->im_like->Picture().Width(), 0);
     EXPECT_FALSE(view->bt_view->Enabled());
     EXPECT_EQ(view->ClientHeight(), 415);
     for (pack::TMetroTile* t : {view->bts_book_new, view->bts_book_copy, view->bts_book_mod, view->bts_book_del})
@@ -71,6 +78,7 @@ TEST_F(BookRecordForms, TheViewShowsALentRecordWithItsAmpersandsDoubled) {
     for (pack::TMetroTile* t : {view->bts_book_new, view->bts_book_copy, view->bts_book_mod, view->bts_book_del})
       EXPECT_FALSE(t->Enabled());
     EXPECT_TRUE(view->bts_book_lend->Enabled());
+    EXPECT_TRUE(view->bts_book_lend->Picture().Image() == pack::TPictureStore::Instance().Picture(u"im_lend").Image());
     EXPECT_EQ(view->ClientWidth(), 815);
     Testing::Grab(*view, u"search", kTest);
     Testing::Click(*view, u"bt_close");
