@@ -496,7 +496,7 @@ void TBookEntryForm::LoadMasterData() {
       lb_lendyesno->SetCaption(w->TextByKey(u"lb_lendyesno", 1190, 0));
       ShowLent(FRecord->MyLend == 0);
       bts_book_lend->SetEnabled(!electronic);
-      const std::u16string cover = BookCoverPath(w->vgs_dir_images, m, FRecord->Reference);
+      const std::u16string cover = RecordPicturePath(w->vgs_dir_images, m, FRecord->Reference);
       if (FRecord->ImageYn && w->cfs_file_exist(cover) && w->cfs_file_read(cover, *im_image)) {
         FPicture = true;
         bt_imagedel->SetEnabled(true);

@@ -206,7 +206,7 @@ bool TBookRecordForm::LoadRecord() {
   pn_lendyesno->SetCaption(yesNo(1190, r.MyLend == 0));
   pn_readyesno->SetCaption(yesNo(FNumber, r.Readyesno == 0));
   pn_electronic->SetCaption(yesNo(FNumber, r.Electronic));
-  FCoverPath = BookCoverPath(w->vgs_dir_images, m, r.Reference);
+  FCoverPath = RecordPicturePath(w->vgs_dir_images, m, r.Reference);
   if (r.ImageYn && w->cfs_file_exist(FCoverPath) && w->cfs_file_read(FCoverPath, *im_image)) {
     FPicture = true;
   } else if (r.ImageYn) {

@@ -21,7 +21,7 @@ struct BookSave : BookRecordsFixture {
   }
   bool InContainer(const std::u16string& path) { return window->cfs_file_exist(path); }
   std::u16string Cover(const std::u16string& mode, const std::u16string& reference) {
-    return BookCoverPath(window->vgs_dir_images, mode, reference);
+    return RecordPicturePath(window->vgs_dir_images, mode, reference);
   }
 };
 

@@ -1,0 +1,102 @@
+#include "app/modules/collections/tests/CompRecordsTesting.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <filesystem>
+
+#include "engine/components/DVEQuery.h"
+#include "platform/rtl/Convert.h"
+
+namespace dovra::testing {
+
+platform::TDateTime CompToday() {
+  return platform::EncodeDate(2016, 1, 5) + platform::EncodeTime(10, 0, 0, 0);
+}
+
+std::string CompJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(30, 120, 200));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
+
+CompRecordsFixture::CompRecordsFixture() {
+  system = OpenMaster(folder);
+  window->vgb_validate_clicks = true;
+  window->proc_load_multi_language(u"EN");
+  seams.clock.SetNow(CompToday());
+  window->vgd_today = CompToday();
+  std::filesystem::create_directories(folder.File("images"));
+  window->vgs_dir_images = platform::Utf8ToUtf16(folder.File("images"));
+  OpenNewContainer(*window, folder.File("images/Dovra_img.cfs"));
+  Exec(u"update hv_syst_whoami set hv_syst_whoami_country = 'BE - Belgium', hv_syst_whoami_state = '-'");
+  dm = std::make_unique<Tdm9800>(nullptr);
+  dm->DoCreate();
+  for (int32_t i = 0; i < dm->ComponentCount(); ++i)
+    if (auto* t = dynamic_cast<dve::TDVETable*>(dm->Components(i))) t->Open();
+  Laptop = AddItem({.Mode = u"comp", .Desc = u"Laptop X1", .Category = u"Computers", .Owner = u"Anna", .Saved = {}},
+                   1000, true);
+  Mouse = AddItem({.Mode = u"comp", .Desc = u"Mouse", .Owner = u"Anna"});
+  Bordeaux = AddItem({.Mode = u"wine",
+                      .Desc = u"Bordeaux",
+                      .Category = u"Red",
+                      .Supplier = u"Vins Martin",
+                      .Address1 = u"12 rue Haute",
+                      .ZipCode = u"75001",
+                      .City = u"Paris Cedex 01",
+                      .State = u"-",
+                      .Country = u"FR - France",
+                      .Web = u"https://vins-martin.example/"},
+                     6);
+  Stamp = AddItem({.Mode = u"post",
+                   .Desc = u"Penny Black",
+                   .Size = u"19 mm",
+                   .Size2 = u"23 mm",
+                   .Value1 = u"1d",
+                   .Value2 = u"3000",
+                   .Value3 = u"mint"});
+}
+
+CompRecordsFixture::~CompRecordsFixture() {
+  dm.reset();
+  system.reset();
+}
+
+void CompRecordsFixture::Exec(const std::u16string& sql) {
+  dve::TDVEQuery q(nullptr);
+  q.SetDatabaseName("DBBrevane");
+  q.SetSQLText(sql);
+  q.ExecSQL();
+}
+
+std::vector<std::u16string> CompRecordsFixture::Rows(const std::u16string& sql) {
+  return SelectRows(sql);
+}
+
+std::u16string CompRecordsFixture::One(const std::u16string& sql) {
+  const std::vector<std::u16string> rows = Rows(sql);
+  return rows.empty() ? u"(none)" : rows.front();
+}
+
+int32_t CompRecordsFixture::AddItem(const TCompEntry& entry, int32_t number, bool picture) {
+  TCompEntry e = entry;
+  if (e.Saved == 0) e.Saved = CompToday();
+  TRecordPicture p;
+  if (picture) p = {.Present = true, .Jpeg = [] { return CompJpeg(60, 90); }};
+  return CompSaveNew(*window, e, number, p).Id;
+}
+
+int32_t CompRecordsFixture::IdOf(const std::u16string& desc) {
+  const std::vector<std::u16string> rows =
+      Rows(u"select hv_comp_hist_id from hv_comp_hist where hv_comp_hist_desc = '" + desc + u"'");
+  return rows.empty() ? 0 : platform::StrToInt(rows.front());
+}
+
+int64_t CompRecordsFixture::Count(const std::u16string& table) {
+  return platform::StrToInt64(One(u"select count(*) from " + table));
+}
+
+}  // namespace dovra::testing
