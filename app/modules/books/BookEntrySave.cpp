@@ -424,15 +424,4 @@ void BookClearCoverFlag(int32_t id) {
   if (dm9100->tbhv_book_hist->Active()) dm9100->tbhv_book_hist->Refresh();
 }
 
-int32_t BookRating(const std::u16string& mode, int32_t id) {
-  dve::TDVEQuery q(nullptr);
-  q.SetDatabaseName("DBBrevane");
-  q.SetSQLText(
-      u"select hv_syst_like_stars from hv_syst_like where hv_syst_like_link = :link and hv_syst_like_link_id = :id");
-  q.ParamByName(u"link")->SetAsString(mode);
-  q.ParamByName(u"id")->SetAsInteger(id);
-  q.Open();
-  return q.Eof() ? 0 : q.FieldByName(u"hv_syst_like_stars")->AsInteger();
-}
-
 }  // namespace dovra

@@ -94,7 +94,4 @@ void BookDelete(TMainWindowServices& w, int32_t id, const std::u16string& coverP
 // The cover flag of a record cleared (a cover the container lacks).
 void BookClearCoverFlag(int32_t id);
 
-// The rating of a record (1 to 5), 0 without a rating row.
-int32_t BookRating(const std::u16string& mode, int32_t id);
-
 }  // namespace dovra

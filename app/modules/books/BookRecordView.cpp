@@ -1,6 +1,7 @@
 #include "app/modules/books/BookRecordView.h"
 
 #include "app/modules/books/BookFormRules.h"
+#include "app/shell/hv1040.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 
@@ -149,13 +150,13 @@ void TBookRecordForm::ShowFrame(const std::u16string& commandName) {
   const std::u16string m = Mode();
   lb_discfile->SetVisible(false);
   SetHeight(m == u"book" ? 415 : 455);
-  lb_electronic->SetCaption(EbookValue(BookBorrowedText(*w, u"bt_epub", 1115, 0)));
+  lb_electronic->SetCaption(EbookValue(DialogBorrowedText(*w, u"bt_epub", 1115, 0)));
   PlaceByMode();
   bt_close->SetTop(BookCloseTop(m, false));
   bt_question->SetTop(bt_close->Top() - 26 - 6);
   lb_hvco_info->SetCaption(u"");
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " + BookCommandCaption(*w, m, commandName));
-  bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
+  bt_question->SetCaption(DialogMainCaption(*w, u"asp_10015b") + u" (F1)");
 }
 
 void TBookRecordForm::ClearFields() {
@@ -218,7 +219,7 @@ bool TBookRecordForm::LoadRecord() {
   im_ebook_top->SetLeft(ClientWidth() - 37);
   im_like->SetLeft(ClientWidth() - 37);
   im_ebook_top->SetVisible(false);
-  const int32_t stars = BookRating(m, r.Id);
+  const int32_t stars = RecordStars(m, r.Id);
   if (stars >= 0 && stars <= 5)
     Face = stars == 1   ? u"im_emoi_sad32"
            : stars == 2 ? u"im_emoi_confused32"
