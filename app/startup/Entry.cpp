@@ -19,6 +19,7 @@
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/hv1695.h"
 #include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv1825.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
@@ -118,7 +119,7 @@ std::vector<TCreationStep> CreationTable() {
       {82, {Creates<Tdm9600>(u"Tdm9600")}},
       {83, {Creates<Tfm1610>(u"Tfm1610")}},
       {84, {Creates<Tfm1620>(u"Tfm1620")}},
-      {85, {}},
+      {85, {Creates<Tfm1825>(u"Tfm1825")}},
       {86, {}},
       {87, {}},
       {88, {}},

@@ -169,6 +169,8 @@ std::u16string OneText(const std::u16string& sql, int32_t id) {
 
 }  // namespace
 
+namespace comp {
+
 std::u16string proc_CalcReference(dve::TDVETable& counters, const std::u16string& vps_desc,
                                   const std::u16string& vps_compmode) {
   return NextReference(Opened(counters), kCompCounters, vps_desc, vps_compmode);
@@ -177,6 +179,8 @@ std::u16string proc_CalcReference(dve::TDVETable& counters, const std::u16string
 std::u16string proc_CalcReference(const std::u16string& vps_desc, const std::u16string& vps_compmode) {
   return proc_CalcReference(*dm9800->tbhv_comp_reference, vps_desc, vps_compmode);
 }
+
+}  // namespace comp
 
 TCompNumber CheckCompNumber(const std::u16string& typed) {
   TCompNumber n{.Shown = Trim(typed), .Value = std::nullopt};
@@ -269,7 +273,7 @@ TCompSaved CompSaveNew(TMainWindowServices& w, const TCompEntry& e, int32_t numb
   InTransaction([&] {
     int32_t n = 0;
     const TLookUpIds ids = LookUps(e, false, NewAddress(e), step, n);
-    saved.Reference = proc_CalcReference(StoredText(e.Desc), e.Mode);
+    saved.Reference = comp::proc_CalcReference(StoredText(e.Desc), e.Mode);
     Told(step, n);
     dve::TDVETable& t = Opened(*dm9800->tbhv_comp_hist);
     t.Append();

@@ -20,12 +20,15 @@
 
 namespace dovra {
 
+namespace comp {
 // The next reference of the description's letter in the collection
-// ("A-00000001"), from the open counter table; the counter advanced.
+// ("A-00000001"), from the open counter table; the counter advanced. (The
+// books' routine of the same name counts their own table.)
 std::u16string proc_CalcReference(dve::TDVETable& counters, const std::u16string& vps_desc,
                                   const std::u16string& vps_compmode);
 // The same on dm9800's counter table.
 std::u16string proc_CalcReference(const std::u16string& vps_desc, const std::u16string& vps_compmode);
+}  // namespace comp
 
 // The new item's number as typed: trimmed, "0" when empty (the form shows
 // it back); its value only when it is a whole number above 0.

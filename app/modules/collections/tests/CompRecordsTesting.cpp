@@ -4,8 +4,11 @@
 #include <QImage>
 #include <filesystem>
 
+#include "app/modules/collections/CompFormLinks.h"
 #include "engine/components/DVEQuery.h"
+#include "platform/dbctrls/DBGrids.h"
 #include "platform/rtl/Convert.h"
+#include "platform/vcl/testing/Testing.h"
 
 namespace dovra::testing {
 
@@ -97,6 +100,53 @@ int32_t CompRecordsFixture::IdOf(const std::u16string& desc) {
 
 int64_t CompRecordsFixture::Count(const std::u16string& table) {
   return platform::StrToInt64(One(u"select count(*) from " + table));
+}
+
+}  // namespace dovra::testing
+
+namespace dovra::testing {
+
+CompFormsFixture::CompFormsFixture() {
+  forms.MessageWindow();
+  for (const char16_t* name : {u"lb_view_comp", u"lb_view_wine", u"lb_view_post", u"mm_comp", u"mm_wine", u"mm_post",
+                               u"mm_comp_deta_move", u"bts_comp_move"})
+    if (!window->FindComponent(name)) vcl::Make<vcl::TLabel>(name, window.get(), {.Visible = false});
+  auto* layout = dynamic_cast<vcl::TComboBox*>(window->FindComponent(u"cx_comp_data_layout"));
+  if (!layout) layout = vcl::Make<vcl::TComboBox>(u"cx_comp_data_layout", window.get(), {.Visible = false});
+  layout->Items().Clear();
+  for (const char16_t* item : {u"0", u"1", u"2", u"3"}) layout->Items().Add(item);
+  layout->SetItemIndex(0);
+  auto* grid = dynamic_cast<vcl::TDBGrid*>(window->FindComponent(u"gr_comp_data"));
+  if (!grid) grid = MakeGrid(u"gr_comp_data", window.get());
+  while (grid->Columns().Count() < 7) grid->Columns().Add();
+  const char16_t* titles[] = {u"ID", u"Description", u"Category", u"Year", u"Number", u"Owner", u"Reference"};
+  for (int32_t i = 0; i < 7; ++i) grid->Columns()[i]->Title().SetCaption(titles[i]);
+  window->proc_search_all_multi_text(1000, 0, window.get());
+  window->ListRecordId = [this](const std::u16string& query) -> std::optional<int32_t> {
+    if (query != u"quhv_comp_data_recs") return std::nullopt;
+    return selected;
+  };
+  CompFormLinks().proc_comp_data_exec_query = [this](platform::TObject*) { reruns.push_back(u"rerun"); };
+  CompFormLinks().LocateCompRecord = [this](const std::u16string& columns, const std::u16string& values) {
+    reruns.push_back(columns + u"=" + values);
+  };
+  window->SetBounds(0, 0, 1190, 670);
+}
+
+CompFormsFixture::~CompFormsFixture() {
+  CompFormLinks() = {};
+  window->ListRecordId = nullptr;
+}
+
+void CompFormsFixture::Answer(const char16_t* button) {
+  seams.driver.OnModal(u"fm9910", [this, button](vcl::TForm& f) {
+    const auto caption = [&f](const char16_t* name) {
+      auto* c = dynamic_cast<vcl::TControl*>(f.FindComponent(name));
+      return c ? c->Caption() : std::u16string();
+    };
+    boxes.push_back(caption(u"lb_form2_caption") + caption(u"lb_text"));
+    vcl::Testing::Click(f, button);
+  });
 }
 
 }  // namespace dovra::testing

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ struct CompRecordsFixture : ServicesFixture {
   std::unique_ptr<Tdm9000> system;
   std::unique_ptr<Tdm9800> dm;
   int32_t Laptop = 0, Mouse = 0, Bordeaux = 0, Stamp = 0;
+};
+
+// The record forms over the fixture: the message window, the main window's
+// captions the forms read, the panel list's current item chosen by Select,
+// the collection grid with its titles and the layout box, and message boxes
+// answered in turn.
+struct CompFormsFixture : CompRecordsFixture {
+  CompFormsFixture();
+  ~CompFormsFixture() override;
+  void Select(int32_t id) { selected = id; }
+  // The next message box answered by the button; its text recorded.
+  void Answer(const char16_t* button);
+  std::vector<std::u16string> boxes;
+  std::optional<int32_t> selected;
+  std::vector<std::u16string> reruns;  // the list reruns and placings asked for
 };
 
 }  // namespace dovra::testing

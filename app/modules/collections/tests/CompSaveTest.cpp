@@ -55,7 +55,7 @@ TEST_F(CompSave, ReferencesPerLetterAndCollection) {
       {u"lime", u"free", u"L-00000001"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(proc_CalcReference(counters, c.Desc, c.Mode), c.Reference) << Utf16ToUtf8(c.Desc);
+    EXPECT_EQ(comp::proc_CalcReference(counters, c.Desc, c.Mode), c.Reference) << Utf16ToUtf8(c.Desc);
   EXPECT_EQ(One(u"select hv_comp_reference_numb from hv_comp_reference where hv_comp_reference_char = 'A' and "
                 u"hv_comp_reference_compwinepost = 'wine'"),
             u"3");
@@ -63,8 +63,8 @@ TEST_F(CompSave, ReferencesPerLetterAndCollection) {
       u"update hv_comp_reference set hv_comp_reference_numb = 99999999 where hv_comp_reference_char = 'L' and "
       u"hv_comp_reference_compwinepost = 'free'");
   counters.Refresh();
-  EXPECT_EQ(proc_CalcReference(counters, u"Lemon", u"free"), u"L-00000000");
-  EXPECT_EQ(proc_CalcReference(counters, u"Lemon", u"free"), u"L-00000001");
+  EXPECT_EQ(comp::proc_CalcReference(counters, u"Lemon", u"free"), u"L-00000000");
+  EXPECT_EQ(comp::proc_CalcReference(counters, u"Lemon", u"free"), u"L-00000001");
   // An empty description is saved as "-" and numbered under Z.
   const int32_t id = AddItem({.Mode = u"wine"});
   EXPECT_EQ(Field(id, u"hv_comp_hist_reference"), u"Z-00000004");
