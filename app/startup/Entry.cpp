@@ -19,6 +19,8 @@
 #include "app/modules/calendar/hv1690.h"
 #include "app/modules/calendar/hv1695.h"
 #include "app/modules/calendar/hv9600.h"
+#include "app/modules/collections/hv1810.h"
+#include "app/modules/collections/hv1820.h"
 #include "app/modules/collections/hv1825.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
@@ -116,9 +118,9 @@ std::vector<TCreationStep> CreationTable() {
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {}},
-      {82, {Creates<Tdm9600>(u"Tdm9600")}},
+      {82, {Creates<Tdm9600>(u"Tdm9600"), Creates<Tfm1810>(u"Tfm1810")}},
       {83, {Creates<Tfm1610>(u"Tfm1610")}},
-      {84, {Creates<Tfm1620>(u"Tfm1620")}},
+      {84, {Creates<Tfm1620>(u"Tfm1620"), Creates<Tfm1820>(u"Tfm1820")}},
       {85, {Creates<Tfm1825>(u"Tfm1825")}},
       {86, {}},
       {87, {}},

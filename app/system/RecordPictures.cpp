@@ -1,10 +1,16 @@
 #include "app/system/RecordPictures.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
 #include "app/system/MainWindowServices.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace dovra {
 
@@ -16,6 +22,14 @@ std::u16string OrgCopyPath(const std::u16string& path) {
 }
 
 }  // namespace
+
+std::string ShownPictureJpeg(platform::vcl::TImage& image) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (platform::vcl::TGraphic* g = image.Picture().Graphic()) g->Image().save(&buffer, "JPEG", 90);
+  return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
 
 std::u16string RecordPicturePath(const std::u16string& imagesFolder, const std::u16string& mode,
                                  const std::u16string& reference) {

@@ -7,9 +7,16 @@
 #include <functional>
 #include <string>
 
+namespace platform::vcl {
+class TImage;
+}
+
 namespace dovra {
 
 class TMainWindowServices;
+
+// The picture an image shows as JPEG bytes (quality 90); empty without one.
+std::string ShownPictureJpeg(platform::vcl::TImage& image);
 
 // The picture the form shows when a record is saved.
 struct TRecordPicture {

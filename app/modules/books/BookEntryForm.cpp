@@ -1,8 +1,5 @@
 #include "app/modules/books/BookEntryForm.h"
 
-#include <QBuffer>
-#include <QImage>
-
 #include "app/modules/books/BookFormLinks.h"
 #include "app/modules/books/BookFormRules.h"
 #include "app/modules/books/BookLookUp.h"
@@ -918,13 +915,7 @@ void TBookEntryForm::proc_SaveEntries(platform::TObject*) {
     return;
   }
   const TBookEntry entry = Entry();
-  const auto jpeg = [this] {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (vcl::TGraphic* g = im_image->Picture().Graphic()) g->Image().save(&buffer, "JPEG", 90);
-    return std::string(data.constData(), static_cast<size_t>(data.size()));
-  };
+  const auto jpeg = [this] { return ShownPictureJpeg(*im_image); };
   std::u16string reference;
   {
     TBusyState busy(*w);
