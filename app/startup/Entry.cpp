@@ -22,6 +22,8 @@
 #include "app/modules/collections/hv1810.h"
 #include "app/modules/collections/hv1820.h"
 #include "app/modules/collections/hv1825.h"
+#include "app/modules/collections/hv1850.h"
+#include "app/modules/collections/hv1890.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
@@ -119,7 +121,7 @@ std::vector<TCreationStep> CreationTable() {
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {}},
       {82, {Creates<Tdm9600>(u"Tdm9600"), Creates<Tfm1810>(u"Tfm1810")}},
-      {83, {Creates<Tfm1610>(u"Tfm1610")}},
+      {83, {Creates<Tfm1610>(u"Tfm1610"), Creates<Tfm1890>(u"Tfm1890")}},
       {84, {Creates<Tfm1620>(u"Tfm1620"), Creates<Tfm1820>(u"Tfm1820")}},
       {85, {Creates<Tfm1825>(u"Tfm1825")}},
       {86, {}},
@@ -136,7 +138,7 @@ std::vector<TCreationStep> CreationTable() {
       {97, {}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
-      {100, {}},
+      {100, {Creates<Tfm1850>(u"Tfm1850")}},
   };
 }
 
