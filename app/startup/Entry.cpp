@@ -24,6 +24,7 @@
 #include "app/modules/collections/hv1825.h"
 #include "app/modules/collections/hv1850.h"
 #include "app/modules/collections/hv1890.h"
+#include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
@@ -99,7 +100,7 @@ std::vector<TCreationStep> CreationTable() {
       {50, {}},
       {51, {Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
-      {54, {}},
+      {54, {Creates<Tfm1895>(u"Tfm1895")}},
       {55, {Creates<Tfm1680>(u"Tfm1680")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},

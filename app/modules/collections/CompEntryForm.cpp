@@ -6,6 +6,7 @@
 #include "app/modules/collections/CompFormLinks.h"
 #include "app/modules/collections/CompForms.h"
 #include "app/modules/collections/CompListRules.h"
+#include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/shell/ModuleList.h"
 #include "app/shell/hv5000.h"
@@ -728,13 +729,7 @@ void TCompEntryForm::bts_comp_supp_websxClick(platform::TObject*) {
 }
 
 void TCompEntryForm::bt_historyxClick(platform::TObject*) {
-  TMainWindowServices* w = MainWindowServices();
-  if (!w) return;
-  if (vcl::TForm* history = w->FindForm(u"fm1895"); history && !history->Visible()) {
-    history->SetCaption(w->vgs_progname);
-    w->SetDovraMetroFormPos(history);
-    history->ShowModal();
-  }
+  if (TMainWindowServices* w = MainWindowServices()) OpenCompHistory(*w, u"fm1820");
 }
 
 void TCompEntryForm::bt_likeClick(platform::TObject*) {

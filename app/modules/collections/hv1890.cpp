@@ -3,6 +3,7 @@
 #include "app/modules/collections/CompEntryForm.h"
 #include "app/modules/collections/CompFieldSet.h"
 #include "app/modules/collections/CompListRules.h"
+#include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/shell/ModuleList.h"
 #include "app/system/ComponentOps.h"
@@ -145,13 +146,7 @@ void Tfm1890::bts_comp_delClick(platform::TObject*) {
 }
 
 void Tfm1890::bt_historyxClick(platform::TObject*) {
-  TMainWindowServices* w = MainWindowServices();
-  if (!w) return;
-  if (vcl::TForm* history = w->FindForm(u"fm1895"); history && !history->Visible()) {
-    history->SetCaption(w->vgs_progname);
-    w->SetDovraMetroFormPos(history);
-    history->ShowModal();
-  }
+  if (TMainWindowServices* w = MainWindowServices()) OpenCompHistory(*w, u"fm1890");
 }
 
 void Tfm1890::bts_comp_supp_websxClick(platform::TObject*) {

@@ -122,6 +122,9 @@ CompFormsFixture::CompFormsFixture() {
   const char16_t* titles[] = {u"ID", u"Description", u"Category", u"Year", u"Number", u"Owner", u"Reference"};
   for (int32_t i = 0; i < 7; ++i) grid->Columns()[i]->Title().SetCaption(titles[i]);
   window->proc_search_all_multi_text(1000, 0, window.get());
+  for (int32_t tag = 101; tag <= 112; ++tag)
+    window->vga_months[static_cast<size_t>(tag - 101)] =
+        window->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, window.get(), window->lb_dovra_date);
   window->ListRecordId = [this](const std::u16string& query) -> std::optional<int32_t> {
     if (query != u"quhv_comp_data_recs") return std::nullopt;
     return selected;
