@@ -81,7 +81,6 @@ Tfm1825::Tfm1825(platform::TComponent* owner) : TMetroForm(owner, u"fm1825") {
   lb_type = label(u"lb_type", 235, 45, 200, u"Type");
   pn_type = value(u"pn_type", 235, 45, 200);
   lb_year = label(u"lb_year", 10, 85, 200, u"Year");
-  lb_year->SetTextRole(vcl::trByCode);
   pn_year = value(u"pn_year", 10, 85, 75);
   lb_number = label(u"lb_number", 235, 85, 200, u"Number");
   pn_number = value(u"pn_number", 235, 85, 120);

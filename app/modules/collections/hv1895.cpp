@@ -39,6 +39,10 @@ Tfm1895::Tfm1895(platform::TComponent* owner) : TMetroForm(owner, u"fm1895") {
   using vcl::Make;
   Apply({.ClientWidth = kWidth, .ClientHeight = kHeight, .KeyPreview = true, .Caption = u"Dovra", .Visible = false});
   OnShow = [this](platform::TObject* s) { FormShow(s); };
+  OnClose = [this](platform::TObject*, vcl::TCloseAction&) {
+    if (FOpenedHere && dm9800) dm9800->quhv_comp_move_hist->Close();
+    FOpenedHere = false;
+  };
   OnKeyDown = [this](platform::TObject*, uint16_t& key, vcl::TShiftState) {
     TMainWindowServices* w = MainWindowServices();
     if (key == kKeyF1 && bt_question->Enabled() && w && w->proc_help)
@@ -131,7 +135,7 @@ Tfm1895::Tfm1895(platform::TComponent* owner) : TMetroForm(owner, u"fm1895") {
   bt_question->OnClick = [this](platform::TObject*) {
     if (TMainWindowServices* w = MainWindowServices(); w && w->Generic_help_click) w->Generic_help_click(bt_question);
   };
-  bt_close = tile(u"bt_close", 0, bodyH - 32, kTiles, u"Close", vcl::trByCode);
+  bt_close = tile(u"bt_close", 0, bodyH - 32, kTiles, u"", vcl::trByCode);
   bt_close->SetCancel(true);
   bt_close->OnClick = [this](platform::TObject*) { Close(); };
 }
@@ -147,6 +151,14 @@ void Tfm1895::FormShow(platform::TObject*) {
   lb_hvco_progname->SetCaption(CaptionOn(*w, u"fm1820", u"bt_history"));
   lb_hvco_info->SetCaption(CompCollectionCaption(*w, mode));
   dve::TDVEQuery& q = *dm9800->quhv_comp_move_hist;
+  if (!q.Active()) {
+    // Shown without OpenCompHistory: the current item's, closed again with
+    // the form.
+    q.ParamByName(u"mynumb")->SetAsInteger(CurrentCompItem(*w).value_or(0));
+    q.ParamByName(u"myview")->SetAsString(mode);
+    q.Open();
+    FOpenedHere = true;
+  }
   ds_quhv_comp_move_hist->SetDataSet(&q);
   q.First();
   const int32_t id = q.IsEmpty() ? 0 : q.FieldByName(u"hv_comp_move_hist_id")->AsInteger();

@@ -50,6 +50,7 @@ class Tfm1895 : public pack::TMetroForm {
 
  private:
   TDialogFrame FFrame{};
+  bool FOpenedHere = false;  // the show opened the history query
 };
 
 // Opens the history of the panel list's current item (in vgs_compmode),

@@ -85,12 +85,13 @@ TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(atLoop);
   EXPECT_FALSE(splashBeforeMain);
-  EXPECT_EQ(made, (std::vector<std::string>{
-                      "main",    "Tfm0001", "Tfm1695", "Tfm1180", "Tfm9945", "Tfm9941", "Tfm9940", "Tfm9950", "Tfm0901",
-                      "Tfm9920", "Tfm9998", "Tfm9930", "Tdm9500", "Tfm1150", "Tfm9960", "Tdm9300", "Tdm9800", "Tfm1680",
-                      "Tfm1040", "Tfm9910", "Tfm1681", "Tdm9000", "Tfm1110", "Tdm9700", "Tdm9100", "Tfm1190", "Tfm1120",
-                      "Tfm1690", "Tdm9200", "Tfm9900", "Tfm1210", "Tfm1085", "Tfm1060", "Tfm1005", "Tdm9600", "Tfm1610",
-                      "Tfm1620", "Tdm9010", "Tdm9400", "Tfm1092", "Tfm1090", "Tfm1650"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"main",    "Tfm0001", "Tfm1695", "Tfm1180", "Tfm9945", "Tfm9941", "Tfm9940",
+                                            "Tfm9950", "Tfm0901", "Tfm9920", "Tfm9998", "Tfm9930", "Tdm9500", "Tfm1150",
+                                            "Tfm9960", "Tdm9300", "Tdm9800", "Tfm1895", "Tfm1680", "Tfm1040", "Tfm9910",
+                                            "Tfm1681", "Tdm9000", "Tfm1110", "Tdm9700", "Tdm9100", "Tfm1190", "Tfm1120",
+                                            "Tfm1690", "Tdm9200", "Tfm9900", "Tfm1210", "Tfm1085", "Tfm1060", "Tfm1005",
+                                            "Tdm9600", "Tfm1810", "Tfm1610", "Tfm1890", "Tfm1620", "Tfm1820", "Tfm1825",
+                                            "Tdm9010", "Tdm9400", "Tfm1092", "Tfm1090", "Tfm1650", "Tfm1850"}));
   EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
   // The bars: the visible one at half the hidden one, by whole halves.
   ASSERT_FALSE(bars.empty());
