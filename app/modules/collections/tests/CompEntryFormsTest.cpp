@@ -88,6 +88,24 @@ TEST_F(CompEntryForms, EachCollectionsFieldSetAndTitles) {
   }
 }
 
+TEST_F(CompEntryForms, TheFourthCollectionsTitlesUseItsNames) {
+  Exec(u"delete from hv_free_sett");
+  Exec(
+      u"insert into hv_free_sett (hv_free_sett_active, hv_free_sett_lang, hv_free_sett_number, hv_free_sett_text_CP, "
+      u"hv_free_sett_text_CS, hv_free_sett_text_LP, hv_free_sett_text_LS) values (true, 'EN', 12, 'Minerals', "
+      u"'Mineral', 'minerals', 'mineral')");
+  const std::u16string add = u"Add";  // the favourites' "Add..." without its dots
+  OpenNew(u"free", u"compnew", [&] {
+    EXPECT_EQ(fresh->lb_hvco_info->Caption(), add + u": mineral");
+    EXPECT_THAT(Utf8(fresh->lb_hvco_progname->Caption()), ::testing::StartsWith("Minerals - "));
+    Testing::Grab(*fresh, u"free-new", kTest);
+    fresh->ed_desc->SetText(u"Quartz");
+    EXPECT_EQ(fresh->lb_hvco_info->Caption(), add + u" mineral (" + Text(u"lb_free_mod", 3001, 0) + u")");
+    Answer(u"bt_yes");
+    Testing::Click(*fresh, u"bt_close");
+  });
+}
+
 TEST_F(CompEntryForms, ANewItemsYearAndPlace) {
   OpenNew(u"comp", u"compnew", [&] {
     EXPECT_EQ(fresh->cx_year->Text(), u"2016");
