@@ -1,9 +1,12 @@
 #include "app/modules/collections/CompForms.h"
 
+#include "app/modules/collections/CompEntryForm.h"
 #include "app/modules/collections/CompFieldSet.h"
 #include "app/modules/collections/CompFormLinks.h"
+#include "app/modules/collections/CompRecordView.h"
 #include "app/shell/DialogParts.h"
 #include "app/shell/hv1040.h"
+#include "app/system/RecordPictures.h"
 #include "engine/components/DVEQuery.h"
 #include "platform/dbctrls/DBGrids.h"
 #include "platform/rtl/Convert.h"
@@ -68,6 +71,22 @@ void RerunCompListOn(platform::TObject* sender, int32_t id) {
   const TCompFormLinks& links = CompFormLinks();
   if (links.proc_comp_data_exec_query) links.proc_comp_data_exec_query(sender);
   if (links.LocateCompRecord) links.LocateCompRecord(u"ID", platform::IntToStr(id));
+}
+
+int32_t ShowCompRecordForm(TMainWindowServices& w, std::u16string_view name, bool withPicture) {
+  vcl::TForm* form = w.FindForm(name);
+  if (!form || form->Visible()) return -1;
+  form->SetCaption(w.vgs_progname);
+  bool picture = false;
+  if (withPicture)
+    if (const std::optional<int32_t> id = CurrentCompItem(w))
+      if (const std::optional<TCompRecord> r = ReadCompRecord(*id))
+        picture = r->ImageYn && w.cfs_file_exist(RecordPicturePath(w.vgs_dir_images, r->Mode, r->Reference));
+  form->SetClientWidth(picture ? kCompWide : kCompNarrow);
+  if (auto* entry = dynamic_cast<TCompEntryForm*>(form)) entry->screen_settings(form);
+  if (auto* record = dynamic_cast<TCompRecordForm*>(form)) record->screen_settings(form);
+  w.SetDovraMetroFormPos(form);
+  return form->ShowModal();
 }
 
 }  // namespace dovra

@@ -43,4 +43,12 @@ std::u16string CompNumberText(TMainWindowServices& w, int64_t number);
 // links.
 void RerunCompListOn(platform::TObject* sender, int32_t id);
 
+// Opens a record form of the collections as their commands do: "fm1810"
+// (vgs_action "compnew" or "compcopy" set first), "fm1820", "fm1850",
+// "fm1890" or "fm1825": caption, width (815 with the current item's
+// picture when withPicture), the collection's field set, placement and a
+// modal show, unless it shows already. The modal result, -1 when it was not
+// shown.
+int32_t ShowCompRecordForm(TMainWindowServices& w, std::u16string_view name, bool withPicture);
+
 }  // namespace dovra

@@ -2,6 +2,7 @@
 
 #include "app/modules/collections/CompEntryForm.h"
 #include "app/modules/collections/CompFieldSet.h"
+#include "app/modules/collections/CompForms.h"
 #include "app/modules/collections/CompListRules.h"
 #include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
@@ -115,17 +116,10 @@ void Tfm1890::Navigate(int32_t step) {
 
 void Tfm1890::Leave(const char16_t* formName, const std::u16string& action, bool withPicture) {
   TMainWindowServices* w = MainWindowServices();
-  if (!w) return;
-  vcl::TForm* other = w->FindForm(formName);
-  if (!other) return;
+  if (!w || !w->FindForm(formName)) return;
   Hide();
   if (!action.empty()) w->vgs_action = action;
-  other->SetCaption(w->vgs_progname);
-  other->SetClientWidth(withPicture && FRecord && FRecord->ImageYn ? kCompWide : kCompNarrow);
-  if (auto* entry = dynamic_cast<TCompEntryForm*>(other)) entry->screen_settings(this);
-  if (auto* record = dynamic_cast<TCompRecordForm*>(other)) record->screen_settings(this);
-  w->SetDovraMetroFormPos(other);
-  if (!other->Visible()) other->ShowModal();
+  ShowCompRecordForm(*w, formName, withPicture);
   Close();
 }
 

@@ -5,6 +5,8 @@
 // kept) and confirmations off. Each form's screens are saved.
 #include <gmock/gmock.h>
 
+#include "app/modules/collections/CompForms.h"
+#include "app/modules/collections/hv1820.h"
 #include "app/modules/collections/hv1850.h"
 #include "app/modules/collections/hv1890.h"
 #include "app/modules/collections/tests/CompRecordsTesting.h"
@@ -99,6 +101,23 @@ TEST_F(CompRecordForms, TheViewShowsTheItemAndStepsThroughTheList) {
     Testing::Click(*view, u"bt_close");
   });
   view->ShowModal();
+}
+
+TEST_F(CompRecordForms, TheViewsModifyTileOpensTheModifyFormWithThePicture) {
+  Tfm1820 modify(nullptr);
+  OpenList(u"comp");
+  dm->quhv_comp_data_recs->First();
+  seams.driver.OnModal(u"fm1820", [&](vcl::TForm&) {
+    EXPECT_FALSE(view->Visible());
+    EXPECT_EQ(modify.ClientWidth(), 815);
+    EXPECT_EQ(modify.ed_desc->Text(), u"Laptop X1");
+    Testing::Click(modify, u"bt_close");
+  });
+  seams.driver.OnModal(u"fm1890", [&](vcl::TForm&) { Testing::Click(*view, u"bts_comp_mod"); });
+  EXPECT_EQ(ShowCompRecordForm(*window, u"fm1890", true), static_cast<int32_t>(vcl::mrCancel));
+  EXPECT_FALSE(view->Visible());
+  // A form not made is not shown.
+  EXPECT_EQ(ShowCompRecordForm(*window, u"fm1899", false), -1);
 }
 
 TEST_F(CompRecordForms, TheViewShowsAStampsFieldsAndReportsAMissingPicture) {
