@@ -379,7 +379,8 @@ void BookSaveChanges(TMainWindowServices& w, const TBookEntry& e, const TBookOpe
     if (step) step(++n);
     const std::u16string path = RecordPicturePath(w.vgs_dir_images, e.Mode, opened.Reference);
     if (cover.Present && cover.Rewrite) {
-      DeleteRecordPicture(w, path);
+      // The new cover replaces the old one in the container, so a write
+      // that fails leaves the old one with the rolled-back record.
       WriteRecordPicture(w, path, cover);
     } else if (!cover.Present) {
       DeleteRecordPicture(w, path);

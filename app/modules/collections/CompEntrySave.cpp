@@ -364,10 +364,11 @@ void CompSaveChanges(TMainWindowServices& w, const TCompEntry& e, const TCompOpe
            u.ParamByName(u"ActualRecord")->SetAsInteger(opened.Id);
          });
     Told(step, n);
-    // The container's picture changes last: nothing after it can fail.
+    // The container's picture changes last: nothing after it can fail. A
+    // new picture replaces the old one in the container, so a write that
+    // fails leaves the old one with the rolled-back row.
     const std::u16string path = RecordPicturePath(w.vgs_dir_images, e.Mode, opened.Reference);
     if (picture.Present && picture.Rewrite) {
-      DeleteRecordPicture(w, path);
       WriteRecordPicture(w, path, picture);
     } else if (!picture.Present) {
       DeleteRecordPicture(w, path);

@@ -11,6 +11,7 @@
 #include "platform/os/Files.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace dovra::testing {
 namespace {
@@ -216,6 +217,22 @@ TEST_F(CompSave, ThePictureGoesIntoTheContainerAndIsRewrittenOnlyWhenChanged) {
   CompSaveChanges(*window, e, {.Id = Laptop, .Reference = ref, .Number = 1000}, {.Present = false});
   EXPECT_FALSE(window->cfs_file_exist(path));
   EXPECT_EQ(Field(Laptop, u"hv_comp_hist_image_yn"), u"False");
+}
+
+TEST_F(CompSave, AFailingPictureRewriteKeepsTheOldPicture) {
+  const std::u16string ref = Field(Laptop, u"hv_comp_hist_reference");
+  const std::u16string path = PicturePath(u"comp", ref);
+  vcl::TImage before(nullptr);
+  ASSERT_TRUE(window->cfs_file_read(path, before));
+  TCompEntry e{.Mode = u"comp", .Desc = u"Laptop X2", .Category = u"Computers", .Saved = CompToday()};
+  // Bytes that are no JPEG: the shrinking refuses them.
+  EXPECT_ANY_THROW(
+      CompSaveChanges(*window, e, {.Id = Laptop, .Reference = ref, .Number = 1000},
+                      {.Present = true, .Rewrite = true, .Jpeg = [] { return std::string("not a picture"); }}));
+  EXPECT_EQ(ReadCompRecord(Laptop)->Desc, u"Laptop X1");
+  EXPECT_EQ(Field(Laptop, u"hv_comp_hist_image_yn"), u"True");
+  vcl::TImage after(nullptr);
+  EXPECT_TRUE(window->cfs_file_read(path, after));
 }
 
 TEST_F(CompSave, AFailingNewSaveLeavesNothingBehind) {
