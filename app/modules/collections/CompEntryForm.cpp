@@ -34,6 +34,7 @@ constexpr int32_t kHeader = 75;
 constexpr int32_t kTiles = 150;
 constexpr vcl::TColor kGrey = 0x727272;
 constexpr uint16_t kKeyF1 = 0x70;
+constexpr uint16_t kKeyDecimal = 110;  // the numeric keypad's decimal key
 constexpr int32_t kLeft = 10, kRight = 235, kRowStep = 40;
 const vcl::TFontProps kLabelFont{.Name = u"Tahoma", .Height = -11, .Color = vcl::clWhite};
 const vcl::TFontProps kField{.Name = u"Tahoma", .Height = -11, .Color = 0x000000};
@@ -170,6 +171,10 @@ TCompEntryForm::TCompEntryForm(platform::TComponent* owner, std::u16string_view 
         Make<vcl::TLabel>(u"lb_realnumb", this, {.Caption = u"0", .TextRole = vcl::trByCode, .Visible = false});
   } else {
     ed_number = edit(u"ed_number", kRight + 80, 2, 115, 22);
+    ed_number->OnKeyDown = [this](platform::TObject* s, uint16_t& key, vcl::TShiftState shift) {
+      ed_numberKeyDown(s, key, shift);
+    };
+    ed_number->OnKeyPress = [this](platform::TObject* s, char16_t& key) { ed_numberKeyPress(s, key); };
   }
   lb_owner = label(u"lb_owner", kLeft, 3, 200, u"Owner");
   cx_owner = combo(u"cx_owner", kLeft, 3, 200, false);
@@ -640,6 +645,18 @@ void TCompEntryForm::cx_suppChange(platform::TObject* sender) {
     for (vcl::TEdit* e : {ed_address1, ed_address2, ed_zipcode, ed_city, ed_supp_web}) e->SetText(u"");
     OwnerPlace();
   }
+}
+
+void TCompEntryForm::ed_numberKeyDown(platform::TObject*, uint16_t& key, vcl::TShiftState) {
+  FKeypadDecimal = key == kKeyDecimal;
+}
+
+void TCompEntryForm::ed_numberKeyPress(platform::TObject*, char16_t& key) {
+  // The keypad's decimal key types the locale's separator (the number
+  // check then refuses it: the number is whole).
+  if (!FKeypadDecimal) return;
+  FKeypadDecimal = false;
+  if (TMainWindowServices* w = MainWindowServices()) key = w->FormatSettings.DecimalSeparator;
 }
 
 void TCompEntryForm::bt_clearxClick(platform::TObject*) {

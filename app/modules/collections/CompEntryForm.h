@@ -83,6 +83,8 @@ class TCompEntryForm : public pack::TMetroForm {
   void LoadCopyInfo();
   void ed_descChange(platform::TObject* sender);
   void cx_suppChange(platform::TObject* sender);
+  void ed_numberKeyDown(platform::TObject* sender, uint16_t& key, vcl::TShiftState shift);
+  void ed_numberKeyPress(platform::TObject* sender, char16_t& key);
   void bt_clearxClick(platform::TObject* sender);
   void bt_imagexClick(platform::TObject* sender);
   void bt_imagedelxClick(platform::TObject* sender);
@@ -122,7 +124,8 @@ class TCompEntryForm : public pack::TMetroForm {
   bool FChanged = false;
   bool FPicture = false;
   bool FLoading = false;
-  std::u16string FLoadTitle;  // the modify form's title of the load
+  bool FKeypadDecimal = false;  // the last key down was the keypad's decimal key
+  std::u16string FLoadTitle;    // the modify form's title of the load
   std::optional<TCompRecord> FRecord;
 };
 

@@ -213,6 +213,23 @@ TEST_F(CompEntryForms, TheNumberIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(One(u"select hv_comp_move_number from hv_comp_move where hv_comp_move_hist_id = " + IntToStr(id)), u"5");
 }
 
+TEST_F(CompEntryForms, TheKeypadsDecimalKeyTypesTheLocalesSeparator) {
+  window->FormatSettings.DecimalSeparator = u',';
+  uint16_t key = 110;
+  char16_t typed = u'.';
+  fresh->ed_numberKeyDown(fresh->ed_number, key, 0);
+  fresh->ed_numberKeyPress(fresh->ed_number, typed);
+  EXPECT_EQ(typed, u',');
+  // Only the key press that follows it.
+  typed = u'.';
+  fresh->ed_numberKeyPress(fresh->ed_number, typed);
+  EXPECT_EQ(typed, u'.');
+  key = 0xBE;  // the main keyboard's full stop
+  fresh->ed_numberKeyDown(fresh->ed_number, key, 0);
+  fresh->ed_numberKeyPress(fresh->ed_number, typed);
+  EXPECT_EQ(typed, u'.');
+}
+
 TEST_F(CompEntryForms, TheModifyFormShowsThePictureAndKeepsTheNumber) {
   const std::u16string picture = PicturePath(u"comp", u"L-00000001");
   OpenModify(u"comp", Laptop, [&] {
